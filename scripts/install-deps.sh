@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Installs the Debian packages the build, the tests and the programs need, when any is missing.
+set -euo pipefail
+
+packages=(
+  qt6-base-dev qt6-image-formats-plugins
+  zlib1g-dev libjpeg62-turbo-dev libtiff-dev
+  libhyphen-dev hyphen-de libhunspell-dev
+  libfontconfig-dev libfreetype-dev
+  fonts-liberation2 fonts-urw-base35 fonts-dejavu-core fonts-ipafont-gothic fonts-wine
+  aglfn libsane-dev libsane1 cups-client
+  cmake ninja-build ccache pkg-config libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
+  qpdf poppler-utils mupdf-tools ghostscript python3-img2pdf python3-fonttools libtiff-tools xvfb xauth
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  status=$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)
+  [[ "$status" == "install ok installed" ]] || missing+=("$p")
+done
+if ((${#missing[@]})); then
+  echo "installing: ${missing[*]}"
+  SUDO=""
+  [[ $(id -u) -eq 0 ]] || SUDO="sudo"
+  $SUDO apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi

@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# Builds everything with AddressSanitizer and UndefinedBehaviorSanitizer, builds the fuzz targets
+# with clang and runs each briefly on its seeds, then runs every test under ctest.
+# Usage: ./test.sh [--no-fuzz] [ctest arguments...]
+set -euo pipefail
+cd "$(dirname "$0")"
+root=$PWD
+jobs=$(nproc)
+
+run_fuzz=1
+if [[ "${1:-}" == "--no-fuzz" ]]; then run_fuzz=0; shift; fi
+
+scripts/install-deps.sh
+
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1:detect_stack_use_after_return=1"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0"
+export QT_QPA_PLATFORM=offscreen
+
+cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DORVIK_SANITIZE=ON \
+  -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" -DCMAKE_C_FLAGS_DEBUG="-O1 -g" >/dev/null
+cmake --build build/asan -j "$jobs"
+
+if ((run_fuzz)); then
+  cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVIK_FUZZ=ON \
+    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
+  cmake --build build/fuzz -j "$jobs" --target fuzz_all
+  fuzz_seconds=${ORVIK_FUZZ_SECONDS:-5}
+  for bin in build/fuzz/fuzz/fuzz_*; do
+    [[ -x "$bin" ]] || continue
+    name=${bin##*/fuzz_}
+    work=$(mktemp -d)
+    [[ -d fuzz/corpus/$name ]] && cp -r fuzz/corpus/$name/. "$work/"
+    echo "fuzzing $name for ${fuzz_seconds}s"
+    "$bin" -max_total_time="$fuzz_seconds" -rss_limit_mb=2048 -timeout=10 -print_final_stats=0 \
+      -artifact_prefix="build/fuzz/crash-$name-" "$work" >"build/fuzz/$name.log" 2>&1 \
+      || { tail -n 40 "build/fuzz/$name.log"; echo "fuzz target $name failed"; exit 1; }
+    rm -rf "$work"
+  done
+fi
+
+cd build/asan
+ctest --output-on-failure -j "$jobs" "$@"

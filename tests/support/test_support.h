@@ -1,0 +1,36 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+namespace testsupport {
+
+// The folder of small committed fixtures (tests/data).
+std::filesystem::path dataDir();
+
+// A fresh folder below the system temp folder, removed with everything in it on destruction.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir &) = delete;
+    TempDir &operator=(const TempDir &) = delete;
+
+    const std::filesystem::path &path() const { return path_; }
+    std::filesystem::path operator/(const std::string &name) const { return path_ / name; }
+
+private:
+    std::filesystem::path path_;
+};
+
+// Whole-file helpers for fixtures.
+std::string readFile(const std::filesystem::path &file);
+void writeFile(const std::filesystem::path &file, const std::string &bytes);
+
+// True when an outside tool (a test oracle such as qpdf) is on PATH.
+bool haveTool(const std::string &name);
+
+// Runs a command line through the shell (test side only) and returns its exit status.
+int runCommand(const std::string &commandLine);
+
+}  // namespace testsupport
