@@ -1,0 +1,49 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "pdf/canvas/bitmap.h"
+#include "pdf/images/color_manager.h"
+#include "platform/color.h"
+
+namespace pdf {
+
+// How an image's decoded stream bytes are laid out and coloured.
+struct TPDFImageFormat {
+    int Width = 0, Height = 0;
+    int BitsPerComponent = 0;
+    // "DeviceGray", "DeviceRGB", "DeviceCMYK", "Indexed", "Separation" (and CalGray, CalRGB).
+    std::string ColorSpace;
+    // Indexed only: the base space name, the highest index (-1 unknown) and the lookup bytes.
+    std::string Base;
+    int HighIndex = -1;
+    std::string Lookup;
+    // The /Decode numbers, two per component; empty for the defaults.
+    std::vector<double> Decode;
+    // A stencil mask: 1-bit samples paint MaskColor where they are 0 (1 with Decode [1 0]).
+    bool ImageMask = false;
+    platform::TColor MaskColor = 0;
+    // A colour-key mask: min/max pairs of raw sample values per component; pixels whose every
+    // component lies inside its pair are transparent.
+    std::vector<double> ColorKey;
+};
+
+// Components per pixel of a colour space name: 3 RGB, 4 CMYK, 1 for the rest.
+int ComponentsOf(const std::string &colorSpace);
+// Bytes per sample row, 0 for an unsupported depth (supported: 1, 2, 4, 8, 16).
+std::size_t RowBytesOf(const TPDFImageFormat &format);
+
+// The samples as a bitmap: BGRX, or BGRA for stencil and colour-key masks. Short data reads as
+// zeros. Sizes outside the engine's bounds, an unsupported colour space (Lab, DeviceN, ICC
+// profiles without a device equivalent, Pattern) or depth give an empty bitmap, which draws
+// nothing. A Separation shows its tint as gray ink.
+TPDFBitmap BuildImageBitmap(const std::string &samples, const TPDFImageFormat &format,
+                            const TPDFColorManager &colors);
+
+// Applies a mask as alpha: the image and the mask are brought to the larger width and height of
+// the two; each pixel's alpha becomes its own alpha times the mask's value (the mask's alpha when
+// it has one, else its gray), over 255.
+TPDFBitmap ApplyAlphaMask(const TPDFBitmap &image, const TPDFBitmap &mask);
+
+}  // namespace pdf
