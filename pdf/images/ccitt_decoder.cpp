@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 
+#include "pdf/canvas/bitmap.h"
+
 namespace pdf {
 
 namespace {
@@ -300,7 +302,7 @@ private:
 
 int DecodeCCITTFax(const std::string &data, const TCCITTParams &params, std::vector<std::uint8_t> &rows) {
     rows.clear();
-    if (params.Columns <= 0 || params.Rows <= 0 || params.Columns > (1 << 20) || params.Rows > (1 << 20))
+    if (!TPDFBitmap::SizeAllowed(params.Columns, params.Rows))
         return 0;
     const std::size_t rowBytes = (static_cast<std::size_t>(params.Columns) + 7) / 8;
     rows.assign(rowBytes * params.Rows, 0);

@@ -17,7 +17,8 @@ struct TCCITTParams {
 
 // Decodes Group 3 (one- and two-dimensional) and Group 4 fax data into packed rows of
 // (Columns + 7) / 8 bytes, most significant bit first, a set bit for black. Rows the data does
-// not reach, and the rest of a damaged row, stay white. Returns the number of rows decoded.
+// not reach, and the rest of a damaged row, stay white. Returns the number of rows decoded; 0,
+// with no rows, for a size beyond the engine's bitmap bounds.
 int DecodeCCITTFax(const std::string &data, const TCCITTParams &params, std::vector<std::uint8_t> &rows);
 
 }  // namespace pdf

@@ -1,0 +1,32 @@
+// An image XObject through the decoder: the input is the image dictionary's text, a line
+// "stream", and the raw data. Every reference resolves to the image itself, so masks and lookups
+// that point back at it are exercised too.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "pdf/canvas/recording_canvas.h"
+#include "pdf/images/image_decoder.h"
+#include "pdf/objects/structure.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+    const std::string_view input(reinterpret_cast<const char *>(data), size);
+    const std::size_t split = input.find("\nstream\n");
+    if (split == std::string_view::npos)
+        return 0;
+    pdf::TPDFStructure structure;
+    auto *dict = pdf::pdf_cast<pdf::TPDFDictionary>(structure.ParseObject(input.substr(0, split)));
+    if (!dict)
+        return 0;
+    pdf::TPDFStream *stream = structure.NewStream(std::string(input.substr(split + 8)));
+    stream->SetDictionary(*dict);
+    pdf::TPDFImageDecoder decoder;
+    decoder.OnResolve = [stream](const pdf::TPDFIndRef &) -> pdf::TPDFObject * { return stream; };
+    decoder.SetMaskColor(0x336699);
+    decoder.SetImage(stream);
+    pdf::TPDFRecordingCanvas canvas;
+    decoder.Draw(canvas, {100, 0, 0, -100, 0, 100});
+    decoder.GetBitmapBytes();
+    return 0;
+}

@@ -1,0 +1,392 @@
+#include "pdf/images/image_decoder.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "pdf/filters/ascii85.h"
+#include "pdf/filters/flate.h"
+#include "pdf/filters/lzw.h"
+#include "pdf/filters/predictor.h"
+#include "pdf/filters/simple_filters.h"
+#include "pdf/images/bmp_writer.h"
+#include "pdf/images/ccitt_decoder.h"
+#include "pdf/images/inline_image.h"
+#include "pdf/images/inline_tokens.h"
+#include "pdf/images/jpeg_codec.h"
+#include "pdf/images/tiff_maker.h"
+#include "pdf/objects/structure.h"
+#include "platform/numeric.h"
+
+namespace pdf {
+
+namespace {
+
+// No real image stacks more filters; the rest are ignored.
+constexpr std::size_t kMaxFilters = 16;
+// Colour spaces inside colour spaces (Indexed over ICCBased) go this deep at most.
+constexpr int kMaxColorSpaceDepth = 4;
+
+struct FilterAlias {
+    std::string_view abbreviation, name;
+};
+constexpr FilterAlias kFilterAliases[] = {
+    {"AHx", "ASCIIHexDecode"}, {"A85", "ASCII85Decode"}, {"LZW", "LZWDecode"},     {"Fl", "FlateDecode"},
+    {"RL", "RunLengthDecode"}, {"CCF", "CCITTFaxDecode"}, {"DCT", "DCTDecode"},
+};
+
+constexpr FilterAlias kColorSpaceAliases[] = {
+    {"G", "DeviceGray"}, {"RGB", "DeviceRGB"}, {"CMYK", "DeviceCMYK"}, {"I", "Indexed"},
+    {"CalGray", "DeviceGray"}, {"CalRGB", "DeviceRGB"}, {"CalCMYK", "DeviceCMYK"},
+};
+
+template <std::size_t N>
+std::string fullName(std::string_view name, const FilterAlias (&table)[N]) {
+    for (const auto &a : table)
+        if (a.abbreviation == name)
+            return std::string(a.name);
+    return std::string(name);
+}
+
+int intValue(const TPDFObject *obj, int def = 0) {
+    const auto *n = pdf_cast<TPDFNumeric>(obj);
+    return n ? platform::RoundToInt(n->GetValue()) : def;
+}
+
+bool isTrue(const TPDFObject *obj) {
+    const auto *b = pdf_cast<TPDFBoolean>(obj);
+    return b && b->GetValue();
+}
+
+const std::string &nameOf(const TPDFObject *obj) {
+    static const std::string none;
+    const auto *n = pdf_cast<TPDFName>(obj);
+    return n ? n->GetValue() : none;
+}
+
+int parmInteger(const TPDFDictionary *parms, std::string_view key, int def) {
+    return parms ? static_cast<int>(std::clamp<std::int64_t>(parms->GetInteger(key, def), -(1 << 30), 1 << 30)) : def;
+}
+
+bool parmTrue(const TPDFDictionary *parms, std::string_view key) {
+    return parms && isTrue(parms->GetValue(key, true));
+}
+
+// Rows of `columns` bits repacked to rows of `width` bits (cut or padded with zeros).
+std::string repackRows(const std::vector<std::uint8_t> &rows, int columns, int width, int height) {
+    const std::size_t inBytes = (static_cast<std::size_t>(columns) + 7) / 8;
+    const std::size_t outBytes = (static_cast<std::size_t>(width) + 7) / 8;
+    if (inBytes == outBytes && columns % 8 == 0)
+        return std::string(rows.begin(), rows.end());
+    std::string out(outBytes * height, '\0');
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < std::min(columns, width); ++x)
+            if (rows[y * inBytes + x / 8] & (0x80 >> (x % 8)))
+                out[y * outBytes + x / 8] |= static_cast<char>(0x80 >> (x % 8));
+    return out;
+}
+
+}  // namespace
+
+TPDFImageDecoder::TPDFImageDecoder() = default;
+TPDFImageDecoder::~TPDFImageDecoder() = default;
+
+void TPDFImageDecoder::SetColorManager(const TPDFColorManager *manager) {
+    colors_ = manager ? manager : &ownManager_;
+}
+
+TPDFObject *TPDFImageDecoder::ResolveObject(TPDFObject *object) const {
+    const auto *ref = pdf_cast<TPDFIndRef>(object);
+    if (!ref)
+        return object;
+    return OnResolve ? OnResolve(*ref) : ref->Resolve();
+}
+
+std::vector<double> TPDFImageDecoder::NumbersOf(TPDFObject *value) const {
+    std::vector<double> out;
+    if (const auto *array = pdf_cast<TPDFArray>(ResolveObject(value)))
+        for (int i = 0; i < array->GetCount(); ++i) {
+            const auto *n = pdf_cast<TPDFNumeric>(ResolveObject(array->GetItem(i)));
+            out.push_back(n ? n->GetValue() : 0.0);
+        }
+    return out;
+}
+
+// The bytes of a string or the decoded data of a stream, with the stream events around the read
+// of an object reached through a reference.
+std::string TPDFImageDecoder::StreamData(TPDFObject *value) {
+    TPDFObject *obj = ResolveObject(value);
+    const auto *ref = pdf_cast<TPDFIndRef>(value);
+    if (ref && OnBeforeStream)
+        OnBeforeStream(obj, *ref);
+    std::string data;
+    if (const auto *s = pdf_cast<TPDFString>(obj))
+        data = s->GetValue();
+    else if (const auto *stream = pdf_cast<TPDFStream>(obj))
+        data = stream->GetDecodedData();
+    if (ref && OnAfterStream)
+        OnAfterStream(obj, *ref);
+    return data;
+}
+
+std::string TPDFImageDecoder::GetColorSpaceName(TPDFObject *value, TPDFImageFormat &format) {
+    return ColorSpaceName(value, format, 0);
+}
+
+std::string TPDFImageDecoder::ColorSpaceName(TPDFObject *value, TPDFImageFormat &format, int depth) {
+    for (; depth < kMaxColorSpaceDepth; ++depth) {
+        TPDFObject *obj = ResolveObject(value);
+        if (const auto *name = pdf_cast<TPDFName>(obj))
+            return fullName(name->GetValue(), kColorSpaceAliases);
+        const auto *array = pdf_cast<TPDFArray>(obj);
+        if (!array || array->GetCount() == 0)
+            return {};
+        const std::string family = fullName(nameOf(ResolveObject(array->GetItem(0))), kColorSpaceAliases);
+        if (family == "DeviceGray" || family == "DeviceRGB" || family == "DeviceCMYK" || family == "Separation")
+            return family;
+        if (family == "Indexed") {
+            TPDFImageFormat base;
+            format.Base = ColorSpaceName(array->GetItem(1), base, depth + 1);
+            format.HighIndex = intValue(ResolveObject(array->GetItem(2)), -1);
+            format.Lookup = StreamData(array->GetItem(3));
+            return format.Base == "Indexed" ? std::string() : family;
+        }
+        if (family == "ICCBased") {
+            const auto *profile = pdf_cast<TPDFStream>(ResolveObject(array->GetItem(1)));
+            if (!profile)
+                return {};
+            if (TPDFObject *alternate = profile->Dictionary().GetValue("Alternate")) {
+                value = alternate;
+                continue;
+            }
+            switch (profile->Dictionary().GetInteger("N", 0)) {
+            case 1: return "DeviceGray";
+            case 3: return "DeviceRGB";
+            case 4: return "DeviceCMYK";
+            default: return {};
+            }
+        }
+        return {};
+    }
+    return {};
+}
+
+void TPDFImageDecoder::ReadFilters(TPDFObject *filter, TPDFObject *parms) {
+    filters_.clear();
+    std::vector<TPDFObject *> names, parmList;
+    filter = ResolveObject(filter);
+    parms = ResolveObject(parms);
+    if (const auto *array = pdf_cast<TPDFArray>(filter)) {
+        for (int i = 0; i < array->GetCount(); ++i)
+            names.push_back(array->GetItem(i));
+    } else if (filter) {
+        names.push_back(filter);
+    }
+    if (const auto *array = pdf_cast<TPDFArray>(parms)) {
+        for (int i = 0; i < array->GetCount(); ++i)
+            parmList.push_back(array->GetItem(i));
+    } else if (parms) {
+        parmList.push_back(parms);
+    }
+    for (std::size_t i = 0; i < names.size() && i < kMaxFilters; ++i)
+        filters_.push_back({fullName(nameOf(ResolveObject(names[i])), kFilterAliases),
+                            i < parmList.size() ? pdf_cast<TPDFDictionary>(ResolveObject(parmList[i])) : nullptr});
+}
+
+void TPDFImageDecoder::SetImage(TPDFStream *image) {
+    if (!image)
+        return;
+    TPDFDictionary &dict = image->Dictionary();
+    auto value = [&](std::string_view key) { return ResolveObject(dict.GetValue(key)); };
+    format_ = {};
+    format_.Width = intValue(value("Width"));
+    format_.Height = intValue(value("Height"));
+    format_.Decode = NumbersOf(dict.GetValue("Decode"));
+    format_.ColorSpace = GetColorSpaceName(dict.GetValue("ColorSpace"), format_);
+    format_.BitsPerComponent = intValue(value("BitsPerComponent"));
+    // An image mask may leave out its one bit per component.
+    format_.ImageMask = isTrue(value("ImageMask")) && format_.BitsPerComponent <= 1;
+    if (format_.ImageMask)
+        format_.BitsPerComponent = 1;
+    format_.MaskColor = maskColor_;
+    ReadFilters(dict.GetValue("Filter"), dict.GetValue("DecodeParms"));
+    data_ = image->GetRawData();
+    mask_ = TPDFBitmap();
+    if (!maskMode_ && !format_.ImageMask) {
+        bool isStream = false;
+        mask_ = DecodeMask(dict.GetValue("SMask"), true, isStream);
+        if (!isStream) {
+            TPDFObject *mask = dict.GetValue("Mask");
+            mask_ = DecodeMask(mask, false, isStream);
+            if (!isStream)
+                format_.ColorKey = NumbersOf(mask);
+        }
+    }
+    DecodeFilters();
+}
+
+// A soft mask (gray values) or an explicit mask (a stencil) decoded by a decoder of its own.
+TPDFBitmap TPDFImageDecoder::DecodeMask(TPDFObject *maskObject, bool withEvents, bool &isStream) {
+    TPDFObject *obj = ResolveObject(maskObject);
+    auto *stream = pdf_cast<TPDFStream>(obj);
+    isStream = stream != nullptr;
+    if (!stream)
+        return {};
+    TPDFImageDecoder mask;
+    mask.maskMode_ = true;
+    mask.OnResolve = OnResolve;
+    if (withEvents) {
+        mask.OnBeforeStream = OnBeforeStream;
+        mask.OnAfterStream = OnAfterStream;
+    }
+    const auto *ref = pdf_cast<TPDFIndRef>(maskObject);
+    if (withEvents && ref && OnBeforeStream)
+        OnBeforeStream(stream, *ref);
+    mask.SetImage(stream);
+    if (withEvents && ref && OnAfterStream)
+        OnAfterStream(stream, *ref);
+    return mask.picture_;
+}
+
+void TPDFImageDecoder::DecodeFilters() {
+    codec_ = {};
+    drawable_ = true;
+    for (const Filter &f : filters_) {
+        if (f.name == "FlateDecode" || f.name == "LZWDecode") {
+            if (f.name == "FlateDecode") {
+                data_ = FlateDecodeKeepPrefix(data_);
+            } else {
+                TPDFLZWDecompressor lzw;
+                lzw.earlyChange = parmInteger(f.parms, "EarlyChange", 1) == 1;
+                data_ = lzw.Decompress(data_);
+            }
+            if (f.parms && parmInteger(f.parms, "Predictor", 1) > 1) {
+                TPDFPredictorParams p;
+                p.Predictor = parmInteger(f.parms, "Predictor", 1);
+                p.Colors = parmInteger(f.parms, "Colors", 1);
+                p.BitsPerComponent = parmInteger(f.parms, "BitsPerComponent", 8);
+                p.Columns = parmInteger(f.parms, "Columns", 1);
+                data_ = ReversePredictor(std::move(data_), p);
+            }
+        } else if (f.name == "RunLengthDecode") {
+            data_ = RunLengthDecode(data_);
+        } else if (f.name == "ASCIIHexDecode") {
+            data_ = ASCIIHexDecode(data_);
+        } else if (f.name == "ASCII85Decode") {
+            data_ = ASCII85DecodeText(data_);
+        } else if (f.name == "DCTDecode" || f.name == "CCITTFaxDecode") {
+            codec_ = {f.name, f.parms};
+            break;
+        } else if (f.name != "Crypt") {
+            // JBIG2, JPEG 2000 and unknown codings: the bytes are no samples we could show.
+            drawable_ = false;
+            break;
+        }
+    }
+    if (codec_.name == "DCTDecode")
+        DecodeDCT();
+    else if (codec_.name == "CCITTFaxDecode")
+        DecodeCCITT();
+    else
+        BuildBitmap();
+}
+
+void TPDFImageDecoder::BuildBitmap() {
+    decoded_ = true;
+    picture_ = drawable_ ? BuildImageBitmap(data_, format_, *colors_) : TPDFBitmap();
+    if (!mask_.Empty() && !picture_.Empty())
+        picture_ = ApplyAlphaMask(picture_, mask_);
+}
+
+void TPDFImageDecoder::DecodeDCT() {
+    TJPEGPixels px;
+    if (!DecodeJPEGSamples(data_, px)) {
+        decoded_ = true;
+        picture_ = TPDFBitmap();
+        return;
+    }
+    // The file's own components decide when the dictionary's colour space does not fit them.
+    static constexpr const char *kByComponents[] = {"", "DeviceGray", "", "DeviceRGB", "DeviceCMYK"};
+    if (format_.ColorSpace.empty() || ComponentsOf(format_.ColorSpace) != px.components)
+        format_.ColorSpace = kByComponents[px.components];
+    format_.Width = px.width;
+    format_.Height = px.height;
+    format_.BitsPerComponent = 8;
+    data_ = std::move(px.samples);
+    BuildBitmap();
+}
+
+void TPDFImageDecoder::DecodeCCITT() {
+    const TPDFDictionary *parms = codec_.parms;
+    TCCITTParams p;
+    p.K = parmInteger(parms, "K", 0);
+    p.Columns = parmInteger(parms, "Columns", 1728);
+    p.Rows = format_.Height;
+    p.EncodedByteAlign = parmTrue(parms, "EncodedByteAlign");
+    p.BlackIs1 = parmTrue(parms, "BlackIs1");
+    if (KeepEncoded) {
+        TPDFTIFFMaker maker;
+        maker.Data = data_;
+        maker.Columns = static_cast<std::uint32_t>(std::max(p.Columns, 0));
+        maker.Rows = static_cast<std::uint32_t>(std::max(p.Rows, 0));
+        maker.Coding = p.K < 0 ? TPDFTIFFMaker::kGroup4 : p.K == 0 ? TPDFTIFFMaker::kGroup3OneD : TPDFTIFFMaker::kGroup3TwoD;
+        maker.ByteAligned = p.EncodedByteAlign;
+        if (DisplayWidth > 0 && DisplayHeight > 0) {
+            maker.XResolution = static_cast<std::uint32_t>(std::max(0, platform::RoundToInt(format_.Width / DisplayWidth)));
+            maker.YResolution = static_cast<std::uint32_t>(std::max(0, platform::RoundToInt(format_.Height / DisplayHeight)));
+        }
+        kept_ = maker.WriteTIFF();
+        keptKind_ = kKeptTIFF;
+        decoded_ = true;
+        picture_ = TPDFBitmap();
+        return;
+    }
+    std::vector<std::uint8_t> rows;
+    if (TPDFBitmap::SizeAllowed(p.Columns, p.Rows))
+        DecodeCCITTFax(data_, p, rows);
+    // The decoder marks black; the filter's samples are 0 for black unless BlackIs1.
+    if (!p.BlackIs1)
+        for (auto &b : rows)
+            b = static_cast<std::uint8_t>(~b);
+    data_ = rows.empty() ? std::string() : repackRows(rows, p.Columns, format_.Width, format_.Height);
+    format_.BitsPerComponent = 1;
+    if (!format_.ImageMask && format_.ColorSpace.empty())
+        format_.ColorSpace = "DeviceGray";
+    BuildBitmap();
+}
+
+void TPDFImageDecoder::LoadInlineImage(const TPDFInlineImage &image) {
+    if (!inlineObjects_)
+        inlineObjects_ = std::make_unique<TPDFStructure>();
+    TPDFStructure &objects = *inlineObjects_;
+    format_ = {};
+    format_.Width = image.Width;
+    format_.Height = image.Height;
+    format_.ImageMask = image.ImageMask && image.BitsPerComponent <= 1;
+    format_.BitsPerComponent = format_.ImageMask ? 1 : image.BitsPerComponent;
+    format_.MaskColor = maskColor_;
+    TPDFObject *space = image.ColorSpaceObject;
+    if (!space && !image.ColorSpace.empty()) {
+        const std::string text = image.ColorSpace.front() == '[' ? image.ColorSpace : "/" + image.ColorSpace;
+        space = objects.ParseObject(text);
+    }
+    format_.ColorSpace = space ? GetColorSpaceName(space, format_) : std::string();
+    format_.Decode = image.Decode.empty() ? std::vector<double>() : NumbersOf(objects.ParseObject(image.Decode));
+    ReadFilters(image.Filter.empty() ? nullptr : objects.ParseObject(image.Filter),
+                image.DecodeParms.empty() ? nullptr : objects.ParseObject(image.DecodeParms));
+    data_ = image.Data;
+    mask_ = TPDFBitmap();
+    DecodeFilters();
+}
+
+void TPDFImageDecoder::Draw(TPDFGenericCanvas &canvas, const TPDFMatrix &matrix) const {
+    if (!decoded_ || picture_.Empty())
+        return;
+    const TPDFPoint ul = TransformPoint(matrix, {0, 1});
+    const TPDFPoint ur = TransformPoint(matrix, {1, 1});
+    const TPDFPoint ll = TransformPoint(matrix, {0, 0});
+    canvas.DrawImage(picture_, ul.x, ul.y, ur.x, ur.y, ll.x, ll.y);
+}
+
+std::string TPDFImageDecoder::GetBitmapBytes() const { return BitmapToBMP(picture_); }
+
+}  // namespace pdf

@@ -1,0 +1,116 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "pdf/canvas/bitmap.h"
+#include "pdf/canvas/generic_canvas.h"
+#include "pdf/canvas/matrix.h"
+#include "pdf/images/color_manager.h"
+#include "pdf/images/image_samples.h"
+#include "platform/color.h"
+
+namespace pdf {
+
+class TPDFObject;
+class TPDFIndRef;
+class TPDFStream;
+class TPDFDictionary;
+class TPDFStructure;
+struct TPDFInlineImage;
+
+// The renderer's object lookup: the object a reference names, nullptr when it cannot be found.
+using TPDFObjectResolver = std::function<TPDFObject *(const TPDFIndRef &reference)>;
+// Called with an object reached through a reference and that reference, before and after the
+// object's data is read (encrypted documents decrypt in between).
+using TPDFStreamEvent = std::function<void(TPDFObject *object, const TPDFIndRef &reference)>;
+
+// Turns one PDF image (an image XObject or an inline image) into a bitmap and draws it through
+// the current transformation. Masks of every kind end up as the bitmap's alpha.
+class TPDFImageDecoder {
+public:
+    // Kinds of kept encoded bytes.
+    enum TKeptKind { kNothingKept = 0, kKeptTIFF = 3 };
+
+    TPDFImageDecoder();
+    ~TPDFImageDecoder();
+    TPDFImageDecoder(const TPDFImageDecoder &) = delete;
+    TPDFImageDecoder &operator=(const TPDFImageDecoder &) = delete;
+
+    // Uses the manager (not owned) instead of the decoder's own.
+    void SetColorManager(const TPDFColorManager *manager);
+    // The colour that stencil masks paint (the renderer's fill colour).
+    void SetMaskColor(platform::TColor color) { maskColor_ = color; }
+    // Reads the image XObject's parameters and masks and decodes it.
+    void SetImage(TPDFStream *image);
+    // Decodes an inline image read by ReadInlineImage.
+    void LoadInlineImage(const TPDFInlineImage &image);
+    // Draws the decoded image onto the parallelogram the unit square maps to (its first row at y = 1).
+    void Draw(TPDFGenericCanvas &canvas, const TPDFMatrix &matrix) const;
+    // The picture as a BMP file (alpha dropped).
+    std::string GetBitmapBytes() const;
+
+    // The colour-space name of a /ColorSpace value ("DeviceGray", "DeviceRGB", "DeviceCMYK",
+    // "Indexed" with its base, highest index and lookup filled into format, "Separation");
+    // empty for the spaces the decoder does not fill.
+    std::string GetColorSpaceName(TPDFObject *value, TPDFImageFormat &format);
+    TPDFObject *ResolveObject(TPDFObject *object) const;
+
+    TPDFObjectResolver OnResolve;
+    TPDFStreamEvent OnBeforeStream, OnAfterStream;
+    // Displayed size in inches; a fax image kept as TIFF takes its resolution from it.
+    double DisplayWidth = 0, DisplayHeight = 0;
+    // Keep fax images as their TIFF file instead of decoding them (image listing).
+    bool KeepEncoded = false;
+
+    bool Decoded() const { return decoded_; }
+    // The picture: BGRX, or BGRA when the image has a mask of any kind.
+    const TPDFBitmap &Picture() const { return picture_; }
+    int Width() const { return format_.Width; }
+    int Height() const { return format_.Height; }
+    TKeptKind KeptKind() const { return keptKind_; }
+    const std::string &KeptBytes() const { return kept_; }
+
+private:
+    struct Filter {
+        std::string name;
+        TPDFDictionary *parms = nullptr;
+    };
+    struct DeferredCodec {
+        std::string name;
+        TPDFDictionary *parms = nullptr;
+    };
+
+    std::string ColorSpaceName(TPDFObject *value, TPDFImageFormat &format, int depth);
+    void ReadFilters(TPDFObject *filter, TPDFObject *parms);
+    void DecodeFilters();
+    void BuildBitmap();
+    void DecodeDCT();
+    void DecodeCCITT();
+    TPDFBitmap DecodeMask(TPDFObject *maskObject, bool withEvents, bool &isStream);
+    std::vector<double> NumbersOf(TPDFObject *array) const;
+    std::string StreamData(TPDFObject *value);
+
+    TPDFSimpleColorManager ownManager_;
+    const TPDFColorManager *colors_ = &ownManager_;
+    platform::TColor maskColor_ = 0;
+    bool maskMode_ = false;
+    bool decoded_ = false;
+    bool drawable_ = true;
+
+    TPDFImageFormat format_;
+    std::vector<Filter> filters_;
+    DeferredCodec codec_;
+    std::string data_;
+    TPDFBitmap picture_;
+    TPDFBitmap mask_;
+    TKeptKind keptKind_ = kNothingKept;
+    std::string kept_;
+    // Parses the parameters of inline images.
+    std::unique_ptr<TPDFStructure> inlineObjects_;
+};
+
+}  // namespace pdf
