@@ -142,7 +142,8 @@ TEST(StreamStorage, StreamsCarryTheSameBytesFromTheirPosition) {
     platform::TMemoryStream stream;
     stream.WriteString("head");
     s.SaveToStream(stream);
-    EXPECT_EQ(stream.Bytes().substr(4), std::string(s.SaveToBytes().begin(), s.SaveToBytes().end()));
+    const Bytes bytes = s.SaveToBytes();
+    EXPECT_EQ(stream.Bytes().substr(4), std::string(bytes.begin(), bytes.end()));
     stream.SetPosition(4);
     TStreamStorage back;
     back.LoadFromStream(stream);
