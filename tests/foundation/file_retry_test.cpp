@@ -106,16 +106,15 @@ TEST_F(FileRetry, SaveWaitsForAReaderThatDeniesWriting) {
     testsupport::writeFile(name, "old");
     auto reader = std::make_unique<platform::TFileStream>(name, platform::fmOpenRead | platform::fmShareDenyWrite);
     platform::TMemoryStream bytes(std::string("new"));
-    // The reader lets go while the save is pausing between its attempts.
-    std::thread release([&] {
-        while (clock.sleepCount() < 3)
-            std::this_thread::yield();
-        reader.reset();
+    // The reader lets go before the third attempt.
+    ScopedFileFault release([&, attempts = 0](FileOp op, const std::filesystem::path &p) mutable {
+        if (op == FileOp::Create && p == name && ++attempts == 3)
+            reader.reset();
+        return 0;
     });
     SaveStreamRetry(bytes, str(name));
-    release.join();
     EXPECT_EQ(testsupport::readFile(name), "new");
-    EXPECT_GE(clock.sleepCount(), 3);
+    EXPECT_EQ(clock.sleepCount(), 2);
 }
 
 TEST_F(FileRetry, LoadLeavesTheListAloneForAMissingFile) {
