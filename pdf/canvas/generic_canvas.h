@@ -1,0 +1,70 @@
+#pragma once
+
+#include <vector>
+
+#include "pdf/canvas/bitmap.h"
+#include "platform/color.h"
+
+namespace pdf {
+
+// The drawing interface of the page renderer, the glyph rasterizers and the image decoder.
+// Coordinates are doubles in device pixels, y downwards. The first ten operations are the
+// path-and-image core every back end implements; the rest carry the pen, colour, clip and
+// state of the drawing canvas.
+class TPDFGenericCanvas {
+public:
+    virtual ~TPDFGenericCanvas() = default;
+
+    virtual void BeginPath() = 0;
+    virtual void MoveTo(double x, double y) = 0;
+    virtual void LineTo(double x, double y) = 0;
+    // Cubic Bézier from the current point through (x1, y1) and (x2, y2) to (x3, y3).
+    virtual void CurveTo(double x1, double y1, double x2, double y2, double x3, double y3) = 0;
+    // Quadratic Bézier from the current point through (x1, y1) to (x2, y2).
+    virtual void QuadCurveTo(double x1, double y1, double x2, double y2) = 0;
+    virtual void ClosePath() = 0;
+    virtual void StrokePath() = 0;
+    virtual void FillPath() = 0;
+    virtual void FillStrokePath() = 0;
+    // Draws the bitmap onto the parallelogram of its upper-left, upper-right and lower-left corners.
+    virtual void DrawImage(const TPDFBitmap &bitmap, double x1, double y1, double x2, double y2, double x3,
+                           double y3) = 0;
+
+    // Pen and colour state: each value takes effect at the next painting operation.
+    virtual void SetFillColor(platform::TColor color) = 0;
+    virtual void SetStrokeColor(platform::TColor color) = 0;
+    // Pen width in device pixels.
+    virtual void SetLineWidth(double width) = 0;
+    // 0 butt, 1 round, 2 projecting square.
+    virtual void SetLineCap(int cap) = 0;
+    // 0 miter, 1 round, 2 bevel.
+    virtual void SetLineJoin(int join) = 0;
+    // Dash lengths and phase in multiples of the line width; an empty array is a solid line.
+    virtual void SetDash(const std::vector<float> &lengths, double phase) = 0;
+    // 0..1 for the following strokes and fills.
+    virtual void SetStrokeAlpha(double alpha) = 0;
+    virtual void SetFillAlpha(double alpha) = 0;
+    // 1 nonzero winding, 2 even-odd; other values are stored but change no path.
+    virtual void SetFillMode(int rule) = 0;
+
+    // Clipping: the current path joins the clip after it is next painted or flushed.
+    virtual void Clip(int rule) = 0;
+    // Ends the path without painting (operator n), applying a pending clip.
+    virtual void FlushPath() = 0;
+    // Remembers the current clip; returns its id (0 when the canvas cannot clip).
+    virtual int SaveClip() = 0;
+    // Replaces the clip with the one saved under the id.
+    virtual void RestoreClip(int id) = 0;
+    // Saves the graphics state (clip included); returns its id, 0 when nothing was saved.
+    virtual int SaveState() = 0;
+    // Restores the state saved under the id, dropping every state saved after it.
+    virtual void RestoreState(int id) = 0;
+
+    // Draws the whole bitmap stretched into the rectangle.
+    virtual void DrawBitmapRect(const TPDFBitmap &bitmap, double x, double y, double w, double h) = 0;
+};
+
+// The renderer's entry for the clip operators W and W*: sets the rule and marks the clip pending.
+inline void CanvasSetFillMode(TPDFGenericCanvas &canvas, int rule) { canvas.Clip(rule); }
+
+}  // namespace pdf

@@ -1,0 +1,24 @@
+#pragma once
+
+namespace pdf {
+
+// An affine matrix in PDF order: (x, y) maps to (a·x + c·y + e, b·x + d·y + f).
+struct TPDFMatrix {
+    double a = 1, b = 0, c = 0, d = 1, e = 0, f = 0;
+    friend bool operator==(const TPDFMatrix &, const TPDFMatrix &) = default;
+};
+
+struct TPDFPoint {
+    double x = 0, y = 0;
+    friend bool operator==(const TPDFPoint &, const TPDFPoint &) = default;
+};
+
+// R = A × B: the mapping of A followed by the mapping of B. R may be A or B.
+void MatrixMultiply(TPDFMatrix &r, const TPDFMatrix &a, const TPDFMatrix &b);
+
+TPDFPoint TransformPoint(const TPDFMatrix &m, const TPDFPoint &p);
+
+// The inverse mapping; false (and r unchanged) when the matrix is singular or not finite.
+bool MatrixInvert(TPDFMatrix &r, const TPDFMatrix &m);
+
+}  // namespace pdf

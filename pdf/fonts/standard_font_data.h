@@ -1,0 +1,39 @@
+#pragma once
+
+// Constant font tables, generated at build time from installed packages (generate_font_data.py).
+
+#include <cstddef>
+#include <cstdint>
+
+namespace pdf::fontdata {
+
+// One glyph of the Latin character set: its name and its code in StandardEncoding,
+// MacRomanEncoding, WinAnsiEncoding and PDFDocEncoding (-1 where the encoding has none).
+struct TLatinGlyph {
+    const char *name;
+    std::int16_t codes[4];
+};
+
+struct TExpertGlyph {
+    const char *name;
+    std::uint8_t code;  // in MacExpertEncoding
+};
+
+extern const TLatinGlyph kStandardGlyphNames[229];  // sorted by name (byte order)
+extern const TExpertGlyph kExpertGlyphNames[93];
+extern const char *const kSymbolGlyphNames[189];    // sorted by name (byte order)
+extern const std::int16_t kStandardFontWidths[12][229];
+extern const std::int16_t kSymbolWidths[189];
+extern const char *const kCFFStandardStrings[391];
+extern const std::uint16_t kCFFExpertCharset[];     // string ids of GID 1 and up
+extern const std::size_t kCFFExpertCharsetSize;
+extern const std::uint16_t kCFFExpertSubsetCharset[];
+extern const std::size_t kCFFExpertSubsetCharsetSize;
+extern const unsigned char kGlyphNameUnicodeTable[];
+extern const std::size_t kGlyphNameUnicodeTableSize;
+extern const unsigned char kHeiseiWidthTable[];
+extern const std::size_t kHeiseiWidthTableSize;
+extern const unsigned char kDingbatsFontData[];
+extern const std::size_t kDingbatsFontDataSize;
+
+}  // namespace pdf::fontdata
