@@ -130,7 +130,6 @@ protected:
     virtual void InternalSetToRecord(TRecordBuffer &buffer) = 0;
     virtual void InternalFirst() = 0;
     virtual void InternalLast() = 0;
-    virtual void InternalAddRecord(TRecordBuffer &buffer, bool append) = 0;
     virtual void InternalPost() = 0;
     virtual void InternalDelete() = 0;
     virtual void InternalEdit() {}
@@ -158,11 +157,9 @@ protected:
     // Gives every field its number and place in the buffer (data fields from the definitions).
     virtual void BindFields(bool binding);
     void InitFieldDefsFromFields();
-    void FreeFieldBuffers() {}
     void DoBeforeScroll() { fire(BeforeScroll); }
     void DoAfterScroll() { fire(AfterScroll); }
     void DoAfterDelete() { fire(AfterDelete); }
-    std::vector<TDataSource *> &dataSources() { return dataSources_; }
 
 private:
     friend class TDataSource;

@@ -20,12 +20,6 @@ struct InfoBlock {
     std::int32_t index;
 };
 
-InfoBlock readInfo(const TRecordBuffer &buffer, int infoOffset) {
-    InfoBlock info{};
-    std::memcpy(&info, buffer.Bytes.data() + infoOffset, sizeof info);
-    return info;
-}
-
 bool fieldStateAllowsWrite(TDataSetState s) {
     return s == dsEdit || s == dsInsert || s == dsSetKey || s == dsCalcFields || s == dsFilter || s == dsNewValue ||
            s == dsInternalCalc;
@@ -205,7 +199,6 @@ void TVirtualDataSet::InternalSetToRecord(TRecordBuffer &buffer) {
 
 void TVirtualDataSet::InternalFirst() { provider_->First(); }
 void TVirtualDataSet::InternalLast() { provider_->Last(); }
-void TVirtualDataSet::InternalAddRecord(TRecordBuffer &buffer, bool append) { provider_->AddRecord(buffer, append); }
 void TVirtualDataSet::InternalPost() { provider_->PostRecord(); }
 void TVirtualDataSet::InternalDelete() { provider_->DeleteCurrent(); }
 

@@ -110,7 +110,6 @@ protected:
     void InternalSetToRecord(TRecordBuffer &buffer) override;
     void InternalFirst() override;
     void InternalLast() override;
-    void InternalAddRecord(TRecordBuffer &buffer, bool append) override;
     void InternalPost() override;
     void InternalDelete() override;
     void InternalOpen() override;
