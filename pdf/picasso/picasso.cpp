@@ -1,0 +1,314 @@
+#include "pdf/picasso/picasso.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/numeric.h"
+
+namespace pdf {
+
+namespace {
+
+// Coordinates beyond this are far outside any page bitmap; clamping them keeps the rasterizer's
+// fixed-point arithmetic in range.
+constexpr double kCoordinateLimit = 4.0e6;
+// PDF's default miter limit (QPen's own default is 2).
+constexpr double kMiterLimit = 10.0;
+
+// The one conversion of a canvas colour (0x00BBGGRR) and an alpha of 0..1 to a Qt colour.
+QColor canvasColor(platform::TColor color, double alpha) {
+    const int a = std::isnan(alpha) ? 255 : std::clamp(platform::RoundToInt(alpha * 255.0), 0, 255);
+    return QColor(platform::GetRValue(color), platform::GetGValue(color), platform::GetBValue(color), a);
+}
+
+QImage::Format formatOf(const TPDFBitmap &bitmap) {
+    return bitmap.HasAlpha() ? QImage::Format_ARGB32 : QImage::Format_RGB32;
+}
+
+// A read-only QImage over the bitmap's pixels, without a copy.
+QImage viewOf(const TPDFBitmap &bitmap) {
+    return QImage(bitmap.Bits(), bitmap.Width(), bitmap.Height(), bitmap.Stride(), formatOf(bitmap));
+}
+
+constexpr Qt::PenCapStyle kCaps[] = {Qt::FlatCap, Qt::RoundCap, Qt::SquareCap};
+// Miter joins that exceed the limit fall back to bevel, as PDF wants (Qt::MiterJoin would cut them).
+constexpr Qt::PenJoinStyle kJoins[] = {Qt::SvgMiterJoin, Qt::RoundJoin, Qt::BevelJoin};
+
+}  // namespace
+
+TPDFPicasso::TPDFPicasso() = default;
+
+TPDFPicasso::~TPDFPicasso() {
+    if (painter_)
+        painter_->end();
+}
+
+void TPDFPicasso::Bind(QImage *target, TMode mode) {
+    if (painter_) {
+        painter_->end();
+        painter_.reset();
+    }
+    savedClips_.clear();
+    stateDepth_ = 0;
+    hasPath_ = false;
+    mode_ = mode;
+    if (!target || target->isNull())
+        return;
+    painter_ = std::make_unique<QPainter>();
+    if (!painter_->begin(target)) {
+        painter_.reset();
+        return;
+    }
+    const bool smooth = mode == TMode::GDIPlus && settings_.AntiAlias;
+    painter_->setRenderHint(QPainter::Antialiasing, smooth);
+    painter_->setRenderHint(QPainter::SmoothPixmapTransform, smooth);
+}
+
+void TPDFPicasso::SetCanvas(QImage *target) { Bind(target, TMode::GDI); }
+
+void TPDFPicasso::BeginGDIPlus(QImage *target, const TGDIPlusSettings &settings) {
+    settings_ = settings;
+    Bind(target, TMode::GDIPlus);
+}
+
+void TPDFPicasso::SetCanvas(TPDFBitmap &target) {
+    wrapped_ = QImage(target.Bits(), target.Width(), target.Height(), target.Stride(), formatOf(target));
+    SetCanvas(&wrapped_);
+}
+
+void TPDFPicasso::BeginGDIPlus(TPDFBitmap &target, const TGDIPlusSettings &settings) {
+    wrapped_ = QImage(target.Bits(), target.Width(), target.Height(), target.Stride(), formatOf(target));
+    BeginGDIPlus(&wrapped_, settings);
+}
+
+bool TPDFPicasso::Point(double x, double y, QPointF &out) const {
+    if (!std::isfinite(x) || !std::isfinite(y))
+        return false;
+    x = std::clamp(x, -kCoordinateLimit, kCoordinateLimit);
+    y = std::clamp(y, -kCoordinateLimit, kCoordinateLimit);
+    if (mode_ == TMode::GDI) {
+        x = platform::RoundHalfEven(x);
+        y = platform::RoundHalfEven(y);
+    }
+    out = QPointF(x, y);
+    return true;
+}
+
+void TPDFPicasso::BeginPath() {
+    path_ = QPainterPath();
+    // The plain mode fills like a device context in its default (alternate) polygon mode.
+    path_.setFillRule(mode_ == TMode::GDIPlus && fillRule_ != 2 ? Qt::WindingFill : Qt::OddEvenFill);
+    hasPath_ = true;
+    figureOpen_ = false;
+}
+
+// A segment continues from the current point, also after a close or at the start of a path,
+// where QPainterPath would begin at the figure's start or at the origin.
+void TPDFPicasso::StartFigureIfNeeded() {
+    if (!hasPath_)
+        BeginPath();
+    if (!figureOpen_) {
+        path_.moveTo(current_);
+        figureOpen_ = true;
+    }
+}
+
+void TPDFPicasso::MoveTo(double x, double y) {
+    QPointF p;
+    if (!Point(x, y, p))
+        return;
+    current_ = p;
+    figureOpen_ = false;
+}
+
+void TPDFPicasso::LineTo(double x, double y) {
+    QPointF p;
+    if (!Point(x, y, p))
+        return;
+    StartFigureIfNeeded();
+    path_.lineTo(p);
+    current_ = p;
+}
+
+void TPDFPicasso::CurveTo(double x1, double y1, double x2, double y2, double x3, double y3) {
+    QPointF c1, c2, p;
+    if (!Point(x1, y1, c1) || !Point(x2, y2, c2) || !Point(x3, y3, p))
+        return;
+    StartFigureIfNeeded();
+    path_.cubicTo(c1, c2, p);
+    current_ = p;
+}
+
+void TPDFPicasso::QuadCurveTo(double x1, double y1, double x2, double y2) {
+    if (!std::isfinite(x1) || !std::isfinite(y1) || !std::isfinite(x2) || !std::isfinite(y2))
+        return;
+    const double x0 = current_.x(), y0 = current_.y();
+    CurveTo(x0 + (x1 - x0) * 2.0 / 3.0, y0 + (y1 - y0) * 2.0 / 3.0, x1 + (x2 - x1) / 3.0, y1 + (y2 - y1) / 3.0,
+            x2, y2);
+}
+
+void TPDFPicasso::ClosePath() {
+    if (hasPath_ && figureOpen_) {
+        path_.closeSubpath();
+        figureOpen_ = false;
+    }
+}
+
+void TPDFPicasso::SetDash(const std::vector<float> &lengths, double phase) {
+    dash_.clear();
+    dashPhase_ = std::isfinite(phase) ? phase : 0;
+    double total = 0;
+    for (float v : lengths) {
+        const double len = std::isfinite(v) && v > 0 ? v : 0;
+        dash_.push_back(len);
+        total += len;
+    }
+    // A pattern without length cannot be walked: the line stays solid.
+    if (!(total > 0) || !std::isfinite(total)) {
+        dash_.clear();
+        return;
+    }
+    // An odd pattern repeats with dashes and gaps swapped.
+    if (dash_.size() % 2 != 0)
+        dash_.append(QList<qreal>(dash_));
+}
+
+void TPDFPicasso::SetFillMode(int rule) {
+    fillRule_ = rule;
+    if (mode_ != TMode::GDIPlus || !hasPath_)
+        return;
+    if (rule == 1)
+        path_.setFillRule(Qt::WindingFill);
+    else if (rule == 2)
+        path_.setFillRule(Qt::OddEvenFill);
+}
+
+QPen TPDFPicasso::MakePen() const {
+    if (mode_ == TMode::GDI) {
+        // A device-context pen: whole pixels, width 0 the one-pixel pen, solid and opaque.
+        const int width = std::max(0, platform::RoundToInt(lineWidth_));
+        QPen pen(canvasColor(strokeColor_, 1.0), width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+        return pen;
+    }
+    // A width of 0 (or less) asks for the thinnest line the device shows: one pixel.
+    const double width = std::isfinite(lineWidth_) && lineWidth_ > 0 ? std::min(lineWidth_, kCoordinateLimit) : 0;
+    QPen pen(canvasColor(strokeColor_, strokeAlpha_), width);
+    pen.setCapStyle(lineCap_ >= 0 && lineCap_ <= 2 ? kCaps[lineCap_] : Qt::FlatCap);
+    pen.setJoinStyle(lineJoin_ >= 0 && lineJoin_ <= 2 ? kJoins[lineJoin_] : Qt::SvgMiterJoin);
+    pen.setMiterLimit(kMiterLimit);
+    if (!dash_.isEmpty()) {
+        pen.setDashPattern(dash_);
+        pen.setDashOffset(dashPhase_);
+    }
+    return pen;
+}
+
+void TPDFPicasso::Paint(enum Paint what) {
+    if (Drawing() && hasPath_) {
+        if (what != Paint::Stroke) {
+            const double alpha = mode_ == TMode::GDIPlus ? fillAlpha_ : 1.0;
+            painter_->fillPath(path_, canvasColor(fillColor_, alpha));
+        }
+        if (what != Paint::Fill)
+            painter_->strokePath(path_, MakePen());
+    }
+    FlushPath();
+}
+
+void TPDFPicasso::StrokePath() { Paint(Paint::Stroke); }
+void TPDFPicasso::FillPath() { Paint(Paint::Fill); }
+void TPDFPicasso::FillStrokePath() { Paint(Paint::FillStroke); }
+
+void TPDFPicasso::Clip(int rule) {
+    SetFillMode(rule);
+    clipPending_ = true;
+}
+
+// A pending clip takes the path after it was painted, so a fill is not clipped by its own path.
+void TPDFPicasso::FlushPath() {
+    if (mode_ == TMode::GDIPlus && Drawing() && hasPath_ && clipPending_) {
+        painter_->setClipPath(path_, painter_->hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
+        clipPending_ = false;
+    }
+    path_ = QPainterPath();
+    hasPath_ = false;
+    figureOpen_ = false;
+}
+
+int TPDFPicasso::SaveClip() {
+    if (mode_ != TMode::GDIPlus || !Drawing())
+        return 0;
+    SavedClip saved;
+    saved.enabled = painter_->hasClipping();
+    if (saved.enabled)
+        saved.path = painter_->clipPath();
+    savedClips_.push_back(std::move(saved));
+    return static_cast<int>(savedClips_.size());
+}
+
+void TPDFPicasso::RestoreClip(int id) {
+    if (mode_ != TMode::GDIPlus || !Drawing() || id < 1 || id > static_cast<int>(savedClips_.size()))
+        return;
+    const SavedClip &saved = savedClips_[id - 1];
+    if (saved.enabled)
+        painter_->setClipPath(saved.path, Qt::ReplaceClip);
+    else
+        painter_->setClipping(false);
+}
+
+int TPDFPicasso::SaveState() {
+    if (mode_ != TMode::GDIPlus || !Drawing())
+        return 0;
+    painter_->save();
+    return ++stateDepth_;
+}
+
+void TPDFPicasso::RestoreState(int id) {
+    if (mode_ != TMode::GDIPlus || !Drawing() || id < 1 || id > stateDepth_)
+        return;
+    while (stateDepth_ >= id) {
+        painter_->restore();
+        --stateDepth_;
+    }
+}
+
+void TPDFPicasso::DrawImage(const TPDFBitmap &bitmap, double x1, double y1, double x2, double y2, double x3,
+                            double y3) {
+    if (mode_ != TMode::GDIPlus || !Drawing() || bitmap.Empty())
+        return;
+    QPointF p1, p2, p3;
+    if (!Point(x1, y1, p1) || !Point(x2, y2, p2) || !Point(x3, y3, p3))
+        return;
+    const double w = bitmap.Width(), h = bitmap.Height();
+    // Maps the image's pixel rectangle onto the parallelogram of the three corners.
+    const QTransform toPage((p2.x() - p1.x()) / w, (p2.y() - p1.y()) / w, (p3.x() - p1.x()) / h,
+                            (p3.y() - p1.y()) / h, p1.x(), p1.y());
+    if (!toPage.isInvertible())
+        return;
+    painter_->save();
+    painter_->setTransform(toPage);
+    painter_->drawImage(QPointF(0, 0), viewOf(bitmap));
+    painter_->restore();
+}
+
+void TPDFPicasso::DrawBitmapRect(const TPDFBitmap &bitmap, double x, double y, double w, double h) {
+    if (!Drawing() || bitmap.Empty())
+        return;
+    QPointF topLeft, bottomRight;
+    if (!Point(x, y, topLeft) || !Point(x + w, y + h, bottomRight))
+        return;
+    painter_->drawImage(QRectF(topLeft, bottomRight), viewOf(bitmap));
+}
+
+void InstallPicassoCanvasFactory() {
+    InstallCanvasFactory([](TPDFBitmap &target, const TGDIPlusSettings &settings) {
+        auto canvas = std::make_unique<TPDFPicasso>();
+        if (settings.UseGDIPlus)
+            canvas->BeginGDIPlus(target, settings);
+        else
+            canvas->SetCanvas(target);
+        return std::unique_ptr<TPDFGenericCanvas>(std::move(canvas));
+    });
+}
+
+}  // namespace pdf

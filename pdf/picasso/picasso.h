@@ -1,0 +1,110 @@
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include <QImage>
+#include <QPainter>
+#include <QPainterPath>
+
+#include "pdf/canvas/canvas_factory.h"
+#include "pdf/canvas/generic_canvas.h"
+
+namespace pdf {
+
+// The drawing canvas of the page renderer, on QPainter over a QImage. Two modes: the plain mode
+// (aliased, integer coordinates, solid opaque pens, no clipping, no images but DrawBitmapRect)
+// and the smooth mode the renderer normally chooses (anti-aliasing, alpha, caps, joins, dashes,
+// fill rules, clipping and images onto parallelograms).
+class TPDFPicasso : public TPDFGenericCanvas {
+public:
+    enum class TMode { None, GDI, GDIPlus };
+
+    TPDFPicasso();
+    ~TPDFPicasso() override;
+    TPDFPicasso(const TPDFPicasso &) = delete;
+    TPDFPicasso &operator=(const TPDFPicasso &) = delete;
+
+    // Plain mode on the image (not owned; it must outlive the canvas).
+    void SetCanvas(QImage *target);
+    // Smooth mode on the image, with anti-aliasing as the settings ask.
+    void BeginGDIPlus(QImage *target, const TGDIPlusSettings &settings);
+    // The same on an engine bitmap, painted in place.
+    void SetCanvas(TPDFBitmap &target);
+    void BeginGDIPlus(TPDFBitmap &target, const TGDIPlusSettings &settings);
+    TMode Mode() const { return mode_; }
+
+    void BeginPath() override;
+    void MoveTo(double x, double y) override;
+    void LineTo(double x, double y) override;
+    void CurveTo(double x1, double y1, double x2, double y2, double x3, double y3) override;
+    void QuadCurveTo(double x1, double y1, double x2, double y2) override;
+    void ClosePath() override;
+    void StrokePath() override;
+    void FillPath() override;
+    void FillStrokePath() override;
+    void DrawImage(const TPDFBitmap &bitmap, double x1, double y1, double x2, double y2, double x3,
+                   double y3) override;
+
+    void SetFillColor(platform::TColor color) override { fillColor_ = color; }
+    void SetStrokeColor(platform::TColor color) override { strokeColor_ = color; }
+    void SetLineWidth(double width) override { lineWidth_ = width; }
+    void SetLineCap(int cap) override { lineCap_ = cap; }
+    void SetLineJoin(int join) override { lineJoin_ = join; }
+    void SetDash(const std::vector<float> &lengths, double phase) override;
+    void SetStrokeAlpha(double alpha) override { strokeAlpha_ = alpha; }
+    void SetFillAlpha(double alpha) override { fillAlpha_ = alpha; }
+    void SetFillMode(int rule) override;
+
+    void Clip(int rule) override;
+    void FlushPath() override;
+    int SaveClip() override;
+    void RestoreClip(int id) override;
+    int SaveState() override;
+    void RestoreState(int id) override;
+
+    void DrawBitmapRect(const TPDFBitmap &bitmap, double x, double y, double w, double h) override;
+
+private:
+    enum class Paint { Fill, Stroke, FillStroke };
+    struct SavedClip {
+        bool enabled = false;
+        QPainterPath path;
+    };
+
+    void Bind(QImage *target, TMode mode);
+    bool Drawing() const { return painter_ != nullptr; }
+    // Coordinates as the mode takes them: rounded in plain mode; non-finite ones are refused.
+    bool Point(double x, double y, QPointF &out) const;
+    void StartFigureIfNeeded();
+    void Paint(enum Paint what);
+    QPen MakePen() const;
+
+    TMode mode_ = TMode::None;
+    TGDIPlusSettings settings_;
+    QImage wrapped_;
+    std::unique_ptr<QPainter> painter_;
+
+    QPainterPath path_;
+    bool hasPath_ = false;
+    bool figureOpen_ = false;
+    QPointF current_;
+
+    platform::TColor fillColor_ = 0, strokeColor_ = 0;
+    double lineWidth_ = 0;
+    int lineCap_ = 0, lineJoin_ = 0;
+    QList<qreal> dash_;
+    double dashPhase_ = 0;
+    double strokeAlpha_ = 1.0, fillAlpha_ = 1.0;
+    int fillRule_ = 0;
+    bool clipPending_ = false;
+
+    std::vector<SavedClip> savedClips_;
+    int stateDepth_ = 0;
+};
+
+// Installs the factory through which the engine makes a TPDFPicasso for a bitmap: the program
+// calls it once at start.
+void InstallPicassoCanvasFactory();
+
+}  // namespace pdf

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Starting programs without a shell: a command line never reaches /bin/sh, so names holding
+// ";", "$(...)" or quotes are only ever arguments.
+namespace platform {
+
+// Splits parameters as a shell would quote them, without expanding anything: blanks separate,
+// '...' is literal, "..." keeps blanks and lets \ escape " \ $ `, a \ outside quotes escapes the
+// next character. An unclosed quote runs to the end.
+std::vector<std::string> SplitCommandLine(std::string_view commandLine);
+
+// The program file for name: a name with a "/" as it is; a bare name from the program folder
+// first, then from PATH (never from the current folder). Empty when no executable file is found.
+std::filesystem::path FindProgram(const std::string &name);
+
+// Starts program with args, the environment and the current folder of this process, and no
+// inherited descriptors. Returns the process id, 0 when it cannot start. With wait, the call
+// returns when the process has ended, polling every 100 ms on the clock seam and running the
+// paint hook between polls; exitCode (optional) then gets its exit status (-1 when killed by a
+// signal). Without wait, the ended process is reaped in the background.
+std::int64_t StartProgram(const std::string &program, const std::vector<std::string> &args, bool wait,
+                          int *exitCode = nullptr);
+
+// Keeps the windows of the waiting thread painted (installed by the UI; nothing by default).
+void SetPaintPumpHook(std::function<void()> hook);
+
+}  // namespace platform

@@ -1,0 +1,326 @@
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <limits>
+
+#include "pdf/canvas/canvas_factory.h"
+#include "pdf/picasso/picasso.h"
+
+namespace pdf {
+namespace {
+
+using RGB = std::array<int, 3>;
+
+RGB pixel(const TPDFBitmap &b, int x, int y) {
+    const std::uint8_t *p = b.Row(y) + x * 4;
+    return {p[2], p[1], p[0]};
+}
+
+void expectNear(const RGB &got, const RGB &want, int tolerance, const char *where) {
+    for (int i = 0; i < 3; ++i)
+        EXPECT_NEAR(got[i], want[i], tolerance) << where << " channel " << i;
+}
+
+constexpr RGB kWhite{255, 255, 255}, kRed{255, 0, 0}, kBlue{0, 0, 255}, kBlack{0, 0, 0};
+
+void rect(TPDFGenericCanvas &c, double x, double y, double w, double h) {
+    c.BeginPath();
+    c.MoveTo(x, y);
+    c.LineTo(x + w, y);
+    c.LineTo(x + w, y + h);
+    c.LineTo(x, y + h);
+    c.ClosePath();
+}
+
+struct Smooth {
+    TPDFBitmap page{40, 40};
+    TPDFPicasso canvas;
+    explicit Smooth(bool antiAlias = true) {
+        TGDIPlusSettings s;
+        s.AntiAlias = antiAlias;
+        canvas.BeginGDIPlus(page, s);
+    }
+};
+
+TEST(PicassoTest, FillsWithTheColourConvertedFromTColor) {
+    Smooth t;
+    t.canvas.SetFillColor(platform::RGB(255, 0, 0));
+    rect(t.canvas, 10, 10, 10, 10);
+    t.canvas.FillPath();
+    expectNear(pixel(t.page, 15, 15), kRed, 0, "inside");
+    expectNear(pixel(t.page, 5, 5), kWhite, 0, "outside");
+    expectNear(pixel(t.page, 9, 15), kWhite, 0, "left of the edge");
+    expectNear(pixel(t.page, 10, 15), kRed, 0, "first column");
+}
+
+TEST(PicassoTest, FillRulesDecideTheHole) {
+    for (int rule : {1, 2}) {
+        Smooth t;
+        t.canvas.SetFillMode(rule);
+        rect(t.canvas, 5, 5, 30, 30);
+        t.canvas.MoveTo(15, 15);
+        t.canvas.LineTo(25, 15);
+        t.canvas.LineTo(25, 25);
+        t.canvas.LineTo(15, 25);
+        t.canvas.ClosePath();
+        t.canvas.FillPath();
+        expectNear(pixel(t.page, 20, 20), rule == 1 ? kBlack : kWhite, 0, "hole");
+        expectNear(pixel(t.page, 8, 8), kBlack, 0, "ring");
+    }
+}
+
+TEST(PicassoTest, SetFillModeChangesTheOpenPath) {
+    Smooth t;
+    t.canvas.SetFillMode(1);
+    rect(t.canvas, 5, 5, 30, 30);
+    rect(t.canvas, 15, 15, 10, 10);
+    t.canvas.SetFillMode(2);
+    t.canvas.FillPath();
+    expectNear(pixel(t.page, 20, 20), kBlack, 0, "second rect begins a new path: no hole");
+    Smooth u;
+    u.canvas.SetFillMode(1);
+    u.canvas.BeginPath();
+    for (double inset : {5.0, 15.0}) {
+        u.canvas.MoveTo(inset, inset);
+        u.canvas.LineTo(40 - inset, inset);
+        u.canvas.LineTo(40 - inset, 40 - inset);
+        u.canvas.LineTo(inset, 40 - inset);
+        u.canvas.ClosePath();
+    }
+    u.canvas.SetFillMode(2);
+    u.canvas.FillPath();
+    expectNear(pixel(u.page, 20, 20), kWhite, 0, "even-odd hole");
+}
+
+TEST(PicassoTest, PendingClipAppliesAfterThePaint) {
+    Smooth t;
+    t.canvas.SetFillColor(platform::RGB(255, 0, 0));
+    rect(t.canvas, 10, 10, 10, 10);
+    t.canvas.Clip(1);
+    t.canvas.FillPath();
+    t.canvas.SetFillColor(platform::RGB(0, 0, 255));
+    rect(t.canvas, 0, 0, 40, 40);
+    t.canvas.FillPath();
+    expectNear(pixel(t.page, 15, 15), kBlue, 0, "inside the clip");
+    expectNear(pixel(t.page, 30, 30), kWhite, 0, "outside the clip");
+}
+
+TEST(PicassoTest, ClipThenFlushIntersectsAndRestoreClipUndoes) {
+    Smooth t;
+    const int saved = t.canvas.SaveClip();
+    EXPECT_EQ(saved, 1);
+    rect(t.canvas, 0, 0, 20, 40);
+    t.canvas.Clip(1);
+    t.canvas.FlushPath();
+    rect(t.canvas, 0, 0, 40, 20);
+    t.canvas.Clip(2);
+    t.canvas.FlushPath();
+    rect(t.canvas, 0, 0, 40, 40);
+    t.canvas.FillPath();
+    expectNear(pixel(t.page, 10, 10), kBlack, 0, "in both clips");
+    expectNear(pixel(t.page, 30, 10), kWhite, 0, "in the second only");
+    expectNear(pixel(t.page, 10, 30), kWhite, 0, "in the first only");
+    t.canvas.RestoreClip(saved);
+    t.canvas.SetFillColor(platform::RGB(0, 0, 255));
+    rect(t.canvas, 0, 0, 40, 40);
+    t.canvas.FillPath();
+    expectNear(pixel(t.page, 30, 30), kBlue, 0, "clip restored to none");
+}
+
+TEST(PicassoTest, RestoreStateDropsLaterStates) {
+    Smooth t;
+    const int outer = t.canvas.SaveState();
+    rect(t.canvas, 0, 0, 10, 10);
+    t.canvas.Clip(1);
+    t.canvas.FlushPath();
+    const int inner = t.canvas.SaveState();
+    EXPECT_EQ(inner, outer + 1);
+    t.canvas.RestoreState(outer);
+    t.canvas.RestoreState(inner);  // already dropped: no effect
+    rect(t.canvas, 0, 0, 40, 40);
+    t.canvas.FillPath();
+    expectNear(pixel(t.page, 30, 30), kBlack, 0, "clip gone with the state");
+}
+
+TEST(PicassoTest, LineWidthInDevicePixelsAndThePlainModeRounds) {
+    Smooth t(false);
+    t.canvas.SetLineWidth(4);
+    t.canvas.BeginPath();
+    t.canvas.MoveTo(5, 20);
+    t.canvas.LineTo(35, 20);
+    t.canvas.StrokePath();
+    for (int y : {18, 19, 20, 21})
+        expectNear(pixel(t.page, 20, y), kBlack, 0, "inside the 4-pixel pen");
+    expectNear(pixel(t.page, 20, 17), kWhite, 0, "above");
+    expectNear(pixel(t.page, 20, 22), kWhite, 0, "below");
+
+    TPDFBitmap page(40, 40);
+    TPDFPicasso plain;
+    plain.SetCanvas(page);
+    plain.SetLineWidth(0.4);
+    plain.BeginPath();
+    plain.MoveTo(5, 20);
+    plain.LineTo(35, 20);
+    plain.StrokePath();
+    int dark = 0;
+    for (int y = 15; y < 25; ++y)
+        dark += pixel(page, 20, y)[0] == 0;
+    EXPECT_EQ(dark, 1) << "width 0.4 rounds to the one-pixel pen";
+}
+
+TEST(PicassoTest, MiterLimitIsTen) {
+    // A join of about 23 degrees: miter length ratio 5, inside PDF's limit 10, beyond QPen's default 2.
+    Smooth t(false);
+    t.canvas.SetLineWidth(4);
+    t.canvas.BeginPath();
+    t.canvas.MoveTo(5, 10);
+    t.canvas.LineTo(30, 15);
+    t.canvas.LineTo(5, 20);
+    t.canvas.StrokePath();
+    expectNear(pixel(t.page, 35, 15), kBlack, 0, "miter tip");
+    TPDFBitmap page(40, 40);
+    TPDFPicasso bevel;
+    bevel.BeginGDIPlus(page, TGDIPlusSettings{});
+    bevel.SetLineWidth(4);
+    bevel.SetLineJoin(2);
+    bevel.BeginPath();
+    bevel.MoveTo(5, 10);
+    bevel.LineTo(30, 15);
+    bevel.LineTo(5, 20);
+    bevel.StrokePath();
+    expectNear(pixel(page, 35, 15), kWhite, 0, "bevel has no tip");
+}
+
+TEST(PicassoTest, DashesCountInLineWidths) {
+    Smooth t(false);
+    t.canvas.SetLineWidth(2);
+    t.canvas.SetDash({2, 2}, 0);
+    t.canvas.BeginPath();
+    t.canvas.MoveTo(0, 20);
+    t.canvas.LineTo(40, 20);
+    t.canvas.StrokePath();
+    for (int x : {1, 2, 9, 10})
+        expectNear(pixel(t.page, x, 20), kBlack, 0, "dash");
+    for (int x : {5, 6, 13, 14})
+        expectNear(pixel(t.page, x, 20), kWhite, 0, "gap");
+}
+
+TEST(PicassoTest, OddAndEmptyDashPatterns) {
+    Smooth t(false);
+    t.canvas.SetLineWidth(1);
+    t.canvas.SetDash({3}, 0);  // 3 on, 3 off
+    t.canvas.BeginPath();
+    t.canvas.MoveTo(0, 10.5);
+    t.canvas.LineTo(40, 10.5);
+    t.canvas.StrokePath();
+    expectNear(pixel(t.page, 1, 10), kBlack, 0, "dash");
+    expectNear(pixel(t.page, 4, 10), kWhite, 0, "gap");
+    t.canvas.SetDash({0, 0}, 0);
+    t.canvas.BeginPath();
+    t.canvas.MoveTo(0, 20.5);
+    t.canvas.LineTo(40, 20.5);
+    t.canvas.StrokePath();
+    expectNear(pixel(t.page, 4, 20), kBlack, 0, "a pattern without length is solid");
+}
+
+TEST(PicassoTest, AlphaBlendsInSmoothModeOnly) {
+    Smooth t;
+    t.canvas.SetFillColor(platform::RGB(255, 0, 0));
+    t.canvas.SetFillAlpha(0.5);
+    rect(t.canvas, 0, 0, 40, 40);
+    t.canvas.FillPath();
+    expectNear(pixel(t.page, 20, 20), RGB{255, 127, 127}, 1, "half red on white");
+
+    TPDFBitmap page(10, 10);
+    TPDFPicasso plain;
+    plain.SetCanvas(page);
+    plain.SetFillColor(platform::RGB(255, 0, 0));
+    plain.SetFillAlpha(0.5);
+    rect(plain, 0, 0, 10, 10);
+    plain.FillPath();
+    expectNear(pixel(page, 5, 5), kRed, 0, "plain mode ignores alpha");
+}
+
+TPDFBitmap quadrants() {
+    TPDFBitmap img(2, 2);
+    const std::uint8_t colours[4][3] = {{0, 0, 255}, {0, 255, 0}, {255, 0, 0}, {0, 0, 0}};  // BGR
+    for (int i = 0; i < 4; ++i) {
+        std::uint8_t *p = img.Row(i / 2) + (i % 2) * 4;
+        p[0] = colours[i][0];
+        p[1] = colours[i][1];
+        p[2] = colours[i][2];
+    }
+    return img;
+}
+
+TEST(PicassoTest, DrawImageMapsOntoTheParallelogram) {
+    Smooth t(false);
+    // Upper-left (10,10), upper-right (30,10), lower-left (10,30).
+    t.canvas.DrawImage(quadrants(), 10, 10, 30, 10, 10, 30);
+    expectNear(pixel(t.page, 15, 15), kRed, 0, "first row, first pixel");
+    expectNear(pixel(t.page, 25, 15), RGB{0, 255, 0}, 0, "first row, second pixel");
+    expectNear(pixel(t.page, 15, 25), kBlue, 0, "second row");
+    expectNear(pixel(t.page, 5, 5), kWhite, 0, "outside");
+    // Mirrored vertically: the first row lands at the bottom.
+    Smooth u(false);
+    u.canvas.DrawImage(quadrants(), 10, 30, 30, 30, 10, 10);
+    expectNear(pixel(u.page, 15, 25), kRed, 0, "mirrored first row");
+}
+
+TEST(PicassoTest, AlphaImagesBlendAndPlainModeDrawsNoImage) {
+    Smooth t(false);
+    TPDFBitmap img(1, 1, true);
+    img.Fill(0, 0, 0, 0);
+    t.canvas.DrawImage(img, 0, 0, 40, 0, 0, 40);
+    expectNear(pixel(t.page, 20, 20), kWhite, 0, "transparent pixel");
+
+    TPDFBitmap page(40, 40);
+    TPDFPicasso plain;
+    plain.SetCanvas(page);
+    plain.DrawImage(quadrants(), 0, 0, 40, 0, 0, 40);
+    expectNear(pixel(page, 10, 10), kWhite, 0, "no images in plain mode");
+    plain.DrawBitmapRect(quadrants(), 0, 0, 40, 40);
+    expectNear(pixel(page, 10, 10), kRed, 0, "DrawBitmapRect draws in plain mode");
+    expectNear(pixel(page, 30, 30), kBlack, 0, "stretched");
+}
+
+TEST(PicassoTest, UnboundAndNonFiniteInputDrawNothing) {
+    TPDFPicasso unbound;
+    rect(unbound, 0, 0, 10, 10);
+    unbound.FillPath();
+    EXPECT_EQ(unbound.SaveState(), 0);
+    EXPECT_EQ(unbound.SaveClip(), 0);
+
+    Smooth t;
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    t.canvas.BeginPath();
+    t.canvas.MoveTo(nan, 0);
+    t.canvas.LineTo(1e300, nan);
+    t.canvas.CurveTo(0, 0, nan, 1, 2, 2);
+    t.canvas.SetLineWidth(std::numeric_limits<double>::infinity());
+    t.canvas.SetDash({nan, -1}, nan);
+    t.canvas.FillStrokePath();
+    expectNear(pixel(t.page, 20, 20), kWhite, 0, "nothing drawn");
+}
+
+TEST(PicassoTest, FactoryMakesCanvasesInTheChosenMode) {
+    InstallPicassoCanvasFactory();
+    TPDFBitmap page(20, 20);
+    TGDIPlusSettings settings;
+    auto canvas = CreateCanvas(page, settings);
+    ASSERT_NE(canvas, nullptr);
+    EXPECT_EQ(dynamic_cast<TPDFPicasso &>(*canvas).Mode(), TPDFPicasso::TMode::GDIPlus);
+    rect(*canvas, 0, 0, 20, 20);
+    canvas->FillPath();
+    canvas.reset();
+    expectNear(pixel(page, 10, 10), kBlack, 0, "painted through the factory canvas");
+    settings.UseGDIPlus = false;
+    EXPECT_EQ(dynamic_cast<TPDFPicasso &>(*CreateCanvas(page, settings)).Mode(), TPDFPicasso::TMode::GDI);
+    TPDFBitmap empty;
+    EXPECT_EQ(CreateCanvas(empty, settings), nullptr);
+    InstallCanvasFactory(nullptr);
+}
+
+}  // namespace
+}  // namespace pdf
