@@ -1,0 +1,23 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace pdf {
+
+// The parameters of a CCITTFaxDecode stream.
+struct TCCITTParams {
+    int K = 0;  // < 0 Group 4, 0 Group 3 one-dimensional, > 0 Group 3 mixed
+    int Columns = 1728;
+    int Rows = 0;
+    bool EncodedByteAlign = false;
+    bool BlackIs1 = false;
+};
+
+// Decodes Group 3 (one- and two-dimensional) and Group 4 fax data into packed rows of
+// (Columns + 7) / 8 bytes, most significant bit first, a set bit for black. Rows the data does
+// not reach, and the rest of a damaged row, stay white. Returns the number of rows decoded.
+int DecodeCCITTFax(const std::string &data, const TCCITTParams &params, std::vector<std::uint8_t> &rows);
+
+}  // namespace pdf

@@ -1,0 +1,182 @@
+#include <csetjmp>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <jpeglib.h>
+
+#include "pdf/canvas/bitmap.h"
+#include "pdf/images/jpeg_codec.h"
+
+// libjpeg reports fatal errors through error_exit, which must not return. It jumps back to the
+// setjmp of the step that called the library: each step below keeps only plain data in its frame,
+// so the jump crosses no C++ destructor.
+
+namespace pdf {
+
+namespace {
+
+// Progressive files with thousands of scans decode for minutes; real files have a few dozen.
+constexpr long kMaxScans = 1000;
+
+struct ErrorManager {
+    jpeg_error_mgr pub;
+    std::jmp_buf jump;
+};
+
+extern "C" void jpegErrorExit(j_common_ptr cinfo) { std::longjmp(reinterpret_cast<ErrorManager *>(cinfo->err)->jump, 1); }
+
+extern "C" void jpegSilent(j_common_ptr, int) {}
+extern "C" void jpegSilentOutput(j_common_ptr) {}
+
+extern "C" void jpegProgress(j_common_ptr cinfo) {
+    if (cinfo->is_decompressor) {
+        auto *d = reinterpret_cast<j_decompress_ptr>(cinfo);
+        if (d->input_scan_number > kMaxScans)
+            jpegErrorExit(cinfo);
+    }
+}
+
+void installErrors(ErrorManager &err) {
+    jpeg_std_error(&err.pub);
+    err.pub.error_exit = jpegErrorExit;
+    err.pub.emit_message = jpegSilent;
+    err.pub.output_message = jpegSilentOutput;
+}
+
+// Step 1: header and output set-up. Returns false on a fatal error.
+bool readHeader(jpeg_decompress_struct *cinfo, ErrorManager *err, const unsigned char *data, unsigned long size,
+                bool smoothing, jpeg_progress_mgr *progress) {
+    if (setjmp(err->jump))
+        return false;
+    jpeg_create_decompress(cinfo);
+    cinfo->progress = progress;
+    jpeg_mem_src(cinfo, data, size);
+    jpeg_read_header(cinfo, TRUE);
+    cinfo->scale_num = 1;
+    cinfo->scale_denom = 1;
+    cinfo->do_block_smoothing = smoothing ? TRUE : FALSE;
+    if (cinfo->num_components == 4)
+        cinfo->out_color_space = JCS_CMYK;
+    else if (cinfo->num_components == 3 || cinfo->jpeg_color_space == JCS_YCbCr || cinfo->jpeg_color_space == JCS_RGB)
+        cinfo->out_color_space = JCS_RGB;
+    jpeg_calc_output_dimensions(cinfo);
+    return true;
+}
+
+// Step 2: the scan lines into the rows. Returns the number of rows read before any fatal error.
+unsigned readRows(jpeg_decompress_struct *cinfo, ErrorManager *err, unsigned char **rows, unsigned height) {
+    volatile unsigned done = 0;
+    if (setjmp(err->jump))
+        return done;
+    jpeg_start_decompress(cinfo);
+    while (cinfo->output_scanline < height && cinfo->output_scanline < cinfo->output_height) {
+        const unsigned got = jpeg_read_scanlines(cinfo, rows + cinfo->output_scanline, height - cinfo->output_scanline);
+        if (got == 0)
+            break;
+        done = cinfo->output_scanline;
+    }
+    jpeg_finish_decompress(cinfo);
+    return done;
+}
+
+// Compression from 32-bit rows. Returns false on a fatal error; *buffer may be set either way.
+bool writeRows(jpeg_compress_struct *cinfo, ErrorManager *err, unsigned char **buffer, unsigned long *size,
+               unsigned char **rows, unsigned width, unsigned height, int quality, bool gray, bool fast) {
+    if (setjmp(err->jump))
+        return false;
+    jpeg_create_compress(cinfo);
+    jpeg_mem_dest(cinfo, buffer, size);
+    cinfo->image_width = width;
+    cinfo->image_height = height;
+    cinfo->input_components = 4;
+    cinfo->in_color_space = JCS_EXT_BGRX;
+    jpeg_set_defaults(cinfo);
+    if (gray)
+        jpeg_set_colorspace(cinfo, JCS_GRAYSCALE);
+    jpeg_set_quality(cinfo, quality, TRUE);
+    if (fast)
+        cinfo->dct_method = JDCT_IFAST;
+    jpeg_start_compress(cinfo, TRUE);
+    while (cinfo->next_scanline < height)
+        jpeg_write_scanlines(cinfo, rows + cinfo->next_scanline, height - cinfo->next_scanline);
+    jpeg_finish_compress(cinfo);
+    return true;
+}
+
+struct Decompressor {
+    jpeg_decompress_struct cinfo{};
+    ErrorManager err{};
+    jpeg_progress_mgr progress{};
+    Decompressor() {
+        installErrors(err);
+        cinfo.err = &err.pub;
+        progress.progress_monitor = jpegProgress;
+    }
+    ~Decompressor() { jpeg_destroy_decompress(&cinfo); }
+};
+
+}  // namespace
+
+bool DecodeJPEGSamples(const std::string &jpeg, TJPEGPixels &out, bool smoothing) {
+    out = {};
+    if (jpeg.empty())
+        return false;
+    Decompressor d;
+    if (!readHeader(&d.cinfo, &d.err, reinterpret_cast<const unsigned char *>(jpeg.data()), jpeg.size(), smoothing,
+                    &d.progress))
+        return false;
+    const unsigned w = d.cinfo.output_width, h = d.cinfo.output_height;
+    const int comps = d.cinfo.output_components;
+    if (!TPDFBitmap::SizeAllowed(w, h) || (comps != 1 && comps != 3 && comps != 4))
+        return false;
+    out.width = static_cast<int>(w);
+    out.height = static_cast<int>(h);
+    out.components = comps;
+    out.adobe = d.cinfo.saw_Adobe_marker;
+    out.samples.assign(static_cast<std::size_t>(w) * h * comps, '\0');
+    std::vector<unsigned char *> rows(h);
+    for (unsigned y = 0; y < h; ++y)
+        rows[y] = reinterpret_cast<unsigned char *>(out.samples.data()) + static_cast<std::size_t>(y) * w * comps;
+    readRows(&d.cinfo, &d.err, rows.data(), h);
+    return true;
+}
+
+namespace jpegcodec {
+
+bool ReadHeader(const std::string &jpeg, int &width, int &height, bool &grayscale) {
+    Decompressor d;
+    if (jpeg.empty() || !readHeader(&d.cinfo, &d.err, reinterpret_cast<const unsigned char *>(jpeg.data()),
+                                    jpeg.size(), true, &d.progress))
+        return false;
+    width = static_cast<int>(d.cinfo.image_width);
+    height = static_cast<int>(d.cinfo.image_height);
+    grayscale = d.cinfo.jpeg_color_space == JCS_GRAYSCALE;
+    return true;
+}
+
+bool Encode(const TPDFBitmap &bitmap, int quality, bool gray, bool fast, std::string &out) {
+    jpeg_compress_struct cinfo{};
+    ErrorManager err{};
+    installErrors(err);
+    cinfo.err = &err.pub;
+    unsigned char *buffer = nullptr;
+    unsigned long size = 0;
+    const unsigned h = static_cast<unsigned>(bitmap.Height());
+    std::vector<unsigned char *> rows(h);
+    for (unsigned y = 0; y < h; ++y)
+        rows[y] = const_cast<unsigned char *>(bitmap.Row(static_cast<int>(y)));
+    const bool ok = writeRows(&cinfo, &err, &buffer, &size, rows.data(), static_cast<unsigned>(bitmap.Width()), h,
+                              quality, gray, fast);
+    jpeg_destroy_compress(&cinfo);
+    if (ok)
+        out.assign(reinterpret_cast<const char *>(buffer), size);
+    std::free(buffer);
+    return ok;
+}
+
+}  // namespace jpegcodec
+
+}  // namespace pdf

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <string>
+
+#include "pdf/canvas/bitmap.h"
+
+namespace pdf {
+
+// The stored form of a JPEG file's pixels, for callers that convert colour themselves.
+struct TJPEGPixels {
+    int width = 0, height = 0;
+    int components = 0;   // 1 gray, 3 RGB, 4 CMYK (as stored, no inversion)
+    bool adobe = false;   // an Adobe marker: CMYK values are stored inverted
+    std::string samples;  // width × height × components bytes, rows top-down
+};
+
+// Decodes a JPEG file to its samples; false when it has no decodable header or is too large.
+// Rows the data does not reach are zero. libjpeg's fatal errors end the decode quietly.
+bool DecodeJPEGSamples(const std::string &jpeg, TJPEGPixels &out, bool smoothing = true);
+
+namespace jpegcodec {
+
+// Size and colour space from the header; false when there is no readable header.
+bool ReadHeader(const std::string &jpeg, int &width, int &height, bool &grayscale);
+// Baseline JPEG of the 32-bit bitmap at the quality (1..100), gray when asked.
+bool Encode(const TPDFBitmap &bitmap, int quality, bool gray, bool fast, std::string &out);
+
+}  // namespace jpegcodec
+
+}  // namespace pdf

@@ -1,0 +1,134 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include <jpeglib.h>
+
+#include "pdf/images/jpeg_codec.h"
+#include "pdf/images/jpeg_image.h"
+
+namespace pdf {
+namespace {
+
+// A 4 × 4 CMYK JPEG whose every stored value is v (test-side encoder).
+std::string cmykJpeg(std::uint8_t v) {
+    jpeg_compress_struct cinfo{};
+    jpeg_error_mgr err{};
+    cinfo.err = jpeg_std_error(&err);
+    jpeg_create_compress(&cinfo);
+    unsigned char *buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&cinfo, &buffer, &size);
+    cinfo.image_width = 4;
+    cinfo.image_height = 4;
+    cinfo.input_components = 4;
+    cinfo.in_color_space = JCS_CMYK;
+    jpeg_set_defaults(&cinfo);
+    jpeg_set_quality(&cinfo, 100, TRUE);
+    jpeg_start_compress(&cinfo, TRUE);
+    std::vector<unsigned char> row(16, v);
+    for (int y = 0; y < 4; ++y) {
+        unsigned char *p = row.data();
+        jpeg_write_scanlines(&cinfo, &p, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    jpeg_destroy_compress(&cinfo);
+    std::string out(reinterpret_cast<char *>(buffer), size);
+    std::free(buffer);
+    return out;
+}
+
+TPDFBitmap gradient(int w, int h) {
+    TPDFBitmap b(w, h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            std::uint8_t *p = b.Row(y) + x * 4;
+            p[0] = static_cast<std::uint8_t>(x * 255 / (w - 1));
+            p[1] = static_cast<std::uint8_t>(y * 255 / (h - 1));
+            p[2] = 128;
+        }
+    return b;
+}
+
+TEST(JPEGImageTest, CompressesOnceAndDecodesBack) {
+    TPDFJPEGImage image;
+    EXPECT_TRUE(image.GetEmpty());
+    std::string nothing;
+    image.SaveToStream(nothing);
+    EXPECT_TRUE(nothing.empty());
+
+    const TPDFBitmap source = gradient(64, 48);
+    image.Assign(source);
+    image.CompressionQuality = 75;
+    std::string first, second;
+    image.SaveToStream(first);
+    image.SaveToStream(second);
+    ASSERT_GT(first.size(), 100u);
+    EXPECT_EQ(first, second);
+    EXPECT_EQ(first.substr(0, 2), "\xff\xd8");
+
+    TPDFJPEGImage loaded;
+    loaded.LoadFromStream(first);
+    EXPECT_EQ(loaded.GetWidth(), 64);
+    EXPECT_EQ(loaded.GetHeight(), 48);
+    EXPECT_FALSE(loaded.GetGrayscale());
+    const TPDFBitmap &decoded = loaded.DecodeToBitmap();
+    ASSERT_EQ(decoded.Width(), 64);
+    int worst = 0;
+    for (int y = 0; y < 48; ++y)
+        for (int x = 0; x < 64 * 4; ++x)
+            if (x % 4 != 3)
+                worst = std::max(worst, std::abs(decoded.Row(y)[x] - source.Row(y)[x]));
+    EXPECT_LE(worst, 12);
+}
+
+TEST(JPEGImageTest, GrayscaleCompressionIsReported) {
+    TPDFJPEGImage image;
+    image.Assign(gradient(16, 16));
+    image.Grayscale = true;
+    std::string bytes;
+    image.SaveToStream(bytes);
+    TPDFJPEGImage loaded;
+    loaded.LoadFromStream(bytes);
+    EXPECT_TRUE(loaded.GetGrayscale());
+    const TPDFBitmap &b = loaded.DecodeToBitmap();
+    EXPECT_EQ(b.Row(3)[0], b.Row(3)[2]);
+}
+
+TEST(JPEGImageTest, CMYKIsInvertedUnlessTakenAsStored) {
+    TPDFJPEGImage image;
+    image.LoadFromStream(cmykJpeg(0));
+    const TPDFBitmap &inverted = image.DecodeToBitmap();
+    ASSERT_FALSE(inverted.Empty());
+    EXPECT_LE(inverted.Row(1)[1 * 4 + 2], 2) << "stored zeros inverted to full ink: black";
+    image.DecodePlainCMYK();
+    EXPECT_GE(image.DecodeToBitmap().Row(1)[1 * 4 + 2], 253) << "as stored: no ink, white";
+}
+
+TEST(JPEGImageTest, DamagedDataNeverCrashes) {
+    const std::string good = [] {
+        TPDFJPEGImage i;
+        i.Assign(gradient(256, 256));
+        std::string s;
+        i.SaveToStream(s);
+        return s;
+    }();
+    const std::string inputs[] = {"", "\xff\xd8", "not a jpeg at all", good.substr(0, good.size() * 4 / 5),
+                                  good.substr(0, 200) + std::string(300, '\xff')};
+    for (const std::string &bytes : inputs) {
+        TPDFJPEGImage image;
+        image.LoadFromStream(bytes);
+        EXPECT_FALSE(image.GetEmpty());
+        const TPDFBitmap &b = image.DecodeToBitmap();
+        if (!b.Empty()) {
+            EXPECT_EQ(b.Width(), 256);
+        }
+    }
+    TJPEGPixels px;
+    EXPECT_TRUE(DecodeJPEGSamples(good.substr(0, good.size() * 4 / 5), px));
+    EXPECT_EQ(px.samples.size(), 256u * 256u * 3u);
+}
+
+}  // namespace
+}  // namespace pdf

@@ -1,0 +1,191 @@
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include <zlib.h>
+
+#include "pdf/images/bmp_writer.h"
+#include "pdf/images/color_manager.h"
+#include "pdf/images/png_writer.h"
+#include "pdf/images/tiff_maker.h"
+#include "pdf/images/tiff_writer.h"
+#include "support/test_support.h"
+
+namespace pdf {
+namespace {
+
+std::uint32_t be32(const std::string &s, std::size_t at) {
+    return (std::uint32_t(std::uint8_t(s[at])) << 24) | (std::uint32_t(std::uint8_t(s[at + 1])) << 16) |
+           (std::uint32_t(std::uint8_t(s[at + 2])) << 8) | std::uint8_t(s[at + 3]);
+}
+
+std::uint32_t le(const std::string &s, std::size_t at, int n) {
+    std::uint32_t v = 0;
+    for (int i = n - 1; i >= 0; --i)
+        v = v * 256 + std::uint8_t(s[at + i]);
+    return v;
+}
+
+struct Chunk {
+    std::string type, data;
+};
+
+std::vector<Chunk> chunks(const std::string &png) {
+    std::vector<Chunk> out;
+    std::size_t at = 8;
+    while (at + 12 <= png.size()) {
+        const std::uint32_t len = be32(png, at);
+        Chunk c{png.substr(at + 4, 4), png.substr(at + 8, len)};
+        const std::uint32_t crc = crc32(0, reinterpret_cast<const Bytef *>(png.data() + at + 4), len + 4);
+        EXPECT_EQ(be32(png, at + 8 + len), crc) << c.type;
+        out.push_back(c);
+        at += 12 + len;
+    }
+    return out;
+}
+
+std::string inflate(const std::string &z) {
+    std::string out(1 << 16, '\0');
+    uLongf size = out.size();
+    EXPECT_EQ(uncompress(reinterpret_cast<Bytef *>(out.data()), &size, reinterpret_cast<const Bytef *>(z.data()),
+                         z.size()),
+              Z_OK);
+    out.resize(size);
+    return out;
+}
+
+TEST(PNGWriterTest, WhitePixelWithoutMaskIsRGB) {
+    TPNGWriter writer(TPDFBitmap(1, 1));
+    writer.SetDPI(72);
+    std::string png;
+    writer.SaveToStream(png);
+    ASSERT_EQ(png.substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
+    const auto c = chunks(png);
+    ASSERT_EQ(c.size(), 4u);
+    EXPECT_EQ(c[0].type, "IHDR");
+    EXPECT_EQ(c[0].data, std::string("\0\0\0\1\0\0\0\1\x08\x02\0\0\0", 13));
+    EXPECT_EQ(c[1].type, "pHYs");
+    EXPECT_EQ(be32(c[1].data, 0), 2835u);
+    EXPECT_EQ(c[1].data[8], '\1');
+    EXPECT_EQ(c[2].type, "IDAT");
+    EXPECT_EQ(inflate(c[2].data), std::string("\0\xff\xff\xff", 4));
+    EXPECT_EQ(c[3].type, "IEND");
+}
+
+TEST(PNGWriterTest, MaskOfAnotherSizeIsSampledByIndex) {
+    TPDFBitmap mask(2, 2);
+    mask.Fill(0, 0, 0);
+    mask.Row(0)[4] = 200;  // mask pixel (1, 0): blue 200
+    TPNGWriter writer(TPDFBitmap(4, 4));
+    writer.SetAlphaMask(mask, false);
+    std::string png;
+    writer.SaveToStream(png);
+    const auto c = chunks(png);
+    EXPECT_EQ(c[0].data[9], '\x06');
+    const std::string raw = inflate(c[2].data);
+    ASSERT_EQ(raw.size(), 4u * (1 + 4 * 4));
+    std::string alphas;
+    for (int x = 0; x < 4; ++x)
+        alphas += raw[1 + x * 4 + 3];
+    EXPECT_EQ(alphas, std::string("\0\0\0\xc8", 4));
+    TPNGWriter inverted(TPDFBitmap(4, 4));
+    inverted.SetAlphaMask(mask, true);
+    png.clear();
+    inverted.SaveToStream(png);
+    EXPECT_EQ(std::uint8_t(inflate(chunks(png)[2].data)[4]), 255);
+}
+
+TEST(TIFFMakerTest, LayoutAndEntries) {
+    TPDFTIFFMaker maker;
+    maker.Data = "abcde";
+    maker.Columns = 1728;
+    maker.Rows = 10;
+    maker.Coding = TPDFTIFFMaker::kGroup3TwoD;
+    maker.ByteAligned = true;
+    maker.XResolution = 200;
+    const std::string tiff = maker.WriteTIFF();
+    EXPECT_EQ(tiff.substr(0, 4), std::string("II*\0", 4));
+    EXPECT_EQ(tiff.substr(128, 5), "abcde");
+    EXPECT_EQ(le(tiff, 160, 4), 200u);  // rationals at the first 32-byte boundary behind the strip
+    EXPECT_EQ(le(tiff, 168, 4), 96u);
+    const std::uint32_t dir = le(tiff, 4, 4);
+    EXPECT_EQ(dir, 224u);
+    const std::uint32_t count = le(tiff, dir, 2);
+    ASSERT_EQ(count, 14u);
+    std::map<std::uint32_t, std::uint32_t> values;
+    for (std::uint32_t i = 0; i < count; ++i)
+        values[le(tiff, dir + 2 + i * 12, 2)] = le(tiff, dir + 2 + i * 12 + 8, 4);
+    EXPECT_EQ(values[259], 3u);
+    EXPECT_EQ(values[292], 5u);
+    EXPECT_EQ(values[279], 5u);
+    EXPECT_EQ(values[282], 160u);
+    EXPECT_EQ(values.count(293), 0u);
+}
+
+TEST(TIFFMakerTest, ReadableByTiffinfo) {
+    if (!testsupport::haveTool("tiffinfo"))
+        GTEST_SKIP();
+    TPDFTIFFMaker maker;
+    maker.Data = std::string("\x00\x10\x01", 3);
+    maker.Columns = 8;
+    maker.Rows = 1;
+    testsupport::TempDir dir;
+    testsupport::writeFile(dir / "fax.tif", maker.WriteTIFF());
+    EXPECT_EQ(testsupport::runCommand("tiffinfo " + (dir / "fax.tif").string() + " > " + (dir / "info.txt").string()),
+              0);
+    const std::string info = testsupport::readFile(dir / "info.txt");
+    EXPECT_NE(info.find("CCITT Group 4"), std::string::npos) << info;
+    EXPECT_NE(info.find("Image Width: 8 Image Length: 1"), std::string::npos) << info;
+}
+
+TEST(TIFFWriterTest, WritesAnRGBFileTiffinfoReads) {
+    TPDFBitmap page(30, 20);
+    page.Row(5)[10 * 4 + 2] = 0;
+    std::string tiff = "prefix";
+    ASSERT_TRUE(SaveBitmapAsTIFF(page, tiff, TGDIPlusSettings{}, 150));
+    EXPECT_EQ(tiff.substr(6, 4), std::string("II*\0", 4));
+    if (!testsupport::haveTool("tiffinfo"))
+        GTEST_SKIP();
+    testsupport::TempDir dir;
+    testsupport::writeFile(dir / "page.tif", tiff.substr(6));
+    ASSERT_EQ(testsupport::runCommand("tiffinfo " + (dir / "page.tif").string() + " > " + (dir / "i.txt").string()),
+              0);
+    const std::string info = testsupport::readFile(dir / "i.txt");
+    EXPECT_NE(info.find("Image Width: 30 Image Length: 20"), std::string::npos) << info;
+    EXPECT_NE(info.find("Resolution: 150, 150 pixels/inch"), std::string::npos) << info;
+    std::string none;
+    EXPECT_FALSE(SaveBitmapAsTIFF(TPDFBitmap(), none, TGDIPlusSettings{}));
+    EXPECT_TRUE(none.empty());
+}
+
+TEST(BMPWriterTest, BottomUpPaddedRows) {
+    TPDFBitmap b(1, 2);
+    b.Row(0)[0] = 1;  // top row blue 1
+    const std::string bmp = BitmapToBMP(b);
+    ASSERT_EQ(bmp.size(), 54u + 8u);
+    EXPECT_EQ(bmp.substr(0, 2), "BM");
+    EXPECT_EQ(le(bmp, 28, 2), 24u);
+    EXPECT_EQ(bmp[54 + 4], '\1');  // the top row is written last
+}
+
+TEST(ColorManagerTest, Formulas) {
+    TPDFSimpleColorManager cm;
+    struct Case {
+        TPDFCMYK cmyk;
+        TPDFRGB rgb;
+    };
+    const Case cases[] = {{{0, 0, 0, 0}, {1, 1, 1}},
+                          {{1, 0, 0, 0}, {0, 1, 1}},
+                          {{0, 0, 0, 1}, {0, 0, 0}},
+                          {{0.5, 0, 0, 0.5}, {0.25, 0.5, 0.5}}};
+    for (const Case &c : cases) {
+        const TPDFRGB got = cm.CMYKToRGB(c.cmyk);
+        EXPECT_DOUBLE_EQ(got.r, c.rgb.r);
+        EXPECT_DOUBLE_EQ(got.g, c.rgb.g);
+        EXPECT_DOUBLE_EQ(got.b, c.rgb.b);
+    }
+    EXPECT_EQ(cm.RGBToColor({1.2, -0.1, 0.5}), platform::RGB(255, 0, 128));
+}
+
+}  // namespace
+}  // namespace pdf
