@@ -1,0 +1,37 @@
+#pragma once
+
+#include "pdf/filters/decode_limit.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+// PNG and TIFF predictors of Flate and LZW streams.
+//
+// Contract with the image decoder: rows are un-filtered on the packed bytes, as PNG and TIFF
+// define it, for 1, 2, 4, 8 and 16 bits per component. The samples handed back keep their
+// BitsPerComponent and their packing (most significant bits first, rows padded to whole bytes,
+// no filter-type bytes); `expanded` is never set, so the image decoder must read the data with
+// the stream's own BitsPerComponent and scale 1-, 2- and 4-bit samples itself. colorSpaceName
+// is not needed for that and is ignored.
+namespace pdf {
+
+struct TPDFPredictorParams {
+    std::int32_t Predictor = 1;  // 1 none, 2 TIFF, 10 and above PNG
+    std::int32_t Colors = 1;
+    std::int32_t BitsPerComponent = 8;
+    std::int32_t Columns = 1;
+    bool expanded = false;
+    std::string colorSpaceName;
+};
+
+// Flate-decodes, then reverses the predictor. Empty when the data does not inflate.
+void UndoPredictor(std::string_view data, TPDFPredictorParams &params, std::string &out,
+                   std::size_t limit = kMaxDecodedSize);
+// Reverses the predictor on data that is already decoded (after Flate or LZW). Parameters that
+// describe no valid row layout leave the data as it is.
+std::string ReversePredictor(std::string data, const TPDFPredictorParams &params);
+// The PNG Paeth predictor: the neighbour nearest to left + above - upperLeft (ties: left, above).
+std::uint8_t PaethSelect(std::uint8_t left, std::uint8_t above, std::uint8_t upperLeft);
+
+}  // namespace pdf
