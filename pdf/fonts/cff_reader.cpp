@@ -117,11 +117,19 @@ double matrixScale(const TCFFDict &dict) {
     return found != dict.end() && found->second.size() == 6 ? found->second[0] : 0;
 }
 
-// The "CFF " table of an OpenType font, or the data itself when it is a bare CFF.
+// The "CFF " table of an OpenType font (the first face of a collection), or the data itself
+// when it is a bare CFF.
 std::string_view unwrapOpenType(std::string_view data) {
-    if (data.substr(0, 4) != "OTTO")
+    std::size_t start = 0;
+    if (data.substr(0, 4) == "ttcf") {
+        TFontByteReader header(data, 12);
+        start = header.U32();
+        if (start >= data.size())
+            return {};
+    }
+    if (data.substr(start, 4) != "OTTO")
         return data;
-    TFontByteReader r(data, 4);
+    TFontByteReader r(data, start + 4);
     const int numTables = r.U16();
     r.Skip(6);
     for (int i = 0; i < numTables && !r.AtEnd(); ++i) {

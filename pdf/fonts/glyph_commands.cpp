@@ -62,8 +62,11 @@ std::vector<std::string> TGlyphCommandList::ToText() const {
 }
 
 void ReplayGlyphCommands(const TGlyphCommandList &commands, TPDFGenericShape &shape) {
-    double x = 0, y = 0, sbx = 0, sby = 0;
-    bool accent = false, open = false;
+    double x = 0, y = 0;
+    // After seac the accent's origin: adx - asb from the base glyph's; its own side bearing
+    // then places its first point as it would stand alone.
+    double accentX = 0, accentY = 0;
+    bool open = false;
     const auto close = [&] {
         if (open)
             shape.ClosePath();
@@ -74,17 +77,12 @@ void ReplayGlyphCommands(const TGlyphCommandList &commands, TPDFGenericShape &sh
         const auto arg = [&](std::size_t i) { return i < ops.size() ? ops[i] : 0.0; };
         switch (command.op) {
         case TGlyphOp::hsbw:
-            sbx = arg(0);
-            sby = 0;
-            if (!accent)
-                x = sbx, y = 0;
+        case TGlyphOp::sbw: {
+            const bool withY = command.op == TGlyphOp::sbw;
+            x = accentX + arg(0);
+            y = accentY + (withY ? arg(1) : 0);
             break;
-        case TGlyphOp::sbw:
-            sbx = arg(0);
-            sby = arg(1);
-            if (!accent)
-                x = sbx, y = sby;
-            break;
+        }
         case TGlyphOp::rmoveto:
         case TGlyphOp::hmoveto:
         case TGlyphOp::vmoveto:
@@ -130,9 +128,8 @@ void ReplayGlyphCommands(const TGlyphCommandList &commands, TPDFGenericShape &sh
             close();
             break;
         case TGlyphOp::seac:
-            accent = true;
-            x = sbx + arg(1);
-            y = sby + arg(2);
+            x = accentX = arg(1) - arg(0);
+            y = accentY = arg(2);
             break;
         default:
             break;

@@ -163,7 +163,9 @@ bool TPDFType1Decoder::LoadType1Program() {
                 std::copy(box.begin(), box.end(), fontBBox_.begin());
             found = true;
         } else if (tokens[i] == "/Encoding" && tokens[i + 1] != "/ps:StandardEncoding") {
-            // "dup code /name put" entries up to the def that ends the array.
+            // "dup code /name put" entries up to the def that ends the array; the program fills
+            // the rest of its array with .notdef.
+            Encoding.fill(".notdef");
             for (std::size_t j = i + 1; j + 3 < tokens.size() && tokens[j] != "/ps:def" && tokens[j] != "/ps:readonly"; ++j) {
                 if (tokens[j] != "/ps:dup" || tokens[j + 2].size() < 2 || tokens[j + 2][0] != '/' || tokens[j + 3] != "/ps:put")
                     continue;

@@ -4,6 +4,9 @@
 
 #include <filesystem>
 
+#include <ft2build.h>
+#include FT_CID_H
+
 #include "pdf/fonts/outline_compare.h"
 #include "pdf/fonts/type1_decoder.h"
 #include "support/test_support.h"
@@ -74,6 +77,44 @@ TEST_P(UrwFonts, CFFOutlinesMatchFreeType) {
 
 INSTANTIATE_TEST_SUITE_P(Faces, UrwFonts, ::testing::ValuesIn(kFaces),
                          [](const auto &info) { return std::string(info.param).erase(std::string(info.param).find('-') == std::string::npos ? std::string(info.param).size() : std::string(info.param).find('-'), 1); });
+
+}  // namespace
+}  // namespace pdf
+
+namespace pdf {
+namespace {
+
+// A CID-keyed CFF (charset format 2, FDSelect, per-font-dict subroutines and matrices) inside
+// an OpenType collection: a sample of its glyphs, addressed by CID.
+TEST(CIDKeyedCFF, OutlinesMatchFreeType) {
+    const std::filesystem::path file = "/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc";
+    if (!std::filesystem::exists(file))
+        GTEST_SKIP() << "fonts-noto-cjk is not installed";
+    TPDFType1Decoder decoder;
+    ASSERT_TRUE(decoder.LoadCFF(testsupport::readFile(file)));
+    ASSERT_TRUE(decoder.IsCIDFont());
+    EXPECT_EQ(decoder.GetGlyphScale(), 1.0);
+    fonttest::FreeTypeLibrary ft;
+    FT_Face face = nullptr;
+    ASSERT_EQ(FT_New_Face(ft.get(), file.c_str(), 0, &face), 0);
+    int compared = 0, failed = 0;
+    for (FT_Long gid = 1; gid < face->num_glyphs; gid += 97) {
+        FT_UInt cid = 0;
+        if (FT_Get_CID_From_Glyph_Index(face, static_cast<FT_UInt>(gid), &cid) != 0)
+            continue;
+        fonttest::Outline reference;
+        ASSERT_TRUE(fonttest::FreeTypeOutline(face, static_cast<unsigned>(gid), reference));
+        fonttest::OutlineCanvas canvas;
+        decoder.DrawGlyph(&canvas, TPDFMatrix{}, "CID:" + std::to_string(cid), 0, 0);
+        const std::string difference = fonttest::CompareOutlines(canvas.outline, reference, 1.0);
+        ++compared;
+        if (!difference.empty() && ++failed <= 5)
+            ADD_FAILURE() << "CID " << cid << ": " << difference;
+    }
+    FT_Done_Face(face);
+    EXPECT_GT(compared, 500);
+    EXPECT_EQ(failed, 0);
+}
 
 }  // namespace
 }  // namespace pdf
