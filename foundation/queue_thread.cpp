@@ -2,13 +2,10 @@
 
 #include <QCoreApplication>
 
-#include <stdexcept>
 
 namespace foundation {
 
 namespace {
-
-std::atomic<JobQueue *> runningQueue{nullptr};
 
 // WaitForQueue's pause between two dispatch slices, so that an idle wait does not spin.
 constexpr std::uint32_t QueueWaitPauseMs = 10;
@@ -77,16 +74,11 @@ void TQueueThread::Execute() {
 
 void PumpMessagesSlice() { QCoreApplication::processEvents(QEventLoop::AllEvents, 1000); }
 
-JobQueue::JobQueue() {
-    JobQueue *expected = nullptr;
-    if (!runningQueue.compare_exchange_strong(expected, this))
-        throw std::logic_error("a job queue runs already");
-}
-
 JobQueue::~JobQueue() {
     std::unique_ptr<TQueueThread> thread;
     {
         std::lock_guard guard(mutex_);
+        closed_ = true;
         thread = std::move(thread_);
     }
     if (thread) {
@@ -98,20 +90,12 @@ JobQueue::~JobQueue() {
         thread->CancelRunningJob();
         thread->Terminate(true);
     }
-    runningQueue = nullptr;
 }
-
-JobQueue &JobQueue::Instance() {
-    JobQueue *queue = Find();
-    if (!queue)
-        throw std::logic_error("no job queue runs");
-    return *queue;
-}
-
-JobQueue *JobQueue::Find() { return runningQueue.load(); }
 
 void JobQueue::Queue(std::unique_ptr<TQueuedJob> job, bool clearQueue) {
     std::lock_guard guard(mutex_);
+    if (closed_)
+        return;  // the unit is ending: a job queued now would never run
     if (!thread_)
         thread_ = std::make_unique<TQueueThread>();
     thread_->AddJob(std::move(job), clearQueue);

@@ -2,6 +2,7 @@
 
 #include "foundation/mw_custom_thread.h"
 #include "foundation/queued_job.h"
+#include "foundation/running_unit.h"
 
 #include <atomic>
 #include <deque>
@@ -44,24 +45,16 @@ void PumpMessagesSlice();
 
 // The job-queue unit: the program creates one in main before queuing the first job, and its
 // destruction is the unit's end. GlobalQueueThread is made by the first job.
-class JobQueue {
+class JobQueue : public RunningUnit<JobQueue> {
 public:
     // The thread lives at least this long, so that a program ending right after its first
     // request still gives that request time to start.
     static constexpr platform::Clock::Duration MinimumLife{2000};
 
-    JobQueue();
+    JobQueue() = default;
     // Closes the job thread: waits until it has lived MinimumLife (100 ms steps on the clock),
     // frees the waiting jobs, cancels the running one and waits for it to end.
     ~JobQueue();
-    JobQueue(const JobQueue &) = delete;
-    JobQueue &operator=(const JobQueue &) = delete;
-
-    // The running unit; raises std::logic_error when there is none.
-    static JobQueue &Instance();
-    // The running unit or null.
-    static JobQueue *Find();
-
     void Queue(std::unique_ptr<TQueuedJob> job, bool clearQueue);
     void WaitForQueue();
     // Null until the first job was queued.
@@ -69,6 +62,7 @@ public:
 
 private:
     std::mutex mutex_;
+    bool closed_ = false;
     std::unique_ptr<TQueueThread> thread_;
 };
 

@@ -30,6 +30,15 @@ constexpr std::array<Entity, 9> kEntities = {{
     {QLatin1String("&euro;"), u"\u20AC"},
 }};
 
+// First occurrence of an entity, without case; entities start with "&", which is rare in cells.
+qsizetype IndexOfEntity(const QString &text, QLatin1String name) {
+    for (qsizetype at = text.indexOf(u'&'); at >= 0; at = text.indexOf(u'&', at + 1)) {
+        if (QStringView(text).mid(at).startsWith(name, Qt::CaseInsensitive))
+            return at;
+    }
+    return -1;
+}
+
 void PrepareText(QString &text) {
     if (text.contains(u'&')) {
         // One replacement per entity and pass, until a pass finds none; every replacement shortens
@@ -38,7 +47,7 @@ void PrepareText(QString &text) {
         while (replaced) {
             replaced = false;
             for (const Entity &entity : kEntities) {
-                const qsizetype at = text.indexOf(entity.name, 0, Qt::CaseInsensitive);
+                const qsizetype at = IndexOfEntity(text, entity.name);
                 if (at >= 0) {
                     text.replace(at, entity.name.size(), QString::fromUtf16(entity.replacement));
                     replaced = true;

@@ -15,6 +15,10 @@ inline QString toQString(std::string_view utf8) {
     return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
 }
 
+// Exact overloads, so that strings never take the path overload.
+inline QString toQString(const std::string &utf8) { return toQString(std::string_view(utf8)); }
+inline QString toQString(const char *utf8) { return toQString(std::string_view(utf8)); }
+
 inline std::string toStdString(const QString &text) {
     const QByteArray utf8 = text.toUtf8();
     return std::string(utf8.constData(), static_cast<std::size_t>(utf8.size()));
