@@ -11,6 +11,7 @@
 #include <charconv>
 #include <fcntl.h>
 #include <optional>
+#include <stdexcept>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -71,6 +72,19 @@ std::optional<int> parseInteger(std::string_view s) {
     }
     const auto bits = static_cast<std::int32_t>(static_cast<std::uint32_t>(v));
     return negative ? static_cast<int>(0u - static_cast<std::uint32_t>(bits)) : bits;
+}
+
+// A name or value that would change the lines around it when saved: a line break or a 0 would
+// start new lines (or end the file early on loading), "=" in a name would move the name's end,
+// and a name beginning with ";" or "[" would come back as a comment or a header.
+void checkWritable(std::string_view Section, std::string_view Ident, std::string_view Value) {
+    constexpr std::string_view breaks("\r\n\0", 3);
+    const std::string_view name = trim(Ident);
+    if (Section.find_first_of(breaks) != std::string_view::npos ||
+        Value.find_first_of(breaks) != std::string_view::npos ||
+        name.find_first_of(breaks) != std::string_view::npos || name.find('=') != std::string_view::npos ||
+        (!name.empty() && (name.front() == ';' || name.front() == '[')))
+        throw std::invalid_argument("settings name or value cannot be stored in one line");
 }
 
 bool meansAbsent(int error) {
@@ -220,6 +234,7 @@ void TFastIniFile::WriteString(std::string_view Section, std::string_view Ident,
         }
         return;
     }
+    checkWritable(Section, Ident, Value);
     TIniItems::TSectionEntry &section = *lines_.FindSection(Section, true);
     TIniLine &line = lines_.Line(lines_.FindKey(section, Ident, true));
 

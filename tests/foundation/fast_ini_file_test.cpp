@@ -335,3 +335,21 @@ TEST(TFastIniFile, ASymlinkedFileStaysALink) {
     EXPECT_TRUE(fs::is_symlink(dir / "x.ini"));
     EXPECT_EQ(testsupport::readFile(dir / "real.ini"), "[A]\r\nk=v\r\n");
 }
+
+TEST(TFastIniFile, WritesThatWouldChangeOtherLinesAreRefused) {
+    struct Case {
+        std::string section, ident, value;
+    };
+    const Case cases[] = {
+        {"MODE", "A", "x\r\nB=injected"}, {"MODE", "A", std::string("x\0y", 3)}, {"MODE", "A", "x\ny"},
+        {"MO\nDE", "A", "x"},             {"MODE", "A\r\nB", "x"},                 {"MODE", "A=B", "x"},
+        {"MODE", " ;A", "x"},             {"MODE", "[A]", "x"},
+    };
+    for (const Case &c : cases) {
+        testsupport::TempDir dir;
+        testsupport::writeFile(dir / "x.ini", "[MODE]\r\nA=1\r\n");
+        TFastIniFile ini(dir / "x.ini");
+        EXPECT_THROW(ini.WriteString(c.section, c.ident, c.value), std::invalid_argument) << c.ident << c.value;
+        EXPECT_FALSE(ini.Modified());
+    }
+}

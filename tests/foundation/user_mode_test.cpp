@@ -165,3 +165,12 @@ TEST(UserMode, ANewSettingsFolderStartsFromTheProgramFoldersFile) {
     EXPECT_EQ(testsupport::readFile(fresh / "UserMode.INI"), "[MODE]\r\nShipped=1\r\n");
     EXPECT_EQ(testsupport::readFile(existing / "UserMode.INI"), "[MODE]\r\nOwn=1\r\n");
 }
+
+TEST(UserMode, AValueWithALineBreakIsNotStored) {
+    testsupport::TempDir dir;
+    const std::string f = folderOf(dir);
+    WriteUserModeString("A", "ok", f);
+    WriteUserModeString("A", "x\r\nEvil=1", f);
+    EXPECT_EQ(ReadUserModeString("A", "", f), "ok");
+    EXPECT_EQ(ReadUserModeString("Evil", "none", f), "none");
+}

@@ -1,0 +1,26 @@
+// Whole files through the direct-access reader: open (with and without a password), count pages
+// and load every object the cross-reference table names.
+#include "pdf/document/smart_pdf_document.h"
+#include "pdf/document/smart_pdf_link.h"
+#include "pdf/reader/smart_pdf_reader.h"
+#include "platform/stream.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+    platform::TMemoryStream stream(std::string(reinterpret_cast<const char *>(data), size));
+    for (const char *password : {"", "usr"}) {
+        pdf::TSmartPDFLink link(stream, password);
+        if (!link.OK())
+            continue;
+        link.Document()->GetPageCount();
+        const auto count = static_cast<std::int32_t>(std::min<std::size_t>(link.Reader()->XrefTable().size(), 2000));
+        for (std::int32_t n = 1; n < count; ++n) {
+            link.Reader()->GetObject(n);
+            link.Document()->GetObject(n);
+        }
+    }
+    return 0;
+}

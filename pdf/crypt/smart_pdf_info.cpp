@@ -1,0 +1,112 @@
+#include "pdf/crypt/smart_pdf_info.h"
+
+#include "pdf/reader/smart_pdf_reader.h"
+
+namespace pdf {
+
+namespace {
+
+double numberOr(const TPDFDictionary &dict, std::string_view key, double def) {
+    const auto *n = pdf_cast<TPDFNumeric>(dict.GetValue(key));
+    return n ? n->GetValue() : def;
+}
+
+std::string nameOf(const TPDFObject *obj) {
+    const auto *n = pdf_cast<TPDFName>(obj);
+    return n ? n->GetValue() : std::string();
+}
+
+std::string stringOf(const TPDFObject *obj) {
+    const auto *s = pdf_cast<TPDFString>(obj);
+    return s ? s->GetValue() : std::string();
+}
+
+// Crypt-filter lengths are written in bytes by most producers and in bits by some: values up to 16
+// are bytes.
+int cryptFilterBits(double length, int def) {
+    if (length <= 0)
+        return def;
+    return length <= 16 ? static_cast<int>(length) * 8 : static_cast<int>(length);
+}
+
+}  // namespace
+
+TSmartPDFInfo::TSmartPDFInfo(TSmartPDFReader &reader, std::string_view password) : reader_(reader) {
+    reader_.SetDecryptCallback([this](std::int32_t objNum, TPDFStream *stream) { DecryptObjectEvent(objNum, stream); });
+    ReadEncryptDictionary(reader_.GetTrailerDict("Encrypt"));
+    std::string firstID;
+    if (auto *id = pdf_cast<TPDFArray>(reader_.GetTrailerValue("ID")))
+        firstID = stringOf(id->GetItem(0));
+    crypt_ = std::make_unique<TSmartPDFCrypt>(params_, std::move(firstID), state_);
+    crypt_->SetPassword(password);
+}
+
+void TSmartPDFInfo::ReadEncryptDictionary(TPDFDictionary *encrypt) {
+    if (!reader_.GetTrailerValue("Encrypt")) {
+        state_ = esNone;
+        return;
+    }
+    if (!encrypt) {
+        // An Encrypt entry we cannot read: encrypted, but nothing we understand.
+        state_ = esEncrypted;
+        return;
+    }
+    const std::string filter = nameOf(encrypt->GetValue("Filter"));
+    const int v = static_cast<int>(numberOr(*encrypt, "V", 0));
+    const int r = static_cast<int>(numberOr(*encrypt, "R", 0));
+    const double length = numberOr(*encrypt, "Length", 0);
+    state_ = v != 0 ? esEncrypted : esVersionZero;
+    if (filter != "Standard")
+        return;
+    TSecurityParams p;
+    p.V = v;
+    p.R = r;
+    p.O = stringOf(encrypt->GetValue("O"));
+    p.U = stringOf(encrypt->GetValue("U"));
+    p.P = static_cast<std::int32_t>(static_cast<std::int64_t>(numberOr(*encrypt, "P", 0)));
+    if (const auto *em = pdf_cast<TPDFBoolean>(encrypt->GetValue("EncryptMetadata")))
+        p.EncryptMetadata = em->GetValue();
+    if ((v == 1 || v == 2) && (r == 2 || r == 3)) {
+        p.KeyLength = v == 1 ? 40 : (length > 0 ? static_cast<int>(length) : 40);
+        params_ = p;
+        return;
+    }
+    if (v == 4 && r == 4) {
+        const std::string strF = nameOf(encrypt->GetValue("StrF"));
+        const std::string stmF = nameOf(encrypt->GetValue("StmF"));
+        const auto *cf = pdf_cast<TPDFDictionary>(encrypt->GetValue("CF"));
+        const auto usable = [](const std::string &f) { return f == "StdCF" || f == "Identity"; };
+        if (!usable(strF) || !usable(stmF) || (strF == "Identity" && stmF == "Identity"))
+            return;
+        const auto *std = cf ? pdf_cast<TPDFDictionary>(cf->GetValue("StdCF")) : nullptr;
+        if (!std)
+            return;
+        const std::string cfm = nameOf(std->GetValue("CFM"));
+        if (cfm == "AESV2") {
+            // AESV2 is AES-128 whatever length the filter claims.
+            p.AES = true;
+            p.KeyLength = 128;
+        } else if (cfm == "V2") {
+            p.KeyLength = cryptFilterBits(numberOr(*std, "Length", 0), 40);
+        } else {
+            return;
+        }
+        p.StringsIdentity = strF == "Identity";
+        p.StreamsIdentity = stmF == "Identity";
+        params_ = p;
+    }
+}
+
+bool TSmartPDFInfo::CheckPassword(std::string_view password) {
+    return crypt_->CheckUserPassword(password) || crypt_->CheckOwnerPassword(password);
+}
+
+void TSmartPDFInfo::SetPassword(std::string_view password) { crypt_->SetPassword(password); }
+
+void TSmartPDFInfo::DecryptObjectEvent(std::int32_t objNum, TPDFStream *stream) {
+    // The reader may ask while the Encrypt dictionary itself is being read, before any key exists.
+    if (state_ == esEncrypted && crypt_ && !crypt_->FileKey().empty())
+        crypt_->DecryptObject(crypt_->ObjectKey(objNum, 0), stream);
+}
+
+}  // namespace pdf

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <string_view>
+
+namespace platform {
+class TStream;
+}
+
+namespace pdf {
+
+class TSmartPDFReader;
+class TSmartPDFInfo;
+class TSmartPDFDocument;
+
+// An open PDF file: owns the file stream, the reader, the security information and the document.
+// OK tells whether the file was read and, when encrypted, the password accepted; creation never
+// raises.
+class TSmartPDFLink {
+public:
+    TSmartPDFLink(const std::filesystem::path &fileName, std::string_view password, bool readOnly);
+    // The same on a stream the caller owns.
+    TSmartPDFLink(platform::TStream &stream, std::string_view password);
+    ~TSmartPDFLink();
+    TSmartPDFLink(const TSmartPDFLink &) = delete;
+    TSmartPDFLink &operator=(const TSmartPDFLink &) = delete;
+
+    bool OK() const { return ok_; }
+    bool ReadOnlyAccess() const { return readOnlyAccess_; }
+    TSmartPDFReader *Reader() const { return reader_.get(); }
+    TSmartPDFInfo *Info() const { return info_.get(); }
+    TSmartPDFDocument *Document() const { return document_.get(); }
+
+private:
+    void Open(platform::TStream &stream, std::string_view password);
+    // Frees document, info and reader, in that order, and marks the link not OK.
+    void Close();
+
+    std::unique_ptr<platform::TStream> input_;
+    std::unique_ptr<TSmartPDFReader> reader_;
+    std::unique_ptr<TSmartPDFInfo> info_;
+    std::unique_ptr<TSmartPDFDocument> document_;
+    bool ok_ = false;
+    bool readOnlyAccess_ = false;
+};
+
+}  // namespace pdf

@@ -1,0 +1,587 @@
+#include "pdf/reader/smart_pdf_reader.h"
+
+#include "pdf/base/byte_reader.h"
+#include "platform/stream.h"
+
+#include <algorithm>
+#include <charconv>
+
+namespace pdf {
+
+namespace {
+
+constexpr std::size_t npos = std::string_view::npos;
+// A Prev chain longer than this is damage (or a loop through ever new offsets).
+constexpr int kMaxSections = 4096;
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// The decimal number of a run of digits, def when the text is no number (as StrToIntDef).
+std::int64_t toInt(std::string_view text, std::int64_t def) {
+    std::size_t i = 0;
+    while (i < text.size() && text[i] == ' ')
+        ++i;
+    std::int64_t value = 0;
+    const auto [ptr, ec] = std::from_chars(text.data() + i, text.data() + text.size(), value);
+    if (ec != std::errc() || ptr != text.data() + text.size() || i == text.size())
+        return def;
+    return value;
+}
+
+// The leading run of "0123456789." when it reads as a number.
+bool versionFrom(std::string_view text, std::string &version) {
+    std::size_t n = 0;
+    while (n < text.size() && (isDigit(text[n]) || text[n] == '.'))
+        ++n;
+    const std::string_view run = text.substr(0, n);
+    if (run.empty())
+        return false;
+    double value = 0;
+    const auto [ptr, ec] = std::from_chars(run.data(), run.data() + run.size(), value);
+    if (ec != std::errc() || ptr != run.data() + run.size())
+        return false;
+    version = std::string(run);
+    return true;
+}
+
+const TPDFNumeric *number(const TPDFObject *obj) { return pdf_cast<TPDFNumeric>(obj); }
+
+// A byte-at-a-time cursor over the stream for the subsection headers of a classic table.
+class FileCursor {
+public:
+    FileCursor(platform::TStream &stream, std::int64_t size, std::int64_t pos) : stream_(stream), size_(size), pos_(pos) {}
+    std::int64_t pos() const { return pos_; }
+    // The byte at the cursor, -1 at the end.
+    int peek() {
+        if (pos_ >= size_)
+            return -1;
+        if (pos_ < bufStart_ || pos_ >= bufStart_ + static_cast<std::int64_t>(buf_.size())) {
+            buf_.resize(static_cast<std::size_t>(std::min<std::int64_t>(4096, size_ - pos_)));
+            stream_.Seek(pos_, platform::soBeginning);
+            buf_.resize(static_cast<std::size_t>(stream_.Read(buf_.data(), static_cast<std::int64_t>(buf_.size()))));
+            bufStart_ = pos_;
+            if (buf_.empty())
+                return -1;
+        }
+        return static_cast<unsigned char>(buf_[static_cast<std::size_t>(pos_ - bufStart_)]);
+    }
+    void advance(std::int64_t n = 1) { pos_ += n; }
+
+private:
+    platform::TStream &stream_;
+    std::int64_t size_;
+    std::int64_t pos_;
+    std::string buf_;
+    std::int64_t bufStart_ = 0;
+};
+
+}  // namespace
+
+TSmartPDFReader::TSmartPDFReader(platform::TStream &stream) : stream_(stream) {
+    fileSize_ = stream_.Size();
+    if (!CheckHeader()) {
+        status_ = stNotPDF;
+        return;
+    }
+    if (ReadChain() && !trailers_.empty() && trailers_.front())
+        newestTrailer_ = trailers_.front();
+    else
+        status_ = stNoXref;
+    encrypted_ = newestTrailer_ && newestTrailer_->GetValue("Encrypt");
+}
+
+TSmartPDFReader::~TSmartPDFReader() = default;
+
+std::string TSmartPDFReader::ReadAt(std::int64_t offset, std::int64_t count) {
+    if (offset < 0 || offset >= fileSize_ || count <= 0)
+        return {};
+    count = std::min(count, fileSize_ - offset);
+    std::string out(static_cast<std::size_t>(count), '\0');
+    stream_.Seek(offset, platform::soBeginning);
+    out.resize(static_cast<std::size_t>(stream_.Read(out.data(), count)));
+    return out;
+}
+
+bool TSmartPDFReader::CheckHeader() {
+    const std::string head = ReadAt(0, 1024);
+    const std::size_t pdf = head.find("%PDF-");
+    const std::size_t ps = head.find("%!PS-Adobe-");
+    if (pdf == npos && ps == npos)
+        return false;
+    bool ok = false;
+    const std::string_view view(head);
+    if (pdf != npos)
+        ok = versionFrom(view.substr(pdf + 5, 10), version_);
+    if (ps != npos) {
+        const std::string_view after = view.substr(ps + 11, 20);
+        const std::size_t marker = after.find("PDF-");
+        if (marker != npos && versionFrom(after.substr(marker + 4, 10), version_))
+            ok = true;
+    }
+    return ok;
+}
+
+bool TSmartPDFReader::LocateStartXref(std::int32_t &offset) {
+    const std::int64_t windowStart = fileSize_ > 2048 ? fileSize_ - 2048 : 1;
+    const std::string window = ReadAt(windowStart, fileSize_ > 2048 ? 2048 : fileSize_ - 1);
+    const std::int64_t len = static_cast<std::int64_t>(window.size());
+    // Positions are 0-based here; the marker may be followed by at most 1020 bytes.
+    const std::int64_t lowest = std::max<std::int64_t>(0, len - 1025);
+    std::int64_t eof = -1;
+    for (std::int64_t s = len - 5; s >= lowest; --s)
+        if (window.compare(static_cast<std::size_t>(s), 5, "%%EOF") == 0) {
+            eof = s;
+            break;
+        }
+    if (eof < 0)
+        return false;
+    std::int64_t i = eof - 1;
+    while (i > lowest && i > 0 && !isDigit(window[static_cast<std::size_t>(i)]))
+        --i;
+    if (i < 0 || !isDigit(window[static_cast<std::size_t>(i)]))
+        return false;
+    const std::int64_t end = i;
+    while (i > lowest && i > 0 && isDigit(window[static_cast<std::size_t>(i - 1)]))
+        --i;
+    const std::int64_t value = toInt(std::string_view(window).substr(static_cast<std::size_t>(i), static_cast<std::size_t>(end - i + 1)), 0);
+    const std::size_t keyword = std::string_view(window).substr(0, static_cast<std::size_t>(i)).rfind("startxref");
+    if (keyword == npos || value <= 0 || value > INT32_MAX)
+        return false;
+    offset = static_cast<std::int32_t>(value);
+    return true;
+}
+
+bool TSmartPDFReader::ReadChain() {
+    std::int32_t start = 0;
+    if (!LocateStartXref(start))
+        return false;
+    startXref_ = start;
+    std::set<std::int64_t> seen;
+    std::int64_t offset = start;
+    bool ok = true;
+    // Prev is followed iteratively; an offset read before ends the chain (a loop in a damaged file).
+    while (offset > 0 && seen.insert(offset).second && static_cast<int>(seen.size()) <= kMaxSections) {
+        std::int64_t next = 0;
+        if (!ReadSection(offset, next)) {
+            ok = false;
+            break;
+        }
+        ++section_;
+        offset = next;
+    }
+    offsets_.Sort();
+    return ok;
+}
+
+bool TSmartPDFReader::GrowTable(std::int64_t first, std::int64_t count) {
+    if (first < 0 || count <= 0 || first + count > static_cast<std::int64_t>(kMaxObjectNumber) + 1)
+        return false;
+    if (static_cast<std::int64_t>(table_.size()) < first + count)
+        table_.resize(static_cast<std::size_t>(first + count));
+    return true;
+}
+
+void TSmartPDFReader::Store(std::int32_t objNum, std::int32_t offset, std::int32_t generation, char kind,
+                            bool replaceFree) {
+    if (objNum <= 0 || objNum >= static_cast<std::int32_t>(table_.size()))
+        return;
+    XrefEntry &slot = table_[static_cast<std::size_t>(objNum)];
+    const bool filled = slot.objNum == objNum;
+    // A newer section (read first) wins; the cross-reference stream of a hybrid section may fill
+    // what that same section's table marked free.
+    if (filled && !(replaceFree && slot.kind == 'f' && slot.section == section_))
+        return;
+    slot = XrefEntry{objNum, offset, generation, kind, section_};
+}
+
+bool TSmartPDFReader::ReadSection(std::int64_t offset, std::int64_t &next) {
+    if (offset <= INT32_MAX)
+        offsets_.Add(static_cast<std::int32_t>(offset));
+    const std::int64_t windowStart = std::max<std::int64_t>(0, offset - 10);
+    const std::string window = ReadAt(windowStart, 30);
+    std::size_t xref = window.find("xref");
+    const std::size_t txref = window.find("txref");
+    const std::size_t dict = window.find("<<");
+    if (txref != npos && txref < xref && dict == npos)
+        xref = window.find("xref", txref + 5);
+    const bool classic = xref != npos && (dict == npos || dict < xref || window.find("xref\n0 0") != npos);
+    if (classic)
+        return ReadClassicSection(windowStart, xref, next);
+    if (dict == npos)
+        return false;
+    return ReadXrefStreamSection(windowStart + static_cast<std::int64_t>(dict), next, false);
+}
+
+bool TSmartPDFReader::ReadClassicSection(std::int64_t windowStart, std::size_t xrefPos,
+                                         std::int64_t &next) {
+    FileCursor cur(stream_, fileSize_, windowStart + static_cast<std::int64_t>(xrefPos) + 4);
+    for (;;) {
+        const std::string peek = ReadAt(cur.pos(), 20);
+        if (peek.substr(0, 3).find('%') != npos || peek.find("trailer") != npos)
+            break;
+        const auto skipNonDigits = [&] {
+            while (cur.peek() >= 0 && !isDigit(static_cast<char>(cur.peek())))
+                cur.advance();
+        };
+        const auto takeDigits = [&] {
+            std::string run;
+            while (cur.peek() >= 0 && isDigit(static_cast<char>(cur.peek())) && run.size() < 20) {
+                run += static_cast<char>(cur.peek());
+                cur.advance();
+            }
+            return run;
+        };
+        skipNonDigits();
+        const std::int64_t first = toInt(takeDigits(), -1);
+        skipNonDigits();
+        const std::int64_t count = toInt(takeDigits(), 0);
+        while (cur.peek() >= 0 && !isDigit(static_cast<char>(cur.peek())) && cur.peek() != '-')
+            cur.advance();
+        if (first < 0 || count <= 0)
+            break;
+        // A count that the rest of the file cannot hold is damage, not a reason to allocate.
+        if (count > (fileSize_ - cur.pos()) / 20 || !GrowTable(first, count))
+            break;
+        const std::string entries = ReadAt(cur.pos(), count * 20);
+        for (std::int64_t k = 0; k < count; ++k) {
+            const std::string_view e = std::string_view(entries).substr(static_cast<std::size_t>(k * 20), 20);
+            if (e.size() < 20)
+                break;
+            const std::int64_t off = toInt(e.substr(0, 10), 0);
+            const std::int64_t gen = toInt(e.substr(11, 5), 0);
+            const char kind = e[17];
+            if (kind == 'n' && off >= 0 && off <= INT32_MAX)
+                offsets_.Add(static_cast<std::int32_t>(off));
+            Store(static_cast<std::int32_t>(first + k), static_cast<std::int32_t>(std::clamp<std::int64_t>(off, INT32_MIN, INT32_MAX)),
+                  static_cast<std::int32_t>(gen), kind, false);
+        }
+        cur.advance(count * 20);
+    }
+    // Forward to "trailer"; the end of the file ends the search and the section fails.
+    std::int64_t pos = cur.pos();
+    std::int64_t found = -1;
+    while (pos < fileSize_) {
+        const std::string chunk = ReadAt(pos, 4096 + 7);
+        const std::size_t at = chunk.find("trailer");
+        if (at != npos) {
+            found = pos + static_cast<std::int64_t>(at);
+            break;
+        }
+        pos += 4096;
+    }
+    if (found < 0)
+        return false;
+    TPDFDictionary *trailer = ReadDictionaryAt(found, 0);
+    if (!trailer)
+        return false;
+    trailers_.push_back(trailer);
+    // A hybrid file keeps the objects of its object streams in the cross-reference stream named by
+    // XRefStm; they belong to this same section.
+    if (const TPDFNumeric *stm = number(trailer->GetValue("XRefStm")); stm && stm->GetValue() > 0) {
+        const auto at = static_cast<std::int64_t>(stm->GetValue());
+        const std::string head = ReadAt(at, 40);
+        const std::size_t d = head.find("<<");
+        std::int64_t ignored = 0;
+        if (d != npos)
+            ReadXrefStreamSection(at + static_cast<std::int64_t>(d), ignored, true);
+    }
+    const TPDFNumeric *prev = number(trailer->GetValue("Prev"));
+    next = prev ? static_cast<std::int64_t>(prev->GetValue()) : 0;
+    return true;
+}
+
+bool TSmartPDFReader::ReadXrefStreamSection(std::int64_t dictOffset, std::int64_t &next, bool hybrid) {
+    std::string text = ReadAt(dictOffset, 1024);
+    auto *dict = pdf_cast<TPDFDictionary>(own_.ParseObject(text));
+    if (!dict || dict->GetTypeName() != "XRef")
+        return false;
+    if (!hybrid)
+        trailers_.push_back(dict);
+    const TPDFNumeric *size = number(dict->GetValue("Size"));
+    if (!size)
+        return false;
+    std::vector<std::pair<std::int64_t, std::int64_t>> pairs;
+    if (auto *index = pdf_cast<TPDFArray>(dict->GetValue("Index"))) {
+        for (int i = 0; i + 1 < index->GetCount(); i += 2) {
+            const TPDFNumeric *a = number(index->GetItem(i));
+            const TPDFNumeric *b = number(index->GetItem(i + 1));
+            pairs.emplace_back(a ? a->AsInteger() : 0, b ? b->AsInteger() : 0);
+        }
+    } else {
+        pairs.emplace_back(0, size->AsInteger());
+    }
+    const TPDFNumeric *prev = number(dict->GetValue("Prev"));
+    next = prev ? static_cast<std::int64_t>(prev->GetValue()) : 0;
+
+    auto *w = pdf_cast<TPDFArray>(dict->GetValue("W"));
+    if (!w || w->GetCount() < 3)
+        return true;
+    int widths[3];
+    for (int i = 0; i < 3; ++i) {
+        const TPDFNumeric *n = number(w->GetItem(i));
+        widths[i] = n ? static_cast<int>(std::clamp<std::int64_t>(n->AsInteger(), 0, 64)) : 0;
+    }
+    // Blank every ">>" before the first "stream" together with what precedes it.
+    for (;;) {
+        const std::size_t s = text.find("stream");
+        const std::size_t g = text.find(">>");
+        if (s == npos || g == npos || g > s)
+            break;
+        std::fill(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(g + 2), ' ');
+    }
+    const std::size_t s = text.find("stream");
+    if (s == npos)
+        return true;
+    std::size_t dataStart = s + 6;
+    if (dataStart < text.size() && text[dataStart] == '\n')
+        dataStart = s + 7;
+    else if (dataStart < text.size() && text[dataStart] == '\r')
+        dataStart = s + 8;
+    std::int64_t length = static_cast<std::int64_t>(text.size());
+    if (const TPDFNumeric *len = number(dict->GetValue("Length")))
+        length = std::max<std::int64_t>(0, len->AsInteger());
+    TPDFStream *stream = own_.NewStream(ReadAt(dictOffset + static_cast<std::int64_t>(dataStart), length));
+    stream->SetDictionary(*dict);
+    const std::string data = stream->GetDecodedData();
+
+    const std::size_t entrySize = static_cast<std::size_t>(widths[0] + widths[1] + widths[2]);
+    ByteReader in(data);
+    const auto field = [&](int width) -> std::int64_t {
+        if (width < 1 || width > 4)
+            return 0;
+        std::int64_t v = 0;
+        for (int i = 0; i < width; ++i)
+            v = (v << 8) | in.next();
+        return v;
+    };
+    for (const auto &[first, requested] : pairs) {
+        if (entrySize == 0)
+            break;
+        // No more entries than the decoded data hold.
+        const std::int64_t count = std::min<std::int64_t>(requested, static_cast<std::int64_t>(in.remaining() / entrySize));
+        if (!GrowTable(first, count))
+            continue;
+        for (std::int64_t k = 0; k < count; ++k) {
+            const std::int64_t type = widths[0] == 0 ? 1 : field(widths[0]);
+            const std::int64_t f2 = field(widths[1]);
+            const std::int64_t f3 = field(widths[2]);
+            const auto objNum = static_cast<std::int32_t>(first + k);
+            const auto clamp32 = [](std::int64_t v) { return static_cast<std::int32_t>(std::min<std::int64_t>(v, INT32_MAX)); };
+            switch (type) {
+            case 0:
+                Store(objNum, clamp32(f2), clamp32(f3), 'f', hybrid);
+                break;
+            case 1:
+                if (f2 <= INT32_MAX)
+                    offsets_.Add(static_cast<std::int32_t>(f2));
+                Store(objNum, clamp32(f2), clamp32(f3), 'n', hybrid);
+                break;
+            case 2:
+                Store(objNum, clamp32(f2), clamp32(f3), 'c', hybrid);
+                break;
+            default:
+                break;
+            }
+        }
+    }
+    return true;
+}
+
+TPDFDictionary *TSmartPDFReader::ReadDictionaryAt(std::int64_t offset, int window) {
+    if (window <= 0)
+        window = 2048;
+    const std::string bytes = ReadAt(offset, window);
+    const std::size_t open = bytes.find("<<");
+    if (open == npos || bytes.find(">>") == npos)
+        return nullptr;
+    // Up to the last ">>" that is followed by at least one more byte of the window.
+    std::string_view text = std::string_view(bytes).substr(open);
+    text.remove_suffix(1);
+    const std::size_t close = text.rfind(">>");
+    if (close == npos)
+        return nullptr;
+    text = text.substr(0, close + 2);
+    if (!text.starts_with("<<"))
+        return nullptr;
+    return pdf_cast<TPDFDictionary>(own_.ParseObject(text));
+}
+
+bool TSmartPDFReader::IsCompressedObject(std::int32_t objNum) const {
+    return objNum >= 0 && objNum < static_cast<std::int32_t>(table_.size()) &&
+           table_[static_cast<std::size_t>(objNum)].kind == 'c';
+}
+
+std::string TSmartPDFReader::ReadObjectText(std::int32_t objNum) {
+    if (objNum < 1 || objNum >= static_cast<std::int32_t>(table_.size()))
+        return {};
+    const XrefEntry entry = table_[static_cast<std::size_t>(objNum)];
+    if (entry.objNum != objNum)
+        return {};
+    if (entry.kind == 'c')
+        return ReadCompressedText(entry, objNum);
+    if (entry.kind != 'n' || entry.offset < 0 || entry.offset >= fileSize_)
+        return {};
+    const std::int64_t end = offsets_.NextAbove(entry.offset);
+    const std::int64_t count = end > entry.offset ? end - entry.offset : fileSize_ - entry.offset;
+    std::string text = ReadAt(entry.offset, count);
+    const std::size_t obj = text.find("obj");
+    if (obj == npos)
+        return {};
+    text.erase(0, obj + 3);
+    return text;
+}
+
+bool TSmartPDFReader::FindStreamData(std::string_view text, std::size_t &start, std::size_t &length) {
+    const std::size_t s = text.find("stream");
+    if (s == npos || text.find("endstream") == npos)
+        return false;
+    const std::size_t after = s + 6;
+    if (after >= text.size())
+        return false;
+    if (text[after] == '\r')
+        start = (after + 1 < text.size() && text[after + 1] == '\n') ? s + 8 : s + 7;
+    else if (text[after] == '\n')
+        start = s + 7;
+    else
+        return false;
+    TPDFStructure temp;
+    auto *dict = pdf_cast<TPDFDictionary>(temp.ParseObject(text));
+    if (!dict)
+        return false;
+    TPDFObject *len = dict->GetValue("Length");
+    if (auto *ref = pdf_cast<TPDFIndRef>(len))
+        len = GetObject(ref->ObjNum());
+    const TPDFNumeric *n = number(len);
+    if (!n)
+        return false;
+    // The data never reach past the object's text, whatever Length claims.
+    const std::int64_t wanted = std::max<std::int64_t>(0, n->AsInteger());
+    length = static_cast<std::size_t>(std::min<std::int64_t>(wanted, static_cast<std::int64_t>(text.size() - std::min(start, text.size()))));
+    return true;
+}
+
+TPDFObject *TSmartPDFReader::LoadObject(std::int32_t objNum, TPDFStructure *structure) {
+    if (!loading_.insert(objNum).second)
+        return nullptr;
+    struct Done {
+        std::set<std::int32_t> &set;
+        std::int32_t n;
+        ~Done() { set.erase(n); }
+    } done{loading_, objNum};
+
+    TPDFStructure &target = structure ? *structure : own_;
+    const std::string text = ReadObjectText(objNum);
+    if (text.empty())
+        return nullptr;
+    TPDFObject *obj = nullptr;
+    try {
+        obj = target.ParseObject(text);
+    } catch (const std::exception &) {
+        return nullptr;
+    }
+    if (auto *dict = pdf_cast<TPDFDictionary>(obj)) {
+        std::size_t start = 0, length = 0;
+        if (FindStreamData(text, start, length)) {
+            TPDFStream *stream = target.NewStream(text.substr(start, length));
+            stream->SetDictionary(*dict);
+            obj = stream;
+        }
+    }
+    return obj;
+}
+
+TPDFObject *TSmartPDFReader::GetObject(std::int32_t objNum, TPDFStructure *structure) {
+    if (structure)
+        return LoadObject(objNum, structure);
+    for (const auto &[num, obj] : cache_)
+        if (num == objNum)
+            return obj;
+    // A request that comes back to an object being loaded is answered without caching.
+    if (loading_.count(objNum))
+        return nullptr;
+    TPDFObject *obj = LoadObject(objNum, nullptr);
+    if (cache_.size() >= kCacheCapacity)
+        cache_.pop_front();
+    cache_.emplace_back(objNum, obj);
+    return obj;
+}
+
+TSmartPDFReader::ObjectStream *TSmartPDFReader::DecodedObjectStream(std::int32_t streamNum) {
+    if (auto it = objectStreams_.find(streamNum); it != objectStreams_.end())
+        return it->second.get();
+    // An object stream must itself be an ordinary object.
+    if (streamNum < 1 || streamNum >= static_cast<std::int32_t>(table_.size()) ||
+        table_[static_cast<std::size_t>(streamNum)].kind != 'n')
+        return nullptr;
+    auto *stream = pdf_cast<TPDFStream>(GetObject(streamNum));
+    if (!stream)
+        return nullptr;
+    if (encrypted_ && decrypt_)
+        decrypt_(streamNum, stream);
+    auto decoded = std::make_unique<ObjectStream>();
+    decoded->data = stream->GetDecodedData();
+    stream->SetData(decoded->data, false);
+    TPDFDictionary &dict = stream->Dictionary();
+    const TPDFNumeric *n = number(dict.GetValue("N"));
+    const TPDFNumeric *first = number(dict.GetValue("First"));
+    if (dict.GetTypeName() == "ObjStm" && n && first) {
+        decoded->first = std::clamp<std::int64_t>(first->AsInteger(), 0, static_cast<std::int64_t>(decoded->data.size()));
+        const std::int64_t count = n->AsInteger();
+        TPDFStructure temp;
+        auto *header = pdf_cast<TPDFArray>(
+            temp.ParseObject("[ " + decoded->data.substr(0, static_cast<std::size_t>(decoded->first)) + " ]"));
+        if (count > 0 && header && header->GetCount() >= 2 * count) {
+            decoded->pairs.reserve(static_cast<std::size_t>(count));
+            for (std::int64_t i = 0; i < count; ++i) {
+                const TPDFNumeric *num = number(header->GetItem(static_cast<int>(2 * i)));
+                const TPDFNumeric *off = number(header->GetItem(static_cast<int>(2 * i + 1)));
+                decoded->pairs.emplace_back(num ? static_cast<std::int32_t>(num->AsInteger()) : 0, off ? off->AsInteger() : 0);
+            }
+        }
+    }
+    return objectStreams_.emplace(streamNum, std::move(decoded)).first->second.get();
+}
+
+std::string TSmartPDFReader::ReadCompressedText(const XrefEntry &entry, std::int32_t objNum) {
+    ObjectStream *os = DecodedObjectStream(entry.offset);
+    if (!os || entry.generation < 0 || entry.generation >= static_cast<std::int32_t>(os->pairs.size()))
+        return {};
+    const auto index = static_cast<std::size_t>(entry.generation);
+    if (os->pairs[index].first != objNum)
+        return {};
+    const std::int64_t size = static_cast<std::int64_t>(os->data.size());
+    const std::int64_t start = std::clamp<std::int64_t>(os->pairs[index].second + os->first, 0, size);
+    const std::int64_t end = index + 1 < os->pairs.size()
+                                 ? std::clamp<std::int64_t>(os->pairs[index + 1].second + os->first, 0, size)
+                                 : size;
+    if (end <= start)
+        return {};
+    return os->data.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(end - start));
+}
+
+TPDFObject *TSmartPDFReader::GetTrailerValue(std::string_view key) const {
+    if (newestTrailer_)
+        if (TPDFObject *v = newestTrailer_->GetValue(key))
+            return v;
+    for (TPDFDictionary *t : trailers_)
+        if (TPDFObject *v = t->GetValue(key))
+            return v;
+    return nullptr;
+}
+
+TPDFDictionary *TSmartPDFReader::GetTrailerDict(std::string_view key) {
+    const auto lookup = [&](TPDFDictionary *t) -> TPDFObject * {
+        TPDFObject *v = t ? t->GetValue(key) : nullptr;
+        if (auto *ref = pdf_cast<TPDFIndRef>(v))
+            v = GetObject(ref->ObjNum());
+        return v;
+    };
+    TPDFObject *v = lookup(newestTrailer_);
+    for (std::size_t i = 0; !v && i < trailers_.size(); ++i)
+        v = lookup(trailers_[i]);
+    return pdf_cast<TPDFDictionary>(v);
+}
+
+TPDFIndRef *TSmartPDFReader::GetTrailerRef(std::string_view key) { return pdf_cast<TPDFIndRef>(GetTrailerValue(key)); }
+
+}  // namespace pdf

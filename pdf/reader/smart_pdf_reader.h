@@ -1,0 +1,119 @@
+#pragma once
+
+#include "pdf/base/lists.h"
+#include "pdf/objects/structure.h"
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+class TStream;
+}
+
+namespace pdf {
+
+// Reads a PDF file lazily from a seekable stream: the header and the cross-reference chain at
+// creation, then the text of any object on demand, parsed into the reader's own structure and kept
+// in a small cache. Every window and search below decides which damaged files still open, so the
+// byte rules are kept exactly; what comes from the file (counts, offsets, lengths, chains) is
+// bounded so that no file can make it loop, recurse without end or allocate without limit.
+class TSmartPDFReader {
+public:
+    enum Status { stRead = 0, stNotPDF = 1, stNoXref = 2 };
+
+    struct XrefEntry {
+        std::int32_t objNum = 0;  // 0: no section filled the slot
+        std::int32_t offset = 0;  // or the object stream's number for kind 'c'
+        std::int32_t generation = 0;  // or the index inside the object stream for kind 'c'
+        char kind = 0;  // 'n' in use, 'f' free, 'c' compressed
+        std::int32_t section = 0;  // which section stored it (0 = newest)
+    };
+
+    // Called for object streams only, before their data are decoded: (object number, stream).
+    using DecryptCallback = std::function<void(std::int32_t objNum, TPDFStream *stream)>;
+
+    static constexpr int kCacheCapacity = 100;
+    // The PDF implementation limit on indirect objects; larger numbers from a file are damage.
+    static constexpr std::int32_t kMaxObjectNumber = 8388607;
+
+    explicit TSmartPDFReader(platform::TStream &stream);
+    ~TSmartPDFReader();
+    TSmartPDFReader(const TSmartPDFReader &) = delete;
+    TSmartPDFReader &operator=(const TSmartPDFReader &) = delete;
+
+    int GetStatus() const { return status_; }
+    const std::string &GetVersion() const { return version_; }
+    TPDFDictionary *GetNewestTrailer() const { return newestTrailer_; }
+    bool IsEncrypted() const { return encrypted_; }
+    std::int32_t GetStartXref() const { return startXref_; }
+
+    // The object with that number: through the cache into the own structure when structure is
+    // nullptr, else parsed into structure without the cache. nullptr when it cannot be read.
+    TPDFObject *GetObject(std::int32_t objNum, TPDFStructure *structure = nullptr);
+    // Parses the object without the cache; a dictionary followed by stream data becomes a stream.
+    TPDFObject *LoadObject(std::int32_t objNum, TPDFStructure *structure = nullptr);
+    // The text of the object after its "obj" keyword, or empty.
+    std::string ReadObjectText(std::int32_t objNum);
+    // Where the stream data lie in an object's text (0-based start and length).
+    bool FindStreamData(std::string_view text, std::size_t &start, std::size_t &length);
+    // A trailer key's value as a dictionary (references resolved) or as a reference.
+    TPDFDictionary *GetTrailerDict(std::string_view key);
+    TPDFIndRef *GetTrailerRef(std::string_view key);
+    // Any trailer value (references not resolved), newest trailer first.
+    TPDFObject *GetTrailerValue(std::string_view key) const;
+    bool IsCompressedObject(std::int32_t objNum) const;
+    // The dictionary that begins at or after offset, within window bytes (2048 when <= 0).
+    TPDFDictionary *ReadDictionaryAt(std::int64_t offset, int window);
+
+    void SetDecryptCallback(DecryptCallback callback) { decrypt_ = std::move(callback); }
+    TPDFStructure &OwnStructure() { return own_; }
+    const std::vector<XrefEntry> &XrefTable() const { return table_; }
+
+private:
+    std::string ReadAt(std::int64_t offset, std::int64_t count);
+    bool CheckHeader();
+    bool ReadChain();
+    bool LocateStartXref(std::int32_t &offset);
+    // Reads the section at offset; next is its Prev (0 when none).
+    bool ReadSection(std::int64_t offset, std::int64_t &next);
+    bool ReadClassicSection(std::int64_t windowStart, std::size_t xrefPos, std::int64_t &next);
+    bool ReadXrefStreamSection(std::int64_t dictOffset, std::int64_t &next, bool hybrid);
+    void Store(std::int32_t objNum, std::int32_t offset, std::int32_t generation, char kind, bool replaceFree);
+    bool GrowTable(std::int64_t first, std::int64_t count);
+    std::string ReadCompressedText(const XrefEntry &entry, std::int32_t objNum);
+
+    struct ObjectStream {
+        std::string data;  // decoded
+        std::int64_t first = 0;
+        std::vector<std::pair<std::int32_t, std::int64_t>> pairs;  // (object number, offset)
+    };
+    ObjectStream *DecodedObjectStream(std::int32_t streamNum);
+
+    platform::TStream &stream_;
+    std::int64_t fileSize_ = 0;
+    std::string version_;
+    TPDFStructure own_;
+    TPDFDictionary *newestTrailer_ = nullptr;
+    int status_ = stRead;
+    std::int32_t startXref_ = 0;
+    DecryptCallback decrypt_;
+    bool encrypted_ = false;
+    std::vector<XrefEntry> table_;
+    TSortedNumberList offsets_;
+    std::vector<TPDFDictionary *> trailers_;
+    std::int32_t section_ = 0;  // index of the section being read
+    std::deque<std::pair<std::int32_t, TPDFObject *>> cache_;
+    std::map<std::int32_t, std::unique_ptr<ObjectStream>> objectStreams_;
+    // Objects being loaded right now: a request for one of them again (an object stream that lists
+    // itself, a Length that refers back) gives nullptr instead of endless recursion.
+    std::set<std::int32_t> loading_;
+};
+
+}  // namespace pdf

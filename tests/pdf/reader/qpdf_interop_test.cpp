@@ -1,0 +1,122 @@
+// Files rewritten by qpdf (object streams, linearized, encrypted) must open with the right password,
+// refuse a wrong one, and give the same page count and decoded stream bytes as qpdf reports.
+
+#include "pdf/crypt/smart_pdf_info.h"
+#include "pdf/document/smart_pdf_document.h"
+#include "pdf/document/smart_pdf_link.h"
+#include "pdf/reader/pdf_builder.h"
+#include "pdf/reader/smart_pdf_reader.h"
+#include "support/test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+using testsupport::TempDir;
+
+std::string capture(const std::string &command) {
+    std::string out;
+    std::unique_ptr<FILE, int (*)(FILE *)> pipe(popen(command.c_str(), "r"), pclose);
+    if (!pipe)
+        return out;
+    char buf[4096];
+    std::size_t n;
+    while ((n = fread(buf, 1, sizeof buf, pipe.get())) > 0)
+        out.append(buf, n);
+    return out;
+}
+
+std::string sourcePdf() {
+    testpdf::PdfBuilder b;
+    b.object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    b.object(2, "<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R] /Count 3 >>");
+    for (int p = 0; p < 3; ++p)
+        b.object(3 + p, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents " + std::to_string(6 + p) + " 0 R >>");
+    for (int p = 0; p < 3; ++p)
+        b.stream(6 + p, "", "BT /F1 12 Tf 20 100 Td (Page " + std::to_string(p + 1) + " text) Tj ET\n0 0 m 100 100 l S\n");
+    b.object(9, "<< /Title (A secret title) /Producer (orvik tests) >>");
+    b.finish(b.classicXref("/Size 10 /Root 1 0 R /Info 9 0 R"));
+    return b.bytes();
+}
+
+struct Variant {
+    const char *name;
+    const char *qpdfArgs;
+    const char *user;
+    const char *owner;
+    bool opens;
+};
+
+const Variant kVariants[] = {
+    {"plain", "--object-streams=disable", "", "", true},
+    {"objstm", "--object-streams=generate", "", "", true},
+    {"linearized", "--linearize", "", "", true},
+    {"rc4-40 empty user", "--allow-weak-crypto --encrypt '' own 40 --", "", "own", true},
+    {"rc4-40", "--allow-weak-crypto --encrypt usr own 40 --", "usr", "own", true},
+    {"rc4-128", "--allow-weak-crypto --encrypt usr own 128 --use-aes=n --", "usr", "own", true},
+    {"rc4-128 objstm", "--allow-weak-crypto --object-streams=generate --encrypt usr own 128 --use-aes=n --", "usr", "own", true},
+    {"aes-128", "--encrypt usr own 128 --use-aes=y --", "usr", "own", true},
+    {"aes-128 empty user objstm", "--object-streams=generate --encrypt '' own 128 --use-aes=y --", "", "own", true},
+    {"aes-128 cleartext metadata", "--encrypt usr own 128 --use-aes=y --cleartext-metadata --", "usr", "own", true},
+    {"aes-256 is not supported", "--encrypt usr own 256 --", "usr", "own", false},
+};
+
+void PrintTo(const Variant &v, std::ostream *os) { *os << v.name; }
+
+class QpdfInterop : public ::testing::TestWithParam<Variant> {};
+
+}  // namespace
+
+TEST_P(QpdfInterop, OpensCountsAndDecryptsLikeQpdf) {
+    if (!testsupport::haveTool("qpdf"))
+        GTEST_SKIP() << "qpdf is not installed";
+    const Variant &v = GetParam();
+    TempDir dir;
+    const auto src = dir / "src.pdf";
+    const auto out = dir / "out.pdf";
+    testsupport::writeFile(src, sourcePdf());
+    ASSERT_EQ(testsupport::runCommand("qpdf " + std::string(v.qpdfArgs) + " '" + src.string() + "' '" + out.string() + "'"), 0);
+
+    pdf::TSmartPDFLink withUser(out, v.user, true);
+    pdf::TSmartPDFLink withOwner(out, v.owner, true);
+    ASSERT_EQ(withUser.OK(), v.opens) << v.name;
+    EXPECT_EQ(withOwner.OK(), v.opens) << v.name;
+    pdf::TSmartPDFLink wrong(out, "not the password", true);
+    const bool encrypted = *v.owner != 0;  // files without encryption open with any password
+    EXPECT_EQ(wrong.OK(), v.opens && !encrypted) << v.name;
+    if (!v.opens)
+        return;
+
+    const std::string password = std::string("--password='") + v.user + "' ";
+    const std::string npages = capture("qpdf " + password + "--show-npages '" + out.string() + "'");
+    EXPECT_EQ(withUser.Document()->GetPageCount(), std::stoi(npages)) << v.name;
+
+    // Every content stream and the Info title decrypt to what qpdf shows.
+    int compared = 0;
+    const auto &table = withUser.Reader()->XrefTable();
+    for (std::int32_t n = 1; n < static_cast<std::int32_t>(table.size()); ++n) {
+        pdf::TPDFObject *obj = withUser.Document()->GetObject(n);
+        auto *stream = pdf::pdf_cast<pdf::TPDFStream>(obj);
+        if (stream && stream->Dictionary().GetTypeName().empty()) {
+            const std::string expected =
+                capture("qpdf " + password + "--show-object=" + std::to_string(n) + " --filtered-stream-data '" + out.string() + "'");
+            EXPECT_EQ(stream->GetDecodedData(), expected) << v.name << " object " << n;
+            ++compared;
+        }
+        if (auto *dict = pdf::pdf_cast<pdf::TPDFDictionary>(obj))
+            if (auto *title = pdf::pdf_cast<pdf::TPDFString>(dict->GetValue("Title")))
+                EXPECT_EQ(title->GetValue(), "A secret title") << v.name;
+    }
+    EXPECT_GE(compared, 3) << v.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Variants, QpdfInterop, ::testing::ValuesIn(kVariants), [](const auto &info) {
+    std::string name = info.param.name;
+    for (char &c : name)
+        if (!isalnum(static_cast<unsigned char>(c)))
+            c = '_';
+    return name;
+});

@@ -1,0 +1,293 @@
+#include "pdf/reader/smart_pdf_reader.h"
+#include "pdf/reader/pdf_builder.h"
+
+#include "platform/stream.h"
+
+#include <gtest/gtest.h>
+
+using pdf::TSmartPDFReader;
+using testpdf::PdfBuilder;
+
+namespace {
+
+// A reader over bytes in memory, kept together with its stream.
+struct Opened {
+    explicit Opened(const std::string &bytes) : stream(bytes), reader(stream) {}
+    platform::TMemoryStream stream;
+    TSmartPDFReader reader;
+};
+
+std::string minimalPdf(const std::string &afterEof = "\n") {
+    PdfBuilder b;
+    b.object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    b.object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+    b.object(3, "<< /Type /Page /Parent 2 0 R >>");
+    const auto xref = b.classicXref("/Size 4 /Root 1 0 R");
+    b.finish(xref, afterEof);
+    return b.bytes();
+}
+
+std::string textOf(pdf::TPDFObject *obj) { return obj ? obj->GetAsText() : std::string("<nil>"); }
+
+// A cross-reference stream object (uncompressed data) at the end of b; returns its offset.
+std::size_t xrefStream(PdfBuilder &b, int number, const std::string &entries, const std::string &data) {
+    const std::size_t at = b.size();
+    b.raw(std::to_string(number) + " 0 obj\n<< /Type /XRef " + entries + " /Length " + std::to_string(data.size()) +
+          " >>\nstream\n" + data + "\nendstream\nendobj\n");
+    return at;
+}
+
+std::string be(std::uint32_t v, int width) {
+    std::string out;
+    for (int i = width - 1; i >= 0; --i)
+        out += static_cast<char>((v >> (8 * i)) & 0xFF);
+    return out;
+}
+
+}  // namespace
+
+TEST(SmartPDFReader, HeaderCheck) {
+    struct Case {
+        std::string header;
+        int status;
+        std::string version;
+    };
+    const Case cases[] = {
+        {"%PDF-1.4\n", TSmartPDFReader::stRead, "1.4"},
+        {"%!PS-Adobe-3.0 PDF-1.3\n", TSmartPDFReader::stRead, "1.3"},
+        {"junk before %PDF-1.7\n", TSmartPDFReader::stRead, "1.7"},
+        {"%PDF-x\n", TSmartPDFReader::stNotPDF, ""},
+        {"hello\n", TSmartPDFReader::stNotPDF, ""},
+    };
+    for (const auto &c : cases) {
+        PdfBuilder b(c.header);
+        b.object(1, "<< /Type /Catalog >>");
+        b.finish(b.classicXref("/Size 2 /Root 1 0 R"));
+        Opened o(b.bytes());
+        EXPECT_EQ(o.reader.GetStatus(), c.status) << c.header;
+        EXPECT_EQ(o.reader.GetVersion(), c.version) << c.header;
+    }
+}
+
+TEST(SmartPDFReader, FindsStartXrefOnlyNearTheEnd) {
+    struct Case {
+        std::string tail;
+        int status;
+    };
+    const Case cases[] = {
+        {"\n", TSmartPDFReader::stRead},
+        {"\r\n", TSmartPDFReader::stRead},
+        {std::string(1000, ' '), TSmartPDFReader::stRead},
+        {std::string(1100, ' '), TSmartPDFReader::stNoXref},
+    };
+    for (const auto &c : cases) {
+        Opened o(minimalPdf(c.tail));
+        EXPECT_EQ(o.reader.GetStatus(), c.status) << c.tail.size();
+    }
+    Opened zero(minimalPdf().replace(minimalPdf().rfind("startxref\n") + 10, 3, "0\n\n"));
+    EXPECT_EQ(zero.reader.GetStatus(), TSmartPDFReader::stNoXref);
+}
+
+TEST(SmartPDFReader, ReadsObjectsAndTrailer) {
+    Opened o(minimalPdf());
+    ASSERT_EQ(o.reader.GetStatus(), TSmartPDFReader::stRead);
+    EXPECT_FALSE(o.reader.IsEncrypted());
+    auto *root = o.reader.GetTrailerDict("Root");
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(root->GetTypeName(), "Catalog");
+    auto *ref = o.reader.GetTrailerRef("Root");
+    ASSERT_NE(ref, nullptr);
+    EXPECT_EQ(ref->ObjNum(), 1);
+    EXPECT_EQ(o.reader.GetObject(0), nullptr);
+    EXPECT_EQ(o.reader.GetObject(4), nullptr);
+    EXPECT_EQ(o.reader.GetObject(3), o.reader.GetObject(3));  // cached
+}
+
+TEST(SmartPDFReader, IncrementalUpdateNewerSectionWins) {
+    PdfBuilder b;
+    b.object(1, "<< /Type /Catalog /Version 1 >>");
+    b.object(2, "(old only)");
+    const auto first = b.classicXref("/Size 3 /Root 1 0 R");
+    b.object(1, "<< /Type /Catalog /Version 2 >>");
+    const auto second = b.classicXref("/Size 3 /Root 1 0 R /Prev " + std::to_string(first), true);
+    b.finish(second);
+    Opened o(b.bytes());
+    ASSERT_EQ(o.reader.GetStatus(), TSmartPDFReader::stRead);
+    EXPECT_NE(textOf(o.reader.GetObject(1)).find("/Version 2"), std::string::npos);
+    EXPECT_EQ(textOf(o.reader.GetObject(2)), "(old only)");
+}
+
+TEST(SmartPDFReader, ReadsCrossReferenceStreamsWithAnyFieldWidths) {
+    struct Case {
+        int w0, w1, w2;
+    };
+    for (const Case c : {Case{1, 2, 1}, Case{0, 3, 0}, Case{1, 4, 2}}) {
+        PdfBuilder b;
+        b.object(1, "<< /Type /Catalog >>");
+        b.object(2, "(two)");
+        std::string data;
+        const auto entry = [&](int type, std::uint32_t f2, std::uint32_t f3) {
+            if (c.w0)
+                data += be(static_cast<std::uint32_t>(type), c.w0);
+            data += be(f2, c.w1);
+            if (c.w2)
+                data += be(f3, c.w2);
+        };
+        entry(0, 0, 65535);
+        entry(1, static_cast<std::uint32_t>(b.offsetOf(1)), 0);
+        entry(1, static_cast<std::uint32_t>(b.offsetOf(2)), 0);
+        const std::string w = "/W [" + std::to_string(c.w0) + " " + std::to_string(c.w1) + " " + std::to_string(c.w2) + "]";
+        const auto at = xrefStream(b, 3, "/Size 4 /Root 1 0 R /Index [0 3] " + w, data);
+        b.finish(at);
+        Opened o(b.bytes());
+        ASSERT_EQ(o.reader.GetStatus(), TSmartPDFReader::stRead) << w;
+        EXPECT_EQ(textOf(o.reader.GetObject(2)), "(two)") << w;
+        EXPECT_EQ(o.reader.GetTrailerDict("Root")->GetTypeName(), "Catalog") << w;
+    }
+}
+
+TEST(SmartPDFReader, ObjectStreamsAndUnknownEntryTypes) {
+    PdfBuilder b;
+    b.object(1, "<< /Type /Catalog /Pages 3 0 R >>");
+    const std::string header = "3 0 4 10 ";
+
+
+    const std::string inner = "<</A 1>>  (four)";  // object 3 at 0, object 4 at 10
+    b.stream(2, "/Type /ObjStm /N 2 /First " + std::to_string(header.size()), header + inner);
+    std::string data;
+    data += be(0, 1) + be(0, 2) + be(255, 1);                            // 0 free
+    data += be(1, 1) + be(static_cast<std::uint32_t>(b.offsetOf(1)), 2) + be(0, 1);  // 1
+    data += be(1, 1) + be(static_cast<std::uint32_t>(b.offsetOf(2)), 2) + be(0, 1);  // 2 the object stream
+    data += be(2, 1) + be(2, 2) + be(0, 1);                              // 3 in stream 2, index 0
+    data += be(2, 1) + be(2, 2) + be(1, 1);                              // 4 in stream 2, index 1
+    data += be(3, 1) + be(9, 2) + be(9, 1);                              // 5 type 3: ignored
+    const auto at = xrefStream(b, 6, "/Size 7 /Root 1 0 R /W [1 2 1]", data);
+    b.finish(at);
+    Opened o(b.bytes());
+    ASSERT_EQ(o.reader.GetStatus(), TSmartPDFReader::stRead);
+    EXPECT_TRUE(o.reader.IsCompressedObject(4));
+    EXPECT_FALSE(o.reader.IsCompressedObject(1));
+    EXPECT_FALSE(o.reader.IsCompressedObject(99));
+    EXPECT_EQ(textOf(o.reader.GetObject(4)), "(four)");
+    EXPECT_NE(textOf(o.reader.GetObject(3)).find("/A 1"), std::string::npos);
+    EXPECT_EQ(o.reader.GetObject(5), nullptr);
+}
+
+TEST(SmartPDFReader, StreamLengthThroughReferenceIntoObjectStream) {
+    PdfBuilder b;
+    b.object(1, "<< /Type /Catalog >>");
+    const std::string header = "4 0 ";
+    b.stream(2, "/Type /ObjStm /N 1 /First 4", header + "5");
+    b.object(3, "<< /Length 4 0 R >>\nstream\nhello\nendstream");
+    std::string data;
+    data += be(0, 1) + be(0, 2) + be(0, 1);
+    for (int n : {1, 2, 3})
+        data += be(1, 1) + be(static_cast<std::uint32_t>(b.offsetOf(n)), 2) + be(0, 1);
+    data += be(2, 1) + be(2, 2) + be(0, 1);
+    b.finish(xrefStream(b, 5, "/Size 6 /Root 1 0 R /W [1 2 1] /Index [0 5]", data));
+    Opened o(b.bytes());
+    auto *stream = pdf::pdf_cast<pdf::TPDFStream>(o.reader.GetObject(3));
+    ASSERT_NE(stream, nullptr);
+    EXPECT_EQ(stream->GetRawData(), "hello");
+}
+
+TEST(SmartPDFReader, CacheKeepsTheHundredMostRecentlyLoaded) {
+    PdfBuilder b;
+    for (int n = 1; n <= 101; ++n)
+        b.object(n, "(" + std::to_string(n) + ")");
+    b.finish(b.classicXref("/Size 102 /Root 1 0 R"));
+    Opened o(b.bytes());
+    pdf::TPDFObject *first = o.reader.GetObject(1);
+    ASSERT_NE(first, nullptr);
+    for (int n = 2; n <= 100; ++n)
+        o.reader.GetObject(n);
+    EXPECT_EQ(o.reader.GetObject(1), first);  // a hit does not move it
+    o.reader.GetObject(101);
+    pdf::TPDFObject *again = o.reader.GetObject(1);
+    EXPECT_NE(again, first);  // parsed again after eviction
+    EXPECT_EQ(textOf(again), "(1)");
+}
+
+TEST(SmartPDFReader, HybridFileFollowsXRefStm) {
+    PdfBuilder b;
+    b.object(1, "<< /Type /Catalog >>");
+    b.stream(2, "/Type /ObjStm /N 1 /First 4", "3 0 (hidden)");
+    std::string data = be(2, 1) + be(2, 2) + be(0, 1);
+    const auto stm = xrefStream(b, 4, "/Size 5 /Index [3 1] /W [1 2 1]", data);
+    const auto xref = b.classicXref("/Size 5 /Root 1 0 R /XRefStm " + std::to_string(stm));
+    b.finish(xref);
+    Opened o(b.bytes());
+    ASSERT_EQ(o.reader.GetStatus(), TSmartPDFReader::stRead);
+    EXPECT_EQ(textOf(o.reader.GetObject(3)), "(hidden)");
+}
+
+TEST(SmartPDFReader, HostileFilesEndWithoutHangOrCrash) {
+    struct Case {
+        const char *name;
+        std::string bytes;
+        int status;
+    };
+    std::vector<Case> cases;
+    {  // Prev points at its own section.
+        PdfBuilder b;
+        b.object(1, "<< /Type /Catalog >>");
+        const auto at = b.size();
+        b.classicXref("/Size 2 /Root 1 0 R /Prev " + std::to_string(at));
+        b.finish(at);
+        cases.push_back({"prev loop", b.bytes(), TSmartPDFReader::stRead});
+    }
+    {  // A subsection count far beyond the file.
+        PdfBuilder b;
+        b.object(1, "<< /Type /Catalog >>");
+        const auto at = b.size();
+        b.raw("xref\n0 2000000000\n0000000000 65535 f \ntrailer\n<< /Size 2 /Root 1 0 R >>\n");
+        b.finish(at);
+        cases.push_back({"huge count", b.bytes(), TSmartPDFReader::stRead});
+    }
+    {  // A first object number beyond every limit.
+        PdfBuilder b;
+        b.object(1, "<< /Type /Catalog >>");
+        const auto at = b.size();
+        b.raw("xref\n2147483000 1\n0000000009 00000 n \ntrailer\n<< /Size 2 /Root 1 0 R >>\n");
+        b.finish(at);
+        cases.push_back({"huge first", b.bytes(), TSmartPDFReader::stRead});
+    }
+    {  // An xref stream whose Index claims many entries and whose Length runs past the end.
+        PdfBuilder b;
+        b.object(1, "<< /Type /Catalog >>");
+        const auto at = b.size();
+        b.raw("2 0 obj\n<< /Type /XRef /Size 9 /Root 1 0 R /W [1 4 4] /Index [0 99999999] /Length 999999 >>\nstream\nab");
+        b.finish(at);
+        cases.push_back({"xref stream overrun", b.bytes(), TSmartPDFReader::stRead});
+    }
+    {  // startxref beyond the end of the file.
+        PdfBuilder b;
+        b.object(1, "<< /Type /Catalog >>");
+        b.finish(99999999);
+        cases.push_back({"offset past end", b.bytes(), TSmartPDFReader::stNoXref});
+    }
+    for (const auto &c : cases) {
+        Opened o(c.bytes);
+        EXPECT_EQ(o.reader.GetStatus(), c.status) << c.name;
+        for (int n = 0; n < 12; ++n)
+            o.reader.GetObject(n);
+    }
+}
+
+TEST(SmartPDFReader, SelfReferencesGiveNil) {
+    PdfBuilder b;
+    b.object(1, "<< /Type /Catalog >>");
+    b.object(2, "<< /Length 2 0 R >>\nstream\nabc\nendstream");  // Length refers to itself
+    // Object 3 claims to lie in object stream 3 (itself), object 4 in the compressed object 3.
+    std::string data = be(0, 1) + be(0, 2) + be(0, 1);
+    data += be(1, 1) + be(static_cast<std::uint32_t>(b.offsetOf(1)), 2) + be(0, 1);
+    data += be(1, 1) + be(static_cast<std::uint32_t>(b.offsetOf(2)), 2) + be(0, 1);
+    data += be(2, 1) + be(3, 2) + be(0, 1);
+    data += be(2, 1) + be(3, 2) + be(0, 1);
+    b.finish(xrefStream(b, 5, "/Size 6 /Root 1 0 R /W [1 2 1] /Index [0 5]", data));
+    Opened o(b.bytes());
+    ASSERT_EQ(o.reader.GetStatus(), TSmartPDFReader::stRead);
+    EXPECT_EQ(pdf::pdf_cast<pdf::TPDFStream>(o.reader.GetObject(2)), nullptr);
+    EXPECT_EQ(o.reader.GetObject(3), nullptr);
+    EXPECT_EQ(o.reader.GetObject(4), nullptr);
+}
