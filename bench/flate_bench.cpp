@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -32,10 +33,13 @@ double SecondsPerRun(const std::function<void()> &run) {
 std::string ContentStream(std::size_t size) {
     std::string s;
     std::mt19937 rng(7);
-    while (s.size() < size)
-        s += "BT /F1 " + std::to_string(rng() % 20 + 6) + " Tf " + std::to_string(rng() % 600) + " " +
-             std::to_string(rng() % 800) + " Td (Some words of the page number " + std::to_string(rng() % 999) +
-             ") Tj ET\n" + std::to_string(rng() % 500) + ".25 0 m 100 200 l S\n";
+    char line[160];
+    while (s.size() < size) {
+        const int n = std::snprintf(line, sizeof line,
+                                    "BT /F1 %lu Tf %lu %lu Td (Some words of the page number %lu) Tj ET\n%lu.25 0 m 100 200 l S\n",
+                                    rng() % 20 + 6, rng() % 600, rng() % 800, rng() % 999, rng() % 500);
+        s.append(line, static_cast<std::size_t>(n));
+    }
     return s;
 }
 
@@ -64,37 +68,39 @@ void BenchFlate(const char *name, const std::string &data) {
         uncompress(reinterpret_cast<Bytef *>(zlibOut.data()), &size, reinterpret_cast<const Bytef *>(z.data()),
                    static_cast<uLong>(z.size()));
     });
+    // zlib again, but into fresh memory each time, as any decoder that hands back new bytes must;
+    // it is also told the size in advance, which FlateDecode is not.
+    const double freshSeconds = SecondsPerRun([&] {
+        const auto fresh = std::make_unique_for_overwrite<Bytef[]>(data.size());
+        uLongf size = static_cast<uLongf>(data.size());
+        uncompress(fresh.get(), &size, reinterpret_cast<const Bytef *>(z.data()), static_cast<uLong>(z.size()));
+    });
     std::size_t check = 0;
     const double oursSeconds = SecondsPerRun([&] { check = pdf::FlateDecode(z).size(); });
     const double mb = static_cast<double>(data.size()) / 1e6;
-    std::printf("%-16s %7.1f MB -> %6.1f MB  zlib %8.1f MB/s  FlateDecode %8.1f MB/s  ratio %.3f%s\n", name,
-                mb, static_cast<double>(z.size()) / 1e6, mb / zlibSeconds, mb / oursSeconds, zlibSeconds / oursSeconds,
-                check == data.size() ? "" : "  (WRONG SIZE)");
+    std::printf("%-14s %6.1f MB <- %5.1f MB  zlib %7.1f MB/s  zlib fresh %7.1f MB/s  FlateDecode %7.1f MB/s  "
+                "ratio %.3f (fresh %.3f)%s\n",
+                name, mb, static_cast<double>(z.size()) / 1e6, mb / zlibSeconds, mb / freshSeconds, mb / oursSeconds,
+                zlibSeconds / oursSeconds, freshSeconds / oursSeconds, check == data.size() ? "" : "  (WRONG SIZE)");
 }
+
+// Typical objects of a document: a page, a font, an outline item, a stream dictionary.
+constexpr const char *kObjectTemplates[] = {
+    "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents %d 0 R /Resources << /Font << /F1 5 0 R "
+    "/F2 6 0 R >> /ProcSet [/PDF /Text /ImageC] >> /Annots [%d 0 R %d 1 R] /Rotate 0 >>",
+    "<< /Type /Font /Subtype /TrueType /BaseFont /ABCDEF+Arial#20Bold /FirstChar 32 /LastChar 126 /Widths [278 "
+    "278 355 556 556 889 667 191 333 333 389 584 278 333 278 278 556 556 556 556 556 556 556 556 556 556] "
+    "/FontDescriptor %d 0 R /X%d 1 /Y%d 2 >>",
+    "<< /Title (Chapter \\(%d\\) \\344ber) /Dest [%d 0 R /XYZ 72 720.5 null] /Next %d 0 R /Count -3 /C [0.25 0.5 1] >>",
+    "<< /Length %d /Filter /FlateDecode /DecodeParms << /Predictor 12 /Columns 5 >> /ID [<0123456789ABCDEF0123456789"
+    "ABCDEF> <FEDCBA9876543210FEDCBA9876543210>] /N%d 1 /M%d 2 >>"};
 
 std::vector<std::string> ObjectTexts(int count) {
     std::vector<std::string> texts;
+    char text[512];
     for (int i = 0; i < count; ++i) {
-        const std::string n = std::to_string(i);
-        switch (i % 4) {
-        case 0:
-            texts.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents " + n +
-                            " 0 R /Resources << /Font << /F1 5 0 R /F2 6 0 R >> /ProcSet [/PDF /Text /ImageC] >> "
-                            "/Annots [" + n + " 0 R " + n + " 1 R] /Rotate 0 >>");
-            break;
-        case 1:
-            texts.push_back("<< /Type /Font /Subtype /TrueType /BaseFont /ABCDEF+Arial#20Bold /FirstChar 32 "
-                            "/LastChar 126 /Widths [278 278 355 556 556 889 667 191 333 333 389 584 278 333 278 "
-                            "278 556 556 556 556 556 556 556 556 556 556] /FontDescriptor " + n + " 0 R >>");
-            break;
-        case 2:
-            texts.push_back("<< /Title (Chapter \\(" + n + "\\) \\344ber) /Dest [" + n +
-                            " 0 R /XYZ 72 720.5 null] /Next " + n + " 0 R /Count -3 /C [0.25 0.5 1] >>");
-            break;
-        default:
-            texts.push_back("<< /Length " + n + " /Filter /FlateDecode /DecodeParms << /Predictor 12 /Columns 5 >> "
-                            "/ID [<0123456789ABCDEF0123456789ABCDEF> <FEDCBA9876543210FEDCBA9876543210>] >>");
-        }
+        const int n = std::snprintf(text, sizeof text, kObjectTemplates[i % 4], i, i, i);
+        texts.emplace_back(text, static_cast<std::size_t>(n));
     }
     return texts;
 }
