@@ -22,15 +22,6 @@ namespace {
 // A settings file is small; anything far larger is not one and is not read into memory.
 constexpr std::int64_t kMaxFileSize = 64 << 20;
 
-std::string_view trim(std::string_view s) {
-    std::size_t b = 0, e = s.size();
-    while (b < e && static_cast<unsigned char>(s[b]) <= ' ')
-        ++b;
-    while (e > b && static_cast<unsigned char>(s[e - 1]) <= ' ')
-        --e;
-    return s.substr(b, e - b);
-}
-
 // The position of an inline comment: the first ";" outside double quotes.
 std::size_t commentAt(std::string_view value) {
     bool quoted = false;
@@ -79,7 +70,7 @@ std::optional<int> parseInteger(std::string_view s) {
 // and a name beginning with ";" or "[" would come back as a comment or a header.
 void checkWritable(std::string_view Section, std::string_view Ident, std::string_view Value) {
     constexpr std::string_view breaks("\r\n\0", 3);
-    const std::string_view name = trim(Ident);
+    const std::string_view name = TrimBlanks(Ident);
     if (Section.find_first_of(breaks) != std::string_view::npos ||
         Value.find_first_of(breaks) != std::string_view::npos ||
         name.find_first_of(breaks) != std::string_view::npos || name.find('=') != std::string_view::npos ||
@@ -211,7 +202,7 @@ std::string TFastIniFile::valueOf(const TIniLine &line) const {
     std::string_view value = line.Value;
     if (StripComments) {
         if (const std::size_t at = commentAt(value); at != std::string_view::npos)
-            value = trim(value.substr(0, at));
+            value = TrimBlanks(value.substr(0, at));
     }
     return line.Written ? std::string(value) : platform::cp1252::decodeText(value);
 }
@@ -245,7 +236,7 @@ void TFastIniFile::WriteString(std::string_view Section, std::string_view Ident,
         if (const std::size_t at = commentAt(old); at != std::string_view::npos) {
             comment = old.substr(at);
             column = at + 1;
-            old = trim(old.substr(0, at));
+            old = TrimBlanks(old.substr(0, at));
         }
     }
     if ((line.Written ? std::string(old) : platform::cp1252::decodeText(old)) == Value)

@@ -33,15 +33,6 @@ bool isAscii(std::string_view s) {
     return std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
-std::string_view trim(std::string_view s) {
-    std::size_t b = 0, e = s.size();
-    while (b < e && static_cast<unsigned char>(s[b]) <= ' ')
-        ++b;
-    while (e > b && static_cast<unsigned char>(s[e - 1]) <= ' ')
-        --e;
-    return s.substr(b, e - b);
-}
-
 TIniLineKind classify(std::string_view line) {
     if (line.empty())
         return TIniLineKind::Blank;
@@ -53,6 +44,15 @@ TIniLineKind classify(std::string_view line) {
 }
 
 }  // namespace
+
+std::string_view TrimBlanks(std::string_view s) {
+    std::size_t b = 0, e = s.size();
+    while (b < e && static_cast<unsigned char>(s[b]) <= ' ')
+        ++b;
+    while (e > b && static_cast<unsigned char>(s[e - 1]) <= ' ')
+        --e;
+    return s.substr(b, e - b);
+}
 
 std::uint32_t IniNameHash(std::string_view name) {
     std::uint32_t h = 0;
@@ -177,8 +177,8 @@ void TIniItems::Parse(std::size_t index) {
     if (eq == 0) {
         line.Text = rest;  // nothing before "=": the whole text is the name
     } else {
-        line.Text = trim(rest.substr(0, eq));
-        line.Value = trim(rest.substr(eq + 1));
+        line.Text = TrimBlanks(rest.substr(0, eq));
+        line.Value = TrimBlanks(rest.substr(eq + 1));
     }
     line.Hash = IniNameHash(line.Text);
 }
@@ -208,7 +208,7 @@ std::size_t TIniItems::SectionEnd(const TSectionEntry &section) const {
 }
 
 std::size_t TIniItems::FindKey(TSectionEntry &section, std::string_view name, bool create) {
-    const std::string_view key = trim(name);
+    const std::string_view key = TrimBlanks(name);
     const std::uint32_t hash = IniNameHash(key);
     const std::size_t found = indexKeys_ ? findKeyIndexed(section, key, hash) : findKeyLinear(section, key, hash);
     if (found != npos || !create)

@@ -30,6 +30,9 @@ struct TIniLine {
     std::string Value;       // key lines: the value (trimmed when loaded)
 };
 
+// Without leading and trailing control characters and blanks (the class library's Trim).
+std::string_view TrimBlanks(std::string_view s);
+
 // Names of sections and keys match without regard to case; the hash agrees with that match.
 std::uint32_t IniNameHash(std::string_view name);
 bool SameIniName(std::string_view a, std::string_view b);

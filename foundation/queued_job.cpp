@@ -1,17 +1,19 @@
 #include "foundation/queued_job.h"
 
 #include "foundation/queue_thread.h"
+#include "foundation/str_utils.h"
 
-#include <charconv>
+#include <cstdint>
 
 namespace foundation {
 
 namespace {
 
-std::string formatDouble(double value) {
-    char buffer[32];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    return std::string(buffer, result.ptr);
+std::int32_t textToInt(const std::string &text, std::int32_t defaultValue) {
+    std::int64_t value = 0;
+    if (!platform::TryStrToInt64(text, value) || value < INT32_MIN || value > INT32_MAX)
+        return defaultValue;
+    return static_cast<std::int32_t>(value);
 }
 
 std::int32_t intOr(const TStreamStorage &storage, std::string_view name, std::int32_t defaultValue) {
@@ -25,6 +27,41 @@ TQueuedJob::TQueuedJob(platform::HWND wnd) : Wnd(wnd) {}
 TQueuedJob::~TQueuedJob() = default;
 
 void TQueuedJob::Execute() { PostResult(); }
+
+void TQueuedJob::PostResult() {
+    if (Wnd != 0)
+        PostStrings(Wnd, Results, platform::WM_JOBRESULT);
+}
+
+void TQueuedJob::SetResult(std::string_view name, const platform::TVariant &value) {
+    Results.SetValue(std::string(name), EscapeValue(value.AsString()));
+}
+
+void TQueuedJob::SetParam(std::string_view name, const platform::TVariant &value) {
+    Params.SetValue(std::string(name), EscapeValue(value.AsString()));
+}
+
+std::string TQueuedJob::GetResultStr(std::string_view name) const {
+    return UnescapeValue(Results.GetValue(std::string(name)));
+}
+
+std::string TQueuedJob::GetParamStr(std::string_view name) const {
+    return UnescapeValue(Params.GetValue(std::string(name)));
+}
+
+std::int32_t TQueuedJob::GetResultInt(std::string_view name, std::int32_t defaultValue) const {
+    return textToInt(GetResultStr(name), defaultValue);
+}
+
+std::int32_t TQueuedJob::GetParamInt(std::string_view name, std::int32_t defaultValue) const {
+    return textToInt(GetParamStr(name), defaultValue);
+}
+
+bool TQueuedJob::PostStrings(platform::HWND wnd, const TStringListEx &list, platform::UINT msg) {
+    const std::string text = list.Text();
+    auto block = std::make_unique<platform::GlobalBlock>(platform::GlobalBlock{{text.begin(), text.end()}});
+    return platform::PostMessage(wnd, msg, 0, 0, std::move(block));
+}
 
 void TQueuedJob::Queue(std::unique_ptr<TQueuedJob> job, bool clearQueue) {
     JobQueue::Instance().Queue(std::move(job), clearQueue);
@@ -66,9 +103,9 @@ void TQueuedExJob::PostResult() {
         PostStorage(Wnd, Results, Tag);
 }
 
-void TQueuedExJob::SetResult(std::string_view name, double value) { Results.WriteString(name, formatDouble(value)); }
+void TQueuedExJob::SetResult(std::string_view name, double value) { Results.WriteString(name, platform::FloatToStr(value)); }
 
-void TQueuedExJob::SetParam(std::string_view name, double value) { Params.WriteString(name, formatDouble(value)); }
+void TQueuedExJob::SetParam(std::string_view name, double value) { Params.WriteString(name, platform::FloatToStr(value)); }
 
 std::int32_t TQueuedExJob::GetResultInt(std::string_view name, std::int32_t defaultValue) const {
     return intOr(Results, name, defaultValue);

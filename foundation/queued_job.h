@@ -1,7 +1,9 @@
 #pragma once
 
 #include "foundation/stream_storage.h"
+#include "foundation/string_list_ex.h"
 #include "platform/qt/messages.h"
+#include "platform/variant.h"
 
 #include <condition_variable>
 #include <cstdint>
@@ -16,6 +18,9 @@ namespace foundation {
 // global job thread (or in a worker pool) and hands its results to a window by posting
 // WM_JOBRESULT with the serialized results as the message's block. A job belongs to its creator
 // until queued, to the job thread from then on.
+//
+// This job keeps its values as name=value lines, the values escaped; its block is the Results
+// text, each line followed by CR LF.
 class TQueuedJob {
 public:
     explicit TQueuedJob(platform::HWND wnd);
@@ -23,17 +28,30 @@ public:
     TQueuedJob(const TQueuedJob &) = delete;
     TQueuedJob &operator=(const TQueuedJob &) = delete;
 
-    // Posts the results to Wnd (nothing when Wnd is 0).
-    virtual void PostResult() = 0;
+    // Posts the results to Wnd as WM_JOBRESULT with LParam 0 (nothing when Wnd is 0).
+    virtual void PostResult();
     // The work, on the job thread. Derived jobs call the inherited Execute at the end so that
     // the results are posted once; the default only posts.
     virtual void Execute();
     // Hands the job to the global job thread, made on first use; with clearQueue every job still
     // waiting is freed unrun first. Needs a running JobQueue.
     static void Queue(std::unique_ptr<TQueuedJob> job, bool clearQueue);
+    // The value as text, escaped, replaces an earlier one; an empty text removes name.
+    void SetResult(std::string_view name, const platform::TVariant &value);
+    void SetParam(std::string_view name, const platform::TVariant &value);
+    // The unescaped value; empty when absent.
+    std::string GetResultStr(std::string_view name) const;
+    std::string GetParamStr(std::string_view name) const;
+    // The value as a decimal or "$"-hexadecimal integer; defaultValue when absent or no integer.
+    std::int32_t GetResultInt(std::string_view name, std::int32_t defaultValue) const;
+    std::int32_t GetParamInt(std::string_view name, std::int32_t defaultValue) const;
+    void CopyParamsToResults() { Results.Assign(Params); }
     // Dispatches the calling thread's events while jobs wait on the global job thread; a job that
     // is already running is not waited for.
     static void WaitForQueue();
+    // Posts list's text (CR LF after every line) as message msg with LParam 0. False when wnd
+    // names no live window.
+    static bool PostStrings(platform::HWND wnd, const TStringListEx &list, platform::UINT msg);
 
     // Shutdown asks a running job to end: long jobs test Cancelled() or pause through
     // WaitCancelled() instead of the plain clock, so that closing the program does not wait for them.
@@ -43,6 +61,8 @@ public:
     void Cancel();
 
     platform::HWND Wnd;  // the window that receives the result; 0: nothing is posted
+    TStringListEx Results;
+    TStringListEx Params;
 
 private:
     mutable std::mutex cancelMutex_;
@@ -50,7 +70,8 @@ private:
     bool cancelled_ = false;
 };
 
-// A job whose parameters and results are named-value sets; its Tag travels as LParam.
+// A job whose parameters and results are named-value sets; its Tag travels as LParam. Its own
+// Results and Params and its setters and getters take the place of the line-based ones.
 class TQueuedExJob : public TQueuedJob {
 public:
     explicit TQueuedExJob(platform::HWND wnd);

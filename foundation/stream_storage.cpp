@@ -160,4 +160,14 @@ void TStreamStorage::LoadFromBytes(std::span<const std::uint8_t> bytes) {
     entries_ = std::move(entries);
 }
 
+void TStreamStorage::SaveToStream(platform::TStream &stream) const {
+    const std::vector<std::uint8_t> bytes = SaveToBytes();
+    stream.WriteBuffer(bytes.data(), static_cast<std::int64_t>(bytes.size()));
+}
+
+void TStreamStorage::LoadFromStream(platform::TStream &stream) {
+    const std::string bytes = stream.ReadRest();
+    LoadFromBytes({reinterpret_cast<const std::uint8_t *>(bytes.data()), bytes.size()});
+}
+
 }  // namespace foundation

@@ -1,10 +1,11 @@
 #pragma once
 
 #include "platform/date_time.h"
+#include "platform/exceptions.h"
+#include "platform/stream.h"
 
 #include <cstdint>
 #include <span>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,9 +13,9 @@
 namespace foundation {
 
 // Raised for a second value under one name and for bytes that are no well-formed set.
-class EStreamStorageError : public std::runtime_error {
+class EStreamStorageError : public platform::Exception {
 public:
-    using std::runtime_error::runtime_error;
+    using platform::Exception::Exception;
 };
 
 // A set of named values that serializes to bytes: job results, and the requests and replies
@@ -48,6 +49,9 @@ public:
     // Replaces the content with the set in bytes. Every length is checked against the bytes
     // left; malformed input raises EStreamStorageError and leaves the set as it was.
     void LoadFromBytes(std::span<const std::uint8_t> bytes);
+    // The same through a stream: writes at its position; reads from its position to its end.
+    void SaveToStream(platform::TStream &stream) const;
+    void LoadFromStream(platform::TStream &stream);
 
     bool operator==(const TStreamStorage &) const = default;
 

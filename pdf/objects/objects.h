@@ -16,7 +16,7 @@ class TPDFStructure;
 class TPDFName;
 class TPDFDictionary;
 
-// Our own tag for class tests (pdf_cast below); the spec's kind letter is Kind().
+// Our own tag for class tests (pdf_cast below); the one-letter kind code is Kind().
 enum class PDFClass : std::uint8_t { Name, Dictionary, Null, Boolean, Numeric, String, Array, Stream, IndRef };
 
 class TPDFObject {

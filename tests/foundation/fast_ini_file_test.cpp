@@ -353,3 +353,42 @@ TEST(TFastIniFile, WritesThatWouldChangeOtherLinesAreRefused) {
         EXPECT_FALSE(ini.Modified());
     }
 }
+
+// Real files of this system's kind shipped by Debian packages: reading every key of every
+// section parses every line, and a save after adding a section must still give back each of
+// their lines byte for byte.
+TEST(TFastIniFile, RealFilesSurviveReadingEveryKeyAndAnAddedSection) {
+    int checked = 0;
+    for (const char *candidate : {"/usr/share/applications/vim.desktop", "/usr/share/applications/python3.11.desktop",
+                                  "/etc/mke2fs.conf", "/etc/appstream.conf", "/etc/pip.conf"}) {
+        if (!fs::is_regular_file(candidate))
+            continue;
+        ++checked;
+        testsupport::TempDir dir;
+        const std::string original = testsupport::readFile(candidate);
+        testsupport::writeFile(dir / "x.ini", original);
+        {
+            TFastIniFile ini(dir / "x.ini");
+            platform::TStringList sections, keys;
+            ini.ReadSections(sections);
+            for (int s = 0; s < sections.Count(); ++s) {
+                ini.ReadSection(sections[s], keys);
+                for (int k = 0; k < keys.Count(); ++k)
+                    ini.ReadString(sections[s], keys[k], "");
+            }
+            ini.WriteString("OrvikTest", "k", "v");
+        }
+        std::string expected;
+        std::size_t pos = 0;
+        while (pos < original.size()) {
+            const std::size_t end = std::min(original.find('\n', pos), original.size());
+            expected += original.substr(pos, end - pos) + "\r\n";
+            pos = end + 1;
+        }
+        expected += (original.empty() || original.ends_with("\n\n") ? "" : "\r\n");
+        expected += "[OrvikTest]\r\nk=v\r\n";
+        EXPECT_EQ(testsupport::readFile(dir / "x.ini"), expected) << candidate;
+    }
+    if (checked == 0)
+        GTEST_SKIP() << "no INI-style files installed";
+}

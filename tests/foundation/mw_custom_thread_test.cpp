@@ -132,7 +132,9 @@ TEST(MWCustomThread, SuspendedThreadEndsWhenDestroyed) {
     EXPECT_EQ(thread.State(), TMWCustomThread::Suspended);
 }
 
-TEST(MWCustomThread, SynchronizeRunsOnTheMainThreadAndCarriesFailuresBack) {
+// Synchronizing goes through Qt's event queue, which ThreadSanitizer cannot see into: these
+// tests stay out of the ThreadSanitizer run (suite names ending in "Qt").
+TEST(MWCustomThreadQt, SynchronizeRunsOnTheMainThreadAndCarriesFailuresBack) {
     std::promise<std::pair<QThread *, std::string>> result;
     BodyThread thread([&](BodyThread &self) {
         QThread *ranOn = nullptr;
@@ -154,7 +156,7 @@ TEST(MWCustomThread, SynchronizeRunsOnTheMainThreadAndCarriesFailuresBack) {
     EXPECT_EQ(error, "from the main thread");
 }
 
-TEST(MWCustomThread, DestroyingWhileTheWorkerSynchronizesDoesNotDeadlock) {
+TEST(MWCustomThreadQt, DestroyingWhileTheWorkerSynchronizesDoesNotDeadlock) {
     std::atomic<int> ran = 0;
     std::promise<bool> synchronized;
     std::promise<void> calling;

@@ -66,7 +66,11 @@ protected:
     platform::ScopedClock scoped{clock};
 };
 
-TEST_F(QueuedJobTest, ResultsArriveInOrderOnTheWindowsThread) {
+// Posting to a window goes through Qt's event queue, which ThreadSanitizer cannot see into:
+// suites whose names end in "Qt" stay out of the ThreadSanitizer run.
+using QueuedJobTestQt = QueuedJobTest;
+
+TEST_F(QueuedJobTestQt, ResultsArriveInOrderOnTheWindowsThread) {
     ResultWindow window;
     {
         JobQueue queue;
@@ -187,6 +191,53 @@ TEST_F(QueuedJobTest, QueueingWithoutARunningUnitIsAnError) {
     EXPECT_THROW(JobQueue second, std::logic_error);
 }
 
+TEST(QueuedJob, ValuesAreEscapedLinesAndNumbersReadBack) {
+    TQueuedJob job(0);
+    job.SetResult("Text", "line one\r\nline two 100%");
+    job.SetResult("Count", 42);
+    job.SetResult("Hex", "$1F");
+    job.SetResult("Big", "99999999999");
+    job.SetResult("Gone", "x");
+    job.SetResult("Gone", "");
+    EXPECT_EQ(job.Results.Text(), "Text=line one%c%nline two 100%%\r\nCount=42\r\nHex=$1F\r\nBig=99999999999\r\n");
+    EXPECT_EQ(job.GetResultStr("text"), "line one\r\nline two 100%") << "names ignore case";
+    EXPECT_EQ(job.GetResultInt("Count", -1), 42);
+    EXPECT_EQ(job.GetResultInt("Hex", -1), 31);
+    EXPECT_EQ(job.GetResultInt("Big", -1), -1);
+    EXPECT_EQ(job.GetResultInt("Text", -1), -1);
+    EXPECT_EQ(job.GetResultInt("Gone", -1), -1);
+    job.SetParam("DPI", 150);
+    job.CopyParamsToResults();
+    EXPECT_EQ(job.Results.Text(), "DPI=150\r\n");
+    EXPECT_EQ(job.GetParamInt("DPI", 72), 150);
+}
+
+TEST(QueuedJobQt, PostsItsResultsTextThatTheReceiverReadsBack) {
+    class TextWindow : public QObject {
+    public:
+        std::string text;
+        platform::LPARAM lParam = -1;
+        platform::WindowHandle window{this};
+
+    protected:
+        void customEvent(QEvent *event) override {
+            auto *message = static_cast<MessageEvent *>(event);
+            const auto block = message->takeBlock();
+            text.assign(block->bytes.begin(), block->bytes.end());
+            lParam = message->lParam();
+        }
+    } window;
+    TQueuedJob job(window.window.handle());
+    job.SetResult("Error", "a\nb");
+    job.Execute();
+    QCoreApplication::sendPostedEvents(&window);
+    EXPECT_EQ(window.text, "Error=a%nb\r\n");
+    EXPECT_EQ(window.lParam, 0);
+    TQueuedJob received(0);
+    received.Results.SetText(window.text);
+    EXPECT_EQ(received.GetResultStr("Error"), "a\nb");
+}
+
 template <typename Job>
 concept AcceptsBoolean = requires(Job &job) { job.SetResult("Flag", true); };
 
@@ -204,7 +255,7 @@ TEST(QueuedExJob, IntegersReadFromTheirOwnSet) {
     static_assert(!AcceptsBoolean<TQueuedExJob>, "booleans are refused");
 }
 
-TEST(QueuedExJob, AnEmptyBlockYieldsNoJobAndAClosedWindowLosesTheResult) {
+TEST(QueuedExJobQt, AnEmptyBlockYieldsNoJobAndAClosedWindowLosesTheResult) {
     ResultWindow window;
     EXPECT_TRUE(TQueuedExJob::PostStorage(window.window.handle(), TStreamStorage{}, 5));
     window.waitFor(1);

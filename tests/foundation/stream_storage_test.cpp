@@ -1,5 +1,6 @@
 #include "foundation/stream_storage.h"
 #include "foundation/utf16.h"
+#include "platform/stream.h"
 
 #include <gtest/gtest.h>
 
@@ -133,6 +134,20 @@ TEST(StreamStorage, DamagedInputIsRefusedAndLeavesTheSetAlone) {
         EXPECT_EQ(s.ReadInteger("Kept"), 9);
         EXPECT_EQ(s.Count(), 1);
     }
+}
+
+TEST(StreamStorage, StreamsCarryTheSameBytesFromTheirPosition) {
+    TStreamStorage s;
+    s.WriteString("TempFileName", "/tmp/p.jpg");
+    platform::TMemoryStream stream;
+    stream.WriteString("head");
+    s.SaveToStream(stream);
+    const Bytes bytes = s.SaveToBytes();
+    EXPECT_EQ(stream.Bytes().substr(4), std::string(bytes.begin(), bytes.end()));
+    stream.SetPosition(4);
+    TStreamStorage back;
+    back.LoadFromStream(stream);
+    EXPECT_EQ(back, s);
 }
 
 TEST(StreamStorage, EmptyBytesAreAnEmptySet) {

@@ -31,7 +31,7 @@ T waitDispatching(std::future<T> &future) {
     return future.get();
 }
 
-TEST(ThreadEx, SynchronizedCallsAndOnTerminateRunOnTheCreatingThread) {
+TEST(ThreadExQt, SynchronizedCallsAndOnTerminateRunOnTheCreatingThread) {
     QThread creator;
     creator.start();
     QObject context;
@@ -56,7 +56,7 @@ TEST(ThreadEx, SynchronizedCallsAndOnTerminateRunOnTheCreatingThread) {
     creator.wait();
 }
 
-TEST(ThreadEx, ThreadsOfOneCreatorShareOneReceiverFreedAfterTheLast) {
+TEST(ThreadExQt, ThreadsOfOneCreatorShareOneReceiverFreedAfterTheLast) {
     const int before = foundation::SyncWindowCount();
     auto first = std::make_unique<BodyThread>([](BodyThread &) {});
     auto second = std::make_unique<BodyThread>([](BodyThread &) {});
@@ -67,7 +67,7 @@ TEST(ThreadEx, ThreadsOfOneCreatorShareOneReceiverFreedAfterTheLast) {
     EXPECT_EQ(foundation::SyncWindowCount(), before);
 }
 
-TEST(ThreadEx, AFailureOfTheSynchronizedMethodIsRaisedInTheWorker) {
+TEST(ThreadExQt, AFailureOfTheSynchronizedMethodIsRaisedInTheWorker) {
     std::promise<std::string> caught;
     int creatorCalls = 0;
     BodyThread thread([&](BodyThread &self) {
@@ -87,7 +87,7 @@ TEST(ThreadEx, AFailureOfTheSynchronizedMethodIsRaisedInTheWorker) {
     EXPECT_EQ(creatorCalls, 1);
 }
 
-TEST(ThreadEx, ArgumentsReachTheMethodThroughParams) {
+TEST(ThreadExQt, ArgumentsReachTheMethodThroughParams) {
     int a = 1;
     std::string b = "two";
     std::promise<std::string> seen;
@@ -104,7 +104,7 @@ TEST(ThreadEx, ArgumentsReachTheMethodThroughParams) {
     EXPECT_EQ(waitDispatching(future), "1two");
 }
 
-TEST(ThreadEx, DestroyingWhileTheWorkerSynchronizesDoesNotDeadlock) {
+TEST(ThreadExQt, DestroyingWhileTheWorkerSynchronizesDoesNotDeadlock) {
     int ran = 0;
     std::promise<bool> synchronized;
     std::promise<void> calling;

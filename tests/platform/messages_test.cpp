@@ -40,13 +40,13 @@ std::unique_ptr<GlobalBlock> blockOf(std::vector<std::uint8_t> bytes) {
     return std::make_unique<GlobalBlock>(GlobalBlock{std::move(bytes)});
 }
 
-TEST(Messages, ConstantsKeepTheirNumbers) {
+TEST(MessagesQt, ConstantsKeepTheirNumbers) {
     EXPECT_EQ(WM_JOBRESULT, 6024u);
     EXPECT_EQ(WM_FILECOUNT, 1468u);
     EXPECT_EQ(WM_AFTERCREATE, 1224u);
 }
 
-TEST(Messages, PostsFromAWorkerArriveInOrderOnTheReceiversThread) {
+TEST(MessagesQt, PostsFromAWorkerArriveInOrderOnTheReceiversThread) {
     Receiver receiver;
     const HWND wnd = receiver.window.handle();
     std::thread worker([wnd] {
@@ -64,7 +64,7 @@ TEST(Messages, PostsFromAWorkerArriveInOrderOnTheReceiversThread) {
     }
 }
 
-TEST(Messages, PostToAClosedWindowFailsAndAQueuedOneDiesWithTheWindow) {
+TEST(MessagesQt, PostToAClosedWindowFailsAndAQueuedOneDiesWithTheWindow) {
     HWND wnd;
     {
         Receiver receiver;
@@ -79,7 +79,7 @@ TEST(Messages, PostToAClosedWindowFailsAndAQueuedOneDiesWithTheWindow) {
     EXPECT_EQ(FindWindowObject(wnd), nullptr);
 }
 
-TEST(Messages, HandlesAreNotReused) {
+TEST(MessagesQt, HandlesAreNotReused) {
     HWND first;
     {
         Receiver receiver;
@@ -90,7 +90,7 @@ TEST(Messages, HandlesAreNotReused) {
     EXPECT_FALSE(PostMessage(first, WM_USER, 0, 0));
 }
 
-TEST(Messages, SendMessageRunsOnTheReceiversThreadAndReturnsItsResult) {
+TEST(MessagesQt, SendMessageRunsOnTheReceiversThreadAndReturnsItsResult) {
     Receiver receiver;
     EXPECT_EQ(SendMessage(receiver.window.handle(), WM_FILECOUNT, 21, 0), 42);
     ASSERT_EQ(receiver.received.size(), 1u);
@@ -105,7 +105,7 @@ TEST(Messages, SendMessageRunsOnTheReceiversThreadAndReturnsItsResult) {
     EXPECT_EQ(receiver.received[1].lParam, 3);
 }
 
-TEST(Messages, SendMessageToAWindowThatGoesAwayUnhandledReturnsZero) {
+TEST(MessagesQt, SendMessageToAWindowThatGoesAwayUnhandledReturnsZero) {
     auto receiver = std::make_unique<Receiver>();
     const HWND wnd = receiver->window.handle();
     LRESULT result = -1;

@@ -37,7 +37,7 @@ public:
 struct Tracked {};
 
 // Virtual time keeps the 50 ms cycles to milliseconds.
-class PostQueueTest : public testing::Test {
+class PostQueueTestQt : public testing::Test {
 protected:
     void dispatchUntil(const std::function<bool()> &done) {
         while (!done())
@@ -49,7 +49,7 @@ protected:
     PostQueue queue;
 };
 
-TEST_F(PostQueueTest, ItemsFromAnyThreadReachTheHandlersInPostingOrderOnTheMainThread) {
+TEST_F(PostQueueTestQt, ItemsFromAnyThreadReachTheHandlersInPostingOrderOnTheMainThread) {
     Listener listener;
     RegisterQueueHandler(listener.handler());
     std::thread poster([] {
@@ -65,7 +65,7 @@ TEST_F(PostQueueTest, ItemsFromAnyThreadReachTheHandlersInPostingOrderOnTheMainT
     }
 }
 
-TEST_F(PostQueueTest, AnOwnedObjectIsFreedAfterItsCycleEvenWithoutHandlers) {
+TEST_F(PostQueueTestQt, AnOwnedObjectIsFreedAfterItsCycleEvenWithoutHandlers) {
     auto object = std::make_shared<Tracked>();
     std::weak_ptr<Tracked> watch = object;
     PostQueueMessage(QM_RENDERPAGE, std::move(object));
@@ -73,7 +73,7 @@ TEST_F(PostQueueTest, AnOwnedObjectIsFreedAfterItsCycleEvenWithoutHandlers) {
     EXPECT_EQ(queue.Thread().PendingCount(), 0);
 }
 
-TEST_F(PostQueueTest, AHandlerRegisteredTwiceIsKeptOnceAndRemovedOnce) {
+TEST_F(PostQueueTestQt, AHandlerRegisteredTwiceIsKeptOnceAndRemovedOnce) {
     Listener listener;
     RegisterQueueHandler(listener.handler());
     RegisterQueueHandler(listener.handler());
@@ -89,7 +89,7 @@ TEST_F(PostQueueTest, AHandlerRegisteredTwiceIsKeptOnceAndRemovedOnce) {
     EXPECT_EQ(listener.delivered.size(), 1u);
 }
 
-TEST_F(PostQueueTest, AHandlerThatUnregistersItselfMissesLaterItemsAndOthersStay) {
+TEST_F(PostQueueTestQt, AHandlerThatUnregistersItselfMissesLaterItemsAndOthersStay) {
     Listener leaving;
     Listener staying;
     leaving.onCall = [](Listener &self) { UnregisterQueueHandler(self.handler()); };
@@ -101,7 +101,7 @@ TEST_F(PostQueueTest, AHandlerThatUnregistersItselfMissesLaterItemsAndOthersStay
     EXPECT_EQ(leaving.delivered.size(), 1u);
 }
 
-TEST_F(PostQueueTest, AFailingHandlerDoesNotStopTheQueue) {
+TEST_F(PostQueueTestQt, AFailingHandlerDoesNotStopTheQueue) {
     Listener failing;
     Listener after;
     failing.onCall = [](Listener &) { throw std::runtime_error("render failed"); };
@@ -113,7 +113,7 @@ TEST_F(PostQueueTest, AFailingHandlerDoesNotStopTheQueue) {
     EXPECT_EQ(after.delivered.size(), 0u) << "a failure ends that item's dispatch";
 }
 
-TEST(PostQueue, ItemsStillWaitingAtTheEndAreFreedUndispatched) {
+TEST(PostQueueQt, ItemsStillWaitingAtTheEndAreFreedUndispatched) {
     platform::ManualClock clock;
     platform::ScopedClock scoped(clock);
     Listener listener;

@@ -2,6 +2,7 @@
 
 #include "ui/color.h"
 #include "ui/draw_html.h"
+#include "ui/html_picture.h"
 #include "ui/image_list.h"
 
 #include <gtest/gtest.h>
@@ -206,6 +207,90 @@ TEST(DrawHtmlRender, TheProgramsMalformedTemplatesDraw) {
     const Drawn drag = Draw(QStringLiteral("<FONT color=\"#0B0B0B\"</b>Bericht.pdf   </b><br></FONT>"));
     EXPECT_EQ(drag.result.StripVal, QStringLiteral("Bericht.pdf   \r"));
     EXPECT_GT(CountPixels(drag.image, Dark), 20);
+}
+
+}  // namespace
+
+namespace {
+
+QImage Filled(QSize size, QColor color) {
+    QImage image(size, QImage::Format_ARGB32);
+    image.fill(color);
+    return image;
+}
+
+TEST(DrawHtmlRender, NamedPicturesFromTheContainer) {
+    ui::THTMLPictureContainer pictures;
+    pictures.Add(QStringLiteral("Logo"), Filled({10, 10}, Qt::red));
+    THtmlOptions options;
+    options.PictureContainer = &pictures;
+
+    const Drawn natural = Draw(QStringLiteral("<IMG src=\"logo\">"), {200, 40}, options);
+    EXPECT_EQ(Extent(natural.image, Reddish), QRect(1, 0, 10, 10));
+
+    const Drawn stretched = Draw(QStringLiteral("<IMG src=\"Logo\" width=\"30\" height=\"20\">"), {200, 40}, options);
+    EXPECT_EQ(Extent(stretched.image, Reddish), QRect(1, 0, 30, 20));
+    EXPECT_EQ(stretched.result.YSize, 20);
+
+    const Drawn missing = Draw(QStringLiteral("<IMG src=\"nothing\">x"), {200, 40}, options);
+    EXPECT_EQ(CountPixels(missing.image, Reddish), 0);
+}
+
+TEST(DrawHtmlRender, BodyBackgroundTilesTheRectangle) {
+    ui::THTMLPictureContainer pictures;
+    pictures.Add(QStringLiteral("tile"), Filled({7, 7}, Qt::red));
+    THtmlOptions options;
+    options.PictureContainer = &pictures;
+    const Drawn d = Draw(QStringLiteral("<BODY background=\"tile\">"), {200, 40}, options, QRect(10, 5, 50, 20));
+    EXPECT_EQ(Extent(d.image, Reddish), QRect(10, 5, 50, 20));
+}
+
+TEST(DrawHtmlRender, PrintingStretchesListPicturesByTheResolution) {
+    ui::TImageList list(20, 20);
+    QPixmap red(20, 20);
+    red.fill(Qt::red);
+    list.Add(red);
+    QImage image(200, 100, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    ui::TCanvas canvas;
+    canvas.Painter = &painter;
+    canvas.PixelsPerInch = 192;
+    THtmlOptions options;
+    options.Images = &list;
+    options.Print = true;
+    options.ResFactor = 2.0;
+    THtmlResult result;
+    ui::DrawHtml(canvas, QStringLiteral("<IMG src=\"idx:0\">"), image.rect(), options, result);
+    painter.end();
+    EXPECT_EQ(Extent(image, Reddish), QRect(1, 0, 40, 40));
+    EXPECT_EQ(result.YSize, 40);
+    EXPECT_EQ(result.XSize, 40);
+}
+
+TEST(DrawHtmlRender, HoverColoursOnlyOnTheHoveredLink) {
+    THtmlOptions options;
+    options.HoverUnderlineOnly = true;
+    options.HoverLink = 2;
+    options.HoverColor = platform::clLime;
+    options.HoverFontColor = platform::clWhite;
+    const Drawn d = Draw(QStringLiteral("<A href=\"1\">XXXX</A> <A href=\"2\">XXXX</A>"), {200, 40}, options);
+    const QRect lime = Extent(d.image, [](QColor c) { return c == QColor(0, 255, 0); });
+    ASSERT_FALSE(lime.isNull());
+    EXPECT_GT(lime.left(), d.result.XSize / 2 - 4);  // only behind the second link
+}
+
+TEST(DrawHtmlRender, FocusRectangleAroundTheFocusLink) {
+    THtmlOptions options;
+    options.FocusLink = 1;
+    const Drawn plain = Draw(QStringLiteral("<A href=\"1\">XX</A> <A href=\"2\">XX</A>"));
+    const Drawn focused = Draw(QStringLiteral("<A href=\"1\">XX</A> <A href=\"2\">XX</A>"), {200, 40}, options);
+    EXPECT_EQ(focused.result.FocusAnchor, QStringLiteral("2"));
+    const QRect before = Extent(plain.image, NotWhite);
+    const QRect after = Extent(focused.image, NotWhite);
+    EXPECT_GE(after.right(), before.right());
+    EXPECT_LE(after.top(), before.top());
+    EXPECT_GT(CountPixels(focused.image, NotWhite), CountPixels(plain.image, NotWhite));
 }
 
 }  // namespace

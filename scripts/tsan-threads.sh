@@ -1,0 +1,13 @@
+#!/bin/sh
+# The plain-C++ thread code under ThreadSanitizer. Tests whose suite name ends in "Qt" hand work
+# through Qt's event queue; Debian's Qt is not instrumented, so ThreadSanitizer cannot see that
+# queue's ordering and reports false races there: those suites stay out of this run, which
+# takes the thread suites by name.
+set -eu
+cd "$(dirname "$0")/.."
+cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DORVIK_TSAN=ON -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" >/dev/null
+cmake --build build/tsan -j4 --target foundation_tests renderserver_tests
+export QT_QPA_PLATFORM=offscreen TSAN_OPTIONS="halt_on_error=1 exitcode=66"
+build/tsan/tests/foundation_tests \
+    --gtest_filter='MWCustomThread.*:Slices/WaitForSignalTimeout.*:QueuedJobTest.*:QueuedExJob.*:WorkerThreadPool.*'
+build/tsan/tests/renderserver_tests --gtest_filter='HandlerCollection.*'
