@@ -23,6 +23,19 @@ private:
     std::filesystem::path path_;
 };
 
+// Sets (or with nullptr removes) an environment variable for one scope and restores it after.
+class ScopedEnv {
+public:
+    ScopedEnv(const char *name, const char *value);
+    ~ScopedEnv();
+    ScopedEnv(const ScopedEnv &) = delete;
+    ScopedEnv &operator=(const ScopedEnv &) = delete;
+
+private:
+    std::string name_, old_;
+    bool hadOld_ = false;
+};
+
 // Whole-file helpers for fixtures.
 std::string readFile(const std::filesystem::path &file);
 void writeFile(const std::filesystem::path &file, const std::string &bytes);

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "platform/file_stream.h"
+#include "platform/string_list.h"
+
+#include <string>
+#include <sys/types.h>
+
+namespace foundation {
+
+// A file stream that makes a read-only file writable for the time it is open and restores its
+// permissions afterwards (also when writing fails, since the stream is always destroyed).
+// Read-only means "no write permission for the owner" here. Hidden files are those whose name
+// starts with "."; that cannot be switched off, so a hidden file simply stays hidden.
+// The file is shared for reading and writing (no lock).
+class TBetterFileStream : public platform::THandleStream {
+public:
+    enum Mode {
+        OpenAlways = 0,    // open the file, create it when missing
+        CreateAlways = 1,  // create it, emptying an existing file
+    };
+
+    // Raises EFCreateError "Datei %s kann nicht erstellt werden".
+    TBetterFileStream(const std::string &fileName, bool clearAttributes, int mode);
+    ~TBetterFileStream() override;
+
+    // Replace the whole file with the content of stream / the lines of list (each ended by CR LF).
+    // The new content goes to a scratch file in the same folder that is flushed and then renamed
+    // over the file, so a failed save (a full disk) leaves the old content whole and readers never
+    // see half a file. The file keeps its permissions (a read-only file stays read-only); a
+    // symlink is followed to the file it names.
+    static void SaveStream(platform::TStream &stream, const std::string &fileName);
+    static void SaveStrings(const platform::TStringList &list, const std::string &fileName);
+
+    const std::string &FileName() const { return fileName_; }
+    mode_t SavedAttributes() const { return savedAttributes_; }
+    bool AttributesChanged() const { return attributesChanged_; }
+
+private:
+    std::string fileName_;
+    mode_t savedAttributes_ = 0;
+    bool attributesChanged_ = false;
+};
+
+// Writes bytes to fileName through a flushed scratch file renamed over it (see SaveStream).
+// Raises EFCreateError or EWriteError.
+void ReplaceFileContent(const std::string &fileName, platform::TStream &source);
+
+}  // namespace foundation

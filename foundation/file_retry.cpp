@@ -1,0 +1,152 @@
+#include "foundation/file_retry.h"
+
+#include "foundation/better_file_stream.h"
+#include "foundation/folders.h"
+#include "platform/clock.h"
+#include "platform/exceptions.h"
+#include "platform/process.h"
+
+#include <cerrno>
+#include <exception>
+#include <sys/stat.h>
+
+namespace foundation {
+
+namespace {
+
+// Runs attempt up to FileRetryAttempts times, pausing after every failure but the last, and
+// raises the last failure. beforePause runs before each pause.
+template <typename Attempt, typename BeforePause>
+auto withRetries(Attempt attempt, BeforePause beforePause) {
+    for (int i = 1;; ++i) {
+        try {
+            return attempt();
+        } catch (...) {
+            if (i >= FileRetryAttempts)
+                throw;
+            beforePause(i);
+            platform::Sleep(FileRetryPauseMs);
+        }
+    }
+}
+
+template <typename Attempt>
+auto withRetries(Attempt attempt) {
+    return withRetries(attempt, [](int) {});
+}
+
+constexpr int CopyAttempts = 10;
+
+bool sameFile(const std::string &a, const std::string &b) {
+    struct stat sa {}, sb {};
+    return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+           sa.st_ino == sb.st_ino;
+}
+
+// The copy rule shared by both copy functions; raises the last failure when asked to.
+bool copyFile(const std::string &source, const std::string &dest, bool retryOpen, bool raise) {
+    ForceFileFolder(dest);
+    const std::uint32_t mode = platform::fmOpenRead | platform::fmShareDenyNone;
+    std::unique_ptr<platform::TFileStream> input =
+        retryOpen ? OpenFileStreamRetry(source, mode) : std::make_unique<platform::TFileStream>(source, mode);
+    // Writing a file over itself would empty it before it is read.
+    if (sameFile(source, dest)) {
+        if (raise)
+            throw platform::EFCreateError(platform::FormatMessage(platform::msg::SFCreateError, dest), EINVAL);
+        return false;
+    }
+    // Every attempt copies the whole file, also after one that broke off half-way. Each failure
+    // is followed by its pause, the tenth too.
+    std::exception_ptr lastFailure;
+    for (int attempt = 1; attempt <= CopyAttempts; ++attempt) {
+        try {
+            ReplaceFileContent(dest, *input);
+            return true;
+        } catch (...) {
+            lastFailure = std::current_exception();
+        }
+        platform::Sleep(static_cast<std::uint32_t>(100 * attempt));
+    }
+    if (raise)
+        std::rethrow_exception(lastFailure);
+    return false;
+}
+
+}  // namespace
+
+void SaveStringsRetry(const platform::TStringList &list, const std::string &fileName) {
+    withRetries([&] {
+        ForceFileFolder(fileName);
+        TBetterFileStream::SaveStrings(list, fileName);
+    });
+}
+
+bool SaveStreamRetry(platform::TStream &stream, const std::string &fileName) {
+    withRetries([&] {
+        ForceFileFolder(fileName);
+        TBetterFileStream::SaveStream(stream, fileName);
+    });
+    return true;
+}
+
+void LoadStringsRetry(platform::TStringList &list, const std::string &fileName) {
+    withRetries([&] {
+        if (SafeFileExists(fileName))
+            list.LoadFromFile(fileName);
+    });
+}
+
+void LoadStreamRetry(platform::TMemoryStream &stream, const std::string &fileName) {
+    withRetries([&] {
+        if (SafeFileExists(fileName))
+            stream.LoadFromFile(fileName);
+    });
+}
+
+void SaveResourceRetry(platform::TStream &stream, const std::string &fileName, std::string &savedName) {
+    const std::size_t slash = fileName.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string() : fileName.substr(0, slash + 1);
+    const std::string leaf = fileName.substr(folder.size());
+    std::string current = fileName;
+    withRetries(
+        [&] {
+            ForceFileFolder(current);
+            TBetterFileStream::SaveStream(stream, current);
+            savedName = current;
+        },
+        [&](int failed) { current = folder + "[" + std::to_string(failed) + "]" + leaf; });
+}
+
+std::unique_ptr<platform::TFileStream> OpenFileStreamRetry(const std::string &fileName, std::uint32_t mode) {
+    return withRetries([&] {
+        if (mode == platform::fmCreate)
+            ForceFileFolder(fileName);
+        return std::make_unique<platform::TFileStream>(fileName, mode);
+    });
+}
+
+bool DeleteFileRetry(const std::string &name) {
+    for (int attempt = 1; attempt <= FileRetryAttempts; ++attempt) {
+        try {
+            if (!SafeFileExists(name) || ForceDeleteFile(name))
+                return true;
+        } catch (...) {
+            if (attempt == FileRetryAttempts)
+                throw;
+            platform::Sleep(FileRetryPauseMs);
+        }
+    }
+    return false;
+}
+
+bool CopyFileRetry(const std::string &source, const std::string &dest) {
+    return copyFile(source, dest, true, false);
+}
+
+bool CopyFileSafe(const std::string &source, const std::string &dest) { return copyFile(source, dest, false, true); }
+
+std::int64_t RunProcess(const std::string &exe, const std::string &params, bool wait) {
+    return platform::StartProgram(exe, platform::SplitCommandLine(params), wait);
+}
+
+}  // namespace foundation

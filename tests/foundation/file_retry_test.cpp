@@ -1,0 +1,285 @@
+#include "foundation/better_file_stream.h"
+#include "foundation/file_retry.h"
+#include "foundation/folders.h"
+#include "platform/clock.h"
+#include "platform/exceptions.h"
+#include "platform/file_fault.h"
+#include "support/test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+using namespace foundation;
+using namespace std::chrono_literals;
+using platform::FileOp;
+using platform::FailTimes;
+using platform::ScopedFileFault;
+using testsupport::TempDir;
+
+namespace {
+std::string str(const std::filesystem::path &p) { return p.string(); }
+
+mode_t modeOf(const std::filesystem::path &p) {
+    struct stat st {};
+    ::stat(p.c_str(), &st);
+    return st.st_mode & 07777;
+}
+
+// Names in a folder, to see that no scratch file is left behind.
+std::vector<std::string> namesIn(const std::filesystem::path &dir) {
+    std::vector<std::string> names;
+    for (const auto &e : std::filesystem::directory_iterator(dir))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+class FileRetry : public ::testing::Test {
+protected:
+    platform::ManualClock clock;
+    platform::ScopedClock scope{clock};
+    TempDir dir;
+};
+}  // namespace
+
+TEST_F(FileRetry, SavesCreateTheFolderAndReplaceTheFile) {
+    platform::TStringList list;
+    list.Add("eins");
+    list.Add("zwei");
+    const auto name = dir / "new/folder/list.txt";
+    SaveStringsRetry(list, str(name));
+    EXPECT_EQ(testsupport::readFile(name), "eins\r\nzwei\r\n");
+    platform::TMemoryStream bytes(std::string("abc"));
+    bytes.Seek(0, platform::soEnd);
+    EXPECT_TRUE(SaveStreamRetry(bytes, str(name)));
+    EXPECT_EQ(testsupport::readFile(name), "abc");  // the whole stream, whatever its position
+    EXPECT_EQ(clock.sleepCount(), 0);
+    EXPECT_EQ(namesIn(dir / "new/folder"), std::vector<std::string>{"list.txt"});
+}
+
+TEST_F(FileRetry, SaveSucceedsOnTheThirdAttempt) {
+    const auto name = dir / "locked.txt";
+    ScopedFileFault fault(FailTimes(name, 2, {FileOp::Create}));
+    platform::TStringList list;
+    list.Add("x");
+    SaveStringsRetry(list, str(name));
+    EXPECT_EQ(testsupport::readFile(name), "x\r\n");
+    EXPECT_EQ(clock.sleepCount(), 2);
+    EXPECT_EQ(clock.elapsed(), 200ms);
+}
+
+TEST_F(FileRetry, SaveGivesUpAfterAHundredAttemptsAndKeepsTheOldContent) {
+    const auto name = dir / "stuck.txt";
+    testsupport::writeFile(name, "old");
+    ScopedFileFault fault(FailTimes(name, -1, {FileOp::Write}, ENOSPC));
+    platform::TMemoryStream bytes(std::string("new content"));
+    EXPECT_THROW(SaveStreamRetry(bytes, str(name)), platform::EWriteError);
+    EXPECT_EQ(clock.sleepCount(), 99);  // no pause after the last attempt
+    EXPECT_EQ(clock.elapsed(), 9900ms);
+    EXPECT_EQ(testsupport::readFile(name), "old");
+    EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"stuck.txt"});
+}
+
+TEST_F(FileRetry, SaveKeepsReadOnlyAndHiddenFilesSo) {
+    const auto name = dir / ".hidden.ini";
+    testsupport::writeFile(name, "old");
+    ::chmod(name.c_str(), 0444);
+    platform::TStringList list;
+    list.Add("new");
+    SaveStringsRetry(list, str(name));
+    EXPECT_EQ(testsupport::readFile(name), "new\r\n");
+    EXPECT_EQ(modeOf(name), 0444u);
+}
+
+TEST_F(FileRetry, SaveThroughASymlinkReplacesItsTarget) {
+    testsupport::writeFile(dir / "real.txt", "old");
+    std::filesystem::create_symlink(dir / "real.txt", dir / "link.txt");
+    platform::TMemoryStream bytes(std::string("new"));
+    SaveStreamRetry(bytes, str(dir / "link.txt"));
+    EXPECT_TRUE(std::filesystem::is_symlink(dir / "link.txt"));
+    EXPECT_EQ(testsupport::readFile(dir / "real.txt"), "new");
+}
+
+TEST_F(FileRetry, SaveWaitsForAReaderThatDeniesWriting) {
+    const auto name = dir / "shared.txt";
+    testsupport::writeFile(name, "old");
+    auto reader = std::make_unique<platform::TFileStream>(name, platform::fmOpenRead | platform::fmShareDenyWrite);
+    platform::TMemoryStream bytes(std::string("new"));
+    // The reader lets go before the third attempt.
+    ScopedFileFault release([&, attempts = 0](FileOp op, const std::filesystem::path &p) mutable {
+        if (op == FileOp::Create && p == name && ++attempts == 3)
+            reader.reset();
+        return 0;
+    });
+    SaveStreamRetry(bytes, str(name));
+    EXPECT_EQ(testsupport::readFile(name), "new");
+    EXPECT_EQ(clock.sleepCount(), 2);
+}
+
+TEST_F(FileRetry, LoadLeavesTheListAloneForAMissingFile) {
+    platform::TStringList list;
+    list.Add("kept");
+    LoadStringsRetry(list, str(dir / "missing.txt"));
+    EXPECT_EQ(list.ToVector(), std::vector<std::string>{"kept"});
+    EXPECT_EQ(clock.sleepCount(), 0);
+    platform::TMemoryStream stream(std::string("kept"));
+    LoadStreamRetry(stream, str(dir / "missing.bin"));
+    EXPECT_EQ(stream.Bytes(), "kept");
+}
+
+TEST_F(FileRetry, LoadRetriesALockedFile) {
+    const auto name = dir / "busy.txt";
+    testsupport::writeFile(name, "a\nb");
+    ScopedFileFault fault(FailTimes(name, 2, {FileOp::Open}));
+    platform::TStringList list;
+    LoadStringsRetry(list, str(name));
+    EXPECT_EQ(list.ToVector(), (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(clock.sleepCount(), 2);
+}
+
+TEST_F(FileRetry, LoadGivesUpWithTheLastFailure) {
+    const auto name = dir / "never.bin";
+    testsupport::writeFile(name, "x");
+    ScopedFileFault fault(FailTimes(name, -1, {FileOp::Open}));
+    platform::TMemoryStream stream;
+    EXPECT_THROW(LoadStreamRetry(stream, str(name)), platform::EFOpenError);
+    EXPECT_EQ(clock.sleepCount(), 99);
+}
+
+TEST_F(FileRetry, SaveResourceMovesToNumberedNames) {
+    const auto name = dir / "cursors/x.cur";
+    ScopedFileFault fault(FailTimes(name, -1, {FileOp::Create}));
+    platform::TMemoryStream bytes(std::string("cursor"));
+    std::string saved;
+    SaveResourceRetry(bytes, str(name), saved);
+    EXPECT_EQ(saved, str(dir / "cursors/[1]x.cur"));
+    EXPECT_EQ(testsupport::readFile(saved), "cursor");
+    EXPECT_EQ(clock.sleepCount(), 1);
+}
+
+TEST_F(FileRetry, OpenFileStreamCreatesTheFolderForCreate) {
+    auto stream = OpenFileStreamRetry(str(dir / "made/here.bin"), platform::fmCreate);
+    stream->WriteString("x");
+    stream.reset();
+    EXPECT_EQ(testsupport::readFile(dir / "made/here.bin"), "x");
+    EXPECT_THROW(OpenFileStreamRetry(str(dir / "absent.bin"), platform::fmOpenRead), platform::EFOpenError);
+    EXPECT_EQ(clock.sleepCount(), 99);
+}
+
+TEST_F(FileRetry, DeleteRetriesWithoutPausesAndReportsALockedFile) {
+    const auto name = dir / "del.txt";
+    EXPECT_TRUE(DeleteFileRetry(str(name)));
+    testsupport::writeFile(name, "x");
+    {
+        ScopedFileFault fault(FailTimes(name, -1, {FileOp::Delete}));
+        EXPECT_FALSE(DeleteFileRetry(str(name)));
+        EXPECT_EQ(clock.sleepCount(), 0);
+    }
+    {
+        ScopedFileFault fault(FailTimes(name, 3, {FileOp::Delete}));
+        EXPECT_TRUE(DeleteFileRetry(str(name)));
+    }
+    EXPECT_FALSE(SafeFileExists(str(name)));
+}
+
+TEST_F(FileRetry, CopyOntoAnExistingNameReplacesItWhole) {
+    std::string big(200000, '\0');
+    for (std::size_t i = 0; i < big.size(); ++i)
+        big[i] = static_cast<char>(i % 251);
+    testsupport::writeFile(dir / "src.bin", big);
+    testsupport::writeFile(dir / "dst.bin", "an older and different file");
+    EXPECT_TRUE(CopyFileRetry(str(dir / "src.bin"), str(dir / "dst.bin")));
+    EXPECT_EQ(testsupport::readFile(dir / "dst.bin"), big);
+    EXPECT_TRUE(CopyFileSafe(str(dir / "src.bin"), str(dir / "sub/copy.bin")));
+    EXPECT_EQ(testsupport::readFile(dir / "sub/copy.bin"), big);
+    testsupport::writeFile(dir / "empty", "");
+    EXPECT_TRUE(CopyFileRetry(str(dir / "empty"), str(dir / "empty.copy")));
+    EXPECT_EQ(testsupport::readFile(dir / "empty.copy"), "");
+    EXPECT_EQ(clock.sleepCount(), 0);
+}
+
+TEST_F(FileRetry, CopyOntoALockedDestinationPausesFiveAndAHalfSecondsThenFails) {
+    testsupport::writeFile(dir / "src", "new");
+    testsupport::writeFile(dir / "dst", "old");
+    ScopedFileFault fault(FailTimes(dir / "dst", -1, {FileOp::Create}));
+    EXPECT_FALSE(CopyFileRetry(str(dir / "src"), str(dir / "dst")));
+    EXPECT_EQ(clock.elapsed(), 5500ms);
+    EXPECT_EQ(testsupport::readFile(dir / "dst"), "old");
+    EXPECT_EQ(namesIn(dir.path()), (std::vector<std::string>{"dst", "src"}));
+    EXPECT_THROW(CopyFileSafe(str(dir / "src"), str(dir / "dst")), platform::EFCreateError);
+}
+
+TEST_F(FileRetry, CopyRecoversFromAFailureHalfWay) {
+    std::string big(150000, 'z');
+    big[0] = 'A';
+    testsupport::writeFile(dir / "src", big);
+    // The first attempt breaks off after the first block; the next one must start again.
+    ScopedFileFault fault([&, writes = 0](FileOp op, const std::filesystem::path &p) mutable {
+        return op == FileOp::Write && p == dir / "dst" && ++writes == 2 ? ENOSPC : 0;
+    });
+    EXPECT_TRUE(CopyFileRetry(str(dir / "src"), str(dir / "dst")));
+    EXPECT_EQ(testsupport::readFile(dir / "dst"), big);
+    EXPECT_EQ(clock.elapsed(), 100ms);
+}
+
+TEST_F(FileRetry, CopyRespectsADestinationHeldByOurStreams) {
+    testsupport::writeFile(dir / "src", "new");
+    testsupport::writeFile(dir / "dst", "old");
+    platform::TFileStream writer(dir / "dst", platform::fmOpenReadWrite | platform::fmShareExclusive);
+    EXPECT_FALSE(CopyFileRetry(str(dir / "src"), str(dir / "dst")));
+    EXPECT_EQ(testsupport::readFile(dir / "dst"), "old");
+}
+
+TEST_F(FileRetry, CopyOntoItselfIsRefusedAndTheFileKept) {
+    testsupport::writeFile(dir / "same", "precious");
+    std::filesystem::create_hard_link(dir / "same", dir / "alias");
+    EXPECT_FALSE(CopyFileRetry(str(dir / "same"), str(dir / "same")));
+    EXPECT_FALSE(CopyFileRetry(str(dir / "same"), str(dir / "alias")));
+    EXPECT_THROW(CopyFileSafe(str(dir / "same"), str(dir / "alias")), platform::EFCreateError);
+    EXPECT_EQ(testsupport::readFile(dir / "same"), "precious");
+}
+
+TEST_F(FileRetry, CopyOfAMissingSource) {
+    EXPECT_THROW(CopyFileSafe(str(dir / "nothing"), str(dir / "dst")), platform::EFOpenError);
+    EXPECT_EQ(clock.sleepCount(), 0);
+    EXPECT_THROW(CopyFileRetry(str(dir / "nothing"), str(dir / "dst")), platform::EFOpenError);
+    EXPECT_EQ(clock.sleepCount(), 99);
+    EXPECT_FALSE(SafeFileExists(str(dir / "dst")));
+}
+
+TEST(BetterFileStream, OpensAReadOnlyFileForWritingAndRestoresIt) {
+    TempDir dir;
+    const auto name = dir / "ro.txt";
+    testsupport::writeFile(name, "abc");
+    ::chmod(name.c_str(), 0444);
+    {
+        TBetterFileStream s(str(name), true, TBetterFileStream::OpenAlways);
+        EXPECT_TRUE(s.AttributesChanged());
+        EXPECT_EQ(s.SavedAttributes(), 0444u);
+        s.Seek(0, platform::soEnd);
+        s.WriteString("def");
+    }
+    EXPECT_EQ(testsupport::readFile(name), "abcdef");
+    EXPECT_EQ(modeOf(name), 0444u);
+    {
+        TBetterFileStream s(str(name), false, TBetterFileStream::CreateAlways);
+        EXPECT_FALSE(s.AttributesChanged());
+    }
+    EXPECT_EQ(testsupport::readFile(name), "");
+    try {
+        TBetterFileStream s(str(dir / "no/such/file"), true, TBetterFileStream::CreateAlways);
+        FAIL();
+    } catch (const platform::EFCreateError &e) {
+        EXPECT_EQ(e.Message(), "Datei " + str(dir / "no/such/file") + " kann nicht erstellt werden");
+    }
+}
+
+TEST(RunProcess, SplitsParametersWithoutAShell) {
+    TempDir dir;
+    const auto out = dir / "out.txt";
+    const auto pid = RunProcess("sh", "-c 'printf \"%s|%s\" \"$1\" \"$2\" > \"$3\"' sh \"a b\" ';x' " + str(out), true);
+    EXPECT_GT(pid, 0);
+    EXPECT_EQ(testsupport::readFile(out), "a b|;x");
+    EXPECT_EQ(RunProcess("no-such-program-anywhere", "", false), 0);
+}
