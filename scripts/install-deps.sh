@@ -7,7 +7,7 @@ packages=(
   zlib1g-dev libjpeg62-turbo-dev libtiff-dev
   libhyphen-dev hyphen-de libhunspell-dev
   libfontconfig-dev libfreetype-dev
-  fonts-liberation2 fonts-urw-base35 fonts-dejavu-core fonts-ipafont-gothic fonts-wine
+  fonts-liberation2 fonts-urw-base35 fonts-dejavu-core fonts-ipafont-gothic fonts-wine fonts-noto-cjk
   aglfn libsane-dev libsane1 cups-client
   cmake ninja-build ccache pkg-config libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
   qpdf poppler-utils mupdf-tools ghostscript python3-img2pdf python3-fonttools libtiff-tools xvfb xauth

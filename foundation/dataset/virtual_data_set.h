@@ -122,6 +122,7 @@ private:
     friend class TCustomDataProvider;
     friend class TMemBlobStream;
 
+    std::string_view fieldText(const TField &field, std::string &scratch);
     bool matchFieldValue(const TField &field, const std::string &value, TLocateOptions options);
     bool matchRecord(const std::vector<TField *> &fields, const std::vector<std::string> &values,
                      TLocateOptions options);

@@ -74,7 +74,8 @@ bool TVirtualDataSet::matchFieldValue(const TField &field, const std::string &va
     case ftMemo:
     case ftFixedChar:
     case ftWideString: {
-        const std::string text = field.AsString();
+        std::string scratch;
+        const std::string_view text = fieldText(field, scratch);
         if (options & loPartialKey)
             return !text.empty() && !value.empty() &&
                    platform::AnsiUpperCase(text).find(platform::AnsiUpperCase(value)) != std::string::npos;
@@ -110,6 +111,20 @@ bool TVirtualDataSet::matchFieldValue(const TField &field, const std::string &va
     }
     default: return false;
     }
+}
+
+// The text of a string field without copying it out of the record; other fields through AsString.
+std::string_view TVirtualDataSet::fieldText(const TField &field, std::string &scratch) {
+    TRecBufView view;
+    if (field.FieldNo() < 1 || !IsTextFieldType(field.DataType()) || !GetActiveRecBuf(view)) {
+        scratch = field.AsString();
+        return scratch;
+    }
+    const std::uint8_t *p = fieldValue(view, field);
+    if (p[0] == 0)
+        return {};
+    const char *text = reinterpret_cast<const char *>(p + 1);
+    return std::string_view(text, ::strnlen(text, static_cast<std::size_t>(field.DataSize())));
 }
 
 bool TVirtualDataSet::matchRecord(const std::vector<TField *> &fields, const std::vector<std::string> &values,

@@ -15,6 +15,7 @@ import struct
 import sys
 
 from fontTools.cffLib import cffStandardStrings, cffIExpertStrings, cffExpertSubsetStrings
+from fontTools.ttLib.standardGlyphOrder import standardGlyphOrder
 
 STANDARD_FONTS = [  # the font numbers 1 to 12 of the width tables
     "NimbusMonoPS-Regular", "NimbusMonoPS-Bold", "NimbusMonoPS-BoldItalic", "NimbusMonoPS-Italic",
@@ -175,6 +176,10 @@ def write_tables(latin_path, agl_path, afm_dir, out_dir):
         ids = [sid[n] for n in names]
         out.append("extern const std::uint16_t %s[%d] = {%s};" % (var, len(ids), ", ".join(map(str, ids))))
         out.append("extern const std::size_t %sSize = %d;\n" % (var, len(ids)))
+    assert len(standardGlyphOrder) == 258
+    out.append("extern const char *const kMacGlyphNames[258] = {")
+    out += ["    %s," % c_string(n) for n in standardGlyphOrder]
+    out.append("};\n")
     out.append(c_bytes("kGlyphNameUnicodeTable", glyph_name_table(agl)))
     out.append(c_bytes("kHeiseiWidthTable", heisei_width_table(afm["NimbusSans-Regular"], agl)))
     out.append("}  // namespace pdf::fontdata")

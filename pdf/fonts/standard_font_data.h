@@ -29,6 +29,7 @@ extern const std::uint16_t kCFFExpertCharset[];     // string ids of GID 1 and u
 extern const std::size_t kCFFExpertCharsetSize;
 extern const std::uint16_t kCFFExpertSubsetCharset[];
 extern const std::size_t kCFFExpertSubsetCharsetSize;
+extern const char *const kMacGlyphNames[258];        // standard order of TrueType post tables
 extern const unsigned char kGlyphNameUnicodeTable[];
 extern const std::size_t kGlyphNameUnicodeTableSize;
 extern const unsigned char kHeiseiWidthTable[];

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
+
 namespace pdf {
 namespace {
 
@@ -112,6 +115,24 @@ TEST(GlyphNames, HeiseiWidths) {
     EXPECT_EQ(width(5, 0x61), 500);
     EXPECT_EQ(width(5, 0x21), 1000);
     EXPECT_EQ(width(0, 10), 0);
+}
+
+}  // namespace
+}  // namespace pdf
+
+#include "pdf/fonts/installed_font_families.h"
+
+namespace pdf {
+namespace {
+
+TEST(InstalledFontFamilies, SortedWithDefault) {
+    const auto &families = GetInstalledFontFamilies();
+    EXPECT_EQ(&families, &GetInstalledFontFamilies());
+    EXPECT_NE(std::find(families.begin(), families.end(), "Default"), families.end());
+    EXPECT_TRUE(std::is_sorted(families.begin(), families.end(), [](const std::string &a, const std::string &b) {
+        return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
+                                            [](char x, char y) { return std::tolower(x) < std::tolower(y); });
+    }));
 }
 
 }  // namespace

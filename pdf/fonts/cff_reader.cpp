@@ -1,0 +1,343 @@
+// Reading a Compact Font Format program into the decoder's glyph tables.
+
+#include <algorithm>
+#include <charconv>
+#include <map>
+
+#include "pdf/fonts/font_byte_reader.h"
+#include "pdf/fonts/standard_font_data.h"
+#include "pdf/fonts/type1_decoder.h"
+
+namespace pdf {
+
+namespace {
+
+constexpr int kMaxDictOperands = 48;
+
+// DICT operators: one byte, or 1200 plus the byte after an escape (12).
+enum : int {
+    opCharset = 15, opEncoding = 16, opCharStrings = 17, opPrivate = 18, opSubrs = 19,
+    opFontMatrix = 1207, opROS = 1230, opFDArray = 1236, opFDSelect = 1237,
+};
+
+using TCFFDict = std::map<int, std::vector<double>>;
+
+// INDEX: count, offset size, count + 1 offsets, then the items; offsets are bounded by the data.
+std::vector<std::string_view> ReadCFFIndex(std::string_view cff, std::size_t &pos) {
+    TFontByteReader r(cff, pos);
+    std::vector<std::string_view> items;
+    const std::uint16_t count = r.U16();
+    if (count == 0) {
+        pos = r.Pos();
+        return items;
+    }
+    const int offSize = r.U8();
+    if (offSize < 1 || offSize > 4 || static_cast<std::size_t>(count + 1) * offSize > r.Remaining()) {
+        pos = cff.size();
+        return items;
+    }
+    const std::size_t offsetsAt = r.Pos();
+    const std::size_t dataBase = offsetsAt + static_cast<std::size_t>(count + 1) * offSize - 1;
+    std::uint32_t previous = r.Offset(offSize);
+    items.reserve(count);
+    for (int i = 0; i < count; ++i) {
+        const std::uint32_t next = r.Offset(offSize);
+        const std::size_t start = std::min<std::size_t>(dataBase + previous, cff.size());
+        const std::size_t end = std::clamp<std::size_t>(dataBase + next, start, cff.size());
+        items.push_back(cff.substr(start, end - start));
+        previous = next;
+    }
+    pos = std::min<std::size_t>(dataBase + previous, cff.size());
+    return items;
+}
+
+// A DICT as operator -> operands; a real number is written in nibbles.
+TCFFDict ParseCFFDict(std::string_view data) {
+    TCFFDict dict;
+    std::vector<double> operands;
+    TFontByteReader r(data);
+    while (!r.AtEnd()) {
+        const int b0 = r.U8();
+        if (b0 <= 21) {
+            const int op = b0 == 12 ? 1200 + r.U8() : b0;
+            dict[op] = operands;
+            operands.clear();
+            continue;
+        }
+        double value = 0;
+        if (b0 == 28) {
+            value = r.S16();
+        } else if (b0 == 29) {
+            value = r.S32();
+        } else if (b0 == 30) {
+            std::string text;
+            for (bool done = false; !done && !r.AtEnd();) {
+                const int byte = r.U8();
+                for (const int nibble : {byte >> 4, byte & 15}) {
+                    if (nibble <= 9) text += static_cast<char>('0' + nibble);
+                    else if (nibble == 10) text += '.';
+                    else if (nibble == 11) text += 'E';
+                    else if (nibble == 12) text += "E-";
+                    else if (nibble == 14) text += '-';
+                    else if (nibble == 15) { done = true; break; }
+                }
+            }
+            std::from_chars(text.data(), text.data() + text.size(), value);
+        } else if (b0 >= 32 && b0 <= 246) {
+            value = b0 - 139;
+        } else if (b0 >= 247 && b0 <= 250) {
+            value = (b0 - 247) * 256 + r.U8() + 108;
+        } else if (b0 >= 251 && b0 <= 254) {
+            value = -(b0 - 251) * 256 - r.U8() - 108;
+        } else {
+            continue;
+        }
+        if (operands.size() < kMaxDictOperands)
+            operands.push_back(value);
+    }
+    return dict;
+}
+
+double dictNumber(const TCFFDict &dict, int op, double fallback) {
+    const auto found = dict.find(op);
+    return found != dict.end() && !found->second.empty() ? found->second.back() : fallback;
+}
+
+bool dictOffset(const TCFFDict &dict, int op, std::size_t limit, std::size_t &offset) {
+    const double v = dictNumber(dict, op, -1);
+    if (v < 0 || v >= static_cast<double>(limit))
+        return false;
+    offset = static_cast<std::size_t>(v);
+    return true;
+}
+
+// The first FontMatrix entry of a DICT, 0 when it has none.
+double matrixScale(const TCFFDict &dict) {
+    const auto found = dict.find(opFontMatrix);
+    return found != dict.end() && found->second.size() == 6 ? found->second[0] : 0;
+}
+
+// The "CFF " table of an OpenType font (the first face of a collection), or the data itself
+// when it is a bare CFF.
+std::string_view unwrapOpenType(std::string_view data) {
+    std::size_t start = 0;
+    if (data.substr(0, 4) == "ttcf") {
+        TFontByteReader header(data, 12);
+        start = header.U32();
+        if (start >= data.size())
+            return {};
+    }
+    if (data.substr(start, 4) != "OTTO")
+        return data;
+    TFontByteReader r(data, start + 4);
+    const int numTables = r.U16();
+    r.Skip(6);
+    for (int i = 0; i < numTables && !r.AtEnd(); ++i) {
+        const std::string_view tag = r.Bytes(4);
+        r.U32();
+        const std::uint32_t offset = r.U32(), length = r.U32();
+        if (tag == "CFF " && offset < data.size())
+            return data.substr(offset, length);
+    }
+    return {};
+}
+
+std::string CFFStringOfSID(int sid, const std::vector<std::string_view> &strings) {
+    if (sid < 0)
+        return {};
+    if (sid < 391)
+        return fontdata::kCFFStandardStrings[sid];
+    const std::size_t index = static_cast<std::size_t>(sid - 391);
+    return index < strings.size() ? std::string(strings[index]) : std::string();
+}
+
+}  // namespace
+
+bool TPDFType1Decoder::LoadCFF(std::string_view data) {
+    // An OpenType wrapper carries the CFF as its "CFF " table.
+    const std::string_view cff = unwrapOpenType(data);
+    return cff.size() >= 4 && LoadCFFTables(cff);
+}
+
+bool TPDFType1Decoder::LoadCFFTables(std::string_view cff) {
+    std::size_t pos = std::max<std::size_t>(4, static_cast<std::uint8_t>(cff[2]));
+    ReadCFFIndex(cff, pos);  // font names
+    const auto topDicts = ReadCFFIndex(cff, pos);
+    const auto strings = ReadCFFIndex(cff, pos);
+    const auto globals = ReadCFFIndex(cff, pos);
+    globalSubrs_.assign(globals.begin(), globals.end());
+    if (topDicts.empty())
+        return false;
+    // A CFF with several fonts keeps the last one's data.
+    const TCFFDict top = ParseCFFDict(topDicts.back());
+    isCIDFont_ = top.contains(opROS);
+    const double topScale = matrixScale(top);
+    GlyphScale = topScale != 0 ? topScale * 1000 : 1.0;
+    charStringType_ = 2;
+
+    const auto readSubrs = [&](const TCFFDict &dict, std::vector<std::string> &out) {
+        const auto found = dict.find(opPrivate);
+        out.clear();
+        if (found == dict.end() || found->second.size() != 2 || found->second[0] <= 0 || found->second[1] < 0 ||
+            found->second[1] >= cff.size())
+            return;
+        const auto privateAt = static_cast<std::size_t>(found->second[1]);
+        const auto privateSize = static_cast<std::size_t>(std::min<double>(found->second[0], cff.size() - privateAt));
+        const TCFFDict priv = ParseCFFDict(cff.substr(privateAt, privateSize));
+        const double subrs = dictNumber(priv, opSubrs, -1);
+        if (subrs <= 0 || privateAt + subrs >= cff.size())
+            return;
+        std::size_t at = privateAt + static_cast<std::size_t>(subrs);
+        const auto items = ReadCFFIndex(cff, at);
+        out.assign(items.begin(), items.end());
+    };
+
+    charStringNames_.clear();
+    charStrings_.clear();
+    glyphIndex_.clear();
+    std::size_t at = 0;
+    std::vector<std::string_view> glyphs;
+    if (dictOffset(top, opCharStrings, cff.size(), at) && at > 0)
+        glyphs = ReadCFFIndex(cff, at);
+    const std::size_t glyphCount = glyphs.size();
+
+    // Charset: the string id (or CID) of every glyph.
+    std::vector<int> ids(glyphCount, 0);
+    std::size_t charset = 0;
+    const bool hasCharset = dictOffset(top, opCharset, cff.size(), charset);
+    bool predefinedStandard = false;
+    if (!hasCharset || charset == 0) {
+        predefinedStandard = true;
+        for (std::size_t g = 0; g < glyphCount; ++g)
+            ids[g] = static_cast<int>(g);
+    } else if (charset <= 2) {
+        const std::uint16_t *table = charset == 1 ? fontdata::kCFFExpertCharset : fontdata::kCFFExpertSubsetCharset;
+        const std::size_t size = charset == 1 ? fontdata::kCFFExpertCharsetSize : fontdata::kCFFExpertSubsetCharsetSize;
+        for (std::size_t g = 1; g < glyphCount && g - 1 < size; ++g)
+            ids[g] = table[g - 1];
+    } else {
+        TFontByteReader r(cff, charset);
+        const int format = r.U8();
+        if (format == 0) {
+            for (std::size_t g = 1; g < glyphCount && !r.AtEnd(); ++g)
+                ids[g] = r.U16();
+        } else if (format == 1 || format == 2) {
+            for (std::size_t g = 1; g < glyphCount && !r.AtEnd();) {
+                const int first = r.U16();
+                const int left = format == 1 ? r.U8() : r.U16();
+                for (int k = 0; k <= left && g < glyphCount; ++k)
+                    ids[g++] = first + k;
+            }
+        }
+    }
+    // GID 0 of the predefined standard charset stays empty, so .notdef draws nothing.
+    for (std::size_t g = 0; g < glyphCount; ++g) {
+        if (predefinedStandard && g == 0) {
+            AddGlyph(".notdef", std::string());
+            continue;
+        }
+        AddGlyph(isCIDFont_ ? "CID:" + std::to_string(ids[g]) : CFFStringOfSID(ids[g], strings), std::string(glyphs[g]));
+    }
+
+    // Encoding (simple fonts only).
+    std::size_t encoding = 0;
+    const bool hasEncoding = dictOffset(top, opEncoding, cff.size(), encoding);
+    if (!isCIDFont_ && glyphCount > 0) {
+        if (!hasEncoding || encoding == 0) {
+            GetEncodingGlyphNames(StandardEncoding, Encoding);
+        } else if (encoding > 1) {
+            Encoding.fill(".notdef");
+            TFontByteReader r(cff, encoding);
+            const int format = r.U8();
+            const auto nameOf = [&](std::size_t gid) { return charStringNames_[gid]; };
+            std::size_t gid = 1;
+            if ((format & 0x7F) == 0) {
+                const int count = r.U8();
+                for (int i = 0; i < count; ++i, ++gid)
+                    if (const int code = r.U8(); gid < glyphCount)
+                        Encoding[code] = nameOf(gid);
+            } else if ((format & 0x7F) == 1) {
+                const int ranges = r.U8();
+                for (int i = 0; i < ranges; ++i) {
+                    const int first = r.U8(), left = r.U8();
+                    for (int k = 0; k <= left; ++k, ++gid)
+                        if (first + k < 256 && gid < glyphCount)
+                            Encoding[first + k] = nameOf(gid);
+                }
+            }
+            // Supplements give further codes to glyphs named by string id.
+            if (format & 0x80) {
+                const int count = r.U8();
+                for (int i = 0; i < count; ++i) {
+                    const int code = r.U8();
+                    Encoding[code] = CFFStringOfSID(r.U16(), strings);
+                }
+            }
+        }
+    }
+
+    fdSelect_.clear();
+    fdSubrs_.clear();
+    fdScale_.clear();
+    if (isCIDFont_) {
+        std::size_t select = 0;
+        if (dictOffset(top, opFDSelect, cff.size(), select)) {
+            fdSelect_.assign(charStringNames_.size(), 0);
+            TFontByteReader r(cff, select);
+            const int format = r.U8();
+            if (format == 0) {
+                for (auto &fd : fdSelect_)
+                    fd = r.U8();
+            } else if (format == 3) {
+                const int ranges = r.U16();
+                int first = r.U16();
+                for (int i = 0; i < ranges && !r.AtEnd(); ++i) {
+                    const int fd = r.U8();
+                    const int next = r.U16();
+                    for (int g = first; g < next && g < static_cast<int>(fdSelect_.size()); ++g)
+                        fdSelect_[g] = fd;
+                    first = next;
+                }
+            }
+        }
+        std::size_t fdArray = 0;
+        if (dictOffset(top, opFDArray, cff.size(), fdArray)) {
+            for (const auto fontDict : ReadCFFIndex(cff, fdArray)) {
+                const TCFFDict fd = ParseCFFDict(fontDict);
+                fdSubrs_.emplace_back();
+                readSubrs(fd, fdSubrs_.back());
+                // The glyph matrix of a font dict is the product of the Top DICT's and its own.
+                const double fdScale = matrixScale(fd);
+                const double scale = fdScale != 0 && topScale != 0 ? topScale * fdScale : fdScale != 0 ? fdScale : topScale != 0 ? topScale : 0.001;
+                fdScale_.push_back(scale * 1000);
+            }
+        }
+    }
+    if (isCIDFont_ && !fdScale_.empty())
+        GlyphScale = fdScale_.front();
+    readSubrs(top, subrs_);
+    return true;
+}
+
+bool TPDFType1Decoder::GetLocalSubr(int index, std::string_view &data) const {
+    const std::vector<std::string> *list = &subrs_;
+    if (currentFD_ >= 0)
+        list = static_cast<std::size_t>(currentFD_) < fdSubrs_.size() ? &fdSubrs_[currentFD_] : nullptr;
+    if (!list || index < 0 || static_cast<std::size_t>(index) >= list->size()) {
+        data = {};
+        return false;
+    }
+    data = (*list)[index];
+    return true;
+}
+
+bool TPDFType1Decoder::GetGlobalSubr(int index, std::string_view &data) const {
+    if (index < 0 || static_cast<std::size_t>(index) >= globalSubrs_.size()) {
+        data = {};
+        return false;
+    }
+    data = globalSubrs_[index];
+    return true;
+}
+
+}  // namespace pdf

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <string>
+
+#include "pdf/canvas/matrix.h"
+
+namespace pdf {
+
+class TPDFGenericCanvas;
+
+// Every glyph source of the renderer: embedded Type 1 and CFF programs, TrueType fonts, Type 3.
+class TPDFFontRasterizer {
+public:
+    virtual ~TPDFFontRasterizer() = default;
+
+    // Draws the named glyph's outline as path segments on the canvas through the matrix; (x, y) is
+    // an offset in glyph units applied before the matrix. The caller fills or strokes the path.
+    virtual bool DrawGlyph(TPDFGenericCanvas *canvas, const TPDFMatrix &matrix, const std::string &glyphName,
+                           double x, double y) = 0;
+    // The factor by which the renderer divides the font's glyph advances.
+    virtual double GetGlyphScale() = 0;
+};
+
+}  // namespace pdf

@@ -1,0 +1,45 @@
+#include "pdf/fonts/font_streams.h"
+
+#include <cmath>
+
+#include "pdf/objects/objects.h"
+
+namespace pdf {
+
+TPDFObject *ResolveObject(TPDFObject *object, const TPDFResolveEvent &onResolve) {
+    if (onResolve)
+        return onResolve(object);
+    if (const auto *reference = pdf_cast<TPDFIndRef>(object))
+        return reference->Resolve();
+    return object;
+}
+
+bool LoadFontFile(TPDFType1Decoder &decoder, const TPDFStream &stream, const TPDFResolveEvent &onResolve) {
+    const auto length = [&](const char *key) -> std::int64_t {
+        const auto *number = pdf_cast<TPDFNumeric>(ResolveObject(stream.Dictionary().GetValue(key), onResolve));
+        return number && std::isfinite(number->GetValue()) && std::fabs(number->GetValue()) < 1e15
+                   ? static_cast<std::int64_t>(number->GetValue())
+                   : 0;
+    };
+    return decoder.LoadFontFile(stream.GetDecodedData(), length("Length1"), length("Length2"), length("Length3"));
+}
+
+bool LoadCFFStream(TPDFType1Decoder &decoder, const TPDFStream &stream) { return decoder.LoadCFF(stream.GetDecodedData()); }
+
+void ApplyDifferences(TGlyphNames &names, const TPDFArray *differences) {
+    if (!differences)
+        return;
+    double code = 0;
+    for (int i = 0; i < differences->GetCount(); ++i) {
+        const TPDFObject *item = differences->GetItem(i);
+        if (const auto *number = pdf_cast<TPDFNumeric>(item)) {
+            code = number->GetValue();
+        } else if (const auto *name = pdf_cast<TPDFName>(item)) {
+            if (code >= 0 && code <= 255)
+                names[static_cast<int>(code)] = name->GetValue();
+            ++code;
+        }
+    }
+}
+
+}  // namespace pdf

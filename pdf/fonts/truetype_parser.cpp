@@ -1,0 +1,390 @@
+#include "pdf/fonts/truetype_parser.h"
+
+#include <algorithm>
+
+#include "pdf/fonts/font_byte_reader.h"
+#include "pdf/fonts/standard_font_data.h"
+
+namespace pdf {
+
+namespace {
+
+double readFixed(TFontByteReader &r) { return r.S32() / 65536.0; }
+
+// 2.14: the two top bits are the signed integer part.
+double readF2Dot14(TFontByteReader &r) { return r.S16() / 16384.0; }
+
+// Composite glyph flags.
+enum : std::uint16_t {
+    kArgsAreWords = 0x0001, kArgsAreXY = 0x0002, kHaveScale = 0x0008, kMoreComponents = 0x0020,
+    kHaveXYScale = 0x0040, kHaveTwoByTwo = 0x0080,
+};
+
+// Simple glyph point flags.
+enum : std::uint8_t { kOnCurve = 1, kXShort = 2, kYShort = 4, kRepeat = 8, kXSame = 16, kYSame = 32 };
+
+void readCoordinates(TFontByteReader &r, std::vector<TPDFTTPoint> &points, const std::vector<std::uint8_t> &flags,
+                     bool yAxis) {
+    const std::uint8_t shortBit = yAxis ? kYShort : kXShort, sameBit = yAxis ? kYSame : kXSame;
+    std::int32_t value = 0;
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        const std::uint8_t f = flags[i];
+        if (f & shortBit) {
+            const int delta = r.U8();
+            value += (f & sameBit) ? delta : -delta;
+        } else if (!(f & sameBit)) {
+            value += r.S16();
+        }
+        (yAxis ? points[i].y : points[i].x) = value;
+    }
+}
+
+// budget: points and components the rest of the font may still hold. Glyph data may overlap
+// through loca, so the total is bounded by the font size, which no honest font exceeds.
+void readGlyph(TFontByteReader &r, TPDFTTglyfTable &g, std::size_t &budget) {
+    const int contours = r.S16();
+    g.xMin = r.S16();
+    g.yMin = r.S16();
+    g.xMax = r.S16();
+    g.yMax = r.S16();
+    if (contours >= 1) {
+        g.numberOfContours = contours;
+        g.endPtsOfContours.resize(static_cast<std::size_t>(contours));
+        for (auto &end : g.endPtsOfContours)
+            end = r.U16();
+        r.Skip(r.U16());  // instructions
+        // Contour ends must rise; every point takes at least a byte of flags or coordinates.
+        const std::size_t count = static_cast<std::size_t>(g.endPtsOfContours.back()) + 1;
+        if (!std::is_sorted(g.endPtsOfContours.begin(), g.endPtsOfContours.end()) || count > r.Remaining() ||
+            count > budget) {
+            g = {};
+            return;
+        }
+        budget -= count;
+        g.flags.reserve(count);
+        while (g.flags.size() < count && !r.AtEnd()) {
+            const std::uint8_t f = r.U8();
+            g.flags.push_back(f);
+            if (f & kRepeat)
+                for (int n = r.U8(); n > 0 && g.flags.size() < count; --n)
+                    g.flags.push_back(f);
+        }
+        g.flags.resize(count, 0);
+        g.points.resize(count);
+        readCoordinates(r, g.points, g.flags, false);
+        readCoordinates(r, g.points, g.flags, true);
+        return;
+    }
+    g.numberOfContours = 0;
+    for (std::uint16_t flags = kMoreComponents; (flags & kMoreComponents) && !r.AtEnd() && budget > 0; --budget) {
+        flags = r.U16();
+        TPDFTTComponent c;
+        c.flags = flags;
+        c.glyphIndex = r.U16();
+        if (flags & kArgsAreWords) {
+            c.argument1 = r.S16();
+            c.argument2 = r.S16();
+        } else if (flags & kArgsAreXY) {
+            c.argument1 = r.S8();
+            c.argument2 = r.S8();
+        } else {
+            c.argument1 = r.U8();
+            c.argument2 = r.U8();
+        }
+        if (flags & kHaveScale) {
+            c.xScale = c.yScale = readF2Dot14(r);
+        } else if (flags & kHaveXYScale) {
+            c.xScale = readF2Dot14(r);
+            c.yScale = readF2Dot14(r);
+        } else if (flags & kHaveTwoByTwo) {
+            c.xScale = readF2Dot14(r);
+            c.scale01 = readF2Dot14(r);
+            c.scale10 = readF2Dot14(r);
+            c.yScale = readF2Dot14(r);
+        }
+        g.components.push_back(c);
+    }
+}
+
+// budget: codes all subtables together may still map; subtables may be shared or claim huge
+// ranges, and no font maps more than every Unicode value a few times over.
+void readCmapSubtable(TFontByteReader &r, TPDFTTEncodingRecord &e, std::size_t &budget) {
+    const auto add = [&](std::uint32_t code, std::uint16_t glyph) {
+        if (budget == 0)
+            return false;
+        --budget;
+        e.codes.push_back(code);
+        e.glyphIds.push_back(glyph);
+        return true;
+    };
+    e.format = r.U16();
+    if (e.format == 12) {
+        r.U16();
+        r.U32();
+        e.language = static_cast<std::uint16_t>(r.U32());
+        const std::uint32_t groups = r.U32();
+        for (std::uint32_t i = 0; i < groups && r.Remaining() >= 12; ++i) {
+            const std::uint32_t start = r.U32(), end = r.U32(), glyph = r.U32();
+            // Bounded: no font maps more codes than there are Unicode values.
+            for (std::uint32_t code = start; code <= end && code <= 0x10FFFF; ++code)
+                if (!add(code, static_cast<std::uint16_t>(glyph + (code - start))))
+                    return;
+        }
+        return;
+    }
+    const std::uint16_t length = r.U16();
+    e.language = r.U16();
+    if (e.format == 0) {
+        for (std::uint32_t code = 0; code < 256; ++code)
+            add(code, r.U8());
+    } else if (e.format == 4) {
+        const int segCount = r.U16() / 2;
+        r.Skip(6);
+        std::vector<std::uint16_t> endCode(segCount), startCode(segCount), idRangeOffset(segCount);
+        std::vector<std::int16_t> idDelta(segCount);
+        for (auto &v : endCode) v = r.U16();
+        r.U16();
+        for (auto &v : startCode) v = r.U16();
+        for (auto &v : idDelta) v = r.S16();
+        for (auto &v : idRangeOffset) v = r.U16();
+        const long arraySize = std::max<long>(0, (static_cast<long>(length) - 16 - 8L * segCount) / 2 + 1);
+        std::vector<std::uint16_t> glyphArray(static_cast<std::size_t>(std::min<long>(arraySize, static_cast<long>(r.Remaining() / 2) + 1)));
+        for (auto &v : glyphArray) v = r.U16();
+        for (int s = 0; s < segCount; ++s) {
+            // The code 0xFFFF ends the table; the codes below it in the last segment are real.
+            const std::uint32_t last = std::min<std::uint32_t>(endCode[s], 0xFFFE);
+            for (std::uint32_t code = startCode[s]; code <= last && startCode[s] <= endCode[s]; ++code) {
+                std::uint16_t glyph = 0;
+                if (idRangeOffset[s] == 0) {
+                    glyph = static_cast<std::uint16_t>(code + idDelta[s]);
+                } else {
+                    const long at = idRangeOffset[s] / 2 + static_cast<long>(code - startCode[s]) + s - segCount;
+                    if (at >= 0 && at < static_cast<long>(glyphArray.size()) && glyphArray[at] != 0)
+                        glyph = static_cast<std::uint16_t>(glyphArray[at] + idDelta[s]);
+                }
+                if (!add(code, glyph))
+                    return;
+            }
+        }
+    } else if (e.format == 6) {
+        const std::uint16_t first = r.U16(), count = r.U16();
+        for (std::uint32_t i = 0; i < count && !r.AtEnd(); ++i)
+            add(first + i, r.U16());
+    }
+}
+
+}  // namespace
+
+std::string TPDFTrueTypeParser::TagToText(std::uint32_t tag) {
+    return {static_cast<char>(tag >> 24), static_cast<char>(tag >> 16), static_cast<char>(tag >> 8), static_cast<char>(tag)};
+}
+
+void TPDFTrueTypeParser::LoadFromText(std::string_view data, int faceIndex) {
+    if (data.empty())
+        return;
+    TFontByteReader r(data);
+    std::uint32_t version = r.U32();
+    if (version == 0x74746366) {  // "ttcf": a collection of faces
+        r.U32();
+        const std::uint32_t faces = r.U32();
+        if (faceIndex < 0 || static_cast<std::uint32_t>(faceIndex) >= faces)
+            return;
+        r.Skip(4 * static_cast<std::size_t>(faceIndex));
+        r.Seek(r.U32());
+        version = r.U32();
+    }
+    if (version != 0x00010000 && version != 0x74727565 && version != 0x74797031)  // 1.0, "true", "typ1"
+        return;
+    Version = version / 65536.0;
+    NumTables = r.U16();
+    SearchRange = r.U16();
+    EntrySelector = r.U16();
+    RangeShift = r.U16();
+    for (int i = 0; i < NumTables && r.Remaining() >= 16; ++i) {
+        TPDFTTDirectoryEntry e;
+        e.tag = r.U32();
+        e.tagText = TagToText(e.tag);
+        e.checkSum = r.U32();
+        e.offset = r.U32();
+        e.length = r.U32();
+        Tables.push_back(std::move(e));
+    }
+    const auto table = [&](std::string_view tag, TFontByteReader &t) {
+        const int index = FindTable(tag);
+        if (index < 0)
+            return false;
+        const auto &e = Tables[index];
+        t = TFontByteReader(e.offset < data.size() ? data.substr(e.offset) : std::string_view());
+        return true;
+    };
+    TFontByteReader t(std::string_view{});
+    if (table("head", t)) {
+        head.version = readFixed(t);
+        head.fontRevision = readFixed(t);
+        t.Skip(8);
+        head.flags = t.U16();
+        head.unitsPerEm = t.U16();
+        // A font without an em size would divide by zero; it gets the usual TrueType em.
+        if (head.unitsPerEm == 0)
+            head.unitsPerEm = 2048;
+        t.U32();
+        head.created = t.U32();
+        t.U32();
+        head.modified = t.U32();
+        head.xMin = t.S16();
+        head.yMin = t.S16();
+        head.xMax = t.S16();
+        head.yMax = t.S16();
+        head.macStyle = t.U16();
+        t.Skip(4);
+        head.indexToLocFormat = t.S16();
+        head.glyphDataFormat = t.S16();
+    }
+    if (table("maxp", t)) {
+        maxp.version = readFixed(t);
+        maxp.numGlyphs = t.U16();
+    }
+    const std::size_t glyphCount = static_cast<std::size_t>(maxp.numGlyphs);
+    if (table("loca", t)) {
+        Loca.resize(glyphCount + 1);
+        for (auto &offset : Loca)
+            offset = head.indexToLocFormat == 0 ? 2u * t.U16() : head.indexToLocFormat == 1 ? t.U32() : 0;
+    }
+    Glyphs.resize(glyphCount);
+    if (!Loca.empty() && table("glyf", t)) {
+        const std::uint32_t glyf = Tables[FindTable("glyf")].offset;
+        std::size_t budget = data.size();
+        for (std::size_t i = 0; i < glyphCount; ++i) {
+            if (Loca[i + 1] <= Loca[i] || static_cast<std::uint64_t>(glyf) + Loca[i] >= data.size())
+                continue;
+            const std::size_t start = glyf + Loca[i];
+            TFontByteReader g(data.substr(start, std::min<std::size_t>(Loca[i + 1] - Loca[i], data.size() - start)));
+            readGlyph(g, Glyphs[i], budget);
+        }
+    }
+    if (table("post", t)) {
+        post.glyphNames.assign(glyphCount, {});
+        post.format = readFixed(t);
+        post.italicAngle = readFixed(t);
+        post.underlinePosition = t.S16();
+        post.underlineThickness = t.S16();
+        post.isFixedPitch = t.U32();
+        t.Skip(16);
+        if (post.format == 1.0) {
+            for (std::size_t g = 0; g < glyphCount && g < 258; ++g)
+                post.glyphNames[g] = fontdata::kMacGlyphNames[g];
+        } else if (post.format == 2.0) {
+            const std::size_t count = std::min<std::size_t>(t.U16(), glyphCount);
+            std::vector<std::uint16_t> indices(count);
+            std::uint16_t largest = 0;
+            for (auto &index : indices) {
+                index = t.U16();
+                largest = std::max(largest, index);
+            }
+            std::vector<std::string> strings;
+            while (largest >= 258 && strings.size() < static_cast<std::size_t>(largest - 257) && !t.AtEnd())
+                strings.emplace_back(t.Bytes(t.U8()));
+            for (std::size_t g = 0; g < count; ++g) {
+                if (indices[g] < 258)
+                    post.glyphNames[g] = fontdata::kMacGlyphNames[indices[g]];
+                else if (indices[g] - 258u < strings.size())
+                    post.glyphNames[g] = strings[indices[g] - 258];
+            }
+        } else if (post.format == 2.5) {
+            const std::size_t count = std::min<std::size_t>(t.U16(), glyphCount);
+            for (std::size_t g = 0; g < count; ++g) {
+                const long index = static_cast<long>(g) + t.S8();
+                if (index >= 1 && index <= 257)
+                    post.glyphNames[g] = fontdata::kMacGlyphNames[index];
+            }
+        } else if (post.format == 3.0) {
+            post.glyphNames.clear();
+        }
+    }
+    if (table("cmap", t)) {
+        const std::uint32_t cmapAt = Tables[FindTable("cmap")].offset;
+        cmap.version = t.U16();
+        cmap.numTables = t.U16();
+        std::size_t budget = 4 * 0x110000;
+        for (int i = 0; i < cmap.numTables && t.Remaining() >= 8; ++i) {
+            TPDFTTEncodingRecord e;
+            e.platformID = t.U16();
+            e.encodingID = t.U16();
+            e.offset = t.U32();
+            if (static_cast<std::uint64_t>(cmapAt) + e.offset < data.size()) {
+                TFontByteReader sub(data.substr(cmapAt + e.offset));
+                readCmapSubtable(sub, e, budget);
+            }
+            cmap.records.push_back(std::move(e));
+        }
+        post.glyphNames.resize(glyphCount);
+    }
+    const int em = head.unitsPerEm;
+    if (table("hhea", t) && readFixed(t) == 1.0) {
+        for (std::int32_t *v : {&hhea.ascender, &hhea.descender, &hhea.lineGap})
+            *v = t.S16() * 1000 / em;
+        hhea.advanceWidthMax = t.U16() * 1000 / em;
+        for (std::int32_t *v : {&hhea.minLeftSideBearing, &hhea.minRightSideBearing, &hhea.xMaxExtent})
+            *v = t.S16() * 1000 / em;
+        hhea.caretSlopeRise = t.S16();
+        hhea.caretSlopeRun = t.S16();
+        hhea.caretOffset = t.S16();
+        t.Skip(10);
+        hhea.numberOfHMetrics = t.U16();
+    }
+    if (hhea.numberOfHMetrics > 0 && table("hmtx", t)) {
+        hmtx.advanceWidths.resize(static_cast<std::size_t>(hhea.numberOfHMetrics));
+        for (auto &width : hmtx.advanceWidths) {
+            width = static_cast<std::uint16_t>(t.U16() * 1000 / em);
+            t.S16();
+        }
+    }
+}
+
+int TPDFTrueTypeParser::FindTable(std::string_view tag) const {
+    for (std::size_t i = 0; i < Tables.size(); ++i)
+        if (Tables[i].tagText == tag)
+            return static_cast<int>(i);
+    return -1;
+}
+
+void TPDFTrueTypeParser::GetHeader(TPDFTTHeader &header) const {
+    header.numGlyphs = maxp.numGlyphs;
+    header.head = head;
+}
+
+void TPDFTrueTypeParser::GetGlyph(int index, TPDFTTglyfTable &glyph) const {
+    const TPDFTTglyfTable *found = Glyph(index);
+    glyph = found ? *found : TPDFTTglyfTable{};
+}
+
+const TPDFTTglyfTable *TPDFTrueTypeParser::Glyph(int index) const {
+    return index >= 0 && index < GetGlyphCount() ? &Glyphs[index] : nullptr;
+}
+
+int TPDFTrueTypeParser::FindCmap(int platformID, int encodingID) const {
+    for (int i = static_cast<int>(cmap.records.size()) - 1; i >= 0; --i)
+        if (cmap.records[i].platformID == platformID && cmap.records[i].encodingID == encodingID)
+            return i;
+    return -1;
+}
+
+void TPDFTrueTypeParser::GetCmap(int index, TPDFTTEncodingRecord &record) const {
+    record = index >= 0 && static_cast<std::size_t>(index) < cmap.records.size() ? cmap.records[index] : TPDFTTEncodingRecord{};
+}
+
+int TPDFTrueTypeParser::IndexOfGlyphName(std::string_view name) const {
+    for (int i = GetGlyphNameCount() - 1; i >= 0; --i)
+        if (post.glyphNames[i] == name)
+            return i;
+    return -1;
+}
+
+int TPDFTrueTypeParser::GetAdvanceWidth(int glyphIndex) const {
+    const auto &widths = hmtx.advanceWidths;
+    if (widths.empty())
+        return 750;
+    return glyphIndex >= 0 && static_cast<std::size_t>(glyphIndex) < widths.size() ? widths[glyphIndex] : widths.back();
+}
+
+}  // namespace pdf

@@ -1,0 +1,290 @@
+#include "pdf/fonts/truetype_parser.h"
+
+#include <gtest/gtest.h>
+
+#include "pdf/fonts/outline_compare.h"
+#include "pdf/fonts/truetype_outline.h"
+
+namespace pdf {
+namespace {
+
+void put16(std::string &s, int v) {
+    s += static_cast<char>((v >> 8) & 0xFF);
+    s += static_cast<char>(v & 0xFF);
+}
+void put32(std::string &s, std::uint32_t v) {
+    put16(s, static_cast<int>(v >> 16));
+    put16(s, static_cast<int>(v & 0xFFFF));
+}
+
+// A font of the given glyph records (loca format 1), metrics and extra tables.
+struct FontParts {
+    std::uint32_t version = 0x00010000;
+    int unitsPerEm = 1000;
+    std::vector<std::string> glyphs;
+    std::vector<int> advances;
+    std::vector<std::pair<std::string, std::string>> extra;
+};
+
+std::string buildFont(const FontParts &p) {
+    std::vector<std::pair<std::string, std::string>> tables;
+    std::string head;
+    put32(head, 0x10000);
+    put32(head, 0x10000);
+    put32(head, 0);
+    put32(head, 0x5F0F3CF5);
+    put16(head, 0);
+    put16(head, p.unitsPerEm);
+    head += std::string(16, '\0');
+    for (int i = 0; i < 4; ++i)
+        put16(head, 0);
+    put16(head, 0);
+    put16(head, 8);
+    put16(head, 2);
+    put16(head, 1);
+    put16(head, 0);
+    tables.emplace_back("head", head);
+    std::string maxp;
+    put32(maxp, 0x5000);
+    put16(maxp, static_cast<int>(p.glyphs.size()));
+    tables.emplace_back("maxp", maxp);
+    std::string loca, glyf;
+    for (const auto &g : p.glyphs) {
+        put32(loca, static_cast<std::uint32_t>(glyf.size()));
+        glyf += g;
+    }
+    put32(loca, static_cast<std::uint32_t>(glyf.size()));
+    tables.emplace_back("loca", loca);
+    tables.emplace_back("glyf", glyf);
+    if (!p.advances.empty()) {
+        std::string hhea;
+        put32(hhea, 0x10000);
+        for (int i = 0; i < 15; ++i)  // metrics, caret, reserved and data format
+            put16(hhea, 0);
+        put16(hhea, static_cast<int>(p.advances.size()));
+        tables.emplace_back("hhea", hhea);
+        std::string hmtx;
+        for (int a : p.advances) {
+            put16(hmtx, a);
+            put16(hmtx, 0);
+        }
+        tables.emplace_back("hmtx", hmtx);
+    }
+    for (const auto &t : p.extra)
+        tables.push_back(t);
+    std::string out;
+    put32(out, p.version);
+    put16(out, static_cast<int>(tables.size()));
+    put16(out, 0);
+    put16(out, 0);
+    put16(out, 0);
+    std::uint32_t offset = 12 + 16 * static_cast<std::uint32_t>(tables.size());
+    std::string body;
+    for (const auto &[tag, data] : tables) {
+        out += tag;
+        put32(out, 0);
+        put32(out, offset + static_cast<std::uint32_t>(body.size()));
+        put32(out, static_cast<std::uint32_t>(data.size()));
+        body += data;
+        body += std::string((4 - data.size() % 4) % 4, '\0');
+    }
+    return out + body;
+}
+
+std::string simpleGlyph(const std::vector<int> &ends, const std::string &flagsAndCoordinates) {
+    std::string g;
+    put16(g, static_cast<int>(ends.size()));
+    for (int i = 0; i < 4; ++i)
+        put16(g, 0);
+    for (int e : ends)
+        put16(g, e);
+    put16(g, 0);
+    return g + flagsAndCoordinates;
+}
+
+std::string compositeGlyph(const std::string &components) {
+    std::string g;
+    put16(g, -1);
+    for (int i = 0; i < 4; ++i)
+        put16(g, 0);
+    return g + components;
+}
+
+TEST(TrueTypeParser, RepeatedFlagsGiveOnePerPoint) {
+    FontParts parts;
+    // Flag 0x09 (on curve, repeat) three more times; x as 16-bit deltas 10 each, y the same.
+    std::string data = std::string("\x09\x03", 2);
+    for (int i = 0; i < 8; ++i)
+        put16(data, 10);
+    parts.glyphs = {simpleGlyph({3}, data)};
+    TPDFTrueTypeParser parser;
+    parser.LoadFromText(buildFont(parts));
+    TPDFTTglyfTable glyph;
+    parser.GetGlyph(0, glyph);
+    ASSERT_EQ(glyph.points.size(), 4u);
+    EXPECT_EQ(glyph.flags, (std::vector<std::uint8_t>(4, 0x09)));
+    EXPECT_EQ(glyph.points[3].x, 40);
+    parser.GetGlyph(7, glyph);
+    EXPECT_TRUE(glyph.points.empty());
+}
+
+TEST(TrueTypeParser, CompositeArguments) {
+    FontParts parts;
+    std::string components;
+    put16(components, 0x0002 | 0x0008 | 0x0020);  // x/y values, one scale, more
+    put16(components, 0);
+    components += "\xFB\x05";
+    put16(components, 0x2000);  // 0.5
+    put16(components, 0x0000);  // point numbers
+    put16(components, 0);
+    components += "\xFB\x05";
+    parts.glyphs = {simpleGlyph({0}, std::string("\x37\x00\x00", 3)), compositeGlyph(components)};
+    TPDFTrueTypeParser parser;
+    parser.LoadFromText(buildFont(parts));
+    TPDFTTglyfTable glyph;
+    parser.GetGlyph(1, glyph);
+    ASSERT_EQ(glyph.components.size(), 2u);
+    EXPECT_EQ(glyph.numberOfContours, 0);
+    EXPECT_EQ(glyph.components[0].argument1, -5);
+    EXPECT_EQ(glyph.components[0].argument2, 5);
+    EXPECT_EQ(glyph.components[0].xScale, 0.5);
+    EXPECT_EQ(glyph.components[0].scale01, 0);
+    EXPECT_EQ(glyph.components[1].argument1, 251);
+    EXPECT_EQ(glyph.components[1].argument2, 5);
+}
+
+TEST(TrueTypeParser, CharacterMapFormat4) {
+    std::string sub;
+    const int segments = 3;
+    put16(sub, 4);
+    put16(sub, 16 + 8 * segments + 2);
+    put16(sub, 0);
+    put16(sub, segments * 2);
+    put16(sub, 0);
+    put16(sub, 0);
+    put16(sub, 0);
+    for (int end : {32, 0x41, 0xFFFF}) put16(sub, end);
+    put16(sub, 0);
+    for (int start : {32, 0x41, 0xF020}) put16(sub, start);
+    for (int delta : {-29, 0, -0xF020 + 5}) put16(sub, delta);
+    for (int range : {0, 4, 0}) put16(sub, range);
+    put16(sub, 0);  // glyph array: code 0x41 finds 0
+    std::string cmap;
+    put16(cmap, 0);
+    put16(cmap, 1);
+    put16(cmap, 3);
+    put16(cmap, 0);
+    put32(cmap, 12);
+    FontParts parts;
+    parts.extra = {{"cmap", cmap + sub}};
+    TPDFTrueTypeParser parser;
+    parser.LoadFromText(buildFont(parts));
+    ASSERT_EQ(parser.FindCmap(3, 0), 0);
+    EXPECT_EQ(parser.FindCmap(3, 1), -1);
+    TPDFTTEncodingRecord record;
+    parser.GetCmap(0, record);
+    const auto glyphOf = [&](std::uint32_t code) {
+        for (std::size_t i = 0; i < record.codes.size(); ++i)
+            if (record.codes[i] == code)
+                return static_cast<int>(record.glyphIds[i]);
+        return -1;
+    };
+    EXPECT_EQ(glyphOf(32), 3);
+    EXPECT_EQ(glyphOf(0x41), 0);
+    // A segment that ends at 0xFFFF still maps the codes below it.
+    EXPECT_EQ(glyphOf(0xF021), 6);
+    EXPECT_EQ(glyphOf(0xFFFF), -1);
+}
+
+TEST(TrueTypeParser, PostNamesAndWidths) {
+    std::string post;
+    put32(post, 0x20000);
+    put32(post, 0);
+    put16(post, 0);
+    put16(post, 0);
+    put32(post, 0);
+    post += std::string(16, '\0');
+    put16(post, 3);
+    for (int index : {0, 3, 258}) put16(post, index);
+    post += "\x06" "custom";
+    FontParts parts;
+    parts.glyphs.assign(51, std::string());
+    for (int i = 1; i <= 10; ++i)
+        parts.advances.push_back(i * 100);
+    parts.unitsPerEm = 2000;
+    parts.extra = {{"post", post}};
+    TPDFTrueTypeParser parser;
+    parser.LoadFromText(buildFont(parts));
+    EXPECT_EQ(parser.post.glyphNames[0], ".notdef");
+    EXPECT_EQ(parser.post.glyphNames[1], "space");
+    EXPECT_EQ(parser.post.glyphNames[2], "custom");
+    EXPECT_EQ(parser.IndexOfGlyphName("custom"), 2);
+    EXPECT_EQ(parser.GetAdvanceWidth(50), 500);  // the tenth width, halved by the em of 2000
+    EXPECT_EQ(parser.GetAdvanceWidth(0), 50);
+}
+
+TEST(TrueTypeParser, VersionsAndEmptyEm) {
+    FontParts parts;
+    parts.glyphs = {simpleGlyph({0}, std::string("\x37\x00\x00", 3))};
+    parts.advances = {1000};
+    const struct {
+        std::uint32_t version;
+        int unitsPerEm;
+        int glyphs;
+        int width;
+    } cases[] = {{0x74727565, 1000, 1, 1000}, {0x4F54544F, 1000, 0, 750}, {0x00010000, 0, 1, 488}};
+    for (const auto &c : cases) {
+        parts.version = c.version;
+        parts.unitsPerEm = c.unitsPerEm;
+        TPDFTrueTypeParser parser;
+        parser.LoadFromText(buildFont(parts));
+        EXPECT_EQ(parser.GetGlyphCount(), c.glyphs) << c.version;
+        EXPECT_EQ(parser.GetAdvanceWidth(0), c.width) << c.version;
+    }
+}
+
+TEST(TrueTypeOutline, ContourStartingOffTheCurve) {
+    // Points: off (0,0), on (100,0), off (100,100).
+    std::string data = std::string("\x00\x01\x00", 3);
+    for (int x : {0, 100, 0}) put16(data, x);
+    for (int y : {0, 0, 100}) put16(data, y);
+    FontParts parts;
+    parts.glyphs = {simpleGlyph({2}, data)};
+    TPDFTrueTypeParser parser;
+    parser.LoadFromText(buildFont(parts));
+    TPDFGenericShape shape;
+    ASSERT_TRUE(AppendTrueTypeGlyph(parser, 0, TPDFMatrix{}, shape));
+    fonttest::OutlineCanvas canvas;
+    DrawShape(canvas, shape, TPDFMatrix{});
+    ASSERT_EQ(canvas.outline.size(), 1u);
+    EXPECT_EQ(canvas.outline[0].start[0], 50);
+    EXPECT_EQ(canvas.outline[0].start[1], 50);
+    ASSERT_EQ(canvas.outline[0].segments.size(), 2u);
+    EXPECT_EQ(canvas.outline[0].segments[0].kind, 2);
+    EXPECT_EQ(canvas.outline[0].segments[1].pts[1][0], 50);
+}
+
+TEST(TrueTypeOutline, NestedAndSelfReferencingComposites) {
+    std::string self;
+    put16(self, 0x0002 | 0x0020);
+    put16(self, 1);
+    self += std::string("\x01\x01", 2);
+    put16(self, 0x0002);
+    put16(self, 0);
+    self += std::string("\x0A\x00", 2);
+    FontParts parts;
+    parts.glyphs = {simpleGlyph({0}, std::string("\x37\x00\x00", 3)), compositeGlyph(self)};
+    TPDFTrueTypeParser parser;
+    parser.LoadFromText(buildFont(parts));
+    TPDFGenericShape shape;
+    ASSERT_TRUE(AppendTrueTypeGlyph(parser, 1, TPDFMatrix{}, shape));
+    // Each nesting level adds glyph 0 once, up to the depth bound.
+    std::size_t moves = 0;
+    for (const auto &s : shape.Segments())
+        moves += s.kind == TPDFGenericShape::kMove;
+    EXPECT_EQ(moves, static_cast<std::size_t>(kMaxCompositeDepth));
+    EXPECT_FALSE(AppendTrueTypeGlyph(parser, 9, TPDFMatrix{}, shape));
+}
+
+}  // namespace
+}  // namespace pdf
