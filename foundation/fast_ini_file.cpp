@@ -1,5 +1,6 @@
 #include "foundation/fast_ini_file.h"
 
+#include "foundation/folders.h"
 #include "foundation/open_retry.h"
 #include "platform/cp1252.h"
 #include "platform/exceptions.h"
@@ -157,11 +158,8 @@ void TFastIniFile::Flush() {
             target = link.is_absolute() ? link : target.parent_path() / link;
     }
     const std::string failure = platform::FormatMessage(platform::msg::SFCreateError, fileName_.string());
-    if (!target.parent_path().empty()) {
-        std::filesystem::create_directories(target.parent_path(), ec);
-        if (ec)
-            throw platform::EFCreateError(failure, ec.value());
-    }
+    if (!target.parent_path().empty() && !ForceFolders(target.parent_path().string()))
+        throw platform::EFCreateError(failure, errno);
     const std::string text = lines_.SaveText();
 
     // Written beside the file and renamed over it, so that a crash or a full disk leaves the old

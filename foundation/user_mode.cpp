@@ -1,8 +1,8 @@
 #include "foundation/user_mode.h"
 
+#include "foundation/folders.h"
 #include "foundation/open_retry.h"
 #include "platform/exceptions.h"
-#include "platform/folders.h"
 #include "platform/named_mutex.h"
 
 #include <cerrno>
@@ -21,11 +21,7 @@ std::filesystem::path settingsFolder(std::string_view Folder) {
     std::string folder(Folder);
     if (folder.empty())
         folder = GetUserModeFolder();
-    if (folder.empty())
-        return platform::ProgramFolder();
-    if (folder.back() != '/')
-        folder += '/';
-    return folder;
+    return folder.empty() ? GetAppFolder() : IncludeBackslash(folder);
 }
 
 // Holds the lock file beside the settings file for one read-change-save.
@@ -34,7 +30,7 @@ public:
     // Raises EFCreateError when the lock stays taken for more than 10 s.
     explicit SettingsLock(const std::filesystem::path &settingsFile) {
         const std::filesystem::path folder = settingsFile.parent_path();
-        std::filesystem::create_directories(folder);
+        ForceFolders(folder.string());
         OpenRetry retry;
         for (;;) {
             platform::NamedMutex mutex = platform::NamedMutex::Create(
@@ -137,12 +133,13 @@ void SetUserModeFolder(const std::string &Folder) {
     if (Folder == UserModeFolder)
         return;
     // The program ships a settings file with its defaults; a new settings folder starts from it.
-    std::error_code ec;
-    const std::filesystem::path target = std::filesystem::path(Folder) / UserModeFileName;
-    const std::filesystem::path source = platform::ProgramFolder() / UserModeFileName;
-    if (!Folder.empty() && !std::filesystem::is_regular_file(target, ec) &&
-        std::filesystem::is_regular_file(source, ec))
+    const std::string target = IncludeBackslash(Folder) + UserModeFileName;
+    const std::string source = GetAppFolder() + UserModeFileName;
+    if (!Folder.empty() && !SafeFileExists(target) && SafeFileExists(source)) {
+        // One attempt that never replaces a file someone else created meanwhile.
+        std::error_code ec;
         std::filesystem::copy_file(source, target, std::filesystem::copy_options::none, ec);
+    }
     UserModeFolder = Folder;
 }
 
