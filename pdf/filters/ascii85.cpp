@@ -22,7 +22,11 @@ void AppendBigEndian(std::string &out, std::uint32_t v, int count) {
 }  // namespace
 
 std::string ASCII85DecodeText(std::string_view text) {
-    // Everything after the first "~" belongs to the end marker or follows it.
+    // Some writers open with the PostScript-style "<~"; the data starts after it. Everything
+    // after the next "~" belongs to the end marker or follows it.
+    const auto first = text.find_first_not_of(" \t\r\n\f");
+    if (first != std::string_view::npos && text.substr(first, 2) == "<~")
+        text.remove_prefix(first + 2);
     text = text.substr(0, text.find('~'));
     std::string kept;
     kept.reserve(text.size());

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <climits>
+#include <memory>
 
 namespace pdf {
 
@@ -14,48 +15,43 @@ constexpr std::array<int, 4> kLevels = {Z_NO_COMPRESSION, Z_BEST_SPEED, Z_DEFAUL
 
 enum class InflateEnd { Complete, Broken, TooLarge };
 
-// Inflates into out, growing it geometrically (the output size is not known in advance; growing by
-// a fixed step would copy quadratically on highly compressed data). zlib takes at most UINT_MAX
-// bytes per call, so both sides are fed in slices.
+// Inflates through a small scratch buffer and appends each filled piece to out, which has room
+// reserved for a guess of the size and then grows geometrically. Growing a buffer by a fixed step
+// would copy quadratically on highly compressed data, and resizing a zero-filled buffer touches
+// every page twice; appending touches the output once. zlib takes at most UINT_MAX bytes per call.
 InflateEnd Inflate(std::string_view data, std::size_t limit, std::string &out) {
     z_stream zs{};
     if (inflateInit(&zs) != Z_OK)
         return InflateEnd::Broken;
-    std::size_t produced = 0;
-    out.resize(std::min(limit, std::clamp<std::size_t>(data.size() * 4, 16384, std::size_t{64} << 20)));
+    out.reserve(std::min(limit, std::clamp<std::size_t>(data.size() * 4, 4096, std::size_t{64} << 20)));
+    const std::size_t scratchSize = std::min<std::size_t>(std::max<std::size_t>(data.size() * 4, 4096), 256 << 10);
+    const auto scratch = std::make_unique_for_overwrite<Bytef[]>(scratchSize);
     std::size_t consumed = 0;
-    int rc = Z_OK;
+    InflateEnd end = InflateEnd::Broken;
     while (true) {
-        if (produced == out.size()) {
-            if (out.size() >= limit) {
-                rc = Z_MEM_ERROR;
-                break;
-            }
-            out.resize(std::min(limit, out.size() * 2));
-        }
         const std::size_t inSlice = std::min<std::size_t>(data.size() - consumed, UINT_MAX);
-        const std::size_t outSlice = std::min<std::size_t>(out.size() - produced, UINT_MAX);
         zs.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data.data() + consumed));
         zs.avail_in = static_cast<uInt>(inSlice);
-        zs.next_out = reinterpret_cast<Bytef *>(out.data() + produced);
-        zs.avail_out = static_cast<uInt>(outSlice);
-        rc = inflate(&zs, Z_NO_FLUSH);
+        zs.next_out = scratch.get();
+        zs.avail_out = static_cast<uInt>(scratchSize);
+        const int rc = inflate(&zs, Z_NO_FLUSH);
         consumed += inSlice - zs.avail_in;
-        produced += outSlice - zs.avail_out;
-        if (rc == Z_STREAM_END)
+        const std::size_t produced = scratchSize - zs.avail_out;
+        if (out.size() + produced > limit) {
+            end = InflateEnd::TooLarge;
             break;
-        if (rc == Z_BUF_ERROR && zs.avail_out > 0 && consumed == data.size())
-            break;  // input used up before the stream's end
-        if (rc != Z_OK && rc != Z_BUF_ERROR)
+        }
+        out.append(reinterpret_cast<const char *>(scratch.get()), produced);
+        if (rc == Z_STREAM_END) {
+            end = InflateEnd::Complete;
+            break;
+        }
+        // No progress possible: the input ended before the stream did, or the data is bad.
+        if ((rc != Z_OK && rc != Z_BUF_ERROR) || (produced == 0 && consumed == data.size()))
             break;
     }
     inflateEnd(&zs);
-    out.resize(produced);
-    if (rc == Z_STREAM_END)
-        return InflateEnd::Complete;
-    if (produced >= limit && rc == Z_MEM_ERROR)
-        return InflateEnd::TooLarge;
-    return InflateEnd::Broken;
+    return end;
 }
 
 }  // namespace

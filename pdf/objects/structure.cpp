@@ -52,9 +52,11 @@ void TPDFStructure::AddObject(std::unique_ptr<TPDFObject> obj) {
     ++live_;
 }
 
+// Grows by at least half the pool each time: topping up by a fixed 1000 places would copy the
+// whole pool every thousand objects, quadratic in a large document.
 void TPDFStructure::Reserve(std::size_t n) {
     if (pool_.capacity() - pool_.size() < n)
-        pool_.reserve(pool_.size() + n);
+        pool_.reserve(std::max(pool_.size() + n, pool_.capacity() + pool_.capacity() / 2));
 }
 
 TPDFName *TPDFStructure::NewName(std::string_view value) { return Make<TPDFName>(std::string(value)); }
