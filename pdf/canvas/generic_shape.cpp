@@ -21,11 +21,11 @@ void TPDFGenericShape::AddQuadCurve(double x1, double y1, double x2, double y2) 
 void TPDFGenericShape::ClosePath() { AddSegment({kClose}); }
 
 void TPDFGenericShape::AddSegment(const Segment &segment) {
+    // The capacity is kept in steps of 20 as the shape reports it; the storage itself grows
+    // geometrically, so long outlines are not copied again at every step.
     segments_.push_back(segment);
-    if (segments_.size() == capacity_) {
+    if (segments_.size() == capacity_)
         capacity_ += kGrowth;
-        segments_.reserve(capacity_);
-    }
 }
 
 void DrawShape(TPDFGenericCanvas &canvas, const TPDFGenericShape &shape, const TPDFMatrix &matrix) {

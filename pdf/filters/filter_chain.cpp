@@ -7,6 +7,7 @@
 #include "pdf/filters/simple_filters.h"
 #include "pdf/objects/structure.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace pdf {
@@ -81,16 +82,22 @@ std::string TPDFStream::GetDecodedData(Truncated truncated) const {
     }
 
     std::string data = raw_;
+    // One output budget for the whole chain: a chain of expanding filters (LZW on LZW on ...) would
+    // otherwise do the work of the cap once per filter.
+    std::size_t budget = kMaxDecodedSize;
     for (std::size_t k = 0; k < filters.size(); ++k) {
+        if (budget == 0)
+            return {};
         const TPDFDictionary *p = parms[k];
         switch (filters[k]) {
         case Filter::Flate:
-            data = truncated == Truncated::KeepPrefix ? FlateDecodeKeepPrefix(data) : FlateDecode(data);
+            data = truncated == Truncated::KeepPrefix ? FlateDecodeKeepPrefix(data, budget) : FlateDecode(data, budget);
             if (p)
                 data = ReversePredictor(std::move(data), PredictorParams(*p));
             break;
         case Filter::LZW: {
             TPDFLZWDecompressor lzw;
+            lzw.limit = budget;
             if (p) {
                 const auto *early = pdf_cast<TPDFNumeric>(Resolved(p->GetValue("EarlyChange")));
                 lzw.earlyChange = !early || early->GetValue() == 1;
@@ -103,9 +110,10 @@ std::string TPDFStream::GetDecodedData(Truncated truncated) const {
         }
         case Filter::ASCII85: data = ASCII85DecodeText(data); break;
         case Filter::ASCIIHex: data = ASCIIHexDecode(data); break;
-        case Filter::RunLength: data = RunLengthDecode(data); break;
+        case Filter::RunLength: data = RunLengthDecode(data, budget); break;
         case Filter::Other: break;
         }
+        budget -= std::min(budget, data.size());
     }
     return data;
 }
