@@ -1,5 +1,7 @@
 #include "platform/string_list.h"
 
+#include "platform/quick_sort.h"
+
 #include "platform/case_fold.h"
 #include "platform/cp1252.h"
 #include "platform/exceptions.h"
@@ -211,36 +213,8 @@ void TStringList::CustomSort(const TStringListSortCompare &compare) {
 }
 
 void TStringList::QuickSort(int left, int right, const TStringListSortCompare &compare) {
-    // The classic partition of the class library, with the scans kept inside [left, right] so
-    // that an inconsistent comparison cannot run off the list. Recursing into the smaller part
-    // bounds the depth.
-    while (left < right) {
-        int i = left, j = right, p = (left + right) / 2;
-        do {
-            while (i < right && compare(*this, i, p) < 0)
-                ++i;
-            while (j > left && compare(*this, j, p) > 0)
-                --j;
-            if (i <= j) {
-                ExchangeItems(i, j);
-                if (p == i)
-                    p = j;
-                else if (p == j)
-                    p = i;
-                ++i;
-                --j;
-            }
-        } while (i <= j);
-        if (j - left < right - i) {
-            if (left < j)
-                QuickSort(left, j, compare);
-            left = i;
-        } else {
-            if (i < right)
-                QuickSort(i, right, compare);
-            right = j;
-        }
-    }
+    IndexQuickSort(
+        left, right, [&](int i, int j) { return compare(*this, i, j); }, [&](int i, int j) { ExchangeItems(i, j); });
 }
 
 int TStringList::CompareStrings(const std::string &a, const std::string &b) const {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/quick_sort.h"
+
 #include <cstdint>
 #include <functional>
 #include <utility>
@@ -104,39 +106,11 @@ private:
             const_cast<TFastList *>(this)->Error(platform::msg::SListIndexError, index);
     }
 
-    // Partitions around the middle entry; the smaller part is sorted recursively and the larger
-    // one in the loop, so the stack stays shallow whatever the input order.
     void quickSort(int l, int r, const TCompare &compare) {
-        while (l < r) {
-            int i = l, j = r;
-            int p = l + (r - l) / 2;
-            do {
-                while (compare(items_[static_cast<std::size_t>(i)], items_[static_cast<std::size_t>(p)]) < 0)
-                    ++i;
-                while (compare(items_[static_cast<std::size_t>(j)], items_[static_cast<std::size_t>(p)]) > 0)
-                    --j;
-                if (i <= j) {
-                    if (i != j) {
-                        std::swap(items_[static_cast<std::size_t>(i)], items_[static_cast<std::size_t>(j)]);
-                        if (p == i)
-                            p = j;
-                        else if (p == j)
-                            p = i;
-                    }
-                    ++i;
-                    --j;
-                }
-            } while (i <= j);
-            if (j - l < r - i) {
-                if (l < j)
-                    quickSort(l, j, compare);
-                l = i;
-            } else {
-                if (i < r)
-                    quickSort(i, r, compare);
-                r = j;
-            }
-        }
+        platform::IndexQuickSort(
+            l, r,
+            [&](int i, int j) { return compare(items_[static_cast<std::size_t>(i)], items_[static_cast<std::size_t>(j)]); },
+            [&](int i, int j) { std::swap(items_[static_cast<std::size_t>(i)], items_[static_cast<std::size_t>(j)]); });
     }
 
     int capacity_ = 0;

@@ -1,5 +1,7 @@
 #include "pdf/base/lists.h"
 
+#include "platform/quick_sort.h"
+
 #include "pdf/base/text_helpers.h"
 
 #include <algorithm>
@@ -137,32 +139,11 @@ void TTarnwellStringList::Sort() {
         QuickSort(0, GetCount() - 1);
 }
 
-// Quicksort with the middle item as pivot, as the library always sorted; the order of equal
-// texts follows from that.
 void TTarnwellStringList::QuickSort(int lo, int hi) {
-    while (lo < hi) {
-        int i = lo, j = hi;
-        const std::string pivot = items_[static_cast<std::size_t>(lo + (hi - lo) / 2)].text;
-        while (i <= j) {
-            while (Compare(items_[static_cast<std::size_t>(i)].text, pivot) < 0)
-                ++i;
-            while (Compare(items_[static_cast<std::size_t>(j)].text, pivot) > 0)
-                --j;
-            if (i <= j) {
-                std::swap(items_[static_cast<std::size_t>(i)], items_[static_cast<std::size_t>(j)]);
-                ++i;
-                --j;
-            }
-        }
-        // Recurse into the smaller half so the depth stays logarithmic.
-        if (j - lo < hi - i) {
-            QuickSort(lo, j);
-            lo = i;
-        } else {
-            QuickSort(i, hi);
-            hi = j;
-        }
-    }
+    platform::IndexQuickSort(
+        lo, hi,
+        [&](int i, int j) { return Compare(items_[static_cast<std::size_t>(i)].text, items_[static_cast<std::size_t>(j)].text); },
+        [&](int i, int j) { std::swap(items_[static_cast<std::size_t>(i)], items_[static_cast<std::size_t>(j)]); });
 }
 
 std::string TTarnwellStringList::GetText() const {
