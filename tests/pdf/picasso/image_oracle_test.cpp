@@ -72,6 +72,7 @@ struct Img2PdfCase {
     // source picture as Qt decodes it.
     bool againstSource = false;
 };
+void PrintTo(const Img2PdfCase &c, std::ostream *os) { *os << c.file; }
 
 class Img2PdfOracleTest : public testing::TestWithParam<Img2PdfCase> {
 protected:
@@ -157,6 +158,7 @@ struct WrittenCase {
     const char *name;
     std::string pdf;
 };
+void PrintTo(const WrittenCase &c, std::ostream *os) { *os << c.name; }
 
 class WrittenOracleTest : public testing::TestWithParam<WrittenCase> {};
 
