@@ -1,5 +1,7 @@
 #include "pdf/crypt/md5.h"
 
+#include "platform/stream.h"
+
 #include <cstring>
 
 namespace pdf {
@@ -115,5 +117,18 @@ std::string DigestToHex(const TMD5Digest &digest) {
 }
 
 std::string DigestToText(const TMD5Digest &digest) { return std::string(digest.begin(), digest.end()); }
+
+std::string MD5OfStream(platform::TStream &stream) {
+    MD5Context context;
+    stream.SetPosition(0);
+    std::string slice(8000, '\0');
+    for (;;) {
+        const std::int64_t n = stream.Read(slice.data(), static_cast<std::int64_t>(slice.size()));
+        if (n <= 0)
+            break;
+        context.Update(std::string_view(slice.data(), static_cast<std::size_t>(n)));
+    }
+    return DigestToText(context.Final());
+}
 
 }  // namespace pdf

@@ -7,6 +7,10 @@
 
 // MD5 (RFC 1321) for the standard security handler and file identifiers. Our own implementation:
 // it cannot fail, so there is no "provider failure" result.
+namespace platform {
+class TStream;
+}
+
 namespace pdf {
 
 using TMD5Digest = std::array<std::uint8_t, 16>;
@@ -31,5 +35,7 @@ TMD5Digest MD5OfText(std::string_view data);
 std::string DigestToHex(const TMD5Digest &digest);
 // The 16 digest bytes as a byte string.
 std::string DigestToText(const TMD5Digest &digest);
+// The digest of a stream's whole content (from its start, in slices of 8000 bytes), 16 bytes.
+std::string MD5OfStream(platform::TStream &stream);
 
 }  // namespace pdf

@@ -1,5 +1,7 @@
 #include "pdf/filters/ascii85.h"
 
+#include "platform/stream.h"
+
 #include <cstdint>
 
 namespace pdf {
@@ -74,6 +76,11 @@ std::string ASCII85EncodeText(std::string_view data) {
         }
     }
     return out.append(line).append("~>");
+}
+
+void ASCII85EncodeStream(platform::TStream &source, platform::TStream &target) {
+    source.SetPosition(0);
+    target.WriteString(ASCII85EncodeText(source.ReadRest()));
 }
 
 }  // namespace pdf

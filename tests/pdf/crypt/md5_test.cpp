@@ -1,6 +1,8 @@
 #include "pdf/crypt/md5.h"
 #include "support/test_support.h"
 
+#include "platform/stream.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -43,3 +45,15 @@ TEST(MD5, SlicesGiveTheWholeDigestAndAgreeWithMd5sum) {
 }
 
 }  // namespace
+
+TEST(MD5, OfStreamDigestsTheWholeContentFromTheStart) {
+    std::string data;
+    for (int i = 0; i < 20000; ++i)
+        data += static_cast<char>(i * 7);
+    platform::TMemoryStream stream(data);
+    stream.Seek(0, platform::soEnd);  // the position does not matter
+    EXPECT_EQ(pdf::MD5OfStream(stream), pdf::DigestToText(pdf::MD5OfText(data)));
+    platform::TMemoryStream empty;
+    EXPECT_EQ(pdf::DigestToHex(pdf::MD5OfText("")), "d41d8cd98f00b204e9800998ecf8427e");
+    EXPECT_EQ(pdf::MD5OfStream(empty), pdf::DigestToText(pdf::MD5OfText("")));
+}

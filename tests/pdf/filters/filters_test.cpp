@@ -5,6 +5,8 @@
 #include "pdf/filters/simple_filters.h"
 #include "pdf/objects/structure.h"
 
+#include "platform/stream.h"
+
 #include <gtest/gtest.h>
 
 #include <zlib.h>
@@ -245,3 +247,12 @@ TEST(FilterChain, ParametersFollowTheirFilters) {
 }
 
 }  // namespace
+
+TEST(ASCII85, StreamEncodingMatchesTextEncoding) {
+    const std::string data = std::string("\0\0\0\0", 4) + "Hello, streams" + std::string(100, 'x');
+    platform::TMemoryStream source(data), target;
+    source.Seek(5, platform::soBeginning);  // encoding starts at the beginning whatever the position
+    pdf::ASCII85EncodeStream(source, target);
+    EXPECT_EQ(target.Bytes(), pdf::ASCII85EncodeText(data));
+    EXPECT_EQ(target.Bytes().substr(0, 1), "z");
+}
