@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds everything with AddressSanitizer and UndefinedBehaviorSanitizer, builds the fuzz targets
-# with clang and runs each briefly on its seeds, then runs every test under ctest.
+# with clang and runs each briefly on its seeds, runs the thread code under ThreadSanitizer, then
+# runs every test under ctest.
 # Usage: ./test.sh [--no-fuzz] [ctest arguments...]
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -41,6 +42,9 @@ if ((run_fuzz)); then
     rm -rf "$work"
   done
 fi
+
+# The plain-C++ thread code once more under ThreadSanitizer.
+scripts/tsan-threads.sh
 
 cd build/asan
 ctest --output-on-failure -j "$jobs" "$@"
