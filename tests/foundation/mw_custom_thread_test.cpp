@@ -1,4 +1,5 @@
 #include "foundation/mw_custom_thread.h"
+#include "support/body_thread.h"
 
 #include <QCoreApplication>
 #include <QThread>
@@ -13,18 +14,7 @@ namespace {
 using foundation::TMWCustomThread;
 using namespace std::chrono_literals;
 
-// A worker whose body is given by the test.
-class BodyThread : public TMWCustomThread {
-public:
-    explicit BodyThread(std::function<void(BodyThread &)> body) : body_(std::move(body)) {}
-    ~BodyThread() override { StopThread(); }
-
-protected:
-    void Execute() override { body_(*this); }
-
-private:
-    std::function<void(BodyThread &)> body_;
-};
+using BodyThread = testsupport::BodyThread<TMWCustomThread>;
 
 struct WaitCase {
     int timeout;

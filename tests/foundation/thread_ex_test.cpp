@@ -1,4 +1,5 @@
 #include "foundation/thread_ex.h"
+#include "support/body_thread.h"
 
 #include <QCoreApplication>
 #include <QThread>
@@ -12,17 +13,7 @@ namespace {
 using foundation::TThreadEx;
 using namespace std::chrono_literals;
 
-class BodyThread : public TThreadEx {
-public:
-    explicit BodyThread(std::function<void(BodyThread &)> body) : body_(std::move(body)) {}
-    ~BodyThread() override { StopThread(); }
-
-protected:
-    void Execute() override { body_(*this); }
-
-private:
-    std::function<void(BodyThread &)> body_;
-};
+using BodyThread = testsupport::BodyThread<TThreadEx>;
 
 template <typename T>
 T waitDispatching(std::future<T> &future) {
