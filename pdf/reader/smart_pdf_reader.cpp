@@ -174,7 +174,10 @@ bool TSmartPDFReader::ReadChain() {
 }
 
 bool TSmartPDFReader::GrowTable(std::int64_t first, std::int64_t count) {
-    if (first < 0 || count <= 0 || first + count > static_cast<std::int64_t>(kMaxObjectNumber) + 1)
+    // Object numbers beyond the PDF limit, or beyond the file's size in bytes (no real file numbers
+    // its objects that sparsely), are damage: a small file must not make the table huge.
+    const std::int64_t limit = std::min<std::int64_t>(kMaxObjectNumber, std::max<std::int64_t>(fileSize_, 65536)) + 1;
+    if (first < 0 || count <= 0 || first + count > limit)
         return false;
     if (static_cast<std::int64_t>(table_.size()) < first + count)
         table_.resize(static_cast<std::size_t>(first + count));

@@ -266,9 +266,18 @@ TEST(SmartPDFReader, HostileFilesEndWithoutHangOrCrash) {
         b.finish(99999999);
         cases.push_back({"offset past end", b.bytes(), TSmartPDFReader::stNoXref});
     }
+    {  // A tiny file naming an object near the PDF limit: the table stays small.
+        PdfBuilder b;
+        b.object(1, "<< /Type /Catalog >>");
+        const auto at = b.size();
+        b.raw("xref\n8000000 1\n0000000009 00000 n \ntrailer\n<< /Size 2 /Root 1 0 R >>\n");
+        b.finish(at);
+        cases.push_back({"sparse number", b.bytes(), TSmartPDFReader::stRead});
+    }
     for (const auto &c : cases) {
         Opened o(c.bytes);
         EXPECT_EQ(o.reader.GetStatus(), c.status) << c.name;
+        EXPECT_LE(o.reader.XrefTable().size(), 65537u) << c.name;
         for (int n = 0; n < 12; ++n)
             o.reader.GetObject(n);
     }
