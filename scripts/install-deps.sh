@@ -11,6 +11,7 @@ packages=(
   aglfn libsane-dev libsane1 cups-client
   cmake ninja-build ccache pkg-config libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
   locales qpdf poppler-utils mupdf-tools ghostscript python3-img2pdf python3-fonttools libtiff-tools xvfb xauth
+  groff python3-reportlab pandoc unrtf xdotool cups printer-driver-cups-pdf libsqlite3-dev
 )
 
 missing=()
@@ -22,8 +23,8 @@ if ((${#missing[@]})); then
   echo "installing: ${missing[*]}"
   SUDO=""
   [[ $(id -u) -eq 0 ]] || SUDO="sudo"
-  $SUDO apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+  $SUDO apt-get -o DPkg::Lock::Timeout=900 update -qq
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get -o DPkg::Lock::Timeout=900 install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 fi
 
 # A German locale, so tests can check that numbers in PDF files never take a decimal comma.
