@@ -63,7 +63,6 @@ fuzz_target() {
   : >"$run_dir/$name.findings"
   while ((SECONDS < deadline - 1 && crashes < max_crashes)); do
     round=$((round + 1))
-    ls "$found" >"$run_dir/$name.before"
     nice -n "$niceness" "$bin" -max_total_time=$((deadline - SECONDS)) -rss_limit_mb=2048 -timeout=10 \
       -report_slow_units="$slow" -print_final_stats=1 -artifact_prefix="$found/" \
       "$corpus" "${seeds[@]}" >"$log.$round" 2>&1 || true
@@ -75,15 +74,16 @@ fuzz_target() {
       ft=$(sed -E 's/.*ft: ([0-9]+).*/\1/' <<<"$line")
     fi
     summary=$(grep -h -m1 -E '^SUMMARY|^==[0-9]+== ERROR: libFuzzer|runtime error' "$log.$round" || true)
+    # Every unit libFuzzer wrote this round (a crash on a seed is written again under its old name).
     local new=0
     while read -r file; do
       [[ -n "$file" ]] || continue
       findings=$((findings + 1))
-      case $file in
-        slow-unit-*) echo "$found/$file slow input (over ${slow}s)" ;;
-        *) new=$((new + 1)); echo "$found/$file ${summary:-see $log.$round}" ;;
+      case ${file##*/} in
+        slow-unit-*) echo "$file slow input (over ${slow}s)" ;;
+        *) new=$((new + 1)); echo "$file ${summary:-see $log.$round}" ;;
       esac >>"$run_dir/$name.findings"
-    done < <(ls "$found" | comm -13 "$run_dir/$name.before" -)
+    done < <(sed -n 's/.*Test unit written to //p' "$log.$round" | sort -u)
     crashes=$((crashes + new))
     # A run that ended early without a crash (a broken build, a crash at start) is not retried.
     if ((new == 0 && SECONDS < deadline - 5)); then
