@@ -30,6 +30,15 @@ std::string shellQuote(const std::string &s) {
     return out + "'";
 }
 
+// CPU seconds (user + system) of this process or of its finished children: on a loaded machine
+// wall time measures the neighbours.
+double cpuMs(int who) {
+    rusage usage{};
+    getrusage(who, &usage);
+    return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000.0 +
+           (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000.0;
+}
+
 double peakMegabytes() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
@@ -92,12 +101,14 @@ int main(int argc, char **argv) {
 
     const bool haveMutool = std::system("command -v mutool >/dev/null 2>&1") == 0;
     int status = 0;
-    double oursTotal = 0, theirsTotal = 0;
+    double oursTotal = 0, theirsTotal = 0, oursWallTotal = 0, theirsWallTotal = 0;
     int pagesTotal = 0;
+    std::printf("CPU ms per page (user + system); the ratio is ours / mutool's\n");
     std::printf("%-44s %6s %10s %10s %7s %6s %9s\n", "file", "pages", "ours ms/p", "mutool", "ratio", "errors", "peak MB");
     for (const auto &file : files) {
         int pages = 0, errors = 0;
         const auto start = Clock::now();
+        const double cpuStart = cpuMs(RUSAGE_SELF);
         {
             pdf::TTarnwell0716 facade;
             const pdf::TPDFHandle handle = facade.OpenFileHandle(file, password);
@@ -115,25 +126,34 @@ int main(int argc, char **argv) {
                 errors += facade.LastErrorText().empty() ? 0 : 1;
             }
         }
-        const double ours = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-        double theirs = 0;
+        const double ours = cpuMs(RUSAGE_SELF) - cpuStart;
+        const double oursWall = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+        double theirs = 0, theirsWall = 0;
         if (haveMutool && pages > 0) {
             const std::string command = "mutool draw -q -F pnm -o /dev/null -r " + std::to_string(dpi) +
                                         (password.empty() ? "" : " -p " + shellQuote(password)) + " " + shellQuote(file) +
                                         " 1-" + std::to_string(pages) + " >/dev/null 2>&1";
             const auto t0 = Clock::now();
-            if (std::system(command.c_str()) == 0)
-                theirs = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+            const double children = cpuMs(RUSAGE_CHILDREN);
+            if (std::system(command.c_str()) == 0) {
+                theirs = cpuMs(RUSAGE_CHILDREN) - children;
+                theirsWall = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+            }
         }
         oursTotal += ours;
         theirsTotal += theirs;
+        oursWallTotal += oursWall;
+        theirsWallTotal += theirsWall;
         pagesTotal += pages;
         const double perPage = pages ? ours / pages : 0;
         std::printf("%-44.44s %6d %10.2f %10.2f %7.2f %6d %9.1f\n", file.c_str(), pages, perPage,
                     pages ? theirs / pages : 0, theirs > 0 ? ours / theirs : 0, errors, peakMegabytes());
     }
-    if (pagesTotal > 0)
+    if (pagesTotal > 0) {
         std::printf("%-44s %6d %10.2f %10.2f %7.2f %6s %9.1f\n", "total", pagesTotal, oursTotal / pagesTotal,
                     theirsTotal / pagesTotal, theirsTotal > 0 ? oursTotal / theirsTotal : 0, "", peakMegabytes());
+        std::printf("%-44s %6s %10.2f %10.2f %7.2f   (wall ms per page)\n", "total wall", "", oursWallTotal / pagesTotal,
+                    theirsWallTotal / pagesTotal, theirsWallTotal > 0 ? oursWallTotal / theirsWallTotal : 0);
+    }
     return status;
 }

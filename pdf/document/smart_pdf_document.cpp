@@ -3,7 +3,7 @@
 #include "pdf/crypt/smart_pdf_info.h"
 #include "pdf/document/form.h"
 #include "pdf/images/bmp_writer.h"
-#include "pdf/images/jpeg_image.h"
+#include "pdf/images/jpeg_codec.h"
 #include "pdf/images/png_writer.h"
 #include "pdf/images/tiff_writer.h"
 #include "pdf/reader/smart_pdf_reader.h"
@@ -209,13 +209,10 @@ void TSmartPDFDocument::RenderPageToStream(const TPDFIndRef &pageRef, int option
     case 0:
         out = BitmapToBMP(bitmap);
         break;
-    case 1: {
-        TPDFJPEGImage jpeg;
-        jpeg.Assign(bitmap);
-        jpeg.CompressionQuality = quality;
-        jpeg.SaveToStream(out);
+    case 1:
+        // Straight from the page bitmap: the JPEG picture class would first copy it.
+        jpegcodec::Encode(bitmap, std::clamp(quality, 1, 100), false, false, out);
         break;
-    }
     case 5: {
         TPNGWriter png(bitmap);
         png.SetDPI(platform::RoundToInt(dpi));
