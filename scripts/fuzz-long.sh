@@ -123,7 +123,11 @@ echo
 for name in "${targets[@]}"; do
   while read -r file summary; do
     echo "$name: $summary"
-    [[ -f "$file" ]] && echo "    reproduce: $build/fuzz/fuzz_$name $file"
+    [[ -f "$file" ]] || continue
+    echo "    reproduce: $build/fuzz/fuzz_$name $file"
+    # A slow input on a busy machine may only have waited for a core: timed once more alone.
+    [[ ${file##*/} == slow-unit-* ]] &&
+      echo "    again: $("$build/fuzz/fuzz_$name" -runs=1 "$file" 2>&1 | sed -n 's/^Executed .* in //p')"
   done <"$run_dir/$name.findings"
 done
 echo "findings stay in $run_dir/findings/<target>/ until the next campaign; copy each to"
