@@ -222,8 +222,9 @@ TEST_F(FontCollectionTest, HeiseiKakuGo) {
     EXPECT_EQ(f.CIDWidths->Width(32), 278);
     EXPECT_EQ(f.CIDWidths->Width(0x4E00), 1000);
     EXPECT_EQ(f.Ascent, 880);
-    if (std::filesystem::exists(fonttest::kIPAGothic))
+    if (std::filesystem::exists(fonttest::kIPAGothic)) {
         EXPECT_TRUE(draws(f, "GID:26085"));
+    }
     EXPECT_FALSE(f.Rasterizer->DrawGlyph(nullptr, TPDFMatrix{}, "space", 0, 0));
 }
 
@@ -294,6 +295,10 @@ TEST_F(FontCollectionTest, EmbeddedType1AndCFF) {
     const auto &c = select(8);
     ASSERT_TRUE(dynamic_cast<TPDFType1Decoder *>(c.Rasterizer.get()));
     EXPECT_TRUE(draws(c, "A"));
+    // As the descendant of a composite font, a name-keyed program is addressed by glyph index.
+    EXPECT_TRUE(draws(c, "GID:1"));
+    EXPECT_FALSE(draws(c, "GID:2"));
+    EXPECT_FALSE(draws(c, "GID:1x"));
 }
 
 TEST_F(FontCollectionTest, Type3AndOtherSubtypes) {
