@@ -1,5 +1,6 @@
 #include "pdf/fonts/to_unicode_cmap.h"
 
+#include "pdf/objects/parser.h"
 #include "platform/utf8.h"
 
 namespace pdf {
@@ -81,37 +82,19 @@ private:
     std::size_t pos_ = 0;
 };
 
-int hexValue(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 // The bytes of a hex string (white space skipped, an odd last digit padded with 0); false when
 // it holds anything else or is empty.
 bool hexBytes(std::string_view digits, std::string &bytes) {
-    bytes.clear();
-    int high = -1;
+    bool any = false;
     for (const char c : digits) {
         if (isSpace(c))
             continue;
-        const int v = hexValue(c);
-        if (v < 0)
+        if (!IsHexDigitChar(c))
             return false;
-        if (high < 0) {
-            high = v;
-        } else {
-            bytes.push_back(static_cast<char>(high << 4 | v));
-            high = -1;
-        }
+        any = true;
     }
-    if (high >= 0)
-        bytes.push_back(static_cast<char>(high << 4));
-    return !bytes.empty();
+    bytes = any ? CleanHexString("<" + std::string(digits) + ">") : std::string();
+    return any;
 }
 
 // A code of one to four bytes.

@@ -98,8 +98,9 @@ TEST(ToUnicode, Tables) {
         const auto texts = MapUnicodeRanges(ranges);
         for (const auto &[code, text] : c.texts) {
             EXPECT_EQ(UnicodeOfCode(ranges, code), text) << c.text << " code " << code;
-            if (code < 256)
+            if (code < 256) {
                 EXPECT_EQ(texts[code], text) << c.text << " code " << code;
+            }
         }
     }
 }

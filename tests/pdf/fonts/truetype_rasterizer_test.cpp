@@ -313,8 +313,9 @@ TEST(InstalledFontCache, BytesAreReadOnceAndShared) {
     EXPECT_EQ(cache.TrueTypeFontData("Arial", false, false, first->size() - 1), nullptr);
     // Only TrueType outlines are offered, also where the family's own files are CFF.
     const auto nimbus = cache.TrueTypeFontData("Nimbus Sans", false, false, 1u << 30);
-    if (nimbus)
+    if (nimbus) {
         EXPECT_NE(nimbus->substr(0, 4), "OTTO");
+    }
     // The provider parses once too, and lists the Windows families of installed stand-ins.
     TSystemFontProvider provider(cache);
     platform::TFont font;
@@ -327,8 +328,9 @@ TEST(InstalledFontCache, BytesAreReadOnceAndShared) {
     EXPECT_TRUE(std::is_sorted(families.begin(), families.end(), [](const std::string &a, const std::string &b) {
         return strcasecmp(a.c_str(), b.c_str()) < 0;
     }));
-    if (std::filesystem::exists(fonttest::kLiberationSans))
+    if (std::filesystem::exists(fonttest::kLiberationSans)) {
         EXPECT_NE(std::find(families.begin(), families.end(), "Arial"), families.end());
+    }
     EXPECT_EQ(std::find(families.begin(), families.end(), "Nimbus Sans"), families.end());
 }
 
