@@ -68,19 +68,22 @@ std::string saveTarget(const std::string &fileName) {
 
 }  // namespace
 
-void ReplaceFileContent(const std::string &fileName, platform::TStream &source) {
-    const std::string target = saveTarget(fileName);
+void ReplaceFileContent(const std::string &fileName, platform::TStream &source, SymlinkAtTarget links) {
+    const bool follow = links == SymlinkAtTarget::Follow;
+    const std::string target = follow ? saveTarget(fileName) : fileName;
     if (const int injected = platform::InjectedFileFault(FileOp::Create, fileName))
         createError(fileName, injected);
     struct stat st {};
-    const bool exists = ::stat(target.c_str(), &st) == 0;
-    if (exists && !S_ISREG(st.st_mode))
+    bool exists = (follow ? ::stat(target.c_str(), &st) : ::lstat(target.c_str(), &st)) == 0;
+    if (exists && !follow && S_ISLNK(st.st_mode))
+        exists = false;  // the rename replaces the link, not what it names
+    else if (exists && !S_ISREG(st.st_mode))
         createError(fileName, S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
     // A file that one of our streams holds (a reader that denies writing, a writer) is locked
     // for us as it would be for a write in place; the lock is kept until the rename is done.
     int lockFd = -1;
     if (exists) {
-        lockFd = ::open(target.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+        lockFd = ::open(target.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | (follow ? 0 : O_NOFOLLOW));
         if (lockFd >= 0 && ::flock(lockFd, LOCK_EX | LOCK_NB) != 0) {
             const int error = errno;
             ::close(lockFd);

@@ -42,8 +42,15 @@ private:
     bool attributesChanged_ = false;
 };
 
+// What a save does with a symlink at the file name.
+enum class SymlinkAtTarget {
+    Follow,   // the file it names is replaced; the link stays
+    Replace,  // the link itself is replaced by the new file; nothing outside is touched
+};
+
 // Writes bytes to fileName through a flushed scratch file renamed over it (see SaveStream).
 // Raises EFCreateError or EWriteError.
-void ReplaceFileContent(const std::string &fileName, platform::TStream &source);
+void ReplaceFileContent(const std::string &fileName, platform::TStream &source,
+                        SymlinkAtTarget links = SymlinkAtTarget::Follow);
 
 }  // namespace foundation

@@ -81,10 +81,10 @@ void SaveStringsRetry(const platform::TStringList &list, const std::string &file
     });
 }
 
-bool SaveStreamRetry(platform::TStream &stream, const std::string &fileName) {
+bool SaveStreamRetry(platform::TStream &stream, const std::string &fileName, SymlinkAtTarget links) {
     withRetries([&] {
         ForceFileFolder(fileName);
-        TBetterFileStream::SaveStream(stream, fileName);
+        ReplaceFileContent(fileName, stream, links);
     });
     return true;
 }

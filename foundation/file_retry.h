@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/better_file_stream.h"
 #include "platform/file_stream.h"
 #include "platform/string_list.h"
 
@@ -18,7 +19,8 @@ inline constexpr int FileRetryPauseMs = 100;
 // attempts 100 ms apart, then the last failure is raised again.
 void SaveStringsRetry(const platform::TStringList &list, const std::string &fileName);
 // The same for the whole content of a stream; true whenever it returns.
-bool SaveStreamRetry(platform::TStream &stream, const std::string &fileName);
+bool SaveStreamRetry(platform::TStream &stream, const std::string &fileName,
+                     SymlinkAtTarget links = SymlinkAtTarget::Follow);
 // Replaces the list's content with the file's lines when the file exists (a missing file leaves
 // the list as it was); retried like the saves.
 void LoadStringsRetry(platform::TStringList &list, const std::string &fileName);

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "foundation/stream_storage.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+// What the explorer and the render server say to each other: one request and one reply per
+// connection, each a set of named values. The server matches page images by TempFileName only,
+// without regard to letter case.
+namespace foundation {
+
+// The render server's name; its socket is this name in the per-user runtime folder.
+inline constexpr const char *RenderServerName = "LARKSPAN-PDF-RENDER-SERVER";
+std::filesystem::path RenderServerSocket(const std::filesystem::path &runtimeFolder);
+
+// The value names.
+namespace render_value {
+inline constexpr const char *StartRender = "StartRender";
+inline constexpr const char *PDFFileName = "PDFFileName";
+inline constexpr const char *CurrentPage = "CurrentPage";
+inline constexpr const char *TempFileName = "TempFileName";
+inline constexpr const char *FindText = "FindText";
+inline constexpr const char *DPI = "DPI";
+}  // namespace render_value
+
+// A request as the server reads it. StartRender true is a RenderStartRequest (the page is queued
+// and the reply carries no values); otherwise it is a RenderPollRequest for TempFileName (the
+// reply carries TempFileName when that page image is finished, no values when not).
+struct RenderRequest {
+    bool StartRender = false;
+    std::string PDFFileName;   // full path of the PDF file
+    std::int32_t CurrentPage = 0;  // 1 = first page
+    std::string TempFileName;  // full path of the JPEG file to write
+    std::string FindText;      // not used by the server
+    std::int32_t DPI = 0;      // 0 means 72
+
+    // Absent values read as "", 0 and false.
+    static RenderRequest Read(const TStreamStorage &values);
+    // The values in the order the protocol writes them: a start request with StartRender,
+    // PDFFileName, CurrentPage, TempFileName, FindText, DPI; a poll with TempFileName alone.
+    TStreamStorage Write() const;
+};
+
+// The reply to a poll: TempFileName when finished, no values otherwise.
+TStreamStorage RenderPollReply(const std::string &finishedTempFileName);
+
+}  // namespace foundation

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "foundation/message_data.h"
+#include "foundation/stream_storage.h"
+#include "platform/qt/ipc/pipe_server.h"
+#include "renderserver/done_list.h"
+#include "renderserver/page_renderer.h"
+
+#include <any>
+#include <filesystem>
+#include <string>
+
+namespace renderserver {
+
+// The fixed name of the render server's single-instance mutex.
+inline constexpr const char *RenderServerMutexName = "Global\\{3B8E0C52-6F1D-4A97-B2C4-95E7A1D03F68}";
+// Pages are written as JPEG of this quality.
+inline constexpr int RenderJpegQuality = 75;
+
+// The render server: it owns the pipe server and the list of finished pages. Requests arrive on
+// the pipe server's thread; start requests travel through the post queue to the main thread,
+// which renders one page at a time, so polls are answered while a page renders.
+class TIPCServerFrm6A6FA973FAE14DBD8AAF6F490E284CAA {
+public:
+    explicit TIPCServerFrm6A6FA973FAE14DBD8AAF6F490E284CAA(PageRenderer renderer,
+                                                          platform::ipc::PipeServer::Options pipeOptions = {});
+    ~TIPCServerFrm6A6FA973FAE14DBD8AAF6F490E284CAA();
+
+    // On the main thread, with the post queue running: registers the queue handler and starts
+    // the pipe server at socketPath. False, with the reason, when it cannot listen.
+    bool FormCreate(const std::filesystem::path &socketPath, std::string *error = nullptr);
+    // Stops the pipe server first, so no request runs any more, then leaves the post queue.
+    void FormDestroy();
+
+    // On a pipe-server thread: a start request is queued and answered at once with no values; a
+    // poll takes its TempFileName off the done-list and echoes it, or gets no values.
+    void HandleExecuteRequest(const foundation::TMessageData &Request, foundation::TMessageData &Response);
+    // On the main thread: render jobs from the post queue.
+    void HandleQueueMessage(int Id, const std::any &Obj);
+    // On the main thread: renders one page, writes its JPEG and adds it to the done-list. Every
+    // failure is swallowed; a page that fails never reaches the list.
+    void RenderPageJob(const foundation::TStreamStorage &Values);
+
+    TDoneList &DoneList() { return doneList_; }
+
+private:
+    PageRenderer renderer_;
+    TDoneList doneList_;
+    platform::ipc::PipeServer pipe_;
+    bool registered_ = false;
+};
+
+// The program body: single instance, the server until SIGTERM, SIGINT or SIGHUP, a clean end.
+// 0 also when another render server runs; 1 when it cannot start.
+int RenderServerMain(int argc, char **argv, PageRenderer renderer);
+
+}  // namespace renderserver

@@ -1,0 +1,167 @@
+#include "platform/qt/ipc/pipe_client.h"
+#include "platform/qt/ipc/pipe_server.h"
+#include "support/test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+using namespace platform::ipc;
+
+// Echoes the request's values back with the ID upper-cased, and counts the requests it saw.
+struct EchoServer {
+    explicit EchoServer(PipeServer::Options options = {})
+        : server([this](const Frame &request) {
+              ++handled;
+              if (request.id == "throw")
+                  throw std::runtime_error("handler fails");
+              Frame reply = request;
+              for (char &c : reply.id)
+                  c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+              return reply;
+          },
+          std::move(options)) {}
+
+    std::atomic<int> handled{0};
+    PipeServer server;
+};
+
+// A raw connection that sends what a test wants and reports whether the server hung up.
+class RawConnection {
+public:
+    explicit RawConnection(const std::filesystem::path &path) {
+        fd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
+        connected_ = ::connect(fd_, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0;
+    }
+    ~RawConnection() { ::close(fd_); }
+    bool connected() const { return connected_; }
+    void send(const std::vector<std::uint8_t> &bytes) { (void)!::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL); }
+    // Reads until the server closes; the bytes it sent before.
+    std::vector<std::uint8_t> readToEnd() {
+        std::vector<std::uint8_t> out;
+        std::uint8_t buffer[4096];
+        for (;;) {
+            const ssize_t n = ::recv(fd_, buffer, sizeof buffer, 0);
+            if (n <= 0)
+                return out;
+            out.insert(out.end(), buffer, buffer + n);
+        }
+    }
+
+private:
+    int fd_;
+    bool connected_ = false;
+};
+
+class PipeTest : public testing::Test {
+protected:
+    testsupport::TempDir dir;
+    std::filesystem::path socket = dir / "server";
+};
+
+TEST_F(PipeTest, OneRequestGetsOneReplyFromTheServerThread) {
+    EchoServer echo;
+    ASSERT_TRUE(echo.server.Listen(socket));
+    PipeClient client(socket);
+    ASSERT_EQ(client.Execute({"abc", {1, 2, 3}}, 5000, 5000), PipeClient::Outcome::Answered);
+    EXPECT_EQ(client.Reply(), (Frame{"ABC", {1, 2, 3}}));
+    // Many clients at once, each on its own connection.
+    std::vector<std::thread> clients;
+    std::atomic<int> answered{0};
+    for (int i = 0; i < 8; ++i) {
+        clients.emplace_back([&, i] {
+            PipeClient c(socket);
+            const std::uint8_t byte = static_cast<std::uint8_t>(i);
+            if (c.Execute({"x", {byte}}, 5000, 5000) == PipeClient::Outcome::Answered && c.Reply().values == std::vector{byte})
+                ++answered;
+        });
+    }
+    for (auto &t : clients)
+        t.join();
+    EXPECT_EQ(answered, 8);
+}
+
+TEST_F(PipeTest, TheSocketIsForItsUserOnlyAndGoesWithTheServer) {
+    EchoServer echo;
+    // A socket file left behind by a server that died does not stop the next one.
+    testsupport::writeFile(socket, "stale");
+    ASSERT_TRUE(echo.server.Listen(socket));
+    struct stat st {};
+    ASSERT_EQ(::lstat(socket.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISSOCK(st.st_mode));
+    EXPECT_EQ(st.st_mode & 077, 0u);
+    echo.server.Stop();
+    EXPECT_FALSE(std::filesystem::exists(socket));
+    PipeClient client(socket);
+    EXPECT_EQ(client.Execute({}, 200, 200), PipeClient::Outcome::NoServer);
+}
+
+TEST_F(PipeTest, APeerOfAnotherUserIsRefused) {
+    PipeServer::Options options;
+    options.peerUid = [](int) -> std::optional<uid_t> { return ::geteuid() + 1; };
+    EchoServer echo(options);
+    ASSERT_TRUE(echo.server.Listen(socket));
+    PipeClient client(socket);
+    EXPECT_EQ(client.Execute({"a", {}}, 5000, 5000), PipeClient::Outcome::NoReply);
+    EXPECT_EQ(echo.handled, 0);
+    // Credentials that cannot be read count as another user.
+    options.peerUid = [](int) -> std::optional<uid_t> { return std::nullopt; };
+    EchoServer unknown(options);
+    ASSERT_TRUE(unknown.server.Listen(dir / "other"));
+    EXPECT_EQ(PipeClient(dir / "other").Execute({"a", {}}, 5000, 5000), PipeClient::Outcome::NoReply);
+    EXPECT_EQ(unknown.handled, 0);
+}
+
+TEST_F(PipeTest, HostileConnectionsAreClosedAndTheServerGoesOn) {
+    PipeServer::Options options;
+    options.idleTimeoutMs = 50;
+    EchoServer echo(options);
+    ASSERT_TRUE(echo.server.Listen(socket));
+    const std::vector<std::uint8_t> good = EncodeFrame({"ok", {7}});
+    std::vector<std::uint8_t> badMagic = good;
+    badMagic[1] = 0;
+    const std::vector<std::vector<std::uint8_t>> hostile = {
+        badMagic,
+        {'L', 'K', 'R', '1', 0xFF, 0xFF, 0xFF, 0x7F},                   // a length far above the cap
+        std::vector<std::uint8_t>(good.begin(), good.begin() + 10),  // cut short, then silent
+        {},                                                          // connects and says nothing
+        EncodeFrame({"throw", {}}),                                  // the handler fails
+    };
+    for (const auto &bytes : hostile) {
+        RawConnection raw(socket);
+        ASSERT_TRUE(raw.connected());
+        raw.send(bytes);
+        EXPECT_TRUE(raw.readToEnd().empty()) << "no reply to a bad request";
+    }
+    PipeClient client(socket);
+    ASSERT_EQ(client.Execute({"ok", {7}}, 5000, 5000), PipeClient::Outcome::Answered);
+    EXPECT_EQ(client.Reply(), (Frame{"OK", {7}}));
+}
+
+TEST_F(PipeTest, AServerThatNeverAnswersEndsTheClientsWaitAtItsTimeOut) {
+    // A listening socket nobody accepts from: the connection is made, the reply never comes.
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", socket.c_str());
+    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(fd, 4), 0);
+    PipeClient client(socket);
+    EXPECT_EQ(client.Execute({"a", {}}, 1000, 50), PipeClient::Outcome::NoReply);
+    ::close(fd);
+    EXPECT_EQ(PipeClient(dir / "missing").Execute({}, 1000, 50), PipeClient::Outcome::NoServer);
+}
+
+}  // namespace

@@ -1,0 +1,179 @@
+#include "foundation/message_data.h"
+#include "foundation/render_protocol.h"
+#include "platform/named_mutex.h"
+#include "platform/qt/ipc/pipe_client.h"
+#include "renderserver/render_server.h"
+#include "support/test_support.h"
+
+#include <QProcess>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+using foundation::RenderRequest;
+using foundation::TMessageData;
+namespace rv = foundation::render_value;
+using platform::ipc::PipeClient;
+
+// The program itself, with a runtime folder of its own; ended by its pid.
+class Pelmora {
+public:
+    explicit Pelmora(const std::filesystem::path &runtime) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("XDG_RUNTIME_DIR", QString::fromStdString(runtime.string()));
+        process_.setProcessEnvironment(env);
+        process_.setProcessChannelMode(QProcess::ForwardedChannels);
+        process_.start(ORVIK_PELMORA, {});
+        process_.waitForStarted();
+    }
+    ~Pelmora() {
+        if (process_.state() != QProcess::NotRunning) {
+            ::kill(static_cast<pid_t>(process_.processId()), SIGKILL);
+            process_.waitForFinished();
+        }
+    }
+    // Ends the process with signal; its exit code, -1 when the signal killed it.
+    int end(int signal) {
+        ::kill(static_cast<pid_t>(process_.processId()), signal);
+        return waitForExit();
+    }
+    int waitForExit() {
+        process_.waitForFinished(60000);
+        return process_.exitStatus() == QProcess::NormalExit ? process_.exitCode() : -1;
+    }
+    bool running() const { return process_.state() == QProcess::Running; }
+
+private:
+    QProcess process_;
+};
+
+class PelmoraTest : public testing::Test {
+protected:
+    std::filesystem::path folder() const { return runtime / "larkspan"; }
+    std::filesystem::path socket() const { return foundation::RenderServerSocket(folder()); }
+
+    // Waits until the server answers a poll (it starts in its own time).
+    bool waitUntilServing() {
+        for (int i = 0; i < 600; ++i) {
+            if (PipeClient(socket()).Execute(TMessageData{"", poll("/x.jpg")}.ToFrame(), 100, 5000) ==
+                PipeClient::Outcome::Answered)
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return false;
+    }
+
+    static foundation::TStreamStorage poll(const std::string &temp) {
+        RenderRequest request;
+        request.TempFileName = temp;
+        return request.Write();
+    }
+
+    testsupport::TempDir dir;
+    std::filesystem::path runtime = dir.path();
+};
+
+TEST_F(PelmoraTest, RunsOnceInAUserOnlyFolderAndASecondStartEndsAtOnce) {
+    Pelmora first(runtime);
+    ASSERT_TRUE(waitUntilServing());
+    struct stat st {};
+    ASSERT_EQ(::stat(folder().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    ASSERT_EQ(::lstat(socket().c_str(), &st), 0);
+    EXPECT_TRUE(S_ISSOCK(st.st_mode));
+    EXPECT_EQ(st.st_mode & 077, 0u);
+
+    Pelmora second(runtime);
+    EXPECT_EQ(second.waitForExit(), 0);
+    EXPECT_TRUE(first.running());
+    EXPECT_TRUE(waitUntilServing()) << "the second start left the first one's socket alone";
+    EXPECT_EQ(first.end(SIGTERM), 0);
+}
+
+TEST_F(PelmoraTest, EachEndSignalShutsDownCleanly) {
+    for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        Pelmora server(runtime);
+        ASSERT_TRUE(waitUntilServing()) << signal;
+        EXPECT_EQ(server.end(signal), 0) << signal;
+        EXPECT_FALSE(std::filesystem::exists(socket())) << signal;
+        // The lock went with it: the next server may start.
+        auto lock = platform::NamedMutex::Create(folder(), renderserver::RenderServerMutexName,
+                                                 platform::NamedMutex::Ownership::Owned);
+        EXPECT_FALSE(lock.AlreadyExisted()) << signal;
+    }
+}
+
+TEST_F(PelmoraTest, AStaleSocketIsRemovedOnlyByTheServerThatHoldsTheLock) {
+    std::filesystem::create_directories(folder());
+    std::filesystem::permissions(folder(), std::filesystem::perms::owner_all);
+    testsupport::writeFile(socket(), "stale");
+    {
+        auto held = platform::NamedMutex::Create(folder(), renderserver::RenderServerMutexName,
+                                                 platform::NamedMutex::Ownership::Owned);
+        Pelmora refused(runtime);
+        EXPECT_EQ(refused.waitForExit(), 0);
+        EXPECT_EQ(testsupport::readFile(socket()), "stale");
+    }
+    Pelmora server(runtime);
+    EXPECT_TRUE(waitUntilServing());
+    EXPECT_EQ(server.end(SIGTERM), 0);
+}
+
+TEST_F(PelmoraTest, HostileRequestsLeaveTheServerAnsweringCorrectly) {
+    Pelmora server(runtime);
+    ASSERT_TRUE(waitUntilServing());
+    const std::string cache = (dir / "FilePreview").string();
+    const auto send = [&](const std::vector<std::uint8_t> &bytes) {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::snprintf(address.sun_path, sizeof address.sun_path, "%s", socket().c_str());
+        if (::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0) {
+            (void)!::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+            ::shutdown(fd, SHUT_WR);
+            char sink[256];
+            while (::recv(fd, sink, sizeof sink, 0) > 0) {
+            }
+        }
+        ::close(fd);
+    };
+    const auto start = [&](const std::string &file, const std::string &temp) {
+        RenderRequest request;
+        request.StartRender = true;
+        request.PDFFileName = file;
+        request.CurrentPage = 1;
+        request.TempFileName = temp;
+        return TMessageData{"", request.Write()}.ToFrame();
+    };
+    const std::vector<std::uint8_t> good = platform::ipc::EncodeFrame(TMessageData{"", poll("/x.jpg")}.ToFrame());
+    const std::vector<std::vector<std::uint8_t>> hostile = {
+        std::vector<std::uint8_t>(good.begin(), good.end() - 3),                  // truncated
+        {'L', 'K', 'R', '1', 0xFF, 0xFF, 0xFF, 0xFF},                              // huge length
+        platform::ipc::EncodeFrame({"", {3, 0, 0, 0, 'a', 'b', 'c', 0, 0, 0, 0, 0, 0, 0, 0}}),  // odd name length
+        platform::ipc::EncodeFrame({"", {2, 0, 0, 0, 'a', 0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}}),
+        platform::ipc::EncodeFrame(start((dir / "missing.pdf").string(), cache + "/m.jpg")),
+        platform::ipc::EncodeFrame(start("relative.pdf", "relative.jpg")),
+    };
+    for (int round = 0; round < 100; ++round) {
+        for (const auto &bytes : hostile)
+            send(bytes);
+    }
+    PipeClient client(socket());
+    ASSERT_EQ(client.Execute(TMessageData{"id", poll(cache + "/m.jpg")}.ToFrame(), 5000, 5000),
+              PipeClient::Outcome::Answered);
+    const TMessageData reply = TMessageData::FromFrame(client.Reply());
+    EXPECT_EQ(reply.ID, "id");
+    EXPECT_EQ(reply.Data.Count(), 0);
+    EXPECT_FALSE(std::filesystem::exists(cache));
+    EXPECT_EQ(server.end(SIGTERM), 0);
+}
+
+}  // namespace
