@@ -64,7 +64,7 @@ std::string TPDFContentInterpreter::SetColorSpaceOperand(std::string_view name) 
         const std::int64_t channels = n ? n->AsInteger() : 3;
         return channels == 1 ? kDeviceGray : channels == 4 ? kDeviceCMYK : kDeviceRGB;
     }
-    if (kind == "Separation")
+    if (kind == "Separation" || (kind == "DeviceN" && array->GetCount() >= 4))
         return std::string(kSeparationPrefix) + SeparationFor(name, entry, *array)->Key();
     const std::string device = deviceSpaceOf(kind);
     return device.empty() ? kDeviceRGB : device;
@@ -117,10 +117,12 @@ void TPDFContentInterpreter::SetColorFromOperands(bool fill) {
         s.PopOperand();
     } else if (space.starts_with(kSeparationPrefix)) {
         const std::string_view key = std::string_view(space).substr(kSeparationPrefix.size());
-        const double tint = s.PopNumber();
         for (const auto &sep : separations_)
             if (sep->Key() == key) {
-                sep->Evaluate(tint, color, ps);
+                std::vector<double> tints(static_cast<std::size_t>(sep->Components()));
+                for (std::size_t i = tints.size(); i-- > 0;)
+                    tints[i] = s.PopNumber();
+                sep->Evaluate(tints, color, ps);
                 break;
             }
     }

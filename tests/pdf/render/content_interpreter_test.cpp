@@ -319,6 +319,20 @@ TEST(ContentInterpreter, SeparationColours) {
     EXPECT_EQ(color, 0);
 }
 
+TEST(ContentInterpreter, DeviceNColoursTakeOneTintPerColorant) {
+    InterpreterFixture f;
+    f.AddStream(7, "<< /FunctionType 4 /Domain [0 1 0 1] /Range [0 1 0 1 0 1 0 1] >>", "{ 0 0 }");
+    f.Add(6, "[/DeviceN [/Cyan /Spot] /DeviceCMYK 7 0 R]");
+    // A tint transform with another number of inputs than colorants gives the default.
+    f.Add(8, "[/DeviceN [/A /B /C] /DeviceRGB << /FunctionType 2 /Domain [0 1] /C1 [1 0 0] /N 1 >>]");
+    f.Add(9, "[/DeviceN [/Spot] /DeviceRGB << /FunctionType 2 /Domain [0 1] /C0 [1 1 1] /C1 [0 0 1] /N 1 >> << >>]");
+    // Cyan 1 and spot 0.5 as C, M, 0, 0: cyan with half magenta.
+    f.Run("/N2 cs 1 0.5 scn 0 0 m f /N3 cs 1 1 1 scn f /N1 cs 0.5 scn f",
+          "<< /ColorSpace << /N2 6 0 R /N3 8 0 R /N1 9 0 R >> >>");
+    EXPECT_EQ(f.Calls({"SetFillColor"}), "SetFillColor FF8000; SetFillColor 000000; SetFillColor FF8080");
+    EXPECT_EQ(f.interpreter.SeparationColors()[0]->Components(), 2);
+}
+
 TEST(ContentInterpreter, SeparationsOfOneNameInTwoResourceDictionariesStayApart) {
     InterpreterFixture f;
     f.Add(6, "[/Separation /Red /DeviceRGB << /FunctionType 2 /Domain [0 1] /C0 [0 0 0] /C1 [1 0 0] >>]");
