@@ -106,8 +106,11 @@ void readGlyph(TFontByteReader &r, TPDFTTglyfTable &g, std::size_t &budget) {
     }
 }
 
+constexpr std::size_t kCmapBaseEntries = 0x20000;
+constexpr std::size_t kCmapEntriesPerByte = 64;
+
 // budget: codes all subtables together may still map; subtables may be shared or claim huge
-// ranges, and no font maps more than every Unicode value a few times over.
+// ranges.
 void readCmapSubtable(TFontByteReader &r, TPDFTTEncodingRecord &e, std::size_t &budget) {
     const auto add = [&](std::uint32_t code, std::uint16_t glyph) {
         if (budget == 0)
@@ -305,7 +308,9 @@ void TPDFTrueTypeParser::LoadFromText(std::string_view data, int faceIndex) {
         const std::uint32_t cmapAt = Tables[FindTable("cmap")].offset;
         cmap.version = t.U16();
         cmap.numTables = t.U16();
-        std::size_t budget = 4 * 0x110000;
+        // Entries are bounded by the bytes the subtables stand in (two planes plus 64 codes a byte,
+        // far above real fonts): a few hundred bytes of overlapping ranges must not map millions.
+        std::size_t budget = std::min<std::size_t>(4 * 0x110000, kCmapBaseEntries + kCmapEntriesPerByte * t.Size());
         for (int i = 0; i < cmap.numTables && t.Remaining() >= 8; ++i) {
             TPDFTTEncodingRecord e;
             e.platformID = t.U16();

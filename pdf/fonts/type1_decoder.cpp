@@ -117,10 +117,13 @@ TPDFType1Decoder::~TPDFType1Decoder() = default;
 
 bool TPDFType1Decoder::LoadFontFile(std::string_view data, std::int64_t length1, std::int64_t length2,
                                     std::int64_t length3) {
+    // Compared by subtraction: the lengths come from the file and their sum may overflow.
     const auto fits = [&](std::int64_t from, std::int64_t length) {
-        return from >= 0 && length >= 0 && static_cast<std::uint64_t>(from + length) <= data.size();
+        return from >= 0 && length >= 0 && static_cast<std::uint64_t>(from) <= data.size() &&
+               static_cast<std::uint64_t>(length) <= data.size() - static_cast<std::uint64_t>(from);
     };
-    const bool exact = length1 > 0 && length2 > 0 && length3 >= 0 && fits(0, length1 + length2 + length3);
+    const bool exact = length1 > 0 && length2 > 0 && length3 >= 0 && fits(0, length1) && fits(length1, length2) &&
+                       fits(length1 + length2, length3);
     // Real files often state wrong lengths, so the parts are found by their content: the clear
     // text ends at "eexec" and white space, the trailer is the run of zeros before cleartomark.
     std::size_t start = std::string_view::npos;
@@ -266,6 +269,7 @@ bool TPDFType1Decoder::TranslateType1Glyph(const std::string &name) {
     if (code.empty())
         return false;
     Type1State state;
+    state.budget = GlyphOperatorBudget(code.size());
     TranslateType1CharString(code, state, 0);
     return true;
 }

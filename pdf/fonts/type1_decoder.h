@@ -2,6 +2,7 @@
 
 // The glyph source for embedded Type 1 (FontFile) and CFF (FontFile3) font programs.
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -23,6 +24,15 @@ public:
     static constexpr int kMaxSubrDepth = 10;
     // Operators one glyph may execute; bounds subroutines that call each other many times.
     static constexpr int kMaxGlyphOperators = 200000;
+    // Below that, a glyph runs at most a base plus a number of operators per byte of its own
+    // charstring: subroutines shared by many glyphs repeat some work, but never thousands of
+    // times over, so a small font cannot make one glyph cost as much as a large one.
+    static constexpr int kGlyphOperatorBase = 10000;
+    static constexpr int kGlyphOperatorsPerByte = 64;
+    static int GlyphOperatorBudget(std::size_t charStringBytes) {
+        return static_cast<int>(std::min<std::size_t>(
+            kMaxGlyphOperators, kGlyphOperatorBase + kGlyphOperatorsPerByte * std::min<std::size_t>(charStringBytes, kMaxGlyphOperators)));
+    }
     static constexpr int kMaxOperands = 48;
 
     TPDFType1Decoder();

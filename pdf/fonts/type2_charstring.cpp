@@ -12,6 +12,8 @@ namespace {
 
 int subrBias(std::size_t count) { return count < 1240 ? 107 : count < 33900 ? 1131 : 32768; }
 
+constexpr int kMaxStemHints = 96;
+
 }  // namespace
 
 // Stem count and width state belong to the glyph, not to the subroutine being run: a hintmask
@@ -53,6 +55,7 @@ bool TPDFType1Decoder::TranslateType2Glyph(const std::string &name) {
     if (data.empty())
         return false;
     Type2State state;
+    state.budget = GlyphOperatorBudget(data.size());
     TranslateType2CharString(data, state, 0);
     return true;
 }
@@ -104,9 +107,12 @@ void TPDFType1Decoder::TranslateType2CharString(std::string_view code, Type2Stat
                 stems(TGlyphOp::unknown);
             s.widthPending = false;
             const std::size_t bytes = v == 19 ? std::max(1, (s.stems + 7) / 8) : static_cast<std::size_t>((s.stems + 7) / 8);
+            // The mask's bytes follow the stems declared, but no glyph has more than 96 stem hints: bits
+            // past them are dropped, or a glyph declaring millions makes every mask cost millions.
+            const int shown = std::min(s.stems, kMaxStemHints);
             std::vector<double> bits;
-            bits.reserve(s.stems);
-            for (int i = 0; i < s.stems; ++i) {
+            bits.reserve(static_cast<std::size_t>(shown));
+            for (int i = 0; i < shown; ++i) {
                 const std::size_t at = pos + i / 8;
                 bits.push_back(at < code.size() && (byte(at) >> (7 - i % 8) & 1) ? 1 : 0);
             }

@@ -250,6 +250,18 @@ TPDFBitmap TPDFImageDecoder::DecodeMask(TPDFObject *maskObject, bool withEvents,
 void TPDFImageDecoder::DecodeFilters() {
     codec_ = {};
     drawable_ = true;
+    // The size is checked before any filter or codec allocates for it: a negative width wraps to a
+    // huge count, a large one runs out of memory. A JPEG brings its own size, which its reader checks;
+    // fax data bring their own depth.
+    const auto uses = [&](std::string_view name) {
+        return std::any_of(filters_.begin(), filters_.end(), [&](const Filter &f) { return f.name == name; });
+    };
+    if (!uses("DCTDecode") && (!TPDFBitmap::SizeAllowed(format_.Width, format_.Height) ||
+                               (!uses("CCITTFaxDecode") && RowBytesOf(format_) == 0))) {
+        decoded_ = true;
+        picture_ = TPDFBitmap();
+        return;
+    }
     for (const Filter &f : filters_) {
         if (f.name == "FlateDecode" || f.name == "LZWDecode") {
             if (f.name == "FlateDecode") {

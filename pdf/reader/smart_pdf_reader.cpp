@@ -177,7 +177,8 @@ bool TSmartPDFReader::GrowTable(std::int64_t first, std::int64_t count) {
     // Object numbers beyond the PDF limit, or beyond the file's size in bytes (no real file numbers
     // its objects that sparsely), are damage: a small file must not make the table huge.
     const std::int64_t limit = std::min<std::int64_t>(kMaxObjectNumber, std::max<std::int64_t>(fileSize_, 65536)) + 1;
-    if (first < 0 || count <= 0 || first + count > limit)
+    // Compared by subtraction: first + count may overflow for numbers read from the file.
+    if (first < 0 || count <= 0 || count > limit || first > limit - count)
         return false;
     if (static_cast<std::int64_t>(table_.size()) < first + count)
         table_.resize(static_cast<std::size_t>(first + count));
@@ -281,7 +282,7 @@ bool TSmartPDFReader::ReadClassicSection(std::int64_t windowStart, std::size_t x
     // A hybrid file keeps the objects of its object streams in the cross-reference stream named by
     // XRefStm; they belong to this same section.
     if (const TPDFNumeric *stm = number(trailer->GetValue("XRefStm")); stm && stm->GetValue() > 0) {
-        const auto at = static_cast<std::int64_t>(stm->GetValue());
+        const std::int64_t at = stm->AsInteger();
         const std::string head = ReadAt(at, 40);
         const std::size_t d = head.find("<<");
         std::int64_t ignored = 0;
@@ -289,7 +290,7 @@ bool TSmartPDFReader::ReadClassicSection(std::int64_t windowStart, std::size_t x
             ReadXrefStreamSection(at + static_cast<std::int64_t>(d), ignored, true);
     }
     const TPDFNumeric *prev = number(trailer->GetValue("Prev"));
-    next = prev ? static_cast<std::int64_t>(prev->GetValue()) : 0;
+    next = prev ? prev->AsInteger() : 0;
     return true;
 }
 
@@ -314,7 +315,7 @@ bool TSmartPDFReader::ReadXrefStreamSection(std::int64_t dictOffset, std::int64_
         pairs.emplace_back(0, size->AsInteger());
     }
     const TPDFNumeric *prev = number(dict->GetValue("Prev"));
-    next = prev ? static_cast<std::int64_t>(prev->GetValue()) : 0;
+    next = prev ? prev->AsInteger() : 0;
 
     auto *w = pdf_cast<TPDFArray>(dict->GetValue("W"));
     if (!w || w->GetCount() < 3)
@@ -530,15 +531,18 @@ TSmartPDFReader::ObjectStream *TSmartPDFReader::DecodedObjectStream(std::int32_t
     if (dict.GetTypeName() == "ObjStm" && n && first) {
         decoded->first = std::clamp<std::int64_t>(first->AsInteger(), 0, static_cast<std::int64_t>(decoded->data.size()));
         const std::int64_t count = n->AsInteger();
+        const auto size = static_cast<std::int64_t>(decoded->data.size());
         TPDFStructure temp;
         auto *header = pdf_cast<TPDFArray>(
             temp.ParseObject("[ " + decoded->data.substr(0, static_cast<std::size_t>(decoded->first)) + " ]"));
-        if (count > 0 && header && header->GetCount() >= 2 * count) {
+        if (count > 0 && header && count <= header->GetCount() / 2) {
             decoded->pairs.reserve(static_cast<std::size_t>(count));
             for (std::int64_t i = 0; i < count; ++i) {
                 const TPDFNumeric *num = number(header->GetItem(static_cast<int>(2 * i)));
                 const TPDFNumeric *off = number(header->GetItem(static_cast<int>(2 * i + 1)));
-                decoded->pairs.emplace_back(num ? static_cast<std::int32_t>(num->AsInteger()) : 0, off ? off->AsInteger() : 0);
+                // An offset past the data is cut to its size here so that adding First cannot overflow.
+                const std::int64_t offset = off ? std::min(off->AsInteger(), size) : 0;
+                decoded->pairs.emplace_back(num ? static_cast<std::int32_t>(num->AsInteger()) : 0, offset);
             }
         }
     }

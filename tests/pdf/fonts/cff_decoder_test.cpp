@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "pdf/fonts/font_program_builder.h"
@@ -144,6 +146,52 @@ TEST(CFFDecoder, RecursionIsBounded) {
     TPDFType1Decoder decoder;
     ASSERT_TRUE(decoder.LoadCFF(fonttest::BuildCFF(options)));
     EXPECT_EQ(commandsOf(decoder, "A").back(), "endchar");
+}
+
+TEST(CFFDecoder, HintMaskShowsAtMost96Stems) {
+    // Subroutine 0 declares 24 stems; called five times that is 120, past the format's 96. The mask
+    // still takes (120 + 7) / 8 bytes, so the line after it reads right.
+    CharString stems = t2();
+    for (int i = 0; i < 48; ++i)
+        stems.n(i % 2 ? 5 : 10);
+    fonttest::CFFOptions options;
+    options.localSubrs = {stems.op(1).op(11).bytes()};
+    CharString glyph = t2();
+    for (int i = 0; i < 5; ++i)
+        glyph.n(-107).op(10);
+    glyph.op(19).raw(std::string(15, '\xFF')).n(7).n(8).op(5).op(14);
+    options.glyphs = {{0, box(5)}, {34, glyph.bytes()}};
+    TPDFType1Decoder decoder;
+    ASSERT_TRUE(decoder.LoadCFF(fonttest::BuildCFF(options)));
+    ASSERT_TRUE(decoder.PrepareGlyph("A"));
+    const TGlyphCommandList &commands = decoder.Commands();
+    const auto text = commands.ToText();
+    ASSERT_GE(text.size(), 3u);
+    EXPECT_EQ(text[text.size() - 2], "rlineto(7,8)");
+    const std::string &mask = text[text.size() - 3];
+    ASSERT_EQ(mask.rfind("hintmask(", 0), 0u) << mask;
+    EXPECT_EQ(std::count(mask.begin(), mask.end(), ','), 95) << mask;
+}
+
+TEST(CFFDecoder, WorkPerGlyphFollowsItsCharStringSize) {
+    // Each subroutine calls the next four times, nine deep: 4^9 lines from a glyph of a few bytes,
+    // which only the operator budget would stop at 200000.
+    fonttest::CFFOptions options;
+    for (int level = 0; level < 9; ++level) {
+        CharString calls = t2();
+        for (int i = 0; i < 4; ++i)
+            calls.n(level + 1 - 107).op(10);
+        options.localSubrs.push_back(calls.op(11).bytes());
+    }
+    options.localSubrs.push_back(t2().n(1).n(1).op(5).op(11).bytes());
+    const std::string glyph = t2().n(0).n(0).op(21).n(-107).op(10).op(14).bytes();
+    options.glyphs = {{0, box(5)}, {34, glyph}};
+    TPDFType1Decoder decoder;
+    ASSERT_TRUE(decoder.LoadCFF(fonttest::BuildCFF(options)));
+    ASSERT_TRUE(decoder.PrepareGlyph("A"));
+    const std::size_t lines = decoder.Commands().ToText().size();
+    EXPECT_GT(lines, 1000u);
+    EXPECT_LE(lines, static_cast<std::size_t>(TPDFType1Decoder::GlyphOperatorBudget(glyph.size())));
 }
 
 }  // namespace

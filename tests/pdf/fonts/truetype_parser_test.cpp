@@ -196,6 +196,49 @@ TEST(TrueTypeParser, CharacterMapFormat4) {
     EXPECT_EQ(glyphOf(0xFFFF), -1);
 }
 
+TEST(TrueTypeParser, CharacterMapEntriesBoundedByItsBytes) {
+    // One segment mapping every 16-bit code, named by 80 encoding records: a few hundred bytes.
+    std::string sub;
+    put16(sub, 4);
+    put16(sub, 16 + 8 * 2);
+    put16(sub, 0);
+    put16(sub, 4);
+    put16(sub, 0);
+    put16(sub, 0);
+    put16(sub, 0);
+    for (int end : {0xFFFE, 0xFFFF}) put16(sub, end);
+    put16(sub, 0);
+    for (int start : {0, 0xFFFF}) put16(sub, start);
+    for (int delta : {1, 1}) put16(sub, delta);
+    for (int range : {0, 0}) put16(sub, range);
+    const int records = 80;
+    std::string cmap;
+    put16(cmap, 0);
+    put16(cmap, records);
+    for (int i = 0; i < records; ++i) {
+        put16(cmap, 3);
+        put16(cmap, i == 0 ? 1 : 10);
+        put32(cmap, 4 + 8 * records);
+    }
+    FontParts parts;
+    parts.extra = {{"cmap", cmap + sub}};
+    const std::string font = buildFont(parts);
+    ASSERT_LT(font.size(), 1000u);
+    TPDFTrueTypeParser parser;
+    parser.LoadFromText(font);
+    TPDFTTEncodingRecord record;
+    parser.GetCmap(parser.FindCmap(3, 1), record);
+    // The first table is whole; all of them together stay near the font's size, not 80 x 65535.
+    ASSERT_EQ(record.codes.size(), 0xFFFFu);
+    EXPECT_EQ(record.glyphIds[0x41], 0x42);
+    std::size_t total = 0;
+    for (int i = 0; i < records; ++i) {
+        parser.GetCmap(i, record);
+        total += record.codes.size();
+    }
+    EXPECT_LE(total, 0x20000u + 64 * font.size());
+}
+
 TEST(TrueTypeParser, PostNamesAndWidths) {
     std::string post;
     put32(post, 0x20000);

@@ -133,6 +133,8 @@ TEST(Type1Decoder, WrongLengthsAndHexEexecStillLoad) {
         {program.whole() + trailer, 0, 0, 0, false},
         {program.clear + hex + trailer, static_cast<std::int64_t>(program.clear.size()), static_cast<std::int64_t>(hex.size()),
          static_cast<std::int64_t>(trailer.size()), true},
+        // Lengths whose sum overflows: wrong, not undefined.
+        {program.whole(), static_cast<std::int64_t>(program.clear.size()), INT64_MAX, INT64_MAX, false},
     };
     for (const auto &c : cases) {
         TPDFType1Decoder decoder;

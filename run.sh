@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds Orvik and Pelmora (Release) and starts Orvik the way its host
+# program does, on FOLDER or on demo document folders made once.
+# Usage: ./run.sh [FOLDER]
+set -euo pipefail
+cd "$(dirname "$0")"
+root=$PWD
+
+scripts/install-deps.sh
+export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=true
+cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DORVIK_BENCH=OFF >/dev/null
+cmake --build build/release -j "$(nproc)" --target orvik pelmora
+
+if [[ $# -ge 1 ]]; then
+  documents=$(cd "$1" && pwd)
+else
+  demo="${XDG_DATA_HOME:-$HOME/.local/share}/orvik-demo"
+  [[ -d "$demo/Rechnungen" ]] || scripts/make-demo-folder.sh "$demo"
+  # The host names several document folders in the last path component: "title|folder" pairs
+  # separated by "@", beside that component.
+  documents="$demo/Rechnungen|Rechnungen@Briefe|Briefe@Bilder|Bilder"
+fi
+
+# The host passes eleven parameters; Orvik reads the caption (6), the instance number (10) and
+# the document root (11).
+args=(host-1 host-2 host-3 host-4 host-5 "Orvik<br>Demo" host-7 host-8 host-9 0 "$documents")
+if [[ -z "${DISPLAY:-}" && -z "${WAYLAND_DISPLAY:-}" ]]; then
+  echo "no display: starting Orvik under Xvfb"
+  exec xvfb-run -a -s "-screen 0 1400x900x24" build/release/bin/orvik "${args[@]}"
+fi
+exec build/release/bin/orvik "${args[@]}"
