@@ -98,7 +98,11 @@ int HandOverToRunningInstance(const QString &instanceName, const std::filesystem
 }
 
 bool StartRenderServer() {
-    const std::filesystem::path program = platform::FindProgram("pelmora");
+    // ORVIK_RENDER_SERVER names another server program, or with an empty value none (tests).
+    const QByteArray chosen = qgetenv("ORVIK_RENDER_SERVER");
+    if (qEnvironmentVariableIsSet("ORVIK_RENDER_SERVER") && chosen.isEmpty())
+        return false;
+    const std::filesystem::path program = platform::FindProgram(chosen.isEmpty() ? "pelmora" : chosen.toStdString());
     return !program.empty() && platform::StartProgram(program.string(), {}, false) != 0;
 }
 

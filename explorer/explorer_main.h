@@ -50,7 +50,8 @@ private:
 int HandOverToRunningInstance(const QString &instanceName, const std::filesystem::path &runtimeFolder);
 
 // Starts the render server without waiting: "pelmora" from the program's own folder, else from
-// PATH. A server that runs already ends by itself. False when it could not be started.
+// PATH (the environment variable ORVIK_RENDER_SERVER may name another program, or none with an
+// empty value). A server that runs already ends by itself. False when it could not be started.
 bool StartRenderServer();
 
 // Builds the main window from the command line (the host's parameters, args[0] the program).

@@ -22,6 +22,7 @@ public:
         env.insert("XDG_RUNTIME_DIR", QString::fromStdString(runtime.string()));
         env.insert("QT_QPA_PLATFORM", "offscreen");
         env.insert("ORVIK_HANDOVER_LOG", handOverLog);
+        env.insert("ORVIK_RENDER_SERVER", "");  // no render server from the tests
         env.insert("LARKSPAN_COMMON_DOCUMENTS", QString::fromStdString((runtime / "documents").string()));
         process_.setProcessEnvironment(env);
         process_.setProcessChannelMode(QProcess::ForwardedChannels);
