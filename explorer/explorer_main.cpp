@@ -2,6 +2,8 @@
 
 #include "explorer/instance_name.h"
 #include "explorer/orvik_common.h"
+#include "explorer/shell_ex.h"
+#include "explorer/shell_ex_dlg.h"
 #include "foundation/folders.h"
 #include "foundation/str_utils.h"
 #include "foundation/user_mode.h"
@@ -133,6 +135,8 @@ int ExplorerMain(int argc, char **argv, const MainWindowFactory &createMainWindo
         }
     }
 
+    TShellEx shell;
+    shell.SetOpenWithChooser(ChooseOpenWithProgram);
     StartRenderServer();
     std::unique_ptr<QWidget> window = createMainWindow(args);
     std::optional<HandOverReceiver> receiver;
