@@ -36,6 +36,10 @@ class EConvertError : public Exception { using Exception::Exception; };
 // The silent exception: aborts an operation without a message to the user.
 class EAbort : public Exception { using Exception::Exception; };
 
+// Division by zero: integer (idiv, mod) and floating point, with the class library's texts.
+class EDivByZero : public Exception { using Exception::Exception; };
+class EZeroDivide : public Exception { using Exception::Exception; };
+
 class EStreamError : public Exception { using Exception::Exception; };
 class EReadError : public EStreamError { using EStreamError::EStreamError; };
 class EWriteError : public EStreamError { using EStreamError::EStreamError; };
@@ -66,6 +70,8 @@ inline constexpr const char *SInvalidInteger = "'%s' ist kein gültiger Integerw
 inline constexpr const char *SInvalidFloat = "'%s' ist kein gültiger Gleitkommawert";
 inline constexpr const char *SInvalidBoolean = "'%s' ist kein gültiger Boolescher Wert";
 inline constexpr const char *SInvalidVarCast = "Ungültige Variantenumwandlung";
+inline constexpr const char *SDivByZero = "Division durch Null";
+inline constexpr const char *SZeroDivide = "Gleitkommadivision durch Null";
 }  // namespace msg
 
 // Replaces the first "%s" or "%d" of a message template with arg (the way the texts are filled).

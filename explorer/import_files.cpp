@@ -1,0 +1,153 @@
+#include "explorer/import_files.h"
+
+#include "foundation/file_retry.h"
+#include "foundation/folders.h"
+#include "platform/case_fold.h"
+#include "platform/process.h"
+#include "platform/registry.h"
+#include "platform/string_list.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <exception>
+#include <filesystem>
+#include <system_error>
+
+namespace explorer {
+
+namespace {
+
+std::string handOffFile() { return foundation::GetTempDirFolder() + kHttpHandOffFile; }
+
+bool isWebAddress(const std::string &path)
+{
+    std::string lower = platform::AnsiLowerCase(path.substr(0, 6));
+    return lower.starts_with("http:") || lower.starts_with("https:");
+}
+
+// True when file lies in the explorer's own temporary folder: only downloads there are ours to delete.
+bool inOwnTempFolder(const std::string &file)
+{
+    std::error_code ec;
+    auto folder = std::filesystem::weakly_canonical(foundation::GetTempDirFolder(), ec);
+    auto parent = std::filesystem::weakly_canonical(std::filesystem::path(file).parent_path(), ec);
+    return !ec && !folder.empty() && parent == folder;
+}
+
+// Creates the target exclusively so that no other file is ever replaced: a name another process
+// took meanwhile moves on to the next "[n]".
+std::string reserveFreeName(const std::string &folder, const std::string &name)
+{
+    const std::string base = foundation::StripFileExt(name);
+    const std::string ext = name.substr(base.size());
+    std::string candidate = name;
+    for (int n = 1; n < 100000; ++n) {
+        const std::string target = folder + candidate;
+        if (!foundation::SafeFileExists(target)) {
+            int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
+            if (fd >= 0) {
+                ::close(fd);
+                return candidate;
+            }
+            if (errno != EEXIST) return {};
+        }
+        candidate = base + "[" + std::to_string(n) + "]" + ext;
+    }
+    return {};
+}
+
+}  // namespace
+
+std::string GetHostInstallLocation()
+{
+    std::string location = platform::ReadRegistryString(kHostUninstallKey, "InstallLocation");
+    return location.empty() ? location : foundation::IncludeBackslash(location);
+}
+
+void RunDownloadProgram()
+{
+    const std::string install = GetHostInstallLocation();
+    if (install.empty()) return;
+    // The program knows the explorer's temporary folder; it gets the hand-off file by its name.
+    platform::StartProgram(install + kDownloadProgram, {kHttpHandOffFile}, true);
+}
+
+std::string LastUrlSegment(const std::string &url)
+{
+    std::string s = url.substr(0, url.find_first_of("?#"));
+    auto slash = s.find_last_of('/');
+    std::string segment = slash == std::string::npos ? s : s.substr(slash + 1);
+    if (segment == "." || segment == ".." || segment.find('\\') != std::string::npos) return {};
+    return segment;
+}
+
+void THttpCaller::Execute()
+{
+    platform::TStringList list;
+    for (const std::string &url : urls_) list.Add(url);
+    foundation::SaveStringsRetry(list, handOffFile());
+    // An old download of the same name must not be taken for the new one.
+    for (const std::string &url : urls_) {
+        std::string segment = LastUrlSegment(url);
+        if (!segment.empty()) foundation::DeleteFileRetry(foundation::GetTempDirFolder() + segment);
+    }
+    if (runner_) runner_();
+    list.Clear();
+    foundation::LoadStringsRetry(list, handOffFile());
+    urls_.clear();
+    for (int i = 0; i < list.Count(); ++i) urls_.push_back(list[i]);
+}
+
+void FetchUrl(std::string &path, std::string &downloadedFile, const TDownloadRunner &runner)
+{
+    downloadedFile.clear();
+    if (!isWebAddress(path)) return;
+    try {
+        THttpCaller caller(runner);
+        caller.AddUrl(path);
+        caller.Execute();
+        if (!caller.Urls().empty() && foundation::SafeFileExists(caller.Urls().front())) {
+            path = caller.Urls().front();
+            downloadedFile = path;
+        }
+    } catch (...) {
+        foundation::DeleteFileRetry(handOffFile());
+        throw;
+    }
+    foundation::DeleteFileRetry(handOffFile());
+}
+
+std::string ImportFiles(const std::vector<std::string> &files, const std::string &folder,
+                        const TDownloadRunner &runner)
+{
+    std::vector<std::string> downloads;
+    std::string lastName;
+    for (const std::string &entry : files) {
+        try {
+            std::string path = entry, downloaded;
+            FetchUrl(path, downloaded, runner);
+            if (!downloaded.empty()) downloads.push_back(downloaded);
+            if (isWebAddress(path)) continue;  // nothing arrived
+            std::string name = std::filesystem::path(path).filename().string();
+            if (name.empty()) continue;
+            std::string target = reserveFreeName(folder, name);
+            if (target.empty()) continue;
+            try {
+                foundation::CopyFileSafe(path, folder + target);
+                lastName = target;
+            } catch (...) {
+                std::error_code ec;
+                std::filesystem::remove(folder + target, ec);  // the reserved, still empty name
+            }
+        } catch (const std::exception &) {
+            // One entry that fails does not stop the others.
+        }
+    }
+    for (const std::string &file : downloads)
+        if (inOwnTempFolder(file)) foundation::DeleteFileRetry(file);
+    return lastName;
+}
+
+}  // namespace explorer

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+// Copying files into the current folder under names that overwrite nothing, and fetching web
+// addresses first through the host's download program.
+namespace explorer {
+
+// The hand-off file between the explorer and the download program, in the explorer's temporary folder.
+inline constexpr const char *kHttpHandOffFile = "Orvikhttp.txt";
+// The host's install key in the registry; its "InstallLocation" holds the download program.
+inline constexpr const char *kHostUninstallKey =
+    "HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Larkspan_is1";
+inline constexpr const char *kDownloadProgram = "Hoplink";
+
+// Runs the download program with the hand-off file's name and waits for it to end.
+using TDownloadRunner = std::function<void()>;
+// The program's runner: <InstallLocation>/Hoplink "Orvikhttp.txt", started without a shell.
+void RunDownloadProgram();
+
+// The folder the host's product is installed in (with a trailing "/"); empty when unknown.
+std::string GetHostInstallLocation();
+
+// The file name a URL's download would get: the text after the last "/", without query and
+// fragment; empty when that is empty, "." or "..".
+std::string LastUrlSegment(const std::string &url);
+
+// Fetches the URLs through the download program; afterwards Urls() holds the hand-off file's lines.
+class THttpCaller {
+public:
+    explicit THttpCaller(TDownloadRunner runner) : runner_(std::move(runner)) {}
+    void AddUrl(const std::string &url) { urls_.push_back(url); }
+    void Execute();
+    const std::vector<std::string> &Urls() const { return urls_; }
+
+private:
+    TDownloadRunner runner_;
+    std::vector<std::string> urls_;
+};
+
+// When path is an http(s) address, fetches it: path and downloadedFile become the local file
+// (downloadedFile stays empty when nothing arrived).
+void FetchUrl(std::string &path, std::string &downloadedFile, const TDownloadRunner &runner);
+
+// Copies each entry into folder (with a trailing "/") under a free name ("a.pdf", "a[1].pdf",
+// ...), fetching addresses first; an entry that fails is skipped. Downloads are deleted after.
+// The name given to the last entry that was copied; empty when none was.
+std::string ImportFiles(const std::vector<std::string> &files, const std::string &folder,
+                        const TDownloadRunner &runner = RunDownloadProgram);
+
+}  // namespace explorer

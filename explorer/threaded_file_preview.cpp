@@ -1,0 +1,188 @@
+#include "explorer/threaded_file_preview.h"
+
+#include "foundation/folders.h"
+#include "foundation/message_data.h"
+#include "foundation/render_protocol.h"
+#include "foundation/str_utils.h"
+#include "platform/clock.h"
+#include "platform/folders.h"
+#include "platform/qt/ipc/pipe_client.h"
+
+#include <exception>
+#include <system_error>
+
+namespace explorer {
+
+namespace rv = foundation::render_value;
+
+TRenderTransport PipeTransport()
+{
+    return [](const foundation::TStreamStorage &request, int connectWaitMs,
+              int readTimeoutMs) -> std::optional<foundation::TStreamStorage> {
+        platform::ipc::PipeClient client(foundation::RenderServerSocket(platform::RuntimeFolder()));
+        foundation::TMessageData message;
+        message.Data = request;
+        if (client.Execute(message.ToFrame(), connectWaitMs, readTimeoutMs) !=
+            platform::ipc::PipeClient::Outcome::Answered)
+            return std::nullopt;
+        return foundation::TMessageData::FromFrame(client.Reply()).Data;
+    };
+}
+
+TThumbJob::TThumbJob(platform::HWND window, TRenderTransport transport)
+    : TQueuedExJob(window), transport_(std::move(transport))
+{
+}
+
+std::optional<foundation::TStreamStorage> TThumbJob::ask(const foundation::TStreamStorage &request)
+{
+    for (int attempt = 0; attempt < kTries; ++attempt) {
+        if (Cancelled()) return std::nullopt;
+        try {
+            if (auto reply = transport_(request, kConnectWaitMs, kReadTimeoutMs)) return reply;
+        } catch (const std::exception &) {
+            // A damaged reply counts as no reply; the next try asks again.
+        }
+    }
+    return std::nullopt;
+}
+
+void TThumbJob::Execute()
+{
+    CopyParamsToResults();
+    const int timeout = Results.ReadInteger("Timeout");
+    foundation::RenderRequest start;
+    start.StartRender = true;
+    start.PDFFileName = Results.ReadString("PDFFileName");
+    start.CurrentPage = Results.ReadInteger("CurrentPage");
+    start.TempFileName = Results.ReadString("TempFileName");
+    start.FindText = Results.ReadString("FindText");
+    start.DPI = Results.ReadInteger("DPI");
+
+    std::string reported;
+    bool renderError = true;
+    std::string errorText = kRenderNotAnswering;
+    try {
+        // Whether or not the start was heard, the polls find out whether the page comes.
+        ask(start.Write());
+
+        foundation::RenderRequest poll;
+        poll.TempFileName = start.TempFileName;
+        const foundation::TStreamStorage pollValues = poll.Write();
+        const int polls = timeout / kPollPauseMs;
+        int count = 1;
+        if (!WaitCancelled(kPollPauseMs)) {
+            for (;;) {
+                std::optional<foundation::TStreamStorage> reply = ask(pollValues);
+                if (!reply) break;  // not answering
+                reported = reply->ReadString(rv::TempFileName);
+                if (!reported.empty()) {
+                    renderError = false;
+                    errorText.clear();
+                    break;
+                }
+                if (WaitCancelled(kPollPauseMs)) break;
+                if (++count > polls) {
+                    errorText = kRenderTimedOut;
+                    break;
+                }
+            }
+        }
+    } catch (const std::exception &) {
+        // Never "finished" after a failure: the window shows the error instead of an old picture.
+        reported.clear();
+        renderError = true;
+        errorText = kRenderNotAnswering;
+    }
+    Results.Clear();
+    Results.WriteString("TempFileName", reported);
+    Results.WriteString("PDFFileName", start.PDFFileName);
+    Results.WriteBoolean("RenderError", renderError);
+    Results.WriteString("RenderErrorText", errorText);
+    TQueuedExJob::Execute();
+}
+
+TThreadedFilePreview::TThreadedFilePreview(TRenderTransport transport, std::filesystem::path cacheFolder)
+    : transport_(std::move(transport)),
+      cacheFolder_(cacheFolder.empty() ? std::filesystem::path(foundation::GetTempDirFolder("FilePreview"))
+                                       : std::move(cacheFolder))
+{
+    std::error_code ec;
+    std::filesystem::create_directories(cacheFolder_, ec);
+}
+
+TThreadedFilePreview::~TThreadedFilePreview()
+{
+    if (KeepCache) return;
+    std::error_code ec;
+    std::filesystem::remove_all(cacheFolder_, ec);
+}
+
+std::string TThreadedFilePreview::PageImageName(const std::string &path, int page) const
+{
+    return (cacheFolder_ / (std::to_string(foundation::ElfHash(path)) + "." + std::to_string(page) + ".jpg")).string();
+}
+
+namespace {
+
+std::optional<std::filesystem::file_time_type> lastWrite(const std::string &path)
+{
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec)) return std::nullopt;
+    auto stamp = std::filesystem::last_write_time(path, ec);
+    if (ec) return std::nullopt;
+    return stamp;
+}
+
+}  // namespace
+
+void TThreadedFilePreview::RequestPageImage(const std::string &path, int page, platform::HWND window, int dpi,
+                                            const std::string &findText, int timeoutMs)
+{
+    const std::string image = PageImageName(path, page);
+    const std::optional<std::filesystem::file_time_type> stamp = lastWrite(path);
+    std::error_code ec;
+    if (stamp && std::filesystem::is_regular_file(image, ec)) {
+        auto known = times_.find(path);
+        auto owner = imageOwners_.find(image);
+        if (known != times_.end() && known->second == *stamp && owner != imageOwners_.end() && owner->second == path) {
+            foundation::TStreamStorage cached;
+            cached.WriteString("TempFileName", image);
+            cached.WriteString("PDFFileName", path);
+            cached.WriteBoolean("RenderError", false);
+            foundation::TQueuedExJob::PostStorage(window, cached, 0);
+            return;
+        }
+    }
+    // A page image of an older state of the file (or of another file with the same hash) must not
+    // be taken for the new one if this render fails.
+    std::filesystem::remove(image, ec);
+    if (stamp) times_[path] = *stamp;
+    imageOwners_[image] = path;
+
+    auto job = std::make_unique<TThumbJob>(window, transport_);
+    job->SetParam("Timeout", timeoutMs);
+    job->SetParam("DPI", dpi);
+    job->SetParam("CurrentPage", page);
+    job->SetParam("PDFFileName", path);
+    job->SetParam("TempFileName", image);
+    job->SetParam("FindText", findText);
+    foundation::TQueuedJob::Queue(std::move(job), true);
+}
+
+void TThreadedFilePreview::DecodePreviewResult(platform::MessageEvent &message, TFilePreviewRecord &rec)
+{
+    if (message.message() != platform::WM_JOBRESULT) {
+        rec.Valid = false;
+        return;
+    }
+    std::unique_ptr<foundation::TQueuedExJob> job = foundation::TQueuedExJob::CreateFromMessage(message);
+    if (!job) return;
+    rec.PDFFileName = job->Results.ReadString("PDFFileName");
+    rec.TempFileName = job->Results.ReadString("TempFileName");
+    rec.RenderError = job->Results.ReadBoolean("RenderError");
+    rec.RenderErrorText = job->Results.ReadString("RenderErrorText");
+    rec.Valid = true;
+}
+
+}  // namespace explorer

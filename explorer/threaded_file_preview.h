@@ -1,0 +1,83 @@
+#pragma once
+
+#include "foundation/queued_job.h"
+#include "foundation/stream_storage.h"
+#include "platform/qt/messages.h"
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+
+// The explorer's client of the render server: page images come from the cache folder while they
+// are valid, otherwise a job on the global job thread asks the server and polls until the page is
+// finished, then posts the outcome to the window as WM_JOBRESULT.
+namespace explorer {
+
+struct TFilePreviewRecord {
+    std::string TempFileName;  // the page image to load; empty after a failed render
+    std::string PDFFileName;   // the PDF the result belongs to
+    bool Valid = false;        // the message was a preview result
+    bool RenderError = false;  // the server did not deliver the page
+    std::string RenderErrorText;
+};
+
+inline constexpr const char *kRenderNotAnswering = "PDF Render antwortet nicht.";
+inline constexpr const char *kRenderTimedOut = "PDF Render Zeitüberschreitung.";
+
+// One request to the render server: the reply's values, or nothing when no complete reply came.
+using TRenderTransport = std::function<std::optional<foundation::TStreamStorage>(
+    const foundation::TStreamStorage &request, int connectWaitMs, int readTimeoutMs)>;
+
+// The real transport: the render server's socket in the per-user runtime folder.
+TRenderTransport PipeTransport();
+
+class TThumbJob : public foundation::TQueuedExJob {
+public:
+    TThumbJob(platform::HWND window, TRenderTransport transport);
+    void Execute() override;
+
+    static constexpr int kTries = 3;
+    static constexpr int kConnectWaitMs = 5000;
+    static constexpr int kReadTimeoutMs = 1000;
+    static constexpr int kPollPauseMs = 100;
+
+private:
+    std::optional<foundation::TStreamStorage> ask(const foundation::TStreamStorage &request);
+    TRenderTransport transport_;
+};
+
+class TThreadedFilePreview {
+public:
+    // cacheFolder: where page images go ("FilePreview" in the temporary folder by default).
+    explicit TThreadedFilePreview(TRenderTransport transport = PipeTransport(), std::filesystem::path cacheFolder = {});
+    // Deletes the cache folder unless KeepCache is set.
+    ~TThreadedFilePreview();
+    TThreadedFilePreview(const TThreadedFilePreview &) = delete;
+    TThreadedFilePreview &operator=(const TThreadedFilePreview &) = delete;
+
+    // On the main thread; returns at once. The answer arrives as WM_JOBRESULT at window.
+    void RequestPageImage(const std::string &path, int page, platform::HWND window, int dpi,
+                          const std::string &findText, int timeoutMs);
+    // Fills rec from a WM_JOBRESULT (Valid true); any other message leaves Valid false.
+    static void DecodePreviewResult(platform::MessageEvent &message, TFilePreviewRecord &rec);
+
+    void ClearTimes() { times_.clear(); }
+    int TimeCount() const { return static_cast<int>(times_.size()); }
+    const std::filesystem::path &CacheFolder() const { return cacheFolder_; }
+    // The page-image file of a page: the ElfHash of the path text and the page number.
+    std::string PageImageName(const std::string &path, int page) const;
+
+    bool KeepCache = false;
+
+private:
+    TRenderTransport transport_;
+    std::filesystem::path cacheFolder_;
+    // The PDF's last-write time at the last request that went to the server, by exact path.
+    std::map<std::string, std::filesystem::file_time_type> times_;
+    // Which PDF each page image was last asked for: two paths with one hash share file names.
+    std::map<std::string, std::string> imageOwners_;
+};
+
+}  // namespace explorer

@@ -1,0 +1,199 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <set>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "pdf/canvas/generic_canvas.h"
+#include "pdf/canvas/matrix.h"
+#include "pdf/images/color_manager.h"
+#include "pdf/images/image_decoder.h"
+#include "pdf/render/graphics_state.h"
+#include "pdf/render/image_cache.h"
+#include "pdf/render/operand_stack.h"
+#include "pdf/render/separation_color.h"
+
+namespace pdf {
+
+class TPDFContentInterpreter;
+class TPDFEPSEmitter;
+class TPDFObject;
+class TPDFIndRef;
+class TPDFDictionary;
+class TPDFStream;
+class TPDFStructure;
+class TPDFArray;
+
+// The text operators plug in here (BT, ET, Tf, Tc, Tw, Tz, TL, Ts, Tr, Td, TD, Tm, T*, Tj, TJ, ', ").
+// One instance serves a whole render, nested interpretations included, so it may keep the current
+// font between them.
+class TPDFTextOperators {
+public:
+    virtual ~TPDFTextOperators() = default;
+    // Carries out op when it is a text operator and returns true; false lets the interpreter push it
+    // like an operand. Called only for tokens that start with a letter or a quote and are no
+    // operator of the interpreter's own.
+    virtual bool Execute(TPDFContentInterpreter &interpreter, std::string_view op) = 0;
+    // Q and Do brought back a saved graphics state: select the font that state names again.
+    virtual void SelectFontOperand(TPDFContentInterpreter &interpreter) = 0;
+};
+
+// The content-stream interpreter: carries out the operators of page contents, form XObjects,
+// annotation appearances and Type 3 glyph procedures on a canvas (or on an EPS emitter). One
+// instance serves one render; every nested content gets its own graphics state stack, operand
+// stack and text, and shares the device matrix, canvas, caches and error text.
+class TPDFContentInterpreter {
+public:
+    TPDFContentInterpreter();
+    ~TPDFContentInterpreter();
+    TPDFContentInterpreter(const TPDFContentInterpreter &) = delete;
+    TPDFContentInterpreter &operator=(const TPDFContentInterpreter &) = delete;
+
+    // ---- Set by the renderer before interpreting --------------------------------------------
+    // Output resolution; the one-pixel line width of "w 0" and image display sizes depend on it.
+    double DPI = 72;
+    // The object of a reference (the document's decrypted, cached lookup). When unset, references
+    // resolve through their structure's own resolve event.
+    TPDFObjectResolver OnResolve;
+    // Passed to image decoders for the streams they read behind references.
+    TPDFStreamEvent OnBeforeStream, OnAfterStream;
+    // Colour conversion for device colours and images; the interpreter's own when unset (not owned).
+    const TPDFColorManager *ColorManager = nullptr;
+    // The text operators; without them text operators are pushed like operands (not owned).
+    TPDFTextOperators *TextOperators = nullptr;
+    // When set the interpreter writes EPS instead of drawing on the canvas (not owned).
+    TPDFEPSEmitter *EPS = nullptr;
+    // Upper bound of tokens one top-level interpretation carries out, nested contents included;
+    // past it the interpretation ends with an error text.
+    std::int64_t MaxTokens = 50'000'000;
+
+    // Interprets a page dictionary (its Contents with its inherited Resources) or a stream (a form
+    // XObject or annotation appearance, read only when reached through reference). Exceptions end
+    // the interpretation and leave their text in ErrorText(); nothing is thrown.
+    void InterpretContent(TPDFGenericCanvas &canvas, TPDFObject *object, const TPDFIndRef *reference);
+    // Runs a Type 3 glyph procedure nested in the current interpretation: the device matrix is the
+    // glyph matrix, drawing goes to canvas, the graphics state starts as a copy of the current one.
+    // d0 and d1 take their operands; after d1 colour operators do nothing (an uncoloured glyph).
+    // Exceptions pass to the caller; the device matrix and canvas come back in every case.
+    void InterpretGlyph(TPDFGenericCanvas &canvas, std::string_view procedure, TPDFDictionary *resources,
+                        const TPDFMatrix &glyphMatrix);
+
+    // Empty, or "Rendering exception: <message>" CR LF "Token position <n>" of the last failure.
+    const std::string &ErrorText() const { return errorText_; }
+    void SetErrorText(std::string text) { errorText_ = std::move(text); }
+
+    // ---- What the text operators and the renderer use while interpreting ---------------------
+    TPDFGraphicsState &State() { return frame().state; }
+    TPDFOperandStack &Operands() { return frame().operands; }
+    // The number of operands the last [ ... ] collected (TJ, d); Tj and ' set it to 1.
+    int ArrayCount() const { return frame().arrayCount; }
+    void SetArrayCount(int count) { frame().arrayCount = count; }
+    TPDFDictionary *Resources() const { return frame().resources; }
+    // The 1-based read position in the current content (behind the last token).
+    std::size_t Position() const { return frame().position + 1; }
+    // The canvas of the running interpretation; nullptr outside one.
+    TPDFGenericCanvas *Canvas() const { return canvas_; }
+    // Maps user space to device pixels; cm, forms and text showing change it.
+    const TPDFMatrix &DeviceMatrix() const { return deviceMatrix_; }
+    void SetDeviceMatrix(const TPDFMatrix &m) { deviceMatrix_ = m; }
+    TPDFPoint TransformPoint(double x, double y) const { return pdf::TransformPoint(deviceMatrix_, {x, y}); }
+    // The owner of the object being interpreted (references written as text are parsed into it).
+    TPDFStructure *Structure() const { return structure_; }
+    // obj with a reference resolved (nullptr stays nullptr).
+    TPDFObject *ResolveObject(TPDFObject *obj) const;
+    // The value of key in dict with a reference resolved; nullptr when absent.
+    TPDFObject *ResolvedValue(const TPDFDictionary *dict, std::string_view key) const;
+    // The same lookup as a resolver for the image decoder and the functions.
+    TPDFObjectResolver Resolver() const;
+    // The value of key (resolved) in dict or, when absent, along its Parent chain; nullptr at the end.
+    TPDFObject *GetInheritedValue(const TPDFDictionary *dict, std::string_view key) const;
+    const TPDFColorManager &Colors() const { return ColorManager ? *ColorManager : ownColors_; }
+
+    // Pen, dash, cap, join, stroke colour and alpha of the state onto the canvas.
+    void ApplyStrokeState();
+    // Fill alpha, fill rule (1 nonzero, 2 even-odd) and fill colour onto the canvas.
+    void ApplyFillState(int rule);
+    // The ExtGState resource of the name (with its slash): LW, LC, LJ, Font, CA and ca.
+    void ApplyExtGState(std::string_view name);
+    // q and Q as the operators do them (also around Do).
+    void PushGraphicsState();
+    void PopGraphicsState();
+
+    // Colour spaces and colours (the operators cs/CS and sc/scn/SC/SCN and their device forms).
+    std::string SetColorSpaceOperand(std::string_view name);
+    void SetFillColorFromOperands();
+    void SetStrokeColorFromOperands();
+    // The ColorSpace resource of a name given with or without "/"; nullptr when there is none.
+    TPDFObject *LookupColorSpace(std::string_view name) const;
+    const std::vector<std::unique_ptr<TPDFSeparationColor>> &SeparationColors() const { return separations_; }
+    // The decoded image XObjects of this render.
+    const TPDFImageCache &ImageCache() const { return images_; }
+
+    // Forms nest at most this deep; deeper or self-reaching forms are skipped.
+    static constexpr int kMaxNesting = 28;
+
+private:
+    struct Frame {
+        std::string_view content;
+        std::size_t position = 0;
+        TPDFDictionary *resources = nullptr;
+        TPDFGraphicsState state;
+        std::vector<TPDFGraphicsState> stack;
+        TPDFOperandStack operands;
+        int arrayCount = 0;
+        bool pathBegun = false;
+        bool glyph = false;
+        bool colorLocked = false;
+    };
+
+    Frame &frame() { return *frames_.back(); }
+    const Frame &frame() const { return *frames_.back(); }
+
+    // Carries out the tokens of the top frame up to the end of its content.
+    void Run();
+    void Execute(std::string_view token);
+    bool ExecutePathOperator(std::string_view op);
+    bool ExecuteStateOperator(std::string_view op);
+    bool ExecuteColorOperator(std::string_view op);
+    void CountToken();
+    void CollectArray();
+    double OnePixelWidth(double width) const;
+    void SetDash();
+    void PathPoint(bool move, double x, double y);
+    void BeginPathOnce();
+    void Curve(const TPDFPoint &p1, const TPDFPoint &p2, const TPDFPoint &p3);
+    // Paints the current path: close first, fill with rule (0: no fill), stroke.
+    void Paint(bool close, int fillRule, bool stroke);
+    void SetColorFromOperands(bool fill);
+    TPDFSeparationColor *SeparationFor(std::string_view resourceName, TPDFObject *entry, TPDFArray &array);
+    void PaintShading(std::string_view name);
+    void DrawXObject(std::string_view name);
+    void DrawForm(TPDFStream &form, const TPDFIndRef *reference);
+    void DrawImageXObject(TPDFStream &image, const TPDFIndRef *reference);
+    void DrawInlineImage();
+    void PrepareDecoder(TPDFImageDecoder &decoder) const;
+    std::string ContentText(TPDFObject *object, const TPDFIndRef *reference);
+    void Interpret(std::string_view content, TPDFDictionary *resources, const TPDFGraphicsState *inherit,
+                   bool glyph);
+
+    std::vector<std::unique_ptr<Frame>> frames_;
+    TPDFGenericCanvas *canvas_ = nullptr;
+    TPDFMatrix deviceMatrix_;
+    TPDFStructure *structure_ = nullptr;
+    // Resources of the content that last drew a form (for forms without their own).
+    TPDFDictionary *parentResources_ = nullptr;
+    std::string errorText_;
+    TPDFSimpleColorManager ownColors_;
+    std::vector<std::unique_ptr<TPDFSeparationColor>> separations_;
+    TPDFImageCache images_;
+    // Forms being drawn, by stream and by reference, so that none reaches itself.
+    std::set<const TPDFObject *> formsInProgress_;
+    std::set<std::pair<std::int32_t, std::int32_t>> formRefsInProgress_;
+    std::int64_t tokens_ = 0;
+};
+
+}  // namespace pdf

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "pdf/canvas/bitmap.h"
+#include "pdf/canvas/matrix.h"
+
+namespace pdf {
+
+// What the interpreter writes when it renders to Encapsulated PostScript instead of a canvas.
+// Coordinates are the operands as written in the content (user space).
+class TPDFEPSEmitter {
+public:
+    virtual ~TPDFEPSEmitter() = default;
+    virtual void EmitSave() = 0;
+    virtual void EmitRestore() = 0;
+    virtual void EmitConcat(const TPDFMatrix &m) = 0;
+    virtual void EmitLineWidth(double width) = 0;
+    virtual void EmitLineCap(int cap) = 0;
+    virtual void EmitLineJoin(int join) = 0;
+    virtual void EmitNewPath() = 0;
+    virtual void EmitMoveTo(double x, double y) = 0;
+    virtual void EmitLineTo(double x, double y) = 0;
+    virtual void EmitCurveTo(double x1, double y1, double x2, double y2, double x3, double y3) = 0;
+    // v: the first control point is the current point.
+    virtual void EmitCurveFromCurrent(double x2, double y2, double x3, double y3) = 0;
+    // y: the second control point is the end point.
+    virtual void EmitCurveToEnd(double x1, double y1, double x3, double y3) = 0;
+    virtual void EmitClosePath() = 0;
+    // A PostScript colour command such as "0.5 setgray".
+    virtual void EmitColor(std::string_view psColor) = 0;
+    virtual void EmitFill(bool evenOdd) = 0;
+    virtual void EmitStroke() = 0;
+    virtual void EmitClip(bool evenOdd) = 0;
+    virtual void EmitImage(const TPDFBitmap &picture, const std::string &name) = 0;
+};
+
+}  // namespace pdf

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "pdf/canvas/matrix.h"
+#include "platform/color.h"
+
+namespace pdf {
+
+// Colour-space names of the graphics state besides "Separation:<key>".
+inline constexpr const char *kDeviceGray = "DeviceGray";
+inline constexpr const char *kDeviceRGB = "DeviceRGB";
+inline constexpr const char *kDeviceCMYK = "DeviceCMYK";
+// A tiling or shading pattern: nothing is drawn with it.
+inline constexpr const char *kPatternSpace = "Pattern";
+
+// The graphics state of the content interpreter, copied whole by q and Q. Coordinates of the
+// current point are device pixels; line width and dashes are user units.
+struct TPDFGraphicsState {
+    TPDFPoint CurrentPoint{10, 700};
+    platform::TColor FillColor = 0;
+    std::string FillPSColor;
+    platform::TColor StrokeColor = 0;
+    std::string StrokePSColor;
+    std::string FillColorSpace = kDeviceGray;
+    std::string StrokeColorSpace = kDeviceGray;
+    double LineWidth = 1;
+    int LineCap = 0;
+    int LineJoin = 0;
+    // The device matrix as cm left it; Q brings it back.
+    TPDFMatrix CTM;
+    TPDFMatrix TextMatrix, TextLineMatrix;
+    double HorizontalScaling = 100;
+    double FontSize = 12;
+    // A font resource name with its slash, or the text of a reference ("5 0 R") from gs /Font.
+    std::string FontName;
+    double Leading = 0, CharSpacing = 0, WordSpacing = 0, TextRise = 0;
+    int RenderMode = 0;
+    double StrokeAlpha = 1, FillAlpha = 1;
+    // The canvas save id of the q that pushed this state; 0 when none.
+    int CanvasState = 0;
+    double DashPhase = 0;
+    std::vector<double> DashArray;
+
+    bool FillIsPattern() const { return FillColorSpace == kPatternSpace; }
+    bool StrokeIsPattern() const { return StrokeColorSpace == kPatternSpace; }
+};
+
+}  // namespace pdf

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <tuple>
+
+#include "pdf/images/image_decoder.h"
+
+namespace pdf {
+
+// The decoded image XObjects of one render, by object number and generation, so that an image
+// placed several times is decoded once. Emptied as a whole when the pictures held pass the limit.
+class TPDFImageCache {
+public:
+    // Object number, generation, and the fill colour a stencil mask was decoded with (-1 for others).
+    using Key = std::tuple<std::int32_t, std::int32_t, std::int64_t>;
+    static constexpr std::uint64_t kLimit = 100'000'000;
+
+    // The cached decoder; nullptr on a miss.
+    TPDFImageDecoder *Find(Key key) const;
+    // Empties the cache when it holds more than the limit, then keeps the decoder under key.
+    TPDFImageDecoder *Add(Key key, std::unique_ptr<TPDFImageDecoder> decoder);
+    void Clear();
+    std::uint64_t Total() const { return total_; }
+    std::size_t Count() const { return entries_.size(); }
+
+private:
+    std::map<Key, std::unique_ptr<TPDFImageDecoder>> entries_;
+    std::uint64_t total_ = 0;
+};
+
+}  // namespace pdf

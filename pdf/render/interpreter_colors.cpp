@@ -1,0 +1,192 @@
+// Colour spaces and colour operators of the content interpreter.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "pdf/objects/objects.h"
+#include "pdf/render/content_interpreter.h"
+#include "platform/numeric.h"
+
+namespace pdf {
+
+namespace {
+
+constexpr std::string_view kSeparationPrefix = "Separation:";
+
+std::string_view withoutSlash(std::string_view name) {
+    if (!name.empty() && name.front() == '/')
+        name.remove_prefix(1);
+    return name;
+}
+
+// The device space a colour-space family name stands for; empty for the families that need more.
+std::string deviceSpaceOf(std::string_view family) {
+    if (family == "DeviceGray" || family == "CalGray" || family == "G")
+        return kDeviceGray;
+    if (family == "DeviceRGB" || family == "CalRGB" || family == "Lab" || family == "RGB")
+        return kDeviceRGB;
+    if (family == "DeviceCMYK" || family == "CMYK")
+        return kDeviceCMYK;
+    if (family == "Pattern")
+        return kPatternSpace;
+    return {};
+}
+
+}  // namespace
+
+TPDFObject *TPDFContentInterpreter::LookupColorSpace(std::string_view name) const {
+    const auto *spaces = pdf_cast<TPDFDictionary>(ResolvedValue(frame().resources, "ColorSpace"));
+    return spaces ? ResolvedValue(spaces, withoutSlash(name)) : nullptr;
+}
+
+std::string TPDFContentInterpreter::SetColorSpaceOperand(std::string_view name) {
+    if (name == "/DeviceRGB" || name == "/DeviceGray" || name == "/DeviceCMYK" || name == "/Pattern")
+        return deviceSpaceOf(name.substr(1));
+    const auto *spaces = pdf_cast<TPDFDictionary>(ResolvedValue(frame().resources, "ColorSpace"));
+    TPDFObject *entry = spaces ? spaces->GetValue(withoutSlash(name)) : nullptr;
+    TPDFObject *space = ResolveObject(entry);
+    if (const auto *family = pdf_cast<TPDFName>(space)) {
+        const std::string device = deviceSpaceOf(family->GetValue());
+        return device.empty() ? kDeviceRGB : device;
+    }
+    auto *array = pdf_cast<TPDFArray>(space);
+    const auto *family = array ? pdf_cast<TPDFName>(array->GetItem(0)) : nullptr;
+    if (!family)
+        return kDeviceRGB;
+    const std::string &kind = family->GetValue();
+    if (kind == "ICCBased" && array->GetCount() >= 2) {
+        const auto *profile = pdf_cast<TPDFStream>(ResolveObject(array->GetItem(1)));
+        if (!profile)
+            return kDeviceRGB;
+        const auto *alternate = pdf_cast<TPDFName>(ResolvedValue(&profile->Dictionary(), "Alternate"));
+        if (alternate) {
+            const std::string device = deviceSpaceOf(alternate->GetValue());
+            if (!device.empty())
+                return device;
+        }
+        // Without a usable Alternate the profile's channel count tells the device space.
+        const auto *n = pdf_cast<TPDFNumeric>(ResolvedValue(&profile->Dictionary(), "N"));
+        const std::int64_t channels = n ? n->AsInteger() : 3;
+        return channels == 1 ? kDeviceGray : channels == 4 ? kDeviceCMYK : kDeviceRGB;
+    }
+    if (kind == "Separation")
+        return std::string(kSeparationPrefix) + SeparationFor(name, entry, *array)->Key();
+    const std::string device = deviceSpaceOf(kind);
+    return device.empty() ? kDeviceRGB : device;
+}
+
+TPDFSeparationColor *TPDFContentInterpreter::SeparationFor(std::string_view resourceName, TPDFObject *entry,
+                                                          TPDFArray &array) {
+    // One resource name may stand for different inks in different resource dictionaries: the
+    // object itself tells them apart.
+    std::string identity;
+    if (const auto *ref = pdf_cast<TPDFIndRef>(entry)) {
+        identity = "R" + std::to_string(ref->ObjNum()) + "." + std::to_string(ref->Generation());
+    } else {
+        char buf[32];
+        std::snprintf(buf, sizeof buf, "@%p", static_cast<const void *>(&array));
+        identity = buf;
+    }
+    for (const auto &sep : separations_)
+        if (sep->ResourceName() == resourceName && sep->Identity() == identity)
+            return sep.get();
+    auto sep = std::make_unique<TPDFSeparationColor>(std::string(resourceName), identity,
+                                                     std::to_string(separations_.size()));
+    sep->Load(array, Resolver());
+    separations_.push_back(std::move(sep));
+    return separations_.back().get();
+}
+
+void TPDFContentInterpreter::SetColorFromOperands(bool fill) {
+    Frame &f = frame();
+    if (f.colorLocked)
+        return;
+    TPDFOperandStack &s = f.operands;
+    TPDFGraphicsState &st = f.state;
+    const std::string &space = fill ? st.FillColorSpace : st.StrokeColorSpace;
+    platform::TColor &color = fill ? st.FillColor : st.StrokeColor;
+    std::string &ps = fill ? st.FillPSColor : st.StrokePSColor;
+    if (space == kDeviceRGB) {
+        const double b = s.PopNumber(), g = s.PopNumber(), r = s.PopNumber();
+        color = Colors().RGBToColor({r, g, b});
+        ps = FormatPSNumber(r) + FormatPSNumber(g) + FormatPSNumber(b) + "setrgbcolor";
+    } else if (space == kDeviceCMYK) {
+        const double k = s.PopNumber(), y = s.PopNumber(), m = s.PopNumber(), c = s.PopNumber();
+        color = Colors().RGBToColor(Colors().CMYKToRGB({c, m, y, k}));
+        ps = FormatPSNumber(c) + FormatPSNumber(m) + FormatPSNumber(y) + FormatPSNumber(k) + "setcmykcolor";
+    } else if (space == kDeviceGray) {
+        const double g = s.PopNumber();
+        color = platform::RoundToInt(std::clamp(g, 0.0, 1.0) * 255) * 65793;
+        ps = FormatPSNumber(g) + "setgray";
+    } else if (space == kPatternSpace) {
+        s.PopOperand();
+    } else if (space.starts_with(kSeparationPrefix)) {
+        const std::string_view key = std::string_view(space).substr(kSeparationPrefix.size());
+        const double tint = s.PopNumber();
+        for (const auto &sep : separations_)
+            if (sep->Key() == key) {
+                sep->Evaluate(tint, color, ps);
+                break;
+            }
+    }
+}
+
+void TPDFContentInterpreter::SetFillColorFromOperands() { SetColorFromOperands(true); }
+void TPDFContentInterpreter::SetStrokeColorFromOperands() { SetColorFromOperands(false); }
+
+bool TPDFContentInterpreter::ExecuteColorOperator(std::string_view op) {
+    Frame &f = frame();
+    const bool locked = f.colorLocked;
+    auto setSpace = [&](bool fill, std::string space) {
+        if (!locked)
+            (fill ? f.state.FillColorSpace : f.state.StrokeColorSpace) = std::move(space);
+    };
+    switch (op.front()) {
+    case 'C':
+    case 'c':
+        if (op != "CS" && op != "cs")
+            return false;
+        {
+            const std::string_view name = f.operands.PopOperand();
+            setSpace(op == "cs", SetColorSpaceOperand(name));
+        }
+        return true;
+    case 'S':
+        if (op != "SC" && op != "SCN")
+            return false;
+        SetStrokeColorFromOperands();
+        return true;
+    case 's':
+        if (op == "sc" || op == "scn") {
+            SetFillColorFromOperands();
+            return true;
+        }
+        if (op == "sh") {
+            PaintShading(f.operands.PopOperand());
+            return true;
+        }
+        return false;
+    case 'G':
+    case 'g':
+    case 'R':
+    case 'r':
+    case 'K':
+    case 'k': {
+        const std::string_view base = op.size() == 1 ? op : op == "RG" || op == "rg" ? op.substr(0, 1) : std::string_view();
+        if (base.empty())
+            return false;
+        const char c = base.front();
+        const bool fill = c >= 'a';
+        const char lower = fill ? c : static_cast<char>(c - 'A' + 'a');
+        if (lower == 'r' && op.size() != 2)
+            return false;
+        setSpace(fill, lower == 'g' ? kDeviceGray : lower == 'r' ? kDeviceRGB : kDeviceCMYK);
+        SetColorFromOperands(fill);
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+}  // namespace pdf

@@ -1,0 +1,172 @@
+// Shadings, form and image XObjects and inline images in the content interpreter.
+#include <cmath>
+#include <string>
+
+#include "pdf/images/inline_image.h"
+#include "pdf/objects/objects.h"
+#include "pdf/render/content_interpreter.h"
+#include "pdf/render/eps_emitter.h"
+
+namespace pdf {
+
+namespace {
+
+std::string_view withoutSlash(std::string_view name) {
+    if (!name.empty() && name.front() == '/')
+        name.remove_prefix(1);
+    return name;
+}
+
+// The numbers of an array of exactly count numbers; empty otherwise.
+std::vector<double> exactNumbers(const TPDFObject *obj, int count) {
+    const auto *array = pdf_cast<TPDFArray>(obj);
+    if (!array || array->GetCount() != count)
+        return {};
+    std::vector<double> values;
+    for (int i = 0; i < count; ++i) {
+        const auto *n = pdf_cast<TPDFNumeric>(array->GetItem(i));
+        if (!n)
+            return {};
+        values.push_back(n->GetValue());
+    }
+    return values;
+}
+
+double distance(const TPDFPoint &a, const TPDFPoint &b) {
+    const double d = std::hypot(b.x - a.x, b.y - a.y);
+    return std::isfinite(d) ? d : 0;
+}
+
+}  // namespace
+
+void TPDFContentInterpreter::PaintShading(std::string_view name) {
+    // Shadings are looked up but not drawn.
+    const auto *shadings = pdf_cast<TPDFDictionary>(ResolvedValue(frame().resources, "Shading"));
+    (void)ResolvedValue(shadings, withoutSlash(name));
+}
+
+void TPDFContentInterpreter::PrepareDecoder(TPDFImageDecoder &decoder) const {
+    decoder.SetColorManager(&Colors());
+    decoder.OnResolve = Resolver();
+    decoder.OnBeforeStream = OnBeforeStream;
+    decoder.OnAfterStream = OnAfterStream;
+    decoder.SetMaskColor(frame().state.FillColor);
+}
+
+void TPDFContentInterpreter::DrawXObject(std::string_view name) {
+    const auto *xobjects = pdf_cast<TPDFDictionary>(ResolvedValue(frame().resources, "XObject"));
+    if (!xobjects || !name.starts_with('/'))
+        return;
+    TPDFObject *entry = xobjects->GetValue(name.substr(1));
+    const auto *reference = pdf_cast<TPDFIndRef>(entry);
+    auto *stream = pdf_cast<TPDFStream>(ResolveObject(entry));
+    if (!stream)
+        return;
+    const auto *subtype = pdf_cast<TPDFName>(ResolvedValue(&stream->Dictionary(), "Subtype"));
+    if (!subtype)
+        return;
+    if (subtype->GetValue() == "Form")
+        DrawForm(*stream, reference);
+    else if (subtype->GetValue() == "Image")
+        DrawImageXObject(*stream, reference);
+}
+
+void TPDFContentInterpreter::DrawForm(TPDFStream &form, const TPDFIndRef *reference) {
+    // A form that reaches itself, directly or through others, is drawn once only.
+    const std::pair<std::int32_t, std::int32_t> key =
+        reference ? std::pair{reference->ObjNum(), reference->Generation()} : std::pair{-1, -1};
+    if (frames_.size() >= kMaxNesting || formsInProgress_.contains(&form) ||
+        (reference && formRefsInProgress_.contains(key)))
+        return;
+    const TPDFDictionary &dict = form.Dictionary();
+    const std::vector<double> m = exactNumbers(ResolvedValue(&dict, "Matrix"), 6);
+    if (!m.empty())
+        MatrixMultiply(deviceMatrix_, TPDFMatrix{m[0], m[1], m[2], m[3], m[4], m[5]}, deviceMatrix_);
+    // The form paints nothing outside its box.
+    const std::vector<double> box = exactNumbers(ResolvedValue(&dict, "BBox"), 4);
+    if (box.size() == 4 && !EPS) {
+        const TPDFPoint p[4] = {TransformPoint(box[0], box[1]), TransformPoint(box[2], box[1]),
+                                TransformPoint(box[2], box[3]), TransformPoint(box[0], box[3])};
+        bool usable = true;
+        for (const TPDFPoint &q : p)
+            usable = usable && std::isfinite(q.x) && std::isfinite(q.y);
+        if (usable) {
+            canvas_->BeginPath();
+            canvas_->MoveTo(p[0].x, p[0].y);
+            for (int i = 1; i < 4; ++i)
+                canvas_->LineTo(p[i].x, p[i].y);
+            canvas_->ClosePath();
+            CanvasSetFillMode(*canvas_, 1);
+            canvas_->FlushPath();
+        }
+    }
+    parentResources_ = frame().resources;
+    formsInProgress_.insert(&form);
+    if (reference)
+        formRefsInProgress_.insert(key);
+    struct Done {
+        TPDFContentInterpreter &self;
+        const TPDFObject *form;
+        std::pair<std::int32_t, std::int32_t> key;
+        ~Done() {
+            self.formsInProgress_.erase(form);
+            self.formRefsInProgress_.erase(key);
+        }
+    } done{*this, &form, key};
+    InterpretContent(*canvas_, &form, reference);
+}
+
+void TPDFContentInterpreter::DrawImageXObject(TPDFStream &image, const TPDFIndRef *reference) {
+    // A stencil mask takes the fill colour when it is decoded: each colour is its own picture.
+    const auto *isMask = pdf_cast<TPDFBoolean>(ResolvedValue(&image.Dictionary(), "ImageMask"));
+    const std::int64_t tint = isMask && isMask->GetValue() ? frame().state.FillColor : -1;
+    TPDFImageDecoder *decoder = nullptr;
+    std::unique_ptr<TPDFImageDecoder> single;
+    const TPDFImageCache::Key key{reference ? reference->ObjNum() : 0, reference ? reference->Generation() : 0, tint};
+    if (reference)
+        decoder = images_.Find(key);
+    if (!decoder) {
+        auto fresh = std::make_unique<TPDFImageDecoder>();
+        PrepareDecoder(*fresh);
+        // The size the image is shown at, in inches: the lengths of the mapped unit square's sides
+        // (so that a turned image has a width too).
+        const double dpi = DPI > 0 ? DPI : 72;
+        const TPDFPoint o = TransformPoint(0, 0);
+        fresh->DisplayWidth = distance(o, TransformPoint(1, 0)) / dpi;
+        fresh->DisplayHeight = distance(o, TransformPoint(0, 1)) / dpi;
+        fresh->SetImage(&image);
+        if (reference) {
+            decoder = images_.Add(key, std::move(fresh));
+        } else {
+            single = std::move(fresh);
+            decoder = single.get();
+        }
+    }
+    if (EPS) {
+        std::string name = reference ? reference->GetAsText() : std::string("Image");
+        for (char &c : name)
+            if (c == ' ')
+                c = '.';
+        EPS->EmitImage(decoder->Picture(), name);
+    } else {
+        decoder->Draw(*canvas_, deviceMatrix_);
+    }
+}
+
+void TPDFContentInterpreter::DrawInlineImage() {
+    Frame &f = frame();
+    TPDFInlineImage record;
+    std::size_t position = f.position;
+    if (!ReadInlineImage(f.content, position, record, Resolver(), f.resources))
+        return;
+    f.position = position;
+    TPDFImageDecoder decoder;
+    PrepareDecoder(decoder);
+    decoder.LoadInlineImage(record);
+    if (EPS)
+        EPS->EmitImage(decoder.Picture(), "Inline" + std::to_string(Position()));
+    else
+        decoder.Draw(*canvas_, deviceMatrix_);
+}
+
+}  // namespace pdf

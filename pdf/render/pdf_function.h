@@ -1,0 +1,50 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "pdf/images/image_decoder.h"
+
+namespace pdf {
+
+class TPDFObject;
+class TPDFDictionary;
+
+// A PDF function (sampled, exponential, stitching or PostScript calculator) read once from its
+// dictionary or stream and evaluated many times. Evaluate always sizes the outputs to
+// OutputCount(); an empty interval or a division by zero raises (the interpretation that asked
+// for the colour ends there).
+class TPDFFunction {
+public:
+    virtual ~TPDFFunction() = default;
+    virtual void Evaluate(std::span<const double> inputs, std::vector<double> &outputs) = 0;
+    int InputCount() const { return static_cast<int>(domain_.size() / 2); }
+    int OutputCount() const { return outputs_; }
+
+    // Functions with more inputs or outputs are not made (colour spaces have at most 32 channels).
+    static constexpr int kMaxChannels = 32;
+
+protected:
+    // A function as read; inputs from Domain, outputs from Range (a subclass may set them otherwise).
+    TPDFFunction(const TPDFDictionary &dict, std::vector<double> domain, std::vector<double> range);
+    // x clipped to Domain pair i (unchanged when there is none).
+    double ClipToDomain(int i, double x) const;
+    // Clips the outputs to Range where it has a pair, NaN becoming the lower end.
+    void ClipToRange(std::vector<double> &outputs) const;
+
+    std::vector<double> domain_, range_;
+    int outputs_ = 0;
+};
+
+// ymin + (x − xmin)·(ymax − ymin)/(xmax − xmin); an empty interval raises a division by zero.
+double InterpolateValue(double x, double xmin, double xmax, double ymin, double ymax);
+
+// The function of a dictionary or stream (a reference resolved through resolve, or through the
+// reference's own structure when resolve is unset); nullptr for a missing or unknown FunctionType
+// and for entries that make no usable function.
+std::unique_ptr<TPDFFunction> CreatePDFFunction(TPDFObject *object, const TPDFObjectResolver &resolve);
+
+}  // namespace pdf

@@ -1,0 +1,128 @@
+#include "pdf/render/separation_color.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+
+#include "pdf/objects/objects.h"
+#include "platform/numeric.h"
+
+namespace pdf {
+
+namespace {
+
+TPDFObject *resolved(TPDFObject *obj, const TPDFObjectResolver &resolve) {
+    for (int step = 0; step < 8; ++step) {
+        const auto *ref = pdf_cast<TPDFIndRef>(obj);
+        if (!ref)
+            return obj;
+        obj = resolve ? resolve(*ref) : ref->Resolve();
+    }
+    return nullptr;
+}
+
+// A channel 0..1 (NaN as 0) as a byte.
+int byteOf(double v) { return platform::RoundToInt((std::isnan(v) ? 0 : std::clamp(v, 0.0, 1.0)) * 255); }
+
+// The device space an ICC profile stream stands for: its Alternate, else its channel count.
+std::string iccAlternate(const TPDFStream &profile, const TPDFObjectResolver &resolve) {
+    const TPDFDictionary &dict = profile.Dictionary();
+    if (const auto *alternate = pdf_cast<TPDFName>(resolved(dict.GetValue("Alternate"), resolve)))
+        return alternate->GetValue();
+    const auto *n = pdf_cast<TPDFNumeric>(resolved(dict.GetValue("N"), resolve));
+    const std::int64_t channels = n ? n->AsInteger() : 3;
+    return channels == 1 ? "DeviceGray" : channels == 4 ? "DeviceCMYK" : "DeviceRGB";
+}
+
+}  // namespace
+
+std::string FormatPSNumber(double value) {
+    if (!std::isfinite(value))
+        value = 0;
+    char buf[64];
+    const auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, 3);
+    std::string text(buf, r.ec == std::errc() ? r.ptr : buf);
+    if (text.find('.') != std::string::npos) {
+        while (!text.empty() && text.back() == '0')
+            text.pop_back();
+        if (!text.empty() && text.back() == '.')
+            text.pop_back();
+    }
+    if (text == "-0" || text.empty())
+        text = "0";
+    return text + ' ';
+}
+
+void TPDFSeparationColor::Load(const TPDFArray &array, const TPDFObjectResolver &resolve) {
+    alternate_.clear();
+    colorant_.clear();
+    tintTransform_.reset();
+    cache_.clear();
+    if (const auto *colorant = pdf_cast<TPDFName>(resolved(array.GetItem(1), resolve)))
+        colorant_ = colorant->GetValue();
+    TPDFObject *alternate = resolved(array.GetItem(2), resolve);
+    if (const auto *name = pdf_cast<TPDFName>(alternate)) {
+        alternate_ = name->GetValue();
+    } else if (const auto *space = pdf_cast<TPDFArray>(alternate)) {
+        if (const auto *family = pdf_cast<TPDFName>(resolved(space->GetItem(0), resolve))) {
+            alternate_ = family->GetValue();
+            if (alternate_ == "ICCBased" && space->GetCount() >= 2)
+                if (const auto *profile = pdf_cast<TPDFStream>(resolved(space->GetItem(1), resolve)))
+                    alternate_ = iccAlternate(*profile, resolve);
+        }
+    }
+    if (array.GetCount() >= 4)
+        tintTransform_ = CreatePDFFunction(resolved(array.GetItem(3), resolve), resolve);
+}
+
+void TPDFSeparationColor::Evaluate(double tint, platform::TColor &color, std::string &psColor) {
+    if (tint == 0)
+        tint = 0;  // one key for 0 and -0
+    std::uint64_t key;
+    std::memcpy(&key, &tint, sizeof key);
+    if (const auto it = cache_.find(key); it != cache_.end()) {
+        color = it->second.color;
+        psColor = it->second.psColor;
+        return;
+    }
+    color = 0;
+    psColor = "0.5 setgray";
+    if (tintTransform_ && tintTransform_->InputCount() == 1) {
+        ++evaluations_;
+        const int n = tintTransform_->OutputCount();
+        std::vector<double> out;
+        const double in[1] = {tint};
+        tintTransform_->Evaluate(in, out);
+        if (n == 4 && alternate_ == "DeviceCMYK") {
+            auto ink = [&](double v) {
+                const double k = std::isnan(out[3]) ? 0 : std::clamp(out[3], 0.0, 1.0);
+                v = std::isnan(v) ? 0 : std::clamp(v, 0.0, 1.0);
+                return 1 - std::min(k + (1 - k) * v, 1.0);
+            };
+            color = platform::RGB(static_cast<std::uint8_t>(byteOf(ink(out[0]))),
+                                  static_cast<std::uint8_t>(byteOf(ink(out[1]))),
+                                  static_cast<std::uint8_t>(byteOf(ink(out[2]))));
+            std::vector<double> full;
+            const double one[1] = {1};
+            tintTransform_->Evaluate(one, full);
+            psColor = FormatPSNumber(full[0]) + FormatPSNumber(full[1]) + FormatPSNumber(full[2]) +
+                      FormatPSNumber(full[3]) + "(" + colorant_ + ") findcmykcustomcolor " + FormatPSNumber(tint) +
+                      "setcustomcolor";
+        } else if (n == 3 && (alternate_ == "DeviceRGB" || alternate_ == "CalRGB" || alternate_ == "ICCBased")) {
+            color = platform::RGB(static_cast<std::uint8_t>(byteOf(out[0])), static_cast<std::uint8_t>(byteOf(out[1])),
+                                  static_cast<std::uint8_t>(byteOf(out[2])));
+            psColor = FormatPSNumber(out[0]) + FormatPSNumber(out[1]) + FormatPSNumber(out[2]) + "setrgbcolor";
+        } else if (n == 1 && (alternate_ == "DeviceGray" || alternate_ == "CalGray")) {
+            const auto g = static_cast<std::uint8_t>(byteOf(out[0]));
+            color = platform::RGB(g, g, g);
+            psColor = FormatPSNumber(out[0]) + "setgray";
+        }
+    }
+    // Every new tint is kept; a render that meets very many starts the cache afresh.
+    if (cache_.size() >= 65536)
+        cache_.clear();
+    cache_.emplace(key, Cached{color, psColor});
+}
+
+}  // namespace pdf

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+
+#include "pdf/images/image_decoder.h"
+#include "pdf/render/pdf_function.h"
+#include "platform/color.h"
+
+namespace pdf {
+
+class TPDFArray;
+
+// "0.5 " for 0.5, "1 " for 1: three decimals rounded, trailing zeros and point dropped, one blank.
+std::string FormatPSNumber(double value);
+
+// One Separation colour space met during a render: its alternate space and tint transform, and
+// the colours of the tints it has given so far.
+class TPDFSeparationColor {
+public:
+    // identity: what tells this space from others of the same resource name (its object); key: the
+    // text that names this object in a graphics state's colour space.
+    TPDFSeparationColor(std::string resourceName, std::string identity, std::string key)
+        : resourceName_(std::move(resourceName)), identity_(std::move(identity)), key_(std::move(key)) {}
+
+    // Reads [/Separation colorant alternate tintTransform].
+    void Load(const TPDFArray &array, const TPDFObjectResolver &resolve);
+    // The colour of a tint and its PostScript command; black and "0.5 setgray" without a usable
+    // tint transform.
+    void Evaluate(double tint, platform::TColor &color, std::string &psColor);
+
+    const std::string &ResourceName() const { return resourceName_; }
+    const std::string &Identity() const { return identity_; }
+    const std::string &Key() const { return key_; }
+    const std::string &Alternate() const { return alternate_; }
+    const std::string &Colorant() const { return colorant_; }
+    // How many tints were evaluated through the tint transform (cache misses).
+    int Evaluations() const { return evaluations_; }
+
+private:
+    struct Cached {
+        platform::TColor color;
+        std::string psColor;
+    };
+    std::string resourceName_, identity_, key_;
+    std::string alternate_, colorant_;
+    std::unique_ptr<TPDFFunction> tintTransform_;
+    std::unordered_map<std::uint64_t, Cached> cache_;
+    int evaluations_ = 0;
+};
+
+}  // namespace pdf

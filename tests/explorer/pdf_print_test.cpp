@@ -1,0 +1,146 @@
+#include "explorer/pdf_print.h"
+
+#include "foundation/queued_job.h"
+#include "support/test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QThread>
+
+#include <chrono>
+#include <mutex>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+using foundation::TQueuedExJob;
+
+// A window that keeps the progress texts of WM_JOBRESULT, "" for the final empty result.
+class ProgressWindow : public QObject {
+public:
+    std::vector<std::string> texts;
+    platform::WindowHandle window{this};
+    bool finished = false;
+
+    void waitUntilFinished()
+    {
+        while (!finished) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+
+protected:
+    void customEvent(QEvent *event) override
+    {
+        if (event->type() != platform::MessageEvent::eventType()) return;
+        auto *message = static_cast<platform::MessageEvent *>(event);
+        if (message->message() != platform::WM_JOBRESULT) return;
+        auto job = TQueuedExJob::CreateFromMessage(*message);
+        std::string text = job ? job->GetResultStr("filename") : "";
+        texts.push_back(text);
+        if (text.empty()) finished = true;
+    }
+};
+
+struct SpoolLog {
+    std::mutex mutex;
+    std::vector<std::string> calls;
+    explorer::TPrintSpooler spooler()
+    {
+        return [this](const std::string &printer, const std::string &file) {
+            std::lock_guard guard(mutex);
+            calls.push_back(printer + " " + file);
+            return true;
+        };
+    }
+};
+
+TEST(PrintFiles, TwoFilesTwoCopiesReportEveryStep)
+{
+    foundation::TWorkerThreadPool pool(10);
+    ProgressWindow window;
+    SpoolLog log;
+    explorer::PrintFiles({"/docs/a.pdf", "/docs/b b.txt"}, window.window.handle(),
+                         [] { return explorer::TPrintChoice{"Office", 2}; }, pool, log.spooler(), 0);
+    window.waitUntilFinished();
+    std::vector<std::string> expected = {"Drucken von 4",      "Drucken von 1 von 4", "Drucken von 2 von 4",
+                                         "Drucken von 3 von 4", "Drucken von 4 von 4",
+                                         "Programm schliessen, das kann dauern..", ""};
+    EXPECT_EQ(window.texts, expected);
+    std::vector<std::string> spooled = {"Office /docs/a.pdf", "Office /docs/a.pdf", "Office /docs/b b.txt",
+                                        "Office /docs/b b.txt"};
+    EXPECT_EQ(log.calls, spooled);
+}
+
+TEST(PrintFiles, CancelledDialogOrNoFilesPrintNothing)
+{
+    foundation::TWorkerThreadPool pool(1);
+    SpoolLog log;
+    int asked = 0;
+    auto cancel = [&] {
+        ++asked;
+        return std::optional<explorer::TPrintChoice>();
+    };
+    explorer::PrintFiles({"/docs/a.pdf"}, 0, cancel, pool, log.spooler(), 0);
+    explorer::PrintFiles({}, 0, cancel, pool, log.spooler(), 0);
+    EXPECT_EQ(asked, 1);  // no dialog for an empty list
+    EXPECT_TRUE(log.calls.empty());
+}
+
+// The spooler hands names to lp as arguments, never through a shell: a fake lp logs its argv.
+TEST(PrintFiles, LpGetsTheFileAsOneArgumentAfterTheOptions)
+{
+    testsupport::TempDir dir;
+    std::string fakeLp = (dir / "lp").string();
+    testsupport::writeFile(fakeLp, "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done >> \"$LP_LOG\"\n");
+    ASSERT_EQ(chmod(fakeLp.c_str(), 0755), 0);
+    std::string path = std::string(getenv("PATH") ? getenv("PATH") : "");
+    testsupport::ScopedEnv pathEnv("PATH", (dir.path().string() + ":" + path).c_str());
+    testsupport::ScopedEnv logEnv("LP_LOG", (dir / "argv.txt").string().c_str());
+    EXPECT_TRUE(explorer::SpoolWithLp("Office", "-x; rm -rf $(HOME) \"q\".pdf"));
+    EXPECT_EQ(testsupport::readFile(dir / "argv.txt"), "-d\nOffice\n-n\n1\n--\n-x; rm -rf $(HOME) \"q\".pdf\n");
+}
+
+// A real CUPS queue that writes PDF files (cups-pdf): what reaches it has the input's pages.
+TEST(PrintFiles, RealCupsPdfQueuePrintsThePages)
+{
+    if (geteuid() != 0) GTEST_SKIP() << "the cups-pdf backend writes as root only";
+    ASSERT_TRUE(testsupport::haveTool("lpadmin")) << "cups is installed by scripts/install-deps.sh";
+    ASSERT_TRUE(testsupport::haveTool("gs"));
+    if (testsupport::runCommand("lpstat -r >/dev/null 2>&1") != 0) testsupport::runCommand("cupsd");
+    for (int i = 0; i < 100 && testsupport::runCommand("lpstat -r >/dev/null 2>&1") != 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ASSERT_EQ(testsupport::runCommand("lpadmin -p OrvikTestPDF -v cups-pdf:/ -E "
+                                      "-P /usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd >/dev/null 2>&1"),
+              0);
+    testsupport::TempDir dir;
+    testsupport::writeFile(dir / "three.ps", "%!PS\n/Helvetica findfont 30 scalefont setfont\n"
+                                             "1 1 3 { 100 400 moveto (Page) show 20 string cvs show showpage } for\n");
+    std::string pdf = (dir / "orvik-print-test.pdf").string();
+    ASSERT_EQ(testsupport::runCommand("gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=pdfwrite -sOutputFile='" + pdf +
+                                      "' '" + (dir / "three.ps").string() + "'"),
+              0);
+    std::filesystem::path outDir = std::filesystem::path(getenv("HOME") ? getenv("HOME") : "/root") / "PDF";
+    std::error_code ec;
+    for (auto &old : std::filesystem::directory_iterator(outDir, ec))
+        if (old.path().filename().string().starts_with("orvik-print-test")) std::filesystem::remove(old.path(), ec);
+
+    foundation::TWorkerThreadPool pool(10);
+    ProgressWindow window;
+    explorer::PrintFiles({pdf}, window.window.handle(), [] { return explorer::TPrintChoice{"OrvikTestPDF", 1}; },
+                         pool, explorer::SpoolWithLp, 0);
+    window.waitUntilFinished();
+
+    std::filesystem::path printed;
+    for (int i = 0; i < 600 && printed.empty(); ++i) {  // the queue works in the background
+        for (auto &entry : std::filesystem::directory_iterator(outDir, ec))
+            if (entry.path().filename().string().starts_with("orvik-print-test")) printed = entry.path();
+        if (printed.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    testsupport::runCommand("lpadmin -x OrvikTestPDF >/dev/null 2>&1");
+    ASSERT_FALSE(printed.empty()) << "nothing arrived in " << outDir;
+    ASSERT_EQ(testsupport::runCommand("pdfinfo '" + printed.string() + "' | grep -q '^Pages: *3$'"), 0);
+    std::filesystem::remove(printed, ec);
+}
+
+}  // namespace

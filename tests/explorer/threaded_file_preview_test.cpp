@@ -1,0 +1,221 @@
+#include "explorer/threaded_file_preview.h"
+
+#include "foundation/queue_thread.h"
+#include "foundation/render_protocol.h"
+#include "platform/clock.h"
+#include "support/test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+
+#include <atomic>
+#include <mutex>
+
+namespace {
+
+using explorer::TFilePreviewRecord;
+using explorer::TThreadedFilePreview;
+namespace rv = foundation::render_value;
+
+class PreviewWindow : public QObject {
+public:
+    std::vector<TFilePreviewRecord> results;
+    platform::WindowHandle window{this};
+
+    const TFilePreviewRecord &waitForResult(std::size_t count = 1)
+    {
+        while (results.size() < count) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        return results[count - 1];
+    }
+
+protected:
+    void customEvent(QEvent *event) override
+    {
+        if (event->type() != platform::MessageEvent::eventType()) return;
+        TFilePreviewRecord rec;
+        TThreadedFilePreview::DecodePreviewResult(*static_cast<platform::MessageEvent *>(event), rec);
+        if (rec.Valid) results.push_back(rec);
+    }
+};
+
+// A render server played by the test: it counts starts and polls and answers as scripted.
+struct FakeServer {
+    std::mutex mutex;
+    int starts = 0, polls = 0;
+    bool answers = true;
+    int finishedOnPoll = 0;  // 0: never
+    bool writeImage = true;
+    bool throwOnPoll = false;
+
+    explorer::TRenderTransport transport()
+    {
+        return [this](const foundation::TStreamStorage &values, int connectWait,
+                      int readTimeout) -> std::optional<foundation::TStreamStorage> {
+            EXPECT_EQ(connectWait, 5000);
+            EXPECT_EQ(readTimeout, 1000);
+            std::lock_guard guard(mutex);
+            auto request = foundation::RenderRequest::Read(values);
+            if (request.StartRender) {
+                ++starts;
+                if (!answers) return std::nullopt;
+                if (writeImage) testsupport::writeFile(request.TempFileName, "jpeg");
+                return foundation::TStreamStorage();
+            }
+            ++polls;
+            if (throwOnPoll) throw std::runtime_error("damaged reply");
+            if (!answers) return std::nullopt;
+            return foundation::RenderPollReply(finishedOnPoll && polls >= finishedOnPoll ? request.TempFileName : "");
+        };
+    }
+};
+
+class ThreadedFilePreviewTest : public testing::Test {
+protected:
+    platform::ManualClock clock;
+    platform::ScopedClock scoped{clock};
+    testsupport::TempDir dir;
+    std::string pdf = (dir / "a.pdf").string();
+    void SetUp() override { testsupport::writeFile(pdf, "%PDF-1.4"); }
+};
+
+struct PollCase {
+    const char *name;
+    bool answers;
+    int finishedOnPoll;
+    int timeoutMs;
+    int expectedStarts, expectedPolls;
+    bool error;
+    const char *errorText;
+};
+
+TEST_F(ThreadedFilePreviewTest, TriesWaitsAndPolls)
+{
+    const PollCase cases[] = {
+        {"no server", false, 0, 30000, 3, 3, true, explorer::kRenderNotAnswering},
+        {"finished on the 5th poll", true, 5, 30000, 1, 5, false, ""},
+        {"never finished", true, 0, 1000, 1, 10, true, explorer::kRenderTimedOut},
+        {"time-out below one poll", true, 0, 50, 1, 1, true, explorer::kRenderTimedOut},
+    };
+    for (const PollCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeServer server;
+        server.answers = c.answers;
+        server.finishedOnPoll = c.finishedOnPoll;
+        PreviewWindow window;
+        {
+            foundation::JobQueue queue;
+            TThreadedFilePreview preview(server.transport(), dir / "cache");
+            preview.RequestPageImage(pdf, 2, window.window.handle(), 72, "", c.timeoutMs);
+            const TFilePreviewRecord &rec = window.waitForResult();
+            EXPECT_EQ(rec.PDFFileName, pdf);
+            EXPECT_EQ(rec.RenderError, c.error);
+            EXPECT_EQ(rec.RenderErrorText, c.errorText);
+            EXPECT_EQ(rec.TempFileName, c.error ? "" : preview.PageImageName(pdf, 2));
+        }
+        EXPECT_EQ(server.starts, c.expectedStarts);
+        EXPECT_EQ(server.polls, c.expectedPolls);
+    }
+}
+
+TEST_F(ThreadedFilePreviewTest, FailureInsideTheJobIsAnErrorNeverFinished)
+{
+    FakeServer server;
+    server.throwOnPoll = true;
+    PreviewWindow window;
+    foundation::JobQueue queue;
+    TThreadedFilePreview preview(server.transport(), dir / "cache");
+    preview.RequestPageImage(pdf, 1, window.window.handle(), 72, "", 30000);
+    const TFilePreviewRecord &rec = window.waitForResult();
+    EXPECT_TRUE(rec.RenderError);
+    EXPECT_EQ(rec.TempFileName, "");
+    EXPECT_EQ(server.polls, 3);
+}
+
+TEST_F(ThreadedFilePreviewTest, CachedPageIsShownUntilThePdfChanges)
+{
+    FakeServer server;
+    server.finishedOnPoll = 1;
+    PreviewWindow window;
+    foundation::JobQueue queue;
+    TThreadedFilePreview preview(server.transport(), dir / "cache");
+    const auto hwnd = window.window.handle();
+
+    preview.RequestPageImage(pdf, 1, hwnd, 72, "", 30000);
+    EXPECT_FALSE(window.waitForResult(1).RenderError);
+    EXPECT_EQ(preview.TimeCount(), 1);
+
+    preview.RequestPageImage(pdf, 1, hwnd, 72, "", 30000);  // from the cache: no traffic
+    EXPECT_EQ(window.waitForResult(2).TempFileName, preview.PageImageName(pdf, 1));
+    EXPECT_EQ(server.starts, 1);
+
+    // A newer file (even within the same 2-second step) renders again.
+    auto stamp = std::filesystem::last_write_time(pdf);
+    std::filesystem::last_write_time(pdf, stamp + std::chrono::milliseconds(1));
+    preview.RequestPageImage(pdf, 1, hwnd, 72, "", 30000);
+    EXPECT_FALSE(window.waitForResult(3).RenderError);
+    EXPECT_EQ(server.starts, 2);
+
+    preview.ClearTimes();
+    EXPECT_EQ(preview.TimeCount(), 0);
+    preview.RequestPageImage(pdf, 1, hwnd, 72, "", 30000);
+    window.waitForResult(4);
+    EXPECT_EQ(server.starts, 3);
+
+    // The same path in other letters names other image files, and is rendered by itself.
+    std::string upper = (dir / "A.pdf").string();
+    testsupport::writeFile(upper, "%PDF-1.4");
+    EXPECT_NE(preview.PageImageName(upper, 1), preview.PageImageName(pdf, 1));
+}
+
+TEST_F(ThreadedFilePreviewTest, FailedRenderNeverLeavesTheOldPageImageValid)
+{
+    FakeServer server;
+    server.finishedOnPoll = 1;
+    PreviewWindow window;
+    foundation::JobQueue queue;
+    TThreadedFilePreview preview(server.transport(), dir / "cache");
+    const auto hwnd = window.window.handle();
+    preview.RequestPageImage(pdf, 1, hwnd, 72, "", 30000);
+    window.waitForResult(1);
+
+    std::filesystem::last_write_time(pdf, std::filesystem::last_write_time(pdf) + std::chrono::seconds(5));
+    server.answers = false;
+    preview.RequestPageImage(pdf, 1, hwnd, 72, "", 30000);
+    EXPECT_TRUE(window.waitForResult(2).RenderError);
+    server.answers = true;
+    server.writeImage = false;
+    server.finishedOnPoll = 0;
+    preview.RequestPageImage(pdf, 1, hwnd, 72, "", 200);  // must ask again, not take the old image
+    EXPECT_TRUE(window.waitForResult(3).RenderError);
+}
+
+TEST_F(ThreadedFilePreviewTest, CacheFolderGoesWithTheComponentUnlessKept)
+{
+    FakeServer server;
+    {
+        TThreadedFilePreview preview(server.transport(), dir / "cache");
+        EXPECT_TRUE(std::filesystem::is_directory(dir / "cache"));
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir / "cache"));
+    {
+        TThreadedFilePreview preview(server.transport(), dir / "kept");
+        preview.KeepCache = true;
+    }
+    EXPECT_TRUE(std::filesystem::is_directory(dir / "kept"));
+}
+
+TEST(ThreadedFilePreview, OtherMessagesAreNoPreviewResult)
+{
+    platform::MessageEvent other(platform::WM_FILECOUNT, 0, 0, nullptr);
+    TFilePreviewRecord rec;
+    rec.Valid = true;
+    TThreadedFilePreview::DecodePreviewResult(other, rec);
+    EXPECT_FALSE(rec.Valid);
+    platform::MessageEvent noBlock(platform::WM_JOBRESULT, 0, 0, nullptr);
+    TFilePreviewRecord untouched;
+    TThreadedFilePreview::DecodePreviewResult(noBlock, untouched);
+    EXPECT_FALSE(untouched.Valid);
+}
+
+}  // namespace

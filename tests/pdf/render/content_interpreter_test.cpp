@@ -1,0 +1,347 @@
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <string>
+#include <vector>
+
+#include "pdf/render/content_interpreter.h"
+#include "pdf/render/content_tokenizer.h"
+#include "pdf/render/interpreter_fixture.h"
+
+namespace {
+
+using namespace pdf;
+using pdftest::InterpreterFixture;
+using pdftest::kPathCalls;
+
+std::vector<std::string> tokens(std::string_view text) {
+    std::vector<std::string> out;
+    std::size_t pos = 0;
+    for (std::string_view t = NextContentToken(text, pos); !t.empty(); t = NextContentToken(text, pos))
+        out.emplace_back(t);
+    return out;
+}
+
+TEST(ContentTokenizer, SplitsAsContentStreamsAreWritten) {
+    struct Case {
+        const char *text;
+        std::vector<std::string> expected;
+    } cases[] = {
+        {"1 0 0 1 100 100 cm", {"1", "0", "0", "1", "100", "100", "cm"}},
+        {"(a\\)b) Tj", {"(a\\)b)", "Tj"}},
+        {"(a(b)c)'", {"(a(b)c)", "'"}},
+        {"/F1/F2 12 Tf", {"/F1", "/F2", "12", "Tf"}},
+        {"[(a)-250(b)]TJ", {"[", "(a)", "-250", "(b)", "]", "TJ"}},
+        {"<414243>Tj", {"<414243>", "Tj"}},
+        // A dictionary is no token of its own: it ends at its first ">".
+        {"/P <</MCID 0>> BDC", {"/P", "<</MCID 0>", ">", "BDC"}},
+        // Comments run to the line end, also right behind a word.
+        {"% 0 0 612 792 re f\n1 w", {"1", "w"}},
+        {"S% note\rq", {"S", "q"}},
+        {"(100% sure) Tj", {"(100% sure)", "Tj"}},
+        {"(open", {"(open"}},
+        {"<41", {"<41"}},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(tokens(c.text), c.expected) << c.text;
+    EXPECT_EQ(tokens(std::string("\x00\t\n\f\r q", 7)), std::vector<std::string>{"q"});
+}
+
+struct PathCase {
+    const char *content;
+    const char *calls;
+};
+
+class PathOperators : public ::testing::TestWithParam<PathCase> {};
+
+TEST_P(PathOperators, ReachTheCanvasExactly) {
+    InterpreterFixture f;
+    EXPECT_EQ(f.Run(GetParam().content, "", kPathCalls), GetParam().calls) << GetParam().content;
+    EXPECT_EQ(f.interpreter.ErrorText(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, PathOperators,
+    ::testing::Values(
+        PathCase{"1 0 0 1 100 100 cm 0 0 m 10 0 l S", "BeginPath; MoveTo 100 692; LineTo 110 692; StrokePath"},
+        PathCase{"10 20 30 40 re f", "BeginPath; MoveTo 10 772; LineTo 40 772; LineTo 40 732; LineTo 10 732; "
+                                     "ClosePath; FillPath"},
+        PathCase{"0 0 m 1 2 3 4 5 6 c 7 8 9 10 v 11 12 13 14 y h b*",
+                 "BeginPath; MoveTo 0 792; CurveTo 1 790 3 788 5 786; CurveTo 5 786 7 784 9 782; "
+                 "CurveTo 11 780 13 778 13 778; ClosePath; ClosePath; FillStrokePath"},
+        // One path for two subpaths: BeginPath only on the first m.
+        PathCase{"0 0 m 1 0 l 5 5 m 6 5 l s", "BeginPath; MoveTo 0 792; LineTo 1 792; MoveTo 5 787; LineTo 6 787; "
+                                              "ClosePath; StrokePath"},
+        PathCase{"0 0 m 1 1 l n 2 2 m B", "BeginPath; MoveTo 0 792; LineTo 1 791; FlushPath; BeginPath; "
+                                          "MoveTo 2 790; FillStrokePath"},
+        PathCase{"0 0 10 10 re W n", "BeginPath; MoveTo 0 792; LineTo 10 792; LineTo 10 782; LineTo 0 782; "
+                                     "ClosePath; Clip 1; FlushPath"},
+        PathCase{"0 0 10 10 re W* f*", "BeginPath; MoveTo 0 792; LineTo 10 792; LineTo 10 782; LineTo 0 782; "
+                                       "ClosePath; Clip 2; FillPath"},
+        // Missing operands read as 0; unknown operators and their operands stay inert.
+        PathCase{"5 l", "LineTo 0 787"},
+        PathCase{"/Tag BMC 3 4 m EMC ri i", "BeginPath; MoveTo 3 788"},
+        // Q without q restores no canvas state; q Q pairs do.
+        PathCase{"Q 0 0 m", "BeginPath; MoveTo 0 792"},
+        PathCase{"q 2 0 0 2 0 0 cm Q 1 1 m", "SaveState 1; RestoreState 1; BeginPath; MoveTo 1 791"},
+        PathCase{"q q Q Q Q", "SaveState 1; SaveState 2; RestoreState 2; RestoreState 1"},
+        // A pattern colour paints nothing, but ends the path.
+        PathCase{"/Pattern cs /P0 scn 0 0 5 5 re f", "BeginPath; MoveTo 0 792; LineTo 5 792; LineTo 5 787; "
+                                                     "LineTo 0 787; ClosePath; FlushPath"},
+        PathCase{"/Pattern CS /P0 SCN 0 0 m 1 1 l B", "BeginPath; MoveTo 0 792; LineTo 1 791; FillPath"}));
+
+TEST(ContentInterpreter, PointsThatOverflowNeverReachTheCanvas) {
+    std::string content;
+    for (int i = 0; i < 18; ++i)
+        content += "1000000000000000000 0 0 1000000000000000000 0 0 cm ";
+    InterpreterFixture f;
+    EXPECT_EQ(f.Run(content + "1 1 m 0 0 l 1 1 2 2 3 3 c 0 0 5 5 re f", "", kPathCalls), "BeginPath; FillPath");
+}
+
+TEST(ContentInterpreter, StrokeStateFollowsTheMatrixAndTheDash) {
+    const std::vector<std::string> all = {"SetStroke", "SetLine", "SetDash"};
+    const std::vector<std::string> pen = {"SetLineWidth", "SetDash"};
+    const std::vector<std::string> width = {"SetLineWidth"};
+    const std::vector<std::string> capJoin = {"SetLineJoin", "SetLineCap"};
+    struct Case {
+        const char *content;
+        double dpi;
+        const std::vector<std::string> &prefixes;
+        const char *calls;
+    } cases[] = {
+        {"0 0 m 1 0 l S", 72, all,
+         "SetStrokeAlpha 1; SetStrokeColor 000000; SetLineWidth 1; SetDash [ ] 0; SetLineJoin 0; SetLineCap 0"},
+        // Width 0 is one output pixel at any resolution (the page scale is 2 at 144 DPI).
+        {"0 w 0 0 m S", 144, width, "SetLineWidth 1"},
+        {"2 0 0 2 0 0 cm 0 w 0 0 m S", 144, width, "SetLineWidth 2"},
+        {"/G0 gs 0 0 m S", 144, width, "SetLineWidth 1"},
+        {"3 w [3] 0 d 0 0 m S", 72, pen, "SetLineWidth 3; SetDash [ 1 1 ] 0"},
+        {"[2 1 3] 1 d 0 0 m S", 72, pen, "SetLineWidth 1; SetDash [ 2 1 3 2 1 3 ] 1"},
+        {"[0 0] 0 d 0 0 m S", 72, pen, "SetLineWidth 1; SetDash [ ] 0"},
+        {"[3 -1] 0 d 0 0 m S", 72, pen, "SetLineWidth 1; SetDash [ ] 0"},
+        {"1 0 0 3 0 0 cm 2 w 0 0 m S", 72, width, "SetLineWidth 6"},
+        {"99999999999 J -99999999999 j 0 0 m S", 72, capJoin, "SetLineJoin -2147483648; SetLineCap 2147483647"},
+        {"/G1 gs 0 0 m S", 72, all,
+         "SetStrokeAlpha 0.5; SetStrokeColor 000000; SetLineWidth 4; SetDash [ ] 0; SetLineJoin 1; SetLineCap 2"},
+        // An entry whose Type is not ExtGState is not applied.
+        {"/G2 gs 0 0 m S", 72, width, "SetLineWidth 1"},
+    };
+    const std::string resources = "<< /ExtGState << /G0 << /LW 0 >> /G1 << /Type /ExtGState /LW 4 /LC 2 /LJ 1 "
+                                  "/CA 0.5 >> /G2 << /Type /Font /LW 9 >> >> >>";
+    for (const Case &c : cases) {
+        InterpreterFixture f;
+        f.interpreter.DPI = c.dpi;
+        f.interpreter.SetDeviceMatrix({c.dpi / 72, 0, 0, -c.dpi / 72, 0, 792 * c.dpi / 72});
+        f.Run(c.content, resources);
+        EXPECT_EQ(f.Calls(c.prefixes), c.calls) << c.content;
+    }
+}
+
+TEST(ContentInterpreter, FillStateAndColours) {
+    struct Case {
+        const char *content;
+        const char *calls;
+    } cases[] = {
+        {"0 0 m f", "SetFillAlpha 1; SetFillMode 1; SetFillColor 000000"},
+        {"0.5 g 0 0 m f*", "SetFillAlpha 1; SetFillMode 2; SetFillColor 808080"},
+        // Grey channels are clamped before rounding.
+        {"1.2 g 0 0 m f", "SetFillAlpha 1; SetFillMode 1; SetFillColor FFFFFF"},
+        {"-3 g 0 0 m f", "SetFillAlpha 1; SetFillMode 1; SetFillColor 000000"},
+        {"1 0 0 rg 0 0 m f", "SetFillAlpha 1; SetFillMode 1; SetFillColor 0000FF"},
+        {"1 0 0 0 k 0 0 m f", "SetFillAlpha 1; SetFillMode 1; SetFillColor FFFF00"},
+        {"/DeviceRGB cs 0 0 1 sc 0 0 m f", "SetFillAlpha 1; SetFillMode 1; SetFillColor FF0000"},
+        // Unknown spaces are RGB; an ICC profile without Alternate goes by its channel count.
+        {"/Nowhere cs 0 1 0 scn 0 0 m f", "SetFillAlpha 1; SetFillMode 1; SetFillColor 00FF00"},
+        {"/ICC1 cs 0.5 scn 0 0 m f", "SetFillAlpha 1; SetFillMode 1; SetFillColor 808080"},
+        {"/ICC4 cs 0 0 0 1 scn 0 0 m f", "SetFillAlpha 1; SetFillMode 1; SetFillColor 000000"},
+        {"/Cal cs 0.2 scn 0 0 m f", "SetFillAlpha 1; SetFillMode 1; SetFillColor 333333"},
+        {"/G1 gs 0 0 m f", "SetFillAlpha 0.25; SetFillMode 1; SetFillColor 000000"},
+        {"0 0 1 RG 0 0 m B", "SetFillAlpha 1; SetFillMode 1; SetFillColor 000000"},
+    };
+    InterpreterFixture f;
+    f.AddStream(7, "<< /N 1 >>", "");
+    f.AddStream(8, "<< /N 4 >>", "");
+    const std::string resources = "<< /ColorSpace << /ICC1 [/ICCBased 7 0 R] /ICC4 [/ICCBased 8 0 R] "
+                                  "/Cal [/CalGray << /WhitePoint [1 1 1] >>] >> "
+                                  "/ExtGState << /G1 << /ca 0.25 >> >> >>";
+    for (const Case &c : cases) {
+        f.Run(c.content, resources);
+        EXPECT_EQ(f.Calls({"SetFillAlpha", "SetFillMode", "SetFillColor"}), c.calls) << c.content;
+    }
+}
+
+TEST(ContentInterpreter, JoinsContentsStreamsWithALineEnd) {
+    InterpreterFixture f;
+    f.AddStream(1, "<< >>", "q 2 0 0 2 0 0 cm Q");
+    f.AddStream(2, "<< >>", "q 3 3 m");
+    TPDFDictionary *page = pdf_cast<TPDFDictionary>(f.Parse("<< /Contents [1 0 R 2 0 R] >>"));
+    f.interpreter.InterpretContent(f.canvas, page, nullptr);
+    EXPECT_EQ(f.Calls(kPathCalls), "SaveState 1; RestoreState 1; SaveState 2; BeginPath; MoveTo 3 789");
+}
+
+TEST(ContentInterpreter, InheritsResourcesThroughTheParentChain) {
+    InterpreterFixture f;
+    f.Add(1, "<< /Parent 2 0 R >>");
+    f.Add(2, "<< /Parent 1 0 R /Resources << /ExtGState << /G << /LW 5 >> >> >> >>");
+    auto *page = pdf_cast<TPDFDictionary>(f.Parse("<< /Parent 1 0 R >>"));
+    page->SetValue("Contents", f.structure.NewStream("/G gs 0 0 m S"));
+    f.interpreter.InterpretContent(f.canvas, page, nullptr);
+    EXPECT_EQ(f.Calls({"SetLineWidth"}), "SetLineWidth 5");
+    // A Parent chain that loops ends.
+    auto *lost = pdf_cast<TPDFDictionary>(f.Parse("<< /Parent 1 0 R >>"));
+    f.objects[2] = f.Parse("<< /Parent 1 0 R >>");
+    EXPECT_EQ(f.interpreter.GetInheritedValue(lost, "Resources"), nullptr);
+}
+
+TEST(ContentInterpreter, ErrorTextNamesTheTokenPosition) {
+    InterpreterFixture f;
+    // A tint transform that divides by zero raises while the colour is set.
+    f.AddStream(5, "<< /FunctionType 4 /Domain [0 1] /Range [0 1] >>", "{ 0 div }");
+    const std::string content = "0 0 m 1 1 l S /CS0 cs 0.5 scn 5 5 m S";
+    const std::string calls = f.Run(content, "<< /ColorSpace << /CS0 [/Separation /Spot /DeviceGray 5 0 R] >> >>",
+                                    kPathCalls);
+    EXPECT_EQ(f.interpreter.ErrorText(), "Rendering exception: Gleitkommadivision durch Null\r\nToken position " +
+                                             std::to_string(content.find("scn") + 4));
+    // What was drawn before stays; the rest is skipped.
+    EXPECT_EQ(calls, "BeginPath; MoveTo 0 792; LineTo 1 791; StrokePath");
+    // The next interpretation starts with an empty error text.
+    f.Run("0 0 m");
+    EXPECT_EQ(f.interpreter.ErrorText(), "");
+}
+
+class RecordingText : public TPDFTextOperators {
+public:
+    bool Execute(TPDFContentInterpreter &in, std::string_view op) override {
+        if (op != "Tj" && op != "BT" && op != "TJ")
+            return false;
+        log += std::string(op) + "(" + in.State().FontName + " " + std::to_string(int(in.State().FontSize)) + " " +
+               std::to_string(in.ArrayCount()) + " " + std::string(in.Operands().Item(in.Operands().Count() - 1)) + ") ";
+        return true;
+    }
+    void SelectFontOperand(TPDFContentInterpreter &in) override { log += "select(" + in.State().FontName + ") "; }
+    std::string log;
+};
+
+TEST(ContentInterpreter, TextOperatorsPlugIn) {
+    InterpreterFixture f;
+    RecordingText text;
+    f.interpreter.TextOperators = &text;
+    f.Run("q /G gs BT (a) Tj [(b) 250 (c)] TJ Q Tz", "<< /ExtGState << /G << /Font [5 0 R 9] >> >> >>");
+    EXPECT_EQ(text.log, "BT(5 0 R 9 0 ) Tj(5 0 R 9 0 (a)) TJ(5 0 R 9 3 (c)) select() ");
+    // Without the hook, text operators are inert operands.
+    InterpreterFixture g;
+    EXPECT_EQ(g.Run("BT /F1 12 Tf (a) Tj ET 0 0 m", "", kPathCalls), "BeginPath; MoveTo 0 792");
+}
+
+TEST(ContentInterpreter, FormXObjectsNestAndRestore) {
+    InterpreterFixture f;
+    f.AddStream(3, "<< /Type /XObject /Subtype /Form /Matrix [2 0 0 2 0 0] >>", "0 0 m 10 0 l S");
+    f.AddStream(4, "<< /Type /XObject /Subtype /Form /BBox [0 0 10 10] >>", "0.5 g /Me Do 1 1 m f");
+    f.AddStream(6, "<< /Subtype /Form /Resources << /XObject << /Back 7 0 R >> >> >>", "/Back Do 2 2 m");
+    f.AddStream(7, "<< /Subtype /Form /Resources << /XObject << /Forth 6 0 R >> >> >>", "/Forth Do 3 3 m");
+    const std::string resources = "<< /XObject << /Twice 3 0 R /Me 4 0 R /Loop 6 0 R /PS 9 0 R >> >>";
+    f.AddStream(9, "<< /Subtype /PS >>", "0 0 m");
+    // The form's Matrix scales its drawing; after the Do the old scale holds.
+    EXPECT_EQ(f.Run("/Twice Do 0 0 m 10 0 l S /PS Do /Missing Do", resources, kPathCalls),
+              "SaveState 1; BeginPath; MoveTo 0 792; LineTo 20 792; StrokePath; RestoreState 1; "
+              "BeginPath; MoveTo 0 792; LineTo 10 792; StrokePath; SaveState 2; RestoreState 2; SaveState 3; "
+              "RestoreState 3");
+    // A form that draws itself is drawn once; it clips to its box and inherits the state (grey).
+    EXPECT_EQ(f.Run("/Me Do", resources, {"BeginPath", "MoveTo", "LineTo", "ClosePath", "Clip", "FillPath",
+                                          "SaveState", "RestoreState", "SetFillColor"}),
+              "SaveState 4; BeginPath; MoveTo 0 792; LineTo 10 792; LineTo 10 782; LineTo 0 782; ClosePath; "
+              "Clip 1; SaveState 5; RestoreState 5; BeginPath; MoveTo 1 791; SetFillColor 808080; FillPath; "
+              "RestoreState 4");
+    // Two forms that draw each other end too.
+    EXPECT_EQ(f.Run("/Loop Do", resources, {"MoveTo"}), "MoveTo 3 789; MoveTo 2 790");
+    EXPECT_EQ(f.interpreter.ErrorText(), "");
+}
+
+TEST(ContentInterpreter, DeepNestingIsCapped) {
+    InterpreterFixture f;
+    // Forms 100 .. 160 each draw the next: more levels than the cap (the page is one of them).
+    for (int n = 100; n <= 160; ++n)
+        f.AddStream(n, "<< /Subtype /Form /Resources << /XObject << /N " + std::to_string(n + 1) + " 0 R >> >> >>",
+                    "/N Do 0 0 m");
+    f.Run("/N Do", "<< /XObject << /N 100 0 R >> >>");
+    EXPECT_EQ(f.Calls({"MoveTo"}).size(), std::string("MoveTo 0 792; ").size() * (TPDFContentInterpreter::kMaxNesting - 1) - 2);
+}
+
+TEST(ContentInterpreter, WorkLimitEndsAnInterpretation) {
+    InterpreterFixture f;
+    f.interpreter.MaxTokens = 10;
+    f.Run("1 2 3 4 5 6 7 8 9 10 11 12");
+    EXPECT_EQ(f.interpreter.ErrorText().rfind("Rendering exception: ", 0), 0u);
+}
+
+TEST(ContentInterpreter, GlyphProceduresRunNested) {
+    InterpreterFixture f;
+    struct Glyph : TPDFTextOperators {
+        bool Execute(TPDFContentInterpreter &in, std::string_view op) override {
+            if (op != "Tj")
+                return false;
+            TPDFMatrix m{10, 0, 0, 10, 100, 100};
+            MatrixMultiply(m, m, in.DeviceMatrix());
+            in.InterpretGlyph(*in.Canvas(), "750 0 0 0 750 750 d1 1 0 0 rg 0 0 1 RG 0 0 m 1 0 l 0 1 l h f", nullptr, m);
+            return true;
+        }
+        void SelectFontOperand(TPDFContentInterpreter &) override {}
+    } glyph;
+    f.interpreter.TextOperators = &glyph;
+    // After d1 the glyph keeps the text's colour (green); the matrix comes back afterwards.
+    EXPECT_EQ(f.Run("0 1 0 rg (a) Tj 0 0 m", "", {"MoveTo", "LineTo", "SetFillColor"}),
+              "MoveTo 100 692; LineTo 110 692; LineTo 100 682; SetFillColor 00FF00; MoveTo 0 792");
+}
+
+TEST(ContentInterpreter, SeparationColours) {
+    InterpreterFixture f;
+    f.Add(5, "<< /FunctionType 2 /Domain [0 1] /C0 [0 0 0 0] /C1 [0 1 1 0] /N 1 >>");
+    f.Add(6, "[/Separation /Orange /DeviceCMYK 5 0 R]");
+    f.Add(7, "[/Separation /Grey /DeviceGray << /FunctionType 2 /Domain [0 1] /C0 [1] /C1 [0] >>]");
+    f.Add(8, "[/Separation /Other /DeviceGray << /FunctionType 2 /Domain [0 1] /C0 [0] /C1 [2] >>]");
+    f.Add(9, "[/Separation /None /Lab 5 0 R]");
+    const std::string resources = "<< /ColorSpace << /CS0 6 0 R /CS1 7 0 R /CS2 8 0 R /CS3 9 0 R >> >>";
+    f.Run("/CS0 cs 1 scn 0 0 m f 1 scn f 0.5 scn f /CS1 CS 0.25 SCN S /CS2 cs 1 sc f /CS3 cs 1 sc f", resources);
+    EXPECT_EQ(f.Calls({"SetFillColor", "SetStrokeColor"}),
+              "SetFillColor 0000FF; SetFillColor 0000FF; SetFillColor 8080FF; SetStrokeColor BFBFBF; "
+              "SetFillColor FFFFFF; SetFillColor 000000");
+    ASSERT_EQ(f.interpreter.SeparationColors().size(), 4u);
+    // The same tint twice is evaluated once.
+    EXPECT_EQ(f.interpreter.SeparationColors()[0]->Evaluations(), 2);
+    EXPECT_EQ(f.interpreter.SeparationColors()[0]->Colorant(), "Orange");
+    platform::TColor color = 0;
+    std::string ps;
+    f.interpreter.SeparationColors()[0]->Evaluate(0.3, color, ps);
+    EXPECT_EQ(ps, "0 1 1 0 (Orange) findcmykcustomcolor 0.3 setcustomcolor");
+    f.interpreter.SeparationColors()[3]->Evaluate(0.3, color, ps);
+    EXPECT_EQ(ps, "0.5 setgray");
+    EXPECT_EQ(color, 0);
+}
+
+TEST(ContentInterpreter, SeparationsOfOneNameInTwoResourceDictionariesStayApart) {
+    InterpreterFixture f;
+    f.Add(6, "[/Separation /Red /DeviceRGB << /FunctionType 2 /Domain [0 1] /C0 [0 0 0] /C1 [1 0 0] >>]");
+    f.Add(7, "[/Separation /Blue /DeviceRGB << /FunctionType 2 /Domain [0 1] /C0 [0 0 0] /C1 [0 0 1] >>]");
+    f.AddStream(3, "<< /Subtype /Form /Resources << /ColorSpace << /CS0 7 0 R >> >> >>", "/CS0 cs 1 scn 0 0 m f");
+    f.Run("/CS0 cs 1 scn 0 0 m f /F Do", "<< /ColorSpace << /CS0 6 0 R >> /XObject << /F 3 0 R >> >>");
+    EXPECT_EQ(f.Calls({"SetFillColor"}), "SetFillColor 0000FF; SetFillColor FF0000");
+}
+
+TEST(ContentInterpreter, ImagesDrawThroughTheDecoderAndAreCached) {
+    InterpreterFixture f;
+    f.AddStream(10, "<< /Subtype /Image /Width 2 /Height 1 /ColorSpace /DeviceGray /BitsPerComponent 8 >>",
+                std::string("\x00\xff", 2));
+    const std::string resources = "<< /XObject << /Im 10 0 R >> >>";
+    EXPECT_EQ(f.Run("q 20 0 0 10 5 5 cm /Im Do Q q 0 10 -20 0 50 50 cm /Im Do Q", resources, {"DrawImage"}),
+              "DrawImage 2x1 5 777 25 777 5 787; DrawImage 2x1 30 742 30 732 50 742");
+    EXPECT_EQ(f.interpreter.ImageCache().Count(), 1u);
+}
+
+TEST(ContentInterpreter, InlineImages) {
+    InterpreterFixture f;
+    const std::string content = std::string("q 4 0 0 2 0 0 cm BI /W 2 /H 1 /CS /G /BPC 8 ID ") +
+                                std::string("\x10\x20", 2) + " EI Q 1 1 m BI /W 1 ID";
+    EXPECT_EQ(f.Run(content, "", {"DrawImage", "MoveTo"}), "DrawImage 2x1 0 790 4 790 0 792; MoveTo 1 791");
+}
+
+}  // namespace
