@@ -7,6 +7,7 @@
 #include "ui/text_metrics.h"
 
 #include <QFont>
+#include <QPoint>
 
 class QPainter;
 
@@ -21,6 +22,8 @@ struct TCanvas {
     TColor FontColor = platform::clBlack;
     TColor BrushColor = platform::clNone;
     TColor PenColor = platform::clBlack;
+    // Where the next LineTo starts (ui/gdi.h).
+    QPoint PenPos;
     // Logical resolution pictures are scaled for (96 on a normal screen).
     int PixelsPerInch = 96;
     const TextMetrics *Metrics = &DefaultTextMetrics();

@@ -42,22 +42,21 @@ TSmartPDFInfo::TSmartPDFInfo(TSmartPDFReader &reader, std::string_view password)
 }
 
 void TSmartPDFInfo::ReadEncryptDictionary(TPDFDictionary *encrypt) {
-    if (!reader_.GetTrailerValue("Encrypt")) {
-        state_ = esNone;
-        return;
-    }
+    state_ = reader_.GetTrailerValue("Encrypt") ? ReadSecurityParams(encrypt, params_) : esNone;
+}
+
+int ReadSecurityParams(const TPDFDictionary *encrypt, TSecurityParams &params, int cryptFilterDefaultBits) {
     if (!encrypt) {
         // An Encrypt entry we cannot read: encrypted, but nothing we understand.
-        state_ = esEncrypted;
-        return;
+        return esEncrypted;
     }
     const std::string filter = nameOf(encrypt->GetValue("Filter"));
     const int v = static_cast<int>(numberOr(*encrypt, "V", 0));
     const int r = static_cast<int>(numberOr(*encrypt, "R", 0));
     const double length = numberOr(*encrypt, "Length", 0);
-    state_ = v != 0 ? esEncrypted : esVersionZero;
+    const int state = v != 0 ? esEncrypted : esVersionZero;
     if (filter != "Standard")
-        return;
+        return state;
     TSecurityParams p;
     p.V = v;
     p.R = r;
@@ -68,8 +67,8 @@ void TSmartPDFInfo::ReadEncryptDictionary(TPDFDictionary *encrypt) {
         p.EncryptMetadata = em->GetValue();
     if ((v == 1 || v == 2) && (r == 2 || r == 3)) {
         p.KeyLength = v == 1 ? 40 : (length > 0 ? static_cast<int>(length) : 40);
-        params_ = p;
-        return;
+        params = p;
+        return state;
     }
     if (v == 4 && r == 4) {
         const std::string strF = nameOf(encrypt->GetValue("StrF"));
@@ -77,24 +76,25 @@ void TSmartPDFInfo::ReadEncryptDictionary(TPDFDictionary *encrypt) {
         const auto *cf = pdf_cast<TPDFDictionary>(encrypt->GetValue("CF"));
         const auto usable = [](const std::string &f) { return f == "StdCF" || f == "Identity"; };
         if (!usable(strF) || !usable(stmF) || (strF == "Identity" && stmF == "Identity"))
-            return;
+            return state;
         const auto *std = cf ? pdf_cast<TPDFDictionary>(cf->GetValue("StdCF")) : nullptr;
         if (!std)
-            return;
+            return state;
         const std::string cfm = nameOf(std->GetValue("CFM"));
         if (cfm == "AESV2") {
             // AESV2 is AES-128 whatever length the filter claims.
             p.AES = true;
             p.KeyLength = 128;
         } else if (cfm == "V2") {
-            p.KeyLength = cryptFilterBits(numberOr(*std, "Length", 0), 40);
+            p.KeyLength = cryptFilterBits(numberOr(*std, "Length", 0), cryptFilterDefaultBits);
         } else {
-            return;
+            return state;
         }
         p.StringsIdentity = strF == "Identity";
         p.StreamsIdentity = stmF == "Identity";
-        params_ = p;
+        params = p;
     }
+    return state;
 }
 
 bool TSmartPDFInfo::CheckPassword(std::string_view password) {

@@ -12,6 +12,11 @@ class TSmartPDFReader;
 class TPDFDictionary;
 class TPDFStream;
 
+// Reads a standard-handler Encrypt dictionary (nullptr: one that could not be read): the state
+// of a file that has an Encrypt entry, and params when the handler is one we know. A V2 crypt
+// filter without Length gets cryptFilterDefaultBits.
+int ReadSecurityParams(const TPDFDictionary *encrypt, TSecurityParams &params, int cryptFilterDefaultBits = 40);
+
 // The security information of a file opened by the direct-access reader: reads the trailer's
 // Encrypt and ID entries, decides whether the encryption is one we understand, checks passwords
 // and decrypts what the reader hands out.

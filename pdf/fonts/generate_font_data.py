@@ -168,6 +168,12 @@ def write_tables(latin_path, agl_path, afm_dir, out_dir):
     out.append("};\n")
     out.append("extern const std::int16_t kSymbolWidths[189] = {%s};\n"
                % ", ".join(str(symbol[n][1]) for n in symbol_names))
+    # Symbol and ZapfDingbats by code 32 to 254 of their built-in encodings (0 where no glyph).
+    dingbats = read_afm(os.path.join(afm_dir, DINGBATS_FONT + ".afm"))
+    for var, font in (("kSymbolCodeWidths", symbol), ("kDingbatsCodeWidths", dingbats)):
+        by_code = {code: width for code, width in font.values()}
+        out.append("extern const std::int16_t %s[223] = {%s};\n"
+                   % (var, ", ".join(str(by_code.get(c, 0)) for c in range(32, 255))))
     out.append("extern const char *const kCFFStandardStrings[391] = {")
     out += ["    %s," % c_string(s) for s in cffStandardStrings]
     out.append("};\n")

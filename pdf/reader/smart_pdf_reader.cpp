@@ -435,7 +435,8 @@ std::string TSmartPDFReader::ReadObjectText(std::int32_t objNum) {
     return text;
 }
 
-bool TSmartPDFReader::FindStreamData(std::string_view text, std::size_t &start, std::size_t &length) {
+bool FindStreamDataIn(std::string_view text, std::size_t &start, std::size_t &length,
+                      const std::function<TPDFObject *(const TPDFIndRef &)> &resolveLength) {
     const std::size_t s = text.find("stream");
     if (s == npos || text.find("endstream") == npos)
         return false;
@@ -454,7 +455,7 @@ bool TSmartPDFReader::FindStreamData(std::string_view text, std::size_t &start, 
         return false;
     TPDFObject *len = dict->GetValue("Length");
     if (auto *ref = pdf_cast<TPDFIndRef>(len))
-        len = GetObject(ref->ObjNum());
+        len = resolveLength ? resolveLength(*ref) : nullptr;
     const TPDFNumeric *n = number(len);
     if (!n)
         return false;
@@ -462,6 +463,10 @@ bool TSmartPDFReader::FindStreamData(std::string_view text, std::size_t &start, 
     const std::int64_t wanted = std::max<std::int64_t>(0, n->AsInteger());
     length = static_cast<std::size_t>(std::min<std::int64_t>(wanted, static_cast<std::int64_t>(text.size() - std::min(start, text.size()))));
     return true;
+}
+
+bool TSmartPDFReader::FindStreamData(std::string_view text, std::size_t &start, std::size_t &length) {
+    return FindStreamDataIn(text, start, length, [this](const TPDFIndRef &ref) { return GetObject(ref.ObjNum()); });
 }
 
 TPDFObject *TSmartPDFReader::LoadObject(std::int32_t objNum, TPDFStructure *structure) {

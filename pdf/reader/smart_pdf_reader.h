@@ -24,6 +24,12 @@ namespace pdf {
 // in a small cache. Every window and search below decides which damaged files still open, so the
 // byte rules are kept exactly; what comes from the file (counts, offsets, lengths, chains) is
 // bounded so that no file can make it loop, recurse without end or allocate without limit.
+// Where the stream data lie in an object's text that holds a dictionary, "stream" and a line end:
+// 0-based start and length (Length, a reference resolved through resolveLength, clipped to the
+// text). False when the text holds no stream data.
+bool FindStreamDataIn(std::string_view text, std::size_t &start, std::size_t &length,
+                      const std::function<TPDFObject *(const TPDFIndRef &)> &resolveLength);
+
 class TSmartPDFReader {
 public:
     enum Status { stRead = 0, stNotPDF = 1, stNoXref = 2 };
