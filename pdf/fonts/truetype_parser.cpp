@@ -248,7 +248,9 @@ void TPDFTrueTypeParser::LoadFromText(std::string_view data, int faceIndex) {
         maxp.version = readFixed(t);
         maxp.numGlyphs = t.U16();
     }
-    const std::size_t glyphCount = static_cast<std::size_t>(maxp.numGlyphs);
+    // Every glyph takes at least two bytes of hmtx (and of loca): a small file claiming 65535
+    // glyphs gets no more records than it could hold, rather than megabytes of empty ones.
+    const std::size_t glyphCount = std::min<std::size_t>(maxp.numGlyphs, data.size() / 2);
     if (table("loca", t)) {
         Loca.resize(glyphCount + 1);
         for (auto &offset : Loca)

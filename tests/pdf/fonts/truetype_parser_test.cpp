@@ -145,6 +145,30 @@ TEST(TrueTypeParser, CharacterMapEntriesBoundedByItsBytes) {
     EXPECT_LE(total, 0x20000u + 64 * font.size());
 }
 
+TEST(TrueTypeParser, GlyphCountBoundedByTheFontsBytes) {
+    // maxp claims 65535 glyphs in a font of a few hundred bytes: no more records than two bytes a glyph.
+    std::string post;
+    put32(post, 0x10000);
+    post += std::string(28, '\0');
+    FontParts parts;
+    parts.glyphs = {simpleGlyph({0}, std::string("\x37\x00\x00", 3))};
+    parts.extra = {{"post", post}};
+    const std::string honest = buildFont(parts);
+    std::string font = honest;
+    const std::size_t entry = font.find("maxp");
+    ASSERT_NE(entry, std::string::npos);
+    const std::size_t maxpAt = static_cast<std::uint8_t>(font[entry + 10]) << 8 | static_cast<std::uint8_t>(font[entry + 11]);
+    font[maxpAt + 4] = font[maxpAt + 5] = '\xFF';
+    TPDFTrueTypeParser parser;
+    parser.LoadFromText(font);
+    EXPECT_EQ(parser.maxp.numGlyphs, 0xFFFF);
+    EXPECT_LE(static_cast<std::size_t>(parser.GetGlyphCount()), font.size() / 2);
+    EXPECT_EQ(parser.GetGlyphNameCount(), parser.GetGlyphCount());
+    TPDFTrueTypeParser whole;
+    whole.LoadFromText(honest);
+    EXPECT_EQ(whole.GetGlyphCount(), 1);
+}
+
 TEST(TrueTypeParser, PostNamesAndWidths) {
     std::string post;
     put32(post, 0x20000);
