@@ -225,7 +225,7 @@ void TPDFImageDecoder::DecodeFilters() {
     const auto uses = [&](TFilterKind kind) {
         return std::any_of(steps_.begin(), steps_.end(), [&](const TFilterStep &f) { return f.kind == kind; });
     };
-    if (!uses(TFilterKind::DCT) && (!TPDFBitmap::SizeAllowed(format_.Width, format_.Height) ||
+    if (!uses(TFilterKind::DCT) && (!ImageSizeAllowed(format_.Width, format_.Height, data_.size()) ||
                                     (!uses(TFilterKind::CCITTFax) && RowBytesOf(format_) == 0))) {
         decoded_ = true;
         picture_ = TPDFBitmap();
