@@ -37,6 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
             function->Evaluate(inputs, outputs);
         } catch (const platform::Exception &) {
             // Division by zero and stack overflow fail the evaluation by design.
+            continue;
         }
         if (outputs.size() != static_cast<std::size_t>(function->OutputCount()))
             __builtin_trap();

@@ -7,6 +7,7 @@
 #include "pdf/objects/objects.h"
 #include "pdf/render/content_tokenizer.h"
 #include "pdf/render/eps_emitter.h"
+#include "pdf/render/object_lookup.h"
 #include "platform/exceptions.h"
 #include "platform/numeric.h"
 
@@ -15,12 +16,6 @@ namespace pdf {
 namespace {
 
 bool finite(const TPDFPoint &p) { return std::isfinite(p.x) && std::isfinite(p.y); }
-
-std::string_view withoutSlash(std::string_view name) {
-    if (!name.empty() && name.front() == '/')
-        name.remove_prefix(1);
-    return name;
-}
 
 // Restores a value when the scope ends, also when it ends by an exception.
 template <typename T>
@@ -44,14 +39,7 @@ TPDFContentInterpreter::~TPDFContentInterpreter() = default;
 // ---- Objects ---------------------------------------------------------------------------------
 
 TPDFObject *TPDFContentInterpreter::ResolveObject(TPDFObject *obj) const {
-    // A reference may name another reference; a few steps are plenty and end any loop.
-    for (int step = 0; step < 8; ++step) {
-        const auto *ref = pdf_cast<TPDFIndRef>(obj);
-        if (!ref)
-            return obj;
-        obj = OnResolve ? OnResolve(*ref) : ref->Resolve();
-    }
-    return nullptr;
+    return ResolveThrough(obj, OnResolve);
 }
 
 TPDFObject *TPDFContentInterpreter::ResolvedValue(const TPDFDictionary *dict, std::string_view key) const {
@@ -283,6 +271,22 @@ void TPDFContentInterpreter::Paint(bool close, int fillRule, bool stroke) {
 }
 
 bool TPDFContentInterpreter::ExecutePathOperator(std::string_view op) {
+    struct Painting {
+        std::string_view op;
+        bool close;
+        int fillRule;
+        bool stroke;
+    };
+    static constexpr Painting kPainting[] = {
+        {"S", false, 0, true},  {"s", true, 0, true},  {"f", false, 1, false},
+        {"F", false, 1, false}, {"f*", false, 2, false}, {"B", false, 1, true},
+        {"B*", false, 2, true}, {"b", true, 1, true},  {"b*", true, 2, true},
+    };
+    for (const Painting &p : kPainting)
+        if (p.op == op) {
+            Paint(p.close, p.fillRule, p.stroke);
+            return true;
+        }
     Frame &f = frame();
     TPDFOperandStack &s = f.operands;
     switch (op.front()) {
@@ -357,41 +361,6 @@ bool TPDFContentInterpreter::ExecutePathOperator(std::string_view op) {
             }
             f.state.CurrentPoint = TransformPoint(x, y);
         }
-        return true;
-    case 'S':
-        if (op != "S")
-            return false;
-        Paint(false, 0, true);
-        return true;
-    case 's':
-        if (op != "s")
-            return false;
-        Paint(true, 0, true);
-        return true;
-    case 'f':
-    case 'F':
-        if (op == "f" || op == "F")
-            Paint(false, 1, false);
-        else if (op == "f*")
-            Paint(false, 2, false);
-        else
-            return false;
-        return true;
-    case 'B':
-        if (op == "B")
-            Paint(false, 1, true);
-        else if (op == "B*")
-            Paint(false, 2, true);
-        else
-            return false;
-        return true;
-    case 'b':
-        if (op == "b")
-            Paint(true, 1, true);
-        else if (op == "b*")
-            Paint(true, 2, true);
-        else
-            return false;
         return true;
     case 'n':
         if (op != "n")
@@ -491,7 +460,7 @@ void TPDFContentInterpreter::ApplyFillState(int rule) {
 
 void TPDFContentInterpreter::ApplyExtGState(std::string_view name) {
     const auto *states = pdf_cast<TPDFDictionary>(ResolvedValue(frame().resources, "ExtGState"));
-    const auto *gs = pdf_cast<TPDFDictionary>(ResolvedValue(states, withoutSlash(name)));
+    const auto *gs = pdf_cast<TPDFDictionary>(ResolvedValue(states, WithoutSlash(name)));
     if (!gs)
         return;
     if (gs->IndexOfKey("Type") >= 0 && gs->GetTypeName() != "ExtGState")

@@ -8,7 +8,7 @@
 
 namespace pdf {
 
-// Colour-space names of the graphics state besides "Separation:<key>".
+// Colour-space names of the graphics state besides "Separation:<key>" (Separation and DeviceN).
 inline constexpr const char *kDeviceGray = "DeviceGray";
 inline constexpr const char *kDeviceRGB = "DeviceRGB";
 inline constexpr const char *kDeviceCMYK = "DeviceCMYK";

@@ -5,6 +5,7 @@
 
 #include "pdf/objects/objects.h"
 #include "pdf/render/content_interpreter.h"
+#include "pdf/render/object_lookup.h"
 #include "platform/numeric.h"
 
 namespace pdf {
@@ -12,12 +13,6 @@ namespace pdf {
 namespace {
 
 constexpr std::string_view kSeparationPrefix = "Separation:";
-
-std::string_view withoutSlash(std::string_view name) {
-    if (!name.empty() && name.front() == '/')
-        name.remove_prefix(1);
-    return name;
-}
 
 // The device space a colour-space family name stands for; empty for the families that need more.
 std::string deviceSpaceOf(std::string_view family) {
@@ -36,14 +31,14 @@ std::string deviceSpaceOf(std::string_view family) {
 
 TPDFObject *TPDFContentInterpreter::LookupColorSpace(std::string_view name) const {
     const auto *spaces = pdf_cast<TPDFDictionary>(ResolvedValue(frame().resources, "ColorSpace"));
-    return spaces ? ResolvedValue(spaces, withoutSlash(name)) : nullptr;
+    return spaces ? ResolvedValue(spaces, WithoutSlash(name)) : nullptr;
 }
 
 std::string TPDFContentInterpreter::SetColorSpaceOperand(std::string_view name) {
     if (name == "/DeviceRGB" || name == "/DeviceGray" || name == "/DeviceCMYK" || name == "/Pattern")
         return deviceSpaceOf(name.substr(1));
     const auto *spaces = pdf_cast<TPDFDictionary>(ResolvedValue(frame().resources, "ColorSpace"));
-    TPDFObject *entry = spaces ? spaces->GetValue(withoutSlash(name)) : nullptr;
+    TPDFObject *entry = spaces ? spaces->GetValue(WithoutSlash(name)) : nullptr;
     TPDFObject *space = ResolveObject(entry);
     if (const auto *family = pdf_cast<TPDFName>(space)) {
         const std::string device = deviceSpaceOf(family->GetValue());
@@ -69,7 +64,7 @@ std::string TPDFContentInterpreter::SetColorSpaceOperand(std::string_view name) 
         const std::int64_t channels = n ? n->AsInteger() : 3;
         return channels == 1 ? kDeviceGray : channels == 4 ? kDeviceCMYK : kDeviceRGB;
     }
-    if (kind == "Separation")
+    if (kind == "Separation" || (kind == "DeviceN" && array->GetCount() >= 4))
         return std::string(kSeparationPrefix) + SeparationFor(name, entry, *array)->Key();
     const std::string device = deviceSpaceOf(kind);
     return device.empty() ? kDeviceRGB : device;
@@ -122,10 +117,12 @@ void TPDFContentInterpreter::SetColorFromOperands(bool fill) {
         s.PopOperand();
     } else if (space.starts_with(kSeparationPrefix)) {
         const std::string_view key = std::string_view(space).substr(kSeparationPrefix.size());
-        const double tint = s.PopNumber();
         for (const auto &sep : separations_)
             if (sep->Key() == key) {
-                sep->Evaluate(tint, color, ps);
+                std::vector<double> tints(static_cast<std::size_t>(sep->Components()));
+                for (std::size_t i = tints.size(); i-- > 0;)
+                    tints[i] = s.PopNumber();
+                sep->Evaluate(tints, color, ps);
                 break;
             }
     }

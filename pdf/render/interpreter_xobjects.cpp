@@ -6,16 +6,11 @@
 #include "pdf/objects/objects.h"
 #include "pdf/render/content_interpreter.h"
 #include "pdf/render/eps_emitter.h"
+#include "pdf/render/object_lookup.h"
 
 namespace pdf {
 
 namespace {
-
-std::string_view withoutSlash(std::string_view name) {
-    if (!name.empty() && name.front() == '/')
-        name.remove_prefix(1);
-    return name;
-}
 
 // The numbers of an array of exactly count numbers; empty otherwise.
 std::vector<double> exactNumbers(const TPDFObject *obj, int count) {
@@ -42,7 +37,7 @@ double distance(const TPDFPoint &a, const TPDFPoint &b) {
 void TPDFContentInterpreter::PaintShading(std::string_view name) {
     // Shadings are looked up but not drawn.
     const auto *shadings = pdf_cast<TPDFDictionary>(ResolvedValue(frame().resources, "Shading"));
-    (void)ResolvedValue(shadings, withoutSlash(name));
+    (void)ResolvedValue(shadings, WithoutSlash(name));
 }
 
 void TPDFContentInterpreter::PrepareDecoder(TPDFImageDecoder &decoder) const {

@@ -6,6 +6,7 @@
 
 #include "pdf/objects/objects.h"
 #include "pdf/render/calculator_function.h"
+#include "pdf/render/object_lookup.h"
 #include "platform/exceptions.h"
 #include "platform/numeric.h"
 
@@ -50,15 +51,7 @@ class EntryReader {
 public:
     EntryReader(const TPDFDictionary &dict, const TPDFObjectResolver &resolve) : dict_(dict), resolve_(resolve) {}
 
-    TPDFObject *Resolve(TPDFObject *obj) const {
-        for (int step = 0; step < 8; ++step) {
-            const auto *ref = pdf_cast<TPDFIndRef>(obj);
-            if (!ref)
-                return obj;
-            obj = resolve_ ? resolve_(*ref) : ref->Resolve();
-        }
-        return nullptr;
-    }
+    TPDFObject *Resolve(TPDFObject *obj) const { return ResolveThrough(obj, resolve_); }
     TPDFObject *Value(std::string_view key) const { return Resolve(dict_.GetValue(key)); }
     bool Has(std::string_view key) const { return pdf_cast<TPDFArray>(Value(key)) != nullptr; }
     // The numbers of an array entry; items that are no numbers read as 0.
@@ -334,12 +327,7 @@ std::unique_ptr<TPDFFunction> createType3(const TPDFDictionary &dict, const Entr
 
 std::unique_ptr<TPDFFunction> create(TPDFObject *object, const TPDFObjectResolver &resolve, int depth, Budget &budget) {
     --budget.functions;
-    for (int step = 0; step < 8; ++step) {
-        const auto *ref = pdf_cast<TPDFIndRef>(object);
-        if (!ref)
-            break;
-        object = resolve ? resolve(*ref) : ref->Resolve();
-    }
+    object = ResolveThrough(object, resolve);
     const auto *stream = pdf_cast<TPDFStream>(object);
     const TPDFDictionary *dict = stream ? &stream->Dictionary() : pdf_cast<TPDFDictionary>(object);
     if (!dict)

@@ -6,21 +6,12 @@
 #include <cstring>
 
 #include "pdf/objects/objects.h"
+#include "pdf/render/object_lookup.h"
 #include "platform/numeric.h"
 
 namespace pdf {
 
 namespace {
-
-TPDFObject *resolved(TPDFObject *obj, const TPDFObjectResolver &resolve) {
-    for (int step = 0; step < 8; ++step) {
-        const auto *ref = pdf_cast<TPDFIndRef>(obj);
-        if (!ref)
-            return obj;
-        obj = resolve ? resolve(*ref) : ref->Resolve();
-    }
-    return nullptr;
-}
 
 // A channel 0..1 (NaN as 0) as a byte.
 int byteOf(double v) { return platform::RoundToInt((std::isnan(v) ? 0 : std::clamp(v, 0.0, 1.0)) * 255); }
@@ -28,9 +19,9 @@ int byteOf(double v) { return platform::RoundToInt((std::isnan(v) ? 0 : std::cla
 // The device space an ICC profile stream stands for: its Alternate, else its channel count.
 std::string iccAlternate(const TPDFStream &profile, const TPDFObjectResolver &resolve) {
     const TPDFDictionary &dict = profile.Dictionary();
-    if (const auto *alternate = pdf_cast<TPDFName>(resolved(dict.GetValue("Alternate"), resolve)))
+    if (const auto *alternate = pdf_cast<TPDFName>(ResolveThrough(dict.GetValue("Alternate"), resolve)))
         return alternate->GetValue();
-    const auto *n = pdf_cast<TPDFNumeric>(resolved(dict.GetValue("N"), resolve));
+    const auto *n = pdf_cast<TPDFNumeric>(ResolveThrough(dict.GetValue("N"), resolve));
     const std::int64_t channels = n ? n->AsInteger() : 3;
     return channels == 1 ? "DeviceGray" : channels == 4 ? "DeviceCMYK" : "DeviceRGB";
 }
@@ -59,28 +50,43 @@ void TPDFSeparationColor::Load(const TPDFArray &array, const TPDFObjectResolver 
     colorant_.clear();
     tintTransform_.reset();
     cache_.clear();
-    if (const auto *colorant = pdf_cast<TPDFName>(resolved(array.GetItem(1), resolve)))
+    const auto *family = pdf_cast<TPDFName>(ResolveThrough(array.GetItem(0), resolve));
+    deviceN_ = family && family->GetValue() == "DeviceN";
+    components_ = 1;
+    TPDFObject *colorants = ResolveThrough(array.GetItem(1), resolve);
+    if (const auto *colorant = pdf_cast<TPDFName>(colorants))
         colorant_ = colorant->GetValue();
-    TPDFObject *alternate = resolved(array.GetItem(2), resolve);
+    if (const auto *names = pdf_cast<TPDFArray>(colorants); names && deviceN_)
+        components_ = std::clamp(names->GetCount(), 1, TPDFFunction::kMaxChannels);
+    TPDFObject *alternate = ResolveThrough(array.GetItem(2), resolve);
     if (const auto *name = pdf_cast<TPDFName>(alternate)) {
         alternate_ = name->GetValue();
     } else if (const auto *space = pdf_cast<TPDFArray>(alternate)) {
-        if (const auto *family = pdf_cast<TPDFName>(resolved(space->GetItem(0), resolve))) {
+        if (const auto *family = pdf_cast<TPDFName>(ResolveThrough(space->GetItem(0), resolve))) {
             alternate_ = family->GetValue();
             if (alternate_ == "ICCBased" && space->GetCount() >= 2)
-                if (const auto *profile = pdf_cast<TPDFStream>(resolved(space->GetItem(1), resolve)))
+                if (const auto *profile = pdf_cast<TPDFStream>(ResolveThrough(space->GetItem(1), resolve)))
                     alternate_ = iccAlternate(*profile, resolve);
         }
     }
     if (array.GetCount() >= 4)
-        tintTransform_ = CreatePDFFunction(resolved(array.GetItem(3), resolve), resolve);
+        tintTransform_ = CreatePDFFunction(ResolveThrough(array.GetItem(3), resolve), resolve);
 }
 
 void TPDFSeparationColor::Evaluate(double tint, platform::TColor &color, std::string &psColor) {
-    if (tint == 0)
-        tint = 0;  // one key for 0 and -0
-    std::uint64_t key;
-    std::memcpy(&key, &tint, sizeof key);
+    const double tints[1] = {tint};
+    Evaluate(tints, color, psColor);
+}
+
+void TPDFSeparationColor::Evaluate(std::span<const double> tints, platform::TColor &color, std::string &psColor) {
+    std::string key;
+    for (double t : tints) {
+        if (t == 0)
+            t = 0;  // one key for 0 and -0
+        char bytes[sizeof t];
+        std::memcpy(bytes, &t, sizeof t);
+        key.append(bytes, sizeof t);
+    }
     if (const auto it = cache_.find(key); it != cache_.end()) {
         color = it->second.color;
         psColor = it->second.psColor;
@@ -88,13 +94,18 @@ void TPDFSeparationColor::Evaluate(double tint, platform::TColor &color, std::st
     }
     color = 0;
     psColor = "0.5 setgray";
-    if (tintTransform_ && tintTransform_->InputCount() == 1) {
+    if (tintTransform_ && tintTransform_->InputCount() == static_cast<int>(tints.size())) {
         ++evaluations_;
         const int n = tintTransform_->OutputCount();
         std::vector<double> out;
-        const double in[1] = {tint};
-        tintTransform_->Evaluate(in, out);
-        if (n == 4 && alternate_ == "DeviceCMYK") {
+        tintTransform_->Evaluate(tints, out);
+        if (n == 4 && alternate_ == "DeviceCMYK" && deviceN_) {
+            const TPDFSimpleColorManager plain;
+            color = plain.RGBToColor(plain.CMYKToRGB({out[0], out[1], out[2], out[3]}));
+            psColor = FormatPSNumber(out[0]) + FormatPSNumber(out[1]) + FormatPSNumber(out[2]) +
+                      FormatPSNumber(out[3]) + "setcmykcolor";
+        } else if (n == 4 && alternate_ == "DeviceCMYK") {
+            const double tint = tints[0];
             auto ink = [&](double v) {
                 const double k = std::isnan(out[3]) ? 0 : std::clamp(out[3], 0.0, 1.0);
                 v = std::isnan(v) ? 0 : std::clamp(v, 0.0, 1.0);

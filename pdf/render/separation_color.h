@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <unordered_map>
 
@@ -16,8 +17,8 @@ class TPDFArray;
 // "0.5 " for 0.5, "1 " for 1: three decimals rounded, trailing zeros and point dropped, one blank.
 std::string FormatPSNumber(double value);
 
-// One Separation colour space met during a render: its alternate space and tint transform, and
-// the colours of the tints it has given so far.
+// One Separation (or DeviceN) colour space met during a render: its alternate space and tint
+// transform, and the colours of the tints it has given so far.
 class TPDFSeparationColor {
 public:
     // identity: what tells this space from others of the same resource name (its object); key: the
@@ -25,11 +26,16 @@ public:
     TPDFSeparationColor(std::string resourceName, std::string identity, std::string key)
         : resourceName_(std::move(resourceName)), identity_(std::move(identity)), key_(std::move(key)) {}
 
-    // Reads [/Separation colorant alternate tintTransform].
+    // Reads [/Separation colorant alternate tintTransform] or [/DeviceN [colorants] alternate
+    // tintTransform ...].
     void Load(const TPDFArray &array, const TPDFObjectResolver &resolve);
     // The colour of a tint and its PostScript command; black and "0.5 setgray" without a usable
     // tint transform.
     void Evaluate(double tint, platform::TColor &color, std::string &psColor);
+    // The same for the tints of every colorant (DeviceN).
+    void Evaluate(std::span<const double> tints, platform::TColor &color, std::string &psColor);
+    // How many tints a colour of this space has: 1 for Separation, the colorants of DeviceN.
+    int Components() const { return components_; }
 
     const std::string &ResourceName() const { return resourceName_; }
     const std::string &Identity() const { return identity_; }
@@ -47,7 +53,10 @@ private:
     std::string resourceName_, identity_, key_;
     std::string alternate_, colorant_;
     std::unique_ptr<TPDFFunction> tintTransform_;
-    std::unordered_map<std::uint64_t, Cached> cache_;
+    int components_ = 1;
+    bool deviceN_ = false;
+    // By the tints' bytes.
+    std::unordered_map<std::string, Cached> cache_;
     int evaluations_ = 0;
 };
 

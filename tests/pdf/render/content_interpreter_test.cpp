@@ -6,6 +6,7 @@
 
 #include "pdf/render/content_interpreter.h"
 #include "pdf/render/content_tokenizer.h"
+#include "pdf/render/eps_emitter.h"
 #include "pdf/render/interpreter_fixture.h"
 
 namespace {
@@ -318,6 +319,20 @@ TEST(ContentInterpreter, SeparationColours) {
     EXPECT_EQ(color, 0);
 }
 
+TEST(ContentInterpreter, DeviceNColoursTakeOneTintPerColorant) {
+    InterpreterFixture f;
+    f.AddStream(7, "<< /FunctionType 4 /Domain [0 1 0 1] /Range [0 1 0 1 0 1 0 1] >>", "{ 0 0 }");
+    f.Add(6, "[/DeviceN [/Cyan /Spot] /DeviceCMYK 7 0 R]");
+    // A tint transform with another number of inputs than colorants gives the default.
+    f.Add(8, "[/DeviceN [/A /B /C] /DeviceRGB << /FunctionType 2 /Domain [0 1] /C1 [1 0 0] /N 1 >>]");
+    f.Add(9, "[/DeviceN [/Spot] /DeviceRGB << /FunctionType 2 /Domain [0 1] /C0 [1 1 1] /C1 [0 0 1] /N 1 >> << >>]");
+    // Cyan 1 and spot 0.5 as C, M, 0, 0: cyan with half magenta.
+    f.Run("/N2 cs 1 0.5 scn 0 0 m f /N3 cs 1 1 1 scn f /N1 cs 0.5 scn f",
+          "<< /ColorSpace << /N2 6 0 R /N3 8 0 R /N1 9 0 R >> >>");
+    EXPECT_EQ(f.Calls({"SetFillColor"}), "SetFillColor FF8000; SetFillColor 000000; SetFillColor FF8080");
+    EXPECT_EQ(f.interpreter.SeparationColors()[0]->Components(), 2);
+}
+
 TEST(ContentInterpreter, SeparationsOfOneNameInTwoResourceDictionariesStayApart) {
     InterpreterFixture f;
     f.Add(6, "[/Separation /Red /DeviceRGB << /FunctionType 2 /Domain [0 1] /C0 [0 0 0] /C1 [1 0 0] >>]");
@@ -345,3 +360,61 @@ TEST(ContentInterpreter, InlineImages) {
 }
 
 }  // namespace
+
+namespace {
+
+// Logs the emitter calls as short words.
+class RecordingEPS : public TPDFEPSEmitter {
+public:
+    std::string log;
+    void EmitSave() override { add("save"); }
+    void EmitRestore() override { add("restore"); }
+    void EmitConcat(const TPDFMatrix &m) override { add("concat " + num(m.a) + " " + num(m.e)); }
+    void EmitLineWidth(double w) override { add("width " + num(w)); }
+    void EmitLineCap(int c) override { add("cap " + num(c)); }
+    void EmitLineJoin(int j) override { add("join " + num(j)); }
+    void EmitNewPath() override { add("newpath"); }
+    void EmitMoveTo(double x, double y) override { add("moveto " + num(x) + " " + num(y)); }
+    void EmitLineTo(double x, double y) override { add("lineto " + num(x) + " " + num(y)); }
+    void EmitCurveTo(double, double, double, double, double x3, double y3) override {
+        add("curveto " + num(x3) + " " + num(y3));
+    }
+    void EmitCurveFromCurrent(double, double, double x3, double y3) override { add("v " + num(x3) + " " + num(y3)); }
+    void EmitCurveToEnd(double, double, double x3, double y3) override { add("y " + num(x3) + " " + num(y3)); }
+    void EmitClosePath() override { add("closepath"); }
+    void EmitColor(std::string_view ps) override { add("color " + std::string(ps)); }
+    void EmitFill(bool evenOdd) override { add(evenOdd ? "eofill" : "fill"); }
+    void EmitStroke() override { add("stroke"); }
+    void EmitClip(bool evenOdd) override { add(evenOdd ? "eoclip" : "clip"); }
+    void EmitImage(const TPDFBitmap &picture, const std::string &name) override {
+        add("image " + std::to_string(picture.Width()) + " " + name);
+    }
+
+private:
+    static std::string num(double v) {
+        std::string s = std::to_string(v);
+        s.erase(s.find_last_not_of('0') + 1);
+        if (s.back() == '.')
+            s.pop_back();
+        return s;
+    }
+    void add(const std::string &s) { log += (log.empty() ? "" : "; ") + s; }
+};
+
+}  // namespace
+
+TEST(ContentInterpreter, EPSTargetWritesTheOperatorsInUserSpace) {
+    InterpreterFixture f;
+    RecordingEPS eps;
+    f.interpreter.EPS = &eps;
+    f.AddStream(10, "<< /Subtype /Image /Width 2 /Height 1 /ColorSpace /DeviceGray /BitsPerComponent 8 >>",
+                std::string("\x00\xff", 2));
+    f.Run("q 2 0 0 2 5 6 cm 3 w 1 J 2 j 0.5 g 1 0 0 1 K 0 0 m 1 1 l 2 2 3 3 4 4 c 5 5 6 6 v 7 7 8 8 y h B* "
+          "1 2 3 4 re W n /Im Do Q",
+          "<< /XObject << /Im 10 0 R >> >>");
+    EXPECT_EQ(eps.log, "save; concat 2 5; width 3; cap 1; join 2; newpath; moveto 0 0; lineto 1 1; curveto 4 4; "
+                       "v 6 6; y 8 8; closepath; color 0.5 setgray; eofill; color 1 0 0 1 setcmykcolor; stroke; "
+                       "newpath; moveto 1 2; lineto 4 2; lineto 4 6; lineto 1 6; closepath; clip; save; "
+                       "image 2 10.0.R; restore; restore");
+    EXPECT_EQ(f.Calls(), "FlushPath");
+}

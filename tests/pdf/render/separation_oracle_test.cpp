@@ -122,22 +122,25 @@ TEST(SeparationOracle, PatchesMatchMuPDFAndPoppler) {
              "/Functions [<< /FunctionType 2 /Domain [0 1] /C0 [1 1 1] /C1 [1 0 0] /N 1 >> "
              "<< /FunctionType 2 /Domain [0 1] /C0 [1 0 0] /C1 [0 0 1] /N 2 >>] >>]",
          ""},
+        {16, "[/DeviceN [/Warm /Cool] /DeviceRGB 22 0 R]", ""},
         {20, "<< /FunctionType 0 /Domain [0 1] /Range [0 1 0 1 0 1] /Size [3] /BitsPerSample 8 >>", sampled, true},
         {21, "<< /FunctionType 4 /Domain [0 1] /Range [0 1 0 1 0 1] >>", "{ 1 exch sub dup 0.5 mul 0.2 }", true},
+        {22, "<< /FunctionType 4 /Domain [0 1 0 1] /Range [0 1 0 1 0 1] >>", "{ 2 copy add 2 div }", true},
     };
     const std::vector<Patch> patches = {
         {"/S0", 0.3, true, true},    {"/S0", 0.7, true, true},   {"/S0", 1, true, true},
         {"/S1", 0.25, true, true},   {"/S1", 0.6, true, true},   {"/S2", 0.5, true, false},
         {"/S2", 1, true, false},     {"/S3", 0.35, false, true}, {"/S3", 0.8, false, true},
         {"/S4", 0.2, false, true},   {"/S4", 0.9, false, true},  {"/S5", 0.25, false, true},
-        {"/S5", 0.75, false, true},  {"/S5", 0.5, false, true},
+        {"/S5", 0.75, false, true},  {"/S5", 0.5, false, true},  {"/S6", 0.3, false, true},
     };
     std::string content;
     for (std::size_t i = 0; i < patches.size(); ++i)
-        content += std::string(patches[i].space) + " cs " + std::to_string(patches[i].tint) + " scn " +
+        content += std::string(patches[i].space) + " cs " + std::to_string(patches[i].tint) +
+                   (std::string(patches[i].space) == "/S6" ? " 0.9" : "") + " scn " +
                    std::to_string(10 + 30 * static_cast<int>(i)) + " 40 20 20 re f\n";
     const std::string resources =
-        "<< /ColorSpace << /S0 10 0 R /S1 11 0 R /S2 12 0 R /S3 13 0 R /S4 14 0 R /S5 15 0 R >> >>";
+        "<< /ColorSpace << /S0 10 0 R /S1 11 0 R /S2 12 0 R /S3 13 0 R /S4 14 0 R /S5 15 0 R /S6 16 0 R >> >>";
     const int width = 10 + 30 * static_cast<int>(patches.size());
 
     std::vector<Object> file = {
