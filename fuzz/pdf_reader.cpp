@@ -20,6 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         for (std::int32_t n = 1; n < count; ++n) {
             link.Reader()->GetObject(n);
             link.Document()->GetObject(n);
+            link.Document()->Resolve(n, 0);
         }
     }
     return 0;

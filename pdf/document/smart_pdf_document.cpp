@@ -8,12 +8,18 @@
 
 namespace pdf {
 
-TSmartPDFDocument::TSmartPDFDocument(TSmartPDFReader &reader) : reader_(reader) {
+TSmartPDFDocument::TSmartPDFDocument(TSmartPDFReader &reader, TSmartPDFInfo *info)
+    : reader_(reader), info_(info && info->GetState() == esEncrypted ? info : nullptr),
+      cache_(TSmartPDFReader::kCacheCapacity) {
+    local_.OnResolve = ResolveEvent();
     if (!reader_.GetNewestTrailer())
         return;
-    catalogRef_ = reader_.GetTrailerRef("Root");
-    catalog_ = reader_.GetTrailerDict("Root");
-    infoDict_ = reader_.GetTrailerDict("Info");
+    if (auto *encrypt = pdf_cast<TPDFIndRef>(reader_.GetTrailerValue("Encrypt")))
+        encryptObjNum_ = encrypt->ObjNum();
+    if (TPDFIndRef *ref = reader_.GetTrailerRef("Root"))
+        catalogRef_ = local_.NewIndRef(ref->ObjNum(), ref->Generation());
+    catalog_ = TrailerDict("Root");
+    infoDict_ = TrailerDict("Info");
     if (!catalog_)
         return;
     // Pages must be a reference; a direct dictionary leaves the document without a page tree.
@@ -23,14 +29,45 @@ TSmartPDFDocument::TSmartPDFDocument(TSmartPDFReader &reader) : reader_(reader) 
     }
 }
 
+TPDFDictionary *TSmartPDFDocument::TrailerDict(std::string_view key) {
+    for (TPDFDictionary *trailer : reader_.Trailers()) {
+        TPDFObject *value = trailer ? trailer->GetValue(key) : nullptr;
+        if (auto *ref = pdf_cast<TPDFIndRef>(value))
+            value = GetObject(ref->ObjNum());
+        if (auto *dict = pdf_cast<TPDFDictionary>(value))
+            return dict;
+    }
+    return nullptr;
+}
+
+void TSmartPDFDocument::Decrypt(std::int32_t objNum, TPDFObject *obj) {
+    // Objects inside an object stream came decrypted with their stream.
+    if (!obj || !info_ || objNum == encryptObjNum_ || reader_.IsCompressedObject(objNum))
+        return;
+    const std::int32_t generation = reader_.XrefTable()[static_cast<std::size_t>(objNum)].generation;
+    info_->Crypt().DecryptObject(info_->Crypt().ObjectKey(objNum, generation), obj);
+}
+
 TPDFObject *TSmartPDFDocument::GetObject(std::int32_t objNum, TPDFStructure *structure) {
     TPDFObject *obj = reader_.LoadObject(objNum, structure ? structure : &local_);
-    if (obj && info_ && info_->GetState() == esEncrypted && !reader_.IsCompressedObject(objNum)) {
-        const auto &table = reader_.XrefTable();
-        const std::int32_t generation = table[static_cast<std::size_t>(objNum)].generation;
-        info_->Crypt().DecryptObject(info_->Crypt().ObjectKey(objNum, generation), obj);
-    }
+    Decrypt(objNum, obj);
     return obj;
+}
+
+TPDFObject *TSmartPDFDocument::Resolve(std::int32_t objNum, std::int32_t generation) {
+    TPDFObject *obj = nullptr;
+    if (cache_.Find(objNum, generation, obj))
+        return obj;
+    auto arena = std::make_unique<TPDFStructure>();
+    arena->OnResolve = ResolveEvent();
+    obj = GetObject(objNum, arena.get());
+    return cache_.Insert(objNum, generation, std::move(arena), obj);
+}
+
+TPDFStructure::ResolveEvent TSmartPDFDocument::ResolveEvent() {
+    return [this](const TPDFIndRef &, std::int32_t objNum, std::int32_t generation, TPDFObject *&result) {
+        result = Resolve(objNum, generation);
+    };
 }
 
 int TSmartPDFDocument::GetPageCount() {
@@ -38,7 +75,7 @@ int TSmartPDFDocument::GetPageCount() {
         return 1;
     TPDFObject *count = pagesRoot_->GetValue("Count");
     if (auto *ref = pdf_cast<TPDFIndRef>(count))
-        count = GetObject(ref->ObjNum());
+        count = Resolve(ref->ObjNum(), ref->Generation());
     const auto *n = pdf_cast<TPDFNumeric>(count);
     if (!n)
         return 1;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "pdf/objects/structure.h"
+#include "pdf/reader/object_cache.h"
 
 #include <cstdint>
 
@@ -10,29 +11,56 @@ class TSmartPDFReader;
 class TSmartPDFInfo;
 
 // An open PDF file on the direct-access road: the catalog, the page-tree root and the page count.
+//
+// Resolving objects (renderer, interpreter, fonts): Resolve(objNum, generation) is the one call for
+// "the object of this reference, decrypted, cached". It hands out a private decrypted copy owned by
+// the document's cache (never the reader's stored form), valid while it stays cached; hold a
+// TSmartPDFDocument::ResolveScope over a render pass and everything resolved during it stays valid
+// until the scope ends. ResolveEvent() is the same call as a TPDFStructure::OnResolve handler;
+// cached copies resolve their own references through it.
 class TSmartPDFDocument {
 public:
-    explicit TSmartPDFDocument(TSmartPDFReader &reader);
+    // While one lives, objects evicted from the cache are kept (freed when the last one ends).
+    class ResolveScope {
+    public:
+        explicit ResolveScope(TSmartPDFDocument &document) : scope_(document.cache_) {}
+
+    private:
+        TObjectCache::Scope scope_;
+    };
+
+    // info: the link's security information for an encrypted file, else nullptr. The catalog and
+    // page-tree root are read with it, so their strings come decrypted.
+    explicit TSmartPDFDocument(TSmartPDFReader &reader, TSmartPDFInfo *info = nullptr);
     TSmartPDFDocument(const TSmartPDFDocument &) = delete;
     TSmartPDFDocument &operator=(const TSmartPDFDocument &) = delete;
 
-    // Set by the link once the file is accepted; nullptr for a file without encryption.
-    void SetInfo(TSmartPDFInfo *info) { info_ = info; }
+    // The object of a reference: decrypted, cached (see above). nullptr when it cannot be read.
+    TPDFObject *Resolve(std::int32_t objNum, std::int32_t generation);
+    TPDFStructure::ResolveEvent ResolveEvent();
 
-    // The object parsed afresh into structure (the local structure when nullptr). For an encrypted
-    // file it comes back decrypted: a private copy, so the reader's cached objects stay as stored.
+    // The object parsed afresh into structure (the local structure when nullptr), decrypted; for
+    // callers that need a copy of their own. Every call parses again.
     TPDFObject *GetObject(std::int32_t objNum, TPDFStructure *structure = nullptr);
     // Count of the page-tree root: 1 without a root or without a numeric Count, never negative.
     int GetPageCount();
 
     TPDFDictionary *Catalog() const { return catalog_; }
+    TPDFDictionary *InfoDict() const { return infoDict_; }
     TPDFDictionary *PagesRoot() const { return pagesRoot_; }
     TPDFStructure &LocalStructure() { return local_; }
 
 private:
+    // Decrypts obj, just loaded as object objNum, when the file is encrypted.
+    void Decrypt(std::int32_t objNum, TPDFObject *obj);
+    // A trailer key's dictionary (newest trailer first), read into the local structure.
+    TPDFDictionary *TrailerDict(std::string_view key);
+
     TSmartPDFReader &reader_;
     TSmartPDFInfo *info_ = nullptr;
     TPDFStructure local_;
+    TObjectCache cache_;
+    std::int32_t encryptObjNum_ = 0;  // the Encrypt dictionary is stored plain
     TPDFDictionary *catalog_ = nullptr;
     TPDFIndRef *catalogRef_ = nullptr;
     TPDFDictionary *infoDict_ = nullptr;

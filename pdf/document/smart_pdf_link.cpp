@@ -64,8 +64,7 @@ void TSmartPDFLink::Open(platform::TStream &stream, std::string_view password) {
         return;
     }
     info_->SetPassword(password);
-    document_ = std::make_unique<TSmartPDFDocument>(*reader_);
-    document_->SetInfo(info_->GetState() == esEncrypted ? info_.get() : nullptr);
+    document_ = std::make_unique<TSmartPDFDocument>(*reader_, info_.get());
     ok_ = true;
 }
 

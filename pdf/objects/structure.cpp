@@ -13,9 +13,8 @@ constexpr std::array<std::string_view, 31> kCommonNames = {
     "ImageI",   "Resources", "ProcSet", "ExtGState", "Type1", "TrueType", "WinAnsiEncoding", "Filter",
     "FlateDecode", "Annot", "URI",     "Goto",   "XYZ",      "zTRW",      "Tarnwell"};
 
-// The pool keeps this many free places ahead, topped up when fewer than a tenth remain.
-constexpr std::size_t kPoolStep = 1000;
-constexpr std::size_t kPoolLow = 100;
+// Freed slots are closed up once the pool is this large and less than half of it lives.
+constexpr std::size_t kCompactAbove = 4000;
 
 }  // namespace
 
@@ -45,8 +44,7 @@ T *TPDFStructure::Make(Args &&...args) {
 }
 
 void TPDFStructure::AddObject(std::unique_ptr<TPDFObject> obj) {
-    if (pool_.capacity() - pool_.size() < kPoolLow)
-        Reserve(kPoolStep);
+    // The pool grows geometrically from small: a structure per cached object holds only a few.
     obj->poolIndex_ = pool_.size();
     pool_.push_back(std::move(obj));
     ++live_;
@@ -139,7 +137,7 @@ void TPDFStructure::ReleaseObject(TPDFObject *obj) {
     obj->DropHolds();
     pool_[obj->poolIndex_].reset();
     --live_;
-    if (pool_.size() > 4 * kPoolStep && live_ < pool_.size() / 2)
+    if (pool_.size() > kCompactAbove && live_ < pool_.size() / 2)
         Compact();
 }
 

@@ -13,6 +13,9 @@ namespace {
 constexpr std::size_t npos = std::string_view::npos;
 // A Prev chain longer than this is damage (or a loop through ever new offsets).
 constexpr int kMaxSections = 4096;
+// Decoded object streams kept at once: objects are mostly read in file order, so a few suffice,
+// and memory stays bounded however many streams a large file has.
+constexpr std::size_t kDecodedObjectStreams = 8;
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -502,17 +505,15 @@ TPDFObject *TSmartPDFReader::LoadObject(std::int32_t objNum, TPDFStructure *stru
 TPDFObject *TSmartPDFReader::GetObject(std::int32_t objNum, TPDFStructure *structure) {
     if (structure)
         return LoadObject(objNum, structure);
-    for (const auto &[num, obj] : cache_)
-        if (num == objNum)
-            return obj;
+    TPDFObject *obj = nullptr;
+    if (cache_.Find(objNum, 0, obj))
+        return obj;
     // A request that comes back to an object being loaded is answered without caching.
     if (loading_.count(objNum))
         return nullptr;
-    TPDFObject *obj = LoadObject(objNum, nullptr);
-    if (cache_.size() >= kCacheCapacity)
-        cache_.pop_front();
-    cache_.emplace_back(objNum, obj);
-    return obj;
+    auto arena = std::make_unique<TPDFStructure>();
+    obj = LoadObject(objNum, arena.get());
+    return cache_.Insert(objNum, 0, std::move(arena), obj);
 }
 
 TSmartPDFReader::ObjectStream *TSmartPDFReader::DecodedObjectStream(std::int32_t streamNum) {
@@ -522,14 +523,15 @@ TSmartPDFReader::ObjectStream *TSmartPDFReader::DecodedObjectStream(std::int32_t
     if (streamNum < 1 || streamNum >= static_cast<std::int32_t>(table_.size()) ||
         table_[static_cast<std::size_t>(streamNum)].kind != 'n')
         return nullptr;
-    auto *stream = pdf_cast<TPDFStream>(GetObject(streamNum));
+    // A private copy: decrypting and decoding it must not change what the cache hands out.
+    TPDFStructure copy;
+    auto *stream = pdf_cast<TPDFStream>(LoadObject(streamNum, &copy));
     if (!stream)
         return nullptr;
     if (encrypted_ && decrypt_)
         decrypt_(streamNum, stream);
     auto decoded = std::make_unique<ObjectStream>();
     decoded->data = stream->GetDecodedData();
-    stream->SetData(decoded->data, false);
     TPDFDictionary &dict = stream->Dictionary();
     const TPDFNumeric *n = number(dict.GetValue("N"));
     const TPDFNumeric *first = number(dict.GetValue("First"));
@@ -551,6 +553,11 @@ TSmartPDFReader::ObjectStream *TSmartPDFReader::DecodedObjectStream(std::int32_t
             }
         }
     }
+    if (objectStreamOrder_.size() >= kDecodedObjectStreams) {
+        objectStreams_.erase(objectStreamOrder_.front());
+        objectStreamOrder_.pop_front();
+    }
+    objectStreamOrder_.push_back(streamNum);
     return objectStreams_.emplace(streamNum, std::move(decoded)).first->second.get();
 }
 

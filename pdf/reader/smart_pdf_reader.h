@@ -2,6 +2,7 @@
 
 #include "pdf/base/lists.h"
 #include "pdf/objects/structure.h"
+#include "pdf/reader/object_cache.h"
 
 #include <cstdint>
 #include <deque>
@@ -20,8 +21,8 @@ class TStream;
 namespace pdf {
 
 // Reads a PDF file lazily from a seekable stream: the header and the cross-reference chain at
-// creation, then the text of any object on demand, parsed into the reader's own structure and kept
-// in a small cache. Every window and search below decides which damaged files still open, so the
+// creation, then the text of any object on demand, parsed and kept in a small cache that owns its
+// objects (an evicted object is freed). Every window and search below decides which damaged files still open, so the
 // byte rules are kept exactly; what comes from the file (counts, offsets, lengths, chains) is
 // bounded so that no file can make it loop, recurse without end or allocate without limit.
 // Where the stream data lie in an object's text that holds a dictionary, "stream" and a line end:
@@ -60,8 +61,9 @@ public:
     bool IsEncrypted() const { return encrypted_; }
     std::int32_t GetStartXref() const { return startXref_; }
 
-    // The object with that number: through the cache into the own structure when structure is
-    // nullptr, else parsed into structure without the cache. nullptr when it cannot be read.
+    // The object with that number, as stored in the file (not decrypted): through the cache when
+    // structure is nullptr (valid while cached), else parsed into structure without the cache.
+    // nullptr when it cannot be read.
     TPDFObject *GetObject(std::int32_t objNum, TPDFStructure *structure = nullptr);
     // Parses the object without the cache; a dictionary followed by stream data becomes a stream.
     TPDFObject *LoadObject(std::int32_t objNum, TPDFStructure *structure = nullptr);
@@ -72,6 +74,7 @@ public:
     // A trailer key's value as a dictionary (references resolved) or as a reference.
     TPDFDictionary *GetTrailerDict(std::string_view key);
     TPDFIndRef *GetTrailerRef(std::string_view key);
+    const std::vector<TPDFDictionary *> &Trailers() const { return trailers_; }
     // Any trailer value (references not resolved), newest trailer first.
     TPDFObject *GetTrailerValue(std::string_view key) const;
     bool IsCompressedObject(std::int32_t objNum) const;
@@ -115,8 +118,10 @@ private:
     TSortedNumberList offsets_;
     std::vector<TPDFDictionary *> trailers_;
     std::int32_t section_ = 0;  // index of the section being read
-    std::deque<std::pair<std::int32_t, TPDFObject *>> cache_;
+    TObjectCache cache_{kCacheCapacity};
+    // Decoded object streams, the most recently decoded few (oldest first in the order).
     std::map<std::int32_t, std::unique_ptr<ObjectStream>> objectStreams_;
+    std::deque<std::int32_t> objectStreamOrder_;
     // Objects being loaded right now: a request for one of them again (an object stream that lists
     // itself, a Length that refers back) gives nullptr instead of endless recursion.
     std::set<std::int32_t> loading_;

@@ -31,7 +31,7 @@ std::string capture(const std::string &command) {
 
 std::string sourcePdf() {
     testpdf::PdfBuilder b;
-    b.object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    b.object(1, "<< /Type /Catalog /Pages 2 0 R /Lang (en-GB secret) >>");
     b.object(2, "<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R] /Count 3 >>");
     for (int p = 0; p < 3; ++p)
         b.object(3 + p, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents " + std::to_string(6 + p) + " 0 R >>");
@@ -106,11 +106,28 @@ TEST_P(QpdfInterop, OpensCountsAndDecryptsLikeQpdf) {
             EXPECT_EQ(stream->GetDecodedData(), expected) << v.name << " object " << n;
             ++compared;
         }
-        if (auto *dict = pdf::pdf_cast<pdf::TPDFDictionary>(obj))
-            if (auto *title = pdf::pdf_cast<pdf::TPDFString>(dict->GetValue("Title")))
+        if (auto *dict = pdf::pdf_cast<pdf::TPDFDictionary>(obj)) {
+            if (auto *title = pdf::pdf_cast<pdf::TPDFString>(dict->GetValue("Title"))) {
                 EXPECT_EQ(title->GetValue(), "A secret title") << v.name;
+            }
+        }
+        // The cached resolve path gives the same decrypted bytes, and the same object on a hit.
+        const std::int32_t generation = table[static_cast<std::size_t>(n)].kind == 'c' ? 0 : table[static_cast<std::size_t>(n)].generation;
+        pdf::TPDFObject *resolved = withUser.Document()->Resolve(n, generation);
+        EXPECT_EQ(resolved, withUser.Document()->Resolve(n, generation));
+        if (auto *s = pdf::pdf_cast<pdf::TPDFStream>(resolved); s && stream) {
+            EXPECT_EQ(s->GetDecodedData(), stream->GetDecodedData()) << v.name << " object " << n;
+        }
     }
     EXPECT_GE(compared, 3) << v.name;
+    // The catalog is read after the key is known: its strings come decrypted.
+    ASSERT_NE(withUser.Document()->Catalog(), nullptr);
+    auto *lang = pdf::pdf_cast<pdf::TPDFString>(withUser.Document()->Catalog()->GetValue("Lang"));
+    ASSERT_NE(lang, nullptr) << v.name;
+    EXPECT_EQ(lang->GetValue(), "en-GB secret") << v.name;
+    auto *info = withUser.Document()->InfoDict();
+    ASSERT_NE(info, nullptr) << v.name;
+    EXPECT_EQ(pdf::pdf_cast<pdf::TPDFString>(info->GetValue("Title"))->GetValue(), "A secret title") << v.name;
 }
 
 INSTANTIATE_TEST_SUITE_P(Variants, QpdfInterop, ::testing::ValuesIn(kVariants), [](const auto &info) {
