@@ -57,12 +57,7 @@ TPDFDictionary *TPDFPageTree::FindPage(int pageNumber) {
     TPDFDictionary *page = nullptr;
     if (kids->GetCount() == count) {
         TPDFObject *kid = kids->GetItem(pageNumber - 1);
-        if (auto *ref = pdf_cast<TPDFIndRef>(kid)) {
-            kids_ = kids;
-            kidRef_ = ref;
-            kidObjNum_ = ref->ObjNum();
-            kidGeneration_ = ref->Generation();
-        }
+        RememberKid(*kids, kid);
         auto *dict = pdf_cast<TPDFDictionary>(Resolve(kid));
         if (dict && dict->GetTypeName() == "Page")
             page = dict;
@@ -82,12 +77,7 @@ TPDFDictionary *TPDFPageTree::FindIn(TPDFDictionary &node, int pageNumber, int d
     std::int64_t running = 0;
     for (int i = 0; i < kids->GetCount(); ++i) {
         TPDFObject *kid = kids->GetItem(i);
-        if (auto *ref = pdf_cast<TPDFIndRef>(kid)) {
-            kids_ = kids;
-            kidRef_ = ref;
-            kidObjNum_ = ref->ObjNum();
-            kidGeneration_ = ref->Generation();
-        }
+        RememberKid(*kids, kid);
         auto *dict = pdf_cast<TPDFDictionary>(Resolve(kid));
         if (!dict)
             continue;
@@ -115,6 +105,15 @@ TPDFDictionary *TPDFPageTree::FindIn(TPDFDictionary &node, int pageNumber, int d
         }
     }
     return nullptr;
+}
+
+void TPDFPageTree::RememberKid(TPDFArray &kids, TPDFObject *kid) {
+    if (auto *ref = pdf_cast<TPDFIndRef>(kid)) {
+        kids_ = &kids;
+        kidRef_ = ref;
+        kidObjNum_ = ref->ObjNum();
+        kidGeneration_ = ref->Generation();
+    }
 }
 
 TPDFIndRef *TPDFPageTree::NewContentStream() {

@@ -65,6 +65,8 @@ public:
 private:
     TPDFDictionary *FindIn(TPDFDictionary &node, int pageNumber, int depth, std::vector<const TPDFDictionary *> &path);
     TPDFObject *Resolve(TPDFObject *obj) const;
+    // Keeps a kid that is a reference as the one last visited (the page's reference after a lookup).
+    void RememberKid(TPDFArray &kids, TPDFObject *kid);
     // An empty stream marked as ours, registered, and a reference to it.
     TPDFIndRef *NewContentStream();
 

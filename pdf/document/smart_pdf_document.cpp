@@ -1,12 +1,33 @@
 #include "pdf/document/smart_pdf_document.h"
 
 #include "pdf/crypt/smart_pdf_info.h"
+#include "pdf/document/form.h"
+#include "pdf/images/bmp_writer.h"
+#include "pdf/images/jpeg_codec.h"
+#include "pdf/images/png_writer.h"
+#include "pdf/images/tiff_writer.h"
 #include "pdf/reader/smart_pdf_reader.h"
+#include "pdf/render/page_renderer.h"
+#include "platform/numeric.h"
+#include "platform/stream.h"
 
 #include <algorithm>
 #include <climits>
+#include <set>
+
 
 namespace pdf {
+
+namespace {
+
+// Page trees of real files are a few levels deep; deeper ones are damaged or loop.
+constexpr int kMaxTreeDepth = 64;
+
+TPDFDictionary *dictOf(TPDFObject *obj) { return pdf_cast<TPDFDictionary>(obj); }
+
+}  // namespace
+
+TSmartPDFDocument::~TSmartPDFDocument() = default;
 
 TSmartPDFDocument::TSmartPDFDocument(TSmartPDFReader &reader, TSmartPDFInfo *info)
     : reader_(reader), info_(info && info->GetState() == esEncrypted ? info : nullptr),
@@ -27,6 +48,9 @@ TSmartPDFDocument::TSmartPDFDocument(TSmartPDFReader &reader, TSmartPDFInfo *inf
         pagesRef_ = local_.NewIndRef(ref->ObjNum(), ref->Generation());
         pagesRoot_ = pdf_cast<TPDFDictionary>(GetObject(ref->ObjNum()));
     }
+    if (auto *ref = pdf_cast<TPDFIndRef>(catalog_->GetValue("AcroForm")))
+        if (auto *acroForm = pdf_cast<TPDFDictionary>(GetObject(ref->ObjNum())))
+            form_ = std::make_unique<TPDFForm>(*acroForm);
 }
 
 TPDFDictionary *TSmartPDFDocument::TrailerDict(std::string_view key) {
@@ -81,6 +105,158 @@ int TSmartPDFDocument::GetPageCount() {
         return 1;
     // A damaged Count can be negative or huge; the count of pages is neither.
     return static_cast<int>(std::clamp<std::int64_t>(n->AsInteger(), 0, INT_MAX));
+}
+
+TPDFDictionary *TSmartPDFDocument::GetPageDict(const TPDFIndRef &ref, TPDFStructure &structure) {
+    return dictOf(GetObject(ref.ObjNum(), &structure));
+}
+
+bool TSmartPDFDocument::IsPageRef(const TPDFIndRef *ref) {
+    if (!ref || !local_.Owns(ref))
+        return false;
+    TPDFStructure temp;
+    const TPDFDictionary *page = GetPageDict(*ref, temp);
+    return page && page->GetTypeName() == "Page";
+}
+
+TPDFIndRef *TSmartPDFDocument::GetPageRef(int index) {
+    TPDFIndRef *result = nullptr;
+    if (lastRef_ && index == lastIndex_ + 1)
+        result = NextPageRef();
+    if (!result)
+        result = FindPageRef(index);
+    lastIndex_ = index;
+    lastRef_ = result;
+    return result;
+}
+
+TPDFIndRef *TSmartPDFDocument::NextPageRef() {
+    TPDFStructure temp;
+    const TPDFDictionary *last = GetPageDict(*lastRef_, temp);
+    const auto *parentRef = last ? pdf_cast<TPDFIndRef>(last->GetValue("Parent")) : nullptr;
+    const TPDFDictionary *parent = parentRef ? dictOf(GetObject(parentRef->ObjNum(), &temp)) : nullptr;
+    if (!parent)
+        return nullptr;
+    TPDFObject *kidsValue = parent->GetValue("Kids");
+    if (auto *ref = pdf_cast<TPDFIndRef>(kidsValue))
+        kidsValue = GetObject(ref->ObjNum(), &temp);
+    const auto *kids = pdf_cast<TPDFArray>(kidsValue);
+    if (!kids)
+        return nullptr;
+    const TPDFIndRef *probe = temp.NewIndRef(lastRef_->ObjNum(), lastRef_->Generation());
+    const int at = kids->IndexOfText(probe);
+    if (at < 0 || at + 1 >= kids->GetCount())
+        return nullptr;
+    const auto *next = pdf_cast<TPDFIndRef>(kids->GetItem(at + 1));
+    const TPDFDictionary *page = next ? GetPageDict(*next, temp) : nullptr;
+    if (!page || page->GetTypeName() != "Page")
+        return nullptr;
+    return local_.NewIndRef(next->ObjNum(), next->Generation());
+}
+
+TPDFIndRef *TSmartPDFDocument::FindPageRef(int index) {
+    if (!pagesRoot_ || index <= 0)
+        return nullptr;
+    // Everything read on the way lives only as long as the walk.
+    TPDFStructure temp;
+    const TPDFDictionary *node = pagesRoot_;
+    std::set<std::int32_t> descended;
+    std::int64_t total = 0;
+    for (int depth = 0; depth < kMaxTreeDepth; ++depth) {
+        TPDFObject *kidsValue = node->GetValue("Kids");
+        if (auto *ref = pdf_cast<TPDFIndRef>(kidsValue))
+            kidsValue = GetObject(ref->ObjNum(), &temp);
+        const auto *kids = pdf_cast<TPDFArray>(kidsValue);
+        if (!kids)
+            return nullptr;
+        const TPDFIndRef *lastKid = nullptr;
+        const TPDFDictionary *lastDict = nullptr;
+        std::int64_t lastWeight = 0;
+        bool lastIsPage = false;
+        bool looked = false;
+        for (int i = 0; i < kids->GetCount() && total < index; ++i) {
+            looked = true;
+            lastKid = pdf_cast<TPDFIndRef>(kids->GetItem(i));
+            lastDict = nullptr;
+            lastWeight = 0;
+            lastIsPage = false;
+            if (lastKid) {
+                lastDict = GetPageDict(*lastKid, temp);
+                const std::string type = lastDict ? lastDict->GetTypeName() : std::string();
+                if (type == "Pages") {
+                    TPDFObject *count = lastDict->GetValue("Count");
+                    if (auto *ref = pdf_cast<TPDFIndRef>(count))
+                        count = GetObject(ref->ObjNum(), &temp);
+                    const auto *n = pdf_cast<TPDFNumeric>(count);
+                    lastWeight = n ? n->AsInteger() : 0;
+                } else if (type == "Page") {
+                    lastWeight = 1;
+                    lastIsPage = true;
+                }
+            }
+            total += lastWeight;
+        }
+        if (!looked || total < index)
+            return nullptr;
+        if (lastIsPage)
+            return total == index ? local_.NewIndRef(lastKid->ObjNum(), lastKid->Generation()) : nullptr;
+        total -= lastWeight;
+        // A node met again on the way down (Kids pointing back up) would never end.
+        if (!lastDict || !descended.insert(lastKid->ObjNum()).second)
+            return nullptr;
+        node = lastDict;
+    }
+    return nullptr;
+}
+
+TPDFBitmap TSmartPDFDocument::RenderPageBitmap(const TPDFIndRef &pageRef, double dpi, const TGDIPlusSettings &settings,
+                                               std::string &errorText) {
+    // Everything resolved during the render stays valid until it ends.
+    ResolveScope scope(*this);
+    TPDFRenderer renderer;
+    renderer.GdiPlus = settings;
+    renderer.DPI = dpi;
+    renderer.Page = dictOf(Resolve(pageRef.ObjNum(), pageRef.Generation()));
+    renderer.OnResolve = [this](const TPDFIndRef &ref) { return Resolve(ref.ObjNum(), ref.Generation()); };
+    renderer.RenderPage();
+    errorText = renderer.ErrorText();
+    return std::move(renderer.Bitmap());
+}
+
+void TSmartPDFDocument::RenderPageToStream(const TPDFIndRef &pageRef, int option, double dpi, int quality,
+                                           const TGDIPlusSettings &settings, platform::TStream &stream,
+                                           std::string &errorText) {
+    errorText.clear();
+    if (option == 2 || option == 3 || option == 4 || option == 6) {
+        // The metafile, EPS and GIF writers are not part of this library yet.
+        errorText = "Output option " + std::to_string(option) + " is not supported";
+        return;
+    }
+    TPDFBitmap bitmap = RenderPageBitmap(pageRef, dpi, settings, errorText);
+    if (bitmap.Empty())
+        return;
+    std::string out;
+    switch (option) {
+    case 0:
+        out = BitmapToBMP(bitmap);
+        break;
+    case 1:
+        // Straight from the page bitmap: the JPEG picture class would first copy it.
+        jpegcodec::Encode(bitmap, std::clamp(quality, 1, 100), false, false, out);
+        break;
+    case 5: {
+        TPNGWriter png(bitmap);
+        png.SetDPI(platform::RoundToInt(dpi));
+        png.SaveToStream(out);
+        break;
+    }
+    case 7:
+        SaveBitmapAsTIFF(bitmap, out, settings, platform::RoundToInt(dpi));
+        break;
+    default:
+        return;
+    }
+    stream.Write(out.data(), static_cast<std::int64_t>(out.size()));
 }
 
 }  // namespace pdf

@@ -1,0 +1,159 @@
+// pdf_render [--dpi N] [--pages N] [--password P] FILE...
+//   Renders each page (or the first N) of each file to JPEG in memory through the facade and prints
+//   ms per page and peak memory, beside `mutool draw -F pnm -o /dev/null` on the same pages (one
+//   process per file, so MuPDF pays for rendering, not for compression), with the ratio.
+// pdf_render --dpi N --page K [--password P] --out IMAGE FILE
+//   Writes that one page's render to IMAGE (PNG or JPEG by its extension).
+// Exits non-zero only when a file cannot be opened.
+
+#include "pdf/document/tarnwell0716.h"
+#include "pdf/picasso/picasso.h"
+#include "platform/stream.h"
+
+#include <sys/resource.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::string shellQuote(const std::string &s) {
+    std::string out = "'";
+    for (char c : s)
+        out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
+}
+
+// CPU seconds (user + system) of this process or of its finished children: on a loaded machine
+// wall time measures the neighbours.
+double cpuMs(int who) {
+    rusage usage{};
+    getrusage(who, &usage);
+    return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000.0 +
+           (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000.0;
+}
+
+double peakMegabytes() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+
+bool endsWith(const std::string &s, const std::string &tail) {
+    return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+int writeOnePage(const std::string &file, const std::string &password, int dpi, int page, const std::string &out) {
+    pdf::TTarnwell0716 facade;
+    const pdf::TPDFHandle handle = facade.OpenFileHandle(file, password);
+    if (!handle) {
+        std::fprintf(stderr, "pdf_render: cannot open %s\n", file.c_str());
+        return 1;
+    }
+    const bool png = endsWith(out, ".png") || endsWith(out, ".PNG");
+    platform::TMemoryStream stream;
+    facade.RenderPageImage(handle, facade.FindPageByIndex(handle, page), png ? pdf::ooPNG : pdf::ooJPEG, dpi, stream);
+    if (!facade.LastErrorText().empty())
+        std::fprintf(stderr, "pdf_render: page %d: %s\n", page, facade.LastErrorText().c_str());
+    std::string bytes(static_cast<std::size_t>(stream.Size()), '\0');
+    stream.Seek(0, platform::TSeekOrigin::soBeginning);
+    stream.Read(bytes.data(), stream.Size());
+    std::ofstream(out, std::ios::binary) << bytes;
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+    std::string password, out;
+    int dpi = 72, maxPages = 0, onePage = 0;
+    std::vector<std::string> files;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        const bool hasValue = i + 1 < argc;
+        if (arg == "--password" && hasValue)
+            password = argv[++i];
+        else if (arg == "--dpi" && hasValue)
+            dpi = std::atoi(argv[++i]);
+        else if (arg == "--pages" && hasValue)
+            maxPages = std::atoi(argv[++i]);
+        else if (arg == "--page" && hasValue)
+            onePage = std::atoi(argv[++i]);
+        else if (arg == "--out" && hasValue)
+            out = argv[++i];
+        else
+            files.push_back(arg);
+    }
+    if (files.empty() || (!out.empty() && (files.size() != 1 || onePage < 1))) {
+        std::fprintf(stderr, "usage: pdf_render [--dpi N] [--pages N] [--password P] FILE...\n"
+                             "       pdf_render --dpi N --page K [--password P] --out IMAGE FILE\n");
+        return 2;
+    }
+    pdf::InstallPicassoCanvasFactory();
+    if (!out.empty())
+        return writeOnePage(files[0], password, dpi, onePage, out);
+
+    const bool haveMutool = std::system("command -v mutool >/dev/null 2>&1") == 0;
+    int status = 0;
+    double oursTotal = 0, theirsTotal = 0, oursWallTotal = 0, theirsWallTotal = 0;
+    int pagesTotal = 0;
+    std::printf("CPU ms per page (user + system); the ratio is ours / mutool's\n");
+    std::printf("%-44s %6s %10s %10s %7s %6s %9s\n", "file", "pages", "ours ms/p", "mutool", "ratio", "errors", "peak MB");
+    for (const auto &file : files) {
+        int pages = 0, errors = 0;
+        const auto start = Clock::now();
+        const double cpuStart = cpuMs(RUSAGE_SELF);
+        {
+            pdf::TTarnwell0716 facade;
+            const pdf::TPDFHandle handle = facade.OpenFileHandle(file, password);
+            if (!handle) {
+                std::fprintf(stderr, "pdf_render: cannot open %s\n", file.c_str());
+                status = 1;
+                continue;
+            }
+            pages = facade.GetPageCount(handle);
+            if (maxPages > 0)
+                pages = std::min(pages, maxPages);
+            for (int p = 1; p <= pages; ++p) {
+                platform::TMemoryStream stream;
+                facade.RenderPageImage(handle, facade.FindPageByIndex(handle, p), pdf::ooJPEG, dpi, stream);
+                errors += facade.LastErrorText().empty() ? 0 : 1;
+            }
+        }
+        const double ours = cpuMs(RUSAGE_SELF) - cpuStart;
+        const double oursWall = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+        double theirs = 0, theirsWall = 0;
+        if (haveMutool && pages > 0) {
+            const std::string command = "mutool draw -q -F pnm -o /dev/null -r " + std::to_string(dpi) +
+                                        (password.empty() ? "" : " -p " + shellQuote(password)) + " " + shellQuote(file) +
+                                        " 1-" + std::to_string(pages) + " >/dev/null 2>&1";
+            const auto t0 = Clock::now();
+            const double children = cpuMs(RUSAGE_CHILDREN);
+            if (std::system(command.c_str()) == 0) {
+                theirs = cpuMs(RUSAGE_CHILDREN) - children;
+                theirsWall = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+            }
+        }
+        oursTotal += ours;
+        theirsTotal += theirs;
+        oursWallTotal += oursWall;
+        theirsWallTotal += theirsWall;
+        pagesTotal += pages;
+        const double perPage = pages ? ours / pages : 0;
+        std::printf("%-44.44s %6d %10.2f %10.2f %7.2f %6d %9.1f\n", file.c_str(), pages, perPage,
+                    pages ? theirs / pages : 0, theirs > 0 ? ours / theirs : 0, errors, peakMegabytes());
+    }
+    if (pagesTotal > 0) {
+        std::printf("%-44s %6d %10.2f %10.2f %7.2f %6s %9.1f\n", "total", pagesTotal, oursTotal / pagesTotal,
+                    theirsTotal / pagesTotal, theirsTotal > 0 ? oursTotal / theirsTotal : 0, "", peakMegabytes());
+        std::printf("%-44s %6s %10.2f %10.2f %7.2f   (wall ms per page)\n", "total wall", "", oursWallTotal / pagesTotal,
+                    theirsWallTotal / pagesTotal, theirsWallTotal > 0 ? oursWallTotal / theirsWallTotal : 0);
+    }
+    return status;
+}

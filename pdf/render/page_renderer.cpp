@@ -1,0 +1,168 @@
+#include "pdf/render/page_renderer.h"
+
+#include "pdf/base/pdf_number.h"
+#include "pdf/base/text_helpers.h"
+#include "pdf/objects/objects.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+namespace pdf {
+
+namespace {
+
+constexpr std::int64_t kHiddenFlag = 2;
+constexpr std::int64_t kNoViewFlag = 32;
+
+// The numbers of an array of exactly n numbers.
+bool numbersOf(const TPDFObject *obj, std::size_t n, double *out) {
+    const auto *array = pdf_cast<TPDFArray>(obj);
+    if (!array || array->GetCount() != static_cast<int>(n))
+        return false;
+    for (std::size_t i = 0; i < n; ++i) {
+        const auto *number = pdf_cast<TPDFNumeric>(array->GetItem(static_cast<int>(i)));
+        if (!number || !std::isfinite(number->GetValue()))
+            return false;
+        out[i] = number->GetValue();
+    }
+    return true;
+}
+
+// Puts the interpreter's device matrix back on every way out.
+class DeviceMatrixGuard {
+public:
+    explicit DeviceMatrixGuard(TPDFContentInterpreter &interpreter)
+        : interpreter_(interpreter), saved_(interpreter.DeviceMatrix()) {}
+    ~DeviceMatrixGuard() { interpreter_.SetDeviceMatrix(saved_); }
+    DeviceMatrixGuard(const DeviceMatrixGuard &) = delete;
+    DeviceMatrixGuard &operator=(const DeviceMatrixGuard &) = delete;
+
+private:
+    TPDFContentInterpreter &interpreter_;
+    TPDFMatrix saved_;
+};
+
+}  // namespace
+
+bool TPDFRenderer::PrepareRaster() {
+    interpreter_.OnResolve = OnResolve;
+    if (!(DPI > 0) || !std::isfinite(DPI)) {
+        errorText_ = "Invalid resolution: " + FloatToText(DPI) + " DPI";
+        return false;
+    }
+    TPDFObject *boxObject = GetInheritedValue(Page, "CropBox");
+    if (!boxObject)
+        boxObject = GetInheritedValue(Page, "MediaBox");
+    const TPageBox box = ReadPageBox(boxObject);
+    const auto *rotate = pdf_cast<TPDFNumeric>(GetInheritedValue(Page, "Rotate"));
+    const int rotation = PageRotation(rotate ? rotate->AsInteger() : 0);
+    const TPageRaster raster = BitmapRaster(box, rotation, DPI);
+    if (!TPDFBitmap::SizeAllowed(raster.width, raster.height)) {
+        errorText_ = "Page too large: " + IntToText(raster.width) + " x " + IntToText(raster.height) +
+                     " pixels at " + FloatToText(DPI) + " DPI";
+        return false;
+    }
+    width_ = raster.width;
+    height_ = raster.height;
+    device_ = raster.device;
+    return true;
+}
+
+void TPDFRenderer::RenderPage() {
+    errorText_.clear();
+    if (Target != tgBitmap) {
+        errorText_ = "Output target " + IntToText(Target) + " is not supported";
+        return;
+    }
+    if (!PrepareRaster())
+        return;
+    bitmap_ = TPDFBitmap(static_cast<int>(width_), static_cast<int>(height_));
+    // Freed on every way out, also when the content throws past the interpreter.
+    std::unique_ptr<TPDFGenericCanvas> canvas = CreateCanvas(bitmap_, GdiPlus);
+    if (!canvas) {
+        errorText_ = "No drawing canvas";
+        return;
+    }
+    interpreter_.DPI = DPI;
+    interpreter_.TextOperators = TextOperators;
+    interpreter_.SetDeviceMatrix(device_);
+    interpreter_.InterpretContent(*canvas, Page, nullptr);
+    errorText_ = interpreter_.ErrorText();
+    if (errorText_.empty()) {
+        DrawAnnotations(*canvas);
+        errorText_ = interpreter_.ErrorText();
+    }
+}
+
+void TPDFRenderer::DrawAnnotations(TPDFGenericCanvas &canvas) {
+    const auto *annots = pdf_cast<TPDFArray>(interpreter_.ResolvedValue(Page, "Annots"));
+    if (!annots)
+        return;
+    for (int i = 0; i < annots->GetCount(); ++i) {
+        const auto *ref = pdf_cast<TPDFIndRef>(annots->GetItem(i));
+        const auto *annotation = ref ? pdf_cast<TPDFDictionary>(ResolveObject(annots->GetItem(i))) : nullptr;
+        if (!annotation)
+            continue;
+        const auto *flags = pdf_cast<TPDFNumeric>(interpreter_.ResolvedValue(annotation, "F"));
+        const std::int64_t f = flags ? flags->AsInteger() : 0;
+        if (f & (kHiddenFlag | kNoViewFlag))
+            continue;
+        DrawAnnotationAppearance(canvas, *annotation);
+        if (!interpreter_.ErrorText().empty())
+            return;
+    }
+}
+
+void TPDFRenderer::DrawAnnotationAppearance(TPDFGenericCanvas &canvas, const TPDFDictionary &annotation) {
+    double rect[4];
+    if (!numbersOf(interpreter_.ResolvedValue(&annotation, "Rect"), 4, rect))
+        return;
+    const auto *ap = pdf_cast<TPDFDictionary>(interpreter_.ResolvedValue(&annotation, "AP"));
+    if (!ap)
+        return;
+    TPDFObject *normal = ap->GetValue("N");
+    const TPDFIndRef *streamRef = pdf_cast<TPDFIndRef>(normal);
+    auto *stream = pdf_cast<TPDFStream>(ResolveObject(normal));
+    if (!stream) {
+        // A dictionary of states: the one AS names.
+        const auto *states = pdf_cast<TPDFDictionary>(ResolveObject(normal));
+        const auto *state = pdf_cast<TPDFName>(interpreter_.ResolvedValue(&annotation, "AS"));
+        if (!states || !state)
+            return;
+        streamRef = pdf_cast<TPDFIndRef>(states->GetValue(state->GetValue()));
+        stream = streamRef ? pdf_cast<TPDFStream>(ResolveObject(states->GetValue(state->GetValue()))) : nullptr;
+    }
+    if (!stream || !streamRef)
+        return;
+    double bbox[4];
+    if (!numbersOf(interpreter_.ResolvedValue(&stream->Dictionary(), "BBox"), 4, bbox))
+        return;
+    TPDFMatrix form;
+    double m[6];
+    if (numbersOf(interpreter_.ResolvedValue(&stream->Dictionary(), "Matrix"), 6, m))
+        form = {m[0], m[1], m[2], m[3], m[4], m[5]};
+    // The box transformed by the form matrix is mapped onto Rect.
+    double lo[2] = {1e300, 1e300}, hi[2] = {-1e300, -1e300};
+    for (const auto &[x, y] : {std::pair{bbox[0], bbox[1]}, {bbox[2], bbox[1]}, {bbox[0], bbox[3]}, {bbox[2], bbox[3]}}) {
+        const TPDFPoint p = TransformPoint(form, {x, y});
+        lo[0] = std::min(lo[0], p.x);
+        lo[1] = std::min(lo[1], p.y);
+        hi[0] = std::max(hi[0], p.x);
+        hi[1] = std::max(hi[1], p.y);
+    }
+    const double left = std::min(rect[0], rect[2]), bottom = std::min(rect[1], rect[3]);
+    const double boxWidth = hi[0] - lo[0], boxHeight = hi[1] - lo[1];
+    if (!(boxWidth > 0) || !(boxHeight > 0))
+        return;
+    const double sx = std::fabs(rect[2] - rect[0]) / boxWidth, sy = std::fabs(rect[3] - rect[1]) / boxHeight;
+    const TPDFMatrix onRect = {sx, 0, 0, sy, left - lo[0] * sx, bottom - lo[1] * sy};
+    TPDFMatrix placed, device;
+    MatrixMultiply(placed, form, onRect);
+    MatrixMultiply(device, placed, device_);
+    DeviceMatrixGuard keep(interpreter_);
+    interpreter_.SetDeviceMatrix(device);
+    interpreter_.InterpretContent(canvas, stream, streamRef);
+}
+
+}  // namespace pdf

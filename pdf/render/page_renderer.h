@@ -1,0 +1,76 @@
+#pragma once
+
+#include "pdf/canvas/bitmap.h"
+#include "pdf/canvas/canvas_factory.h"
+#include "pdf/canvas/matrix.h"
+#include "pdf/images/image_decoder.h"
+#include "pdf/render/content_interpreter.h"
+#include "pdf/render/page_geometry.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace pdf {
+
+class TPDFObject;
+class TPDFDictionary;
+class TPDFGenericCanvas;
+
+// Turns one page dictionary into a bitmap at a resolution: page box, rotation, pixel size, white
+// page, the canvas, the content and the visible annotations' appearances. One renderer per page.
+class TPDFRenderer {
+public:
+    enum TTarget : int { tgBitmap = 0, tgWMF = 1, tgEMF = 2, tgEPS = 3, tgPrinter = 4, tgFunnel = 5, tgImageList = 6 };
+    // Largest page bitmap: beyond it the page is refused before anything is allocated.
+    static constexpr std::int64_t kMaxPixels = TPDFBitmap::kMaxPixels;
+
+    TPDFRenderer() = default;
+    TPDFRenderer(const TPDFRenderer &) = delete;
+    TPDFRenderer &operator=(const TPDFRenderer &) = delete;
+
+    double DPI = 72;
+    TPDFDictionary *Page = nullptr;
+    int Target = tgBitmap;
+    // The object of a reference (decrypted when the file is); when unset references resolve
+    // through their structure.
+    TPDFObjectResolver OnResolve;
+    TGDIPlusSettings GdiPlus;
+    // The text operators of this render (not owned); without them text is not drawn.
+    TPDFTextOperators *TextOperators = nullptr;
+
+    // Renders the page; problems end up in ErrorText(), nothing is thrown for the content.
+    void RenderPage();
+
+    std::int64_t Width() const { return width_; }
+    std::int64_t Height() const { return height_; }
+    TPDFBitmap &Bitmap() { return bitmap_; }
+    const TPDFMatrix &DeviceMatrix() const { return device_; }
+    const std::string &ErrorText() const { return errorText_; }
+
+    // obj with a reference resolved.
+    TPDFObject *ResolveObject(TPDFObject *obj) const { return interpreter_.ResolveObject(obj); }
+    // The value of key (resolved) in dict or, when absent, along its Parent chain (bounded, so a
+    // chain that loops ends); nullptr at the end.
+    TPDFObject *GetInheritedValue(const TPDFDictionary *dict, std::string_view key) const {
+        return interpreter_.GetInheritedValue(dict, key);
+    }
+    TPDFContentInterpreter &Interpreter() { return interpreter_; }
+
+private:
+    // Box, rotation, size and device matrix of the page; false with the error text set when the
+    // page cannot be rendered at this resolution.
+    bool PrepareRaster();
+    // The appearances of the annotations that are not hidden, after the page's content.
+    void DrawAnnotations(TPDFGenericCanvas &canvas);
+    void DrawAnnotationAppearance(TPDFGenericCanvas &canvas, const TPDFDictionary &annotation);
+
+    TPDFContentInterpreter interpreter_;
+
+    std::int64_t width_ = 0, height_ = 0;
+    TPDFBitmap bitmap_;
+    TPDFMatrix device_;
+    std::string errorText_;
+};
+
+}  // namespace pdf
