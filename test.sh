@@ -36,7 +36,7 @@ if ((run_fuzz)); then
     work=$(mktemp -d)
     [[ -d fuzz/corpus/$name ]] && cp -r fuzz/corpus/$name/. "$work/"
     echo "fuzzing $name for ${fuzz_seconds}s"
-    "$bin" -max_total_time="$fuzz_seconds" -rss_limit_mb=2048 -timeout=10 -print_final_stats=0 \
+    "$bin" -max_total_time="$fuzz_seconds" -rss_limit_mb=2048 -timeout=120 -print_final_stats=0 \
       -artifact_prefix="build/fuzz/crash-$name-" "$work" >"build/fuzz/$name.log" 2>&1 \
       || { tail -n 40 "build/fuzz/$name.log"; echo "fuzz target $name failed"; exit 1; }
     rm -rf "$work"

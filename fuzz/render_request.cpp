@@ -15,8 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     std::span<const std::uint8_t> bytes(data + 1, size - 1);
 
     platform::ipc::FrameReader reader;
-    for (std::size_t at = 0; at < bytes.size() && reader.status() == platform::ipc::FrameReader::Status::NeedMore;
-         at += piece)
+    for (std::size_t at = 0; at < bytes.size(); at += piece)
         reader.Feed(bytes.subspan(at, std::min(piece, bytes.size() - at)));
     const auto whole = platform::ipc::DecodeFrame(bytes);
     if ((reader.status() == platform::ipc::FrameReader::Status::Complete) != whole.has_value())

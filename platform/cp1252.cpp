@@ -50,6 +50,10 @@ std::string fromUtf8(std::string_view text) {
 std::string decodeText(std::string_view bytes) {
     if (bytes.substr(0, 3) == "\xEF\xBB\xBF")
         bytes.remove_prefix(3);
+    return decodeValue(bytes);
+}
+
+std::string decodeValue(std::string_view bytes) {
     if (utf8::isValid(bytes))
         return std::string(bytes);
     std::string out;

@@ -18,7 +18,10 @@ std::string toUtf8(std::string_view bytes);
 std::string fromUtf8(std::string_view text);
 
 // Text read from outside: valid UTF-8 sequences stay, every byte that is not part of one is read
-// as Windows-1252. A leading UTF-8 byte order mark is dropped.
+// as Windows-1252. A leading UTF-8 byte order mark is dropped (a text file's mark).
 std::string decodeText(std::string_view bytes);
+// The same for a value inside a record or message: every byte is content, a leading
+// EF BB BF included.
+std::string decodeValue(std::string_view bytes);
 
 }  // namespace platform::cp1252

@@ -18,8 +18,9 @@ cores=$(nproc)
 jobs=${ORVIK_FUZZ_JOBS:-$(( cores / 2 > 0 ? cores / 2 : 1 ))}
 niceness=${ORVIK_FUZZ_NICE:-10}
 slow=${ORVIK_FUZZ_SLOW:-2}
-# A target that keeps crashing is stopped after this many findings: they are likely one fault.
-max_findings=5
+# A target that keeps crashing is stopped after this many crashes: they are likely one fault.
+# Slow inputs are listed but neither stop nor restart the fuzzer.
+max_crashes=5
 
 export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=true
 # The sanitizer options of ./test.sh.
@@ -55,12 +56,12 @@ mkdir -p "$run_dir"
 fuzz_target() {
   local name=$1 bin=$build/fuzz/fuzz_$1 corpus=$build/corpus/$1 found=$run_dir/findings/$1
   local log=$run_dir/$name.log
-  local deadline=$((SECONDS + minutes * 60)) started=$SECONDS runs=0 findings=0 cov=0 ft=0 round=0
+  local deadline=$((SECONDS + minutes * 60)) started=$SECONDS runs=0 findings=0 crashes=0 cov=0 ft=0 round=0
   local seeds=() r line file summary
   [[ -d fuzz/corpus/$name ]] && seeds=("fuzz/corpus/$name")
   mkdir -p "$corpus" "$found"
   : >"$run_dir/$name.findings"
-  while ((SECONDS < deadline - 1 && findings < max_findings)); do
+  while ((SECONDS < deadline - 1 && crashes < max_crashes)); do
     round=$((round + 1))
     ls "$found" >"$run_dir/$name.before"
     nice -n "$niceness" "$bin" -max_total_time=$((deadline - SECONDS)) -rss_limit_mb=2048 -timeout=10 \
@@ -77,14 +78,14 @@ fuzz_target() {
     local new=0
     while read -r file; do
       [[ -n "$file" ]] || continue
-      new=$((new + 1))
+      findings=$((findings + 1))
       case $file in
         slow-unit-*) echo "$found/$file slow input (over ${slow}s)" ;;
-        *) echo "$found/$file ${summary:-see $log.$round}" ;;
+        *) new=$((new + 1)); echo "$found/$file ${summary:-see $log.$round}" ;;
       esac >>"$run_dir/$name.findings"
     done < <(ls "$found" | comm -13 "$run_dir/$name.before" -)
-    findings=$((findings + new))
-    # A run that ended early without a finding (a broken build, a crash at start) is not retried.
+    crashes=$((crashes + new))
+    # A run that ended early without a crash (a broken build, a crash at start) is not retried.
     if ((new == 0 && SECONDS < deadline - 5)); then
       echo "fuzz_$name stopped early: see $log.$round" >>"$run_dir/$name.findings"
       break

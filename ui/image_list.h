@@ -18,6 +18,13 @@ public:
     int Height() const { return height_; }
     int Count() const { return static_cast<int>(images_.size()); }
 
+    // Drops every picture and takes a new size for the ones added next.
+    void Clear() { images_.clear(); }
+    void SetSize(int width, int height) {
+        width_ = width;
+        height_ = height;
+    }
+
     // Appends a picture (scaled to the list's size when it differs) and returns its index.
     int Add(const QPixmap &image);
     const QPixmap &Image(int index) const { return images_.at(static_cast<std::size_t>(index)); }

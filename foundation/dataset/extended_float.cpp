@@ -1,5 +1,6 @@
 #include "foundation/dataset/extended_float.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -42,6 +43,8 @@ TExtended80 DoubleToExtended(double value) {
                 kIntegerBit | (fraction << 11));
 }
 
+// Rounds once, to nearest even, as the x87 stores a double: the mantissa keeps 53 bits for a
+// normal result and only the bits above 2^-1074 for a subnormal one.
 double ExtendedToDouble(const TExtended80 &bytes) {
     std::uint64_t mantissa = 0;
     for (int i = 7; i >= 0; --i)
@@ -49,13 +52,27 @@ double ExtendedToDouble(const TExtended80 &bytes) {
     const int top = bytes[8] | (bytes[9] << 8);
     const bool negative = (top & 0x8000) != 0;
     const int exponent = top & 0x7FFF;
-    double result;
-    if (exponent == 0x7FFF)
+    double result = 0.0;
+    if (exponent == 0x7FFF) {
         result = (mantissa << 1) == 0 ? INFINITY : NAN;
-    else if (mantissa == 0)
-        result = 0.0;
-    else
-        result = std::ldexp(static_cast<double>(mantissa), exponent - kExtendedBias - 63);
+    } else if (mantissa != 0) {
+        // value = mantissa * 2^scale; its leading bit stands at 2^(msb + scale).
+        const int scale = std::max(exponent, 1) - kExtendedBias - 63;
+        const int msb = 63 - std::countl_zero(mantissa);
+        const int keep = std::min(53, msb + scale + 1075);
+        const int drop = msb + 1 - keep;
+        if (drop <= 0) {
+            result = std::ldexp(static_cast<double>(mantissa), scale);
+        } else if (drop > 64) {
+            result = 0.0;  // below half the smallest subnormal
+        } else {
+            const std::uint64_t kept = drop == 64 ? 0 : mantissa >> drop;
+            const std::uint64_t rest = drop == 64 ? mantissa : mantissa & ((std::uint64_t{1} << drop) - 1);
+            const std::uint64_t half = std::uint64_t{1} << (drop - 1);
+            const bool up = rest > half || (rest == half && (kept & 1) != 0);
+            result = std::ldexp(static_cast<double>(kept + (up ? 1 : 0)), scale + drop);
+        }
+    }
     return negative ? -result : result;
 }
 

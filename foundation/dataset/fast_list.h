@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -58,6 +59,8 @@ public:
         items_.erase(items_.begin() + index);
     }
     int Count() const { return static_cast<int>(items_.size()); }
+    // All entries at once, for walks that check their bounds once.
+    std::span<const T> All() const { return items_; }
     // Growing fills new entries with empty values; shrinking deletes from the end.
     void SetCount(int value) {
         if (value < 0 || value > MaxListSize)

@@ -134,7 +134,7 @@ void TXWriter::WriteString(std::string_view text) {
     } else {
         // Bytes that are no UTF-8 (a file name from an old system) are read as Windows-1252.
         if (!platform::utf8::isValid(text)) {
-            converted = platform::cp1252::decodeText(text);
+            converted = platform::cp1252::decodeValue(text);
             text = converted;
         }
         code = vaUTF8String;
@@ -305,9 +305,9 @@ std::string TXReader::ReadString() {
     case vaString: {
         std::uint8_t len;
         ReadData(&len, 1);
-        return platform::cp1252::decodeText(readBytes(len));
+        return platform::cp1252::decodeValue(readBytes(len));
     }
-    case vaLString: return platform::cp1252::decodeText(readBytes(readLength()));
+    case vaLString: return platform::cp1252::decodeValue(readBytes(readLength()));
     case vaUTF8String: return utf16::ToUtf8(decodeUtf8Value(readBytes(readLength())));
     case vaWString: {
         --BufferPos;

@@ -24,8 +24,13 @@ void writeInfo(TVirtualDataSet &ds, TRecordBuffer &buffer, std::int32_t id, std:
 
 }  // namespace
 
+std::string_view TCustomDataProvider::storedText(const TRecordData &record, const TField &field) const {
+    return dataSet_.Packing().Find(record.Packed(), field.FieldNo() - 1).Bytes;
+}
+
 void TCustomDataProvider::Clear() {
     records_.Clear();
+    arena_.Clear();
     currentIndex_ = -1;
 }
 
@@ -72,15 +77,35 @@ void TCustomDataProvider::GotoBookmark(const TBookmark &bookmark) {
     currentIndex_ = index;
 }
 
-std::unique_ptr<TRecordData> TCustomDataProvider::NewRecordData(std::uint8_t kind) {
-    return std::make_unique<TRecordData>(NewRecordID(), static_cast<std::size_t>(dataSet_.DataSize()),
-                                         static_cast<std::size_t>(dataSet_.BlobCount()), kind);
+void TCustomDataProvider::storePacked(TRecordData &record, std::span<const std::uint8_t> bytes) {
+    if (bytes.size() != record.size_) {
+        dropPacked(record);
+        record.bytes_ = arena_.Allocate(bytes.size());
+        record.size_ = static_cast<std::uint32_t>(bytes.size());
+    }
+    if (!bytes.empty())
+        std::memcpy(record.bytes_, bytes.data(), bytes.size());
+    if (arena_.WorthCompacting())
+        compact();
+}
+
+void TCustomDataProvider::compact() {
+    TRecordArena fresh;
+    fresh.Reserve(arena_.Live());
+    for (int i = 0; i < records_.Count(); ++i) {
+        TRecordData &record = records_.Items(i);
+        std::uint8_t *bytes = fresh.Allocate(record.size_);
+        if (record.size_ > 0)
+            std::memcpy(bytes, record.bytes_, record.size_);
+        record.bytes_ = bytes;
+    }
+    arena_ = std::move(fresh);
 }
 
 int TCustomDataProvider::CreateRecord(int index) {
     if (index == -1)
-        return records_.Add(NewRecordData(1));
-    records_.Insert(index, NewRecordData(2));
+        return records_.Add(TRecordData(NewRecordID(), 1));
+    records_.Insert(index, TRecordData(NewRecordID(), 2));
     return index;
 }
 
@@ -93,14 +118,13 @@ void TCustomDataProvider::WriteRecord(TRecordBuffer &buffer, int index) {
         record.Status = 1;
     else if (state == dsInsert)
         record.Status = 2;
-    std::memcpy(record.Data.data(), buffer.Bytes.data(), record.Data.size());
-    std::copy(buffer.Slots.begin(), buffer.Slots.end(), record.Strings.begin());
+    dataSet_.Packing().Pack(buffer.Bytes.data(), buffer.Slots.data(), packed_);
+    storePacked(record, packed_);
 }
 
 void TCustomDataProvider::ReadRecord(TRecordData &record, TRecordBuffer &buffer) {
-    std::memcpy(buffer.Bytes.data(), record.Data.data(), record.Data.size());
+    dataSet_.Packing().Unpack(record.Packed(), buffer.Bytes.data(), buffer.Slots.data());
     writeInfo(dataSet_, buffer, record.ID, currentIndex_, bfCurrent);
-    std::copy(record.Strings.begin(), record.Strings.end(), buffer.Slots.begin());
     dataSet_.CalculateFields(buffer);
 }
 
@@ -161,6 +185,7 @@ void TCustomDataProvider::AddRecord(TRecordBuffer &buffer, bool append) {
 }
 
 void TCustomDataProvider::DeleteCurrent() {
+    dropPacked(Records(currentIndex_));
     records_.Delete(currentIndex_);
     if (currentIndex_ >= GetRecordCount())
         --currentIndex_;
@@ -184,7 +209,14 @@ void TCustomDataProvider::DeleteIndexes(TDeleteList &list) {
         return;
     const int before = static_cast<int>(std::count(doomed.begin(), doomed.begin() + last, 1));
     std::size_t position = 0;
-    records_.RemoveIf([&](const std::unique_ptr<TRecordData> &) { return doomed[position++] != 0; });
+    records_.RemoveIf([&](const TRecordData &record) {
+        const bool drop = doomed[position++] != 0;
+        if (drop)
+            dropPacked(record);
+        return drop;
+    });
+    if (arena_.WorthCompacting())
+        compact();
     currentIndex_ = std::min(last - before, GetRecordCount() - 1);
 }
 
@@ -197,7 +229,7 @@ std::string TCustomDataProvider::ReadStoredString(const TField &field) {
         index = count - 1;
     if (!IsValidIndex(index) || field.blobIndex_ < 0)
         return {};
-    return Records(index).Strings[static_cast<std::size_t>(field.blobIndex_)];
+    return std::string(storedText(Records(index), field));
 }
 
 void TCustomDataProvider::RestoreStringSlot(TField &field) {
@@ -206,15 +238,14 @@ void TCustomDataProvider::RestoreStringSlot(TField &field) {
         return;
     std::string &slot = buffer->Slots[static_cast<std::size_t>(field.blobIndex_)];
     if (dataSet_.State() == dsEdit && IsValidIndex(currentIndex_))
-        slot = Records(currentIndex_).Strings[static_cast<std::size_t>(field.blobIndex_)];
+        slot = storedText(Records(currentIndex_), field);
     else
         slot.clear();
 }
 
 void TCustomDataProvider::SortRecords(const std::function<int(const TRecordData &, const TRecordData &)> &compare) {
-    records_.Sort([&](const std::unique_ptr<TRecordData> &a, const std::unique_ptr<TRecordData> &b) {
-        return compare(*a, *b);
-    });
+    records_.Sort(compare);
+    compact();
 }
 
 }  // namespace foundation

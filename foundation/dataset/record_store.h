@@ -2,11 +2,13 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "foundation/dataset/data_set.h"
 #include "foundation/dataset/fast_list.h"
+#include "foundation/dataset/record_arena.h"
 #include "platform/exceptions.h"
 
 namespace foundation {
@@ -23,20 +25,24 @@ inline constexpr const char *SBookmarkOutOfList = "Bookmark out of List";
 inline constexpr const char *SCannotSetRecordCount = "TCustomPacketProvider can'not SetRecordCount";
 }  // namespace msg
 
-// One stored record: its data area and the strings of its blob fields.
+// One stored record: its values packed by the dataset's TRecordPacking, the bytes in the store's
+// arena. Held by value in the store's list.
 class TRecordData {
 public:
-    // Status: 0 created, 1 last written in the edit state, 2 in the insert state.
     // Kind: 1 created by append, 2 by insert.
-    TRecordData(std::int32_t id, std::size_t dataSize, std::size_t blobCount, std::uint8_t kind)
-        : ID(id), Data(dataSize, 0), Strings(blobCount), Kind(kind) {}
-    virtual ~TRecordData() = default;
+    TRecordData(std::int32_t id, std::uint8_t kind) : ID(id), Kind(kind) {}
+
+    std::span<const std::uint8_t> Packed() const { return {bytes_, size_}; }
 
     std::int32_t ID;
-    std::vector<std::uint8_t> Data;
+    // 0 created, 1 last written in the edit state, 2 in the insert state.
     std::uint8_t Status = 0;
-    std::vector<std::string> Strings;
     std::uint8_t Kind;
+
+private:
+    friend class TCustomDataProvider;
+    std::uint8_t *bytes_ = nullptr;
+    std::uint32_t size_ = 0;
 };
 
 // The records of one TVirtualDataSet in insertion order, and the cursor over them.
@@ -61,8 +67,6 @@ public:
     virtual void SetRecNo(int value);
     // Raises EBookMarkOutOfList when the bookmark names no record.
     virtual void GotoBookmark(const TBookmark &bookmark);
-    // The record object a new record is made of (the record class).
-    virtual std::unique_ptr<TRecordData> NewRecordData(std::uint8_t kind);
     virtual bool IsLocked() { return false; }
     virtual void First() { currentIndex_ = -1; }
     virtual void Last() { currentIndex_ = GetRecordCount(); }
@@ -73,7 +77,8 @@ public:
     virtual TGetResult FetchRecord(int /*index*/) { return grOK; }
     virtual TGetResult GetRecord(TRecordBuffer &buffer, TGetMode mode);
 
-    TRecordData &Records(int index) { return *records_.Items(index); }
+    TRecordData &Records(int index) { return records_.Items(index); }
+    std::span<const TRecordData> AllRecords() const { return records_.All(); }
     bool IsValidIndex(int index) { return GetRecordCount() > 0 && index >= 0 && index < GetRecordCount(); }
     // A new record: index -1 appends, any other index inserts there. Returns its index.
     int CreateRecord(int index);
@@ -100,13 +105,20 @@ protected:
     TVirtualDataSet &dataSet_;
 
 private:
+    std::string_view storedText(const TRecordData &record, const TField &field) const;
+    void storePacked(TRecordData &record, std::span<const std::uint8_t> bytes);
+    void dropPacked(const TRecordData &record) { arena_.Release(record.size_); }
+    // Lays every record's bytes out again in list order, dropping the waste.
+    void compact();
     // Record IDs count up per store: unique, so a bookmark can tell its record from another
     // that took its place.
     std::int32_t NewRecordID() { return ++lastID_; }
 
     int currentIndex_ = -1;
     std::int32_t lastID_ = 0;
-    TFastList<std::unique_ptr<TRecordData>> records_;
+    TFastList<TRecordData> records_;
+    TRecordArena arena_;
+    std::vector<std::uint8_t> packed_;  // reused for every record written
 };
 
 // The store the dataset creates.

@@ -55,7 +55,7 @@ bool TVirtualDataSet::GetActiveRecBuf(TRecBufView &view) {
     case dsFilter:
         if (!filterRecord_)
             return false;
-        view = {filterRecord_->Data.data(), filterRecord_->Strings.data(), nullptr};
+        view = {filterBuffer_->Bytes.data(), filterBuffer_->Slots.data(), nullptr};
         return true;
     default: break;
     }
@@ -74,8 +74,7 @@ void TVirtualDataSet::InitFieldLayout() {
         }
         InitFieldDefsFromFields();
     }
-    fieldOffsets_.clear();
-    blobIndexes_.clear();
+    packing_.Clear();
     int offset = 0;
     int blobs = 0;
     for (int i = 0; i < FieldDefs().Count(); ++i) {
@@ -84,12 +83,13 @@ void TVirtualDataSet::InitFieldLayout() {
             DatabaseErrorFmt(msg::SUnknownFieldType, def.Name);
         if (offset > 0xFFFF)
             DatabaseErrorFmt(msg::SUnknownFieldType, def.Name);
-        fieldOffsets_.push_back(static_cast<std::uint16_t>(offset));
+        const auto width = static_cast<std::uint32_t>(FieldDataSize(def.DataType, def.Size));
         if (IsBlobFieldType(def.DataType)) {
-            blobIndexes_.push_back(blobs++);
+            packing_.Add(TRecordPacking::TKind::Blob, static_cast<std::uint32_t>(offset), 0, blobs++);
         } else {
-            blobIndexes_.push_back(-1);
-            offset += FieldDataSize(def.DataType, def.Size) + 1;
+            const auto kind = IsTextFieldType(def.DataType) ? TRecordPacking::TKind::Text : TRecordPacking::TKind::Fixed;
+            packing_.Add(kind, static_cast<std::uint32_t>(offset), width, -1);
+            offset += static_cast<int>(width) + 1;
         }
     }
     dataSize_ = offset;
@@ -118,9 +118,9 @@ void TVirtualDataSet::BindFields(bool binding) {
     for (int i = 0; i < FieldCount(); ++i) {
         TField &f = Fields(i);
         if (f.FieldNo() >= 1) {
-            const auto def = static_cast<std::size_t>(f.FieldNo() - 1);
-            f.offset_ = fieldOffsets_[def];
-            f.blobIndex_ = blobIndexes_[def];
+            const TRecordPacking::TSlot &slot = packing_.Slot(f.FieldNo() - 1);
+            f.offset_ = static_cast<int>(slot.Offset);
+            f.blobIndex_ = slot.BlobIndex;
         }
     }
 }
@@ -137,6 +137,7 @@ void TVirtualDataSet::InternalOpen() {
 
 void TVirtualDataSet::InternalClose() {
     fieldHelper_.reset();
+    filterBuffer_.reset();
     provider_->Clear();
     BindFields(false);
     if (DefaultFields())
@@ -245,6 +246,15 @@ int TVirtualDataSet::CompareBookmarks(const TBookmark &a, const TBookmark &b) {
     };
     const int ia = indexOf(a), ib = indexOf(b);
     return ia < ib ? -1 : ia > ib ? 1 : 0;
+}
+
+void TVirtualDataSet::setFilterRecord(const TRecordData *record) {
+    filterRecord_ = record != nullptr;
+    if (!record)
+        return;
+    if (!filterBuffer_)
+        filterBuffer_ = AllocRecordBuffer();
+    packing_.Unpack(record->Packed(), filterBuffer_->Bytes.data(), filterBuffer_->Slots.data());
 }
 
 std::uint8_t *TVirtualDataSet::fieldValue(const TRecBufView &view, const TField &field) const {

@@ -8,6 +8,7 @@
 
 #include "foundation/dataset/data_set.h"
 #include "foundation/dataset/fast_list.h"
+#include "foundation/dataset/record_packing.h"
 
 namespace platform {
 class TStream;
@@ -31,7 +32,7 @@ public:
     struct TRecBufView {
         std::uint8_t *Bytes = nullptr;
         std::string *Slots = nullptr;
-        TRecordBuffer *Buffer = nullptr;  // null for a stored record seen through the filter state
+        TRecordBuffer *Buffer = nullptr;  // null for the stored record a search or sort looks at
     };
 
     virtual std::unique_ptr<TCustomDataProvider> CreateProvider();
@@ -91,6 +92,7 @@ public:
     int DataSize() const { return dataSize_; }
     int InfoOffset() const { return infoOffset_; }
     int BlobCount() const { return blobCount_; }
+    const TRecordPacking &Packing() const { return packing_; }
 
     // Computes the calculated fields of a buffer the store just filled.
     void CalculateFields(TRecordBuffer &buffer) { GetCalcFields(buffer); }
@@ -122,23 +124,22 @@ private:
     friend class TCustomDataProvider;
     friend class TMemBlobStream;
 
-    std::string_view fieldText(const TField &field, std::string &scratch);
-    bool matchFieldValue(const TField &field, const std::string &value, TLocateOptions options);
-    bool matchRecord(const std::vector<TField *> &fields, const std::vector<std::string> &values,
-                     TLocateOptions options);
     std::uint8_t *fieldValue(const TRecBufView &view, const TField &field) const;
+    // Shows a stored record to field reads in the filter state (search and sort look at
+    // records without moving the cursor).
+    void setFilterRecord(const TRecordData *record);
 
     std::unique_ptr<TCustomStreamFormat> ownedFormat_;
     std::unique_ptr<TFieldHelper> fieldHelper_;
     std::unique_ptr<TCustomDataProvider> provider_;
     bool cursorOpen_ = false;
-    std::vector<std::uint16_t> fieldOffsets_;  // per field definition, in the data area
-    std::vector<int> blobIndexes_;              // per field definition, -1 for non-blob types
+    TRecordPacking packing_;  // per field definition: its place in the buffer and stored form
     int dataSize_ = 0;
     int calcOffset_ = 0;
     int infoOffset_ = 0;
     int blobCount_ = 0;
-    TRecordData *filterRecord_ = nullptr;  // the stored record a search looks at
+    std::unique_ptr<TRecordBuffer> filterBuffer_;  // the record setFilterRecord unpacked
+    bool filterRecord_ = false;
 };
 
 }  // namespace foundation

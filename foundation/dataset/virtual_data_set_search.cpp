@@ -10,6 +10,8 @@ namespace foundation {
 
 namespace {
 
+constexpr std::size_t kPrefetchAhead = 8;
+
 // Splits comma text: values separated by commas, a value in double quotes may hold commas
 // ("" is a quote inside it). Blanks stay part of the values.
 std::vector<std::string> splitCommaText(std::string_view text) {
@@ -65,22 +67,26 @@ int keyFieldCount(std::string_view keyFields, int fieldCount) {
     return n;
 }
 
-}  // namespace
+// Types whose value is compared as text.
+bool isTextKey(TFieldType type) {
+    return type == ftString || type == ftBlob || type == ftMemo || type == ftFixedChar || type == ftWideString;
+}
 
-bool TVirtualDataSet::matchFieldValue(const TField &field, const std::string &value, TLocateOptions options) {
+// One value of the key text, with its upper-case form made once for the whole search.
+struct SearchKey {
+    std::string value;
+    std::string upper;
+};
+
+bool matchText(std::string_view text, const SearchKey &key, TLocateOptions options) {
+    if (options & loPartialKey)
+        return !text.empty() && !key.value.empty() && platform::AnsiUpperCase(text).find(key.upper) != std::string::npos;
+    return textEquals(text, key.value, options);
+}
+
+// The other types, read through the field.
+bool matchValue(const TField &field, const std::string &value, TLocateOptions options) {
     switch (field.DataType()) {
-    case ftString:
-    case ftBlob:
-    case ftMemo:
-    case ftFixedChar:
-    case ftWideString: {
-        std::string scratch;
-        const std::string_view text = fieldText(field, scratch);
-        if (options & loPartialKey)
-            return !text.empty() && !value.empty() &&
-                   platform::AnsiUpperCase(text).find(platform::AnsiUpperCase(value)) != std::string::npos;
-        return textEquals(text, value, options);
-    }
     case ftSmallint:
     case ftInteger:
     case ftWord:
@@ -113,34 +119,63 @@ bool TVirtualDataSet::matchFieldValue(const TField &field, const std::string &va
     }
 }
 
-// The text of a string field without copying it out of the record; other fields through AsString.
-std::string_view TVirtualDataSet::fieldText(const TField &field, std::string &scratch) {
-    TRecBufView view;
-    if (field.FieldNo() < 1 || !IsTextFieldType(field.DataType()) || !GetActiveRecBuf(view)) {
-        scratch = field.AsString();
-        return scratch;
-    }
-    const std::uint8_t *p = fieldValue(view, field);
-    if (p[0] == 0)
-        return {};
-    const char *text = reinterpret_cast<const char *>(p + 1);
-    return std::string_view(text, ::strnlen(text, static_cast<std::size_t>(field.DataSize())));
-}
-
-bool TVirtualDataSet::matchRecord(const std::vector<TField *> &fields, const std::vector<std::string> &values,
-                                  TLocateOptions options) {
-    auto anyField = [&](const std::string &value) {
-        return std::any_of(fields.begin(), fields.end(),
-                           [&](const TField *f) { return matchFieldValue(*f, value, options); });
+// A record matches when every key value matches at least one key field; with no values, when
+// some key field matches the empty text. Text is given by textOf, other values come through
+// the fields once prepare() has shown them the record.
+template <typename TextOf, typename Prepare>
+bool matchRecord(const std::vector<TField *> &fields, const std::vector<SearchKey> &keys, TLocateOptions options,
+                 TextOf textOf, Prepare prepare) {
+    bool prepared = false;
+    auto matches = [&](const TField &field, const SearchKey &key) {
+        if (isTextKey(field.DataType()))
+            return matchText(textOf(field), key, options);
+        if (!prepared) {
+            prepare();
+            prepared = true;
+        }
+        return matchValue(field, key.value, options);
     };
-    if (values.empty())
-        return anyField(std::string());
-    return std::all_of(values.begin(), values.end(), anyField);
+    auto anyField = [&](const SearchKey &key) {
+        return std::any_of(fields.begin(), fields.end(), [&](const TField *f) { return matches(*f, key); });
+    };
+    if (keys.empty())
+        return anyField(SearchKey{});
+    return std::all_of(keys.begin(), keys.end(), anyField);
 }
 
-// Stored records are tested in place, through the filter state, so a search copies no record;
-// only the match becomes the active record. Key fields that are calculated need the real
-// buffers and walk the cursor instead.
+// The first stored record that matches, -1 when none. Text fields are read from the packed
+// bytes; other fields through show(record), which unpacks it for the filter state.
+template <typename Show>
+int findStored(const TRecordPacking &packing, std::span<const TRecordData> records, const std::vector<TField *> &fields,
+               const std::vector<SearchKey> &keys, TLocateOptions options, Show show) {
+    if (fields.size() == 1 && keys.size() == 1 && isTextKey(fields[0]->DataType()) &&
+        (options & (loPartialKey | loCaseInsensitive)) == 0) {
+        // The explorer's search (a name, exactly): one comparison per record.
+        const int index = fields[0]->FieldNo() - 1;
+        const std::string_view key = keys[0].value;
+        for (std::size_t i = 0; i < records.size(); ++i)
+            if (packing.Find(records[i].Packed(), index).Bytes == key)
+                return static_cast<int>(i);
+        return -1;
+    }
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        // Asking for later records' bytes early keeps several reads in flight.
+        if (i + kPrefetchAhead < records.size())
+            __builtin_prefetch(records[i + kPrefetchAhead].Packed().data());
+        const TRecordData &record = records[i];
+        auto textOf = [&](const TField &f) { return packing.Find(record.Packed(), f.FieldNo() - 1).Bytes; };
+        if (matchRecord(fields, keys, options, textOf, [&] { show(record); }))
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
+}  // namespace
+
+// Stored records are tested in place: text fields straight from the packed bytes, other fields
+// through the filter state on an unpacked copy, made only when such a field is asked. Only the
+// match becomes the active record. Key fields that are calculated need the real buffers and walk
+// the cursor instead.
 bool TVirtualDataSet::SearchRecords(std::string_view keyFields, const std::vector<std::string> &keyValues,
                                     TLocateOptions options) {
     CheckBrowseMode();
@@ -153,26 +188,26 @@ bool TVirtualDataSet::SearchRecords(std::string_view keyFields, const std::vecto
     } else {
         fields = GetFieldList(keyFields);
     }
+    std::vector<SearchKey> keys;
+    for (const std::string &value : keyValues)
+        keys.push_back({value, (options & loPartialKey) ? platform::AnsiUpperCase(value) : std::string()});
     bool found = false;
     {
         TControlsDisabler controls(*this);
         const bool storedOnly =
             std::all_of(fields.begin(), fields.end(), [](const TField *f) { return f->FieldNo() >= 1; });
         if (storedOnly) {
-            int match = -1;
             const TDataSetState old = SetTempState(dsFilter);
+            int match = -1;
             try {
-                for (int i = 0; i < provider_->GetRecordCount() && match < 0; ++i) {
-                    filterRecord_ = &provider_->Records(i);
-                    if (matchRecord(fields, keyValues, options))
-                        match = i;
-                }
+                match = findStored(packing_, provider_->AllRecords(), fields, keys, options,
+                                   [this](const TRecordData &record) { setFilterRecord(&record); });
             } catch (...) {
-                filterRecord_ = nullptr;
+                setFilterRecord(nullptr);
                 RestoreState(old);
                 throw;
             }
-            filterRecord_ = nullptr;
+            setFilterRecord(nullptr);
             RestoreState(old);
             if (match >= 0) {
                 provider_->SetCurrentIndex(match);
@@ -182,8 +217,9 @@ bool TVirtualDataSet::SearchRecords(std::string_view keyFields, const std::vecto
         } else {
             const TBookmark saved = GetBookmark();
             InternalFirst();
+            auto textOf = [](const TField &f) { return f.AsString(); };
             while (!found && GetRecord(*ActiveBuffer(), gmNext, true) == grOK)
-                found = matchRecord(fields, keyValues, options);
+                found = matchRecord(fields, keys, options, textOf, [] {});
             if (!found) {
                 if (BookmarkValid(saved))
                     InternalGotoBookmark(saved);
@@ -221,37 +257,27 @@ bool TVirtualDataSet::Locate(std::string_view keyFields, const std::vector<std::
 }
 
 int TVirtualDataSet::CompareRecordField(const TField &field, const TRecordData &a, const TRecordData &b) {
-    if (IsTextFieldType(field.DataType()) && field.FieldNo() >= 1) {
-        auto text = [&](const TRecordData &r) {
-            const std::uint8_t *p = r.Data.data() + field.offset_;
-            return p[0] ? std::string_view(reinterpret_cast<const char *>(p + 1)) : std::string_view();
-        };
-        const int c = text(a).compare(text(b));
+    if (field.FieldNo() >= 1 && (IsTextFieldType(field.DataType()) || field.IsBlob())) {
+        const int c = packing_.Find(a.Packed(), field.FieldNo() - 1).Bytes.compare(
+            packing_.Find(b.Packed(), field.FieldNo() - 1).Bytes);
         return c < 0 ? -1 : c > 0 ? 1 : 0;
     }
     // Other types compare by their values, read through the filter state.
     const TDataSetState old = SetTempState(dsFilter);
-    int c = 0;
+    double va = 0, vb = 0;
     try {
-        filterRecord_ = const_cast<TRecordData *>(&a);
-        if (field.IsBlob()) {
-            const std::string ta = field.AsString();
-            filterRecord_ = const_cast<TRecordData *>(&b);
-            c = ta.compare(field.AsString());
-        } else {
-            const double va = field.AsFloat();
-            filterRecord_ = const_cast<TRecordData *>(&b);
-            const double vb = field.AsFloat();
-            c = va < vb ? -1 : va > vb ? 1 : 0;
-        }
+        setFilterRecord(&a);
+        va = field.AsFloat();
+        setFilterRecord(&b);
+        vb = field.AsFloat();
     } catch (...) {
-        filterRecord_ = nullptr;
+        setFilterRecord(nullptr);
         RestoreState(old);
         throw;
     }
-    filterRecord_ = nullptr;
+    setFilterRecord(nullptr);
     RestoreState(old);
-    return c < 0 ? -1 : c > 0 ? 1 : 0;
+    return va < vb ? -1 : va > vb ? 1 : 0;
 }
 
 void TVirtualDataSet::SortRecords(

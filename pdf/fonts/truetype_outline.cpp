@@ -1,5 +1,6 @@
 #include "pdf/fonts/truetype_outline.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace pdf {
@@ -53,11 +54,20 @@ void appendContour(const std::vector<TPDFPoint> &points, const std::vector<std::
     shape.ClosePath();
 }
 
+// The glyphs being placed (a component that is one of them would loop) and what is left of the
+// number of glyphs one outline may place (nesting multiplies the work).
+struct Walk {
+    std::vector<int> open;
+    int budget = kMaxCompositeGlyphs;
+};
+
 bool appendGlyph(const TPDFTrueTypeParser &font, int glyphIndex, const TPDFMatrix &matrix, TPDFGenericShape &shape,
-                 std::vector<TPDFPoint> &placed, int depth) {
+                 std::vector<TPDFPoint> &placed, int depth, Walk &walk) {
     const TPDFTTglyfTable *glyph = font.Glyph(glyphIndex);
     if (!glyph)
         return false;
+    if (--walk.budget < 0)
+        return true;
     if (glyph->numberOfContours > 0) {
         std::vector<TPDFPoint> points;
         points.reserve(glyph->points.size());
@@ -74,8 +84,10 @@ bool appendGlyph(const TPDFTrueTypeParser &font, int glyphIndex, const TPDFMatri
         placed.insert(placed.end(), points.begin(), points.end());
         return true;
     }
-    if (depth >= kMaxCompositeDepth)
+    if (depth >= kMaxCompositeDepth ||
+        std::find(walk.open.begin(), walk.open.end(), glyphIndex) != walk.open.end())
         return true;
+    walk.open.push_back(glyphIndex);
     for (const TPDFTTComponent &c : glyph->components) {
         TPDFMatrix local{c.xScale, c.scale01, c.scale10, c.yScale, 0, 0};
         TPDFMatrix m;
@@ -83,7 +95,7 @@ bool appendGlyph(const TPDFTrueTypeParser &font, int glyphIndex, const TPDFMatri
             local.e = c.argument1;
             local.f = c.argument2;
             MatrixMultiply(m, local, matrix);
-            appendGlyph(font, static_cast<int>(c.glyphIndex), m, shape, placed, depth + 1);
+            appendGlyph(font, static_cast<int>(c.glyphIndex), m, shape, placed, depth + 1, walk);
             continue;
         }
         // Point matching: the component's point argument2 lands on the placed point argument1.
@@ -91,14 +103,15 @@ bool appendGlyph(const TPDFTrueTypeParser &font, int glyphIndex, const TPDFMatri
         TPDFGenericShape scratch;
         std::vector<TPDFPoint> own;
         MatrixMultiply(m, local, matrix);
-        appendGlyph(font, static_cast<int>(c.glyphIndex), m, scratch, own, depth + 1);
+        appendGlyph(font, static_cast<int>(c.glyphIndex), m, scratch, own, depth + 1, walk);
         const auto a1 = static_cast<std::size_t>(c.argument1), a2 = static_cast<std::size_t>(c.argument2);
         if (a1 < placed.size() && a2 < own.size()) {
             m.e += placed[a1].x - own[a2].x;
             m.f += placed[a1].y - own[a2].y;
         }
-        appendGlyph(font, static_cast<int>(c.glyphIndex), m, shape, placed, depth + 1);
+        appendGlyph(font, static_cast<int>(c.glyphIndex), m, shape, placed, depth + 1, walk);
     }
+    walk.open.pop_back();
     return true;
 }
 
@@ -106,7 +119,8 @@ bool appendGlyph(const TPDFTrueTypeParser &font, int glyphIndex, const TPDFMatri
 
 bool AppendTrueTypeGlyph(const TPDFTrueTypeParser &font, int glyphIndex, const TPDFMatrix &matrix, TPDFGenericShape &shape) {
     std::vector<TPDFPoint> placed;
-    return appendGlyph(font, glyphIndex, matrix, shape, placed, 0);
+    Walk walk;
+    return appendGlyph(font, glyphIndex, matrix, shape, placed, 0, walk);
 }
 
 }  // namespace pdf

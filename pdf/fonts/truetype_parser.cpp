@@ -4,6 +4,7 @@
 
 #include "pdf/fonts/font_byte_reader.h"
 #include "pdf/fonts/standard_font_data.h"
+#include "platform/numeric.h"
 
 namespace pdf {
 
@@ -247,7 +248,9 @@ void TPDFTrueTypeParser::LoadFromText(std::string_view data, int faceIndex) {
         maxp.version = readFixed(t);
         maxp.numGlyphs = t.U16();
     }
-    const std::size_t glyphCount = static_cast<std::size_t>(maxp.numGlyphs);
+    // Every glyph takes at least two bytes of hmtx (and of loca): a small file claiming 65535
+    // glyphs gets no more records than it could hold, rather than megabytes of empty ones.
+    const std::size_t glyphCount = std::min<std::size_t>(maxp.numGlyphs, data.size() / 2);
     if (table("loca", t)) {
         Loca.resize(glyphCount + 1);
         for (auto &offset : Loca)
@@ -340,7 +343,8 @@ void TPDFTrueTypeParser::LoadFromText(std::string_view data, int faceIndex) {
     if (hhea.numberOfHMetrics > 0 && table("hmtx", t)) {
         hmtx.advanceWidths.resize(static_cast<std::size_t>(hhea.numberOfHMetrics));
         for (auto &width : hmtx.advanceWidths) {
-            width = static_cast<std::uint16_t>(t.U16() * 1000 / em);
+            // Rounded: 1366 of 2048 units is Arial's 667, not 666.
+            width = static_cast<std::uint16_t>(std::min(platform::RoundToInt(t.U16() * 1000.0 / em), 65535));
             t.S16();
         }
     }

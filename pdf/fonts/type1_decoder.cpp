@@ -230,7 +230,22 @@ std::string TPDFType1Decoder::DecryptCharString(std::string_view data) const {
 }
 
 bool TPDFType1Decoder::GetCharString(const std::string &name, std::string &data) {
-    const auto found = glyphIndex_.find(name);
+    auto found = glyphIndex_.find(name);
+    // A composite font's glyphs come as "GID:" and the CID: a CID-keyed program names them by
+    // CID, a name-keyed one (in a CIDFontType0) holds them at that index.
+    if (found == glyphIndex_.end() && name.rfind("GID:", 0) == 0) {
+        if (isCIDFont_) {
+            found = glyphIndex_.find("CID:" + name.substr(4));
+        } else if (charStringType_ == 2) {
+            std::size_t index = 0;
+            const auto [end, error] = std::from_chars(name.data() + 4, name.data() + name.size(), index);
+            if (error == std::errc() && end == name.data() + name.size() && index < charStrings_.size()) {
+                data = charStrings_[index];
+                currentFD_ = index < fdSelect_.size() ? fdSelect_[index] : -1;
+                return !data.empty();
+            }
+        }
+    }
     if (found == glyphIndex_.end()) {
         data.clear();
         currentFD_ = -1;

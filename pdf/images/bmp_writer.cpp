@@ -1,6 +1,7 @@
 #include "pdf/images/bmp_writer.h"
 
 #include <cstdint>
+#include <cstring>
 
 namespace pdf {
 
@@ -35,11 +36,18 @@ std::string BitmapToBMP(const TPDFBitmap &bitmap) {
     putLE(out, 0, 4);
     putLE(out, 0, 4);
     putLE(out, 0, 4);
-    for (std::uint32_t y = h; y-- > 0;) {
+    // Bottom row first; a row like the one written before (blank areas) is copied, not converted.
+    const std::size_t start = out.size();
+    out.resize(start + imageBytes, '\0');
+    char *to = out.data() + start;
+    for (std::uint32_t y = h; y-- > 0; to += rowBytes) {
         const std::uint8_t *row = bitmap.Row(static_cast<int>(y));
+        if (y + 1 < h && std::memcmp(row, bitmap.Row(static_cast<int>(y + 1)), std::size_t{w} * 4) == 0) {
+            std::memcpy(to, to - rowBytes, rowBytes);
+            continue;
+        }
         for (std::uint32_t x = 0; x < w; ++x)
-            out.append(reinterpret_cast<const char *>(row + x * 4), 3);
-        out.append(rowBytes - w * 3, '\0');
+            std::memcpy(to + std::size_t{x} * 3, row + std::size_t{x} * 4, 3);
     }
     return out;
 }

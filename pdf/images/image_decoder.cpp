@@ -256,7 +256,7 @@ void TPDFImageDecoder::DecodeFilters() {
     const auto uses = [&](std::string_view name) {
         return std::any_of(filters_.begin(), filters_.end(), [&](const Filter &f) { return f.name == name; });
     };
-    if (!uses("DCTDecode") && (!TPDFBitmap::SizeAllowed(format_.Width, format_.Height) ||
+    if (!uses("DCTDecode") && (!ImageSizeAllowed(format_.Width, format_.Height, data_.size()) ||
                                (!uses("CCITTFaxDecode") && RowBytesOf(format_) == 0))) {
         decoded_ = true;
         picture_ = TPDFBitmap();

@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 #include "platform/numeric.h"
 
@@ -83,6 +84,13 @@ void put(std::uint8_t *px, std::uint8_t r, std::uint8_t g, std::uint8_t b) {
 
 }  // namespace
 
+bool ImageSizeAllowed(std::int64_t width, std::int64_t height, std::size_t encodedBytes) {
+    constexpr std::int64_t kBasePixels = std::int64_t{1} << 22, kPixelsPerByte = std::int64_t{1} << 16;
+    const std::int64_t byBytes = kBasePixels + kPixelsPerByte * static_cast<std::int64_t>(std::min<std::size_t>(
+                                                                     encodedBytes, TPDFBitmap::kMaxPixels));
+    return TPDFBitmap::SizeAllowed(width, height) && width * height <= byBytes;
+}
+
 int ComponentsOf(const std::string &colorSpace) {
     const Space s = spaceOf(colorSpace);
     return s == Space::RGB ? 3 : s == Space::CMYK ? 4 : 1;
@@ -120,7 +128,7 @@ TPDFBitmap BuildImageBitmap(const std::string &samples, const TPDFImageFormat &f
     const int baseComps = ComponentsOf(f.Base);
     const Space base = spaceOf(f.Base);
 
-    std::vector<std::uint8_t> row(rowBytes);
+    std::vector<std::uint8_t> row(rowBytes), previous(rowBytes);
     std::array<unsigned, 4> raw{};
     for (int y = 0; y < f.Height; ++y) {
         // Rows past the end of the data read as zeros.
@@ -128,7 +136,14 @@ TPDFBitmap BuildImageBitmap(const std::string &samples, const TPDFImageFormat &f
         std::fill(row.begin(), row.end(), 0);
         if (start < samples.size())
             std::copy_n(samples.data() + start, std::min(rowBytes, samples.size() - start), row.begin());
-        SampleReader reader(row.data(), bits);
+        // A pixel depends only on its row's samples: a row like the one before (blank areas, rows
+        // past the data) is copied, so a few bytes claiming a huge image cost no per-pixel work.
+        if (y > 0 && row == previous) {
+            std::memcpy(out.Row(y), out.Row(y - 1), static_cast<std::size_t>(f.Width) * 4);
+            continue;
+        }
+        std::swap(row, previous);
+        SampleReader reader(previous.data(), bits);
         std::uint8_t *px = out.Row(y);
         for (int x = 0; x < f.Width; ++x, px += 4) {
             for (int c = 0; c < comps; ++c)

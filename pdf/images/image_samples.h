@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,12 @@ struct TPDFImageFormat {
     // component lies inside its pair are transparent.
     std::vector<double> ColorKey;
 };
+
+// Whether an image of that size may be decoded from that many encoded bytes: within the bitmap
+// bounds, and no more pixels than a base plus 65536 a byte. Real codings pack at most a few thousand
+// pixels into a byte (a blank fax page, flat deflated areas), so a few bytes cannot claim a bitmap
+// of hundreds of megabytes.
+bool ImageSizeAllowed(std::int64_t width, std::int64_t height, std::size_t encodedBytes);
 
 // Components per pixel of a colour space name: 3 RGB, 4 CMYK, 1 for the rest.
 int ComponentsOf(const std::string &colorSpace);

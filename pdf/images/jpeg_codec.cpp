@@ -8,6 +8,7 @@
 #include <jpeglib.h>
 
 #include "pdf/canvas/bitmap.h"
+#include "pdf/images/image_samples.h"
 #include "pdf/images/jpeg_codec.h"
 
 // libjpeg reports fatal errors through error_exit, which must not return. It jumps back to the
@@ -130,7 +131,7 @@ bool DecodeJPEGSamples(const std::string &jpeg, TJPEGPixels &out, bool smoothing
         return false;
     const unsigned w = d.cinfo.output_width, h = d.cinfo.output_height;
     const int comps = d.cinfo.output_components;
-    if (!TPDFBitmap::SizeAllowed(w, h) || (comps != 1 && comps != 3 && comps != 4))
+    if (!ImageSizeAllowed(w, h, jpeg.size()) || (comps != 1 && comps != 3 && comps != 4))
         return false;
     out.width = static_cast<int>(w);
     out.height = static_cast<int>(h);

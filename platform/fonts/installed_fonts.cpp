@@ -3,8 +3,11 @@
 #include <fontconfig/fontconfig.h>
 
 #include <algorithm>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <mutex>
 
@@ -21,11 +24,11 @@ struct TFamilyAlias {
 constexpr TFamilyAlias kFamilyAliases[] = {
     {"Arial", "Liberation Sans"},
     {"Arial Narrow", "Liberation Sans Narrow"},
-    {"Helvetica", "Nimbus Sans"},
+    {"Helvetica", "Liberation Sans"},
     {"Times New Roman", "Liberation Serif"},
-    {"Times", "Nimbus Roman"},
+    {"Times", "Liberation Serif"},
     {"Courier New", "Liberation Mono"},
-    {"Courier", "Nimbus Mono PS"},
+    {"Courier", "Liberation Mono"},
     {"Symbol", "Standard Symbols PS"},
     {"ZapfDingbats", "D050000L"},
     {"Tahoma", "Tahoma"},
@@ -56,6 +59,24 @@ struct PatternDeleter {
 };
 using Pattern = std::unique_ptr<FcPattern, PatternDeleter>;
 
+bool isTrueTypeFace(FcPattern *font) {
+    FcChar8 *format = nullptr;
+    return FcPatternGetString(font, FC_FONTFORMAT, 0, &format) == FcResultMatch && format &&
+           std::strcmp(reinterpret_cast<const char *>(format), "TrueType") == 0;
+}
+
+std::uint32_t readU32(std::string_view d, std::size_t at) {
+    return static_cast<std::uint32_t>(static_cast<unsigned char>(d[at])) << 24 |
+           static_cast<std::uint32_t>(static_cast<unsigned char>(d[at + 1])) << 16 |
+           static_cast<std::uint32_t>(static_cast<unsigned char>(d[at + 2])) << 8 |
+           static_cast<unsigned char>(d[at + 3]);
+}
+
+void putU32(std::string &d, std::size_t at, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i)
+        d[at + i] = static_cast<char>(v >> (24 - 8 * i));
+}
+
 }  // namespace
 
 std::string MapWindowsFontFamily(std::string_view family) {
@@ -65,7 +86,7 @@ std::string MapWindowsFontFamily(std::string_view family) {
     return std::string(family);
 }
 
-bool FindInstalledFont(std::string_view family, bool bold, bool italic, TInstalledFontFile &file) {
+bool FindInstalledFont(std::string_view family, bool bold, bool italic, TInstalledFontFile &file, bool trueTypeOnly) {
     const std::string name = MapWindowsFontFamily(family);
     std::lock_guard guard(fontconfigLock());
     Pattern pattern(FcPatternCreate());
@@ -75,16 +96,28 @@ bool FindInstalledFont(std::string_view family, bool bold, bool italic, TInstall
     FcPatternAddInteger(pattern.get(), FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
     FcPatternAddInteger(pattern.get(), FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
     FcPatternAddBool(pattern.get(), FC_SCALABLE, FcTrue);
+    if (trueTypeOnly)
+        FcPatternAddString(pattern.get(), FC_FONTFORMAT, reinterpret_cast<const FcChar8 *>("TrueType"));
     FcConfigSubstitute(nullptr, pattern.get(), FcMatchPattern);
     FcDefaultSubstitute(pattern.get());
     FcResult result = FcResultNoMatch;
-    Pattern match(FcFontMatch(nullptr, pattern.get(), &result));
+    // The format only weighs in the match; the sorted list is walked for the first face that has it.
+    FcFontSet *sorted = trueTypeOnly ? FcFontSort(nullptr, pattern.get(), FcFalse, nullptr, &result) : nullptr;
+    Pattern match;
+    if (sorted) {
+        for (int i = 0; i < sorted->nfont && !match; ++i)
+            if (isTrueTypeFace(sorted->fonts[i]))
+                match.reset(FcFontRenderPrepare(nullptr, pattern.get(), sorted->fonts[i]));
+        FcFontSetDestroy(sorted);
+    } else if (!trueTypeOnly) {
+        match.reset(FcFontMatch(nullptr, pattern.get(), &result));
+    }
     FcChar8 *path = nullptr;
     if (!match || FcPatternGetString(match.get(), FC_FILE, 0, &path) != FcResultMatch || !path)
         return false;
     file.path = reinterpret_cast<const char *>(path);
     int index = 0;
-    file.faceIndex = FcPatternGetInteger(match.get(), FC_INDEX, 0, &index) == FcResultMatch ? index : 0;
+    file.faceIndex = FcPatternGetInteger(match.get(), FC_INDEX, 0, &index) == FcResultMatch ? index & 0xFFFF : 0;
     FcChar8 *matchedFamily = nullptr;
     file.family = FcPatternGetString(match.get(), FC_FAMILY, 0, &matchedFamily) == FcResultMatch && matchedFamily
                       ? reinterpret_cast<const char *>(matchedFamily)
@@ -122,6 +155,143 @@ std::vector<std::string> InstalledFontFamilies() {
     }
     FcFontSetDestroy(set);
     return families;
+}
+
+std::vector<std::string> InstalledTrueTypeFamilies() {
+    std::vector<std::string> families;
+    {
+        std::lock_guard guard(fontconfigLock());
+        Pattern pattern(FcPatternCreate());
+        FcObjectSet *objects = FcObjectSetBuild(FC_FAMILY, FC_FONTFORMAT, nullptr);
+        FcFontSet *set = pattern && objects ? FcFontList(nullptr, pattern.get(), objects) : nullptr;
+        if (objects)
+            FcObjectSetDestroy(objects);
+        if (set) {
+            for (int i = 0; i < set->nfont; ++i) {
+                FcChar8 *family = nullptr;
+                if (isTrueTypeFace(set->fonts[i]) &&
+                    FcPatternGetString(set->fonts[i], FC_FAMILY, 0, &family) == FcResultMatch && family) {
+                    std::string name = reinterpret_cast<const char *>(family);
+                    if (std::find(families.begin(), families.end(), name) == families.end())
+                        families.push_back(std::move(name));
+                }
+            }
+            FcFontSetDestroy(set);
+        }
+    }
+    for (const auto &alias : kFamilyAliases) {
+        const bool installed = std::any_of(families.begin(), families.end(),
+                                           [&](const std::string &f) { return equalNoCase(f, alias.installed); });
+        const bool listed = std::any_of(families.begin(), families.end(),
+                                        [&](const std::string &f) { return equalNoCase(f, alias.windows); });
+        if (installed && !listed)
+            families.emplace_back(alias.windows);
+    }
+    return families;
+}
+
+std::string ExtractCollectionFace(std::string_view data, int faceIndex) {
+    if (data.size() < 12 || data.substr(0, 4) != "ttcf")
+        return std::string(data);
+    const std::uint32_t faces = readU32(data, 8);
+    if (faceIndex < 0 || static_cast<std::uint32_t>(faceIndex) >= faces ||
+        12 + 4 * static_cast<std::uint64_t>(faceIndex) + 4 > data.size())
+        return {};
+    const std::size_t dir = readU32(data, 12 + 4 * static_cast<std::size_t>(faceIndex));
+    if (dir > data.size() || data.size() - dir < 12)
+        return {};
+    const std::size_t tables = static_cast<unsigned char>(data[dir + 4]) << 8 | static_cast<unsigned char>(data[dir + 5]);
+    const std::size_t headerSize = 12 + 16 * tables;
+    if (data.size() - dir < headerSize)
+        return {};
+    std::string out(data.substr(dir, headerSize));
+    for (std::size_t t = 0; t < tables; ++t) {
+        const std::size_t record = 12 + 16 * t;
+        const std::uint64_t offset = readU32(out, record + 8), length = readU32(out, record + 12);
+        if (offset > data.size() || length > data.size() - offset)
+            return {};
+        out.resize((out.size() + 3) & ~std::size_t{3}, '\0');
+        putU32(out, record + 8, static_cast<std::uint32_t>(out.size()));
+        out.append(data.substr(static_cast<std::size_t>(offset), static_cast<std::size_t>(length)));
+    }
+    out.resize((out.size() + 3) & ~std::size_t{3}, '\0');
+    return out;
+}
+
+struct TInstalledFontCache::State {
+    struct Key {
+        std::string family;
+        bool bold, italic;
+        auto operator<=>(const Key &) const = default;
+    };
+    std::mutex lock;
+    std::map<Key, TInstalledFontFile> files;                          // empty path: none installed
+    std::map<std::string, std::shared_ptr<const std::string>> bytes;  // path and face
+    std::uint64_t cachedBytes = 0;
+};
+
+TInstalledFontCache::TInstalledFontCache() : state_(std::make_unique<State>()) {}
+TInstalledFontCache::~TInstalledFontCache() = default;
+
+TInstalledFontCache &TInstalledFontCache::Process() {
+    static TInstalledFontCache cache;
+    return cache;
+}
+
+std::shared_ptr<const std::string> TInstalledFontCache::TrueTypeFontData(std::string_view family, bool bold,
+                                                                         bool italic, std::uint64_t maxBytes) {
+    State &s = *state_;
+    const State::Key key{std::string(family), bold, italic};
+    TInstalledFontFile file;
+    {
+        std::lock_guard guard(s.lock);
+        if (const auto found = s.files.find(key); found != s.files.end())
+            file = found->second;
+    }
+    if (file.path.empty()) {
+        {
+            std::lock_guard guard(s.lock);
+            if (s.files.count(key))
+                return nullptr;
+        }
+        if (!FindInstalledFont(family, bold, italic, file, true))
+            file = {};
+        std::lock_guard guard(s.lock);
+        s.files.emplace(key, file);
+        if (file.path.empty())
+            return nullptr;
+    }
+    const std::string bytesKey = file.path + '#' + std::to_string(file.faceIndex);
+    std::shared_ptr<const std::string> data;
+    {
+        std::lock_guard guard(s.lock);
+        if (const auto found = s.bytes.find(bytesKey); found != s.bytes.end())
+            data = found->second;
+    }
+    if (!data) {
+        std::error_code error;
+        const std::uint64_t size = std::filesystem::file_size(file.path, error);
+        if (error || size == 0 || size > kMaxCachedBytes)
+            return nullptr;
+        std::ifstream in(file.path, std::ios::binary);
+        std::string whole((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (!in.good() && !in.eof())
+            return nullptr;
+        auto face = std::make_shared<const std::string>(ExtractCollectionFace(whole, file.faceIndex));
+        if (face->empty())
+            return nullptr;
+        std::lock_guard guard(s.lock);
+        // Another thread may have read it meanwhile: the first copy stays.
+        const auto [entry, added] = s.bytes.emplace(bytesKey, face);
+        if (added && s.cachedBytes + face->size() > kMaxCachedBytes)
+            s.bytes.erase(entry);
+        else if (added)
+            s.cachedBytes += face->size();
+        data = added ? face : entry->second;
+    }
+    if (data->size() > maxBytes)
+        return nullptr;
+    return data;
 }
 
 }  // namespace platform

@@ -2,6 +2,8 @@
 
 // Installed fonts: finding a family's file through fontconfig, its bytes and the family list.
 
+#include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,8 +21,10 @@ struct TInstalledFontFile {
 };
 
 // The file of the installed font that best matches the family (after the Windows mapping),
-// weight and slant; false when fontconfig knows no font at all.
-bool FindInstalledFont(std::string_view family, bool bold, bool italic, TInstalledFontFile &file);
+// weight and slant; false when fontconfig knows no font at all. With trueTypeOnly only faces
+// with TrueType outlines are offered (not CFF or Type 1).
+bool FindInstalledFont(std::string_view family, bool bold, bool italic, TInstalledFontFile &file,
+                       bool trueTypeOnly = false);
 
 // The bytes of the font file that FindInstalledFont picks (a whole collection for .ttc files:
 // the face index tells the face); empty when there is none.
@@ -28,5 +32,38 @@ std::string GetInstalledFontData(std::string_view family, bool bold, bool italic
 
 // The families of every installed font, each once, in fontconfig's order.
 std::vector<std::string> InstalledFontFamilies();
+
+// The families with TrueType outlines, each once, plus every Windows family name of the mapping
+// table whose stand-in is installed with TrueType outlines.
+std::vector<std::string> InstalledTrueTypeFamilies();
+
+// One face of a font collection (.ttc) as a standalone font file; the data unchanged when it is
+// no collection; empty when the face or a table lies outside the data.
+std::string ExtractCollectionFace(std::string_view data, int faceIndex);
+
+// The bytes of installed TrueType fonts, read once and shared. Entries are never changed or
+// dropped, so the bytes handed out stay valid and may be read from any thread.
+class TInstalledFontCache {
+public:
+    // Files above this size are not kept; they are read again on each request.
+    static constexpr std::uint64_t kMaxCachedBytes = 512ull << 20;
+
+    TInstalledFontCache();
+    ~TInstalledFontCache();
+    TInstalledFontCache(const TInstalledFontCache &) = delete;
+    TInstalledFontCache &operator=(const TInstalledFontCache &) = delete;
+
+    // The standalone TrueType font that stands for the family and style (a collection face
+    // extracted); nullptr when there is none, it cannot be read or its file exceeds maxBytes.
+    std::shared_ptr<const std::string> TrueTypeFontData(std::string_view family, bool bold, bool italic,
+                                                        std::uint64_t maxBytes);
+
+    // The cache of the process.
+    static TInstalledFontCache &Process();
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
 
 }  // namespace platform

@@ -79,6 +79,11 @@ protected:
 
     testsupport::TempDir dir;
     std::filesystem::path runtime = dir.path();
+    // A runtime folder is private to its user.
+    const bool privateFolder = [this] {
+        std::filesystem::permissions(dir.path(), std::filesystem::perms::owner_all);
+        return true;
+    }();
 };
 
 TEST_F(PelmoraTest, RunsOnceInAUserOnlyFolderAndASecondStartEndsAtOnce) {

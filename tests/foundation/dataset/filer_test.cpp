@@ -30,6 +30,14 @@ std::string bytes(std::initializer_list<int> list) {
     return out;
 }
 
+// Bytes written as hex digits, two per byte.
+std::string fromHex(std::string_view hex) {
+    std::string out;
+    for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
+        out += static_cast<char>(std::stoi(std::string(hex.substr(i, 2)), nullptr, 16));
+    return out;
+}
+
 std::string readError(const std::string &data, const std::function<void(TXReader &)> &read) {
     platform::TMemoryStream stream(data);
     TXReader reader(stream, 16);
@@ -97,6 +105,9 @@ TEST(Filer, ForeignStringFormsAreRead) {
         {bytes({18, 2, 0, 0, 0, 'O', 0, 0xE4, 0}), "O\xC3\xA4"},
         // A short string of Windows-1252 bytes.
         {bytes({6, 3, 0xC4, ' ', 0x80}), "\xC3\x84 \xE2\x82\xAC"},
+        // 8-bit strings give their bytes: a leading EF BB BF is content, not a file's mark.
+        {bytes({6, 4, 0xEF, 0xBB, 0xBF, 'A'}), "\xEF\xBB\xBF" "A"},
+        {bytes({12, 3, 0, 0, 0, 0xEF, 0xBB, 0xBF}), "\xEF\xBB\xBF"},
     };
     for (const Case &c : cases) {
         platform::TMemoryStream stream(c.data);
@@ -143,6 +154,65 @@ TEST(Filer, ExtendedFloatMatchesTheX87Format) {
         const TExtended80 e = DoubleToExtended(d);
         ASSERT_EQ(0, std::memcmp(e.data(), x87, 10)) << d;
         ASSERT_EQ(ExtendedToDouble(e), d);
+    }
+}
+
+// Values whose double is subnormal round once, to nearest even, as the x87 stores them.
+TEST(Filer, ExtendedToSubnormalDoubleRoundsOnce) {
+    struct Case {
+        const char *ext;
+        std::uint64_t bits;
+    };
+    const Case cases[] = {
+        // Just above half the smallest subnormal: rounding the mantissa to 53 bits first would
+        // make it exactly half, which then rounds to zero.
+        {"0800000000000080cc3b", 0x0000000000000001},
+        // 16384.5 + 2^-49 units of the smallest subnormal: up to 16385.
+        {"0100000000000180db3b", 0x0000000000004001},
+        // Exactly half: to even (zero); one and a half: to two.
+        {"0000000000000080cc3b", 0},
+        {"00000000000000c0cd3b", 0x0000000000000002},
+        // Far below the smallest subnormal, and an extended denormal.
+        {"ffffffffffffffff0030", 0},
+        {"01000000000000000000", 0},
+        // Negative: the sign stays.
+        {"0800000000000080ccbb", 0x8000000000000001},
+    };
+    for (const Case &c : cases) {
+        const std::string ext = fromHex(c.ext);
+        TExtended80 e{};
+        std::memcpy(e.data(), ext.data(), e.size());
+        const double d = ExtendedToDouble(e);
+        std::uint64_t bits = 0;
+        std::memcpy(&bits, &d, sizeof bits);
+        EXPECT_EQ(bits, c.bits) << std::hex << c.bits;
+        platform::TMemoryStream stream(bytes({5}) + ext);
+        TXReader reader(stream, 16);
+        EXPECT_EQ(reader.ReadFloat(), d);
+    }
+}
+
+// Any 80-bit value against the x87's own conversion (where long double is the x87 format).
+TEST(Filer, ExtendedToDoubleMatchesTheX87Conversion) {
+    if (LDBL_MANT_DIG != 64)
+        GTEST_SKIP() << "long double is not the x87 format here";
+    std::mt19937_64 random(11);
+    for (int i = 0; i < 20000; ++i) {
+        TExtended80 e{};
+        const std::uint64_t mantissa = random() | (std::uint64_t{1} << 63);
+        // Exponents around the double range and its subnormal end, where rounding matters.
+        const int exponents[] = {16383 - 1022, 16383 - 1075, 16383 + 1023, 16383 - 1050};
+        const int exponent = exponents[i % 4] + static_cast<int>(random() % 64) - 32;
+        const std::uint16_t top = static_cast<std::uint16_t>(exponent | ((i & 8) ? 0x8000 : 0));
+        for (int k = 0; k < 8; ++k)
+            e[static_cast<std::size_t>(k)] = static_cast<std::uint8_t>(mantissa >> (8 * k));
+        e[8] = static_cast<std::uint8_t>(top);
+        e[9] = static_cast<std::uint8_t>(top >> 8);
+        long double ld = 0;
+        std::memcpy(&ld, e.data(), e.size());
+        const double expected = static_cast<double>(ld);
+        const double got = ExtendedToDouble(e);
+        ASSERT_EQ(std::memcmp(&got, &expected, sizeof got), 0) << i;
     }
 }
 

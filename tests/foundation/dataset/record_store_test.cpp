@@ -136,3 +136,72 @@ TEST(RecordStore, AddRecordAppendsOrInserts) {
     EXPECT_EQ(store.GetRecordCount(), 4);
     ds.Cancel();
 }
+
+// Stored records keep only what their values hold; every value must come back as written,
+// through rewrites at other sizes, deletes and the re-layouts they cause.
+TEST(RecordStore, PackedRecordsKeepEveryValue) {
+    TVirtualDataSet ds;
+    defineFileList(ds);
+    ds.Open();
+    struct Row {
+        std::string name;  // empty: null
+        int size;          // 0: null
+        std::string note;
+    };
+    std::vector<Row> rows;
+    std::mt19937 random(5);
+    auto text = [&](std::size_t n) {
+        std::string s;
+        for (std::size_t i = 0; i < n; ++i)
+            s += static_cast<char>('a' + random() % 26);
+        return s;
+    };
+    auto write = [&](const Row &row) {
+        TField &name = ds.FieldByName("FILENAME");
+        row.name.empty() ? name.Clear() : name.SetAsString(row.name);
+        TField &size = ds.FieldByName("SIZE");
+        row.size == 0 ? size.Clear() : size.SetAsInteger(row.size);
+        ds.FieldByName("NOTE").SetAsString(row.note);
+    };
+    for (int i = 0; i < 3000; ++i) {
+        // Names of every length up to the full field size, some null; notes up to 300 bytes.
+        rows.push_back({i % 7 == 0 ? "" : text(i % 256), i % 5 == 0 ? 0 : i, text(static_cast<std::size_t>(i % 300))});
+        ds.Append();
+        write(rows.back());
+        ds.Post();
+    }
+    // Rewrites at other sizes and deletes leave bytes behind until the store lays its records
+    // out again.
+    for (int round = 0; round < 4; ++round) {
+        for (int i = 0; i < static_cast<int>(rows.size()); i += 2) {
+            ds.SetRecNo(i + 1);
+            ds.Edit();
+            rows[static_cast<std::size_t>(i)].note = text(random() % 400);
+            rows[static_cast<std::size_t>(i)].name = text(random() % 200);
+            write(rows[static_cast<std::size_t>(i)]);
+            ds.Post();
+        }
+        TDeleteList doomed;
+        for (int i = 0; i < static_cast<int>(rows.size()); i += 9)
+            doomed.AddRecord(i);
+        for (int i = static_cast<int>(rows.size()) - 1; i >= 0; --i)
+            if (i % 9 == 0)
+                rows.erase(rows.begin() + i);
+        ds.DeleteRecords(doomed);
+    }
+    ASSERT_EQ(ds.RecordCount(), static_cast<int>(rows.size()));
+    int index = 0;
+    for (ds.First(); !ds.Eof(); ds.Next(), ++index) {
+        const Row &row = rows[static_cast<std::size_t>(index)];
+        EXPECT_EQ(ds.FieldByName("FILENAME").AsString(), row.name) << index;
+        EXPECT_EQ(ds.FieldByName("FILENAME").IsNull(), row.name.empty()) << index;
+        EXPECT_EQ(ds.FieldByName("SIZE").IsNull(), row.size == 0) << index;
+        EXPECT_EQ(ds.FieldByName("SIZE").AsInteger(), row.size) << index;
+        EXPECT_EQ(ds.FieldByName("NOTE").AsString(), row.note) << index;
+        EXPECT_TRUE(ds.FieldByName("DATE").IsNull());
+    }
+    // A search reads the packed values in place.
+    const Row &probe = rows[rows.size() / 2];
+    ASSERT_TRUE(ds.Locate("FILENAME;NOTE", probe.name + "," + probe.note, 0));
+    EXPECT_EQ(ds.FieldByName("NOTE").AsString(), probe.note);
+}

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 
 #include "pdf/fonts/outline_compare.h"
@@ -52,9 +53,10 @@ TEST_P(InstalledTrueType, OutlinesMatchFreeType) {
         const std::string difference = fonttest::CompareOutlines(canvas.outline, reference, 1.5);
         if (!difference.empty() && ++failed <= 5)
             ADD_FAILURE() << file.filename() << " glyph " << gid << ": " << difference;
-        // Advances in thousandths of the em, as the font's hmtx gives them.
+        // Advances in thousandths of the em, as the font's hmtx gives them, rounded.
         if (gid < 50) {
-            EXPECT_EQ(parser.GetAdvanceWidth(gid), face->glyph->metrics.horiAdvance * 1000 / face->units_per_EM) << gid;
+            EXPECT_EQ(parser.GetAdvanceWidth(gid),
+                      std::nearbyint(face->glyph->metrics.horiAdvance * 1000.0 / face->units_per_EM)) << gid;
         }
     }
     EXPECT_EQ(failed, 0);

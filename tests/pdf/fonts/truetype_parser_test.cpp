@@ -3,112 +3,18 @@
 #include <gtest/gtest.h>
 
 #include "pdf/fonts/outline_compare.h"
+#include "pdf/fonts/truetype_builder.h"
 #include "pdf/fonts/truetype_outline.h"
 
 namespace pdf {
 namespace {
 
-void put16(std::string &s, int v) {
-    s += static_cast<char>((v >> 8) & 0xFF);
-    s += static_cast<char>(v & 0xFF);
-}
-void put32(std::string &s, std::uint32_t v) {
-    put16(s, static_cast<int>(v >> 16));
-    put16(s, static_cast<int>(v & 0xFFFF));
-}
-
-// A font of the given glyph records (loca format 1), metrics and extra tables.
-struct FontParts {
-    std::uint32_t version = 0x00010000;
-    int unitsPerEm = 1000;
-    std::vector<std::string> glyphs;
-    std::vector<int> advances;
-    std::vector<std::pair<std::string, std::string>> extra;
-};
-
-std::string buildFont(const FontParts &p) {
-    std::vector<std::pair<std::string, std::string>> tables;
-    std::string head;
-    put32(head, 0x10000);
-    put32(head, 0x10000);
-    put32(head, 0);
-    put32(head, 0x5F0F3CF5);
-    put16(head, 0);
-    put16(head, p.unitsPerEm);
-    head += std::string(16, '\0');
-    for (int i = 0; i < 4; ++i)
-        put16(head, 0);
-    put16(head, 0);
-    put16(head, 8);
-    put16(head, 2);
-    put16(head, 1);
-    put16(head, 0);
-    tables.emplace_back("head", head);
-    std::string maxp;
-    put32(maxp, 0x5000);
-    put16(maxp, static_cast<int>(p.glyphs.size()));
-    tables.emplace_back("maxp", maxp);
-    std::string loca, glyf;
-    for (const auto &g : p.glyphs) {
-        put32(loca, static_cast<std::uint32_t>(glyf.size()));
-        glyf += g;
-    }
-    put32(loca, static_cast<std::uint32_t>(glyf.size()));
-    tables.emplace_back("loca", loca);
-    tables.emplace_back("glyf", glyf);
-    if (!p.advances.empty()) {
-        std::string hhea;
-        put32(hhea, 0x10000);
-        for (int i = 0; i < 15; ++i)  // metrics, caret, reserved and data format
-            put16(hhea, 0);
-        put16(hhea, static_cast<int>(p.advances.size()));
-        tables.emplace_back("hhea", hhea);
-        std::string hmtx;
-        for (int a : p.advances) {
-            put16(hmtx, a);
-            put16(hmtx, 0);
-        }
-        tables.emplace_back("hmtx", hmtx);
-    }
-    for (const auto &t : p.extra)
-        tables.push_back(t);
-    std::string out;
-    put32(out, p.version);
-    put16(out, static_cast<int>(tables.size()));
-    put16(out, 0);
-    put16(out, 0);
-    put16(out, 0);
-    std::uint32_t offset = 12 + 16 * static_cast<std::uint32_t>(tables.size());
-    std::string body;
-    for (const auto &[tag, data] : tables) {
-        out += tag;
-        put32(out, 0);
-        put32(out, offset + static_cast<std::uint32_t>(body.size()));
-        put32(out, static_cast<std::uint32_t>(data.size()));
-        body += data;
-        body += std::string((4 - data.size() % 4) % 4, '\0');
-    }
-    return out + body;
-}
-
-std::string simpleGlyph(const std::vector<int> &ends, const std::string &flagsAndCoordinates) {
-    std::string g;
-    put16(g, static_cast<int>(ends.size()));
-    for (int i = 0; i < 4; ++i)
-        put16(g, 0);
-    for (int e : ends)
-        put16(g, e);
-    put16(g, 0);
-    return g + flagsAndCoordinates;
-}
-
-std::string compositeGlyph(const std::string &components) {
-    std::string g;
-    put16(g, -1);
-    for (int i = 0; i < 4; ++i)
-        put16(g, 0);
-    return g + components;
-}
+using fonttest::buildFont;
+using fonttest::compositeGlyph;
+using fonttest::FontParts;
+using fonttest::put16;
+using fonttest::put32;
+using fonttest::simpleGlyph;
 
 TEST(TrueTypeParser, RepeatedFlagsGiveOnePerPoint) {
     FontParts parts;
@@ -239,6 +145,30 @@ TEST(TrueTypeParser, CharacterMapEntriesBoundedByItsBytes) {
     EXPECT_LE(total, 0x20000u + 64 * font.size());
 }
 
+TEST(TrueTypeParser, GlyphCountBoundedByTheFontsBytes) {
+    // maxp claims 65535 glyphs in a font of a few hundred bytes: no more records than two bytes a glyph.
+    std::string post;
+    put32(post, 0x10000);
+    post += std::string(28, '\0');
+    FontParts parts;
+    parts.glyphs = {simpleGlyph({0}, std::string("\x37\x00\x00", 3))};
+    parts.extra = {{"post", post}};
+    const std::string honest = buildFont(parts);
+    std::string font = honest;
+    const std::size_t entry = font.find("maxp");
+    ASSERT_NE(entry, std::string::npos);
+    const std::size_t maxpAt = static_cast<std::uint8_t>(font[entry + 10]) << 8 | static_cast<std::uint8_t>(font[entry + 11]);
+    font[maxpAt + 4] = font[maxpAt + 5] = '\xFF';
+    TPDFTrueTypeParser parser;
+    parser.LoadFromText(font);
+    EXPECT_EQ(parser.maxp.numGlyphs, 0xFFFF);
+    EXPECT_LE(static_cast<std::size_t>(parser.GetGlyphCount()), font.size() / 2);
+    EXPECT_EQ(parser.GetGlyphNameCount(), parser.GetGlyphCount());
+    TPDFTrueTypeParser whole;
+    whole.LoadFromText(honest);
+    EXPECT_EQ(whole.GetGlyphCount(), 1);
+}
+
 TEST(TrueTypeParser, PostNamesAndWidths) {
     std::string post;
     put32(post, 0x20000);
@@ -321,11 +251,11 @@ TEST(TrueTypeOutline, NestedAndSelfReferencingComposites) {
     parser.LoadFromText(buildFont(parts));
     TPDFGenericShape shape;
     ASSERT_TRUE(AppendTrueTypeGlyph(parser, 1, TPDFMatrix{}, shape));
-    // Each nesting level adds glyph 0 once, up to the depth bound.
+    // The component that is the glyph itself is left out; glyph 0 is placed once.
     std::size_t moves = 0;
     for (const auto &s : shape.Segments())
         moves += s.kind == TPDFGenericShape::kMove;
-    EXPECT_EQ(moves, static_cast<std::size_t>(kMaxCompositeDepth));
+    EXPECT_EQ(moves, 1u);
     EXPECT_FALSE(AppendTrueTypeGlyph(parser, 9, TPDFMatrix{}, shape));
 }
 

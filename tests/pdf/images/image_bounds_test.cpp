@@ -26,6 +26,9 @@ const BadSize kBadSizes[] = {
     {"raw depth 3", "/W 8 /H 1 /CS /G /BPC 3"},
     {"raw negative depth", "/W 8 /H 1 /CS /RGB /BPC -8"},
     {"flate huge size", "/W 65536 /H 65536 /CS /RGB /BPC 16 /F /Fl"},
+    // Within the bitmap bounds, but far more pixels than two bytes of any coding can give.
+    {"raw size beyond its bytes", "/W 4096 /H 4096 /CS /G /BPC 8"},
+    {"fax size beyond its bytes", "/F /CCF /H 74 /W 888888"},
 };
 
 // The inline form's short names spelled out for an image XObject.
@@ -75,6 +78,17 @@ TEST(ImageBoundsTest, BadMaskSizeLeavesTheImageOpaque) {
     decoder.SetImage(image);
     ASSERT_EQ(decoder.Picture().Width(), 2);
     EXPECT_FALSE(decoder.Picture().HasAlpha());
+}
+
+TEST(ImageBoundsTest, BlankFaxPageFromAFewBytesStillDecodes) {
+    TPDFInlineImage image;
+    std::size_t pos = 0;
+    ASSERT_TRUE(ReadInlineImage("BI /W 1728 /H 2200 /IM true /F /CCF /DP << /K -1 >> ID A EI", pos, image, nullptr,
+                                nullptr));
+    TPDFImageDecoder decoder;
+    decoder.LoadInlineImage(image);
+    EXPECT_EQ(decoder.Picture().Width(), 1728);
+    EXPECT_EQ(decoder.Picture().Height(), 2200);
 }
 
 TEST(ImageBoundsTest, FaxWidthBeyondColumnsIsPaddedWhite) {

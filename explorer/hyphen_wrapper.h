@@ -1,0 +1,74 @@
+#pragma once
+
+#include <QHash>
+#include <QString>
+#include <QStringList>
+
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+struct _HyphenDict;
+
+namespace explorer {
+
+// Breaking long file names into lines for the list cells, at syllable boundaries, with the German
+// hyphenation patterns of libhyphen ("hyph_<language>.dic", ISO-8859-1 encoded).
+class HyphenWrapper {
+public:
+    // A dictionary file found, with the text its language gives ("<language> - <file> Version: ").
+    struct DictionaryInfo {
+        std::filesystem::path file;
+        QString description;
+    };
+
+    // Looks for dictionaries in folders, in order (the program's "dic" folder, then the system's).
+    explicit HyphenWrapper(std::vector<std::filesystem::path> folders);
+    ~HyphenWrapper();
+
+    // Reads the folders once; every German dictionary is activated and the last one found is
+    // chosen. Later calls return at once.
+    void LoadHyphenDictionaries();
+    // Whether a dictionary was chosen (loads first).
+    bool HasDictionary();
+    const std::vector<DictionaryInfo> &Dictionaries() const { return dictionaries_; }
+
+    // The syllables of text; joined they give text again. One piece when no dictionary is chosen.
+    QStringList Syllables(const QString &text);
+
+    // Text broken into the lines of a cell maxLength characters wide: a line ends after the piece
+    // that makes it longer than maxLength. Text not longer than maxLength, or maxLength 0, is one
+    // line, and no dictionary is loaded for it. Results are kept per (text, width): the lists ask
+    // for the same names on every paint.
+    QStringList HyphenateLines(const QString &text, int maxLength);
+    // The lines joined by "-<br>", as the cells show them (the text is not escaped).
+    QString HyphenateForList(const QString &text, int maxLength);
+
+    // The language name of a dictionary's language code ("de_DE" -> "Deutsch (Deutschland)"),
+    // fixed so that it does not depend on the system's language; empty when unknown.
+    static QString LanguageName(const QString &code);
+
+private:
+    std::vector<std::filesystem::path> folders_;
+    std::once_flag loaded_;
+    std::vector<DictionaryInfo> dictionaries_;
+    struct Free {
+        void operator()(_HyphenDict *dict) const;
+    };
+    std::unique_ptr<_HyphenDict, Free> chosen_;
+    std::mutex cacheMutex_;
+    QHash<QPair<QString, int>, QStringList> cache_;
+};
+
+// The explorer's dictionary folders: "dic" beside the program, then /usr/share/hyphen.
+std::vector<std::filesystem::path> DefaultHyphenFolders();
+
+// The process's wrapper over the default folders.
+HyphenWrapper &Hyphenation();
+
+// HyphenateForList and HyphenateLines of the process's wrapper.
+QString HyphenateForList(const QString &text, int maxLength);
+QStringList HyphenateLines(const QString &text, int maxLength);
+
+}  // namespace explorer

@@ -1,0 +1,107 @@
+#include "explorer/lanczos.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <vector>
+
+namespace explorer {
+
+namespace {
+
+constexpr double kLobes = 3.0;
+
+double lanczos(double x)
+{
+    x = std::abs(x);
+    if (x < 1e-9) return 1.0;
+    if (x >= kLobes) return 0.0;
+    const double px = std::numbers::pi * x;
+    return kLobes * std::sin(px) * std::sin(px / kLobes) / (px * px);
+}
+
+// For each output position, the first source index and the normalised weights of its window.
+struct Contributions {
+    std::vector<int> first;
+    std::vector<int> count;
+    std::vector<float> weights;  // count[i] weights from offset i * span
+    int span = 0;
+};
+
+Contributions contributions(int source, int target)
+{
+    Contributions c;
+    const double scale = static_cast<double>(target) / source;
+    const double support = scale < 1.0 ? kLobes / scale : kLobes;  // widen the filter when shrinking
+    const double filterScale = scale < 1.0 ? scale : 1.0;
+    c.span = static_cast<int>(std::ceil(support * 2)) + 1;
+    c.first.resize(target);
+    c.count.resize(target);
+    c.weights.assign(static_cast<std::size_t>(target) * c.span, 0.0f);
+    for (int i = 0; i < target; ++i) {
+        const double centre = (i + 0.5) / scale - 0.5;
+        int lo = std::max(0, static_cast<int>(std::floor(centre - support)) + 1);
+        int hi = std::min(source - 1, static_cast<int>(std::floor(centre + support)));
+        hi = std::min(hi, lo + c.span - 1);
+        double sum = 0;
+        float *w = &c.weights[static_cast<std::size_t>(i) * c.span];
+        for (int j = lo; j <= hi; ++j) {
+            double v = lanczos((j - centre) * filterScale);
+            w[j - lo] = static_cast<float>(v);
+            sum += v;
+        }
+        if (sum != 0)
+            for (int j = 0; j <= hi - lo; ++j) w[j] = static_cast<float>(w[j] / sum);
+        c.first[i] = lo;
+        c.count[i] = hi - lo + 1;
+    }
+    return c;
+}
+
+inline std::uint8_t clampByte(float v) { return static_cast<std::uint8_t>(std::clamp(v + 0.5f, 0.0f, 255.0f)); }
+
+}  // namespace
+
+QImage LanczosResample(const QImage &picture, QSize size)
+{
+    if (picture.isNull() || size.isEmpty()) return {};
+    QImage src = picture.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const int sw = src.width(), sh = src.height(), tw = size.width(), th = size.height();
+    if (sw == tw && sh == th) return src;
+
+    // Horizontal pass into float rows, then the vertical pass into the result.
+    const Contributions cx = contributions(sw, tw);
+    std::vector<float> mid(static_cast<std::size_t>(tw) * sh * 4);
+    for (int y = 0; y < sh; ++y) {
+        const auto *row = reinterpret_cast<const std::uint8_t *>(src.constScanLine(y));
+        float *out = &mid[static_cast<std::size_t>(y) * tw * 4];
+        for (int x = 0; x < tw; ++x) {
+            const float *w = &cx.weights[static_cast<std::size_t>(x) * cx.span];
+            float acc[4] = {0, 0, 0, 0};
+            for (int k = 0; k < cx.count[x]; ++k) {
+                const std::uint8_t *px = row + static_cast<std::size_t>(cx.first[x] + k) * 4;
+                for (int ch = 0; ch < 4; ++ch) acc[ch] += w[k] * px[ch];
+            }
+            for (int ch = 0; ch < 4; ++ch) out[x * 4 + ch] = acc[ch];
+        }
+    }
+    const Contributions cy = contributions(sh, th);
+    QImage result(tw, th, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < th; ++y) {
+        auto *row = reinterpret_cast<std::uint8_t *>(result.scanLine(y));
+        const float *w = &cy.weights[static_cast<std::size_t>(y) * cy.span];
+        for (int x = 0; x < tw; ++x) {
+            float acc[4] = {0, 0, 0, 0};
+            for (int k = 0; k < cy.count[y]; ++k) {
+                const float *px = &mid[(static_cast<std::size_t>(cy.first[y] + k) * tw + x) * 4];
+                for (int ch = 0; ch < 4; ++ch) acc[ch] += w[k] * px[ch];
+            }
+            std::uint8_t a = clampByte(acc[3]);
+            for (int ch = 0; ch < 3; ++ch) row[x * 4 + ch] = std::min(clampByte(acc[ch]), a);  // stay premultiplied
+            row[x * 4 + 3] = a;
+        }
+    }
+    return result;
+}
+
+}  // namespace explorer

@@ -1,0 +1,65 @@
+#include "explorer/preview_files.h"
+
+#include "platform/case_fold.h"
+#include "platform/cp1252.h"
+#include "platform/qt/qstr.h"
+#include "platform/qt/rtf_text_document.h"
+#include "platform/rtf/rtf_reader.h"
+
+#include <QTextDocument>
+
+#include <array>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string_view>
+
+namespace explorer {
+
+namespace {
+
+constexpr std::array<std::string_view, 7> kImageExtensions = {".bmp", ".jpg", ".png", ".jpeg", ".gif", ".emf", ".wmf"};
+constexpr std::array<std::string_view, 7> kTextExtensions = {".txt", ".csv", ".bat", ".rtf", ".reg", ".sta", ".v11"};
+
+template <std::size_t N>
+bool hasExtension(const std::string &path, const std::array<std::string_view, N> &table)
+{
+    const std::string ext = platform::AnsiLowerCase(std::filesystem::path(path).extension().string());
+    return std::find(table.begin(), table.end(), ext) != table.end();
+}
+
+QString fromUtf16(std::string_view bytes, bool bigEndian)
+{
+    QString out;
+    out.reserve(static_cast<qsizetype>(bytes.size() / 2));
+    for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
+        auto a = static_cast<unsigned char>(bytes[i]), b = static_cast<unsigned char>(bytes[i + 1]);
+        out.append(QChar(static_cast<char16_t>(bigEndian ? (a << 8 | b) : (b << 8 | a))));
+    }
+    return out;
+}
+
+}  // namespace
+
+bool IsImageFile(const std::string &path) { return hasExtension(path, kImageExtensions); }
+bool IsTextFile(const std::string &path) { return hasExtension(path, kTextExtensions); }
+
+QString DecodeTextFile(const std::string &bytes)
+{
+    std::string_view b(bytes);
+    if (b.starts_with("\xFF\xFE")) return fromUtf16(b.substr(2), false);
+    if (b.starts_with("\xFE\xFF")) return fromUtf16(b.substr(2), true);
+    return platform::toQString(platform::cp1252::decodeText(b));
+}
+
+bool LoadTextPreview(QTextDocument &document, const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (platform::rtf::LooksLikeRtf(bytes)) platform::LoadRtfIntoDocument(document, bytes);
+    else document.setPlainText(DecodeTextFile(bytes));
+    return true;
+}
+
+}  // namespace explorer

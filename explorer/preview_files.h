@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QString>
+
+#include <string>
+
+class QTextDocument;
+
+// Which files the preview shows as pictures or as text, and how text files are read.
+namespace explorer {
+
+// ".bmp", ".jpg", ".png", ".jpeg", ".gif", ".emf", ".wmf" (compared in lower case).
+bool IsImageFile(const std::string &path);
+// ".txt", ".csv", ".bat", ".rtf", ".reg", ".sta", ".v11" (compared in lower case).
+bool IsTextFile(const std::string &path);
+
+// The text of a file: a byte-order mark decides (UTF-8, UTF-16 LE/BE); otherwise UTF-8 where the
+// bytes are valid UTF-8 and Windows-1252 for the rest.
+QString DecodeTextFile(const std::string &bytes);
+
+// Fills document with the file: rich text for RTF content, plain text otherwise. False when the
+// file cannot be read.
+bool LoadTextPreview(QTextDocument &document, const std::string &path);
+
+}  // namespace explorer

@@ -1,0 +1,275 @@
+#include "explorer/shell_ex.h"
+
+#include "foundation/file_retry.h"
+#include "foundation/folders.h"
+#include "foundation/running_unit.h"
+#include "foundation/string_list_ex.h"
+#include "foundation/worker_thread_pool.h"
+#include "platform/folders.h"
+#include "platform/process.h"
+#include "platform/qt/qstr.h"
+
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusInterface>
+#include <QDBusReply>
+#include <QFile>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QMimeDatabase>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTextStream>
+#include <QUrl>
+
+namespace explorer {
+
+namespace {
+
+constexpr int ShellThreads = 5;
+constexpr int DesktopQueryWaitMs = 2000;
+constexpr int FileManagerCallWaitMs = 2000;
+constexpr quint32 KeysymControlR = 0xFFE4;  // X11's right Control key
+
+constexpr const char *UrlPrefixes[] = {"HTTP:",     "HTTPS:", "FTP:",    "TELNET:", "GOPHER:", "PROSPERO:",
+                                       "NNTP:",     "WAIS:",  "MAILTO:", "NEWS:",   "WWW.",    "FTP."};
+
+// The unit of the process, for the free functions the UI calls.
+class ShellUnit : public foundation::RunningUnit<ShellUnit> {
+public:
+    explicit ShellUnit(TShellEx *shell) : shell(shell) {}
+    TShellEx *shell;
+};
+std::unique_ptr<ShellUnit> &unitSlot() {
+    static std::unique_ptr<ShellUnit> slot;
+    return slot;
+}
+
+QString withoutEnclosingQuotes(const QString &name) {
+    if (name.size() > 2 && name.startsWith(u'"') && name.endsWith(u'"'))
+        return name.mid(1, name.size() - 2);
+    return name;
+}
+
+// ".pdf" for "/a/b.PDF"; empty without an extension.
+QString extensionOf(const QString &fileName) {
+    const QString suffix = QFileInfo(fileName).suffix();
+    return suffix.isEmpty() ? QString() : "." + suffix.toLower();
+}
+
+// One start on a pool thread: the program with the file as its only argument, or the desktop's
+// opener for addresses and files without a program.
+class TShellThreadJob final : public foundation::TWorkerThreadJob {
+public:
+    TShellThreadJob(std::shared_ptr<ProcessLauncher> launcher, QString program, QString fileName, QString operation)
+        : TWorkerThreadJob(0), launcher_(std::move(launcher)), program_(std::move(program)),
+          fileName_(std::move(fileName)), operation_(std::move(operation)) {}
+
+    void Run(foundation::TWorkerThread &) override {
+        try {
+            // No quotes are added: an argument list keeps blanks, and nothing is ever read by a
+            // shell. The desktop's opener has no verbs; "open" and "explore" both open the item.
+            if (program_.isEmpty())
+                launcher_->Start(QStringLiteral("xdg-open"), {fileName_});
+            else
+                launcher_->Start(program_, {fileName_});
+        } catch (...) {
+            // A program that cannot be started is not reported.
+        }
+    }
+
+private:
+    std::shared_ptr<ProcessLauncher> launcher_;
+    QString program_, fileName_, operation_;
+};
+
+}  // namespace
+
+bool SystemLauncher::Start(const QString &program, const QStringList &args) {
+    std::vector<std::string> argv;
+    for (const QString &arg : args)
+        argv.push_back(platform::toStdString(arg));
+    const std::filesystem::path found = platform::FindProgram(platform::toStdString(program));
+    return !found.empty() && platform::StartProgram(found.string(), argv, false) != 0;
+}
+
+RightCtrlTracker::RightCtrlTracker() {
+    if (QCoreApplication::instance())
+        QCoreApplication::instance()->installEventFilter(this);
+}
+
+RightCtrlTracker::~RightCtrlTracker() {
+    if (QCoreApplication::instance())
+        QCoreApplication::instance()->removeEventFilter(this);
+}
+
+bool RightCtrlTracker::eventFilter(QObject *watched, QEvent *event) {
+    switch (event->type()) {
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease: {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() == Qt::Key_Control && key->nativeVirtualKey() == KeysymControlR && !key->isAutoRepeat())
+            down_ = event->type() == QEvent::KeyPress;
+        break;
+    }
+    case QEvent::ApplicationDeactivate:
+        down_ = false;  // its release goes to another program
+        break;
+    default:
+        break;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+TShellEx::TShellEx(std::shared_ptr<ProcessLauncher> launcher, AssociationLookup associations)
+    : launcher_(std::move(launcher)), associations_(associations ? std::move(associations) : FindExecutable),
+      rightCtrl_([this] { return tracker_.IsDown(); }),
+      pool_(std::make_unique<foundation::TWorkerThreadPool>(ShellThreads)) {
+    unitSlot() = std::make_unique<ShellUnit>(this);
+}
+
+TShellEx::~TShellEx() {
+    unitSlot().reset();
+    pool_.reset();
+}
+
+TShellEx *TShellEx::Find() {
+    ShellUnit *unit = ShellUnit::Find();
+    return unit ? unit->shell : nullptr;
+}
+
+QString TShellEx::GetOpenFileExPath() const {
+    const QString target = platform::toQString(foundation::GetClientRootFolder()) + QStringLiteral("OpenFileEx.txt");
+    const std::filesystem::path legacy = platform::ProgramFolder() / "PLUGINS" / "OpenFileEx.txt";
+    if (foundation::SafeFileExists(legacy.string())) {
+        try {
+            foundation::CopyFileSafe(legacy.string(), platform::toStdString(target));
+            foundation::DeleteFileIfExists(legacy.string());
+        } catch (const std::exception &) {
+            // The old copy stays where it is; the list in the client root is used as it stands.
+        }
+    }
+    return target;
+}
+
+void TShellEx::FindOpenProgram(const QString &fileName, bool &cancelled, bool allowChoose, bool rightCtrlNeeded,
+                               QString &program) {
+    program.clear();
+    cancelled = false;
+    if (IsURL(fileName))
+        return;  // addresses go to the desktop's opener
+    const QString listPath = GetOpenFileExPath();
+    const QString extension = extensionOf(fileName);
+    foundation::TStringListEx list;
+    try {
+        foundation::LoadStringsRetry(list, platform::toStdString(listPath));
+    } catch (const std::exception &) {
+        list.Clear();  // unreadable: empty
+    }
+    if (!extension.isEmpty())
+        program = platform::toQString(list.GetValue(platform::toStdString(extension)));
+    if (program.isEmpty())
+        program = associations_(fileName);
+
+    if (!allowChoose || (rightCtrlNeeded && !rightCtrl_()) || !chooser_)
+        return;
+    const std::string ext = platform::toStdString(extension);
+    QStringList programs;
+    for (int i = 0; i < list.Count(); ++i) {
+        if (list.Names(i) == ext)
+            programs << platform::toQString(list.GetValueFromIndex(i));
+    }
+    if (!chooser_(programs, extension, program, ShowInExplorer, withoutEnclosingQuotes(fileName))) {
+        cancelled = true;
+        return;
+    }
+    for (int i = list.Count() - 1; i >= 0; --i) {
+        if (list.Names(i) == ext)
+            list.Delete(i);
+    }
+    for (const QString &p : programs)
+        list.Add(ext + "=" + platform::toStdString(p));
+    try {
+        foundation::SaveStringsRetry(list, platform::toStdString(listPath));
+    } catch (const std::exception &) {
+    }
+}
+
+bool TShellEx::ShellOpen(const QString &operation, const QString &fileName, bool allowChoose) {
+    const QString name = withoutEnclosingQuotes(fileName);
+    bool cancelled = false;
+    QString program;
+    FindOpenProgram(name, cancelled, allowChoose, true, program);
+    if (!cancelled)
+        pool_->AddJob(std::make_unique<TShellThreadJob>(launcher_, program, name, operation));
+    return false;
+}
+
+bool IsURL(const QString &text) {
+    const QString upper = text.toUpper();
+    for (const char *prefix : UrlPrefixes) {
+        if (upper.startsWith(QLatin1String(prefix)))
+            return true;
+    }
+    if (text.startsWith(u'/') || QFileInfo::exists(text))
+        return false;
+    return text.contains(u'@') && !text.contains(QLatin1String(":\\"));
+}
+
+bool ShowInExplorer(const QString &fileName) {
+    const QString path = withoutEnclosingQuotes(fileName);
+    if (path.isEmpty())
+        return false;
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (bus.isConnected()) {
+        QDBusInterface manager(QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
+                               QStringLiteral("org.freedesktop.FileManager1"), bus);
+        manager.setTimeout(FileManagerCallWaitMs);
+        if (manager.isValid()) {
+            const QDBusMessage reply = manager.call(QStringLiteral("ShowItems"),
+                                                    QStringList{QUrl::fromLocalFile(path).toString()}, QString());
+            if (reply.type() == QDBusMessage::ReplyMessage)
+                return true;
+        }
+    }
+    // No file manager service: at least the folder opens.
+    const QString folder = QFileInfo(path).absolutePath();
+    SystemLauncher launcher;
+    return launcher.Start(QStringLiteral("xdg-open"), {folder});
+}
+
+QString FindExecutable(const QString &fileName) {
+    const QString mime = QMimeDatabase().mimeTypeForFile(fileName).name();
+    QProcess query;
+    query.start(QStringLiteral("xdg-mime"), {QStringLiteral("query"), QStringLiteral("default"), mime});
+    if (!query.waitForFinished(DesktopQueryWaitMs) || query.exitCode() != 0)
+        return {};
+    const QString desktopId = QString::fromUtf8(query.readAllStandardOutput()).trimmed();
+    if (desktopId.isEmpty())
+        return {};
+    QFile desktop(QStandardPaths::locate(QStandardPaths::ApplicationsLocation, desktopId));
+    if (!desktop.open(QIODevice::ReadOnly))
+        return {};
+    QTextStream in(&desktop);
+    bool inEntry = false;
+    while (!in.atEnd()) {
+        const QString line = in.readLine().trimmed();
+        if (line.startsWith(u'['))
+            inEntry = line == QLatin1String("[Desktop Entry]");
+        else if (inEntry && line.startsWith(QLatin1String("Exec="))) {
+            const auto words = platform::SplitCommandLine(platform::toStdString(line.mid(5)));
+            if (words.empty())
+                return {};
+            return platform::toQString(platform::FindProgram(words.front()));
+        }
+    }
+    return {};
+}
+
+bool ShellOpen(const QString &operation, const QString &fileName, bool allowChoose) {
+    if (TShellEx *shell = TShellEx::Find())
+        return shell->ShellOpen(operation, fileName, allowChoose);
+    return false;
+}
+
+}  // namespace explorer

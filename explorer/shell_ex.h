@@ -1,0 +1,109 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+namespace foundation {
+class TWorkerThreadPool;
+}
+
+// Opening files and addresses with the program the user wants, on a small pool of threads so a
+// slow start never blocks a window. The program for a file comes from the user's list
+// "OpenFileEx.txt" (extension=program lines in the client root), else from the desktop's
+// association; holding the right Ctrl key while opening lets the user choose in the open-with
+// dialog. Programs are always started with an argument list, never through a shell.
+namespace explorer {
+
+// The seam through which programs are started (tests record instead).
+class ProcessLauncher {
+public:
+    virtual ~ProcessLauncher() = default;
+    // Starts program with args, without waiting; false when it cannot start.
+    virtual bool Start(const QString &program, const QStringList &args) = 0;
+};
+
+// Starts programs for real (no shell, no inherited descriptors).
+class SystemLauncher final : public ProcessLauncher {
+public:
+    bool Start(const QString &program, const QStringList &args) override;
+};
+
+// The open-with dialog's entry: programs (in their order; the first opens), the extension, the
+// program to select; false when not confirmed. explore shows the file in a file manager.
+using TOpenWithChooser = std::function<bool(QStringList &programs, const QString &extension, QString &program,
+                                            const std::function<void(const QString &)> &explore,
+                                            const QString &fileName)>;
+
+// The program the desktop associates with a file, empty when none.
+using AssociationLookup = std::function<QString(const QString &fileName)>;
+
+// Tracks the right Ctrl key for the whole application (Qt's modifiers do not tell the two Ctrl
+// keys apart). Main thread.
+class RightCtrlTracker : public QObject {
+public:
+    RightCtrlTracker();
+    ~RightCtrlTracker() override;
+    bool IsDown() const { return down_; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    bool down_ = false;
+};
+
+// The shell unit: its worker pool and the hooks. Created in main; one at a time.
+class TShellEx {
+public:
+    // launcher and associations may be replaced by tests; the defaults are the desktop's.
+    explicit TShellEx(std::shared_ptr<ProcessLauncher> launcher = std::make_shared<SystemLauncher>(),
+                      AssociationLookup associations = {});
+    // Waits for the starts that run; those still waiting are dropped.
+    ~TShellEx();
+
+    static TShellEx *Find();
+
+    void SetOpenWithChooser(TOpenWithChooser chooser) { chooser_ = std::move(chooser); }
+    // The right-Ctrl test (the tracker's by default).
+    void SetRightCtrlTest(std::function<bool()> test) { rightCtrl_ = std::move(test); }
+
+    // Finds the program and queues the start; false in every case (the start happens later).
+    bool ShellOpen(const QString &operation, const QString &fileName, bool allowChoose);
+    // The program for fileName: none for an address; the user's list; the association; the
+    // dialog when allowed (and, with rightCtrlNeeded, the right Ctrl key is down). cancelled
+    // when the dialog was not confirmed.
+    void FindOpenProgram(const QString &fileName, bool &cancelled, bool allowChoose, bool rightCtrlNeeded,
+                         QString &program);
+    // The open-with list's path: the client root's "OpenFileEx.txt"; an older copy in "PLUGINS"
+    // beside the program is moved there first.
+    QString GetOpenFileExPath() const;
+
+private:
+    std::shared_ptr<ProcessLauncher> launcher_;
+    AssociationLookup associations_;
+    TOpenWithChooser chooser_;
+    RightCtrlTracker tracker_;
+    std::function<bool()> rightCtrl_;
+    std::unique_ptr<foundation::TWorkerThreadPool> pool_;
+};
+
+// Whether text is an internet or mail address rather than a file: a known scheme or "www."/"ftp."
+// at its start, or an "@" in it. A full path, or a text naming an existing file, never is one:
+// Linux file names often hold "@".
+bool IsURL(const QString &text);
+
+// Opens a file manager on the item's folder with the item selected (the desktop's FileManager1
+// service), else opens the folder; true when one of them was accepted.
+bool ShowInExplorer(const QString &fileName);
+
+// The desktop's program for a file: xdg-mime's default application for its type, its Exec program.
+QString FindExecutable(const QString &fileName);
+
+// The unit's ShellOpen (false, doing nothing, when no unit runs).
+bool ShellOpen(const QString &operation, const QString &fileName, bool allowChoose);
+
+}  // namespace explorer

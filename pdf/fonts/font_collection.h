@@ -1,0 +1,83 @@
+#pragma once
+
+// The fonts of one open document for rendering: each font dictionary read once into a record
+// with its glyph names, widths, metrics, text of each code and the rasterizer that draws it.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "pdf/fonts/cid_widths.h"
+#include "pdf/fonts/font_rasterizer.h"
+#include "pdf/fonts/font_streams.h"
+#include "pdf/fonts/glyph_names.h"
+#include "pdf/fonts/to_unicode_cmap.h"
+
+namespace pdf {
+
+class TPDFDictionary;
+class TPDFIndRef;
+class TPDFObject;
+class TPDFStream;
+class TInstalledFontProvider;
+
+// Called with a stream and the reference it was reached through, before and after its data are
+// decoded (the document decrypts and re-encrypts there).
+using TPDFStreamEvent = std::function<void(TPDFObject *object, const TPDFIndRef &reference)>;
+
+struct TPDFFontRecord {
+    std::int32_t ObjectNumber = 0;       // the cache key
+    TGlyphWidths Widths{};               // thousandths of text space (glyph space for Type 3)
+    std::string FontName = "Arial";      // BaseFont or the substitute's name
+    std::unique_ptr<TPDFFontRasterizer> Rasterizer;
+    TGlyphNames GlyphNames;              // of each code; "CID:" and the code for a symbolic TrueType font
+    std::string Subtype;                 // of the font dictionary (of the descendant for a Type0 font)
+    bool Composite = false;              // a Type0 font: two-byte codes
+    std::unique_ptr<TPDFCIDWidths> CIDWidths;
+    double Ascent = 0, Descent = 0;
+    TGlyphNames UnicodeText;             // UTF-8 text of each code
+    std::vector<TUnicodeRange> UnicodeRanges;
+    std::int32_t FirstChar = 0, LastChar = 0;
+    std::string CIDToGIDMap;             // two bytes per CID, high byte first; empty for Identity
+};
+
+class TPDFFontCollection {
+public:
+    TPDFFontCollection();
+    ~TPDFFontCollection();
+    TPDFFontCollection(const TPDFFontCollection &) = delete;
+    TPDFFontCollection &operator=(const TPDFFontCollection &) = delete;
+
+    // The font of the reference, read on its first selection: CurrentFont points at its record
+    // and widths receive its 256 widths.
+    void SelectFont(const TPDFIndRef &fontRef, TGlyphWidths &widths);
+    // Reads a font dictionary (or a reference to one) and appends its record; returns the index
+    // of the record that stands for it (a Type0 font's is its descendant's).
+    std::size_t LoadFont(TPDFObject *fontObject);
+    TPDFObject *ResolveObject(TPDFObject *object) const { return pdf::ResolveObject(object, OnResolve); }
+
+    const std::vector<std::unique_ptr<TPDFFontRecord>> &Fonts() const { return fonts_; }
+
+    // The record of the last SelectFont, owned by the collection.
+    const TPDFFontRecord *CurrentFont = nullptr;
+    TPDFResolveEvent OnResolve;
+    TPDFStreamEvent OnBeforeDecode, OnAfterDecode;
+    // Off: fonts are read without their glyph programs (only CFF programs and the
+    // HeiseiKakuGo-W5 substitute get a rasterizer).
+    bool LoadRasterizers = false;
+    // Installed fonts for fonts that are not embedded; the system's unless a test sets its own.
+    TInstalledFontProvider *FontProvider;
+    // Makes the rasterizer of a Type 3 font dictionary (the renderer's glyph procedures).
+    std::function<std::unique_ptr<TPDFFontRasterizer>(TPDFDictionary &font)> MakeType3Rasterizer;
+
+private:
+    std::size_t loadFont(TPDFObject *fontObject, int depth);
+    // The decoded data of a stream value, with the decode events around it for a reference.
+    std::string decodedStream(TPDFObject *value, TPDFStream **stream = nullptr) const;
+
+    std::vector<std::unique_ptr<TPDFFontRecord>> fonts_;
+};
+
+}  // namespace pdf

@@ -1,0 +1,67 @@
+#include "pdf/fonts/installed_font_provider.h"
+
+#include <algorithm>
+
+#include "pdf/fonts/glyph_names.h"
+
+namespace pdf {
+
+namespace {
+
+char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
+
+bool lessNoCase(const std::string &a, const std::string &b) {
+    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
+                                        [](char x, char y) { return lower(x) < lower(y); });
+}
+
+}  // namespace
+
+std::vector<std::string> SortedFontFamilies(const std::vector<std::string> &families) {
+    std::vector<std::string> list{"Default"};
+    for (const auto &family : families)
+        if (lessNoCase(family, list.back()) || lessNoCase(list.back(), family))
+            list.push_back(family);
+    std::stable_sort(list.begin(), list.end(), lessNoCase);
+    return list;
+}
+
+TSystemFontProvider::TSystemFontProvider(platform::TInstalledFontCache &cache) : cache_(cache) {}
+
+TSystemFontProvider &TSystemFontProvider::Process() {
+    static TSystemFontProvider provider;
+    return provider;
+}
+
+const std::vector<std::string> &TSystemFontProvider::Families() {
+    std::call_once(familiesOnce_, [this] { families_ = SortedFontFamilies(platform::InstalledTrueTypeFamilies()); });
+    return families_;
+}
+
+std::shared_ptr<const TPDFTrueTypeParser> TSystemFontProvider::TrueTypeFont(const platform::TFont &font,
+                                                                            std::uint64_t maxBytes) {
+    auto data = cache_.TrueTypeFontData(font.Name, font.Bold, font.Italic, maxBytes);
+    if (!data)
+        return nullptr;
+    {
+        std::lock_guard guard(lock_);
+        if (const auto found = parsed_.find(data.get()); found != parsed_.end())
+            return found->second.second;
+    }
+    auto parser = std::make_shared<TPDFTrueTypeParser>();
+    parser->LoadFromText(*data);
+    std::lock_guard guard(lock_);
+    // The first parse stays when two threads raced.
+    return parsed_.try_emplace(data.get(), data, std::move(parser)).first->second.second;
+}
+
+std::shared_ptr<const TPDFTrueTypeParser> DingbatsFont() {
+    static const std::shared_ptr<const TPDFTrueTypeParser> font = [] {
+        auto parser = std::make_shared<TPDFTrueTypeParser>();
+        parser->LoadFromText(GetDingbatsFontData());
+        return parser;
+    }();
+    return font;
+}
+
+}  // namespace pdf

@@ -1,0 +1,122 @@
+#include "explorer/explorer_main.h"
+#include "platform/named_mutex.h"
+#include "support/test_support.h"
+
+#include <QProcess>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+// The explorer itself, offscreen, with a runtime folder of its own; ended by its pid.
+class Orvik {
+public:
+    Orvik(const std::filesystem::path &runtime, const QString &root, const QString &handOverLog) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("XDG_RUNTIME_DIR", QString::fromStdString(runtime.string()));
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        env.insert("ORVIK_HANDOVER_LOG", handOverLog);
+        env.insert("ORVIK_RENDER_SERVER", "");  // no render server from the tests
+        env.insert("LARKSPAN_COMMON_DOCUMENTS", QString::fromStdString((runtime / "documents").string()));
+        process_.setProcessEnvironment(env);
+        process_.setProcessChannelMode(QProcess::ForwardedChannels);
+        QStringList args;
+        for (int i = 1; i <= 11; ++i)
+            args << (i == 10 ? "0" : i == 11 ? root : "p" + QString::number(i));
+        process_.start(ORVIK_ORVIK, args);
+        process_.waitForStarted();
+    }
+    ~Orvik() {
+        if (process_.state() != QProcess::NotRunning) {
+            ::kill(static_cast<pid_t>(process_.processId()), SIGKILL);
+            process_.waitForFinished();
+        }
+    }
+    qint64 pid() const { return process_.processId(); }
+    int waitForExit() {
+        process_.waitForFinished(120000);
+        return process_.exitStatus() == QProcess::NormalExit ? process_.exitCode() : -1;
+    }
+    bool stillRunningAfter(int ms) { return !process_.waitForFinished(ms); }
+    int end() {
+        ::kill(static_cast<pid_t>(process_.processId()), SIGTERM);
+        return waitForExit();
+    }
+
+private:
+    QProcess process_;
+};
+
+class OrvikProcessTest : public testing::Test {
+protected:
+    std::filesystem::path folder() const { return dir / "larkspan"; }
+    std::filesystem::path windowSocket(qint64 pid) const {
+        return folder() / (explorer::HandOverSocketPrefix + std::to_string(pid));
+    }
+    template <typename Condition>
+    static bool waitFor(Condition condition) {
+        for (int i = 0; i < 1200; ++i) {
+            if (condition())
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return false;
+    }
+    QString log(const char *name) const { return QString::fromStdString((dir / name).string()); }
+
+    testsupport::TempDir dir;
+    // A runtime folder is private to its user.
+    const bool privateFolder = [this] {
+        std::filesystem::permissions(dir.path(), std::filesystem::perms::owner_all);
+        return true;
+    }();
+};
+
+TEST_F(OrvikProcessTest, ASecondStartHandsOverToTheRunningWindowOfItsInstanceAndEnds) {
+    Orvik first(dir.path(), "/docs/A", log("first.log"));
+    Orvik other(dir.path(), "/docs/B", log("other.log"));
+    ASSERT_TRUE(waitFor([&] { return std::filesystem::exists(windowSocket(first.pid())); }));
+    ASSERT_TRUE(waitFor([&] { return std::filesystem::exists(windowSocket(other.pid())); }));
+
+    Orvik second(dir.path(), "/docs/A", log("second.log"));
+    EXPECT_EQ(second.waitForExit(), 0);
+    EXPECT_TRUE(waitFor([&] { return testsupport::readFile(dir / "first.log") == "hand-over\n"; }));
+    EXPECT_TRUE(first.stillRunningAfter(0));
+    EXPECT_FALSE(std::filesystem::exists(dir / "other.log")) << "another instance's window stays where it is";
+    EXPECT_FALSE(std::filesystem::exists(dir / "second.log"));
+
+    EXPECT_EQ(first.end(), 0);
+    EXPECT_FALSE(std::filesystem::exists(windowSocket(first.pid())));
+    EXPECT_EQ(other.end(), 0);
+}
+
+TEST_F(OrvikProcessTest, AHungFirstInstanceDoesNotHangTheSecondStart) {
+    // The instance's lock is held and its window's socket takes connections but never answers.
+    std::filesystem::create_directories(folder());
+    std::filesystem::permissions(folder(), std::filesystem::perms::owner_all);
+    auto held = platform::NamedMutex::Create(folder(), "TDocExplorer-docsA", platform::NamedMutex::Ownership::Owned);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", windowSocket(1).c_str());
+    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(fd, 4), 0);
+    Orvik second(dir.path(), "/docs/A", log("second.log"));
+    EXPECT_EQ(second.waitForExit(), 0);
+    ::close(fd);
+}
+
+TEST_F(OrvikProcessTest, ALockThatCannotBeMadeStartsWithoutTheGuardInsteadOfEndingSilently) {
+    // The runtime folder's place is taken by a file: no lock can be made there.
+    testsupport::writeFile(folder(), "not a folder");
+    Orvik first(dir.path(), "/docs/A", log("first.log"));
+    EXPECT_TRUE(first.stillRunningAfter(3000));
+}
+
+}  // namespace

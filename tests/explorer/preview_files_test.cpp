@@ -1,0 +1,123 @@
+#include "explorer/image_view.h"
+#include "explorer/lanczos.h"
+#include "explorer/preview_files.h"
+
+#include "support/test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <QPainter>
+#include <QTest>
+#include <QTextDocument>
+#include <QWheelEvent>
+
+#include <cmath>
+
+namespace {
+
+TEST(PreviewFiles, ExtensionTablesIgnoreCase)
+{
+    EXPECT_TRUE(explorer::IsTextFile("/a/x.TXT"));
+    EXPECT_TRUE(explorer::IsTextFile("/a/Brief.Rtf"));
+    EXPECT_FALSE(explorer::IsTextFile("/a/x.pdf"));
+    EXPECT_TRUE(explorer::IsImageFile("/a/Foto.JPEG"));
+    EXPECT_FALSE(explorer::IsImageFile("/a/jpeg"));
+}
+
+TEST(PreviewFiles, TextEncodings)
+{
+    struct Case {
+        const char *name;
+        std::string bytes;
+        QString text;
+    } cases[] = {
+        {"utf8", "Gr\xC3\xBC\xC3\x9F" "e", QString::fromUtf8("Grüße")},
+        {"utf8 bom", "\xEF\xBB\xBFK\xC3\xB6ln", QString::fromUtf8("Köln")},
+        {"cp1252", "Gr\xFC\xDF" "e \x80", QString::fromUtf8("Grüße €")},
+        {"utf16le", std::string("\xFF\xFE" "A\0\xE4\0", 6), QString::fromUtf8("Aä")},
+        {"utf16be", std::string("\xFE\xFF\0A\0\xE4", 6), QString::fromUtf8("Aä")},
+    };
+    for (const Case &c : cases) EXPECT_EQ(explorer::DecodeTextFile(c.bytes), c.text) << c.name;
+}
+
+TEST(PreviewFiles, RtfFilesShowAsRichText)
+{
+    testsupport::TempDir dir;
+    testsupport::writeFile(dir / "a.rtf", "{\\rtf1 Hello {\\b world}\\par}");
+    testsupport::writeFile(dir / "b.txt", "{plain}");
+    QTextDocument doc;
+    ASSERT_TRUE(explorer::LoadTextPreview(doc, (dir / "a.rtf").string()));
+    EXPECT_EQ(doc.toPlainText().trimmed(), "Hello world");
+    ASSERT_TRUE(explorer::LoadTextPreview(doc, (dir / "b.txt").string()));
+    EXPECT_EQ(doc.toPlainText(), "{plain}");
+    EXPECT_FALSE(explorer::LoadTextPreview(doc, (dir / "missing.txt").string()));
+}
+
+TEST(Lanczos, ShrinksWithoutShiftingOrLosingContrast)
+{
+    QImage page(400, 200, QImage::Format_RGB32);
+    page.fill(Qt::white);
+    QPainter(&page).fillRect(100, 50, 200, 100, Qt::black);
+    QImage half = explorer::LanczosResample(page, QSize(200, 100));
+    ASSERT_EQ(half.size(), QSize(200, 100));
+    EXPECT_EQ(qGray(half.pixel(100, 50)), 0);     // inside the box
+    EXPECT_EQ(qGray(half.pixel(10, 10)), 255);    // far outside
+    EXPECT_LT(qGray(half.pixel(50, 50)), 140);    // the edge at 50 stays where it was
+    EXPECT_GT(qGray(half.pixel(48, 50)), 200);
+    EXPECT_TRUE(explorer::LanczosResample(QImage(), QSize(10, 10)).isNull());
+}
+
+TEST(ImageView, FitZoomRotateFlip)
+{
+    explorer::ImageView view;
+    view.resize(820 + 2 * view.frameWidth(), 620 + 2 * view.frameWidth());
+    view.show();
+    QImage a4(595, 842, QImage::Format_RGB32);
+    a4.fill(Qt::white);
+    view.SetPicture(a4);
+    view.FitToView();
+    EXPECT_DOUBLE_EQ(view.Scale(), 1.0);  // never enlarged
+    view.SetPicture(QImage(1654, 2339, QImage::Format_RGB32));
+    view.FitToView();
+    EXPECT_NEAR(view.Scale(), 0.484, 0.001);
+
+    for (int i = 0; i < 300; ++i) view.ZoomStep(true);
+    EXPECT_DOUBLE_EQ(view.Scale(), 10.0);
+    for (int i = 0; i < 300; ++i) view.ZoomStep(false);
+    EXPECT_NEAR(view.Scale(), 0.1, 1e-12);
+    view.SetScale(1.0);
+    view.ZoomStep(true);
+    EXPECT_NEAR(view.Scale(), std::pow(10.0, 0.01), 1e-12);
+
+    QImage marked(4, 2, QImage::Format_RGB32);
+    marked.fill(Qt::white);
+    marked.setPixel(0, 0, qRgb(255, 0, 0));
+    view.SetPicture(marked);
+    view.Rotate90();
+    EXPECT_EQ(view.Picture().size(), QSize(2, 4));
+    EXPECT_EQ(view.Picture().pixel(1, 0), qRgb(255, 0, 0));  // top-left went to the top-right
+    view.FlipVertical();
+    EXPECT_EQ(view.Picture().pixel(1, 3), qRgb(255, 0, 0));
+
+    testsupport::TempDir dir;
+    EXPECT_FALSE(view.LoadPicture(QString::fromStdString((dir / "missing.png").string())));
+    EXPECT_EQ(view.Picture().size(), QSize(2, 4)) << "a picture that fails to load leaves the old one";
+}
+
+TEST(ImageView, WheelZoomsAndDoubleClickOpens)
+{
+    explorer::ImageView view;
+    view.resize(300, 300);
+    view.show();
+    view.SetPicture(QImage(100, 100, QImage::Format_RGB32));
+    QWheelEvent up(QPointF(50, 50), view.mapToGlobal(QPointF(50, 50)), QPoint(), QPoint(0, 120), Qt::NoButton,
+                   Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(view.viewport(), &up);
+    EXPECT_GT(view.Scale(), 1.0);
+    int opened = 0;
+    QObject::connect(&view, &explorer::ImageView::doubleClicked, [&] { ++opened; });
+    QTest::mouseDClick(view.viewport(), Qt::LeftButton);
+    EXPECT_EQ(opened, 1);
+}
+
+}  // namespace

@@ -1,0 +1,220 @@
+#include "explorer/shell_ex.h"
+#include "explorer/shell_ex_dlg.h"
+
+#include "support/test_support.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <mutex>
+
+namespace {
+
+using namespace explorer;
+
+struct Launch {
+    QString program;
+    QStringList args;
+    bool operator==(const Launch &) const = default;
+};
+
+class RecordingLauncher : public ProcessLauncher {
+public:
+    bool Start(const QString &program, const QStringList &args) override {
+        std::lock_guard guard(mutex);
+        launches.push_back({program, args});
+        changed.notify_all();
+        return true;
+    }
+    // The launches so far, once there are at least count (the pool starts them in its own time).
+    std::vector<Launch> take(std::size_t count) {
+        std::unique_lock lock(mutex);
+        changed.wait_for(lock, std::chrono::seconds(60), [&] { return launches.size() >= count; });
+        return std::exchange(launches, {});
+    }
+    std::mutex mutex;
+    std::condition_variable_any changed;
+    std::vector<Launch> launches;
+};
+
+class ShellExTest : public testing::Test {
+protected:
+    ShellExTest() {
+        testsupport::writeFile(listFile(), ".pdf=/opt/viewer/bin/view\n.pdf=/usr/bin/second\n.txt=\n");
+    }
+    std::filesystem::path listFile() const { return dir / "LK-ClientRoot/default/OpenFileEx.txt"; }
+    std::vector<Launch> open(const QString &name, bool allowChoose = true) {
+        shell.ShellOpen("open", name, allowChoose);
+        return launcher->take(1);
+    }
+
+    testsupport::TempDir dir;
+    testsupport::ScopedEnv documents{"LARKSPAN_COMMON_DOCUMENTS", dir.path().c_str()};
+    bool created = [this] {
+        std::filesystem::create_directories(listFile().parent_path());
+        return true;
+    }();
+    std::shared_ptr<RecordingLauncher> launcher = std::make_shared<RecordingLauncher>();
+    TShellEx shell{launcher, [](const QString &file) {
+                       return file.endsWith(".txt") ? QString("/usr/bin/editor") : QString();
+                   }};
+};
+
+TEST(ShellEx, IsURLTable) {
+    testsupport::TempDir dir;
+    testsupport::writeFile(dir / "me@home.txt", "x");
+    const QString existing = QString::fromStdString((dir / "me@home.txt").string());
+    const struct {
+        QString text;
+        bool url;
+    } cases[] = {
+        {"http://example.com", true},
+        {"HTTPS://example.com/a", true},
+        {"www.example.com", true},
+        {"ftp.example.com", true},
+        {"mailto:a@b.c", true},
+        {"news:comp.lang", true},
+        {"user@example.com", true},
+        {"C:\\mail@home.txt", false},
+        {"/home/u/me@home.pdf", false},  // a full path is never an address
+        {existing, false},
+        {"Rechnung.pdf", false},
+        {"", false},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(IsURL(c.text), c.url) << c.text.toStdString();
+}
+
+TEST_F(ShellExTest, ProgramsComeFromTheListThenTheDesktopAndAreStartedWithoutAShell) {
+    const struct {
+        const char *name;
+        QString fileName;
+        Launch expected;
+    } cases[] = {
+        {"quoted path with a blank", "\"/docs/a b.pdf\"", {"/opt/viewer/bin/view", {"/docs/a b.pdf"}}},
+        {"extension in another case", "/docs/X.PDF", {"/opt/viewer/bin/view", {"/docs/X.PDF"}}},
+        {"\"@\" in a path", "/home/u/me@home.pdf", {"/opt/viewer/bin/view", {"/home/u/me@home.pdf"}}},
+        {"desktop association", "/docs/note.txt", {"/usr/bin/editor", {"/docs/note.txt"}}},
+        {"no program at all", "/docs/photo.xyz", {"xdg-open", {"/docs/photo.xyz"}}},
+        {"an address", "user@example.com", {"xdg-open", {"user@example.com"}}},
+        {"shell words stay one argument", "/docs/$(rm -rf x); echo.pdf", {"/opt/viewer/bin/view", {"/docs/$(rm -rf x); echo.pdf"}}},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(open(c.fileName), std::vector<Launch>{c.expected}) << c.name;
+}
+
+TEST_F(ShellExTest, RightCtrlLetsTheUserReorderTheProgramsOfAType) {
+    bool rightCtrl = false;
+    shell.SetRightCtrlTest([&] { return rightCtrl; });
+    QStringList offered;
+    QString chosenFor;
+    bool confirm = true;
+    shell.SetOpenWithChooser([&](QStringList &programs, const QString &extension, QString &program,
+                                 const std::function<void(const QString &)> &, const QString &fileName) {
+        offered = programs;
+        EXPECT_EQ(extension, ".pdf");
+        chosenFor = fileName;
+        programs.prepend("/usr/local/bin/new viewer");
+        program = programs.front();
+        return confirm;
+    });
+    EXPECT_EQ(open("/docs/a.pdf"), (std::vector<Launch>{{"/opt/viewer/bin/view", {"/docs/a.pdf"}}})) << "no Ctrl: no dialog";
+    EXPECT_TRUE(offered.isEmpty());
+
+    rightCtrl = true;
+    EXPECT_EQ(open("\"/docs/a b.pdf\""), (std::vector<Launch>{{"/usr/local/bin/new viewer", {"/docs/a b.pdf"}}}));
+    EXPECT_EQ(offered, (QStringList{"/opt/viewer/bin/view", "/usr/bin/second"}));
+    EXPECT_EQ(chosenFor, "/docs/a b.pdf") << "the dialog gets the name without its quotes";
+    EXPECT_EQ(testsupport::readFile(listFile()),
+              ".txt=\r\n.pdf=/usr/local/bin/new viewer\r\n.pdf=/opt/viewer/bin/view\r\n.pdf=/usr/bin/second\r\n");
+    rightCtrl = false;
+    EXPECT_EQ(open("/docs/c.pdf"), (std::vector<Launch>{{"/usr/local/bin/new viewer", {"/docs/c.pdf"}}}))
+        << "the new first program is used from then on";
+
+    rightCtrl = true;
+    confirm = false;
+    offered.clear();
+    shell.ShellOpen("open", "/docs/cancelled.pdf", true);  // a dialog not confirmed opens nothing
+    EXPECT_EQ(open("/docs/a.pdf", false), (std::vector<Launch>{{"/usr/local/bin/new viewer", {"/docs/a.pdf"}}}))
+        << "without AllowChoose no dialog; the cancelled open started nothing before it";
+    EXPECT_EQ(offered.size(), 3);
+}
+
+TEST(RightCtrl, OnlyTheRightControlKeyCounts) {
+    RightCtrlTracker tracker;
+    QWidget target;
+    const auto send = [&](QEvent::Type type, quint32 keysym) {
+        QKeyEvent event(type, Qt::Key_Control, Qt::ControlModifier, 0, keysym, 0);
+        QApplication::sendEvent(&target, &event);
+    };
+    send(QEvent::KeyPress, 0xFFE3);  // left
+    EXPECT_FALSE(tracker.IsDown());
+    send(QEvent::KeyPress, 0xFFE4);
+    EXPECT_TRUE(tracker.IsDown());
+    send(QEvent::KeyRelease, 0xFFE4);
+    EXPECT_FALSE(tracker.IsDown());
+}
+
+TEST(ShellExDlg, ListButtonsAndCaption) {
+    testsupport::TempDir dir;
+    testsupport::writeFile(dir / "a.pdf", "%PDF");
+    TShellExDlg dialog;
+    dialog.PickProgram = [](QWidget *) { return QString("/usr/bin/added"); };
+    dialog.Setup({"/a/one", "/b/two", "/c/three"}, ".pdf", "/b/two", QString::fromStdString((dir / "a.pdf").string()));
+    EXPECT_EQ(dialog.windowTitle(), "PDF Dateien öffnen mit..");
+    EXPECT_EQ(dialog.SelectedProgram(), "/b/two");
+    EXPECT_TRUE(dialog.FOPEN->isEnabled());
+    dialog.ftop->click();
+    dialog.ftop->click();  // not past the top
+    EXPECT_EQ(dialog.Programs(), (QStringList{"/b/two", "/a/one", "/c/three"}));
+    dialog.fbottom->click();
+    EXPECT_EQ(dialog.Programs(), (QStringList{"/a/one", "/b/two", "/c/three"}));
+    EXPECT_EQ(dialog.SelectedProgram(), "/b/two");
+    dialog.FDEL->click();
+    dialog.FNEW->click();
+    EXPECT_EQ(dialog.Programs(), (QStringList{"/a/one", "/c/three", "/usr/bin/added"}));
+
+    TShellExDlg missing;
+    missing.Setup({}, "", "", "/no/such/file");
+    EXPECT_EQ(missing.windowTitle(), "Kein Dateityp");
+    EXPECT_FALSE(missing.FOPEN->isEnabled());
+    EXPECT_FALSE(missing.FExplore->isEnabled());
+    EXPECT_EQ(ProgramItemHtml("/usr/bin/a<b"), "<b>a&lt;b</b><br><font color=\"clgray\">/usr/bin/</font>");
+    EXPECT_EQ(ProgramItemHtml("viewer"), "<b>viewer</b>");
+}
+
+TEST(ShellExDlg, TheChooserReturnsWhatTheDialogEndedWith) {
+    testsupport::TempDir dir;
+    testsupport::writeFile(dir / "a.pdf", "%PDF");
+    const QString file = QString::fromStdString((dir / "a.pdf").string());
+    const auto clickLater = [](auto pick) {
+        QTimer::singleShot(0, [pick] {
+            auto *dialog = dynamic_cast<TShellExDlg *>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            pick(*dialog)->click();
+        });
+    };
+    QStringList programs{"/a/one", "/b/two"};
+    QString program = "/b/two";
+    QString explored;
+    const auto explore = [&](const QString &f) { explored = f; };
+
+    clickLater([](TShellExDlg &d) {
+        d.ftop->click();
+        return d.FOPEN;
+    });
+    EXPECT_TRUE(ChooseOpenWithProgram(programs, ".pdf", program, explore, file));
+    EXPECT_EQ(programs, (QStringList{"/b/two", "/a/one"}));
+    EXPECT_EQ(program, "/b/two");
+
+    clickLater([](TShellExDlg &d) { return d.FExplore; });
+    EXPECT_FALSE(ChooseOpenWithProgram(programs, ".pdf", program, explore, file));
+    EXPECT_EQ(explored, file);
+}
+
+}  // namespace

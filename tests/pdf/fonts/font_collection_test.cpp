@@ -1,0 +1,342 @@
+// LoadFont and SelectFont over font dictionaries made in the test, with a fake installed-font
+// provider.
+
+#include "pdf/fonts/font_collection.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "pdf/fonts/font_program_builder.h"
+#include "pdf/fonts/font_test_support.h"
+#include "pdf/fonts/outline_compare.h"
+#include "pdf/fonts/truetype_rasterizer.h"
+#include "pdf/fonts/type1_decoder.h"
+#include "support/test_support.h"
+
+namespace pdf {
+namespace {
+
+class FontCollectionTest : public ::testing::Test {
+protected:
+    FontCollectionTest() {
+        fonts.FontProvider = &provider;
+        fonts.LoadRasterizers = true;
+    }
+    // Selects the font object `number` and returns its record.
+    const TPDFFontRecord &select(int number) {
+        fonts.SelectFont(*objects.Ref(number), widths);
+        return *fonts.CurrentFont;
+    }
+    bool draws(const TPDFFontRecord &record, const std::string &glyph) {
+        fonttest::OutlineCanvas canvas;
+        return record.Rasterizer && record.Rasterizer->DrawGlyph(&canvas, TPDFMatrix{}, glyph, 0, 0) &&
+               !canvas.outline.empty();
+    }
+
+    fonttest::ObjectTable objects;
+    fonttest::FakeFontProvider provider;
+    TPDFFontCollection fonts;
+    TGlyphWidths widths{};
+};
+
+TEST_F(FontCollectionTest, StandardFontWithoutDescriptor) {
+    objects.Add(1, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica-Bold >>");
+    const auto &f = select(1);
+    EXPECT_EQ(f.FontName, "Arial,Bold");
+    EXPECT_EQ(provider.requests, (std::vector<std::string>{"Arial,Bold"}));
+    EXPECT_EQ(f.Ascent, 718);
+    EXPECT_EQ(f.Descent, -207);
+    EXPECT_EQ(widths['A'], 722);  // Helvetica-Bold's A from the standard widths
+    EXPECT_EQ(widths['i'], 278);
+    EXPECT_EQ(widths[1], 750);    // .notdef
+    EXPECT_FALSE(f.Composite);
+    EXPECT_EQ(f.ObjectNumber, 1);
+    EXPECT_EQ(f.UnicodeText['A'], "A");
+    EXPECT_EQ(f.UnicodeText[0xE1], "\xC3\x86");  // StandardEncoding's "AE"
+    EXPECT_TRUE(draws(f, "A"));
+    EXPECT_FALSE(f.CIDWidths);
+}
+
+TEST_F(FontCollectionTest, DingbatsAndSymbol) {
+    objects.Add(1, "<< /Type /Font /Subtype /Type1 /BaseFont /ZapfDingbats /FirstChar 33 /LastChar 34 /Widths [974] >>");
+    objects.Add(2, "<< /Type /Font /Subtype /Type1 /BaseFont /Symbol /Encoding << /Differences [65 /Alpha /beta] >> >>");
+    const auto &d = select(1);
+    EXPECT_EQ(d.FontName, "KVRDingbats");
+    EXPECT_TRUE(provider.requests.empty());
+    EXPECT_EQ(widths[33], 974);
+    EXPECT_EQ(widths[34], 750);  // past the Widths array
+    EXPECT_EQ(widths[35], 750);  // no widths of its own
+    EXPECT_TRUE(draws(d, "a1"));
+    const auto &s = select(2);
+    EXPECT_EQ(s.GlyphNames['A'], "Alpha");
+    EXPECT_EQ(widths['A'], 722);  // Symbol's Alpha
+    EXPECT_EQ(widths['B'], 549);  // beta
+    EXPECT_EQ(s.Ascent, 699);
+}
+
+TEST_F(FontCollectionTest, UnknownNamesGetTheInstalledFontWidths) {
+    objects.Add(1, "<< /Type /Font /Subtype /Type1 /BaseFont /Garamond-Bold >>");
+    objects.Add(2, "<< /Type /Font /Subtype /TrueType /BaseFont /ABCDEF+Foo /Encoding /WinAnsiEncoding"
+                   " /FirstChar 65 /LastChar 65 /Widths [111] /FontDescriptor 3 0 R >>");
+    objects.Add(3, "<< /Type /FontDescriptor /Flags 34 /Ascent 891.5 /Descent -216.4 >>");
+    const auto &g = select(1);
+    EXPECT_EQ(provider.requests, (std::vector<std::string>{"Arial"}));  // Flags 0, style not applied
+    EXPECT_EQ(widths['A'], 667);                                        // Arial's A
+    EXPECT_EQ(g.Ascent, 0);
+    const auto &t = select(2);
+    EXPECT_EQ(provider.requests.back(), "Times New Roman");
+    EXPECT_EQ(widths['A'], 111);  // the dictionary's own width
+    EXPECT_EQ(widths['B'], 667);  // Times' B
+    EXPECT_EQ(t.Ascent, 892);
+    EXPECT_EQ(t.Descent, -216);
+    EXPECT_TRUE(draws(t, "B"));
+}
+
+TEST_F(FontCollectionTest, WidthRanges) {
+    std::string many = "[";
+    for (int i = 0; i < 300; ++i)
+        many += std::to_string(i + 1) + " ";
+    many += "]";
+    objects.Add(1, "<< /Subtype /Type1 /BaseFont /Unknown /FirstChar 32 /LastChar 300 /Widths " + many + " >>");
+    objects.Add(2, "<< /Subtype /Type1 /BaseFont /Unknown /FirstChar 40 /LastChar 30 /Widths [5 5] /DW 9 >>");
+    objects.Add(3, "<< /Subtype /Type1 /BaseFont /Unknown /FirstChar -2 /LastChar 1 /Widths [1 2 3 /x] >>");
+    objects.Add(4, "<< /Subtype /Type1 /BaseFont /Unknown /FirstChar 250 /Widths [1 2 3 4 5 6 7 8 9] >>");
+    fonts.LoadRasterizers = false;
+    const auto &a = select(1);
+    EXPECT_EQ(widths[31], 750);
+    EXPECT_EQ(widths[32], 1);
+    EXPECT_EQ(widths[255], 224);
+    EXPECT_EQ(a.FirstChar, 32);
+    EXPECT_EQ(a.LastChar, 300);
+    EXPECT_FALSE(a.Rasterizer);
+    select(2);
+    EXPECT_EQ(widths[40], 9);
+    select(3);
+    EXPECT_EQ(widths[0], 3);
+    EXPECT_EQ(widths[1], 0);
+    select(4);
+    EXPECT_EQ(widths[255], 6);
+    EXPECT_TRUE(provider.requests.empty());
+}
+
+TEST_F(FontCollectionTest, EncodingsAndDifferences) {
+    objects.Add(1, "<< /Subtype /Type1 /BaseFont /Helvetica /Encoding 2 0 R >>");
+    objects.Add(2, "<< /BaseEncoding /WinAnsiEncoding /Differences [65 /B /C 128 /Aacute 300 /x] >>");
+    objects.Add(3, "<< /Subtype /Type1 /BaseFont /Helvetica /Encoding /MacRomanEncoding >>");
+    const auto &f = select(1);
+    EXPECT_EQ(f.GlyphNames[65], "B");
+    EXPECT_EQ(f.GlyphNames[66], "C");
+    EXPECT_EQ(f.GlyphNames[67], "C");
+    EXPECT_EQ(f.GlyphNames[128], "Aacute");
+    EXPECT_EQ(f.GlyphNames[0x80 + 1], "bullet");  // WinAnsi's unnamed codes
+    EXPECT_EQ(widths[65], 667);                   // the width of B
+    EXPECT_EQ(f.UnicodeText[65], "B");
+    EXPECT_EQ(f.UnicodeText[128], "\xC3\x81");
+    const auto &m = select(3);
+    EXPECT_EQ(m.GlyphNames[0x80], "Adieresis");
+}
+
+TEST_F(FontCollectionTest, NoDictionary) {
+    objects.Add(1, "42");
+    const auto &f = select(1);
+    EXPECT_EQ(f.FontName, "Arial");
+    EXPECT_FALSE(f.Rasterizer);
+    EXPECT_EQ(widths['A'], 0);
+    EXPECT_EQ(f.GlyphNames['A'], "A");
+    const auto &missing = select(99);
+    EXPECT_EQ(missing.ObjectNumber, 99);
+    EXPECT_EQ(fonts.Fonts().size(), 2u);
+}
+
+TEST_F(FontCollectionTest, Type0FontSelectedOnce) {
+    objects.Add(1, "<< /Type /Font /Subtype /Type0 /BaseFont /Foo /Encoding /Identity-H /DescendantFonts [2 0 R] >>");
+    objects.Add(2, "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /Foo /FontDescriptor 3 0 R /DW 900"
+                   " /W [1 [500 600] 10 20 250] /CIDToGIDMap 4 0 R >>");
+    objects.Add(3, "<< /Type /FontDescriptor /Flags 32 >>");
+    objects.AddStream(4, std::string("\0\0\0\5\0\7", 6));
+    const auto &f = select(1);
+    EXPECT_TRUE(f.Composite);
+    EXPECT_EQ(f.ObjectNumber, 1);
+    EXPECT_EQ(f.CIDToGIDMap, std::string("\0\0\0\5\0\7", 6));
+    ASSERT_TRUE(f.CIDWidths);
+    EXPECT_EQ(f.CIDWidths->Width(2), 600);
+    EXPECT_EQ(f.CIDWidths->Width(15), 250);
+    EXPECT_EQ(f.CIDWidths->Width(3), 900);
+    EXPECT_EQ(f.UnicodeText[65], "A");  // the standard names, no ToUnicode
+    const auto &again = select(1);
+    EXPECT_EQ(&again, &f);
+    EXPECT_EQ(fonts.Fonts().size(), 1u);
+}
+
+TEST_F(FontCollectionTest, Type0ToUnicode) {
+    objects.Add(1, "<< /Subtype /Type0 /BaseFont /Foo /Encoding /Identity-H /DescendantFonts [2 0 R] /ToUnicode 3 0 R >>");
+    objects.Add(2, "<< /Subtype /CIDFontType2 /BaseFont /Foo >>");
+    objects.AddStream(3, "1 begincodespacerange <0000> <FFFF> endcodespacerange "
+                         "2 beginbfchar <0041> <0062> <0203> <4E2D> endbfchar");
+    const auto &f = select(1);
+    EXPECT_EQ(f.UnicodeText[0x41], "b");
+    EXPECT_EQ(UnicodeOfCode(f.UnicodeRanges, 0x203), "\xE4\xB8\xAD");
+    ASSERT_TRUE(f.CIDWidths);
+    EXPECT_EQ(f.CIDWidths->Width(5), 1000);
+    // A CMap without code space: every text empty, so code i gives character i.
+    objects.Add(4, "<< /Subtype /Type0 /DescendantFonts [5 0 R] /ToUnicode 6 0 R >>");
+    objects.Add(5, "<< /Subtype /CIDFontType2 >>");
+    objects.AddStream(6, "2 beginbfchar <0041> <0062> endbfchar");
+    const auto &g = select(4);
+    EXPECT_EQ(g.UnicodeText[0x41], "A");
+    EXPECT_EQ(g.UnicodeText[0xE9], "\xC3\xA9");
+}
+
+TEST_F(FontCollectionTest, Type0WithoutOneDescendant) {
+    objects.Add(1, "<< /Subtype /Type1 /BaseFont /Helvetica >>");
+    objects.Add(2, "<< /Subtype /Type0 /DescendantFonts [] >>");
+    objects.Add(3, "<< /Subtype /Type0 /DescendantFonts [1 0 R 1 0 R] >>");
+    objects.Add(4, "<< /Subtype /Type0 /DescendantFonts [5 0 R] >>");
+    objects.Add(5, "<< /Subtype /Type0 /DescendantFonts [4 0 R] >>");  // a loop through Type0 fonts
+    // First, with no record at all.
+    const auto &empty = select(2);
+    EXPECT_EQ(empty.ObjectNumber, 2);
+    EXPECT_TRUE(empty.Composite);
+    EXPECT_FALSE(empty.Rasterizer);
+    const auto &helvetica = select(1);
+    for (int number : {3, 4}) {
+        const auto &f = select(number);
+        EXPECT_EQ(f.ObjectNumber, number);
+        EXPECT_TRUE(f.Composite);
+        EXPECT_NE(&f, &helvetica);
+    }
+    EXPECT_EQ(helvetica.ObjectNumber, 1);
+    EXPECT_FALSE(helvetica.Composite);
+    EXPECT_EQ(&select(1), &helvetica);
+}
+
+TEST_F(FontCollectionTest, HeiseiKakuGo) {
+    objects.Add(1, "<< /Subtype /Type0 /BaseFont /HeiseiKakuGo-W5-UniJIS-UCS2-H /DescendantFonts [2 0 R] >>");
+    objects.Add(2, "<< /Subtype /CIDFontType0 /BaseFont /HeiseiKakuGo-W5,BoldItalic /FontDescriptor 3 0 R >>");
+    objects.Add(3, "<< /Flags 4 /Ascent 880 /Descent -120 >>");
+    fonts.LoadRasterizers = false;  // the substitute is made all the same
+    const auto &f = select(1);
+    EXPECT_EQ(provider.requests, (std::vector<std::string>{"MS UI Gothic,BoldItalic"}));
+    ASSERT_TRUE(f.CIDWidths);
+    EXPECT_EQ(f.CIDWidths->Width(32), 278);
+    EXPECT_EQ(f.CIDWidths->Width(0x4E00), 1000);
+    EXPECT_EQ(f.Ascent, 880);
+    if (std::filesystem::exists(fonttest::kIPAGothic)) {
+        EXPECT_TRUE(draws(f, "GID:26085"));
+    }
+    EXPECT_FALSE(f.Rasterizer->DrawGlyph(nullptr, TPDFMatrix{}, "space", 0, 0));
+}
+
+TEST_F(FontCollectionTest, EmbeddedTrueType) {
+    if (!std::filesystem::exists(fonttest::kDejaVuSans))
+        GTEST_SKIP();
+    const std::string program = testsupport::readFile(fonttest::kDejaVuSans);
+    objects.Add(1, "<< /Subtype /TrueType /BaseFont /ABCDEF+DejaVuSans /FontDescriptor 2 0 R"
+                   " /Encoding << /Differences [65 /B] >> >>");
+    objects.Add(2, "<< /Flags 32 /FontFile2 3 0 R >>");
+    objects.AddStream(3, program);
+    // The same program flagged symbolic.
+    objects.Add(4, "<< /Subtype /TrueType /BaseFont /ABCDEF+DejaVuSans /FontDescriptor 5 0 R"
+                   " /Encoding << /Differences [65 /B] >> >>");
+    objects.Add(5, "<< /Flags 4 /FontFile2 3 0 R >>");
+    objects.Add(6, "<< /Subtype /TrueType /BaseFont /Sym /FontDescriptor 5 0 R >>");
+    std::vector<int> decoded;
+    fonts.OnBeforeDecode = [&](TPDFObject *, const TPDFIndRef &ref) { decoded.push_back(ref.ObjNum()); };
+    fonts.OnAfterDecode = [&](TPDFObject *, const TPDFIndRef &ref) { decoded.push_back(-ref.ObjNum()); };
+    const auto &f = select(1);
+    EXPECT_EQ(decoded, (std::vector<int>{3, -3}));
+    EXPECT_TRUE(provider.requests.empty());
+    EXPECT_EQ(f.GlyphNames[65], "B");
+    EXPECT_EQ(f.UnicodeText[65], "B");
+    EXPECT_EQ(widths[65], 750);  // no Widths: the start value
+    EXPECT_TRUE(draws(f, "B"));
+    const auto &s = select(4);
+    EXPECT_EQ(s.GlyphNames[65], "CID:65");  // Differences held back from the names...
+    EXPECT_EQ(s.UnicodeText[65], "B");      // ...feed the text
+    EXPECT_TRUE(dynamic_cast<TPDFTrueTypeRasterizer2 &>(*s.Rasterizer).Symbolic);
+    const auto &t = select(6);
+    EXPECT_EQ(t.UnicodeText[65], "A");  // all empty: code i gives character i
+    EXPECT_EQ(t.UnicodeText[200], "\xC3\x88");
+}
+
+TEST_F(FontCollectionTest, EmbeddedType1AndCFF) {
+    fonttest::Type1Options options;
+    options.glyphs = {{".notdef", fonttest::CharString().n(0).n(500).op(13).op(14).bytes()},
+                      {"A", fonttest::CharString().n(0).n(600).op(13).n(10).n(20).op(21).n(100).op(6).op(9).op(14).bytes()}};
+    const auto type1 = fonttest::BuildType1(options);
+    objects.Add(1, "<< /Subtype /Type1 /BaseFont /ABCDEF+Test /FontDescriptor 2 0 R >>");
+    objects.Add(2, "<< /Flags 32 /FontFile 3 0 R >>");
+    objects.AddStream(3, type1.whole() + std::string(512, '0') + "cleartomark\n",
+                      "<< /Length1 " + std::to_string(type1.clear.size()) + " /Length2 " +
+                          std::to_string(type1.encrypted.size()) + " /Length3 524 >>");
+    const auto &f = select(1);
+    EXPECT_TRUE(provider.requests.empty());
+    ASSERT_TRUE(dynamic_cast<TPDFType1Decoder *>(f.Rasterizer.get()));
+    EXPECT_TRUE(draws(f, "A"));
+
+    // A program that cannot be read leaves the font to the installed substitute.
+    objects.Add(4, "<< /Subtype /Type1 /BaseFont /ABCDEF+Broken /FontDescriptor 5 0 R >>");
+    objects.Add(5, "<< /Flags 32 /FontFile 6 0 R /FontFile3 7 0 R >>");
+    objects.AddStream(6, "garbage", "<< /Length1 3 /Length2 2 /Length3 2 >>");
+    objects.AddStream(7, "more garbage", "<< /Subtype /Type1C >>");
+    const auto &b = select(4);
+    EXPECT_EQ(provider.requests, (std::vector<std::string>{"Arial"}));
+    EXPECT_TRUE(dynamic_cast<TPDFTrueTypeRasterizer2 *>(b.Rasterizer.get()));
+
+    // FontFile3 programs are read even without rasterizers.
+    fonttest::CFFOptions cff;
+    cff.glyphs = {{0, fonttest::CharString(2).n(500).op(14).bytes()},
+                  {34, fonttest::CharString(2).n(600).n(10).n(20).op(21).n(100).op(6).op(14).bytes()}};
+    objects.Add(8, "<< /Subtype /Type1 /BaseFont /ABCDEF+CFF /FontDescriptor 9 0 R >>");
+    objects.Add(9, "<< /Flags 32 /FontFile3 10 0 R >>");
+    objects.AddStream(10, fonttest::BuildCFF(cff), "<< /Subtype /Type1C >>");
+    fonts.LoadRasterizers = false;
+    const auto &c = select(8);
+    ASSERT_TRUE(dynamic_cast<TPDFType1Decoder *>(c.Rasterizer.get()));
+    EXPECT_TRUE(draws(c, "A"));
+    // As the descendant of a composite font, a name-keyed program is addressed by glyph index.
+    EXPECT_TRUE(draws(c, "GID:1"));
+    EXPECT_FALSE(draws(c, "GID:2"));
+    EXPECT_FALSE(draws(c, "GID:1x"));
+}
+
+TEST_F(FontCollectionTest, Type3AndOtherSubtypes) {
+    objects.Add(1, "<< /Subtype /Type3 /FirstChar 65 /LastChar 65 /Widths [7] /FontMatrix [0.01 0 0 0.01 0 0] >>");
+    objects.Add(2, "<< /Subtype /MMType1 /BaseFont /Helvetica >>");
+    TPDFDictionary *seen = nullptr;
+    fonts.MakeType3Rasterizer = [&](TPDFDictionary &font) {
+        seen = &font;
+        return std::unique_ptr<TPDFFontRasterizer>();
+    };
+    const auto &t = select(1);
+    EXPECT_EQ(seen, objects.objects[1]);
+    EXPECT_EQ(widths['A'], 7);
+    EXPECT_FALSE(t.Rasterizer);
+    EXPECT_TRUE(provider.requests.empty());
+    // MMType1 gets nothing by subtype: the installed substitute.
+    const auto &m = select(2);
+    EXPECT_EQ(provider.requests, (std::vector<std::string>{"Arial"}));
+    EXPECT_EQ(m.Ascent, 0);
+}
+
+TEST_F(FontCollectionTest, ResolvesThroughTheEvent) {
+    objects.Add(1, "<< /Subtype /Type1 /BaseFont 2 0 R /FirstChar 3 0 R /LastChar 65 /Widths [4 0 R] >>");
+    objects.Add(2, "/Courier");
+    objects.Add(3, "65");
+    objects.Add(4, "321");
+    int calls = 0;
+    fonts.OnResolve = [&](TPDFObject *object) -> TPDFObject * {
+        ++calls;
+        const auto *ref = pdf_cast<TPDFIndRef>(object);
+        return ref ? ref->Resolve() : object;
+    };
+    const auto &f = select(1);
+    EXPECT_GT(calls, 4);
+    EXPECT_EQ(f.FontName, "CourierNew");
+    EXPECT_EQ(widths['A'], 321);
+    EXPECT_EQ(widths['B'], 600);
+}
+
+}  // namespace
+}  // namespace pdf

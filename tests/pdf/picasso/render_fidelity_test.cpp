@@ -1,0 +1,143 @@
+// Page fidelity of the whole engine against MuPDF (Poppler as second opinion) over the corpus of
+// small PDFs made at test time. Set ORVIK_FIDELITY_DIR to a folder of further PDFs (the TeX Live
+// manuals, say) to judge them too; ORVIK_FIDELITY_VERBOSE=1 prints every page.
+//
+// The figures are printed on every run. The bar (90% of the pages pass, none blank where MuPDF
+// draws) holds once the engine shows text: nearly every corpus page carries text, so until the
+// text operators are installed in the renderer the check can only report.
+
+#include "pdf/document/smart_pdf_document.h"
+#include "pdf/document/smart_pdf_link.h"
+#include "pdf/objects/objects.h"
+#include "pdf/picasso/picasso.h"
+#include "support/page_fidelity.h"
+#include "support/test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <vector>
+
+namespace {
+
+constexpr int kMaxPagesPerFile = 20;
+
+// What the engine leaves out by design, read from the file's bytes (names are never encrypted).
+std::string setApartReason(const std::string &bytes) {
+    static const std::pair<const char *, const char *> marks[] = {
+        {"/ShadingType", "shading"}, {"/PatternType", "pattern"}, {"/JPXDecode", "JPEG 2000"},
+        {"/JBIG2Decode", "JBIG2"},   {"/BM /Multiply", "blend mode"}, {"/BM/Multiply", "blend mode"},
+        {"/V 5", "AES-256"},
+    };
+    for (const auto &[mark, reason] : marks)
+        if (bytes.find(mark) != std::string::npos)
+            return reason;
+    return {};
+}
+
+struct Tally {
+    int pages = 0, passed = 0, apart = 0, blank = 0;
+    std::vector<std::pair<double, std::string>> failures;  // (SSIM, where and why)
+};
+
+void judgeFile(const std::filesystem::path &file, const std::filesystem::path &work, Tally &tally, bool verbose) {
+    const std::string reason = setApartReason(testsupport::readFile(file));
+    pdf::TSmartPDFLink link(file, "", true);
+    if (!link.OK()) {
+        if (reason.empty()) {
+            ++tally.pages;
+            tally.failures.push_back({0, file.filename().string() + ": does not open"});
+        } else {
+            ++tally.apart;
+        }
+        return;
+    }
+    const int count = std::min(link.Document()->GetPageCount(), kMaxPagesPerFile);
+    for (int p = 1; p <= count; ++p) {
+        const testsupport::GrayImage mupdf = testsupport::RenderWithMupdf(file, p, 72, work);
+        if (mupdf.empty())
+            continue;  // MuPDF cannot draw it either: nothing to compare with
+        const testsupport::GrayImage poppler = testsupport::RenderWithPoppler(file, p, 72, work);
+        std::string error;
+        testsupport::GrayImage ours;
+        if (const pdf::TPDFIndRef *ref = link.Document()->GetPageRef(p)) {
+            const pdf::TPDFBitmap bitmap = link.Document()->RenderPageBitmap(*ref, 72, pdf::TGDIPlusSettings{}, error);
+            if (!bitmap.Empty())
+                ours = testsupport::GrayFromBgrx(bitmap.Bits(), bitmap.Width(), bitmap.Height(), bitmap.Stride());
+        }
+        const testsupport::PageVerdict v = testsupport::JudgePage(ours, mupdf, poppler);
+        const std::string where = file.filename().string() + " page " + std::to_string(p);
+        std::string result = v.passes ? "pass" : "FAIL";
+        if (v.passes) {
+            ++tally.passed;
+            ++tally.pages;
+        } else if (!reason.empty()) {
+            result = "apart (" + reason + ")";
+            ++tally.apart;
+        } else {
+            ++tally.pages;
+            tally.blank += v.blankWhereMupdfDraws;
+            tally.failures.push_back({v.ssimMupdf, where + (v.blankWhereMupdfDraws ? " BLANK" : "") +
+                                                      (error.empty() ? "" : " (" + error.substr(0, 80) + ")")});
+        }
+        if (verbose || !v.passes)
+            std::printf("  %-48s ssim %.3f psnr %5.2f poppler %.3f  %s\n", where.c_str(), v.ssimMupdf, v.psnrMupdf,
+                        v.ssimPoppler, result.c_str());
+    }
+}
+
+// True when the renderer draws the glyphs of a plain text page.
+bool engineShowsText(const std::filesystem::path &work) {
+    const auto ps = work / "probe.ps", pdfFile = work / "probe.pdf";
+    testsupport::writeFile(ps, "%!PS\n<< /PageSize [200 50] >> setpagedevice /Helvetica findfont 40 scalefont setfont "
+                               "10 10 moveto (Text) show showpage\n");
+    if (testsupport::runCommand("gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=pdfwrite -sOutputFile='" + pdfFile.string() +
+                                "' '" + ps.string() + "' >/dev/null 2>&1") != 0)
+        return false;
+    pdf::TSmartPDFLink link(pdfFile, "", true);
+    const pdf::TPDFIndRef *ref = link.OK() ? link.Document()->GetPageRef(1) : nullptr;
+    if (!ref)
+        return false;
+    std::string error;
+    const pdf::TPDFBitmap bitmap = link.Document()->RenderPageBitmap(*ref, 72, pdf::TGDIPlusSettings{}, error);
+    return !bitmap.Empty() &&
+           !testsupport::IsBlank(testsupport::GrayFromBgrx(bitmap.Bits(), bitmap.Width(), bitmap.Height(), bitmap.Stride()));
+}
+
+}  // namespace
+
+TEST(RenderFidelity, CorpusPagesLookLikeMuPDFs) {
+    ASSERT_TRUE(testsupport::haveTool("mutool") && testsupport::haveTool("pdftoppm"));
+    pdf::InstallPicassoCanvasFactory();
+    testsupport::TempDir dir;
+    const auto corpus = dir / "corpus";
+    std::filesystem::create_directories(corpus);
+    ASSERT_EQ(testsupport::runCommand("/usr/bin/python3 '" + (testsupport::dataDir().parent_path() / "pdf_corpus" / "make_corpus.py").string() +
+                                      "' '" + corpus.string() + "' > /dev/null 2>&1"),
+              0);
+    std::vector<std::filesystem::path> files;
+    for (const auto &folder : {corpus, std::filesystem::path(std::getenv("ORVIK_FIDELITY_DIR") ? std::getenv("ORVIK_FIDELITY_DIR") : "")})
+        if (!folder.empty() && std::filesystem::is_directory(folder))
+            for (const auto &entry : std::filesystem::directory_iterator(folder))
+                if (entry.path().extension() == ".pdf")
+                    files.push_back(entry.path());
+    std::sort(files.begin(), files.end());
+    ASSERT_GE(files.size(), 10u);
+    const bool verbose = std::getenv("ORVIK_FIDELITY_VERBOSE") != nullptr;
+    Tally tally;
+    for (const auto &file : files)
+        judgeFile(file, dir.path(), tally, verbose);
+    std::sort(tally.failures.begin(), tally.failures.end());
+    const double share = tally.pages ? static_cast<double>(tally.passed) / tally.pages : 0;
+    std::printf("fidelity: %d of %d pages pass (%.1f%%), %d set apart, %d blank where MuPDF draws\n", tally.passed,
+                tally.pages, 100 * share, tally.apart, tally.blank);
+    for (std::size_t i = 0; i < std::min<std::size_t>(tally.failures.size(), 10); ++i)
+        std::printf("  worst: %.3f %s\n", tally.failures[i].first, tally.failures[i].second.c_str());
+    if (!engineShowsText(dir.path()))
+        GTEST_SKIP() << "the renderer shows no text yet: figures reported, bar not applied";
+    EXPECT_GE(share, 0.9);
+    EXPECT_EQ(tally.blank, 0);
+}

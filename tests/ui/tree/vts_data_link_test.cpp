@@ -1,0 +1,203 @@
+#include "tree_fixture.h"
+
+#include "ui/tree/data_tree_model.h"
+#include "ui/tree/virtual_string_tree.h"
+#include "ui/tree/vts_data_link.h"
+
+#include <QApplication>
+#include <QTest>
+#include <QWheelEvent>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace ui;
+
+namespace {
+
+// A bound tree over a file list, shown offscreen.
+struct BoundTree {
+    explicit BoundTree(const std::vector<std::string> &names) {
+        treetest::openFileList(ds, names);
+        source.SetDataSet(&ds);
+        tree = std::make_unique<TVirtualStringTree>();
+        TVTSDataLink::SetupTree(tree.get());
+        tree->resize(400, 300);
+        link = std::make_unique<TVTSDataLink>(&source, tree.get());
+        link->SetTemplate("<b>[FILENAME]</b><br>[ID]");
+        ds.AfterScroll = [this](foundation::TDataSet &) { ++afterScroll; };
+        tree->show();
+        QApplication::processEvents();
+    }
+    ~BoundTree() { link.reset(); }  // the link goes before its tree
+
+    QPoint rowCenter(int row) const { return tree->visualRect(tree->model()->index(row, 0)).center(); }
+
+    foundation::TVirtualDataSet ds;
+    foundation::TDataSource source;
+    std::unique_ptr<TVirtualStringTree> tree;
+    std::unique_ptr<TVTSDataLink> link;
+    int afterScroll = 0;
+};
+
+std::vector<std::string> names(int n) {
+    std::vector<std::string> out;
+    for (int i = 1; i <= n; ++i)
+        out.push_back("Dokument " + std::to_string(i) + ".pdf");
+    return out;
+}
+
+}  // namespace
+
+TEST(VTSDataLink, RowsFollowTheRecords) {
+    BoundTree t(names(5));
+    EXPECT_EQ(t.tree->model()->rowCount(), 5);
+    EXPECT_EQ(t.tree->currentIndex().row(), 0);
+    EXPECT_EQ(t.tree->model()->index(2, 0).data().toString(), "Dokument 3.pdf3");
+    // Appending reloads (the count changed) and focuses the dataset's record.
+    t.ds.Append();
+    t.ds.FieldByName("FILENAME").SetAsString("neu.pdf");
+    t.ds.Post();
+    EXPECT_EQ(t.tree->model()->rowCount(), 6);
+    EXPECT_EQ(t.tree->currentIndex().row(), 5);
+    t.ds.EmptyDataSet();
+    EXPECT_EQ(t.tree->model()->rowCount(), 0);
+    EXPECT_FALSE(t.tree->currentIndex().isValid());
+}
+
+TEST(VTSDataLink, ClicksAndKeysMoveRecNoWithOneAfterScroll) {
+    BoundTree t(names(6));
+    t.afterScroll = 0;
+    QTest::mouseClick(t.tree->viewport(), Qt::LeftButton, {}, t.rowCenter(2));
+    EXPECT_EQ(t.ds.RecNo(), 3);
+    EXPECT_EQ(t.afterScroll, 1);
+    QTest::keyClick(t.tree.get(), Qt::Key_Down);
+    EXPECT_EQ(t.ds.RecNo(), 4);
+    EXPECT_EQ(t.afterScroll, 2);
+    std::vector<QString> seen;
+    t.link->OnRecNoChanged = [&](const QString &text) { seen.push_back(text); };
+    QTest::keyClick(t.tree.get(), Qt::Key_Up);
+    EXPECT_EQ(seen, std::vector<QString>{"DataSet.RecNo=3"});
+    // Painting moves the dataset with controls disabled: no AfterScroll, RecNo back in place.
+    t.afterScroll = 0;
+    t.tree->viewport()->repaint();
+    EXPECT_EQ(t.ds.RecNo(), 3);
+    EXPECT_EQ(t.afterScroll, 0);
+}
+
+TEST(VTSDataLink, DatasetMovesMoveTheFocusEvenToTheLastPaintedRow) {
+    BoundTree t(names(6));
+    t.tree->viewport()->repaint();  // paints rows 1..6; the last painted one is row 6
+    t.ds.Locate("FILENAME", "Dokument 6.pdf", 0);
+    EXPECT_EQ(t.tree->currentIndex().row(), 5);
+    t.ds.First();
+    EXPECT_EQ(t.tree->currentIndex().row(), 0);
+    t.ds.MoveBy(2);
+    EXPECT_EQ(t.tree->currentIndex().row(), 2);
+}
+
+TEST(VTSDataLink, WheelStepsOneRowPerNotch) {
+    BoundTree t(names(10));
+    auto wheel = [&](int delta) {
+        QWheelEvent event(QPointF(10, 10), t.tree->viewport()->mapToGlobal(QPointF(10, 10)), QPoint(),
+                          QPoint(0, delta), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(t.tree->viewport(), &event);
+    };
+    wheel(-120);
+    EXPECT_EQ(t.ds.RecNo(), 2);
+    // Touchpad steps add up to a notch.
+    for (int i = 0; i < 5; ++i)
+        wheel(-40);
+    EXPECT_EQ(t.ds.RecNo(), 3);  // 200 of 240: one row, 80 kept
+    wheel(-40);
+    EXPECT_EQ(t.ds.RecNo(), 4);
+    wheel(240);
+    EXPECT_EQ(t.ds.RecNo(), 2);
+}
+
+TEST(VTSDataLink, TallRowsAreCapped) {
+    BoundTree t(names(3));
+    QString tall;
+    for (int i = 0; i < 30; ++i)
+        tall += "Zeile<br>";
+    t.link->SetTemplate(tall + "[FILENAME]");
+    t.link->Remeasure();
+    EXPECT_EQ(t.link->MeasuredHeight(0), 150);
+    t.link->RowHeight = 60;
+    EXPECT_EQ(t.link->MeasuredHeight(1), 60);
+}
+
+TEST(VTSDataLink, ResizesRemeasureAfterASecond) {
+    BoundTree t(names(3));
+    std::int64_t now = 1000;
+    SetDataTreeClock([&] { return now; });
+    t.link->MeasuredHeight(0);
+    t.link->RemeasureRows(true);  // start clean
+    const int measured = t.link->MeasuredHeight(0);
+    t.link->SetTemplate("[FILENAME]<br>zwei<br>drei<br>vier");
+    t.link->RemeasureRows(false);  // first resize: only the time is taken
+    EXPECT_EQ(t.link->MeasuredHeight(0), measured);
+    now += 999;
+    t.link->RemeasureRows(false);
+    EXPECT_EQ(t.link->MeasuredHeight(0), measured);
+    now += 2;
+    t.link->RemeasureRows(false);  // more than 999 ms since the first
+    EXPECT_GT(t.link->MeasuredHeight(0), measured);
+    SetDataTreeClock(nullptr);
+}
+
+TEST(VTSDataLink, SelectionInTreeOrderLeavesTheDatasetAlone) {
+    BoundTree t(names(6));
+    t.ds.SetRecNo(2);
+    auto *selection = t.tree->selectionModel();
+    for (int row : {4, 0, 2})
+        selection->select(t.tree->model()->index(row, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    t.afterScroll = 0;
+    TSelectionList list;
+    t.link->GetSelection(list, "FileName");
+    ASSERT_EQ(list.Count(), 4);  // rows 0, 1 (current), 2, 4
+    EXPECT_EQ(list.GetItem(0).Text, "Dokument 1.pdf");
+    EXPECT_EQ(list.GetItem(3).Text, "Dokument 5.pdf");
+    EXPECT_EQ(list.GetItem(3).RecNo, 5);
+    EXPECT_EQ(list.GetItem(3).ID, 5);
+    EXPECT_EQ(t.ds.RecNo(), 2);
+    EXPECT_THROW(list.GetItem(4), platform::EListError);
+    TSelectionList filtered;
+    t.link->GetSelection(filtered, "[ID]: [FILENAME]",
+                         [](foundation::TDataSet &ds) { return ds.FieldByName("ID").AsInteger() > 2; });
+    ASSERT_EQ(filtered.Count(), 2);
+    EXPECT_EQ(filtered.GetItem(0).Text, "3: Dokument 3.pdf");
+}
+
+TEST(VTSDataLink, PositionSurvivesADelete) {
+    BoundTree t(names(8));
+    t.ds.SetRecNo(6);
+    t.link->SavePositionBeforeDelete();
+    foundation::TDeleteList doomed;
+    doomed.AddRecord(1);
+    doomed.AddRecord(2);
+    t.ds.DeleteRecords(doomed);
+    t.link->RestorePositionAfterDelete();
+    EXPECT_EQ(t.tree->model()->rowCount(), 6);
+    EXPECT_EQ(t.ds.RecNo(), 4);
+    EXPECT_EQ(t.tree->currentIndex().row(), 3);
+    EXPECT_EQ(t.ds.FieldByName("FILENAME").AsString(), "Dokument 6.pdf");
+}
+
+TEST(VTSDataLink, EmptyDatasetReloadsToAnEmptyTree) {
+    BoundTree t({});
+    EXPECT_EQ(t.tree->model()->rowCount(), 0);
+    t.link->Reload();
+    EXPECT_FALSE(t.tree->currentIndex().isValid());
+    TSelectionList list;
+    t.link->GetSelection(list, "FILENAME");
+    EXPECT_EQ(list.Count(), 0);
+}
+
+TEST(VTSDataLink, LinkGoesFirstTreeAfter) {
+    auto t = std::make_unique<BoundTree>(names(2));
+    t->link.reset();
+    EXPECT_EQ(t->tree->model(), nullptr);
+    EXPECT_TRUE(DataTreeLinks().empty());
+    t->tree.reset();
+}
