@@ -31,8 +31,20 @@ const char kText[] =
     "The quick brown fox jumps over the lazy dog. Pack my box with five dozen liquor jugs! 0123456789 "
     "Sphinx of black quartz, judge my vow; how vexingly quick daft zebras jump (\"quoted\") & more: 42%.";
 
-// A page: each font shows the text 6 times (about 3000 glyphs in all).
-std::size_t loadAndDraw(pdf::TInstalledFontProvider &provider) {
+// Counts path segments instead of drawing them.
+class CountingCanvas : public pdf::TPDFRecordingCanvas {
+public:
+    void BeginPath() override {}
+    void MoveTo(double, double) override { ++segments; }
+    void LineTo(double, double) override { ++segments; }
+    void CurveTo(double, double, double, double, double, double) override { ++segments; }
+    void QuadCurveTo(double, double, double, double) override { ++segments; }
+    void ClosePath() override {}
+    std::size_t segments = 0;
+};
+
+// A page: each font shows the text `lines` times (8190 glyphs for 6 lines); 0 lines only loads.
+std::size_t loadAndDraw(pdf::TInstalledFontProvider &provider, int lines) {
     pdf::TPDFStructure structure;
     std::map<int, pdf::TPDFObject *> objects;
     int number = 0;
@@ -44,20 +56,19 @@ std::size_t loadAndDraw(pdf::TInstalledFontProvider &provider) {
     pdf::TPDFFontCollection fonts;
     fonts.FontProvider = &provider;
     fonts.LoadRasterizers = true;
-    pdf::TPDFRecordingCanvas canvas;
+    CountingCanvas canvas;
     std::size_t drawn = 0;
     pdf::TGlyphWidths widths;
     for (int n = 1; n <= number; ++n) {
         fonts.SelectFont(*structure.NewIndRef(n, 0), widths);
         const auto &font = *fonts.CurrentFont;
-        for (int line = 0; line < 6; ++line) {
+        for (int line = 0; line < lines; ++line) {
             for (const char c : kText) {
                 const auto code = static_cast<unsigned char>(c);
                 drawn += font.Rasterizer &&
                          font.Rasterizer->DrawGlyph(&canvas, {0.012, 0, 0, 0.012, 40, 700.0 - line * 14},
                                                     font.GlyphNames[code], widths[code], 0);
             }
-            canvas.ClearCalls();
         }
     }
     return drawn;
@@ -81,18 +92,22 @@ double millisecondsPerRun(const std::function<void()> &run, double seconds) {
 
 int main() {
     std::size_t glyphs = 0;
-    const double cold = millisecondsPerRun(
-        [&] {
-            platform::TInstalledFontCache cache;
-            pdf::TSystemFontProvider provider(cache);
-            glyphs = loadAndDraw(provider);
-        },
-        2.0);
-    loadAndDraw(pdf::TSystemFontProvider::Process());
-    const double warm = millisecondsPerRun([&] { glyphs = loadAndDraw(pdf::TSystemFontProvider::Process()); }, 1.0);
+    double cold[2], warm[2];
+    for (int draw = 0; draw < 2; ++draw) {
+        const int lines = draw ? 6 : 0;
+        cold[draw] = millisecondsPerRun(
+            [&] {
+                platform::TInstalledFontCache cache;
+                pdf::TSystemFontProvider provider(cache);
+                glyphs = loadAndDraw(provider, lines);
+            },
+            2.0);
+        loadAndDraw(pdf::TSystemFontProvider::Process(), lines);
+        warm[draw] = millisecondsPerRun([&] { glyphs = loadAndDraw(pdf::TSystemFontProvider::Process(), lines); }, 1.0);
+    }
     std::printf("fonts of a text-heavy page (%zu fonts, %zu glyphs drawn)\n", std::size(kFonts), glyphs);
-    std::printf("  cold (fonts found, read and parsed): %8.2f ms\n", cold);
-    std::printf("  byte cache warm:                     %8.2f ms\n", warm);
-    std::printf("  ratio cold / warm:                   %8.1f\n", cold / warm);
+    std::printf("                          cold (found, read, parsed)   byte cache warm   cold / warm\n");
+    std::printf("  load the fonts          %10.2f ms %21.2f ms %12.1f\n", cold[0], warm[0], cold[0] / warm[0]);
+    std::printf("  load and draw the page  %10.2f ms %21.2f ms %12.1f\n", cold[1], warm[1], cold[1] / warm[1]);
     return 0;
 }

@@ -42,6 +42,15 @@ bool ValidMonitor(int index, const QList<MonitorInfo> &monitors) {
 
 bool Bordered(const QWidget *form) { return !(form->windowFlags() & Qt::FramelessWindowHint); }
 
+// The work area of the primary monitor (the first one when none says it is primary).
+QRect PrimaryWorkArea() {
+    const QList<MonitorInfo> monitors = Monitors();
+    for (const MonitorInfo &m : monitors)
+        if (m.Primary)
+            return m.WorkArea;
+    return monitors.isEmpty() ? QRect() : monitors.first().WorkArea;
+}
+
 }  // namespace
 
 QList<MonitorInfo> Monitors() {
@@ -137,13 +146,7 @@ void PlaceFormOnMonitor(QWidget *form, bool force) {
 }
 
 void CenterFormOnWorkArea(QWidget *form) {
-    const QList<MonitorInfo> monitors = Monitors();
-    QRect area;
-    for (const MonitorInfo &m : monitors)
-        if (m.Primary)
-            area = m.WorkArea;
-    if (area.isNull() && !monitors.isEmpty())
-        area = monitors.first().WorkArea;
+    const QRect area = PrimaryWorkArea();
     const int right = area.left() + area.width();
     const int bottom = area.top() + area.height();
     form->move(right / 2 - form->frameGeometry().width() / 2, bottom / 2 - form->frameGeometry().height() / 2);
@@ -168,13 +171,7 @@ int MonitorRelativeCoordinate(const QWidget *form, int value, bool horizontal) {
 }
 
 int LoadFormPlacement(QWidget *form, const QString &folder, const QString &name, int mode, int add0Default) {
-    const QList<MonitorInfo> monitors = Monitors();
-    QRect area;
-    for (const MonitorInfo &m : monitors)
-        if (m.Primary)
-            area = m.WorkArea;
-    if (area.isNull() && !monitors.isEmpty())
-        area = monitors.first().WorkArea;
+    const QRect area = PrimaryWorkArea();
     const int right = area.left() + area.width();
     const int bottom = area.top() + area.height();
     int w = ReadInt(folder, name, ".Width", form->width());
