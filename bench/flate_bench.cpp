@@ -76,12 +76,16 @@ void BenchFlate(const char *name, const std::string &data) {
         uncompress(fresh.get(), &size, reinterpret_cast<const Bytef *>(z.data()), static_cast<uLong>(z.size()));
     });
     std::size_t check = 0;
+    // Told the size, as the image decoder (width x height x components) and /DL tell it.
+    const double knownSeconds = SecondsPerRun([&] { check = pdf::FlateDecode(z, pdf::kMaxDecodedSize, data.size()).size(); });
+    const bool knownOk = check == data.size();
     const double oursSeconds = SecondsPerRun([&] { check = pdf::FlateDecode(z).size(); });
     const double mb = static_cast<double>(data.size()) / 1e6;
-    std::printf("%-14s %6.1f MB <- %5.1f MB  zlib %7.1f MB/s  zlib fresh %7.1f MB/s  FlateDecode %7.1f MB/s  "
-                "ratio %.3f (fresh %.3f)%s\n",
-                name, mb, static_cast<double>(z.size()) / 1e6, mb / zlibSeconds, mb / freshSeconds, mb / oursSeconds,
-                zlibSeconds / oursSeconds, freshSeconds / oursSeconds, check == data.size() ? "" : "  (WRONG SIZE)");
+    std::printf("%-14s %6.1f MB <- %5.1f MB  zlib %7.1f MB/s  zlib fresh %7.1f MB/s  FlateDecode size known %7.1f MB/s "
+                "ratio %.3f (fresh %.3f)  size unknown %7.1f MB/s ratio %.3f (fresh %.3f)%s\n",
+                name, mb, static_cast<double>(z.size()) / 1e6, mb / zlibSeconds, mb / freshSeconds, mb / knownSeconds,
+                zlibSeconds / knownSeconds, freshSeconds / knownSeconds, mb / oursSeconds, zlibSeconds / oursSeconds,
+                freshSeconds / oursSeconds, check == data.size() && knownOk ? "" : "  (WRONG SIZE)");
 }
 
 // Typical objects of a document: a page, a font, an outline item, a stream dictionary.

@@ -126,9 +126,11 @@ TShellEx::TShellEx(std::shared_ptr<ProcessLauncher> launcher, AssociationLookup 
       rightCtrl_([this] { return tracker_.IsDown(); }),
       pool_(std::make_unique<foundation::TWorkerThreadPool>(ShellThreads)) {
     unitSlot() = std::make_unique<ShellUnit>(this);
+    ui::InstallShellServices(this);
 }
 
 TShellEx::~TShellEx() {
+    ui::InstallShellServices(nullptr);
     unitSlot().reset();
     pool_.reset();
 }
@@ -156,7 +158,7 @@ void TShellEx::FindOpenProgram(const QString &fileName, bool &cancelled, bool al
                                QString &program) {
     program.clear();
     cancelled = false;
-    if (IsURL(fileName))
+    if (explorer::IsURL(fileName))
         return;  // addresses go to the desktop's opener
     const QString listPath = GetOpenFileExPath();
     const QString extension = extensionOf(fileName);
@@ -179,7 +181,7 @@ void TShellEx::FindOpenProgram(const QString &fileName, bool &cancelled, bool al
         if (list.Names(i) == ext)
             programs << platform::toQString(list.GetValueFromIndex(i));
     }
-    if (!chooser_(programs, extension, program, ShowInExplorer, withoutEnclosingQuotes(fileName))) {
+    if (!chooser_(programs, extension, program, explorer::ShowInExplorer, withoutEnclosingQuotes(fileName))) {
         cancelled = true;
         return;
     }
@@ -204,6 +206,10 @@ bool TShellEx::ShellOpen(const QString &operation, const QString &fileName, bool
         pool_->AddJob(std::make_unique<TShellThreadJob>(launcher_, program, name, operation));
     return false;
 }
+
+bool TShellEx::ShowInExplorer(const QString &path) { return explorer::ShowInExplorer(path); }
+
+bool TShellEx::IsURL(const QString &text) { return explorer::IsURL(text); }
 
 bool IsURL(const QString &text) {
     const QString upper = text.toUpper();

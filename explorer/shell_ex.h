@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/shell_services.h"
+
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -56,14 +58,15 @@ private:
     bool down_ = false;
 };
 
-// The shell unit: its worker pool and the hooks. Created in main; one at a time.
-class TShellEx {
+// The shell unit: its worker pool and the hooks. Created in main; one at a time. While it lives,
+// the UI's labels and rich edits open their links through it.
+class TShellEx final : public ui::ShellServices {
 public:
     // launcher and associations may be replaced by tests; the defaults are the desktop's.
     explicit TShellEx(std::shared_ptr<ProcessLauncher> launcher = std::make_shared<SystemLauncher>(),
                       AssociationLookup associations = {});
     // Waits for the starts that run; those still waiting are dropped.
-    ~TShellEx();
+    ~TShellEx() override;
 
     static TShellEx *Find();
 
@@ -72,7 +75,9 @@ public:
     void SetRightCtrlTest(std::function<bool()> test) { rightCtrl_ = std::move(test); }
 
     // Finds the program and queues the start; false in every case (the start happens later).
-    bool ShellOpen(const QString &operation, const QString &fileName, bool allowChoose);
+    bool ShellOpen(const QString &operation, const QString &fileName, bool allowChoose) override;
+    bool ShowInExplorer(const QString &path) override;
+    bool IsURL(const QString &text) override;
     // The program for fileName: none for an address; the user's list; the association; the
     // dialog when allowed (and, with rightCtrlNeeded, the right Ctrl key is down). cancelled
     // when the dialog was not confirmed.

@@ -1,5 +1,6 @@
 // Replays every file of the given folders (or the given files) through the fuzz entry point once.
 // Used in the ordinary test build so that each seed and each crash once found stays a test.
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -9,10 +10,20 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size);
 
+// The slowest input so far and its time, printed at the end (the seeds' cost, never checked here).
+static std::filesystem::path slowest;
+static double slowestSeconds = 0;
+
 static void replay(const std::filesystem::path &file) {
     std::ifstream in(file, std::ios::binary);
     std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const auto start = std::chrono::steady_clock::now();
     LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t *>(bytes.data()), bytes.size());
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (seconds >= slowestSeconds) {
+        slowestSeconds = seconds;
+        slowest = file;
+    }
 }
 
 int main(int argc, char **argv) {
@@ -30,6 +41,6 @@ int main(int argc, char **argv) {
             ++count;
         }
     }
-    std::printf("replayed %d inputs\n", count);
+    std::printf("replayed %d inputs; slowest %.3f s: %s\n", count, slowestSeconds, slowest.filename().c_str());
     return 0;
 }

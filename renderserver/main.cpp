@@ -1,7 +1,6 @@
+#include "renderserver/facade_renderer.h"
 #include "renderserver/render_server.h"
 
 int main(int argc, char **argv) {
-    return renderserver::RenderServerMain(argc, argv, [](const std::string &, int, int, int) {
-        return renderserver::PageImage{};
-    });
+    return renderserver::RenderServerMain(argc, argv, renderserver::FacadePageRenderer());
 }

@@ -6,6 +6,7 @@
 #include <array>
 #include <climits>
 #include <memory>
+#include <vector>
 
 namespace pdf {
 
@@ -15,42 +16,66 @@ constexpr std::array<int, 4> kLevels = {Z_NO_COMPRESSION, Z_BEST_SPEED, Z_DEFAUL
 
 enum class InflateEnd { Complete, Broken, TooLarge };
 
-// Inflates through a small scratch buffer and appends each filled piece to out, which has room
-// reserved for a guess of the size and then grows geometrically. Growing a buffer by a fixed step
-// would copy quadratically on highly compressed data, and resizing a zero-filled buffer touches
-// every page twice; appending touches the output once. zlib takes at most UINT_MAX bytes per call.
-InflateEnd Inflate(std::string_view data, std::size_t limit, std::string &out) {
+// Inflates into blocks that are never moved once filled: the first has the size the caller knows
+// (expected), or a guess; further blocks have a fixed modest size, so the allocator hands the same
+// warm memory back call after call. A single block (the size was known) becomes the result without
+// a copy; several are joined once. Growing one buffer instead would copy its contents at every
+// step, and large guesses land above the allocator's mmap threshold, so every call would touch
+// fresh pages. zlib takes at most UINT_MAX bytes per call.
+InflateEnd Inflate(std::string_view data, std::size_t limit, std::size_t expected, std::string &out) {
     z_stream zs{};
     if (inflateInit(&zs) != Z_OK)
         return InflateEnd::Broken;
-    out.reserve(std::min(limit, std::clamp<std::size_t>(data.size() * 4, 4096, std::size_t{64} << 20)));
-    const std::size_t scratchSize = std::min<std::size_t>(std::max<std::size_t>(data.size() * 4, 4096), 256 << 10);
-    const auto scratch = std::make_unique_for_overwrite<Bytef[]>(scratchSize);
+    std::vector<std::string> blocks;
+    std::size_t total = 0;
+    constexpr std::size_t kBlock = std::size_t{256} << 10;
+    std::size_t next = expected > 0 ? expected : std::clamp<std::size_t>(data.size() * 4, 4096, kBlock);
     std::size_t consumed = 0;
     InflateEnd end = InflateEnd::Broken;
     while (true) {
-        const std::size_t inSlice = std::min<std::size_t>(data.size() - consumed, UINT_MAX);
-        zs.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data.data() + consumed));
-        zs.avail_in = static_cast<uInt>(inSlice);
-        zs.next_out = scratch.get();
-        zs.avail_out = static_cast<uInt>(scratchSize);
-        const int rc = inflate(&zs, Z_NO_FLUSH);
-        consumed += inSlice - zs.avail_in;
-        const std::size_t produced = scratchSize - zs.avail_out;
-        if (out.size() + produced > limit) {
+        // One byte past the limit is enough to tell that the output would pass it.
+        const std::size_t room = std::min({next, limit - std::min(limit, total) + 1, std::size_t{UINT_MAX}});
+        std::string &block = blocks.emplace_back(room, '\0');
+        std::size_t filled = 0;
+        int rc = Z_OK;
+        while (filled < block.size()) {
+            const std::size_t inSlice = std::min<std::size_t>(data.size() - consumed, UINT_MAX);
+            zs.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data.data() + consumed));
+            zs.avail_in = static_cast<uInt>(inSlice);
+            zs.next_out = reinterpret_cast<Bytef *>(block.data() + filled);
+            zs.avail_out = static_cast<uInt>(block.size() - filled);
+            rc = inflate(&zs, Z_NO_FLUSH);
+            consumed += inSlice - zs.avail_in;
+            const std::size_t produced = block.size() - filled - zs.avail_out;
+            filled += produced;
+            // The end, bad data, or no progress possible (the input ended before the stream did).
+            if (rc != Z_OK || (produced == 0 && consumed == data.size()))
+                break;
+        }
+        block.resize(filled);
+        total += filled;
+        if (total > limit) {
             end = InflateEnd::TooLarge;
             break;
         }
-        out.append(reinterpret_cast<const char *>(scratch.get()), produced);
         if (rc == Z_STREAM_END) {
             end = InflateEnd::Complete;
             break;
         }
-        // No progress possible: the input ended before the stream did, or the data is bad.
-        if ((rc != Z_OK && rc != Z_BUF_ERROR) || (produced == 0 && consumed == data.size()))
-            break;
+        if (filled < room)
+            break;  // bad data, or the input ended before the stream did
+        // Past a known size only a little is expected (often just the end of the stream).
+        next = expected > 0 && blocks.size() == 1 ? 4096 : kBlock;
     }
     inflateEnd(&zs);
+    if (blocks.size() == 1) {
+        out = std::move(blocks.front());
+    } else {
+        out.clear();
+        out.reserve(total);
+        for (const std::string &b : blocks)
+            out += b;
+    }
     return end;
 }
 
@@ -86,7 +111,7 @@ std::string FlateCompressText(std::string_view data, int levelIndex) {
 
 std::string FlateDecompressText(std::string_view data, std::size_t limit) {
     std::string out;
-    if (Inflate(data, limit, out) != InflateEnd::Complete)
+    if (Inflate(data, limit, 0, out) != InflateEnd::Complete)
         throw ETarnwellDecompressionError();
     return out;
 }
@@ -101,16 +126,16 @@ std::string FlateEncode(std::string_view data) {
     }
 }
 
-std::string FlateDecode(std::string_view data, std::size_t limit) {
+std::string FlateDecode(std::string_view data, std::size_t limit, std::size_t expected) {
     std::string out;
-    if (data.empty() || Inflate(data, limit, out) != InflateEnd::Complete)
+    if (data.empty() || Inflate(data, limit, expected, out) != InflateEnd::Complete)
         return {};
     return out;
 }
 
-std::string FlateDecodeKeepPrefix(std::string_view data, std::size_t limit) {
+std::string FlateDecodeKeepPrefix(std::string_view data, std::size_t limit, std::size_t expected) {
     std::string out;
-    if (data.empty() || Inflate(data, limit, out) == InflateEnd::TooLarge)
+    if (data.empty() || Inflate(data, limit, expected, out) == InflateEnd::TooLarge)
         return {};
     return out;
 }

@@ -88,7 +88,7 @@ std::string TPDFLZWDecompressor::Decompress(std::string_view data) {
             if (!AppendOutput(code))
                 return {};
             // New entry: the previous run plus the first byte of this one, which follows it directly.
-            if (output_.size() > start && prev != clearCode_)
+            if (output_.size() > start && prev != clearCode_ && nextCode_ < kTableSize)
                 table_[nextCode_] = Entry{prevStart, prevLength + 1};
         } else {
             // The code being defined right now: previous run plus its own first byte.
@@ -103,7 +103,9 @@ std::string TPDFLZWDecompressor::Decompress(std::string_view data) {
         }
         if (nextCode_ == changeCode_ && codeSize_ < kMaxCodeSize)
             SetCodeSize(codeSize_ + 1);
-        if (nextCode_ < kTableSize - 1)
+        // A full table takes no more entries until the next clear code: redefining its last entry
+        // again and again would let runs grow without end.
+        if (nextCode_ < kTableSize)
             ++nextCode_;
         prev = code;
         prevStart = start;

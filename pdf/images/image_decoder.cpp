@@ -3,17 +3,13 @@
 #include <algorithm>
 #include <cmath>
 
-#include "pdf/filters/ascii85.h"
-#include "pdf/filters/flate.h"
-#include "pdf/filters/lzw.h"
-#include "pdf/filters/predictor.h"
-#include "pdf/filters/simple_filters.h"
 #include "pdf/images/bmp_writer.h"
 #include "pdf/images/ccitt_decoder.h"
 #include "pdf/images/inline_image.h"
 #include "pdf/images/inline_tokens.h"
 #include "pdf/images/jpeg_codec.h"
 #include "pdf/images/tiff_maker.h"
+#include "pdf/objects/stream_decode.h"
 #include "pdf/objects/structure.h"
 #include "platform/numeric.h"
 
@@ -21,30 +17,20 @@ namespace pdf {
 
 namespace {
 
-// No real image stacks more filters; the rest are ignored.
-constexpr std::size_t kMaxFilters = 16;
 // Colour spaces inside colour spaces (Indexed over ICCBased) go this deep at most.
 constexpr int kMaxColorSpaceDepth = 4;
 
-struct FilterAlias {
-    std::string_view abbreviation, name;
-};
-constexpr FilterAlias kFilterAliases[] = {
-    {"AHx", "ASCIIHexDecode"}, {"A85", "ASCII85Decode"}, {"LZW", "LZWDecode"},     {"Fl", "FlateDecode"},
-    {"RL", "RunLengthDecode"}, {"CCF", "CCITTFaxDecode"}, {"DCT", "DCTDecode"},
-};
-
-constexpr FilterAlias kColorSpaceAliases[] = {
-    {"G", "DeviceGray"}, {"RGB", "DeviceRGB"}, {"CMYK", "DeviceCMYK"}, {"I", "Indexed"},
-    {"CalGray", "DeviceGray"}, {"CalRGB", "DeviceRGB"}, {"CalCMYK", "DeviceCMYK"},
-};
-
-template <std::size_t N>
-std::string fullName(std::string_view name, const FilterAlias (&table)[N]) {
-    for (const auto &a : table)
-        if (a.abbreviation == name)
-            return std::string(a.name);
-    return std::string(name);
+// A colour-space name as the decoder paints it: short inline names in full, calibrated spaces as
+// their device spaces.
+std::string deviceSpaceName(std::string_view name) {
+    const std::string_view full = FullColorSpaceName(name);
+    if (full == "CalGray")
+        return "DeviceGray";
+    if (full == "CalRGB")
+        return "DeviceRGB";
+    if (full == "CalCMYK")
+        return "DeviceCMYK";
+    return std::string(full);
 }
 
 int intValue(const TPDFObject *obj, int def = 0) {
@@ -136,11 +122,11 @@ std::string TPDFImageDecoder::ColorSpaceName(TPDFObject *value, TPDFImageFormat 
     for (; depth < kMaxColorSpaceDepth; ++depth) {
         TPDFObject *obj = ResolveObject(value);
         if (const auto *name = pdf_cast<TPDFName>(obj))
-            return fullName(name->GetValue(), kColorSpaceAliases);
+            return deviceSpaceName(name->GetValue());
         const auto *array = pdf_cast<TPDFArray>(obj);
         if (!array || array->GetCount() == 0)
             return {};
-        const std::string family = fullName(nameOf(ResolveObject(array->GetItem(0))), kColorSpaceAliases);
+        const std::string family = deviceSpaceName(nameOf(ResolveObject(array->GetItem(0))));
         if (family == "DeviceGray" || family == "DeviceRGB" || family == "DeviceCMYK" || family == "Separation")
             return family;
         if (family == "Indexed") {
@@ -171,25 +157,7 @@ std::string TPDFImageDecoder::ColorSpaceName(TPDFObject *value, TPDFImageFormat 
 }
 
 void TPDFImageDecoder::ReadFilters(TPDFObject *filter, TPDFObject *parms) {
-    filters_.clear();
-    std::vector<TPDFObject *> names, parmList;
-    filter = ResolveObject(filter);
-    parms = ResolveObject(parms);
-    if (const auto *array = pdf_cast<TPDFArray>(filter)) {
-        for (int i = 0; i < array->GetCount(); ++i)
-            names.push_back(array->GetItem(i));
-    } else if (filter) {
-        names.push_back(filter);
-    }
-    if (const auto *array = pdf_cast<TPDFArray>(parms)) {
-        for (int i = 0; i < array->GetCount(); ++i)
-            parmList.push_back(array->GetItem(i));
-    } else if (parms) {
-        parmList.push_back(parms);
-    }
-    for (std::size_t i = 0; i < names.size() && i < kMaxFilters; ++i)
-        filters_.push_back({fullName(nameOf(ResolveObject(names[i])), kFilterAliases),
-                            i < parmList.size() ? pdf_cast<TPDFDictionary>(ResolveObject(parmList[i])) : nullptr});
+    steps_ = ReadFilterSteps(filter, parms, [this](TPDFObject *obj) { return ResolveObject(obj); });
 }
 
 void TPDFImageDecoder::SetImage(TPDFStream *image) {
@@ -247,59 +215,40 @@ TPDFBitmap TPDFImageDecoder::DecodeMask(TPDFObject *maskObject, bool withEvents,
     return mask.picture_;
 }
 
+// The bytes go through the engine's filter chain up to the image codec; what a codec makes of
+// them is ours to do here.
 void TPDFImageDecoder::DecodeFilters() {
-    codec_ = {};
     drawable_ = true;
     // The size is checked before any filter or codec allocates for it: a negative width wraps to a
     // huge count, a large one runs out of memory. A JPEG brings its own size, which its reader checks;
     // fax data bring their own depth.
-    const auto uses = [&](std::string_view name) {
-        return std::any_of(filters_.begin(), filters_.end(), [&](const Filter &f) { return f.name == name; });
+    const auto uses = [&](TFilterKind kind) {
+        return std::any_of(steps_.begin(), steps_.end(), [&](const TFilterStep &f) { return f.kind == kind; });
     };
-    if (!uses("DCTDecode") && (!ImageSizeAllowed(format_.Width, format_.Height, data_.size()) ||
-                               (!uses("CCITTFaxDecode") && RowBytesOf(format_) == 0))) {
+    if (!uses(TFilterKind::DCT) && (!ImageSizeAllowed(format_.Width, format_.Height, data_.size()) ||
+                                    (!uses(TFilterKind::CCITTFax) && RowBytesOf(format_) == 0))) {
         decoded_ = true;
         picture_ = TPDFBitmap();
         return;
     }
-    for (const Filter &f : filters_) {
-        if (f.name == "FlateDecode" || f.name == "LZWDecode") {
-            if (f.name == "FlateDecode") {
-                data_ = FlateDecodeKeepPrefix(data_);
-            } else {
-                TPDFLZWDecompressor lzw;
-                lzw.earlyChange = parmInteger(f.parms, "EarlyChange", 1) == 1;
-                data_ = lzw.Decompress(data_);
-            }
-            if (f.parms && parmInteger(f.parms, "Predictor", 1) > 1) {
-                TPDFPredictorParams p;
-                p.Predictor = parmInteger(f.parms, "Predictor", 1);
-                p.Colors = parmInteger(f.parms, "Colors", 1);
-                p.BitsPerComponent = parmInteger(f.parms, "BitsPerComponent", 8);
-                p.Columns = parmInteger(f.parms, "Columns", 1);
-                data_ = ReversePredictor(std::move(data_), p);
-            }
-        } else if (f.name == "RunLengthDecode") {
-            data_ = RunLengthDecode(data_);
-        } else if (f.name == "ASCIIHexDecode") {
-            data_ = ASCIIHexDecode(data_);
-        } else if (f.name == "ASCII85Decode") {
-            data_ = ASCII85DecodeText(data_);
-        } else if (f.name == "DCTDecode" || f.name == "CCITTFaxDecode") {
-            codec_ = {f.name, f.parms};
-            break;
-        } else if (f.name != "Crypt") {
-            // JBIG2, JPEG 2000 and unknown codings: the bytes are no samples we could show.
-            drawable_ = false;
-            break;
-        }
-    }
-    if (codec_.name == "DCTDecode")
-        DecodeDCT();
-    else if (codec_.name == "CCITTFaxDecode")
-        DecodeCCITT();
-    else
+    TDecodeOptions options;
+    options.truncated = TPDFStream::Truncated::KeepPrefix;
+    options.stopAtCodec = true;
+    if (!uses(TFilterKind::CCITTFax))
+        options.expectedSize = RowBytesOf(format_) * static_cast<std::size_t>(format_.Height);
+    const std::size_t at = DecodeFilterSteps(data_, steps_, options);
+    codec_ = at < steps_.size() ? steps_[at] : TFilterStep{};
+    if (at >= steps_.size())
         BuildBitmap();
+    else if (codec_.kind == TFilterKind::DCT)
+        DecodeDCT();
+    else if (codec_.kind == TFilterKind::CCITTFax)
+        DecodeCCITT();
+    else {
+        // JBIG2, JPEG 2000 and unknown codings: the bytes are no samples we could show.
+        drawable_ = false;
+        BuildBitmap();
+    }
 }
 
 void TPDFImageDecoder::BuildBitmap() {

@@ -11,6 +11,7 @@
 #include "pdf/canvas/matrix.h"
 #include "pdf/images/color_manager.h"
 #include "pdf/images/image_samples.h"
+#include "pdf/objects/stream_decode.h"
 #include "platform/color.h"
 
 namespace pdf {
@@ -75,15 +76,6 @@ public:
     const std::string &KeptBytes() const { return kept_; }
 
 private:
-    struct Filter {
-        std::string name;
-        TPDFDictionary *parms = nullptr;
-    };
-    struct DeferredCodec {
-        std::string name;
-        TPDFDictionary *parms = nullptr;
-    };
-
     std::string ColorSpaceName(TPDFObject *value, TPDFImageFormat &format, int depth);
     void ReadFilters(TPDFObject *filter, TPDFObject *parms);
     void DecodeFilters();
@@ -102,8 +94,8 @@ private:
     bool drawable_ = true;
 
     TPDFImageFormat format_;
-    std::vector<Filter> filters_;
-    DeferredCodec codec_;
+    std::vector<TFilterStep> steps_;
+    TFilterStep codec_;  // the image codec the filter chain stopped at
     std::string data_;
     TPDFBitmap picture_;
     TPDFBitmap mask_;

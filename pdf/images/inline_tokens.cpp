@@ -1,5 +1,7 @@
 #include "pdf/images/inline_tokens.h"
 
+#include "pdf/objects/stream_decode.h"
+
 #include <array>
 #include <utility>
 
@@ -9,12 +11,8 @@ namespace pdf {
 
 namespace {
 
-constexpr std::pair<std::string_view, std::string_view> kAbbreviations[] = {
-    {"/G", "/DeviceGray"},      {"/RGB", "/DeviceRGB"},      {"/CMYK", "/DeviceCMYK"},
-    {"/I", "/Indexed"},         {"/AHx", "/ASCIIHexDecode"}, {"/A85", "/ASCII85Decode"},
-    {"/LZW", "/LZWDecode"},     {"/Fl", "/FlateDecode"},     {"/RL", "/RunLengthDecode"},
-    {"/CCF", "/CCITTFaxDecode"}, {"/DCT", "/DCTDecode"},
-};
+constexpr std::pair<std::string_view, std::string_view> kColorSpaceNames[] = {
+    {"G", "DeviceGray"}, {"RGB", "DeviceRGB"}, {"CMYK", "DeviceCMYK"}, {"I", "Indexed"}};
 
 bool isDelimiter(unsigned char c) {
     return IsInlineWhiteSpace(c) || c == '(' || c == '/' || c == '<' || c == '[' || c == ']';
@@ -131,11 +129,21 @@ std::string ReadInlineToken(std::string_view s, std::size_t &pos) {
     return std::string(s.substr(start, pos - start));
 }
 
+std::string_view FullColorSpaceName(std::string_view name) {
+    for (const auto &[abbreviation, full] : kColorSpaceNames)
+        if (name == abbreviation)
+            return full;
+    return name;
+}
+
 std::string ExpandInlineImageKey(const std::string &token) {
-    for (const auto &[abbreviation, full] : kAbbreviations)
-        if (token == abbreviation)
-            return std::string(full);
-    return token;
+    if (token.size() < 2 || token[0] != '/')
+        return token;
+    const std::string_view name = std::string_view(token).substr(1);
+    std::string_view full = FullColorSpaceName(name);
+    if (full == name)
+        full = FullFilterName(name);
+    return full == name ? token : "/" + std::string(full);
 }
 
 std::size_t FindInlineImageEnd(std::string_view s, std::size_t start, const TInlineDataLayout &layout) {

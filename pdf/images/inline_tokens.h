@@ -13,6 +13,9 @@ namespace pdf {
 // The position moves behind the token; at the end the token is empty.
 std::string ReadInlineToken(std::string_view content, std::size_t &position);
 
+// The full name of a short colour-space name ("G" gives "DeviceGray"; also RGB, CMYK, I); any
+// other name unchanged. Short filter names: FullFilterName (objects/stream_decode.h).
+std::string_view FullColorSpaceName(std::string_view name);
 // The full name of an inline abbreviation ("/G" → "/DeviceGray", "/Fl" → "/FlateDecode", ...);
 // any other token unchanged.
 std::string ExpandInlineImageKey(const std::string &token);

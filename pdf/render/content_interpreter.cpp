@@ -47,7 +47,7 @@ TPDFObject *TPDFContentInterpreter::ResolvedValue(const TPDFDictionary *dict, st
 }
 
 TPDFObjectResolver TPDFContentInterpreter::Resolver() const {
-    return [this](const TPDFIndRef &ref) { return ResolveObject(const_cast<TPDFIndRef *>(&ref)); };
+    return [this](const TPDFIndRef &ref) { return OnResolve ? OnResolve(ref) : ref.Resolve(); };
 }
 
 TPDFObject *TPDFContentInterpreter::GetInheritedValue(const TPDFDictionary *dict, std::string_view key) const {

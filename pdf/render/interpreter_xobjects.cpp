@@ -75,8 +75,14 @@ void TPDFContentInterpreter::DrawForm(TPDFStream &form, const TPDFIndRef *refere
         return;
     const TPDFDictionary &dict = form.Dictionary();
     const std::vector<double> m = exactNumbers(ResolvedValue(&dict, "Matrix"), 6);
-    if (!m.empty())
-        MatrixMultiply(deviceMatrix_, TPDFMatrix{m[0], m[1], m[2], m[3], m[4], m[5]}, deviceMatrix_);
+    if (!m.empty()) {
+        const TPDFMatrix matrix{m[0], m[1], m[2], m[3], m[4], m[5]};
+        // EPS writes user-space coordinates under its own transformation, as it does for cm.
+        if (EPS)
+            EPS->EmitConcat(matrix);
+        else
+            MatrixMultiply(deviceMatrix_, matrix, deviceMatrix_);
+    }
     // The form paints nothing outside its box.
     const std::vector<double> box = exactNumbers(ResolvedValue(&dict, "BBox"), 4);
     if (box.size() == 4 && !EPS) {

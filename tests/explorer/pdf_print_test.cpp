@@ -131,11 +131,16 @@ TEST(PrintFiles, RealCupsPdfQueuePrintsThePages)
                          pool, explorer::SpoolWithLp, 0);
     window.waitUntilFinished();
 
+    // The queue works in the background and writes its file after creating it: wait until the
+    // file is whole (pdfinfo reads it), within a bound far above the time a job takes.
     std::filesystem::path printed;
-    for (int i = 0; i < 600 && printed.empty(); ++i) {  // the queue works in the background
+    bool whole = false;
+    for (int i = 0; i < 1200 && !whole; ++i) {
         for (auto &entry : std::filesystem::directory_iterator(outDir, ec))
             if (entry.path().filename().string().starts_with("orvik-print-test")) printed = entry.path();
-        if (printed.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        whole = !printed.empty() &&
+                testsupport::runCommand("pdfinfo '" + printed.string() + "' >/dev/null 2>&1") == 0;
+        if (!whole) std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     testsupport::runCommand("lpadmin -x OrvikTestPDF >/dev/null 2>&1");
     ASSERT_FALSE(printed.empty()) << "nothing arrived in " << outDir;

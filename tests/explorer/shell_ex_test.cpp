@@ -108,6 +108,12 @@ TEST_F(ShellExTest, ProgramsComeFromTheListThenTheDesktopAndAreStartedWithoutASh
         EXPECT_EQ(open(c.fileName), std::vector<Launch>{c.expected}) << c.name;
 }
 
+TEST_F(ShellExTest, LabelsOpenTheirLinksThroughTheUnit) {
+    EXPECT_TRUE(ui::Shell().IsURL("www.example.com"));
+    ui::Shell().ShellOpen("open", "\"/docs/a b.pdf\"", false);
+    EXPECT_EQ(launcher->take(1), (std::vector<Launch>{{"/opt/viewer/bin/view", {"/docs/a b.pdf"}}}));
+}
+
 TEST_F(ShellExTest, RightCtrlLetsTheUserReorderTheProgramsOfAType) {
     bool rightCtrl = false;
     shell.SetRightCtrlTest([&] { return rightCtrl; });

@@ -5,6 +5,7 @@
 #include "renderserver/render_server.h"
 #include "support/test_support.h"
 
+#include <QImage>
 #include <QProcess>
 #include <gtest/gtest.h>
 
@@ -178,6 +179,53 @@ TEST_F(PelmoraTest, HostileRequestsLeaveTheServerAnsweringCorrectly) {
     EXPECT_EQ(reply.ID, "id");
     EXPECT_EQ(reply.Data.Count(), 0);
     EXPECT_FALSE(std::filesystem::exists(cache));
+    EXPECT_EQ(server.end(SIGTERM), 0);
+}
+
+TEST_F(PelmoraTest, RealPagesAreRenderedWrittenAndReportedOnce) {
+    const std::filesystem::path pdf = "/usr/share/doc/shared-mime-info/shared-mime-info-spec.pdf";
+    if (!std::filesystem::exists(pdf))
+        GTEST_SKIP() << "shared-mime-info's manual is not installed";
+    testsupport::writeFile(dir / "damaged.pdf", "%PDF-1.4 this is no PDF");
+    Pelmora server(runtime);
+    ASSERT_TRUE(waitUntilServing());
+    const std::string cache = (dir / "FilePreview").string();
+    const auto start = [&](const std::string &file, int page, const std::string &temp) {
+        RenderRequest request;
+        request.StartRender = true;
+        request.PDFFileName = file;
+        request.CurrentPage = page;
+        request.TempFileName = temp;
+        return PipeClient(socket()).Execute(TMessageData{"", request.Write()}.ToFrame(), 5000, 5000) ==
+               PipeClient::Outcome::Answered;
+    };
+    const auto pollFor = [&](const std::string &temp) {
+        PipeClient client(socket());
+        if (client.Execute(TMessageData{"", poll(temp)}.ToFrame(), 5000, 5000) != PipeClient::Outcome::Answered)
+            return std::string();
+        return TMessageData::FromFrame(client.Reply()).Data.ReadString(rv::TempFileName);
+    };
+    // Pages that cannot be drawn go first; the queue is first in, first out.
+    ASSERT_TRUE(start(pdf.string(), 0, cache + "/page0.jpg"));
+    ASSERT_TRUE(start(pdf.string(), 1000, cache + "/page1000.jpg"));
+    ASSERT_TRUE(start((dir / "damaged.pdf").string(), 1, cache + "/damaged.jpg"));
+    ASSERT_TRUE(start(pdf.string(), 1, cache + "/page1.jpg"));  // DPI 0: 72
+    std::string reported;
+    for (int i = 0; i < 1200 && reported.empty(); ++i) {
+        reported = pollFor(cache + "/PAGE1.jpg");
+        if (reported.empty())
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    EXPECT_EQ(reported, cache + "/PAGE1.jpg");
+    const QImage image(QString::fromStdString(cache + "/page1.jpg"));
+    ASSERT_FALSE(image.isNull());
+    EXPECT_NEAR(image.width(), 610, 1);   // 609.714 pt at 72 DPI
+    EXPECT_NEAR(image.height(), 789, 1);  // 789.041 pt
+    EXPECT_EQ(pollFor(cache + "/page1.jpg"), "") << "reported once";
+    for (const char *name : {"/page0.jpg", "/page1000.jpg", "/damaged.jpg"}) {
+        EXPECT_EQ(pollFor(cache + name), "") << name;
+        EXPECT_FALSE(std::filesystem::exists(cache + name)) << name;
+    }
     EXPECT_EQ(server.end(SIGTERM), 0);
 }
 

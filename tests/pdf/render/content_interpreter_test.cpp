@@ -417,4 +417,9 @@ TEST(ContentInterpreter, EPSTargetWritesTheOperatorsInUserSpace) {
                        "newpath; moveto 1 2; lineto 4 2; lineto 4 6; lineto 1 6; closepath; clip; save; "
                        "image 2 10.0.R; restore; restore");
     EXPECT_EQ(f.Calls(), "FlushPath");
+    // A form's Matrix is written like a cm, inside the Do's save and restore.
+    eps.log.clear();
+    f.AddStream(11, "<< /Subtype /Form /Matrix [3 0 0 3 7 0] >>", "0 0 m S");
+    f.Run("/F Do", "<< /XObject << /F 11 0 R >> >>");
+    EXPECT_EQ(eps.log, "save; concat 3 7; newpath; moveto 0 0; color ; stroke; restore");
 }

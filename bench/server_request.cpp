@@ -1,0 +1,280 @@
+// bench/server_request [--dpi N] FILE...
+// Starts pelmora with a private runtime folder, asks it for page 1 of each file through the
+// protocol client (after one warm-up request) and times request -> JPEG on disk, with and without
+// the wait for the post queue's cycle; the same page from one `mutool draw` process each; prints
+// p50 and p95 of each and, last, "ratio R" (the server's p95 without the queue wait over mutool's).
+//
+// The times come from outside the server: inotify reports when the server opens the PDF (its
+// render starts, the queue wait is over) and when the JPEG is renamed into place (on disk).
+
+#include "foundation/message_data.h"
+#include "foundation/render_protocol.h"
+#include "platform/folders.h"
+#include "platform/process.h"
+#include "platform/qt/ipc/pipe_client.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <optional>
+#include <signal.h>
+#include <spawn.h>
+#include <string>
+#include <sys/inotify.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <poll.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+extern char **environ;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using platform::ipc::PipeClient;
+namespace fs = std::filesystem;
+
+double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+double percentile(std::vector<double> v, double p) {
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    const std::size_t i = static_cast<std::size_t>(p * static_cast<double>(v.size() - 1) + 0.5);
+    return v[std::min(i, v.size() - 1)];
+}
+
+pid_t spawn(const std::string &program, const std::vector<std::string> &args, bool quiet) {
+    std::vector<char *> argv{const_cast<char *>(program.c_str())};
+    for (const auto &a : args)
+        argv.push_back(const_cast<char *>(a.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (quiet) {
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    }
+    pid_t pid = 0;
+    const int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    return rc == 0 ? pid : 0;
+}
+
+foundation::TStreamStorage startRequest(const std::string &pdf, const std::string &jpeg, int dpi) {
+    foundation::RenderRequest r;
+    r.StartRender = true;
+    r.PDFFileName = pdf;
+    r.CurrentPage = 1;
+    r.TempFileName = jpeg;
+    r.DPI = dpi;
+    return r.Write();
+}
+
+bool exchange(const fs::path &socket, const foundation::TStreamStorage &values, std::string *reply = nullptr) {
+    PipeClient client(socket);
+    if (client.Execute(foundation::TMessageData{"", values}.ToFrame(), 5000, 5000) != PipeClient::Outcome::Answered)
+        return false;
+    if (reply)
+        *reply = foundation::TMessageData::FromFrame(client.Reply()).Data.ReadString(foundation::render_value::TempFileName);
+    return true;
+}
+
+struct Timing {
+    double withQueue = 0, withoutQueue = 0;
+};
+
+// One page through the server: the times until the PDF is opened and the JPEG is in place.
+std::optional<Timing> requestPage(const fs::path &socket, int inotifyFd, const fs::path &pdf, const fs::path &jpeg, int dpi) {
+    const int pdfWatch = inotify_add_watch(inotifyFd, pdf.c_str(), IN_OPEN);
+    const auto sent = Clock::now();
+    if (!exchange(socket, startRequest(pdf.string(), jpeg.string(), dpi)))
+        return std::nullopt;
+    std::optional<Clock::time_point> opened, done;
+    const auto deadline = sent + std::chrono::seconds(60);
+    alignas(inotify_event) char buffer[8192];
+    while (!done && Clock::now() < deadline) {
+        pollfd p{inotifyFd, POLLIN, 0};
+        if (::poll(&p, 1, 100) <= 0)
+            continue;
+        const ssize_t n = ::read(inotifyFd, buffer, sizeof buffer);
+        const auto now = Clock::now();
+        for (ssize_t at = 0; at < n;) {
+            const auto *e = reinterpret_cast<const inotify_event *>(buffer + at);
+            if (e->wd == pdfWatch && (e->mask & IN_OPEN) && !opened)
+                opened = now;
+            else if ((e->mask & IN_MOVED_TO) && e->len && jpeg.filename() == e->name)
+                done = now;
+            at += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
+        }
+    }
+    inotify_rm_watch(inotifyFd, pdfWatch);
+    // Collect the page from the done-list, as the explorer does.
+    std::string name;
+    for (int i = 0; done && i < 100 && name.empty(); ++i) {
+        foundation::RenderRequest poll;
+        poll.TempFileName = jpeg.string();
+        exchange(socket, poll.Write(), &name);
+    }
+    if (!done || !opened)
+        return std::nullopt;
+    return Timing{ms(*done - sent), ms(*done - *opened)};
+}
+
+long rssKb(pid_t pid) {
+    FILE *f = std::fopen(("/proc/" + std::to_string(pid) + "/status").c_str(), "r");
+    if (!f)
+        return -1;
+    char line[256];
+    long kb = -1;
+    while (std::fgets(line, sizeof line, f)) {
+        if (std::strncmp(line, "VmRSS:", 6) == 0)
+            kb = std::atol(line + 6);
+    }
+    std::fclose(f);
+    return kb;
+}
+
+// Sends raw bytes on one connection and reads until the server closes it.
+void sendRaw(const fs::path &socket, const std::vector<std::uint8_t> &bytes) {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", socket.c_str());
+    if (::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0) {
+        (void)!::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+        ::shutdown(fd, SHUT_WR);
+        char sink[256];
+        while (::recv(fd, sink, sizeof sink, 0) > 0) {
+        }
+    }
+    ::close(fd);
+}
+
+// Hostile requests in a row: cut frames, huge lengths, odd name lengths, missing files, relative
+// paths, pages that do not exist. Memory before and after, then one good request.
+void hostileRound(const fs::path &socket, pid_t pid, const fs::path &pdf, const fs::path &out, int count) {
+    using platform::ipc::EncodeFrame;
+    const auto good = EncodeFrame(foundation::TMessageData{"", startRequest(pdf.string(), (out / "h.jpg").string(), 72)}.ToFrame());
+    const std::vector<std::vector<std::uint8_t>> hostile = {
+        std::vector<std::uint8_t>(good.begin(), good.end() - 7),
+        {'L', 'K', 'R', '1', 0xFF, 0xFF, 0xFF, 0xFF},
+        EncodeFrame({"", {3, 0, 0, 0, 'a', 'b', 'c', 0, 0, 0, 0, 0, 0, 0, 0}}),
+        EncodeFrame({"", {2, 0, 0, 0, 'a', 0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F}}),
+        EncodeFrame(foundation::TMessageData{"", startRequest("/no/such/file.pdf", (out / "m.jpg").string(), 72)}.ToFrame()),
+        EncodeFrame(foundation::TMessageData{"", startRequest("relative.pdf", "relative.jpg", 72)}.ToFrame()),
+        EncodeFrame(foundation::TMessageData{"", startRequest(pdf.string(), (out / "../x.jpg").string(), 72)}.ToFrame()),
+        EncodeFrame(foundation::TMessageData{"", startRequest(pdf.string(), (out / "p0.jpg").string(), -5)}.ToFrame()),
+    };
+    for (int i = 0; i < 1000; ++i)
+        sendRaw(socket, hostile[static_cast<std::size_t>(i) % hostile.size()]);
+    const long before = rssKb(pid);
+    const auto start = Clock::now();
+    for (int i = 0; i < count; ++i)
+        sendRaw(socket, hostile[static_cast<std::size_t>(i) % hostile.size()]);
+    const double took = ms(Clock::now() - start);
+    const long after = rssKb(pid);
+    foundation::RenderRequest poll;
+    poll.TempFileName = (out / "never.jpg").string();
+    std::string name = "x";
+    const bool answered = exchange(socket, poll.Write(), &name) && name.empty();
+    std::printf("hostile requests %d in %.0f ms: server RSS %ld kB before, %ld kB after; next good request %s\n", count,
+                took, before, after, answered ? "answered correctly" : "NOT answered");
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+    int dpi = 72;
+    std::vector<fs::path> files;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--dpi") == 0 && i + 1 < argc)
+            dpi = std::atoi(argv[++i]);
+        else
+            files.push_back(fs::absolute(argv[i]));
+    }
+    if (files.empty()) {
+        std::fprintf(stderr, "usage: server_request [--dpi N] FILE...\n");
+        return 2;
+    }
+    fs::path server = platform::ProgramFolder().parent_path() / "bin" / "pelmora";
+    if (!fs::exists(server))
+        server = platform::FindProgram("pelmora");
+    if (server.empty()) {
+        std::fprintf(stderr, "pelmora not found\n");
+        return 1;
+    }
+
+    char runtimeTemplate[] = "/tmp/server-request-XXXXXX";
+    const fs::path runtime = ::mkdtemp(runtimeTemplate);
+    ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    const fs::path socket = foundation::RenderServerSocket(runtime / "larkspan");
+    const fs::path out = runtime / "FilePreview";
+    fs::create_directories(out);
+
+    const pid_t pid = spawn(server.string(), {}, false);
+    bool serving = false;
+    for (int i = 0; i < 400 && !serving; ++i) {
+        foundation::RenderRequest poll;
+        poll.TempFileName = "/none.jpg";
+        serving = exchange(socket, poll.Write());
+        if (!serving)
+            std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    }
+    if (!serving) {
+        std::fprintf(stderr, "pelmora does not answer\n");
+        ::kill(pid, SIGTERM);
+        return 1;
+    }
+
+    const int inotifyFd = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+    inotify_add_watch(inotifyFd, out.c_str(), IN_MOVED_TO);
+    requestPage(socket, inotifyFd, files.front(), out / "warmup.jpg", dpi);
+
+    std::vector<double> withQueue, withoutQueue, mutool;
+    int failed = 0;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        const auto t = requestPage(socket, inotifyFd, files[i], out / (std::to_string(i) + ".jpg"), dpi);
+        if (!t) {
+            ++failed;
+            std::fprintf(stderr, "no page image: %s\n", files[i].c_str());
+            continue;
+        }
+        withQueue.push_back(t->withQueue);
+        withoutQueue.push_back(t->withoutQueue);
+    }
+    hostileRound(socket, pid, files.front(), out, 10000);
+    ::kill(pid, SIGTERM);
+    ::waitpid(pid, nullptr, 0);
+
+    const fs::path tool = platform::FindProgram("mutool");
+    for (const auto &file : files) {
+        if (tool.empty())
+            break;
+        const auto start = Clock::now();
+        const pid_t m = spawn(tool.string(), {"draw", "-r", std::to_string(dpi), "-o", (out / "mutool.png").string(), file.string(), "1"}, true);
+        int status = 0;
+        ::waitpid(m, &status, 0);
+        if (WIFEXITED(status) && WEXITSTATUS(status) == 0)
+            mutool.push_back(ms(Clock::now() - start));
+    }
+    fs::remove_all(runtime);
+
+    std::printf("files %zu, dpi %d, pages not rendered %d\n", files.size(), dpi, failed);
+    std::printf("server, request -> JPEG on disk:       p50 %8.2f ms  p95 %8.2f ms\n", percentile(withQueue, 0.5),
+                percentile(withQueue, 0.95));
+    std::printf("server, less the queue wait:           p50 %8.2f ms  p95 %8.2f ms\n", percentile(withoutQueue, 0.5),
+                percentile(withoutQueue, 0.95));
+    std::printf("mutool draw -r %d, one process a page: p50 %8.2f ms  p95 %8.2f ms\n", dpi, percentile(mutool, 0.5),
+                percentile(mutool, 0.95));
+    const double mutoolP95 = percentile(mutool, 0.95);
+    std::printf("ratio %.3f\n", mutoolP95 > 0 ? percentile(withoutQueue, 0.95) / mutoolP95 : 0.0);
+    return failed == 0 ? 0 : 1;
+}

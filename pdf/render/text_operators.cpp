@@ -1,0 +1,331 @@
+#include "pdf/render/text_operators.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "pdf/base/pdf_number.h"
+#include "pdf/canvas/recording_canvas.h"
+#include "pdf/objects/objects.h"
+#include "pdf/objects/parser.h"
+#include "pdf/objects/structure.h"
+#include "pdf/render/type3_rasterizer.h"
+#include "platform/numeric.h"
+
+namespace pdf {
+
+namespace {
+
+// Collects path segments into a shape (the outlines of clipping text).
+class ShapeCollector : public TPDFRecordingCanvas {
+public:
+    explicit ShapeCollector(TPDFGenericShape &shape) : shape_(shape) {}
+    void BeginPath() override {}
+    void MoveTo(double x, double y) override { shape_.AddMove(x, y); }
+    void LineTo(double x, double y) override { shape_.AddLine(x, y); }
+    void CurveTo(double x1, double y1, double x2, double y2, double x3, double y3) override {
+        shape_.AddCurve(x1, y1, x2, y2, x3, y3);
+    }
+    void QuadCurveTo(double x1, double y1, double x2, double y2) override { shape_.AddQuadCurve(x1, y1, x2, y2); }
+    void ClosePath() override { shape_.ClosePath(); }
+
+private:
+    TPDFGenericShape &shape_;
+};
+
+TPDFMatrix translation(double x, double y) { return {1, 0, 0, 1, x, y}; }
+
+TPDFMatrix product(const TPDFMatrix &a, const TPDFMatrix &b) {
+    TPDFMatrix r;
+    MatrixMultiply(r, a, b);
+    return r;
+}
+
+std::string colorText(platform::TColor color) {
+    char text[8];
+    std::snprintf(text, sizeof text, "#%02X%02X%02X", color & 0xFF, (color >> 8) & 0xFF, (color >> 16) & 0xFF);
+    return text;
+}
+
+}  // namespace
+
+// Saves the font and the text clip of the text object around a Type 3 glyph procedure.
+struct TPDFTextShow::NestedGlyph {
+    TPDFTextShow &show;
+    const TPDFFontRecord *font;
+    TPDFGenericShape clip;
+    bool clipUsed;
+    explicit NestedGlyph(TPDFTextShow &s) : show(s), font(s.font_), clip(std::move(s.textClip_)), clipUsed(s.textClipUsed_) {
+        ++show.type3Depth_;
+    }
+    ~NestedGlyph() {
+        show.font_ = font;
+        show.textClip_ = std::move(clip);
+        show.textClipUsed_ = clipUsed;
+        --show.type3Depth_;
+    }
+};
+
+void TPDFTextShow::Select(const TPDFIndRef &ref) {
+    TGlyphWidths widths;
+    fonts_.SelectFont(ref, widths);
+    font_ = fonts_.CurrentFont;
+}
+
+void TPDFTextShow::SelectFontOperand(TPDFContentInterpreter &in) {
+    const std::string &name = in.State().FontName;
+    if (name.empty())
+        return;
+    const bool reference = name.size() > 2 && name.compare(name.size() - 2, 2, " R") == 0;
+    TPDFDictionary *resources = in.Resources();
+    if (!reference && (name[0] != '/' || !resources))
+        return;
+    const auto key = std::make_pair(reference ? nullptr : resources, name);
+    if (const auto found = selected_.find(key); found != selected_.end()) {
+        if (found->second)
+            font_ = found->second;
+        return;
+    }
+    const TPDFFontRecord *record = nullptr;
+    if (reference) {
+        if (const auto *ref = in.Structure() ? pdf_cast<TPDFIndRef>(in.Structure()->ParseObject(name)) : nullptr) {
+            Select(*ref);
+            record = font_;
+        }
+    } else if (const auto *fonts = pdf_cast<TPDFDictionary>(in.ResolvedValue(resources, "Font"))) {
+        TPDFObject *entry = fonts->GetValue(std::string_view(name).substr(1));
+        fonts_.OnBeforeDecode = in.OnBeforeStream;
+        fonts_.OnAfterDecode = in.OnAfterStream;
+        if (const auto *ref = pdf_cast<TPDFIndRef>(entry)) {
+            Select(*ref);
+            record = font_;
+        } else if (pdf_cast<TPDFDictionary>(entry)) {
+            // A font written straight into the resources: read once per render.
+            record = fonts_.Fonts()[fonts_.LoadFont(entry)].get();
+            font_ = record;
+        }
+    }
+    selected_[key] = record;
+}
+
+bool TPDFTextShow::Execute(TPDFContentInterpreter &in, std::string_view op) {
+    TPDFGraphicsState &st = in.State();
+    TPDFOperandStack &ops = in.Operands();
+    const auto nextLine = [&](double tx, double ty) {
+        st.TextLineMatrix = product(translation(tx, ty), st.TextLineMatrix);
+        st.TextMatrix = st.TextLineMatrix;
+    };
+    if (op == "BT") {
+        st.TextMatrix = st.TextLineMatrix = TPDFMatrix{};
+        textClip_ = TPDFGenericShape();
+        textClipUsed_ = false;
+    } else if (op == "ET") {
+        EndText(in);
+    } else if (op == "Tf") {
+        st.FontSize = ops.PopNumber();
+        st.FontName = std::string(ops.PopOperand());
+        SelectFontOperand(in);
+    } else if (op == "Tc") {
+        st.CharSpacing = ops.PopNumber();
+    } else if (op == "Tw") {
+        st.WordSpacing = ops.PopNumber();
+    } else if (op == "Tz") {
+        st.HorizontalScaling = ops.PopNumber();
+    } else if (op == "Ts") {
+        st.TextRise = ops.PopNumber();
+    } else if (op == "TL") {
+        st.Leading = ops.PopNumber();
+    } else if (op == "Tr") {
+        st.RenderMode = platform::RoundToInt(ops.PopNumber());
+    } else if (op == "Td" || op == "TD") {
+        const double ty = ops.PopNumber(), tx = ops.PopNumber();
+        if (op == "TD")
+            st.Leading = -ty;
+        nextLine(tx, ty);
+    } else if (op == "Tm") {
+        double v[6];
+        for (int i = 5; i >= 0; --i)
+            v[i] = ops.PopNumber();
+        st.TextMatrix = st.TextLineMatrix = {v[0], v[1], v[2], v[3], v[4], v[5]};
+    } else if (op == "T*") {
+        nextLine(0, -st.Leading);
+    } else if (op == "Tj") {
+        in.SetArrayCount(1);
+        ShowText(in);
+    } else if (op == "TJ") {
+        if (in.ArrayCount() > 0)
+            ShowText(in);
+    } else if (op == "'" || op == "\"") {
+        if (op == "\"" && ops.Count() >= 3) {
+            // aw ac string: word and character spacing, then as '.
+            st.WordSpacing = PDFTextToFloat(ops.Item(ops.Count() - 3));
+            st.CharSpacing = PDFTextToFloat(ops.Item(ops.Count() - 2));
+        }
+        nextLine(0, -st.Leading);
+        in.SetArrayCount(1);
+        ShowText(in);
+    } else {
+        return false;
+    }
+    return true;
+}
+
+void TPDFTextShow::ShowText(TPDFContentInterpreter &in) {
+    TPDFOperandStack &ops = in.Operands();
+    const std::size_t count = static_cast<std::size_t>(std::max(in.ArrayCount(), 0));
+    in.SetArrayCount(0);
+    const std::size_t first = count <= ops.Count() ? ops.Count() - count : 0;
+    TPDFGraphicsState &st = in.State();
+    const double size = st.FontSize;
+    if (size == 0 || !std::isfinite(size))
+        return;
+    SelectFontOperand(in);
+    const TPDFFontRecord *font = font_;
+    TPDFFontRasterizer *rasterizer = font ? font->Rasterizer.get() : nullptr;
+    auto *type3 = dynamic_cast<TPDFType3Rasterizer *>(rasterizer);
+    TPDFGenericCanvas *canvas = in.EPS ? nullptr : in.Canvas();
+    const int mode = st.RenderMode;
+    const bool clipMode = mode >= 4 && mode <= 7;
+    const bool draws = canvas && rasterizer && mode != 3 && (!type3 || type3->Drawable());
+    const bool outlines = draws && !type3 && mode != 7;
+    if (outlines)
+        canvas->BeginPath();
+    ShapeCollector clip(textClip_);
+    if (clipMode && !type3)
+        textClipUsed_ = true;
+
+    // Glyph positions are kept in ems (text space before the font size) along the baseline.
+    const double scaling = st.HorizontalScaling / 100;
+    const TPDFMatrix textToDevice =
+        product(product({size * scaling, 0, 0, size, 0, st.TextRise}, st.TextMatrix), in.DeviceMatrix());
+    const TPDFMatrix glyphToEm = type3 ? type3->FontMatrix : TPDFMatrix{0.001, 0, 0, 0.001, 0, 0};
+    const double glyphScale = rasterizer && !type3 && rasterizer->GetGlyphScale() != 0 ? rasterizer->GetGlyphScale() : 1;
+    const double charSpacing = st.CharSpacing / size, wordSpacing = st.WordSpacing / size;
+    double x = 0, y = 0;
+
+    const auto drawGlyph = [&](std::uint32_t code, const std::string &name) {
+        const TPDFMatrix m = product(product(glyphToEm, translation(x, y)), textToDevice);
+        if (OnGlyph)
+            OnGlyph(code, font ? (font->Composite ? UnicodeOfCode(font->UnicodeRanges, code)
+                                                  : code < 256 ? font->UnicodeText[code] : std::string())
+                               : std::string(),
+                    m);
+        if (!draws || name.empty())
+            return;
+        if (type3) {
+            // The procedure may show text itself: the font and the text clip come back afterwards.
+            // Glyphs that show Type 3 glyphs nest only a few levels (each level may multiply the work).
+            if (type3Depth_ >= kMaxType3Depth)
+                return;
+            NestedGlyph nested(*this);
+            type3->Interpreter = &in;
+            type3->DrawGlyph(canvas, m, name, 0, 0);
+            return;
+        }
+        if (mode != 7)
+            rasterizer->DrawGlyph(canvas, m, name, 0, 0);
+        if (clipMode)
+            rasterizer->DrawGlyph(&clip, m, name, 0, 0);
+    };
+    // A glyph-space width as a move along the baseline (a Type 3 FontMatrix may turn it).
+    const auto advance = [&](double width) {
+        if (type3) {
+            x += width * glyphToEm.a;
+            y += width * glyphToEm.b;
+        } else {
+            x += width / 1000;
+        }
+    };
+
+    for (std::size_t i = first; i < ops.Count(); ++i) {
+        const std::string_view token = ops.Item(i);
+        if (token.empty() || (token[0] != '(' && token[0] != '<')) {
+            x -= PDFTextToFloat(token) / 1000;  // a TJ adjustment, thousandths of an em
+            continue;
+        }
+        const std::string bytes = token[0] == '(' ? DecodeLiteralString(token) : CleanHexString(token);
+        const double start = x;
+        std::string text;
+        if (font && font->Composite) {
+            for (std::size_t k = 0; k + 1 < bytes.size(); k += 2) {
+                const std::uint32_t code =
+                    static_cast<unsigned char>(bytes[k]) << 8 | static_cast<unsigned char>(bytes[k + 1]);
+                std::string name = "GID:" + std::to_string(code);
+                if (!font->CIDToGIDMap.empty()) {
+                    // A CID past the map has no glyph.
+                    const std::size_t at = 2 * static_cast<std::size_t>(code);
+                    name = at + 1 < font->CIDToGIDMap.size()
+                               ? "GID:" + std::to_string(static_cast<unsigned char>(font->CIDToGIDMap[at]) << 8 |
+                                                         static_cast<unsigned char>(font->CIDToGIDMap[at + 1]))
+                               : std::string();
+                }
+                drawGlyph(code, name);
+                if (font->CIDWidths) {
+                    advance(font->CIDWidths->Width(code));
+                    x += charSpacing;
+                } else {
+                    x += 1;
+                }
+                if (OnTextRun)
+                    text += UnicodeOfCode(font->UnicodeRanges, code);
+            }
+        } else {
+            for (const char byte : bytes) {
+                const auto code = static_cast<unsigned char>(byte);
+                drawGlyph(code, font ? font->GlyphNames[code] : std::string());
+                advance(font ? font->Widths[code] / glyphScale : 0);
+                x += charSpacing + (code == 32 ? wordSpacing : 0);
+                if (OnTextRun && font)
+                    text += font->UnicodeText[code];
+            }
+        }
+        if (OnTextRun) {
+            TPDFTextRun run;
+            run.matrix = product(TPDFMatrix{0.001, 0, 0, 0.001, 0, 0}, textToDevice);
+            run.text = std::move(text);
+            run.height = font ? font->Ascent - font->Descent : 0;
+            run.width = (x - start) * 1000;
+            run.bottom = (font ? font->Descent : 0) + st.TextRise * 1000 / std::fabs(size);
+            run.offset = start * 1000;
+            const TPDFPoint o = TransformPoint(run.matrix, {0, 0}), up = TransformPoint(run.matrix, {0, 1000});
+            run.fontSize = std::hypot(up.x - o.x, up.y - o.y);
+            run.fontName = font ? font->FontName : std::string();
+            run.color = colorText(st.FillColor);
+            OnTextRun(run);
+        }
+    }
+    st.TextMatrix = product(translation(x * size * scaling, y * size), st.TextMatrix);
+    if (outlines)
+        Paint(in, *canvas);
+}
+
+void TPDFTextShow::Paint(TPDFContentInterpreter &in, TPDFGenericCanvas &canvas) {
+    const TPDFGraphicsState &st = in.State();
+    const int mode = st.RenderMode;
+    const bool fill = (mode == 0 || mode == 2 || mode == 4 || mode == 6) && !st.FillIsPattern();
+    const bool stroke = (mode == 1 || mode == 2 || mode == 5 || mode == 6) && !st.StrokeIsPattern();
+    if (fill)
+        in.ApplyFillState(1);
+    if (stroke)
+        in.ApplyStrokeState();
+    if (fill && stroke)
+        canvas.FillStrokePath();
+    else if (fill)
+        canvas.FillPath();
+    else if (stroke)
+        canvas.StrokePath();
+}
+
+void TPDFTextShow::EndText(TPDFContentInterpreter &in) {
+    TPDFGenericCanvas *canvas = in.EPS ? nullptr : in.Canvas();
+    if (!textClipUsed_ || !canvas)
+        return;
+    textClipUsed_ = false;
+    // The outlines of clipping text become one clip at the end of the text object.
+    canvas->BeginPath();
+    DrawShape(*canvas, textClip_, TPDFMatrix{});
+    canvas->Clip(1);
+    canvas->FlushPath();
+    textClip_ = TPDFGenericShape();
+}
+
+}  // namespace pdf

@@ -1,0 +1,71 @@
+#include "pdf/render/type3_rasterizer.h"
+
+#include <cmath>
+
+#include "pdf/objects/objects.h"
+#include "pdf/render/content_interpreter.h"
+
+namespace pdf {
+
+void TPDFType3Rasterizer::LoadFont(TPDFDictionary &font, const TPDFResolveEvent &onResolve,
+                                   const TPDFStreamEvent &onBeforeDecode, const TPDFStreamEvent &onAfterDecode) {
+    FontMatrix = {};
+    if (const auto *m = pdf_cast<TPDFArray>(ResolveObject(font.GetValue("FontMatrix"), onResolve));
+        m && m->GetCount() == 6) {
+        double *values[6] = {&FontMatrix.a, &FontMatrix.b, &FontMatrix.c, &FontMatrix.d, &FontMatrix.e, &FontMatrix.f};
+        for (int i = 0; i < 6; ++i)
+            if (const auto *n = pdf_cast<TPDFNumeric>(ResolveObject(m->GetItem(i), onResolve));
+                n && std::isfinite(n->GetValue()))
+                *values[i] = n->GetValue();
+    }
+    Resources = pdf_cast<TPDFDictionary>(ResolveObject(font.GetValue("Resources"), onResolve));
+    const auto *procs = pdf_cast<TPDFDictionary>(ResolveObject(font.GetValue("CharProcs"), onResolve));
+    for (int i = 0; procs && i < procs->GetCount(); ++i) {
+        const auto entry = procs->GetEntry(i);
+        std::string &text = procedures_[entry.key->GetValue()];
+        const auto *reference = pdf_cast<TPDFIndRef>(entry.value);
+        auto *stream = pdf_cast<TPDFStream>(ResolveObject(entry.value, onResolve));
+        if (!stream)
+            continue;
+        if (reference && onBeforeDecode)
+            onBeforeDecode(stream, *reference);
+        struct After {
+            const TPDFStreamEvent &event;
+            TPDFStream *stream;
+            const TPDFIndRef *reference;
+            ~After() {
+                if (reference && event)
+                    event(stream, *reference);
+            }
+        } after{onAfterDecode, stream, reference};
+        text = stream->GetDecodedData(TPDFStream::Truncated::KeepPrefix);
+    }
+}
+
+bool TPDFType3Rasterizer::Drawable() const {
+    const double det = FontMatrix.a * FontMatrix.d - FontMatrix.b * FontMatrix.c;
+    return std::isfinite(det) && det != 0;
+}
+
+bool TPDFType3Rasterizer::DrawGlyph(TPDFGenericCanvas *canvas, const TPDFMatrix &matrix, const std::string &glyphName,
+                                    double x, double y) {
+    const auto found = procedures_.find(glyphName);
+    if (found == procedures_.end())
+        return false;
+    if (!canvas || !Interpreter || !Drawable())
+        return true;
+    TPDFMatrix glyph;
+    MatrixMultiply(glyph, {1, 0, 0, 1, x, y}, matrix);
+    Interpreter->InterpretGlyph(*canvas, found->second, Resources, glyph);
+    return true;
+}
+
+void InstallType3Rasterizers(TPDFFontCollection &fonts) {
+    fonts.MakeType3Rasterizer = [&fonts](TPDFDictionary &font) -> std::unique_ptr<TPDFFontRasterizer> {
+        auto rasterizer = std::make_unique<TPDFType3Rasterizer>();
+        rasterizer->LoadFont(font, fonts.OnResolve, fonts.OnBeforeDecode, fonts.OnAfterDecode);
+        return rasterizer;
+    };
+}
+
+}  // namespace pdf

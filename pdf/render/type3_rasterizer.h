@@ -1,0 +1,47 @@
+#pragma once
+
+// Type 3 glyphs: each glyph is a content stream (a CharProc) run through the page's interpreter,
+// nested, with the glyph matrix as its device matrix.
+
+#include <memory>
+#include <string>
+#include <unordered_map>
+
+#include "pdf/canvas/matrix.h"
+#include "pdf/fonts/font_collection.h"
+#include "pdf/fonts/font_rasterizer.h"
+
+namespace pdf {
+
+class TPDFContentInterpreter;
+class TPDFDictionary;
+
+class TPDFType3Rasterizer : public TPDFFontRasterizer {
+public:
+    // Reads FontMatrix (six numbers; other entries keep the identity's) and the CharProcs.
+    void LoadFont(TPDFDictionary &font, const TPDFResolveEvent &onResolve, const TPDFStreamEvent &onBeforeDecode,
+                  const TPDFStreamEvent &onAfterDecode);
+
+    // Runs the named glyph's procedure on the canvas through (x, y) shifted glyph space and the
+    // matrix; false when the font has no such glyph or no interpreter is set.
+    bool DrawGlyph(TPDFGenericCanvas *canvas, const TPDFMatrix &matrix, const std::string &glyphName, double x,
+                   double y) override;
+    double GetGlyphScale() override { return 1.0; }
+    bool HasGlyph(const std::string &glyphName) const { return procedures_.count(glyphName) != 0; }
+    // False for a FontMatrix that maps everything onto a line or point: such a font draws nothing.
+    bool Drawable() const;
+
+    TPDFMatrix FontMatrix;
+    // The glyph procedures' resources: the font's own, else the content's that shows the text.
+    TPDFDictionary *Resources = nullptr;
+    // The interpreter of the running render; set by the text operators before they draw.
+    TPDFContentInterpreter *Interpreter = nullptr;
+
+private:
+    std::unordered_map<std::string, std::string> procedures_;
+};
+
+// Makes the font collection read Type 3 fonts with TPDFType3Rasterizer.
+void InstallType3Rasterizers(TPDFFontCollection &fonts);
+
+}  // namespace pdf

@@ -1,0 +1,26 @@
+#include "renderserver/facade_renderer.h"
+
+#include "pdf/document/tarnwell0716.h"
+#include "pdf/picasso/picasso.h"
+#include "platform/stream.h"
+
+namespace renderserver {
+
+PageRenderer FacadePageRenderer() {
+    pdf::InstallPicassoCanvasFactory();
+    // The facade writes JPEG at its own quality, which is the server's (75).
+    return [](const std::string &pdfFileName, int page, int dpi, int) {
+        pdf::TTarnwell0716 facade;
+        const pdf::TPDFHandle file = facade.OpenFileHandle(pdfFileName);
+        if (!file)
+            return PageImage{};
+        const pdf::TPDFHandle pageHandle = facade.FindPageByIndex(file, page);
+        if (!pageHandle)
+            return PageImage{};
+        platform::TMemoryStream stream;
+        facade.RenderPageImage(file, pageHandle, pdf::ooJPEG, dpi, stream);
+        return PageImage{stream.Bytes(), facade.LastErrorText()};
+    };
+}
+
+}  // namespace renderserver

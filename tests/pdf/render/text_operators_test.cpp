@@ -1,0 +1,206 @@
+// The text operators: positions of glyphs and of the text matrix after the show operators and
+// the text state operators, painting by rendering mode, Type 3 glyphs and their advances.
+
+#include "pdf/render/text_operators.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "pdf/fonts/font_test_support.h"
+#include "pdf/render/interpreter_fixture.h"
+#include "pdf/render/type3_rasterizer.h"
+
+namespace pdf {
+namespace {
+
+struct Glyph {
+    std::uint32_t code;
+    double x, y;
+};
+
+class TextShowTest : public ::testing::Test {
+protected:
+    TextShowTest() : text(fonts) {
+        fonts.FontProvider = &provider;
+        fonts.LoadRasterizers = true;
+        InstallType3Rasterizers(fonts);
+        page.interpreter.TextOperators = &text;
+        page.interpreter.SetDeviceMatrix({});
+        text.OnGlyph = [this](std::uint32_t code, const std::string &, const TPDFMatrix &m) {
+            glyphs.push_back({code, m.e, m.f});
+        };
+        // F1: A 500, B 600, space 250 (thousandths of the em).
+        page.Add(10, "<< /Subtype /Type1 /BaseFont /Helvetica /FirstChar 32 /LastChar 66 /Widths [250 " +
+                         repeat("0 ", 32) + "500 600] >>");
+        // F2: a composite font, CID 1 = 400, others 1000.
+        page.Add(11, "<< /Subtype /Type0 /BaseFont /C /Encoding /Identity-H /DescendantFonts [12 0 R] >>");
+        page.Add(12, "<< /Subtype /CIDFontType2 /BaseFont /C /W [1 [400]] >>");
+        // F3: Type 3 at the usual FontMatrix: glyph A is a filled triangle, B a filled square drawn
+        // with re, C a stroked line; widths in glyph space.
+        page.Add(13, "<< /Subtype /Type3 /FontMatrix [0.001 0 0 0.001 0 0] /FirstChar 65 /LastChar 67"
+                     " /Widths [500 600 700] /Encoding << /Differences [65 /a /b /c] >>"
+                     " /CharProcs << /a 20 0 R /b 21 0 R /c 22 0 R >> >>");
+        page.AddStream(20, "", "500 0 d0 0 0 m 100 0 l 100 100 l h f");
+        page.AddStream(21, "", "600 0 0 0 100 100 d1 1 0 0 rg 0 0 100 100 re f");
+        page.AddStream(22, "", "q 10 w 0 0 m 0 100 l S Q");
+        // F4: Type 3 with glyph space of 1/10 em: the same advances with widths 10 times smaller.
+        page.Add(14, "<< /Subtype /Type3 /FontMatrix [0.1 0 0 0.1 0 0] /FirstChar 65 /LastChar 65 /Widths [5]"
+                     " /Encoding << /Differences [65 /a] >> /CharProcs << /a 20 0 R >> >>");
+        // F5: a rotated FontMatrix: the width runs up the page.
+        page.Add(15, "<< /Subtype /Type3 /FontMatrix [0 0.001 -0.001 0 0 0] /FirstChar 65 /LastChar 65 /Widths [500]"
+                     " /Encoding << /Differences [65 /a] >> /CharProcs << /a 20 0 R >> >>");
+        // F6: a singular FontMatrix.
+        page.Add(16, "<< /Subtype /Type3 /FontMatrix [0.001 0 0.001 0 0 0] /FirstChar 65 /LastChar 65 /Widths [500]"
+                     " /Encoding << /Differences [65 /a] >> /CharProcs << /a 20 0 R >> >>");
+    }
+    static std::string repeat(const std::string &s, int n) {
+        std::string out;
+        for (int i = 0; i < n; ++i)
+            out += s;
+        return out;
+    }
+    std::string run(const std::string &content, const std::vector<std::string> &prefixes = {"x"}) {
+        glyphs.clear();
+        return page.Run(content, kResources, prefixes);
+    }
+
+    static constexpr const char *kResources =
+        "<< /Font << /F1 10 0 R /F2 11 0 R /F3 13 0 R /F4 14 0 R /F5 15 0 R /F6 16 0 R >> >>";
+    fonttest::FakeFontProvider provider;
+    TPDFFontCollection fonts;
+    TPDFTextShow text;
+    pdftest::InterpreterFixture page;
+    std::vector<Glyph> glyphs;
+};
+
+struct PositionCase {
+    const char *content;
+    std::vector<std::pair<double, double>> positions;  // of each glyph
+};
+
+TEST_F(TextShowTest, GlyphPositions) {
+    const PositionCase cases[] = {
+        {"BT /F1 12 Tf 10 20 Td (AB) Tj ET", {{10, 20}, {16, 20}}},
+        {"BT /F1 12 Tf 50 Tz 10 20 Td (AB) Tj ET", {{10, 20}, {13, 20}}},
+        {"BT /F1 12 Tf 10 20 Td [(A) 250 (B)] TJ ET", {{10, 20}, {13, 20}}},
+        {"BT /F1 12 Tf 10 20 Td [(A) -1000 (B)] TJ (A) Tj ET", {{10, 20}, {28, 20}, {35.2, 20}}},
+        {"BT /F1 12 Tf 1 Tc 2 Tw 10 20 Td (A B) Tj ET", {{10, 20}, {17, 20}, {23, 20}}},
+        {"BT /F1 12 Tf 5 Ts 10 20 Td (A) Tj ET", {{10, 25}}},
+        {"BT /F1 12 Tf 14 TL 10 20 Td (A) Tj T* (A) Tj ET", {{10, 20}, {10, 6}}},
+        {"BT /F1 12 Tf 10 20 TD (A) Tj 0 -10 TD (A) Tj (A) ' ET", {{10, 20}, {10, 10}, {10, 0}}},
+        {"BT /F1 12 Tf 14 TL 10 20 Td 1 2 (A B) \" ET", {{10, 6}, {18, 6}, {24, 6}}},
+        {"BT /F1 12 Tf 2 0 0 2 100 100 Tm (AB) Tj ET", {{100, 100}, {112, 100}}},
+        // A negative size mirrors the glyphs and runs the text the other way.
+        {"BT /F1 -12 Tf 10 20 Td (AB) Tj ET", {{10, 20}, {4, 20}}},
+        // Word spacing is for byte 32 of one-byte fonts only; two-byte codes without width 1000.
+        {"BT /F2 10 Tf 5 Tw 1 Tc <00010020 0002> Tj ET", {{0, 0}, {5, 0}, {16, 0}}},
+        // Type 3: widths in glyph space through the FontMatrix; TJ, Tc and Tw in text space.
+        {"BT /F3 12 Tf 10 20 Td [(AB) 250 (C)] TJ ET", {{10, 20}, {16, 20}, {20.2, 20}}},
+        {"BT /F4 12 Tf 1 Tc 10 20 Td (AA) Tj ET", {{10, 20}, {17, 20}}},
+        {"BT /F5 12 Tf 10 20 Td (AA) Tj ET", {{10, 20}, {10, 26}}},
+        // Nothing at size 0 and for an empty TJ.
+        {"BT /F1 0 Tf (A) Tj ET", {}},
+        {"BT /F1 12 Tf [] TJ ET", {}},
+    };
+    for (const auto &c : cases) {
+        run(c.content);
+        ASSERT_EQ(glyphs.size(), c.positions.size()) << c.content;
+        for (std::size_t i = 0; i < glyphs.size(); ++i) {
+            EXPECT_NEAR(glyphs[i].x, c.positions[i].first, 1e-9) << c.content << " glyph " << i;
+            EXPECT_NEAR(glyphs[i].y, c.positions[i].second, 1e-9) << c.content << " glyph " << i;
+        }
+    }
+}
+
+TEST_F(TextShowTest, TextMatrixAfterShowing) {
+    // The next Tj starts where the last one ended; Td starts from the line, not the text.
+    run("BT /F1 12 Tf 10 20 Td (AB) Tj (A) Tj 0 10 Td (B) Tj ET");
+    ASSERT_EQ(glyphs.size(), 4u);
+    EXPECT_DOUBLE_EQ(glyphs[2].x, 23.2);
+    EXPECT_DOUBLE_EQ(glyphs[3].x, 10);
+    EXPECT_DOUBLE_EQ(glyphs[3].y, 30);
+    // Q brings back the font of q.
+    run("BT /F1 12 Tf q /F3 12 Tf Q 10 20 Td (AB) Tj ET");
+    ASSERT_EQ(glyphs.size(), 2u);
+    EXPECT_DOUBLE_EQ(glyphs[1].x, 16);
+}
+
+TEST_F(TextShowTest, RenderModes) {
+    const std::pair<int, const char *> cases[] = {
+        {0, "BeginPath; FillPath; BeginPath; FillPath"},
+        {1, "BeginPath; StrokePath; BeginPath; StrokePath"},
+        {2, "BeginPath; FillStrokePath; BeginPath; FillStrokePath"},
+        {3, ""},
+        // Clipping modes collect the outlines of the whole text object and clip at ET.
+        {4, "BeginPath; FillPath; BeginPath; FillPath; BeginPath; Clip 1; FlushPath"},
+        {5, "BeginPath; StrokePath; BeginPath; StrokePath; BeginPath; Clip 1; FlushPath"},
+        {6, "BeginPath; FillStrokePath; BeginPath; FillStrokePath; BeginPath; Clip 1; FlushPath"},
+        {7, "BeginPath; Clip 1; FlushPath"},
+    };
+    for (const auto &[mode, expected] : cases)
+        EXPECT_EQ(run("BT /F1 12 Tf " + std::to_string(mode) + " Tr 10 20 Td (AB) Tj (A) Tj ET",
+                      {"BeginPath", "FillPath", "StrokePath", "FillStrokePath", "Clip", "FlushPath"}),
+                  expected)
+            << mode;
+    // The clip holds the outlines of every string of the text object.
+    const std::string clip = run("BT /F1 12 Tf 7 Tr 10 20 Td (A) Tj (B) Tj ET", {"MoveTo", "Clip"});
+    EXPECT_GE(std::count(clip.begin(), clip.end(), 'M'), 2) << clip;
+    EXPECT_EQ(clip.substr(clip.size() - 6), "Clip 1");
+}
+
+TEST_F(TextShowTest, GlyphOutlinesAreOnePathPerOperator) {
+    const std::string calls = run("BT /F1 12 Tf 10 20 Td (AB) Tj ET", {"BeginPath", "MoveTo", "FillPath"});
+    EXPECT_EQ(calls.rfind("BeginPath; MoveTo", 0), 0u) << calls;
+    EXPECT_EQ(calls.find("BeginPath", 1), std::string::npos) << calls;
+    EXPECT_EQ(calls.substr(calls.size() - 8), "FillPath");
+}
+
+TEST_F(TextShowTest, Type3GlyphsRunThroughTheInterpreter) {
+    // The square is drawn with re in the text's colour (rg after d1 does nothing); the line is
+    // stroked inside q and Q.
+    const std::string calls = run("0 0 1 rg BT /F3 1000 Tf 10 20 Td (BC) Tj ET",
+                                  {"MoveTo", "LineTo", "FillPath", "StrokePath", "SetFillColor"});
+    EXPECT_NE(calls.find("MoveTo 10 20; LineTo 110 20; LineTo 110 120; LineTo 10 120"), std::string::npos) << calls;
+    EXPECT_EQ(calls.find("SetFillColor 0000FF"), std::string::npos) << calls;
+    EXPECT_NE(calls.find("SetFillColor FF0000"), std::string::npos) << calls;
+    EXPECT_NE(calls.find("MoveTo 610 20; LineTo 610 120; StrokePath"), std::string::npos) << calls;
+    // The triangle is filled once.
+    const std::string a = run("BT /F3 1000 Tf (A) Tj ET", {"MoveTo", "LineTo", "FillPath"});
+    EXPECT_EQ(a, "MoveTo 0 0; LineTo 100 0; LineTo 100 100; FillPath");
+    // A singular FontMatrix draws nothing but still moves the text matrix.
+    EXPECT_EQ(run("BT /F6 12 Tf (AA) Tj ET", {"MoveTo"}), "");
+    ASSERT_EQ(glyphs.size(), 2u);
+    EXPECT_DOUBLE_EQ(glyphs[1].x, 6);
+    // Glyph procedures are read once per font: later cases use fonts read afresh.
+    struct Fresh {
+        TPDFFontCollection fonts;
+        std::unique_ptr<TPDFTextShow> text;
+    };
+    const auto fresh = [&](Fresh &f) {
+        f.fonts.FontProvider = &provider;
+        f.fonts.LoadRasterizers = true;
+        InstallType3Rasterizers(f.fonts);
+        f.text = std::make_unique<TPDFTextShow>(f.fonts);
+        f.text->OnGlyph = text.OnGlyph;
+        page.interpreter.TextOperators = f.text.get();
+    };
+    // A glyph procedure that shows text in another font leaves the outer font in place.
+    page.AddStream(20, "", "0 0 m BT /F1 12 Tf (AAAA) Tj ET");
+    Fresh nested;
+    fresh(nested);
+    run("BT /F3 12 Tf 10 20 Td (AA) Tj ET");
+    ASSERT_EQ(glyphs.size(), 10u);
+    EXPECT_DOUBLE_EQ(glyphs[5].x, 16);
+    EXPECT_EQ(glyphs[5].code, 65u);
+    // A procedure that shows its own glyph, twice, ends at the nesting bound.
+    page.AddStream(20, "", "BT /F3 12 Tf (AA) Tj ET");
+    Fresh loop;
+    fresh(loop);
+    run("BT /F3 12 Tf (A) Tj ET");
+    EXPECT_EQ(glyphs.size(), (1u << (TPDFTextShow::kMaxType3Depth + 1)) - 1);
+    EXPECT_EQ(page.interpreter.ErrorText(), "");
+}
+
+}  // namespace
+}  // namespace pdf
