@@ -85,6 +85,12 @@ void TPDFFont::MakeFontObject(std::string_view baseFont, int fontNumber) {
         lastChar_ = 255;
         widths_.assign(table.begin(), table.end());
     }
+    if (fontNumber >= 1 && fontNumber <= kStandardFontCount) {
+        const TStandardFontMetrics &m = StandardFontMetrics[fontNumber - 1];
+        bbox_ = {m.llx, m.ury, m.urx, m.lly};  // left, top, right, bottom
+        ascent_ = m.Ascent;
+        descent_ = m.Descent;
+    }
     fontRef_ = RegisterIndirectObject(structure_, fontDict_);
     registered_ = true;
 }

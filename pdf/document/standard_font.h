@@ -1,5 +1,7 @@
 #pragma once
 
+#include "pdf/fonts/standard_fonts.h"
+
 #include <array>
 #include <cstdint>
 #include <string>
@@ -12,9 +14,8 @@ class TPDFStructure;
 class TPDFDictionary;
 class TPDFIndRef;
 
-// The fourteen standard Type 1 fonts a writable document can add, by AddStandardFont index 0..13.
-// The font number of the width and metric tables is index + 1.
-constexpr int kStandardFontCount = 14;
+// The fourteen standard Type 1 fonts a writable document can add, by AddStandardFont index 0..13
+// (kStandardFontCount). The font number of the width and metric tables is index + 1.
 // BaseFont of an index, empty outside 0..13.
 std::string_view StandardFontName(int index);
 

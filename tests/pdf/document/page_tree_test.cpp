@@ -282,6 +282,10 @@ TEST(StandardFonts, FontDictionaryWithoutRegisterEvent) {
     ASSERT_EQ(font.Widths().size(), 232u);
     EXPECT_EQ(font.Widths()['a' - 24], 600);
     EXPECT_EQ(font.FontDictionary()->GetValue("Widths"), nullptr);
+    // Courier's metric row: FontBBox -28 -250 628 805, ascent 629, descent -157.
+    EXPECT_EQ(font.BBox(), (std::array<std::int32_t, 4>{-28, 805, 628, -250}));
+    EXPECT_EQ(font.Ascent(), 629);
+    EXPECT_EQ(font.Descent(), -157);
     EXPECT_EQ(StandardFontName(13), "ZapfDingbats");
     EXPECT_EQ(StandardFontName(14), "");
 }
