@@ -7,7 +7,10 @@
 #include "pdf/images/png_writer.h"
 #include "pdf/images/tiff_writer.h"
 #include "pdf/reader/smart_pdf_reader.h"
+#include "pdf/fonts/font_collection.h"
 #include "pdf/render/page_renderer.h"
+#include "pdf/render/text_operators.h"
+#include "pdf/render/type3_rasterizer.h"
 #include "platform/numeric.h"
 #include "platform/stream.h"
 
@@ -218,6 +221,16 @@ TPDFBitmap TSmartPDFDocument::RenderPageBitmap(const TPDFIndRef &pageRef, double
     renderer.DPI = dpi;
     renderer.Page = dictOf(Resolve(pageRef.ObjNum(), pageRef.Generation()));
     renderer.OnResolve = [this](const TPDFIndRef &ref) { return Resolve(ref.ObjNum(), ref.Generation()); };
+    // The page's fonts, read through the same cached, decrypted objects as the rest of the page.
+    TPDFFontCollection fonts;
+    fonts.OnResolve = [this](TPDFObject *object) -> TPDFObject * {
+        auto *ref = pdf_cast<TPDFIndRef>(object);
+        return ref ? Resolve(ref->ObjNum(), ref->Generation()) : object;
+    };
+    fonts.LoadRasterizers = true;
+    InstallType3Rasterizers(fonts);
+    TPDFTextShow text(fonts);
+    renderer.TextOperators = &text;
     renderer.RenderPage();
     errorText = renderer.ErrorText();
     return std::move(renderer.Bitmap());
