@@ -9,6 +9,9 @@
 #include <QThread>
 
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <unistd.h>
@@ -101,18 +104,76 @@ TEST(PrintFiles, LpGetsTheFileAsOneArgumentAfterTheOptions)
     EXPECT_EQ(testsupport::readFile(dir / "argv.txt"), "-d\nOffice\n-n\n1\n--\n-x; rm -rf $(HOME) \"q\".pdf\n");
 }
 
+// A scheduler of the test's own, on a socket in a temporary folder: the machine's own print
+// service (running or not, configured however) plays no part. Stopped when the test ends.
+class PrivateCups {
+public:
+    PrivateCups()
+    {
+        auto root = dir_.path();
+        for (const char *sub : {"root", "state", "cache", "spool", "tmp", "log"})
+            std::filesystem::create_directories(root / sub);
+        // cupsd refuses files that others may write and runs filters as lp.
+        testsupport::runCommand("chmod 755 '" + root.string() + "' '" + (root / "root").string() + "'");
+        testsupport::runCommand("chgrp lp '" + (root / "spool").string() + "' '" + (root / "cache").string() +
+                                "' && chmod 710 '" + (root / "spool").string() + "' && chmod 775 '" +
+                                (root / "cache").string() + "' && chmod 1777 '" + (root / "tmp").string() + "'");
+        socket_ = (root / "cups.sock").string();
+        testsupport::writeFile(root / "cupsd.conf", "Listen " + socket_ +
+                                                        "\nLogLevel warn\n<Location />\n  Order allow,deny\n"
+                                                        "  Allow all\n</Location>\n<Policy default>\n"
+                                                        "  <Limit All>\n    Order deny,allow\n  </Limit>\n"
+                                                        "</Policy>\n");
+        std::string files;
+        for (auto [key, sub] : {std::pair{"ServerRoot", "root"}, {"StateDir", "state"}, {"CacheDir", "cache"},
+                                {"RequestRoot", "spool"}, {"TempDir", "tmp"}})
+            files += std::string(key) + " " + (root / sub).string() + "\n";
+        for (const char *log : {"AccessLog", "ErrorLog", "PageLog"})
+            files += std::string(log) + " " + (root / "log" / log).string() + "\n";
+        testsupport::writeFile(root / "cups-files.conf", files + "SystemGroup root\n");
+        testsupport::runCommand("cupsd -f -c '" + (root / "cupsd.conf").string() + "' -s '" +
+                                (root / "cups-files.conf").string() + "' >/dev/null 2>&1 & echo $! > '" +
+                                (root / "pid").string() + "'");
+        pid_ = std::atoi(testsupport::readFile(root / "pid").c_str());
+        env_ = std::make_unique<testsupport::ScopedEnv>("CUPS_SERVER", socket_.c_str());
+    }
+    ~PrivateCups()
+    {
+        if (pid_ > 0) testsupport::runCommand("kill " + std::to_string(pid_) + " 2>/dev/null");
+    }
+    PrivateCups(const PrivateCups &) = delete;
+    PrivateCups &operator=(const PrivateCups &) = delete;
+
+    // Waits until the scheduler answers, within a bound far above its start-up time.
+    bool waitUntilRunning() const
+    {
+        for (int i = 0; i < 600; ++i) {
+            if (testsupport::runCommand("lpstat -r >/dev/null 2>&1") == 0) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        return false;
+    }
+    std::string errorLog() const { return testsupport::readFile(dir_ / "log" / "ErrorLog"); }
+
+private:
+    testsupport::TempDir dir_;
+    std::string socket_;
+    int pid_ = 0;
+    std::unique_ptr<testsupport::ScopedEnv> env_;
+};
+
 // A real CUPS queue that writes PDF files (cups-pdf): what reaches it has the input's pages.
 TEST(PrintFiles, RealCupsPdfQueuePrintsThePages)
 {
     if (geteuid() != 0) GTEST_SKIP() << "the cups-pdf backend writes as root only";
-    ASSERT_TRUE(testsupport::haveTool("lpadmin")) << "cups is installed by scripts/install-deps.sh";
+    ASSERT_TRUE(testsupport::haveTool("cupsd")) << "cups is installed by scripts/install-deps.sh";
     ASSERT_TRUE(testsupport::haveTool("gs"));
-    if (testsupport::runCommand("lpstat -r >/dev/null 2>&1") != 0) testsupport::runCommand("cupsd");
-    for (int i = 0; i < 100 && testsupport::runCommand("lpstat -r >/dev/null 2>&1") != 0; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    PrivateCups cups;
+    ASSERT_TRUE(cups.waitUntilRunning()) << cups.errorLog();
     ASSERT_EQ(testsupport::runCommand("lpadmin -p OrvikTestPDF -v cups-pdf:/ -E "
                                       "-P /usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd >/dev/null 2>&1"),
-              0);
+              0)
+        << cups.errorLog();
     testsupport::TempDir dir;
     testsupport::writeFile(dir / "three.ps", "%!PS\n/Helvetica findfont 30 scalefont setfont\n"
                                              "1 1 3 { 100 400 moveto (Page) show 20 string cvs show showpage } for\n");
@@ -142,7 +203,6 @@ TEST(PrintFiles, RealCupsPdfQueuePrintsThePages)
                 testsupport::runCommand("pdfinfo '" + printed.string() + "' >/dev/null 2>&1") == 0;
         if (!whole) std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
-    testsupport::runCommand("lpadmin -x OrvikTestPDF >/dev/null 2>&1");
     ASSERT_FALSE(printed.empty()) << "nothing arrived in " << outDir;
     ASSERT_EQ(testsupport::runCommand("pdfinfo '" + printed.string() + "' | grep -q '^Pages: *3$'"), 0);
     std::filesystem::remove(printed, ec);
