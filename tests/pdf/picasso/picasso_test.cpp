@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <limits>
@@ -266,6 +267,39 @@ TEST(PicassoTest, DrawImageMapsOntoTheParallelogram) {
     Smooth u(false);
     u.canvas.DrawImage(quadrants(), 10, 30, 30, 30, 10, 10);
     expectNear(pixel(u.page, 15, 25), kRed, 0, "mirrored first row");
+}
+
+TEST(PicassoTest, EnlargedImagesStayCrispOnWholePixels) {
+    Smooth t;
+    // Edges off the pixel grid: the image covers the pixels they touch, each source pixel a block.
+    t.canvas.DrawImage(quadrants(), 10.3, 10.3, 29.6, 10.3, 10.3, 29.6);
+    expectNear(pixel(t.page, 10, 10), kRed, 0, "first covered pixel");
+    expectNear(pixel(t.page, 19, 12), kRed, 0, "last pixel of the first block");
+    expectNear(pixel(t.page, 20, 12), RGB{0, 255, 0}, 0, "first pixel of the next block");
+    expectNear(pixel(t.page, 29, 29), kBlack, 0, "last covered pixel");
+    expectNear(pixel(t.page, 30, 30), kWhite, 0, "beyond");
+    expectNear(pixel(t.page, 9, 9), kWhite, 0, "before");
+}
+
+TEST(PicassoTest, ImagesTurnedAQuarterAndReducedImages) {
+    Smooth t;
+    // Rows run down the page, columns leftwards.
+    t.canvas.DrawImage(quadrants(), 30, 10, 30, 30, 10, 10);
+    expectNear(pixel(t.page, 25, 15), kRed, 0, "first pixel");
+    expectNear(pixel(t.page, 25, 25), RGB{0, 255, 0}, 0, "second pixel of the first row");
+    expectNear(pixel(t.page, 15, 15), kBlue, 0, "first pixel of the second row");
+    expectNear(pixel(t.page, 15, 25), kBlack, 0, "last pixel");
+
+    // A one-pixel checkerboard reduced four times averages to mid grey instead of dropping lines.
+    TPDFBitmap board(40, 40);
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 40; ++x)
+            if ((x + y) % 2)
+                std::fill_n(board.Row(y) + x * 4, 3, std::uint8_t{0});
+    Smooth u;
+    u.canvas.DrawImage(board, 0, 0, 10, 0, 0, 10);
+    for (int x : {0, 3, 9})
+        expectNear(pixel(u.page, x, x), RGB{128, 128, 128}, 12, "reduced");
 }
 
 TEST(PicassoTest, AlphaImagesBlendAndPlainModeDrawsNoImage) {
