@@ -365,6 +365,51 @@ void TPDFPicasso::DrawBitmapRect(const TPDFBitmap &bitmap, double x, double y, d
     painter_->drawImage(QRectF(topLeft, bottomRight), viewOf(bitmap));
 }
 
+void TPDFPicasso::FillGlyph(const void *font, const std::string &name, const TPDFMatrix &matrix,
+                            const GlyphOutline &outline) {
+    if (!CachesGlyphs()) {
+        TPDFGenericCanvas::FillGlyph(font, name, matrix, outline);
+        return;
+    }
+    // The origin to the nearest step: its pixel and the steps within it.
+    const double stepsX = std::floor(matrix.e * TGlyphMasks::kSteps + 0.5);
+    const double stepsY = std::floor(matrix.f * TGlyphMasks::kSteps + 0.5);
+    const double originX = std::floor(stepsX / TGlyphMasks::kSteps), originY = std::floor(stepsY / TGlyphMasks::kSteps);
+    if (!(std::fabs(originX) < kCoordinateLimit && std::fabs(originY) < kCoordinateLimit))
+        return;
+    TGlyphMasks::Key key{font, name, matrix.a, matrix.b, matrix.c, matrix.d,
+                         static_cast<int>(stepsX - originX * TGlyphMasks::kSteps),
+                         static_cast<int>(stepsY - originY * TGlyphMasks::kSteps)};
+    TGlyphMasks::Mask *mask = glyphs_.Find(key);
+    if (!mask) {
+        // The outline relative to the origin's pixel, built as this canvas builds any path.
+        TPDFMatrix local = matrix;
+        local.e = static_cast<double>(key.stepX) / TGlyphMasks::kSteps;
+        local.f = static_cast<double>(key.stepY) / TGlyphMasks::kSteps;
+        QPainterPath pending = std::exchange(path_, QPainterPath());
+        const bool hadPath = hasPath_, hadFigure = figureOpen_;
+        const QPointF point = current_;
+        BeginPath();
+        path_.setFillRule(Qt::WindingFill);
+        outline(*this, local);
+        QPainterPath glyph = std::exchange(path_, std::move(pending));
+        hasPath_ = hadPath;
+        figureOpen_ = hadFigure;
+        current_ = point;
+        mask = glyphs_.Add(std::move(key), glyph, settings_.AntiAlias);
+        if (!mask) {
+            // Too large to keep: filled where it stands.
+            glyph.translate(originX, originY);
+            painter_->fillPath(glyph, canvasColor(fillColor_, fillAlpha_));
+            return;
+        }
+    }
+    const QImage colored = mask->Coloured(canvasColor(fillColor_, fillAlpha_).rgba());
+    if (!colored.isNull())
+        painter_->drawImage(QPoint(static_cast<int>(originX) + mask->offset.x(), static_cast<int>(originY) + mask->offset.y()),
+                            colored);
+}
+
 void InstallPicassoCanvasFactory() {
     InstallCanvasFactory([](TPDFBitmap &target, const TGDIPlusSettings &settings) {
         auto canvas = std::make_unique<TPDFPicasso>();

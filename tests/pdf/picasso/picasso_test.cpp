@@ -302,6 +302,52 @@ TEST(PicassoTest, ImagesTurnedAQuarterAndReducedImages) {
         expectNear(pixel(u.page, x, x), RGB{128, 128, 128}, 12, "reduced");
 }
 
+// A glyph outline in a unit em: a triangle with a notch, curved on one side.
+void drawGlyphOutline(TPDFGenericCanvas &c, const TPDFMatrix &m) {
+    const auto at = [&m](double x, double y) { return TransformPoint(m, {x, y}); };
+    const TPDFPoint p0 = at(0, 0), p1 = at(1, 0), c1 = at(1, 0.6), c2 = at(0.7, 1), p2 = at(0.2, 1), n = at(0.4, 0.5);
+    c.MoveTo(p0.x, p0.y);
+    c.LineTo(p1.x, p1.y);
+    c.CurveTo(c1.x, c1.y, c2.x, c2.y, p2.x, p2.y);
+    c.LineTo(n.x, n.y);
+    c.ClosePath();
+}
+
+TEST(PicassoTest, GlyphsFilledThroughKeptCoverageMatchTheirOutlines) {
+    const TPDFGenericCanvas::GlyphOutline outline = drawGlyphOutline;
+    const int font = 0;
+    Smooth kept, plain;
+    ASSERT_TRUE(kept.canvas.CachesGlyphs());
+    for (Smooth *t : {&kept, &plain})
+        t->canvas.SetFillColor(platform::RGB(0, 0, 255));
+    // Origins on quarter pixels across and whole pixels down: kept coverage is exact there.
+    for (const auto &[x, y] : {std::pair{3.25, 15.0}, {21.75, 15.0}, {3.5, 35.0}, {21.25, 35.0}}) {
+        const TPDFMatrix m{12, 0, 0, -12, x, y};
+        kept.canvas.FillGlyph(&font, "g", m, outline);
+        plain.canvas.TPDFGenericCanvas::FillGlyph(&font, "g", m, outline);
+    }
+    int inked = 0;
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 40; ++x) {
+            expectNear(pixel(kept.page, x, y), pixel(plain.page, x, y), 3, "kept against filled");
+            inked += pixel(kept.page, x, y)[0] < 128;
+        }
+    EXPECT_GT(inked, 4 * 30);
+
+    // The same glyph in another colour, and half transparent.
+    kept.canvas.SetFillColor(platform::RGB(255, 0, 0));
+    kept.canvas.FillGlyph(&font, "g", {12, 0, 0, -12, 3.25, 15}, outline);
+    expectNear(pixel(kept.page, 8, 12), kRed, 0, "recoloured");
+    Smooth faint;
+    faint.canvas.SetFillAlpha(0.5);
+    faint.canvas.FillGlyph(&font, "g", {12, 0, 0, -12, 3.25, 15}, outline);
+    expectNear(pixel(faint.page, 8, 12), RGB{128, 128, 128}, 2, "half alpha");
+    // A glyph too large to keep is filled where it stands.
+    Smooth large;
+    large.canvas.FillGlyph(&font, "g", {1000, 0, 0, -1000, -580, 320}, outline);
+    expectNear(pixel(large.page, 20, 20), kBlack, 0, "large glyph");
+}
+
 TEST(PicassoTest, AlphaImagesBlendAndPlainModeDrawsNoImage) {
     Smooth t(false);
     TPDFBitmap img(1, 1, true);
