@@ -30,9 +30,12 @@ bool IsNumberText(std::string_view text) {
 }
 
 double PDFTextToFloat(std::string_view text) {
-    if (!IsNumberText(text))
+    std::string t = TrimText(text);
+    // PDF numbers may carry a plus sign ("+5" is 5, as the object parser reads it).
+    if (t.size() > 1 && t[0] == '+' && ((t[1] >= '0' && t[1] <= '9') || t[1] == '.'))
+        t.erase(0, 1);
+    if (!IsNumberText(t))
         return 0;
-    const std::string t = TrimText(text);
     const auto dot = t.find('.');
     if (dot == std::string::npos)
         return static_cast<double>(StrToInt64Default(t, 0));

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/large_block.h"
+
 namespace pdf {
 
 // The engine's bitmap: 32 bits per pixel, bytes blue, green, red, then X (unused, 255) or alpha,
@@ -46,7 +48,7 @@ public:
 private:
     int width_ = 0, height_ = 0;
     bool hasAlpha_ = false;
-    std::vector<std::uint8_t> pixels_;
+    std::vector<std::uint8_t, platform::TLargeBlockAllocator<std::uint8_t>> pixels_;
 };
 
 }  // namespace pdf

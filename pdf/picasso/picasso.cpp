@@ -308,30 +308,37 @@ void TPDFPicasso::DrawImage(const TPDFBitmap &bitmap, double x1, double y1, doub
     const bool quarter = !upright && nearZero(across.x(), extent) && nearZero(down.y(), extent);
     const bool smooth = settings_.AntiAlias;
     if (upright || quarter) {
-        if (quarter) {
-            // Transposed, the rows run down the page: then it is an upright image.
-            image = image.transformed(QTransform().rotate(90)).mirrored(true, false);
-            std::swap(across, down);
-        }
-        const bool mirrorX = across.x() < 0, mirrorY = down.y() < 0;
-        const auto [left, right] = coveringSpan(std::min(p1.x(), p1.x() + across.x()), std::max(p1.x(), p1.x() + across.x()));
-        const auto [top, bottom] = coveringSpan(std::min(p1.y(), p1.y() + down.y()), std::max(p1.y(), p1.y() + down.y()));
-        const int width = right - left, height = bottom - top;
-        if (mirrorX || mirrorY)
-            image = image.mirrored(mirrorX, mirrorY);
-        const QRect target(left, top, width, height);
+        // The whole pixels it covers; turned a quarter, its rows run down the page.
+        const QPointF alongX = quarter ? down : across, alongY = quarter ? across : down;
+        const auto [left, right] = coveringSpan(std::min(p1.x(), p1.x() + alongX.x()), std::max(p1.x(), p1.x() + alongX.x()));
+        const auto [top, bottom] = coveringSpan(std::min(p1.y(), p1.y() + alongY.y()), std::max(p1.y(), p1.y() + alongY.y()));
+        const QRect target(left, top, right - left, bottom - top);
         // Enlarged, each image pixel stays a crisp block (blurring a scan or a chart up is not what
-        // the page shows); reduced, the pixels are averaged so thin lines do not drop out.
-        const bool enlarged = width >= image.width() && height >= image.height();
-        if (enlarged || !smooth) {
+        // the page shows); reduced, the pixels are averaged so thin lines do not drop out. Reduced
+        // first, then turned: the turn then copies the small image.
+        const int ownWidth = quarter ? target.height() : target.width();
+        const int ownHeight = quarter ? target.width() : target.height();
+        const bool enlarged = ownWidth >= image.width() && ownHeight >= image.height();
+        const bool reduce = smooth && !enlarged &&
+                            static_cast<std::int64_t>(ownWidth) * ownHeight <= static_cast<std::int64_t>(image.width()) * image.height();
+        if (reduce)
+            image = image.scaled(ownWidth, ownHeight, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        if (quarter) {
+            // A quarter turn either way, mirrored when the rows and columns run the other way round.
+            image = image.transformed(QTransform().rotate(across.y() > 0 ? 90 : 270));
+            if ((across.y() > 0) == (down.x() > 0))
+                image = image.mirrored(true, false);
+        } else if (across.x() < 0 || down.y() < 0) {
+            image = image.mirrored(across.x() < 0, down.y() < 0);
+        }
+        if (reduce) {
+            painter_->drawImage(target.topLeft(), image);
+        } else {
+            // Enlarged, or enlarged one way and reduced the other (then filtered on the fly).
             painter_->save();
-            painter_->setRenderHint(QPainter::SmoothPixmapTransform, false);
+            painter_->setRenderHint(QPainter::SmoothPixmapTransform, smooth && !enlarged);
             painter_->drawImage(target, image);
             painter_->restore();
-        } else if (static_cast<std::int64_t>(width) * height <= static_cast<std::int64_t>(image.width()) * image.height()) {
-            painter_->drawImage(target.topLeft(), image.scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
-        } else {
-            painter_->drawImage(target, image);  // enlarged one way, reduced the other: filtered on the fly
         }
         return;
     }

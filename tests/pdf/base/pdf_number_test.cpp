@@ -51,7 +51,9 @@ TEST(PdfNumber, PDFTextToFloatTable) {
     const std::pair<const char *, double> cases[] = {
         {"-0.5", -0.5}, {".25", 0.25}, {"1.1234567891", 1.123456789}, {"1-2", 0}, {"12a", 0},
         {" 12 ", 12},   {"5.", 5},     {"-.5", -0.5},                 {"", 0},    {"1.2.3", 0},
-        {"+5", 0},      {"-17", -17},  {"123456789", 123456789},      {"99999999999999999999", 0}};
+        {"-17", -17},   {"123456789", 123456789}, {"99999999999999999999", 0},
+        // A plus sign is a number's own; only one, and only before the digits.
+        {"+5", 5},      {"+.5", 0.5},  {" +0 ", 0},   {"+", 0},       {"++5", 0},  {"+-5", 0},   {"-+5", 0},  {"5+", 0}};
     for (const auto &[text, value] : cases)
         EXPECT_DOUBLE_EQ(pdf::PDFTextToFloat(text), value) << text;
 }

@@ -289,6 +289,24 @@ TEST(PicassoTest, ImagesTurnedAQuarterAndReducedImages) {
     expectNear(pixel(t.page, 25, 25), RGB{0, 255, 0}, 0, "second pixel of the first row");
     expectNear(pixel(t.page, 15, 15), kBlue, 0, "first pixel of the second row");
     expectNear(pixel(t.page, 15, 25), kBlack, 0, "last pixel");
+    // Rows running up the page, columns rightwards.
+    Smooth v;
+    v.canvas.DrawImage(quadrants(), 10, 30, 10, 10, 30, 30);
+    expectNear(pixel(v.page, 15, 25), kRed, 0, "first pixel, turned the other way");
+    expectNear(pixel(v.page, 15, 15), RGB{0, 255, 0}, 0, "second pixel of the first row, turned the other way");
+    expectNear(pixel(v.page, 25, 25), kBlue, 0, "first pixel of the second row, turned the other way");
+    expectNear(pixel(v.page, 25, 15), kBlack, 0, "last pixel, turned the other way");
+    // Rows down, columns rightwards (a transposed image); a reduced one keeps its orientation.
+    Smooth w;
+    w.canvas.DrawImage(quadrants().Scaled(8, 8), 10, 10, 10, 30, 30, 10);
+    expectNear(pixel(w.page, 15, 15), kRed, 0, "first pixel, transposed");
+    expectNear(pixel(w.page, 15, 25), RGB{0, 255, 0}, 0, "second pixel of the first row, transposed");
+    expectNear(pixel(w.page, 25, 15), kBlue, 0, "first pixel of the second row, transposed");
+    Smooth x;
+    x.canvas.DrawImage(quadrants().Scaled(80, 80), 10, 10, 10, 30, 30, 10);
+    expectNear(pixel(x.page, 14, 14), kRed, 0, "reduced, transposed");
+    expectNear(pixel(x.page, 14, 26), RGB{0, 255, 0}, 0, "reduced, transposed, second pixel of the first row");
+    expectNear(pixel(x.page, 26, 14), kBlue, 0, "reduced, transposed, first pixel of the second row");
 
     // A one-pixel checkerboard reduced four times averages to mid grey instead of dropping lines.
     TPDFBitmap board(40, 40);

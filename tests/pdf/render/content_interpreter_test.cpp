@@ -79,6 +79,8 @@ INSTANTIATE_TEST_SUITE_P(
                                      "ClosePath; Clip 1; FlushPath"},
         PathCase{"0 0 10 10 re W* f*", "BeginPath; MoveTo 0 792; LineTo 10 792; LineTo 10 782; LineTo 0 782; "
                                        "ClosePath; Clip 2; FillPath"},
+        // Signed operands, the plus sign included.
+        PathCase{"-5 +0 m +2.5 -.5 l +.5 +7 l S", "BeginPath; MoveTo -5 792; LineTo 2.5 792.5; LineTo 0.5 785; StrokePath"},
         // Missing operands read as 0; unknown operators and their operands stay inert.
         PathCase{"5 l", "LineTo 0 787"},
         PathCase{"/Tag BMC 3 4 m EMC ri i", "BeginPath; MoveTo 3 788"},

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdlib>
+#include <memory>
+#include <new>
+
+#include <sys/mman.h>
+
+namespace platform {
+
+// An allocator for large pixel buffers: blocks of 2 MB and more are aligned to 2 MB and marked for
+// transparent huge pages, so filling a page bitmap takes one page fault per 2 MB instead of one per
+// 4 KB. Smaller blocks come from the ordinary heap.
+template <class T>
+struct TLargeBlockAllocator {
+    using value_type = T;
+    static constexpr std::size_t kHugePage = std::size_t{2} << 20;
+
+    TLargeBlockAllocator() = default;
+    template <class U>
+    TLargeBlockAllocator(const TLargeBlockAllocator<U> &) {}
+
+    T *allocate(std::size_t n) {
+        if (n > static_cast<std::size_t>(-1) / sizeof(T) - kHugePage)
+            throw std::bad_array_new_length();
+        const std::size_t bytes = n * sizeof(T);
+        if (bytes < kHugePage)
+            return std::allocator<T>().allocate(n);
+        const std::size_t rounded = (bytes + kHugePage - 1) / kHugePage * kHugePage;
+        void *p = std::aligned_alloc(kHugePage, rounded);
+        if (!p)
+            throw std::bad_alloc();
+        madvise(p, rounded, MADV_HUGEPAGE);
+        return static_cast<T *>(p);
+    }
+    void deallocate(T *p, std::size_t n) {
+        if (n * sizeof(T) < kHugePage)
+            std::allocator<T>().deallocate(p, n);
+        else
+            std::free(p);
+    }
+    template <class U>
+    bool operator==(const TLargeBlockAllocator<U> &) const {
+        return true;
+    }
+};
+
+}  // namespace platform
