@@ -39,9 +39,10 @@ double cpuMs(int who) {
            (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000.0;
 }
 
-double peakMegabytes() {
+// Peak resident memory of this process, or of the largest finished child so far.
+double peakMegabytes(int who = RUSAGE_SELF) {
     rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
+    getrusage(who, &usage);
     return static_cast<double>(usage.ru_maxrss) / 1024.0;
 }
 
@@ -103,8 +104,10 @@ int main(int argc, char **argv) {
     int status = 0;
     double oursTotal = 0, theirsTotal = 0, oursWallTotal = 0, theirsWallTotal = 0;
     int pagesTotal = 0;
-    std::printf("CPU ms per page (user + system); the ratio is ours / mutool's\n");
-    std::printf("%-44s %6s %10s %10s %7s %6s %9s\n", "file", "pages", "ours ms/p", "mutool", "ratio", "errors", "peak MB");
+    std::printf("CPU ms per page (user + system); the ratio is ours / mutool's; peak memory of ours and of the\n"
+                "largest mutool run so far\n");
+    std::printf("%-44s %6s %10s %10s %7s %6s %9s %9s\n", "file", "pages", "ours ms/p", "mutool", "ratio", "errors", "peak MB",
+                "mutool MB");
     for (const auto &file : files) {
         int pages = 0, errors = 0;
         const auto start = Clock::now();
@@ -146,12 +149,14 @@ int main(int argc, char **argv) {
         theirsWallTotal += theirsWall;
         pagesTotal += pages;
         const double perPage = pages ? ours / pages : 0;
-        std::printf("%-44.44s %6d %10.2f %10.2f %7.2f %6d %9.1f\n", file.c_str(), pages, perPage,
-                    pages ? theirs / pages : 0, theirs > 0 ? ours / theirs : 0, errors, peakMegabytes());
+        std::printf("%-44.44s %6d %10.2f %10.2f %7.2f %6d %9.1f %9.1f\n", file.c_str(), pages, perPage,
+                    pages ? theirs / pages : 0, theirs > 0 ? ours / theirs : 0, errors, peakMegabytes(),
+                    peakMegabytes(RUSAGE_CHILDREN));
     }
     if (pagesTotal > 0) {
-        std::printf("%-44s %6d %10.2f %10.2f %7.2f %6s %9.1f\n", "total", pagesTotal, oursTotal / pagesTotal,
-                    theirsTotal / pagesTotal, theirsTotal > 0 ? oursTotal / theirsTotal : 0, "", peakMegabytes());
+        std::printf("%-44s %6d %10.2f %10.2f %7.2f %6s %9.1f %9.1f\n", "total", pagesTotal, oursTotal / pagesTotal,
+                    theirsTotal / pagesTotal, theirsTotal > 0 ? oursTotal / theirsTotal : 0, "", peakMegabytes(),
+                    peakMegabytes(RUSAGE_CHILDREN));
         std::printf("%-44s %6s %10.2f %10.2f %7.2f   (wall ms per page)\n", "total wall", "", oursWallTotal / pagesTotal,
                     theirsWallTotal / pagesTotal, theirsWallTotal > 0 ? oursWallTotal / theirsWallTotal : 0);
     }

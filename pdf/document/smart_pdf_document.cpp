@@ -231,15 +231,13 @@ TPDFBitmap TSmartPDFDocument::RenderPageBitmap(const TPDFIndRef &pageRef, double
         fonts_->LoadRasterizers = true;
         InstallType3Rasterizers(*fonts_);
     }
-    // A Type 3 font draws with the resources of this render's objects: it is read again next time.
-    struct ForgetType3 {
+    // Fonts written straight into resources are read for each render (nothing finds them again).
+    struct ForgetDirectFonts {
         TPDFFontCollection &fonts;
-        ~ForgetType3() {
-            fonts.Forget([](const TPDFFontRecord &font) {
-                return dynamic_cast<const TPDFType3Rasterizer *>(font.Rasterizer.get()) != nullptr;
-            });
+        ~ForgetDirectFonts() {
+            fonts.Forget([](const TPDFFontRecord &font) { return font.ObjectNumber == 0; });
         }
-    } forgetType3{*fonts_};
+    } forgetDirectFonts{*fonts_};
     TPDFTextShow text(*fonts_);
     renderer.TextOperators = &text;
     renderer.RenderPage();

@@ -5,6 +5,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -135,6 +136,8 @@ public:
 
     // Forms nest at most this deep; deeper or self-reaching forms are skipped.
     static constexpr int kMaxNesting = 28;
+    // Decoded inline images kept per render, in bytes; one larger than a 64th of it is not kept.
+    static constexpr std::size_t kMaxInlineImageBytes = std::size_t{16} << 20;
 
 private:
     struct Frame {
@@ -190,6 +193,10 @@ private:
     TPDFSimpleColorManager ownColors_;
     std::vector<std::unique_ptr<TPDFSeparationColor>> separations_;
     TPDFImageCache images_;
+    // Small inline images by their text, resources and fill colour (a Type 3 font's bitmap glyphs
+    // repeat them), so each is decoded once per render; emptied whole past its limit.
+    std::unordered_map<std::string, std::unique_ptr<TPDFImageDecoder>> inlineImages_;
+    std::size_t inlineImageBytes_ = 0;
     // Forms being drawn, by stream and by reference, so that none reaches itself.
     std::set<const TPDFObject *> formsInProgress_;
     std::set<std::pair<std::int32_t, std::int32_t>> formRefsInProgress_;

@@ -160,14 +160,36 @@ void TPDFContentInterpreter::DrawInlineImage() {
     std::size_t position = f.position;
     if (!ReadInlineImage(f.content, position, record, Resolver(), f.resources))
         return;
+    // The image's text, and what else its picture depends on: the resources that name its colour
+    // space and the fill colour of a stencil mask.
+    std::string key(f.content.substr(f.position, position - f.position));
+    const std::uintptr_t resources = reinterpret_cast<std::uintptr_t>(f.resources);
+    const std::uint32_t fill = f.state.FillColor;
+    key.append(reinterpret_cast<const char *>(&resources), sizeof resources);
+    key.append(reinterpret_cast<const char *>(&fill), sizeof fill);
     f.position = position;
-    TPDFImageDecoder decoder;
-    PrepareDecoder(decoder);
-    decoder.LoadInlineImage(record);
+    const auto cached = inlineImages_.find(key);
+    std::unique_ptr<TPDFImageDecoder> fresh;
+    TPDFImageDecoder *decoder = cached != inlineImages_.end() ? cached->second.get() : nullptr;
+    if (!decoder) {
+        fresh = std::make_unique<TPDFImageDecoder>();
+        PrepareDecoder(*fresh);
+        fresh->LoadInlineImage(record);
+        decoder = fresh.get();
+        const std::size_t bytes = key.size() + static_cast<std::size_t>(decoder->Picture().Stride()) * decoder->Picture().Height();
+        if (bytes <= kMaxInlineImageBytes / 64) {
+            if (inlineImageBytes_ + bytes > kMaxInlineImageBytes) {
+                inlineImages_.clear();
+                inlineImageBytes_ = 0;
+            }
+            inlineImageBytes_ += bytes;
+            inlineImages_.emplace(std::move(key), std::move(fresh));
+        }
+    }
     if (EPS)
-        EPS->EmitImage(decoder.Picture(), "Inline" + std::to_string(Position()));
+        EPS->EmitImage(decoder->Picture(), "Inline" + std::to_string(Position()));
     else
-        decoder.Draw(*canvas_, deviceMatrix_);
+        decoder->Draw(*canvas_, deviceMatrix_);
 }
 
 }  // namespace pdf

@@ -41,7 +41,7 @@ std::string type3File(int forms) {
 
 int gray(const pdf::TPDFBitmap &bitmap, int x, int y) { return bitmap.Row(y)[x * 4 + 1]; }
 
-TEST(DocumentRender, Type3FontsAreReadAgainForEveryRender) {
+TEST(DocumentRender, Type3FontsKeptAcrossRendersDrawWithEachRendersObjects) {
     pdf::InstallPicassoCanvasFactory();
     testsupport::TempDir dir;
     testsupport::writeFile(dir / "t3.pdf", type3File(150));
