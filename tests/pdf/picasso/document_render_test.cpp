@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <filesystem>
 #include <string>
 
 namespace {
@@ -41,6 +43,22 @@ std::string type3File(int forms) {
 
 int gray(const pdf::TPDFBitmap &bitmap, int x, int y) { return bitmap.Row(y)[x * 4 + 1]; }
 
+// (R, G, B) of a pixel.
+std::array<int, 3> rgb(const pdf::TPDFBitmap &bitmap, int x, int y) {
+    const std::uint8_t *p = bitmap.Row(y) + x * 4;
+    return {p[2], p[1], p[0]};
+}
+
+pdf::TPDFBitmap renderFirstPage(const std::filesystem::path &file) {
+    pdf::InstallPicassoCanvasFactory();
+    pdf::TSmartPDFLink link(file, "", true);
+    const pdf::TPDFIndRef *page = link.OK() ? link.Document()->GetPageRef(1) : nullptr;
+    if (!page)
+        return {};
+    std::string error;
+    return link.Document()->RenderPageBitmap(*page, 72, pdf::TGDIPlusSettings{}, error);
+}
+
 TEST(DocumentRender, Type3FontsKeptAcrossRendersDrawWithEachRendersObjects) {
     pdf::InstallPicassoCanvasFactory();
     testsupport::TempDir dir;
@@ -58,6 +76,33 @@ TEST(DocumentRender, Type3FontsKeptAcrossRendersDrawWithEachRendersObjects) {
         EXPECT_EQ(gray(bitmap, 20, 80), 0) << "render " << render;
         EXPECT_EQ(gray(bitmap, 50, 50), 255) << "render " << render;
     }
+}
+
+TEST(DocumentRender, RepeatedInlineImagesTakeTheirOwnColours) {
+    // One inline image text four times: a stencil mask in two fill colours, and an indexed image
+    // whose palette name means another palette in each of two forms.
+    const std::string mask = "BI /IM true /W 1 /H 1 /BPC 1 ID " + std::string(1, '\0') + " EI";
+    const std::string indexed = "BI /CS /P /W 1 /H 1 /BPC 8 ID " + std::string(1, '\0') + " EI";
+    testpdf::PdfBuilder b;
+    b.object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    b.object(2, "<< /Type /Pages /Count 1 /Kids [3 0 R] >>");
+    b.object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 40] /Contents 4 0 R"
+                " /Resources << /XObject << /A 5 0 R /B 6 0 R >> >> >>");
+    b.stream(4, "", "1 0 0 rg q 10 0 0 10 10 10 cm " + mask + " Q 0 0 1 rg q 10 0 0 10 30 10 cm " + mask +
+                        " Q /A Do /B Do");
+    b.stream(5, "/Type /XObject /Subtype /Form /BBox [0 0 100 40] /Resources << /ColorSpace << /P [/Indexed /DeviceRGB 0 <00ff00>] >> >>",
+             "q 10 0 0 10 50 10 cm " + indexed + " Q");
+    b.stream(6, "/Type /XObject /Subtype /Form /BBox [0 0 100 40] /Resources << /ColorSpace << /P [/Indexed /DeviceRGB 0 <ffff00>] >> >>",
+             "q 10 0 0 10 70 10 cm " + indexed + " Q");
+    b.finish(b.classicXref("/Size 7 /Root 1 0 R"));
+    testsupport::TempDir dir;
+    testsupport::writeFile(dir / "inline.pdf", b.bytes());
+    const pdf::TPDFBitmap page = renderFirstPage(dir / "inline.pdf");
+    ASSERT_FALSE(page.Empty());
+    EXPECT_EQ(rgb(page, 15, 25), (std::array<int, 3>{255, 0, 0}));
+    EXPECT_EQ(rgb(page, 35, 25), (std::array<int, 3>{0, 0, 255}));
+    EXPECT_EQ(rgb(page, 55, 25), (std::array<int, 3>{0, 255, 0}));
+    EXPECT_EQ(rgb(page, 75, 25), (std::array<int, 3>{255, 255, 0}));
 }
 
 }  // namespace
