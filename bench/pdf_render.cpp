@@ -11,7 +11,9 @@
 #include "platform/stream.h"
 
 #include <sys/resource.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -39,11 +41,18 @@ double cpuMs(int who) {
            (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000.0;
 }
 
-// Peak resident memory of this process, or of the largest finished child so far.
-double peakMegabytes(int who = RUSAGE_SELF) {
+double peakMegabytes() {
     rusage usage{};
-    getrusage(who, &usage);
+    getrusage(RUSAGE_SELF, &usage);
     return static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+
+// The peak memory GNU time wrote for a finished command (kilobytes), in megabytes; 0 without it.
+double timedPeakMegabytes(const std::string &file) {
+    std::ifstream in(file);
+    long kilobytes = 0;
+    in >> kilobytes;
+    return static_cast<double>(kilobytes) / 1024.0;
 }
 
 bool endsWith(const std::string &s, const std::string &tail) {
@@ -101,11 +110,15 @@ int main(int argc, char **argv) {
         return writeOnePage(files[0], password, dpi, onePage, out);
 
     const bool haveMutool = std::system("command -v mutool >/dev/null 2>&1") == 0;
+    // GNU time measures mutool's own peak memory (a child's rusage would count this process's).
+    const bool haveTime = std::system("test -x /usr/bin/time") == 0;
+    const std::string peakFile = "/tmp/pdf_render_bench_" + std::to_string(getpid()) + ".peak";
+    double theirsPeak = 0;
     int status = 0;
     double oursTotal = 0, theirsTotal = 0, oursWallTotal = 0, theirsWallTotal = 0;
     int pagesTotal = 0;
-    std::printf("CPU ms per page (user + system); the ratio is ours / mutool's; peak memory of ours and of the\n"
-                "largest mutool run so far\n");
+    std::printf("CPU ms per page (user + system); the ratio is ours / mutool's; peak memory of this process and of\n"
+                "the largest mutool run so far (0 without /usr/bin/time)\n");
     std::printf("%-44s %6s %10s %10s %7s %6s %9s %9s\n", "file", "pages", "ours ms/p", "mutool", "ratio", "errors", "peak MB",
                 "mutool MB");
     for (const auto &file : files) {
@@ -133,7 +146,8 @@ int main(int argc, char **argv) {
         const double oursWall = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
         double theirs = 0, theirsWall = 0;
         if (haveMutool && pages > 0) {
-            const std::string command = "mutool draw -q -F pnm -o /dev/null -r " + std::to_string(dpi) +
+            const std::string command = (haveTime ? "/usr/bin/time -f %M -o " + shellQuote(peakFile) + " " : std::string()) +
+                                        "mutool draw -q -F pnm -o /dev/null -r " + std::to_string(dpi) +
                                         (password.empty() ? "" : " -p " + shellQuote(password)) + " " + shellQuote(file) +
                                         " 1-" + std::to_string(pages) + " >/dev/null 2>&1";
             const auto t0 = Clock::now();
@@ -141,6 +155,8 @@ int main(int argc, char **argv) {
             if (std::system(command.c_str()) == 0) {
                 theirs = cpuMs(RUSAGE_CHILDREN) - children;
                 theirsWall = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+                if (haveTime)
+                    theirsPeak = std::max(theirsPeak, timedPeakMegabytes(peakFile));
             }
         }
         oursTotal += ours;
@@ -150,15 +166,14 @@ int main(int argc, char **argv) {
         pagesTotal += pages;
         const double perPage = pages ? ours / pages : 0;
         std::printf("%-44.44s %6d %10.2f %10.2f %7.2f %6d %9.1f %9.1f\n", file.c_str(), pages, perPage,
-                    pages ? theirs / pages : 0, theirs > 0 ? ours / theirs : 0, errors, peakMegabytes(),
-                    peakMegabytes(RUSAGE_CHILDREN));
+                    pages ? theirs / pages : 0, theirs > 0 ? ours / theirs : 0, errors, peakMegabytes(), theirsPeak);
     }
     if (pagesTotal > 0) {
         std::printf("%-44s %6d %10.2f %10.2f %7.2f %6s %9.1f %9.1f\n", "total", pagesTotal, oursTotal / pagesTotal,
-                    theirsTotal / pagesTotal, theirsTotal > 0 ? oursTotal / theirsTotal : 0, "", peakMegabytes(),
-                    peakMegabytes(RUSAGE_CHILDREN));
+                    theirsTotal / pagesTotal, theirsTotal > 0 ? oursTotal / theirsTotal : 0, "", peakMegabytes(), theirsPeak);
         std::printf("%-44s %6s %10.2f %10.2f %7.2f   (wall ms per page)\n", "total wall", "", oursWallTotal / pagesTotal,
                     theirsWallTotal / pagesTotal, theirsWallTotal > 0 ? oursWallTotal / theirsWallTotal : 0);
     }
+    std::remove(peakFile.c_str());
     return status;
 }

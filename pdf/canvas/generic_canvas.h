@@ -81,6 +81,13 @@ public:
         outline(*this, matrix);
         FillPath();
     }
+    // Draws an uncoloured glyph that paints only in the fill colour at full alpha and stays inside
+    // box (glyph space: llx lly urx ury): draw paints it on the canvas given through the matrix
+    // given. A raster canvas may keep its coverage as for FillGlyph; this default just draws it.
+    virtual void FillGlyphDrawing(const void * /*font*/, const std::string & /*name*/, const TPDFMatrix &matrix,
+                                  const double (&/*box*/)[4], const GlyphOutline &draw) {
+        draw(*this, matrix);
+    }
 };
 
 // The renderer's entry for the clip operators W and W*: sets the rule and marks the clip pending.

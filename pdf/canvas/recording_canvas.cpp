@@ -56,6 +56,13 @@ void TPDFRecordingCanvas::FillGlyph(const void *font, const std::string &name, c
     Log(("FillGlyph " + name).c_str(), {matrix.e, matrix.f});
 }
 
+void TPDFRecordingCanvas::FillGlyphDrawing(const void *font, const std::string &name, const TPDFMatrix &matrix,
+                                           const double (&box)[4], const GlyphOutline &draw) {
+    if (KeepsGlyphs)
+        Log(("FillGlyphDrawing " + name).c_str(), {matrix.e, matrix.f, box[0], box[1], box[2], box[3]});
+    TPDFGenericCanvas::FillGlyphDrawing(font, name, matrix, box, draw);
+}
+
 void TPDFRecordingCanvas::SetFillColor(platform::TColor color) {
     char buf[32];
     std::snprintf(buf, sizeof buf, "SetFillColor %06X", static_cast<unsigned>(color));

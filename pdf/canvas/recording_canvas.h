@@ -49,11 +49,14 @@ public:
     void DrawBitmapRect(const TPDFBitmap &bitmap, double x, double y, double w, double h) override;
 
     // When set the canvas says it keeps glyph coverage, and logs each glyph filled through it as
-    // "FillGlyph <name> <x> <y>" (the glyph origin) without its outline.
+    // "FillGlyph <name> <x> <y>" (the glyph origin) without its outline, and each glyph drawing as
+    // "FillGlyphDrawing <name> <x> <y> <box>" before the calls of the drawing.
     bool KeepsGlyphs = false;
     bool CachesGlyphs() const override { return KeepsGlyphs; }
     void FillGlyph(const void *font, const std::string &name, const TPDFMatrix &matrix,
                    const GlyphOutline &outline) override;
+    void FillGlyphDrawing(const void *font, const std::string &name, const TPDFMatrix &matrix, const double (&box)[4],
+                          const GlyphOutline &draw) override;
 
 private:
     void Log(const char *name, std::initializer_list<double> values);

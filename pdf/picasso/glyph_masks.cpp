@@ -44,28 +44,32 @@ TGlyphMasks::Mask *TGlyphMasks::Find(const Key &key) {
 }
 
 TGlyphMasks::Mask *TGlyphMasks::Add(Key key, const QPainterPath &outline, bool antiAlias) {
-    Mask mask;
     const QRectF bounds = outline.controlPointRect();
-    if (!outline.isEmpty() && bounds.isValid()) {
-        const double left = std::floor(bounds.left()), top = std::floor(bounds.top());
-        const double width = std::ceil(bounds.right()) - left + 1, height = std::ceil(bounds.bottom()) - top + 1;
-        if (!(width <= kMaxSide && height <= kMaxSide))
-            return nullptr;
-        const int w = static_cast<int>(width), h = static_cast<int>(height);
-        if (!painter_) {
-            scratch_ = QImage(kMaxSide, kMaxSide, QImage::Format_Alpha8);
-            painter_ = std::make_unique<QPainter>(&scratch_);
-            painter_->setRenderHint(QPainter::Antialiasing, antiAlias);
-        }
-        painter_->resetTransform();
-        painter_->setCompositionMode(QPainter::CompositionMode_Source);
-        painter_->fillRect(0, 0, w, h, Qt::transparent);
-        painter_->setCompositionMode(QPainter::CompositionMode_SourceOver);
-        painter_->translate(-left, -top);
-        painter_->fillPath(outline, Qt::black);
-        mask.offset = QPoint(static_cast<int>(left), static_cast<int>(top));
-        mask.coverage = scratch_.copy(0, 0, w, h);
+    if (outline.isEmpty() || !bounds.isValid())
+        return Keep(std::move(key), {}, {});
+    const double left = std::floor(bounds.left()), top = std::floor(bounds.top());
+    const double width = std::ceil(bounds.right()) - left + 1, height = std::ceil(bounds.bottom()) - top + 1;
+    if (!(width <= kMaxSide && height <= kMaxSide))
+        return nullptr;
+    const int w = static_cast<int>(width), h = static_cast<int>(height);
+    if (!painter_) {
+        scratch_ = QImage(kMaxSide, kMaxSide, QImage::Format_Alpha8);
+        painter_ = std::make_unique<QPainter>(&scratch_);
+        painter_->setRenderHint(QPainter::Antialiasing, antiAlias);
     }
+    painter_->resetTransform();
+    painter_->setCompositionMode(QPainter::CompositionMode_Source);
+    painter_->fillRect(0, 0, w, h, Qt::transparent);
+    painter_->setCompositionMode(QPainter::CompositionMode_SourceOver);
+    painter_->translate(-left, -top);
+    painter_->fillPath(outline, Qt::black);
+    return Keep(std::move(key), QPoint(static_cast<int>(left), static_cast<int>(top)), scratch_.copy(0, 0, w, h));
+}
+
+TGlyphMasks::Mask *TGlyphMasks::Keep(Key key, QPoint offset, QImage coverage) {
+    Mask mask;
+    mask.offset = offset;
+    mask.coverage = std::move(coverage);
     // The coverage and its coloured copy (four bytes a pixel).
     const std::size_t bytes = static_cast<std::size_t>(mask.coverage.sizeInBytes()) * 5 + sizeof(Mask) + key.name.size();
     if (bytes_ + bytes > kMaxBytes) {

@@ -56,6 +56,8 @@ public:
     // Rasterises the outline (in device pixels, relative to the origin's pixel) and keeps it;
     // nullptr when the glyph is too large to keep.
     Mask *Add(Key key, const QPainterPath &outline, bool antiAlias);
+    // Keeps a coverage made elsewhere (Format_Alpha8, null for no ink), its top left at offset.
+    Mask *Keep(Key key, QPoint offset, QImage coverage);
 
 private:
     struct KeyHash {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <utility>
 
 #include "platform/numeric.h"
@@ -372,21 +373,36 @@ void TPDFPicasso::DrawBitmapRect(const TPDFBitmap &bitmap, double x, double y, d
     painter_->drawImage(QRectF(topLeft, bottomRight), viewOf(bitmap));
 }
 
+bool TPDFPicasso::PlaceGlyph(const void *font, const std::string &name, const TPDFMatrix &matrix,
+                             TGlyphMasks::Key &key, QPoint &origin) const {
+    // The origin to the nearest step: its pixel and the steps within it.
+    const double stepsX = std::floor(matrix.e * TGlyphMasks::kSteps + 0.5);
+    const double stepsY = std::floor(matrix.f * TGlyphMasks::kSteps + 0.5);
+    const double originX = std::floor(stepsX / TGlyphMasks::kSteps), originY = std::floor(stepsY / TGlyphMasks::kSteps);
+    if (!(std::fabs(originX) < kCoordinateLimit && std::fabs(originY) < kCoordinateLimit))
+        return false;
+    key = {font, name, matrix.a, matrix.b, matrix.c, matrix.d, static_cast<int>(stepsX - originX * TGlyphMasks::kSteps),
+           static_cast<int>(stepsY - originY * TGlyphMasks::kSteps)};
+    origin = QPoint(static_cast<int>(originX), static_cast<int>(originY));
+    return true;
+}
+
+void TPDFPicasso::DrawGlyphMask(TGlyphMasks::Mask &mask, QPoint origin) {
+    const QImage colored = mask.Coloured(canvasColor(fillColor_, fillAlpha_).rgba());
+    if (!colored.isNull())
+        painter_->drawImage(origin + mask.offset, colored);
+}
+
 void TPDFPicasso::FillGlyph(const void *font, const std::string &name, const TPDFMatrix &matrix,
                             const GlyphOutline &outline) {
     if (!CachesGlyphs()) {
         TPDFGenericCanvas::FillGlyph(font, name, matrix, outline);
         return;
     }
-    // The origin to the nearest step: its pixel and the steps within it.
-    const double stepsX = std::floor(matrix.e * TGlyphMasks::kSteps + 0.5);
-    const double stepsY = std::floor(matrix.f * TGlyphMasks::kSteps + 0.5);
-    const double originX = std::floor(stepsX / TGlyphMasks::kSteps), originY = std::floor(stepsY / TGlyphMasks::kSteps);
-    if (!(std::fabs(originX) < kCoordinateLimit && std::fabs(originY) < kCoordinateLimit))
+    TGlyphMasks::Key key;
+    QPoint origin;
+    if (!PlaceGlyph(font, name, matrix, key, origin))
         return;
-    TGlyphMasks::Key key{font, name, matrix.a, matrix.b, matrix.c, matrix.d,
-                         static_cast<int>(stepsX - originX * TGlyphMasks::kSteps),
-                         static_cast<int>(stepsY - originY * TGlyphMasks::kSteps)};
     TGlyphMasks::Mask *mask = glyphs_.Find(key);
     if (!mask) {
         // The outline relative to the origin's pixel, built as this canvas builds any path.
@@ -406,15 +422,58 @@ void TPDFPicasso::FillGlyph(const void *font, const std::string &name, const TPD
         mask = glyphs_.Add(std::move(key), glyph, settings_.AntiAlias);
         if (!mask) {
             // Too large to keep: filled where it stands.
-            glyph.translate(originX, originY);
+            glyph.translate(origin);
             painter_->fillPath(glyph, canvasColor(fillColor_, fillAlpha_));
             return;
         }
     }
-    const QImage colored = mask->Coloured(canvasColor(fillColor_, fillAlpha_).rgba());
-    if (!colored.isNull())
-        painter_->drawImage(QPoint(static_cast<int>(originX) + mask->offset.x(), static_cast<int>(originY) + mask->offset.y()),
-                            colored);
+    DrawGlyphMask(*mask, origin);
+}
+
+void TPDFPicasso::FillGlyphDrawing(const void *font, const std::string &name, const TPDFMatrix &matrix,
+                                   const double (&box)[4], const GlyphOutline &draw) {
+    TGlyphMasks::Key key;
+    QPoint origin;
+    if (!CachesGlyphs() || !PlaceGlyph(font, name, matrix, key, origin)) {
+        TPDFGenericCanvas::FillGlyphDrawing(font, name, matrix, box, draw);
+        return;
+    }
+    TGlyphMasks::Mask *mask = glyphs_.Find(key);
+    if (!mask) {
+        TPDFMatrix local = matrix;
+        local.e = static_cast<double>(key.stepX) / TGlyphMasks::kSteps;
+        local.f = static_cast<double>(key.stepY) / TGlyphMasks::kSteps;
+        // The box on the device, a pixel wider each way for anti-aliased edges.
+        constexpr double kFar = std::numeric_limits<double>::infinity();
+        double left = kFar, top = kFar, right = -kFar, bottom = -kFar;
+        for (const auto &[x, y] : {std::pair{box[0], box[1]}, {box[2], box[1]}, {box[0], box[3]}, {box[2], box[3]}}) {
+            const TPDFPoint p = TransformPoint(local, {x, y});
+            left = std::min(left, p.x);
+            right = std::max(right, p.x);
+            top = std::min(top, p.y);
+            bottom = std::max(bottom, p.y);
+        }
+        left = std::floor(left) - 1;
+        top = std::floor(top) - 1;
+        const double width = std::ceil(right) + 1 - left, height = std::ceil(bottom) + 1 - top;
+        if (!(width > 0 && height > 0 && width <= TGlyphMasks::kMaxSide && height <= TGlyphMasks::kMaxSide)) {
+            draw(*this, matrix);  // too large (or no box) to keep: drawn where it stands
+            return;
+        }
+        // Drawn alone on a transparent image of the box; its alpha is the coverage.
+        QImage drawing(static_cast<int>(width), static_cast<int>(height), QImage::Format_ARGB32_Premultiplied);
+        drawing.fill(Qt::transparent);
+        {
+            TPDFPicasso alone;
+            alone.BeginGDIPlus(&drawing, settings_);
+            local.e -= left;
+            local.f -= top;
+            draw(alone, local);
+        }
+        mask = glyphs_.Keep(std::move(key), QPoint(static_cast<int>(left), static_cast<int>(top)),
+                            drawing.convertToFormat(QImage::Format_Alpha8));
+    }
+    DrawGlyphMask(*mask, origin);
 }
 
 void InstallPicassoCanvasFactory() {

@@ -70,6 +70,8 @@ public:
     bool CachesGlyphs() const override { return mode_ == TMode::GDIPlus && Drawing(); }
     void FillGlyph(const void *font, const std::string &name, const TPDFMatrix &matrix,
                    const GlyphOutline &outline) override;
+    void FillGlyphDrawing(const void *font, const std::string &name, const TPDFMatrix &matrix, const double (&box)[4],
+                          const GlyphOutline &draw) override;
 
 private:
     enum class Paint { Fill, Stroke, FillStroke };
@@ -85,6 +87,12 @@ private:
     void StartFigureIfNeeded();
     void Paint(enum Paint what);
     QPen MakePen() const;
+    // The kept-coverage key of a glyph placed by matrix, and the pixel of its origin; false when
+    // the origin lies far outside any page.
+    bool PlaceGlyph(const void *font, const std::string &name, const TPDFMatrix &matrix, TGlyphMasks::Key &key,
+                    QPoint &origin) const;
+    // Blends a kept coverage in the fill colour with its origin at the pixel.
+    void DrawGlyphMask(TGlyphMasks::Mask &mask, QPoint origin);
 
     TMode mode_ = TMode::None;
     TGDIPlusSettings settings_;

@@ -194,12 +194,14 @@ void TPDFTextShow::ShowText(TPDFContentInterpreter &in) {
     const bool draws = canvas && rasterizer && mode != 3 && (!type3 || type3->Drawable());
     // Plainly filled glyphs go one by one to a canvas that keeps their coverage; otherwise the
     // string's outlines become one path, painted by the mode at the end.
-    const bool glyphFills = draws && !type3 && mode == 0 && canvas->CachesGlyphs();
+    const bool glyphFills = draws && mode == 0 && canvas->CachesGlyphs();
     const bool outlines = draws && !type3 && mode != 7 && !glyphFills;
     if (outlines)
         canvas->BeginPath();
     if (glyphFills && !st.FillIsPattern())
         in.ApplyFillState(1);
+    // Uncoloured Type 3 glyphs painted in an opaque colour keep their coverage too.
+    const bool type3Fills = glyphFills && type3 && !st.FillIsPattern() && st.FillAlpha == 1;
     ShapeCollector clip(textClip_);
     if (clipMode && !type3)
         textClipUsed_ = true;
@@ -227,9 +229,16 @@ void TPDFTextShow::ShowText(TPDFContentInterpreter &in) {
             // Glyphs that show Type 3 glyphs nest only a few levels (each level may multiply the work).
             if (type3Depth_ >= kMaxType3Depth)
                 return;
-            NestedGlyph nested(*this);
-            type3->Interpreter = &in;
-            type3->DrawGlyph(canvas, m, name, 0, 0);
+            const auto drawType3 = [&](TPDFGenericCanvas &target, const TPDFMatrix &matrix) {
+                NestedGlyph nested(*this);
+                type3->Interpreter = &in;
+                type3->DrawGlyph(&target, matrix, name, 0, 0);
+            };
+            double box[4];
+            if (type3Fills && type3->UncolouredBox(name, box))
+                canvas->FillGlyphDrawing(type3, name, m, box, drawType3);
+            else
+                drawType3(*canvas, m);
             return;
         }
         if (glyphFills) {

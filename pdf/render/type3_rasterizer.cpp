@@ -1,7 +1,10 @@
 #include "pdf/render/type3_rasterizer.h"
 
+#include <algorithm>
 #include <cmath>
+#include <string_view>
 
+#include "pdf/base/pdf_number.h"
 #include "pdf/objects/objects.h"
 #include "pdf/render/content_interpreter.h"
 
@@ -40,6 +43,34 @@ void TPDFType3Rasterizer::LoadFont(TPDFDictionary &font, const TPDFResolveEvent 
         } after{onAfterDecode, stream, reference};
         text = stream->GetDecodedData(TPDFStream::Truncated::KeepPrefix);
     }
+}
+
+bool TPDFType3Rasterizer::UncolouredBox(const std::string &glyphName, double (&box)[4]) const {
+    const auto found = procedures_.find(glyphName);
+    if (found == procedures_.end())
+        return false;
+    // "wx wy llx lly urx ury d1": six numbers, then the operator.
+    std::string_view text = found->second;
+    double numbers[6];
+    for (int i = 0; i <= 6; ++i) {
+        const std::size_t start = text.find_first_not_of(" \t\r\n\f");
+        if (start == std::string_view::npos)
+            return false;
+        text.remove_prefix(start);
+        const std::size_t end = std::min(text.find_first_of(" \t\r\n\f"), text.size());
+        const std::string_view token = text.substr(0, end);
+        text.remove_prefix(end);
+        if (i == 6) {
+            if (token != "d1")
+                return false;
+            std::copy(numbers + 2, numbers + 6, box);
+            return true;
+        }
+        if (!IsNumberText(token) || token.empty())
+            return false;
+        numbers[i] = PDFTextToFloat(token);
+    }
+    return false;
 }
 
 bool TPDFType3Rasterizer::Drawable() const {

@@ -28,6 +28,9 @@ public:
                    double y) override;
     double GetGlyphScale() override { return 1.0; }
     bool HasGlyph(const std::string &glyphName) const { return procedures_.count(glyphName) != 0; }
+    // True when the glyph's procedure begins with d1 (an uncoloured glyph inside a box): box then
+    // holds llx lly urx ury in glyph space.
+    bool UncolouredBox(const std::string &glyphName, double (&box)[4]) const;
     // False for a FontMatrix that maps everything onto a line or point: such a font draws nothing.
     bool Drawable() const;
 

@@ -366,6 +366,42 @@ TEST(PicassoTest, GlyphsFilledThroughKeptCoverageMatchTheirOutlines) {
     expectNear(pixel(large.page, 20, 20), kBlack, 0, "large glyph");
 }
 
+TEST(PicassoTest, GlyphDrawingsKeptAsCoverageTakeTheFillColour) {
+    // A drawing in its own colour (as a Type 3 glyph's image mask may bring) inside a unit box.
+    int drawn = 0;
+    const TPDFGenericCanvas::GlyphOutline draw = [&drawn](TPDFGenericCanvas &c, const TPDFMatrix &m) {
+        ++drawn;
+        c.SetFillColor(platform::RGB(0, 128, 0));
+        c.BeginPath();
+        drawGlyphOutline(c, m);
+        c.FillPath();
+    };
+    const int font = 0;
+    const double box[4] = {0, 0, 1, 1};
+    Smooth kept, plain;
+    for (Smooth *t : {&kept, &plain})
+        t->canvas.SetFillColor(platform::RGB(0, 0, 255));
+    // One place within the pixel, so one coverage serves all three.
+    for (const auto &[x, y] : {std::pair{3.25, 15.0}, {21.25, 15.0}, {11.25, 35.0}}) {
+        const TPDFMatrix m{12, 0, 0, -12, x, y};
+        kept.canvas.FillGlyphDrawing(&font, "g", m, box, draw);
+        kept.canvas.SetFillColor(platform::RGB(0, 0, 255));
+        plain.canvas.BeginPath();
+        drawGlyphOutline(plain.canvas, m);
+        plain.canvas.FillPath();
+    }
+    EXPECT_EQ(drawn, 1) << "drawn once, then its coverage reused";
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 40; ++x)
+            expectNear(pixel(kept.page, x, y), pixel(plain.page, x, y), 3, "kept drawing against the outline");
+    // Without a usable box it is simply drawn.
+    Smooth loose;
+    const double huge[4] = {0, 0, 1000, 1000};
+    loose.canvas.FillGlyphDrawing(&font, "g", {12, 0, 0, -12, 3.25, 15}, huge, draw);
+    EXPECT_EQ(drawn, 2);
+    expectNear(pixel(loose.page, 8, 12), RGB{0, 128, 0}, 0, "drawn in its own colour");
+}
+
 TEST(PicassoTest, AlphaImagesBlendAndPlainModeDrawsNoImage) {
     Smooth t(false);
     TPDFBitmap img(1, 1, true);

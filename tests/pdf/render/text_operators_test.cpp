@@ -158,6 +158,15 @@ TEST_F(TextShowTest, FilledGlyphsGoOneByOneToACanvasThatKeepsThem) {
     EXPECT_EQ(run("BT /F1 12 Tf 1 Tr 10 20 Td (AB) Tj ET", {"FillGlyph", "BeginPath", "StrokePath"}),
               "BeginPath; StrokePath");
     EXPECT_EQ(run("BT /F3 12 Tf 10 20 Td (A) Tj ET", {"FillGlyph", "FillPath"}), "FillPath");
+    // An uncoloured (d1) Type 3 glyph in an opaque fill is handed over with its box, then drawn;
+    // a coloured (d0) one, a translucent fill or another mode draws as before.
+    EXPECT_EQ(run("BT /F3 12 Tf 10 20 Td (AB) Tj ET", {"FillGlyph", "FillPath"}),
+              "FillPath; FillGlyphDrawing b 16 20 0 0 100 100; FillPath");
+    page.Add(30, "<< /ca 0.5 >>");
+    EXPECT_EQ(page.Run("/G gs BT /F3 12 Tf 10 20 Td (B) Tj ET",
+                       "<< /Font << /F3 13 0 R >> /ExtGState << /G 30 0 R >> >>", {"FillGlyph", "FillPath"}),
+              "FillPath");
+    EXPECT_EQ(run("BT /F3 12 Tf 2 Tr 10 20 Td (B) Tj ET", {"FillGlyph", "FillPath"}), "FillPath");
     // A pattern fill is not drawn (patterns are left out) either way.
     EXPECT_EQ(run("BT /F1 12 Tf /Pattern cs /P scn 10 20 Td (A) Tj ET", {"FillGlyph", "FillPath"}), "");
 }
@@ -216,4 +225,37 @@ TEST_F(TextShowTest, Type3GlyphsRunThroughTheInterpreter) {
 }
 
 }  // namespace
+
+TEST(Type3Rasterizer, UncolouredBoxOnlyFromALeadingD1) {
+    struct Case {
+        const char *procedure;
+        bool uncoloured;
+        double box[4];
+    };
+    const Case cases[] = {
+        {"600 0 0 0 100 100 d1 0 0 100 100 re f", true, {0, 0, 100, 100}},
+        {"\n 1 0 -2.5 -1 .5 3\td1\nBI ID x EI", true, {-2.5, -1, 0.5, 3}},
+        {"500 0 d0 0 0 m 100 0 l f", false, {}},
+        {"0 0 0 0 1 1 d0", false, {}},
+        {"% box\n600 0 0 0 100 100 d1", false, {}},  // not recognised: drawn as it stands
+        {"600 0 0 0 100 d1", false, {}},
+        {"600 0 0 0 100 /X d1", false, {}},
+        {"", false, {}},
+    };
+    for (const Case &c : cases) {
+        TPDFStructure s;
+        auto *font = pdf_cast<TPDFDictionary>(s.ParseObject("<< /CharProcs << /g 1 0 R >> >>"));
+        TPDFStream *proc = s.NewStream(c.procedure);
+        TPDFType3Rasterizer rasterizer;
+        rasterizer.LoadFont(*font, [&](TPDFObject *o) -> TPDFObject * { return pdf_cast<TPDFIndRef>(o) ? proc : o; }, {}, {});
+        double box[4] = {};
+        EXPECT_EQ(rasterizer.UncolouredBox("g", box), c.uncoloured) << c.procedure;
+        if (c.uncoloured) {
+            for (int i = 0; i < 4; ++i)
+                EXPECT_DOUBLE_EQ(box[i], c.box[i]) << c.procedure << " " << i;
+        }
+        EXPECT_FALSE(rasterizer.UncolouredBox("missing", box));
+    }
+}
+
 }  // namespace pdf
