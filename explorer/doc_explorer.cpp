@@ -1,8 +1,8 @@
 #include "explorer/doc_explorer.h"
 
-#include "explorer/dialog_service.h"
 #include "explorer/import_files.h"
 #include "explorer/instance_name.h"
+#include "explorer/preview_pane.h"
 #include "explorer/vt_handler.h"
 #include "foundation/file_retry.h"
 #include "foundation/folders.h"
@@ -108,13 +108,16 @@ void TDocExplorer::SetViewOpeners(ViewAllOpener viewAll, ViewOrdersOpener viewOr
     viewOrdersOpener() = std::move(viewOrders);
 }
 
-TDocExplorer::TDocExplorer(const QStringList &args, QWidget *parent) : QWidget(parent), args_(args) {
+TDocExplorer::TDocExplorer(const QStringList &args, TDocExplorerSeams seams, QWidget *parent)
+    : QWidget(parent), args_(args), seams_(std::move(seams)) {
     BuildForm();
     FormCreate();
 }
 
 TDocExplorer::~TDocExplorer() {
     qApp->removeEventFilter(this);
+    // The pane asks for the focused row until it goes: it goes while the dataset is still here.
+    delete pane_;
     dataSource_.OnDataChange = nullptr;
     UnregisterFormatters(formatters_);
     // The drag handler lets go of the link before the link goes.
@@ -200,14 +203,21 @@ void TDocExplorer::BuildForm() {
     pview_->setObjectName(QStringLiteral("PVIEW"));
     paintBackground(pview_, Qt::white);
     auto *previewLayout = new QVBoxLayout(pview_);
-    htmlLabelEmpty_ = htmlLabel(pview_, "HTMLabelEmpty", QString());
-    QFont emptyFont(QStringLiteral("Tahoma"));
-    emptyFont.setPointSize(18);
-    emptyFont.setBold(true);
-    htmlLabelEmpty_->setFont(emptyFont);
-    htmlLabelEmpty_->SetFontColor(kGrey);
-    htmlLabelEmpty_->SetColor(platform::clWhite);
-    previewLayout->addWidget(htmlLabelEmpty_);
+    previewLayout->setContentsMargins(0, 0, 0, 0);
+    TPreviewPaneOptions paneOptions;
+    paneOptions.Transport = seams_.Transport;
+    paneOptions.CacheFolder = seams_.PreviewCacheFolder;
+    pane_ = new TPreviewPane(
+        [this] {
+            TPreviewRow row;
+            row.listEmpty = dataSet_.IsEmpty();
+            row.folder = currentFolder_;
+            row.fileName = FocusedFileName();
+            return row;
+        },
+        paneOptions, pview_);
+    pane_->setObjectName(QStringLiteral("PreviewPane"));
+    previewLayout->addWidget(pane_);
     splitter_->addWidget(panelTree);
     splitter_->addWidget(pview_);
     splitter_->setStretchFactor(1, 1);
@@ -256,6 +266,12 @@ void TDocExplorer::BuildForm() {
     connect(tree_, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &point) { listMenu_->Popup(tree_->mapToGlobal(point).x(), tree_->mapToGlobal(point).y()); });
     connect(tree_, &QAbstractItemView::doubleClicked, this, [this] { OpenFocusedEntry(); });
+    pane_->OnOpen = [this] { FOPENClick(); };
+    pane_->OnStatusText = [this](const QString &html) {
+        htmLabel2_->SetHTMLText(html);
+        htmLabel2_->repaint();
+    };
+    pane_->OnPageRequested = [this] { UpdateStatusLine(); };
     connect(mnuDelete_, &QAction::triggered, this, [this] { MNU_DELETEClick(); });
     connect(fcopy_, &QPushButton::clicked, this, [this] { FCOPYClick(); });
     connect(fpaste_, &QPushButton::clicked, this, [this] { FPASTEClick(); });
@@ -325,6 +341,7 @@ void TDocExplorer::FormCreate() {
 
     paintBackground(panel6_, Qt::black);
     htmLabel1_->SetFontColor(kOrange);
+    commands_ = std::make_unique<TFileCommands>(*this, seams_.Commands);
 
     if (args_.size() - 1 > 4) {
         StartSummary();
@@ -523,8 +540,12 @@ void TDocExplorer::FormShow() {
         foundation::DeleteFileRetry(file);
     } catch (const std::exception &) {
     }
-    if (!offered.isEmpty() && Dialogs().AskQuestion(ImportQuestion(static_cast<int>(offered.size()))))
+    if (!offered.isEmpty() && dialogs().AskQuestion(ImportQuestion(static_cast<int>(offered.size()))))
         ImportFiles(offered);
+}
+
+TFileCommandDialogs &TDocExplorer::dialogs() {
+    return seams_.Commands.dialogs != nullptr ? *seams_.Commands.dialogs : StandardFileCommandDialogs();
 }
 
 void TDocExplorer::ImportFiles(const QStringList &files) {
@@ -533,7 +554,9 @@ void TDocExplorer::ImportFiles(const QStringList &files) {
     ui::ShowBusyCursor();
     std::string last;
     try {
-        last = explorer::ImportFiles(toStd(files), platform::toStdString(currentFolder_));
+        last = seams_.Commands.download
+                   ? explorer::ImportFiles(toStd(files), platform::toStdString(currentFolder_), seams_.Commands.download)
+                   : explorer::ImportFiles(toStd(files), platform::toStdString(currentFolder_));
     } catch (const std::exception &) {
     }
     ui::ShowNormalCursor();
@@ -555,25 +578,40 @@ void TDocExplorer::StartSummary() {
 void TDocExplorer::DataRecordChanged() {
     if (dataSet_.ControlsDisabled())
         return;
+    pane_->DataRecordChanged();
     UpdateButtons();
-    if (dataSet_.IsEmpty())
-        ShowEmptyText(emptyListText_);
-    else
-        ShowEmptyText(FocusedIsFolder() ? QStringLiteral("Ordner ") + ui::HtmlQuote(FocusedFileName()) : QString());
 }
-
-void TDocExplorer::ShowEmptyText(const QString &text) { htmlLabelEmpty_->SetHTMLText(text); }
 
 void TDocExplorer::UpdateButtons() {
     const bool folder = FocusedIsFolder();
+    pane_->UpdatePageButtons();
+    if (folder)
+        pane_->DisablePageControls();
     fpaste_->setEnabled(dataSet_.IsEmpty() || !FocusedFileName().endsWith(u'/'));
     for (QPushButton *button : {fopen_, frename_, fcopy_, fprint_})
         button->setEnabled(!folder);
 }
 
-void TDocExplorer::UpdateStatusLine() { htmLabel3_->SetHTMLText(StatusLineHtml(fileCount_, false)); }
+void TDocExplorer::UpdateStatusLine() {
+    htmLabel3_->SetHTMLText(StatusLineHtml(fileCount_, pane_->Preview().TimeCount() > 0));
+}
 
-void TDocExplorer::HTMLabel3AnchorClick(const QString &) { UpdateStatusLine(); }
+void TDocExplorer::HTMLabel3AnchorClick(const QString &) {
+    pane_->Preview().ClearTimes();
+    UpdateStatusLine();
+}
+
+void TDocExplorer::FilesDeleted(int removedFiles) {
+    fileCount_ -= removedFiles;
+    UpdateStatusLine();
+    StartSummary();
+    UpdateButtons();
+}
+
+void TDocExplorer::RefreshList() {
+    tree_->viewport()->update();
+    tree_->setFocus();
+}
 
 void TDocExplorer::WMFileCount(std::int64_t count) {
     if (count <= 0)
@@ -581,7 +619,7 @@ void TDocExplorer::WMFileCount(std::int64_t count) {
     totalFileCount_ = count;
     if (dataSet_.IsEmpty()) {
         emptyListText_ = EmptyListTextWithTotal(count);
-        ShowEmptyText(emptyListText_);
+        pane_->SetEmptyText(emptyListText_);
     }
 }
 
@@ -691,14 +729,13 @@ bool TDocExplorer::TreeKeyDown(int key) {
     return false;
 }
 
-// The file commands: the command bar's operations on the selected file rows.
-void TDocExplorer::FCOPYClick() {}
-void TDocExplorer::FPASTEClick() {}
-void TDocExplorer::FRENAMEClick() {}
-void TDocExplorer::FDIRClick() {}
-void TDocExplorer::FPRINTClick() {}
-void TDocExplorer::FOPENClick() {}
-void TDocExplorer::MNU_DELETEClick() {}
+void TDocExplorer::FCOPYClick() { commands_->Copy(); }
+void TDocExplorer::FPASTEClick() { commands_->Paste(); }
+void TDocExplorer::FRENAMEClick() { commands_->Rename(); }
+void TDocExplorer::FDIRClick() { commands_->ShowFolder(); }
+void TDocExplorer::FPRINTClick() { commands_->Print(); }
+void TDocExplorer::FOPENClick() { commands_->Open(); }
+void TDocExplorer::MNU_DELETEClick() { commands_->Delete(); }
 // Scanning is not there yet: the button stays disabled and F5 does nothing.
 void TDocExplorer::FSCANClick() {}
 

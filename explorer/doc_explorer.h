@@ -1,6 +1,8 @@
 #pragma once
 
 #include "explorer/doc_explorer_folders.h"
+#include "explorer/file_commands.h"
+#include "explorer/threaded_file_preview.h"
 #include "explorer/orvik_common.h"
 #include "explorer/summary_thread.h"
 #include "foundation/dataset/data_source.h"
@@ -33,22 +35,30 @@ struct TFormatFuncItem;
 namespace explorer {
 
 class TCustomVTHandler;
+class TPreviewPane;
+
+// What tests replace: the commands' dialogs and programs, the render server and the page cache.
+struct TDocExplorerSeams {
+    TFileCommandServices Commands;
+    TRenderTransport Transport;             // null: the render server
+    std::filesystem::path PreviewCacheFolder;  // empty: "FilePreview" in the temporary folder
+};
 
 // The explorer's main window: the documents and sub-folders of one current folder in a list on the
 // left, a preview of the focused entry on the right, the file commands above and a status line
 // below. The host's command line names the document folders; a paths menu switches between them.
 // The children carry the names tests and the look-and-feel find them by ("FCOPY", "HLDIRS", ...).
-class TDocExplorer : public QWidget {
+class TDocExplorer : public QWidget, public TFileCommandHost {
     Q_OBJECT
 
 public:
     // args: the program's command line (args[0] the program, then the host's parameters).
-    explicit TDocExplorer(const QStringList &args, QWidget *parent = nullptr);
+    explicit TDocExplorer(const QStringList &args, TDocExplorerSeams seams = {}, QWidget *parent = nullptr);
     ~TDocExplorer() override;
 
     // Fills the list with the current folder's sub-folders and files and focuses selectName (the
     // first row when empty or not found).
-    void ListFolder(const QString &selectName);
+    void ListFolder(const QString &selectName) override;
     // Enter or a double click: into a sub-folder, or opens a file.
     void OpenFocusedEntry();
     // A breadcrumb anchor: its level (0 = the root).
@@ -60,7 +70,7 @@ public:
     // Copies files (or fetches addresses) into the current folder and focuses the last one.
     void ImportFiles(const QStringList &files);
     // Counts the files of all document folders in the background (more than one folder only).
-    void StartSummary();
+    void StartSummary() override;
     void UpdateButtons();
     void UpdateStatusLine();
     // The dataset's record change (bulk fills excepted): preview and buttons follow.
@@ -72,7 +82,13 @@ public:
     bool FocusedIsFolder();
     QString FocusedPath() { return currentFolder_ + FocusedFileName(); }
 
-    const QString &CurrentFolder() const { return currentFolder_; }
+    // The file commands' view of the window.
+    QWidget *Window() override { return this; }
+    platform::HWND PrintReplyWindow() override { return Handle(); }
+    QString CurrentFolder() override { return currentFolder_; }
+    void FilesDeleted(int removedFiles) override;
+    void RefreshList() override;
+
     const QString &RootFolder() const { return rootFolder_; }
     const QString &RelativeFolder() const { return relativeFolder_; }
     std::int64_t FileCount() const { return fileCount_; }
@@ -85,13 +101,13 @@ public:
     const QStringList &OrdersList() const { return ordersList_; }
     const QString &EmptyListText() const { return emptyListText_; }
 
-    foundation::TVirtualDataSet &DataSet() { return dataSet_; }
+    foundation::TVirtualDataSet &DataSet() override { return dataSet_; }
+    ui::TVTSDataLink &DataLink() override { return *link_; }
     ui::TVirtualStringTree *Tree() const { return tree_; }
-    ui::TVTSDataLink *DataLink() const { return link_.get(); }
+    TPreviewPane *Pane() const { return pane_; }
+    TFileCommands &Commands() { return *commands_; }
     ui::ToxPopupMenu *PathsMenu() const { return pathsMenu_; }
     ui::ToxPopupMenu *ListMenu() const { return listMenu_; }
-    // The panel the preview pane fills.
-    QWidget *PreviewPanel() const { return pview_; }
     platform::HWND Handle() const { return handle_.handle(); }
 
     // How the paths menu opens the two views (folders: the document folders with their titles;
@@ -130,9 +146,10 @@ private:
     // Form-wide keys (before the focused control); true when the key was taken.
     bool FormKeyDown(int key, Qt::KeyboardModifiers modifiers);
     bool TreeKeyDown(int key);
-    void ShowEmptyText(const QString &text);
+    TFileCommandDialogs &dialogs();
 
     QStringList args_;
+    TDocExplorerSeams seams_;
     platform::WindowHandle handle_{this};
 
     // Form components.
@@ -148,7 +165,7 @@ private:
     ui::TSplitterX *splitter_ = nullptr;
     ui::TVirtualStringTree *tree_ = nullptr;
     QWidget *pview_ = nullptr;
-    ui::TSBHTM *htmlLabelEmpty_ = nullptr;
+    TPreviewPane *pane_ = nullptr;
     ui::TSBHTM *htmLabel2_ = nullptr;
     ui::TSBHTM *htmLabel3_ = nullptr;
     QWidget *panel5_ = nullptr;
@@ -175,6 +192,7 @@ private:
     TFileToClipBrd clipboard_;
     std::int64_t totalFileCount_ = 0;
     QStringList ordersList_;
+    std::unique_ptr<TFileCommands> commands_;
     TSummaryThreads summary_;
     bool shownOnce_ = false;
 };

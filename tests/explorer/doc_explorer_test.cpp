@@ -1,5 +1,5 @@
-#include "explorer/dialog_service.h"
 #include "explorer/doc_explorer.h"
+#include "explorer/preview_pane.h"
 #include "foundation/folders.h"
 #include "foundation/str_utils.h"
 #include "foundation/user_mode.h"
@@ -24,15 +24,15 @@ namespace fs = std::filesystem;
 using explorer::TDocExplorer;
 
 // Answers the window's questions and remembers them.
-class FakeDialogs final : public explorer::TDialogService {
+class FakeDialogs final : public explorer::TFileCommandDialogs {
 public:
-    FakeDialogs() { explorer::InstallDialogService(this); }
-    ~FakeDialogs() override { explorer::InstallDialogService(nullptr); }
     bool AskQuestion(const QString &text) override {
         questions << text;
         return answer;
     }
     void ShowMessage(const QString &text) override { messages << text; }
+    bool AskName(QWidget *, QString &) override { return false; }
+    std::optional<explorer::TPrintChoice> AskPrint(QWidget *) override { return std::nullopt; }
     bool answer = true;
     QStringList questions, messages;
 };
@@ -69,8 +69,19 @@ protected:
         return fs::path(foundation::GetTempDirFolder()) /
                (std::to_string(foundation::ElfHash(platform::toStdString(lastComponent))) + ext);
     }
+    explorer::TDocExplorerSeams seams() {
+        explorer::TDocExplorerSeams seams;
+        seams.Commands.dialogs = &dialogs;
+        seams.Commands.download = [] {};
+        // No render server: every page request finds nobody.
+        seams.Transport = [](const foundation::TStreamStorage &, int, int) {
+            return std::optional<foundation::TStreamStorage>();
+        };
+        seams.PreviewCacheFolder = dir / "cache";
+        return seams;
+    }
     std::unique_ptr<TDocExplorer> open(const QString &root) {
-        auto window = std::make_unique<TDocExplorer>(hostArgs(root));
+        auto window = std::make_unique<TDocExplorer>(hostArgs(root), seams());
         window->show();
         QApplication::processEvents();
         return window;
@@ -314,19 +325,21 @@ TEST_F(DocExplorerTest, ButtonsFollowTheFocusedRow) {
         EXPECT_EQ(child<QPushButton>(*window, "FPASTE")->isEnabled(), c.paste) << c.row.toStdString();
         EXPECT_FALSE(child<QPushButton>(*window, "FSCAN")->isEnabled());
     }
-    EXPECT_EQ(labelText(*window, "HTMLabelEmpty"), "Keine Dateien hier!");
+    window->Pane()->TimerViewTimer();
+    EXPECT_EQ(window->Pane()->EmptyLabel()->GetHtmlText(), "Keine Dateien hier!");
     EXPECT_EQ(labelText(*window, "HTMLabel3"), explorer::StatusLineHtml(0, false));
 }
 
 TEST_F(DocExplorerTest, TheTotalCountFillsTheEmptyListText) {
     fs::create_directories(docsRoot());
     auto window = open(q(docsRoot()));
+    window->Pane()->TimerViewTimer();
     platform::PostMessage(window->Handle(), platform::WM_FILECOUNT, 0, 0);
     QApplication::processEvents();
-    EXPECT_EQ(labelText(*window, "HTMLabelEmpty"), "Keine Dateien hier!");
+    EXPECT_EQ(window->Pane()->EmptyLabel()->GetHtmlText(), "Keine Dateien hier!");
     platform::PostMessage(window->Handle(), platform::WM_FILECOUNT, 1, 0);
     QApplication::processEvents();
-    EXPECT_EQ(labelText(*window, "HTMLabelEmpty"),
+    EXPECT_EQ(window->Pane()->EmptyLabel()->GetHtmlText(),
               "Keine Dateien hier!<br>Es befinden sich eine Datei<br>in weiteren Ordnern.");
     platform::PostMessage(window->Handle(), platform::WM_FILECOUNT, 2500, 0);
     QApplication::processEvents();
@@ -349,7 +362,7 @@ TEST_F(DocExplorerTest, EscClosesAndThePlacementIsKept) {
 
 TEST_F(DocExplorerTest, FewParametersCloseTheWindowAtOnce) {
     fs::create_directories(docsRoot());
-    TDocExplorer window(QStringList{"orvik", "1", "2", "3", "4"});
+    TDocExplorer window(QStringList{"orvik", "1", "2", "3", "4"}, seams());
     window.show();
     QApplication::processEvents();
     EXPECT_FALSE(window.isVisible());
