@@ -220,6 +220,11 @@ void TDocExplorer::BuildForm() {
     previewLayout->addWidget(pane_);
     splitter_->addWidget(panelTree);
     splitter_->addWidget(pview_);
+    // The list keeps its width; only the preview grows and shrinks with the window, whatever
+    // size the picture in it has.
+    pview_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
+    splitter_->setCollapsible(0, false);
+    splitter_->setStretchFactor(0, 0);
     splitter_->setStretchFactor(1, 1);
     splitter_->setSizes({249, 442});
     layout->addWidget(splitter_, 1);
