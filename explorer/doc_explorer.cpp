@@ -1,5 +1,6 @@
 #include "explorer/doc_explorer.h"
 
+#include "explorer/file_list_tree.h"
 #include "explorer/import_files.h"
 #include "explorer/instance_name.h"
 #include "explorer/preview_pane.h"
@@ -125,6 +126,8 @@ TDocExplorer::~TDocExplorer() {
     link_.reset();
 }
 
+ui::TVirtualStringTree *TDocExplorer::Tree() const { return tree_; }
+
 void TDocExplorer::BuildForm() {
     setObjectName(QStringLiteral("TDocExplorer"));
     setWindowTitle(QStringLiteral("Explorer"));
@@ -196,7 +199,7 @@ void TDocExplorer::BuildForm() {
     panelTree->setObjectName(QStringLiteral("PanelTree"));
     auto *treeLayout = new QVBoxLayout(panelTree);
     treeLayout->setContentsMargins(0, 0, 0, 0);
-    tree_ = new ui::TVirtualStringTree(panelTree);
+    tree_ = new TFileListTree(panelTree);
     tree_->setObjectName(QStringLiteral("VirtualStringTreeData"));
     treeLayout->addWidget(tree_);
     pview_ = new QWidget(splitter_);
@@ -350,6 +353,7 @@ void TDocExplorer::FormCreate() {
 
     if (args_.size() - 1 > 4) {
         StartSummary();
+        tree_->OnIncrementalSearch = [this](const QString &text, int start) { return TreeIncrementalSearch(text, start); };
     } else {
         // The host always passes more; a start by hand without them ends at once.
         QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
@@ -720,6 +724,18 @@ bool TDocExplorer::FormKeyDown(int key, Qt::KeyboardModifiers modifiers) {
     default:
         return false;
     }
+}
+
+int TDocExplorer::TreeIncrementalSearch(const QString &text, int start) {
+    ui::TSelectionList rows;
+    link_->GetAllRecords(rows, QStringLiteral("FILENAME"));
+    const int count = rows.Count();
+    for (int i = 0; i < count; ++i) {
+        const int row = (start + i) % count;
+        if (CompareIncrementalSearch(text, rows.GetItem(row).Text) == 0)
+            return row;
+    }
+    return -1;
 }
 
 bool TDocExplorer::TreeKeyDown(int key) {

@@ -12,6 +12,8 @@
 #include "ui/tree/virtual_string_tree.h"
 
 #include <QApplication>
+#include <QClipboard>
+#include <QMimeData>
 #include <QPushButton>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -31,10 +33,13 @@ public:
         return answer;
     }
     void ShowMessage(const QString &text) override { messages << text; }
-    bool AskName(QWidget *, QString &) override { return false; }
+    bool AskName(QWidget *, QString &name) override {
+        names << name;
+        return false;
+    }
     std::optional<explorer::TPrintChoice> AskPrint(QWidget *) override { return std::nullopt; }
     bool answer = true;
-    QStringList questions, messages;
+    QStringList questions, messages, names;
 };
 
 QString q(const fs::path &path) { return platform::toQString(path); }
@@ -366,4 +371,34 @@ TEST_F(DocExplorerTest, FewParametersCloseTheWindowAtOnce) {
     window.show();
     QApplication::processEvents();
     EXPECT_FALSE(window.isVisible());
+}
+
+TEST_F(DocExplorerTest, KeysReachTheCommandsAndTypingFindsANameInAnyCase) {
+    for (const char *name : {"Angebot.pdf", "Brief.txt", "brief2.txt", "Rechnung.pdf"})
+        file(docsRoot() / name);
+    auto window = open(q(docsRoot()));
+    QWidget *tree = window->Tree();
+    tree->setFocus();
+    QTest::keyClicks(tree, "BRIEF2");
+    EXPECT_EQ(window->FocusedFileName(), "brief2.txt");
+    QTest::qWait(QApplication::keyboardInputInterval() + 50);
+    QTest::keyClicks(tree, "r");
+    EXPECT_EQ(window->FocusedFileName(), "Rechnung.pdf");
+
+    QTest::keyClick(tree, Qt::Key_F2);
+    EXPECT_EQ(dialogs.names, QStringList{"Rechnung"}) << "F2 renames the focused file";
+    QTest::keyClick(tree, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->mimeData()->urls().value(0).toLocalFile(), q(docsRoot()) + "/Rechnung.pdf");
+    dialogs.answer = false;
+    QTest::keyClick(tree, Qt::Key_Delete);
+    ASSERT_EQ(dialogs.questions.size(), 1) << "Delete in the list asks first";
+    EXPECT_TRUE(dialogs.questions[0].contains("Wirklich löschen?"));
+    EXPECT_TRUE(fs::exists(docsRoot() / "Rechnung.pdf"));
+    // Ctrl+X deletes too; this time the answer is yes.
+    dialogs.answer = true;
+    QTest::keyClick(tree, Qt::Key_X, Qt::ControlModifier);
+    EXPECT_FALSE(fs::exists(docsRoot() / "Rechnung.pdf"));
+    EXPECT_EQ(rows(*window), (QStringList{"Angebot.pdf", "Brief.txt", "brief2.txt"}));
+    EXPECT_EQ(window->FileCount(), 3);
+    EXPECT_EQ(labelText(*window, "HTMLabel3"), explorer::StatusLineHtml(3, false));
 }
