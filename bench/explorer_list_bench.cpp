@@ -3,6 +3,7 @@
 #include "explorer/doc_explorer.h"
 #include "foundation/folders.h"
 #include "foundation/queue_thread.h"
+#include "foundation/user_mode.h"
 #include "ui/tree/virtual_string_tree.h"
 
 #include <QApplication>
@@ -13,6 +14,8 @@
 #include <filesystem>
 #include <fstream>
 #include <vector>
+
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
