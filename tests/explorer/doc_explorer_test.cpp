@@ -10,6 +10,7 @@
 #include "ui/menus/ox_menu_item.h"
 #include "ui/menus/ox_popup_menu.h"
 #include "ui/tree/virtual_string_tree.h"
+#include "ui/tree/vts_data_link.h"
 
 #include <QApplication>
 #include <QClipboard>
