@@ -1,8 +1,6 @@
 #include "explorer/view_all.h"
 
 #include "explorer/orvik_common.h"
-#include "explorer/pdf_print.h"
-#include "explorer/print_dialog.h"
 #include "foundation/dataset/field.h"
 #include "foundation/folders.h"
 #include "platform/qt/qstr.h"
@@ -35,13 +33,6 @@ constexpr const char *kDragTemplate = "<FONT color=\"#0B0B0B\"</b>[FILENAME=File
 constexpr const char *kPlacementName = "Orvik3";
 // Room for any Linux path: a row's name and folder are never cut.
 constexpr int kPathFieldSize = 4096;
-
-// The print unit's pool of ten threads, made on the first print.
-foundation::TWorkerThreadPool &PrintPool()
-{
-    static foundation::TWorkerThreadPool pool(10);
-    return pool;
-}
 
 QString fieldText(foundation::TDataSet &ds, const char *name) { return platform::toQString(ds.FieldByName(name).AsString()); }
 
@@ -196,17 +187,9 @@ void TViewAll::showEvent(QShowEvent *event)
     countLabel_->SetHTMLText(CountText());
 }
 
-QString TViewAll::FormatCount(int count)
-{
-    // Thousands grouped with ".", as the German display shows them; 0 stays "0".
-    QString digits = QString::number(count < 0 ? -count : count);
-    for (qsizetype at = digits.size() - 3; at > 0; at -= 3) digits.insert(at, u'.');
-    return count < 0 ? u'-' + digits : digits;
-}
-
 QString TViewAll::CountText() const
 {
-    return QStringLiteral(" | <b>") + FormatCount(const_cast<foundation::TVirtualDataSet &>(dataSet_).RecordCount()) +
+    return QStringLiteral(" | <b>") + FormatThousands(const_cast<foundation::TVirtualDataSet &>(dataSet_).RecordCount()) +
            QStringLiteral("</b> Dateien        <P align=\"right\">  </P>");
 }
 
@@ -219,7 +202,7 @@ void TViewAll::FillList()
     // Relative name and folder index travel together through the sort: a NUL cannot occur in a
     // file name.
     QStringList keys;
-    for (std::size_t i = 0; i < folders_.size(); ++i) {
+    for (qsizetype i = 0; i < folders_.size(); ++i) {
         const std::filesystem::path root = platform::toPath(folders_[i].Path);
         std::error_code ec;
         // Symlinked folders are not entered, so a link loop cannot hold the walk.
@@ -236,7 +219,7 @@ void TViewAll::FillList()
     BeginFill();
     for (const QString &key : keys) {
         const qsizetype cut = key.lastIndexOf(QChar(0));
-        const TDocumentFolder &folder = folders_[key.mid(cut + 1).toULongLong()];
+        const TDocumentFolder &folder = folders_[key.mid(cut + 1).toLongLong()];
         QString location = folder.Title;
         location.replace(QStringLiteral("<br>"), QStringLiteral(" "));
         AppendRow(key.left(cut), folder.Path, location);
@@ -293,38 +276,24 @@ TPreviewRow TViewAll::currentRow()
 
 QString TViewAll::CurrentPath() { return currentRow().Path(); }
 
-std::vector<std::string> TViewAll::SelectedPaths()
+QStringList TViewAll::SelectedPaths()
 {
-    std::vector<std::string> paths;
-    link_->ForEachSelected([&](foundation::TDataSet &ds) {
-        paths.push_back(ds.FieldByName("CurrentDir").AsString() + ds.FieldByName("FILENAME").AsString());
-    });
+    QStringList paths;
+    link_->ForEachSelected(
+        [&](foundation::TDataSet &ds) { paths << fieldText(ds, "CurrentDir") + fieldText(ds, "FILENAME"); });
     return paths;
 }
 
 void TViewAll::FCOPYClick()
 {
-    TFileToClipBrd clipboard;
-    for (const std::string &path : SelectedPaths()) clipboard.Files << platform::toQString(path);
-    if (!clipboard.Files.isEmpty()) clipboard.CopyToClipboard();
+    const QStringList paths = SelectedPaths();
+    if (!paths.isEmpty()) CopyFilesToClipboard(paths);
 }
 
-void TViewAll::FPRINTClick()
-{
-    const std::vector<std::string> files = SelectedPaths();
-    if (files.empty()) return;
-    if (options_.Print) {
-        options_.Print(files, pane_->Handle());
-        return;
-    }
-    PrintFiles(files, pane_->Handle(), [this] { return AskPrintDialog(this); }, PrintPool());
-}
+// Progress of the print job goes to the pane's window, which takes only page results.
+void TViewAll::FPRINTClick() { PrintFilesOf(SelectedPaths(), this, pane_->Handle(), options_.Services); }
 
-void TViewAll::FOPENClick()
-{
-    for (const std::string &path : SelectedPaths())
-        ui::Shell().ShellOpen(QStringLiteral("open"), platform::toQString(path), true);
-}
+void TViewAll::FOPENClick() { OpenFiles(SelectedPaths()); }
 
 void TViewAll::openCurrent()
 {

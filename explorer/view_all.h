@@ -1,5 +1,7 @@
 #pragma once
 
+#include "explorer/doc_explorer_folders.h"
+#include "explorer/file_commands.h"
 #include "explorer/preview_pane.h"
 #include "foundation/dataset/data_source.h"
 #include "foundation/dataset/virtual_data_set.h"
@@ -27,17 +29,13 @@ struct TFormatFuncItem;
 // and fills the list its own way.
 namespace explorer {
 
-struct TDocumentFolder {
-    QString Path;   // ends with "/"
-    QString Title;  // may hold "<br>"
-};
-using TDocumentFolders = std::vector<TDocumentFolder>;
+using TDocumentFolders = QList<TDocumentFolder>;
 
 struct TViewAllOptions {
     TPreviewPaneOptions Pane = DefaultPaneOptions();
     QString Title = QStringLiteral("Alle Dokumente  ");
-    // Prints the files; null: the print dialog and the print job.
-    std::function<void(const std::vector<std::string> &files, platform::HWND replyWindow)> Print;
+    // Dialogs, print pool and spooler of copy, print and open; empty members take the program's own.
+    TFileCommandServices Services;
     // The folder of the window placement ("UserMode.INI"); empty: the client root folder.
     QString PlacementFolder;
 
@@ -56,13 +54,12 @@ public:
     void FPRINTClick();
     void FOPENClick();
     // The full paths of the selected rows, in list order.
-    std::vector<std::string> SelectedPaths();
+    QStringList SelectedPaths();
     // The full path of the current row; empty for an empty list.
     QString CurrentPath();
 
     // " | <b>" + count + "</b> Dateien" ...: the status text after filling.
     QString CountText() const;
-    static QString FormatCount(int count);
 
     TPreviewPane *Pane() const { return pane_; }
     foundation::TVirtualDataSet &DataSet() { return dataSet_; }

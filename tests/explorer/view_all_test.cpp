@@ -2,6 +2,7 @@
 
 #include "foundation/dataset/field.h"
 #include "foundation/queue_thread.h"
+#include "foundation/worker_thread_pool.h"
 #include "platform/clock.h"
 #include "platform/qt/qstr.h"
 #include "support/test_support.h"
@@ -16,7 +17,10 @@
 #include <QKeyEvent>
 #include <QMimeData>
 
+#include <chrono>
 #include <filesystem>
+#include <mutex>
+#include <thread>
 #include <ostream>
 
 
@@ -59,8 +63,13 @@ protected:
         };
         options.Pane.CacheFolder = dir / "cache";
         options.PlacementFolder = platform::toQString(dir.path().string());
-        options.Print = [this](const std::vector<std::string> &files, platform::HWND) {
-            for (const std::string &f : files) printed << platform::toQString(f);
+        options.Services.dialogs = &dialogs;
+        options.Services.printPool = &pool;
+        options.Services.printPauseMs = 0;
+        options.Services.spooler = [this](const std::string &, const std::string &file) {
+            std::lock_guard lock(mutex);
+            printed << platform::toQString(file);
+            return true;
         };
         auto view = std::make_unique<TViewAll>(std::move(folders), options);
         view->show();
@@ -87,7 +96,27 @@ protected:
         ds.First();
         return out;
     }
+    struct PrintOnly final : explorer::TFileCommandDialogs {
+        bool AskQuestion(const QString &) override { return false; }
+        void ShowMessage(const QString &) override {}
+        bool AskName(QWidget *, QString &) override { return false; }
+        std::optional<explorer::TPrintChoice> AskPrint(QWidget *) override { return explorer::TPrintChoice{"P", 1}; }
+    } dialogs;
+    std::mutex mutex;
     QStringList printed;
+    foundation::TWorkerThreadPool pool{1};  // last: ends before what its jobs use
+    QStringList waitForPrinted(qsizetype count)
+    {
+        for (int i = 0; i < 5000; ++i) {
+            {
+                std::lock_guard lock(mutex);
+                if (printed.size() >= count) return printed;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        std::lock_guard lock(mutex);
+        return printed;
+    }
 };
 
 TEST_F(ViewAllTest, ThreeFoldersWithEqualNames)
@@ -114,7 +143,7 @@ TEST_F(ViewAllTest, ThreeFoldersWithEqualNames)
     EXPECT_EQ(shell.opened.join(u'\n').toStdString(), all.join(u'\n').toStdString());
     QKeyEvent f7(QEvent::KeyPress, Qt::Key_F7, Qt::NoModifier);
     QApplication::sendEvent(view->Tree(), &f7);
-    EXPECT_EQ(printed.join(u'\n').toStdString(), all.join(u'\n').toStdString());
+    EXPECT_EQ(waitForPrinted(all.size()).join(u'\n').toStdString(), all.join(u'\n').toStdString());
     view->FCOPYClick();
     EXPECT_EQ(QApplication::clipboard()->mimeData()->text().toStdString(), all.join(u'\n').toStdString());
 
@@ -148,14 +177,6 @@ TEST_F(ViewAllTest, LongPathsAreKeptWhole)
     EXPECT_TRUE(std::filesystem::exists(platform::toPath(got[0].currentDir + got[0].fileName)));
     EXPECT_TRUE(std::filesystem::exists(platform::toPath(got[1].currentDir + got[1].fileName)));
     EXPECT_GT(got[0].fileName.size(), 255);
-}
-
-TEST(ViewAllCount, GroupsThousands)
-{
-    EXPECT_EQ(TViewAll::FormatCount(0), "0");
-    EXPECT_EQ(TViewAll::FormatCount(999), "999");
-    EXPECT_EQ(TViewAll::FormatCount(1234), "1.234");
-    EXPECT_EQ(TViewAll::FormatCount(1234567), "1.234.567");
 }
 
 }  // namespace
