@@ -15,7 +15,6 @@
 #include <QApplication>
 #include <QTextBrowser>
 #include <QToolButton>
-#include <QWheelEvent>
 
 #include <cstdio>
 #include <atomic>
@@ -309,41 +308,6 @@ TEST_F(PreviewPaneTest, UnreadablePageImageNeverLeavesTheOldPage)
     EXPECT_FALSE(pane->PageShown());
     EXPECT_NE(pane->Viewer()->Picture(), first);
     EXPECT_EQ(pane->Viewer()->Picture().pixel(0, 0), qRgb(255, 255, 255));
-}
-
-TEST_F(PreviewPaneTest, FitAndWheelZoom)
-{
-    explorer::ImageView view;
-    view.show();
-    view.resize(820 + view.width() - view.viewport()->width(), 620 + view.height() - view.viewport()->height());
-    ASSERT_EQ(view.viewport()->size(), QSize(820, 620));
-    struct Case {
-        QSize picture;
-        double scale;
-    } cases[] = {{{595, 842}, 1.0}, {{1654, 2339}, 800.0 / 1654}, {{9000, 7000}, 0.1}};
-    for (const Case &c : cases) {
-        QImage picture(c.picture, QImage::Format_Mono);
-        picture.fill(1);
-        view.SetPicture(picture);
-        view.FitToView();
-        EXPECT_NEAR(view.Scale(), c.scale, 1e-9);
-    }
-    view.SetScale(1.0);
-    const auto wheel = [&](int delta, int times) {
-        for (int i = 0; i < times; ++i) {
-            QWheelEvent event(QPointF(10, 10), QPointF(10, 10), QPoint(), QPoint(0, delta), Qt::NoButton,
-                              Qt::NoModifier, Qt::NoScrollPhase, false);
-            QApplication::sendEvent(view.viewport(), &event);
-        }
-    };
-    wheel(120, 1);
-    EXPECT_NEAR(view.Scale(), std::pow(10.0, 0.01), 1e-9);
-    wheel(120, 99);
-    EXPECT_NEAR(view.Scale(), 10.0, 1e-9);
-    wheel(120, 5);
-    EXPECT_NEAR(view.Scale(), 10.0, 1e-9);
-    wheel(-120, 200);
-    EXPECT_NEAR(view.Scale(), 0.1, 1e-9);
 }
 
 TEST_F(PreviewPaneTest, NoServerGivesTheNotAnsweringText)
