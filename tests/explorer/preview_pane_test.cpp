@@ -3,7 +3,10 @@
 #include "explorer/image_view.h"
 #include "foundation/queue_thread.h"
 #include "foundation/queued_job.h"
+#include "foundation/message_data.h"
 #include "foundation/render_protocol.h"
+#include "platform/folders.h"
+#include "platform/qt/ipc/pipe_client.h"
 #include "platform/clock.h"
 #include "platform/qt/qstr.h"
 #include "support/test_support.h"
@@ -13,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QProcess>
 #include <QTextBrowser>
 #include <QToolButton>
 
@@ -319,5 +323,47 @@ TEST_F(PreviewPaneTest, NoServerGivesTheNotAnsweringText)
     EXPECT_FALSE(pane->PageShown());
     EXPECT_FALSE(pane->Viewer()->isHidden());
 }
+
+#ifdef ORVIK_PELMORA
+// The whole road: the pane asks the real render server for the page and shows the JPEG it wrote.
+TEST(PreviewPaneWithPelmora, ShowsTheRenderedPage)
+{
+    testsupport::TempDir dir;
+    std::filesystem::permissions(dir.path(), std::filesystem::perms::owner_all);
+    testsupport::ScopedEnv runtime("XDG_RUNTIME_DIR", dir.path().c_str());
+    QProcess pelmora;
+    pelmora.setProcessChannelMode(QProcess::ForwardedChannels);
+    pelmora.start(ORVIK_PELMORA, {});
+    ASSERT_TRUE(pelmora.waitForStarted());
+    testsupport::writeFile(dir / "one.pdf", makePdf(1));
+    {
+        foundation::JobQueue queue;
+        TPreviewRow row{false, platform::toQString(dir.path().string()) + "/", "one.pdf"};
+        explorer::TPreviewPaneOptions options;
+        options.CacheFolder = dir / "cache";
+        TPreviewPane pane([&] { return row; }, options);
+        pane.Timer().stop();
+        // The server starts in its own time.
+        const auto serving = [] {
+            foundation::RenderRequest poll;
+            poll.TempFileName = "/none.jpg";
+            platform::ipc::PipeClient client(foundation::RenderServerSocket(platform::RuntimeFolder()));
+            return client.Execute(foundation::TMessageData{"", poll.Write()}.ToFrame(), 100, 5000) ==
+                   platform::ipc::PipeClient::Outcome::Answered;
+        };
+        for (int i = 0; i < 1200 && !serving(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        pane.TimerViewTimer();
+        pane.Timer().stop();
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!pane.Spinner()->isHidden() && std::chrono::steady_clock::now() < end)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        EXPECT_TRUE(pane.PageShown());
+        EXPECT_EQ(pane.Viewer()->Picture().size(), QSize(200, 300));
+        EXPECT_EQ(QColor(pane.Viewer()->Picture().pixel(100, 150)).lightness(), 255);
+    }
+    pelmora.terminate();
+    EXPECT_TRUE(pelmora.waitForFinished(30000));
+}
+#endif
 
 }  // namespace
