@@ -1,6 +1,7 @@
 #include "explorer/doc_explorer.h"
 #include "explorer/explorer_main.h"
 #include "explorer/grid_finder.h"
+#include "explorer/view_all.h"
 #include "ui/blend_wait.h"
 #include "ui/look_and_feel.h"
 #include "ui/menus/menu_html.h"
@@ -12,6 +13,9 @@ int main(int argc, char **argv) {
         ui::InstallLookAndFeel();
         ui::InstallMessageBoxForExceptions();
         explorer::RegisterGridFinder();
+        explorer::TDocExplorer::SetViewOpeners(
+            [](QWidget *owner, const QList<explorer::TDocumentFolder> &folders) { explorer::ShowViewAll(owner, folders); },
+            {});
         auto window = std::make_unique<explorer::TDocExplorer>(args);
         ui::SetMainForm(window.get());
         return window;
