@@ -1,5 +1,7 @@
 #include "explorer/explorer_main.h"
 
+#include "explorer/file_commands.h"
+
 #include "explorer/instance_name.h"
 #include "explorer/orvik_common.h"
 #include "explorer/shell_ex.h"
@@ -136,6 +138,7 @@ int ExplorerMain(int argc, char **argv, const MainWindowFactory &createMainWindo
     }
 
     TShellEx shell;
+    TPrintUnit printUnit;
     shell.SetOpenWithChooser(ChooseOpenWithProgram);
     StartRenderServer();
     std::unique_ptr<QWidget> window = createMainWindow(args);
