@@ -321,6 +321,21 @@ TEST_F(FileCommandsTest, RenameNoReplaceRefusesATakenName)
     EXPECT_EQ(readFile(docs + "a.pdf"), "A");
     EXPECT_TRUE(explorer::RenameNoReplace(docs + "a.pdf", docs + "y.pdf"));
     EXPECT_EQ(readFile(docs + "y.pdf"), "A");
+
+    writeFile(docs + "b.pdf", "B2");
+    errno = 0;
+    EXPECT_FALSE(explorer::RenameByLink(docs + "y.pdf", docs + "b.pdf"));
+    EXPECT_EQ(errno, EEXIST);
+    EXPECT_EQ(readFile(docs + "b.pdf"), "B2");
+    EXPECT_TRUE(explorer::RenameByLink(docs + "b.pdf", docs + "w.pdf"));
+    EXPECT_EQ(readFile(docs + "w.pdf"), "B2");
+    EXPECT_FALSE(fs::exists(docs + "b.pdf"));
+
+    // A second name of the same file is still a taken name.
+    fs::create_hard_link(docs + "y.pdf", docs + "z.pdf");
+    EXPECT_EQ(explorer::RenameFileUnique(q(docs), "y.pdf", "z"), "z[1].pdf");
+    EXPECT_EQ(readFile(docs + "z.pdf"), "A");
+    EXPECT_FALSE(fs::exists(docs + "y.pdf"));
 }
 
 TEST_F(FileCommandsTest, RenameCommandUpdatesTheFocusedRow)
