@@ -20,7 +20,6 @@
 #include <QTextBrowser>
 #include <QToolButton>
 
-#include <cstdio>
 #include <atomic>
 #include <chrono>
 #include <mutex>
@@ -31,7 +30,7 @@ namespace {
 using explorer::TPreviewPane;
 using explorer::TPreviewRow;
 
-// A PDF of pageCount empty pages with a correct cross-reference table.
+// A PDF of pageCount empty pages of 200 x 300 points.
 std::string makePdf(int pageCount)
 {
     std::vector<std::string> objects{"<< /Type /Catalog /Pages 2 0 R >>"};
@@ -39,22 +38,7 @@ std::string makePdf(int pageCount)
     for (int i = 0; i < pageCount; ++i) kids += std::to_string(3 + i) + " 0 R ";
     objects.push_back("<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pageCount) + " >>");
     for (int i = 0; i < pageCount; ++i) objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 300] >>");
-    std::string out = "%PDF-1.4\n";
-    std::vector<std::size_t> offsets;
-    for (std::size_t k = 0; k < objects.size(); ++k) {
-        offsets.push_back(out.size());
-        out += std::to_string(k + 1) + " 0 obj\n" + objects[k] + "\nendobj\n";
-    }
-    const std::size_t xref = out.size();
-    out += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
-    for (std::size_t offset : offsets) {
-        char line[32];
-        std::snprintf(line, sizeof line, "%010zu 00000 n \n", offset);
-        out += line;
-    }
-    out += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
-           std::to_string(xref) + "\n%%EOF\n";
-    return out;
+    return testsupport::pdfOfObjects(objects);
 }
 
 // The render server played by the test: every page is finished at once as a 300 x 400 JPEG.
