@@ -2,11 +2,30 @@
 
 #include <QDropEvent>
 #include <QFontMetrics>
+#include <QHeaderView>
 #include <QWheelEvent>
 
 namespace ui {
 
 TVirtualStringTree::TVirtualStringTree(QWidget *parent) : QTreeView(parent) {}
+
+void TVirtualStringTree::SetColumns(const QList<TVirtualTreeColumn> &columns) {
+    columns_ = columns;
+    emit ColumnsChanged();
+    SetAutoSizeColumn(autoSizeColumn_);
+}
+
+void TVirtualStringTree::SetHeaderImages(const TImageList *images) {
+    headerImages_ = images;
+    emit ColumnsChanged();
+}
+
+void TVirtualStringTree::SetAutoSizeColumn(int column) {
+    autoSizeColumn_ = column;
+    QHeaderView *head = header();
+    for (int c = 0; c < head->count(); ++c)
+        head->setSectionResizeMode(c, c == column ? QHeaderView::Stretch : QHeaderView::Interactive);
+}
 
 int TVirtualStringTree::CharsPerWidth(int width) const {
     QFont bold = font();

@@ -13,41 +13,8 @@
 
 using namespace ui;
 
-namespace {
-
-// A bound tree over a file list, shown offscreen.
-struct BoundTree {
-    explicit BoundTree(const std::vector<std::string> &names) {
-        treetest::openFileList(ds, names);
-        source.SetDataSet(&ds);
-        tree = std::make_unique<TVirtualStringTree>();
-        TVTSDataLink::SetupTree(tree.get());
-        tree->resize(400, 300);
-        link = std::make_unique<TVTSDataLink>(&source, tree.get());
-        link->SetTemplate("<b>[FILENAME]</b><br>[ID]");
-        ds.AfterScroll = [this](foundation::TDataSet &) { ++afterScroll; };
-        tree->show();
-        QApplication::processEvents();
-    }
-    ~BoundTree() { link.reset(); }  // the link goes before its tree
-
-    QPoint rowCenter(int row) const { return tree->visualRect(tree->model()->index(row, 0)).center(); }
-
-    foundation::TVirtualDataSet ds;
-    foundation::TDataSource source;
-    std::unique_ptr<TVirtualStringTree> tree;
-    std::unique_ptr<TVTSDataLink> link;
-    int afterScroll = 0;
-};
-
-std::vector<std::string> names(int n) {
-    std::vector<std::string> out;
-    for (int i = 1; i <= n; ++i)
-        out.push_back("Dokument " + std::to_string(i) + ".pdf");
-    return out;
-}
-
-}  // namespace
+using treetest::BoundTree;
+using treetest::names;
 
 TEST(VTSDataLink, RowsFollowTheRecords) {
     BoundTree t(names(5));
