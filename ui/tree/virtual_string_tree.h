@@ -7,6 +7,7 @@
 #include <QTreeView>
 
 #include <functional>
+#include <vector>
 
 namespace ui {
 
@@ -45,12 +46,31 @@ public:
     int AutoSizeColumn() const { return autoSizeColumn_; }
     void SetAutoSizeColumn(int column);
 
+    // A row's height when it is known without measuring the row (0: not yet known). With it, the
+    // tree finds its way to rows far outside the view (the end of the list, a range up to the
+    // end, a click after a scroll-bar jump) without measuring every row in between: outside the
+    // view a row not yet measured counts as FarRowHeight.
+    std::function<int(int row)> OnKnownRowHeight;
+
     // How many bold "W" of the tree's font fit into Width pixels (0 when "W" has no width).
     int CharsPerWidth(int width) const;
     // The row at a point of the viewport, -1 when none.
     int RowAt(const QPoint &point) const;
+    // The selected rows in tree order.
+    std::vector<int> SelectedRows() const;
+    // The height a row not yet measured counts with outside the view.
+    int FarRowHeight() const;
+
+    // Rows outside the view lie above or below it as far as their known heights say.
+    QModelIndex indexAt(const QPoint &point) const override;
+    QRect visualRect(const QModelIndex &index) const override;
 
 protected:
+    int verticalOffset() const override;
+    // Only the rows in view are repainted.
+    QRegion visualRegionForSelection(const QItemSelection &selection) const override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
     void wheelEvent(QWheelEvent *event) override;
     void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
     void startDrag(Qt::DropActions supportedActions) override;
@@ -63,7 +83,19 @@ signals:
     void ColumnsChanged();
 
 private:
+    // The rows in view: first and last, and the pixel row below the last.
+    struct View {
+        int first = 0;
+        int last = -1;
+        int bottom = 0;
+    };
+    bool farRowsKnown() const;
+    View view() const;
+    int farHeight(int row) const;
+
     QList<TVirtualTreeColumn> columns_;
+    // Pointer positions kept across a press count from the top row at the press.
+    int offsetBase_ = 0;
     const TImageList *headerImages_ = nullptr;
     int autoSizeColumn_ = -1;
 };

@@ -209,6 +209,11 @@ TVTSDataLink::TVTSDataLink(foundation::TDataSource *source, TVirtualStringTree *
             if (LockState == 0)
                 SyncRecNo(row);
         };
+        tree_->OnKnownRowHeight = [this](int row) {
+            if (row < 0 || row >= NodeCount() || heights_[static_cast<std::size_t>(row)] == 0)
+                return 0;
+            return std::min(std::abs(heights_[static_cast<std::size_t>(row)]), defaultHeight());
+        };
         tree_->OnCreateDataObject = [this] {
             if (DragCallback)
                 DragCallback();
@@ -245,6 +250,7 @@ TVTSDataLink::~TVTSDataLink() {
     if (tree_) {
         tree_->OnMouseWheel = nullptr;
         tree_->OnFocusChanged = nullptr;
+        tree_->OnKnownRowHeight = nullptr;
         tree_->OnCreateDataObject = nullptr;
         tree_->setModel(nullptr);
         tree_->setItemDelegate(nullptr);
@@ -580,10 +586,7 @@ void TVTSDataLink::selectedWalk(const std::function<void(int row)> &each) {
     foundation::TDataSet *ds = DataSet();
     if (!ds || !tree_)
         return;
-    std::vector<int> rows;
-    for (const QModelIndex &index : tree_->selectionModel()->selectedRows())
-        rows.push_back(index.row());
-    std::sort(rows.begin(), rows.end());
+    const std::vector<int> rows = tree_->SelectedRows();
     const TDataSetWalk walk(*ds);
     for (int row : rows) {
         ds->SetRecNo(row + 1);

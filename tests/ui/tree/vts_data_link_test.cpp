@@ -5,6 +5,7 @@
 #include "ui/tree/vts_data_link.h"
 
 #include <QApplication>
+#include <QScrollBar>
 #include <QTest>
 #include <QWheelEvent>
 #include <gtest/gtest.h>
@@ -167,4 +168,91 @@ TEST(VTSDataLink, LinkGoesFirstTreeAfter) {
     EXPECT_EQ(t->tree->model(), nullptr);
     EXPECT_TRUE(DataTreeLinks().empty());
     t->tree.reset();
+}
+
+namespace {
+
+// Rows whose height the link knows (measured ones).
+int measuredRows(const BoundTree &t) {
+    int n = 0;
+    for (int row = 0; row < t.tree->model()->rowCount(); ++row)
+        n += t.tree->OnKnownRowHeight(row) > 0 ? 1 : 0;
+    return n;
+}
+
+std::vector<int> selectedRows(const BoundTree &t) { return t.tree->SelectedRows(); }
+
+std::vector<int> range(int first, int last) {
+    std::vector<int> rows;
+    for (int row = first; row <= last; ++row)
+        rows.push_back(row);
+    return rows;
+}
+
+}  // namespace
+
+// A long list moves to and selects its far rows exactly, measuring only the rows it shows.
+TEST(VTSDataLinkLongList, FarMovesMeasureOnlyTheRowsInView) {
+    constexpr int kRows = 3000;
+    BoundTree t(names(kRows));
+    const int shown = measuredRows(t);
+    ASSERT_GT(shown, 0);
+    ASSERT_LT(shown, 100);
+
+    t.tree->selectAll();
+    EXPECT_EQ(selectedRows(t).size(), std::size_t{kRows});
+    EXPECT_LT(measuredRows(t), 100);
+
+    // End, then Shift+Home: the range runs from the last row back to the first.
+    t.afterScroll = 0;
+    QTest::keyClick(t.tree.get(), Qt::Key_End);
+    EXPECT_EQ(t.ds.RecNo(), kRows);
+    EXPECT_EQ(t.afterScroll, 1);
+    EXPECT_EQ(selectedRows(t), std::vector<int>{kRows - 1});
+    QTest::keyClick(t.tree.get(), Qt::Key_Home, Qt::ShiftModifier);
+    EXPECT_EQ(t.ds.RecNo(), 1);
+    EXPECT_EQ(selectedRows(t), range(0, kRows - 1));
+    EXPECT_LT(measuredRows(t), 200);
+}
+
+TEST(VTSDataLinkLongList, ClicksAfterAScrollBarJumpHitTheirRows) {
+    constexpr int kRows = 3000;
+    BoundTree t(names(kRows));
+    QTest::mouseClick(t.tree->viewport(), Qt::LeftButton, {}, t.rowCenter(1));
+    EXPECT_EQ(t.ds.RecNo(), 2);
+    t.tree->verticalScrollBar()->setValue(kRows / 2);
+    t.tree->viewport()->repaint();
+    t.afterScroll = 0;
+    // A plain click takes the row under the pointer.
+    QTest::mouseClick(t.tree->viewport(), Qt::LeftButton, {}, t.rowCenter(kRows / 2 + 2));
+    EXPECT_EQ(t.ds.RecNo(), kRows / 2 + 3);
+    EXPECT_EQ(t.afterScroll, 1);
+    EXPECT_EQ(selectedRows(t), std::vector<int>{kRows / 2 + 2});
+    // Shift+click after another jump: from the clicked row to this one.
+    t.tree->verticalScrollBar()->setValue(10);
+    t.tree->viewport()->repaint();
+    QTest::mouseClick(t.tree->viewport(), Qt::LeftButton, Qt::ShiftModifier, t.rowCenter(12));
+    EXPECT_EQ(selectedRows(t), range(12, kRows / 2 + 2));
+    EXPECT_EQ(t.ds.RecNo(), 13);
+    EXPECT_LT(measuredRows(t), 200);
+}
+
+// Far rows lie outside the view, each where the point of its place finds it again.
+TEST(VTSDataLinkLongList, FarRowsAndTheirPlacesAgree) {
+    BoundTree t(names(500));
+    t.tree->verticalScrollBar()->setValue(250);
+    t.tree->viewport()->repaint();
+    const int viewHeight = t.tree->viewport()->height();
+    for (int row : {0, 1, 120, 249, 251, 260, 400, 499}) {
+        const QModelIndex index = t.tree->model()->index(row, 0);
+        const QRect rect = t.tree->visualRect(index);
+        if (row < 250) {
+            EXPECT_LT(rect.bottom(), 0) << row;
+        } else if (row >= 260) {
+            EXPECT_GE(rect.top(), viewHeight) << row;
+        }
+        EXPECT_EQ(t.tree->indexAt(rect.center()), index) << row;
+    }
+    EXPECT_FALSE(t.tree->indexAt(QPoint(5, -1000000)).isValid());
+    EXPECT_FALSE(t.tree->indexAt(QPoint(5, 1000000)).isValid());
 }
