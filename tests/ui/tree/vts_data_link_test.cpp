@@ -10,6 +10,7 @@
 #include <QWheelEvent>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 using namespace ui;
@@ -255,4 +256,105 @@ TEST(VTSDataLinkLongList, FarRowsAndTheirPlacesAgree) {
     }
     EXPECT_FALSE(t.tree->indexAt(QPoint(5, -1000000)).isValid());
     EXPECT_FALSE(t.tree->indexAt(QPoint(5, 1000000)).isValid());
+}
+
+TEST(VTSDataLink, TextAndLinksUnderThePointer) {
+    BoundTree t(names(4));
+    t.link->SetTemplate("<a href=\"doc[ID]\">[FILENAME]</a>");
+    t.link->Remeasure();
+    t.tree->viewport()->repaint();
+    t.ds.SetRecNo(4);
+    const QRect row2 = t.tree->visualRect(t.tree->model()->index(1, 0));
+    QString text;
+    t.link->GetFieldTextAt(row2.left() + 5, row2.center().y(), text, "FILENAME");
+    EXPECT_EQ(text, "Dokument 2.pdf");
+    t.link->GetFieldTextAt(row2.left() + 5, row2.center().y(), text, "[ID]/[FILENAME]");
+    EXPECT_EQ(text, "2/Dokument 2.pdf");
+    QString href;
+    EXPECT_TRUE(t.link->AnchorAt(row2.left() + 8, row2.center().y(), href));
+    EXPECT_EQ(href, "doc2");
+    EXPECT_EQ(t.tree->viewport()->cursor().shape(), Qt::PointingHandCursor);
+    // Below the last row: no text, no link, the plain cursor.
+    const QPoint below(5, t.tree->visualRect(t.tree->model()->index(3, 0)).bottom() + 20);
+    t.link->GetFieldTextAt(below.x(), below.y(), text, "FILENAME");
+    EXPECT_TRUE(text.isEmpty());
+    EXPECT_FALSE(t.link->AnchorAt(below.x(), below.y(), href));
+    EXPECT_TRUE(href.isEmpty());
+    EXPECT_EQ(t.tree->viewport()->cursor().shape(), Qt::ArrowCursor);
+    EXPECT_EQ(t.ds.RecNo(), 4);
+}
+
+TEST(VTSDataLink, WalksOverSelectedAndAllRecords) {
+    BoundTree t(names(5));
+    t.ds.SetRecNo(3);
+    t.tree->selectionModel()->select(QItemSelection(t.tree->model()->index(3, 0), t.tree->model()->index(4, 0)),
+                                     QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    std::vector<int> seen;
+    t.link->ForEachSelected([&](foundation::TDataSet &ds) { seen.push_back(ds.RecNo()); });
+    EXPECT_EQ(seen, (std::vector<int>{4, 5}));
+
+    foundation::TVirtualDataSet copy;
+    treetest::openFileList(copy, {});
+    t.link->CopySelectedTo(copy);
+    ASSERT_EQ(copy.RecordCount(), 2);
+    std::vector<std::string> copied;
+    for (copy.First(); !copy.Eof(); copy.Next())
+        copied.push_back(std::to_string(copy.FieldByName("ID").AsInteger()) + " " + copy.FieldByName("FILENAME").AsString());
+    std::sort(copied.begin(), copied.end());  // each row is inserted at the copy's current record
+    EXPECT_EQ(copied, (std::vector<std::string>{"4 Dokument 4.pdf", "5 Dokument 5.pdf"}));
+
+    TSelectionList all;
+    t.link->GetAllRecords(all, "FILENAME");
+    ASSERT_EQ(all.Count(), 5);
+    EXPECT_EQ(all.GetItem(4).Text, "Dokument 5.pdf");
+    EXPECT_EQ(all.GetItem(4).RecNo, 5);
+    EXPECT_EQ(all.GetItem(4).Node, -1);
+    EXPECT_EQ(t.ds.RecNo(), 3);
+}
+
+// The owner's cell events: extra pixels above the text, and painting before and after the
+// selection background, each with the dataset on the row and no AfterScroll.
+TEST(VTSDataLink, ExtraHeightAndCellPaintEvents) {
+    BoundTree t(names(3));
+    t.link->Remeasure();
+    t.tree->viewport()->repaint();
+    const int plain = t.link->MeasuredHeight(1);
+    t.link->OnGetExtraHeight = [](foundation::TDataSet &ds, TCanvas &) {
+        return ds.FieldByName("ID").AsInteger() == 2 ? 20 : 0;
+    };
+    t.link->Remeasure();
+    EXPECT_EQ(t.link->MeasuredHeight(1), plain + 20);
+    EXPECT_EQ(t.link->MeasuredHeight(0), plain);
+
+    std::vector<std::pair<int, bool>> painted;  // ID, after background
+    t.link->OnPaintCell = [&](TVirtualStringTree &, foundation::TDataSet &ds, int, bool after, const QRect &, int row,
+                              QPainter &) {
+        EXPECT_EQ(ds.RecNo(), row + 1);
+        painted.emplace_back(ds.FieldByName("ID").AsInteger(), after);
+    };
+    t.afterScroll = 0;
+    t.tree->viewport()->repaint();
+    EXPECT_EQ(t.ds.RecNo(), 1);
+    EXPECT_EQ(t.afterScroll, 0);
+    // Row 1 is the selected one: its event runs twice.
+    EXPECT_EQ(std::count(painted.begin(), painted.end(), std::make_pair(1, true)), 1);
+    EXPECT_EQ(std::count(painted.begin(), painted.end(), std::make_pair(1, false)), 1);
+    EXPECT_EQ(std::count(painted.begin(), painted.end(), std::make_pair(2, true)), 0);
+    EXPECT_EQ(std::count(painted.begin(), painted.end(), std::make_pair(2, false)), 1);
+}
+
+// A window resized by hand: once the resizing pauses the rows are measured again.
+TEST(VTSDataLink, RowsRemeasuredWhenAWindowResizeSettles) {
+    BoundTree t(names(3));
+    t.tree->viewport()->repaint();
+    const int before = t.link->MeasuredHeight(0);
+    t.link->SetTemplate("[FILENAME]<br>zwei<br>drei<br>vier<br>fünf");
+    EXPECT_EQ(t.link->MeasuredHeight(0), before);  // heights stay until something re-measures
+    t.tree->resize(420, 320);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return t.link->MeasuredHeight(0) > before; }, 10000));
+    // A window shown elsewhere re-measures at once.
+    t.link->SetTemplate("[FILENAME]");
+    QWidget other;
+    other.show();
+    EXPECT_LT(t.link->MeasuredHeight(0), before + 1);
 }
