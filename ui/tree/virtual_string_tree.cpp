@@ -1,5 +1,6 @@
 #include "ui/tree/virtual_string_tree.h"
 
+#include <QApplication>
 #include <QDropEvent>
 #include <QFontMetrics>
 #include <QHeaderView>
@@ -54,6 +55,30 @@ std::vector<int> TVirtualStringTree::SelectedRows() const {
     std::sort(rows.begin(), rows.end());
     rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
     return rows;
+}
+
+void TVirtualStringTree::keyboardSearch(const QString &search) {
+    if (!OnIncrementalSearch || !model()) {
+        QTreeView::keyboardSearch(search);
+        return;
+    }
+    if (search.isEmpty()) {
+        searchTyped_.invalidate();
+        searchText_.clear();
+        return;
+    }
+    const bool goingOn = searchTyped_.isValid() && searchTyped_.elapsed() <= QApplication::keyboardInputInterval();
+    searchText_ = goingOn ? searchText_ + search : search;
+    searchTyped_.start();
+    const int count = model()->rowCount();
+    const int start = currentIndex().isValid() ? currentIndex().row() : 0;
+    for (int i = 0; i < count; ++i) {
+        const int row = (start + i) % count;
+        if (OnIncrementalSearch(row, searchText_) == 0) {
+            setCurrentIndex(model()->index(row, 0));
+            return;
+        }
+    }
 }
 
 int TVirtualStringTree::FarRowHeight() const { return std::max(2, fontMetrics().height()); }

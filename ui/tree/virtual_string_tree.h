@@ -3,6 +3,7 @@
 // The tree view a data link binds to a dataset: a QTreeView whose few events the link and the
 // drag-and-drop handler take over through the hooks below (the tree component's events).
 
+#include <QElapsedTimer>
 #include <QList>
 #include <QTreeView>
 
@@ -52,6 +53,12 @@ public:
     // view a row not yet measured counts as FarRowHeight.
     std::function<int(int row)> OnKnownRowHeight;
 
+    // Incremental search: 0 when Row matches the text typed so far (letters typed within the
+    // platform's keyboard input interval add up). Without it the rows' texts are searched.
+    std::function<int(int row, const QString &text)> OnIncrementalSearch;
+    // Searches from the current row on, round the end, and makes the first match current.
+    void keyboardSearch(const QString &search) override;
+
     // How many bold "W" of the tree's font fit into Width pixels (0 when "W" has no width).
     int CharsPerWidth(int width) const;
     // The row at a point of the viewport, -1 when none.
@@ -96,6 +103,8 @@ private:
     QList<TVirtualTreeColumn> columns_;
     // Pointer positions kept across a press count from the top row at the press.
     int offsetBase_ = 0;
+    QString searchText_;
+    QElapsedTimer searchTyped_;
     const TImageList *headerImages_ = nullptr;
     int autoSizeColumn_ = -1;
 };

@@ -358,3 +358,30 @@ TEST(VTSDataLink, RowsRemeasuredWhenAWindowResizeSettles) {
     other.show();
     EXPECT_LT(t.link->MeasuredHeight(0), before + 1);
 }
+
+// Typed letters find the row whose name starts with them, from the current row on.
+TEST(VTSDataLink, IncrementalSearchWithTheOwnersCompare) {
+    BoundTree t({"Angebot.pdf", "Brief.pdf", "Bericht.pdf", "Akte.pdf"});
+    const int interval = QApplication::keyboardInputInterval();
+    QApplication::setKeyboardInputInterval(1000000);  // letters of one test always add up
+    std::vector<int> asked;
+    t.tree->OnIncrementalSearch = [&](int row, const QString &text) {
+        asked.push_back(row);
+        const QString name = t.tree->model()->index(row, 0).data().toString();
+        return name.startsWith(text, Qt::CaseInsensitive) ? 0 : 1;
+    };
+    t.afterScroll = 0;
+    QTest::keyClicks(t.tree.get(), "be");
+    EXPECT_EQ(t.ds.RecNo(), 3);
+    EXPECT_EQ(t.afterScroll, 2);  // "b" found Brief, "be" Bericht
+    // A new search starts at the current row and wraps round the end.
+    t.tree->keyboardSearch(QString());
+    QTest::keyClicks(t.tree.get(), "a");
+    EXPECT_EQ(t.ds.RecNo(), 4);
+    t.tree->keyboardSearch(QString());
+    asked.clear();
+    QTest::keyClicks(t.tree.get(), "x");
+    EXPECT_EQ(t.ds.RecNo(), 4);  // no match: the current row stays
+    EXPECT_EQ(asked, (std::vector<int>{3, 0, 1, 2}));
+    QApplication::setKeyboardInputInterval(interval);
+}
