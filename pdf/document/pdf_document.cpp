@@ -3,7 +3,7 @@
 #include "pdf/base/pdf_number.h"
 #include "pdf/base/text_helpers.h"
 #include "pdf/crypt/md5.h"
-#include "pdf/crypt/smart_pdf_info.h"
+#include "pdf/document/smart_pdf_info.h"
 #include "pdf/crypt/standard_security.h"
 #include "pdf/document/page_tree.h"
 #include "pdf/document/standard_font.h"
