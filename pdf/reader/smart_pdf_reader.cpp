@@ -2,6 +2,7 @@
 
 #include "pdf/base/byte_reader.h"
 #include "pdf/base/warnings.h"
+#include "platform/ascii.h"
 #include "platform/scope_exit.h"
 #include "platform/stream.h"
 
@@ -19,24 +20,15 @@ constexpr int kMaxSections = 4096;
 // and memory stays bounded however many streams a large file has.
 constexpr std::size_t kDecodedObjectStreams = 8;
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
-
 // The decimal number of a run of digits, def when the text is no number (as StrToIntDef).
 std::int64_t toInt(std::string_view text, std::int64_t def) {
-    std::size_t i = 0;
-    while (i < text.size() && text[i] == ' ')
-        ++i;
-    std::int64_t value = 0;
-    const auto [ptr, ec] = std::from_chars(text.data() + i, text.data() + text.size(), value);
-    if (ec != std::errc() || ptr != text.data() + text.size() || i == text.size())
-        return def;
-    return value;
+    return platform::DecimalOr(text.substr(std::min(text.find_first_not_of(' '), text.size())), def);
 }
 
 // The leading run of "0123456789." when it reads as a number.
 bool versionFrom(std::string_view text, std::string &version) {
     std::size_t n = 0;
-    while (n < text.size() && (isDigit(text[n]) || text[n] == '.'))
+    while (n < text.size() && (platform::IsAsciiDigit(text[n]) || text[n] == '.'))
         ++n;
     const std::string_view run = text.substr(0, n);
     if (run.empty())
@@ -141,12 +133,12 @@ bool TSmartPDFReader::LocateStartXref(std::int32_t &offset) {
     if (eof < 0)
         return false;
     std::int64_t i = eof - 1;
-    while (i > lowest && i > 0 && !isDigit(window[static_cast<std::size_t>(i)]))
+    while (i > lowest && i > 0 && !platform::IsAsciiDigit(window[static_cast<std::size_t>(i)]))
         --i;
-    if (i < 0 || !isDigit(window[static_cast<std::size_t>(i)]))
+    if (i < 0 || !platform::IsAsciiDigit(window[static_cast<std::size_t>(i)]))
         return false;
     const std::int64_t end = i;
-    while (i > lowest && i > 0 && isDigit(window[static_cast<std::size_t>(i - 1)]))
+    while (i > lowest && i > 0 && platform::IsAsciiDigit(window[static_cast<std::size_t>(i - 1)]))
         --i;
     const std::int64_t value = toInt(std::string_view(window).substr(static_cast<std::size_t>(i), static_cast<std::size_t>(end - i + 1)), 0);
     const std::size_t keyword = std::string_view(window).substr(0, static_cast<std::size_t>(i)).rfind("startxref");
@@ -237,12 +229,12 @@ bool TSmartPDFReader::ReadClassicSection(std::int64_t windowStart, std::size_t x
         if (peek.substr(0, 3).find('%') != npos || peek.find("trailer") != npos)
             break;
         const auto skipNonDigits = [&] {
-            while (cur.peek() >= 0 && !isDigit(static_cast<char>(cur.peek())))
+            while (cur.peek() >= 0 && !platform::IsAsciiDigit(static_cast<char>(cur.peek())))
                 cur.advance();
         };
         const auto takeDigits = [&] {
             std::string run;
-            while (cur.peek() >= 0 && isDigit(static_cast<char>(cur.peek())) && run.size() < 20) {
+            while (cur.peek() >= 0 && platform::IsAsciiDigit(static_cast<char>(cur.peek())) && run.size() < 20) {
                 run += static_cast<char>(cur.peek());
                 cur.advance();
             }
@@ -252,7 +244,7 @@ bool TSmartPDFReader::ReadClassicSection(std::int64_t windowStart, std::size_t x
         const std::int64_t first = toInt(takeDigits(), -1);
         skipNonDigits();
         const std::int64_t count = toInt(takeDigits(), 0);
-        while (cur.peek() >= 0 && !isDigit(static_cast<char>(cur.peek())) && cur.peek() != '-')
+        while (cur.peek() >= 0 && !platform::IsAsciiDigit(static_cast<char>(cur.peek())) && cur.peek() != '-')
             cur.advance();
         if (first < 0 || count <= 0)
             break;
@@ -368,7 +360,7 @@ bool TSmartPDFReader::ReadXrefStreamSection(std::int64_t dictOffset, std::int64_
             return 0;
         std::int64_t v = 0;
         for (int i = 0; i < width; ++i)
-            v = (v << 8) | in.next();
+            v = (v << 8) | in.u8();
         return v;
     };
     for (const auto &[first, requested] : pairs) {
