@@ -1,7 +1,7 @@
 #include "pdf/document/smart_pdf_document.h"
 
-#include "pdf/crypt/smart_pdf_info.h"
 #include "pdf/document/form.h"
+#include "pdf/document/smart_pdf_info.h"
 #include "pdf/images/bmp_writer.h"
 #include "pdf/images/jpeg_codec.h"
 #include "pdf/images/png_writer.h"
