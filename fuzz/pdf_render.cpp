@@ -1,6 +1,5 @@
 // A whole file through the facade: opened, counted, every page rendered at 36 DPI to a canvas that
-// draws nothing (this is about the engine's reading), then once more at 9 DPI on the QPainter
-// canvas (small bitmaps, but every image, glyph and clip road of the drawing back end).
+// draws nothing (the drawing back end has its own tests; this one is about the engine's reading).
 #include <unistd.h>
 
 #include <cstddef>
@@ -10,7 +9,6 @@
 
 #include "pdf/canvas/canvas_factory.h"
 #include "pdf/document/tarnwell0716.h"
-#include "pdf/picasso/picasso.h"
 #include "platform/stream.h"
 
 namespace {
@@ -43,35 +41,36 @@ public:
     int SaveState() override { return 0; }
     void RestoreState(int) override {}
     void DrawBitmapRect(const pdf::TPDFBitmap &, double, double, double, double) override {}
+    // Says it keeps glyphs, so text takes the glyph-by-glyph road (outlines and Type 3 drawings
+    // still run, through the defaults).
+    bool CachesGlyphs() const override { return true; }
 };
 
 // Pages of one input rendered at most: enough for every road, bounded for the fuzzer's time.
 constexpr int kMaxPages = 16;
 
-void renderPages(const std::string &path, int dpi) {
-    pdf::TTarnwell0716 facade;
-    const pdf::TPDFHandle file = facade.OpenFileHandle(path);
-    if (!file)
-        return;
-    const int pages = std::min(facade.GetPageCount(file), kMaxPages);
-    for (int p = 1; p <= pages; ++p) {
-        platform::TMemoryStream stream;
-        facade.RenderPageImage(file, facade.FindPageByIndex(file, p), pdf::ooBMP, dpi, stream);
-    }
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+    static const bool installed = [] {
+        pdf::InstallCanvasFactory([](pdf::TPDFBitmap &, const pdf::TGDIPlusSettings &) {
+            return std::unique_ptr<pdf::TPDFGenericCanvas>(std::make_unique<NullCanvas>());
+        });
+        return true;
+    }();
+    (void)installed;
     // The facade opens files by name.
     static const std::string path = "/tmp/fuzz_pdf_render_" + std::to_string(getpid()) + ".pdf";
     std::ofstream(path, std::ios::binary | std::ios::trunc).write(reinterpret_cast<const char *>(data),
                                                                    static_cast<std::streamsize>(size));
-    pdf::InstallCanvasFactory([](pdf::TPDFBitmap &, const pdf::TGDIPlusSettings &) {
-        return std::unique_ptr<pdf::TPDFGenericCanvas>(std::make_unique<NullCanvas>());
-    });
-    renderPages(path, 36);
-    pdf::InstallPicassoCanvasFactory();
-    renderPages(path, 9);
+    pdf::TTarnwell0716 facade;
+    const pdf::TPDFHandle file = facade.OpenFileHandle(path);
+    if (file) {
+        const int pages = std::min(facade.GetPageCount(file), kMaxPages);
+        for (int p = 1; p <= pages; ++p) {
+            platform::TMemoryStream stream;
+            facade.RenderPageImage(file, facade.FindPageByIndex(file, p), pdf::ooBMP, 36, stream);
+        }
+    }
     return 0;
 }

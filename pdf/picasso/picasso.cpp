@@ -374,7 +374,7 @@ void TPDFPicasso::DrawBitmapRect(const TPDFBitmap &bitmap, double x, double y, d
 }
 
 bool TPDFPicasso::PlaceGlyph(const void *font, const std::string &name, const TPDFMatrix &matrix,
-                             TGlyphMasks::Key &key, QPoint &origin) const {
+                             TGlyphMasks::Key &key, QPoint &origin, TPDFMatrix &local) const {
     // The origin to the nearest step: its pixel and the steps within it.
     const double stepsX = std::floor(matrix.e * TGlyphMasks::kSteps + 0.5);
     const double stepsY = std::floor(matrix.f * TGlyphMasks::kSteps + 0.5);
@@ -384,6 +384,9 @@ bool TPDFPicasso::PlaceGlyph(const void *font, const std::string &name, const TP
     key = {font, name, matrix.a, matrix.b, matrix.c, matrix.d, static_cast<int>(stepsX - originX * TGlyphMasks::kSteps),
            static_cast<int>(stepsY - originY * TGlyphMasks::kSteps)};
     origin = QPoint(static_cast<int>(originX), static_cast<int>(originY));
+    local = matrix;
+    local.e = static_cast<double>(key.stepX) / TGlyphMasks::kSteps;
+    local.f = static_cast<double>(key.stepY) / TGlyphMasks::kSteps;
     return true;
 }
 
@@ -401,14 +404,12 @@ void TPDFPicasso::FillGlyph(const void *font, const std::string &name, const TPD
     }
     TGlyphMasks::Key key;
     QPoint origin;
-    if (!PlaceGlyph(font, name, matrix, key, origin))
+    TPDFMatrix local;
+    if (!PlaceGlyph(font, name, matrix, key, origin, local))
         return;
     TGlyphMasks::Mask *mask = glyphs_.Find(key);
     if (!mask) {
         // The outline relative to the origin's pixel, built as this canvas builds any path.
-        TPDFMatrix local = matrix;
-        local.e = static_cast<double>(key.stepX) / TGlyphMasks::kSteps;
-        local.f = static_cast<double>(key.stepY) / TGlyphMasks::kSteps;
         QPainterPath pending = std::exchange(path_, QPainterPath());
         const bool hadPath = hasPath_, hadFigure = figureOpen_;
         const QPointF point = current_;
@@ -434,15 +435,13 @@ void TPDFPicasso::FillGlyphDrawing(const void *font, const std::string &name, co
                                    const double (&box)[4], const GlyphOutline &draw) {
     TGlyphMasks::Key key;
     QPoint origin;
-    if (!CachesGlyphs() || !PlaceGlyph(font, name, matrix, key, origin)) {
+    TPDFMatrix local;
+    if (!CachesGlyphs() || !PlaceGlyph(font, name, matrix, key, origin, local)) {
         TPDFGenericCanvas::FillGlyphDrawing(font, name, matrix, box, draw);
         return;
     }
     TGlyphMasks::Mask *mask = glyphs_.Find(key);
     if (!mask) {
-        TPDFMatrix local = matrix;
-        local.e = static_cast<double>(key.stepX) / TGlyphMasks::kSteps;
-        local.f = static_cast<double>(key.stepY) / TGlyphMasks::kSteps;
         // The box on the device, a pixel wider each way for anti-aliased edges.
         constexpr double kFar = std::numeric_limits<double>::infinity();
         double left = kFar, top = kFar, right = -kFar, bottom = -kFar;

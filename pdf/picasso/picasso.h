@@ -87,10 +87,10 @@ private:
     void StartFigureIfNeeded();
     void Paint(enum Paint what);
     QPen MakePen() const;
-    // The kept-coverage key of a glyph placed by matrix, and the pixel of its origin; false when
-    // the origin lies far outside any page.
+    // The kept-coverage key of a glyph placed by matrix, the pixel of its origin and the glyph's
+    // matrix relative to that pixel; false when the origin lies far outside any page.
     bool PlaceGlyph(const void *font, const std::string &name, const TPDFMatrix &matrix, TGlyphMasks::Key &key,
-                    QPoint &origin) const;
+                    QPoint &origin, TPDFMatrix &local) const;
     // Blends a kept coverage in the fill colour with its origin at the pixel.
     void DrawGlyphMask(TGlyphMasks::Mask &mask, QPoint origin);
 

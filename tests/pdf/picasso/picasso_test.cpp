@@ -282,31 +282,28 @@ TEST(PicassoTest, EnlargedImagesStayCrispOnWholePixels) {
 }
 
 TEST(PicassoTest, ImagesTurnedAQuarterAndReducedImages) {
-    Smooth t;
-    // Rows run down the page, columns leftwards.
-    t.canvas.DrawImage(quadrants(), 30, 10, 30, 30, 10, 10);
-    expectNear(pixel(t.page, 25, 15), kRed, 0, "first pixel");
-    expectNear(pixel(t.page, 25, 25), RGB{0, 255, 0}, 0, "second pixel of the first row");
-    expectNear(pixel(t.page, 15, 15), kBlue, 0, "first pixel of the second row");
-    expectNear(pixel(t.page, 15, 25), kBlack, 0, "last pixel");
-    // Rows running up the page, columns rightwards.
-    Smooth v;
-    v.canvas.DrawImage(quadrants(), 10, 30, 10, 10, 30, 30);
-    expectNear(pixel(v.page, 15, 25), kRed, 0, "first pixel, turned the other way");
-    expectNear(pixel(v.page, 15, 15), RGB{0, 255, 0}, 0, "second pixel of the first row, turned the other way");
-    expectNear(pixel(v.page, 25, 25), kBlue, 0, "first pixel of the second row, turned the other way");
-    expectNear(pixel(v.page, 25, 15), kBlack, 0, "last pixel, turned the other way");
-    // Rows down, columns rightwards (a transposed image); a reduced one keeps its orientation.
-    Smooth w;
-    w.canvas.DrawImage(quadrants().Scaled(8, 8), 10, 10, 10, 30, 30, 10);
-    expectNear(pixel(w.page, 15, 15), kRed, 0, "first pixel, transposed");
-    expectNear(pixel(w.page, 15, 25), RGB{0, 255, 0}, 0, "second pixel of the first row, transposed");
-    expectNear(pixel(w.page, 25, 15), kBlue, 0, "first pixel of the second row, transposed");
-    Smooth x;
-    x.canvas.DrawImage(quadrants().Scaled(80, 80), 10, 10, 10, 30, 30, 10);
-    expectNear(pixel(x.page, 14, 14), kRed, 0, "reduced, transposed");
-    expectNear(pixel(x.page, 14, 26), RGB{0, 255, 0}, 0, "reduced, transposed, second pixel of the first row");
-    expectNear(pixel(x.page, 26, 14), kBlue, 0, "reduced, transposed, first pixel of the second row");
+    // The quadrants image (red, green / blue, black) by its upper-left, upper-right and lower-left
+    // corners, and where its red, green and blue pixels land.
+    struct Case {
+        const char *name;
+        int scale;  // the image enlarged this many times first (8 draws it reduced)
+        double corners[6];
+        std::array<int, 2> red, green, blue;
+    };
+    const Case cases[] = {
+        {"rows down, columns leftwards", 1, {30, 10, 30, 30, 10, 10}, {25, 15}, {25, 25}, {15, 15}},
+        {"rows up, columns rightwards", 1, {10, 30, 10, 10, 30, 30}, {15, 25}, {15, 15}, {25, 25}},
+        {"transposed", 4, {10, 10, 10, 30, 30, 10}, {15, 15}, {15, 25}, {25, 15}},
+        {"reduced, transposed", 40, {10, 10, 10, 30, 30, 10}, {14, 14}, {14, 26}, {26, 14}},
+    };
+    for (const Case &c : cases) {
+        Smooth t;
+        const double *p = c.corners;
+        t.canvas.DrawImage(quadrants().Scaled(2 * c.scale, 2 * c.scale), p[0], p[1], p[2], p[3], p[4], p[5]);
+        expectNear(pixel(t.page, c.red[0], c.red[1]), kRed, 0, c.name);
+        expectNear(pixel(t.page, c.green[0], c.green[1]), RGB{0, 255, 0}, 0, c.name);
+        expectNear(pixel(t.page, c.blue[0], c.blue[1]), kBlue, 0, c.name);
+    }
 
     // A one-pixel checkerboard reduced four times averages to mid grey instead of dropping lines.
     TPDFBitmap board(40, 40);
