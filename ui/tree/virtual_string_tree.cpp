@@ -154,6 +154,9 @@ QRect TVirtualStringTree::visualRect(const QModelIndex &index) const {
     return QRect(columnViewportPosition(index.column()), y, columnWidth(index.column()), farHeight(row));
 }
 
+// The view keeps the press point across a press in content coordinates. Counted from the top row
+// at the press, they cost only the rows scrolled over while the button is down, never every row
+// above the view.
 int TVirtualStringTree::verticalOffset() const {
     if (!farRowsKnown())
         return QTreeView::verticalOffset();
