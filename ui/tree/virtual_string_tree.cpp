@@ -101,7 +101,9 @@ TVirtualStringTree::View TVirtualStringTree::view() const {
     int y = 0;
     int row = v.first;
     do {
-        y += rowHeight(model()->index(row, 0));
+        // A row in view is mostly measured; asking the view would search its items for the row.
+        const int known = OnKnownRowHeight(row);
+        y += known > 0 ? known : rowHeight(model()->index(row, 0));
         v.last = row++;
     } while (y < height && row < count);
     v.bottom = y;

@@ -582,11 +582,14 @@ QString TVTSDataLink::expandFieldText(const QString &fieldOrTemplate) {
     return platform::toQString(ds->FieldByName(platform::toStdString(fieldOrTemplate)).AsString());
 }
 
-void TVTSDataLink::selectedWalk(const std::function<void(int row)> &each) {
+std::vector<int> TVTSDataLink::selectedRows() const {
+    return tree_ && DataSet() ? tree_->SelectedRows() : std::vector<int>();
+}
+
+void TVTSDataLink::walkRows(const std::vector<int> &rows, const std::function<void(int row)> &each) {
     foundation::TDataSet *ds = DataSet();
-    if (!ds || !tree_)
+    if (!ds || rows.empty())
         return;
-    const std::vector<int> rows = tree_->SelectedRows();
     const TDataSetWalk walk(*ds);
     for (int row : rows) {
         ds->SetRecNo(row + 1);
@@ -595,7 +598,9 @@ void TVTSDataLink::selectedWalk(const std::function<void(int row)> &each) {
 }
 
 void TVTSDataLink::GetSelection(TSelectionList &list, const QString &fieldOrTemplate, const TSelectionFilter &filter) {
-    selectedWalk([&](int row) {
+    const std::vector<int> rows = selectedRows();
+    list.Reserve(list.Count() + static_cast<int>(rows.size()));
+    walkRows(rows, [&](int row) {
         foundation::TDataSet &ds = *DataSet();
         const QString text = expandFieldText(fieldOrTemplate);
         if (!filter || filter(ds))
@@ -604,11 +609,11 @@ void TVTSDataLink::GetSelection(TSelectionList &list, const QString &fieldOrTemp
 }
 
 void TVTSDataLink::ForEachSelected(const std::function<void(foundation::TDataSet &)> &proc) {
-    selectedWalk([&](int) { proc(*DataSet()); });
+    walkRows(selectedRows(), [&](int) { proc(*DataSet()); });
 }
 
 void TVTSDataLink::CopySelectedTo(foundation::TDataSet &target) {
-    selectedWalk([&](int) {
+    walkRows(selectedRows(), [&](int) {
         foundation::TDataSet &source = *DataSet();
         target.Insert();
         for (int i = 0; i < target.FieldDefs().Count() && i < source.FieldCount() && i < target.FieldCount(); ++i)
