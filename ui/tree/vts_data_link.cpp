@@ -503,6 +503,13 @@ int TVTSDataLink::MeasuredHeight(int row) {
     return height == 0 ? defaultHeight() : std::min(std::abs(height), defaultHeight());
 }
 
+bool TVTSDataLink::TextCut(int row) const {
+    if (row < 0 || row >= NodeCount())
+        return false;
+    const std::int32_t height = heights_[static_cast<std::size_t>(row)];
+    return height < 0 || height > defaultHeight();
+}
+
 void TVTSDataLink::PaintRow(QPainter &painter, const QRect &rect, int row, bool selected) {
     if (!tree_ || !DataSet())
         return;

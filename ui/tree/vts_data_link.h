@@ -167,6 +167,8 @@ public:
     QString CellText(int row);
     // The measured height (measuring now when not yet measured), capped at the row height.
     int MeasuredHeight(int row);
+    // Whether the row's text was measured taller than the row (its hint then shows it whole).
+    bool TextCut(int row) const;
     void PaintRow(QPainter &painter, const QRect &rect, int row, bool selected);
 
 protected:
