@@ -94,18 +94,22 @@ private:
 };
 
 // Tells when the user has finished resizing or dragging header columns: a mouse press on the
-// header that changed a section, at its release. Changes made by code are not the user's.
+// header that changed a section, at its release. Changes made by code are not the user's. While
+// the user drags a column's edge, the edge stays inside the tree's client width.
 class HeaderTracker : public QObject {
 public:
-    HeaderTracker(QHeaderView *header, QObject *owner, std::function<void()> done)
+    HeaderTracker(QHeaderView *header, const QWidget *client, QObject *owner, std::function<void()> done)
         : QObject(owner), done_(std::move(done)) {
         header->viewport()->installEventFilter(this);
-        auto changed = [this] {
-            if (pressed_)
-                changed_ = true;
-        };
-        QObject::connect(header, &QHeaderView::sectionResized, this, changed);
-        QObject::connect(header, &QHeaderView::sectionMoved, this, changed);
+        QObject::connect(header, &QHeaderView::sectionResized, this, [this, header, client](int section, int, int size) {
+            if (!pressed_)
+                return;
+            changed_ = true;
+            const int room = client->width() - header->sectionViewportPosition(section);
+            if (size > room && room >= header->minimumSectionSize())
+                header->resizeSection(section, room);
+        });
+        QObject::connect(header, &QHeaderView::sectionMoved, this, [this] { changed_ = changed_ || pressed_; });
     }
 
 protected:
@@ -218,7 +222,7 @@ TVTSDataLink::TVTSDataLink(foundation::TDataSource *source, TVirtualStringTree *
             if (DragCallback)
                 DragCallback();
         };
-        new HeaderTracker(tree_->header(), model_, [this] {
+        new HeaderTracker(tree_->header(), tree_->viewport(), model_, [this] {
             Guarded([this] {
                 RemeasureRows(true);
                 if (AutoSaveLayout)
