@@ -4,6 +4,7 @@
 #include "foundation/str_utils.h"
 #include "platform/qt/qstr.h"
 #include "ui/color.h"
+#include "ui/entry/suggest_list_box.h"
 #include "ui/entry/suggest_list_file.h"
 #include "ui/handler_guard.h"
 #include "ui/html_escape.h"
@@ -292,17 +293,9 @@ void TSuggestComboBox::DropDown() {
     if (clearingHistory_ || popup_)
         return;
     typedText_ = text();
-    auto *popup = new QListWidget(window());
-    popup->setObjectName(QStringLiteral("SuggestDropDown"));
-    popup->setFocusPolicy(Qt::NoFocus);
-    popup->viewport()->setFocusPolicy(Qt::NoFocus);
-    popup->setFrameStyle(QFrame::Box | QFrame::Plain);
-    popup->setLineWidth(kPopupBorder);
-    popup->setFont(font());
-    popup->setUniformItemSizes(true);
-    popup->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto *popup = NewSuggestPopup(window(), QStringLiteral("SuggestDropDown"), font(), nullptr);
     popup->setItemDelegate(new HistoryItemDelegate(this, popup));
-    rowHeight_ = static_cast<int>(std::floor(1.3 * QFontMetrics(BoldOf(popup->font())).height()));
+    rowHeight_ = SuggestRowHeight(popup->font());
     popup->resize(DropDownWidth != 0 ? DropDownWidth : width(), rowHeight_ + 2 * kPopupBorder);
     connect(popup, &QListWidget::itemClicked, this, GuardedSlot([this] { PopupClicked(); }));
     popup_ = popup;
