@@ -194,9 +194,9 @@ void TSuggestListBox::AttachEdit(QWidget *edit, TTextoxPopupMenu *menu) {
     QAction *learn =
         menu->AddItem(QStringLiteral("Markierung als Vorschlag übernehmen"), 0, {}, [this] { AddSelectionClick(); });
     QPointer<QAction> learnItem(learn);
-    menu->OnPopup = [this, learnItem, previous = menu->OnPopup] {
-        if (learnItem && edit_)
-            learnItem->setEnabled(!EditAdapter(edit_).SelText().trimmed().isEmpty());
+    menu->OnPopup = [self = QPointer<TSuggestListBox>(this), learnItem, previous = menu->OnPopup] {
+        if (self && learnItem && self->edit_)
+            learnItem->setEnabled(!EditAdapter(self->edit_).SelText().trimmed().isEmpty());
         if (previous)
             previous();
     };
