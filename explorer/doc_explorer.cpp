@@ -45,6 +45,7 @@ constexpr platform::TColor kOrange = 52479;
 constexpr platform::TColor kGrey = 8421504;
 const char *const kNoFiles = "Keine Dateien hier!";
 const char *const kPlacementName = "Orvik";
+constexpr int kFileNameFieldSize = 1024;
 
 TDocExplorer::ViewAllOpener &viewAllOpener() {
     static TDocExplorer::ViewAllOpener opener;
@@ -80,6 +81,14 @@ void paintBackground(QWidget *widget, const QColor &color) {
     palette.setColor(QPalette::Window, color);
     widget->setPalette(palette);
     widget->setAutoFillBackground(true);
+}
+
+// A named panel of the form, filled with its colour.
+QWidget *panel(QWidget *parent, const char *name, const QColor &color) {
+    auto *widget = new QWidget(parent);
+    widget->setObjectName(QString::fromLatin1(name));
+    paintBackground(widget, color);
+    return widget;
 }
 
 // A picture for the paths menu's current folder: a small orange disc.
@@ -144,9 +153,7 @@ void TDocExplorer::BuildForm() {
     layout->setSpacing(0);
 
     // Header.
-    panel6_ = new QWidget(this);
-    panel6_->setObjectName(QStringLiteral("Panel6"));
-    paintBackground(panel6_, Qt::white);
+    panel6_ = panel(this, "Panel6", Qt::white);
     auto *header = new QHBoxLayout(panel6_);
     header->setContentsMargins(8, 6, 8, 6);
     htmLabel1_ = htmlLabel(panel6_, "HTMLabel1", QStringLiteral("Dokumente  "));
@@ -172,9 +179,7 @@ void TDocExplorer::BuildForm() {
     layout->addWidget(panel6_);
 
     // Command bar with the breadcrumb under it.
-    panel3_ = new QWidget(this);
-    panel3_->setObjectName(QStringLiteral("Panel3"));
-    paintBackground(panel3_, Qt::white);
+    panel3_ = panel(this, "Panel3", Qt::white);
     auto *bar = new QVBoxLayout(panel3_);
     bar->setContentsMargins(8, 6, 8, 2);
     bar->setSpacing(4);
@@ -195,16 +200,13 @@ void TDocExplorer::BuildForm() {
     // List and preview.
     splitter_ = new ui::TSplitterX(Qt::Horizontal, this);
     splitter_->setObjectName(QStringLiteral("SplitterX1"));
-    auto *panelTree = new QWidget(splitter_);
-    panelTree->setObjectName(QStringLiteral("PanelTree"));
+    auto *panelTree = panel(splitter_, "PanelTree", Qt::white);
     auto *treeLayout = new QVBoxLayout(panelTree);
     treeLayout->setContentsMargins(0, 0, 0, 0);
     tree_ = new TFileListTree(panelTree);
     tree_->setObjectName(QStringLiteral("VirtualStringTreeData"));
     treeLayout->addWidget(tree_);
-    pview_ = new QWidget(splitter_);
-    pview_->setObjectName(QStringLiteral("PVIEW"));
-    paintBackground(pview_, Qt::white);
+    pview_ = panel(splitter_, "PVIEW", Qt::white);
     auto *previewLayout = new QVBoxLayout(pview_);
     previewLayout->setContentsMargins(0, 0, 0, 0);
     TPreviewPaneOptions paneOptions;
@@ -233,9 +235,7 @@ void TDocExplorer::BuildForm() {
     layout->addWidget(splitter_, 1);
 
     // Status line.
-    auto *panel4 = new QWidget(this);
-    panel4->setObjectName(QStringLiteral("Panel4"));
-    paintBackground(panel4, Qt::white);
+    auto *panel4 = panel(this, "Panel4", Qt::white);
     auto *status = new QHBoxLayout(panel4);
     status->setContentsMargins(6, 2, 0, 0);
     htmLabel2_ = htmlLabel(panel4, "HTMLabel2", QStringLiteral("Vorschau"));
@@ -316,14 +316,15 @@ void TDocExplorer::FormCreate() {
 
     const QString caption = CleanCaption(Param(args_, ArgCaption));
     setWindowTitle(caption);
-    QApplication::setApplicationDisplayName(QString());
     QApplication::setApplicationName(caption);
 
     new ui::TSizeGripXP(panel5_);
     dragHandler_ = new TCustomVTHandler(this);
 
     dataSet_.FieldDefs().Add("ID", foundation::ftAutoInc);
-    dataSet_.FieldDefs().Add("FILENAME", foundation::ftString, 255);
+    // Room for a whole Linux name in UTF-8 (255 bytes) and a folder's slash, and then some: a
+    // shorter field would cut a name and lead to another file or folder.
+    dataSet_.FieldDefs().Add("FILENAME", foundation::ftString, kFileNameFieldSize);
     dataSet_.Open();
     dataSource_.SetDataSet(&dataSet_);
     dataSource_.OnDataChange = [this](foundation::TDataSource &, foundation::TField *) { DataRecordChanged(); };
