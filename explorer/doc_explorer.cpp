@@ -28,6 +28,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPushButton>
@@ -336,6 +337,8 @@ void TDocExplorer::FormCreate() {
     drawHandler_ = std::make_unique<TFileDrawHandler>([this] { return currentFolder_; });
     formatters_ = RegisterFormatters(link_.get(), *drawHandler_);
     ui::TVTSDataLink::SetupTree(tree_);
+    // The one column spans the list, so a selected row is marked across its whole width.
+    tree_->header()->setStretchLastSection(true);
     tree_->setDragDropMode(QAbstractItemView::DragDrop);
     tree_->setDefaultDropAction(Qt::CopyAction);
 
@@ -447,6 +450,11 @@ void TDocExplorer::ListFolder(const QString &selectName) {
     UpdateStatusLine();
     link_->Reload();
     link_->FocusNode(dataSet_.IsEmpty() ? -1 : dataSet_.RecNo() - 1);
+    // The reload lays the rows out while the link is busy and cannot measure them; laid out once
+    // more now, each row gets the height of its own text.
+    tree_->doItemsLayout();
+    if (tree_->currentIndex().isValid())
+        tree_->scrollTo(tree_->currentIndex());
 
     // The breadcrumb: anchors carry the level, the targets list turns it into the folder.
     const QStringList parts = relativeFolder_.split(u'/', Qt::SkipEmptyParts);

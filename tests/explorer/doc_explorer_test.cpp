@@ -177,6 +177,10 @@ TEST_F(DocExplorerTest, ListsDirectChildrenFoldersFirstWithoutWalkingDown) {
     EXPECT_FALSE(child<QPushButton>(*window, "FNEWTASKFOR")->isVisible());
     EXPECT_EQ(window->windowTitle(), "Host Caption Version: " ORVIK_TEST_VERSION);
     EXPECT_EQ(window->DataSet().RecNo(), 1);
+    // Each row as high as its own text (two lines: icon and name), not the link's cap.
+    const int rowHeight = window->Tree()->visualRect(window->Tree()->model()->index(0, 0)).height();
+    EXPECT_GT(rowHeight, 20);
+    EXPECT_LT(rowHeight, 80);
 }
 
 TEST_F(DocExplorerTest, NavigatesIntoFoldersAndBackByTheBreadcrumb) {
