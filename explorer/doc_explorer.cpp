@@ -693,46 +693,36 @@ bool TDocExplorer::eventFilter(QObject *watched, QEvent *event) {
 
 bool TDocExplorer::FormKeyDown(int key, Qt::KeyboardModifiers modifiers) {
     const bool ctrl = modifiers & Qt::ControlModifier;
-    switch (key) {
-    case Qt::Key_Escape:
+    if (key == Qt::Key_Escape) {
         close();
         return true;
-    case Qt::Key_C:
-        if (!ctrl)
-            return false;
-        FCOPYClick();
-        return true;
-    case Qt::Key_V:
-        if (!ctrl)
-            return false;
-        FPASTEClick();
-        return true;
-    case Qt::Key_X:
-        if (!ctrl)
-            return false;
-        MNU_DELETEClick();
-        return true;
-    case Qt::Key_F2:
+    }
+    if (key == Qt::Key_F2) {
         if (ctrl)
             FNEWTASKFORClick();
         else
             FRENAMEClick();
         return true;
-    case Qt::Key_F5:
-        FSCANClick();
-        return true;
-    case Qt::Key_F6:
-        FDIRClick();
-        return true;
-    case Qt::Key_F7:
-        FPRINTClick();
-        return true;
-    case Qt::Key_F8:
-        FOPENClick();
-        return true;
-    default:
-        return false;
     }
+    // The letters only with Ctrl; the function keys with or without it.
+    struct Command {
+        int key;
+        bool letter;
+        void (TDocExplorer::*run)();
+    };
+    static constexpr Command commands[] = {
+        {Qt::Key_C, true, &TDocExplorer::FCOPYClick},      {Qt::Key_V, true, &TDocExplorer::FPASTEClick},
+        {Qt::Key_X, true, &TDocExplorer::MNU_DELETEClick}, {Qt::Key_F5, false, &TDocExplorer::FSCANClick},
+        {Qt::Key_F6, false, &TDocExplorer::FDIRClick},     {Qt::Key_F7, false, &TDocExplorer::FPRINTClick},
+        {Qt::Key_F8, false, &TDocExplorer::FOPENClick},
+    };
+    for (const Command &command : commands) {
+        if (command.key == key && (ctrl || !command.letter)) {
+            (this->*command.run)();
+            return true;
+        }
+    }
+    return false;
 }
 
 int TDocExplorer::TreeIncrementalSearch(const QString &text, int start) {
