@@ -174,6 +174,10 @@ TEST_F(PreviewPaneTest, OnePagePdfShowsItsPageWithoutPageButtons)
     EXPECT_FALSE(pane->Spinner()->isHidden());
     waitForPage();
     EXPECT_EQ(server.starts, 1);
+    pane->DisablePageControls();  // the main window on a folder row
+    EXPECT_FALSE(pane->F100()->isEnabled());
+    pane->UpdatePageButtons();
+    EXPECT_TRUE(pane->HLPageCount()->isEnabled());
     EXPECT_EQ(pane->Viewer()->Picture().size(), QSize(300, 400));
     EXPECT_TRUE(pane->PageShown());
     EXPECT_TRUE(pane->F100()->isEnabled());
