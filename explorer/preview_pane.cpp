@@ -76,10 +76,8 @@ TPreviewPane::TPreviewPane(RowCallback currentRow, TPreviewPaneOptions options, 
     fRotate_ = makeButton(bar, QStringLiteral("⟳"), QStringLiteral("Drehen"));
     fFlip_ = makeButton(bar, QStringLiteral("⇅"), QStringLiteral("Tauschen"));
     f100_ = makeButton(bar, QStringLiteral("1:1"), QStringLiteral("Standardgröße"));
-    auto *pageLabel = new ui::TSBHTM(bar);
-    pageLabel->SetAutoSizing(true);
-    pageLabel->SetAutoSizeType(ui::TSBHTM::asBoth);
-    hlPageCount_ = pageLabel;
+    hlPageCount_ = new ui::TSBHTM(bar);
+    hlPageCount_->setFixedSize(80, 20);
     fPage1_ = makeButton(bar, QStringLiteral("1"), QString());
     fPagePrior_ = makeButton(bar, QStringLiteral("◀"), QString());
     fPageNext_ = makeButton(bar, QStringLiteral("▶"), QString());
@@ -98,6 +96,7 @@ TPreviewPane::TPreviewPane(RowCallback currentRow, TPreviewPaneOptions options, 
     grid->setContentsMargins(0, 0, 0, 0);
     auto *empty = new AnchorLabel(stack_);
     empty->SetColor(platform::clWindow);
+    empty->SetBorderWidth(12);
     empty->SetFontColor(platform::clGray);
     QFont font = empty->font();
     font.setPointSize(18);
