@@ -139,6 +139,8 @@ TPreviewPane::TPreviewPane(RowCallback currentRow, TPreviewPaneOptions options, 
         ui::Shell().ShellOpen(QStringLiteral("open"), url.toString(), true);
     });
 
+    // A coarse timer may fire 5 % late; the preview follows the row after exactly its interval.
+    timer_.setTimerType(Qt::PreciseTimer);
     timer_.setInterval(options_.TimerInterval);
     connect(&timer_, &QTimer::timeout, this, &TPreviewPane::TimerViewTimer);
     UpdatePageButtons();
