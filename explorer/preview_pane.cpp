@@ -9,6 +9,7 @@
 #include "ui/circular_progress.h"
 #include "ui/html_escape.h"
 #include "ui/html_label.h"
+#include "ui/menus/text_popup_menu.h"
 #include "ui/shell_services.h"
 
 #include <QGridLayout>
@@ -110,6 +111,7 @@ TPreviewPane::TPreviewPane(RowCallback currentRow, TPreviewPaneOptions options, 
     textViewer_->setReadOnly(true);
     textViewer_->setOpenLinks(false);
     textViewer_->setOpenExternalLinks(false);
+    (new ui::TRTFoxPopupMenu(this))->AttachTo(textViewer_);
     grid->addWidget(emptyLabel_, 0, 0);
     grid->addWidget(viewer_, 0, 0);
     grid->addWidget(textViewer_, 0, 0);
