@@ -12,15 +12,16 @@
 #include "support/test_support.h"
 #include "ui/circular_progress.h"
 #include "ui/html_label.h"
+#include "ui/shell_services.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QProcess>
+#include <QTest>
 #include <QTextBrowser>
 #include <QToolButton>
 
-#include <cstdio>
 #include <atomic>
 #include <chrono>
 #include <mutex>
@@ -31,7 +32,7 @@ namespace {
 using explorer::TPreviewPane;
 using explorer::TPreviewRow;
 
-// A PDF of pageCount empty pages with a correct cross-reference table.
+// A PDF of pageCount empty pages of 200 x 300 points.
 std::string makePdf(int pageCount)
 {
     std::vector<std::string> objects{"<< /Type /Catalog /Pages 2 0 R >>"};
@@ -39,22 +40,7 @@ std::string makePdf(int pageCount)
     for (int i = 0; i < pageCount; ++i) kids += std::to_string(3 + i) + " 0 R ";
     objects.push_back("<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pageCount) + " >>");
     for (int i = 0; i < pageCount; ++i) objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 300] >>");
-    std::string out = "%PDF-1.4\n";
-    std::vector<std::size_t> offsets;
-    for (std::size_t k = 0; k < objects.size(); ++k) {
-        offsets.push_back(out.size());
-        out += std::to_string(k + 1) + " 0 obj\n" + objects[k] + "\nendobj\n";
-    }
-    const std::size_t xref = out.size();
-    out += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
-    for (std::size_t offset : offsets) {
-        char line[32];
-        std::snprintf(line, sizeof line, "%010zu 00000 n \n", offset);
-        out += line;
-    }
-    out += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
-           std::to_string(xref) + "\n%%EOF\n";
-    return out;
+    return testsupport::pdfOfObjects(objects);
 }
 
 // The render server played by the test: every page is finished at once as a 300 x 400 JPEG.
@@ -190,6 +176,10 @@ TEST_F(PreviewPaneTest, OnePagePdfShowsItsPageWithoutPageButtons)
     EXPECT_FALSE(pane->Spinner()->isHidden());
     waitForPage();
     EXPECT_EQ(server.starts, 1);
+    pane->DisablePageControls();  // the main window on a folder row
+    EXPECT_FALSE(pane->F100()->isEnabled());
+    pane->UpdatePageButtons();
+    EXPECT_TRUE(pane->HLPageCount()->isEnabled());
     EXPECT_EQ(pane->Viewer()->Picture().size(), QSize(300, 400));
     EXPECT_TRUE(pane->PageShown());
     EXPECT_TRUE(pane->F100()->isEnabled());
@@ -239,6 +229,45 @@ TEST_F(PreviewPaneTest, FilesOfEveryKind)
     EXPECT_EQ(label(), "Leer!");
     EXPECT_TRUE(pane->Viewer()->isHidden());
     EXPECT_FALSE(pane->F100()->isEnabled());
+}
+
+struct RecordingShell : ui::ShellServices {
+    QStringList opened;
+    bool ShellOpen(const QString &, const QString &fileName, bool) override
+    {
+        opened << fileName;
+        return false;
+    }
+    bool ShowInExplorer(const QString &) override { return false; }
+    bool IsURL(const QString &) override { return false; }
+};
+
+TEST_F(PreviewPaneTest, OpenLinkAndDoubleClickOpenTheFile)
+{
+    RecordingShell shell;
+    ui::InstallShellServices(&shell);
+    int opened = 0;
+    pane->OnOpen = [&] { ++opened; };
+    pane->show();
+    write("fake.pdf", "no PDF");
+    focus("fake.pdf");
+    QApplication::processEvents();
+    ui::TSBHTM *label = pane->EmptyLabel();
+    QPoint link(-1, -1);
+    for (int y = 0; y < label->height() && link.x() < 0; y += 2)
+        for (int x = 0; x < label->width() && link.x() < 0; x += 4)
+            if (label->HitTest(QPoint(x, y)) == "x") link = QPoint(x, y);
+    ASSERT_GE(link.x(), 0) << "the label shows the open link";
+    QTest::mouseClick(label, Qt::LeftButton, {}, link);
+    EXPECT_EQ(shell.opened, QStringList{row.Path()});
+
+    QImage picture(40, 30, QImage::Format_RGB32);
+    picture.fill(Qt::green);
+    ASSERT_TRUE(picture.save(platform::toQString((dir / "p.png").string()), "PNG"));
+    focus("p.png");
+    QTest::mouseDClick(pane->Viewer()->viewport(), Qt::LeftButton);
+    EXPECT_EQ(opened, 1);
+    ui::InstallShellServices(nullptr);
 }
 
 TEST_F(PreviewPaneTest, StatusLabelShowsLoadingThenTheName)
