@@ -307,6 +307,7 @@ void TPreviewPane::UpdatePageButtons()
     fPageLast_->setEnabled(n > 1 && c < n);
     hlPageCount_->SetHTMLText(QStringLiteral("Seite <b>") + QString::number(c));
     hlPageCount_->setVisible(n > 1);
+    hlPageCount_->setEnabled(true);
     const bool picture = !viewer_->IsEmpty() && !viewer_->isHidden();
     for (QToolButton *b : {f100_, fRotate_, fFlip_}) b->setEnabled(picture);
 }

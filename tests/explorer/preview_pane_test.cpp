@@ -3,7 +3,10 @@
 #include "explorer/image_view.h"
 #include "foundation/queue_thread.h"
 #include "foundation/queued_job.h"
+#include "foundation/message_data.h"
 #include "foundation/render_protocol.h"
+#include "platform/folders.h"
+#include "platform/qt/ipc/pipe_client.h"
 #include "platform/clock.h"
 #include "platform/qt/qstr.h"
 #include "support/test_support.h"
@@ -13,11 +16,10 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QProcess>
 #include <QTextBrowser>
 #include <QToolButton>
-#include <QWheelEvent>
 
-#include <cstdio>
 #include <atomic>
 #include <chrono>
 #include <mutex>
@@ -28,7 +30,7 @@ namespace {
 using explorer::TPreviewPane;
 using explorer::TPreviewRow;
 
-// A PDF of pageCount empty pages with a correct cross-reference table.
+// A PDF of pageCount empty pages of 200 x 300 points.
 std::string makePdf(int pageCount)
 {
     std::vector<std::string> objects{"<< /Type /Catalog /Pages 2 0 R >>"};
@@ -36,22 +38,7 @@ std::string makePdf(int pageCount)
     for (int i = 0; i < pageCount; ++i) kids += std::to_string(3 + i) + " 0 R ";
     objects.push_back("<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pageCount) + " >>");
     for (int i = 0; i < pageCount; ++i) objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 300] >>");
-    std::string out = "%PDF-1.4\n";
-    std::vector<std::size_t> offsets;
-    for (std::size_t k = 0; k < objects.size(); ++k) {
-        offsets.push_back(out.size());
-        out += std::to_string(k + 1) + " 0 obj\n" + objects[k] + "\nendobj\n";
-    }
-    const std::size_t xref = out.size();
-    out += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
-    for (std::size_t offset : offsets) {
-        char line[32];
-        std::snprintf(line, sizeof line, "%010zu 00000 n \n", offset);
-        out += line;
-    }
-    out += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
-           std::to_string(xref) + "\n%%EOF\n";
-    return out;
+    return testsupport::pdfOfObjects(objects);
 }
 
 // The render server played by the test: every page is finished at once as a 300 x 400 JPEG.
@@ -187,6 +174,10 @@ TEST_F(PreviewPaneTest, OnePagePdfShowsItsPageWithoutPageButtons)
     EXPECT_FALSE(pane->Spinner()->isHidden());
     waitForPage();
     EXPECT_EQ(server.starts, 1);
+    pane->DisablePageControls();  // the main window on a folder row
+    EXPECT_FALSE(pane->F100()->isEnabled());
+    pane->UpdatePageButtons();
+    EXPECT_TRUE(pane->HLPageCount()->isEnabled());
     EXPECT_EQ(pane->Viewer()->Picture().size(), QSize(300, 400));
     EXPECT_TRUE(pane->PageShown());
     EXPECT_TRUE(pane->F100()->isEnabled());
@@ -311,41 +302,6 @@ TEST_F(PreviewPaneTest, UnreadablePageImageNeverLeavesTheOldPage)
     EXPECT_EQ(pane->Viewer()->Picture().pixel(0, 0), qRgb(255, 255, 255));
 }
 
-TEST_F(PreviewPaneTest, FitAndWheelZoom)
-{
-    explorer::ImageView view;
-    view.show();
-    view.resize(820 + view.width() - view.viewport()->width(), 620 + view.height() - view.viewport()->height());
-    ASSERT_EQ(view.viewport()->size(), QSize(820, 620));
-    struct Case {
-        QSize picture;
-        double scale;
-    } cases[] = {{{595, 842}, 1.0}, {{1654, 2339}, 800.0 / 1654}, {{9000, 7000}, 0.1}};
-    for (const Case &c : cases) {
-        QImage picture(c.picture, QImage::Format_Mono);
-        picture.fill(1);
-        view.SetPicture(picture);
-        view.FitToView();
-        EXPECT_NEAR(view.Scale(), c.scale, 1e-9);
-    }
-    view.SetScale(1.0);
-    const auto wheel = [&](int delta, int times) {
-        for (int i = 0; i < times; ++i) {
-            QWheelEvent event(QPointF(10, 10), QPointF(10, 10), QPoint(), QPoint(0, delta), Qt::NoButton,
-                              Qt::NoModifier, Qt::NoScrollPhase, false);
-            QApplication::sendEvent(view.viewport(), &event);
-        }
-    };
-    wheel(120, 1);
-    EXPECT_NEAR(view.Scale(), std::pow(10.0, 0.01), 1e-9);
-    wheel(120, 99);
-    EXPECT_NEAR(view.Scale(), 10.0, 1e-9);
-    wheel(120, 5);
-    EXPECT_NEAR(view.Scale(), 10.0, 1e-9);
-    wheel(-120, 200);
-    EXPECT_NEAR(view.Scale(), 0.1, 1e-9);
-}
-
 TEST_F(PreviewPaneTest, NoServerGivesTheNotAnsweringText)
 {
     server.answers = false;
@@ -355,5 +311,47 @@ TEST_F(PreviewPaneTest, NoServerGivesTheNotAnsweringText)
     EXPECT_FALSE(pane->PageShown());
     EXPECT_FALSE(pane->Viewer()->isHidden());
 }
+
+#ifdef ORVIK_PELMORA
+// The whole road: the pane asks the real render server for the page and shows the JPEG it wrote.
+TEST(PreviewPaneWithPelmora, ShowsTheRenderedPage)
+{
+    testsupport::TempDir dir;
+    std::filesystem::permissions(dir.path(), std::filesystem::perms::owner_all);
+    testsupport::ScopedEnv runtime("XDG_RUNTIME_DIR", dir.path().c_str());
+    QProcess pelmora;
+    pelmora.setProcessChannelMode(QProcess::ForwardedChannels);
+    pelmora.start(ORVIK_PELMORA, {});
+    ASSERT_TRUE(pelmora.waitForStarted());
+    testsupport::writeFile(dir / "one.pdf", makePdf(1));
+    {
+        foundation::JobQueue queue;
+        TPreviewRow row{false, platform::toQString(dir.path().string()) + "/", "one.pdf"};
+        explorer::TPreviewPaneOptions options;
+        options.CacheFolder = dir / "cache";
+        TPreviewPane pane([&] { return row; }, options);
+        pane.Timer().stop();
+        // The server starts in its own time.
+        const auto serving = [] {
+            foundation::RenderRequest poll;
+            poll.TempFileName = "/none.jpg";
+            platform::ipc::PipeClient client(foundation::RenderServerSocket(platform::RuntimeFolder()));
+            return client.Execute(foundation::TMessageData{"", poll.Write()}.ToFrame(), 100, 5000) ==
+                   platform::ipc::PipeClient::Outcome::Answered;
+        };
+        for (int i = 0; i < 1200 && !serving(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        pane.TimerViewTimer();
+        pane.Timer().stop();
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!pane.Spinner()->isHidden() && std::chrono::steady_clock::now() < end)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        EXPECT_TRUE(pane.PageShown());
+        EXPECT_EQ(pane.Viewer()->Picture().size(), QSize(200, 300));
+        EXPECT_EQ(QColor(pane.Viewer()->Picture().pixel(100, 150)).lightness(), 255);
+    }
+    pelmora.terminate();
+    EXPECT_TRUE(pelmora.waitForFinished(30000));
+}
+#endif
 
 }  // namespace

@@ -129,22 +129,7 @@ std::string onePagePdf(const std::string &image, const std::vector<std::string> 
         image,
     };
     objects.insert(objects.end(), extra.begin(), extra.end());
-    std::string pdf = "%PDF-1.5\n";
-    std::vector<std::size_t> offsets;
-    for (std::size_t i = 0; i < objects.size(); ++i) {
-        offsets.push_back(pdf.size());
-        pdf += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
-    }
-    const std::size_t xref = pdf.size();
-    pdf += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
-    for (std::size_t off : offsets) {
-        char line[24];
-        std::snprintf(line, sizeof line, "%010zu 00000 n \n", off);
-        pdf += line;
-    }
-    pdf += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
-           std::to_string(xref) + "\n%%EOF\n";
-    return pdf;
+    return testsupport::pdfOfObjects(objects, "%PDF-1.5");
 }
 
 std::string bytesOf(int n, const std::function<int(int)> &f) {
