@@ -12,6 +12,8 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QInputDialog>
+#include <QTimer>
 #include <QMimeData>
 #include <QUrl>
 #include <gtest/gtest.h>
@@ -475,6 +477,35 @@ TEST_F(FileCommandsTest, FolderCommandCreatesAMissingCurrentFolder)
     commands.ShowFolder();
     EXPECT_TRUE(fs::is_directory(missing));
     EXPECT_EQ(shell.calls, QStringList{"explore|" + q(missing) + "|fixed"});
+}
+
+}  // namespace
+
+namespace {
+
+// The program's name form: filled with the old name, the typed text comes back on OK only.
+TEST(StandardFileCommandDialogs, NameFormReturnsTheTypedNameOnOk)
+{
+    QWidget window;
+    window.resize(600, 400);
+    auto answer = [](const QString &typed, bool ok) {
+        QTimer::singleShot(0, [typed, ok] {
+            auto *form = qobject_cast<QInputDialog *>(QApplication::activeModalWidget());
+            ASSERT_NE(form, nullptr);
+            EXPECT_EQ(form->windowTitle(), "Name");
+            EXPECT_EQ(form->textValue(), "alt");
+            form->setTextValue(typed);
+            ok ? form->accept() : form->reject();
+        });
+    };
+    QString name = "alt";
+    answer("neu", true);
+    EXPECT_TRUE(explorer::StandardFileCommandDialogs().AskName(&window, name));
+    EXPECT_EQ(name, "neu");
+    name = "alt";
+    answer("anders", false);
+    EXPECT_FALSE(explorer::StandardFileCommandDialogs().AskName(&window, name));
+    EXPECT_EQ(name, "alt");
 }
 
 }  // namespace
