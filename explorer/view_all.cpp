@@ -18,10 +18,13 @@
 
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QApplication>
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
@@ -47,6 +50,40 @@ protected:
 
 private:
     QWidget *view_;
+};
+
+// Typing in the list finds the next row whose name starts with the typed text (any letter case),
+// over all rows; keys typed within the input interval extend the text.
+class TViewAllTree final : public ui::TVirtualStringTree {
+public:
+    using TVirtualStringTree::TVirtualStringTree;
+    std::function<QString(int row)> RowName;
+    std::function<void(int row)> FocusRow;
+
+    void keyboardSearch(const QString &search) override
+    {
+        if (search.isEmpty() || !RowName || !FocusRow) return;
+        const int current = std::max(0, currentIndex().row());
+        // A row focused otherwise since the last key starts a new text.
+        const bool extend = typed_.isValid() && typed_.elapsed() < QApplication::keyboardInputInterval() &&
+                            current == found_;
+        text_ = extend ? text_ + search : search;
+        typed_.start();
+        const int count = model() ? model()->rowCount() : 0;
+        for (int step = extend ? 0 : 1; step <= count; ++step) {
+            const int row = (current + step) % std::max(count, 1);
+            if (row < count && CompareIncrementalSearch(text_, RowName(row)) == 0) {
+                FocusRow(row);
+                found_ = row;
+                return;
+            }
+        }
+    }
+
+private:
+    QString text_;
+    QElapsedTimer typed_;
+    int found_ = -1;
 };
 
 }  // namespace
@@ -115,7 +152,13 @@ TViewAll::TViewAll(TDocumentFolders folders, TViewAllOptions options, QWidget *p
 
     // The list and the pane.
     auto *splitter = new ui::TSplitterX(Qt::Horizontal, this);
-    tree_ = new ui::TVirtualStringTree(splitter);
+    auto *tree = new TViewAllTree(splitter);
+    tree->RowName = [this](int row) { return row >= 0 && row < names_.size() ? names_[row] : QString(); };
+    tree->FocusRow = [this](int row) {
+        link_->FocusNode(row);
+        link_->SyncRecNo(row);
+    };
+    tree_ = tree;
     ui::TVTSDataLink::SetupTree(tree_);
     tree_->header()->setStretchLastSection(true);  // one column as wide as the list
     link_ = std::make_unique<ui::TVTSDataLink>(&dataSource_, tree_);
@@ -247,6 +290,7 @@ void TViewAll::BeginFill()
 {
     dataSet_.DisableControls();
     dataSet_.EmptyDataSet();
+    names_.clear();
 }
 
 void TViewAll::AppendRow(const QString &fileName, const QString &currentDir, const QString &location)
@@ -256,6 +300,7 @@ void TViewAll::AppendRow(const QString &fileName, const QString &currentDir, con
     dataSet_.FieldByName("CurrentDir").SetAsString(platform::toStdString(currentDir));
     dataSet_.FieldByName("Location").SetAsString(platform::toStdString(location));
     dataSet_.Post();
+    names_ << fileName;
 }
 
 void TViewAll::EndFill()
