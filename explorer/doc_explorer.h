@@ -35,6 +35,7 @@ struct TFormatFuncItem;
 namespace explorer {
 
 class TCustomVTHandler;
+class TFileListTree;
 class TPreviewPane;
 
 // What tests replace: the commands' dialogs and programs, the render server and the page cache.
@@ -103,7 +104,7 @@ public:
 
     foundation::TVirtualDataSet &DataSet() override { return dataSet_; }
     ui::TVTSDataLink &DataLink() override { return *link_; }
-    ui::TVirtualStringTree *Tree() const { return tree_; }
+    ui::TVirtualStringTree *Tree() const;
     TPreviewPane *Pane() const { return pane_; }
     TFileCommands &Commands() { return *commands_; }
     ui::ToxPopupMenu *PathsMenu() const { return pathsMenu_; }
@@ -146,6 +147,8 @@ private:
     // Form-wide keys (before the focused control); true when the key was taken.
     bool FormKeyDown(int key, Qt::KeyboardModifiers modifiers);
     bool TreeKeyDown(int key);
+    // The row from start on (wrapping) whose file name the typed text matches; -1 when none.
+    int TreeIncrementalSearch(const QString &text, int start);
     TFileCommandDialogs &dialogs();
 
     QStringList args_;
@@ -163,7 +166,7 @@ private:
                 *fopen_ = nullptr;
     ui::TSBHTM *hldirs_ = nullptr;
     ui::TSplitterX *splitter_ = nullptr;
-    ui::TVirtualStringTree *tree_ = nullptr;
+    TFileListTree *tree_ = nullptr;
     QWidget *pview_ = nullptr;
     TPreviewPane *pane_ = nullptr;
     ui::TSBHTM *htmLabel2_ = nullptr;

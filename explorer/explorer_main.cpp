@@ -7,6 +7,7 @@
 #include "explorer/shell_ex.h"
 #include "explorer/shell_ex_dlg.h"
 #include "foundation/folders.h"
+#include "foundation/queue_thread.h"
 #include "foundation/str_utils.h"
 #include "foundation/user_mode.h"
 #include "platform/folders.h"
@@ -137,6 +138,8 @@ int ExplorerMain(int argc, char **argv, const MainWindowFactory &createMainWindo
         }
     }
 
+    // The page requests' job thread, and the shell's and the print job's pools, for the program's life.
+    foundation::JobQueue jobQueue;
     TShellEx shell;
     TPrintUnit printUnit;
     shell.SetOpenWithChooser(ChooseOpenWithProgram);

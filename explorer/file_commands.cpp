@@ -8,6 +8,7 @@
 #include "foundation/worker_thread_pool.h"
 #include "platform/qt/qstr.h"
 #include "ui/blend_wait.h"
+#include "ui/busy_cursor.h"
 #include "ui/html_escape.h"
 #include "ui/message_box.h"
 #include "ui/shell_services.h"
@@ -56,6 +57,13 @@ public:
         return true;
     }
     std::optional<TPrintChoice> AskPrint(QWidget *window) override { return AskPrintDialog(window); }
+};
+
+struct BusyCursor {
+    BusyCursor() { ui::ShowBusyCursor(); }
+    ~BusyCursor() { ui::ShowNormalCursor(); }
+    BusyCursor(const BusyCursor &) = delete;
+    BusyCursor &operator=(const BusyCursor &) = delete;
 };
 
 bool isFolderName(const QString &name) { return name.endsWith(u'/'); }
@@ -153,7 +161,12 @@ bool RenameNoReplace(const std::string &from, const std::string &to)
 {
     if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
     if (errno != EINVAL && errno != ENOSYS) return false;
-    // A file system without the flag: a hard link fails when the name is taken.
+    return RenameByLink(from, to);
+}
+
+bool RenameByLink(const std::string &from, const std::string &to)
+{
+    // A hard link fails when the name is taken.
     if (::link(from.c_str(), to.c_str()) != 0) return false;
     if (::unlink(from.c_str()) != 0) {
         const int error = errno;
@@ -181,7 +194,8 @@ QString RenameFileUnique(const QString &folder, const QString &oldName, const QS
         const QString name = prefix + cleaned + (n ? QStringLiteral("[%1]").arg(n) : QString()) + ext;
         const std::string to = platform::toStdString(folder + name);
         struct stat target;
-        if (::lstat(to.c_str(), &target) == 0 && sameFile(source, target)) {
+        // The same file under this name with one link only: a file system blind to letter case.
+        if (::lstat(to.c_str(), &target) == 0 && sameFile(source, target) && (to == from || target.st_nlink == 1)) {
             if (to == from) return name;
             return ::rename(from.c_str(), to.c_str()) == 0 ? name : QString();
         }
@@ -246,8 +260,13 @@ void TFileCommands::Copy()
 void TFileCommands::Paste()
 {
     const std::vector<std::string> entries = PasteEntries(QApplication::clipboard()->mimeData());
-    const std::string name = ImportFiles(entries, platform::toStdString(host_.CurrentFolder()),
-                                         services_.download ? services_.download : TDownloadRunner(RunDownloadProgram));
+    if (entries.empty()) return;
+    std::string name;
+    {
+        BusyCursor busy;
+        name = ImportFiles(entries, platform::toStdString(host_.CurrentFolder()),
+                           services_.download ? services_.download : TDownloadRunner(RunDownloadProgram));
+    }
     if (name.empty()) return;
     host_.ListFolder(platform::toQString(name));
     host_.StartSummary();

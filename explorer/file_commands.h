@@ -123,6 +123,9 @@ QString RenameFileUnique(const QString &folder, const QString &oldName, const QS
 // Renames from to to unless to exists (atomically where the file system can); false with errno set
 // otherwise (EEXIST when to is taken).
 bool RenameNoReplace(const std::string &from, const std::string &to);
+// The same through a second name and the removal of the first, for file systems that cannot
+// rename without replacing.
+bool RenameByLink(const std::string &from, const std::string &to);
 
 // Copy, open and print on full paths, for the views too.
 void CopyFilesToClipboard(const QStringList &paths);

@@ -2,6 +2,7 @@
 #include "explorer/explorer_main.h"
 #include "explorer/grid_finder.h"
 #include "explorer/view_all.h"
+#include "explorer/view_orders.h"
 #include "ui/blend_wait.h"
 #include "ui/look_and_feel.h"
 #include "ui/menus/menu_html.h"
@@ -15,7 +16,9 @@ int main(int argc, char **argv) {
         explorer::RegisterGridFinder();
         explorer::TDocExplorer::SetViewOpeners(
             [](QWidget *owner, const QList<explorer::TDocumentFolder> &folders) { explorer::ShowViewAll(owner, folders); },
-            {});
+            [](QWidget *owner, const QStringList &orderIds, const QString &listFile) {
+                explorer::ShowViewOrders(owner, orderIds, listFile);
+            });
         auto window = std::make_unique<explorer::TDocExplorer>(args);
         ui::SetMainForm(window.get());
         return window;

@@ -113,7 +113,7 @@ TViewAll::TViewAll(TDocumentFolders folders, TViewAllOptions options, QWidget *p
     dataSource_.SetDataSet(&dataSet_);
 
     // Header: black with the amber title.
-    auto *header = new QWidget(this);
+    auto *header = header_ = new QWidget(this);
     header->setAutoFillBackground(true);
     QPalette headerPalette = header->palette();
     headerPalette.setColor(QPalette::Window, Qt::black);

@@ -69,6 +69,8 @@ public:
     ui::TSBHTM *StatusLabel() const { return statusLabel_; }
     ui::TSBHTM *CountLabel() const { return countLabel_; }
     const TDocumentFolders &Folders() const { return folders_; }
+    // The black header panel with the title (the orders view adds its link there).
+    QWidget *HeaderPanel() const { return header_; }
 
 protected:
     // Fills the dataset; runs once when the view is first shown. The orders view overrides it.
@@ -96,6 +98,7 @@ private:
     TViewAllOptions options_;
     foundation::TVirtualDataSet dataSet_;
     foundation::TDataSource dataSource_;
+    QWidget *header_ = nullptr;
     ui::TVirtualStringTree *tree_ = nullptr;
     std::unique_ptr<ui::TVTSDataLink> link_;
     std::unique_ptr<TFileDrawHandler> drawHandler_;

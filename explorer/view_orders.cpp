@@ -4,7 +4,10 @@
 #include "explorer/pdf_file_name_cache.h"
 #include "platform/qt/qstr.h"
 
-#include <QDir>
+#include "ui/blend_wait.h"
+#include "ui/html_label.h"
+
+#include <QBoxLayout>
 #include <QFileInfo>
 
 namespace explorer {
@@ -43,6 +46,50 @@ std::vector<TOrderRow> OrderRows(const QStringList &orderIds, const QString &lis
         rows.push_back({info.fileName(), folder});
     }
     return rows;
+}
+
+TViewAllOptions TViewOrders::Options()
+{
+    TViewAllOptions options;
+    options.Title = QString::fromUtf8(kOrdersTitle);
+    return options;
+}
+
+TViewOrders::TViewOrders(QStringList orderIds, QString listFile, TViewAllOptions options, QWidget *parent)
+    : TViewAll({}, options, parent),
+      orderIds_(std::move(orderIds)),
+      listFile_(std::move(listFile)),
+      dialogs_(options.Services.dialogs ? options.Services.dialogs : &StandardFileCommandDialogs())
+{
+    setObjectName(QStringLiteral("TViewOrders"));
+    hlroot_ = new ui::TSBHTM(HeaderPanel());
+    hlroot_->setObjectName(QStringLiteral("HLROOT"));
+    hlroot_->SetAutoSizeType(ui::TSBHTM::asVertical);
+    hlroot_->SetColor(platform::clBlack);
+    hlroot_->SetFontColor(platform::clBlack);
+    QFont font(QStringLiteral("Tahoma"));
+    font.setPixelSize(12);
+    hlroot_->setFont(font);
+    hlroot_->setFixedSize(257, 30);
+    hlroot_->SetHTMLText(QString::fromUtf8(kNoDataLink));
+    hlroot_->OnAnchorClick = [this](const QString &) { HLROOTAnchorClick(); };
+    if (auto *layout = qobject_cast<QBoxLayout *>(HeaderPanel()->layout())) layout->addWidget(hlroot_, 0, Qt::AlignTop);
+}
+
+void TViewOrders::FillList()
+{
+    const std::vector<TOrderRow> rows = OrderRows(orderIds_, listFile_);
+    BeginFill();
+    for (const TOrderRow &row : rows) AppendRow(row.FileName, row.CurrentDir, QString());
+    EndFill();
+}
+
+void TViewOrders::HLROOTAnchorClick() { dialogs_->ShowMessage(NoDataExplanation()); }
+
+int ShowViewOrders(QWidget *owner, const QStringList &orderIds, const QString &listFile)
+{
+    TViewOrders view(orderIds, listFile, TViewOrders::Options(), owner);
+    return ui::ShowModalDimmed(&view, false);
 }
 
 QString NoDataExplanation()

@@ -10,8 +10,13 @@
 #include "ui/menus/ox_menu_item.h"
 #include "ui/menus/ox_popup_menu.h"
 #include "ui/tree/virtual_string_tree.h"
+#include "ui/tree/vts_data_link.h"
 
 #include <QApplication>
+#include <QClipboard>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QUrl>
 #include <QPushButton>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -31,19 +36,22 @@ public:
         return answer;
     }
     void ShowMessage(const QString &text) override { messages << text; }
-    bool AskName(QWidget *, QString &) override { return false; }
+    bool AskName(QWidget *, QString &name) override {
+        names << name;
+        return false;
+    }
     std::optional<explorer::TPrintChoice> AskPrint(QWidget *) override { return std::nullopt; }
     bool answer = true;
-    QStringList questions, messages;
+    QStringList questions, messages, names;
 };
 
 QString q(const fs::path &path) { return platform::toQString(path); }
 
 // The host's command line with caption and document root.
-QStringList hostArgs(const QString &root, const QString &caption = "Host<br>Caption") {
+QStringList hostArgs(const QString &root, const QString &caption = "Host<br>Caption", const QString &instance = "0") {
     QStringList args{"orvik"};
     for (int i = 1; i <= 11; ++i)
-        args << (i == 6 ? caption : i == 10 ? QStringLiteral("0") : i == 11 ? root : "p" + QString::number(i));
+        args << (i == 6 ? caption : i == 10 ? instance : i == 11 ? root : "p" + QString::number(i));
     return args;
 }
 
@@ -161,6 +169,7 @@ TEST_F(DocExplorerTest, ListsDirectChildrenFoldersFirstWithoutWalkingDown) {
     file(docsRoot() / "report");  // differs from the folder only in case
     fs::create_directories(docsRoot() / "alpha");
     fs::create_directory_symlink(docsRoot(), docsRoot() / "loop");  // a link back up
+
     auto window = open(q(docsRoot()) + "/");
     EXPECT_EQ(rows(*window), (QStringList{"alpha/", "loop/", "Report/", "A.txt", "b.pdf", "report"}));
     EXPECT_EQ(window->FileCount(), 3);
@@ -170,6 +179,10 @@ TEST_F(DocExplorerTest, ListsDirectChildrenFoldersFirstWithoutWalkingDown) {
     EXPECT_FALSE(child<QPushButton>(*window, "FNEWTASKFOR")->isVisible());
     EXPECT_EQ(window->windowTitle(), "Host Caption Version: " ORVIK_TEST_VERSION);
     EXPECT_EQ(window->DataSet().RecNo(), 1);
+    // Each row as high as its own text (two lines: icon and name), not the link's cap.
+    const int rowHeight = window->Tree()->visualRect(window->Tree()->model()->index(0, 0)).height();
+    EXPECT_GT(rowHeight, 20);
+    EXPECT_LT(rowHeight, 80);
 }
 
 TEST_F(DocExplorerTest, NavigatesIntoFoldersAndBackByTheBreadcrumb) {
@@ -360,10 +373,73 @@ TEST_F(DocExplorerTest, EscClosesAndThePlacementIsKept) {
     EXPECT_EQ(again->size(), QSize(800, 600));
 }
 
+TEST_F(DocExplorerTest, AnInstanceNumberKeepsTheWindowOnTop) {
+    fs::create_directories(docsRoot());
+    EXPECT_FALSE(open(q(docsRoot()))->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    TDocExplorer numbered(hostArgs(q(docsRoot()), "x", "17"), seams());
+    EXPECT_TRUE(numbered.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+}
+
 TEST_F(DocExplorerTest, FewParametersCloseTheWindowAtOnce) {
     fs::create_directories(docsRoot());
     TDocExplorer window(QStringList{"orvik", "1", "2", "3", "4"}, seams());
     window.show();
     QApplication::processEvents();
     EXPECT_FALSE(window.isVisible());
+}
+
+TEST_F(DocExplorerTest, KeysReachTheCommandsAndTypingFindsANameInAnyCase) {
+    for (const char *name : {"Angebot.pdf", "Brief.txt", "brief2.txt", "Rechnung.pdf"})
+        file(docsRoot() / name);
+    auto window = open(q(docsRoot()));
+    QWidget *tree = window->Tree();
+    tree->setFocus();
+    QTest::keyClicks(tree, "BRIEF2");
+    EXPECT_EQ(window->FocusedFileName(), "brief2.txt");
+    QTest::qWait(QApplication::keyboardInputInterval() + 50);
+    QTest::keyClicks(tree, "r");
+    EXPECT_EQ(window->FocusedFileName(), "Rechnung.pdf");
+
+    QTest::keyClick(tree, Qt::Key_F2);
+    EXPECT_EQ(dialogs.names, QStringList{"Rechnung"}) << "F2 renames the focused file";
+    QTest::keyClick(tree, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->mimeData()->urls().value(0).toLocalFile(), q(docsRoot()) + "/Rechnung.pdf");
+    dialogs.answer = false;
+    QTest::keyClick(tree, Qt::Key_Delete);
+    ASSERT_EQ(dialogs.questions.size(), 1) << "Delete in the list asks first";
+    EXPECT_TRUE(dialogs.questions[0].contains("Wirklich löschen?"));
+    EXPECT_TRUE(fs::exists(docsRoot() / "Rechnung.pdf"));
+    // Ctrl+X deletes too; this time the answer is yes.
+    dialogs.answer = true;
+    QTest::keyClick(tree, Qt::Key_X, Qt::ControlModifier);
+    EXPECT_FALSE(fs::exists(docsRoot() / "Rechnung.pdf"));
+    EXPECT_EQ(rows(*window), (QStringList{"Angebot.pdf", "Brief.txt", "brief2.txt"}));
+    EXPECT_EQ(window->FileCount(), 3);
+    EXPECT_EQ(labelText(*window, "HTMLabel3"), explorer::StatusLineHtml(3, false));
+}
+
+TEST_F(DocExplorerTest, AFolderWithTheLongestNameIsEnteredWhole) {
+    std::string name;
+    for (int i = 0; i < 127; ++i)
+        name += "\xc3\xa4";  // 254 bytes of umlauts
+    name += "x";           // the 255 bytes a Linux name may have
+    file(docsRoot() / name / "inner.pdf");
+    auto window = open(q(docsRoot()));
+    EXPECT_EQ(window->FocusedFileName(), platform::toQString(name) + "/");
+    window->OpenFocusedEntry();
+    EXPECT_EQ(rows(*window), QStringList{"inner.pdf"});
+}
+
+TEST_F(DocExplorerTest, FilesDroppedOnTheListAreImportedUnderFreeNames) {
+    file(docsRoot() / "a.pdf", "old");
+    file(dir / "drop" / "a.pdf", "new");
+    auto window = open(q(docsRoot()));
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile(q(dir / "drop" / "a.pdf"))});
+    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    ASSERT_TRUE(static_cast<bool>(window->Tree()->OnDrop));
+    window->Tree()->OnDrop(&drop);
+    EXPECT_EQ(rows(*window), (QStringList{"a.pdf", "a[1].pdf"}));
+    EXPECT_EQ(window->FocusedFileName(), "a[1].pdf");
+    EXPECT_EQ(testsupport::readFile(docsRoot() / "a[1].pdf"), "new");
 }

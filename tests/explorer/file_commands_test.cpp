@@ -12,6 +12,8 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QInputDialog>
+#include <QTimer>
 #include <QMimeData>
 #include <QUrl>
 #include <gtest/gtest.h>
@@ -321,6 +323,21 @@ TEST_F(FileCommandsTest, RenameNoReplaceRefusesATakenName)
     EXPECT_EQ(readFile(docs + "a.pdf"), "A");
     EXPECT_TRUE(explorer::RenameNoReplace(docs + "a.pdf", docs + "y.pdf"));
     EXPECT_EQ(readFile(docs + "y.pdf"), "A");
+
+    writeFile(docs + "b.pdf", "B2");
+    errno = 0;
+    EXPECT_FALSE(explorer::RenameByLink(docs + "y.pdf", docs + "b.pdf"));
+    EXPECT_EQ(errno, EEXIST);
+    EXPECT_EQ(readFile(docs + "b.pdf"), "B2");
+    EXPECT_TRUE(explorer::RenameByLink(docs + "b.pdf", docs + "w.pdf"));
+    EXPECT_EQ(readFile(docs + "w.pdf"), "B2");
+    EXPECT_FALSE(fs::exists(docs + "b.pdf"));
+
+    // A second name of the same file is still a taken name.
+    fs::create_hard_link(docs + "y.pdf", docs + "z.pdf");
+    EXPECT_EQ(explorer::RenameFileUnique(q(docs), "y.pdf", "z"), "z[1].pdf");
+    EXPECT_EQ(readFile(docs + "z.pdf"), "A");
+    EXPECT_FALSE(fs::exists(docs + "y.pdf"));
 }
 
 TEST_F(FileCommandsTest, RenameCommandUpdatesTheFocusedRow)
@@ -460,6 +477,35 @@ TEST_F(FileCommandsTest, FolderCommandCreatesAMissingCurrentFolder)
     commands.ShowFolder();
     EXPECT_TRUE(fs::is_directory(missing));
     EXPECT_EQ(shell.calls, QStringList{"explore|" + q(missing) + "|fixed"});
+}
+
+}  // namespace
+
+namespace {
+
+// The program's name form: filled with the old name, the typed text comes back on OK only.
+TEST(StandardFileCommandDialogs, NameFormReturnsTheTypedNameOnOk)
+{
+    QWidget window;
+    window.resize(600, 400);
+    auto answer = [](const QString &typed, bool ok) {
+        QTimer::singleShot(0, [typed, ok] {
+            auto *form = qobject_cast<QInputDialog *>(QApplication::activeModalWidget());
+            ASSERT_NE(form, nullptr);
+            EXPECT_EQ(form->windowTitle(), "Name");
+            EXPECT_EQ(form->textValue(), "alt");
+            form->setTextValue(typed);
+            ok ? form->accept() : form->reject();
+        });
+    };
+    QString name = "alt";
+    answer("neu", true);
+    EXPECT_TRUE(explorer::StandardFileCommandDialogs().AskName(&window, name));
+    EXPECT_EQ(name, "neu");
+    name = "alt";
+    answer("anders", false);
+    EXPECT_FALSE(explorer::StandardFileCommandDialogs().AskName(&window, name));
+    EXPECT_EQ(name, "alt");
 }
 
 }  // namespace
