@@ -3,6 +3,7 @@
 #include "foundation/folders.h"
 #include "foundation/str_utils.h"
 #include "platform/exceptions.h"
+#include "platform/scope_exit.h"
 #include "platform/file_fault.h"
 
 #include <cerrno>
@@ -90,13 +91,10 @@ void ReplaceFileContent(const std::string &fileName, platform::TStream &source, 
             createError(fileName, error);
         }
     }
-    struct LockGuard {
-        int fd;
-        ~LockGuard() {
-            if (fd >= 0)
-                ::close(fd);
-        }
-    } lock{lockFd};
+    const platform::ScopeExit unlock([lockFd] {
+        if (lockFd >= 0)
+            ::close(lockFd);
+    });
     ScratchFile scratch(target);
     source.SetPosition(0);
     scratch.CopyFrom(source, source.Size());

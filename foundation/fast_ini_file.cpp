@@ -6,13 +6,13 @@
 #include "platform/exceptions.h"
 #include "platform/file_fault.h"
 #include "platform/file_stream.h"
+#include "platform/scope_exit.h"
 
 #include <atomic>
 #include <cerrno>
 #include <charconv>
 #include <fcntl.h>
 #include <optional>
-#include <stdexcept>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -76,21 +76,12 @@ void checkWritable(std::string_view Section, std::string_view Ident, std::string
         Value.find_first_of(breaks) != std::string_view::npos ||
         name.find_first_of(breaks) != std::string_view::npos || name.find('=') != std::string_view::npos ||
         (!name.empty() && (name.front() == ';' || name.front() == '[')))
-        throw std::invalid_argument("settings name or value cannot be stored in one line");
+        throw platform::EArgumentError("settings name or value cannot be stored in one line");
 }
 
 bool meansAbsent(int error) {
     return error == ENOENT || error == ENOTDIR || error == EISDIR || error == ENAMETOOLONG || error == ELOOP;
 }
-
-// Removes a temporary file unless it was renamed into place.
-struct TempFileGuard {
-    std::filesystem::path path;
-    ~TempFileGuard() {
-        if (!path.empty())
-            ::unlink(path.c_str());
-    }
-};
 
 std::filesystem::path temporaryNameBeside(const std::filesystem::path &target) {
     static std::atomic<unsigned> counter{0};
@@ -164,13 +155,15 @@ void TFastIniFile::Flush() {
 
     // Written beside the file and renamed over it, so that a crash or a full disk leaves the old
     // settings whole and readers never see half a file.
-    TempFileGuard temp{temporaryNameBeside(target)};
+    const std::filesystem::path temp = temporaryNameBeside(target);
+    // The temporary file goes unless it was renamed into place.
+    platform::ScopeExit removeTemp([&] { ::unlink(temp.c_str()); });
     OpenRetry retry;
     int fd = -1;
     for (;;) {
         int error = platform::InjectedFileFault(platform::FileOp::Create, fileName_);
         if (!error) {
-            fd = ::open(temp.path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+            fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
             if (fd >= 0)
                 break;
             error = errno;
@@ -190,9 +183,9 @@ void TFastIniFile::Flush() {
     }
     if (const int error = platform::InjectedFileFault(platform::FileOp::Rename, fileName_))
         throw platform::EFCreateError(failure, error);
-    if (::rename(temp.path.c_str(), target.c_str()) != 0)
+    if (::rename(temp.c_str(), target.c_str()) != 0)
         throw platform::EFCreateError(failure, errno);
-    temp.path.clear();
+    removeTemp.Release();
     modified_ = false;
 }
 

@@ -24,7 +24,7 @@ public:
     TFastIniFile &operator=(const TFastIniFile &) = delete;
 
     std::string ReadString(std::string_view Section, std::string_view Ident, std::string_view Default);
-    // Raises std::invalid_argument for a line break or a 0 anywhere, "=" in Ident, or an Ident
+    // Raises platform::EArgumentError for a line break or a 0 anywhere, "=" in Ident, or an Ident
     // beginning with ";" or "[": such a write would change other lines of the file.
     void WriteString(std::string_view Section, std::string_view Ident, std::string_view Value);
     // Decimal, "0x"/"0X" or "$" hexadecimal; anything else gives Default.

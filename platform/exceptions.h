@@ -32,6 +32,8 @@ public:
 };
 
 class EListError : public Exception { using Exception::Exception; };
+// A value the callee cannot take (a name or value that a file format cannot hold, a frame too large).
+class EArgumentError : public Exception { using Exception::Exception; };
 class EConvertError : public Exception { using Exception::Exception; };
 // The silent exception: aborts an operation without a message to the user.
 class EAbort : public Exception { using Exception::Exception; };

@@ -1,10 +1,11 @@
 #include "platform/named_mutex.h"
 
+#include "platform/exceptions.h"
+
 #include <cerrno>
 #include <cstdint>
 #include <fcntl.h>
 #include <sys/file.h>
-#include <system_error>
 #include <unistd.h>
 #include <utility>
 
@@ -64,7 +65,7 @@ NamedMutex NamedMutex::Create(const std::filesystem::path &Folder, std::string_v
         fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY, 0600);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0)
-        throw std::system_error(errno, std::generic_category(), "cannot open lock file " + file.string());
+        throw EOSError("cannot open lock file " + file.string(), errno);
 
     // An exclusive lock succeeds only when nobody else holds the mutex.
     const bool first = lock(fd, LOCK_EX | LOCK_NB);

@@ -18,7 +18,7 @@ public:
     };
     // A name is used in one mode only.
 
-    // Opens or creates the mutex Name in Folder (which must exist). Throws std::system_error
+    // Opens or creates the mutex Name in Folder (which must exist). Throws platform::EOSError
     // when the lock file cannot be opened.
     static NamedMutex Create(const std::filesystem::path &Folder, std::string_view Name, Ownership Mode);
     ~NamedMutex();

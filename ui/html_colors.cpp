@@ -1,5 +1,7 @@
 #include "ui/html_colors.h"
 
+#include "platform/ascii.h"
+
 #include <array>
 #include <string_view>
 
@@ -34,23 +36,12 @@ constexpr std::array<NamedColor, 40> kColorNames = {{
     {u"cl3dlight", 0x80000016},    {u"clinfobk", 0x80000018},
 }};
 
-int HexDigit(QChar c) {
-    const char16_t u = c.unicode();
-    if (u >= '0' && u <= '9')
-        return u - '0';
-    if (u >= 'A' && u <= 'F')
-        return u - 'A' + 10;
-    if (u >= 'a' && u <= 'f')
-        return u - 'a' + 10;
-    return -1;
-}
-
 // The pair at 0-based Pos, or 0 when it is missing or not hexadecimal.
 int HexPair(QStringView value, qsizetype pos) {
     if (pos + 2 > value.size())
         return 0;
-    const int hi = HexDigit(value[pos]);
-    const int lo = HexDigit(value[pos + 1]);
+    const int hi = platform::HexDigitValue(char32_t{value[pos].unicode()});
+    const int lo = platform::HexDigitValue(char32_t{value[pos + 1].unicode()});
     return hi < 0 || lo < 0 ? 0 : hi * 16 + lo;
 }
 

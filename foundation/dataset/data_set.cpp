@@ -5,6 +5,7 @@
 #include "foundation/dataset/data_source.h"
 #include "platform/case_fold.h"
 #include "platform/exceptions.h"
+#include "platform/scope_exit.h"
 
 namespace foundation {
 
@@ -179,14 +180,14 @@ void TDataSet::SetActive(bool value) {
     if (value) {
         fire(BeforeOpen);
         state_ = dsOpening;
-        try {
+        {
+            const platform::ScopeFail closeAgain([this] {
+                state_ = dsInactive;
+                InternalClose();
+                active_.reset();
+            });
             OpenCursor(false);
             fetchAfterOpen();
-        } catch (...) {
-            state_ = dsInactive;
-            InternalClose();
-            active_.reset();
-            throw;
         }
         state_ = dsInactive;
         SetState(dsBrowse);
@@ -220,17 +221,13 @@ void TDataSet::GetCalcFields(TRecordBuffer &buffer) {
     TRecordBuffer *saved = calcBuffer_;
     calcBuffer_ = &buffer;
     const TDataSetState old = SetTempState(dsCalcFields);
-    try {
-        ClearCalcFields(buffer);
-        if (AutoCalcFields || old == dsEdit || old == dsInsert)
-            fire(OnCalcFields);
-    } catch (...) {
+    const platform::ScopeExit restore([&] {
         RestoreState(old);
         calcBuffer_ = saved;
-        throw;
-    }
-    RestoreState(old);
-    calcBuffer_ = saved;
+    });
+    ClearCalcFields(buffer);
+    if (AutoCalcFields || old == dsEdit || old == dsInsert)
+        fire(OnCalcFields);
 }
 
 void TDataSet::First() {
@@ -333,13 +330,13 @@ void TDataSet::beginInsertAppend() {
 
 void TDataSet::endInsertAppend() {
     SetState(dsInsert);
-    try {
+    {
+        const platform::ScopeFail backToBrowse([this] {
+            UpdateCursorPos();
+            SetState(dsBrowse);
+            Resync(0);
+        });
         fire(OnNewRecord);
-    } catch (...) {
-        UpdateCursorPos();
-        SetState(dsBrowse);
-        Resync(0);
-        throw;
     }
     modified_ = false;
     DataEvent(deDataSetChange);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "foundation/dataset/data_set.h"
+#include "platform/scope_exit.h"
 
 namespace foundation {
 
@@ -115,16 +116,12 @@ void TDataLink::DataEvent(TDataEvent event, const TDataEventInfo &info) {
     case deDataSetChange: DataSetChanged(); break;
     case deDataSetScroll: DataSetScrolled(info.Distance); break;
     case deLayoutChange: LayoutChanged(); break;
-    case deUpdateRecord:
+    case deUpdateRecord: {
         updating_ = true;
-        try {
-            UpdateData();
-        } catch (...) {
-            updating_ = false;
-            throw;
-        }
-        updating_ = false;
+        const platform::ScopeExit done([this] { updating_ = false; });
+        UpdateData();
         break;
+    }
     case deCheckBrowseMode: CheckBrowseMode(); break;
     default: break;
     }

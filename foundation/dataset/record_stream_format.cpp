@@ -6,6 +6,7 @@
 #include "foundation/dataset/record_store.h"
 #include "foundation/dataset/virtual_data_set.h"
 #include "platform/numeric.h"
+#include "platform/scope_exit.h"
 
 namespace foundation {
 
@@ -102,16 +103,12 @@ void TBinaryStreamFormat::SaveRecords(TVirtualDataSet &dataSet) {
 void TBinaryStreamFormat::EndSave(TVirtualDataSet &dataSet) {
     std::unique_ptr<TXWriter> writer = std::move(writer_);
     const bool enable = std::exchange(controlsDisabled_, false);
-    try {
-        if (writer)
-            writer->FlushData();
-    } catch (...) {
+    const platform::ScopeExit reenable([&] {
         if (enable)
             dataSet.EnableControls();
-        throw;
-    }
-    if (enable)
-        dataSet.EnableControls();
+    });
+    if (writer)
+        writer->FlushData();
 }
 
 void TBinaryStreamFormat::BeginLoad(TVirtualDataSet &dataSet) {

@@ -8,6 +8,7 @@
 #include "foundation/dataset/record_store.h"
 #include "foundation/dataset/record_stream_format.h"
 #include "platform/case_fold.h"
+#include "platform/scope_exit.h"
 
 namespace foundation {
 
@@ -103,12 +104,8 @@ void TVirtualDataSet::OpenCursor(bool infoQuery) {
         InitFieldLayout();
     }
     cursorOpen_ = true;
-    try {
-        TDataSet::OpenCursor(infoQuery);
-    } catch (...) {
-        cursorOpen_ = false;
-        throw;
-    }
+    const platform::ScopeFail closed([this] { cursorOpen_ = false; });
+    TDataSet::OpenCursor(infoQuery);
 }
 
 void TVirtualDataSet::BindFields(bool binding) {
@@ -220,13 +217,8 @@ void TVirtualDataSet::SetRecordCount(int value) { provider_->SetRecordCount(valu
 
 void TVirtualDataSet::Resync(TResyncMode mode) {
     provider_->ResyncMode = mode;
-    try {
-        TDataSet::Resync(mode);
-    } catch (...) {
-        provider_->ResyncMode = 0;
-        throw;
-    }
-    provider_->ResyncMode = 0;
+    const platform::ScopeExit reset([this] { provider_->ResyncMode = 0; });
+    TDataSet::Resync(mode);
 }
 
 bool TVirtualDataSet::BookmarkValid(const TBookmark &bookmark) {
@@ -394,21 +386,17 @@ void TVirtualDataSet::CopyFrom(TDataSet &source) {
     CopyStructure(&source);
     Open();
     LoadingRecords = true;
-    try {
-        Append();
-        for (int i = 0; i < FieldCount() && i < source.FieldCount(); ++i) {
-            TField &target = Fields(i);
-            TField *from = source.FindField(target.FieldName());
-            if (from)
-                target.AssignValue(*from);
-        }
-        Post();
-    } catch (...) {
-        LoadingRecords = false;
-        Cancel();
-        throw;
+    // Unwound in reverse: loading ends before a failed record is cancelled.
+    const platform::ScopeFail cancel([this] { Cancel(); });
+    const platform::ScopeExit loaded([this] { LoadingRecords = false; });
+    Append();
+    for (int i = 0; i < FieldCount() && i < source.FieldCount(); ++i) {
+        TField &target = Fields(i);
+        TField *from = source.FindField(target.FieldName());
+        if (from)
+            target.AssignValue(*from);
     }
-    LoadingRecords = false;
+    Post();
 }
 
 void TVirtualDataSet::SetOwnedStreamFormat(std::unique_ptr<TCustomStreamFormat> format) {

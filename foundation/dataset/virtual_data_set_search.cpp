@@ -5,6 +5,7 @@
 #include "foundation/dataset/record_store.h"
 #include "foundation/dataset/virtual_data_set.h"
 #include "platform/case_fold.h"
+#include "platform/scope_exit.h"
 
 namespace foundation {
 
@@ -197,18 +198,16 @@ bool TVirtualDataSet::SearchRecords(std::string_view keyFields, const std::vecto
         const bool storedOnly =
             std::all_of(fields.begin(), fields.end(), [](const TField *f) { return f->FieldNo() >= 1; });
         if (storedOnly) {
-            const TDataSetState old = SetTempState(dsFilter);
             int match = -1;
-            try {
+            {
+                const TDataSetState old = SetTempState(dsFilter);
+                const platform::ScopeExit restore([&] {
+                    setFilterRecord(nullptr);
+                    RestoreState(old);
+                });
                 match = findStored(packing_, provider_->AllRecords(), fields, keys, options,
                                    [this](const TRecordData &record) { setFilterRecord(&record); });
-            } catch (...) {
-                setFilterRecord(nullptr);
-                RestoreState(old);
-                throw;
             }
-            setFilterRecord(nullptr);
-            RestoreState(old);
             if (match >= 0) {
                 provider_->SetCurrentIndex(match);
                 Resync(rmExact);
@@ -264,19 +263,14 @@ int TVirtualDataSet::CompareRecordField(const TField &field, const TRecordData &
     }
     // Other types compare by their values, read through the filter state.
     const TDataSetState old = SetTempState(dsFilter);
-    double va = 0, vb = 0;
-    try {
-        setFilterRecord(&a);
-        va = field.AsFloat();
-        setFilterRecord(&b);
-        vb = field.AsFloat();
-    } catch (...) {
+    const platform::ScopeExit restore([&] {
         setFilterRecord(nullptr);
         RestoreState(old);
-        throw;
-    }
-    setFilterRecord(nullptr);
-    RestoreState(old);
+    });
+    setFilterRecord(&a);
+    const double va = field.AsFloat();
+    setFilterRecord(&b);
+    const double vb = field.AsFloat();
     return va < vb ? -1 : va > vb ? 1 : 0;
 }
 

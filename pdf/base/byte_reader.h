@@ -6,11 +6,13 @@
 
 namespace pdf {
 
-// A cursor over outside bytes that checks its bounds in one place: reads past the end give 0 and
-// move nowhere, so the parsers and decoders built on it never index outside their input.
+// The engine's one cursor over outside bytes (filters, cross-reference streams, font tables),
+// checking its bounds in one place: the position never passes the end, and reads past the end
+// give 0 and move nowhere, so a truncated table decodes as empty rather than overrun. Numbers of
+// more than one byte are big-endian, as in PDF, CFF and TrueType data.
 class ByteReader {
 public:
-    explicit ByteReader(std::string_view data) : data_(data) {}
+    explicit ByteReader(std::string_view data, std::size_t pos = 0) : data_(data) { seek(pos); }
 
     std::size_t size() const { return data_.size(); }
     std::size_t pos() const { return pos_; }
@@ -23,11 +25,6 @@ public:
     std::uint8_t peek(std::size_t ahead = 0) const {
         return ahead < remaining() ? static_cast<std::uint8_t>(data_[pos_ + ahead]) : 0;
     }
-    std::uint8_t next() {
-        const std::uint8_t b = peek();
-        skip(1);
-        return b;
-    }
     bool startsWith(std::string_view s) const { return data_.substr(pos_).starts_with(s); }
     // Up to n bytes from the cursor (fewer at the end); the cursor moves past them.
     std::string_view take(std::size_t n) {
@@ -37,13 +34,35 @@ public:
     }
     std::string_view rest() const { return data_.substr(pos_); }
 
-    std::uint16_t u16be() {
-        const unsigned hi = next();
-        return static_cast<std::uint16_t>((hi << 8) | next());
+    std::uint8_t u8() {
+        const std::uint8_t b = peek();
+        skip(1);
+        return b;
     }
-    std::uint32_t u32be() {
-        const std::uint32_t hi = u16be();
-        return (hi << 16) | u16be();
+    std::int8_t s8() { return static_cast<std::int8_t>(u8()); }
+    std::uint16_t u16() {
+        const unsigned hi = u8();
+        return static_cast<std::uint16_t>((hi << 8) | u8());
+    }
+    std::int16_t s16() { return static_cast<std::int16_t>(u16()); }
+    std::uint32_t u24() {
+        const std::uint32_t hi = u16();
+        return (hi << 8) | u8();
+    }
+    std::uint32_t u32() {
+        const std::uint32_t hi = u16();
+        return (hi << 16) | u16();
+    }
+    std::int32_t s32() { return static_cast<std::int32_t>(u32()); }
+    // An unsigned number of 1 to 4 bytes (a CFF offset); other sizes read nothing and give 0.
+    std::uint32_t offset(int bytes) {
+        switch (bytes) {
+        case 1: return u8();
+        case 2: return u16();
+        case 3: return u24();
+        case 4: return u32();
+        default: return 0;
+        }
     }
 
 private:

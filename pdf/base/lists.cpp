@@ -1,11 +1,11 @@
 #include "pdf/base/lists.h"
 
+#include "platform/exceptions.h"
 #include "platform/quick_sort.h"
 
 #include "pdf/base/text_helpers.h"
 
 #include <algorithm>
-#include <stdexcept>
 
 namespace pdf {
 
@@ -212,7 +212,7 @@ void TList7::Delete(int index) {
 
 void *TList7::Get(int index) const {
     if (index < 0 || index >= GetCount())
-        throw std::out_of_range("SListIndexError");
+        throw platform::EListError("SListIndexError");
     return items_[static_cast<std::size_t>(index)];
 }
 
@@ -250,6 +250,6 @@ void TList7::Grow() { SetCapacity(capacity_ + GrowDelta(capacity_)); }
 
 void TList7::Notify(void *, Action) {}
 
-void TList7::Error(const char *message, int) { throw std::out_of_range(message); }
+void TList7::Error(const char *message, int) { throw platform::EListError(message); }
 
 }  // namespace pdf

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-// The PDF library's own list classes. Index errors of TList7 raise std::out_of_range with the
+// The PDF library's own list classes. Index errors of TList7 raise platform::EListError with the
 // class library's message names ("SListIndexError", ...).
 namespace pdf {
 

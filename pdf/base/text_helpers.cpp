@@ -1,9 +1,10 @@
 #include "pdf/base/text_helpers.h"
 
+#include "platform/exceptions.h"
+
 #include <algorithm>
 #include <charconv>
 #include <limits>
-#include <stdexcept>
 
 namespace pdf {
 
@@ -88,7 +89,7 @@ double TextToFloat(std::string_view text) {
     double value = 0;
     const auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), value);
     if (t.empty() || ec != std::errc() || end != t.data() + t.size())
-        throw std::invalid_argument("'" + std::string(text) + "' is not a valid floating point value");
+        throw platform::EConvertError(platform::FormatMessage(platform::msg::SInvalidFloat, std::string(text)));
     return value;
 }
 

@@ -17,7 +17,7 @@ std::string CopyText(std::string_view text, std::int64_t start, std::int64_t cou
 // (also on overflow).
 std::int64_t StrToInt64Default(std::string_view text, std::int64_t def);
 std::int32_t StrToIntDefault(std::string_view text, std::int32_t def);
-// Decimal text to a double; "." is the separator. Raises std::invalid_argument on bad text.
+// Decimal text to a double; "." is the separator. Raises platform::EConvertError on bad text.
 double TextToFloat(std::string_view text);
 std::string IntToText(std::int64_t value);
 // Upper-case hexadecimal with at least `digits` digits.

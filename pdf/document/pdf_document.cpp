@@ -3,7 +3,7 @@
 #include "pdf/base/pdf_number.h"
 #include "pdf/base/text_helpers.h"
 #include "pdf/crypt/md5.h"
-#include "pdf/crypt/smart_pdf_info.h"
+#include "pdf/document/smart_pdf_info.h"
 #include "pdf/crypt/standard_security.h"
 #include "pdf/document/page_tree.h"
 #include "pdf/document/standard_font.h"
@@ -12,6 +12,7 @@
 #include "pdf/reader/smart_pdf_reader.h"
 #include "platform/cp1252.h"
 #include "platform/date_time.h"
+#include "platform/scope_exit.h"
 #include "platform/utf8.h"
 
 #include <algorithm>
@@ -87,10 +88,7 @@ TPDFObject *TPDFIndObj::GetObject() {
     if (loading_)
         return nullptr;
     loading_ = true;
-    struct Done {
-        bool &flag;
-        ~Done() { flag = false; }
-    } done{loading_};
+    const platform::ScopeExit done([this] { loading_ = false; });
     const std::string text = document_.ObjectText(*this);
     if (Compressed)
         Decrypted = true;  // the object stream was decrypted as a whole

@@ -1,6 +1,6 @@
 #include "pdf/document/smart_pdf_link.h"
 
-#include "pdf/crypt/smart_pdf_info.h"
+#include "pdf/document/smart_pdf_info.h"
 #include "pdf/document/smart_pdf_document.h"
 #include "pdf/reader/smart_pdf_reader.h"
 #include "platform/file_stream.h"

@@ -1,17 +1,11 @@
 #include "pdf/filters/simple_filters.h"
 
 #include "pdf/base/byte_reader.h"
+#include "platform/ascii.h"
 
 namespace pdf {
 
 namespace {
-
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    c = static_cast<char>(c | 0x20);
-    return c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
-}
 
 }  // namespace
 
@@ -22,7 +16,7 @@ std::string ASCIIHexDecode(std::string_view data) {
     for (const char c : data) {
         if (c == '>')
             break;
-        const int d = HexDigit(c);
+        const int d = platform::HexDigitValue(c);
         if (d < 0)
             continue;
         if (high < 0) {
@@ -41,7 +35,7 @@ std::string RunLengthDecode(std::string_view data, std::size_t limit) {
     std::string out;
     ByteReader in(data);
     while (!in.atEnd()) {
-        const std::uint8_t n = in.next();
+        const std::uint8_t n = in.u8();
         if (n == 128)
             break;
         if (n < 128) {
@@ -53,7 +47,7 @@ std::string RunLengthDecode(std::string_view data, std::size_t limit) {
             const std::size_t count = 257 - std::size_t{n};
             if (out.size() + count > limit)
                 return {};
-            out.append(count, static_cast<char>(in.next()));
+            out.append(count, static_cast<char>(in.u8()));
         }
     }
     return out;

@@ -4,7 +4,7 @@
 #include <charconv>
 #include <map>
 
-#include "pdf/fonts/font_byte_reader.h"
+#include "pdf/base/byte_reader.h"
 #include "pdf/fonts/standard_font_data.h"
 #include "pdf/fonts/type1_decoder.h"
 
@@ -24,24 +24,24 @@ using TCFFDict = std::map<int, std::vector<double>>;
 
 // INDEX: count, offset size, count + 1 offsets, then the items; offsets are bounded by the data.
 std::vector<std::string_view> ReadCFFIndex(std::string_view cff, std::size_t &pos) {
-    TFontByteReader r(cff, pos);
+    ByteReader r(cff, pos);
     std::vector<std::string_view> items;
-    const std::uint16_t count = r.U16();
+    const std::uint16_t count = r.u16();
     if (count == 0) {
-        pos = r.Pos();
+        pos = r.pos();
         return items;
     }
-    const int offSize = r.U8();
-    if (offSize < 1 || offSize > 4 || static_cast<std::size_t>(count + 1) * offSize > r.Remaining()) {
+    const int offSize = r.u8();
+    if (offSize < 1 || offSize > 4 || static_cast<std::size_t>(count + 1) * offSize > r.remaining()) {
         pos = cff.size();
         return items;
     }
-    const std::size_t offsetsAt = r.Pos();
+    const std::size_t offsetsAt = r.pos();
     const std::size_t dataBase = offsetsAt + static_cast<std::size_t>(count + 1) * offSize - 1;
-    std::uint32_t previous = r.Offset(offSize);
+    std::uint32_t previous = r.offset(offSize);
     items.reserve(count);
     for (int i = 0; i < count; ++i) {
-        const std::uint32_t next = r.Offset(offSize);
+        const std::uint32_t next = r.offset(offSize);
         const std::size_t start = std::min<std::size_t>(dataBase + previous, cff.size());
         const std::size_t end = std::clamp<std::size_t>(dataBase + next, start, cff.size());
         items.push_back(cff.substr(start, end - start));
@@ -55,24 +55,24 @@ std::vector<std::string_view> ReadCFFIndex(std::string_view cff, std::size_t &po
 TCFFDict ParseCFFDict(std::string_view data) {
     TCFFDict dict;
     std::vector<double> operands;
-    TFontByteReader r(data);
-    while (!r.AtEnd()) {
-        const int b0 = r.U8();
+    ByteReader r(data);
+    while (!r.atEnd()) {
+        const int b0 = r.u8();
         if (b0 <= 21) {
-            const int op = b0 == 12 ? 1200 + r.U8() : b0;
+            const int op = b0 == 12 ? 1200 + r.u8() : b0;
             dict[op] = operands;
             operands.clear();
             continue;
         }
         double value = 0;
         if (b0 == 28) {
-            value = r.S16();
+            value = r.s16();
         } else if (b0 == 29) {
-            value = r.S32();
+            value = r.s32();
         } else if (b0 == 30) {
             std::string text;
-            for (bool done = false; !done && !r.AtEnd();) {
-                const int byte = r.U8();
+            for (bool done = false; !done && !r.atEnd();) {
+                const int byte = r.u8();
                 for (const int nibble : {byte >> 4, byte & 15}) {
                     if (nibble <= 9) text += static_cast<char>('0' + nibble);
                     else if (nibble == 10) text += '.';
@@ -86,9 +86,9 @@ TCFFDict ParseCFFDict(std::string_view data) {
         } else if (b0 >= 32 && b0 <= 246) {
             value = b0 - 139;
         } else if (b0 >= 247 && b0 <= 250) {
-            value = (b0 - 247) * 256 + r.U8() + 108;
+            value = (b0 - 247) * 256 + r.u8() + 108;
         } else if (b0 >= 251 && b0 <= 254) {
-            value = -(b0 - 251) * 256 - r.U8() - 108;
+            value = -(b0 - 251) * 256 - r.u8() - 108;
         } else {
             continue;
         }
@@ -122,20 +122,20 @@ double matrixScale(const TCFFDict &dict) {
 std::string_view unwrapOpenType(std::string_view data) {
     std::size_t start = 0;
     if (data.substr(0, 4) == "ttcf") {
-        TFontByteReader header(data, 12);
-        start = header.U32();
+        ByteReader header(data, 12);
+        start = header.u32();
         if (start >= data.size())
             return {};
     }
     if (data.substr(start, 4) != "OTTO")
         return data;
-    TFontByteReader r(data, start + 4);
-    const int numTables = r.U16();
-    r.Skip(6);
-    for (int i = 0; i < numTables && !r.AtEnd(); ++i) {
-        const std::string_view tag = r.Bytes(4);
-        r.U32();
-        const std::uint32_t offset = r.U32(), length = r.U32();
+    ByteReader r(data, start + 4);
+    const int numTables = r.u16();
+    r.skip(6);
+    for (int i = 0; i < numTables && !r.atEnd(); ++i) {
+        const std::string_view tag = r.take(4);
+        r.u32();
+        const std::uint32_t offset = r.u32(), length = r.u32();
         if (tag == "CFF " && offset < data.size())
             return data.substr(offset, length);
     }
@@ -216,15 +216,15 @@ bool TPDFType1Decoder::LoadCFFTables(std::string_view cff) {
         for (std::size_t g = 1; g < glyphCount && g - 1 < size; ++g)
             ids[g] = table[g - 1];
     } else {
-        TFontByteReader r(cff, charset);
-        const int format = r.U8();
+        ByteReader r(cff, charset);
+        const int format = r.u8();
         if (format == 0) {
-            for (std::size_t g = 1; g < glyphCount && !r.AtEnd(); ++g)
-                ids[g] = r.U16();
+            for (std::size_t g = 1; g < glyphCount && !r.atEnd(); ++g)
+                ids[g] = r.u16();
         } else if (format == 1 || format == 2) {
-            for (std::size_t g = 1; g < glyphCount && !r.AtEnd();) {
-                const int first = r.U16();
-                const int left = format == 1 ? r.U8() : r.U16();
+            for (std::size_t g = 1; g < glyphCount && !r.atEnd();) {
+                const int first = r.u16();
+                const int left = format == 1 ? r.u8() : r.u16();
                 for (int k = 0; k <= left && g < glyphCount; ++k)
                     ids[g++] = first + k;
             }
@@ -247,19 +247,19 @@ bool TPDFType1Decoder::LoadCFFTables(std::string_view cff) {
             GetEncodingGlyphNames(StandardEncoding, Encoding);
         } else if (encoding > 1) {
             Encoding.fill(".notdef");
-            TFontByteReader r(cff, encoding);
-            const int format = r.U8();
+            ByteReader r(cff, encoding);
+            const int format = r.u8();
             const auto nameOf = [&](std::size_t gid) { return charStringNames_[gid]; };
             std::size_t gid = 1;
             if ((format & 0x7F) == 0) {
-                const int count = r.U8();
+                const int count = r.u8();
                 for (int i = 0; i < count; ++i, ++gid)
-                    if (const int code = r.U8(); gid < glyphCount)
+                    if (const int code = r.u8(); gid < glyphCount)
                         Encoding[code] = nameOf(gid);
             } else if ((format & 0x7F) == 1) {
-                const int ranges = r.U8();
+                const int ranges = r.u8();
                 for (int i = 0; i < ranges; ++i) {
-                    const int first = r.U8(), left = r.U8();
+                    const int first = r.u8(), left = r.u8();
                     for (int k = 0; k <= left; ++k, ++gid)
                         if (first + k < 256 && gid < glyphCount)
                             Encoding[first + k] = nameOf(gid);
@@ -267,10 +267,10 @@ bool TPDFType1Decoder::LoadCFFTables(std::string_view cff) {
             }
             // Supplements give further codes to glyphs named by string id.
             if (format & 0x80) {
-                const int count = r.U8();
+                const int count = r.u8();
                 for (int i = 0; i < count; ++i) {
-                    const int code = r.U8();
-                    Encoding[code] = CFFStringOfSID(r.U16(), strings);
+                    const int code = r.u8();
+                    Encoding[code] = CFFStringOfSID(r.u16(), strings);
                 }
             }
         }
@@ -283,17 +283,17 @@ bool TPDFType1Decoder::LoadCFFTables(std::string_view cff) {
         std::size_t select = 0;
         if (dictOffset(top, opFDSelect, cff.size(), select)) {
             fdSelect_.assign(charStringNames_.size(), 0);
-            TFontByteReader r(cff, select);
-            const int format = r.U8();
+            ByteReader r(cff, select);
+            const int format = r.u8();
             if (format == 0) {
                 for (auto &fd : fdSelect_)
-                    fd = r.U8();
+                    fd = r.u8();
             } else if (format == 3) {
-                const int ranges = r.U16();
-                int first = r.U16();
-                for (int i = 0; i < ranges && !r.AtEnd(); ++i) {
-                    const int fd = r.U8();
-                    const int next = r.U16();
+                const int ranges = r.u16();
+                int first = r.u16();
+                for (int i = 0; i < ranges && !r.atEnd(); ++i) {
+                    const int fd = r.u8();
+                    const int next = r.u16();
                     for (int g = first; g < next && g < static_cast<int>(fdSelect_.size()); ++g)
                         fdSelect_[g] = fd;
                     first = next;

@@ -5,6 +5,7 @@
 #include <exception>
 #include <new>
 
+#include "pdf/base/warnings.h"
 #include "pdf/fonts/installed_font_provider.h"
 #include "pdf/fonts/standard_fonts.h"
 #include "pdf/fonts/truetype_rasterizer.h"
@@ -76,6 +77,11 @@ void TPDFFontCollection::SelectFont(const TPDFIndRef &fontRef, TGlyphWidths &wid
 }
 
 std::size_t TPDFFontCollection::LoadFont(TPDFObject *fontObject) { return loadFont(fontObject, 0); }
+
+void TPDFFontCollection::Forget(const std::function<bool(const TPDFFontRecord &)> &drop) {
+    std::erase_if(fonts_, [&](const auto &record) { return drop(*record); });
+    CurrentFont = nullptr;
+}
 
 std::string TPDFFontCollection::decodedStream(TPDFObject *value, TPDFStream **streamOut) const {
     const auto *reference = pdf_cast<TPDFIndRef>(value);
@@ -196,7 +202,9 @@ std::size_t TPDFFontCollection::loadFont(TPDFObject *fontObject, int depth) {
                 }
             } catch (const std::bad_alloc &) {
                 throw;
-            } catch (const std::exception &) {
+            } catch (const std::exception &e) {
+                Warn("embedded font program of " + r.FontName + " unreadable (" + e.what() +
+                     "); a substitute draws its text");
                 r.Rasterizer.reset();
             }
             if (!r.Rasterizer && startsWith(r.FontName, kHeiseiKakuGo)) {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "pdf/fonts/font_byte_reader.h"
+#include "pdf/base/byte_reader.h"
 #include "pdf/fonts/standard_font_data.h"
 #include "platform/numeric.h"
 
@@ -10,10 +10,10 @@ namespace pdf {
 
 namespace {
 
-double readFixed(TFontByteReader &r) { return r.S32() / 65536.0; }
+double readFixed(ByteReader &r) { return r.s32() / 65536.0; }
 
 // 2.14: the two top bits are the signed integer part.
-double readF2Dot14(TFontByteReader &r) { return r.S16() / 16384.0; }
+double readF2Dot14(ByteReader &r) { return r.s16() / 16384.0; }
 
 // Composite glyph flags.
 enum : std::uint16_t {
@@ -24,17 +24,17 @@ enum : std::uint16_t {
 // Simple glyph point flags.
 enum : std::uint8_t { kOnCurve = 1, kXShort = 2, kYShort = 4, kRepeat = 8, kXSame = 16, kYSame = 32 };
 
-void readCoordinates(TFontByteReader &r, std::vector<TPDFTTPoint> &points, const std::vector<std::uint8_t> &flags,
+void readCoordinates(ByteReader &r, std::vector<TPDFTTPoint> &points, const std::vector<std::uint8_t> &flags,
                      bool yAxis) {
     const std::uint8_t shortBit = yAxis ? kYShort : kXShort, sameBit = yAxis ? kYSame : kXSame;
     std::int32_t value = 0;
     for (std::size_t i = 0; i < points.size(); ++i) {
         const std::uint8_t f = flags[i];
         if (f & shortBit) {
-            const int delta = r.U8();
+            const int delta = r.u8();
             value += (f & sameBit) ? delta : -delta;
         } else if (!(f & sameBit)) {
-            value += r.S16();
+            value += r.s16();
         }
         (yAxis ? points[i].y : points[i].x) = value;
     }
@@ -42,32 +42,32 @@ void readCoordinates(TFontByteReader &r, std::vector<TPDFTTPoint> &points, const
 
 // budget: points and components the rest of the font may still hold. Glyph data may overlap
 // through loca, so the total is bounded by the font size, which no honest font exceeds.
-void readGlyph(TFontByteReader &r, TPDFTTglyfTable &g, std::size_t &budget) {
-    const int contours = r.S16();
-    g.xMin = r.S16();
-    g.yMin = r.S16();
-    g.xMax = r.S16();
-    g.yMax = r.S16();
+void readGlyph(ByteReader &r, TPDFTTglyfTable &g, std::size_t &budget) {
+    const int contours = r.s16();
+    g.xMin = r.s16();
+    g.yMin = r.s16();
+    g.xMax = r.s16();
+    g.yMax = r.s16();
     if (contours >= 1) {
         g.numberOfContours = contours;
         g.endPtsOfContours.resize(static_cast<std::size_t>(contours));
         for (auto &end : g.endPtsOfContours)
-            end = r.U16();
-        r.Skip(r.U16());  // instructions
+            end = r.u16();
+        r.skip(r.u16());  // instructions
         // Contour ends must rise; every point takes at least a byte of flags or coordinates.
         const std::size_t count = static_cast<std::size_t>(g.endPtsOfContours.back()) + 1;
-        if (!std::is_sorted(g.endPtsOfContours.begin(), g.endPtsOfContours.end()) || count > r.Remaining() ||
+        if (!std::is_sorted(g.endPtsOfContours.begin(), g.endPtsOfContours.end()) || count > r.remaining() ||
             count > budget) {
             g = {};
             return;
         }
         budget -= count;
         g.flags.reserve(count);
-        while (g.flags.size() < count && !r.AtEnd()) {
-            const std::uint8_t f = r.U8();
+        while (g.flags.size() < count && !r.atEnd()) {
+            const std::uint8_t f = r.u8();
             g.flags.push_back(f);
             if (f & kRepeat)
-                for (int n = r.U8(); n > 0 && g.flags.size() < count; --n)
+                for (int n = r.u8(); n > 0 && g.flags.size() < count; --n)
                     g.flags.push_back(f);
         }
         g.flags.resize(count, 0);
@@ -77,20 +77,20 @@ void readGlyph(TFontByteReader &r, TPDFTTglyfTable &g, std::size_t &budget) {
         return;
     }
     g.numberOfContours = 0;
-    for (std::uint16_t flags = kMoreComponents; (flags & kMoreComponents) && !r.AtEnd() && budget > 0; --budget) {
-        flags = r.U16();
+    for (std::uint16_t flags = kMoreComponents; (flags & kMoreComponents) && !r.atEnd() && budget > 0; --budget) {
+        flags = r.u16();
         TPDFTTComponent c;
         c.flags = flags;
-        c.glyphIndex = r.U16();
+        c.glyphIndex = r.u16();
         if (flags & kArgsAreWords) {
-            c.argument1 = r.S16();
-            c.argument2 = r.S16();
+            c.argument1 = r.s16();
+            c.argument2 = r.s16();
         } else if (flags & kArgsAreXY) {
-            c.argument1 = r.S8();
-            c.argument2 = r.S8();
+            c.argument1 = r.s8();
+            c.argument2 = r.s8();
         } else {
-            c.argument1 = r.U8();
-            c.argument2 = r.U8();
+            c.argument1 = r.u8();
+            c.argument2 = r.u8();
         }
         if (flags & kHaveScale) {
             c.xScale = c.yScale = readF2Dot14(r);
@@ -112,7 +112,7 @@ constexpr std::size_t kCmapEntriesPerByte = 64;
 
 // budget: codes all subtables together may still map; subtables may be shared or claim huge
 // ranges.
-void readCmapSubtable(TFontByteReader &r, TPDFTTEncodingRecord &e, std::size_t &budget) {
+void readCmapSubtable(ByteReader &r, TPDFTTEncodingRecord &e, std::size_t &budget) {
     const auto add = [&](std::uint32_t code, std::uint16_t glyph) {
         if (budget == 0)
             return false;
@@ -121,14 +121,14 @@ void readCmapSubtable(TFontByteReader &r, TPDFTTEncodingRecord &e, std::size_t &
         e.glyphIds.push_back(glyph);
         return true;
     };
-    e.format = r.U16();
+    e.format = r.u16();
     if (e.format == 12) {
-        r.U16();
-        r.U32();
-        e.language = static_cast<std::uint16_t>(r.U32());
-        const std::uint32_t groups = r.U32();
-        for (std::uint32_t i = 0; i < groups && r.Remaining() >= 12; ++i) {
-            const std::uint32_t start = r.U32(), end = r.U32(), glyph = r.U32();
+        r.u16();
+        r.u32();
+        e.language = static_cast<std::uint16_t>(r.u32());
+        const std::uint32_t groups = r.u32();
+        for (std::uint32_t i = 0; i < groups && r.remaining() >= 12; ++i) {
+            const std::uint32_t start = r.u32(), end = r.u32(), glyph = r.u32();
             // Bounded: no font maps more codes than there are Unicode values.
             for (std::uint32_t code = start; code <= end && code <= 0x10FFFF; ++code)
                 if (!add(code, static_cast<std::uint16_t>(glyph + (code - start))))
@@ -136,24 +136,24 @@ void readCmapSubtable(TFontByteReader &r, TPDFTTEncodingRecord &e, std::size_t &
         }
         return;
     }
-    const std::uint16_t length = r.U16();
-    e.language = r.U16();
+    const std::uint16_t length = r.u16();
+    e.language = r.u16();
     if (e.format == 0) {
         for (std::uint32_t code = 0; code < 256; ++code)
-            add(code, r.U8());
+            add(code, r.u8());
     } else if (e.format == 4) {
-        const int segCount = r.U16() / 2;
-        r.Skip(6);
+        const int segCount = r.u16() / 2;
+        r.skip(6);
         std::vector<std::uint16_t> endCode(segCount), startCode(segCount), idRangeOffset(segCount);
         std::vector<std::int16_t> idDelta(segCount);
-        for (auto &v : endCode) v = r.U16();
-        r.U16();
-        for (auto &v : startCode) v = r.U16();
-        for (auto &v : idDelta) v = r.S16();
-        for (auto &v : idRangeOffset) v = r.U16();
+        for (auto &v : endCode) v = r.u16();
+        r.u16();
+        for (auto &v : startCode) v = r.u16();
+        for (auto &v : idDelta) v = r.s16();
+        for (auto &v : idRangeOffset) v = r.u16();
         const long arraySize = std::max<long>(0, (static_cast<long>(length) - 16 - 8L * segCount) / 2 + 1);
-        std::vector<std::uint16_t> glyphArray(static_cast<std::size_t>(std::min<long>(arraySize, static_cast<long>(r.Remaining() / 2) + 1)));
-        for (auto &v : glyphArray) v = r.U16();
+        std::vector<std::uint16_t> glyphArray(static_cast<std::size_t>(std::min<long>(arraySize, static_cast<long>(r.remaining() / 2) + 1)));
+        for (auto &v : glyphArray) v = r.u16();
         for (int s = 0; s < segCount; ++s) {
             // The code 0xFFFF ends the table; the codes below it in the last segment are real.
             const std::uint32_t last = std::min<std::uint32_t>(endCode[s], 0xFFFE);
@@ -171,9 +171,9 @@ void readCmapSubtable(TFontByteReader &r, TPDFTTEncodingRecord &e, std::size_t &
             }
         }
     } else if (e.format == 6) {
-        const std::uint16_t first = r.U16(), count = r.U16();
-        for (std::uint32_t i = 0; i < count && !r.AtEnd(); ++i)
-            add(first + i, r.U16());
+        const std::uint16_t first = r.u16(), count = r.u16();
+        for (std::uint32_t i = 0; i < count && !r.atEnd(); ++i)
+            add(first + i, r.u16());
     }
 }
 
@@ -186,67 +186,67 @@ std::string TPDFTrueTypeParser::TagToText(std::uint32_t tag) {
 void TPDFTrueTypeParser::LoadFromText(std::string_view data, int faceIndex) {
     if (data.empty())
         return;
-    TFontByteReader r(data);
-    std::uint32_t version = r.U32();
+    ByteReader r(data);
+    std::uint32_t version = r.u32();
     if (version == 0x74746366) {  // "ttcf": a collection of faces
-        r.U32();
-        const std::uint32_t faces = r.U32();
+        r.u32();
+        const std::uint32_t faces = r.u32();
         if (faceIndex < 0 || static_cast<std::uint32_t>(faceIndex) >= faces)
             return;
-        r.Skip(4 * static_cast<std::size_t>(faceIndex));
-        r.Seek(r.U32());
-        version = r.U32();
+        r.skip(4 * static_cast<std::size_t>(faceIndex));
+        r.seek(r.u32());
+        version = r.u32();
     }
     if (version != 0x00010000 && version != 0x74727565 && version != 0x74797031)  // 1.0, "true", "typ1"
         return;
     Version = version / 65536.0;
-    NumTables = r.U16();
-    SearchRange = r.U16();
-    EntrySelector = r.U16();
-    RangeShift = r.U16();
-    for (int i = 0; i < NumTables && r.Remaining() >= 16; ++i) {
+    NumTables = r.u16();
+    SearchRange = r.u16();
+    EntrySelector = r.u16();
+    RangeShift = r.u16();
+    for (int i = 0; i < NumTables && r.remaining() >= 16; ++i) {
         TPDFTTDirectoryEntry e;
-        e.tag = r.U32();
+        e.tag = r.u32();
         e.tagText = TagToText(e.tag);
-        e.checkSum = r.U32();
-        e.offset = r.U32();
-        e.length = r.U32();
+        e.checkSum = r.u32();
+        e.offset = r.u32();
+        e.length = r.u32();
         Tables.push_back(std::move(e));
     }
-    const auto table = [&](std::string_view tag, TFontByteReader &t) {
+    const auto table = [&](std::string_view tag, ByteReader &t) {
         const int index = FindTable(tag);
         if (index < 0)
             return false;
         const auto &e = Tables[index];
-        t = TFontByteReader(e.offset < data.size() ? data.substr(e.offset) : std::string_view());
+        t = ByteReader(e.offset < data.size() ? data.substr(e.offset) : std::string_view());
         return true;
     };
-    TFontByteReader t(std::string_view{});
+    ByteReader t(std::string_view{});
     if (table("head", t)) {
         head.version = readFixed(t);
         head.fontRevision = readFixed(t);
-        t.Skip(8);
-        head.flags = t.U16();
-        head.unitsPerEm = t.U16();
+        t.skip(8);
+        head.flags = t.u16();
+        head.unitsPerEm = t.u16();
         // A font without an em size would divide by zero; it gets the usual TrueType em.
         if (head.unitsPerEm == 0)
             head.unitsPerEm = 2048;
-        t.U32();
-        head.created = t.U32();
-        t.U32();
-        head.modified = t.U32();
-        head.xMin = t.S16();
-        head.yMin = t.S16();
-        head.xMax = t.S16();
-        head.yMax = t.S16();
-        head.macStyle = t.U16();
-        t.Skip(4);
-        head.indexToLocFormat = t.S16();
-        head.glyphDataFormat = t.S16();
+        t.u32();
+        head.created = t.u32();
+        t.u32();
+        head.modified = t.u32();
+        head.xMin = t.s16();
+        head.yMin = t.s16();
+        head.xMax = t.s16();
+        head.yMax = t.s16();
+        head.macStyle = t.u16();
+        t.skip(4);
+        head.indexToLocFormat = t.s16();
+        head.glyphDataFormat = t.s16();
     }
     if (table("maxp", t)) {
         maxp.version = readFixed(t);
-        maxp.numGlyphs = t.U16();
+        maxp.numGlyphs = t.u16();
     }
     // Every glyph takes at least two bytes of hmtx (and of loca): a small file claiming 65535
     // glyphs gets no more records than it could hold, rather than megabytes of empty ones.
@@ -254,7 +254,7 @@ void TPDFTrueTypeParser::LoadFromText(std::string_view data, int faceIndex) {
     if (table("loca", t)) {
         Loca.resize(glyphCount + 1);
         for (auto &offset : Loca)
-            offset = head.indexToLocFormat == 0 ? 2u * t.U16() : head.indexToLocFormat == 1 ? t.U32() : 0;
+            offset = head.indexToLocFormat == 0 ? 2u * t.u16() : head.indexToLocFormat == 1 ? t.u32() : 0;
     }
     Glyphs.resize(glyphCount);
     if (!Loca.empty() && table("glyf", t)) {
@@ -264,7 +264,7 @@ void TPDFTrueTypeParser::LoadFromText(std::string_view data, int faceIndex) {
             if (Loca[i + 1] <= Loca[i] || static_cast<std::uint64_t>(glyf) + Loca[i] >= data.size())
                 continue;
             const std::size_t start = glyf + Loca[i];
-            TFontByteReader g(data.substr(start, std::min<std::size_t>(Loca[i + 1] - Loca[i], data.size() - start)));
+            ByteReader g(data.substr(start, std::min<std::size_t>(Loca[i + 1] - Loca[i], data.size() - start)));
             readGlyph(g, Glyphs[i], budget);
         }
     }
@@ -272,24 +272,24 @@ void TPDFTrueTypeParser::LoadFromText(std::string_view data, int faceIndex) {
         post.glyphNames.assign(glyphCount, {});
         post.format = readFixed(t);
         post.italicAngle = readFixed(t);
-        post.underlinePosition = t.S16();
-        post.underlineThickness = t.S16();
-        post.isFixedPitch = t.U32();
-        t.Skip(16);
+        post.underlinePosition = t.s16();
+        post.underlineThickness = t.s16();
+        post.isFixedPitch = t.u32();
+        t.skip(16);
         if (post.format == 1.0) {
             for (std::size_t g = 0; g < glyphCount && g < 258; ++g)
                 post.glyphNames[g] = fontdata::kMacGlyphNames[g];
         } else if (post.format == 2.0) {
-            const std::size_t count = std::min<std::size_t>(t.U16(), glyphCount);
+            const std::size_t count = std::min<std::size_t>(t.u16(), glyphCount);
             std::vector<std::uint16_t> indices(count);
             std::uint16_t largest = 0;
             for (auto &index : indices) {
-                index = t.U16();
+                index = t.u16();
                 largest = std::max(largest, index);
             }
             std::vector<std::string> strings;
-            while (largest >= 258 && strings.size() < static_cast<std::size_t>(largest - 257) && !t.AtEnd())
-                strings.emplace_back(t.Bytes(t.U8()));
+            while (largest >= 258 && strings.size() < static_cast<std::size_t>(largest - 257) && !t.atEnd())
+                strings.emplace_back(t.take(t.u8()));
             for (std::size_t g = 0; g < count; ++g) {
                 if (indices[g] < 258)
                     post.glyphNames[g] = fontdata::kMacGlyphNames[indices[g]];
@@ -297,9 +297,9 @@ void TPDFTrueTypeParser::LoadFromText(std::string_view data, int faceIndex) {
                     post.glyphNames[g] = strings[indices[g] - 258];
             }
         } else if (post.format == 2.5) {
-            const std::size_t count = std::min<std::size_t>(t.U16(), glyphCount);
+            const std::size_t count = std::min<std::size_t>(t.u16(), glyphCount);
             for (std::size_t g = 0; g < count; ++g) {
-                const long index = static_cast<long>(g) + t.S8();
+                const long index = static_cast<long>(g) + t.s8();
                 if (index >= 1 && index <= 257)
                     post.glyphNames[g] = fontdata::kMacGlyphNames[index];
             }
@@ -309,18 +309,18 @@ void TPDFTrueTypeParser::LoadFromText(std::string_view data, int faceIndex) {
     }
     if (table("cmap", t)) {
         const std::uint32_t cmapAt = Tables[FindTable("cmap")].offset;
-        cmap.version = t.U16();
-        cmap.numTables = t.U16();
+        cmap.version = t.u16();
+        cmap.numTables = t.u16();
         // Entries are bounded by the bytes the subtables stand in (two planes plus 64 codes a byte,
         // far above real fonts): a few hundred bytes of overlapping ranges must not map millions.
-        std::size_t budget = std::min<std::size_t>(4 * 0x110000, kCmapBaseEntries + kCmapEntriesPerByte * t.Size());
-        for (int i = 0; i < cmap.numTables && t.Remaining() >= 8; ++i) {
+        std::size_t budget = std::min<std::size_t>(4 * 0x110000, kCmapBaseEntries + kCmapEntriesPerByte * t.size());
+        for (int i = 0; i < cmap.numTables && t.remaining() >= 8; ++i) {
             TPDFTTEncodingRecord e;
-            e.platformID = t.U16();
-            e.encodingID = t.U16();
-            e.offset = t.U32();
+            e.platformID = t.u16();
+            e.encodingID = t.u16();
+            e.offset = t.u32();
             if (static_cast<std::uint64_t>(cmapAt) + e.offset < data.size()) {
-                TFontByteReader sub(data.substr(cmapAt + e.offset));
+                ByteReader sub(data.substr(cmapAt + e.offset));
                 readCmapSubtable(sub, e, budget);
             }
             cmap.records.push_back(std::move(e));
@@ -330,22 +330,22 @@ void TPDFTrueTypeParser::LoadFromText(std::string_view data, int faceIndex) {
     const int em = head.unitsPerEm;
     if (table("hhea", t) && readFixed(t) == 1.0) {
         for (std::int32_t *v : {&hhea.ascender, &hhea.descender, &hhea.lineGap})
-            *v = t.S16() * 1000 / em;
-        hhea.advanceWidthMax = t.U16() * 1000 / em;
+            *v = t.s16() * 1000 / em;
+        hhea.advanceWidthMax = t.u16() * 1000 / em;
         for (std::int32_t *v : {&hhea.minLeftSideBearing, &hhea.minRightSideBearing, &hhea.xMaxExtent})
-            *v = t.S16() * 1000 / em;
-        hhea.caretSlopeRise = t.S16();
-        hhea.caretSlopeRun = t.S16();
-        hhea.caretOffset = t.S16();
-        t.Skip(10);
-        hhea.numberOfHMetrics = t.U16();
+            *v = t.s16() * 1000 / em;
+        hhea.caretSlopeRise = t.s16();
+        hhea.caretSlopeRun = t.s16();
+        hhea.caretOffset = t.s16();
+        t.skip(10);
+        hhea.numberOfHMetrics = t.u16();
     }
     if (hhea.numberOfHMetrics > 0 && table("hmtx", t)) {
         hmtx.advanceWidths.resize(static_cast<std::size_t>(hhea.numberOfHMetrics));
         for (auto &width : hmtx.advanceWidths) {
             // Rounded: 1366 of 2048 units is Arial's 667, not 666.
-            width = static_cast<std::uint16_t>(std::min(platform::RoundToInt(t.U16() * 1000.0 / em), 65535));
-            t.S16();
+            width = static_cast<std::uint16_t>(std::min(platform::RoundToInt(t.u16() * 1000.0 / em), 65535));
+            t.s16();
         }
     }
 }

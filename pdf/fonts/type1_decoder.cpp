@@ -4,14 +4,14 @@
 #include <charconv>
 
 #include "pdf/fonts/ps_font_program.h"
+#include "platform/ascii.h"
 
 namespace pdf {
 
 namespace {
 
-bool isHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+bool isHexDigit(char c) { return platform::HexDigitValue(c) >= 0; }
 
-int hexValue(char c) { return c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10; }
 
 // The eexec part may be stored as hexadecimal text; its first four bytes tell.
 std::string binaryEexec(std::string_view data) {
@@ -30,9 +30,9 @@ std::string binaryEexec(std::string_view data) {
         if (!isHexDigit(c))
             break;
         if (high < 0) {
-            high = hexValue(c);
+            high = platform::HexDigitValue(c);
         } else {
-            out += static_cast<char>(high << 4 | hexValue(c));
+            out += static_cast<char>(high << 4 | platform::HexDigitValue(c));
             high = -1;
         }
     }
@@ -63,11 +63,7 @@ std::size_t trailerStart(std::string_view data, std::size_t from) {
     return pos;
 }
 
-int toInt(const std::string &token, int fallback) {
-    int value = fallback;
-    const auto r = std::from_chars(token.data(), token.data() + token.size(), value);
-    return r.ec == std::errc() && r.ptr == token.data() + token.size() ? value : fallback;
-}
+int toInt(const std::string &token, int fallback) { return platform::DecimalOr(token, fallback); }
 
 bool toDouble(const std::string &token, double &value) {
     const auto r = std::from_chars(token.data(), token.data() + token.size(), value);

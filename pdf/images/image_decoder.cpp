@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "pdf/base/warnings.h"
 #include "pdf/images/bmp_writer.h"
 #include "pdf/images/ccitt_decoder.h"
 #include "pdf/images/inline_image.h"
@@ -227,6 +228,10 @@ void TPDFImageDecoder::DecodeFilters() {
     };
     if (!uses(TFilterKind::DCT) && (!ImageSizeAllowed(format_.Width, format_.Height, data_.size()) ||
                                     (!uses(TFilterKind::CCITTFax) && RowBytesOf(format_) == 0))) {
+        if (WarningsWanted())
+            Warn("image of " + std::to_string(format_.Width) + " x " + std::to_string(format_.Height) + " samples at " +
+                 std::to_string(format_.BitsPerComponent) + " bits with " + std::to_string(data_.size()) +
+                 " bytes of data dropped");
         decoded_ = true;
         picture_ = TPDFBitmap();
         return;
@@ -246,6 +251,7 @@ void TPDFImageDecoder::DecodeFilters() {
         DecodeCCITT();
     else {
         // JBIG2, JPEG 2000 and unknown codings: the bytes are no samples we could show.
+        Warn("image in a coding without a decoder (JBIG2, JPEG 2000 or unknown) not drawn");
         drawable_ = false;
         BuildBitmap();
     }
@@ -253,6 +259,12 @@ void TPDFImageDecoder::DecodeFilters() {
 
 void TPDFImageDecoder::BuildBitmap() {
     decoded_ = true;
+    if (drawable_ && WarningsWanted()) {
+        const std::size_t wanted = RowBytesOf(format_) * static_cast<std::size_t>(std::max(format_.Height, 0));
+        if (data_.size() < wanted)
+            Warn("image data short: " + std::to_string(data_.size()) + " of " + std::to_string(wanted) +
+                 " bytes; the missing rows stay blank");
+    }
     picture_ = drawable_ ? BuildImageBitmap(data_, format_, *colors_) : TPDFBitmap();
     if (!mask_.Empty() && !picture_.Empty())
         picture_ = ApplyAlphaMask(picture_, mask_);

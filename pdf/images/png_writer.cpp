@@ -1,7 +1,8 @@
 #include "pdf/images/png_writer.h"
 
+#include "platform/exceptions.h"
+
 #include <array>
-#include <stdexcept>
 
 #include <zlib.h>
 
@@ -30,7 +31,7 @@ std::string deflate(const std::string &raw) {
     std::string out(size, '\0');
     if (compress2(reinterpret_cast<Bytef *>(out.data()), &size, reinterpret_cast<const Bytef *>(raw.data()),
                   static_cast<uLong>(raw.size()), Z_DEFAULT_COMPRESSION) != Z_OK)
-        throw std::runtime_error("PNG compression failed");
+        throw platform::EWriteError("PNG compression failed");
     out.resize(size);
     return out;
 }

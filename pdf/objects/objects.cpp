@@ -3,10 +3,11 @@
 #include "pdf/base/pdf_number.h"
 #include "pdf/base/text_helpers.h"
 #include "pdf/objects/structure.h"
+#include "platform/exceptions.h"
 #include "platform/numeric.h"
 
 #include <algorithm>
-#include <stdexcept>
+
 
 namespace pdf {
 
@@ -15,8 +16,8 @@ namespace {
 // Deeper nesting only comes from containers made to hold themselves; their text stops there.
 constexpr int kMaxTextDepth = 256;
 
-struct TextTooDeep : std::runtime_error {
-    TextTooDeep() : std::runtime_error("object nesting too deep") {}
+struct TextTooDeep : platform::Exception {
+    TextTooDeep() : platform::Exception("object nesting too deep") {}
 };
 
 constexpr char kHex[] = "0123456789ABCDEF";

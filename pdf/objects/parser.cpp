@@ -3,6 +3,7 @@
 #include "pdf/base/pdf_number.h"
 #include "pdf/base/text_helpers.h"
 #include "pdf/objects/structure.h"
+#include "platform/ascii.h"
 #include "platform/numeric.h"
 
 #include <algorithm>
@@ -11,16 +12,6 @@
 namespace pdf {
 
 namespace {
-
-int HexValue(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
 
 bool IsOctal(char c) { return c >= '0' && c <= '7'; }
 
@@ -127,7 +118,7 @@ std::string CleanHexString(std::string_view token) {
     std::string out;
     out.reserve(digits.size() / 2);
     for (std::size_t i = 0; i < digits.size(); i += 2) {
-        const int hi = HexValue(digits[i]), lo = HexValue(digits[i + 1]);
+        const int hi = platform::HexDigitValue(digits[i]), lo = platform::HexDigitValue(digits[i + 1]);
         out += hi < 0 || lo < 0 ? '\0' : static_cast<char>(hi * 16 + lo);
     }
     return out;
@@ -344,7 +335,7 @@ private:
         std::string bytes;
         bytes.reserve(digits.size() / 2);
         for (std::size_t i = 0; i < digits.size(); i += 2)
-            bytes += static_cast<char>(HexValue(digits[i]) * 16 + HexValue(digits[i + 1]));
+            bytes += static_cast<char>(platform::HexDigitValue(digits[i]) * 16 + platform::HexDigitValue(digits[i + 1]));
         pos_ = close == std::string_view::npos ? s_.size() : close + 1;
         return owner_.NewString(bytes, TPDFString::Hexadecimal);
     }
@@ -358,7 +349,7 @@ private:
         value.reserve(raw.size());
         for (std::size_t i = 0; i < raw.size(); ++i) {
             if (raw[i] == '#' && i + 2 < raw.size() && IsHexDigitChar(raw[i + 1]) && IsHexDigitChar(raw[i + 2])) {
-                value += static_cast<char>(HexValue(raw[i + 1]) * 16 + HexValue(raw[i + 2]));
+                value += static_cast<char>(platform::HexDigitValue(raw[i + 1]) * 16 + platform::HexDigitValue(raw[i + 2]));
                 i += 2;
             } else {
                 value += raw[i];

@@ -1,5 +1,6 @@
 #include "pdf/objects/stream_decode.h"
 
+#include "pdf/base/warnings.h"
 #include "pdf/filters/ascii85.h"
 #include "pdf/filters/flate.h"
 #include "pdf/filters/lzw.h"
@@ -8,6 +9,7 @@
 #include "pdf/objects/structure.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace pdf {
 
@@ -70,8 +72,12 @@ bool RunStep(std::string &data, const TFilterStep &step, const TDecodeOptions &o
     case TFilterKind::LZW: {
         if (step.kind == TFilterKind::Flate) {
             const std::size_t size = std::min(BeforePredictor(expected, p), budget);
+            const bool hadData = !data.empty();
             data = options.truncated == TPDFStream::Truncated::KeepPrefix ? FlateDecodeKeepPrefix(data, budget, size)
                                                                           : FlateDecode(data, budget, size);
+            if (hadData && data.empty())
+                Warn("Flate data damaged, cut short or past the budget of " + std::to_string(budget) +
+                     " bytes; the stream's data dropped");
         } else {
             TPDFLZWDecompressor lzw;
             lzw.limit = budget;
@@ -92,6 +98,7 @@ bool RunStep(std::string &data, const TFilterStep &step, const TDecodeOptions &o
     default: break;
     }
     if (data.size() > budget) {
+        Warn("decoded data pass the budget of " + std::to_string(budget) + " bytes; the stream's data dropped");
         data.clear();
         return false;
     }
@@ -126,6 +133,9 @@ std::vector<TFilterStep> ReadFilterSteps(TPDFObject *filter, TPDFObject *parms, 
     if (const auto *array = pdf_cast<TPDFArray>(filter)) {
         for (int i = 0; i < array->GetCount() && steps.size() < kMaxFilters; ++i)
             steps.push_back({kindOf(array->GetItem(i)), nullptr});
+        if (array->GetCount() > static_cast<int>(kMaxFilters))
+            Warn(std::to_string(array->GetCount()) + " filters on one stream; those past " +
+                 std::to_string(kMaxFilters) + " ignored");
     } else if (pdf_cast<TPDFName>(filter)) {
         steps.push_back({kindOf(filter), nullptr});
     }
@@ -170,6 +180,11 @@ std::size_t DecodeFilterSteps(std::string &data, const std::vector<TFilterStep> 
 
 std::string TPDFStream::GetDecodedData(Truncated truncated) const {
     const TPDFDictionary &dict = *dictionary_;
+    // A stream the document numbered names itself in warnings; one read by the reader is named
+    // by the reader's scope around it.
+    std::optional<TWarningObject> warnAbout;
+    if (IndirectObjNum() > 0)
+        warnAbout.emplace(IndirectObjNum(), -1);
     const TObjectLookup lookup = [](TPDFObject *obj) -> TPDFObject * {
         if (const auto *ref = pdf_cast<TPDFIndRef>(obj))
             return ref->Resolve();

@@ -1,6 +1,9 @@
 #include "pdf/reader/smart_pdf_reader.h"
 
 #include "pdf/base/byte_reader.h"
+#include "pdf/base/warnings.h"
+#include "platform/ascii.h"
+#include "platform/scope_exit.h"
 #include "platform/stream.h"
 
 #include <algorithm>
@@ -17,24 +20,15 @@ constexpr int kMaxSections = 4096;
 // and memory stays bounded however many streams a large file has.
 constexpr std::size_t kDecodedObjectStreams = 8;
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
-
 // The decimal number of a run of digits, def when the text is no number (as StrToIntDef).
 std::int64_t toInt(std::string_view text, std::int64_t def) {
-    std::size_t i = 0;
-    while (i < text.size() && text[i] == ' ')
-        ++i;
-    std::int64_t value = 0;
-    const auto [ptr, ec] = std::from_chars(text.data() + i, text.data() + text.size(), value);
-    if (ec != std::errc() || ptr != text.data() + text.size() || i == text.size())
-        return def;
-    return value;
+    return platform::DecimalOr(text.substr(std::min(text.find_first_not_of(' '), text.size())), def);
 }
 
 // The leading run of "0123456789." when it reads as a number.
 bool versionFrom(std::string_view text, std::string &version) {
     std::size_t n = 0;
-    while (n < text.size() && (isDigit(text[n]) || text[n] == '.'))
+    while (n < text.size() && (platform::IsAsciiDigit(text[n]) || text[n] == '.'))
         ++n;
     const std::string_view run = text.substr(0, n);
     if (run.empty())
@@ -139,12 +133,12 @@ bool TSmartPDFReader::LocateStartXref(std::int32_t &offset) {
     if (eof < 0)
         return false;
     std::int64_t i = eof - 1;
-    while (i > lowest && i > 0 && !isDigit(window[static_cast<std::size_t>(i)]))
+    while (i > lowest && i > 0 && !platform::IsAsciiDigit(window[static_cast<std::size_t>(i)]))
         --i;
-    if (i < 0 || !isDigit(window[static_cast<std::size_t>(i)]))
+    if (i < 0 || !platform::IsAsciiDigit(window[static_cast<std::size_t>(i)]))
         return false;
     const std::int64_t end = i;
-    while (i > lowest && i > 0 && isDigit(window[static_cast<std::size_t>(i - 1)]))
+    while (i > lowest && i > 0 && platform::IsAsciiDigit(window[static_cast<std::size_t>(i - 1)]))
         --i;
     const std::int64_t value = toInt(std::string_view(window).substr(static_cast<std::size_t>(i), static_cast<std::size_t>(end - i + 1)), 0);
     const std::size_t keyword = std::string_view(window).substr(0, static_cast<std::size_t>(i)).rfind("startxref");
@@ -163,9 +157,14 @@ bool TSmartPDFReader::ReadChain() {
     std::int64_t offset = start;
     bool ok = true;
     // Prev is followed iteratively; an offset read before ends the chain (a loop in a damaged file).
-    while (offset > 0 && seen.insert(offset).second && static_cast<int>(seen.size()) <= kMaxSections) {
+    while (offset > 0) {
+        if (!seen.insert(offset).second || static_cast<int>(seen.size()) > kMaxSections) {
+            Warn("cross-reference chain returns to a section read before; the rest is ignored", offset);
+            break;
+        }
         std::int64_t next = 0;
         if (!ReadSection(offset, next)) {
+            Warn("cross-reference section unreadable; it and older sections are ignored", offset);
             ok = false;
             break;
         }
@@ -181,8 +180,11 @@ bool TSmartPDFReader::GrowTable(std::int64_t first, std::int64_t count) {
     // its objects that sparsely), are damage: a small file must not make the table huge.
     const std::int64_t limit = std::min<std::int64_t>(kMaxObjectNumber, std::max<std::int64_t>(fileSize_, 65536)) + 1;
     // Compared by subtraction: first + count may overflow for numbers read from the file.
-    if (first < 0 || count <= 0 || count > limit || first > limit - count)
+    if (first < 0 || count <= 0 || count > limit || first > limit - count) {
+        Warn("cross-reference subsection " + std::to_string(first) + " " + std::to_string(count) +
+             " beyond the file's object numbers dropped");
         return false;
+    }
     if (static_cast<std::int64_t>(table_.size()) < first + count)
         table_.resize(static_cast<std::size_t>(first + count));
     return true;
@@ -227,12 +229,12 @@ bool TSmartPDFReader::ReadClassicSection(std::int64_t windowStart, std::size_t x
         if (peek.substr(0, 3).find('%') != npos || peek.find("trailer") != npos)
             break;
         const auto skipNonDigits = [&] {
-            while (cur.peek() >= 0 && !isDigit(static_cast<char>(cur.peek())))
+            while (cur.peek() >= 0 && !platform::IsAsciiDigit(static_cast<char>(cur.peek())))
                 cur.advance();
         };
         const auto takeDigits = [&] {
             std::string run;
-            while (cur.peek() >= 0 && isDigit(static_cast<char>(cur.peek())) && run.size() < 20) {
+            while (cur.peek() >= 0 && platform::IsAsciiDigit(static_cast<char>(cur.peek())) && run.size() < 20) {
                 run += static_cast<char>(cur.peek());
                 cur.advance();
             }
@@ -242,7 +244,7 @@ bool TSmartPDFReader::ReadClassicSection(std::int64_t windowStart, std::size_t x
         const std::int64_t first = toInt(takeDigits(), -1);
         skipNonDigits();
         const std::int64_t count = toInt(takeDigits(), 0);
-        while (cur.peek() >= 0 && !isDigit(static_cast<char>(cur.peek())) && cur.peek() != '-')
+        while (cur.peek() >= 0 && !platform::IsAsciiDigit(static_cast<char>(cur.peek())) && cur.peek() != '-')
             cur.advance();
         if (first < 0 || count <= 0)
             break;
@@ -358,7 +360,7 @@ bool TSmartPDFReader::ReadXrefStreamSection(std::int64_t dictOffset, std::int64_
             return 0;
         std::int64_t v = 0;
         for (int i = 0; i < width; ++i)
-            v = (v << 8) | in.next();
+            v = (v << 8) | in.u8();
         return v;
     };
     for (const auto &[first, requested] : pairs) {
@@ -418,6 +420,13 @@ bool TSmartPDFReader::IsCompressedObject(std::int32_t objNum) const {
            table_[static_cast<std::size_t>(objNum)].kind == 'c';
 }
 
+std::int64_t TSmartPDFReader::ObjectOffset(std::int32_t objNum) const {
+    if (objNum < 1 || objNum >= static_cast<std::int32_t>(table_.size()))
+        return -1;
+    const XrefEntry &entry = table_[static_cast<std::size_t>(objNum)];
+    return entry.objNum == objNum && entry.kind == 'n' ? entry.offset : -1;
+}
+
 std::string TSmartPDFReader::ReadObjectText(std::int32_t objNum) {
     if (objNum < 1 || objNum >= static_cast<std::int32_t>(table_.size()))
         return {};
@@ -432,8 +441,10 @@ std::string TSmartPDFReader::ReadObjectText(std::int32_t objNum) {
     const std::int64_t count = end > entry.offset ? end - entry.offset : fileSize_ - entry.offset;
     std::string text = ReadAt(entry.offset, count);
     const std::size_t obj = text.find("obj");
-    if (obj == npos)
+    if (obj == npos) {
+        Warn("no object at its cross-reference offset; dropped");
         return {};
+    }
     text.erase(0, obj + 3);
     return text;
 }
@@ -460,11 +471,17 @@ bool FindStreamDataIn(std::string_view text, std::size_t &start, std::size_t &le
     if (auto *ref = pdf_cast<TPDFIndRef>(len))
         len = resolveLength ? resolveLength(*ref) : nullptr;
     const TPDFNumeric *n = number(len);
-    if (!n)
+    if (!n) {
+        Warn("stream without a usable Length; its data dropped");
         return false;
+    }
     // The data never reach past the object's text, whatever Length claims.
     const std::int64_t wanted = std::max<std::int64_t>(0, n->AsInteger());
-    length = static_cast<std::size_t>(std::min<std::int64_t>(wanted, static_cast<std::int64_t>(text.size() - std::min(start, text.size()))));
+    const auto available = static_cast<std::int64_t>(text.size() - std::min(start, text.size()));
+    if (wanted > available)
+        Warn("stream Length " + std::to_string(wanted) + " passes the end of the object; cut to " +
+             std::to_string(available) + " bytes");
+    length = static_cast<std::size_t>(std::min(wanted, available));
     return true;
 }
 
@@ -475,20 +492,18 @@ bool TSmartPDFReader::FindStreamData(std::string_view text, std::size_t &start, 
 TPDFObject *TSmartPDFReader::LoadObject(std::int32_t objNum, TPDFStructure *structure) {
     if (!loading_.insert(objNum).second)
         return nullptr;
-    struct Done {
-        std::set<std::int32_t> &set;
-        std::int32_t n;
-        ~Done() { set.erase(n); }
-    } done{loading_, objNum};
+    const platform::ScopeExit done([this, objNum] { loading_.erase(objNum); });
 
     TPDFStructure &target = structure ? *structure : own_;
+    const TWarningObject warnAbout(objNum, ObjectOffset(objNum));
     const std::string text = ReadObjectText(objNum);
     if (text.empty())
         return nullptr;
     TPDFObject *obj = nullptr;
     try {
         obj = target.ParseObject(text);
-    } catch (const std::exception &) {
+    } catch (const std::exception &e) {
+        Warn(std::string("object unreadable (") + e.what() + "); dropped");
         return nullptr;
     }
     if (auto *dict = pdf_cast<TPDFDictionary>(obj)) {

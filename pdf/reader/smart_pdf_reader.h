@@ -97,6 +97,8 @@ private:
     void Store(std::int32_t objNum, std::int32_t offset, std::int32_t generation, char kind, bool replaceFree);
     bool GrowTable(std::int64_t first, std::int64_t count);
     std::string ReadCompressedText(const XrefEntry &entry, std::int32_t objNum);
+    // Where an object's text starts in the file; -1 for one inside an object stream or none.
+    std::int64_t ObjectOffset(std::int32_t objNum) const;
 
     struct ObjectStream {
         std::string data;  // decoded

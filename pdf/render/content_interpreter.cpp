@@ -10,6 +10,7 @@
 #include "pdf/render/object_lookup.h"
 #include "platform/exceptions.h"
 #include "platform/numeric.h"
+#include "platform/scope_exit.h"
 
 namespace pdf {
 
@@ -147,10 +148,7 @@ void TPDFContentInterpreter::Interpret(std::string_view content, TPDFDictionary 
     f->stack.push_back(f->state);
     f->glyph = glyph;
     frames_.push_back(std::move(f));
-    struct PopFrame {
-        std::vector<std::unique_ptr<Frame>> &frames;
-        ~PopFrame() { frames.pop_back(); }
-    } popFrame{frames_};
+    const platform::ScopeExit popFrame([this] { frames_.pop_back(); });
     if (glyph) {
         Run();
         return;

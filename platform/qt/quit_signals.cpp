@@ -1,5 +1,7 @@
 #include "platform/qt/quit_signals.h"
 
+#include "platform/exceptions.h"
+
 #include <QCoreApplication>
 #include <QSocketNotifier>
 
@@ -28,7 +30,7 @@ void onSignal(int signal) {
 
 QuitOnSignals::QuitOnSignals(std::initializer_list<int> signalNumbers) {
     if (::pipe2(pipe_, O_CLOEXEC | O_NONBLOCK) != 0)
-        throw std::runtime_error("cannot create the signal pipe");
+        throw EOSError("cannot create the signal pipe", errno);
     int expected = -1;
     if (!signalPipe.compare_exchange_strong(expected, pipe_[1])) {
         ::close(pipe_[0]);

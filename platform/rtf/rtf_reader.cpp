@@ -1,5 +1,6 @@
 #include "platform/rtf/rtf_reader.h"
 
+#include "platform/ascii.h"
 #include "platform/rtf/code_page.h"
 #include "platform/utf8.h"
 
@@ -61,15 +62,6 @@ constexpr std::array<std::pair<std::string_view, char32_t>, 11> kSymbolWords = {
 }};
 
 bool isLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
-
-int hexValue(char c)
-{
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
 
 class Reader {
 public:
@@ -152,10 +144,10 @@ private:
         while (pos_ < in_.size() && isLetter(in_[pos_]) && pos_ - start < 32) ++pos_;
         std::string_view word = in_.substr(start, pos_ - start);
         std::optional<int> param;
-        if (pos_ < in_.size() && (in_[pos_] == '-' || isDigit(in_[pos_]))) {
+        if (pos_ < in_.size() && (in_[pos_] == '-' || IsAsciiDigit(in_[pos_]))) {
             std::size_t numStart = pos_;
             if (in_[pos_] == '-') ++pos_;
-            while (pos_ < in_.size() && isDigit(in_[pos_])) ++pos_;
+            while (pos_ < in_.size() && IsAsciiDigit(in_[pos_])) ++pos_;
             long long value = 0;
             auto [ptr, ec] = std::from_chars(in_.data() + numStart, in_.data() + pos_, value);
             if (ec == std::errc::result_out_of_range) value = in_[numStart] == '-' ? INT32_MIN : INT32_MAX;
@@ -177,8 +169,8 @@ private:
             groupFresh_ = true;  // the destination word comes next
             return;
         case '\'': {
-            int hi = pos_ < in_.size() ? hexValue(in_[pos_]) : -1;
-            int lo = pos_ + 1 < in_.size() ? hexValue(in_[pos_ + 1]) : -1;
+            int hi = pos_ < in_.size() ? HexDigitValue(in_[pos_]) : -1;
+            int lo = pos_ + 1 < in_.size() ? HexDigitValue(in_[pos_ + 1]) : -1;
             if (hi < 0 || lo < 0) {  // a bad escape is dropped
                 if (hi >= 0) ++pos_;
                 return;
@@ -431,7 +423,7 @@ private:
 
     void pictureByte(unsigned char b)
     {
-        int v = hexValue(static_cast<char>(b));
+        int v = HexDigitValue(static_cast<char>(b));
         if (v < 0) return;
         if (hexHigh_ < 0) {
             hexHigh_ = v;

@@ -349,7 +349,7 @@ TEST(TFastIniFile, WritesThatWouldChangeOtherLinesAreRefused) {
         testsupport::TempDir dir;
         testsupport::writeFile(dir / "x.ini", "[MODE]\r\nA=1\r\n");
         TFastIniFile ini(dir / "x.ini");
-        EXPECT_THROW(ini.WriteString(c.section, c.ident, c.value), std::invalid_argument) << c.ident << c.value;
+        EXPECT_THROW(ini.WriteString(c.section, c.ident, c.value), platform::EArgumentError) << c.ident << c.value;
         EXPECT_FALSE(ini.Modified());
     }
 }

@@ -1,3 +1,4 @@
+#include "platform/exceptions.h"
 #include "platform/named_mutex.h"
 #include "support/test_support.h"
 
@@ -107,6 +108,6 @@ TEST(NamedMutex, LockFileNamesStaySafe) {
 TEST(NamedMutex, DoesNotFollowAPlantedSymlink) {
     testsupport::TempDir dir;
     std::filesystem::create_symlink(dir / "elsewhere", dir / "m.lock");
-    EXPECT_THROW(NamedMutex::Create(dir.path(), "m", Ownership::Owned), std::system_error);
+    EXPECT_THROW(NamedMutex::Create(dir.path(), "m", Ownership::Owned), platform::EOSError);
     EXPECT_FALSE(std::filesystem::exists(dir / "elsewhere"));
 }

@@ -1,6 +1,6 @@
 #include "platform/qt/ipc/frame.h"
 
-#include <stdexcept>
+#include "platform/exceptions.h"
 
 namespace platform::ipc {
 
@@ -34,7 +34,7 @@ std::vector<std::uint8_t> EncodeFrame(const Frame &frame) {
     const std::size_t body = 4 + frame.id.size() + frame.values.size();
     if (frame.id.size() > MaxFrameBytes || frame.values.size() > MaxFrameBytes ||
         body > MaxFrameBytes - FrameHeaderBytes)
-        throw std::length_error("frame too large");
+        throw EArgumentError("frame too large");
     std::vector<std::uint8_t> out;
     out.reserve(FrameHeaderBytes + body);
     putU32(out, FrameMagic);

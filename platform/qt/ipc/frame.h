@@ -28,7 +28,7 @@ struct Frame {
     bool operator==(const Frame &) const = default;
 };
 
-// The frame's bytes. Raises std::length_error when they would pass MaxFrameBytes.
+// The frame's bytes. Raises platform::EArgumentError when they would pass MaxFrameBytes.
 std::vector<std::uint8_t> EncodeFrame(const Frame &frame);
 
 // Exactly one whole frame, or nothing when the bytes are not one: wrong magic, a length that

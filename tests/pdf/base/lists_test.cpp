@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <stdexcept>
+#include "platform/exceptions.h"
 
 namespace {
 
@@ -66,11 +66,11 @@ TEST(Lists, List7RaisesListErrors) {
     try {
         list.Delete(5);
         FAIL();
-    } catch (const std::out_of_range &e) {
+    } catch (const platform::EListError &e) {
         EXPECT_STREQ(e.what(), "SListIndexError");
     }
-    EXPECT_THROW(list.SetCapacity(2), std::out_of_range);
-    EXPECT_THROW(list.SetCount(-1), std::out_of_range);
+    EXPECT_THROW(list.SetCapacity(2), platform::EListError);
+    EXPECT_THROW(list.SetCount(-1), platform::EListError);
     list.SetCount(5);
     EXPECT_EQ(list.Get(4), nullptr);
     EXPECT_EQ(list.IndexOf(&b), 1);

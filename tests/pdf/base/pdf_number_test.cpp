@@ -1,5 +1,6 @@
 #include "pdf/base/pdf_number.h"
 #include "pdf/base/text_helpers.h"
+#include "platform/exceptions.h"
 
 #include <gtest/gtest.h>
 
@@ -110,7 +111,7 @@ TEST(TextHelpers, ConversionsWithDefaults) {
     EXPECT_EQ(pdf::StrToIntDefault("4294967296", -1), -1);
     EXPECT_EQ(pdf::StrToIntDefault("$FFFFFFFF", 0), -1);
     EXPECT_DOUBLE_EQ(pdf::TextToFloat(" 2.5 "), 2.5);
-    EXPECT_THROW(pdf::TextToFloat("2,5"), std::invalid_argument);
+    EXPECT_THROW(pdf::TextToFloat("2,5"), platform::EConvertError);
 }
 
 TEST(TextHelpers, StringRoutines) {

@@ -1,7 +1,7 @@
 // Files rewritten by qpdf (object streams, linearized, encrypted) must open with the right password,
 // refuse a wrong one, and give the same page count and decoded stream bytes as qpdf reports.
 
-#include "pdf/crypt/smart_pdf_info.h"
+#include "pdf/document/smart_pdf_info.h"
 #include "pdf/document/smart_pdf_document.h"
 #include "pdf/document/smart_pdf_link.h"
 #include "pdf/reader/pdf_builder.h"

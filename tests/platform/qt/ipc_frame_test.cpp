@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <stdexcept>
+#include "platform/exceptions.h"
 
 namespace {
 
@@ -35,7 +35,7 @@ TEST(IpcFrame, AFrameAboveTheCapIsNeitherWrittenNorRead) {
     big.values.assign(MaxFrameBytes - FrameHeaderBytes - 4, 0);
     EXPECT_EQ(EncodeFrame(big).size(), MaxFrameBytes);  // exactly the cap is fine
     big.values.push_back(0);
-    EXPECT_THROW(EncodeFrame(big), std::length_error);
+    EXPECT_THROW(EncodeFrame(big), platform::EArgumentError);
 }
 
 TEST(IpcFrame, MalformedBytesAreNoFrame) {

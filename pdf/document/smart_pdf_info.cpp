@@ -1,4 +1,4 @@
-#include "pdf/crypt/smart_pdf_info.h"
+#include "pdf/document/smart_pdf_info.h"
 
 #include "pdf/reader/smart_pdf_reader.h"
 

@@ -1,0 +1,115 @@
+// The engine's folders form layers: a folder includes only folders below it, and no Qt header
+// reaches the engine library (only the QPainter canvas in picasso/ may use Qt). The same holds one
+// level up: platform_base, foundation and pdf include nothing of the layers above them. The build
+// runs this over the include lines of every source, so a wrong include fails the tests.
+#include "support/test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path RepoRoot() { return testsupport::dataDir().parent_path().parent_path(); }
+
+bool IsQtInclude(const std::string &target) {
+    return target.starts_with("Q") || target.starts_with("qt") || target.starts_with("platform/qt/");
+}
+
+// The path of an #include line, or "" for any other line.
+std::string IncludedPath(const std::string &line) {
+    size_t i = line.find_first_not_of(" \t");
+    if (i == std::string::npos || line[i] != '#')
+        return {};
+    i = line.find_first_not_of(" \t", i + 1);
+    if (i == std::string::npos || line.compare(i, 7, "include") != 0)
+        return {};
+    const size_t open = line.find_first_of("<\"", i + 7);
+    if (open == std::string::npos)
+        return {};
+    const size_t close = line.find_first_of(">\"", open + 1);
+    return close == std::string::npos ? std::string() : line.substr(open + 1, close - open - 1);
+}
+
+// Calls visit(file, folder below root, included path) for every #include of every .h/.cpp below root.
+int ForEachInclude(const fs::path &root,
+                   const std::function<void(const fs::path &, const std::string &, const std::string &)> &visit) {
+    int files = 0;
+    for (const auto &entry : fs::recursive_directory_iterator(root)) {
+        const auto ext = entry.path().extension();
+        if (!entry.is_regular_file() || (ext != ".h" && ext != ".cpp"))
+            continue;
+        ++files;
+        const std::string folder = fs::relative(entry.path(), root).begin()->string();
+        std::ifstream in(entry.path());
+        std::string line;
+        while (std::getline(in, line)) {
+            const std::string target = IncludedPath(line);
+            if (!target.empty())
+                visit(entry.path(), folder, target);
+        }
+    }
+    return files;
+}
+
+// Lower numbers are lower layers; a folder may include its own headers and those of lower ranks.
+const std::map<std::string, int> kEngineRank = {
+    {"base", 0},   {"filters", 1}, {"canvas", 1}, {"objects", 2}, {"crypt", 3},    {"reader", 4},
+    {"images", 5}, {"fonts", 5},   {"render", 6}, {"document", 7}, {"picasso", 8},
+};
+
+}  // namespace
+
+TEST(EngineLayers, IncludesPointOnlyDownwardAndNoQtInTheEngine) {
+    const fs::path root = RepoRoot() / "pdf";
+    ASSERT_TRUE(fs::is_directory(root)) << root;
+    const int files = ForEachInclude(root, [](const fs::path &file, const std::string &folder, const std::string &target) {
+        const auto own = kEngineRank.find(folder);
+        ASSERT_NE(own, kEngineRank.end()) << "a new engine folder needs its layer here: " << folder;
+        const std::string where = file.string() + ": " + target;
+        if (folder != "picasso") {
+            EXPECT_FALSE(IsQtInclude(target)) << where;
+        }
+        EXPECT_FALSE(target.starts_with("foundation/") || target.starts_with("ui/") ||
+                     target.starts_with("renderserver/") || target.starts_with("explorer/"))
+            << "the engine includes a layer above it: " << where;
+        if (!target.starts_with("pdf/"))
+            return;
+        const std::string other = target.substr(4, target.find('/', 4) - 4);
+        const auto rank = kEngineRank.find(other);
+        ASSERT_NE(rank, kEngineRank.end()) << where;
+        EXPECT_TRUE(other == folder || rank->second < own->second) << "upward include " << where;
+    });
+    EXPECT_GT(files, 100);
+}
+
+TEST(EngineLayers, PlatformAndFoundationIncludeNothingAboveThem) {
+    const fs::path root = RepoRoot();
+    const auto above = [](const std::string &target, std::initializer_list<const char *> layers) {
+        for (const char *layer : layers)
+            if (target.starts_with(std::string(layer) + "/"))
+                return true;
+        return false;
+    };
+    const int platformFiles = ForEachInclude(root / "platform", [&](const fs::path &file, const std::string &folder,
+                                                                    const std::string &target) {
+        const std::string where = file.string() + ": " + target;
+        EXPECT_FALSE(above(target, {"foundation", "pdf", "ui", "renderserver", "explorer"})) << where;
+        // Only platform/qt (platform_qt) may see Qt; platform_base is plain C++.
+        if (folder != "qt") {
+            EXPECT_FALSE(IsQtInclude(target)) << where;
+        }
+    });
+    const int foundationFiles = ForEachInclude(root / "foundation", [&](const fs::path &file, const std::string &,
+                                                                        const std::string &target) {
+        EXPECT_FALSE(above(target, {"pdf", "ui", "renderserver", "explorer"})) << file.string() << ": " << target;
+    });
+    EXPECT_GT(platformFiles, 20);
+    EXPECT_GT(foundationFiles, 20);
+}
