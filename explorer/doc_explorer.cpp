@@ -28,6 +28,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPushButton>
@@ -336,6 +337,8 @@ void TDocExplorer::FormCreate() {
     drawHandler_ = std::make_unique<TFileDrawHandler>([this] { return currentFolder_; });
     formatters_ = RegisterFormatters(link_.get(), *drawHandler_);
     ui::TVTSDataLink::SetupTree(tree_);
+    // The one column spans the list, so a selected row is marked across its whole width.
+    tree_->header()->setStretchLastSection(true);
     tree_->setDragDropMode(QAbstractItemView::DragDrop);
     tree_->setDefaultDropAction(Qt::CopyAction);
 
@@ -447,6 +450,11 @@ void TDocExplorer::ListFolder(const QString &selectName) {
     UpdateStatusLine();
     link_->Reload();
     link_->FocusNode(dataSet_.IsEmpty() ? -1 : dataSet_.RecNo() - 1);
+    // The reload lays the rows out while the link is busy and cannot measure them; laid out once
+    // more now, each row gets the height of its own text.
+    tree_->doItemsLayout();
+    if (tree_->currentIndex().isValid())
+        tree_->scrollTo(tree_->currentIndex());
 
     // The breadcrumb: anchors carry the level, the targets list turns it into the folder.
     const QStringList parts = relativeFolder_.split(u'/', Qt::SkipEmptyParts);
@@ -685,58 +693,40 @@ bool TDocExplorer::eventFilter(QObject *watched, QEvent *event) {
 
 bool TDocExplorer::FormKeyDown(int key, Qt::KeyboardModifiers modifiers) {
     const bool ctrl = modifiers & Qt::ControlModifier;
-    switch (key) {
-    case Qt::Key_Escape:
+    if (key == Qt::Key_Escape) {
         close();
         return true;
-    case Qt::Key_C:
-        if (!ctrl)
-            return false;
-        FCOPYClick();
-        return true;
-    case Qt::Key_V:
-        if (!ctrl)
-            return false;
-        FPASTEClick();
-        return true;
-    case Qt::Key_X:
-        if (!ctrl)
-            return false;
-        MNU_DELETEClick();
-        return true;
-    case Qt::Key_F2:
+    }
+    if (key == Qt::Key_F2) {
         if (ctrl)
             FNEWTASKFORClick();
         else
             FRENAMEClick();
         return true;
-    case Qt::Key_F5:
-        FSCANClick();
-        return true;
-    case Qt::Key_F6:
-        FDIRClick();
-        return true;
-    case Qt::Key_F7:
-        FPRINTClick();
-        return true;
-    case Qt::Key_F8:
-        FOPENClick();
-        return true;
-    default:
-        return false;
     }
+    // The letters only with Ctrl; the function keys with or without it.
+    struct Command {
+        int key;
+        bool letter;
+        void (TDocExplorer::*run)();
+    };
+    static constexpr Command commands[] = {
+        {Qt::Key_C, true, &TDocExplorer::FCOPYClick},      {Qt::Key_V, true, &TDocExplorer::FPASTEClick},
+        {Qt::Key_X, true, &TDocExplorer::MNU_DELETEClick}, {Qt::Key_F5, false, &TDocExplorer::FSCANClick},
+        {Qt::Key_F6, false, &TDocExplorer::FDIRClick},     {Qt::Key_F7, false, &TDocExplorer::FPRINTClick},
+        {Qt::Key_F8, false, &TDocExplorer::FOPENClick},
+    };
+    for (const Command &command : commands) {
+        if (command.key == key && (ctrl || !command.letter)) {
+            (this->*command.run)();
+            return true;
+        }
+    }
+    return false;
 }
 
 int TDocExplorer::TreeIncrementalSearch(const QString &text, int start) {
-    ui::TSelectionList rows;
-    link_->GetAllRecords(rows, QStringLiteral("FILENAME"));
-    const int count = rows.Count();
-    for (int i = 0; i < count; ++i) {
-        const int row = (start + i) % count;
-        if (CompareIncrementalSearch(text, rows.GetItem(row).Text) == 0)
-            return row;
-    }
-    return -1;
+    return IncrementalSearchRow(*link_, text, start);
 }
 
 bool TDocExplorer::TreeKeyDown(int key) {

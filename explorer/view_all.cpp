@@ -1,5 +1,6 @@
 #include "explorer/view_all.h"
 
+#include "explorer/file_list_tree.h"
 #include "explorer/orvik_common.h"
 #include "explorer/vt_handler.h"
 #include "foundation/dataset/field.h"
@@ -115,7 +116,11 @@ TViewAll::TViewAll(TDocumentFolders folders, TViewAllOptions options, QWidget *p
 
     // The list and the pane.
     auto *splitter = new ui::TSplitterX(Qt::Horizontal, this);
-    tree_ = new ui::TVirtualStringTree(splitter);
+    auto *tree = new TFileListTree(splitter);
+    tree->OnIncrementalSearch = [this](const QString &text, int start) {
+        return IncrementalSearchRow(*link_, text, start);
+    };
+    tree_ = tree;
     ui::TVTSDataLink::SetupTree(tree_);
     tree_->header()->setStretchLastSection(true);  // one column as wide as the list
     link_ = std::make_unique<ui::TVTSDataLink>(&dataSource_, tree_);

@@ -14,7 +14,9 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDropEvent>
 #include <QMimeData>
+#include <QUrl>
 #include <QPushButton>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -177,6 +179,10 @@ TEST_F(DocExplorerTest, ListsDirectChildrenFoldersFirstWithoutWalkingDown) {
     EXPECT_FALSE(child<QPushButton>(*window, "FNEWTASKFOR")->isVisible());
     EXPECT_EQ(window->windowTitle(), "Host Caption Version: " ORVIK_TEST_VERSION);
     EXPECT_EQ(window->DataSet().RecNo(), 1);
+    // Each row as high as its own text (two lines: icon and name), not the link's cap.
+    const int rowHeight = window->Tree()->visualRect(window->Tree()->model()->index(0, 0)).height();
+    EXPECT_GT(rowHeight, 20);
+    EXPECT_LT(rowHeight, 80);
 }
 
 TEST_F(DocExplorerTest, NavigatesIntoFoldersAndBackByTheBreadcrumb) {
@@ -422,4 +428,18 @@ TEST_F(DocExplorerTest, AFolderWithTheLongestNameIsEnteredWhole) {
     EXPECT_EQ(window->FocusedFileName(), platform::toQString(name) + "/");
     window->OpenFocusedEntry();
     EXPECT_EQ(rows(*window), QStringList{"inner.pdf"});
+}
+
+TEST_F(DocExplorerTest, FilesDroppedOnTheListAreImportedUnderFreeNames) {
+    file(docsRoot() / "a.pdf", "old");
+    file(dir / "drop" / "a.pdf", "new");
+    auto window = open(q(docsRoot()));
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile(q(dir / "drop" / "a.pdf"))});
+    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    ASSERT_TRUE(static_cast<bool>(window->Tree()->OnDrop));
+    window->Tree()->OnDrop(&drop);
+    EXPECT_EQ(rows(*window), (QStringList{"a.pdf", "a[1].pdf"}));
+    EXPECT_EQ(window->FocusedFileName(), "a[1].pdf");
+    EXPECT_EQ(testsupport::readFile(docsRoot() / "a[1].pdf"), "new");
 }
