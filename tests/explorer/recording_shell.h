@@ -14,9 +14,11 @@ struct RecordingShell final : ui::ShellServices {
     RecordingShell &operator=(const RecordingShell &) = delete;
 
     QStringList opened;  // the file names given to ShellOpen
-    bool ShellOpen(const QString &, const QString &fileName, bool) override
+    QStringList calls;   // each call as "operation|file name|choose" or "...|fixed"
+    bool ShellOpen(const QString &operation, const QString &fileName, bool allowChoose) override
     {
         opened << fileName;
+        calls << operation + u'|' + fileName + (allowChoose ? QStringLiteral("|choose") : QStringLiteral("|fixed"));
         return false;
     }
     bool ShowInExplorer(const QString &) override { return false; }
