@@ -33,7 +33,6 @@ public:
         return static_cast<int>(std::min<std::size_t>(
             kMaxGlyphOperators, kGlyphOperatorBase + kGlyphOperatorsPerByte * std::min<std::size_t>(charStringBytes, kMaxGlyphOperators)));
     }
-    static constexpr int kMaxOperands = 48;
 
     TPDFType1Decoder();
     ~TPDFType1Decoder() override;
@@ -89,6 +88,7 @@ private:
     std::string DecryptCharString(std::string_view data) const;
     void TranslateType1CharString(std::string_view code, Type1State &state, int depth);
     void TranslateType1Seac(Type1State &state, int depth);
+    void RunOtherSubr(Type1State &state);
     void TranslateType2CharString(std::string_view code, Type2State &state, int depth);
     void TranslateType2Accent(Type2State &state, int depth);
     bool LoadCFFTables(std::string_view cff);
