@@ -1,5 +1,7 @@
 #include "support/test_support.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdlib>
 #include <fstream>
 #include <random>
@@ -61,6 +63,17 @@ void writeFile(const std::filesystem::path &file, const std::string &bytes) {
 
 bool haveTool(const std::string &name) {
     return runCommand("command -v '" + name + "' >/dev/null 2>&1") == 0;
+}
+
+bool requireTools(std::initializer_list<std::string_view> names) {
+    std::string missing;
+    for (const std::string_view name : names)
+        if (!haveTool(std::string(name)))
+            missing += (missing.empty() ? "" : ", ") + std::string(name);
+    if (missing.empty())
+        return true;
+    ADD_FAILURE() << "oracle tools missing: " << missing << " (scripts/install-deps.sh installs them)";
+    return false;
 }
 
 int runCommand(const std::string &commandLine) {

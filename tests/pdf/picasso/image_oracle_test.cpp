@@ -9,6 +9,7 @@
 #include "pdf/images/image_decoder.h"
 #include "platform/numeric.h"
 #include "pdf_fixture.h"
+#include "support/pdf_builder.h"
 #include "support/test_support.h"
 
 namespace pdf {
@@ -60,7 +61,7 @@ struct Decoded {
 };
 
 bool haveOracles() {
-    return testsupport::haveTool("pdfimages") && testsupport::haveTool("qpdf");
+    return testsupport::requireTools({"pdfimages", "qpdf"});
 }
 
 // --- Pictures wrapped by img2pdf: JPEG as it is, PNG as Flate with PNG predictors ---
@@ -88,8 +89,7 @@ protected:
 };
 
 TEST_P(Img2PdfOracleTest, MatchesPdfimages) {
-    if (!made_)
-        GTEST_SKIP() << "img2pdf, PIL, qpdf or pdfimages missing";
+    ASSERT_TRUE(made_) << "the images were not made: img2pdf, PIL, qpdf or pdfimages missing";
     const auto pdf = dir_->path() / (std::string(GetParam().file) + ".pdf");
     Decoded d(pdf);
     ASSERT_TRUE(d.ok);
@@ -120,31 +120,17 @@ std::string streamObject(const std::string &dict, const std::string &data) {
 
 // A one-page PDF that draws image object 5 (with object 6 and on as its masks).
 std::string onePagePdf(const std::string &image, const std::vector<std::string> &extra = {}) {
-    std::vector<std::string> objects = {
-        "<< /Type /Catalog /Pages 2 0 R >>",
-        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /Resources << /XObject << /Im0 5 0 R >> >> "
-        "/Contents 4 0 R >>",
-        streamObject("", "q 100 0 0 100 0 0 cm /Im0 Do Q"),
-        image,
-    };
-    objects.insert(objects.end(), extra.begin(), extra.end());
-    std::string pdf = "%PDF-1.5\n";
-    std::vector<std::size_t> offsets;
-    for (std::size_t i = 0; i < objects.size(); ++i) {
-        offsets.push_back(pdf.size());
-        pdf += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
-    }
-    const std::size_t xref = pdf.size();
-    pdf += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
-    for (std::size_t off : offsets) {
-        char line[24];
-        std::snprintf(line, sizeof line, "%010zu 00000 n \n", off);
-        pdf += line;
-    }
-    pdf += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
-           std::to_string(xref) + "\n%%EOF\n";
-    return pdf;
+    testpdf::PdfBuilder b("%PDF-1.5\n");
+    b.object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    b.object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+    b.object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /Resources << /XObject << /Im0 5 0 R >> >> "
+                "/Contents 4 0 R >>");
+    b.stream(4, "", "q 100 0 0 100 0 0 cm /Im0 Do Q");
+    b.object(5, image);
+    for (std::size_t i = 0; i < extra.size(); ++i)
+        b.object(static_cast<int>(6 + i), extra[i]);
+    b.finish(b.classicXref("/Size " + std::to_string(6 + extra.size()) + " /Root 1 0 R"));
+    return b.bytes();
 }
 
 std::string bytesOf(int n, const std::function<int(int)> &f) {
@@ -164,7 +150,7 @@ class WrittenOracleTest : public testing::TestWithParam<WrittenCase> {};
 
 TEST_P(WrittenOracleTest, MatchesPdfimages) {
     if (!haveOracles())
-        GTEST_SKIP() << "qpdf or pdfimages missing";
+        return;
     TempDir dir;
     const auto pdf = dir / "case.pdf";
     testsupport::writeFile(pdf, GetParam().pdf);
@@ -219,7 +205,7 @@ INSTANTIATE_TEST_SUITE_P(
 // which go through our conversion for the comparison.
 TEST(CMYKOracleTest, SamplesMatchPdfimages) {
     if (!haveOracles())
-        GTEST_SKIP();
+        return;
     TempDir dir;
     testsupport::writeFile(dir / "cmyk.pdf",
                            onePagePdf(streamObject("/Type /XObject /Subtype /Image /Width 15 /Height 3 "
@@ -253,7 +239,7 @@ TEST(CMYKOracleTest, SamplesMatchPdfimages) {
 
 TEST(SoftMaskOracleTest, AlphaIsTheMaskImage) {
     if (!haveOracles())
-        GTEST_SKIP();
+        return;
     const std::string smask = streamObject("/Type /XObject /Subtype /Image /Width 10 /Height 6 "
                                            "/ColorSpace /DeviceGray /BitsPerComponent 8",
                                            bytesOf(60, [](int i) { return i * 4; }));
@@ -276,7 +262,7 @@ TEST(SoftMaskOracleTest, AlphaIsTheMaskImage) {
 
 TEST(ColourKeyTest, OnlyKeyedPixelsTurnTransparent) {
     if (!haveOracles())
-        GTEST_SKIP();
+        return;
     TempDir dir;
     testsupport::writeFile(dir / "key.pdf",
                            onePagePdf(streamObject("/Type /XObject /Subtype /Image /Width 3 /Height 1 "
@@ -291,8 +277,8 @@ TEST(ColourKeyTest, OnlyKeyedPixelsTurnTransparent) {
 }
 
 TEST(CCITTOracleTest, FaxImageFromTiff2pdf) {
-    if (!haveOracles() || !testsupport::haveTool("tiff2pdf") || !testsupport::haveTool("ppm2tiff"))
-        GTEST_SKIP();
+    if (!haveOracles() || !testsupport::requireTools({"tiff2pdf", "ppm2tiff"}))
+        return;
     TempDir dir;
     std::string pbm = "P4\n45 30\n";
     for (int y = 0; y < 30; ++y)
