@@ -94,7 +94,7 @@ struct TPDFType1Decoder::Type1State : TCharStringMachine {
     double flexPoints[7][2] = {};
 };
 
-TPDFType1Decoder::TPDFType1Decoder() { GetEncodingGlyphNames(StandardEncoding, Encoding); }
+TPDFType1Decoder::TPDFType1Decoder() { GetEncodingGlyphNames(StandardEncoding, encoding_); }
 
 TPDFType1Decoder::~TPDFType1Decoder() = default;
 
@@ -133,7 +133,7 @@ bool TPDFType1Decoder::LoadFontFile(std::string_view data, std::int64_t length1,
 }
 
 bool TPDFType1Decoder::LoadType1Program() {
-    GetEncodingGlyphNames(StandardEncoding, Encoding);
+    GetEncodingGlyphNames(StandardEncoding, encoding_);
     const auto tokens = ParsePSFontProgram(clearText_).tokens;
     bool found = false;
     for (std::size_t i = 0; i + 1 < tokens.size(); ++i) {
@@ -141,7 +141,7 @@ bool TPDFType1Decoder::LoadType1Program() {
             const auto m = numberArray(tokens, i + 1);
             // Glyph outlines are drawn in thousandths of the em; other matrices scale them.
             if (m.size() == 6 && m[0] != 0)
-                GlyphScale = m[0] * 1000;
+                glyphScale_ = m[0] * 1000;
             found = true;
         } else if (tokens[i] == "/FontBBox") {
             const auto box = numberArray(tokens, i + 1);
@@ -151,13 +151,13 @@ bool TPDFType1Decoder::LoadType1Program() {
         } else if (tokens[i] == "/Encoding" && tokens[i + 1] != "/ps:StandardEncoding") {
             // "dup code /name put" entries up to the def that ends the array; the program fills
             // the rest of its array with .notdef.
-            Encoding.fill(".notdef");
+            encoding_.fill(".notdef");
             for (std::size_t j = i + 1; j + 3 < tokens.size() && tokens[j] != "/ps:def" && tokens[j] != "/ps:readonly"; ++j) {
                 if (tokens[j] != "/ps:dup" || tokens[j + 2].size() < 2 || tokens[j + 2][0] != '/' || tokens[j + 3] != "/ps:put")
                     continue;
                 const int code = toInt(tokens[j + 1], -1);
                 if (code >= 0 && code < 256)
-                    Encoding[code] = tokens[j + 2].substr(1);
+                    encoding_[code] = tokens[j + 2].substr(1);
             }
             found = true;
         }
@@ -433,7 +433,7 @@ bool TPDFType1Decoder::DrawGlyph(TPDFGenericCanvas *canvas, const TPDFMatrix &ma
         cached = std::make_unique<CachedShape>();
         cached->complete = PrepareGlyph(glyphName) && commands_.HasEndChar();
         ReplayGlyphCommands(commands_, cached->shape);
-        cached->scale = GlyphScale;
+        cached->scale = glyphScale_;
         const auto found = glyphIndex_.find(glyphName);
         if (found != glyphIndex_.end() && found->second < fdSelect_.size()) {
             const auto fd = static_cast<std::size_t>(fdSelect_[found->second]);

@@ -39,7 +39,7 @@ public:
 
     bool DrawGlyph(TPDFGenericCanvas *canvas, const TPDFMatrix &matrix, const std::string &glyphName, double x,
                    double y) override;
-    double GetGlyphScale() override { return GlyphScale; }
+    double GetGlyphScale() override { return glyphScale_; }
 
     // Type 1 programs.
     // Splits an embedded font program into its clear-text, eexec and trailer parts by the stream's
@@ -49,7 +49,7 @@ public:
     bool LoadType1Program();
     // Decrypts the eexec part and reads lenIV, the Subrs and the CharStrings.
     bool LoadPrivatePart();
-    void SetEncoding(const TGlyphNames &names) { Encoding = names; }
+    void SetEncoding(const TGlyphNames &names) { encoding_ = names; }
     // The stored charstring of a glyph name (empty when none); sets CurrentFD for CID-keyed fonts.
     bool GetCharString(const std::string &name, std::string &data);
     // The decrypted Type 1 subroutine with that number, empty when none.
@@ -67,7 +67,7 @@ public:
 
     const TGlyphCommandList &Commands() const { return commands_; }
     const std::vector<std::string> &CharStringNames() const { return charStringNames_; }
-    const TGlyphNames &GetEncoding() const { return Encoding; }
+    const TGlyphNames &GetEncoding() const { return encoding_; }
     int CharStringType() const { return charStringType_; }
     bool IsCIDFont() const { return isCIDFont_; }
     int LenIV() const { return lenIV_; }
@@ -93,8 +93,8 @@ private:
     void TranslateType2Accent(Type2State &state, int depth);
     bool LoadCFFTables(std::string_view cff);
 
-    TGlyphNames Encoding;
-    double GlyphScale = 1.0;
+    TGlyphNames encoding_;
+    double glyphScale_ = 1.0;
 
     // Type 1: decrypted subroutines by their written number. CFF: local subroutines of the font.
     std::vector<std::string> subrs_;
