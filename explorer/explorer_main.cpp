@@ -1,10 +1,13 @@
 #include "explorer/explorer_main.h"
 
+#include "explorer/file_commands.h"
+
 #include "explorer/instance_name.h"
 #include "explorer/orvik_common.h"
 #include "explorer/shell_ex.h"
 #include "explorer/shell_ex_dlg.h"
 #include "foundation/folders.h"
+#include "foundation/queue_thread.h"
 #include "foundation/str_utils.h"
 #include "foundation/user_mode.h"
 #include "platform/folders.h"
@@ -135,7 +138,10 @@ int ExplorerMain(int argc, char **argv, const MainWindowFactory &createMainWindo
         }
     }
 
+    // The page requests' job thread, and the shell's and the print job's pools, for the program's life.
+    foundation::JobQueue jobQueue;
     TShellEx shell;
+    TPrintUnit printUnit;
     shell.SetOpenWithChooser(ChooseOpenWithProgram);
     StartRenderServer();
     std::unique_ptr<QWidget> window = createMainWindow(args);

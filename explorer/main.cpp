@@ -1,13 +1,26 @@
+#include "explorer/doc_explorer.h"
 #include "explorer/explorer_main.h"
-#include "explorer/instance_name.h"
-
-#include <QWidget>
+#include "explorer/grid_finder.h"
+#include "explorer/view_all.h"
+#include "explorer/view_orders.h"
+#include "ui/blend_wait.h"
+#include "ui/look_and_feel.h"
+#include "ui/menus/menu_html.h"
+#include "ui/message_box.h"
 
 int main(int argc, char **argv) {
     return explorer::ExplorerMain(argc, argv, [](const QStringList &args) {
-        auto window = std::make_unique<QWidget>();
-        window->setWindowTitle(explorer::Param(args, explorer::ArgCaption));
-        window->resize(800, 600);
+        ui::RegisterMenuHtml();
+        ui::InstallLookAndFeel();
+        ui::InstallMessageBoxForExceptions();
+        explorer::RegisterGridFinder();
+        explorer::TDocExplorer::SetViewOpeners(
+            [](QWidget *owner, const QList<explorer::TDocumentFolder> &folders) { explorer::ShowViewAll(owner, folders); },
+            [](QWidget *owner, const QStringList &orderIds, const QString &listFile) {
+                explorer::ShowViewOrders(owner, orderIds, listFile);
+            });
+        auto window = std::make_unique<explorer::TDocExplorer>(args);
+        ui::SetMainForm(window.get());
         return window;
     });
 }

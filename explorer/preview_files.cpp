@@ -56,7 +56,23 @@ bool LoadTextPreview(QTextDocument &document, const std::string &path)
 {
     std::ifstream in(path, std::ios::binary);
     if (!in) return false;
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // Only the beginning of a large file: the preview runs on the main thread.
+    std::string bytes(kTextPreviewLimit, '\0');
+    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    bytes.resize(static_cast<std::size_t>(in.gcount()));
+    if (bytes.size() == kTextPreviewLimit && in.peek() != std::char_traits<char>::eof()) {
+        // Cut at a character's start, so the cut leaves no broken UTF-8 or UTF-16 unit behind.
+        const bool utf16 = bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF");
+        if (utf16) {
+            bytes.resize(bytes.size() & ~std::size_t{1});
+        } else {
+            std::size_t end = bytes.size();
+            for (int back = 0; back < 4 && end > 0 && (static_cast<unsigned char>(bytes[end - 1]) & 0xC0) == 0x80; ++back)
+                --end;
+            if (end > 0 && static_cast<unsigned char>(bytes[end - 1]) >= 0xC0) --end;
+            bytes.resize(end);
+        }
+    }
     if (platform::rtf::LooksLikeRtf(bytes)) platform::LoadRtfIntoDocument(document, bytes);
     else document.setPlainText(DecodeTextFile(bytes));
     return true;

@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <cstddef>
 #include <string>
 
 class QTextDocument;
@@ -18,8 +19,11 @@ bool IsTextFile(const std::string &path);
 // bytes are valid UTF-8 and Windows-1252 for the rest.
 QString DecodeTextFile(const std::string &bytes);
 
-// Fills document with the file: rich text for RTF content, plain text otherwise. False when the
-// file cannot be read.
+// The most of a text file the preview reads.
+inline constexpr std::size_t kTextPreviewLimit = 4u << 20;
+
+// Fills document with the file (its first kTextPreviewLimit bytes): rich text for RTF content,
+// plain text otherwise. False when the file cannot be read.
 bool LoadTextPreview(QTextDocument &document, const std::string &path);
 
 }  // namespace explorer

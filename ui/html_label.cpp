@@ -202,6 +202,10 @@ void TSBHTM::leaveEvent(QEvent *) {
 void TSBHTM::mousePressEvent(QMouseEvent *event) {
     Guarded([&] {
         const QString href = HitTest(event->position().toPoint());
+        if (!href.isEmpty() && OnAnchorClick) {
+            OnAnchorClick(href);
+            return;
+        }
         if (href.isEmpty() || (!href.contains(QLatin1String("://")) && !href.contains(QLatin1String("mailto:"))))
             return;
         FollowLink(href);

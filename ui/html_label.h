@@ -56,6 +56,8 @@ public:
 
     // Fires after a link was followed.
     std::function<void()> OnLinkClick;
+    // Set: every clicked anchor comes here with its href instead of being followed.
+    std::function<void(const QString &href)> OnAnchorClick;
 
     // The anchor under the point: its href, or empty (the hover link becomes -1).
     QString HitTest(QPoint point, QRect *hoverRect = nullptr);

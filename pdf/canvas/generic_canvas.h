@@ -1,8 +1,11 @@
 #pragma once
 
+#include <functional>
+#include <string>
 #include <vector>
 
 #include "pdf/canvas/bitmap.h"
+#include "pdf/canvas/matrix.h"
 #include "platform/color.h"
 
 namespace pdf {
@@ -62,6 +65,22 @@ public:
 
     // Draws the whole bitmap stretched into the rectangle.
     virtual void DrawBitmapRect(const TPDFBitmap &bitmap, double x, double y, double w, double h) = 0;
+
+    // Draws a glyph's outline as path segments on the canvas given, through the matrix given.
+    using GlyphOutline = std::function<void(TPDFGenericCanvas &canvas, const TPDFMatrix &matrix)>;
+    // True when the canvas keeps the coverage of the glyphs it fills (FillGlyph): the text
+    // operators then fill glyph by glyph instead of a string's outlines as one path.
+    virtual bool CachesGlyphs() const { return false; }
+    // Fills one glyph with the fill colour and alpha (nonzero rule), placed by matrix. Glyphs of one
+    // font with one name have one outline, so a raster canvas may reuse the coverage it computed for
+    // an earlier glyph of that font, name and matrix. This default fills the outline as a path.
+    virtual void FillGlyph(const void * /*font*/, const std::string & /*name*/, const TPDFMatrix &matrix,
+                           const GlyphOutline &outline) {
+        BeginPath();
+        SetFillMode(1);
+        outline(*this, matrix);
+        FillPath();
+    }
 };
 
 // The renderer's entry for the clip operators W and W*: sets the rule and marks the clip pending.

@@ -47,6 +47,15 @@ void TPDFRecordingCanvas::DrawImage(const TPDFBitmap &bitmap, double x1, double 
     Log(("DrawImage " + sizeText(bitmap)).c_str(), {x1, y1, x2, y2, x3, y3});
 }
 
+void TPDFRecordingCanvas::FillGlyph(const void *font, const std::string &name, const TPDFMatrix &matrix,
+                                    const GlyphOutline &outline) {
+    if (!KeepsGlyphs) {
+        TPDFGenericCanvas::FillGlyph(font, name, matrix, outline);
+        return;
+    }
+    Log(("FillGlyph " + name).c_str(), {matrix.e, matrix.f});
+}
+
 void TPDFRecordingCanvas::SetFillColor(platform::TColor color) {
     char buf[32];
     std::snprintf(buf, sizeof buf, "SetFillColor %06X", static_cast<unsigned>(color));

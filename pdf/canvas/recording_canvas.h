@@ -48,6 +48,13 @@ public:
 
     void DrawBitmapRect(const TPDFBitmap &bitmap, double x, double y, double w, double h) override;
 
+    // When set the canvas says it keeps glyph coverage, and logs each glyph filled through it as
+    // "FillGlyph <name> <x> <y>" (the glyph origin) without its outline.
+    bool KeepsGlyphs = false;
+    bool CachesGlyphs() const override { return KeepsGlyphs; }
+    void FillGlyph(const void *font, const std::string &name, const TPDFMatrix &matrix,
+                   const GlyphOutline &outline) override;
+
 private:
     void Log(const char *name, std::initializer_list<double> values);
     std::vector<std::string> calls_;

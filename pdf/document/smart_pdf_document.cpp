@@ -221,15 +221,26 @@ TPDFBitmap TSmartPDFDocument::RenderPageBitmap(const TPDFIndRef &pageRef, double
     renderer.DPI = dpi;
     renderer.Page = dictOf(Resolve(pageRef.ObjNum(), pageRef.Generation()));
     renderer.OnResolve = [this](const TPDFIndRef &ref) { return Resolve(ref.ObjNum(), ref.Generation()); };
-    // The page's fonts, read through the same cached, decrypted objects as the rest of the page.
-    TPDFFontCollection fonts;
-    fonts.OnResolve = [this](TPDFObject *object) -> TPDFObject * {
-        auto *ref = pdf_cast<TPDFIndRef>(object);
-        return ref ? Resolve(ref->ObjNum(), ref->Generation()) : object;
-    };
-    fonts.LoadRasterizers = true;
-    InstallType3Rasterizers(fonts);
-    TPDFTextShow text(fonts);
+    // The fonts, read through the same cached, decrypted objects as the rest of the page.
+    if (!fonts_) {
+        fonts_ = std::make_unique<TPDFFontCollection>();
+        fonts_->OnResolve = [this](TPDFObject *object) -> TPDFObject * {
+            auto *ref = pdf_cast<TPDFIndRef>(object);
+            return ref ? Resolve(ref->ObjNum(), ref->Generation()) : object;
+        };
+        fonts_->LoadRasterizers = true;
+        InstallType3Rasterizers(*fonts_);
+    }
+    // A Type 3 font draws with the resources of this render's objects: it is read again next time.
+    struct ForgetType3 {
+        TPDFFontCollection &fonts;
+        ~ForgetType3() {
+            fonts.Forget([](const TPDFFontRecord &font) {
+                return dynamic_cast<const TPDFType3Rasterizer *>(font.Rasterizer.get()) != nullptr;
+            });
+        }
+    } forgetType3{*fonts_};
+    TPDFTextShow text(*fonts_);
     renderer.TextOperators = &text;
     renderer.RenderPage();
     errorText = renderer.ErrorText();

@@ -17,6 +17,7 @@ namespace pdf {
 class TSmartPDFReader;
 class TSmartPDFInfo;
 class TPDFForm;
+class TPDFFontCollection;
 
 // An open PDF file on the direct-access road: the catalog, the page-tree root and the page count.
 //
@@ -96,6 +97,8 @@ private:
     TPDFIndRef *pagesRef_ = nullptr;
     TPDFDictionary *pagesRoot_ = nullptr;
     std::unique_ptr<TPDFForm> form_;
+    // The fonts of the rendered pages, read once for the document's life.
+    std::unique_ptr<TPDFFontCollection> fonts_;
     int lastIndex_ = 0;
     TPDFIndRef *lastRef_ = nullptr;
 };

@@ -80,6 +80,11 @@ void TPDFFontCollection::SelectFont(const TPDFIndRef &fontRef, TGlyphWidths &wid
 
 std::size_t TPDFFontCollection::LoadFont(TPDFObject *fontObject) { return loadFont(fontObject, 0); }
 
+void TPDFFontCollection::Forget(const std::function<bool(const TPDFFontRecord &)> &drop) {
+    std::erase_if(fonts_, [&](const auto &record) { return drop(*record); });
+    CurrentFont = nullptr;
+}
+
 std::string TPDFFontCollection::decodedStream(TPDFObject *value, TPDFStream **streamOut) const {
     const auto *reference = pdf_cast<TPDFIndRef>(value);
     auto *stream = pdf_cast<TPDFStream>(ResolveObject(value));

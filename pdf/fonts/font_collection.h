@@ -59,6 +59,8 @@ public:
     TPDFObject *ResolveObject(TPDFObject *object) const { return pdf::ResolveObject(object, OnResolve); }
 
     const std::vector<std::unique_ptr<TPDFFontRecord>> &Fonts() const { return fonts_; }
+    // Drops the records drop picks (read again when next selected); CurrentFont is cleared.
+    void Forget(const std::function<bool(const TPDFFontRecord &)> &drop);
 
     // The record of the last SelectFont, owned by the collection.
     const TPDFFontRecord *CurrentFont = nullptr;

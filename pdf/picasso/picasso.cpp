@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <utility>
 
 #include "platform/numeric.h"
 
@@ -272,6 +274,23 @@ void TPDFPicasso::RestoreState(int id) {
     }
 }
 
+namespace {
+
+// How close to a pixel boundary an image edge counts as on it.
+constexpr double kEdgeSnap = 1.0 / 64;
+
+bool nearZero(double v, double scale) { return std::fabs(v) <= 1e-6 * std::max(1.0, scale); }
+
+// The whole-pixel span that covers lo..hi, at least one pixel: images are grid-fitted so that an
+// edge between pixels does not show as a half-covered seam, and a page-filling scan fills the page.
+std::pair<int, int> coveringSpan(double lo, double hi) {
+    const int first = static_cast<int>(std::floor(lo + kEdgeSnap));
+    const int last = static_cast<int>(std::ceil(hi - kEdgeSnap));
+    return {first, std::max(last, first + 1)};
+}
+
+}  // namespace
+
 void TPDFPicasso::DrawImage(const TPDFBitmap &bitmap, double x1, double y1, double x2, double y2, double x3,
                             double y3) {
     if (mode_ != TMode::GDIPlus || !Drawing() || bitmap.Empty())
@@ -279,15 +298,61 @@ void TPDFPicasso::DrawImage(const TPDFBitmap &bitmap, double x1, double y1, doub
     QPointF p1, p2, p3;
     if (!Point(x1, y1, p1) || !Point(x2, y2, p2) || !Point(x3, y3, p3))
         return;
-    const double w = bitmap.Width(), h = bitmap.Height();
-    // Maps the image's pixel rectangle onto the parallelogram of the three corners.
-    const QTransform toPage((p2.x() - p1.x()) / w, (p2.y() - p1.y()) / w, (p3.x() - p1.x()) / h,
-                            (p3.y() - p1.y()) / h, p1.x(), p1.y());
+    // The image's pixel rows run along `across`, its columns along `down`, from p1.
+    QPointF across = p2 - p1, down = p3 - p1;
+    QImage image = viewOf(bitmap);
+    const double extent = std::max({std::fabs(across.x()), std::fabs(across.y()), std::fabs(down.x()), std::fabs(down.y())});
+    if (!(extent > 0))
+        return;
+    const bool upright = nearZero(across.y(), extent) && nearZero(down.x(), extent);
+    const bool quarter = !upright && nearZero(across.x(), extent) && nearZero(down.y(), extent);
+    const bool smooth = settings_.AntiAlias;
+    if (upright || quarter) {
+        if (quarter) {
+            // Transposed, the rows run down the page: then it is an upright image.
+            image = image.transformed(QTransform().rotate(90)).mirrored(true, false);
+            std::swap(across, down);
+        }
+        const bool mirrorX = across.x() < 0, mirrorY = down.y() < 0;
+        const auto [left, right] = coveringSpan(std::min(p1.x(), p1.x() + across.x()), std::max(p1.x(), p1.x() + across.x()));
+        const auto [top, bottom] = coveringSpan(std::min(p1.y(), p1.y() + down.y()), std::max(p1.y(), p1.y() + down.y()));
+        const int width = right - left, height = bottom - top;
+        if (mirrorX || mirrorY)
+            image = image.mirrored(mirrorX, mirrorY);
+        const QRect target(left, top, width, height);
+        // Enlarged, each image pixel stays a crisp block (blurring a scan or a chart up is not what
+        // the page shows); reduced, the pixels are averaged so thin lines do not drop out.
+        const bool enlarged = width >= image.width() && height >= image.height();
+        if (enlarged || !smooth) {
+            painter_->save();
+            painter_->setRenderHint(QPainter::SmoothPixmapTransform, false);
+            painter_->drawImage(target, image);
+            painter_->restore();
+        } else if (static_cast<std::int64_t>(width) * height <= static_cast<std::int64_t>(image.width()) * image.height()) {
+            painter_->drawImage(target.topLeft(), image.scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+        } else {
+            painter_->drawImage(target, image);  // enlarged one way, reduced the other: filtered on the fly
+        }
+        return;
+    }
+    // Turned or slanted: drawn through the transformation, from a copy reduced near the size it
+    // takes on the page when it shrinks.
+    double w = image.width(), h = image.height();
+    const double acrossLength = std::hypot(across.x(), across.y()), downLength = std::hypot(down.x(), down.y());
+    if (smooth && (acrossLength < w || downLength < h)) {
+        const int rw = std::clamp(static_cast<int>(std::ceil(acrossLength)), 1, image.width());
+        const int rh = std::clamp(static_cast<int>(std::ceil(downLength)), 1, image.height());
+        image = image.scaled(rw, rh, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        w = rw;
+        h = rh;
+    }
+    const QTransform toPage(across.x() / w, across.y() / w, down.x() / h, down.y() / h, p1.x(), p1.y());
     if (!toPage.isInvertible())
         return;
     painter_->save();
+    painter_->setRenderHint(QPainter::SmoothPixmapTransform, smooth && (acrossLength < bitmap.Width() || downLength < bitmap.Height()));
     painter_->setTransform(toPage);
-    painter_->drawImage(QPointF(0, 0), viewOf(bitmap));
+    painter_->drawImage(QPointF(0, 0), image);
     painter_->restore();
 }
 
@@ -298,6 +363,51 @@ void TPDFPicasso::DrawBitmapRect(const TPDFBitmap &bitmap, double x, double y, d
     if (!Point(x, y, topLeft) || !Point(x + w, y + h, bottomRight))
         return;
     painter_->drawImage(QRectF(topLeft, bottomRight), viewOf(bitmap));
+}
+
+void TPDFPicasso::FillGlyph(const void *font, const std::string &name, const TPDFMatrix &matrix,
+                            const GlyphOutline &outline) {
+    if (!CachesGlyphs()) {
+        TPDFGenericCanvas::FillGlyph(font, name, matrix, outline);
+        return;
+    }
+    // The origin to the nearest step: its pixel and the steps within it.
+    const double stepsX = std::floor(matrix.e * TGlyphMasks::kSteps + 0.5);
+    const double stepsY = std::floor(matrix.f * TGlyphMasks::kSteps + 0.5);
+    const double originX = std::floor(stepsX / TGlyphMasks::kSteps), originY = std::floor(stepsY / TGlyphMasks::kSteps);
+    if (!(std::fabs(originX) < kCoordinateLimit && std::fabs(originY) < kCoordinateLimit))
+        return;
+    TGlyphMasks::Key key{font, name, matrix.a, matrix.b, matrix.c, matrix.d,
+                         static_cast<int>(stepsX - originX * TGlyphMasks::kSteps),
+                         static_cast<int>(stepsY - originY * TGlyphMasks::kSteps)};
+    TGlyphMasks::Mask *mask = glyphs_.Find(key);
+    if (!mask) {
+        // The outline relative to the origin's pixel, built as this canvas builds any path.
+        TPDFMatrix local = matrix;
+        local.e = static_cast<double>(key.stepX) / TGlyphMasks::kSteps;
+        local.f = static_cast<double>(key.stepY) / TGlyphMasks::kSteps;
+        QPainterPath pending = std::exchange(path_, QPainterPath());
+        const bool hadPath = hasPath_, hadFigure = figureOpen_;
+        const QPointF point = current_;
+        BeginPath();
+        path_.setFillRule(Qt::WindingFill);
+        outline(*this, local);
+        QPainterPath glyph = std::exchange(path_, std::move(pending));
+        hasPath_ = hadPath;
+        figureOpen_ = hadFigure;
+        current_ = point;
+        mask = glyphs_.Add(std::move(key), glyph, settings_.AntiAlias);
+        if (!mask) {
+            // Too large to keep: filled where it stands.
+            glyph.translate(originX, originY);
+            painter_->fillPath(glyph, canvasColor(fillColor_, fillAlpha_));
+            return;
+        }
+    }
+    const QImage colored = mask->Coloured(canvasColor(fillColor_, fillAlpha_).rgba());
+    if (!colored.isNull())
+        painter_->drawImage(QPoint(static_cast<int>(originX) + mask->offset.x(), static_cast<int>(originY) + mask->offset.y()),
+                            colored);
 }
 
 void InstallPicassoCanvasFactory() {

@@ -9,6 +9,7 @@
 
 #include "pdf/canvas/canvas_factory.h"
 #include "pdf/canvas/generic_canvas.h"
+#include "pdf/picasso/glyph_masks.h"
 
 namespace pdf {
 
@@ -65,6 +66,11 @@ public:
 
     void DrawBitmapRect(const TPDFBitmap &bitmap, double x, double y, double w, double h) override;
 
+    // In the smooth mode glyphs are filled through coverage masks kept for the canvas's life.
+    bool CachesGlyphs() const override { return mode_ == TMode::GDIPlus && Drawing(); }
+    void FillGlyph(const void *font, const std::string &name, const TPDFMatrix &matrix,
+                   const GlyphOutline &outline) override;
+
 private:
     enum class Paint { Fill, Stroke, FillStroke };
     struct SavedClip {
@@ -101,6 +107,7 @@ private:
 
     std::vector<SavedClip> savedClips_;
     int stateDepth_ = 0;
+    TGlyphMasks glyphs_;
 };
 
 // Installs the factory through which the engine makes a TPDFPicasso for a bitmap: the program

@@ -67,8 +67,10 @@ TPageRaster BitmapRaster(const TPageBox &box, int rotation, double dpi) {
     TPageRaster r;
     r.width = fullSide(quarter ? box.h : box.w, dpi);
     r.height = fullSide(quarter ? box.w : box.h, dpi);
-    const auto W = static_cast<double>(r.width);
-    const auto H = static_cast<double>(r.height);
+    // The page's top left corner lands on the bitmap's: the pixel a side gained for its fraction
+    // stays at the right and bottom, never pushing the page down or across by that fraction.
+    const double W = (quarter ? box.h : box.w) * s;
+    const double H = (quarter ? box.w : box.h) * s;
     TPDFMatrix turn;
     switch (rotation) {
     case 90:

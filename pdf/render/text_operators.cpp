@@ -186,9 +186,14 @@ void TPDFTextShow::ShowText(TPDFContentInterpreter &in) {
     const int mode = st.RenderMode;
     const bool clipMode = mode >= 4 && mode <= 7;
     const bool draws = canvas && rasterizer && mode != 3 && (!type3 || type3->Drawable());
-    const bool outlines = draws && !type3 && mode != 7;
+    // Plainly filled glyphs go one by one to a canvas that keeps their coverage; otherwise the
+    // string's outlines become one path, painted by the mode at the end.
+    const bool glyphFills = draws && !type3 && mode == 0 && canvas->CachesGlyphs();
+    const bool outlines = draws && !type3 && mode != 7 && !glyphFills;
     if (outlines)
         canvas->BeginPath();
+    if (glyphFills && !st.FillIsPattern())
+        in.ApplyFillState(1);
     ShapeCollector clip(textClip_);
     if (clipMode && !type3)
         textClipUsed_ = true;
@@ -221,8 +226,14 @@ void TPDFTextShow::ShowText(TPDFContentInterpreter &in) {
             type3->DrawGlyph(canvas, m, name, 0, 0);
             return;
         }
-        if (mode != 7)
+        if (glyphFills) {
+            if (!st.FillIsPattern())
+                canvas->FillGlyph(rasterizer, name, m, [&](TPDFGenericCanvas &target, const TPDFMatrix &matrix) {
+                    rasterizer->DrawGlyph(&target, matrix, name, 0, 0);
+                });
+        } else if (mode != 7) {
             rasterizer->DrawGlyph(canvas, m, name, 0, 0);
+        }
         if (clipMode)
             rasterizer->DrawGlyph(&clip, m, name, 0, 0);
     };

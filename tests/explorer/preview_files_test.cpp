@@ -53,6 +53,20 @@ TEST(PreviewFiles, RtfFilesShowAsRichText)
     EXPECT_FALSE(explorer::LoadTextPreview(doc, (dir / "missing.txt").string()));
 }
 
+TEST(TextPreview, LargeFilesShowTheirBeginningCutBetweenCharacters)
+{
+    testsupport::TempDir dir;
+    // "ä" (two bytes) straddles the limit; the cut drops it whole.
+    std::string text(explorer::kTextPreviewLimit - 1, 'a');
+    text += "\xC3\xA4 and more after the limit";
+    testsupport::writeFile(dir / "big.csv", text);
+    QTextDocument doc;
+    ASSERT_TRUE(explorer::LoadTextPreview(doc, (dir / "big.csv").string()));
+    const QString shown = doc.toPlainText();
+    EXPECT_EQ(shown.size(), static_cast<qsizetype>(explorer::kTextPreviewLimit - 1));
+    EXPECT_EQ(shown.count(u'a'), shown.size());
+}
+
 TEST(Lanczos, ShrinksWithoutShiftingOrLosingContrast)
 {
     QImage page(400, 200, QImage::Format_RGB32);

@@ -1,5 +1,7 @@
 #include "support/test_support.h"
 
+#include "support/pdf_builder.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -74,6 +76,14 @@ bool requireTools(std::initializer_list<std::string_view> names) {
         return true;
     ADD_FAILURE() << "oracle tools missing: " << missing << " (scripts/install-deps.sh installs them)";
     return false;
+}
+
+std::string pdfOfObjects(const std::vector<std::string> &objects, const std::string &header) {
+    testpdf::PdfBuilder b(header + "\n");
+    for (std::size_t k = 0; k < objects.size(); ++k)
+        b.object(static_cast<int>(k + 1), objects[k]);
+    b.finish(b.classicXref("/Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R"));
+    return b.bytes();
 }
 
 int runCommand(const std::string &commandLine) {

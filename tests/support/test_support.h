@@ -4,6 +4,7 @@
 #include <initializer_list>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace testsupport {
 
@@ -41,6 +42,10 @@ private:
 // Whole-file helpers for fixtures.
 std::string readFile(const std::filesystem::path &file);
 void writeFile(const std::filesystem::path &file, const std::string &bytes);
+
+// A PDF file of the objects (object n is objects[n - 1]) with a correct cross-reference table;
+// the trailer gets /Size and /Root 1 0 R.
+std::string pdfOfObjects(const std::vector<std::string> &objects, const std::string &header = "%PDF-1.4");
 
 // True when an outside tool (a test oracle such as qpdf) is on PATH.
 bool haveTool(const std::string &name);

@@ -20,11 +20,18 @@ public:
     int columnCount(const QModelIndex &parent = {}) const override;
     // The cell text without tags (what an export of the tree gives).
     QVariant data(const QModelIndex &index, int role) const override;
+    // The tree's header columns: caption, hint and picture.
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
     Qt::ItemFlags flags(const QModelIndex &index) const override;
 
     // Row count changes pass through a reset: the link reloads as a whole.
     void BeginReset() { beginResetModel(); }
     void EndReset() { endResetModel(); }
+    // The header's columns changed.
+    void ColumnsChanged() {
+        beginResetModel();
+        endResetModel();
+    }
 
 private:
     TVTSDataLink &link_;

@@ -176,10 +176,7 @@ TDragData TVTSCustomDragDrop::BuildDragData() {
     TVirtualStringTree *tree = link_ ? link_->Tree() : nullptr;
     if (!ds || !tree)
         return result;
-    std::vector<int> rows;
-    for (const QModelIndex &index : tree->selectionModel()->selectedRows())
-        rows.push_back(index.row());
-    std::sort(rows.begin(), rows.end());
+    const std::vector<int> rows = tree->SelectedRows();
     std::unique_ptr<TCustomClipBoardStorage> storage = ClipBoardStorageClass();
     storage->Link = link_;
     QStringList files;

@@ -8,8 +8,10 @@
 #include "platform/qt/qstr.h"
 #include "platform/stream.h"
 #include "ui/canvas.h"
+#include "ui/handler_guard.h"
 #include "ui/tree/cell_html.h"
 #include "ui/tree/data_tree_model.h"
+#include "ui/tree/header_popup_menu.h"
 #include "ui/tree/image_list_scaling.h"
 #include "ui/tree/virtual_string_tree.h"
 
@@ -25,6 +27,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <utility>
 
 namespace ui {
 
@@ -88,6 +91,43 @@ protected:
 
 private:
     QTimer settled_;
+};
+
+// Tells when the user has finished resizing or dragging header columns: a mouse press on the
+// header that changed a section, at its release. Changes made by code are not the user's.
+class HeaderTracker : public QObject {
+public:
+    HeaderTracker(QHeaderView *header, QObject *owner, std::function<void()> done)
+        : QObject(owner), done_(std::move(done)) {
+        header->viewport()->installEventFilter(this);
+        auto changed = [this] {
+            if (pressed_)
+                changed_ = true;
+        };
+        QObject::connect(header, &QHeaderView::sectionResized, this, changed);
+        QObject::connect(header, &QHeaderView::sectionMoved, this, changed);
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override {
+        if (event->type() == QEvent::MouseButtonPress) {
+            pressed_ = true;
+            changed_ = false;
+        } else if (event->type() == QEvent::MouseButtonRelease && pressed_) {
+            // After the header has handled the release (a drag moves the section then).
+            QTimer::singleShot(0, this, [this] {
+                pressed_ = false;
+                if (std::exchange(changed_, false))
+                    done_();
+            });
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> done_;
+    bool pressed_ = false;
+    bool changed_ = false;
 };
 
 std::unique_ptr<ResizeWatcher> &watcher() {
@@ -169,17 +209,36 @@ TVTSDataLink::TVTSDataLink(foundation::TDataSource *source, TVirtualStringTree *
             if (LockState == 0)
                 SyncRecNo(row);
         };
+        tree_->OnKnownRowHeight = [this](int row) {
+            if (row < 0 || row >= NodeCount() || heights_[static_cast<std::size_t>(row)] == 0)
+                return 0;
+            return std::min(std::abs(heights_[static_cast<std::size_t>(row)]), defaultHeight());
+        };
         tree_->OnCreateDataObject = [this] {
             if (DragCallback)
                 DragCallback();
         };
-        auto columnsChanged = [this] {
-            RemeasureRows(true);
-            if (AutoSaveLayout)
-                SaveLayout();
-        };
-        QObject::connect(tree_->header(), &QHeaderView::sectionResized, model_, columnsChanged);
-        QObject::connect(tree_->header(), &QHeaderView::sectionMoved, model_, columnsChanged);
+        new HeaderTracker(tree_->header(), model_, [this] {
+            Guarded([this] {
+                RemeasureRows(true);
+                if (AutoSaveLayout)
+                    SaveLayout();
+            });
+        });
+        QObject::connect(tree_, &TVirtualStringTree::ColumnsChanged, model_, [this] {
+            model_->ColumnsChanged();
+            tree_->SetAutoSizeColumn(tree_->AutoSizeColumn());
+        });
+        headerPopup_ = new TVTHeaderPopupMenu(tree_);
+        headerPopup_->SetLink(this);
+        QHeaderView *header = tree_->header();
+        header->setContextMenuPolicy(Qt::CustomContextMenu);
+        QObject::connect(header, &QWidget::customContextMenuRequested, headerPopup_,
+                         [menu = headerPopup_.data(), header, tree = tree_.data()](const QPoint &pos) {
+                             menu->SetPopupComponent(tree);
+                             const QPoint at = header->mapToGlobal(pos);
+                             menu->Popup(at.x(), at.y());
+                         });
     }
     if (Active())
         Reload();
@@ -191,10 +250,12 @@ TVTSDataLink::~TVTSDataLink() {
     if (tree_) {
         tree_->OnMouseWheel = nullptr;
         tree_->OnFocusChanged = nullptr;
+        tree_->OnKnownRowHeight = nullptr;
         tree_->OnCreateDataObject = nullptr;
         tree_->setModel(nullptr);
         tree_->setItemDelegate(nullptr);
     }
+    delete headerPopup_.data();
     delete model_;
     delete delegate_;
     std::erase(links(), this);
@@ -525,10 +586,7 @@ void TVTSDataLink::selectedWalk(const std::function<void(int row)> &each) {
     foundation::TDataSet *ds = DataSet();
     if (!ds || !tree_)
         return;
-    std::vector<int> rows;
-    for (const QModelIndex &index : tree_->selectionModel()->selectedRows())
-        rows.push_back(index.row());
-    std::sort(rows.begin(), rows.end());
+    const std::vector<int> rows = tree_->SelectedRows();
     const TDataSetWalk walk(*ds);
     for (int row : rows) {
         ds->SetRecNo(row + 1);
@@ -631,6 +689,8 @@ bool TVTSDataLink::AnchorAt(int x, int y, QString &href) {
     return !href.isEmpty();
 }
 
+TVTHeaderPopupMenu *TVTSDataLink::HeaderPopup() const { return headerPopup_.data(); }
+
 void TVTSDataLink::SaveLayout() {
     if (LayoutName.isEmpty() || !tree_)
         return;
@@ -654,10 +714,10 @@ void TVTSDataLink::RestoreLayout() {
     // Whatever the file said, every column is visible and resizable again.
     header->setMinimumSectionSize(20);
     header->setMaximumSectionSize(2000);
-    for (int c = 0; c < header->count(); ++c) {
+    for (int c = 0; c < header->count(); ++c)
         header->showSection(c);
-        header->setSectionResizeMode(c, QHeaderView::Interactive);
-    }
+    // Every column resizable, the auto-size column again taking the width left.
+    tree_->SetAutoSizeColumn(tree_->AutoSizeColumn());
     tree_->setUpdatesEnabled(true);
     tree_->viewport()->update();
 }

@@ -25,6 +25,7 @@ class TImageList;
 class THTMLPictureContainer;
 class TDataTreeModel;
 class TDataTreeDelegate;
+class TVTHeaderPopupMenu;
 struct TCanvas;
 
 // One row's drag data (filled by the drag-and-drop handler's GetDragData).
@@ -142,6 +143,8 @@ public:
     // The header layout as a file in the client-root folder (LayoutName).
     void SaveLayout();
     void RestoreLayout();
+    // The column chooser on the tree's header (owned by the tree; gone with the link).
+    TVTHeaderPopupMenu *HeaderPopup() const;
 
     // Row heights are capped here; 0 means 150.
     int RowHeight = 0;
@@ -195,6 +198,7 @@ private:
     } saved_;
     TDataTreeModel *model_ = nullptr;
     TDataTreeDelegate *delegate_ = nullptr;
+    QPointer<TVTHeaderPopupMenu> headerPopup_;
 };
 
 // The clock of the resize rule (ms); tests set their own. Null restores the steady clock.

@@ -9,7 +9,6 @@
 #include "pdf/images/image_decoder.h"
 #include "platform/numeric.h"
 #include "pdf_fixture.h"
-#include "support/pdf_builder.h"
 #include "support/test_support.h"
 
 namespace pdf {
@@ -120,17 +119,16 @@ std::string streamObject(const std::string &dict, const std::string &data) {
 
 // A one-page PDF that draws image object 5 (with object 6 and on as its masks).
 std::string onePagePdf(const std::string &image, const std::vector<std::string> &extra = {}) {
-    testpdf::PdfBuilder b("%PDF-1.5\n");
-    b.object(1, "<< /Type /Catalog /Pages 2 0 R >>");
-    b.object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
-    b.object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /Resources << /XObject << /Im0 5 0 R >> >> "
-                "/Contents 4 0 R >>");
-    b.stream(4, "", "q 100 0 0 100 0 0 cm /Im0 Do Q");
-    b.object(5, image);
-    for (std::size_t i = 0; i < extra.size(); ++i)
-        b.object(static_cast<int>(6 + i), extra[i]);
-    b.finish(b.classicXref("/Size " + std::to_string(6 + extra.size()) + " /Root 1 0 R"));
-    return b.bytes();
+    std::vector<std::string> objects = {
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /Resources << /XObject << /Im0 5 0 R >> >> "
+        "/Contents 4 0 R >>",
+        streamObject("", "q 100 0 0 100 0 0 cm /Im0 Do Q"),
+        image,
+    };
+    objects.insert(objects.end(), extra.begin(), extra.end());
+    return testsupport::pdfOfObjects(objects, "%PDF-1.5");
 }
 
 std::string bytesOf(int n, const std::function<int(int)> &f) {

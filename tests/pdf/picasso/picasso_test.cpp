@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <limits>
@@ -266,6 +267,85 @@ TEST(PicassoTest, DrawImageMapsOntoTheParallelogram) {
     Smooth u(false);
     u.canvas.DrawImage(quadrants(), 10, 30, 30, 30, 10, 10);
     expectNear(pixel(u.page, 15, 25), kRed, 0, "mirrored first row");
+}
+
+TEST(PicassoTest, EnlargedImagesStayCrispOnWholePixels) {
+    Smooth t;
+    // Edges off the pixel grid: the image covers the pixels they touch, each source pixel a block.
+    t.canvas.DrawImage(quadrants(), 10.3, 10.3, 29.6, 10.3, 10.3, 29.6);
+    expectNear(pixel(t.page, 10, 10), kRed, 0, "first covered pixel");
+    expectNear(pixel(t.page, 19, 12), kRed, 0, "last pixel of the first block");
+    expectNear(pixel(t.page, 20, 12), RGB{0, 255, 0}, 0, "first pixel of the next block");
+    expectNear(pixel(t.page, 29, 29), kBlack, 0, "last covered pixel");
+    expectNear(pixel(t.page, 30, 30), kWhite, 0, "beyond");
+    expectNear(pixel(t.page, 9, 9), kWhite, 0, "before");
+}
+
+TEST(PicassoTest, ImagesTurnedAQuarterAndReducedImages) {
+    Smooth t;
+    // Rows run down the page, columns leftwards.
+    t.canvas.DrawImage(quadrants(), 30, 10, 30, 30, 10, 10);
+    expectNear(pixel(t.page, 25, 15), kRed, 0, "first pixel");
+    expectNear(pixel(t.page, 25, 25), RGB{0, 255, 0}, 0, "second pixel of the first row");
+    expectNear(pixel(t.page, 15, 15), kBlue, 0, "first pixel of the second row");
+    expectNear(pixel(t.page, 15, 25), kBlack, 0, "last pixel");
+
+    // A one-pixel checkerboard reduced four times averages to mid grey instead of dropping lines.
+    TPDFBitmap board(40, 40);
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 40; ++x)
+            if ((x + y) % 2)
+                std::fill_n(board.Row(y) + x * 4, 3, std::uint8_t{0});
+    Smooth u;
+    u.canvas.DrawImage(board, 0, 0, 10, 0, 0, 10);
+    for (int x : {0, 3, 9})
+        expectNear(pixel(u.page, x, x), RGB{128, 128, 128}, 12, "reduced");
+}
+
+// A glyph outline in a unit em: a triangle with a notch, curved on one side.
+void drawGlyphOutline(TPDFGenericCanvas &c, const TPDFMatrix &m) {
+    const auto at = [&m](double x, double y) { return TransformPoint(m, {x, y}); };
+    const TPDFPoint p0 = at(0, 0), p1 = at(1, 0), c1 = at(1, 0.6), c2 = at(0.7, 1), p2 = at(0.2, 1), n = at(0.4, 0.5);
+    c.MoveTo(p0.x, p0.y);
+    c.LineTo(p1.x, p1.y);
+    c.CurveTo(c1.x, c1.y, c2.x, c2.y, p2.x, p2.y);
+    c.LineTo(n.x, n.y);
+    c.ClosePath();
+}
+
+TEST(PicassoTest, GlyphsFilledThroughKeptCoverageMatchTheirOutlines) {
+    const TPDFGenericCanvas::GlyphOutline outline = drawGlyphOutline;
+    const int font = 0;
+    Smooth kept, plain;
+    ASSERT_TRUE(kept.canvas.CachesGlyphs());
+    for (Smooth *t : {&kept, &plain})
+        t->canvas.SetFillColor(platform::RGB(0, 0, 255));
+    // Origins on quarter pixels across and whole pixels down: kept coverage is exact there.
+    for (const auto &[x, y] : {std::pair{3.25, 15.0}, {21.75, 15.0}, {3.5, 35.0}, {21.25, 35.0}}) {
+        const TPDFMatrix m{12, 0, 0, -12, x, y};
+        kept.canvas.FillGlyph(&font, "g", m, outline);
+        plain.canvas.TPDFGenericCanvas::FillGlyph(&font, "g", m, outline);
+    }
+    int inked = 0;
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 40; ++x) {
+            expectNear(pixel(kept.page, x, y), pixel(plain.page, x, y), 3, "kept against filled");
+            inked += pixel(kept.page, x, y)[0] < 128;
+        }
+    EXPECT_GT(inked, 4 * 30);
+
+    // The same glyph in another colour, and half transparent.
+    kept.canvas.SetFillColor(platform::RGB(255, 0, 0));
+    kept.canvas.FillGlyph(&font, "g", {12, 0, 0, -12, 3.25, 15}, outline);
+    expectNear(pixel(kept.page, 8, 12), kRed, 0, "recoloured");
+    Smooth faint;
+    faint.canvas.SetFillAlpha(0.5);
+    faint.canvas.FillGlyph(&font, "g", {12, 0, 0, -12, 3.25, 15}, outline);
+    expectNear(pixel(faint.page, 8, 12), RGB{128, 128, 128}, 2, "half alpha");
+    // A glyph too large to keep is filled where it stands.
+    Smooth large;
+    large.canvas.FillGlyph(&font, "g", {1000, 0, 0, -1000, -580, 320}, outline);
+    expectNear(pixel(large.page, 20, 20), kBlack, 0, "large glyph");
 }
 
 TEST(PicassoTest, AlphaImagesBlendAndPlainModeDrawsNoImage) {

@@ -1,6 +1,7 @@
 // Page fidelity of the whole engine against MuPDF (Poppler as second opinion) over the corpus of
 // small PDFs made at test time. Set ORVIK_FIDELITY_DIR to a folder of further PDFs (the TeX Live
-// manuals, say) to judge them too; ORVIK_FIDELITY_VERBOSE=1 prints every page.
+// manuals, say) to judge them too, the first ORVIK_FIDELITY_PAGES pages of each (20 when unset);
+// ORVIK_FIDELITY_VERBOSE=1 prints every page.
 //
 // The figures are printed on every run. The bar (90% of the pages pass, none blank where MuPDF
 // draws) holds once the engine shows text: nearly every corpus page carries text, so until the
@@ -19,24 +20,91 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <set>
+#include <string>
 #include <vector>
 
 namespace {
 
-constexpr int kMaxPagesPerFile = 20;
-
-// What the engine leaves out by design, read from the file's bytes (names are never encrypted).
-std::string setApartReason(const std::string &bytes) {
-    static const std::pair<const char *, const char *> marks[] = {
-        {"/ShadingType", "shading"}, {"/PatternType", "pattern"}, {"/JPXDecode", "JPEG 2000"},
-        {"/JBIG2Decode", "JBIG2"},   {"/BM /Multiply", "blend mode"}, {"/BM/Multiply", "blend mode"},
-        {"/V 5", "AES-256"},
-    };
-    for (const auto &[mark, reason] : marks)
-        if (bytes.find(mark) != std::string::npos)
-            return reason;
-    return {};
+// Pages judged per file.
+int maxPagesPerFile() {
+    const char *text = std::getenv("ORVIK_FIDELITY_PAGES");
+    const int n = text ? std::atoi(text) : 0;
+    return n > 0 ? n : 20;
 }
+
+// Files that do not open for what the engine leaves out by design, read from the file's bytes.
+std::string fileApartReason(const std::string &bytes) {
+    return bytes.find("/V 5") != std::string::npos ? "AES-256" : std::string();
+}
+
+// What the engine leaves out by design among the resources a page draws with (its forms' included):
+// shadings and pattern fills, blend modes, JPEG 2000 and JBIG2 images. Empty when none.
+class ApartFinder {
+public:
+    explicit ApartFinder(pdf::TSmartPDFDocument &document) : document_(document) {}
+
+    std::string OfPage(pdf::TPDFDictionary *page) {
+        for (int depth = 0; page && depth < 32; ++depth) {
+            if (pdf::TPDFObject *resources = page->GetValue("Resources"))
+                return OfResources(resolve(resources), 0);
+            page = pdf::pdf_cast<pdf::TPDFDictionary>(resolve(page->GetValue("Parent")));
+        }
+        return {};
+    }
+
+private:
+    pdf::TPDFObject *resolve(pdf::TPDFObject *obj) {
+        if (const auto *ref = pdf::pdf_cast<pdf::TPDFIndRef>(obj))
+            return document_.Resolve(ref->ObjNum(), ref->Generation());
+        return obj;
+    }
+    pdf::TPDFDictionary *dictionary(pdf::TPDFObject *obj) {
+        obj = resolve(obj);
+        if (auto *stream = pdf::pdf_cast<pdf::TPDFStream>(obj))
+            return &stream->Dictionary();
+        return pdf::pdf_cast<pdf::TPDFDictionary>(obj);
+    }
+    bool nonEmpty(pdf::TPDFObject *obj) {
+        const pdf::TPDFDictionary *d = dictionary(obj);
+        return d && d->GetCount() > 0;
+    }
+
+    std::string OfResources(pdf::TPDFObject *obj, int depth) {
+        pdf::TPDFDictionary *resources = dictionary(obj);
+        if (!resources || depth > 8 || !seen_.insert(resources).second)
+            return {};
+        if (nonEmpty(resources->GetValue("Shading")))
+            return "shading";
+        if (nonEmpty(resources->GetValue("Pattern")))
+            return "pattern";
+        if (pdf::TPDFDictionary *states = dictionary(resources->GetValue("ExtGState")))
+            for (int i = 0; i < states->GetCount(); ++i)
+                if (pdf::TPDFDictionary *state = dictionary(states->GetEntry(i).value)) {
+                    const auto *mode = pdf::pdf_cast<pdf::TPDFName>(resolve(state->GetValue("BM")));
+                    if (state->GetValue("BM") && !(mode && (mode->GetValue() == "Normal" || mode->GetValue() == "Compatible")))
+                        return "blend mode";
+                }
+        if (pdf::TPDFDictionary *xobjects = dictionary(resources->GetValue("XObject")))
+            for (int i = 0; i < xobjects->GetCount(); ++i) {
+                pdf::TPDFDictionary *x = dictionary(xobjects->GetEntry(i).value);
+                if (!x)
+                    continue;
+                const std::string filters = x->GetValue("Filter") ? resolve(x->GetValue("Filter"))->GetAsText() : "";
+                if (filters.find("JPXDecode") != std::string::npos)
+                    return "JPEG 2000";
+                if (filters.find("JBIG2Decode") != std::string::npos)
+                    return "JBIG2";
+                if (x->GetValue("Resources"))
+                    if (std::string reason = OfResources(x->GetValue("Resources"), depth + 1); !reason.empty())
+                        return reason;
+            }
+        return {};
+    }
+
+    pdf::TSmartPDFDocument &document_;
+    std::set<const pdf::TPDFDictionary *> seen_;
+};
 
 struct Tally {
     int pages = 0, passed = 0, apart = 0, blank = 0;
@@ -44,10 +112,9 @@ struct Tally {
 };
 
 void judgeFile(const std::filesystem::path &file, const std::filesystem::path &work, Tally &tally, bool verbose) {
-    const std::string reason = setApartReason(testsupport::readFile(file));
     pdf::TSmartPDFLink link(file, "", true);
     if (!link.OK()) {
-        if (reason.empty()) {
+        if (fileApartReason(testsupport::readFile(file)).empty()) {
             ++tally.pages;
             tally.failures.push_back({0, file.filename().string() + ": does not open"});
         } else {
@@ -55,15 +122,18 @@ void judgeFile(const std::filesystem::path &file, const std::filesystem::path &w
         }
         return;
     }
-    const int count = std::min(link.Document()->GetPageCount(), kMaxPagesPerFile);
+    const int count = std::min(link.Document()->GetPageCount(), maxPagesPerFile());
     for (int p = 1; p <= count; ++p) {
         const testsupport::GrayImage mupdf = testsupport::RenderWithMupdf(file, p, 72, work);
         if (mupdf.empty())
             continue;  // MuPDF cannot draw it either: nothing to compare with
         const testsupport::GrayImage poppler = testsupport::RenderWithPoppler(file, p, 72, work);
-        std::string error;
+        std::string error, reason;
         testsupport::GrayImage ours;
         if (const pdf::TPDFIndRef *ref = link.Document()->GetPageRef(p)) {
+            pdf::TSmartPDFDocument::ResolveScope scope(*link.Document());
+            pdf::TPDFStructure pageObjects;
+            reason = ApartFinder(*link.Document()).OfPage(link.Document()->GetPageDict(*ref, pageObjects));
             const pdf::TPDFBitmap bitmap = link.Document()->RenderPageBitmap(*ref, 72, pdf::TGDIPlusSettings{}, error);
             if (!bitmap.Empty())
                 ours = testsupport::GrayFromBgrx(bitmap.Bits(), bitmap.Width(), bitmap.Height(), bitmap.Stride());

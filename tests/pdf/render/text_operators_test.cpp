@@ -149,6 +149,19 @@ TEST_F(TextShowTest, RenderModes) {
     EXPECT_EQ(clip.substr(clip.size() - 6), "Clip 1");
 }
 
+TEST_F(TextShowTest, FilledGlyphsGoOneByOneToACanvasThatKeepsThem) {
+    page.canvas.KeepsGlyphs = true;
+    // Filled: each glyph at its origin, in the fill colour set once; no path.
+    EXPECT_EQ(run("BT /F1 12 Tf 0 0 1 rg 10 20 Td (AB) Tj ET", {"FillGlyph", "SetFillColor", "BeginPath", "FillPath"}),
+              "SetFillColor FF0000; FillGlyph A 10 20; FillGlyph B 16 20");
+    // Any other mode paints outlines as before; Type 3 glyphs run their procedures.
+    EXPECT_EQ(run("BT /F1 12 Tf 1 Tr 10 20 Td (AB) Tj ET", {"FillGlyph", "BeginPath", "StrokePath"}),
+              "BeginPath; StrokePath");
+    EXPECT_EQ(run("BT /F3 12 Tf 10 20 Td (A) Tj ET", {"FillGlyph", "FillPath"}), "FillPath");
+    // A pattern fill is not drawn (patterns are left out) either way.
+    EXPECT_EQ(run("BT /F1 12 Tf /Pattern cs /P scn 10 20 Td (A) Tj ET", {"FillGlyph", "FillPath"}), "");
+}
+
 TEST_F(TextShowTest, GlyphOutlinesAreOnePathPerOperator) {
     const std::string calls = run("BT /F1 12 Tf 10 20 Td (AB) Tj ET", {"BeginPath", "MoveTo", "FillPath"});
     EXPECT_EQ(calls.rfind("BeginPath; MoveTo", 0), 0u) << calls;

@@ -3,7 +3,12 @@
 #include "foundation/dataset/data_source.h"
 #include "foundation/dataset/virtual_data_set.h"
 #include "platform/date_time.h"
+#include "ui/tree/virtual_string_tree.h"
+#include "ui/tree/vts_data_link.h"
 
+#include <QApplication>
+
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -25,5 +30,38 @@ inline void openFileList(foundation::TVirtualDataSet &ds, const std::vector<std:
     }
     ds.First();
 }
+
+// "Dokument 1.pdf" .. "Dokument n.pdf".
+inline std::vector<std::string> names(int n) {
+    std::vector<std::string> out;
+    for (int i = 1; i <= n; ++i)
+        out.push_back("Dokument " + std::to_string(i) + ".pdf");
+    return out;
+}
+
+// A bound tree over a file list, shown (offscreen or on the test's X server).
+struct BoundTree {
+    explicit BoundTree(const std::vector<std::string> &names) {
+        openFileList(ds, names);
+        source.SetDataSet(&ds);
+        tree = std::make_unique<ui::TVirtualStringTree>();
+        ui::TVTSDataLink::SetupTree(tree.get());
+        tree->resize(400, 300);
+        link = std::make_unique<ui::TVTSDataLink>(&source, tree.get());
+        link->SetTemplate("<b>[FILENAME]</b><br>[ID]");
+        ds.AfterScroll = [this](foundation::TDataSet &) { ++afterScroll; };
+        tree->show();
+        QApplication::processEvents();
+    }
+    ~BoundTree() { link.reset(); }  // the link goes before its tree
+
+    QPoint rowCenter(int row) const { return tree->visualRect(tree->model()->index(row, 0)).center(); }
+
+    foundation::TVirtualDataSet ds;
+    foundation::TDataSource source;
+    std::unique_ptr<ui::TVirtualStringTree> tree;
+    std::unique_ptr<ui::TVTSDataLink> link;
+    int afterScroll = 0;
+};
 
 }  // namespace treetest

@@ -5,49 +5,18 @@
 #include "ui/tree/vts_data_link.h"
 
 #include <QApplication>
+#include <QScrollBar>
 #include <QTest>
 #include <QWheelEvent>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 using namespace ui;
 
-namespace {
-
-// A bound tree over a file list, shown offscreen.
-struct BoundTree {
-    explicit BoundTree(const std::vector<std::string> &names) {
-        treetest::openFileList(ds, names);
-        source.SetDataSet(&ds);
-        tree = std::make_unique<TVirtualStringTree>();
-        TVTSDataLink::SetupTree(tree.get());
-        tree->resize(400, 300);
-        link = std::make_unique<TVTSDataLink>(&source, tree.get());
-        link->SetTemplate("<b>[FILENAME]</b><br>[ID]");
-        ds.AfterScroll = [this](foundation::TDataSet &) { ++afterScroll; };
-        tree->show();
-        QApplication::processEvents();
-    }
-    ~BoundTree() { link.reset(); }  // the link goes before its tree
-
-    QPoint rowCenter(int row) const { return tree->visualRect(tree->model()->index(row, 0)).center(); }
-
-    foundation::TVirtualDataSet ds;
-    foundation::TDataSource source;
-    std::unique_ptr<TVirtualStringTree> tree;
-    std::unique_ptr<TVTSDataLink> link;
-    int afterScroll = 0;
-};
-
-std::vector<std::string> names(int n) {
-    std::vector<std::string> out;
-    for (int i = 1; i <= n; ++i)
-        out.push_back("Dokument " + std::to_string(i) + ".pdf");
-    return out;
-}
-
-}  // namespace
+using treetest::BoundTree;
+using treetest::names;
 
 TEST(VTSDataLink, RowsFollowTheRecords) {
     BoundTree t(names(5));
@@ -200,4 +169,219 @@ TEST(VTSDataLink, LinkGoesFirstTreeAfter) {
     EXPECT_EQ(t->tree->model(), nullptr);
     EXPECT_TRUE(DataTreeLinks().empty());
     t->tree.reset();
+}
+
+namespace {
+
+// Rows whose height the link knows (measured ones).
+int measuredRows(const BoundTree &t) {
+    int n = 0;
+    for (int row = 0; row < t.tree->model()->rowCount(); ++row)
+        n += t.tree->OnKnownRowHeight(row) > 0 ? 1 : 0;
+    return n;
+}
+
+std::vector<int> selectedRows(const BoundTree &t) { return t.tree->SelectedRows(); }
+
+std::vector<int> range(int first, int last) {
+    std::vector<int> rows;
+    for (int row = first; row <= last; ++row)
+        rows.push_back(row);
+    return rows;
+}
+
+}  // namespace
+
+// A long list moves to and selects its far rows exactly, measuring only the rows it shows.
+TEST(VTSDataLinkLongList, FarMovesMeasureOnlyTheRowsInView) {
+    constexpr int kRows = 3000;
+    BoundTree t(names(kRows));
+    const int shown = measuredRows(t);
+    ASSERT_GT(shown, 0);
+    ASSERT_LT(shown, 100);
+
+    t.tree->selectAll();
+    EXPECT_EQ(selectedRows(t).size(), std::size_t{kRows});
+    EXPECT_LT(measuredRows(t), 100);
+
+    // End, then Shift+Home: the range runs from the last row back to the first.
+    t.afterScroll = 0;
+    QTest::keyClick(t.tree.get(), Qt::Key_End);
+    EXPECT_EQ(t.ds.RecNo(), kRows);
+    EXPECT_EQ(t.afterScroll, 1);
+    EXPECT_EQ(selectedRows(t), std::vector<int>{kRows - 1});
+    QTest::keyClick(t.tree.get(), Qt::Key_Home, Qt::ShiftModifier);
+    EXPECT_EQ(t.ds.RecNo(), 1);
+    EXPECT_EQ(selectedRows(t), range(0, kRows - 1));
+    EXPECT_LT(measuredRows(t), 200);
+}
+
+TEST(VTSDataLinkLongList, ClicksAfterAScrollBarJumpHitTheirRows) {
+    constexpr int kRows = 3000;
+    BoundTree t(names(kRows));
+    QTest::mouseClick(t.tree->viewport(), Qt::LeftButton, {}, t.rowCenter(1));
+    EXPECT_EQ(t.ds.RecNo(), 2);
+    t.tree->verticalScrollBar()->setValue(kRows / 2);
+    t.tree->viewport()->repaint();
+    t.afterScroll = 0;
+    // A plain click takes the row under the pointer.
+    QTest::mouseClick(t.tree->viewport(), Qt::LeftButton, {}, t.rowCenter(kRows / 2 + 2));
+    EXPECT_EQ(t.ds.RecNo(), kRows / 2 + 3);
+    EXPECT_EQ(t.afterScroll, 1);
+    EXPECT_EQ(selectedRows(t), std::vector<int>{kRows / 2 + 2});
+    // Shift+click after another jump: from the clicked row to this one.
+    t.tree->verticalScrollBar()->setValue(10);
+    t.tree->viewport()->repaint();
+    QTest::mouseClick(t.tree->viewport(), Qt::LeftButton, Qt::ShiftModifier, t.rowCenter(12));
+    EXPECT_EQ(selectedRows(t), range(12, kRows / 2 + 2));
+    EXPECT_EQ(t.ds.RecNo(), 13);
+    EXPECT_LT(measuredRows(t), 200);
+}
+
+// Far rows lie outside the view, each where the point of its place finds it again.
+TEST(VTSDataLinkLongList, FarRowsAndTheirPlacesAgree) {
+    BoundTree t(names(500));
+    t.tree->verticalScrollBar()->setValue(250);
+    t.tree->viewport()->repaint();
+    const int viewHeight = t.tree->viewport()->height();
+    for (int row : {0, 1, 120, 249, 251, 260, 400, 499}) {
+        const QModelIndex index = t.tree->model()->index(row, 0);
+        const QRect rect = t.tree->visualRect(index);
+        if (row < 250) {
+            EXPECT_LT(rect.bottom(), 0) << row;
+        } else if (row >= 260) {
+            EXPECT_GE(rect.top(), viewHeight) << row;
+        }
+        EXPECT_EQ(t.tree->indexAt(rect.center()), index) << row;
+    }
+    EXPECT_FALSE(t.tree->indexAt(QPoint(5, -1000000)).isValid());
+    EXPECT_FALSE(t.tree->indexAt(QPoint(5, 1000000)).isValid());
+}
+
+TEST(VTSDataLink, TextAndLinksUnderThePointer) {
+    BoundTree t(names(4));
+    t.link->SetTemplate("<a href=\"doc[ID]\">[FILENAME]</a>");
+    t.link->Remeasure();
+    t.tree->viewport()->repaint();
+    t.ds.SetRecNo(4);
+    const QRect row2 = t.tree->visualRect(t.tree->model()->index(1, 0));
+    QString text;
+    t.link->GetFieldTextAt(row2.left() + 5, row2.center().y(), text, "FILENAME");
+    EXPECT_EQ(text, "Dokument 2.pdf");
+    t.link->GetFieldTextAt(row2.left() + 5, row2.center().y(), text, "[ID]/[FILENAME]");
+    EXPECT_EQ(text, "2/Dokument 2.pdf");
+    QString href;
+    EXPECT_TRUE(t.link->AnchorAt(row2.left() + 8, row2.center().y(), href));
+    EXPECT_EQ(href, "doc2");
+    EXPECT_EQ(t.tree->viewport()->cursor().shape(), Qt::PointingHandCursor);
+    // Below the last row: no text, no link, the plain cursor.
+    const QPoint below(5, t.tree->visualRect(t.tree->model()->index(3, 0)).bottom() + 20);
+    t.link->GetFieldTextAt(below.x(), below.y(), text, "FILENAME");
+    EXPECT_TRUE(text.isEmpty());
+    EXPECT_FALSE(t.link->AnchorAt(below.x(), below.y(), href));
+    EXPECT_TRUE(href.isEmpty());
+    EXPECT_EQ(t.tree->viewport()->cursor().shape(), Qt::ArrowCursor);
+    EXPECT_EQ(t.ds.RecNo(), 4);
+}
+
+TEST(VTSDataLink, WalksOverSelectedAndAllRecords) {
+    BoundTree t(names(5));
+    t.ds.SetRecNo(3);
+    t.tree->selectionModel()->select(QItemSelection(t.tree->model()->index(3, 0), t.tree->model()->index(4, 0)),
+                                     QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    std::vector<int> seen;
+    t.link->ForEachSelected([&](foundation::TDataSet &ds) { seen.push_back(ds.RecNo()); });
+    EXPECT_EQ(seen, (std::vector<int>{4, 5}));
+
+    foundation::TVirtualDataSet copy;
+    treetest::openFileList(copy, {});
+    t.link->CopySelectedTo(copy);
+    ASSERT_EQ(copy.RecordCount(), 2);
+    std::vector<std::string> copied;
+    for (copy.First(); !copy.Eof(); copy.Next())
+        copied.push_back(std::to_string(copy.FieldByName("ID").AsInteger()) + " " + copy.FieldByName("FILENAME").AsString());
+    std::sort(copied.begin(), copied.end());  // each row is inserted at the copy's current record
+    EXPECT_EQ(copied, (std::vector<std::string>{"4 Dokument 4.pdf", "5 Dokument 5.pdf"}));
+
+    TSelectionList all;
+    t.link->GetAllRecords(all, "FILENAME");
+    ASSERT_EQ(all.Count(), 5);
+    EXPECT_EQ(all.GetItem(4).Text, "Dokument 5.pdf");
+    EXPECT_EQ(all.GetItem(4).RecNo, 5);
+    EXPECT_EQ(all.GetItem(4).Node, -1);
+    EXPECT_EQ(t.ds.RecNo(), 3);
+}
+
+// The owner's cell events: extra pixels above the text, and painting before and after the
+// selection background, each with the dataset on the row and no AfterScroll.
+TEST(VTSDataLink, ExtraHeightAndCellPaintEvents) {
+    BoundTree t(names(3));
+    t.link->Remeasure();
+    t.tree->viewport()->repaint();
+    const int plain = t.link->MeasuredHeight(1);
+    t.link->OnGetExtraHeight = [](foundation::TDataSet &ds, TCanvas &) {
+        return ds.FieldByName("ID").AsInteger() == 2 ? 20 : 0;
+    };
+    t.link->Remeasure();
+    EXPECT_EQ(t.link->MeasuredHeight(1), plain + 20);
+    EXPECT_EQ(t.link->MeasuredHeight(0), plain);
+
+    std::vector<std::pair<int, bool>> painted;  // ID, after background
+    t.link->OnPaintCell = [&](TVirtualStringTree &, foundation::TDataSet &ds, int, bool after, const QRect &, int row,
+                              QPainter &) {
+        EXPECT_EQ(ds.RecNo(), row + 1);
+        painted.emplace_back(ds.FieldByName("ID").AsInteger(), after);
+    };
+    t.afterScroll = 0;
+    t.tree->viewport()->repaint();
+    EXPECT_EQ(t.ds.RecNo(), 1);
+    EXPECT_EQ(t.afterScroll, 0);
+    // Row 1 is the selected one: its event runs twice.
+    EXPECT_EQ(std::count(painted.begin(), painted.end(), std::make_pair(1, true)), 1);
+    EXPECT_EQ(std::count(painted.begin(), painted.end(), std::make_pair(1, false)), 1);
+    EXPECT_EQ(std::count(painted.begin(), painted.end(), std::make_pair(2, true)), 0);
+    EXPECT_EQ(std::count(painted.begin(), painted.end(), std::make_pair(2, false)), 1);
+}
+
+// A window resized by hand: once the resizing pauses the rows are measured again.
+TEST(VTSDataLink, RowsRemeasuredWhenAWindowResizeSettles) {
+    BoundTree t(names(3));
+    t.tree->viewport()->repaint();
+    const int before = t.link->MeasuredHeight(0);
+    t.link->SetTemplate("[FILENAME]<br>zwei<br>drei<br>vier<br>fünf");
+    EXPECT_EQ(t.link->MeasuredHeight(0), before);  // heights stay until something re-measures
+    t.tree->resize(420, 320);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return t.link->MeasuredHeight(0) > before; }, 10000));
+    // A window shown elsewhere re-measures at once.
+    t.link->SetTemplate("[FILENAME]");
+    QWidget other;
+    other.show();
+    EXPECT_LT(t.link->MeasuredHeight(0), before + 1);
+}
+
+// Typed letters find the row whose name starts with them, from the current row on.
+TEST(VTSDataLink, IncrementalSearchWithTheOwnersCompare) {
+    BoundTree t({"Angebot.pdf", "Brief.pdf", "Bericht.pdf", "Akte.pdf"});
+    const int interval = QApplication::keyboardInputInterval();
+    QApplication::setKeyboardInputInterval(1000000);  // letters of one test always add up
+    std::vector<int> asked;
+    t.tree->OnIncrementalSearch = [&](int row, const QString &text) {
+        asked.push_back(row);
+        const QString name = t.tree->model()->index(row, 0).data().toString();
+        return name.startsWith(text, Qt::CaseInsensitive) ? 0 : 1;
+    };
+    t.afterScroll = 0;
+    QTest::keyClicks(t.tree.get(), "be");
+    EXPECT_EQ(t.ds.RecNo(), 3);
+    EXPECT_EQ(t.afterScroll, 2);  // "b" found Brief, "be" Bericht
+    // A new search starts at the current row and wraps round the end.
+    t.tree->keyboardSearch(QString());
+    QTest::keyClicks(t.tree.get(), "a");
+    EXPECT_EQ(t.ds.RecNo(), 4);
+    t.tree->keyboardSearch(QString());
+    asked.clear();
+    QTest::keyClicks(t.tree.get(), "x");
+    EXPECT_EQ(t.ds.RecNo(), 4);  // no match: the current row stays
+    EXPECT_EQ(asked, (std::vector<int>{3, 0, 1, 2}));
+    QApplication::setKeyboardInputInterval(interval);
 }

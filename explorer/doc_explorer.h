@@ -1,0 +1,203 @@
+#pragma once
+
+#include "explorer/doc_explorer_folders.h"
+#include "explorer/file_commands.h"
+#include "explorer/threaded_file_preview.h"
+#include "explorer/orvik_common.h"
+#include "explorer/summary_thread.h"
+#include "foundation/dataset/data_source.h"
+#include "foundation/dataset/virtual_data_set.h"
+#include "platform/qt/messages.h"
+
+#include <QPointer>
+#include <QStringList>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QPushButton;
+class QTimer;
+
+namespace ui {
+class TImageList;
+class TSBHTM;
+class TSizeGripXP;
+class TSplitterX;
+class TVirtualStringTree;
+class TVTSDataLink;
+class ToxMenuItem;
+class ToxPopupMenu;
+struct TFormatFuncItem;
+}  // namespace ui
+
+namespace explorer {
+
+class TCustomVTHandler;
+class TFileListTree;
+class TPreviewPane;
+
+// What tests replace: the commands' dialogs and programs, the render server and the page cache.
+struct TDocExplorerSeams {
+    TFileCommandServices Commands;
+    TRenderTransport Transport;             // null: the render server
+    std::filesystem::path PreviewCacheFolder;  // empty: "FilePreview" in the temporary folder
+};
+
+// The explorer's main window: the documents and sub-folders of one current folder in a list on the
+// left, a preview of the focused entry on the right, the file commands above and a status line
+// below. The host's command line names the document folders; a paths menu switches between them.
+// The children carry the names tests and the look-and-feel find them by ("FCOPY", "HLDIRS", ...).
+class TDocExplorer : public QWidget, public TFileCommandHost {
+    Q_OBJECT
+
+public:
+    // args: the program's command line (args[0] the program, then the host's parameters).
+    explicit TDocExplorer(const QStringList &args, TDocExplorerSeams seams = {}, QWidget *parent = nullptr);
+    ~TDocExplorer() override;
+
+    // Fills the list with the current folder's sub-folders and files and focuses selectName (the
+    // first row when empty or not found).
+    void ListFolder(const QString &selectName) override;
+    // Enter or a double click: into a sub-folder, or opens a file.
+    void OpenFocusedEntry();
+    // A breadcrumb anchor: its level (0 = the root).
+    void BreadcrumbAnchorClick(const QString &anchor);
+    // A paths-menu item: a document folder by its tag, or a view (-1 all documents, -2 orders).
+    void PathsMenuItemClick(ui::ToxMenuItem *item);
+    // Pops the paths menu up under its button.
+    void FNEWTASKFORClick();
+    // Copies files (or fetches addresses) into the current folder and focuses the last one.
+    void ImportFiles(const QStringList &files);
+    // Counts the files of all document folders in the background (more than one folder only).
+    void StartSummary() override;
+    void UpdateButtons();
+    void UpdateStatusLine();
+    // The dataset's record change (bulk fills excepted): preview and buttons follow.
+    void DataRecordChanged();
+
+    // The focused row's FILENAME, whether it is a folder row (an empty list counts as one), and
+    // its full path.
+    QString FocusedFileName();
+    bool FocusedIsFolder();
+    QString FocusedPath() { return currentFolder_ + FocusedFileName(); }
+
+    // The file commands' view of the window.
+    QWidget *Window() override { return this; }
+    platform::HWND PrintReplyWindow() override { return Handle(); }
+    QString CurrentFolder() override { return currentFolder_; }
+    void FilesDeleted(int removedFiles) override;
+    void RefreshList() override;
+
+    const QString &RootFolder() const { return rootFolder_; }
+    const QString &RelativeFolder() const { return relativeFolder_; }
+    std::int64_t FileCount() const { return fileCount_; }
+    void SetFileCount(std::int64_t count) { fileCount_ = count; }
+    std::int64_t TotalFileCount() const { return totalFileCount_; }
+    // The document folders and titles (empty for a single root; its last entry is the empty one
+    // of the all-documents item).
+    const QList<TDocumentFolder> &DocumentFolders() const { return documentFolders_; }
+    // The lines of the host's ".ORDERS" file.
+    const QStringList &OrdersList() const { return ordersList_; }
+    const QString &EmptyListText() const { return emptyListText_; }
+
+    foundation::TVirtualDataSet &DataSet() override { return dataSet_; }
+    ui::TVTSDataLink &DataLink() override { return *link_; }
+    ui::TVirtualStringTree *Tree() const;
+    TPreviewPane *Pane() const { return pane_; }
+    TFileCommands &Commands() { return *commands_; }
+    ui::ToxPopupMenu *PathsMenu() const { return pathsMenu_; }
+    ui::ToxPopupMenu *ListMenu() const { return listMenu_; }
+    platform::HWND Handle() const { return handle_.handle(); }
+
+    // How the paths menu opens the two views (folders: the document folders with their titles;
+    // orders: the order IDs and the order file-name list's path). Unset: the items are disabled.
+    using ViewAllOpener = std::function<void(QWidget *owner, const QList<TDocumentFolder> &folders)>;
+    using ViewOrdersOpener = std::function<void(QWidget *owner, const QStringList &orderIds, const QString &listPath)>;
+    static void SetViewOpeners(ViewAllOpener viewAll, ViewOrdersOpener viewOrders);
+
+    // The file commands of the bar, the keys and the list's menu.
+    void FCOPYClick();
+    void FPASTEClick();
+    void FRENAMEClick();
+    void FDIRClick();
+    void FPRINTClick();
+    void FOPENClick();
+    void FSCANClick();
+    void MNU_DELETEClick();
+
+protected:
+    bool event(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void BuildForm();
+    void FormCreate();
+    void FormShow();
+    void LoadOrdersList();
+    void BuildPathsMenu();
+    void oxPopupMenuPathsPopup();
+    void oxPopupMenu1Popup();
+    void HTMLabel3AnchorClick(const QString &anchor);
+    void WMFileCount(std::int64_t count);
+    void WMAfterCreate();
+    // Form-wide keys (before the focused control); true when the key was taken.
+    bool FormKeyDown(int key, Qt::KeyboardModifiers modifiers);
+    bool TreeKeyDown(int key);
+    // The row from start on (wrapping) whose file name the typed text matches; -1 when none.
+    int TreeIncrementalSearch(const QString &text, int start);
+    TFileCommandDialogs &dialogs();
+
+    QStringList args_;
+    TDocExplorerSeams seams_;
+    platform::WindowHandle handle_{this};
+
+    // Form components.
+    QWidget *panel6_ = nullptr;
+    ui::TSBHTM *htmLabel1_ = nullptr;
+    QPushButton *fscan_ = nullptr;
+    ui::TSBHTM *hlroot_ = nullptr;
+    QPushButton *fnewtaskfor_ = nullptr;
+    QWidget *panel3_ = nullptr;
+    QPushButton *fcopy_ = nullptr, *fpaste_ = nullptr, *frename_ = nullptr, *fdir_ = nullptr, *fprint_ = nullptr,
+                *fopen_ = nullptr;
+    ui::TSBHTM *hldirs_ = nullptr;
+    ui::TSplitterX *splitter_ = nullptr;
+    TFileListTree *tree_ = nullptr;
+    QWidget *pview_ = nullptr;
+    TPreviewPane *pane_ = nullptr;
+    ui::TSBHTM *htmLabel2_ = nullptr;
+    ui::TSBHTM *htmLabel3_ = nullptr;
+    QWidget *panel5_ = nullptr;
+    ui::ToxPopupMenu *listMenu_ = nullptr;
+    ui::ToxMenuItem *mnuDelete_ = nullptr;
+    ui::ToxMenuItem *mnuNewFolder_ = nullptr;
+    ui::ToxPopupMenu *pathsMenu_ = nullptr;
+    std::unique_ptr<ui::TImageList> imageList1_;
+
+    // Own fields.
+    std::unique_ptr<TFileDrawHandler> drawHandler_;
+    std::vector<ui::TFormatFuncItem *> formatters_;
+    QString emptyListText_;
+    QList<TDocumentFolder> documentFolders_;
+    QString currentFolder_;
+    std::int64_t fileCount_ = 0;
+    QString rootFolder_;
+    QString relativeFolder_;
+    QStringList breadcrumbTargets_;
+    foundation::TVirtualDataSet dataSet_;
+    foundation::TDataSource dataSource_;
+    std::unique_ptr<ui::TVTSDataLink> link_;
+    TCustomVTHandler *dragHandler_ = nullptr;
+    TFileToClipBrd clipboard_;
+    std::int64_t totalFileCount_ = 0;
+    QStringList ordersList_;
+    std::unique_ptr<TFileCommands> commands_;
+    TSummaryThreads summary_;
+    bool shownOnce_ = false;
+};
+
+}  // namespace explorer

@@ -1,0 +1,118 @@
+#include "explorer/doc_explorer_folders.h"
+
+#include "explorer/orvik_common.h"
+#include "foundation/folders.h"
+#include "foundation/str_utils.h"
+#include "platform/qt/qstr.h"
+#include "ui/html_escape.h"
+
+#include <QRegularExpression>
+
+#include <filesystem>
+
+namespace explorer {
+
+namespace {
+
+QString withSlash(const QString &path) { return path.isEmpty() || path.endsWith(u'/') ? path : path + u'/'; }
+
+// The last component of a folder path (ending in "/") without its slash, and the part before it.
+void splitLastComponent(const QString &folder, QString &parent, QString &last) {
+    const QString trimmed = folder.endsWith(u'/') ? folder.chopped(1) : folder;
+    const qsizetype slash = trimmed.lastIndexOf(u'/');
+    parent = trimmed.left(slash + 1);
+    last = trimmed.mid(slash + 1);
+}
+
+void sortCI(QStringList &list) { SortStringsCI(0, static_cast<int>(list.size()) - 1, list); }
+
+}  // namespace
+
+QList<TDocumentFolder> ParseDocumentFolders(const QString &root) {
+    if (!root.contains(u'@'))
+        return {TDocumentFolder{root, {}}};
+    QString parent, last;
+    splitLastComponent(root, parent, last);
+    QList<TDocumentFolder> folders;
+    for (const QString &piece : last.split(u'@', Qt::SkipEmptyParts)) {
+        const QStringList parts = piece.split(u'|');
+        if (parts.size() == 2)
+            folders.append(TDocumentFolder{withSlash(parent + parts[1]), parts[0]});
+    }
+    return folders;
+}
+
+TFolderEntries ListFolderEntries(const QString &folder) {
+    namespace fs = std::filesystem;
+    TFolderEntries entries;
+    std::error_code ec;
+    fs::directory_iterator it(platform::toPath(folder), fs::directory_options::skip_permission_denied, ec);
+    for (const fs::directory_iterator end; !ec && it != end; it.increment(ec)) {
+        const QString name = platform::toQString(it->path().filename());
+        std::error_code typeError;
+        // A link to a folder is a folder row; a link whose target is gone is a file row.
+        if (it->is_directory(typeError))
+            entries.Folders.append(name + u'/');
+        else
+            entries.Files.append(name);
+    }
+    sortCI(entries.Folders);
+    sortCI(entries.Files);
+    return entries;
+}
+
+QString BreadcrumbHtml(const QString &root, const QString &current) {
+    const QString relative = current.startsWith(root) ? current.mid(root.size()) : current;
+    const QStringList parts = relative.split(u'/', Qt::SkipEmptyParts);
+    if (parts.isEmpty())
+        return QStringLiteral("<font color=\"clgray\">Dokumente</font>");
+    // The anchors carry the level (0 = the root); the click handler turns it into the folder, so a
+    // folder name never has to stand inside an attribute.
+    QString html = QStringLiteral("<A href=\"0\">Dokumente/</A>  ");
+    for (qsizetype i = 0; i + 1 < parts.size(); ++i)
+        html += QStringLiteral("<A href=\"%1\">%2/</A>  ").arg(i + 1).arg(ui::HtmlQuote(parts[i]));
+    return html + ui::HtmlQuote(parts.last());
+}
+
+QString HandOverFileName(const QString &documentRoot, const QString &extension) {
+    QString parent, last;
+    splitLastComponent(withSlash(documentRoot), parent, last);
+    const std::uint32_t hash = foundation::ElfHash(platform::toStdString(last));
+    return platform::toQString(foundation::GetTempDirFolder()) + QString::number(hash) + extension;
+}
+
+QString CleanCaption(const QString &caption) {
+    static const QRegularExpression breaks(QStringLiteral("\r\n|\r|\n|<br>|<b>|</b>"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    QString text = caption;
+    return text.replace(breaks, QStringLiteral(" "));
+}
+
+QString FormatThousands(std::int64_t count) {
+    const bool negative = count < 0;
+    QString digits = QString::number(count).remove(u'-');
+    for (qsizetype at = digits.size() - 3; at > 0; at -= 3)
+        digits.insert(at, u'.');
+    return negative ? u'-' + digits : digits;
+}
+
+QString EmptyListTextWithTotal(std::int64_t total) {
+    const QString count = total == 1 ? QStringLiteral("<br>Es befinden sich eine Datei")
+                                     : QStringLiteral("<br>Es befinden sich ") + FormatThousands(total) +
+                                           QStringLiteral(" Dateien");
+    return QStringLiteral("Keine Dateien hier!") + count + QStringLiteral("<br>in weiteren Ordnern.");
+}
+
+QString StatusLineHtml(std::int64_t fileCount, bool cacheLink) {
+    return QStringLiteral(" | <b>") + FormatThousands(fileCount) + QStringLiteral("</b> Dateien") +
+           (cacheLink ? QStringLiteral("        <P align=\"right\"><A href=\"A\">Anzeige Cache leeren</A></P>")
+                      : QStringLiteral("        <P align=\"right\">  </P>"));
+}
+
+QString ImportQuestion(int count) {
+    return QStringLiteral("</b>Es wurden <b>") + QString::number(count) +
+           QStringLiteral(" </b>Dateien gefunden, die hier nicht hinterlegt sind. Möchten Sie diese in dieses System "
+                          "<b> kopieren</b>?");
+}
+
+}  // namespace explorer

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+
+// The main window's folder logic without the window: the document folders a root names, the
+// entries of one folder, the breadcrumb, the host's hand-over files and the texts built from counts.
+namespace explorer {
+
+// One document folder: its path (ending in "/") and its title (empty for a bare root).
+struct TDocumentFolder {
+    QString Path;
+    QString Title;
+};
+
+// The document folders of a root (ending in "/"). Without "@" the root itself. Otherwise its last
+// component lists "title|folder" entries separated by "@", each a folder beside that component;
+// an entry without exactly one "|" is skipped.
+QList<TDocumentFolder> ParseDocumentFolders(const QString &root);
+
+// The direct children of a folder (ending in "/"): sub-folder names ending in "/" and file names,
+// each list sorted without regard to case. Nothing below the folder is walked, so a link that
+// points back up the tree cannot make it endless. A folder that cannot be read has no entries.
+struct TFolderEntries {
+    QStringList Folders;
+    QStringList Files;
+};
+TFolderEntries ListFolderEntries(const QString &folder);
+
+// The breadcrumb's mini-HTML for the current folder below root (both ending in "/"): "Dokumente"
+// in grey at the root; otherwise one anchor per level above the current one ("Dokumente/" for the
+// root) and the current folder's name as plain text. Only a leading root is cut off.
+QString BreadcrumbHtml(const QString &root, const QString &current);
+
+// The host's hand-over file of a document root: in the per-user temporary folder, named by the
+// decimal ElfHash of the root's last component and the extension (".ORDERS", ".INTERN").
+QString HandOverFileName(const QString &documentRoot, const QString &extension);
+
+// The window caption from the host's caption parameter: CR LF, CR, LF, "<br>", "<b>" and "</b>"
+// (any case) become blanks.
+QString CleanCaption(const QString &caption);
+
+// A count with "." between groups of three digits; 0 is "0".
+QString FormatThousands(std::int64_t count);
+
+// The empty-list text once the file count of all document folders is known (count > 0).
+QString EmptyListTextWithTotal(std::int64_t total);
+
+// The status line's count and, while the preview client remembers stamps, the cache link.
+QString StatusLineHtml(std::int64_t fileCount, bool cacheLink);
+
+// The question of the host's offered files.
+QString ImportQuestion(int count);
+
+}  // namespace explorer

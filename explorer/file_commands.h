@@ -1,0 +1,167 @@
+#pragma once
+
+// The file commands of a file list: copy to the clipboard, paste (import), rename, delete, show the
+// folder, open and print, on the selected rows that are files. The window that shows the list is
+// the host; dialogs, the download program and the print queue come in through seams so tests run
+// without a user.
+
+#include "explorer/import_files.h"
+#include "explorer/pdf_print.h"
+#include "platform/qt/messages.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+class QMimeData;
+class QWidget;
+
+namespace foundation {
+class TDataSet;
+class TVirtualDataSet;
+class TWorkerThreadPool;
+}  // namespace foundation
+
+namespace ui {
+class TSelectionList;
+class TVTSDataLink;
+}  // namespace ui
+
+namespace explorer {
+
+// The questions and forms the commands show; tests answer them.
+class TFileCommandDialogs {
+public:
+    virtual ~TFileCommandDialogs() = default;
+    // The yes/no question box; true for yes.
+    virtual bool AskQuestion(const QString &html) = 0;
+    // The message box.
+    virtual void ShowMessage(const QString &html) = 0;
+    // The name-entry form over the dimmed window, its field filled with name; true when confirmed
+    // (name then holds the text as typed).
+    virtual bool AskName(QWidget *window, QString &name) = 0;
+    // The print dialog: the printer and copy count, nothing when cancelled.
+    virtual std::optional<TPrintChoice> AskPrint(QWidget *window) = 0;
+};
+
+// The program's dialogs: the HTML message box and question, the name-entry form, the print dialog.
+TFileCommandDialogs &StandardFileCommandDialogs();
+
+// What the commands need besides the host. Empty members take the program's own.
+struct TFileCommandServices {
+    TFileCommandDialogs *dialogs = nullptr;         // StandardFileCommandDialogs()
+    TDownloadRunner download;                       // RunDownloadProgram
+    foundation::TWorkerThreadPool *printPool = nullptr;  // TPrintUnit's pool
+    TPrintSpooler spooler;                          // SpoolWithLp
+    int printPauseMs = kPrintPauseMs;
+    // Deletes one file (one try); the error number on failure, 0 when done.
+    std::function<int(const std::string &path)> removeFile;
+};
+
+// The print unit: the pool of ten threads print jobs run on. One lives while the program runs
+// (created in main); Find() is null otherwise, and printing then does nothing.
+class TPrintUnit {
+public:
+    TPrintUnit();
+    ~TPrintUnit();
+    TPrintUnit(const TPrintUnit &) = delete;
+    TPrintUnit &operator=(const TPrintUnit &) = delete;
+    static TPrintUnit *Find();
+    foundation::TWorkerThreadPool &Pool() { return *pool_; }
+
+private:
+    std::unique_ptr<foundation::TWorkerThreadPool> pool_;
+};
+
+// The window that shows a file list bound to a dataset with the field FILENAME (a file's name, a
+// sub-folder's name with a trailing "/").
+class TFileCommandHost {
+public:
+    virtual ~TFileCommandHost() = default;
+    // Parent of the dialogs.
+    virtual QWidget *Window() = 0;
+    // The window the print job reports its progress to (0: none).
+    virtual platform::HWND PrintReplyWindow() { return 0; }
+    // The folder of the rows, with a trailing "/".
+    virtual QString CurrentFolder() = 0;
+    // The list's dataset and its link to the tree; the dataset stands on the focused row.
+    virtual foundation::TVirtualDataSet &DataSet() = 0;
+    virtual ui::TVTSDataLink &DataLink() = 0;
+    // Refills the list and focuses the row named selectName (the first row when empty or absent).
+    virtual void ListFolder(const QString &selectName) = 0;
+    // After files were added: the total count of all document folders is recomputed.
+    virtual void StartSummary() = 0;
+    // After deleting: removedFiles rows went; the file count drops by that many, the status line,
+    // the total count and the buttons follow.
+    virtual void FilesDeleted(int removedFiles) = 0;
+    // After renaming: the list is repainted and focused.
+    virtual void RefreshList() = 0;
+};
+
+// A selected row is taken when it is a file (its FILENAME does not end in "/").
+bool IsFileRowFilter(foundation::TDataSet &dataSet);
+// The selected file rows in list order; each entry's Text is the row's fieldOrTemplate
+// ("FILENAME", or "[CurrentDir][FILENAME]" for rows that carry their folder).
+void CollectSelection(ui::TVTSDataLink &link, ui::TSelectionList &list, const QString &fieldOrTemplate = "FILENAME");
+
+// The clipboard's files for pasting: the local files it offers, else one web address (http or
+// https), else nothing (plain text is neither).
+std::vector<std::string> PasteEntries(const QMimeData *data);
+
+// Renames folder + oldName so that the new name is typedBase (cleaned of characters a file name
+// cannot hold) with oldName's extension, "[n]" added before the extension while the name is taken
+// by another file; no file is ever replaced. cleanedBase receives the cleaned text. The new name,
+// empty when the rename failed or the cleaned text is empty.
+QString RenameFileUnique(const QString &folder, const QString &oldName, const QString &typedBase,
+                         QString *cleanedBase = nullptr);
+
+// Renames from to to unless to exists (atomically where the file system can); false with errno set
+// otherwise (EEXIST when to is taken).
+bool RenameNoReplace(const std::string &from, const std::string &to);
+// The same through a second name and the removal of the first, for file systems that cannot
+// rename without replacing.
+bool RenameByLink(const std::string &from, const std::string &to);
+
+// Copy, open and print on full paths, for the views too.
+void CopyFilesToClipboard(const QStringList &paths);
+void OpenFiles(const QStringList &paths);
+void PrintFilesOf(const QStringList &paths, QWidget *window, platform::HWND replyWindow,
+                  const TFileCommandServices &services = {});
+
+// The commands of one window.
+class TFileCommands {
+public:
+    explicit TFileCommands(TFileCommandHost &host, TFileCommandServices services = {});
+
+    // Ctrl+C, "Kopieren": the selected files to the clipboard.
+    void Copy();
+    // Ctrl+V, "Einfügen": the clipboard's files (or one address) imported into the current folder.
+    void Paste();
+    // F2, "Namen ändern": the focused file renamed through the name-entry form.
+    void Rename();
+    // Ctrl+X, Delete, "Löschen": the selected files deleted after a question. Only rows whose file
+    // is gone leave the list; the files that remain are named in a message.
+    void Delete();
+    // F6, "Verzeichnis": the focused folder row, else the current folder, in the file manager.
+    void ShowFolder();
+    // F8, "Öffnen": each selected file opened with its program.
+    void Open();
+    // F7, "Drucken": the selected files printed after the print dialog.
+    void Print();
+
+    // The full paths of the selected file rows, in list order.
+    QStringList SelectedPaths();
+
+private:
+    TFileCommandDialogs &dialogs();
+
+    TFileCommandHost &host_;
+    TFileCommandServices services_;
+};
+
+}  // namespace explorer

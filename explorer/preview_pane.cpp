@@ -1,0 +1,391 @@
+#include "explorer/preview_pane.h"
+
+#include "explorer/image_view.h"
+#include "explorer/preview_files.h"
+#include "foundation/folders.h"
+#include "pdf/document/tarnwell0716.h"
+#include "platform/qt/qstr.h"
+#include "ui/busy_cursor.h"
+#include "ui/circular_progress.h"
+#include "ui/html_escape.h"
+#include "ui/html_label.h"
+#include "ui/shell_services.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QTextBrowser>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <exception>
+
+namespace explorer {
+
+namespace {
+
+// A mini-HTML label that reports its own anchors ("x" and the like) instead of handing them to
+// the shell as the plain label does with web and file links.
+class AnchorLabel : public ui::TSBHTM {
+public:
+    using TSBHTM::TSBHTM;
+    std::function<void(const QString &href)> OnAnchorClick;
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override
+    {
+        const QString href = HitTest(event->position().toPoint());
+        if (!href.isEmpty() && OnAnchorClick) OnAnchorClick(href);
+    }
+};
+
+QToolButton *makeButton(QWidget *parent, const QString &text, const QString &hint)
+{
+    auto *button = new QToolButton(parent);
+    button->setText(text);
+    button->setToolTip(hint);
+    button->setAutoRaise(true);
+    button->setFocusPolicy(Qt::NoFocus);
+    return button;
+}
+
+constexpr int kSpinnerSize = 130;
+constexpr int kPreviewDpi = 72;
+constexpr int kPageTimeoutMs = 30000;
+
+}  // namespace
+
+QString TPreviewPane::NoPreviewText()
+{
+    return QStringLiteral("Keine Vorschau verfügbar!<br><A href=\"x\">Datei Öffnen</A>");
+}
+
+TPreviewPane::TPreviewPane(RowCallback currentRow, TPreviewPaneOptions options, QWidget *parent)
+    : QWidget(parent), currentRow_(std::move(currentRow)), options_(std::move(options))
+{
+    preview_ = std::make_unique<TThreadedFilePreview>(options_.Transport ? options_.Transport : PipeTransport(),
+                                                      options_.CacheFolder);
+    preview_->KeepCache = options_.KeepCache;
+
+    // Top: picture buttons on the left, page buttons and the page label on the right.
+    auto *bar = new QWidget(this);
+    auto *barLayout = new QHBoxLayout(bar);
+    barLayout->setContentsMargins(4, 2, 4, 2);
+    barLayout->setSpacing(2);
+    fRotate_ = makeButton(bar, QStringLiteral("⟳"), QStringLiteral("Drehen"));
+    fFlip_ = makeButton(bar, QStringLiteral("⇅"), QStringLiteral("Tauschen"));
+    f100_ = makeButton(bar, QStringLiteral("1:1"), QStringLiteral("Standardgröße"));
+    auto *pageLabel = new ui::TSBHTM(bar);
+    pageLabel->SetAutoSizing(true);
+    pageLabel->SetAutoSizeType(ui::TSBHTM::asBoth);
+    hlPageCount_ = pageLabel;
+    fPage1_ = makeButton(bar, QStringLiteral("1"), QString());
+    fPagePrior_ = makeButton(bar, QStringLiteral("◀"), QString());
+    fPageNext_ = makeButton(bar, QStringLiteral("▶"), QString());
+    fPageLast_ = makeButton(bar, options_.LastPageCaption, QString());
+    for (QWidget *w : {static_cast<QWidget *>(fRotate_), static_cast<QWidget *>(fFlip_), static_cast<QWidget *>(f100_)})
+        barLayout->addWidget(w);
+    barLayout->addStretch(1);
+    for (QWidget *w : {static_cast<QWidget *>(hlPageCount_), static_cast<QWidget *>(fPage1_),
+                       static_cast<QWidget *>(fPagePrior_), static_cast<QWidget *>(fPageNext_),
+                       static_cast<QWidget *>(fPageLast_)})
+        barLayout->addWidget(w);
+
+    // Below: the message label behind the two viewers, all in one cell; the spinner floats.
+    stack_ = new QWidget(this);
+    auto *grid = new QGridLayout(stack_);
+    grid->setContentsMargins(0, 0, 0, 0);
+    auto *empty = new AnchorLabel(stack_);
+    empty->SetColor(platform::clWindow);
+    empty->SetFontColor(platform::clGray);
+    QFont font = empty->font();
+    font.setPointSize(18);
+    font.setBold(true);
+    empty->setFont(font);
+    empty->SetHTMLText(NoPreviewText());
+    empty->OnAnchorClick = [this](const QString &) { openLinkClicked(); };
+    emptyLabel_ = empty;
+    viewer_ = new ImageView(stack_);
+    textViewer_ = new QTextBrowser(stack_);
+    textViewer_->setReadOnly(true);
+    textViewer_->setOpenLinks(false);
+    textViewer_->setOpenExternalLinks(false);
+    grid->addWidget(emptyLabel_, 0, 0);
+    grid->addWidget(viewer_, 0, 0);
+    grid->addWidget(textViewer_, 0, 0);
+    spinner_ = new ui::TCircularProgress(stack_);
+    spinner_->resize(kSpinnerSize, kSpinnerSize);
+    spinner_->SetInterval(100);
+    spinner_->hide();
+    textViewer_->hide();
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(bar);
+    layout->addWidget(stack_, 1);
+
+    connect(fPage1_, &QToolButton::clicked, this, [this] { ShowPage(1); });
+    connect(fPageLast_, &QToolButton::clicked, this, [this] { ShowPage(kLastPage); });
+    connect(fPagePrior_, &QToolButton::clicked, this, [this] { ShowPage(currentPage_ - 1); });
+    connect(fPageNext_, &QToolButton::clicked, this, [this] { ShowPage(currentPage_ + 1); });
+    connect(fRotate_, &QToolButton::clicked, this, [this] { viewer_->Rotate90(); });
+    connect(fFlip_, &QToolButton::clicked, this, [this] { viewer_->FlipVertical(); });
+    connect(f100_, &QToolButton::clicked, this, [this] { viewer_->SetScale(1.0); });
+    connect(viewer_, &ImageView::doubleClicked, this, [this] {
+        if (OnOpen) OnOpen();
+    });
+    connect(textViewer_, &QTextBrowser::anchorClicked, this, [](const QUrl &url) {
+        ui::Shell().ShellOpen(QStringLiteral("open"), url.toString(), true);
+    });
+
+    timer_.setInterval(options_.TimerInterval);
+    connect(&timer_, &QTimer::timeout, this, &TPreviewPane::TimerViewTimer);
+    UpdatePageButtons();
+    timer_.start();
+}
+
+TPreviewPane::~TPreviewPane() { timer_.stop(); }
+
+void TPreviewPane::DataRecordChanged()
+{
+    timer_.stop();
+    timer_.start();
+}
+
+void TPreviewPane::status(const QString &html)
+{
+    if (OnStatusText) OnStatusText(html);
+}
+
+void TPreviewPane::TimerViewTimer()
+{
+    timer_.stop();
+    const TPreviewRow row = currentRow_();
+    if (row.listEmpty) {
+        // Forgotten, so that the first row of a refilled list is previewed again.
+        lastPath_.clear();
+        pageCount_ = currentPage_ = 0;
+        pageShown_ = false;
+        showMessage(options_.EmptyText);
+    } else if (row.Path() != lastPath_) {
+        // Only the status label repaints before the file is opened: no other input runs into the
+        // half-finished preview.
+        const QString name = ui::HtmlQuote(row.fileName);
+        status(QStringLiteral("<b>PDF laden.. </b>") + name);
+        lastPath_ = row.Path();
+        ShowPreview(lastPath_);
+        status(name);
+    }
+    UpdatePageButtons();
+    timer_.start();
+}
+
+void TPreviewPane::showMessage(const QString &html)
+{
+    viewer_->hide();
+    textViewer_->hide();
+    spinner_->hide();
+    emptyLabel_->SetHTMLText(html);
+}
+
+void TPreviewPane::resetPages()
+{
+    pageCount_ = currentPage_ = 0;
+    UpdatePageButtons();
+}
+
+void TPreviewPane::ShowPreview(const QString &path)
+{
+    status(QString());
+    if (path.endsWith(u'/')) {
+        pageShown_ = false;
+        resetPages();
+        showMessage(QStringLiteral("Ordner ") + ui::HtmlQuote(currentRow_().fileName));
+        return;
+    }
+    const std::string file = platform::toStdString(path);
+    if (!foundation::SafeFileExists(file)) {
+        pageShown_ = false;
+        resetPages();
+        showMessage(QStringLiteral("Datei fehlt!"));
+        return;
+    }
+    viewer_->show();
+    try {
+        int pages = 0;
+        {
+            pdf::TTarnwell0716 facade;
+            if (const pdf::TPDFHandle handle = facade.OpenFileHandle(file)) pages = facade.GetPageCount(handle);
+        }
+        if (pages > 0) {
+            pageCount_ = pages;
+            currentPage_ = 1;
+            if (!pageShown_) {
+                // A blank page until the first page arrives: the last PDF's page stays meanwhile.
+                QImage blank(viewer_->IsEmpty() ? viewer_->viewport()->size().expandedTo(QSize(1, 1))
+                                                : viewer_->Picture().size(),
+                             QImage::Format_RGB32);
+                blank.fill(Qt::white);
+                viewer_->SetPicture(std::move(blank));
+            }
+            textViewer_->hide();
+            emptyLabel_->SetHTMLText(QString());
+            pageShown_ = true;
+            ShowPage(1);
+            return;
+        }
+        resetPages();
+        pageShown_ = false;
+        if (IsImageFile(file) && viewer_->LoadPicture(path)) {
+            viewer_->FitToView();
+            textViewer_->hide();
+            spinner_->hide();
+            UpdatePageButtons();
+            return;
+        }
+        if (IsTextFile(file) && LoadTextPreview(*textViewer_->document(), file)) {
+            viewer_->hide();
+            spinner_->hide();
+            textViewer_->show();
+            UpdatePageButtons();
+            return;
+        }
+        showMessage(NoPreviewText());
+    } catch (const std::exception &) {
+        resetPages();
+        pageShown_ = false;
+        showMessage(NoPreviewText());
+    }
+    UpdatePageButtons();
+}
+
+void TPreviewPane::placeSpinner()
+{
+    spinner_->move(viewer_->x() + viewer_->width() / 2 - spinner_->width() / 2,
+                   viewer_->y() + viewer_->height() / 2 - spinner_->height() / 2);
+}
+
+void TPreviewPane::ShowPage(int page)
+{
+    ui::ShowBusyCursor();
+    timer_.stop();
+    struct Restore {
+        TPreviewPane *pane;
+        ~Restore()
+        {
+            ui::ShowNormalCursor();
+            pane->timer_.start();
+            pane->UpdatePageButtons();
+        }
+    } restore{this};
+    if (page > pageCount_) page = pageCount_;
+    if (page < 1) return;
+    currentPage_ = page;
+    spinner_->hide();
+    placeSpinner();
+    spinner_->SetPosition(0);
+    ui::TProgressAppearance look = spinner_->Appearance();
+    look.ActiveSegmentColor = options_.SpinnerColor;
+    spinner_->SetAppearance(look);
+    spinner_->show();
+    spinner_->raise();
+    preview_->RequestPageImage(platform::toStdString(currentRow_().Path()), page, Handle(), kPreviewDpi, "",
+                               kPageTimeoutMs);
+    if (OnPageRequested) OnPageRequested();
+}
+
+void TPreviewPane::UpdatePageButtons()
+{
+    const int n = pageCount_, c = currentPage_;
+    fPage1_->setEnabled(n >= 2 && c != 1);
+    fPagePrior_->setEnabled(n > 1 && c > 1);
+    fPageNext_->setEnabled(n > 1 && c < n);
+    fPageLast_->setVisible(n > 1);
+    if (n > 1) fPageLast_->setText(QString::number(n));
+    fPageLast_->setEnabled(n > 1 && c < n);
+    hlPageCount_->SetHTMLText(QStringLiteral("Seite <b>") + QString::number(c));
+    hlPageCount_->setVisible(n > 1);
+    const bool picture = !viewer_->IsEmpty() && !viewer_->isHidden();
+    for (QToolButton *b : {f100_, fRotate_, fFlip_}) b->setEnabled(picture);
+}
+
+void TPreviewPane::DisablePageControls()
+{
+    for (QToolButton *b : {fPage1_, fPagePrior_, fPageNext_, fPageLast_, f100_, fRotate_, fFlip_}) b->setEnabled(false);
+    hlPageCount_->setEnabled(false);
+}
+
+void TPreviewPane::SetEmptyText(const QString &text)
+{
+    options_.EmptyText = text;
+    if (currentRow_().listEmpty) emptyLabel_->SetHTMLText(text);
+}
+
+bool TPreviewPane::event(QEvent *event)
+{
+    if (event->type() != platform::MessageEvent::eventType()) return QWidget::event(event);
+    auto &message = static_cast<platform::MessageEvent &>(*event);
+    TFilePreviewRecord rec;
+    TThreadedFilePreview::DecodePreviewResult(message, rec);
+    if (!rec.Valid) return true;
+    const TPreviewRow row = currentRow_();
+    if (row.listEmpty || platform::toQString(rec.PDFFileName) != row.Path()) return true;  // the user moved on
+    // A page asked for earlier whose job was already running: the page now asked for follows.
+    if (!rec.RenderError && pageCount_ > 0 &&
+        std::filesystem::path(rec.TempFileName).filename() !=
+            std::filesystem::path(preview_->PageImageName(rec.PDFFileName, currentPage_)).filename())
+        return true;
+    pageResult(rec);
+    return true;
+}
+
+void TPreviewPane::pageResult(const TFilePreviewRecord &rec)
+{
+    spinner_->hide();
+    if (rec.RenderError) {
+        drawRenderError(platform::toQString(rec.RenderErrorText));
+    } else if (!viewer_->LoadPicture(platform::toQString(rec.TempFileName))) {
+        // Never the previous page under the new page number.
+        drawRenderError(QStringLiteral("Keine Vorschau verfügbar!"));
+    }
+    viewer_->SetScale(1.0);
+    viewer_->FitToView();
+    UpdatePageButtons();
+}
+
+void TPreviewPane::drawRenderError(const QString &text)
+{
+    QImage page(viewer_->IsEmpty() ? viewer_->viewport()->size().expandedTo(QSize(1, 1)) : viewer_->Picture().size(),
+                QImage::Format_RGB32);
+    page.fill(Qt::white);
+    {
+        QPainter painter(&page);
+        QFont font(QStringLiteral("Tahoma"));
+        font.setPointSize(14);
+        font.setBold(true);
+        painter.setFont(font);
+        painter.setPen(QColor(255, 0, 0));
+        const QPoint at(page.width() / 10, page.height() / 10);
+        painter.drawText(QRect(at, QSize(page.width() - at.x(), page.height() - at.y())),
+                         Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, text);
+    }
+    viewer_->SetPicture(std::move(page));
+    pageShown_ = false;
+}
+
+void TPreviewPane::openLinkClicked()
+{
+    const TPreviewRow row = currentRow_();
+    if (row.listEmpty) return;
+    ui::Shell().ShellOpen(QStringLiteral("open"), row.Path(), true);
+}
+
+void TPreviewPane::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    if (spinner_->isVisible()) placeSpinner();
+}
+
+}  // namespace explorer

@@ -1,0 +1,153 @@
+#pragma once
+
+#include "explorer/threaded_file_preview.h"
+#include "platform/color.h"
+#include "platform/qt/messages.h"
+
+#include <QString>
+#include <QTimer>
+#include <QWidget>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+
+class QTextBrowser;
+class QToolButton;
+
+namespace ui {
+class TCircularProgress;
+class TSBHTM;
+}  // namespace ui
+
+// The preview of the focused row of a file list: PDF pages rendered by the render server, pictures,
+// text files, or a short message with a link that opens the file. The main window and the
+// all-documents views embed the same pane; their few differences are options.
+namespace explorer {
+
+class ImageView;
+
+// What the host's list holds at its focused row.
+struct TPreviewRow {
+    bool listEmpty = true;
+    QString folder;    // the row's folder, ending with "/"
+    QString fileName;  // the row's FILENAME, relative to folder; a folder row ends with "/"
+
+    QString Path() const { return folder + fileName; }
+    bool IsFolder() const { return fileName.endsWith(u'/'); }
+};
+
+struct TPreviewPaneOptions {
+    // The page images stay in the cache folder when the pane goes (the views).
+    bool KeepCache = false;
+    // The spinner's moving segment: orange in the main window, amber in the views.
+    platform::TColor SpinnerColor = 52479;
+    // FPAGELAST's caption until a PDF sets it.
+    QString LastPageCaption = QStringLiteral("999");
+    // Shown while the list is empty (the main window changes it as counts arrive).
+    QString EmptyText = QStringLiteral("Keine Dateien hier!");
+    // Null: the render server's socket. Tests give a fake server.
+    TRenderTransport Transport;
+    // Empty: "FilePreview" in the explorer's temporary folder.
+    std::filesystem::path CacheFolder;
+    // Milliseconds of the timer that follows the focused row.
+    int TimerInterval = 200;
+};
+
+class TPreviewPane : public QWidget {
+    Q_OBJECT
+public:
+    using RowCallback = std::function<TPreviewRow()>;
+
+    TPreviewPane(RowCallback currentRow, TPreviewPaneOptions options, QWidget *parent = nullptr);
+    ~TPreviewPane() override;
+
+    // The host's record-change event (not while its dataset's controls are disabled): the preview
+    // follows 200 ms after the last change.
+    void DataRecordChanged();
+    // One tick of the timer (public so tests can step it without waiting).
+    void TimerViewTimer();
+    void ShowPreview(const QString &path);
+    // Requests a page of the previewed PDF; kLastPage (or anything above the count) is the last.
+    void ShowPage(int page);
+    static constexpr int kLastPage = 0x7FFFFFFF;
+    void UpdatePageButtons();
+    // The main window disables the page and picture buttons while a folder row is focused.
+    void DisablePageControls();
+    // The text shown for an empty list; shown at once while the list is empty.
+    void SetEmptyText(const QString &text);
+    QString EmptyText() const { return options_.EmptyText; }
+    // Forgets the last previewed path, so the next tick previews the focused row again.
+    void ResetPreview() { lastPath_.clear(); }
+
+    // Host callbacks.
+    // The open command (double click on the picture): the host's FOPEN.
+    std::function<void()> OnOpen;
+    // The status label's text ("<b>PDF laden.. </b>" + name while a file is opened, then the name).
+    // The host sets its label and repaints it at once (no event processing).
+    std::function<void(const QString &html)> OnStatusText;
+    // After a page was requested (the main window's status line shows the cache link).
+    std::function<void()> OnPageRequested;
+
+    // State, for hosts and tests.
+    TThreadedFilePreview &Preview() { return *preview_; }
+    platform::HWND Handle() const { return window_.handle(); }
+    int PageCount() const { return pageCount_; }
+    int CurrentPage() const { return currentPage_; }
+    bool PageShown() const { return pageShown_; }
+    const QString &LastPreviewedPath() const { return lastPath_; }
+    QTimer &Timer() { return timer_; }
+
+    // Parts, for hosts (look and feel) and tests.
+    ImageView *Viewer() const { return viewer_; }
+    QTextBrowser *TextViewer() const { return textViewer_; }
+    ui::TSBHTM *EmptyLabel() const { return emptyLabel_; }
+    ui::TCircularProgress *Spinner() const { return spinner_; }
+    QToolButton *FPAGE1() const { return fPage1_; }
+    QToolButton *FPAGEPRIOR() const { return fPagePrior_; }
+    QToolButton *FPAGENEXT() const { return fPageNext_; }
+    QToolButton *FPAGELAST() const { return fPageLast_; }
+    QToolButton *FROTATE() const { return fRotate_; }
+    QToolButton *FFLIP() const { return fFlip_; }
+    QToolButton *F100() const { return f100_; }
+    ui::TSBHTM *HLPageCount() const { return hlPageCount_; }
+
+    // The no-preview message with its open link.
+    static QString NoPreviewText();
+
+protected:
+    bool event(QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void pageResult(const TFilePreviewRecord &rec);
+    void drawRenderError(const QString &text);
+    void showMessage(const QString &html);
+    void resetPages();
+    void openLinkClicked();
+    void placeSpinner();
+    void status(const QString &html);
+
+    RowCallback currentRow_;
+    TPreviewPaneOptions options_;
+    std::unique_ptr<TThreadedFilePreview> preview_;
+    QTimer timer_;
+    QString lastPath_;
+    int pageCount_ = 0;
+    int currentPage_ = 0;
+    bool pageShown_ = false;  // the viewer holds a page image of a PDF
+
+    ImageView *viewer_ = nullptr;
+    QTextBrowser *textViewer_ = nullptr;
+    ui::TSBHTM *emptyLabel_ = nullptr;
+    ui::TCircularProgress *spinner_ = nullptr;
+    QWidget *stack_ = nullptr;
+    QToolButton *fPage1_ = nullptr, *fPagePrior_ = nullptr, *fPageNext_ = nullptr, *fPageLast_ = nullptr;
+    QToolButton *fRotate_ = nullptr, *fFlip_ = nullptr, *f100_ = nullptr;
+    ui::TSBHTM *hlPageCount_ = nullptr;
+
+    // Last: registered while the pane is whole, so no result reaches a half-destroyed pane.
+    platform::WindowHandle window_{this};
+};
+
+}  // namespace explorer

@@ -1,0 +1,405 @@
+#include "explorer/doc_explorer.h"
+#include "explorer/preview_pane.h"
+#include "foundation/folders.h"
+#include "foundation/str_utils.h"
+#include "foundation/user_mode.h"
+#include "platform/qt/qstr.h"
+#include "support/test_support.h"
+#include "ui/html_escape.h"
+#include "ui/html_label.h"
+#include "ui/menus/ox_menu_item.h"
+#include "ui/menus/ox_popup_menu.h"
+#include "ui/tree/virtual_string_tree.h"
+#include "ui/tree/vts_data_link.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QMimeData>
+#include <QPushButton>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace {
+
+namespace fs = std::filesystem;
+using explorer::TDocExplorer;
+
+// Answers the window's questions and remembers them.
+class FakeDialogs final : public explorer::TFileCommandDialogs {
+public:
+    bool AskQuestion(const QString &text) override {
+        questions << text;
+        return answer;
+    }
+    void ShowMessage(const QString &text) override { messages << text; }
+    bool AskName(QWidget *, QString &name) override {
+        names << name;
+        return false;
+    }
+    std::optional<explorer::TPrintChoice> AskPrint(QWidget *) override { return std::nullopt; }
+    bool answer = true;
+    QStringList questions, messages, names;
+};
+
+QString q(const fs::path &path) { return platform::toQString(path); }
+
+// The host's command line with caption and document root.
+QStringList hostArgs(const QString &root, const QString &caption = "Host<br>Caption") {
+    QStringList args{"orvik"};
+    for (int i = 1; i <= 11; ++i)
+        args << (i == 6 ? caption : i == 10 ? QStringLiteral("0") : i == 11 ? root : "p" + QString::number(i));
+    return args;
+}
+
+class DocExplorerTest : public testing::Test {
+protected:
+    testsupport::TempDir dir;
+    testsupport::ScopedEnv tmp{"TMPDIR", (dir / "tmp").c_str()};
+    testsupport::ScopedEnv docs{"LARKSPAN_COMMON_DOCUMENTS", (dir / "common").c_str()};
+    FakeDialogs dialogs;
+
+    void SetUp() override {
+        fs::create_directories(dir / "tmp");
+        fs::create_directories(dir / "common");
+        foundation::SetUserModeFolder(foundation::GetClientRootFolder());
+    }
+    fs::path docsRoot() { return dir / "docs"; }
+    void file(const fs::path &path, const std::string &bytes = "x") {
+        fs::create_directories(path.parent_path());
+        testsupport::writeFile(path, bytes);
+    }
+    // The hand-over file of a root in the per-user temporary folder.
+    fs::path handOver(const QString &lastComponent, const std::string &ext) {
+        return fs::path(foundation::GetTempDirFolder()) /
+               (std::to_string(foundation::ElfHash(platform::toStdString(lastComponent))) + ext);
+    }
+    explorer::TDocExplorerSeams seams() {
+        explorer::TDocExplorerSeams seams;
+        seams.Commands.dialogs = &dialogs;
+        seams.Commands.download = [] {};
+        // No render server: every page request finds nobody.
+        seams.Transport = [](const foundation::TStreamStorage &, int, int) {
+            return std::optional<foundation::TStreamStorage>();
+        };
+        seams.PreviewCacheFolder = dir / "cache";
+        return seams;
+    }
+    std::unique_ptr<TDocExplorer> open(const QString &root) {
+        auto window = std::make_unique<TDocExplorer>(hostArgs(root), seams());
+        window->show();
+        QApplication::processEvents();
+        return window;
+    }
+};
+
+QStringList rows(TDocExplorer &window) {
+    QStringList names;
+    auto &ds = window.DataSet();
+    const int recNo = ds.RecNo();
+    for (ds.First(); !ds.Eof(); ds.Next())
+        names << platform::toQString(ds.FieldByName("FILENAME").AsString());
+    if (recNo > 0)
+        ds.SetRecNo(recNo);
+    return names;
+}
+
+template <typename T>
+T *child(TDocExplorer &window, const char *name) {
+    return window.findChild<T *>(QString::fromLatin1(name));
+}
+
+QString labelText(TDocExplorer &window, const char *name) { return child<ui::TSBHTM>(window, name)->GetHtmlText(); }
+
+void focusRow(TDocExplorer &window, const QString &name) {
+    ASSERT_TRUE(window.DataSet().Locate("FILENAME", platform::toStdString(name), 0)) << name.toStdString();
+}
+
+}  // namespace
+
+TEST(DocumentFolders, RootsAndTitledLists) {
+    struct Case {
+        QString root;
+        QList<QPair<QString, QString>> folders;  // path, title
+    } cases[] = {
+        {"/d/Docs/", {{"/d/Docs/", ""}}},
+        {"/d/Invoices|inv@Letters|let/", {{"/d/inv/", "Invoices"}, {"/d/let/", "Letters"}}},
+        // Entries without exactly one "|" are skipped.
+        {"/d/bad@A|a|x@B|b/", {{"/d/b/", "B"}}},
+        {"/d/none@/", {}},
+    };
+    for (const Case &c : cases) {
+        const auto folders = explorer::ParseDocumentFolders(c.root);
+        ASSERT_EQ(folders.size(), c.folders.size()) << c.root.toStdString();
+        for (qsizetype i = 0; i < folders.size(); ++i) {
+            EXPECT_EQ(folders[i].Path, c.folders[i].first);
+            EXPECT_EQ(folders[i].Title, c.folders[i].second);
+        }
+    }
+}
+
+TEST(DocumentFolders, TextsFromCounts) {
+    EXPECT_EQ(explorer::FormatThousands(0), "0");
+    EXPECT_EQ(explorer::FormatThousands(999), "999");
+    EXPECT_EQ(explorer::FormatThousands(1000), "1.000");
+    EXPECT_EQ(explorer::FormatThousands(1234567), "1.234.567");
+    EXPECT_EQ(explorer::StatusLineHtml(0, false), " | <b>0</b> Dateien        <P align=\"right\">  </P>");
+    EXPECT_EQ(explorer::EmptyListTextWithTotal(1),
+              "Keine Dateien hier!<br>Es befinden sich eine Datei<br>in weiteren Ordnern.");
+    EXPECT_EQ(explorer::EmptyListTextWithTotal(12345),
+              "Keine Dateien hier!<br>Es befinden sich 12.345 Dateien<br>in weiteren Ordnern.");
+    EXPECT_EQ(explorer::CleanCaption("A\r\nB<BR>C<b>D</B>E\rF\nG"), "A B C D E F G");
+}
+
+TEST(DocumentFolders, BreadcrumbCutsTheRootOnceAtTheFront) {
+    EXPECT_EQ(explorer::BreadcrumbHtml("/r/", "/r/"), "<font color=\"clgray\">Dokumente</font>");
+    EXPECT_EQ(explorer::BreadcrumbHtml("/r/", "/r/a/"), "<A href=\"0\">Dokumente/</A>  a");
+    // The root's text inside the path stays: only the leading root is cut.
+    EXPECT_EQ(explorer::BreadcrumbHtml("/r/", "/r/x/r/b&c/"),
+              "<A href=\"0\">Dokumente/</A>  <A href=\"1\">x/</A>  <A href=\"2\">r/</A>  " + ui::HtmlQuote("b&c"));
+}
+
+TEST_F(DocExplorerTest, ListsDirectChildrenFoldersFirstWithoutWalkingDown) {
+    file(docsRoot() / "b.pdf");
+    file(docsRoot() / "A.txt");
+    file(docsRoot() / "Report" / "deep" / "inner.pdf");
+    file(docsRoot() / "report");  // differs from the folder only in case
+    fs::create_directories(docsRoot() / "alpha");
+    fs::create_directory_symlink(docsRoot(), docsRoot() / "loop");  // a link back up
+    auto window = open(q(docsRoot()) + "/");
+    EXPECT_EQ(rows(*window), (QStringList{"alpha/", "loop/", "Report/", "A.txt", "b.pdf", "report"}));
+    EXPECT_EQ(window->FileCount(), 3);
+    EXPECT_EQ(labelText(*window, "HTMLabel3"), explorer::StatusLineHtml(3, false));
+    EXPECT_EQ(labelText(*window, "HLDIRS"), "<font color=\"clgray\">Dokumente</font>");
+    EXPECT_FALSE(child<ui::TSBHTM>(*window, "HLROOT")->isVisible());
+    EXPECT_FALSE(child<QPushButton>(*window, "FNEWTASKFOR")->isVisible());
+    EXPECT_EQ(window->windowTitle(), "Host Caption Version: " ORVIK_TEST_VERSION);
+    EXPECT_EQ(window->DataSet().RecNo(), 1);
+}
+
+TEST_F(DocExplorerTest, NavigatesIntoFoldersAndBackByTheBreadcrumb) {
+    file(docsRoot() / "a" / "b" / "inner.pdf");
+    file(docsRoot() / "a" / "x.pdf");
+    file(docsRoot() / "z.pdf");
+    auto window = open(q(docsRoot()));
+    const QString root = q(docsRoot()) + "/";
+    EXPECT_EQ(window->CurrentFolder(), root);
+    focusRow(*window, "a/");
+    window->OpenFocusedEntry();
+    EXPECT_EQ(window->CurrentFolder(), root + "a/");
+    EXPECT_EQ(rows(*window), (QStringList{"b/", "x.pdf"}));
+    EXPECT_EQ(labelText(*window, "HLDIRS"), "<A href=\"0\">Dokumente/</A>  a");
+    // Enter in the list opens the focused folder.
+    window->Tree()->setFocus();
+    QTest::keyClick(window->Tree(), Qt::Key_Return);
+    EXPECT_EQ(window->CurrentFolder(), root + "a/b/");
+    EXPECT_EQ(labelText(*window, "HLDIRS"), "<A href=\"0\">Dokumente/</A>  <A href=\"1\">a/</A>  b");
+    // Up one level: the first row is focused.
+    window->BreadcrumbAnchorClick("1");
+    EXPECT_EQ(window->CurrentFolder(), root + "a/");
+    EXPECT_EQ(window->DataSet().RecNo(), 1);
+    // Up to the root from a direct sub-folder: that folder's row is focused.
+    window->BreadcrumbAnchorClick("0");
+    EXPECT_EQ(window->CurrentFolder(), root);
+    EXPECT_EQ(window->FocusedFileName(), "a/");
+    // Anchors that name no level change nothing.
+    window->BreadcrumbAnchorClick("7");
+    window->BreadcrumbAnchorClick("../etc");
+    EXPECT_EQ(window->CurrentFolder(), root);
+}
+
+TEST_F(DocExplorerTest, SeveralDocumentFoldersGetThePathsMenu) {
+    file(dir / "inv" / "i1.pdf");
+    file(dir / "inv" / "i2.pdf");
+    file(dir / "let" / "l1.pdf");
+    auto window = open(q(dir.path()) + "/Invoices|inv@Letters|let");
+    EXPECT_EQ(window->CurrentFolder(), q(dir / "inv") + "/");
+    EXPECT_EQ(window->RootFolder(), window->CurrentFolder());
+    EXPECT_EQ(rows(*window), (QStringList{"i1.pdf", "i2.pdf"}));
+    EXPECT_EQ(labelText(*window, "HLROOT"), "<b>Invoices</b> wird in LK angezeigt");
+    EXPECT_TRUE(child<ui::TSBHTM>(*window, "HLROOT")->isVisible());
+    EXPECT_TRUE(child<QPushButton>(*window, "FNEWTASKFOR")->isVisible());
+    ASSERT_EQ(window->DocumentFolders().size(), 3);
+    EXPECT_TRUE(window->DocumentFolders()[2].Path.isEmpty());
+
+    QList<ui::ToxMenuItem *> items;
+    for (QAction *action : window->PathsMenu()->actions())
+        items << qobject_cast<ui::ToxMenuItem *>(action);
+    ASSERT_EQ(items.size(), 3);
+    EXPECT_EQ(items[1]->Caption(), "<b>Letters</b>");
+    EXPECT_EQ(items[2]->Tag(), -1);
+    EXPECT_FALSE(items[2]->isEnabled()) << "no all-documents view to open";
+
+    // The total count arrives from the counting thread; the menu shows it.
+    for (int i = 0; i < 200 && window->TotalFileCount() != 3; ++i)
+        QTest::qWait(10);
+    EXPECT_EQ(window->TotalFileCount(), 3);
+    window->PathsMenu()->OnPopup();
+    EXPECT_EQ(items[2]->Caption(), "<b>Alle Dokumente</b> anzeigen [3]");
+    EXPECT_EQ(items[0]->ImageIndex(), 0);
+    EXPECT_EQ(items[1]->ImageIndex(), -1);
+
+    window->PathsMenuItemClick(items[1]);
+    EXPECT_EQ(window->CurrentFolder(), q(dir / "let") + "/");
+    EXPECT_EQ(window->RootFolder(), window->CurrentFolder());
+    EXPECT_EQ(rows(*window), (QStringList{"l1.pdf"}));
+    EXPECT_EQ(labelText(*window, "HLROOT"), "<b>Letters</b>");
+}
+
+TEST_F(DocExplorerTest, TheViewItemsOpenTheirViewsOnceThereAreViews) {
+    file(dir / "inv" / "i1.pdf");
+    fs::create_directories(dir / "let");
+    testsupport::writeFile(handOver("Invoices|inv@Letters|let", ".ORDERS"), "/lists/orders.txt\n4711\n4712\n");
+    QList<explorer::TDocumentFolder> seenFolders;
+    QStringList seenOrders;
+    QString seenList;
+    TDocExplorer::SetViewOpeners(
+        [&](QWidget *, const QList<explorer::TDocumentFolder> &folders) { seenFolders = folders; },
+        [&](QWidget *, const QStringList &orders, const QString &list) {
+            seenOrders = orders;
+            seenList = list;
+        });
+    auto window = open(q(dir.path()) + "/Invoices|inv@Letters|let");
+    struct Reset {
+        ~Reset() { TDocExplorer::SetViewOpeners({}, {}); }
+    } reset;
+    EXPECT_FALSE(fs::exists(handOver("Invoices|inv@Letters|let", ".ORDERS"))) << "read and deleted";
+    EXPECT_EQ(window->OrdersList(), (QStringList{"/lists/orders.txt", "4711", "4712"}));
+    const auto actions = window->PathsMenu()->actions();
+    ASSERT_EQ(actions.size(), 4);
+    auto *all = qobject_cast<ui::ToxMenuItem *>(actions[2]);
+    auto *orders = qobject_cast<ui::ToxMenuItem *>(actions[3]);
+    EXPECT_EQ(orders->Tag(), -2);
+    EXPECT_EQ(orders->Caption(), "<b>Aufträge aus PDF-Archiv</b> anzeigen");
+    window->PathsMenuItemClick(all);
+    ASSERT_EQ(seenFolders.size(), 2);
+    EXPECT_EQ(seenFolders[1].Title, "Letters");
+    window->PathsMenuItemClick(orders);
+    EXPECT_EQ(seenOrders, (QStringList{"4711", "4712"}));
+    EXPECT_EQ(seenList, "/lists/orders.txt");
+}
+
+TEST_F(DocExplorerTest, OfferedFilesAreAskedForImportedAndTheHandOverDeleted) {
+    file(docsRoot() / "have.pdf", "old");
+    file(dir / "offer" / "have.pdf", "other");  // its name is here already: not offered
+    file(dir / "offer" / "new1.pdf", "n1");
+    file(dir / "offer" / "new2.txt", "n2");
+    const fs::path intern = handOver("docs", ".INTERN");
+    const std::string list = (dir / "offer" / "have.pdf").string() + "\n" + (dir / "offer" / "new1.pdf").string() +
+                             "\n" + (dir / "offer" / "gone.pdf").string() + "\n" + (dir / "offer" / "new2.txt").string() + "\n";
+
+    dialogs.answer = false;
+    testsupport::writeFile(intern, list);
+    {
+        auto window = open(q(docsRoot()));
+        EXPECT_EQ(dialogs.questions.size(), 1);
+        EXPECT_FALSE(fs::exists(intern));
+        EXPECT_EQ(rows(*window), (QStringList{"have.pdf"}));
+    }
+    dialogs.answer = true;
+    testsupport::writeFile(intern, list);
+    auto window = open(q(docsRoot()));
+    ASSERT_EQ(dialogs.questions.size(), 2);
+    EXPECT_EQ(dialogs.questions[1], explorer::ImportQuestion(2));
+    EXPECT_TRUE(dialogs.questions[1].startsWith("</b>Es wurden <b>2 </b>Dateien gefunden"));
+    EXPECT_FALSE(fs::exists(intern));
+    EXPECT_EQ(rows(*window), (QStringList{"have.pdf", "new1.pdf", "new2.txt"}));
+    EXPECT_EQ(window->FocusedFileName(), "new2.txt") << "the last imported file is focused";
+    EXPECT_EQ(testsupport::readFile(docsRoot() / "have.pdf"), "old");
+}
+
+TEST_F(DocExplorerTest, ButtonsFollowTheFocusedRow) {
+    file(docsRoot() / "sub" / "x.pdf");
+    file(docsRoot() / "f.pdf");
+    fs::create_directories(docsRoot() / "empty");
+    auto window = open(q(docsRoot()));
+    const char *fileButtons[] = {"FOPEN", "FRENAME", "FCOPY", "FPRINT"};
+    struct Case {
+        QString row;  // empty: the empty folder
+        bool fileButtons, paste;
+    } cases[] = {{"sub/", false, false}, {"f.pdf", true, true}, {"", false, true}};
+    for (const Case &c : cases) {
+        if (c.row.isEmpty()) {
+            focusRow(*window, "empty/");
+            window->OpenFocusedEntry();
+        } else {
+            focusRow(*window, c.row);
+        }
+        for (const char *name : fileButtons)
+            EXPECT_EQ(child<QPushButton>(*window, name)->isEnabled(), c.fileButtons) << name << " " << c.row.toStdString();
+        EXPECT_EQ(child<QPushButton>(*window, "FPASTE")->isEnabled(), c.paste) << c.row.toStdString();
+        EXPECT_FALSE(child<QPushButton>(*window, "FSCAN")->isEnabled());
+    }
+    window->Pane()->TimerViewTimer();
+    EXPECT_EQ(window->Pane()->EmptyLabel()->GetHtmlText(), "Keine Dateien hier!");
+    EXPECT_EQ(labelText(*window, "HTMLabel3"), explorer::StatusLineHtml(0, false));
+}
+
+TEST_F(DocExplorerTest, TheTotalCountFillsTheEmptyListText) {
+    fs::create_directories(docsRoot());
+    auto window = open(q(docsRoot()));
+    window->Pane()->TimerViewTimer();
+    platform::PostMessage(window->Handle(), platform::WM_FILECOUNT, 0, 0);
+    QApplication::processEvents();
+    EXPECT_EQ(window->Pane()->EmptyLabel()->GetHtmlText(), "Keine Dateien hier!");
+    platform::PostMessage(window->Handle(), platform::WM_FILECOUNT, 1, 0);
+    QApplication::processEvents();
+    EXPECT_EQ(window->Pane()->EmptyLabel()->GetHtmlText(),
+              "Keine Dateien hier!<br>Es befinden sich eine Datei<br>in weiteren Ordnern.");
+    platform::PostMessage(window->Handle(), platform::WM_FILECOUNT, 2500, 0);
+    QApplication::processEvents();
+    EXPECT_EQ(window->EmptyListText(), "Keine Dateien hier!<br>Es befinden sich 2.500 Dateien<br>in weiteren Ordnern.");
+    EXPECT_EQ(window->TotalFileCount(), 2500);
+}
+
+TEST_F(DocExplorerTest, EscClosesAndThePlacementIsKept) {
+    fs::create_directories(docsRoot());
+    auto window = open(q(docsRoot()));
+    window->resize(800, 600);
+    QApplication::processEvents();
+    QTest::keyClick(window->Tree(), Qt::Key_Escape);
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(foundation::ReadUserModeInteger("Orvik.Width", 0), 800);
+    EXPECT_EQ(foundation::ReadUserModeInteger("Orvik.Height", 0), 600);
+    auto again = open(q(docsRoot()));
+    EXPECT_EQ(again->size(), QSize(800, 600));
+}
+
+TEST_F(DocExplorerTest, FewParametersCloseTheWindowAtOnce) {
+    fs::create_directories(docsRoot());
+    TDocExplorer window(QStringList{"orvik", "1", "2", "3", "4"}, seams());
+    window.show();
+    QApplication::processEvents();
+    EXPECT_FALSE(window.isVisible());
+}
+
+TEST_F(DocExplorerTest, KeysReachTheCommandsAndTypingFindsANameInAnyCase) {
+    for (const char *name : {"Angebot.pdf", "Brief.txt", "brief2.txt", "Rechnung.pdf"})
+        file(docsRoot() / name);
+    auto window = open(q(docsRoot()));
+    QWidget *tree = window->Tree();
+    tree->setFocus();
+    QTest::keyClicks(tree, "BRIEF2");
+    EXPECT_EQ(window->FocusedFileName(), "brief2.txt");
+    QTest::qWait(QApplication::keyboardInputInterval() + 50);
+    QTest::keyClicks(tree, "r");
+    EXPECT_EQ(window->FocusedFileName(), "Rechnung.pdf");
+
+    QTest::keyClick(tree, Qt::Key_F2);
+    EXPECT_EQ(dialogs.names, QStringList{"Rechnung"}) << "F2 renames the focused file";
+    QTest::keyClick(tree, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->mimeData()->urls().value(0).toLocalFile(), q(docsRoot()) + "/Rechnung.pdf");
+    dialogs.answer = false;
+    QTest::keyClick(tree, Qt::Key_Delete);
+    ASSERT_EQ(dialogs.questions.size(), 1) << "Delete in the list asks first";
+    EXPECT_TRUE(dialogs.questions[0].contains("Wirklich löschen?"));
+    EXPECT_TRUE(fs::exists(docsRoot() / "Rechnung.pdf"));
+    // Ctrl+X deletes too; this time the answer is yes.
+    dialogs.answer = true;
+    QTest::keyClick(tree, Qt::Key_X, Qt::ControlModifier);
+    EXPECT_FALSE(fs::exists(docsRoot() / "Rechnung.pdf"));
+    EXPECT_EQ(rows(*window), (QStringList{"Angebot.pdf", "Brief.txt", "brief2.txt"}));
+    EXPECT_EQ(window->FileCount(), 3);
+    EXPECT_EQ(labelText(*window, "HTMLabel3"), explorer::StatusLineHtml(3, false));
+}

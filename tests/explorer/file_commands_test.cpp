@@ -1,0 +1,511 @@
+#include "explorer/file_commands.h"
+
+#include "foundation/dataset/data_source.h"
+#include "foundation/dataset/virtual_data_set.h"
+#include "foundation/folders.h"
+#include "foundation/worker_thread_pool.h"
+#include "platform/qt/qstr.h"
+#include "support/test_support.h"
+#include "ui/shell_services.h"
+#include "ui/tree/virtual_string_tree.h"
+#include "ui/tree/vts_data_link.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QInputDialog>
+#include <QTimer>
+#include <QMimeData>
+#include <QUrl>
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <thread>
+
+namespace {
+
+namespace fs = std::filesystem;
+using testsupport::readFile;
+using testsupport::writeFile;
+
+struct FakeDialogs final : explorer::TFileCommandDialogs {
+    bool answer = true;
+    std::optional<QString> typedName;  // nullopt: the name form is cancelled
+    std::optional<explorer::TPrintChoice> printChoice;
+    QStringList questions, messages, namesOffered;
+
+    bool AskQuestion(const QString &html) override
+    {
+        questions << html;
+        return answer;
+    }
+    void ShowMessage(const QString &html) override { messages << html; }
+    bool AskName(QWidget *, QString &name) override
+    {
+        namesOffered << name;
+        if (!typedName) return false;
+        name = *typedName;
+        return true;
+    }
+    std::optional<explorer::TPrintChoice> AskPrint(QWidget *) override { return printChoice; }
+};
+
+struct RecordingShell final : ui::ShellServices {
+    QStringList calls;
+    bool ShellOpen(const QString &operation, const QString &fileName, bool allowChoose) override
+    {
+        calls << operation + "|" + fileName + "|" + (allowChoose ? "choose" : "fixed");
+        return false;
+    }
+    bool ShowInExplorer(const QString &) override { return false; }
+    bool IsURL(const QString &) override { return false; }
+};
+
+// A list window over a real folder: folder rows first ("name/"), then files, each sorted.
+class ListWindow final : public explorer::TFileCommandHost {
+public:
+    explicit ListWindow(QString folder) : folder_(std::move(folder))
+    {
+        ds.FieldDefs().Add("ID", foundation::ftAutoInc);
+        ds.FieldDefs().Add("FILENAME", foundation::ftString, 255);
+        ds.Open();
+        source.SetDataSet(&ds);
+        tree = std::make_unique<ui::TVirtualStringTree>();
+        ui::TVTSDataLink::SetupTree(tree.get());
+        tree->resize(300, 400);
+        link = std::make_unique<ui::TVTSDataLink>(&source, tree.get());
+        link->SetTemplate("[FILENAME]");
+        fill();
+        tree->show();
+        QApplication::processEvents();
+    }
+    ~ListWindow() override { link.reset(); }
+
+    QWidget *Window() override { return tree.get(); }
+    QString CurrentFolder() override { return folder_; }
+    foundation::TVirtualDataSet &DataSet() override { return ds; }
+    ui::TVTSDataLink &DataLink() override { return *link; }
+    void ListFolder(const QString &selectName) override
+    {
+        listed << selectName;
+        fill();
+        if (selectName.isEmpty() || !ds.Locate("FILENAME", platform::toStdString(selectName), 0)) ds.First();
+    }
+    void StartSummary() override { ++summaries; }
+    void FilesDeleted(int removedFiles) override { deleted << removedFiles; }
+    void RefreshList() override { ++refreshes; }
+
+    // Selects the rows of these names (the focused row counts as selected too).
+    void select(const QStringList &names)
+    {
+        tree->clearSelection();
+        for (int row = 0; row < tree->model()->rowCount(); ++row) {
+            if (names.contains(rows()[row]))
+                tree->selectionModel()->select(tree->model()->index(row, 0),
+                                               QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        }
+    }
+    void focus(const QString &name) { ds.Locate("FILENAME", platform::toStdString(name), 0); }
+    QStringList rows()
+    {
+        QStringList out;
+        ui::TSelectionList all;
+        link->GetAllRecords(all, "FILENAME");
+        for (int i = 0; i < all.Count(); ++i) out << all.GetItem(i).Text;
+        return out;
+    }
+
+    foundation::TVirtualDataSet ds;
+    foundation::TDataSource source;
+    std::unique_ptr<ui::TVirtualStringTree> tree;
+    std::unique_ptr<ui::TVTSDataLink> link;
+    QStringList listed;
+    QList<int> deleted;
+    int summaries = 0, refreshes = 0;
+
+private:
+    void fill()
+    {
+        std::vector<std::string> folders, files;
+        for (const auto &entry : fs::directory_iterator(platform::toPath(folder_)))
+            (entry.is_directory() ? folders : files).push_back(entry.path().filename().string());
+        std::sort(folders.begin(), folders.end());
+        std::sort(files.begin(), files.end());
+        foundation::TControlsDisabler disabled(ds);
+        ds.EmptyDataSet();
+        for (const std::string &name : folders) append(name + "/");
+        for (const std::string &name : files) append(name);
+        ds.First();
+    }
+    void append(const std::string &name)
+    {
+        ds.Append();
+        ds.FieldByName("FILENAME").SetAsString(name);
+        ds.Post();
+    }
+
+    QString folder_;
+};
+
+class FileCommandsTest : public testing::Test {
+protected:
+    testsupport::TempDir dir;
+    testsupport::ScopedEnv tmp{"TMPDIR", dir.path().c_str()};
+    std::string docs = (dir / "docs").string() + "/";
+    FakeDialogs dialogs;
+    RecordingShell shell;
+
+    void SetUp() override
+    {
+        fs::create_directories(docs + "sub");
+        writeFile(docs + "a.pdf", "A");
+        writeFile(docs + "b.txt", "B");
+        writeFile(docs + "c.pdf", "C");
+        ui::InstallShellServices(&shell);
+    }
+    void TearDown() override { ui::InstallShellServices(nullptr); }
+
+    explorer::TFileCommandServices services()
+    {
+        explorer::TFileCommandServices s;
+        s.dialogs = &dialogs;
+        s.download = [] {};
+        return s;
+    }
+    QString q(const std::string &s) { return platform::toQString(s); }
+};
+
+TEST_F(FileCommandsTest, CopyPutsOnlyTheSelectedFilesOnTheClipboardAndPasteTakesThemBack)
+{
+    ListWindow w(q(docs));
+    explorer::TFileCommands commands(w, services());
+    w.select({"sub/", "a.pdf", "c.pdf"});
+    w.focus("a.pdf");
+    commands.Copy();
+
+    const QMimeData *data = QApplication::clipboard()->mimeData();
+    ASSERT_NE(data, nullptr);
+    const QList<QUrl> urls = data->urls();
+    ASSERT_EQ(urls.size(), 2) << "the folder row stays out";
+    EXPECT_EQ(urls[0].toLocalFile(), q(docs + "a.pdf"));
+    EXPECT_EQ(urls[1].toLocalFile(), q(docs + "c.pdf"));
+    EXPECT_EQ(data->data("x-special/gnome-copied-files"),
+              "copy\n" + QUrl::fromLocalFile(q(docs + "a.pdf")).toEncoded() + "\n" +
+                  QUrl::fromLocalFile(q(docs + "c.pdf")).toEncoded());
+    EXPECT_EQ(data->text(), q(docs + "a.pdf\n" + docs + "c.pdf"));
+
+    // Pasting into the same folder adds copies under free names; the last one is focused.
+    commands.Paste();
+    EXPECT_EQ(readFile(docs + "a[1].pdf"), "A");
+    EXPECT_EQ(readFile(docs + "c[1].pdf"), "C");
+    EXPECT_EQ(w.listed, QStringList{"c[1].pdf"});
+    EXPECT_EQ(w.ds.FieldByName("FILENAME").AsString(), "c[1].pdf");
+    EXPECT_EQ(w.summaries, 1);
+
+    // Nothing selected but a folder: the clipboard keeps what it had.
+    w.select({});
+    w.focus("sub/");
+    commands.Copy();
+    EXPECT_EQ(QApplication::clipboard()->mimeData()->urls().size(), 2);
+}
+
+TEST_F(FileCommandsTest, PasteOfAnAddressFetchesItThroughTheDownloadProgram)
+{
+    ListWindow w(q(docs));
+    auto s = services();
+    int runs = 0;
+    s.download = [&] {
+        ++runs;
+        const std::string temp = foundation::GetTempDirFolder();
+        writeFile(temp + "report.pdf", "fetched");
+        writeFile(temp + explorer::kHttpHandOffFile, temp + "report.pdf\r\n");
+    };
+    explorer::TFileCommands commands(w, s);
+
+    auto *web = new QMimeData;
+    web->setUrls({QUrl("https://example.org/files/report.pdf")});
+    QApplication::clipboard()->setMimeData(web);
+    commands.Paste();
+    EXPECT_EQ(runs, 1);
+    EXPECT_EQ(readFile(docs + "report.pdf"), "fetched");
+    EXPECT_FALSE(fs::exists(foundation::GetTempDirFolder() + "report.pdf")) << "the download is ours to delete";
+    EXPECT_EQ(w.listed, QStringList{"report.pdf"});
+
+    // Plain text is neither a file list nor an address: nothing happens, not even a refresh.
+    QApplication::clipboard()->setText("https://example.org/not-offered-as-an-address.pdf");
+    commands.Paste();
+    EXPECT_EQ(runs, 1);
+    EXPECT_EQ(w.listed.size(), 1);
+}
+
+TEST(PasteEntries, FilesFirstThenOneWebAddress)
+{
+    auto make = [](auto fill) {
+        auto data = std::make_unique<QMimeData>();
+        fill(*data);
+        return data;
+    };
+    using Entries = std::vector<std::string>;
+    EXPECT_EQ(explorer::PasteEntries(nullptr), Entries{});
+    EXPECT_EQ(explorer::PasteEntries(make([](QMimeData &d) {
+                  d.setUrls({QUrl("https://h/x.pdf"), QUrl::fromLocalFile("/d/ä b.pdf"), QUrl::fromLocalFile("/d/c")});
+              }).get()),
+              (Entries{"/d/ä b.pdf", "/d/c"}));
+    EXPECT_EQ(explorer::PasteEntries(make([](QMimeData &d) {
+                  d.setUrls({QUrl("ftp://h/x.pdf"), QUrl("HTTP://h/a.pdf"), QUrl("https://h/b.pdf")});
+              }).get()),
+              Entries{"http://h/a.pdf"});
+    EXPECT_EQ(explorer::PasteEntries(make([](QMimeData &d) { d.setText("/d/a.pdf"); }).get()), Entries{});
+    EXPECT_EQ(explorer::PasteEntries(make([](QMimeData &d) {
+                  d.setData("x-special/gnome-copied-files", "cut\nfile:///d/a%20b.pdf\nfile:///d/c.pdf");
+              }).get()),
+              (Entries{"/d/a b.pdf", "/d/c.pdf"}));
+    EXPECT_EQ(explorer::PasteEntries(make([](QMimeData &d) {
+                  const QString moz = "https://h/m.pdf\nTitle";
+                  d.setData("text/x-moz-url", QByteArray(reinterpret_cast<const char *>(moz.utf16()), moz.size() * 2));
+              }).get()),
+              Entries{"https://h/m.pdf"});
+}
+
+TEST_F(FileCommandsTest, RenameKeepsEveryOtherFile)
+{
+    struct Case {
+        const char *old, *typed;
+        std::vector<const char *> present;  // other files in the folder
+        const char *expected;               // "" when nothing was renamed
+    } cases[] = {
+        {"a.pdf", "b", {"b.pdf", "b[1].pdf"}, "b[2].pdf"},
+        {"a.pdf", "x:y", {}, "xy.pdf"},
+        {"a.pdf", "  neu  ", {}, "neu.pdf"},
+        {"a.pdf", "A", {}, "A.pdf"},
+        {"a.pdf", "A", {"A.pdf"}, "A[1].pdf"},  // a case-only change beside another file
+        {"a.pdf", "a", {}, "a.pdf"},            // unchanged
+        {"a.tar.gz", "b", {}, "b.gz"},
+        {"readme", "liesmich", {"liesmich"}, "liesmich[1]"},
+        {".profile", "x", {}, "x"},
+        {"a.pdf", ":*?", {}, ""},
+        {"a.pdf", "   ", {}, ""},
+    };
+    for (const Case &c : cases) {
+        testsupport::TempDir folder;
+        const std::string f = folder.path().string() + "/";
+        writeFile(f + c.old, "mine");
+        for (const char *other : c.present) writeFile(f + other, other);
+        QString cleaned;
+        const QString name = explorer::RenameFileUnique(q(f), c.old, c.typed, &cleaned);
+        EXPECT_EQ(name, c.expected) << c.old << " -> " << c.typed;
+        for (const char *other : c.present) EXPECT_EQ(readFile(f + other), other) << c.old << " -> " << c.typed;
+        if (*c.expected) {
+            EXPECT_EQ(readFile(f + c.expected), "mine");
+            if (std::string(c.expected) != c.old) {
+                EXPECT_FALSE(fs::exists(f + c.old));
+            }
+        } else {
+            EXPECT_EQ(readFile(f + c.old), "mine");
+        }
+    }
+    // A file that has gone meanwhile: no rename.
+    EXPECT_EQ(explorer::RenameFileUnique(q(docs), "gone.pdf", "x"), "");
+    EXPECT_FALSE(fs::exists(docs + "x.pdf"));
+}
+
+TEST_F(FileCommandsTest, RenameNoReplaceRefusesATakenName)
+{
+    writeFile(docs + "x.pdf", "X");
+    errno = 0;
+    EXPECT_FALSE(explorer::RenameNoReplace(docs + "a.pdf", docs + "x.pdf"));
+    EXPECT_EQ(errno, EEXIST);
+    EXPECT_EQ(readFile(docs + "x.pdf"), "X");
+    EXPECT_EQ(readFile(docs + "a.pdf"), "A");
+    EXPECT_TRUE(explorer::RenameNoReplace(docs + "a.pdf", docs + "y.pdf"));
+    EXPECT_EQ(readFile(docs + "y.pdf"), "A");
+
+    writeFile(docs + "b.pdf", "B2");
+    errno = 0;
+    EXPECT_FALSE(explorer::RenameByLink(docs + "y.pdf", docs + "b.pdf"));
+    EXPECT_EQ(errno, EEXIST);
+    EXPECT_EQ(readFile(docs + "b.pdf"), "B2");
+    EXPECT_TRUE(explorer::RenameByLink(docs + "b.pdf", docs + "w.pdf"));
+    EXPECT_EQ(readFile(docs + "w.pdf"), "B2");
+    EXPECT_FALSE(fs::exists(docs + "b.pdf"));
+
+    // A second name of the same file is still a taken name.
+    fs::create_hard_link(docs + "y.pdf", docs + "z.pdf");
+    EXPECT_EQ(explorer::RenameFileUnique(q(docs), "y.pdf", "z"), "z[1].pdf");
+    EXPECT_EQ(readFile(docs + "z.pdf"), "A");
+    EXPECT_FALSE(fs::exists(docs + "y.pdf"));
+}
+
+TEST_F(FileCommandsTest, RenameCommandUpdatesTheFocusedRow)
+{
+    ListWindow w(q(docs));
+    explorer::TFileCommands commands(w, services());
+    w.focus("a.pdf");
+    dialogs.typedName = std::nullopt;  // cancelled
+    commands.Rename();
+    EXPECT_EQ(dialogs.namesOffered, QStringList{"a"});
+    EXPECT_TRUE(fs::exists(docs + "a.pdf"));
+    EXPECT_EQ(w.refreshes, 0);
+
+    writeFile(docs + "c[1].pdf", "taken");
+    dialogs.typedName = "c";
+    commands.Rename();
+    EXPECT_EQ(readFile(docs + "c[2].pdf"), "A");
+    EXPECT_EQ(w.ds.FieldByName("FILENAME").AsString(), "c[2].pdf");
+    EXPECT_EQ(w.rows(), (QStringList{"sub/", "c[2].pdf", "b.txt", "c.pdf"})) << "renamed in its place";
+    EXPECT_EQ(w.refreshes, 1);
+
+    // The file went behind the list's back: the row keeps its name.
+    w.focus("b.txt");
+    fs::remove(docs + "b.txt");
+    dialogs.typedName = "d";
+    commands.Rename();
+    EXPECT_EQ(w.ds.FieldByName("FILENAME").AsString(), "b.txt");
+    EXPECT_FALSE(fs::exists(docs + "d.txt"));
+
+    // A folder row is not renamed.
+    w.focus("sub/");
+    dialogs.namesOffered.clear();
+    commands.Rename();
+    EXPECT_TRUE(dialogs.namesOffered.isEmpty());
+}
+
+TEST_F(FileCommandsTest, DeleteRemovesOnlyTheRowsWhoseFileIsGone)
+{
+    ListWindow w(q(docs));
+    auto s = services();
+    std::vector<std::string> tried;
+    s.removeFile = [&](const std::string &path) {
+        tried.push_back(path);
+        if (path.ends_with("b.txt")) return EACCES;  // the file cannot be removed
+        return fs::remove(path) ? 0 : ENOENT;
+    };
+    explorer::TFileCommands commands(w, s);
+    w.select({"sub/", "a.pdf", "b.txt", "c.pdf"});
+    w.focus("a.pdf");
+
+    dialogs.answer = false;
+    commands.Delete();
+    EXPECT_EQ(dialogs.questions, QStringList{"3 Dateien<br><b> Wirklich löschen?"});
+    EXPECT_TRUE(tried.empty());
+    EXPECT_EQ(w.rows().size(), 4);
+
+    dialogs.answer = true;
+    commands.Delete();
+    EXPECT_EQ(tried.size(), 3u) << "one try each";
+    EXPECT_FALSE(fs::exists(docs + "a.pdf"));
+    EXPECT_TRUE(fs::exists(docs + "b.txt"));
+    EXPECT_EQ(w.rows(), (QStringList{"sub/", "b.txt"}));
+    EXPECT_EQ(w.deleted, QList<int>{2});
+    EXPECT_EQ(dialogs.messages, QStringList{"<b>Nicht gelöscht:</b><br>b.txt"});
+    EXPECT_TRUE(fs::is_directory(docs + "sub"));
+
+    // The program's own removal, on a name the painter must not read as markup.
+    writeFile(docs + "<i>.pdf", "x");
+    w.ListFolder({});
+    w.select({"<i>.pdf"});
+    w.focus("<i>.pdf");
+    explorer::TFileCommands plain(w, services());
+    dialogs.messages.clear();
+    plain.Delete();
+    EXPECT_FALSE(fs::exists(docs + "<i>.pdf"));
+    EXPECT_EQ(w.deleted.back(), 1);
+    EXPECT_TRUE(dialogs.messages.isEmpty());
+
+    // A file that already went counts as deleted.
+    fs::remove(docs + "b.txt");
+    w.select({"b.txt"});
+    w.focus("b.txt");
+    s.removeFile = [](const std::string &) { return ENOENT; };
+    explorer::TFileCommands(w, s).Delete();
+    EXPECT_EQ(w.rows(), QStringList{"sub/"});
+}
+
+TEST_F(FileCommandsTest, FolderOpenAndPrintGoToTheirServices)
+{
+    ListWindow w(q(docs));
+    auto s = services();
+    foundation::TWorkerThreadPool pool(1);
+    std::mutex mutex;
+    std::vector<std::string> spooled;
+    s.printPool = &pool;
+    s.printPauseMs = 0;
+    s.spooler = [&](const std::string &printer, const std::string &file) {
+        std::lock_guard lock(mutex);
+        spooled.push_back(printer + " " + file);
+        return true;
+    };
+    explorer::TFileCommands commands(w, s);
+
+    w.focus("sub/");
+    commands.ShowFolder();
+    w.focus("a.pdf");
+    commands.ShowFolder();
+    EXPECT_EQ(shell.calls, (QStringList{"explore|" + q(docs) + "sub/|fixed", "explore|" + q(docs) + "|fixed"}));
+
+    shell.calls.clear();
+    w.select({"sub/", "a.pdf", "c.pdf"});
+    commands.Open();
+    EXPECT_EQ(shell.calls, (QStringList{"open|" + q(docs) + "a.pdf|choose", "open|" + q(docs) + "c.pdf|choose"}));
+
+    commands.Print();  // the dialog is cancelled
+    dialogs.printChoice = explorer::TPrintChoice{"Büro", 2};
+    commands.Print();
+    for (int i = 0; i < 1000; ++i) {
+        {
+            std::lock_guard lock(mutex);
+            if (spooled.size() >= 4) break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(spooled, (std::vector<std::string>{"Büro " + docs + "a.pdf", "Büro " + docs + "a.pdf",
+                                                 "Büro " + docs + "c.pdf", "Büro " + docs + "c.pdf"}));
+}
+
+TEST_F(FileCommandsTest, FolderCommandCreatesAMissingCurrentFolder)
+{
+    const std::string missing = docs + "neu/";
+    fs::create_directories(missing);
+    ListWindow w(q(missing));
+    fs::remove(missing);
+    explorer::TFileCommands commands(w, services());
+    commands.ShowFolder();
+    EXPECT_TRUE(fs::is_directory(missing));
+    EXPECT_EQ(shell.calls, QStringList{"explore|" + q(missing) + "|fixed"});
+}
+
+}  // namespace
+
+namespace {
+
+// The program's name form: filled with the old name, the typed text comes back on OK only.
+TEST(StandardFileCommandDialogs, NameFormReturnsTheTypedNameOnOk)
+{
+    QWidget window;
+    window.resize(600, 400);
+    auto answer = [](const QString &typed, bool ok) {
+        QTimer::singleShot(0, [typed, ok] {
+            auto *form = qobject_cast<QInputDialog *>(QApplication::activeModalWidget());
+            ASSERT_NE(form, nullptr);
+            EXPECT_EQ(form->windowTitle(), "Name");
+            EXPECT_EQ(form->textValue(), "alt");
+            form->setTextValue(typed);
+            ok ? form->accept() : form->reject();
+        });
+    };
+    QString name = "alt";
+    answer("neu", true);
+    EXPECT_TRUE(explorer::StandardFileCommandDialogs().AskName(&window, name));
+    EXPECT_EQ(name, "neu");
+    name = "alt";
+    answer("anders", false);
+    EXPECT_FALSE(explorer::StandardFileCommandDialogs().AskName(&window, name));
+    EXPECT_EQ(name, "alt");
+}
+
+}  // namespace

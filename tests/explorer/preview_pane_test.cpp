@@ -1,0 +1,353 @@
+#include "explorer/preview_pane.h"
+
+#include "explorer/image_view.h"
+#include "foundation/queue_thread.h"
+#include "foundation/queued_job.h"
+#include "foundation/message_data.h"
+#include "foundation/render_protocol.h"
+#include "platform/folders.h"
+#include "platform/qt/ipc/pipe_client.h"
+#include "platform/clock.h"
+#include "platform/qt/qstr.h"
+#include "support/test_support.h"
+#include "ui/circular_progress.h"
+#include "ui/html_label.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QProcess>
+#include <QTextBrowser>
+#include <QToolButton>
+
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <thread>
+
+namespace {
+
+using explorer::TPreviewPane;
+using explorer::TPreviewRow;
+
+// A PDF of pageCount empty pages of 200 x 300 points.
+std::string makePdf(int pageCount)
+{
+    std::vector<std::string> objects{"<< /Type /Catalog /Pages 2 0 R >>"};
+    std::string kids;
+    for (int i = 0; i < pageCount; ++i) kids += std::to_string(3 + i) + " 0 R ";
+    objects.push_back("<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pageCount) + " >>");
+    for (int i = 0; i < pageCount; ++i) objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 300] >>");
+    return testsupport::pdfOfObjects(objects);
+}
+
+// The render server played by the test: every page is finished at once as a 300 x 400 JPEG.
+struct FakeServer {
+    std::mutex mutex;
+    int starts = 0;
+    bool answers = true;
+    std::atomic<bool> hold{false};  // requests wait while set
+
+    explorer::TRenderTransport transport()
+    {
+        return [this](const foundation::TStreamStorage &values, int, int) -> std::optional<foundation::TStreamStorage> {
+            while (hold) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            std::lock_guard guard(mutex);
+            auto request = foundation::RenderRequest::Read(values);
+            if (!answers) return std::nullopt;
+            if (request.StartRender) {
+                ++starts;
+                QImage page(300, 400, QImage::Format_RGB32);
+                page.fill(Qt::blue);
+                page.save(platform::toQString(request.TempFileName), "JPG");
+                return foundation::TStreamStorage();
+            }
+            return foundation::RenderPollReply(request.TempFileName);
+        };
+    }
+};
+
+class PreviewPaneTest : public testing::Test {
+protected:
+    platform::ManualClock clock;
+    platform::ScopedClock scoped{clock};
+    testsupport::TempDir dir;
+    FakeServer server;
+    foundation::JobQueue queue;
+    TPreviewRow row;
+    std::unique_ptr<TPreviewPane> pane;
+
+    void SetUp() override
+    {
+        row.folder = platform::toQString(dir.path().string()) + "/";
+        explorer::TPreviewPaneOptions options;
+        options.Transport = server.transport();
+        options.CacheFolder = dir / "cache";
+        pane = std::make_unique<TPreviewPane>([this] { return row; }, options);
+        pane->resize(600, 500);
+        pane->Timer().stop();
+    }
+    void TearDown() override
+    {
+        server.hold = false;
+        pane.reset();
+    }
+
+    void focus(const QString &fileName)
+    {
+        row.listEmpty = false;
+        row.fileName = fileName;
+        pane->TimerViewTimer();
+        pane->Timer().stop();
+    }
+    void write(const std::string &name, const std::string &bytes) { testsupport::writeFile(dir / name, bytes); }
+    QString label() const { return pane->EmptyLabel()->GetHtmlText(); }
+    // Dispatches events until the spinner is hidden (the page result arrived).
+    void waitForPage()
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!pane->Spinner()->isHidden() && std::chrono::steady_clock::now() < end) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        ASSERT_TRUE(pane->Spinner()->isHidden());
+    }
+    void postResult(const QString &pdf, const std::string &temp, bool error, const std::string &errorText)
+    {
+        foundation::TStreamStorage result;
+        result.WriteString("TempFileName", temp);
+        result.WriteString("PDFFileName", platform::toStdString(pdf));
+        result.WriteBoolean("RenderError", error);
+        if (!errorText.empty()) result.WriteString("RenderErrorText", errorText);
+        ASSERT_TRUE(foundation::TQueuedExJob::PostStorage(pane->Handle(), result, 0));
+        QCoreApplication::sendPostedEvents(pane.get());
+    }
+};
+
+TEST_F(PreviewPaneTest, PageButtonsFollowPageAndCount)
+{
+    write("twelve.pdf", makePdf(12));
+    focus("twelve.pdf");
+    ASSERT_EQ(pane->PageCount(), 12);
+    struct Case {
+        int show, page;
+        bool first, prior, next, last;
+    } cases[] = {
+        {1, 1, false, false, true, true},
+        {5, 5, true, true, true, true},
+        {TPreviewPane::kLastPage, 12, true, true, false, false},
+        {40, 12, true, true, false, false},
+        {0, 12, true, true, false, false},  // below 1: nothing asked, nothing changes
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.show);
+        pane->ShowPage(c.show);
+        EXPECT_EQ(pane->CurrentPage(), c.page);
+        EXPECT_EQ(pane->FPAGE1()->isEnabled(), c.first);
+        EXPECT_EQ(pane->FPAGEPRIOR()->isEnabled(), c.prior);
+        EXPECT_EQ(pane->FPAGENEXT()->isEnabled(), c.next);
+        EXPECT_EQ(pane->FPAGELAST()->isEnabled(), c.last);
+        EXPECT_FALSE(pane->FPAGELAST()->isHidden());
+        EXPECT_EQ(pane->FPAGELAST()->text(), "12");
+        EXPECT_EQ(pane->HLPageCount()->GetHtmlText(), QStringLiteral("Seite <b>") + QString::number(c.page));
+        EXPECT_FALSE(pane->HLPageCount()->isHidden());
+    }
+    pane->FPAGEPRIOR()->click();
+    EXPECT_EQ(pane->CurrentPage(), 11);
+    pane->FPAGE1()->click();
+    EXPECT_EQ(pane->CurrentPage(), 1);
+    pane->FPAGENEXT()->click();
+    EXPECT_EQ(pane->CurrentPage(), 2);
+    pane->FPAGELAST()->click();
+    EXPECT_EQ(pane->CurrentPage(), 12);
+    waitForPage();
+}
+
+TEST_F(PreviewPaneTest, OnePagePdfShowsItsPageWithoutPageButtons)
+{
+    write("one.pdf", makePdf(1));
+    focus("one.pdf");
+    EXPECT_EQ(pane->PageCount(), 1);
+    EXPECT_TRUE(pane->FPAGELAST()->isHidden());
+    EXPECT_TRUE(pane->HLPageCount()->isHidden());
+    EXPECT_FALSE(pane->FPAGE1()->isEnabled());
+    EXPECT_FALSE(pane->Spinner()->isHidden());
+    waitForPage();
+    EXPECT_EQ(server.starts, 1);
+    EXPECT_EQ(pane->Viewer()->Picture().size(), QSize(300, 400));
+    EXPECT_TRUE(pane->PageShown());
+    EXPECT_TRUE(pane->F100()->isEnabled());
+    EXPECT_TRUE(pane->FROTATE()->isEnabled());
+    pane->FROTATE()->click();
+    EXPECT_EQ(pane->Viewer()->Picture().size(), QSize(400, 300));
+}
+
+TEST_F(PreviewPaneTest, FilesOfEveryKind)
+{
+    write("x.TXT", "Grüße\r\n");
+    write("fake.pdf", "this is no PDF at all");
+    std::filesystem::create_directory(dir / "sub");
+    QImage picture(40, 30, QImage::Format_RGB32);
+    picture.fill(Qt::green);
+    ASSERT_TRUE(picture.save(platform::toQString((dir / "p.png").string()), "PNG"));
+
+    focus("x.TXT");
+    EXPECT_FALSE(pane->TextViewer()->isHidden());
+    EXPECT_TRUE(pane->Viewer()->isHidden());
+    EXPECT_EQ(pane->TextViewer()->toPlainText().trimmed(), QStringLiteral("Grüße"));
+
+    focus("fake.pdf");
+    EXPECT_EQ(label(), TPreviewPane::NoPreviewText());
+    EXPECT_TRUE(pane->Viewer()->isHidden());
+    EXPECT_TRUE(pane->TextViewer()->isHidden());
+    EXPECT_EQ(pane->PageCount(), 0);
+
+    focus("gone.pdf");
+    EXPECT_EQ(label(), "Datei fehlt!");
+
+    focus("sub/");
+    EXPECT_EQ(label(), "Ordner sub/");
+    EXPECT_TRUE(pane->Viewer()->isHidden());
+
+    focus("p.png");
+    EXPECT_FALSE(pane->Viewer()->isHidden());
+    EXPECT_EQ(pane->Viewer()->Picture().size(), QSize(40, 30));
+    EXPECT_FALSE(pane->PageShown());
+    EXPECT_TRUE(pane->FFLIP()->isEnabled());
+
+    row.listEmpty = true;
+    row.fileName.clear();
+    pane->TimerViewTimer();
+    EXPECT_EQ(label(), "Keine Dateien hier!");
+    pane->SetEmptyText("Leer!");
+    EXPECT_EQ(label(), "Leer!");
+    EXPECT_TRUE(pane->Viewer()->isHidden());
+    EXPECT_FALSE(pane->F100()->isEnabled());
+}
+
+TEST_F(PreviewPaneTest, StatusLabelShowsLoadingThenTheName)
+{
+    QStringList texts;
+    pane->OnStatusText = [&](const QString &html) { texts << html; };
+    write("a<b.txt", "x");
+    focus("a<b.txt");
+    ASSERT_GE(texts.size(), 2);
+    EXPECT_EQ(texts.front(), "<b>PDF laden.. </b>a&lt;b.txt");
+    EXPECT_EQ(texts.back(), "a&lt;b.txt");
+    texts.clear();
+    pane->TimerViewTimer();  // the same row again: no second preview
+    EXPECT_TRUE(texts.isEmpty());
+}
+
+TEST_F(PreviewPaneTest, ResultsForOtherFilesAndPagesAreDropped)
+{
+    write("a.pdf", makePdf(3));
+    write("b.pdf", makePdf(3));
+    focus("a.pdf");
+    waitForPage();
+    const QImage shown = pane->Viewer()->Picture();
+    server.hold = true;
+    pane->ShowPage(2);
+    // A page of b.pdf, and page 1 of a.pdf while page 2 is asked for: neither is shown.
+    postResult(row.folder + "b.pdf", pane->Preview().PageImageName((dir / "b.pdf").string(), 1), false, "");
+    postResult(row.folder + "a.pdf", pane->Preview().PageImageName((dir / "a.pdf").string(), 1), false, "");
+    postResult(row.folder + "b.pdf", "", true, explorer::kRenderNotAnswering);
+    EXPECT_EQ(pane->Viewer()->Picture(), shown);
+    EXPECT_FALSE(pane->Spinner()->isHidden());
+    server.hold = false;
+    waitForPage();
+}
+
+TEST_F(PreviewPaneTest, RenderErrorIsDrawnInRedOnAWhitePage)
+{
+    write("a.pdf", makePdf(2));
+    focus("a.pdf");
+    waitForPage();
+    postResult(row.folder + "a.pdf", "", true, explorer::kRenderNotAnswering);
+    EXPECT_FALSE(pane->PageShown());
+    const QImage page = pane->Viewer()->Picture();
+    ASSERT_EQ(page.size(), QSize(300, 400));
+    EXPECT_EQ(page.pixel(0, 0), qRgb(255, 255, 255));
+    EXPECT_EQ(page.pixel(page.width() - 1, page.height() - 1), qRgb(255, 255, 255));
+    int red = 0, elsewhere = 0;
+    for (int y = 0; y < page.height(); ++y)
+        for (int x = 0; x < page.width(); ++x) {
+            const QColor c = page.pixelColor(x, y);
+            if (c.red() > 200 && c.green() < 80 && c.blue() < 80) {
+                const bool inText = x >= page.width() / 10 && y >= page.height() / 10 && y < page.height() / 10 + 80;
+                (inText ? red : elsewhere) += 1;
+            }
+        }
+    EXPECT_GT(red, 50);
+    EXPECT_EQ(elsewhere, 0);
+}
+
+TEST_F(PreviewPaneTest, UnreadablePageImageNeverLeavesTheOldPage)
+{
+    write("a.pdf", makePdf(2));
+    focus("a.pdf");
+    waitForPage();
+    const QImage first = pane->Viewer()->Picture();
+    pane->ShowPage(2);
+    const std::string image = pane->Preview().PageImageName((dir / "a.pdf").string(), 2);
+    waitForPage();
+    testsupport::writeFile(image, "damaged");
+    postResult(row.folder + "a.pdf", image, false, "");
+    EXPECT_FALSE(pane->PageShown());
+    EXPECT_NE(pane->Viewer()->Picture(), first);
+    EXPECT_EQ(pane->Viewer()->Picture().pixel(0, 0), qRgb(255, 255, 255));
+}
+
+TEST_F(PreviewPaneTest, NoServerGivesTheNotAnsweringText)
+{
+    server.answers = false;
+    write("a.pdf", makePdf(1));
+    focus("a.pdf");
+    waitForPage();
+    EXPECT_FALSE(pane->PageShown());
+    EXPECT_FALSE(pane->Viewer()->isHidden());
+}
+
+#ifdef ORVIK_PELMORA
+// The whole road: the pane asks the real render server for the page and shows the JPEG it wrote.
+TEST(PreviewPaneWithPelmora, ShowsTheRenderedPage)
+{
+    testsupport::TempDir dir;
+    std::filesystem::permissions(dir.path(), std::filesystem::perms::owner_all);
+    testsupport::ScopedEnv runtime("XDG_RUNTIME_DIR", dir.path().c_str());
+    QProcess pelmora;
+    pelmora.setProcessChannelMode(QProcess::ForwardedChannels);
+    pelmora.start(ORVIK_PELMORA, {});
+    ASSERT_TRUE(pelmora.waitForStarted());
+    testsupport::writeFile(dir / "one.pdf", makePdf(1));
+    {
+        foundation::JobQueue queue;
+        TPreviewRow row{false, platform::toQString(dir.path().string()) + "/", "one.pdf"};
+        explorer::TPreviewPaneOptions options;
+        options.CacheFolder = dir / "cache";
+        TPreviewPane pane([&] { return row; }, options);
+        pane.Timer().stop();
+        // The server starts in its own time.
+        const auto serving = [] {
+            foundation::RenderRequest poll;
+            poll.TempFileName = "/none.jpg";
+            platform::ipc::PipeClient client(foundation::RenderServerSocket(platform::RuntimeFolder()));
+            return client.Execute(foundation::TMessageData{"", poll.Write()}.ToFrame(), 100, 5000) ==
+                   platform::ipc::PipeClient::Outcome::Answered;
+        };
+        for (int i = 0; i < 1200 && !serving(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        pane.TimerViewTimer();
+        pane.Timer().stop();
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!pane.Spinner()->isHidden() && std::chrono::steady_clock::now() < end)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        EXPECT_TRUE(pane.PageShown());
+        EXPECT_EQ(pane.Viewer()->Picture().size(), QSize(200, 300));
+        EXPECT_EQ(QColor(pane.Viewer()->Picture().pixel(100, 150)).lightness(), 255);
+    }
+    pelmora.terminate();
+    EXPECT_TRUE(pelmora.waitForFinished(30000));
+}
+#endif
+
+}  // namespace

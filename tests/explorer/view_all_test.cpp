@@ -1,0 +1,182 @@
+#include "explorer/view_all.h"
+
+#include "foundation/dataset/field.h"
+#include "foundation/queue_thread.h"
+#include "foundation/worker_thread_pool.h"
+#include "platform/clock.h"
+#include "platform/qt/qstr.h"
+#include "support/test_support.h"
+#include "ui/html_label.h"
+#include "ui/shell_services.h"
+#include "ui/tree/virtual_string_tree.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QKeyEvent>
+#include <QMimeData>
+
+#include <chrono>
+#include <filesystem>
+#include <mutex>
+#include <thread>
+#include <ostream>
+
+
+namespace {
+
+using explorer::TViewAll;
+
+struct RecordingShell : ui::ShellServices {
+    QStringList opened;
+    bool ShellOpen(const QString &, const QString &fileName, bool) override
+    {
+        opened << fileName;
+        return false;
+    }
+    bool ShowInExplorer(const QString &) override { return false; }
+    bool IsURL(const QString &) override { return false; }
+};
+
+class ViewAllTest : public testing::Test {
+protected:
+    platform::ManualClock clock;
+    platform::ScopedClock scoped{clock};
+    foundation::JobQueue queue;
+    testsupport::TempDir dir;
+    RecordingShell shell;
+
+    void SetUp() override { ui::InstallShellServices(&shell); }
+    void TearDown() override { ui::InstallShellServices(nullptr); }
+
+    QString folder(const std::string &name)
+    {
+        std::filesystem::create_directories(dir / name);
+        return platform::toQString((dir / name).string()) + "/";
+    }
+    std::unique_ptr<TViewAll> open(explorer::TDocumentFolders folders)
+    {
+        explorer::TViewAllOptions options;
+        options.Pane.Transport = [](const foundation::TStreamStorage &, int, int) {
+            return std::optional<foundation::TStreamStorage>();
+        };
+        options.Pane.CacheFolder = dir / "cache";
+        options.PlacementFolder = platform::toQString(dir.path().string());
+        options.Services.dialogs = &dialogs;
+        options.Services.printPool = &pool;
+        options.Services.printPauseMs = 0;
+        options.Services.spooler = [this](const std::string &, const std::string &file) {
+            std::lock_guard lock(mutex);
+            printed << platform::toQString(file);
+            return true;
+        };
+        auto view = std::make_unique<TViewAll>(std::move(folders), options);
+        view->show();
+        view->Pane()->Timer().stop();
+        return view;
+    }
+    struct Row {
+        QString fileName, currentDir, location;
+        bool operator==(const Row &) const = default;
+        friend void PrintTo(const Row &row, std::ostream *out)
+        {
+            *out << row.fileName.toStdString() << " | " << row.currentDir.toStdString() << " | "
+                 << row.location.toStdString();
+        }
+    };
+    static std::vector<Row> rows(TViewAll &view)
+    {
+        std::vector<Row> out;
+        auto &ds = view.DataSet();
+        for (ds.First(); !ds.Eof(); ds.Next())
+            out.push_back({platform::toQString(ds.FieldByName("FILENAME").AsString()),
+                           platform::toQString(ds.FieldByName("CurrentDir").AsString()),
+                           platform::toQString(ds.FieldByName("Location").AsString())});
+        ds.First();
+        return out;
+    }
+    struct PrintOnly final : explorer::TFileCommandDialogs {
+        bool AskQuestion(const QString &) override { return false; }
+        void ShowMessage(const QString &) override {}
+        bool AskName(QWidget *, QString &) override { return false; }
+        std::optional<explorer::TPrintChoice> AskPrint(QWidget *) override { return explorer::TPrintChoice{"P", 1}; }
+    } dialogs;
+    std::mutex mutex;
+    QStringList printed;
+    foundation::TWorkerThreadPool pool{1};  // last: ends before what its jobs use
+    QStringList waitForPrinted(qsizetype count)
+    {
+        for (int i = 0; i < 5000; ++i) {
+            {
+                std::lock_guard lock(mutex);
+                if (printed.size() >= count) return printed;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        std::lock_guard lock(mutex);
+        return printed;
+    }
+};
+
+TEST_F(ViewAllTest, ThreeFoldersWithEqualNames)
+{
+    const QString a = folder("a"), b = folder("b"), c = folder("c");
+    std::filesystem::create_directory(dir / "b" / "sub");
+    for (const char *f : {"a/Rechnung.pdf", "b/Rechnung.pdf", "c/Rechnung.pdf", "b/sub/zeta.txt", "a/Alpha.txt",
+                          "c/beta.txt"})
+        testsupport::writeFile(dir / f, "x");
+    std::filesystem::create_directory(dir / "a" / "empty");
+    auto view = open({{a, "Eins"}, {b, "Zwei<br>B"}, {c, "Drei"}});
+    const std::vector<Row> expected{
+        {"Alpha.txt", a, "Eins"},     {"beta.txt", c, "Drei"},      {"Rechnung.pdf", a, "Eins"},
+        {"Rechnung.pdf", b, "Zwei B"}, {"Rechnung.pdf", c, "Drei"}, {"sub/zeta.txt", b, "Zwei B"},
+    };
+    EXPECT_EQ(rows(*view), expected);
+    EXPECT_EQ(view->CountLabel()->GetHtmlText(), " | <b>6</b> Dateien        <P align=\"right\">  </P>");
+
+    // Open and print take every selected row from its own folder.
+    view->Tree()->selectAll();
+    view->FOPENClick();
+    QStringList all;
+    for (const Row &r : expected) all << r.currentDir + r.fileName;
+    EXPECT_EQ(shell.opened.join(u'\n').toStdString(), all.join(u'\n').toStdString());
+    QKeyEvent f7(QEvent::KeyPress, Qt::Key_F7, Qt::NoModifier);
+    QApplication::sendEvent(view->Tree(), &f7);
+    EXPECT_EQ(waitForPrinted(all.size()).join(u'\n').toStdString(), all.join(u'\n').toStdString());
+    view->FCOPYClick();
+    EXPECT_EQ(QApplication::clipboard()->mimeData()->text().toStdString(), all.join(u'\n').toStdString());
+
+    // The preview follows the focused row.
+    view->Pane()->TimerViewTimer();
+    EXPECT_EQ(view->Pane()->LastPreviewedPath(), a + "Alpha.txt");
+}
+
+TEST_F(ViewAllTest, EmptyListSaysLeerAndCountsZero)
+{
+    auto view = open({});
+    EXPECT_TRUE(view->DataSet().IsEmpty());
+    EXPECT_EQ(view->CountLabel()->GetHtmlText(), " | <b>0</b> Dateien        <P align=\"right\">  </P>");
+    view->Pane()->TimerViewTimer();
+    EXPECT_EQ(view->Pane()->EmptyLabel()->GetHtmlText(), "Leer!");
+    view->FOPENClick();
+    EXPECT_TRUE(shell.opened.isEmpty());
+}
+
+TEST_F(ViewAllTest, LongPathsAreKeptWhole)
+{
+    std::string deep = "d";
+    for (int i = 0; i < 30; ++i) deep += "/verzeichnis_mit_langem_namen";
+    const QString root = folder(deep);
+    testsupport::writeFile(platform::toPath(root) / "datei.txt", "x");
+    const QString name = QString("x").repeated(250) + ".txt";
+    testsupport::writeFile(dir / "d" / platform::toStdString(name), "x");
+    auto view = open({{folder("d"), "D"}});
+    const std::vector<Row> got = rows(*view);
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_TRUE(std::filesystem::exists(platform::toPath(got[0].currentDir + got[0].fileName)));
+    EXPECT_TRUE(std::filesystem::exists(platform::toPath(got[1].currentDir + got[1].fileName)));
+    EXPECT_GT(got[0].fileName.size(), 255);
+}
+
+}  // namespace

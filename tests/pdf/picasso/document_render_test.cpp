@@ -1,0 +1,63 @@
+// Rendering whole pages of a document through the QPainter canvas: what lasts from one render to
+// the next (the document's fonts) and what must not (objects of an earlier render).
+
+#include "pdf/document/smart_pdf_document.h"
+#include "pdf/document/smart_pdf_link.h"
+#include "pdf/picasso/picasso.h"
+#include "support/test_support.h"
+
+#include "../reader/pdf_builder.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+// One page that shows a Type 3 glyph drawing an image of the font's own resources, then draws
+// more forms than the document keeps objects for, so the font's objects leave the cache.
+std::string type3File(int forms) {
+    testpdf::PdfBuilder b;
+    b.object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    b.object(2, "<< /Type /Pages /Count 1 /Kids [3 0 R] >>");
+    std::string xobjects, draws;
+    for (int i = 0; i < forms; ++i) {
+        xobjects += "/X" + std::to_string(i) + " " + std::to_string(100 + i) + " 0 R ";
+        draws += "/X" + std::to_string(i) + " Do ";
+        b.stream(100 + i, "/Type /XObject /Subtype /Form /BBox [0 0 1 1]", "");
+    }
+    b.object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /Contents 4 0 R /Resources << /Font << /T3 5 0 R >>"
+                " /XObject << " + xobjects + ">> >> >>");
+    b.stream(4, "", "BT /T3 20 Tf 10 10 Td (a) Tj ET " + draws);
+    b.object(5, "<< /Type /Font /Subtype /Type3 /FontBBox [0 0 1 1] /FontMatrix [1 0 0 1 0 0] /FirstChar 97"
+                " /LastChar 97 /Widths [1] /Encoding << /Differences [97 /a] >> /CharProcs << /a 6 0 R >>"
+                " /Resources << /XObject << /Ink 7 0 R >> >> >>");
+    b.stream(6, "", "1 0 0 0 1 1 d1 /Ink Do");
+    b.stream(7, "/Type /XObject /Subtype /Image /Width 1 /Height 1 /ColorSpace /DeviceGray /BitsPerComponent 8",
+             std::string(1, '\0'));
+    b.finish(b.classicXref("/Size " + std::to_string(100 + forms) + " /Root 1 0 R"));
+    return b.bytes();
+}
+
+int gray(const pdf::TPDFBitmap &bitmap, int x, int y) { return bitmap.Row(y)[x * 4 + 1]; }
+
+TEST(DocumentRender, Type3FontsAreReadAgainForEveryRender) {
+    pdf::InstallPicassoCanvasFactory();
+    testsupport::TempDir dir;
+    testsupport::writeFile(dir / "t3.pdf", type3File(150));
+    pdf::TSmartPDFLink link(dir / "t3.pdf", "", true);
+    ASSERT_TRUE(link.OK());
+    const pdf::TPDFIndRef *page = link.Document()->GetPageRef(1);
+    ASSERT_NE(page, nullptr);
+    // The glyph covers 10..30 across and 70..90 down; each render draws it from live objects.
+    for (int render = 0; render < 3; ++render) {
+        std::string error;
+        const pdf::TPDFBitmap bitmap = link.Document()->RenderPageBitmap(*page, 72, pdf::TGDIPlusSettings{}, error);
+        ASSERT_FALSE(bitmap.Empty());
+        EXPECT_EQ(error, "");
+        EXPECT_EQ(gray(bitmap, 20, 80), 0) << "render " << render;
+        EXPECT_EQ(gray(bitmap, 50, 50), 255) << "render " << render;
+    }
+}
+
+}  // namespace
