@@ -16,6 +16,7 @@
 #include <QClipboard>
 #include <QKeyEvent>
 #include <QMimeData>
+#include <QTest>
 
 #include <chrono>
 #include <filesystem>
@@ -147,7 +148,15 @@ TEST_F(ViewAllTest, ThreeFoldersWithEqualNames)
     view->FCOPYClick();
     EXPECT_EQ(QApplication::clipboard()->mimeData()->text().toStdString(), all.join(u'\n').toStdString());
 
+    // Typing finds rows by name in any letter case.
+    QTest::keyClicks(view->Tree(), "S");
+    EXPECT_EQ(view->CurrentPath(), b + "sub/zeta.txt");
+    view->Tree()->setCurrentIndex(view->Tree()->model()->index(0, 0));
+    QTest::keyClicks(view->Tree(), "r");
+    EXPECT_EQ(view->CurrentPath(), a + "Rechnung.pdf");
+
     // The preview follows the focused row.
+    view->Tree()->setCurrentIndex(view->Tree()->model()->index(0, 0));
     view->Pane()->TimerViewTimer();
     EXPECT_EQ(view->Pane()->LastPreviewedPath(), a + "Alpha.txt");
 }
