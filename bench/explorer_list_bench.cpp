@@ -1,6 +1,8 @@
 // The explorer's main window over a folder of 10 000 files (offscreen): the time from the start of
-// a listing until the list's first screen is painted, and the first show of the whole window.
+// a listing until the list's first screen is painted, the first show of the whole window, and
+// before them the one load per process of the hyphenation dictionary the list's cells use.
 #include "explorer/doc_explorer.h"
+#include "explorer/hyphen_wrapper.h"
 #include "foundation/folders.h"
 #include "foundation/queue_thread.h"
 #include "foundation/user_mode.h"
@@ -46,6 +48,10 @@ int main(int argc, char **argv) {
 
     QElapsedTimer timer;
     timer.start();
+    explorer::HyphenateLines(QStringLiteral("Rechnungseingang"), 8);
+    const double dictionaryMs = static_cast<double>(timer.nsecsElapsed()) / 1e6;
+
+    timer.restart();
     auto window = std::make_unique<explorer::TDocExplorer>(args, seams);
     window->resize(1000, 800);
     window->show();
@@ -61,6 +67,7 @@ int main(int argc, char **argv) {
     }
     std::sort(runs.begin(), runs.end());
     std::printf("explorer_list_bench: %d files and 20 folders in one folder (offscreen, 1000 x 800 window)\n", kFiles);
+    std::printf("  hyphenation dictionary load    %8.1f ms (once per process)\n", dictionaryMs);
     std::printf("  first show of the window       %8.1f ms\n", firstShowMs);
     std::printf("  list and paint the first screen: median %8.1f ms, max %8.1f ms (%zu runs)\n",
                 runs[runs.size() / 2], runs.back(), runs.size());

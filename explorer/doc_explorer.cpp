@@ -28,6 +28,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPushButton>
@@ -45,6 +46,7 @@ constexpr platform::TColor kOrange = 52479;
 constexpr platform::TColor kGrey = 8421504;
 const char *const kNoFiles = "Keine Dateien hier!";
 const char *const kPlacementName = "Orvik";
+constexpr int kFileNameFieldSize = 1024;
 
 TDocExplorer::ViewAllOpener &viewAllOpener() {
     static TDocExplorer::ViewAllOpener opener;
@@ -80,6 +82,14 @@ void paintBackground(QWidget *widget, const QColor &color) {
     palette.setColor(QPalette::Window, color);
     widget->setPalette(palette);
     widget->setAutoFillBackground(true);
+}
+
+// A named panel of the form, filled with its colour.
+QWidget *panel(QWidget *parent, const char *name, const QColor &color) {
+    auto *widget = new QWidget(parent);
+    widget->setObjectName(QString::fromLatin1(name));
+    paintBackground(widget, color);
+    return widget;
 }
 
 // A picture for the paths menu's current folder: a small orange disc.
@@ -144,9 +154,7 @@ void TDocExplorer::BuildForm() {
     layout->setSpacing(0);
 
     // Header.
-    panel6_ = new QWidget(this);
-    panel6_->setObjectName(QStringLiteral("Panel6"));
-    paintBackground(panel6_, Qt::white);
+    panel6_ = panel(this, "Panel6", Qt::white);
     auto *header = new QHBoxLayout(panel6_);
     header->setContentsMargins(8, 6, 8, 6);
     htmLabel1_ = htmlLabel(panel6_, "HTMLabel1", QStringLiteral("Dokumente  "));
@@ -172,9 +180,7 @@ void TDocExplorer::BuildForm() {
     layout->addWidget(panel6_);
 
     // Command bar with the breadcrumb under it.
-    panel3_ = new QWidget(this);
-    panel3_->setObjectName(QStringLiteral("Panel3"));
-    paintBackground(panel3_, Qt::white);
+    panel3_ = panel(this, "Panel3", Qt::white);
     auto *bar = new QVBoxLayout(panel3_);
     bar->setContentsMargins(8, 6, 8, 2);
     bar->setSpacing(4);
@@ -195,16 +201,13 @@ void TDocExplorer::BuildForm() {
     // List and preview.
     splitter_ = new ui::TSplitterX(Qt::Horizontal, this);
     splitter_->setObjectName(QStringLiteral("SplitterX1"));
-    auto *panelTree = new QWidget(splitter_);
-    panelTree->setObjectName(QStringLiteral("PanelTree"));
+    auto *panelTree = panel(splitter_, "PanelTree", Qt::white);
     auto *treeLayout = new QVBoxLayout(panelTree);
     treeLayout->setContentsMargins(0, 0, 0, 0);
     tree_ = new TFileListTree(panelTree);
     tree_->setObjectName(QStringLiteral("VirtualStringTreeData"));
     treeLayout->addWidget(tree_);
-    pview_ = new QWidget(splitter_);
-    pview_->setObjectName(QStringLiteral("PVIEW"));
-    paintBackground(pview_, Qt::white);
+    pview_ = panel(splitter_, "PVIEW", Qt::white);
     auto *previewLayout = new QVBoxLayout(pview_);
     previewLayout->setContentsMargins(0, 0, 0, 0);
     TPreviewPaneOptions paneOptions;
@@ -233,9 +236,7 @@ void TDocExplorer::BuildForm() {
     layout->addWidget(splitter_, 1);
 
     // Status line.
-    auto *panel4 = new QWidget(this);
-    panel4->setObjectName(QStringLiteral("Panel4"));
-    paintBackground(panel4, Qt::white);
+    auto *panel4 = panel(this, "Panel4", Qt::white);
     auto *status = new QHBoxLayout(panel4);
     status->setContentsMargins(6, 2, 0, 0);
     htmLabel2_ = htmlLabel(panel4, "HTMLabel2", QStringLiteral("Vorschau"));
@@ -316,14 +317,15 @@ void TDocExplorer::FormCreate() {
 
     const QString caption = CleanCaption(Param(args_, ArgCaption));
     setWindowTitle(caption);
-    QApplication::setApplicationDisplayName(QString());
     QApplication::setApplicationName(caption);
 
     new ui::TSizeGripXP(panel5_);
     dragHandler_ = new TCustomVTHandler(this);
 
     dataSet_.FieldDefs().Add("ID", foundation::ftAutoInc);
-    dataSet_.FieldDefs().Add("FILENAME", foundation::ftString, 255);
+    // Room for a whole Linux name in UTF-8 (255 bytes) and a folder's slash, and then some: a
+    // shorter field would cut a name and lead to another file or folder.
+    dataSet_.FieldDefs().Add("FILENAME", foundation::ftString, kFileNameFieldSize);
     dataSet_.Open();
     dataSource_.SetDataSet(&dataSet_);
     dataSource_.OnDataChange = [this](foundation::TDataSource &, foundation::TField *) { DataRecordChanged(); };
@@ -335,6 +337,8 @@ void TDocExplorer::FormCreate() {
     drawHandler_ = std::make_unique<TFileDrawHandler>([this] { return currentFolder_; });
     formatters_ = RegisterFormatters(link_.get(), *drawHandler_);
     ui::TVTSDataLink::SetupTree(tree_);
+    // The one column spans the list, so a selected row is marked across its whole width.
+    tree_->header()->setStretchLastSection(true);
     tree_->setDragDropMode(QAbstractItemView::DragDrop);
     tree_->setDefaultDropAction(Qt::CopyAction);
 
@@ -446,6 +450,11 @@ void TDocExplorer::ListFolder(const QString &selectName) {
     UpdateStatusLine();
     link_->Reload();
     link_->FocusNode(dataSet_.IsEmpty() ? -1 : dataSet_.RecNo() - 1);
+    // The reload lays the rows out while the link is busy and cannot measure them; laid out once
+    // more now, each row gets the height of its own text.
+    tree_->doItemsLayout();
+    if (tree_->currentIndex().isValid())
+        tree_->scrollTo(tree_->currentIndex());
 
     // The breadcrumb: anchors carry the level, the targets list turns it into the folder.
     const QStringList parts = relativeFolder_.split(u'/', Qt::SkipEmptyParts);
@@ -684,58 +693,40 @@ bool TDocExplorer::eventFilter(QObject *watched, QEvent *event) {
 
 bool TDocExplorer::FormKeyDown(int key, Qt::KeyboardModifiers modifiers) {
     const bool ctrl = modifiers & Qt::ControlModifier;
-    switch (key) {
-    case Qt::Key_Escape:
+    if (key == Qt::Key_Escape) {
         close();
         return true;
-    case Qt::Key_C:
-        if (!ctrl)
-            return false;
-        FCOPYClick();
-        return true;
-    case Qt::Key_V:
-        if (!ctrl)
-            return false;
-        FPASTEClick();
-        return true;
-    case Qt::Key_X:
-        if (!ctrl)
-            return false;
-        MNU_DELETEClick();
-        return true;
-    case Qt::Key_F2:
+    }
+    if (key == Qt::Key_F2) {
         if (ctrl)
             FNEWTASKFORClick();
         else
             FRENAMEClick();
         return true;
-    case Qt::Key_F5:
-        FSCANClick();
-        return true;
-    case Qt::Key_F6:
-        FDIRClick();
-        return true;
-    case Qt::Key_F7:
-        FPRINTClick();
-        return true;
-    case Qt::Key_F8:
-        FOPENClick();
-        return true;
-    default:
-        return false;
     }
+    // The letters only with Ctrl; the function keys with or without it.
+    struct Command {
+        int key;
+        bool letter;
+        void (TDocExplorer::*run)();
+    };
+    static constexpr Command commands[] = {
+        {Qt::Key_C, true, &TDocExplorer::FCOPYClick},      {Qt::Key_V, true, &TDocExplorer::FPASTEClick},
+        {Qt::Key_X, true, &TDocExplorer::MNU_DELETEClick}, {Qt::Key_F5, false, &TDocExplorer::FSCANClick},
+        {Qt::Key_F6, false, &TDocExplorer::FDIRClick},     {Qt::Key_F7, false, &TDocExplorer::FPRINTClick},
+        {Qt::Key_F8, false, &TDocExplorer::FOPENClick},
+    };
+    for (const Command &command : commands) {
+        if (command.key == key && (ctrl || !command.letter)) {
+            (this->*command.run)();
+            return true;
+        }
+    }
+    return false;
 }
 
 int TDocExplorer::TreeIncrementalSearch(const QString &text, int start) {
-    ui::TSelectionList rows;
-    link_->GetAllRecords(rows, QStringLiteral("FILENAME"));
-    const int count = rows.Count();
-    for (int i = 0; i < count; ++i) {
-        const int row = (start + i) % count;
-        if (CompareIncrementalSearch(text, rows.GetItem(row).Text) == 0)
-            return row;
-    }
-    return -1;
+    return IncrementalSearchRow(*link_, text, start);
 }
 
 bool TDocExplorer::TreeKeyDown(int key) {

@@ -9,6 +9,7 @@
 #include "ui/circular_progress.h"
 #include "ui/html_escape.h"
 #include "ui/html_label.h"
+#include "ui/menus/text_popup_menu.h"
 #include "ui/shell_services.h"
 
 #include <QGridLayout>
@@ -76,10 +77,8 @@ TPreviewPane::TPreviewPane(RowCallback currentRow, TPreviewPaneOptions options, 
     fRotate_ = makeButton(bar, QStringLiteral("⟳"), QStringLiteral("Drehen"));
     fFlip_ = makeButton(bar, QStringLiteral("⇅"), QStringLiteral("Tauschen"));
     f100_ = makeButton(bar, QStringLiteral("1:1"), QStringLiteral("Standardgröße"));
-    auto *pageLabel = new ui::TSBHTM(bar);
-    pageLabel->SetAutoSizing(true);
-    pageLabel->SetAutoSizeType(ui::TSBHTM::asBoth);
-    hlPageCount_ = pageLabel;
+    hlPageCount_ = new ui::TSBHTM(bar);
+    hlPageCount_->setFixedSize(80, 20);
     fPage1_ = makeButton(bar, QStringLiteral("1"), QString());
     fPagePrior_ = makeButton(bar, QStringLiteral("◀"), QString());
     fPageNext_ = makeButton(bar, QStringLiteral("▶"), QString());
@@ -98,6 +97,7 @@ TPreviewPane::TPreviewPane(RowCallback currentRow, TPreviewPaneOptions options, 
     grid->setContentsMargins(0, 0, 0, 0);
     auto *empty = new AnchorLabel(stack_);
     empty->SetColor(platform::clWindow);
+    empty->SetBorderWidth(12);
     empty->SetFontColor(platform::clGray);
     QFont font = empty->font();
     font.setPointSize(18);
@@ -111,6 +111,7 @@ TPreviewPane::TPreviewPane(RowCallback currentRow, TPreviewPaneOptions options, 
     textViewer_->setReadOnly(true);
     textViewer_->setOpenLinks(false);
     textViewer_->setOpenExternalLinks(false);
+    (new ui::TRTFoxPopupMenu(this))->AttachTo(textViewer_);
     grid->addWidget(emptyLabel_, 0, 0);
     grid->addWidget(viewer_, 0, 0);
     grid->addWidget(textViewer_, 0, 0);
@@ -140,6 +141,8 @@ TPreviewPane::TPreviewPane(RowCallback currentRow, TPreviewPaneOptions options, 
         ui::Shell().ShellOpen(QStringLiteral("open"), url.toString(), true);
     });
 
+    // A coarse timer may fire 5 % late; the preview follows the row after exactly its interval.
+    timer_.setTimerType(Qt::PreciseTimer);
     timer_.setInterval(options_.TimerInterval);
     connect(&timer_, &QTimer::timeout, this, &TPreviewPane::TimerViewTimer);
     UpdatePageButtons();
@@ -307,6 +310,7 @@ void TPreviewPane::UpdatePageButtons()
     fPageLast_->setEnabled(n > 1 && c < n);
     hlPageCount_->SetHTMLText(QStringLiteral("Seite <b>") + QString::number(c));
     hlPageCount_->setVisible(n > 1);
+    hlPageCount_->setEnabled(true);
     const bool picture = !viewer_->IsEmpty() && !viewer_->isHidden();
     for (QToolButton *b : {f100_, fRotate_, fFlip_}) b->setEnabled(picture);
 }

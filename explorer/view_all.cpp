@@ -1,6 +1,8 @@
 #include "explorer/view_all.h"
 
+#include "explorer/file_list_tree.h"
 #include "explorer/orvik_common.h"
+#include "explorer/vt_handler.h"
 #include "foundation/dataset/field.h"
 #include "foundation/folders.h"
 #include "platform/qt/qstr.h"
@@ -9,16 +11,16 @@
 #include "ui/look_and_feel.h"
 #include "ui/shell_services.h"
 #include "ui/size_grip.h"
+#include "ui/splitter_x.h"
 #include "ui/system_image_list.h"
-#include "ui/tree/cell_template.h"
 #include "ui/tree/virtual_string_tree.h"
 #include "ui/tree/vts_data_link.h"
 #include "ui/window_placement.h"
 
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QPushButton>
-#include <QSplitter>
 #include <QVBoxLayout>
 
 #include <filesystem>
@@ -35,6 +37,18 @@ constexpr const char *kPlacementName = "Orvik3";
 constexpr int kPathFieldSize = 4096;
 
 QString fieldText(foundation::TDataSet &ds, const char *name) { return platform::toQString(ds.FieldByName(name).AsString()); }
+
+// After a drag out of the list the view comes back to the front.
+class TViewAllVTHandler final : public TCustomVTHandler {
+public:
+    explicit TViewAllVTHandler(QWidget *view) : TCustomVTHandler(view), view_(view) {}
+
+protected:
+    void EndDrag() override { ForeGround(view_); }
+
+private:
+    QWidget *view_;
+};
 
 }  // namespace
 
@@ -101,25 +115,27 @@ TViewAll::TViewAll(TDocumentFolders folders, TViewAllOptions options, QWidget *p
     connect(fOpen_, &QPushButton::clicked, this, &TViewAll::FOPENClick);
 
     // The list and the pane.
-    auto *splitter = new QSplitter(Qt::Horizontal, this);
-    tree_ = new ui::TVirtualStringTree(splitter);
+    auto *splitter = new ui::TSplitterX(Qt::Horizontal, this);
+    auto *tree = new TFileListTree(splitter);
+    tree->OnIncrementalSearch = [this](const QString &text, int start) {
+        return IncrementalSearchRow(*link_, text, start);
+    };
+    tree_ = tree;
     ui::TVTSDataLink::SetupTree(tree_);
+    tree_->header()->setStretchLastSection(true);  // one column as wide as the list
     link_ = std::make_unique<ui::TVTSDataLink>(&dataSource_, tree_);
     link_->SetImages(&ui::SystemImageList::Instance().Small());
     link_->DragTemplate = QString::fromUtf8(kDragTemplate);
-    const auto format = [this](TFileDrawHandler::Formatter formatter) {
-        return [this, formatter](ui::TVTSCustomDataLink *, foundation::TField &field, int width, int, QString &text) {
-            foundation::TDataSet &ds = *field.DataSet();
-            const FileRow row{fieldText(ds, "FILENAME"), fieldText(ds, "Location")};
-            text = formatter(row, fieldText(ds, "CurrentDir"), width);
-        };
-    };
-    for (const char *name : {"FileDrawAllDocs", "FileDrawAllDocs2"})
-        formatters_.push_back(
-            ui::RegisterFormatFunc(link_.get(), QString::fromLatin1(name),
-                                   format(TFileDrawHandler::FindFormatter(QString::fromLatin1(name)))));
+    drawHandler_ = std::make_unique<TFileDrawHandler>([this] { return rowFolder(); });
+    formatters_ = RegisterFormatters(link_.get(), *drawHandler_);
     link_->SetTemplate(QString::fromUtf8(kRowTemplate));
     connect(tree_, &QAbstractItemView::doubleClicked, this, [this] { openCurrent(); });
+    // Rows are dragged out as files (each from its own folder); nothing is dropped in.
+    tree_->setDragDropMode(QAbstractItemView::DragOnly);
+    auto *drag = new TViewAllVTHandler(this);
+    drag->FolderOfCurrentRow = [this] { return rowFolder(); };
+    drag->SetDataLink(link_.get());
+    dragHandler_ = drag;
     tree_->installEventFilter(this);
 
     pane_ = new TPreviewPane([this] { return currentRow(); }, options_.Pane, splitter);
@@ -155,26 +171,29 @@ TViewAll::TViewAll(TDocumentFolders folders, TViewAllOptions options, QWidget *p
     layout->addWidget(statusLine);
 
     ui::SetupForm(this, 1);
-    const QString placement = options_.PlacementFolder.isEmpty()
-                                  ? platform::toQString(foundation::GetClientRootFolder())
-                                  : options_.PlacementFolder;
-    ui::RestoreFormPlacement(this, placement, QString::fromLatin1(kPlacementName), false);
+    ui::RestoreFormPlacement(this, placementFolder(), QString::fromLatin1(kPlacementName), false);
 }
 
 TViewAll::~TViewAll()
 {
-    // The link and its functions go before the tree and the dataset they use.
-    for (ui::TFormatFuncItem *item : formatters_) ui::UnregisterFormatFunc(item);
-    link_.reset();
     dataSet_.AfterScroll = nullptr;
+    // The pane asks for the current row until it goes: it goes while the dataset is here. The
+    // drag handler, the link and its functions go before the tree and the dataset they use.
+    delete pane_;
+    delete dragHandler_;
+    UnregisterFormatters(formatters_);
+    link_.reset();
+}
+
+QString TViewAll::placementFolder() const
+{
+    return options_.PlacementFolder.isEmpty() ? platform::toQString(foundation::GetClientRootFolder())
+                                              : options_.PlacementFolder;
 }
 
 void TViewAll::done(int result)
 {
-    const QString placement = options_.PlacementFolder.isEmpty()
-                                  ? platform::toQString(foundation::GetClientRootFolder())
-                                  : options_.PlacementFolder;
-    ui::SaveFormPlacement(this, placement, QString::fromLatin1(kPlacementName));
+    ui::SaveFormPlacement(this, placementFolder(), QString::fromLatin1(kPlacementName));
     QDialog::done(result);
 }
 
@@ -185,6 +204,8 @@ void TViewAll::showEvent(QShowEvent *event)
     filled_ = true;
     FillList();
     countLabel_->SetHTMLText(CountText());
+    // Rows measured before the list had its width are measured again once it has it.
+    QMetaObject::invokeMethod(this, [this] { link_->RemeasureRows(true); }, Qt::QueuedConnection);
 }
 
 QString TViewAll::CountText() const
@@ -248,6 +269,7 @@ void TViewAll::EndFill()
     dataSet_.EnableControls();
     DataRecordChanged();
     link_->Reload();
+    link_->FocusNode(dataSet_.IsEmpty() ? -1 : dataSet_.RecNo() - 1);
     if (isVisible()) ForeGround(this);
 }
 

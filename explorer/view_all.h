@@ -29,6 +29,8 @@ struct TFormatFuncItem;
 // and fills the list its own way.
 namespace explorer {
 
+class TFileDrawHandler;
+
 using TDocumentFolders = QList<TDocumentFolder>;
 
 struct TViewAllOptions {
@@ -89,6 +91,7 @@ private:
     bool formKey(QKeyEvent *event);
     TPreviewRow currentRow();
     QString rowFolder();
+    QString placementFolder() const;
     void openCurrent();
 
     TDocumentFolders folders_;
@@ -98,6 +101,8 @@ private:
     QWidget *header_ = nullptr;
     ui::TVirtualStringTree *tree_ = nullptr;
     std::unique_ptr<ui::TVTSDataLink> link_;
+    std::unique_ptr<TFileDrawHandler> drawHandler_;
+    QObject *dragHandler_ = nullptr;  // a child, freed before the link it uses
     std::vector<ui::TFormatFuncItem *> formatters_;
     TPreviewPane *pane_ = nullptr;
     ui::TSBHTM *statusLabel_ = nullptr;

@@ -14,7 +14,9 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDropEvent>
 #include <QMimeData>
+#include <QUrl>
 #include <QPushButton>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -46,10 +48,10 @@ public:
 QString q(const fs::path &path) { return platform::toQString(path); }
 
 // The host's command line with caption and document root.
-QStringList hostArgs(const QString &root, const QString &caption = "Host<br>Caption") {
+QStringList hostArgs(const QString &root, const QString &caption = "Host<br>Caption", const QString &instance = "0") {
     QStringList args{"orvik"};
     for (int i = 1; i <= 11; ++i)
-        args << (i == 6 ? caption : i == 10 ? QStringLiteral("0") : i == 11 ? root : "p" + QString::number(i));
+        args << (i == 6 ? caption : i == 10 ? instance : i == 11 ? root : "p" + QString::number(i));
     return args;
 }
 
@@ -167,6 +169,7 @@ TEST_F(DocExplorerTest, ListsDirectChildrenFoldersFirstWithoutWalkingDown) {
     file(docsRoot() / "report");  // differs from the folder only in case
     fs::create_directories(docsRoot() / "alpha");
     fs::create_directory_symlink(docsRoot(), docsRoot() / "loop");  // a link back up
+
     auto window = open(q(docsRoot()) + "/");
     EXPECT_EQ(rows(*window), (QStringList{"alpha/", "loop/", "Report/", "A.txt", "b.pdf", "report"}));
     EXPECT_EQ(window->FileCount(), 3);
@@ -176,6 +179,10 @@ TEST_F(DocExplorerTest, ListsDirectChildrenFoldersFirstWithoutWalkingDown) {
     EXPECT_FALSE(child<QPushButton>(*window, "FNEWTASKFOR")->isVisible());
     EXPECT_EQ(window->windowTitle(), "Host Caption Version: " ORVIK_TEST_VERSION);
     EXPECT_EQ(window->DataSet().RecNo(), 1);
+    // Each row as high as its own text (two lines: icon and name), not the link's cap.
+    const int rowHeight = window->Tree()->visualRect(window->Tree()->model()->index(0, 0)).height();
+    EXPECT_GT(rowHeight, 20);
+    EXPECT_LT(rowHeight, 80);
 }
 
 TEST_F(DocExplorerTest, NavigatesIntoFoldersAndBackByTheBreadcrumb) {
@@ -366,6 +373,13 @@ TEST_F(DocExplorerTest, EscClosesAndThePlacementIsKept) {
     EXPECT_EQ(again->size(), QSize(800, 600));
 }
 
+TEST_F(DocExplorerTest, AnInstanceNumberKeepsTheWindowOnTop) {
+    fs::create_directories(docsRoot());
+    EXPECT_FALSE(open(q(docsRoot()))->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    TDocExplorer numbered(hostArgs(q(docsRoot()), "x", "17"), seams());
+    EXPECT_TRUE(numbered.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+}
+
 TEST_F(DocExplorerTest, FewParametersCloseTheWindowAtOnce) {
     fs::create_directories(docsRoot());
     TDocExplorer window(QStringList{"orvik", "1", "2", "3", "4"}, seams());
@@ -402,4 +416,30 @@ TEST_F(DocExplorerTest, KeysReachTheCommandsAndTypingFindsANameInAnyCase) {
     EXPECT_EQ(rows(*window), (QStringList{"Angebot.pdf", "Brief.txt", "brief2.txt"}));
     EXPECT_EQ(window->FileCount(), 3);
     EXPECT_EQ(labelText(*window, "HTMLabel3"), explorer::StatusLineHtml(3, false));
+}
+
+TEST_F(DocExplorerTest, AFolderWithTheLongestNameIsEnteredWhole) {
+    std::string name;
+    for (int i = 0; i < 127; ++i)
+        name += "\xc3\xa4";  // 254 bytes of umlauts
+    name += "x";           // the 255 bytes a Linux name may have
+    file(docsRoot() / name / "inner.pdf");
+    auto window = open(q(docsRoot()));
+    EXPECT_EQ(window->FocusedFileName(), platform::toQString(name) + "/");
+    window->OpenFocusedEntry();
+    EXPECT_EQ(rows(*window), QStringList{"inner.pdf"});
+}
+
+TEST_F(DocExplorerTest, FilesDroppedOnTheListAreImportedUnderFreeNames) {
+    file(docsRoot() / "a.pdf", "old");
+    file(dir / "drop" / "a.pdf", "new");
+    auto window = open(q(docsRoot()));
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile(q(dir / "drop" / "a.pdf"))});
+    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    ASSERT_TRUE(static_cast<bool>(window->Tree()->OnDrop));
+    window->Tree()->OnDrop(&drop);
+    EXPECT_EQ(rows(*window), (QStringList{"a.pdf", "a[1].pdf"}));
+    EXPECT_EQ(window->FocusedFileName(), "a[1].pdf");
+    EXPECT_EQ(testsupport::readFile(docsRoot() / "a[1].pdf"), "new");
 }

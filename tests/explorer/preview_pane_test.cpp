@@ -1,6 +1,7 @@
 #include "explorer/preview_pane.h"
 
 #include "explorer/image_view.h"
+#include "recording_shell.h"
 #include "foundation/queue_thread.h"
 #include "foundation/queued_job.h"
 #include "foundation/message_data.h"
@@ -17,6 +18,7 @@
 
 #include <QApplication>
 #include <QProcess>
+#include <QTest>
 #include <QTextBrowser>
 #include <QToolButton>
 
@@ -174,6 +176,10 @@ TEST_F(PreviewPaneTest, OnePagePdfShowsItsPageWithoutPageButtons)
     EXPECT_FALSE(pane->Spinner()->isHidden());
     waitForPage();
     EXPECT_EQ(server.starts, 1);
+    pane->DisablePageControls();  // the main window on a folder row
+    EXPECT_FALSE(pane->F100()->isEnabled());
+    pane->UpdatePageButtons();
+    EXPECT_TRUE(pane->HLPageCount()->isEnabled());
     EXPECT_EQ(pane->Viewer()->Picture().size(), QSize(300, 400));
     EXPECT_TRUE(pane->PageShown());
     EXPECT_TRUE(pane->F100()->isEnabled());
@@ -223,6 +229,32 @@ TEST_F(PreviewPaneTest, FilesOfEveryKind)
     EXPECT_EQ(label(), "Leer!");
     EXPECT_TRUE(pane->Viewer()->isHidden());
     EXPECT_FALSE(pane->F100()->isEnabled());
+}
+
+TEST_F(PreviewPaneTest, OpenLinkAndDoubleClickOpenTheFile)
+{
+    explorertest::RecordingShell shell;
+    int opened = 0;
+    pane->OnOpen = [&] { ++opened; };
+    pane->show();
+    write("fake.pdf", "no PDF");
+    focus("fake.pdf");
+    QApplication::processEvents();
+    ui::TSBHTM *label = pane->EmptyLabel();
+    QPoint link(-1, -1);
+    for (int y = 0; y < label->height() && link.x() < 0; y += 2)
+        for (int x = 0; x < label->width() && link.x() < 0; x += 4)
+            if (label->HitTest(QPoint(x, y)) == "x") link = QPoint(x, y);
+    ASSERT_GE(link.x(), 0) << "the label shows the open link";
+    QTest::mouseClick(label, Qt::LeftButton, {}, link);
+    EXPECT_EQ(shell.opened, QStringList{row.Path()});
+
+    QImage picture(40, 30, QImage::Format_RGB32);
+    picture.fill(Qt::green);
+    ASSERT_TRUE(picture.save(platform::toQString((dir / "p.png").string()), "PNG"));
+    focus("p.png");
+    QTest::mouseDClick(pane->Viewer()->viewport(), Qt::LeftButton);
+    EXPECT_EQ(opened, 1);
 }
 
 TEST_F(PreviewPaneTest, StatusLabelShowsLoadingThenTheName)

@@ -1,5 +1,7 @@
 #include "explorer/view_all.h"
 
+#include "recording_shell.h"
+
 #include "foundation/dataset/field.h"
 #include "foundation/queue_thread.h"
 #include "foundation/worker_thread_pool.h"
@@ -7,7 +9,6 @@
 #include "platform/qt/qstr.h"
 #include "support/test_support.h"
 #include "ui/html_label.h"
-#include "ui/shell_services.h"
 #include "ui/tree/virtual_string_tree.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +17,7 @@
 #include <QClipboard>
 #include <QKeyEvent>
 #include <QMimeData>
+#include <QTest>
 
 #include <chrono>
 #include <filesystem>
@@ -28,27 +30,13 @@ namespace {
 
 using explorer::TViewAll;
 
-struct RecordingShell : ui::ShellServices {
-    QStringList opened;
-    bool ShellOpen(const QString &, const QString &fileName, bool) override
-    {
-        opened << fileName;
-        return false;
-    }
-    bool ShowInExplorer(const QString &) override { return false; }
-    bool IsURL(const QString &) override { return false; }
-};
-
 class ViewAllTest : public testing::Test {
 protected:
     platform::ManualClock clock;
     platform::ScopedClock scoped{clock};
     foundation::JobQueue queue;
     testsupport::TempDir dir;
-    RecordingShell shell;
-
-    void SetUp() override { ui::InstallShellServices(&shell); }
-    void TearDown() override { ui::InstallShellServices(nullptr); }
+    explorertest::RecordingShell shell;
 
     QString folder(const std::string &name)
     {
@@ -147,7 +135,15 @@ TEST_F(ViewAllTest, ThreeFoldersWithEqualNames)
     view->FCOPYClick();
     EXPECT_EQ(QApplication::clipboard()->mimeData()->text().toStdString(), all.join(u'\n').toStdString());
 
+    // Typing finds rows by name in any letter case.
+    QTest::keyClicks(view->Tree(), "S");
+    EXPECT_EQ(view->CurrentPath(), b + "sub/zeta.txt");
+    view->Tree()->setCurrentIndex(view->Tree()->model()->index(0, 0));
+    QTest::keyClicks(view->Tree(), "r");
+    EXPECT_EQ(view->CurrentPath(), a + "Rechnung.pdf");
+
     // The preview follows the focused row.
+    view->Tree()->setCurrentIndex(view->Tree()->model()->index(0, 0));
     view->Pane()->TimerViewTimer();
     EXPECT_EQ(view->Pane()->LastPreviewedPath(), a + "Alpha.txt");
 }

@@ -102,6 +102,28 @@ bool IsLineEdit(const QWidget *edit) { return qobject_cast<const QLineEdit *>(ed
 
 }  // namespace
 
+QListWidget *NewSuggestPopup(QWidget *parent, const QString &name, const QFont &font, QAbstractItemDelegate *delegate) {
+    auto *popup = new QListWidget(parent);
+    popup->setObjectName(name);
+    popup->setFocusPolicy(Qt::NoFocus);
+    popup->viewport()->setFocusPolicy(Qt::NoFocus);
+    popup->setFrameStyle(QFrame::Box | QFrame::Plain);
+    popup->setLineWidth(kPopupBorder);
+    popup->setFont(font);
+    popup->setUniformItemSizes(true);
+    popup->setSelectionMode(QAbstractItemView::SingleSelection);
+    popup->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    if (delegate)
+        popup->setItemDelegate(delegate);
+    popup->hide();
+    return popup;
+}
+
+int SuggestRowHeight(QFont font) {
+    font.setBold(true);
+    return static_cast<int>(std::floor(1.3 * QFontMetrics(font).height()));
+}
+
 TSuggestListBox::TSuggestListBox(QObject *owner) : QObject(owner) { Module().registry.push_back(this); }
 
 TSuggestListBox::~TSuggestListBox() {
@@ -172,9 +194,9 @@ void TSuggestListBox::AttachEdit(QWidget *edit, TTextoxPopupMenu *menu) {
     QAction *learn =
         menu->AddItem(QStringLiteral("Markierung als Vorschlag übernehmen"), 0, {}, [this] { AddSelectionClick(); });
     QPointer<QAction> learnItem(learn);
-    menu->OnPopup = [this, learnItem, previous = menu->OnPopup] {
-        if (learnItem && edit_)
-            learnItem->setEnabled(!EditAdapter(edit_).SelText().trimmed().isEmpty());
+    menu->OnPopup = [self = QPointer<TSuggestListBox>(this), learnItem, previous = menu->OnPopup] {
+        if (self && learnItem && self->edit_)
+            learnItem->setEnabled(!EditAdapter(self->edit_).SelText().trimmed().isEmpty());
         if (previous)
             previous();
     };
@@ -398,20 +420,10 @@ void TSuggestListBox::AcceptItem(QWidget *edit, const QString &text) {
 void TSuggestListBox::EnsurePopup() {
     if (popup_ || !edit_)
         return;
-    auto *popup = new QListWidget(edit_->window());
-    popup->setObjectName(QStringLiteral("SuggestPopup"));
-    popup->setFocusPolicy(Qt::NoFocus);
-    popup->viewport()->setFocusPolicy(Qt::NoFocus);
-    popup->setFrameStyle(QFrame::Box | QFrame::Plain);
-    popup->setLineWidth(kPopupBorder);
-    popup->setFont(PopupFont(false));
-    popup->setUniformItemSizes(true);
-    popup->setSelectionMode(QAbstractItemView::SingleSelection);
-    popup->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto *popup = NewSuggestPopup(edit_->window(), QStringLiteral("SuggestPopup"), PopupFont(false), nullptr);
     popup->setItemDelegate(new SuggestItemDelegate(this, popup));
-    rowHeight_ = static_cast<int>(std::floor(1.3 * QFontMetrics(PopupFont(true)).height()));
+    rowHeight_ = SuggestRowHeight(PopupFont(false));
     popup->resize(edit_->width() / 3, rowHeight_ * 3 + 2 * kPopupBorder);
-    popup->hide();
     connect(popup, &QListWidget::itemClicked, this, GuardedSlot([this] { AcceptSelected(); }));
     popup_ = popup;
 }
@@ -489,13 +501,7 @@ void TSuggestListBox::EditChanged() {
     }
     const QString search = WholeText ? text : text.mid(caret - wordLength_, wordLength_);
     wordStart_ = caret - wordLength_;
-    if (!loaded_)
-        LoadList();
-    Fill(search);
-    if (popup_->count() == 0)
-        ClosePopup();
-    else
-        ShowPopup(false);
+    FillAndShow(search, false);
 }
 
 void TSuggestListBox::AcceptSelected() {
@@ -575,13 +581,17 @@ void TSuggestListBox::EditDblClick() {
         ClosePopup();
         return;
     }
+    FillAndShow(search, true);
+}
+
+void TSuggestListBox::FillAndShow(const QString &search, bool selectAll) {
     if (!loaded_)
         LoadList();
     Fill(search);
     if (popup_->count() == 0)
         ClosePopup();
     else
-        ShowPopup(true);
+        ShowPopup(selectAll);
 }
 
 bool TSuggestListBox::eventFilter(QObject *watched, QEvent *event) {

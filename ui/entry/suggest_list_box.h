@@ -42,6 +42,12 @@ public:
     TSuggestListBox *Owner = nullptr;
 };
 
+// A drop-down list of suggestions as a child of parent (normally the window): it never takes the
+// focus, so the edit keeps the keys; one-pixel frame, rows drawn by delegate. Hidden.
+QListWidget *NewSuggestPopup(QWidget *parent, const QString &name, const QFont &font, QAbstractItemDelegate *delegate);
+// Floor(1.3 x the height of the font in bold): the row height of the drop-down lists.
+int SuggestRowHeight(QFont font);
+
 // The prefix of the list boxes' files (set at start).
 inline constexpr const char *kSuggestListFilePrefix = "E3626906-E8D1-47C5-BB95-EF9FF07F71DC";
 
@@ -121,6 +127,8 @@ private:
     bool EditKeyDown(int key);
     void EditDblClick();
     void EnsurePopup();
+    // Fills the popup with the matches of search and shows it, or closes it when none match.
+    void FillAndShow(const QString &search, bool selectAll);
     void Fill(const QString &search);
     void AddItem(const QString &text);
     void ShowPopup(bool selectAll);

@@ -360,6 +360,26 @@ void ToxPopupMenu::Prepare() {
     data_.SetCacheDirty(false);
 }
 
+void ToxPopupMenu::SetBannerLook(const QFont &font, const QFont &bannerFont, const QString &caption) {
+    SetOwnerDraw(false);
+    SetFont(font);
+    SetFontColor(platform::clWindowText);
+    SetOptions(ToxMenuEnums::oxmCustomFont | ToxMenuEnums::oxmBanner | ToxMenuEnums::oxmBackground |
+               ToxMenuEnums::oxmMultiLine);
+    SetColor(platform::RGB(255, 255, 0));
+    Banner().SetFont(bannerFont);
+    Banner().SetFontColor(platform::clWhite);
+    Banner().SetColor(platform::RGB(128, 128, 128));
+    Banner().SetGradient(platform::clWhite);
+    Banner().SetFont3D(ToxMenuEnums::ox3Normal);
+    Banner().SetVertical(true);
+    SetCaption(caption);
+    SetFont3D(ToxMenuEnums::ox3Normal);
+    Background().SetStyle(ToxMenuEnums::oxmHorzGradient);
+    Background().SetGradient(platform::RGB(240, 251, 255));
+    SetSelectionStyle(ToxMenuEnums::oxmNormSel);
+}
+
 void ToxPopupMenu::Popup(int x, int y) {
     Prepare();
     preparedByPopup_ = true;

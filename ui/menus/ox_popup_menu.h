@@ -193,6 +193,10 @@ public:
     // Opens the menu at the screen point, aligned by Alignment.
     void Popup(int x, int y);
 
+    // The look of the program's ready-made menus: items in Font on yellow, a grey banner fading
+    // to white down the left side with Caption in white BannerFont, a pale gradient behind.
+    void SetBannerLook(const QFont &font, const QFont &bannerFont, const QString &caption);
+
     // Runs the inheritance steps of a change kind on every item, depth first.
     void PropagateToItems(int kind);
 

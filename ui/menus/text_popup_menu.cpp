@@ -60,25 +60,9 @@ QImage MakePicture(Picture which) {
 
 TTextoxPopupMenu::TTextoxPopupMenu(QWidget *parent) : ToxPopupMenu(parent) {
     RebuildStandardItems();
-    SetOwnerDraw(false);
     QFont font(QStringLiteral("Tahoma"));
     SetFontHeight(font, -11);
-    SetFont(font);
-    SetFontColor(platform::clWindowText);
-    SetOptions(ToxMenuEnums::oxmCustomFont | ToxMenuEnums::oxmBanner | ToxMenuEnums::oxmBackground |
-               ToxMenuEnums::oxmMultiLine);
-    SetColor(platform::RGB(255, 255, 0));
-    Banner().SetFont(font);
-    Banner().SetFontColor(platform::clWhite);
-    Banner().SetColor(8421504);
-    Banner().SetGradient(platform::clWhite);
-    Banner().SetFont3D(ToxMenuEnums::ox3Normal);
-    Banner().SetVertical(true);
-    SetCaption(QStringLiteral("Text bearbeiten"));
-    SetFont3D(ToxMenuEnums::ox3Normal);
-    Background().SetStyle(ToxMenuEnums::oxmHorzGradient);
-    Background().SetGradient(platform::RGB(240, 251, 255));
-    SetSelectionStyle(ToxMenuEnums::oxmNormSel);
+    SetBannerLook(font, font, QStringLiteral("Text bearbeiten"));
 }
 
 QAction *TTextoxPopupMenu::MakeItem(const QString &caption, int tag, const QImage &bitmap,

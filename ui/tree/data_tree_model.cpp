@@ -40,7 +40,10 @@ QVariant TDataTreeModel::headerData(int section, Qt::Orientation orientation, in
 }
 
 QVariant TDataTreeModel::data(const QModelIndex &index, int role) const {
-    if (role != Qt::DisplayRole || !index.isValid())
+    if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::ToolTipRole))
+        return {};
+    // The hint shows a row's text only where the row cuts it off.
+    if (role == Qt::ToolTipRole && !link_.TextCut(index.row()))
         return {};
     std::string text = platform::toStdString(link_.CellText(index.row()));
     foundation::StripHtml(text);

@@ -18,7 +18,8 @@ public:
 
     int rowCount(const QModelIndex &parent = {}) const override;
     int columnCount(const QModelIndex &parent = {}) const override;
-    // The cell text without tags (what an export of the tree gives).
+    // The cell text without tags (what an export of the tree gives); as hint only for a row
+    // whose text is taller than the row.
     QVariant data(const QModelIndex &index, int role) const override;
     // The tree's header columns: caption, hint and picture.
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;

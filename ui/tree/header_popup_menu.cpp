@@ -14,27 +14,11 @@
 namespace ui {
 
 TVTHeaderPopupMenu::TVTHeaderPopupMenu(QWidget *owner) : ToxPopupMenu(owner) {
-    SetOwnerDraw(false);
     QFont font(QStringLiteral("Tahoma"));
     SetFontSize(font, 9);
-    SetFont(font);
-    SetFontColor(platform::clWindowText);
-    SetOptions(ToxMenuEnums::oxmCustomFont | ToxMenuEnums::oxmBanner | ToxMenuEnums::oxmBackground |
-               ToxMenuEnums::oxmMultiLine);
-    SetColor(platform::RGB(255, 255, 0));
     QFont bannerFont;
     SetFontHeight(bannerFont, -11);
-    Banner().SetFont(bannerFont);
-    Banner().SetFontColor(platform::clWhite);
-    Banner().SetColor(platform::RGB(128, 128, 128));
-    Banner().SetGradient(platform::clWhite);
-    Banner().SetFont3D(ToxMenuEnums::ox3Normal);
-    Banner().SetVertical(true);
-    SetCaption(QStringLiteral("Spalten"));
-    SetFont3D(ToxMenuEnums::ox3Normal);
-    Background().SetStyle(ToxMenuEnums::oxmHorzGradient);
-    Background().SetGradient(platform::RGB(0xF0, 0xFB, 0xFF));
-    SetSelectionStyle(ToxMenuEnums::oxmNormSel);
+    SetBannerLook(font, bannerFont, QStringLiteral("Spalten"));
 }
 
 TVirtualStringTree *TVTHeaderPopupMenu::tree() const { return qobject_cast<TVirtualStringTree *>(PopupComponent()); }

@@ -101,7 +101,9 @@ TVirtualStringTree::View TVirtualStringTree::view() const {
     int y = 0;
     int row = v.first;
     do {
-        y += rowHeight(model()->index(row, 0));
+        // A row in view is mostly measured; asking the view would search its items for the row.
+        const int known = OnKnownRowHeight(row);
+        y += known > 0 ? known : rowHeight(model()->index(row, 0));
         v.last = row++;
     } while (y < height && row < count);
     v.bottom = y;
@@ -154,6 +156,9 @@ QRect TVirtualStringTree::visualRect(const QModelIndex &index) const {
     return QRect(columnViewportPosition(index.column()), y, columnWidth(index.column()), farHeight(row));
 }
 
+// The view keeps the press point across a press in content coordinates. Counted from the top row
+// at the press, they cost only the rows scrolled over while the button is down, never every row
+// above the view.
 int TVirtualStringTree::verticalOffset() const {
     if (!farRowsKnown())
         return QTreeView::verticalOffset();

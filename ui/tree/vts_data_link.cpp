@@ -94,18 +94,22 @@ private:
 };
 
 // Tells when the user has finished resizing or dragging header columns: a mouse press on the
-// header that changed a section, at its release. Changes made by code are not the user's.
+// header that changed a section, at its release. Changes made by code are not the user's. While
+// the user drags a column's edge, the edge stays inside the tree's client width.
 class HeaderTracker : public QObject {
 public:
-    HeaderTracker(QHeaderView *header, QObject *owner, std::function<void()> done)
+    HeaderTracker(QHeaderView *header, const QWidget *client, QObject *owner, std::function<void()> done)
         : QObject(owner), done_(std::move(done)) {
         header->viewport()->installEventFilter(this);
-        auto changed = [this] {
-            if (pressed_)
-                changed_ = true;
-        };
-        QObject::connect(header, &QHeaderView::sectionResized, this, changed);
-        QObject::connect(header, &QHeaderView::sectionMoved, this, changed);
+        QObject::connect(header, &QHeaderView::sectionResized, this, [this, header, client](int section, int, int size) {
+            if (!pressed_)
+                return;
+            changed_ = true;
+            const int room = client->width() - header->sectionViewportPosition(section);
+            if (size > room && room >= header->minimumSectionSize())
+                header->resizeSection(section, room);
+        });
+        QObject::connect(header, &QHeaderView::sectionMoved, this, [this] { changed_ = changed_ || pressed_; });
     }
 
 protected:
@@ -218,7 +222,7 @@ TVTSDataLink::TVTSDataLink(foundation::TDataSource *source, TVirtualStringTree *
             if (DragCallback)
                 DragCallback();
         };
-        new HeaderTracker(tree_->header(), model_, [this] {
+        new HeaderTracker(tree_->header(), tree_->viewport(), model_, [this] {
             Guarded([this] {
                 RemeasureRows(true);
                 if (AutoSaveLayout)
@@ -503,6 +507,13 @@ int TVTSDataLink::MeasuredHeight(int row) {
     return height == 0 ? defaultHeight() : std::min(std::abs(height), defaultHeight());
 }
 
+bool TVTSDataLink::TextCut(int row) const {
+    if (row < 0 || row >= NodeCount())
+        return false;
+    const std::int32_t height = heights_[static_cast<std::size_t>(row)];
+    return height < 0 || height > defaultHeight();
+}
+
 void TVTSDataLink::PaintRow(QPainter &painter, const QRect &rect, int row, bool selected) {
     if (!tree_ || !DataSet())
         return;
@@ -582,11 +593,14 @@ QString TVTSDataLink::expandFieldText(const QString &fieldOrTemplate) {
     return platform::toQString(ds->FieldByName(platform::toStdString(fieldOrTemplate)).AsString());
 }
 
-void TVTSDataLink::selectedWalk(const std::function<void(int row)> &each) {
+std::vector<int> TVTSDataLink::selectedRows() const {
+    return tree_ && DataSet() ? tree_->SelectedRows() : std::vector<int>();
+}
+
+void TVTSDataLink::walkRows(const std::vector<int> &rows, const std::function<void(int row)> &each) {
     foundation::TDataSet *ds = DataSet();
-    if (!ds || !tree_)
+    if (!ds || rows.empty())
         return;
-    const std::vector<int> rows = tree_->SelectedRows();
     const TDataSetWalk walk(*ds);
     for (int row : rows) {
         ds->SetRecNo(row + 1);
@@ -595,7 +609,9 @@ void TVTSDataLink::selectedWalk(const std::function<void(int row)> &each) {
 }
 
 void TVTSDataLink::GetSelection(TSelectionList &list, const QString &fieldOrTemplate, const TSelectionFilter &filter) {
-    selectedWalk([&](int row) {
+    const std::vector<int> rows = selectedRows();
+    list.Reserve(list.Count() + static_cast<int>(rows.size()));
+    walkRows(rows, [&](int row) {
         foundation::TDataSet &ds = *DataSet();
         const QString text = expandFieldText(fieldOrTemplate);
         if (!filter || filter(ds))
@@ -604,11 +620,11 @@ void TVTSDataLink::GetSelection(TSelectionList &list, const QString &fieldOrTemp
 }
 
 void TVTSDataLink::ForEachSelected(const std::function<void(foundation::TDataSet &)> &proc) {
-    selectedWalk([&](int) { proc(*DataSet()); });
+    walkRows(selectedRows(), [&](int) { proc(*DataSet()); });
 }
 
 void TVTSDataLink::CopySelectedTo(foundation::TDataSet &target) {
-    selectedWalk([&](int) {
+    walkRows(selectedRows(), [&](int) {
         foundation::TDataSet &source = *DataSet();
         target.Insert();
         for (int i = 0; i < target.FieldDefs().Count() && i < source.FieldCount() && i < target.FieldCount(); ++i)

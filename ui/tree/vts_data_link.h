@@ -12,6 +12,7 @@
 #include <QPointer>
 #include <QString>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -49,6 +50,7 @@ public:
     // The list's index error outside 0..Count-1.
     const TVTSelection &GetItem(int index) const;
     void Add(TVTSelection item) { items_.push_back(std::move(item)); }
+    void Reserve(int count) { items_.reserve(static_cast<std::size_t>(std::max(count, 0))); }
     void Clear() { items_.clear(); }
 
 private:
@@ -165,6 +167,8 @@ public:
     QString CellText(int row);
     // The measured height (measuring now when not yet measured), capped at the row height.
     int MeasuredHeight(int row);
+    // Whether the row's text was measured taller than the row (its hint then shows it whole).
+    bool TextCut(int row) const;
     void PaintRow(QPainter &painter, const QRect &rect, int row, bool selected);
 
 protected:
@@ -183,7 +187,9 @@ private:
     // Runs body with the dataset on Row, controls disabled and LockState 4; RecNo and LastRecNo
     // are restored afterwards, so a later dataset move to this row still moves the focus.
     void onRecord(int row, const std::function<void()> &body);
-    void selectedWalk(const std::function<void(int row)> &each);
+    std::vector<int> selectedRows() const;
+    // Runs each on the rows with the dataset on the row; the dataset returns where it stood.
+    void walkRows(const std::vector<int> &rows, const std::function<void(int row)> &each);
     QString expandFieldText(const QString &fieldOrTemplate);
 
     QString template_;

@@ -3,6 +3,7 @@
 #include "platform/file_fault.h"
 #include "suggest_test_env.h"
 #include "ui/entry/suggest_list_file.h"
+#include "ui/menus/text_popup_menu.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -258,6 +259,28 @@ TEST_F(SuggestListBoxTest, LearningTheSelection) {
     // And the second box, learning in turn, keeps the first one's entries.
     second.AddTextToList(QStringLiteral("Vierte Zeile"));
     EXPECT_EQ(env.ReadList(), "Haus\r\nErste Zeile\r\nZweite Zeile\r\nDritte Zeile\r\nVierte Zeile\r\n");
+}
+
+TEST_F(SuggestListBoxTest, ContextMenuCommands) {
+    ui::TTextoxPopupMenu menu;
+    menu.AttachTo(edit);
+    const int standard = static_cast<int>(menu.actions().size());
+    ui::TSuggestListBox box;
+    box.SetEditList(std::make_unique<FakeEditList>(QStringLiteral("/nonexistent"), QStringList{}, false));
+    box.AttachEdit(edit, &menu);
+    const QList<QAction *> items = menu.actions();
+    ASSERT_EQ(items.size(), standard + 3);
+    EXPECT_EQ(items[standard + 1]->text(), QStringLiteral("Vorschläge manuell bearbeiten"));
+    QAction *learn = items[standard + 2];
+    EXPECT_EQ(learn->text(), QStringLiteral("Markierung als Vorschlag übernehmen"));
+    menu.SetPopupComponent(edit);
+    edit->setText(QStringLiteral("   x"));
+    edit->setSelection(0, 3);
+    menu.OnPopup();
+    EXPECT_FALSE(learn->isEnabled());
+    edit->selectAll();
+    menu.OnPopup();
+    EXPECT_TRUE(learn->isEnabled());
 }
 
 TEST_F(SuggestListBoxTest, EditingReplacesTheListWithinTheRules) {

@@ -191,4 +191,12 @@ TEST(HeaderLayout, AutoSavedAfterTheUserResizesAColumn) {
     QTest::mouseRelease(grip, Qt::LeftButton, {}, QPoint(edge + 40, y));
     ASSERT_TRUE(QTest::qWaitFor([&] { return std::filesystem::exists(file); }, 5000));
     EXPECT_EQ(t.header().sectionSize(0), 140);
+
+    // Dragged far past the tree's right side, the edge stops at the client width.
+    const int start = t.header().sectionSize(0) - 1;
+    QTest::mousePress(grip, Qt::LeftButton, {}, QPoint(start, y));
+    for (int x = start + 50; x <= 1000; x += 50)
+        QTest::mouseMove(grip, QPoint(x, y));
+    QTest::mouseRelease(grip, Qt::LeftButton, {}, QPoint(1000, y));
+    EXPECT_EQ(t.header().sectionSize(0), t.tree->viewport()->width());
 }

@@ -20,6 +20,7 @@ using treetest::names;
 
 TEST(VTSDataLink, RowsFollowTheRecords) {
     BoundTree t(names(5));
+    EXPECT_FALSE(t.tree->model()->index(0, 0).data(Qt::ToolTipRole).isValid());  // nothing cut off
     EXPECT_EQ(t.tree->model()->rowCount(), 5);
     EXPECT_EQ(t.tree->currentIndex().row(), 0);
     EXPECT_EQ(t.tree->model()->index(2, 0).data().toString(), "Dokument 3.pdf3");
@@ -92,6 +93,9 @@ TEST(VTSDataLink, TallRowsAreCapped) {
     t.link->SetTemplate(tall + "[FILENAME]");
     t.link->Remeasure();
     EXPECT_EQ(t.link->MeasuredHeight(0), 150);
+    // The hint of a cut row is its whole text without tags.
+    EXPECT_TRUE(t.link->TextCut(0));
+    EXPECT_TRUE(t.tree->model()->index(0, 0).data(Qt::ToolTipRole).toString().endsWith("ZeileDokument 1.pdf"));
     t.link->RowHeight = 60;
     EXPECT_EQ(t.link->MeasuredHeight(1), 60);
 }
