@@ -10,6 +10,7 @@
 #include "ui/blend_wait.h"
 #include "ui/busy_cursor.h"
 #include "ui/entry/suggest_forms.h"
+#include "ui/file_list_mime.h"
 #include "ui/html_escape.h"
 #include "ui/message_box.h"
 #include "ui/shell_services.h"
@@ -88,16 +89,6 @@ bool isWebUrl(const QUrl &url)
     return url.isValid() && (scheme == u"http" || scheme == u"https");
 }
 
-QList<QUrl> urlLines(const QByteArray &bytes)
-{
-    QList<QUrl> urls;
-    for (const QByteArray &line : bytes.split('\n')) {
-        const QByteArray trimmed = line.trimmed();
-        if (!trimmed.isEmpty() && !trimmed.startsWith('#')) urls << QUrl::fromEncoded(trimmed);
-    }
-    return urls;
-}
-
 }  // namespace
 
 TFileCommandDialogs &StandardFileCommandDialogs()
@@ -130,12 +121,7 @@ std::vector<std::string> PasteEntries(const QMimeData *data)
 {
     std::vector<std::string> entries;
     if (!data) return entries;
-    QList<QUrl> urls = data->urls();
-    const QString gnome = QStringLiteral("x-special/gnome-copied-files");
-    if (urls.isEmpty() && data->hasFormat(gnome)) {
-        urls = urlLines(data->data(gnome));
-        if (!urls.isEmpty() && !urls.front().isValid()) urls.removeFirst();  // "copy" or "cut"
-    }
+    const QList<QUrl> urls = ui::FileListUrls(*data);
     for (const QUrl &url : urls)
         if (url.isLocalFile()) entries.push_back(platform::toStdString(url.toLocalFile()));
     if (!entries.empty()) return entries;

@@ -3,6 +3,7 @@
 #include "explorer/hyphen_wrapper.h"
 #include "platform/case_fold.h"
 #include "platform/qt/qstr.h"
+#include "ui/file_list_mime.h"
 #include "ui/html_escape.h"
 #include "ui/system_image_list.h"
 
@@ -99,22 +100,7 @@ bool TFileDrawHandler::Format(const QString &name, const FileRow &row, int width
 
 int FileIconIndex(const QString &path) { return ui::SystemImageList::Instance().IconIndex(path); }
 
-std::unique_ptr<QMimeData> FileListMimeData(const QStringList &paths) {
-    auto data = std::make_unique<QMimeData>();
-    QList<QUrl> urls;
-    QByteArray gnome("copy");
-    for (const QString &path : paths) {
-        const QUrl url = QUrl::fromLocalFile(path);
-        urls << url;
-        gnome += '\n' + url.toEncoded();
-    }
-    data->setUrls(urls);  // text/uri-list
-    data->setData(QStringLiteral("x-special/gnome-copied-files"), gnome);
-    data->setText(paths.join(u'\n'));
-    return data;
-}
-
-void TFileToClipBrd::CopyToClipboard() const { QApplication::clipboard()->setMimeData(FileListMimeData(Files).release()); }
+void TFileToClipBrd::CopyToClipboard() const { QApplication::clipboard()->setMimeData(ui::FileListMimeData(Files).release()); }
 
 int CompareIncrementalSearch(const QString &searchText, const QString &fileName) {
     const QString a = upper(searchText);

@@ -57,9 +57,6 @@ private:
 // path by its name (a row whose file has gone still gets its icon).
 int FileIconIndex(const QString &path);
 
-// Clipboard data for copying files: a URI list, GNOME's copied-files list and the plain paths.
-std::unique_ptr<QMimeData> FileListMimeData(const QStringList &paths);
-
 // Puts the files on the clipboard for copying (the files, not their contents).
 class TFileToClipBrd {
 public:

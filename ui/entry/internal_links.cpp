@@ -9,6 +9,7 @@
 #include "ui/busy_cursor.h"
 #include "ui/edit_adapter.h"
 #include "ui/entry/suggest_list_file.h"
+#include "ui/file_list_mime.h"
 #include "ui/html_escape.h"
 #include "ui/message_box.h"
 #include "ui/shell_services.h"
@@ -251,8 +252,8 @@ bool GetFilesFromClipboard(QStringList &list) {
             result = true;
         }
     }
-    if (data->hasUrls()) {
-        for (const QUrl &url : data->urls()) {
+    if (const QList<QUrl> urls = FileListUrls(*data); !urls.isEmpty()) {
+        for (const QUrl &url : urls) {
             if (!url.isLocalFile())
                 continue;
             const QString path = url.toLocalFile();
@@ -267,28 +268,13 @@ bool GetFilesFromClipboard(QStringList &list) {
     return result && !list.isEmpty();
 }
 
-QMimeData *FilesMimeData(const QStringList &files) {
-    auto *data = new QMimeData;
-    QList<QUrl> urls;
-    QByteArray gnome("copy");
-    for (const QString &file : files) {
-        const QUrl url = QUrl::fromLocalFile(file);
-        urls << url;
-        gnome += '\n' + url.toEncoded();
-    }
-    data->setUrls(urls);
-    data->setText(files.join(QLatin1Char('\n')));
-    data->setData(QStringLiteral("x-special/gnome-copied-files"), gnome);
-    return data;
-}
-
 void PutFilesOnClipboard(const QStringList &files) {
     QStringList trimmed;
     for (const QString &file : files)
         if (!file.trimmed().isEmpty())
             trimmed << file;
     if (!trimmed.isEmpty())
-        QApplication::clipboard()->setMimeData(FilesMimeData(trimmed));
+        QApplication::clipboard()->setMimeData(FileListMimeData(trimmed).release());
 }
 
 void SetSaveCopyDialog(SaveCopyDialog dialog) { SaveDialog() = std::move(dialog); }

@@ -61,8 +61,6 @@ QStringList GetInternalFiles(const QString &text, const QString &extensionFilter
 // The files on the clipboard: its text, line by line, while every line resolves (the first line
 // that does not ends the look-up), then its file URLs. True when any were found.
 bool GetFilesFromClipboard(QStringList &list);
-// The files as clipboard data: plain paths one per line, text/uri-list, the GNOME list.
-QMimeData *FilesMimeData(const QStringList &files);
 void PutFilesOnClipboard(const QStringList &files);
 
 // Asks where to save a copy (initial folder, proposed file name); empty when cancelled.
