@@ -1,12 +1,14 @@
-// The explorer's main window over a folder of 10 000 files (offscreen): the time from the start of
-// a listing until the list's first screen is painted, the first show of the whole window, and
-// before them the one load per process of the hyphenation dictionary the list's cells use.
+// The explorer's main window over a folder of 10 000 files (offscreen): the first show of the
+// whole window in a fresh process (the hyphenation dictionary its cells use loading on its own
+// thread, or with --wait-for-dictionary waited for as the first cells ask for it), how long that
+// load takes, then the time from the start of a listing until the list's first screen is painted.
 #include "explorer/doc_explorer.h"
 #include "explorer/hyphen_wrapper.h"
 #include "foundation/folders.h"
 #include "foundation/queue_thread.h"
 #include "foundation/user_mode.h"
 #include "ui/tree/virtual_string_tree.h"
+#include "ui/tree/vts_data_link.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -15,6 +17,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <string_view>
 #include <vector>
 
 #include <unistd.h>
@@ -35,6 +38,10 @@ int main(int argc, char **argv) {
         std::ofstream(docs / ("Rechnung " + std::to_string(100000 + i * 7919 % 100000) + " Kunde.pdf")) << "x";
     for (int i = 0; i < 20; ++i)
         fs::create_directories(docs / ("Ordner " + std::to_string(i)));
+    // Long names, first in the list: their cells are hyphenated.
+    for (int i = 0; i < 20; ++i)
+        std::ofstream(docs / (std::to_string(i + 10) + " Rechnungseingangsbestaetigungsschreiben.pdf")) << "x";
+    const bool waitForDictionary = argc > 1 && std::string_view(argv[1]) == "--wait-for-dictionary";
 
     QApplication app(argc, argv);
     foundation::SetUserModeFolder(foundation::GetClientRootFolder());
@@ -46,17 +53,20 @@ int main(int argc, char **argv) {
     seams.Transport = [](const foundation::TStreamStorage &, int, int) { return std::optional<foundation::TStreamStorage>(); };
     seams.PreviewCacheFolder = base / "cache";
 
+    seams.HyphenateInBackground = !waitForDictionary;
+
     QElapsedTimer timer;
     timer.start();
-    explorer::HyphenateLines(QStringLiteral("Rechnungseingang"), 8);
-    const double dictionaryMs = static_cast<double>(timer.nsecsElapsed()) / 1e6;
-
-    timer.restart();
     auto window = std::make_unique<explorer::TDocExplorer>(args, seams);
     window->resize(1000, 800);
     window->show();
     window->repaint();
     const double firstShowMs = static_cast<double>(timer.nsecsElapsed()) / 1e6;
+    while (explorer::Hyphenation().Loading())
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
+    QApplication::processEvents();  // the window measures its rows again, hyphenated
+    const double dictionaryMs = static_cast<double>(timer.nsecsElapsed()) / 1e6;
+    const QString firstCell = window->DataLink().CellText(20);
 
     std::vector<double> runs;
     for (int i = 0; i < 15; ++i) {
@@ -66,13 +76,15 @@ int main(int argc, char **argv) {
         runs.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
     }
     std::sort(runs.begin(), runs.end());
-    std::printf("explorer_list_bench: %d files and 20 folders in one folder (offscreen, 1000 x 800 window)\n", kFiles);
-    std::printf("  hyphenation dictionary load    %8.1f ms (once per process)\n", dictionaryMs);
+    std::printf("explorer_list_bench: %d files (20 with long names) and 20 folders in one folder (offscreen, 1000 x 800 "
+                "window)%s\n", kFiles + 20, waitForDictionary ? ", first cells waiting for the dictionary" : "");
     std::printf("  first show of the window       %8.1f ms\n", firstShowMs);
+    std::printf("  dictionary there (and rows measured again) after %8.1f ms; a long name's cell: %s\n", dictionaryMs,
+                qPrintable(firstCell.mid(firstCell.indexOf(QLatin1String("<br>")) + 4)));
     std::printf("  list and paint the first screen: median %8.1f ms, max %8.1f ms (%zu runs)\n",
                 runs[runs.size() / 2], runs.back(), runs.size());
     const int rows = window->DataSet().RecordCount();
     window.reset();
     fs::remove_all(base);
-    return rows == kFiles + 20 ? 0 : 1;
+    return rows == kFiles + 40 ? 0 : 1;
 }

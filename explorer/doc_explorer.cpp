@@ -1,6 +1,7 @@
 #include "explorer/doc_explorer.h"
 
 #include "explorer/file_list_tree.h"
+#include "explorer/hyphen_wrapper.h"
 #include "explorer/import_files.h"
 #include "explorer/instance_name.h"
 #include "explorer/preview_pane.h"
@@ -295,6 +296,10 @@ void TDocExplorer::BuildForm() {
 }
 
 void TDocExplorer::FormCreate() {
+    if (seams_.HyphenateInBackground) {
+        Hyphenation().LoadInBackground(
+            [window = Handle()] { platform::PostMessage(window, WM_HYPHENATIONLOADED, 0, 0); });
+    }
     LoadOrdersList();
     emptyListText_ = QString::fromLatin1(kNoFiles);
 
@@ -450,11 +455,6 @@ void TDocExplorer::ListFolder(const QString &selectName) {
     UpdateStatusLine();
     link_->Reload();
     link_->FocusNode(dataSet_.IsEmpty() ? -1 : dataSet_.RecNo() - 1);
-    // The reload lays the rows out while the link is busy and cannot measure them; laid out once
-    // more now, each row gets the height of its own text.
-    tree_->doItemsLayout();
-    if (tree_->currentIndex().isValid())
-        tree_->scrollTo(tree_->currentIndex());
 
     // The breadcrumb: anchors carry the level, the targets list turns it into the folder.
     const QStringList parts = relativeFolder_.split(u'/', Qt::SkipEmptyParts);
@@ -594,7 +594,8 @@ void TDocExplorer::StartSummary() {
 }
 
 void TDocExplorer::DataRecordChanged() {
-    if (dataSet_.ControlsDisabled())
+    // A busy link moved the dataset itself (a drag, a hint, a cell read) and put it back.
+    if (dataSet_.ControlsDisabled() || (link_ && link_->LockState != 0))
         return;
     pane_->DataRecordChanged();
     UpdateButtons();
@@ -647,6 +648,11 @@ void TDocExplorer::WMAfterCreate() {
     hlroot_->SetFontColor(kOrange);
 }
 
+void TDocExplorer::WMHyphenationLoaded() {
+    for (ui::TVTSDataLink *link : ui::DataTreeLinks())
+        link->RemeasureRows(true);
+}
+
 bool TDocExplorer::event(QEvent *event) {
     if (event->type() == platform::MessageEvent::eventType()) {
         auto *message = static_cast<platform::MessageEvent *>(event);
@@ -654,6 +660,8 @@ bool TDocExplorer::event(QEvent *event) {
             WMFileCount(static_cast<std::int64_t>(message->wParam()));
         else if (message->message() == platform::WM_AFTERCREATE)
             WMAfterCreate();
+        else if (message->message() == WM_HYPHENATIONLOADED)
+            WMHyphenationLoaded();
         return true;
     }
     return QWidget::event(event);

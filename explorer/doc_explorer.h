@@ -43,7 +43,13 @@ struct TDocExplorerSeams {
     TFileCommandServices Commands;
     TRenderTransport Transport;             // null: the render server
     std::filesystem::path PreviewCacheFolder;  // empty: "FilePreview" in the temporary folder
+    // The hyphenation dictionary loads on a thread of its own and the lists are measured again
+    // once it is there; off, the first cells that need it wait for it.
+    bool HyphenateInBackground = true;
 };
+
+// Posted to the main window by the thread that loaded the hyphenation dictionary.
+constexpr platform::UINT WM_HYPHENATIONLOADED = platform::WM_USER + 445;
 
 // The explorer's main window: the documents and sub-folders of one current folder in a list on the
 // left, a preview of the focused entry on the right, the file commands above and a status line
@@ -144,6 +150,8 @@ private:
     void HTMLabel3AnchorClick(const QString &anchor);
     void WMFileCount(std::int64_t count);
     void WMAfterCreate();
+    // The dictionary is there: every bound list measures its rows again, now hyphenated.
+    void WMHyphenationLoaded();
     // Form-wide keys (before the focused control); true when the key was taken.
     bool FormKeyDown(int key, Qt::KeyboardModifiers modifiers);
     bool TreeKeyDown(int key);

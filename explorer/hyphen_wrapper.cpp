@@ -94,7 +94,11 @@ void HyphenWrapper::Free::operator()(_HyphenDict *dict) const { hnj_hyphen_free(
 
 HyphenWrapper::HyphenWrapper(std::vector<std::filesystem::path> folders) : folders_(std::move(folders)) {}
 
-HyphenWrapper::~HyphenWrapper() = default;
+HyphenWrapper::~HyphenWrapper() {
+    std::lock_guard guard(loaderMutex_);
+    if (loader_.joinable())
+        loader_.join();
+}
 
 QString HyphenWrapper::LanguageName(const QString &code) {
     for (const Language &language : Languages) {
@@ -139,6 +143,23 @@ void HyphenWrapper::LoadHyphenDictionaries() {
     });
 }
 
+void HyphenWrapper::LoadInBackground(std::function<void()> loaded) {
+    std::lock_guard guard(loaderMutex_);
+    if (loader_.joinable())
+        return;
+    loading_ = true;
+    loader_ = std::thread([this, loaded = std::move(loaded)] {
+        try {
+            LoadHyphenDictionaries();
+        } catch (...) {
+            // A folder that cannot be read leaves the names whole, as no dictionary does.
+        }
+        loading_ = false;
+        if (loaded)
+            loaded();
+    });
+}
+
 bool HyphenWrapper::HasDictionary() {
     LoadHyphenDictionaries();
     return chosen_ != nullptr;
@@ -170,7 +191,7 @@ QStringList HyphenWrapper::Syllables(const QString &text) {
 }
 
 QStringList HyphenWrapper::HyphenateLines(const QString &text, int maxLength) {
-    if (maxLength <= 0 || text.size() <= maxLength)
+    if (maxLength <= 0 || text.size() <= maxLength || loading_)
         return {text};
     const QPair<QString, int> key(text, maxLength);
     {

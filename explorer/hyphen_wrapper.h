@@ -4,9 +4,12 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 struct _HyphenDict;
@@ -28,8 +31,14 @@ public:
     ~HyphenWrapper();
 
     // Reads the folders once; every German dictionary is activated and the last one found is
-    // chosen. Later calls return at once.
+    // chosen. Later calls return at once (or wait for a load under way).
     void LoadHyphenDictionaries();
+    // The same load on a thread of its own (libhyphen takes seconds to build the German
+    // patterns), once; loaded then runs on that thread. While it runs, HyphenateLines leaves
+    // names whole instead of waiting, so a list paints at once and is measured again later.
+    void LoadInBackground(std::function<void()> loaded);
+    // Whether a background load was started and has not finished.
+    bool Loading() const { return loading_; }
     // Whether a dictionary was chosen (loads first).
     bool HasDictionary();
     const std::vector<DictionaryInfo> &Dictionaries() const { return dictionaries_; }
@@ -39,8 +48,8 @@ public:
 
     // Text broken into the lines of a cell maxLength characters wide: a line ends after the piece
     // that makes it longer than maxLength. Text not longer than maxLength, or maxLength 0, is one
-    // line, and no dictionary is loaded for it. Results are kept per (text, width): the lists ask
-    // for the same names on every paint.
+    // line, and no dictionary is loaded for it; so is any text while a background load runs.
+    // Results are kept per (text, width): the lists ask for the same names on every paint.
     QStringList HyphenateLines(const QString &text, int maxLength);
     // The lines joined by "-<br>", as the cells show them (the text is not escaped).
     QString HyphenateForList(const QString &text, int maxLength);
@@ -59,6 +68,9 @@ private:
     std::unique_ptr<_HyphenDict, Free> chosen_;
     std::mutex cacheMutex_;
     QHash<QPair<QString, int>, QStringList> cache_;
+    std::atomic<bool> loading_{false};
+    std::mutex loaderMutex_;
+    std::thread loader_;  // joined by the destructor: it uses this object
 };
 
 // The explorer's dictionary folders: "dic" beside the program, then /usr/share/hyphen.

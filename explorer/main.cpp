@@ -4,6 +4,7 @@
 #include "explorer/view_all.h"
 #include "explorer/view_orders.h"
 #include "ui/blend_wait.h"
+#include "ui/entry/text_entry_services.h"
 #include "ui/look_and_feel.h"
 #include "ui/menus/menu_html.h"
 #include "ui/message_box.h"
@@ -13,6 +14,7 @@ int main(int argc, char **argv) {
         ui::RegisterMenuHtml();
         ui::InstallLookAndFeel();
         ui::InstallMessageBoxForExceptions();
+        ui::InstallTextEntryServices();
         explorer::RegisterGridFinder();
         explorer::TDocExplorer::SetViewOpeners(
             [](QWidget *owner, const QList<explorer::TDocumentFolder> &folders) { explorer::ShowViewAll(owner, folders); },

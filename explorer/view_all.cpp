@@ -275,7 +275,8 @@ void TViewAll::EndFill()
 
 void TViewAll::DataRecordChanged()
 {
-    if (dataSet_.ControlsDisabled() || !pane_) return;
+    // A busy link moved the dataset itself (a drag, a hint, a cell read) and put it back.
+    if (dataSet_.ControlsDisabled() || !pane_ || (link_ && link_->LockState != 0)) return;
     pane_->DataRecordChanged();
 }
 

@@ -19,6 +19,7 @@
 #include <QUrl>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -86,6 +87,7 @@ protected:
             return std::optional<foundation::TStreamStorage>();
         };
         seams.PreviewCacheFolder = dir / "cache";
+        seams.HyphenateInBackground = false;
         return seams;
     }
     std::unique_ptr<TDocExplorer> open(const QString &root) {
@@ -183,6 +185,29 @@ TEST_F(DocExplorerTest, ListsDirectChildrenFoldersFirstWithoutWalkingDown) {
     const int rowHeight = window->Tree()->visualRect(window->Tree()->model()->index(0, 0)).height();
     EXPECT_GT(rowHeight, 20);
     EXPECT_LT(rowHeight, 80);
+}
+
+// A drag reads the selection and a hint the text under the pointer: both move the dataset and
+// put it back, and neither restarts the preview; a move of the user's does.
+TEST_F(DocExplorerTest, ReadingTheListDoesNotRestartThePreview) {
+    for (const char *name : {"a.pdf", "b.pdf", "c.pdf"})
+        file(docsRoot() / name);
+    auto window = open(q(docsRoot()));
+    ui::TVirtualStringTree &tree = *window->Tree();
+    tree.selectAll();
+    QTimer &preview = window->Pane()->Timer();
+    preview.stop();
+    ui::TSelectionList selection;
+    window->DataLink().GetSelection(selection, "FILENAME");
+    EXPECT_EQ(selection.Count(), 3);
+    QString text;
+    const QRect second = tree.visualRect(tree.model()->index(1, 0));
+    window->DataLink().GetFieldTextAt(second.left() + 5, second.top() + 5, text, "FILENAME");
+    EXPECT_EQ(text, "b.pdf");
+    EXPECT_FALSE(preview.isActive());
+    EXPECT_EQ(window->DataSet().RecNo(), 1);
+    focusRow(*window, "c.pdf");
+    EXPECT_TRUE(preview.isActive());
 }
 
 TEST_F(DocExplorerTest, NavigatesIntoFoldersAndBackByTheBreadcrumb) {

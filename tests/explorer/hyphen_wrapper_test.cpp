@@ -4,6 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <fstream>
+#include <future>
+
+#include <sys/stat.h>
+
 namespace {
 
 using explorer::HyphenWrapper;
@@ -70,6 +76,37 @@ TEST(Hyphenation, WithoutAGermanDictionaryNamesStayWhole) {
     EXPECT_EQ(notGerman.HyphenateForList("Rechnungseingang.pdf", 10), "Rechnungseingang.pdf");
     ASSERT_EQ(notGerman.Dictionaries().size(), 1u);
     EXPECT_EQ(notGerman.Dictionaries()[0].description, "Englisch (Vereinigte Staaten) - hyph_en_US.dic Version: ");
+}
+
+// The dictionary comes through a pipe, so the test decides when the background load ends.
+TEST(Hyphenation, ABackgroundLoadLeavesNamesWholeUntilItEnds) {
+    const std::string patterns = "ISO8859-1\n1ga\n1nu\n";
+    testsupport::TempDir plain, piped;
+    testsupport::writeFile(plain / "hyph_de_DE.dic", patterns);
+    HyphenWrapper direct({plain.path()});
+    const QString expected = direct.HyphenateForList("Rechnungseingang.pdf", 10);
+    ASSERT_NE(expected, "Rechnungseingang.pdf");
+
+    ASSERT_EQ(::mkfifo((piped / "hyph_de_DE.dic").c_str(), 0600), 0);
+    std::atomic<int> calls = 0;
+    std::promise<void> loaded;
+    std::future<void> done = loaded.get_future();
+    {
+        HyphenWrapper background({piped.path()});
+        background.LoadInBackground([&] {
+            ++calls;
+            loaded.set_value();
+        });
+        EXPECT_TRUE(background.Loading());
+        // Not waited for, and not kept whole either.
+        EXPECT_EQ(background.HyphenateForList("Rechnungseingang.pdf", 10), "Rechnungseingang.pdf");
+        std::ofstream(piped / "hyph_de_DE.dic") << patterns;
+        done.wait();
+        EXPECT_FALSE(background.Loading());
+        EXPECT_EQ(background.HyphenateForList("Rechnungseingang.pdf", 10), expected);
+        background.LoadInBackground([&] { ++calls; });  // once per wrapper
+    }
+    EXPECT_EQ(calls, 1);
 }
 
 TEST(Hyphenation, TheProgramsOwnFolderComesFirstAndGermanyLast) {

@@ -27,6 +27,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <optional>
 #include <utility>
 
 namespace ui {
@@ -53,6 +54,28 @@ std::vector<TVTSDataLink *> &links() {
     static std::vector<TVTSDataLink *> list;
     return list;
 }
+
+// A walk that only reads: the link counts as busy (LockState 4) until the dataset stands where it
+// stood, so that the owner's record-change handlers can tell the walk's moves (and the change
+// event of its end) from the user's.
+class ReadingWalk {
+public:
+    ReadingWalk(TVTSCustomDataLink &link, foundation::TDataSet &dataSet) : link_(link), saved_(link.LockState) {
+        link_.LockState = 4;
+        walk_.emplace(dataSet);
+    }
+    ~ReadingWalk() {
+        walk_.reset();
+        link_.LockState = saved_;
+    }
+    ReadingWalk(const ReadingWalk &) = delete;
+    ReadingWalk &operator=(const ReadingWalk &) = delete;
+
+private:
+    TVTSCustomDataLink &link_;
+    int saved_;
+    std::optional<TDataSetWalk> walk_;
+};
 
 // Watches the whole application for resizes and for windows shown or hidden: bound trees
 // measure their rows again once sizes settle.
@@ -325,8 +348,13 @@ void TVTSDataLink::Reload() {
         throw;
     }
     FocusNode(NodeCount() > 0 ? 0 : -1);
-    tree_->viewport()->update();
     LockState = 0;
+    // The reset's layout ran while busy, when rows cannot be measured and take the cap: laid out
+    // again, each row gets the height of its own text.
+    tree_->doItemsLayout();
+    if (tree_->currentIndex().isValid())
+        tree_->scrollTo(tree_->currentIndex());
+    tree_->viewport()->update();
 }
 
 void TVTSDataLink::FocusNode(int row) {
@@ -449,6 +477,7 @@ void TVTSDataLink::onRecord(int row, const std::function<void()> &body) {
     foundation::TDataSet *ds = DataSet();
     const int savedRecNo = ds->RecNo();
     const int savedLast = LastRecNo;
+    const int savedLock = LockState;
     ds->DisableControls();
     LockState = 4;
     auto restore = [&] {
@@ -459,7 +488,7 @@ void TVTSDataLink::onRecord(int row, const std::function<void()> &body) {
         }
         LastRecNo = savedLast;
         ds->EnableControls();
-        LockState = 0;
+        LockState = savedLock;
     };
     try {
         SyncRecNo(row);
@@ -597,11 +626,16 @@ std::vector<int> TVTSDataLink::selectedRows() const {
     return tree_ && DataSet() ? tree_->SelectedRows() : std::vector<int>();
 }
 
-void TVTSDataLink::walkRows(const std::vector<int> &rows, const std::function<void(int row)> &each) {
+void TVTSDataLink::walkRows(const std::vector<int> &rows, const std::function<void(int row)> &each, bool reading) {
     foundation::TDataSet *ds = DataSet();
     if (!ds || rows.empty())
         return;
-    const TDataSetWalk walk(*ds);
+    std::optional<TDataSetWalk> walk;
+    std::optional<ReadingWalk> readingWalk;
+    if (reading)
+        readingWalk.emplace(*this, *ds);
+    else
+        walk.emplace(*ds);
     for (int row : rows) {
         ds->SetRecNo(row + 1);
         each(row);
@@ -616,11 +650,11 @@ void TVTSDataLink::GetSelection(TSelectionList &list, const QString &fieldOrTemp
         const QString text = expandFieldText(fieldOrTemplate);
         if (!filter || filter(ds))
             list.Add({fieldInteger(ds, "ID"), row + 1, text, row});
-    });
+    }, true);
 }
 
 void TVTSDataLink::ForEachSelected(const std::function<void(foundation::TDataSet &)> &proc) {
-    walkRows(selectedRows(), [&](int) { proc(*DataSet()); });
+    walkRows(selectedRows(), [&](int) { proc(*DataSet()); }, false);
 }
 
 void TVTSDataLink::CopySelectedTo(foundation::TDataSet &target) {
@@ -630,7 +664,7 @@ void TVTSDataLink::CopySelectedTo(foundation::TDataSet &target) {
         for (int i = 0; i < target.FieldDefs().Count() && i < source.FieldCount() && i < target.FieldCount(); ++i)
             target.Fields(i).AssignValue(source.Fields(i));
         target.Post();
-    });
+    }, true);
 }
 
 void TVTSDataLink::SavePositionBeforeDelete() {
@@ -680,7 +714,7 @@ void TVTSDataLink::GetFieldTextAt(int x, int y, QString &text, const QString &fi
     const int row = tree_ ? tree_->RowAt(QPoint(x, y)) : -1;
     if (!ds || row < 0)
         return;
-    const TDataSetWalk walk(*ds);
+    const ReadingWalk walk(*this, *ds);
     ds->SetRecNo(row + 1);
     text = expandFieldText(fieldOrTemplate);
 }

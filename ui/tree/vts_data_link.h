@@ -100,8 +100,9 @@ public:
     // Pictures for "IDX:" sources in cells.
     const TImageList *Images() const { return images_; }
     // 0 idle, 1 reloading, 2 following a record change, 3 following a scroll or restoring a
-    // position, 4 reading or painting a cell: only when idle does the link follow the tree's
-    // focus and the dataset's moves.
+    // position, 4 reading or painting a cell or walking records to read them: only when idle does
+    // the link follow the tree's focus and the dataset's moves, and the owner's record-change
+    // handlers ignore moves made while it is not idle.
     int LockState = 0;
     // Set by the drag-and-drop handler: runs a drag of the selected rows.
     std::function<void()> DragCallback;
@@ -188,8 +189,9 @@ private:
     // are restored afterwards, so a later dataset move to this row still moves the focus.
     void onRecord(int row, const std::function<void()> &body);
     std::vector<int> selectedRows() const;
-    // Runs each on the rows with the dataset on the row; the dataset returns where it stood.
-    void walkRows(const std::vector<int> &rows, const std::function<void(int row)> &each);
+    // Runs each on the rows with the dataset on the row; the dataset returns where it stood. A
+    // reading walk keeps the link busy (LockState 4) throughout.
+    void walkRows(const std::vector<int> &rows, const std::function<void(int row)> &each, bool reading);
     QString expandFieldText(const QString &fieldOrTemplate);
 
     QString template_;

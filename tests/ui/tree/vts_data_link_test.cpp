@@ -389,3 +389,54 @@ TEST(VTSDataLink, IncrementalSearchWithTheOwnersCompare) {
     EXPECT_EQ(asked, (std::vector<int>{3, 0, 1, 2}));
     QApplication::setKeyboardInputInterval(interval);
 }
+
+// A reload lays the rows out while the link is busy; they still end up at their own heights,
+// not at the cap, without the owner laying them out again.
+TEST(VTSDataLink, AReloadLeavesEachRowAtItsOwnHeight) {
+    BoundTree t(names(4));
+    t.ds.Append();
+    t.ds.FieldByName("FILENAME").SetAsString("neu.pdf");
+    t.ds.Post();  // the count changed: the link reloads
+    t.link->Reload();
+    for (int row = 0; row < 5; ++row) {
+        const int height = t.tree->visualRect(t.tree->model()->index(row, 0)).height();
+        EXPECT_EQ(height, t.link->MeasuredHeight(row)) << row;
+        EXPECT_LT(height, 150) << row;
+    }
+}
+
+// Reading walks (the selection, the text under the pointer, a row's hint) move the dataset and
+// put it back; every change event they cause comes while the link is busy, so an owner that
+// ignores those sees none.
+TEST(VTSDataLink, ReadingWalksReportTheirMovesWhileBusy) {
+    BoundTree t(names(5));
+    t.link->SetTemplate(QString("Zeile<br>").repeated(30) + "[FILENAME]");  // rows cut: hints
+    t.link->Remeasure();
+    t.ds.SetRecNo(2);
+    t.tree->selectionModel()->select(QItemSelection(t.tree->model()->index(3, 0), t.tree->model()->index(4, 0)),
+                                     QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    int idleChanges = 0, busyChanges = 0;
+    const auto count = [&] { ++(t.link->LockState == 0 ? idleChanges : busyChanges); };
+    t.source.OnDataChange = [&](foundation::TDataSource &, foundation::TField *) { count(); };
+    t.ds.AfterScroll = [&](foundation::TDataSet &) { count(); };
+
+    TSelectionList list;
+    t.link->GetSelection(list, "FILENAME");
+    EXPECT_EQ(list.Count(), 3);
+    foundation::TVirtualDataSet copy;
+    treetest::openFileList(copy, {});
+    t.link->CopySelectedTo(copy);
+    QString text;
+    const QRect row4 = t.tree->visualRect(t.tree->model()->index(3, 0));
+    t.link->GetFieldTextAt(row4.left() + 5, row4.top() + 5, text, "FILENAME");
+    EXPECT_EQ(text, "Dokument 4.pdf");
+    EXPECT_TRUE(t.tree->model()->index(4, 0).data(Qt::ToolTipRole).toString().endsWith("Dokument 5.pdf"));
+
+    EXPECT_EQ(idleChanges, 0);
+    EXPECT_GT(busyChanges, 0);
+    EXPECT_EQ(t.link->LockState, 0);
+    EXPECT_EQ(t.ds.RecNo(), 2);
+    // A move of the user's own is seen as one.
+    t.ds.SetRecNo(4);
+    EXPECT_GT(idleChanges, 0);
+}
