@@ -9,6 +9,7 @@
 #include "platform/qt/qstr.h"
 #include "ui/blend_wait.h"
 #include "ui/busy_cursor.h"
+#include "ui/entry/suggest_forms.h"
 #include "ui/html_escape.h"
 #include "ui/message_box.h"
 #include "ui/shell_services.h"
@@ -16,7 +17,6 @@
 
 #include <QApplication>
 #include <QClipboard>
-#include <QInputDialog>
 #include <QMimeData>
 #include <QUrl>
 #include <QWidget>
@@ -41,19 +41,15 @@ public:
     void ShowMessage(const QString &html) override { ui::ShowMessageBox(html); }
     bool AskName(QWidget *window, QString &name) override
     {
-        QInputDialog form;
-        form.setWindowTitle(QStringLiteral("Name"));
-        form.setInputMode(QInputDialog::TextInput);
-        form.setLabelText(QString());
-        form.setTextValue(name);
-        form.adjustSize();
+        ui::TFileNameEdit form;
+        form.SetFileName(name);
         if (window) {
             const QRect frame = window->frameGeometry();
             form.move(frame.left() + frame.width() / 2 - form.width() / 2,
                       frame.top() + frame.height() / 2 - form.height() / 2);
         }
-        if (ui::ShowModalDimmed(&form, false) != QDialog::Accepted) return false;
-        name = form.textValue();
+        if (ui::ShowModalDimmed(&form, false) != ui::kModalOk) return false;
+        name = form.FileName();
         return true;
     }
     std::optional<TPrintChoice> AskPrint(QWidget *window) override { return AskPrintDialog(window); }

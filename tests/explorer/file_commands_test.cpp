@@ -6,13 +6,13 @@
 #include "foundation/worker_thread_pool.h"
 #include "platform/qt/qstr.h"
 #include "support/test_support.h"
+#include "ui/entry/suggest_forms.h"
 #include "ui/shell_services.h"
 #include "ui/tree/virtual_string_tree.h"
 #include "ui/tree/vts_data_link.h"
 
 #include <QApplication>
 #include <QClipboard>
-#include <QInputDialog>
 #include <QTimer>
 #include <QMimeData>
 #include <QUrl>
@@ -490,12 +490,12 @@ TEST(StandardFileCommandDialogs, NameFormReturnsTheTypedNameOnOk)
     window.resize(600, 400);
     auto answer = [](const QString &typed, bool ok) {
         QTimer::singleShot(0, [typed, ok] {
-            auto *form = qobject_cast<QInputDialog *>(QApplication::activeModalWidget());
+            auto *form = qobject_cast<ui::TFileNameEdit *>(QApplication::activeModalWidget());
             ASSERT_NE(form, nullptr);
             EXPECT_EQ(form->windowTitle(), "Name");
-            EXPECT_EQ(form->textValue(), "alt");
-            form->setTextValue(typed);
-            ok ? form->accept() : form->reject();
+            EXPECT_EQ(form->FileName(), "alt");
+            form->SetFileName(typed);
+            form->done(ok ? ui::kModalOk : ui::kModalCancel);
         });
     };
     QString name = "alt";
