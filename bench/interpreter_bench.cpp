@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "pdf/canvas/generic_canvas.h"
+#include "pdf/canvas/null_canvas.h"
 #include "pdf/objects/objects.h"
 #include "pdf/objects/structure.h"
 #include "pdf/render/content_interpreter.h"
@@ -16,40 +16,6 @@
 namespace {
 
 using namespace pdf;
-
-// Takes every call and does nothing, so that the figures are the interpreter's own.
-class NullCanvas : public TPDFGenericCanvas {
-public:
-    void BeginPath() override {}
-    void MoveTo(double, double) override {}
-    void LineTo(double, double) override {}
-    void CurveTo(double, double, double, double, double, double) override {}
-    void QuadCurveTo(double, double, double, double) override {}
-    void ClosePath() override {}
-    void StrokePath() override {}
-    void FillPath() override {}
-    void FillStrokePath() override {}
-    void DrawImage(const TPDFBitmap &, double, double, double, double, double, double) override {}
-    void SetFillColor(platform::TColor) override {}
-    void SetStrokeColor(platform::TColor) override {}
-    void SetLineWidth(double) override {}
-    void SetLineCap(int) override {}
-    void SetLineJoin(int) override {}
-    void SetDash(const std::vector<float> &, double) override {}
-    void SetStrokeAlpha(double) override {}
-    void SetFillAlpha(double) override {}
-    void SetFillMode(int) override {}
-    void Clip(int) override {}
-    void FlushPath() override {}
-    int SaveClip() override { return 0; }
-    void RestoreClip(int) override {}
-    int SaveState() override { return ++states_; }
-    void RestoreState(int) override {}
-    void DrawBitmapRect(const TPDFBitmap &, double, double, double, double) override {}
-
-private:
-    int states_ = 0;
-};
 
 // Runs pass() (which does `units` of work) for at least half a second; units per second.
 double rate(double units, const std::function<void()> &pass) {
@@ -102,7 +68,7 @@ int main() {
     TPDFDictionary *page = structure.NewDictionary();
     page->SetValue("Contents", structure.NewStream(content));
     page->SetValue("Resources", resources);
-    NullCanvas canvas;
+    TPDFNullCanvas canvas;
     const double perSecond = rate(static_cast<double>(tokens), [&] {
         TPDFContentInterpreter interpreter;
         interpreter.SetDeviceMatrix({1, 0, 0, -1, 0, 792});

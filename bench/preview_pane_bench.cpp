@@ -87,7 +87,8 @@ int main(int argc, char **argv)
     }
 
     int failed = 0;
-    std::vector<double> rendered, cached;
+    std::vector<double> rendered, cached, askedAt;
+    double lastAsked = 0;
     {
         foundation::JobQueue queue;
         explorer::TPreviewRow row;
@@ -107,8 +108,13 @@ int main(int argc, char **argv)
             const auto start = Clock::now();
             pane.DataRecordChanged();
             // The spinner appears when the page is asked for and hides when its result is shown.
+            bool asked = false;
             while (pane.LastPreviewedPath() != row.Path() || !pane.Spinner()->isHidden()) {
                 QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+                if (!asked && pane.LastPreviewedPath() == row.Path()) {
+                    asked = true;
+                    lastAsked = ms(Clock::now() - start);
+                }
                 if (ms(Clock::now() - start) > 40000) return -1;
             }
             pane.Viewer()->viewport()->repaint();
@@ -125,6 +131,7 @@ int main(int argc, char **argv)
                 continue;
             }
             rendered.push_back(first);
+            askedAt.push_back(lastAsked);
             if (std::getenv("PREVIEW_BENCH_EACH")) std::fprintf(stderr, "%8.1f ms  %s\n", first, files[i].c_str());
             select(files[i - 1]);  // another row in between
             const double again = select(files[i]);
@@ -154,6 +161,8 @@ int main(int argc, char **argv)
                 percentile(cached, 0.95));
     std::printf("  less the timer:                          p50 %8.1f ms  p95 %8.1f ms  (aim: p95 <= 20)\n",
                 percentile(cached, 0.5) - kTimer, percentile(cached, 0.95) - kTimer);
+    std::printf("of that, selection -> page asked for:      p50 %8.1f ms  p95 %8.1f ms\n", percentile(askedAt, 0.5),
+                percentile(askedAt, 0.95));
     std::printf("of that, opening the PDF to count pages:   p50 %8.1f ms  p95 %8.1f ms\n", percentile(counting, 0.5),
                 percentile(counting, 0.95));
     return failed == 0 ? 0 : 1;

@@ -734,15 +734,7 @@ bool TDocExplorer::FormKeyDown(int key, Qt::KeyboardModifiers modifiers) {
 }
 
 int TDocExplorer::TreeIncrementalSearch(const QString &text, int start) {
-    ui::TSelectionList rows;
-    link_->GetAllRecords(rows, QStringLiteral("FILENAME"));
-    const int count = rows.Count();
-    for (int i = 0; i < count; ++i) {
-        const int row = (start + i) % count;
-        if (CompareIncrementalSearch(text, rows.GetItem(row).Text) == 0)
-            return row;
-    }
-    return -1;
+    return IncrementalSearchRow(*link_, text, start);
 }
 
 bool TDocExplorer::TreeKeyDown(int key) {

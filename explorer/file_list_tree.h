@@ -7,6 +7,10 @@
 
 #include <functional>
 
+namespace ui {
+class TVTSCustomDataLink;
+}
+
 namespace explorer {
 
 // The explorer's file list: the bound tree whose typed-ahead search compares the typed text with
@@ -26,6 +30,11 @@ public:
 private:
     QString typed_;
     QElapsedTimer sinceLastKey_;
+    int found_ = -1;  // the row the last key left focused
 };
+
+// The first row from start on (wrapping) whose "FILENAME" the typed text matches
+// (CompareIncrementalSearch); -1 when none.
+int IncrementalSearchRow(ui::TVTSCustomDataLink &link, const QString &text, int start);
 
 }  // namespace explorer

@@ -1,5 +1,6 @@
 #include "explorer/view_all.h"
 
+#include "explorer/file_list_tree.h"
 #include "explorer/orvik_common.h"
 #include "explorer/vt_handler.h"
 #include "foundation/dataset/field.h"
@@ -18,13 +19,10 @@
 
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QApplication>
-#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
@@ -50,40 +48,6 @@ protected:
 
 private:
     QWidget *view_;
-};
-
-// Typing in the list finds the next row whose name starts with the typed text (any letter case),
-// over all rows; keys typed within the input interval extend the text.
-class TViewAllTree final : public ui::TVirtualStringTree {
-public:
-    using TVirtualStringTree::TVirtualStringTree;
-    std::function<QString(int row)> RowName;
-    std::function<void(int row)> FocusRow;
-
-    void keyboardSearch(const QString &search) override
-    {
-        if (search.isEmpty() || !RowName || !FocusRow) return;
-        const int current = std::max(0, currentIndex().row());
-        // A row focused otherwise since the last key starts a new text.
-        const bool extend = typed_.isValid() && typed_.elapsed() < QApplication::keyboardInputInterval() &&
-                            current == found_;
-        text_ = extend ? text_ + search : search;
-        typed_.start();
-        const int count = model() ? model()->rowCount() : 0;
-        for (int step = extend ? 0 : 1; step <= count; ++step) {
-            const int row = (current + step) % std::max(count, 1);
-            if (row < count && CompareIncrementalSearch(text_, RowName(row)) == 0) {
-                FocusRow(row);
-                found_ = row;
-                return;
-            }
-        }
-    }
-
-private:
-    QString text_;
-    QElapsedTimer typed_;
-    int found_ = -1;
 };
 
 }  // namespace
@@ -152,11 +116,9 @@ TViewAll::TViewAll(TDocumentFolders folders, TViewAllOptions options, QWidget *p
 
     // The list and the pane.
     auto *splitter = new ui::TSplitterX(Qt::Horizontal, this);
-    auto *tree = new TViewAllTree(splitter);
-    tree->RowName = [this](int row) { return row >= 0 && row < names_.size() ? names_[row] : QString(); };
-    tree->FocusRow = [this](int row) {
-        link_->FocusNode(row);
-        link_->SyncRecNo(row);
+    auto *tree = new TFileListTree(splitter);
+    tree->OnIncrementalSearch = [this](const QString &text, int start) {
+        return IncrementalSearchRow(*link_, text, start);
     };
     tree_ = tree;
     ui::TVTSDataLink::SetupTree(tree_);
@@ -290,7 +252,6 @@ void TViewAll::BeginFill()
 {
     dataSet_.DisableControls();
     dataSet_.EmptyDataSet();
-    names_.clear();
 }
 
 void TViewAll::AppendRow(const QString &fileName, const QString &currentDir, const QString &location)
@@ -300,7 +261,6 @@ void TViewAll::AppendRow(const QString &fileName, const QString &currentDir, con
     dataSet_.FieldByName("CurrentDir").SetAsString(platform::toStdString(currentDir));
     dataSet_.FieldByName("Location").SetAsString(platform::toStdString(location));
     dataSet_.Post();
-    names_ << fileName;
 }
 
 void TViewAll::EndFill()

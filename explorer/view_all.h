@@ -109,7 +109,6 @@ private:
     ui::TSBHTM *countLabel_ = nullptr;
     QPushButton *fCopy_ = nullptr, *fPrint_ = nullptr, *fOpen_ = nullptr;
     bool filled_ = false;
-    QStringList names_;  // FILENAME by row, for the incremental search
 };
 
 // Opens the view over the non-empty document folders modally over the dimmed main window and frees

@@ -8,40 +8,11 @@
 #include <string>
 
 #include "pdf/canvas/canvas_factory.h"
+#include "pdf/canvas/null_canvas.h"
 #include "pdf/document/tarnwell0716.h"
 #include "platform/stream.h"
 
 namespace {
-
-class NullCanvas final : public pdf::TPDFGenericCanvas {
-public:
-    void BeginPath() override {}
-    void MoveTo(double, double) override {}
-    void LineTo(double, double) override {}
-    void CurveTo(double, double, double, double, double, double) override {}
-    void QuadCurveTo(double, double, double, double) override {}
-    void ClosePath() override {}
-    void StrokePath() override {}
-    void FillPath() override {}
-    void FillStrokePath() override {}
-    void DrawImage(const pdf::TPDFBitmap &, double, double, double, double, double, double) override {}
-    void SetFillColor(platform::TColor) override {}
-    void SetStrokeColor(platform::TColor) override {}
-    void SetLineWidth(double) override {}
-    void SetLineCap(int) override {}
-    void SetLineJoin(int) override {}
-    void SetDash(const std::vector<float> &, double) override {}
-    void SetStrokeAlpha(double) override {}
-    void SetFillAlpha(double) override {}
-    void SetFillMode(int) override {}
-    void Clip(int) override {}
-    void FlushPath() override {}
-    int SaveClip() override { return 0; }
-    void RestoreClip(int) override {}
-    int SaveState() override { return 0; }
-    void RestoreState(int) override {}
-    void DrawBitmapRect(const pdf::TPDFBitmap &, double, double, double, double) override {}
-};
 
 // Pages of one input rendered at most: enough for every road, bounded for the fuzzer's time.
 constexpr int kMaxPages = 16;
@@ -51,7 +22,7 @@ constexpr int kMaxPages = 16;
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     static const bool installed = [] {
         pdf::InstallCanvasFactory([](pdf::TPDFBitmap &, const pdf::TGDIPlusSettings &) {
-            return std::unique_ptr<pdf::TPDFGenericCanvas>(std::make_unique<NullCanvas>());
+            return std::unique_ptr<pdf::TPDFGenericCanvas>(std::make_unique<pdf::TPDFNullCanvas>());
         });
         return true;
     }();

@@ -82,7 +82,7 @@ TPDFFieldType TPDFField::GetFieldType() {
     return type_;
 }
 
-TPDFForm::TPDFForm(TPDFDictionary &acroForm) : acroForm_(acroForm) {
+TPDFForm::TPDFForm(TPDFDictionary &acroForm) {
     TPDFStructure &s = acroForm.Owner();
     fieldsArray_ = pdf_cast<TPDFArray>(resolved(acroForm.GetValue("Fields")));
     if (fieldsArray_)

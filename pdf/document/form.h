@@ -78,7 +78,6 @@ public:
 private:
     void AddFieldTree(TPDFIndRef &ref, TPDFField *parent, int depth);
 
-    TPDFDictionary &acroForm_;
     std::vector<std::unique_ptr<TPDFField>> fields_;
     TPDFArray *fieldsArray_ = nullptr;
     TPDFArray *co_ = nullptr;

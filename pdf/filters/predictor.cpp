@@ -102,7 +102,7 @@ std::uint8_t PaethSelect(std::uint8_t left, std::uint8_t above, std::uint8_t upp
     return pb <= pc ? above : upperLeft;
 }
 
-std::string ReversePredictor(std::string data, const TPDFPredictorParams &params) {
+std::string DecodePredictedRows(std::string data, const TPDFPredictorParams &params) {
     if (params.Predictor == 2)
         return UndoTiff(std::move(data), params);
     if (params.Predictor >= 10)
@@ -112,7 +112,7 @@ std::string ReversePredictor(std::string data, const TPDFPredictorParams &params
 
 void UndoPredictor(std::string_view data, TPDFPredictorParams &params, std::string &out, std::size_t limit) {
     params.expanded = false;
-    out = ReversePredictor(FlateDecode(data, limit), params);
+    out = DecodePredictedRows(FlateDecode(data, limit), params);
 }
 
 }  // namespace pdf

@@ -25,12 +25,13 @@ struct TPDFPredictorParams {
     std::string colorSpaceName;
 };
 
-// Flate-decodes, then reverses the predictor. Empty when the data does not inflate.
+// Flate-decodes, then decodes the predicted rows (DecodePredictedRows). Empty when the data does
+// not inflate.
 void UndoPredictor(std::string_view data, TPDFPredictorParams &params, std::string &out,
                    std::size_t limit = kMaxDecodedSize);
-// Reverses the predictor on data that is already decoded (after Flate or LZW). Parameters that
+// Reverses the row predictor on data that is already decoded (after Flate or LZW). Parameters that
 // describe no valid row layout leave the data as it is.
-std::string ReversePredictor(std::string data, const TPDFPredictorParams &params);
+std::string DecodePredictedRows(std::string data, const TPDFPredictorParams &params);
 // The PNG Paeth predictor: the neighbour nearest to left + above - upperLeft (ties: left, above).
 std::uint8_t PaethSelect(std::uint8_t left, std::uint8_t above, std::uint8_t upperLeft);
 

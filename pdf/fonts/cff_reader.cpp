@@ -172,7 +172,7 @@ bool TPDFType1Decoder::LoadCFFTables(std::string_view cff) {
     const TCFFDict top = ParseCFFDict(topDicts.back());
     isCIDFont_ = top.contains(opROS);
     const double topScale = matrixScale(top);
-    GlyphScale = topScale != 0 ? topScale * 1000 : 1.0;
+    glyphScale_ = topScale != 0 ? topScale * 1000 : 1.0;
     charStringType_ = 2;
 
     const auto readSubrs = [&](const TCFFDict &dict, std::vector<std::string> &out) {
@@ -244,9 +244,9 @@ bool TPDFType1Decoder::LoadCFFTables(std::string_view cff) {
     const bool hasEncoding = dictOffset(top, opEncoding, cff.size(), encoding);
     if (!isCIDFont_ && glyphCount > 0) {
         if (!hasEncoding || encoding == 0) {
-            GetEncodingGlyphNames(StandardEncoding, Encoding);
+            GetEncodingGlyphNames(StandardEncoding, encoding_);
         } else if (encoding > 1) {
-            Encoding.fill(".notdef");
+            encoding_.fill(".notdef");
             ByteReader r(cff, encoding);
             const int format = r.u8();
             const auto nameOf = [&](std::size_t gid) { return charStringNames_[gid]; };
@@ -255,14 +255,14 @@ bool TPDFType1Decoder::LoadCFFTables(std::string_view cff) {
                 const int count = r.u8();
                 for (int i = 0; i < count; ++i, ++gid)
                     if (const int code = r.u8(); gid < glyphCount)
-                        Encoding[code] = nameOf(gid);
+                        encoding_[code] = nameOf(gid);
             } else if ((format & 0x7F) == 1) {
                 const int ranges = r.u8();
                 for (int i = 0; i < ranges; ++i) {
                     const int first = r.u8(), left = r.u8();
                     for (int k = 0; k <= left; ++k, ++gid)
                         if (first + k < 256 && gid < glyphCount)
-                            Encoding[first + k] = nameOf(gid);
+                            encoding_[first + k] = nameOf(gid);
                 }
             }
             // Supplements give further codes to glyphs named by string id.
@@ -270,7 +270,7 @@ bool TPDFType1Decoder::LoadCFFTables(std::string_view cff) {
                 const int count = r.u8();
                 for (int i = 0; i < count; ++i) {
                     const int code = r.u8();
-                    Encoding[code] = CFFStringOfSID(r.u16(), strings);
+                    encoding_[code] = CFFStringOfSID(r.u16(), strings);
                 }
             }
         }
@@ -314,7 +314,7 @@ bool TPDFType1Decoder::LoadCFFTables(std::string_view cff) {
         }
     }
     if (isCIDFont_ && !fdScale_.empty())
-        GlyphScale = fdScale_.front();
+        glyphScale_ = fdScale_.front();
     readSubrs(top, subrs_);
     return true;
 }

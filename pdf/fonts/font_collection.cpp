@@ -69,6 +69,8 @@ void TPDFFontCollection::SelectFont(const TPDFIndRef &fontRef, TGlyphWidths &wid
     if (found != fonts_.end()) {
         record = found->get();
     } else {
+        // What loading repairs or drops is reported against the font object.
+        const TWarningObject warnAbout(number, -1);
         record = fonts_[LoadFont(const_cast<TPDFIndRef *>(&fontRef))].get();
         record->ObjectNumber = number;
     }
@@ -203,10 +205,13 @@ std::size_t TPDFFontCollection::loadFont(TPDFObject *fontObject, int depth) {
             } catch (const std::bad_alloc &) {
                 throw;
             } catch (const std::exception &e) {
-                Warn("embedded font program of " + r.FontName + " unreadable (" + e.what() +
-                     "); a substitute draws its text");
+                Warn("embedded font program of " + r.FontName + " unreadable (" + e.what() + ")");
                 r.Rasterizer.reset();
             }
+            const bool embedded = (LoadRasterizers && pdf_cast<TPDFStream>(value(descriptor, "FontFile"))) ||
+                                  pdf_cast<TPDFStream>(value(descriptor, "FontFile3"));
+            if (embedded && !r.Rasterizer)
+                Warn("embedded font program of " + r.FontName + " gives no glyphs; a substitute draws its text");
             if (!r.Rasterizer && startsWith(r.FontName, kHeiseiKakuGo)) {
                 auto gothic = std::make_unique<TPDFSimpleTrueTypeRasterizer>();
                 platform::TFont &font = gothic->GetFont();
@@ -256,6 +261,8 @@ std::size_t TPDFFontCollection::loadFont(TPDFObject *fontObject, int depth) {
                     // A program without glyphs leaves the font to the installed substitute.
                     if (trueType->Parser().GetGlyphCount() > 0)
                         r.Rasterizer = std::move(trueType);
+                    else
+                        Warn("embedded TrueType program of " + r.FontName + " gives no glyphs; a substitute draws its text");
                 }
             }
         } else if (subtype == "Type3") {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 
+#include "pdf/fonts/charstring_interpreter.h"
 #include "pdf/fonts/ps_font_program.h"
 #include "platform/ascii.h"
 
@@ -86,28 +87,14 @@ std::vector<double> numberArray(const std::vector<std::string> &tokens, std::siz
 
 }  // namespace
 
-struct TPDFType1Decoder::Type1State {
-    std::vector<double> stack;
+struct TPDFType1Decoder::Type1State : TCharStringMachine {
     std::vector<double> psStack;  // values that callothersubr hands to pop
     bool flex = false;
     int flexCount = 0;
     double flexPoints[7][2] = {};
-    int budget = kMaxGlyphOperators;
-
-    void push(double v) {
-        if (stack.size() < kMaxOperands)
-            stack.push_back(v);
-    }
-    double pop() {
-        if (stack.empty())
-            return 0;
-        const double v = stack.back();
-        stack.pop_back();
-        return v;
-    }
 };
 
-TPDFType1Decoder::TPDFType1Decoder() { GetEncodingGlyphNames(StandardEncoding, Encoding); }
+TPDFType1Decoder::TPDFType1Decoder() { GetEncodingGlyphNames(StandardEncoding, encoding_); }
 
 TPDFType1Decoder::~TPDFType1Decoder() = default;
 
@@ -146,7 +133,7 @@ bool TPDFType1Decoder::LoadFontFile(std::string_view data, std::int64_t length1,
 }
 
 bool TPDFType1Decoder::LoadType1Program() {
-    GetEncodingGlyphNames(StandardEncoding, Encoding);
+    GetEncodingGlyphNames(StandardEncoding, encoding_);
     const auto tokens = ParsePSFontProgram(clearText_).tokens;
     bool found = false;
     for (std::size_t i = 0; i + 1 < tokens.size(); ++i) {
@@ -154,7 +141,7 @@ bool TPDFType1Decoder::LoadType1Program() {
             const auto m = numberArray(tokens, i + 1);
             // Glyph outlines are drawn in thousandths of the em; other matrices scale them.
             if (m.size() == 6 && m[0] != 0)
-                GlyphScale = m[0] * 1000;
+                glyphScale_ = m[0] * 1000;
             found = true;
         } else if (tokens[i] == "/FontBBox") {
             const auto box = numberArray(tokens, i + 1);
@@ -164,13 +151,13 @@ bool TPDFType1Decoder::LoadType1Program() {
         } else if (tokens[i] == "/Encoding" && tokens[i + 1] != "/ps:StandardEncoding") {
             // "dup code /name put" entries up to the def that ends the array; the program fills
             // the rest of its array with .notdef.
-            Encoding.fill(".notdef");
+            encoding_.fill(".notdef");
             for (std::size_t j = i + 1; j + 3 < tokens.size() && tokens[j] != "/ps:def" && tokens[j] != "/ps:readonly"; ++j) {
                 if (tokens[j] != "/ps:dup" || tokens[j + 2].size() < 2 || tokens[j + 2][0] != '/' || tokens[j + 3] != "/ps:put")
                     continue;
                 const int code = toInt(tokens[j + 1], -1);
                 if (code >= 0 && code < 256)
-                    Encoding[code] = tokens[j + 2].substr(1);
+                    encoding_[code] = tokens[j + 2].substr(1);
             }
             found = true;
         }
@@ -288,47 +275,24 @@ bool TPDFType1Decoder::TranslateType1Glyph(const std::string &name) {
 void TPDFType1Decoder::TranslateType1CharString(std::string_view code, Type1State &s, int depth) {
     if (depth > kMaxSubrDepth)
         return;
-    std::size_t pos = 0;
-    const auto byte = [&](std::size_t at) { return static_cast<std::uint8_t>(code[at]); };
-    while (pos < code.size() && --s.budget > 0) {
-        const int v = byte(pos++);
-        if (v >= 32) {
-            if (v <= 246) {
-                s.push(v - 139);
-            } else if (v <= 250) {
-                if (pos >= code.size())
-                    break;
-                s.push((v - 247) * 256 + byte(pos++) + 108);
-            } else if (v <= 254) {
-                if (pos >= code.size())
-                    break;
-                s.push(-(v - 251) * 256 - byte(pos++) - 108);
-            } else {
-                if (pos + 4 > code.size())
-                    break;
-                const auto n = static_cast<std::int32_t>(static_cast<std::uint32_t>(byte(pos)) << 24 | byte(pos + 1) << 16 |
-                                                         byte(pos + 2) << 8 | byte(pos + 3));
-                pos += 4;
-                s.push(n);
-            }
-            continue;
-        }
-        switch (v) {
-        case 1: case 3: {
+    RunCharString(code, TCharStringType::Type1, s, [&](TCharOp op, TCharStringCursor &) {
+        switch (op) {
+        case TCharOp::hstem: case TCharOp::vstem: {
             const double d = s.pop(), p = s.pop();
-            commands_.Add(v == 1 ? TGlyphOp::hstem : TGlyphOp::vstem, {p, d});
+            commands_.Add(op == TCharOp::hstem ? TGlyphOp::hstem : TGlyphOp::vstem, {p, d});
             break;
         }
-        case 4: case 21: case 22: {
+        case TCharOp::vmoveto: case TCharOp::rmoveto: case TCharOp::hmoveto: {
             double dx = 0, dy = 0;
-            if (v == 4) {
+            if (op == TCharOp::vmoveto) {
                 dy = s.pop();
-            } else if (v == 22) {
+            } else if (op == TCharOp::hmoveto) {
                 dx = s.pop();
             } else {
                 dy = s.pop();
                 dx = s.pop();
             }
+            // Inside a flex the moves only collect its points.
             if (s.flex && s.flexCount <= 6) {
                 s.flexPoints[s.flexCount][0] = dx;
                 s.flexPoints[s.flexCount][1] = dy;
@@ -337,116 +301,107 @@ void TPDFType1Decoder::TranslateType1CharString(std::string_view code, Type1Stat
             }
             break;
         }
-        case 5: {
+        case TCharOp::rlineto: {
             const double dy = s.pop(), dx = s.pop();
             commands_.Add(TGlyphOp::rlineto, {dx, dy});
             break;
         }
-        case 6: commands_.Add(TGlyphOp::rlineto, {s.pop(), 0}); break;
-        case 7: commands_.Add(TGlyphOp::rlineto, {0, s.pop()}); break;
-        case 8: {
+        case TCharOp::hlineto: commands_.Add(TGlyphOp::rlineto, {s.pop(), 0}); break;
+        case TCharOp::vlineto: commands_.Add(TGlyphOp::rlineto, {0, s.pop()}); break;
+        case TCharOp::rrcurveto: {
             double a[6];
             for (int i = 5; i >= 0; --i)
                 a[i] = s.pop();
             commands_.Add(TGlyphOp::rrcurveto, std::span<const double>(a), TGlyphTag::rr);
             break;
         }
-        case 9: commands_.Add(TGlyphOp::closepath); break;
-        case 10: {
+        case TCharOp::closepath: commands_.Add(TGlyphOp::closepath); break;
+        case TCharOp::callsubr: {
             std::string subr;
             GetSubr(static_cast<int>(s.pop()), subr);
             TranslateType1CharString(subr, s, depth + 1);
             break;
         }
-        case 11: return;
-        case 13: {
+        case TCharOp::return_: return false;
+        case TCharOp::hsbw: {
             const double wx = s.pop(), sbx = s.pop();
             commands_.Add(TGlyphOp::hsbw, {sbx, wx});
             break;
         }
-        case 14:
+        case TCharOp::endchar:
             commands_.Add(TGlyphOp::endchar);
-            return;
-        case 30: {
+            return false;
+        case TCharOp::vhcurveto: {
             const double dx3 = s.pop(), dy2 = s.pop(), dx2 = s.pop(), dy1 = s.pop();
             commands_.Add(TGlyphOp::rrcurveto, {0, dy1, dx2, dy2, dx3, 0}, TGlyphTag::vh);
             break;
         }
-        case 31: {
+        case TCharOp::hvcurveto: {
             const double dy3 = s.pop(), dy2 = s.pop(), dx2 = s.pop(), dx1 = s.pop();
             commands_.Add(TGlyphOp::rrcurveto, {dx1, 0, dx2, dy2, 0, dy3}, TGlyphTag::hv);
             break;
         }
-        case 12: {
-            if (pos >= code.size())
-                return;
-            const int escape = byte(pos++);
-            switch (escape) {
-            case 0: commands_.Add(TGlyphOp::dotsection); break;
-            case 1: commands_.Add(TGlyphOp::vstem3); break;
-            case 2: commands_.Add(TGlyphOp::hstem3); break;
-            case 6: TranslateType1Seac(s, depth); break;
-            case 7: {
-                const double wy = s.pop(), wx = s.pop(), sby = s.pop(), sbx = s.pop();
-                commands_.Add(TGlyphOp::sbw, {sbx, sby, wx, wy});
-                break;
+        case TCharOp::dotsection: commands_.Add(TGlyphOp::dotsection); break;
+        case TCharOp::vstem3: commands_.Add(TGlyphOp::vstem3); break;
+        case TCharOp::hstem3: commands_.Add(TGlyphOp::hstem3); break;
+        case TCharOp::seac: TranslateType1Seac(s, depth); break;
+        case TCharOp::sbw: {
+            const double wy = s.pop(), wx = s.pop(), sby = s.pop(), sbx = s.pop();
+            commands_.Add(TGlyphOp::sbw, {sbx, sby, wx, wy});
+            break;
+        }
+        // Type 1 knows one arithmetic operator.
+        case TCharOp::div: s.RunArithmetic(op); break;
+        case TCharOp::callothersubr: RunOtherSubr(s); break;
+        case TCharOp::pop:
+            if (s.psStack.empty()) {
+                s.push(0);
+            } else {
+                s.push(s.psStack.back());
+                s.psStack.pop_back();
             }
-            case 12: {
-                const double b = s.pop(), a = s.pop();
-                s.push(b == 0 ? 0 : a / b);
-                break;
-            }
-            case 16: {
-                const int other = static_cast<int>(s.pop());
-                const int argCount = std::clamp(static_cast<int>(s.pop()), 0, static_cast<int>(s.stack.size()));
-                if (other == 1) {
-                    s.flex = true;
-                    s.flexCount = 0;
-                } else if (other == 2) {
-                    ++s.flexCount;
-                } else if (other == 0) {
-                    const double endY = s.pop(), endX = s.pop();
-                    s.pop();  // flex height: curves are always drawn as curves
-                    if (s.flexCount == 7) {
-                        double values[14];
-                        for (int i = 0; i < 7; ++i)
-                            values[2 * i] = s.flexPoints[i][0], values[2 * i + 1] = s.flexPoints[i][1];
-                        commands_.Add(TGlyphOp::flex, std::span<const double>(values));
-                    }
-                    s.flex = false;
-                    s.flexCount = 0;
-                    s.psStack.push_back(endY);
-                    s.psStack.push_back(endX);
-                } else if (other == 3) {
-                    // Hint replacement: the following pop and callsubr call subroutine 3.
-                    s.psStack.push_back(3);
-                } else {
-                    // Other subroutines hand their arguments back unchanged, in the order that
-                    // the following pops expect.
-                    for (int i = 0; i < argCount; ++i)
-                        s.psStack.push_back(s.pop());
-                }
-                break;
-            }
-            case 17:
-                if (s.psStack.empty()) {
-                    s.push(0);
-                } else {
-                    s.push(s.psStack.back());
-                    s.psStack.pop_back();
-                }
-                break;
-            case 33: {
-                const double y = s.pop(), x = s.pop();
-                commands_.Add(TGlyphOp::setcurrentpoint, {x, y});
-                break;
-            }
-            default: break;
-            }
+            break;
+        case TCharOp::setcurrentpoint: {
+            const double y = s.pop(), x = s.pop();
+            commands_.Add(TGlyphOp::setcurrentpoint, {x, y});
             break;
         }
         default: break;
         }
+        return true;
+    });
+}
+
+// The other subroutines every Type 1 font carries: flex (0, 1, 2) and hint replacement (3).
+void TPDFType1Decoder::RunOtherSubr(Type1State &s) {
+    const int other = static_cast<int>(s.pop());
+    const int argCount = std::clamp(static_cast<int>(s.pop()), 0, static_cast<int>(s.stack.size()));
+    if (other == 1) {
+        s.flex = true;
+        s.flexCount = 0;
+    } else if (other == 2) {
+        ++s.flexCount;
+    } else if (other == 0) {
+        const double endY = s.pop(), endX = s.pop();
+        s.pop();  // flex height: curves are always drawn as curves
+        if (s.flexCount == 7) {
+            double values[14];
+            for (int i = 0; i < 7; ++i)
+                values[2 * i] = s.flexPoints[i][0], values[2 * i + 1] = s.flexPoints[i][1];
+            commands_.Add(TGlyphOp::flex, std::span<const double>(values));
+        }
+        s.flex = false;
+        s.flexCount = 0;
+        s.psStack.push_back(endY);
+        s.psStack.push_back(endX);
+    } else if (other == 3) {
+        // Hint replacement: the following pop and callsubr call subroutine 3.
+        s.psStack.push_back(3);
+    } else {
+        // Other subroutines hand their arguments back unchanged, in the order that the following
+        // pops expect.
+        for (int i = 0; i < argCount; ++i)
+            s.psStack.push_back(s.pop());
     }
 }
 
@@ -478,7 +433,7 @@ bool TPDFType1Decoder::DrawGlyph(TPDFGenericCanvas *canvas, const TPDFMatrix &ma
         cached = std::make_unique<CachedShape>();
         cached->complete = PrepareGlyph(glyphName) && commands_.HasEndChar();
         ReplayGlyphCommands(commands_, cached->shape);
-        cached->scale = GlyphScale;
+        cached->scale = glyphScale_;
         const auto found = glyphIndex_.find(glyphName);
         if (found != glyphIndex_.end() && found->second < fdSelect_.size()) {
             const auto fd = static_cast<std::size_t>(fdSelect_[found->second]);

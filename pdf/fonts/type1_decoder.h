@@ -33,14 +33,13 @@ public:
         return static_cast<int>(std::min<std::size_t>(
             kMaxGlyphOperators, kGlyphOperatorBase + kGlyphOperatorsPerByte * std::min<std::size_t>(charStringBytes, kMaxGlyphOperators)));
     }
-    static constexpr int kMaxOperands = 48;
 
     TPDFType1Decoder();
     ~TPDFType1Decoder() override;
 
     bool DrawGlyph(TPDFGenericCanvas *canvas, const TPDFMatrix &matrix, const std::string &glyphName, double x,
                    double y) override;
-    double GetGlyphScale() override { return GlyphScale; }
+    double GetGlyphScale() override { return glyphScale_; }
 
     // Type 1 programs.
     // Splits an embedded font program into its clear-text, eexec and trailer parts by the stream's
@@ -50,7 +49,7 @@ public:
     bool LoadType1Program();
     // Decrypts the eexec part and reads lenIV, the Subrs and the CharStrings.
     bool LoadPrivatePart();
-    void SetEncoding(const TGlyphNames &names) { Encoding = names; }
+    void SetEncoding(const TGlyphNames &names) { encoding_ = names; }
     // The stored charstring of a glyph name (empty when none); sets CurrentFD for CID-keyed fonts.
     bool GetCharString(const std::string &name, std::string &data);
     // The decrypted Type 1 subroutine with that number, empty when none.
@@ -68,7 +67,7 @@ public:
 
     const TGlyphCommandList &Commands() const { return commands_; }
     const std::vector<std::string> &CharStringNames() const { return charStringNames_; }
-    const TGlyphNames &GetEncoding() const { return Encoding; }
+    const TGlyphNames &GetEncoding() const { return encoding_; }
     int CharStringType() const { return charStringType_; }
     bool IsCIDFont() const { return isCIDFont_; }
     int LenIV() const { return lenIV_; }
@@ -89,12 +88,13 @@ private:
     std::string DecryptCharString(std::string_view data) const;
     void TranslateType1CharString(std::string_view code, Type1State &state, int depth);
     void TranslateType1Seac(Type1State &state, int depth);
+    void RunOtherSubr(Type1State &state);
     void TranslateType2CharString(std::string_view code, Type2State &state, int depth);
     void TranslateType2Accent(Type2State &state, int depth);
     bool LoadCFFTables(std::string_view cff);
 
-    TGlyphNames Encoding;
-    double GlyphScale = 1.0;
+    TGlyphNames encoding_;
+    double glyphScale_ = 1.0;
 
     // Type 1: decrypted subroutines by their written number. CFF: local subroutines of the font.
     std::vector<std::string> subrs_;

@@ -89,7 +89,7 @@ bool RunStep(std::string &data, const TFilterStep &step, const TDecodeOptions &o
         }
         // Predictors follow LZW just as Flate.
         if (p)
-            data = ReversePredictor(std::move(data), PredictorParams(*p));
+            data = DecodePredictedRows(std::move(data), PredictorParams(*p));
         break;
     }
     case TFilterKind::ASCII85: data = ASCII85DecodeText(data); break;

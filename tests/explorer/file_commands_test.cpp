@@ -5,6 +5,7 @@
 #include "foundation/folders.h"
 #include "foundation/worker_thread_pool.h"
 #include "platform/qt/qstr.h"
+#include "recording_shell.h"
 #include "support/test_support.h"
 #include "ui/entry/suggest_forms.h"
 #include "ui/shell_services.h"
@@ -52,17 +53,6 @@ struct FakeDialogs final : explorer::TFileCommandDialogs {
         return true;
     }
     std::optional<explorer::TPrintChoice> AskPrint(QWidget *) override { return printChoice; }
-};
-
-struct RecordingShell final : ui::ShellServices {
-    QStringList calls;
-    bool ShellOpen(const QString &operation, const QString &fileName, bool allowChoose) override
-    {
-        calls << operation + "|" + fileName + "|" + (allowChoose ? "choose" : "fixed");
-        return false;
-    }
-    bool ShowInExplorer(const QString &) override { return false; }
-    bool IsURL(const QString &) override { return false; }
 };
 
 // A list window over a real folder: folder rows first ("name/"), then files, each sorted.
@@ -157,7 +147,7 @@ protected:
     testsupport::ScopedEnv tmp{"TMPDIR", dir.path().c_str()};
     std::string docs = (dir / "docs").string() + "/";
     FakeDialogs dialogs;
-    RecordingShell shell;
+    explorertest::RecordingShell shell;
 
     void SetUp() override
     {
@@ -165,9 +155,7 @@ protected:
         writeFile(docs + "a.pdf", "A");
         writeFile(docs + "b.txt", "B");
         writeFile(docs + "c.pdf", "C");
-        ui::InstallShellServices(&shell);
     }
-    void TearDown() override { ui::InstallShellServices(nullptr); }
 
     explorer::TFileCommandServices services()
     {
@@ -486,6 +474,8 @@ namespace {
 // The program's name form: filled with the old name, the typed text comes back on OK only.
 TEST(StandardFileCommandDialogs, NameFormReturnsTheTypedNameOnOk)
 {
+    testsupport::TempDir dir;
+    testsupport::ScopedEnv documents("LARKSPAN_COMMON_DOCUMENTS", dir.path().c_str());
     QWidget window;
     window.resize(600, 400);
     auto answer = [](const QString &typed, bool ok) {

@@ -1,6 +1,7 @@
 #include "explorer/preview_pane.h"
 
 #include "explorer/image_view.h"
+#include "recording_shell.h"
 #include "foundation/queue_thread.h"
 #include "foundation/queued_job.h"
 #include "foundation/message_data.h"
@@ -12,7 +13,6 @@
 #include "support/test_support.h"
 #include "ui/circular_progress.h"
 #include "ui/html_label.h"
-#include "ui/shell_services.h"
 
 #include <gtest/gtest.h>
 
@@ -231,21 +231,9 @@ TEST_F(PreviewPaneTest, FilesOfEveryKind)
     EXPECT_FALSE(pane->F100()->isEnabled());
 }
 
-struct RecordingShell : ui::ShellServices {
-    QStringList opened;
-    bool ShellOpen(const QString &, const QString &fileName, bool) override
-    {
-        opened << fileName;
-        return false;
-    }
-    bool ShowInExplorer(const QString &) override { return false; }
-    bool IsURL(const QString &) override { return false; }
-};
-
 TEST_F(PreviewPaneTest, OpenLinkAndDoubleClickOpenTheFile)
 {
-    RecordingShell shell;
-    ui::InstallShellServices(&shell);
+    explorertest::RecordingShell shell;
     int opened = 0;
     pane->OnOpen = [&] { ++opened; };
     pane->show();
@@ -267,7 +255,6 @@ TEST_F(PreviewPaneTest, OpenLinkAndDoubleClickOpenTheFile)
     focus("p.png");
     QTest::mouseDClick(pane->Viewer()->viewport(), Qt::LeftButton);
     EXPECT_EQ(opened, 1);
-    ui::InstallShellServices(nullptr);
 }
 
 TEST_F(PreviewPaneTest, StatusLabelShowsLoadingThenTheName)

@@ -1,5 +1,7 @@
 #include "explorer/view_all.h"
 
+#include "recording_shell.h"
+
 #include "foundation/dataset/field.h"
 #include "foundation/queue_thread.h"
 #include "foundation/worker_thread_pool.h"
@@ -7,7 +9,6 @@
 #include "platform/qt/qstr.h"
 #include "support/test_support.h"
 #include "ui/html_label.h"
-#include "ui/shell_services.h"
 #include "ui/tree/virtual_string_tree.h"
 
 #include <gtest/gtest.h>
@@ -29,27 +30,13 @@ namespace {
 
 using explorer::TViewAll;
 
-struct RecordingShell : ui::ShellServices {
-    QStringList opened;
-    bool ShellOpen(const QString &, const QString &fileName, bool) override
-    {
-        opened << fileName;
-        return false;
-    }
-    bool ShowInExplorer(const QString &) override { return false; }
-    bool IsURL(const QString &) override { return false; }
-};
-
 class ViewAllTest : public testing::Test {
 protected:
     platform::ManualClock clock;
     platform::ScopedClock scoped{clock};
     foundation::JobQueue queue;
     testsupport::TempDir dir;
-    RecordingShell shell;
-
-    void SetUp() override { ui::InstallShellServices(&shell); }
-    void TearDown() override { ui::InstallShellServices(nullptr); }
+    explorertest::RecordingShell shell;
 
     QString folder(const std::string &name)
     {

@@ -1,6 +1,9 @@
 #include "support/test_support.h"
 
-#include <cstdio>
+#include "support/pdf_builder.h"
+
+#include <gtest/gtest.h>
+
 #include <cstdlib>
 #include <fstream>
 #include <random>
@@ -64,22 +67,23 @@ bool haveTool(const std::string &name) {
     return runCommand("command -v '" + name + "' >/dev/null 2>&1") == 0;
 }
 
+bool requireTools(std::initializer_list<std::string_view> names) {
+    std::string missing;
+    for (const std::string_view name : names)
+        if (!haveTool(std::string(name)))
+            missing += (missing.empty() ? "" : ", ") + std::string(name);
+    if (missing.empty())
+        return true;
+    ADD_FAILURE() << "oracle tools missing: " << missing << " (scripts/install-deps.sh installs them)";
+    return false;
+}
+
 std::string pdfOfObjects(const std::vector<std::string> &objects, const std::string &header) {
-    std::string out = header + "\n";
-    std::vector<std::size_t> offsets;
-    for (std::size_t k = 0; k < objects.size(); ++k) {
-        offsets.push_back(out.size());
-        out += std::to_string(k + 1) + " 0 obj\n" + objects[k] + "\nendobj\n";
-    }
-    const std::size_t xref = out.size();
-    out += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
-    for (std::size_t offset : offsets) {
-        char line[32];
-        std::snprintf(line, sizeof line, "%010zu 00000 n \n", offset);
-        out += line;
-    }
-    return out + "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
-           std::to_string(xref) + "\n%%EOF\n";
+    testpdf::PdfBuilder b(header + "\n");
+    for (std::size_t k = 0; k < objects.size(); ++k)
+        b.object(static_cast<int>(k + 1), objects[k]);
+    b.finish(b.classicXref("/Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R"));
+    return b.bytes();
 }
 
 int runCommand(const std::string &commandLine) {

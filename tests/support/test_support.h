@@ -1,7 +1,9 @@
 #pragma once
 
 #include <filesystem>
+#include <initializer_list>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace testsupport {
@@ -47,6 +49,10 @@ std::string pdfOfObjects(const std::vector<std::string> &objects, const std::str
 
 // True when an outside tool (a test oracle such as qpdf) is on PATH.
 bool haveTool(const std::string &name);
+// True when every oracle tool is on PATH. Otherwise the test fails, naming the missing ones:
+// scripts/install-deps.sh installs every oracle, so a missing one is a broken set-up, never a
+// reason to pass. Use: if (!testsupport::requireTools({"qpdf"})) return;
+bool requireTools(std::initializer_list<std::string_view> names);
 
 // Runs a command line through the shell (test side only) and returns its exit status.
 int runCommand(const std::string &commandLine);

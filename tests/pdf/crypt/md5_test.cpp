@@ -36,8 +36,8 @@ TEST(MD5, SlicesGiveTheWholeDigestAndAgreeWithMd5sum) {
     const std::string hex = DigestToHex(sliced.Final());
     EXPECT_EQ(hex, DigestToHex(MD5OfText(data)));
 
-    if (!testsupport::haveTool("md5sum"))
-        GTEST_SKIP() << "no md5sum";
+    if (!testsupport::requireTools({"md5sum"}))
+        return;
     testsupport::TempDir dir;
     testsupport::writeFile(dir / "data", data);
     ASSERT_EQ(testsupport::runCommand("md5sum '" + (dir / "data").string() + "' > '" + (dir / "sum").string() + "'"), 0);

@@ -7,7 +7,7 @@
 #include "platform/stream.h"
 #include "support/test_support.h"
 
-#include "../reader/pdf_builder.h"
+#include "support/pdf_builder.h"
 
 #include <gtest/gtest.h>
 
@@ -162,7 +162,7 @@ TEST_F(Facade, OutputOptionsDecodeBack) {
     const std::string tiff = render(facade, file, page, ooTIFF, 72);
     ASSERT_GT(tiff.size(), 8u);
     EXPECT_TRUE(tiff.substr(0, 4) == std::string("II*\0", 4) || tiff.substr(0, 4) == std::string("MM\0*", 4));
-    if (testsupport::haveTool("tiffinfo")) {
+    if (testsupport::requireTools({"tiffinfo"})) {
         testsupport::writeFile(dir / "page.tif", tiff);
         EXPECT_EQ(testsupport::runCommand("tiffinfo " + path("page.tif") + " 2>&1 | grep -q 'Image Width: 300 Image Length: 150'"), 0);
         EXPECT_EQ(testsupport::runCommand("tiffinfo " + path("page.tif") + " 2>&1 | grep -q 'Resolution: 72, 72'"), 0);

@@ -2,7 +2,7 @@
 #include "pdf/document/smart_pdf_link.h"
 #include "platform/stream.h"
 
-#include "../reader/pdf_builder.h"
+#include "support/pdf_builder.h"
 
 #include <gtest/gtest.h>
 

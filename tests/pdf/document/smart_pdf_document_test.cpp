@@ -1,6 +1,6 @@
 #include "pdf/document/smart_pdf_document.h"
 #include "pdf/document/smart_pdf_link.h"
-#include "pdf/reader/pdf_builder.h"
+#include "support/pdf_builder.h"
 #include "pdf/reader/smart_pdf_reader.h"
 #include "support/test_support.h"
 

@@ -170,8 +170,8 @@ TEST(WritableDocument, FontResourcesOfThePage) {
 }
 
 TEST(WritableDocument, BlankDocumentPassesQpdfCheck) {
-    if (!testsupport::haveTool("qpdf"))
-        GTEST_SKIP() << "qpdf not installed";
+    if (!testsupport::requireTools({"qpdf"}))
+        return;
     TPDFDocument doc;
     doc.NewDocument();
     TPDFFont *font = doc.AddStandardFont(4);
@@ -328,8 +328,8 @@ void loadFile(TPDFDocument &doc, const std::string &bytes) {
 }  // namespace
 
 TEST(WritableDocument, PageChangeDecryptsThePageOnce) {
-    if (!testsupport::haveTool("qpdf"))
-        GTEST_SKIP() << "qpdf not installed";
+    if (!testsupport::requireTools({"qpdf"}))
+        return;
     testsupport::TempDir dir;
     {
         TPDFDocument blank;

@@ -189,7 +189,7 @@ TEST(Predictor, TiffAddsThePreviousPixel) {
     p.Colors = 3;
     p.Columns = 2;
     const std::string data("\x0A\x14\x1E\x01\x02\xFF\x09", 7);
-    EXPECT_EQ(ReversePredictor(data, p), std::string("\x0A\x14\x1E\x0B\x16\x1D\x09", 7));
+    EXPECT_EQ(DecodePredictedRows(data, p), std::string("\x0A\x14\x1E\x0B\x16\x1D\x09", 7));
 }
 
 TEST(Predictor, InvalidLayoutsLeaveTheDataAlone) {
@@ -200,14 +200,14 @@ TEST(Predictor, InvalidLayoutsLeaveTheDataAlone) {
         p.BitsPerComponent = bpc;
         p.Colors = colors;
         p.Columns = columns;
-        EXPECT_EQ(ReversePredictor(data, p), data) << bpc << " " << colors << " " << columns;
+        EXPECT_EQ(DecodePredictedRows(data, p), data) << bpc << " " << colors << " " << columns;
     }
     TPDFPredictorParams huge;
     huge.Predictor = 12;
     huge.Columns = 2000000000;
     huge.Colors = 64;
     huge.BitsPerComponent = 16;
-    EXPECT_EQ(ReversePredictor(data, huge), "");  // no whole row
+    EXPECT_EQ(DecodePredictedRows(data, huge), "");  // no whole row
 }
 
 TEST(Predictor, PaethSelectTies) {

@@ -2,6 +2,7 @@
 // provider.
 
 #include "pdf/fonts/font_collection.h"
+#include "pdf/base/warnings.h"
 
 #include <gtest/gtest.h>
 
@@ -280,9 +281,17 @@ TEST_F(FontCollectionTest, EmbeddedType1AndCFF) {
     objects.Add(5, "<< /Flags 32 /FontFile 6 0 R /FontFile3 7 0 R >>");
     objects.AddStream(6, "garbage", "<< /Length1 3 /Length2 2 /Length3 2 >>");
     objects.AddStream(7, "more garbage", "<< /Subtype /Type1C >>");
-    const auto &b = select(4);
-    EXPECT_EQ(provider.requests, (std::vector<std::string>{"Arial"}));
-    EXPECT_TRUE(dynamic_cast<TPDFTrueTypeRasterizer2 *>(b.Rasterizer.get()));
+    std::vector<TPDFWarning> warnings;
+    {
+        const TWarningScope collect([&](const TPDFWarning &w) { warnings.push_back(w); });
+        const auto &b = select(4);
+        EXPECT_EQ(provider.requests, (std::vector<std::string>{"Arial"}));
+        EXPECT_TRUE(dynamic_cast<TPDFTrueTypeRasterizer2 *>(b.Rasterizer.get()));
+    }
+    ASSERT_FALSE(warnings.empty());
+    EXPECT_NE(warnings.back().Text.find("gives no glyphs; a substitute draws its text"), std::string::npos)
+        << warnings.back().Text;
+    EXPECT_EQ(warnings.back().ObjNum, 4);
 
     // FontFile3 programs are read even without rasterizers.
     fonttest::CFFOptions cff;

@@ -131,8 +131,8 @@ const char kPostScript[] =
     "showpage\n";
 
 TEST_F(RealFonts, Ghostscript) {
-    if (!testsupport::haveTool("ps2pdf") || !testsupport::haveTool("pdffonts"))
-        GTEST_SKIP() << "ghostscript or poppler-utils missing";
+    if (!testsupport::requireTools({"ps2pdf", "pdffonts"}))
+        return;
     const auto ps = make("page.ps", kPostScript);
     ASSERT_EQ(testsupport::runCommand("cd '" + dir.path().string() + "' && ps2pdf page.ps embedded.pdf && "
                                       "ps2pdf -dEmbedAllFonts=false page.ps plain.pdf"),
@@ -142,8 +142,8 @@ TEST_F(RealFonts, Ghostscript) {
 }
 
 TEST_F(RealFonts, Groff) {
-    if (!testsupport::haveTool("groff") || !testsupport::haveTool("pdffonts"))
-        GTEST_SKIP() << "groff or poppler-utils missing";
+    if (!testsupport::requireTools({"groff", "pdffonts"}))
+        return;
     make("page.ms", ".TL\nA Title in Bold\n.PP\nSome text in \\fIitalic\\fP and \\fBbold\\fP, "
                     "with \\f(CWconstant width\\fP too.\n");
     ASSERT_EQ(testsupport::runCommand("cd '" + dir.path().string() + "' && groff -ms -Tpdf page.ms > groff.pdf 2>/dev/null"), 0);
@@ -151,9 +151,10 @@ TEST_F(RealFonts, Groff) {
 }
 
 TEST_F(RealFonts, ReportLabAndCairo) {
-    if (!testsupport::haveTool("pdffonts") || !testsupport::haveTool("pdftocairo") ||
-        !std::filesystem::exists(fonttest::kDejaVuSans))
-        GTEST_SKIP() << "poppler-utils or fonts-dejavu-core missing";
+    if (!testsupport::requireTools({"pdffonts", "pdftocairo"}))
+        return;
+    if (!std::filesystem::exists(fonttest::kDejaVuSans))
+        GTEST_SKIP() << "fonts-dejavu-core missing";
     make("page.py", std::string("import sys\n"
                                 "from reportlab.pdfgen import canvas\n"
                                 "from reportlab.pdfbase import pdfmetrics\n"

@@ -65,8 +65,8 @@ struct FaxCase {
 class CCITTOracleTest : public testing::TestWithParam<FaxCase> {};
 
 TEST_P(CCITTOracleTest, DecodesWhatLibtiffEncoded) {
-    if (!testsupport::haveTool("ppm2tiff"))
-        GTEST_SKIP() << "ppm2tiff missing";
+    if (!testsupport::requireTools({"ppm2tiff"}))
+        return;
     constexpr int w = 3000, h = 140;
     const auto bits = pattern(w, h);
     TempDir dir;

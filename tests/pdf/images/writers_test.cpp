@@ -123,8 +123,8 @@ TEST(TIFFMakerTest, LayoutAndEntries) {
 }
 
 TEST(TIFFMakerTest, ReadableByTiffinfo) {
-    if (!testsupport::haveTool("tiffinfo"))
-        GTEST_SKIP();
+    if (!testsupport::requireTools({"tiffinfo"}))
+        return;
     TPDFTIFFMaker maker;
     maker.Data = std::string("\x00\x10\x01", 3);
     maker.Columns = 8;
@@ -144,8 +144,8 @@ TEST(TIFFWriterTest, WritesAnRGBFileTiffinfoReads) {
     std::string tiff = "prefix";
     ASSERT_TRUE(SaveBitmapAsTIFF(page, tiff, TGDIPlusSettings{}, 150));
     EXPECT_EQ(tiff.substr(6, 4), std::string("II*\0", 4));
-    if (!testsupport::haveTool("tiffinfo"))
-        GTEST_SKIP();
+    if (!testsupport::requireTools({"tiffinfo"}))
+        return;
     testsupport::TempDir dir;
     testsupport::writeFile(dir / "page.tif", tiff.substr(6));
     ASSERT_EQ(testsupport::runCommand("tiffinfo " + (dir / "page.tif").string() + " > " + (dir / "i.txt").string()),

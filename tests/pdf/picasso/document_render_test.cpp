@@ -6,7 +6,7 @@
 #include "pdf/picasso/picasso.h"
 #include "support/test_support.h"
 
-#include "../reader/pdf_builder.h"
+#include "support/pdf_builder.h"
 
 #include <gtest/gtest.h>
 

@@ -60,7 +60,7 @@ struct Decoded {
 };
 
 bool haveOracles() {
-    return testsupport::haveTool("pdfimages") && testsupport::haveTool("qpdf");
+    return testsupport::requireTools({"pdfimages", "qpdf"});
 }
 
 // --- Pictures wrapped by img2pdf: JPEG as it is, PNG as Flate with PNG predictors ---
@@ -88,8 +88,7 @@ protected:
 };
 
 TEST_P(Img2PdfOracleTest, MatchesPdfimages) {
-    if (!made_)
-        GTEST_SKIP() << "img2pdf, PIL, qpdf or pdfimages missing";
+    ASSERT_TRUE(made_) << "the images were not made: img2pdf, PIL, qpdf or pdfimages missing";
     const auto pdf = dir_->path() / (std::string(GetParam().file) + ".pdf");
     Decoded d(pdf);
     ASSERT_TRUE(d.ok);
@@ -149,7 +148,7 @@ class WrittenOracleTest : public testing::TestWithParam<WrittenCase> {};
 
 TEST_P(WrittenOracleTest, MatchesPdfimages) {
     if (!haveOracles())
-        GTEST_SKIP() << "qpdf or pdfimages missing";
+        return;
     TempDir dir;
     const auto pdf = dir / "case.pdf";
     testsupport::writeFile(pdf, GetParam().pdf);
@@ -204,7 +203,7 @@ INSTANTIATE_TEST_SUITE_P(
 // which go through our conversion for the comparison.
 TEST(CMYKOracleTest, SamplesMatchPdfimages) {
     if (!haveOracles())
-        GTEST_SKIP();
+        return;
     TempDir dir;
     testsupport::writeFile(dir / "cmyk.pdf",
                            onePagePdf(streamObject("/Type /XObject /Subtype /Image /Width 15 /Height 3 "
@@ -238,7 +237,7 @@ TEST(CMYKOracleTest, SamplesMatchPdfimages) {
 
 TEST(SoftMaskOracleTest, AlphaIsTheMaskImage) {
     if (!haveOracles())
-        GTEST_SKIP();
+        return;
     const std::string smask = streamObject("/Type /XObject /Subtype /Image /Width 10 /Height 6 "
                                            "/ColorSpace /DeviceGray /BitsPerComponent 8",
                                            bytesOf(60, [](int i) { return i * 4; }));
@@ -261,7 +260,7 @@ TEST(SoftMaskOracleTest, AlphaIsTheMaskImage) {
 
 TEST(ColourKeyTest, OnlyKeyedPixelsTurnTransparent) {
     if (!haveOracles())
-        GTEST_SKIP();
+        return;
     TempDir dir;
     testsupport::writeFile(dir / "key.pdf",
                            onePagePdf(streamObject("/Type /XObject /Subtype /Image /Width 3 /Height 1 "
@@ -276,8 +275,8 @@ TEST(ColourKeyTest, OnlyKeyedPixelsTurnTransparent) {
 }
 
 TEST(CCITTOracleTest, FaxImageFromTiff2pdf) {
-    if (!haveOracles() || !testsupport::haveTool("tiff2pdf") || !testsupport::haveTool("ppm2tiff"))
-        GTEST_SKIP();
+    if (!haveOracles() || !testsupport::requireTools({"tiff2pdf", "ppm2tiff"}))
+        return;
     TempDir dir;
     std::string pbm = "P4\n45 30\n";
     for (int y = 0; y < 30; ++y)

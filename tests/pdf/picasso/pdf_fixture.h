@@ -1,32 +1,30 @@
 #pragma once
 
 #include <filesystem>
-#include <map>
 #include <memory>
-#include <string>
 #include <vector>
 
-#include "pdf/objects/structure.h"
+#include "pdf/document/smart_pdf_document.h"
+#include "pdf/reader/smart_pdf_reader.h"
+#include "platform/stream.h"
 
 namespace testsupport {
 
-// The objects of a small PDF rewritten by qpdf in its plain (QDF) form, read without the
-// document reader: enough to hand image XObjects to the image decoder in tests.
+// A PDF file opened through the engine's own reader and document, every object resolved the way
+// the renderer resolves it (decrypted, cached for the fixture's life): enough to hand image
+// XObjects to the image decoder in tests.
 class PdfFixture {
 public:
-    // False when qpdf is missing or the file cannot be read.
+    // False when the file cannot be read or is no PDF the reader accepts.
     bool Load(const std::filesystem::path &file);
-    pdf::TPDFStructure &Structure() { return structure_; }
-    pdf::TPDFObject *Object(int number) const;
     // The image XObjects in object-number order (soft masks and masks excluded).
-    std::vector<pdf::TPDFStream *> Images() const;
-    // The first page's content, decoded.
-    std::string FirstPageContent() const;
-    pdf::TPDFDictionary *FirstPageResources() const;
+    std::vector<pdf::TPDFStream *> Images();
 
 private:
-    pdf::TPDFStructure structure_;
-    std::map<int, pdf::TPDFObject *> objects_;
+    std::unique_ptr<platform::TMemoryStream> stream_;
+    std::unique_ptr<pdf::TSmartPDFReader> reader_;
+    std::unique_ptr<pdf::TSmartPDFDocument> document_;
+    std::unique_ptr<pdf::TSmartPDFDocument::ResolveScope> scope_;
 };
 
 }  // namespace testsupport

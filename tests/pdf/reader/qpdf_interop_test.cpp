@@ -4,7 +4,7 @@
 #include "pdf/document/smart_pdf_info.h"
 #include "pdf/document/smart_pdf_document.h"
 #include "pdf/document/smart_pdf_link.h"
-#include "pdf/reader/pdf_builder.h"
+#include "support/pdf_builder.h"
 #include "pdf/reader/smart_pdf_reader.h"
 #include "support/test_support.h"
 
@@ -71,8 +71,8 @@ class QpdfInterop : public ::testing::TestWithParam<Variant> {};
 }  // namespace
 
 TEST_P(QpdfInterop, OpensCountsAndDecryptsLikeQpdf) {
-    if (!testsupport::haveTool("qpdf"))
-        GTEST_SKIP() << "qpdf is not installed";
+    if (!testsupport::requireTools({"qpdf"}))
+        return;
     const Variant &v = GetParam();
     TempDir dir;
     const auto src = dir / "src.pdf";

@@ -5,7 +5,7 @@
 #include "pdf/fonts/font_collection.h"
 #include "pdf/images/image_decoder.h"
 #include "pdf/objects/structure.h"
-#include "pdf/reader/pdf_builder.h"
+#include "support/pdf_builder.h"
 #include "pdf/reader/smart_pdf_reader.h"
 #include "platform/stream.h"
 

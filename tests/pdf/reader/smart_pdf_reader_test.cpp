@@ -1,5 +1,5 @@
 #include "pdf/reader/smart_pdf_reader.h"
-#include "pdf/reader/pdf_builder.h"
+#include "support/pdf_builder.h"
 
 #include "platform/stream.h"
 

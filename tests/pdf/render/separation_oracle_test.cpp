@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "pdf/render/interpreter_fixture.h"
+#include "support/pdf_builder.h"
 #include "support/test_support.h"
 
 namespace {
@@ -70,33 +71,20 @@ Pixmap readPPM(const std::string &bytes) {
 }
 
 std::string writePDF(const std::vector<Object> &objects) {
-    std::string out = "%PDF-1.4\n";
-    std::vector<std::size_t> offsets;
+    testpdf::PdfBuilder b("%PDF-1.4\n");
     int highest = 0;
-    for (const Object &o : objects)
-        highest = std::max(highest, o.number);
-    offsets.assign(static_cast<std::size_t>(highest) + 1, 0);
     for (const Object &o : objects) {
-        offsets[static_cast<std::size_t>(o.number)] = out.size();
-        out += std::to_string(o.number) + " 0 obj\n";
+        highest = std::max(highest, o.number);
         if (o.stream) {
             std::string dict = o.dict;
             dict.insert(dict.rfind(">>"), " /Length " + std::to_string(o.data.size()) + " ");
-            out += dict + "\nstream\n" + o.data + "\nendstream\nendobj\n";
+            b.object(o.number, dict + "\nstream\n" + o.data + "\nendstream");
         } else {
-            out += o.dict + "\nendobj\n";
+            b.object(o.number, o.dict);
         }
     }
-    const std::size_t xref = out.size();
-    out += "xref\n0 " + std::to_string(highest + 1) + "\n0000000000 65535 f \n";
-    for (int n = 1; n <= highest; ++n) {
-        char line[32];
-        std::snprintf(line, sizeof line, "%010zu 00000 n \n", offsets[static_cast<std::size_t>(n)]);
-        out += line;
-    }
-    out += "trailer\n<< /Size " + std::to_string(highest + 1) + " /Root 1 0 R >>\nstartxref\n" +
-           std::to_string(xref) + "\n%%EOF\n";
-    return out;
+    b.finish(b.classicXref("/Size " + std::to_string(highest + 1) + " /Root 1 0 R"));
+    return b.bytes();
 }
 
 // MuPDF (1.21, without ICC support) draws a Separation as a straight ramp from white to the colour

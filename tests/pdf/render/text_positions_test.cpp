@@ -114,8 +114,8 @@ protected:
 };
 
 TEST_F(TextPositions, Groff) {
-    if (!testsupport::haveTool("groff") || !testsupport::haveTool("pdftotext"))
-        GTEST_SKIP() << "groff or poppler-utils missing";
+    if (!testsupport::requireTools({"groff", "pdftotext"}))
+        return;
     testsupport::writeFile(dir / "page.ms", ".TL\nWord Positions\n.PP\nThe quick brown fox jumps over the lazy dog; "
                                             "\\fIitalic words\\fP and \\fBbold words\\fP follow, then a justified "
                                             "paragraph that runs over more than one line so that word spacing is "
@@ -161,8 +161,8 @@ showpage
 )";
 
 TEST_F(TextPositions, GhostscriptWithType3Fonts) {
-    if (!testsupport::haveTool("ps2pdf") || !testsupport::haveTool("pdftotext"))
-        GTEST_SKIP() << "ghostscript or poppler-utils missing";
+    if (!testsupport::requireTools({"ps2pdf", "pdftotext"}))
+        return;
     testsupport::writeFile(dir / "page.ps", kType3PostScript);
     ASSERT_EQ(testsupport::runCommand("cd '" + dir.path().string() + "' && ps2pdf page.ps gs.pdf"), 0);
     compare(dir / "gs.pdf", 15);

@@ -1,9 +1,11 @@
 #pragma once
 
-// Builds small PDF files byte by byte for reader tests, so that offsets, windows and damaged
-// cross-reference data can be laid out exactly.
+// The tests' one PDF builder: small files laid out byte by byte, so that offsets, windows and
+// damaged cross-reference data can be placed exactly (reader tests) and hand-made pages carry just
+// the objects a case needs (image and colour oracles).
 
 #include <cstdint>
+#include <cstdio>
 #include <map>
 #include <string>
 #include <vector>
