@@ -5,6 +5,7 @@
 #include "ui/blend_wait.h"
 
 #include <QApplication>
+#include <QLayout>
 #include <QScreen>
 #include <QSplitter>
 #include <QWidget>
@@ -271,9 +272,16 @@ void PersistSplitters(QWidget *form, const QString &name, bool save, const QStri
         }
     } redrawOn{form, redrawOff};
     QStringList stored;
-    if (!save)
+    if (!save) {
         stored = platform::toQString(foundation::ReadUserModeString(Key(name, ".Splitters"), "", Folder(folder)))
                      .split(u',', Qt::SkipEmptyParts);
+        // A form not shown yet has not laid its children out: a splitter would still have its
+        // default width, and half of that would squeeze the restored pane.
+        if (QLayout *layout = form->layout()) {
+            layout->invalidate();
+            layout->activate();
+        }
+    }
     QStringList out;
     // A named splitter's first pane is the one it resizes (the pane before the bar).
     for (QSplitter *splitter : form->findChildren<QSplitter *>()) {
@@ -297,9 +305,12 @@ void PersistSplitters(QWidget *form, const QString &name, bool save, const QStri
             continue;
         const int minSize = horizontal ? target->minimumWidth() : target->minimumHeight();
         value = std::max(value, minSize);
-        value = std::min(value, (horizontal ? splitter->width() : splitter->height()) / 2);
+        const int extent = horizontal ? splitter->width() : splitter->height();
+        value = std::min(value, extent / 2);
         QList<int> sizes = splitter->sizes();
-        const int total = std::accumulate(sizes.begin(), sizes.end(), 0);
+        // The panes of a splitter never shown have no sizes yet: they share its extent.
+        const int total = std::max(std::accumulate(sizes.begin(), sizes.end(), 0),
+                                   extent - splitter->handleWidth() * (splitter->count() - 1));
         sizes[0] = value;
         sizes[1] = std::max(0, total - value - std::accumulate(sizes.begin() + 2, sizes.end(), 0));
         splitter->setSizes(sizes);

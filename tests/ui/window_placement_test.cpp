@@ -4,7 +4,9 @@
 #include "platform/qt/qstr.h"
 #include "support/test_support.h"
 
+#include <QApplication>
 #include <QSplitter>
+#include <QVBoxLayout>
 #include <QWidget>
 #include <gtest/gtest.h>
 
@@ -148,6 +150,25 @@ TEST_F(Placement, SplittersAreStoredByNameAndLimitedToHalfTheirParent) {
     ui::PersistSplitters(&form, QStringLiteral("F"), false, Folder(), true);
     EXPECT_EQ(splitter->sizes().first(), 400);
     EXPECT_TRUE(form.updatesEnabled());
+}
+
+// A form restored before it is shown: the splitter takes the size its layout gives it first, so
+// the stored pane width is not cut to half of a splitter's default width.
+TEST_F(Placement, SplittersOfAFormNotYetShownComeBackWhole) {
+    Use({QRect(0, 0, 1920, 1080)});
+    QWidget form;
+    auto *layout = new QVBoxLayout(&form);
+    auto *splitter = new QSplitter(Qt::Horizontal);
+    splitter->setObjectName(QStringLiteral("SplitterX1"));
+    splitter->addWidget(new QWidget);
+    splitter->addWidget(new QWidget);
+    layout->addWidget(splitter);
+    form.resize(691, 548);
+    foundation::WriteUserModeString("F.Splitters", "SplitterX1=249", platform::toStdString(Folder()));
+    ui::PersistSplitters(&form, QStringLiteral("F"), false, Folder(), false);
+    form.show();
+    QApplication::processEvents();
+    EXPECT_EQ(splitter->widget(0)->width(), 249);
 }
 
 }  // namespace
