@@ -3,8 +3,10 @@
 #include "foundation/dataset/data_source.h"
 #include "foundation/dataset/virtual_data_set.h"
 #include "foundation/folders.h"
+#include "foundation/user_mode.h"
 #include "foundation/worker_thread_pool.h"
 #include "platform/qt/qstr.h"
+#include "platform/scope_exit.h"
 #include "recording_shell.h"
 #include "support/test_support.h"
 #include "ui/entry/suggest_forms.h"
@@ -476,6 +478,10 @@ TEST(StandardFileCommandDialogs, NameFormReturnsTheTypedNameOnOk)
 {
     testsupport::TempDir dir;
     testsupport::ScopedEnv documents("LARKSPAN_COMMON_DOCUMENTS", dir.path().c_str());
+    // The form keeps its settings: in the test's folder, never beside the test program.
+    const std::string previousSettings = foundation::GetUserModeFolder();
+    foundation::SetUserModeFolder(dir.path().string() + "/");
+    const platform::ScopeExit restoreSettings([&] { foundation::SetUserModeFolder(previousSettings); });
     QWidget window;
     window.resize(600, 400);
     auto answer = [](const QString &typed, bool ok) {
