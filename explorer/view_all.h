@@ -66,6 +66,7 @@ public:
     TPreviewPane *Pane() const { return pane_; }
     foundation::TVirtualDataSet &DataSet() { return dataSet_; }
     ui::TVirtualStringTree *Tree() const { return tree_; }
+    ui::TVTSDataLink &DataLink() { return *link_; }
     ui::TSBHTM *StatusLabel() const { return statusLabel_; }
     ui::TSBHTM *CountLabel() const { return countLabel_; }
     const TDocumentFolders &Folders() const { return folders_; }

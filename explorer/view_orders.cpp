@@ -6,6 +6,7 @@
 
 #include "ui/blend_wait.h"
 #include "ui/html_label.h"
+#include "ui/tree/vts_data_link.h"
 
 #include <QBoxLayout>
 #include <QFileInfo>
@@ -78,6 +79,8 @@ TViewOrders::TViewOrders(QStringList orderIds, QString listFile, TViewAllOptions
 
 void TViewOrders::FillList()
 {
+    // Order files have long names: one line each, cut with an ellipsis where it does not fit.
+    DataLink().SingleLineText = true;
     const std::vector<TOrderRow> rows = OrderRows(orderIds_, listFile_);
     BeginFill();
     for (const TOrderRow &row : rows) AppendRow(row.FileName, row.CurrentDir, QString());

@@ -7,6 +7,7 @@
 #include "platform/qt/qstr.h"
 #include "support/test_support.h"
 #include "ui/html_label.h"
+#include "ui/tree/vts_data_link.h"
 
 #include <gtest/gtest.h>
 
@@ -96,6 +97,7 @@ TEST(ViewOrders, RowsOfTheOrdersWithTheirOwnFoldersAndTheNoDataLink)
     EXPECT_EQ(rows, (QStringList{platform::toQString(a + "/|x.pdf|"), platform::toQString(b + "/|y.pdf|")}));
     EXPECT_EQ(view.CountLabel()->GetHtmlText(), " | <b>2</b> Dateien        <P align=\"right\">  </P>");
     EXPECT_EQ(view.CurrentPath(), platform::toQString(a + "/x.pdf"));
+    EXPECT_TRUE(view.DataLink().SingleLineText) << "long order names end with an ellipsis";
     // A row whose file has gone still stands; its preview says so.
     view.Pane()->TimerViewTimer();
     ds.Next();
