@@ -11,7 +11,7 @@ packages=(
   aglfn libsane-dev libsane1 cups-client
   cmake ninja-build ccache pkg-config libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
   locales qpdf poppler-utils mupdf-tools ghostscript python3-img2pdf python3-fonttools libtiff-tools xvfb xauth
-  groff python3-reportlab pandoc unrtf xdotool cups printer-driver-cups-pdf libsqlite3-dev time
+  groff python3-reportlab python3-pil pandoc unrtf xdotool cups printer-driver-cups-pdf libsqlite3-dev time
 )
 
 missing=()
