@@ -2,6 +2,8 @@
 
 #include "ui/shell_services.h"
 
+#include "recording_shell.h"
+
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -9,19 +11,7 @@ namespace {
 
 using ui::TSBHTM;
 
-class RecordingShell final : public ui::ShellServices {
-public:
-    QStringList calls;
-    bool ShellOpen(const QString &op, const QString &file, bool choose) override {
-        calls << op + ' ' + file + (choose ? " choose" : "");
-        return false;
-    }
-    bool ShowInExplorer(const QString &path) override {
-        calls << "select " + path;
-        return true;
-    }
-    bool IsURL(const QString &) override { return false; }
-};
+using uitest::RecordingShell;
 
 class HtmlLabel : public testing::Test {
 protected:

@@ -1,24 +1,14 @@
 #include "ui/menus/edit_menu_services.h"
 #include "ui/shell_services.h"
 
+#include "recording_shell.h"
+
 #include <QStringList>
 #include <gtest/gtest.h>
 
 namespace {
 
-class RecordingShell final : public ui::ShellServices {
-public:
-    QStringList calls;
-    bool ShellOpen(const QString &op, const QString &file, bool choose) override {
-        calls << op + ' ' + file + (choose ? " choose" : "");
-        return false;
-    }
-    bool ShowInExplorer(const QString &path) override {
-        calls << "select " + path;
-        return true;
-    }
-    bool IsURL(const QString &text) override { return text.startsWith(QStringLiteral("http")); }
-};
+using uitest::RecordingShell;
 
 TEST(ShellServices, InertUntilInstalledThenCallsTheInstalledOne) {
     EXPECT_FALSE(ui::Shell().ShowInExplorer(QStringLiteral("/tmp/a")));
