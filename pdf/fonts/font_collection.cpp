@@ -161,6 +161,17 @@ std::size_t TPDFFontCollection::loadFont(TPDFObject *fontObject, int depth) {
                 flags = platform::SaturatingCast<int>(v);
         };
 
+        // A font dictionary without an encoding name leaves the codes to the program's own
+        // encoding (Differences go on top of it); with a name, a symbolic program is told the
+        // names the dictionary gives.
+        bool programEncoding = false;
+        const auto takeProgramEncoding = [&](TPDFType1Decoder &decoder) {
+            programEncoding = encodingName.empty();
+            if (encodingName.empty())
+                r.GlyphNames = decoder.GetEncoding();
+            else if (flags & kFontSymbolic)
+                decoder.SetEncoding(r.GlyphNames);
+        };
         if ((subtype == "Type1" || subtype == "CIDFontType0") && descriptor) {
             readDescriptor();
             // An embedded program that cannot be read leaves the font to the installed substitute.
@@ -178,10 +189,10 @@ std::size_t TPDFFontCollection::loadFont(TPDFObject *fontObject, int depth) {
                                           platform::SaturatingCast<std::int64_t>(l3));
                     decoder->LoadType1Program();
                     decoder->LoadPrivatePart();
-                    if (encodingName.empty() || (flags & kFontSymbolic))
-                        decoder->SetEncoding(r.GlyphNames);
-                    if (!decoder->CharStringNames().empty())
+                    if (!decoder->CharStringNames().empty()) {
+                        takeProgramEncoding(*decoder);
                         r.Rasterizer = std::move(decoder);
+                    }
                 }
                 if (pdf_cast<TPDFStream>(value(descriptor, "FontFile3"))) {
                     const std::string data = decodedStream(descriptor->GetValue("FontFile3"));
@@ -196,10 +207,10 @@ std::size_t TPDFFontCollection::loadFont(TPDFObject *fontObject, int depth) {
                     } else {
                         auto decoder = std::make_unique<TPDFType1Decoder>();
                         decoder->LoadCFF(data);
-                        if (encodingName.empty())
-                            decoder->SetEncoding(r.GlyphNames);
-                        if (!decoder->CharStringNames().empty())
+                        if (!decoder->CharStringNames().empty()) {
+                            takeProgramEncoding(*decoder);
                             r.Rasterizer = std::move(decoder);
+                        }
                     }
                 }
             } catch (const std::bad_alloc &) {
@@ -281,6 +292,15 @@ std::size_t TPDFFontCollection::loadFont(TPDFObject *fontObject, int depth) {
             }
         }
 
+        // The standard Symbol and ZapfDingbats fonts, where no program brings its own codes and
+        // the dictionary names no encoding, read their codes by their own built-in encodings.
+        if (encodingName.empty() && !programEncoding && (subtype == "Type1" || subtype == "TrueType")) {
+            const int row = standardIndex >= 1 ? standardIndex : StandardFontIndex(r.FontName);
+            if (row == kSymbolFontRow)
+                GetEncodingGlyphNames(SymbolEncoding, r.GlyphNames);
+            else if (row == kStandardFontCount)
+                GetEncodingGlyphNames(ZapfDingbatsEncoding, r.GlyphNames);
+        }
         if (LoadRasterizers && !r.Rasterizer && subtype != "Type0" && subtype != "Type3") {
             auto installed = std::make_unique<TPDFTrueTypeRasterizer2>();
             MatchInstalledFont(installed->GetFont(), r.FontName, flags, FontProvider->Families());

@@ -100,6 +100,10 @@ void GetEncodingGlyphNames(std::uint8_t encoding, TGlyphNames &names) {
     } else if (encoding == MacExpertEncoding) {
         for (const auto &glyph : fontdata::kExpertGlyphNames)
             names[glyph.code] = glyph.name;
+    } else if (encoding == SymbolEncoding || encoding == ZapfDingbatsEncoding) {
+        const auto &table = encoding == SymbolEncoding ? fontdata::kSymbolCodeNames : fontdata::kDingbatsCodeNames;
+        for (int code = 32; code < 255; ++code)
+            names[code] = table[code - 32];
     }
     for (int code = 0; code < 256; ++code) {
         if (!names[code].empty())

@@ -18,6 +18,9 @@ enum TPDFBuiltinEncoding : std::uint8_t {
     WinAnsiEncoding = 2,
     PDFDocEncoding = 3,
     MacExpertEncoding = 4,
+    // The built-in encodings of the standard Symbol and ZapfDingbats fonts.
+    SymbolEncoding = 5,
+    ZapfDingbatsEncoding = 6,
 };
 
 // The glyph name of every code of a built-in encoding.
