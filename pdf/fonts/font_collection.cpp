@@ -60,6 +60,40 @@ void glyphNamesToText(const TGlyphNames &names, TGlyphNames &texts) {
 }  // namespace
 
 TPDFFontCollection::TPDFFontCollection() : FontProvider(&TSystemFontProvider::Process()) {}
+
+void TPDFFontCollection::useFaceHoldingSymbols(TPDFFontRecord &r) const {
+    auto *face = dynamic_cast<TPDFTrueTypeRasterizer2 *>(r.Rasterizer.get());
+    // A symbol font's codes serve as they are; otherwise Symbol's glyphs are found by their
+    // Unicode values, and few faces hold all of its mathematical signs.
+    if (!face || face->Parser().FindCmap(3, 0) >= 0)
+        return;
+    std::vector<std::uint32_t> characters;
+    for (const auto &name : r.GlyphNames)
+        if (const std::uint32_t c = GlyphNameToUnicode(name); c > 32 && (c < 0xE000 || c > 0xF8FF) &&
+                                                          std::find(characters.begin(), characters.end(), c) == characters.end())
+            characters.push_back(c);
+    const auto held = [&](const TPDFTrueTypeRasterizer2 &f) {
+        return std::count_if(r.GlyphNames.begin(), r.GlyphNames.end(), [&](const std::string &name) {
+            const std::uint32_t c = GlyphNameToUnicode(name);
+            return c > 32 && (c < 0xE000 || c > 0xF8FF) && f.GlyphIndexOf(name) > 0;
+        });
+    };
+    const auto wanted = std::count_if(r.GlyphNames.begin(), r.GlyphNames.end(), [](const std::string &name) {
+        const std::uint32_t c = GlyphNameToUnicode(name);
+        return c > 32 && (c < 0xE000 || c > 0xF8FF);
+    });
+    const auto own = held(*face);
+    if (own >= wanted)
+        return;
+    const std::string family = FontProvider->FamilyHolding(characters);
+    if (family.empty() || family == face->GetFont().Name)
+        return;
+    auto other = std::make_unique<TPDFTrueTypeRasterizer2>();
+    other->GetFont().Name = family;
+    other->LoadInstalledFont(*FontProvider);
+    if (held(*other) > own)
+        r.Rasterizer = std::move(other);
+}
 TPDFFontCollection::~TPDFFontCollection() = default;
 
 void TPDFFontCollection::SelectFont(const TPDFIndRef &fontRef, TGlyphWidths &widths) {
@@ -164,7 +198,7 @@ std::size_t TPDFFontCollection::loadFont(TPDFObject *fontObject, int depth) {
         // A font dictionary without an encoding name leaves the codes to the program's own
         // encoding (Differences go on top of it); with a name, a symbolic program is told the
         // names the dictionary gives.
-        bool programEncoding = false;
+        bool programEncoding = false, installedFace = false;
         const auto takeProgramEncoding = [&](TPDFType1Decoder &decoder) {
             programEncoding = encodingName.empty();
             if (encodingName.empty())
@@ -254,6 +288,7 @@ std::size_t TPDFFontCollection::loadFont(TPDFObject *fontObject, int depth) {
                 MatchInstalledFont(installed->GetFont(), r.FontName, 0, FontProvider->Families());
                 installed->LoadInstalledFont(*FontProvider);
                 r.Rasterizer = std::move(installed);
+                installedFace = true;
             }
         } else if ((subtype == "TrueType" || subtype == "CIDFontType2") && descriptor) {
             readDescriptor();
@@ -307,9 +342,13 @@ std::size_t TPDFFontCollection::loadFont(TPDFObject *fontObject, int depth) {
             installed->LoadInstalledFont(*FontProvider);
             installed->GetWidths(r.GlyphNames, r.Widths);
             r.Rasterizer = std::move(installed);
+            installedFace = true;
         }
         if (differences && !holdBackDifferences)
             ApplyDifferences(r.GlyphNames, differences);
+        if (installedFace && (subtype == "Type1" || subtype == "TrueType") &&
+            (standardIndex == kSymbolFontRow || StandardFontIndex(r.FontName) == kSymbolFontRow))
+            useFaceHoldingSymbols(r);
         if (standardIndex >= 1)
             GetStandardFontWidths(standardIndex, r.GlyphNames, r.Widths);
 

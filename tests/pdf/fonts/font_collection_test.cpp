@@ -66,8 +66,8 @@ TEST_F(FontCollectionTest, DingbatsAndSymbol) {
     EXPECT_EQ(d.FontName, "KVRDingbats");
     EXPECT_TRUE(provider.requests.empty());
     EXPECT_EQ(widths[33], 974);
-    EXPECT_EQ(widths[34], 750);  // past the Widths array
-    EXPECT_EQ(widths[35], 750);  // no widths of its own
+    EXPECT_EQ(widths[34], 961);  // past the Widths array: its dingbat's own width
+    EXPECT_EQ(widths[35], 974);
     EXPECT_TRUE(draws(d, "a1"));
     const auto &s = select(2);
     EXPECT_EQ(s.GlyphNames['A'], "Alpha");
@@ -389,6 +389,22 @@ TEST_F(FontCollectionTest, SymbolAndDingbatsCodeTables) {
     EXPECT_EQ(differences.GlyphNames[0x22], "alpha");
     EXPECT_EQ(differences.GlyphNames[0x24], "existential");  // the built-in encoding below the Differences
     EXPECT_EQ(select(5).GlyphNames[0x22], "universal");
+
+    // The installed face for Symbol (Arial's here) lacks the mathematical signs: the face that
+    // holds them draws instead, by their Unicode values.
+    const auto glyphOf = [](const TPDFFontRecord &f, const std::string &name) {
+        const auto *face = dynamic_cast<const TPDFTrueTypeRasterizer2 *>(f.Rasterizer.get());
+        return face ? face->GlyphIndexOf(name) : -1;
+    };
+    EXPECT_EQ(glyphOf(s, "universal"), 0);
+    EXPECT_GT(glyphOf(s, "alpha"), 0);
+    provider.holdingFamily = "DejaVu Sans";
+    objects.Add(7, "<< /Type /Font /Subtype /Type1 /BaseFont /Symbol >>");
+    const auto &held = select(7);
+    EXPECT_GT(glyphOf(held, "universal"), 0);
+    EXPECT_GT(glyphOf(held, "existential"), 0);
+    EXPECT_EQ(provider.requests.back(), "DejaVu Sans");
+    EXPECT_EQ(select(2).GlyphNames[0x21], "a1");  // ZapfDingbats keeps the program's dingbats font
 }
 
 // The whole FontMatrix reaches the outline: a slanted matrix shears the glyph.

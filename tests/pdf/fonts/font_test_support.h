@@ -36,8 +36,10 @@ public:
     const std::vector<std::string> &Families() override { return families; }
     std::shared_ptr<const pdf::TPDFTrueTypeParser> TrueTypeFont(const platform::TFont &font,
                                                                 std::uint64_t maxBytes) override;
+    std::string FamilyHolding(const std::vector<std::uint32_t> &) override { return holdingFamily; }
 
     std::vector<std::string> families;
+    std::string holdingFamily;  // what FamilyHolding answers
     std::map<std::string, std::string> files;  // family -> path
     std::map<std::string, std::uint64_t> sizes;  // family -> a size to report instead of the file's
     std::vector<std::string> requests;
