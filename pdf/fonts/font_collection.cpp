@@ -62,6 +62,23 @@ void glyphNamesToText(const TGlyphNames &names, TGlyphNames &texts) {
 TPDFFontCollection::TPDFFontCollection() : FontProvider(&TSystemFontProvider::Process()) {}
 
 void TPDFFontCollection::useFaceHoldingSymbols(TPDFFontRecord &r) const {
+    // The installed Symbol program itself, when it is a Type 1 or CFF font, holds every glyph by
+    // its name.
+    if (const std::string program = FontProvider->FontProgram("Symbol"); !program.empty()) {
+        auto decoder = std::make_unique<TPDFType1Decoder>();
+        if (program.starts_with("OTTO")) {
+            decoder->LoadCFF(program);
+        } else {
+            decoder->LoadFontFile(program, 0, 0, 0);
+            decoder->LoadType1Program();
+            decoder->LoadPrivatePart();
+        }
+        const auto &names = decoder->CharStringNames();
+        if (std::find(names.begin(), names.end(), "universal") != names.end()) {
+            r.Rasterizer = std::move(decoder);
+            return;
+        }
+    }
     auto *face = dynamic_cast<TPDFTrueTypeRasterizer2 *>(r.Rasterizer.get());
     // A symbol font's codes serve as they are; otherwise Symbol's glyphs are found by their
     // Unicode values, and few faces hold all of its mathematical signs.

@@ -30,6 +30,12 @@ public:
         (void)characters;
         return {};
     }
+    // The bytes of the installed Type 1 (clear text and binary eexec) or OpenType CFF program
+    // that stands for the family; empty when it is none of these.
+    virtual std::string FontProgram(const std::string &family) {
+        (void)family;
+        return {};
+    }
 };
 
 // Installed fonts through fontconfig: TrueType-outline families only, plus the Windows family
@@ -43,6 +49,7 @@ public:
     std::string FamilyHolding(const std::vector<std::uint32_t> &characters) override {
         return platform::InstalledTrueTypeFamilyHolding(characters);
     }
+    std::string FontProgram(const std::string &family) override;
 
     // The provider of the process, on the process-wide byte cache.
     static TSystemFontProvider &Process();

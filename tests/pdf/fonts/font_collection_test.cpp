@@ -405,6 +405,14 @@ TEST_F(FontCollectionTest, SymbolAndDingbatsCodeTables) {
     EXPECT_GT(glyphOf(held, "existential"), 0);
     EXPECT_EQ(provider.requests.back(), "DejaVu Sans");
     EXPECT_EQ(select(2).GlyphNames[0x21], "a1");  // ZapfDingbats keeps the program's dingbats font
+
+    // An installed Symbol program (Type 1 here) draws every glyph by its name.
+    provider.programs["Symbol"] = "/usr/share/fonts/type1/urw-base35/StandardSymbolsPS.t1";
+    objects.Add(8, "<< /Type /Font /Subtype /Type1 /BaseFont /Symbol >>");
+    const auto &program = select(8);
+    ASSERT_TRUE(dynamic_cast<TPDFType1Decoder *>(program.Rasterizer.get()));
+    for (const char *name : {"universal", "existential", "emptyset", "gradient", "element", "summation", "alpha"})
+        EXPECT_TRUE(draws(program, name)) << name;
 }
 
 // The whole FontMatrix reaches the outline: a slanted matrix shears the glyph.
