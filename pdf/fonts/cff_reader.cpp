@@ -111,10 +111,21 @@ bool dictOffset(const TCFFDict &dict, int op, std::size_t limit, std::size_t &of
     return true;
 }
 
-// The first FontMatrix entry of a DICT, 0 when it has none.
-double matrixScale(const TCFFDict &dict) {
+// The FontMatrix of a DICT; false when it has none (or one that does not scale x).
+bool fontMatrix(const TCFFDict &dict, TPDFMatrix &m) {
     const auto found = dict.find(opFontMatrix);
-    return found != dict.end() && found->second.size() == 6 ? found->second[0] : 0;
+    if (found == dict.end() || found->second.size() != 6 || found->second[0] == 0)
+        return false;
+    const auto &v = found->second;
+    m = {v[0], v[1], v[2], v[3], v[4], v[5]};
+    return true;
+}
+
+// In thousandths of the em, as the decoder draws outlines.
+TPDFMatrix perMille(TPDFMatrix m) {
+    for (double *v : {&m.a, &m.b, &m.c, &m.d, &m.e, &m.f})
+        *v *= 1000;
+    return m;
 }
 
 // The "CFF " table of an OpenType font (the first face of a collection), or the data itself
@@ -171,8 +182,10 @@ bool TPDFType1Decoder::LoadCFFTables(std::string_view cff) {
     // A CFF with several fonts keeps the last one's data.
     const TCFFDict top = ParseCFFDict(topDicts.back());
     isCIDFont_ = top.contains(opROS);
-    const double topScale = matrixScale(top);
-    glyphScale_ = topScale != 0 ? topScale * 1000 : 1.0;
+    TPDFMatrix topMatrix;
+    const bool hasTopMatrix = fontMatrix(top, topMatrix);
+    fontMatrix_ = hasTopMatrix ? perMille(topMatrix) : TPDFMatrix{};
+    glyphScale_ = fontMatrix_.a;
     charStringType_ = 2;
 
     const auto readSubrs = [&](const TCFFDict &dict, std::vector<std::string> &out) {
@@ -278,7 +291,7 @@ bool TPDFType1Decoder::LoadCFFTables(std::string_view cff) {
 
     fdSelect_.clear();
     fdSubrs_.clear();
-    fdScale_.clear();
+    fdMatrix_.clear();
     if (isCIDFont_) {
         std::size_t select = 0;
         if (dictOffset(top, opFDSelect, cff.size(), select)) {
@@ -306,15 +319,21 @@ bool TPDFType1Decoder::LoadCFFTables(std::string_view cff) {
                 const TCFFDict fd = ParseCFFDict(fontDict);
                 fdSubrs_.emplace_back();
                 readSubrs(fd, fdSubrs_.back());
-                // The glyph matrix of a font dict is the product of the Top DICT's and its own.
-                const double fdScale = matrixScale(fd);
-                const double scale = fdScale != 0 && topScale != 0 ? topScale * fdScale : fdScale != 0 ? fdScale : topScale != 0 ? topScale : 0.001;
-                fdScale_.push_back(scale * 1000);
+                // The glyph matrix of a font dict is its own followed by the Top DICT's.
+                TPDFMatrix fdMatrix, product{0.001, 0, 0, 0.001, 0, 0};
+                const bool hasFdMatrix = fontMatrix(fd, fdMatrix);
+                if (hasFdMatrix && hasTopMatrix)
+                    MatrixMultiply(product, fdMatrix, topMatrix);
+                else if (hasFdMatrix || hasTopMatrix)
+                    product = hasFdMatrix ? fdMatrix : topMatrix;
+                fdMatrix_.push_back(perMille(product));
             }
         }
     }
-    if (isCIDFont_ && !fdScale_.empty())
-        glyphScale_ = fdScale_.front();
+    if (isCIDFont_ && !fdMatrix_.empty()) {
+        fontMatrix_ = fdMatrix_.front();
+        glyphScale_ = fontMatrix_.a;
+    }
     readSubrs(top, subrs_);
     return true;
 }

@@ -60,6 +60,57 @@ void glyphNamesToText(const TGlyphNames &names, TGlyphNames &texts) {
 }  // namespace
 
 TPDFFontCollection::TPDFFontCollection() : FontProvider(&TSystemFontProvider::Process()) {}
+
+void TPDFFontCollection::useFaceHoldingSymbols(TPDFFontRecord &r) const {
+    // The installed Symbol program itself, when it is a Type 1 or CFF font, holds every glyph by
+    // its name.
+    if (const std::string program = FontProvider->FontProgram("Symbol"); !program.empty()) {
+        auto decoder = std::make_unique<TPDFType1Decoder>();
+        if (program.starts_with("OTTO")) {
+            decoder->LoadCFF(program);
+        } else {
+            decoder->LoadFontFile(program, 0, 0, 0);
+            decoder->LoadType1Program();
+            decoder->LoadPrivatePart();
+        }
+        const auto &names = decoder->CharStringNames();
+        if (std::find(names.begin(), names.end(), "universal") != names.end()) {
+            r.Rasterizer = std::move(decoder);
+            return;
+        }
+    }
+    auto *face = dynamic_cast<TPDFTrueTypeRasterizer2 *>(r.Rasterizer.get());
+    // A symbol font's codes serve as they are; otherwise Symbol's glyphs are found by their
+    // Unicode values, and few faces hold all of its mathematical signs.
+    if (!face || face->Parser().FindCmap(3, 0) >= 0)
+        return;
+    std::vector<std::uint32_t> characters;
+    for (const auto &name : r.GlyphNames)
+        if (const std::uint32_t c = GlyphNameToUnicode(name); c > 32 && (c < 0xE000 || c > 0xF8FF) &&
+                                                          std::find(characters.begin(), characters.end(), c) == characters.end())
+            characters.push_back(c);
+    const auto held = [&](const TPDFTrueTypeRasterizer2 &f) {
+        return std::count_if(r.GlyphNames.begin(), r.GlyphNames.end(), [&](const std::string &name) {
+            const std::uint32_t c = GlyphNameToUnicode(name);
+            return c > 32 && (c < 0xE000 || c > 0xF8FF) && f.GlyphIndexOf(name) > 0;
+        });
+    };
+    const auto wanted = std::count_if(r.GlyphNames.begin(), r.GlyphNames.end(), [](const std::string &name) {
+        const std::uint32_t c = GlyphNameToUnicode(name);
+        return c > 32 && (c < 0xE000 || c > 0xF8FF);
+    });
+    const auto own = held(*face);
+    if (own >= wanted)
+        return;
+    const std::string family = FontProvider->FamilyHolding(characters);
+    if (family.empty() || family == face->GetFont().Name)
+        return;
+    auto other = std::make_unique<TPDFTrueTypeRasterizer2>();
+    other->GetFont().Name = family;
+    other->LoadInstalledFont(*FontProvider);
+    if (held(*other) > own)
+        r.Rasterizer = std::move(other);
+}
 TPDFFontCollection::~TPDFFontCollection() = default;
 
 void TPDFFontCollection::SelectFont(const TPDFIndRef &fontRef, TGlyphWidths &widths) {
@@ -161,6 +212,17 @@ std::size_t TPDFFontCollection::loadFont(TPDFObject *fontObject, int depth) {
                 flags = platform::SaturatingCast<int>(v);
         };
 
+        // A font dictionary without an encoding name leaves the codes to the program's own
+        // encoding (Differences go on top of it); with a name, a symbolic program is told the
+        // names the dictionary gives.
+        bool programEncoding = false, installedFace = false;
+        const auto takeProgramEncoding = [&](TPDFType1Decoder &decoder) {
+            programEncoding = encodingName.empty();
+            if (encodingName.empty())
+                r.GlyphNames = decoder.GetEncoding();
+            else if (flags & kFontSymbolic)
+                decoder.SetEncoding(r.GlyphNames);
+        };
         if ((subtype == "Type1" || subtype == "CIDFontType0") && descriptor) {
             readDescriptor();
             // An embedded program that cannot be read leaves the font to the installed substitute.
@@ -178,10 +240,10 @@ std::size_t TPDFFontCollection::loadFont(TPDFObject *fontObject, int depth) {
                                           platform::SaturatingCast<std::int64_t>(l3));
                     decoder->LoadType1Program();
                     decoder->LoadPrivatePart();
-                    if (encodingName.empty() || (flags & kFontSymbolic))
-                        decoder->SetEncoding(r.GlyphNames);
-                    if (!decoder->CharStringNames().empty())
+                    if (!decoder->CharStringNames().empty()) {
+                        takeProgramEncoding(*decoder);
                         r.Rasterizer = std::move(decoder);
+                    }
                 }
                 if (pdf_cast<TPDFStream>(value(descriptor, "FontFile3"))) {
                     const std::string data = decodedStream(descriptor->GetValue("FontFile3"));
@@ -196,10 +258,10 @@ std::size_t TPDFFontCollection::loadFont(TPDFObject *fontObject, int depth) {
                     } else {
                         auto decoder = std::make_unique<TPDFType1Decoder>();
                         decoder->LoadCFF(data);
-                        if (encodingName.empty())
-                            decoder->SetEncoding(r.GlyphNames);
-                        if (!decoder->CharStringNames().empty())
+                        if (!decoder->CharStringNames().empty()) {
+                            takeProgramEncoding(*decoder);
                             r.Rasterizer = std::move(decoder);
+                        }
                     }
                 }
             } catch (const std::bad_alloc &) {
@@ -243,6 +305,7 @@ std::size_t TPDFFontCollection::loadFont(TPDFObject *fontObject, int depth) {
                 MatchInstalledFont(installed->GetFont(), r.FontName, 0, FontProvider->Families());
                 installed->LoadInstalledFont(*FontProvider);
                 r.Rasterizer = std::move(installed);
+                installedFace = true;
             }
         } else if ((subtype == "TrueType" || subtype == "CIDFontType2") && descriptor) {
             readDescriptor();
@@ -281,15 +344,28 @@ std::size_t TPDFFontCollection::loadFont(TPDFObject *fontObject, int depth) {
             }
         }
 
+        // The standard Symbol and ZapfDingbats fonts, where no program brings its own codes and
+        // the dictionary names no encoding, read their codes by their own built-in encodings.
+        if (encodingName.empty() && !programEncoding && (subtype == "Type1" || subtype == "TrueType")) {
+            const int row = standardIndex >= 1 ? standardIndex : StandardFontIndex(r.FontName);
+            if (row == kSymbolFontRow)
+                GetEncodingGlyphNames(SymbolEncoding, r.GlyphNames);
+            else if (row == kStandardFontCount)
+                GetEncodingGlyphNames(ZapfDingbatsEncoding, r.GlyphNames);
+        }
         if (LoadRasterizers && !r.Rasterizer && subtype != "Type0" && subtype != "Type3") {
             auto installed = std::make_unique<TPDFTrueTypeRasterizer2>();
             MatchInstalledFont(installed->GetFont(), r.FontName, flags, FontProvider->Families());
             installed->LoadInstalledFont(*FontProvider);
             installed->GetWidths(r.GlyphNames, r.Widths);
             r.Rasterizer = std::move(installed);
+            installedFace = true;
         }
         if (differences && !holdBackDifferences)
             ApplyDifferences(r.GlyphNames, differences);
+        if (installedFace && (subtype == "Type1" || subtype == "TrueType") &&
+            (standardIndex == kSymbolFontRow || StandardFontIndex(r.FontName) == kSymbolFontRow))
+            useFaceHoldingSymbols(r);
         if (standardIndex >= 1)
             GetStandardFontWidths(standardIndex, r.GlyphNames, r.Widths);
 

@@ -174,6 +174,12 @@ def write_tables(latin_path, agl_path, afm_dir, out_dir):
         by_code = {code: width for code, width in font.values()}
         out.append("extern const std::int16_t %s[223] = {%s};\n"
                    % (var, ", ".join(str(by_code.get(c, 0)) for c in range(32, 255))))
+    # The names of codes 32 to 254 of the same encodings (empty where no glyph). URW's Symbol face
+    # adds an Apple logo at 128 that the Symbol encoding does not have.
+    for var, font in (("kSymbolCodeNames", symbol), ("kDingbatsCodeNames", dingbats)):
+        by_code = {code: name for name, (code, _) in font.items() if name != "apple"}
+        out.append("extern const char *const %s[223] = {%s};\n"
+                   % (var, ", ".join(c_string(by_code.get(c, "")) for c in range(32, 255))))
     out.append("extern const char *const kCFFStandardStrings[391] = {")
     out += ["    %s," % c_string(s) for s in cffStandardStrings]
     out.append("};\n")

@@ -100,6 +100,10 @@ void GetEncodingGlyphNames(std::uint8_t encoding, TGlyphNames &names) {
     } else if (encoding == MacExpertEncoding) {
         for (const auto &glyph : fontdata::kExpertGlyphNames)
             names[glyph.code] = glyph.name;
+    } else if (encoding == SymbolEncoding || encoding == ZapfDingbatsEncoding) {
+        const auto &table = encoding == SymbolEncoding ? fontdata::kSymbolCodeNames : fontdata::kDingbatsCodeNames;
+        for (int code = 32; code < 255; ++code)
+            names[code] = table[code - 32];
     }
     for (int code = 0; code < 256; ++code) {
         if (!names[code].empty())
@@ -137,6 +141,14 @@ void GetStandardFontWidths(int font, const TGlyphNames &names, TGlyphWidths &wid
             const int index = IndexOfStandardGlyphName(names[i]);
             widths[i] = index > 0 ? fontdata::kStandardFontWidths[font - 1][index - 1] : 750;
         }
+    } else if (font == 14) {
+        // Only the dingbats' own names: other widths stay as the caller had them.
+        for (int i = 0; i < 256; ++i)
+            for (int code = 0; code < 223; ++code)
+                if (names[i] == fontdata::kDingbatsCodeNames[code] && fontdata::kDingbatsCodeWidths[code] > 0) {
+                    widths[i] = fontdata::kDingbatsCodeWidths[code];
+                    break;
+                }
     } else if (font == 13) {
         const auto begin = std::begin(fontdata::kSymbolGlyphNames);
         const auto end = std::end(fontdata::kSymbolGlyphNames);

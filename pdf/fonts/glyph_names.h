@@ -18,13 +18,17 @@ enum TPDFBuiltinEncoding : std::uint8_t {
     WinAnsiEncoding = 2,
     PDFDocEncoding = 3,
     MacExpertEncoding = 4,
+    // The built-in encodings of the standard Symbol and ZapfDingbats fonts.
+    SymbolEncoding = 5,
+    ZapfDingbatsEncoding = 6,
 };
 
 // The glyph name of every code of a built-in encoding.
 void GetEncodingGlyphNames(std::uint8_t encoding, TGlyphNames &names);
 // A one-character string (a WinAnsiEncoding code) for each glyph name; unknown names keep their entry.
 void GlyphNamesToCharMap(const TGlyphNames &names, TGlyphNames &chars);
-// Widths of the standard fonts 1 (Courier) to 13 (Symbol); other font numbers leave widths alone.
+// Widths of the standard fonts 1 (Courier) to 13 (Symbol) by glyph name; 14 (ZapfDingbats) sets
+// only the widths of its own glyph names; other font numbers leave widths alone.
 void GetStandardFontWidths(int font, const TGlyphNames &names, TGlyphWidths &widths);
 // Position 1 to 229 of a name among the standard Latin glyph names, 0 when it is not there.
 int IndexOfStandardGlyphName(std::string_view name);

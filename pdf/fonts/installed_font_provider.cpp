@@ -1,6 +1,8 @@
 #include "pdf/fonts/installed_font_provider.h"
 
 #include <algorithm>
+#include <fstream>
+#include <iterator>
 
 #include "pdf/fonts/glyph_names.h"
 
@@ -53,6 +55,16 @@ std::shared_ptr<const TPDFTrueTypeParser> TSystemFontProvider::TrueTypeFont(cons
     std::lock_guard guard(lock_);
     // The first parse stays when two threads raced.
     return parsed_.try_emplace(data.get(), data, std::move(parser)).first->second.second;
+}
+
+std::string TSystemFontProvider::FontProgram(const std::string &family) {
+    platform::TInstalledFontFile file;
+    if (!platform::FindInstalledFont(family, false, false, file))
+        return {};
+    std::ifstream in(file.path, std::ios::binary);
+    std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // A Type 1 program as text with its eexec part, or an OpenType font with CFF outlines.
+    return data.starts_with("%!") || data.starts_with("OTTO") ? data : std::string();
 }
 
 std::shared_ptr<const TPDFTrueTypeParser> DingbatsFont() {

@@ -25,6 +25,17 @@ public:
     // none or its data exceed maxBytes.
     virtual std::shared_ptr<const TPDFTrueTypeParser> TrueTypeFont(const platform::TFont &font,
                                                                    std::uint64_t maxBytes) = 0;
+    // The family whose face holds the most of the characters (Unicode); empty when none does.
+    virtual std::string FamilyHolding(const std::vector<std::uint32_t> &characters) {
+        (void)characters;
+        return {};
+    }
+    // The bytes of the installed Type 1 (clear text and binary eexec) or OpenType CFF program
+    // that stands for the family; empty when it is none of these.
+    virtual std::string FontProgram(const std::string &family) {
+        (void)family;
+        return {};
+    }
 };
 
 // Installed fonts through fontconfig: TrueType-outline families only, plus the Windows family
@@ -35,6 +46,10 @@ public:
     explicit TSystemFontProvider(platform::TInstalledFontCache &cache = platform::TInstalledFontCache::Process());
     const std::vector<std::string> &Families() override;
     std::shared_ptr<const TPDFTrueTypeParser> TrueTypeFont(const platform::TFont &font, std::uint64_t maxBytes) override;
+    std::string FamilyHolding(const std::vector<std::uint32_t> &characters) override {
+        return platform::InstalledTrueTypeFamilyHolding(characters);
+    }
+    std::string FontProgram(const std::string &family) override;
 
     // The provider of the process, on the process-wide byte cache.
     static TSystemFontProvider &Process();

@@ -27,6 +27,9 @@ extern const std::int16_t kSymbolWidths[189];
 // Widths of the codes 32 to 254 of the Symbol and ZapfDingbats built-in encodings.
 extern const std::int16_t kSymbolCodeWidths[223];
 extern const std::int16_t kDingbatsCodeWidths[223];
+// Glyph names of the same codes ("" where the encoding has none).
+extern const char *const kSymbolCodeNames[223];
+extern const char *const kDingbatsCodeNames[223];
 extern const char *const kCFFStandardStrings[391];
 extern const std::uint16_t kCFFExpertCharset[];     // string ids of GID 1 and up
 extern const std::size_t kCFFExpertCharsetSize;

@@ -12,6 +12,8 @@
 namespace pdf {
 
 constexpr int kStandardFontCount = 14;
+// The Symbol font's row (ZapfDingbats is the last, kStandardFontCount).
+constexpr int kSymbolFontRow = 13;
 
 // FontBBox, ascent and descent of a standard font, in thousandths of the em.
 struct TStandardFontMetrics {

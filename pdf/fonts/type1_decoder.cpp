@@ -139,9 +139,11 @@ bool TPDFType1Decoder::LoadType1Program() {
     for (std::size_t i = 0; i + 1 < tokens.size(); ++i) {
         if (tokens[i] == "/FontMatrix") {
             const auto m = numberArray(tokens, i + 1);
-            // Glyph outlines are drawn in thousandths of the em; other matrices scale them.
-            if (m.size() == 6 && m[0] != 0)
+            // Glyph outlines are drawn in thousandths of the em; other matrices scale (or slant) them.
+            if (m.size() == 6 && m[0] != 0) {
                 glyphScale_ = m[0] * 1000;
+                fontMatrix_ = {m[0] * 1000, m[1] * 1000, m[2] * 1000, m[3] * 1000, m[4] * 1000, m[5] * 1000};
+            }
             found = true;
         } else if (tokens[i] == "/FontBBox") {
             const auto box = numberArray(tokens, i + 1);
@@ -433,19 +435,20 @@ bool TPDFType1Decoder::DrawGlyph(TPDFGenericCanvas *canvas, const TPDFMatrix &ma
         cached = std::make_unique<CachedShape>();
         cached->complete = PrepareGlyph(glyphName) && commands_.HasEndChar();
         ReplayGlyphCommands(commands_, cached->shape);
-        cached->scale = glyphScale_;
+        cached->matrix = fontMatrix_;
         const auto found = glyphIndex_.find(glyphName);
         if (found != glyphIndex_.end() && found->second < fdSelect_.size()) {
             const auto fd = static_cast<std::size_t>(fdSelect_[found->second]);
-            if (fd < fdScale_.size())
-                cached->scale = fdScale_[fd];
+            if (fd < fdMatrix_.size())
+                cached->matrix = fdMatrix_[fd];
         }
     }
     if (canvas) {
-        TPDFMatrix m;
-        const double scale = cached->scale;
-        const TPDFMatrix offsetScale{scale, 0, 0, scale, x * scale, y * scale};
-        MatrixMultiply(m, offsetScale, matrix);
+        // The offset is in glyph units, scaled as the font scales its advances (not slanted).
+        TPDFMatrix m, local = cached->matrix;
+        local.e += x * local.a;
+        local.f += y * local.a;
+        MatrixMultiply(m, local, matrix);
         DrawShape(*canvas, cached->shape, m);
     }
     return cached->complete;

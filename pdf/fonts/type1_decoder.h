@@ -50,6 +50,8 @@ public:
     // Decrypts the eexec part and reads lenIV, the Subrs and the CharStrings.
     bool LoadPrivatePart();
     void SetEncoding(const TGlyphNames &names) { encoding_ = names; }
+    // The font matrix as glyph outlines are drawn through it (in thousandths of the em).
+    const TPDFMatrix &FontMatrix() const { return fontMatrix_; }
     // The stored charstring of a glyph name (empty when none); sets CurrentFD for CID-keyed fonts.
     bool GetCharString(const std::string &name, std::string &data);
     // The decrypted Type 1 subroutine with that number, empty when none.
@@ -81,7 +83,7 @@ private:
     struct CachedShape {
         TPDFGenericShape shape;
         bool complete = false;
-        double scale = 1.0;  // glyph scale of the glyph's font dict
+        TPDFMatrix matrix;  // font matrix of the glyph's font dict
     };
 
     void AddGlyph(std::string name, std::string charString);
@@ -95,13 +97,15 @@ private:
 
     TGlyphNames encoding_;
     double glyphScale_ = 1.0;
+    // The FontMatrix in thousandths of the em: glyph units to thousandths of text space.
+    TPDFMatrix fontMatrix_;
 
     // Type 1: decrypted subroutines by their written number. CFF: local subroutines of the font.
     std::vector<std::string> subrs_;
     std::vector<std::string> globalSubrs_;
     std::vector<std::vector<std::string>> fdSubrs_;
     std::vector<std::int32_t> fdSelect_;
-    std::vector<double> fdScale_;  // glyph scale per font dict of a CID-keyed font
+    std::vector<TPDFMatrix> fdMatrix_;  // font matrix (as fontMatrix_) per font dict of a CID-keyed font
     std::string clearText_, encryptedText_, trailerText_;
     TGlyphCommandList commands_;
     std::vector<std::string> charStringNames_;

@@ -272,7 +272,7 @@ void TPDFImageDecoder::BuildBitmap() {
 
 void TPDFImageDecoder::DecodeDCT() {
     TJPEGPixels px;
-    if (!DecodeJPEGSamples(data_, px)) {
+    if (!DecodeJPEGSamples(data_, px, true, ShownWidth, ShownHeight)) {
         decoded_ = true;
         picture_ = TPDFBitmap();
         return;

@@ -49,7 +49,7 @@ void installErrors(ErrorManager &err) {
 
 // Step 1: header and output set-up. Returns false on a fatal error.
 bool readHeader(jpeg_decompress_struct *cinfo, ErrorManager *err, const unsigned char *data, unsigned long size,
-                bool smoothing, jpeg_progress_mgr *progress) {
+                bool smoothing, jpeg_progress_mgr *progress, int minWidth = 0, int minHeight = 0) {
     if (setjmp(err->jump))
         return false;
     jpeg_create_decompress(cinfo);
@@ -64,6 +64,17 @@ bool readHeader(jpeg_decompress_struct *cinfo, ErrorManager *err, const unsigned
     else if (cinfo->num_components == 3 || cinfo->jpeg_color_space == JCS_YCbCr || cinfo->jpeg_color_space == JCS_RGB)
         cinfo->out_color_space = JCS_RGB;
     jpeg_calc_output_dimensions(cinfo);
+    // The DCT scaled to the smallest eighth, quarter or half that still covers the size asked for.
+    if (minWidth > 0 && minHeight > 0) {
+        for (const unsigned denom : {8u, 4u, 2u}) {
+            if ((cinfo->image_width + denom - 1) / denom >= static_cast<unsigned>(minWidth) &&
+                (cinfo->image_height + denom - 1) / denom >= static_cast<unsigned>(minHeight)) {
+                cinfo->scale_denom = denom;
+                jpeg_calc_output_dimensions(cinfo);
+                break;
+            }
+        }
+    }
     return true;
 }
 
@@ -121,13 +132,13 @@ struct Decompressor {
 
 }  // namespace
 
-bool DecodeJPEGSamples(const std::string &jpeg, TJPEGPixels &out, bool smoothing) {
+bool DecodeJPEGSamples(const std::string &jpeg, TJPEGPixels &out, bool smoothing, int minWidth, int minHeight) {
     out = {};
     if (jpeg.empty())
         return false;
     Decompressor d;
     if (!readHeader(&d.cinfo, &d.err, reinterpret_cast<const unsigned char *>(jpeg.data()), jpeg.size(), smoothing,
-                    &d.progress))
+                    &d.progress, minWidth, minHeight))
         return false;
     const unsigned w = d.cinfo.output_width, h = d.cinfo.output_height;
     const int comps = d.cinfo.output_components;

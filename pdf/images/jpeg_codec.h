@@ -15,8 +15,11 @@ struct TJPEGPixels {
 };
 
 // Decodes a JPEG file to its samples; false when it has no decodable header or is too large.
-// Rows the data does not reach are zero. libjpeg's fatal errors end the decode quietly.
-bool DecodeJPEGSamples(const std::string &jpeg, TJPEGPixels &out, bool smoothing = true);
+// Rows the data does not reach are zero. libjpeg's fatal errors end the decode quietly. With a
+// minimum size, a large picture is decoded at a half, quarter or eighth of its size as long as
+// that still covers the minimum (libjpeg's scaled DCT: far less work and memory).
+bool DecodeJPEGSamples(const std::string &jpeg, TJPEGPixels &out, bool smoothing = true, int minWidth = 0,
+                       int minHeight = 0);
 
 namespace jpegcodec {
 

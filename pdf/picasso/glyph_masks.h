@@ -65,9 +65,6 @@ private:
     };
     std::unordered_map<Key, Mask, KeyHash> masks_;
     std::size_t bytes_ = 0;
-    // Glyphs are rasterised on one scratch image whose painter lives as long as the masks.
-    QImage scratch_;
-    std::unique_ptr<QPainter> painter_;
 };
 
 }  // namespace pdf

@@ -55,6 +55,7 @@ void TPDFPicasso::Bind(QImage *target, TMode mode) {
     stateDepth_ = 0;
     hasPath_ = false;
     mode_ = mode;
+    target_ = target;
     if (!target || target->isNull())
         return;
     painter_ = std::make_unique<QPainter>();
@@ -375,9 +376,14 @@ void TPDFPicasso::DrawBitmapRect(const TPDFBitmap &bitmap, double x, double y, d
 
 bool TPDFPicasso::PlaceGlyph(const void *font, const std::string &name, const TPDFMatrix &matrix,
                              TGlyphMasks::Key &key, QPoint &origin, TPDFMatrix &local) const {
-    // The origin to the nearest step: its pixel and the steps within it.
-    const double stepsX = std::floor(matrix.e * TGlyphMasks::kSteps + 0.5);
-    const double stepsY = std::floor(matrix.f * TGlyphMasks::kSteps + 0.5);
+    // The origin to the nearest step: its pixel and the steps within it. A horizontal (or
+    // vertical) baseline sits on a whole pixel, so every line of a page is equally sharp; along
+    // the baseline the steps keep the spacing of the glyphs even.
+    const auto toSteps = [](double v, bool whole) {
+        return whole ? std::floor(v + 0.5) * TGlyphMasks::kSteps : std::floor(v * TGlyphMasks::kSteps + 0.5);
+    };
+    const double stepsX = toSteps(matrix.e, matrix.a == 0 && matrix.b != 0);
+    const double stepsY = toSteps(matrix.f, matrix.b == 0 && matrix.a != 0);
     const double originX = std::floor(stepsX / TGlyphMasks::kSteps), originY = std::floor(stepsY / TGlyphMasks::kSteps);
     if (!(std::fabs(originX) < kCoordinateLimit && std::fabs(originY) < kCoordinateLimit))
         return false;
@@ -391,7 +397,36 @@ bool TPDFPicasso::PlaceGlyph(const void *font, const std::string &name, const TP
 }
 
 void TPDFPicasso::DrawGlyphMask(TGlyphMasks::Mask &mask, QPoint origin) {
-    const QImage colored = mask.Coloured(canvasColor(fillColor_, fillAlpha_).rgba());
+    if (mask.coverage.isNull())
+        return;
+    const QColor color = canvasColor(fillColor_, fillAlpha_);
+    // On an opaque page without a clip the coverage is blended straight into the pixels; the
+    // painter would hand each small image to its raster engine's machinery.
+    if (target_ && target_->format() == QImage::Format_RGB32 && !painter_->hasClipping() &&
+        painter_->compositionMode() == QPainter::CompositionMode_SourceOver && painter_->transform().isIdentity()) {
+        const QPoint at = origin + mask.offset;
+        const int x0 = std::max(at.x(), 0), y0 = std::max(at.y(), 0);
+        const int x1 = std::min(at.x() + mask.coverage.width(), target_->width());
+        const int y1 = std::min(at.y() + mask.coverage.height(), target_->height());
+        const int alpha = color.alpha();
+        const int r = color.red(), g = color.green(), b = color.blue();
+        for (int y = y0; y < y1; ++y) {
+            const uchar *in = mask.coverage.constScanLine(y - at.y()) + (x0 - at.x());
+            // The painter writes into this very buffer; scanLine() could detach a shared image.
+            auto *out = reinterpret_cast<QRgb *>(const_cast<uchar *>(target_->constScanLine(y))) + x0;
+            for (int x = x0; x < x1; ++x, ++in, ++out) {
+                if (*in == 0)
+                    continue;
+                const int a = (*in * alpha + 127) / 255;
+                const int keep = 255 - a;
+                const QRgb p = *out;
+                *out = qRgb((r * a + qRed(p) * keep + 127) / 255, (g * a + qGreen(p) * keep + 127) / 255,
+                            (b * a + qBlue(p) * keep + 127) / 255);
+            }
+        }
+        return;
+    }
+    const QImage colored = mask.Coloured(color.rgba());
     if (!colored.isNull())
         painter_->drawImage(origin + mask.offset, colored);
 }

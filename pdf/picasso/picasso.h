@@ -97,6 +97,7 @@ private:
     TMode mode_ = TMode::None;
     TGDIPlusSettings settings_;
     QImage wrapped_;
+    QImage *target_ = nullptr;  // the image painted on
     std::unique_ptr<QPainter> painter_;
 
     QPainterPath path_;

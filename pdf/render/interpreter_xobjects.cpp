@@ -1,4 +1,5 @@
 // Shadings, form and image XObjects and inline images in the content interpreter.
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -30,6 +31,11 @@ std::vector<double> exactNumbers(const TPDFObject *obj, int count) {
 double distance(const TPDFPoint &a, const TPDFPoint &b) {
     const double d = std::hypot(b.x - a.x, b.y - a.y);
     return std::isfinite(d) ? d : 0;
+}
+
+// The whole device pixels a side of that length covers (at least one; 0 when it is not finite).
+int shownPixels(double length) {
+    return std::isfinite(length) && length < 1e6 ? std::max(1, static_cast<int>(std::ceil(length))) : 0;
 }
 
 }  // namespace
@@ -124,17 +130,24 @@ void TPDFContentInterpreter::DrawImageXObject(TPDFStream &image, const TPDFIndRe
     TPDFImageDecoder *decoder = nullptr;
     std::unique_ptr<TPDFImageDecoder> single;
     const TPDFImageCache::Key key{reference ? reference->ObjNum() : 0, reference ? reference->Generation() : 0, tint};
+    // The size the image is shown at, in inches: the lengths of the mapped unit square's sides
+    // (so that a turned image has a width too).
+    const double dpi = DPI > 0 ? DPI : 72;
+    const TPDFPoint o = TransformPoint(0, 0);
+    const double side[2] = {distance(o, TransformPoint(1, 0)), distance(o, TransformPoint(0, 1))};
+    const int shown[2] = {EPS ? 0 : shownPixels(side[0]), EPS ? 0 : shownPixels(side[1])};
     if (reference)
         decoder = images_.Find(key);
+    // A picture decoded for a smaller placement is decoded again for this one.
+    if (decoder && decoder->ShownWidth > 0 && (shown[0] == 0 || shown[0] > decoder->ShownWidth || shown[1] > decoder->ShownHeight))
+        decoder = nullptr;
     if (!decoder) {
         auto fresh = std::make_unique<TPDFImageDecoder>();
         PrepareDecoder(*fresh);
-        // The size the image is shown at, in inches: the lengths of the mapped unit square's sides
-        // (so that a turned image has a width too).
-        const double dpi = DPI > 0 ? DPI : 72;
-        const TPDFPoint o = TransformPoint(0, 0);
-        fresh->DisplayWidth = distance(o, TransformPoint(1, 0)) / dpi;
-        fresh->DisplayHeight = distance(o, TransformPoint(0, 1)) / dpi;
+        fresh->DisplayWidth = side[0] / dpi;
+        fresh->DisplayHeight = side[1] / dpi;
+        fresh->ShownWidth = shown[0];
+        fresh->ShownHeight = shown[1];
         fresh->SetImage(&image);
         if (reference) {
             decoder = images_.Add(key, std::move(fresh));

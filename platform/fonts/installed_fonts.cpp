@@ -157,6 +157,43 @@ std::vector<std::string> InstalledFontFamilies() {
     return families;
 }
 
+std::string InstalledTrueTypeFamilyHolding(const std::vector<std::uint32_t> &characters) {
+    std::lock_guard guard(fontconfigLock());
+    Pattern pattern(FcPatternCreate());
+    FcCharSet *wanted = FcCharSetCreate();
+    if (!pattern || !wanted) {
+        if (wanted)
+            FcCharSetDestroy(wanted);
+        return {};
+    }
+    for (const std::uint32_t c : characters)
+        FcCharSetAddChar(wanted, c);
+    FcPatternAddCharSet(pattern.get(), FC_CHARSET, wanted);
+    FcPatternAddBool(pattern.get(), FC_SCALABLE, FcTrue);
+    FcConfigSubstitute(nullptr, pattern.get(), FcMatchPattern);
+    FcDefaultSubstitute(pattern.get());
+    FcResult result = FcResultNoMatch;
+    FcFontSet *sorted = FcFontSort(nullptr, pattern.get(), FcFalse, nullptr, &result);
+    std::string best;
+    FcChar32 bestCount = 0;
+    for (int i = 0; sorted && i < sorted->nfont; ++i) {
+        FcCharSet *held = nullptr;
+        FcChar8 *family = nullptr;
+        if (!isTrueTypeFace(sorted->fonts[i]) || FcPatternGetCharSet(sorted->fonts[i], FC_CHARSET, 0, &held) != FcResultMatch ||
+            FcPatternGetString(sorted->fonts[i], FC_FAMILY, 0, &family) != FcResultMatch || !family)
+            continue;
+        const FcChar32 count = FcCharSetIntersectCount(held, wanted);
+        if (count > bestCount) {
+            bestCount = count;
+            best = reinterpret_cast<const char *>(family);
+        }
+    }
+    if (sorted)
+        FcFontSetDestroy(sorted);
+    FcCharSetDestroy(wanted);
+    return best;
+}
+
 std::vector<std::string> InstalledTrueTypeFamilies() {
     std::vector<std::string> families;
     {

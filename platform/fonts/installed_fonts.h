@@ -37,6 +37,10 @@ std::vector<std::string> InstalledFontFamilies();
 // table whose stand-in is installed with TrueType outlines.
 std::vector<std::string> InstalledTrueTypeFamilies();
 
+// The TrueType family whose face holds the most of the characters (fontconfig's coverage order);
+// empty when none holds any.
+std::string InstalledTrueTypeFamilyHolding(const std::vector<std::uint32_t> &characters);
+
 // One face of a font collection (.ttc) as a standalone font file; the data unchanged when it is
 // no collection; empty when the face or a table lies outside the data.
 std::string ExtractCollectionFace(std::string_view data, int faceIndex);

@@ -260,6 +260,112 @@ def find_font(name):
     return r.stdout
 
 
+URW_TYPE1 = "/usr/share/fonts/type1/urw-base35"
+
+
+def write_pdf(path, objects):
+    """A PDF of the numbered objects (1 = catalog); each is bytes, a stream as (dictionary, data)."""
+    body = b"%PDF-1.4\n%\xe2\xe3\xcf\xd3\n"
+    offsets = []
+    for number, obj in enumerate(objects, 1):
+        offsets.append(len(body))
+        if isinstance(obj, tuple):
+            head, data = obj
+            obj = head[:-2] + b" /Length %d >>\nstream\n" % len(data) + data + b"\nendstream"
+        body += b"%d 0 obj\n" % number + obj + b"\nendobj\n"
+    xref = len(body)
+    body += b"xref\n0 %d\n0000000000 65535 f \n" % (len(objects) + 1)
+    body += b"".join(b"%010d 00000 n \n" % o for o in offsets)
+    body += b"trailer\n<< /Size %d /Root 1 0 R >>\nstartxref\n%d\n%%%%EOF\n" % (len(objects) + 1, xref)
+    with open(path, "wb") as f:
+        f.write(body)
+
+
+def afm_widths(font):
+    """Glyph name -> width of an installed URW font."""
+    widths = {}
+    with open(os.path.join(URW_TYPE1, font + ".afm"), encoding="latin-1") as f:
+        for line in f:
+            if line.startswith("C "):
+                fields = dict(part.split(None, 1) for part in line.split(";") if len(part.split()) >= 2)
+                widths[fields["N"].strip()] = int(fields["WX"])
+    return widths
+
+
+def embedded_type1(font, encoding=None, matrix=None):
+    """The FontFile stream (dictionary, data) of an installed URW font, its clear-text /Encoding
+    replaced by code -> name entries over StandardEncoding's letters, or its FontMatrix by another."""
+    data = open(os.path.join(URW_TYPE1, font + ".t1"), "rb").read()
+    start = data.index(b"eexec") + 5
+    while data[start:start + 1] in (b"\r", b"\n"):
+        start += 1
+    end = data.rindex(b"cleartomark")
+    while data[end - 1:end] in (b"0", b"\n", b"\r"):
+        end -= 1
+    clear, binary, trailer = data[:start], data[start:end], data[end:]
+    if encoding is not None:
+        entries = "".join("dup %d /%s put\n" % (c, chr(c)) for c in range(ord("a"), ord("z") + 1))
+        entries += "".join("dup %d /%s put\n" % (c, n) for c, n in sorted(encoding.items()))
+        entries += "dup 32 /space put\ndup 46 /period put\n"
+        clear = clear.replace(b"/Encoding StandardEncoding def",
+                              b"/Encoding 256 array\n0 1 255 {1 index exch /.notdef put} for\n" +
+                              entries.encode() + b"readonly def")
+    if matrix is not None:
+        clear = clear.replace(b"/FontMatrix [0.001 0.0 0.0 0.001 0.0 0.0]", b"/FontMatrix " + matrix.encode())
+    head = b"<< /Length1 %d /Length2 %d /Length3 %d >>" % (len(clear), len(binary), len(trailer))
+    return head, clear + binary + trailer
+
+
+def widths_entry(widths, names):
+    """/FirstChar 0 /LastChar 255 /Widths of the 256 codes named (0 where unnamed)."""
+    return b"/FirstChar 0 /LastChar 255 /Widths [" + b" ".join(
+        b"%d" % widths.get(names.get(c, ""), 0) for c in range(256)) + b"]"
+
+
+@step("built-in encodings, Symbol and ZapfDingbats without encoding, a slanted font")
+def builtin_encodings():
+    # Ligatures and quotes at codes StandardEncoding leaves empty, as TeX's fonts keep them.
+    own = {11: "ff", 12: "fi", 13: "fl", 14: "ffi", 16: "quotedblleft", 17: "quotedblright"}
+    names = {**own, **{c: chr(c) for c in range(ord("a"), ord("z") + 1)}, 32: "space", 46: "period"}
+    roman = afm_widths("NimbusRoman-Regular")
+    sans = afm_widths("NimbusSans-Regular")
+    standard = {c: chr(c) for c in range(ord("a"), ord("z") + 1)}
+    standard.update({c: chr(c) for c in range(ord("A"), ord("Z") + 1)})
+    standard.update({32: "space", 46: "period"})
+    content = (b"BT /F1 28 Tf 40 740 Td (a\\013ects \\014nd \\015at o\\016ce \\020quoted\\021.) Tj ET\n"
+               b"BT /F1 16 Tf 40 700 Td (\\020\\014\\015\\013\\016\\021 \\020\\014\\015\\013\\016\\021) Tj ET\n"
+               b"BT /F2 24 Tf 40 640 Td (\"$\\306\\321\\316\\345\\326\\245\\271\\243 abgdp) Tj ET\n"
+               b"BT /F3 24 Tf 40 590 Td (3456789 nopq \\254\\256) Tj ET\n"
+               b"BT /F4 28 Tf 40 530 Td (Slanted by its FontMatrix) Tj ET\n"
+               b"BT /F5 28 Tf 40 480 Td (Upright for comparison) Tj ET\n")
+    objects = [
+        b"<< /Type /Catalog /Pages 2 0 R >>",
+        b"<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 500 800] /Contents 4 0 R /Resources << /Font << "
+        b"/F1 5 0 R /F2 8 0 R /F3 9 0 R /F4 10 0 R /F5 13 0 R >> >> >>",
+        (b"<< >>", content),
+        # No /Encoding: the program's own encoding gives the codes.
+        b"<< /Type /Font /Subtype /Type1 /BaseFont /NimbusRoman-Regular /FontDescriptor 6 0 R " +
+        widths_entry(roman, names) + b" >>",
+        b"<< /Type /FontDescriptor /FontName /NimbusRoman-Regular /Flags 34 /FontBBox [-168 -281 1000 924] "
+        b"/ItalicAngle 0 /Ascent 683 /Descent -217 /CapHeight 662 /StemV 80 /FontFile 7 0 R >>",
+        embedded_type1("NimbusRoman-Regular", encoding=own),
+        b"<< /Type /Font /Subtype /Type1 /BaseFont /Symbol >>",
+        b"<< /Type /Font /Subtype /Type1 /BaseFont /ZapfDingbats >>",
+        b"<< /Type /Font /Subtype /Type1 /BaseFont /NimbusSans-Slanted /FontDescriptor 11 0 R " +
+        widths_entry(sans, standard) + b" >>",
+        b"<< /Type /FontDescriptor /FontName /NimbusSans-Slanted /Flags 32 /FontBBox [-210 -307 1032 1000] "
+        b"/ItalicAngle -9.5 /Ascent 718 /Descent -207 /CapHeight 718 /StemV 88 /FontFile 12 0 R >>",
+        embedded_type1("NimbusSans-Regular", matrix="[0.001 0 0.000167 0.001 0 0]"),
+        b"<< /Type /Font /Subtype /Type1 /BaseFont /NimbusSans-Regular /FontDescriptor 14 0 R " +
+        widths_entry(sans, standard) + b" >>",
+        b"<< /Type /FontDescriptor /FontName /NimbusSans-Regular /Flags 32 /FontBBox [-210 -307 1032 1000] "
+        b"/ItalicAngle 0 /Ascent 718 /Descent -207 /CapHeight 718 /StemV 88 /FontFile 15 0 R >>",
+        embedded_type1("NimbusSans-Regular"),
+    ]
+    write_pdf(out("builtin_encodings.pdf"), objects)
+
+
 @step("reportlab truetype, forms, annotations, masked image")
 def reportlab_pages():
     from reportlab.lib.colors import Color

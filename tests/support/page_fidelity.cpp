@@ -173,4 +173,58 @@ PageVerdict JudgePage(const GrayImage &ours, const GrayImage &mupdf, const GrayI
     return v;
 }
 
+int MissingMarks(const GrayImage &other, const GrayImage &reference, int minPixels)
+{
+    const int w = std::min(other.width, reference.width), h = std::min(other.height, reference.height);
+    if (w <= 0 || h <= 0) return 0;
+    // Dark in the reference, light in the other (ink there softer than mid grey counts as drawn).
+    constexpr std::uint8_t kDark = 128, kInk = 192;
+    std::vector<std::uint8_t> missing(static_cast<std::size_t>(w) * h, 0);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            if (reference.at(x, y) >= kDark) continue;
+            bool covered = false;
+            for (int dy = -1; dy <= 1 && !covered; ++dy)
+                for (int dx = -1; dx <= 1 && !covered; ++dx) {
+                    const int nx = x + dx, ny = y + dy;
+                    covered = nx >= 0 && ny >= 0 && nx < other.width && ny < other.height && other.at(nx, ny) < kInk;
+                }
+            missing[static_cast<std::size_t>(y) * w + x] = !covered;
+        }
+    int marks = 0;
+    std::vector<std::pair<int, int>> stack;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            if (!missing[static_cast<std::size_t>(y) * w + x]) continue;
+            int size = 0;
+            missing[static_cast<std::size_t>(y) * w + x] = 0;
+            stack.push_back({x, y});
+            while (!stack.empty()) {
+                const auto [cx, cy] = stack.back();
+                stack.pop_back();
+                ++size;
+                for (int dy = -1; dy <= 1; ++dy)
+                    for (int dx = -1; dx <= 1; ++dx) {
+                        const int nx = cx + dx, ny = cy + dy;
+                        if (nx < 0 || ny < 0 || nx >= w || ny >= h) continue;
+                        auto &cell = missing[static_cast<std::size_t>(ny) * w + nx];
+                        if (cell) {
+                            cell = 0;
+                            stack.push_back({nx, ny});
+                        }
+                    }
+            }
+            marks += size >= minPixels;
+        }
+    return marks;
+}
+
+void JudgeMarks(PageVerdict &verdict, const GrayImage &ours, const GrayImage &mupdf, const GrayImage &poppler)
+{
+    if (mupdf.empty()) return;
+    verdict.missingOurs = MissingMarks(ours, mupdf);
+    verdict.missingPoppler = poppler.empty() ? 0 : MissingMarks(poppler, mupdf);
+    if (verdict.missingOurs > verdict.missingPoppler + 2) verdict.passes = false;
+}
+
 }  // namespace testsupport

@@ -36,6 +36,38 @@ TEST(PageFidelity, MeasuresLikeness)
     EXPECT_FALSE(testsupport::JudgePage(filled(64, 64, 200), text, text).passes);
 }
 
+// A mark the reference draws counts as missing when no ink of ours lies within a pixel of it, and
+// only from eight pixels up; a mark drawn a pixel off is there.
+TEST(PageFidelity, CountsMissingMarks)
+{
+    GrayImage reference = filled(40, 20, 255);
+    const auto box = [](GrayImage &g, int x0, int y0, int w, int h, std::uint8_t v) {
+        for (int y = y0; y < y0 + h; ++y)
+            for (int x = x0; x < x0 + w; ++x) g.pixels[static_cast<std::size_t>(y) * g.width + x] = v;
+    };
+    box(reference, 2, 2, 4, 4, 0);    // 16 pixels
+    box(reference, 12, 2, 3, 3, 0);   // 9 pixels
+    box(reference, 22, 2, 2, 3, 0);   // 6 pixels: too small to count
+    box(reference, 30, 10, 5, 5, 60); // 25 pixels
+    GrayImage ours = filled(40, 20, 255);
+    EXPECT_EQ(testsupport::MissingMarks(ours, reference), 3);
+    box(ours, 3, 3, 4, 4, 0);         // the first mark one pixel off: covered
+    box(ours, 31, 11, 3, 3, 150);     // light ink still covers (dilated) the last
+    EXPECT_EQ(testsupport::MissingMarks(ours, reference), 1);
+    EXPECT_EQ(testsupport::MissingMarks(ours, reference, 20), 0);
+    EXPECT_EQ(testsupport::MissingMarks(reference, reference), 0);
+
+    // Judged with Poppler as the bar: ours may miss two marks more than Poppler does.
+    testsupport::PageVerdict v = testsupport::JudgePage(reference, reference, reference);
+    ASSERT_TRUE(v.passes);
+    testsupport::JudgeMarks(v, ours, reference, reference);
+    EXPECT_EQ(v.missingOurs, 1);
+    EXPECT_EQ(v.missingPoppler, 0);
+    EXPECT_TRUE(v.passes);
+    testsupport::JudgeMarks(v, filled(40, 20, 255), reference, reference);
+    EXPECT_FALSE(v.passes);
+}
+
 // The two reference renderers agree with each other on a plain text page, so the check measures
 // something real on this machine.
 TEST(PageFidelity, ReferenceRenderersAgreeOnAPlainPage)

@@ -66,8 +66,8 @@ TEST_F(FontCollectionTest, DingbatsAndSymbol) {
     EXPECT_EQ(d.FontName, "KVRDingbats");
     EXPECT_TRUE(provider.requests.empty());
     EXPECT_EQ(widths[33], 974);
-    EXPECT_EQ(widths[34], 750);  // past the Widths array
-    EXPECT_EQ(widths[35], 750);  // no widths of its own
+    EXPECT_EQ(widths[34], 961);  // past the Widths array: its dingbat's own width
+    EXPECT_EQ(widths[35], 974);
     EXPECT_TRUE(draws(d, "a1"));
     const auto &s = select(2);
     EXPECT_EQ(s.GlyphNames['A'], "Alpha");
@@ -308,6 +308,144 @@ TEST_F(FontCollectionTest, EmbeddedType1AndCFF) {
     EXPECT_TRUE(draws(c, "GID:1"));
     EXPECT_FALSE(draws(c, "GID:2"));
     EXPECT_FALSE(draws(c, "GID:1x"));
+}
+
+// Without an encoding name the codes take the program's own encoding (Type 1 /Encoding, CFF
+// encoding), Differences on top; with a name the dictionary's encoding holds.
+TEST_F(FontCollectionTest, ProgramsOwnEncodingWithoutAnEncodingName) {
+    const std::string box = fonttest::CharString().n(0).n(600).op(13).n(10).n(20).op(21).n(100).op(6).op(9).op(14).bytes();
+    fonttest::Type1Options options;
+    options.encoding = "dup 12 /fi put\ndup 13 /fl put\ndup 65 /A put\n";
+    options.glyphs = {{".notdef", fonttest::CharString().n(0).n(500).op(13).op(14).bytes()}, {"fi", box}, {"fl", box}, {"A", box}};
+    const auto type1 = fonttest::BuildType1(options);
+    fonttest::CFFOptions cff;
+    const std::string box2 = fonttest::CharString(2).n(600).n(10).n(20).op(21).n(100).op(6).op(14).bytes();
+    cff.glyphs = {{0, fonttest::CharString(2).n(500).op(14).bytes()}, {109, box2}, {110, box2}, {34, box2}};  // fi, fl, A
+    cff.encodingCodes = {12, 13, 65};
+    const std::string cffData = fonttest::BuildCFF(cff);
+
+    struct Case {
+        std::string encoding;  // the font dictionary's /Encoding entry
+        std::string at12, at13, at65;
+    };
+    const Case cases[] = {
+        {"", "fi", "fl", "A"},
+        {"/Encoding << /Differences [13 /A] >>", "fi", "A", "A"},
+        {"/Encoding /WinAnsiEncoding", ".notdef", ".notdef", "A"},
+        {"/Encoding << /BaseEncoding /StandardEncoding >>", ".notdef", ".notdef", "A"},
+    };
+    int number = 1;
+    for (const bool isCFF : {false, true}) {
+        for (const Case &c : cases) {
+            SCOPED_TRACE((isCFF ? "CFF " : "Type 1 ") + c.encoding);
+            const int font = number;
+            objects.Add(font, "<< /Subtype /Type1 /BaseFont /ABCDEF+CMR10 /FontDescriptor " + std::to_string(font + 1) +
+                                  " 0 R " + c.encoding + " >>");
+            objects.Add(font + 1, "<< /Flags 4 /FontFile" + std::string(isCFF ? "3" : "") + " " +
+                                      std::to_string(font + 2) + " 0 R >>");
+            if (isCFF)
+                objects.AddStream(font + 2, cffData, "<< /Subtype /Type1C >>");
+            else
+                objects.AddStream(font + 2, type1.whole(), "<< /Length1 " + std::to_string(type1.clear.size()) +
+                                                              " /Length2 " + std::to_string(type1.encrypted.size()) +
+                                                              " /Length3 0 >>");
+            number += 3;
+            const auto &f = select(font);
+            EXPECT_EQ(f.GlyphNames[12], c.at12);
+            EXPECT_EQ(f.GlyphNames[13], c.at13);
+            EXPECT_EQ(f.GlyphNames[65], c.at65);
+            EXPECT_TRUE(draws(f, f.GlyphNames[65]));
+            if (c.at12 == "fi") {
+                EXPECT_EQ(f.UnicodeText[12], "fi");
+                EXPECT_TRUE(draws(f, f.GlyphNames[12]));
+                EXPECT_EQ(f.UnicodeText[13], c.at13 == "fl" ? "fl" : "A");
+            }
+        }
+    }
+    EXPECT_TRUE(provider.requests.empty());
+}
+
+// A Symbol or ZapfDingbats font that names no encoding reads its codes by its own built-in one.
+TEST_F(FontCollectionTest, SymbolAndDingbatsCodeTables) {
+    objects.Add(1, "<< /Type /Font /Subtype /Type1 /BaseFont /Symbol >>");
+    objects.Add(2, "<< /Type /Font /Subtype /Type1 /BaseFont /ZapfDingbats >>");
+    objects.Add(3, "<< /Type /Font /Subtype /Type1 /BaseFont /Symbol /Encoding /WinAnsiEncoding >>");
+    objects.Add(4, "<< /Type /Font /Subtype /Type1 /BaseFont /Symbol /Encoding << /Differences [34 /alpha] >> >>");
+    objects.Add(5, "<< /Type /Font /Subtype /TrueType /BaseFont /Symbol /FontDescriptor 6 0 R >>");
+    objects.Add(6, "<< /Flags 4 >>");
+    const auto &s = select(1);
+    EXPECT_EQ(s.GlyphNames[0x22], "universal");
+    EXPECT_EQ(s.GlyphNames[0x24], "existential");
+    EXPECT_EQ(s.GlyphNames[0xA3], "lessequal");
+    EXPECT_EQ(s.GlyphNames[0x61], "alpha");
+    EXPECT_EQ(s.GlyphNames[0x80], ".notdef");
+    EXPECT_EQ(widths[0x22], 713);  // Symbol's universal
+    const auto &d = select(2);
+    EXPECT_EQ(d.GlyphNames[0x21], "a1");
+    EXPECT_EQ(d.GlyphNames[0x6E], "a73");
+    EXPECT_TRUE(draws(d, d.GlyphNames[0x6E]));
+    EXPECT_EQ(select(3).GlyphNames[0x22], "quotedbl");
+    const auto &differences = select(4);
+    EXPECT_EQ(differences.GlyphNames[0x22], "alpha");
+    EXPECT_EQ(differences.GlyphNames[0x24], "existential");  // the built-in encoding below the Differences
+    EXPECT_EQ(select(5).GlyphNames[0x22], "universal");
+
+    // The installed face for Symbol (Arial's here) lacks the mathematical signs: the face that
+    // holds them draws instead, by their Unicode values.
+    const auto glyphOf = [](const TPDFFontRecord &f, const std::string &name) {
+        const auto *face = dynamic_cast<const TPDFTrueTypeRasterizer2 *>(f.Rasterizer.get());
+        return face ? face->GlyphIndexOf(name) : -1;
+    };
+    EXPECT_EQ(glyphOf(s, "universal"), 0);
+    EXPECT_GT(glyphOf(s, "alpha"), 0);
+    provider.holdingFamily = "DejaVu Sans";
+    objects.Add(7, "<< /Type /Font /Subtype /Type1 /BaseFont /Symbol >>");
+    const auto &held = select(7);
+    EXPECT_GT(glyphOf(held, "universal"), 0);
+    EXPECT_GT(glyphOf(held, "existential"), 0);
+    EXPECT_EQ(provider.requests.back(), "DejaVu Sans");
+    EXPECT_EQ(select(2).GlyphNames[0x21], "a1");  // ZapfDingbats keeps the program's dingbats font
+
+    // An installed Symbol program (Type 1 here) draws every glyph by its name.
+    provider.programs["Symbol"] = "/usr/share/fonts/type1/urw-base35/StandardSymbolsPS.t1";
+    objects.Add(8, "<< /Type /Font /Subtype /Type1 /BaseFont /Symbol >>");
+    const auto &program = select(8);
+    ASSERT_TRUE(dynamic_cast<TPDFType1Decoder *>(program.Rasterizer.get()));
+    for (const char *name : {"universal", "existential", "emptyset", "gradient", "element", "summation", "alpha"})
+        EXPECT_TRUE(draws(program, name)) << name;
+}
+
+// The whole FontMatrix reaches the outline: a slanted matrix shears the glyph.
+TEST_F(FontCollectionTest, SlantedFontMatrix) {
+    const std::string box = fonttest::CharString().n(0).n(600).op(13).n(10).n(200).op(21).n(100).op(6).op(9).op(14).bytes();
+    fonttest::Type1Options options;
+    options.fontMatrix = "[0.001 0 0.0002 0.001 0 0]";
+    options.glyphs = {{".notdef", fonttest::CharString().n(0).n(500).op(13).op(14).bytes()}, {"A", box}};
+    const auto type1 = fonttest::BuildType1(options);
+    objects.Add(1, "<< /Subtype /Type1 /BaseFont /Slanted /FontDescriptor 2 0 R >>");
+    objects.Add(2, "<< /Flags 32 /FontFile 3 0 R >>");
+    objects.AddStream(3, type1.whole(), "<< /Length1 " + std::to_string(type1.clear.size()) + " /Length2 " +
+                                           std::to_string(type1.encrypted.size()) + " /Length3 0 >>");
+    fonttest::CFFOptions cff;
+    cff.fontMatrixScale = 0.001;
+    cff.fontMatrixSkew = 0.0002;
+    cff.glyphs = {{0, fonttest::CharString(2).n(500).op(14).bytes()},
+                  {34, fonttest::CharString(2).n(600).n(10).n(200).op(21).n(100).op(6).op(14).bytes()}};
+    objects.Add(4, "<< /Subtype /Type1 /BaseFont /SlantedCFF /FontDescriptor 5 0 R >>");
+    objects.Add(5, "<< /Flags 32 /FontFile3 6 0 R >>");
+    objects.AddStream(6, fonttest::BuildCFF(cff), "<< /Subtype /Type1C >>");
+    for (const int font : {1, 4}) {
+        SCOPED_TRACE(font);
+        const auto &f = select(font);
+        ASSERT_TRUE(f.Rasterizer);
+        EXPECT_DOUBLE_EQ(f.Rasterizer->GetGlyphScale(), 1.0);
+        fonttest::OutlineCanvas canvas;
+        // An advance of 50 glyph units along the baseline is not slanted.
+        ASSERT_TRUE(f.Rasterizer->DrawGlyph(&canvas, TPDFMatrix{}, "A", 50, 0));
+        ASSERT_FALSE(canvas.outline.empty());
+        EXPECT_NEAR(canvas.outline[0].start[0], 50 + 10 + 0.2 * 200, 1e-6);
+        EXPECT_NEAR(canvas.outline[0].start[1], 200, 1e-6);
+    }
 }
 
 TEST_F(FontCollectionTest, Type3AndOtherSubtypes) {

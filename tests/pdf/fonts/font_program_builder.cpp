@@ -120,7 +120,7 @@ std::string EncryptType1(std::uint16_t key, const std::string &plain, int random
 Type1Program BuildType1(const Type1Options &o) {
     Type1Program program;
     program.clear = "%!PS-AdobeFont-1.0: Test 001\n/FontDirectory /Test known {/Test findfont dup /UniqueID known} if\n"
-                    "11 dict begin\n/FontName /Test def\n/FontMatrix [0.001 0 0 0.001 0 0] readonly def\n"
+                    "11 dict begin\n/FontName /Test def\n/FontMatrix " + o.fontMatrix + " readonly def\n"
                     "/FontBBox {-10 -20 1000 900} readonly def\n";
     program.clear += o.encoding == "StandardEncoding" ? "/Encoding StandardEncoding def\n"
                                                        : "/Encoding 256 array\n0 1 255 {1 index exch /.notdef put} for\n" +
@@ -174,7 +174,14 @@ std::string BuildCFF(const CFFOptions &o) {
         charStrings.push_back(glyph.charString);
     const std::string charStringsIndex = index(charStrings);
     const std::string localSubrs = index(o.localSubrs);
-    const std::string matrix = o.fontMatrixScale != 0 ? dictReal(o.fontMatrixScale) + dictInt(0) + dictInt(0) +
+    std::string encoding;
+    if (!o.encodingCodes.empty()) {
+        encoding = {'\0', static_cast<char>(o.encodingCodes.size())};
+        for (const int code : o.encodingCodes)
+            encoding += static_cast<char>(code);
+    }
+    const std::string skew = o.fontMatrixSkew != 0 ? dictReal(o.fontMatrixSkew) : dictInt(0);
+    const std::string matrix = o.fontMatrixScale != 0 ? dictReal(o.fontMatrixScale) + dictInt(0) + skew +
                                                             dictReal(o.fontMatrixScale) + dictInt(0) + dictInt(0) + op(1207)
                                                       : std::string();
     // Private DICT: Subrs right behind it.
@@ -194,6 +201,8 @@ std::string BuildCFF(const CFFOptions &o) {
         if (o.cid)
             top += dictInt(391) + dictInt(392) + dictInt(0) + op(1230);
         top += matrix + dictInt(charsetAt) + op(15) + dictInt(charStringsAt) + op(17);
+        if (!encoding.empty())
+            top += dictInt(charsetAt + static_cast<std::int32_t>(charset.size())) + op(16);
         if (o.cid)
             top += dictInt(fdArrayAt) + op(1236) + dictInt(fdSelectAt) + op(1237);
         else
@@ -206,7 +215,7 @@ std::string BuildCFF(const CFFOptions &o) {
     const std::string tail = index(strings) + index(o.globalSubrs);
     const std::size_t topSize = index({build(0, 0, 0, 0, 0)}).size();
     const std::size_t charsetAt = head.size() + topSize + tail.size();
-    const std::size_t fdSelectAt = charsetAt + charset.size();
+    const std::size_t fdSelectAt = charsetAt + charset.size() + encoding.size();
     const std::size_t charStringsAt = fdSelectAt + (o.cid ? fdSelect.size() : 0);
     const std::size_t fdArrayAt = charStringsAt + charStringsIndex.size();
     std::vector<std::string> fdDicts(static_cast<std::size_t>(fds));
@@ -215,7 +224,7 @@ std::string BuildCFF(const CFFOptions &o) {
     std::string out = head + index({build(static_cast<std::int32_t>(charsetAt), static_cast<std::int32_t>(charStringsAt),
                                           static_cast<std::int32_t>(privateAt), static_cast<std::int32_t>(fdArrayAt),
                                           static_cast<std::int32_t>(fdSelectAt))}) +
-                      tail + charset + (o.cid ? fdSelect : std::string()) + charStringsIndex;
+                      tail + charset + encoding + (o.cid ? fdSelect : std::string()) + charStringsIndex;
     if (o.cid) {
         // Every font dict shares one Private DICT and its Subrs.
         for (auto &fd : fdDicts)

@@ -37,6 +37,7 @@ struct Type1Options {
     bool writeLenIV = false;
     int charStringsCount = -1;   // the count written after /CharStrings; -1 = the glyph count
     std::string encoding = "StandardEncoding";  // or the text of "dup code /name put" entries
+    std::string fontMatrix = "[0.001 0 0 0.001 0 0]";
     std::vector<std::pair<int, std::string>> subrs;  // written number, plain bytes
     std::vector<Type1Glyph> glyphs;
 };
@@ -59,6 +60,8 @@ struct CFFOptions {
     std::vector<std::string> localSubrs, globalSubrs;
     std::vector<std::string> strings;  // String INDEX (SIDs from 391)
     double fontMatrixScale = 0;        // 0 writes no FontMatrix
+    double fontMatrixSkew = 0;         // its third element (a slant), with a scale
+    std::vector<int> encodingCodes;    // a format 0 encoding: the codes of GID 1 and up; empty = standard
     int charsetFormat = 0;             // 0, 1 or 2
     bool cid = false;
     int fdCount = 1;                   // CID-keyed: font dicts, each with localSubrs

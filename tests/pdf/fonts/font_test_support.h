@@ -10,6 +10,7 @@
 #include "pdf/fonts/installed_font_provider.h"
 #include "pdf/objects/objects.h"
 #include "pdf/objects/structure.h"
+#include "support/test_support.h"
 
 namespace fonttest {
 
@@ -36,8 +37,14 @@ public:
     const std::vector<std::string> &Families() override { return families; }
     std::shared_ptr<const pdf::TPDFTrueTypeParser> TrueTypeFont(const platform::TFont &font,
                                                                 std::uint64_t maxBytes) override;
+    std::string FamilyHolding(const std::vector<std::uint32_t> &) override { return holdingFamily; }
+    std::string FontProgram(const std::string &family) override {
+        return programs.contains(family) ? testsupport::readFile(programs[family]) : std::string();
+    }
 
     std::vector<std::string> families;
+    std::string holdingFamily;  // what FamilyHolding answers
+    std::map<std::string, std::string> programs;  // family -> path of a Type 1 or CFF program
     std::map<std::string, std::string> files;  // family -> path
     std::map<std::string, std::uint64_t> sizes;  // family -> a size to report instead of the file's
     std::vector<std::string> requests;

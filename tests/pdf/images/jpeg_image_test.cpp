@@ -130,5 +130,31 @@ TEST(JPEGImageTest, DamagedDataNeverCrashes) {
     EXPECT_EQ(px.samples.size(), 256u * 256u * 3u);
 }
 
+// Asked for a smaller size, a large picture is decoded at the smallest eighth, quarter or half
+// that still covers it; the samples are the picture's, only fewer.
+TEST(JPEGImageTest, DecodesLargePicturesAtTheSizeAskedFor) {
+    std::string jpeg;
+    ASSERT_TRUE(jpegcodec::Encode(gradient(400, 240), 90, false, false, jpeg));
+    struct Case {
+        int minWidth, minHeight, width, height;
+    };
+    for (const Case c : {Case{0, 0, 400, 240}, Case{50, 30, 50, 30}, Case{51, 30, 100, 60}, Case{90, 59, 100, 60},
+                         Case{101, 10, 200, 120}, Case{201, 10, 400, 240}, Case{10, 500, 400, 240}}) {
+        TJPEGPixels px;
+        ASSERT_TRUE(DecodeJPEGSamples(jpeg, px, true, c.minWidth, c.minHeight));
+        EXPECT_EQ(px.width, c.width) << c.minWidth << "x" << c.minHeight;
+        EXPECT_EQ(px.height, c.height) << c.minWidth << "x" << c.minHeight;
+        EXPECT_EQ(px.samples.size(), static_cast<std::size_t>(c.width) * c.height * 3);
+    }
+    // The blue ramp keeps its values at an eighth, at the left and at the right.
+    TJPEGPixels whole, eighth;
+    ASSERT_TRUE(DecodeJPEGSamples(jpeg, whole));
+    ASSERT_TRUE(DecodeJPEGSamples(jpeg, eighth, true, 50, 30));
+    EXPECT_NEAR(static_cast<unsigned char>(eighth.samples[(15 * 50 + 1) * 3 + 2]),
+                static_cast<unsigned char>(whole.samples[(120 * 400 + 12) * 3 + 2]), 16);
+    EXPECT_NEAR(static_cast<unsigned char>(eighth.samples[(15 * 50 + 48) * 3 + 2]),
+                static_cast<unsigned char>(whole.samples[(120 * 400 + 388) * 3 + 2]), 16);
+}
+
 }  // namespace
 }  // namespace pdf

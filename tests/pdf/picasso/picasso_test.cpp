@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include "pdf/canvas/canvas_factory.h"
 #include "pdf/picasso/picasso.h"
@@ -341,13 +342,20 @@ TEST(PicassoTest, GlyphsFilledThroughKeptCoverageMatchTheirOutlines) {
         kept.canvas.FillGlyph(&font, "g", m, outline);
         plain.canvas.TPDFGenericCanvas::FillGlyph(&font, "g", m, outline);
     }
+    // Kept coverage is scan-converted by the canvas itself (exact area, curves flattened finely);
+    // Qt's path fill flattens curves more coarsely, so edge pixels on curves differ a little while
+    // the ink as a whole agrees.
     int inked = 0;
+    double keptInk = 0, plainInk = 0;
     for (int y = 0; y < 40; ++y)
         for (int x = 0; x < 40; ++x) {
-            expectNear(pixel(kept.page, x, y), pixel(plain.page, x, y), 3, "kept against filled");
+            expectNear(pixel(kept.page, x, y), pixel(plain.page, x, y), 16, "kept against filled");
             inked += pixel(kept.page, x, y)[0] < 128;
+            keptInk += 255 - pixel(kept.page, x, y)[0];
+            plainInk += 255 - pixel(plain.page, x, y)[0];
         }
     EXPECT_GT(inked, 4 * 30);
+    EXPECT_NEAR(keptInk, plainInk, plainInk * 0.01);
 
     // The same glyph in another colour, and half transparent.
     kept.canvas.SetFillColor(platform::RGB(255, 0, 0));
@@ -361,6 +369,31 @@ TEST(PicassoTest, GlyphsFilledThroughKeptCoverageMatchTheirOutlines) {
     Smooth large;
     large.canvas.FillGlyph(&font, "g", {1000, 0, 0, -1000, -580, 320}, outline);
     expectNear(pixel(large.page, 20, 20), kBlack, 0, "large glyph");
+}
+
+// Horizontal baselines land on whole pixels: a line a third of a pixel lower looks the same one
+// pixel lower (not softer); across the baseline quarter pixels still count. A turned glyph keeps
+// its place.
+TEST(PicassoTest, HorizontalBaselinesOnWholePixels) {
+    const TPDFGenericCanvas::GlyphOutline outline = drawGlyphOutline;
+    const int font = 0;
+    const auto ink = [&](const TPDFMatrix &m) {
+        Smooth t;
+        t.canvas.FillGlyph(&font, "g", m, outline);
+        std::vector<int> grey;
+        for (int y = 0; y < 40; ++y)
+            for (int x = 0; x < 40; ++x)
+                grey.push_back(pixel(t.page, x, y)[0]);
+        return grey;
+    };
+    EXPECT_EQ(ink({12, 0, 0, -12, 3.25, 15.3}), ink({12, 0, 0, -12, 3.25, 15}));
+    EXPECT_EQ(ink({12, 0, 0, -12, 3.25, 15.7}), ink({12, 0, 0, -12, 3.25, 16}));
+    EXPECT_NE(ink({12, 0, 0, -12, 3.5, 15}), ink({12, 0, 0, -12, 3.25, 15}));
+    // A slanted font's glyph matrix still has a horizontal baseline.
+    EXPECT_EQ(ink({12, 0, 2, -12, 3.25, 15.3}), ink({12, 0, 2, -12, 3.25, 15}));
+    // Turned a quarter: the baseline runs down, so x goes to a whole pixel and y keeps its quarters.
+    EXPECT_EQ(ink({0, 12, 12, 0, 10.3, 5.25}), ink({0, 12, 12, 0, 10, 5.25}));
+    EXPECT_NE(ink({0, 12, 12, 0, 10, 5.5}), ink({0, 12, 12, 0, 10, 5.25}));
 }
 
 TEST(PicassoTest, GlyphDrawingsKeptAsCoverageTakeTheFillColour) {

@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -108,6 +109,8 @@ private:
 
 struct Tally {
     int pages = 0, passed = 0, apart = 0, blank = 0;
+    int missingMarks = 0;  // pages that fail (only) by the marks they leave out
+    std::map<std::string, testsupport::PageVerdict> verdicts;  // by file name and page
     std::vector<std::pair<double, std::string>> failures;  // (SSIM, where and why)
 };
 
@@ -129,16 +132,24 @@ void judgeFile(const std::filesystem::path &file, const std::filesystem::path &w
             continue;  // MuPDF cannot draw it either: nothing to compare with
         const testsupport::GrayImage poppler = testsupport::RenderWithPoppler(file, p, 72, work);
         std::string error, reason;
-        testsupport::GrayImage ours;
+        testsupport::GrayImage ours, oursMarks;
         if (const pdf::TPDFIndRef *ref = link.Document()->GetPageRef(p)) {
             pdf::TSmartPDFDocument::ResolveScope scope(*link.Document());
             pdf::TPDFStructure pageObjects;
             reason = ApartFinder(*link.Document()).OfPage(link.Document()->GetPageDict(*ref, pageObjects));
-            const pdf::TPDFBitmap bitmap = link.Document()->RenderPageBitmap(*ref, 72, pdf::TGDIPlusSettings{}, error);
-            if (!bitmap.Empty())
-                ours = testsupport::GrayFromBgrx(bitmap.Bits(), bitmap.Width(), bitmap.Height(), bitmap.Stride());
+            for (const int dpi : {72, testsupport::kMarksDpi}) {
+                const pdf::TPDFBitmap bitmap = link.Document()->RenderPageBitmap(*ref, dpi, pdf::TGDIPlusSettings{}, error);
+                if (!bitmap.Empty())
+                    (dpi == 72 ? ours : oursMarks) =
+                        testsupport::GrayFromBgrx(bitmap.Bits(), bitmap.Width(), bitmap.Height(), bitmap.Stride());
+            }
         }
-        const testsupport::PageVerdict v = testsupport::JudgePage(ours, mupdf, poppler);
+        testsupport::PageVerdict v = testsupport::JudgePage(ours, mupdf, poppler);
+        const bool ssimPasses = v.passes;
+        testsupport::JudgeMarks(v, oursMarks, testsupport::RenderWithMupdf(file, p, testsupport::kMarksDpi, work),
+                                testsupport::RenderWithPoppler(file, p, testsupport::kMarksDpi, work));
+        tally.missingMarks += ssimPasses && !v.passes && reason.empty();
+        tally.verdicts[file.filename().string() + " page " + std::to_string(p)] = v;
         const std::string where = file.filename().string() + " page " + std::to_string(p);
         std::string result = v.passes ? "pass" : "FAIL";
         if (v.passes) {
@@ -154,8 +165,8 @@ void judgeFile(const std::filesystem::path &file, const std::filesystem::path &w
                                                       (error.empty() ? "" : " (" + error.substr(0, 80) + ")")});
         }
         if (verbose || !v.passes)
-            std::printf("  %-48s ssim %.3f psnr %5.2f poppler %.3f  %s\n", where.c_str(), v.ssimMupdf, v.psnrMupdf,
-                        v.ssimPoppler, result.c_str());
+            std::printf("  %-48s ssim %.3f psnr %5.2f poppler %.3f  missing %d (poppler %d)  %s\n", where.c_str(),
+                        v.ssimMupdf, v.psnrMupdf, v.ssimPoppler, v.missingOurs, v.missingPoppler, result.c_str());
     }
 }
 
@@ -202,10 +213,18 @@ TEST(RenderFidelity, CorpusPagesLookLikeMuPDFs) {
         judgeFile(file, dir.path(), tally, verbose);
     std::sort(tally.failures.begin(), tally.failures.end());
     const double share = tally.pages ? static_cast<double>(tally.passed) / tally.pages : 0;
-    std::printf("fidelity: %d of %d pages pass (%.1f%%), %d set apart, %d blank where MuPDF draws\n", tally.passed,
-                tally.pages, 100 * share, tally.apart, tally.blank);
+    std::printf("fidelity: %d of %d pages pass (%.1f%%), %d set apart, %d blank where MuPDF draws, %d fail only by "
+                "missing marks\n",
+                tally.passed, tally.pages, 100 * share, tally.apart, tally.blank, tally.missingMarks);
     for (std::size_t i = 0; i < std::min<std::size_t>(tally.failures.size(), 10); ++i)
         std::printf("  worst: %.3f %s\n", tally.failures[i].first, tally.failures[i].second.c_str());
+    // The fixture of built-in encodings (ligatures and quotes at codes StandardEncoding leaves
+    // empty), Symbol and ZapfDingbats without an encoding, and a slanted font: nothing MuPDF draws
+    // is left out.
+    const auto fixture = tally.verdicts.find("builtin_encodings.pdf page 1");
+    ASSERT_NE(fixture, tally.verdicts.end());
+    EXPECT_TRUE(fixture->second.passes);
+    EXPECT_EQ(fixture->second.missingOurs, 0);
     if (!engineShowsText(dir.path()))
         GTEST_SKIP() << "the renderer shows no text yet: figures reported, bar not applied";
     EXPECT_GE(share, 0.9);
