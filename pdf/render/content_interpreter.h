@@ -148,8 +148,9 @@ public:
     // Saved graphics states one content keeps at most; a q past it is ignored (with its Q), with
     // a warning. Real files stay far below.
     static constexpr std::size_t kMaxStateDepth = 256;
-    // The work a form costs besides its tokens (its lookups, state copies and canvas save).
-    static constexpr std::int64_t kFormWork = 64;
+    // The work a form costs besides its tokens (its lookups, state copies, canvas save and the
+    // decoding of its content): measured, a form drawn takes as long as some hundreds of tokens.
+    static constexpr std::int64_t kFormWork = 512;
     // Decoded inline images kept per render, in bytes; one larger than a 64th of it is not kept.
     static constexpr std::size_t kMaxInlineImageBytes = std::size_t{16} << 20;
 
