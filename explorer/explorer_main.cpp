@@ -10,16 +10,23 @@
 #include "foundation/queue_thread.h"
 #include "foundation/str_utils.h"
 #include "foundation/user_mode.h"
+#include "platform/clock.h"
 #include "platform/folders.h"
 #include "platform/named_mutex.h"
 #include "platform/process.h"
 #include "platform/qt/ipc/pipe_client.h"
 #include "platform/qt/qstr.h"
 #include "platform/qt/quit_signals.h"
+#include "ui/html_escape.h"
+#include "ui/message_box.h"
 
 #include <QApplication>
 #include <QFile>
+#include <QTimer>
 
+#include <algorithm>
+#include <cstdio>
+#include <chrono>
 #include <optional>
 #include <unistd.h>
 
@@ -91,11 +98,19 @@ int HandOverToRunningInstance(const QString &instanceName, const std::filesystem
     const auto message = HandOverMessage(COPYDATA_HANDOVER, handOverText(instanceName));
     int answered = 0;
     std::error_code ec;
+    // However many sockets there are and however they answer, a second start ends soon: the
+    // whole hand-over has one deadline, and each window gets what is left of it.
+    platform::Clock &clock = platform::clock();
+    const auto deadline = clock.now() + platform::Clock::Duration(HandOverTotalMs);
     for (const auto &entry : std::filesystem::directory_iterator(runtimeFolder, ec)) {
         if (!entry.path().filename().string().starts_with(HandOverSocketPrefix) || !entry.is_socket(ec))
             continue;
+        const auto left = std::chrono::duration_cast<platform::Clock::Duration>(deadline - clock.now()).count();
+        if (left <= 0)
+            break;
+        const int wait = static_cast<int>(left);
         platform::ipc::PipeClient client(entry.path());
-        if (client.Execute({{}, message}, HandOverConnectWaitMs, HandOverReplyWaitMs) ==
+        if (client.Execute({{}, message}, std::min(HandOverConnectWaitMs, wait), std::min(HandOverReplyWaitMs, wait)) ==
             platform::ipc::PipeClient::Outcome::Answered)
             ++answered;
     }
@@ -151,6 +166,11 @@ int ExplorerMain(int argc, char **argv, const MainWindowFactory &createMainWindo
         receiver->Listen(runtime);
     }
     window->show();
+    // A refused temporary or runtime folder was replaced by a fresh one: the user hears of it.
+    if (const std::string notice = platform::TakeFolderNotice(); !notice.empty()) {
+        std::fprintf(stderr, "orvik: %s\n", notice.c_str());
+        QTimer::singleShot(0, window.get(), [text = QString::fromStdString(notice)] { ui::ShowMessageBox(ui::HtmlQuote(text)); });
+    }
     const int result = QApplication::exec();
     receiver.reset();
     window.reset();

@@ -22,6 +22,8 @@ inline constexpr const char *HandOverSocketPrefix = "TDocExplorer.window-";
 // How long a second start waits for one running window: a hung first instance must not hang it.
 inline constexpr int HandOverConnectWaitMs = 1000;
 inline constexpr int HandOverReplyWaitMs = 3000;
+// The whole hand-over, over every window's socket, takes at most this long.
+inline constexpr int HandOverTotalMs = 3000;
 
 // The hand-over message's bytes: the marker (u32 LE), then the text and a terminating zero.
 std::vector<std::uint8_t> HandOverMessage(std::uint32_t marker, const QString &text);

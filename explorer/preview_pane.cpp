@@ -225,8 +225,9 @@ void TPreviewPane::ShowPreview(const QString &path)
         if (pages > 0) {
             pageCount_ = pages;
             currentPage_ = 1;
-            if (!pageShown_) {
-                // A blank page until the first page arrives: the last PDF's page stays meanwhile.
+            {
+                // A blank page until the first page arrives: the last file's page must not stand
+                // for this one, least of all when this one fails.
                 QImage blank(viewer_->IsEmpty() ? viewer_->viewport()->size().expandedTo(QSize(1, 1))
                                                 : viewer_->Picture().size(),
                              QImage::Format_RGB32);
@@ -348,7 +349,9 @@ bool TPreviewPane::event(QEvent *event)
 void TPreviewPane::pageResult(const TFilePreviewRecord &rec)
 {
     spinner_->hide();
-    if (rec.RenderError) {
+    if (!rec.Error.empty()) {
+        drawRenderError(QStringLiteral("Keine Vorschau verfügbar!\n") + platform::toQString(rec.Error));
+    } else if (rec.RenderError) {
         drawRenderError(platform::toQString(rec.RenderErrorText));
     } else if (!viewer_->LoadPicture(platform::toQString(rec.TempFileName))) {
         // Never the previous page under the new page number.

@@ -7,6 +7,7 @@
 #include "platform/clock.h"
 #include "platform/folders.h"
 #include "platform/qt/ipc/pipe_client.h"
+#include "platform/scope_exit.h"
 
 #include <exception>
 #include <system_error>
@@ -29,8 +30,8 @@ TRenderTransport PipeTransport()
     };
 }
 
-TThumbJob::TThumbJob(platform::HWND window, TRenderTransport transport)
-    : TQueuedExJob(window), transport_(std::move(transport))
+TThumbJob::TThumbJob(platform::HWND window, TRenderTransport transport, std::shared_ptr<TRunningThumbJob> running)
+    : TQueuedExJob(window), transport_(std::move(transport)), running_(std::move(running))
 {
 }
 
@@ -49,6 +50,15 @@ std::optional<foundation::TStreamStorage> TThumbJob::ask(const foundation::TStre
 
 void TThumbJob::Execute()
 {
+    if (running_) {
+        std::lock_guard guard(running_->mutex);
+        running_->job = this;
+    }
+    const platform::ScopeExit leave([this] {
+        if (!running_) return;
+        std::lock_guard guard(running_->mutex);
+        if (running_->job == this) running_->job = nullptr;
+    });
     CopyParamsToResults();
     const int timeout = Results.ReadInteger("Timeout");
     foundation::RenderRequest start;
@@ -62,6 +72,7 @@ void TThumbJob::Execute()
     std::string reported;
     bool renderError = true;
     std::string errorText = kRenderNotAnswering;
+    std::string serverError;
     try {
         // Whether or not the start was heard, the polls find out whether the page comes.
         ask(start.Write());
@@ -81,6 +92,12 @@ void TThumbJob::Execute()
                     errorText.clear();
                     break;
                 }
+                // The server gave up on the page: no use polling on to the time-out.
+                serverError = reply->ReadString(rv::Error);
+                if (!serverError.empty()) {
+                    errorText = serverError;
+                    break;
+                }
                 if (WaitCancelled(kPollPauseMs)) break;
                 if (++count > polls) {
                     errorText = kRenderTimedOut;
@@ -93,12 +110,16 @@ void TThumbJob::Execute()
         reported.clear();
         renderError = true;
         errorText = kRenderNotAnswering;
+        serverError.clear();
     }
+    // A newer request took over: its answer is the one the window waits for.
+    if (Cancelled()) return;
     Results.Clear();
     Results.WriteString("TempFileName", reported);
     Results.WriteString("PDFFileName", start.PDFFileName);
     Results.WriteBoolean("RenderError", renderError);
     Results.WriteString("RenderErrorText", errorText);
+    Results.WriteString("Error", serverError);
     TQueuedExJob::Execute();
 }
 
@@ -139,6 +160,11 @@ std::optional<std::filesystem::file_time_type> lastWrite(const std::string &path
 void TThreadedFilePreview::RequestPageImage(const std::string &path, int page, platform::HWND window, int dpi,
                                             const std::string &findText, int timeoutMs)
 {
+    {
+        // Whatever the running job of ours still waits for, this request replaces it.
+        std::lock_guard guard(running_->mutex);
+        if (running_->job) running_->job->Cancel();
+    }
     const std::string image = PageImageName(path, page);
     const std::optional<std::filesystem::file_time_type> stamp = lastWrite(path);
     std::error_code ec;
@@ -160,7 +186,7 @@ void TThreadedFilePreview::RequestPageImage(const std::string &path, int page, p
     if (stamp) times_[path] = *stamp;
     imageOwners_[image] = path;
 
-    auto job = std::make_unique<TThumbJob>(window, transport_);
+    auto job = std::make_unique<TThumbJob>(window, transport_, running_);
     job->SetParam("Timeout", timeoutMs);
     job->SetParam("DPI", dpi);
     job->SetParam("CurrentPage", page);
@@ -182,6 +208,7 @@ void TThreadedFilePreview::DecodePreviewResult(platform::MessageEvent &message, 
     rec.TempFileName = job->Results.ReadString("TempFileName");
     rec.RenderError = job->Results.ReadBoolean("RenderError");
     rec.RenderErrorText = job->Results.ReadString("RenderErrorText");
+    rec.Error = job->Results.ReadString("Error");
     rec.Valid = true;
 }
 

@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -21,6 +23,7 @@ struct TFilePreviewRecord {
     bool Valid = false;        // the message was a preview result
     bool RenderError = false;  // the server did not deliver the page
     std::string RenderErrorText;
+    std::string Error;         // why the server could not render the page (RenderError is set)
 };
 
 inline constexpr const char *kRenderNotAnswering = "PDF Render antwortet nicht.";
@@ -33,9 +36,17 @@ using TRenderTransport = std::function<std::optional<foundation::TStreamStorage>
 // The real transport: the render server's socket in the per-user runtime folder.
 TRenderTransport PipeTransport();
 
+// The job of a preview client that runs now, so that a newer request can end its polling.
+struct TRunningThumbJob {
+    std::mutex mutex;
+    foundation::TQueuedJob *job = nullptr;
+};
+
 class TThumbJob : public foundation::TQueuedExJob {
 public:
-    TThumbJob(platform::HWND window, TRenderTransport transport);
+    TThumbJob(platform::HWND window, TRenderTransport transport,
+              std::shared_ptr<TRunningThumbJob> running = nullptr);
+    // A job that is cancelled (a newer request, or the program ends) posts nothing.
     void Execute() override;
 
     static constexpr int kTries = 3;
@@ -46,6 +57,7 @@ public:
 private:
     std::optional<foundation::TStreamStorage> ask(const foundation::TStreamStorage &request);
     TRenderTransport transport_;
+    std::shared_ptr<TRunningThumbJob> running_;
 };
 
 class TThreadedFilePreview {
@@ -57,7 +69,8 @@ public:
     TThreadedFilePreview(const TThreadedFilePreview &) = delete;
     TThreadedFilePreview &operator=(const TThreadedFilePreview &) = delete;
 
-    // On the main thread; returns at once. The answer arrives as WM_JOBRESULT at window.
+    // On the main thread; returns at once. The answer arrives as WM_JOBRESULT at window. The
+    // running job of this client stops polling: only the newest request is answered.
     void RequestPageImage(const std::string &path, int page, platform::HWND window, int dpi,
                           const std::string &findText, int timeoutMs);
     // Fills rec from a WM_JOBRESULT (Valid true); any other message leaves Valid false.
@@ -78,6 +91,7 @@ private:
     std::map<std::string, std::filesystem::file_time_type> times_;
     // Which PDF each page image was last asked for: two paths with one hash share file names.
     std::map<std::string, std::string> imageOwners_;
+    std::shared_ptr<TRunningThumbJob> running_ = std::make_shared<TRunningThumbJob>();
 };
 
 }  // namespace explorer

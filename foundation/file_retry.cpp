@@ -8,11 +8,17 @@
 
 #include <cerrno>
 #include <exception>
+#include <system_error>
 #include <sys/stat.h>
 
 namespace foundation {
 
 namespace {
+
+// Thrown by an attempt whose failure no retry can mend: withRetries raises the failure at once.
+struct FailsForGood {
+    std::exception_ptr failure;
+};
 
 // Runs attempt up to FileRetryAttempts times, pausing after every failure but the last, and
 // raises the last failure. beforePause runs before each pause.
@@ -21,6 +27,8 @@ auto withRetries(Attempt attempt, BeforePause beforePause) {
     for (int i = 1;; ++i) {
         try {
             return attempt();
+        } catch (const FailsForGood &fatal) {
+            std::rethrow_exception(fatal.failure);
         } catch (...) {
             if (i >= FileRetryAttempts)
                 throw;
@@ -33,6 +41,25 @@ auto withRetries(Attempt attempt, BeforePause beforePause) {
 template <typename Attempt>
 auto withRetries(Attempt attempt) {
     return withRetries(attempt, [](int) {});
+}
+
+// The errno value an exception carries; 0 when it carries none.
+int errorCodeOf(const std::exception_ptr &failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const platform::EFCreateError &e) {
+        return e.ErrorCode;
+    } catch (const platform::EFOpenError &e) {
+        return e.ErrorCode;
+    } catch (const platform::EOSError &e) {
+        return e.ErrorCode;
+    } catch (const std::system_error &e) {
+        return e.code().category() == std::generic_category() || e.code().category() == std::system_category()
+                   ? e.code().value()
+                   : 0;
+    } catch (...) {
+        return 0;
+    }
 }
 
 constexpr int CopyAttempts = 10;
@@ -81,10 +108,32 @@ void SaveStringsRetry(const platform::TStringList &list, const std::string &file
     });
 }
 
-bool SaveStreamRetry(platform::TStream &stream, const std::string &fileName, SymlinkAtTarget links) {
+bool IsPassingFileError(int errorCode) {
+    switch (errorCode) {
+    case EBUSY:
+    case ETXTBSY:
+    case EAGAIN:
+    case EINTR:
+    case EMFILE:
+    case ENFILE:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool SaveStreamRetry(platform::TStream &stream, const std::string &fileName, SymlinkAtTarget links, RetryOn retry) {
     withRetries([&] {
-        ForceFileFolder(fileName);
-        ReplaceFileContent(fileName, stream, links);
+        try {
+            ForceFileFolder(fileName);
+            ReplaceFileContent(fileName, stream, links);
+        } catch (...) {
+            // A name that can never be written (a folder, a name too long, no such place) fails
+            // at once instead of holding the caller for ten seconds.
+            if (retry == RetryOn::PassingErrors && !IsPassingFileError(errorCodeOf(std::current_exception())))
+                throw FailsForGood{std::current_exception()};
+            throw;
+        }
     });
     return true;
 }

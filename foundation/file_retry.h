@@ -15,12 +15,22 @@ namespace foundation {
 inline constexpr int FileRetryAttempts = 100;
 inline constexpr int FileRetryPauseMs = 100;
 
+// Which failures a save tries again.
+enum class RetryOn {
+    AnyError,       // every failure, 100 times
+    PassingErrors,  // only those that can pass by themselves (a file in use); the others at once
+};
+
+// True for an errno value that can pass by itself: the file is busy or locked, a call was
+// interrupted, the process is out of descriptors for a moment.
+bool IsPassingFileError(int errorCode);
+
 // Creates the file's folder and replaces the file with the list's lines (CR LF each); up to 100
 // attempts 100 ms apart, then the last failure is raised again.
 void SaveStringsRetry(const platform::TStringList &list, const std::string &fileName);
 // The same for the whole content of a stream; true whenever it returns.
 bool SaveStreamRetry(platform::TStream &stream, const std::string &fileName,
-                     SymlinkAtTarget links = SymlinkAtTarget::Follow);
+                     SymlinkAtTarget links = SymlinkAtTarget::Follow, RetryOn retry = RetryOn::AnyError);
 // Replaces the list's content with the file's lines when the file exists (a missing file leaves
 // the list as it was); retried like the saves.
 void LoadStringsRetry(platform::TStringList &list, const std::string &fileName);

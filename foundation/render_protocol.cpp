@@ -38,4 +38,10 @@ TStreamStorage RenderPollReply(const std::string &finishedTempFileName) {
     return values;
 }
 
+TStreamStorage RenderPollErrorReply(const std::string &errorText) {
+    TStreamStorage values;
+    values.WriteString(render_value::Error, errorText.empty() ? std::string("?") : errorText);
+    return values;
+}
+
 }  // namespace foundation

@@ -23,6 +23,8 @@ inline constexpr const char *CurrentPage = "CurrentPage";
 inline constexpr const char *TempFileName = "TempFileName";
 inline constexpr const char *FindText = "FindText";
 inline constexpr const char *DPI = "DPI";
+// In a poll's reply instead of TempFileName: the page failed, and why.
+inline constexpr const char *Error = "Error";
 }  // namespace render_value
 
 // A request as the server reads it. StartRender true is a RenderStartRequest (the page is queued
@@ -45,5 +47,7 @@ struct RenderRequest {
 
 // The reply to a poll: TempFileName when finished, no values otherwise.
 TStreamStorage RenderPollReply(const std::string &finishedTempFileName);
+// The reply to a poll for a page that failed: Error with the reason, no TempFileName.
+TStreamStorage RenderPollErrorReply(const std::string &errorText);
 
 }  // namespace foundation

@@ -6,6 +6,9 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <string>
+#include <utility>
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -65,13 +68,49 @@ std::filesystem::path CommonDocumentsFolder() {
     return {};
 }
 
+namespace {
+
+// The environment variable through which a fresh private folder reaches the programs this one
+// starts (the explorer starts the render server, and both must find the same socket).
+constexpr const char *kPrivateTempVariable = "LARKSPAN_PRIVATE_TEMP";
+
+std::mutex noticeMutex;
+std::string notice;  // what the user should be told about the folder, once
+
+}  // namespace
+
 std::filesystem::path SystemTempFolder() {
+    if (auto chosen = fromEnv(kPrivateTempVariable); !chosen.empty()) {
+        try {
+            EnsurePrivateFolder(chosen);
+            return chosen;
+        } catch (const EInOutError &) {
+            // Not ours (any more): made afresh below.
+        }
+    }
     std::filesystem::path base = fromEnv("TMPDIR");
     if (base.empty())
         base = "/tmp";
     auto folder = base / ("larkspan-" + std::to_string(::geteuid()));
-    EnsurePrivateFolder(folder);
-    return folder;
+    try {
+        EnsurePrivateFolder(folder);
+        return folder;
+    } catch (const EInOutError &refused) {
+        // Someone else took the usual name first (it lies in a folder everybody may write). We
+        // refuse it, but go on with a folder nobody could have prepared: a fresh one of our own.
+        std::string pattern = folder.string() + "-XXXXXX";
+        if (::mkdtemp(pattern.data()) == nullptr)
+            throw;
+        ::setenv(kPrivateTempVariable, pattern.c_str(), 1);
+        std::lock_guard guard(noticeMutex);
+        notice = std::string(refused.what()) + ". Stattdessen wird " + pattern + " verwendet.";
+        return pattern;
+    }
+}
+
+std::string TakeFolderNotice() {
+    std::lock_guard guard(noticeMutex);
+    return std::exchange(notice, {});
 }
 
 std::filesystem::path RuntimeFolder() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
 
 // Where the program keeps its things on Linux. The folders the program creates for itself are
 // private: made with mode 0700, and an existing one that is a symlink or belongs to another user
@@ -12,8 +13,14 @@ namespace platform {
 // when none of them can be found.
 std::filesystem::path CommonDocumentsFolder();
 
-// The per-user system temporary folder ${TMPDIR:-/tmp}/larkspan-<uid>, created private.
+// The per-user system temporary folder ${TMPDIR:-/tmp}/larkspan-<uid>, created private. When
+// that name is taken by someone else, a fresh private folder beside it (mkdtemp) is used instead
+// for the rest of the run, and for the programs started from this one, and TakeFolderNotice()
+// says so once.
 std::filesystem::path SystemTempFolder();
+
+// Empty, or the one-time note for the user that the usual folder was refused and which one is used.
+std::string TakeFolderNotice();
 
 // Sockets and lock files: $XDG_RUNTIME_DIR/larkspan, else the system temporary folder; private.
 std::filesystem::path RuntimeFolder();

@@ -19,20 +19,20 @@ void eraseAge(std::unordered_multimap<std::string, std::uint64_t> &byName, const
 
 }  // namespace
 
-void TDoneList::Add(const std::string &tempFileName) {
+void TDoneList::Add(const std::string &tempFileName, const std::string &errorText) {
     std::string key = platform::AnsiUpperCase(tempFileName);
     std::lock_guard guard(mutex_);
     const std::uint64_t age = nextAge_++;
     byName_.emplace(key, age);
-    byAge_.emplace(age, std::move(key));
+    byAge_.emplace(age, Entry{std::move(key), errorText});
     if (byAge_.size() > MaxEntries) {
         const auto oldest = byAge_.begin();
-        eraseAge(byName_, oldest->second, oldest->first);
+        eraseAge(byName_, oldest->second.key, oldest->first);
         byAge_.erase(oldest);
     }
 }
 
-bool TDoneList::Take(const std::string &name) {
+bool TDoneList::Take(const std::string &name, std::string *errorText) {
     const std::string key = platform::AnsiUpperCase(name);
     std::lock_guard guard(mutex_);
     const auto [first, last] = byName_.equal_range(key);
@@ -43,7 +43,10 @@ bool TDoneList::Take(const std::string &name) {
         if (it->second < oldest->second)
             oldest = it;
     }
-    byAge_.erase(oldest->second);
+    const auto entry = byAge_.find(oldest->second);
+    if (errorText)
+        *errorText = std::move(entry->second.error);
+    byAge_.erase(entry);
     byName_.erase(oldest);
     return true;
 }

@@ -4,6 +4,8 @@
 #include "pdf/picasso/picasso.h"
 #include "platform/stream.h"
 
+#include <string>
+
 namespace renderserver {
 
 PageRenderer FacadePageRenderer() {
@@ -13,13 +15,13 @@ PageRenderer FacadePageRenderer() {
         pdf::TTarnwell0716 facade;
         const pdf::TPDFHandle file = facade.OpenFileHandle(pdfFileName);
         if (!file)
-            return PageImage{};
+            return PageImage{{}, "Die PDF-Datei kann nicht geöffnet werden.", {}};
         const pdf::TPDFHandle pageHandle = facade.FindPageByIndex(file, page);
         if (!pageHandle)
-            return PageImage{};
+            return PageImage{{}, "Seite " + std::to_string(page) + " gibt es in der PDF-Datei nicht.", {}};
         platform::TMemoryStream stream;
         facade.RenderPageImage(file, pageHandle, pdf::ooJPEG, dpi, stream);
-        return PageImage{stream.Bytes(), facade.LastErrorText()};
+        return PageImage{stream.Bytes(), facade.LastErrorText(), facade.LastWarningText()};
     };
 }
 

@@ -8,7 +8,8 @@ namespace renderserver {
 // What one render gives back.
 struct PageImage {
     std::string jpeg;       // the JPEG file's bytes; empty when nothing was drawn (no file, no page)
-    std::string errorText;  // the renderer's error text; set for a page drawn only in part
+    std::string errorText;  // why nothing or not everything was drawn
+    std::string warningText;  // what was left out of a page otherwise drawn (too deep nesting)
 };
 
 // Renders page (1-based) of the PDF file at dpi as a JPEG of the given quality. The program wires

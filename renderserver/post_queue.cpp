@@ -64,6 +64,12 @@ void TPostQueueThread::Enqueue(std::unique_ptr<TPostQueueItem> item) {
     items_.push_back(std::move(item));
 }
 
+void TPostQueueThread::EditPending(
+    const std::function<void(std::deque<std::unique_ptr<TPostQueueItem>> &pending)> &edit) {
+    std::lock_guard guard(itemsMutex_);
+    edit(items_);
+}
+
 void TPostQueueThread::AddHandler(const TQueueHandler &handler) { handlers_.Add(handler); }
 
 void TPostQueueThread::RemoveHandler(const TQueueHandler &handler) { handlers_.Delete(handlers_.IndexOf(handler)); }

@@ -86,6 +86,9 @@ public:
     // Frees every pending item, from the last to the first.
     void ClearQueue();
     void Enqueue(std::unique_ptr<TPostQueueItem> item);
+    // Runs edit on the pending items under the list's lock (oldest first), so a poster can
+    // replace or drop what waits before it adds its own.
+    void EditPending(const std::function<void(std::deque<std::unique_ptr<TPostQueueItem>> &pending)> &edit);
     void AddHandler(const TQueueHandler &handler);
     void RemoveHandler(const TQueueHandler &handler);
     int PendingCount();

@@ -3,6 +3,8 @@
 #include "foundation/file_retry.h"
 #include "foundation/folders.h"
 #include "foundation/render_protocol.h"
+#include "platform/case_fold.h"
+#include "platform/exceptions.h"
 #include "platform/folders.h"
 #include "platform/named_mutex.h"
 #include "platform/qt/quit_signals.h"
@@ -11,9 +13,14 @@
 
 #include <QCoreApplication>
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <exception>
+#include <utility>
+#include <vector>
 
 namespace renderserver {
 
@@ -22,6 +29,16 @@ namespace rv = foundation::render_value;
 namespace {
 
 constexpr int DefaultDpi = 72;
+// How many requests a waiting render job answers (internal; never on the wire), and at most.
+constexpr const char *kRequests = "Requests";
+constexpr std::int32_t kMaxRequestsPerPage = 16;
+
+// Why a page failed, as the explorer shows it.
+constexpr const char *kBadPageImageName = "Ungültiger Name für das Seitenbild.";
+constexpr const char *kPdfMissing = "PDF-Datei nicht gefunden.";
+constexpr const char *kTooManyRequests = "Zu viele Seiten auf einmal angefordert.";
+constexpr const char *kOutputIsInput = "Das Seitenbild würde die PDF-Datei überschreiben.";
+constexpr const char *kNothingDrawn = "Die Seite kann nicht gezeigt werden.";
 
 // Names from a request are written to or read from as they are, so only full paths without ".."
 // steps (and without a NUL, which would cut the name short) are accepted: a request cannot make
@@ -36,6 +53,23 @@ bool isSafeFullPath(const std::string &path) {
         start = end + 1;
     }
     return true;
+}
+
+bool sameFile(const std::string &a, const std::string &b) {
+    struct stat sa {}, sb {};
+    return a == b || (::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+                      sa.st_ino == sb.st_ino);
+}
+
+// Written beside the name and renamed over it: a reader never sees half a file, and a symlink
+// planted at the name is replaced, not followed. Only a file in use is waited for; a name that
+// can never be written fails at once, so it cannot hold the pages behind it.
+void writePageImage(std::string jpeg, const std::string &tempFileName, const std::string &pdfFileName) {
+    if (sameFile(tempFileName, pdfFileName))
+        throw platform::Exception(kOutputIsInput);
+    platform::TMemoryStream stream(std::move(jpeg));
+    foundation::SaveStreamRetry(stream, tempFileName, foundation::SymlinkAtTarget::Replace,
+                                foundation::RetryOn::PassingErrors);
 }
 
 }  // namespace
@@ -74,20 +108,61 @@ void TIPCServerFrm6A6FA973FAE14DBD8AAF6F490E284CAA::HandleExecuteRequest(const f
     const auto request = foundation::RenderRequest::Read(Request.Data);
     if (request.StartRender) {
         // A request that could only fail is answered like any other but not queued: it would
-        // hold up the pages behind it for a queue cycle and produce nothing.
-        if (!isSafeFullPath(request.TempFileName) || !isSafeFullPath(request.PDFFileName) ||
-            !foundation::SafeFileExists(request.PDFFileName))
+        // hold up the pages behind it for a queue cycle and produce nothing. Its poller learns
+        // why at once.
+        if (!isSafeFullPath(request.TempFileName)) {
+            if (!request.TempFileName.empty())
+                doneList_.Add(request.TempFileName, kBadPageImageName);
             return;
+        }
+        if (!isSafeFullPath(request.PDFFileName) || !foundation::SafeFileExists(request.PDFFileName)) {
+            doneList_.Add(request.TempFileName, kPdfMissing);
+            return;
+        }
         foundation::TStreamStorage job;
         job.WriteString(rv::PDFFileName, request.PDFFileName);
         job.WriteInteger(rv::CurrentPage, request.CurrentPage);
         job.WriteString(rv::TempFileName, request.TempFileName);
         job.WriteInteger(rv::DPI, request.DPI);
-        PostQueueMessage(QM_RENDERPAGE, std::move(job));
+        queueRender(std::move(job));
         return;
     }
-    if (!request.TempFileName.empty() && doneList_.Take(request.TempFileName))
-        Response.Data = foundation::RenderPollReply(request.TempFileName);
+    std::string error;
+    if (!request.TempFileName.empty() && doneList_.Take(request.TempFileName, &error))
+        Response.Data = error.empty() ? foundation::RenderPollReply(request.TempFileName)
+                                      : foundation::RenderPollErrorReply(error);
+}
+
+void TIPCServerFrm6A6FA973FAE14DBD8AAF6F490E284CAA::queueRender(foundation::TStreamStorage job) {
+    // The newest request for a page image takes the place of those still waiting for it (their
+    // pollers are answered by its one render), and past the bound the oldest waiting page is
+    // dropped and reported failed: the queue cannot grow without end.
+    const std::string key = platform::AnsiUpperCase(job.ReadString(rv::TempFileName));
+    std::int32_t requests = 1;
+    std::vector<std::pair<std::string, std::int32_t>> dropped;
+    PostQueue::Instance().Thread().EditPending([&](std::deque<std::unique_ptr<TPostQueueItem>> &pending) {
+        for (auto it = pending.begin(); it != pending.end();) {
+            const auto *values = std::any_cast<foundation::TStreamStorage>(&(*it)->Obj);
+            if ((*it)->Id == QM_RENDERPAGE && values &&
+                platform::AnsiUpperCase(values->ReadString(rv::TempFileName)) == key) {
+                requests += std::max(1, values->ReadInteger(kRequests));
+                it = pending.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        while (pending.size() >= MaxWaitingRenders) {
+            if (const auto *values = std::any_cast<foundation::TStreamStorage>(&pending.front()->Obj))
+                dropped.emplace_back(values->ReadString(rv::TempFileName),
+                                     std::max(1, values->ReadInteger(kRequests)));
+            pending.pop_front();
+        }
+        job.WriteInteger(kRequests, std::min(requests, kMaxRequestsPerPage));
+        pending.push_back(std::make_unique<TPostQueueItem>(TPostQueueItem{std::move(job), QM_RENDERPAGE}));
+    });
+    for (const auto &[name, count] : dropped)
+        for (std::int32_t i = 0; i < count; ++i)
+            doneList_.Add(name, kTooManyRequests);
 }
 
 void TIPCServerFrm6A6FA973FAE14DBD8AAF6F490E284CAA::HandleQueueMessage(int Id, const std::any &Obj) {
@@ -100,21 +175,38 @@ void TIPCServerFrm6A6FA973FAE14DBD8AAF6F490E284CAA::RenderPageJob(const foundati
     const int currentPage = Values.ReadInteger(rv::CurrentPage);
     const std::string tempFileName = Values.ReadString(rv::TempFileName);
     const int dpi = Values.ReadInteger(rv::DPI);
+    // Every request this render answers gets its entry: finished, or failed with the reason.
+    const int requests = std::max(1, Values.ReadInteger(kRequests));
+    const auto report = [&](const std::string &error) {
+        for (int i = 0; i < requests; ++i)
+            doneList_.Add(tempFileName, error);
+    };
+    if (!isSafeFullPath(tempFileName))
+        return;  // no name a poll could ask for
     try {
-        if (!isSafeFullPath(tempFileName) || !isSafeFullPath(pdfFileName))
+        if (!isSafeFullPath(pdfFileName)) {
+            report(kPdfMissing);
             return;
+        }
         PageImage image = renderer_(pdfFileName, currentPage, dpi == 0 ? DefaultDpi : dpi, RenderJpegQuality);
-        // Nothing drawn (the file or the page could not be read) is a failure; a page drawn in
-        // part before a content error is still a page.
-        if (image.jpeg.empty())
+        if (!image.warningText.empty())
+            std::fprintf(stderr, "pelmora: %s, page %d: %s\n", pdfFileName.c_str(), currentPage,
+                         image.warningText.c_str());
+        // Nothing drawn (the file or the page could not be read, or the page took more work than
+        // one render may) is a failure; a page drawn in part before a content error is a page.
+        if (image.jpeg.empty()) {
+            report(image.errorText.empty() ? std::string(kNothingDrawn)
+                                           : image.errorText.starts_with("Die") || image.errorText.starts_with("Seite")
+                                               ? image.errorText
+                                               : std::string(kNothingDrawn) + " " + image.errorText);
             return;
-        platform::TMemoryStream stream(std::move(image.jpeg));
-        // Written beside the name and renamed over it: a reader never sees half a file, and a
-        // symlink planted at the name is replaced, not followed.
-        foundation::SaveStreamRetry(stream, tempFileName, foundation::SymlinkAtTarget::Replace);
-        doneList_.Add(tempFileName);
+        }
+        writePageImage(std::move(image.jpeg), tempFileName, pdfFileName);
+        report({});
+    } catch (const std::exception &e) {
+        report(*e.what() ? e.what() : kNothingDrawn);
     } catch (...) {
-        // The explorer only learns that the page never became ready (its time-out).
+        report(kNothingDrawn);
     }
 }
 
@@ -124,6 +216,8 @@ int RenderServerMain(int argc, char **argv, PageRenderer renderer) {
     QCoreApplication app(argc, argv);
     try {
         const std::filesystem::path folder = platform::RuntimeFolder();
+        if (const std::string notice = platform::TakeFolderNotice(); !notice.empty())
+            std::fprintf(stderr, "pelmora: %s\n", notice.c_str());
         // Held before the socket is touched: only the one running server may remove a stale socket.
         auto mutex = platform::NamedMutex::Create(folder, RenderServerMutexName, platform::NamedMutex::Ownership::Owned);
         if (mutex.AlreadyExisted() || !mutex.Held())

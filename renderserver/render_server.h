@@ -7,6 +7,7 @@
 #include "renderserver/page_renderer.h"
 
 #include <any>
+#include <cstddef>
 #include <filesystem>
 #include <string>
 
@@ -32,18 +33,25 @@ public:
     // Stops the pipe server first, so no request runs any more, then leaves the post queue.
     void FormDestroy();
 
+    // Render jobs waiting at most; past it the oldest is dropped and reported failed.
+    static constexpr std::size_t MaxWaitingRenders = 64;
+
     // On a pipe-server thread: a start request is queued and answered at once with no values; a
-    // poll takes its TempFileName off the done-list and echoes it, or gets no values.
+    // poll takes its TempFileName off the done-list and echoes it, or gets Error with the reason
+    // of a failed page, or no values while the page is not done.
     void HandleExecuteRequest(const foundation::TMessageData &Request, foundation::TMessageData &Response);
     // On the main thread: render jobs from the post queue.
     void HandleQueueMessage(int Id, const std::any &Obj);
-    // On the main thread: renders one page, writes its JPEG and adds it to the done-list. Every
-    // failure is swallowed; a page that fails never reaches the list.
+    // On the main thread: renders one page, writes its JPEG and adds it to the done-list. A page
+    // that fails reaches the list too, with its reason; nothing is thrown.
     void RenderPageJob(const foundation::TStreamStorage &Values);
 
     TDoneList &DoneList() { return doneList_; }
 
 private:
+    // Queues a render job; the newest request for a page image replaces the waiting ones.
+    void queueRender(foundation::TStreamStorage job);
+
     PageRenderer renderer_;
     TDoneList doneList_;
     platform::ipc::PipeServer pipe_;

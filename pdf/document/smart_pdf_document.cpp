@@ -244,6 +244,7 @@ TPDFBitmap TSmartPDFDocument::RenderPageBitmap(const TPDFIndRef &pageRef, double
     renderer.TextOperators = &text;
     renderer.RenderPage();
     errorText = renderer.ErrorText();
+    lastRenderWarning_ = renderer.WarningText();
     return std::move(renderer.Bitmap());
 }
 

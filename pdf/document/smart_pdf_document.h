@@ -71,6 +71,8 @@ public:
     // The page rendered to a bitmap (empty when it could not be made); errorText as above.
     TPDFBitmap RenderPageBitmap(const TPDFIndRef &pageRef, double dpi, const TGDIPlusSettings &settings,
                                 std::string &errorText);
+    // What the last render left out of a page it drew otherwise (empty when nothing).
+    const std::string &LastRenderWarning() const { return lastRenderWarning_; }
 
     TPDFDictionary *Catalog() const { return catalog_; }
     TPDFDictionary *InfoDict() const { return infoDict_; }
@@ -99,6 +101,7 @@ private:
     std::unique_ptr<TPDFForm> form_;
     // The fonts of the rendered pages, read once for the document's life.
     std::unique_ptr<TPDFFontCollection> fonts_;
+    std::string lastRenderWarning_;
     int lastIndex_ = 0;
     TPDFIndRef *lastRef_ = nullptr;
 };

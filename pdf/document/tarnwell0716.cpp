@@ -84,6 +84,7 @@ TPDFHandle TTarnwell0716::FindPageByIndex(TPDFHandle file, int pageNumber) {
 
 int TTarnwell0716::RenderPageImage(TPDFHandle file, TPDFHandle page, int option, int dpi, platform::TStream &stream) {
     lastError_.clear();
+    lastWarning_.clear();
     TSmartPDFLink *link = ValidFileHandle(file);
     if (!link)
         return 0;
@@ -91,6 +92,7 @@ int TTarnwell0716::RenderPageImage(TPDFHandle file, TPDFHandle page, int option,
     if (!ref)
         return 0;
     link->Document()->RenderPageToStream(*ref, option, dpi, kJPEGQuality, gdiPlus_, stream, lastError_);
+    lastWarning_ = link->Document()->LastRenderWarning();
     return 1;
 }
 

@@ -67,6 +67,8 @@ public:
 
     // Empty, or why the last RenderPageImage drew nothing or not everything.
     const std::string &LastErrorText() const { return lastError_; }
+    // Empty, or what the last RenderPageImage left out of a page it drew otherwise.
+    const std::string &LastWarningText() const { return lastWarning_; }
 
     // ---- The writable document ----
     // 1 when the document is one of the facade's (it becomes selected with its first font), else 0.
@@ -96,6 +98,7 @@ private:
     std::map<TPDFHandle, std::unique_ptr<TSmartPDFLink>> files_;
     std::map<TPDFHandle, PageEntry> pages_;
     std::string lastError_;
+    std::string lastWarning_;
     TGDIPlusSettings gdiPlus_;
 };
 

@@ -242,6 +242,10 @@ void TPDFPicasso::FlushPath() {
 int TPDFPicasso::SaveClip() {
     if (mode_ != TMode::GDIPlus || !Drawing())
         return 0;
+    if (savedClips_.size() >= static_cast<std::size_t>(kMaxSavedStates)) {
+        statesCapped_ = true;
+        return 0;
+    }
     SavedClip saved;
     saved.enabled = painter_->hasClipping();
     if (saved.enabled)
@@ -263,6 +267,10 @@ void TPDFPicasso::RestoreClip(int id) {
 int TPDFPicasso::SaveState() {
     if (mode_ != TMode::GDIPlus || !Drawing())
         return 0;
+    if (stateDepth_ >= kMaxSavedStates) {
+        statesCapped_ = true;
+        return 0;
+    }
     painter_->save();
     return ++stateDepth_;
 }

@@ -61,8 +61,12 @@ public:
     void FlushPath() override;
     int SaveClip() override;
     void RestoreClip(int id) override;
+    // Past kMaxSavedStates nothing more is saved (0 is returned) and StatesCapped() turns true:
+    // nesting cannot take the painter's memory without end.
     int SaveState() override;
     void RestoreState(int id) override;
+    static constexpr int kMaxSavedStates = 4096;
+    bool StatesCapped() const { return statesCapped_; }
 
     void DrawBitmapRect(const TPDFBitmap &bitmap, double x, double y, double w, double h) override;
 
@@ -116,6 +120,7 @@ private:
 
     std::vector<SavedClip> savedClips_;
     int stateDepth_ = 0;
+    bool statesCapped_ = false;
     TGlyphMasks glyphs_;
 };
 

@@ -107,13 +107,13 @@ void TPDFContentInterpreter::InterpretContent(TPDFGenericCanvas &canvas, TPDFObj
     } else {
         return;
     }
-    if (frames_.empty())
-        tokens_ = 0;
     // A form carries on with the state of the content that draws it.
     const TPDFGraphicsState *inherit = frames_.empty() ? nullptr : &frame().state;
     std::string content;
     try {
         content = ContentText(object, reference);
+        // Decoding and reading it is work too: a small form drawn many times over is not free.
+        CountWork(static_cast<std::int64_t>(content.size() / 16));
     } catch (const std::exception &e) {
         errorText_ = std::string("Rendering exception: ") + e.what() + "\r\nToken position 1";
         return;
@@ -161,9 +161,27 @@ void TPDFContentInterpreter::Interpret(std::string_view content, TPDFDictionary 
     }
 }
 
-void TPDFContentInterpreter::CountToken() {
-    if (++tokens_ > MaxTokens)
-        throw platform::Exception("the content needs more work than one page may take");
+void TPDFContentInterpreter::CountToken() { CountWork(1); }
+
+void TPDFContentInterpreter::CountWork(std::int64_t work) {
+    tokens_ += work;
+    if (tokens_ > MaxTokens)
+        workExhausted_ = true;
+    if (!workExhausted_ && Deadline && tokens_ >= nextClockCheck_) {
+        // The clock is read every few thousand tokens only.
+        nextClockCheck_ = tokens_ + 4096;
+        workExhausted_ = platform::clock().now() >= *Deadline;
+    }
+    if (workExhausted_)
+        throw platform::Exception("the page needs more work or time than one render may take");
+}
+
+void TPDFContentInterpreter::Warn(std::string_view text) {
+    if (warningText_.find(text) != std::string::npos)
+        return;
+    if (!warningText_.empty())
+        warningText_ += '\n';
+    warningText_ += text;
 }
 
 void TPDFContentInterpreter::Run() {
@@ -385,6 +403,11 @@ bool TPDFContentInterpreter::ExecutePathOperator(std::string_view op) {
 
 void TPDFContentInterpreter::PushGraphicsState() {
     Frame &f = frame();
+    if (f.stack.size() > kMaxStateDepth) {
+        ++f.ignoredPushes;
+        Warn("graphics states nested deeper than " + std::to_string(kMaxStateDepth) + ": further q ignored");
+        return;
+    }
     if (EPS)
         EPS->EmitSave();
     else
@@ -394,6 +417,10 @@ void TPDFContentInterpreter::PushGraphicsState() {
 
 void TPDFContentInterpreter::PopGraphicsState() {
     Frame &f = frame();
+    if (f.ignoredPushes > 0) {
+        --f.ignoredPushes;
+        return;
+    }
     if (f.stack.empty())
         return;
     f.state = std::move(f.stack.back());

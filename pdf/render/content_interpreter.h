@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -17,6 +18,7 @@
 #include "pdf/render/image_cache.h"
 #include "pdf/render/operand_stack.h"
 #include "pdf/render/separation_color.h"
+#include "platform/clock.h"
 
 namespace pdf {
 
@@ -68,9 +70,12 @@ public:
     TPDFTextOperators *TextOperators = nullptr;
     // When set the interpreter writes EPS instead of drawing on the canvas (not owned).
     TPDFEPSEmitter *EPS = nullptr;
-    // Upper bound of tokens one top-level interpretation carries out, nested contents included;
-    // past it the interpretation ends with an error text.
+    // The work one render may do, in tokens, across every content it interprets (page, forms,
+    // glyph procedures, annotations): a form drawn costs kFormWork more and its content's bytes
+    // too. Past it, or past Deadline on the clock in force, every interpretation still running
+    // ends with an error text and WorkExhausted() tells the renderer the page failed.
     std::int64_t MaxTokens = 50'000'000;
+    std::optional<platform::Clock::TimePoint> Deadline;
 
     // Interprets a page dictionary (its Contents with its inherited Resources) or a stream (a form
     // XObject or annotation appearance, read only when reached through reference). Exceptions end
@@ -85,6 +90,10 @@ public:
 
     // Empty, or "Rendering exception: <message>" CR LF "Token position <n>" of the last failure.
     const std::string &ErrorText() const { return errorText_; }
+    // What was left out of a page drawn otherwise (each reason once, one per line).
+    const std::string &WarningText() const { return warningText_; }
+    // The work budget or the time limit ran out in this render.
+    bool WorkExhausted() const { return workExhausted_; }
     void SetErrorText(std::string text) { errorText_ = std::move(text); }
 
     // ---- What the text operators and the renderer use while interpreting ---------------------
@@ -136,6 +145,12 @@ public:
 
     // Forms nest at most this deep; deeper or self-reaching forms are skipped.
     static constexpr int kMaxNesting = 28;
+    // Saved graphics states one content keeps at most; a q past it is ignored (with its Q), with
+    // a warning. Real files stay far below.
+    static constexpr std::size_t kMaxStateDepth = 256;
+    // The work a form costs besides its tokens (its lookups, state copies, canvas save and the
+    // decoding of its content): measured, a form drawn takes as long as some hundreds of tokens.
+    static constexpr std::int64_t kFormWork = 512;
     // Decoded inline images kept per render, in bytes; one larger than a 64th of it is not kept.
     static constexpr std::size_t kMaxInlineImageBytes = std::size_t{16} << 20;
 
@@ -151,6 +166,7 @@ private:
         bool pathBegun = false;
         bool glyph = false;
         bool colorLocked = false;
+        int ignoredPushes = 0;  // q past kMaxStateDepth, undone by the next Q instead of a pop
     };
 
     Frame &frame() { return *frames_.back(); }
@@ -163,6 +179,9 @@ private:
     bool ExecuteStateOperator(std::string_view op);
     bool ExecuteColorOperator(std::string_view op);
     void CountToken();
+    // Adds work to the render's budget; throws when the budget or the time is used up.
+    void CountWork(std::int64_t work);
+    void Warn(std::string_view text);
     void CollectArray();
     double OnePixelWidth(double width) const;
     void SetDash();
@@ -201,6 +220,9 @@ private:
     std::set<const TPDFObject *> formsInProgress_;
     std::set<std::pair<std::int32_t, std::int32_t>> formRefsInProgress_;
     std::int64_t tokens_ = 0;
+    std::int64_t nextClockCheck_ = 0;
+    bool workExhausted_ = false;
+    std::string warningText_;
 };
 
 }  // namespace pdf

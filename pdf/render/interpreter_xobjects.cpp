@@ -107,6 +107,7 @@ void TPDFContentInterpreter::DrawForm(TPDFStream &form, const TPDFIndRef *refere
             canvas_->FlushPath();
         }
     }
+    CountWork(kFormWork);
     parentResources_ = frame().resources;
     formsInProgress_.insert(&form);
     if (reference)

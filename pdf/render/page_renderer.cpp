@@ -3,6 +3,7 @@
 #include "pdf/base/pdf_number.h"
 #include "pdf/base/text_helpers.h"
 #include "pdf/objects/objects.h"
+#include "platform/clock.h"
 
 #include <algorithm>
 #include <cmath>
@@ -87,11 +88,19 @@ void TPDFRenderer::RenderPage() {
     interpreter_.DPI = DPI;
     interpreter_.TextOperators = TextOperators;
     interpreter_.SetDeviceMatrix(device_);
+    if (TimeLimitMs > 0)
+        interpreter_.Deadline = platform::clock().now() + platform::Clock::Duration(TimeLimitMs);
     interpreter_.InterpretContent(*canvas, Page, nullptr);
     errorText_ = interpreter_.ErrorText();
     if (errorText_.empty()) {
         DrawAnnotations(*canvas);
         errorText_ = interpreter_.ErrorText();
+    }
+    if (interpreter_.WorkExhausted()) {
+        // Half a page after the budget ran out is no page: the caller reports it failed.
+        canvas.reset();
+        bitmap_ = TPDFBitmap();
+        errorText_ = "The page needs more work or time than one render may take";
     }
 }
 

@@ -39,6 +39,11 @@ public:
     // The text operators of this render (not owned); without them text is not drawn.
     TPDFTextOperators *TextOperators = nullptr;
 
+    // How long one render may take on the clock in force; 0: no limit. Past it (or past the
+    // interpreter's work budget) the page has failed: the bitmap is left empty and ErrorText()
+    // says why.
+    std::int64_t TimeLimitMs = 20000;
+
     // Renders the page; problems end up in ErrorText(), nothing is thrown for the content.
     void RenderPage();
 
@@ -47,6 +52,8 @@ public:
     TPDFBitmap &Bitmap() { return bitmap_; }
     const TPDFMatrix &DeviceMatrix() const { return device_; }
     const std::string &ErrorText() const { return errorText_; }
+    // What was left out of a page drawn otherwise.
+    const std::string &WarningText() const { return interpreter_.WarningText(); }
 
     // obj with a reference resolved.
     TPDFObject *ResolveObject(TPDFObject *obj) const { return interpreter_.ResolveObject(obj); }

@@ -11,6 +11,7 @@
 #include <sys/un.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -110,6 +111,35 @@ TEST_F(OrvikProcessTest, AHungFirstInstanceDoesNotHangTheSecondStart) {
     Orvik second(dir.path(), "/docs/A", log("second.log"));
     EXPECT_EQ(second.waitForExit(), 0);
     ::close(fd);
+}
+
+TEST_F(OrvikProcessTest, TheWholeHandOverHasOneDeadlineHoweverManySocketsHang) {
+    // Ten window sockets that take connections and never answer.
+    std::filesystem::create_directories(folder());
+    std::vector<int> hung;
+    for (int i = 1; i <= 10; ++i) {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::snprintf(address.sun_path, sizeof address.sun_path, "%s", windowSocket(i).c_str());
+        ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
+        ASSERT_EQ(::listen(fd, 4), 0);
+        hung.push_back(fd);
+    }
+    EXPECT_EQ(explorer::HandOverToRunningInstance(QStringLiteral("docsA"), folder()), 0);
+    // Each socket asked waits for its answer; once the hand-over's time is used up the rest are
+    // not asked at all.
+    int asked = 0;
+    for (const int fd : hung) {
+        const int connection = ::accept4(fd, nullptr, nullptr, SOCK_CLOEXEC);
+        if (connection >= 0) {
+            ++asked;
+            ::close(connection);
+        }
+        ::close(fd);
+    }
+    EXPECT_GE(asked, 1);
+    EXPECT_LE(asked, explorer::HandOverTotalMs / explorer::HandOverReplyWaitMs + 1);
 }
 
 TEST_F(OrvikProcessTest, ALockThatCannotBeMadeStartsWithoutTheGuardInsteadOfEndingSilently) {

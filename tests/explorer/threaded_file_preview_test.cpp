@@ -10,7 +10,9 @@
 #include <QCoreApplication>
 
 #include <atomic>
+#include <condition_variable>
 #include <mutex>
+#include <thread>
 
 namespace {
 
@@ -47,6 +49,11 @@ struct FakeServer {
     int finishedOnPoll = 0;  // 0: never
     bool writeImage = true;
     bool throwOnPoll = false;
+    std::string errorOnPoll;  // the server's reason for a failed page, given on every poll
+    // While set, a poll waits (as a slow server would) until it is cleared.
+    bool holdPolls = false;
+    std::condition_variable released;
+    std::vector<std::string> polled;  // the TempFileName of each poll
 
     explorer::TRenderTransport transport()
     {
@@ -63,8 +70,16 @@ struct FakeServer {
                 return foundation::TStreamStorage();
             }
             ++polls;
+            polled.push_back(request.TempFileName);
             if (throwOnPoll) throw std::runtime_error("damaged reply");
             if (!answers) return std::nullopt;
+            if (!errorOnPoll.empty()) return foundation::RenderPollErrorReply(errorOnPoll);
+            if (holdPolls) {
+                std::unique_lock lock(mutex, std::adopt_lock);
+                released.wait(lock, [this] { return !holdPolls; });
+                lock.release();
+                return foundation::RenderPollReply("");
+            }
             return foundation::RenderPollReply(finishedOnPoll && polls >= finishedOnPoll ? request.TempFileName : "");
         };
     }
@@ -130,6 +145,58 @@ TEST_F(ThreadedFilePreviewTest, FailureInsideTheJobIsAnErrorNeverFinished)
     EXPECT_TRUE(rec.RenderError);
     EXPECT_EQ(rec.TempFileName, "");
     EXPECT_EQ(server.polls, 3);
+}
+
+TEST_F(ThreadedFilePreviewTest, AFailedRenderIsReportedWithTheServersReasonAtOnce)
+{
+    FakeServer server;
+    server.errorOnPoll = "Die PDF-Datei kann nicht geöffnet werden.";
+    PreviewWindow window;
+    foundation::JobQueue queue;
+    TThreadedFilePreview preview(server.transport(), dir / "cache");
+    preview.RequestPageImage(pdf, 1, window.window.handle(), 72, "", 30000);
+    const TFilePreviewRecord &rec = window.waitForResult();
+    EXPECT_TRUE(rec.RenderError);
+    EXPECT_EQ(rec.Error, server.errorOnPoll);
+    EXPECT_EQ(rec.RenderErrorText, server.errorOnPoll);
+    EXPECT_EQ(rec.TempFileName, "");
+    EXPECT_EQ(server.polls, 1) << "no polling on to the time-out";
+}
+
+TEST_F(ThreadedFilePreviewTest, ANewRequestEndsTheRunningPollAndOnlyItIsAnswered)
+{
+    const std::string good = (dir / "b.pdf").string();
+    testsupport::writeFile(good, "%PDF-1.4");
+    FakeServer server;
+    server.holdPolls = true;
+    PreviewWindow window;
+    foundation::JobQueue queue;
+    TThreadedFilePreview preview(server.transport(), dir / "cache");
+    preview.RequestPageImage(pdf, 1, window.window.handle(), 72, "", 30000);
+    // The first job is in its first poll, which the server holds.
+    for (;;) {
+        {
+            std::lock_guard guard(server.mutex);
+            if (server.polls == 1) break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    preview.RequestPageImage(good, 1, window.window.handle(), 72, "", 30000);
+    {
+        std::lock_guard guard(server.mutex);
+        server.holdPolls = false;
+        server.finishedOnPoll = 2;
+    }
+    server.released.notify_all();
+    const TFilePreviewRecord &rec = window.waitForResult();
+    EXPECT_EQ(rec.PDFFileName, good);
+    EXPECT_FALSE(rec.RenderError);
+    foundation::TQueuedJob::WaitForQueue();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window.results.size(), 1u) << "the cancelled job posts nothing";
+    std::lock_guard guard(server.mutex);
+    EXPECT_EQ(server.polled, (std::vector<std::string>{preview.PageImageName(pdf, 1), preview.PageImageName(good, 1)}))
+        << "the first job polled no more once the second was asked for";
 }
 
 TEST_F(ThreadedFilePreviewTest, CachedPageIsShownUntilThePdfChanges)

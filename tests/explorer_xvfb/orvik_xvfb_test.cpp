@@ -12,8 +12,12 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <filesystem>
+#include <functional>
+#include <memory>
 
 namespace {
 
@@ -78,72 +82,144 @@ QImage grabScreen(const QString &file) {
     return QImage(file).convertToFormat(QImage::Format_RGB32);
 }
 
-// Pixels of the invoice page's blue box in the preview half of the window (right of the file list,
-// below the header and bars, above the status line). Neither the blank page, the spinner nor a
-// link has that blue.
-int pagePixelsInPreview(const QImage &screen, const QRect &window) {
-    const QRect area(window.x() + 300, window.y() + window.height() * 35 / 100, window.width() - 320,
-                     window.height() * 50 / 100);
-    int dark = 0;
+// Pixels of the preview half of the window (right of the file list) from top to bottom percent
+// of its height that have the colour.
+int previewPixels(const QImage &screen, const QRect &window, int top, int bottom, bool (*colour)(QRgb)) {
+    const QRect area(window.x() + 300, window.y() + window.height() * top / 100, window.width() - 320,
+                     window.height() * (bottom - top) / 100);
+    int count = 0;
     for (int y = area.top(); y <= area.bottom(); ++y)
         for (int x = area.left(); x <= area.right(); ++x)
-            if (screen.valid(x, y)) {
-                const QRgb p = screen.pixel(x, y);
-                if (qRed(p) >= 20 && qRed(p) <= 90 && qGreen(p) >= 70 && qGreen(p) <= 140 && qBlue(p) >= 170)
-                    ++dark;
-            }
-    return dark;
+            if (screen.valid(x, y) && colour(screen.pixel(x, y)))
+                ++count;
+    return count;
+}
+
+// Pixels of the invoice page's blue box in the preview (below the header and bars, above the
+// status line). Neither the blank page, the spinner nor a link has that blue.
+int pagePixelsInPreview(const QImage &screen, const QRect &window) {
+    return previewPixels(screen, window, 35, 85, [](QRgb p) {
+        return qRed(p) >= 20 && qRed(p) <= 90 && qGreen(p) >= 70 && qGreen(p) <= 140 && qBlue(p) >= 170;
+    });
+}
+
+// The error text the preview draws for a page that failed (pure red on white).
+int errorPixelsInPreview(const QImage &screen, const QRect &window) {
+    return previewPixels(screen, window, 20, 85,
+                         [](QRgb p) { return qRed(p) >= 200 && qGreen(p) <= 80 && qBlue(p) <= 80; });
+}
+
+// Orvik and Pelmora on the demo folders, in a private runtime, temporary and settings folder.
+class OrvikOnDemo {
+public:
+    // prepare may add files to the demo folders before the programs start.
+    explicit OrvikOnDemo(const std::function<void(const fs::path &demo)> &prepare = {}) {
+        const fs::path demo = dir / "demo";
+        EXPECT_EQ(testsupport::runCommand(std::string(ORVIK_SOURCE_DIR) + "/scripts/make-demo-folder.sh '" +
+                                          demo.string() + "' >/dev/null"),
+                  0);
+        if (prepare)
+            prepare(demo);
+        fs::create_directories(dir / "runtime");
+        fs::create_directories(dir / "tmp");
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("XDG_RUNTIME_DIR", QString::fromStdString((dir / "runtime").string()));
+        env.insert("TMPDIR", QString::fromStdString((dir / "tmp").string()));
+        env.insert("LARKSPAN_COMMON_DOCUMENTS", QString::fromStdString((dir / "common").string()));
+        env.insert("ORVIK_RENDER_SERVER", "");  // the test starts the server and ends it
+        env.insert("QT_QPA_PLATFORM", "xcb");
+        // The programs' own leak reports are not this test's business.
+        env.insert("ASAN_OPTIONS", "detect_leaks=0");
+        server = std::make_unique<Child>(QStringLiteral(ORVIK_PELMORA), QStringList{}, env);
+        const QString root =
+            QString::fromStdString(demo.string()) + "/Rechnungen|Rechnungen@Briefe|Briefe@Bilder|Bilder";
+        QStringList args{"host-1", "host-2", "host-3", "host-4", "host-5", "Orvik<br>Demo", "host-7", "host-8",
+                         "host-9", "0", root};
+        orvik = std::make_unique<Child>(QStringLiteral(ORVIK_ORVIK), args, env);
+        window = xdotool({"search", "--sync", "--onlyvisible", "--name", "Orvik Demo Version"}).split(u'\n').first();
+        if (!window.isEmpty()) {
+            xdotool({"windowfocus", "--sync", window});
+            QTest::qWait(500);
+        }
+    }
+    ~OrvikOnDemo() {
+        orvik.reset();
+        server.reset();
+    }
+
+    void key(const char *name) { xdotool({"key", "--window", window, name}); }
+
+    // Takes screenshots until found says yes of one (or about a minute passed); the last one.
+    QImage waitFor(const std::function<bool(const QImage &, const QRect &)> &found) {
+        QImage shot;
+        for (int i = 0; i < 240; ++i) {
+            QTest::qWait(250);
+            frame = windowGeometry(window);
+            shot = grabScreen(QString::fromStdString((dir / "screen.png").string()));
+            if (found(shot, frame))
+                break;
+        }
+        return shot;
+    }
+
+    void keepScreenshot(const QImage &shot, const QString &name) const {
+        const QString folder = QStringLiteral(ORVIK_SCREENSHOT_DIR);
+        QDir().mkpath(folder);
+        shot.copy(frame).save(folder + "/" + name);
+    }
+
+    testsupport::TempDir dir;
+    std::unique_ptr<Child> server, orvik;
+    QString window;
+    QRect frame;
+};
+
+bool canRun() {
+    return QGuiApplication::platformName() == QLatin1String("xcb") && testsupport::haveTool("xdotool");
 }
 
 }  // namespace
 
 TEST(OrvikOnX, APdfSelectedShowsItsPageImage) {
-    if (QGuiApplication::platformName() != QLatin1String("xcb"))
-        GTEST_SKIP() << "needs an X server (runs under xvfb-run)";
-    if (!testsupport::haveTool("xdotool"))
-        GTEST_SKIP() << "needs xdotool";
-    testsupport::TempDir dir;
-    const fs::path demo = dir / "demo";
-    ASSERT_EQ(testsupport::runCommand(std::string(ORVIK_SOURCE_DIR) + "/scripts/make-demo-folder.sh '" + demo.string() +
-                                      "' >/dev/null"),
-              0);
-    fs::create_directories(dir / "runtime");
-    fs::create_directories(dir / "tmp");
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("XDG_RUNTIME_DIR", QString::fromStdString((dir / "runtime").string()));
-    env.insert("TMPDIR", QString::fromStdString((dir / "tmp").string()));
-    env.insert("LARKSPAN_COMMON_DOCUMENTS", QString::fromStdString((dir / "common").string()));
-    env.insert("ORVIK_RENDER_SERVER", "");  // the test starts the server and ends it
-    env.insert("QT_QPA_PLATFORM", "xcb");
-    // The programs' own leak reports are not this test's business.
-    env.insert("ASAN_OPTIONS", "detect_leaks=0");
-
-    Child server(QStringLiteral(ORVIK_PELMORA), {}, env);
-    const QString root = QString::fromStdString(demo.string()) + "/Rechnungen|Rechnungen@Briefe|Briefe@Bilder|Bilder";
-    QStringList args{"host-1", "host-2", "host-3", "host-4", "host-5", "Orvik<br>Demo", "host-7", "host-8", "host-9", "0",
-                     root};
-    Child orvik(QStringLiteral(ORVIK_ORVIK), args, env);
-
-    const QString window = xdotool({"search", "--sync", "--onlyvisible", "--name", "Orvik Demo Version"}).split(u'\n').first();
-    ASSERT_FALSE(window.isEmpty()) << "the main window did not appear";
+    if (!canRun())
+        GTEST_SKIP() << "needs an X server (runs under xvfb-run) and xdotool";
+    OrvikOnDemo demo;
+    ASSERT_FALSE(demo.window.isEmpty()) << "the main window did not appear";
     // The first row is the sub-folder "Archiv 2025"; the next one is an invoice PDF.
-    xdotool({"windowfocus", "--sync", window});
-    QTest::qWait(500);
-    xdotool({"key", "--window", window, "Down"});
-
-    QImage shot;
-    QRect frame;
-    int dark = 0;
+    demo.key("Down");
     // Generous: the page is rendered by a sanitizer build of the server.
-    for (int i = 0; i < 240 && dark < 2000; ++i) {
-        QTest::qWait(250);
-        frame = windowGeometry(window);
-        shot = grabScreen(QString::fromStdString((dir / "screen.png").string()));
-        dark = pagePixelsInPreview(shot, frame);
-    }
-    const QString folder = QStringLiteral(ORVIK_SCREENSHOT_DIR);
-    QDir().mkpath(folder);
-    shot.copy(frame).save(folder + "/orvik_main_window.png");
-    EXPECT_TRUE(server.running());
-    EXPECT_GE(dark, 2000) << "no page image in the preview; screenshot in " << folder.toStdString();
+    int dark = 0;
+    const QImage shot = demo.waitFor([&](const QImage &s, const QRect &f) { return (dark = pagePixelsInPreview(s, f)) >= 2000; });
+    demo.keepScreenshot(shot, "orvik_main_window.png");
+    EXPECT_TRUE(demo.server->running());
+    EXPECT_GE(dark, 2000) << "no page image in the preview; screenshot in " << ORVIK_SCREENSHOT_DIR;
+}
+
+TEST(OrvikOnX, ADamagedPdfShowsWhyAtOnceAndTheNextPdfItsPage) {
+    if (!canRun())
+        GTEST_SKIP() << "needs an X server (runs under xvfb-run) and xdotool";
+    // A PDF the explorer can count a page of, but whose page the server cannot find; it sorts
+    // between the folder and the invoice.
+    OrvikOnDemo demo([](const fs::path &folder) {
+        testsupport::writeFile(folder / "Rechnungen" / "Rechnung 2026-116 defekt.pdf",
+                               testsupport::pdfOfObjects({"<< /Type /Catalog /Pages 2 0 R >>",
+                                                          "<< /Type /Pages /Count 1 /Kids [3 0 R] >>",
+                                                          "<< /Type /Font >>"}));
+    });
+    ASSERT_FALSE(demo.window.isEmpty()) << "the main window did not appear";
+    demo.key("Down");
+    int red = 0;
+    QImage shot = demo.waitFor([&](const QImage &s, const QRect &f) { return (red = errorPixelsInPreview(s, f)) >= 200; });
+    demo.keepScreenshot(shot, "orvik_damaged_pdf.png");
+    ASSERT_GE(red, 200) << "the reason of the failed page is not shown";
+    EXPECT_LT(pagePixelsInPreview(shot, demo.frame), 100) << "no page of another file stands for it";
+    // The next file's page follows; its time from the key press is printed for the record.
+    const auto pressed = std::chrono::steady_clock::now();
+    demo.key("Down");
+    int dark = 0;
+    shot = demo.waitFor([&](const QImage &s, const QRect &f) { return (dark = pagePixelsInPreview(s, f)) >= 2000; });
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - pressed);
+    demo.keepScreenshot(shot, "orvik_after_damaged_pdf.png");
+    std::printf("key press to page after a damaged file: %lld ms\n", static_cast<long long>(ms.count()));
+    EXPECT_GE(dark, 2000) << "no page image after the damaged file";
 }

@@ -73,6 +73,35 @@ TEST(Folders, RefusesSymlinksAndOtherOwners) {
     EXPECT_EQ(modeOf(dir / "open"), 0700u);
 }
 
+TEST(Folders, ATakenTempFolderIsRefusedAndAFreshPrivateOneUsedInstead) {
+    testsupport::TempDir dir;
+    ScopedEnv tmp("TMPDIR", dir.path().c_str());
+    ScopedEnv runtime("XDG_RUNTIME_DIR", nullptr);
+    ScopedEnv chosen("LARKSPAN_PRIVATE_TEMP", nullptr);
+    // Someone else was first at the usual name (here a symlink to a folder of theirs; as root,
+    // a folder another user owns).
+    const auto usual = dir / ("larkspan-" + std::to_string(::geteuid()));
+    std::filesystem::create_directory(dir / "theirs");
+    std::filesystem::create_directory_symlink(dir / "theirs", usual);
+    (void)TakeFolderNotice();
+    const auto fresh = RuntimeFolder();
+    EXPECT_NE(fresh, usual);
+    EXPECT_EQ(fresh.parent_path(), dir.path());
+    EXPECT_TRUE(fresh.filename().string().starts_with(usual.filename().string() + "-"));
+    EXPECT_EQ(modeOf(fresh), 0700u);
+    EXPECT_TRUE(std::filesystem::is_empty(dir / "theirs")) << "nothing of ours lands in their folder";
+    // The user is told once; every later call, and a program started from this one, finds the
+    // same folder.
+    const std::string notice = TakeFolderNotice();
+    EXPECT_NE(notice.find(usual.string()), std::string::npos);
+    EXPECT_NE(notice.find(fresh.string()), std::string::npos);
+    EXPECT_EQ(TakeFolderNotice(), "");
+    EXPECT_EQ(SystemTempFolder(), fresh);
+    const char *passed = std::getenv("LARKSPAN_PRIVATE_TEMP");
+    EXPECT_EQ(std::string(passed ? passed : ""), fresh.string());
+    EXPECT_EQ(TakeFolderNotice(), "");
+}
+
 TEST(Folders, ProgramFolderHoldsTheTestProgram) {
     EXPECT_TRUE(std::filesystem::exists(ProgramFolder() / "platform_tests"));
 }

@@ -18,6 +18,18 @@ TEST(DoneList, NamesMatchWithoutRegardToCaseAndEachEntryIsTakenOnce) {
     EXPECT_EQ(list.Count(), 0u);
 }
 
+TEST(DoneList, AFailedPageIsTakenWithItsReasonInTheOrderOfEntries) {
+    TDoneList list;
+    list.Add("/p/a.jpg", "Datei fehlt");
+    list.Add("/p/A.jpg");
+    std::string error = "stale";
+    EXPECT_TRUE(list.Take("/p/a.jpg", &error));
+    EXPECT_EQ(error, "Datei fehlt");
+    EXPECT_TRUE(list.Take("/p/a.jpg", &error));
+    EXPECT_EQ(error, "") << "a written page has no reason";
+    EXPECT_FALSE(list.Take("/p/a.jpg", &error));
+}
+
 TEST(DoneList, KeepsOnlyTheNewestEntries) {
     TDoneList list;
     list.Add("/p/dup.jpg");

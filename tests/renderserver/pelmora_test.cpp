@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <functional>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -27,9 +28,12 @@ using platform::ipc::PipeClient;
 // The program itself, with a runtime folder of its own; ended by its pid.
 class Pelmora {
 public:
-    explicit Pelmora(const std::filesystem::path &runtime) {
+    explicit Pelmora(const std::filesystem::path &runtime,
+                     const std::function<void(QProcessEnvironment &)> &adjust = {}) {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("XDG_RUNTIME_DIR", QString::fromStdString(runtime.string()));
+        if (adjust)
+            adjust(env);
         process_.setProcessEnvironment(env);
         process_.setProcessChannelMode(QProcess::ForwardedChannels);
         process_.start(ORVIK_PELMORA, {});
@@ -133,6 +137,45 @@ TEST_F(PelmoraTest, AStaleSocketIsRemovedOnlyByTheServerThatHoldsTheLock) {
     EXPECT_EQ(server.end(SIGTERM), 0);
 }
 
+TEST_F(PelmoraTest, TheServerThatOwnsTheSocketKeepsItWhenItsLockFileIsGone) {
+    Pelmora first(runtime);
+    ASSERT_TRUE(waitUntilServing());
+    std::filesystem::remove(folder() / platform::NamedMutex::LockFileName(renderserver::RenderServerMutexName));
+    // The second one gets a lock of its own, but finds the socket live and leaves it.
+    Pelmora second(runtime);
+    EXPECT_EQ(second.waitForExit(), 1);
+    EXPECT_TRUE(first.running());
+    EXPECT_TRUE(waitUntilServing()) << "the first server's socket is still there";
+    EXPECT_EQ(first.end(SIGTERM), 0);
+}
+
+TEST_F(PelmoraTest, ATemporaryFolderTakenByAnotherIsRefusedAndAFreshOneUsed) {
+    // No runtime folder: the fallback in the temporary folder, whose usual name someone else
+    // has taken (a symlink to a folder of theirs; as another user, a folder they own).
+    const std::string usual = "larkspan-" + std::to_string(::geteuid());
+    std::filesystem::create_directory(dir / "theirs");
+    std::filesystem::create_directory_symlink(dir / "theirs", dir / usual);
+    Pelmora server(runtime, [&](QProcessEnvironment &env) {
+        env.remove("XDG_RUNTIME_DIR");
+        env.remove("LARKSPAN_PRIVATE_TEMP");
+        env.insert("TMPDIR", QString::fromStdString(dir.path().string()));
+    });
+    std::filesystem::path fresh;
+    for (int i = 0; i < 600 && fresh.empty(); ++i) {
+        std::error_code ec;
+        for (const auto &entry : std::filesystem::directory_iterator(dir.path(), ec))
+            if (entry.path().filename().string().starts_with(usual + "-") &&
+                PipeClient(foundation::RenderServerSocket(entry.path()))
+                        .Execute(TMessageData{"", poll("/x.jpg")}.ToFrame(), 100, 5000) == PipeClient::Outcome::Answered)
+                fresh = entry.path();
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    EXPECT_FALSE(fresh.empty()) << "no server in a fresh private folder";
+    EXPECT_TRUE(server.running()) << "refusing the folder is no reason to end";
+    EXPECT_TRUE(std::filesystem::is_empty(dir / "theirs"));
+    EXPECT_EQ(server.end(SIGTERM), 0);
+}
+
 TEST_F(PelmoraTest, HostileRequestsLeaveTheServerAnsweringCorrectly) {
     Pelmora server(runtime);
     ASSERT_TRUE(waitUntilServing());
@@ -177,7 +220,9 @@ TEST_F(PelmoraTest, HostileRequestsLeaveTheServerAnsweringCorrectly) {
               PipeClient::Outcome::Answered);
     const TMessageData reply = TMessageData::FromFrame(client.Reply());
     EXPECT_EQ(reply.ID, "id");
-    EXPECT_EQ(reply.Data.Count(), 0);
+    // The page of the missing PDF is reported failed, with its reason and without a file.
+    EXPECT_EQ(reply.Data.ReadString(foundation::render_value::Error), "PDF-Datei nicht gefunden.");
+    EXPECT_EQ(reply.Data.ReadString(foundation::render_value::TempFileName), "");
     EXPECT_FALSE(std::filesystem::exists(cache));
     EXPECT_EQ(server.end(SIGTERM), 0);
 }

@@ -9,7 +9,11 @@
 #include <QCoreApplication>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <optional>
+#include <thread>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -27,7 +31,7 @@ struct RenderCall {
 // The page renderer's stand-in: records its calls and gives back what the test set.
 struct FakeRenderer {
     std::vector<RenderCall> calls;
-    PageImage result{"\xFF\xD8 jpeg \xFF\xD9", ""};
+    PageImage result{"\xFF\xD8 jpeg \xFF\xD9", "", ""};
     bool fail = false;
 
     PageRenderer renderer() {
@@ -73,6 +77,21 @@ protected:
         return exchange(request.Write()).Data.ReadString(rv::TempFileName);
     }
 
+    // A poll's whole reply.
+    TStreamStorage pollReply(const std::string &temp) {
+        RenderRequest request;
+        request.TempFileName = temp;
+        return exchange(request.Write()).Data;
+    }
+
+    TStreamStorage job(const std::string &temp, const std::string &file = {}) {
+        TStreamStorage values;
+        values.WriteString(rv::PDFFileName, file.empty() ? pdf.string() : file);
+        values.WriteInteger(rv::CurrentPage, 1);
+        values.WriteString(rv::TempFileName, temp);
+        return values;
+    }
+
     void runQueueUntil(const std::function<bool()> &done) {
         while (!done())
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
@@ -112,7 +131,7 @@ TEST_F(RenderServerTest, APageRequestedTwiceIsReportedTwiceAndPollsIgnoreCase) {
     exchange(start(temp, 1, 150));
     exchange(start(temp, 1, 150));
     runQueueUntil([&] { return form.DoneList().Count() == 2; });
-    EXPECT_EQ(fake.calls[1].dpi, 150);
+    EXPECT_EQ(fake.calls.back().dpi, 150);
     EXPECT_EQ(poll(cache + "/SEITE.JPG"), cache + "/SEITE.JPG");
     EXPECT_EQ(poll(temp), temp);
     EXPECT_EQ(poll(temp), "");
@@ -147,44 +166,111 @@ TEST_F(RenderServerTest, RequestsThatCanOnlyFailAreAnsweredButNeverQueued) {
         EXPECT_EQ(reply.ID, "id") << c.name;
         EXPECT_EQ(reply.Data.Count(), 0) << c.name;
         EXPECT_EQ(queue.Thread().PendingCount(), 0) << c.name;
+        // Its poller hears at once that the page will not come (a name it can ask for).
+        if (!c.temp.empty() && c.temp.find('\0') == std::string::npos) {
+            const TStreamStorage failed = pollReply(c.temp);
+            EXPECT_NE(failed.ReadString(rv::Error), "") << c.name;
+            EXPECT_EQ(failed.ReadString(rv::TempFileName), "") << c.name;
+        }
     }
 }
 
-TEST_F(RenderServerTest, ARenderJobWritesOnlyWhatWasDrawnAndSwallowsEveryFailure) {
+TEST_F(RenderServerTest, ARenderJobWritesWhatWasDrawnAndReportsEveryFailureWithItsReason) {
     const struct {
         const char *name;
         PageImage result;
         bool fail;
-        bool reported;
+        const char *error;  // nullptr: the page is written and reported finished
     } cases[] = {
-        {"a whole page", {"jpeg bytes", ""}, false, true},
-        {"a page drawn in part before a content error", {"partial jpeg", "Rendering exception: x"}, false, true},
-        {"nothing drawn: the file could not be read", {"", ""}, false, false},
-        {"the renderer throws", {"jpeg", ""}, true, false},
+        {"a whole page", {"jpeg bytes", "", ""}, false, nullptr},
+        {"a page drawn in part before a content error", {"partial jpeg", "Rendering exception: x", ""}, false, nullptr},
+        {"nothing drawn, no reason given", {"", "", ""}, false, "Die Seite kann nicht gezeigt werden."},
+        {"nothing drawn: the file could not be read", {"", "Die PDF-Datei kann nicht geöffnet werden.", ""}, false,
+         "Die PDF-Datei kann nicht geöffnet werden."},
+        {"over the work budget", {"", "The page needs more work or time than one render may take", ""}, false,
+         "Die Seite kann nicht gezeigt werden. The page needs more work or time than one render may take"},
+        {"the renderer throws", {"jpeg", "", ""}, true, "renderer fails"},
     };
     int n = 0;
     for (const auto &c : cases) {
         fake.result = c.result;
         fake.fail = c.fail;
         const std::string temp = cache + "/" + std::to_string(++n) + ".jpg";
-        TStreamStorage job;
-        job.WriteString(rv::PDFFileName, pdf.string());
-        job.WriteInteger(rv::CurrentPage, 1);
-        job.WriteString(rv::TempFileName, temp);
-        form.RenderPageJob(job);
-        EXPECT_EQ(std::filesystem::exists(temp), c.reported) << c.name;
-        EXPECT_EQ(form.DoneList().Take(temp), c.reported) << c.name;
-        if (c.reported) {
+        form.RenderPageJob(job(temp));
+        EXPECT_EQ(std::filesystem::exists(temp), c.error == nullptr) << c.name;
+        const TStreamStorage reply = pollReply(temp);
+        if (c.error) {
+            EXPECT_EQ(reply.ReadString(rv::Error), c.error) << c.name;
+            EXPECT_EQ(reply.ReadString(rv::TempFileName), "") << c.name;
+        } else {
             EXPECT_EQ(testsupport::readFile(temp), c.result.jpeg) << c.name;
+            // A finished page's reply is as it always was: TempFileName alone.
+            EXPECT_EQ(reply.Count(), 1) << c.name;
+            EXPECT_EQ(reply.ReadString(rv::TempFileName), temp) << c.name;
         }
+        EXPECT_EQ(pollReply(temp).Count(), 0) << c.name << ": reported once";
     }
     // The job checks the names again: a job that did not come through the pipe gets no further.
     const std::size_t before = fake.calls.size();
-    TStreamStorage job;
-    job.WriteString(rv::PDFFileName, pdf.string());
-    job.WriteString(rv::TempFileName, "relative.jpg");
-    form.RenderPageJob(job);
+    form.RenderPageJob(job("relative.jpg"));
     EXPECT_EQ(fake.calls.size(), before);
+}
+
+TEST_F(RenderServerTest, AnOutputThatCanNeverBeWrittenFailsAtOnceAndTheInputIsNeverItsOutput) {
+    std::filesystem::create_directories(cache + "/folder.jpg");
+    ASSERT_EQ(::mkfifo((cache + "/fifo.jpg").c_str(), 0600), 0);
+    const std::string tooLong = cache + "/" + std::string(300, 'x') + ".jpg";
+    const struct {
+        const char *name;
+        std::string temp;
+    } cases[] = {
+        {"a folder", cache + "/folder.jpg"},
+        {"a FIFO", cache + "/fifo.jpg"},
+        {"a name over 255 bytes", tooLong},
+        {"under /proc", "/proc/self/x.jpg"},
+        {"below a file", pdf.string() + "/x.jpg"},
+        {"the input itself", pdf.string()},
+    };
+    for (const auto &c : cases) {
+        const std::int64_t sleeps = clock.sleepCount();
+        form.RenderPageJob(job(c.temp));
+        EXPECT_EQ(clock.sleepCount(), sleeps) << c.name << ": not retried";
+        EXPECT_NE(pollReply(c.temp).ReadString(rv::Error), "") << c.name;
+    }
+    EXPECT_EQ(testsupport::readFile(pdf), "%PDF-1.4 stand-in") << "the PDF is never replaced by its page";
+}
+
+TEST_F(RenderServerTest, TheQueueIsBoundedAndTheNewestRequestForAPageWins) {
+    // The queue thread takes a first job and waits for the main thread, which does not run
+    // events meanwhile: what follows stays waiting.
+    exchange(start(cache + "/first.jpg"));
+    while (queue.Thread().PendingCount() > 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const std::string temp = cache + "/same.jpg";
+    exchange(start(temp, 1, 72));
+    exchange(start(cache + "/other.jpg", 1, 72));
+    exchange(start(cache + "/SAME.jpg", 2, 150));
+    EXPECT_EQ(queue.Thread().PendingCount(), 2) << "one render job per page image";
+    drainQueue();
+    runQueueUntil([&] { return fake.calls.size() >= 3; });
+    ASSERT_EQ(fake.calls.size(), 3u);
+    EXPECT_EQ(fake.calls[2].page, 2) << "the newest request's values, behind the other page";
+    EXPECT_EQ(fake.calls[2].dpi, 150);
+    // Both requests for the page get their answer from the one render.
+    EXPECT_EQ(poll(temp), temp);
+    EXPECT_EQ(poll(temp), temp);
+    EXPECT_EQ(poll(temp), "");
+
+    // Past the bound the oldest waiting page is dropped and its poller told so.
+    exchange(start(cache + "/first.jpg"));
+    while (queue.Thread().PendingCount() > 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    for (std::size_t i = 0; i <= TIPCServerFrm6A6FA973FAE14DBD8AAF6F490E284CAA::MaxWaitingRenders; ++i)
+        exchange(start(cache + "/p" + std::to_string(i) + ".jpg"));
+    EXPECT_EQ(static_cast<std::size_t>(queue.Thread().PendingCount()),
+              TIPCServerFrm6A6FA973FAE14DBD8AAF6F490E284CAA::MaxWaitingRenders);
+    EXPECT_NE(pollReply(cache + "/p0.jpg").ReadString(rv::Error), "");
+    EXPECT_EQ(pollReply(cache + "/p1.jpg").Count(), 0) << "still waiting";
 }
 
 TEST_F(RenderServerTest, ASymlinkAtThePageImageNameIsReplacedNotFollowed) {
@@ -193,10 +279,7 @@ TEST_F(RenderServerTest, ASymlinkAtThePageImageNameIsReplacedNotFollowed) {
     testsupport::writeFile(victim, "keep me");
     const std::string temp = cache + "/link.jpg";
     std::filesystem::create_symlink(victim, temp);
-    TStreamStorage job;
-    job.WriteString(rv::PDFFileName, pdf.string());
-    job.WriteString(rv::TempFileName, temp);
-    form.RenderPageJob(job);
+    form.RenderPageJob(job(temp));
     EXPECT_EQ(testsupport::readFile(victim), "keep me");
     EXPECT_FALSE(std::filesystem::is_symlink(temp));
     EXPECT_EQ(testsupport::readFile(temp), fake.result.jpeg);

@@ -25,6 +25,7 @@ std::optional<uid_t> PeerUid(int socketDescriptor);
 // Only processes of our own user get an answer: the socket is created user-only, and the peer's
 // uid is checked on every connection. A malformed frame, a connection that sends nothing in
 // time, or one more connection than the limit is closed without a reply; the server goes on.
+// At the limit the oldest connection that has sent nothing yet gives its place to the new one.
 class PipeServer {
 public:
     // Called on the server thread with each complete request; returns the reply. What it throws
@@ -45,10 +46,11 @@ public:
     PipeServer &operator=(const PipeServer &) = delete;
 
     // Starts the thread and listens at socketPath. A socket file left there by a server that
-    // died is removed first, so the caller must hold the single-instance lock. False, with the
-    // reason in error, when it cannot listen.
+    // died is removed first, so the caller must hold the single-instance lock; a socket a live
+    // server answers on is left alone. False, with the reason in error, when it cannot listen.
     bool Listen(const std::filesystem::path &socketPath, std::string *error = nullptr);
-    // Closes the socket (its file is removed) and every open connection, then ends the thread.
+    // Closes the socket (its file is removed when it is still ours) and every open connection,
+    // then ends the thread.
     // No handler runs after it returns.
     void Stop();
     bool IsListening() const { return listening_; }

@@ -145,6 +145,21 @@ TEST(PicassoTest, RestoreStateDropsLaterStates) {
     expectNear(pixel(t.page, 30, 30), kBlack, 0, "clip gone with the state");
 }
 
+TEST(PicassoTest, SavedStatesAreCappedAndTheCapIsReported) {
+    Smooth t;
+    int last = 0;
+    for (int i = 0; i < TPDFPicasso::kMaxSavedStates; ++i)
+        last = t.canvas.SaveState();
+    EXPECT_EQ(last, TPDFPicasso::kMaxSavedStates);
+    EXPECT_FALSE(t.canvas.StatesCapped());
+    EXPECT_EQ(t.canvas.SaveState(), 0) << "past the cap nothing is saved";
+    EXPECT_EQ(t.canvas.SaveClip(), 1) << "clips have their own count";
+    EXPECT_TRUE(t.canvas.StatesCapped());
+    // What was saved still restores.
+    t.canvas.RestoreState(1);
+    EXPECT_EQ(t.canvas.SaveState(), 1);
+}
+
 TEST(PicassoTest, LineWidthInDevicePixelsAndThePlainModeRounds) {
     Smooth t(false);
     t.canvas.SetLineWidth(4);

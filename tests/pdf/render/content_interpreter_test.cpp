@@ -8,6 +8,7 @@
 #include "pdf/render/content_tokenizer.h"
 #include "pdf/render/eps_emitter.h"
 #include "pdf/render/interpreter_fixture.h"
+#include "platform/clock.h"
 
 namespace {
 
@@ -274,6 +275,68 @@ TEST(ContentInterpreter, WorkLimitEndsAnInterpretation) {
     InterpreterFixture f;
     f.interpreter.MaxTokens = 10;
     f.Run("1 2 3 4 5 6 7 8 9 10 11 12");
+    EXPECT_EQ(f.interpreter.ErrorText().rfind("Rendering exception: ", 0), 0u);
+}
+
+TEST(ContentInterpreter, GraphicsStateNestingIsCappedWithAWarning) {
+    InterpreterFixture f;
+    const std::size_t cap = TPDFContentInterpreter::kMaxStateDepth;
+    // Far more q than the cap (a few KB of content), each with its Q, then a line: the q past the
+    // cap save nothing, their Q restore nothing, and the balanced ones still pair up.
+    std::string content;
+    for (std::size_t i = 0; i < cap * 4; ++i)
+        content += "q ";
+    content += "0 0 m 10 0 l S ";
+    for (std::size_t i = 0; i < cap * 4; ++i)
+        content += "Q ";
+    f.Run(content, "", {"SaveState", "RestoreState", "StrokePath"});
+    const std::string calls = f.Calls({"SaveState"});
+    std::size_t saves = 0;
+    for (std::size_t at = calls.find("SaveState"); at != std::string::npos; at = calls.find("SaveState", at + 1))
+        ++saves;
+    EXPECT_EQ(saves, cap) << "cap saved states above the initial one";
+    EXPECT_NE(f.Calls({"StrokePath"}), "");
+    EXPECT_NE(f.interpreter.WarningText().find("further q ignored"), std::string::npos);
+    EXPECT_EQ(f.interpreter.ErrorText(), "");
+    // Each warning once, however often the cap is hit.
+    EXPECT_EQ(f.interpreter.WarningText().find('\n'), std::string::npos);
+    // Below the cap nothing is left out.
+    InterpreterFixture shallow;
+    shallow.Run("q q q 0 0 m Q Q Q");
+    EXPECT_EQ(shallow.interpreter.WarningText(), "");
+}
+
+TEST(ContentInterpreter, OneWorkBudgetCoversEveryNestedForm) {
+    // Each form draws the next three times over: 3^20 forms, from a content of a few hundred
+    // bytes. The budget is one for the whole render, so it ends the fan-out however the work is
+    // split into streams.
+    InterpreterFixture f;
+    for (int n = 100; n < 120; ++n)
+        f.AddStream(n, "<< /Subtype /Form /Resources << /XObject << /N " + std::to_string(n + 1) + " 0 R >> >> >>",
+                    "/N Do /N Do /N Do 0 0 m");
+    f.AddStream(120, "<< /Subtype /Form >>", "0 0 m 1 1 l S");
+    f.interpreter.MaxTokens = 200'000;
+    f.Run("/N Do", "<< /XObject << /N 100 0 R >> >>", {"MoveTo"});
+    EXPECT_TRUE(f.interpreter.WorkExhausted());
+    EXPECT_EQ(f.interpreter.ErrorText().rfind("Rendering exception: ", 0), 0u);
+    // Every token and every form counted against the one budget: well under the 3^20 forms.
+    EXPECT_LT(f.Calls({"MoveTo"}).size() / std::string("MoveTo 0 792; ").size(),
+              static_cast<std::size_t>(f.interpreter.MaxTokens / TPDFContentInterpreter::kFormWork + 1000));
+}
+
+TEST(ContentInterpreter, TheRenderEndsAtItsDeadlineOnTheClockInForce) {
+    platform::ManualClock clock;
+    platform::ScopedClock scoped(clock);
+    InterpreterFixture f;
+    f.interpreter.Deadline = clock.now() + platform::Clock::Duration(1000);
+    f.Run("0 0 m 1 1 l S");
+    EXPECT_FALSE(f.interpreter.WorkExhausted()) << "before the deadline the content runs";
+    clock.advance(platform::Clock::Duration(1000));
+    std::string content;
+    for (int i = 0; i < 10000; ++i)
+        content += "0 0 m ";
+    f.Run(content);
+    EXPECT_TRUE(f.interpreter.WorkExhausted());
     EXPECT_EQ(f.interpreter.ErrorText().rfind("Rendering exception: ", 0), 0u);
 }
 

@@ -162,6 +162,27 @@ TEST(PageRenderer, NoAnnotationsAfterAContentError) {
     EXPECT_EQ(p.lines(), std::vector<std::string>{"MoveTo 0 100"});
 }
 
+TEST(PageRenderer, APageOverItsBudgetFailsAcrossContentAndAnnotations) {
+    // The content alone stays under the budget, and so does each annotation: together they do
+    // not, because one render has one budget.
+    Page p;
+    std::string work;
+    for (int i = 0; i < 40; ++i)
+        work += "0 0 m ";
+    p.stream(5, "<< >>", work);
+    p.stream(11, "<< /BBox [0 0 10 10] >>", work);
+    p.add(10, "<< /Rect [50 50 70 70] /AP << /N 11 0 R >> >>");
+    TPDFRenderer r;
+    r.Page = pdf_cast<TPDFDictionary>(
+        p.s.ParseObject("<< /Type /Page /MediaBox [0 0 200 100] /Contents 5 0 R /Annots [10 0 R 10 0 R 10 0 R] >>"));
+    r.OnResolve = [&p](const TPDFIndRef &ref) { return p.objects[ref.ObjNum()]; };
+    r.Interpreter().MaxTokens = 200;
+    r.RenderPage();
+    EXPECT_TRUE(r.Interpreter().WorkExhausted());
+    EXPECT_TRUE(r.Bitmap().Empty()) << "no half page is handed on";
+    EXPECT_NE(r.ErrorText().find("more work or time"), std::string::npos);
+}
+
 TEST(PageRenderer, OtherTargetsDrawNothing) {
     for (int target : {TPDFRenderer::tgWMF, TPDFRenderer::tgEMF, TPDFRenderer::tgEPS}) {
         Page p;

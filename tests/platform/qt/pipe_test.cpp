@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -148,6 +149,42 @@ TEST_F(PipeTest, HostileConnectionsAreClosedAndTheServerGoesOn) {
     PipeClient client(socket);
     ASSERT_EQ(client.Execute({"ok", {7}}, 5000, 5000), PipeClient::Outcome::Answered);
     EXPECT_EQ(client.Reply(), (Frame{"OK", {7}}));
+}
+
+TEST_F(PipeTest, IdleConnectionsGiveWayToAClientWithARequest) {
+    PipeServer::Options options;
+    options.maxConnections = 4;
+    EchoServer echo(options);
+    ASSERT_TRUE(echo.server.Listen(socket));
+    // Twice as many silent connections as places, each held open for the server's whole idle time.
+    std::vector<std::unique_ptr<RawConnection>> idle;
+    for (int i = 0; i < 8; ++i) {
+        idle.push_back(std::make_unique<RawConnection>(socket));
+        ASSERT_TRUE(idle.back()->connected());
+    }
+    for (int i = 0; i < 3; ++i) {
+        PipeClient client(socket);
+        ASSERT_EQ(client.Execute({"ok", {7}}, 5000, 5000), PipeClient::Outcome::Answered) << i;
+        EXPECT_EQ(client.Reply(), (Frame{"OK", {7}}));
+    }
+}
+
+TEST_F(PipeTest, TheServerThatOwnsTheSocketKeepsIt) {
+    EchoServer first;
+    ASSERT_TRUE(first.server.Listen(socket));
+    // A second server at the same path finds it live and leaves it alone.
+    EchoServer second;
+    EXPECT_FALSE(second.server.Listen(socket));
+    ASSERT_EQ(PipeClient(socket).Execute({"a", {}}, 5000, 5000), PipeClient::Outcome::Answered);
+    EXPECT_EQ(first.handled, 1);
+    // The path taken over after its file was removed: the first server, ending, keeps off it.
+    std::filesystem::remove(socket);
+    ASSERT_TRUE(second.server.Listen(socket));
+    first.server.Stop();
+    ASSERT_EQ(PipeClient(socket).Execute({"b", {}}, 5000, 5000), PipeClient::Outcome::Answered);
+    EXPECT_EQ(second.handled, 1);
+    second.server.Stop();
+    EXPECT_FALSE(std::filesystem::exists(socket)) << "its own socket goes with it";
 }
 
 TEST_F(PipeTest, AServerThatNeverAnswersEndsTheClientsWaitAtItsTimeOut) {
