@@ -6,6 +6,7 @@
 #include "foundation/dataset/virtual_data_set.h"
 #include "foundation/folders.h"
 #include "foundation/worker_thread_pool.h"
+#include "platform/qt/file_url.h"
 #include "platform/qt/qstr.h"
 #include "ui/blend_wait.h"
 #include "ui/busy_cursor.h"
@@ -123,7 +124,7 @@ std::vector<std::string> PasteEntries(const QMimeData *data)
     if (!data) return entries;
     const QList<QUrl> urls = ui::FileListUrls(*data);
     for (const QUrl &url : urls)
-        if (url.isLocalFile()) entries.push_back(platform::toStdString(url.toLocalFile()));
+        if (url.isLocalFile()) entries.push_back(platform::toStdString(platform::LocalFileOf(url)));
     if (!entries.empty()) return entries;
     // Browsers offer a dragged or copied address as a URI list, or as Mozilla's "address\ntitle".
     for (const QUrl &url : urls) {

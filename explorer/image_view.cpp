@@ -2,7 +2,9 @@
 
 #include "explorer/lanczos.h"
 #include "explorer/orvik_common.h"
+#include "platform/qt/qstr.h"
 
+#include <QFile>
 #include <QImageReader>
 #include <QMouseEvent>
 #include <QPainter>
@@ -12,6 +14,9 @@
 
 #include <algorithm>
 #include <cmath>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace explorer {
 
@@ -30,7 +35,15 @@ void ImageView::SetPicture(QImage picture)
 
 bool ImageView::LoadPicture(const QString &fileName)
 {
-    QImageReader reader(fileName);
+    // Opened by its bytes: Qt's own file access would turn a name that is not UTF-8 into another.
+    const int fd = ::open(platform::toStdString(fileName).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return false;
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return false;
+    }
+    QImageReader reader(&file);
     reader.setAutoTransform(true);
     QImage image = reader.read();
     if (image.isNull()) return false;

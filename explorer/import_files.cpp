@@ -2,15 +2,12 @@
 
 #include "foundation/file_retry.h"
 #include "foundation/folders.h"
+#include "foundation/new_file.h"
 #include "platform/case_fold.h"
 #include "platform/process.h"
 #include "platform/registry.h"
 #include "platform/string_list.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <exception>
 #include <filesystem>
 #include <system_error>
@@ -37,25 +34,19 @@ bool inOwnTempFolder(const std::string &file)
 }
 
 // Creates the target exclusively so that no other file is ever replaced: a name another process
-// took meanwhile moves on to the next "[n]".
-std::string reserveFreeName(const std::string &folder, const std::string &name)
+// took meanwhile moves on to the next "[n]". The copy is written only through this reservation.
+std::unique_ptr<foundation::TNewFile> reserveFreeName(const std::string &folder, const std::string &name)
 {
     const std::string base = foundation::StripFileExt(name);
     const std::string ext = name.substr(base.size());
     std::string candidate = name;
     for (int n = 1; n < 100000; ++n) {
         const std::string target = folder + candidate;
-        if (!foundation::SafeFileExists(target)) {
-            int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
-            if (fd >= 0) {
-                ::close(fd);
-                return candidate;
-            }
-            if (errno != EEXIST) return {};
-        }
+        if (!foundation::SafeFileExists(target))
+            if (auto reserved = foundation::TNewFile::Create(target)) return reserved;
         candidate = base + "[" + std::to_string(n) + "]" + ext;
     }
-    return {};
+    return nullptr;
 }
 
 }  // namespace
@@ -132,15 +123,11 @@ std::string ImportFiles(const std::vector<std::string> &files, const std::string
             if (isWebAddress(path)) continue;  // nothing arrived
             std::string name = std::filesystem::path(path).filename().string();
             if (name.empty()) continue;
-            std::string target = reserveFreeName(folder, name);
-            if (target.empty()) continue;
-            try {
-                foundation::CopyFileSafe(path, folder + target);
-                lastName = target;
-            } catch (...) {
-                std::error_code ec;
-                std::filesystem::remove(folder + target, ec);  // the reserved, still empty name
-            }
+            const std::unique_ptr<foundation::TNewFile> target = reserveFreeName(folder, name);
+            if (!target) continue;
+            // A failed copy removes the reservation, unless someone else's file took its name.
+            foundation::CopyFileSafe(path, *target);
+            lastName = target->FileName().substr(folder.size());
         } catch (const std::exception &) {
             // One entry that fails does not stop the others.
         }

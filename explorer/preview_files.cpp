@@ -2,6 +2,7 @@
 
 #include "platform/case_fold.h"
 #include "platform/cp1252.h"
+#include "platform/qt/long_lines.h"
 #include "platform/qt/qstr.h"
 #include "platform/qt/rtf_text_document.h"
 #include "platform/rtf/rtf_reader.h"
@@ -52,6 +53,31 @@ QString DecodeTextFile(const std::string &bytes)
     return platform::toQString(platform::cp1252::decodeText(b));
 }
 
+namespace {
+
+QString cutLongLines(const QString &text)
+{
+    QString out;
+    out.reserve(text.size() + text.size() / kPreviewLineLimit + 1);
+    for (qsizetype lineStart = 0; lineStart <= text.size();) {
+        qsizetype lineEnd = text.indexOf(u'\n', lineStart);
+        if (lineEnd < 0) lineEnd = text.size();
+        const QString line = text.mid(lineStart, lineEnd - lineStart);
+        for (qsizetype from = 0;;) {
+            const qsizetype end = platform::NextLineCut(line, from, kPreviewLineLimit);
+            out += QStringView(line).mid(from, end - from);
+            from = end;
+            if (from >= line.size()) break;
+            out += u'\n';
+        }
+        if (lineEnd < text.size()) out += u'\n';
+        lineStart = lineEnd + 1;
+    }
+    return out;
+}
+
+}  // namespace
+
 bool LoadTextPreview(QTextDocument &document, const std::string &path)
 {
     std::ifstream in(path, std::ios::binary);
@@ -73,8 +99,8 @@ bool LoadTextPreview(QTextDocument &document, const std::string &path)
             bytes.resize(end);
         }
     }
-    if (platform::rtf::LooksLikeRtf(bytes)) platform::LoadRtfIntoDocument(document, bytes);
-    else document.setPlainText(DecodeTextFile(bytes));
+    if (platform::rtf::LooksLikeRtf(bytes)) platform::LoadRtfIntoDocument(document, bytes, kPreviewLineLimit);
+    else document.setPlainText(cutLongLines(DecodeTextFile(bytes)));
     return true;
 }
 

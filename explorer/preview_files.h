@@ -22,8 +22,12 @@ QString DecodeTextFile(const std::string &bytes);
 // The most of a text file the preview reads.
 inline constexpr std::size_t kTextPreviewLimit = 4u << 20;
 
+// The longest line the preview lays out as one: a longer line (or RTF paragraph) goes on in the
+// next, since laying out a line of megabytes takes minutes.
+inline constexpr qsizetype kPreviewLineLimit = 4096;
+
 // Fills document with the file (its first kTextPreviewLimit bytes): rich text for RTF content,
-// plain text otherwise. False when the file cannot be read.
+// plain text otherwise, lines cut at kPreviewLineLimit. False when the file cannot be read.
 bool LoadTextPreview(QTextDocument &document, const std::string &path);
 
 }  // namespace explorer

@@ -7,6 +7,7 @@
 #include "foundation/worker_thread_pool.h"
 #include "platform/folders.h"
 #include "platform/process.h"
+#include "platform/qt/file_url.h"
 #include "platform/qt/qstr.h"
 
 #include <QCoreApplication>
@@ -233,7 +234,7 @@ bool ShowInExplorer(const QString &fileName) {
         manager.setTimeout(FileManagerCallWaitMs);
         if (manager.isValid()) {
             const QDBusMessage reply = manager.call(QStringLiteral("ShowItems"),
-                                                    QStringList{QUrl::fromLocalFile(path).toString()}, QString());
+                                                    QStringList{platform::FileUrl(path).toString(QUrl::FullyEncoded)}, QString());
             if (reply.type() == QDBusMessage::ReplyMessage)
                 return true;
         }

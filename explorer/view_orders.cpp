@@ -11,6 +11,8 @@
 #include <QBoxLayout>
 #include <QFileInfo>
 
+#include <unordered_set>
+
 namespace explorer {
 
 namespace {
@@ -26,12 +28,17 @@ std::vector<TOrderRow> OrderRows(const QStringList &orderIds, const QString &lis
 {
     CacheClearer clearer;
     TPDFFileNameCache &cache = PDFFileNameCache();
-    cache.LoadFromFile(platform::toStdString(listFile));
-    QStringList paths;
+    std::vector<int> ids;
     for (const QString &text : orderIds) {
         bool ok = false;
-        int id = text.trimmed().toInt(&ok);
-        if (!ok) id = 0;
+        const int id = text.trimmed().toInt(&ok);
+        ids.push_back(ok ? id : 0);
+    }
+    // Only the lines of these orders are kept, however long the host's list is.
+    const std::unordered_set<int> wanted(ids.begin(), ids.end());
+    cache.LoadFromFile(platform::toStdString(listFile), &wanted);
+    QStringList paths;
+    for (const int id : ids) {
         std::string path;
         cache.FileNameOf(id, path);
         if (!path.empty()) paths << QFileInfo(platform::toQString(path)).absoluteFilePath();

@@ -69,7 +69,7 @@ std::string saveTarget(const std::string &fileName) {
 
 }  // namespace
 
-void ReplaceFileContent(const std::string &fileName, platform::TStream &source, SymlinkAtTarget links) {
+void ReplaceFileContent(const std::string &fileName, platform::TStream &source, SymlinkAtTarget links, mode_t rights) {
     const bool follow = links == SymlinkAtTarget::Follow;
     const std::string target = follow ? saveTarget(fileName) : fileName;
     if (const int injected = platform::InjectedFileFault(FileOp::Create, fileName))
@@ -98,7 +98,9 @@ void ReplaceFileContent(const std::string &fileName, platform::TStream &source, 
     ScratchFile scratch(target);
     source.SetPosition(0);
     scratch.CopyFrom(source, source.Size());
-    scratch.Commit(target, exists, st.st_mode & 07777);
+    const bool limited = rights != 07777;
+    const mode_t mode = exists ? st.st_mode & rights & 07777 : rights & 0777 & ~platform::CurrentUmask();
+    scratch.Commit(target, exists || limited, mode);
 }
 
 TBetterFileStream::TBetterFileStream(const std::string &fileName, bool clearAttributes, int mode)

@@ -49,8 +49,10 @@ enum class SymlinkAtTarget {
 };
 
 // Writes bytes to fileName through a flushed scratch file renamed over it (see SaveStream).
+// A replaced file keeps its permission bits, a new one gets the defaults; with rights given, the
+// result is never wider than rights (a new file gets rights within the umask).
 // Raises EFCreateError or EWriteError.
 void ReplaceFileContent(const std::string &fileName, platform::TStream &source,
-                        SymlinkAtTarget links = SymlinkAtTarget::Follow);
+                        SymlinkAtTarget links = SymlinkAtTarget::Follow, mode_t rights = 07777);
 
 }  // namespace foundation

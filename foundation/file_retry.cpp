@@ -2,6 +2,7 @@
 
 #include "foundation/better_file_stream.h"
 #include "foundation/folders.h"
+#include "foundation/new_file.h"
 #include "platform/clock.h"
 #include "platform/exceptions.h"
 #include "platform/process.h"
@@ -70,6 +71,35 @@ bool sameFile(const std::string &a, const std::string &b) {
            sa.st_ino == sb.st_ino;
 }
 
+[[noreturn]] void refuseCopy(const std::string &dest, int error) {
+    throw platform::EFCreateError(platform::FormatMessage(platform::msg::SFCreateError, dest), error);
+}
+
+// The permission bits a copy of the open file may have at most (never a set-id bit).
+mode_t copyRights(const platform::THandleStream &input) {
+    struct stat st {};
+    return ::fstat(input.Handle(), &st) == 0 ? st.st_mode & 0777 : 0600;
+}
+
+// Every attempt copies the whole file, also after one that broke off half-way. Each failure is
+// followed by its pause, the tenth too; the last failure is raised when asked to.
+template <typename Attempt>
+bool copyAttempts(Attempt attempt, bool raise) {
+    std::exception_ptr lastFailure;
+    for (int i = 1; i <= CopyAttempts; ++i) {
+        try {
+            attempt();
+            return true;
+        } catch (...) {
+            lastFailure = std::current_exception();
+        }
+        platform::Sleep(static_cast<std::uint32_t>(100 * i));
+    }
+    if (raise)
+        std::rethrow_exception(lastFailure);
+    return false;
+}
+
 // The copy rule shared by both copy functions; raises the last failure when asked to.
 bool copyFile(const std::string &source, const std::string &dest, bool retryOpen, bool raise) {
     ForceFileFolder(dest);
@@ -79,24 +109,12 @@ bool copyFile(const std::string &source, const std::string &dest, bool retryOpen
     // Writing a file over itself would empty it before it is read.
     if (sameFile(source, dest)) {
         if (raise)
-            throw platform::EFCreateError(platform::FormatMessage(platform::msg::SFCreateError, dest), EINVAL);
+            refuseCopy(dest, EINVAL);
         return false;
     }
-    // Every attempt copies the whole file, also after one that broke off half-way. Each failure
-    // is followed by its pause, the tenth too.
-    std::exception_ptr lastFailure;
-    for (int attempt = 1; attempt <= CopyAttempts; ++attempt) {
-        try {
-            ReplaceFileContent(dest, *input);
-            return true;
-        } catch (...) {
-            lastFailure = std::current_exception();
-        }
-        platform::Sleep(static_cast<std::uint32_t>(100 * attempt));
-    }
-    if (raise)
-        std::rethrow_exception(lastFailure);
-    return false;
+    // A symlink at dest is replaced, never followed: the folder may belong to someone else.
+    const mode_t rights = copyRights(*input);
+    return copyAttempts([&] { ReplaceFileContent(dest, *input, SymlinkAtTarget::Replace, rights); }, raise);
 }
 
 }  // namespace
@@ -193,6 +211,30 @@ bool CopyFileRetry(const std::string &source, const std::string &dest) {
 }
 
 bool CopyFileSafe(const std::string &source, const std::string &dest) { return copyFile(source, dest, false, true); }
+
+bool CopyFileSafe(const std::string &source, TNewFile &dest) {
+    platform::TFileStream input(source, platform::fmOpenRead | platform::fmShareDenyNone);
+    struct stat in {}, out {};
+    if (::fstat(input.Handle(), &in) == 0 && ::fstat(dest.Handle(), &out) == 0 && in.st_dev == out.st_dev &&
+        in.st_ino == out.st_ino)
+        refuseCopy(dest.FileName(), EINVAL);
+    copyAttempts(
+        [&] {
+            dest.SetSize(0);
+            dest.SetPosition(0);
+            input.SetPosition(0);
+            dest.CopyFrom(input, input.Size());
+            dest.Flush();
+        },
+        true);
+    if (::fchmod(dest.Handle(), copyRights(input) & ~platform::CurrentUmask()) != 0)
+        refuseCopy(dest.FileName(), errno);
+    // Someone swapped the name while the copy ran: what it names now is not the copy.
+    if (!dest.StillNamed())
+        refuseCopy(dest.FileName(), EEXIST);
+    dest.Keep();
+    return true;
+}
 
 std::int64_t RunProcess(const std::string &exe, const std::string &params, bool wait) {
     return platform::StartProgram(exe, platform::SplitCommandLine(params), wait);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "foundation/better_file_stream.h"
+#include "foundation/new_file.h"
 #include "platform/file_stream.h"
 #include "platform/string_list.h"
 
@@ -49,12 +50,18 @@ bool DeleteFileRetry(const std::string &name);
 // and renamed over dest only when complete, so a failed copy leaves dest as it was and never
 // leaves half a file; a dest held by another of our streams counts as locked. Up to 10 attempts,
 // each from the start of source, pausing 100, 200, ... ms between them. A copy of a file onto
-// itself is refused. Source is opened with 100 retries; failing that raises.
+// itself is refused. Source is opened with 100 retries; failing that raises. A symlink at dest
+// is replaced, never followed, so nothing outside dest's folder is touched. The copy gets the
+// source's permission bits within the umask; a replaced file keeps its own where they are narrower.
 // CopyFileRetry returns false after 10 failed attempts.
 bool CopyFileRetry(const std::string &source, const std::string &dest);
 // As CopyFileRetry, but source is opened once, and a failed copy raises its last failure, so no
 // caller can go on to delete a source that was not copied. True when it returns.
 bool CopyFileSafe(const std::string &source, const std::string &dest);
+// The same into a file reserved with TNewFile: only its descriptor is written, in up to 10
+// attempts as above. Raises when the copy fails or when its name no longer leads to it (swapped
+// by someone else meanwhile); only on success is the file kept, else the destructor removes it.
+bool CopyFileSafe(const std::string &source, TNewFile &dest);
 
 // Starts exe (found in the program folder, then on PATH) with params split into arguments by
 // shell-like quoting, never through a shell. With wait, returns when it has ended, keeping the

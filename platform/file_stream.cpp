@@ -5,11 +5,28 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <fstream>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace platform {
+
+mode_t CurrentUmask() {
+    // umask() can only be read by setting it, which would race with every other thread's creates.
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.starts_with("Umask:")) {
+            mode_t mask = 0;
+            for (const char c : line.substr(6))
+                if (c >= '0' && c <= '7')
+                    mask = static_cast<mode_t>(mask * 8 + static_cast<mode_t>(c - '0'));
+            return mask & 0777;
+        }
+    }
+    return 022;
+}
 
 THandleStream::~THandleStream() {
     if (fd_ >= 0)

@@ -5,8 +5,12 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <sys/types.h>
 
 namespace platform {
+
+// The process's file-creation mask, read without changing it (other threads may be creating files).
+mode_t CurrentUmask();
 
 // File open modes of the class library: an access mode or'ed with a share mode, or fmCreate.
 inline constexpr std::uint32_t fmCreate = 0xFFFF;

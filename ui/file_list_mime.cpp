@@ -1,5 +1,7 @@
 #include "ui/file_list_mime.h"
 
+#include "platform/qt/file_url.h"
+
 #include <QMimeData>
 
 namespace ui {
@@ -16,7 +18,7 @@ std::unique_ptr<QMimeData> FileListMimeData(const QStringList &paths)
     QList<QUrl> urls;
     QByteArray gnome("copy");
     for (const QString &path : paths) {
-        const QUrl url = QUrl::fromLocalFile(path);
+        const QUrl url = platform::FileUrl(path);
         urls << url;
         gnome += '\n' + url.toEncoded();
     }

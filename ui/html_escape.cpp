@@ -1,5 +1,7 @@
 #include "ui/html_escape.h"
 
+#include "platform/qt/qstr.h"
+
 namespace ui {
 
 QString HtmlQuote(const QString &text) {
@@ -16,7 +18,8 @@ QString HtmlQuote(const QString &text) {
             break;
         case '<': out += QLatin1String("&lt;"); break;
         case '>': out += QLatin1String("&gt;"); break;
-        default: out += c;
+        // A byte of a name that is not UTF-8 (see qstr.h) shows as the replacement character.
+        default: out += platform::isEscapedByte(text, i) ? QChar(QChar::ReplacementCharacter) : c;
         }
     }
     return out;

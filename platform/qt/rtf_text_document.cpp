@@ -1,5 +1,6 @@
 #include "platform/qt/rtf_text_document.h"
 
+#include "platform/qt/long_lines.h"
 #include "platform/qt/qstr.h"
 #include "platform/rtf/rtf_reader.h"
 
@@ -83,7 +84,7 @@ void insertPicture(QTextDocument &document, QTextCursor &cursor, const rtf::Run 
 
 }  // namespace
 
-void LoadRtfIntoDocument(QTextDocument &document, std::string_view bytes)
+void LoadRtfIntoDocument(QTextDocument &document, std::string_view bytes, qsizetype maxBlockChars)
 {
     document.clear();
     if (!rtf::LooksLikeRtf(bytes)) {
@@ -92,17 +93,40 @@ void LoadRtfIntoDocument(QTextDocument &document, std::string_view bytes)
     }
     const rtf::Document rtfDocument = rtf::ReadRtf(bytes);
     QTextCursor cursor(&document);
+    // One edit: the layout runs once at its end instead of over the growing paragraph per run.
+    cursor.beginEditBlock();
     int pictures = 0;
     bool first = true;
     for (const rtf::Paragraph &paragraph : rtfDocument.paragraphs) {
-        if (first) cursor.setBlockFormat(blockFormat(paragraph.format));
-        else cursor.insertBlock(blockFormat(paragraph.format));
+        const QTextBlockFormat format = blockFormat(paragraph.format);
+        if (first) cursor.setBlockFormat(format);
+        else cursor.insertBlock(format);
         first = false;
+        qsizetype inBlock = 0;
         for (const rtf::Run &run : paragraph.runs) {
-            if (run.isPicture) insertPicture(document, cursor, run, pictures++);
-            else cursor.insertText(runText(run.text), charFormat(run.format));
+            if (run.isPicture) {
+                insertPicture(document, cursor, run, pictures++);
+                continue;
+            }
+            const QString text = runText(run.text);
+            const QTextCharFormat chars = charFormat(run.format);
+            if (maxBlockChars <= 0) {
+                cursor.insertText(text, chars);
+                continue;
+            }
+            for (qsizetype from = 0; from < text.size();) {
+                if (inBlock >= maxBlockChars) {
+                    cursor.insertBlock(format);
+                    inBlock = 0;
+                }
+                const qsizetype end = NextLineCut(text, from, maxBlockChars - inBlock);
+                cursor.insertText(text.mid(from, end - from), chars);
+                inBlock = end == text.size() ? inBlock + end - from : maxBlockChars;
+                from = end;
+            }
         }
     }
+    cursor.endEditBlock();
 }
 
 }  // namespace platform

@@ -1,8 +1,10 @@
 #include "explorer/doc_explorer.h"
+#include "explorer/image_view.h"
 #include "explorer/preview_pane.h"
 #include "foundation/folders.h"
 #include "foundation/str_utils.h"
 #include "foundation/user_mode.h"
+#include "platform/qt/file_url.h"
 #include "platform/qt/qstr.h"
 #include "support/test_support.h"
 #include "ui/html_escape.h"
@@ -14,6 +16,8 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QImage>
+#include <QTextBrowser>
 #include <QDropEvent>
 #include <QMimeData>
 #include <QUrl>
@@ -468,3 +472,46 @@ TEST_F(DocExplorerTest, FilesDroppedOnTheListAreImportedUnderFreeNames) {
     EXPECT_EQ(window->FocusedFileName(), "a[1].pdf");
     EXPECT_EQ(testsupport::readFile(docsRoot() / "a[1].pdf"), "new");
 }
+
+namespace {
+
+// A name that is not valid UTF-8 and a sibling named by the replacement character's own bytes:
+// each row leads to its own file in the preview, the clipboard and the delete, and shows readably.
+TEST_F(DocExplorerTest, NamesThatAreNotUtf8LeadToTheirOwnFiles) {
+    const std::string raw = "bad\xff.txt", lookalike = "bad\xef\xbf\xbd.txt";
+    file(docsRoot() / raw, "raw byte");
+    file(docsRoot() / lookalike, "look-alike");
+    QImage picture(8, 6, QImage::Format_RGB32);
+    picture.fill(Qt::green);
+    ASSERT_TRUE(picture.save(q(docsRoot() / "good.png"), "PNG"));
+    fs::rename(docsRoot() / "good.png", docsRoot() / "pic\xfe.png");
+    auto window = open(q(docsRoot()));
+    ASSERT_EQ(window->DataSet().RecordCount(), 3);
+
+    focusRow(*window, platform::toQString(raw));
+    EXPECT_EQ(platform::toStdString(window->FocusedPath()), (docsRoot() / raw).string());
+    window->Pane()->TimerViewTimer();
+    EXPECT_EQ(window->Pane()->TextViewer()->toPlainText().trimmed(), "raw byte");
+    EXPECT_TRUE(labelText(*window, "HTMLabel2").contains(QString(QChar::ReplacementCharacter)));
+    focusRow(*window, platform::toQString(lookalike));
+    window->Pane()->TimerViewTimer();
+    EXPECT_EQ(window->Pane()->TextViewer()->toPlainText().trimmed(), "look-alike");
+    focusRow(*window, platform::toQString(std::string("pic\xfe.png")));
+    window->Pane()->TimerViewTimer();
+    EXPECT_EQ(window->Pane()->Viewer()->Picture().size(), QSize(8, 6));
+
+    focusRow(*window, platform::toQString(raw));
+    window->Tree()->setFocus();
+    QTest::keyClick(window->Tree(), Qt::Key_C, Qt::ControlModifier);
+    const QList<QUrl> urls = QApplication::clipboard()->mimeData()->urls();
+    ASSERT_EQ(urls.size(), 1);
+    EXPECT_TRUE(urls[0].toEncoded().endsWith("/bad%FF.txt"));
+    EXPECT_EQ(platform::toStdString(platform::LocalFileOf(urls[0])), (docsRoot() / raw).string());
+
+    QTest::keyClick(window->Tree(), Qt::Key_X, Qt::ControlModifier);
+    EXPECT_FALSE(fs::exists(docsRoot() / raw));
+    EXPECT_EQ(testsupport::readFile(docsRoot() / lookalike), "look-alike");
+    EXPECT_EQ(window->DataSet().RecordCount(), 2);
+}
+
+}  // namespace

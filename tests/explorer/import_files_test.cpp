@@ -1,12 +1,19 @@
 #include "explorer/import_files.h"
 
 #include "foundation/folders.h"
+#include "platform/clock.h"
+#include "platform/file_fault.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 
 namespace {
 
@@ -121,6 +128,89 @@ TEST_F(ImportFilesTest, DownloadProgramFoundThroughTheRegistry)
     EXPECT_EQ(explorer::ImportFiles({"https://example.org/got.pdf"}, folder), "got.pdf");
     EXPECT_EQ(testsupport::readFile(folder + "got.pdf"), "fetched\n");
     EXPECT_FALSE(fs::exists(tempDir() + "got.pdf"));
+}
+
+}  // namespace
+
+namespace {
+
+// Another user who can write the folder swaps the reserved name for a symlink to a file only the
+// victim can write, while the copy runs: first from a second thread at the moment the copy writes
+// (the first attempt is made to fail, so a retry follows), then in a free-running race.
+TEST_F(ImportFilesTest, ASymlinkSwappedForTheReservedNameIsNeverWrittenThrough)
+{
+    platform::ManualClock clock;
+    platform::ScopedClock scope{clock};
+    const std::string outside = (dir / "victim.txt").string();
+    testsupport::writeFile(outside, "secret");
+    testsupport::writeFile(source + "a.pdf", "pasted content");
+    const std::string reserved = folder + "a.pdf";
+
+    std::mutex m;
+    std::condition_variable cv;
+    bool swapNow = false, swapped = false;
+    std::thread attacker([&] {
+        std::unique_lock lock(m);
+        cv.wait(lock, [&] { return swapNow; });
+        fs::rename(reserved, folder + "stolen");
+        fs::create_symlink(outside, reserved);
+        swapped = true;
+        cv.notify_all();
+    });
+    platform::ScopedFileFault fault([&, first = true](platform::FileOp op, const fs::path &p) mutable {
+        if (op != platform::FileOp::Write || p != reserved || !first) return 0;
+        first = false;
+        std::unique_lock lock(m);
+        swapNow = true;
+        cv.notify_all();
+        cv.wait(lock, [&] { return swapped; });
+        return ENOSPC;
+    });
+    EXPECT_EQ(explorer::ImportFiles({source + "a.pdf"}, folder, {}), "") << "the name no longer leads to the copy";
+    attacker.join();
+    EXPECT_EQ(testsupport::readFile(outside), "secret");
+    EXPECT_TRUE(fs::is_symlink(reserved)) << "what someone else put there is not ours to remove";
+
+    fs::remove(reserved);
+    fs::remove(folder + "stolen");
+    std::atomic<bool> running{true};
+    std::thread racer([&] {
+        while (running) {
+            std::error_code ec;
+            for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+                const fs::path name = it->path();
+                if (!it->is_symlink(ec) && fs::remove(name, ec)) fs::create_symlink(outside, name, ec);
+            }
+        }
+    });
+    for (int i = 0; i < 40; ++i) explorer::ImportFiles({source + "a.pdf"}, folder, {});
+    running = false;
+    racer.join();
+    EXPECT_EQ(testsupport::readFile(outside), "secret");
+}
+
+TEST_F(ImportFilesTest, CopiesKeepTheSourcesPermissionsWithinTheUmask)
+{
+    const mode_t saved = ::umask(022);
+    struct Case {
+        mode_t source, copy;
+    } cases[] = {{0640, 0640}, {0600, 0600}, {0755, 0755}, {0666, 0644}, {04755, 0755}};
+    for (const Case &c : cases) {
+        const std::string name = source + "m" + std::to_string(c.source);
+        testsupport::writeFile(name, "x");
+        ASSERT_EQ(::chmod(name.c_str(), c.source), 0);
+        const std::string copy = explorer::ImportFiles({name}, folder, {});
+        struct stat st {};
+        ASSERT_EQ(::stat((folder + copy).c_str(), &st), 0) << c.source;
+        EXPECT_EQ(st.st_mode & 07777, c.copy) << std::oct << c.source;
+    }
+    ::umask(077);
+    testsupport::writeFile(source + "open", "x");
+    ASSERT_EQ(::chmod((source + "open").c_str(), 0644), 0);
+    struct stat st {};
+    ASSERT_EQ(::stat((folder + explorer::ImportFiles({source + "open"}, folder, {})).c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    ::umask(saved);
 }
 
 }  // namespace

@@ -7,6 +7,9 @@
 
 #include <zlib.h>
 
+#include <filesystem>
+#include <unordered_set>
+
 namespace {
 
 const std::string kList = "17=/data/A/x.pdf\r\n18=/data/B/y.pdf\n19=\r20=/data/C/Gr\xC3\xBC\xC3\x9F" "e.pdf\n"
@@ -103,6 +106,76 @@ TEST(DecompressOrCopy, TruncatedGarbageAndBombsAreCopiedPlain)
         if (c.inflates) EXPECT_EQ(target.Size(), 1 << 20);
         else EXPECT_EQ(target.Bytes(), c.bytes);
     }
+}
+
+// zlib-compressed bytes of text (the level the host's writer uses does not matter).
+std::string zlibOf(const std::string &text)
+{
+    uLongf size = compressBound(static_cast<uLong>(text.size()));
+    std::string out(size, '\0');
+    compress2(reinterpret_cast<Bytef *>(out.data()), &size, reinterpret_cast<const Bytef *>(text.data()),
+              static_cast<uLong>(text.size()), 9);
+    out.resize(size);
+    return out;
+}
+
+// A list of a few kilobytes that inflates to many small lines keeps no more than the cap, and
+// says it stopped; with the IDs of the view given, only their lines are kept at all.
+TEST(PDFFileNameCache, KeepsNoMoreThanTheCapAndOnlyTheWantedOrders)
+{
+    testsupport::TempDir dir;
+    std::string text;
+    for (int id = 1; id <= 20000; ++id) text += std::to_string(id) + "=/o/" + std::to_string(id) + ".pdf\n";
+    testsupport::writeFile(dir / "plain.txt", text);
+    testsupport::writeFile(dir / "zlib.bin", zlibOf(text));
+    EXPECT_LT(std::filesystem::file_size(dir / "zlib.bin"), 100000u);
+    for (const char *name : {"plain.txt", "zlib.bin"}) {
+        SCOPED_TRACE(name);
+        explorer::TPDFFileNameCache cache;
+        constexpr std::size_t cap = 100 * (explorer::TPDFFileNameCache::kEntryUpkeep + 16);
+        cache.LoadFromFile((dir / name).string(), nullptr, cap);
+        EXPECT_TRUE(cache.Truncated());
+        EXPECT_EQ(pathOf(cache, 1), "/o/1.pdf");
+        EXPECT_EQ(pathOf(cache, 1000), "") << "read no further than the cap";
+        const std::unordered_set<int> wanted{7, 19999, 123456};
+        cache.LoadFromFile((dir / name).string(), &wanted, cap);
+        EXPECT_FALSE(cache.Truncated());
+        EXPECT_EQ(pathOf(cache, 7), "/o/7.pdf");
+        EXPECT_EQ(pathOf(cache, 19999), "/o/19999.pdf");
+        EXPECT_EQ(pathOf(cache, 8), "");
+    }
+}
+
+// Lines are read one at a time: a line beyond the line cap is skipped whole, its neighbours stay;
+// an inflated text past its cap stops the reading with what came before it.
+TEST(ReadLines, SkipsOverlongLinesAndStopsAtTheInflateCap)
+{
+    testsupport::TempDir dir;
+    const std::string text = "1=/a.pdf\r\n" + std::string(300000, 'x') + "\r\n2=/b.pdf\r3=/c.pdf\n\n4=/d.pdf";
+    testsupport::writeFile(dir / "zlib.bin", zlibOf(text));
+    testsupport::writeFile(dir / "plain.txt", text);
+    testsupport::writeFile(dir / "bomb.bin", zlibBomb(std::int64_t(8) << 20));
+    for (const char *name : {"plain.txt", "zlib.bin"}) {
+        SCOPED_TRACE(name);
+        std::vector<std::string> lines;
+        const auto read = explorer::ReadLines(
+            (dir / name).string(), [&](std::string_view l) { lines.emplace_back(l); return true; },
+            [&] { lines.clear(); });
+        EXPECT_EQ(read, explorer::TLinesRead::Whole);
+        EXPECT_EQ(lines, (std::vector<std::string>{"1=/a.pdf", "2=/b.pdf", "3=/c.pdf", "", "4=/d.pdf"}));
+    }
+    int lines = 0, restarts = 0;
+    explorer::TLineLimits limits;
+    limits.MaxInflated = 1 << 20;
+    EXPECT_EQ(explorer::ReadLines(
+                  (dir / "bomb.bin").string(), [&](std::string_view) { return ++lines, true; }, [&] { ++restarts; },
+                  limits),
+              explorer::TLinesRead::CutAtLimit);
+    EXPECT_EQ(lines, 0) << "one line of zeros, longer than any line may be";
+    EXPECT_EQ(restarts, 0);
+    explorer::TPDFFileNameCache cache;
+    cache.LoadFromFile((dir / "bomb.bin").string());
+    EXPECT_FALSE(cache.Truncated()) << "eight megabytes stay below the inflate cap";
 }
 
 }  // namespace

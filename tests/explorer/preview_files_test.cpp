@@ -8,6 +8,7 @@
 
 #include <QPainter>
 #include <QTest>
+#include <QTextBlock>
 #include <QTextDocument>
 #include <QWheelEvent>
 
@@ -62,9 +63,45 @@ TEST(TextPreview, LargeFilesShowTheirBeginningCutBetweenCharacters)
     testsupport::writeFile(dir / "big.csv", text);
     QTextDocument doc;
     ASSERT_TRUE(explorer::LoadTextPreview(doc, (dir / "big.csv").string()));
-    const QString shown = doc.toPlainText();
+    QString shown = doc.toPlainText();
+    shown.remove(u'\n');  // the one long line is shown cut into lines
     EXPECT_EQ(shown.size(), static_cast<qsizetype>(explorer::kTextPreviewLimit - 1));
     EXPECT_EQ(shown.count(u'a'), shown.size());
+}
+
+// A single line of megabytes is laid out in pieces no longer than the preview's line limit, cut
+// after a blank where one is near, never inside a character; all of the text is still shown.
+TEST(TextPreview, VeryLongLinesAreCutForTheView)
+{
+    const qsizetype limit = explorer::kPreviewLineLimit;
+    std::string words;
+    while (words.size() < 3 * static_cast<std::size_t>(limit)) words += "word ";
+    std::string emoji = std::string(static_cast<std::size_t>(limit) - 1, 'x') + "\xF0\x9F\x98\x80" + "tail";
+    struct Case {
+        const char *name;
+        std::string text;
+        int blocks;
+    } cases[] = {
+        {"short lines stay", "one\ntwo\nthree", 3},
+        {"words", words, 4},
+        {"no blanks", std::string(static_cast<std::size_t>(3 * limit), 'z'), 3},
+        {"pair at the cut", emoji, 2},
+        {"long line among short ones", "a\n" + std::string(static_cast<std::size_t>(limit) + 1, 'q') + "\nb", 4},
+    };
+    testsupport::TempDir dir;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::writeFile(dir / "t.txt", c.text);
+        QTextDocument doc;
+        ASSERT_TRUE(explorer::LoadTextPreview(doc, (dir / "t.txt").string()));
+        EXPECT_EQ(doc.blockCount(), c.blocks);
+        for (QTextBlock b = doc.begin(); b.isValid(); b = b.next()) EXPECT_LE(b.length() - 1, limit);
+        QString shown = doc.toPlainText();
+        shown.remove(u'\n');
+        QString expected = QString::fromUtf8(c.text);
+        expected.remove(u'\n').remove(u'\r');
+        EXPECT_EQ(shown, expected);
+    }
 }
 
 TEST(Lanczos, ShrinksWithoutShiftingOrLosingContrast)

@@ -1,6 +1,7 @@
 #include "foundation/better_file_stream.h"
 #include "foundation/file_retry.h"
 #include "foundation/folders.h"
+#include "foundation/new_file.h"
 #include "platform/clock.h"
 #include "platform/exceptions.h"
 #include "platform/file_fault.h"
@@ -246,6 +247,60 @@ TEST_F(FileRetry, CopyOfAMissingSource) {
     EXPECT_THROW(CopyFileRetry(str(dir / "nothing"), str(dir / "dst")), platform::EFOpenError);
     EXPECT_EQ(clock.sleepCount(), 99);
     EXPECT_FALSE(SafeFileExists(str(dir / "dst")));
+}
+
+TEST_F(FileRetry, CopyOntoASymlinkReplacesTheLinkNotItsTarget) {
+    testsupport::writeFile(dir / "outside", "secret");
+    testsupport::writeFile(dir / "src", "new");
+    ASSERT_EQ(::chmod((dir / "src").c_str(), 0640), 0);
+    std::filesystem::create_symlink(dir / "outside", dir / "dst");
+    EXPECT_TRUE(CopyFileSafe(str(dir / "src"), str(dir / "dst")));
+    EXPECT_EQ(testsupport::readFile(dir / "outside"), "secret");
+    EXPECT_FALSE(std::filesystem::is_symlink(dir / "dst"));
+    EXPECT_EQ(testsupport::readFile(dir / "dst"), "new");
+    EXPECT_EQ(modeOf(dir / "dst") & ~0640, 0u) << "never wider than the source";
+    // A file that is replaced keeps its own bits where they are narrower.
+    testsupport::writeFile(dir / "narrow", "old");
+    ASSERT_EQ(::chmod((dir / "narrow").c_str(), 0600), 0);
+    EXPECT_TRUE(CopyFileRetry(str(dir / "src"), str(dir / "narrow")));
+    EXPECT_EQ(modeOf(dir / "narrow"), 0600u);
+}
+
+TEST_F(FileRetry, NewFilesAreWrittenOnlyThroughTheirDescriptor) {
+    testsupport::writeFile(dir / "taken", "x");
+    EXPECT_EQ(TNewFile::Create(str(dir / "taken")), nullptr);
+    std::filesystem::create_symlink(dir / "nowhere", dir / "dangling");
+    EXPECT_EQ(TNewFile::Create(str(dir / "dangling")), nullptr) << "a dangling link is never created through";
+    EXPECT_FALSE(std::filesystem::exists(dir / "nowhere"));
+    EXPECT_THROW(TNewFile::Create(str(dir / "no/such/folder")), platform::EFCreateError);
+
+    std::string big(150000, 'q');
+    testsupport::writeFile(dir / "src", big);
+    {
+        auto copy = TNewFile::Create(str(dir / "copy"));
+        ASSERT_NE(copy, nullptr);
+        EXPECT_EQ(modeOf(dir / "copy"), 0600u);
+        // A write that breaks off is tried again from the start, into the same descriptor.
+        ScopedFileFault fault([&, writes = 0](FileOp op, const std::filesystem::path &p) mutable {
+            return op == FileOp::Write && p == dir / "copy" && ++writes == 2 ? ENOSPC : 0;
+        });
+        EXPECT_TRUE(CopyFileSafe(str(dir / "src"), *copy));
+    }
+    EXPECT_EQ(testsupport::readFile(dir / "copy"), big);
+    EXPECT_EQ(clock.elapsed(), 100ms);
+
+    // Never kept: the name goes, but only while it is still the file created here.
+    { auto gone = TNewFile::Create(str(dir / "gone")); }
+    EXPECT_FALSE(std::filesystem::exists(dir / "gone"));
+    {
+        auto swapped = TNewFile::Create(str(dir / "swapped"));
+        std::filesystem::rename(dir / "swapped", dir / "moved");
+        testsupport::writeFile(dir / "swapped", "someone else's");
+        EXPECT_THROW(CopyFileSafe(str(dir / "src"), *swapped), platform::EFCreateError);
+    }
+    EXPECT_EQ(testsupport::readFile(dir / "swapped"), "someone else's");
+    auto missing = TNewFile::Create(str(dir / "m"));
+    EXPECT_THROW(CopyFileSafe(str(dir / "nothing"), *missing), platform::EFOpenError);
 }
 
 TEST(BetterFileStream, OpensAReadOnlyFileForWritingAndRestoresIt) {

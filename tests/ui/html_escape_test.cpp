@@ -1,6 +1,7 @@
 #include "fixed_metrics.h"
 #include "ui/draw_html.h"
 #include "ui/html_escape.h"
+#include "platform/qt/qstr.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,8 @@ TEST(HtmlQuote, EscapesMarkupCharacters) {
     EXPECT_EQ(ui::HtmlQuote(QStringLiteral("a<b>&c")), QStringLiteral("a&lt;b&gt;&amp;<Q>c"));
     EXPECT_EQ(ui::HtmlQuote(QStringLiteral("plain")), QStringLiteral("plain"));
     EXPECT_EQ(ui::HtmlQuote(QStringLiteral("1&2")), QStringLiteral("1&amp;2"));
+    // A byte of a name that is not UTF-8 shows as the replacement character.
+    EXPECT_EQ(ui::HtmlQuote(platform::toQString(std::string("bad\xff<.pdf"))), QString::fromUtf8("bad\xEF\xBF\xBD&lt;.pdf"));
 }
 
 // Whatever a file name holds, the painter shows exactly its characters on one line.

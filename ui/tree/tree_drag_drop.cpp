@@ -2,6 +2,7 @@
 
 #include "foundation/dataset/record_stream_format.h"
 #include "foundation/folders.h"
+#include "platform/qt/file_url.h"
 #include "platform/qt/qstr.h"
 #include "ui/tree/cell_html.h"
 #include "ui/tree/drag_block.h"
@@ -160,7 +161,7 @@ void TVTSCustomDragDrop::fileStep(const QMimeData &mime, const QByteArray *paylo
     QStringList files;
     for (const QUrl &url : mime.urls())
         if (url.isLocalFile())
-            files.append(url.toLocalFile());
+            files.append(platform::LocalFileOf(url));
     FilesDropped(files, payload);
     if (!files.isEmpty() || !VirtualFileSource)
         return;
@@ -209,7 +210,7 @@ TDragData TVTSCustomDragDrop::BuildDragData() {
     QList<QUrl> urls;
     for (const QString &file : files)
         if (foundation::SafeFileExists(platform::toStdString(file)))
-            urls.append(QUrl::fromLocalFile(file));
+            urls.append(platform::FileUrl(file));
     if (!urls.isEmpty())
         result.Mime->setUrls(urls);
     if (!text.isEmpty())

@@ -66,4 +66,34 @@ TEST(RtfTextDocument, TextThatIsNotRtfShowsAsPlainText)
     EXPECT_EQ(document.toPlainText(), "just {text}\\par");
 }
 
+// Thousands of formatted runs in one paragraph: the document is built in one edit, so a view
+// attached to it lays it out once; a viewer's block limit cuts the paragraph, keeping each run's
+// format and all of the text.
+TEST(RtfTextDocument, BuildsInOneEditAndCutsLongParagraphsForViews)
+{
+    std::string rtf = "{\\rtf1 ";
+    for (int i = 0; i < 3000; ++i) rtf += i % 2 ? "{\\i b}" : "{\\b a}";
+    rtf += "}";
+    QTextDocument document;
+    int changes = 0;
+    QObject::connect(&document, &QTextDocument::contentsChange, [&](int, int, int) { ++changes; });
+    platform::LoadRtfIntoDocument(document, rtf);
+    EXPECT_LE(changes, 2) << "clearing and one edit, not one change per run";
+    EXPECT_EQ(document.blockCount(), 1);
+
+    platform::LoadRtfIntoDocument(document, rtf, 1000);
+    EXPECT_EQ(document.blockCount(), 3);
+    QString text;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        EXPECT_LE(block.length() - 1, 1000);
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            for (const QChar c : fragment.text()) EXPECT_EQ(fragment.charFormat().fontItalic(), c == u'b');
+            text += fragment.text();
+        }
+    }
+    EXPECT_EQ(text.size(), 3000);
+    EXPECT_EQ(text.count(u'a'), 1500);
+}
+
 }  // namespace
