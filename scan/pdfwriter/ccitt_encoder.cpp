@@ -1,5 +1,6 @@
 #include "scan/pdfwriter/ccitt_encoder.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <stdexcept>
@@ -67,19 +68,29 @@ bool pixel(const std::uint8_t *line, int x) { return (line[x >> 3] >> (7 - (x & 
 int TCCITTCompression::FindNextChange(const std::uint8_t *line, int start, int colour, int end)
 {
     if (start >= end) return end;
-    int x = start;
+    // Bits that differ from the colour are set after XOR with the fill: the first set bit is the
+    // change. The partial first byte, then eight bytes at a time, then single bytes.
     const std::uint8_t fill = colour ? 0xFF : 0x00;
-    // Up to the byte boundary bit by bit, then whole bytes of the colour, then the rest.
-    while ((x & 7) && x < end) {
-        if (pixel(line, x) != static_cast<bool>(colour)) return x;
-        ++x;
+    int x = start;
+    if (const int bit = x & 7) {
+        const auto rest = static_cast<std::uint8_t>((line[x >> 3] ^ fill) << bit);
+        if (rest) return std::min(x + std::countl_zero(rest), end);
+        x += 8 - bit;
     }
-    while (x + 8 <= end && line[x >> 3] == fill) x += 8;
-    if (x < end) {
-        const std::uint8_t other = static_cast<std::uint8_t>(line[x >> 3] ^ fill);
-        x += other ? std::countl_zero(other) : 8;
+    const std::uint64_t fill64 = colour ? ~std::uint64_t{0} : 0;
+    while (x + 64 <= end) {
+        std::uint64_t word = 0;
+        for (int i = 0; i < 8; ++i) word = word << 8 | line[(x >> 3) + i];
+        word ^= fill64;
+        if (word) return x + std::countl_zero(word);
+        x += 64;
     }
-    return x < end ? x : end;
+    while (x < end) {
+        const auto other = static_cast<std::uint8_t>(line[x >> 3] ^ fill);
+        if (other) return std::min(x + std::countl_zero(other), end);
+        x += 8;
+    }
+    return end;
 }
 
 void TCCITTCompression::PutBits(std::uint32_t value, int count)
@@ -162,6 +173,7 @@ void TCCITTCompression::CompressRows(const std::uint8_t *rows, std::size_t strid
 {
     if (width <= 0 || height <= 0) return;
     const std::size_t bytesPerLine = (static_cast<std::size_t>(width) + 7) / 8;
+    output_.reserve(output_.size() + bytesPerLine * static_cast<std::size_t>(height) / 8);
     std::vector<std::uint8_t> line(bytesPerLine), reference(bytesPerLine, 0);
     for (int y = 0; y < height; ++y) {
         const std::uint8_t *src = rows + stride * static_cast<std::size_t>(y);

@@ -63,25 +63,18 @@ void TPDFPage::SetOrientation(int orientation)
     ReplaceCanvas();
 }
 
-void TPDFPage::DevSetWidth(int w)
+void TPDFPage::DevSetSide(int value, int &side)
 {
     CheckNotInProgress();
-    const int points = platform::RoundToInt(w / factor_);
-    if (points == width_) return;
-    width_ = points;
+    const int points = platform::RoundToInt(value / factor_);
+    if (points == side) return;
+    side = points;
     sizeKind_ = 0;
     ReplaceCanvas();
 }
 
-void TPDFPage::DevSetHeight(int h)
-{
-    CheckNotInProgress();
-    const int points = platform::RoundToInt(h / factor_);
-    if (points == height_) return;
-    height_ = points;
-    sizeKind_ = 0;
-    ReplaceCanvas();
-}
+void TPDFPage::DevSetWidth(int w) { DevSetSide(w, width_); }
+void TPDFPage::DevSetHeight(int h) { DevSetSide(h, height_); }
 
 int TPDFPage::DevGetWidth() const { return platform::RoundToInt(width_ * factor_); }
 int TPDFPage::DevGetHeight() const { return platform::RoundToInt(height_ * factor_); }

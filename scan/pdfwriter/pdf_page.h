@@ -144,6 +144,8 @@ public:
 
 private:
     void CheckNotInProgress() const;
+    // A width or height in canvas units, in points from now on.
+    void DevSetSide(int value, int &side);
     void ReplaceCanvas();
     void ConvertedPath() { pathStarted_ = true; }
     void EndPath(const char *op);

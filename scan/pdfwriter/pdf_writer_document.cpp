@@ -461,11 +461,10 @@ void TPDFWriterDocument::FinishDocument()
         if (jsTree) {
             for (int i = 0; i < JSFunctions.Count(); ++i) JSFunctions.SetObjectNumber(i, AllocObjectNumber());
             StartObj(jsTree);
-            std::string names = "/Names [";
+            std::vector<std::pair<std::string, int *>> entries;
             for (int i = 0; i < JSFunctions.Count(); ++i)
-                names += " " + LiteralString(JSFunctions.Item(i).Name, jsTree) + " " + ref(JSFunctions.Item(i).ObjectNumber);
-            WriteStr(names);
-            WriteStr("]");
+                entries.emplace_back(JSFunctions.Item(i).Name, &JSFunctions.Item(i).ObjectNumber);
+            WriteNamesArray(jsTree, entries);
             CloseHObj();
             CloseObj();
             for (int i = 0; i < JSFunctions.Count(); ++i) {
@@ -518,6 +517,19 @@ void TPDFWriterDocument::FinishDocument()
     WriteStr("%%EOF");
 }
 
+void TPDFWriterDocument::WriteNamesArray(int tree, const std::vector<std::pair<std::string, int *>> &entries,
+                                         bool allocate)
+{
+    // Names are encrypted for the tree and then escaped, as every literal string.
+    std::string names = "/Names [";
+    for (const auto &[name, number] : entries) {
+        if (allocate) *number = AllocObjectNumber();
+        names += " " + LiteralString(name, tree) + " " + ref(*number);
+    }
+    WriteStr(names);
+    WriteStr("]");
+}
+
 void TPDFWriterDocument::WriteNamedDests(int &treeNumber)
 {
     if (NamedDests.empty()) return;
@@ -527,13 +539,9 @@ void TPDFWriterDocument::WriteNamedDests(int &treeNumber)
     WriteStr("/Limits [ " + LiteralString(dests.front().Name, treeNumber) + " ");
     WriteStr(" " + LiteralString(dests.back().Name, treeNumber) + " ");
     WriteStr("]");
-    std::string names = "/Names [";
-    for (auto &d : dests) {
-        d.ObjectNumber = AllocObjectNumber();
-        names += " " + LiteralString(d.Name, treeNumber) + " " + ref(d.ObjectNumber);
-    }
-    WriteStr(names);
-    WriteStr("]");
+    std::vector<std::pair<std::string, int *>> entries;
+    for (auto &d : dests) entries.emplace_back(d.Name, &d.ObjectNumber);
+    WriteNamesArray(treeNumber, entries, true);
     CloseHObj();
     CloseObj();
     for (auto &d : dests) {
@@ -552,13 +560,9 @@ void TPDFWriterDocument::WriteEmbeddedFiles(int &treeNumber)
     std::vector<TEmbedFileRecord> files = EmbeddedFiles;
     std::stable_sort(files.begin(), files.end(), [](const auto &a, const auto &b) { return a.Name < b.Name; });
     StartObj(treeNumber);
-    std::string names = "/Names [";
-    for (auto &f : files) {
-        f.ObjectNumber = AllocObjectNumber();
-        names += " " + LiteralString(f.Name, treeNumber) + " " + ref(f.ObjectNumber);
-    }
-    WriteStr(names);
-    WriteStr("]");
+    std::vector<std::pair<std::string, int *>> entries;
+    for (auto &f : files) entries.emplace_back(f.Name, &f.ObjectNumber);
+    WriteNamesArray(treeNumber, entries, true);
     CloseHObj();
     CloseObj();
     for (auto &f : files) {

@@ -175,6 +175,8 @@ public:
 private:
     void ClearDocument();
     void FinishDocument();
+    // The "/Names [" line of a name tree: " (name) n 0 R" per entry, numbers allocated when asked.
+    void WriteNamesArray(int tree, const std::vector<std::pair<std::string, int *>> &entries, bool allocate = false);
     void WriteNamedDests(int &treeNumber);
     void WriteEmbeddedFiles(int &treeNumber);
     void OpenOutput();
