@@ -6,6 +6,7 @@
 // Without files it makes 20 A4 RGB pages of a scan-like picture. Exits non-zero when the writer fails.
 #include <tiffio.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -242,14 +243,16 @@ int main(int argc, char **argv)
             for (int x = 0; x < big.Width(); ++x)
                 big.SetPixel(x, y, a4.GetPixel(x * a4.Width() / big.Width(), y * a4.Height() / big.Height()));
         const platform::Dib bits = toOneBit(big);
-        const auto g4Start = Clock::now();
+        // Both encoders are timed by their best of ten runs, which a busy machine disturbs least.
         std::string g4;
         constexpr int kRepeats = 10;
+        double g4Seconds = 1e9;
         for (int i = 0; i < kRepeats; ++i) {
             g4.clear();
+            const auto g4Start = Clock::now();
             pdfwriter::CCITTCompressBitmap(bits, g4, 2);
+            g4Seconds = std::min(g4Seconds, since(g4Start));
         }
-        const double g4Seconds = since(g4Start) / kRepeats;
         nextPage()->ShowImage(doc.AddImage(bits, pdfwriter::icFaxGroup4), 0, 0, 595, 842, 0);
         nextPage()->ShowImage(doc.AddImage(toOneBit(a4), pdfwriter::icFaxGroup3TwoD), 0, 0, 595, 842, 0);
         // A page of shapes.

@@ -97,15 +97,23 @@ void TCCITTCompression::PutBits(std::uint32_t value, int count)
 {
     bitBuffer_ = (bitBuffer_ << count) | (value & ((1u << count) - 1));
     bitCount_ += count;
-    while (bitCount_ >= 8) {
-        bitCount_ -= 8;
-        output_ += static_cast<char>(bitBuffer_ >> bitCount_);
+    // Four bytes at a time: codes are at most 13 bits, so 32 + 13 bits never overflow the buffer.
+    if (bitCount_ >= 32) {
+        bitCount_ -= 32;
+        const auto word = static_cast<std::uint32_t>(bitBuffer_ >> bitCount_);
+        const char bytes[4] = {static_cast<char>(word >> 24), static_cast<char>(word >> 16),
+                               static_cast<char>(word >> 8), static_cast<char>(word)};
+        output_.append(bytes, 4);
     }
 }
 
 void TCCITTCompression::FlushBits()
 {
-    if (bitCount_ > 0) PutBits(0, 8 - bitCount_);
+    if (bitCount_ % 8) PutBits(0, 8 - bitCount_ % 8);
+    while (bitCount_ >= 8) {
+        bitCount_ -= 8;
+        output_ += static_cast<char>(bitBuffer_ >> bitCount_);
+    }
     bitBuffer_ = 0;
 }
 

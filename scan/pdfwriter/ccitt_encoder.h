@@ -26,11 +26,12 @@ public:
     void EncodeLine2D(const std::uint8_t *line, const std::uint8_t *reference, int width);
     void PutRunLength(int run, bool black);
     void PutBits(std::uint32_t value, int count);
+    // Writes what is buffered, a partly filled last byte with its free bits 0.
+    void FlushBits();
     // Position of the next change of colour from start (end when start is not below end).
     static int FindNextChange(const std::uint8_t *line, int start, int colour, int end);
 
 private:
-    void FlushBits();
 
     std::string &output_;
     int kind_;

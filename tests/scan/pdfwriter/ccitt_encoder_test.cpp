@@ -97,8 +97,10 @@ TEST(CcittEncoderTest, LongRunsUseTheExtendedMakeUpCodes)
     EXPECT_EQ(hex(out), "01F01D98");
     // A white line of 1728 in one dimension: make-up 1728 (010011011), terminating 0 (00110101).
     std::string full;
-    pdfwriter::TCCITTCompression(full, 0).EncodeLine1D(std::vector<std::uint8_t>(216, 0).data(), 1728);
-    EXPECT_EQ(hex(full), "4D9A");
+    pdfwriter::TCCITTCompression white(full, 0);
+    white.EncodeLine1D(std::vector<std::uint8_t>(216, 0).data(), 1728);
+    white.FlushBits();
+    EXPECT_EQ(hex(full), "4D9A00");
     platform::Dib colour;
     colour.NewImage(2, 2, platform::dfTrueColor);
     EXPECT_THROW(CCITTCompressBitmap(colour, out, 2), platform::Exception);
