@@ -100,7 +100,7 @@ TEST(CcittEncoderTest, LongRunsUseTheExtendedMakeUpCodes)
     pdfwriter::TCCITTCompression white(full, 0);
     white.EncodeLine1D(std::vector<std::uint8_t>(216, 0).data(), 1728);
     white.FlushBits();
-    EXPECT_EQ(hex(full), "4D9A00");
+    EXPECT_EQ(hex(full), "4D9A80");
     platform::Dib colour;
     colour.NewImage(2, 2, platform::dfTrueColor);
     EXPECT_THROW(CCITTCompressBitmap(colour, out, 2), platform::Exception);
