@@ -18,6 +18,7 @@
 #include "platform/file_stream.h"
 #include "platform/file_rename.h"
 #include "platform/numeric.h"
+#include "platform/process.h"
 #include "platform/scope_exit.h"
 #include "scan/pdfwriter/pdf_image.h"
 #include "scan/pdfwriter/pdf_page.h"
@@ -258,6 +259,11 @@ void TPDFWriterDocument::EndDoc()
     ClearDocument();
     printing_ = false;
     aborted_ = false;
+    // The desktop's viewer for the file; that it may not start is no failure of the document.
+    if (!OutputStream && AutoLaunch) {
+        const std::filesystem::path opener = platform::FindProgram("xdg-open");
+        if (!opener.empty()) platform::StartProgram(opener.string(), {usedFileName_}, false);
+    }
 }
 
 void TPDFWriterDocument::Abort()
