@@ -4,6 +4,7 @@
 #include "foundation/folders.h"
 #include "foundation/new_file.h"
 #include "platform/case_fold.h"
+#include "platform/file_rename.h"
 #include "platform/process.h"
 #include "platform/registry.h"
 #include "platform/string_list.h"
@@ -40,11 +41,11 @@ std::unique_ptr<foundation::TNewFile> reserveFreeName(const std::string &folder,
     const std::string base = foundation::StripFileExt(name);
     const std::string ext = name.substr(base.size());
     std::string candidate = name;
-    for (int n = 1; n < 100000; ++n) {
+    for (int n = 1; n < platform::kMaxNumberedName; ++n) {
         const std::string target = folder + candidate;
         if (!foundation::SafeFileExists(target))
             if (auto reserved = foundation::TNewFile::Create(target)) return reserved;
-        candidate = base + "[" + std::to_string(n) + "]" + ext;
+        candidate = platform::NumberedName(base, n, ext);
     }
     return nullptr;
 }
