@@ -15,7 +15,33 @@
 #include "platform/twain/sane_library.h"
 #include "platform/twain/sane_options.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#define ORVIK_LSAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ORVIK_LSAN 1
+#endif
+#endif
+#ifdef ORVIK_LSAN
+#include <sanitizer/lsan_interface.h>
+#endif
+
 namespace platform::twain {
+
+namespace {
+
+// SANE's backends keep strings made while they start up after sane_exit, and are unloaded by then:
+// the leak checker is told that those are not this program's.
+struct SaneOwnAllocations {
+#ifdef ORVIK_LSAN
+    SaneOwnAllocations() { __lsan_disable(); }
+    ~SaneOwnAllocations() { __lsan_enable(); }
+#else
+    SaneOwnAllocations() {}
+#endif
+};
+
+}  // namespace
 
 int TwainHost::ChooseSource(TW_HANDLE, const std::vector<std::string> &, int current) { return current; }
 
@@ -108,6 +134,7 @@ struct Source {
     bool started = false;    // a frame is started and not yet read
     bool lastCancelled = false;
     SANE_Parameters params{};
+    double xDpi = 0, yDpi = 0;  // read before the frame starts: backends refuse options while scanning
     std::deque<TW_UINT16> messages;
     SourceSettings dialog;
     unsigned dialogTicket = 0;  // answers of a dialog that is no longer current are dropped
@@ -142,6 +169,7 @@ public:
         if (opened)
             return FailDsm(TWCC_SEQERROR);
         SANE_Int version = 0;
+        const SaneOwnAllocations own;
         if (fn().init(&version, nullptr) != SANE_STATUS_GOOD)
             return FailDsm(TWCC_BUMMER);
         opened = true;
@@ -167,6 +195,7 @@ public:
             return;
         listed = true;
         const SANE_Device **list = nullptr;
+        const SaneOwnAllocations own;
         if (fn().get_devices(&list, SANE_FALSE) != SANE_STATUS_GOOD || !list)
             return;
         for (const SANE_Device **d = list; *d; ++d) {
@@ -267,6 +296,7 @@ public:
         if (!d)
             return FailDsm(TWCC_NODS);
         SANE_Handle handle = nullptr;
+        const SaneOwnAllocations own;
         const SANE_Status st = fn().open(d->saneName.c_str(), &handle);
         if (st != SANE_STATUS_GOOD)
             return FailDsm(ConditionOf(st));
@@ -509,6 +539,10 @@ public:
     // before the next sane_start.
     SANE_Status StartFrame() {
         Source &s = *source;
+        SaneOptions &o = *s.options;
+        o.GetNumber(o.Has("x-resolution") ? "x-resolution" : "resolution", s.xDpi);
+        o.GetNumber(o.Has("y-resolution") ? "y-resolution" : "resolution", s.yDpi);
+        const SaneOwnAllocations own;
         SANE_Status st = fn().start(s.handle);
         if (st == SANE_STATUS_GOOD)
             st = fn().get_parameters(s.handle, &s.params);
@@ -533,12 +567,8 @@ public:
         const SANE_Parameters &p = s.params;
         auto *info = static_cast<TW_IMAGEINFO *>(data);
         *info = TW_IMAGEINFO{};
-        double x = 0, y = 0;
-        SaneOptions &o = *s.options;
-        o.GetNumber(o.Has("x-resolution") ? "x-resolution" : "resolution", x);
-        o.GetNumber(o.Has("y-resolution") ? "y-resolution" : "resolution", y);
-        info->XResolution = ToFix32(x);
-        info->YResolution = ToFix32(y);
+        info->XResolution = ToFix32(s.xDpi);
+        info->YResolution = ToFix32(s.yDpi);
         info->ImageWidth = p.pixels_per_line;
         info->ImageLength = p.lines;
         const bool colour = p.format != SANE_FRAME_GRAY;
@@ -606,6 +636,7 @@ public:
                 buf.resize(std::min(buf.size() * 2, kMaxFrame));
             }
             SANE_Int len = 0;
+            const SaneOwnAllocations own;
             const SANE_Status st = f.read(handle, buf.data() + used, static_cast<SANE_Int>(buf.size() - used), &len);
             if (st != SANE_STATUS_GOOD) {
                 buf.resize(used);
@@ -625,10 +656,6 @@ public:
             if (st != SANE_STATUS_GOOD)
                 return Fail(ConditionOf(st));
         }
-        double x = 0, y = 0;
-        SaneOptions &o = *s.options;
-        o.GetNumber(o.Has("x-resolution") ? "x-resolution" : "resolution", x);
-        o.GetNumber(o.Has("y-resolution") ? "y-resolution" : "resolution", y);
         std::vector<SaneFrame> frames;
         const SANE_Status st = ReadImage(frames);
         // The image is over, whatever its end: SANE is told before anything starts again.
@@ -641,7 +668,7 @@ public:
         }
         if (st != SANE_STATUS_GOOD)
             return Fail(ConditionOf(st));
-        std::unique_ptr<GlobalBlock> dib = DibFromSaneFrames(frames, RoundToInt(x), RoundToInt(y));
+        std::unique_ptr<GlobalBlock> dib = DibFromSaneFrames(frames, RoundToInt(s.xDpi), RoundToInt(s.yDpi));
         if (!dib)
             return Fail(TWCC_OPERATIONERROR);
         *static_cast<HGLOBAL *>(data) = GlobalRelease(std::move(dib));

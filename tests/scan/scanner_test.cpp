@@ -303,6 +303,9 @@ TEST(TScanner, QuitRequestEndsTheLoopAndIsMadeAgain) {
     });
     EXPECT_EQ(QCoreApplication::exec(), 7);
     EXPECT_TRUE(acquired);
+    // The request was made again: the next loop of the application ends with it at once.
+    QTimer::singleShot(10000, [] { QCoreApplication::exit(-1); });
+    EXPECT_EQ(QCoreApplication::exec(), 7);
     EXPECT_EQ(r.dsm.Count("DISABLEDS"), 1);
     EXPECT_NO_THROW(r.scanner.CloseSource());
 }
