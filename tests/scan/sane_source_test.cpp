@@ -74,8 +74,12 @@ public:
             job.run();
             return;
         }
-        std::thread worker(job.run);
-        while (job.progress() <= 0.0)
+        std::atomic<bool> finished{false};
+        std::thread worker([&] {
+            job.run();
+            finished = true;
+        });
+        while (job.progress() <= 0.0 && !finished)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         job.cancel();
         worker.join();

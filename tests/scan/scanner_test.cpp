@@ -304,7 +304,10 @@ TEST(TScanner, QuitRequestEndsTheLoopAndIsMadeAgain) {
     EXPECT_EQ(QCoreApplication::exec(), 7);
     EXPECT_TRUE(acquired);
     // The request was made again: the next loop of the application ends with it at once.
-    QTimer::singleShot(10000, [] { QCoreApplication::exit(-1); });
+    QTimer safety;  // ends with the test, so it cannot reach a later test's loop
+    safety.setSingleShot(true);
+    QObject::connect(&safety, &QTimer::timeout, [] { QCoreApplication::exit(-1); });
+    safety.start(10000);
     EXPECT_EQ(QCoreApplication::exec(), 7);
     EXPECT_EQ(r.dsm.Count("DISABLEDS"), 1);
     EXPECT_NO_THROW(r.scanner.CloseSource());
