@@ -14,4 +14,8 @@ std::filesystem::path RegistryFile();
 // as the registry compares) and name; empty when the file, the key or the value is missing.
 std::string ReadRegistryString(const std::string &key, const std::string &name);
 
+// Stores the value, adding the key and the name when missing; other lines stay as they were.
+// False when the file cannot be written.
+bool WriteRegistryString(const std::string &key, const std::string &name, const std::string &value);
+
 }  // namespace platform

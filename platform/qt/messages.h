@@ -4,6 +4,8 @@
 #include <QObject>
 #include <QPointer>
 
+#include "platform/global_memory.h"
+
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -25,12 +27,8 @@ constexpr UINT WM_AFTERCREATE = WM_USER + 200;  // 1224: a main window colours i
 constexpr UINT WM_FILECOUNT = WM_USER + 444;    // 1468: the file-count thread's total
 constexpr UINT WM_JOBRESULT = WM_USER + 5000;   // 6024: a job's serialized result block
 
-// The stand-in of a global memory block: bytes that travel with a message. It belongs to the
-// sender until the post succeeds and to the receiver afterwards; a message that is never
-// delivered frees it with itself.
-struct GlobalBlock {
-    std::vector<std::uint8_t> bytes;
-};
+// A message's global memory block (platform/global_memory.h) belongs to the sender until the post
+// succeeds and to the receiver afterwards; a message that is never delivered frees it with itself.
 
 struct SentMessage;
 

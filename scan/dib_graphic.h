@@ -1,0 +1,145 @@
+#pragma once
+
+#include <QImage>
+#include <QTimer>
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/dib.h"
+#include "platform/exceptions.h"
+#include "platform/global_memory.h"
+#include "platform/stream.h"
+
+class QPainter;
+class QRect;
+
+// The picture that holds one scanned page: a DIB in formats 0 to 5 (platform::Dib) with its
+// palette converter, pixel access by coordinates, dpi, drawing and a list of frames. Every scanned
+// page enters the scan run through LoadFromDibHandle.
+namespace scan {
+
+// The image code's exception, with its English texts.
+class ECorvanelError : public platform::Exception { using Exception::Exception; };
+class EInvalidGraphic : public platform::Exception { using Exception::Exception; };
+
+// Nearest palette index of a colour, remembered in 1020 slots (colour mod 1020).
+class TRgbToPaletteConverter {
+public:
+    explicit TRgbToPaletteConverter(const std::vector<std::uint32_t> *palette);
+    int NearestIndex(std::uint32_t color);
+    int Hits() const { return hits_; }
+    int Misses() const { return misses_; }
+
+private:
+    struct Slot {
+        std::uint32_t color = 0;
+        std::int16_t index = -1;
+    };
+    const std::vector<std::uint32_t> *palette_;
+    std::array<Slot, 1020> slots_{};
+    int hits_ = 0;
+    int misses_ = 0;
+};
+
+// Which pixel gives the transparent colour.
+enum TTransparentPixel { tpTopLeft = 0, tpTopRight = 1, tpBottomLeft = 2, tpBottomRight = 3, tpFixed = 4 };
+
+class TDibGraphic {
+public:
+    TDibGraphic();
+    ~TDibGraphic();
+    TDibGraphic(const TDibGraphic &) = delete;
+    TDibGraphic &operator=(const TDibGraphic &) = delete;
+
+    bool GetEmpty() const { return dib_.Empty(); }
+    int GetWidth() const { return dib_.Width(); }
+    int GetHeight() const { return dib_.Height(); }
+    // Raise "Dimensions must be change with the NewImage method".
+    void SetWidth(int);
+    void SetHeight(int);
+    int ImageFormat() const { return dib_.Format(); }
+    const platform::Dib &Image() const { return dib_; }
+
+    // A new image; formats 0 to 4 without a palette take the format's default palette.
+    void NewImage(int Width, int Height, int Format, const std::vector<std::uint32_t> *Palette, int XDpi, int YDpi);
+    void FreeImage();
+
+    // Loads a packed DIB (the handle stays the caller's). The header is checked against the block
+    // (header size, colour count at most 2^bits, top-down rows, rows within the block, RLE runs);
+    // any fault raises "Invalid HDIB".
+    void LoadFromDibHandle(platform::HGLOBAL hDIB);
+    // The stand-in of a bitmap handle and of the clipboard's bitmap: a QImage.
+    void LoadFromBitmapHandle(const QImage &bitmap);
+    void LoadFromClipboardFormat(int Format, const QImage *Data);
+
+    void SetXDpi(std::uint16_t Dpi) { dib_.SetXDpi(Dpi); }
+    void SetYDpi(std::uint16_t Dpi) { dib_.SetYDpi(Dpi); }
+    int GetXDpi() const { return dib_.XDpi(); }
+    int GetYDpi() const { return dib_.YDpi(); }
+
+    std::uint8_t *GetScanLine(int Row) { return dib_.ScanLine(Row); }
+    std::uint32_t GetPixel(int X, int Y) const { return dib_.GetPixel(X, Y); }
+    void SetPixel(int X, int Y, std::uint32_t Colour);
+    int GetPixelIndex(int X, int Y) const;
+    void SetPixelIndex(int X, int Y, int Index);
+    void Fill(std::uint32_t Colour);
+
+    // Copies the image (with its frames) from another graphic; null frees everything.
+    void Assign(const TDibGraphic *Source);
+    // Any other picture: drawn onto a black true-colour image of its size.
+    void Assign(const QImage &Source);
+    // The image as a true-colour bitmap (the stand-in of assigning it to a TBitmap).
+    QImage ToImage() const;
+
+    // Draws the image stretched into Rect; transparent where it has the transparent colour.
+    void Draw(QPainter &Canvas, const QRect &Rect) const;
+    bool Transparent = false;
+    TTransparentPixel TransparentPixel = tpBottomLeft;
+    std::uint32_t TransparentColor = 0xFFFFFF;  // 0xRRGGBB, for tpFixed
+    std::function<void(TDibGraphic *)> OnAfterDraw;
+    std::function<void(TDibGraphic *, int)> OnProgress;
+
+    // Frames of a multi-image picture.
+    void SetActiveFrame(int N);
+    int FrameCount() const { return static_cast<int>(frames_.size()); }
+    int ActiveFrame() const { return currentFrame_; }
+    void AddFrame(std::unique_ptr<TDibGraphic> frame);
+    void SetMultiImage(bool Value) { multiImage_ = Value; }
+    void SetAnimate(bool Value);
+    int FrameDelay = 200;
+    int ImageIndex = 1;
+
+    // Never on Linux: X11 and Wayland screens are true colour, so no palette is computed for
+    // true-colour images in the background (the quantize thread of palette displays does not exist).
+    static constexpr bool kPaletteDisplay = false;
+
+private:
+    void CopyImage(const TDibGraphic &source);
+    void FrameStep();
+    std::uint32_t TransparentRgb() const;
+
+    platform::Dib dib_;
+    std::unique_ptr<TRgbToPaletteConverter> converter_;
+    std::vector<std::unique_ptr<TDibGraphic>> frames_;
+    int currentFrame_ = -1;
+    bool multiImage_ = false;
+    bool animate_ = false;
+    QTimer frameTimer_;
+};
+
+// Writes the BMP file image of a packed DIB (file header, then the block as it is; for BI_RGB the
+// image size is filled in on a copy, the caller's block stays untouched).
+void WriteDibAsBitmapFile(platform::HGLOBAL hDIB, platform::TStream &Stream);
+int ClampInt(int Value, int Low, int High);
+// Percent of Current between Low and High (0 to 100); OnProgress is called when it changed.
+int ProgressPercent(void *Sender, int Current, int Low, const std::function<void(void *, int)> &OnProgress, int High,
+                    int LastPercent);
+// Raises EOutOfResources with errno's text, or "Out of resources".
+[[noreturn]] void RaiseLastSystemError();
+
+}  // namespace scan

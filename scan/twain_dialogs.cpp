@@ -1,0 +1,133 @@
+#include "scan/twain_dialogs.h"
+
+#include <QComboBox>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QEventLoop>
+#include <QFormLayout>
+#include <QListWidget>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <atomic>
+#include <thread>
+
+namespace scan {
+
+namespace {
+
+QWidget *ParentOf(platform::twain::TW_HANDLE parent) { return static_cast<QWidget *>(parent); }
+
+QDialogButtonBox *Buttons(QDialog *dialog, const char *accept) {
+    auto *box = new QDialogButtonBox(dialog);
+    box->addButton(QString::fromUtf8(accept), QDialogButtonBox::AcceptRole);
+    box->addButton(QString::fromUtf8(kCancelButton), QDialogButtonBox::RejectRole);
+    QObject::connect(box, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
+    QObject::connect(box, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
+    return box;
+}
+
+}  // namespace
+
+TTwainDialogs::~TTwainDialogs() { CloseSourceDialog(); }
+
+int TTwainDialogs::ChooseSource(platform::twain::TW_HANDLE parent, const std::vector<std::string> &names, int current) {
+    QDialog dialog(ParentOf(parent));
+    dialog.setWindowTitle(QString::fromUtf8(kChooseSourceTitle));
+    auto *layout = new QVBoxLayout(&dialog);
+    auto *list = new QListWidget(&dialog);
+    for (const std::string &name : names)
+        list->addItem(QString::fromStdString(name));
+    list->setCurrentRow(current);
+    layout->addWidget(list);
+    layout->addWidget(Buttons(&dialog, "OK"));
+    QObject::connect(list, &QListWidget::itemDoubleClicked, &dialog, &QDialog::accept);
+    if (dialog.exec() != QDialog::Accepted)
+        return -1;
+    return list->currentRow();
+}
+
+void TTwainDialogs::ShowSourceDialog(platform::twain::TW_HANDLE parent, platform::twain::SourceSettings &settings,
+                                     std::function<void(bool)> done) {
+    CloseSourceDialog();
+    auto *dialog = new QDialog(ParentOf(parent));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowTitle(QString::fromUtf8(kSourceDialogTitle));
+    auto *form = new QFormLayout(dialog);
+    auto *mode = new QComboBox(dialog);
+    mode->setObjectName("mode");
+    for (const std::string &m : settings.modes)
+        mode->addItem(QString::fromStdString(m));
+    mode->setCurrentText(QString::fromStdString(settings.mode));
+    form->addRow(QString::fromUtf8(kModeLabel), mode);
+    auto *resolution = new QSpinBox(dialog);
+    resolution->setObjectName("resolution");
+    resolution->setRange(std::max(1, settings.resolutionMin), std::max(settings.resolutionMin, settings.resolutionMax));
+    resolution->setValue(settings.resolution);
+    form->addRow(QString::fromUtf8(kResolutionLabel), resolution);
+    auto *source = new QComboBox(dialog);
+    source->setObjectName("source");
+    source->addItem(QString::fromUtf8(kFlatbed));
+    if (settings.hasFeeder)
+        source->addItem(QString::fromUtf8(kFeeder));
+    source->setCurrentIndex(settings.feeder ? 1 : 0);
+    source->setEnabled(settings.hasFeeder);
+    form->addRow(QString::fromUtf8(kSourceLabel), source);
+    form->addRow(Buttons(dialog, kScanButton));
+    // The answer comes when the user closes the dialog; a dialog taken away by the source manager
+    // (CloseSourceDialog) answers nothing, since the settings it edits are gone by then.
+    QObject::connect(dialog, &QDialog::finished, dialog, [dialog, &settings, mode, resolution, source, done](int result) {
+        if (dialog->property("withdrawn").toBool())
+            return;
+        if (result == QDialog::Accepted) {
+            settings.mode = mode->currentText().toStdString();
+            settings.resolution = resolution->value();
+            settings.feeder = source->currentIndex() == 1;
+        }
+        done(result == QDialog::Accepted);
+    });
+    sourceDialog_ = dialog;
+    dialog->open();
+}
+
+void TTwainDialogs::CloseSourceDialog() {
+    if (!sourceDialog_)
+        return;
+    QDialog *dialog = sourceDialog_;
+    sourceDialog_ = nullptr;
+    dialog->setProperty("withdrawn", true);
+    dialog->close();
+}
+
+void TTwainDialogs::RunTransfer(platform::twain::TW_HANDLE parent, bool showProgress,
+                                const platform::twain::TransferJob &job) {
+    QEventLoop loop;
+    std::atomic<bool> finished{false};
+    std::thread worker([&] {
+        job.run();
+        finished = true;
+        QMetaObject::invokeMethod(&loop, [&loop] { loop.quit(); }, Qt::QueuedConnection);
+    });
+    std::unique_ptr<QProgressDialog> progress;
+    QTimer update;
+    if (showProgress) {
+        progress = std::make_unique<QProgressDialog>(QString::fromUtf8(kProgressText), QString::fromUtf8(kCancelButton),
+                                                     0, 100, ParentOf(parent));
+        progress->setWindowModality(Qt::WindowModal);
+        progress->setMinimumDuration(300);
+        QObject::connect(progress.get(), &QProgressDialog::canceled, [&job] { job.cancel(); });
+        QObject::connect(&update, &QTimer::timeout, [&] { progress->setValue(static_cast<int>(job.progress() * 100)); });
+        update.start(100);
+    }
+    if (!finished)
+        loop.exec();
+    // The loop may also end for the application's quit: the page is not waited for then.
+    if (!finished)
+        job.cancel();
+    worker.join();
+}
+
+}  // namespace scan

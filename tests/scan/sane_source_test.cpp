@@ -1,0 +1,315 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <dlfcn.h>
+#include <mutex>
+#include <thread>
+
+#include "platform/dib.h"
+#include "platform/twain/sane_dsm.h"
+#include "scan/scanner.h"
+#include "support/test_support.h"
+
+// The scanner object against SANE's test backend, configured here: a dll.conf naming only "test"
+// and a test.conf with an A4 scan area. Pixels are compared with what scanimage reads from the
+// same device.
+namespace {
+
+using namespace platform::twain;
+using testsupport::ScopedEnv;
+using testsupport::TempDir;
+
+// Ends the program when a case hangs: a scanner that never answers must fail the test, not CI.
+class Watchdog {
+public:
+    explicit Watchdog(int seconds) : thread_([this, seconds] {
+        std::unique_lock lock(mutex_);
+        if (!done_.wait_for(lock, std::chrono::seconds(seconds), [this] { return finished_; })) {
+            std::fprintf(stderr, "watchdog: the scan case hung for %d s\n", seconds);
+            std::abort();
+        }
+    }) {}
+    ~Watchdog() {
+        {
+            std::lock_guard lock(mutex_);
+            finished_ = true;
+        }
+        done_.notify_all();
+        thread_.join();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable done_;
+    bool finished_ = false;
+    std::thread thread_;
+};
+
+// The source dialog and the transfer as a user would drive them: the feeder chosen or not, and a
+// cancel pressed while a given page is read.
+class ScriptedHost : public TwainHost {
+public:
+    bool feeder = false;
+    std::string mode;
+    int cancelPage = 0;  // 1-based page whose transfer the user cancels; 0: none
+    int transfers = 0;
+    bool dialogShown = false;
+
+    void ShowSourceDialog(TW_HANDLE, SourceSettings &settings, std::function<void(bool)> done) override {
+        dialogShown = true;
+        EXPECT_TRUE(settings.hasFeeder);
+        settings.feeder = feeder;
+        if (!mode.empty())
+            settings.mode = mode;
+        done(true);
+    }
+    void RunTransfer(TW_HANDLE, bool, const TransferJob &job) override {
+        ++transfers;
+        if (transfers != cancelPage) {
+            job.run();
+            return;
+        }
+        std::atomic<bool> finished{false};
+        std::thread worker([&] {
+            job.run();
+            finished = true;
+        });
+        while (job.progress() <= 0.0 && !finished)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        job.cancel();
+        worker.join();
+    }
+};
+
+// The test backend stays mapped for the whole run, so the leak checker can name it when it reports
+// the read buffer its reader thread leaves after a jam or a cancel (see lsan.supp). A mapped
+// backend keeps the configuration folder it found first, so every case writes its files into
+// one folder (the backend reads the files again at each start).
+void KeepTestBackendMapped() {
+    static const bool kept = [] {
+        for (const char *dir : {"/usr/lib/x86_64-linux-gnu/sane", "/usr/lib/aarch64-linux-gnu/sane", "/usr/lib/sane"}) {
+            if (dlopen((std::string(dir) + "/libsane-test.so.1").c_str(), RTLD_NOW | RTLD_NODELETE))
+                return true;
+        }
+        return false;
+    }();
+    (void)kept;
+}
+
+const std::filesystem::path &ConfigDir() {
+    static const TempDir dir;
+    return dir.path();
+}
+
+struct SaneCase {
+    TempDir dir;
+    std::unique_ptr<ScopedEnv> configDir, configHome;
+    ScriptedHost host;
+    scan::TScanner scanner;
+    std::vector<platform::Dib> pages;
+
+    explicit SaneCase(const std::string &testConf, const std::string &dllConf = "test\n") {
+        KeepTestBackendMapped();
+        testsupport::writeFile(ConfigDir() / "dll.conf", dllConf);
+        testsupport::writeFile(ConfigDir() / "test.conf",
+                               "number_of_devices 1\ngeometry_max 300.0\nbr_x 210.0\nbr_y 297.0\n" + testConf);
+        configDir = std::make_unique<ScopedEnv>("SANE_CONFIG_DIR", ConfigDir().c_str());
+        configHome = std::make_unique<ScopedEnv>("XDG_CONFIG_HOME", dir.path().c_str());
+        SetTwainHost(&host);
+        scanner.SetProductName("Kestrim Scanning");
+    }
+    ~SaneCase() { SetTwainHost(nullptr); }
+
+    void Scan(int format, bool showUI) {
+        scanner.SetImageFormat(format);
+        scanner.SetShowUI(showUI);
+        ASSERT_TRUE(scanner.SourceManagerAvailable());
+        scanner.OpenSource();
+        ASSERT_NE(+scanner.SourceIdentity().Id, 0u);
+        struct Close {
+            scan::TScanner &s;
+            ~Close() {
+                s.CloseSource();
+                s.UnloadSourceManager();
+            }
+        } close{scanner};
+        scanner.Acquire(0, [this](platform::HGLOBAL dib, std::uint16_t x, std::uint16_t y, int) {
+            EXPECT_EQ(x, 200);
+            EXPECT_EQ(y, 200);
+            pages.push_back(platform::LoadPackedDib({platform::GlobalLock(dib), platform::GlobalSize(dib)}));
+        });
+    }
+};
+
+// scanimage's PNM of the same device: P4 (1 bit, 1 = black), P5 (gray) or P6 (RGB).
+struct Pnm {
+    char kind = 0;
+    int width = 0, height = 0;
+    int sampleBytes = 1;  // 2 for 16-bit samples (big-endian)
+    std::string data;
+};
+
+Pnm ScanImage(const std::string &options) {
+    const std::string out = (std::filesystem::temp_directory_path() / ("scan_" + std::to_string(getpid()) + ".pnm")).string();
+    EXPECT_EQ(testsupport::runCommand("scanimage -d test --format=pnm " + options + " > " + out), 0);
+    std::string bytes = testsupport::readFile(out);
+    std::filesystem::remove(out);
+    Pnm pnm;
+    std::size_t pos = 0;
+    auto token = [&] {
+        while (pos < bytes.size() && (std::isspace(static_cast<unsigned char>(bytes[pos])) || bytes[pos] == '#')) {
+            if (bytes[pos] == '#')
+                pos = bytes.find('\n', pos);
+            else
+                ++pos;
+        }
+        const std::size_t start = pos;
+        while (pos < bytes.size() && !std::isspace(static_cast<unsigned char>(bytes[pos])))
+            ++pos;
+        return bytes.substr(start, pos - start);
+    };
+    const std::string magic = token();
+    pnm.kind = magic.size() == 2 ? magic[1] : 0;
+    pnm.width = std::stoi(token());
+    pnm.height = std::stoi(token());
+    if (pnm.kind != '4')
+        pnm.sampleBytes = std::stoi(token()) > 255 ? 2 : 1;
+    pnm.data = bytes.substr(pos + 1);
+    return pnm;
+}
+
+void ExpectSamePixels(const platform::Dib &dib, const Pnm &pnm) {
+    ASSERT_EQ(dib.Width(), pnm.width);
+    ASSERT_EQ(dib.Height(), pnm.height);
+    const int channels = pnm.kind == '6' ? 3 : 1;
+    const int step = pnm.sampleBytes;  // a 16-bit sample is compared by its high byte
+    const std::size_t rowBytes =
+        pnm.kind == '4' ? (pnm.width + 7) / 8 : static_cast<std::size_t>(pnm.width) * channels * step;
+    ASSERT_EQ(pnm.data.size(), rowBytes * pnm.height);
+    int differences = 0;
+    for (int y = 0; y < dib.Height(); ++y) {
+        const auto *row = reinterpret_cast<const std::uint8_t *>(pnm.data.data()) + y * rowBytes;
+        for (int x = 0; x < dib.Width() && differences < 5; ++x) {
+            std::uint32_t expected = 0;
+            if (pnm.kind == '6')
+                expected = row[3 * x * step] << 16 | row[(3 * x + 1) * step] << 8 | row[(3 * x + 2) * step];
+            else if (pnm.kind == '5')
+                expected = row[x * step] * 0x010101u;
+            else
+                expected = (row[x / 8] >> (7 - x % 8)) & 1 ? 0 : 0xFFFFFF;
+            const std::uint32_t got = dib.GetPixel(x, y);
+            if (got != expected) {
+                ADD_FAILURE() << "pixel " << x << "," << y << " " << std::hex << got << " != " << expected;
+                ++differences;
+            }
+        }
+    }
+}
+
+TEST(SaneSource, SourceListAgreesWithScanimage) {
+    if (!testsupport::requireTools({"scanimage"}))
+        return;
+    Watchdog watchdog(120);
+    SaneCase c("");
+    ASSERT_TRUE(c.scanner.SourceManagerAvailable());
+    EXPECT_EQ(c.scanner.SourceNames(), std::vector<std::string>{"frontend-tester"});
+    EXPECT_EQ(c.scanner.SelectedSource(), 0);
+    EXPECT_EQ(testsupport::runCommand("scanimage -L | grep -q \"is a Noname frontend-tester virtual device\""), 0);
+}
+
+struct PixelCase {
+    const char *name;
+    int format;
+    const char *conf;
+    const char *scanimageOptions;
+    int bits;
+};
+
+class SanePixels : public testing::TestWithParam<PixelCase> {};
+
+TEST_P(SanePixels, DibEqualsScanimage) {
+    if (!testsupport::requireTools({"scanimage"}))
+        return;
+    Watchdog watchdog(300);
+    const PixelCase &p = GetParam();
+    SaneCase c(std::string("test-picture \"Color pattern\"\n") + p.conf);
+    c.Scan(p.format, false);
+    ASSERT_EQ(c.pages.size(), 1u);
+    EXPECT_EQ(c.pages[0].BitCount(), p.bits);
+    EXPECT_EQ(c.pages[0].XDpi(), 200);
+    ExpectSamePixels(c.pages[0], ScanImage(std::string("--resolution 200 --test-picture 'Color pattern' ") + p.scanimageOptions));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, SanePixels,
+    testing::Values(PixelCase{"Color", 5, "", "--mode Color --depth 8", 24},
+                    PixelCase{"Gray", 2, "", "--mode Gray --depth 8", 8},
+                    PixelCase{"LineArt", 0, "", "--mode Gray --depth 1", 1},
+                    PixelCase{"ThreePass", 5, "three-pass true\n", "--mode Color --depth 8 --three-pass=yes", 24}),
+    [](const testing::TestParamInfo<PixelCase> &info) { return std::string(info.param.name); });
+
+TEST(SaneSource, FeederGivesTenPagesThenEnds) {
+    Watchdog watchdog(300);
+    SaneCase c("test-picture \"Grid\"\n");
+    c.host.feeder = true;
+    c.Scan(2, true);
+    EXPECT_TRUE(c.host.dialogShown);
+    ASSERT_EQ(c.pages.size(), 10u);
+    for (const platform::Dib &page : c.pages) {
+        EXPECT_NEAR(page.Width(), 1654, 1);  // A4 at 200 dpi
+        EXPECT_NEAR(page.Height(), 2339, 1);
+        EXPECT_EQ(page.Format(), 2);
+    }
+}
+
+TEST(SaneSource, FlatbedGivesOnePage) {
+    Watchdog watchdog(120);
+    SaneCase c("");
+    c.Scan(2, true);
+    EXPECT_EQ(c.pages.size(), 1u);
+}
+
+TEST(SaneSource, JamEndsWithAnErrorAndNoHalfPage) {
+    Watchdog watchdog(120);
+    SaneCase c("read-status-code \"SANE_STATUS_JAMMED\"\n");
+    c.host.feeder = true;
+    try {
+        c.Scan(5, true);
+        FAIL() << "a jam passed as the end of the stack";
+    } catch (const scan::ETwainError &e) {
+        EXPECT_STREQ(e.what(), "TWAIN image transfer failed: paper jam");
+    }
+    EXPECT_TRUE(c.pages.empty());
+}
+
+TEST(SaneSource, CancelMidFeedEndsAsCancelled) {
+    Watchdog watchdog(120);
+    SaneCase c("read-limit true\nread-limit-size 4096\n");
+    c.host.feeder = true;
+    c.host.cancelPage = 3;
+    c.Scan(5, true);
+    EXPECT_EQ(c.pages.size(), 2u);
+    EXPECT_EQ(c.host.transfers, 3);
+}
+
+TEST(SaneSource, NoLibraryAndNoDeviceTakeTheNoScannerRoad) {
+    Watchdog watchdog(60);
+    {
+        SaneCase c("");
+        scan::TSourceManagerLibrary lib = scan::SaneSourceManagerLibrary();
+        lib.folder = (c.dir / "nowhere").string();
+        c.scanner.SetSourceManagerLibrary(lib);
+        EXPECT_FALSE(c.scanner.SourceManagerAvailable());
+        c.scanner.UnloadSourceManager();
+    }
+    SaneCase c("", "");
+    EXPECT_FALSE(c.scanner.SourceManagerAvailable());
+    c.scanner.UnloadSourceManager();
+}
+
+}  // namespace
