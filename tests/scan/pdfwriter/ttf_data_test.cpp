@@ -4,7 +4,7 @@
 
 #include "platform/exceptions.h"
 #include "platform/fonts/sfnt.h"
-#include "scan/pdfwriter/writer_fonts.h"
+#include "scan/pdfwriter/pinned_fonts.h"
 #include "scan/pdfwriter/truetype_glyphs.h"
 
 namespace pdfwriter {

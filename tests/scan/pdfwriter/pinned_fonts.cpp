@@ -1,4 +1,4 @@
-#include "scan/pdfwriter/writer_fonts.h"
+#include "scan/pdfwriter/pinned_fonts.h"
 
 #include <cstdio>
 #include <memory>
