@@ -108,12 +108,23 @@ int TTTFData::GetCharWidth(std::uint16_t code) const {
 std::uint16_t TTTFData::UseChar(std::uint16_t code) {
     const int index = FindChar(code);
     if (index < 0) {
-        notdefUsed_ = true;
+        UseGlyph(0);
         return 0;
     }
     auto &entry = chars_[static_cast<std::size_t>(index)];
     entry.used = true;
     return entry.glyph;
+}
+
+void TTTFData::UseGlyph(std::uint16_t glyph) {
+    for (auto &entry : chars_)
+        if (entry.glyph == glyph && glyph != 0) {
+            entry.used = true;
+            return;
+        }
+    const auto at = std::lower_bound(unmappedGlyphs_.begin(), unmappedGlyphs_.end(), glyph);
+    if (at == unmappedGlyphs_.end() || *at != glyph)
+        unmappedGlyphs_.insert(at, glyph);
 }
 
 const TTTFData::TCharEntry *TTTFData::FindGlyph(std::uint16_t glyph) const {
@@ -125,8 +136,8 @@ const TTTFData::TCharEntry *TTTFData::FindGlyph(std::uint16_t glyph) const {
 
 std::string TTTFData::GetWidthsArray() const {
     std::string out = "[";
-    if (notdefUsed_)
-        out += "0[" + std::to_string(GetGlyphWidth(0)) + "]";
+    for (const std::uint16_t glyph : unmappedGlyphs_)
+        out += std::to_string(glyph) + "[" + std::to_string(GetGlyphWidth(glyph)) + "]";
     for (const auto &entry : chars_)
         if (entry.used)
             out += std::to_string(entry.glyph) + "[" + std::to_string(entry.width) + "]";
@@ -176,8 +187,8 @@ std::string TTTFData::SaveSubsetToStream() const {
             retain(entry.glyph);
             ++usedCount;
         }
-    if (notdefUsed_)
-        retain(0);
+    for (const std::uint16_t glyph : unmappedGlyphs_)
+        retain(glyph);
     // Some readers reject a font program of one glyph: a near-empty subset keeps the space and the
     // quotation mark as well, without naming them in the widths or the character map.
     if (usedCount < 2)

@@ -33,6 +33,11 @@ public:
     // Marks the character used and returns its glyph; a character the font lacks gives glyph 0,
     // which is kept in the subset and the widths but maps to no text.
     std::uint16_t UseChar(std::uint16_t code);
+    // Marks a glyph used by its number (glyph text); a glyph no character maps to is kept in
+    // the subset and the widths but maps to no text.
+    void UseGlyph(std::uint16_t glyph);
+    // The advance of a glyph in thousandths of the text size.
+    int GlyphWidth(std::uint16_t glyph) const { return GetGlyphWidth(glyph); }
     // The first entry with the glyph; nullptr when none has it.
     const TCharEntry *FindGlyph(std::uint16_t glyph) const;
     // The /W array of the used glyphs, "[g[w]g[w]]".
@@ -59,7 +64,8 @@ private:
     unsigned numGlyphs_ = 0, unitsPerEm_ = 0;
     bool longLoca_ = false;
     std::vector<TCharEntry> chars_;
-    bool notdefUsed_ = false;
+    // Used glyphs without a character: glyph 0 for characters the font lacks, glyph text.
+    std::vector<std::uint16_t> unmappedGlyphs_;
 };
 
 // The text of Windows font errors as the writer raises them.
