@@ -18,6 +18,9 @@ constexpr char16_t kBlank = u' ', kNoBreakSpace = u'\u00A0';
 
 std::string f(double v) { return FormatPDFFloat(v); }
 
+// Values that write the same text are the same value: a run's spacing of 1e-8 is no change.
+bool SameWritten(double a, double b) { return a == b || f(a) == f(b); }
+
 double Sum(const float *values, std::size_t from, std::size_t count) {
     double sum = 0;
     for (std::size_t i = from; i < from + count; ++i) sum += values[i];
@@ -37,7 +40,7 @@ void TPDFPage::BeginText()
 
 void TPDFPage::SetHorizontalScaling(double scale)
 {
-    if (scale == horizontalScaling_) return;
+    if (SameWritten(scale, horizontalScaling_)) return;
     BeginText();
     horizontalScaling_ = scale;
     AppendOperator(f(scale) + " Tz");
@@ -46,7 +49,7 @@ void TPDFPage::SetHorizontalScaling(double scale)
 void TPDFPage::SetCharacterSpacing(double spacing)
 {
     charSpacingDev_ = false;
-    if (spacing == characterSpacing_) return;
+    if (SameWritten(spacing, characterSpacing_)) return;
     BeginText();
     characterSpacing_ = spacing;
     AppendOperator(f(spacing) + " Tc");
@@ -55,7 +58,7 @@ void TPDFPage::SetCharacterSpacing(double spacing)
 void TPDFPage::SetWordSpacing(double spacing)
 {
     wordSpacingDev_ = false;
-    if (spacing == wordSpacing_) return;
+    if (SameWritten(spacing, wordSpacing_)) return;
     BeginText();
     wordSpacing_ = spacing;
     AppendOperator(f(spacing) + " Tw");
@@ -80,11 +83,11 @@ void TPDFPage::DevSetWordSpacing(double spacing)
 void TPDFPage::ApplyDevSpacing()
 {
     const double size = fontSize_ != 0 ? fontSize_ : 1;
-    if (charSpacingDev_ && devCharSpacing_ / size != characterSpacing_) {
+    if (charSpacingDev_ && !SameWritten(devCharSpacing_ / size, characterSpacing_)) {
         SetCharacterSpacing(devCharSpacing_ / size);
         charSpacingDev_ = true;
     }
-    if (wordSpacingDev_ && devWordSpacing_ / size != wordSpacing_) {
+    if (wordSpacingDev_ && !SameWritten(devWordSpacing_ / size, wordSpacing_)) {
         SetWordSpacing(devWordSpacing_ / size);
         wordSpacingDev_ = true;
     }
