@@ -1,5 +1,7 @@
 #include "platform/fonts/installed_fonts.h"
 
+#include "platform/fonts/fontconfig_lock.h"
+
 #include <fontconfig/fontconfig.h>
 
 #include <algorithm>
@@ -48,12 +50,6 @@ bool equalNoCase(std::string_view a, std::string_view b) {
            });
 }
 
-// fontconfig's configuration is loaded once for the process; its calls are not thread-safe.
-std::mutex &fontconfigLock() {
-    static std::mutex lock;
-    return lock;
-}
-
 struct PatternDeleter {
     void operator()(FcPattern *p) const { FcPatternDestroy(p); }
 };
@@ -79,6 +75,26 @@ void putU32(std::string &d, std::size_t at, std::uint32_t v) {
 
 }  // namespace
 
+std::mutex &FontconfigLock() {
+    static std::mutex lock;
+    return lock;
+}
+
+bool SetFontConfiguration(const std::string &file) {
+    std::lock_guard guard(FontconfigLock());
+    FcConfig *config = file.empty() ? FcInitLoadConfigAndFonts() : FcConfigCreate();
+    if (!config)
+        return false;
+    if (!file.empty() && (!FcConfigParseAndLoad(config, reinterpret_cast<const FcChar8 *>(file.c_str()), FcTrue) ||
+                          !FcConfigBuildFonts(config))) {
+        FcConfigDestroy(config);
+        return false;
+    }
+    const bool set = FcConfigSetCurrent(config);
+    FcConfigDestroy(config);  // the current configuration holds its own reference
+    return set;
+}
+
 std::string MapWindowsFontFamily(std::string_view family) {
     for (const auto &alias : kFamilyAliases)
         if (equalNoCase(alias.windows, family))
@@ -88,7 +104,7 @@ std::string MapWindowsFontFamily(std::string_view family) {
 
 bool FindInstalledFont(std::string_view family, bool bold, bool italic, TInstalledFontFile &file, bool trueTypeOnly) {
     const std::string name = MapWindowsFontFamily(family);
-    std::lock_guard guard(fontconfigLock());
+    std::lock_guard guard(FontconfigLock());
     Pattern pattern(FcPatternCreate());
     if (!pattern)
         return false;
@@ -137,7 +153,7 @@ std::string GetInstalledFontData(std::string_view family, bool bold, bool italic
 
 std::vector<std::string> InstalledFontFamilies() {
     std::vector<std::string> families;
-    std::lock_guard guard(fontconfigLock());
+    std::lock_guard guard(FontconfigLock());
     Pattern pattern(FcPatternCreate());
     FcObjectSet *objects = FcObjectSetBuild(FC_FAMILY, nullptr);
     FcFontSet *set = pattern && objects ? FcFontList(nullptr, pattern.get(), objects) : nullptr;
@@ -197,7 +213,7 @@ std::string InstalledTrueTypeFamilyHolding(const std::vector<std::uint32_t> &cha
 std::vector<std::string> InstalledTrueTypeFamilies() {
     std::vector<std::string> families;
     {
-        std::lock_guard guard(fontconfigLock());
+        std::lock_guard guard(FontconfigLock());
         Pattern pattern(FcPatternCreate());
         FcObjectSet *objects = FcObjectSetBuild(FC_FAMILY, FC_FONTFORMAT, nullptr);
         FcFontSet *set = pattern && objects ? FcFontList(nullptr, pattern.get(), objects) : nullptr;

@@ -20,6 +20,10 @@ struct TInstalledFontFile {
     std::string family;
 };
 
+// Replaces the process's fontconfig configuration by the one of the file (tests pin their fonts
+// so); an empty name goes back to the system's configuration. False when the file cannot be loaded.
+bool SetFontConfiguration(const std::string &file);
+
 // The file of the installed font that best matches the family (after the Windows mapping),
 // weight and slant; false when fontconfig knows no font at all. With trueTypeOnly only faces
 // with TrueType outlines are offered (not CFF or Type 1).

@@ -6,6 +6,7 @@
 
 #include "pdf/filters/flate.h"
 #include "platform/numeric.h"
+#include "scan/pdfwriter/pdf_annotations.h"
 #include "scan/pdfwriter/pdf_image.h"
 #include "scan/pdfwriter/pdf_misc.h"
 #include "scan/pdfwriter/pdf_writer_document.h"
@@ -330,40 +331,12 @@ void TPDFPage::DevShowImage(int index, double x, double y, double w, double h, d
 
 // ---- text state ----
 
-void TPDFPage::SetHorizontalScaling(double scale)
-{
-    if (scale == horizontalScaling_) return;
-    horizontalScaling_ = scale;
-    AppendOperator(f(scale) + " Tz");
-}
-
-void TPDFPage::SetCharacterSpacing(double spacing)
-{
-    if (spacing == characterSpacing_) return;
-    characterSpacing_ = spacing;
-    AppendOperator(f(spacing) + " Tc");
-}
-
-void TPDFPage::SetWordSpacing(double spacing)
-{
-    if (spacing == wordSpacing_) return;
-    wordSpacing_ = spacing;
-    AppendOperator(f(spacing) + " Tw");
-}
-
-void TPDFPage::SetActiveFont(const std::string &name, int style, double size, int charset)
-{
-    if (name != fontName_ || style != fontStyle_ || size != fontSize_ || charset != charset_) fontChanged_ = true;
-    fontName_ = name;
-    fontStyle_ = style;
-    fontSize_ = size;
-    charset_ = charset;
-}
-
 // ---- writing ----
 
 void TPDFPage::AssignResourceNumbers()
 {
+    for (TPDFWriterFont *font : usedFonts_)
+        if (font->ObjectNumber == -1 && font->Used) font->ObjectNumber = document_.AllocObjectNumber();
     for (TPDFImage *image : usedImages_) image->Save();
 }
 
@@ -375,10 +348,17 @@ void TPDFPage::Save()
     if (!isForm_) contentsNumber_ = document_.AllocObjectNumber();
     stateDepth_ = 2;
     GStateRestore();
+    for (const auto &annotation : annotations_) annotation->Save();
 
     document_.StartObj(resourcesNumber_);
     document_.WriteStr(std::string(" /ProcSet [/PDF ") + (usesText_ ? "/Text " : "") + (usesGreyImage_ ? "/ImageB " : "") +
                        (usesColorImage_ ? "/ImageC " : "") + "]");
+    if (!usedFonts_.empty()) {
+        document_.WriteStr("/Font <<");
+        for (TPDFWriterFont *font : usedFonts_)
+            if (font->Used) document_.WriteStr("/" + font->ResourceName + " " + ref(font->ObjectNumber));
+        document_.WriteStr(">>");
+    }
     if (!usedImages_.empty()) {
         document_.WriteStr(" /XObject <<");
         for (TPDFImage *image : usedImages_) document_.WriteStr("/" + image->Name() + " " + ref(image->ObjectNumber()));
@@ -421,6 +401,11 @@ void TPDFPage::Save()
     document_.WriteStr("/MediaBox [0 0 " + std::to_string(width_) + " " + std::to_string(height_) + "]");
     static constexpr std::array<const char *, 4> kRotate = {"", "/Rotate 90", "/Rotate 180", "/Rotate 270"};
     if (rotation_ >= 1 && rotation_ <= 3) document_.WriteStr(kRotate[static_cast<std::size_t>(rotation_)]);
+    if (!annotations_.empty()) {
+        document_.WriteStr("/Annots [");
+        for (const auto &annotation : annotations_) document_.WriteStr(ref(annotation->ObjectNumber));
+        document_.WriteStr("]");
+    }
     document_.CloseHObj();
     document_.CloseObj();
 }

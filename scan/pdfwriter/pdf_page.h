@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,6 +13,9 @@ class TPDFWriterDocument;
 class TPDFImage;
 class TPDFPages;
 class TPDFPage;
+class TPDFWriterFont;
+class TPDFCustomAnnotation;
+class TPDFActionAnnotation;
 
 // The page's drawing surface: sized in reference-device pixels, its recording handed to the
 // metafile player when the page's canvas is closed. The recording plays nothing yet.
@@ -112,18 +116,61 @@ public:
     void ShowImage(int index, double x, double y, double w, double h, double angle);
     void DevShowImage(int index, double x, double y, double w, double h, double angle);
 
-    // Text state, kept so that an operator is written only when its value changes. Text output
-    // itself comes with the writer's fonts.
+    // Text state, kept so that an operator is written only when its value changes.
     void SetBaselineAlign(bool value) { baselineAlign_ = value; }
     void SetHorizontalScaling(double scale);
+    // Character and word spacing in text space (points divided by the font size), as the
+    // spaced-text runs compute them.
     void SetCharacterSpacing(double spacing);
-    void DevSetCharacterSpacing(double spacing) { SetCharacterSpacing(spacing / factor_); }
     void SetWordSpacing(double spacing);
-    void DevSetWordSpacing(double spacing) { SetWordSpacing(spacing / factor_); }
+    // Character and word spacing in canvas units: kept in points and written divided by the font
+    // size (which lives in the text matrix), again whenever the size changes.
+    void DevSetCharacterSpacing(double spacing);
+    void DevSetWordSpacing(double spacing);
     void SetTextRenderingMode(int mode) { renderMode_ = mode; }
     void SetCharset(int charset) { charset_ = charset; }
     // The font asked for: face name and style bits (bold 1, italic 2, underline 4, strike-out 8).
     void SetActiveFont(const std::string &name, int style, double size, int charset = 0);
+    void SelectCurrentFont(bool unicode);
+    // Points, degrees.
+    void SetTextOrigin(double x, double y, double angle);
+    // Points above the text's top to its baseline (0 with baseline alignment).
+    double GetBaselineOffset();
+
+    // Showing at the current text matrix, point units. One-byte text is Windows-1252 (or the
+    // charset's code page); advances are per character in text space (points / size).
+    void ShowText(const std::string &text);
+    void ShowWideText(const char16_t *text, int count);
+    void ShowTextSpaced(const std::string &text, const float *advances);
+    void ShowWideTextSpaced(const char16_t *text, int count, const float *advances);
+    void ShowGlyphs(const std::uint16_t *glyphs, int count, const float *advances);
+    void TextOut(const std::string &text, double x, double y, double angle);
+    void WideTextOut(const char16_t *text, int count, double x, double y, double angle);
+    void TextOutSpaced(const std::string &text, const float *advances, double x, double y, double angle);
+    void WideTextOutSpaced(const char16_t *text, int count, double x, double y, double angle, const float *advances);
+    void GlyphTextOut(const std::uint16_t *glyphs, int count, double x, double y, double angle, const float *advances);
+
+    // Canvas units: y is the top of the text unless baseline alignment is on; advances in canvas
+    // units (nullptr: none).
+    void DevTextOut(const std::string &text, double x, double y, double angle);
+    void DevWideTextOut(const char16_t *text, int count, double x, double y, double angle);
+    void DevTextOutSpaced(const std::string &text, const float *advances, double x, double y, double angle);
+    void DevWideTextOutSpaced(const char16_t *text, int count, double x, double y, double angle, const float *advances);
+    void DevGlyphTextOut(const std::uint16_t *glyphs, int count, double x, double y, double angle, const float *advances);
+    void DevTextBox(double left, double top, double right, double bottom, const std::string &text, int hAlign, int vAlign);
+
+    // Widths in points (Dev: canvas units) as the text would be shown.
+    double TextWidth(const std::string &text);
+    double WideTextWidth(const char16_t *text, int count);
+    double DevTextWidth(const std::string &text) { return TextWidth(text) * factor_; }
+    double DevWideTextWidth(const char16_t *text, int count) { return PdfToDevX(WideTextWidth(text, count)); }
+    // Underline and strike-out bars of the text last shown.
+    void DrawTextDecoration(double width);
+
+    // A link annotation over the canvas rectangle with a URI action; raises "Cannot create URL to
+    // watermark" on a form page.
+    TPDFActionAnnotation &SetUrl(double left, double top, double right, double bottom, const std::string &url);
+    void DeleteAllAnnotations();
 
     // Resources and writing.
     void AssignResourceNumbers();
@@ -136,6 +183,7 @@ public:
     int Width() const { return width_; }
     int Height() const { return height_; }
     double Factor() const { return factor_; }
+    TPDFWriterDocument &Document() { return document_; }
     // Appends one operator line.
     void AppendOperator(std::string line);
     const std::vector<std::string> &ContentLines() const { return content_; }
@@ -150,6 +198,23 @@ private:
     void ConvertedPath() { pathStarted_ = true; }
     void EndPath(const char *op);
     void ArcRest(double cx, double cy, double rx, double ry, double a, double sweep);
+    void BeginText();
+    std::u16string ToUnicode(const std::string &text);
+    // The font that measures a kind of text: the current one when it fits, else the list's.
+    TPDFWriterFont &MeasureFont(bool unicode);
+    void ApplyDevSpacing();
+    void WriteRun(bool unicode, const std::string &run);
+    // The width of UTF-16 text in points before spacing, and its gaps.
+    struct TMeasure {
+        double width = 0;
+        int wordGaps = 0, charGaps = 0;
+    };
+    TMeasure Measure(const char16_t *text, int count);
+    double SpacedWidth(const TMeasure &m);
+    void ShowRuns(const char16_t *text, int count, const float *advances, bool glyphs);
+    // One-byte text (bytes) or UTF-16 text (wide, count) just shown at the canvas point.
+    void DetectLinks(const std::string &bytes, const char16_t *wide, int count, double x, double y,
+                     const float *advances);
 
     std::vector<std::string> content_{"q"};
     TPDFWriterDocument &document_;
@@ -178,6 +243,14 @@ private:
     std::string fontName_ = "Helvetica";
     int fontStyle_ = 0;
     bool pathStarted_ = false;
+    TPDFWriterFont *currentFont_ = nullptr;
+    bool fontIsUnicode_ = false;
+    std::vector<TPDFWriterFont *> usedFonts_;
+    double textX_ = 0, textY_ = 0, textAngle_ = 0;
+    // Spacing asked for in canvas units, in points, while the written value stems from it.
+    double devCharSpacing_ = 0, devWordSpacing_ = 0;
+    bool charSpacingDev_ = true, wordSpacingDev_ = true;
+    std::vector<std::unique_ptr<TPDFCustomAnnotation>> annotations_;
     bool pageInProgress_ = false;
 };
 

@@ -95,10 +95,50 @@ int TPDFPages::IndexOf(const TPDFPage *page) const
 
 // ---- TPDFWriterDocument ----
 
+// The fonts write their objects through the document's primitives.
+class TPDFWriterDocument::TFontOutput : public TPDFFontDocument {
+public:
+    explicit TFontOutput(TPDFWriterDocument &document) : document_(document) {}
+    bool EmulateStandardFont() const override { return document_.EmulateStandardFont(); }
+    bool IsNonEmbeddedFont(const std::string &name) const override {
+        auto upper = [](std::string s) {
+            for (char &c : s)
+                if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+            return s;
+        };
+        for (const std::string &line : document_.NonEmbeddedFont)
+            if (upper(line) == upper(name)) return true;
+        return false;
+    }
+    int AllocObjectNumber() override { return document_.AllocObjectNumber(); }
+    void WriteObject(int number, const std::string &lines) override {
+        document_.StartObj(number);
+        document_.WriteStr(lines, false);
+        document_.CloseHObj();
+        document_.CloseObj();
+    }
+    void WriteStreamObject(int number, const std::string &lines, const std::string &data) override {
+        document_.StartObj(number);
+        document_.WriteStr(lines, false);
+        document_.WriteStreamBody(number, data);
+    }
+
+private:
+    TPDFWriterDocument &document_;
+};
+
 TPDFWriterDocument::TPDFWriterDocument()
     : pages_(std::make_unique<TPDFPages>(*this, false)), waterMarks_(std::make_unique<TPDFPages>(*this, true)),
-      images_(std::make_unique<TPDFImages>(*this))
+      images_(std::make_unique<TPDFImages>(*this)), fontOutput_(std::make_unique<TFontOutput>(*this)),
+      fonts_(std::make_unique<TPDFFonts>(*fontOutput_))
 {
+}
+
+void TPDFWriterDocument::AppendAction(TPDFAction &action)
+{
+    CheckOpen();
+    if (actions_.IndexOf(&action) < 0) throw TPDFException("Out of range");
+    if (action.ObjectNumber < 1) action.ObjectNumber = AllocObjectNumber();
 }
 
 TPDFWriterDocument::~TPDFWriterDocument()
@@ -186,6 +226,8 @@ void TPDFWriterDocument::ClearDocument()
     docInfo_.ObjectNumber = 0;
     images_->Clear();
     pages_->Clear();
+    fonts_->Clear();
+    actions_.Clear();
     waterMarks_->Clear();
     JSFunctions.Clear();
     NamedDests.clear();
@@ -415,6 +457,13 @@ void TPDFWriterDocument::FinishDocument()
     CloseHObj();
     CloseObj();
 
+    // Actions appended meanwhile take part: the count is read at every step.
+    for (int i = 0; i < actions_.GetCount(); ++i) {
+        TPDFAction &action = actions_.GetAction(i);
+        if (action.ObjectNumber < 1) action.ObjectNumber = AllocObjectNumber();
+        if (action.Next) AppendAction(*action.Next);
+    }
+
     for (int i = 0; i < waterMarks_->GetCount(); ++i) waterMarks_->GetPage(i).CloseCanvas();
     for (int i = 0; i < waterMarks_->GetCount(); ++i) waterMarks_->GetPage(i).Save();
 
@@ -429,6 +478,7 @@ void TPDFWriterDocument::FinishDocument()
 
     if (!onePass_)
         for (int i = 0; i < pages_->GetCount(); ++i) pages_->GetPage(i).Save();
+    for (int i = 0; i < actions_.GetCount(); ++i) actions_.GetAction(i).Save();
 
     int destsTree = 0, filesTree = 0;
     WriteNamedDests(destsTree);
@@ -502,6 +552,7 @@ void TPDFWriterDocument::FinishDocument()
         CloseObj();
     }
 
+    for (int i = 0; i < fonts_->GetCount(); ++i) fonts_->GetFont(i).Save(*fontOutput_);
     if (!onePass_)
         for (int i = 0; i < images_->GetCount(); ++i) images_->GetImage(i).Save();
 
@@ -604,15 +655,10 @@ int CharsetToCodePage(int charset)
     return 1252;
 }
 
-std::string StrToUnicodeHex(std::string_view text, int charset)
+std::u16string CodePageToUtf16(std::string_view text, int codePage)
 {
-    static constexpr std::pair<int, const char *> kTable[] = {
-        {128, "CP932"},  {129, "CP949"},  {134, "CP936"},  {136, "CP950"},  {161, "CP1253"},
-        {162, "CP1254"}, {186, "CP1257"}, {204, "CP1251"}, {238, "CP1250"}};
-    const char *codePage = "CP1252";
-    for (const auto &[set, page] : kTable)
-        if (set == charset) codePage = page;
-    iconv_t cd = ::iconv_open("UTF-16BE", codePage);
+    const std::string name = codePage == 10000 ? "MACINTOSH" : codePage == 1361 ? "JOHAB" : "CP" + std::to_string(codePage);
+    iconv_t cd = ::iconv_open("UTF-16LE", name.c_str());
     if (cd == reinterpret_cast<iconv_t>(-1)) return {};
     const platform::ScopeExit close([&] { ::iconv_close(cd); });
     std::string in(text);
@@ -628,9 +674,23 @@ std::string StrToUnicodeHex(std::string_view text, int charset)
         }
     }
     out.resize(out.size() - outLeft);
-    if (out.empty()) return {};
+    std::u16string units(out.size() / 2, u'\0');
+    for (std::size_t i = 0; i < units.size(); ++i)
+        units[i] = static_cast<char16_t>(static_cast<unsigned char>(out[2 * i]) | static_cast<unsigned char>(out[2 * i + 1]) << 8);
+    return units;
+}
+
+std::string StrToUnicodeHex(std::string_view text, int charset)
+{
+    static constexpr std::pair<int, int> kTable[] = {
+        {128, 932}, {129, 949}, {134, 936}, {136, 950}, {161, 1253}, {162, 1254}, {186, 1257}, {204, 1251}, {238, 1250}};
+    int codePage = 1252;
+    for (const auto &[set, page] : kTable)
+        if (set == charset) codePage = page;
+    const std::u16string units = CodePageToUtf16(text, codePage);
+    if (units.empty()) return {};
     std::string hex = "FEFF";
-    for (unsigned char c : out) hex += ByteToHex(c);
+    for (const char16_t u : units) hex += WordToHex(u);
     return hex;
 }
 

@@ -12,7 +12,9 @@
 #include "platform/dib.h"
 #include "platform/stream.h"
 #include "scan/pdfwriter/pdf_exception.h"
+#include "scan/pdfwriter/pdf_annotations.h"
 #include "scan/pdfwriter/pdf_misc.h"
+#include "scan/pdfwriter/writer_fonts.h"
 #include "scan/pdfwriter/writer_encryption.h"
 
 namespace pdf {
@@ -147,6 +149,12 @@ public:
                  bool isMask = false, int maskIndex = -1);
     int AddImage(const pdf::TPDFJPEGImage &jpeg, int maskIndex = -1);
     TPDFImages &Images() { return *images_; }
+    // The font list (one font per face, style and text kind) and the action list.
+    TPDFFonts &Fonts() { return *fonts_; }
+    TPDFActions &Actions() { return actions_; }
+    // Numbers an action of the action list; raises "Generation PDF file not activated" when no
+    // document is open.
+    void AppendAction(TPDFAction &action);
 
     // Object primitives.
     void WriteStr(std::string_view text, bool addLineEnd = true);
@@ -212,6 +220,10 @@ private:
     std::unique_ptr<TPDFPages> pages_;
     std::unique_ptr<TPDFPages> waterMarks_;
     std::unique_ptr<TPDFImages> images_;
+    class TFontOutput;
+    std::unique_ptr<TFontOutput> fontOutput_;
+    std::unique_ptr<TPDFFonts> fonts_;
+    TPDFActions actions_;
     TPDFPage *currentPage_ = nullptr;
 
     // Output: bytes gathered in buffer_ and written out in large pieces to fd_ (a temporary file),
@@ -226,6 +238,8 @@ private:
 // Unit routines shared by the page, outline and annotation writers.
 int CharsetToCodePage(int charset);
 std::string StrToUnicodeHex(std::string_view text, int charset);
+// Text of a Windows code page as UTF-16; bytes the code page does not hold are dropped.
+std::u16string CodePageToUtf16(std::string_view text, int codePage);
 // LF, CR, parentheses and backslash escaped for a literal string; other bytes as they are.
 std::string EscapePDFString(std::string_view text);
 std::string ReplaceChar(std::string_view text, char ch, std::string_view replacement);

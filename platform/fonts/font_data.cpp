@@ -1,0 +1,88 @@
+#include "platform/fonts/font_data.h"
+
+#include <cmath>
+#include <fstream>
+#include <iterator>
+
+#include "platform/fonts/installed_fonts.h"
+#include "platform/fonts/sfnt.h"
+
+namespace platform {
+
+using sfnt::S16;
+using sfnt::U16;
+using sfnt::U32;
+
+std::shared_ptr<const TFontData> TFontData::FromBytes(std::string bytes, std::string family) {
+    if (bytes.size() < 12)
+        return nullptr;
+    const std::uint32_t version = U32(bytes, 0);
+    if (version != 0x00010000 && version != 0x74727565)  // 1.0 or "true"
+        return nullptr;
+    std::shared_ptr<TFontData> font(new TFontData);
+    font->bytes_ = std::move(bytes);
+    font->family_ = std::move(family);
+    return font;
+}
+
+std::shared_ptr<const TFontData> TFontData::Installed(std::string_view family, bool bold, bool italic) {
+    TInstalledFontFile file;
+    if (!FindInstalledFont(family, bold, italic, file, true))
+        return nullptr;
+    std::ifstream in(file.path, std::ios::binary);
+    std::string whole((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (!in.good() && !in.eof())
+        return nullptr;
+    return FromBytes(ExtractCollectionFace(whole, file.faceIndex), file.family);
+}
+
+std::optional<std::string_view> TFontData::Table(std::string_view tag) const {
+    const std::string_view d = bytes_;
+    const std::size_t tables = U16(d, 4);
+    for (std::size_t t = 0; t < tables && 12 + 16 * t + 16 <= d.size(); ++t) {
+        const std::size_t entry = 12 + 16 * t;
+        if (d.substr(entry, 4) != tag)
+            continue;
+        const std::uint64_t offset = U32(d, entry + 8), length = U32(d, entry + 12);
+        if (offset > d.size() || length > d.size() - offset)
+            return std::nullopt;
+        return d.substr(static_cast<std::size_t>(offset), static_cast<std::size_t>(length));
+    }
+    return std::nullopt;
+}
+
+int ScaleToThousand(long value, int unitsPerEm) {
+    return unitsPerEm > 0 ? static_cast<int>(value * 1000 / unitsPerEm) : 0;
+}
+
+bool ReadFontMetrics(const TFontData &font, TFontMetrics &m) {
+    m = {};
+    const auto head = font.Table("head"), hhea = font.Table("hhea");
+    if (!head || head->size() < 54 || !hhea || hhea->size() < 36)
+        return false;
+    m.UnitsPerEm = U16(*head, 18);
+    if (m.UnitsPerEm == 0)
+        return false;
+    // The system rounds its scaled metrics; only advance widths are truncated.
+    auto scale = [&](long v) { return static_cast<int>(std::lround(v * 1000.0 / m.UnitsPerEm)); };
+    for (int i = 0; i < 4; ++i)
+        m.FontBox[i] = scale(S16(*head, 36 + 2 * i));
+    m.Ascent = m.OutlineAscent = scale(S16(*hhea, 4));
+    m.OutlineDescent = scale(S16(*hhea, 6));
+    m.Descent = -m.OutlineDescent;
+    if (const auto os2 = font.Table("OS/2"); os2 && os2->size() >= 78) {
+        m.OutlineAscent = scale(S16(*os2, 68));
+        m.OutlineDescent = scale(S16(*os2, 70));
+        m.Ascent = scale(U16(*os2, 74));
+        m.Descent = scale(U16(*os2, 76));
+        m.FixedPitch = static_cast<unsigned char>((*os2)[35]) == 9;  // PANOSE proportion: monospaced
+    }
+    if (const auto post = font.Table("post"); post && post->size() >= 16) {
+        m.ItalicAngle = static_cast<std::int32_t>(U32(*post, 4)) / 65536.0;
+        m.ItalicAngle = std::round(m.ItalicAngle * 10000) / 10000;
+        m.FixedPitch = m.FixedPitch || U32(*post, 12) != 0;
+    }
+    return true;
+}
+
+}  // namespace platform
