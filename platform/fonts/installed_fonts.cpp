@@ -174,7 +174,7 @@ std::vector<std::string> InstalledFontFamilies() {
 }
 
 std::string InstalledTrueTypeFamilyHolding(const std::vector<std::uint32_t> &characters) {
-    std::lock_guard guard(fontconfigLock());
+    std::lock_guard guard(FontconfigLock());
     Pattern pattern(FcPatternCreate());
     FcCharSet *wanted = FcCharSetCreate();
     if (!pattern || !wanted) {
