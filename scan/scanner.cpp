@@ -114,13 +114,7 @@ TScanner::TScanner() : library_(SaneSourceManagerLibrary()) {
         throw EScannerError("Only one scanner object is permitted");
     g_scannerExists = true;
     singletonOwner_ = true;
-    appIdentity_.Version.MajorNum = 1;
-    appIdentity_.Version.MinorNum = 0;
-    appIdentity_.Version.Language = TWLG_ENGLISH;
-    appIdentity_.Version.Country = TWCY_USA;
-    appIdentity_.ProtocolMajor = 1;
-    appIdentity_.ProtocolMinor = 5;
-    appIdentity_.SupportedGroups = DG_CONTROL | DG_IMAGE;
+    appIdentity_ = BaseIdentity(5);
 }
 
 TScanner::~TScanner() {

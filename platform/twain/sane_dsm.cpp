@@ -201,13 +201,8 @@ public:
         for (const SANE_Device **d = list; *d; ++d) {
             Device dev;
             dev.saneName = (*d)->name ? (*d)->name : "";
+            dev.identity = BaseIdentity(9);
             TW_IDENTITY &id = dev.identity;
-            id.Version.MajorNum = 1;
-            id.Version.Language = TWLG_ENGLISH;
-            id.Version.Country = TWCY_USA;
-            id.ProtocolMajor = 1;
-            id.ProtocolMinor = 9;
-            id.SupportedGroups = DG_CONTROL | DG_IMAGE;
             CopyName(id.Manufacturer, (*d)->vendor ? (*d)->vendor : "");
             CopyName(id.ProductFamily, (*d)->type ? (*d)->type : "");
             // Product names identify sources: equal models get a number, since the SANE name
@@ -555,15 +550,22 @@ public:
         return st;
     }
 
-    TW_UINT16 ImageInfo(TW_IDENTITY *, TW_MEMREF data) {
-        Source &s = *source;
-        if (s.state != kReady)
+    // A transfer is ready and its frame started (here, unless an earlier call started it).
+    TW_UINT16 FrameReady() {
+        if (source->state != kReady)
             return Fail(TWCC_SEQERROR);
-        if (!s.started) {
+        if (!source->started) {
             const SANE_Status st = StartFrame();
             if (st != SANE_STATUS_GOOD)
                 return Fail(ConditionOf(st));
         }
+        return TWRC_SUCCESS;
+    }
+
+    TW_UINT16 ImageInfo(TW_IDENTITY *, TW_MEMREF data) {
+        Source &s = *source;
+        if (const TW_UINT16 rc = FrameReady(); rc != TWRC_SUCCESS)
+            return rc;
         const SANE_Parameters &p = s.params;
         auto *info = static_cast<TW_IMAGEINFO *>(data);
         *info = TW_IMAGEINFO{};
@@ -649,13 +651,8 @@ public:
 
     TW_UINT16 NativeXfer(TW_IDENTITY *, TW_MEMREF data) {
         Source &s = *source;
-        if (s.state != kReady)
-            return Fail(TWCC_SEQERROR);
-        if (!s.started) {
-            const SANE_Status st = StartFrame();
-            if (st != SANE_STATUS_GOOD)
-                return Fail(ConditionOf(st));
-        }
+        if (const TW_UINT16 rc = FrameReady(); rc != TWRC_SUCCESS)
+            return rc;
         std::vector<SaneFrame> frames;
         const SANE_Status st = ReadImage(frames);
         // The image is over, whatever its end: SANE is told before anything starts again.

@@ -193,6 +193,18 @@ inline constexpr TW_UINT16 TWUN_INCHES = 0;
 // Identity values.
 inline constexpr TW_UINT16 TWLG_ENGLISH = 2;
 inline constexpr TW_UINT16 TWCY_USA = 1;
-inline constexpr TW_UINT32 DF_DSM = 0x10000000;
+
+// An identity of version 1.0 in English (USA) for the control and image groups, speaking TWAIN
+// 1.protocolMinor; names and Id empty.
+inline TW_IDENTITY BaseIdentity(TW_UINT16 protocolMinor) {
+    TW_IDENTITY id{};
+    id.Version.MajorNum = 1;
+    id.Version.Language = TWLG_ENGLISH;
+    id.Version.Country = TWCY_USA;
+    id.ProtocolMajor = 1;
+    id.ProtocolMinor = protocolMinor;
+    id.SupportedGroups = DG_CONTROL | DG_IMAGE;
+    return id;
+}
 
 }  // namespace platform::twain
