@@ -120,8 +120,11 @@ void FetchUrl(std::string &path, std::string &downloadedFile, const TDownloadRun
 }
 
 std::string ImportFiles(const std::vector<std::string> &files, const std::string &folder,
-                        const TDownloadRunner &runner)
+                        const TDownloadRunner &runner, std::vector<std::string> *failures)
 {
+    const auto fail = [failures](const std::string &entry, const std::string &reason) {
+        if (failures) failures->push_back(entry + ": " + reason);
+    };
     std::vector<std::string> downloads;
     std::string lastName;
     for (const std::string &entry : files) {
@@ -133,16 +136,21 @@ std::string ImportFiles(const std::vector<std::string> &files, const std::string
             std::string name = std::filesystem::path(path).filename().string();
             if (name.empty()) continue;
             std::string target = reserveFreeName(folder, name);
-            if (target.empty()) continue;
+            if (target.empty()) {
+                fail(entry, std::error_code(errno, std::generic_category()).message());
+                continue;
+            }
             try {
                 foundation::CopyFileSafe(path, folder + target);
                 lastName = target;
             } catch (...) {
                 std::error_code ec;
-                std::filesystem::remove(folder + target, ec);  // the reserved, still empty name
+                std::filesystem::remove(folder + target, ec);  // the reserved name, with what was written
+                throw;
             }
-        } catch (const std::exception &) {
+        } catch (const std::exception &e) {
             // One entry that fails does not stop the others.
+            fail(entry, e.what());
         }
     }
     for (const std::string &file : downloads)
