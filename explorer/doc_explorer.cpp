@@ -12,6 +12,7 @@
 #include "platform/string_list.h"
 #include "ui/blend_wait.h"
 #include "ui/busy_cursor.h"
+#include "ui/handler_guard.h"
 #include "ui/html_escape.h"
 #include "ui/html_label.h"
 #include "ui/image_list.h"
@@ -64,10 +65,6 @@ QPushButton *commandButton(QWidget *parent, const char *name, const QString &cap
     button->setObjectName(QString::fromLatin1(name));
     button->setToolTip(hint);
     button->setFocusPolicy(Qt::NoFocus);
-    button->setStyleSheet(QStringLiteral(
-        "QPushButton { background: #FFD700; border: 1px solid #B8A000; padding: 3px 10px; }"
-        "QPushButton:hover { background: #FFE74D; }"
-        "QPushButton:disabled { background: #EFE6B0; color: #A0A0A0; border-color: #D8CC90; }"));
     return button;
 }
 
@@ -569,19 +566,7 @@ TFileCommandDialogs &TDocExplorer::dialogs() {
 void TDocExplorer::ImportFiles(const QStringList &files) {
     if (files.isEmpty())
         return;
-    ui::ShowBusyCursor();
-    std::string last;
-    try {
-        last = seams_.Commands.download
-                   ? explorer::ImportFiles(toStd(files), platform::toStdString(currentFolder_), seams_.Commands.download)
-                   : explorer::ImportFiles(toStd(files), platform::toStdString(currentFolder_));
-    } catch (const std::exception &) {
-    }
-    ui::ShowNormalCursor();
-    if (!last.empty()) {
-        ListFolder(platform::toQString(last));
-        StartSummary();
-    }
+    ui::Guarded([&] { commands_->Import(toStd(files)); });
 }
 
 void TDocExplorer::StartSummary() {
@@ -749,13 +734,14 @@ bool TDocExplorer::TreeKeyDown(int key) {
     return false;
 }
 
-void TDocExplorer::FCOPYClick() { commands_->Copy(); }
-void TDocExplorer::FPASTEClick() { commands_->Paste(); }
-void TDocExplorer::FRENAMEClick() { commands_->Rename(); }
-void TDocExplorer::FDIRClick() { commands_->ShowFolder(); }
-void TDocExplorer::FPRINTClick() { commands_->Print(); }
-void TDocExplorer::FOPENClick() { commands_->Open(); }
-void TDocExplorer::MNU_DELETEClick() { commands_->Delete(); }
+// A command that fails shows why in the message box; the window runs on.
+void TDocExplorer::FCOPYClick() { ui::Guarded([this] { commands_->Copy(); }); }
+void TDocExplorer::FPASTEClick() { ui::Guarded([this] { commands_->Paste(); }); }
+void TDocExplorer::FRENAMEClick() { ui::Guarded([this] { commands_->Rename(); }); }
+void TDocExplorer::FDIRClick() { ui::Guarded([this] { commands_->ShowFolder(); }); }
+void TDocExplorer::FPRINTClick() { ui::Guarded([this] { commands_->Print(); }); }
+void TDocExplorer::FOPENClick() { ui::Guarded([this] { commands_->Open(); }); }
+void TDocExplorer::MNU_DELETEClick() { ui::Guarded([this] { commands_->Delete(); }); }
 // Scanning is not there yet: the button stays disabled and F5 does nothing.
 void TDocExplorer::FSCANClick() {}
 

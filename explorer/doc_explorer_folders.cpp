@@ -6,7 +6,11 @@
 #include "platform/qt/qstr.h"
 #include "ui/html_escape.h"
 
+#include <QCollator>
+#include <QLocale>
 #include <QRegularExpression>
+
+#include <algorithm>
 
 #include <filesystem>
 
@@ -24,7 +28,17 @@ void splitLastComponent(const QString &folder, QString &parent, QString &last) {
     last = trimmed.mid(slash + 1);
 }
 
-void sortCI(QStringList &list) { SortStringsCI(0, static_cast<int>(list.size()) - 1, list); }
+// German collation without regard to case: "Ärger" stands with the A's, not after "zebra". Equal
+// names (in two cases) keep a fixed order by their code units.
+void sortCI(QStringList &list) {
+    QCollator collator(QLocale(QLocale::German, QLocale::Germany));
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    collator.setNumericMode(false);
+    std::sort(list.begin(), list.end(), [&](const QString &a, const QString &b) {
+        const int order = collator.compare(a, b);
+        return order != 0 ? order < 0 : a < b;
+    });
+}
 
 }  // namespace
 

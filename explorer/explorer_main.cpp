@@ -17,8 +17,10 @@
 #include "platform/qt/ipc/pipe_client.h"
 #include "platform/qt/qstr.h"
 #include "platform/qt/quit_signals.h"
+#include "ui/handler_guard.h"
 #include "ui/html_escape.h"
 #include "ui/message_box.h"
+#include "ui/qt_translations.h"
 
 #include <QApplication>
 #include <QFile>
@@ -127,7 +129,8 @@ bool StartRenderServer() {
 }
 
 int ExplorerMain(int argc, char **argv, const MainWindowFactory &createMainWindow) {
-    QApplication app(argc, argv);
+    ui::TGuardedApplication app(argc, argv);
+    const std::unique_ptr<QTranslator> qtGerman = ui::InstallQtTranslations();
     // Ended from outside, the window still closes its way (socket removed, lock released).
     platform::QuitOnSignals quit;
     const QStringList args = QApplication::arguments();

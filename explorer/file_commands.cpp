@@ -20,6 +20,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QEventLoop>
 #include <QMimeData>
 #include <QUrl>
 #include <QWidget>
@@ -30,6 +31,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <exception>
+#include <thread>
+#include <cstring>
 
 namespace explorer {
 
@@ -84,6 +88,25 @@ bool gone(const std::string &path)
 }
 
 int removeOnce(const std::string &path) { return ::unlink(path.c_str()) == 0 ? 0 : errno; }
+
+// Runs work on a thread of its own and waits for it in an event loop that paints but takes no
+// input, so no other command starts meanwhile. Its exception comes back here.
+void RunOffMainThread(const std::function<void()> &work)
+{
+    QEventLoop loop;
+    std::exception_ptr failure;
+    std::thread worker([&] {
+        try {
+            work();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+    });
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    worker.join();
+    if (failure) std::rethrow_exception(failure);
+}
 
 bool isWebUrl(const QUrl &url)
 {
@@ -141,17 +164,23 @@ std::vector<std::string> PasteEntries(const QMimeData *data)
     return entries;
 }
 
-QString RenameFileUnique(const QString &folder, const QString &oldName, const QString &typedBase, QString *cleanedBase)
+QString RenameFileUnique(const QString &folder, const QString &oldName, const QString &typedBase, QString *cleanedBase,
+                         int *error)
 {
+    if (error) *error = 0;
     const QString cleaned = SanitizeFileName(typedBase.trimmed(), false);
     if (cleanedBase) *cleanedBase = cleaned;
     if (cleaned.isEmpty()) return {};
+    const auto failed = [error] {
+        if (error) *error = errno;
+        return QString();
+    };
     const qsizetype slash = oldName.lastIndexOf(u'/');
     const QString prefix = oldName.left(slash + 1);
     const QString ext = oldName.mid(extensionStart(oldName));
     const std::string from = platform::toStdString(folder + oldName);
     struct stat source;
-    if (::lstat(from.c_str(), &source) != 0) return {};
+    if (::lstat(from.c_str(), &source) != 0) return failed();
     // A name that differs only in letter case is another file's name on this system: it goes
     // through the same "[n]" search, unless it is this very file (a case-blind file system).
     for (int n = 0; n < platform::kMaxNumberedName; ++n) {
@@ -162,12 +191,33 @@ QString RenameFileUnique(const QString &folder, const QString &oldName, const QS
         // The same file under this name with one link only: a file system blind to letter case.
         if (::lstat(to.c_str(), &target) == 0 && sameFile(source, target) && (to == from || target.st_nlink == 1)) {
             if (to == from) return name;
-            return ::rename(from.c_str(), to.c_str()) == 0 ? name : QString();
+            return ::rename(from.c_str(), to.c_str()) == 0 ? name : failed();
         }
         if (RenameNoReplace(from, to)) return name;
-        if (errno != EEXIST) return {};
+        if (errno != EEXIST) return failed();
     }
-    return {};
+    errno = EEXIST;
+    return failed();
+}
+
+QString RenameFailureText(int error)
+{
+    struct Reason {
+        int error;
+        const char *text;
+    };
+    static constexpr Reason reasons[] = {
+        {ENAMETOOLONG, "Der neue Name ist zu lang."},
+        {ENOENT, "Die Datei ist nicht mehr da."},
+        {EACCES, "Der Ordner darf nicht geändert werden."},
+        {EPERM, "Der Ordner darf nicht geändert werden."},
+        {EROFS, "Der Datenträger ist schreibgeschützt."},
+        {EEXIST, "Alle freien Namen sind vergeben."},
+        {ENOSPC, "Der Datenträger ist voll."},
+    };
+    for (const Reason &reason : reasons)
+        if (reason.error == error) return QString::fromUtf8(reason.text);
+    return QString::fromLocal8Bit(std::strerror(error));
 }
 
 void CopyFilesToClipboard(const QStringList &paths)
@@ -191,8 +241,28 @@ void PrintFilesOf(const QStringList &paths, QWidget *window, platform::HWND repl
     TFileCommandDialogs &dialogs = services.dialogs ? *services.dialogs : StandardFileCommandDialogs();
     std::vector<std::string> files;
     for (const QString &path : paths) files.push_back(platform::toStdString(path));
-    PrintFiles(files, replyWindow, [&] { return dialogs.AskPrint(window); }, *pool,
-               services.spooler ? services.spooler : TPrintSpooler(SpoolWithLp), services.printPauseMs);
+    const auto ask = [&]() -> std::optional<TPrintChoice> {
+        std::optional<TPrintChoice> choice = dialogs.AskPrint(window);
+        // Without a print queue the dialog offers only printing to a file, which lp cannot do.
+        if (choice && choice->printer.empty()) {
+            dialogs.ShowMessage(QStringLiteral("<b>Nicht gedruckt:</b><br>Es ist kein Drucker eingerichtet."));
+            return std::nullopt;
+        }
+        return choice;
+    };
+    // The job ends on a pool thread; the message box belongs to the main thread.
+    const auto refused = [&dialogs](const std::vector<std::string> &failed) {
+        QStringList names;
+        for (const std::string &file : failed) names << ui::HtmlQuote(platform::toQString(file));
+        QMetaObject::invokeMethod(
+            qApp,
+            [&dialogs, names] {
+                dialogs.ShowMessage(QStringLiteral("<b>Nicht gedruckt:</b><br>") + names.join(QStringLiteral("<br>")));
+            },
+            Qt::QueuedConnection);
+    };
+    PrintFiles(files, replyWindow, ask, *pool, services.spooler ? services.spooler : TPrintSpooler(SpoolWithLp),
+               services.printPauseMs, refused);
 }
 
 TFileCommands::TFileCommands(TFileCommandHost &host, TFileCommandServices services)
@@ -222,19 +292,29 @@ void TFileCommands::Copy()
     if (!paths.isEmpty()) CopyFilesToClipboard(paths);
 }
 
-void TFileCommands::Paste()
+void TFileCommands::Paste() { Import(PasteEntries(QApplication::clipboard()->mimeData())); }
+
+void TFileCommands::Import(const std::vector<std::string> &entries)
 {
-    const std::vector<std::string> entries = PasteEntries(QApplication::clipboard()->mimeData());
     if (entries.empty()) return;
     std::string name;
+    std::vector<std::string> failures;
     {
         BusyCursor busy;
-        name = ImportFiles(entries, platform::toStdString(host_.CurrentFolder()),
-                           services_.download ? services_.download : TDownloadRunner(RunDownloadProgram));
+        const std::string folder = platform::toStdString(host_.CurrentFolder());
+        const TDownloadRunner runner = services_.download ? services_.download : TDownloadRunner(RunDownloadProgram);
+        // A full disk costs the copy's retries with their pauses: the window keeps painting meanwhile.
+        RunOffMainThread([&] { name = ImportFiles(entries, folder, runner, &failures); });
     }
-    if (name.empty()) return;
-    host_.ListFolder(platform::toQString(name));
-    host_.StartSummary();
+    if (!name.empty()) {
+        host_.ListFolder(platform::toQString(name));
+        host_.StartSummary();
+    }
+    if (!failures.empty()) {
+        QStringList lines;
+        for (const std::string &failure : failures) lines << ui::HtmlQuote(platform::toQString(failure));
+        dialogs().ShowMessage(QStringLiteral("<b>Nicht eingefügt:</b><br>") + lines.join(QStringLiteral("<br>")));
+    }
 }
 
 void TFileCommands::Rename()
@@ -247,13 +327,26 @@ void TFileCommands::Rename()
     const qsizetype slash = oldName.lastIndexOf(u'/');
     QString typed = oldName.mid(slash + 1, extensionStart(oldName) - slash - 1);
     if (!dialogs().AskName(host_.Window(), typed)) return;
-    const QString name = RenameFileUnique(host_.CurrentFolder(), oldName, typed);
-    if (!name.isEmpty() && name != oldName) {
+    int error = 0;
+    const QString name = RenameFileUnique(host_.CurrentFolder(), oldName, typed, nullptr, &error);
+    if (name.isEmpty() || name == oldName) {
+        host_.RefreshList();
+        if (error != 0)
+            dialogs().ShowMessage(QStringLiteral("<b>Name nicht geändert:</b><br>") + ui::HtmlQuote(oldName) +
+                                  QStringLiteral("<br>") + ui::HtmlQuote(RenameFailureText(error)));
+        return;
+    }
+    {
+        // Between edit and post the list must not read other rows: a row read moves the dataset,
+        // which ends the edit.
+        const foundation::TControlsDisabler controls(data);
         if (data.RecNo() != recNo) data.SetRecNo(recNo);
         data.Edit();
         data.FieldByName("FILENAME").SetAsString(platform::toStdString(name));
         data.Post();
     }
+    // Listed afresh, the row stands in its sorted place.
+    host_.ListFolder(name);
     host_.RefreshList();
 }
 

@@ -117,9 +117,13 @@ std::vector<std::string> PasteEntries(const QMimeData *data);
 // Renames folder + oldName so that the new name is typedBase (cleaned of characters a file name
 // cannot hold) with oldName's extension, "[n]" added before the extension while the name is taken
 // by another file; no file is ever replaced. cleanedBase receives the cleaned text. The new name,
-// empty when the rename failed or the cleaned text is empty.
+// empty when the rename failed (error then receives the error number) or the cleaned text is empty
+// (error 0).
 QString RenameFileUnique(const QString &folder, const QString &oldName, const QString &typedBase,
-                         QString *cleanedBase = nullptr);
+                         QString *cleanedBase = nullptr, int *error = nullptr);
+
+// Why a file could not be renamed, for the message box: a German sentence for an error number.
+QString RenameFailureText(int error);
 
 using platform::RenameByLink;
 using platform::RenameNoReplace;
@@ -139,6 +143,9 @@ public:
     void Copy();
     // Ctrl+V, "Einfügen": the clipboard's files (or one address) imported into the current folder.
     void Paste();
+    // The files (or one address) imported into the current folder, the copying off the main
+    // thread; the last one is focused and the entries that failed are named in a message.
+    void Import(const std::vector<std::string> &entries);
     // F2, "Namen ändern": the focused file renamed through the name-entry form.
     void Rename();
     // Ctrl+X, Delete, "Löschen": the selected files deleted after a question. Only rows whose file

@@ -68,7 +68,16 @@ void ImageView::SetScale(double scale)
 void ImageView::FitToView()
 {
     if (IsEmpty()) return;
-    SetScale(FitImageToView(viewport()->size(), picture_.size()));
+    // Fitted against the area without scroll bars, less the bar the fitted picture itself needs.
+    // Against the viewport as it is, a bar shown by one fit resized the view for the next, which
+    // hid the bar again: the page flickered without end.
+    const QSize whole = maximumViewportSize();
+    double scale = FitImageToView(whole, picture_.size());
+    QSize area = whole;
+    if (picture_.height() * scale > whole.height()) area.rwidth() -= verticalScrollBar()->sizeHint().width();
+    if (picture_.width() * scale > whole.width()) area.rheight() -= horizontalScrollBar()->sizeHint().height();
+    if (area != whole) scale = FitImageToView(area, picture_.size());
+    SetScale(scale);
 }
 
 void ImageView::ZoomStep(bool in)

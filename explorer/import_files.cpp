@@ -112,8 +112,11 @@ void FetchUrl(std::string &path, std::string &downloadedFile, const TDownloadRun
 }
 
 std::string ImportFiles(const std::vector<std::string> &files, const std::string &folder,
-                        const TDownloadRunner &runner)
+                        const TDownloadRunner &runner, std::vector<std::string> *failures)
 {
+    const auto fail = [failures](const std::string &entry, const std::string &reason) {
+        if (failures) failures->push_back(entry + ": " + reason);
+    };
     std::vector<std::string> downloads;
     std::string lastName;
     for (const std::string &entry : files) {
@@ -125,12 +128,16 @@ std::string ImportFiles(const std::vector<std::string> &files, const std::string
             std::string name = std::filesystem::path(path).filename().string();
             if (name.empty()) continue;
             const std::unique_ptr<foundation::TNewFile> target = reserveFreeName(folder, name);
-            if (!target) continue;
+            if (!target) {
+                fail(entry, std::error_code(errno, std::generic_category()).message());
+                continue;
+            }
             // A failed copy removes the reservation, unless someone else's file took its name.
             foundation::CopyFileSafe(path, *target);
             lastName = target->FileName().substr(folder.size());
-        } catch (const std::exception &) {
+        } catch (const std::exception &e) {
             // One entry that fails does not stop the others.
+            fail(entry, e.what());
         }
     }
     for (const std::string &file : downloads)

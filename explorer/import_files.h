@@ -45,9 +45,11 @@ private:
 void FetchUrl(std::string &path, std::string &downloadedFile, const TDownloadRunner &runner);
 
 // Copies each entry into folder (with a trailing "/") under a free name ("a.pdf", "a[1].pdf",
-// ...), fetching addresses first; an entry that fails is skipped. Downloads are deleted after.
+// ...), fetching addresses first; an entry that fails is skipped (nothing of it stays in folder)
+// and, with failures given, noted there as "entry: reason". Downloads are deleted after.
 // The name given to the last entry that was copied; empty when none was.
 std::string ImportFiles(const std::vector<std::string> &files, const std::string &folder,
-                        const TDownloadRunner &runner = RunDownloadProgram);
+                        const TDownloadRunner &runner = RunDownloadProgram,
+                        std::vector<std::string> *failures = nullptr);
 
 }  // namespace explorer

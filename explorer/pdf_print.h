@@ -24,6 +24,8 @@ using TPrintDialog = std::function<std::optional<TPrintChoice>()>;
 // Sends one copy of a file to a printer; true when the spooler took it.
 using TPrintSpooler = std::function<bool(const std::string &printer, const std::string &file)>;
 
+// Told, on the pool thread, of the files the spooler refused (each once, in order) after the job.
+using TPrintFailureReport = std::function<void(const std::vector<std::string> &files)>;
 // The program's spooler: `lp -d PRINTER -n 1 -- FILE`, started without a shell.
 bool SpoolWithLp(const std::string &printer, const std::string &file);
 
@@ -33,7 +35,7 @@ inline constexpr int kPrintPauseMs = 5000;
 class TFileInQueuedJob : public foundation::TWorkerThreadJob {
 public:
     TFileInQueuedJob(platform::HWND replyWindow, TPrintChoice choice, std::vector<std::string> files,
-                     TPrintSpooler spooler, int pauseMs);
+                     TPrintSpooler spooler, int pauseMs, TPrintFailureReport failed = {});
 
     void Run(foundation::TWorkerThread &thread) override;
     // One progress text to the reply window as the named value "filename".
@@ -44,12 +46,13 @@ private:
     std::vector<std::string> files_;
     TPrintSpooler spooler_;
     int pauseMs_;
+    TPrintFailureReport failed_;
 };
 
 // Asks the dialog and, when confirmed, hands the files to a print job on the pool. Nothing for an
 // empty list or a cancelled dialog.
 void PrintFiles(const std::vector<std::string> &files, platform::HWND replyWindow, const TPrintDialog &dialog,
                 foundation::TWorkerThreadPool &pool, TPrintSpooler spooler = SpoolWithLp,
-                int pauseMs = kPrintPauseMs);
+                int pauseMs = kPrintPauseMs, TPrintFailureReport failed = {});
 
 }  // namespace explorer

@@ -7,24 +7,58 @@
 #include "platform/qt/qstr.h"
 #include "ui/busy_cursor.h"
 #include "ui/circular_progress.h"
+#include "ui/entry/rich_edit_with_links.h"
 #include "ui/html_escape.h"
 #include "ui/html_label.h"
 #include "ui/menus/text_popup_menu.h"
 #include "ui/shell_services.h"
 
+#include <QFile>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QTextBrowser>
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <cstdint>
 #include <exception>
 
 namespace explorer {
 
 namespace {
+
+// A damaged page tree may claim any count: no file holds more pages than it has bytes, nor more
+// than the objects a PDF can number.
+int CapPageCount(int claimed, std::int64_t fileSize)
+{
+    constexpr std::int64_t kMaxObjects = 8388607;
+    return static_cast<int>(std::clamp<std::int64_t>(std::min<std::int64_t>(claimed, fileSize), 0, kMaxObjects));
+}
+
+// Whether a PDF that did not open is encrypted: its trailer (at the end, or at the start of a
+// linearized file) names an /Encrypt dictionary. Without the password nothing of it can be shown.
+bool isEncryptedPdf(const std::string &file)
+{
+    constexpr qint64 kWindow = 64 * 1024;
+    QFile in(platform::toQString(file));
+    if (!in.open(QIODevice::ReadOnly)) return false;
+    QByteArray bytes = in.read(kWindow);
+    if (in.size() > kWindow) {
+        in.seek(std::max(kWindow, in.size() - kWindow));
+        bytes += in.read(kWindow);
+    }
+    return bytes.left(1024).contains("%PDF-") && bytes.contains("/Encrypt");
+}
+
+// The address a link in a text opens: "www." and "ftp." addresses get their scheme.
+QString linkTarget(const QString &link)
+{
+    if (link.startsWith(QLatin1String("www."), Qt::CaseInsensitive)) return QStringLiteral("http://") + link;
+    if (link.startsWith(QLatin1String("ftp."), Qt::CaseInsensitive)) return QStringLiteral("ftp://") + link;
+    return link;
+}
 
 // A mini-HTML label that reports its own anchors ("x" and the like) instead of handing them to
 // the shell as the plain label does with web and file links.
@@ -60,6 +94,12 @@ constexpr int kPageTimeoutMs = 30000;
 QString TPreviewPane::NoPreviewText()
 {
     return QStringLiteral("Keine Vorschau verfügbar!<br><A href=\"x\">Datei Öffnen</A>");
+}
+
+QString TPreviewPane::EncryptedPreviewText()
+{
+    return QStringLiteral("Keine Vorschau verfügbar!<br>Die Datei ist verschlüsselt und braucht ein Kennwort.<br>"
+                          "<A href=\"x\">Datei Öffnen</A>");
 }
 
 TPreviewPane::TPreviewPane(RowCallback currentRow, TPreviewPaneOptions options, QWidget *parent)
@@ -107,10 +147,9 @@ TPreviewPane::TPreviewPane(RowCallback currentRow, TPreviewPaneOptions options, 
     empty->OnAnchorClick = [this](const QString &) { openLinkClicked(); };
     emptyLabel_ = empty;
     viewer_ = new ImageView(stack_);
-    textViewer_ = new QTextBrowser(stack_);
+    // The link-aware edit: web, mail and file links in a plain text are shown and open on a click.
+    textViewer_ = new ui::TRichEditWithLinks(stack_);
     textViewer_->setReadOnly(true);
-    textViewer_->setOpenLinks(false);
-    textViewer_->setOpenExternalLinks(false);
     (new ui::TRTFoxPopupMenu(this))->AttachTo(textViewer_);
     grid->addWidget(emptyLabel_, 0, 0);
     grid->addWidget(viewer_, 0, 0);
@@ -137,9 +176,9 @@ TPreviewPane::TPreviewPane(RowCallback currentRow, TPreviewPaneOptions options, 
     connect(viewer_, &ImageView::doubleClicked, this, [this] {
         if (OnOpen) OnOpen();
     });
-    connect(textViewer_, &QTextBrowser::anchorClicked, this, [](const QUrl &url) {
-        ui::Shell().ShellOpen(QStringLiteral("open"), url.toString(), true);
-    });
+    textViewer_->OnHyperlinkClicked = [](int, int, const QString &link) {
+        ui::Shell().ShellOpen(QStringLiteral("open"), linkTarget(link), true);
+    };
 
     // A coarse timer may fire 5 % late; the preview follows the row after exactly its interval.
     timer_.setTimerType(Qt::PreciseTimer);
@@ -222,6 +261,7 @@ void TPreviewPane::ShowPreview(const QString &path)
             pdf::TTarnwell0716 facade;
             if (const pdf::TPDFHandle handle = facade.OpenFileHandle(file)) pages = facade.GetPageCount(handle);
         }
+        pages = CapPageCount(pages, foundation::FileSizeByName(file));
         if (pages > 0) {
             pageCount_ = pages;
             currentPage_ = 1;
@@ -256,7 +296,8 @@ void TPreviewPane::ShowPreview(const QString &path)
             UpdatePageButtons();
             return;
         }
-        showMessage(NoPreviewText());
+        // An encrypted PDF says why it shows nothing.
+        showMessage(isEncryptedPdf(file) ? EncryptedPreviewText() : NoPreviewText());
     } catch (const std::exception &) {
         resetPages();
         pageShown_ = false;

@@ -12,7 +12,9 @@
 #include <functional>
 #include <memory>
 
-class QTextBrowser;
+namespace ui {
+class TRichEditWithLinks;
+}
 class QToolButton;
 
 namespace ui {
@@ -100,7 +102,7 @@ public:
 
     // Parts, for hosts (look and feel) and tests.
     ImageView *Viewer() const { return viewer_; }
-    QTextBrowser *TextViewer() const { return textViewer_; }
+    ui::TRichEditWithLinks *TextViewer() const { return textViewer_; }
     ui::TSBHTM *EmptyLabel() const { return emptyLabel_; }
     ui::TCircularProgress *Spinner() const { return spinner_; }
     QToolButton *FPAGE1() const { return fPage1_; }
@@ -114,6 +116,8 @@ public:
 
     // The no-preview message with its open link.
     static QString NoPreviewText();
+    // The same for an encrypted PDF that needs a password, with that reason.
+    static QString EncryptedPreviewText();
 
 protected:
     bool event(QEvent *event) override;
@@ -138,7 +142,7 @@ private:
     bool pageShown_ = false;  // the viewer holds a page image of a PDF
 
     ImageView *viewer_ = nullptr;
-    QTextBrowser *textViewer_ = nullptr;
+    ui::TRichEditWithLinks *textViewer_ = nullptr;
     ui::TSBHTM *emptyLabel_ = nullptr;
     ui::TCircularProgress *spinner_ = nullptr;
     QWidget *stack_ = nullptr;

@@ -9,6 +9,8 @@
 #include "platform/process.h"
 #include "platform/qt/file_url.h"
 #include "platform/qt/qstr.h"
+#include "ui/html_escape.h"
+#include "ui/message_box.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
@@ -62,27 +64,38 @@ QString extensionOf(const QString &fileName) {
 // opener for addresses and files without a program.
 class TShellThreadJob final : public foundation::TWorkerThreadJob {
 public:
-    TShellThreadJob(std::shared_ptr<ProcessLauncher> launcher, QString program, QString fileName, QString operation)
+    TShellThreadJob(std::shared_ptr<ProcessLauncher> launcher, QString program, QString fileName, QString operation,
+                    StartFailureReport failed)
         : TWorkerThreadJob(0), launcher_(std::move(launcher)), program_(std::move(program)),
-          fileName_(std::move(fileName)), operation_(std::move(operation)) {}
+          fileName_(std::move(fileName)), operation_(std::move(operation)), failed_(std::move(failed)) {}
 
     void Run(foundation::TWorkerThread &) override {
+        // No quotes are added: an argument list keeps blanks, and nothing is ever read by a
+        // shell. The desktop's opener has no verbs; "open" and "explore" both open the item.
+        const QString program = program_.isEmpty() ? QStringLiteral("xdg-open") : program_;
+        bool started = false;
         try {
-            // No quotes are added: an argument list keeps blanks, and nothing is ever read by a
-            // shell. The desktop's opener has no verbs; "open" and "explore" both open the item.
-            if (program_.isEmpty())
-                launcher_->Start(QStringLiteral("xdg-open"), {fileName_});
-            else
-                launcher_->Start(program_, {fileName_});
+            started = launcher_->Start(program, {fileName_});
         } catch (...) {
-            // A program that cannot be started is not reported.
         }
+        if (!started && failed_)
+            failed_(program, fileName_);
     }
 
 private:
     std::shared_ptr<ProcessLauncher> launcher_;
     QString program_, fileName_, operation_;
+    StartFailureReport failed_;
 };
+
+// The message box on the main thread; the pool thread does not wait for it.
+void showStartFailure(const QString &program, const QString &fileName) {
+    QCoreApplication *app = QCoreApplication::instance();
+    if (!app)
+        return;
+    QMetaObject::invokeMethod(
+        app, [text = StartFailureText(program, fileName)] { ui::ShowMessageBox(text); }, Qt::QueuedConnection);
+}
 
 }  // namespace
 
@@ -124,7 +137,7 @@ bool RightCtrlTracker::eventFilter(QObject *watched, QEvent *event) {
 
 TShellEx::TShellEx(std::shared_ptr<ProcessLauncher> launcher, AssociationLookup associations)
     : launcher_(std::move(launcher)), associations_(associations ? std::move(associations) : FindExecutable),
-      rightCtrl_([this] { return tracker_.IsDown(); }),
+      rightCtrl_([this] { return tracker_.IsDown(); }), startFailed_(showStartFailure),
       pool_(std::make_unique<foundation::TWorkerThreadPool>(ShellThreads)) {
     unitSlot() = std::make_unique<ShellUnit>(this);
     ui::InstallShellServices(this);
@@ -204,7 +217,7 @@ bool TShellEx::ShellOpen(const QString &operation, const QString &fileName, bool
     QString program;
     FindOpenProgram(name, cancelled, allowChoose, true, program);
     if (!cancelled)
-        pool_->AddJob(std::make_unique<TShellThreadJob>(launcher_, program, name, operation));
+        pool_->AddJob(std::make_unique<TShellThreadJob>(launcher_, program, name, operation, startFailed_));
     return false;
 }
 
@@ -249,7 +262,13 @@ QString FindExecutable(const QString &fileName) {
     const QString mime = QMimeDatabase().mimeTypeForFile(fileName).name();
     QProcess query;
     query.start(QStringLiteral("xdg-mime"), {QStringLiteral("query"), QStringLiteral("default"), mime});
-    if (!query.waitForFinished(DesktopQueryWaitMs) || query.exitCode() != 0)
+    if (!query.waitForFinished(DesktopQueryWaitMs)) {
+        // A query that hangs is given up, and its process ended before it is let go.
+        query.kill();
+        query.waitForFinished();
+        return {};
+    }
+    if (query.exitCode() != 0)
         return {};
     const QString desktopId = QString::fromUtf8(query.readAllStandardOutput()).trimmed();
     if (desktopId.isEmpty())
@@ -264,13 +283,31 @@ QString FindExecutable(const QString &fileName) {
         if (line.startsWith(u'['))
             inEntry = line == QLatin1String("[Desktop Entry]");
         else if (inEntry && line.startsWith(QLatin1String("Exec="))) {
-            const auto words = platform::SplitCommandLine(platform::toStdString(line.mid(5)));
-            if (words.empty())
-                return {};
-            return platform::toQString(platform::FindProgram(words.front()));
+            const QString program = ProgramOfExecLine(line.mid(5));
+            return program.isEmpty() ? QString() : platform::toQString(platform::FindProgram(platform::toStdString(program)));
         }
     }
     return {};
+}
+
+QString ProgramOfExecLine(const QString &exec) {
+    // The field codes of the desktop entry format; each stands for arguments the opener fills in.
+    static const QStringList fieldCodes{"%f", "%F", "%u", "%U", "%i", "%c", "%k", "%d", "%D", "%n", "%N", "%v", "%m"};
+    QStringList words;
+    for (const std::string &word : platform::SplitCommandLine(platform::toStdString(exec))) {
+        const QString text = platform::toQString(word);
+        if (!fieldCodes.contains(text))
+            words << text;
+    }
+    if (words.size() != 1 || words.front().contains(u'%') || words.front().contains(u'='))
+        return {};
+    return words.front();
+}
+
+QString StartFailureText(const QString &program, const QString &fileName) {
+    return QStringLiteral("<b>Nicht geöffnet:</b><br>") + ui::HtmlQuote(fileName) +
+           QStringLiteral("<br>Das Programm <b>") + ui::HtmlQuote(program) +
+           QStringLiteral("</b> lässt sich nicht starten.");
 }
 
 bool ShellOpen(const QString &operation, const QString &fileName, bool allowChoose) {

@@ -42,6 +42,9 @@ using TOpenWithChooser = std::function<bool(QStringList &programs, const QString
 
 // The program the desktop associates with a file, empty when none.
 using AssociationLookup = std::function<QString(const QString &fileName)>;
+// Told, on a pool thread, of a start that failed: the program (the desktop's opener when the
+// file had none) and the file.
+using StartFailureReport = std::function<void(const QString &program, const QString &fileName)>;
 
 // Tracks the right Ctrl key for the whole application (Qt's modifiers do not tell the two Ctrl
 // keys apart). Main thread.
@@ -73,6 +76,8 @@ public:
     void SetOpenWithChooser(TOpenWithChooser chooser) { chooser_ = std::move(chooser); }
     // The right-Ctrl test (the tracker's by default).
     void SetRightCtrlTest(std::function<bool()> test) { rightCtrl_ = std::move(test); }
+    // Replaces the report of failed starts (by default a message box on the main thread).
+    void SetStartFailureReport(StartFailureReport report) { startFailed_ = std::move(report); }
 
     // Finds the program and queues the start; false in every case (the start happens later).
     bool ShellOpen(const QString &operation, const QString &fileName, bool allowChoose) override;
@@ -93,6 +98,7 @@ private:
     TOpenWithChooser chooser_;
     RightCtrlTracker tracker_;
     std::function<bool()> rightCtrl_;
+    StartFailureReport startFailed_;
     std::unique_ptr<foundation::TWorkerThreadPool> pool_;
 };
 
@@ -106,7 +112,14 @@ bool IsURL(const QString &text);
 bool ShowInExplorer(const QString &fileName);
 
 // The desktop's program for a file: xdg-mime's default application for its type, its Exec program.
+// Empty when the Exec line is more than a program and its file argument (an "env" or Flatpak
+// launcher): the desktop's opener then starts it as the entry says.
 QString FindExecutable(const QString &fileName);
+// The program of a desktop entry's Exec line when the line is just the program and field codes
+// (%f, %F, %u, %U and the others); empty otherwise.
+QString ProgramOfExecLine(const QString &exec);
+// The message box text for a program that could not be started for a file.
+QString StartFailureText(const QString &program, const QString &fileName);
 
 // The unit's ShellOpen (false, doing nothing, when no unit runs).
 bool ShellOpen(const QString &operation, const QString &fileName, bool allowChoose);

@@ -54,6 +54,14 @@ CursorRegistry &Registry() {
 // Steps the override cursor through the frames while the busy cursor is shown.
 class BusyAnimator final : public QObject {
 public:
+    BusyAnimator() {
+        QObject::connect(&timer_, &QTimer::timeout, this, [this] {
+            if (!active_ || frames_.isEmpty())
+                return;
+            frame_ = (frame_ + 1) % frames_.size();
+            QGuiApplication::changeOverrideCursor(frames_[frame_]);
+        });
+    }
     void Start() {
         if (active_)
             return;
@@ -62,12 +70,6 @@ public:
         QGuiApplication::setOverrideCursor(frames_.value(0, QCursor(Qt::BusyCursor)));
         active_ = true;
         timer_.setInterval(kAnimatedCursorFrameMs);
-        QObject::connect(&timer_, &QTimer::timeout, this, [this] {
-            if (!active_ || frames_.isEmpty())
-                return;
-            frame_ = (frame_ + 1) % frames_.size();
-            QGuiApplication::changeOverrideCursor(frames_[frame_]);
-        }, Qt::UniqueConnection);
         timer_.start();
     }
     void Stop() {

@@ -48,4 +48,13 @@ void ShowCurrentException() noexcept {
     }
 }
 
+bool TGuardedApplication::notify(QObject *receiver, QEvent *event) {
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (...) {
+        ShowCurrentException();
+        return false;
+    }
+}
+
 }  // namespace ui

@@ -5,6 +5,7 @@
 // exception's text in the standard message box, as the class library's default handler did, and
 // returns normally. EAbort stays silent.
 
+#include <QApplication>
 #include <QString>
 
 #include <exception>
@@ -48,5 +49,13 @@ auto GuardedSlot(Fn fn) {
         });
     };
 }
+
+// The program's application object: an exception that leaves any event handler is shown like
+// one caught by Guarded, and the event loop runs on.
+class TGuardedApplication final : public QApplication {
+public:
+    using QApplication::QApplication;
+    bool notify(QObject *receiver, QEvent *event) override;
+};
 
 }  // namespace ui

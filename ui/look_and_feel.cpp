@@ -1,8 +1,10 @@
 #include "ui/look_and_feel.h"
 
+#include "ui/color.h"
 #include "ui/font.h"
 #include "ui/menus/ox_popup_menu.h"
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QMetaProperty>
 #include <QScreen>
@@ -246,7 +248,38 @@ void ApplyLookAndFeel(QWidget *form, int) {
     wrapper.Apply(form);
 }
 
+QString LookAndFeelStyleSheet() {
+    TLookAndFeelWrapper wrapper;
+    wrapper.LoadScheme(LookAndFeelScheme());
+    const auto rule = [&](const char *selector, const char *key) {
+        QColor color = Qt::lightGray;
+        QString font;
+        const auto it = wrapper.Entries().find(QString::fromLatin1(key));
+        if (it != wrapper.Entries().end()) {
+            for (const QString &line : it->second) {
+                const QString name = line.section(u'=', 0, 0), value = line.section(u'=', 1);
+                if (name == QLatin1String("Color"))
+                    if (const std::optional<platform::TColor> c = ColorFromName(value))
+                        color = ColorToQColor(*c);
+                if (name == QLatin1String("Font.Name"))
+                    font = value;
+            }
+        }
+        const QString sel = QString::fromLatin1(selector);
+        return sel + QStringLiteral(" { background: %1; color: black; border: 1px solid %2; padding: 3px 10px;%3 }")
+                         .arg(color.name(), color.darker(140).name(),
+                              font.isEmpty() ? QString() : QStringLiteral(" font-family: \"%1\";").arg(font)) +
+               sel + QStringLiteral(":hover { background: %1; }").arg(color.lighter(112).name()) +
+               sel + QStringLiteral(":pressed, ") + sel + QStringLiteral(":checked { background: %1; }").arg(color.darker(112).name()) +
+               sel + QStringLiteral(":disabled { background: %1; color: #A0A0A0; border-color: %2; }")
+                         .arg(color.lighter(125).name(), color.lighter(110).name());
+    };
+    return rule("QPushButton", "TFlatButton") + u'\n' + rule("QToolButton", "TFlatSpeedButton");
+}
+
 void InstallLookAndFeel() {
+    if (qApp != nullptr)
+        qApp->setStyleSheet(LookAndFeelStyleSheet());
     SetFormSetupHook(ApplyLookAndFeel);
     LockFormSetupHook(ApplyLookAndFeel);
     SetScalePercentProvider(GetScreenScalePercent);

@@ -56,6 +56,10 @@ private:
 
 // The program's scheme text (21 lines).
 QString LookAndFeelScheme();
+// The scheme's buttons as one application style sheet: push buttons as its flat buttons, tool
+// buttons as its flat speed buttons (colour and font from the scheme), so every window's buttons
+// look alike, the standard dialogs' too.
+QString LookAndFeelStyleSheet();
 // The set-up procedure: applies the scheme (the DPI adaptation is switched off).
 void ApplyLookAndFeel(QWidget *form, int mode);
 // Program start: locks the hook to ApplyLookAndFeel and makes GetScreenScalePercent the provider.

@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QIcon>
 #include <QMimeDatabase>
+#include <QStandardPaths>
 
 namespace ui {
 namespace {
@@ -28,7 +29,19 @@ SystemImageList &SystemImageList::Instance() {
     return list;
 }
 
-SystemImageList::SystemImageList() : small_(kSmall, kSmall), large_(kLarge, kLarge) {}
+SystemImageList::SystemImageList() : small_(kSmall, kSmall), large_(kLarge, kLarge) {
+    // Outside a desktop session Qt has no theme or the bare "hicolor", which has no file type
+    // icons: GNOME's theme stands in, where it is installed.
+    if (QIcon::themeName().isEmpty() || QIcon::themeName() == QLatin1String("hicolor"))
+        QIcon::setThemeName(QStringLiteral("Adwaita"));
+    // Platforms without a desktop theme search no icon folders at all: the desktop's are added.
+    QStringList paths = QIcon::themeSearchPaths();
+    for (const QString &folder :
+         QStandardPaths::locateAll(QStandardPaths::GenericDataLocation, QStringLiteral("icons"), QStandardPaths::LocateDirectory))
+        if (!paths.contains(folder))
+            paths << folder;
+    QIcon::setThemeSearchPaths(paths);
+}
 
 int SystemImageList::IconIndex(const QString &path) {
     const QFileInfo info(path);
@@ -43,17 +56,15 @@ int SystemImageList::IconIndex(const QString &path) {
     if (const auto found = byType_.constFind(type); found != byType_.constEnd())
         return found.value();
 
-    const QFileIconProvider provider;
-    QIcon icon;
-    if (exists) {
-        icon = provider.icon(info);
-    } else {
-        const QMimeType mime = QMimeDatabase().mimeTypeForName(type);
-        icon = QIcon::fromTheme(mime.iconName(), QIcon::fromTheme(mime.genericIconName()));
-    }
-    if (icon.isNull())
+    // By the type's name in the icon theme, as file managers pick them: the platform's file icon
+    // provider knows only "file" and "folder" outside a desktop session.
+    const QMimeType mime = QMimeDatabase().mimeTypeForName(type);
+    QIcon icon = QIcon::fromTheme(mime.iconName(), QIcon::fromTheme(mime.genericIconName()));
+    if (icon.isNull()) {
+        const QFileIconProvider provider;
         icon = provider.icon(exists && info.isDir() ? QAbstractFileIconProvider::Folder
                                                     : QAbstractFileIconProvider::File);
+    }
     small_.Add(IconPixmap(icon, kSmall));
     const int index = large_.Add(IconPixmap(icon, kLarge));
     byType_.insert(type, index);

@@ -11,6 +11,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <limits>
 #include <numeric>
 
 namespace ui {
@@ -196,8 +197,13 @@ int LoadFormPlacement(QWidget *form, const QString &folder, const QString &name,
     default: break;
     }
     if (mode != 4) {
-        pos.setX(ReadInt(folder, name, ".Left", pos.x()));
-        pos.setY(ReadInt(folder, name, ".Top", pos.y()));
+        constexpr int kUnset = std::numeric_limits<int>::min();
+        const int left = ReadInt(folder, name, ".Left", kUnset);
+        const int top = ReadInt(folder, name, ".Top", kUnset);
+        // A stored place is the user's: the form's wish to start centred gives way to it.
+        if (left != kUnset && top != kUnset)
+            SetFormScreenCentre(form, false);
+        pos = QPoint(left != kUnset ? left : pos.x(), top != kUnset ? top : pos.y());
         form->move(pos);
     }
     const int add0 = ReadInt(folder, name, ".Add0", add0Default);

@@ -7,10 +7,12 @@
 #include "platform/qt/file_url.h"
 #include "platform/qt/qstr.h"
 #include "support/test_support.h"
+#include "ui/handler_guard.h"
 #include "ui/html_escape.h"
 #include "ui/html_label.h"
 #include "ui/menus/ox_menu_item.h"
 #include "ui/menus/ox_popup_menu.h"
+#include "ui/tree/cell_html.h"
 #include "ui/tree/virtual_string_tree.h"
 #include "ui/tree/vts_data_link.h"
 
@@ -26,6 +28,7 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 
 namespace {
@@ -43,10 +46,14 @@ public:
     void ShowMessage(const QString &text) override { messages << text; }
     bool AskName(QWidget *, QString &name) override {
         names << name;
-        return false;
+        if (typedName.isEmpty())
+            return false;
+        name = typedName;
+        return true;
     }
     std::optional<explorer::TPrintChoice> AskPrint(QWidget *) override { return std::nullopt; }
     bool answer = true;
+    QString typedName;  // empty: the name form is cancelled
     QStringList questions, messages, names;
 };
 
@@ -515,3 +522,79 @@ TEST_F(DocExplorerTest, NamesThatAreNotUtf8LeadToTheirOwnFiles) {
 }
 
 }  // namespace
+// In a list longer than the window the rename once ended the program: the list read other rows
+// between the row's edit and post.
+TEST_F(DocExplorerTest, RenamingInALongListRunsOnAndMovesTheRowToItsSortedPlace) {
+    for (int i = 1; i <= 30; ++i)
+        file(docsRoot() / QStringLiteral("doc%1.pdf").arg(i, 2, 10, QChar(u'0')).toStdString());
+    auto window = open(q(docsRoot()));
+    window->resize(1000, 700);
+    QApplication::processEvents();
+    focusRow(*window, "doc01.pdf");
+    dialogs.typedName = "zz";
+    QTest::keyClick(window->Tree(), Qt::Key_F2);
+    EXPECT_TRUE(fs::exists(docsRoot() / "zz.pdf"));
+    EXPECT_EQ(window->FocusedFileName(), "zz.pdf");
+    const QStringList names = rows(*window);
+    ASSERT_EQ(names.size(), 30);
+    EXPECT_EQ(names.first(), "doc02.pdf");
+    EXPECT_EQ(names.last(), "zz.pdf") << "the renamed row stands in its sorted place";
+    EXPECT_TRUE(window->isVisible());
+}
+
+TEST_F(DocExplorerTest, ACommandThatThrowsIsShownAndTheWindowRunsOn) {
+    file(docsRoot() / "a.pdf");
+    QStringList shown;
+    ui::SetHandlerExceptionHook([&](const QString &message) { shown << message; });
+    auto s = seams();
+    s.Commands.removeFile = [](const std::string &) -> int { throw std::runtime_error("Datenträger fehlt"); };
+    auto window = std::make_unique<TDocExplorer>(hostArgs(q(docsRoot())), std::move(s));
+    window->show();
+    QApplication::processEvents();
+    focusRow(*window, "a.pdf");
+    QTest::keyClick(window->Tree(), Qt::Key_Delete);
+    ui::ResetHandlerExceptionHook();
+    EXPECT_EQ(shown, QStringList{"Datenträger fehlt"});
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(rows(*window), QStringList{"a.pdf"});
+}
+
+// Names sort as a German reader expects: umlauts with their letter, case aside.
+TEST_F(DocExplorerTest, NamesSortInGermanOrder) {
+    for (const char *name : {"zebra.pdf", "\xc3\x84rger.pdf", "Angebot.pdf", "bach.pdf", "\xc3\xb6l.pdf", "Ofen.pdf"})
+        file(docsRoot() / name);
+    auto window = open(q(docsRoot()));
+    EXPECT_EQ(rows(*window), (QStringList{"Angebot.pdf", "Ärger.pdf", "bach.pdf", "Ofen.pdf", "öl.pdf", "zebra.pdf"}));
+}
+
+// A long name is wrapped for the width its text is drawn in: no line runs past it.
+TEST_F(DocExplorerTest, LongNamesWrapWithinTheDrawnWidth) {
+    const QString names[] = {"debian__asymptote-doc__asymptote.pdf", "Rechnung_2025_Stadtwerke_Nordhausen_Abschlag.pdf",
+                             "Kontoauszug Sparkasse Oberlausitz-Niederschlesien 2026.pdf"};
+    for (const QString &name : names)
+        file(docsRoot() / name.toStdString());
+    auto window = open(q(docsRoot()));
+    ui::TVirtualStringTree *tree = window->Tree();
+    const int drawn = static_cast<int>(std::lround(0.8 * tree->viewport()->width()));
+    ui::TCanvas canvas;
+    canvas.Font = tree->font();
+    for (int row = 0; row < 3; ++row) {
+        const QString text = window->DataLink().CellText(row);
+        ASSERT_FALSE(text.isEmpty());
+        const QSize size = ui::MeasureCellHtml(nullptr, nullptr, canvas, text, 10000, drawn);
+        EXPECT_LE(size.width(), drawn) << text.toStdString();
+    }
+}
+
+// A mail program offers an attachment as contents only: it is saved as a file of the folder.
+TEST_F(DocExplorerTest, AnAttachmentDroppedAsContentsBecomesAFile) {
+    fs::create_directories(docsRoot());
+    auto window = open(q(docsRoot()));
+    QMimeData mime;
+    mime.setData("application/pdf", "%PDF-1.4 attachment");
+    mime.setText("Rechnung");
+    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    window->Tree()->OnDrop(&drop);
+    EXPECT_EQ(rows(*window), QStringList{"Anhang.pdf"});
+    EXPECT_EQ(testsupport::readFile(docsRoot() / "Anhang.pdf"), "%PDF-1.4 attachment");
+}

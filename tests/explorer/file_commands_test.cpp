@@ -6,6 +6,7 @@
 #include "foundation/user_mode.h"
 #include "foundation/worker_thread_pool.h"
 #include "platform/qt/qstr.h"
+#include "platform/file_fault.h"
 #include "platform/scope_exit.h"
 #include "recording_shell.h"
 #include "support/test_support.h"
@@ -16,12 +17,16 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QTest>
 #include <QTimer>
 #include <QMimeData>
 #include <QUrl>
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <iostream>
 
 #include <algorithm>
 #include <atomic>
@@ -232,6 +237,63 @@ TEST_F(FileCommandsTest, PasteOfAnAddressFetchesItThroughTheDownloadProgram)
     EXPECT_EQ(w.listed.size(), 1);
 }
 
+// A paste onto a full disk: the window keeps running its event loop while the copy retries, then
+// the message names the file and why, and nothing of it is left in the folder. Once on a real
+// 2 MB tmpfs (needs root), once with a disk made full by the fault hook.
+TEST_F(FileCommandsTest, PasteOntoAFullDiskSaysSoAndLeavesNoHalfFile)
+{
+    const std::string big = (dir / "big.pdf").string();
+    writeFile(big, std::string(3 << 20, 'x'));
+    for (const bool tmpfs : {false, true}) {
+        std::string folder = docs;
+        std::unique_ptr<platform::ScopedFileFault> full;
+        platform::ScopeExit unmount([&] {
+            if (tmpfs) testsupport::runCommand("umount '" + folder + "' 2>/dev/null");
+        });
+        if (tmpfs) {
+            folder = (dir / "tmpfs").string() + "/";
+            fs::create_directories(folder);
+            if (::geteuid() != 0 ||
+                testsupport::runCommand("mount -t tmpfs -o size=2m tmpfs '" + folder + "' 2>/dev/null") != 0) {
+                std::cerr << "skipped the real tmpfs: mounting needs root\n";
+                continue;
+            }
+        } else {
+            full = std::make_unique<platform::ScopedFileFault>(
+                platform::FailTimes(folder + "big.pdf", -1, {platform::FileOp::Write}, ENOSPC));
+        }
+        ListWindow w(q(folder));
+        dialogs.messages.clear();
+        auto *files = new QMimeData;
+        files->setUrls({QUrl::fromLocalFile(q(big))});
+        QApplication::clipboard()->setMimeData(files);
+        QStringList order;
+        QTimer::singleShot(0, [&] { order << "event loop"; });
+        struct Recording final : explorer::TFileCommandDialogs {
+            FakeDialogs &inner;
+            QStringList &order;
+            Recording(FakeDialogs &d, QStringList &o) : inner(d), order(o) {}
+            bool AskQuestion(const QString &html) override { return inner.AskQuestion(html); }
+            void ShowMessage(const QString &html) override
+            {
+                order << "message";
+                inner.ShowMessage(html);
+            }
+            bool AskName(QWidget *w, QString &name) override { return inner.AskName(w, name); }
+            std::optional<explorer::TPrintChoice> AskPrint(QWidget *w) override { return inner.AskPrint(w); }
+        } recording(dialogs, order);
+        auto s = services();
+        s.dialogs = &recording;
+        explorer::TFileCommands recorded(w, s);
+        recorded.Paste();
+        EXPECT_EQ(order, (QStringList{"event loop", "message"})) << tmpfs;
+        ASSERT_EQ(dialogs.messages.size(), 1) << tmpfs;
+        EXPECT_TRUE(dialogs.messages[0].startsWith("<b>Nicht eingefügt:</b><br>" + q(big) + ": ")) << dialogs.messages[0].toStdString();
+        EXPECT_FALSE(fs::exists(folder + "big.pdf")) << "no half file";
+        EXPECT_TRUE(w.listed.isEmpty());
+    }
+}
+
 TEST(PasteEntries, FilesFirstThenOneWebAddress)
 {
     auto make = [](auto fill) {
@@ -346,16 +408,28 @@ TEST_F(FileCommandsTest, RenameCommandUpdatesTheFocusedRow)
     commands.Rename();
     EXPECT_EQ(readFile(docs + "c[2].pdf"), "A");
     EXPECT_EQ(w.ds.FieldByName("FILENAME").AsString(), "c[2].pdf");
-    EXPECT_EQ(w.rows(), (QStringList{"sub/", "c[2].pdf", "b.txt", "c.pdf"})) << "renamed in its place";
+    EXPECT_EQ(w.rows(), (QStringList{"sub/", "b.txt", "c.pdf", "c[1].pdf", "c[2].pdf"})) << "moved to its sorted place";
+    EXPECT_EQ(w.listed, QStringList{"c[2].pdf"});
     EXPECT_EQ(w.refreshes, 1);
+    EXPECT_TRUE(dialogs.messages.isEmpty());
 
-    // The file went behind the list's back: the row keeps its name.
+    // The file went behind the list's back: the row keeps its name and the message says why.
     w.focus("b.txt");
     fs::remove(docs + "b.txt");
     dialogs.typedName = "d";
     commands.Rename();
     EXPECT_EQ(w.ds.FieldByName("FILENAME").AsString(), "b.txt");
     EXPECT_FALSE(fs::exists(docs + "d.txt"));
+    ASSERT_EQ(dialogs.messages.size(), 1);
+    EXPECT_EQ(dialogs.messages[0], "<b>Name nicht geändert:</b><br>b.txt<br>Die Datei ist nicht mehr da.");
+
+    // A name longer than the file system takes is refused with its reason.
+    w.focus("c.pdf");
+    dialogs.typedName = QString(300, u'n');
+    commands.Rename();
+    EXPECT_TRUE(fs::exists(docs + "c.pdf"));
+    ASSERT_EQ(dialogs.messages.size(), 2);
+    EXPECT_EQ(dialogs.messages[1], "<b>Name nicht geändert:</b><br>c.pdf<br>Der neue Name ist zu lang.");
 
     // A folder row is not renamed.
     w.focus("sub/");
@@ -455,6 +529,35 @@ TEST_F(FileCommandsTest, FolderOpenAndPrintGoToTheirServices)
     std::lock_guard lock(mutex);
     EXPECT_EQ(spooled, (std::vector<std::string>{"Büro " + docs + "a.pdf", "Büro " + docs + "a.pdf",
                                                  "Büro " + docs + "c.pdf", "Büro " + docs + "c.pdf"}));
+}
+
+// A print that cannot happen says so: no print queue at all, or a file the spooler refused.
+TEST_F(FileCommandsTest, PrintFailuresAreShown)
+{
+    ListWindow w(q(docs));
+    auto s = services();
+    foundation::TWorkerThreadPool pool(1);
+    std::atomic<int> spools{0};
+    s.printPool = &pool;
+    s.printPauseMs = 0;
+    s.spooler = [&](const std::string &, const std::string &file) {
+        ++spools;
+        return !file.ends_with("c.pdf");
+    };
+    explorer::TFileCommands commands(w, s);
+    w.select({"a.pdf", "c.pdf"});
+    w.focus("a.pdf");
+    dialogs.printChoice = explorer::TPrintChoice{"", 1};  // the dialog offered no queue
+    commands.Print();
+    EXPECT_EQ(dialogs.messages, QStringList{"<b>Nicht gedruckt:</b><br>Es ist kein Drucker eingerichtet."});
+    EXPECT_EQ(spools, 0);
+
+    dialogs.messages.clear();
+    dialogs.printChoice = explorer::TPrintChoice{"Büro", 2};
+    commands.Print();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dialogs.messages.isEmpty(); }, 60000));
+    EXPECT_EQ(spools, 4);
+    EXPECT_EQ(dialogs.messages, QStringList{"<b>Nicht gedruckt:</b><br>" + q(docs) + "c.pdf"});
 }
 
 TEST_F(FileCommandsTest, FolderCommandCreatesAMissingCurrentFolder)

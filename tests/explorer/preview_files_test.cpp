@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QPainter>
+#include <QScrollBar>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -130,7 +131,8 @@ TEST(ImageView, FitZoomRotateFlip)
     EXPECT_DOUBLE_EQ(view.Scale(), 1.0);  // never enlarged
     view.SetPicture(QImage(1654, 2339, QImage::Format_RGB32));
     view.FitToView();
-    EXPECT_NEAR(view.Scale(), 0.484, 0.001);
+    // The page fills the width beside the scroll bar its height needs.
+    EXPECT_NEAR(view.Scale(), (800.0 - view.verticalScrollBar()->sizeHint().width()) / 1654, 0.001);
 
     for (int i = 0; i < 300; ++i) view.ZoomStep(true);
     EXPECT_DOUBLE_EQ(view.Scale(), 10.0);
@@ -153,6 +155,48 @@ TEST(ImageView, FitZoomRotateFlip)
     testsupport::TempDir dir;
     EXPECT_FALSE(view.LoadPicture(QString::fromStdString((dir / "missing.png").string())));
     EXPECT_EQ(view.Picture().size(), QSize(2, 4)) << "a picture that fails to load leaves the old one";
+}
+
+// Counts the resizes of a widget.
+class ResizeCounter final : public QObject {
+public:
+    int resizes = 0;
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Resize) ++resizes;
+        return false;
+    }
+};
+
+// Fitting once showed a scroll bar, which narrowed the view and the next fit hid it again, without
+// end. At every size the view comes to rest after its first fit: later event-loop turns neither
+// resize it nor change the scale.
+TEST(ImageView, AFittedPageComesToRest)
+{
+    const QSize pages[] = {{842, 595}, {595, 842}};
+    int sizes = 0;
+    for (const QSize page : pages) {
+        for (int width = 380; width <= 720; width += 17) {
+            for (int height = 300; height <= 700; height += 23) {
+                explorer::ImageView view;
+                view.resize(width, height);
+                view.show();
+                QImage picture(page, QImage::Format_RGB32);
+                picture.fill(Qt::white);
+                view.SetPicture(picture);
+                view.FitToView();
+                for (int turn = 0; turn < 5; ++turn) QApplication::processEvents();
+                ResizeCounter counter;
+                view.viewport()->installEventFilter(&counter);
+                const double scale = view.Scale();
+                for (int turn = 0; turn < 20; ++turn) QApplication::processEvents();
+                ASSERT_EQ(counter.resizes, 0) << page.width() << "x" << page.height() << " at " << width << "x" << height;
+                ASSERT_EQ(view.Scale(), scale) << page.width() << "x" << page.height() << " at " << width << "x" << height;
+                ++sizes;
+            }
+        }
+    }
+    EXPECT_GT(sizes, 500);
 }
 
 TEST(ImageView, WheelZoomsAndDoubleClickOpens)

@@ -10,8 +10,10 @@
 #include "platform/qt/ipc/pipe_client.h"
 #include "platform/clock.h"
 #include "platform/qt/qstr.h"
+#include "support/pdf_builder.h"
 #include "support/test_support.h"
 #include "ui/circular_progress.h"
+#include "ui/entry/rich_edit_with_links.h"
 #include "ui/html_label.h"
 
 #include <gtest/gtest.h>
@@ -19,7 +21,7 @@
 #include <QApplication>
 #include <QProcess>
 #include <QTest>
-#include <QTextBrowser>
+#include <QTextCursor>
 #include <QToolButton>
 
 #include <atomic>
@@ -126,6 +128,41 @@ protected:
     }
 };
 
+// A damaged page tree that claims two billion pages offers no more pages than the file could hold.
+TEST_F(PreviewPaneTest, AnImpossiblePageCountIsCapped)
+{
+    std::vector<std::string> objects{"<< /Type /Catalog /Pages 2 0 R >>",
+                                     "<< /Type /Pages /Kids [3 0 R] /Count 2147483647 >>",
+                                     "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 300] >>"};
+    const std::string bytes = testsupport::pdfOfObjects(objects);
+    write("claims.pdf", bytes);
+    focus("claims.pdf");
+    EXPECT_GE(pane->PageCount(), 1);
+    EXPECT_LE(pane->PageCount(), static_cast<int>(bytes.size()));
+    waitForPage();
+}
+
+// An encrypted PDF whose password is not the empty one says why it has no preview.
+TEST_F(PreviewPaneTest, AnEncryptedPdfNamesTheReason)
+{
+    testpdf::PdfBuilder b("%PDF-1.4\n");
+    b.object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    b.object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+    b.object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 300] >>");
+    const std::string key(64, 'a');
+    b.object(4, "<< /Filter /Standard /V 2 /R 3 /Length 128 /P -4 /O <" + key + "> /U <" + key + "> >>");
+    b.finish(b.classicXref("/Size 5 /Root 1 0 R /Encrypt 4 0 R /ID [<00112233445566778899AABBCCDDEEFF> "
+                           "<00112233445566778899AABBCCDDEEFF>]"));
+    write("locked.pdf", b.bytes());
+    write("broken.pdf", "%PDF-1.4 nothing else");
+    focus("locked.pdf");
+    EXPECT_EQ(label(), TPreviewPane::EncryptedPreviewText());
+    EXPECT_TRUE(label().contains("Kennwort"));
+    EXPECT_EQ(pane->PageCount(), 0);
+    focus("broken.pdf");
+    EXPECT_EQ(label(), TPreviewPane::NoPreviewText());
+}
+
 TEST_F(PreviewPaneTest, PageButtonsFollowPageAndCount)
 {
     write("twelve.pdf", makePdf(12));
@@ -186,6 +223,32 @@ TEST_F(PreviewPaneTest, OnePagePdfShowsItsPageWithoutPageButtons)
     EXPECT_TRUE(pane->FROTATE()->isEnabled());
     pane->FROTATE()->click();
     EXPECT_EQ(pane->Viewer()->Picture().size(), QSize(400, 300));
+}
+
+// Links in a text file are shown as links and open through the shell on a click.
+TEST_F(PreviewPaneTest, LinksInATextPreviewOpenOnAClick)
+{
+    explorertest::RecordingShell shell;
+    const QString text = "Mehr unter www.example.org/info oder https://example.org/a.pdf, Datei file:///tmp/b.txt";
+    write("links.txt", platform::toStdString(text));
+    pane->resize(700, 400);
+    pane->show();
+    focus("links.txt");
+    ui::TRichEditWithLinks *edit = pane->TextViewer();
+    ASSERT_FALSE(edit->isHidden());
+    QApplication::processEvents();
+    for (const char *link : {"www.example.org/info", "https://example.org/a.pdf", "file:///tmp/b.txt"}) {
+        QTextCursor cursor(edit->document());
+        cursor.setPosition(static_cast<int>(text.indexOf(QLatin1String(link))) + 3);
+        const QPoint at = edit->cursorRect(cursor).center();
+        int cpMin = 0, cpMax = 0;
+        QString found;
+        ASSERT_TRUE(edit->LinkAt(at, cpMin, cpMax, found)) << link;
+        EXPECT_EQ(found, QLatin1String(link));
+        QTest::mouseClick(edit->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    }
+    EXPECT_EQ(shell.calls, (QStringList{"open|http://www.example.org/info|choose", "open|https://example.org/a.pdf|choose",
+                                        "open|file:///tmp/b.txt|choose"}));
 }
 
 TEST_F(PreviewPaneTest, FilesOfEveryKind)

@@ -10,6 +10,8 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <future>
+
 #include <condition_variable>
 #include <mutex>
 
@@ -29,8 +31,9 @@ public:
         std::lock_guard guard(mutex);
         launches.push_back({program, args});
         changed.notify_all();
-        return true;
+        return starts;
     }
+    bool starts = true;  // false: as if the program were missing
     // The launches so far, once there are at least count (the pool starts them in its own time).
     std::vector<Launch> take(std::size_t count) {
         std::unique_lock lock(mutex);
@@ -106,6 +109,40 @@ TEST_F(ShellExTest, ProgramsComeFromTheListThenTheDesktopAndAreStartedWithoutASh
     };
     for (const auto &c : cases)
         EXPECT_EQ(open(c.fileName), std::vector<Launch>{c.expected}) << c.name;
+}
+
+// Without the desktop's opener (or the program) the user learns why nothing opened.
+TEST_F(ShellExTest, AStartThatFailsIsReported) {
+    launcher->starts = false;
+    std::promise<QString> reported;
+    shell.SetStartFailureReport([&](const QString &program, const QString &file) { reported.set_value(program + "|" + file); });
+    shell.ShellOpen("open", "/docs/photo.xyz", false);
+    EXPECT_EQ(launcher->take(1), (std::vector<Launch>{{"xdg-open", {"/docs/photo.xyz"}}}));
+    auto result = reported.get_future();
+    ASSERT_EQ(result.wait_for(std::chrono::seconds(60)), std::future_status::ready);
+    EXPECT_EQ(result.get(), "xdg-open|/docs/photo.xyz");
+    EXPECT_EQ(StartFailureText("xdg-open", "/docs/a&b.pdf"),
+              "<b>Nicht geöffnet:</b><br>/docs/a&amp;<Q>b.pdf<br>Das Programm <b>xdg-open</b> lässt sich nicht starten.");
+}
+
+// A desktop entry's Exec line names the program only when it is the program and field codes;
+// launchers (env, flatpak) are left to the desktop's opener.
+TEST(ShellEx, ProgramOfExecLine) {
+    const struct {
+        const char *exec;
+        const char *program;
+    } cases[] = {
+        {"evince %U", "evince"},
+        {"/usr/bin/okular %f", "/usr/bin/okular"},
+        {"\"/opt/My Viewer/view\" %F", "/opt/My Viewer/view"},
+        {"gimp-2.10", "gimp-2.10"},
+        {"env GDK_BACKEND=x11 evince %U", ""},
+        {"/usr/bin/flatpak run --branch=stable --command=evince org.gnome.Evince --file-forwarding @@u %U @@", ""},
+        {"FOO=1 viewer %f", ""},
+        {"", ""},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(ProgramOfExecLine(QString::fromUtf8(c.exec)), QString::fromUtf8(c.program)) << c.exec;
 }
 
 TEST_F(ShellExTest, LabelsOpenTheirLinksThroughTheUnit) {

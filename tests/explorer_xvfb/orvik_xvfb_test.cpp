@@ -4,12 +4,15 @@
 
 #include "support/test_support.h"
 
+#include <QClipboard>
 #include <QDir>
 #include <QGuiApplication>
 #include <QImage>
+#include <QMimeData>
 #include <QProcess>
 #include <QRect>
 #include <QTest>
+#include <QUrl>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -18,6 +21,9 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <memory>
+
+#include <unistd.h>
 
 namespace {
 
@@ -222,4 +228,166 @@ TEST(OrvikOnX, ADamagedPdfShowsWhyAtOnceAndTheNextPdfItsPage) {
     demo.keepScreenshot(shot, "orvik_after_damaged_pdf.png");
     std::printf("key press to page after a damaged file: %lld ms\n", static_cast<long long>(ms.count()));
     EXPECT_GE(dark, 2000) << "no page image after the damaged file";
+}
+
+namespace {
+
+// Orvik (and, when asked, the render server) over one plain document folder on the X server.
+class OrvikOnFolder : public testing::Test {
+protected:
+    void SetUp() override {
+        if (QGuiApplication::platformName() != QLatin1String("xcb"))
+            GTEST_SKIP() << "needs an X server (runs under xvfb-run)";
+        if (!testsupport::haveTool("xdotool"))
+            GTEST_SKIP() << "needs xdotool";
+        fs::create_directories(dir / "runtime");
+        fs::create_directories(dir / "tmp");
+        fs::create_directories(docs);
+        env = QProcessEnvironment::systemEnvironment();
+        env.insert("XDG_RUNTIME_DIR", QString::fromStdString((dir / "runtime").string()));
+        env.insert("TMPDIR", QString::fromStdString((dir / "tmp").string()));
+        env.insert("LARKSPAN_COMMON_DOCUMENTS", QString::fromStdString((dir / "common").string()));
+        env.insert("ORVIK_RENDER_SERVER", "");
+        env.insert("QT_QPA_PLATFORM", "xcb");
+        env.insert("ASAN_OPTIONS", "detect_leaks=0");
+    }
+    // Starts Orvik on the folder and waits for its window; empty when it did not appear.
+    QString start(const fs::path &root) {
+        const QStringList args{"host-1", "host-2", "host-3", "host-4", "host-5", "Orvik<br>Test", "host-7", "host-8", "host-9",
+                               "0", QString::fromStdString(root.string())};
+        orvik = std::make_unique<Child>(QStringLiteral(ORVIK_ORVIK), args, env);
+        const QString window =
+            xdotool({"search", "--sync", "--onlyvisible", "--name", "Orvik Test Version"}).split(u'\n').first();
+        if (!window.isEmpty()) {
+            xdotool({"windowfocus", "--sync", window});
+            QTest::qWait(300);
+        }
+        return window;
+    }
+    // The focused row's file as Ctrl+C puts it on the clipboard.
+    QString focusedFile(const QString &window) {
+        QGuiApplication::clipboard()->clear();
+        xdotool({"key", "--window", window, "ctrl+c"});
+        QString file;
+        for (int i = 0; i < 200 && file.isEmpty(); ++i) {
+            QTest::qWait(50);
+            if (const QMimeData *data = QGuiApplication::clipboard()->mimeData(); data && !data->urls().isEmpty())
+                file = data->urls().first().toLocalFile();
+        }
+        return file;
+    }
+    void screenshot(const QString &window, const QString &name) {
+        const QString folder = QStringLiteral(ORVIK_SCREENSHOT_DIR);
+        QDir().mkpath(folder);
+        grabScreen(QString::fromStdString((dir / "screen.png").string())).copy(windowGeometry(window)).save(folder + "/" + name);
+    }
+
+    testsupport::TempDir dir;
+    fs::path docs = dir / "docs";
+    QProcessEnvironment env;
+    std::unique_ptr<Child> orvik;
+};
+
+// An A4 page, landscape or portrait, with a blue box on it.
+std::string a4Pdf(bool landscape) {
+    const std::string box = landscape ? "0 0 1 rg 40 40 762 515 re f" : "0 0 1 rg 40 40 515 762 re f";
+    return testsupport::pdfOfObjects({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                                      std::string("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 ") +
+                                          (landscape ? "842 595" : "595 842") + "] /Contents 4 0 R >>",
+                                      "<< /Length " + std::to_string(box.size()) + " >>\nstream\n" + box + "\nendstream"});
+}
+
+}  // namespace
+
+// Renaming the first of 30 files once ended the program; it runs on and the row has the new name.
+TEST_F(OrvikOnFolder, RenamingInAFolderOfThirtyPdfsRunsOn) {
+    for (int i = 1; i <= 30; ++i)
+        testsupport::writeFile(docs / QStringLiteral("doc%1.pdf").arg(i, 2, 10, QChar(u'0')).toStdString(), a4Pdf(false));
+    const QString window = start(docs);
+    ASSERT_FALSE(window.isEmpty()) << "the main window did not appear";
+    xdotool({"windowsize", "--sync", window, "1000", "700"});
+    QTest::qWait(300);
+    EXPECT_EQ(focusedFile(window), QString::fromStdString((docs / "doc01.pdf").string()));
+    xdotool({"key", "--window", window, "F2"});
+    const QString form = xdotool({"search", "--sync", "--onlyvisible", "--name", "^Name$"}).split(u'\n').first();
+    ASSERT_FALSE(form.isEmpty()) << "the name form did not appear";
+    xdotool({"windowfocus", "--sync", form});
+    xdotool({"key", "ctrl+a"});
+    xdotool({"type", "zz"});
+    xdotool({"key", "Return"});
+    for (int i = 0; i < 200 && !fs::exists(docs / "zz.pdf"); ++i)
+        QTest::qWait(50);
+    ASSERT_TRUE(fs::exists(docs / "zz.pdf"));
+    QTest::qWait(500);
+    ASSERT_TRUE(orvik->running()) << "the program ended after the rename";
+    EXPECT_EQ(focusedFile(window), QString::fromStdString((docs / "zz.pdf").string())) << "the row has the new name";
+    screenshot(window, "orvik_renamed.png");
+    EXPECT_TRUE(orvik->running());
+}
+
+// An A4 landscape page at 1000 x 700 once flickered without end: a scroll bar shown by one fit
+// resized the view for the next. Once fitted, the window's picture stays as it is.
+TEST_F(OrvikOnFolder, AFittedPageStaysStill) {
+    testsupport::writeFile(docs / "a.txt", "erst ein Text");
+    testsupport::writeFile(docs / "quer.pdf", a4Pdf(true));
+    Child server(QStringLiteral(ORVIK_PELMORA), {}, env);
+    const QString window = start(docs);
+    ASSERT_FALSE(window.isEmpty()) << "the main window did not appear";
+    xdotool({"windowsize", "--sync", window, "1000", "700"});
+    xdotool({"key", "--window", window, "Down"});
+    const QString shotFile = QString::fromStdString((dir / "screen.png").string());
+    QImage shot;
+    int blue = 0;
+    for (int i = 0; i < 240 && blue < 2000; ++i) {
+        QTest::qWait(250);
+        const QRect frame = windowGeometry(window);
+        shot = grabScreen(shotFile).copy(frame);
+        blue = 0;
+        for (int y = 0; y < shot.height(); y += 2)
+            for (int x = shot.width() / 3; x < shot.width(); x += 2)
+                if (const QRgb p = shot.pixel(x, y); qBlue(p) > 200 && qRed(p) < 60 && qGreen(p) < 60)
+                    ++blue;
+    }
+    ASSERT_GE(blue, 2000) << "the page did not appear";
+    QTest::qWait(1000);
+    const QImage settled = grabScreen(shotFile).copy(windowGeometry(window));
+    for (int i = 0; i < 10; ++i) {
+        QTest::qWait(100);
+        EXPECT_EQ(grabScreen(shotFile).copy(windowGeometry(window)), settled) << "the page changed after its fit, grab " << i;
+    }
+    settled.save(QStringLiteral(ORVIK_SCREENSHOT_DIR) + "/orvik_fitted_landscape.png");
+    EXPECT_TRUE(orvik->running());
+}
+
+// A paste onto a full 2 MB file system: a message says so and no half file is left.
+TEST_F(OrvikOnFolder, APasteOntoAFullDiskSaysSo) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "mounting the small tmpfs needs root";
+    const fs::path small = dir / "small";
+    fs::create_directories(small);
+    if (testsupport::runCommand("mount -t tmpfs -o size=2m tmpfs '" + small.string() + "' 2>/dev/null") != 0)
+        GTEST_SKIP() << "this system does not let the test mount a tmpfs";
+    struct Unmount {
+        fs::path path;
+        ~Unmount() { testsupport::runCommand("umount '" + path.string() + "' 2>/dev/null"); }
+    } unmount{small};
+    testsupport::writeFile(small / "da.txt", "schon da");
+    const fs::path big = dir / "gross.pdf";
+    testsupport::writeFile(big, std::string(3 << 20, 'x'));
+    const QString window = start(small);
+    ASSERT_FALSE(window.isEmpty()) << "the main window did not appear";
+    auto *files = new QMimeData;
+    files->setUrls({QUrl::fromLocalFile(QString::fromStdString(big.string()))});
+    QGuiApplication::clipboard()->setMimeData(files);
+    QTest::qWait(200);
+    xdotool({"key", "--window", window, "ctrl+v"});
+    QString box;
+    for (int i = 0; i < 600 && box.isEmpty(); ++i) {
+        QTest::qWait(100);
+        box = xdotool({"search", "--onlyvisible", "--name", "^Orvik Test$"}).split(u'\n').first();
+    }
+    ASSERT_FALSE(box.isEmpty()) << "no message about the full disk";
+    screenshot(box, "orvik_paste_full_disk.png");
+    EXPECT_FALSE(fs::exists(small / "gross.pdf")) << "a half file was left";
+    EXPECT_TRUE(orvik->running());
 }

@@ -1,7 +1,12 @@
 #include "ui/look_and_feel.h"
+#include "ui/color.h"
 
 #include "ui/menus/text_popup_menu.h"
 
+#include <QApplication>
+#include <QImage>
+#include <QPushButton>
+#include <QToolButton>
 #include <QWidget>
 #include <gtest/gtest.h>
 
@@ -115,3 +120,26 @@ TEST(FormSetupHook, LockedHookKeepsItsProcedure) {
 }  // namespace
 
 #include "look_and_feel_test.moc"
+
+namespace {
+
+// Every window's push and tool buttons get the scheme's gold flat look from one style sheet.
+TEST(LookAndFeelStyleSheet, ButtonsAreTheSchemesGoldFlatButtons) {
+    const QColor gold = ui::ColorToQColor(*ui::ColorFromName(QStringLiteral("clGold")));
+    QWidget window;
+    window.setStyleSheet(ui::LookAndFeelStyleSheet());
+    auto *push = new QPushButton(QStringLiteral("Öffnen"), &window);
+    auto *tool = new QToolButton(&window);
+    tool->setText(QStringLiteral("1"));
+    tool->move(0, 60);
+    window.resize(200, 120);
+    window.show();
+    QApplication::processEvents();
+    for (QWidget *button : {static_cast<QWidget *>(push), static_cast<QWidget *>(tool)}) {
+        const QImage image = button->grab().toImage();
+        EXPECT_EQ(image.pixelColor(3, image.height() / 2), gold) << button->metaObject()->className();
+    }
+    EXPECT_EQ(push->font().family(), QStringLiteral("Tahoma"));
+}
+
+}  // namespace

@@ -5,11 +5,13 @@
 #include "ui/gradient_rect.h"
 #include "ui/html_colors.h"
 #include "platform/qt/qstr.h"
+#include "ui/qt_translations.h"
 #include "ui/system_image_list.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
@@ -108,6 +110,36 @@ TEST(SystemImageList, OneIndexPerFileType) {
     EXPECT_EQ(list.Small().Count(), list.Large().Count());
     EXPECT_EQ(list.Small().Width(), 16);
     EXPECT_EQ(list.Large().Image(pdf).width(), 32);
+}
+
+// Existing files get their type's own picture from the icon theme, not one blank page for all.
+TEST(SystemImageList, EachFileTypeHasItsOwnPicture) {
+    testsupport::TempDir dir;
+    const QString folder = platform::toQString(dir.path());
+    ui::SystemImageList &list = ui::SystemImageList::Instance();
+    QList<QImage> pictures;
+    for (const char *name : {"a.pdf", "b.jpg", "c.txt", "d.mp3"}) {
+        testsupport::writeFile(dir / name, "x");
+        pictures << list.Small().Image(list.IconIndex(folder + u'/' + QString::fromLatin1(name))).toImage();
+    }
+    pictures << list.Small().Image(list.IconIndex(folder)).toImage();
+    for (qsizetype i = 0; i < pictures.size(); ++i) {
+        EXPECT_NE(pictures[i].pixelColor(8, 8).alpha() + pictures[i].pixelColor(4, 8).alpha(), 0) << i << " is blank";
+        for (qsizetype j = 0; j < i; ++j)
+            EXPECT_NE(pictures[i], pictures[j]) << i << " and " << j << " look alike";
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Qt's own buttons and dialogs speak German once the catalogues are in.
+TEST(QtTranslations, QtsOwnTextsComeInGerman) {
+    const std::unique_ptr<QTranslator> german = ui::InstallQtTranslations();
+    ASSERT_NE(german, nullptr) << "Qt's German catalogues are missing (qt6-translations-l10n)";
+    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), "Abbrechen");
+    EXPECT_EQ(QCoreApplication::translate("QPrintDialog", "Print"), "Drucken");
 }
 
 }  // namespace

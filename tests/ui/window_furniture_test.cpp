@@ -278,4 +278,26 @@ TEST(BusyCursor, NotStacked) {
     EXPECT_FALSE(BusyCursorShown());
 }
 
+// The cursor steps through its frames while shown, and starting it says nothing on the console.
+TEST(BusyCursor, TurnsThroughItsFramesWithoutAWarning) {
+    static QStringList warnings;
+    warnings.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(
+        [](QtMsgType, const QMessageLogContext &, const QString &text) { warnings << text; });
+    ShowBusyCursor();
+    ShowNormalCursor();
+    ShowBusyCursor();
+    qInstallMessageHandler(previous);
+    EXPECT_TRUE(warnings.isEmpty()) << warnings.join(u'\n').toStdString();
+    const QList<QCursor> frames = AnimatedCursorFrames(crCursorAjax03);
+    ASSERT_NE(QGuiApplication::overrideCursor(), nullptr);
+    const qint64 first = QGuiApplication::overrideCursor()->pixmap().cacheKey();
+    EXPECT_EQ(first, frames[0].pixmap().cacheKey());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QGuiApplication::overrideCursor()->pixmap().cacheKey() != first; }, 20000));
+    EXPECT_EQ(QGuiApplication::overrideCursor()->pixmap().cacheKey(), frames[1].pixmap().cacheKey())
+        << "the next frame follows the first";
+    ShowNormalCursor();
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+}
+
 }  // namespace

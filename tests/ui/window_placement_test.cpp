@@ -130,6 +130,24 @@ TEST_F(Placement, ScreenCentreFormsAreCentredOnTheForcedMonitor) {
     EXPECT_FALSE(ui::FormScreenCentre(&form));
 }
 
+// A form that starts centred is centred only while no place is stored: a stored place comes back.
+TEST_F(Placement, AStoredPlaceWinsOverTheScreenCentre) {
+    Use({QRect(0, 0, 1920, 1080)});
+    for (const bool stored : {false, true}) {
+        testsupport::TempDir folder;
+        const std::string where = folder.path().string();
+        if (stored) {
+            foundation::WriteUserModeInteger("F.Left", 70, where);
+            foundation::WriteUserModeInteger("F.Top", 90, where);
+        }
+        QWidget form;
+        form.resize(400, 300);
+        ui::SetFormScreenCentre(&form, true);
+        ui::RestoreFormPlacement(&form, platform::toQString(where), QStringLiteral("F"), false);
+        EXPECT_EQ(form.pos(), stored ? QPoint(70, 90) : QPoint(1920 / 2 - 200, 1040 / 2 - 150)) << stored;
+    }
+}
+
 TEST_F(Placement, SplittersAreStoredByNameAndLimitedToHalfTheirParent) {
     Use({QRect(0, 0, 1920, 1080)});
     QWidget form;

@@ -11,6 +11,7 @@
 #include <QDrag>
 #include <QDropEvent>
 #include <QMimeData>
+#include <QMimeDatabase>
 #include <QPixmap>
 #include <QUrl>
 
@@ -84,7 +85,7 @@ void TClipBoardStorage::AddRecord(const TDragDropDataObject &data) {
     DataSet.Post();
 }
 
-TVTSCustomDragDrop::TVTSCustomDragDrop(QObject *owner) : QObject(owner), VirtualFileSource(LinksAsShortcuts) {}
+TVTSCustomDragDrop::TVTSCustomDragDrop(QObject *owner) : QObject(owner), VirtualFileSource(DroppedVirtualFiles) {}
 
 TVTSCustomDragDrop::~TVTSCustomDragDrop() {
     if (link_) {
@@ -254,6 +255,19 @@ void TVTSCustomTextDragDrop::ReadDroppedText(QStringList &lines, const QMimeData
 
 QString TVTSCustomTextDragDrop::SetDragText(QStringList &files) { return files.join(QLatin1Char('\n')).trimmed(); }
 
+namespace {
+
+// A virtual file's contents read from memory.
+std::function<std::unique_ptr<QIODevice>()> contentsOf(const QByteArray &body) {
+    return [body] {
+        auto buffer = std::make_unique<QBuffer>();
+        buffer->setData(body);
+        return std::unique_ptr<QIODevice>(std::move(buffer));
+    };
+}
+
+}  // namespace
+
 std::vector<TVirtualFile> LinksAsShortcuts(const QMimeData &mime) {
     std::vector<TVirtualFile> links;
     for (const QUrl &url : mime.urls()) {
@@ -261,13 +275,31 @@ std::vector<TVirtualFile> LinksAsShortcuts(const QMimeData &mime) {
             continue;
         const QByteArray body = "[InternetShortcut]\r\nURL=" + url.toEncoded() + "\r\n";
         QString name = url.host().isEmpty() ? QStringLiteral("link") : url.host();
-        links.push_back({name + QStringLiteral(".url"), [body] {
-                             auto buffer = std::make_unique<QBuffer>();
-                             buffer->setData(body);
-                             return std::unique_ptr<QIODevice>(std::move(buffer));
-                         }});
+        links.push_back({name + QStringLiteral(".url"), contentsOf(body)});
     }
     return links;
+}
+
+std::vector<TVirtualFile> DroppedVirtualFiles(const QMimeData &mime) {
+    std::vector<TVirtualFile> files = LinksAsShortcuts(mime);
+    if (!files.empty() || mime.hasUrls())
+        return files;
+    const QMimeDatabase types;
+    for (const QString &format : mime.formats()) {
+        const QMimeType type = types.mimeTypeForName(format);
+        // Texts and the programs' own formats are no documents; a type without an extension is
+        // nothing a file of the list could be.
+        if (!type.isValid() || type.inherits(QStringLiteral("text/plain")) || format.startsWith(QLatin1String("text/")) ||
+            format.startsWith(QLatin1String("application/x-qt")) || type.preferredSuffix().isEmpty() ||
+            format == QLatin1String(kDragBlockMimeType))
+            continue;
+        const QByteArray body = mime.data(format);
+        if (body.isEmpty())
+            continue;
+        files.push_back({QStringLiteral("Anhang.") + type.preferredSuffix(), contentsOf(body)});
+        break;
+    }
+    return files;
 }
 
 }  // namespace ui

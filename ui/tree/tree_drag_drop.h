@@ -111,5 +111,9 @@ protected:
 
 // Browser links of a drop (URLs that are no local files) as Internet shortcut files.
 std::vector<TVirtualFile> LinksAsShortcuts(const QMimeData &mime);
+// The virtual files of a drop that names no file: its links as shortcuts; without links, a
+// document offered only as contents (a mail attachment: a PDF, a picture, any format that is no
+// text) as one file "Anhang" with its type's extension.
+std::vector<TVirtualFile> DroppedVirtualFiles(const QMimeData &mime);
 
 }  // namespace ui

@@ -473,7 +473,17 @@ int TVTSDataLink::textWidth() const {
     return tree_ ? platform::RoundToInt(0.8 * tree_->viewport()->width()) : 0;
 }
 
+bool TVTSDataLink::canRead(int row) {
+    // Moving off a record being edited would post or cancel the edit under its editor's feet:
+    // other rows wait for the next paint.
+    foundation::TDataSet *ds = DataSet();
+    const bool editing = ds->State() == foundation::dsEdit || ds->State() == foundation::dsInsert;
+    return !editing || ds->RecNo() == row + 1;
+}
+
 void TVTSDataLink::onRecord(int row, const std::function<void()> &body) {
+    if (!canRead(row))
+        return;
     foundation::TDataSet *ds = DataSet();
     const int savedRecNo = ds->RecNo();
     const int savedLast = LastRecNo;
@@ -506,7 +516,9 @@ QString TVTSDataLink::CellText(int row) {
     QString text;
     onRecord(row, [&] {
         if (tree_->isHeaderHidden())
-            text = EvaluateTemplate(this, pieces_, template_, DataSet(), {}, tree_->CharsPerWidth(tree_->viewport()->width()));
+            // Wrapped for the width the text is drawn in, not the whole row: a name wrapped for
+            // the wider row ran past the drawn width and was cut off there.
+            text = EvaluateTemplate(this, pieces_, template_, DataSet(), {}, tree_->CharsPerWidth(textWidth()));
         else if (RowHeight == 0)
             text = QStringLiteral("Unassigned");
     });
@@ -525,7 +537,7 @@ int TVTSDataLink::MeasuredHeight(int row) {
     if (row < 0 || row >= NodeCount())
         return defaultHeight();
     std::int32_t &height = heights_[static_cast<std::size_t>(row)];
-    if (height == 0 && tree_ && LockState == 0) {
+    if (height == 0 && tree_ && LockState == 0 && canRead(row)) {
         const QString text = CellText(row);
         TCanvas canvas;
         canvas.Font = tree_->font();

@@ -188,6 +188,8 @@ private:
     // Runs body with the dataset on Row, controls disabled and LockState 4; RecNo and LastRecNo
     // are restored afterwards, so a later dataset move to this row still moves the focus.
     void onRecord(int row, const std::function<void()> &body);
+    // False while another record is edited: reading row would move the dataset off it.
+    bool canRead(int row);
     std::vector<int> selectedRows() const;
     // Runs each on the rows with the dataset on the row; the dataset returns where it stood. A
     // reading walk keeps the link busy (LockState 4) throughout.
