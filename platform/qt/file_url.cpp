@@ -8,7 +8,8 @@ QUrl FileUrl(const QString &path)
 {
     const std::string bytes = toStdString(path);
     const QByteArray raw(bytes.data(), static_cast<qsizetype>(bytes.size()));
-    return QUrl::fromEncoded("file://" + raw.toPercentEncoding("/"), QUrl::StrictMode);
+    if (raw == path.toUtf8()) return QUrl::fromLocalFile(path);  // valid UTF-8: Qt's own form
+    return QUrl::fromEncoded("file://" + raw.toPercentEncoding("/!$&'()*+,;=:@~"), QUrl::StrictMode);
 }
 
 QString LocalFileOf(const QUrl &url)
