@@ -7,6 +7,7 @@
 #include "platform/qt/file_url.h"
 #include "platform/qt/qstr.h"
 #include "support/test_support.h"
+#include "ui/entry/rich_edit_with_links.h"
 #include "ui/handler_guard.h"
 #include "ui/html_escape.h"
 #include "ui/html_label.h"
