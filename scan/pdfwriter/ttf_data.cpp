@@ -83,7 +83,9 @@ void TTTFData::BuildCharMap() {
 std::uint16_t TTTFData::GetGlyphWidth(std::uint16_t glyph) const {
     if (unitsPerEm_ == 0)
         return 0;
-    const unsigned advance = metrics_.Advance(FixedPitch ? 0 : glyph);
+    // Every glyph by its own metric, also in a fixed-pitch font: one that mixes half and full
+    // widths (IPAGothic) would otherwise give its Latin letters the width of glyph 0.
+    const unsigned advance = metrics_.Advance(glyph);
     return static_cast<std::uint16_t>(advance * 1000u / unitsPerEm_);
 }
 

@@ -104,6 +104,8 @@ void TPDFWriterFont::FillMetrics() {
     const auto hhea = data_->Table("hhea");
     const platform::sfnt::THorizontalMetrics metrics{data_->Table("hmtx").value_or(std::string_view()),
                                                      hhea ? platform::sfnt::U16Or0(*hhea, 34) : 0u};
+    // Every code by its own glyph, also in a fixed-pitch font: code 0's glyph may be wider than
+    // the letters (IPAGothic's is full width, its Latin letters half).
     for (unsigned code = 0; code < 256; ++code) {
         // A symbol font's map holds the one-byte codes at U+F000 and up.
         const std::uint32_t key = cmap.Symbol() ? 0xF000 + code : AnsiToUnicode(static_cast<std::uint8_t>(code));
@@ -113,8 +115,6 @@ void TPDFWriterFont::FillMetrics() {
                            ? static_cast<int>(std::lround(metrics.Advance(glyph) * 1000.0 / OutlineMetrics.UnitsPerEm))
                            : 0;
     }
-    if (FixedPitch)
-        Widths.fill(Widths[0] ? Widths[0] : Widths[32]);
 }
 
 void TPDFWriterFont::MarkUsedChar(std::uint8_t code) {
