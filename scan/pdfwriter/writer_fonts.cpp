@@ -1,7 +1,6 @@
 #include "scan/pdfwriter/writer_fonts.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 
 #include "pdf/document/standard_font.h"
@@ -11,6 +10,7 @@
 #include "platform/fonts/installed_fonts.h"
 #include "platform/fonts/sfnt.h"
 #include "scan/pdfwriter/ansi_font_subset.h"
+#include "scan/pdfwriter/pdf_misc.h"
 
 namespace pdfwriter {
 
@@ -53,22 +53,6 @@ std::string Upper(std::string s) {
 int StyleOffset(std::uint8_t style) {
     const bool bold = style & fsBold, italic = style & fsItalic;
     return bold && italic ? 3 : bold ? 1 : italic ? 2 : 0;
-}
-
-// "0.####": up to four decimals, no trailing zeros, a point whatever the locale.
-std::string FormatNumber(double value) {
-    const double rounded = std::round(value * 10000) / 10000;
-    char buffer[64];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, rounded == 0 ? 0.0 : rounded,
-                                      std::chars_format::fixed, 4);
-    std::string s(buffer, result.ptr);
-    while (s.find('.') != std::string::npos && (s.back() == '0' || s.back() == '.')) {
-        const bool point = s.back() == '.';
-        s.pop_back();
-        if (point)
-            break;
-    }
-    return s;
 }
 
 }  // namespace
@@ -201,7 +185,7 @@ int TPDFWriterFont::SaveDescriptor(TPDFFontDocument &document, int fontFile) {
     lines += "/FontBBox [" + std::to_string(m.FontBox[0]) + " " + std::to_string(m.FontBox[1]) + " " +
              std::to_string(m.FontBox[2]) + " " + std::to_string(m.FontBox[3]) + "]" + kCRLF;
     lines += "/FontName /" + BaseName() + kCRLF;
-    lines += "/ItalicAngle " + FormatNumber(m.ItalicAngle) + kCRLF;
+    lines += "/ItalicAngle " + FormatPDFFloat(m.ItalicAngle) + kCRLF;
     lines += "/StemV 87\r\n";
     if (fontFile > 0)
         lines += "/FontFile2 " + std::to_string(fontFile) + " 0 R" + kCRLF;
