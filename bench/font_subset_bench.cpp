@@ -62,6 +62,13 @@ int main() {
             data.UseChar(c);
         unicodeSize = data.SaveSubsetToStream().size();
     });
+    // The same with the installed face looked up through fontconfig and its file read.
+    const double withLookup = Best(20, [&] {
+        pdfwriter::TTTFData data("DejaVu Sans", true, 0);
+        for (const auto c : codes)
+            data.UseChar(c);
+        unicodeSize = data.SaveSubsetToStream().size();
+    });
     std::vector<std::uint16_t> ansi;
     for (unsigned c = 33; c < 256; ++c)
         if (c != 160 && pdfwriter::UnicodeToAnsi(pdfwriter::AnsiToUnicode(static_cast<std::uint8_t>(c))) == c)
@@ -76,12 +83,13 @@ int main() {
         unicodes += hex;
     }
     const std::string command = "/usr/bin/python3 -m fontTools.subset /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf "
-                                "--unicodes=" + unicodes + " --output-file=/tmp/font_subset_bench.ttf";
+                                "--unicodes=" + unicodes + " --output-file=/tmp/font_subset_bench.ttf 2>/dev/null";
     const double pyftsubset = Best(3, [&] {
         if (std::system(command.c_str()) != 0)
             std::fprintf(stderr, "pyftsubset failed\n");
     });
     std::printf("Unicode subset, DejaVu Sans, 200 characters: %.2f ms (%zu bytes)\n", unicode, unicodeSize);
+    std::printf("  with font lookup and file read:           %.2f ms\n", withLookup);
     std::printf("pyftsubset, same characters (process):      %.1f ms -> ratio %.4f\n", pyftsubset, unicode / pyftsubset);
     std::printf("One-byte subset, Liberation Sans, %zu codes: %.2f ms (%zu bytes)\n", ansi.size(), oneByte, ansiSize);
     return 0;

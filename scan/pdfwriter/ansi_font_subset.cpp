@@ -62,15 +62,6 @@ std::string NameTable() {
     return out + storage;
 }
 
-std::string_view Required(const platform::TFontData &font, std::string_view tag, std::size_t minSize) {
-    const auto table = font.Table(tag);
-    if (!table)
-        RaiseFontError(1);
-    if (table->size() < minSize)
-        RaiseFontError(0);
-    return *table;
-}
-
 // One character of the new font: its key in the format 4 map and its new glyph.
 struct TMapped {
     std::uint16_t key;
@@ -139,13 +130,13 @@ TAnsiFontSubset::TAnsiFontSubset(std::shared_ptr<const platform::TFontData> font
 
 std::string TAnsiFontSubset::MakeSubset(std::vector<std::uint16_t> codes) const {
     const platform::TFontData &font = *font_;
-    const std::string_view cmapTable = Required(font, "cmap", 0);
-    const std::string_view head = Required(font, "head", 54), hhea = Required(font, "hhea", 36);
-    const std::string_view maxp = Required(font, "maxp", 6), hmtx = Required(font, "hmtx", 0);
-    const std::string_view post = Required(font, "post", 16);
-    Required(font, "name", 0);
+    const std::string_view cmapTable = RequiredFontTable(font, "cmap", 0);
+    const std::string_view head = RequiredFontTable(font, "head", 54), hhea = RequiredFontTable(font, "hhea", 36);
+    const std::string_view maxp = RequiredFontTable(font, "maxp", 6), hmtx = RequiredFontTable(font, "hmtx", 0);
+    const std::string_view post = RequiredFontTable(font, "post", 16);
+    RequiredFontTable(font, "name", 0);
     const unsigned numGlyphs = U16(maxp, 4);
-    const TTrueTypeGlyphs glyphs(Required(font, "loca", 0), Required(font, "glyf", 0), numGlyphs, U16(head, 50) != 0);
+    const TTrueTypeGlyphs glyphs(RequiredFontTable(font, "loca", 0), RequiredFontTable(font, "glyf", 0), numGlyphs, U16(head, 50) != 0);
     const sfnt::THorizontalMetrics metrics{hmtx, U16(hhea, 34)};
     sfnt::TCmapFormat4 cmap;
     sfnt::ReadCmapFormat4(cmapTable, cmap);

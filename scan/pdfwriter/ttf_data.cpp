@@ -21,7 +21,11 @@ std::string Hex4(unsigned v) {
     return s;
 }
 
-std::string_view RequiredTable(const platform::TFontData &font, std::string_view tag, std::size_t minSize) {
+}  // namespace
+
+void RaiseFontError(int kind) { throw platform::Exception(kFontErrors[kind == 0 ? 0 : 1]); }
+
+std::string_view RequiredFontTable(const platform::TFontData &font, std::string_view tag, std::size_t minSize) {
     const auto table = font.Table(tag);
     if (!table)
         RaiseFontError(1);
@@ -29,10 +33,6 @@ std::string_view RequiredTable(const platform::TFontData &font, std::string_view
         RaiseFontError(0);
     return *table;
 }
-
-}  // namespace
-
-void RaiseFontError(int kind) { throw platform::Exception(kFontErrors[kind == 0 ? 0 : 1]); }
 
 TTTFData::TTTFData(const std::string &faceName, bool embed, std::uint8_t style)
     : Embed(embed), font_(platform::TFontData::Installed(faceName, style & 1, style & 2)) {
@@ -48,11 +48,11 @@ TTTFData::TTTFData(std::shared_ptr<const platform::TFontData> font, bool embed) 
 }
 
 void TTTFData::LoadFont() {
-    const std::string_view cmap = RequiredTable(*font_, "cmap", 0);
-    const std::string_view hmtx = RequiredTable(*font_, "hmtx", 0);
-    const std::string_view maxp = RequiredTable(*font_, "maxp", 6);
-    const std::string_view head = RequiredTable(*font_, "head", 54);
-    const std::string_view hhea = RequiredTable(*font_, "hhea", 36);
+    const std::string_view cmap = RequiredFontTable(*font_, "cmap", 0);
+    const std::string_view hmtx = RequiredFontTable(*font_, "hmtx", 0);
+    const std::string_view maxp = RequiredFontTable(*font_, "maxp", 6);
+    const std::string_view head = RequiredFontTable(*font_, "head", 54);
+    const std::string_view hhea = RequiredFontTable(*font_, "hhea", 36);
     numGlyphs_ = U16(maxp, 4);
     unitsPerEm_ = U16(head, 18);
     longLoca_ = U16(head, 50) != 0;
@@ -83,7 +83,9 @@ void TTTFData::BuildCharMap() {
 std::uint16_t TTTFData::GetGlyphWidth(std::uint16_t glyph) const {
     if (unitsPerEm_ == 0)
         return 0;
-    const unsigned advance = metrics_.Advance(FixedPitch ? 0 : glyph);
+    // Every glyph by its own metric, also in a fixed-pitch font: one that mixes half and full
+    // widths (IPAGothic) would otherwise give its Latin letters the width of glyph 0.
+    const unsigned advance = metrics_.Advance(glyph);
     return static_cast<std::uint16_t>(advance * 1000u / unitsPerEm_);
 }
 
@@ -174,8 +176,8 @@ std::string TTTFData::WriteToUnicodeCMap(const std::string &resourceName) const 
 }
 
 std::string TTTFData::SaveSubsetToStream() const {
-    const std::string_view head = RequiredTable(*font_, "head", 54);
-    TTrueTypeGlyphs glyphs(RequiredTable(*font_, "loca", 0), RequiredTable(*font_, "glyf", 0), numGlyphs_, longLoca_);
+    const std::string_view head = RequiredFontTable(*font_, "head", 54);
+    TTrueTypeGlyphs glyphs(RequiredFontTable(*font_, "loca", 0), RequiredFontTable(*font_, "glyf", 0), numGlyphs_, longLoca_);
     std::vector<bool> retained(numGlyphs_, false);
     auto retain = [&](unsigned glyph) {
         if (glyph < retained.size())

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/fonts/font_data.h"
@@ -68,7 +69,10 @@ private:
     std::vector<std::uint16_t> unmappedGlyphs_;
 };
 
-// The text of Windows font errors as the writer raises them.
+// The font errors as the writer raises them: 0 "Incorrect or unknown font format", 1 "Cannot
+// recieve data from font".
 [[noreturn]] void RaiseFontError(int kind);
+// A table the writer cannot do without: error 1 when the font lacks it, 0 when it is shorter.
+std::string_view RequiredFontTable(const platform::TFontData &font, std::string_view tag, std::size_t minSize);
 
 }  // namespace pdfwriter

@@ -1,7 +1,6 @@
 #include "scan/pdfwriter/writer_fonts.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 
 #include "pdf/document/standard_font.h"
@@ -11,6 +10,7 @@
 #include "platform/fonts/installed_fonts.h"
 #include "platform/fonts/sfnt.h"
 #include "scan/pdfwriter/ansi_font_subset.h"
+#include "scan/pdfwriter/pdf_misc.h"
 
 namespace pdfwriter {
 
@@ -55,22 +55,6 @@ int StyleOffset(std::uint8_t style) {
     return bold && italic ? 3 : bold ? 1 : italic ? 2 : 0;
 }
 
-// "0.####": up to four decimals, no trailing zeros, a point whatever the locale.
-std::string FormatNumber(double value) {
-    const double rounded = std::round(value * 10000) / 10000;
-    char buffer[64];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, rounded == 0 ? 0.0 : rounded,
-                                      std::chars_format::fixed, 4);
-    std::string s(buffer, result.ptr);
-    while (s.find('.') != std::string::npos && (s.back() == '0' || s.back() == '.')) {
-        const bool point = s.back() == '.';
-        s.pop_back();
-        if (point)
-            break;
-    }
-    return s;
-}
-
 }  // namespace
 
 const char *StandardFontName(int index) { return index >= 0 && index < 14 ? kStandardFonts[index].name : ""; }
@@ -104,6 +88,8 @@ void TPDFWriterFont::FillMetrics() {
     const auto hhea = data_->Table("hhea");
     const platform::sfnt::THorizontalMetrics metrics{data_->Table("hmtx").value_or(std::string_view()),
                                                      hhea ? platform::sfnt::U16Or0(*hhea, 34) : 0u};
+    // Every code by its own glyph, also in a fixed-pitch font: code 0's glyph may be wider than
+    // the letters (IPAGothic's is full width, its Latin letters half).
     for (unsigned code = 0; code < 256; ++code) {
         // A symbol font's map holds the one-byte codes at U+F000 and up.
         const std::uint32_t key = cmap.Symbol() ? 0xF000 + code : AnsiToUnicode(static_cast<std::uint8_t>(code));
@@ -113,8 +99,6 @@ void TPDFWriterFont::FillMetrics() {
                            ? static_cast<int>(std::lround(metrics.Advance(glyph) * 1000.0 / OutlineMetrics.UnitsPerEm))
                            : 0;
     }
-    if (FixedPitch)
-        Widths.fill(Widths[0] ? Widths[0] : Widths[32]);
 }
 
 void TPDFWriterFont::MarkUsedChar(std::uint8_t code) {
@@ -201,7 +185,7 @@ int TPDFWriterFont::SaveDescriptor(TPDFFontDocument &document, int fontFile) {
     lines += "/FontBBox [" + std::to_string(m.FontBox[0]) + " " + std::to_string(m.FontBox[1]) + " " +
              std::to_string(m.FontBox[2]) + " " + std::to_string(m.FontBox[3]) + "]" + kCRLF;
     lines += "/FontName /" + BaseName() + kCRLF;
-    lines += "/ItalicAngle " + FormatNumber(m.ItalicAngle) + kCRLF;
+    lines += "/ItalicAngle " + FormatPDFFloat(m.ItalicAngle) + kCRLF;
     lines += "/StemV 87\r\n";
     if (fontFile > 0)
         lines += "/FontFile2 " + std::to_string(fontFile) + " 0 R" + kCRLF;

@@ -1,38 +1,54 @@
 #include "scan/pdfwriter/pinned_fonts.h"
 
-#include <cstdio>
-#include <memory>
-
 #include "platform/fonts/installed_fonts.h"
 #include "support/test_support.h"
+#include "writer_test_support.h"
 
 namespace pdfwritertest {
 
+namespace {
+
+bool repin = true;
+
+// A fontconfig file of the folders in the temporary folder, its cache beside it.
+std::string WriteConfiguration(const testsupport::TempDir &folder, std::initializer_list<const char *> folders) {
+    std::string conf = "<?xml version=\"1.0\"?>\n<fontconfig>\n";
+    for (const char *dir : folders)
+        conf += std::string("<dir>") + dir + "</dir>\n";
+    conf += "<cachedir>" + (folder / "cache").string() + "</cachedir>\n</fontconfig>\n";
+    testsupport::writeFile(folder / "fonts.conf", conf);
+    return (folder / "fonts.conf").string();
+}
+
+}  // namespace
+
 bool PinWriterFonts() {
     static testsupport::TempDir folder;
-    static const bool pinned = [] {
-        const std::string conf = "<?xml version=\"1.0\"?>\n<fontconfig>\n"
-                                 "<dir>/usr/share/fonts/truetype/liberation2</dir>\n"
-                                 "<dir>/usr/share/fonts/truetype/dejavu</dir>\n"
-                                 "<dir>/usr/share/fonts/opentype/ipafont-gothic</dir>\n"
-                                 "<dir>/usr/share/wine/fonts</dir>\n"
-                                 "<cachedir>" + (folder / "cache").string() + "</cachedir>\n</fontconfig>\n";
-        testsupport::writeFile(folder / "fonts.conf", conf);
-        return platform::SetFontConfiguration((folder / "fonts.conf").string());
-    }();
+    static const std::string file =
+        WriteConfiguration(folder, {"/usr/share/fonts/truetype/liberation2", "/usr/share/fonts/truetype/dejavu",
+                                    "/usr/share/fonts/opentype/ipafont-gothic", "/usr/share/wine/fonts"});
+    static bool pinned = false;
+    if (repin) {
+        pinned = platform::SetFontConfiguration(file);
+        repin = false;
+    }
     return pinned;
 }
+
+TScopedFontFolders::TScopedFontFolders(std::initializer_list<const char *> folders) {
+    static testsupport::TempDir folder;
+    repin = true;
+    loaded = platform::SetFontConfiguration(WriteConfiguration(folder, folders));
+}
+
+TScopedFontFolders::~TScopedFontFolders() { PinWriterFonts(); }
 
 std::string CheckTrueType(const std::string &font) {
     testsupport::TempDir folder;
     testsupport::writeFile(folder / "font.ttf", font);
-    const std::string command = "/usr/bin/python3 " + (testsupport::dataDir() / "pdfwriter/check_truetype.py").string() +
-                                " " + (folder / "font.ttf").string() + " 2>&1";
-    std::unique_ptr<FILE, int (*)(FILE *)> pipe(popen(command.c_str(), "r"), pclose);
-    std::string out;
-    char buffer[512];
-    while (pipe && fgets(buffer, sizeof buffer, pipe.get()))
-        out += buffer;
+    std::string out = writertest::Capture("/usr/bin/python3 " +
+                                          (testsupport::dataDir() / "pdfwriter/check_truetype.py").string() + " " +
+                                          (folder / "font.ttf").string() + " 2>&1");
     while (!out.empty() && (out.back() == '\n' || out.back() == '\r'))
         out.pop_back();
     return out;

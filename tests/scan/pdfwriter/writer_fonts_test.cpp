@@ -5,6 +5,7 @@
 #include <map>
 
 #include "pdf/filters/flate.h"
+#include "platform/exceptions.h"
 #include "scan/pdfwriter/pinned_fonts.h"
 
 namespace pdfwriter {
@@ -63,6 +64,24 @@ TEST_F(WriterFontsTest, EmulationAndFallbacks) {
     TPDFWriterFont &unicode = fonts.GetFontByInfo("No Such Face", 0, true);
     EXPECT_FALSE(unicode.Standard);
     EXPECT_EQ(unicode.FaceName, "Liberation Sans");
+}
+
+TEST_F(WriterFontsTest, UnicodeFallbackWithoutAnArialStandIn) {
+    {
+        pdfwritertest::TScopedFontFolders dejavu({"/usr/share/fonts/truetype/dejavu"});
+        ASSERT_TRUE(dejavu.loaded);
+        TPDFWriterFont &font = fonts.GetFontByInfo("Arial", fsBold, true);
+        EXPECT_FALSE(font.Standard);
+        EXPECT_TRUE(font.Unicode);
+        EXPECT_NE(font.FaceName.find("DejaVu"), std::string::npos) << font.FaceName;
+    }
+    {
+        pdfwritertest::TScopedFontFolders none({"/nonexistent-font-folder"});
+        ASSERT_TRUE(none.loaded);
+        TPDFFonts empty(document);
+        EXPECT_THROW(empty.GetFontByInfo("Arial", 0, true), platform::Exception);
+        EXPECT_EQ(empty.GetFontByInfo("Arial", 0, false).ResourceName, "F0");
+    }
 }
 
 TEST_F(WriterFontsTest, TrueTypeFontsAreNumberedAndShared) {

@@ -137,6 +137,19 @@ TEST_F(TextFixture, NoBreakSpaceIsReplacedInACopy)
     EXPECT_EQ(Drawn().back(), "(a b) Tj");
 }
 
+TEST_F(TextFixture, CharsetTextGoesThroughUnicode)
+{
+    page->SetActiveFont("Arial", 0, 10, 204);  // Cyrillic: Windows-1251
+    page->ShowText("\xC6");                  // U+0416
+    const Lines lines = Drawn();
+    EXPECT_EQ(lines[1], "/TT1 1 Tf");
+    EXPECT_EQ(lines[2].substr(0, 1), "<");
+    EXPECT_GT(page->TextWidth("\xC6"), 5);
+    page->SetActiveFont("Arial", 0, 10, 1);   // the default charset: Windows-1252
+    page->ShowText("\xC6");
+    EXPECT_EQ(Drawn().back(), "(\xC6) Tj");
+}
+
 TEST_F(TextFixture, LinksOnlyForUnrotatedTextOfRealPrefixes)
 {
     page->SetActiveFont("Courier", 0, 10);
