@@ -51,9 +51,10 @@ TSmartPDFDocument::TSmartPDFDocument(TSmartPDFReader &reader, TSmartPDFInfo *inf
         pagesRef_ = local_.NewIndRef(ref->ObjNum(), ref->Generation());
         pagesRoot_ = pdf_cast<TPDFDictionary>(GetObject(ref->ObjNum()));
     }
+    // The form holds what its fields point into; the AcroForm itself lives in the local structure.
     if (auto *ref = pdf_cast<TPDFIndRef>(catalog_->GetValue("AcroForm")))
         if (auto *acroForm = pdf_cast<TPDFDictionary>(GetObject(ref->ObjNum())))
-            form_ = std::make_unique<TPDFForm>(*acroForm);
+            form_ = std::make_unique<TPDFForm>(*acroForm, *this);
 }
 
 TPDFDictionary *TSmartPDFDocument::TrailerDict(std::string_view key) {
@@ -81,13 +82,13 @@ TPDFObject *TSmartPDFDocument::GetObject(std::int32_t objNum, TPDFStructure *str
     return obj;
 }
 
-TPDFObject *TSmartPDFDocument::Resolve(std::int32_t objNum, std::int32_t generation) {
-    TPDFObject *obj = nullptr;
-    if (cache_.Find(objNum, generation, obj))
-        return obj;
-    auto arena = std::make_unique<TPDFStructure>();
+TPDFObjectHold TSmartPDFDocument::Fetch(std::int32_t objNum, std::int32_t generation) {
+    TPDFObjectHold held;
+    if (cache_.Find(objNum, generation, held))
+        return held;
+    auto arena = std::make_shared<TPDFStructure>();
     arena->OnResolve = ResolveEvent();
-    obj = GetObject(objNum, arena.get());
+    TPDFObject *obj = GetObject(objNum, arena.get());
     return cache_.Insert(objNum, generation, std::move(arena), obj);
 }
 
