@@ -12,6 +12,7 @@
 #include "pdf/render/text_operators.h"
 #include "pdf/render/type3_rasterizer.h"
 #include "platform/numeric.h"
+#include "platform/scope_exit.h"
 #include "platform/stream.h"
 
 #include <algorithm>
@@ -214,11 +215,12 @@ TPDFIndRef *TSmartPDFDocument::FindPageRef(int index) {
 }
 
 TPDFBitmap TSmartPDFDocument::RenderPageBitmap(const TPDFIndRef &pageRef, double dpi, const TGDIPlusSettings &settings,
-                                               std::string &errorText) {
+                                               const TPDFCanvasFactory &makeCanvas, std::string &errorText) {
     // Everything resolved during the render stays valid until it ends.
     ResolveScope scope(*this);
     TPDFRenderer renderer;
     renderer.GdiPlus = settings;
+    renderer.MakeCanvas = makeCanvas;
     renderer.DPI = dpi;
     renderer.Page = dictOf(Resolve(pageRef.ObjNum(), pageRef.Generation()));
     renderer.OnResolve = [this](const TPDFIndRef &ref) { return Resolve(ref.ObjNum(), ref.Generation()); };
@@ -233,12 +235,8 @@ TPDFBitmap TSmartPDFDocument::RenderPageBitmap(const TPDFIndRef &pageRef, double
         InstallType3Rasterizers(*fonts_);
     }
     // Fonts written straight into resources are read for each render (nothing finds them again).
-    struct ForgetDirectFonts {
-        TPDFFontCollection &fonts;
-        ~ForgetDirectFonts() {
-            fonts.Forget([](const TPDFFontRecord &font) { return font.ObjectNumber == 0; });
-        }
-    } forgetDirectFonts{*fonts_};
+    const platform::ScopeExit forgetDirectFonts(
+        [this] { fonts_->Forget([](const TPDFFontRecord &font) { return font.ObjectNumber == 0; }); });
     TPDFTextShow text(*fonts_);
     renderer.TextOperators = &text;
     renderer.RenderPage();
@@ -247,33 +245,33 @@ TPDFBitmap TSmartPDFDocument::RenderPageBitmap(const TPDFIndRef &pageRef, double
 }
 
 void TSmartPDFDocument::RenderPageToStream(const TPDFIndRef &pageRef, int option, double dpi, int quality,
-                                           const TGDIPlusSettings &settings, platform::TStream &stream,
-                                           std::string &errorText) {
+                                           const TGDIPlusSettings &settings, const TPDFCanvasFactory &makeCanvas,
+                                           platform::TStream &stream, std::string &errorText) {
     errorText.clear();
-    if (option == 2 || option == 3 || option == 4 || option == 6) {
+    if (option == ooWMF || option == ooEMF || option == ooEPS || option == ooGIF) {
         // The metafile, EPS and GIF writers are not part of this library yet.
         errorText = "Output option " + std::to_string(option) + " is not supported";
         return;
     }
-    TPDFBitmap bitmap = RenderPageBitmap(pageRef, dpi, settings, errorText);
+    TPDFBitmap bitmap = RenderPageBitmap(pageRef, dpi, settings, makeCanvas, errorText);
     if (bitmap.Empty())
         return;
     std::string out;
     switch (option) {
-    case 0:
+    case ooBMP:
         out = BitmapToBMP(bitmap);
         break;
-    case 1:
+    case ooJPEG:
         // Straight from the page bitmap: the JPEG picture class would first copy it.
         jpegcodec::Encode(bitmap, std::clamp(quality, 1, 100), false, false, out);
         break;
-    case 5: {
+    case ooPNG: {
         TPNGWriter png(bitmap);
         png.SetDPI(platform::RoundToInt(dpi));
         png.SaveToStream(out);
         break;
     }
-    case 7:
+    case ooTIFF:
         SaveBitmapAsTIFF(bitmap, out, settings, platform::RoundToInt(dpi));
         break;
     default:

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "pdf/canvas/canvas_factory.h"
+#include "pdf/document/output_option.h"
 #include "pdf/objects/resolver.h"
 #include "pdf/objects/structure.h"
 #include "pdf/reader/object_cache.h"
@@ -65,14 +66,15 @@ public:
     bool IsPageRef(const TPDFIndRef *ref);
     // The dictionary a page reference points to (parsed into structure), or nullptr.
     TPDFDictionary *GetPageDict(const TPDFIndRef &ref, TPDFStructure &structure);
-    // Renders the page and writes it to stream in the output option's format (0 BMP, 1 JPEG,
-    // 5 PNG, 7 TIFF; the other formats write nothing and say so in errorText). errorText is empty
-    // when the page rendered without a problem.
+    // Renders the page on a canvas of makeCanvas and writes it to stream in the output option's
+    // format (0 BMP, 1 JPEG, 5 PNG, 7 TIFF; the other formats write nothing and say so in
+    // errorText). errorText is empty when the page rendered without a problem.
     void RenderPageToStream(const TPDFIndRef &pageRef, int option, double dpi, int quality,
-                            const TGDIPlusSettings &settings, platform::TStream &stream, std::string &errorText);
+                            const TGDIPlusSettings &settings, const TPDFCanvasFactory &makeCanvas,
+                            platform::TStream &stream, std::string &errorText);
     // The page rendered to a bitmap (empty when it could not be made); errorText as above.
     TPDFBitmap RenderPageBitmap(const TPDFIndRef &pageRef, double dpi, const TGDIPlusSettings &settings,
-                                std::string &errorText);
+                                const TPDFCanvasFactory &makeCanvas, std::string &errorText);
 
     TPDFDictionary *Catalog() const { return catalog_; }
     TPDFDictionary *InfoDict() const { return infoDict_; }
