@@ -8,7 +8,7 @@
 #include "pdf/images/tiff_writer.h"
 #include "pdf/reader/smart_pdf_reader.h"
 #include "pdf/fonts/font_collection.h"
-#include "pdf/render/page_renderer.h"
+#include "pdf/render/pdf_renderer.h"
 #include "pdf/render/text_operators.h"
 #include "pdf/render/type3_rasterizer.h"
 #include "platform/numeric.h"

@@ -1,6 +1,6 @@
 #include "support/recording_canvas.h"
 #include "pdf/objects/structure.h"
-#include "pdf/render/page_renderer.h"
+#include "pdf/render/pdf_renderer.h"
 
 #include <gtest/gtest.h>
 

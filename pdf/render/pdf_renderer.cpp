@@ -1,4 +1,4 @@
-#include "pdf/render/page_renderer.h"
+#include "pdf/render/pdf_renderer.h"
 
 #include "pdf/base/pdf_number.h"
 #include "pdf/base/text_helpers.h"
