@@ -8,7 +8,7 @@
 #include <map>
 #include <string>
 
-#include "pdf/canvas/recording_canvas.h"
+#include "pdf/canvas/null_canvas.h"
 #include "pdf/fonts/font_collection.h"
 #include "pdf/fonts/installed_font_provider.h"
 #include "pdf/objects/objects.h"
@@ -32,7 +32,7 @@ const char kText[] =
     "Sphinx of black quartz, judge my vow; how vexingly quick daft zebras jump (\"quoted\") & more: 42%.";
 
 // Counts path segments instead of drawing them.
-class CountingCanvas : public pdf::TPDFRecordingCanvas {
+class CountingCanvas : public pdf::TPDFNullCanvas {
 public:
     void BeginPath() override {}
     void MoveTo(double, double) override { ++segments; }

@@ -68,7 +68,7 @@ int main() {
     TPDFDictionary *page = structure.NewDictionary();
     page->SetValue("Contents", structure.NewStream(content));
     page->SetValue("Resources", resources);
-    TPDFNullCanvas canvas;
+    TPDFNullCanvas canvas(true);
     const double perSecond = rate(static_cast<double>(tokens), [&] {
         TPDFContentInterpreter interpreter;
         interpreter.SetDeviceMatrix({1, 0, 0, -1, 0, 792});

@@ -60,7 +60,7 @@ bool endsWith(const std::string &s, const std::string &tail) {
 }
 
 int writeOnePage(const std::string &file, const std::string &password, int dpi, int page, const std::string &out) {
-    pdf::TTarnwell0716 facade;
+    pdf::TTarnwell0716 facade(pdf::PicassoCanvasFactory());
     const pdf::TPDFHandle handle = facade.OpenFileHandle(file, password);
     if (!handle) {
         std::fprintf(stderr, "pdf_render: cannot open %s\n", file.c_str());
@@ -105,7 +105,6 @@ int main(int argc, char **argv) {
                              "       pdf_render --dpi N --page K [--password P] --out IMAGE FILE\n");
         return 2;
     }
-    pdf::InstallPicassoCanvasFactory();
     if (!out.empty())
         return writeOnePage(files[0], password, dpi, onePage, out);
 
@@ -126,7 +125,7 @@ int main(int argc, char **argv) {
         const auto start = Clock::now();
         const double cpuStart = cpuMs(RUSAGE_SELF);
         {
-            pdf::TTarnwell0716 facade;
+            pdf::TTarnwell0716 facade(pdf::PicassoCanvasFactory());
             const pdf::TPDFHandle handle = facade.OpenFileHandle(file, password);
             if (!handle) {
                 std::fprintf(stderr, "pdf_render: cannot open %s\n", file.c_str());

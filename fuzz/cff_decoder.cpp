@@ -4,20 +4,19 @@
 #include <cstdint>
 #include <string>
 
-#include "pdf/canvas/recording_canvas.h"
+#include "pdf/canvas/null_canvas.h"
 #include "pdf/fonts/type1_decoder.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
     const std::string bytes(reinterpret_cast<const char *>(data), size);
     pdf::TPDFType1Decoder decoder;
     decoder.LoadCFF(bytes);
-    pdf::TPDFRecordingCanvas canvas;
+    pdf::TPDFNullCanvas canvas;
     std::size_t drawn = 0;
     for (const auto &name : decoder.CharStringNames()) {
         if (++drawn > 64)
             break;
         decoder.DrawGlyph(&canvas, pdf::TPDFMatrix{}, name, 0, 0);
-        canvas.ClearCalls();
     }
     return 0;
 }

@@ -1,4 +1,4 @@
-// A page's content through the content interpreter onto a recording canvas. The input holds
+// A page's content through the content interpreter onto a canvas that draws nothing. The input holds
 // chunks separated by a line "@@": the content, the page's resources (a dictionary text), then
 // objects 1, 2, ... (a chunk with "stream\n" in it is a stream: its dictionary text, then the data).
 #include <cstddef>
@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "pdf/canvas/recording_canvas.h"
+#include "pdf/canvas/null_canvas.h"
 #include "pdf/objects/objects.h"
 #include "pdf/objects/structure.h"
 #include "pdf/render/content_interpreter.h"
@@ -54,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (parts.size() > 1)
         if (pdf::TPDFObject *resources = structure.ParseObject(parts[1]))
             page->SetValue("Resources", resources);
-    pdf::TPDFRecordingCanvas canvas;
+    pdf::TPDFNullCanvas canvas;
     pdf::TPDFContentInterpreter interpreter;
     interpreter.MaxTokens = 200'000;
     interpreter.SetDeviceMatrix({1, 0, 0, -1, 0, 792});

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "pdf/canvas/recording_canvas.h"
+#include "pdf/canvas/null_canvas.h"
 #include "pdf/fonts/font_collection.h"
 #include "pdf/fonts/installed_font_provider.h"
 #include "pdf/objects/objects.h"
@@ -59,11 +59,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     }
     const pdf::TPDFFontRecord &font = *fonts.CurrentFont;
     if (font.Rasterizer) {
-        pdf::TPDFRecordingCanvas canvas;
+        pdf::TPDFNullCanvas canvas;
         for (int code = 0; code < 256; code += 7) {
             font.Rasterizer->DrawGlyph(&canvas, pdf::TPDFMatrix{0.01, 0, 0, 0.01, 0, 0}, font.GlyphNames[code], 1, 2);
             font.Rasterizer->DrawGlyph(&canvas, pdf::TPDFMatrix{}, "GID:" + std::to_string(code), 0, 0);
-            canvas.ClearCalls();
         }
     }
     if (font.CIDWidths)

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "pdf/canvas/recording_canvas.h"
+#include "pdf/canvas/null_canvas.h"
 #include "pdf/images/image_decoder.h"
 #include "pdf/objects/structure.h"
 
@@ -25,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     decoder.OnResolve = [stream](const pdf::TPDFIndRef &) -> pdf::TPDFObject * { return stream; };
     decoder.SetMaskColor(0x336699);
     decoder.SetImage(stream);
-    pdf::TPDFRecordingCanvas canvas;
+    pdf::TPDFNullCanvas canvas;
     decoder.Draw(canvas, {100, 0, 0, -100, 0, 100});
     decoder.GetBitmapBytes();
     return 0;

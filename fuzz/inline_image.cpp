@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "pdf/canvas/recording_canvas.h"
+#include "pdf/canvas/null_canvas.h"
 #include "pdf/images/image_decoder.h"
 #include "pdf/images/inline_image.h"
 #include "pdf/objects/structure.h"
@@ -27,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         }
         pdf::TPDFImageDecoder decoder;
         decoder.LoadInlineImage(image);
-        pdf::TPDFRecordingCanvas canvas;
+        pdf::TPDFNullCanvas canvas;
         decoder.Draw(canvas, {10, 0, 0, 10, 0, 0});
     }
     return 0;

@@ -20,18 +20,13 @@ constexpr int kMaxPages = 16;
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-    static const bool installed = [] {
-        pdf::InstallCanvasFactory([](pdf::TPDFBitmap &, const pdf::TGDIPlusSettings &) {
-            return std::unique_ptr<pdf::TPDFGenericCanvas>(std::make_unique<pdf::TPDFNullCanvas>());
-        });
-        return true;
-    }();
-    (void)installed;
     // The facade opens files by name.
     static const std::string path = "/tmp/fuzz_pdf_render_" + std::to_string(getpid()) + ".pdf";
     std::ofstream(path, std::ios::binary | std::ios::trunc).write(reinterpret_cast<const char *>(data),
                                                                    static_cast<std::streamsize>(size));
-    pdf::TTarnwell0716 facade;
+    pdf::TTarnwell0716 facade([](pdf::TPDFBitmap &, const pdf::TGDIPlusSettings &) {
+        return std::unique_ptr<pdf::TPDFGenericCanvas>(std::make_unique<pdf::TPDFNullCanvas>(true));
+    });
     const pdf::TPDFHandle file = facade.OpenFileHandle(path);
     if (file) {
         const int pages = std::min(facade.GetPageCount(file), kMaxPages);

@@ -9,10 +9,9 @@
 namespace renderserver {
 
 PageRenderer FacadePageRenderer() {
-    pdf::InstallPicassoCanvasFactory();
     // The facade writes JPEG at its own quality, which is the server's (75).
     return [](const std::string &pdfFileName, int page, int dpi, int) {
-        pdf::TTarnwell0716 facade;
+        pdf::TTarnwell0716 facade(pdf::PicassoCanvasFactory());
         const pdf::TPDFHandle file = facade.OpenFileHandle(pdfFileName);
         if (!file)
             return PageImage{{}, "Die PDF-Datei kann nicht geöffnet werden.", {}};

@@ -19,15 +19,10 @@ struct TGDIPlusSettings {
     bool UseGDIPlus = true;
 };
 
-// Makes a canvas that paints on the bitmap, which must outlive it and keep its size.
+// Makes a canvas that paints on the bitmap, which must outlive it and keep its size. The program
+// hands the drawing canvas's maker to whatever renders, so the engine itself carries no drawing
+// library; tests hand in their own.
 using TPDFCanvasFactory =
     std::function<std::unique_ptr<TPDFGenericCanvas>(TPDFBitmap &target, const TGDIPlusSettings &settings)>;
-
-// The program installs the drawing canvas once at start, so the engine itself carries no
-// drawing library; tests install their own.
-void InstallCanvasFactory(TPDFCanvasFactory factory);
-
-// A canvas on the bitmap, or none when no factory is installed or the bitmap is empty.
-std::unique_ptr<TPDFGenericCanvas> CreateCanvas(TPDFBitmap &target, const TGDIPlusSettings &settings);
 
 }  // namespace pdf

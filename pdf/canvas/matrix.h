@@ -16,6 +16,16 @@ struct TPDFPoint {
 // R = A × B: the mapping of A followed by the mapping of B. R may be A or B.
 void MatrixMultiply(TPDFMatrix &r, const TPDFMatrix &a, const TPDFMatrix &b);
 
+// A × B as a value.
+inline TPDFMatrix MatrixProduct(const TPDFMatrix &a, const TPDFMatrix &b) {
+    TPDFMatrix r;
+    MatrixMultiply(r, a, b);
+    return r;
+}
+
+// The shift by (x, y).
+constexpr TPDFMatrix MatrixTranslation(double x, double y) { return {1, 0, 0, 1, x, y}; }
+
 TPDFPoint TransformPoint(const TPDFMatrix &m, const TPDFPoint &p);
 
 // The inverse mapping; false (and r unchanged) when the matrix is singular or not finite.

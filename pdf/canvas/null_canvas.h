@@ -7,9 +7,14 @@
 namespace pdf {
 
 // A canvas that takes every call and draws nothing: for measuring the reading and interpreting
-// alone (benchmarks) and for running every road of the renderer without a drawing back end (fuzzing).
-class TPDFNullCanvas final : public TPDFGenericCanvas {
+// alone (benchmarks), for running every road of the renderer without a drawing back end (fuzzing),
+// and the base of canvases that want only a few of the calls (collecting outlines, test canvases).
+class TPDFNullCanvas : public TPDFGenericCanvas {
 public:
+    // keepsGlyphs: says it keeps glyphs, so text takes the glyph-by-glyph road (outlines and
+    // Type 3 drawings still run, through the defaults).
+    explicit TPDFNullCanvas(bool keepsGlyphs = false) : keepsGlyphs_(keepsGlyphs) {}
+
     void BeginPath() override {}
     void MoveTo(double, double) override {}
     void LineTo(double, double) override {}
@@ -37,11 +42,10 @@ public:
     int SaveState() override { return ++states_; }
     void RestoreState(int) override {}
     void DrawBitmapRect(const TPDFBitmap &, double, double, double, double) override {}
-    // Says it keeps glyphs, so text takes the glyph-by-glyph road (outlines and Type 3 drawings
-    // still run, through the defaults).
-    bool CachesGlyphs() const override { return true; }
+    bool CachesGlyphs() const override { return keepsGlyphs_; }
 
 private:
+    bool keepsGlyphs_;
     int states_ = 0;
 };
 

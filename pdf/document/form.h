@@ -1,5 +1,7 @@
 #pragma once
 
+#include "pdf/objects/resolver.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -25,11 +27,13 @@ enum TPDFFieldType : std::uint8_t {
     ftSignature = 6,
 };
 
-// The value of key in the field dictionary or, when absent, in its nearest ancestor through Parent;
-// nullptr when no dictionary of the chain holds it. A Parent chain that loops ends the search.
-TPDFObject *GetInheritedFieldValue(const TPDFDictionary *field, std::string_view key);
+// The value of key in the field dictionary or, when absent, in its nearest ancestor through Parent,
+// held together with the dictionary that holds it; empty when no dictionary of the chain holds it.
+// A Parent chain that loops ends the search.
+TPDFObjectHold GetInheritedFieldValue(const TPDFDictionary *field, std::string_view key, TPDFResolver &resolver);
 
-// One field of an interactive form.
+// One field of an interactive form. Its references resolve through its form's resolver, or through
+// the dictionary's own structure for a field without a form.
 class TPDFField {
 public:
     TPDFField(TPDFDictionary &field, TPDFIndRef *ref = nullptr, TPDFForm *form = nullptr, TPDFField *parent = nullptr);
@@ -51,7 +55,10 @@ public:
     TPDFIndRef *Ref() const { return ref_; }
 
 private:
+    TPDFResolver &Resolver();
+
     TPDFDictionary &dict_;
+    TPDFOwnerResolver ownResolver_;
     double left_ = 0, top_ = 0, width_ = 0, height_ = 0;
     std::string name_;
     TPDFFieldType type_ = ftNone;
@@ -62,9 +69,13 @@ private:
 };
 
 // The interactive form of a document: every field of the AcroForm's Fields tree in one flat list
-// (the kids of buttons are widgets, not fields), with CO and DR made when missing.
+// (the kids of buttons are widgets, not fields), with CO and DR made when missing. The form holds
+// every object its fields point into, so they stay valid however many objects the resolver's cache
+// lets go of; the resolver must outlive the form.
 class TPDFForm {
 public:
+    TPDFForm(TPDFDictionary &acroForm, TPDFResolver &resolver);
+    // Resolves through the AcroForm's own structure.
     explicit TPDFForm(TPDFDictionary &acroForm);
     TPDFForm(const TPDFForm &) = delete;
     TPDFForm &operator=(const TPDFForm &) = delete;
@@ -74,10 +85,16 @@ public:
     TPDFArray *FieldsArray() const { return fieldsArray_; }
     TPDFArray *CO() const { return co_; }
     TPDFDictionary *DR() const { return dr_; }
+    TPDFResolver &Resolver() const { return resolver_; }
 
 private:
+    void Build(TPDFDictionary &acroForm);
     void AddFieldTree(TPDFIndRef &ref, TPDFField *parent, int depth);
 
+    std::unique_ptr<TPDFOwnerResolver> ownResolver_;
+    TPDFResolver &resolver_;
+    // The field dictionaries and Kids arrays read from the resolver, and the Fields array.
+    std::vector<TPDFObjectHold> held_;
     std::vector<std::unique_ptr<TPDFField>> fields_;
     TPDFArray *fieldsArray_ = nullptr;
     TPDFArray *co_ = nullptr;

@@ -9,11 +9,12 @@
 #include "pdf/images/tiff_writer.h"
 #include "pdf/reader/smart_pdf_reader.h"
 #include "pdf/fonts/font_collection.h"
-#include "pdf/render/page_renderer.h"
+#include "pdf/render/pdf_renderer.h"
 #include "pdf/render/text_operators.h"
 #include "pdf/render/type3_rasterizer.h"
 #include "platform/exceptions.h"
 #include "platform/numeric.h"
+#include "platform/scope_exit.h"
 #include "platform/stream.h"
 
 #include <algorithm>
@@ -53,9 +54,10 @@ TSmartPDFDocument::TSmartPDFDocument(TSmartPDFReader &reader, TSmartPDFInfo *inf
         pagesRef_ = local_.NewIndRef(ref->ObjNum(), ref->Generation());
         pagesRoot_ = pdf_cast<TPDFDictionary>(GetObject(ref->ObjNum()));
     }
+    // The form holds what its fields point into; the AcroForm itself lives in the local structure.
     if (auto *ref = pdf_cast<TPDFIndRef>(catalog_->GetValue("AcroForm")))
         if (auto *acroForm = pdf_cast<TPDFDictionary>(GetObject(ref->ObjNum())))
-            form_ = std::make_unique<TPDFForm>(*acroForm);
+            form_ = std::make_unique<TPDFForm>(*acroForm, *this);
 }
 
 TPDFDictionary *TSmartPDFDocument::TrailerDict(std::string_view key) {
@@ -83,13 +85,13 @@ TPDFObject *TSmartPDFDocument::GetObject(std::int32_t objNum, TPDFStructure *str
     return obj;
 }
 
-TPDFObject *TSmartPDFDocument::Resolve(std::int32_t objNum, std::int32_t generation) {
-    TPDFObject *obj = nullptr;
-    if (cache_.Find(objNum, generation, obj))
-        return obj;
-    auto arena = std::make_unique<TPDFStructure>();
+TPDFObjectHold TSmartPDFDocument::Fetch(std::int32_t objNum, std::int32_t generation) {
+    TPDFObjectHold held;
+    if (cache_.Find(objNum, generation, held))
+        return held;
+    auto arena = std::make_shared<TPDFStructure>();
     arena->OnResolve = ResolveEvent();
-    obj = GetObject(objNum, arena.get());
+    TPDFObject *obj = GetObject(objNum, arena.get());
     return cache_.Insert(objNum, generation, std::move(arena), obj);
 }
 
@@ -215,11 +217,12 @@ TPDFIndRef *TSmartPDFDocument::FindPageRef(int index) {
 }
 
 TPDFBitmap TSmartPDFDocument::RenderPageBitmap(const TPDFIndRef &pageRef, double dpi, const TGDIPlusSettings &settings,
-                                               std::string &errorText) {
+                                               const TPDFCanvasFactory &makeCanvas, std::string &errorText) {
     // Everything resolved during the render stays valid until it ends.
     ResolveScope scope(*this);
     TPDFRenderer renderer;
     renderer.GdiPlus = settings;
+    renderer.MakeCanvas = makeCanvas;
     renderer.DPI = dpi;
     renderer.Page = dictOf(Resolve(pageRef.ObjNum(), pageRef.Generation()));
     renderer.OnResolve = [this](const TPDFIndRef &ref) { return Resolve(ref.ObjNum(), ref.Generation()); };
@@ -234,12 +237,8 @@ TPDFBitmap TSmartPDFDocument::RenderPageBitmap(const TPDFIndRef &pageRef, double
         InstallType3Rasterizers(*fonts_);
     }
     // Fonts written straight into resources are read for each render (nothing finds them again).
-    struct ForgetDirectFonts {
-        TPDFFontCollection &fonts;
-        ~ForgetDirectFonts() {
-            fonts.Forget([](const TPDFFontRecord &font) { return font.ObjectNumber == 0; });
-        }
-    } forgetDirectFonts{*fonts_};
+    const platform::ScopeExit forgetDirectFonts(
+        [this] { fonts_->Forget([](const TPDFFontRecord &font) { return font.ObjectNumber == 0; }); });
     TPDFTextShow text(*fonts_);
     renderer.TextOperators = &text;
     renderer.RenderPage();
@@ -249,27 +248,27 @@ TPDFBitmap TSmartPDFDocument::RenderPageBitmap(const TPDFIndRef &pageRef, double
 }
 
 void TSmartPDFDocument::RenderPageToStream(const TPDFIndRef &pageRef, int option, double dpi, int quality,
-                                           const TGDIPlusSettings &settings, platform::TStream &stream,
-                                           std::string &errorText) {
+                                           const TGDIPlusSettings &settings, const TPDFCanvasFactory &makeCanvas,
+                                           platform::TStream &stream, std::string &errorText) {
     errorText.clear();
-    if (option == 2 || option == 3 || option == 4) {
+    if (option == ooWMF || option == ooEMF || option == ooEPS) {
         // The metafile and EPS writers are not part of this library yet.
         errorText = "Output option " + std::to_string(option) + " is not supported";
         return;
     }
-    TPDFBitmap bitmap = RenderPageBitmap(pageRef, dpi, settings, errorText);
+    TPDFBitmap bitmap = RenderPageBitmap(pageRef, dpi, settings, makeCanvas, errorText);
     if (bitmap.Empty())
         return;
     std::string out;
     switch (option) {
-    case 0:
+    case ooBMP:
         out = BitmapToBMP(bitmap);
         break;
-    case 1:
+    case ooJPEG:
         // Straight from the page bitmap: the JPEG picture class would first copy it.
         jpegcodec::Encode(bitmap, std::clamp(quality, 1, 100), false, false, out);
         break;
-    case 6: {
+    case ooGIF: {
         TPDFGIFWriter gif;
         gif.SetBitmap(bitmap);
         try {
@@ -280,13 +279,13 @@ void TSmartPDFDocument::RenderPageToStream(const TPDFIndRef &pageRef, int option
         }
         break;
     }
-    case 5: {
+    case ooPNG: {
         TPNGWriter png(bitmap);
         png.SetDPI(platform::RoundToInt(dpi));
         png.SaveToStream(out);
         break;
     }
-    case 7:
+    case ooTIFF:
         SaveBitmapAsTIFF(bitmap, out, settings, platform::RoundToInt(dpi));
         break;
     default:

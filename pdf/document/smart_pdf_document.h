@@ -1,6 +1,8 @@
 #pragma once
 
 #include "pdf/canvas/canvas_factory.h"
+#include "pdf/document/output_option.h"
+#include "pdf/objects/resolver.h"
 #include "pdf/objects/structure.h"
 #include "pdf/reader/object_cache.h"
 
@@ -21,13 +23,14 @@ class TPDFFontCollection;
 
 // An open PDF file on the direct-access road: the catalog, the page-tree root and the page count.
 //
-// Resolving objects (renderer, interpreter, fonts): Resolve(objNum, generation) is the one call for
-// "the object of this reference, decrypted, cached". It hands out a private decrypted copy owned by
-// the document's cache (never the reader's stored form), valid while it stays cached; hold a
+// Resolving objects (renderer, interpreter, fonts, forms): the document is their resolver. Fetch
+// hands out a private decrypted copy owned by the document's cache (never the reader's stored form)
+// together with a share in its ownership: the copy lives as long as the cache or a handle keeps it.
+// A plain pointer (Resolve) is valid while the copy stays cached; hold a
 // TSmartPDFDocument::ResolveScope over a render pass and everything resolved during it stays valid
 // until the scope ends. ResolveEvent() is the same call as a TPDFStructure::OnResolve handler;
 // cached copies resolve their own references through it.
-class TSmartPDFDocument {
+class TSmartPDFDocument final : public TPDFResolver {
 public:
     // While one lives, objects evicted from the cache are kept (freed when the last one ends).
     class ResolveScope {
@@ -41,12 +44,12 @@ public:
     // info: the link's security information for an encrypted file, else nullptr. The catalog and
     // page-tree root are read with it, so their strings come decrypted.
     explicit TSmartPDFDocument(TSmartPDFReader &reader, TSmartPDFInfo *info = nullptr);
-    ~TSmartPDFDocument();
+    ~TSmartPDFDocument() override;
     TSmartPDFDocument(const TSmartPDFDocument &) = delete;
     TSmartPDFDocument &operator=(const TSmartPDFDocument &) = delete;
 
-    // The object of a reference: decrypted, cached (see above). nullptr when it cannot be read.
-    TPDFObject *Resolve(std::int32_t objNum, std::int32_t generation);
+    // The object of a reference: decrypted, cached, held (see above). nullptr when it cannot be read.
+    TPDFObjectHold Fetch(std::int32_t objNum, std::int32_t generation) override;
     TPDFStructure::ResolveEvent ResolveEvent();
 
     // The object parsed afresh into structure (the local structure when nullptr), decrypted; for
@@ -63,14 +66,15 @@ public:
     bool IsPageRef(const TPDFIndRef *ref);
     // The dictionary a page reference points to (parsed into structure), or nullptr.
     TPDFDictionary *GetPageDict(const TPDFIndRef &ref, TPDFStructure &structure);
-    // Renders the page and writes it to stream in the output option's format (0 BMP, 1 JPEG,
-    // 5 PNG, 7 TIFF; the other formats write nothing and say so in errorText). errorText is empty
-    // when the page rendered without a problem.
+    // Renders the page on a canvas of makeCanvas and writes it to stream in the output option's
+    // format (0 BMP, 1 JPEG, 5 PNG, 6 GIF, 7 TIFF; the other formats write nothing and say so in
+    // errorText). errorText is empty when the page rendered without a problem.
     void RenderPageToStream(const TPDFIndRef &pageRef, int option, double dpi, int quality,
-                            const TGDIPlusSettings &settings, platform::TStream &stream, std::string &errorText);
+                            const TGDIPlusSettings &settings, const TPDFCanvasFactory &makeCanvas,
+                            platform::TStream &stream, std::string &errorText);
     // The page rendered to a bitmap (empty when it could not be made); errorText as above.
     TPDFBitmap RenderPageBitmap(const TPDFIndRef &pageRef, double dpi, const TGDIPlusSettings &settings,
-                                std::string &errorText);
+                                const TPDFCanvasFactory &makeCanvas, std::string &errorText);
     // What the last render left out of a page it drew otherwise (empty when nothing).
     const std::string &LastRenderWarning() const { return lastRenderWarning_; }
 

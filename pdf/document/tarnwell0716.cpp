@@ -24,7 +24,7 @@ std::atomic<TPDFHandle> nextHandle{1};
 
 }  // namespace
 
-TTarnwell0716::TTarnwell0716() {
+TTarnwell0716::TTarnwell0716(TPDFCanvasFactory makeCanvas) : makeCanvas_(std::move(makeCanvas)) {
     auto document = std::make_unique<TPDFDocument>();
     document->NewDocument();
     document->SetInfoEntry("Producer", kProductText);
@@ -91,7 +91,7 @@ int TTarnwell0716::RenderPageImage(TPDFHandle file, TPDFHandle page, int option,
     TPDFIndRef *ref = ValidPageRef(*link, page);
     if (!ref)
         return 0;
-    link->Document()->RenderPageToStream(*ref, option, dpi, kJPEGQuality, gdiPlus_, stream, lastError_);
+    link->Document()->RenderPageToStream(*ref, option, dpi, kJPEGQuality, gdiPlus_, makeCanvas_, stream, lastError_);
     lastWarning_ = link->Document()->LastRenderWarning();
     return 1;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "pdf/canvas/canvas_factory.h"
+#include "pdf/document/output_option.h"
 
 #include <cstdint>
 #include <map>
@@ -24,18 +25,6 @@ class TPDFFont;
 // (a handle of another facade, or of a freed one, matches nothing).
 using TPDFHandle = std::uint64_t;
 
-// RenderPageImage output options.
-enum TPDFOutputOption : int {
-    ooBMP = 0,
-    ooJPEG = 1,
-    ooWMF = 2,
-    ooEMF = 3,
-    ooEPS = 4,
-    ooPNG = 5,
-    ooGIF = 6,
-    ooTIFF = 7,
-};
-
 // The one object through which the programs use the PDF library: opens files, finds pages,
 // renders a page into a stream, counts pages; it also holds a blank writable document with its
 // first page selected. One thread at a time; destroying it closes every file it opened.
@@ -43,7 +32,9 @@ class TTarnwell0716 {
 public:
     static constexpr int kJPEGQuality = 75;
 
-    TTarnwell0716();
+    // makeCanvas: the canvas pages are rendered on; without one RenderPageImage draws nothing and
+    // says so (a facade that only opens and counts needs none).
+    explicit TTarnwell0716(TPDFCanvasFactory makeCanvas = {});
     ~TTarnwell0716();
     TTarnwell0716(const TTarnwell0716 &) = delete;
     TTarnwell0716 &operator=(const TTarnwell0716 &) = delete;
@@ -100,6 +91,7 @@ private:
     std::string lastError_;
     std::string lastWarning_;
     TGDIPlusSettings gdiPlus_;
+    TPDFCanvasFactory makeCanvas_;
 };
 
 }  // namespace pdf

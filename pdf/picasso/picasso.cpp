@@ -518,15 +518,15 @@ void TPDFPicasso::FillGlyphDrawing(const void *font, const std::string &name, co
     DrawGlyphMask(*mask, origin);
 }
 
-void InstallPicassoCanvasFactory() {
-    InstallCanvasFactory([](TPDFBitmap &target, const TGDIPlusSettings &settings) {
+TPDFCanvasFactory PicassoCanvasFactory() {
+    return [](TPDFBitmap &target, const TGDIPlusSettings &settings) {
         auto canvas = std::make_unique<TPDFPicasso>();
         if (settings.UseGDIPlus)
             canvas->BeginGDIPlus(target, settings);
         else
             canvas->SetCanvas(target);
         return std::unique_ptr<TPDFGenericCanvas>(std::move(canvas));
-    });
+    };
 }
 
 }  // namespace pdf

@@ -124,8 +124,7 @@ private:
     TGlyphMasks glyphs_;
 };
 
-// Installs the factory through which the engine makes a TPDFPicasso for a bitmap: the program
-// calls it once at start.
-void InstallPicassoCanvasFactory();
+// Makes a TPDFPicasso for a bitmap: the maker a program hands to the facade or the document.
+TPDFCanvasFactory PicassoCanvasFactory();
 
 }  // namespace pdf

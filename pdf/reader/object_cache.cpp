@@ -2,24 +2,26 @@
 
 namespace pdf {
 
-bool TObjectCache::Find(std::int32_t objNum, std::int32_t generation, TPDFObject *&obj) const {
+bool TObjectCache::Find(std::int32_t objNum, std::int32_t generation, TPDFObjectHold &held) const {
     for (const Entry &e : entries_)
         if (e.objNum == objNum && e.generation == generation) {
-            obj = e.obj;
+            held = e.held;
             return true;
         }
     return false;
 }
 
-TPDFObject *TObjectCache::Insert(std::int32_t objNum, std::int32_t generation, std::unique_ptr<TPDFStructure> arena,
-                                 TPDFObject *obj) {
+TPDFObjectHold TObjectCache::Insert(std::int32_t objNum, std::int32_t generation, std::shared_ptr<TPDFStructure> arena,
+                                    TPDFObject *obj) {
     while (entries_.size() >= capacity_) {
-        if (scopes_ > 0 && entries_.front().arena)
-            retired_.push_back(std::move(entries_.front().arena));
+        if (scopes_ > 0 && entries_.front().held)
+            retired_.push_back(std::move(entries_.front().held));
         entries_.pop_front();
     }
-    entries_.push_back(Entry{objNum, generation, std::move(arena), obj});
-    return obj;
+    // The handle shares the structure's ownership but points at the object.
+    TPDFObjectHold held = obj ? TPDFObjectHold(std::move(arena), obj) : nullptr;
+    entries_.push_back(Entry{objNum, generation, held});
+    return held;
 }
 
 }  // namespace pdf

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "pdf/objects/resolver.h"
 #include "pdf/objects/structure.h"
 
 #include <cstdint>
@@ -9,22 +10,23 @@
 
 namespace pdf {
 
-// Parsed objects kept by (object number, generation), each in a structure of its own, so that
-// an evicted object is freed together with everything it holds. The oldest-loaded entry goes
-// first (a hit does not move it). A pointer handed out stays valid while its entry is cached; an
-// open Scope keeps evicted entries alive until the last scope closes, so a render pass may hold
-// every object it resolved.
+// Parsed objects kept by (object number, generation), each in a structure of its own, so that an
+// evicted object goes together with everything it holds. The oldest-loaded entry goes first (a hit
+// does not move it). The cache shares ownership of each structure with the handles it hands out:
+// an evicted object stays alive while any handle to it remains, and is freed with the last one.
+// An open Scope is such a holder for everything evicted while it is open, so a render pass may use
+// plain pointers to every object it resolved.
 class TObjectCache {
 public:
     explicit TObjectCache(std::size_t capacity) : capacity_(capacity > 0 ? capacity : 1) {}
     TObjectCache(const TObjectCache &) = delete;
     TObjectCache &operator=(const TObjectCache &) = delete;
 
-    // True when the key is cached; obj is then the cached object (nullptr for a failed load).
-    bool Find(std::int32_t objNum, std::int32_t generation, TPDFObject *&obj) const;
-    // Caches obj (which lives in arena, or is nullptr) and returns it; the oldest entry makes room.
-    TPDFObject *Insert(std::int32_t objNum, std::int32_t generation, std::unique_ptr<TPDFStructure> arena,
-                       TPDFObject *obj);
+    // True when the key is cached; held is then the cached object (empty for a failed load).
+    bool Find(std::int32_t objNum, std::int32_t generation, TPDFObjectHold &held) const;
+    // Caches obj (which lives in arena, or is nullptr) and returns it held; the oldest entry makes room.
+    TPDFObjectHold Insert(std::int32_t objNum, std::int32_t generation, std::shared_ptr<TPDFStructure> arena,
+                          TPDFObject *obj);
     std::size_t Size() const { return entries_.size(); }
     std::size_t Capacity() const { return capacity_; }
 
@@ -46,12 +48,12 @@ private:
     struct Entry {
         std::int32_t objNum;
         std::int32_t generation;
-        std::unique_ptr<TPDFStructure> arena;
-        TPDFObject *obj;
+        TPDFObjectHold held;
     };
     std::size_t capacity_;
     std::deque<Entry> entries_;
-    std::vector<std::unique_ptr<TPDFStructure>> retired_;
+    // What the open scopes hold: the entries evicted while one is open.
+    std::vector<TPDFObjectHold> retired_;
     int scopes_ = 0;
 };
 

@@ -520,15 +520,15 @@ TPDFObject *TSmartPDFReader::LoadObject(std::int32_t objNum, TPDFStructure *stru
 TPDFObject *TSmartPDFReader::GetObject(std::int32_t objNum, TPDFStructure *structure) {
     if (structure)
         return LoadObject(objNum, structure);
-    TPDFObject *obj = nullptr;
-    if (cache_.Find(objNum, 0, obj))
-        return obj;
+    TPDFObjectHold held;
+    if (cache_.Find(objNum, 0, held))
+        return held.get();
     // A request that comes back to an object being loaded is answered without caching.
     if (loading_.count(objNum))
         return nullptr;
-    auto arena = std::make_unique<TPDFStructure>();
-    obj = LoadObject(objNum, arena.get());
-    return cache_.Insert(objNum, 0, std::move(arena), obj);
+    auto arena = std::make_shared<TPDFStructure>();
+    TPDFObject *obj = LoadObject(objNum, arena.get());
+    return cache_.Insert(objNum, 0, std::move(arena), obj).get();
 }
 
 TSmartPDFReader::ObjectStream *TSmartPDFReader::DecodedObjectStream(std::int32_t streamNum) {

@@ -8,6 +8,7 @@
 #include "pdf/render/content_interpreter.h"
 #include "pdf/render/eps_emitter.h"
 #include "pdf/render/object_lookup.h"
+#include "platform/scope_exit.h"
 
 namespace pdf {
 
@@ -112,15 +113,10 @@ void TPDFContentInterpreter::DrawForm(TPDFStream &form, const TPDFIndRef *refere
     formsInProgress_.insert(&form);
     if (reference)
         formRefsInProgress_.insert(key);
-    struct Done {
-        TPDFContentInterpreter &self;
-        const TPDFObject *form;
-        std::pair<std::int32_t, std::int32_t> key;
-        ~Done() {
-            self.formsInProgress_.erase(form);
-            self.formRefsInProgress_.erase(key);
-        }
-    } done{*this, &form, key};
+    const platform::ScopeExit done([this, &form, key] {
+        formsInProgress_.erase(&form);
+        formRefsInProgress_.erase(key);
+    });
     InterpretContent(*canvas_, &form, reference);
 }
 

@@ -11,13 +11,8 @@ namespace pdf {
 
 namespace {
 
-TPDFMatrix product(const TPDFMatrix &first, const TPDFMatrix &second) {
-    TPDFMatrix r;
-    MatrixMultiply(r, first, second);
-    return r;
-}
-
-TPDFMatrix translation(double x, double y) { return {1, 0, 0, 1, x, y}; }
+constexpr auto product = MatrixProduct;
+constexpr auto translation = MatrixTranslation;
 
 std::int64_t roundedPixels(double points, double dpi) {
     return std::max<std::int64_t>(0, platform::RoundToInt<std::int64_t>(points * dpi / 72));

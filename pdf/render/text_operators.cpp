@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "pdf/base/pdf_number.h"
-#include "pdf/canvas/recording_canvas.h"
+#include "pdf/canvas/null_canvas.h"
 #include "pdf/objects/objects.h"
 #include "pdf/objects/parser.h"
 #include "pdf/objects/structure.h"
@@ -16,7 +16,7 @@ namespace pdf {
 namespace {
 
 // Collects path segments into a shape (the outlines of clipping text).
-class ShapeCollector : public TPDFRecordingCanvas {
+class ShapeCollector : public TPDFNullCanvas {
 public:
     explicit ShapeCollector(TPDFGenericShape &shape) : shape_(shape) {}
     void BeginPath() override {}
@@ -32,13 +32,8 @@ private:
     TPDFGenericShape &shape_;
 };
 
-TPDFMatrix translation(double x, double y) { return {1, 0, 0, 1, x, y}; }
-
-TPDFMatrix product(const TPDFMatrix &a, const TPDFMatrix &b) {
-    TPDFMatrix r;
-    MatrixMultiply(r, a, b);
-    return r;
-}
+constexpr auto translation = MatrixTranslation;
+constexpr auto product = MatrixProduct;
 
 std::string colorText(platform::TColor color) {
     char text[8];

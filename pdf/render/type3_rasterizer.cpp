@@ -7,6 +7,7 @@
 #include "pdf/base/pdf_number.h"
 #include "pdf/objects/objects.h"
 #include "pdf/render/content_interpreter.h"
+#include "platform/scope_exit.h"
 
 namespace pdf {
 
@@ -32,15 +33,10 @@ void TPDFType3Rasterizer::LoadFont(TPDFDictionary &font, const TPDFResolveEvent 
             continue;
         if (reference && onBeforeDecode)
             onBeforeDecode(stream, *reference);
-        struct After {
-            const TPDFStreamEvent &event;
-            TPDFStream *stream;
-            const TPDFIndRef *reference;
-            ~After() {
-                if (reference && event)
-                    event(stream, *reference);
-            }
-        } after{onAfterDecode, stream, reference};
+        const platform::ScopeExit after([&onAfterDecode, stream, reference] {
+            if (reference && onAfterDecode)
+                onAfterDecode(stream, *reference);
+        });
         text = stream->GetDecodedData(TPDFStream::Truncated::KeepPrefix);
     }
 }

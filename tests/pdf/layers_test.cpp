@@ -113,3 +113,13 @@ TEST(EngineLayers, PlatformAndFoundationIncludeNothingAboveThem) {
     EXPECT_GT(platformFiles, 20);
     EXPECT_GT(foundationFiles, 20);
 }
+
+// The shared widgets serve both programs, so they know neither of them.
+TEST(EngineLayers, UiIncludesNeitherProgram) {
+    const fs::path root = RepoRoot();
+    const int files = ForEachInclude(root / "ui", [](const fs::path &file, const std::string &, const std::string &target) {
+        EXPECT_FALSE(target.starts_with("explorer/") || target.starts_with("renderserver/"))
+            << "ui includes a program: " << file.string() << ": " << target;
+    });
+    EXPECT_GT(files, 20);
+}

@@ -2,7 +2,7 @@
 
 #include "pdf/canvas/generic_shape.h"
 #include "pdf/canvas/matrix.h"
-#include "pdf/canvas/recording_canvas.h"
+#include "support/recording_canvas.h"
 
 namespace pdf {
 namespace {

@@ -1,4 +1,4 @@
-#include "pdf/canvas/recording_canvas.h"
+#include "support/recording_canvas.h"
 #include "pdf/document/page_tree.h"
 #include "pdf/document/pdf_document.h"
 #include "pdf/document/standard_font.h"
@@ -56,16 +56,17 @@ std::uint32_t littleEndian32(const std::string &s, std::size_t at) {
     return v;
 }
 
+// The canvas the facades of these tests render on.
+std::unique_ptr<TPDFGenericCanvas> recording(TPDFBitmap &, const TGDIPlusSettings &) {
+    return std::make_unique<TPDFRecordingCanvas>();
+}
+
 struct Fixture : ::testing::Test {
     void SetUp() override {
-        InstallCanvasFactory([](TPDFBitmap &, const TGDIPlusSettings &) {
-            return std::unique_ptr<TPDFGenericCanvas>(std::make_unique<TPDFRecordingCanvas>());
-        });
         testsupport::writeFile(dir / "two.pdf", pagesFile(2));
         testsupport::writeFile(dir / "one.pdf", pagesFile(1, "[0 0 300 150]"));
         testsupport::writeFile(dir / "text.pdf", "just text, no PDF\n");
     }
-    void TearDown() override { InstallCanvasFactory(nullptr); }
     std::string path(const char *name) const { return (dir / name).string(); }
     testsupport::TempDir dir;
 };
@@ -84,7 +85,7 @@ std::string render(TTarnwell0716 &facade, TPDFHandle file, TPDFHandle page, int 
 using Facade = Fixture;
 
 TEST_F(Facade, OpenFailures) {
-    TTarnwell0716 facade;
+    TTarnwell0716 facade(recording);
     EXPECT_EQ(facade.OpenFileHandle(path("missing.pdf")), 0u);
     EXPECT_EQ(facade.OpenFileHandle(path("text.pdf")), 0u);
     EXPECT_EQ(facade.OpenFileHandle(""), 0u);
@@ -93,7 +94,7 @@ TEST_F(Facade, OpenFailures) {
 }
 
 TEST_F(Facade, HandleRules) {
-    TTarnwell0716 facade;
+    TTarnwell0716 facade(recording);
     const TPDFHandle two = facade.OpenFileHandle(path("two.pdf"));
     const TPDFHandle one = facade.OpenFileHandle(path("one.pdf"));
     ASSERT_NE(two, 0u);
@@ -112,7 +113,7 @@ TEST_F(Facade, HandleRules) {
     EXPECT_EQ(stream.Size(), 0);
 
     // Handles of another facade mean nothing here.
-    TTarnwell0716 other;
+    TTarnwell0716 other(recording);
     EXPECT_EQ(other.GetPageCount(two), 0);
     EXPECT_EQ(other.FindPageByIndex(two, 1), 0u);
     EXPECT_EQ(other.RenderPageImage(two, page, ooJPEG, 72, stream), 0);
@@ -122,7 +123,7 @@ TEST_F(Facade, HandleRules) {
     ASSERT_NE(stale, 0u);
     EXPECT_EQ(openDescriptorsOf(dir / "two.pdf"), 2);
     {
-        TTarnwell0716 scoped;
+        TTarnwell0716 scoped(recording);
         ASSERT_NE(scoped.OpenFileHandle(path("two.pdf")), 0u);
         EXPECT_EQ(openDescriptorsOf(dir / "two.pdf"), 3);
     }
@@ -130,7 +131,7 @@ TEST_F(Facade, HandleRules) {
 }
 
 TEST_F(Facade, OutputOptionsDecodeBack) {
-    TTarnwell0716 facade;
+    TTarnwell0716 facade(recording);
     const TPDFHandle file = facade.OpenFileHandle(path("one.pdf"));
     const TPDFHandle page = facade.FindPageByIndex(file, 1);
     ASSERT_NE(page, 0u);
@@ -185,7 +186,7 @@ TEST_F(Facade, OutputOptionsDecodeBack) {
 }
 
 TEST_F(Facade, ResolutionFromOutsideIsBounded) {
-    TTarnwell0716 facade;
+    TTarnwell0716 facade(recording);
     const TPDFHandle file = facade.OpenFileHandle(path("one.pdf"));
     const TPDFHandle page = facade.FindPageByIndex(file, 1);
     for (int dpi : {0, -72, 1000000, 2147483647}) {
@@ -197,7 +198,7 @@ TEST_F(Facade, ResolutionFromOutsideIsBounded) {
 }
 
 TEST(FacadeDocument, WritableDocumentOperations) {
-    TTarnwell0716 facade;
+    TTarnwell0716 facade(recording);
     TPDFDocument *doc = facade.SelectedDocument();
     ASSERT_NE(doc, nullptr);
     EXPECT_EQ(doc->PageTree().CurrentPage(), 1);

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "pdf/canvas/recording_canvas.h"
+#include "support/recording_canvas.h"
 
 namespace fonttest {
 

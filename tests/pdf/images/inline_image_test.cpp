@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "pdf/canvas/recording_canvas.h"
+#include "support/recording_canvas.h"
 #include "pdf/filters/flate.h"
 #include "pdf/images/image_decoder.h"
 #include "pdf/images/inline_image.h"

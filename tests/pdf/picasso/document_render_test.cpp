@@ -50,17 +50,15 @@ std::array<int, 3> rgb(const pdf::TPDFBitmap &bitmap, int x, int y) {
 }
 
 pdf::TPDFBitmap renderFirstPage(const std::filesystem::path &file) {
-    pdf::InstallPicassoCanvasFactory();
     pdf::TSmartPDFLink link(file, "", true);
     const pdf::TPDFIndRef *page = link.OK() ? link.Document()->GetPageRef(1) : nullptr;
     if (!page)
         return {};
     std::string error;
-    return link.Document()->RenderPageBitmap(*page, 72, pdf::TGDIPlusSettings{}, error);
+    return link.Document()->RenderPageBitmap(*page, 72, pdf::TGDIPlusSettings{}, pdf::PicassoCanvasFactory(), error);
 }
 
 TEST(DocumentRender, Type3FontsKeptAcrossRendersDrawWithEachRendersObjects) {
-    pdf::InstallPicassoCanvasFactory();
     testsupport::TempDir dir;
     testsupport::writeFile(dir / "t3.pdf", type3File(150));
     pdf::TSmartPDFLink link(dir / "t3.pdf", "", true);
@@ -70,7 +68,7 @@ TEST(DocumentRender, Type3FontsKeptAcrossRendersDrawWithEachRendersObjects) {
     // The glyph covers 10..30 across and 70..90 down; each render draws it from live objects.
     for (int render = 0; render < 3; ++render) {
         std::string error;
-        const pdf::TPDFBitmap bitmap = link.Document()->RenderPageBitmap(*page, 72, pdf::TGDIPlusSettings{}, error);
+        const pdf::TPDFBitmap bitmap = link.Document()->RenderPageBitmap(*page, 72, pdf::TGDIPlusSettings{}, pdf::PicassoCanvasFactory(), error);
         ASSERT_FALSE(bitmap.Empty());
         EXPECT_EQ(error, "");
         EXPECT_EQ(gray(bitmap, 20, 80), 0) << "render " << render;

@@ -5,7 +5,7 @@
 #include <QImage>
 #include <tiffio.h>
 
-#include "pdf/canvas/recording_canvas.h"
+#include "support/recording_canvas.h"
 #include "pdf/images/image_decoder.h"
 #include "platform/numeric.h"
 #include "pdf_fixture.h"

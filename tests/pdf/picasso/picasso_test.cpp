@@ -484,10 +484,10 @@ TEST(PicassoTest, UnboundAndNonFiniteInputDrawNothing) {
 }
 
 TEST(PicassoTest, FactoryMakesCanvasesInTheChosenMode) {
-    InstallPicassoCanvasFactory();
+    const TPDFCanvasFactory makeCanvas = PicassoCanvasFactory();
     TPDFBitmap page(20, 20);
     TGDIPlusSettings settings;
-    auto canvas = CreateCanvas(page, settings);
+    auto canvas = makeCanvas(page, settings);
     ASSERT_NE(canvas, nullptr);
     EXPECT_EQ(dynamic_cast<TPDFPicasso &>(*canvas).Mode(), TPDFPicasso::TMode::GDIPlus);
     rect(*canvas, 0, 0, 20, 20);
@@ -495,10 +495,7 @@ TEST(PicassoTest, FactoryMakesCanvasesInTheChosenMode) {
     canvas.reset();
     expectNear(pixel(page, 10, 10), kBlack, 0, "painted through the factory canvas");
     settings.UseGDIPlus = false;
-    EXPECT_EQ(dynamic_cast<TPDFPicasso &>(*CreateCanvas(page, settings)).Mode(), TPDFPicasso::TMode::GDI);
-    TPDFBitmap empty;
-    EXPECT_EQ(CreateCanvas(empty, settings), nullptr);
-    InstallCanvasFactory(nullptr);
+    EXPECT_EQ(dynamic_cast<TPDFPicasso &>(*makeCanvas(page, settings)).Mode(), TPDFPicasso::TMode::GDI);
 }
 
 }  // namespace

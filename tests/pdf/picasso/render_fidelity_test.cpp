@@ -112,6 +112,7 @@ struct Tally {
     int missingMarks = 0;  // pages that fail (only) by the marks they leave out
     std::map<std::string, testsupport::PageVerdict> verdicts;  // by file name and page
     std::vector<std::pair<double, std::string>> failures;  // (SSIM, where and why)
+    std::vector<std::string> mupdfCannotDraw;  // pages without a reference, counted apart by name
 };
 
 void judgeFile(const std::filesystem::path &file, const std::filesystem::path &work, Tally &tally, bool verbose) {
@@ -128,8 +129,11 @@ void judgeFile(const std::filesystem::path &file, const std::filesystem::path &w
     const int count = std::min(link.Document()->GetPageCount(), maxPagesPerFile());
     for (int p = 1; p <= count; ++p) {
         const testsupport::GrayImage mupdf = testsupport::RenderWithMupdf(file, p, 72, work);
-        if (mupdf.empty())
-            continue;  // MuPDF cannot draw it either: nothing to compare with
+        if (mupdf.empty()) {
+            // MuPDF cannot draw it either: nothing to compare with, so it is named apart.
+            tally.mupdfCannotDraw.push_back(file.filename().string() + " page " + std::to_string(p));
+            continue;
+        }
         const testsupport::GrayImage poppler = testsupport::RenderWithPoppler(file, p, 72, work);
         std::string error, reason;
         testsupport::GrayImage ours, oursMarks;
@@ -138,7 +142,8 @@ void judgeFile(const std::filesystem::path &file, const std::filesystem::path &w
             pdf::TPDFStructure pageObjects;
             reason = ApartFinder(*link.Document()).OfPage(link.Document()->GetPageDict(*ref, pageObjects));
             for (const int dpi : {72, testsupport::kMarksDpi}) {
-                const pdf::TPDFBitmap bitmap = link.Document()->RenderPageBitmap(*ref, dpi, pdf::TGDIPlusSettings{}, error);
+                const pdf::TPDFBitmap bitmap = link.Document()->RenderPageBitmap(*ref, dpi, pdf::TGDIPlusSettings{},
+                                                                                 pdf::PicassoCanvasFactory(), error);
                 if (!bitmap.Empty())
                     (dpi == 72 ? ours : oursMarks) =
                         testsupport::GrayFromBgrx(bitmap.Bits(), bitmap.Width(), bitmap.Height(), bitmap.Stride());
@@ -183,7 +188,7 @@ bool engineShowsText(const std::filesystem::path &work) {
     if (!ref)
         return false;
     std::string error;
-    const pdf::TPDFBitmap bitmap = link.Document()->RenderPageBitmap(*ref, 72, pdf::TGDIPlusSettings{}, error);
+    const pdf::TPDFBitmap bitmap = link.Document()->RenderPageBitmap(*ref, 72, pdf::TGDIPlusSettings{}, pdf::PicassoCanvasFactory(), error);
     return !bitmap.Empty() &&
            !testsupport::IsBlank(testsupport::GrayFromBgrx(bitmap.Bits(), bitmap.Width(), bitmap.Height(), bitmap.Stride()));
 }
@@ -191,8 +196,10 @@ bool engineShowsText(const std::filesystem::path &work) {
 }  // namespace
 
 TEST(RenderFidelity, CorpusPagesLookLikeMuPDFs) {
-    ASSERT_TRUE(testsupport::haveTool("mutool") && testsupport::haveTool("pdftoppm"));
-    pdf::InstallPicassoCanvasFactory();
+    // The oracles are installed by scripts/install-deps.sh; without them the check cannot be made.
+    ASSERT_TRUE(testsupport::haveTool("mutool")) << "mupdf-tools missing";
+    ASSERT_TRUE(testsupport::haveTool("pdftoppm")) << "poppler-utils missing";
+    ASSERT_TRUE(testsupport::haveTool("gs")) << "ghostscript missing";
     testsupport::TempDir dir;
     const auto corpus = dir / "corpus";
     std::filesystem::create_directories(corpus);
@@ -218,6 +225,9 @@ TEST(RenderFidelity, CorpusPagesLookLikeMuPDFs) {
                 tally.passed, tally.pages, 100 * share, tally.apart, tally.blank, tally.missingMarks);
     for (std::size_t i = 0; i < std::min<std::size_t>(tally.failures.size(), 10); ++i)
         std::printf("  worst: %.3f %s\n", tally.failures[i].first, tally.failures[i].second.c_str());
+    std::printf("%zu pages MuPDF cannot draw\n", tally.mupdfCannotDraw.size());
+    for (const std::string &page : tally.mupdfCannotDraw)
+        std::printf("  MuPDF cannot draw: %s\n", page.c_str());
     // The fixture of built-in encodings (ligatures and quotes at codes StandardEncoding leaves
     // empty), Symbol and ZapfDingbats without an encoding, and a slanted font: nothing MuPDF draws
     // is left out.
@@ -225,8 +235,7 @@ TEST(RenderFidelity, CorpusPagesLookLikeMuPDFs) {
     ASSERT_NE(fixture, tally.verdicts.end());
     EXPECT_TRUE(fixture->second.passes);
     EXPECT_EQ(fixture->second.missingOurs, 0);
-    if (!engineShowsText(dir.path()))
-        GTEST_SKIP() << "the renderer shows no text yet: figures reported, bar not applied";
+    EXPECT_TRUE(engineShowsText(dir.path())) << "the renderer shows no text on a plain text page";
     EXPECT_GE(share, 0.9);
     EXPECT_EQ(tally.blank, 0);
 }

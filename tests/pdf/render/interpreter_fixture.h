@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "pdf/canvas/recording_canvas.h"
+#include "support/recording_canvas.h"
 #include "pdf/objects/objects.h"
 #include "pdf/objects/structure.h"
 #include "pdf/render/content_interpreter.h"

@@ -7,7 +7,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "pdf/canvas/recording_canvas.h"
+#include "support/recording_canvas.h"
 #include "pdf/fonts/font_collection.h"
 #include "pdf/fonts/font_test_support.h"
 #include "pdf/objects/objects.h"

@@ -1,4 +1,4 @@
-#include "pdf/render/page_renderer.h"
+#include "pdf/render/pdf_renderer.h"
 
 #include "pdf/base/pdf_number.h"
 #include "pdf/base/text_helpers.h"
@@ -80,7 +80,7 @@ void TPDFRenderer::RenderPage() {
         return;
     bitmap_ = TPDFBitmap(static_cast<int>(width_), static_cast<int>(height_));
     // Freed on every way out, also when the content throws past the interpreter.
-    std::unique_ptr<TPDFGenericCanvas> canvas = CreateCanvas(bitmap_, GdiPlus);
+    std::unique_ptr<TPDFGenericCanvas> canvas = MakeCanvas && !bitmap_.Empty() ? MakeCanvas(bitmap_, GdiPlus) : nullptr;
     if (!canvas) {
         errorText_ = "No drawing canvas";
         return;

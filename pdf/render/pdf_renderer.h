@@ -36,6 +36,8 @@ public:
     // through their structure.
     TPDFObjectResolver OnResolve;
     TGDIPlusSettings GdiPlus;
+    // Makes the canvas the page is drawn on; without one nothing is drawn.
+    TPDFCanvasFactory MakeCanvas;
     // The text operators of this render (not owned); without them text is not drawn.
     TPDFTextOperators *TextOperators = nullptr;
 

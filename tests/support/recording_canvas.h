@@ -3,13 +3,13 @@
 #include <string>
 #include <vector>
 
-#include "pdf/canvas/generic_canvas.h"
+#include "pdf/canvas/null_canvas.h"
 
 namespace pdf {
 
 // A canvas that draws nothing and logs every call as one line of text ("MoveTo 1 2.5"), numbers
 // in their shortest exact form, so tests compare geometry and state changes exactly.
-class TPDFRecordingCanvas : public TPDFGenericCanvas {
+class TPDFRecordingCanvas : public TPDFNullCanvas {
 public:
     const std::vector<std::string> &Calls() const { return calls_; }
     void ClearCalls() { calls_.clear(); }

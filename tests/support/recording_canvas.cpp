@@ -1,4 +1,4 @@
-#include "pdf/canvas/recording_canvas.h"
+#include "support/recording_canvas.h"
 
 #include <charconv>
 #include <cstdio>

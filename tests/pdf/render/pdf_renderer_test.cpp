@@ -1,6 +1,6 @@
-#include "pdf/canvas/recording_canvas.h"
+#include "support/recording_canvas.h"
 #include "pdf/objects/structure.h"
-#include "pdf/render/page_renderer.h"
+#include "pdf/render/pdf_renderer.h"
 
 #include <gtest/gtest.h>
 
@@ -26,12 +26,12 @@ private:
 // Numbered objects given as text (a stream as "<<dict>>stream-data"), resolved by the renderer.
 class Page {
 public:
-    Page() {
-        InstallCanvasFactory([this](TPDFBitmap &, const TGDIPlusSettings &) {
+    // The canvas every render of this page draws on, keeping its calls.
+    TPDFCanvasFactory canvas() {
+        return [this](TPDFBitmap &, const TGDIPlusSettings &) {
             return std::unique_ptr<TPDFGenericCanvas>(std::make_unique<KeptCanvas>(calls));
-        });
+        };
     }
-    ~Page() { InstallCanvasFactory(nullptr); }
 
     void add(int n, const std::string &text) { objects[n] = s.ParseObject(text); }
     void stream(int n, const std::string &dict, const std::string &data) {
@@ -42,6 +42,7 @@ public:
     TPDFRenderer &render(const std::string &pageText, double dpi = 72) {
         renderer = std::make_unique<TPDFRenderer>();
         renderer->DPI = dpi;
+        renderer->MakeCanvas = canvas();
         renderer->Page = pdf_cast<TPDFDictionary>(s.ParseObject(pageText));
         renderer->OnResolve = [this](const TPDFIndRef &ref) -> TPDFObject * {
             const auto it = objects.find(ref.ObjNum());
@@ -154,6 +155,7 @@ TEST(PageRenderer, NoAnnotationsAfterAContentError) {
     p.add(10, "<< /Rect [50 50 70 70] /AP << /N 11 0 R >> >>");
     p.stream(11, "<< /BBox [0 0 10 10] >>", "0 0 m 5 5 l S");
     TPDFRenderer r;
+    r.MakeCanvas = p.canvas();
     r.Page = pdf_cast<TPDFDictionary>(p.s.ParseObject("<< /Type /Page /MediaBox [0 0 200 100] /Contents 5 0 R /Annots [10 0 R] >>"));
     r.OnResolve = [&p](const TPDFIndRef &ref) { return p.objects[ref.ObjNum()]; };
     r.Interpreter().MaxTokens = 3;  // the content fails after "0 0 m"
@@ -188,6 +190,7 @@ TEST(PageRenderer, OtherTargetsDrawNothing) {
         Page p;
         auto renderer = std::make_unique<TPDFRenderer>();
         renderer->Target = target;
+        renderer->MakeCanvas = p.canvas();
         renderer->Page = pdf_cast<TPDFDictionary>(p.s.ParseObject("<< /Type /Page >>"));
         renderer->RenderPage();
         EXPECT_NE(renderer->ErrorText(), "") << target;
