@@ -175,6 +175,7 @@ TEST(PageRenderer, APageOverItsBudgetFailsAcrossContentAndAnnotations) {
     p.stream(11, "<< /BBox [0 0 10 10] >>", work);
     p.add(10, "<< /Rect [50 50 70 70] /AP << /N 11 0 R >> >>");
     TPDFRenderer r;
+    r.MakeCanvas = p.canvas();
     r.Page = pdf_cast<TPDFDictionary>(
         p.s.ParseObject("<< /Type /Page /MediaBox [0 0 200 100] /Contents 5 0 R /Annots [10 0 R 10 0 R 10 0 R] >>"));
     r.OnResolve = [&p](const TPDFIndRef &ref) { return p.objects[ref.ObjNum()]; };
