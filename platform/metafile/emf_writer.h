@@ -34,6 +34,8 @@ public:
     void SelectClipPath(RegionMode mode) override;
     void StretchDIBits(double x, double y, double width, double height, const Dib &dib) override;
     std::vector<std::uint8_t> Finish() override;
+    // Nothing recorded yet.
+    bool Empty() const { return records_ == 1; }
 
 private:
     struct State {
