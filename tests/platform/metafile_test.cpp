@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/metafile/blit.h"
 #include "platform/metafile/dc_state.h"
 #include "platform/metafile/emf_reader.h"
 #include "platform/metafile/emf_writer.h"
@@ -202,6 +203,56 @@ TEST(MetafileWriters, OutsideReadersAcceptOurFiles) {
         svg.insert(at + 5, "xmlns:xlink=\"http://www.w3.org/1999/xlink\" ");
     std::ofstream(dir + "sample_wmf.svg") << svg;
     EXPECT_EQ(RunTool("rsvg-convert", "-o " + dir + "sample_wmf.png " + dir + "sample_wmf.svg"), "");
+}
+
+}  // namespace
+
+namespace {
+
+using platform::Dib;
+using namespace platform::metafile;
+
+Dib Filled(int w, int h, std::uint32_t color) {
+    Dib d;
+    d.NewImage(w, h, platform::dfTrueColor);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) d.SetPixel(x, y, color);
+    return d;
+}
+
+TEST(Blit, RasterOperationsFollowTheirTruthTables) {
+    struct Row { std::uint32_t rop, p, s, d, expected; };
+    const Row rows[] = {
+        {SRCCOPY, 0, 0x123456, 0xABCDEF, 0x123456},     {SRCAND, 0, 0xF0F0F0, 0x3C3C3C, 0x303030},
+        {SRCPAINT, 0, 0xF00000, 0x0F0000, 0xFF0000},    {SRCINVERT, 0, 0xFF00FF, 0x0F0F0F, 0xF00FF0},
+        {NOTSRCCOPY, 0, 0x00FF00, 0, 0xFF00FF},         {PATCOPY, 0x808080, 0, 0x123456, 0x808080},
+        {DSTINVERT, 0, 0, 0x00FF00, 0xFF00FF},          {BLACKNESS, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0},
+        {WHITENESS, 0, 0, 0, 0xFFFFFF},                 {SRCERASE, 0, 0xFF0000, 0x0F0F00, 0xF00000},
+    };
+    for (const Row &r : rows) EXPECT_EQ(Rop3(r.rop, r.p, r.s, r.d), r.expected) << std::hex << r.rop;
+}
+
+TEST(Blit, StretchTransparentAndAlpha) {
+    Dib src = Filled(2, 2, 0xFF0000);
+    src.SetPixel(1, 1, 0x00FF00);
+    Dib dst = Filled(4, 4, 0xFFFFFF);
+    // The source's lower right pixel doubled onto the lower right quarter, mirrored sources too.
+    StretchBlt(dst, {2, 2, 2, 2}, &src, {1, 1, 1, 1}, SRCCOPY, 0);
+    EXPECT_EQ(dst.GetPixel(3, 3), 0x00FF00u);
+    EXPECT_EQ(dst.GetPixel(1, 1), 0xFFFFFFu);
+    StretchBlt(dst, {2, 0, -2, 2}, &src, {0, 0, 2, 2}, SRCCOPY, 0);  // mirrored: x 1..0
+    EXPECT_EQ(dst.GetPixel(0, 1), 0x00FF00u);
+    StretchBlt(dst, {-5, -5, 100, 100}, nullptr, {}, PATCOPY, 0x0000FF);  // clipped to the bitmap
+    EXPECT_EQ(dst.GetPixel(3, 0), 0x0000FFu);
+    dst = Filled(2, 2, 0xFFFFFF);
+    TransparentBlt(dst, {0, 0, 2, 2}, src, {0, 0, 2, 2}, 0xFF0000);
+    EXPECT_EQ(dst.GetPixel(0, 0), 0xFFFFFFu);
+    EXPECT_EQ(dst.GetPixel(1, 1), 0x00FF00u);
+    dst = Filled(2, 1, 0xFFFFFF);
+    const Dib black = Filled(2, 1, 0);
+    AlphaBlend(dst, {0, 0, 2, 1}, black, {0, 255}, {0, 0, 2, 1}, 128, false);
+    EXPECT_EQ(dst.GetPixel(0, 0), 0xFFFFFFu);  // alpha 0 keeps the destination
+    EXPECT_EQ(dst.GetPixel(1, 0), 0x7F7F7Fu);  // half: 255 x 127 / 255
 }
 
 }  // namespace
