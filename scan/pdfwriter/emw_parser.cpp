@@ -20,9 +20,12 @@ constexpr double kReferenceDpi = 96;
 const char *const kDashes[] = {"", "[4 4] 0", "[1 1] 0", "[4 1 1 1] 0", "[4 1 1 1 1 1] 0"};
 
 // A part of the bitmap: the rectangle clipped to the bitmap, true colour.
-platform::Dib Crop(const platform::Dib &src, int x, int y, int w, int h) {
-    const int x0 = std::clamp(x, 0, src.Width()), y0 = std::clamp(y, 0, src.Height());
-    const int x1 = std::clamp(x + std::max(w, 0), 0, src.Width()), y1 = std::clamp(y + std::max(h, 0), 0, src.Height());
+// Record fields are any 32-bit values: the sums are taken in 64 bits.
+platform::Dib Crop(const platform::Dib &src, std::int64_t x, std::int64_t y, std::int64_t w, std::int64_t h) {
+    const auto clampTo = [](std::int64_t v, int hi) { return static_cast<int>(std::clamp<std::int64_t>(v, 0, hi)); };
+    const int x0 = clampTo(x, src.Width()), y0 = clampTo(y, src.Height());
+    const int x1 = clampTo(x + std::max<std::int64_t>(w, 0), src.Width());
+    const int y1 = clampTo(y + std::max<std::int64_t>(h, 0), src.Height());
     if (x0 == 0 && y0 == 0 && x1 == src.Width() && y1 == src.Height()) return src;
     platform::Dib out;
     if (x1 <= x0 || y1 <= y0) return out;
@@ -73,7 +76,10 @@ int TEMWParser::Execute() {
 
 PointD TEMWParser::Map(PointD p) const {
     const PointD d = dc_.ToDevice(p);
-    return {d.x * xScale_, d.y * yScale_};
+    const PointD out{d.x * xScale_, d.y * yScale_};
+    // A degenerate transform (infinite or undefined) cannot be written: the record is dropped.
+    if (!std::isfinite(out.x) || !std::isfinite(out.y)) throw EMetafileError("Coordinate out of range");
+    return out;
 }
 
 PointD TEMWParser::MapRecordPoint(const Record &r, std::size_t offset) const {
@@ -285,7 +291,8 @@ void TEMWParser::RoundRect(const Record &r) {
     if (l > rr) std::swap(l, rr);
     if (t > b) std::swap(t, b);
     // The corner's size is a length: its ellipse's width and height, never more than the box.
-    const double w = std::min<double>(std::abs(r.I32(24)), rr - l), h = std::min<double>(std::abs(r.I32(28)), b - t);
+    const double w = std::min(std::fabs(static_cast<double>(r.I32(24))), rr - l);
+    const double h = std::min(std::fabs(static_cast<double>(r.I32(28))), b - t);
     constexpr double q = std::numbers::pi / 2;
     Arc(rr - w, t, rr, t + h, 0, q, true);
     Arc(l, t, l + w, t + h, q, q, false);
@@ -401,10 +408,11 @@ void TEMWParser::Blit(const Record &r, std::uint32_t type) {
     if (type == EMR_STRETCHDIBITS || type == EMR_SETDIBITSTODEVICE) {
         const std::size_t fixed = type == EMR_STRETCHDIBITS ? 80 : 76;
         const platform::Dib dib = ReadRecordDib(r, fixed, r.U32(48), r.U32(52), r.U32(56), r.U32(60), &alpha);
-        const int xs = r.I32(32), ys = r.I32(36), cxs = r.I32(40), cys = r.I32(44);
+        const std::int64_t xs = r.I32(32), ys = r.I32(36), cxs = r.I32(40), cys = r.I32(44);
         // Source rows count from the bottom of the bitmap in these records.
         const platform::Dib part = Crop(dib, xs, dib.Height() - ys - cys, cxs, cys);
-        const double w = type == EMR_STRETCHDIBITS ? r.I32(72) : cxs, h = type == EMR_STRETCHDIBITS ? r.I32(76) : cys;
+        const double w = type == EMR_STRETCHDIBITS ? r.I32(72) : static_cast<double>(cxs);
+        const double h = type == EMR_STRETCHDIBITS ? r.I32(76) : static_cast<double>(cys);
         if (part.Width() != dib.Width() || part.Height() != dib.Height()) alpha.clear();
         Image(part, alpha, r.I32(24), r.I32(28), w, h, -1);
         return;
@@ -426,16 +434,16 @@ void TEMWParser::Blit(const Record &r, std::uint32_t type) {
     const std::size_t fixed = type == EMR_BITBLT ? 100 : type == EMR_MASKBLT ? 128 : 108;
     const platform::Dib dib = ReadRecordDib(r, fixed, r.U32(84), cbBmi, r.U32(92), r.U32(96),
                                             type == EMR_ALPHABLEND ? &alpha : nullptr);
-    const int xs = r.I32(44);
-    const int ys = r.I32(48);
+    const std::int64_t xs = r.I32(44), ys = r.I32(48);
     const bool stretch = type == EMR_STRETCHBLT || type == EMR_ALPHABLEND || type == EMR_TRANSPARENTBLT;
-    const int cxs = stretch ? r.I32(100) : static_cast<int>(w), cys = stretch ? r.I32(104) : static_cast<int>(h);
+    const std::int64_t cxs = stretch ? r.I32(100) : static_cast<std::int64_t>(w);
+    const std::int64_t cys = stretch ? r.I32(104) : static_cast<std::int64_t>(h);
     platform::Dib part = Crop(dib, xs, ys, cxs, cys);
     if (!alpha.empty()) {
         std::vector<std::uint8_t> cut;
         const std::uint8_t constant = static_cast<std::uint8_t>(r.U32(40) >> 16);
-        for (int row = std::max(0, ys); row < std::min(dib.Height(), ys + cys); ++row)
-            for (int col = std::max(0, xs); col < std::min(dib.Width(), xs + cxs); ++col)
+        for (std::int64_t row = std::max<std::int64_t>(0, ys); row < std::min<std::int64_t>(dib.Height(), ys + cys); ++row)
+            for (std::int64_t col = std::max<std::int64_t>(0, xs); col < std::min<std::int64_t>(dib.Width(), xs + cxs); ++col)
                 cut.push_back(static_cast<std::uint8_t>(alpha[static_cast<std::size_t>(row) * dib.Width() + col] * constant / 255));
         alpha = std::move(cut);
         if (alpha.size() != static_cast<std::size_t>(part.Width()) * part.Height()) alpha.clear();
@@ -446,11 +454,12 @@ void TEMWParser::Blit(const Record &r, std::uint32_t type) {
         // Mask pixels of 0 keep the destination: they become the transparent part.
         const platform::Dib mask = ReadRecordDib(r, fixed, r.U32(112), r.U32(116), r.U32(120), r.U32(124));
         alpha.assign(static_cast<std::size_t>(part.Width()) * part.Height(), 255);
-        const int xm = r.I32(100), ym = r.I32(104);
+        const std::int64_t xm = r.I32(100), ym = r.I32(104);
         for (int row = 0; row < part.Height(); ++row)
             for (int col = 0; col < part.Width(); ++col) {
-                const int mx = xm + col, my = ym + row;
-                if (mx >= 0 && my >= 0 && mx < mask.Width() && my < mask.Height() && mask.GetPixel(mx, my) == 0)
+                const std::int64_t mx = xm + col, my = ym + row;
+                if (mx >= 0 && my >= 0 && mx < mask.Width() && my < mask.Height() &&
+                    mask.GetPixel(static_cast<int>(mx), static_cast<int>(my)) == 0)
                     alpha[static_cast<std::size_t>(row) * part.Width() + col] = 0;
             }
     }
