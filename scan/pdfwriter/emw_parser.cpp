@@ -119,7 +119,11 @@ void TEMWParser::WritePenWidth(bool always) {
 }
 
 void TEMWParser::SelectObject(std::uint32_t index) {
-    if (!dc_.SelectObject(index)) return;
+    if (dc_.SelectObject(index)) WriteDash();
+}
+
+void TEMWParser::WriteDash() {
+    // Pens wider than one unit draw solid whatever their style.
     const TGdiObject &pen = dc_.Pen();
     if (pen.style < std::size(kDashes) && !(pen.width > 1 && pen.style != PS_SOLID)) {
         if (pen.style == PS_SOLID) page_.NoDash();
@@ -519,6 +523,7 @@ void TEMWParser::ExecuteRecord(const Record &r) {
         // Pen and brush of the restored state are in force again.
         strokeWritten_.reset();
         widthWritten_.reset();
+        WriteDash();
         break;
     }
     case EMR_SETWORLDTRANSFORM: dc_.SetWorldTransform(xf(8)); break;

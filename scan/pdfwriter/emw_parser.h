@@ -40,6 +40,7 @@ private:
     void WriteStroke();
     void WritePenWidth(bool always = false);
     void SelectObject(std::uint32_t index);
+    void WriteDash();
     void PaintCurrentPath();
     void StrokeCurrentPath();
     void PaintBox();

@@ -61,7 +61,7 @@ struct Played {
     // The operators alone (the last word of each line), for the painting and clipping ones.
     std::string Ops() const {
         static const std::string kept[] = {"m", "l", "c", "re", "h", "f", "f*", "B", "B*", "S", "n", "W", "W*",
-                                           "q", "Q", "Do"};
+                                           "q", "Q", "Do", "d"};
         std::string out;
         for (const std::string &l : lines) {
             const std::string op = l.substr(l.find_last_of(' ') + 1);
@@ -131,6 +131,10 @@ TEST(MetafilePlayer, RecordsToOperators) {
          "n m l l l h m l l l h q W n Q"},
         {"text records are not played", Emf().Rec(EMR_EXTTEXTOUTW, {0, 0, 0, 0, 1, 0, 0}), ""},
         {"a stroked line", Emf().Rec(EMR_MOVETOEX, {5, 5}).Rec(EMR_LINETO, {20, 5}), "m l S"},
+        {"a dashed pen ends with its saved state",
+         Emf().Rec(EMR_CREATEPEN, {1, PS_DASH, 1, 0, 0}).Rec(EMR_SAVEDC, {}).Rec(EMR_SELECTOBJECT, {1})
+             .Rec(EMR_RESTOREDC, {-1}).Rec(EMR_MOVETOEX, {5, 5}).Rec(EMR_LINETO, {20, 5}),
+         "d d m l S"},
     };
     for (const Case &c : cases) EXPECT_EQ(Play(c.emf).Ops(), c.ops) << c.name;
 }
