@@ -6,6 +6,8 @@
 
 #include "pdf/filters/flate.h"
 #include "platform/numeric.h"
+#include "platform/scope_exit.h"
+#include "scan/pdfwriter/emw_parser.h"
 #include "scan/pdfwriter/pdf_annotations.h"
 #include "scan/pdfwriter/pdf_image.h"
 #include "scan/pdfwriter/pdf_misc.h"
@@ -111,7 +113,7 @@ void TPDFPage::CreateCanvas()
     if (canvas_) throw TPDFException("Canvas for this page already created");
     canvasHandedOut_ = false;
     // The reference device is a 96-dpi screen, the surface the recording is measured against.
-    canvas_ = std::make_unique<TPDFCanvas>(platform::MulDiv(width_, 96, 72), platform::MulDiv(height_, 96, 72));
+    canvas_ = std::make_unique<TPDFMetafileCanvas>(platform::MulDiv(width_, 96, 72), platform::MulDiv(height_, 96, 72), 96);
 }
 
 void TPDFPage::ReplaceCanvas()
@@ -128,21 +130,41 @@ TPDFCanvas *TPDFPage::HandOutCanvas()
     return canvas_.get();
 }
 
+void TPDFMetafileCanvas::Play(TPDFPage &page)
+{
+    const std::vector<std::uint8_t> emf = Metafile.Finish();
+    TEMWParser player(page);
+    player.LoadMetafile(emf);
+    int width = 0, height = 0;
+    player.GetMetafileSize(width, height);
+    if (width < 1 || height < 1) return;
+    player.Execute();
+}
+
 void TPDFPage::CloseCanvas()
 {
     if (!canvas_) return;
+    // The recording goes with the canvas whatever happens; a failed playing marks the document
+    // failed, so that its end reports it instead of a file missing this page's drawing.
+    const platform::ScopeExit drop([this] {
+        canvas_.reset();
+        canvasHandedOut_ = false;
+    });
     if (canvas_->HasPicture() && canvas_->Width >= 1 && canvas_->Height >= 1) {
         CloseTextObject();
         std::vector<std::string> before = std::move(content_);
         content_.clear();
         fontChanged_ = true;
-        canvas_->Play(*this);
+        try {
+            canvas_->Play(*this);
+        } catch (const std::exception &e) {
+            document_.MarkFailed(std::string("Playing the page's drawing failed: ") + e.what());
+            throw;
+        }
         CloseTextObject();
         content_.emplace_back();
         content_.insert(content_.end(), std::make_move_iterator(before.begin()), std::make_move_iterator(before.end()));
     }
-    canvas_.reset();
-    canvasHandedOut_ = false;
 }
 
 void TPDFPage::DeleteCanvas()
@@ -264,6 +286,12 @@ void TPDFPage::Clip()
 {
     CloseTextObject();
     if (pathStarted_) AppendOperator("W");
+}
+
+void TPDFPage::EoClip()
+{
+    CloseTextObject();
+    if (pathStarted_) AppendOperator("W*");
 }
 
 void TPDFPage::EndPath(const char *op)

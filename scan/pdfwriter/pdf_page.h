@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/metafile/emf_writer.h"
 #include "scan/pdfwriter/pdf_exception.h"
 
 namespace pdfwriter {
@@ -18,7 +19,7 @@ class TPDFCustomAnnotation;
 class TPDFActionAnnotation;
 
 // The page's drawing surface: sized in reference-device pixels, its recording handed to the
-// metafile player when the page's canvas is closed. The recording plays nothing yet.
+// metafile player when the page's canvas is closed.
 class TPDFCanvas {
 public:
     TPDFCanvas(int width, int height) : Width(width), Height(height) {}
@@ -29,6 +30,16 @@ public:
     virtual bool HasPicture() const { return false; }
     // Turns the recording into the page's operations.
     virtual void Play(TPDFPage &) {}
+};
+
+// The canvas every page gets: what is drawn on Metafile is recorded as an enhanced metafile and
+// played into the page when the canvas is closed.
+class TPDFMetafileCanvas final : public TPDFCanvas {
+public:
+    TPDFMetafileCanvas(int width, int height, int dpi) : TPDFCanvas(width, height), Metafile(width, height, dpi) {}
+    platform::metafile::TEmfCanvas Metafile;
+    bool HasPicture() const override { return !Metafile.Empty(); }
+    void Play(TPDFPage &page) override;
 };
 
 // One page of the writer: its content lines, geometry, the cached graphics state, the images it
@@ -52,6 +63,8 @@ public:
     double DevToPdfY(double y);
     double PdfToDevX(double x);
     double PdfToDevY(double y);
+
+    TPDFWriterDocument &Document() const { return document_; }
 
     // Canvas.
     void CreateCanvas();
@@ -82,6 +95,7 @@ public:
     void ClosePath();
     void NewPath();
     void Clip();
+    void EoClip();
     void Fill();
     void EoFill();
     void Stroke();

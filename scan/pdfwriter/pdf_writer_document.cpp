@@ -243,6 +243,7 @@ void TPDFWriterDocument::BeginDoc()
     if (printing_) throw TPDFException(kInProgress);
     ClearDocument();
     usedFileName_.clear();
+    failure_.clear();
     const pdf::TMD5Digest id = pdf::MD5OfText(fileName_ + identifierTime(NowFunction()));
     fileId_ = pdf::DigestToHex(id);
     fileIdBytes_ = pdf::DigestToText(id);
@@ -276,6 +277,7 @@ void TPDFWriterDocument::EndDoc()
 {
     try {
         FinishDocument();
+        if (!failure_.empty()) throw TPDFException(failure_);
         if (OutputStream) {
             OutputStream->WriteBuffer(buffer_.data(), static_cast<std::int64_t>(buffer_.size()));
             buffer_.clear();

@@ -131,6 +131,9 @@ public:
     // The action named as /OpenAction (its object number); 0 none. BeginDoc clears it.
     int OpenAction = 0;
     bool Printing() const { return printing_; }
+    // A page's drawing could not be played: EndDoc aborts the file and raises this text.
+    void MarkFailed(std::string reason) { if (failure_.empty()) failure_ = std::move(reason); }
+    const std::string &Failure() const { return failure_; }
     bool Aborted() const { return aborted_; }
     // The name EndDoc wrote the file under: FileName, or its next free "[n]" name.
     const std::string &UsedFileName() const { return usedFileName_; }
@@ -206,6 +209,7 @@ private:
     bool emulateStandardFont_ = false;
 
     bool printing_ = false;
+    std::string failure_;
     bool aborted_ = false;
     int objectCount_ = 0;
     std::vector<std::int64_t> offsets_;

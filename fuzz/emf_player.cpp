@@ -1,0 +1,32 @@
+// Enhanced metafiles reach the writer from page canvases and from files: any block must be
+// refused as a whole or played record by record into a page, each bad record skipped.
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+#include "platform/metafile/emf_reader.h"
+#include "platform/stream.h"
+#include "scan/pdfwriter/emw_parser.h"
+#include "scan/pdfwriter/pdf_page.h"
+#include "scan/pdfwriter/pdf_writer_document.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
+    const std::span<const std::uint8_t> block(data, size);
+    try {
+        platform::metafile::TEmfReader reader(block);
+        platform::metafile::TEmfRecord record;
+        while (reader.Next(record)) {
+        }
+    } catch (const platform::metafile::EMetafileError &) {
+        return 0;
+    }
+    platform::TMemoryStream stream;
+    pdfwriter::TPDFWriterDocument doc;
+    doc.OutputStream = &stream;
+    doc.BeginDoc();
+    pdfwriter::TEMWParser player(*doc.CurrentPage());
+    player.LoadMetafile(block);
+    player.Execute();
+    doc.EndDoc();
+    return 0;
+}

@@ -1,0 +1,73 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "platform/dib.h"
+#include "platform/metafile/emf_format.h"
+
+namespace platform::metafile {
+
+// The GDI-like drawing surface a metafile records: paths, clips through paths, images, saved
+// states and a world transform. The EMF and the WMF writer both implement it, so one drawing
+// road serves both formats. Coordinates are logical units before the world transform.
+class TMetafileCanvas {
+public:
+    virtual ~TMetafileCanvas() = default;
+
+    virtual void SaveDC() = 0;
+    // Negative: relative to the top of the saved states (-1 the last one).
+    virtual void RestoreDC(int relative) = 0;
+    virtual void SetWorldTransform(const XForm &xform) = 0;
+    virtual void SetPolyFillMode(PolyFillMode mode) = 0;
+
+    // Pens and brushes: the writer creates, selects and deletes the objects itself.
+    virtual void SetPen(std::uint32_t rgb, double width) = 0;
+    virtual void SetNullPen() = 0;
+    virtual void SetBrush(std::uint32_t rgb) = 0;
+    virtual void SetNullBrush() = 0;
+
+    virtual void BeginPath() = 0;
+    virtual void MoveTo(PointD p) = 0;
+    virtual void LineTo(PointD p) = 0;
+    // Three points per curve: two control points and the end point.
+    virtual void PolyBezierTo(std::span<const PointD> points) = 0;
+    virtual void CloseFigure() = 0;
+    virtual void EndPath() = 0;
+    virtual void FillPath() = 0;
+    virtual void StrokePath() = 0;
+    virtual void StrokeAndFillPath() = 0;
+    virtual void SelectClipPath(RegionMode mode) = 0;
+
+    // The bitmap stretched over the rectangle (logical units).
+    virtual void StretchDIBits(double x, double y, double width, double height, const Dib &dib) = 0;
+
+    // The finished file's bytes; the canvas takes no drawing afterwards.
+    virtual std::vector<std::uint8_t> Finish() = 0;
+};
+
+// Little-endian output shared by the two writers.
+class TByteSink {
+public:
+    void U8(std::uint8_t v) { bytes.push_back(v); }
+    void U16(std::uint16_t v) { U8(v & 0xFF); U8(v >> 8); }
+    void U32(std::uint32_t v) { U16(v & 0xFFFF); U16(v >> 16); }
+    void I16(std::int16_t v) { U16(static_cast<std::uint16_t>(v)); }
+    void I32(std::int32_t v) { U32(static_cast<std::uint32_t>(v)); }
+    void F32(float v);
+    void Append(std::span<const std::uint8_t> data) { bytes.insert(bytes.end(), data.begin(), data.end()); }
+    void Patch32(std::size_t at, std::uint32_t v);
+    void Patch16(std::size_t at, std::uint16_t v);
+    std::size_t Size() const { return bytes.size(); }
+
+    std::vector<std::uint8_t> bytes;
+};
+
+// A coordinate rounded into the 32-bit range the formats hold (NaN becomes 0).
+std::int32_t RoundCoord(double v);
+
+// Curves cut into lines for formats without them: each cubic in Segments straight pieces.
+void FlattenBezier(PointD p0, PointD p1, PointD p2, PointD p3, int segments, std::vector<PointD> &out);
+
+}  // namespace platform::metafile

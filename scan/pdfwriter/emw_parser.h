@@ -1,0 +1,77 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "platform/metafile/dc_state.h"
+#include "platform/metafile/emf_reader.h"
+
+namespace pdfwriter {
+
+class TPDFPage;
+
+// Plays an enhanced metafile into a writer page: keeps the device-context state the operators
+// need and turns each record into canvas-unit operations of the page. A record that fails is
+// skipped; the others are played.
+class TEMWParser {
+public:
+    explicit TEMWParser(TPDFPage &page);
+
+    // The metafile must stay alive until Execute has returned.
+    void LoadMetafile(std::span<const std::uint8_t> emf);
+    // Canvas units covered by the header's bounds (below 1 either way: nothing to play).
+    void GetMetafileSize(int &width, int &height) const;
+    // Plays every record; the count of records skipped because they were bad or failed.
+    int Execute();
+
+private:
+    using Record = platform::metafile::TEmfRecord;
+    using PointD = platform::metafile::PointD;
+
+    void ExecuteRecord(const Record &r);
+    PointD Map(PointD logical) const;
+    PointD MapRecordPoint(const Record &r, std::size_t offset) const;
+    double MapLength(double logical) const;
+    bool AxisAligned() const;
+
+    void WriteFill(std::uint32_t rgb, bool always = false);
+    void WriteStroke();
+    void WritePenWidth(bool always = false);
+    void SelectObject(std::uint32_t index);
+    void WriteDash();
+    void PaintCurrentPath();
+    void StrokeCurrentPath();
+    void PaintBox();
+    void Figure(std::span<const PointD> points, bool close);
+    void Poly(const Record &r, bool small, bool fill, bool to);
+    void PolyPoly(const Record &r, bool small, bool fill);
+    void PolyBezier(const Record &r, bool small, bool to);
+    void Box(const Record &r);
+    // The arc of the ellipse in Box from angle A sweeping Sweep radians (logical units, y down),
+    // drawn as curves; MoveFirst starts a new figure at its start, else a line goes there.
+    void Arc(double left, double top, double right, double bottom, double a, double sweep, bool moveFirst);
+    void ArcRecord(const Record &r, int kind);
+    void RoundRect(const Record &r);
+    void OpenClip();
+    void CloseClips(std::size_t keep);
+    void Region(const Record &r, std::size_t sizeOffset, std::size_t dataOffset);
+    void Image(const platform::Dib &dib, const std::vector<std::uint8_t> &alpha, double x, double y, double w,
+               double h, int transparent);
+    void Blit(const Record &r, std::uint32_t type);
+
+    TPDFPage &page_;
+    std::span<const std::uint8_t> emf_;
+    double xScale_ = 1, yScale_ = 1;
+    platform::metafile::TDcState dc_{96, 96};
+    bool inPath_ = false;
+    // Clip "q"s open, and how many were open at each saved state (a restore closes the rest).
+    std::size_t clips_ = 0;
+    std::vector<std::size_t> savedClips_;
+    std::optional<std::uint32_t> fillWritten_;
+    std::optional<std::uint32_t> strokeWritten_;
+    std::optional<double> widthWritten_;
+};
+
+}  // namespace pdfwriter

@@ -1,0 +1,303 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <bit>
+#include <fstream>
+#include <initializer_list>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/metafile/emf_writer.h"
+#include "scan/pdfwriter/emw_parser.h"
+#include "scan/pdfwriter/pdf_image.h"
+#include "scan/pdfwriter/pdf_page.h"
+#include "scan/pdfwriter/pdf_writer_document.h"
+#include "writer_test_support.h"
+
+namespace {
+
+using namespace pdfwriter;
+using namespace platform::metafile;
+using writertest::MemoryDocument;
+
+// An enhanced metafile built record by record, on a 96-dpi reference device.
+struct Emf {
+    std::vector<std::uint8_t> body;
+    std::uint16_t handles = 8;
+
+    void Put(std::uint32_t v) {
+        for (int i = 0; i < 4; ++i) body.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+    }
+    Emf &Rec(std::uint32_t type, std::initializer_list<std::int64_t> fields) {
+        Put(type);
+        Put(static_cast<std::uint32_t>(8 + 4 * fields.size()));
+        for (std::int64_t f : fields) Put(static_cast<std::uint32_t>(f));
+        return *this;
+    }
+    std::vector<std::uint8_t> Bytes() const {
+        Emf h;
+        h.Put(EMR_HEADER);
+        h.Put(88);
+        for (std::int32_t v : {0, 0, 199, 199, 0, 0, 5291, 5291}) h.Put(static_cast<std::uint32_t>(v));
+        h.Put(kEmfSignature);
+        h.Put(kEmfVersion);
+        h.Put(static_cast<std::uint32_t>(88 + body.size() + 20));
+        h.Put(0);
+        h.Put(handles);
+        for (std::uint32_t v : {0u, 0u, 0u, 960u, 960u, 254u, 254u}) h.Put(v);
+        h.body.insert(h.body.end(), body.begin(), body.end());
+        h.Rec(EMR_EOF, {0, 16, 20});
+        return h.body;
+    }
+};
+
+float AsFloat(std::int64_t v) { return static_cast<float>(v); }
+std::int64_t F(float v) { return std::bit_cast<std::uint32_t>(v); }
+
+struct Played {
+    std::vector<std::string> lines;
+    int failed = 0;
+    // The operators alone (the last word of each line), for the painting and clipping ones.
+    std::string Ops() const {
+        static const std::string kept[] = {"m", "l", "c", "re", "h", "f", "f*", "B", "B*", "S", "n", "W", "W*",
+                                           "q", "Q", "Do", "d"};
+        std::string out;
+        for (const std::string &l : lines) {
+            const std::string op = l.substr(l.find_last_of(' ') + 1);
+            for (const std::string &k : kept)
+                if (op == k) out += (out.empty() ? "" : " ") + op;
+        }
+        return out;
+    }
+};
+
+// Plays the metafile into a page of a 72-dpi-resolution document... at 96 so that one device
+// pixel is one canvas unit, and one canvas unit three quarters of a point.
+Played Play(const Emf &emf) {
+    MemoryDocument m;
+    m.doc.Resolution = 96;
+    m.doc.BeginDoc();
+    TPDFPage &page = *m.doc.CurrentPage();
+    const std::size_t before = page.ContentLines().size();
+    const std::vector<std::uint8_t> bytes = emf.Bytes();
+    TEMWParser player(page);
+    player.LoadMetafile(bytes);
+    Played out;
+    out.failed = player.Execute();
+    out.lines.assign(page.ContentLines().begin() + static_cast<std::ptrdiff_t>(before), page.ContentLines().end());
+    m.doc.Abort();
+    return out;
+}
+
+constexpr std::int64_t kStock = 0x80000000;
+
+struct Case {
+    const char *name;
+    Emf emf;
+    std::string ops;
+};
+
+// Record bytes -> operators. Cases marked "mended" behave differently from the plain reading of
+// the player's rules: scale records compose, clips intersect, polygons in a bracket keep all
+// figures, ALTERNATE path fills fill even-odd.
+TEST(MetafilePlayer, RecordsToOperators) {
+    const std::vector<Case> cases = {
+        {"zero-width rectangle", Emf().Rec(EMR_RECTANGLE, {10, 10, 10, 40}), "n"},
+        {"null pen, solid brush", Emf().Rec(EMR_SELECTOBJECT, {kStock | NULL_PEN}).Rec(EMR_RECTANGLE, {10, 10, 50, 40}),
+         "re f"},
+        {"black pen, null brush", Emf().Rec(EMR_SELECTOBJECT, {kStock | NULL_BRUSH}).Rec(EMR_RECTANGLE, {10, 10, 50, 40}),
+         "re S"},
+        {"polygon even-odd with a pen", Emf().Rec(EMR_POLYGON, {0, 0, 0, 0, 3, 0, 0, 10, 0, 10, 10}),
+         "n m l l h B*"},
+        {"polygon winding", Emf().Rec(EMR_SETPOLYFILLMODE, {WINDING}).Rec(EMR_POLYGON, {0, 0, 0, 0, 3, 0, 0, 10, 0, 10, 10}),
+         "n m l l h B"},
+        {"bezier of 3 points", Emf().Rec(EMR_POLYBEZIER, {0, 0, 0, 0, 3, 0, 0, 1, 1, 2, 2}), ""},
+        {"bezier of 7 points",
+         Emf().Rec(EMR_POLYBEZIER, {0, 0, 0, 0, 7, 0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6}), "m c c S"},
+        {"mended: two clip rectangles intersect",
+         Emf().Rec(EMR_INTERSECTCLIPRECT, {0, 0, 50, 50}).Rec(EMR_INTERSECTCLIPRECT, {10, 10, 90, 90}),
+         "q n m l l l h W n q n m l l l h W n Q Q"},
+        {"clip inside a saved state ends at the restore",
+         Emf().Rec(EMR_SAVEDC, {}).Rec(EMR_INTERSECTCLIPRECT, {0, 0, 50, 50}).Rec(EMR_RESTOREDC, {-1})
+             .Rec(EMR_RECTANGLE, {1, 1, 5, 5}),
+         "q n m l l l h W n Q re B"},
+        {"mended: polygons in a path bracket keep every figure, even-odd fill",
+         Emf().Rec(EMR_BEGINPATH, {}).Rec(EMR_POLYGON, {0, 0, 0, 0, 3, 0, 0, 10, 0, 10, 10})
+             .Rec(EMR_POLYGON, {0, 0, 0, 0, 3, 20, 20, 30, 20, 30, 30}).Rec(EMR_ENDPATH, {}).Rec(EMR_FILLPATH, {0, 0, 0, 0}),
+         "n m m l l h m l l h f* n"},
+        {"region clip of two rectangles",
+         Emf().Rec(EMR_EXTSELECTCLIPRGN, {64, RGN_COPY, 32, 1, 2, 32, 0, 0, 10, 10, 0, 0, 10, 10, 20, 20, 30, 30}),
+         "n m l l l h m l l l h q W n Q"},
+        {"text records are not played", Emf().Rec(EMR_EXTTEXTOUTW, {0, 0, 0, 0, 1, 0, 0}), ""},
+        {"a stroked line", Emf().Rec(EMR_MOVETOEX, {5, 5}).Rec(EMR_LINETO, {20, 5}), "m l S"},
+        {"a dashed pen ends with its saved state",
+         Emf().Rec(EMR_CREATEPEN, {1, PS_DASH, 1, 0, 0}).Rec(EMR_SAVEDC, {}).Rec(EMR_SELECTOBJECT, {1})
+             .Rec(EMR_RESTOREDC, {-1}).Rec(EMR_MOVETOEX, {5, 5}).Rec(EMR_LINETO, {20, 5}),
+         "d d m l S"},
+    };
+    for (const Case &c : cases) EXPECT_EQ(Play(c.emf).Ops(), c.ops) << c.name;
+}
+
+// The coordinates a line lands on, as "x1 y1 m" and "x2 y2 l" in points (0.75 per device pixel,
+// y from the top of an A4 page of 842 points).
+std::string LineEnds(Emf emf) {
+    const Played p = Play(emf.Rec(EMR_MOVETOEX, {0, 0}).Rec(EMR_LINETO, {100, 0}));
+    std::string out;
+    for (const std::string &l : p.lines)
+        if (l.ends_with(" m") || l.ends_with(" l")) out += (out.empty() ? "" : "|") + l;
+    return out;
+}
+
+TEST(MetafilePlayer, TransformsApplyWhole) {
+    // Identity: (0,0) -> (0, 842), (100, 0) -> (75, 842).
+    EXPECT_EQ(LineEnds(Emf()), "0 842 m|75 842 l");
+    // A quarter turn: x goes down the page.
+    EXPECT_EQ(LineEnds(Emf().Rec(EMR_SETWORLDTRANSFORM, {F(0), F(1), F(-1), F(0), F(8), F(0)})), "6 842 m|6 767 l");
+    // Mended: scale records compose (2 then 3: six times).
+    EXPECT_EQ(LineEnds(Emf().Rec(EMR_SETMAPMODE, {MM_ANISOTROPIC}).Rec(EMR_SCALEVIEWPORTEXTEX, {2, 1, 1, 1})
+                           .Rec(EMR_SCALEVIEWPORTEXTEX, {3, 1, 1, 1})),
+              "0 842 m|450 842 l");
+    // Mended: a fixed map mode is not MM_TEXT: 100 units of 0.1 mm are 10 mm.
+    EXPECT_EQ(LineEnds(Emf().Rec(EMR_SETMAPMODE, {MM_LOMETRIC})), "0 842 m|28.3465 842 l");
+    // World transforms compose through MODIFYWORLDTRANSFORM.
+    EXPECT_EQ(LineEnds(Emf().Rec(EMR_SETWORLDTRANSFORM, {F(2), F(0), F(0), F(2), F(0), F(0)})
+                           .Rec(EMR_MODIFYWORLDTRANSFORM, {F(0.5f), F(0), F(0), F(0.5f), F(0), F(0), MWT_LEFTMULTIPLY})),
+              "0 842 m|75 842 l");
+    (void)AsFloat;
+}
+
+TEST(MetafilePlayer, ClockwisePieIsTheOtherSlice) {
+    // A pie from the right (3 o'clock) to the top (12 o'clock): counter-clockwise a quarter, one
+    // curve; clockwise three quarters, three curves.
+    const auto pie = [](bool clockwise) {
+        Emf e;
+        if (clockwise) e.Rec(EMR_SETARCDIRECTION, {2});
+        e.Rec(EMR_PIE, {0, 0, 100, 100, 100, 50, 50, 0});
+        return Play(e).Ops();
+    };
+    EXPECT_EQ(pie(false), "n m l c h B*");
+    EXPECT_EQ(pie(true), "n m l c c c h B*");
+}
+
+TEST(MetafilePlayer, RoundRectCornersAreLengths) {
+    // With the window moved, a corner of 20 x 20 stays 20 x 20 (as a point it would become 0).
+    Emf e;
+    e.Rec(EMR_SETWINDOWORGEX, {20, 20});
+    e.Rec(EMR_ROUNDRECT, {20, 20, 120, 120, 20, 20});
+    const Played p = Play(e);
+    ASSERT_FALSE(p.lines.empty());
+    // The first curve runs from (100, 0) to (90... the corner's top edge at x 100 - 10 = 90 px.
+    bool found = false;
+    for (const std::string &l : p.lines)
+        if (l.ends_with(" c")) {
+            EXPECT_NE(l.find("67.5 842 c"), std::string::npos) << l;  // (90, 0) px in points
+            found = true;
+            break;
+        }
+    EXPECT_TRUE(found);
+}
+
+TEST(MetafilePlayer, BadRecordsAreSkippedAndTheRestPlays) {
+    Emf e;
+    e.Rec(EMR_POLYGON, {0, 0, 0, 0, 0x1FFFFFFF, 0, 0});  // a count far beyond the record
+    e.Rec(EMR_SELECTOBJECT, {kStock | 99});              // no such stock object: nothing
+    e.Rec(EMR_CREATEPEN, {5000, 0, 1, 0, 0});             // slot beyond the table: nothing
+    e.Rec(EMR_RESTOREDC, {-3});                           // nothing saved
+    e.Rec(EMR_STRETCHDIBITS, {0, 0, 0, 0, 0, 0, 0, 0, 2, 2, 80, 4000, 120, 16, 0, SRCCOPY, 10, 10});
+    e.Rec(EMR_RECTANGLE, {1, 1, 5, 5});
+    const Played p = Play(e);
+    EXPECT_EQ(p.failed, 2);
+    EXPECT_EQ(p.Ops(), "re B");
+}
+
+// A 2 x 2 bitmap record at (10, 10) stretched to 40 x 20, by StretchDIBits or TransparentBlt.
+Emf WithBitmap(std::uint32_t type) {
+    platform::Dib dib;
+    dib.NewImage(2, 2, platform::dfTrueColor);
+    dib.SetPixel(0, 0, 0xFF0000);
+    dib.SetPixel(1, 1, 0x00FF00);
+    const std::vector<std::uint8_t> packed = platform::SavePackedDib(dib);
+    Emf e;
+    const std::uint32_t fixed = type == EMR_STRETCHDIBITS ? 80 : 108;
+    e.Put(type);
+    e.Put(fixed + static_cast<std::uint32_t>(packed.size()));
+    for (int i = 0; i < 4; ++i) e.Put(0);
+    if (type == EMR_STRETCHDIBITS) {
+        for (std::int64_t v : {10, 10, 0, 0, 2, 2}) e.Put(static_cast<std::uint32_t>(v));
+        for (std::uint32_t v : {fixed, 40u, fixed + 40, static_cast<std::uint32_t>(packed.size()) - 40, 0u, std::uint32_t{SRCCOPY}, 40u, 20u})
+            e.Put(v);
+    } else {
+        for (std::int64_t v : {10, 10, 40, 20, 0x0000FF, 0, 0}) e.Put(static_cast<std::uint32_t>(v));
+        for (int i = 0; i < 6; ++i) e.Put(i == 0 || i == 3 ? 0x3F800000u : 0u);  // identity
+        for (std::uint32_t v : {0u, 0u, fixed, 40u, fixed + 40, static_cast<std::uint32_t>(packed.size()) - 40, 2u, 2u})
+            e.Put(v);
+    }
+    e.body.insert(e.body.end(), packed.begin(), packed.end());
+    return e;
+}
+
+TEST(MetafilePlayer, BitmapsBecomeImagesWithTheirMasks) {
+    MemoryDocument m;
+    m.doc.Resolution = 96;
+    m.doc.BeginDoc();
+    TPDFPage &page = *m.doc.CurrentPage();
+    for (std::uint32_t type : {EMR_STRETCHDIBITS, EMR_TRANSPARENTBLT}) {
+        const std::vector<std::uint8_t> bytes = WithBitmap(type).Bytes();
+        TEMWParser player(page);
+        player.LoadMetafile(bytes);
+        EXPECT_EQ(player.Execute(), 0);
+    }
+    // One image for the bitmap, then the transparent blit's mask and its image.
+    ASSERT_EQ(m.doc.Images().GetCount(), 3);
+    std::string all;
+    for (const std::string &l : page.ContentLines()) all += l + "\n";
+    // (10, 10) px is (7.5, 842 - 7.5) pt; the bottom-left corner (10, 30) px carries the image.
+    EXPECT_NE(all.find("30 0 0 15 7.5 819.5 cm"), std::string::npos) << all;
+    EXPECT_NE(all.find("/Im0 Do"), std::string::npos);
+    EXPECT_NE(all.find("/Im2 Do"), std::string::npos);
+    m.doc.EndDoc();
+    const std::string pdf = m.Bytes();
+    EXPECT_NE(pdf.find("/Mask "), std::string::npos);
+    const std::string file = ::testing::TempDir() + "metafile_player_images.pdf";
+    std::ofstream(file, std::ios::binary) << pdf;
+    EXPECT_TRUE(writertest::QpdfCheck(file));
+}
+
+TEST(MetafilePlayer, PageCanvasRecordsAndPlaysIntoThePage) {
+    MemoryDocument m;
+    m.doc.BeginDoc();
+    auto *canvas = dynamic_cast<TPDFMetafileCanvas *>(m.doc.GetCanvas());
+    ASSERT_NE(canvas, nullptr);
+    canvas->Metafile.SetBrush(0x0000FF);
+    canvas->Metafile.SetNullPen();
+    canvas->Metafile.BeginPath();
+    canvas->Metafile.MoveTo({96, 96});
+    const PointD curve[] = {{192, 96}, {192, 192}, {96, 192}};
+    canvas->Metafile.PolyBezierTo(curve);
+    canvas->Metafile.CloseFigure();
+    canvas->Metafile.EndPath();
+    canvas->Metafile.FillPath();
+    m.doc.EndDoc();
+    const std::string pdf = m.Bytes();
+    const std::string file = ::testing::TempDir() + "metafile_page_canvas.pdf";
+    std::ofstream(file, std::ios::binary) << pdf;
+    EXPECT_TRUE(writertest::QpdfCheck(file));
+    // One inch in at 96 dpi is 72 points; the fill is blue.
+    const std::string content = writertest::Capture("qpdf --qdf --object-streams=disable " + file + " - | grep -a ' c$\\|rg$\\|f\\*$'");
+    EXPECT_NE(content.find("0 0 1 rg"), std::string::npos) << content;
+    EXPECT_NE(content.find("f*"), std::string::npos) << content;
+}
+
+TEST(MetafilePlayer, AFailedPlayingFailsTheDocument) {
+    MemoryDocument m;
+    m.doc.BeginDoc();
+    m.doc.MarkFailed("Playing the page's drawing failed: test");
+    EXPECT_THROW(m.doc.EndDoc(), TPDFException);
+    EXPECT_FALSE(m.doc.Printing());
+    // A new document starts clean.
+    m.doc.BeginDoc();
+    EXPECT_NO_THROW(m.doc.EndDoc());
+}
+
+}  // namespace
