@@ -85,7 +85,8 @@ function(orvik_test name)
   else()
     target_link_libraries(${name} PRIVATE test_main_plain)
   endif()
-  include(GoogleTest)
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 300)
+  # One ctest entry per program: a process per test case cost CI more than the tests themselves.
+  # GTEST_FILTER picks cases inside a program.
+  add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
+  set_tests_properties(${name} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 2400)
 endfunction()

@@ -3,6 +3,7 @@
 #include "pdf/document/form.h"
 #include "pdf/document/smart_pdf_info.h"
 #include "pdf/images/bmp_writer.h"
+#include "pdf/images/gif_writer.h"
 #include "pdf/images/jpeg_codec.h"
 #include "pdf/images/png_writer.h"
 #include "pdf/images/tiff_writer.h"
@@ -11,6 +12,7 @@
 #include "pdf/render/page_renderer.h"
 #include "pdf/render/text_operators.h"
 #include "pdf/render/type3_rasterizer.h"
+#include "platform/exceptions.h"
 #include "platform/numeric.h"
 #include "platform/stream.h"
 
@@ -249,8 +251,8 @@ void TSmartPDFDocument::RenderPageToStream(const TPDFIndRef &pageRef, int option
                                            const TGDIPlusSettings &settings, platform::TStream &stream,
                                            std::string &errorText) {
     errorText.clear();
-    if (option == 2 || option == 3 || option == 4 || option == 6) {
-        // The metafile, EPS and GIF writers are not part of this library yet.
+    if (option == 2 || option == 3 || option == 4) {
+        // The metafile and EPS writers are not part of this library yet.
         errorText = "Output option " + std::to_string(option) + " is not supported";
         return;
     }
@@ -266,6 +268,17 @@ void TSmartPDFDocument::RenderPageToStream(const TPDFIndRef &pageRef, int option
         // Straight from the page bitmap: the JPEG picture class would first copy it.
         jpegcodec::Encode(bitmap, std::clamp(quality, 1, 100), false, false, out);
         break;
+    case 6: {
+        TPDFGIFWriter gif;
+        gif.SetBitmap(bitmap);
+        try {
+            gif.SaveToStream(out);
+        } catch (const platform::EArgumentError &e) {
+            errorText = e.what();
+            return;
+        }
+        break;
+    }
     case 5: {
         TPNGWriter png(bitmap);
         png.SetDPI(platform::RoundToInt(dpi));

@@ -153,7 +153,23 @@ public:
         }
         return false;
     }
-    std::string errorLog() const { return testsupport::readFile(dir_ / "log" / "ErrorLog"); }
+    // A scheduler that answers may still be loading its backends and refuse a new queue for a
+    // moment (seen while other schedulers started on the same machine): asked again a few times.
+    bool addPdfQueue(const std::string &name) const
+    {
+        std::string out = (dir_.path() / "lpadmin.txt").string();
+        for (int i = 0; i < 20; ++i) {
+            if (testsupport::runCommand("lpadmin -p " + name + " -v cups-pdf:/ -E "
+                                        "-P /usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd >'" + out + "' 2>&1") == 0)
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(250));
+        }
+        return false;
+    }
+    std::string errorLog() const
+    {
+        return testsupport::readFile(dir_ / "log" / "ErrorLog") + testsupport::readFile(dir_ / "lpadmin.txt");
+    }
 
 private:
     testsupport::TempDir dir_;
@@ -170,10 +186,7 @@ TEST(PrintFiles, RealCupsPdfQueuePrintsThePages)
     ASSERT_TRUE(testsupport::haveTool("gs"));
     PrivateCups cups;
     ASSERT_TRUE(cups.waitUntilRunning()) << cups.errorLog();
-    ASSERT_EQ(testsupport::runCommand("lpadmin -p OrvikTestPDF -v cups-pdf:/ -E "
-                                      "-P /usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd >/dev/null 2>&1"),
-              0)
-        << cups.errorLog();
+    ASSERT_TRUE(cups.addPdfQueue("OrvikTestPDF")) << cups.errorLog();
     testsupport::TempDir dir;
     testsupport::writeFile(dir / "three.ps", "%!PS\n/Helvetica findfont 30 scalefont setfont\n"
                                              "1 1 3 { 100 400 moveto (Page) show 20 string cvs show showpage } for\n");

@@ -168,8 +168,15 @@ TEST_F(Facade, OutputOptionsDecodeBack) {
         EXPECT_EQ(testsupport::runCommand("tiffinfo " + path("page.tif") + " 2>&1 | grep -q 'Resolution: 72, 72'"), 0);
     }
 
+    const std::string gif = render(facade, file, page, ooGIF, 72);
+    ASSERT_GT(gif.size(), 791u);
+    EXPECT_EQ(gif.substr(0, 6), "GIF87a");
+    EXPECT_EQ(littleEndian32(gif, 6) & 0xFFFF, 300u);
+    EXPECT_EQ(littleEndian32(gif, 8) & 0xFFFF, 150u);
+    EXPECT_EQ(gif.back(), ';');
+
     // The formats this library does not write yet, and unknown options, write nothing.
-    for (int option : {int{ooWMF}, int{ooEMF}, int{ooEPS}, int{ooGIF}, 9}) {
+    for (int option : {int{ooWMF}, int{ooEMF}, int{ooEPS}, 9}) {
         EXPECT_EQ(render(facade, file, page, option, 72), "") << option;
         if (option != 9) {
             EXPECT_NE(facade.LastErrorText(), "") << option;
