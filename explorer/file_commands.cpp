@@ -6,6 +6,7 @@
 #include "foundation/dataset/virtual_data_set.h"
 #include "foundation/folders.h"
 #include "foundation/worker_thread_pool.h"
+#include "platform/file_rename.h"
 #include "platform/qt/qstr.h"
 #include "ui/blend_wait.h"
 #include "ui/busy_cursor.h"
@@ -139,26 +140,6 @@ std::vector<std::string> PasteEntries(const QMimeData *data)
     return entries;
 }
 
-bool RenameNoReplace(const std::string &from, const std::string &to)
-{
-    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
-    if (errno != EINVAL && errno != ENOSYS) return false;
-    return RenameByLink(from, to);
-}
-
-bool RenameByLink(const std::string &from, const std::string &to)
-{
-    // A hard link fails when the name is taken.
-    if (::link(from.c_str(), to.c_str()) != 0) return false;
-    if (::unlink(from.c_str()) != 0) {
-        const int error = errno;
-        ::unlink(to.c_str());
-        errno = error;
-        return false;
-    }
-    return true;
-}
-
 QString RenameFileUnique(const QString &folder, const QString &oldName, const QString &typedBase, QString *cleanedBase)
 {
     const QString cleaned = SanitizeFileName(typedBase.trimmed(), false);
@@ -172,8 +153,9 @@ QString RenameFileUnique(const QString &folder, const QString &oldName, const QS
     if (::lstat(from.c_str(), &source) != 0) return {};
     // A name that differs only in letter case is another file's name on this system: it goes
     // through the same "[n]" search, unless it is this very file (a case-blind file system).
-    for (int n = 0; n < 100000; ++n) {
-        const QString name = prefix + cleaned + (n ? QStringLiteral("[%1]").arg(n) : QString()) + ext;
+    for (int n = 0; n < platform::kMaxNumberedName; ++n) {
+        const QString name = platform::toQString(
+            platform::NumberedName(platform::toStdString(prefix + cleaned), n, platform::toStdString(ext)));
         const std::string to = platform::toStdString(folder + name);
         struct stat target;
         // The same file under this name with one link only: a file system blind to letter case.

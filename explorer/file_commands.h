@@ -7,6 +7,7 @@
 
 #include "explorer/import_files.h"
 #include "explorer/pdf_print.h"
+#include "platform/file_rename.h"
 #include "platform/qt/messages.h"
 
 #include <QString>
@@ -120,12 +121,8 @@ std::vector<std::string> PasteEntries(const QMimeData *data);
 QString RenameFileUnique(const QString &folder, const QString &oldName, const QString &typedBase,
                          QString *cleanedBase = nullptr);
 
-// Renames from to to unless to exists (atomically where the file system can); false with errno set
-// otherwise (EEXIST when to is taken).
-bool RenameNoReplace(const std::string &from, const std::string &to);
-// The same through a second name and the removal of the first, for file systems that cannot
-// rename without replacing.
-bool RenameByLink(const std::string &from, const std::string &to);
+using platform::RenameByLink;
+using platform::RenameNoReplace;
 
 // Copy, open and print on full paths, for the views too.
 void CopyFilesToClipboard(const QStringList &paths);

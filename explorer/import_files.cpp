@@ -3,6 +3,7 @@
 #include "foundation/file_retry.h"
 #include "foundation/folders.h"
 #include "platform/case_fold.h"
+#include "platform/file_rename.h"
 #include "platform/process.h"
 #include "platform/registry.h"
 #include "platform/string_list.h"
@@ -43,7 +44,7 @@ std::string reserveFreeName(const std::string &folder, const std::string &name)
     const std::string base = foundation::StripFileExt(name);
     const std::string ext = name.substr(base.size());
     std::string candidate = name;
-    for (int n = 1; n < 100000; ++n) {
+    for (int n = 1; n < platform::kMaxNumberedName; ++n) {
         const std::string target = folder + candidate;
         if (!foundation::SafeFileExists(target)) {
             int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
@@ -53,7 +54,7 @@ std::string reserveFreeName(const std::string &folder, const std::string &name)
             }
             if (errno != EEXIST) return {};
         }
-        candidate = base + "[" + std::to_string(n) + "]" + ext;
+        candidate = platform::NumberedName(base, n, ext);
     }
     return {};
 }

@@ -3,6 +3,7 @@
 #include "pdf/crypt/aes128.h"
 #include "pdf/crypt/md5.h"
 #include "pdf/crypt/rc4.h"
+#include "pdf/crypt/standard_keys.h"
 #include "pdf/objects/structure.h"
 
 #include <algorithm>
@@ -11,36 +12,10 @@ namespace pdf {
 
 namespace {
 
-constexpr unsigned char kPadding[32] = {0x28, 0xBF, 0x4E, 0x5E, 0x4E, 0x75, 0x8A, 0x41, 0x64, 0x00, 0x4E,
-                                        0x56, 0xFF, 0xFA, 0x01, 0x08, 0x2E, 0x2E, 0x00, 0xB6, 0xD0, 0x68,
-                                        0x3E, 0x80, 0x2F, 0x0C, 0xA9, 0xFE, 0x64, 0x53, 0x69, 0x7A};
-
 // Nested containers deeper than this are left alone; a damaged file cannot overflow the stack.
 constexpr int kMaxDepth = 64;
 
-std::string md5(std::string_view data) { return DigestToText(MD5OfText(data)); }
-
-std::string le32(std::uint32_t v) {
-    std::string out(4, '\0');
-    for (int i = 0; i < 4; ++i)
-        out[i] = static_cast<char>(v >> (8 * i));
-    return out;
-}
-
-std::string xorKey(const std::string &key, int value) {
-    std::string out = key;
-    for (char &c : out)
-        c = static_cast<char>(static_cast<unsigned char>(c) ^ value);
-    return out;
-}
-
 }  // namespace
-
-std::string PadPassword(std::string_view password) {
-    std::string out(password.substr(0, 32));
-    out.append(reinterpret_cast<const char *>(kPadding), 32 - out.size());
-    return out;
-}
 
 TSmartPDFCrypt::TSmartPDFCrypt(const TSecurityParams &params, std::string firstID, int state)
     : params_(params), firstID_(std::move(firstID)), state_(state) {}
@@ -60,27 +35,12 @@ bool TSmartPDFCrypt::Understood() const {
 int TSmartPDFCrypt::KeyBytes() const { return params_.R == 2 ? 5 : params_.KeyLength / 8; }
 
 std::string TSmartPDFCrypt::ComputeKey(std::string_view userPassword) const {
-    const int n = KeyBytes();
-    std::string input = PadPassword(userPassword);
-    input += params_.O.substr(0, 32);
-    input += le32(static_cast<std::uint32_t>(params_.P));
-    input += firstID_;
-    if (params_.R >= 4 && !params_.EncryptMetadata)
-        input += le32(0xFFFFFFFFu);
-    std::string digest = md5(input);
-    if (params_.R >= 3)
-        for (int i = 0; i < 50; ++i)
-            digest = md5(std::string_view(digest).substr(0, n));
-    return digest.substr(0, n);
+    return ComputeFileKey(userPassword, params_.O, params_.P, firstID_, params_.R, KeyBytes(),
+                          params_.EncryptMetadata);
 }
 
 std::string TSmartPDFCrypt::ComputeU(const std::string &key) const {
-    if (params_.R == 2)
-        return RC4Crypt(key, PadPassword(""));
-    std::string u = RC4Crypt(key, md5(PadPassword("") + firstID_));
-    for (int i = 1; i <= 19; ++i)
-        u = RC4Crypt(xorKey(key, i), u);
-    return u;
+    return ComputeUserValue(key, firstID_, params_.R);
 }
 
 bool TSmartPDFCrypt::MatchesU(std::string_view userPassword, std::string &key) const {
@@ -99,25 +59,8 @@ bool TSmartPDFCrypt::CheckUserPassword(std::string_view password) {
     return MatchesU(password, key);
 }
 
-std::string TSmartPDFCrypt::OwnerKey(std::string_view ownerPassword) const {
-    const int n = KeyBytes();
-    std::string digest = md5(PadPassword(ownerPassword));
-    if (params_.R >= 3)
-        for (int i = 0; i < 50; ++i)
-            digest = md5(std::string_view(digest).substr(0, n));
-    return digest.substr(0, n);
-}
-
 std::string TSmartPDFCrypt::UserPasswordFromOwner(std::string_view ownerPassword) const {
-    const std::string key = OwnerKey(ownerPassword);
-    std::string user = params_.O.substr(0, 32);
-    if (params_.R == 2) {
-        user = RC4Crypt(key, user);
-    } else {
-        for (int i = 19; i >= 0; --i)
-            user = RC4Crypt(xorKey(key, i), user);
-    }
-    return user;
+    return pdf::UserPasswordFromOwner(params_.O, ownerPassword, params_.R, KeyBytes());
 }
 
 bool TSmartPDFCrypt::CheckOwnerPassword(std::string_view password) {
@@ -141,18 +84,7 @@ bool TSmartPDFCrypt::SetPassword(std::string_view password) {
 }
 
 std::string TSmartPDFCrypt::ObjectKey(std::int32_t objNum, std::int32_t generation) const {
-    std::string input = fileKey_;
-    const auto num = static_cast<std::uint32_t>(objNum);
-    const auto gen = static_cast<std::uint32_t>(generation);
-    input += static_cast<char>(num & 0xFF);
-    input += static_cast<char>((num >> 8) & 0xFF);
-    input += static_cast<char>((num >> 16) & 0xFF);
-    input += static_cast<char>(gen & 0xFF);
-    input += static_cast<char>((gen >> 8) & 0xFF);
-    if (params_.AES)
-        input += "sAlT";
-    const std::size_t n = std::min<std::size_t>(fileKey_.size() + 5, 16);
-    return md5(input).substr(0, n);
+    return pdf::ObjectKey(fileKey_, objNum, generation, params_.AES);
 }
 
 std::string TSmartPDFCrypt::DecryptBytes(std::string_view key, std::string_view data) const {

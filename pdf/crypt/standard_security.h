@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "pdf/crypt/standard_keys.h"
+
 namespace pdf {
 
 class TPDFObject;
@@ -53,7 +55,6 @@ private:
     int KeyBytes() const;
     std::string ComputeKey(std::string_view userPassword) const;
     std::string ComputeU(const std::string &key) const;
-    std::string OwnerKey(std::string_view ownerPassword) const;
     // Decrypts O with the owner key: the user password the owner password stands for.
     std::string UserPasswordFromOwner(std::string_view ownerPassword) const;
     bool MatchesU(std::string_view userPassword, std::string &key) const;
@@ -64,8 +65,5 @@ private:
     int state_;
     std::string fileKey_;
 };
-
-// The 32-byte padding of the standard handler.
-std::string PadPassword(std::string_view password);
 
 }  // namespace pdf
