@@ -13,6 +13,10 @@
 #include "platform/dib.h"
 #include "platform/twain/sane_dsm.h"
 #include "scan/scanner.h"
+#include "scan/scan_run.h"
+#include "platform/file_fault.h"
+#include "platform/folders.h"
+#include <QImage>
 #include "support/test_support.h"
 
 // The scanner object against SANE's test backend, configured here: a dll.conf naming only "test"
@@ -106,14 +110,13 @@ const std::filesystem::path &ConfigDir() {
     return dir.path();
 }
 
-struct SaneCase {
+// The test backend configured and the scripted host installed (the process's scanner object uses them).
+struct SaneSetup {
     TempDir dir;
     std::unique_ptr<ScopedEnv> configDir, configHome;
     ScriptedHost host;
-    scan::TScanner scanner;
-    std::vector<platform::Dib> pages;
 
-    explicit SaneCase(const std::string &testConf, const std::string &dllConf = "test\n") {
+    explicit SaneSetup(const std::string &testConf, const std::string &dllConf = "test\n") {
         KeepTestBackendMapped();
         testsupport::writeFile(ConfigDir() / "dll.conf", dllConf);
         testsupport::writeFile(ConfigDir() / "test.conf",
@@ -121,9 +124,18 @@ struct SaneCase {
         configDir = std::make_unique<ScopedEnv>("SANE_CONFIG_DIR", ConfigDir().c_str());
         configHome = std::make_unique<ScopedEnv>("XDG_CONFIG_HOME", dir.path().c_str());
         SetTwainHost(&host);
+    }
+    ~SaneSetup() { SetTwainHost(nullptr); }
+};
+
+struct SaneCase : SaneSetup {
+    scan::TScanner scanner;
+    std::vector<platform::Dib> pages;
+
+    explicit SaneCase(const std::string &testConf, const std::string &dllConf = "test\n")
+        : SaneSetup(testConf, dllConf) {
         scanner.SetProductName("Kestrim Scanning");
     }
-    ~SaneCase() { SetTwainHost(nullptr); }
 
     void Scan(int format, bool showUI) {
         scanner.SetImageFormat(format);
@@ -313,3 +325,47 @@ TEST(SaneSource, NoLibraryAndNoDeviceTakeTheNoScannerRoad) {
 }
 
 }  // namespace
+
+// The scan run over the feeder: ten JPEG pages in the run's private folder, which goes with the list.
+TEST(SaneSource, ScanRunStoresTheFeederPagesAndRemovesThemAfterwards) {
+    Watchdog watchdog(300);
+    SaneSetup c("test-picture \"Color pattern\"\n");
+    c.host.feeder = true;
+    std::string folder;
+    {
+        scan::TPageFiles files;
+        ASSERT_TRUE(scan::ScanPagesToFiles(files, scan::soSharpen | scan::soJpeg, 200));
+        ASSERT_EQ(files.Files.size(), 10u);
+        folder = files.Folder->Path();
+        EXPECT_EQ(std::filesystem::path(folder).parent_path().parent_path(), platform::SystemTempFolder());
+        EXPECT_EQ(std::filesystem::status(folder).permissions() & std::filesystem::perms::all,
+                  std::filesystem::perms::owner_all);
+        for (int i = 0; i < 10; ++i) {
+            EXPECT_EQ(files.Files[i], folder + std::to_string(i) + ".JPG");
+            QImage page(QString::fromStdString(files.Files[i]));
+            EXPECT_NEAR(page.width(), 1654, 1);
+            EXPECT_NEAR(page.height(), 2339, 1);
+        }
+    }
+    EXPECT_FALSE(std::filesystem::exists(folder));
+}
+
+// A page that cannot be written ends the run with the error, and its folder is gone all the same.
+TEST(SaneSource, ScanRunFailureRemovesItsFolder) {
+    Watchdog watchdog(300);
+    SaneSetup c("test-picture \"Color pattern\"\n");
+    c.host.feeder = true;
+    std::vector<std::filesystem::path> created;
+    platform::ScopedFileFault fault([&](platform::FileOp op, const std::filesystem::path &path) {
+        if (op == platform::FileOp::Create && path.extension() == ".JPG") {
+            created.push_back(path);
+            return path.filename() == "2.JPG" ? ENOSPC : 0;
+        }
+        return 0;
+    });
+    scan::TPageFiles files;
+    EXPECT_THROW(scan::ScanPagesToFiles(files, scan::soSharpen | scan::soJpeg, 200), platform::EInOutError);
+    EXPECT_TRUE(files.Files.empty());
+    ASSERT_EQ(created.size(), 3u);
+    EXPECT_FALSE(std::filesystem::exists(created[0].parent_path()));
+}
