@@ -167,8 +167,6 @@ void TDocExplorer::BuildForm() {
     htmLabel1_->SetColor(platform::clBlack);
     htmLabel1_->setMinimumSize(150, 30);
     fscan_ = commandButton(panel6_, "FSCAN", QStringLiteral("Scannen [F5]"));
-    // Scanning comes with the scanner support; until then the command is there but off.
-    fscan_->setEnabled(false);
     hlroot_ = htmlLabel(panel6_, "HLROOT", QString());
     hlroot_->SetColor(platform::clBlack);
     hlroot_->setMinimumSize(200, 22);
@@ -756,7 +754,5 @@ void TDocExplorer::FDIRClick() { commands_->ShowFolder(); }
 void TDocExplorer::FPRINTClick() { commands_->Print(); }
 void TDocExplorer::FOPENClick() { commands_->Open(); }
 void TDocExplorer::MNU_DELETEClick() { commands_->Delete(); }
-// Scanning is not there yet: the button stays disabled and F5 does nothing.
-void TDocExplorer::FSCANClick() {}
 
 }  // namespace explorer

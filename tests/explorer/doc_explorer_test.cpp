@@ -361,7 +361,7 @@ TEST_F(DocExplorerTest, ButtonsFollowTheFocusedRow) {
         for (const char *name : fileButtons)
             EXPECT_EQ(child<QPushButton>(*window, name)->isEnabled(), c.fileButtons) << name << " " << c.row.toStdString();
         EXPECT_EQ(child<QPushButton>(*window, "FPASTE")->isEnabled(), c.paste) << c.row.toStdString();
-        EXPECT_FALSE(child<QPushButton>(*window, "FSCAN")->isEnabled());
+        EXPECT_TRUE(child<QPushButton>(*window, "FSCAN")->isEnabled());
     }
     window->Pane()->TimerViewTimer();
     EXPECT_EQ(window->Pane()->EmptyLabel()->GetHtmlText(), "Keine Dateien hier!");
