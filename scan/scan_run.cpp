@@ -150,7 +150,11 @@ void TImageReader::StorePicture(const QImage &page)
 
 bool ScanPagesToFiles(TPageFiles &Files, TScanOptions Options, int Resolution)
 {
-    TScanner &scanner = ScannerInstance();
+    return ScanPagesToFiles(ScannerInstance(), Files, Options, Resolution);
+}
+
+bool ScanPagesToFiles(TScanner &scanner, TPageFiles &Files, TScanOptions Options, int Resolution)
+{
     scanner.SetProductName("Kestrim Scanning");
     scanner.ParentWindow = QApplication::activeWindow();
     struct Unload {

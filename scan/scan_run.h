@@ -61,6 +61,9 @@ public:
 // Runs a whole scan; true when at least one page was stored. Files is replaced by the run's list
 // when the transfer ends normally; on a cancel or failure it stays, and the run's files are gone.
 bool ScanPagesToFiles(TPageFiles &Files, TScanOptions Options, int Resolution);
+// The same through a given scanner object (the process's one is ScannerInstance()).
+class TScanner;
+bool ScanPagesToFiles(TScanner &Scanner, TPageFiles &Files, TScanOptions Options, int Resolution);
 
 // The size a page is reduced to: at most maxWidth wide, the height in proportion (at least 1).
 QSize LimitedPageSize(QSize page, int maxWidth = kMaxPageWidth);

@@ -14,6 +14,11 @@
 #include "platform/twain/sane_dsm.h"
 #include "scan/scanner.h"
 #include "scan/scan_run.h"
+#include "scan/image_to_pdf.h"
+#include <QApplication>
+#include <QTimer>
+#include <QWidget>
+#include <sstream>
 #include "platform/file_fault.h"
 #include "platform/folders.h"
 #include <QImage>
@@ -327,14 +332,14 @@ TEST(SaneSource, NoLibraryAndNoDeviceTakeTheNoScannerRoad) {
 }  // namespace
 
 // The scan run over the feeder: ten JPEG pages in the run's private folder, which goes with the list.
-TEST(SaneSource, ScanRunStoresTheFeederPagesAndRemovesThemAfterwards) {
+TEST(SaneSource, ScanRunFeederToPdfAndItsFolderGoes) {
     Watchdog watchdog(300);
-    SaneSetup c("test-picture \"Color pattern\"\n");
+    SaneCase c("test-picture \"Color pattern\"\n");
     c.host.feeder = true;
     std::string folder;
     {
         scan::TPageFiles files;
-        ASSERT_TRUE(scan::ScanPagesToFiles(files, scan::soSharpen | scan::soJpeg, 200));
+        ASSERT_TRUE(scan::ScanPagesToFiles(c.scanner, files, scan::soSharpen | scan::soJpeg, 200));
         ASSERT_EQ(files.Files.size(), 10u);
         folder = files.Folder->Path();
         EXPECT_EQ(std::filesystem::path(folder).parent_path().parent_path(), platform::SystemTempFolder());
@@ -346,6 +351,44 @@ TEST(SaneSource, ScanRunStoresTheFeederPagesAndRemovesThemAfterwards) {
             EXPECT_NEAR(page.width(), 1654, 1);
             EXPECT_NEAR(page.height(), 2339, 1);
         }
+        const QSize size = QImage(QString::fromStdString(files.Files[0])).size();
+        if (!testsupport::requireTools({"qpdf", "pdfinfo", "pdfimages"})) return;
+
+        // A write failure first: false, no file, the pictures kept for the next try.
+        const std::string target = (c.dir.path() / "Scan.pdf").string();
+        scan::TImage2PDF form;
+        {
+            platform::ScopedFileFault fault(platform::FailTimes(target, -1, {platform::FileOp::Write}, ENOSPC));
+            QTimer::singleShot(0, [] { QApplication::activeModalWidget()->close(); });
+            EXPECT_FALSE(form.ConvertImagesToPdf(files.Files, target));
+            EXPECT_FALSE(std::filesystem::exists(target));
+            EXPECT_EQ(files.Files.size(), 10u);
+        }
+        ASSERT_TRUE(form.ConvertImagesToPdf(files.Files, target));
+        EXPECT_EQ(files.Files, std::vector<std::string>{target});
+        EXPECT_EQ(testsupport::runCommand("qpdf --check " + target + " > /dev/null"), 0);
+        const std::string out = (c.dir.path() / "out.txt").string();
+        ASSERT_EQ(testsupport::runCommand("pdfinfo -f 1 -l 10 " + target + " > " + out), 0);
+        const std::string info = testsupport::readFile(out);
+        EXPECT_NE(info.find("Pages:           10"), std::string::npos) << info;
+        int a4Pages = 0;
+        for (std::size_t at = info.find("size:  595 x 842 pts"); at != std::string::npos;
+             at = info.find("size:  595 x 842 pts", at + 1))
+            ++a4Pages;
+        EXPECT_EQ(a4Pages, 10) << info;
+        ASSERT_EQ(testsupport::runCommand("pdfimages -list " + target + " > " + out), 0);
+        std::istringstream lines(testsupport::readFile(out));
+        std::vector<std::string> images;
+        for (std::string line; std::getline(lines, line);) {
+            std::istringstream fields(line);
+            std::string page, num, type, width, height, colour;
+            if (fields >> page >> num >> type >> width >> height >> colour && type == "image")
+                images.push_back(page + " " + width + "x" + height + " " + colour);
+        }
+        ASSERT_EQ(images.size(), 10u);
+        for (int i = 0; i < 10; ++i)
+            EXPECT_EQ(images[i], std::to_string(i + 1) + " " + std::to_string(size.width()) + "x" +
+                                     std::to_string(size.height()) + " rgb");
     }
     EXPECT_FALSE(std::filesystem::exists(folder));
 }
@@ -353,7 +396,7 @@ TEST(SaneSource, ScanRunStoresTheFeederPagesAndRemovesThemAfterwards) {
 // A page that cannot be written ends the run with the error, and its folder is gone all the same.
 TEST(SaneSource, ScanRunFailureRemovesItsFolder) {
     Watchdog watchdog(300);
-    SaneSetup c("test-picture \"Color pattern\"\n");
+    SaneCase c("test-picture \"Color pattern\"\n");
     c.host.feeder = true;
     std::vector<std::filesystem::path> created;
     platform::ScopedFileFault fault([&](platform::FileOp op, const std::filesystem::path &path) {
@@ -364,7 +407,7 @@ TEST(SaneSource, ScanRunFailureRemovesItsFolder) {
         return 0;
     });
     scan::TPageFiles files;
-    EXPECT_THROW(scan::ScanPagesToFiles(files, scan::soSharpen | scan::soJpeg, 200), platform::EInOutError);
+    EXPECT_THROW(scan::ScanPagesToFiles(c.scanner, files, scan::soSharpen | scan::soJpeg, 200), platform::EInOutError);
     EXPECT_TRUE(files.Files.empty());
     ASSERT_EQ(created.size(), 3u);
     EXPECT_FALSE(std::filesystem::exists(created[0].parent_path()));
