@@ -468,3 +468,28 @@ TEST_F(DocExplorerTest, FilesDroppedOnTheListAreImportedUnderFreeNames) {
     EXPECT_EQ(window->FocusedFileName(), "a[1].pdf");
     EXPECT_EQ(testsupport::readFile(docsRoot() / "a[1].pdf"), "new");
 }
+
+namespace {
+
+// No scanner (SANE knows no backend): one message, false, no file, the window enabled again.
+TEST_F(DocExplorerTest, ScanWithoutScannerWritesNothingAndReportsFalse) {
+    file(docsRoot() / "a.pdf");
+    fs::create_directories(dir / "sane");
+    testsupport::writeFile(dir / "sane" / "dll.conf", "");
+    testsupport::ScopedEnv sane{"SANE_CONFIG_DIR", (dir / "sane").c_str()};
+    auto window = open(platform::toQString(docsRoot().string()));
+    int boxes = 0;
+    QTimer::singleShot(0, [&boxes] {
+        if (QWidget *box = QApplication::activeModalWidget()) {
+            ++boxes;
+            box->close();
+        }
+    });
+    const std::string target = (docsRoot() / "Scan.pdf").string();
+    EXPECT_FALSE(window->ScanToPdf(target));
+    EXPECT_EQ(boxes, 1);
+    EXPECT_FALSE(fs::exists(target));
+    EXPECT_TRUE(window->isEnabled());
+}
+
+}  // namespace
