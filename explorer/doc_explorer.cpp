@@ -164,8 +164,6 @@ void TDocExplorer::BuildForm() {
     htmLabel1_->SetColor(platform::clBlack);
     htmLabel1_->setMinimumSize(150, 30);
     fscan_ = commandButton(panel6_, "FSCAN", QStringLiteral("Scannen [F5]"));
-    // Scanning comes with the scanner support; until then the command is there but off.
-    fscan_->setEnabled(false);
     hlroot_ = htmlLabel(panel6_, "HLROOT", QString());
     hlroot_->SetColor(platform::clBlack);
     hlroot_->setMinimumSize(200, 22);
@@ -742,7 +740,5 @@ void TDocExplorer::FDIRClick() { ui::Guarded([this] { commands_->ShowFolder(); }
 void TDocExplorer::FPRINTClick() { ui::Guarded([this] { commands_->Print(); }); }
 void TDocExplorer::FOPENClick() { ui::Guarded([this] { commands_->Open(); }); }
 void TDocExplorer::MNU_DELETEClick() { ui::Guarded([this] { commands_->Delete(); }); }
-// Scanning is not there yet: the button stays disabled and F5 does nothing.
-void TDocExplorer::FSCANClick() {}
 
 }  // namespace explorer

@@ -10,6 +10,7 @@
 #include "platform/qt/messages.h"
 
 #include <QPointer>
+#include <string>
 #include <QStringList>
 #include <QWidget>
 
@@ -132,6 +133,9 @@ public:
     void FOPENClick();
     void FSCANClick();
     void MNU_DELETEClick();
+    // Scans paper pages into one new PDF file; true when a file was written, UsedPath then names it
+    // (TargetPath, or its next free "[n]" name when TargetPath was taken meanwhile).
+    bool ScanToPdf(const std::string &TargetPath, std::string *UsedPath = nullptr);
 
 protected:
     bool event(QEvent *event) override;

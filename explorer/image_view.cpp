@@ -1,6 +1,6 @@
 #include "explorer/image_view.h"
 
-#include "explorer/lanczos.h"
+#include "platform/qt/lanczos.h"
 #include "explorer/orvik_common.h"
 #include "platform/qt/qstr.h"
 
@@ -134,7 +134,7 @@ void ImageView::paintEvent(QPaintEvent *)
     const int left = shown.width() < view.width() ? (view.width() - shown.width()) / 2 : -horizontalScrollBar()->value();
     const int top = shown.height() < view.height() ? (view.height() - shown.height()) / 2 : -verticalScrollBar()->value();
     if (scale_ < 1.0) {
-        if (shrunk_.size() != shown) shrunk_ = LanczosResample(picture_, shown);
+        if (shrunk_.size() != shown) shrunk_ = platform::LanczosResample(picture_, shown);
         painter.drawImage(left, top, shrunk_);
         return;
     }

@@ -373,7 +373,7 @@ TEST_F(DocExplorerTest, ButtonsFollowTheFocusedRow) {
         for (const char *name : fileButtons)
             EXPECT_EQ(child<QPushButton>(*window, name)->isEnabled(), c.fileButtons) << name << " " << c.row.toStdString();
         EXPECT_EQ(child<QPushButton>(*window, "FPASTE")->isEnabled(), c.paste) << c.row.toStdString();
-        EXPECT_FALSE(child<QPushButton>(*window, "FSCAN")->isEnabled());
+        EXPECT_TRUE(child<QPushButton>(*window, "FSCAN")->isEnabled());
     }
     window->Pane()->TimerViewTimer();
     EXPECT_EQ(window->Pane()->EmptyLabel()->GetHtmlText(), "Keine Dateien hier!");
@@ -598,4 +598,25 @@ TEST_F(DocExplorerTest, AnAttachmentDroppedAsContentsBecomesAFile) {
     window->Tree()->OnDrop(&drop);
     EXPECT_EQ(rows(*window), QStringList{"Anhang.pdf"});
     EXPECT_EQ(testsupport::readFile(docsRoot() / "Anhang.pdf"), "%PDF-1.4 attachment");
+}
+
+// No scanner (SANE knows no backend): one message, false, no file, the window enabled again.
+TEST_F(DocExplorerTest, ScanWithoutScannerWritesNothingAndReportsFalse) {
+    file(docsRoot() / "a.pdf");
+    fs::create_directories(dir / "sane");
+    testsupport::writeFile(dir / "sane" / "dll.conf", "");
+    testsupport::ScopedEnv sane{"SANE_CONFIG_DIR", (dir / "sane").c_str()};
+    auto window = open(platform::toQString(docsRoot().string()));
+    int boxes = 0;
+    QTimer::singleShot(0, [&boxes] {
+        if (QWidget *box = QApplication::activeModalWidget()) {
+            ++boxes;
+            box->close();
+        }
+    });
+    const std::string target = (docsRoot() / "Scan.pdf").string();
+    EXPECT_FALSE(window->ScanToPdf(target));
+    EXPECT_EQ(boxes, 1);
+    EXPECT_FALSE(fs::exists(target));
+    EXPECT_TRUE(window->isEnabled());
 }

@@ -1,5 +1,5 @@
 #include "explorer/image_view.h"
-#include "explorer/lanczos.h"
+#include "platform/qt/lanczos.h"
 #include "explorer/preview_files.h"
 
 #include "support/test_support.h"
@@ -110,13 +110,13 @@ TEST(Lanczos, ShrinksWithoutShiftingOrLosingContrast)
     QImage page(400, 200, QImage::Format_RGB32);
     page.fill(Qt::white);
     QPainter(&page).fillRect(100, 50, 200, 100, Qt::black);
-    QImage half = explorer::LanczosResample(page, QSize(200, 100));
+    QImage half = platform::LanczosResample(page, QSize(200, 100));
     ASSERT_EQ(half.size(), QSize(200, 100));
     EXPECT_EQ(qGray(half.pixel(100, 50)), 0);     // inside the box
     EXPECT_EQ(qGray(half.pixel(10, 10)), 255);    // far outside
     EXPECT_LT(qGray(half.pixel(50, 50)), 140);    // the edge at 50 stays where it was
     EXPECT_GT(qGray(half.pixel(48, 50)), 200);
-    EXPECT_TRUE(explorer::LanczosResample(QImage(), QSize(10, 10)).isNull());
+    EXPECT_TRUE(platform::LanczosResample(QImage(), QSize(10, 10)).isNull());
 }
 
 TEST(ImageView, FitZoomRotateFlip)

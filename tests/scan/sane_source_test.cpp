@@ -13,6 +13,15 @@
 #include "platform/dib.h"
 #include "platform/twain/sane_dsm.h"
 #include "scan/scanner.h"
+#include "scan/scan_run.h"
+#include "scan/image_to_pdf.h"
+#include <QApplication>
+#include <QTimer>
+#include <QWidget>
+#include <sstream>
+#include "platform/file_fault.h"
+#include "platform/folders.h"
+#include <QImage>
 #include "support/test_support.h"
 
 // The scanner object against SANE's test backend, configured here: a dll.conf naming only "test"
@@ -106,14 +115,13 @@ const std::filesystem::path &ConfigDir() {
     return dir.path();
 }
 
-struct SaneCase {
+// The test backend configured and the scripted host installed (the process's scanner object uses them).
+struct SaneSetup {
     TempDir dir;
     std::unique_ptr<ScopedEnv> configDir, configHome;
     ScriptedHost host;
-    scan::TScanner scanner;
-    std::vector<platform::Dib> pages;
 
-    explicit SaneCase(const std::string &testConf, const std::string &dllConf = "test\n") {
+    explicit SaneSetup(const std::string &testConf, const std::string &dllConf = "test\n") {
         KeepTestBackendMapped();
         testsupport::writeFile(ConfigDir() / "dll.conf", dllConf);
         testsupport::writeFile(ConfigDir() / "test.conf",
@@ -121,9 +129,18 @@ struct SaneCase {
         configDir = std::make_unique<ScopedEnv>("SANE_CONFIG_DIR", ConfigDir().c_str());
         configHome = std::make_unique<ScopedEnv>("XDG_CONFIG_HOME", dir.path().c_str());
         SetTwainHost(&host);
+    }
+    ~SaneSetup() { SetTwainHost(nullptr); }
+};
+
+struct SaneCase : SaneSetup {
+    scan::TScanner scanner;
+    std::vector<platform::Dib> pages;
+
+    explicit SaneCase(const std::string &testConf, const std::string &dllConf = "test\n")
+        : SaneSetup(testConf, dllConf) {
         scanner.SetProductName("Kestrim Scanning");
     }
-    ~SaneCase() { SetTwainHost(nullptr); }
 
     void Scan(int format, bool showUI) {
         scanner.SetImageFormat(format);
@@ -313,3 +330,85 @@ TEST(SaneSource, NoLibraryAndNoDeviceTakeTheNoScannerRoad) {
 }
 
 }  // namespace
+
+// The scan run over the feeder: ten JPEG pages in the run's private folder, which goes with the list.
+TEST(SaneSource, ScanRunFeederToPdfAndItsFolderGoes) {
+    Watchdog watchdog(300);
+    SaneCase c("test-picture \"Color pattern\"\n");
+    c.host.feeder = true;
+    std::string folder;
+    {
+        scan::TPageFiles files;
+        ASSERT_TRUE(scan::ScanPagesToFiles(c.scanner, files, scan::soSharpen | scan::soJpeg, 200));
+        ASSERT_EQ(files.Files.size(), 10u);
+        folder = files.Folder->Path();
+        EXPECT_EQ(std::filesystem::path(folder).parent_path().parent_path(), platform::SystemTempFolder());
+        EXPECT_EQ(std::filesystem::status(folder).permissions() & std::filesystem::perms::all,
+                  std::filesystem::perms::owner_all);
+        for (int i = 0; i < 10; ++i) {
+            EXPECT_EQ(files.Files[i], folder + std::to_string(i) + ".JPG");
+            QImage page(QString::fromStdString(files.Files[i]));
+            EXPECT_NEAR(page.width(), 1654, 1);
+            EXPECT_NEAR(page.height(), 2339, 1);
+        }
+        const QSize size = QImage(QString::fromStdString(files.Files[0])).size();
+        if (!testsupport::requireTools({"qpdf", "pdfinfo", "pdfimages"})) return;
+
+        // A write failure first: false, no file, the pictures kept for the next try.
+        const std::string target = (c.dir.path() / "Scan.pdf").string();
+        scan::TImage2PDF form;
+        {
+            platform::ScopedFileFault fault(platform::FailTimes(target, -1, {platform::FileOp::Write}, ENOSPC));
+            QTimer::singleShot(0, [] { QApplication::activeModalWidget()->close(); });
+            EXPECT_FALSE(form.ConvertImagesToPdf(files.Files, target));
+            EXPECT_FALSE(std::filesystem::exists(target));
+            EXPECT_EQ(files.Files.size(), 10u);
+        }
+        ASSERT_TRUE(form.ConvertImagesToPdf(files.Files, target));
+        EXPECT_EQ(files.Files, std::vector<std::string>{target});
+        EXPECT_EQ(testsupport::runCommand("qpdf --check " + target + " > /dev/null"), 0);
+        const std::string out = (c.dir.path() / "out.txt").string();
+        ASSERT_EQ(testsupport::runCommand("pdfinfo -f 1 -l 10 " + target + " > " + out), 0);
+        const std::string info = testsupport::readFile(out);
+        EXPECT_NE(info.find("Pages:           10"), std::string::npos) << info;
+        int a4Pages = 0;
+        for (std::size_t at = info.find("size:  595 x 842 pts"); at != std::string::npos;
+             at = info.find("size:  595 x 842 pts", at + 1))
+            ++a4Pages;
+        EXPECT_EQ(a4Pages, 10) << info;
+        ASSERT_EQ(testsupport::runCommand("pdfimages -list " + target + " > " + out), 0);
+        std::istringstream lines(testsupport::readFile(out));
+        std::vector<std::string> images;
+        for (std::string line; std::getline(lines, line);) {
+            std::istringstream fields(line);
+            std::string page, num, type, width, height, colour;
+            if (fields >> page >> num >> type >> width >> height >> colour && type == "image")
+                images.push_back(page + " " + width + "x" + height + " " + colour);
+        }
+        ASSERT_EQ(images.size(), 10u);
+        for (int i = 0; i < 10; ++i)
+            EXPECT_EQ(images[i], std::to_string(i + 1) + " " + std::to_string(size.width()) + "x" +
+                                     std::to_string(size.height()) + " rgb");
+    }
+    EXPECT_FALSE(std::filesystem::exists(folder));
+}
+
+// A page that cannot be written ends the run with the error, and its folder is gone all the same.
+TEST(SaneSource, ScanRunFailureRemovesItsFolder) {
+    Watchdog watchdog(300);
+    SaneCase c("test-picture \"Color pattern\"\n");
+    c.host.feeder = true;
+    std::vector<std::filesystem::path> created;
+    platform::ScopedFileFault fault([&](platform::FileOp op, const std::filesystem::path &path) {
+        if (op == platform::FileOp::Create && path.extension() == ".JPG") {
+            created.push_back(path);
+            return path.filename() == "2.JPG" ? ENOSPC : 0;
+        }
+        return 0;
+    });
+    scan::TPageFiles files;
+    EXPECT_THROW(scan::ScanPagesToFiles(c.scanner, files, scan::soSharpen | scan::soJpeg, 200), platform::EInOutError);
+    EXPECT_TRUE(files.Files.empty());
+    ASSERT_EQ(created.size(), 3u);
+    EXPECT_FALSE(std::filesystem::exists(created[0].parent_path()));
+}

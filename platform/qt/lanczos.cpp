@@ -1,11 +1,11 @@
-#include "explorer/lanczos.h"
+#include "platform/qt/lanczos.h"
 
 #include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <vector>
 
-namespace explorer {
+namespace platform {
 
 namespace {
 
@@ -104,4 +104,4 @@ QImage LanczosResample(const QImage &picture, QSize size)
     return result;
 }
 
-}  // namespace explorer
+}  // namespace platform
