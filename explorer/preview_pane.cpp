@@ -13,7 +13,6 @@
 #include "ui/menus/text_popup_menu.h"
 #include "ui/shell_services.h"
 
-#include <QFile>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QMouseEvent>
@@ -35,21 +34,6 @@ int CapPageCount(int claimed, std::int64_t fileSize)
 {
     constexpr std::int64_t kMaxObjects = 8388607;
     return static_cast<int>(std::clamp<std::int64_t>(std::min<std::int64_t>(claimed, fileSize), 0, kMaxObjects));
-}
-
-// Whether a PDF that did not open is encrypted: its trailer (at the end, or at the start of a
-// linearized file) names an /Encrypt dictionary. Without the password nothing of it can be shown.
-bool isEncryptedPdf(const std::string &file)
-{
-    constexpr qint64 kWindow = 64 * 1024;
-    QFile in(platform::toQString(file));
-    if (!in.open(QIODevice::ReadOnly)) return false;
-    QByteArray bytes = in.read(kWindow);
-    if (in.size() > kWindow) {
-        in.seek(std::max(kWindow, in.size() - kWindow));
-        bytes += in.read(kWindow);
-    }
-    return bytes.left(1024).contains("%PDF-") && bytes.contains("/Encrypt");
 }
 
 // The address a link in a text opens: "www." and "ftp." addresses get their scheme.
@@ -257,9 +241,11 @@ void TPreviewPane::ShowPreview(const QString &path)
     viewer_->show();
     try {
         int pages = 0;
+        bool passwordRefused = false;
         {
             pdf::TTarnwell0716 facade;
             if (const pdf::TPDFHandle handle = facade.OpenFileHandle(file)) pages = facade.GetPageCount(handle);
+            passwordRefused = facade.LastErrorText() == pdf::TTarnwell0716::kPasswordRefused;
         }
         pages = CapPageCount(pages, foundation::FileSizeByName(file));
         if (pages > 0) {
@@ -297,7 +283,7 @@ void TPreviewPane::ShowPreview(const QString &path)
             return;
         }
         // An encrypted PDF says why it shows nothing.
-        showMessage(isEncryptedPdf(file) ? EncryptedPreviewText() : NoPreviewText());
+        showMessage(passwordRefused ? EncryptedPreviewText() : NoPreviewText());
     } catch (const std::exception &) {
         resetPages();
         pageShown_ = false;

@@ -59,6 +59,7 @@ void TSmartPDFLink::Open(platform::TStream &stream, std::string_view password) {
     info_ = std::make_unique<TSmartPDFInfo>(*reader_, password);
     const bool accepted = info_->GetState() == esNone || (info_->Understood() && info_->CheckPassword(password));
     if (!accepted) {
+        passwordRefused_ = true;
         info_.reset();
         reader_.reset();
         return;

@@ -27,6 +27,8 @@ public:
     TSmartPDFLink &operator=(const TSmartPDFLink &) = delete;
 
     bool OK() const { return ok_; }
+    // The file was read but is encrypted, and the password given does not open it.
+    bool PasswordRefused() const { return passwordRefused_; }
     bool ReadOnlyAccess() const { return readOnlyAccess_; }
     TSmartPDFReader *Reader() const { return reader_.get(); }
     TSmartPDFInfo *Info() const { return info_.get(); }
@@ -42,6 +44,7 @@ private:
     std::unique_ptr<TSmartPDFInfo> info_;
     std::unique_ptr<TSmartPDFDocument> document_;
     bool ok_ = false;
+    bool passwordRefused_ = false;
     bool readOnlyAccess_ = false;
 };
 

@@ -50,9 +50,13 @@ TTarnwell0716::~TTarnwell0716() {
 TPDFHandle TTarnwell0716::NewHandle() { return nextHandle.fetch_add(1, std::memory_order_relaxed); }
 
 TPDFHandle TTarnwell0716::OpenFileHandle(const std::string &fileName, std::string_view password) {
+    lastError_.clear();
     auto link = std::make_unique<TSmartPDFLink>(std::filesystem::path(fileName), password, true);
-    if (!link->OK())
+    if (!link->OK()) {
+        if (link->PasswordRefused())
+            lastError_ = kPasswordRefused;
         return 0;
+    }
     const TPDFHandle handle = NewHandle();
     files_.emplace(handle, std::move(link));
     return handle;

@@ -31,6 +31,8 @@ using TPDFHandle = std::uint64_t;
 class TTarnwell0716 {
 public:
     static constexpr int kJPEGQuality = 75;
+    // LastErrorText() after OpenFileHandle when the file is encrypted and the password refused.
+    static constexpr const char *kPasswordRefused = "The file is encrypted and the password does not open it";
 
     // makeCanvas: the canvas pages are rendered on; without one RenderPageImage draws nothing and
     // says so (a facade that only opens and counts needs none).
@@ -40,7 +42,8 @@ public:
     TTarnwell0716 &operator=(const TTarnwell0716 &) = delete;
 
     // Opens a PDF file (UTF-8 path) read-only; 0 when it is missing, no PDF, damaged beyond
-    // reading, or encrypted in a way or with a password that does not open it.
+    // reading, or encrypted in a way or with a password that does not open it (then LastErrorText()
+    // is kPasswordRefused).
     TPDFHandle OpenFileHandle(const std::string &fileName, std::string_view password = {});
     // The page handle of a 1-based page number; 0 for an invalid handle or a page that is not there.
     TPDFHandle FindPageByIndex(TPDFHandle file, int pageNumber);

@@ -91,6 +91,21 @@ TEST_F(Facade, OpenFailures) {
     EXPECT_EQ(facade.OpenFileHandle(""), 0u);
     EXPECT_EQ(facade.GetPageCount(12345), 0);
     EXPECT_EQ(facade.FindPageByIndex(0, 1), 0u);
+    EXPECT_EQ(facade.LastErrorText(), "") << "a damaged file is not a refused password";
+}
+
+// An encrypted file opened without its password says so, for the preview to name the reason.
+TEST_F(Facade, RefusedPasswordIsNamed) {
+    if (!testsupport::requireTools({"qpdf"}))
+        return;
+    ASSERT_EQ(testsupport::runCommand("qpdf --encrypt secret owner 128 --use-aes=y -- " + path("one.pdf") + " " +
+                                      path("locked.pdf")),
+              0);
+    TTarnwell0716 facade(recording);
+    EXPECT_EQ(facade.OpenFileHandle(path("locked.pdf")), 0u);
+    EXPECT_EQ(facade.LastErrorText(), TTarnwell0716::kPasswordRefused);
+    EXPECT_NE(facade.OpenFileHandle(path("locked.pdf"), "secret"), 0u);
+    EXPECT_EQ(facade.LastErrorText(), "");
 }
 
 TEST_F(Facade, HandleRules) {
