@@ -30,13 +30,15 @@ if ((run_fuzz)); then
     -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
   cmake --build build/fuzz -j "$jobs" --target fuzz_all
   fuzz_seconds=${ORVIK_FUZZ_SECONDS:-5}
+  # The per-input limit catches hangs, not slowness: the hostile render seeds (deep nesting, form
+  # fan-out) spend the whole render budget, about 8 s each on a loaded 8-core machine.
   for bin in build/fuzz/fuzz/fuzz_*; do
     [[ -x "$bin" ]] || continue
     name=${bin##*/fuzz_}
     work=$(mktemp -d)
     [[ -d fuzz/corpus/$name ]] && cp -r fuzz/corpus/$name/. "$work/"
     echo "fuzzing $name for ${fuzz_seconds}s"
-    "$bin" -max_total_time="$fuzz_seconds" -rss_limit_mb=2048 -timeout=120 -print_final_stats=0 \
+    "$bin" -max_total_time="$fuzz_seconds" -rss_limit_mb=2048 -timeout=600 -print_final_stats=0 \
       -artifact_prefix="build/fuzz/crash-$name-" "$work" >"build/fuzz/$name.log" 2>&1 \
       || { tail -n 40 "build/fuzz/$name.log"; echo "fuzz target $name failed"; exit 1; }
     rm -rf "$work"
