@@ -6,8 +6,7 @@
 set -eu
 cd "$(dirname "$0")/.."
 cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DORVIK_TSAN=ON -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" >/dev/null
-cmake --build build/tsan -j4 --target foundation_tests renderserver_tests
+cmake --build build/tsan -j4 --target tsan_thread_tests
 export QT_QPA_PLATFORM=offscreen TSAN_OPTIONS="halt_on_error=1 exitcode=66"
-build/tsan/tests/foundation_tests \
-    --gtest_filter='MWCustomThread.*:Slices/WaitForSignalTimeout.*:QueuedJobTest.*:QueuedExJob.*:WorkerThreadPool.*'
-build/tsan/tests/renderserver_tests --gtest_filter='HandlerCollection.*'
+build/tsan/tests/tsan_thread_tests \
+    --gtest_filter='MWCustomThread.*:Slices/WaitForSignalTimeout.*:QueuedJobTest.*:QueuedExJob.*:WorkerThreadPool.*:HandlerCollection.*'
