@@ -15,14 +15,9 @@ namespace pdf {
 TPrinterSheet PrinterSheetOf(const QPageLayout &layout, int dpi) {
     const QRect printable = layout.paintRectPixels(dpi);
     const QRect sheet = layout.fullRectPixels(dpi);
-    TPrinterSheet result;
-    result.printableWidth = printable.width();
-    result.printableHeight = printable.height();
-    result.physicalWidth = sheet.width();
-    result.physicalHeight = sheet.height();
-    result.offsetX = printable.left();
-    result.offsetY = printable.top();
-    return result;
+    return {static_cast<double>(printable.width()), static_cast<double>(printable.height()),
+            static_cast<double>(sheet.width()),     static_cast<double>(sheet.height()),
+            static_cast<double>(printable.left()),  static_cast<double>(printable.top())};
 }
 
 bool PrintPage(TSmartPDFDocument &document, const TPDFIndRef &page, QPagedPaintDevice &device, QPainter &painter,
