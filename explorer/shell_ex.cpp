@@ -60,51 +60,80 @@ QString extensionOf(const QString &fileName) {
     return suffix.isEmpty() ? QString() : "." + suffix.toLower();
 }
 
+using FailureReportRef = std::weak_ptr<const StartFailureReport>;
+
+void reportFailure(const FailureReportRef &failed, const QString &program, const QString &fileName,
+                   const QString &text) {
+    if (const auto report = failed.lock(); report && *report)
+        (*report)(program, fileName, text);
+}
+
 // One start on a pool thread: the program with the file as its only argument, or the desktop's
 // opener for addresses and files without a program.
 class TShellThreadJob final : public foundation::TWorkerThreadJob {
 public:
     TShellThreadJob(std::shared_ptr<ProcessLauncher> launcher, QString program, QString fileName, QString operation,
-                    StartFailureReport failed)
+                    FailureReportRef failed)
         : TWorkerThreadJob(0), launcher_(std::move(launcher)), program_(std::move(program)),
           fileName_(std::move(fileName)), operation_(std::move(operation)), failed_(std::move(failed)) {}
 
     void Run(foundation::TWorkerThread &) override {
         // No quotes are added: an argument list keeps blanks, and nothing is ever read by a
         // shell. The desktop's opener has no verbs; "open" and "explore" both open the item.
-        const QString program = program_.isEmpty() ? QStringLiteral("xdg-open") : program_;
+        const bool opener = program_.isEmpty();
+        const QString program = opener ? QStringLiteral("xdg-open") : program_;
+        ProgramEnded ended;
+        if (opener) {
+            // The opener starts, then finds no program for the type and ends: its exit status is
+            // the only word of that. A program of the user's own ends when the user closes it, so
+            // only its start is looked at.
+            ended = [failed = failed_, program, fileName = fileName_](int exitCode) {
+                if (exitCode != 0)
+                    reportFailure(failed, program, fileName, OpenFailureText(fileName, exitCode));
+            };
+        }
         bool started = false;
         try {
-            started = launcher_->Start(program, {fileName_});
+            started = launcher_->Start(program, {fileName_}, std::move(ended));
         } catch (...) {
         }
-        if (!started && failed_)
-            failed_(program, fileName_);
+        if (!started)
+            reportFailure(failed_, program, fileName_, StartFailureText(program, fileName_));
     }
 
 private:
     std::shared_ptr<ProcessLauncher> launcher_;
     QString program_, fileName_, operation_;
-    StartFailureReport failed_;
+    FailureReportRef failed_;
 };
 
-// The message box on the main thread; the pool thread does not wait for it.
-void showStartFailure(const QString &program, const QString &fileName) {
+// The message box on the main thread; the reporting thread does not wait for it.
+void showStartFailure(const QString &, const QString &, const QString &text) {
     QCoreApplication *app = QCoreApplication::instance();
     if (!app)
         return;
-    QMetaObject::invokeMethod(
-        app, [text = StartFailureText(program, fileName)] { ui::ShowMessageBox(text); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(app, [text] { ui::ShowMessageBox(text); }, Qt::QueuedConnection);
 }
+
+// What the desktop's opener's exit status means to the user.
+struct OpenerExit {
+    int code;
+    const char *reason;
+};
+constexpr OpenerExit OpenerExits[] = {
+    {2, "Die Datei ist nicht vorhanden."},
+    {3, "Für diesen Dateityp ist kein Programm eingerichtet."},
+    {4, "Das Programm für diesen Dateityp konnte die Datei nicht öffnen."},
+};
 
 }  // namespace
 
-bool SystemLauncher::Start(const QString &program, const QStringList &args) {
+bool SystemLauncher::Start(const QString &program, const QStringList &args, ProgramEnded ended) {
     std::vector<std::string> argv;
     for (const QString &arg : args)
         argv.push_back(platform::toStdString(arg));
     const std::filesystem::path found = platform::FindProgram(platform::toStdString(program));
-    return !found.empty() && platform::StartProgram(found.string(), argv, false) != 0;
+    return !found.empty() && platform::StartProgram(found.string(), argv, false, nullptr, std::move(ended)) != 0;
 }
 
 RightCtrlTracker::RightCtrlTracker() {
@@ -137,7 +166,8 @@ bool RightCtrlTracker::eventFilter(QObject *watched, QEvent *event) {
 
 TShellEx::TShellEx(std::shared_ptr<ProcessLauncher> launcher, AssociationLookup associations)
     : launcher_(std::move(launcher)), associations_(associations ? std::move(associations) : FindExecutable),
-      rightCtrl_([this] { return tracker_.IsDown(); }), startFailed_(showStartFailure),
+      rightCtrl_([this] { return tracker_.IsDown(); }),
+      startFailed_(std::make_shared<const StartFailureReport>(showStartFailure)),
       pool_(std::make_unique<foundation::TWorkerThreadPool>(ShellThreads)) {
     unitSlot() = std::make_unique<ShellUnit>(this);
     ui::InstallShellServices(this);
@@ -147,6 +177,10 @@ TShellEx::~TShellEx() {
     ui::InstallShellServices(nullptr);
     unitSlot().reset();
     pool_.reset();
+}
+
+void TShellEx::SetStartFailureReport(StartFailureReport report) {
+    startFailed_ = std::make_shared<const StartFailureReport>(std::move(report));
 }
 
 TShellEx *TShellEx::Find() {
@@ -255,7 +289,7 @@ bool ShowInExplorer(const QString &fileName) {
     // No file manager service: at least the folder opens.
     const QString folder = QFileInfo(path).absolutePath();
     SystemLauncher launcher;
-    return launcher.Start(QStringLiteral("xdg-open"), {folder});
+    return launcher.Start(QStringLiteral("xdg-open"), {folder}, {});
 }
 
 QString FindExecutable(const QString &fileName) {
@@ -308,6 +342,15 @@ QString StartFailureText(const QString &program, const QString &fileName) {
     return QStringLiteral("<b>Nicht geöffnet:</b><br>") + ui::HtmlQuote(fileName) +
            QStringLiteral("<br>Das Programm <b>") + ui::HtmlQuote(program) +
            QStringLiteral("</b> lässt sich nicht starten.");
+}
+
+QString OpenFailureText(const QString &fileName, int exitCode) {
+    QString reason = QStringLiteral("Das Öffnen ist fehlgeschlagen (Rückgabewert %1).").arg(exitCode);
+    for (const OpenerExit &known : OpenerExits) {
+        if (known.code == exitCode)
+            reason = QString::fromUtf8(known.reason);
+    }
+    return QStringLiteral("<b>Nicht geöffnet:</b><br>") + ui::HtmlQuote(fileName) + QStringLiteral("<br>") + reason;
 }
 
 bool ShellOpen(const QString &operation, const QString &fileName, bool allowChoose) {

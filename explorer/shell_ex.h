@@ -20,18 +20,22 @@ class TWorkerThreadPool;
 // dialog. Programs are always started with an argument list, never through a shell.
 namespace explorer {
 
+// Called, on a thread of its own, with the exit status of a started program once it has ended.
+using ProgramEnded = std::function<void(int exitCode)>;
+
 // The seam through which programs are started (tests record instead).
 class ProcessLauncher {
 public:
     virtual ~ProcessLauncher() = default;
-    // Starts program with args, without waiting; false when it cannot start.
-    virtual bool Start(const QString &program, const QStringList &args) = 0;
+    // Starts program with args, without waiting; false when it cannot start. ended, when given,
+    // learns the exit status later.
+    virtual bool Start(const QString &program, const QStringList &args, ProgramEnded ended) = 0;
 };
 
 // Starts programs for real (no shell, no inherited descriptors).
 class SystemLauncher final : public ProcessLauncher {
 public:
-    bool Start(const QString &program, const QStringList &args) override;
+    bool Start(const QString &program, const QStringList &args, ProgramEnded ended) override;
 };
 
 // The open-with dialog's entry: programs (in their order; the first opens), the extension, the
@@ -42,9 +46,9 @@ using TOpenWithChooser = std::function<bool(QStringList &programs, const QString
 
 // The program the desktop associates with a file, empty when none.
 using AssociationLookup = std::function<QString(const QString &fileName)>;
-// Told, on a pool thread, of a start that failed: the program (the desktop's opener when the
-// file had none) and the file.
-using StartFailureReport = std::function<void(const QString &program, const QString &fileName)>;
+// Told, on a worker thread, of an open that failed: the program (the desktop's opener when the
+// file had none), the file and the message box text that says why.
+using StartFailureReport = std::function<void(const QString &program, const QString &fileName, const QString &text)>;
 
 // Tracks the right Ctrl key for the whole application (Qt's modifiers do not tell the two Ctrl
 // keys apart). Main thread.
@@ -76,8 +80,8 @@ public:
     void SetOpenWithChooser(TOpenWithChooser chooser) { chooser_ = std::move(chooser); }
     // The right-Ctrl test (the tracker's by default).
     void SetRightCtrlTest(std::function<bool()> test) { rightCtrl_ = std::move(test); }
-    // Replaces the report of failed starts (by default a message box on the main thread).
-    void SetStartFailureReport(StartFailureReport report) { startFailed_ = std::move(report); }
+    // Replaces the report of failed opens (by default a message box on the main thread).
+    void SetStartFailureReport(StartFailureReport report);
 
     // Finds the program and queues the start; false in every case (the start happens later).
     bool ShellOpen(const QString &operation, const QString &fileName, bool allowChoose) override;
@@ -98,7 +102,8 @@ private:
     TOpenWithChooser chooser_;
     RightCtrlTracker tracker_;
     std::function<bool()> rightCtrl_;
-    StartFailureReport startFailed_;
+    // Shared with the programs still running: a report after the unit has gone is dropped.
+    std::shared_ptr<const StartFailureReport> startFailed_;
     std::unique_ptr<foundation::TWorkerThreadPool> pool_;
 };
 
@@ -120,6 +125,9 @@ QString FindExecutable(const QString &fileName);
 QString ProgramOfExecLine(const QString &exec);
 // The message box text for a program that could not be started for a file.
 QString StartFailureText(const QString &program, const QString &fileName);
+// The message box text for the desktop's opener ending with exitCode for a file (its documented
+// codes: 2 no such file, 3 no program for the type, 4 the program failed).
+QString OpenFailureText(const QString &fileName, int exitCode);
 
 // The unit's ShellOpen (false, doing nothing, when no unit runs).
 bool ShellOpen(const QString &operation, const QString &fileName, bool allowChoose);

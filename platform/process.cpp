@@ -98,7 +98,7 @@ std::filesystem::path FindProgram(const std::string &name) {
 }
 
 std::int64_t StartProgram(const std::string &program, const std::vector<std::string> &args, bool wait,
-                          int *exitCode) {
+                          int *exitCode, std::function<void(int exitCode)> ended) {
     const std::filesystem::path file = FindProgram(program);
     if (file.empty())
         return 0;
@@ -121,10 +121,13 @@ std::int64_t StartProgram(const std::string &program, const std::vector<std::str
         return 0;
 
     if (!wait) {
-        std::thread([pid] {
+        std::thread([pid, ended = std::move(ended)] {
             int status = 0;
-            while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+            pid_t done = -1;
+            while ((done = ::waitpid(pid, &status, 0)) < 0 && errno == EINTR) {
             }
+            if (done == pid && ended)
+                ended(exitStatusOf(status));
         }).detach();
         return pid;
     }

@@ -24,9 +24,10 @@ std::filesystem::path FindProgram(const std::string &name);
 // inherited descriptors. Returns the process id, 0 when it cannot start. With wait, the call
 // returns when the process has ended, polling every 100 ms on the clock seam and running the
 // paint hook between polls; exitCode (optional) then gets its exit status (-1 when killed by a
-// signal). Without wait, the ended process is reaped in the background.
+// signal). Without wait, the ended process is reaped in the background, and ended (when given) is
+// called there, on a thread of its own, with the exit status.
 std::int64_t StartProgram(const std::string &program, const std::vector<std::string> &args, bool wait,
-                          int *exitCode = nullptr);
+                          int *exitCode = nullptr, std::function<void(int exitCode)> ended = {});
 
 // Keeps the windows of the waiting thread painted (installed by the UI; nothing by default).
 void SetPaintPumpHook(std::function<void()> hook);

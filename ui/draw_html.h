@@ -43,6 +43,9 @@ struct THtmlOptions {
     // Only the hovered anchor is underlined and takes the hover colours.
     bool HoverUnderlineOnly = false;
     bool WordWrap = false;
+    // With word wrap too, a piece wider than what is left of its line is cut with an ellipsis
+    // instead of running past the right edge (list cells: a long name in a narrow column).
+    bool CutWithEllipsis = false;
     double ResFactor = 1.0;
     TColor URLColor = platform::clBlue;
     // Background and text colour of a hovered anchor; clNone: none.

@@ -385,7 +385,7 @@ void HtmlPainter::DrawPiece(const QString &shown, QSize extent, int bottom) {
     p.setFont(canvas_.Font);
     QString text = shown;
     const int available = line_.Right - penX_;
-    if (!opt_.WordWrap && extent.width() > available) {
+    if ((!opt_.WordWrap || opt_.CutWithEllipsis) && extent.width() > available) {
         // Paths lose their middle, other text its end.
         const bool path = text.contains(u'/') || text.contains(u'\\');
         text = QFontMetrics(canvas_.Font).elidedText(text, path ? Qt::ElideMiddle : Qt::ElideRight,

@@ -217,10 +217,15 @@ TPDFIndRef *TSmartPDFDocument::FindPageRef(int index) {
 }
 
 TPDFBitmap TSmartPDFDocument::RenderPageBitmap(const TPDFIndRef &pageRef, double dpi, const TGDIPlusSettings &settings,
-                                               const TPDFCanvasFactory &makeCanvas, std::string &errorText) {
+                                               const TPDFCanvasFactory &makeCanvas, std::string &errorText,
+                                               const TPrinterPlacement *printer) {
     // Everything resolved during the render stays valid until it ends.
     ResolveScope scope(*this);
     TPDFRenderer renderer;
+    if (printer) {
+        renderer.Target = TPDFRenderer::tgPrinter;
+        renderer.Printer = *printer;
+    }
     renderer.GdiPlus = settings;
     renderer.MakeCanvas = makeCanvas;
     renderer.DPI = dpi;

@@ -5,6 +5,7 @@
 #include "pdf/objects/resolver.h"
 #include "pdf/objects/structure.h"
 #include "pdf/reader/object_cache.h"
+#include "pdf/render/page_geometry.h"
 
 #include <cstdint>
 #include <memory>
@@ -72,9 +73,11 @@ public:
     void RenderPageToStream(const TPDFIndRef &pageRef, int option, double dpi, int quality,
                             const TGDIPlusSettings &settings, const TPDFCanvasFactory &makeCanvas,
                             platform::TStream &stream, std::string &errorText);
-    // The page rendered to a bitmap (empty when it could not be made); errorText as above.
+    // The page rendered to a bitmap (empty when it could not be made); errorText as above. With a
+    // printer placement the bitmap is the sheet's printable area with the page placed on it.
     TPDFBitmap RenderPageBitmap(const TPDFIndRef &pageRef, double dpi, const TGDIPlusSettings &settings,
-                                const TPDFCanvasFactory &makeCanvas, std::string &errorText);
+                                const TPDFCanvasFactory &makeCanvas, std::string &errorText,
+                                const TPrinterPlacement *printer = nullptr);
     // What the last render left out of a page it drew otherwise (empty when nothing).
     const std::string &LastRenderWarning() const { return lastRenderWarning_; }
 

@@ -48,4 +48,12 @@ enum TPrinterFit : int { pfNone = 0, pfFit = 1, pfShrinkOnly = 2 };
 // either the page's top meets the sheet's top.
 TPDFMatrix PrinterMatrix(const TPageBox &box, double dpi, const TPrinterSheet &sheet, int fitMode, bool autoRotate);
 
+// How a page goes onto a printer's sheet: the sheet at the render's resolution, the fit mode and
+// whether the page turns to the sheet's orientation.
+struct TPrinterPlacement {
+    TPrinterSheet Sheet;
+    int FitMode = pfNone;
+    bool AutoRotate = false;
+};
+
 }  // namespace pdf

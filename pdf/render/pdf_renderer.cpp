@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <utility>
 
 namespace pdf {
@@ -14,6 +15,7 @@ namespace pdf {
 namespace {
 
 constexpr std::int64_t kHiddenFlag = 2;
+constexpr std::int64_t kPrintFlag = 4;
 constexpr std::int64_t kNoViewFlag = 32;
 
 // The numbers of an array of exactly n numbers.
@@ -56,6 +58,8 @@ bool TPDFRenderer::PrepareRaster() {
     if (!boxObject)
         boxObject = GetInheritedValue(Page, "MediaBox");
     const TPageBox box = ReadPageBox(boxObject);
+    if (Target == tgPrinter)
+        return PreparePrinterRaster(box);
     const auto *rotate = pdf_cast<TPDFNumeric>(GetInheritedValue(Page, "Rotate"));
     const int rotation = PageRotation(rotate ? rotate->AsInteger() : 0);
     const TPageRaster raster = BitmapRaster(box, rotation, DPI);
@@ -70,9 +74,46 @@ bool TPDFRenderer::PrepareRaster() {
     return true;
 }
 
+bool TPDFRenderer::PreparePrinterRaster(const TPageBox &box) {
+    // Printers print the page as it is stored: its Rotate plays no part.
+    const TPrinterSheet &sheet = Printer.Sheet;
+    const double sides[] = {sheet.printableWidth, sheet.printableHeight, sheet.physicalWidth, sheet.physicalHeight,
+                            sheet.offsetX, sheet.offsetY};
+    const bool usable = std::all_of(std::begin(sides), std::end(sides), [](double v) { return std::isfinite(v); }) &&
+                        sheet.printableWidth >= 1 && sheet.printableHeight >= 1;
+    const std::int64_t width = usable ? std::llround(sheet.printableWidth) : 0;
+    const std::int64_t height = usable ? std::llround(sheet.printableHeight) : 0;
+    if (!usable || !TPDFBitmap::SizeAllowed(width, height)) {
+        errorText_ = "Printable area unusable: " + FloatToText(sheet.printableWidth) + " x " +
+                     FloatToText(sheet.printableHeight) + " pixels at " + FloatToText(DPI) + " DPI";
+        return false;
+    }
+    width_ = width;
+    height_ = height;
+    device_ = PrinterMatrix(box, DPI, sheet, Printer.FitMode, Printer.AutoRotate);
+    pageBox_ = box;
+    return true;
+}
+
+void TPDFRenderer::ClipToPageBox(TPDFGenericCanvas &canvas) const {
+    // What lies outside the page box is not part of the page: on a sheet with room around the
+    // page it would otherwise print.
+    const TPDFPoint corners[] = {TransformPoint(device_, {pageBox_.x1, pageBox_.y1}),
+                                 TransformPoint(device_, {pageBox_.x2, pageBox_.y1}),
+                                 TransformPoint(device_, {pageBox_.x2, pageBox_.y2}),
+                                 TransformPoint(device_, {pageBox_.x1, pageBox_.y2})};
+    canvas.BeginPath();
+    canvas.MoveTo(corners[0].x, corners[0].y);
+    for (const TPDFPoint &corner : {corners[1], corners[2], corners[3]})
+        canvas.LineTo(corner.x, corner.y);
+    canvas.ClosePath();
+    canvas.Clip(1);
+    canvas.FlushPath();
+}
+
 void TPDFRenderer::RenderPage() {
     errorText_.clear();
-    if (Target != tgBitmap) {
+    if (Target != tgBitmap && Target != tgPrinter) {
         errorText_ = "Output target " + IntToText(Target) + " is not supported";
         return;
     }
@@ -88,6 +129,8 @@ void TPDFRenderer::RenderPage() {
     interpreter_.DPI = DPI;
     interpreter_.TextOperators = TextOperators;
     interpreter_.SetDeviceMatrix(device_);
+    if (Target == tgPrinter)
+        ClipToPageBox(*canvas);
     if (TimeLimitMs > 0)
         interpreter_.Deadline = platform::clock().now() + platform::Clock::Duration(TimeLimitMs);
     interpreter_.InterpretContent(*canvas, Page, nullptr);
@@ -115,7 +158,10 @@ void TPDFRenderer::DrawAnnotations(TPDFGenericCanvas &canvas) {
             continue;
         const auto *flags = pdf_cast<TPDFNumeric>(interpreter_.ResolvedValue(annotation, "F"));
         const std::int64_t f = flags ? flags->AsInteger() : 0;
-        if (f & (kHiddenFlag | kNoViewFlag))
+        // On paper only what asks to be printed; on screen whatever is not hidden from view.
+        const bool shown = Target == tgPrinter ? !(f & kHiddenFlag) && (f & kPrintFlag)
+                                               : !(f & (kHiddenFlag | kNoViewFlag));
+        if (!shown)
             continue;
         DrawAnnotationAppearance(canvas, *annotation);
         if (!interpreter_.ErrorText().empty())

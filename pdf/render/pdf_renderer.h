@@ -40,6 +40,9 @@ public:
     TPDFCanvasFactory MakeCanvas;
     // The text operators of this render (not owned); without them text is not drawn.
     TPDFTextOperators *TextOperators = nullptr;
+    // Printer target: where the page goes on the sheet. The bitmap then covers the sheet's
+    // printable area (device origin at its top left) at DPI.
+    TPrinterPlacement Printer;
 
     // How long one render may take on the clock in force; 0: no limit. Past it (or past the
     // interpreter's work budget) the page has failed: the bitmap is left empty and ErrorText()
@@ -70,6 +73,10 @@ private:
     // Box, rotation, size and device matrix of the page; false with the error text set when the
     // page cannot be rendered at this resolution.
     bool PrepareRaster();
+    // The same for the printer target: the printable area and the sheet's placement matrix.
+    bool PreparePrinterRaster(const TPageBox &box);
+    // Printed pages are cut to their page box.
+    void ClipToPageBox(TPDFGenericCanvas &canvas) const;
     // The appearances of the annotations that are not hidden, after the page's content.
     void DrawAnnotations(TPDFGenericCanvas &canvas);
     void DrawAnnotationAppearance(TPDFGenericCanvas &canvas, const TPDFDictionary &annotation);
@@ -79,6 +86,7 @@ private:
     std::int64_t width_ = 0, height_ = 0;
     TPDFBitmap bitmap_;
     TPDFMatrix device_;
+    TPageBox pageBox_;
     std::string errorText_;
 };
 

@@ -2,8 +2,13 @@
 #include "explorer/shell_ex_dlg.h"
 
 #include "support/test_support.h"
+#include "ui/html_escape.h"
+#include "ui/html_label.h"
+#include "ui/message_box.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
+#include <QDialog>
 #include <QKeyEvent>
 #include <QListWidget>
 #include <QPushButton>
@@ -27,7 +32,7 @@ struct Launch {
 
 class RecordingLauncher : public ProcessLauncher {
 public:
-    bool Start(const QString &program, const QStringList &args) override {
+    bool Start(const QString &program, const QStringList &args, ProgramEnded) override {
         std::lock_guard guard(mutex);
         launches.push_back({program, args});
         changed.notify_all();
@@ -115,14 +120,59 @@ TEST_F(ShellExTest, ProgramsComeFromTheListThenTheDesktopAndAreStartedWithoutASh
 TEST_F(ShellExTest, AStartThatFailsIsReported) {
     launcher->starts = false;
     std::promise<QString> reported;
-    shell.SetStartFailureReport([&](const QString &program, const QString &file) { reported.set_value(program + "|" + file); });
+    shell.SetStartFailureReport(
+        [&](const QString &program, const QString &file, const QString &text) {
+            reported.set_value(program + "|" + file + "|" + text);
+        });
     shell.ShellOpen("open", "/docs/photo.xyz", false);
     EXPECT_EQ(launcher->take(1), (std::vector<Launch>{{"xdg-open", {"/docs/photo.xyz"}}}));
     auto result = reported.get_future();
     ASSERT_EQ(result.wait_for(std::chrono::seconds(60)), std::future_status::ready);
-    EXPECT_EQ(result.get(), "xdg-open|/docs/photo.xyz");
+    EXPECT_EQ(result.get(), "xdg-open|/docs/photo.xyz|" + StartFailureText("xdg-open", "/docs/photo.xyz"));
     EXPECT_EQ(StartFailureText("xdg-open", "/docs/a&b.pdf"),
               "<b>Nicht geöffnet:</b><br>/docs/a&amp;<Q>b.pdf<br>Das Programm <b>xdg-open</b> lässt sich nicht starten.");
+}
+
+// The desktop's opener starts but finds no program for the type (a stub on PATH ends as xdg-open
+// does then): the user is told why in the message box, not left with nothing.
+TEST(ShellEx, AnOpenerThatFindsNoProgramIsReportedInTheMessageBox) {
+    testsupport::TempDir dir;
+    testsupport::writeFile(dir / "LK-ClientRoot/default/OpenFileEx.txt", "");
+    testsupport::ScopedEnv documents{"LARKSPAN_COMMON_DOCUMENTS", dir.path().c_str()};
+    std::filesystem::create_directories(dir / "bin");
+    testsupport::writeFile(dir / "bin/xdg-open", "#!/bin/sh\nexit 3\n");
+    std::filesystem::permissions(dir / "bin/xdg-open", std::filesystem::perms::owner_all);
+    const std::string path = (dir / "bin").string() + ":" + std::getenv("PATH");
+    testsupport::ScopedEnv onPath{"PATH", path.c_str()};
+
+    TShellEx shell(std::make_shared<SystemLauncher>(), [](const QString &) { return QString(); });
+    QString shown;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (auto *box = qobject_cast<QDialog *>(QApplication::activeModalWidget())) {
+            shown = box->findChild<ui::TSBHTM *>(QStringLiteral("MessageLabel"))->GetHtmlText();
+            box->reject();
+        }
+    });
+    poll.start(10);
+    shell.ShellOpen("open", "/docs/Plan.xyz", false);
+    QDeadlineTimer deadline(std::chrono::seconds(60));
+    while (shown.isEmpty() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    EXPECT_EQ(shown, ui::PrepareBoxText(OpenFailureText("/docs/Plan.xyz", 3)));
+    EXPECT_TRUE(shown.contains("Für diesen Dateityp ist kein Programm eingerichtet.")) << shown.toStdString();
+
+    const struct {
+        int code;
+        const char *reason;
+    } cases[] = {
+        {2, "Die Datei ist nicht vorhanden."},
+        {4, "Das Programm für diesen Dateityp konnte die Datei nicht öffnen."},
+        {1, "Das Öffnen ist fehlgeschlagen (Rückgabewert 1)."},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(OpenFailureText("/docs/a&b.pdf", c.code),
+                  "<b>Nicht geöffnet:</b><br>" + ui::HtmlQuote("/docs/a&b.pdf") + "<br>" + QString::fromUtf8(c.reason));
 }
 
 // A desktop entry's Exec line names the program only when it is the program and field codes;

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
+
 #include <cstdlib>
 #include <thread>
 
@@ -73,6 +75,19 @@ TEST(StartProgram, WaitPollsThroughTheClockAndPaints) {
     EXPECT_GT(paints, 0);
     EXPECT_EQ(manual.sleepCount(), paints);
     EXPECT_EQ(manual.elapsed(), std::chrono::milliseconds(100) * paints);
+}
+
+// Without waiting, the caller still learns how the program ended, from the reaping thread.
+TEST(StartProgram, AProgramNotWaitedForReportsItsExitStatus) {
+    for (const int code : {0, 3}) {
+        std::promise<int> ended;
+        EXPECT_GT(StartProgram("sh", {"-c", "exit " + std::to_string(code)}, false, nullptr,
+                               [&](int exitCode) { ended.set_value(exitCode); }),
+                  0);
+        auto status = ended.get_future();
+        ASSERT_EQ(status.wait_for(std::chrono::seconds(60)), std::future_status::ready);
+        EXPECT_EQ(status.get(), code);
+    }
 }
 
 TEST(StartProgram, MissingProgramGivesZero) {

@@ -27,6 +27,7 @@ THtmlOptions cellOptions(const TImageList *images, THTMLPictureContainer *contai
     options.ShadowColor = platform::clBlack;
     options.BlinkOn = false;
     options.WordWrap = !singleLine;
+    options.CutWithEllipsis = true;
     options.URLColor = platform::clBlue;
     options.HoverColor = canvas.BrushColor;
     options.HoverFontColor = canvas.FontColor;

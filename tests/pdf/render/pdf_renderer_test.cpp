@@ -198,3 +198,46 @@ TEST(PageRenderer, OtherTargetsDrawNothing) {
         EXPECT_TRUE(renderer->Bitmap().Empty());
     }
 }
+
+// On paper: the printable area is the bitmap, the page is placed by the sheet's matrix and cut to
+// its box, and only annotations marked for printing (and not hidden) are drawn.
+TEST(PageRenderer, ThePrinterTargetPlacesThePageOnTheSheet) {
+    const struct {
+        int flags;
+        bool drawn;
+    } cases[] = {{0, false}, {4, true}, {36, true}, {6, false}, {32, false}};
+    const std::vector<std::string> clip = {"MoveTo 0 50", "LineTo 100 50", "LineTo 100 0", "LineTo 0 0"};
+    for (const auto &c : cases) {
+        Page p;
+        p.add(10, "<< /F " + std::to_string(c.flags) + " /Rect [50 50 70 70] /AP << /N 11 0 R >> >>");
+        p.stream(11, "<< /BBox [0 0 10 10] >>", "0 0 m 5 5 l S");
+        TPDFRenderer r;
+        r.Target = TPDFRenderer::tgPrinter;
+        // A sheet of 120 x 70 pixels at 72 DPI with a printable area of 100 x 50 at (10, 10): the
+        // page of 200 x 100 points is fitted at half size and fills the area.
+        r.Printer.Sheet = {100, 50, 120, 70, 10, 10};
+        r.Printer.FitMode = pfFit;
+        r.MakeCanvas = p.canvas();
+        r.Page = pdf_cast<TPDFDictionary>(p.s.ParseObject("<< /Type /Page /MediaBox [0 0 200 100] /Annots [10 0 R] >>"));
+        r.OnResolve = [&p](const TPDFIndRef &ref) { return p.objects[ref.ObjNum()]; };
+        r.RenderPage();
+        EXPECT_EQ(r.ErrorText(), "") << c.flags;
+        EXPECT_EQ(r.Width(), 100);
+        EXPECT_EQ(r.Height(), 50);
+        std::vector<std::string> expected = clip;
+        if (c.drawn)
+            expected.insert(expected.end(), {"MoveTo 25 25", "LineTo 30 20"});
+        EXPECT_EQ(p.lines(), expected) << c.flags;
+        EXPECT_NE(std::find(p.calls.begin(), p.calls.end(), "Clip 1"), p.calls.end()) << c.flags;
+    }
+    // A sheet without a printable area prints nothing and says so.
+    Page p;
+    TPDFRenderer r;
+    r.Target = TPDFRenderer::tgPrinter;
+    r.Printer.Sheet = {0, 50, 120, 70, 10, 10};
+    r.MakeCanvas = p.canvas();
+    r.Page = pdf_cast<TPDFDictionary>(p.s.ParseObject("<< /Type /Page >>"));
+    r.RenderPage();
+    EXPECT_NE(r.ErrorText().find("Printable area"), std::string::npos) << r.ErrorText();
+    EXPECT_TRUE(p.calls.empty());
+}

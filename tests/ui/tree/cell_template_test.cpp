@@ -8,10 +8,13 @@
 #include "ui/tree/image_list_scaling.h"
 
 #include <QDate>
+#include <QFontMetrics>
 #include <QLocale>
 #include <QPainter>
 #include <QWidget>
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using namespace ui;
 
@@ -116,6 +119,52 @@ TEST(CellTemplate, MeasureNegatesTallText) {
         many += "line<br>";
     const QSize tall = MeasureCellHtml(nullptr, nullptr, canvas, many, 150, 300);
     EXPECT_LT(tall.height(), -150);
+}
+
+// A name too wide for its column ends in an ellipsis inside the column; names that fit, and
+// hyphenated names whose lines fit, are drawn whole. An ellipsis is told from a cut glyph by its
+// last columns: three dots low on the line, where a cut "W" reaches up to the cap height.
+TEST(CellTemplate, NamesTooWideForTheColumnEndInAnEllipsis) {
+    const struct {
+        const char *name;
+        QString text;
+        int width;
+        bool ellipsis;
+    } cases[] = {
+        {"one long word", "Ordner<br>WWWWWWWWWWWWWWWWWWWWWWWW.pdf", 90, true},
+        {"long word after a short one", "Ordner<br>ab WWWWWWWWWWWWWWWWWWWWWWWW", 90, true},
+        {"a name that fits", "Ordner<br>WWWW", 90, false},
+        {"hyphenated lines that fit", "WWW-<br>WWW-<br>WW", 90, false},
+    };
+    for (const auto &c : cases) {
+        QImage image(200, 80, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        TCanvas canvas;
+        canvas.Painter = &painter;
+        canvas.Font.setFamily("DejaVu Sans");
+        canvas.Font.setPixelSize(14);
+        DrawCellHtml(nullptr, nullptr, canvas, c.text, QRect(0, 0, c.width, 80), false);
+        painter.end();
+        // The last line's dark pixels.
+        const int lineHeight = QFontMetrics(canvas.Font).height();
+        const int lines = static_cast<int>(c.text.count("<br>")) + 1;
+        const QRect band(0, 2 + (lines - 1) * lineHeight, image.width(), lineHeight);
+        QRect box;
+        for (int y = band.top(); y <= band.bottom(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (qGray(image.pixel(x, y)) < 128)
+                    box |= QRect(x, y, 1, 1);
+        ASSERT_FALSE(box.isNull()) << c.name;
+        EXPECT_LT(box.right(), c.width) << c.name;
+        int lastTop = band.bottom();
+        for (int y = box.top(); y <= box.bottom(); ++y)
+            for (int x = box.right() - 2; x <= box.right(); ++x)
+                if (qGray(image.pixel(x, y)) < 128)
+                    lastTop = std::min(lastTop, y);
+        const bool low = lastTop > box.top() + box.height() / 2;
+        EXPECT_EQ(low, c.ellipsis) << c.name;
+    }
 }
 
 // Within a few steps of the 128-step gradient.
