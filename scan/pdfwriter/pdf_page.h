@@ -264,6 +264,10 @@ private:
     // Spacing asked for in canvas units, in points, while the written value stems from it.
     double devCharSpacing_ = 0, devWordSpacing_ = 0;
     bool charSpacingDev_ = true, wordSpacingDev_ = true;
+    struct TSavedTextState {
+        double horizontalScaling, characterSpacing, wordSpacing;
+    };
+    std::vector<TSavedTextState> savedTextStates_;
     std::vector<std::unique_ptr<TPDFCustomAnnotation>> annotations_;
     bool pageInProgress_ = false;
 };
