@@ -3,12 +3,13 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 #include "platform/fonts/font_data.h"
 #include "platform/fonts/font_queries.h"
+#include "platform/numeric.h"
 #include "platform/scope_exit.h"
-#include "platform/utf8.h"
 #include "scan/pdfwriter/emw_parser.h"
 #include "scan/pdfwriter/pdf_page.h"
 #include "scan/pdfwriter/writer_fonts.h"
@@ -28,12 +29,6 @@ constexpr double kMaxFontSize = 1e5;
 std::string Upper(std::string s) {
     for (char &c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     return s;
-}
-
-// a × b / c rounded to the nearest integer, as the system's helper computes it.
-int MulDiv(std::int64_t a, std::int64_t b, std::int64_t c) {
-    if (c == 0) return -1;
-    return static_cast<int>(std::llround(static_cast<double>(a * b) / static_cast<double>(c)));
 }
 
 int StyleOf(const TLogFont &f) {
@@ -118,8 +113,10 @@ bool TEMWParser::SetCurrentFont() {
     TLogFont f = dc_.Font();
     if (Upper(f.face) == "WINGDINGS") dc_.Current().font.charset = f.charset = kSymbolCharset;
     const TTextMetrics m = TextMetrics();
-    const int px = f.height < 0 ? -f.height : static_cast<int>(std::lround(m.em));
-    const double size = MulDiv(px, 72, logPixelsY_) * YLength() / yScale_;
+    // Heights beyond what a 32-bit em holds make no font.
+    const double em = f.height < 0 ? -static_cast<double>(f.height) : std::round(m.em);
+    if (em > std::numeric_limits<std::int32_t>::max() / 72) throw EMetafileError("Font size out of range");
+    const double size = platform::MulDiv(static_cast<std::int32_t>(em), 72, logPixelsY_) * YLength() / yScale_;
     if (!std::isfinite(size) || size > kMaxFontSize) throw EMetafileError("Font size out of range");
     if (size <= 0) return false;
     const TFontChoice &choice = ChooseFont(f.face, f.charset);

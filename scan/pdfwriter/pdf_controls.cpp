@@ -52,15 +52,6 @@ void TPDFControl::SetAction(TSlot slot, TPDFAction &action) {
     Actions[slot] = &action;
 }
 
-void TPDFControl::SetRect(double left, double top, double right, double bottom) {
-    if (left > right) std::swap(left, right);
-    if (top > bottom) std::swap(top, bottom);
-    Left = static_cast<int>(std::nearbyint(Owner->DevToPdfX(left)));
-    Right = static_cast<int>(std::nearbyint(Owner->DevToPdfX(right)));
-    Top = static_cast<int>(std::nearbyint(Owner->DevToPdfY(top)));
-    Bottom = static_cast<int>(std::nearbyint(Owner->DevToPdfY(bottom)));
-}
-
 std::string TPDFControl::CalcActions() const {
     std::string text;
     if (Actions[kAction]) text += "/A " + ref(Actions[kAction]->ObjectNumber) + "\r\n";

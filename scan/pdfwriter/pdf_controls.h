@@ -42,8 +42,6 @@ public:
     TPDFControl(TPDFPage *page, const std::string &name, bool formField = true);
     // Registers the action with the document and keeps it in the slot.
     void SetAction(TSlot slot, TPDFAction &action);
-    // The rectangle in canvas units, as a link's.
-    void SetRect(double left, double top, double right, double bottom);
 
     bool Required = false, ReadOnly = false;
     std::string Name;

@@ -396,6 +396,9 @@ TEST(MetafilePlayerText, RecordsToOperatorLines) {
         {"right with advances: their sum to the left, one character at a time",
          transparent().Rec(EMR_SETTEXTALIGN, {TA_RIGHT}).Rec(EMR_EXTTEXTOUTW, TextOut(100, 50, 0, {0, 0, -1, -1}, u"AB", {20, 20})),
          "0 0 0 rg|BT|12 0 0 12 45 793.64 Tm|/TT1 1 Tf|(A) Tj|1.25 0 Td|(B) Tj"},
+        {"bottom: the text's height above the reference point (Liberation Sans: 1.117 em)",
+         transparent().Rec(EMR_SETTEXTALIGN, {TA_BOTTOM}).Rec(EMR_EXTTEXTOUTW, TextOut(100, 50, 0, {0, 0, -1, -1}, u"A", {})),
+         "0 0 0 rg|BT|12 0 0 12 75 807.044 Tm|/TT1 1 Tf|(A) Tj"},
         {"baseline: the reference point is the baseline",
          transparent().Rec(EMR_SETTEXTALIGN, {TA_BASELINE}).Rec(EMR_EXTTEXTOUTW, TextOut(100, 50, 0, {0, 0, -1, -1}, u"A", {})),
          "0 0 0 rg|BT|12 0 0 12 75 804.5 Tm|/TT1 1 Tf|(A) Tj"},
@@ -488,6 +491,20 @@ TEST(MetafilePlayerText, FontChoice) {
     Font(marks, 1, -16, 0, u"DejaVu Sans");
     marks.Rec(EMR_EXTTEXTOUTW, TextOut(10, 10, 0, {0, 0, -1, -1}, u"e\u0301", {}));
     EXPECT_NE(Joined(Play(marks)).find("(e) Tj|/TT2 1 Tf|<"), std::string::npos) << Joined(Play(marks));
+}
+
+// Text with a web address far off the page (the fuzzer's find): the link's corners stop at the
+// integer range instead of overflowing it.
+TEST(MetafilePlayerText, LinkFarOffThePage) {
+    ASSERT_TRUE(pdfwritertest::PinWriterFonts());
+    Emf e;
+    e.Rec(EMR_SETBKMODE, {TRANSPARENT});
+    e.Rec(EMR_SETMAPMODE, {MM_ANISOTROPIC}).Rec(EMR_SETWINDOWEXTEX, {1, 1}).Rec(EMR_SETVIEWPORTEXTEX, {1000000, 1});
+    Font(e, 1, -16, 0, u"Arial");
+    e.Rec(EMR_EXTTEXTOUTW, TextOut(-100000, 10, 0, {0, 0, -1, -1}, u"see http://example.org", {}));
+    const Played p = Play(e);
+    EXPECT_EQ(p.failed, 0);
+    EXPECT_NE(Joined(p).find("(see http://example.org) Tj"), std::string::npos) << Joined(p);
 }
 
 }  // namespace
