@@ -79,6 +79,17 @@ void TEmfCanvas::ReplaceObject(std::uint32_t &current, std::uint32_t stock) {
     current = 0;
 }
 
+void TEmfCanvas::SelectNew(std::uint32_t handle, std::uint32_t &current) {
+    Begin(EMR_SELECTOBJECT, 12);
+    out_.U32(handle);
+    if (current != 0) {
+        Begin(EMR_DELETEOBJECT, 12);
+        out_.U32(current);
+        freeHandles_.push_back(current);
+    }
+    current = handle;
+}
+
 void TEmfCanvas::SaveDC() {
     Simple(EMR_SAVEDC);
     saved_.push_back(state_);
@@ -118,14 +129,7 @@ void TEmfCanvas::SetPen(std::uint32_t rgb, double width) {
     out_.I32(std::max(0, RoundCoord(width)));
     out_.I32(0);
     out_.U32(RgbToColorRef(rgb));
-    Begin(EMR_SELECTOBJECT, 12);
-    out_.U32(h);
-    if (pen_ != 0) {
-        Begin(EMR_DELETEOBJECT, 12);
-        out_.U32(pen_);
-        freeHandles_.push_back(pen_);
-    }
-    pen_ = h;
+    SelectNew(h, pen_);
     state_.pen = true;
     state_.penWidth = width;
 }
@@ -148,14 +152,7 @@ void TEmfCanvas::SetBrush(std::uint32_t rgb) {
     out_.U32(BS_SOLID);
     out_.U32(RgbToColorRef(rgb));
     out_.U32(0);
-    Begin(EMR_SELECTOBJECT, 12);
-    out_.U32(h);
-    if (brush_ != 0) {
-        Begin(EMR_DELETEOBJECT, 12);
-        out_.U32(brush_);
-        freeHandles_.push_back(brush_);
-    }
-    brush_ = h;
+    SelectNew(h, brush_);
 }
 
 void TEmfCanvas::SetNullBrush() {
@@ -280,14 +277,7 @@ void TEmfCanvas::SetFont(const TLogFont &font) {
         at += d.length;
     }
     for (std::size_t i = 0; i < 32; ++i) out_.U16(i < 31 && i < face.size() ? face[i] : 0);
-    Begin(EMR_SELECTOBJECT, 12);
-    out_.U32(h);
-    if (font_ != 0) {
-        Begin(EMR_DELETEOBJECT, 12);
-        out_.U32(font_);
-        freeHandles_.push_back(font_);
-    }
-    font_ = h;
+    SelectNew(h, font_);
     fontHeight_ = font.height == 0 ? 16 : std::abs(static_cast<double>(font.height));
 }
 

@@ -71,6 +71,8 @@ private:
     void TouchPath(bool stroke);
     std::uint32_t NewHandle();
     void ReplaceObject(std::uint32_t &current, std::uint32_t stock);
+    // Selects the object just created and deletes the one it replaces (Current becomes it).
+    void SelectNew(std::uint32_t handle, std::uint32_t &current);
     // The device box text at the reference point may cover (the font's height around it, the
     // advances' sum or a square per character along it); the record's bounds field from it.
     void TouchText(PointD reference, std::size_t count, std::span<const std::int32_t> advances, const Rect *rect);

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cmath>
 
+#include "platform/numeric.h"
 #include "scan/pdfwriter/pdf_exception.h"
 #include "scan/pdfwriter/pdf_misc.h"
 #include "scan/pdfwriter/pdf_page.h"
@@ -72,13 +73,19 @@ std::string TPDFInputControl::CalcActions() const {
     return text;
 }
 
-std::unique_ptr<TPDFPage> TPDFControl::AppearancePage() {
-    auto page = std::make_unique<TPDFPage>(Owner->Document());
-    page->SetIsForm(true);
-    const double factor = page->Factor();
-    page->DevSetWidth(static_cast<int>(std::lround((Right - Left) * factor)));
-    page->DevSetHeight(static_cast<int>(std::lround((Top - Bottom) * factor)));
-    return page;
+TPDFControl::TAppearances TPDFControl::SaveAppearances(const std::function<void(TPDFPage &, TPDFPage &)> &paint) {
+    auto page = [this] {
+        auto p = std::make_unique<TPDFPage>(Owner->Document());
+        p->SetIsForm(true);
+        p->DevSetWidth(platform::RoundToInt((static_cast<double>(Right) - Left) * p->Factor()));
+        p->DevSetHeight(platform::RoundToInt((static_cast<double>(Top) - Bottom) * p->Factor()));
+        return p;
+    };
+    TAppearances pages{page(), page()};
+    paint(*pages.first, *pages.second);
+    pages.first->Save();
+    pages.second->Save();
+    return pages;
 }
 
 std::string TPDFControl::Literal(const std::string &text) const {
@@ -162,11 +169,9 @@ void TPDFButton::Paint(TPDFPage &normal, TPDFPage &down) {
 
 void TPDFButton::Save() {
     TPDFWriterDocument &document = Owner->Document();
-    const std::unique_ptr<TPDFPage> normal = AppearancePage(), down = AppearancePage();
-    Paint(*normal, *down);
-    normal->Save();
-    down->Save();
-    for (TPDFWriterFont *font : normal->UsedFonts()) document.AcroForm().AddFont(*font);
+    const TAppearances pages = SaveAppearances([this](TPDFPage &a, TPDFPage &b) { Paint(a, b); });
+    const TPDFPage &normal = *pages.first, &down = *pages.second;
+    for (TPDFWriterFont *font : normal.UsedFonts()) document.AcroForm().AddFont(*font);
     SaveWidgetStart();
     document.WriteStr("/MK <</CA " + Literal(Caption) + " /BC [" + Colour(Color) + " ] /BG [" + Colour(BackgroundColor) +
                       " ]>>");
@@ -186,7 +191,7 @@ void TPDFButton::Save() {
     document.WriteStr("/F " + std::to_string(GetFlags()));
     document.WriteStr("/Ff " + std::to_string(65536 + (Required ? 2 : 0) + (ReadOnly ? 1 : 0)));
     document.WriteStr("/H /P");
-    document.WriteStr("/AP <</N " + ref(normal->PageNumber()) + " /D " + ref(down->PageNumber()) + ">>");
+    document.WriteStr("/AP <</N " + ref(normal.PageNumber()) + " /D " + ref(down.PageNumber()) + ">>");
     document.WriteStr(CalcActions() + ">>");
     document.CloseHObj();
     document.CloseObj();
@@ -240,10 +245,8 @@ void TPDFRadioButton::Paint(TPDFPage &on, TPDFPage &off) {
 
 void TPDFRadioButton::Save() {
     TPDFWriterDocument &document = Owner->Document();
-    const std::unique_ptr<TPDFPage> on = AppearancePage(), off = AppearancePage();
-    Paint(*on, *off);
-    on->Save();
-    off->Save();
+    const TAppearances pages = SaveAppearances([this](TPDFPage &a, TPDFPage &b) { Paint(a, b); });
+    const TPDFPage &on = *pages.first, &off = *pages.second;
     SaveWidgetStart();
     document.WriteStr(Selected ? "/AS /" + exportValue_ : std::string("/AS /Off"));
     document.WriteStr("/MK <</CA " + Literal("l") + " /AC " + Literal("\xFE\xFF") + "/RC " + Literal("\xFE\xFF") +
@@ -251,7 +254,7 @@ void TPDFRadioButton::Save() {
     document.WriteStr(DefaultAppearance("0"));
     document.WriteStr("/F " + std::to_string(GetFlags()));
     document.WriteStr("/Parent " + ref(group_->ObjectNumber));
-    const std::string states = "/" + exportValue_ + " " + ref(on->PageNumber()) + " /Off  " + ref(off->PageNumber());
+    const std::string states = "/" + exportValue_ + " " + ref(on.PageNumber()) + " /Off  " + ref(off.PageNumber());
     document.WriteStr("/AP <</N << " + states + " >> /D << " + states + " >> >>");
     document.WriteStr("/H /T");
     document.WriteStr(CalcActions() + ">>");

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -55,8 +56,10 @@ public:
 protected:
     // "/A n 0 R" and the "/AA <<" entries; the caller closes the dictionary.
     virtual std::string CalcActions() const;
-    // Builds an appearance: a form page of the widget's size drawn by Paint, then saved.
-    std::unique_ptr<TPDFPage> AppearancePage();
+    // The two appearances (normal and down, or on and off): form pages of the widget's size, drawn
+    // by Paint and saved; their numbers stay valid while the pages live.
+    using TAppearances = std::pair<std::unique_ptr<TPDFPage>, std::unique_ptr<TPDFPage>>;
+    TAppearances SaveAppearances(const std::function<void(TPDFPage &, TPDFPage &)> &paint);
     std::string Literal(const std::string &text) const;
     std::string Colour(std::uint32_t color) const;
     // The line common to the widgets: "/Type /Annot", "/Subtype /Widget", "/Rect", "/P".
