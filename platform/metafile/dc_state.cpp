@@ -33,7 +33,16 @@ TGdiObject StockObject(std::uint32_t index) {
 
 TDcState::TDcState(double dpiX, double dpiY) : dpiX_(dpiX > 0 ? dpiX : 96), dpiY_(dpiY > 0 ? dpiY : 96) {}
 
-void TDcState::SetHandleCount(std::uint32_t count) { objects_.assign(std::min(count, kMaxHandles), {}); }
+void TDcState::SetHandleCount(std::uint32_t count) {
+    objects_.assign(std::min(count, kMaxHandles), {});
+    fonts_.assign(objects_.size(), {});
+}
+
+bool TDcState::CreateFont(std::uint32_t index, const TLogFont &font) {
+    if (!CreateObject(index, {TGdiObject::kFont})) return false;
+    fonts_[index] = font;
+    return true;
+}
 
 bool TDcState::CreateObject(std::uint32_t index, const TGdiObject &object) {
     if (index == 0 || index >= objects_.size()) return false;
@@ -47,7 +56,11 @@ bool TDcState::SelectObject(std::uint32_t index) {
     switch (object.kind) {
     case TGdiObject::kPen: state_.pen = object; return true;
     case TGdiObject::kBrush: state_.brush = object; return true;
-    case TGdiObject::kFont: state_.font = object; return true;
+    case TGdiObject::kFont:
+        // The stock fonts are told apart by nothing the writer uses: they change the face alone.
+        if (index & kStockObjectFlag) state_.font.face = "Arial";
+        else state_.font = fonts_[index];
+        return true;
     case TGdiObject::kOther: return true;
     case TGdiObject::kNone: return false;
     }

@@ -33,10 +33,11 @@ public:
         XForm world;
         TGdiObject pen{TGdiObject::kPen, 0, 1, PS_SOLID, false};
         TGdiObject brush{TGdiObject::kBrush, 0xFFFFFF, 0, BS_SOLID, false};
-        TGdiObject font{TGdiObject::kFont};
+        TLogFont font;
         std::uint32_t polyFillMode = ALTERNATE;
         bool clockwise = false;
-        std::uint32_t bkMode = 2;  // OPAQUE
+        std::uint32_t bkMode = OPAQUE;
+        std::uint32_t textAlign = TA_LEFT | TA_TOP;
         std::uint32_t textColor = 0;
         std::uint32_t bkColor = 0xFFFFFF;
         double miterLimit = 10;
@@ -54,6 +55,9 @@ public:
     bool DeleteObject(std::uint32_t index);
     const TGdiObject &Pen() const { return state_.pen; }
     const TGdiObject &Brush() const { return state_.brush; }
+    const TLogFont &Font() const { return state_.font; }
+    // A font object: its logical font is kept beside the table.
+    bool CreateFont(std::uint32_t index, const TLogFont &font);
 
     void SetMapMode(std::uint32_t mode);
     void SetWindowOrg(double x, double y);
@@ -87,6 +91,7 @@ private:
     State state_;
     std::vector<State> saved_;
     std::vector<TGdiObject> objects_;
+    std::vector<TLogFont> fonts_;
 };
 
 // The stock object of the index (without the top bit), kNone when there is none.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace platform::metafile {
 
@@ -23,6 +24,7 @@ enum EmfRecordType : std::uint32_t {
     EMR_SETBKMODE = 18,
     EMR_SETPOLYFILLMODE = 19,
     EMR_SETROP2 = 20,
+    EMR_SETTEXTALIGN = 22,
     EMR_SETSTRETCHBLTMODE = 21,
     EMR_SETTEXTCOLOR = 24,
     EMR_SETBKCOLOR = 25,
@@ -112,6 +114,30 @@ enum RegionMode : std::uint32_t { RGN_AND = 1, RGN_OR = 2, RGN_XOR = 3, RGN_DIFF
 
 enum PenStyle : std::uint32_t { PS_SOLID = 0, PS_DASH = 1, PS_DOT = 2, PS_NULL = 5 };
 enum BrushStyle : std::uint32_t { BS_SOLID = 0, BS_NULL = 1, BS_HATCHED = 2 };
+
+// Text alignment flags (horizontal in the bits of 6, vertical in those of 24).
+enum TextAlign : std::uint32_t {
+    TA_LEFT = 0, TA_TOP = 0, TA_UPDATECP = 1, TA_RIGHT = 2, TA_CENTER = 6, TA_BOTTOM = 8, TA_BASELINE = 24,
+};
+
+// Options of the text records.
+enum TextOutOption : std::uint32_t {
+    ETO_OPAQUE = 2, ETO_CLIPPED = 4, ETO_GLYPH_INDEX = 0x10, ETO_NO_RECT = 0x100, ETO_SMALL_CHARS = 0x200,
+    ETO_PDY = 0x2000,
+};
+
+// Background modes.
+enum BkMode : std::uint32_t { TRANSPARENT = 1, OPAQUE = 2 };
+
+// The fields of a logical font that drawing depends on; heights in logical units (negative: the
+// em, positive: the cell), escapement in tenths of a degree, the face name in UTF-8.
+struct TLogFont {
+    std::int32_t height = -16, width = 0, escapement = 0, orientation = 0, weight = 400;
+    std::uint8_t italic = 0, underline = 0, strikeOut = 0, charset = 1;
+    std::string face = "Arial";
+
+    friend bool operator==(const TLogFont &, const TLogFont &) = default;
+};
 
 // Raster operations of the blits (the ternary codes).
 enum RasterOp : std::uint32_t {

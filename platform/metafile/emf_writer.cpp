@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/exceptions.h"
+#include "platform/utf8.h"
 
 namespace platform::metafile {
 
@@ -78,6 +79,17 @@ void TEmfCanvas::ReplaceObject(std::uint32_t &current, std::uint32_t stock) {
     current = 0;
 }
 
+void TEmfCanvas::SelectNew(std::uint32_t handle, std::uint32_t &current) {
+    Begin(EMR_SELECTOBJECT, 12);
+    out_.U32(handle);
+    if (current != 0) {
+        Begin(EMR_DELETEOBJECT, 12);
+        out_.U32(current);
+        freeHandles_.push_back(current);
+    }
+    current = handle;
+}
+
 void TEmfCanvas::SaveDC() {
     Simple(EMR_SAVEDC);
     saved_.push_back(state_);
@@ -117,14 +129,7 @@ void TEmfCanvas::SetPen(std::uint32_t rgb, double width) {
     out_.I32(std::max(0, RoundCoord(width)));
     out_.I32(0);
     out_.U32(RgbToColorRef(rgb));
-    Begin(EMR_SELECTOBJECT, 12);
-    out_.U32(h);
-    if (pen_ != 0) {
-        Begin(EMR_DELETEOBJECT, 12);
-        out_.U32(pen_);
-        freeHandles_.push_back(pen_);
-    }
-    pen_ = h;
+    SelectNew(h, pen_);
     state_.pen = true;
     state_.penWidth = width;
 }
@@ -147,14 +152,7 @@ void TEmfCanvas::SetBrush(std::uint32_t rgb) {
     out_.U32(BS_SOLID);
     out_.U32(RgbToColorRef(rgb));
     out_.U32(0);
-    Begin(EMR_SELECTOBJECT, 12);
-    out_.U32(h);
-    if (brush_ != 0) {
-        Begin(EMR_DELETEOBJECT, 12);
-        out_.U32(brush_);
-        freeHandles_.push_back(brush_);
-    }
-    brush_ = h;
+    SelectNew(h, brush_);
 }
 
 void TEmfCanvas::SetNullBrush() {
@@ -264,10 +262,130 @@ void TEmfCanvas::StretchDIBits(double x, double y, double width, double height, 
     out_.Append(packed);
 }
 
+void TEmfCanvas::SetFont(const TLogFont &font) {
+    const std::uint32_t h = NewHandle();
+    Begin(EMR_EXTCREATEFONTINDIRECTW, 104);
+    out_.U32(h);
+    for (std::int32_t v : {font.height, font.width, font.escapement, font.orientation, font.weight}) out_.I32(v);
+    for (std::uint8_t v : {font.italic, font.underline, font.strikeOut, font.charset}) out_.U8(v);
+    for (int i = 0; i < 4; ++i) out_.U8(0);  // precisions, quality, pitch and family
+    // The face as 32 UTF-16 units, the last always a terminating zero.
+    std::u16string face;
+    for (std::size_t at = 0; at < font.face.size();) {
+        const utf8::Decoded d = utf8::decode(font.face, at);
+        face += d.valid && d.cp < 0x10000 ? static_cast<char16_t>(d.cp) : u'?';
+        at += d.length;
+    }
+    for (std::size_t i = 0; i < 32; ++i) out_.U16(i < 31 && i < face.size() ? face[i] : 0);
+    SelectNew(h, font_);
+    fontHeight_ = font.height == 0 ? 16 : std::abs(static_cast<double>(font.height));
+}
+
+void TEmfCanvas::SetTextAlign(std::uint32_t flags) {
+    Begin(EMR_SETTEXTALIGN, 12);
+    out_.U32(flags);
+}
+
+void TEmfCanvas::SetTextColor(std::uint32_t rgb) {
+    Begin(EMR_SETTEXTCOLOR, 12);
+    out_.U32(RgbToColorRef(rgb));
+}
+
+void TEmfCanvas::SetBkColor(std::uint32_t rgb) {
+    Begin(EMR_SETBKCOLOR, 12);
+    out_.U32(RgbToColorRef(rgb));
+}
+
+void TEmfCanvas::SetBkMode(std::uint32_t mode) {
+    Begin(EMR_SETBKMODE, 12);
+    out_.U32(mode);
+}
+
+void TEmfCanvas::TouchText(PointD reference, std::size_t count, std::span<const std::int32_t> advances,
+                           const Rect *rect) {
+    double length = 0;
+    for (std::int32_t a : advances) length += std::abs(static_cast<double>(a));
+    if (advances.empty()) length = fontHeight_ * static_cast<double>(count);
+    // Any alignment: the box reaches a length and twice the height each way.
+    const double h = 2 * fontHeight_;
+    const PointD corners[] = {{reference.x - length, reference.y - h}, {reference.x + length, reference.y + h}};
+    double x0 = 0, y0 = 0, x1 = -1, y1 = -1;
+    bool first = true;
+    auto add = [&](PointD p) {
+        Touch(p, 0);
+        const PointD d = Apply(state_.world, p);
+        x0 = first ? d.x : std::min(x0, d.x);
+        y0 = first ? d.y : std::min(y0, d.y);
+        x1 = first ? d.x : std::max(x1, d.x);
+        y1 = first ? d.y : std::max(y1, d.y);
+        first = false;
+    };
+    for (PointD c : corners) {
+        add(c);
+        add({c.x, corners[1].y - (c.y - corners[0].y)});
+    }
+    if (rect)
+        for (PointD c : {PointD{double((*rect)[0]), double((*rect)[1])}, PointD{double((*rect)[2]), double((*rect)[3])}})
+            add(c);
+    Bounds32(RoundCoord(std::floor(x0)), RoundCoord(std::floor(y0)), RoundCoord(std::ceil(x1)), RoundCoord(std::ceil(y1)));
+}
+
+void TEmfCanvas::Utf16(std::u16string_view text, bool oneByte) {
+    for (const char16_t c : text) oneByte ? out_.U8(static_cast<std::uint8_t>(c)) : out_.U16(c);
+    for (std::size_t n = text.size() * (oneByte ? 1 : 2); n % 4 != 0; ++n) out_.U8(0);
+}
+
+void TEmfCanvas::ExtTextOut(PointD reference, std::uint32_t options, const Rect &rect, std::u16string_view text,
+                            std::span<const std::int32_t> advances) {
+    if (!advances.empty() && advances.size() != text.size())
+        throw Exception("One advance per character");
+    constexpr std::uint32_t fixed = 76;
+    const std::uint32_t textBytes = static_cast<std::uint32_t>((text.size() * 2 + 3) / 4 * 4);
+    const std::uint32_t n = static_cast<std::uint32_t>(text.size());
+    Begin(EMR_EXTTEXTOUTW, fixed + textBytes + 4 * static_cast<std::uint32_t>(advances.size()));
+    TouchText(reference, text.size(), advances, (options & (ETO_OPAQUE | ETO_CLIPPED)) ? &rect : nullptr);
+    out_.U32(1);  // GM_COMPATIBLE
+    out_.F32(1);
+    out_.F32(1);
+    out_.I32(RoundCoord(reference.x));
+    out_.I32(RoundCoord(reference.y));
+    out_.U32(n);
+    out_.U32(fixed);
+    out_.U32(options);
+    for (std::int32_t v : rect) out_.I32(v);
+    out_.U32(advances.empty() ? 0 : fixed + textBytes);
+    Utf16(text, false);
+    for (std::int32_t a : advances) out_.I32(a);
+}
+
+void TEmfCanvas::SmallTextOut(PointD reference, std::uint32_t options, const Rect &rect, std::u16string_view text) {
+    const bool oneByte = options & ETO_SMALL_CHARS;
+    if (oneByte && std::any_of(text.begin(), text.end(), [](char16_t c) { return c > 0xFF; }))
+        throw Exception("A character beyond one byte");
+    const bool withRect = !(options & ETO_NO_RECT);
+    const std::uint32_t fixed = withRect ? 52 : 36;
+    const std::uint32_t textBytes = static_cast<std::uint32_t>((text.size() * (oneByte ? 1 : 2) + 3) / 4 * 4);
+    Begin(EMR_SMALLTEXTOUT, fixed + textBytes);
+    TouchText(reference, text.size(), {}, withRect ? &rect : nullptr);
+    // The record has no bounds field: the box only grows the picture's.
+    out_.bytes.resize(out_.bytes.size() - 16);
+    out_.I32(RoundCoord(reference.x));
+    out_.I32(RoundCoord(reference.y));
+    out_.U32(static_cast<std::uint32_t>(text.size()));
+    out_.U32(options);
+    out_.U32(1);
+    out_.F32(1);
+    out_.F32(1);
+    if (withRect)
+        for (std::int32_t v : rect) out_.I32(v);
+    Utf16(text, oneByte);
+}
+
 std::vector<std::uint8_t> TEmfCanvas::Finish() {
     if (finished_) throw Exception("The metafile is already finished");
     if (pen_ != 0) ReplaceObject(pen_, BLACK_PEN);
     if (brush_ != 0) ReplaceObject(brush_, WHITE_BRUSH);
+    if (font_ != 0) ReplaceObject(font_, SYSTEM_FONT);
     Begin(EMR_EOF, 20);
     out_.U32(0);
     out_.U32(16);

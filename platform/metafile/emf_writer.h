@@ -1,6 +1,9 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <span>
+#include <string_view>
 #include <vector>
 
 #include "platform/metafile/metafile_canvas.h"
@@ -34,6 +37,22 @@ public:
     void SelectClipPath(RegionMode mode) override;
     void StretchDIBits(double x, double y, double width, double height, const Dib &dib) override;
     std::vector<std::uint8_t> Finish() override;
+
+    // Text: the font, alignment, colours and background mode the text records draw with.
+    void SetFont(const TLogFont &font);
+    void SetTextAlign(std::uint32_t flags);
+    void SetTextColor(std::uint32_t rgb);
+    void SetBkColor(std::uint32_t rgb);
+    void SetBkMode(std::uint32_t mode);
+    // Logical rectangle: left, top, right, bottom.
+    using Rect = std::array<std::int32_t, 4>;
+    // EMR_EXTTEXTOUTW at the reference point: the options, the rectangle they clip to or fill, the
+    // text, and one advance per character in logical units (empty: the record carries none).
+    void ExtTextOut(PointD reference, std::uint32_t options, const Rect &rect, std::u16string_view text,
+                    std::span<const std::int32_t> advances);
+    // EMR_SMALLTEXTOUT: without ETO_NO_RECT the rectangle clips the text; with ETO_SMALL_CHARS the
+    // characters are written one byte each (each must be below 256).
+    void SmallTextOut(PointD reference, std::uint32_t options, const Rect &rect, std::u16string_view text);
     // Nothing recorded yet.
     bool Empty() const { return records_ == 1; }
 
@@ -52,13 +71,20 @@ private:
     void TouchPath(bool stroke);
     std::uint32_t NewHandle();
     void ReplaceObject(std::uint32_t &current, std::uint32_t stock);
+    // Selects the object just created and deletes the one it replaces (Current becomes it).
+    void SelectNew(std::uint32_t handle, std::uint32_t &current);
+    // The device box text at the reference point may cover (the font's height around it, the
+    // advances' sum or a square per character along it); the record's bounds field from it.
+    void TouchText(PointD reference, std::size_t count, std::span<const std::int32_t> advances, const Rect *rect);
+    void Utf16(std::u16string_view text, bool oneByte);
 
     int width_, height_, dpi_;
     TByteSink out_;
     std::uint32_t records_ = 0;
     std::uint32_t maxHandle_ = 0;
     std::vector<std::uint32_t> freeHandles_;
-    std::uint32_t pen_ = 0, brush_ = 0;  // 0: the stock object below is selected
+    std::uint32_t pen_ = 0, brush_ = 0, font_ = 0;  // 0: the stock object below is selected
+    double fontHeight_ = 16;
     std::uint32_t penStock_ = BLACK_PEN, brushStock_ = WHITE_BRUSH;
     State state_;
     std::vector<State> saved_;

@@ -5,6 +5,7 @@
 #include <numbers>
 
 #include "platform/exceptions.h"
+#include "platform/utf8.h"
 #include "scan/pdfwriter/pdf_page.h"
 #include "scan/pdfwriter/pdf_writer_document.h"
 
@@ -60,6 +61,8 @@ int TEMWParser::Execute() {
     xScale_ = page_.Document().Resolution / dpiX;
     yScale_ = page_.Document().Resolution / dpiY;
     dc_.SetHandleCount(h.handles);
+    logPixelsY_ = std::max(1, static_cast<int>(std::lround(dpiY)));
+    stateDirty_ = true;
     page_.SetLineCap(1);
     int failed = 0;
     TEmfRecord r;
@@ -118,8 +121,54 @@ void TEMWParser::WritePenWidth(bool always) {
     widthWritten_ = w;
 }
 
+namespace {
+
+// Whether the fonts differ in what the PDF font is chosen by (escapement and width do not count).
+bool OtherFont(const TLogFont &a, const TLogFont &b) {
+    return a.face != b.face || a.weight != b.weight || a.italic != b.italic || a.underline != b.underline ||
+           a.strikeOut != b.strikeOut || a.charset != b.charset || a.height != b.height;
+}
+
+// The LOGFONTW of a font record: the numbers, then the face up to its first zero (32 units).
+TLogFont ReadLogFont(const TEmfRecord &r) {
+    r.Require(12, 92, 1);
+    TLogFont f;
+    f.height = r.I32(12);
+    f.width = r.I32(16);
+    f.escapement = r.I32(20);
+    f.orientation = r.I32(24);
+    f.weight = r.I32(28);
+    f.italic = r.data[32];
+    f.underline = r.data[33];
+    f.strikeOut = r.data[34];
+    f.charset = r.data[35];
+    f.face.clear();
+    for (std::size_t i = 0; i < 32; ++i) {
+        const char16_t c = static_cast<char16_t>(r.U16(40 + 2 * i));
+        if (c == 0) break;
+        platform::utf8::append(f.face, c >= 0xD800 && c < 0xE000 ? U'?' : c);
+    }
+    return f;
+}
+
+}  // namespace
+
 void TEMWParser::SelectObject(std::uint32_t index) {
-    if (dc_.SelectObject(index)) WriteDash();
+    const TLogFont before = dc_.Font();
+    if (!dc_.SelectObject(index)) return;
+    WriteDash();
+    if (OtherFont(before, dc_.Font())) stateDirty_ = true;
+}
+
+void TEMWParser::RectanglePath(double l, double t, double rr, double b) {
+    if (AxisAligned()) {
+        const PointD a = Map({l, t}), c = Map({rr, b});
+        page_.DevRectangle(a.x, a.y, c.x, c.y);
+        return;
+    }
+    const PointD corners[] = {{l, t}, {rr, t}, {rr, b}, {l, b}};
+    Figure(corners, false);
+    page_.ClosePath();
 }
 
 void TEMWParser::WriteDash() {
@@ -275,14 +324,7 @@ void TEMWParser::Box(const Record &r) {
             page_.NewPath();
             return;
         }
-        if (AxisAligned()) {
-            const PointD a = Map({l, t}), c = Map({rr, b});
-            page_.DevRectangle(a.x, a.y, c.x, c.y);
-        } else {
-            const PointD corners[] = {{l, t}, {rr, t}, {rr, b}, {l, b}};
-            Figure(corners, false);
-            page_.ClosePath();
-        }
+        RectanglePath(l, t, rr, b);
     } else {
         Arc(l, t, rr, b, 0, 2 * std::numbers::pi, true);
         page_.ClosePath();
@@ -352,6 +394,7 @@ void TEMWParser::CloseClips(std::size_t keep) {
         --clips_;
     }
     // The restore dropped the colours and the line width written since: write them again.
+    stateDirty_ = true;
     fillWritten_.reset();
     strokeWritten_.reset();
     widthWritten_.reset();
@@ -486,7 +529,15 @@ void TEMWParser::ExecuteRecord(const Record &r) {
     case EMR_SETVIEWPORTORGEX: dc_.SetViewportOrg(r.I32(8), r.I32(12)); break;
     case EMR_SCALEVIEWPORTEXTEX: dc_.ScaleViewportExt(r.I32(8), r.I32(12), r.I32(16), r.I32(20)); break;
     case EMR_SCALEWINDOWEXTEX: dc_.ScaleWindowExt(r.I32(8), r.I32(12), r.I32(16), r.I32(20)); break;
-    case EMR_SETMAPMODE: dc_.SetMapMode(r.U32(8)); break;
+    case EMR_SETMAPMODE: dc_.SetMapMode(r.U32(8)); stateDirty_ = true; break;
+    case EMR_SETTEXTALIGN: {
+        // A horizontal value of 4 or a vertical one of 16 leaves that part as it was.
+        const std::uint32_t flags = r.U32(8), old = dc_.Current().textAlign;
+        const std::uint32_t h = (flags & TA_CENTER) == 4 ? old & TA_CENTER : flags & TA_CENTER;
+        const std::uint32_t v = (flags & TA_BASELINE) == 16 ? old & TA_BASELINE : flags & TA_BASELINE;
+        dc_.Current().textAlign = h | v | (flags & TA_UPDATECP);
+        break;
+    }
     case EMR_SETBKMODE: dc_.Current().bkMode = r.U32(8); break;
     case EMR_SETPOLYFILLMODE: dc_.Current().polyFillMode = r.U32(8); break;
     case EMR_SETTEXTCOLOR: dc_.Current().textColor = ColorRefToRgb(r.U32(8)); break;
@@ -515,7 +566,9 @@ void TEMWParser::ExecuteRecord(const Record &r) {
         if (dc_.SaveDC()) savedClips_.push_back(clips_);
         break;
     case EMR_RESTOREDC: {
+        const TLogFont font = dc_.Font();
         if (!dc_.RestoreDC(r.I32(8))) break;
+        if (OtherFont(font, dc_.Font())) stateDirty_ = true;
         savedClips_.resize(dc_.SavedCount() + 1);
         const std::size_t keep = savedClips_[dc_.SavedCount()];
         savedClips_.resize(dc_.SavedCount());
@@ -546,7 +599,14 @@ void TEMWParser::ExecuteRecord(const Record &r) {
         dc_.CreateObject(r.U32(8), {TGdiObject::kBrush, ColorRefToRgb(r.U32(16)), 0, style, style == BS_NULL});
         break;
     }
-    case EMR_EXTCREATEFONTINDIRECTW: dc_.CreateObject(r.U32(8), {TGdiObject::kFont}); break;
+    case EMR_EXTCREATEFONTINDIRECTW: dc_.CreateFont(r.U32(8), ReadLogFont(r)); break;
+    case EMR_EXTTEXTOUTA: case EMR_EXTTEXTOUTW:
+        // Text inside a path bracket adds no outlines here: it is left out.
+        if (!inPath_) DoExtTextOut(r);
+        break;
+    case EMR_SMALLTEXTOUT:
+        if (!inPath_) DoSmallTextOut(r);
+        break;
     case EMR_CREATEDIBPATTERNBRUSHPT:
         // Pattern brushes fill with a middle grey rather than not at all.
         dc_.CreateObject(r.U32(8), {TGdiObject::kBrush, 0x808080, 0, BS_SOLID, false});
@@ -652,7 +712,7 @@ void TEMWParser::ExecuteRecord(const Record &r) {
         Blit(r, r.type);
         break;
     default:
-        // Text records, and the rest this player does not draw.
+        // The records this player does not draw.
         break;
     }
 }

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "platform/metafile/dc_state.h"
@@ -60,6 +62,40 @@ private:
     void Image(const platform::Dib &dib, const std::vector<std::uint8_t> &alpha, double x, double y, double w,
                double h, int transparent);
     void Blit(const Record &r, std::uint32_t type);
+    // The rectangle's path (logical corners, any order): a "re" when the transform keeps axes.
+    void RectanglePath(double left, double top, double right, double bottom);
+
+public:
+    // The selected font's measures (logical units).
+    struct TTextMetrics {
+        double ascent = 0, height = 0, em = 0, avgWidth = 0;
+    };
+
+private:
+    // Text records.
+    struct TTextFrame {
+        bool saved = false;
+        std::optional<std::uint32_t> fill;
+    };
+    struct TFontChoice {
+        std::string name;
+        int charset = 0;
+    };
+    void DoExtTextOut(const Record &r);
+    void DoSmallTextOut(const Record &r);
+    // Selects the PDF font for the selected metafile font; false when it has no size to show.
+    bool SetCurrentFont();
+    TTextMetrics TextMetrics();
+    const TFontChoice &ChooseFont(const std::string &face, int charset);
+    // The canvas point text is given by, from the alignment, the current position and the angle.
+    PointD CalcTextOrigin(PointD reference, double width, double angle);
+    TTextFrame ExtTextOutFrame(std::uint32_t options, const std::int32_t *rect, std::uint32_t count);
+    void EndTextFrame(const TTextFrame &frame);
+    // Degrees on the page: the escapement and the world transform's turn.
+    double TextAngle() const;
+    // Canvas units per logical unit along x and y (rotation and shear included).
+    double XLength() const;
+    double YLength() const;
 
     TPDFPage &page_;
     std::span<const std::uint8_t> emf_;
@@ -72,6 +108,11 @@ private:
     std::optional<std::uint32_t> fillWritten_;
     std::optional<std::uint32_t> strokeWritten_;
     std::optional<double> widthWritten_;
+    // The font must be chosen again and the text colour written before the next text record.
+    bool stateDirty_ = true;
+    int logPixelsY_ = 96;
+    std::map<std::string, TTextMetrics> metrics_;   // per em of 1, by face and style
+    std::map<std::string, TFontChoice> choices_;    // by face and charset
 };
 
 }  // namespace pdfwriter

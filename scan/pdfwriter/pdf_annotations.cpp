@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/numeric.h"
 #include "scan/pdfwriter/pdf_exception.h"
 #include "scan/pdfwriter/pdf_misc.h"
 #include "scan/pdfwriter/pdf_page.h"
@@ -51,15 +52,16 @@ TPDFCustomAnnotation::TPDFCustomAnnotation(TPDFPage *owner) : Owner(owner) {
     ObjectNumber = owner->Document().AllocObjectNumber();
 }
 
-void TPDFActionAnnotation::SetRect(double left, double top, double right, double bottom) {
+void TPDFCustomAnnotation::SetRect(double left, double top, double right, double bottom) {
     if (left > right)
         std::swap(left, right);
     if (top > bottom)
         std::swap(top, bottom);
-    Left = static_cast<int>(std::nearbyint(Owner->DevToPdfX(left)));
-    Right = static_cast<int>(std::nearbyint(Owner->DevToPdfX(right)));
-    Top = static_cast<int>(std::nearbyint(Owner->DevToPdfY(top)));
-    Bottom = static_cast<int>(std::nearbyint(Owner->DevToPdfY(bottom)));
+    // Text far off the page gives corners no integer holds: they stop at the integer's range.
+    Left = platform::RoundToInt(Owner->DevToPdfX(left));
+    Right = platform::RoundToInt(Owner->DevToPdfX(right));
+    Top = platform::RoundToInt(Owner->DevToPdfY(top));
+    Bottom = platform::RoundToInt(Owner->DevToPdfY(bottom));
 }
 
 void TPDFActionAnnotation::SetAction(TPDFAction &action) {

@@ -54,6 +54,8 @@ public:
     virtual void Save() = 0;
     // The flag set (bits 1, 2, 4 ... 64) as written after /F.
     int GetFlags() const { return Flags & 0x7F; }
+    // Canvas units, corners ordered, rounded to whole points.
+    void SetRect(double left, double top, double right, double bottom);
 
     TPDFPage *Owner;
     int ObjectNumber = 0;
@@ -67,8 +69,6 @@ class TPDFActionAnnotation : public TPDFCustomAnnotation {
 public:
     using TPDFCustomAnnotation::TPDFCustomAnnotation;
     void Save() override;
-    // Canvas units, corners ordered, rounded to whole points.
-    void SetRect(double left, double top, double right, double bottom);
     // Registers the action with the document and keeps it.
     void SetAction(TPDFAction &action);
     TPDFAction *Action = nullptr;

@@ -188,6 +188,7 @@ void TPDFPage::GStateSave()
     CloseTextObject();
     AppendOperator("q");
     ++stateDepth_;
+    savedTextStates_.push_back({horizontalScaling_, characterSpacing_, wordSpacing_});
 }
 
 void TPDFPage::GStateRestore()
@@ -197,6 +198,14 @@ void TPDFPage::GStateRestore()
     AppendOperator("Q");
     --stateDepth_;
     if (stateDepth_ < fontDepth_) fontChanged_ = true;
+    // Scaling and spacing are graphics state: the "Q" brought back the values of the "q".
+    if (!savedTextStates_.empty()) {
+        const TSavedTextState &saved = savedTextStates_.back();
+        horizontalScaling_ = saved.horizontalScaling;
+        characterSpacing_ = saved.characterSpacing;
+        wordSpacing_ = saved.wordSpacing;
+        savedTextStates_.pop_back();
+    }
 }
 
 void TPDFPage::ConcatMatrix(double a, double b, double c, double d, double e, double f_)

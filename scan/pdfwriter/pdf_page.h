@@ -184,6 +184,17 @@ public:
     // A link annotation over the canvas rectangle with a URI action; raises "Cannot create URL to
     // watermark" on a form page.
     TPDFActionAnnotation &SetUrl(double left, double top, double right, double bottom, const std::string &url);
+    // A new annotation of the page (a control, ...), owned by the page and listed in its /Annots.
+    template <class T, class... A>
+    T &AddAnnotation(A &&...args) {
+        auto annotation = std::make_unique<T>(this, std::forward<A>(args)...);
+        T &added = *annotation;
+        annotations_.push_back(std::move(annotation));
+        return added;
+    }
+    // The font text was last shown in, and the fonts the page used.
+    TPDFWriterFont *CurrentFont() const { return currentFont_; }
+    const std::vector<TPDFWriterFont *> &UsedFonts() const { return usedFonts_; }
     void DeleteAllAnnotations();
 
     // Resources and writing.
@@ -264,6 +275,10 @@ private:
     // Spacing asked for in canvas units, in points, while the written value stems from it.
     double devCharSpacing_ = 0, devWordSpacing_ = 0;
     bool charSpacingDev_ = true, wordSpacingDev_ = true;
+    struct TSavedTextState {
+        double horizontalScaling, characterSpacing, wordSpacing;
+    };
+    std::vector<TSavedTextState> savedTextStates_;
     std::vector<std::unique_ptr<TPDFCustomAnnotation>> annotations_;
     bool pageInProgress_ = false;
 };

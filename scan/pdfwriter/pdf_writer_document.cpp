@@ -1,5 +1,7 @@
 #include "scan/pdfwriter/pdf_writer_document.h"
 
+#include <cctype>
+
 #include <fcntl.h>
 #include <iconv.h>
 #include <stdlib.h>
@@ -130,8 +132,21 @@ private:
 TPDFWriterDocument::TPDFWriterDocument()
     : pages_(std::make_unique<TPDFPages>(*this, false)), waterMarks_(std::make_unique<TPDFPages>(*this, true)),
       images_(std::make_unique<TPDFImages>(*this)), fontOutput_(std::make_unique<TFontOutput>(*this)),
-      fonts_(std::make_unique<TPDFFonts>(*fontOutput_))
+      fonts_(std::make_unique<TPDFFonts>(*fontOutput_)), outlines_(std::make_unique<TPDFOutlines>(*this)),
+      acroForm_(std::make_unique<TPDFAcroForm>(*this))
 {
+}
+
+TPDFRadioGroup &TPDFWriterDocument::CreateRadioGroup(const std::string &name)
+{
+    const auto upper = [](std::string s) {
+        for (char &c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        return s;
+    };
+    for (const auto &group : radioGroups_)
+        if (upper(group->Name) == upper(name)) return *group;
+    radioGroups_.push_back(std::make_unique<TPDFRadioGroup>(*this, name));
+    return *radioGroups_.back();
 }
 
 void TPDFWriterDocument::AppendAction(TPDFAction &action)
@@ -224,6 +239,9 @@ void TPDFWriterDocument::ClearDocument()
     offsets_.clear();
     pagesNumber_ = catalogNumber_ = encryptNumber_ = 0;
     docInfo_.ObjectNumber = 0;
+    acroForm_->Clear();
+    outlines_->Clear();
+    radioGroups_.clear();
     images_->Clear();
     pages_->Clear();
     fonts_->Clear();
@@ -481,6 +499,9 @@ void TPDFWriterDocument::FinishDocument()
     if (!onePass_)
         for (int i = 0; i < pages_->GetCount(); ++i) pages_->GetPage(i).Save();
     for (int i = 0; i < actions_.GetCount(); ++i) actions_.GetAction(i).Save();
+    outlines_->Save();
+    for (const auto &group : radioGroups_) group->Save();
+    acroForm_->Save();
 
     int destsTree = 0, filesTree = 0;
     WriteNamedDests(destsTree);
@@ -498,6 +519,8 @@ void TPDFWriterDocument::FinishDocument()
     }
     WriteStr(kModeLines[PageMode]);
     if (OpenAction > 0) WriteStr("/OpenAction " + ref(OpenAction));
+    if (outlines_->GetCount() > 0) WriteStr("/Outlines " + ref(outlines_->ObjectNumber));
+    if (!acroForm_->Empty()) WriteStr("/AcroForm " + ref(acroForm_->ObjectNumber));
     if (JSFunctions.Count() > 0 || destsTree || filesTree) {
         namesNumber = AllocObjectNumber();
         WriteStr("/Names " + ref(namesNumber));

@@ -13,6 +13,8 @@
 #include "platform/stream.h"
 #include "scan/pdfwriter/pdf_exception.h"
 #include "scan/pdfwriter/pdf_annotations.h"
+#include "scan/pdfwriter/pdf_controls.h"
+#include "scan/pdfwriter/pdf_outlines.h"
 #include "scan/pdfwriter/pdf_misc.h"
 #include "scan/pdfwriter/writer_fonts.h"
 #include "scan/pdfwriter/writer_encryption.h"
@@ -155,6 +157,13 @@ public:
     // The font list (one font per face, style and text kind) and the action list.
     TPDFFonts &Fonts() { return *fonts_; }
     TPDFActions &Actions() { return actions_; }
+    // The outline tree, the interactive form and its radio groups (kept until the document is
+    // cleared).
+    TPDFOutlines &Outlines() { return *outlines_; }
+    TPDFAcroForm &AcroForm() { return *acroForm_; }
+    // The radio group of the name (compared in upper case); a new one, numbered at once, when the
+    // document has none.
+    TPDFRadioGroup &CreateRadioGroup(const std::string &name);
     // Numbers an action of the action list; raises "Generation PDF file not activated" when no
     // document is open.
     void AppendAction(TPDFAction &action);
@@ -228,6 +237,9 @@ private:
     std::unique_ptr<TFontOutput> fontOutput_;
     std::unique_ptr<TPDFFonts> fonts_;
     TPDFActions actions_;
+    std::unique_ptr<TPDFOutlines> outlines_;
+    std::unique_ptr<TPDFAcroForm> acroForm_;
+    std::vector<std::unique_ptr<TPDFRadioGroup>> radioGroups_;
     TPDFPage *currentPage_ = nullptr;
 
     // Output: bytes gathered in buffer_ and written out in large pieces to fd_ (a temporary file),

@@ -13,6 +13,7 @@
 #include "scan/pdfwriter/pdf_image.h"
 #include "scan/pdfwriter/pdf_page.h"
 #include "scan/pdfwriter/pdf_writer_document.h"
+#include "scan/pdfwriter/pinned_fonts.h"
 #include "writer_test_support.h"
 
 namespace {
@@ -30,6 +31,9 @@ struct Emf {
         for (int i = 0; i < 4; ++i) body.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
     }
     Emf &Rec(std::uint32_t type, std::initializer_list<std::int64_t> fields) {
+        return Rec(type, std::vector<std::int64_t>(fields));
+    }
+    Emf &Rec(std::uint32_t type, const std::vector<std::int64_t> &fields) {
         Put(type);
         Put(static_cast<std::uint32_t>(8 + 4 * fields.size()));
         for (std::int64_t f : fields) Put(static_cast<std::uint32_t>(f));
@@ -58,6 +62,7 @@ std::int64_t F(float v) { return std::bit_cast<std::uint32_t>(v); }
 struct Played {
     std::vector<std::string> lines;
     int failed = 0;
+    std::vector<std::string> faces;  // the writer fonts made, in order
     // The operators alone (the last word of each line), for the painting and clipping ones.
     std::string Ops() const {
         static const std::string kept[] = {"m", "l", "c", "re", "h", "f", "f*", "B", "B*", "S", "n", "W", "W*",
@@ -86,6 +91,7 @@ Played Play(const Emf &emf) {
     Played out;
     out.failed = player.Execute();
     out.lines.assign(page.ContentLines().begin() + static_cast<std::ptrdiff_t>(before), page.ContentLines().end());
+    for (int i = 0; i < m.doc.Fonts().GetCount(); ++i) out.faces.push_back(m.doc.Fonts().GetFont(i).FaceName);
     m.doc.Abort();
     return out;
 }
@@ -129,7 +135,7 @@ TEST(MetafilePlayer, RecordsToOperators) {
         {"region clip of two rectangles",
          Emf().Rec(EMR_EXTSELECTCLIPRGN, {64, RGN_COPY, 32, 1, 2, 32, 0, 0, 10, 10, 0, 0, 10, 10, 20, 20, 30, 30}),
          "n m l l l h m l l l h q W n Q"},
-        {"text records are not played", Emf().Rec(EMR_EXTTEXTOUTW, {0, 0, 0, 0, 1, 0, 0}), ""},
+        {"a text record too short for its fields is skipped", Emf().Rec(EMR_EXTTEXTOUTW, {0, 0, 0, 0, 1, 0, 0}), ""},
         {"a stroked line", Emf().Rec(EMR_MOVETOEX, {5, 5}).Rec(EMR_LINETO, {20, 5}), "m l S"},
         {"a dashed pen ends with its saved state",
          Emf().Rec(EMR_CREATEPEN, {1, PS_DASH, 1, 0, 0}).Rec(EMR_SAVEDC, {}).Rec(EMR_SELECTOBJECT, {1})
@@ -298,6 +304,207 @@ TEST(MetafilePlayer, AFailedPlayingFailsTheDocument) {
     // A new document starts clean.
     m.doc.BeginDoc();
     EXPECT_NO_THROW(m.doc.EndDoc());
+}
+
+// ---- text records ----
+
+// A font record: height, width, escapement, weight, italic, charset and face.
+Emf &Font(Emf &e, std::uint32_t handle, std::int32_t height, std::int32_t escapement, const std::u16string &face,
+          std::uint8_t charset = 0, std::int32_t width = 0) {
+    std::vector<std::int64_t> f = {handle, height, width, escapement, escapement, 400, std::int64_t{charset} << 24, 0};
+    for (std::size_t i = 0; i < 32; i += 2) {
+        const std::uint32_t lo = i < face.size() ? face[i] : 0, hi = i + 1 < face.size() ? face[i + 1] : 0;
+        f.push_back(lo | hi << 16);
+    }
+    return e.Rec(EMR_EXTCREATEFONTINDIRECTW, f).Rec(EMR_SELECTOBJECT, {handle});
+}
+
+// The fields of EMR_EXTTEXTOUTW (or A with one byte a character) after the type and size: the
+// string right after the fixed part, then the advances (none when empty). StringOffset and
+// AdvanceOffset replace the offsets when not 0; Count the count when not negative.
+std::vector<std::int64_t> TextOut(std::int32_t x, std::int32_t y, std::uint32_t options,
+                                  std::initializer_list<std::int32_t> rect, const std::u16string &text,
+                                  std::initializer_list<std::int32_t> dx, bool wide = true,
+                                  std::int64_t count = -1, std::int64_t stringOffset = 0, std::int64_t advanceOffset = 0) {
+    std::vector<std::uint8_t> chars;
+    for (char16_t c : text) {
+        chars.push_back(static_cast<std::uint8_t>(c));
+        if (wide) chars.push_back(static_cast<std::uint8_t>(c >> 8));
+    }
+    while (chars.size() % 4) chars.push_back(0);
+    std::vector<std::int64_t> f = {0, 0, 0, 0, 1, F(1), F(1), x, y, count >= 0 ? count : std::int64_t(text.size()),
+                                   stringOffset ? stringOffset : 76, options};
+    for (std::int32_t v : rect) f.push_back(v);
+    f.push_back(dx.size() == 0 ? advanceOffset : (advanceOffset ? advanceOffset : 76 + std::int64_t(chars.size())));
+    for (std::size_t i = 0; i < chars.size(); i += 4)
+        f.push_back(chars[i] | chars[i + 1] << 8 | chars[i + 2] << 16 | std::int64_t{chars[i + 3]} << 24);
+    for (std::int32_t d : dx) f.push_back(d);
+    return f;
+}
+
+// EMR_SMALLTEXTOUT fields: reference, options, the clip rectangle unless ETO_NO_RECT, the characters.
+std::vector<std::int64_t> SmallText(std::int32_t x, std::int32_t y, std::uint32_t options,
+                                    std::initializer_list<std::int32_t> rect, const std::string &text) {
+    const bool oneByte = options & ETO_SMALL_CHARS;
+    std::vector<std::uint8_t> chars;
+    for (char c : text) {
+        chars.push_back(static_cast<std::uint8_t>(c));
+        if (!oneByte) chars.push_back(0);
+    }
+    while (chars.size() % 4) chars.push_back(0);
+    std::vector<std::int64_t> f = {x, y, std::int64_t(text.size()), options, 1, F(1), F(1)};
+    if (!(options & ETO_NO_RECT))
+        for (std::int32_t v : rect) f.push_back(v);
+    for (std::size_t i = 0; i < chars.size(); i += 4)
+        f.push_back(chars[i] | chars[i + 1] << 8 | chars[i + 2] << 16 | std::int64_t{chars[i + 3]} << 24);
+    return f;
+}
+
+// The lines after the line cap every playing starts with.
+std::string Joined(const Played &p) {
+    std::string out;
+    for (std::size_t i = 0; i < p.lines.size(); ++i)
+        if (i > 0 || p.lines[i] != "1 J") out += (out.empty() ? "" : "|") + p.lines[i];
+    return out;
+}
+
+struct TextCase {
+    const char *name;
+    Emf emf;
+    std::string lines;
+    int failed = 0;
+};
+
+// Record bytes -> operator lines, on a 96-dpi page (a pixel is 0.75 point, y from 842 down) with
+// Arial (Liberation Sans, ascent 0.905) of 16 pixels: 12 points.
+TEST(MetafilePlayerText, RecordsToOperatorLines) {
+    ASSERT_TRUE(pdfwritertest::PinWriterFonts());
+    const auto arial = [](Emf e = Emf()) { return Font(e, 1, -16, 0, u"Arial"); };
+    const auto transparent = [&](Emf e = Emf()) { return arial(e.Rec(EMR_SETBKMODE, {TRANSPARENT})); };
+    const std::vector<TextCase> cases = {
+        {"no characters, opaque: the rectangle in the background colour, no text",
+         arial(Emf().Rec(EMR_SETBKCOLOR, {0x0000FF})).Rec(EMR_EXTTEXTOUTW, TextOut(0, 0, ETO_OPAQUE, {10, 10, 50, 30}, u"", {})),
+         "1 0 0 rg|n|7.5 819.5 30 15 re|f"},
+        {"clipped without characters: no q and no Q",
+         transparent().Rec(EMR_EXTTEXTOUTW, TextOut(0, 0, ETO_CLIPPED, {10, 10, 50, 30}, u"", {})), ""},
+        {"left top: the text's top at the reference point",
+         transparent().Rec(EMR_EXTTEXTOUTW, TextOut(100, 50, 0, {0, 0, -1, -1}, u"Hi", {})),
+         "0 0 0 rg|BT|12 0 0 12 75 793.64 Tm|/TT1 1 Tf|(Hi) Tj"},
+        {"centred without advances: half the rectangle's width to the left",
+         transparent().Rec(EMR_SETTEXTALIGN, {TA_CENTER}).Rec(EMR_EXTTEXTOUTW, TextOut(100, 50, 0, {0, 0, 40, 20}, u"A", {})),
+         "0 0 0 rg|BT|12 0 0 12 60 793.64 Tm|/TT1 1 Tf|(A) Tj"},
+        {"right with advances: their sum to the left, one character at a time",
+         transparent().Rec(EMR_SETTEXTALIGN, {TA_RIGHT}).Rec(EMR_EXTTEXTOUTW, TextOut(100, 50, 0, {0, 0, -1, -1}, u"AB", {20, 20})),
+         "0 0 0 rg|BT|12 0 0 12 45 793.64 Tm|/TT1 1 Tf|(A) Tj|1.25 0 Td|(B) Tj"},
+        {"bottom: the text's height above the reference point (Liberation Sans: 1.117 em)",
+         transparent().Rec(EMR_SETTEXTALIGN, {TA_BOTTOM}).Rec(EMR_EXTTEXTOUTW, TextOut(100, 50, 0, {0, 0, -1, -1}, u"A", {})),
+         "0 0 0 rg|BT|12 0 0 12 75 807.044 Tm|/TT1 1 Tf|(A) Tj"},
+        {"baseline: the reference point is the baseline",
+         transparent().Rec(EMR_SETTEXTALIGN, {TA_BASELINE}).Rec(EMR_EXTTEXTOUTW, TextOut(100, 50, 0, {0, 0, -1, -1}, u"A", {})),
+         "0 0 0 rg|BT|12 0 0 12 75 804.5 Tm|/TT1 1 Tf|(A) Tj"},
+        {"update position: the second record starts where the first ended",
+         transparent().Rec(EMR_SETTEXTALIGN, {TA_UPDATECP}).Rec(EMR_MOVETOEX, {10, 50})
+             .Rec(EMR_EXTTEXTOUTW, TextOut(0, 0, 0, {0, 0, -1, -1}, u"AB", {10, 12}))
+             .Rec(EMR_EXTTEXTOUTW, TextOut(0, 0, 0, {0, 0, -1, -1}, u"C", {8})),
+         "0 0 0 rg|BT|12 0 0 12 7.5 793.64 Tm|/TT1 1 Tf|0.0205 Tc|(AB) Tj|12 0 0 12 24 793.64 Tm|(C) Tj"},
+        {"escapement 900 with baseline: moved by the ascent turned a quarter, written at 90 degrees",
+         Font(Emf().Rec(EMR_SETBKMODE, {TRANSPARENT}), 1, -16, 900, u"Arial").Rec(EMR_SETTEXTALIGN, {TA_BASELINE})
+             .Rec(EMR_EXTTEXTOUTW, TextOut(100, 100, 0, {0, 0, -1, -1}, u"A", {})),
+         "0 0 0 rg|BT|0 12 -12 0 75 767 Tm|/TT1 1 Tf|(A) Tj"},
+        {"clipped text: its own state around the clip and the text",
+         transparent().Rec(EMR_EXTTEXTOUTW, TextOut(10, 10, ETO_CLIPPED, {10, 10, 30, 30}, u"A", {})),
+         "q|n|7.5 819.5 15 15 re|W|n|0 0 0 rg|BT|12 0 0 12 7.5 823.64 Tm|/TT1 1 Tf|(A) Tj|ET|Q"},
+        {"opaque background under the text",
+         arial().Rec(EMR_EXTTEXTOUTW, TextOut(10, 10, ETO_OPAQUE, {10, 10, 30, 30}, u"A", {})),
+         "1 1 1 rg|n|7.5 819.5 15 15 re|f|0 0 0 rg|BT|12 0 0 12 7.5 823.64 Tm|/TT1 1 Tf|(A) Tj"},
+        {"one-byte record",
+         transparent().Rec(EMR_EXTTEXTOUTA, TextOut(100, 50, 0, {0, 0, -1, -1}, u"Hi", {}, false)),
+         "0 0 0 rg|BT|12 0 0 12 75 793.64 Tm|/TT1 1 Tf|(Hi) Tj"},
+        {"small text, one byte a character, clipped",
+         transparent().Rec(EMR_SMALLTEXTOUT, SmallText(10, 10, ETO_SMALL_CHARS, {0, 0, 40, 40}, "Hi")),
+         "0 0 0 rg|q|n|0 812 30 30 re|W|n|BT|12 0 0 12 7.5 823.64 Tm|/TT1 1 Tf|(Hi) Tj|ET|Q"},
+        {"small text, 16-bit, no rectangle, baseline",
+         transparent().Rec(EMR_SETTEXTALIGN, {TA_BASELINE}).Rec(EMR_SMALLTEXTOUT, SmallText(10, 10, ETO_NO_RECT, {}, "Hi")),
+         "0 0 0 rg|BT|12 0 0 12 7.5 834.5 Tm|/TT1 1 Tf|(Hi) Tj"},
+        {"bad: the string beyond the record",
+         transparent().Rec(EMR_EXTTEXTOUTW, TextOut(0, 0, 0, {0, 0, -1, -1}, u"Hi", {}, true, -1, 4000)), "", 1},
+        {"bad: a count beyond the record",
+         transparent().Rec(EMR_EXTTEXTOUTW, TextOut(0, 0, 0, {0, 0, -1, -1}, u"Hi", {}, true, 0x7FFFFFFF)), "", 1},
+        {"bad: the advances beyond the record",
+         transparent().Rec(EMR_EXTTEXTOUTW, TextOut(0, 0, 0, {0, 0, -1, -1}, u"Hi", {5, 5}, true, -1, 0, 4000)), "", 1},
+        {"bad: a small text's characters beyond the record",
+         transparent().Rec(EMR_SMALLTEXTOUT, {10, 10, 1000, ETO_NO_RECT, 1, F(1), F(1), 0x41}), "", 1},
+        {"inside a path bracket text is left out",
+         transparent().Rec(EMR_BEGINPATH, {}).Rec(EMR_EXTTEXTOUTW, TextOut(0, 0, 0, {0, 0, -1, -1}, u"A", {}))
+             .Rec(EMR_ABORTPATH, {}),
+         "n|0 842 m|n"},
+    };
+    for (const TextCase &c : cases) {
+        const Played p = Play(c.emf);
+        EXPECT_EQ(Joined(p), c.lines) << c.name;
+        EXPECT_EQ(p.failed, c.failed) << c.name;
+    }
+}
+
+// The PDF font from the metafile font: substitutes for faces that are not TrueType here, the size
+// from the height at the reference resolution, the width as horizontal scaling.
+TEST(MetafilePlayerText, FontChoice) {
+    ASSERT_TRUE(pdfwritertest::PinWriterFonts());
+    struct FontCase {
+        const char *name;
+        std::int32_t height, width;
+        std::u16string face;
+        std::uint8_t charset;
+        std::string pdfFace, matrix;
+    };
+    const std::vector<FontCase> cases = {
+        {"-16 at 96 dpi is 12 points", -16, 0, u"Liberation Serif", 0, "Liberation Serif", "12 0 0 12 "},
+        {"-20 rounds to 15 points", -20, 0, u"DejaVu Sans", 0, "DejaVu Sans", "15 0 0 15 "},
+        // Times New Roman is one of the writer's standard fonts.
+        {"Times, not TrueType here, is written as Times New Roman", -16, 0, u"Times", 0, "Times-Roman", "12 0 0 12 "},
+        // Arial is Liberation Sans here.
+        {"a missing face in a charset no TrueType family covers is Arial", -16, 0, u"No Such Face", 222, "Liberation Sans",
+         "12 0 0 12 "},
+        {"a missing face in Cyrillic takes a family of the charset", -16, 0, u"No Such Face", 204, "DejaVu Serif",
+         "12 0 0 12 "},
+    };
+    for (const FontCase &c : cases) {
+        Emf e;
+        e.Rec(EMR_SETBKMODE, {TRANSPARENT});
+        Font(e, 1, c.height, 0, c.face, c.charset, c.width);
+        e.Rec(EMR_EXTTEXTOUTW, TextOut(10, 10, 0, {0, 0, -1, -1}, u"Ab", {}));
+        const Played p = Play(e);
+        ASSERT_EQ(p.faces.size(), 1u) << c.name;
+        EXPECT_EQ(p.faces[0], c.pdfFace) << c.name;
+        EXPECT_NE(Joined(p).find(c.matrix), std::string::npos) << c.name << ": " << Joined(p);
+    }
+    // A width of its own: the average width asked for against the face's (Liberation Sans: 1187
+    // of 2048 units, 9.27 pixels at 16): 14 pixels stretch the text to 151 %.
+    Emf wide;
+    wide.Rec(EMR_SETBKMODE, {TRANSPARENT});
+    Font(wide, 1, -16, 0, u"Arial", 0, 14);
+    wide.Rec(EMR_EXTTEXTOUTW, TextOut(10, 10, 0, {0, 0, -1, -1}, u"Ab", {}));
+    EXPECT_NE(Joined(Play(wide)).find("|150.9688 Tz|"), std::string::npos) << Joined(Play(wide));
+    // A combining acute after a letter stays a character of the text.
+    Emf marks;
+    marks.Rec(EMR_SETBKMODE, {TRANSPARENT});
+    Font(marks, 1, -16, 0, u"DejaVu Sans");
+    marks.Rec(EMR_EXTTEXTOUTW, TextOut(10, 10, 0, {0, 0, -1, -1}, u"e\u0301", {}));
+    EXPECT_NE(Joined(Play(marks)).find("(e) Tj|/TT2 1 Tf|<"), std::string::npos) << Joined(Play(marks));
+}
+
+// Text with a web address far off the page (the fuzzer's find): the link's corners stop at the
+// integer range instead of overflowing it.
+TEST(MetafilePlayerText, LinkFarOffThePage) {
+    ASSERT_TRUE(pdfwritertest::PinWriterFonts());
+    Emf e;
+    e.Rec(EMR_SETBKMODE, {TRANSPARENT});
+    e.Rec(EMR_SETMAPMODE, {MM_ANISOTROPIC}).Rec(EMR_SETWINDOWEXTEX, {1, 1}).Rec(EMR_SETVIEWPORTEXTEX, {1000000, 1});
+    Font(e, 1, -16, 0, u"Arial");
+    e.Rec(EMR_EXTTEXTOUTW, TextOut(-100000, 10, 0, {0, 0, -1, -1}, u"see http://example.org", {}));
+    const Played p = Play(e);
+    EXPECT_EQ(p.failed, 0);
+    EXPECT_NE(Joined(p).find("(see http://example.org) Tj"), std::string::npos) << Joined(p);
 }
 
 }  // namespace
