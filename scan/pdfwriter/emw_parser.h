@@ -60,6 +60,10 @@ private:
     void Image(const platform::Dib &dib, const std::vector<std::uint8_t> &alpha, double x, double y, double w,
                double h, int transparent);
     void Blit(const Record &r, std::uint32_t type);
+    // AlphaBlend's alpha for the part of dib cut out: the source's own (when the blend function
+    // says it has one; its colours then undivided) times the constant alpha.
+    static void BlendAlpha(std::uint32_t blend, const platform::Dib &dib, std::int64_t xs, std::int64_t ys,
+                           std::int64_t cxs, std::int64_t cys, platform::Dib &part, std::vector<std::uint8_t> &alpha);
 
     TPDFPage &page_;
     std::span<const std::uint8_t> emf_;
