@@ -7,7 +7,6 @@
 // same page at 72 DPI and the EMF target at 72 DPI. The page takes the picture's frame as its
 // size. Exits non-zero on failure.
 #include <algorithm>
-#include <cmath>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -18,39 +17,13 @@
 
 #include "pdf/document/tarnwell0716.h"
 #include "pdf/picasso/picasso.h"
-#include "platform/metafile/emf_reader.h"
 #include "platform/stream.h"
 #include "scan/pdfwriter/emw_parser.h"
-#include "scan/pdfwriter/pdf_page.h"
-#include "scan/pdfwriter/pdf_writer_document.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 double since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
-
-// Plays the metafile into a one-page document; the bytes of the written file.
-std::string playToPdf(const std::vector<std::uint8_t> &emf, int &skipped)
-{
-    using namespace pdfwriter;
-    const platform::metafile::TEmfReader reader(emf);
-    const auto &h = reader.Header();
-    platform::TMemoryStream stream;
-    TPDFWriterDocument doc;
-    doc.OutputStream = &stream;
-    // Canvas units of points: the page takes the frame's size to the nearest point.
-    doc.Resolution = 72;
-    doc.BeginDoc();
-    TPDFPage &page = *doc.CurrentPage();
-    // The frame is in hundredths of a millimetre, inclusive.
-    page.DevSetWidth(std::max(1, static_cast<int>(std::lround((h.frameRight - h.frameLeft + 1) / 2540.0 * 72))));
-    page.DevSetHeight(std::max(1, static_cast<int>(std::lround((h.frameBottom - h.frameTop + 1) / 2540.0 * 72))));
-    TEMWParser player(page);
-    player.LoadMetafile(emf);
-    skipped = player.Execute();
-    doc.EndDoc();
-    return stream.Bytes();
-}
 
 // Renders the page through the facade in the output option; the stream's bytes and the best time.
 std::string renderPage(pdf::TTarnwell0716 &facade, pdf::TPDFHandle file, int page, int option, int dpi, int runs,
@@ -124,7 +97,7 @@ int main(int argc, char **argv)
         int skipped = 0;
         for (int r = 0; r < runs; ++r) {
             const auto t = Clock::now();
-            pdf = playToPdf(emf, skipped);
+            pdf = pdfwriter::MetafileToPdf(emf, skipped);
             best = std::min(best, since(t));
         }
         std::ofstream(out, std::ios::binary) << pdf;

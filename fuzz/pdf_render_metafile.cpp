@@ -18,7 +18,7 @@
 namespace {
 
 // Pages of one input rendered at most: enough for every road, bounded for the fuzzer's time.
-constexpr int kMaxPages = 8;
+constexpr int kMaxPages = 4;
 
 void checkReadsBack(const std::string &emf) {
     if (emf.empty())

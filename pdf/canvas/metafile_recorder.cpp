@@ -207,6 +207,8 @@ void TPDFMetafileRecorder::FillBackground(double width, double height) {
     ClosePath();
     fillRule_ = 1;
     fillColor_ = platform::RGB(255, 255, 255);
+    // The page is the clip of all that follows: what lies beyond it is no part of the picture.
+    Clip(1);
     FillPath();
     fillRule_ = rule;
     fillColor_ = color;

@@ -54,7 +54,7 @@ public:
 
     void DrawBitmapRect(const TPDFBitmap &bitmap, double x, double y, double w, double h) override;
 
-    // Fills the whole page white, as a page starts.
+    // Fills the whole page white, as a page starts, and clips all that follows to it.
     void FillBackground(double width, double height);
 
 private:

@@ -5,6 +5,7 @@
 #include <numbers>
 
 #include "platform/exceptions.h"
+#include "platform/stream.h"
 #include "scan/pdfwriter/pdf_image.h"
 #include "scan/pdfwriter/pdf_page.h"
 #include "scan/pdfwriter/pdf_writer_document.h"
@@ -673,6 +674,28 @@ void TEMWParser::ExecuteRecord(const Record &r) {
         // Text records, and the rest this player does not draw.
         break;
     }
+}
+
+std::string MetafileToPdf(std::span<const std::uint8_t> emf, int &skipped) {
+    const TEmfReader reader(emf);
+    const TEmfHeader &h = reader.Header();
+    platform::TMemoryStream stream;
+    TPDFWriterDocument doc;
+    doc.OutputStream = &stream;
+    doc.Resolution = 72;
+    doc.BeginDoc();
+    TPDFPage &page = *doc.CurrentPage();
+    // The frame is in hundredths of a millimetre, inclusive.
+    const auto points = [](std::int32_t from, std::int32_t to) {
+        return static_cast<int>(std::clamp(std::lround((std::int64_t{to} - from + 1) / 2540.0 * 72), 1L, 14400L));
+    };
+    page.DevSetWidth(points(h.frameLeft, h.frameRight));
+    page.DevSetHeight(points(h.frameTop, h.frameBottom));
+    TEMWParser player(page);
+    player.LoadMetafile(emf);
+    skipped = player.Execute();
+    doc.EndDoc();
+    return stream.Bytes();
 }
 
 }  // namespace pdfwriter

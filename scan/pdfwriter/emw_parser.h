@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "platform/metafile/dc_state.h"
@@ -77,5 +78,9 @@ private:
     std::optional<std::uint32_t> strokeWritten_;
     std::optional<double> widthWritten_;
 };
+
+// The metafile played into the one page of a new PDF (canvas units of points), the page as large
+// as the picture's frame; the written file's bytes. Skipped counts the records skipped.
+std::string MetafileToPdf(std::span<const std::uint8_t> emf, int &skipped);
 
 }  // namespace pdfwriter

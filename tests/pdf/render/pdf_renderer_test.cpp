@@ -217,7 +217,8 @@ TEST(PageRenderer, MetafileTargetsRecordThePageUnrotatedWithoutTheGainedPixel) {
     TEmfReader reader(renderer->Metafile());
     EXPECT_EQ(reader.Header().deviceWidth, 595);
     EXPECT_EQ(reader.Header().deviceHeight, 842);
-    // The white page first, then the square: its corner (10, 10) is 842 - 10 pixels down.
+    // The white page first (also the clip), then the square: its corner (10, 10) is 842 - 10
+    // pixels down.
     std::vector<std::uint32_t> brushes;
     std::vector<std::pair<int, int>> moves;
     TEmfRecord r;
@@ -228,9 +229,10 @@ TEST(PageRenderer, MetafileTargetsRecordThePageUnrotatedWithoutTheGainedPixel) {
             moves.push_back({r.I32(8), r.I32(12)});
     }
     EXPECT_EQ(brushes, (std::vector<std::uint32_t>{0xFFFFFF, 0xFF0000}));  // COLORREF: blue in the high byte
-    ASSERT_EQ(moves.size(), 2u);
+    ASSERT_EQ(moves.size(), 3u);
     EXPECT_EQ(moves[0], std::make_pair(0, 0));
-    EXPECT_EQ(moves[1], std::make_pair(10, 832));
+    EXPECT_EQ(moves[1], std::make_pair(0, 0));
+    EXPECT_EQ(moves[2], std::make_pair(10, 832));
     EXPECT_EQ(reader.Header().boundsRight, 594);
     EXPECT_EQ(reader.Header().boundsBottom, 841);
 }
