@@ -67,6 +67,14 @@ public:
     std::unique_ptr<TPDFRenderer> renderer;
 };
 
+// Content that keeps the interpreter busy: the operator forty times.
+std::string forty(const std::string &op) {
+    std::string out;
+    for (int i = 0; i < 40; ++i)
+        out += op;
+    return out;
+}
+
 }  // namespace
 
 TEST(PageRenderer, ContentPlacedThroughTheDeviceMatrix) {
@@ -169,9 +177,7 @@ TEST(PageRenderer, APageOverItsBudgetFailsAcrossContentAndAnnotations) {
     // The content alone stays under the budget, and so does each annotation: together they do
     // not, because one render has one budget.
     Page p;
-    std::string work;
-    for (int i = 0; i < 40; ++i)
-        work += "0 0 m ";
+    const std::string work = forty("0 0 m ");
     p.stream(5, "<< >>", work);
     p.stream(11, "<< /BBox [0 0 10 10] >>", work);
     p.add(10, "<< /Rect [50 50 70 70] /AP << /N 11 0 R >> >>");
@@ -260,10 +266,7 @@ TEST(PageRenderer, MetafileTargetsRefuseWhatTheirCoordinatesCannotHold) {
 
 TEST(PageRenderer, MetafileOfAPageOutOfWorkIsEmpty) {
     Page p;
-    std::string work;
-    for (int i = 0; i < 40; ++i)
-        work += "0 0 m ";
-    p.stream(5, "<< >>", work);
+    p.stream(5, "<< >>", forty("0 0 m "));
     TPDFRenderer r;
     r.Target = TPDFRenderer::tgEMF;
     r.Page = pdf_cast<TPDFDictionary>(p.s.ParseObject("<< /Type /Page /Contents 5 0 R >>"));
