@@ -1,8 +1,11 @@
 // Plays an enhanced metafile into a written PDF page and times it beside emf2svg-conv on the
 // same file.
 //   metafile_roundtrip --emf IN.emf --out OUT.pdf [--runs N]
-// The page takes the picture's frame as its size. Rendering a PDF page to our EMF first
-// (--page K FILE.pdf) waits for the renderer's metafile target. Exits non-zero on failure.
+//   metafile_roundtrip --page K [--dpi N] --out OUT.pdf [--runs N] FILE.pdf
+// The second form first renders page K of FILE.pdf to our EMF at N DPI (600 by default; the
+// EMF is written beside OUT.pdf as OUT.pdf.emf) and times that beside the bitmap target of the
+// same page at 72 DPI and the EMF target at 72 DPI. The page takes the picture's frame as its
+// size. Exits non-zero on failure.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -12,57 +15,78 @@
 #include <string>
 #include <vector>
 
-#include "platform/metafile/emf_reader.h"
+#include "pdf/document/tarnwell0716.h"
+#include "pdf/picasso/picasso.h"
 #include "platform/stream.h"
 #include "scan/pdfwriter/emw_parser.h"
-#include "scan/pdfwriter/pdf_page.h"
-#include "scan/pdfwriter/pdf_writer_document.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 double since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
 
-// Plays the metafile into a one-page document; the bytes of the written file.
-std::string playToPdf(const std::vector<std::uint8_t> &emf, int &skipped)
+// Renders the page through the facade in the output option; the stream's bytes and the best time.
+std::string renderPage(pdf::TTarnwell0716 &facade, pdf::TPDFHandle file, int page, int option, int dpi, int runs,
+                       double &best)
 {
-    using namespace pdfwriter;
-    const platform::metafile::TEmfReader reader(emf);
-    const auto &h = reader.Header();
-    platform::TMemoryStream stream;
-    TPDFWriterDocument doc;
-    doc.OutputStream = &stream;
-    doc.Resolution = 96;
-    doc.BeginDoc();
-    TPDFPage &page = *doc.CurrentPage();
-    // The frame is in hundredths of a millimetre.
-    page.DevSetWidth(std::max(1, static_cast<int>((h.frameRight - h.frameLeft) / 2540.0 * 96)));
-    page.DevSetHeight(std::max(1, static_cast<int>((h.frameBottom - h.frameTop) / 2540.0 * 96)));
-    TEMWParser player(page);
-    player.LoadMetafile(emf);
-    skipped = player.Execute();
-    doc.EndDoc();
-    return stream.Bytes();
+    best = 1e9;
+    std::string bytes;
+    for (int r = 0; r < runs; ++r) {
+        platform::TMemoryStream stream;
+        const auto t = Clock::now();
+        facade.RenderPageImage(file, facade.FindPageByIndex(file, page), option, dpi, stream);
+        best = std::min(best, since(t));
+        bytes = stream.Bytes();
+    }
+    if (!facade.LastErrorText().empty()) std::fprintf(stderr, "page %d: %s\n", page, facade.LastErrorText().c_str());
+    return bytes;
+}
+
+// Renders the page to EMF into emfPath, with the timings beside the bitmap target; false on failure.
+bool pageToEmf(const std::string &pdfPath, int page, int dpi, int runs, const std::string &emfPath)
+{
+    pdf::TTarnwell0716 facade(pdf::PicassoCanvasFactory());
+    const pdf::TPDFHandle file = facade.OpenFileHandle(pdfPath);
+    if (!file) {
+        std::cerr << "cannot open " << pdfPath << "\n";
+        return false;
+    }
+    double emfTime = 0, emf72 = 0, bitmap72 = 0;
+    const std::string emf = renderPage(facade, file, page, pdf::ooEMF, dpi, runs, emfTime);
+    if (emf.empty()) return false;
+    renderPage(facade, file, page, pdf::ooEMF, 72, runs, emf72);
+    renderPage(facade, file, page, pdf::ooBMP, 72, runs, bitmap72);
+    std::ofstream(emfPath, std::ios::binary) << emf;
+    std::printf("render page %d -> EMF at %d DPI: %.4f s (best of %d), %zu bytes\n", page, dpi, emfTime, runs,
+                emf.size());
+    std::printf("EMF target at 72 DPI: %.4f s, bitmap target at 72 DPI: %.4f s, ratio %.2f\n", emf72, bitmap72,
+                emf72 / bitmap72);
+    return true;
 }
 
 }  // namespace
 
 int main(int argc, char **argv)
 {
-    std::string in, out = "metafile_roundtrip.pdf";
-    int runs = 5;
-    for (int i = 1; i + 1 < argc; i += 2) {
+    std::string in, out = "metafile_roundtrip.pdf", pdfPath;
+    int runs = 5, page = 0, dpi = 600;
+    for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
-        if (a == "--emf") in = argv[i + 1];
-        else if (a == "--out") out = argv[i + 1];
-        else if (a == "--runs") runs = std::max(1, std::atoi(argv[i + 1]));
-        else if (a == "--page") {
-            std::cerr << "rendering a PDF page to EMF needs the renderer's metafile target, not built yet\n";
-            return 2;
-        }
+        const bool value = i + 1 < argc;
+        if (a == "--emf" && value) in = argv[++i];
+        else if (a == "--out" && value) out = argv[++i];
+        else if (a == "--runs" && value) runs = std::max(1, std::atoi(argv[++i]));
+        else if (a == "--page" && value) page = std::atoi(argv[++i]);
+        else if (a == "--dpi" && value) dpi = std::atoi(argv[++i]);
+        else pdfPath = a;
     }
-    if (in.empty()) {
-        std::cerr << "usage: metafile_roundtrip --emf IN.emf --out OUT.pdf [--runs N]\n";
+    if (page > 0 && !pdfPath.empty() && in.empty()) {
+        in = out + ".emf";
+        if (!pageToEmf(pdfPath, page, dpi, runs, in)) return 1;
+    }
+    if (in.empty() || dpi < 1) {
+        std::cerr << "usage: metafile_roundtrip --emf IN.emf --out OUT.pdf [--runs N]\n"
+                     "       metafile_roundtrip --page K [--dpi N] --out OUT.pdf [--runs N] FILE.pdf\n";
         return 2;
     }
     std::ifstream file(in, std::ios::binary);
@@ -73,7 +97,7 @@ int main(int argc, char **argv)
         int skipped = 0;
         for (int r = 0; r < runs; ++r) {
             const auto t = Clock::now();
-            pdf = playToPdf(emf, skipped);
+            pdf = pdfwriter::MetafileToPdf(emf, skipped);
             best = std::min(best, since(t));
         }
         std::ofstream(out, std::ios::binary) << pdf;

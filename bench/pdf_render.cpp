@@ -3,7 +3,8 @@
 //   ms per page and peak memory, beside `mutool draw -F pnm -o /dev/null` on the same pages (one
 //   process per file, so MuPDF pays for rendering, not for compression), with the ratio.
 // pdf_render --dpi N --page K [--password P] --out IMAGE FILE
-//   Writes that one page's render to IMAGE (PNG or JPEG by its extension).
+//   Writes that one page's render to IMAGE, the format by its extension (.png, .emf, .wmf; JPEG
+//   otherwise), and prints the time it took.
 // Exits non-zero only when a file cannot be opened.
 
 #include "pdf/document/tarnwell0716.h"
@@ -59,6 +60,21 @@ bool endsWith(const std::string &s, const std::string &tail) {
     return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
 }
 
+// The output option an image file's extension asks for; JPEG for any other.
+int optionFor(const std::string &out) {
+    static const struct {
+        const char *extension;
+        int option;
+    } kByExtension[] = {{".png", pdf::ooPNG}, {".emf", pdf::ooEMF}, {".wmf", pdf::ooWMF}};
+    std::string lower = out;
+    for (char &c : lower)
+        c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    for (const auto &entry : kByExtension)
+        if (endsWith(lower, entry.extension))
+            return entry.option;
+    return pdf::ooJPEG;
+}
+
 int writeOnePage(const std::string &file, const std::string &password, int dpi, int page, const std::string &out) {
     pdf::TTarnwell0716 facade(pdf::PicassoCanvasFactory());
     const pdf::TPDFHandle handle = facade.OpenFileHandle(file, password);
@@ -66,9 +82,11 @@ int writeOnePage(const std::string &file, const std::string &password, int dpi, 
         std::fprintf(stderr, "pdf_render: cannot open %s\n", file.c_str());
         return 1;
     }
-    const bool png = endsWith(out, ".png") || endsWith(out, ".PNG");
     platform::TMemoryStream stream;
-    facade.RenderPageImage(handle, facade.FindPageByIndex(handle, page), png ? pdf::ooPNG : pdf::ooJPEG, dpi, stream);
+    const double started = cpuMs(RUSAGE_SELF);
+    facade.RenderPageImage(handle, facade.FindPageByIndex(handle, page), optionFor(out), dpi, stream);
+    std::printf("page %d: %.1f ms CPU, %lld bytes\n", page, cpuMs(RUSAGE_SELF) - started,
+                static_cast<long long>(stream.Size()));
     if (!facade.LastErrorText().empty())
         std::fprintf(stderr, "pdf_render: page %d: %s\n", page, facade.LastErrorText().c_str());
     std::string bytes(static_cast<std::size_t>(stream.Size()), '\0');

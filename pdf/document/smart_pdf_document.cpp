@@ -219,8 +219,6 @@ TPDFIndRef *TSmartPDFDocument::FindPageRef(int index) {
 TPDFBitmap TSmartPDFDocument::RenderPageBitmap(const TPDFIndRef &pageRef, double dpi, const TGDIPlusSettings &settings,
                                                const TPDFCanvasFactory &makeCanvas, std::string &errorText,
                                                const TPrinterPlacement *printer) {
-    // Everything resolved during the render stays valid until it ends.
-    ResolveScope scope(*this);
     TPDFRenderer renderer;
     if (printer) {
         renderer.Target = TPDFRenderer::tgPrinter;
@@ -229,6 +227,22 @@ TPDFBitmap TSmartPDFDocument::RenderPageBitmap(const TPDFIndRef &pageRef, double
     renderer.GdiPlus = settings;
     renderer.MakeCanvas = makeCanvas;
     renderer.DPI = dpi;
+    RenderPage(pageRef, renderer, errorText);
+    return std::move(renderer.Bitmap());
+}
+
+std::vector<std::uint8_t> TSmartPDFDocument::RenderPageMetafile(const TPDFIndRef &pageRef, int target, double dpi,
+                                                                std::string &errorText) {
+    TPDFRenderer renderer;
+    renderer.Target = target;
+    renderer.DPI = dpi;
+    RenderPage(pageRef, renderer, errorText);
+    return std::move(renderer.Metafile());
+}
+
+void TSmartPDFDocument::RenderPage(const TPDFIndRef &pageRef, TPDFRenderer &renderer, std::string &errorText) {
+    // Everything resolved during the render stays valid until it ends.
+    ResolveScope scope(*this);
     renderer.Page = dictOf(Resolve(pageRef.ObjNum(), pageRef.Generation()));
     renderer.OnResolve = [this](const TPDFIndRef &ref) { return Resolve(ref.ObjNum(), ref.Generation()); };
     // The fonts, read through the same cached, decrypted objects as the rest of the page.
@@ -249,15 +263,20 @@ TPDFBitmap TSmartPDFDocument::RenderPageBitmap(const TPDFIndRef &pageRef, double
     renderer.RenderPage();
     errorText = renderer.ErrorText();
     lastRenderWarning_ = renderer.WarningText();
-    return std::move(renderer.Bitmap());
 }
 
 void TSmartPDFDocument::RenderPageToStream(const TPDFIndRef &pageRef, int option, double dpi, int quality,
                                            const TGDIPlusSettings &settings, const TPDFCanvasFactory &makeCanvas,
                                            platform::TStream &stream, std::string &errorText) {
     errorText.clear();
-    if (option == ooWMF || option == ooEMF || option == ooEPS) {
-        // The metafile and EPS writers are not part of this library yet.
+    if (option == ooWMF || option == ooEMF) {
+        const std::vector<std::uint8_t> metafile =
+            RenderPageMetafile(pageRef, option == ooWMF ? TPDFRenderer::tgWMF : TPDFRenderer::tgEMF, dpi, errorText);
+        stream.Write(metafile.data(), static_cast<std::int64_t>(metafile.size()));
+        return;
+    }
+    if (option == ooEPS) {
+        // The EPS writer is not part of this library yet.
         errorText = "Output option " + std::to_string(option) + " is not supported";
         return;
     }

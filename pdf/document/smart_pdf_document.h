@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace platform {
 class TStream;
@@ -21,6 +22,7 @@ class TSmartPDFReader;
 class TSmartPDFInfo;
 class TPDFForm;
 class TPDFFontCollection;
+class TPDFRenderer;
 
 // An open PDF file on the direct-access road: the catalog, the page-tree root and the page count.
 //
@@ -67,9 +69,10 @@ public:
     bool IsPageRef(const TPDFIndRef *ref);
     // The dictionary a page reference points to (parsed into structure), or nullptr.
     TPDFDictionary *GetPageDict(const TPDFIndRef &ref, TPDFStructure &structure);
-    // Renders the page on a canvas of makeCanvas and writes it to stream in the output option's
-    // format (0 BMP, 1 JPEG, 5 PNG, 6 GIF, 7 TIFF; the other formats write nothing and say so in
-    // errorText). errorText is empty when the page rendered without a problem.
+    // Renders the page and writes it to stream in the output option's format (0 BMP, 1 JPEG, 5 PNG,
+    // 6 GIF, 7 TIFF on a canvas of makeCanvas; 2 WMF and 3 EMF as recorded metafiles; the other
+    // formats write nothing and say so in errorText). errorText is empty when the page rendered
+    // without a problem.
     void RenderPageToStream(const TPDFIndRef &pageRef, int option, double dpi, int quality,
                             const TGDIPlusSettings &settings, const TPDFCanvasFactory &makeCanvas,
                             platform::TStream &stream, std::string &errorText);
@@ -78,6 +81,10 @@ public:
     TPDFBitmap RenderPageBitmap(const TPDFIndRef &pageRef, double dpi, const TGDIPlusSettings &settings,
                                 const TPDFCanvasFactory &makeCanvas, std::string &errorText,
                                 const TPrinterPlacement *printer = nullptr);
+    // The page recorded by the renderer's metafile target (tgWMF or tgEMF): the file's bytes, empty
+    // when it could not be made; errorText as above.
+    std::vector<std::uint8_t> RenderPageMetafile(const TPDFIndRef &pageRef, int target, double dpi,
+                                                 std::string &errorText);
     // What the last render left out of a page it drew otherwise (empty when nothing).
     const std::string &LastRenderWarning() const { return lastRenderWarning_; }
 
@@ -88,6 +95,8 @@ public:
     TPDFForm *Form() const { return form_.get(); }
 
 private:
+    // Runs the renderer, its fields for the target set, on the page with the document's fonts.
+    void RenderPage(const TPDFIndRef &pageRef, TPDFRenderer &renderer, std::string &errorText);
     TPDFIndRef *NextPageRef();
     TPDFIndRef *FindPageRef(int index);
     // Decrypts obj, just loaded as object objNum, when the file is encrypted.

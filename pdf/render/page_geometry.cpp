@@ -85,6 +85,15 @@ TPageRaster BitmapRaster(const TPageBox &box, int rotation, double dpi) {
     return r;
 }
 
+TPageRaster MetafileRaster(const TPageBox &box, double dpi) {
+    const double s = dpi / 72;
+    TPageRaster r;
+    r.width = roundedPixels(box.w, dpi);
+    r.height = roundedPixels(box.h, dpi);
+    r.device = product(translation(-box.x1, -box.y1), {s, 0, 0, -s, 0, static_cast<double>(r.height)});
+    return r;
+}
+
 TPDFMatrix PrinterMatrix(const TPageBox &box, double dpi, const TPrinterSheet &sheet, int fitMode, bool autoRotate) {
     const double s = dpi / 72;
     const double toPoints = 72 / dpi;

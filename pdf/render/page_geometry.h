@@ -33,6 +33,10 @@ struct TPageRaster {
 // against its limit before allocating.
 TPageRaster BitmapRaster(const TPageBox &box, int rotation, double dpi);
 
+// The metafile targets: the page unrotated, each side rounded (no pixel gained), the page's
+// bottom on the last row.
+TPageRaster MetafileRaster(const TPageBox &box, double dpi);
+
 // A printer sheet in device pixels: printable area, physical size and the printable area's offset.
 struct TPrinterSheet {
     double printableWidth = 0, printableHeight = 0;

@@ -2,7 +2,11 @@
 
 #include "pdf/base/pdf_number.h"
 #include "pdf/base/text_helpers.h"
+#include "pdf/canvas/metafile_recorder.h"
 #include "pdf/objects/objects.h"
+#include "platform/metafile/emf_writer.h"
+#include "platform/metafile/wmf_writer.h"
+#include "platform/numeric.h"
 #include "platform/clock.h"
 
 #include <algorithm>
@@ -60,10 +64,20 @@ bool TPDFRenderer::PrepareRaster() {
     const TPageBox box = ReadPageBox(boxObject);
     if (Target == tgPrinter)
         return PreparePrinterRaster(box);
-    const auto *rotate = pdf_cast<TPDFNumeric>(GetInheritedValue(Page, "Rotate"));
-    const int rotation = PageRotation(rotate ? rotate->AsInteger() : 0);
-    const TPageRaster raster = BitmapRaster(box, rotation, DPI);
-    if (!TPDFBitmap::SizeAllowed(raster.width, raster.height)) {
+    const bool metafile = Target == tgWMF || Target == tgEMF;
+    TPageRaster raster;
+    bool fits = false;
+    if (metafile) {
+        // The metafile's coordinates are 16-bit for WMF, 32-bit for EMF; no pixels are allocated.
+        raster = MetafileRaster(box, DPI);
+        const std::int64_t side = Target == tgWMF ? kMaxWmfSide : TPDFBitmap::kMaxSide;
+        fits = raster.width <= side && raster.height <= side;
+    } else {
+        const auto *rotate = pdf_cast<TPDFNumeric>(GetInheritedValue(Page, "Rotate"));
+        raster = BitmapRaster(box, PageRotation(rotate ? rotate->AsInteger() : 0), DPI);
+        fits = TPDFBitmap::SizeAllowed(raster.width, raster.height);
+    }
+    if (!fits) {
         errorText_ = "Page too large: " + IntToText(raster.width) + " x " + IntToText(raster.height) +
                      " pixels at " + FloatToText(DPI) + " DPI";
         return false;
@@ -111,8 +125,30 @@ void TPDFRenderer::ClipToPageBox(TPDFGenericCanvas &canvas) const {
     canvas.FlushPath();
 }
 
+bool TPDFRenderer::Interpret(TPDFGenericCanvas &canvas) {
+    interpreter_.DPI = DPI;
+    interpreter_.TextOperators = TextOperators;
+    interpreter_.SetDeviceMatrix(device_);
+    if (TimeLimitMs > 0)
+        interpreter_.Deadline = platform::clock().now() + platform::Clock::Duration(TimeLimitMs);
+    interpreter_.InterpretContent(canvas, Page, nullptr);
+    errorText_ = interpreter_.ErrorText();
+    if (errorText_.empty()) {
+        DrawAnnotations(canvas);
+        errorText_ = interpreter_.ErrorText();
+    }
+    if (interpreter_.WorkExhausted()) {
+        // Half a page after the budget ran out is no page: the caller reports it failed.
+        errorText_ = "The page needs more work or time than one render may take";
+        return false;
+    }
+    return true;
+}
+
 void TPDFRenderer::RenderPage() {
     errorText_.clear();
+    if (Target == tgWMF || Target == tgEMF)
+        return RenderMetafile();
     if (Target != tgBitmap && Target != tgPrinter) {
         errorText_ = "Output target " + IntToText(Target) + " is not supported";
         return;
@@ -126,25 +162,29 @@ void TPDFRenderer::RenderPage() {
         errorText_ = "No drawing canvas";
         return;
     }
-    interpreter_.DPI = DPI;
-    interpreter_.TextOperators = TextOperators;
-    interpreter_.SetDeviceMatrix(device_);
     if (Target == tgPrinter)
         ClipToPageBox(*canvas);
-    if (TimeLimitMs > 0)
-        interpreter_.Deadline = platform::clock().now() + platform::Clock::Duration(TimeLimitMs);
-    interpreter_.InterpretContent(*canvas, Page, nullptr);
-    errorText_ = interpreter_.ErrorText();
-    if (errorText_.empty()) {
-        DrawAnnotations(*canvas);
-        errorText_ = interpreter_.ErrorText();
-    }
-    if (interpreter_.WorkExhausted()) {
-        // Half a page after the budget ran out is no page: the caller reports it failed.
+    if (!Interpret(*canvas)) {
         canvas.reset();
         bitmap_ = TPDFBitmap();
-        errorText_ = "The page needs more work or time than one render may take";
     }
+}
+
+void TPDFRenderer::RenderMetafile() {
+    metafile_.clear();
+    if (!PrepareRaster())
+        return;
+    const int w = static_cast<int>(width_), h = static_cast<int>(height_);
+    const int dpi = std::clamp(platform::RoundToInt(DPI), 1, 65535);
+    std::unique_ptr<platform::metafile::TMetafileCanvas> writer;
+    if (Target == tgWMF)
+        writer = std::make_unique<platform::metafile::TWmfCanvas>(w, h, dpi);
+    else
+        writer = std::make_unique<platform::metafile::TEmfCanvas>(w, h, dpi);
+    TPDFMetafileRecorder canvas(*writer);
+    canvas.FillBackground(static_cast<double>(w), static_cast<double>(h));
+    if (Interpret(canvas))
+        metafile_ = writer->Finish();
 }
 
 void TPDFRenderer::DrawAnnotations(TPDFGenericCanvas &canvas) {

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace pdf {
 
@@ -17,13 +18,15 @@ class TPDFObject;
 class TPDFDictionary;
 class TPDFGenericCanvas;
 
-// Turns one page dictionary into a bitmap at a resolution: page box, rotation, pixel size, white
+// Turns one page dictionary into a bitmap or a metafile at a resolution: page box, rotation, pixel size, white
 // page, the canvas, the content and the visible annotations' appearances. One renderer per page.
 class TPDFRenderer {
 public:
     enum TTarget : int { tgBitmap = 0, tgWMF = 1, tgEMF = 2, tgEPS = 3, tgPrinter = 4, tgFunnel = 5, tgImageList = 6 };
     // Largest page bitmap: beyond it the page is refused before anything is allocated.
     static constexpr std::int64_t kMaxPixels = TPDFBitmap::kMaxPixels;
+    // Widest and tallest page of the Windows metafile target (its coordinates are 16-bit).
+    static constexpr std::int64_t kMaxWmfSide = 32767;
 
     TPDFRenderer() = default;
     TPDFRenderer(const TPDFRenderer &) = delete;
@@ -55,6 +58,8 @@ public:
     std::int64_t Width() const { return width_; }
     std::int64_t Height() const { return height_; }
     TPDFBitmap &Bitmap() { return bitmap_; }
+    // The metafile targets' file (WMF with its placeable header, or EMF); empty when the page failed.
+    std::vector<std::uint8_t> &Metafile() { return metafile_; }
     const TPDFMatrix &DeviceMatrix() const { return device_; }
     const std::string &ErrorText() const { return errorText_; }
     // What was left out of a page drawn otherwise.
@@ -77,6 +82,10 @@ private:
     bool PreparePrinterRaster(const TPageBox &box);
     // Printed pages are cut to their page box.
     void ClipToPageBox(TPDFGenericCanvas &canvas) const;
+    // Content and annotations on the canvas; false when the page ran out of work or time.
+    bool Interpret(TPDFGenericCanvas &canvas);
+    // Targets 1 and 2: the page recorded as a metafile in device pixels.
+    void RenderMetafile();
     // The appearances of the annotations that are not hidden, after the page's content.
     void DrawAnnotations(TPDFGenericCanvas &canvas);
     void DrawAnnotationAppearance(TPDFGenericCanvas &canvas, const TPDFDictionary &annotation);
@@ -85,6 +94,7 @@ private:
 
     std::int64_t width_ = 0, height_ = 0;
     TPDFBitmap bitmap_;
+    std::vector<std::uint8_t> metafile_;
     TPDFMatrix device_;
     TPageBox pageBox_;
     std::string errorText_;

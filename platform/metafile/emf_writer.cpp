@@ -39,15 +39,26 @@ void TEmfCanvas::Bounds32(int left, int top, int right, int bottom) {
 void TEmfCanvas::Touch(PointD logical, double pad) {
     const PointD d = Apply(state_.world, logical);
     if (!std::isfinite(d.x) || !std::isfinite(d.y)) return;
+    double l = d.x - pad, t = d.y - pad, r = d.x + pad, b = d.y + pad;
+    if (state_.clipped) {
+        // Drawing beyond the clip is no part of the picture.
+        const auto into = [](double v, double lo, double hi) { return std::max(lo, std::min(v, hi)); };
+        l = into(l, state_.clipLeft, state_.clipRight);
+        r = into(r, state_.clipLeft, state_.clipRight);
+        t = into(t, state_.clipTop, state_.clipBottom);
+        b = into(b, state_.clipTop, state_.clipBottom);
+    }
     if (!any_) {
-        minX_ = maxX_ = d.x;
-        minY_ = maxY_ = d.y;
+        minX_ = l;
+        minY_ = t;
+        maxX_ = r;
+        maxY_ = b;
         any_ = true;
     }
-    minX_ = std::min(minX_, d.x - pad);
-    minY_ = std::min(minY_, d.y - pad);
-    maxX_ = std::max(maxX_, d.x + pad);
-    maxY_ = std::max(maxY_, d.y + pad);
+    minX_ = std::min(minX_, l);
+    minY_ = std::min(minY_, t);
+    maxX_ = std::max(maxX_, r);
+    maxY_ = std::max(maxY_, b);
 }
 
 void TEmfCanvas::TouchPath(bool stroke) {
@@ -230,6 +241,33 @@ void TEmfCanvas::StrokeAndFillPath() {
 void TEmfCanvas::SelectClipPath(RegionMode mode) {
     Begin(EMR_SELECTCLIPPATH, 12);
     out_.U32(mode);
+    // The box of the new clip: the path's, within the old one for an intersection.
+    double l = 1e300, t = 1e300, r = -1e300, b = -1e300;
+    for (const PointD &p : path_) {
+        const PointD d = Apply(state_.world, p);
+        if (!std::isfinite(d.x) || !std::isfinite(d.y)) continue;
+        l = std::min(l, d.x);
+        t = std::min(t, d.y);
+        r = std::max(r, d.x);
+        b = std::max(b, d.y);
+    }
+    State &s = state_;
+    if (l > r || (mode != RGN_AND && mode != RGN_COPY)) {
+        // Unions and exclusive-ors may reach beyond the old box; a path without points says nothing.
+        if (mode != RGN_AND && mode != RGN_DIFF) s.clipped = false;
+        return;
+    }
+    if (mode == RGN_AND && s.clipped) {
+        l = std::max(l, s.clipLeft);
+        t = std::max(t, s.clipTop);
+        r = std::max(l, std::min(r, s.clipRight));
+        b = std::max(t, std::min(b, s.clipBottom));
+    }
+    s.clipped = true;
+    s.clipLeft = l;
+    s.clipTop = t;
+    s.clipRight = r;
+    s.clipBottom = b;
 }
 
 void TEmfCanvas::StretchDIBits(double x, double y, double width, double height, const Dib &dib) {

@@ -61,6 +61,10 @@ private:
         XForm world;
         double penWidth = 1;
         bool pen = true;
+        // The device box round the clip, when a clip path narrowed it: drawing beyond it is not
+        // part of the picture's bounds.
+        bool clipped = false;
+        double clipLeft = 0, clipTop = 0, clipRight = 0, clipBottom = 0;
     };
 
     void Begin(std::uint32_t type, std::uint32_t size);

@@ -51,8 +51,15 @@ public:
 class TByteSink {
 public:
     void U8(std::uint8_t v) { bytes.push_back(v); }
-    void U16(std::uint16_t v) { U8(v & 0xFF); U8(v >> 8); }
-    void U32(std::uint32_t v) { U16(v & 0xFFFF); U16(v >> 16); }
+    void U16(std::uint16_t v) {
+        const std::uint8_t b[2] = {static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8)};
+        bytes.insert(bytes.end(), b, b + 2);
+    }
+    void U32(std::uint32_t v) {
+        const std::uint8_t b[4] = {static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8),
+                                   static_cast<std::uint8_t>(v >> 16), static_cast<std::uint8_t>(v >> 24)};
+        bytes.insert(bytes.end(), b, b + 4);
+    }
     void I16(std::int16_t v) { U16(static_cast<std::uint16_t>(v)); }
     void I32(std::int32_t v) { U32(static_cast<std::uint32_t>(v)); }
     void F32(float v);

@@ -6,6 +6,8 @@
 
 #include "platform/exceptions.h"
 #include "platform/utf8.h"
+#include "platform/stream.h"
+#include "scan/pdfwriter/pdf_image.h"
 #include "scan/pdfwriter/pdf_page.h"
 #include "scan/pdfwriter/pdf_writer_document.h"
 
@@ -54,8 +56,13 @@ int TEMWParser::Execute() {
     TEmfReader reader(emf_);
     const TEmfHeader &h = reader.Header();
     // The reference device's resolution, for the fixed map modes.
-    const double dpiX = h.deviceWidthMm > 0 ? h.deviceWidth * 25.4 / h.deviceWidthMm : kReferenceDpi;
-    const double dpiY = h.deviceHeightMm > 0 ? h.deviceHeight * 25.4 / h.deviceHeightMm : kReferenceDpi;
+    // Micrometres when the header has them: whole millimetres make the scale of a page off by
+    // up to a point.
+    const auto dpi = [](std::int32_t pixels, std::int32_t um, std::int32_t mm) {
+        return um > 0 ? pixels * 25400.0 / um : mm > 0 ? pixels * 25.4 / mm : kReferenceDpi;
+    };
+    const double dpiX = dpi(h.deviceWidth, h.deviceWidthUm, h.deviceWidthMm);
+    const double dpiY = dpi(h.deviceHeight, h.deviceHeightUm, h.deviceHeightMm);
     dc_ = TDcState(dpiX, dpiY);
     // Device pixels of the recording reach canvas units through the reference resolution.
     xScale_ = page_.Document().Resolution / dpiX;
@@ -424,22 +431,11 @@ void TEMWParser::Image(const platform::Dib &dib, const std::vector<std::uint8_t>
     TPDFWriterDocument &doc = page_.Document();
     const TPDFImageCompression compression = doc.EMFImageAsJpeg ? icDCT : icFlate;
     int mask = -1;
-    if (transparent >= 0) {
-        mask = doc.AddImage(dib, compression, transparent, true, -1);
-    } else if (!alpha.empty()) {
-        // Pixels more than half transparent are masked out (a stencil holds no partial alpha).
-        platform::Dib stencil;
-        stencil.NewImage(dib.Width(), dib.Height(), platform::dfTrueColor);
-        bool any = false;
-        for (int r = 0; r < dib.Height(); ++r)
-            for (int c = 0; c < dib.Width(); ++c)
-                if (alpha[static_cast<std::size_t>(r) * dib.Width() + c] < 128) {
-                    stencil.SetPixel(c, r, 0xFFFFFF);
-                    any = true;
-                }
-        if (any) mask = doc.AddImage(stencil, compression, 0xFFFFFF, true, -1);
-    }
+    if (transparent >= 0) mask = doc.AddImage(dib, compression, transparent, true, -1);
     const int index = doc.AddImage(dib, compression, -1, false, mask);
+    // Partial alpha stays partial: the image gets a soft mask (none when every pixel is opaque).
+    if (std::any_of(alpha.begin(), alpha.end(), [](std::uint8_t a) { return a != 255; }))
+        doc.Images().GetImage(index).SetSoftMask(alpha);
     // The image's unit square goes to the transformed destination: rotation and shear included.
     const PointD tl = Map({x, y}), tr = Map({x + w, y}), bl = Map({x, y + h});
     auto pdf = [&](PointD p) { return PointD{page_.DevToPdfX(p.x), page_.DevToPdfY(p.y)}; };
@@ -450,17 +446,48 @@ void TEMWParser::Image(const platform::Dib &dib, const std::vector<std::uint8_t>
     page_.GStateRestore();
 }
 
+void TEMWParser::BlendAlpha(std::uint32_t blend, const platform::Dib &dib, std::int64_t xs, std::int64_t ys,
+                            std::int64_t cxs, std::int64_t cys, platform::Dib &part, std::vector<std::uint8_t> &alpha) {
+    // The blend function: the constant alpha in its third byte, "the source has alpha" in its fourth.
+    const int constant = static_cast<int>((blend >> 16) & 0xFF);
+    const bool perPixel = (blend >> 24) & 1;
+    std::vector<std::uint8_t> cut;
+    if (perPixel && !alpha.empty()) {
+        const std::int64_t x0 = std::max<std::int64_t>(0, xs), x1 = std::min<std::int64_t>(dib.Width(), xs + cxs);
+        for (std::int64_t row = std::max<std::int64_t>(0, ys); row < std::min<std::int64_t>(dib.Height(), ys + cys); ++row)
+            for (std::int64_t col = x0; col < x1; ++col)
+                cut.push_back(alpha[static_cast<std::size_t>(row) * dib.Width() + col]);
+    }
+    const std::size_t pixels = static_cast<std::size_t>(part.Width()) * part.Height();
+    if (cut.size() == pixels) {
+        // The source's colours are premultiplied by its alpha: the image takes them undivided.
+        for (int row = 0; row < part.Height(); ++row)
+            for (int col = 0; col < part.Width(); ++col) {
+                const int a = cut[static_cast<std::size_t>(row) * part.Width() + col];
+                if (a == 0 || a == 255) continue;
+                const std::uint32_t c = part.GetPixel(col, row);
+                const auto undo = [a](std::uint32_t v) { return std::min<std::uint32_t>(255, (v & 0xFF) * 255 / a); };
+                part.SetPixel(col, row, undo(c >> 16) << 16 | undo(c >> 8) << 8 | undo(c));
+            }
+    } else {
+        cut.assign(pixels, 255);
+    }
+    for (std::uint8_t &a : cut) a = static_cast<std::uint8_t>(a * constant / 255);
+    alpha = std::move(cut);
+}
+
 void TEMWParser::Blit(const Record &r, std::uint32_t type) {
     std::vector<std::uint8_t> alpha;
     if (type == EMR_STRETCHDIBITS || type == EMR_SETDIBITSTODEVICE) {
         const std::size_t fixed = type == EMR_STRETCHDIBITS ? 80 : 76;
-        const platform::Dib dib = ReadRecordDib(r, fixed, r.U32(48), r.U32(52), r.U32(56), r.U32(60), &alpha);
+        // A copy onto the page: the fourth byte of 32-bit pixels is no alpha here (many writers
+        // leave it 0), so the picture is opaque.
+        const platform::Dib dib = ReadRecordDib(r, fixed, r.U32(48), r.U32(52), r.U32(56), r.U32(60));
         const std::int64_t xs = r.I32(32), ys = r.I32(36), cxs = r.I32(40), cys = r.I32(44);
         // Source rows count from the bottom of the bitmap in these records.
         const platform::Dib part = Crop(dib, xs, dib.Height() - ys - cys, cxs, cys);
         const double w = type == EMR_STRETCHDIBITS ? r.I32(72) : static_cast<double>(cxs);
         const double h = type == EMR_STRETCHDIBITS ? r.I32(76) : static_cast<double>(cys);
-        if (part.Width() != dib.Width() || part.Height() != dib.Height()) alpha.clear();
         Image(part, alpha, r.I32(24), r.I32(28), w, h, -1);
         return;
     }
@@ -486,15 +513,7 @@ void TEMWParser::Blit(const Record &r, std::uint32_t type) {
     const std::int64_t cxs = stretch ? r.I32(100) : static_cast<std::int64_t>(w);
     const std::int64_t cys = stretch ? r.I32(104) : static_cast<std::int64_t>(h);
     platform::Dib part = Crop(dib, xs, ys, cxs, cys);
-    if (!alpha.empty()) {
-        std::vector<std::uint8_t> cut;
-        const std::uint8_t constant = static_cast<std::uint8_t>(r.U32(40) >> 16);
-        for (std::int64_t row = std::max<std::int64_t>(0, ys); row < std::min<std::int64_t>(dib.Height(), ys + cys); ++row)
-            for (std::int64_t col = std::max<std::int64_t>(0, xs); col < std::min<std::int64_t>(dib.Width(), xs + cxs); ++col)
-                cut.push_back(static_cast<std::uint8_t>(alpha[static_cast<std::size_t>(row) * dib.Width() + col] * constant / 255));
-        alpha = std::move(cut);
-        if (alpha.size() != static_cast<std::size_t>(part.Width()) * part.Height()) alpha.clear();
-    }
+    if (type == EMR_ALPHABLEND) BlendAlpha(r.U32(40), dib, xs, ys, cxs, cys, part, alpha);
     int transparent = -1;
     if (type == EMR_TRANSPARENTBLT) transparent = static_cast<int>(ColorRefToRgb(r.U32(40)));
     if (type == EMR_MASKBLT && r.U32(116) != 0) {
@@ -715,6 +734,28 @@ void TEMWParser::ExecuteRecord(const Record &r) {
         // The records this player does not draw.
         break;
     }
+}
+
+std::string MetafileToPdf(std::span<const std::uint8_t> emf, int &skipped) {
+    const TEmfReader reader(emf);
+    const TEmfHeader &h = reader.Header();
+    platform::TMemoryStream stream;
+    TPDFWriterDocument doc;
+    doc.OutputStream = &stream;
+    doc.Resolution = 72;
+    doc.BeginDoc();
+    TPDFPage &page = *doc.CurrentPage();
+    // The frame is in hundredths of a millimetre, inclusive.
+    const auto points = [](std::int32_t from, std::int32_t to) {
+        return static_cast<int>(std::clamp(std::lround((std::int64_t{to} - from + 1) / 2540.0 * 72), 1L, 14400L));
+    };
+    page.DevSetWidth(points(h.frameLeft, h.frameRight));
+    page.DevSetHeight(points(h.frameTop, h.frameBottom));
+    TEMWParser player(page);
+    player.LoadMetafile(emf);
+    skipped = player.Execute();
+    doc.EndDoc();
+    return stream.Bytes();
 }
 
 }  // namespace pdfwriter

@@ -97,6 +97,12 @@ private:
     double XLength() const;
     double YLength() const;
 
+private:
+    // AlphaBlend's alpha for the part of dib cut out: the source's own (when the blend function
+    // says it has one; its colours then undivided) times the constant alpha.
+    static void BlendAlpha(std::uint32_t blend, const platform::Dib &dib, std::int64_t xs, std::int64_t ys,
+                           std::int64_t cxs, std::int64_t cys, platform::Dib &part, std::vector<std::uint8_t> &alpha);
+
     TPDFPage &page_;
     std::span<const std::uint8_t> emf_;
     double xScale_ = 1, yScale_ = 1;
@@ -114,5 +120,9 @@ private:
     std::map<std::string, TTextMetrics> metrics_;   // per em of 1, by face and style
     std::map<std::string, TFontChoice> choices_;    // by face and charset
 };
+
+// The metafile played into the one page of a new PDF (canvas units of points), the page as large
+// as the picture's frame; the written file's bytes. Skipped counts the records skipped.
+std::string MetafileToPdf(std::span<const std::uint8_t> emf, int &skipped);
 
 }  // namespace pdfwriter

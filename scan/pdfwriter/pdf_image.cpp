@@ -138,11 +138,33 @@ void TPDFImage::CheckMask(bool isMask, int maskIndex)
         throw TPDFException("Mask Image not marked as \"Mask Image\".");
 }
 
+void TPDFImage::SetSoftMask(const std::vector<std::uint8_t> &alpha)
+{
+    if (isMask_) throw TPDFException("Mask Image cannot have mask");
+    if (alpha.size() != static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_))
+        throw TPDFException("Soft mask does not fit its image.");
+    softMask_ = pdf::FlateCompressText(std::string(alpha.begin(), alpha.end()), flDefault);
+}
+
 void TPDFImage::Save()
 {
     if (written_) return;
     TPDFImage *mask = maskIndex_ >= 0 ? &document_.Images().GetImage(maskIndex_) : nullptr;
     if (mask) mask->Save();
+    int softMaskNumber = 0;
+    if (!softMask_.empty()) {
+        document_.StartObj(softMaskNumber);
+        document_.WriteStr("/Type /XObject");
+        document_.WriteStr("/Subtype /Image");
+        document_.WriteStr("/ColorSpace /DeviceGray");
+        document_.WriteStr("/BitsPerComponent 8");
+        document_.WriteStr("/Width " + std::to_string(width_));
+        document_.WriteStr("/Height " + std::to_string(height_));
+        document_.WriteStr(kFilters[icFlate]);
+        document_.WriteStr("/Length " + std::to_string(softMask_.size()));
+        document_.WriteStreamBody(softMaskNumber, std::move(softMask_));
+        softMask_.clear();
+    }
     document_.StartObj(objectNumber_);
     document_.WriteStr("/Type /XObject");
     document_.WriteStr("/Subtype /Image");
@@ -153,6 +175,7 @@ void TPDFImage::Save()
     document_.WriteStr("/Height " + std::to_string(height_));
     if (isMask_) document_.WriteStr("/ImageMask true");
     if (mask) document_.WriteStr("/Mask " + std::to_string(mask->ObjectNumber()) + " 0 R");
+    if (softMaskNumber > 0) document_.WriteStr("/SMask " + std::to_string(softMaskNumber) + " 0 R");
     document_.WriteStr(kFilters[encoding_]);
     document_.WriteStr("/Length " + std::to_string(data_.size()));
     if (isFax(encoding_))

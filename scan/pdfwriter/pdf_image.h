@@ -23,6 +23,10 @@ public:
     // From a JPEG picture: DCT, its own bytes (or its bitmap compressed at the document's quality).
     TPDFImage(const pdf::TPDFJPEGImage &picture, int maskIndex, TPDFWriterDocument &document);
 
+    // Gives the image a soft mask: one alpha byte per pixel, rows top-down (0 transparent,
+    // 255 opaque). Written as a grey image beside it and named by /SMask.
+    void SetSoftMask(const std::vector<std::uint8_t> &alpha);
+
     void Save();
 
     const std::string &Name() const { return name_; }
@@ -46,6 +50,7 @@ private:
     int objectNumber_ = -1;
     int height_ = 0, width_ = 0;
     std::string data_;
+    std::string softMask_;  // compressed alpha rows, empty without
     int bits_ = 8;
     bool grey_ = false;
     bool written_ = false;

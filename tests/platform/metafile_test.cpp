@@ -61,6 +61,35 @@ std::vector<TEmfRecord> Records(TEmfReader &reader) {
     return out;
 }
 
+TEST(EmfWriter, BoundsStayInsideTheClip) {
+    // A page 100 x 50 clipped to itself, then a fill far beyond it on every side.
+    TEmfCanvas canvas(100, 50, 96);
+    const auto rect = [&](double l, double t, double r, double b) {
+        canvas.BeginPath();
+        canvas.MoveTo({l, t});
+        canvas.LineTo({r, t});
+        canvas.LineTo({r, b});
+        canvas.LineTo({l, b});
+        canvas.CloseFigure();
+        canvas.EndPath();
+    };
+    rect(0, 0, 100, 50);
+    canvas.SelectClipPath(RGN_AND);
+    canvas.SaveDC();
+    rect(40, 10, 60, 20);
+    canvas.SelectClipPath(RGN_AND);
+    canvas.RestoreDC(-1);
+    rect(-300, -300, 300, 300);
+    canvas.FillPath();
+    const std::vector<std::uint8_t> emf = canvas.Finish();
+    TEmfReader reader(emf);
+    // The inner clip ended with its saved state: the page's box holds.
+    EXPECT_EQ(reader.Header().boundsLeft, 0);
+    EXPECT_EQ(reader.Header().boundsTop, 0);
+    EXPECT_EQ(reader.Header().boundsRight, 99);
+    EXPECT_EQ(reader.Header().boundsBottom, 49);
+}
+
 TEST(EmfWriter, RecordsReadBackWithInclusiveBounds) {
     TEmfCanvas canvas(200, 100, 96);
     DrawSample(canvas);
@@ -70,7 +99,7 @@ TEST(EmfWriter, RecordsReadBackWithInclusiveBounds) {
     EXPECT_EQ(reader.Header().deviceWidth, 200);
     // The fill reaches x 90 and y 90 (pixels up to 89 included); the rotated image reaches x 100
     // on its left and y 20 at its top.
-    EXPECT_EQ(reader.Header().boundsLeft, -2);  // the stroke from x 0 with its half width
+    EXPECT_EQ(reader.Header().boundsLeft, 10);  // the fill: the stroke from x 0 is clipped at x 20
     EXPECT_EQ(reader.Header().boundsTop, 0);  // the curve's control point
     EXPECT_EQ(reader.Header().boundsRight, 119);
     EXPECT_EQ(reader.Header().boundsBottom, 89);

@@ -191,8 +191,22 @@ TEST_F(Facade, OutputOptionsDecodeBack) {
     EXPECT_EQ(littleEndian32(gif, 8) & 0xFFFF, 150u);
     EXPECT_EQ(gif.back(), ';');
 
+    // The metafiles, recorded at the page's size in pixels.
+    const std::string wmf = render(facade, file, page, ooWMF, 72);
+    ASSERT_GT(wmf.size(), 40u);
+    EXPECT_EQ(littleEndian32(wmf, 0), 0x9AC6CDD7u);  // the placeable header's key
+    EXPECT_EQ(littleEndian32(wmf, 10) & 0xFFFF, 300u);  // its box's right and bottom
+    EXPECT_EQ(littleEndian32(wmf, 12) & 0xFFFF, 150u);
+    EXPECT_EQ(facade.LastErrorText(), "");
+    const std::string emf = render(facade, file, page, ooEMF, 72);
+    ASSERT_GT(emf.size(), 108u);
+    EXPECT_EQ(littleEndian32(emf, 0), 1u);
+    EXPECT_EQ(emf.substr(40, 4), " EMF");
+    EXPECT_EQ(littleEndian32(emf, 72), 300u);  // the reference device in pixels
+    EXPECT_EQ(littleEndian32(emf, 76), 150u);
+
     // The formats this library does not write yet, and unknown options, write nothing.
-    for (int option : {int{ooWMF}, int{ooEMF}, int{ooEPS}, 9}) {
+    for (int option : {int{ooEPS}, 9}) {
         EXPECT_EQ(render(facade, file, page, option, 72), "") << option;
         if (option != 9) {
             EXPECT_NE(facade.LastErrorText(), "") << option;

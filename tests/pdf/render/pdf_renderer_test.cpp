@@ -1,6 +1,7 @@
 #include "support/recording_canvas.h"
 #include "pdf/objects/structure.h"
 #include "pdf/render/pdf_renderer.h"
+#include "platform/metafile/emf_reader.h"
 
 #include <gtest/gtest.h>
 
@@ -65,6 +66,14 @@ public:
     std::vector<std::string> calls;
     std::unique_ptr<TPDFRenderer> renderer;
 };
+
+// Content that keeps the interpreter busy: the operator forty times.
+std::string forty(const std::string &op) {
+    std::string out;
+    for (int i = 0; i < 40; ++i)
+        out += op;
+    return out;
+}
 
 }  // namespace
 
@@ -168,9 +177,7 @@ TEST(PageRenderer, APageOverItsBudgetFailsAcrossContentAndAnnotations) {
     // The content alone stays under the budget, and so does each annotation: together they do
     // not, because one render has one budget.
     Page p;
-    std::string work;
-    for (int i = 0; i < 40; ++i)
-        work += "0 0 m ";
+    const std::string work = forty("0 0 m ");
     p.stream(5, "<< >>", work);
     p.stream(11, "<< /BBox [0 0 10 10] >>", work);
     p.add(10, "<< /Rect [50 50 70 70] /AP << /N 11 0 R >> >>");
@@ -186,16 +193,74 @@ TEST(PageRenderer, APageOverItsBudgetFailsAcrossContentAndAnnotations) {
     EXPECT_NE(r.ErrorText().find("more work or time"), std::string::npos);
 }
 
-TEST(PageRenderer, OtherTargetsDrawNothing) {
-    for (int target : {TPDFRenderer::tgWMF, TPDFRenderer::tgEMF, TPDFRenderer::tgEPS}) {
+TEST(PageRenderer, EpsTargetDrawsNothing) {
+    Page p;
+    auto renderer = std::make_unique<TPDFRenderer>();
+    renderer->Target = TPDFRenderer::tgEPS;
+    renderer->MakeCanvas = p.canvas();
+    renderer->Page = pdf_cast<TPDFDictionary>(p.s.ParseObject("<< /Type /Page >>"));
+    renderer->RenderPage();
+    EXPECT_NE(renderer->ErrorText(), "");
+    EXPECT_TRUE(renderer->Bitmap().Empty());
+    EXPECT_TRUE(renderer->Metafile().empty());
+}
+
+TEST(PageRenderer, MetafileTargetsRecordThePageUnrotatedWithoutTheGainedPixel) {
+    using namespace platform::metafile;
+    // A blue square 10 points from the bottom left, on a page that a bitmap would widen by a pixel
+    // and turn a quarter.
+    Page p;
+    p.stream(5, "<< >>", "0 0 1 rg 10 10 20 20 re f");
+    auto renderer = std::make_unique<TPDFRenderer>();
+    renderer->Target = TPDFRenderer::tgEMF;
+    renderer->Page = pdf_cast<TPDFDictionary>(
+        p.s.ParseObject("<< /Type /Page /MediaBox [0 0 595.3 841.9] /Rotate 90 /Contents 5 0 R >>"));
+    renderer->OnResolve = [&p](const TPDFIndRef &ref) { return p.objects[ref.ObjNum()]; };
+    renderer->RenderPage();
+    ASSERT_EQ(renderer->ErrorText(), "");
+    EXPECT_EQ(renderer->Width(), 595);
+    EXPECT_EQ(renderer->Height(), 842);
+    TEmfReader reader(renderer->Metafile());
+    EXPECT_EQ(reader.Header().deviceWidth, 595);
+    EXPECT_EQ(reader.Header().deviceHeight, 842);
+    // The white page first (also the clip), then the square: its corner (10, 10) is 842 - 10
+    // pixels down.
+    std::vector<std::uint32_t> brushes;
+    std::vector<std::pair<int, int>> moves;
+    TEmfRecord r;
+    while (reader.Next(r)) {
+        if (r.type == EMR_CREATEBRUSHINDIRECT)
+            brushes.push_back(r.U32(16));
+        if (r.type == EMR_MOVETOEX)
+            moves.push_back({r.I32(8), r.I32(12)});
+    }
+    EXPECT_EQ(brushes, (std::vector<std::uint32_t>{0xFFFFFF, 0xFF0000}));  // COLORREF: blue in the high byte
+    ASSERT_EQ(moves.size(), 3u);
+    EXPECT_EQ(moves[0], std::make_pair(0, 0));
+    EXPECT_EQ(moves[1], std::make_pair(0, 0));
+    EXPECT_EQ(moves[2], std::make_pair(10, 832));
+    EXPECT_EQ(reader.Header().boundsRight, 594);
+    EXPECT_EQ(reader.Header().boundsBottom, 841);
+}
+
+TEST(PageRenderer, MetafileTargetsRefuseWhatTheirCoordinatesCannotHold) {
+    struct Case {
+        int target;
+        double dpi;
+        bool made;
+    };
+    // A Letter page is 11 inches tall: 33000 pixels at 3000 DPI, beyond the 16-bit WMF.
+    const Case cases[] = {{TPDFRenderer::tgWMF, 2900, true}, {TPDFRenderer::tgWMF, 3000, false},
+                          {TPDFRenderer::tgEMF, 3000, true}, {TPDFRenderer::tgEMF, 0, false}};
+    for (const Case &c : cases) {
         Page p;
         auto renderer = std::make_unique<TPDFRenderer>();
-        renderer->Target = target;
-        renderer->MakeCanvas = p.canvas();
+        renderer->Target = c.target;
+        renderer->DPI = c.dpi;
         renderer->Page = pdf_cast<TPDFDictionary>(p.s.ParseObject("<< /Type /Page >>"));
         renderer->RenderPage();
-        EXPECT_NE(renderer->ErrorText(), "") << target;
-        EXPECT_TRUE(renderer->Bitmap().Empty());
+        EXPECT_EQ(renderer->ErrorText().empty(), c.made) << c.target << " at " << c.dpi << ": " << renderer->ErrorText();
+        EXPECT_EQ(renderer->Metafile().empty(), !c.made) << c.target << " at " << c.dpi;
     }
 }
 
@@ -240,4 +305,17 @@ TEST(PageRenderer, ThePrinterTargetPlacesThePageOnTheSheet) {
     r.RenderPage();
     EXPECT_NE(r.ErrorText().find("Printable area"), std::string::npos) << r.ErrorText();
     EXPECT_TRUE(p.calls.empty());
+}
+
+TEST(PageRenderer, MetafileOfAPageOutOfWorkIsEmpty) {
+    Page p;
+    p.stream(5, "<< >>", forty("0 0 m "));
+    TPDFRenderer r;
+    r.Target = TPDFRenderer::tgEMF;
+    r.Page = pdf_cast<TPDFDictionary>(p.s.ParseObject("<< /Type /Page /Contents 5 0 R >>"));
+    r.OnResolve = [&p](const TPDFIndRef &ref) { return p.objects[ref.ObjNum()]; };
+    r.Interpreter().MaxTokens = 20;
+    r.RenderPage();
+    EXPECT_TRUE(r.Metafile().empty());
+    EXPECT_NE(r.ErrorText().find("more work or time"), std::string::npos);
 }

@@ -14,6 +14,8 @@
 #include "scan/pdfwriter/pdf_page.h"
 #include "scan/pdfwriter/pdf_writer_document.h"
 #include "scan/pdfwriter/pinned_fonts.h"
+#include "support/page_fidelity.h"
+#include "support/test_support.h"
 #include "writer_test_support.h"
 
 namespace {
@@ -217,13 +219,17 @@ TEST(MetafilePlayer, BadRecordsAreSkippedAndTheRestPlays) {
     EXPECT_EQ(p.Ops(), "re B");
 }
 
-// A 2 x 2 bitmap record at (10, 10) stretched to 40 x 20, by StretchDIBits or TransparentBlt.
-Emf WithBitmap(std::uint32_t type) {
-    platform::Dib dib;
-    dib.NewImage(2, 2, platform::dfTrueColor);
-    dib.SetPixel(0, 0, 0xFF0000);
-    dib.SetPixel(1, 1, 0x00FF00);
-    const std::vector<std::uint8_t> packed = platform::SavePackedDib(dib);
+// A 2 x 2 bitmap record at (10, 10) stretched to 40 x 20, by StretchDIBits or a blit that takes
+// at40 at offset 40 (TransparentBlt's colour, AlphaBlend's blend function). The bitmap is red at
+// the top left and green at the bottom right, or the packed DIB given.
+Emf WithBitmap(std::uint32_t type, std::uint32_t at40 = 0x0000FF, std::vector<std::uint8_t> packed = {}) {
+    if (packed.empty()) {
+        platform::Dib dib;
+        dib.NewImage(2, 2, platform::dfTrueColor);
+        dib.SetPixel(0, 0, 0xFF0000);
+        dib.SetPixel(1, 1, 0x00FF00);
+        packed = platform::SavePackedDib(dib);
+    }
     Emf e;
     const std::uint32_t fixed = type == EMR_STRETCHDIBITS ? 80 : 108;
     e.Put(type);
@@ -234,7 +240,8 @@ Emf WithBitmap(std::uint32_t type) {
         for (std::uint32_t v : {fixed, 40u, fixed + 40, static_cast<std::uint32_t>(packed.size()) - 40, 0u, std::uint32_t{SRCCOPY}, 40u, 20u})
             e.Put(v);
     } else {
-        for (std::int64_t v : {10, 10, 40, 20, 0x0000FF, 0, 0}) e.Put(static_cast<std::uint32_t>(v));
+        for (std::int64_t v : {std::int64_t{10}, std::int64_t{10}, std::int64_t{40}, std::int64_t{20}, std::int64_t{at40}, std::int64_t{0}, std::int64_t{0}})
+            e.Put(static_cast<std::uint32_t>(v));
         for (int i = 0; i < 6; ++i) e.Put(i == 0 || i == 3 ? 0x3F800000u : 0u);  // identity
         for (std::uint32_t v : {0u, 0u, fixed, 40u, fixed + 40, static_cast<std::uint32_t>(packed.size()) - 40, 2u, 2u})
             e.Put(v);
@@ -268,6 +275,48 @@ TEST(MetafilePlayer, BitmapsBecomeImagesWithTheirMasks) {
     const std::string file = ::testing::TempDir() + "metafile_player_images.pdf";
     std::ofstream(file, std::ios::binary) << pdf;
     EXPECT_TRUE(writertest::QpdfCheck(file));
+}
+
+TEST(MetafilePlayer, AlphaBlendKeepsPartialAlphaAsASoftMask) {
+    // A 32-bit source with alpha: premultiplied half red at the top left, the rest transparent.
+    std::vector<std::uint8_t> premultiplied;
+    const auto put32 = [&](std::uint32_t v) {
+        for (int i = 0; i < 4; ++i) premultiplied.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+    };
+    for (std::uint32_t v : {40u, 2u, 2u, 0x00200001u, 0u, 16u, 0u, 0u, 0u, 0u}) put32(v);
+    for (std::uint32_t pixel : {0u, 0u, 0x80800000u, 0u}) put32(pixel);  // bottom row first; B G R A
+    struct Case {
+        const char *what;
+        std::uint32_t blend;  // op, flags, constant alpha, alpha format
+        std::vector<std::uint8_t> packed;
+        int topLeft, topRight;  // gray of the two top pixels drawn on white
+    };
+    const Case cases[] = {
+        {"per-pixel alpha, colours undivided", 0x01FF0000u, premultiplied, 165, 255},
+        {"constant alpha alone on a bitmap without", 0x00800000u, {}, 165, 128},
+    };
+    for (const Case &c : cases) {
+        MemoryDocument m;
+        m.doc.Resolution = 96;
+        m.doc.BeginDoc();
+        const std::vector<std::uint8_t> bytes = WithBitmap(EMR_ALPHABLEND, c.blend, c.packed).Bytes();
+        TEMWParser player(*m.doc.CurrentPage());
+        player.LoadMetafile(bytes);
+        EXPECT_EQ(player.Execute(), 0) << c.what;
+        m.doc.EndDoc();
+        const std::string pdf = m.Bytes();
+        EXPECT_NE(pdf.find("/SMask "), std::string::npos) << c.what;
+        testsupport::TempDir temp;
+        const std::string file = (temp.path() / "alpha.pdf").string();
+        std::ofstream(file, std::ios::binary) << pdf;
+        EXPECT_TRUE(writertest::QpdfCheck(file)) << c.what;
+        // At 96 DPI a canvas unit is a pixel: the picture covers (10, 10) to (50, 30).
+        const testsupport::GrayImage page = testsupport::RenderWithMupdf(file, 1, 96, temp.path());
+        ASSERT_FALSE(page.empty()) << "mutool (mupdf-tools) missing";
+        EXPECT_NEAR(page.at(20, 15), c.topLeft, 6) << c.what;
+        EXPECT_NEAR(page.at(40, 15), c.topRight, 6) << c.what;
+        EXPECT_EQ(page.at(60, 15), 255) << c.what;
+    }
 }
 
 TEST(MetafilePlayer, PageCanvasRecordsAndPlaysIntoThePage) {
