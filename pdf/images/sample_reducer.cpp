@@ -1,6 +1,7 @@
 #include "pdf/images/sample_reducer.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace pdf {
 
@@ -8,17 +9,27 @@ namespace {
 
 int componentsOf(const TPDFImageFormat &f) { return f.ImageMask ? 1 : ComponentsOf(f.ColorSpace); }
 
+bool deviceSpace(const std::string &name) { return name == "DeviceGray" || name == "DeviceRGB" || name == "DeviceCMYK"; }
+
 }  // namespace
 
-bool TPDFSampleReducer::Averages(const TPDFImageFormat &f) { return f.ColorSpace != "Indexed" && f.ColorKey.empty(); }
-
 TPDFSampleReducer::TPDFSampleReducer(const TPDFImageFormat &format, int fx, int fy)
-    : in_(format), out_(format), fx_(std::max(1, fx)), fy_(std::max(1, fy)), comps_(componentsOf(format)),
-      average_(Averages(format)) {
+    : in_(format), out_(format), fx_(std::max(1, fx)), fy_(std::max(1, fy)), comps_(componentsOf(format)), average_(format.ColorKey.empty()),
+      palette_(average_ && format.ColorSpace == "Indexed" && deviceSpace(format.Base)) {
     out_.Width = (in_.Width + fx_ - 1) / fx_;
     out_.Height = (in_.Height + fy_ - 1) / fy_;
     out_.BitsPerComponent = 8;
     out_.Coverage = in_.ImageMask;
+    // Palette colours are averaged in the base space, which the reduced samples are in.
+    if (palette_) {
+        comps_ = ComponentsOf(in_.Base);
+        out_.ColorSpace = in_.Base;
+        out_.Base.clear();
+        out_.Lookup.clear();
+        out_.HighIndex = -1;
+        out_.Decode.clear();
+    }
+    average_ = average_ && (palette_ || in_.ColorSpace != "Indexed");
     const int bits = in_.BitsPerComponent;
     // Picked samples keep their raw values: the Decode range that mapped 0..2^bits-1 now maps 0..255
     // the same way (16-bit samples were always read by their high byte).
@@ -40,9 +51,32 @@ TPDFSampleReducer::TPDFSampleReducer(const TPDFImageFormat &format, int fx, int 
 }
 
 // One byte per sample: 16-bit samples by their high byte; 1-, 2- and 4-bit samples stretched to
-// 0..255 when they are averaged, else as they are.
+// 0..255 when they are averaged, else as they are; palette indexes as their colours (an index
+// past the palette as black, as the image shows it).
 void TPDFSampleReducer::Unpack(const std::uint8_t *packed) {
     const int bits = in_.BitsPerComponent;
+    if (palette_) {
+        const unsigned maxRaw = (1u << std::min(bits, 8)) - 1;
+        const bool given = in_.Decode.size() >= 2;
+        const auto comps = static_cast<std::size_t>(comps_);
+        const auto *lookup = reinterpret_cast<const std::uint8_t *>(in_.Lookup.data());
+        const std::uint8_t black[4] = {0, 0, 0, static_cast<std::uint8_t>(comps == 4 ? 255 : 0)};
+        for (int x = 0; x < in_.Width; ++x) {
+            const std::size_t bit = static_cast<std::size_t>(x) * bits;
+            unsigned raw = bits == 16   ? packed[2 * x]
+                           : bits == 8 ? packed[x]
+                                       : (packed[bit / 8] >> (8 - bits - bit % 8)) & maxRaw;
+            double decoded = raw;
+            if (given)
+                decoded = in_.Decode[0] + raw * (in_.Decode[1] - in_.Decode[0]) / maxRaw;
+            long index = std::isfinite(decoded) ? std::lround(decoded) : -1;
+            index = std::min<long>(index, in_.HighIndex);
+            const std::size_t at = static_cast<std::size_t>(index) * comps;
+            const bool inside = index >= 0 && at + comps <= in_.Lookup.size();
+            std::copy_n(inside ? lookup + at : black, comps, values_.begin() + static_cast<std::ptrdiff_t>(x * comps));
+        }
+        return;
+    }
     const std::size_t n = values_.size();
     if (bits == 8) {
         std::copy_n(packed, n, values_.begin());

@@ -10,15 +10,13 @@ namespace pdf {
 
 // Shrinks an image's sample rows by whole factors while they arrive, so that a large image shown
 // small is never held at its full size. Blocks of fx by fy samples become one 8-bit sample: their
-// average where values mix (gray, colour, separations, a stencil's coverage), else the block's
-// middle sample (palette indexes, colour-keyed images), whose raw value is kept and whose Decode
-// range is stretched to 8 bits.
+// average where values mix (gray, colour, separations, a stencil's coverage, palette colours looked
+// up in the base space), else the block's middle sample (colour-keyed images, whose keys compare
+// raw values), whose raw value is kept and whose Decode range is stretched to 8 bits.
 class TPDFSampleReducer {
 public:
     // format: the image's samples (a supported depth and a row length above 0); fx, fy >= 1.
     TPDFSampleReducer(const TPDFImageFormat &format, int fx, int fy);
-    // Whether the samples of that format may be averaged (else they are picked).
-    static bool Averages(const TPDFImageFormat &format);
     // The next packed row of samples (RowBytesOf the format), rows in order.
     void AddRow(const std::uint8_t *packed);
     int RowsAdded() const { return rowsAdded_; }
@@ -32,8 +30,9 @@ private:
     void Emit(int groupRow);
 
     TPDFImageFormat in_, out_;
-    int fx_, fy_, comps_;
-    bool average_;
+    int fx_, fy_;
+    int comps_;  // of a reduced sample (a palette's base components)
+    bool average_, palette_;
     std::vector<std::uint8_t> values_;  // the current row, one byte per sample
     std::vector<std::uint32_t> sums_;   // of the current block row
     std::string samples_;

@@ -1,5 +1,6 @@
 // A large image shown small is decoded to a whole fraction of its size while its rows arrive; the
-// reduced picture is the full picture's block averages (or, for palette images, its block middles).
+// reduced picture is the full picture's block averages (or, for colour-keyed images, whose keys
+// compare raw samples, its block middles).
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -19,7 +20,7 @@ struct ReduceCase {
     std::string dictionary;  // without the size
     int components, bits;
     bool png;    // rows carry PNG filter tags (type 2, Up)
-    bool picks;  // palette images keep the block's middle sample
+    bool picks;  // colour-keyed images keep the block's middle sample
 };
 
 // Packed sample rows of a pattern with detail in every block.
@@ -46,6 +47,17 @@ TPDFStream *imageStream(TPDFStructure &s, const ReduceCase &c, const std::string
     return stream;
 }
 
+// Sixteen distinct colours in hexadecimal.
+std::string palette() {
+    std::string hex;
+    for (int i = 0; i < 16; ++i)
+        for (const int v : {i * 16, 255 - i * 16, i * 8 + 40}) {
+            hex += "0123456789abcdef"[v >> 4];
+            hex += "0123456789abcdef"[v & 15];
+        }
+    return hex;
+}
+
 const std::uint8_t *pixel(const TPDFBitmap &b, int x, int y) { return b.Row(y) + x * 4; }
 
 TEST(ImageReduceTest, ShownSmallGivesBlockAveragesOrMiddles) {
@@ -57,9 +69,9 @@ TEST(ImageReduceTest, ShownSmallGivesBlockAveragesOrMiddles) {
          false},
         {"rgb hex", "/ColorSpace /DeviceRGB /BitsPerComponent 8 /Filter /ASCIIHexDecode", 3, 8, false, false},
         {"stencil", "/ImageMask true /Filter /FlateDecode", 1, 1, false, false},
-        {"palette", "/ColorSpace [/Indexed /DeviceRGB 15 <" + std::string(96, '7') + std::string(48, 'c') +
-                        ">] /BitsPerComponent 4 /Filter /FlateDecode",
-         1, 4, false, true},
+        {"palette", "/ColorSpace [/Indexed /DeviceRGB 15 <" + palette() + ">] /BitsPerComponent 4 /Filter /FlateDecode",
+         1, 4, false, false},
+        {"keyed", "/ColorSpace /DeviceGray /BitsPerComponent 4 /Mask [3 9] /Filter /FlateDecode", 1, 4, false, true},
     };
     for (const ReduceCase &c : cases) {
         const std::string raw = samples(c, c.png);
