@@ -24,6 +24,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     pdf::TPDFImageDecoder decoder;
     decoder.OnResolve = [stream](const pdf::TPDFIndRef &) -> pdf::TPDFObject * { return stream; };
     decoder.SetMaskColor(0x336699);
+    // Inputs of odd length are shown a few pixels small: their rows are reduced while decoded.
+    if (size % 2 == 1) {
+        decoder.ShownWidth = 1 + static_cast<int>(size % 7);
+        decoder.ShownHeight = 1 + static_cast<int>(size % 5);
+    }
     decoder.SetImage(stream);
     pdf::TPDFNullCanvas canvas;
     decoder.Draw(canvas, {100, 0, 0, -100, 0, 100});

@@ -2,8 +2,13 @@
 
 #include "pdf/filters/flate.h"
 
+#include <zlib.h>
+
+#include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 namespace pdf {
 
@@ -12,87 +17,114 @@ namespace {
 // Bits per component a predictor row layout can have.
 bool ValidDepth(std::int32_t bpc) { return bpc == 1 || bpc == 2 || bpc == 4 || bpc == 8 || bpc == 16; }
 
-// Packed bytes of one row, 0 when the layout is invalid or absurdly large.
-std::size_t RowBytes(const TPDFPredictorParams &p) {
-    if (p.Colors < 1 || p.Colors > 64 || p.Columns < 1 || !ValidDepth(p.BitsPerComponent))
-        return 0;
-    const std::uint64_t bits = std::uint64_t(p.Columns) * std::uint64_t(p.Colors) * std::uint64_t(p.BitsPerComponent);
-    return static_cast<std::size_t>((bits + 7) / 8);
+// One PNG-filtered row (its tag byte given apart) decoded into row; up is the decoded row above,
+// nullptr for the first. bpp: bytes per complete pixel, the distance to the "left" byte.
+void UndoPngRow(std::uint8_t type, const std::uint8_t *in, std::uint8_t *row, const std::uint8_t *up, std::size_t width,
+                std::size_t bpp) {
+    const std::size_t lead = std::min(bpp, width);
+    switch (type) {
+    case 1:
+        std::memcpy(row, in, lead);
+        for (std::size_t j = lead; j < width; ++j)
+            row[j] = static_cast<std::uint8_t>(in[j] + row[j - bpp]);
+        break;
+    case 2:
+        if (!up) {
+            std::memcpy(row, in, width);
+            break;
+        }
+        for (std::size_t j = 0; j < width; ++j)
+            row[j] = static_cast<std::uint8_t>(in[j] + up[j]);
+        break;
+    case 3:
+        for (std::size_t j = 0; j < lead; ++j)
+            row[j] = static_cast<std::uint8_t>(in[j] + (up ? up[j] : 0) / 2);
+        for (std::size_t j = lead; j < width; ++j)
+            row[j] = static_cast<std::uint8_t>(in[j] + (row[j - bpp] + (up ? up[j] : 0)) / 2);
+        break;
+    case 4:
+        // Without a row above, Paeth picks the left byte.
+        for (std::size_t j = 0; j < lead; ++j)
+            row[j] = static_cast<std::uint8_t>(in[j] + (up ? up[j] : 0));
+        for (std::size_t j = lead; j < width; ++j)
+            row[j] = static_cast<std::uint8_t>(
+                in[j] + (up ? PaethSelect(row[j - bpp], up[j], up[j - bpp]) : row[j - bpp]));
+        break;
+    default: std::memcpy(row, in, width); break;
+    }
+}
+
+std::size_t BytesPerPixel(const TPDFPredictorParams &p) {
+    return std::max<std::size_t>(1, (std::size_t(p.Colors) * std::size_t(p.BitsPerComponent) + 7) / 8);
 }
 
 std::string UndoPng(const std::string &data, const TPDFPredictorParams &p) {
-    const std::size_t width = RowBytes(p);
+    const std::size_t width = PredictorRowBytes(p);
     if (width == 0)
         return data;
-    // Bytes per complete pixel, at least one: the distance to the "left" byte.
-    const std::size_t bpp = std::max<std::size_t>(1, (std::size_t(p.Colors) * std::size_t(p.BitsPerComponent) + 7) / 8);
+    const std::size_t bpp = BytesPerPixel(p);
     const std::size_t rows = data.size() / (width + 1);
     std::string out(rows * width, '\0');
     auto *dst = reinterpret_cast<std::uint8_t *>(out.data());
     const auto *src = reinterpret_cast<const std::uint8_t *>(data.data());
     for (std::size_t r = 0; r < rows; ++r) {
-        const std::uint8_t type = src[r * (width + 1)];
-        const std::uint8_t *in = src + r * (width + 1) + 1;
+        const std::uint8_t *in = src + r * (width + 1);
         std::uint8_t *row = dst + r * width;
-        const std::uint8_t *up = r > 0 ? row - width : nullptr;
-        for (std::size_t j = 0; j < width; ++j) {
-            const std::uint8_t a = j >= bpp ? row[j - bpp] : 0;
-            const std::uint8_t b = up ? up[j] : 0;
-            const std::uint8_t c = up && j >= bpp ? up[j - bpp] : 0;
-            std::uint8_t pred = 0;
-            switch (type) {
-            case 1: pred = a; break;
-            case 2: pred = b; break;
-            case 3: pred = static_cast<std::uint8_t>((a + b) / 2); break;
-            case 4: pred = PaethSelect(a, b, c); break;
-            default: break;
-            }
-            row[j] = static_cast<std::uint8_t>(in[j] + pred);
-        }
+        UndoPngRow(in[0], in + 1, row, r > 0 ? row - width : nullptr, width, bpp);
     }
     return out;
 }
 
-// TIFF predictor 2: each sample is stored as the difference to the same component of the pixel
-// before it in the row. Bytes after the last whole row stay as they are.
+// TIFF predictor 2 on one row: each sample is stored as the difference to the same component of
+// the pixel before it in the row.
+void UndoTiffRow(std::uint8_t *row, const TPDFPredictorParams &p) {
+    const std::size_t samples = std::size_t(p.Columns) * std::size_t(p.Colors);
+    const auto colors = static_cast<std::size_t>(p.Colors);
+    const int bpc = p.BitsPerComponent;
+    if (bpc == 8) {
+        for (std::size_t i = colors; i < samples; ++i)
+            row[i] = static_cast<std::uint8_t>(row[i] + row[i - colors]);
+    } else if (bpc == 16) {
+        for (std::size_t i = colors; i < samples; ++i) {
+            const unsigned v = ((row[2 * i] << 8) | row[2 * i + 1]) + ((row[2 * (i - colors)] << 8) | row[2 * (i - colors) + 1]);
+            row[2 * i] = static_cast<std::uint8_t>(v >> 8);
+            row[2 * i + 1] = static_cast<std::uint8_t>(v);
+        }
+    } else {
+        const unsigned mask = (1u << bpc) - 1;
+        auto get = [&](std::size_t i) {
+            const std::size_t bit = i * std::size_t(bpc);
+            return (row[bit / 8] >> (8 - bpc - bit % 8)) & mask;
+        };
+        for (std::size_t i = colors; i < samples; ++i) {
+            const std::size_t bit = i * std::size_t(bpc);
+            const unsigned shift = 8 - bpc - bit % 8;
+            const unsigned v = (get(i) + get(i - colors)) & mask;
+            row[bit / 8] = static_cast<std::uint8_t>((row[bit / 8] & ~(mask << shift)) | (v << shift));
+        }
+    }
+}
+
+// Bytes after the last whole row stay as they are.
 std::string UndoTiff(std::string data, const TPDFPredictorParams &p) {
-    const std::size_t width = RowBytes(p);
+    const std::size_t width = PredictorRowBytes(p);
     if (width == 0)
         return data;
     const std::size_t rows = data.size() / width;
-    const std::size_t samples = std::size_t(p.Columns) * std::size_t(p.Colors);
-    const auto colors = static_cast<std::size_t>(p.Colors);
     auto *bytes = reinterpret_cast<std::uint8_t *>(data.data());
-    const int bpc = p.BitsPerComponent;
-    for (std::size_t r = 0; r < rows; ++r) {
-        std::uint8_t *row = bytes + r * width;
-        if (bpc == 8) {
-            for (std::size_t i = colors; i < samples; ++i)
-                row[i] = static_cast<std::uint8_t>(row[i] + row[i - colors]);
-        } else if (bpc == 16) {
-            for (std::size_t i = colors; i < samples; ++i) {
-                const unsigned v = ((row[2 * i] << 8) | row[2 * i + 1]) + ((row[2 * (i - colors)] << 8) | row[2 * (i - colors) + 1]);
-                row[2 * i] = static_cast<std::uint8_t>(v >> 8);
-                row[2 * i + 1] = static_cast<std::uint8_t>(v);
-            }
-        } else {
-            const unsigned mask = (1u << bpc) - 1;
-            auto get = [&](std::size_t i) {
-                const std::size_t bit = i * std::size_t(bpc);
-                return (row[bit / 8] >> (8 - bpc - bit % 8)) & mask;
-            };
-            for (std::size_t i = colors; i < samples; ++i) {
-                const std::size_t bit = i * std::size_t(bpc);
-                const unsigned shift = 8 - bpc - bit % 8;
-                const unsigned v = (get(i) + get(i - colors)) & mask;
-                row[bit / 8] = static_cast<std::uint8_t>((row[bit / 8] & ~(mask << shift)) | (v << shift));
-            }
-        }
-    }
+    for (std::size_t r = 0; r < rows; ++r)
+        UndoTiffRow(bytes + r * width, p);
     return data;
 }
 
 }  // namespace
+
+std::size_t PredictorRowBytes(const TPDFPredictorParams &p) {
+    if (p.Colors < 1 || p.Colors > 64 || p.Columns < 1 || !ValidDepth(p.BitsPerComponent))
+        return 0;
+    const std::uint64_t bits = std::uint64_t(p.Columns) * std::uint64_t(p.Colors) * std::uint64_t(p.BitsPerComponent);
+    return static_cast<std::size_t>((bits + 7) / 8);
+}
 
 std::uint8_t PaethSelect(std::uint8_t left, std::uint8_t above, std::uint8_t upperLeft) {
     const int p = int(left) + int(above) - int(upperLeft);
@@ -113,6 +145,65 @@ std::string DecodePredictedRows(std::string data, const TPDFPredictorParams &par
 void UndoPredictor(std::string_view data, TPDFPredictorParams &params, std::string &out, std::size_t limit) {
     params.expanded = false;
     out = DecodePredictedRows(FlateDecode(data, limit), params);
+}
+
+}  // namespace pdf
+
+namespace pdf {
+
+std::size_t InflatePredictedRows(std::string_view data, const TPDFPredictorParams &params, std::size_t rowBytes,
+                                 std::size_t maxRows, const std::function<bool(const std::uint8_t *row)> &take) {
+    const bool png = params.Predictor >= 10, tiff = params.Predictor == 2;
+    if ((png || tiff) && PredictorRowBytes(params) != rowBytes)
+        return 0;
+    if (rowBytes == 0 || maxRows == 0 || data.empty())
+        return 0;
+    z_stream zs{};
+    if (inflateInit(&zs) != Z_OK)
+        return 0;
+    // Whole filtered rows (with their tag byte under a PNG predictor) are inflated into a window of
+    // about 64 KiB and decoded from there; a partial row at its end moves to its front.
+    const std::size_t record = rowBytes + (png ? 1 : 0);
+    const std::size_t perWindow = std::max<std::size_t>(1, (std::size_t{64} << 10) / record);
+    std::vector<std::uint8_t> window(perWindow * record), rows[2] = {std::vector<std::uint8_t>(rowBytes),
+                                                                     std::vector<std::uint8_t>(rowBytes)};
+    const std::size_t bpp = BytesPerPixel(params);
+    std::size_t filled = 0, consumed = 0, done = 0;
+    bool more = true;
+    while (more && done < maxRows) {
+        const std::size_t inSlice = std::min<std::size_t>(data.size() - consumed, UINT_MAX);
+        zs.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data.data() + consumed));
+        zs.avail_in = static_cast<uInt>(inSlice);
+        zs.next_out = window.data() + filled;
+        zs.avail_out = static_cast<uInt>(window.size() - filled);
+        const int rc = inflate(&zs, Z_NO_FLUSH);
+        consumed += inSlice - zs.avail_in;
+        const std::size_t produced = window.size() - filled - zs.avail_out;
+        filled += produced;
+        // The end, bad data, or no progress possible: the rows inflated so far are kept.
+        more = rc == Z_OK && (produced > 0 || consumed < data.size());
+        std::size_t at = 0;
+        for (; at + record <= filled && done < maxRows; at += record, ++done) {
+            std::uint8_t *row = rows[done % 2].data();
+            const std::uint8_t *in = window.data() + at;
+            if (png) {
+                UndoPngRow(in[0], in + 1, row, done > 0 ? rows[(done + 1) % 2].data() : nullptr, rowBytes, bpp);
+            } else {
+                std::memcpy(row, in, rowBytes);
+                if (tiff)
+                    UndoTiffRow(row, params);
+            }
+            if (!take(row)) {
+                more = false;
+                ++done;
+                break;
+            }
+        }
+        std::memmove(window.data(), window.data() + at, filled - at);
+        filled -= at;
+    }
+    inflateEnd(&zs);
+    return done;
 }
 
 }  // namespace pdf

@@ -3,6 +3,7 @@
 #include "pdf/filters/decode_limit.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -32,6 +33,14 @@ void UndoPredictor(std::string_view data, TPDFPredictorParams &params, std::stri
 // Reverses the row predictor on data that is already decoded (after Flate or LZW). Parameters that
 // describe no valid row layout leave the data as it is.
 std::string DecodePredictedRows(std::string data, const TPDFPredictorParams &params);
+// Packed bytes of one predicted row, 0 when the layout is invalid or absurdly large.
+std::size_t PredictorRowBytes(const TPDFPredictorParams &params);
+// Inflates Flate data and reverses the row predictor (none, TIFF or PNG) a row at a time, handing
+// each decoded row of rowBytes to take, without ever holding the whole data; stops after maxRows,
+// when take answers false, or where the data end or go bad (the rows before are handed over).
+// Returns the rows handed over; 0 too when the predictor's rows are not rowBytes long.
+std::size_t InflatePredictedRows(std::string_view data, const TPDFPredictorParams &params, std::size_t rowBytes,
+                                 std::size_t maxRows, const std::function<bool(const std::uint8_t *row)> &take);
 // The PNG Paeth predictor: the neighbour nearest to left + above - upperLeft (ties: left, above).
 std::uint8_t PaethSelect(std::uint8_t left, std::uint8_t above, std::uint8_t upperLeft);
 

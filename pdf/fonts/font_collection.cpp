@@ -57,15 +57,13 @@ void glyphNamesToText(const TGlyphNames &names, TGlyphNames &texts) {
         texts[i] = platform::cp1252::toUtf8(chars[i]);
 }
 
-}  // namespace
-
-TPDFFontCollection::TPDFFontCollection() : FontProvider(&TSystemFontProvider::Process()) {}
-
-void TPDFFontCollection::useFaceHoldingSymbols(TPDFFontRecord &r) const {
-    // The installed Symbol program itself, when it is a Type 1 or CFF font, holds every glyph by
-    // its name.
-    if (const std::string program = FontProvider->FontProgram("Symbol"); !program.empty()) {
-        auto decoder = std::make_unique<TPDFType1Decoder>();
+// The decoder of an installed Type 1 or CFF program; nullptr when there is none or it gives no
+// glyphs.
+std::unique_ptr<TPDFType1Decoder> installedProgram(const std::string &program) {
+    if (program.empty())
+        return nullptr;
+    auto decoder = std::make_unique<TPDFType1Decoder>();
+    try {
         if (program.starts_with("OTTO")) {
             decoder->LoadCFF(program);
         } else {
@@ -73,6 +71,47 @@ void TPDFFontCollection::useFaceHoldingSymbols(TPDFFontRecord &r) const {
             decoder->LoadType1Program();
             decoder->LoadPrivatePart();
         }
+    } catch (const std::bad_alloc &) {
+        throw;
+    } catch (const std::exception &) {
+        return nullptr;
+    }
+    return decoder->CharStringNames().empty() ? nullptr : std::move(decoder);
+}
+
+// The URW families whose installed programs stand in for the standard fonts' substitutes: the
+// glyphs and metrics of the standard fonts themselves, where the substitutes' own faces
+// (Liberation) differ in shape.
+constexpr std::pair<std::string_view, std::string_view> kStandardPrograms[] = {
+    {"CourierNew", "Nimbus Mono PS"}, {"Arial", "Nimbus Sans"}, {"TimesNewRoman", "Nimbus Roman"}};
+
+// A standard font of rows 1 to 12 drawn by the program of its substitute's URW family in the
+// substitute's style; nullptr for other rows or when no such program is installed.
+std::unique_ptr<TPDFType1Decoder> standardProgram(TInstalledFontProvider &provider, int row) {
+    if (row < 1 || row >= kSymbolFontRow)
+        return nullptr;
+    const std::string_view substitute = StandardFontSubstitutes[row - 1];
+    const std::string_view base = substitute.substr(0, substitute.find(','));
+    const std::string_view style = substitute.substr(base.size());
+    const auto family = std::find_if(std::begin(kStandardPrograms), std::end(kStandardPrograms),
+                                     [&](const auto &entry) { return entry.first == base; });
+    if (family == std::end(kStandardPrograms))
+        return nullptr;
+    auto decoder = installedProgram(provider.FontProgram(std::string(family->second), style.find("Bold") != style.npos,
+                                                         style.find("Italic") != style.npos));
+    // Another family's program found in its place (no Latin ligature) is not taken.
+    const auto &names = decoder ? decoder->CharStringNames() : std::vector<std::string>{};
+    return std::find(names.begin(), names.end(), "fi") != names.end() ? std::move(decoder) : nullptr;
+}
+
+}  // namespace
+
+TPDFFontCollection::TPDFFontCollection() : FontProvider(&TSystemFontProvider::Process()) {}
+
+void TPDFFontCollection::useFaceHoldingSymbols(TPDFFontRecord &r) const {
+    // The installed Symbol program itself, when it is a Type 1 or CFF font, holds every glyph by
+    // its name.
+    if (auto decoder = installedProgram(FontProvider->FontProgram("Symbol"))) {
         const auto &names = decoder->CharStringNames();
         if (std::find(names.begin(), names.end(), "universal") != names.end()) {
             r.Rasterizer = std::move(decoder);
@@ -216,6 +255,7 @@ std::size_t TPDFFontCollection::loadFont(TPDFObject *fontObject, int depth) {
         // encoding (Differences go on top of it); with a name, a symbolic program is told the
         // names the dictionary gives.
         bool programEncoding = false, installedFace = false;
+        int describedStandard = 0;
         const auto takeProgramEncoding = [&](TPDFType1Decoder &decoder) {
             programEncoding = encodingName.empty();
             if (encodingName.empty())
@@ -301,11 +341,14 @@ std::size_t TPDFFontCollection::loadFont(TPDFObject *fontObject, int depth) {
                 r.Rasterizer = std::move(dingbats);
             } else if (LoadRasterizers && standardIndex >= 1) {
                 r.FontName = StandardFontSubstitutes[standardIndex - 1];
-                auto installed = std::make_unique<TPDFTrueTypeRasterizer2>();
-                MatchInstalledFont(installed->GetFont(), r.FontName, 0, FontProvider->Families());
-                installed->LoadInstalledFont(*FontProvider);
-                r.Rasterizer = std::move(installed);
-                installedFace = true;
+                r.Rasterizer = standardProgram(*FontProvider, standardIndex);
+                if (!r.Rasterizer) {
+                    auto installed = std::make_unique<TPDFTrueTypeRasterizer2>();
+                    MatchInstalledFont(installed->GetFont(), r.FontName, 0, FontProvider->Families());
+                    installed->LoadInstalledFont(*FontProvider);
+                    r.Rasterizer = std::move(installed);
+                    installedFace = true;
+                }
             }
         } else if ((subtype == "TrueType" || subtype == "CIDFontType2") && descriptor) {
             readDescriptor();
@@ -353,6 +396,10 @@ std::size_t TPDFFontCollection::loadFont(TPDFObject *fontObject, int depth) {
             else if (row == kStandardFontCount)
                 GetEncodingGlyphNames(ZapfDingbatsEncoding, r.GlyphNames);
         }
+        // A font that only describes a standard font takes that font's program and widths too.
+        if (LoadRasterizers && !r.Rasterizer && subtype != "Type0" && subtype != "Type3")
+            if ((r.Rasterizer = standardProgram(*FontProvider, StandardFontIndex(r.FontName))))
+                describedStandard = StandardFontIndex(r.FontName);
         if (LoadRasterizers && !r.Rasterizer && subtype != "Type0" && subtype != "Type3") {
             auto installed = std::make_unique<TPDFTrueTypeRasterizer2>();
             MatchInstalledFont(installed->GetFont(), r.FontName, flags, FontProvider->Families());
@@ -366,8 +413,8 @@ std::size_t TPDFFontCollection::loadFont(TPDFObject *fontObject, int depth) {
         if (installedFace && (subtype == "Type1" || subtype == "TrueType") &&
             (standardIndex == kSymbolFontRow || StandardFontIndex(r.FontName) == kSymbolFontRow))
             useFaceHoldingSymbols(r);
-        if (standardIndex >= 1)
-            GetStandardFontWidths(standardIndex, r.GlyphNames, r.Widths);
+        if (standardIndex >= 1 || describedStandard >= 1)
+            GetStandardFontWidths(standardIndex >= 1 ? standardIndex : describedStandard, r.GlyphNames, r.Widths);
 
         if (subtype == "CIDFontType0" || subtype == "CIDFontType2") {
             double dw = 1000;

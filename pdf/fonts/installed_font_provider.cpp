@@ -57,14 +57,24 @@ std::shared_ptr<const TPDFTrueTypeParser> TSystemFontProvider::TrueTypeFont(cons
     return parsed_.try_emplace(data.get(), data, std::move(parser)).first->second.second;
 }
 
-std::string TSystemFontProvider::FontProgram(const std::string &family) {
+std::string TSystemFontProvider::FontProgram(const std::string &family, bool bold, bool italic) {
+    const std::string key = family + (bold ? ",Bold" : "") + (italic ? ",Italic" : "");
+    {
+        std::lock_guard guard(lock_);
+        if (const auto found = programs_.find(key); found != programs_.end())
+            return found->second;
+    }
     platform::TInstalledFontFile file;
-    if (!platform::FindInstalledFont(family, false, false, file))
-        return {};
-    std::ifstream in(file.path, std::ios::binary);
-    std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string data;
+    if (platform::FindInstalledFont(family, bold, italic, file)) {
+        std::ifstream in(file.path, std::ios::binary);
+        data.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
     // A Type 1 program as text with its eexec part, or an OpenType font with CFF outlines.
-    return data.starts_with("%!") || data.starts_with("OTTO") ? data : std::string();
+    if (!data.starts_with("%!") && !data.starts_with("OTTO"))
+        data.clear();
+    std::lock_guard guard(lock_);
+    return programs_.try_emplace(key, std::move(data)).first->second;
 }
 
 std::shared_ptr<const TPDFTrueTypeParser> DingbatsFont() {

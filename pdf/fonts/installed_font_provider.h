@@ -31,9 +31,9 @@ public:
         return {};
     }
     // The bytes of the installed Type 1 (clear text and binary eexec) or OpenType CFF program
-    // that stands for the family; empty when it is none of these.
-    virtual std::string FontProgram(const std::string &family) {
-        (void)family;
+    // that stands for the family in that style; empty when it is none of these.
+    virtual std::string FontProgram(const std::string &family, bool bold = false, bool italic = false) {
+        (void)family, (void)bold, (void)italic;
         return {};
     }
 };
@@ -49,7 +49,8 @@ public:
     std::string FamilyHolding(const std::vector<std::uint32_t> &characters) override {
         return platform::InstalledTrueTypeFamilyHolding(characters);
     }
-    std::string FontProgram(const std::string &family) override;
+    // Read once per family and style.
+    std::string FontProgram(const std::string &family, bool bold = false, bool italic = false) override;
 
     // The provider of the process, on the process-wide byte cache.
     static TSystemFontProvider &Process();
@@ -59,6 +60,7 @@ private:
     std::once_flag familiesOnce_;
     std::vector<std::string> families_;
     std::mutex lock_;
+    std::map<std::string, std::string> programs_;  // by family and style
     // By the address of the cached bytes, which the entry keeps alive.
     std::map<const std::string *, std::pair<std::shared_ptr<const std::string>, std::shared_ptr<const TPDFTrueTypeParser>>>
         parsed_;

@@ -9,6 +9,7 @@
 #include "pdf/images/inline_image.h"
 #include "pdf/images/inline_tokens.h"
 #include "pdf/images/jpeg_codec.h"
+#include "pdf/images/sample_reducer.h"
 #include "pdf/images/tiff_maker.h"
 #include "pdf/objects/stream_decode.h"
 #include "pdf/objects/structure.h"
@@ -202,6 +203,8 @@ TPDFBitmap TPDFImageDecoder::DecodeMask(TPDFObject *maskObject, bool withEvents,
         return {};
     TPDFImageDecoder mask;
     mask.maskMode_ = true;
+    mask.ShownWidth = ShownWidth;
+    mask.ShownHeight = ShownHeight;
     mask.OnResolve = OnResolve;
     if (withEvents) {
         mask.OnBeforeStream = OnBeforeStream;
@@ -236,6 +239,8 @@ void TPDFImageDecoder::DecodeFilters() {
         picture_ = TPDFBitmap();
         return;
     }
+    if (DecodeReduced())
+        return;
     TDecodeOptions options;
     options.truncated = TPDFStream::Truncated::KeepPrefix;
     options.stopAtCodec = true;
@@ -255,6 +260,55 @@ void TPDFImageDecoder::DecodeFilters() {
         drawable_ = false;
         BuildBitmap();
     }
+}
+
+// A large image shown small is reduced by whole factors while its rows are decoded (a Flate
+// image a row at a time as it inflates), so neither its samples nor its bitmap are ever held at
+// full size. False when the image is not one for this road; nothing is changed then.
+bool TPDFImageDecoder::DecodeReduced() {
+    if (ShownWidth <= 0 || ShownHeight <= 0 || KeepEncoded)
+        return false;
+    // Whole factors that still leave at least the shown size; each at most 4096, so a block's sum
+    // fits 32 bits.
+    const int fx = std::clamp(format_.Width / ShownWidth, 1, 4096), fy = std::clamp(format_.Height / ShownHeight, 1, 4096);
+    const std::size_t rowBytes = RowBytesOf(format_);
+    const bool coded = std::any_of(steps_.begin(), steps_.end(), [](const TFilterStep &f) {
+        return f.kind == TFilterKind::DCT || f.kind == TFilterKind::CCITTFax || f.kind == TFilterKind::JBIG2 ||
+               f.kind == TFilterKind::JPX || f.kind == TFilterKind::Unknown;
+    });
+    const bool keyed16 = !format_.ColorKey.empty() && format_.BitsPerComponent == 16;
+    if ((fx < 2 && fy < 2) || coded || rowBytes == 0 || keyed16 ||
+        (!format_.ImageMask && ComponentsOf(format_.ColorSpace) == 1 && format_.ColorSpace != "DeviceGray" &&
+         format_.ColorSpace != "Indexed" && format_.ColorSpace != "Separation"))
+        return false;
+    TPDFSampleReducer reducer(format_, fx, fy);
+    const auto take = [&](const std::uint8_t *row) {
+        reducer.AddRow(row);
+        return true;
+    };
+    const std::size_t height = static_cast<std::size_t>(format_.Height);
+    if (steps_.size() == 1 && steps_[0].kind == TFilterKind::Flate) {
+        const TPDFPredictorParams params = steps_[0].parms ? PredictorParamsOf(*steps_[0].parms) : TPDFPredictorParams{};
+        if ((params.Predictor == 2 || params.Predictor >= 10) && PredictorRowBytes(params) != rowBytes)
+            return false;
+        InflatePredictedRows(data_, params, rowBytes, height, take);
+    } else {
+        TDecodeOptions options;
+        options.truncated = TPDFStream::Truncated::KeepPrefix;
+        options.expectedSize = rowBytes * height;
+        DecodeFilterSteps(data_, steps_, options);
+        const auto *bytes = reinterpret_cast<const std::uint8_t *>(data_.data());
+        for (std::size_t y = 0; y < height && (y + 1) * rowBytes <= data_.size(); ++y)
+            take(bytes + y * rowBytes);
+    }
+    if (reducer.RowsAdded() < format_.Height && WarningsWanted())
+        Warn("image data short: " + std::to_string(reducer.RowsAdded()) + " of " + std::to_string(format_.Height) +
+             " rows; the missing rows stay blank");
+    format_ = reducer.Format();
+    data_ = reducer.Finish();
+    drawable_ = true;
+    BuildBitmap();
+    return true;
 }
 
 void TPDFImageDecoder::BuildBitmap() {

@@ -64,8 +64,9 @@ public:
     TPDFStreamEvent OnBeforeStream, OnAfterStream;
     // Displayed size in inches; a fax image kept as TIFF takes its resolution from it.
     double DisplayWidth = 0, DisplayHeight = 0;
-    // Device pixels the image's width and height cover where it is drawn; a JPEG image is then
-    // decoded no larger than needed. 0: decoded whole.
+    // Device pixels the image's width and height cover where it is drawn; a larger image is then
+    // decoded no larger than needed (JPEG by a scaled DCT, other codings by reduced rows). 0:
+    // decoded whole.
     int ShownWidth = 0, ShownHeight = 0;
     // Keep fax images as their TIFF file instead of decoding them (image listing).
     bool KeepEncoded = false;
@@ -83,6 +84,7 @@ private:
     void ReadFilters(TPDFObject *filter, TPDFObject *parms);
     void DecodeFilters();
     void BuildBitmap();
+    bool DecodeReduced();
     void DecodeDCT();
     void DecodeCCITT();
     TPDFBitmap DecodeMask(TPDFObject *maskObject, bool withEvents, bool &isStream);

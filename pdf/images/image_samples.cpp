@@ -106,7 +106,7 @@ std::size_t RowBytesOf(const TPDFImageFormat &f) {
 TPDFBitmap BuildImageBitmap(const std::string &samples, const TPDFImageFormat &f, const TPDFColorManager &colors) {
     if (!TPDFBitmap::SizeAllowed(f.Width, f.Height))
         return {};
-    const bool stencil = f.ImageMask && f.BitsPerComponent == 1;
+    const bool stencil = f.ImageMask && (f.BitsPerComponent == 1 || (f.Coverage && f.BitsPerComponent == 8));
     const Space space = stencil ? Space::Gray : spaceOf(f.ColorSpace);
     const int comps = stencil ? 1 : ComponentsOf(f.ColorSpace);
     const bool keyed = !stencil && f.ColorKey.size() >= static_cast<std::size_t>(2 * comps);
@@ -124,6 +124,7 @@ TPDFBitmap BuildImageBitmap(const std::string &samples, const TPDFImageFormat &f
         tables.push_back(makeTable(bits, given ? f.Decode[2 * c] : 0.0, given ? f.Decode[2 * c + 1] : defaultMax));
     }
     const std::uint8_t paint = stencil && !f.Decode.empty() && f.Decode[0] >= 0.5 ? 1 : 0;
+    const unsigned maxStencil = (1u << std::min(bits, 8)) - 1;
     const auto lookup = reinterpret_cast<const std::uint8_t *>(f.Lookup.data());
     const int baseComps = ComponentsOf(f.Base);
     const Space base = spaceOf(f.Base);
@@ -151,7 +152,7 @@ TPDFBitmap BuildImageBitmap(const std::string &samples, const TPDFImageFormat &f
             if (stencil) {
                 put(px, platform::GetRValue(f.MaskColor), platform::GetGValue(f.MaskColor),
                     platform::GetBValue(f.MaskColor));
-                px[3] = raw[0] == paint ? 255 : 0;
+                px[3] = static_cast<std::uint8_t>((paint ? raw[0] : maxStencil - raw[0]) * 255 / maxStencil);
                 continue;
             }
             switch (space) {

@@ -24,6 +24,9 @@ struct TPDFImageFormat {
     std::vector<double> Decode;
     // A stencil mask: 1-bit samples paint MaskColor where they are 0 (1 with Decode [1 0]).
     bool ImageMask = false;
+    // A stencil mask reduced for a small placement: 8-bit samples, each the share of its block
+    // that was 1.
+    bool Coverage = false;
     platform::TColor MaskColor = 0;
     // A colour-key mask: min/max pairs of raw sample values per component; pixels whose every
     // component lies inside its pair are transparent.

@@ -37,24 +37,13 @@ const FilterName *FindFilter(std::string_view name) {
 
 TPDFObject *Lookup(const TObjectLookup &lookup, TPDFObject *obj) { return lookup ? lookup(obj) : obj; }
 
-TPDFPredictorParams PredictorParams(const TPDFDictionary &parms) {
-    const auto integer = [&](std::string_view key, std::int64_t def) {
-        return static_cast<std::int32_t>(std::clamp<std::int64_t>(parms.GetInteger(key, def), INT32_MIN, INT32_MAX));
-    };
-    TPDFPredictorParams p;
-    p.Predictor = integer("Predictor", 1);
-    p.Colors = integer("Colors", 1);
-    p.BitsPerComponent = integer("BitsPerComponent", 8);
-    p.Columns = integer("Columns", 1);
-    return p;
-}
 
 // The size of Flate's output when the step's result has `expected` bytes: a PNG predictor adds
 // one tag byte to every row.
 std::size_t BeforePredictor(std::size_t expected, const TPDFDictionary *parms) {
     if (expected == 0 || !parms)
         return expected;
-    const TPDFPredictorParams p = PredictorParams(*parms);
+    const TPDFPredictorParams p = PredictorParamsOf(*parms);
     if (p.Predictor < 10 || p.Columns <= 0 || p.Colors <= 0 || p.BitsPerComponent <= 0 || p.Columns > (1 << 24) ||
         p.Colors > 64 || p.BitsPerComponent > 32)
         return expected;
@@ -89,7 +78,7 @@ bool RunStep(std::string &data, const TFilterStep &step, const TDecodeOptions &o
         }
         // Predictors follow LZW just as Flate.
         if (p)
-            data = DecodePredictedRows(std::move(data), PredictorParams(*p));
+            data = DecodePredictedRows(std::move(data), PredictorParamsOf(*p));
         break;
     }
     case TFilterKind::ASCII85: data = ASCII85DecodeText(data); break;
@@ -111,6 +100,18 @@ bool IsCodec(TFilterKind kind) {
 }
 
 }  // namespace
+
+TPDFPredictorParams PredictorParamsOf(const TPDFDictionary &parms) {
+    const auto integer = [&](std::string_view key, std::int64_t def) {
+        return static_cast<std::int32_t>(std::clamp<std::int64_t>(parms.GetInteger(key, def), INT32_MIN, INT32_MAX));
+    };
+    TPDFPredictorParams p;
+    p.Predictor = integer("Predictor", 1);
+    p.Colors = integer("Colors", 1);
+    p.BitsPerComponent = integer("BitsPerComponent", 8);
+    p.Columns = integer("Columns", 1);
+    return p;
+}
 
 TFilterKind FilterKindOf(std::string_view name) {
     const FilterName *f = FindFilter(name);

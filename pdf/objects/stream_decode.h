@@ -1,6 +1,7 @@
 #pragma once
 
 #include "pdf/filters/decode_limit.h"
+#include "pdf/filters/predictor.h"
 #include "pdf/objects/objects.h"
 
 #include <cstddef>
@@ -25,6 +26,9 @@ struct TFilterStep {
     TFilterKind kind = TFilterKind::Unknown;
     const TPDFDictionary *parms = nullptr;
 };
+
+// The predictor parameters of a Flate or LZW step (the PDF defaults where an entry is missing).
+TPDFPredictorParams PredictorParamsOf(const TPDFDictionary &parms);
 
 // The object behind one reference (the object itself when it is none); nullptr when not found.
 using TObjectLookup = std::function<TPDFObject *(TPDFObject *)>;

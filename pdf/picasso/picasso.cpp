@@ -418,13 +418,24 @@ void TPDFPicasso::DrawGlyphMask(TGlyphMasks::Mask &mask, QPoint origin) {
         const int y1 = std::min(at.y() + mask.coverage.height(), target_->height());
         const int alpha = color.alpha();
         const int r = color.red(), g = color.green(), b = color.blue();
+        // Inside a glyph the coverage is whole: an opaque colour is then simply stored.
+        const uchar whole = alpha == 255 ? 255 : 0;
+        const QRgb solid = qRgb(r, g, b);
+        const uchar *coverage = mask.coverage.constBits();
+        const qsizetype coverageStride = mask.coverage.bytesPerLine();
+        // The painter writes into this very buffer; scanLine() could detach a shared image.
+        auto *pixels = const_cast<uchar *>(target_->constBits());
+        const qsizetype stride = target_->bytesPerLine();
         for (int y = y0; y < y1; ++y) {
-            const uchar *in = mask.coverage.constScanLine(y - at.y()) + (x0 - at.x());
-            // The painter writes into this very buffer; scanLine() could detach a shared image.
-            auto *out = reinterpret_cast<QRgb *>(const_cast<uchar *>(target_->constScanLine(y))) + x0;
+            const uchar *in = coverage + (y - at.y()) * coverageStride + (x0 - at.x());
+            auto *out = reinterpret_cast<QRgb *>(pixels + y * stride) + x0;
             for (int x = x0; x < x1; ++x, ++in, ++out) {
                 if (*in == 0)
                     continue;
+                if (*in == whole) {
+                    *out = solid;
+                    continue;
+                }
                 const int a = (*in * alpha + 127) / 255;
                 const int keep = 255 - a;
                 const QRgb p = *out;

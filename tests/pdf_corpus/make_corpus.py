@@ -485,6 +485,49 @@ def qpdf_transforms():
     run(["qpdf", "--object-streams=generate", src, out("qpdf_object_streams.pdf")])
 
 
+def flate_image_pdf(path, width, height):
+    """A page (A4 at 72 DPI) filled by one large RGB picture in Flate with PNG predictors: the
+    zlib stream of a PNG file is exactly that (rows with their filter type byte)."""
+    import struct
+    import zlib
+    from PIL import Image, ImageDraw
+    pic = Image.linear_gradient("L").resize((width, height)).convert("RGB")
+    d = ImageDraw.Draw(pic)
+    for i in range(12):
+        x = i * width // 12
+        d.rectangle((x, height // 8, x + width // 24, height // 3), fill=(i * 20, 200 - i * 15, 90))
+        d.line((0, height // 2 + i * height // 40, width, height // 2 + i * height // 40), fill=(0, 0, 0),
+               width=max(1, height // 400))
+    d.ellipse((width // 4, height * 2 // 3, width * 3 // 4, height * 19 // 20), fill=(30, 90, 200))
+    buf = io.BytesIO()
+    pic.save(buf, "PNG", compress_level=6)
+    png = buf.getvalue()
+    idat, at = b"", 8
+    while at < len(png):
+        length, kind = struct.unpack(">I4s", png[at:at + 8])
+        if kind == b"IDAT":
+            idat += png[at + 8:at + 8 + length]
+        at += 12 + length
+    zlib.decompressobj().decompress(idat)  # a whole zlib stream
+    content = b"q 595 0 0 842 0 0 cm /Im Do Q"
+    write_pdf(path, [
+        b"<< /Type /Catalog /Pages 2 0 R >>",
+        b"<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Resources << /XObject << /Im 5 0 R >> >>"
+        b" /Contents 4 0 R >>",
+        (b"<< >>", content),
+        (b"<< /Type /XObject /Subtype /Image /Width %d /Height %d /ColorSpace /DeviceRGB /BitsPerComponent 8"
+         b" /Filter /FlateDecode /DecodeParms << /Predictor 15 /Colors 3 /Columns %d >> >>" % (width, height, width),
+         idat),
+    ])
+
+
+@step("large Flate image")
+def large_flate_image():
+    # Twice the page's pixels at 150 DPI: drawn from rows reduced while they inflate.
+    flate_image_pdf(out("flate_image_large.pdf"), 2480, 3508)
+
+
 def main():
     global OUT, WORK
     if len(sys.argv) != 2:

@@ -210,6 +210,68 @@ TEST(Predictor, InvalidLayoutsLeaveTheDataAlone) {
     EXPECT_EQ(DecodePredictedRows(data, huge), "");  // no whole row
 }
 
+// A reference PNG filter per row type (the encoder side of the predictor), so that rows of every
+// type, with carries, come back through both decoders.
+std::string PngFiltered(const std::string &raw, std::size_t width, std::size_t bpp) {
+    std::string out;
+    for (std::size_t r = 0; r * width < raw.size(); ++r) {
+        const auto type = static_cast<std::uint8_t>(r % 5);
+        out += static_cast<char>(type);
+        for (std::size_t j = 0; j < width; ++j) {
+            const auto at = [&](std::size_t row, std::size_t col) { return static_cast<std::uint8_t>(raw[row * width + col]); };
+            const std::uint8_t a = j >= bpp ? at(r, j - bpp) : 0, b = r > 0 ? at(r - 1, j) : 0,
+                               c = r > 0 && j >= bpp ? at(r - 1, j - bpp) : 0;
+            const std::uint8_t pred[] = {0, a, b, static_cast<std::uint8_t>((a + b) / 2), PaethSelect(a, b, c)};
+            out += static_cast<char>(at(r, j) - pred[type]);
+        }
+    }
+    return out;
+}
+
+// Rows inflated and un-predicted one at a time equal the whole decode, for each predictor; cut
+// data give the whole rows before the cut; rows of another length than the predictor's give none.
+TEST(Predictor, RowByRowEqualsTheWholeDecode) {
+    std::string raw;
+    for (int i = 0; i < 7 * 3 * 11; ++i)
+        raw += static_cast<char>((i * 37 + i / 21 * 101) & 0xFF);
+    struct Case {
+        int predictor;
+        std::string encoded;
+    };
+    TPDFPredictorParams p;
+    p.Colors = 3;
+    p.Columns = 7;
+    std::string tiff = raw;
+    for (std::size_t r = 0; r < 11; ++r)
+        for (std::size_t j = 20; j >= 3; --j)
+            tiff[r * 21 + j] = static_cast<char>(tiff[r * 21 + j] - tiff[r * 21 + j - 3]);
+    for (const Case &c : {Case{1, raw}, Case{2, tiff}, Case{12, PngFiltered(raw, 21, 3)}}) {
+        p.Predictor = c.predictor;
+        const std::string zipped = ZlibCompress(c.encoded);
+        std::string rows;
+        const auto take = [&](const std::uint8_t *row) {
+            rows.append(reinterpret_cast<const char *>(row), 21);
+            return true;
+        };
+        EXPECT_EQ(InflatePredictedRows(zipped, p, 21, 100, take), 11u) << c.predictor;
+        EXPECT_EQ(rows, raw) << c.predictor;
+        std::string whole;
+        UndoPredictor(zipped, p, whole);
+        EXPECT_EQ(whole, raw) << c.predictor;
+        // At most the rows asked for; a cut stream keeps its whole rows.
+        rows.clear();
+        EXPECT_EQ(InflatePredictedRows(zipped, p, 21, 4, take), 4u) << c.predictor;
+        EXPECT_EQ(rows, raw.substr(0, 84)) << c.predictor;
+        rows.clear();
+        const std::size_t cut = InflatePredictedRows(zipped.substr(0, zipped.size() / 2), p, 21, 100, take);
+        EXPECT_LT(cut, 11u) << c.predictor;
+        EXPECT_EQ(rows, raw.substr(0, cut * 21)) << c.predictor;
+    }
+    p.Predictor = 12;
+    EXPECT_EQ(InflatePredictedRows(ZlibCompress(raw), p, 20, 100, [](const std::uint8_t *) { return true; }), 0u);
+    EXPECT_EQ(InflatePredictedRows("not zlib", p, 21, 100, [](const std::uint8_t *) { return true; }), 0u);
+}
+
 TEST(Predictor, PaethSelectTies) {
     EXPECT_EQ(PaethSelect(10, 10, 10), 10);
     EXPECT_EQ(PaethSelect(1, 2, 3), 1);

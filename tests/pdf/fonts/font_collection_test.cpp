@@ -59,6 +59,43 @@ TEST_F(FontCollectionTest, StandardFontWithoutDescriptor) {
     EXPECT_FALSE(f.CIDWidths);
 }
 
+// Standard fonts, and fonts that only describe one, are drawn by the installed URW program of the
+// substitute's family in its style where one is installed; the installed TrueType face otherwise.
+TEST_F(FontCollectionTest, StandardFontsDrawnByTheirURWPrograms) {
+    const std::string urw = "/usr/share/fonts/type1/urw-base35/";
+    provider.programs["Nimbus Sans,Bold"] = urw + "NimbusSans-Bold.t1";
+    provider.programs["Nimbus Roman,Italic"] = urw + "NimbusRoman-Italic.t1";
+    provider.programs["Nimbus Mono PS"] = urw + "NimbusMonoPS-Regular.t1";
+    objects.Add(1, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica-Bold >>");
+    objects.Add(2, "<< /Type /Font /Subtype /Type1 /BaseFont /Times-Italic /FirstChar 65 /LastChar 65 /Widths [555] "
+                   "/FontDescriptor 3 0 R /Encoding /WinAnsiEncoding >>");
+    objects.Add(3, "<< /Flags 98 /Ascent 683 /Descent -217 >>");
+    objects.Add(4, "<< /Type /Font /Subtype /TrueType /BaseFont /CourierNew /FontDescriptor 5 0 R >>");
+    objects.Add(5, "<< /Flags 33 >>");
+    objects.Add(6, "<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman >>");
+    struct Case {
+        int font;
+        const char *name;
+        int widthOfA;  // the dictionary's Widths come first
+        int widthOfB;  // from the standard widths
+    };
+    for (const Case c : {Case{1, "Arial,Bold", 722, 722}, Case{2, "Times-Italic", 555, 611}, Case{4, "CourierNew", 600, 600}}) {
+        SCOPED_TRACE(c.font);
+        const auto &f = select(c.font);
+        EXPECT_EQ(f.FontName, c.name);
+        ASSERT_TRUE(dynamic_cast<TPDFType1Decoder *>(f.Rasterizer.get()));
+        for (const char *glyph : {"A", "fi", "quotedblleft", "braceleft", "Euro"})
+            EXPECT_TRUE(draws(f, glyph)) << glyph;
+        EXPECT_EQ(widths['A'], c.widthOfA);
+        EXPECT_EQ(widths['B'], c.widthOfB);
+    }
+    EXPECT_TRUE(provider.requests.empty());
+    // No program of Times-Roman's family and style: the installed TrueType face draws it.
+    const auto &roman = select(6);
+    EXPECT_TRUE(dynamic_cast<TPDFTrueTypeRasterizer2 *>(roman.Rasterizer.get()));
+    EXPECT_EQ(provider.requests, (std::vector<std::string>{"Times New Roman"}));
+}
+
 TEST_F(FontCollectionTest, DingbatsAndSymbol) {
     objects.Add(1, "<< /Type /Font /Subtype /Type1 /BaseFont /ZapfDingbats /FirstChar 33 /LastChar 34 /Widths [974] >>");
     objects.Add(2, "<< /Type /Font /Subtype /Type1 /BaseFont /Symbol /Encoding << /Differences [65 /Alpha /beta] >> >>");

@@ -38,13 +38,15 @@ public:
     std::shared_ptr<const pdf::TPDFTrueTypeParser> TrueTypeFont(const platform::TFont &font,
                                                                 std::uint64_t maxBytes) override;
     std::string FamilyHolding(const std::vector<std::uint32_t> &) override { return holdingFamily; }
-    std::string FontProgram(const std::string &family) override {
-        return programs.contains(family) ? testsupport::readFile(programs[family]) : std::string();
+    std::string FontProgram(const std::string &family, bool bold = false, bool italic = false) override {
+        const std::string key = family + (bold ? ",Bold" : "") + (italic ? ",Italic" : "");
+        return programs.contains(key) ? testsupport::readFile(programs[key]) : std::string();
     }
 
     std::vector<std::string> families;
     std::string holdingFamily;  // what FamilyHolding answers
-    std::map<std::string, std::string> programs;  // family -> path of a Type 1 or CFF program
+    // "family", "family,Bold", "family,Italic" or "family,Bold,Italic" -> path of a Type 1 or CFF program
+    std::map<std::string, std::string> programs;
     std::map<std::string, std::string> files;  // family -> path
     std::map<std::string, std::uint64_t> sizes;  // family -> a size to report instead of the file's
     std::vector<std::string> requests;
