@@ -22,6 +22,7 @@
 #include "platform/file_fault.h"
 #include "platform/folders.h"
 #include <QImage>
+#include "rendered_page.h"
 #include "support/test_support.h"
 
 // The scanner object against SANE's test backend, configured here: a dll.conf naming only "test"
@@ -354,6 +355,7 @@ TEST(SaneSource, ScanRunFeederToPdfAndItsFolderGoes) {
         const QSize size = QImage(QString::fromStdString(files.Files[0])).size();
         if (!testsupport::requireTools({"qpdf", "pdfinfo", "pdfimages"})) return;
 
+        const std::vector<std::string> pageFiles = files.Files;
         // A write failure first: false, no file, the pictures kept for the next try.
         const std::string target = (c.dir.path() / "Scan.pdf").string();
         scan::TImage2PDF form;
@@ -389,6 +391,12 @@ TEST(SaneSource, ScanRunFeederToPdfAndItsFolderGoes) {
         for (int i = 0; i < 10; ++i)
             EXPECT_EQ(images[i], std::to_string(i + 1) + " " + std::to_string(size.width()) + "x" +
                                      std::to_string(size.height()) + " rgb");
+        // Each page shows its scanned picture across the page's width (793 x 1121 of 793 x 1123).
+        for (int i = 0; i < 10; ++i) {
+            const QImage picture(QString::fromStdString(pageFiles[i]));
+            EXPECT_GE(scantest::RenderedPagePsnr(target, i + 1, {{picture, {0, 0, 793, 1121}}}, c.dir.path()), 32.0)
+                << "page " << i + 1;
+        }
     }
     EXPECT_FALSE(std::filesystem::exists(folder));
 }
