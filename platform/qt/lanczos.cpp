@@ -87,17 +87,21 @@ QImage LanczosResample(const QImage &picture, QSize size)
     }
     const Contributions cy = contributions(sh, th);
     QImage result(tw, th, QImage::Format_ARGB32_Premultiplied);
+    // Whole rows weighted and summed: contiguous runs the compiler vectorises.
+    std::vector<float> acc(static_cast<std::size_t>(tw) * 4);
     for (int y = 0; y < th; ++y) {
         auto *row = reinterpret_cast<std::uint8_t *>(result.scanLine(y));
         const float *w = &cy.weights[static_cast<std::size_t>(y) * cy.span];
+        std::fill(acc.begin(), acc.end(), 0.0f);
+        for (int k = 0; k < cy.count[y]; ++k) {
+            const float *px = &mid[static_cast<std::size_t>(cy.first[y] + k) * tw * 4];
+            const float wk = w[k];
+            for (std::size_t i = 0; i < acc.size(); ++i) acc[i] += wk * px[i];
+        }
         for (int x = 0; x < tw; ++x) {
-            float acc[4] = {0, 0, 0, 0};
-            for (int k = 0; k < cy.count[y]; ++k) {
-                const float *px = &mid[(static_cast<std::size_t>(cy.first[y] + k) * tw + x) * 4];
-                for (int ch = 0; ch < 4; ++ch) acc[ch] += w[k] * px[ch];
-            }
-            std::uint8_t a = clampByte(acc[3]);
-            for (int ch = 0; ch < 3; ++ch) row[x * 4 + ch] = std::min(clampByte(acc[ch]), a);  // stay premultiplied
+            const float *sum = &acc[static_cast<std::size_t>(x) * 4];
+            std::uint8_t a = clampByte(sum[3]);
+            for (int ch = 0; ch < 3; ++ch) row[x * 4 + ch] = std::min(clampByte(sum[ch]), a);  // stay premultiplied
             row[x * 4 + 3] = a;
         }
     }

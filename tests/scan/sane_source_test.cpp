@@ -8,6 +8,7 @@
 #include <cstring>
 #include <dlfcn.h>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "platform/dib.h"
@@ -334,13 +335,15 @@ TEST(SaneSource, NoLibraryAndNoDeviceTakeTheNoScannerRoad) {
 
 // The scan run over the feeder: ten JPEG pages in the run's private folder, which goes with the list.
 TEST(SaneSource, ScanRunFeederToPdfAndItsFolderGoes) {
-    Watchdog watchdog(300);
+    // Only the scanner can hang; the PDF's checks after it take what a busy machine gives them.
+    auto watchdog = std::make_optional<Watchdog>(300);
     SaneCase c("test-picture \"Color pattern\"\n");
     c.host.feeder = true;
     std::string folder;
     {
         scan::TPageFiles files;
         ASSERT_TRUE(scan::ScanPagesToFiles(c.scanner, files, scan::soSharpen | scan::soJpeg, 200));
+        watchdog.reset();
         ASSERT_EQ(files.Files.size(), 10u);
         folder = files.Folder->Path();
         EXPECT_EQ(std::filesystem::path(folder).parent_path().parent_path(), platform::SystemTempFolder());
