@@ -9,6 +9,14 @@ namespace {
 constexpr std::uint32_t kBiRle8 = 1;
 constexpr std::uint32_t kBiRle4 = 2;
 
+// A block of runs paints at most 255 pixels per two bytes; what it leaves unpainted (end of line,
+// delta, end of bitmap) is background. Real encoders stay far below one blank row of 8192 pixels
+// per end-of-line pair, so a bitmap larger than that measure of its runs (and larger than a page
+// any scanner gives) is refused before a buffer of its declared size is made: a few bytes must not
+// buy a quarter-gigapixel canvas.
+constexpr std::int64_t kRleFreePixels = std::int64_t{1} << 24;
+constexpr std::int64_t kRlePixelsPerByte = 4096;
+
 std::uint32_t ReadU32(const std::uint8_t *p) { return p[0] | p[1] << 8 | p[2] << 16 | std::uint32_t{p[3]} << 24; }
 void PutU32(std::uint8_t *p, std::uint32_t v) {
     for (int i = 0; i < 4; ++i)
@@ -80,6 +88,9 @@ std::vector<std::uint8_t> ExpandRleDib(std::span<const std::uint8_t> block) {
     const std::uint64_t available = block.size() - dataOffset;
     const std::uint64_t runBytes = sizeImage ? sizeImage : available;
     if (runBytes > available)
+        Invalid();
+    const std::int64_t pixels = std::int64_t{width} * height;
+    if (pixels > kRleFreePixels && pixels / kRlePixelsPerByte > static_cast<std::int64_t>(runBytes))
         Invalid();
 
     const std::int64_t stride = BytesPerScanLine(width, bits);

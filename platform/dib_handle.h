@@ -10,7 +10,8 @@ namespace platform {
 
 // A packed DIB as a scanner or the clipboard hands it over, whatever its compression: BI_RGB and
 // bit fields load through LoadPackedDib; 8-bit and 4-bit run-length DIBs are expanded first. Every
-// run is checked against the rows and the block; any fault raises EDibError "Invalid HDIB".
+// run is checked against the rows and the block, and a run-length bitmap far larger than its runs
+// could describe is refused; any fault raises EDibError "Invalid HDIB".
 Dib LoadDibBlock(std::span<const std::uint8_t> block);
 
 // The same block expanded to BI_RGB (unchanged when it is not run-length encoded).

@@ -7,6 +7,7 @@
 #include <QImageReader>
 
 #include "foundation/folders.h"
+#include "platform/metafile/metafile_canvas.h"
 #include "platform/qt/qstr.h"
 #include "scan/dib_graphic.h"
 #include "scan/pdfwriter/pdf_page.h"
@@ -69,6 +70,30 @@ void ShapePage(pdfwriter::TPDFPage &page)
     page.SetOrientation(kPortrait);
 }
 
+// The pictures of one page (from Next on, while they are on the current page) drawn on the page's
+// canvas at full resolution; the writer plays the canvas into the page when the page is closed.
+// The layout counts in the writer's units (screen pixels); the canvas measures its own reference
+// device, so the page origin (no margins) and the scale between the two are set around the drawing.
+void DrawPage(pdfwriter::TPDFWriterDocument &pdf, const std::vector<std::string> &files,
+              const std::vector<TPicturePlace> &places, std::size_t &next)
+{
+    auto *canvas = dynamic_cast<pdfwriter::TPDFMetafileCanvas *>(pdf.GetCanvas());
+    if (canvas == nullptr) throw platform::Exception("Die Seite hat keine Zeichenfläche");
+    platform::metafile::TMetafileCanvas &surface = canvas->Metafile;
+    const int page = pdf.PageCount() - 1;
+    const double scale = static_cast<double>(pdfwriter::kCanvasDpi) / pdf.Resolution;
+    surface.SaveDC();
+    surface.SetWorldTransform({scale, 0, 0, scale, 0, 0});
+    for (; next < places.size() && places[next].Page == page; ++next) {
+        TDibGraphic picture;
+        picture.Assign(LoadPicture(files[next]));
+        if (picture.GetEmpty()) continue;
+        const TPicturePlace &place = places[next];
+        surface.StretchDIBits(0, place.Top, place.Size.width(), place.Size.height(), picture.Image());
+    }
+    surface.RestoreDC(-1);
+}
+
 }  // namespace
 
 std::vector<TPicturePlace> FlowPictures(const std::vector<QSize> &pictures, int pageWidth, int pageHeight)
@@ -111,16 +136,14 @@ bool TImage2PDF::ConvertImagesToPdf(std::vector<std::string> &Files, const std::
         ShapePage(pdf.GetPage(0));
         const int pageWidth = static_cast<int>(ScreenPixelsPerInch * kA4Width / 72);
         const std::vector<TPicturePlace> places = FlowPictures(sizes, pageWidth, pdf.GetPage(0).DevGetHeight());
-        for (std::size_t i = 0; i < Files.size(); ++i) {
-            while (pdf.PageCount() <= places[i].Page) {
+        const int pages = places.empty() ? 1 : places.back().Page + 1;
+        std::size_t next = 0;
+        for (int page = 0; page < pages; ++page) {
+            if (page > 0) {
                 pdf.NewPage();
                 ShapePage(*pdf.CurrentPage());
             }
-            TDibGraphic picture;
-            picture.Assign(LoadPicture(Files[i]));
-            if (picture.GetEmpty()) continue;
-            const int index = pdf.AddImage(picture.Image(), pdfwriter::icFlate);
-            pdf.CurrentPage()->DevShowImage(index, 0, places[i].Top, places[i].Size.width(), places[i].Size.height(), 0);
+            DrawPage(pdf, Files, places, next);
         }
         pdf.EndDoc();
         Files.assign(1, pdf.UsedFileName());

@@ -19,8 +19,10 @@
 #include "platform/folders.h"
 #include "platform/qt/lanczos.h"
 #include "platform/qt/qstr.h"
+#include "platform/scope_exit.h"
 #include "scan/dib_graphic.h"
 #include "scan/scanner.h"
+#include "scan/twain_dialogs.h"
 #include "ui/message_box.h"
 
 namespace scan {
@@ -150,6 +152,10 @@ void TImageReader::StorePicture(const QImage &page)
 
 bool ScanPagesToFiles(TPageFiles &Files, TScanOptions Options, int Resolution)
 {
+    // The user chooses the scanner and sets it up in our dialogs for as long as the run lasts.
+    TTwainDialogs dialogs;
+    platform::twain::SetTwainHost(&dialogs);
+    const platform::ScopeExit plainHost([] { platform::twain::SetTwainHost(nullptr); });
     return ScanPagesToFiles(ScannerInstance(), Files, Options, Resolution);
 }
 

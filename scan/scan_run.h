@@ -58,10 +58,12 @@ public:
     TScanOptions Options;
 };
 
-// Runs a whole scan; true when at least one page was stored. Files is replaced by the run's list
+// Runs a whole scan through the process's scanner object, the user answering our source choice and
+// source dialog; true when at least one page was stored. Files is replaced by the run's list
 // when the transfer ends normally; on a cancel or failure it stays, and the run's files are gone.
 bool ScanPagesToFiles(TPageFiles &Files, TScanOptions Options, int Resolution);
-// The same through a given scanner object (the process's one is ScannerInstance()).
+// The same through a given scanner object (the process's one is ScannerInstance()) and whatever
+// source manager host is installed.
 class TScanner;
 bool ScanPagesToFiles(TScanner &Scanner, TPageFiles &Files, TScanOptions Options, int Resolution);
 

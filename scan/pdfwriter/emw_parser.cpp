@@ -17,7 +17,7 @@ using namespace platform::metafile;
 
 namespace {
 
-constexpr double kReferenceDpi = 96;
+constexpr double kReferenceDpi = kCanvasDpi;
 
 // Dashes by pen style (solid and inside-frame draw solid; null and the rest leave the dash).
 const char *const kDashes[] = {"", "[4 4] 0", "[1 1] 0", "[4 1 1 1] 0", "[4 1 1 1 1 1] 0"};

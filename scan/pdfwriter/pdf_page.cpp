@@ -112,8 +112,9 @@ void TPDFPage::CreateCanvas()
 {
     if (canvas_) throw TPDFException("Canvas for this page already created");
     canvasHandedOut_ = false;
-    // The reference device is a 96-dpi screen, the surface the recording is measured against.
-    canvas_ = std::make_unique<TPDFMetafileCanvas>(platform::MulDiv(width_, 96, 72), platform::MulDiv(height_, 96, 72), 96);
+    // The reference device is a screen, the surface the recording is measured against.
+    canvas_ = std::make_unique<TPDFMetafileCanvas>(platform::MulDiv(width_, kCanvasDpi, 72),
+                                                   platform::MulDiv(height_, kCanvasDpi, 72), kCanvasDpi);
 }
 
 void TPDFPage::ReplaceCanvas()

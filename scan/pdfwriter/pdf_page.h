@@ -18,6 +18,9 @@ class TPDFWriterFont;
 class TPDFCustomAnnotation;
 class TPDFActionAnnotation;
 
+// The resolution of the reference device every page's canvas measures (a screen).
+inline constexpr int kCanvasDpi = 96;
+
 // The page's drawing surface: sized in reference-device pixels, its recording handed to the
 // metafile player when the page's canvas is closed.
 class TPDFCanvas {

@@ -7,7 +7,10 @@
 #include "platform/qt/file_url.h"
 #include "platform/qt/qstr.h"
 #include "support/test_support.h"
+#include "platform/file_fault.h"
+#include "platform/folders.h"
 #include "ui/entry/rich_edit_with_links.h"
+#include "ui/entry/suggest_forms.h"
 #include "ui/handler_guard.h"
 #include "ui/html_escape.h"
 #include "ui/html_label.h"
@@ -19,6 +22,8 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDialog>
+#include <QPointer>
 #include <QImage>
 #include <QTextBrowser>
 #include <QDropEvent>
@@ -619,4 +624,107 @@ TEST_F(DocExplorerTest, ScanWithoutScannerWritesNothingAndReportsFalse) {
     EXPECT_EQ(boxes, 1);
     EXPECT_FALSE(fs::exists(target));
     EXPECT_TRUE(window->isEnabled());
+}
+
+namespace {
+
+// The user at the scan command: types the name, takes the scanner offered, scans with the source
+// dialog's settings and closes every message. What was shown is remembered, with whether the user
+// could use it.
+class ScanUser {
+public:
+    explicit ScanUser(QString name) : name_(std::move(name)) {
+        timer_.setInterval(20);
+        QObject::connect(&timer_, &QTimer::timeout, [this] { Answer(); });
+        timer_.start();
+    }
+    QStringList shown;     // "name", "choice", "source" or the message's text
+    QStringList disabled;  // the same for those that came up disabled
+
+private:
+    void Answer() {
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            auto *dialog = qobject_cast<QDialog *>(w);
+            if (dialog == nullptr || !dialog->isVisible() || answered_.contains(dialog))
+                continue;
+            QString what;
+            if (auto *form = qobject_cast<ui::TFileNameEdit *>(dialog)) {
+                what = "name";
+                form->SetFileName(name_);
+            } else if (auto *label = dialog->findChild<ui::TSBHTM *>("MessageLabel")) {
+                what = label->GetHtmlText();
+            } else if (dialog->windowTitle() == "Scanner wählen") {
+                what = "choice";
+            } else if (dialog->windowTitle() == "Scannen") {
+                what = "source";
+            } else {
+                continue;  // the page's progress
+            }
+            answered_ << dialog;
+            shown << what;
+            if (!dialog->isEnabled())
+                disabled << what;
+            QTimer::singleShot(0, dialog, [dialog] { dialog->accept(); });
+        }
+    }
+    QString name_;
+    QTimer timer_;
+    QList<QPointer<QDialog>> answered_;
+};
+
+// The run's private folders under the per-user temporary folder.
+int ScratchFolders() {
+    int count = 0;
+    for (const auto &entry : fs::directory_iterator(platform::SystemTempFolder()))
+        count += entry.path().filename().string().rfind("scan-", 0) == 0;
+    return count;
+}
+
+}  // namespace
+
+// F5 with SANE's test backend (its flatbed: one A4 page): the name Scan while Scan.pdf exists. A
+// failed write leaves no file, shows one error, reports false and keeps the focus where it was;
+// then the scan writes Scan[1].pdf and focuses it. The run's scratch folder goes either way.
+TEST_F(DocExplorerTest, ScanCommandWritesTheNextFreeNameAndAFailedWriteLeavesNothing) {
+    if (!testsupport::requireTools({"scanimage"}))
+        return;
+    file(docsRoot() / "a.pdf");
+    file(docsRoot() / "Scan.pdf");
+    fs::create_directories(dir / "sane");
+    testsupport::writeFile(dir / "sane" / "dll.conf", "test\n");
+    testsupport::writeFile(dir / "sane" / "test.conf", "number_of_devices 1\ngeometry_max 300.0\nbr_x 210.0\nbr_y 297.0\n");
+    testsupport::ScopedEnv sane{"SANE_CONFIG_DIR", (dir / "sane").c_str()};
+    testsupport::ScopedEnv config{"XDG_CONFIG_HOME", (dir / "config").c_str()};
+    auto window = open(platform::toQString(docsRoot().string()));
+    const QString focused = window->FocusedFileName();
+    const fs::path written = docsRoot() / "Scan[1].pdf";
+    const QStringList asked{"name", "choice", "source"};
+    {
+        platform::ScopedFileFault fault(platform::FailTimes(written, -1, {platform::FileOp::Write}, ENOSPC));
+        ScanUser user("Scan");
+        window->FSCANClick();
+        ASSERT_EQ(user.shown.size(), 4) << user.shown.join(" | ").toStdString();
+        EXPECT_EQ(user.shown.mid(0, 3), asked);
+        EXPECT_TRUE(user.shown[3].contains("Fehler:")) << user.shown[3].toStdString();
+        EXPECT_TRUE(user.disabled.isEmpty()) << user.disabled.join(" | ").toStdString();
+        EXPECT_EQ(rows(*window), (QStringList{"a.pdf", "Scan.pdf"}));
+        EXPECT_EQ(window->FocusedFileName(), focused);
+        EXPECT_EQ(ScratchFolders(), 0);
+        EXPECT_TRUE(window->isEnabled());
+    }
+    {
+        platform::ScopedFileFault fault(platform::FailTimes(written, -1, {platform::FileOp::Write}, ENOSPC));
+        ScanUser user("");
+        EXPECT_FALSE(window->ScanToPdf(written.string()));
+        EXPECT_EQ(user.shown.size(), 3) << user.shown.join(" | ").toStdString();
+        EXPECT_FALSE(fs::exists(written));
+    }
+    ScanUser user("Scan");
+    window->FSCANClick();
+    EXPECT_EQ(user.shown, asked);
+    EXPECT_TRUE(user.disabled.isEmpty()) << user.disabled.join(" | ").toStdString();
+    EXPECT_EQ(rows(*window), (QStringList{"a.pdf", "Scan.pdf", "Scan[1].pdf"}));
+    EXPECT_EQ(window->FocusedFileName(), "Scan[1].pdf");
+    EXPECT_EQ(testsupport::readFile(written).substr(0, 8), "%PDF-1.3");
+    EXPECT_EQ(ScratchFolders(), 0);
 }

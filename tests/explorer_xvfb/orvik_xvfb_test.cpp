@@ -391,3 +391,85 @@ TEST_F(OrvikOnFolder, APasteOntoAFullDiskSaysSo) {
     EXPECT_FALSE(fs::exists(small / "gross.pdf")) << "a half file was left";
     EXPECT_TRUE(orvik->running());
 }
+
+namespace {
+
+// A window of the program with the title, waited for (about half a minute); empty when none came.
+QString waitForWindow(const QString &titlePattern) {
+    for (int i = 0; i < 120; ++i) {
+        const QString found = xdotool({"search", "--onlyvisible", "--name", titlePattern}).split(u'\n').first();
+        if (!found.isEmpty())
+            return found;
+        QTest::qWait(250);
+    }
+    return {};
+}
+
+// Answers a dialog as a user would: focused, then the keys.
+void answer(const QString &window, const QStringList &keys) {
+    xdotool({"windowactivate", "--sync", window});
+    QTest::qWait(200);
+    for (const QString &k : keys)
+        xdotool(k.startsWith("type:") ? QStringList{"type", k.mid(5)} : QStringList{"key", k});
+}
+
+// The scanned colour pattern of SANE's test backend in the preview: at the preview's scale its
+// fine grid of red, green and blue cells on black is a dark area across the page. The waiting
+// spinner has a few hundred dark pixels at most.
+int scannedPixelsInPreview(const QImage &screen, const QRect &window) {
+    return previewPixels(screen, window, 20, 90, [](QRgb p) { return std::max({qRed(p), qGreen(p), qBlue(p)}) <= 110; });
+}
+
+}  // namespace
+
+// F5 with SANE's test backend: the name Scan while Scan.pdf exists, the scanner chosen and our
+// source dialog answered; Scan[1].pdf is written, focused in the list and its page is previewed.
+TEST(OrvikOnX, F5ScansIntoTheNextFreeNameAndShowsThePage) {
+    if (!canRun() || !testsupport::haveTool("scanimage"))
+        GTEST_SKIP() << "needs an X server (runs under xvfb-run), xdotool and SANE's test backend";
+    testsupport::TempDir sane;
+    testsupport::writeFile(sane / "dll.conf", "test\n");
+    testsupport::writeFile(sane / "test.conf", "number_of_devices 1\ngeometry_max 300.0\nbr_x 210.0\nbr_y 297.0\n"
+                                               "test-picture \"Color pattern\"\n");
+    testsupport::ScopedEnv saneConfig("SANE_CONFIG_DIR", sane.path().c_str());
+    testsupport::ScopedEnv settings("XDG_CONFIG_HOME", (sane / "config").c_str());
+    fs::path folder;
+    OrvikOnDemo demo([&folder](const fs::path &root) {
+        folder = root / "Rechnungen";
+        testsupport::writeFile(folder / "Scan.pdf", testsupport::pdfOfObjects({"<< /Type /Catalog /Pages 2 0 R >>",
+                                                                               "<< /Type /Pages /Kids [] /Count 0 >>"}));
+    });
+    ASSERT_FALSE(demo.window.isEmpty()) << "the main window did not appear";
+    demo.key("F5");
+    const QString name = waitForWindow("^Name$");
+    ASSERT_FALSE(name.isEmpty()) << "the name form did not appear";
+    answer(name, {"ctrl+a", "type:Scan", "Return"});
+    const QString choice = waitForWindow("^Scanner wählen$");
+    ASSERT_FALSE(choice.isEmpty()) << "the source choice did not appear";
+    answer(choice, {"Return"});
+    const QString source = waitForWindow("^Scannen$");
+    ASSERT_FALSE(source.isEmpty()) << "the source dialog did not appear";
+    QImage shot = grabScreen(QString::fromStdString((demo.dir / "screen.png").string()));
+    demo.frame = windowGeometry(demo.window);
+    demo.keepScreenshot(shot, "orvik_scan_source_dialog.png");
+    answer(source, {"Return"});
+    const fs::path written = folder / "Scan[1].pdf";
+    for (int i = 0; i < 1200 && !fs::exists(written); ++i)
+        QTest::qWait(100);
+    ASSERT_TRUE(fs::exists(written)) << "no Scan[1].pdf";
+    int scanned = 0;
+    shot = demo.waitFor([&](const QImage &s, const QRect &f) { return (scanned = scannedPixelsInPreview(s, f)) >= 20000; });
+    demo.keepScreenshot(shot, "orvik_scanned.png");
+    EXPECT_GE(scanned, 20000) << "the scanned page is not previewed; screenshot in " << ORVIK_SCREENSHOT_DIR;
+    // The focused row is the new file.
+    QGuiApplication::clipboard()->clear();
+    demo.key("ctrl+c");
+    QString focused;
+    for (int i = 0; i < 200 && focused.isEmpty(); ++i) {
+        QTest::qWait(50);
+        if (const QMimeData *data = QGuiApplication::clipboard()->mimeData(); data && !data->urls().isEmpty())
+            focused = data->urls().first().toLocalFile();
+    }
+    EXPECT_EQ(focused, QString::fromStdString(written.string()));
+    EXPECT_TRUE(demo.orvik->running());
+}

@@ -1,4 +1,5 @@
 #include "platform/dib.h"
+#include "platform/dib_handle.h"
 
 #include <gtest/gtest.h>
 
@@ -224,6 +225,43 @@ TEST(DibTest, NearestIndexTakesTheFirstClosestEntry)
     Dib colour;
     colour.NewImage(1, 1, 5);
     EXPECT_THROW(colour.GetPixelIndex(0, 0), EDibError);
+}
+
+// A few bytes of runs declaring a huge bitmap are refused before anything of that size is made;
+// bitmaps whose runs can describe them (blank rows by end-of-line pairs) still load.
+TEST(DibTest, RunLengthBitmapsLargerThanTheirRunsAreRefused)
+{
+    struct Case {
+        const char *what;
+        std::int32_t width, height;
+        std::vector<std::uint8_t> runs;
+        bool loads;
+    };
+    std::vector<std::uint8_t> blankRows;
+    for (int row = 0; row < 4000; ++row) blankRows.insert(blankRows.end(), {0, 0});
+    std::vector<std::uint8_t> endOnly = {0, 1};
+    const Case cases[] = {
+        {"quarter gigapixel from two bytes", 16384, 16384, endOnly, false},
+        {"widest rows from two bytes", 65536, 4096, {0, 1}, false},
+        {"blank 5000 x 4000 by end-of-line pairs", 5000, 4000, blankRows, true},
+        {"a page of 4096 x 4096 from two bytes", 4096, 4096, endOnly, true},
+        {"small bitmap from two bytes", 300, 200, endOnly, true},
+    };
+    for (const Case &c : cases) {
+        Header h;
+        h.compression = 1;
+        h.width = c.width;
+        h.height = c.height;
+        h.clrUsed = 2;
+        const auto block = packed(h, {0x102030, 0xFFFFFF}, c.runs);
+        if (!c.loads) {
+            EXPECT_THROW(platform::LoadDibBlock(block), EDibError) << c.what;
+            continue;
+        }
+        const Dib dib = platform::LoadDibBlock(block);
+        EXPECT_EQ(dib.Width(), c.width) << c.what;
+        EXPECT_EQ(dib.GetPixel(c.width - 1, c.height - 1), 0x102030u) << c.what;
+    }
 }
 
 }  // namespace

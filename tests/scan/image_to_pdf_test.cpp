@@ -12,6 +12,7 @@
 #include "platform/file_fault.h"
 #include "scan/image_to_pdf.h"
 #include "ui/html_label.h"
+#include "rendered_page.h"
 #include "support/test_support.h"
 
 namespace {
@@ -46,8 +47,14 @@ TEST(ImageToPdf, PictureFlow) {
 std::vector<std::string> WritePictures(const std::filesystem::path &dir, const std::vector<QSize> &sizes) {
     std::vector<std::string> files;
     for (std::size_t i = 0; i < sizes.size(); ++i) {
+        // Broad bands and a gradient: a picture misplaced, cut or stretched shows in the rendering.
         QImage picture(sizes[i], QImage::Format_RGB32);
-        picture.fill(qRgb(40 + 20 * static_cast<int>(i), 120, 200));
+        const int w = sizes[i].width(), h = sizes[i].height(), shade = 40 * static_cast<int>(i);
+        for (int y = 0; y < h; ++y) {
+            auto *row = reinterpret_cast<QRgb *>(picture.scanLine(y));
+            for (int x = 0; x < w; ++x)
+                row[x] = (x * 8 / w + y * 6 / h) % 2 ? qRgb(250, 240, 200 - shade) : qRgb(x * 255 / w, 60 + shade, y * 255 / h);
+        }
         files.push_back((dir / (std::to_string(i) + ".JPG")).string());
         EXPECT_TRUE(picture.save(QString::fromStdString(files.back()), "JPG"));
     }
@@ -58,6 +65,8 @@ TEST(ImageToPdf, WritesPagesWithPicturesAtFullResolution) {
     if (!testsupport::requireTools({"qpdf", "pdfinfo", "pdfimages"})) return;
     testsupport::TempDir dir;
     std::vector<std::string> files = WritePictures(dir.path(), {{1654, 2339}, {1654, 800}, {1654, 800}, {1700, 2800}});
+    std::vector<QImage> pictures;
+    for (const std::string &file : files) pictures.emplace_back(QString::fromStdString(file));
     const std::string target = (dir.path() / "out" / "Scan.pdf").string();
     scan::TImage2PDF form;
     ASSERT_TRUE(form.ConvertImagesToPdf(files, target));
@@ -79,6 +88,18 @@ TEST(ImageToPdf, WritesPagesWithPicturesAtFullResolution) {
             images.push_back(page + " " + width + " " + height + " " + colour);
     }
     EXPECT_EQ(images, (std::vector<std::string>{"1 1654 2339 rgb", "2 1654 800 rgb", "2 1654 800 rgb", "3 1700 2800 rgb"}));
+
+    // Each page shows its pictures as wide as the page, one below the other; the Legal page whole,
+    // fitted by its height.
+    // (35 to 38 dB where the pictures are in place; two rendered pixels off give about 27.)
+    const std::vector<std::vector<scantest::TPlacedPicture>> pages = {
+        {{pictures[0], {0, 0, 793, 1121}}},
+        {{pictures[1], {0, 0, 793, 384}}, {pictures[2], {0, 384, 793, 384}}},
+        {{pictures[3], {0, 0, 682, 1123}}},
+    };
+    for (std::size_t i = 0; i < pages.size(); ++i)
+        EXPECT_GE(scantest::RenderedPagePsnr(target, static_cast<int>(i) + 1, pages[i], dir.path()), 32.0) << "page " << i + 1;
+    EXPECT_LT(scantest::RenderedPagePsnr(target, 3, {{pictures[3], {4, 0, 682, 1123}}}, dir.path()), 32.0);
 }
 
 // A write failure: no file (neither the target nor the writer's temporary one), false, pictures kept.

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <dlfcn.h>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "platform/dib.h"
@@ -22,6 +23,7 @@
 #include "platform/file_fault.h"
 #include "platform/folders.h"
 #include <QImage>
+#include "rendered_page.h"
 #include "support/test_support.h"
 
 // The scanner object against SANE's test backend, configured here: a dll.conf naming only "test"
@@ -333,13 +335,15 @@ TEST(SaneSource, NoLibraryAndNoDeviceTakeTheNoScannerRoad) {
 
 // The scan run over the feeder: ten JPEG pages in the run's private folder, which goes with the list.
 TEST(SaneSource, ScanRunFeederToPdfAndItsFolderGoes) {
-    Watchdog watchdog(300);
+    // Only the scanner can hang; the PDF's checks after it take what a busy machine gives them.
+    auto watchdog = std::make_optional<Watchdog>(300);
     SaneCase c("test-picture \"Color pattern\"\n");
     c.host.feeder = true;
     std::string folder;
     {
         scan::TPageFiles files;
         ASSERT_TRUE(scan::ScanPagesToFiles(c.scanner, files, scan::soSharpen | scan::soJpeg, 200));
+        watchdog.reset();
         ASSERT_EQ(files.Files.size(), 10u);
         folder = files.Folder->Path();
         EXPECT_EQ(std::filesystem::path(folder).parent_path().parent_path(), platform::SystemTempFolder());
@@ -354,6 +358,7 @@ TEST(SaneSource, ScanRunFeederToPdfAndItsFolderGoes) {
         const QSize size = QImage(QString::fromStdString(files.Files[0])).size();
         if (!testsupport::requireTools({"qpdf", "pdfinfo", "pdfimages"})) return;
 
+        const std::vector<std::string> pageFiles = files.Files;
         // A write failure first: false, no file, the pictures kept for the next try.
         const std::string target = (c.dir.path() / "Scan.pdf").string();
         scan::TImage2PDF form;
@@ -389,6 +394,12 @@ TEST(SaneSource, ScanRunFeederToPdfAndItsFolderGoes) {
         for (int i = 0; i < 10; ++i)
             EXPECT_EQ(images[i], std::to_string(i + 1) + " " + std::to_string(size.width()) + "x" +
                                      std::to_string(size.height()) + " rgb");
+        // Each page shows its scanned picture across the page's width (793 x 1121 of 793 x 1123).
+        for (int i = 0; i < 10; ++i) {
+            const QImage picture(QString::fromStdString(pageFiles[i]));
+            EXPECT_GE(scantest::RenderedPagePsnr(target, i + 1, {{picture, {0, 0, 793, 1121}}}, c.dir.path()), 32.0)
+                << "page " << i + 1;
+        }
     }
     EXPECT_FALSE(std::filesystem::exists(folder));
 }
