@@ -58,16 +58,6 @@ TEmfReader::TEmfReader(std::span<const std::uint8_t> block) : block_(block) {
     header_.deviceHeight = h.I32(76);
     header_.deviceWidthMm = h.I32(80);
     header_.deviceHeightMm = h.I32(84);
-    // The device's size in micrometres follows when the header is long enough to hold it and no
-    // description starts inside it.
-    if (size >= 108) {
-        const TEmfRecord full{EMR_HEADER, block.first(108)};
-        const std::uint32_t description = full.U32(64);
-        if (description == 0 || description >= 108) {
-            header_.deviceWidthUm = full.I32(100);
-            header_.deviceHeightUm = full.I32(104);
-        }
-    }
     if (header_.bytes >= size && header_.bytes < block_.size()) block_ = block_.first(header_.bytes);
     pos_ = size;
 }

@@ -38,7 +38,6 @@ struct TEmfHeader {
     std::uint16_t handles = 0;
     std::int32_t deviceWidth = 0, deviceHeight = 0;  // pixels
     std::int32_t deviceWidthMm = 0, deviceHeightMm = 0;
-    std::int32_t deviceWidthUm = 0, deviceHeightUm = 0;  // 0 when the header is without them
 };
 
 // Enumerates the records of an enhanced metafile. The header is checked (type, size, signature);

@@ -56,13 +56,8 @@ int TEMWParser::Execute() {
     TEmfReader reader(emf_);
     const TEmfHeader &h = reader.Header();
     // The reference device's resolution, for the fixed map modes.
-    // Micrometres when the header has them: whole millimetres make the scale of a page off by
-    // up to a point.
-    const auto dpi = [](std::int32_t pixels, std::int32_t um, std::int32_t mm) {
-        return um > 0 ? pixels * 25400.0 / um : mm > 0 ? pixels * 25.4 / mm : kReferenceDpi;
-    };
-    const double dpiX = dpi(h.deviceWidth, h.deviceWidthUm, h.deviceWidthMm);
-    const double dpiY = dpi(h.deviceHeight, h.deviceHeightUm, h.deviceHeightMm);
+    const double dpiX = h.deviceWidthMm > 0 ? h.deviceWidth * 25.4 / h.deviceWidthMm : kReferenceDpi;
+    const double dpiY = h.deviceHeightMm > 0 ? h.deviceHeight * 25.4 / h.deviceHeightMm : kReferenceDpi;
     dc_ = TDcState(dpiX, dpiY);
     // Device pixels of the recording reach canvas units through the reference resolution.
     xScale_ = page_.Document().Resolution / dpiX;
