@@ -45,6 +45,23 @@ std::string FormatPSNumber(double value) {
     return text + ' ';
 }
 
+std::string PostScriptString(std::string_view bytes) {
+    static constexpr char kOctal[] = "01234567";
+    std::string out = "(";
+    for (const char c : bytes) {
+        const auto u = static_cast<unsigned char>(c);
+        if (c == '(' || c == ')' || c == '\\') {
+            out += '\\';
+            out += c;
+        } else if (u < 32 || u > 126) {
+            out += {'\\', kOctal[u >> 6], kOctal[(u >> 3) & 7], kOctal[u & 7]};
+        } else {
+            out += c;
+        }
+    }
+    return out + ')';
+}
+
 void TPDFSeparationColor::Load(const TPDFArray &array, const TPDFObjectResolver &resolve) {
     alternate_.clear();
     colorant_.clear();
@@ -118,7 +135,7 @@ void TPDFSeparationColor::Evaluate(std::span<const double> tints, platform::TCol
             const double one[1] = {1};
             tintTransform_->Evaluate(one, full);
             psColor = FormatPSNumber(full[0]) + FormatPSNumber(full[1]) + FormatPSNumber(full[2]) +
-                      FormatPSNumber(full[3]) + "(" + colorant_ + ") findcmykcustomcolor " + FormatPSNumber(tint) +
+                      FormatPSNumber(full[3]) + PostScriptString(colorant_) + " findcmykcustomcolor " + FormatPSNumber(tint) +
                       "setcustomcolor";
         } else if (n == 3 && (alternate_ == "DeviceRGB" || alternate_ == "CalRGB" || alternate_ == "ICCBased")) {
             color = platform::RGB(static_cast<std::uint8_t>(byteOf(out[0])), static_cast<std::uint8_t>(byteOf(out[1])),
