@@ -3,7 +3,8 @@
 //   ms per page and peak memory, beside `mutool draw -F pnm -o /dev/null` on the same pages (one
 //   process per file, so MuPDF pays for rendering, not for compression), with the ratio.
 // pdf_render --dpi N --page K [--password P] --out IMAGE FILE
-//   Writes that one page's render to IMAGE (PNG or JPEG by its extension).
+//   Writes that one page's render to IMAGE in the format of its extension (kOutputs below) through
+//   RenderPageToStream, so that every output can be compared from outside.
 // Exits non-zero only when a file cannot be opened.
 
 #include "pdf/document/tarnwell0716.h"
@@ -14,9 +15,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -55,8 +58,24 @@ double timedPeakMegabytes(const std::string &file) {
     return static_cast<double>(kilobytes) / 1024.0;
 }
 
-bool endsWith(const std::string &s, const std::string &tail) {
-    return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+// The output option of each file extension --out knows.
+struct OutputKind {
+    const char *extension;
+    pdf::TPDFOutputOption option;
+};
+constexpr OutputKind kOutputs[] = {
+    {".png", pdf::ooPNG}, {".jpg", pdf::ooJPEG}, {".jpeg", pdf::ooJPEG}, {".eps", pdf::ooEPS}, {".gif", pdf::ooGIF},
+};
+
+// The option of the file's extension (any case); JPEG for one not in the table.
+pdf::TPDFOutputOption optionOf(const std::string &file) {
+    std::string extension = std::filesystem::path(file).extension().string();
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    for (const OutputKind &kind : kOutputs)
+        if (extension == kind.extension)
+            return kind.option;
+    return pdf::ooJPEG;
 }
 
 int writeOnePage(const std::string &file, const std::string &password, int dpi, int page, const std::string &out) {
@@ -66,9 +85,8 @@ int writeOnePage(const std::string &file, const std::string &password, int dpi, 
         std::fprintf(stderr, "pdf_render: cannot open %s\n", file.c_str());
         return 1;
     }
-    const bool png = endsWith(out, ".png") || endsWith(out, ".PNG");
     platform::TMemoryStream stream;
-    facade.RenderPageImage(handle, facade.FindPageByIndex(handle, page), png ? pdf::ooPNG : pdf::ooJPEG, dpi, stream);
+    facade.RenderPageImage(handle, facade.FindPageByIndex(handle, page), optionOf(out), dpi, stream);
     if (!facade.LastErrorText().empty())
         std::fprintf(stderr, "pdf_render: page %d: %s\n", page, facade.LastErrorText().c_str());
     std::string bytes(static_cast<std::size_t>(stream.Size()), '\0');

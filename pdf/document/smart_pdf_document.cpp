@@ -216,14 +216,9 @@ TPDFIndRef *TSmartPDFDocument::FindPageRef(int index) {
     return nullptr;
 }
 
-TPDFBitmap TSmartPDFDocument::RenderPageBitmap(const TPDFIndRef &pageRef, double dpi, const TGDIPlusSettings &settings,
-                                               const TPDFCanvasFactory &makeCanvas, std::string &errorText) {
+void TSmartPDFDocument::RenderPage(TPDFRenderer &renderer, const TPDFIndRef &pageRef, std::string &errorText) {
     // Everything resolved during the render stays valid until it ends.
     ResolveScope scope(*this);
-    TPDFRenderer renderer;
-    renderer.GdiPlus = settings;
-    renderer.MakeCanvas = makeCanvas;
-    renderer.DPI = dpi;
     renderer.Page = dictOf(Resolve(pageRef.ObjNum(), pageRef.Generation()));
     renderer.OnResolve = [this](const TPDFIndRef &ref) { return Resolve(ref.ObjNum(), ref.Generation()); };
     // The fonts, read through the same cached, decrypted objects as the rest of the page.
@@ -242,8 +237,18 @@ TPDFBitmap TSmartPDFDocument::RenderPageBitmap(const TPDFIndRef &pageRef, double
     TPDFTextShow text(*fonts_);
     renderer.TextOperators = &text;
     renderer.RenderPage();
+    renderer.TextOperators = nullptr;
     errorText = renderer.ErrorText();
     lastRenderWarning_ = renderer.WarningText();
+}
+
+TPDFBitmap TSmartPDFDocument::RenderPageBitmap(const TPDFIndRef &pageRef, double dpi, const TGDIPlusSettings &settings,
+                                               const TPDFCanvasFactory &makeCanvas, std::string &errorText) {
+    TPDFRenderer renderer;
+    renderer.GdiPlus = settings;
+    renderer.MakeCanvas = makeCanvas;
+    renderer.DPI = dpi;
+    RenderPage(renderer, pageRef, errorText);
     return std::move(renderer.Bitmap());
 }
 
@@ -251,9 +256,18 @@ void TSmartPDFDocument::RenderPageToStream(const TPDFIndRef &pageRef, int option
                                            const TGDIPlusSettings &settings, const TPDFCanvasFactory &makeCanvas,
                                            platform::TStream &stream, std::string &errorText) {
     errorText.clear();
-    if (option == ooWMF || option == ooEMF || option == ooEPS) {
-        // The metafile and EPS writers are not part of this library yet.
+    if (option == ooWMF || option == ooEMF) {
+        // The metafile writers are not part of this library yet.
         errorText = "Output option " + std::to_string(option) + " is not supported";
+        return;
+    }
+    if (option == ooEPS) {
+        // What was drawn before a content error is written too, as for the bitmap.
+        TPDFRenderer renderer;
+        renderer.Target = TPDFRenderer::tgEPS;
+        renderer.DPI = dpi;
+        RenderPage(renderer, pageRef, errorText);
+        renderer.EPSExport().SaveToStream(stream);
         return;
     }
     TPDFBitmap bitmap = RenderPageBitmap(pageRef, dpi, settings, makeCanvas, errorText);

@@ -20,6 +20,7 @@ class TSmartPDFReader;
 class TSmartPDFInfo;
 class TPDFForm;
 class TPDFFontCollection;
+class TPDFRenderer;
 
 // An open PDF file on the direct-access road: the catalog, the page-tree root and the page count.
 //
@@ -67,14 +68,17 @@ public:
     // The dictionary a page reference points to (parsed into structure), or nullptr.
     TPDFDictionary *GetPageDict(const TPDFIndRef &ref, TPDFStructure &structure);
     // Renders the page on a canvas of makeCanvas and writes it to stream in the output option's
-    // format (0 BMP, 1 JPEG, 5 PNG, 6 GIF, 7 TIFF; the other formats write nothing and say so in
-    // errorText). errorText is empty when the page rendered without a problem.
+    // format (0 BMP, 1 JPEG, 4 EPS, 5 PNG, 6 GIF, 7 TIFF; the other formats write nothing and say so
+    // in errorText). errorText is empty when the page rendered without a problem.
     void RenderPageToStream(const TPDFIndRef &pageRef, int option, double dpi, int quality,
                             const TGDIPlusSettings &settings, const TPDFCanvasFactory &makeCanvas,
                             platform::TStream &stream, std::string &errorText);
     // The page rendered to a bitmap (empty when it could not be made); errorText as above.
     TPDFBitmap RenderPageBitmap(const TPDFIndRef &pageRef, double dpi, const TGDIPlusSettings &settings,
                                 const TPDFCanvasFactory &makeCanvas, std::string &errorText);
+    // Renders the page with renderer (its target, resolution and outputs set by the caller) on this
+    // document's objects and fonts; the results stay in the renderer. errorText as above.
+    void RenderPage(TPDFRenderer &renderer, const TPDFIndRef &pageRef, std::string &errorText);
     // What the last render left out of a page it drew otherwise (empty when nothing).
     const std::string &LastRenderWarning() const { return lastRenderWarning_; }
 

@@ -3,7 +3,9 @@
 #include "pdf/base/pdf_number.h"
 #include "pdf/base/text_helpers.h"
 #include "pdf/objects/objects.h"
+#include "pdf/canvas/null_canvas.h"
 #include "platform/clock.h"
+#include "platform/numeric.h"
 
 #include <algorithm>
 #include <cmath>
@@ -72,10 +74,36 @@ bool TPDFRenderer::PrepareRaster() {
 
 void TPDFRenderer::RenderPage() {
     errorText_.clear();
-    if (Target != tgBitmap) {
+    switch (Target) {
+    case tgBitmap:
+        RenderBitmap();
+        break;
+    case tgEPS:
+    case tgFunnel:
+    case tgImageList:
+        RenderUnpainted();
+        break;
+    default:
         errorText_ = "Output target " + IntToText(Target) + " is not supported";
-        return;
+        break;
     }
+}
+
+void TPDFRenderer::InterpretPage(TPDFGenericCanvas &canvas) {
+    interpreter_.DPI = DPI;
+    interpreter_.TextOperators = TextOperators;
+    interpreter_.SetDeviceMatrix(device_);
+    if (TimeLimitMs > 0)
+        interpreter_.Deadline = platform::clock().now() + platform::Clock::Duration(TimeLimitMs);
+    interpreter_.InterpretContent(canvas, Page, nullptr);
+    errorText_ = interpreter_.ErrorText();
+    if (errorText_.empty()) {
+        DrawAnnotations(canvas);
+        errorText_ = interpreter_.ErrorText();
+    }
+}
+
+void TPDFRenderer::RenderBitmap() {
     if (!PrepareRaster())
         return;
     bitmap_ = TPDFBitmap(static_cast<int>(width_), static_cast<int>(height_));
@@ -85,23 +113,43 @@ void TPDFRenderer::RenderPage() {
         errorText_ = "No drawing canvas";
         return;
     }
-    interpreter_.DPI = DPI;
-    interpreter_.TextOperators = TextOperators;
-    interpreter_.SetDeviceMatrix(device_);
-    if (TimeLimitMs > 0)
-        interpreter_.Deadline = platform::clock().now() + platform::Clock::Duration(TimeLimitMs);
-    interpreter_.InterpretContent(*canvas, Page, nullptr);
-    errorText_ = interpreter_.ErrorText();
-    if (errorText_.empty()) {
-        DrawAnnotations(*canvas);
-        errorText_ = interpreter_.ErrorText();
-    }
+    InterpretPage(*canvas);
     if (interpreter_.WorkExhausted()) {
         // Half a page after the budget ran out is no page: the caller reports it failed.
         canvas.reset();
         bitmap_ = TPDFBitmap();
         errorText_ = "The page needs more work or time than one render may take";
     }
+}
+
+void TPDFRenderer::RenderUnpainted() {
+    interpreter_.OnResolve = OnResolve;
+    TPDFObject *boxObject = GetInheritedValue(Page, "CropBox");
+    if (!boxObject)
+        boxObject = GetInheritedValue(Page, "MediaBox");
+    const TPageBox box = ReadPageBox(boxObject);
+    // Output units are points of the page's own user space, unrotated and untranslated.
+    width_ = platform::RoundToInt(std::clamp(box.x2, -1e9, 1e9)) + std::int64_t{1};
+    height_ = platform::RoundToInt(std::clamp(box.y2, -1e9, 1e9)) + std::int64_t{1};
+    device_ = TPDFMatrix{};
+    if (Target == tgFunnel) {
+        funnel_.Clear();
+        DPI = 72;
+    }
+    if (!(DPI > 0) || !std::isfinite(DPI))
+        DPI = 72;
+    TPDFNullCanvas nothing;
+    if (Target == tgEPS) {
+        eps_.BeginDocument(box.x1, box.y1, box.x2, box.y2);
+        interpreter_.EPS = &eps_;
+        InterpretPage(eps_);
+        interpreter_.EPS = nullptr;
+        eps_.Finish();
+    } else {
+        InterpretPage(nothing);
+    }
+    if (interpreter_.WorkExhausted())
+        errorText_ = "The page needs more work or time than one render may take";
 }
 
 void TPDFRenderer::DrawAnnotations(TPDFGenericCanvas &canvas) {
@@ -168,8 +216,16 @@ void TPDFRenderer::DrawAnnotationAppearance(TPDFGenericCanvas &canvas, const TPD
     const TPDFMatrix onRect = {sx, 0, 0, sy, left - lo[0] * sx, bottom - lo[1] * sy};
     TPDFMatrix placed, device;
     MatrixMultiply(placed, form, onRect);
-    MatrixMultiply(device, placed, device_);
     DeviceMatrixGuard keep(interpreter_);
+    if (Target == tgEPS) {
+        // PostScript places the appearance itself, in a state of its own.
+        eps_.EmitSave();
+        eps_.EmitConcat(placed);
+        interpreter_.InterpretContent(canvas, stream, streamRef);
+        eps_.EmitRestore();
+        return;
+    }
+    MatrixMultiply(device, placed, device_);
     interpreter_.SetDeviceMatrix(device);
     interpreter_.InterpretContent(canvas, stream, streamRef);
 }

@@ -187,7 +187,7 @@ TEST(PageRenderer, APageOverItsBudgetFailsAcrossContentAndAnnotations) {
 }
 
 TEST(PageRenderer, OtherTargetsDrawNothing) {
-    for (int target : {TPDFRenderer::tgWMF, TPDFRenderer::tgEMF, TPDFRenderer::tgEPS}) {
+    for (int target : {TPDFRenderer::tgWMF, TPDFRenderer::tgEMF, TPDFRenderer::tgPrinter}) {
         Page p;
         auto renderer = std::make_unique<TPDFRenderer>();
         renderer->Target = target;
