@@ -191,8 +191,13 @@ TEST_F(Facade, OutputOptionsDecodeBack) {
     EXPECT_EQ(littleEndian32(gif, 8) & 0xFFFF, 150u);
     EXPECT_EQ(gif.back(), ';');
 
+    const std::string eps = render(facade, file, page, ooEPS, 72);
+    EXPECT_EQ(facade.LastErrorText(), "");
+    EXPECT_EQ(eps.substr(0, 53), "%!PS-Adobe-3.0 EPSF-3.0\r\n%%BoundingBox: 0 0 300 150\r\n");
+    EXPECT_TRUE(eps.ends_with("\r\n%%EOF\r\n"));
+
     // The formats this library does not write yet, and unknown options, write nothing.
-    for (int option : {int{ooWMF}, int{ooEMF}, int{ooEPS}, 9}) {
+    for (int option : {int{ooWMF}, int{ooEMF}, 9}) {
         EXPECT_EQ(render(facade, file, page, option, 72), "") << option;
         if (option != 9) {
             EXPECT_NE(facade.LastErrorText(), "") << option;
