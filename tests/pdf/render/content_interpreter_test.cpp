@@ -7,6 +7,7 @@
 #include "pdf/render/content_interpreter.h"
 #include "pdf/render/content_tokenizer.h"
 #include "pdf/render/eps_emitter.h"
+#include "pdf/render/eps_output.h"
 #include "pdf/render/interpreter_fixture.h"
 #include "platform/clock.h"
 
@@ -471,7 +472,8 @@ private:
 TEST(ContentInterpreter, EPSTargetWritesTheOperatorsInUserSpace) {
     InterpreterFixture f;
     RecordingEPS eps;
-    f.interpreter.EPS = &eps;
+    TPDFEPSOutput output(eps);
+    f.interpreter.Output = &output;
     f.AddStream(10, "<< /Subtype /Image /Width 2 /Height 1 /ColorSpace /DeviceGray /BitsPerComponent 8 >>",
                 std::string("\x00\xff", 2));
     f.Run("q 2 0 0 2 5 6 cm 3 w 1 J 2 j 0.5 g 1 0 0 1 K 0 0 m 1 1 l 2 2 3 3 4 4 c 5 5 6 6 v 7 7 8 8 y h B* "
@@ -481,7 +483,7 @@ TEST(ContentInterpreter, EPSTargetWritesTheOperatorsInUserSpace) {
                        "v 6 6; y 8 8; closepath; color 0.5 setgray; eofill; color 1 0 0 1 setcmykcolor; stroke; "
                        "newpath; moveto 1 2; lineto 4 2; lineto 4 6; lineto 1 6; closepath; clip; save; "
                        "image 2 10.0.R; restore; restore");
-    EXPECT_EQ(f.Calls(), "FlushPath");
+    EXPECT_EQ(f.Calls(), "") << "with an output set the canvas is left alone";
     // A form's Matrix is written like a cm, inside the Do's save and restore.
     eps.log.clear();
     f.AddStream(11, "<< /Subtype /Form /Matrix [3 0 0 3 7 0] >>", "0 0 m S");
