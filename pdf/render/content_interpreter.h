@@ -220,11 +220,11 @@ private:
     TPDFSeparationColor *SeparationFor(std::string_view resourceName, TPDFObject *entry, TPDFArray &array);
     void DrawXObject(std::string_view name);
     void DrawForm(TPDFStream &form, const TPDFIndRef *reference);
-    void DrawImageXObject(TPDFStream &image, const TPDFIndRef *reference);
+    void DrawImageXObject(TPDFStream &image, const TPDFIndRef *reference, std::string_view resourceName);
     void DrawInlineImage();
     // Sends a decoded picture to the output at the device matrix.
     void Place(const TPDFImageDecoder &decoder, const TPDFImageCache::Key &key, const TPDFIndRef *reference,
-               bool stencil, std::string name);
+               bool stencil, std::string name, std::string_view resourceName = {});
     void PrepareDecoder(TPDFImageDecoder &decoder) const;
     std::string ContentText(TPDFObject *object, const TPDFIndRef *reference);
     void Interpret(std::string_view content, TPDFDictionary *resources, const TPDFGraphicsState *inherit,

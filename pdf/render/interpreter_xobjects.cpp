@@ -73,7 +73,7 @@ void TPDFContentInterpreter::DrawXObject(std::string_view name) {
     if (subtype->GetValue() == "Form")
         DrawForm(*stream, reference);
     else if (subtype->GetValue() == "Image")
-        DrawImageXObject(*stream, reference);
+        DrawImageXObject(*stream, reference, name);
 }
 
 void TPDFContentInterpreter::DrawForm(TPDFStream &form, const TPDFIndRef *reference) {
@@ -113,7 +113,8 @@ void TPDFContentInterpreter::DrawForm(TPDFStream &form, const TPDFIndRef *refere
     InterpretWith(*output_, &form, reference);
 }
 
-void TPDFContentInterpreter::DrawImageXObject(TPDFStream &image, const TPDFIndRef *reference) {
+void TPDFContentInterpreter::DrawImageXObject(TPDFStream &image, const TPDFIndRef *reference,
+                                              std::string_view resourceName) {
     // A stencil mask takes the fill colour when it is decoded: each colour is its own picture.
     const auto *isMask = pdf_cast<TPDFBoolean>(ResolvedValue(&image.Dictionary(), "ImageMask"));
     const std::int64_t tint = isMask && isMask->GetValue() ? frame().state.FillColor : -1;
@@ -139,6 +140,7 @@ void TPDFContentInterpreter::DrawImageXObject(TPDFStream &image, const TPDFIndRe
         fresh->DisplayHeight = side[1] / dpi;
         fresh->ShownWidth = shown[0];
         fresh->ShownHeight = shown[1];
+        fresh->KeepEncoded = output_->KeepsEncodedFax();
         fresh->SetImage(&image);
         if (reference) {
             decoder = images_.Add(key, std::move(fresh));
@@ -149,11 +151,12 @@ void TPDFContentInterpreter::DrawImageXObject(TPDFStream &image, const TPDFIndRe
     }
     std::string name = reference ? reference->GetAsText() : std::string("Image");
     std::replace(name.begin(), name.end(), ' ', '.');
-    Place(*decoder, key, reference, tint >= 0, std::move(name));
+    Place(*decoder, key, reference, tint >= 0, std::move(name), resourceName);
 }
 
 void TPDFContentInterpreter::Place(const TPDFImageDecoder &decoder, const TPDFImageCache::Key &key,
-                                   const TPDFIndRef *reference, bool stencil, std::string name) {
+                                   const TPDFIndRef *reference, bool stencil, std::string name,
+                                   std::string_view resourceName) {
     TPDFImagePlacement placement;
     placement.decoder = &decoder;
     placement.picture = &decoder.Picture();
@@ -165,6 +168,7 @@ void TPDFContentInterpreter::Place(const TPDFImageDecoder &decoder, const TPDFIm
     placement.stencilColor = frame().state.FillColor;
     placement.keptFax = decoder.KeptKind() == TPDFImageDecoder::kKeptTIFF;
     placement.name = std::move(name);
+    placement.resourceName = resourceName;
     output_->DrawImage(placement, frame().state);
 }
 

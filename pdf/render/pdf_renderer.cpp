@@ -4,8 +4,11 @@
 #include "pdf/base/text_helpers.h"
 #include "pdf/objects/objects.h"
 #include "pdf/canvas/null_canvas.h"
+#include "pdf/render/eps_output.h"
+#include "pdf/render/funnel_output.h"
 #include "platform/clock.h"
 #include "platform/numeric.h"
+#include "platform/scope_exit.h"
 
 #include <algorithm>
 #include <cmath>
@@ -138,16 +141,20 @@ void TPDFRenderer::RenderUnpainted() {
     }
     if (!(DPI > 0) || !std::isfinite(DPI))
         DPI = 72;
+    TPDFImageList unused;
+    TPDFEPSOutput eps(eps_, &eps_);
+    TPDFFunnelOutput funnel(funnel_);
+    TPDFImageListOutput images(ImageList ? *ImageList : unused);
+    TPDFRenderOutput *const outputs[] = {&eps, &funnel, &images};
+    // Drawn only through the output; the canvas stays untouched.
     TPDFNullCanvas nothing;
-    if (Target == tgEPS) {
+    const platform::ScopeExit keep([this] { interpreter_.Output = nullptr; });
+    interpreter_.Output = outputs[Target == tgEPS ? 0 : Target == tgFunnel ? 1 : 2];
+    if (Target == tgEPS)
         eps_.BeginDocument(box.x1, box.y1, box.x2, box.y2);
-        interpreter_.EPS = &eps_;
-        InterpretPage(eps_);
-        interpreter_.EPS = nullptr;
+    InterpretPage(nothing);
+    if (Target == tgEPS)
         eps_.Finish();
-    } else {
-        InterpretPage(nothing);
-    }
     if (interpreter_.WorkExhausted())
         errorText_ = "The page needs more work or time than one render may take";
 }

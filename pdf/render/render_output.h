@@ -65,6 +65,8 @@ struct TPDFImagePlacement {
     bool keptFax = false;
     // A name for the picture: "<num>.<gen>.R", "Image" for a direct one, "Inline<position>".
     std::string name;
+    // The XObject's resource name with its "/" (empty for inline images).
+    std::string resourceName;
 };
 
 // One shown string for text output (the text funnel).
@@ -78,6 +80,9 @@ struct TPDFTextRun {
     double fontSize = 0;      // device length of one em
     std::string fontName;
     std::string color;        // "#RRGGBB"
+    // False for a word that follows a word break inside its string (word runs only): it never
+    // continues an earlier run.
+    bool joinable = true;
 };
 
 // The font a text-showing operator shows its strings with.
@@ -142,6 +147,8 @@ public:
     // Whether pictures are decoded no larger than the device pixels they cover; false decodes
     // them whole.
     virtual bool ImagesAtDeviceSize() const { return true; }
+    // Whether fax-coded image XObjects are kept as their encoded TIFF instead of being decoded.
+    virtual bool KeepsEncodedFax() const { return false; }
     virtual void DrawImage(const TPDFImagePlacement &, const TPDFGraphicsState &) {}
     // sh: the shading dictionary (or stream), nullptr when the name has none.
     virtual void PaintShading(const TPDFDictionary * /*shading*/, const TPDFGraphicsState &) {}
@@ -155,6 +162,8 @@ public:
     virtual void BeginShowText(const TPDFShownString &, const TPDFGraphicsState &) {}
     virtual void ShowGlyph(const TPDFShownGlyph &, const TPDFGraphicsState &) {}
     virtual bool WantsTextRuns() const { return false; }
+    // Runs word by word instead of string by string (a blank ends a word).
+    virtual bool WantsWordRuns() const { return false; }
     virtual void ShowTextRun(const TPDFTextRun &) {}
     virtual void EndShowText(const TPDFGraphicsState &) {}
 };

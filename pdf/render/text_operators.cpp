@@ -172,6 +172,7 @@ void TPDFTextShow::ShowText(TPDFContentInterpreter &in) {
     TPDFRenderOutput &output = in.CurrentOutput();
     output.BeginShowText({font, rasterizer, type3, st.RenderMode}, st);
     const bool runs = OnTextRun || output.WantsTextRuns();
+    const bool words = runs && output.WantsWordRuns();
 
     // Glyph positions are kept in ems (text space before the font size) along the baseline.
     const double scaling = st.HorizontalScaling / 100;
@@ -181,6 +182,25 @@ void TPDFTextShow::ShowText(TPDFContentInterpreter &in) {
     const double glyphScale = rasterizer && !type3 && rasterizer->GetGlyphScale() != 0 ? rasterizer->GetGlyphScale() : 1;
     const double charSpacing = st.CharSpacing / size, wordSpacing = st.WordSpacing / size;
     double x = 0, y = 0;
+
+    // A piece of shown text from one offset along the baseline (ems) to another.
+    const auto sendRun = [&](std::string text, double from, double to, bool joinable) {
+        TPDFTextRun run;
+        run.matrix = product(TPDFMatrix{0.001, 0, 0, 0.001, 0, 0}, textToDevice);
+        run.text = std::move(text);
+        run.height = font ? font->Ascent - font->Descent : 0;
+        run.width = (to - from) * 1000;
+        run.bottom = (font ? font->Descent : 0) + st.TextRise * 1000 / std::fabs(size);
+        run.offset = from * 1000;
+        const TPDFPoint o = TransformPoint(run.matrix, {0, 0}), up = TransformPoint(run.matrix, {0, 1000});
+        run.fontSize = std::hypot(up.x - o.x, up.y - o.y);
+        run.fontName = font ? font->FontName : std::string();
+        run.color = colorText(st.FillColor);
+        run.joinable = joinable;
+        if (OnTextRun)
+            OnTextRun(run);
+        output.ShowTextRun(run);
+    };
 
     const auto drawGlyph = [&](std::uint32_t code, const std::string &name) {
         const TPDFShownGlyph glyph{code, name, product(product(glyphToEm, translation(x, y)), textToDevice)};
@@ -217,6 +237,24 @@ void TPDFTextShow::ShowText(TPDFContentInterpreter &in) {
         const std::string bytes = token[0] == '(' ? DecodeLiteralString(token) : CleanHexString(token);
         const double start = x;
         std::string text;
+        // Word runs: a blank ends the word before it (a blank that starts a word belongs to it);
+        // the next word starts behind the blank and does not continue an earlier run.
+        double wordStart = x;
+        bool wordJoinable = true;
+        const auto collect = [&](std::string_view codeText, double before) {
+            if (!words) {
+                text += codeText;
+                return;
+            }
+            if (codeText == " " && !text.empty()) {
+                sendRun(std::move(text), wordStart, before, wordJoinable);
+                text.clear();
+                wordJoinable = false;
+                wordStart = x;
+                return;
+            }
+            text += codeText;
+        };
         if (font && font->Composite) {
             for (std::size_t k = 0; k + 1 < bytes.size(); k += 2) {
                 const std::uint32_t code =
@@ -230,6 +268,7 @@ void TPDFTextShow::ShowText(TPDFContentInterpreter &in) {
                                                          static_cast<unsigned char>(font->CIDToGIDMap[at + 1]))
                                : std::string();
                 }
+                const double before = x;
                 drawGlyph(code, name);
                 if (font->CIDWidths) {
                     advance(font->CIDWidths->Width(code));
@@ -238,34 +277,21 @@ void TPDFTextShow::ShowText(TPDFContentInterpreter &in) {
                     x += 1;
                 }
                 if (runs)
-                    text += UnicodeOfCode(font->UnicodeRanges, code);
+                    collect(UnicodeOfCode(font->UnicodeRanges, code), before);
             }
         } else {
             for (const char byte : bytes) {
                 const auto code = static_cast<unsigned char>(byte);
+                const double before = x;
                 drawGlyph(code, font ? font->GlyphNames[code] : std::string());
                 advance(font ? font->Widths[code] / glyphScale : 0);
                 x += charSpacing + (code == 32 ? wordSpacing : 0);
                 if (runs && font)
-                    text += font->UnicodeText[code];
+                    collect(font->UnicodeText[code], before);
             }
         }
-        if (runs) {
-            TPDFTextRun run;
-            run.matrix = product(TPDFMatrix{0.001, 0, 0, 0.001, 0, 0}, textToDevice);
-            run.text = std::move(text);
-            run.height = font ? font->Ascent - font->Descent : 0;
-            run.width = (x - start) * 1000;
-            run.bottom = (font ? font->Descent : 0) + st.TextRise * 1000 / std::fabs(size);
-            run.offset = start * 1000;
-            const TPDFPoint o = TransformPoint(run.matrix, {0, 0}), up = TransformPoint(run.matrix, {0, 1000});
-            run.fontSize = std::hypot(up.x - o.x, up.y - o.y);
-            run.fontName = font ? font->FontName : std::string();
-            run.color = colorText(st.FillColor);
-            if (OnTextRun)
-                OnTextRun(run);
-            output.ShowTextRun(run);
-        }
+        if (runs && (!words || !text.empty()))
+            sendRun(std::move(text), words ? wordStart : start, x, true);
     }
     st.TextMatrix = product(translation(x * size * scaling, y * size), st.TextMatrix);
     output.EndShowText(st);

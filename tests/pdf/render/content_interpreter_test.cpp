@@ -476,11 +476,12 @@ TEST(ContentInterpreter, EPSTargetWritesTheOperatorsInUserSpace) {
     f.interpreter.Output = &output;
     f.AddStream(10, "<< /Subtype /Image /Width 2 /Height 1 /ColorSpace /DeviceGray /BitsPerComponent 8 >>",
                 std::string("\x00\xff", 2));
+    // B* fills inside a saved state, so that the path is still there for the stroke.
     f.Run("q 2 0 0 2 5 6 cm 3 w 1 J 2 j 0.5 g 1 0 0 1 K 0 0 m 1 1 l 2 2 3 3 4 4 c 5 5 6 6 v 7 7 8 8 y h B* "
           "1 2 3 4 re W n /Im Do Q",
           "<< /XObject << /Im 10 0 R >> >>");
     EXPECT_EQ(eps.log, "save; concat 2 5; width 3; cap 1; join 2; newpath; moveto 0 0; lineto 1 1; curveto 4 4; "
-                       "v 6 6; y 8 8; closepath; color 0.5 setgray; eofill; color 1 0 0 1 setcmykcolor; stroke; "
+                       "v 6 6; y 8 8; closepath; save; color 0.5 setgray; eofill; restore; color 1 0 0 1 setcmykcolor; stroke; "
                        "newpath; moveto 1 2; lineto 4 2; lineto 4 6; lineto 1 6; closepath; clip; save; "
                        "image 2 10.0.R; restore; restore");
     EXPECT_EQ(f.Calls(), "") << "with an output set the canvas is left alone";
