@@ -200,6 +200,9 @@ void TPDFEPSExport::EmitLineJoin(int join) { Emit(intText(join) + "j"); }
 void TPDFEPSExport::EmitLineWidth(double width) { Emit(EPSNumber(width) + "w"); }
 
 void TPDFEPSExport::EmitColor(std::string_view psColor) {
+    // A state no colour operator set yet has no command: PostScript's own black stands.
+    if (psColor.empty())
+        return;
     // Colorant names are case-sensitive in PostScript: "Gold" and "GOLD" are two plates.
     if (psColor.find(kCustomColorMark) != std::string_view::npos &&
         std::find(customColors_.begin(), customColors_.end(), psColor) == customColors_.end())

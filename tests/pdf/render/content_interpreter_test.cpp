@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <climits>
 #include <string>
 #include <vector>
@@ -8,6 +9,7 @@
 #include "pdf/render/content_tokenizer.h"
 #include "pdf/render/eps_emitter.h"
 #include "pdf/render/eps_output.h"
+#include "pdf/render/funnel_output.h"
 #include "pdf/render/interpreter_fixture.h"
 #include "platform/clock.h"
 
@@ -490,4 +492,64 @@ TEST(ContentInterpreter, EPSTargetWritesTheOperatorsInUserSpace) {
     f.AddStream(11, "<< /Subtype /Form /Matrix [3 0 0 3 7 0] >>", "0 0 m S");
     f.Run("/F Do", "<< /XObject << /F 11 0 R >> >>");
     EXPECT_EQ(eps.log, "save; concat 3 7; newpath; moveto 0 0; color ; stroke; restore");
+}
+
+TEST(ContentInterpreter, EPSNamesTellPicturesApart) {
+    InterpreterFixture f;
+    RecordingEPS eps;
+    TPDFEPSOutput output(eps);
+    f.interpreter.Output = &output;
+    f.AddStream(12, "<< /Subtype /Image /Width 1 /Height 1 /ImageMask true /BitsPerComponent 1 >>",
+                std::string("\x00", 1));
+    // A stencil mask in two colours is two pictures; one inline image text in two places is
+    // numbered for each.
+    f.Run("1 0 0 rg /M Do 0 0 1 rg /M Do /M Do BI /W 1 /H 1 /CS /G /BPC 8 ID \x80 EI BI /W 1 /H 1 /CS /G /BPC 8 ID \x80 EI",
+          "<< /XObject << /M 12 0 R >> >>");
+    std::vector<std::string> names;
+    for (std::size_t at = eps.log.find("image "); at != std::string::npos; at = eps.log.find("image ", at + 1)) {
+        const std::size_t start = eps.log.find(' ', at + 6) + 1;
+        names.push_back(eps.log.substr(start, eps.log.find(';', start) - start));
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"12.0.R.0000FF", "12.0.R.FF0000", "12.0.R.FF0000", "Inline1", "Inline2"}));
+}
+
+TEST(ContentInterpreter, ImageListAndFunnelRecordImageXObjectPlacements) {
+    InterpreterFixture f;
+    f.AddStream(10, "<< /Subtype /Image /Width 2 /Height 1 /ColorSpace /DeviceGray /BitsPerComponent 8 >>",
+                std::string("\x00\xff", 2));
+    f.AddStream(11, "<< /Subtype /Image /Width 8 /Height 1 /BitsPerComponent 1 /ColorSpace /DeviceGray"
+                    " /Filter /CCITTFaxDecode /DecodeParms << /K -1 /Columns 8 >> >>",
+                std::string("\x26\xA0\x00\x00", 4));
+    const std::string content = "q 10 0 0 20 30 40 cm /Im Do Q /Fax Do BI /W 1 /H 1 /CS /G /BPC 8 ID \x80 EI";
+    const std::string resources = "<< /XObject << /Im 10 0 R /Fax 11 0 R >> >>";
+    TPDFImageList list;
+    TPDFImageListOutput images(list);
+    f.interpreter.Output = &images;
+    f.Run(content, resources);
+    ASSERT_EQ(list.size(), 2u) << "inline images are no placements";
+    EXPECT_EQ(list[0].Kind, TPDFImageRecord::kBitmap);
+    EXPECT_EQ(list[0].Width, 2);
+    EXPECT_EQ(list[0].Height, 1);
+    EXPECT_EQ(list[0].Data.substr(0, 2), "BM");
+    // The fixture's device is a 612 x 792 page at 72 DPI, y downwards: corners (0,1) (1,1) (0,0) (1,0).
+    const std::array<TPDFPoint, 4> corners = {TPDFPoint{30, 732}, {40, 732}, {30, 752}, {40, 752}};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_NEAR(list[0].Corners[i].x, corners[i].x, 1e-9) << i;
+        EXPECT_NEAR(list[0].Corners[i].y, corners[i].y, 1e-9) << i;
+    }
+    EXPECT_EQ(list[1].Kind, TPDFImageRecord::kFaxTIFF);
+    EXPECT_EQ(list[1].Width, 8);
+    EXPECT_TRUE(list[1].Data.starts_with(std::string("II*\0", 4)) || list[1].Data.starts_with(std::string("MM\0*", 4)));
+
+    TPDFTextFunnel funnel;
+    TPDFFunnelOutput placements(funnel);
+    f.interpreter.Output = &placements;
+    f.Run(content + " /Im Do", resources);
+    ASSERT_EQ(funnel.Images().size(), 3u);
+    EXPECT_EQ(funnel.Images()[0].resourceName, "/Im");
+    EXPECT_EQ(funnel.Images()[0].imageName, "10.0.R");
+    // Corners (0,1) (1,1) (1,0) (0,0).
+    EXPECT_NEAR(funnel.Images()[0].corners[2].x, 40, 1e-9);
+    EXPECT_NEAR(funnel.Images()[0].corners[2].y, 752, 1e-9);
+    EXPECT_EQ(funnel.Images()[2].imageName, "10.0.R");
 }
