@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <functional>
 
 #include "pdf/base/pdf_number.h"
 #include "pdf/base/text_helpers.h"
@@ -238,7 +239,14 @@ void TPDFEPSExport::WriteImageDictionary(std::string_view dictionary, int width,
 
 void TPDFEPSExport::EmitImage(const TPDFBitmap &picture, const std::string &name) {
     const bool masked = picture.HasAlpha();
-    if (std::find(imageNames_.begin(), imageNames_.end(), name) == imageNames_.end()) {
+    // The picture's colour space is set in a state of its own, which ends with it: an inline image
+    // must not leave the colour of the next fill behind, and a later use after a grestore must
+    // find DeviceRGB again.
+    Emit("q");
+    const bool first = std::find(imageNames_.begin(), imageNames_.end(), name) == imageNames_.end();
+    if (!first)
+        Emit("/DeviceRGB setcolorspace");
+    if (first) {
         imageNames_.push_back(name);
         // The mask at twice the size keeps the edges of dithered soft masks finer than the image;
         // a mask that large would be too big is dithered at the image's own size.
@@ -270,6 +278,7 @@ void TPDFEPSExport::EmitImage(const TPDFBitmap &picture, const std::string &name
         Emit("datastreamfor" + name + " resetfile");
         Emit("ImageDataDictionaryfor" + name + " image");
     }
+    Emit("Q");
 }
 
 void TPDFEPSExport::BeginPath() { EmitNewPath(); }
@@ -312,6 +321,18 @@ void TPDFEPSExport::FillStrokePath() {
     EmitFill(false);
     Emit("Q");
     EmitStroke();
+}
+
+void TPDFEPSExport::DrawImage(const TPDFBitmap &bitmap, double x1, double y1, double x2, double y2, double x3,
+                              double y3) {
+    const std::string_view pixels(reinterpret_cast<const char *>(bitmap.Bits()),
+                                  static_cast<std::size_t>(bitmap.Stride()) * bitmap.Height());
+    const std::string name = "Drawn" + IntToText(bitmap.Width()) + "x" + IntToText(bitmap.Height()) + "." +
+                             IntToHexText(std::hash<std::string_view>{}(pixels), 16) + (bitmap.HasAlpha() ? "a" : "");
+    EmitSave();
+    EmitConcat({x2 - x1, y2 - y1, x1 - x3, y1 - y3, x3, y3});
+    EmitImage(bitmap, name);
+    EmitRestore();
 }
 
 }  // namespace pdf

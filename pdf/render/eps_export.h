@@ -53,8 +53,9 @@ public:
     void EmitLineWidth(double width) override;
     // Written only when it differs from the colour written last.
     void EmitColor(std::string_view psColor) override;
-    // Paints picture in the unit square of the current transformation. Its data is written once per
-    // name; a picture with alpha gets its alpha as a dithered 1-bit mask at twice the size.
+    // Paints picture in the unit square of the current transformation, inside q ... Q. Its data is
+    // written once per name; a picture with alpha gets its alpha as a dithered 1-bit mask at twice
+    // the size.
     void EmitImage(const TPDFBitmap &picture, const std::string &name) override;
 
     // ---- Canvas slots: glyph outlines in user space ------------------------------------------
@@ -69,6 +70,11 @@ public:
     void FillPath() override;
     // The fill inside q ... Q, so that the path is still there for the stroke.
     void FillStrokePath() override;
+    // Pictures that glyph procedures draw (a Type 3 font's bitmap glyphs), placed on the
+    // parallelogram of the upper-left, upper-right and lower-left corners; named by their pixels,
+    // so that a glyph used again reuses its data.
+    void DrawImage(const TPDFBitmap &bitmap, double x1, double y1, double x2, double y2, double x3,
+                   double y3) override;
 
     // The colour commands naming custom colours, in first-use order.
     const std::vector<std::string> &CustomColors() const { return customColors_; }

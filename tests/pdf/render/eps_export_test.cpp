@@ -184,3 +184,38 @@ TEST(EPSExport, AMaskedImageIsWrittenOnceWithItsMaskAtTwiceTheSize) {
 
 }  // namespace
 }  // namespace pdf
+
+namespace pdf {
+namespace {
+
+TEST(EPSExport, PicturesPaintInAStateOfTheirOwnAndGlyphPicturesAreNamedByTheirPixels) {
+    TPDFEPSExport eps;
+    eps.BeginDocument(0, 0, 100, 100);
+    eps.EmitColor("1 0 0 setrgbcolor");
+    TPDFBitmap picture(2, 2);
+    eps.EmitImage(picture, "5.0.R");
+    eps.EmitImage(picture, "5.0.R");
+    std::vector<std::string> body = bodyOf(eps);
+    // setcolorspace resets the colour: each use sets DeviceRGB inside q ... Q, and the colour of
+    // the next fill is still the one written last.
+    EXPECT_EQ(std::count(body.begin(), body.end(), "q"), 2);
+    EXPECT_EQ(std::count(body.begin(), body.end(), "Q"), 2);
+    EXPECT_EQ(std::count(body.begin(), body.end(), "/DeviceRGB setcolorspace"), 2);
+    EXPECT_EQ(body.back(), "Q");
+
+    // Bitmap glyphs drawn through the canvas: placed by their corners, the same pixels written once.
+    TPDFEPSExport glyphs;
+    glyphs.BeginDocument(0, 0, 100, 100);
+    TPDFBitmap other(2, 2);
+    other.Fill(0, 0, 0);
+    glyphs.DrawImage(picture, 10, 30, 20, 30, 10, 20);
+    glyphs.DrawImage(picture, 40, 30, 50, 30, 40, 20);
+    glyphs.DrawImage(other, 40, 30, 50, 30, 40, 20);
+    body = bodyOf(glyphs);
+    EXPECT_NE(std::find(body.begin(), body.end(), "[ 10 0 0 10 10 20 ] cm"), body.end());
+    EXPECT_EQ(std::count_if(body.begin(), body.end(), [](const std::string &l) { return l.ends_with(" exch def"); }), 2);
+    EXPECT_EQ(std::count_if(body.begin(), body.end(), [](const std::string &l) { return l.ends_with(" image"); }), 3);
+}
+
+}  // namespace
+}  // namespace pdf
