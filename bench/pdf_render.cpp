@@ -5,9 +5,15 @@
 // pdf_render --dpi N --page K [--password P] --out IMAGE FILE
 //   Writes that one page's render to IMAGE in the format of its extension (kOutputs below) through
 //   RenderPageToStream, so that every output can be compared from outside.
+// pdf_render --page K [--password P] --funnel FILE
+//   Prints the text funnel's runs of that page, one a line: the text, then its box (left, bottom,
+//   right, top in points, y upwards).
 // Exits non-zero only when a file cannot be opened.
 
+#include "pdf/document/smart_pdf_document.h"
+#include "pdf/document/smart_pdf_link.h"
 #include "pdf/document/tarnwell0716.h"
+#include "pdf/render/pdf_renderer.h"
 #include "pdf/picasso/picasso.h"
 #include "platform/stream.h"
 
@@ -96,11 +102,34 @@ int writeOnePage(const std::string &file, const std::string &password, int dpi, 
     return 0;
 }
 
+int printFunnel(const std::string &file, const std::string &password, int page) {
+    pdf::TSmartPDFLink link(file, password, true);
+    const pdf::TPDFIndRef *ref = link.OK() ? link.Document()->GetPageRef(page) : nullptr;
+    if (!ref) {
+        std::fprintf(stderr, "pdf_render: cannot open %s or find page %d\n", file.c_str(), page);
+        return 1;
+    }
+    pdf::TPDFRenderer renderer;
+    renderer.Target = pdf::TPDFRenderer::tgFunnel;
+    std::string error;
+    link.Document()->RenderPage(renderer, *ref, error);
+    if (!error.empty())
+        std::fprintf(stderr, "pdf_render: page %d: %s\n", page, error.c_str());
+    for (const pdf::TPDFFunnelRun &run : renderer.TextFunnel().Runs()) {
+        const double xs[4] = {run.bottomLeft.x, run.bottomRight.x, run.topRight.x, run.topLeft.x};
+        const double ys[4] = {run.bottomLeft.y, run.bottomRight.y, run.topRight.y, run.topLeft.y};
+        std::printf("%s\t%.2f %.2f %.2f %.2f\n", run.text.c_str(), *std::min_element(xs, xs + 4),
+                    *std::min_element(ys, ys + 4), *std::max_element(xs, xs + 4), *std::max_element(ys, ys + 4));
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
     std::string password, out;
     int dpi = 72, maxPages = 0, onePage = 0;
+    bool funnel = false;
     std::vector<std::string> files;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -115,14 +144,19 @@ int main(int argc, char **argv) {
             onePage = std::atoi(argv[++i]);
         else if (arg == "--out" && hasValue)
             out = argv[++i];
+        else if (arg == "--funnel")
+            funnel = true;
         else
             files.push_back(arg);
     }
-    if (files.empty() || (!out.empty() && (files.size() != 1 || onePage < 1))) {
+    if (files.empty() || ((!out.empty() || funnel) && (files.size() != 1 || onePage < 1))) {
         std::fprintf(stderr, "usage: pdf_render [--dpi N] [--pages N] [--password P] FILE...\n"
-                             "       pdf_render --dpi N --page K [--password P] --out IMAGE FILE\n");
+                             "       pdf_render --dpi N --page K [--password P] --out IMAGE FILE\n"
+                             "       pdf_render --page K [--password P] --funnel FILE\n");
         return 2;
     }
+    if (funnel)
+        return printFunnel(files[0], password, onePage);
     if (!out.empty())
         return writeOnePage(files[0], password, dpi, onePage, out);
 
