@@ -10,6 +10,7 @@
 //   right, top in points, y upwards).
 // Exits non-zero only when a file cannot be opened.
 
+#include "child_cpu.h"
 #include "pdf/document/smart_pdf_document.h"
 #include "pdf/document/smart_pdf_link.h"
 #include "pdf/document/tarnwell0716.h"
@@ -32,23 +33,10 @@
 
 namespace {
 
+using bench::cpuMs;
+using bench::shellQuote;
+
 using Clock = std::chrono::steady_clock;
-
-std::string shellQuote(const std::string &s) {
-    std::string out = "'";
-    for (char c : s)
-        out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return out + "'";
-}
-
-// CPU seconds (user + system) of this process or of its finished children: on a loaded machine
-// wall time measures the neighbours.
-double cpuMs(int who) {
-    rusage usage{};
-    getrusage(who, &usage);
-    return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000.0 +
-           (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000.0;
-}
 
 double peakMegabytes() {
     rusage usage{};

@@ -10,6 +10,7 @@
 #include "pdf/filters/ascii85.h"
 #include "pdf/filters/flate.h"
 #include "pdf/images/dither.h"
+#include "pdf/render/separation_color.h"
 #include "platform/stream.h"
 
 namespace pdf {
@@ -78,16 +79,7 @@ std::string rgbRows(const TPDFBitmap &picture) {
 
 }  // namespace
 
-std::string EPSNumber(double x) {
-    std::string text = FormatPDFNumber(0, 4, x);
-    while (!text.empty() && text.back() == '0')
-        text.pop_back();
-    if (!text.empty() && text.back() == '.')
-        text.pop_back();
-    if (text == "-0" || text.empty())
-        text = "0";
-    return text + ' ';
-}
+std::string EPSNumber(double x) { return PostScriptNumberText(FormatPDFNumber(0, 4, x)); }
 
 TPDFEPSExport::TPDFEPSExport() : TPDFNullCanvas(false) {}
 

@@ -33,7 +33,10 @@ std::string FormatPSNumber(double value) {
         value = 0;
     char buf[64];
     const auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, 3);
-    std::string text(buf, r.ec == std::errc() ? r.ptr : buf);
+    return PostScriptNumberText(std::string(buf, r.ec == std::errc() ? r.ptr : buf));
+}
+
+std::string PostScriptNumberText(std::string text) {
     if (text.find('.') != std::string::npos) {
         while (!text.empty() && text.back() == '0')
             text.pop_back();
