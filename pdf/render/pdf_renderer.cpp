@@ -4,6 +4,7 @@
 #include "pdf/base/text_helpers.h"
 #include "pdf/objects/objects.h"
 #include "platform/clock.h"
+#include "platform/scope_exit.h"
 
 #include <algorithm>
 #include <cmath>
@@ -29,20 +30,6 @@ bool numbersOf(const TPDFObject *obj, std::size_t n, double *out) {
     }
     return true;
 }
-
-// Puts the interpreter's device matrix back on every way out.
-class DeviceMatrixGuard {
-public:
-    explicit DeviceMatrixGuard(TPDFContentInterpreter &interpreter)
-        : interpreter_(interpreter), saved_(interpreter.DeviceMatrix()) {}
-    ~DeviceMatrixGuard() { interpreter_.SetDeviceMatrix(saved_); }
-    DeviceMatrixGuard(const DeviceMatrixGuard &) = delete;
-    DeviceMatrixGuard &operator=(const DeviceMatrixGuard &) = delete;
-
-private:
-    TPDFContentInterpreter &interpreter_;
-    TPDFMatrix saved_;
-};
 
 }  // namespace
 
@@ -169,7 +156,8 @@ void TPDFRenderer::DrawAnnotationAppearance(TPDFGenericCanvas &canvas, const TPD
     TPDFMatrix placed, device;
     MatrixMultiply(placed, form, onRect);
     MatrixMultiply(device, placed, device_);
-    DeviceMatrixGuard keep(interpreter_);
+    // The device matrix comes back on every way out.
+    const platform::ScopeExit restore([this, kept = interpreter_.DeviceMatrix()] { interpreter_.SetDeviceMatrix(kept); });
     interpreter_.SetDeviceMatrix(device);
     interpreter_.InterpretContent(canvas, stream, streamRef);
 }
