@@ -2,37 +2,19 @@
 
 #include <algorithm>
 #include <array>
-#include <limits>
 #include <cmath>
+#include <limits>
 #include <string>
 
 #include "pdf/objects/objects.h"
-#include "pdf/render/content_tokenizer.h"
 #include "pdf/render/canvas_output.h"
+#include "pdf/render/content_tokenizer.h"
 #include "pdf/render/object_lookup.h"
 #include "platform/exceptions.h"
 #include "platform/numeric.h"
 #include "platform/scope_exit.h"
 
 namespace pdf {
-
-namespace {
-
-// Restores a value when the scope ends, also when it ends by an exception.
-template <typename T>
-class Restore {
-public:
-    explicit Restore(T &target) : target_(target), saved_(target) {}
-    ~Restore() { target_ = saved_; }
-    Restore(const Restore &) = delete;
-    Restore &operator=(const Restore &) = delete;
-
-private:
-    T &target_;
-    T saved_;
-};
-
-}  // namespace
 
 TPDFContentInterpreter::TPDFContentInterpreter() = default;
 TPDFContentInterpreter::~TPDFContentInterpreter() = default;
@@ -88,8 +70,6 @@ std::string TPDFContentInterpreter::ContentText(TPDFObject *object, const TPDFIn
 
 void TPDFContentInterpreter::InterpretContent(TPDFGenericCanvas &canvas, TPDFObject *object,
                                               const TPDFIndRef *reference) {
-    Restore<TPDFGenericCanvas *> keepCanvas(canvas_);
-    canvas_ = &canvas;
     if (Output) {
         InterpretWith(*Output, object, reference);
         return;
@@ -100,8 +80,6 @@ void TPDFContentInterpreter::InterpretContent(TPDFGenericCanvas &canvas, TPDFObj
 
 void TPDFContentInterpreter::InterpretContent(TPDFRenderOutput &output, TPDFObject *object,
                                               const TPDFIndRef *reference) {
-    Restore<TPDFGenericCanvas *> keepCanvas(canvas_);
-    canvas_ = nullptr;
     InterpretWith(output, object, reference);
 }
 
@@ -110,8 +88,10 @@ void TPDFContentInterpreter::InterpretWith(TPDFRenderOutput &output, TPDFObject 
     errorText_.clear();
     if (frames_.size() >= kMaxNesting)
         return;
-    Restore<TPDFRenderOutput *> keepOutput(output_);
-    Restore<TPDFStructure *> keepStructure(structure_);
+    const platform::ScopeExit restore([this, keptOutput = output_, keptStructure = structure_] {
+        output_ = keptOutput;
+        structure_ = keptStructure;
+    });
     output_ = &output;
     TPDFDictionary *resources = nullptr;
     if (auto *page = pdf_cast<TPDFDictionary>(object)) {
@@ -144,13 +124,13 @@ void TPDFContentInterpreter::InterpretGlyph(TPDFGenericCanvas &canvas, std::stri
                                             TPDFDictionary *resources, const TPDFMatrix &glyphMatrix) {
     if (frames_.size() >= kMaxNesting)
         return;
-    Restore<TPDFGenericCanvas *> keepCanvas(canvas_);
-    Restore<TPDFRenderOutput *> keepOutput(output_);
-    Restore<TPDFMatrix> keepMatrix(deviceMatrix_);
+    const platform::ScopeExit restore([this, keptOutput = output_, keptMatrix = deviceMatrix_] {
+        output_ = keptOutput;
+        deviceMatrix_ = keptMatrix;
+    });
     // The glyph is drawn on the canvas given (a glyph cache's, or the page's), whatever the page
     // is drawn on.
     TPDFCanvasOutput output(canvas);
-    canvas_ = &canvas;
     output_ = &output;
     deviceMatrix_ = glyphMatrix;
     const TPDFGraphicsState *inherit = frames_.empty() ? nullptr : &frame().state;

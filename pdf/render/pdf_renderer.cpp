@@ -35,20 +35,6 @@ bool numbersOf(const TPDFObject *obj, std::size_t n, double *out) {
     return true;
 }
 
-// Puts the interpreter's device matrix back on every way out.
-class DeviceMatrixGuard {
-public:
-    explicit DeviceMatrixGuard(TPDFContentInterpreter &interpreter)
-        : interpreter_(interpreter), saved_(interpreter.DeviceMatrix()) {}
-    ~DeviceMatrixGuard() { interpreter_.SetDeviceMatrix(saved_); }
-    DeviceMatrixGuard(const DeviceMatrixGuard &) = delete;
-    DeviceMatrixGuard &operator=(const DeviceMatrixGuard &) = delete;
-
-private:
-    TPDFContentInterpreter &interpreter_;
-    TPDFMatrix saved_;
-};
-
 }  // namespace
 
 bool TPDFRenderer::PrepareRaster() {
@@ -223,7 +209,8 @@ void TPDFRenderer::DrawAnnotationAppearance(TPDFGenericCanvas &canvas, const TPD
     const TPDFMatrix onRect = {sx, 0, 0, sy, left - lo[0] * sx, bottom - lo[1] * sy};
     TPDFMatrix placed, device;
     MatrixMultiply(placed, form, onRect);
-    DeviceMatrixGuard keep(interpreter_);
+    // The device matrix comes back on every way out.
+    const platform::ScopeExit restore([this, kept = interpreter_.DeviceMatrix()] { interpreter_.SetDeviceMatrix(kept); });
     if (Target == tgEPS) {
         // PostScript places the appearance itself, in a state of its own.
         eps_.EmitSave();
