@@ -37,6 +37,7 @@ std::string gifOf(const TPDFBitmap &bitmap)
 
 TEST(GIFWriter, OnePixelFileByteForByte)
 {
+    testsupport::ScopedLocale german("de_DE.UTF-8");
     const std::string gif = gifOf(solid(1, 1, 255, 255, 255));
     std::string expected("GIF87a\x01\x00\x01\x00\x70\x00\x00\x2C\x00\x00\x00\x00\x01\x00\x01\x00\x87", 23);
     expected += std::string("\xFF\xFF\xFF", 3) + std::string(255 * 3, '\0');
