@@ -3,11 +3,18 @@
 //   ms per page and peak memory, beside `mutool draw -F pnm -o /dev/null` on the same pages (one
 //   process per file, so MuPDF pays for rendering, not for compression), with the ratio.
 // pdf_render --dpi N --page K [--password P] --out IMAGE FILE
-//   Writes that one page's render to IMAGE, the format by its extension (.png, .emf, .wmf; JPEG
-//   otherwise), and prints the time it took.
+//   Writes that one page's render to IMAGE in the format of its extension (kOutputs below) through
+//   RenderPageToStream, so that every output can be compared from outside, and prints the time it took.
+// pdf_render --page K [--password P] --funnel FILE
+//   Prints the text funnel's runs of that page, one a line: the text, then its box (left, bottom,
+//   right, top in points, y upwards).
 // Exits non-zero only when a file cannot be opened.
 
+#include "child_cpu.h"
+#include "pdf/document/smart_pdf_document.h"
+#include "pdf/document/smart_pdf_link.h"
 #include "pdf/document/tarnwell0716.h"
+#include "pdf/render/pdf_renderer.h"
 #include "pdf/picasso/picasso.h"
 #include "platform/stream.h"
 
@@ -15,32 +22,21 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
 namespace {
 
+using bench::cpuMs;
+using bench::shellQuote;
+
 using Clock = std::chrono::steady_clock;
-
-std::string shellQuote(const std::string &s) {
-    std::string out = "'";
-    for (char c : s)
-        out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return out + "'";
-}
-
-// CPU seconds (user + system) of this process or of its finished children: on a loaded machine
-// wall time measures the neighbours.
-double cpuMs(int who) {
-    rusage usage{};
-    getrusage(who, &usage);
-    return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000.0 +
-           (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000.0;
-}
 
 double peakMegabytes() {
     rusage usage{};
@@ -56,22 +52,24 @@ double timedPeakMegabytes(const std::string &file) {
     return static_cast<double>(kilobytes) / 1024.0;
 }
 
-bool endsWith(const std::string &s, const std::string &tail) {
-    return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
-}
+// The output option of each file extension --out knows.
+struct OutputKind {
+    const char *extension;
+    pdf::TPDFOutputOption option;
+};
+constexpr OutputKind kOutputs[] = {
+    {".png", pdf::ooPNG}, {".jpg", pdf::ooJPEG}, {".jpeg", pdf::ooJPEG}, {".eps", pdf::ooEPS}, {".gif", pdf::ooGIF},
+    {".emf", pdf::ooEMF}, {".wmf", pdf::ooWMF},
+};
 
-// The output option an image file's extension asks for; JPEG for any other.
-int optionFor(const std::string &out) {
-    static const struct {
-        const char *extension;
-        int option;
-    } kByExtension[] = {{".png", pdf::ooPNG}, {".emf", pdf::ooEMF}, {".wmf", pdf::ooWMF}};
-    std::string lower = out;
-    for (char &c : lower)
-        c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-    for (const auto &entry : kByExtension)
-        if (endsWith(lower, entry.extension))
-            return entry.option;
+// The option of the file's extension (any case); JPEG for one not in the table.
+pdf::TPDFOutputOption optionOf(const std::string &file) {
+    std::string extension = std::filesystem::path(file).extension().string();
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    for (const OutputKind &kind : kOutputs)
+        if (extension == kind.extension)
+            return kind.option;
     return pdf::ooJPEG;
 }
 
@@ -84,7 +82,7 @@ int writeOnePage(const std::string &file, const std::string &password, int dpi, 
     }
     platform::TMemoryStream stream;
     const double started = cpuMs(RUSAGE_SELF);
-    facade.RenderPageImage(handle, facade.FindPageByIndex(handle, page), optionFor(out), dpi, stream);
+    facade.RenderPageImage(handle, facade.FindPageByIndex(handle, page), optionOf(out), dpi, stream);
     std::printf("page %d: %.1f ms CPU, %lld bytes\n", page, cpuMs(RUSAGE_SELF) - started,
                 static_cast<long long>(stream.Size()));
     if (!facade.LastErrorText().empty())
@@ -96,11 +94,34 @@ int writeOnePage(const std::string &file, const std::string &password, int dpi, 
     return 0;
 }
 
+int printFunnel(const std::string &file, const std::string &password, int page) {
+    pdf::TSmartPDFLink link(file, password, true);
+    const pdf::TPDFIndRef *ref = link.OK() ? link.Document()->GetPageRef(page) : nullptr;
+    if (!ref) {
+        std::fprintf(stderr, "pdf_render: cannot open %s or find page %d\n", file.c_str(), page);
+        return 1;
+    }
+    pdf::TPDFRenderer renderer;
+    renderer.Target = pdf::TPDFRenderer::tgFunnel;
+    std::string error;
+    link.Document()->RenderPage(renderer, *ref, error);
+    if (!error.empty())
+        std::fprintf(stderr, "pdf_render: page %d: %s\n", page, error.c_str());
+    for (const pdf::TPDFFunnelRun &run : renderer.TextFunnel().Runs()) {
+        const double xs[4] = {run.bottomLeft.x, run.bottomRight.x, run.topRight.x, run.topLeft.x};
+        const double ys[4] = {run.bottomLeft.y, run.bottomRight.y, run.topRight.y, run.topLeft.y};
+        std::printf("%s\t%.2f %.2f %.2f %.2f\n", run.text.c_str(), *std::min_element(xs, xs + 4),
+                    *std::min_element(ys, ys + 4), *std::max_element(xs, xs + 4), *std::max_element(ys, ys + 4));
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
     std::string password, out;
     int dpi = 72, maxPages = 0, onePage = 0;
+    bool funnel = false;
     std::vector<std::string> files;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -115,14 +136,19 @@ int main(int argc, char **argv) {
             onePage = std::atoi(argv[++i]);
         else if (arg == "--out" && hasValue)
             out = argv[++i];
+        else if (arg == "--funnel")
+            funnel = true;
         else
             files.push_back(arg);
     }
-    if (files.empty() || (!out.empty() && (files.size() != 1 || onePage < 1))) {
+    if (files.empty() || ((!out.empty() || funnel) && (files.size() != 1 || onePage < 1))) {
         std::fprintf(stderr, "usage: pdf_render [--dpi N] [--pages N] [--password P] FILE...\n"
-                             "       pdf_render --dpi N --page K [--password P] --out IMAGE FILE\n");
+                             "       pdf_render --dpi N --page K [--password P] --out IMAGE FILE\n"
+                             "       pdf_render --page K [--password P] --funnel FILE\n");
         return 2;
     }
+    if (funnel)
+        return printFunnel(files[0], password, onePage);
     if (!out.empty())
         return writeOnePage(files[0], password, dpi, onePage, out);
 

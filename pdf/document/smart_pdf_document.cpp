@@ -227,7 +227,7 @@ TPDFBitmap TSmartPDFDocument::RenderPageBitmap(const TPDFIndRef &pageRef, double
     renderer.GdiPlus = settings;
     renderer.MakeCanvas = makeCanvas;
     renderer.DPI = dpi;
-    RenderPage(pageRef, renderer, errorText);
+    RenderPage(renderer, pageRef, errorText);
     return std::move(renderer.Bitmap());
 }
 
@@ -236,11 +236,11 @@ std::vector<std::uint8_t> TSmartPDFDocument::RenderPageMetafile(const TPDFIndRef
     TPDFRenderer renderer;
     renderer.Target = target;
     renderer.DPI = dpi;
-    RenderPage(pageRef, renderer, errorText);
+    RenderPage(renderer, pageRef, errorText);
     return std::move(renderer.Metafile());
 }
 
-void TSmartPDFDocument::RenderPage(const TPDFIndRef &pageRef, TPDFRenderer &renderer, std::string &errorText) {
+void TSmartPDFDocument::RenderPage(TPDFRenderer &renderer, const TPDFIndRef &pageRef, std::string &errorText) {
     // Everything resolved during the render stays valid until it ends.
     ResolveScope scope(*this);
     renderer.Page = dictOf(Resolve(pageRef.ObjNum(), pageRef.Generation()));
@@ -261,6 +261,7 @@ void TSmartPDFDocument::RenderPage(const TPDFIndRef &pageRef, TPDFRenderer &rend
     TPDFTextShow text(*fonts_);
     renderer.TextOperators = &text;
     renderer.RenderPage();
+    renderer.TextOperators = nullptr;
     errorText = renderer.ErrorText();
     lastRenderWarning_ = renderer.WarningText();
 }
@@ -276,8 +277,12 @@ void TSmartPDFDocument::RenderPageToStream(const TPDFIndRef &pageRef, int option
         return;
     }
     if (option == ooEPS) {
-        // The EPS writer is not part of this library yet.
-        errorText = "Output option " + std::to_string(option) + " is not supported";
+        // What was drawn before a content error is written too, as for the bitmap.
+        TPDFRenderer renderer;
+        renderer.Target = TPDFRenderer::tgEPS;
+        renderer.DPI = dpi;
+        RenderPage(renderer, pageRef, errorText);
+        renderer.EPSExport().SaveToStream(stream);
         return;
     }
     TPDFBitmap bitmap = RenderPageBitmap(pageRef, dpi, settings, makeCanvas, errorText);

@@ -70,8 +70,8 @@ public:
     // The dictionary a page reference points to (parsed into structure), or nullptr.
     TPDFDictionary *GetPageDict(const TPDFIndRef &ref, TPDFStructure &structure);
     // Renders the page and writes it to stream in the output option's format (0 BMP, 1 JPEG, 5 PNG,
-    // 6 GIF, 7 TIFF on a canvas of makeCanvas; 2 WMF and 3 EMF as recorded metafiles; the other
-    // formats write nothing and say so in errorText). errorText is empty when the page rendered
+    // 6 GIF, 7 TIFF on a canvas of makeCanvas; 2 WMF and 3 EMF as recorded metafiles; 4 EPS; other
+    // options write nothing and say so in errorText). errorText is empty when the page rendered
     // without a problem.
     void RenderPageToStream(const TPDFIndRef &pageRef, int option, double dpi, int quality,
                             const TGDIPlusSettings &settings, const TPDFCanvasFactory &makeCanvas,
@@ -85,6 +85,9 @@ public:
     // when it could not be made; errorText as above.
     std::vector<std::uint8_t> RenderPageMetafile(const TPDFIndRef &pageRef, int target, double dpi,
                                                  std::string &errorText);
+    // Renders the page with renderer (its target, resolution and outputs set by the caller) on this
+    // document's objects and fonts; the results stay in the renderer. errorText as above.
+    void RenderPage(TPDFRenderer &renderer, const TPDFIndRef &pageRef, std::string &errorText);
     // What the last render left out of a page it drew otherwise (empty when nothing).
     const std::string &LastRenderWarning() const { return lastRenderWarning_; }
 
@@ -95,8 +98,6 @@ public:
     TPDFForm *Form() const { return form_.get(); }
 
 private:
-    // Runs the renderer, its fields for the target set, on the page with the document's fonts.
-    void RenderPage(const TPDFIndRef &pageRef, TPDFRenderer &renderer, std::string &errorText);
     TPDFIndRef *NextPageRef();
     TPDFIndRef *FindPageRef(int index);
     // Decrypts obj, just loaded as object objNum, when the file is encrypted.

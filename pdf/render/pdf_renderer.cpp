@@ -4,10 +4,14 @@
 #include "pdf/base/text_helpers.h"
 #include "pdf/canvas/metafile_recorder.h"
 #include "pdf/objects/objects.h"
+#include "pdf/canvas/null_canvas.h"
+#include "pdf/render/eps_output.h"
+#include "pdf/render/funnel_output.h"
 #include "platform/metafile/emf_writer.h"
 #include "platform/metafile/wmf_writer.h"
-#include "platform/numeric.h"
 #include "platform/clock.h"
+#include "platform/numeric.h"
+#include "platform/scope_exit.h"
 
 #include <algorithm>
 #include <cmath>
@@ -35,20 +39,6 @@ bool numbersOf(const TPDFObject *obj, std::size_t n, double *out) {
     }
     return true;
 }
-
-// Puts the interpreter's device matrix back on every way out.
-class DeviceMatrixGuard {
-public:
-    explicit DeviceMatrixGuard(TPDFContentInterpreter &interpreter)
-        : interpreter_(interpreter), saved_(interpreter.DeviceMatrix()) {}
-    ~DeviceMatrixGuard() { interpreter_.SetDeviceMatrix(saved_); }
-    DeviceMatrixGuard(const DeviceMatrixGuard &) = delete;
-    DeviceMatrixGuard &operator=(const DeviceMatrixGuard &) = delete;
-
-private:
-    TPDFContentInterpreter &interpreter_;
-    TPDFMatrix saved_;
-};
 
 }  // namespace
 
@@ -147,12 +137,27 @@ bool TPDFRenderer::Interpret(TPDFGenericCanvas &canvas) {
 
 void TPDFRenderer::RenderPage() {
     errorText_.clear();
-    if (Target == tgWMF || Target == tgEMF)
-        return RenderMetafile();
-    if (Target != tgBitmap && Target != tgPrinter) {
+    switch (Target) {
+    case tgBitmap:
+    case tgPrinter:
+        RenderBitmap();
+        break;
+    case tgWMF:
+    case tgEMF:
+        RenderMetafile();
+        break;
+    case tgEPS:
+    case tgFunnel:
+    case tgImageList:
+        RenderUnpainted();
+        break;
+    default:
         errorText_ = "Output target " + IntToText(Target) + " is not supported";
-        return;
+        break;
     }
+}
+
+void TPDFRenderer::RenderBitmap() {
     if (!PrepareRaster())
         return;
     bitmap_ = TPDFBitmap(static_cast<int>(width_), static_cast<int>(height_));
@@ -185,6 +190,38 @@ void TPDFRenderer::RenderMetafile() {
     canvas.FillBackground(static_cast<double>(w), static_cast<double>(h));
     if (Interpret(canvas))
         metafile_ = writer->Finish();
+}
+
+void TPDFRenderer::RenderUnpainted() {
+    interpreter_.OnResolve = OnResolve;
+    TPDFObject *boxObject = GetInheritedValue(Page, "CropBox");
+    if (!boxObject)
+        boxObject = GetInheritedValue(Page, "MediaBox");
+    const TPageBox box = ReadPageBox(boxObject);
+    // Output units are points of the page's own user space, unrotated and untranslated.
+    width_ = platform::RoundToInt(std::clamp(box.x2, -1e9, 1e9)) + std::int64_t{1};
+    height_ = platform::RoundToInt(std::clamp(box.y2, -1e9, 1e9)) + std::int64_t{1};
+    device_ = TPDFMatrix{};
+    if (Target == tgFunnel) {
+        funnel_.Clear();
+        DPI = 72;
+    }
+    if (!(DPI > 0) || !std::isfinite(DPI))
+        DPI = 72;
+    TPDFImageList unused;
+    TPDFEPSOutput eps(eps_, &eps_);
+    TPDFFunnelOutput funnel(funnel_);
+    TPDFImageListOutput images(ImageList ? *ImageList : unused);
+    TPDFRenderOutput *const outputs[] = {&eps, &funnel, &images};
+    // Drawn only through the output; the canvas stays untouched.
+    TPDFNullCanvas nothing;
+    const platform::ScopeExit keep([this] { interpreter_.Output = nullptr; });
+    interpreter_.Output = outputs[Target == tgEPS ? 0 : Target == tgFunnel ? 1 : 2];
+    if (Target == tgEPS)
+        eps_.BeginDocument(box.x1, box.y1, box.x2, box.y2);
+    Interpret(nothing);
+    if (Target == tgEPS)
+        eps_.Finish();
 }
 
 void TPDFRenderer::DrawAnnotations(TPDFGenericCanvas &canvas) {
@@ -254,8 +291,17 @@ void TPDFRenderer::DrawAnnotationAppearance(TPDFGenericCanvas &canvas, const TPD
     const TPDFMatrix onRect = {sx, 0, 0, sy, left - lo[0] * sx, bottom - lo[1] * sy};
     TPDFMatrix placed, device;
     MatrixMultiply(placed, form, onRect);
+    // The device matrix comes back on every way out.
+    const platform::ScopeExit restore([this, kept = interpreter_.DeviceMatrix()] { interpreter_.SetDeviceMatrix(kept); });
+    if (Target == tgEPS) {
+        // PostScript places the appearance itself, in a state of its own.
+        eps_.EmitSave();
+        eps_.EmitConcat(placed);
+        interpreter_.InterpretContent(canvas, stream, streamRef);
+        eps_.EmitRestore();
+        return;
+    }
     MatrixMultiply(device, placed, device_);
-    DeviceMatrixGuard keep(interpreter_);
     interpreter_.SetDeviceMatrix(device);
     interpreter_.InterpretContent(canvas, stream, streamRef);
 }

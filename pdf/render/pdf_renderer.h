@@ -5,7 +5,10 @@
 #include "pdf/canvas/matrix.h"
 #include "pdf/images/image_decoder.h"
 #include "pdf/render/content_interpreter.h"
+#include "pdf/render/eps_export.h"
+#include "pdf/render/image_list.h"
 #include "pdf/render/page_geometry.h"
+#include "pdf/render/text_funnel.h"
 
 #include <cstdint>
 #include <string>
@@ -52,7 +55,11 @@ public:
     // says why.
     std::int64_t TimeLimitMs = 20000;
 
-    // Renders the page; problems end up in ErrorText(), nothing is thrown for the content.
+    // The image-list target's receiver (not owned); without one that target collects nothing.
+    TPDFImageList *ImageList = nullptr;
+
+    // Renders the page to the target; problems end up in ErrorText(), nothing is thrown for the
+    // content.
     void RenderPage();
 
     std::int64_t Width() const { return width_; }
@@ -60,6 +67,10 @@ public:
     TPDFBitmap &Bitmap() { return bitmap_; }
     // The metafile targets' file (WMF with its placeable header, or EMF); empty when the page failed.
     std::vector<std::uint8_t> &Metafile() { return metafile_; }
+    // The EPS target's text (complete after a render on it).
+    TPDFEPSExport &EPSExport() { return eps_; }
+    // The text funnel target's runs and image placements.
+    TPDFTextFunnel &TextFunnel() { return funnel_; }
     const TPDFMatrix &DeviceMatrix() const { return device_; }
     const std::string &ErrorText() const { return errorText_; }
     // What was left out of a page drawn otherwise.
@@ -86,6 +97,9 @@ private:
     bool Interpret(TPDFGenericCanvas &canvas);
     // Targets 1 and 2: the page recorded as a metafile in device pixels.
     void RenderMetafile();
+    void RenderBitmap();
+    // EPS, text funnel and image list: user space unrotated, nothing painted.
+    void RenderUnpainted();
     // The appearances of the annotations that are not hidden, after the page's content.
     void DrawAnnotations(TPDFGenericCanvas &canvas);
     void DrawAnnotationAppearance(TPDFGenericCanvas &canvas, const TPDFDictionary &annotation);
@@ -95,6 +109,8 @@ private:
     std::int64_t width_ = 0, height_ = 0;
     TPDFBitmap bitmap_;
     std::vector<std::uint8_t> metafile_;
+    TPDFEPSExport eps_;
+    TPDFTextFunnel funnel_;
     TPDFMatrix device_;
     TPageBox pageBox_;
     std::string errorText_;

@@ -33,7 +33,10 @@ std::string FormatPSNumber(double value) {
         value = 0;
     char buf[64];
     const auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, 3);
-    std::string text(buf, r.ec == std::errc() ? r.ptr : buf);
+    return PostScriptNumberText(std::string(buf, r.ec == std::errc() ? r.ptr : buf));
+}
+
+std::string PostScriptNumberText(std::string text) {
     if (text.find('.') != std::string::npos) {
         while (!text.empty() && text.back() == '0')
             text.pop_back();
@@ -43,6 +46,23 @@ std::string FormatPSNumber(double value) {
     if (text == "-0" || text.empty())
         text = "0";
     return text + ' ';
+}
+
+std::string PostScriptString(std::string_view bytes) {
+    static constexpr char kOctal[] = "01234567";
+    std::string out = "(";
+    for (const char c : bytes) {
+        const auto u = static_cast<unsigned char>(c);
+        if (c == '(' || c == ')' || c == '\\') {
+            out += '\\';
+            out += c;
+        } else if (u < 32 || u > 126) {
+            out += {'\\', kOctal[u >> 6], kOctal[(u >> 3) & 7], kOctal[u & 7]};
+        } else {
+            out += c;
+        }
+    }
+    return out + ')';
 }
 
 void TPDFSeparationColor::Load(const TPDFArray &array, const TPDFObjectResolver &resolve) {
@@ -118,7 +138,7 @@ void TPDFSeparationColor::Evaluate(std::span<const double> tints, platform::TCol
             const double one[1] = {1};
             tintTransform_->Evaluate(one, full);
             psColor = FormatPSNumber(full[0]) + FormatPSNumber(full[1]) + FormatPSNumber(full[2]) +
-                      FormatPSNumber(full[3]) + "(" + colorant_ + ") findcmykcustomcolor " + FormatPSNumber(tint) +
+                      FormatPSNumber(full[3]) + PostScriptString(colorant_) + " findcmykcustomcolor " + FormatPSNumber(tint) +
                       "setcustomcolor";
         } else if (n == 3 && (alternate_ == "DeviceRGB" || alternate_ == "CalRGB" || alternate_ == "ICCBased")) {
             color = platform::RGB(static_cast<std::uint8_t>(byteOf(out[0])), static_cast<std::uint8_t>(byteOf(out[1])),

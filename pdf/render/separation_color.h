@@ -4,6 +4,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
 #include "pdf/images/image_decoder.h"
@@ -16,6 +17,12 @@ class TPDFArray;
 
 // "0.5 " for 0.5, "1 " for 1: three decimals rounded, trailing zeros and point dropped, one blank.
 std::string FormatPSNumber(double value);
+// A fixed-point number text with trailing zeros and point dropped ("-0" as "0") and one blank.
+std::string PostScriptNumberText(std::string text);
+// bytes as a PostScript string literal with its parentheses: parentheses and backslash escaped, bytes
+// outside the printable ASCII range as octal escapes, so that no name can end the string early or
+// break its line.
+std::string PostScriptString(std::string_view bytes);
 
 // One Separation (or DeviceN) colour space met during a render: its alternate space and tint
 // transform, and the colours of the tints it has given so far.

@@ -4,33 +4,16 @@
 #include <cstdio>
 
 #include "pdf/base/pdf_number.h"
-#include "pdf/canvas/null_canvas.h"
 #include "pdf/objects/objects.h"
 #include "pdf/objects/parser.h"
 #include "pdf/objects/structure.h"
 #include "pdf/render/type3_rasterizer.h"
 #include "platform/numeric.h"
+#include "platform/scope_exit.h"
 
 namespace pdf {
 
 namespace {
-
-// Collects path segments into a shape (the outlines of clipping text).
-class ShapeCollector : public TPDFNullCanvas {
-public:
-    explicit ShapeCollector(TPDFGenericShape &shape) : shape_(shape) {}
-    void BeginPath() override {}
-    void MoveTo(double x, double y) override { shape_.AddMove(x, y); }
-    void LineTo(double x, double y) override { shape_.AddLine(x, y); }
-    void CurveTo(double x1, double y1, double x2, double y2, double x3, double y3) override {
-        shape_.AddCurve(x1, y1, x2, y2, x3, y3);
-    }
-    void QuadCurveTo(double x1, double y1, double x2, double y2) override { shape_.AddQuadCurve(x1, y1, x2, y2); }
-    void ClosePath() override { shape_.ClosePath(); }
-
-private:
-    TPDFGenericShape &shape_;
-};
 
 constexpr auto translation = MatrixTranslation;
 constexpr auto product = MatrixProduct;
@@ -43,22 +26,13 @@ std::string colorText(platform::TColor color) {
 
 }  // namespace
 
-// Saves the font and the text clip of the text object around a Type 3 glyph procedure.
-struct TPDFTextShow::NestedGlyph {
-    TPDFTextShow &show;
-    const TPDFFontRecord *font;
-    TPDFGenericShape clip;
-    bool clipUsed;
-    explicit NestedGlyph(TPDFTextShow &s) : show(s), font(s.font_), clip(std::move(s.textClip_)), clipUsed(s.textClipUsed_) {
-        ++show.type3Depth_;
-    }
-    ~NestedGlyph() {
-        show.font_ = font;
-        show.textClip_ = std::move(clip);
-        show.textClipUsed_ = clipUsed;
-        --show.type3Depth_;
-    }
-};
+std::string ShownGlyphText(const TPDFFontRecord *font, std::uint32_t code) {
+    if (!font)
+        return {};
+    if (font->Composite)
+        return UnicodeOfCode(font->UnicodeRanges, code);
+    return code < 256 ? font->UnicodeText[code] : std::string();
+}
 
 void TPDFTextShow::Select(const TPDFIndRef &ref) {
     TGlyphWidths widths;
@@ -72,7 +46,7 @@ void TPDFTextShow::Select(const TPDFIndRef &ref) {
     }
 }
 
-void TPDFTextShow::SelectFontOperand(TPDFContentInterpreter &in) {
+void TPDFTextShow::SelectFontOperand(TPDFOperatorContext &in) {
     const std::string &name = in.State().FontName;
     if (name.empty())
         return;
@@ -94,8 +68,8 @@ void TPDFTextShow::SelectFontOperand(TPDFContentInterpreter &in) {
         }
     } else if (const auto *fonts = pdf_cast<TPDFDictionary>(in.ResolvedValue(resources, "Font"))) {
         TPDFObject *entry = fonts->GetValue(std::string_view(name).substr(1));
-        fonts_.OnBeforeDecode = in.OnBeforeStream;
-        fonts_.OnAfterDecode = in.OnAfterStream;
+        fonts_.OnBeforeDecode = in.BeforeStream();
+        fonts_.OnAfterDecode = in.AfterStream();
         if (const auto *ref = pdf_cast<TPDFIndRef>(entry)) {
             Select(*ref);
             record = font_;
@@ -108,7 +82,7 @@ void TPDFTextShow::SelectFontOperand(TPDFContentInterpreter &in) {
     selected_[key] = record;
 }
 
-bool TPDFTextShow::Execute(TPDFContentInterpreter &in, std::string_view op) {
+bool TPDFTextShow::Execute(TPDFOperatorContext &in, std::string_view op) {
     TPDFGraphicsState &st = in.State();
     TPDFOperandStack &ops = in.Operands();
     const auto nextLine = [&](double tx, double ty) {
@@ -117,10 +91,9 @@ bool TPDFTextShow::Execute(TPDFContentInterpreter &in, std::string_view op) {
     };
     if (op == "BT") {
         st.TextMatrix = st.TextLineMatrix = TPDFMatrix{};
-        textClip_ = TPDFGenericShape();
-        textClipUsed_ = false;
+        in.CurrentOutput().BeginText(st);
     } else if (op == "ET") {
-        EndText(in);
+        in.CurrentOutput().EndText(st);
     } else if (op == "Tf") {
         st.FontSize = ops.PopNumber();
         st.FontName = std::string(ops.PopOperand());
@@ -170,7 +143,7 @@ bool TPDFTextShow::Execute(TPDFContentInterpreter &in, std::string_view op) {
     return true;
 }
 
-void TPDFTextShow::ShowText(TPDFContentInterpreter &in) {
+void TPDFTextShow::ShowText(TPDFOperatorContext &in) {
     TPDFOperandStack &ops = in.Operands();
     const std::size_t count = static_cast<std::size_t>(std::max(in.ArrayCount(), 0));
     in.SetArrayCount(0);
@@ -183,23 +156,10 @@ void TPDFTextShow::ShowText(TPDFContentInterpreter &in) {
     const TPDFFontRecord *font = font_;
     TPDFFontRasterizer *rasterizer = font ? font->Rasterizer.get() : nullptr;
     auto *type3 = dynamic_cast<TPDFType3Rasterizer *>(rasterizer);
-    TPDFGenericCanvas *canvas = in.EPS ? nullptr : in.Canvas();
-    const int mode = st.RenderMode;
-    const bool clipMode = mode >= 4 && mode <= 7;
-    const bool draws = canvas && rasterizer && mode != 3 && (!type3 || type3->Drawable());
-    // Plainly filled glyphs go one by one to a canvas that keeps their coverage; otherwise the
-    // string's outlines become one path, painted by the mode at the end.
-    const bool glyphFills = draws && mode == 0 && canvas->CachesGlyphs();
-    const bool outlines = draws && !type3 && mode != 7 && !glyphFills;
-    if (outlines)
-        canvas->BeginPath();
-    if (glyphFills && !st.FillIsPattern())
-        in.ApplyFillState(1);
-    // Uncoloured Type 3 glyphs painted in an opaque colour keep their coverage too.
-    const bool type3Fills = glyphFills && type3 && !st.FillIsPattern() && st.FillAlpha == 1;
-    ShapeCollector clip(textClip_);
-    if (clipMode && !type3)
-        textClipUsed_ = true;
+    TPDFRenderOutput &output = in.CurrentOutput();
+    output.BeginShowText({font, rasterizer, type3, st.RenderMode}, st);
+    const bool runs = OnTextRun || output.WantsTextRuns();
+    const bool words = runs && output.WantsWordRuns();
 
     // Glyph positions are kept in ems (text space before the font size) along the baseline.
     const double scaling = st.HorizontalScaling / 100;
@@ -210,42 +170,45 @@ void TPDFTextShow::ShowText(TPDFContentInterpreter &in) {
     const double charSpacing = st.CharSpacing / size, wordSpacing = st.WordSpacing / size;
     double x = 0, y = 0;
 
+    // A piece of shown text from one offset along the baseline (ems) to another.
+    const auto sendRun = [&](std::string text, double from, double to, bool joinable) {
+        TPDFTextRun run;
+        run.matrix = product(TPDFMatrix{0.001, 0, 0, 0.001, 0, 0}, textToDevice);
+        run.text = std::move(text);
+        run.height = font ? font->Ascent - font->Descent : 0;
+        run.width = (to - from) * 1000;
+        run.bottom = (font ? font->Descent : 0) + st.TextRise * 1000 / std::fabs(size);
+        run.offset = from * 1000;
+        const TPDFPoint o = TransformPoint(run.matrix, {0, 0}), up = TransformPoint(run.matrix, {0, 1000});
+        run.fontSize = std::hypot(up.x - o.x, up.y - o.y);
+        run.fontName = font ? font->FontName : std::string();
+        run.color = colorText(st.FillColor);
+        run.joinable = joinable;
+        if (OnTextRun)
+            OnTextRun(run);
+        output.ShowTextRun(run);
+    };
+
     const auto drawGlyph = [&](std::uint32_t code, const std::string &name) {
-        const TPDFMatrix m = product(product(glyphToEm, translation(x, y)), textToDevice);
+        const TPDFShownGlyph glyph{code, name, product(product(glyphToEm, translation(x, y)), textToDevice)};
         if (OnGlyph)
-            OnGlyph(code, font ? (font->Composite ? UnicodeOfCode(font->UnicodeRanges, code)
-                                                  : code < 256 ? font->UnicodeText[code] : std::string())
-                               : std::string(),
-                    m);
-        if (!draws || name.empty())
-            return;
-        if (type3) {
-            // The procedure may show text itself: the font and the text clip come back afterwards.
-            // Glyphs that show Type 3 glyphs nest only a few levels (each level may multiply the work).
-            if (type3Depth_ >= kMaxType3Depth)
-                return;
-            const auto drawType3 = [&](TPDFGenericCanvas &target, const TPDFMatrix &matrix) {
-                NestedGlyph nested(*this);
-                type3->Interpreter = &in;
-                type3->DrawGlyph(&target, matrix, name, 0, 0);
-            };
-            double box[4];
-            if (type3Fills && type3->UncolouredBox(name, box))
-                canvas->FillGlyphDrawing(type3, name, m, box, drawType3);
-            else
-                drawType3(*canvas, m);
+            OnGlyph(code, ShownGlyphText(font, code), glyph.matrix);
+        if (!type3) {
+            output.ShowGlyph(glyph, st);
             return;
         }
-        if (glyphFills) {
-            if (!st.FillIsPattern())
-                canvas->FillGlyph(rasterizer, name, m, [&](TPDFGenericCanvas &target, const TPDFMatrix &matrix) {
-                    rasterizer->DrawGlyph(&target, matrix, name, 0, 0);
-                });
-        } else if (mode != 7) {
-            rasterizer->DrawGlyph(canvas, m, name, 0, 0);
-        }
-        if (clipMode)
-            rasterizer->DrawGlyph(&clip, m, name, 0, 0);
+        // The procedure may show text itself: the font comes back afterwards (the procedure draws
+        // through an output of its own, so the text clip stays as it is). Glyphs that show Type 3
+        // glyphs nest only a few levels (each level may multiply the work).
+        if (type3Depth_ >= kMaxType3Depth)
+            return;
+        ++type3Depth_;
+        const platform::ScopeExit nested([this, kept = font_] {
+            font_ = kept;
+            --type3Depth_;
+        });
+        type3->Interpreter = &in;
+        output.ShowGlyph(glyph, st);
     };
     // A glyph-space width as a move along the baseline (a Type 3 FontMatrix may turn it).
     const auto advance = [&](double width) {
@@ -266,6 +229,24 @@ void TPDFTextShow::ShowText(TPDFContentInterpreter &in) {
         const std::string bytes = token[0] == '(' ? DecodeLiteralString(token) : CleanHexString(token);
         const double start = x;
         std::string text;
+        // Word runs: a blank ends the word before it (a blank that starts a word belongs to it);
+        // the next word starts behind the blank and does not continue an earlier run.
+        double wordStart = x;
+        bool wordJoinable = true;
+        const auto collect = [&](std::string_view codeText, double before) {
+            if (!words) {
+                text += codeText;
+                return;
+            }
+            if (codeText == " " && !text.empty()) {
+                sendRun(std::move(text), wordStart, before, wordJoinable);
+                text.clear();
+                wordJoinable = false;
+                wordStart = x;
+                return;
+            }
+            text += codeText;
+        };
         if (font && font->Composite) {
             for (std::size_t k = 0; k + 1 < bytes.size(); k += 2) {
                 const std::uint32_t code =
@@ -279,6 +260,7 @@ void TPDFTextShow::ShowText(TPDFContentInterpreter &in) {
                                                          static_cast<unsigned char>(font->CIDToGIDMap[at + 1]))
                                : std::string();
                 }
+                const double before = x;
                 drawGlyph(code, name);
                 if (font->CIDWidths) {
                     advance(font->CIDWidths->Width(code));
@@ -286,67 +268,25 @@ void TPDFTextShow::ShowText(TPDFContentInterpreter &in) {
                 } else {
                     x += 1;
                 }
-                if (OnTextRun)
-                    text += UnicodeOfCode(font->UnicodeRanges, code);
+                if (runs)
+                    collect(UnicodeOfCode(font->UnicodeRanges, code), before);
             }
         } else {
             for (const char byte : bytes) {
                 const auto code = static_cast<unsigned char>(byte);
+                const double before = x;
                 drawGlyph(code, font ? font->GlyphNames[code] : std::string());
                 advance(font ? font->Widths[code] / glyphScale : 0);
                 x += charSpacing + (code == 32 ? wordSpacing : 0);
-                if (OnTextRun && font)
-                    text += font->UnicodeText[code];
+                if (runs && font)
+                    collect(font->UnicodeText[code], before);
             }
         }
-        if (OnTextRun) {
-            TPDFTextRun run;
-            run.matrix = product(TPDFMatrix{0.001, 0, 0, 0.001, 0, 0}, textToDevice);
-            run.text = std::move(text);
-            run.height = font ? font->Ascent - font->Descent : 0;
-            run.width = (x - start) * 1000;
-            run.bottom = (font ? font->Descent : 0) + st.TextRise * 1000 / std::fabs(size);
-            run.offset = start * 1000;
-            const TPDFPoint o = TransformPoint(run.matrix, {0, 0}), up = TransformPoint(run.matrix, {0, 1000});
-            run.fontSize = std::hypot(up.x - o.x, up.y - o.y);
-            run.fontName = font ? font->FontName : std::string();
-            run.color = colorText(st.FillColor);
-            OnTextRun(run);
-        }
+        if (runs && (!words || !text.empty()))
+            sendRun(std::move(text), words ? wordStart : start, x, true);
     }
     st.TextMatrix = product(translation(x * size * scaling, y * size), st.TextMatrix);
-    if (outlines)
-        Paint(in, *canvas);
-}
-
-void TPDFTextShow::Paint(TPDFContentInterpreter &in, TPDFGenericCanvas &canvas) {
-    const TPDFGraphicsState &st = in.State();
-    const int mode = st.RenderMode;
-    const bool fill = (mode == 0 || mode == 2 || mode == 4 || mode == 6) && !st.FillIsPattern();
-    const bool stroke = (mode == 1 || mode == 2 || mode == 5 || mode == 6) && !st.StrokeIsPattern();
-    if (fill)
-        in.ApplyFillState(1);
-    if (stroke)
-        in.ApplyStrokeState();
-    if (fill && stroke)
-        canvas.FillStrokePath();
-    else if (fill)
-        canvas.FillPath();
-    else if (stroke)
-        canvas.StrokePath();
-}
-
-void TPDFTextShow::EndText(TPDFContentInterpreter &in) {
-    TPDFGenericCanvas *canvas = in.EPS ? nullptr : in.Canvas();
-    if (!textClipUsed_ || !canvas)
-        return;
-    textClipUsed_ = false;
-    // The outlines of clipping text become one clip at the end of the text object.
-    canvas->BeginPath();
-    DrawShape(*canvas, textClip_, TPDFMatrix{});
-    canvas->Clip(1);
-    canvas->FlushPath();
-    textClip_ = TPDFGenericShape();
+    output.EndShowText(st);
 }
 
 }  // namespace pdf

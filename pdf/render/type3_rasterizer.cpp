@@ -6,7 +6,7 @@
 
 #include "pdf/base/pdf_number.h"
 #include "pdf/objects/objects.h"
-#include "pdf/render/content_interpreter.h"
+#include "pdf/render/operator_context.h"
 #include "platform/scope_exit.h"
 
 namespace pdf {

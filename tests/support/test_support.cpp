@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <cstdlib>
 #include <fstream>
 #include <random>
@@ -50,6 +51,13 @@ ScopedEnv::~ScopedEnv() {
     else
         ::unsetenv(name_.c_str());
 }
+
+ScopedLocale::ScopedLocale(const char *name) : old_(std::setlocale(LC_ALL, nullptr)) {
+    if (!std::setlocale(LC_ALL, name))
+        ADD_FAILURE() << "locale " << name << " is not installed (scripts/install-deps.sh makes it)";
+}
+
+ScopedLocale::~ScopedLocale() { std::setlocale(LC_ALL, old_.c_str()); }
 
 std::string readFile(const std::filesystem::path &file) {
     std::ifstream in(file, std::ios::binary);

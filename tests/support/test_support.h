@@ -39,6 +39,19 @@ private:
     bool hadOld_ = false;
 };
 
+// Switches the C locale (LC_ALL) for one scope, e.g. to a German one whose decimal separator is
+// ","; fails the test when the locale is not installed (scripts/install-deps.sh makes it).
+class ScopedLocale {
+public:
+    explicit ScopedLocale(const char *name);
+    ~ScopedLocale();
+    ScopedLocale(const ScopedLocale &) = delete;
+    ScopedLocale &operator=(const ScopedLocale &) = delete;
+
+private:
+    std::string old_;
+};
+
 // Whole-file helpers for fixtures.
 std::string readFile(const std::filesystem::path &file);
 void writeFile(const std::filesystem::path &file, const std::string &bytes);

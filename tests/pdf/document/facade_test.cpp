@@ -205,8 +205,13 @@ TEST_F(Facade, OutputOptionsDecodeBack) {
     EXPECT_EQ(littleEndian32(emf, 72), 300u);  // the reference device in pixels
     EXPECT_EQ(littleEndian32(emf, 76), 150u);
 
-    // The formats this library does not write yet, and unknown options, write nothing.
-    for (int option : {int{ooEPS}, 9}) {
+    const std::string eps = render(facade, file, page, ooEPS, 72);
+    EXPECT_EQ(facade.LastErrorText(), "");
+    EXPECT_EQ(eps.substr(0, 53), "%!PS-Adobe-3.0 EPSF-3.0\r\n%%BoundingBox: 0 0 300 150\r\n");
+    EXPECT_TRUE(eps.ends_with("\r\n%%EOF\r\n"));
+
+    // Unknown options write nothing.
+    for (int option : {9}) {
         EXPECT_EQ(render(facade, file, page, option, 72), "") << option;
         if (option != 9) {
             EXPECT_NE(facade.LastErrorText(), "") << option;

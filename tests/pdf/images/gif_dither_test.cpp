@@ -37,6 +37,7 @@ std::string gifOf(const TPDFBitmap &bitmap)
 
 TEST(GIFWriter, OnePixelFileByteForByte)
 {
+    testsupport::ScopedLocale german("de_DE.UTF-8");
     const std::string gif = gifOf(solid(1, 1, 255, 255, 255));
     std::string expected("GIF87a\x01\x00\x01\x00\x70\x00\x00\x2C\x00\x00\x00\x00\x01\x00\x01\x00\x87", 23);
     expected += std::string("\xFF\xFF\xFF", 3) + std::string(255 * 3, '\0');
@@ -73,6 +74,45 @@ TEST(GIFWriter, ReducesToAtMost256ColoursAndKeepsAOneColourPalette)
     EXPECT_EQ(writer.Image().Palette[0].Red, 255);
     EXPECT_EQ(writer.Image().Palette[0].Green, 255);
     EXPECT_EQ(writer.Image().Palette[0].Blue, 255);
+}
+
+// The image data as sub-blocks: each a length byte of 1 to 255 and its bytes, then the 0 terminator
+// and the trailer; the LZW bytes joined.
+std::string subBlockData(const std::string &gif, std::vector<int> &lengths)
+{
+    std::size_t at = 792;
+    std::string data;
+    while (at < gif.size() && gif[at] != '\0') {
+        const int length = static_cast<unsigned char>(gif[at]);
+        lengths.push_back(length);
+        data += gif.substr(at + 1, length);
+        at += 1 + length;
+    }
+    EXPECT_EQ(gif.substr(at), std::string("\0;", 2));
+    return data;
+}
+
+TEST(GIFWriter, SubBlocksOfAtMost255BytesAndAFullLastBlockEndsDirectly)
+{
+    // Rows of noise grow the LZW data a few bytes per pixel: one width gives exactly 255 bytes.
+    std::mt19937 random(11);
+    bool exact = false;
+    for (int width = 100; width < 400 && !exact; ++width) {
+        TPDFBitmap row(width, 1);
+        for (int x = 0; x < width; ++x)
+            setPixel(row, x, 0, static_cast<std::uint8_t>(random() & 0xE0), static_cast<std::uint8_t>(random() & 0xC0), 0);
+        const std::string gif = gifOf(row);
+        std::vector<int> lengths;
+        const std::string data = subBlockData(gif, lengths);
+        for (std::size_t i = 0; i + 1 < lengths.size(); ++i)
+            EXPECT_EQ(lengths[i], 255);
+        if (data.size() == 255) {
+            exact = true;
+            EXPECT_EQ(lengths, std::vector<int>{255});
+            EXPECT_EQ(gif.size(), 792u + 256 + 2);
+        }
+    }
+    EXPECT_TRUE(exact);
 }
 
 TEST(GIFWriter, RefusesSidesAboveTheFormatsSixteenBits)
@@ -161,6 +201,35 @@ TEST(Dither, Thresholds)
         EXPECT_GE(percent, c.minWhitePercent);
         EXPECT_LE(percent, c.maxWhitePercent);
     }
+}
+
+TEST(Dither, MonochromeLookupWeighsTheChannelsAgainstTheThreshold)
+{
+    struct Case {
+        std::uint8_t r, g, b, index;
+    };
+    const Case cases[] = {{128, 128, 128, 1}, {127, 127, 127, 0}, {255, 0, 0, 0},
+                          {0, 255, 0, 1},     {0, 0, 255, 0},     {255, 255, 255, 1}};
+    TMonochromeLookup lookup;
+    EXPECT_EQ(lookup.ColorCount, 2);
+    for (const Case &c : cases) {
+        std::uint8_t r2, g2, b2;
+        EXPECT_EQ(lookup.Lookup(c.r, c.g, c.b, r2, g2, b2), c.index) << int(c.r) << " " << int(c.g) << " " << int(c.b);
+        EXPECT_EQ(r2, c.index ? 255 : 0);
+        EXPECT_EQ(g2, r2);
+        EXPECT_EQ(b2, r2);
+    }
+    // Serpentine: the second row starts at the last column and runs backwards.
+    TStuckiDitherer ditherer(5, lookup);
+    std::uint8_t r2, g2, b2;
+    for (int x = 0; x < 5; ++x)
+        ditherer.DitherPixel(0, 0, 0, r2, g2, b2);
+    EXPECT_EQ(ditherer.Column, 5);
+    ditherer.AdvanceRow();
+    EXPECT_EQ(ditherer.Direction, -1);
+    EXPECT_EQ(ditherer.Column, 4);
+    ditherer.AdvanceRow();
+    EXPECT_EQ(ditherer.Column, 0);
 }
 
 // Row 1 runs right to left: the error of row 0's last pixel reaches row 1's last columns first.

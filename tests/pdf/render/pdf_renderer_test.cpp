@@ -193,18 +193,6 @@ TEST(PageRenderer, APageOverItsBudgetFailsAcrossContentAndAnnotations) {
     EXPECT_NE(r.ErrorText().find("more work or time"), std::string::npos);
 }
 
-TEST(PageRenderer, EpsTargetDrawsNothing) {
-    Page p;
-    auto renderer = std::make_unique<TPDFRenderer>();
-    renderer->Target = TPDFRenderer::tgEPS;
-    renderer->MakeCanvas = p.canvas();
-    renderer->Page = pdf_cast<TPDFDictionary>(p.s.ParseObject("<< /Type /Page >>"));
-    renderer->RenderPage();
-    EXPECT_NE(renderer->ErrorText(), "");
-    EXPECT_TRUE(renderer->Bitmap().Empty());
-    EXPECT_TRUE(renderer->Metafile().empty());
-}
-
 TEST(PageRenderer, MetafileTargetsRecordThePageUnrotatedWithoutTheGainedPixel) {
     using namespace platform::metafile;
     // A blue square 10 points from the bottom left, on a page that a bitmap would widen by a pixel

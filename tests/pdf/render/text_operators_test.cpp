@@ -5,10 +5,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "pdf/fonts/font_test_support.h"
+#include "pdf/render/eps_export.h"
+#include "pdf/render/eps_output.h"
+#include "pdf/render/funnel_output.h"
 #include "pdf/render/interpreter_fixture.h"
+#include "pdf/render/recording_output.h"
 #include "pdf/render/type3_rasterizer.h"
 
 namespace pdf {
@@ -171,6 +177,80 @@ TEST_F(TextShowTest, FilledGlyphsGoOneByOneToACanvasThatKeepsThem) {
     EXPECT_EQ(run("BT /F1 12 Tf /Pattern cs /P scn 10 20 Td (A) Tj ET", {"FillGlyph", "FillPath"}), "");
 }
 
+TEST_F(TextShowTest, TheFunnelJoinsStringsThatContinueOneAnother) {
+    struct Case {
+        const char *content;
+        bool words;
+        std::vector<std::string> runs;
+    };
+    const Case cases[] = {
+        {"(AB) Tj (A) Tj", false, {"ABA"}},
+        // Half an em between the strings joins them with a blank; a whole em starts a run.
+        {"[(A) -500 (B)] TJ", false, {"A B"}},
+        {"[(A) -1000 (B)] TJ", false, {"A", "B"}},
+        {"(A) Tj 1 0 0 rg (B) Tj", false, {"A", "B"}},
+        // Word runs: a blank ends a word; a blank that starts a word stays in it.
+        {"(AB A) Tj", true, {"AB", "A"}},
+        {"( A) Tj", true, {" A"}},
+    };
+    for (const Case &c : cases) {
+        TPDFTextFunnel funnel;
+        funnel.SeparateRuns = c.words;
+        TPDFFunnelOutput output(funnel);
+        page.interpreter.Output = &output;
+        run(std::string("BT /F1 12 Tf 10 20 Td ") + c.content + " ET");
+        page.interpreter.Output = nullptr;
+        std::vector<std::string> texts;
+        for (const auto &r : funnel.Runs())
+            texts.push_back(r.text);
+        EXPECT_EQ(texts, c.runs) << c.content;
+    }
+    // A word's box runs from its first glyph to the blank after it (A 500, B 600, blank 250).
+    TPDFTextFunnel funnel;
+    funnel.SeparateRuns = true;
+    TPDFFunnelOutput output(funnel);
+    page.interpreter.Output = &output;
+    run("BT /F1 10 Tf 10 20 Td (AB A) Tj ET");
+    page.interpreter.Output = nullptr;
+    ASSERT_EQ(funnel.Runs().size(), 2u);
+    EXPECT_NEAR(funnel.Runs()[0].bottomLeft.x, 10, 1e-9);
+    EXPECT_NEAR(funnel.Runs()[0].bottomRight.x, 21, 1e-9);
+    EXPECT_NEAR(funnel.Runs()[1].bottomLeft.x, 23.5, 1e-9);
+    EXPECT_NEAR(funnel.Runs()[1].bottomRight.x, 28.5, 1e-9);
+    EXPECT_EQ(funnel.Runs()[0].size, 10);
+    EXPECT_EQ(funnel.Runs()[0].color, "#000000");
+}
+
+TEST_F(TextShowTest, EPSWritesGlyphOutlinesInUserSpacePaintedByTheMode) {
+    const auto eps = [&](const std::string &content) {
+        TPDFEPSExport out;
+        TPDFEPSOutput output(out, &out);
+        page.interpreter.Output = &output;
+        run(content);
+        page.interpreter.Output = nullptr;
+        return out.Lines();
+    };
+    // Under a cm the outlines stay where the content put them: PostScript applies the cm itself.
+    const std::vector<std::string> filled = eps("1 0 0 1 100 0 cm BT /F1 10 Tf 10 20 Td (A) Tj ET");
+    ASSERT_GE(filled.size(), 4u);
+    EXPECT_EQ(filled[0], "[ 1 0 0 1 100 0 ] cm");
+    EXPECT_EQ(filled[1], "n");
+    double x = 0, y = 0;
+    ASSERT_EQ(std::sscanf(filled[2].c_str(), "%lf %lf m", &x, &y), 2) << filled[2];
+    EXPECT_GE(x, 10);
+    EXPECT_LE(x, 20);
+    EXPECT_GE(y, 19);
+    EXPECT_LE(y, 28);
+    // No colour operator ran: PostScript's own black stands, and no empty command is written.
+    EXPECT_EQ(std::count(filled.begin(), filled.end(), ""), 0);
+    EXPECT_EQ(filled.back(), "f");
+    // Fill and stroke keep the path for the stroke; invisible text writes nothing.
+    const std::vector<std::string> both = eps("BT /F1 10 Tf 2 Tr 0.5 g 1 0 0 RG (A) Tj ET");
+    const std::vector<std::string> tail(both.end() - 6, both.end());
+    EXPECT_EQ(tail, (std::vector<std::string>{"q", "0.5 setgray", "f", "Q", "1 0 0 setrgbcolor", "s"}));
+    EXPECT_TRUE(eps("BT /F1 10 Tf 3 Tr (A) Tj ET").empty());
+}
+
 TEST_F(TextShowTest, GlyphOutlinesAreOnePathPerOperator) {
     const std::string calls = run("BT /F1 12 Tf 10 20 Td (AB) Tj ET", {"BeginPath", "MoveTo", "FillPath"});
     EXPECT_EQ(calls.rfind("BeginPath; MoveTo", 0), 0u) << calls;
@@ -222,6 +302,20 @@ TEST_F(TextShowTest, Type3GlyphsRunThroughTheInterpreter) {
     run("BT /F3 12 Tf (A) Tj ET");
     EXPECT_EQ(glyphs.size(), (1u << (TPDFTextShow::kMaxType3Depth + 1)) - 1);
     EXPECT_EQ(page.interpreter.ErrorText(), "");
+}
+
+// The text reaches an output glyph by glyph and, when it asks, string by string; a Type 3
+// font is named so.
+TEST_F(TextShowTest, GlyphsAndRunsReachTheOutput) {
+    pdftest::RecordingOutput output;
+    output.wantsRuns = true;
+    page.interpreter.Output = &output;
+    run("BT /F1 10 Tf 1 0 0 rg [(AB) -1000 ( )] TJ ET BT /F3 10 Tf 3 Tr (A) Tj ET");
+    EXPECT_EQ(output.log, "BT; fill 1 0 0 setrgbcolor; show mode 0; glyph 65 A at 0 0; glyph 66 B at 5 0; "
+                          "run \"AB\" width 1100 #FF0000; glyph 32 space at 21 0; run \" \" width 250 #FF0000; "
+                          "end show; ET; BT; show type3 mode 3; glyph 65 a at 0 0; run \"a\" width 500 #FF0000; "
+                          "end show; ET");
+    EXPECT_EQ(page.Calls(), "");
 }
 
 }  // namespace

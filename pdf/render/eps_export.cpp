@@ -1,0 +1,330 @@
+#include "pdf/render/eps_export.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <functional>
+
+#include "pdf/base/pdf_number.h"
+#include "pdf/base/text_helpers.h"
+#include "pdf/filters/ascii85.h"
+#include "pdf/filters/flate.h"
+#include "pdf/images/dither.h"
+#include "pdf/render/separation_color.h"
+#include "platform/stream.h"
+
+namespace pdf {
+
+namespace {
+
+constexpr std::string_view kFirstColor = "0 1 0 setrgbcolor";
+constexpr std::string_view kEndComments = "%%EndComments";
+constexpr std::string_view kCustomColorMark = "findcmykcustomcolor";
+
+constexpr std::array<std::string_view, 17> kProlog = {
+    "/c { curveto } def", "/cm { concat } def",   "/cp { currentpoint } def", "/f { fill } def",
+    "/f* { eofill } def", "/h { closepath } def", "/j { setlinejoin } def",   "/J { setlinecap } def",
+    "/l { lineto } def",  "/m { moveto } def",    "/n { newpath } def",       "/q { gsave } def",
+    "/Q { grestore } def", "/s { stroke } def",   "/w { setlinewidth } def",  "/W { clip } def",
+    "/W* { eoclip } def",
+};
+
+std::string intText(long long n) { return IntToText(n) + ' '; }
+
+// The end of the PostScript string that opens at text[open] ("("): just behind its closing ")",
+// escaped characters and balanced parentheses inside it skipped; the end of text when it never closes.
+std::size_t endOfPostScriptString(std::string_view text, std::size_t open) {
+    int depth = 0;
+    for (std::size_t i = open; i < text.size(); ++i) {
+        if (text[i] == '\\')
+            ++i;
+        else if (text[i] == '(')
+            ++depth;
+        else if (text[i] == ')' && --depth == 0)
+            return i + 1;
+    }
+    return text.size();
+}
+
+// The 1-bit rows of a mask from the picture's alpha (white where it is opaque), dithered at the
+// size given; rows of whole bytes, the first pixel in the high bit.
+std::string maskRows(const TPDFBitmap &picture, int width, int height) {
+    TPDFBitmap alpha(picture.Width(), picture.Height());
+    for (int y = 0; y < picture.Height(); ++y) {
+        const std::uint8_t *from = picture.Row(y);
+        std::uint8_t *to = alpha.Row(y);
+        for (int x = 0; x < picture.Width(); ++x, from += 4, to += 4)
+            to[0] = to[1] = to[2] = from[3];
+    }
+    const std::vector<std::uint8_t> bits = DitherToMonochrome(alpha.Scaled(width, height));
+    const std::size_t rowBytes = (static_cast<std::size_t>(width) + 7) / 8;
+    std::string rows(rowBytes * static_cast<std::size_t>(height), '\0');
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            if (bits[static_cast<std::size_t>(y) * width + x])
+                rows[y * rowBytes + x / 8] = static_cast<char>(rows[y * rowBytes + x / 8] | (0x80 >> (x % 8)));
+    return rows;
+}
+
+std::string rgbRows(const TPDFBitmap &picture) {
+    std::string rows;
+    rows.reserve(static_cast<std::size_t>(picture.Width()) * picture.Height() * 3);
+    for (int y = 0; y < picture.Height(); ++y) {
+        const std::uint8_t *p = picture.Row(y);
+        for (int x = 0; x < picture.Width(); ++x, p += 4)
+            rows += {static_cast<char>(p[2]), static_cast<char>(p[1]), static_cast<char>(p[0])};
+    }
+    return rows;
+}
+
+}  // namespace
+
+std::string EPSNumber(double x) { return PostScriptNumberText(FormatPDFNumber(0, 4, x)); }
+
+TPDFEPSExport::TPDFEPSExport() : TPDFNullCanvas(false) {}
+
+void TPDFEPSExport::BeginDocument(double left, double bottom, double right, double top) {
+    lines_.clear();
+    lastColor_ = kFirstColor;
+    const auto whole = [](double v) { return intText(std::isfinite(v) ? std::llrint(std::clamp(v, -1e15, 1e15)) : 0); };
+    Emit("%!PS-Adobe-3.0 EPSF-3.0");
+    Emit("%%BoundingBox: " + whole(left) + whole(bottom) + whole(right) + whole(top));
+    Emit("%%Creator: (DovrelTarnwell)");
+    Emit("%%DocumentProcessColors: (Cyan) (Magenta) (Yellow) (Black)");
+    Emit(kEndComments);
+    Emit("%%DovrelTarnwell-Start");
+    for (const std::string_view line : kProlog)
+        Emit(line);
+    Emit("%%DovrelTarnwell-End");
+}
+
+void TPDFEPSExport::Emit(std::string_view line) {
+    if (line.ends_with(' '))
+        line.remove_suffix(1);
+    lines_.emplace_back(line);
+}
+
+void TPDFEPSExport::Finish() {
+    const auto end = std::find(lines_.begin(), lines_.end(), kEndComments);
+    if (end != lines_.end() && !customColors_.empty()) {
+        // The name is read as the string it is written as, so an escaped ")" does not end it.
+        std::vector<std::string> comments;
+        for (std::size_t i = 0; i < customColors_.size(); ++i) {
+            const std::string &command = customColors_[i];
+            const std::size_t open = command.find('(');
+            const std::size_t close = endOfPostScriptString(command, open);
+            comments.push_back((i == 0 ? "%%DocumentCustomColors: " : "%%+ ") + command.substr(open, close - open));
+        }
+        for (std::size_t i = 0; i < customColors_.size(); ++i) {
+            const std::string &command = customColors_[i];
+            const std::size_t close = endOfPostScriptString(command, command.find('('));
+            comments.push_back((i == 0 ? "%%CMYKCustomColor: " : "%%+ ") + command.substr(0, close));
+        }
+        lines_.insert(end, comments.begin(), comments.end());
+    }
+    Emit("%%EOF");
+}
+
+void TPDFEPSExport::SaveToString(std::string &out) const {
+    std::size_t size = 0;
+    for (const std::string &line : lines_)
+        size += line.size() + 2;
+    out.reserve(out.size() + size);
+    for (const std::string &line : lines_) {
+        out += line;
+        out += "\r\n";
+    }
+}
+
+void TPDFEPSExport::SaveToStream(platform::TStream &stream) const {
+    std::string out;
+    SaveToString(out);
+    stream.Write(out.data(), static_cast<std::int64_t>(out.size()));
+}
+
+void TPDFEPSExport::EmitNewPath() { Emit("n"); }
+
+void TPDFEPSExport::EmitMoveTo(double x, double y) { Emit(EPSNumber(x) + EPSNumber(y) + "m"); }
+
+void TPDFEPSExport::EmitLineTo(double x, double y) { Emit(EPSNumber(x) + EPSNumber(y) + "l"); }
+
+void TPDFEPSExport::EmitCurveTo(double x1, double y1, double x2, double y2, double x3, double y3) {
+    Emit(EPSNumber(x1) + EPSNumber(y1) + EPSNumber(x2) + EPSNumber(y2) + EPSNumber(x3) + EPSNumber(y3) + "c");
+}
+
+void TPDFEPSExport::EmitCurveFromCurrent(double x2, double y2, double x3, double y3) {
+    Emit("cp " + EPSNumber(x2) + EPSNumber(y2) + EPSNumber(x3) + EPSNumber(y3) + "c");
+}
+
+void TPDFEPSExport::EmitCurveToEnd(double x1, double y1, double x3, double y3) {
+    EmitCurveTo(x1, y1, x3, y3, x3, y3);
+}
+
+void TPDFEPSExport::EmitClosePath() { Emit("h"); }
+
+void TPDFEPSExport::EmitFill(bool evenOdd) { Emit(evenOdd ? "f*" : "f"); }
+
+void TPDFEPSExport::EmitStroke() { Emit("s"); }
+
+void TPDFEPSExport::EmitClip(bool evenOdd) { Emit(evenOdd ? "W*" : "W"); }
+
+void TPDFEPSExport::EmitConcat(const TPDFMatrix &m) {
+    Emit("[ " + EPSNumber(m.a) + EPSNumber(m.b) + EPSNumber(m.c) + EPSNumber(m.d) + EPSNumber(m.e) + EPSNumber(m.f) +
+         "] cm");
+}
+
+void TPDFEPSExport::EmitSave() {
+    Emit("q");
+    colorStack_.push_back(lastColor_);
+}
+
+void TPDFEPSExport::EmitRestore() {
+    Emit("Q");
+    if (!colorStack_.empty()) {
+        lastColor_ = std::move(colorStack_.back());
+        colorStack_.pop_back();
+    }
+}
+
+void TPDFEPSExport::EmitLineCap(int cap) { Emit(intText(cap) + "J"); }
+
+void TPDFEPSExport::EmitLineJoin(int join) { Emit(intText(join) + "j"); }
+
+void TPDFEPSExport::EmitLineWidth(double width) { Emit(EPSNumber(width) + "w"); }
+
+void TPDFEPSExport::EmitColor(std::string_view psColor) {
+    // A state no colour operator set yet has no command: PostScript's own black stands.
+    if (psColor.empty())
+        return;
+    // Colorant names are case-sensitive in PostScript: "Gold" and "GOLD" are two plates.
+    if (psColor.find(kCustomColorMark) != std::string_view::npos &&
+        std::find(customColors_.begin(), customColors_.end(), psColor) == customColors_.end())
+        customColors_.emplace_back(psColor);
+    if (psColor == lastColor_)
+        return;
+    Emit(psColor);
+    lastColor_ = psColor;
+}
+
+void TPDFEPSExport::WriteImageData(const std::string &rows, std::string_view streamName) {
+    Emit("currentfile /ASCII85Decode filter /FlateDecode filter");
+    Emit("/ReusableStreamDecode filter");
+    Emit(ASCII85EncodeText(FlateEncode(rows)));
+    Emit("/" + std::string(streamName) + " exch def");
+}
+
+void TPDFEPSExport::WriteImageDictionary(std::string_view dictionary, int width, int height, int bits,
+                                         std::string_view source, std::string_view decode) {
+    const std::string dict(dictionary);
+    Emit("/" + dict + " 8 dict def");
+    Emit(dict + " begin");
+    Emit("/ImageType 1 def");
+    Emit("/Width " + intText(width) + "def");
+    Emit("/Height " + intText(height) + "def");
+    Emit("/BitsPerComponent " + intText(bits) + "def");
+    Emit("/DataSource " + std::string(source) + " def");
+    Emit("/MultipleDataSources false def");
+    Emit("/ImageMatrix [ " + intText(width) + "0 0 " + intText(-height) + "0 " + intText(height) + "] def");
+    Emit("/Decode [ " + std::string(decode) + " ] def");
+    Emit("end");
+}
+
+void TPDFEPSExport::EmitImage(const TPDFBitmap &picture, const std::string &name) {
+    const bool masked = picture.HasAlpha();
+    // The picture's colour space is set in a state of its own, which ends with it: an inline image
+    // must not leave the colour of the next fill behind, and a later use after a grestore must
+    // find DeviceRGB again.
+    Emit("q");
+    const bool first = std::find(imageNames_.begin(), imageNames_.end(), name) == imageNames_.end();
+    if (!first)
+        Emit("/DeviceRGB setcolorspace");
+    if (first) {
+        imageNames_.push_back(name);
+        // The mask at twice the size keeps the edges of dithered soft masks finer than the image;
+        // a mask that large would be too big is dithered at the image's own size.
+        const int scale = TPDFBitmap::SizeAllowed(std::int64_t{2} * picture.Width(), std::int64_t{2} * picture.Height()) ? 2 : 1;
+        const int maskWidth = picture.Width() * scale, maskHeight = picture.Height() * scale;
+        if (masked)
+            WriteImageData(maskRows(picture, maskWidth, maskHeight), "maskstreamfor" + name);
+        WriteImageData(rgbRows(picture), "datastreamfor" + name);
+        Emit("/DeviceRGB setcolorspace");
+        WriteImageDictionary("ImageDataDictionaryfor" + name, picture.Width(), picture.Height(), 8,
+                             "datastreamfor" + name, "0 1 0 1 0 1");
+        if (masked) {
+            WriteImageDictionary("ImageMaskDictionaryfor" + name, maskWidth, maskHeight, 1, "maskstreamfor" + name,
+                                 "1 0");
+            Emit("/MaskedImageDictionaryfor" + name + " 7 dict def");
+            Emit("MaskedImageDictionaryfor" + name + " begin");
+            Emit("/ImageType 3 def");
+            Emit("/InterleaveType 3 def");
+            Emit("/MaskDict ImageMaskDictionaryfor" + name + " def");
+            Emit("/DataDict ImageDataDictionaryfor" + name + " def");
+            Emit("end");
+        }
+    }
+    if (masked) {
+        Emit("maskstreamfor" + name + " resetfile");
+        Emit("datastreamfor" + name + " resetfile");
+        Emit("MaskedImageDictionaryfor" + name + " image");
+    } else {
+        Emit("datastreamfor" + name + " resetfile");
+        Emit("ImageDataDictionaryfor" + name + " image");
+    }
+    Emit("Q");
+}
+
+void TPDFEPSExport::BeginPath() { EmitNewPath(); }
+
+void TPDFEPSExport::MoveTo(double x, double y) {
+    EmitMoveTo(x, y);
+    currentX_ = x;
+    currentY_ = y;
+}
+
+void TPDFEPSExport::LineTo(double x, double y) {
+    EmitLineTo(x, y);
+    currentX_ = x;
+    currentY_ = y;
+}
+
+void TPDFEPSExport::CurveTo(double x1, double y1, double x2, double y2, double x3, double y3) {
+    EmitCurveTo(x1, y1, x2, y2, x3, y3);
+    currentX_ = x3;
+    currentY_ = y3;
+}
+
+void TPDFEPSExport::QuadCurveTo(double x1, double y1, double x2, double y2) {
+    const long double x0 = currentX_, y0 = currentY_, cx = x1, cy = y1, x = x2, y = y2;
+    const long double third = 1.0L / 3;
+    EmitCurveTo(static_cast<double>(x0 + (cx - x0) * 2 * third), static_cast<double>(y0 + (cy - y0) * 2 * third),
+                static_cast<double>(cx + (x - cx) * third), static_cast<double>(cy + (y - cy) * third), x2, y2);
+    currentX_ = x2;
+    currentY_ = y2;
+}
+
+void TPDFEPSExport::ClosePath() { EmitClosePath(); }
+
+void TPDFEPSExport::StrokePath() { EmitStroke(); }
+
+void TPDFEPSExport::FillPath() { EmitFill(false); }
+
+void TPDFEPSExport::FillStrokePath() {
+    Emit("q");
+    EmitFill(false);
+    Emit("Q");
+    EmitStroke();
+}
+
+void TPDFEPSExport::DrawImage(const TPDFBitmap &bitmap, double x1, double y1, double x2, double y2, double x3,
+                              double y3) {
+    const std::string_view pixels(reinterpret_cast<const char *>(bitmap.Bits()),
+                                  static_cast<std::size_t>(bitmap.Stride()) * bitmap.Height());
+    const std::string name = "Drawn" + IntToText(bitmap.Width()) + "x" + IntToText(bitmap.Height()) + "." +
+                             IntToHexText(std::hash<std::string_view>{}(pixels), 16) + (bitmap.HasAlpha() ? "a" : "");
+    EmitSave();
+    EmitConcat({x2 - x1, y2 - y1, x1 - x3, y1 - y3, x3, y3});
+    EmitImage(bitmap, name);
+    EmitRestore();
+}
+
+}  // namespace pdf

@@ -1,0 +1,98 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "pdf/canvas/null_canvas.h"
+#include "pdf/render/eps_emitter.h"
+
+namespace platform {
+class TStream;
+}
+
+namespace pdf {
+
+// One rendered page as Encapsulated PostScript: a DSC header, a prolog that defines the PDF
+// operator letters as procedures, the page body in user space, and the trailer. Text lines are
+// held in memory and written with CR LF at the end. As a canvas it takes the glyph outlines the
+// text operators draw; images come only through EmitImage.
+class TPDFEPSExport : public TPDFNullCanvas, public TPDFEPSEmitter {
+public:
+    TPDFEPSExport();
+
+    // Starts the text with the header and prolog; the box is rounded (halves to even) for
+    // %%BoundingBox.
+    void BeginDocument(double left, double bottom, double right, double top);
+    // Appends one line; one trailing blank is dropped.
+    void Emit(std::string_view line);
+    // Inserts the custom-colour comments before %%EndComments and appends %%EOF.
+    void Finish();
+    // Every line followed by CR LF.
+    void SaveToStream(platform::TStream &stream) const;
+    void SaveToString(std::string &out) const;
+    const std::vector<std::string> &Lines() const { return lines_; }
+
+    // ---- What the interpreter writes ----------------------------------------------------------
+    void EmitNewPath() override;
+    void EmitMoveTo(double x, double y) override;
+    void EmitLineTo(double x, double y) override;
+    void EmitCurveTo(double x1, double y1, double x2, double y2, double x3, double y3) override;
+    void EmitCurveFromCurrent(double x2, double y2, double x3, double y3) override;
+    void EmitCurveToEnd(double x1, double y1, double x3, double y3) override;
+    void EmitClosePath() override;
+    void EmitFill(bool evenOdd) override;
+    void EmitStroke() override;
+    void EmitClip(bool evenOdd) override;
+    void EmitConcat(const TPDFMatrix &m) override;
+    // q and Q; the colour written last is saved and restored with them.
+    void EmitSave() override;
+    void EmitRestore() override;
+    void EmitLineCap(int cap) override;
+    void EmitLineJoin(int join) override;
+    void EmitLineWidth(double width) override;
+    // Written only when it differs from the colour written last.
+    void EmitColor(std::string_view psColor) override;
+    // Paints picture in the unit square of the current transformation, inside q ... Q. Its data is
+    // written once per name; a picture with alpha gets its alpha as a dithered 1-bit mask at twice
+    // the size.
+    void EmitImage(const TPDFBitmap &picture, const std::string &name) override;
+
+    // ---- Canvas slots: glyph outlines in user space ------------------------------------------
+    void BeginPath() override;
+    void MoveTo(double x, double y) override;
+    void LineTo(double x, double y) override;
+    void CurveTo(double x1, double y1, double x2, double y2, double x3, double y3) override;
+    // As one cubic with the control points at two thirds towards (x1, y1).
+    void QuadCurveTo(double x1, double y1, double x2, double y2) override;
+    void ClosePath() override;
+    void StrokePath() override;
+    void FillPath() override;
+    // The fill inside q ... Q, so that the path is still there for the stroke.
+    void FillStrokePath() override;
+    // Pictures that glyph procedures draw (a Type 3 font's bitmap glyphs), placed on the
+    // parallelogram of the upper-left, upper-right and lower-left corners; named by their pixels,
+    // so that a glyph used again reuses its data.
+    void DrawImage(const TPDFBitmap &bitmap, double x1, double y1, double x2, double y2, double x3,
+                   double y3) override;
+
+    // The colour commands naming custom colours, in first-use order.
+    const std::vector<std::string> &CustomColors() const { return customColors_; }
+
+private:
+    void WriteImageData(const std::string &rows, std::string_view streamName);
+    void WriteImageDictionary(std::string_view dictionary, int width, int height, int bits, std::string_view source,
+                              std::string_view decode);
+
+    std::vector<std::string> lines_;
+    std::vector<std::string> imageNames_;
+    std::vector<std::string> customColors_;
+    std::vector<std::string> colorStack_;
+    std::string lastColor_;
+    double currentX_ = 0, currentY_ = 0;
+};
+
+// x as the EPS text writes numbers: cut after 4 decimals, trailing zeros and point removed, one blank.
+std::string EPSNumber(double x);
+
+}  // namespace pdf

@@ -1,0 +1,307 @@
+// The page outputs besides the bitmap, checked from outside: GIF files read back by Qt, EPS
+// rendered by Ghostscript, the text funnel against MuPDF's character boxes and Poppler's text.
+
+#include "pdf/document/output_option.h"
+#include "pdf/document/smart_pdf_document.h"
+#include "pdf/document/smart_pdf_link.h"
+#include "pdf/images/gif_writer.h"
+#include "pdf/picasso/picasso.h"
+#include "pdf/render/pdf_renderer.h"
+#include "platform/stream.h"
+#include "support/page_fidelity.h"
+#include "support/pdf_builder.h"
+#include "support/test_support.h"
+
+#include <QImage>
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <random>
+#include <sstream>
+#include <string>
+
+namespace {
+
+// A file of one page with the content and resources given.
+std::string onePageFile(const std::string &content, const std::string &resources = "",
+                        const std::string &box = "0 0 612 792", const std::vector<std::string> &extra = {}) {
+    testpdf::PdfBuilder b;
+    b.object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    b.object(2, "<< /Type /Pages /Count 1 /Kids [3 0 R] >>");
+    b.object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [" + box + "] /Contents 4 0 R /Resources << " + resources +
+                     " >> >>");
+    b.stream(4, "", content);
+    for (std::size_t i = 0; i < extra.size(); ++i)
+        b.object(static_cast<int>(5 + i), extra[i]);
+    b.finish(b.classicXref("/Size " + std::to_string(5 + extra.size()) + " /Root 1 0 R"));
+    return b.bytes();
+}
+
+// The first page of the file through RenderPageToStream; errorText as the render left it.
+std::string renderFirstPage(const std::filesystem::path &file, int option, double dpi, std::string &errorText) {
+    pdf::TSmartPDFLink link(file, "", true);
+    const pdf::TPDFIndRef *page = link.OK() ? link.Document()->GetPageRef(1) : nullptr;
+    if (!page) {
+        errorText = "cannot open";
+        return {};
+    }
+    platform::TMemoryStream stream;
+    link.Document()->RenderPageToStream(*page, option, dpi, 75, pdf::TGDIPlusSettings{}, pdf::PicassoCanvasFactory(),
+                                        stream, errorText);
+    std::string bytes(static_cast<std::size_t>(stream.Size()), '\0');
+    stream.Seek(0, platform::TSeekOrigin::soBeginning);
+    stream.Read(bytes.data(), stream.Size());
+    return bytes;
+}
+
+TEST(RenderOutputs, QtReadsOurGIFAsOurQuantizedPixels) {
+    std::mt19937 random(5);
+    pdf::TPDFBitmap bitmap(517, 203);
+    for (int y = 0; y < bitmap.Height(); ++y)
+        for (int x = 0; x < bitmap.Width(); ++x) {
+            std::uint8_t *p = bitmap.Row(y) + x * 4;
+            // Noise on the left, a smooth ramp on the right: many codes and long runs.
+            p[0] = x < 250 ? static_cast<std::uint8_t>(random()) : static_cast<std::uint8_t>(y);
+            p[1] = x < 250 ? static_cast<std::uint8_t>(random()) : static_cast<std::uint8_t>(x);
+            p[2] = x < 250 ? static_cast<std::uint8_t>(random()) : 40;
+        }
+    pdf::TPDFGIFWriter writer;
+    writer.SetBitmap(bitmap);
+    std::string gif;
+    writer.SaveToStream(gif);
+    QImage read;
+    ASSERT_TRUE(read.loadFromData(reinterpret_cast<const uchar *>(gif.data()), static_cast<int>(gif.size()), "GIF"));
+    ASSERT_EQ(read.width(), bitmap.Width());
+    ASSERT_EQ(read.height(), bitmap.Height());
+    const pdf::TIndexedBitmap &image = writer.Image();
+    int wrong = 0;
+    for (int y = 0; y < read.height(); ++y)
+        for (int x = 0; x < read.width(); ++x) {
+            const auto &e = image.Palette[image.Indexes[static_cast<std::size_t>(y) * image.Width + x]];
+            wrong += read.pixel(x, y) != qRgb(e.Red, e.Green, e.Blue);
+        }
+    EXPECT_EQ(wrong, 0);
+}
+
+TEST(RenderOutputs, AWhitePageAt300DPIStaysWhiteInGIF) {
+    testsupport::TempDir dir;
+    testsupport::writeFile(dir / "white.pdf", onePageFile("", "", "0 0 595 842"));
+    std::string error;
+    const std::string gif = renderFirstPage(dir / "white.pdf", pdf::ooGIF, 300, error);
+    EXPECT_EQ(error, "");
+    QImage read;
+    ASSERT_TRUE(read.loadFromData(reinterpret_cast<const uchar *>(gif.data()), static_cast<int>(gif.size()), "GIF"));
+    EXPECT_EQ(read.width(), 2480);
+    EXPECT_EQ(read.height(), 3509);
+    int dark = 0;
+    for (int y = 0; y < read.height(); ++y)
+        for (int x = 0; x < read.width(); ++x)
+            dark += read.pixel(x, y) != qRgb(255, 255, 255);
+    EXPECT_EQ(dark, 0);
+}
+
+// The corpus of small PDF files made at test time, once per run of this program.
+const std::filesystem::path &corpus() {
+    static testsupport::TempDir dir;
+    static const std::filesystem::path folder = [] {
+        const auto path = dir / "corpus";
+        std::filesystem::create_directories(path);
+        testsupport::runCommand("/usr/bin/python3 '" +
+                                (testsupport::dataDir().parent_path() / "pdf_corpus" / "make_corpus.py").string() + "' '" +
+                                path.string() + "' > /dev/null 2>&1");
+        return path;
+    }();
+    return folder;
+}
+
+// Output of a command line (stdout and stderr).
+std::string commandOutput(const std::string &command) {
+    std::string out;
+    if (FILE *pipe = popen((command + " 2>&1").c_str(), "r")) {
+        char buffer[4096];
+        std::size_t n;
+        while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
+            out.append(buffer, n);
+        pclose(pipe);
+    }
+    return out;
+}
+
+// Two inks: Gold, and one whose name holds a ")" (written /a#29b), each a Separation space over
+// DeviceCMYK; a plain grey patch beside them.
+std::string separationFile() {
+    return onePageFile("/Gold cs 1 scn 20 20 100 100 re f /Odd cs 0.5 scn 150 20 100 100 re f 0.2 g 280 20 100 100 re f",
+                       "/ColorSpace << /Gold [/Separation /Gold /DeviceCMYK 5 0 R] /Odd [/Separation /a#29b /DeviceCMYK 6 0 R] >>",
+                       "0 0 400 150",
+                       {"<< /FunctionType 2 /Domain [0 1] /C0 [0 0 0 0] /C1 [0 0.2 1 0] /N 1 >>",
+                        "<< /FunctionType 2 /Domain [0 1] /C0 [0 0 0 0] /C1 [1 0 0 0] /N 1 >>"});
+}
+
+TEST(RenderOutputs, GhostscriptDrawsOurEPSLikeOurBitmap) {
+    if (!testsupport::requireTools({"gs", "mutool"}))
+        return;
+    testsupport::TempDir dir;
+    testsupport::writeFile(dir / "separation.pdf", separationFile());
+    std::vector<std::filesystem::path> files = {dir / "separation.pdf"};
+    for (const char *name : {"gs_text_embedded.pdf", "gs_images_inline_indexed_mask.pdf", "reportlab_truetype.pdf",
+                             "groff_man.pdf", "gs_type3.pdf", "cairo_from_gs_text.pdf"}) {
+        ASSERT_TRUE(std::filesystem::exists(corpus() / name)) << name;
+        files.push_back(corpus() / name);
+    }
+    for (const auto &file : files) {
+        SCOPED_TRACE(file.filename().string());
+        std::string error;
+        const std::string eps = renderFirstPage(file, pdf::ooEPS, 72, error);
+        EXPECT_EQ(error, "");
+        testsupport::writeFile(dir / "page.eps", eps);
+        // Ghostscript reads it without complaint, and what it draws stays inside %%BoundingBox.
+        const std::string bbox = commandOutput("gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=bbox '" + (dir / "page.eps").string() + "'");
+        double ours[4] = {}, theirs[4] = {};
+        ASSERT_EQ(std::sscanf(eps.c_str() + eps.find("%%BoundingBox:"), "%%%%BoundingBox: %lf %lf %lf %lf", &ours[0], &ours[1],
+                              &ours[2], &ours[3]),
+                  4);
+        const std::size_t at = bbox.find("%%BoundingBox:");
+        ASSERT_NE(at, std::string::npos) << bbox;
+        EXPECT_EQ(bbox.find("Error"), std::string::npos) << bbox;
+        ASSERT_EQ(std::sscanf(bbox.c_str() + at, "%%%%BoundingBox: %lf %lf %lf %lf", &theirs[0], &theirs[1], &theirs[2], &theirs[3]), 4);
+        if (theirs[2] > theirs[0]) {
+            EXPECT_GE(theirs[0], ours[0]);
+            EXPECT_GE(theirs[1], ours[1]);
+            EXPECT_LE(theirs[2], ours[2]);
+            EXPECT_LE(theirs[3], ours[3]);
+        }
+        // Drawn by Ghostscript cropped to the box, it looks like our own bitmap of the page.
+        ASSERT_EQ(testsupport::runCommand("gs -q -dNOPAUSE -dBATCH -dSAFER -dEPSCrop -r72 -dGraphicsAlphaBits=4 -dTextAlphaBits=4 "
+                                          "-sDEVICE=pgmraw -sOutputFile='" + (dir / "gs.pgm").string() + "' '" +
+                                          (dir / "page.eps").string() + "' > /dev/null 2>&1"),
+                  0);
+        const testsupport::GrayImage drawn = testsupport::ReadPnm(dir / "gs.pgm");
+        pdf::TSmartPDFLink link(file, "", true);
+        ASSERT_TRUE(link.OK());
+        const pdf::TPDFBitmap bitmap = link.Document()->RenderPageBitmap(*link.Document()->GetPageRef(1), 72, pdf::TGDIPlusSettings{},
+                                                                          pdf::PicassoCanvasFactory(), error);
+        const testsupport::GrayImage own = testsupport::GrayFromBgrx(bitmap.Bits(), bitmap.Width(), bitmap.Height(), bitmap.Stride());
+        ASSERT_FALSE(drawn.empty());
+        EXPECT_GE(testsupport::Ssim(drawn, own), 0.95);
+    }
+}
+
+TEST(RenderOutputs, EachCustomColourIsOnePlateEvenWithAParenthesisInItsName) {
+    if (!testsupport::requireTools({"gs"}))
+        return;
+    testsupport::TempDir dir;
+    testsupport::writeFile(dir / "separation.pdf", separationFile());
+    std::string error;
+    const std::string eps = renderFirstPage(dir / "separation.pdf", pdf::ooEPS, 72, error);
+    EXPECT_NE(eps.find("%%DocumentCustomColors: (Gold)\r\n%%+ (a\\)b)\r\n"), std::string::npos) << eps.substr(0, 600);
+    EXPECT_NE(eps.find("%%CMYKCustomColor: 0 0.2 1 0 (Gold)\r\n%%+ 1 0 0 0 (a\\)b)\r\n"), std::string::npos);
+    testsupport::writeFile(dir / "page.eps", eps);
+    std::filesystem::create_directories(dir / "plates");
+    ASSERT_EQ(testsupport::runCommand("gs -q -dNOPAUSE -dBATCH -dSAFER -dEPSCrop -r36 -sDEVICE=tiffsep -sOutputFile='" +
+                                      (dir / "plates" / "p.tif").string() + "' '" + (dir / "page.eps").string() + "' > /dev/null 2>&1"),
+              0);
+    std::vector<std::string> spots;
+    for (const auto &entry : std::filesystem::directory_iterator(dir / "plates")) {
+        const std::string name = entry.path().filename().string();
+        if (name != "p.tif" && name.find("(Cyan)") == std::string::npos && name.find("(Magenta)") == std::string::npos &&
+            name.find("(Yellow)") == std::string::npos && name.find("(Black)") == std::string::npos)
+            spots.push_back(name);
+    }
+    std::sort(spots.begin(), spots.end());
+    EXPECT_EQ(spots, (std::vector<std::string>{"p(Gold).tif", "p(a)b).tif"}));
+}
+
+// A page of Helvetica lines: strings that continue one another, TJ gaps and a second size.
+std::string textFile() {
+    return onePageFile("BT /F1 12 Tf 72 700 Td (Hello world, a line of text.) Tj ET "
+                       "BT /F1 12 Tf 72 680 Td [(Second) -250 (line) -250 (of) -250 (words)] TJ ET "
+                       "BT /F1 10 Tf 300 600 Td (Third line here) Tj ( continued) Tj ET "
+                       "BT /F1 9 Tf 1 0 0 1 100 400 Tm (Last) Tj 0 -20 Td (two lines) Tj ET",
+                       "/Font << /F1 5 0 R >>", "0 0 612 792",
+                       {"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>"});
+}
+
+pdf::TPDFTextFunnel funnelOf(const std::filesystem::path &file) {
+    pdf::TSmartPDFLink link(file, "", true);
+    pdf::TPDFTextFunnel funnel;
+    if (!link.OK())
+        return funnel;
+    pdf::TPDFRenderer renderer;
+    renderer.Target = pdf::TPDFRenderer::tgFunnel;
+    std::string error;
+    link.Document()->RenderPage(renderer, *link.Document()->GetPageRef(1), error);
+    EXPECT_EQ(error, "");
+    return renderer.TextFunnel();
+}
+
+std::string normalised(const std::string &text) {
+    std::istringstream words(text);
+    std::string word, out;
+    while (words >> word)
+        out += (out.empty() ? "" : " ") + word;
+    return out;
+}
+
+TEST(RenderOutputs, FunnelRunsSitOnMuPDFsCharacterBoxesAndReadLikePoppler) {
+    if (!testsupport::requireTools({"mutool", "pdftotext"}))
+        return;
+    testsupport::TempDir dir;
+    testsupport::writeFile(dir / "text.pdf", textFile());
+    const pdf::TPDFTextFunnel funnel = funnelOf(dir / "text.pdf");
+    ASSERT_FALSE(funnel.Runs().empty());
+
+    // MuPDF's characters: quad left and right, baseline, y upwards like ours.
+    struct Char {
+        double left, right, baseline;
+    };
+    std::vector<Char> chars;
+    const std::string stext = commandOutput("mutool draw -q -F stext -o - '" + (dir / "text.pdf").string() + "' 1");
+    for (std::size_t at = stext.find("<char quad=\""); at != std::string::npos; at = stext.find("<char quad=\"", at + 1)) {
+        double quad[8], x = 0, y = 0;
+        if (std::sscanf(stext.c_str() + at, "<char quad=\"%lf %lf %lf %lf %lf %lf %lf %lf\" x=\"%lf\" y=\"%lf\"", &quad[0],
+                        &quad[1], &quad[2], &quad[3], &quad[4], &quad[5], &quad[6], &quad[7], &x, &y) == 10)
+            chars.push_back({quad[0], quad[2], 792 - y});
+    }
+    ASSERT_FALSE(chars.empty()) << stext.substr(0, 400);
+
+    // Helvetica's descender (207 thousandths of the em) puts the baseline above the run's bottom.
+    std::map<long, std::vector<const pdf::TPDFFunnelRun *>> byBaseline;
+    for (const pdf::TPDFFunnelRun &run : funnel.Runs()) {
+        SCOPED_TRACE(run.text);
+        const double baseline = run.bottomLeft.y + 0.207 * run.size;
+        double left = 1e9, right = -1e9;
+        for (const Char &c : chars)
+            if (std::fabs(c.baseline - baseline) <= 1 && c.right > run.bottomLeft.x - 1 && c.left < run.bottomRight.x + 1) {
+                left = std::min(left, c.left);
+                right = std::max(right, c.right);
+            }
+        EXPECT_NEAR(left, run.bottomLeft.x, 1);
+        EXPECT_NEAR(right, run.bottomRight.x, 1);
+        byBaseline[std::lround(baseline)].push_back(&run);
+    }
+
+    // The runs of a baseline joined left to right are Poppler's lines.
+    std::vector<std::string> ours;
+    for (auto it = byBaseline.rbegin(); it != byBaseline.rend(); ++it) {
+        auto runs = it->second;
+        std::sort(runs.begin(), runs.end(), [](auto *a, auto *b) { return a->bottomLeft.x < b->bottomLeft.x; });
+        std::string line;
+        for (const auto *run : runs)
+            line += run->text + " ";
+        ours.push_back(normalised(line));
+    }
+    std::vector<std::string> poppler;
+    std::istringstream lines(commandOutput("pdftotext -q -layout '" + (dir / "text.pdf").string() + "' -"));
+    for (std::string line; std::getline(lines, line);)
+        if (!normalised(line).empty())
+            poppler.push_back(normalised(line));
+    EXPECT_EQ(ours, poppler);
+}
+
+}  // namespace

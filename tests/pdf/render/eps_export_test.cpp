@@ -1,0 +1,221 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "pdf/filters/ascii85.h"
+#include "pdf/filters/flate.h"
+#include "pdf/render/eps_export.h"
+#include "pdf/render/separation_color.h"
+#include "support/test_support.h"
+
+namespace pdf {
+namespace {
+
+const char *const kHeader =
+    "%!PS-Adobe-3.0 EPSF-3.0\r\n"
+    "%%BoundingBox: 0 0 612 792\r\n"
+    "%%Creator: (DovrelTarnwell)\r\n"
+    "%%DocumentProcessColors: (Cyan) (Magenta) (Yellow) (Black)\r\n"
+    "%%EndComments\r\n"
+    "%%DovrelTarnwell-Start\r\n"
+    "/c { curveto } def\r\n/cm { concat } def\r\n/cp { currentpoint } def\r\n/f { fill } def\r\n"
+    "/f* { eofill } def\r\n/h { closepath } def\r\n/j { setlinejoin } def\r\n/J { setlinecap } def\r\n"
+    "/l { lineto } def\r\n/m { moveto } def\r\n/n { newpath } def\r\n/q { gsave } def\r\n/Q { grestore } def\r\n"
+    "/s { stroke } def\r\n/w { setlinewidth } def\r\n/W { clip } def\r\n/W* { eoclip } def\r\n"
+    "%%DovrelTarnwell-End\r\n";
+
+// The lines written after the prolog.
+std::vector<std::string> bodyOf(const TPDFEPSExport &eps) {
+    const auto &lines = eps.Lines();
+    const auto end = std::find(lines.begin(), lines.end(), "%%DovrelTarnwell-End");
+    return {end == lines.end() ? lines.begin() : end + 1, lines.end()};
+}
+
+TEST(EPSExport, HeaderPrologAndTrailerByteForByteUnderAGermanLocale) {
+    testsupport::ScopedLocale german("de_DE.UTF-8");
+    TPDFEPSExport eps;
+    eps.BeginDocument(0, 0, 612, 792);
+    eps.EmitLineWidth(0.5);
+    eps.Finish();
+    std::string text;
+    eps.SaveToString(text);
+    EXPECT_EQ(text, std::string(kHeader) + "0.5 w\r\n%%EOF\r\n");
+
+    // Halves round to even for the box.
+    eps.BeginDocument(0.5, 1.5, 611.5, 792.4);
+    EXPECT_EQ(eps.Lines()[1], "%%BoundingBox: 0 2 612 792");
+}
+
+TEST(EPSExport, OperatorLinesByteForByteUnderAGermanLocale) {
+    testsupport::ScopedLocale german("de_DE.UTF-8");
+    struct Case {
+        std::function<void(TPDFEPSExport &)> call;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {[](TPDFEPSExport &e) { e.EmitNewPath(); }, {"n"}},
+        {[](TPDFEPSExport &e) { e.EmitMoveTo(1.5, 2.0); }, {"1.5 2 m"}},
+        {[](TPDFEPSExport &e) { e.EmitLineTo(0.123456, 0.00001); }, {"0.1234 0 l"}},
+        {[](TPDFEPSExport &e) { e.EmitLineTo(-12.5, 1e20); }, {"-12.5 0 l"}},
+        {[](TPDFEPSExport &e) { e.EmitCurveTo(1, 2, 3, 4, 5, 6); }, {"1 2 3 4 5 6 c"}},
+        {[](TPDFEPSExport &e) { e.EmitCurveFromCurrent(1, 2, 3, 4); }, {"cp 1 2 3 4 c"}},
+        {[](TPDFEPSExport &e) { e.EmitCurveToEnd(1, 2, 3, 4); }, {"1 2 3 4 3 4 c"}},
+        {[](TPDFEPSExport &e) { e.EmitClosePath(); }, {"h"}},
+        {[](TPDFEPSExport &e) { e.EmitFill(false); e.EmitFill(true); }, {"f", "f*"}},
+        {[](TPDFEPSExport &e) { e.EmitStroke(); }, {"s"}},
+        {[](TPDFEPSExport &e) { e.EmitClip(false); e.EmitClip(true); }, {"W", "W*"}},
+        {[](TPDFEPSExport &e) { e.EmitConcat({1, 0, 0, 1, 10.25, -3}); }, {"[ 1 0 0 1 10.25 -3 ] cm"}},
+        {[](TPDFEPSExport &e) { e.EmitLineCap(1); e.EmitLineJoin(2); e.EmitLineWidth(0.25); }, {"1 J", "2 j", "0.25 w"}},
+        // Two fills in one colour write it once; the first colour is written unless it is 0 1 0.
+        {[](TPDFEPSExport &e) { e.EmitColor("0.5 setgray"); e.EmitFill(false); e.EmitColor("0.5 setgray"); e.EmitFill(false); },
+         {"0.5 setgray", "f", "f"}},
+        {[](TPDFEPSExport &e) { e.EmitColor("0 1 0 setrgbcolor"); }, {}},
+        // After q, a colour change and Q the restored colour is not written again.
+        {[](TPDFEPSExport &e) {
+             e.EmitColor("1 setgray");
+             e.EmitSave();
+             e.EmitColor("0 setgray");
+             e.EmitRestore();
+             e.EmitColor("1 setgray");
+             e.EmitColor("0 setgray");
+         },
+         {"1 setgray", "q", "0 setgray", "Q", "0 setgray"}},
+        {[](TPDFEPSExport &e) { e.EmitRestore(); e.EmitColor("0 1 0 setrgbcolor"); }, {"Q"}},
+        // Canvas slots: a quadratic from (0,0) through (3,3) to (6,0), also after h.
+        {[](TPDFEPSExport &e) { e.BeginPath(); e.MoveTo(0, 0); e.ClosePath(); e.QuadCurveTo(3, 3, 6, 0); },
+         {"n", "0 0 m", "h", "2 2 4 2 6 0 c"}},
+        // Fill and stroke: the fill inside a saved state keeps the path for the stroke.
+        {[](TPDFEPSExport &e) { e.FillStrokePath(); e.FillPath(); e.StrokePath(); }, {"q", "f", "Q", "s", "f", "s"}},
+    };
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(i);
+        TPDFEPSExport eps;
+        eps.BeginDocument(0, 0, 612, 792);
+        cases[i].call(eps);
+        EXPECT_EQ(bodyOf(eps), cases[i].lines);
+    }
+}
+
+TEST(EPSExport, CustomColoursGoIntoTheHeaderWithTheirNamesEscaped) {
+    TPDFEPSExport eps;
+    eps.BeginDocument(0, 0, 100, 100);
+    const std::string gold = "0 0.2 1 0 " + PostScriptString("Gold") + " findcmykcustomcolor 0.5 setcustomcolor";
+    const std::string odd = "1 0 0 0 " + PostScriptString("a)b\\c\n") + " findcmykcustomcolor 1 setcustomcolor";
+    EXPECT_EQ(PostScriptString("a)b\\c\n"), "(a\\)b\\\\c\\012)");
+    eps.EmitColor(gold);
+    eps.EmitFill(false);
+    eps.EmitColor(odd);
+    eps.EmitColor(gold);
+    eps.Finish();
+    const auto &lines = eps.Lines();
+    const auto at = std::find(lines.begin(), lines.end(), "%%DocumentProcessColors: (Cyan) (Magenta) (Yellow) (Black)");
+    ASSERT_NE(at, lines.end());
+    const std::vector<std::string> header(at, at + 6);
+    const std::vector<std::string> expected = {
+        "%%DocumentProcessColors: (Cyan) (Magenta) (Yellow) (Black)",
+        "%%DocumentCustomColors: (Gold)",
+        "%%+ (a\\)b\\\\c\\012)",
+        "%%CMYKCustomColor: 0 0.2 1 0 (Gold)",
+        "%%+ 1 0 0 0 (a\\)b\\\\c\\012)",
+        "%%EndComments",
+    };
+    EXPECT_EQ(header, expected);
+    EXPECT_EQ(lines.back(), "%%EOF");
+
+    // Without BeginDocument only %%EOF is added.
+    TPDFEPSExport bare;
+    bare.EmitColor(gold);
+    bare.Finish();
+    EXPECT_EQ(bare.Lines(), (std::vector<std::string>{gold, "%%EOF"}));
+}
+
+// The data line of a stream: ASCII85 of Flate, decoded back.
+std::string decodedData(const std::vector<std::string> &lines, const std::string &streamName) {
+    const auto def = std::find(lines.begin(), lines.end(), "/" + streamName + " exch def");
+    if (def == lines.begin() || def == lines.end())
+        return "missing";
+    return FlateDecode(ASCII85DecodeText(*(def - 1)));
+}
+
+TEST(EPSExport, AMaskedImageIsWrittenOnceWithItsMaskAtTwiceTheSize) {
+    TPDFBitmap picture(10, 10, true);
+    for (int y = 0; y < 10; ++y)
+        for (int x = 0; x < 10; ++x) {
+            std::uint8_t *p = picture.Row(y) + x * 4;
+            p[0] = 30, p[1] = 20, p[2] = 10;  // red 10, green 20, blue 30
+            p[3] = x < 5 ? 255 : 0;
+        }
+    TPDFEPSExport eps;
+    eps.BeginDocument(0, 0, 100, 100);
+    eps.EmitImage(picture, "12.0.R");
+    eps.EmitImage(picture, "12.0.R");
+    const std::vector<std::string> body = bodyOf(eps);
+    EXPECT_EQ(std::count(body.begin(), body.end(), "MaskedImageDictionaryfor12.0.R image"), 2);
+    EXPECT_EQ(std::count(body.begin(), body.end(), "/datastreamfor12.0.R exch def"), 1);
+    EXPECT_NE(std::find(body.begin(), body.end(), "/Width 20 def"), body.end());
+    EXPECT_NE(std::find(body.begin(), body.end(), "/ImageMatrix [ 10 0 0 -10 0 10 ] def"), body.end());
+    EXPECT_NE(std::find(body.begin(), body.end(), "/ImageMatrix [ 20 0 0 -20 0 20 ] def"), body.end());
+    EXPECT_NE(std::find(body.begin(), body.end(), "/Decode [ 1 0 ] def"), body.end());
+
+    std::string rgb;
+    for (int i = 0; i < 100; ++i)
+        rgb += "\x0A\x14\x1E";
+    EXPECT_EQ(decodedData(body, "datastreamfor12.0.R"), rgb);
+    // 20 rows of 3 bytes; the opaque left half (10 mask pixels) white.
+    std::string mask;
+    for (int y = 0; y < 20; ++y)
+        mask += std::string("\xFF\xC0\x00", 3);
+    EXPECT_EQ(decodedData(body, "maskstreamfor12.0.R"), mask);
+
+    // Without alpha: no mask, the plain dictionary is painted; an empty picture writes "~>".
+    TPDFEPSExport plain;
+    plain.BeginDocument(0, 0, 100, 100);
+    plain.EmitImage(TPDFBitmap(2, 1), "Inline1");
+    plain.EmitImage(TPDFBitmap(), "Inline2");
+    const std::vector<std::string> lines = bodyOf(plain);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "ImageDataDictionaryfor" "Inline1 image"), 1);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "/ImageType 3 def"), 0);
+    EXPECT_EQ(decodedData(lines, "datastreamforInline1"), std::string(6, '\xFF'));
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "~>"), lines.end());
+}
+
+}  // namespace
+}  // namespace pdf
+
+namespace pdf {
+namespace {
+
+TEST(EPSExport, PicturesPaintInAStateOfTheirOwnAndGlyphPicturesAreNamedByTheirPixels) {
+    TPDFEPSExport eps;
+    eps.BeginDocument(0, 0, 100, 100);
+    eps.EmitColor("1 0 0 setrgbcolor");
+    TPDFBitmap picture(2, 2);
+    eps.EmitImage(picture, "5.0.R");
+    eps.EmitImage(picture, "5.0.R");
+    std::vector<std::string> body = bodyOf(eps);
+    // setcolorspace resets the colour: each use sets DeviceRGB inside q ... Q, and the colour of
+    // the next fill is still the one written last.
+    EXPECT_EQ(std::count(body.begin(), body.end(), "q"), 2);
+    EXPECT_EQ(std::count(body.begin(), body.end(), "Q"), 2);
+    EXPECT_EQ(std::count(body.begin(), body.end(), "/DeviceRGB setcolorspace"), 2);
+    EXPECT_EQ(body.back(), "Q");
+
+    // Bitmap glyphs drawn through the canvas: placed by their corners, the same pixels written once.
+    TPDFEPSExport glyphs;
+    glyphs.BeginDocument(0, 0, 100, 100);
+    TPDFBitmap other(2, 2);
+    other.Fill(0, 0, 0);
+    glyphs.DrawImage(picture, 10, 30, 20, 30, 10, 20);
+    glyphs.DrawImage(picture, 40, 30, 50, 30, 40, 20);
+    glyphs.DrawImage(other, 40, 30, 50, 30, 40, 20);
+    body = bodyOf(glyphs);
+    EXPECT_NE(std::find(body.begin(), body.end(), "[ 10 0 0 10 10 20 ] cm"), body.end());
+    EXPECT_EQ(std::count_if(body.begin(), body.end(), [](const std::string &l) { return l.ends_with(" exch def"); }), 2);
+    EXPECT_EQ(std::count_if(body.begin(), body.end(), [](const std::string &l) { return l.ends_with(" image"); }), 3);
+}
+
+}  // namespace
+}  // namespace pdf
