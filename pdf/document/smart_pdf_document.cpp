@@ -33,16 +33,22 @@ TPDFDictionary *dictOf(TPDFObject *obj) { return pdf_cast<TPDFDictionary>(obj); 
 
 }  // namespace
 
-TSmartPDFDocument::~TSmartPDFDocument() = default;
+TSmartPDFDocument::~TSmartPDFDocument() {
+    if (info_)
+        reader_.SetLoadHook({});
+}
 
 TSmartPDFDocument::TSmartPDFDocument(TSmartPDFReader &reader, TSmartPDFInfo *info)
-    : reader_(reader), info_(info && info->GetState() == esEncrypted ? info : nullptr),
-      cache_(TSmartPDFReader::kCacheCapacity) {
+    : reader_(reader), info_(info && info->GetState() == esEncrypted ? info : nullptr) {
     local_.OnResolve = ResolveEvent();
     if (!reader_.GetNewestTrailer())
         return;
     if (auto *encrypt = pdf_cast<TPDFIndRef>(reader_.GetTrailerValue("Encrypt")))
         encryptObjNum_ = encrypt->ObjNum();
+    if (info_)
+        reader_.SetLoadHook([this](std::int32_t objNum, std::int32_t generation, TPDFObject *obj) {
+            Decrypt(objNum, generation, obj);
+        });
     if (TPDFIndRef *ref = reader_.GetTrailerRef("Root"))
         catalogRef_ = local_.NewIndRef(ref->ObjNum(), ref->Generation());
     catalog_ = TrailerDict("Root");
@@ -71,28 +77,21 @@ TPDFDictionary *TSmartPDFDocument::TrailerDict(std::string_view key) {
     return nullptr;
 }
 
-void TSmartPDFDocument::Decrypt(std::int32_t objNum, TPDFObject *obj) {
+void TSmartPDFDocument::Decrypt(std::int32_t objNum, std::int32_t generation, TPDFObject *obj) {
     // Objects inside an object stream came decrypted with their stream.
     if (!obj || !info_ || objNum == encryptObjNum_ || reader_.IsCompressedObject(objNum))
         return;
-    const std::int32_t generation = reader_.XrefTable()[static_cast<std::size_t>(objNum)].generation;
     info_->Crypt().DecryptObject(info_->Crypt().ObjectKey(objNum, generation), obj);
 }
 
 TPDFObject *TSmartPDFDocument::GetObject(std::int32_t objNum, TPDFStructure *structure) {
     TPDFObject *obj = reader_.LoadObject(objNum, structure ? structure : &local_);
-    Decrypt(objNum, obj);
+    Decrypt(objNum, reader_.StoredGeneration(objNum), obj);
     return obj;
 }
 
 TPDFObjectHold TSmartPDFDocument::Fetch(std::int32_t objNum, std::int32_t generation) {
-    TPDFObjectHold held;
-    if (cache_.Find(objNum, generation, held))
-        return held;
-    auto arena = std::make_shared<TPDFStructure>();
-    arena->OnResolve = ResolveEvent();
-    TPDFObject *obj = GetObject(objNum, arena.get());
-    return cache_.Insert(objNum, generation, std::move(arena), obj);
+    return reader_.Fetch(objNum, generation);
 }
 
 TPDFStructure::ResolveEvent TSmartPDFDocument::ResolveEvent() {
@@ -229,10 +228,7 @@ TPDFBitmap TSmartPDFDocument::RenderPageBitmap(const TPDFIndRef &pageRef, double
     // The fonts, read through the same cached, decrypted objects as the rest of the page.
     if (!fonts_) {
         fonts_ = std::make_unique<TPDFFontCollection>();
-        fonts_->OnResolve = [this](TPDFObject *object) -> TPDFObject * {
-            auto *ref = pdf_cast<TPDFIndRef>(object);
-            return ref ? Resolve(ref->ObjNum(), ref->Generation()) : object;
-        };
+        fonts_->OnResolve = this;
         fonts_->LoadRasterizers = true;
         InstallType3Rasterizers(*fonts_);
     }

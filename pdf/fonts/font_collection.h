@@ -64,7 +64,8 @@ public:
 
     // The record of the last SelectFont, owned by the collection.
     const TPDFFontRecord *CurrentFont = nullptr;
-    TPDFResolveEvent OnResolve;
+    // Where references lead (the document); nullptr: through the structure that owns them.
+    TPDFResolver *OnResolve = nullptr;
     TPDFStreamEvent OnBeforeDecode, OnAfterDecode;
     // Off: fonts are read without their glyph programs (only CFF programs and the
     // HeiseiKakuGo-W5 substitute get a rasterizer).

@@ -11,7 +11,7 @@
 
 namespace pdf {
 
-void TPDFType3Rasterizer::LoadFont(TPDFDictionary &font, const TPDFResolveEvent &onResolve,
+void TPDFType3Rasterizer::LoadFont(TPDFDictionary &font, TPDFResolver *onResolve,
                                    const TPDFStreamEvent &onBeforeDecode, const TPDFStreamEvent &onAfterDecode) {
     FontMatrix = {};
     if (const auto *m = pdf_cast<TPDFArray>(ResolveObject(font.GetValue("FontMatrix"), onResolve));
