@@ -1,12 +1,14 @@
 #include "pdf/render/content_interpreter.h"
 
 #include <algorithm>
+#include <array>
+#include <limits>
 #include <cmath>
 #include <string>
 
 #include "pdf/objects/objects.h"
 #include "pdf/render/content_tokenizer.h"
-#include "pdf/render/eps_emitter.h"
+#include "pdf/render/canvas_output.h"
 #include "pdf/render/object_lookup.h"
 #include "platform/exceptions.h"
 #include "platform/numeric.h"
@@ -15,8 +17,6 @@
 namespace pdf {
 
 namespace {
-
-bool finite(const TPDFPoint &p) { return std::isfinite(p.x) && std::isfinite(p.y); }
 
 // Restores a value when the scope ends, also when it ends by an exception.
 template <typename T>
@@ -88,12 +88,31 @@ std::string TPDFContentInterpreter::ContentText(TPDFObject *object, const TPDFIn
 
 void TPDFContentInterpreter::InterpretContent(TPDFGenericCanvas &canvas, TPDFObject *object,
                                               const TPDFIndRef *reference) {
+    Restore<TPDFGenericCanvas *> keepCanvas(canvas_);
+    canvas_ = &canvas;
+    if (Output) {
+        InterpretWith(*Output, object, reference);
+        return;
+    }
+    TPDFCanvasOutput output(canvas);
+    InterpretWith(output, object, reference);
+}
+
+void TPDFContentInterpreter::InterpretContent(TPDFRenderOutput &output, TPDFObject *object,
+                                              const TPDFIndRef *reference) {
+    Restore<TPDFGenericCanvas *> keepCanvas(canvas_);
+    canvas_ = nullptr;
+    InterpretWith(output, object, reference);
+}
+
+void TPDFContentInterpreter::InterpretWith(TPDFRenderOutput &output, TPDFObject *object,
+                                           const TPDFIndRef *reference) {
     errorText_.clear();
     if (frames_.size() >= kMaxNesting)
         return;
-    Restore<TPDFGenericCanvas *> keepCanvas(canvas_);
+    Restore<TPDFRenderOutput *> keepOutput(output_);
     Restore<TPDFStructure *> keepStructure(structure_);
-    canvas_ = &canvas;
+    output_ = &output;
     TPDFDictionary *resources = nullptr;
     if (auto *page = pdf_cast<TPDFDictionary>(object)) {
         resources = pdf_cast<TPDFDictionary>(GetInheritedValue(page, "Resources"));
@@ -126,8 +145,13 @@ void TPDFContentInterpreter::InterpretGlyph(TPDFGenericCanvas &canvas, std::stri
     if (frames_.size() >= kMaxNesting)
         return;
     Restore<TPDFGenericCanvas *> keepCanvas(canvas_);
+    Restore<TPDFRenderOutput *> keepOutput(output_);
     Restore<TPDFMatrix> keepMatrix(deviceMatrix_);
+    // The glyph is drawn on the canvas given (a glyph cache's, or the page's), whatever the page
+    // is drawn on.
+    TPDFCanvasOutput output(canvas);
     canvas_ = &canvas;
+    output_ = &output;
     deviceMatrix_ = glyphMatrix;
     const TPDFGraphicsState *inherit = frames_.empty() ? nullptr : &frame().state;
     if (!resources && !frames_.empty())
@@ -208,13 +232,58 @@ void TPDFContentInterpreter::CollectArray() {
     }
 }
 
+// The operators of the interpreter's own; the text operators are the text operators' (TextOperators).
+const TPDFContentInterpreter::TOperator TPDFContentInterpreter::kOperators[] = {
+    {"m", 2, &TPDFContentInterpreter::OpMoveLine},      {"l", 2, &TPDFContentInterpreter::OpMoveLine},
+    {"c", 6, &TPDFContentInterpreter::OpCurve},         {"v", 4, &TPDFContentInterpreter::OpCurve},
+    {"y", 4, &TPDFContentInterpreter::OpCurve},         {"h", 0, &TPDFContentInterpreter::OpClosePath},
+    {"re", 4, &TPDFContentInterpreter::OpRectangle},    {"S", 0, &TPDFContentInterpreter::OpPaint},
+    {"s", 0, &TPDFContentInterpreter::OpPaint},         {"f", 0, &TPDFContentInterpreter::OpPaint},
+    {"F", 0, &TPDFContentInterpreter::OpPaint},         {"f*", 0, &TPDFContentInterpreter::OpPaint},
+    {"B", 0, &TPDFContentInterpreter::OpPaint},         {"B*", 0, &TPDFContentInterpreter::OpPaint},
+    {"b", 0, &TPDFContentInterpreter::OpPaint},         {"b*", 0, &TPDFContentInterpreter::OpPaint},
+    {"n", 0, &TPDFContentInterpreter::OpEndPath},       {"W", 0, &TPDFContentInterpreter::OpClip},
+    {"W*", 0, &TPDFContentInterpreter::OpClip},         {"q", 0, &TPDFContentInterpreter::OpSave},
+    {"Q", 0, &TPDFContentInterpreter::OpRestore},       {"cm", 6, &TPDFContentInterpreter::OpConcat},
+    {"w", 1, &TPDFContentInterpreter::OpLineWidth},     {"J", 1, &TPDFContentInterpreter::OpLineCap},
+    {"j", 1, &TPDFContentInterpreter::OpLineJoin},      {"d", -1, &TPDFContentInterpreter::OpDash},
+    {"d0", 2, &TPDFContentInterpreter::OpGlyphMetrics}, {"d1", 6, &TPDFContentInterpreter::OpGlyphMetrics},
+    {"gs", 1, &TPDFContentInterpreter::OpExtGState},    {"Do", 1, &TPDFContentInterpreter::OpXObject},
+    {"BI", 0, &TPDFContentInterpreter::OpInlineImage},  {"CS", 1, &TPDFContentInterpreter::OpColorSpace},
+    {"cs", 1, &TPDFContentInterpreter::OpColorSpace},   {"SC", -1, &TPDFContentInterpreter::OpColor},
+    {"SCN", -1, &TPDFContentInterpreter::OpColor},      {"sc", -1, &TPDFContentInterpreter::OpColor},
+    {"scn", -1, &TPDFContentInterpreter::OpColor},      {"G", 1, &TPDFContentInterpreter::OpDeviceColor},
+    {"g", 1, &TPDFContentInterpreter::OpDeviceColor},   {"RG", 3, &TPDFContentInterpreter::OpDeviceColor},
+    {"rg", 3, &TPDFContentInterpreter::OpDeviceColor},  {"K", 4, &TPDFContentInterpreter::OpDeviceColor},
+    {"k", 4, &TPDFContentInterpreter::OpDeviceColor},   {"sh", 1, &TPDFContentInterpreter::OpShading},
+};
+
+const TPDFContentInterpreter::TOperator *TPDFContentInterpreter::FindOperator(std::string_view name) {
+    // The operators by their first character, so that an operand token costs one look.
+    static const auto kByFirst = [] {
+        std::array<std::vector<const TOperator *>, 128> byFirst;
+        for (const TOperator &op : kOperators)
+            byFirst[static_cast<unsigned char>(op.name.front())].push_back(&op);
+        return byFirst;
+    }();
+    const auto first = static_cast<unsigned char>(name.front());
+    if (first >= kByFirst.size())
+        return nullptr;
+    for (const TOperator *op : kByFirst[first])
+        if (op->name == name)
+            return op;
+    return nullptr;
+}
+
 void TPDFContentInterpreter::Execute(std::string_view token) {
     if (token == "[") {
         CollectArray();
         return;
     }
-    if (ExecutePathOperator(token) || ExecuteStateOperator(token) || ExecuteColorOperator(token))
+    if (const TOperator *op = FindOperator(token)) {
+        (this->*op->run)(token);
         return;
+    }
     const unsigned char c = static_cast<unsigned char>(token.front());
     const bool word = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '\'' || c == '"';
     if (word && TextOperators && TextOperators->Execute(*this, token))
@@ -229,64 +298,52 @@ void TPDFContentInterpreter::BeginPathOnce() {
     if (f.pathBegun)
         return;
     f.pathBegun = true;
-    if (EPS)
-        EPS->EmitNewPath();
-    else
-        canvas_->BeginPath();
+    output_->BeginPath();
 }
 
-void TPDFContentInterpreter::PathPoint(bool move, double x, double y) {
-    const TPDFPoint p = TransformPoint(x, y);
-    if (EPS) {
-        move ? EPS->EmitMoveTo(x, y) : EPS->EmitLineTo(x, y);
-    } else if (finite(p)) {
-        move ? canvas_->MoveTo(p.x, p.y) : canvas_->LineTo(p.x, p.y);
+void TPDFContentInterpreter::OpMoveLine(std::string_view op) {
+    TPDFOperandStack &s = frame().operands;
+    const double y = s.PopNumber(), x = s.PopNumber();
+    const TPDFPathPoint p = PathPoint(x, y);
+    if (op == "m") {
+        BeginPathOnce();
+        output_->MoveTo(p);
+    } else {
+        output_->LineTo(p);
     }
-    frame().state.CurrentPoint = p;
+    frame().state.CurrentPoint = p.device;
 }
 
-void TPDFContentInterpreter::Curve(const TPDFPoint &p1, const TPDFPoint &p2, const TPDFPoint &p3) {
-    if (finite(p1) && finite(p2) && finite(p3))
-        canvas_->CurveTo(p1.x, p1.y, p2.x, p2.y, p3.x, p3.y);
-    frame().state.CurrentPoint = p3;
-}
-
-void TPDFContentInterpreter::Paint(bool close, int fillRule, bool stroke) {
+void TPDFContentInterpreter::OpCurve(std::string_view op) {
     Frame &f = frame();
-    f.pathBegun = false;
-    // Patterns and shadings are not drawn: a fill or stroke with one paints nothing.
-    const bool fill = fillRule != 0 && !f.state.FillIsPattern();
-    stroke = stroke && !f.state.StrokeIsPattern();
-    if (EPS) {
-        if (close)
-            EPS->EmitClosePath();
-        if (fill) {
-            EPS->EmitColor(f.state.FillPSColor);
-            EPS->EmitFill(fillRule == 2);
-        }
-        if (stroke) {
-            EPS->EmitColor(f.state.StrokePSColor);
-            EPS->EmitStroke();
-        }
-        return;
+    TPDFOperandStack &s = f.operands;
+    const double y3 = s.PopNumber(), x3 = s.PopNumber(), y2 = s.PopNumber(), x2 = s.PopNumber();
+    const TPDFPathPoint end = PathPoint(x3, y3), control = PathPoint(x2, y2);
+    if (op == "c") {
+        const double y1 = s.PopNumber(), x1 = s.PopNumber();
+        output_->CurveTo(TPDFCurveForm::Full, {PathPoint(x1, y1), control, end});
+    } else if (op == "v") {
+        const double nan = std::numeric_limits<double>::quiet_NaN();
+        output_->CurveTo(TPDFCurveForm::FromCurrent, {{{nan, nan}, f.state.CurrentPoint}, control, end});
+    } else {
+        output_->CurveTo(TPDFCurveForm::ToEnd, {control, end, end});
     }
-    if (stroke)
-        ApplyStrokeState();
-    if (fill)
-        ApplyFillState(fillRule);
-    if (close)
-        canvas_->ClosePath();
-    if (fill && stroke)
-        canvas_->FillStrokePath();
-    else if (fill)
-        canvas_->FillPath();
-    else if (stroke)
-        canvas_->StrokePath();
-    else
-        canvas_->FlushPath();
+    f.state.CurrentPoint = end.device;
 }
 
-bool TPDFContentInterpreter::ExecutePathOperator(std::string_view op) {
+void TPDFContentInterpreter::OpClosePath(std::string_view) { output_->ClosePath(); }
+
+void TPDFContentInterpreter::OpRectangle(std::string_view) {
+    TPDFOperandStack &s = frame().operands;
+    const double h = s.PopNumber(), w = s.PopNumber(), y = s.PopNumber(), x = s.PopNumber();
+    BeginPathOnce();
+    const TPDFPathPoint corners[4] = {PathPoint(x, y), PathPoint(x + w, y), PathPoint(x + w, y + h),
+                                      PathPoint(x, y + h)};
+    output_->Rectangle(corners);
+    frame().state.CurrentPoint = corners[0].device;
+}
+
+void TPDFContentInterpreter::OpPaint(std::string_view op) {
     struct Painting {
         std::string_view op;
         bool close;
@@ -294,110 +351,28 @@ bool TPDFContentInterpreter::ExecutePathOperator(std::string_view op) {
         bool stroke;
     };
     static constexpr Painting kPainting[] = {
-        {"S", false, 0, true},  {"s", true, 0, true},  {"f", false, 1, false},
-        {"F", false, 1, false}, {"f*", false, 2, false}, {"B", false, 1, true},
-        {"B*", false, 2, true}, {"b", true, 1, true},  {"b*", true, 2, true},
+        {"S", false, kNoFill, true},       {"s", true, kNoFill, true},       {"f", false, kNonZeroRule, false},
+        {"F", false, kNonZeroRule, false}, {"f*", false, kEvenOddRule, false}, {"B", false, kNonZeroRule, true},
+        {"B*", false, kEvenOddRule, true}, {"b", true, kNonZeroRule, true},  {"b*", true, kEvenOddRule, true},
     };
+    Frame &f = frame();
+    f.pathBegun = false;
     for (const Painting &p : kPainting)
         if (p.op == op) {
-            Paint(p.close, p.fillRule, p.stroke);
-            return true;
+            // Patterns and shadings are not drawn: a fill or stroke with one paints nothing.
+            const TPDFPathPaint paint{p.close, f.state.FillIsPattern() ? kNoFill : p.fillRule,
+                                      p.stroke && !f.state.StrokeIsPattern()};
+            output_->PaintPath(paint, f.state);
+            return;
         }
-    Frame &f = frame();
-    TPDFOperandStack &s = f.operands;
-    switch (op.front()) {
-    case 'm':
-    case 'l':
-        if (op.size() != 1)
-            return false;
-        {
-            const double y = s.PopNumber(), x = s.PopNumber();
-            if (op == "m")
-                BeginPathOnce();
-            PathPoint(op == "m", x, y);
-        }
-        return true;
-    case 'c':
-        if (op != "c")
-            return false;
-        {
-            const double y3 = s.PopNumber(), x3 = s.PopNumber(), y2 = s.PopNumber(), x2 = s.PopNumber(),
-                         y1 = s.PopNumber(), x1 = s.PopNumber();
-            if (EPS) {
-                EPS->EmitCurveTo(x1, y1, x2, y2, x3, y3);
-                f.state.CurrentPoint = TransformPoint(x3, y3);
-            } else {
-                Curve(TransformPoint(x1, y1), TransformPoint(x2, y2), TransformPoint(x3, y3));
-            }
-        }
-        return true;
-    case 'v':
-    case 'y':
-        if (op.size() != 1)
-            return false;
-        {
-            const double y3 = s.PopNumber(), x3 = s.PopNumber(), yc = s.PopNumber(), xc = s.PopNumber();
-            const TPDFPoint pc = TransformPoint(xc, yc), p3 = TransformPoint(x3, y3);
-            if (EPS) {
-                op == "v" ? EPS->EmitCurveFromCurrent(xc, yc, x3, y3) : EPS->EmitCurveToEnd(xc, yc, x3, y3);
-                f.state.CurrentPoint = p3;
-            } else if (op == "v") {
-                Curve(f.state.CurrentPoint, pc, p3);
-            } else {
-                Curve(pc, p3, p3);
-            }
-        }
-        return true;
-    case 'h':
-        if (op != "h")
-            return false;
-        EPS ? EPS->EmitClosePath() : canvas_->ClosePath();
-        return true;
-    case 'r':
-        if (op != "re")
-            return false;
-        {
-            const double h = s.PopNumber(), w = s.PopNumber(), y = s.PopNumber(), x = s.PopNumber();
-            BeginPathOnce();
-            if (EPS) {
-                EPS->EmitMoveTo(x, y);
-                EPS->EmitLineTo(x + w, y);
-                EPS->EmitLineTo(x + w, y + h);
-                EPS->EmitLineTo(x, y + h);
-                EPS->EmitClosePath();
-            } else {
-                const TPDFPoint p[4] = {TransformPoint(x, y), TransformPoint(x + w, y), TransformPoint(x + w, y + h),
-                                        TransformPoint(x, y + h)};
-                if (std::all_of(std::begin(p), std::end(p), finite)) {
-                    canvas_->MoveTo(p[0].x, p[0].y);
-                    for (int i = 1; i < 4; ++i)
-                        canvas_->LineTo(p[i].x, p[i].y);
-                    canvas_->ClosePath();
-                }
-            }
-            f.state.CurrentPoint = TransformPoint(x, y);
-        }
-        return true;
-    case 'n':
-        if (op != "n")
-            return false;
-        f.pathBegun = false;
-        canvas_->FlushPath();
-        return true;
-    case 'W':
-        if (op == "W" || op == "W*") {
-            const int rule = op == "W" ? 1 : 2;
-            if (EPS)
-                EPS->EmitClip(rule == 2);
-            else
-                CanvasSetFillMode(*canvas_, rule);
-            return true;
-        }
-        return false;
-    default:
-        return false;
-    }
 }
+
+void TPDFContentInterpreter::OpEndPath(std::string_view) {
+    frame().pathBegun = false;
+    output_->EndPath();
+}
+
+void TPDFContentInterpreter::OpClip(std::string_view op) { output_->Clip(op == "W" ? kNonZeroRule : kEvenOddRule); }
 
 // ---- Graphics state --------------------------------------------------------------------------
 
@@ -408,10 +383,7 @@ void TPDFContentInterpreter::PushGraphicsState() {
         Warn("graphics states nested deeper than " + std::to_string(kMaxStateDepth) + ": further q ignored");
         return;
     }
-    if (EPS)
-        EPS->EmitSave();
-    else
-        f.state.CanvasState = canvas_->SaveState();
+    f.state.CanvasState = output_->SaveState(f.state);
     f.stack.push_back(f.state);
 }
 
@@ -426,12 +398,7 @@ void TPDFContentInterpreter::PopGraphicsState() {
     f.state = std::move(f.stack.back());
     f.stack.pop_back();
     deviceMatrix_ = f.state.CTM;
-    if (EPS) {
-        EPS->EmitRestore();
-        return;
-    }
-    if (f.state.CanvasState != 0)
-        canvas_->RestoreState(f.state.CanvasState);
+    output_->RestoreState(f.state.CanvasState, f.state);
     if (TextOperators)
         TextOperators->SelectFontOperand(*this);
 }
@@ -441,46 +408,6 @@ double TPDFContentInterpreter::OnePixelWidth(double width) const {
     if (width == 0)
         return 72.0 / (DPI > 0 ? DPI : 72.0);
     return width;
-}
-
-void TPDFContentInterpreter::ApplyStrokeState() {
-    const TPDFGraphicsState &st = frame().state;
-    canvas_->SetStrokeAlpha(st.StrokeAlpha);
-    canvas_->SetStrokeColor(st.StrokeColor);
-    const TPDFPoint p0 = TransformPoint(0, 0), p1 = TransformPoint(0, st.LineWidth);
-    double width = std::hypot(p1.x - p0.x, p1.y - p0.y);
-    if (!std::isfinite(width))
-        width = 1;
-    canvas_->SetLineWidth(width);
-    // The canvas measures dashes in line widths. A pattern with a negative entry, one of zeros
-    // only, or lengths beyond reason draws a solid line.
-    std::vector<float> dashes;
-    const double unit = std::fabs(st.LineWidth);
-    bool usable = !st.DashArray.empty() && unit > 0;
-    bool someLength = false;
-    for (double d : st.DashArray) {
-        const double v = usable ? d / unit : 0;
-        if (d < 0 || !std::isfinite(v) || v > 1e6) {
-            usable = false;
-            break;
-        }
-        someLength = someLength || d > 0;
-        dashes.push_back(static_cast<float>(v));
-    }
-    const double phase = usable ? st.DashPhase / unit : 0;
-    if (usable && someLength && std::isfinite(phase) && std::fabs(phase) <= 1e6)
-        canvas_->SetDash(dashes, phase);
-    else
-        canvas_->SetDash({}, 0);
-    canvas_->SetLineJoin(st.LineJoin);
-    canvas_->SetLineCap(st.LineCap);
-}
-
-void TPDFContentInterpreter::ApplyFillState(int rule) {
-    const TPDFGraphicsState &st = frame().state;
-    canvas_->SetFillAlpha(st.FillAlpha);
-    canvas_->SetFillMode(rule);
-    canvas_->SetFillColor(st.FillColor);
 }
 
 void TPDFContentInterpreter::ApplyExtGState(std::string_view name) {
@@ -512,7 +439,44 @@ void TPDFContentInterpreter::ApplyExtGState(std::string_view name) {
         st.FillAlpha = std::clamp(ca->GetValue(), 0.0, 1.0);
 }
 
-void TPDFContentInterpreter::SetDash() {
+void TPDFContentInterpreter::OpSave(std::string_view) { PushGraphicsState(); }
+
+void TPDFContentInterpreter::OpRestore(std::string_view) { PopGraphicsState(); }
+
+void TPDFContentInterpreter::OpConcat(std::string_view) {
+    Frame &f = frame();
+    TPDFOperandStack &s = f.operands;
+    TPDFMatrix m;
+    m.f = s.PopNumber();
+    m.e = s.PopNumber();
+    m.d = s.PopNumber();
+    m.c = s.PopNumber();
+    m.b = s.PopNumber();
+    m.a = s.PopNumber();
+    MatrixMultiply(deviceMatrix_, m, deviceMatrix_);
+    f.state.CTM = deviceMatrix_;
+    output_->Concat(m, f.state);
+}
+
+void TPDFContentInterpreter::OpLineWidth(std::string_view) {
+    TPDFGraphicsState &st = frame().state;
+    st.LineWidth = OnePixelWidth(frame().operands.PopNumber());
+    output_->SetLineWidth(st.LineWidth);
+}
+
+void TPDFContentInterpreter::OpLineCap(std::string_view) {
+    TPDFGraphicsState &st = frame().state;
+    st.LineCap = platform::RoundToInt(frame().operands.PopNumber());
+    output_->SetLineCap(st.LineCap);
+}
+
+void TPDFContentInterpreter::OpLineJoin(std::string_view) {
+    TPDFGraphicsState &st = frame().state;
+    st.LineJoin = platform::RoundToInt(frame().operands.PopNumber());
+    output_->SetLineJoin(st.LineJoin);
+}
+
+void TPDFContentInterpreter::OpDash(std::string_view) {
     Frame &f = frame();
     TPDFGraphicsState &st = f.state;
     st.DashPhase = f.operands.PopNumber();
@@ -526,102 +490,37 @@ void TPDFContentInterpreter::SetDash() {
         f.arrayCount = 0;
     }
     st.DashArray = std::move(values);
+    output_->SetDash(st.DashArray, st.DashPhase);
 }
 
-bool TPDFContentInterpreter::ExecuteStateOperator(std::string_view op) {
+void TPDFContentInterpreter::OpGlyphMetrics(std::string_view op) {
     Frame &f = frame();
-    TPDFOperandStack &s = f.operands;
-    TPDFGraphicsState &st = f.state;
-    switch (op.front()) {
-    case 'q':
-        if (op != "q")
-            return false;
-        PushGraphicsState();
-        return true;
-    case 'Q':
-        if (op != "Q")
-            return false;
-        PopGraphicsState();
-        return true;
-    case 'c':
-        if (op != "cm")
-            return false;
-        {
-            TPDFMatrix m;
-            m.f = s.PopNumber();
-            m.e = s.PopNumber();
-            m.d = s.PopNumber();
-            m.c = s.PopNumber();
-            m.b = s.PopNumber();
-            m.a = s.PopNumber();
-            if (EPS) {
-                EPS->EmitConcat(m);
-            } else {
-                MatrixMultiply(deviceMatrix_, m, deviceMatrix_);
-                st.CTM = deviceMatrix_;
-            }
-        }
-        return true;
-    case 'w':
-        if (op != "w")
-            return false;
-        st.LineWidth = OnePixelWidth(s.PopNumber());
-        if (EPS)
-            EPS->EmitLineWidth(st.LineWidth);
-        return true;
-    case 'J':
-    case 'j':
-        if (op.size() != 1)
-            return false;
-        if (op == "J") {
-            st.LineCap = platform::RoundToInt(s.PopNumber());
-            if (EPS)
-                EPS->EmitLineCap(st.LineCap);
-        } else {
-            st.LineJoin = platform::RoundToInt(s.PopNumber());
-            if (EPS)
-                EPS->EmitLineJoin(st.LineJoin);
-        }
-        return true;
-    case 'd':
-        if (op == "d") {
-            SetDash();
-            return true;
-        }
-        if (f.glyph && (op == "d0" || op == "d1")) {
-            // The glyph's width and box: not needed to draw it. After d1 the glyph is a shape only
-            // and takes the colour of the text.
-            for (int i = op == "d0" ? 2 : 6; i > 0; --i)
-                s.PopOperand();
-            f.colorLocked = f.colorLocked || op == "d1";
-            return true;
-        }
-        return false;
-    case 'g':
-        if (op != "gs")
-            return false;
-        ApplyExtGState(s.PopOperand());
-        return true;
-    case 'D':
-        if (op != "Do")
-            return false;
-        {
-            // An exception ends this interpretation; the content that drew it (or the renderer)
-            // restores the device matrix and the canvas.
-            const std::string_view name = s.PopOperand();
-            PushGraphicsState();
-            DrawXObject(name);
-            PopGraphicsState();
-        }
-        return true;
-    case 'B':
-        if (op != "BI")
-            return false;
-        DrawInlineImage();
-        return true;
-    default:
-        return false;
+    if (!f.glyph) {
+        // Outside a glyph procedure d0 and d1 are no operators.
+        f.operands.Push(op);
+        return;
     }
+    // The glyph's width and box: not needed to draw it. After d1 the glyph is a shape only and
+    // takes the colour of the text.
+    for (int i = FindOperator(op)->operands; i > 0; --i)
+        f.operands.PopOperand();
+    f.colorLocked = f.colorLocked || op == "d1";
 }
+
+void TPDFContentInterpreter::OpExtGState(std::string_view) {
+    ApplyExtGState(frame().operands.PopOperand());
+    output_->ExtGStateApplied(frame().state);
+}
+
+void TPDFContentInterpreter::OpXObject(std::string_view) {
+    // An exception ends this interpretation; the content that drew it (or the renderer) restores
+    // the device matrix and the output.
+    const std::string_view name = frame().operands.PopOperand();
+    PushGraphicsState();
+    DrawXObject(name);
+    PopGraphicsState();
+}
+
+void TPDFContentInterpreter::OpInlineImage(std::string_view) { DrawInlineImage(); }
 
 }  // namespace pdf

@@ -17,13 +17,13 @@
 #include "pdf/render/graphics_state.h"
 #include "pdf/render/image_cache.h"
 #include "pdf/render/operand_stack.h"
+#include "pdf/render/render_output.h"
 #include "pdf/render/separation_color.h"
 #include "platform/clock.h"
 
 namespace pdf {
 
 class TPDFContentInterpreter;
-class TPDFEPSEmitter;
 class TPDFObject;
 class TPDFIndRef;
 class TPDFDictionary;
@@ -46,9 +46,10 @@ public:
 };
 
 // The content-stream interpreter: carries out the operators of page contents, form XObjects,
-// annotation appearances and Type 3 glyph procedures on a canvas (or on an EPS emitter). One
-// instance serves one render; every nested content gets its own graphics state stack, operand
-// stack and text, and shares the device matrix, canvas, caches and error text.
+// annotation appearances and Type 3 glyph procedures. The operators keep the graphics state and
+// send what they draw to an output (a canvas, an EPS emitter, ...), none of them knowing which.
+// One instance serves one render; every nested content gets its own graphics state stack, operand
+// stack and text, and shares the device matrix, output, caches and error text.
 class TPDFContentInterpreter {
 public:
     TPDFContentInterpreter();
@@ -68,8 +69,8 @@ public:
     const TPDFColorManager *ColorManager = nullptr;
     // The text operators; without them text operators are pushed like operands (not owned).
     TPDFTextOperators *TextOperators = nullptr;
-    // When set the interpreter writes EPS instead of drawing on the canvas (not owned).
-    TPDFEPSEmitter *EPS = nullptr;
+    // When set, InterpretContent draws here instead of on the canvas it is given (not owned).
+    TPDFRenderOutput *Output = nullptr;
     // The work one render may do, in tokens, across every content it interprets (page, forms,
     // glyph procedures, annotations): a form drawn costs kFormWork more and its content's bytes
     // too. Past it, or past Deadline on the clock in force, every interpretation still running
@@ -81,6 +82,8 @@ public:
     // XObject or annotation appearance, read only when reached through reference). Exceptions end
     // the interpretation and leave their text in ErrorText(); nothing is thrown.
     void InterpretContent(TPDFGenericCanvas &canvas, TPDFObject *object, const TPDFIndRef *reference);
+    // The same with what is drawn sent to output.
+    void InterpretContent(TPDFRenderOutput &output, TPDFObject *object, const TPDFIndRef *reference);
     // Runs a Type 3 glyph procedure nested in the current interpretation: the device matrix is the
     // glyph matrix, drawing goes to canvas, the graphics state starts as a copy of the current one.
     // d0 and d1 take their operands; after d1 colour operators do nothing (an uncoloured glyph).
@@ -105,8 +108,10 @@ public:
     TPDFDictionary *Resources() const { return frame().resources; }
     // The 1-based read position in the current content (behind the last token).
     std::size_t Position() const { return frame().position + 1; }
-    // The canvas of the running interpretation; nullptr outside one.
+    // The canvas of the running interpretation; nullptr outside one or when it draws elsewhere.
     TPDFGenericCanvas *Canvas() const { return canvas_; }
+    // Where the running interpretation sends what it draws (a do-nothing output outside one).
+    TPDFRenderOutput &CurrentOutput() const { return *output_; }
     // Maps user space to device pixels; cm, forms and text showing change it.
     const TPDFMatrix &DeviceMatrix() const { return deviceMatrix_; }
     void SetDeviceMatrix(const TPDFMatrix &m) { deviceMatrix_ = m; }
@@ -123,22 +128,11 @@ public:
     TPDFObject *GetInheritedValue(const TPDFDictionary *dict, std::string_view key) const;
     const TPDFColorManager &Colors() const { return ColorManager ? *ColorManager : ownColors_; }
 
-    // Pen, dash, cap, join, stroke colour and alpha of the state onto the canvas.
-    void ApplyStrokeState();
-    // Fill alpha, fill rule (1 nonzero, 2 even-odd) and fill colour onto the canvas.
-    void ApplyFillState(int rule);
-    // The ExtGState resource of the name (with its slash): LW, LC, LJ, Font, CA and ca.
-    void ApplyExtGState(std::string_view name);
     // q and Q as the operators do them (also around Do).
     void PushGraphicsState();
     void PopGraphicsState();
 
-    // Colour spaces and colours (the operators cs/CS and sc/scn/SC/SCN and their device forms).
-    std::string SetColorSpaceOperand(std::string_view name);
-    void SetFillColorFromOperands();
-    void SetStrokeColorFromOperands();
-    // The ColorSpace resource of a name given with or without "/"; nullptr when there is none.
-    TPDFObject *LookupColorSpace(std::string_view name) const;
+    // The Separation and DeviceN inks of this render.
     const std::vector<std::unique_ptr<TPDFSeparationColor>> &SeparationColors() const { return separations_; }
     // The decoded image XObjects of this render.
     const TPDFImageCache &ImageCache() const { return images_; }
@@ -172,31 +166,65 @@ private:
     Frame &frame() { return *frames_.back(); }
     const Frame &frame() const { return *frames_.back(); }
 
+    // An operator of the interpreter's own: its name, the operands it takes (-1: as many as its
+    // colour space or array needs) and what carries it out.
+    struct TOperator {
+        std::string_view name;
+        int operands;
+        void (TPDFContentInterpreter::*run)(std::string_view op);
+    };
+    static const TOperator kOperators[];
+    static const TOperator *FindOperator(std::string_view name);
+
     // Carries out the tokens of the top frame up to the end of its content.
     void Run();
     void Execute(std::string_view token);
-    bool ExecutePathOperator(std::string_view op);
-    bool ExecuteStateOperator(std::string_view op);
-    bool ExecuteColorOperator(std::string_view op);
+    // The operators (kOperators).
+    void OpMoveLine(std::string_view op);
+    void OpCurve(std::string_view op);
+    void OpClosePath(std::string_view op);
+    void OpRectangle(std::string_view op);
+    void OpPaint(std::string_view op);
+    void OpEndPath(std::string_view op);
+    void OpClip(std::string_view op);
+    void OpSave(std::string_view op);
+    void OpRestore(std::string_view op);
+    void OpConcat(std::string_view op);
+    void OpLineWidth(std::string_view op);
+    void OpLineCap(std::string_view op);
+    void OpLineJoin(std::string_view op);
+    void OpDash(std::string_view op);
+    void OpGlyphMetrics(std::string_view op);
+    void OpExtGState(std::string_view op);
+    void OpXObject(std::string_view op);
+    void OpInlineImage(std::string_view op);
+    void OpColorSpace(std::string_view op);
+    void OpColor(std::string_view op);
+    void OpDeviceColor(std::string_view op);
+    void OpShading(std::string_view op);
+
+    void InterpretWith(TPDFRenderOutput &output, TPDFObject *object, const TPDFIndRef *reference);
     void CountToken();
     // Adds work to the render's budget; throws when the budget or the time is used up.
     void CountWork(std::int64_t work);
     void Warn(std::string_view text);
     void CollectArray();
     double OnePixelWidth(double width) const;
-    void SetDash();
-    void PathPoint(bool move, double x, double y);
+    TPDFPathPoint PathPoint(double x, double y) const { return {{x, y}, TransformPoint(x, y)}; }
     void BeginPathOnce();
-    void Curve(const TPDFPoint &p1, const TPDFPoint &p2, const TPDFPoint &p3);
-    // Paints the current path: close first, fill with rule (0: no fill), stroke.
-    void Paint(bool close, int fillRule, bool stroke);
+    // The ExtGState resource of the name (with its slash): LW, LC, LJ, Font, CA and ca.
+    void ApplyExtGState(std::string_view name);
+    // The device space or "Separation:<key>" a cs/CS operand names.
+    std::string ColorSpaceOfOperand(std::string_view name);
     void SetColorFromOperands(bool fill);
     TPDFSeparationColor *SeparationFor(std::string_view resourceName, TPDFObject *entry, TPDFArray &array);
-    void PaintShading(std::string_view name);
     void DrawXObject(std::string_view name);
     void DrawForm(TPDFStream &form, const TPDFIndRef *reference);
     void DrawImageXObject(TPDFStream &image, const TPDFIndRef *reference);
     void DrawInlineImage();
+    // Sends a decoded picture to the output at the device matrix.
+    void Place(const TPDFImageDecoder &decoder, const TPDFImageCache::Key &key, const TPDFIndRef *reference,
+               bool stencil, std::string name);
     void PrepareDecoder(TPDFImageDecoder &decoder) const;
     std::string ContentText(TPDFObject *object, const TPDFIndRef *reference);
     void Interpret(std::string_view content, TPDFDictionary *resources, const TPDFGraphicsState *inherit,
@@ -204,6 +232,8 @@ private:
 
     std::vector<std::unique_ptr<Frame>> frames_;
     TPDFGenericCanvas *canvas_ = nullptr;
+    TPDFRenderOutput noOutput_;
+    TPDFRenderOutput *output_ = &noOutput_;
     TPDFMatrix deviceMatrix_;
     TPDFStructure *structure_ = nullptr;
     // Resources of the content that last drew a form (for forms without their own).

@@ -29,12 +29,7 @@ std::string deviceSpaceOf(std::string_view family) {
 
 }  // namespace
 
-TPDFObject *TPDFContentInterpreter::LookupColorSpace(std::string_view name) const {
-    const auto *spaces = pdf_cast<TPDFDictionary>(ResolvedValue(frame().resources, "ColorSpace"));
-    return spaces ? ResolvedValue(spaces, WithoutSlash(name)) : nullptr;
-}
-
-std::string TPDFContentInterpreter::SetColorSpaceOperand(std::string_view name) {
+std::string TPDFContentInterpreter::ColorSpaceOfOperand(std::string_view name) {
     if (name == "/DeviceRGB" || name == "/DeviceGray" || name == "/DeviceCMYK" || name == "/Pattern")
         return deviceSpaceOf(name.substr(1));
     const auto *spaces = pdf_cast<TPDFDictionary>(ResolvedValue(frame().resources, "ColorSpace"));
@@ -123,67 +118,32 @@ void TPDFContentInterpreter::SetColorFromOperands(bool fill) {
                 for (std::size_t i = tints.size(); i-- > 0;)
                     tints[i] = s.PopNumber();
                 sep->Evaluate(tints, color, ps);
-                break;
+                output_->ColorChanged(fill, st, sep.get());
+                return;
             }
     }
+    output_->ColorChanged(fill, st, nullptr);
 }
 
-void TPDFContentInterpreter::SetFillColorFromOperands() { SetColorFromOperands(true); }
-void TPDFContentInterpreter::SetStrokeColorFromOperands() { SetColorFromOperands(false); }
-
-bool TPDFContentInterpreter::ExecuteColorOperator(std::string_view op) {
+void TPDFContentInterpreter::OpColorSpace(std::string_view op) {
     Frame &f = frame();
-    const bool locked = f.colorLocked;
-    auto setSpace = [&](bool fill, std::string space) {
-        if (!locked)
-            (fill ? f.state.FillColorSpace : f.state.StrokeColorSpace) = std::move(space);
-    };
-    switch (op.front()) {
-    case 'C':
-    case 'c':
-        if (op != "CS" && op != "cs")
-            return false;
-        {
-            const std::string_view name = f.operands.PopOperand();
-            setSpace(op == "cs", SetColorSpaceOperand(name));
-        }
-        return true;
-    case 'S':
-        if (op != "SC" && op != "SCN")
-            return false;
-        SetStrokeColorFromOperands();
-        return true;
-    case 's':
-        if (op == "sc" || op == "scn") {
-            SetFillColorFromOperands();
-            return true;
-        }
-        if (op == "sh") {
-            PaintShading(f.operands.PopOperand());
-            return true;
-        }
-        return false;
-    case 'G':
-    case 'g':
-    case 'R':
-    case 'r':
-    case 'K':
-    case 'k': {
-        const std::string_view base = op.size() == 1 ? op : op == "RG" || op == "rg" ? op.substr(0, 1) : std::string_view();
-        if (base.empty())
-            return false;
-        const char c = base.front();
-        const bool fill = c >= 'a';
-        const char lower = fill ? c : static_cast<char>(c - 'A' + 'a');
-        if (lower == 'r' && op.size() != 2)
-            return false;
-        setSpace(fill, lower == 'g' ? kDeviceGray : lower == 'r' ? kDeviceRGB : kDeviceCMYK);
-        SetColorFromOperands(fill);
-        return true;
-    }
-    default:
-        return false;
-    }
+    const std::string_view name = f.operands.PopOperand();
+    std::string space = ColorSpaceOfOperand(name);
+    if (!f.colorLocked)
+        (op == "cs" ? f.state.FillColorSpace : f.state.StrokeColorSpace) = std::move(space);
+}
+
+void TPDFContentInterpreter::OpColor(std::string_view op) { SetColorFromOperands(op.front() == 's'); }
+
+void TPDFContentInterpreter::OpDeviceColor(std::string_view op) {
+    Frame &f = frame();
+    const char c = op.front();
+    const bool fill = c >= 'a';
+    const char lower = fill ? c : static_cast<char>(c - 'A' + 'a');
+    if (!f.colorLocked)
+        (fill ? f.state.FillColorSpace : f.state.StrokeColorSpace) =
+            lower == 'g' ? kDeviceGray : lower == 'r' ? kDeviceRGB : kDeviceCMYK;
+    SetColorFromOperands(fill);
 }
 
 }  // namespace pdf

@@ -6,7 +6,6 @@
 #include "pdf/images/inline_image.h"
 #include "pdf/objects/objects.h"
 #include "pdf/render/content_interpreter.h"
-#include "pdf/render/eps_emitter.h"
 #include "pdf/render/object_lookup.h"
 #include "platform/scope_exit.h"
 
@@ -41,10 +40,14 @@ int shownPixels(double length) {
 
 }  // namespace
 
-void TPDFContentInterpreter::PaintShading(std::string_view name) {
-    // Shadings are looked up but not drawn.
+void TPDFContentInterpreter::OpShading(std::string_view) {
+    const std::string_view name = frame().operands.PopOperand();
     const auto *shadings = pdf_cast<TPDFDictionary>(ResolvedValue(frame().resources, "Shading"));
-    (void)ResolvedValue(shadings, WithoutSlash(name));
+    TPDFObject *shading = ResolvedValue(shadings, WithoutSlash(name));
+    const TPDFDictionary *dict = pdf_cast<TPDFDictionary>(shading);
+    if (const auto *stream = pdf_cast<TPDFStream>(shading))
+        dict = &stream->Dictionary();
+    output_->PaintShading(dict, frame().state);
 }
 
 void TPDFContentInterpreter::PrepareDecoder(TPDFImageDecoder &decoder) const {
@@ -84,29 +87,19 @@ void TPDFContentInterpreter::DrawForm(TPDFStream &form, const TPDFIndRef *refere
     const std::vector<double> m = exactNumbers(ResolvedValue(&dict, "Matrix"), 6);
     if (!m.empty()) {
         const TPDFMatrix matrix{m[0], m[1], m[2], m[3], m[4], m[5]};
-        // EPS writes user-space coordinates under its own transformation, as it does for cm.
-        if (EPS)
-            EPS->EmitConcat(matrix);
-        else
-            MatrixMultiply(deviceMatrix_, matrix, deviceMatrix_);
+        MatrixMultiply(deviceMatrix_, matrix, deviceMatrix_);
+        frame().state.CTM = deviceMatrix_;
+        output_->Concat(matrix, frame().state);
     }
     // The form paints nothing outside its box.
     const std::vector<double> box = exactNumbers(ResolvedValue(&dict, "BBox"), 4);
-    if (box.size() == 4 && !EPS) {
-        const TPDFPoint p[4] = {TransformPoint(box[0], box[1]), TransformPoint(box[2], box[1]),
-                                TransformPoint(box[2], box[3]), TransformPoint(box[0], box[3])};
-        bool usable = true;
-        for (const TPDFPoint &q : p)
-            usable = usable && std::isfinite(q.x) && std::isfinite(q.y);
-        if (usable) {
-            canvas_->BeginPath();
-            canvas_->MoveTo(p[0].x, p[0].y);
-            for (int i = 1; i < 4; ++i)
-                canvas_->LineTo(p[i].x, p[i].y);
-            canvas_->ClosePath();
-            CanvasSetFillMode(*canvas_, 1);
-            canvas_->FlushPath();
-        }
+    if (box.size() == 4) {
+        const TPDFPathPoint corners[4] = {PathPoint(box[0], box[1]), PathPoint(box[2], box[1]),
+                                          PathPoint(box[2], box[3]), PathPoint(box[0], box[3])};
+        output_->BeginPath();
+        output_->Rectangle(corners);
+        output_->Clip(kNonZeroRule);
+        output_->EndPath();
     }
     CountWork(kFormWork);
     parentResources_ = frame().resources;
@@ -117,7 +110,7 @@ void TPDFContentInterpreter::DrawForm(TPDFStream &form, const TPDFIndRef *refere
         formsInProgress_.erase(&form);
         formRefsInProgress_.erase(key);
     });
-    InterpretContent(*canvas_, &form, reference);
+    InterpretWith(*output_, &form, reference);
 }
 
 void TPDFContentInterpreter::DrawImageXObject(TPDFStream &image, const TPDFIndRef *reference) {
@@ -132,7 +125,8 @@ void TPDFContentInterpreter::DrawImageXObject(TPDFStream &image, const TPDFIndRe
     const double dpi = DPI > 0 ? DPI : 72;
     const TPDFPoint o = TransformPoint(0, 0);
     const double side[2] = {distance(o, TransformPoint(1, 0)), distance(o, TransformPoint(0, 1))};
-    const int shown[2] = {EPS ? 0 : shownPixels(side[0]), EPS ? 0 : shownPixels(side[1])};
+    const bool deviceSize = output_->ImagesAtDeviceSize();
+    const int shown[2] = {deviceSize ? shownPixels(side[0]) : 0, deviceSize ? shownPixels(side[1]) : 0};
     if (reference)
         decoder = images_.Find(key);
     // A picture decoded for a smaller placement is decoded again for this one.
@@ -153,15 +147,25 @@ void TPDFContentInterpreter::DrawImageXObject(TPDFStream &image, const TPDFIndRe
             decoder = single.get();
         }
     }
-    if (EPS) {
-        std::string name = reference ? reference->GetAsText() : std::string("Image");
-        for (char &c : name)
-            if (c == ' ')
-                c = '.';
-        EPS->EmitImage(decoder->Picture(), name);
-    } else {
-        decoder->Draw(*canvas_, deviceMatrix_);
-    }
+    std::string name = reference ? reference->GetAsText() : std::string("Image");
+    std::replace(name.begin(), name.end(), ' ', '.');
+    Place(*decoder, key, reference, tint >= 0, std::move(name));
+}
+
+void TPDFContentInterpreter::Place(const TPDFImageDecoder &decoder, const TPDFImageCache::Key &key,
+                                   const TPDFIndRef *reference, bool stencil, std::string name) {
+    TPDFImagePlacement placement;
+    placement.decoder = &decoder;
+    placement.picture = &decoder.Picture();
+    placement.matrix = deviceMatrix_;
+    placement.cacheKey = key;
+    placement.reference = reference;
+    placement.inlineImage = name.starts_with("Inline");
+    placement.stencil = stencil;
+    placement.stencilColor = frame().state.FillColor;
+    placement.keptFax = decoder.KeptKind() == TPDFImageDecoder::kKeptTIFF;
+    placement.name = std::move(name);
+    output_->DrawImage(placement, frame().state);
 }
 
 void TPDFContentInterpreter::DrawInlineImage() {
@@ -196,10 +200,8 @@ void TPDFContentInterpreter::DrawInlineImage() {
             inlineImages_.emplace(std::move(key), std::move(fresh));
         }
     }
-    if (EPS)
-        EPS->EmitImage(decoder->Picture(), "Inline" + std::to_string(Position()));
-    else
-        decoder->Draw(*canvas_, deviceMatrix_);
+    Place(*decoder, {0, 0, record.ImageMask ? std::int64_t{fill} : -1}, nullptr, record.ImageMask,
+          "Inline" + std::to_string(Position()));
 }
 
 }  // namespace pdf

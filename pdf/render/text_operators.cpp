@@ -4,7 +4,6 @@
 #include <cstdio>
 
 #include "pdf/base/pdf_number.h"
-#include "pdf/canvas/null_canvas.h"
 #include "pdf/objects/objects.h"
 #include "pdf/objects/parser.h"
 #include "pdf/objects/structure.h"
@@ -14,23 +13,6 @@
 namespace pdf {
 
 namespace {
-
-// Collects path segments into a shape (the outlines of clipping text).
-class ShapeCollector : public TPDFNullCanvas {
-public:
-    explicit ShapeCollector(TPDFGenericShape &shape) : shape_(shape) {}
-    void BeginPath() override {}
-    void MoveTo(double x, double y) override { shape_.AddMove(x, y); }
-    void LineTo(double x, double y) override { shape_.AddLine(x, y); }
-    void CurveTo(double x1, double y1, double x2, double y2, double x3, double y3) override {
-        shape_.AddCurve(x1, y1, x2, y2, x3, y3);
-    }
-    void QuadCurveTo(double x1, double y1, double x2, double y2) override { shape_.AddQuadCurve(x1, y1, x2, y2); }
-    void ClosePath() override { shape_.ClosePath(); }
-
-private:
-    TPDFGenericShape &shape_;
-};
 
 constexpr auto translation = MatrixTranslation;
 constexpr auto product = MatrixProduct;
@@ -43,21 +25,26 @@ std::string colorText(platform::TColor color) {
 
 }  // namespace
 
-// Saves the font and the text clip of the text object around a Type 3 glyph procedure.
+std::string ShownGlyphText(const TPDFFontRecord *font, std::uint32_t code) {
+    if (!font)
+        return {};
+    if (font->Composite)
+        return UnicodeOfCode(font->UnicodeRanges, code);
+    return code < 256 ? font->UnicodeText[code] : std::string();
+}
+
+// Saves the font of the text object around a Type 3 glyph procedure (which may show text itself;
+// its output is a canvas of its own, so the text clip of this one stays as it is).
 struct TPDFTextShow::NestedGlyph {
     TPDFTextShow &show;
     const TPDFFontRecord *font;
-    TPDFGenericShape clip;
-    bool clipUsed;
-    explicit NestedGlyph(TPDFTextShow &s) : show(s), font(s.font_), clip(std::move(s.textClip_)), clipUsed(s.textClipUsed_) {
-        ++show.type3Depth_;
-    }
+    explicit NestedGlyph(TPDFTextShow &s) : show(s), font(s.font_) { ++show.type3Depth_; }
     ~NestedGlyph() {
         show.font_ = font;
-        show.textClip_ = std::move(clip);
-        show.textClipUsed_ = clipUsed;
         --show.type3Depth_;
     }
+    NestedGlyph(const NestedGlyph &) = delete;
+    NestedGlyph &operator=(const NestedGlyph &) = delete;
 };
 
 void TPDFTextShow::Select(const TPDFIndRef &ref) {
@@ -117,10 +104,9 @@ bool TPDFTextShow::Execute(TPDFContentInterpreter &in, std::string_view op) {
     };
     if (op == "BT") {
         st.TextMatrix = st.TextLineMatrix = TPDFMatrix{};
-        textClip_ = TPDFGenericShape();
-        textClipUsed_ = false;
+        in.CurrentOutput().BeginText(st);
     } else if (op == "ET") {
-        EndText(in);
+        in.CurrentOutput().EndText(st);
     } else if (op == "Tf") {
         st.FontSize = ops.PopNumber();
         st.FontName = std::string(ops.PopOperand());
@@ -183,23 +169,9 @@ void TPDFTextShow::ShowText(TPDFContentInterpreter &in) {
     const TPDFFontRecord *font = font_;
     TPDFFontRasterizer *rasterizer = font ? font->Rasterizer.get() : nullptr;
     auto *type3 = dynamic_cast<TPDFType3Rasterizer *>(rasterizer);
-    TPDFGenericCanvas *canvas = in.EPS ? nullptr : in.Canvas();
-    const int mode = st.RenderMode;
-    const bool clipMode = mode >= 4 && mode <= 7;
-    const bool draws = canvas && rasterizer && mode != 3 && (!type3 || type3->Drawable());
-    // Plainly filled glyphs go one by one to a canvas that keeps their coverage; otherwise the
-    // string's outlines become one path, painted by the mode at the end.
-    const bool glyphFills = draws && mode == 0 && canvas->CachesGlyphs();
-    const bool outlines = draws && !type3 && mode != 7 && !glyphFills;
-    if (outlines)
-        canvas->BeginPath();
-    if (glyphFills && !st.FillIsPattern())
-        in.ApplyFillState(1);
-    // Uncoloured Type 3 glyphs painted in an opaque colour keep their coverage too.
-    const bool type3Fills = glyphFills && type3 && !st.FillIsPattern() && st.FillAlpha == 1;
-    ShapeCollector clip(textClip_);
-    if (clipMode && !type3)
-        textClipUsed_ = true;
+    TPDFRenderOutput &output = in.CurrentOutput();
+    output.BeginShowText({font, rasterizer, type3, st.RenderMode}, st);
+    const bool runs = OnTextRun || output.WantsTextRuns();
 
     // Glyph positions are kept in ems (text space before the font size) along the baseline.
     const double scaling = st.HorizontalScaling / 100;
@@ -211,41 +183,20 @@ void TPDFTextShow::ShowText(TPDFContentInterpreter &in) {
     double x = 0, y = 0;
 
     const auto drawGlyph = [&](std::uint32_t code, const std::string &name) {
-        const TPDFMatrix m = product(product(glyphToEm, translation(x, y)), textToDevice);
+        const TPDFShownGlyph glyph{code, name, product(product(glyphToEm, translation(x, y)), textToDevice)};
         if (OnGlyph)
-            OnGlyph(code, font ? (font->Composite ? UnicodeOfCode(font->UnicodeRanges, code)
-                                                  : code < 256 ? font->UnicodeText[code] : std::string())
-                               : std::string(),
-                    m);
-        if (!draws || name.empty())
-            return;
-        if (type3) {
-            // The procedure may show text itself: the font and the text clip come back afterwards.
-            // Glyphs that show Type 3 glyphs nest only a few levels (each level may multiply the work).
-            if (type3Depth_ >= kMaxType3Depth)
-                return;
-            const auto drawType3 = [&](TPDFGenericCanvas &target, const TPDFMatrix &matrix) {
-                NestedGlyph nested(*this);
-                type3->Interpreter = &in;
-                type3->DrawGlyph(&target, matrix, name, 0, 0);
-            };
-            double box[4];
-            if (type3Fills && type3->UncolouredBox(name, box))
-                canvas->FillGlyphDrawing(type3, name, m, box, drawType3);
-            else
-                drawType3(*canvas, m);
+            OnGlyph(code, ShownGlyphText(font, code), glyph.matrix);
+        if (!type3) {
+            output.ShowGlyph(glyph, st);
             return;
         }
-        if (glyphFills) {
-            if (!st.FillIsPattern())
-                canvas->FillGlyph(rasterizer, name, m, [&](TPDFGenericCanvas &target, const TPDFMatrix &matrix) {
-                    rasterizer->DrawGlyph(&target, matrix, name, 0, 0);
-                });
-        } else if (mode != 7) {
-            rasterizer->DrawGlyph(canvas, m, name, 0, 0);
-        }
-        if (clipMode)
-            rasterizer->DrawGlyph(&clip, m, name, 0, 0);
+        // The procedure may show text itself: the font comes back afterwards. Glyphs that show
+        // Type 3 glyphs nest only a few levels (each level may multiply the work).
+        if (type3Depth_ >= kMaxType3Depth)
+            return;
+        NestedGlyph nested(*this);
+        type3->Interpreter = &in;
+        output.ShowGlyph(glyph, st);
     };
     // A glyph-space width as a move along the baseline (a Type 3 FontMatrix may turn it).
     const auto advance = [&](double width) {
@@ -286,7 +237,7 @@ void TPDFTextShow::ShowText(TPDFContentInterpreter &in) {
                 } else {
                     x += 1;
                 }
-                if (OnTextRun)
+                if (runs)
                     text += UnicodeOfCode(font->UnicodeRanges, code);
             }
         } else {
@@ -295,11 +246,11 @@ void TPDFTextShow::ShowText(TPDFContentInterpreter &in) {
                 drawGlyph(code, font ? font->GlyphNames[code] : std::string());
                 advance(font ? font->Widths[code] / glyphScale : 0);
                 x += charSpacing + (code == 32 ? wordSpacing : 0);
-                if (OnTextRun && font)
+                if (runs && font)
                     text += font->UnicodeText[code];
             }
         }
-        if (OnTextRun) {
+        if (runs) {
             TPDFTextRun run;
             run.matrix = product(TPDFMatrix{0.001, 0, 0, 0.001, 0, 0}, textToDevice);
             run.text = std::move(text);
@@ -311,42 +262,13 @@ void TPDFTextShow::ShowText(TPDFContentInterpreter &in) {
             run.fontSize = std::hypot(up.x - o.x, up.y - o.y);
             run.fontName = font ? font->FontName : std::string();
             run.color = colorText(st.FillColor);
-            OnTextRun(run);
+            if (OnTextRun)
+                OnTextRun(run);
+            output.ShowTextRun(run);
         }
     }
     st.TextMatrix = product(translation(x * size * scaling, y * size), st.TextMatrix);
-    if (outlines)
-        Paint(in, *canvas);
-}
-
-void TPDFTextShow::Paint(TPDFContentInterpreter &in, TPDFGenericCanvas &canvas) {
-    const TPDFGraphicsState &st = in.State();
-    const int mode = st.RenderMode;
-    const bool fill = (mode == 0 || mode == 2 || mode == 4 || mode == 6) && !st.FillIsPattern();
-    const bool stroke = (mode == 1 || mode == 2 || mode == 5 || mode == 6) && !st.StrokeIsPattern();
-    if (fill)
-        in.ApplyFillState(1);
-    if (stroke)
-        in.ApplyStrokeState();
-    if (fill && stroke)
-        canvas.FillStrokePath();
-    else if (fill)
-        canvas.FillPath();
-    else if (stroke)
-        canvas.StrokePath();
-}
-
-void TPDFTextShow::EndText(TPDFContentInterpreter &in) {
-    TPDFGenericCanvas *canvas = in.EPS ? nullptr : in.Canvas();
-    if (!textClipUsed_ || !canvas)
-        return;
-    textClipUsed_ = false;
-    // The outlines of clipping text become one clip at the end of the text object.
-    canvas->BeginPath();
-    DrawShape(*canvas, textClip_, TPDFMatrix{});
-    canvas->Clip(1);
-    canvas->FlushPath();
-    textClip_ = TPDFGenericShape();
+    output.EndShowText(st);
 }
 
 }  // namespace pdf

@@ -10,25 +10,12 @@
 #include <string>
 #include <utility>
 
-#include "pdf/canvas/generic_shape.h"
 #include "pdf/canvas/matrix.h"
 #include "pdf/fonts/font_collection.h"
 #include "pdf/render/content_interpreter.h"
+#include "pdf/render/render_output.h"
 
 namespace pdf {
-
-// One shown string for text output (the text funnel).
-struct TPDFTextRun {
-    TPDFMatrix matrix;        // glyph space (thousandths of the em) to device
-    std::string text;         // UTF-8
-    double height = 0;        // ascent - descent, glyph units
-    double width = 0;         // advance of the string, glyph units
-    double bottom = 0;        // descent plus rise, glyph units
-    double offset = 0;        // where the string starts, glyph units
-    double fontSize = 0;      // device length of one em
-    std::string fontName;
-    std::string color;        // "#RRGGBB"
-};
 
 class TPDFTextShow : public TPDFTextOperators {
 public:
@@ -52,18 +39,12 @@ public:
 private:
     struct NestedGlyph;
     void ShowText(TPDFContentInterpreter &in);
-    // Fills, strokes or both, by the rendering mode.
-    void Paint(TPDFContentInterpreter &in, TPDFGenericCanvas &canvas);
-    void EndText(TPDFContentInterpreter &in);
     void Select(const TPDFIndRef &ref);
 
     TPDFFontCollection &fonts_;
     const TPDFFontRecord *font_ = nullptr;
     // Font resources already looked up: (resources, name) -> record.
     std::map<std::pair<const TPDFDictionary *, std::string>, const TPDFFontRecord *> selected_;
-    // Outlines of text shown in clip modes (4 to 7) since BT, in device space; applied at ET.
-    TPDFGenericShape textClip_;
-    bool textClipUsed_ = false;
     int type3Depth_ = 0;
 };
 

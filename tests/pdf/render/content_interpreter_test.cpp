@@ -7,7 +7,9 @@
 #include "pdf/render/content_interpreter.h"
 #include "pdf/render/content_tokenizer.h"
 #include "pdf/render/eps_emitter.h"
+#include "pdf/render/eps_output.h"
 #include "pdf/render/interpreter_fixture.h"
+#include "pdf/render/recording_output.h"
 #include "platform/clock.h"
 
 namespace {
@@ -15,6 +17,7 @@ namespace {
 using namespace pdf;
 using pdftest::InterpreterFixture;
 using pdftest::kPathCalls;
+using pdftest::RecordingOutput;
 
 std::vector<std::string> tokens(std::string_view text) {
     std::vector<std::string> out;
@@ -471,7 +474,8 @@ private:
 TEST(ContentInterpreter, EPSTargetWritesTheOperatorsInUserSpace) {
     InterpreterFixture f;
     RecordingEPS eps;
-    f.interpreter.EPS = &eps;
+    TPDFEPSOutput output(eps);
+    f.interpreter.Output = &output;
     f.AddStream(10, "<< /Subtype /Image /Width 2 /Height 1 /ColorSpace /DeviceGray /BitsPerComponent 8 >>",
                 std::string("\x00\xff", 2));
     f.Run("q 2 0 0 2 5 6 cm 3 w 1 J 2 j 0.5 g 1 0 0 1 K 0 0 m 1 1 l 2 2 3 3 4 4 c 5 5 6 6 v 7 7 8 8 y h B* "
@@ -481,10 +485,71 @@ TEST(ContentInterpreter, EPSTargetWritesTheOperatorsInUserSpace) {
                        "v 6 6; y 8 8; closepath; color 0.5 setgray; eofill; color 1 0 0 1 setcmykcolor; stroke; "
                        "newpath; moveto 1 2; lineto 4 2; lineto 4 6; lineto 1 6; closepath; clip; save; "
                        "image 2 10.0.R; restore; restore");
-    EXPECT_EQ(f.Calls(), "FlushPath");
+    EXPECT_EQ(f.Calls(), "") << "with an output set the canvas is left alone";
     // A form's Matrix is written like a cm, inside the Do's save and restore.
     eps.log.clear();
     f.AddStream(11, "<< /Subtype /Form /Matrix [3 0 0 3 7 0] >>", "0 0 m S");
     f.Run("/F Do", "<< /XObject << /F 11 0 R >> >>");
     EXPECT_EQ(eps.log, "save; concat 3 7; newpath; moveto 0 0; color ; stroke; restore");
 }
+
+namespace {
+
+// The operators reach an output with user and device coordinates, the state it needs, pictures
+// with what names and caches them, and shadings; the canvas sees nothing.
+TEST(ContentInterpreter, OperatorsReachTheOutput) {
+    struct Case {
+        const char *content;
+        const char *log;
+    } cases[] = {
+        {"2 0 0 2 10 0 cm 1 1 m 2 1 l 1 2 3 4 5 6 c 7 8 9 10 v 1 1 2 2 y h b*",
+         "concat 2 ctm 2 792; begin; m 1,1/12,790; l 2,1/14,790; c 1,2/12,788 5,6/20,780; "
+         "v nan,nan/20,780 9,10/28,772; y 1,1/12,790 2,2/14,788; h; paint 121"},
+        {"q 1 2 3 4 re W* n Q", "save; begin; re 1,2/1,790 4,6/4,786; clip 2; n; restore 1"},
+        // A pattern leaves the fill out; the stroke stays.
+        {"/Pattern cs /P scn 0 0 m B", "fill ; begin; m 0,0/0,792; paint 001"},
+        {"[3 1] 2 d /G gs 0.5 g 1 0 0 RG /Sh sh /None sh",
+         "dash 2 2; gs 0.25; fill 0.5 setgray; stroke 1 0 0 setrgbcolor; shading; no shading"},
+        {"/CS0 cs 1 scn", "fill 0 1 1 0 (Orange) findcmykcustomcolor 1 setcustomcolor ink Orange"},
+        // A form: its matrix, its box as a clip, then its content, inside the Do's save.
+        {"/F Do", "save; concat 2 ctm 2 792; begin; re 0,0/0,792 1,1/2,790; clip 1; n; begin; m 0,0/0,792; "
+                  "paint 010; restore 1"},
+        {"q 4 0 0 2 0 0 cm /Im Do Q 1 0 0 rg q /Mask Do Q",
+         "save; concat 4 ctm 4 792; save; image 10.0.R 2 key 10 -1 at 0 792; restore 2; restore 1; "
+         "fill 1 0 0 setrgbcolor; save; save; image 12.0.R 1 key 12 255 stencil 0000FF at 0 792; restore 4; "
+         "restore 3"},
+        {"BI /W 1 /H 1 /IM true ID \x80 EI", "image Inline30 1 key 0 0 stencil 000000 inline at 0 792"},
+    };
+    for (const Case &c : cases) {
+        InterpreterFixture f;
+        f.Add(5, "<< /FunctionType 2 /Domain [0 1] /C0 [0 0 0 0] /C1 [0 1 1 0] /N 1 >>");
+        f.Add(6, "[/Separation /Orange /DeviceCMYK 5 0 R]");
+        f.AddStream(10, "<< /Subtype /Image /Width 2 /Height 1 /ColorSpace /DeviceGray /BitsPerComponent 8 >>",
+                    std::string("\x00\xff", 2));
+        f.AddStream(11, "<< /Subtype /Form /Matrix [2 0 0 2 0 0] /BBox [0 0 1 1] >>", "0 0 m f");
+        f.AddStream(12, "<< /Subtype /Image /Width 1 /Height 1 /ImageMask true >>", std::string("\x80", 1));
+        f.Add(13, "<< /ShadingType 2 /ColorSpace /DeviceGray /Coords [0 0 1 0] >>");
+        RecordingOutput output;
+        f.interpreter.Output = &output;
+        f.Run(c.content, "<< /ColorSpace << /CS0 6 0 R >> /ExtGState << /G << /ca 0.25 >> >> "
+                         "/XObject << /Im 10 0 R /F 11 0 R /Mask 12 0 R >> /Shading << /Sh 13 0 R >> >>");
+        EXPECT_EQ(output.log, c.log) << c.content;
+        EXPECT_EQ(f.Calls(), "") << c.content;
+        EXPECT_EQ(f.interpreter.ErrorText(), "") << c.content;
+    }
+}
+
+// The base output draws nothing and takes every operator.
+TEST(ContentInterpreter, TheNullOutputTakesEverything) {
+    InterpreterFixture f;
+    TPDFRenderOutput nothing;
+    f.AddStream(10, "<< /Subtype /Image /Width 2 /Height 1 /ColorSpace /DeviceGray /BitsPerComponent 8 >>",
+                std::string("\x00\xff", 2));
+    f.interpreter.Output = &nothing;
+    f.Run("q 1 0 0 1 5 5 cm 0 0 m 1 1 l 2 2 3 3 4 4 c S 1 2 3 4 re W n /Im Do BI /W 1 /H 1 ID \x80 EI Q 0.5 g",
+          "<< /XObject << /Im 10 0 R >> >>");
+    EXPECT_EQ(f.Calls(), "");
+    EXPECT_EQ(f.interpreter.ErrorText(), "");
+}
+
+}  // namespace

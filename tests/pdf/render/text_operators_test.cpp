@@ -9,6 +9,7 @@
 
 #include "pdf/fonts/font_test_support.h"
 #include "pdf/render/interpreter_fixture.h"
+#include "pdf/render/recording_output.h"
 #include "pdf/render/type3_rasterizer.h"
 
 namespace pdf {
@@ -222,6 +223,20 @@ TEST_F(TextShowTest, Type3GlyphsRunThroughTheInterpreter) {
     run("BT /F3 12 Tf (A) Tj ET");
     EXPECT_EQ(glyphs.size(), (1u << (TPDFTextShow::kMaxType3Depth + 1)) - 1);
     EXPECT_EQ(page.interpreter.ErrorText(), "");
+}
+
+// The text reaches an output glyph by glyph and, when it asks, string by string; a Type 3
+// font is named so.
+TEST_F(TextShowTest, GlyphsAndRunsReachTheOutput) {
+    pdftest::RecordingOutput output;
+    output.wantsRuns = true;
+    page.interpreter.Output = &output;
+    run("BT /F1 10 Tf 1 0 0 rg [(AB) -1000 ( )] TJ ET BT /F3 10 Tf 3 Tr (A) Tj ET");
+    EXPECT_EQ(output.log, "BT; fill 1 0 0 setrgbcolor; show mode 0; glyph 65 A at 0 0; glyph 66 B at 5 0; "
+                          "run \"AB\" width 1100 #FF0000; glyph 32 space at 21 0; run \" \" width 250 #FF0000; "
+                          "end show; ET; BT; show type3 mode 3; glyph 65 a at 0 0; run \"a\" width 500 #FF0000; "
+                          "end show; ET");
+    EXPECT_EQ(page.Calls(), "");
 }
 
 }  // namespace
