@@ -224,7 +224,7 @@ TPDFBitmap TSmartPDFDocument::RenderPageBitmap(const TPDFIndRef &pageRef, double
     renderer.MakeCanvas = makeCanvas;
     renderer.DPI = dpi;
     renderer.Page = dictOf(Resolve(pageRef.ObjNum(), pageRef.Generation()));
-    renderer.OnResolve = [this](const TPDFIndRef &ref) { return Resolve(ref.ObjNum(), ref.Generation()); };
+    renderer.OnResolve = this;
     // The fonts, read through the same cached, decrypted objects as the rest of the page.
     if (!fonts_) {
         fonts_ = std::make_unique<TPDFFontCollection>();

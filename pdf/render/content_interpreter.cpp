@@ -39,16 +39,8 @@ TPDFContentInterpreter::~TPDFContentInterpreter() = default;
 
 // ---- Objects ---------------------------------------------------------------------------------
 
-TPDFObject *TPDFContentInterpreter::ResolveObject(TPDFObject *obj) const {
-    return ResolveThrough(obj, OnResolve);
-}
-
 TPDFObject *TPDFContentInterpreter::ResolvedValue(const TPDFDictionary *dict, std::string_view key) const {
-    return dict ? ResolveObject(dict->GetValue(key)) : nullptr;
-}
-
-TPDFObjectResolver TPDFContentInterpreter::Resolver() const {
-    return [this](const TPDFIndRef &ref) { return OnResolve ? OnResolve(ref) : ref.Resolve(); };
+    return dict ? ResolveObject(dict->GetValue(key), OnResolve) : nullptr;
 }
 
 TPDFObject *TPDFContentInterpreter::GetInheritedValue(const TPDFDictionary *dict, std::string_view key) const {
@@ -77,7 +69,7 @@ std::string TPDFContentInterpreter::ContentText(TPDFObject *object, const TPDFIn
             for (int i = 0; i < parts->GetCount(); ++i) {
                 if (i > 0)
                     text += '\n';
-                text += decoded(ResolveObject(parts->GetItem(i)));
+                text += decoded(ResolveObject(parts->GetItem(i), OnResolve));
             }
             return text;
         }

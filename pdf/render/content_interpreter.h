@@ -60,9 +60,9 @@ public:
     // ---- Set by the renderer before interpreting --------------------------------------------
     // Output resolution; the one-pixel line width of "w 0" and image display sizes depend on it.
     double DPI = 72;
-    // The object of a reference (the document's decrypted, cached lookup). When unset, references
+    // Where references lead (the document's decrypted, cached objects). When unset, references
     // resolve through their structure's own resolve event.
-    TPDFObjectResolver OnResolve;
+    TPDFResolver *OnResolve = nullptr;
     // Passed to image decoders for the streams they read behind references.
     TPDFStreamEvent OnBeforeStream, OnAfterStream;
     // Colour conversion for device colours and images; the interpreter's own when unset (not owned).
@@ -118,12 +118,8 @@ public:
     TPDFPoint TransformPoint(double x, double y) const { return pdf::TransformPoint(deviceMatrix_, {x, y}); }
     // The owner of the object being interpreted (references written as text are parsed into it).
     TPDFStructure *Structure() const { return structure_; }
-    // obj with a reference resolved (nullptr stays nullptr).
-    TPDFObject *ResolveObject(TPDFObject *obj) const;
     // The value of key in dict with a reference resolved; nullptr when absent.
     TPDFObject *ResolvedValue(const TPDFDictionary *dict, std::string_view key) const;
-    // The same lookup as a resolver for the image decoder and the functions.
-    TPDFObjectResolver Resolver() const;
     // The value of key (resolved) in dict or, when absent, along its Parent chain; nullptr at the end.
     TPDFObject *GetInheritedValue(const TPDFDictionary *dict, std::string_view key) const;
     const TPDFColorManager &Colors() const { return ColorManager ? *ColorManager : ownColors_; }

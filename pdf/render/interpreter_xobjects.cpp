@@ -52,7 +52,7 @@ void TPDFContentInterpreter::OpShading(std::string_view) {
 
 void TPDFContentInterpreter::PrepareDecoder(TPDFImageDecoder &decoder) const {
     decoder.SetColorManager(&Colors());
-    decoder.OnResolve = Resolver();
+    decoder.OnResolve = OnResolve;
     decoder.OnBeforeStream = OnBeforeStream;
     decoder.OnAfterStream = OnAfterStream;
     decoder.SetMaskColor(frame().state.FillColor);
@@ -64,7 +64,7 @@ void TPDFContentInterpreter::DrawXObject(std::string_view name) {
         return;
     TPDFObject *entry = xobjects->GetValue(name.substr(1));
     const auto *reference = pdf_cast<TPDFIndRef>(entry);
-    auto *stream = pdf_cast<TPDFStream>(ResolveObject(entry));
+    auto *stream = pdf_cast<TPDFStream>(ResolveObject(entry, OnResolve));
     if (!stream)
         return;
     const auto *subtype = pdf_cast<TPDFName>(ResolvedValue(&stream->Dictionary(), "Subtype"));
@@ -172,7 +172,7 @@ void TPDFContentInterpreter::DrawInlineImage() {
     Frame &f = frame();
     TPDFInlineImage record;
     std::size_t position = f.position;
-    if (!ReadInlineImage(f.content, position, record, Resolver(), f.resources))
+    if (!ReadInlineImage(f.content, position, record, OnResolve, f.resources))
         return;
     // The image's text, and what else its picture depends on: the resources that name its colour
     // space and the fill colour of a stencil mask.

@@ -110,7 +110,7 @@ void TPDFRenderer::DrawAnnotations(TPDFGenericCanvas &canvas) {
         return;
     for (int i = 0; i < annots->GetCount(); ++i) {
         const auto *ref = pdf_cast<TPDFIndRef>(annots->GetItem(i));
-        const auto *annotation = ref ? pdf_cast<TPDFDictionary>(ResolveObject(annots->GetItem(i))) : nullptr;
+        const auto *annotation = ref ? pdf_cast<TPDFDictionary>(ResolveObject(annots->GetItem(i), OnResolve)) : nullptr;
         if (!annotation)
             continue;
         const auto *flags = pdf_cast<TPDFNumeric>(interpreter_.ResolvedValue(annotation, "F"));
@@ -132,15 +132,15 @@ void TPDFRenderer::DrawAnnotationAppearance(TPDFGenericCanvas &canvas, const TPD
         return;
     TPDFObject *normal = ap->GetValue("N");
     const TPDFIndRef *streamRef = pdf_cast<TPDFIndRef>(normal);
-    auto *stream = pdf_cast<TPDFStream>(ResolveObject(normal));
+    auto *stream = pdf_cast<TPDFStream>(ResolveObject(normal, OnResolve));
     if (!stream) {
         // A dictionary of states: the one AS names.
-        const auto *states = pdf_cast<TPDFDictionary>(ResolveObject(normal));
+        const auto *states = pdf_cast<TPDFDictionary>(ResolveObject(normal, OnResolve));
         const auto *state = pdf_cast<TPDFName>(interpreter_.ResolvedValue(&annotation, "AS"));
         if (!states || !state)
             return;
         streamRef = pdf_cast<TPDFIndRef>(states->GetValue(state->GetValue()));
-        stream = streamRef ? pdf_cast<TPDFStream>(ResolveObject(states->GetValue(state->GetValue()))) : nullptr;
+        stream = streamRef ? pdf_cast<TPDFStream>(ResolveObject(states->GetValue(state->GetValue()), OnResolve)) : nullptr;
     }
     if (!stream || !streamRef)
         return;

@@ -34,7 +34,7 @@ public:
     int Target = tgBitmap;
     // The object of a reference (decrypted when the file is); when unset references resolve
     // through their structure.
-    TPDFObjectResolver OnResolve;
+    TPDFResolver *OnResolve = nullptr;
     TGDIPlusSettings GdiPlus;
     // Makes the canvas the page is drawn on; without one nothing is drawn.
     TPDFCanvasFactory MakeCanvas;
@@ -58,7 +58,6 @@ public:
     const std::string &WarningText() const { return interpreter_.WarningText(); }
 
     // obj with a reference resolved.
-    TPDFObject *ResolveObject(TPDFObject *obj) const { return interpreter_.ResolveObject(obj); }
     // The value of key (resolved) in dict or, when absent, along its Parent chain (bounded, so a
     // chain that loops ends); nullptr at the end.
     TPDFObject *GetInheritedValue(const TPDFDictionary *dict, std::string_view key) const {

@@ -34,6 +34,10 @@ public:
     }
 
     void add(int n, const std::string &text) { objects[n] = s.ParseObject(text); }
+    TPDFLookupResolver resolver{[this](std::int32_t n, std::int32_t) -> TPDFObject * {
+        const auto it = objects.find(n);
+        return it == objects.end() ? nullptr : it->second;
+    }};
     void stream(int n, const std::string &dict, const std::string &data) {
         TPDFStream *st = s.NewStream(data);
         st->SetDictionary(*pdf_cast<TPDFDictionary>(s.ParseObject(dict)));
@@ -44,10 +48,7 @@ public:
         renderer->DPI = dpi;
         renderer->MakeCanvas = canvas();
         renderer->Page = pdf_cast<TPDFDictionary>(s.ParseObject(pageText));
-        renderer->OnResolve = [this](const TPDFIndRef &ref) -> TPDFObject * {
-            const auto it = objects.find(ref.ObjNum());
-            return it == objects.end() ? nullptr : it->second;
-        };
+        renderer->OnResolve = &resolver;
         renderer->RenderPage();
         return *renderer;
     }
@@ -157,7 +158,7 @@ TEST(PageRenderer, NoAnnotationsAfterAContentError) {
     TPDFRenderer r;
     r.MakeCanvas = p.canvas();
     r.Page = pdf_cast<TPDFDictionary>(p.s.ParseObject("<< /Type /Page /MediaBox [0 0 200 100] /Contents 5 0 R /Annots [10 0 R] >>"));
-    r.OnResolve = [&p](const TPDFIndRef &ref) { return p.objects[ref.ObjNum()]; };
+    r.OnResolve = &p.resolver;
     r.Interpreter().MaxTokens = 3;  // the content fails after "0 0 m"
     r.RenderPage();
     EXPECT_NE(r.ErrorText(), "");
@@ -178,7 +179,7 @@ TEST(PageRenderer, APageOverItsBudgetFailsAcrossContentAndAnnotations) {
     r.MakeCanvas = p.canvas();
     r.Page = pdf_cast<TPDFDictionary>(
         p.s.ParseObject("<< /Type /Page /MediaBox [0 0 200 100] /Contents 5 0 R /Annots [10 0 R 10 0 R 10 0 R] >>"));
-    r.OnResolve = [&p](const TPDFIndRef &ref) { return p.objects[ref.ObjNum()]; };
+    r.OnResolve = &p.resolver;
     r.Interpreter().MaxTokens = 200;
     r.RenderPage();
     EXPECT_TRUE(r.Interpreter().WorkExhausted());

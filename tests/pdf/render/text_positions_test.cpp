@@ -78,7 +78,7 @@ protected:
         };
         TPDFContentInterpreter interpreter;
         interpreter.TextOperators = &text;
-        interpreter.OnResolve = [&](const TPDFIndRef &ref) { return reader.GetObject(ref.ObjNum()); };
+        interpreter.OnResolve = &reader;
         TPDFRecordingCanvas canvas;
         interpreter.InterpretContent(canvas, page, nullptr);
         EXPECT_EQ(interpreter.ErrorText(), "");
