@@ -31,6 +31,19 @@ constexpr int kMaxTreeDepth = 64;
 
 TPDFDictionary *dictOf(TPDFObject *obj) { return pdf_cast<TPDFDictionary>(obj); }
 
+// Objects read afresh into a structure of the caller's: the page-tree walks keep nothing cached.
+class TReadInto final : public TPDFResolver {
+public:
+    TReadInto(TSmartPDFDocument &document, TPDFStructure &structure) : document_(document), structure_(structure) {}
+    TPDFObjectHold Fetch(std::int32_t objNum, std::int32_t) override {
+        return Unowned(document_.GetObject(objNum, &structure_));
+    }
+
+private:
+    TSmartPDFDocument &document_;
+    TPDFStructure &structure_;
+};
+
 }  // namespace
 
 TSmartPDFDocument::~TSmartPDFDocument() {
@@ -67,13 +80,10 @@ TSmartPDFDocument::TSmartPDFDocument(TSmartPDFReader &reader, TSmartPDFInfo *inf
 }
 
 TPDFDictionary *TSmartPDFDocument::TrailerDict(std::string_view key) {
-    for (TPDFDictionary *trailer : reader_.Trailers()) {
-        TPDFObject *value = trailer ? trailer->GetValue(key) : nullptr;
-        if (auto *ref = pdf_cast<TPDFIndRef>(value))
-            value = GetObject(ref->ObjNum());
-        if (auto *dict = pdf_cast<TPDFDictionary>(value))
+    TReadInto read(*this, local_);
+    for (TPDFDictionary *trailer : reader_.Trailers())
+        if (auto *dict = dictOf(read.Resolve(trailer ? trailer->GetValue(key) : nullptr)))
             return dict;
-    }
     return nullptr;
 }
 
@@ -103,10 +113,7 @@ TPDFStructure::ResolveEvent TSmartPDFDocument::ResolveEvent() {
 int TSmartPDFDocument::GetPageCount() {
     if (!pagesRoot_)
         return 1;
-    TPDFObject *count = pagesRoot_->GetValue("Count");
-    if (auto *ref = pdf_cast<TPDFIndRef>(count))
-        count = Resolve(ref->ObjNum(), ref->Generation());
-    const auto *n = pdf_cast<TPDFNumeric>(count);
+    const auto *n = pdf_cast<TPDFNumeric>(Resolve(pagesRoot_->GetValue("Count")));
     if (!n)
         return 1;
     // A damaged Count can be negative or huge; the count of pages is neither.
@@ -138,15 +145,13 @@ TPDFIndRef *TSmartPDFDocument::GetPageRef(int index) {
 
 TPDFIndRef *TSmartPDFDocument::NextPageRef() {
     TPDFStructure temp;
+    TReadInto read(*this, temp);
     const TPDFDictionary *last = GetPageDict(*lastRef_, temp);
-    const auto *parentRef = last ? pdf_cast<TPDFIndRef>(last->GetValue("Parent")) : nullptr;
-    const TPDFDictionary *parent = parentRef ? dictOf(GetObject(parentRef->ObjNum(), &temp)) : nullptr;
+    auto *parentRef = last ? pdf_cast<TPDFIndRef>(last->GetValue("Parent")) : nullptr;
+    const TPDFDictionary *parent = dictOf(read.Resolve(parentRef));
     if (!parent)
         return nullptr;
-    TPDFObject *kidsValue = parent->GetValue("Kids");
-    if (auto *ref = pdf_cast<TPDFIndRef>(kidsValue))
-        kidsValue = GetObject(ref->ObjNum(), &temp);
-    const auto *kids = pdf_cast<TPDFArray>(kidsValue);
+    const auto *kids = pdf_cast<TPDFArray>(read.Resolve(parent->GetValue("Kids")));
     if (!kids)
         return nullptr;
     const TPDFIndRef *probe = temp.NewIndRef(lastRef_->ObjNum(), lastRef_->Generation());
@@ -165,14 +170,12 @@ TPDFIndRef *TSmartPDFDocument::FindPageRef(int index) {
         return nullptr;
     // Everything read on the way lives only as long as the walk.
     TPDFStructure temp;
+    TReadInto read(*this, temp);
     const TPDFDictionary *node = pagesRoot_;
     std::set<std::int32_t> descended;
     std::int64_t total = 0;
     for (int depth = 0; depth < kMaxTreeDepth; ++depth) {
-        TPDFObject *kidsValue = node->GetValue("Kids");
-        if (auto *ref = pdf_cast<TPDFIndRef>(kidsValue))
-            kidsValue = GetObject(ref->ObjNum(), &temp);
-        const auto *kids = pdf_cast<TPDFArray>(kidsValue);
+        const auto *kids = pdf_cast<TPDFArray>(read.Resolve(node->GetValue("Kids")));
         if (!kids)
             return nullptr;
         const TPDFIndRef *lastKid = nullptr;
@@ -190,10 +193,7 @@ TPDFIndRef *TSmartPDFDocument::FindPageRef(int index) {
                 lastDict = GetPageDict(*lastKid, temp);
                 const std::string type = lastDict ? lastDict->GetTypeName() : std::string();
                 if (type == "Pages") {
-                    TPDFObject *count = lastDict->GetValue("Count");
-                    if (auto *ref = pdf_cast<TPDFIndRef>(count))
-                        count = GetObject(ref->ObjNum(), &temp);
-                    const auto *n = pdf_cast<TPDFNumeric>(count);
+                    const auto *n = pdf_cast<TPDFNumeric>(read.Resolve(lastDict->GetValue("Count")));
                     lastWeight = n ? n->AsInteger() : 0;
                 } else if (type == "Page") {
                     lastWeight = 1;

@@ -6,7 +6,6 @@
 #include <set>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -15,6 +14,7 @@
 #include "pdf/images/color_manager.h"
 #include "pdf/images/image_decoder.h"
 #include "pdf/render/graphics_state.h"
+#include "pdf/base/bounded_cache.h"
 #include "pdf/render/image_cache.h"
 #include "pdf/render/operand_stack.h"
 #include "pdf/render/render_output.h"
@@ -240,8 +240,7 @@ private:
     TPDFImageCache images_;
     // Small inline images by their text, resources and fill colour (a Type 3 font's bitmap glyphs
     // repeat them), so each is decoded once per render; emptied whole past its limit.
-    std::unordered_map<std::string, std::unique_ptr<TPDFImageDecoder>> inlineImages_;
-    std::size_t inlineImageBytes_ = 0;
+    TBoundedCache<std::string, std::unique_ptr<TPDFImageDecoder>> inlineImages_{{0, kMaxInlineImageBytes}};
     // Forms being drawn, by stream and by reference, so that none reaches itself.
     std::set<const TPDFObject *> formsInProgress_;
     std::set<std::pair<std::int32_t, std::int32_t>> formRefsInProgress_;

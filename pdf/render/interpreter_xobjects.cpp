@@ -182,23 +182,17 @@ void TPDFContentInterpreter::DrawInlineImage() {
     key.append(reinterpret_cast<const char *>(&resources), sizeof resources);
     key.append(reinterpret_cast<const char *>(&fill), sizeof fill);
     f.position = position;
-    const auto cached = inlineImages_.find(key);
+    const auto *cached = inlineImages_.Find(key);
     std::unique_ptr<TPDFImageDecoder> fresh;
-    TPDFImageDecoder *decoder = cached != inlineImages_.end() ? cached->second.get() : nullptr;
+    TPDFImageDecoder *decoder = cached ? cached->get() : nullptr;
     if (!decoder) {
         fresh = std::make_unique<TPDFImageDecoder>();
         PrepareDecoder(*fresh);
         fresh->LoadInlineImage(record);
         decoder = fresh.get();
         const std::size_t bytes = key.size() + static_cast<std::size_t>(decoder->Picture().Stride()) * decoder->Picture().Height();
-        if (bytes <= kMaxInlineImageBytes / 64) {
-            if (inlineImageBytes_ + bytes > kMaxInlineImageBytes) {
-                inlineImages_.clear();
-                inlineImageBytes_ = 0;
-            }
-            inlineImageBytes_ += bytes;
-            inlineImages_.emplace(std::move(key), std::move(fresh));
-        }
+        if (bytes <= kMaxInlineImageBytes / 64)
+            inlineImages_.Insert(std::move(key), std::move(fresh), bytes);
     }
     Place(*decoder, {0, 0, record.ImageMask ? std::int64_t{fill} : -1}, nullptr, record.ImageMask,
           "Inline" + std::to_string(Position()));
