@@ -6,6 +6,7 @@
 #include "pdf/filters/lzw.h"
 #include "pdf/filters/predictor.h"
 #include "pdf/filters/simple_filters.h"
+#include "pdf/objects/resolver.h"
 #include "pdf/objects/structure.h"
 
 #include <algorithm>
@@ -185,11 +186,7 @@ std::string TPDFStream::GetDecodedData(Truncated truncated) const {
     std::optional<TWarningObject> warnAbout;
     if (IndirectObjNum() > 0)
         warnAbout.emplace(IndirectObjNum(), -1);
-    const TObjectLookup lookup = [](TPDFObject *obj) -> TPDFObject * {
-        if (const auto *ref = pdf_cast<TPDFIndRef>(obj))
-            return ref->Resolve();
-        return obj;
-    };
+    const TObjectLookup lookup = [](TPDFObject *obj) { return ResolveObject(obj, nullptr); };
     const std::vector<TFilterStep> steps = ReadFilterSteps(
         dict.GetValue("Filter"), dict.IndexOfKey("DecodeParms") >= 0 ? dict.GetValue("DecodeParms") : dict.GetValue("DP"),
         lookup);

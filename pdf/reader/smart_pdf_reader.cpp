@@ -618,12 +618,7 @@ TPDFObject *TSmartPDFReader::GetTrailerValue(std::string_view key) const {
 }
 
 TPDFDictionary *TSmartPDFReader::GetTrailerDict(std::string_view key) {
-    const auto lookup = [&](TPDFDictionary *t) -> TPDFObject * {
-        TPDFObject *v = t ? t->GetValue(key) : nullptr;
-        if (auto *ref = pdf_cast<TPDFIndRef>(v))
-            v = GetObject(ref->ObjNum());
-        return v;
-    };
+    const auto lookup = [&](TPDFDictionary *t) { return t ? Resolve(t->GetValue(key)) : nullptr; };
     TPDFObject *v = lookup(newestTrailer_);
     for (std::size_t i = 0; !v && i < trailers_.size(); ++i)
         v = lookup(trailers_[i]);
