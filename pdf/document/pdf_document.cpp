@@ -456,10 +456,7 @@ TPDFObject *TPDFDocument::ParseObjectText(TPDFIndObj &obj, const std::string &te
         return structure_->NewNull();
     if (auto *dict = pdf_cast<TPDFDictionary>(parsed)) {
         std::size_t start = 0, length = 0;
-        const auto lengthOf = [this](const TPDFIndRef &ref) -> TPDFObject * {
-            TPDFIndObj *target = FindIndObj(ref.ObjNum(), ref.Generation());
-            return target ? target->GetObject() : nullptr;
-        };
+        TPDFOwnerResolver lengthOf(*structure_);
         if (FindStreamDataIn(body, start, length, lengthOf)) {
             TPDFStream *stream = structure_->NewStream(std::string(body.substr(start, length)));
             stream->SetDictionary(*dict);

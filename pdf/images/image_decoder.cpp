@@ -152,7 +152,7 @@ std::string TPDFImageDecoder::ColorSpaceName(TPDFObject *value, TPDFImageFormat 
 }
 
 void TPDFImageDecoder::ReadFilters(TPDFObject *filter, TPDFObject *parms) {
-    steps_ = ReadFilterSteps(filter, parms, [this](TPDFObject *obj) { return ResolveObject(obj, OnResolve); });
+    steps_ = ReadFilterSteps(filter, parms, OnResolve);
 }
 
 void TPDFImageDecoder::SetImage(TPDFStream *image) {

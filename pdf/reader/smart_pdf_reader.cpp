@@ -446,8 +446,7 @@ std::string TSmartPDFReader::ReadObjectText(std::int32_t objNum) {
     return text;
 }
 
-bool FindStreamDataIn(std::string_view text, std::size_t &start, std::size_t &length,
-                      const std::function<TPDFObject *(const TPDFIndRef &)> &resolveLength) {
+bool FindStreamDataIn(std::string_view text, std::size_t &start, std::size_t &length, TPDFResolver &resolveLength) {
     const std::size_t s = text.find("stream");
     if (s == npos || text.find("endstream") == npos)
         return false;
@@ -464,10 +463,7 @@ bool FindStreamDataIn(std::string_view text, std::size_t &start, std::size_t &le
     auto *dict = pdf_cast<TPDFDictionary>(temp.ParseObject(text));
     if (!dict)
         return false;
-    TPDFObject *len = dict->GetValue("Length");
-    if (auto *ref = pdf_cast<TPDFIndRef>(len))
-        len = resolveLength ? resolveLength(*ref) : nullptr;
-    const TPDFNumeric *n = number(len);
+    const TPDFNumeric *n = number(resolveLength.Resolve(dict->GetValue("Length")));
     if (!n) {
         Warn("stream without a usable Length; its data dropped");
         return false;
@@ -483,7 +479,7 @@ bool FindStreamDataIn(std::string_view text, std::size_t &start, std::size_t &le
 }
 
 bool TSmartPDFReader::FindStreamData(std::string_view text, std::size_t &start, std::size_t &length) {
-    return FindStreamDataIn(text, start, length, [this](const TPDFIndRef &ref) { return GetObject(ref.ObjNum()); });
+    return FindStreamDataIn(text, start, length, *this);
 }
 
 TPDFObject *TSmartPDFReader::LoadObject(std::int32_t objNum, TPDFStructure *structure) {

@@ -30,8 +30,7 @@ namespace pdf {
 // Where the stream data lie in an object's text that holds a dictionary, "stream" and a line end:
 // 0-based start and length (Length, a reference resolved through resolveLength, clipped to the
 // text). False when the text holds no stream data.
-bool FindStreamDataIn(std::string_view text, std::size_t &start, std::size_t &length,
-                      const std::function<TPDFObject *(const TPDFIndRef &)> &resolveLength);
+bool FindStreamDataIn(std::string_view text, std::size_t &start, std::size_t &length, TPDFResolver &resolveLength);
 
 class TSmartPDFReader final : public TPDFResolver {
 public:
