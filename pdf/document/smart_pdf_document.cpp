@@ -218,12 +218,18 @@ TPDFIndRef *TSmartPDFDocument::FindPageRef(int index) {
 
 TPDFBitmap TSmartPDFDocument::RenderPageBitmap(const TPDFIndRef &pageRef, double dpi, const TGDIPlusSettings &settings,
                                                const TPDFCanvasFactory &makeCanvas, std::string &errorText) {
-    // Everything resolved during the render stays valid until it ends.
-    ResolveScope scope(*this);
     TPDFRenderer renderer;
     renderer.GdiPlus = settings;
     renderer.MakeCanvas = makeCanvas;
     renderer.DPI = dpi;
+    RenderPage(pageRef, renderer);
+    errorText = renderer.ErrorText();
+    return std::move(renderer.Bitmap());
+}
+
+void TSmartPDFDocument::RenderPage(const TPDFIndRef &pageRef, TPDFRenderer &renderer) {
+    // Everything resolved during the render stays valid until it ends.
+    ResolveScope scope(*this);
     renderer.Page = dictOf(Resolve(pageRef.ObjNum(), pageRef.Generation()));
     renderer.OnResolve = [this](const TPDFIndRef &ref) { return Resolve(ref.ObjNum(), ref.Generation()); };
     // The fonts, read through the same cached, decrypted objects as the rest of the page.
@@ -242,9 +248,8 @@ TPDFBitmap TSmartPDFDocument::RenderPageBitmap(const TPDFIndRef &pageRef, double
     TPDFTextShow text(*fonts_);
     renderer.TextOperators = &text;
     renderer.RenderPage();
-    errorText = renderer.ErrorText();
+    renderer.TextOperators = nullptr;
     lastRenderWarning_ = renderer.WarningText();
-    return std::move(renderer.Bitmap());
 }
 
 void TSmartPDFDocument::RenderPageToStream(const TPDFIndRef &pageRef, int option, double dpi, int quality,

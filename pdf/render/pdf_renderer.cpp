@@ -3,6 +3,7 @@
 #include "pdf/base/pdf_number.h"
 #include "pdf/base/text_helpers.h"
 #include "pdf/objects/objects.h"
+#include "pdf/render/canvas_output.h"
 #include "platform/clock.h"
 #include "platform/scope_exit.h"
 
@@ -59,6 +60,11 @@ bool TPDFRenderer::PrepareRaster() {
 
 void TPDFRenderer::RenderPage() {
     errorText_.clear();
+    if (Output) {
+        if (PrepareRaster())
+            DrawPage(*Output);
+        return;
+    }
     if (Target != tgBitmap) {
         errorText_ = "Output target " + IntToText(Target) + " is not supported";
         return;
@@ -72,26 +78,32 @@ void TPDFRenderer::RenderPage() {
         errorText_ = "No drawing canvas";
         return;
     }
+    TPDFCanvasOutput output(*canvas);
+    DrawPage(output);
+    if (interpreter_.WorkExhausted()) {
+        // Half a page after the budget ran out is no page: the caller reports it failed.
+        canvas.reset();
+        bitmap_ = TPDFBitmap();
+    }
+}
+
+void TPDFRenderer::DrawPage(TPDFRenderOutput &output) {
     interpreter_.DPI = DPI;
     interpreter_.TextOperators = TextOperators;
     interpreter_.SetDeviceMatrix(device_);
     if (TimeLimitMs > 0)
         interpreter_.Deadline = platform::clock().now() + platform::Clock::Duration(TimeLimitMs);
-    interpreter_.InterpretContent(*canvas, Page, nullptr);
+    interpreter_.InterpretContent(output, Page, nullptr);
     errorText_ = interpreter_.ErrorText();
     if (errorText_.empty()) {
-        DrawAnnotations(*canvas);
+        DrawAnnotations(output);
         errorText_ = interpreter_.ErrorText();
     }
-    if (interpreter_.WorkExhausted()) {
-        // Half a page after the budget ran out is no page: the caller reports it failed.
-        canvas.reset();
-        bitmap_ = TPDFBitmap();
+    if (interpreter_.WorkExhausted())
         errorText_ = "The page needs more work or time than one render may take";
-    }
 }
 
-void TPDFRenderer::DrawAnnotations(TPDFGenericCanvas &canvas) {
+void TPDFRenderer::DrawAnnotations(TPDFRenderOutput &output) {
     const auto *annots = pdf_cast<TPDFArray>(interpreter_.ResolvedValue(Page, "Annots"));
     if (!annots)
         return;
@@ -104,13 +116,13 @@ void TPDFRenderer::DrawAnnotations(TPDFGenericCanvas &canvas) {
         const std::int64_t f = flags ? flags->AsInteger() : 0;
         if (f & (kHiddenFlag | kNoViewFlag))
             continue;
-        DrawAnnotationAppearance(canvas, *annotation);
+        DrawAnnotationAppearance(output, *annotation);
         if (!interpreter_.ErrorText().empty())
             return;
     }
 }
 
-void TPDFRenderer::DrawAnnotationAppearance(TPDFGenericCanvas &canvas, const TPDFDictionary &annotation) {
+void TPDFRenderer::DrawAnnotationAppearance(TPDFRenderOutput &output, const TPDFDictionary &annotation) {
     double rect[4];
     if (!numbersOf(interpreter_.ResolvedValue(&annotation, "Rect"), 4, rect))
         return;
@@ -159,7 +171,7 @@ void TPDFRenderer::DrawAnnotationAppearance(TPDFGenericCanvas &canvas, const TPD
     // The device matrix comes back on every way out.
     const platform::ScopeExit restore([this, kept = interpreter_.DeviceMatrix()] { interpreter_.SetDeviceMatrix(kept); });
     interpreter_.SetDeviceMatrix(device);
-    interpreter_.InterpretContent(canvas, stream, streamRef);
+    interpreter_.InterpretContent(output, stream, streamRef);
 }
 
 }  // namespace pdf
