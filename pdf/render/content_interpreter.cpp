@@ -43,6 +43,23 @@ TPDFObject *TPDFContentInterpreter::GetInheritedValue(const TPDFDictionary *dict
     return nullptr;
 }
 
+TPDFContentInterpreter::TResource TPDFContentInterpreter::Resource(std::string_view category, std::string_view name) {
+    Frame &f = frame();
+    std::string key(category);
+    key += '/';
+    key += WithoutSlash(name);
+    const auto found = f.named.find(key);
+    if (found != f.named.end())
+        return found->second;
+    TResource resource;
+    if (const auto *dict = pdf_cast<TPDFDictionary>(ResolvedValue(f.resources, category))) {
+        resource.entry = dict->GetValue(WithoutSlash(name));
+        resource.object = ResolveObject(resource.entry);
+    }
+    f.named.emplace(std::move(key), resource);
+    return resource;
+}
+
 // ---- Interpretation --------------------------------------------------------------------------
 
 std::string TPDFContentInterpreter::ContentText(TPDFObject *object, const TPDFIndRef *reference) {
@@ -100,8 +117,9 @@ void TPDFContentInterpreter::InterpretWith(TPDFRenderOutput &output, TPDFObject 
     } else if (auto *stream = pdf_cast<TPDFStream>(object)) {
         const TPDFDictionary &dict = stream->Dictionary();
         resources = pdf_cast<TPDFDictionary>(ResolvedValue(&dict, "Resources"));
-        if (!resources && dict.GetTypeName() == "XObject")
-            resources = parentResources_;
+        // A form without resources of its own uses those of the content that draws it.
+        if (!resources && dict.GetTypeName() == "XObject" && !frames_.empty())
+            resources = frame().resources;
         structure_ = &stream->Owner();
     } else {
         return;
@@ -391,8 +409,7 @@ double TPDFContentInterpreter::OnePixelWidth(double width) const {
 }
 
 void TPDFContentInterpreter::ApplyExtGState(std::string_view name) {
-    const auto *states = pdf_cast<TPDFDictionary>(ResolvedValue(frame().resources, "ExtGState"));
-    const auto *gs = pdf_cast<TPDFDictionary>(ResolvedValue(states, WithoutSlash(name)));
+    const auto *gs = pdf_cast<TPDFDictionary>(Resource("ExtGState", name).object);
     if (!gs)
         return;
     if (gs->IndexOfKey("Type") >= 0 && gs->GetTypeName() != "ExtGState")

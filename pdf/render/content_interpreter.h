@@ -135,10 +135,17 @@ public:
     static constexpr std::size_t kMaxInlineImageBytes = std::size_t{16} << 20;
 
 private:
+    // A named resource: the entry as written and its object.
+    struct TResource {
+        TPDFObject *entry = nullptr;
+        TPDFObject *object = nullptr;
+    };
     struct Frame {
         std::string_view content;
         std::size_t position = 0;
         TPDFDictionary *resources = nullptr;
+        // The resources looked up so far, by category and name: each once per content.
+        std::unordered_map<std::string, TResource> named;
         TPDFGraphicsState state;
         std::vector<TPDFGraphicsState> stack;
         TPDFOperandStack operands;
@@ -190,6 +197,9 @@ private:
     void OpShading(std::string_view op);
 
     void InterpretWith(TPDFRenderOutput &output, TPDFObject *object, const TPDFIndRef *reference);
+    // The resource of a category ("XObject", "ExtGState", "ColorSpace", "Shading") named with or
+    // without its slash in the current content's resources.
+    TResource Resource(std::string_view category, std::string_view name);
     void CountToken();
     // Adds work to the render's budget; throws when the budget or the time is used up.
     void CountWork(std::int64_t work);
@@ -221,8 +231,6 @@ private:
     TPDFRenderOutput *output_ = &noOutput_;
     TPDFMatrix deviceMatrix_;
     TPDFStructure *structure_ = nullptr;
-    // Resources of the content that last drew a form (for forms without their own).
-    TPDFDictionary *parentResources_ = nullptr;
     std::string errorText_;
     TPDFSimpleColorManager ownColors_;
     std::vector<std::unique_ptr<TPDFSeparationColor>> separations_;

@@ -42,8 +42,7 @@ int shownPixels(double length) {
 
 void TPDFContentInterpreter::OpShading(std::string_view) {
     const std::string_view name = frame().operands.PopOperand();
-    const auto *shadings = pdf_cast<TPDFDictionary>(ResolvedValue(frame().resources, "Shading"));
-    TPDFObject *shading = ResolvedValue(shadings, WithoutSlash(name));
+    TPDFObject *shading = Resource("Shading", name).object;
     const TPDFDictionary *dict = pdf_cast<TPDFDictionary>(shading);
     if (const auto *stream = pdf_cast<TPDFStream>(shading))
         dict = &stream->Dictionary();
@@ -59,12 +58,11 @@ void TPDFContentInterpreter::PrepareDecoder(TPDFImageDecoder &decoder) const {
 }
 
 void TPDFContentInterpreter::DrawXObject(std::string_view name) {
-    const auto *xobjects = pdf_cast<TPDFDictionary>(ResolvedValue(frame().resources, "XObject"));
-    if (!xobjects || !name.starts_with('/'))
+    if (!name.starts_with('/'))
         return;
-    TPDFObject *entry = xobjects->GetValue(name.substr(1));
-    const auto *reference = pdf_cast<TPDFIndRef>(entry);
-    auto *stream = pdf_cast<TPDFStream>(ResolveObject(entry));
+    const TResource xobject = Resource("XObject", name);
+    const auto *reference = pdf_cast<TPDFIndRef>(xobject.entry);
+    auto *stream = pdf_cast<TPDFStream>(xobject.object);
     if (!stream)
         return;
     const auto *subtype = pdf_cast<TPDFName>(ResolvedValue(&stream->Dictionary(), "Subtype"));
@@ -102,7 +100,6 @@ void TPDFContentInterpreter::DrawForm(TPDFStream &form, const TPDFIndRef *refere
         output_->EndPath();
     }
     CountWork(kFormWork);
-    parentResources_ = frame().resources;
     formsInProgress_.insert(&form);
     if (reference)
         formRefsInProgress_.insert(key);
