@@ -6,6 +6,7 @@
 #include "pdf/images/inline_image.h"
 #include "pdf/objects/objects.h"
 #include "pdf/render/content_interpreter.h"
+#include "pdf/render/number_array.h"
 #include "pdf/render/object_lookup.h"
 #include "platform/scope_exit.h"
 
@@ -13,23 +14,8 @@ namespace pdf {
 
 namespace {
 
-// The numbers of an array of exactly count numbers; empty otherwise.
-std::vector<double> exactNumbers(const TPDFObject *obj, int count) {
-    const auto *array = pdf_cast<TPDFArray>(obj);
-    if (!array || array->GetCount() != count)
-        return {};
-    std::vector<double> values;
-    for (int i = 0; i < count; ++i) {
-        const auto *n = pdf_cast<TPDFNumeric>(array->GetItem(i));
-        if (!n)
-            return {};
-        values.push_back(n->GetValue());
-    }
-    return values;
-}
-
 double distance(const TPDFPoint &a, const TPDFPoint &b) {
-    const double d = std::hypot(b.x - a.x, b.y - a.y);
+    const double d = PointDistance(a, b);
     return std::isfinite(d) ? d : 0;
 }
 
@@ -82,16 +68,13 @@ void TPDFContentInterpreter::DrawForm(TPDFStream &form, const TPDFIndRef *refere
         (reference && formRefsInProgress_.contains(key)))
         return;
     const TPDFDictionary &dict = form.Dictionary();
-    const std::vector<double> m = exactNumbers(ResolvedValue(&dict, "Matrix"), 6);
-    if (!m.empty()) {
-        const TPDFMatrix matrix{m[0], m[1], m[2], m[3], m[4], m[5]};
+    if (TPDFMatrix matrix; ReadMatrix(ResolvedValue(&dict, "Matrix"), matrix)) {
         MatrixMultiply(deviceMatrix_, matrix, deviceMatrix_);
         frame().state.CTM = deviceMatrix_;
         output_->Concat(matrix, frame().state);
     }
     // The form paints nothing outside its box.
-    const std::vector<double> box = exactNumbers(ResolvedValue(&dict, "BBox"), 4);
-    if (box.size() == 4) {
+    if (double box[4]; ExactNumbers(ResolvedValue(&dict, "BBox"), 4, box)) {
         const TPDFPathPoint corners[4] = {PathPoint(box[0], box[1]), PathPoint(box[2], box[1]),
                                           PathPoint(box[2], box[3]), PathPoint(box[0], box[3])};
         output_->BeginPath();

@@ -4,6 +4,7 @@
 #include "pdf/base/text_helpers.h"
 #include "pdf/objects/objects.h"
 #include "pdf/render/canvas_output.h"
+#include "pdf/render/number_array.h"
 #include "platform/clock.h"
 #include "platform/scope_exit.h"
 
@@ -17,20 +18,6 @@ namespace {
 
 constexpr std::int64_t kHiddenFlag = 2;
 constexpr std::int64_t kNoViewFlag = 32;
-
-// The numbers of an array of exactly n numbers.
-bool numbersOf(const TPDFObject *obj, std::size_t n, double *out) {
-    const auto *array = pdf_cast<TPDFArray>(obj);
-    if (!array || array->GetCount() != static_cast<int>(n))
-        return false;
-    for (std::size_t i = 0; i < n; ++i) {
-        const auto *number = pdf_cast<TPDFNumeric>(array->GetItem(static_cast<int>(i)));
-        if (!number || !std::isfinite(number->GetValue()))
-            return false;
-        out[i] = number->GetValue();
-    }
-    return true;
-}
 
 }  // namespace
 
@@ -124,7 +111,7 @@ void TPDFRenderer::DrawAnnotations(TPDFRenderOutput &output) {
 
 void TPDFRenderer::DrawAnnotationAppearance(TPDFRenderOutput &output, const TPDFDictionary &annotation) {
     double rect[4];
-    if (!numbersOf(interpreter_.ResolvedValue(&annotation, "Rect"), 4, rect))
+    if (!ExactNumbers(interpreter_.ResolvedValue(&annotation, "Rect"), 4, rect))
         return;
     const auto *ap = pdf_cast<TPDFDictionary>(interpreter_.ResolvedValue(&annotation, "AP"));
     if (!ap)
@@ -144,12 +131,10 @@ void TPDFRenderer::DrawAnnotationAppearance(TPDFRenderOutput &output, const TPDF
     if (!stream || !streamRef)
         return;
     double bbox[4];
-    if (!numbersOf(interpreter_.ResolvedValue(&stream->Dictionary(), "BBox"), 4, bbox))
+    if (!ExactNumbers(interpreter_.ResolvedValue(&stream->Dictionary(), "BBox"), 4, bbox))
         return;
     TPDFMatrix form;
-    double m[6];
-    if (numbersOf(interpreter_.ResolvedValue(&stream->Dictionary(), "Matrix"), 6, m))
-        form = {m[0], m[1], m[2], m[3], m[4], m[5]};
+    ReadMatrix(interpreter_.ResolvedValue(&stream->Dictionary(), "Matrix"), form);
     // The box transformed by the form matrix is mapped onto Rect.
     double lo[2] = {1e300, 1e300}, hi[2] = {-1e300, -1e300};
     for (const auto &[x, y] : {std::pair{bbox[0], bbox[1]}, {bbox[2], bbox[1]}, {bbox[0], bbox[3]}, {bbox[2], bbox[3]}}) {
@@ -165,9 +150,7 @@ void TPDFRenderer::DrawAnnotationAppearance(TPDFRenderOutput &output, const TPDF
         return;
     const double sx = std::fabs(rect[2] - rect[0]) / boxWidth, sy = std::fabs(rect[3] - rect[1]) / boxHeight;
     const TPDFMatrix onRect = {sx, 0, 0, sy, left - lo[0] * sx, bottom - lo[1] * sy};
-    TPDFMatrix placed, device;
-    MatrixMultiply(placed, form, onRect);
-    MatrixMultiply(device, placed, device_);
+    const TPDFMatrix device = MatrixProduct(MatrixProduct(form, onRect), device_);
     // The device matrix comes back on every way out.
     const platform::ScopeExit restore([this, kept = interpreter_.DeviceMatrix()] { interpreter_.SetDeviceMatrix(kept); });
     interpreter_.SetDeviceMatrix(device);

@@ -251,7 +251,7 @@ void TPDFTextShow::ShowText(TPDFOperatorContext &in) {
             run.bottom = (font ? font->Descent : 0) + st.TextRise * 1000 / std::fabs(size);
             run.offset = start * 1000;
             const TPDFPoint o = TransformPoint(run.matrix, {0, 0}), up = TransformPoint(run.matrix, {0, 1000});
-            run.fontSize = std::hypot(up.x - o.x, up.y - o.y);
+            run.fontSize = PointDistance(o, up);
             run.fontName = font ? font->FontName : std::string();
             run.color = colorText(st.FillColor);
             if (OnTextRun)
