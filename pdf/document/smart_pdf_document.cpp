@@ -217,12 +217,18 @@ TPDFIndRef *TSmartPDFDocument::FindPageRef(int index) {
 
 TPDFBitmap TSmartPDFDocument::RenderPageBitmap(const TPDFIndRef &pageRef, double dpi, const TGDIPlusSettings &settings,
                                                const TPDFCanvasFactory &makeCanvas, std::string &errorText) {
-    // Everything resolved during the render stays valid until it ends.
-    ResolveScope scope(*this);
     TPDFRenderer renderer;
     renderer.GdiPlus = settings;
     renderer.MakeCanvas = makeCanvas;
     renderer.DPI = dpi;
+    RenderPage(pageRef, renderer);
+    errorText = renderer.ErrorText();
+    return std::move(renderer.Bitmap());
+}
+
+void TSmartPDFDocument::RenderPage(const TPDFIndRef &pageRef, TPDFRenderer &renderer) {
+    // Everything resolved during the render stays valid until it ends.
+    ResolveScope scope(*this);
     renderer.Page = dictOf(Resolve(pageRef.ObjNum(), pageRef.Generation()));
     renderer.OnResolve = this;
     // The fonts, read through the same cached, decrypted objects as the rest of the page.
@@ -238,9 +244,8 @@ TPDFBitmap TSmartPDFDocument::RenderPageBitmap(const TPDFIndRef &pageRef, double
     TPDFTextShow text(*fonts_);
     renderer.TextOperators = &text;
     renderer.RenderPage();
-    errorText = renderer.ErrorText();
+    renderer.TextOperators = nullptr;
     lastRenderWarning_ = renderer.WarningText();
-    return std::move(renderer.Bitmap());
 }
 
 void TSmartPDFDocument::RenderPageToStream(const TPDFIndRef &pageRef, int option, double dpi, int quality,

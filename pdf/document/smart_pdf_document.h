@@ -19,6 +19,7 @@ namespace pdf {
 
 class TSmartPDFInfo;
 class TPDFForm;
+class TPDFRenderer;
 class TPDFFontCollection;
 
 // An open PDF file on the direct-access road: the catalog, the page-tree root and the page count.
@@ -74,6 +75,9 @@ public:
     // The page rendered to a bitmap (empty when it could not be made); errorText as above.
     TPDFBitmap RenderPageBitmap(const TPDFIndRef &pageRef, double dpi, const TGDIPlusSettings &settings,
                                 const TPDFCanvasFactory &makeCanvas, std::string &errorText);
+    // Renders the page through renderer, set up by the caller (DPI, canvas maker or output,
+    // limits): the page, the object access and the text operators are the document's.
+    void RenderPage(const TPDFIndRef &pageRef, TPDFRenderer &renderer);
     // What the last render left out of a page it drew otherwise (empty when nothing).
     const std::string &LastRenderWarning() const { return lastRenderWarning_; }
 

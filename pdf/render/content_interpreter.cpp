@@ -2,37 +2,19 @@
 
 #include <algorithm>
 #include <array>
-#include <limits>
 #include <cmath>
+#include <limits>
 #include <string>
 
 #include "pdf/objects/objects.h"
-#include "pdf/render/content_tokenizer.h"
 #include "pdf/render/canvas_output.h"
+#include "pdf/render/content_tokenizer.h"
 #include "pdf/render/object_lookup.h"
 #include "platform/exceptions.h"
 #include "platform/numeric.h"
 #include "platform/scope_exit.h"
 
 namespace pdf {
-
-namespace {
-
-// Restores a value when the scope ends, also when it ends by an exception.
-template <typename T>
-class Restore {
-public:
-    explicit Restore(T &target) : target_(target), saved_(target) {}
-    ~Restore() { target_ = saved_; }
-    Restore(const Restore &) = delete;
-    Restore &operator=(const Restore &) = delete;
-
-private:
-    T &target_;
-    T saved_;
-};
-
-}  // namespace
 
 TPDFContentInterpreter::TPDFContentInterpreter() = default;
 TPDFContentInterpreter::~TPDFContentInterpreter() = default;
@@ -51,6 +33,23 @@ TPDFObject *TPDFContentInterpreter::GetInheritedValue(const TPDFDictionary *dict
         dict = pdf_cast<TPDFDictionary>(ResolvedValue(dict, "Parent"));
     }
     return nullptr;
+}
+
+TPDFContentInterpreter::TResource TPDFContentInterpreter::Resource(std::string_view category, std::string_view name) {
+    Frame &f = frame();
+    std::string key(category);
+    key += '/';
+    key += WithoutSlash(name);
+    const auto found = f.named.find(key);
+    if (found != f.named.end())
+        return found->second;
+    TResource resource;
+    if (const auto *dict = pdf_cast<TPDFDictionary>(ResolvedValue(f.resources, category))) {
+        resource.entry = dict->GetValue(WithoutSlash(name));
+        resource.object = ResolveObject(resource.entry, OnResolve);
+    }
+    f.named.emplace(std::move(key), resource);
+    return resource;
 }
 
 // ---- Interpretation --------------------------------------------------------------------------
@@ -80,8 +79,6 @@ std::string TPDFContentInterpreter::ContentText(TPDFObject *object, const TPDFIn
 
 void TPDFContentInterpreter::InterpretContent(TPDFGenericCanvas &canvas, TPDFObject *object,
                                               const TPDFIndRef *reference) {
-    Restore<TPDFGenericCanvas *> keepCanvas(canvas_);
-    canvas_ = &canvas;
     if (Output) {
         InterpretWith(*Output, object, reference);
         return;
@@ -92,8 +89,6 @@ void TPDFContentInterpreter::InterpretContent(TPDFGenericCanvas &canvas, TPDFObj
 
 void TPDFContentInterpreter::InterpretContent(TPDFRenderOutput &output, TPDFObject *object,
                                               const TPDFIndRef *reference) {
-    Restore<TPDFGenericCanvas *> keepCanvas(canvas_);
-    canvas_ = nullptr;
     InterpretWith(output, object, reference);
 }
 
@@ -102,8 +97,10 @@ void TPDFContentInterpreter::InterpretWith(TPDFRenderOutput &output, TPDFObject 
     errorText_.clear();
     if (frames_.size() >= kMaxNesting)
         return;
-    Restore<TPDFRenderOutput *> keepOutput(output_);
-    Restore<TPDFStructure *> keepStructure(structure_);
+    const platform::ScopeExit restore([this, keptOutput = output_, keptStructure = structure_] {
+        output_ = keptOutput;
+        structure_ = keptStructure;
+    });
     output_ = &output;
     TPDFDictionary *resources = nullptr;
     if (auto *page = pdf_cast<TPDFDictionary>(object)) {
@@ -112,8 +109,9 @@ void TPDFContentInterpreter::InterpretWith(TPDFRenderOutput &output, TPDFObject 
     } else if (auto *stream = pdf_cast<TPDFStream>(object)) {
         const TPDFDictionary &dict = stream->Dictionary();
         resources = pdf_cast<TPDFDictionary>(ResolvedValue(&dict, "Resources"));
-        if (!resources && dict.GetTypeName() == "XObject")
-            resources = parentResources_;
+        // A form without resources of its own uses those of the content that draws it.
+        if (!resources && dict.GetTypeName() == "XObject" && !frames_.empty())
+            resources = frame().resources;
         structure_ = &stream->Owner();
     } else {
         return;
@@ -136,13 +134,13 @@ void TPDFContentInterpreter::InterpretGlyph(TPDFGenericCanvas &canvas, std::stri
                                             TPDFDictionary *resources, const TPDFMatrix &glyphMatrix) {
     if (frames_.size() >= kMaxNesting)
         return;
-    Restore<TPDFGenericCanvas *> keepCanvas(canvas_);
-    Restore<TPDFRenderOutput *> keepOutput(output_);
-    Restore<TPDFMatrix> keepMatrix(deviceMatrix_);
+    const platform::ScopeExit restore([this, keptOutput = output_, keptMatrix = deviceMatrix_] {
+        output_ = keptOutput;
+        deviceMatrix_ = keptMatrix;
+    });
     // The glyph is drawn on the canvas given (a glyph cache's, or the page's), whatever the page
     // is drawn on.
     TPDFCanvasOutput output(canvas);
-    canvas_ = &canvas;
     output_ = &output;
     deviceMatrix_ = glyphMatrix;
     const TPDFGraphicsState *inherit = frames_.empty() ? nullptr : &frame().state;
@@ -403,8 +401,7 @@ double TPDFContentInterpreter::OnePixelWidth(double width) const {
 }
 
 void TPDFContentInterpreter::ApplyExtGState(std::string_view name) {
-    const auto *states = pdf_cast<TPDFDictionary>(ResolvedValue(frame().resources, "ExtGState"));
-    const auto *gs = pdf_cast<TPDFDictionary>(ResolvedValue(states, WithoutSlash(name)));
+    const auto *gs = pdf_cast<TPDFDictionary>(Resource("ExtGState", name).object);
     if (!gs)
         return;
     if (gs->IndexOfKey("Type") >= 0 && gs->GetTypeName() != "ExtGState")

@@ -17,6 +17,7 @@
 #include "pdf/base/bounded_cache.h"
 #include "pdf/render/image_cache.h"
 #include "pdf/render/operand_stack.h"
+#include "pdf/render/operator_context.h"
 #include "pdf/render/render_output.h"
 #include "pdf/render/separation_color.h"
 #include "platform/clock.h"
@@ -31,26 +32,12 @@ class TPDFStream;
 class TPDFStructure;
 class TPDFArray;
 
-// The text operators plug in here (BT, ET, Tf, Tc, Tw, Tz, TL, Ts, Tr, Td, TD, Tm, T*, Tj, TJ, ', ").
-// One instance serves a whole render, nested interpretations included, so it may keep the current
-// font between them.
-class TPDFTextOperators {
-public:
-    virtual ~TPDFTextOperators() = default;
-    // Carries out op when it is a text operator and returns true; false lets the interpreter push it
-    // like an operand. Called only for tokens that start with a letter or a quote and are no
-    // operator of the interpreter's own.
-    virtual bool Execute(TPDFContentInterpreter &interpreter, std::string_view op) = 0;
-    // Q and Do brought back a saved graphics state: select the font that state names again.
-    virtual void SelectFontOperand(TPDFContentInterpreter &interpreter) = 0;
-};
-
 // The content-stream interpreter: carries out the operators of page contents, form XObjects,
 // annotation appearances and Type 3 glyph procedures. The operators keep the graphics state and
 // send what they draw to an output (a canvas, an EPS emitter, ...), none of them knowing which.
 // One instance serves one render; every nested content gets its own graphics state stack, operand
 // stack and text, and shares the device matrix, output, caches and error text.
-class TPDFContentInterpreter {
+class TPDFContentInterpreter final : public TPDFOperatorContext {
 public:
     TPDFContentInterpreter();
     ~TPDFContentInterpreter();
@@ -89,7 +76,7 @@ public:
     // d0 and d1 take their operands; after d1 colour operators do nothing (an uncoloured glyph).
     // Exceptions pass to the caller; the device matrix and canvas come back in every case.
     void InterpretGlyph(TPDFGenericCanvas &canvas, std::string_view procedure, TPDFDictionary *resources,
-                        const TPDFMatrix &glyphMatrix);
+                        const TPDFMatrix &glyphMatrix) override;
 
     // Empty, or "Rendering exception: <message>" CR LF "Token position <n>" of the last failure.
     const std::string &ErrorText() const { return errorText_; }
@@ -100,26 +87,25 @@ public:
     void SetErrorText(std::string text) { errorText_ = std::move(text); }
 
     // ---- What the text operators and the renderer use while interpreting ---------------------
-    TPDFGraphicsState &State() { return frame().state; }
-    TPDFOperandStack &Operands() { return frame().operands; }
-    // The number of operands the last [ ... ] collected (TJ, d); Tj and ' set it to 1.
-    int ArrayCount() const { return frame().arrayCount; }
-    void SetArrayCount(int count) { frame().arrayCount = count; }
-    TPDFDictionary *Resources() const { return frame().resources; }
+    TPDFGraphicsState &State() override { return frame().state; }
+    TPDFOperandStack &Operands() override { return frame().operands; }
+    int ArrayCount() const override { return frame().arrayCount; }
+    void SetArrayCount(int count) override { frame().arrayCount = count; }
+    TPDFDictionary *Resources() const override { return frame().resources; }
+    const TPDFStreamEvent &BeforeStream() const override { return OnBeforeStream; }
+    const TPDFStreamEvent &AfterStream() const override { return OnAfterStream; }
     // The 1-based read position in the current content (behind the last token).
     std::size_t Position() const { return frame().position + 1; }
-    // The canvas of the running interpretation; nullptr outside one or when it draws elsewhere.
-    TPDFGenericCanvas *Canvas() const { return canvas_; }
     // Where the running interpretation sends what it draws (a do-nothing output outside one).
-    TPDFRenderOutput &CurrentOutput() const { return *output_; }
+    TPDFRenderOutput &CurrentOutput() const override { return *output_; }
     // Maps user space to device pixels; cm, forms and text showing change it.
-    const TPDFMatrix &DeviceMatrix() const { return deviceMatrix_; }
+    const TPDFMatrix &DeviceMatrix() const override { return deviceMatrix_; }
     void SetDeviceMatrix(const TPDFMatrix &m) { deviceMatrix_ = m; }
     TPDFPoint TransformPoint(double x, double y) const { return pdf::TransformPoint(deviceMatrix_, {x, y}); }
     // The owner of the object being interpreted (references written as text are parsed into it).
-    TPDFStructure *Structure() const { return structure_; }
+    TPDFStructure *Structure() const override { return structure_; }
     // The value of key in dict with a reference resolved; nullptr when absent.
-    TPDFObject *ResolvedValue(const TPDFDictionary *dict, std::string_view key) const;
+    TPDFObject *ResolvedValue(const TPDFDictionary *dict, std::string_view key) const override;
     // The value of key (resolved) in dict or, when absent, along its Parent chain; nullptr at the end.
     TPDFObject *GetInheritedValue(const TPDFDictionary *dict, std::string_view key) const;
     const TPDFColorManager &Colors() const { return ColorManager ? *ColorManager : ownColors_; }
@@ -145,10 +131,17 @@ public:
     static constexpr std::size_t kMaxInlineImageBytes = std::size_t{16} << 20;
 
 private:
+    // A named resource: the entry as written and its object.
+    struct TResource {
+        TPDFObject *entry = nullptr;
+        TPDFObject *object = nullptr;
+    };
     struct Frame {
         std::string_view content;
         std::size_t position = 0;
         TPDFDictionary *resources = nullptr;
+        // The resources looked up so far, by category and name: each once per content.
+        std::unordered_map<std::string, TResource> named;
         TPDFGraphicsState state;
         std::vector<TPDFGraphicsState> stack;
         TPDFOperandStack operands;
@@ -200,6 +193,9 @@ private:
     void OpShading(std::string_view op);
 
     void InterpretWith(TPDFRenderOutput &output, TPDFObject *object, const TPDFIndRef *reference);
+    // The resource of a category ("XObject", "ExtGState", "ColorSpace", "Shading") named with or
+    // without its slash in the current content's resources.
+    TResource Resource(std::string_view category, std::string_view name);
     void CountToken();
     // Adds work to the render's budget; throws when the budget or the time is used up.
     void CountWork(std::int64_t work);
@@ -227,13 +223,10 @@ private:
                    bool glyph);
 
     std::vector<std::unique_ptr<Frame>> frames_;
-    TPDFGenericCanvas *canvas_ = nullptr;
     TPDFRenderOutput noOutput_;
     TPDFRenderOutput *output_ = &noOutput_;
     TPDFMatrix deviceMatrix_;
     TPDFStructure *structure_ = nullptr;
-    // Resources of the content that last drew a form (for forms without their own).
-    TPDFDictionary *parentResources_ = nullptr;
     std::string errorText_;
     TPDFSimpleColorManager ownColors_;
     std::vector<std::unique_ptr<TPDFSeparationColor>> separations_;

@@ -32,9 +32,7 @@ std::string deviceSpaceOf(std::string_view family) {
 std::string TPDFContentInterpreter::ColorSpaceOfOperand(std::string_view name) {
     if (name == "/DeviceRGB" || name == "/DeviceGray" || name == "/DeviceCMYK" || name == "/Pattern")
         return deviceSpaceOf(name.substr(1));
-    const auto *spaces = pdf_cast<TPDFDictionary>(ResolvedValue(frame().resources, "ColorSpace"));
-    TPDFObject *entry = spaces ? spaces->GetValue(WithoutSlash(name)) : nullptr;
-    TPDFObject *space = ResolveObject(entry, OnResolve);
+    const auto [entry, space] = Resource("ColorSpace", name);
     if (const auto *family = pdf_cast<TPDFName>(space)) {
         const std::string device = deviceSpaceOf(family->GetValue());
         return device.empty() ? kDeviceRGB : device;

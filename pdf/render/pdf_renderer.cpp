@@ -3,7 +3,10 @@
 #include "pdf/base/pdf_number.h"
 #include "pdf/base/text_helpers.h"
 #include "pdf/objects/objects.h"
+#include "pdf/render/canvas_output.h"
+#include "pdf/render/number_array.h"
 #include "platform/clock.h"
+#include "platform/scope_exit.h"
 
 #include <algorithm>
 #include <cmath>
@@ -15,34 +18,6 @@ namespace {
 
 constexpr std::int64_t kHiddenFlag = 2;
 constexpr std::int64_t kNoViewFlag = 32;
-
-// The numbers of an array of exactly n numbers.
-bool numbersOf(const TPDFObject *obj, std::size_t n, double *out) {
-    const auto *array = pdf_cast<TPDFArray>(obj);
-    if (!array || array->GetCount() != static_cast<int>(n))
-        return false;
-    for (std::size_t i = 0; i < n; ++i) {
-        const auto *number = pdf_cast<TPDFNumeric>(array->GetItem(static_cast<int>(i)));
-        if (!number || !std::isfinite(number->GetValue()))
-            return false;
-        out[i] = number->GetValue();
-    }
-    return true;
-}
-
-// Puts the interpreter's device matrix back on every way out.
-class DeviceMatrixGuard {
-public:
-    explicit DeviceMatrixGuard(TPDFContentInterpreter &interpreter)
-        : interpreter_(interpreter), saved_(interpreter.DeviceMatrix()) {}
-    ~DeviceMatrixGuard() { interpreter_.SetDeviceMatrix(saved_); }
-    DeviceMatrixGuard(const DeviceMatrixGuard &) = delete;
-    DeviceMatrixGuard &operator=(const DeviceMatrixGuard &) = delete;
-
-private:
-    TPDFContentInterpreter &interpreter_;
-    TPDFMatrix saved_;
-};
 
 }  // namespace
 
@@ -72,6 +47,11 @@ bool TPDFRenderer::PrepareRaster() {
 
 void TPDFRenderer::RenderPage() {
     errorText_.clear();
+    if (Output) {
+        if (PrepareRaster())
+            DrawPage(*Output);
+        return;
+    }
     if (Target != tgBitmap) {
         errorText_ = "Output target " + IntToText(Target) + " is not supported";
         return;
@@ -85,26 +65,32 @@ void TPDFRenderer::RenderPage() {
         errorText_ = "No drawing canvas";
         return;
     }
+    TPDFCanvasOutput output(*canvas);
+    DrawPage(output);
+    if (interpreter_.WorkExhausted()) {
+        // Half a page after the budget ran out is no page: the caller reports it failed.
+        canvas.reset();
+        bitmap_ = TPDFBitmap();
+    }
+}
+
+void TPDFRenderer::DrawPage(TPDFRenderOutput &output) {
     interpreter_.DPI = DPI;
     interpreter_.TextOperators = TextOperators;
     interpreter_.SetDeviceMatrix(device_);
     if (TimeLimitMs > 0)
         interpreter_.Deadline = platform::clock().now() + platform::Clock::Duration(TimeLimitMs);
-    interpreter_.InterpretContent(*canvas, Page, nullptr);
+    interpreter_.InterpretContent(output, Page, nullptr);
     errorText_ = interpreter_.ErrorText();
     if (errorText_.empty()) {
-        DrawAnnotations(*canvas);
+        DrawAnnotations(output);
         errorText_ = interpreter_.ErrorText();
     }
-    if (interpreter_.WorkExhausted()) {
-        // Half a page after the budget ran out is no page: the caller reports it failed.
-        canvas.reset();
-        bitmap_ = TPDFBitmap();
+    if (interpreter_.WorkExhausted())
         errorText_ = "The page needs more work or time than one render may take";
-    }
 }
 
-void TPDFRenderer::DrawAnnotations(TPDFGenericCanvas &canvas) {
+void TPDFRenderer::DrawAnnotations(TPDFRenderOutput &output) {
     const auto *annots = pdf_cast<TPDFArray>(interpreter_.ResolvedValue(Page, "Annots"));
     if (!annots)
         return;
@@ -117,15 +103,15 @@ void TPDFRenderer::DrawAnnotations(TPDFGenericCanvas &canvas) {
         const std::int64_t f = flags ? flags->AsInteger() : 0;
         if (f & (kHiddenFlag | kNoViewFlag))
             continue;
-        DrawAnnotationAppearance(canvas, *annotation);
+        DrawAnnotationAppearance(output, *annotation);
         if (!interpreter_.ErrorText().empty())
             return;
     }
 }
 
-void TPDFRenderer::DrawAnnotationAppearance(TPDFGenericCanvas &canvas, const TPDFDictionary &annotation) {
+void TPDFRenderer::DrawAnnotationAppearance(TPDFRenderOutput &output, const TPDFDictionary &annotation) {
     double rect[4];
-    if (!numbersOf(interpreter_.ResolvedValue(&annotation, "Rect"), 4, rect))
+    if (!ExactNumbers(interpreter_.ResolvedValue(&annotation, "Rect"), 4, rect))
         return;
     const auto *ap = pdf_cast<TPDFDictionary>(interpreter_.ResolvedValue(&annotation, "AP"));
     if (!ap)
@@ -145,12 +131,10 @@ void TPDFRenderer::DrawAnnotationAppearance(TPDFGenericCanvas &canvas, const TPD
     if (!stream || !streamRef)
         return;
     double bbox[4];
-    if (!numbersOf(interpreter_.ResolvedValue(&stream->Dictionary(), "BBox"), 4, bbox))
+    if (!ExactNumbers(interpreter_.ResolvedValue(&stream->Dictionary(), "BBox"), 4, bbox))
         return;
     TPDFMatrix form;
-    double m[6];
-    if (numbersOf(interpreter_.ResolvedValue(&stream->Dictionary(), "Matrix"), 6, m))
-        form = {m[0], m[1], m[2], m[3], m[4], m[5]};
+    ReadMatrix(interpreter_.ResolvedValue(&stream->Dictionary(), "Matrix"), form);
     // The box transformed by the form matrix is mapped onto Rect.
     double lo[2] = {1e300, 1e300}, hi[2] = {-1e300, -1e300};
     for (const auto &[x, y] : {std::pair{bbox[0], bbox[1]}, {bbox[2], bbox[1]}, {bbox[0], bbox[3]}, {bbox[2], bbox[3]}}) {
@@ -166,12 +150,11 @@ void TPDFRenderer::DrawAnnotationAppearance(TPDFGenericCanvas &canvas, const TPD
         return;
     const double sx = std::fabs(rect[2] - rect[0]) / boxWidth, sy = std::fabs(rect[3] - rect[1]) / boxHeight;
     const TPDFMatrix onRect = {sx, 0, 0, sy, left - lo[0] * sx, bottom - lo[1] * sy};
-    TPDFMatrix placed, device;
-    MatrixMultiply(placed, form, onRect);
-    MatrixMultiply(device, placed, device_);
-    DeviceMatrixGuard keep(interpreter_);
+    const TPDFMatrix device = MatrixProduct(MatrixProduct(form, onRect), device_);
+    // The device matrix comes back on every way out.
+    const platform::ScopeExit restore([this, kept = interpreter_.DeviceMatrix()] { interpreter_.SetDeviceMatrix(kept); });
     interpreter_.SetDeviceMatrix(device);
-    interpreter_.InterpretContent(canvas, stream, streamRef);
+    interpreter_.InterpretContent(output, stream, streamRef);
 }
 
 }  // namespace pdf

@@ -38,6 +38,9 @@ public:
     TGDIPlusSettings GdiPlus;
     // Makes the canvas the page is drawn on; without one nothing is drawn.
     TPDFCanvasFactory MakeCanvas;
+    // When set, the page is drawn here instead (not owned): no bitmap and no canvas are made, the
+    // device matrix is the bitmap's at DPI.
+    TPDFRenderOutput *Output = nullptr;
     // The text operators of this render (not owned); without them text is not drawn.
     TPDFTextOperators *TextOperators = nullptr;
 
@@ -69,9 +72,10 @@ private:
     // Box, rotation, size and device matrix of the page; false with the error text set when the
     // page cannot be rendered at this resolution.
     bool PrepareRaster();
-    // The appearances of the annotations that are not hidden, after the page's content.
-    void DrawAnnotations(TPDFGenericCanvas &canvas);
-    void DrawAnnotationAppearance(TPDFGenericCanvas &canvas, const TPDFDictionary &annotation);
+    // The content, then the appearances of the annotations that are not hidden.
+    void DrawPage(TPDFRenderOutput &output);
+    void DrawAnnotations(TPDFRenderOutput &output);
+    void DrawAnnotationAppearance(TPDFRenderOutput &output, const TPDFDictionary &annotation);
 
     TPDFContentInterpreter interpreter_;
 

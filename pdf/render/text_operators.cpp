@@ -9,6 +9,7 @@
 #include "pdf/objects/structure.h"
 #include "pdf/render/type3_rasterizer.h"
 #include "platform/numeric.h"
+#include "platform/scope_exit.h"
 
 namespace pdf {
 
@@ -33,20 +34,6 @@ std::string ShownGlyphText(const TPDFFontRecord *font, std::uint32_t code) {
     return code < 256 ? font->UnicodeText[code] : std::string();
 }
 
-// Saves the font of the text object around a Type 3 glyph procedure (which may show text itself;
-// its output is a canvas of its own, so the text clip of this one stays as it is).
-struct TPDFTextShow::NestedGlyph {
-    TPDFTextShow &show;
-    const TPDFFontRecord *font;
-    explicit NestedGlyph(TPDFTextShow &s) : show(s), font(s.font_) { ++show.type3Depth_; }
-    ~NestedGlyph() {
-        show.font_ = font;
-        --show.type3Depth_;
-    }
-    NestedGlyph(const NestedGlyph &) = delete;
-    NestedGlyph &operator=(const NestedGlyph &) = delete;
-};
-
 void TPDFTextShow::Select(const TPDFIndRef &ref) {
     TGlyphWidths widths;
     fonts_.SelectFont(ref, widths);
@@ -59,7 +46,7 @@ void TPDFTextShow::Select(const TPDFIndRef &ref) {
     }
 }
 
-void TPDFTextShow::SelectFontOperand(TPDFContentInterpreter &in) {
+void TPDFTextShow::SelectFontOperand(TPDFOperatorContext &in) {
     const std::string &name = in.State().FontName;
     if (name.empty())
         return;
@@ -81,8 +68,8 @@ void TPDFTextShow::SelectFontOperand(TPDFContentInterpreter &in) {
         }
     } else if (const auto *fonts = pdf_cast<TPDFDictionary>(in.ResolvedValue(resources, "Font"))) {
         TPDFObject *entry = fonts->GetValue(std::string_view(name).substr(1));
-        fonts_.OnBeforeDecode = in.OnBeforeStream;
-        fonts_.OnAfterDecode = in.OnAfterStream;
+        fonts_.OnBeforeDecode = in.BeforeStream();
+        fonts_.OnAfterDecode = in.AfterStream();
         if (const auto *ref = pdf_cast<TPDFIndRef>(entry)) {
             Select(*ref);
             record = font_;
@@ -95,7 +82,7 @@ void TPDFTextShow::SelectFontOperand(TPDFContentInterpreter &in) {
     selected_[key] = record;
 }
 
-bool TPDFTextShow::Execute(TPDFContentInterpreter &in, std::string_view op) {
+bool TPDFTextShow::Execute(TPDFOperatorContext &in, std::string_view op) {
     TPDFGraphicsState &st = in.State();
     TPDFOperandStack &ops = in.Operands();
     const auto nextLine = [&](double tx, double ty) {
@@ -156,7 +143,7 @@ bool TPDFTextShow::Execute(TPDFContentInterpreter &in, std::string_view op) {
     return true;
 }
 
-void TPDFTextShow::ShowText(TPDFContentInterpreter &in) {
+void TPDFTextShow::ShowText(TPDFOperatorContext &in) {
     TPDFOperandStack &ops = in.Operands();
     const std::size_t count = static_cast<std::size_t>(std::max(in.ArrayCount(), 0));
     in.SetArrayCount(0);
@@ -190,11 +177,16 @@ void TPDFTextShow::ShowText(TPDFContentInterpreter &in) {
             output.ShowGlyph(glyph, st);
             return;
         }
-        // The procedure may show text itself: the font comes back afterwards. Glyphs that show
-        // Type 3 glyphs nest only a few levels (each level may multiply the work).
+        // The procedure may show text itself: the font comes back afterwards (the procedure draws
+        // through an output of its own, so the text clip stays as it is). Glyphs that show Type 3
+        // glyphs nest only a few levels (each level may multiply the work).
         if (type3Depth_ >= kMaxType3Depth)
             return;
-        NestedGlyph nested(*this);
+        ++type3Depth_;
+        const platform::ScopeExit nested([this, kept = font_] {
+            font_ = kept;
+            --type3Depth_;
+        });
         type3->Interpreter = &in;
         output.ShowGlyph(glyph, st);
     };
@@ -259,7 +251,7 @@ void TPDFTextShow::ShowText(TPDFContentInterpreter &in) {
             run.bottom = (font ? font->Descent : 0) + st.TextRise * 1000 / std::fabs(size);
             run.offset = start * 1000;
             const TPDFPoint o = TransformPoint(run.matrix, {0, 0}), up = TransformPoint(run.matrix, {0, 1000});
-            run.fontSize = std::hypot(up.x - o.x, up.y - o.y);
+            run.fontSize = PointDistance(o, up);
             run.fontName = font ? font->FontName : std::string();
             run.color = colorText(st.FillColor);
             if (OnTextRun)

@@ -12,7 +12,7 @@
 
 #include "pdf/canvas/matrix.h"
 #include "pdf/fonts/font_collection.h"
-#include "pdf/render/content_interpreter.h"
+#include "pdf/render/operator_context.h"
 #include "pdf/render/render_output.h"
 
 namespace pdf {
@@ -21,8 +21,8 @@ class TPDFTextShow : public TPDFTextOperators {
 public:
     explicit TPDFTextShow(TPDFFontCollection &fonts) : fonts_(fonts) {}
 
-    bool Execute(TPDFContentInterpreter &in, std::string_view op) override;
-    void SelectFontOperand(TPDFContentInterpreter &in) override;
+    bool Execute(TPDFOperatorContext &in, std::string_view op) override;
+    void SelectFontOperand(TPDFOperatorContext &in) override;
 
     // The font of the last selection; nullptr before one.
     const TPDFFontRecord *Font() const { return font_; }
@@ -37,8 +37,7 @@ public:
     static constexpr int kMaxType3Depth = 4;
 
 private:
-    struct NestedGlyph;
-    void ShowText(TPDFContentInterpreter &in);
+    void ShowText(TPDFOperatorContext &in);
     void Select(const TPDFIndRef &ref);
 
     TPDFFontCollection &fonts_;

@@ -6,7 +6,7 @@
 
 #include "pdf/base/pdf_number.h"
 #include "pdf/objects/objects.h"
-#include "pdf/render/content_interpreter.h"
+#include "pdf/render/operator_context.h"
 #include "platform/scope_exit.h"
 
 namespace pdf {
@@ -70,7 +70,7 @@ bool TPDFType3Rasterizer::UncolouredBox(const std::string &glyphName, double (&b
 }
 
 bool TPDFType3Rasterizer::Drawable() const {
-    const double det = FontMatrix.a * FontMatrix.d - FontMatrix.b * FontMatrix.c;
+    const double det = MatrixDeterminant(FontMatrix);
     return std::isfinite(det) && det != 0;
 }
 
@@ -81,9 +81,7 @@ bool TPDFType3Rasterizer::DrawGlyph(TPDFGenericCanvas *canvas, const TPDFMatrix 
         return false;
     if (!canvas || !Interpreter || !Drawable())
         return true;
-    TPDFMatrix glyph;
-    MatrixMultiply(glyph, {1, 0, 0, 1, x, y}, matrix);
-    Interpreter->InterpretGlyph(*canvas, found->second, Resources, glyph);
+    Interpreter->InterpretGlyph(*canvas, found->second, Resources, MatrixProduct(MatrixTranslation(x, y), matrix));
     return true;
 }
 

@@ -13,7 +13,7 @@
 
 namespace pdf {
 
-class TPDFContentInterpreter;
+class TPDFOperatorContext;
 class TPDFDictionary;
 
 class TPDFType3Rasterizer : public TPDFFontRasterizer {
@@ -38,7 +38,7 @@ public:
     // The glyph procedures' resources: the font's own, else the content's that shows the text.
     TPDFDictionary *Resources = nullptr;
     // The interpreter of the running render; set by the text operators before they draw.
-    TPDFContentInterpreter *Interpreter = nullptr;
+    TPDFOperatorContext *Interpreter = nullptr;
 
 private:
     std::unordered_map<std::string, std::string> procedures_;

@@ -218,14 +218,14 @@ TEST(ContentInterpreter, ErrorTextNamesTheTokenPosition) {
 
 class RecordingText : public TPDFTextOperators {
 public:
-    bool Execute(TPDFContentInterpreter &in, std::string_view op) override {
+    bool Execute(TPDFOperatorContext &in, std::string_view op) override {
         if (op != "Tj" && op != "BT" && op != "TJ")
             return false;
         log += std::string(op) + "(" + in.State().FontName + " " + std::to_string(int(in.State().FontSize)) + " " +
                std::to_string(in.ArrayCount()) + " " + std::string(in.Operands().Item(in.Operands().Count() - 1)) + ") ";
         return true;
     }
-    void SelectFontOperand(TPDFContentInterpreter &in) override { log += "select(" + in.State().FontName + ") "; }
+    void SelectFontOperand(TPDFOperatorContext &in) override { log += "select(" + in.State().FontName + ") "; }
     std::string log;
 };
 
@@ -346,16 +346,18 @@ TEST(ContentInterpreter, TheRenderEndsAtItsDeadlineOnTheClockInForce) {
 TEST(ContentInterpreter, GlyphProceduresRunNested) {
     InterpreterFixture f;
     struct Glyph : TPDFTextOperators {
-        bool Execute(TPDFContentInterpreter &in, std::string_view op) override {
+        TPDFGenericCanvas *canvas = nullptr;
+        bool Execute(TPDFOperatorContext &in, std::string_view op) override {
             if (op != "Tj")
                 return false;
             TPDFMatrix m{10, 0, 0, 10, 100, 100};
             MatrixMultiply(m, m, in.DeviceMatrix());
-            in.InterpretGlyph(*in.Canvas(), "750 0 0 0 750 750 d1 1 0 0 rg 0 0 1 RG 0 0 m 1 0 l 0 1 l h f", nullptr, m);
+            in.InterpretGlyph(*canvas, "750 0 0 0 750 750 d1 1 0 0 rg 0 0 1 RG 0 0 m 1 0 l 0 1 l h f", nullptr, m);
             return true;
         }
-        void SelectFontOperand(TPDFContentInterpreter &) override {}
+        void SelectFontOperand(TPDFOperatorContext &) override {}
     } glyph;
+    glyph.canvas = &f.canvas;
     f.interpreter.TextOperators = &glyph;
     // After d1 the glyph keeps the text's colour (green); the matrix comes back afterwards.
     EXPECT_EQ(f.Run("0 1 0 rg (a) Tj 0 0 m", "", {"MoveTo", "LineTo", "SetFillColor"}),
@@ -550,6 +552,41 @@ TEST(ContentInterpreter, TheNullOutputTakesEverything) {
           "<< /XObject << /Im 10 0 R >> >>");
     EXPECT_EQ(f.Calls(), "");
     EXPECT_EQ(f.interpreter.ErrorText(), "");
+}
+
+}  // namespace
+
+namespace {
+
+// A form without resources of its own uses those of the content that draws it, at every depth;
+// one with its own uses its own.
+TEST(ContentInterpreter, FormsWithoutResourcesUseThoseOfTheirDrawer) {
+    InterpreterFixture f;
+    RecordingOutput output;
+    f.interpreter.Output = &output;
+    f.AddStream(20, "<< /Type /XObject /Subtype /Form >>", "/G gs");
+    f.AddStream(21, "<< /Type /XObject /Subtype /Form /Resources << /ExtGState << /G << /ca 0.5 >> >> "
+                    "/XObject << /Inner 20 0 R >> >> >>",
+                "/Inner Do");
+    f.Run("/Inner Do /Outer Do", "<< /ExtGState << /G << /ca 0.25 >> >> /XObject << /Inner 20 0 R /Outer 21 0 R >> >>");
+    EXPECT_EQ(output.log, "save; gs 0.25; restore 1; save; save; gs 0.5; restore 3; restore 2");
+}
+
+// A resource name is looked up once in a content however often its operators name it.
+TEST(ContentInterpreter, ANameIsLookedUpOncePerContent) {
+    InterpreterFixture f;
+    RecordingOutput output;
+    f.interpreter.Output = &output;
+    f.Add(30, "<< /G << /ca 0.5 >> >>");
+    int lookups = 0;
+    TPDFLookupResolver counting([&](std::int32_t objNum, std::int32_t) -> TPDFObject * {
+        lookups += objNum == 30;
+        return f.objects[objNum];
+    });
+    f.interpreter.OnResolve = &counting;
+    f.Run("/G gs /G gs q /G gs Q", "<< /ExtGState 30 0 R >>");
+    EXPECT_EQ(lookups, 1);
+    EXPECT_EQ(output.log, "gs 0.5; gs 0.5; save; gs 0.5; restore 1");
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "support/recording_canvas.h"
 #include "pdf/objects/structure.h"
 #include "pdf/render/pdf_renderer.h"
+#include "pdf/render/recording_output.h"
 
 #include <gtest/gtest.h>
 
@@ -198,4 +199,24 @@ TEST(PageRenderer, OtherTargetsDrawNothing) {
         EXPECT_NE(renderer->ErrorText(), "") << target;
         EXPECT_TRUE(renderer->Bitmap().Empty());
     }
+}
+
+// An output given to the renderer takes the content and the annotations' appearances through the
+// page's device matrix; no canvas and no bitmap are made.
+TEST(PageRenderer, DrawsOnAnOutputGiven) {
+    Page p;
+    p.stream(5, "<< >>", "0 0 m 10 0 l S");
+    p.add(10, "<< /Rect [50 50 70 70] /AP << /N 11 0 R >> >>");
+    p.stream(11, "<< /BBox [0 0 10 10] >>", "0 0 m 5 5 l S");
+    pdftest::RecordingOutput output;
+    TPDFRenderer r;
+    r.MakeCanvas = p.canvas();
+    r.Output = &output;
+    r.Page = pdf_cast<TPDFDictionary>(p.s.ParseObject("<< /Type /Page /MediaBox [0 0 200 100] /Contents 5 0 R /Annots [10 0 R] >>"));
+    r.OnResolve = &p.resolver;
+    r.RenderPage();
+    EXPECT_EQ(r.ErrorText(), "");
+    EXPECT_EQ(output.log, "begin; m 0,0/0,100; l 10,0/10,100; paint 001; begin; m 0,0/50,50; l 5,5/60,40; paint 001");
+    EXPECT_TRUE(p.calls.empty());
+    EXPECT_TRUE(r.Bitmap().Empty());
 }
