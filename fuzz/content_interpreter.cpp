@@ -1,4 +1,5 @@
-// A page's content through the content interpreter onto a canvas that draws nothing. The input holds
+// A page's content through the content interpreter onto a canvas that draws nothing, then to the
+// do-nothing output (the operators' own reading without any drawing). The input holds
 // chunks separated by a line "@@": the content, the page's resources (a dictionary text), then
 // objects 1, 2, ... (a chunk with "stream\n" in it is a stream: its dictionary text, then the data).
 #include <cstddef>
@@ -55,9 +56,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         if (pdf::TPDFObject *resources = structure.ParseObject(parts[1]))
             page->SetValue("Resources", resources);
     pdf::TPDFNullCanvas canvas;
-    pdf::TPDFContentInterpreter interpreter;
-    interpreter.MaxTokens = 200'000;
-    interpreter.SetDeviceMatrix({1, 0, 0, -1, 0, 792});
-    interpreter.InterpretContent(canvas, page, nullptr);
+    pdf::TPDFRenderOutput nothing;
+    for (const bool onCanvas : {true, false}) {
+        pdf::TPDFContentInterpreter interpreter;
+        interpreter.MaxTokens = 200'000;
+        interpreter.SetDeviceMatrix({1, 0, 0, -1, 0, 792});
+        if (onCanvas)
+            interpreter.InterpretContent(canvas, page, nullptr);
+        else
+            interpreter.InterpretContent(nothing, page, nullptr);
+    }
     return 0;
 }

@@ -22,7 +22,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     pdf::TPDFStream *stream = structure.NewStream(std::string(input.substr(split + 8)));
     stream->SetDictionary(*dict);
     pdf::TPDFImageDecoder decoder;
-    decoder.OnResolve = [stream](const pdf::TPDFIndRef &) -> pdf::TPDFObject * { return stream; };
+    pdf::TPDFLookupResolver toStream([stream](std::int32_t, std::int32_t) -> pdf::TPDFObject * { return stream; });
+    decoder.OnResolve = &toStream;
     decoder.SetMaskColor(0x336699);
     // Inputs of odd length are shown a few pixels small: their rows are reduced while decoded.
     if (size % 2 == 1) {

@@ -18,8 +18,10 @@ TPDFPoint TransformPoint(const TPDFMatrix &m, const TPDFPoint &p) {
     return {m.a * p.x + m.c * p.y + m.e, m.b * p.x + m.d * p.y + m.f};
 }
 
+double PointDistance(const TPDFPoint &a, const TPDFPoint &b) { return std::hypot(b.x - a.x, b.y - a.y); }
+
 bool MatrixInvert(TPDFMatrix &r, const TPDFMatrix &m) {
-    const double det = m.a * m.d - m.b * m.c;
+    const double det = MatrixDeterminant(m);
     if (det == 0 || !std::isfinite(det))
         return false;
     TPDFMatrix inv;

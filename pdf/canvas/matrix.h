@@ -28,6 +28,12 @@ constexpr TPDFMatrix MatrixTranslation(double x, double y) { return {1, 0, 0, 1,
 
 TPDFPoint TransformPoint(const TPDFMatrix &m, const TPDFPoint &p);
 
+// The distance between two points.
+double PointDistance(const TPDFPoint &a, const TPDFPoint &b);
+
+// a·d − b·c: 0 for a matrix that maps everything onto a line or point.
+constexpr double MatrixDeterminant(const TPDFMatrix &m) { return m.a * m.d - m.b * m.c; }
+
 // The inverse mapping; false (and r unchanged) when the matrix is singular or not finite.
 bool MatrixInvert(TPDFMatrix &r, const TPDFMatrix &m);
 

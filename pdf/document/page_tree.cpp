@@ -2,6 +2,7 @@
 
 #include "pdf/document/register_object.h"
 #include "pdf/document/standard_font.h"
+#include "pdf/objects/resolver.h"
 #include "pdf/objects/structure.h"
 
 #include <algorithm>
@@ -31,11 +32,7 @@ TPDFPageTree::TPDFPageTree(TPDFDictionary *root, PageChangedEvent onPageChanged)
     SelectPage(1);
 }
 
-TPDFObject *TPDFPageTree::Resolve(TPDFObject *obj) const {
-    if (auto *ref = pdf_cast<TPDFIndRef>(obj))
-        return ref->Resolve();
-    return obj;
-}
+TPDFObject *TPDFPageTree::Resolve(TPDFObject *obj) const { return ResolveObject(obj, nullptr); }
 
 int TPDFPageTree::GetPageCount() {
     if (!root_)

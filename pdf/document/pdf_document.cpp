@@ -9,6 +9,7 @@
 #include "pdf/document/standard_font.h"
 #include "pdf/fonts/glyph_names.h"
 #include "pdf/objects/parser.h"
+#include "pdf/objects/resolver.h"
 #include "pdf/reader/smart_pdf_reader.h"
 #include "platform/cp1252.h"
 #include "platform/date_time.h"
@@ -24,11 +25,7 @@ namespace pdf {
 
 namespace {
 
-TPDFObject *resolved(TPDFObject *obj) {
-    if (auto *ref = pdf_cast<TPDFIndRef>(obj))
-        return ref->Resolve();
-    return obj;
-}
+TPDFObject *resolved(TPDFObject *obj) { return ResolveObject(obj, nullptr); }
 
 // UTF-8 text as a PDF text string: PDFDocEncoding when Windows-1252 holds every character,
 // else UTF-16BE with its byte order mark. Bytes that already start with that mark pass unchanged.
@@ -459,10 +456,7 @@ TPDFObject *TPDFDocument::ParseObjectText(TPDFIndObj &obj, const std::string &te
         return structure_->NewNull();
     if (auto *dict = pdf_cast<TPDFDictionary>(parsed)) {
         std::size_t start = 0, length = 0;
-        const auto lengthOf = [this](const TPDFIndRef &ref) -> TPDFObject * {
-            TPDFIndObj *target = FindIndObj(ref.ObjNum(), ref.Generation());
-            return target ? target->GetObject() : nullptr;
-        };
+        TPDFOwnerResolver lengthOf(*structure_);
         if (FindStreamDataIn(body, start, length, lengthOf)) {
             TPDFStream *stream = structure_->NewStream(std::string(body.substr(start, length)));
             stream->SetDictionary(*dict);

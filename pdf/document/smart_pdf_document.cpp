@@ -31,18 +31,37 @@ constexpr int kMaxTreeDepth = 64;
 
 TPDFDictionary *dictOf(TPDFObject *obj) { return pdf_cast<TPDFDictionary>(obj); }
 
+// Objects read afresh into a structure of the caller's: the page-tree walks keep nothing cached.
+class TReadInto final : public TPDFResolver {
+public:
+    TReadInto(TSmartPDFDocument &document, TPDFStructure &structure) : document_(document), structure_(structure) {}
+    TPDFObjectHold Fetch(std::int32_t objNum, std::int32_t) override {
+        return Unowned(document_.GetObject(objNum, &structure_));
+    }
+
+private:
+    TSmartPDFDocument &document_;
+    TPDFStructure &structure_;
+};
+
 }  // namespace
 
-TSmartPDFDocument::~TSmartPDFDocument() = default;
+TSmartPDFDocument::~TSmartPDFDocument() {
+    if (info_)
+        reader_.SetLoadHook({});
+}
 
 TSmartPDFDocument::TSmartPDFDocument(TSmartPDFReader &reader, TSmartPDFInfo *info)
-    : reader_(reader), info_(info && info->GetState() == esEncrypted ? info : nullptr),
-      cache_(TSmartPDFReader::kCacheCapacity) {
+    : reader_(reader), info_(info && info->GetState() == esEncrypted ? info : nullptr) {
     local_.OnResolve = ResolveEvent();
     if (!reader_.GetNewestTrailer())
         return;
     if (auto *encrypt = pdf_cast<TPDFIndRef>(reader_.GetTrailerValue("Encrypt")))
         encryptObjNum_ = encrypt->ObjNum();
+    if (info_)
+        reader_.SetLoadHook([this](std::int32_t objNum, std::int32_t generation, TPDFObject *obj) {
+            Decrypt(objNum, generation, obj);
+        });
     if (TPDFIndRef *ref = reader_.GetTrailerRef("Root"))
         catalogRef_ = local_.NewIndRef(ref->ObjNum(), ref->Generation());
     catalog_ = TrailerDict("Root");
@@ -61,38 +80,28 @@ TSmartPDFDocument::TSmartPDFDocument(TSmartPDFReader &reader, TSmartPDFInfo *inf
 }
 
 TPDFDictionary *TSmartPDFDocument::TrailerDict(std::string_view key) {
-    for (TPDFDictionary *trailer : reader_.Trailers()) {
-        TPDFObject *value = trailer ? trailer->GetValue(key) : nullptr;
-        if (auto *ref = pdf_cast<TPDFIndRef>(value))
-            value = GetObject(ref->ObjNum());
-        if (auto *dict = pdf_cast<TPDFDictionary>(value))
+    TReadInto read(*this, local_);
+    for (TPDFDictionary *trailer : reader_.Trailers())
+        if (auto *dict = dictOf(read.Resolve(trailer ? trailer->GetValue(key) : nullptr)))
             return dict;
-    }
     return nullptr;
 }
 
-void TSmartPDFDocument::Decrypt(std::int32_t objNum, TPDFObject *obj) {
+void TSmartPDFDocument::Decrypt(std::int32_t objNum, std::int32_t generation, TPDFObject *obj) {
     // Objects inside an object stream came decrypted with their stream.
     if (!obj || !info_ || objNum == encryptObjNum_ || reader_.IsCompressedObject(objNum))
         return;
-    const std::int32_t generation = reader_.XrefTable()[static_cast<std::size_t>(objNum)].generation;
     info_->Crypt().DecryptObject(info_->Crypt().ObjectKey(objNum, generation), obj);
 }
 
 TPDFObject *TSmartPDFDocument::GetObject(std::int32_t objNum, TPDFStructure *structure) {
     TPDFObject *obj = reader_.LoadObject(objNum, structure ? structure : &local_);
-    Decrypt(objNum, obj);
+    Decrypt(objNum, reader_.StoredGeneration(objNum), obj);
     return obj;
 }
 
 TPDFObjectHold TSmartPDFDocument::Fetch(std::int32_t objNum, std::int32_t generation) {
-    TPDFObjectHold held;
-    if (cache_.Find(objNum, generation, held))
-        return held;
-    auto arena = std::make_shared<TPDFStructure>();
-    arena->OnResolve = ResolveEvent();
-    TPDFObject *obj = GetObject(objNum, arena.get());
-    return cache_.Insert(objNum, generation, std::move(arena), obj);
+    return reader_.Fetch(objNum, generation);
 }
 
 TPDFStructure::ResolveEvent TSmartPDFDocument::ResolveEvent() {
@@ -104,10 +113,7 @@ TPDFStructure::ResolveEvent TSmartPDFDocument::ResolveEvent() {
 int TSmartPDFDocument::GetPageCount() {
     if (!pagesRoot_)
         return 1;
-    TPDFObject *count = pagesRoot_->GetValue("Count");
-    if (auto *ref = pdf_cast<TPDFIndRef>(count))
-        count = Resolve(ref->ObjNum(), ref->Generation());
-    const auto *n = pdf_cast<TPDFNumeric>(count);
+    const auto *n = pdf_cast<TPDFNumeric>(Resolve(pagesRoot_->GetValue("Count")));
     if (!n)
         return 1;
     // A damaged Count can be negative or huge; the count of pages is neither.
@@ -139,15 +145,13 @@ TPDFIndRef *TSmartPDFDocument::GetPageRef(int index) {
 
 TPDFIndRef *TSmartPDFDocument::NextPageRef() {
     TPDFStructure temp;
+    TReadInto read(*this, temp);
     const TPDFDictionary *last = GetPageDict(*lastRef_, temp);
-    const auto *parentRef = last ? pdf_cast<TPDFIndRef>(last->GetValue("Parent")) : nullptr;
-    const TPDFDictionary *parent = parentRef ? dictOf(GetObject(parentRef->ObjNum(), &temp)) : nullptr;
+    auto *parentRef = last ? pdf_cast<TPDFIndRef>(last->GetValue("Parent")) : nullptr;
+    const TPDFDictionary *parent = dictOf(read.Resolve(parentRef));
     if (!parent)
         return nullptr;
-    TPDFObject *kidsValue = parent->GetValue("Kids");
-    if (auto *ref = pdf_cast<TPDFIndRef>(kidsValue))
-        kidsValue = GetObject(ref->ObjNum(), &temp);
-    const auto *kids = pdf_cast<TPDFArray>(kidsValue);
+    const auto *kids = pdf_cast<TPDFArray>(read.Resolve(parent->GetValue("Kids")));
     if (!kids)
         return nullptr;
     const TPDFIndRef *probe = temp.NewIndRef(lastRef_->ObjNum(), lastRef_->Generation());
@@ -166,14 +170,12 @@ TPDFIndRef *TSmartPDFDocument::FindPageRef(int index) {
         return nullptr;
     // Everything read on the way lives only as long as the walk.
     TPDFStructure temp;
+    TReadInto read(*this, temp);
     const TPDFDictionary *node = pagesRoot_;
     std::set<std::int32_t> descended;
     std::int64_t total = 0;
     for (int depth = 0; depth < kMaxTreeDepth; ++depth) {
-        TPDFObject *kidsValue = node->GetValue("Kids");
-        if (auto *ref = pdf_cast<TPDFIndRef>(kidsValue))
-            kidsValue = GetObject(ref->ObjNum(), &temp);
-        const auto *kids = pdf_cast<TPDFArray>(kidsValue);
+        const auto *kids = pdf_cast<TPDFArray>(read.Resolve(node->GetValue("Kids")));
         if (!kids)
             return nullptr;
         const TPDFIndRef *lastKid = nullptr;
@@ -191,10 +193,7 @@ TPDFIndRef *TSmartPDFDocument::FindPageRef(int index) {
                 lastDict = GetPageDict(*lastKid, temp);
                 const std::string type = lastDict ? lastDict->GetTypeName() : std::string();
                 if (type == "Pages") {
-                    TPDFObject *count = lastDict->GetValue("Count");
-                    if (auto *ref = pdf_cast<TPDFIndRef>(count))
-                        count = GetObject(ref->ObjNum(), &temp);
-                    const auto *n = pdf_cast<TPDFNumeric>(count);
+                    const auto *n = pdf_cast<TPDFNumeric>(read.Resolve(lastDict->GetValue("Count")));
                     lastWeight = n ? n->AsInteger() : 0;
                 } else if (type == "Page") {
                     lastWeight = 1;
@@ -244,14 +243,11 @@ void TSmartPDFDocument::RenderPage(TPDFRenderer &renderer, const TPDFIndRef &pag
     // Everything resolved during the render stays valid until it ends.
     ResolveScope scope(*this);
     renderer.Page = dictOf(Resolve(pageRef.ObjNum(), pageRef.Generation()));
-    renderer.OnResolve = [this](const TPDFIndRef &ref) { return Resolve(ref.ObjNum(), ref.Generation()); };
+    renderer.OnResolve = this;
     // The fonts, read through the same cached, decrypted objects as the rest of the page.
     if (!fonts_) {
         fonts_ = std::make_unique<TPDFFontCollection>();
-        fonts_->OnResolve = [this](TPDFObject *object) -> TPDFObject * {
-            auto *ref = pdf_cast<TPDFIndRef>(object);
-            return ref ? Resolve(ref->ObjNum(), ref->Generation()) : object;
-        };
+        fonts_->OnResolve = this;
         fonts_->LoadRasterizers = true;
         InstallType3Rasterizers(*fonts_);
     }

@@ -6,6 +6,7 @@
 #include "pdf/objects/structure.h"
 #include "pdf/reader/object_cache.h"
 #include "pdf/render/page_geometry.h"
+#include "pdf/reader/smart_pdf_reader.h"
 
 #include <cstdint>
 #include <memory>
@@ -18,27 +19,25 @@ class TStream;
 
 namespace pdf {
 
-class TSmartPDFReader;
 class TSmartPDFInfo;
 class TPDFForm;
-class TPDFFontCollection;
 class TPDFRenderer;
+class TPDFFontCollection;
 
 // An open PDF file on the direct-access road: the catalog, the page-tree root and the page count.
 //
-// Resolving objects (renderer, interpreter, fonts, forms): the document is their resolver. Fetch
-// hands out a private decrypted copy owned by the document's cache (never the reader's stored form)
-// together with a share in its ownership: the copy lives as long as the cache or a handle keeps it.
-// A plain pointer (Resolve) is valid while the copy stays cached; hold a
-// TSmartPDFDocument::ResolveScope over a render pass and everything resolved during it stays valid
-// until the scope ends. ResolveEvent() is the same call as a TPDFStructure::OnResolve handler;
-// cached copies resolve their own references through it.
+// Resolving objects (renderer, interpreter, fonts, forms): the document is their resolver, through
+// the reader's one object cache, whose objects the document decrypts as they are loaded. Fetch hands
+// out a share in an object's ownership: it lives as long as the cache or a handle keeps it. A plain
+// pointer (Resolve) is valid while the object stays cached; hold a TSmartPDFDocument::ResolveScope
+// over a render pass and everything resolved during it stays valid until the scope ends.
+// ResolveEvent() is the same call as a TPDFStructure::OnResolve handler.
 class TSmartPDFDocument final : public TPDFResolver {
 public:
     // While one lives, objects evicted from the cache are kept (freed when the last one ends).
     class ResolveScope {
     public:
-        explicit ResolveScope(TSmartPDFDocument &document) : scope_(document.cache_) {}
+        explicit ResolveScope(TSmartPDFDocument &document) : scope_(document.reader_.Cache()) {}
 
     private:
         TObjectCache::Scope scope_;
@@ -100,15 +99,14 @@ public:
 private:
     TPDFIndRef *NextPageRef();
     TPDFIndRef *FindPageRef(int index);
-    // Decrypts obj, just loaded as object objNum, when the file is encrypted.
-    void Decrypt(std::int32_t objNum, TPDFObject *obj);
+    // Decrypts obj, just loaded as object (objNum, generation), when the file is encrypted.
+    void Decrypt(std::int32_t objNum, std::int32_t generation, TPDFObject *obj);
     // A trailer key's dictionary (newest trailer first), read into the local structure.
     TPDFDictionary *TrailerDict(std::string_view key);
 
     TSmartPDFReader &reader_;
     TSmartPDFInfo *info_ = nullptr;
     TPDFStructure local_;
-    TObjectCache cache_;
     std::int32_t encryptObjNum_ = 0;  // the Encrypt dictionary is stored plain
     TPDFDictionary *catalog_ = nullptr;
     TPDFIndRef *catalogRef_ = nullptr;

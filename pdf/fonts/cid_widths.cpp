@@ -54,7 +54,7 @@ bool toCID(const TPDFNumeric *number, std::uint32_t &cid) {
 
 }  // namespace
 
-std::unique_ptr<TPDFCIDWidths> ParseCIDWidths(const TPDFArray &w, int defaultWidth, const TPDFResolveEvent &onResolve) {
+std::unique_ptr<TPDFCIDWidths> ParseCIDWidths(const TPDFArray &w, int defaultWidth, TPDFResolver *onResolve) {
     auto widths = std::make_unique<TPDFCIDWidths>(defaultWidth);
     const auto item = [&](int i) { return ResolveObject(w.GetItem(i), onResolve); };
     const int count = w.GetCount();

@@ -41,7 +41,7 @@ private:
 // The widths of a W array: "c [w1 w2 ...]" gives CIDs c, c+1, ... their widths, "c1 c2 w" gives
 // CIDs c1 to c2 the rounded width w. Reading stops at the first element out of place.
 std::unique_ptr<TPDFCIDWidths> ParseCIDWidths(const TPDFArray &w, int defaultWidth,
-                                              const TPDFResolveEvent &onResolve = {});
+                                              TPDFResolver *onResolve = nullptr);
 
 // The widths of a built-in table: blocks of 513 bytes, a high byte and 256 big-endian 16-bit
 // widths for the low bytes 0 to 255 (0 = no entry).

@@ -177,7 +177,7 @@ void TPDFFontCollection::Forget(const std::function<bool(const TPDFFontRecord &)
 
 std::string TPDFFontCollection::decodedStream(TPDFObject *value, TPDFStream **streamOut) const {
     const auto *reference = pdf_cast<TPDFIndRef>(value);
-    auto *stream = pdf_cast<TPDFStream>(ResolveObject(value));
+    auto *stream = pdf_cast<TPDFStream>(ResolveObject(value, OnResolve));
     if (streamOut)
         *streamOut = stream;
     if (!stream)
@@ -199,9 +199,9 @@ std::size_t TPDFFontCollection::loadFont(TPDFObject *fontObject, int depth) {
     bool haveDescendant = false;
 
     const auto *fontRef = pdf_cast<TPDFIndRef>(fontObject);
-    auto *dict = pdf_cast<TPDFDictionary>(ResolveObject(fontObject));
+    auto *dict = pdf_cast<TPDFDictionary>(ResolveObject(fontObject, OnResolve));
     const auto value = [&](const TPDFDictionary *d, std::string_view key) {
-        return d ? ResolveObject(d->GetValue(key)) : nullptr;
+        return d ? ResolveObject(d->GetValue(key), OnResolve) : nullptr;
     };
     const auto number = [&](const TPDFDictionary *d, std::string_view key, double &out) {
         const auto *n = pdf_cast<TPDFNumeric>(value(d, key));
@@ -378,7 +378,7 @@ std::size_t TPDFFontCollection::loadFont(TPDFObject *fontObject, int depth) {
             const auto *descendants = pdf_cast<TPDFArray>(value(dict, "DescendantFonts"));
             // A descendant is never itself a Type0 font; one that claims to be gets no record.
             if (descendants && descendants->GetCount() == 1 && depth == 0) {
-                auto *child = pdf_cast<TPDFDictionary>(ResolveObject(descendants->GetItem(0)));
+                auto *child = pdf_cast<TPDFDictionary>(ResolveObject(descendants->GetItem(0), OnResolve));
                 const auto *childType = child ? pdf_cast<TPDFName>(value(child, "Subtype")) : nullptr;
                 if (child && !(childType && childType->GetValue() == "Type0")) {
                     descendant = loadFont(descendants->GetItem(0), depth + 1);
@@ -443,7 +443,7 @@ std::size_t TPDFFontCollection::loadFont(TPDFObject *fontObject, int depth) {
                     const std::int64_t code = std::int64_t{r.FirstChar} + i;
                     if (code < 0)
                         continue;
-                    const auto *w = pdf_cast<TPDFNumeric>(ResolveObject(widths->GetItem(i)));
+                    const auto *w = pdf_cast<TPDFNumeric>(ResolveObject(widths->GetItem(i), OnResolve));
                     r.Widths[static_cast<std::size_t>(code)] = w && std::isfinite(w->GetValue()) ? w->GetValue() : 0;
                 }
             }

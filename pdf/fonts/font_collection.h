@@ -56,7 +56,6 @@ public:
     // Reads a font dictionary (or a reference to one) and appends its record; returns the index
     // of the record that stands for it (a Type0 font's is its descendant's).
     std::size_t LoadFont(TPDFObject *fontObject);
-    TPDFObject *ResolveObject(TPDFObject *object) const { return pdf::ResolveObject(object, OnResolve); }
 
     const std::vector<std::unique_ptr<TPDFFontRecord>> &Fonts() const { return fonts_; }
     // Drops the records drop picks (read again when next selected); CurrentFont is cleared.
@@ -64,7 +63,8 @@ public:
 
     // The record of the last SelectFont, owned by the collection.
     const TPDFFontRecord *CurrentFont = nullptr;
-    TPDFResolveEvent OnResolve;
+    // Where references lead (the document); nullptr: through the structure that owns them.
+    TPDFResolver *OnResolve = nullptr;
     TPDFStreamEvent OnBeforeDecode, OnAfterDecode;
     // Off: fonts are read without their glyph programs (only CFF programs and the
     // HeiseiKakuGo-W5 substitute get a rasterizer).

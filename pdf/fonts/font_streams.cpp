@@ -6,17 +6,9 @@
 
 namespace pdf {
 
-TPDFObject *ResolveObject(TPDFObject *object, const TPDFResolveEvent &onResolve) {
-    if (onResolve)
-        return onResolve(object);
-    if (const auto *reference = pdf_cast<TPDFIndRef>(object))
-        return reference->Resolve();
-    return object;
-}
-
-bool LoadFontFile(TPDFType1Decoder &decoder, const TPDFStream &stream, const TPDFResolveEvent &onResolve) {
+bool LoadFontFile(TPDFType1Decoder &decoder, const TPDFStream &stream, TPDFResolver *resolver) {
     const auto length = [&](const char *key) -> std::int64_t {
-        const auto *number = pdf_cast<TPDFNumeric>(ResolveObject(stream.Dictionary().GetValue(key), onResolve));
+        const auto *number = pdf_cast<TPDFNumeric>(ResolveObject(stream.Dictionary().GetValue(key), resolver));
         return number && std::isfinite(number->GetValue()) && std::fabs(number->GetValue()) < 1e15
                    ? static_cast<std::int64_t>(number->GetValue())
                    : 0;

@@ -66,11 +66,8 @@ bool TPDFTrueTypeGlyphs::DrawGlyph(TPDFGenericCanvas *canvas, const TPDFMatrix &
         if (glyph >= 0)
             AppendTrueTypeGlyph(*parser_, glyph, {scale, 0, 0, scale, 0, 0}, *shape);
     }
-    if (canvas) {
-        TPDFMatrix m;
-        MatrixMultiply(m, {1, 0, 0, 1, x, y}, matrix);
-        DrawShape(*canvas, *shape, m);
-    }
+    if (canvas)
+        DrawShape(*canvas, *shape, MatrixProduct(MatrixTranslation(x, y), matrix));
     return true;
 }
 

@@ -82,18 +82,12 @@ void TPDFImageDecoder::SetColorManager(const TPDFColorManager *manager) {
     colors_ = manager ? manager : &ownManager_;
 }
 
-TPDFObject *TPDFImageDecoder::ResolveObject(TPDFObject *object) const {
-    const auto *ref = pdf_cast<TPDFIndRef>(object);
-    if (!ref)
-        return object;
-    return OnResolve ? OnResolve(*ref) : ref->Resolve();
-}
 
 std::vector<double> TPDFImageDecoder::NumbersOf(TPDFObject *value) const {
     std::vector<double> out;
-    if (const auto *array = pdf_cast<TPDFArray>(ResolveObject(value)))
+    if (const auto *array = pdf_cast<TPDFArray>(ResolveObject(value, OnResolve)))
         for (int i = 0; i < array->GetCount(); ++i) {
-            const auto *n = pdf_cast<TPDFNumeric>(ResolveObject(array->GetItem(i)));
+            const auto *n = pdf_cast<TPDFNumeric>(ResolveObject(array->GetItem(i), OnResolve));
             out.push_back(n ? n->GetValue() : 0.0);
         }
     return out;
@@ -102,7 +96,7 @@ std::vector<double> TPDFImageDecoder::NumbersOf(TPDFObject *value) const {
 // The bytes of a string or the decoded data of a stream, with the stream events around the read
 // of an object reached through a reference.
 std::string TPDFImageDecoder::StreamData(TPDFObject *value) {
-    TPDFObject *obj = ResolveObject(value);
+    TPDFObject *obj = ResolveObject(value, OnResolve);
     const auto *ref = pdf_cast<TPDFIndRef>(value);
     if (ref && OnBeforeStream)
         OnBeforeStream(obj, *ref);
@@ -122,24 +116,24 @@ std::string TPDFImageDecoder::GetColorSpaceName(TPDFObject *value, TPDFImageForm
 
 std::string TPDFImageDecoder::ColorSpaceName(TPDFObject *value, TPDFImageFormat &format, int depth) {
     for (; depth < kMaxColorSpaceDepth; ++depth) {
-        TPDFObject *obj = ResolveObject(value);
+        TPDFObject *obj = ResolveObject(value, OnResolve);
         if (const auto *name = pdf_cast<TPDFName>(obj))
             return deviceSpaceName(name->GetValue());
         const auto *array = pdf_cast<TPDFArray>(obj);
         if (!array || array->GetCount() == 0)
             return {};
-        const std::string family = deviceSpaceName(nameOf(ResolveObject(array->GetItem(0))));
+        const std::string family = deviceSpaceName(nameOf(ResolveObject(array->GetItem(0), OnResolve)));
         if (family == "DeviceGray" || family == "DeviceRGB" || family == "DeviceCMYK" || family == "Separation")
             return family;
         if (family == "Indexed") {
             TPDFImageFormat base;
             format.Base = ColorSpaceName(array->GetItem(1), base, depth + 1);
-            format.HighIndex = intValue(ResolveObject(array->GetItem(2)), -1);
+            format.HighIndex = intValue(ResolveObject(array->GetItem(2), OnResolve), -1);
             format.Lookup = StreamData(array->GetItem(3));
             return format.Base == "Indexed" ? std::string() : family;
         }
         if (family == "ICCBased") {
-            const auto *profile = pdf_cast<TPDFStream>(ResolveObject(array->GetItem(1)));
+            const auto *profile = pdf_cast<TPDFStream>(ResolveObject(array->GetItem(1), OnResolve));
             if (!profile)
                 return {};
             if (TPDFObject *alternate = profile->Dictionary().GetValue("Alternate")) {
@@ -159,14 +153,14 @@ std::string TPDFImageDecoder::ColorSpaceName(TPDFObject *value, TPDFImageFormat 
 }
 
 void TPDFImageDecoder::ReadFilters(TPDFObject *filter, TPDFObject *parms) {
-    steps_ = ReadFilterSteps(filter, parms, [this](TPDFObject *obj) { return ResolveObject(obj); });
+    steps_ = ReadFilterSteps(filter, parms, OnResolve);
 }
 
 void TPDFImageDecoder::SetImage(TPDFStream *image) {
     if (!image)
         return;
     TPDFDictionary &dict = image->Dictionary();
-    auto value = [&](std::string_view key) { return ResolveObject(dict.GetValue(key)); };
+    auto value = [&](std::string_view key) { return ResolveObject(dict.GetValue(key), OnResolve); };
     format_ = {};
     format_.Width = intValue(value("Width"));
     format_.Height = intValue(value("Height"));
@@ -196,7 +190,7 @@ void TPDFImageDecoder::SetImage(TPDFStream *image) {
 
 // A soft mask (gray values) or an explicit mask (a stencil) decoded by a decoder of its own.
 TPDFBitmap TPDFImageDecoder::DecodeMask(TPDFObject *maskObject, bool withEvents, bool &isStream) {
-    TPDFObject *obj = ResolveObject(maskObject);
+    TPDFObject *obj = ResolveObject(maskObject, OnResolve);
     auto *stream = pdf_cast<TPDFStream>(obj);
     isStream = stream != nullptr;
     if (!stream)

@@ -11,6 +11,7 @@
 #include "pdf/canvas/matrix.h"
 #include "pdf/images/color_manager.h"
 #include "pdf/images/image_samples.h"
+#include "pdf/objects/resolver.h"
 #include "pdf/objects/stream_decode.h"
 #include "platform/color.h"
 
@@ -23,8 +24,6 @@ class TPDFDictionary;
 class TPDFStructure;
 struct TPDFInlineImage;
 
-// The renderer's object lookup: the object a reference names, nullptr when it cannot be found.
-using TPDFObjectResolver = std::function<TPDFObject *(const TPDFIndRef &reference)>;
 // Called with an object reached through a reference and that reference, before and after the
 // object's data is read (encrypted documents decrypt in between).
 using TPDFStreamEvent = std::function<void(TPDFObject *object, const TPDFIndRef &reference)>;
@@ -58,9 +57,9 @@ public:
     // "Indexed" with its base, highest index and lookup filled into format, "Separation");
     // empty for the spaces the decoder does not fill.
     std::string GetColorSpaceName(TPDFObject *value, TPDFImageFormat &format);
-    TPDFObject *ResolveObject(TPDFObject *object) const;
 
-    TPDFObjectResolver OnResolve;
+    // Where references lead (the document); nullptr: through the structure that owns them.
+    TPDFResolver *OnResolve = nullptr;
     TPDFStreamEvent OnBeforeStream, OnAfterStream;
     // Displayed size in inches; a fax image kept as TIFF takes its resolution from it.
     double DisplayWidth = 0, DisplayHeight = 0;

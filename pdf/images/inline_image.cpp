@@ -58,27 +58,20 @@ std::string valueText(std::string_view content, std::size_t &pos, bool expand) {
     return expand ? ExpandInlineImageKey(token) : token;
 }
 
-TPDFObject *resolved(TPDFObject *obj, const TPDFObjectResolver &resolve) {
-    const auto *ref = pdf_cast<TPDFIndRef>(obj);
-    if (!ref)
-        return obj;
-    return resolve ? resolve(*ref) : ref->Resolve();
-}
-
 // Components per pixel of a colour space, for the size of unfiltered data.
-int componentsOf(const TPDFInlineImage &image, const TPDFObjectResolver &resolve) {
+int componentsOf(const TPDFInlineImage &image, TPDFResolver *resolve) {
     if (image.ImageMask)
         return 1;
     if (const auto *array = pdf_cast<TPDFArray>(image.ColorSpaceObject)) {
-        const auto *family = pdf_cast<TPDFName>(resolved(array->GetItem(0), resolve));
+        const auto *family = pdf_cast<TPDFName>(ResolveObject(array->GetItem(0), resolve));
         const std::string name = family ? family->GetValue() : std::string();
         if (name == "ICCBased")
-            if (const auto *profile = pdf_cast<TPDFStream>(resolved(array->GetItem(1), resolve)))
+            if (const auto *profile = pdf_cast<TPDFStream>(ResolveObject(array->GetItem(1), resolve)))
                 return static_cast<int>(std::clamp<std::int64_t>(profile->Dictionary().GetInteger("N", 1), 1, 4));
         if (name == "CalRGB" || name == "Lab")
             return 3;
         if (name == "DeviceN")
-            if (const auto *names = pdf_cast<TPDFArray>(resolved(array->GetItem(1), resolve)))
+            if (const auto *names = pdf_cast<TPDFArray>(ResolveObject(array->GetItem(1), resolve)))
                 return std::clamp(names->GetCount(), 1, 32);
         return 1;
     }
@@ -91,7 +84,7 @@ int componentsOf(const TPDFInlineImage &image, const TPDFObjectResolver &resolve
 }
 
 // A colour space given by name: a device space itself, else the page's resource of that name.
-void resolveNamedSpace(TPDFInlineImage &image, const std::string &name, const TPDFObjectResolver &resolve,
+void resolveNamedSpace(TPDFInlineImage &image, const std::string &name, TPDFResolver *resolve,
                        TPDFDictionary *resources) {
     const std::string bare = name.substr(1);
     if (bare == "DeviceGray" || bare == "DeviceRGB" || bare == "DeviceCMYK" || bare == "Indexed") {
@@ -99,14 +92,14 @@ void resolveNamedSpace(TPDFInlineImage &image, const std::string &name, const TP
         return;
     }
     image.ColorSpace = "DeviceRGB";
-    const auto *spaces = resources ? pdf_cast<TPDFDictionary>(resolved(resources->GetValue("ColorSpace"), resolve))
+    const auto *spaces = resources ? pdf_cast<TPDFDictionary>(ResolveObject(resources->GetValue("ColorSpace"), resolve))
                                    : nullptr;
-    TPDFObject *space = spaces ? resolved(spaces->GetValue(bare), resolve) : nullptr;
+    TPDFObject *space = spaces ? ResolveObject(spaces->GetValue(bare), resolve) : nullptr;
     if (const auto *alias = pdf_cast<TPDFName>(space)) {
         image.ColorSpace = alias->GetValue();
     } else if (const auto *array = pdf_cast<TPDFArray>(space); array && array->GetCount() > 1) {
         image.ColorSpaceObject = space;
-        const auto *family = pdf_cast<TPDFName>(resolved(array->GetItem(0), resolve));
+        const auto *family = pdf_cast<TPDFName>(ResolveObject(array->GetItem(0), resolve));
         image.ColorSpace = family ? family->GetValue() : std::string();
     }
 }
@@ -122,7 +115,7 @@ std::string firstFilter(const std::string &filter) {
 }  // namespace
 
 bool ReadInlineImage(std::string_view content, std::size_t &position, TPDFInlineImage &image,
-                     const TPDFObjectResolver &resolve, TPDFDictionary *resources) {
+                     TPDFResolver *resolve, TPDFDictionary *resources) {
     image = {};
     std::size_t pos = position;
     {

@@ -33,6 +33,6 @@ struct TPDFInlineImage {
 // was found; position is then behind EI. False when ID or EI is missing (the record holds what
 // was read).
 bool ReadInlineImage(std::string_view content, std::size_t &position, TPDFInlineImage &image,
-                     const TPDFObjectResolver &resolve, TPDFDictionary *resources);
+                     TPDFResolver *resolve, TPDFDictionary *resources);
 
 }  // namespace pdf

@@ -31,6 +31,16 @@ TPDFObject *TPDFResolver::Resolve(std::int32_t objNum, std::int32_t generation) 
     return pdf_cast<TPDFIndRef>(held.get()) ? Resolve(held.get()) : held.get();
 }
 
+TPDFObject *ResolveObject(TPDFObject *obj, TPDFResolver *resolver) {
+    if (resolver)
+        return resolver->Resolve(obj);
+    const auto *ref = pdf_cast<TPDFIndRef>(obj);
+    if (!ref)
+        return obj;
+    TPDFOwnerResolver owner(ref->Owner());
+    return owner.Resolve(obj);
+}
+
 TPDFObjectHold TPDFOwnerResolver::Fetch(std::int32_t objNum, std::int32_t generation) {
     const TPDFIndRef probe(structure_, objNum, generation);
     return Unowned(probe.Resolve());

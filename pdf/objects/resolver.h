@@ -3,7 +3,9 @@
 #include "pdf/objects/objects.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <utility>
 
 namespace pdf {
 
@@ -35,6 +37,11 @@ public:
     TPDFObject *Resolve(std::int32_t objNum, std::int32_t generation);
 };
 
+// obj with its reference chain followed through resolver, or, when resolver is nullptr, through
+// the OnResolve event of the structure that owns the reference (a writable document, a table of
+// objects); obj itself when it is no reference. The chain rule is TPDFResolver's either way.
+TPDFObject *ResolveObject(TPDFObject *obj, TPDFResolver *resolver);
+
 // Resolves through a structure's OnResolve event: the objects live as long as whoever serves the
 // event keeps them (a writable document's own structure, a table of objects).
 class TPDFOwnerResolver final : public TPDFResolver {
@@ -44,6 +51,19 @@ public:
 
 private:
     TPDFStructure &structure_;
+};
+
+// Resolves through a lookup function (number, generation) that returns objects its caller keeps.
+class TPDFLookupResolver final : public TPDFResolver {
+public:
+    using Lookup = std::function<TPDFObject *(std::int32_t objNum, std::int32_t generation)>;
+    explicit TPDFLookupResolver(Lookup lookup) : lookup_(std::move(lookup)) {}
+    TPDFObjectHold Fetch(std::int32_t objNum, std::int32_t generation) override {
+        return Unowned(lookup_ ? lookup_(objNum, generation) : nullptr);
+    }
+
+private:
+    Lookup lookup_;
 };
 
 }  // namespace pdf

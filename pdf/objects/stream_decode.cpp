@@ -6,6 +6,7 @@
 #include "pdf/filters/lzw.h"
 #include "pdf/filters/predictor.h"
 #include "pdf/filters/simple_filters.h"
+#include "pdf/objects/resolver.h"
 #include "pdf/objects/structure.h"
 
 #include <algorithm>
@@ -34,8 +35,6 @@ const FilterName *FindFilter(std::string_view name) {
             return &f;
     return nullptr;
 }
-
-TPDFObject *Lookup(const TObjectLookup &lookup, TPDFObject *obj) { return lookup ? lookup(obj) : obj; }
 
 
 // The size of Flate's output when the step's result has `expected` bytes: a PNG predictor adds
@@ -123,14 +122,14 @@ std::string_view FullFilterName(std::string_view name) {
     return f ? f->name : name;
 }
 
-std::vector<TFilterStep> ReadFilterSteps(TPDFObject *filter, TPDFObject *parms, const TObjectLookup &lookup) {
+std::vector<TFilterStep> ReadFilterSteps(TPDFObject *filter, TPDFObject *parms, TPDFResolver *resolver) {
     // Filters keep their places even when an item is no name, so DecodeParms stay aligned.
     std::vector<TFilterStep> steps;
     const auto kindOf = [&](TPDFObject *obj) {
-        const auto *name = pdf_cast<TPDFName>(Lookup(lookup, obj));
+        const auto *name = pdf_cast<TPDFName>(ResolveObject(obj, resolver));
         return name ? FilterKindOf(name->GetValue()) : TFilterKind::Unknown;
     };
-    filter = Lookup(lookup, filter);
+    filter = ResolveObject(filter, resolver);
     if (const auto *array = pdf_cast<TPDFArray>(filter)) {
         for (int i = 0; i < array->GetCount() && steps.size() < kMaxFilters; ++i)
             steps.push_back({kindOf(array->GetItem(i)), nullptr});
@@ -140,13 +139,13 @@ std::vector<TFilterStep> ReadFilterSteps(TPDFObject *filter, TPDFObject *parms, 
     } else if (pdf_cast<TPDFName>(filter)) {
         steps.push_back({kindOf(filter), nullptr});
     }
-    parms = Lookup(lookup, parms);
+    parms = ResolveObject(parms, resolver);
     if (const auto *one = pdf_cast<TPDFDictionary>(parms)) {
         if (!steps.empty())
             steps[0].parms = one;
     } else if (const auto *array = pdf_cast<TPDFArray>(parms)) {
         for (std::size_t k = 0; k < steps.size() && k < static_cast<std::size_t>(array->GetCount()); ++k)
-            steps[k].parms = pdf_cast<TPDFDictionary>(Lookup(lookup, array->GetItem(static_cast<int>(k))));
+            steps[k].parms = pdf_cast<TPDFDictionary>(ResolveObject(array->GetItem(static_cast<int>(k)), resolver));
     }
     return steps;
 }
@@ -186,14 +185,9 @@ std::string TPDFStream::GetDecodedData(Truncated truncated) const {
     std::optional<TWarningObject> warnAbout;
     if (IndirectObjNum() > 0)
         warnAbout.emplace(IndirectObjNum(), -1);
-    const TObjectLookup lookup = [](TPDFObject *obj) -> TPDFObject * {
-        if (const auto *ref = pdf_cast<TPDFIndRef>(obj))
-            return ref->Resolve();
-        return obj;
-    };
     const std::vector<TFilterStep> steps = ReadFilterSteps(
         dict.GetValue("Filter"), dict.IndexOfKey("DecodeParms") >= 0 ? dict.GetValue("DecodeParms") : dict.GetValue("DP"),
-        lookup);
+        nullptr);
     std::string data = raw_;
     TDecodeOptions options;
     options.truncated = truncated;

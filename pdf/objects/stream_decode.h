@@ -5,7 +5,6 @@
 #include "pdf/objects/objects.h"
 
 #include <cstddef>
-#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,15 +29,15 @@ struct TFilterStep {
 // The predictor parameters of a Flate or LZW step (the PDF defaults where an entry is missing).
 TPDFPredictorParams PredictorParamsOf(const TPDFDictionary &parms);
 
-// The object behind one reference (the object itself when it is none); nullptr when not found.
-using TObjectLookup = std::function<TPDFObject *(TPDFObject *)>;
+class TPDFResolver;
 
 // More filters than this on one stream is no real file; the rest are ignored.
 constexpr std::size_t kMaxFilters = 16;
 
 // The steps of a Filter value (a name or an array of names) with their DecodeParms (a dictionary
-// or an array of them, kept aligned with the filters); items behind references are looked up.
-std::vector<TFilterStep> ReadFilterSteps(TPDFObject *filter, TPDFObject *parms, const TObjectLookup &lookup);
+// or an array of them, kept aligned with the filters); items behind references are resolved
+// through resolver (through their owner when it is nullptr).
+std::vector<TFilterStep> ReadFilterSteps(TPDFObject *filter, TPDFObject *parms, TPDFResolver *resolver);
 
 struct TDecodeOptions {
     // Flate that breaks off: nothing (Empty) or what did inflate (KeepPrefix).

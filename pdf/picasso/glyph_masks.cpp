@@ -171,10 +171,7 @@ QImage TGlyphMasks::Mask::Coloured(QRgb color) {
     return colored_;
 }
 
-TGlyphMasks::Mask *TGlyphMasks::Find(const Key &key) {
-    const auto it = masks_.find(key);
-    return it == masks_.end() ? nullptr : &it->second;
-}
+TGlyphMasks::Mask *TGlyphMasks::Find(const Key &key) { return masks_.Find(key); }
 
 TGlyphMasks::Mask *TGlyphMasks::Add(Key key, const QPainterPath &outline, bool antiAlias) {
     const QRectF bounds = outline.controlPointRect();
@@ -197,12 +194,7 @@ TGlyphMasks::Mask *TGlyphMasks::Keep(Key key, QPoint offset, QImage coverage) {
     mask.coverage = std::move(coverage);
     // The coverage and its coloured copy (four bytes a pixel).
     const std::size_t bytes = static_cast<std::size_t>(mask.coverage.sizeInBytes()) * 5 + sizeof(Mask) + key.name.size();
-    if (bytes_ + bytes > kMaxBytes) {
-        masks_.clear();
-        bytes_ = 0;
-    }
-    bytes_ += bytes;
-    return &masks_.insert_or_assign(std::move(key), std::move(mask)).first->second;
+    return &masks_.Insert(std::move(key), std::move(mask), bytes);
 }
 
 }  // namespace pdf

@@ -4,13 +4,14 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <unordered_map>
 
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPoint>
 #include <QRgb>
+
+#include "pdf/base/bounded_cache.h"
 
 namespace pdf {
 
@@ -28,7 +29,7 @@ public:
     static constexpr int kSteps = 4;
     // Glyphs larger than this on either side are filled as paths, not kept.
     static constexpr int kMaxSide = 256;
-    // When the kept masks pass this many bytes they are all dropped.
+    // When the kept masks pass this many bytes they are all dropped before the next one.
     static constexpr std::size_t kMaxBytes = std::size_t{32} << 20;
 
     struct Key {
@@ -63,8 +64,7 @@ private:
     struct KeyHash {
         std::size_t operator()(const Key &key) const;
     };
-    std::unordered_map<Key, Mask, KeyHash> masks_;
-    std::size_t bytes_ = 0;
+    TBoundedCache<Key, Mask, KeyHash> masks_{{0, kMaxBytes}};
 };
 
 }  // namespace pdf

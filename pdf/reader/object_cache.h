@@ -1,10 +1,10 @@
 #pragma once
 
+#include "pdf/base/bounded_cache.h"
 #include "pdf/objects/resolver.h"
 #include "pdf/objects/structure.h"
 
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <vector>
 
@@ -18,17 +18,18 @@ namespace pdf {
 // plain pointers to every object it resolved.
 class TObjectCache {
 public:
-    explicit TObjectCache(std::size_t capacity) : capacity_(capacity > 0 ? capacity : 1) {}
+    explicit TObjectCache(std::size_t capacity);
     TObjectCache(const TObjectCache &) = delete;
     TObjectCache &operator=(const TObjectCache &) = delete;
 
     // True when the key is cached; held is then the cached object (empty for a failed load).
-    bool Find(std::int32_t objNum, std::int32_t generation, TPDFObjectHold &held) const;
+    bool Find(std::int32_t objNum, std::int32_t generation, TPDFObjectHold &held);
     // Caches obj (which lives in arena, or is nullptr) and returns it held; the oldest entry makes room.
     TPDFObjectHold Insert(std::int32_t objNum, std::int32_t generation, std::shared_ptr<TPDFStructure> arena,
                           TPDFObject *obj);
-    std::size_t Size() const { return entries_.size(); }
-    std::size_t Capacity() const { return capacity_; }
+    // Drops every entry (into the open scopes, if any).
+    void Clear() { entries_.Clear(); }
+    std::size_t Size() const { return entries_.Count(); }
 
     class Scope {
     public:
@@ -45,13 +46,11 @@ public:
     };
 
 private:
-    struct Entry {
-        std::int32_t objNum;
-        std::int32_t generation;
-        TPDFObjectHold held;
-    };
-    std::size_t capacity_;
-    std::deque<Entry> entries_;
+    static std::uint64_t KeyOf(std::int32_t objNum, std::int32_t generation) {
+        return static_cast<std::uint64_t>(static_cast<std::uint32_t>(objNum)) << 32 | static_cast<std::uint32_t>(generation);
+    }
+
+    TBoundedCache<std::uint64_t, TPDFObjectHold> entries_;
     // What the open scopes hold: the entries evicted while one is open.
     std::vector<TPDFObjectHold> retired_;
     int scopes_ = 0;

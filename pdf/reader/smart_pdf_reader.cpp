@@ -16,9 +16,6 @@ namespace {
 constexpr std::size_t npos = std::string_view::npos;
 // A Prev chain longer than this is damage (or a loop through ever new offsets).
 constexpr int kMaxSections = 4096;
-// Decoded object streams kept at once: objects are mostly read in file order, so a few suffice,
-// and memory stays bounded however many streams a large file has.
-constexpr std::size_t kDecodedObjectStreams = 8;
 
 // The decimal number of a run of digits, def when the text is no number (as StrToIntDef).
 std::int64_t toInt(std::string_view text, std::int64_t def) {
@@ -449,8 +446,7 @@ std::string TSmartPDFReader::ReadObjectText(std::int32_t objNum) {
     return text;
 }
 
-bool FindStreamDataIn(std::string_view text, std::size_t &start, std::size_t &length,
-                      const std::function<TPDFObject *(const TPDFIndRef &)> &resolveLength) {
+bool FindStreamDataIn(std::string_view text, std::size_t &start, std::size_t &length, TPDFResolver &resolveLength) {
     const std::size_t s = text.find("stream");
     if (s == npos || text.find("endstream") == npos)
         return false;
@@ -467,10 +463,7 @@ bool FindStreamDataIn(std::string_view text, std::size_t &start, std::size_t &le
     auto *dict = pdf_cast<TPDFDictionary>(temp.ParseObject(text));
     if (!dict)
         return false;
-    TPDFObject *len = dict->GetValue("Length");
-    if (auto *ref = pdf_cast<TPDFIndRef>(len))
-        len = resolveLength ? resolveLength(*ref) : nullptr;
-    const TPDFNumeric *n = number(len);
+    const TPDFNumeric *n = number(resolveLength.Resolve(dict->GetValue("Length")));
     if (!n) {
         Warn("stream without a usable Length; its data dropped");
         return false;
@@ -486,7 +479,7 @@ bool FindStreamDataIn(std::string_view text, std::size_t &start, std::size_t &le
 }
 
 bool TSmartPDFReader::FindStreamData(std::string_view text, std::size_t &start, std::size_t &length) {
-    return FindStreamDataIn(text, start, length, [this](const TPDFIndRef &ref) { return GetObject(ref.ObjNum()); });
+    return FindStreamDataIn(text, start, length, *this);
 }
 
 TPDFObject *TSmartPDFReader::LoadObject(std::int32_t objNum, TPDFStructure *structure) {
@@ -520,20 +513,42 @@ TPDFObject *TSmartPDFReader::LoadObject(std::int32_t objNum, TPDFStructure *stru
 TPDFObject *TSmartPDFReader::GetObject(std::int32_t objNum, TPDFStructure *structure) {
     if (structure)
         return LoadObject(objNum, structure);
+    return Fetch(objNum, StoredGeneration(objNum)).get();
+}
+
+std::int32_t TSmartPDFReader::StoredGeneration(std::int32_t objNum) const {
+    if (objNum < 1 || objNum >= static_cast<std::int32_t>(table_.size()))
+        return 0;
+    const XrefEntry &entry = table_[static_cast<std::size_t>(objNum)];
+    return entry.kind == 'n' ? entry.generation : 0;
+}
+
+TPDFObjectHold TSmartPDFReader::Fetch(std::int32_t objNum, std::int32_t generation) {
     TPDFObjectHold held;
-    if (cache_.Find(objNum, 0, held))
-        return held.get();
+    if (cache_.Find(objNum, generation, held))
+        return held;
     // A request that comes back to an object being loaded is answered without caching.
     if (loading_.count(objNum))
         return nullptr;
     auto arena = std::make_shared<TPDFStructure>();
+    // References inside a cached object lead back here.
+    arena->OnResolve = [this](const TPDFIndRef &, std::int32_t num, std::int32_t gen, TPDFObject *&result) {
+        result = Resolve(num, gen);
+    };
     TPDFObject *obj = LoadObject(objNum, arena.get());
-    return cache_.Insert(objNum, 0, std::move(arena), obj).get();
+    if (obj && onLoad_)
+        onLoad_(objNum, generation, obj);
+    return cache_.Insert(objNum, generation, std::move(arena), obj);
+}
+
+void TSmartPDFReader::SetLoadHook(LoadHook hook) {
+    onLoad_ = std::move(hook);
+    cache_.Clear();
 }
 
 TSmartPDFReader::ObjectStream *TSmartPDFReader::DecodedObjectStream(std::int32_t streamNum) {
-    if (auto it = objectStreams_.find(streamNum); it != objectStreams_.end())
-        return it->second.get();
+    if (auto *found = objectStreams_.Find(streamNum))
+        return found->get();
     // An object stream must itself be an ordinary object.
     if (streamNum < 1 || streamNum >= static_cast<std::int32_t>(table_.size()) ||
         table_[static_cast<std::size_t>(streamNum)].kind != 'n')
@@ -568,12 +583,7 @@ TSmartPDFReader::ObjectStream *TSmartPDFReader::DecodedObjectStream(std::int32_t
             }
         }
     }
-    if (objectStreamOrder_.size() >= kDecodedObjectStreams) {
-        objectStreams_.erase(objectStreamOrder_.front());
-        objectStreamOrder_.pop_front();
-    }
-    objectStreamOrder_.push_back(streamNum);
-    return objectStreams_.emplace(streamNum, std::move(decoded)).first->second.get();
+    return objectStreams_.Insert(streamNum, std::move(decoded)).get();
 }
 
 std::string TSmartPDFReader::ReadCompressedText(const XrefEntry &entry, std::int32_t objNum) {
@@ -604,12 +614,7 @@ TPDFObject *TSmartPDFReader::GetTrailerValue(std::string_view key) const {
 }
 
 TPDFDictionary *TSmartPDFReader::GetTrailerDict(std::string_view key) {
-    const auto lookup = [&](TPDFDictionary *t) -> TPDFObject * {
-        TPDFObject *v = t ? t->GetValue(key) : nullptr;
-        if (auto *ref = pdf_cast<TPDFIndRef>(v))
-            v = GetObject(ref->ObjNum());
-        return v;
-    };
+    const auto lookup = [&](TPDFDictionary *t) { return t ? Resolve(t->GetValue(key)) : nullptr; };
     TPDFObject *v = lookup(newestTrailer_);
     for (std::size_t i = 0; !v && i < trailers_.size(); ++i)
         v = lookup(trailers_[i]);

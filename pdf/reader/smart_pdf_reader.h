@@ -1,13 +1,13 @@
 #pragma once
 
+#include "pdf/base/bounded_cache.h"
 #include "pdf/base/lists.h"
+#include "pdf/objects/resolver.h"
 #include "pdf/objects/structure.h"
 #include "pdf/reader/object_cache.h"
 
 #include <cstdint>
-#include <deque>
 #include <functional>
-#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -21,17 +21,18 @@ class TStream;
 namespace pdf {
 
 // Reads a PDF file lazily from a seekable stream: the header and the cross-reference chain at
-// creation, then the text of any object on demand, parsed and kept in a small cache that owns its
-// objects (an evicted object is freed). Every window and search below decides which damaged files still open, so the
+// creation, then the text of any object on demand, parsed and kept in the file's one object cache
+// (the 100 most recently loaded objects; see TObjectCache for how long an evicted one lives). The
+// reader is the resolver of everything read from the file: references are followed through that
+// cache by (object number, generation). Every window and search below decides which damaged files still open, so the
 // byte rules are kept exactly; what comes from the file (counts, offsets, lengths, chains) is
 // bounded so that no file can make it loop, recurse without end or allocate without limit.
 // Where the stream data lie in an object's text that holds a dictionary, "stream" and a line end:
 // 0-based start and length (Length, a reference resolved through resolveLength, clipped to the
 // text). False when the text holds no stream data.
-bool FindStreamDataIn(std::string_view text, std::size_t &start, std::size_t &length,
-                      const std::function<TPDFObject *(const TPDFIndRef &)> &resolveLength);
+bool FindStreamDataIn(std::string_view text, std::size_t &start, std::size_t &length, TPDFResolver &resolveLength);
 
-class TSmartPDFReader {
+class TSmartPDFReader final : public TPDFResolver {
 public:
     enum Status { stRead = 0, stNotPDF = 1, stNoXref = 2 };
 
@@ -45,13 +46,16 @@ public:
 
     // Called for object streams only, before their data are decoded: (object number, stream).
     using DecryptCallback = std::function<void(std::int32_t objNum, TPDFStream *stream)>;
+    // Called with every object the cache loads, before anyone sees it: (the number and generation
+    // it was asked for, the object). The document decrypts there, so the cache holds plain objects.
+    using LoadHook = std::function<void(std::int32_t objNum, std::int32_t generation, TPDFObject *obj)>;
 
     static constexpr int kCacheCapacity = 100;
     // The PDF implementation limit on indirect objects; larger numbers from a file are damage.
     static constexpr std::int32_t kMaxObjectNumber = 8388607;
 
     explicit TSmartPDFReader(platform::TStream &stream);
-    ~TSmartPDFReader();
+    ~TSmartPDFReader() override;
     TSmartPDFReader(const TSmartPDFReader &) = delete;
     TSmartPDFReader &operator=(const TSmartPDFReader &) = delete;
 
@@ -61,10 +65,21 @@ public:
     bool IsEncrypted() const { return encrypted_; }
     std::int32_t GetStartXref() const { return startXref_; }
 
-    // The object with that number, as stored in the file (not decrypted): through the cache when
-    // structure is nullptr (valid while cached), else parsed into structure without the cache.
-    // nullptr when it cannot be read.
+    // The object stored under (objNum, generation), through the cache, held; nullptr when it cannot
+    // be read. The generation is the cache key and goes to the load hook; the file's text is not
+    // compared with it.
+    TPDFObjectHold Fetch(std::int32_t objNum, std::int32_t generation) override;
+    // The object with that number: through the cache under its stored generation when structure
+    // is nullptr (valid while cached), else parsed into structure without the cache (and without
+    // the load hook). nullptr when it cannot be read.
     TPDFObject *GetObject(std::int32_t objNum, TPDFStructure *structure = nullptr);
+    // The generation the cross-reference table gives an object in use; 0 for any other.
+    std::int32_t StoredGeneration(std::int32_t objNum) const;
+    // Objects cached so far are dropped (their holders keep them), so every cached object went
+    // through the hook.
+    void SetLoadHook(LoadHook hook);
+    // The one object cache; a TObjectCache::Scope on it keeps everything resolved while it is open.
+    TObjectCache &Cache() { return cache_; }
     // Parses the object without the cache; a dictionary followed by stream data becomes a stream.
     TPDFObject *LoadObject(std::int32_t objNum, TPDFStructure *structure = nullptr);
     // The text of the object after its "obj" keyword, or empty.
@@ -115,15 +130,17 @@ private:
     int status_ = stRead;
     std::int32_t startXref_ = 0;
     DecryptCallback decrypt_;
+    LoadHook onLoad_;
     bool encrypted_ = false;
     std::vector<XrefEntry> table_;
     TSortedNumberList offsets_;
     std::vector<TPDFDictionary *> trailers_;
     std::int32_t section_ = 0;  // index of the section being read
     TObjectCache cache_{kCacheCapacity};
-    // Decoded object streams, the most recently decoded few (oldest first in the order).
-    std::map<std::int32_t, std::unique_ptr<ObjectStream>> objectStreams_;
-    std::deque<std::int32_t> objectStreamOrder_;
+    // Decoded object streams, the most recently decoded few: objects are mostly read in file
+    // order, so a few suffice, and memory stays bounded however many streams a large file has.
+    static constexpr std::size_t kDecodedObjectStreams = 8;
+    TBoundedCache<std::int32_t, std::unique_ptr<ObjectStream>> objectStreams_{{kDecodedObjectStreams, 0}};
     // Objects being loaded right now: a request for one of them again (an object stream that lists
     // itself, a Length that refers back) gives nullptr instead of endless recursion.
     std::set<std::int32_t> loading_;

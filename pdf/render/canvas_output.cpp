@@ -47,7 +47,7 @@ void TPDFCanvasOutput::ApplyStrokeState(const TPDFGraphicsState &st) {
     canvas_.SetStrokeAlpha(st.StrokeAlpha);
     canvas_.SetStrokeColor(st.StrokeColor);
     const TPDFPoint p0 = TransformPoint(st.CTM, {0, 0}), p1 = TransformPoint(st.CTM, {0, st.LineWidth});
-    double width = std::hypot(p1.x - p0.x, p1.y - p0.y);
+    double width = PointDistance(p0, p1);
     if (!std::isfinite(width))
         width = 1;
     canvas_.SetLineWidth(width);

@@ -21,16 +21,8 @@ TPDFContentInterpreter::~TPDFContentInterpreter() = default;
 
 // ---- Objects ---------------------------------------------------------------------------------
 
-TPDFObject *TPDFContentInterpreter::ResolveObject(TPDFObject *obj) const {
-    return ResolveThrough(obj, OnResolve);
-}
-
 TPDFObject *TPDFContentInterpreter::ResolvedValue(const TPDFDictionary *dict, std::string_view key) const {
-    return dict ? ResolveObject(dict->GetValue(key)) : nullptr;
-}
-
-TPDFObjectResolver TPDFContentInterpreter::Resolver() const {
-    return [this](const TPDFIndRef &ref) { return OnResolve ? OnResolve(ref) : ref.Resolve(); };
+    return dict ? ResolveObject(dict->GetValue(key), OnResolve) : nullptr;
 }
 
 TPDFObject *TPDFContentInterpreter::GetInheritedValue(const TPDFDictionary *dict, std::string_view key) const {
@@ -41,6 +33,23 @@ TPDFObject *TPDFContentInterpreter::GetInheritedValue(const TPDFDictionary *dict
         dict = pdf_cast<TPDFDictionary>(ResolvedValue(dict, "Parent"));
     }
     return nullptr;
+}
+
+TPDFContentInterpreter::TResource TPDFContentInterpreter::Resource(std::string_view category, std::string_view name) {
+    Frame &f = frame();
+    std::string key(category);
+    key += '/';
+    key += WithoutSlash(name);
+    const auto found = f.named.find(key);
+    if (found != f.named.end())
+        return found->second;
+    TResource resource;
+    if (const auto *dict = pdf_cast<TPDFDictionary>(ResolvedValue(f.resources, category))) {
+        resource.entry = dict->GetValue(WithoutSlash(name));
+        resource.object = ResolveObject(resource.entry, OnResolve);
+    }
+    f.named.emplace(std::move(key), resource);
+    return resource;
 }
 
 // ---- Interpretation --------------------------------------------------------------------------
@@ -59,7 +68,7 @@ std::string TPDFContentInterpreter::ContentText(TPDFObject *object, const TPDFIn
             for (int i = 0; i < parts->GetCount(); ++i) {
                 if (i > 0)
                     text += '\n';
-                text += decoded(ResolveObject(parts->GetItem(i)));
+                text += decoded(ResolveObject(parts->GetItem(i), OnResolve));
             }
             return text;
         }
@@ -100,8 +109,9 @@ void TPDFContentInterpreter::InterpretWith(TPDFRenderOutput &output, TPDFObject 
     } else if (auto *stream = pdf_cast<TPDFStream>(object)) {
         const TPDFDictionary &dict = stream->Dictionary();
         resources = pdf_cast<TPDFDictionary>(ResolvedValue(&dict, "Resources"));
-        if (!resources && dict.GetTypeName() == "XObject")
-            resources = parentResources_;
+        // A form without resources of its own uses those of the content that draws it.
+        if (!resources && dict.GetTypeName() == "XObject" && !frames_.empty())
+            resources = frame().resources;
         structure_ = &stream->Owner();
     } else {
         return;
@@ -391,8 +401,7 @@ double TPDFContentInterpreter::OnePixelWidth(double width) const {
 }
 
 void TPDFContentInterpreter::ApplyExtGState(std::string_view name) {
-    const auto *states = pdf_cast<TPDFDictionary>(ResolvedValue(frame().resources, "ExtGState"));
-    const auto *gs = pdf_cast<TPDFDictionary>(ResolvedValue(states, WithoutSlash(name)));
+    const auto *gs = pdf_cast<TPDFDictionary>(Resource("ExtGState", name).object);
     if (!gs)
         return;
     if (gs->IndexOfKey("Type") >= 0 && gs->GetTypeName() != "ExtGState")

@@ -6,7 +6,6 @@
 #include <set>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -15,6 +14,7 @@
 #include "pdf/images/color_manager.h"
 #include "pdf/images/image_decoder.h"
 #include "pdf/render/graphics_state.h"
+#include "pdf/base/bounded_cache.h"
 #include "pdf/render/image_cache.h"
 #include "pdf/render/operand_stack.h"
 #include "pdf/render/operator_context.h"
@@ -47,9 +47,9 @@ public:
     // ---- Set by the renderer before interpreting --------------------------------------------
     // Output resolution; the one-pixel line width of "w 0" and image display sizes depend on it.
     double DPI = 72;
-    // The object of a reference (the document's decrypted, cached lookup). When unset, references
+    // Where references lead (the document's decrypted, cached objects). When unset, references
     // resolve through their structure's own resolve event.
-    TPDFObjectResolver OnResolve;
+    TPDFResolver *OnResolve = nullptr;
     // Passed to image decoders for the streams they read behind references.
     TPDFStreamEvent OnBeforeStream, OnAfterStream;
     // Colour conversion for device colours and images; the interpreter's own when unset (not owned).
@@ -104,12 +104,8 @@ public:
     TPDFPoint TransformPoint(double x, double y) const { return pdf::TransformPoint(deviceMatrix_, {x, y}); }
     // The owner of the object being interpreted (references written as text are parsed into it).
     TPDFStructure *Structure() const override { return structure_; }
-    // obj with a reference resolved (nullptr stays nullptr).
-    TPDFObject *ResolveObject(TPDFObject *obj) const;
     // The value of key in dict with a reference resolved; nullptr when absent.
     TPDFObject *ResolvedValue(const TPDFDictionary *dict, std::string_view key) const override;
-    // The same lookup as a resolver for the image decoder and the functions.
-    TPDFObjectResolver Resolver() const;
     // The value of key (resolved) in dict or, when absent, along its Parent chain; nullptr at the end.
     TPDFObject *GetInheritedValue(const TPDFDictionary *dict, std::string_view key) const;
     const TPDFColorManager &Colors() const { return ColorManager ? *ColorManager : ownColors_; }
@@ -135,10 +131,17 @@ public:
     static constexpr std::size_t kMaxInlineImageBytes = std::size_t{16} << 20;
 
 private:
+    // A named resource: the entry as written and its object.
+    struct TResource {
+        TPDFObject *entry = nullptr;
+        TPDFObject *object = nullptr;
+    };
     struct Frame {
         std::string_view content;
         std::size_t position = 0;
         TPDFDictionary *resources = nullptr;
+        // The resources looked up so far, by category and name: each once per content.
+        std::unordered_map<std::string, TResource> named;
         TPDFGraphicsState state;
         std::vector<TPDFGraphicsState> stack;
         TPDFOperandStack operands;
@@ -190,6 +193,9 @@ private:
     void OpShading(std::string_view op);
 
     void InterpretWith(TPDFRenderOutput &output, TPDFObject *object, const TPDFIndRef *reference);
+    // The resource of a category ("XObject", "ExtGState", "ColorSpace", "Shading") named with or
+    // without its slash in the current content's resources.
+    TResource Resource(std::string_view category, std::string_view name);
     void CountToken();
     // Adds work to the render's budget; throws when the budget or the time is used up.
     void CountWork(std::int64_t work);
@@ -221,16 +227,13 @@ private:
     TPDFRenderOutput *output_ = &noOutput_;
     TPDFMatrix deviceMatrix_;
     TPDFStructure *structure_ = nullptr;
-    // Resources of the content that last drew a form (for forms without their own).
-    TPDFDictionary *parentResources_ = nullptr;
     std::string errorText_;
     TPDFSimpleColorManager ownColors_;
     std::vector<std::unique_ptr<TPDFSeparationColor>> separations_;
     TPDFImageCache images_;
     // Small inline images by their text, resources and fill colour (a Type 3 font's bitmap glyphs
     // repeat them), so each is decoded once per render; emptied whole past its limit.
-    std::unordered_map<std::string, std::unique_ptr<TPDFImageDecoder>> inlineImages_;
-    std::size_t inlineImageBytes_ = 0;
+    TBoundedCache<std::string, std::unique_ptr<TPDFImageDecoder>> inlineImages_{{0, kMaxInlineImageBytes}};
     // Forms being drawn, by stream and by reference, so that none reaches itself.
     std::set<const TPDFObject *> formsInProgress_;
     std::set<std::pair<std::int32_t, std::int32_t>> formRefsInProgress_;

@@ -1,10 +1,10 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <tuple>
 
+#include "pdf/base/bounded_cache.h"
 #include "pdf/images/image_decoder.h"
 
 namespace pdf {
@@ -18,16 +18,15 @@ public:
     static constexpr std::uint64_t kLimit = 100'000'000;
 
     // The cached decoder; nullptr on a miss.
-    TPDFImageDecoder *Find(Key key) const;
+    TPDFImageDecoder *Find(Key key);
     // Empties the cache when it holds more than the limit, then keeps the decoder under key.
     TPDFImageDecoder *Add(Key key, std::unique_ptr<TPDFImageDecoder> decoder);
-    void Clear();
-    std::uint64_t Total() const { return total_; }
-    std::size_t Count() const { return entries_.size(); }
+    void Clear() { entries_.Clear(); }
+    std::uint64_t Total() const { return entries_.Cost(); }
+    std::size_t Count() const { return entries_.Count(); }
 
 private:
-    std::map<Key, std::unique_ptr<TPDFImageDecoder>> entries_;
-    std::uint64_t total_ = 0;
+    TBoundedCache<Key, std::unique_ptr<TPDFImageDecoder>, TTupleHash> entries_{{0, kLimit}};
 };
 
 }  // namespace pdf

@@ -32,9 +32,7 @@ std::string deviceSpaceOf(std::string_view family) {
 std::string TPDFContentInterpreter::ColorSpaceOfOperand(std::string_view name) {
     if (name == "/DeviceRGB" || name == "/DeviceGray" || name == "/DeviceCMYK" || name == "/Pattern")
         return deviceSpaceOf(name.substr(1));
-    const auto *spaces = pdf_cast<TPDFDictionary>(ResolvedValue(frame().resources, "ColorSpace"));
-    TPDFObject *entry = spaces ? spaces->GetValue(WithoutSlash(name)) : nullptr;
-    TPDFObject *space = ResolveObject(entry);
+    const auto [entry, space] = Resource("ColorSpace", name);
     if (const auto *family = pdf_cast<TPDFName>(space)) {
         const std::string device = deviceSpaceOf(family->GetValue());
         return device.empty() ? kDeviceRGB : device;
@@ -45,7 +43,7 @@ std::string TPDFContentInterpreter::ColorSpaceOfOperand(std::string_view name) {
         return kDeviceRGB;
     const std::string &kind = family->GetValue();
     if (kind == "ICCBased" && array->GetCount() >= 2) {
-        const auto *profile = pdf_cast<TPDFStream>(ResolveObject(array->GetItem(1)));
+        const auto *profile = pdf_cast<TPDFStream>(ResolveObject(array->GetItem(1), OnResolve));
         if (!profile)
             return kDeviceRGB;
         const auto *alternate = pdf_cast<TPDFName>(ResolvedValue(&profile->Dictionary(), "Alternate"));
@@ -82,7 +80,7 @@ TPDFSeparationColor *TPDFContentInterpreter::SeparationFor(std::string_view reso
             return sep.get();
     auto sep = std::make_unique<TPDFSeparationColor>(std::string(resourceName), identity,
                                                      std::to_string(separations_.size()));
-    sep->Load(array, Resolver());
+    sep->Load(array, OnResolve);
     separations_.push_back(std::move(sep));
     return separations_.back().get();
 }

@@ -6,6 +6,7 @@
 #include "pdf/images/inline_image.h"
 #include "pdf/objects/objects.h"
 #include "pdf/render/content_interpreter.h"
+#include "pdf/render/number_array.h"
 #include "pdf/render/object_lookup.h"
 #include "platform/scope_exit.h"
 
@@ -13,23 +14,8 @@ namespace pdf {
 
 namespace {
 
-// The numbers of an array of exactly count numbers; empty otherwise.
-std::vector<double> exactNumbers(const TPDFObject *obj, int count) {
-    const auto *array = pdf_cast<TPDFArray>(obj);
-    if (!array || array->GetCount() != count)
-        return {};
-    std::vector<double> values;
-    for (int i = 0; i < count; ++i) {
-        const auto *n = pdf_cast<TPDFNumeric>(array->GetItem(i));
-        if (!n)
-            return {};
-        values.push_back(n->GetValue());
-    }
-    return values;
-}
-
 double distance(const TPDFPoint &a, const TPDFPoint &b) {
-    const double d = std::hypot(b.x - a.x, b.y - a.y);
+    const double d = PointDistance(a, b);
     return std::isfinite(d) ? d : 0;
 }
 
@@ -42,8 +28,7 @@ int shownPixels(double length) {
 
 void TPDFContentInterpreter::OpShading(std::string_view) {
     const std::string_view name = frame().operands.PopOperand();
-    const auto *shadings = pdf_cast<TPDFDictionary>(ResolvedValue(frame().resources, "Shading"));
-    TPDFObject *shading = ResolvedValue(shadings, WithoutSlash(name));
+    TPDFObject *shading = Resource("Shading", name).object;
     const TPDFDictionary *dict = pdf_cast<TPDFDictionary>(shading);
     if (const auto *stream = pdf_cast<TPDFStream>(shading))
         dict = &stream->Dictionary();
@@ -52,19 +37,18 @@ void TPDFContentInterpreter::OpShading(std::string_view) {
 
 void TPDFContentInterpreter::PrepareDecoder(TPDFImageDecoder &decoder) const {
     decoder.SetColorManager(&Colors());
-    decoder.OnResolve = Resolver();
+    decoder.OnResolve = OnResolve;
     decoder.OnBeforeStream = OnBeforeStream;
     decoder.OnAfterStream = OnAfterStream;
     decoder.SetMaskColor(frame().state.FillColor);
 }
 
 void TPDFContentInterpreter::DrawXObject(std::string_view name) {
-    const auto *xobjects = pdf_cast<TPDFDictionary>(ResolvedValue(frame().resources, "XObject"));
-    if (!xobjects || !name.starts_with('/'))
+    if (!name.starts_with('/'))
         return;
-    TPDFObject *entry = xobjects->GetValue(name.substr(1));
-    const auto *reference = pdf_cast<TPDFIndRef>(entry);
-    auto *stream = pdf_cast<TPDFStream>(ResolveObject(entry));
+    const TResource xobject = Resource("XObject", name);
+    const auto *reference = pdf_cast<TPDFIndRef>(xobject.entry);
+    auto *stream = pdf_cast<TPDFStream>(xobject.object);
     if (!stream)
         return;
     const auto *subtype = pdf_cast<TPDFName>(ResolvedValue(&stream->Dictionary(), "Subtype"));
@@ -84,16 +68,13 @@ void TPDFContentInterpreter::DrawForm(TPDFStream &form, const TPDFIndRef *refere
         (reference && formRefsInProgress_.contains(key)))
         return;
     const TPDFDictionary &dict = form.Dictionary();
-    const std::vector<double> m = exactNumbers(ResolvedValue(&dict, "Matrix"), 6);
-    if (!m.empty()) {
-        const TPDFMatrix matrix{m[0], m[1], m[2], m[3], m[4], m[5]};
+    if (TPDFMatrix matrix; ReadMatrix(ResolvedValue(&dict, "Matrix"), matrix)) {
         MatrixMultiply(deviceMatrix_, matrix, deviceMatrix_);
         frame().state.CTM = deviceMatrix_;
         output_->Concat(matrix, frame().state);
     }
     // The form paints nothing outside its box.
-    const std::vector<double> box = exactNumbers(ResolvedValue(&dict, "BBox"), 4);
-    if (box.size() == 4) {
+    if (double box[4]; ExactNumbers(ResolvedValue(&dict, "BBox"), 4, box)) {
         const TPDFPathPoint corners[4] = {PathPoint(box[0], box[1]), PathPoint(box[2], box[1]),
                                           PathPoint(box[2], box[3]), PathPoint(box[0], box[3])};
         output_->BeginPath();
@@ -102,7 +83,6 @@ void TPDFContentInterpreter::DrawForm(TPDFStream &form, const TPDFIndRef *refere
         output_->EndPath();
     }
     CountWork(kFormWork);
-    parentResources_ = frame().resources;
     formsInProgress_.insert(&form);
     if (reference)
         formRefsInProgress_.insert(key);
@@ -176,7 +156,7 @@ void TPDFContentInterpreter::DrawInlineImage() {
     Frame &f = frame();
     TPDFInlineImage record;
     std::size_t position = f.position;
-    if (!ReadInlineImage(f.content, position, record, Resolver(), f.resources))
+    if (!ReadInlineImage(f.content, position, record, OnResolve, f.resources))
         return;
     // The image's text, and what else its picture depends on: the resources that name its colour
     // space and the fill colour of a stencil mask.
@@ -186,23 +166,17 @@ void TPDFContentInterpreter::DrawInlineImage() {
     key.append(reinterpret_cast<const char *>(&resources), sizeof resources);
     key.append(reinterpret_cast<const char *>(&fill), sizeof fill);
     f.position = position;
-    const auto cached = inlineImages_.find(key);
+    const auto *cached = inlineImages_.Find(key);
     std::unique_ptr<TPDFImageDecoder> fresh;
-    TPDFImageDecoder *decoder = cached != inlineImages_.end() ? cached->second.get() : nullptr;
+    TPDFImageDecoder *decoder = cached ? cached->get() : nullptr;
     if (!decoder) {
         fresh = std::make_unique<TPDFImageDecoder>();
         PrepareDecoder(*fresh);
         fresh->LoadInlineImage(record);
         decoder = fresh.get();
         const std::size_t bytes = key.size() + static_cast<std::size_t>(decoder->Picture().Stride()) * decoder->Picture().Height();
-        if (bytes <= kMaxInlineImageBytes / 64) {
-            if (inlineImageBytes_ + bytes > kMaxInlineImageBytes) {
-                inlineImages_.clear();
-                inlineImageBytes_ = 0;
-            }
-            inlineImageBytes_ += bytes;
-            inlineImages_.emplace(std::move(key), std::move(fresh));
-        }
+        if (bytes <= kMaxInlineImageBytes / 64)
+            inlineImages_.Insert(std::move(key), std::move(fresh), bytes);
     }
     Place(*decoder, {0, 0, record.ImageMask ? std::int64_t{fill} : -1}, nullptr, record.ImageMask,
           "Inline" + std::to_string(Position()));

@@ -49,9 +49,9 @@ namespace {
 // Reads the entries of a function dictionary, references resolved.
 class EntryReader {
 public:
-    EntryReader(const TPDFDictionary &dict, const TPDFObjectResolver &resolve) : dict_(dict), resolve_(resolve) {}
+    EntryReader(const TPDFDictionary &dict, TPDFResolver *resolve) : dict_(dict), resolve_(resolve) {}
 
-    TPDFObject *Resolve(TPDFObject *obj) const { return ResolveThrough(obj, resolve_); }
+    TPDFObject *Resolve(TPDFObject *obj) const { return ResolveObject(obj, resolve_); }
     TPDFObject *Value(std::string_view key) const { return Resolve(dict_.GetValue(key)); }
     bool Has(std::string_view key) const { return pdf_cast<TPDFArray>(Value(key)) != nullptr; }
     // The numbers of an array entry; items that are no numbers read as 0.
@@ -71,7 +71,7 @@ public:
 
 private:
     const TPDFDictionary &dict_;
-    const TPDFObjectResolver &resolve_;
+    TPDFResolver *resolve_;
 };
 
 // a·b and a + b for sample offsets, stuck at the maximum instead of wrapping (the maximum lies
@@ -244,7 +244,7 @@ struct Budget {
     int functions = 256;
 };
 
-std::unique_ptr<TPDFFunction> create(TPDFObject *object, const TPDFObjectResolver &resolve, int depth, Budget &budget);
+std::unique_ptr<TPDFFunction> create(TPDFObject *object, TPDFResolver *resolve, int depth, Budget &budget);
 
 std::unique_ptr<TPDFFunction> createType0(const TPDFDictionary &dict, const EntryReader &read, const TPDFStream *stream,
                                           std::vector<double> domain, std::vector<double> range) {
@@ -297,7 +297,7 @@ std::unique_ptr<TPDFFunction> createType2(const TPDFDictionary &dict, const Entr
 }
 
 std::unique_ptr<TPDFFunction> createType3(const TPDFDictionary &dict, const EntryReader &read,
-                                          const TPDFObjectResolver &resolve, int depth, Budget &budget,
+                                          TPDFResolver *resolve, int depth, Budget &budget,
                                           std::vector<double> domain, std::vector<double> range) {
     const auto *list = pdf_cast<TPDFArray>(read.Value("Functions"));
     if (!list || list->GetCount() == 0 || domain.size() < 2 || depth >= 8)
@@ -325,9 +325,9 @@ std::unique_ptr<TPDFFunction> createType3(const TPDFDictionary &dict, const Entr
     return f;
 }
 
-std::unique_ptr<TPDFFunction> create(TPDFObject *object, const TPDFObjectResolver &resolve, int depth, Budget &budget) {
+std::unique_ptr<TPDFFunction> create(TPDFObject *object, TPDFResolver *resolve, int depth, Budget &budget) {
     --budget.functions;
-    object = ResolveThrough(object, resolve);
+    object = ResolveObject(object, resolve);
     const auto *stream = pdf_cast<TPDFStream>(object);
     const TPDFDictionary *dict = stream ? &stream->Dictionary() : pdf_cast<TPDFDictionary>(object);
     if (!dict)
@@ -363,7 +363,7 @@ std::unique_ptr<TPDFFunction> create(TPDFObject *object, const TPDFObjectResolve
 
 }  // namespace
 
-std::unique_ptr<TPDFFunction> CreatePDFFunction(TPDFObject *object, const TPDFObjectResolver &resolve) {
+std::unique_ptr<TPDFFunction> CreatePDFFunction(TPDFObject *object, TPDFResolver *resolve) {
     Budget budget;
     return create(object, resolve, 0, budget);
 }

@@ -45,6 +45,6 @@ double InterpolateValue(double x, double xmin, double xmax, double ymin, double 
 // The function of a dictionary or stream (a reference resolved through resolve, or through the
 // reference's own structure when resolve is unset); nullptr for a missing or unknown FunctionType
 // and for entries that make no usable function.
-std::unique_ptr<TPDFFunction> CreatePDFFunction(TPDFObject *object, const TPDFObjectResolver &resolve);
+std::unique_ptr<TPDFFunction> CreatePDFFunction(TPDFObject *object, TPDFResolver *resolve);
 
 }  // namespace pdf

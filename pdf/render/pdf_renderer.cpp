@@ -9,6 +9,8 @@
 #include "pdf/render/funnel_output.h"
 #include "platform/metafile/emf_writer.h"
 #include "platform/metafile/wmf_writer.h"
+#include "pdf/render/canvas_output.h"
+#include "pdf/render/number_array.h"
 #include "platform/clock.h"
 #include "platform/numeric.h"
 #include "platform/scope_exit.h"
@@ -25,20 +27,6 @@ namespace {
 constexpr std::int64_t kHiddenFlag = 2;
 constexpr std::int64_t kPrintFlag = 4;
 constexpr std::int64_t kNoViewFlag = 32;
-
-// The numbers of an array of exactly n numbers.
-bool numbersOf(const TPDFObject *obj, std::size_t n, double *out) {
-    const auto *array = pdf_cast<TPDFArray>(obj);
-    if (!array || array->GetCount() != static_cast<int>(n))
-        return false;
-    for (std::size_t i = 0; i < n; ++i) {
-        const auto *number = pdf_cast<TPDFNumeric>(array->GetItem(static_cast<int>(i)));
-        if (!number || !std::isfinite(number->GetValue()))
-            return false;
-        out[i] = number->GetValue();
-    }
-    return true;
-}
 
 }  // namespace
 
@@ -115,16 +103,16 @@ void TPDFRenderer::ClipToPageBox(TPDFGenericCanvas &canvas) const {
     canvas.FlushPath();
 }
 
-bool TPDFRenderer::Interpret(TPDFGenericCanvas &canvas) {
+bool TPDFRenderer::Interpret(TPDFRenderOutput &output) {
     interpreter_.DPI = DPI;
     interpreter_.TextOperators = TextOperators;
     interpreter_.SetDeviceMatrix(device_);
     if (TimeLimitMs > 0)
         interpreter_.Deadline = platform::clock().now() + platform::Clock::Duration(TimeLimitMs);
-    interpreter_.InterpretContent(canvas, Page, nullptr);
+    interpreter_.InterpretContent(output, Page, nullptr);
     errorText_ = interpreter_.ErrorText();
     if (errorText_.empty()) {
-        DrawAnnotations(canvas);
+        DrawAnnotations(output);
         errorText_ = interpreter_.ErrorText();
     }
     if (interpreter_.WorkExhausted()) {
@@ -137,6 +125,11 @@ bool TPDFRenderer::Interpret(TPDFGenericCanvas &canvas) {
 
 void TPDFRenderer::RenderPage() {
     errorText_.clear();
+    if (Output) {
+        if (PrepareRaster())
+            Interpret(*Output);
+        return;
+    }
     switch (Target) {
     case tgBitmap:
     case tgPrinter:
@@ -169,7 +162,8 @@ void TPDFRenderer::RenderBitmap() {
     }
     if (Target == tgPrinter)
         ClipToPageBox(*canvas);
-    if (!Interpret(*canvas)) {
+    TPDFCanvasOutput output(*canvas);
+    if (!Interpret(output)) {
         canvas.reset();
         bitmap_ = TPDFBitmap();
     }
@@ -188,7 +182,8 @@ void TPDFRenderer::RenderMetafile() {
         writer = std::make_unique<platform::metafile::TEmfCanvas>(w, h, dpi);
     TPDFMetafileRecorder canvas(*writer);
     canvas.FillBackground(static_cast<double>(w), static_cast<double>(h));
-    if (Interpret(canvas))
+    TPDFCanvasOutput output(canvas);
+    if (Interpret(output))
         metafile_ = writer->Finish();
 }
 
@@ -213,24 +208,20 @@ void TPDFRenderer::RenderUnpainted() {
     TPDFFunnelOutput funnel(funnel_);
     TPDFImageListOutput images(ImageList ? *ImageList : unused);
     TPDFRenderOutput *const outputs[] = {&eps, &funnel, &images};
-    // Drawn only through the output; the canvas stays untouched.
-    TPDFNullCanvas nothing;
-    const platform::ScopeExit keep([this] { interpreter_.Output = nullptr; });
-    interpreter_.Output = outputs[Target == tgEPS ? 0 : Target == tgFunnel ? 1 : 2];
     if (Target == tgEPS)
         eps_.BeginDocument(box.x1, box.y1, box.x2, box.y2);
-    Interpret(nothing);
+    Interpret(*outputs[Target == tgEPS ? 0 : Target == tgFunnel ? 1 : 2]);
     if (Target == tgEPS)
         eps_.Finish();
 }
 
-void TPDFRenderer::DrawAnnotations(TPDFGenericCanvas &canvas) {
+void TPDFRenderer::DrawAnnotations(TPDFRenderOutput &output) {
     const auto *annots = pdf_cast<TPDFArray>(interpreter_.ResolvedValue(Page, "Annots"));
     if (!annots)
         return;
     for (int i = 0; i < annots->GetCount(); ++i) {
         const auto *ref = pdf_cast<TPDFIndRef>(annots->GetItem(i));
-        const auto *annotation = ref ? pdf_cast<TPDFDictionary>(ResolveObject(annots->GetItem(i))) : nullptr;
+        const auto *annotation = ref ? pdf_cast<TPDFDictionary>(ResolveObject(annots->GetItem(i), OnResolve)) : nullptr;
         if (!annotation)
             continue;
         const auto *flags = pdf_cast<TPDFNumeric>(interpreter_.ResolvedValue(annotation, "F"));
@@ -240,40 +231,38 @@ void TPDFRenderer::DrawAnnotations(TPDFGenericCanvas &canvas) {
                                                : !(f & (kHiddenFlag | kNoViewFlag));
         if (!shown)
             continue;
-        DrawAnnotationAppearance(canvas, *annotation);
+        DrawAnnotationAppearance(output, *annotation);
         if (!interpreter_.ErrorText().empty())
             return;
     }
 }
 
-void TPDFRenderer::DrawAnnotationAppearance(TPDFGenericCanvas &canvas, const TPDFDictionary &annotation) {
+void TPDFRenderer::DrawAnnotationAppearance(TPDFRenderOutput &output, const TPDFDictionary &annotation) {
     double rect[4];
-    if (!numbersOf(interpreter_.ResolvedValue(&annotation, "Rect"), 4, rect))
+    if (!ExactNumbers(interpreter_.ResolvedValue(&annotation, "Rect"), 4, rect))
         return;
     const auto *ap = pdf_cast<TPDFDictionary>(interpreter_.ResolvedValue(&annotation, "AP"));
     if (!ap)
         return;
     TPDFObject *normal = ap->GetValue("N");
     const TPDFIndRef *streamRef = pdf_cast<TPDFIndRef>(normal);
-    auto *stream = pdf_cast<TPDFStream>(ResolveObject(normal));
+    auto *stream = pdf_cast<TPDFStream>(ResolveObject(normal, OnResolve));
     if (!stream) {
         // A dictionary of states: the one AS names.
-        const auto *states = pdf_cast<TPDFDictionary>(ResolveObject(normal));
+        const auto *states = pdf_cast<TPDFDictionary>(ResolveObject(normal, OnResolve));
         const auto *state = pdf_cast<TPDFName>(interpreter_.ResolvedValue(&annotation, "AS"));
         if (!states || !state)
             return;
         streamRef = pdf_cast<TPDFIndRef>(states->GetValue(state->GetValue()));
-        stream = streamRef ? pdf_cast<TPDFStream>(ResolveObject(states->GetValue(state->GetValue()))) : nullptr;
+        stream = streamRef ? pdf_cast<TPDFStream>(ResolveObject(states->GetValue(state->GetValue()), OnResolve)) : nullptr;
     }
     if (!stream || !streamRef)
         return;
     double bbox[4];
-    if (!numbersOf(interpreter_.ResolvedValue(&stream->Dictionary(), "BBox"), 4, bbox))
+    if (!ExactNumbers(interpreter_.ResolvedValue(&stream->Dictionary(), "BBox"), 4, bbox))
         return;
     TPDFMatrix form;
-    double m[6];
-    if (numbersOf(interpreter_.ResolvedValue(&stream->Dictionary(), "Matrix"), 6, m))
-        form = {m[0], m[1], m[2], m[3], m[4], m[5]};
+    ReadMatrix(interpreter_.ResolvedValue(&stream->Dictionary(), "Matrix"), form);
     // The box transformed by the form matrix is mapped onto Rect.
     double lo[2] = {1e300, 1e300}, hi[2] = {-1e300, -1e300};
     for (const auto &[x, y] : {std::pair{bbox[0], bbox[1]}, {bbox[2], bbox[1]}, {bbox[0], bbox[3]}, {bbox[2], bbox[3]}}) {
@@ -289,21 +278,19 @@ void TPDFRenderer::DrawAnnotationAppearance(TPDFGenericCanvas &canvas, const TPD
         return;
     const double sx = std::fabs(rect[2] - rect[0]) / boxWidth, sy = std::fabs(rect[3] - rect[1]) / boxHeight;
     const TPDFMatrix onRect = {sx, 0, 0, sy, left - lo[0] * sx, bottom - lo[1] * sy};
-    TPDFMatrix placed, device;
-    MatrixMultiply(placed, form, onRect);
+    const TPDFMatrix placed = MatrixProduct(form, onRect);
     // The device matrix comes back on every way out.
     const platform::ScopeExit restore([this, kept = interpreter_.DeviceMatrix()] { interpreter_.SetDeviceMatrix(kept); });
     if (Target == tgEPS) {
         // PostScript places the appearance itself, in a state of its own.
         eps_.EmitSave();
         eps_.EmitConcat(placed);
-        interpreter_.InterpretContent(canvas, stream, streamRef);
+        interpreter_.InterpretContent(output, stream, streamRef);
         eps_.EmitRestore();
         return;
     }
-    MatrixMultiply(device, placed, device_);
-    interpreter_.SetDeviceMatrix(device);
-    interpreter_.InterpretContent(canvas, stream, streamRef);
+    interpreter_.SetDeviceMatrix(MatrixProduct(placed, device_));
+    interpreter_.InterpretContent(output, stream, streamRef);
 }
 
 }  // namespace pdf

@@ -40,10 +40,13 @@ public:
     int Target = tgBitmap;
     // The object of a reference (decrypted when the file is); when unset references resolve
     // through their structure.
-    TPDFObjectResolver OnResolve;
+    TPDFResolver *OnResolve = nullptr;
     TGDIPlusSettings GdiPlus;
     // Makes the canvas the page is drawn on; without one nothing is drawn.
     TPDFCanvasFactory MakeCanvas;
+    // When set, the page is drawn here instead (not owned): no bitmap and no canvas are made, the
+    // device matrix is the bitmap's at DPI.
+    TPDFRenderOutput *Output = nullptr;
     // The text operators of this render (not owned); without them text is not drawn.
     TPDFTextOperators *TextOperators = nullptr;
     // Printer target: where the page goes on the sheet. The bitmap then covers the sheet's
@@ -77,7 +80,6 @@ public:
     const std::string &WarningText() const { return interpreter_.WarningText(); }
 
     // obj with a reference resolved.
-    TPDFObject *ResolveObject(TPDFObject *obj) const { return interpreter_.ResolveObject(obj); }
     // The value of key (resolved) in dict or, when absent, along its Parent chain (bounded, so a
     // chain that loops ends); nullptr at the end.
     TPDFObject *GetInheritedValue(const TPDFDictionary *dict, std::string_view key) const {
@@ -93,16 +95,16 @@ private:
     bool PreparePrinterRaster(const TPageBox &box);
     // Printed pages are cut to their page box.
     void ClipToPageBox(TPDFGenericCanvas &canvas) const;
-    // Content and annotations on the canvas; false when the page ran out of work or time.
-    bool Interpret(TPDFGenericCanvas &canvas);
+    // The content, then the appearances of the annotations that are shown; false when the page ran
+    // out of work or time.
+    bool Interpret(TPDFRenderOutput &output);
     // Targets 1 and 2: the page recorded as a metafile in device pixels.
     void RenderMetafile();
     void RenderBitmap();
     // EPS, text funnel and image list: user space unrotated, nothing painted.
     void RenderUnpainted();
-    // The appearances of the annotations that are not hidden, after the page's content.
-    void DrawAnnotations(TPDFGenericCanvas &canvas);
-    void DrawAnnotationAppearance(TPDFGenericCanvas &canvas, const TPDFDictionary &annotation);
+    void DrawAnnotations(TPDFRenderOutput &output);
+    void DrawAnnotationAppearance(TPDFRenderOutput &output, const TPDFDictionary &annotation);
 
     TPDFContentInterpreter interpreter_;
 

@@ -17,11 +17,11 @@ namespace {
 int byteOf(double v) { return platform::RoundToInt((std::isnan(v) ? 0 : std::clamp(v, 0.0, 1.0)) * 255); }
 
 // The device space an ICC profile stream stands for: its Alternate, else its channel count.
-std::string iccAlternate(const TPDFStream &profile, const TPDFObjectResolver &resolve) {
+std::string iccAlternate(const TPDFStream &profile, TPDFResolver *resolve) {
     const TPDFDictionary &dict = profile.Dictionary();
-    if (const auto *alternate = pdf_cast<TPDFName>(ResolveThrough(dict.GetValue("Alternate"), resolve)))
+    if (const auto *alternate = pdf_cast<TPDFName>(ResolveObject(dict.GetValue("Alternate"), resolve)))
         return alternate->GetValue();
-    const auto *n = pdf_cast<TPDFNumeric>(ResolveThrough(dict.GetValue("N"), resolve));
+    const auto *n = pdf_cast<TPDFNumeric>(ResolveObject(dict.GetValue("N"), resolve));
     const std::int64_t channels = n ? n->AsInteger() : 3;
     return channels == 1 ? "DeviceGray" : channels == 4 ? "DeviceCMYK" : "DeviceRGB";
 }
@@ -65,32 +65,32 @@ std::string PostScriptString(std::string_view bytes) {
     return out + ')';
 }
 
-void TPDFSeparationColor::Load(const TPDFArray &array, const TPDFObjectResolver &resolve) {
+void TPDFSeparationColor::Load(const TPDFArray &array, TPDFResolver *resolve) {
     alternate_.clear();
     colorant_.clear();
     tintTransform_.reset();
     cache_.clear();
-    const auto *family = pdf_cast<TPDFName>(ResolveThrough(array.GetItem(0), resolve));
+    const auto *family = pdf_cast<TPDFName>(ResolveObject(array.GetItem(0), resolve));
     deviceN_ = family && family->GetValue() == "DeviceN";
     components_ = 1;
-    TPDFObject *colorants = ResolveThrough(array.GetItem(1), resolve);
+    TPDFObject *colorants = ResolveObject(array.GetItem(1), resolve);
     if (const auto *colorant = pdf_cast<TPDFName>(colorants))
         colorant_ = colorant->GetValue();
     if (const auto *names = pdf_cast<TPDFArray>(colorants); names && deviceN_)
         components_ = std::clamp(names->GetCount(), 1, TPDFFunction::kMaxChannels);
-    TPDFObject *alternate = ResolveThrough(array.GetItem(2), resolve);
+    TPDFObject *alternate = ResolveObject(array.GetItem(2), resolve);
     if (const auto *name = pdf_cast<TPDFName>(alternate)) {
         alternate_ = name->GetValue();
     } else if (const auto *space = pdf_cast<TPDFArray>(alternate)) {
-        if (const auto *family = pdf_cast<TPDFName>(ResolveThrough(space->GetItem(0), resolve))) {
+        if (const auto *family = pdf_cast<TPDFName>(ResolveObject(space->GetItem(0), resolve))) {
             alternate_ = family->GetValue();
             if (alternate_ == "ICCBased" && space->GetCount() >= 2)
-                if (const auto *profile = pdf_cast<TPDFStream>(ResolveThrough(space->GetItem(1), resolve)))
+                if (const auto *profile = pdf_cast<TPDFStream>(ResolveObject(space->GetItem(1), resolve)))
                     alternate_ = iccAlternate(*profile, resolve);
         }
     }
     if (array.GetCount() >= 4)
-        tintTransform_ = CreatePDFFunction(ResolveThrough(array.GetItem(3), resolve), resolve);
+        tintTransform_ = CreatePDFFunction(ResolveObject(array.GetItem(3), resolve), resolve);
 }
 
 void TPDFSeparationColor::Evaluate(double tint, platform::TColor &color, std::string &psColor) {

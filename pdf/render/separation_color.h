@@ -35,7 +35,7 @@ public:
 
     // Reads [/Separation colorant alternate tintTransform] or [/DeviceN [colorants] alternate
     // tintTransform ...].
-    void Load(const TPDFArray &array, const TPDFObjectResolver &resolve);
+    void Load(const TPDFArray &array, TPDFResolver *resolve);
     // The colour of a tint and its PostScript command; black and "0.5 setgray" without a usable
     // tint transform.
     void Evaluate(double tint, platform::TColor &color, std::string &psColor);

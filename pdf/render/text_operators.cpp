@@ -41,8 +41,8 @@ void TPDFTextShow::Select(const TPDFIndRef &ref) {
     // A Type 3 font read in an earlier render takes its procedures' resources from this render's
     // objects (those of the earlier one are gone).
     if (auto *type3 = dynamic_cast<TPDFType3Rasterizer *>(font_ ? font_->Rasterizer.get() : nullptr)) {
-        const auto *font = pdf_cast<TPDFDictionary>(fonts_.ResolveObject(const_cast<TPDFIndRef *>(&ref)));
-        type3->Resources = font ? pdf_cast<TPDFDictionary>(fonts_.ResolveObject(font->GetValue("Resources"))) : nullptr;
+        const auto *font = pdf_cast<TPDFDictionary>(ResolveObject(const_cast<TPDFIndRef *>(&ref), fonts_.OnResolve));
+        type3->Resources = font ? pdf_cast<TPDFDictionary>(ResolveObject(font->GetValue("Resources"), fonts_.OnResolve)) : nullptr;
     }
 }
 

@@ -11,7 +11,7 @@
 
 namespace pdf {
 
-void TPDFType3Rasterizer::LoadFont(TPDFDictionary &font, const TPDFResolveEvent &onResolve,
+void TPDFType3Rasterizer::LoadFont(TPDFDictionary &font, TPDFResolver *onResolve,
                                    const TPDFStreamEvent &onBeforeDecode, const TPDFStreamEvent &onAfterDecode) {
     FontMatrix = {};
     if (const auto *m = pdf_cast<TPDFArray>(ResolveObject(font.GetValue("FontMatrix"), onResolve));
@@ -70,7 +70,7 @@ bool TPDFType3Rasterizer::UncolouredBox(const std::string &glyphName, double (&b
 }
 
 bool TPDFType3Rasterizer::Drawable() const {
-    const double det = FontMatrix.a * FontMatrix.d - FontMatrix.b * FontMatrix.c;
+    const double det = MatrixDeterminant(FontMatrix);
     return std::isfinite(det) && det != 0;
 }
 
@@ -81,9 +81,7 @@ bool TPDFType3Rasterizer::DrawGlyph(TPDFGenericCanvas *canvas, const TPDFMatrix 
         return false;
     if (!canvas || !Interpreter || !Drawable())
         return true;
-    TPDFMatrix glyph;
-    MatrixMultiply(glyph, {1, 0, 0, 1, x, y}, matrix);
-    Interpreter->InterpretGlyph(*canvas, found->second, Resources, glyph);
+    Interpreter->InterpretGlyph(*canvas, found->second, Resources, MatrixProduct(MatrixTranslation(x, y), matrix));
     return true;
 }
 

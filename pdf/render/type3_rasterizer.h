@@ -19,7 +19,7 @@ class TPDFDictionary;
 class TPDFType3Rasterizer : public TPDFFontRasterizer {
 public:
     // Reads FontMatrix (six numbers; other entries keep the identity's) and the CharProcs.
-    void LoadFont(TPDFDictionary &font, const TPDFResolveEvent &onResolve, const TPDFStreamEvent &onBeforeDecode,
+    void LoadFont(TPDFDictionary &font, TPDFResolver *onResolve, const TPDFStreamEvent &onBeforeDecode,
                   const TPDFStreamEvent &onAfterDecode);
 
     // Runs the named glyph's procedure on the canvas through (x, y) shifted glyph space and the

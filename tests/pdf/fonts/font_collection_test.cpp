@@ -510,13 +510,13 @@ TEST_F(FontCollectionTest, ResolvesThroughTheEvent) {
     objects.Add(3, "65");
     objects.Add(4, "321");
     int calls = 0;
-    fonts.OnResolve = [&](TPDFObject *object) -> TPDFObject * {
+    TPDFLookupResolver resolver([&](std::int32_t objNum, std::int32_t generation) {
         ++calls;
-        const auto *ref = pdf_cast<TPDFIndRef>(object);
-        return ref ? ref->Resolve() : object;
-    };
+        return TPDFIndRef(objects.structure, objNum, generation).Resolve();
+    });
+    fonts.OnResolve = &resolver;
     const auto &f = select(1);
-    EXPECT_GT(calls, 4);
+    EXPECT_GE(calls, 4);  // each of the four references went through it
     EXPECT_EQ(f.FontName, "CourierNew");
     EXPECT_EQ(widths['A'], 321);
     EXPECT_EQ(widths['B'], 600);

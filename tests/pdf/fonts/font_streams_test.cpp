@@ -34,9 +34,13 @@ TEST(FontStreams, FontFileLengthsComeFromTheStream) {
     decoder.LoadType1Program();
     decoder.LoadPrivatePart();
     EXPECT_EQ(decoder.CharStringNames(), std::vector<std::string>{"A"});
-    // A resolver that answers nothing makes every length 0: the parts are found by their content.
+    // Lengths behind references that resolve to nothing count as 0: the parts are found by their content.
+    TPDFStream *referring = structure.NewStream(program.whole());
+    referring->Dictionary().SetValue("Length1", structure.NewIndRef(7, 0));
+    referring->Dictionary().SetValue("Length2", structure.NewIndRef(8, 0));
     TPDFType1Decoder unresolved;
-    EXPECT_FALSE(LoadFontFile(unresolved, *stream, [](TPDFObject *) { return nullptr; }));
+    TPDFLookupResolver nothing([](std::int32_t, std::int32_t) { return nullptr; });
+    EXPECT_FALSE(LoadFontFile(unresolved, *referring, &nothing));
     unresolved.LoadPrivatePart();
     EXPECT_EQ(unresolved.CharStringNames().size(), 1u);
 }

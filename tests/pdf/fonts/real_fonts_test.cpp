@@ -81,10 +81,7 @@ protected:
         TPDFFontCollection fonts;
         fonts.FontProvider = &provider;
         fonts.LoadRasterizers = true;
-        fonts.OnResolve = [&](TPDFObject *object) -> TPDFObject * {
-            const auto *ref = pdf_cast<TPDFIndRef>(object);
-            return ref ? reader.GetObject(ref->ObjNum()) : object;
-        };
+        fonts.OnResolve = &reader;
         for (const auto &font : listed) {
             SCOPED_TRACE(pdf.filename().string() + " " + font.name + " (" + font.type + ")");
             provider.requests.clear();

@@ -74,7 +74,8 @@ TEST(ImageBoundsTest, BadMaskSizeLeavesTheImageOpaque) {
     image->SetDictionary(*pdf_cast<TPDFDictionary>(
         s.ParseObject("<< /Width 2 /Height 1 /ColorSpace /DeviceGray /BitsPerComponent 8 /SMask 5 0 R >>")));
     TPDFImageDecoder decoder;
-    decoder.OnResolve = [mask](const TPDFIndRef &) -> TPDFObject * { return mask; };
+    TPDFLookupResolver toMask([mask](std::int32_t, std::int32_t) -> TPDFObject * { return mask; });
+    decoder.OnResolve = &toMask;
     decoder.SetImage(image);
     ASSERT_EQ(decoder.Picture().Width(), 2);
     EXPECT_FALSE(decoder.Picture().HasAlpha());

@@ -300,3 +300,28 @@ TEST(SmartPDFReader, SelfReferencesGiveNil) {
     EXPECT_EQ(o.reader.GetObject(3), nullptr);
     EXPECT_EQ(o.reader.GetObject(4), nullptr);
 }
+
+TEST(SmartPDFReader, ResolvesThroughItsOneCacheByNumberAndGeneration) {
+    PdfBuilder b;
+    b.object(1, "<< /Type /Catalog >>");
+    b.object(2, "(two)");
+    b.object(3, "4 0 R");  // a loop of references
+    b.object(4, "3 0 R");
+    b.object(5, "6 0 R");  // a chain that ends
+    b.object(6, "2 0 R");
+    b.finish(b.classicXref("/Size 7 /Root 1 0 R"));
+    Opened o(b.bytes());
+    ASSERT_EQ(o.reader.GetStatus(), TSmartPDFReader::stRead);
+    std::vector<std::pair<int, int>> loads;
+    o.reader.SetLoadHook([&](std::int32_t n, std::int32_t g, pdf::TPDFObject *) { loads.emplace_back(n, g); });
+    pdf::TPDFObject *plain = o.reader.Resolve(2, 0);
+    EXPECT_EQ(textOf(plain), "(two)");
+    EXPECT_EQ(o.reader.GetObject(2), plain);  // the stored generation finds the same entry
+    // The generation asked for reaches the hook (the key of an encrypted object) and keys the cache.
+    pdf::TPDFObject *other = o.reader.Resolve(2, 7);
+    EXPECT_NE(other, plain);
+    EXPECT_EQ(o.reader.Resolve(2, 7), other);
+    EXPECT_EQ(loads, (std::vector<std::pair<int, int>>{{2, 0}, {2, 7}}));
+    EXPECT_EQ(o.reader.Resolve(3, 0), nullptr);
+    EXPECT_EQ(o.reader.Resolve(5, 0), plain);
+}

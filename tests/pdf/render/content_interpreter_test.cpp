@@ -618,3 +618,38 @@ TEST(ContentInterpreter, TheNullOutputTakesEverything) {
 }
 
 }  // namespace
+
+namespace {
+
+// A form without resources of its own uses those of the content that draws it, at every depth;
+// one with its own uses its own.
+TEST(ContentInterpreter, FormsWithoutResourcesUseThoseOfTheirDrawer) {
+    InterpreterFixture f;
+    RecordingOutput output;
+    f.interpreter.Output = &output;
+    f.AddStream(20, "<< /Type /XObject /Subtype /Form >>", "/G gs");
+    f.AddStream(21, "<< /Type /XObject /Subtype /Form /Resources << /ExtGState << /G << /ca 0.5 >> >> "
+                    "/XObject << /Inner 20 0 R >> >> >>",
+                "/Inner Do");
+    f.Run("/Inner Do /Outer Do", "<< /ExtGState << /G << /ca 0.25 >> >> /XObject << /Inner 20 0 R /Outer 21 0 R >> >>");
+    EXPECT_EQ(output.log, "save; gs 0.25; restore 1; save; save; gs 0.5; restore 3; restore 2");
+}
+
+// A resource name is looked up once in a content however often its operators name it.
+TEST(ContentInterpreter, ANameIsLookedUpOncePerContent) {
+    InterpreterFixture f;
+    RecordingOutput output;
+    f.interpreter.Output = &output;
+    f.Add(30, "<< /G << /ca 0.5 >> >>");
+    int lookups = 0;
+    TPDFLookupResolver counting([&](std::int32_t objNum, std::int32_t) -> TPDFObject * {
+        lookups += objNum == 30;
+        return f.objects[objNum];
+    });
+    f.interpreter.OnResolve = &counting;
+    f.Run("/G gs /G gs q /G gs Q", "<< /ExtGState 30 0 R >>");
+    EXPECT_EQ(lookups, 1);
+    EXPECT_EQ(output.log, "gs 0.5; gs 0.5; save; gs 0.5; restore 1");
+}
+
+}  // namespace

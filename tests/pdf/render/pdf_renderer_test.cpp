@@ -2,6 +2,7 @@
 #include "pdf/objects/structure.h"
 #include "pdf/render/pdf_renderer.h"
 #include "platform/metafile/emf_reader.h"
+#include "pdf/render/recording_output.h"
 
 #include <gtest/gtest.h>
 
@@ -35,6 +36,10 @@ public:
     }
 
     void add(int n, const std::string &text) { objects[n] = s.ParseObject(text); }
+    TPDFLookupResolver resolver{[this](std::int32_t n, std::int32_t) -> TPDFObject * {
+        const auto it = objects.find(n);
+        return it == objects.end() ? nullptr : it->second;
+    }};
     void stream(int n, const std::string &dict, const std::string &data) {
         TPDFStream *st = s.NewStream(data);
         st->SetDictionary(*pdf_cast<TPDFDictionary>(s.ParseObject(dict)));
@@ -45,10 +50,7 @@ public:
         renderer->DPI = dpi;
         renderer->MakeCanvas = canvas();
         renderer->Page = pdf_cast<TPDFDictionary>(s.ParseObject(pageText));
-        renderer->OnResolve = [this](const TPDFIndRef &ref) -> TPDFObject * {
-            const auto it = objects.find(ref.ObjNum());
-            return it == objects.end() ? nullptr : it->second;
-        };
+        renderer->OnResolve = &resolver;
         renderer->RenderPage();
         return *renderer;
     }
@@ -166,7 +168,7 @@ TEST(PageRenderer, NoAnnotationsAfterAContentError) {
     TPDFRenderer r;
     r.MakeCanvas = p.canvas();
     r.Page = pdf_cast<TPDFDictionary>(p.s.ParseObject("<< /Type /Page /MediaBox [0 0 200 100] /Contents 5 0 R /Annots [10 0 R] >>"));
-    r.OnResolve = [&p](const TPDFIndRef &ref) { return p.objects[ref.ObjNum()]; };
+    r.OnResolve = &p.resolver;
     r.Interpreter().MaxTokens = 3;  // the content fails after "0 0 m"
     r.RenderPage();
     EXPECT_NE(r.ErrorText(), "");
@@ -185,7 +187,7 @@ TEST(PageRenderer, APageOverItsBudgetFailsAcrossContentAndAnnotations) {
     r.MakeCanvas = p.canvas();
     r.Page = pdf_cast<TPDFDictionary>(
         p.s.ParseObject("<< /Type /Page /MediaBox [0 0 200 100] /Contents 5 0 R /Annots [10 0 R 10 0 R 10 0 R] >>"));
-    r.OnResolve = [&p](const TPDFIndRef &ref) { return p.objects[ref.ObjNum()]; };
+    r.OnResolve = &p.resolver;
     r.Interpreter().MaxTokens = 200;
     r.RenderPage();
     EXPECT_TRUE(r.Interpreter().WorkExhausted());
@@ -203,7 +205,7 @@ TEST(PageRenderer, MetafileTargetsRecordThePageUnrotatedWithoutTheGainedPixel) {
     renderer->Target = TPDFRenderer::tgEMF;
     renderer->Page = pdf_cast<TPDFDictionary>(
         p.s.ParseObject("<< /Type /Page /MediaBox [0 0 595.3 841.9] /Rotate 90 /Contents 5 0 R >>"));
-    renderer->OnResolve = [&p](const TPDFIndRef &ref) { return p.objects[ref.ObjNum()]; };
+    renderer->OnResolve = &p.resolver;
     renderer->RenderPage();
     ASSERT_EQ(renderer->ErrorText(), "");
     EXPECT_EQ(renderer->Width(), 595);
@@ -272,7 +274,7 @@ TEST(PageRenderer, ThePrinterTargetPlacesThePageOnTheSheet) {
         r.Printer.FitMode = pfFit;
         r.MakeCanvas = p.canvas();
         r.Page = pdf_cast<TPDFDictionary>(p.s.ParseObject("<< /Type /Page /MediaBox [0 0 200 100] /Annots [10 0 R] >>"));
-        r.OnResolve = [&p](const TPDFIndRef &ref) { return p.objects[ref.ObjNum()]; };
+        r.OnResolve = &p.resolver;
         r.RenderPage();
         EXPECT_EQ(r.ErrorText(), "") << c.flags;
         EXPECT_EQ(r.Width(), 100);
@@ -301,9 +303,28 @@ TEST(PageRenderer, MetafileOfAPageOutOfWorkIsEmpty) {
     TPDFRenderer r;
     r.Target = TPDFRenderer::tgEMF;
     r.Page = pdf_cast<TPDFDictionary>(p.s.ParseObject("<< /Type /Page /Contents 5 0 R >>"));
-    r.OnResolve = [&p](const TPDFIndRef &ref) { return p.objects[ref.ObjNum()]; };
+    r.OnResolve = &p.resolver;
     r.Interpreter().MaxTokens = 20;
     r.RenderPage();
     EXPECT_TRUE(r.Metafile().empty());
     EXPECT_NE(r.ErrorText().find("more work or time"), std::string::npos);
+
+// An output given to the renderer takes the content and the annotations' appearances through the
+// page's device matrix; no canvas and no bitmap are made.
+TEST(PageRenderer, DrawsOnAnOutputGiven) {
+    Page p;
+    p.stream(5, "<< >>", "0 0 m 10 0 l S");
+    p.add(10, "<< /Rect [50 50 70 70] /AP << /N 11 0 R >> >>");
+    p.stream(11, "<< /BBox [0 0 10 10] >>", "0 0 m 5 5 l S");
+    pdftest::RecordingOutput output;
+    TPDFRenderer r;
+    r.MakeCanvas = p.canvas();
+    r.Output = &output;
+    r.Page = pdf_cast<TPDFDictionary>(p.s.ParseObject("<< /Type /Page /MediaBox [0 0 200 100] /Contents 5 0 R /Annots [10 0 R] >>"));
+    r.OnResolve = &p.resolver;
+    r.RenderPage();
+    EXPECT_EQ(r.ErrorText(), "");
+    EXPECT_EQ(output.log, "begin; m 0,0/0,100; l 10,0/10,100; paint 001; begin; m 0,0/50,50; l 5,5/60,40; paint 001");
+    EXPECT_TRUE(p.calls.empty());
+    EXPECT_TRUE(r.Bitmap().Empty());
 }

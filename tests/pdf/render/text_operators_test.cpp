@@ -341,7 +341,8 @@ TEST(Type3Rasterizer, UncolouredBoxOnlyFromALeadingD1) {
         auto *font = pdf_cast<TPDFDictionary>(s.ParseObject("<< /CharProcs << /g 1 0 R >> >>"));
         TPDFStream *proc = s.NewStream(c.procedure);
         TPDFType3Rasterizer rasterizer;
-        rasterizer.LoadFont(*font, [&](TPDFObject *o) -> TPDFObject * { return pdf_cast<TPDFIndRef>(o) ? proc : o; }, {}, {});
+        TPDFLookupResolver procedures([&](std::int32_t, std::int32_t) -> TPDFObject * { return proc; });
+        rasterizer.LoadFont(*font, &procedures, {}, {});
         double box[4] = {};
         EXPECT_EQ(rasterizer.UncolouredBox("g", box), c.uncoloured) << c.procedure;
         if (c.uncoloured) {

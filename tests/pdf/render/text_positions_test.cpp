@@ -51,10 +51,7 @@ protected:
         platform::TMemoryStream stream(testsupport::readFile(pdf));
         TSmartPDFReader reader(stream);
         ASSERT_EQ(reader.GetStatus(), 0);
-        const auto resolve = [&](TPDFObject *object) -> TPDFObject * {
-            const auto *ref = pdf_cast<TPDFIndRef>(object);
-            return ref ? reader.GetObject(ref->ObjNum()) : object;
-        };
+        const auto resolve = [&](TPDFObject *object) { return reader.Resolve(object); };
         auto *root = pdf_cast<TPDFDictionary>(resolve(reader.GetTrailerValue("Root")));
         ASSERT_NE(root, nullptr);
         auto *page = pdf_cast<TPDFDictionary>(resolve(root->GetValue("Pages")));
@@ -67,7 +64,7 @@ protected:
         TPDFFontCollection fonts;
         fonts.FontProvider = &provider;
         fonts.LoadRasterizers = true;
-        fonts.OnResolve = resolve;
+        fonts.OnResolve = &reader;
         InstallType3Rasterizers(fonts);
         TPDFTextShow text(fonts);
         text.OnGlyph = [&](std::uint32_t, const std::string &glyphText, const TPDFMatrix &m) {
@@ -81,7 +78,7 @@ protected:
         };
         TPDFContentInterpreter interpreter;
         interpreter.TextOperators = &text;
-        interpreter.OnResolve = [&](const TPDFIndRef &ref) { return reader.GetObject(ref.ObjNum()); };
+        interpreter.OnResolve = &reader;
         TPDFRecordingCanvas canvas;
         interpreter.InterpretContent(canvas, page, nullptr);
         EXPECT_EQ(interpreter.ErrorText(), "");
