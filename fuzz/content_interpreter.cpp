@@ -59,7 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     pdf::TPDFRenderOutput nothing;
     for (const bool onCanvas : {true, false}) {
         pdf::TPDFContentInterpreter interpreter;
-        interpreter.MaxTokens = 200'000;
+        interpreter.MaxTokens = 100'000;  // twice per input: as much as one run had before
         interpreter.SetDeviceMatrix({1, 0, 0, -1, 0, 792});
         if (onCanvas)
             interpreter.InterpretContent(canvas, page, nullptr);

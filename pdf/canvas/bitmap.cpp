@@ -25,14 +25,6 @@ void TPDFBitmap::Fill(std::uint8_t b, std::uint8_t g, std::uint8_t r, std::uint8
     }
 }
 
-void TPDFBitmap::Invert() {
-    for (std::size_t i = 0; i < pixels_.size(); i += 4) {
-        pixels_[i] = 255 - pixels_[i];
-        pixels_[i + 1] = 255 - pixels_[i + 1];
-        pixels_[i + 2] = 255 - pixels_[i + 2];
-    }
-}
-
 TPDFBitmap TPDFBitmap::Scaled(int width, int height) const {
     if (width == width_ && height == height_)
         return *this;

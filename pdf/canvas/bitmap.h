@@ -37,8 +37,6 @@ public:
 
     // Fills every pixel with (b, g, r, a).
     void Fill(std::uint8_t b, std::uint8_t g, std::uint8_t r, std::uint8_t a = 255);
-    // Every byte of B, G and R becomes 255 minus itself; alpha stays.
-    void Invert();
     // A copy resampled to the size by nearest neighbour (each target pixel takes the source pixel
     // its centre falls on).
     TPDFBitmap Scaled(int width, int height) const;

@@ -84,7 +84,6 @@ public:
     const std::string &WarningText() const { return warningText_; }
     // The work budget or the time limit ran out in this render.
     bool WorkExhausted() const { return workExhausted_; }
-    void SetErrorText(std::string text) { errorText_ = std::move(text); }
 
     // ---- What the text operators and the renderer use while interpreting ---------------------
     TPDFGraphicsState &State() override { return frame().state; }

@@ -27,7 +27,6 @@ public:
     bool DrawGlyph(TPDFGenericCanvas *canvas, const TPDFMatrix &matrix, const std::string &glyphName, double x,
                    double y) override;
     double GetGlyphScale() override { return 1.0; }
-    bool HasGlyph(const std::string &glyphName) const { return procedures_.count(glyphName) != 0; }
     // True when the glyph's procedure begins with d1 (an uncoloured glyph inside a box): box then
     // holds llx lly urx ury in glyph space.
     bool UncolouredBox(const std::string &glyphName, double (&box)[4]) const;
