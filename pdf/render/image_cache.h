@@ -22,7 +22,6 @@ public:
     // Empties the cache when it holds more than the limit, then keeps the decoder under key.
     TPDFImageDecoder *Add(Key key, std::unique_ptr<TPDFImageDecoder> decoder);
     void Clear() { entries_.Clear(); }
-    std::uint64_t Total() const { return entries_.Cost(); }
     std::size_t Count() const { return entries_.Count(); }
 
 private:

@@ -138,7 +138,8 @@ TEST(ImageReduceTest, ShortDataAndSoftMaskAreReducedToo) {
     TPDFStream *image = imageStream(s, rgb, FlateEncode(raw));
     image->Dictionary().SetValue("SMask", s.NewIndRef(7, 0));
     TPDFImageDecoder masked;
-    masked.OnResolve = [&](const TPDFIndRef &) -> TPDFObject * { return mask; };
+    TPDFLookupResolver toMask([&](std::int32_t, std::int32_t) -> TPDFObject * { return mask; });
+    masked.OnResolve = &toMask;
     masked.ShownWidth = kShownW;
     masked.ShownHeight = kShownH;
     masked.SetImage(image);

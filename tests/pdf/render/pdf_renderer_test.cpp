@@ -308,6 +308,7 @@ TEST(PageRenderer, MetafileOfAPageOutOfWorkIsEmpty) {
     r.RenderPage();
     EXPECT_TRUE(r.Metafile().empty());
     EXPECT_NE(r.ErrorText().find("more work or time"), std::string::npos);
+}
 
 // An output given to the renderer takes the content and the annotations' appearances through the
 // page's device matrix; no canvas and no bitmap are made.
