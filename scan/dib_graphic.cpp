@@ -1,6 +1,8 @@
 #include "scan/dib_graphic.h"
 
 #include <QCoreApplication>
+#include <QIcon>
+#include <QPixmap>
 #include <QPainter>
 
 #include <cerrno>
@@ -32,6 +34,19 @@ decltype(auto) AsCorvanel(F &&f) {
 // The logical dpi of the screen, for images made without one (a memory DC's LOGPIXELS).
 constexpr int kScreenDpi = 96;
 
+// Pixels per metre as a bitmap states them, as dpi; 0 (the screen's) when the value is unusable.
+int BitmapDpi(std::int64_t pelsPerMeter) {
+    return pelsPerMeter > 0 && pelsPerMeter <= 65535 ? platform::PelsPerMeterToDpi(static_cast<std::int32_t>(pelsPerMeter)) : 0;
+}
+
+// From start to end of the program a bitmap read from the clipboard becomes a TDibGraphic.
+const struct ClipboardRegistration {
+    ClipboardRegistration() {
+        platform::RegisterClipboardFormat(platform::CF_BITMAP, "TDibGraphic", [] { return std::make_unique<TDibGraphic>(); });
+    }
+    ~ClipboardRegistration() { platform::UnregisterGraphicClass("TDibGraphic"); }
+} kClipboardRegistration;
+
 }  // namespace
 
 // --- TRgbToPaletteConverter -------------------------------------------------------------------
@@ -60,6 +75,33 @@ TDibGraphic::TDibGraphic() {
 
 TDibGraphic::~TDibGraphic() = default;
 
+std::unique_ptr<TDibGraphic> TDibGraphic::CreateSameClass() const { return std::make_unique<TDibGraphic>(); }
+
+void TDibGraphic::AssignTo(platform::TGraphic &Dest) const {
+    if (auto *dib = dynamic_cast<TDibGraphic *>(&Dest)) {
+        dib->Assign(this);
+        return;
+    }
+    throw ECorvanelError(
+        platform::FormatMessage(platform::FormatMessage("Cannot assign a %s to a %s", ClassName()).c_str(), Dest.ClassName()));
+}
+
+void TDibGraphic::AssignTo(QImage &Dest) const {
+    Dest = QImage(GetWidth(), GetHeight(), QImage::Format_RGB888);
+    if (Dest.isNull())
+        return;
+    // A new bitmap starts black, like a fresh DIB section; only transparent pixels show it.
+    Dest.fill(Qt::black);
+    QPainter canvas(&Dest);
+    Draw(canvas, QRect(0, 0, GetWidth(), GetHeight()));
+}
+
+void TDibGraphic::AssignTo(QIcon &Dest) const {
+    QImage bitmap;
+    AssignTo(bitmap);
+    Dest = QIcon(QPixmap::fromImage(bitmap));
+}
+
 void TDibGraphic::SetWidth(int) { throw ECorvanelError("Dimensions must be change with the NewImage method"); }
 void TDibGraphic::SetHeight(int) { throw ECorvanelError("Dimensions must be change with the NewImage method"); }
 
@@ -75,6 +117,7 @@ void TDibGraphic::NewImage(int Width, int Height, int Format, const std::vector<
 
 void TDibGraphic::FreeImage() {
     converter_.reset();
+    paletteHandle_.reset();
     dib_.FreeImage();
 }
 
@@ -97,10 +140,9 @@ void TDibGraphic::LoadFromBitmapHandle(const QImage &bitmap) {
         for (QRgb c : bitmap.colorTable())
             palette.push_back(c & 0xFFFFFF);
     }
-    auto dpi = [](int pelsPerMeter) { return pelsPerMeter > 0 && pelsPerMeter <= 65535 ? platform::PelsPerMeterToDpi(pelsPerMeter) : 0; };
     const int format = AsCorvanel([&] { return platform::BitCountToDibFormat(bits); });
     NewImage(bitmap.width(), bitmap.height(), format, palette.empty() ? nullptr : &palette,
-             dpi(bitmap.dotsPerMeterX()), dpi(bitmap.dotsPerMeterY()));
+             BitmapDpi(bitmap.dotsPerMeterX()), BitmapDpi(bitmap.dotsPerMeterY()));
     const QImage source = indexed ? bitmap : bitmap.convertToFormat(QImage::Format_RGB32);
     for (int y = 0; y < source.height(); ++y) {
         for (int x = 0; x < source.width(); ++x) {
@@ -112,11 +154,89 @@ void TDibGraphic::LoadFromBitmapHandle(const QImage &bitmap) {
     }
 }
 
-void TDibGraphic::LoadFromClipboardFormat(int Format, const QImage *Data) {
-    constexpr int kCfBitmap = 2;
-    if (Format != kCfBitmap || !Data)
+void TDibGraphic::LoadFromBitmapHandle(const platform::Dib &bitmap) {
+    if (bitmap.Empty())
+        throw ECorvanelError("GetDIB failed");
+    // The bit count decides, not the palette: a gray 8-bit bitmap stays a palette image.
+    const int format = AsCorvanel([&] { return platform::BitCountToDibFormat(bitmap.BitCount()); });
+    NewImage(bitmap.Width(), bitmap.Height(), format, bitmap.Palette().empty() ? nullptr : &bitmap.Palette(),
+             BitmapDpi(bitmap.XPelsPerMeter()), BitmapDpi(bitmap.YPelsPerMeter()));
+    for (int y = 0; y < bitmap.Height(); ++y)
+        std::memcpy(dib_.ScanLine(y), bitmap.ScanLine(y), static_cast<std::size_t>(dib_.ScanLineSize()));
+}
+
+void TDibGraphic::LoadFromClipboardFormat(int Format, const platform::Dib *Data, platform::HPALETTE) {
+    if (Format != platform::CF_BITMAP || !Data)
         throw EInvalidGraphic(platform::FormatMessage("Unknown clipboard format, %d", std::to_string(Format)));
     LoadFromBitmapHandle(*Data);
+}
+
+void TDibGraphic::SaveToClipboardFormat(int &Format, platform::Dib &Data, platform::HPALETTE &Palette) const {
+    const int format = ImageFormat() == platform::dfBlackWhite ? platform::dfBlackWhite : platform::dfTrueColor;
+    try {
+        Data.NewImage(GetWidth(), GetHeight(), format);
+    } catch (const platform::EDibError &) {
+        throw ECorvanelError("CopyBitmap: CreateBitmap failed");
+    }
+    // A monochrome bitmap takes each pixel as black or white, whichever is nearer.
+    for (int y = 0; y < GetHeight(); ++y) {
+        for (int x = 0; x < GetWidth(); ++x)
+            Data.SetPixel(x, y, GetPixel(x, y));
+    }
+    Format = platform::CF_BITMAP;
+    Palette = nullptr;
+}
+
+void TDibGraphic::LoadFromStream(platform::TStream &Stream) {
+    const bool animate = animate_;
+    SetAnimate(false);
+    try {
+        frames_.clear();
+        currentFrame_ = -1;
+        const std::int64_t start = Stream.Position();
+        const int count = multiImage_ ? ImageCount(Stream) : 1;
+        if (multiImage_ && count != 1) {
+            for (int i = 1; i <= count; ++i) {
+                std::unique_ptr<TDibGraphic> frame = CreateSameClass();
+                Stream.SetPosition(start);
+                frame->SingleLoadFromStream(Stream, i);
+                AddFrame(std::move(frame));
+            }
+            SetActiveFrame(1);
+        } else {
+            multiImage_ = false;
+            // Counting may have read on: the image starts where the stream stood.
+            Stream.SetPosition(start);
+            SingleLoadFromStream(Stream, ImageIndex);
+        }
+    } catch (...) {
+        SetAnimate(animate);
+        throw;
+    }
+    SetAnimate(animate);
+}
+
+void TDibGraphic::SaveToStream(platform::TStream &) {}
+
+bool TDibGraphic::CanLoadFromStream(platform::TStream &) { return false; }
+
+int TDibGraphic::ImageCount(platform::TStream &) { return 1; }
+
+void TDibGraphic::SingleLoadFromStream(platform::TStream &, int) {}
+
+void TDibGraphic::AppendToStream(platform::TStream &) {
+    throw ECorvanelError(platform::FormatMessage("The %s format does not support multiple images", ClassName()));
+}
+
+void TDibGraphic::SaveMultipleToStream(platform::TStream &Stream, int Count, const TGetFrameEvent &GetFrame) {
+    for (int i = 1; i <= Count; ++i) {
+        const TDibFrame frame = GetFrame(i);
+        Assign(frame.Owned ? frame.Owned.get() : frame.Borrowed);
+        if (i == 1)
+            SaveToStream(Stream);
+        else
+            AppendToStream(Stream);
+    }
 }
 
 void TDibGraphic::SetPixel(int X, int Y, std::uint32_t Colour) {
@@ -147,6 +267,22 @@ void TDibGraphic::Fill(std::uint32_t Colour) {
         std::memcpy(dib_.ScanLine(y), dib_.ScanLine(0), static_cast<std::size_t>(dib_.ScanLineSize()));
 }
 
+platform::HPALETTE TDibGraphic::GetPaletteHandle() {
+    if (!paletteHandle_ && !GetEmpty() && ImageFormat() < platform::dfTrueColor)
+        paletteHandle_ = std::make_unique<platform::TPaletteColors>(dib_.Palette());
+    return paletteHandle_.get();
+}
+
+void TDibGraphic::SetPaletteHandle(platform::HPALETTE Palette) {
+    if (!paletteHandle_)
+        return;
+    // A copy of no palette is none.
+    if (Palette)
+        *paletteHandle_ = *Palette;
+    else
+        paletteHandle_.reset();
+}
+
 void TDibGraphic::CopyImage(const TDibGraphic &source) {
     FreeImage();
     dib_ = source.dib_;
@@ -156,6 +292,9 @@ void TDibGraphic::CopyImage(const TDibGraphic &source) {
 }
 
 void TDibGraphic::Assign(const TDibGraphic *Source) {
+    // Copying starts by freeing this image, which would leave nothing to copy from.
+    if (Source == this)
+        return;
     frames_.clear();
     currentFrame_ = -1;
     if (!Source) {

@@ -13,14 +13,18 @@
 #include "platform/dib.h"
 #include "platform/exceptions.h"
 #include "platform/global_memory.h"
+#include "platform/graphic.h"
 #include "platform/stream.h"
 
+class QIcon;
 class QPainter;
 class QRect;
 
 // The picture that holds one scanned page: a DIB in formats 0 to 5 (platform::Dib) with its
 // palette converter, pixel access by coordinates, dpi, drawing and a list of frames. Every scanned
-// page enters the scan run through LoadFromDibHandle.
+// page enters the scan run through LoadFromDibHandle. It is also the base of graphic formats that
+// read and write streams: its own stream members load and save nothing and leave the work to them.
+// From start to end of the program, a bitmap read from the clipboard becomes a TDibGraphic.
 namespace scan {
 
 // The image code's exception, with its English texts.
@@ -49,16 +53,37 @@ private:
 // Which pixel gives the transparent colour.
 enum TTransparentPixel { tpTopLeft = 0, tpTopRight = 1, tpBottomLeft = 2, tpBottomRight = 3, tpFixed = 4 };
 
-class TDibGraphic {
+class TDibGraphic;
+
+// A frame SaveMultipleToStream asks for: a graphic that stays the caller's (Borrowed) or one that
+// is handed over (Owned, freed once it is copied). Index counts from 1.
+struct TDibFrame {
+    const TDibGraphic *Borrowed = nullptr;
+    std::unique_ptr<TDibGraphic> Owned;
+};
+using TGetFrameEvent = std::function<TDibFrame(int Index)>;
+
+class TDibGraphic : public platform::TGraphic {
 public:
     TDibGraphic();
-    ~TDibGraphic();
+    ~TDibGraphic() override;
     TDibGraphic(const TDibGraphic &) = delete;
     TDibGraphic &operator=(const TDibGraphic &) = delete;
 
-    bool GetEmpty() const { return dib_.Empty(); }
-    int GetWidth() const { return dib_.Width(); }
-    int GetHeight() const { return dib_.Height(); }
+    std::string ClassName() const override { return "TDibGraphic"; }
+    // A new, empty graphic of this object's own class (one per frame of a multi-image load).
+    virtual std::unique_ptr<TDibGraphic> CreateSameClass() const;
+
+    // To a TDibGraphic (or a format derived from it): that graphic assigns from this one. Any
+    // other graphic raises "Cannot assign a TDibGraphic to a <its class>".
+    virtual void AssignTo(platform::TGraphic &Dest) const;
+    // To a bitmap: a 24-bit bitmap of the image's size with the image drawn onto it.
+    void AssignTo(QImage &Dest) const;
+    void AssignTo(QIcon &Dest) const;
+
+    bool GetEmpty() const override { return dib_.Empty(); }
+    int GetWidth() const override { return dib_.Width(); }
+    int GetHeight() const override { return dib_.Height(); }
     // Raise "Dimensions must be change with the NewImage method".
     void SetWidth(int);
     void SetHeight(int);
@@ -73,9 +98,28 @@ public:
     // (header size, colour count at most 2^bits, top-down rows, rows within the block, RLE runs);
     // any fault raises "Invalid HDIB".
     void LoadFromDibHandle(platform::HGLOBAL hDIB);
-    // The stand-in of a bitmap handle and of the clipboard's bitmap: a QImage.
+    // A bitmap: its bit count decides the format (1, 4, 8 or 24 bits; gray palettes are kept as
+    // palette formats), its colour table the palette, its pixels per metre the dpi.
+    void LoadFromBitmapHandle(const platform::Dib &bitmap);
     void LoadFromBitmapHandle(const QImage &bitmap);
-    void LoadFromClipboardFormat(int Format, const QImage *Data);
+    // Only CF_BITMAP; anything else, or no data, raises "Unknown clipboard format, %d".
+    void LoadFromClipboardFormat(int Format, const platform::Dib *Data, platform::HPALETTE Palette) override;
+    // A CF_BITMAP of the image's size, monochrome for format 0, else true colour, with no palette
+    // and no resolution; an empty graphic raises "CopyBitmap: CreateBitmap failed".
+    void SaveToClipboardFormat(int &Format, platform::Dib &Data, platform::HPALETTE &Palette) const override;
+
+    // Loads one image, or with multi-image set every image of the stream as a frame.
+    void LoadFromStream(platform::TStream &Stream) override;
+    // The members derived formats fill in: here nothing is written or read, no stream is
+    // recognized, a stream holds one image, and a second image cannot be appended.
+    void SaveToStream(platform::TStream &Stream) override;
+    virtual bool CanLoadFromStream(platform::TStream &Stream);
+    virtual int ImageCount(platform::TStream &Stream);
+    virtual void SingleLoadFromStream(platform::TStream &Stream, int Index);
+    virtual void AppendToStream(platform::TStream &Stream);
+    // Writes Count images: each frame is copied into this graphic, the first saved, the others
+    // appended.
+    virtual void SaveMultipleToStream(platform::TStream &Stream, int Count, const TGetFrameEvent &GetFrame);
 
     void SetXDpi(std::uint16_t Dpi) { dib_.SetXDpi(Dpi); }
     void SetYDpi(std::uint16_t Dpi) { dib_.SetYDpi(Dpi); }
@@ -88,6 +132,12 @@ public:
     int GetPixelIndex(int X, int Y) const;
     void SetPixelIndex(int X, int Y, int Index);
     void Fill(std::uint32_t Colour);
+
+    // The palette object of formats 0 to 4, made from the palette on first use; null for true
+    // colour. It is freed with the image.
+    platform::HPALETTE GetPaletteHandle();
+    // Replaces an existing palette object by a copy of Palette; nothing before the first use.
+    void SetPaletteHandle(platform::HPALETTE Palette);
 
     // Copies the image (with its frames) from another graphic; null frees everything.
     void Assign(const TDibGraphic *Source);
@@ -125,6 +175,7 @@ private:
 
     platform::Dib dib_;
     std::unique_ptr<TRgbToPaletteConverter> converter_;
+    std::unique_ptr<platform::TPaletteColors> paletteHandle_;
     std::vector<std::unique_ptr<TDibGraphic>> frames_;
     int currentFrame_ = -1;
     bool multiImage_ = false;

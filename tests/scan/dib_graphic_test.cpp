@@ -1,10 +1,15 @@
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QIcon>
 #include <QImage>
+#include <QMimeData>
 #include <QPainter>
 #include <gtest/gtest.h>
 
 #include <cstring>
 
 #include "platform/global_memory.h"
+#include "platform/qt/clipboard_graphic.h"
 #include "platform/stream.h"
 #include "scan/dib_graphic.h"
 #include "support/test_support.h"
@@ -287,5 +292,334 @@ INSTANTIATE_TEST_SUITE_P(
                     BmpCase{"Rgb24", "-type TrueColor BMP3:", 5, 0},
                     BmpCase{"Argb32", "-type TrueColorAlpha -define bmp:subtype=ARGB8888 BMP:", 5, 0}),
     [](const testing::TestParamInfo<BmpCase> &info) { return std::string(info.param.name); });
+
+// A stream format for the tests: one BMP file, or (TBmpStackGraphic) BMP files one after another.
+class TBmpGraphic : public TDibGraphic {
+public:
+    std::string ClassName() const override { return "TBmpGraphic"; }
+    std::unique_ptr<TDibGraphic> CreateSameClass() const override { return std::make_unique<TBmpGraphic>(); }
+    bool CanLoadFromStream(platform::TStream &Stream) override {
+        const std::int64_t start = Stream.Position();
+        char magic[2] = {};
+        const bool bmp = Stream.Read(magic, 2) == 2 && magic[0] == 'B' && magic[1] == 'M';
+        Stream.SetPosition(start);
+        return bmp;
+    }
+    void SaveToStream(platform::TStream &Stream) override {
+        const std::vector<std::uint8_t> file = platform::SaveBitmapFile(Image());
+        Stream.WriteBuffer(file.data(), static_cast<std::int64_t>(file.size()));
+    }
+    void SingleLoadFromStream(platform::TStream &Stream, int Index) override {
+        for (int i = 1; i < Index; ++i)
+            Stream.Seek(NextFileSize(Stream), platform::soCurrent);
+        std::string file(static_cast<std::size_t>(NextFileSize(Stream)), '\0');
+        Stream.ReadBuffer(file.data(), static_cast<std::int64_t>(file.size()));
+        LoadFromBitmapHandle(
+            platform::LoadPackedDib({reinterpret_cast<const std::uint8_t *>(file.data()) + 14, file.size() - 14}));
+    }
+
+protected:
+    // The size the file header at the stream's position states; 0 at the end.
+    static std::int64_t NextFileSize(platform::TStream &Stream) {
+        std::uint8_t header[6] = {};
+        if (Stream.Read(header, 6) != 6)
+            return 0;
+        Stream.Seek(-6, platform::soCurrent);
+        return header[2] | header[3] << 8 | header[4] << 16 | std::int64_t{header[5]} << 24;
+    }
+};
+
+class TBmpStackGraphic : public TBmpGraphic {
+public:
+    std::string ClassName() const override { return "TBmpStackGraphic"; }
+    std::unique_ptr<TDibGraphic> CreateSameClass() const override { return std::make_unique<TBmpStackGraphic>(); }
+    int ImageCount(platform::TStream &Stream) override {
+        int count = 0;
+        for (std::int64_t size; (size = NextFileSize(Stream)) > 0; ++count)
+            Stream.Seek(size, platform::soCurrent);
+        return count;
+    }
+    void AppendToStream(platform::TStream &Stream) override {
+        Stream.Seek(0, platform::soEnd);
+        SaveToStream(Stream);
+    }
+};
+
+// Three images of different kinds, each with its own pixels.
+std::vector<std::unique_ptr<TDibGraphic>> ThreeImages() {
+    std::vector<std::unique_ptr<TDibGraphic>> images;
+    const std::vector<std::uint32_t> palette = {0x102030, 0xFF8000, 0x00FF00};
+    const int formats[3] = {0, 5, 4};
+    for (int i = 0; i < 3; ++i) {
+        auto g = std::make_unique<TDibGraphic>();
+        g->NewImage(3 + i, 2, formats[i], formats[i] == 4 ? &palette : nullptr, 150, 300);
+        g->SetPixel(i, 1, 0xFF8000);
+        g->SetPixel(0, 0, 0xFFFFFF);
+        images.push_back(std::move(g));
+    }
+    return images;
+}
+
+std::string StreamBytes(platform::TMemoryStream &stream) {
+    return {reinterpret_cast<const char *>(stream.Memory()), static_cast<std::size_t>(stream.Size())};
+}
+
+template <class F>
+std::string ErrorText(F &&f) {
+    try {
+        f();
+    } catch (const std::exception &e) {
+        return e.what();
+    }
+    return "(nothing raised)";
+}
+
+TEST(TDibGraphicStream, OwnMembersReadAndWriteNothingAndRefuseASecondImage) {
+    auto images = ThreeImages();
+    TDibGraphic &g = *images[1];
+    const platform::Dib before = g.Image();
+    platform::TMemoryStream out;
+    g.SaveToStream(out);
+    EXPECT_EQ(out.Size(), 0);
+    TBmpGraphic bmp;
+    bmp.Assign(&g);
+    bmp.SaveToStream(out);
+    out.SetPosition(0);
+    EXPECT_FALSE(g.CanLoadFromStream(out));
+    EXPECT_EQ(g.ImageCount(out), 1);
+    g.LoadFromStream(out);
+    EXPECT_EQ(g.Image(), before);
+    EXPECT_EQ(ErrorText([&] { g.AppendToStream(out); }), "The TDibGraphic format does not support multiple images");
+    // A derived format names itself.
+    EXPECT_EQ(ErrorText([&] { bmp.AppendToStream(out); }), "The TBmpGraphic format does not support multiple images");
+    // One image saves; the second one needs AppendToStream.
+    platform::TMemoryStream single;
+    bmp.SaveMultipleToStream(single, 1, [&](int) { return scan::TDibFrame{images[0].get(), nullptr}; });
+    EXPECT_EQ(StreamBytes(single), std::string(reinterpret_cast<const char *>(platform::SaveBitmapFile(images[0]->Image()).data()),
+                                               platform::SaveBitmapFile(images[0]->Image()).size()));
+    EXPECT_EQ(ErrorText([&] { bmp.SaveMultipleToStream(single, 2, [&](int i) { return scan::TDibFrame{images[i].get(), nullptr}; }); }),
+              "The TBmpGraphic format does not support multiple images");
+}
+
+TEST(TDibGraphicStream, DerivedFormatRoundTripsOneImageAndRecognizesItsBytes) {
+    auto images = ThreeImages();
+    for (const auto &image : images) {
+        TBmpGraphic writer;
+        writer.Assign(image.get());
+        platform::TMemoryStream stream;
+        stream.WriteString("xyz");
+        writer.SaveToStream(stream);
+        stream.SetPosition(0);
+        EXPECT_FALSE(writer.CanLoadFromStream(stream));
+        stream.SetPosition(3);
+        EXPECT_TRUE(writer.CanLoadFromStream(stream));
+        EXPECT_EQ(stream.Position(), 3);
+        TBmpGraphic reader;
+        reader.LoadFromStream(stream);
+        EXPECT_EQ(reader.Image(), image->Image()) << image->ImageFormat();
+    }
+}
+
+TEST(TDibGraphicStream, MultipleImagesAppendCountAndLoadAsFrames) {
+    auto images = ThreeImages();
+    TBmpStackGraphic writer;
+    platform::TMemoryStream stream;
+    stream.WriteString("head");
+    std::vector<int> asked;
+    // The second frame is handed over, the others stay the caller's.
+    writer.SaveMultipleToStream(stream, 3, [&](int i) {
+        asked.push_back(i);
+        scan::TDibFrame frame;
+        if (i == 2) {
+            frame.Owned = std::make_unique<TDibGraphic>();
+            frame.Owned->Assign(images[1].get());
+        } else {
+            frame.Borrowed = images[static_cast<std::size_t>(i - 1)].get();
+        }
+        return frame;
+    });
+    EXPECT_EQ(asked, (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(writer.Image(), images[2]->Image());
+
+    stream.SetPosition(4);
+    EXPECT_EQ(writer.ImageCount(stream), 3);
+    // Every frame is read from where the stream stood, not from its start.
+    stream.SetPosition(4);
+    TBmpStackGraphic reader;
+    reader.SetMultiImage(true);
+    reader.LoadFromStream(stream);
+    ASSERT_EQ(reader.FrameCount(), 3);
+    EXPECT_EQ(reader.ActiveFrame(), 1);
+    EXPECT_EQ(reader.Image(), images[0]->Image());
+    for (int n : {3, 2}) {
+        reader.SetActiveFrame(n);
+        EXPECT_EQ(reader.Image(), images[static_cast<std::size_t>(n - 1)]->Image()) << n;
+    }
+
+    // Without multi-image the image index chooses one, and the frames of the last load go.
+    stream.SetPosition(4);
+    reader.SetMultiImage(false);
+    reader.ImageIndex = 2;
+    reader.LoadFromStream(stream);
+    EXPECT_EQ(reader.FrameCount(), 0);
+    EXPECT_EQ(reader.Image(), images[1]->Image());
+
+    // A stream of one image loads it as the image, without frames.
+    platform::TMemoryStream one;
+    TBmpStackGraphic single;
+    single.Assign(images[2].get());
+    single.SaveToStream(one);
+    one.SetPosition(0);
+    TBmpStackGraphic oneReader;
+    oneReader.SetMultiImage(true);
+    oneReader.LoadFromStream(one);
+    EXPECT_EQ(oneReader.FrameCount(), 0);
+    EXPECT_EQ(oneReader.Image(), images[2]->Image());
+}
+
+// A graphic of another kind, as the destination nobody can copy into.
+class TMetafile : public platform::TGraphic {
+public:
+    std::string ClassName() const override { return "TMetafile"; }
+    bool GetEmpty() const override { return true; }
+    int GetWidth() const override { return 0; }
+    int GetHeight() const override { return 0; }
+    void LoadFromStream(platform::TStream &) override {}
+    void SaveToStream(platform::TStream &) override {}
+    void LoadFromClipboardFormat(int, const platform::Dib *, platform::HPALETTE) override {}
+    void SaveToClipboardFormat(int &, platform::Dib &, platform::HPALETTE &) const override {}
+};
+
+TEST(TDibGraphic, AssignToCopiesIntoDibGraphicsAndBitmapsAndRefusesOtherKinds) {
+    const std::vector<std::uint32_t> palette = {0x000000, 0xFF0000, 0x0000FF, 0x808080};
+    TDibGraphic source;
+    source.NewImage(3, 2, 3, &palette, 200, 200);
+    source.SetPixel(0, 0, 0xFF0000);
+    source.SetPixel(2, 1, 0x0000FF);
+    source.SetPixel(1, 1, 0x808080);
+
+    TDibGraphic dib;
+    source.AssignTo(dib);
+    EXPECT_EQ(dib.Image(), source.Image());
+    // A format derived from the DIB graphic takes it the same way.
+    TBmpGraphic derived;
+    source.AssignTo(derived);
+    EXPECT_EQ(derived.Image(), source.Image());
+
+    QImage bitmap;
+    source.AssignTo(bitmap);
+    ASSERT_EQ(bitmap.size(), QSize(3, 2));
+    EXPECT_EQ(bitmap.format(), QImage::Format_RGB888);
+    QIcon icon;
+    source.AssignTo(icon);
+    const QImage iconImage = icon.pixmap(QSize(3, 2)).toImage();
+    ASSERT_EQ(iconImage.size(), QSize(3, 2));
+    for (int y = 0; y < 2; ++y) {
+        for (int x = 0; x < 3; ++x) {
+            EXPECT_EQ(bitmap.pixel(x, y) & 0xFFFFFF, source.GetPixel(x, y)) << x << "," << y;
+            EXPECT_EQ(iconImage.pixel(x, y) & 0xFFFFFF, source.GetPixel(x, y)) << x << "," << y;
+        }
+    }
+
+    TMetafile metafile;
+    EXPECT_EQ(ErrorText([&] { source.AssignTo(metafile); }), "Cannot assign a TDibGraphic to a TMetafile");
+    EXPECT_THROW(source.AssignTo(metafile), ECorvanelError);
+
+    // Mended: assigning a graphic to itself freed the image before copying it.
+    const platform::Dib before = source.Image();
+    source.Assign(&source);
+    EXPECT_EQ(source.Image(), before);
+}
+
+TEST(TDibGraphic, PaletteHandleIsMadeOnFirstUseAndReplacedByACopy) {
+    TDibGraphic g;
+    g.NewImage(2, 1, 5, nullptr, 0, 0);
+    EXPECT_EQ(g.GetPaletteHandle(), nullptr);
+
+    const std::vector<std::uint32_t> palette = {0x112233, 0x445566};
+    g.NewImage(2, 1, 3, &palette, 0, 0);
+    g.SetPixelIndex(1, 0, 1);
+    platform::TPaletteColors other = {0x0000FF, 0x00FF00, 0xFF0000};
+    // Before the first use there is no palette object to replace.
+    g.SetPaletteHandle(&other);
+    const platform::HPALETTE handle = g.GetPaletteHandle();
+    ASSERT_NE(handle, nullptr);
+    EXPECT_EQ(*handle, palette);
+    EXPECT_EQ(g.GetPaletteHandle(), handle);
+
+    g.SetPaletteHandle(&other);
+    other.push_back(0xFFFFFF);
+    ASSERT_NE(g.GetPaletteHandle(), nullptr);
+    EXPECT_EQ(*g.GetPaletteHandle(), (platform::TPaletteColors{0x0000FF, 0x00FF00, 0xFF0000}));
+    // The pixels keep the image's own colours.
+    EXPECT_EQ(g.GetPixel(1, 0), 0x445566u);
+
+    // A new image brings its own palette object.
+    g.NewImage(1, 1, 0, nullptr, 0, 0);
+    ASSERT_NE(g.GetPaletteHandle(), nullptr);
+    EXPECT_EQ(*g.GetPaletteHandle(), (platform::TPaletteColors{0x000000, 0xFFFFFF}));
+}
+
+TEST(TDibGraphic, ClipboardFormatIsTheBitmap) {
+    auto images = ThreeImages();
+    struct Case {
+        int source;
+        int format;  // of the clipboard's bitmap
+    };
+    for (const Case c : {Case{0, 0}, Case{1, 5}, Case{2, 5}}) {
+        const TDibGraphic &image = *images[static_cast<std::size_t>(c.source)];
+        int format = 0;
+        platform::Dib data;
+        platform::HPALETTE palette = &image.Image().Palette();
+        image.SaveToClipboardFormat(format, data, palette);
+        EXPECT_EQ(format, platform::CF_BITMAP);
+        EXPECT_EQ(palette, nullptr);
+        ASSERT_EQ(data.Format(), c.format);
+        ASSERT_EQ(data.Width(), image.GetWidth());
+        for (int y = 0; y < image.GetHeight(); ++y) {
+            for (int x = 0; x < image.GetWidth(); ++x)
+                EXPECT_EQ(data.GetPixel(x, y), image.GetPixel(x, y)) << c.source << ": " << x << "," << y;
+        }
+        TDibGraphic back;
+        back.LoadFromClipboardFormat(format, &data, nullptr);
+        EXPECT_EQ(back.Image().Bits().size(), data.Bits().size());
+        EXPECT_TRUE(std::equal(data.Bits().begin(), data.Bits().end(), back.Image().Bits().begin()));
+    }
+    TDibGraphic empty;
+    int format = 0;
+    platform::Dib data;
+    platform::HPALETTE palette = nullptr;
+    EXPECT_EQ(ErrorText([&] { empty.SaveToClipboardFormat(format, data, palette); }), "CopyBitmap: CreateBitmap failed");
+    EXPECT_EQ(ErrorText([&] { empty.LoadFromClipboardFormat(8, &images[0]->Image(), nullptr); }), "Unknown clipboard format, 8");
+    EXPECT_EQ(ErrorText([&] { empty.LoadFromClipboardFormat(platform::CF_BITMAP, nullptr, nullptr); }),
+              "Unknown clipboard format, 2");
+}
+
+// The program's clipboard bitmaps are DIB graphics: a copy comes back as one with the same
+// pixels, and the clipboard holds a BMP file other programs read.
+TEST(TDibGraphic, ClipboardRoundTripThroughImageBmp) {
+    EXPECT_TRUE(platform::SupportsClipboardFormat(platform::CF_BITMAP));
+    auto images = ThreeImages();
+    for (const auto &image : images) {
+        platform::SetClipboardGraphic(*image);
+        const QMimeData *data = QGuiApplication::clipboard()->mimeData();
+        ASSERT_NE(data, nullptr);
+        ASSERT_TRUE(data->hasFormat("image/bmp"));
+        const QImage other = QImage::fromData(data->data("image/bmp"), "BMP");
+        ASSERT_EQ(other.size(), QSize(image->GetWidth(), image->GetHeight()));
+        std::unique_ptr<platform::TGraphic> pasted = platform::GetClipboardGraphic();
+        ASSERT_NE(pasted, nullptr);
+        EXPECT_EQ(pasted->ClassName(), "TDibGraphic");
+        auto *dib = dynamic_cast<TDibGraphic *>(pasted.get());
+        ASSERT_NE(dib, nullptr);
+        EXPECT_EQ(dib->ImageFormat(), image->ImageFormat() == 0 ? 0 : 5);
+        for (int y = 0; y < image->GetHeight(); ++y) {
+            for (int x = 0; x < image->GetWidth(); ++x) {
+                EXPECT_EQ(dib->GetPixel(x, y), image->GetPixel(x, y)) << x << "," << y;
+                EXPECT_EQ(other.pixel(x, y) & 0xFFFFFF, image->GetPixel(x, y)) << x << "," << y;
+            }
+        }
+    }
+}
 
 }  // namespace
