@@ -143,7 +143,7 @@ public:
     void Assign(const TDibGraphic *Source);
     // Any other picture: drawn onto a black true-colour image of its size.
     void Assign(const QImage &Source);
-    // The image as a true-colour bitmap (the stand-in of assigning it to a TBitmap).
+    // The image as a 32-bit true-colour image with its resolution.
     QImage ToImage() const;
 
     // Draws the image stretched into Rect; transparent where it has the transparent colour.
