@@ -15,12 +15,44 @@ namespace {
 
 constexpr std::size_t kFileHeaderSize = 14;
 
-// The packed DIB behind the 14-byte file header.
+std::uint32_t ReadLE(const std::uint8_t *bytes, int count) {
+    std::uint32_t value = 0;
+    for (int i = count - 1; i >= 0; --i)
+        value = value << 8 | bytes[i];
+    return value;
+}
+
+// Where the pixels of a packed DIB start when nothing lies between the colour table and them.
+std::size_t PackedPixelOffset(const std::uint8_t *info) {
+    const std::uint32_t headerSize = ReadLE(info, 4);
+    if (headerSize < 40)
+        return kFileHeaderSize + headerSize + (ReadLE(info + 10, 2) <= 8 ? 3u << ReadLE(info + 10, 2) : 0);
+    const std::uint32_t bitCount = ReadLE(info + 14, 2);
+    const std::uint32_t compression = ReadLE(info + 16, 4);
+    const std::uint32_t used = ReadLE(info + 32, 4);
+    const std::size_t colors = used ? used : bitCount <= 8 ? std::size_t{1} << bitCount : 0;
+    const std::size_t masks = headerSize == 40 && compression == 3 ? 12 : 0;
+    return kFileHeaderSize + headerSize + masks + colors * 4;
+}
+
+Dib BitmapFromImage(const QImage &image);
+
+// The packed DIB behind the 14-byte file header. Other programs may leave a gap before the pixels
+// (the file header's offset says where they start); Qt's reader honours it, the packed reader not.
 Dib BitmapFromBmpFile(const QByteArray &file) {
-    if (file.size() < static_cast<qsizetype>(kFileHeaderSize) || !file.startsWith("BM"))
+    if (file.size() < static_cast<qsizetype>(kFileHeaderSize + 12) || !file.startsWith("BM"))
         throw EDibError("Invalid HDIB");
     const auto *bytes = reinterpret_cast<const std::uint8_t *>(file.constData());
-    return LoadDibBlock(std::span(bytes + kFileHeaderSize, static_cast<std::size_t>(file.size()) - kFileHeaderSize));
+    const std::size_t size = static_cast<std::size_t>(file.size());
+    const std::uint8_t *info = bytes + kFileHeaderSize;
+    const bool headerWhole = size >= kFileHeaderSize + (ReadLE(info, 4) < 40 ? 12 : 40);
+    if (headerWhole && ReadLE(bytes + 10, 4) != PackedPixelOffset(info)) {
+        const QImage image = QImage::fromData(file, "BMP");
+        if (image.isNull())
+            throw EDibError("Invalid HDIB");
+        return BitmapFromImage(image);
+    }
+    return LoadDibBlock(std::span(info, size - kFileHeaderSize));
 }
 
 Dib BitmapFromImage(const QImage &image) {

@@ -105,6 +105,31 @@ TEST_F(ClipboardGraphic, OtherProgramsImagesAndEmptyOrForeignContent) {
     EXPECT_EQ(platform::GetClipboardGraphic(), nullptr);
 }
 
+// Other programs may leave bytes between the colour table and the pixels; the file header's
+// offset says where the pixels start.
+TEST_F(ClipboardGraphic, BmpWithGapBeforePixels) {
+    for (const int format : {platform::dfPalette8, platform::dfTrueColor}) {
+        const Dib sample = Sample(format);
+        std::vector<std::uint8_t> file = platform::SaveBitmapFile(sample);
+        const std::uint32_t offset = file[10] | file[11] << 8 | file[12] << 16 | file[13] << 24;
+        file.insert(file.begin() + offset, 16, 0xEE);
+        const std::uint32_t moved = offset + 16, size = static_cast<std::uint32_t>(file.size());
+        for (int i = 0; i < 4; ++i) {
+            file[10 + i] = static_cast<std::uint8_t>(moved >> (8 * i));
+            file[2 + i] = static_cast<std::uint8_t>(size >> (8 * i));
+        }
+        SetClipboard("image/bmp", QByteArray(reinterpret_cast<const char *>(file.data()),
+                                             static_cast<qsizetype>(file.size())));
+        const auto pasted = platform::GetClipboardGraphic();
+        ASSERT_NE(pasted, nullptr);
+        const Dib &bitmap = static_cast<TPlainBitmap &>(*pasted).bitmap;
+        ASSERT_EQ(bitmap.Width(), sample.Width());
+        for (int y = 0; y < sample.Height(); ++y)
+            for (int x = 0; x < sample.Width(); ++x)
+                EXPECT_EQ(bitmap.GetPixel(x, y), sample.GetPixel(x, y)) << format << " " << x << "," << y;
+    }
+}
+
 TEST_F(ClipboardGraphic, DamagedBmpRaises) {
     const std::vector<std::uint8_t> file = platform::SaveBitmapFile(Sample(platform::dfTrueColor));
     const QByteArray whole(reinterpret_cast<const char *>(file.data()), static_cast<qsizetype>(file.size()));
