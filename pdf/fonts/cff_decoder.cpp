@@ -1,4 +1,4 @@
-// Reading a Compact Font Format program into the decoder's glyph tables.
+#include "pdf/fonts/cff_decoder.h"
 
 #include <algorithm>
 #include <charconv>
@@ -6,7 +6,6 @@
 
 #include "pdf/base/byte_reader.h"
 #include "pdf/fonts/standard_font_data.h"
-#include "pdf/fonts/type1_decoder.h"
 
 namespace pdf {
 
@@ -164,13 +163,54 @@ std::string CFFStringOfSID(int sid, const std::vector<std::string_view> &strings
 
 }  // namespace
 
-bool TPDFType1Decoder::LoadCFF(std::string_view data) {
+TPDFCFFDecoder::TPDFCFFDecoder() = default;
+
+TPDFCFFDecoder::~TPDFCFFDecoder() = default;
+
+bool TPDFCFFDecoder::GetCharString(const std::string &name, std::string &data) {
+    auto found = glyphIndex_.find(name);
+    // A composite font's glyphs come as "GID:" and the CID: a CID-keyed program names them by
+    // CID, a name-keyed one (in a CIDFontType0) holds them at that index.
+    if (found == glyphIndex_.end() && name.rfind("GID:", 0) == 0) {
+        if (isCIDFont_) {
+            found = glyphIndex_.find("CID:" + name.substr(4));
+        } else {
+            std::size_t index = 0;
+            const auto [end, error] = std::from_chars(name.data() + 4, name.data() + name.size(), index);
+            if (error == std::errc() && end == name.data() + name.size() && index < charStrings_.size()) {
+                data = charStrings_[index];
+                currentFD_ = index < fdSelect_.size() ? fdSelect_[index] : -1;
+                return !data.empty();
+            }
+        }
+    }
+    if (found == glyphIndex_.end()) {
+        data.clear();
+        currentFD_ = -1;
+        return false;
+    }
+    data = charStrings_[found->second];
+    currentFD_ = found->second < fdSelect_.size() ? fdSelect_[found->second] : -1;
+    return !data.empty();
+}
+
+TPDFMatrix TPDFCFFDecoder::GlyphMatrix(const std::string &name) const {
+    const auto found = glyphIndex_.find(name);
+    if (found != glyphIndex_.end() && found->second < fdSelect_.size()) {
+        const auto fd = static_cast<std::size_t>(fdSelect_[found->second]);
+        if (fd < fdMatrix_.size())
+            return fdMatrix_[fd];
+    }
+    return fontMatrix_;
+}
+
+bool TPDFCFFDecoder::LoadCFF(std::string_view data) {
     // An OpenType wrapper carries the CFF as its "CFF " table.
     const std::string_view cff = unwrapOpenType(data);
     return cff.size() >= 4 && LoadCFFTables(cff);
 }
 
-bool TPDFType1Decoder::LoadCFFTables(std::string_view cff) {
+bool TPDFCFFDecoder::LoadCFFTables(std::string_view cff) {
     std::size_t pos = std::max<std::size_t>(4, static_cast<std::uint8_t>(cff[2]));
     ReadCFFIndex(cff, pos);  // font names
     const auto topDicts = ReadCFFIndex(cff, pos);
@@ -186,7 +226,6 @@ bool TPDFType1Decoder::LoadCFFTables(std::string_view cff) {
     const bool hasTopMatrix = fontMatrix(top, topMatrix);
     fontMatrix_ = hasTopMatrix ? perMille(topMatrix) : TPDFMatrix{};
     glyphScale_ = fontMatrix_.a;
-    charStringType_ = 2;
 
     const auto readSubrs = [&](const TCFFDict &dict, std::vector<std::string> &out) {
         const auto found = dict.find(opPrivate);
@@ -205,9 +244,7 @@ bool TPDFType1Decoder::LoadCFFTables(std::string_view cff) {
         out.assign(items.begin(), items.end());
     };
 
-    charStringNames_.clear();
-    charStrings_.clear();
-    glyphIndex_.clear();
+    ClearGlyphs();
     std::size_t at = 0;
     std::vector<std::string_view> glyphs;
     if (dictOffset(top, opCharStrings, cff.size(), at) && at > 0)
@@ -338,7 +375,7 @@ bool TPDFType1Decoder::LoadCFFTables(std::string_view cff) {
     return true;
 }
 
-bool TPDFType1Decoder::GetLocalSubr(int index, std::string_view &data) const {
+bool TPDFCFFDecoder::GetLocalSubr(int index, std::string_view &data) const {
     const std::vector<std::string> *list = &subrs_;
     if (currentFD_ >= 0)
         list = static_cast<std::size_t>(currentFD_) < fdSubrs_.size() ? &fdSubrs_[currentFD_] : nullptr;
@@ -350,7 +387,7 @@ bool TPDFType1Decoder::GetLocalSubr(int index, std::string_view &data) const {
     return true;
 }
 
-bool TPDFType1Decoder::GetGlobalSubr(int index, std::string_view &data) const {
+bool TPDFCFFDecoder::GetGlobalSubr(int index, std::string_view &data) const {
     if (index < 0 || static_cast<std::size_t>(index) >= globalSubrs_.size()) {
         data = {};
         return false;
