@@ -161,6 +161,89 @@ std::string CFFStringOfSID(int sid, const std::vector<std::string_view> &strings
     return index < strings.size() ? std::string(strings[index]) : std::string();
 }
 
+// The string id (or CID) of every glyph by the charset at that offset; 0 is the predefined
+// ISOAdobe charset, 1 and 2 the expert ones.
+std::vector<int> readCharset(std::string_view cff, std::size_t charset, std::size_t glyphCount) {
+    std::vector<int> ids(glyphCount, 0);
+    if (charset == 0) {
+        for (std::size_t g = 0; g < glyphCount; ++g)
+            ids[g] = static_cast<int>(g);
+    } else if (charset <= 2) {
+        const std::uint16_t *table = charset == 1 ? fontdata::kCFFExpertCharset : fontdata::kCFFExpertSubsetCharset;
+        const std::size_t size = charset == 1 ? fontdata::kCFFExpertCharsetSize : fontdata::kCFFExpertSubsetCharsetSize;
+        for (std::size_t g = 1; g < glyphCount && g - 1 < size; ++g)
+            ids[g] = table[g - 1];
+    } else {
+        ByteReader r(cff, charset);
+        const int format = r.u8();
+        if (format == 0) {
+            for (std::size_t g = 1; g < glyphCount && !r.atEnd(); ++g)
+                ids[g] = r.u16();
+        } else if (format == 1 || format == 2) {
+            for (std::size_t g = 1; g < glyphCount && !r.atEnd();) {
+                const int first = r.u16();
+                const int left = format == 1 ? r.u8() : r.u16();
+                for (int k = 0; k <= left && g < glyphCount; ++k)
+                    ids[g++] = first + k;
+            }
+        }
+    }
+    return ids;
+}
+
+// The encoding stored at that offset: codes name the glyphs from GID 1 on.
+void readEncoding(std::string_view cff, std::size_t offset, const std::vector<std::string> &glyphNames,
+                  const std::vector<std::string_view> &strings, TGlyphNames &encoding) {
+    const std::size_t glyphCount = glyphNames.size();
+    encoding.fill(".notdef");
+    ByteReader r(cff, offset);
+    const int format = r.u8();
+    std::size_t gid = 1;
+    if ((format & 0x7F) == 0) {
+        const int count = r.u8();
+        for (int i = 0; i < count; ++i, ++gid)
+            if (const int code = r.u8(); gid < glyphCount)
+                encoding[code] = glyphNames[gid];
+    } else if ((format & 0x7F) == 1) {
+        const int ranges = r.u8();
+        for (int i = 0; i < ranges; ++i) {
+            const int first = r.u8(), left = r.u8();
+            for (int k = 0; k <= left; ++k, ++gid)
+                if (first + k < 256 && gid < glyphCount)
+                    encoding[first + k] = glyphNames[gid];
+        }
+    }
+    // Supplements give further codes to glyphs named by string id.
+    if (format & 0x80) {
+        const int count = r.u8();
+        for (int i = 0; i < count; ++i) {
+            const int code = r.u8();
+            encoding[code] = CFFStringOfSID(r.u16(), strings);
+        }
+    }
+}
+
+// The font dict of each glyph of a CID-keyed font; formats other than 0 and 3 give all 0.
+std::vector<std::int32_t> readFDSelect(std::string_view cff, std::size_t offset, std::size_t glyphCount) {
+    std::vector<std::int32_t> fdSelect(glyphCount, 0);
+    ByteReader r(cff, offset);
+    const int format = r.u8();
+    if (format == 0) {
+        for (auto &fd : fdSelect)
+            fd = r.u8();
+    } else if (format == 3) {
+        const int ranges = r.u16();
+        int first = r.u16();
+        for (int i = 0; i < ranges && !r.atEnd(); ++i) {
+            const int fd = r.u8();
+            const int next = r.u16();
+            for (int g = first; g < next && g < static_cast<int>(fdSelect.size()); ++g)
+                fdSelect[g] = fd;
+            first = next;
+        }
+    }
+    return fdSelect;
+}
 }  // namespace
 
 TPDFCFFDecoder::TPDFCFFDecoder() = default;
@@ -251,35 +334,9 @@ bool TPDFCFFDecoder::LoadCFFTables(std::string_view cff) {
         glyphs = ReadCFFIndex(cff, at);
     const std::size_t glyphCount = glyphs.size();
 
-    // Charset: the string id (or CID) of every glyph.
-    std::vector<int> ids(glyphCount, 0);
     std::size_t charset = 0;
-    const bool hasCharset = dictOffset(top, opCharset, cff.size(), charset);
-    bool predefinedStandard = false;
-    if (!hasCharset || charset == 0) {
-        predefinedStandard = true;
-        for (std::size_t g = 0; g < glyphCount; ++g)
-            ids[g] = static_cast<int>(g);
-    } else if (charset <= 2) {
-        const std::uint16_t *table = charset == 1 ? fontdata::kCFFExpertCharset : fontdata::kCFFExpertSubsetCharset;
-        const std::size_t size = charset == 1 ? fontdata::kCFFExpertCharsetSize : fontdata::kCFFExpertSubsetCharsetSize;
-        for (std::size_t g = 1; g < glyphCount && g - 1 < size; ++g)
-            ids[g] = table[g - 1];
-    } else {
-        ByteReader r(cff, charset);
-        const int format = r.u8();
-        if (format == 0) {
-            for (std::size_t g = 1; g < glyphCount && !r.atEnd(); ++g)
-                ids[g] = r.u16();
-        } else if (format == 1 || format == 2) {
-            for (std::size_t g = 1; g < glyphCount && !r.atEnd();) {
-                const int first = r.u16();
-                const int left = format == 1 ? r.u8() : r.u16();
-                for (int k = 0; k <= left && g < glyphCount; ++k)
-                    ids[g++] = first + k;
-            }
-        }
-    }
+    const bool predefinedStandard = !dictOffset(top, opCharset, cff.size(), charset) || charset == 0;
+    const std::vector<int> ids = readCharset(cff, predefinedStandard ? 0 : charset, glyphCount);
     // GID 0 of the predefined standard charset stays empty, so .notdef draws nothing.
     for (std::size_t g = 0; g < glyphCount; ++g) {
         if (predefinedStandard && g == 0) {
@@ -293,37 +350,10 @@ bool TPDFCFFDecoder::LoadCFFTables(std::string_view cff) {
     std::size_t encoding = 0;
     const bool hasEncoding = dictOffset(top, opEncoding, cff.size(), encoding);
     if (!isCIDFont_ && glyphCount > 0) {
-        if (!hasEncoding || encoding == 0) {
+        if (!hasEncoding || encoding == 0)
             GetEncodingGlyphNames(StandardEncoding, encoding_);
-        } else if (encoding > 1) {
-            encoding_.fill(".notdef");
-            ByteReader r(cff, encoding);
-            const int format = r.u8();
-            const auto nameOf = [&](std::size_t gid) { return charStringNames_[gid]; };
-            std::size_t gid = 1;
-            if ((format & 0x7F) == 0) {
-                const int count = r.u8();
-                for (int i = 0; i < count; ++i, ++gid)
-                    if (const int code = r.u8(); gid < glyphCount)
-                        encoding_[code] = nameOf(gid);
-            } else if ((format & 0x7F) == 1) {
-                const int ranges = r.u8();
-                for (int i = 0; i < ranges; ++i) {
-                    const int first = r.u8(), left = r.u8();
-                    for (int k = 0; k <= left; ++k, ++gid)
-                        if (first + k < 256 && gid < glyphCount)
-                            encoding_[first + k] = nameOf(gid);
-                }
-            }
-            // Supplements give further codes to glyphs named by string id.
-            if (format & 0x80) {
-                const int count = r.u8();
-                for (int i = 0; i < count; ++i) {
-                    const int code = r.u8();
-                    encoding_[code] = CFFStringOfSID(r.u16(), strings);
-                }
-            }
-        }
+        else if (encoding > 1)
+            readEncoding(cff, encoding, charStringNames_, strings, encoding_);
     }
 
     fdSelect_.clear();
@@ -331,25 +361,8 @@ bool TPDFCFFDecoder::LoadCFFTables(std::string_view cff) {
     fdMatrix_.clear();
     if (isCIDFont_) {
         std::size_t select = 0;
-        if (dictOffset(top, opFDSelect, cff.size(), select)) {
-            fdSelect_.assign(charStringNames_.size(), 0);
-            ByteReader r(cff, select);
-            const int format = r.u8();
-            if (format == 0) {
-                for (auto &fd : fdSelect_)
-                    fd = r.u8();
-            } else if (format == 3) {
-                const int ranges = r.u16();
-                int first = r.u16();
-                for (int i = 0; i < ranges && !r.atEnd(); ++i) {
-                    const int fd = r.u8();
-                    const int next = r.u16();
-                    for (int g = first; g < next && g < static_cast<int>(fdSelect_.size()); ++g)
-                        fdSelect_[g] = fd;
-                    first = next;
-                }
-            }
-        }
+        if (dictOffset(top, opFDSelect, cff.size(), select))
+            fdSelect_ = readFDSelect(cff, select, charStringNames_.size());
         std::size_t fdArray = 0;
         if (dictOffset(top, opFDArray, cff.size(), fdArray)) {
             for (const auto fontDict : ReadCFFIndex(cff, fdArray)) {
