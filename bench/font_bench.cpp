@@ -14,6 +14,7 @@
 #include <string>
 
 #include "pdf/canvas/generic_shape.h"
+#include "pdf/fonts/cff_decoder.h"
 #include "pdf/fonts/truetype_outline.h"
 #include "pdf/fonts/truetype_parser.h"
 #include "pdf/fonts/type1_decoder.h"
@@ -72,14 +73,11 @@ void report(const char *decoder, const std::string &file, std::size_t glyphs, do
 }
 
 // Type 1 and CFF: translate the charstring and build the outline, for every glyph, uncached.
-double type1Rate(pdf::TPDFType1Decoder &decoder) {
+double type1Rate(pdf::TPDFCharStringFont &decoder) {
     const auto &names = decoder.CharStringNames();
     return rate(names.size(), [&] {
         for (const auto &name : names) {
-            if (decoder.CharStringType() == 2)
-                decoder.TranslateType2Glyph(name);
-            else
-                decoder.TranslateType1Glyph(name);
+            decoder.TranslateGlyph(name);
             pdf::TPDFGenericShape shape;
             pdf::ReplayGlyphCommands(decoder.Commands(), shape);
         }
@@ -100,7 +98,7 @@ int main() {
         report("Type 1", t1, decoder.CharStringNames().size(), type1Rate(decoder));
     }
     if (std::filesystem::exists(otf)) {
-        pdf::TPDFType1Decoder decoder;
+        pdf::TPDFCFFDecoder decoder;
         decoder.LoadCFF(readFile(otf));
         report("CFF", otf, decoder.CharStringNames().size(), type1Rate(decoder));
     }

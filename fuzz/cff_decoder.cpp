@@ -5,11 +5,11 @@
 #include <string>
 
 #include "pdf/canvas/null_canvas.h"
-#include "pdf/fonts/type1_decoder.h"
+#include "pdf/fonts/cff_decoder.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
     const std::string bytes(reinterpret_cast<const char *>(data), size);
-    pdf::TPDFType1Decoder decoder;
+    pdf::TPDFCFFDecoder decoder;
     decoder.LoadCFF(bytes);
     pdf::TPDFNullCanvas canvas;
     std::size_t drawn = 0;

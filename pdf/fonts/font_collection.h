@@ -75,13 +75,8 @@ public:
     std::function<std::unique_ptr<TPDFFontRasterizer>(TPDFDictionary &font)> MakeType3Rasterizer;
 
 private:
+    // depth 1 reads a Type0 font's descendant, which may have no descendant of its own.
     std::size_t loadFont(TPDFObject *fontObject, int depth);
-    // An installed face standing in for Symbol gives way to the installed Symbol program (Type 1
-    // or CFF) when there is one, else to the installed face that holds more of the glyphs the
-    // record's names ask for.
-    void useFaceHoldingSymbols(TPDFFontRecord &record) const;
-    // The decoded data of a stream value, with the decode events around it for a reference.
-    std::string decodedStream(TPDFObject *value, TPDFStream **stream = nullptr) const;
 
     std::vector<std::unique_ptr<TPDFFontRecord>> fonts_;
 };

@@ -16,7 +16,7 @@ bool LoadFontFile(TPDFType1Decoder &decoder, const TPDFStream &stream, TPDFResol
     return decoder.LoadFontFile(stream.GetDecodedData(), length("Length1"), length("Length2"), length("Length3"));
 }
 
-bool LoadCFFStream(TPDFType1Decoder &decoder, const TPDFStream &stream) { return decoder.LoadCFF(stream.GetDecodedData()); }
+bool LoadCFFStream(TPDFCFFDecoder &decoder, const TPDFStream &stream) { return decoder.LoadCFF(stream.GetDecodedData()); }
 
 void ApplyDifferences(TGlyphNames &names, const TPDFArray *differences) {
     if (!differences)

@@ -2,6 +2,7 @@
 
 // The font decoders' entries for PDF objects: embedded font streams and /Differences arrays.
 
+#include "pdf/fonts/cff_decoder.h"
 #include "pdf/fonts/glyph_names.h"
 #include "pdf/fonts/type1_decoder.h"
 #include "pdf/objects/resolver.h"
@@ -12,7 +13,7 @@ namespace pdf {
 // resolved through resolver, or through their owner when it is nullptr).
 bool LoadFontFile(TPDFType1Decoder &decoder, const TPDFStream &stream, TPDFResolver *resolver = nullptr);
 // A FontFile3 stream: its decoded data read as CFF.
-bool LoadCFFStream(TPDFType1Decoder &decoder, const TPDFStream &stream);
+bool LoadCFFStream(TPDFCFFDecoder &decoder, const TPDFStream &stream);
 // Applies a /Differences array: a number sets the current code, a name fills it and moves on.
 void ApplyDifferences(TGlyphNames &names, const TPDFArray *differences);
 

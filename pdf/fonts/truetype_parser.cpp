@@ -4,6 +4,7 @@
 
 #include "pdf/base/byte_reader.h"
 #include "pdf/fonts/standard_font_data.h"
+#include "platform/fonts/sfnt.h"
 #include "platform/numeric.h"
 
 namespace pdf {
@@ -112,7 +113,8 @@ constexpr std::size_t kCmapEntriesPerByte = 64;
 
 // budget: codes all subtables together may still map; subtables may be shared or claim huge
 // ranges.
-void readCmapSubtable(ByteReader &r, TPDFTTEncodingRecord &e, std::size_t &budget) {
+void readCmapSubtable(std::string_view subtable, TPDFTTEncodingRecord &e, std::size_t &budget) {
+    ByteReader r(subtable);
     const auto add = [&](std::uint32_t code, std::uint16_t glyph) {
         if (budget == 0)
             return false;
@@ -142,33 +144,19 @@ void readCmapSubtable(ByteReader &r, TPDFTTEncodingRecord &e, std::size_t &budge
         for (std::uint32_t code = 0; code < 256; ++code)
             add(code, r.u8());
     } else if (e.format == 4) {
-        const int segCount = r.u16() / 2;
-        r.skip(6);
-        std::vector<std::uint16_t> endCode(segCount), startCode(segCount), idRangeOffset(segCount);
-        std::vector<std::int16_t> idDelta(segCount);
-        for (auto &v : endCode) v = r.u16();
-        r.u16();
-        for (auto &v : startCode) v = r.u16();
-        for (auto &v : idDelta) v = r.s16();
-        for (auto &v : idRangeOffset) v = r.u16();
-        const long arraySize = std::max<long>(0, (static_cast<long>(length) - 16 - 8L * segCount) / 2 + 1);
-        std::vector<std::uint16_t> glyphArray(static_cast<std::size_t>(std::min<long>(arraySize, static_cast<long>(r.remaining() / 2) + 1)));
-        for (auto &v : glyphArray) v = r.u16();
-        for (int s = 0; s < segCount; ++s) {
+        // The glyph array runs as far as the length says and one entry further, bounded by the
+        // bytes there are: some fonts state a length short of their last entry.
+        const long arrays = 16 + 8L * (platform::sfnt::U16Fill(subtable, 6) / 2);
+        const long stated = std::max<long>(0, (static_cast<long>(length) - arrays) / 2 + 1);
+        const long held = std::max<long>(0, static_cast<long>(subtable.size()) - arrays) / 2 + 1;
+        platform::sfnt::TCmapFormat4 map;
+        platform::sfnt::ReadCmapFormat4Arrays(subtable, static_cast<std::size_t>(std::min(stated, held)), map);
+        for (std::size_t s = 0; s < map.SegCount(); ++s) {
             // The code 0xFFFF ends the table; the codes below it in the last segment are real.
-            const std::uint32_t last = std::min<std::uint32_t>(endCode[s], 0xFFFE);
-            for (std::uint32_t code = startCode[s]; code <= last && startCode[s] <= endCode[s]; ++code) {
-                std::uint16_t glyph = 0;
-                if (idRangeOffset[s] == 0) {
-                    glyph = static_cast<std::uint16_t>(code + idDelta[s]);
-                } else {
-                    const long at = idRangeOffset[s] / 2 + static_cast<long>(code - startCode[s]) + s - segCount;
-                    if (at >= 0 && at < static_cast<long>(glyphArray.size()) && glyphArray[at] != 0)
-                        glyph = static_cast<std::uint16_t>(glyphArray[at] + idDelta[s]);
-                }
-                if (!add(code, glyph))
+            const std::uint32_t last = std::min<std::uint32_t>(map.endCount[s], 0xFFFE);
+            for (std::uint32_t code = map.startCount[s]; code <= last; ++code)
+                if (!add(code, map.GlyphInSegment(code, s)))
                     return;
-            }
         }
     } else if (e.format == 6) {
         const std::uint16_t first = r.u16(), count = r.u16();
@@ -320,8 +308,7 @@ void TPDFTrueTypeParser::LoadFromText(std::string_view data, int faceIndex) {
             e.encodingID = t.u16();
             e.offset = t.u32();
             if (static_cast<std::uint64_t>(cmapAt) + e.offset < data.size()) {
-                ByteReader sub(data.substr(cmapAt + e.offset));
-                readCmapSubtable(sub, e, budget);
+                readCmapSubtable(data.substr(cmapAt + e.offset), e, budget);
             }
             cmap.records.push_back(std::move(e));
         }
@@ -341,11 +328,12 @@ void TPDFTrueTypeParser::LoadFromText(std::string_view data, int faceIndex) {
         hhea.numberOfHMetrics = t.u16();
     }
     if (hhea.numberOfHMetrics > 0 && table("hmtx", t)) {
+        const platform::sfnt::THorizontalMetrics metrics{t.rest(), static_cast<unsigned>(hhea.numberOfHMetrics)};
         hmtx.advanceWidths.resize(static_cast<std::size_t>(hhea.numberOfHMetrics));
-        for (auto &width : hmtx.advanceWidths) {
+        for (unsigned i = 0; i < hmtx.advanceWidths.size(); ++i) {
             // Rounded: 1366 of 2048 units is Arial's 667, not 666.
-            width = static_cast<std::uint16_t>(std::min(platform::RoundToInt(t.u16() * 1000.0 / em), 65535));
-            t.s16();
+            hmtx.advanceWidths[i] =
+                static_cast<std::uint16_t>(std::min(platform::RoundToInt(metrics.StoredAdvance(i) * 1000.0 / em), 65535));
         }
     }
 }

@@ -94,7 +94,7 @@ struct TPDFType1Decoder::Type1State : TCharStringMachine {
     double flexPoints[7][2] = {};
 };
 
-TPDFType1Decoder::TPDFType1Decoder() { GetEncodingGlyphNames(StandardEncoding, encoding_); }
+TPDFType1Decoder::TPDFType1Decoder() = default;
 
 TPDFType1Decoder::~TPDFType1Decoder() = default;
 
@@ -189,9 +189,7 @@ bool TPDFType1Decoder::LoadPrivatePart() {
     const auto charStringsAt = std::find(tokens.begin(), tokens.end(), "/CharStrings");
     if (charStringsAt == tokens.end() || charStringsAt == tokens.begin())
         return true;
-    charStringNames_.clear();
-    charStrings_.clear();
-    glyphIndex_.clear();
+    ClearGlyphs();
     std::size_t i = static_cast<std::size_t>(charStringsAt - tokens.begin());
     const int count = i + 1 < tokens.size() ? toInt(tokens[i + 1], 0) : 0;
     for (; static_cast<int>(charStrings_.size()) < count && i + 2 < tokens.size(); ++i) {
@@ -203,42 +201,9 @@ bool TPDFType1Decoder::LoadPrivatePart() {
     return true;
 }
 
-void TPDFType1Decoder::AddGlyph(std::string name, std::string charString) {
-    glyphIndex_.emplace(name, charStringNames_.size());
-    charStringNames_.push_back(std::move(name));
-    charStrings_.push_back(std::move(charString));
-}
-
 std::string TPDFType1Decoder::DecryptCharString(std::string_view data) const {
     // lenIV -1 marks charstrings stored in the clear.
     return lenIV_ < 0 ? std::string(data) : DecryptType1(kCharStringKey, lenIV_, data);
-}
-
-bool TPDFType1Decoder::GetCharString(const std::string &name, std::string &data) {
-    auto found = glyphIndex_.find(name);
-    // A composite font's glyphs come as "GID:" and the CID: a CID-keyed program names them by
-    // CID, a name-keyed one (in a CIDFontType0) holds them at that index.
-    if (found == glyphIndex_.end() && name.rfind("GID:", 0) == 0) {
-        if (isCIDFont_) {
-            found = glyphIndex_.find("CID:" + name.substr(4));
-        } else if (charStringType_ == 2) {
-            std::size_t index = 0;
-            const auto [end, error] = std::from_chars(name.data() + 4, name.data() + name.size(), index);
-            if (error == std::errc() && end == name.data() + name.size() && index < charStrings_.size()) {
-                data = charStrings_[index];
-                currentFD_ = index < fdSelect_.size() ? fdSelect_[index] : -1;
-                return !data.empty();
-            }
-        }
-    }
-    if (found == glyphIndex_.end()) {
-        data.clear();
-        currentFD_ = -1;
-        return false;
-    }
-    data = charStrings_[found->second];
-    currentFD_ = found->second < fdSelect_.size() ? fdSelect_[found->second] : -1;
-    return !data.empty();
 }
 
 bool TPDFType1Decoder::GetSubr(int number, std::string &data) const {
@@ -248,17 +213,6 @@ bool TPDFType1Decoder::GetSubr(int number, std::string &data) const {
     }
     data = subrs_[number];
     return !data.empty();
-}
-
-bool TPDFType1Decoder::PrepareGlyph(const std::string &name) {
-    const auto cached = commandCache_.find(name);
-    if (cached != commandCache_.end()) {
-        commands_ = cached->second;
-        return true;
-    }
-    const bool ok = charStringType_ == 2 ? TranslateType2Glyph(name) : TranslateType1Glyph(name);
-    commandCache_.emplace(name, commands_);
-    return ok;
 }
 
 bool TPDFType1Decoder::TranslateType1Glyph(const std::string &name) {
@@ -424,34 +378,6 @@ void TPDFType1Decoder::TranslateType1Seac(Type1State &s, int depth) {
     accentState.budget = baseState.budget;
     TranslateType1CharString(DecryptCharString(accent), accentState, depth + 1);
     s.budget = accentState.budget;
-}
-
-bool TPDFType1Decoder::DrawGlyph(TPDFGenericCanvas *canvas, const TPDFMatrix &matrix, const std::string &glyphName,
-                                 double x, double y) {
-    auto &cached = shapeCache_[glyphName];
-    if (!cached) {
-        // The shape is built (and cached with its result) whether or not a canvas is given, so an
-        // early call without one does not leave the glyph empty for good.
-        cached = std::make_unique<CachedShape>();
-        cached->complete = PrepareGlyph(glyphName) && commands_.HasEndChar();
-        ReplayGlyphCommands(commands_, cached->shape);
-        cached->matrix = fontMatrix_;
-        const auto found = glyphIndex_.find(glyphName);
-        if (found != glyphIndex_.end() && found->second < fdSelect_.size()) {
-            const auto fd = static_cast<std::size_t>(fdSelect_[found->second]);
-            if (fd < fdMatrix_.size())
-                cached->matrix = fdMatrix_[fd];
-        }
-    }
-    if (canvas) {
-        // The offset is in glyph units, scaled as the font scales its advances (not slanted).
-        TPDFMatrix m, local = cached->matrix;
-        local.e += x * local.a;
-        local.f += y * local.a;
-        MatrixMultiply(m, local, matrix);
-        DrawShape(*canvas, cached->shape, m);
-    }
-    return cached->complete;
 }
 
 }  // namespace pdf

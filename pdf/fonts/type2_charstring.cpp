@@ -1,10 +1,11 @@
 // Translation of Type 2 (CFF) charstrings into the glyph command list.
 
+#include "pdf/fonts/cff_decoder.h"
+
 #include <algorithm>
 #include <cmath>
 
 #include "pdf/fonts/charstring_interpreter.h"
-#include "pdf/fonts/type1_decoder.h"
 
 namespace pdf {
 
@@ -18,7 +19,7 @@ constexpr int kMaxStemHints = 96;
 
 // Stem count and width state belong to the glyph, not to the subroutine being run: a hintmask
 // inside a subroutine needs the stems declared before the call.
-struct TPDFType1Decoder::Type2State : TCharStringMachine {
+struct TPDFCFFDecoder::Type2State : TCharStringMachine {
     int stems = 0;
     bool widthPending = true;
     bool ended = false;
@@ -31,7 +32,7 @@ struct TPDFType1Decoder::Type2State : TCharStringMachine {
     }
 };
 
-bool TPDFType1Decoder::TranslateType2Glyph(const std::string &name) {
+bool TPDFCFFDecoder::TranslateType2Glyph(const std::string &name) {
     commands_.Clear();
     commands_.Add(TGlyphOp::hsbw, {0, 0});
     std::string data;
@@ -44,7 +45,7 @@ bool TPDFType1Decoder::TranslateType2Glyph(const std::string &name) {
     return true;
 }
 
-void TPDFType1Decoder::TranslateType2CharString(std::string_view code, Type2State &s, int depth) {
+void TPDFCFFDecoder::TranslateType2CharString(std::string_view code, Type2State &s, int depth) {
     if (depth > kMaxSubrDepth || s.ended)
         return;
     auto &out = commands_;
@@ -240,7 +241,7 @@ void TPDFType1Decoder::TranslateType2CharString(std::string_view code, Type2Stat
     });
 }
 
-void TPDFType1Decoder::TranslateType2Accent(Type2State &s, int depth) {
+void TPDFCFFDecoder::TranslateType2Accent(Type2State &s, int depth) {
     const std::size_t n = s.stack.size();
     const double adx = s.arg(n - 4), ady = s.arg(n - 3);
     const std::string_view baseName = StandardEncodingName(static_cast<int>(s.arg(n - 2)));

@@ -122,24 +122,27 @@ bool ReadCmapFormat4(std::string_view cmap, TCmapFormat4 &map) {
         map = {};
         return false;
     }
-    auto readArray = [&](std::size_t at, std::vector<std::uint16_t> &to, std::size_t n) {
+    ReadCmapFormat4Arrays(sub, (sub.size() - 16 - 8 * segCount) / 2, map);
+    return true;
+}
+
+void ReadCmapFormat4Arrays(std::string_view sub, std::size_t glyphEntries, TCmapFormat4 &map) {
+    const std::size_t segCount = U16Fill(sub, 6) / 2;
+    const auto readArray = [&](std::size_t at, std::vector<std::uint16_t> &to, std::size_t n) {
         to.resize(n);
         for (std::size_t i = 0; i < n; ++i)
-            to[i] = U16(sub, at + 2 * i);
+            to[i] = U16Fill(sub, at + 2 * i);
     };
     readArray(14, map.endCount, segCount);
     readArray(16 + 2 * segCount, map.startCount, segCount);
     readArray(16 + 4 * segCount, map.idDelta, segCount);
     readArray(16 + 6 * segCount, map.idRangeOffset, segCount);
-    readArray(16 + 8 * segCount, map.glyphIdArray, (sub.size() - 16 - 8 * segCount) / 2);
-    return true;
+    readArray(16 + 8 * segCount, map.glyphIdArray, glyphEntries);
 }
 
 std::uint16_t THorizontalMetrics::Advance(unsigned glyph) const {
     const unsigned longs = std::min<std::size_t>(numberOfHMetrics, hmtx.size() / 4);
-    if (longs == 0)
-        return 0;
-    return U16(hmtx, 4 * std::min(glyph, longs - 1));
+    return longs == 0 ? 0 : StoredAdvance(std::min(glyph, longs - 1));
 }
 
 std::int16_t THorizontalMetrics::SideBearing(unsigned glyph) const {

@@ -21,6 +21,11 @@ inline std::uint32_t U32(std::string_view d, std::size_t at) {
 }
 // 0 when the field lies beyond the data.
 inline std::uint16_t U16Or0(std::string_view d, std::size_t at) { return at + 2 <= d.size() ? U16(d, at) : 0; }
+// Each byte past the data reads as 0: a field cut short keeps the bytes it has.
+inline std::uint16_t U16Fill(std::string_view d, std::size_t at) {
+    const auto byte = [&](std::size_t i) { return i < d.size() ? static_cast<unsigned>(static_cast<unsigned char>(d[i])) : 0u; };
+    return static_cast<std::uint16_t>(byte(at) << 8 | byte(at + 1));
+}
 
 inline void AppendU16(std::string &d, std::uint32_t v) {
     d.push_back(static_cast<char>(v >> 8));
@@ -81,6 +86,9 @@ struct TCmapFormat4 {
 // Reads the cmap table's (3,1) subtable, else its last (3,0) one; false (map empty) when neither is
 // there, lies outside the table or is no format 4 subtable.
 bool ReadCmapFormat4(std::string_view cmap, TCmapFormat4 &map);
+// The segment arrays of the format 4 subtable that starts the data, and the first glyphEntries
+// entries of its glyph array; fields past the data read as 0. The platform and encoding stay.
+void ReadCmapFormat4Arrays(std::string_view subtable, std::size_t glyphEntries, TCmapFormat4 &map);
 
 // Horizontal metrics: the advance and left side bearing of a glyph, as the hmtx layout gives them
 // (a glyph at or beyond numberOfHMetrics has the last advance and its own side bearing); zero for
@@ -90,6 +98,8 @@ struct THorizontalMetrics {
     unsigned numberOfHMetrics = 0;
 
     std::uint16_t Advance(unsigned glyph) const;
+    // The advance stored in long entry i, read even past numberOfHMetrics; 0 past the data.
+    std::uint16_t StoredAdvance(unsigned entry) const { return U16Fill(hmtx, 4 * std::size_t{entry}); }
     std::int16_t SideBearing(unsigned glyph) const;
 };
 

@@ -4,7 +4,7 @@
 
 #include "pdf/fonts/font_program_builder.h"
 #include "pdf/fonts/outline_compare.h"
-#include "pdf/fonts/type1_decoder.h"
+#include "pdf/fonts/cff_decoder.h"
 
 namespace pdf {
 namespace {
@@ -15,7 +15,7 @@ CharString t2() { return CharString(2); }
 
 std::string box(int size) { return t2().n(0).n(0).op(21).n(size).n(size).n(-size).op(6).op(14).bytes(); }
 
-std::vector<std::string> commandsOf(TPDFType1Decoder &decoder, const std::string &name) {
+std::vector<std::string> commandsOf(TPDFCFFDecoder &decoder, const std::string &name) {
     EXPECT_TRUE(decoder.PrepareGlyph(name)) << name;
     return decoder.Commands().ToText();
 }
@@ -26,7 +26,7 @@ TEST(CFFDecoder, NamesGlyphsThroughEveryCharsetFormat) {
         options.charsetFormat = format;
         options.strings = {"custom"};
         options.glyphs = {{0, box(5)}, {34, box(10)}, {391, box(20)}};
-        TPDFType1Decoder decoder;
+        TPDFCFFDecoder decoder;
         ASSERT_TRUE(decoder.LoadCFF(fonttest::BuildCFF(options))) << format;
         EXPECT_EQ(decoder.CharStringNames(), (std::vector<std::string>{".notdef", "A", "custom"})) << format;
         EXPECT_EQ(commandsOf(decoder, "custom")[2], "rlineto(20,0)") << format;
@@ -39,7 +39,7 @@ TEST(CFFDecoder, CIDKeyedFontsNameGlyphsByCID) {
     options.charsetFormat = 2;
     options.fontMatrixScale = 0.0005;
     options.glyphs = {{0, box(5)}, {37, box(10)}, {1200, box(20)}};
-    TPDFType1Decoder decoder;
+    TPDFCFFDecoder decoder;
     ASSERT_TRUE(decoder.LoadCFF(fonttest::BuildCFF(options)));
     EXPECT_TRUE(decoder.IsCIDFont());
     EXPECT_EQ(decoder.CharStringNames(), (std::vector<std::string>{"CID:0", "CID:37", "CID:1200"}));
@@ -53,7 +53,7 @@ TEST(CFFDecoder, CIDKeyedFontsNameGlyphsByCID) {
 TEST(CFFDecoder, OpenTypeWrapperIsUnwrapped) {
     fonttest::CFFOptions options;
     options.glyphs = {{0, box(5)}, {34, box(10)}};
-    TPDFType1Decoder decoder;
+    TPDFCFFDecoder decoder;
     ASSERT_TRUE(decoder.LoadCFF(fonttest::WrapOpenType(fonttest::BuildCFF(options))));
     EXPECT_EQ(decoder.CharStringNames().size(), 2u);
 }
@@ -64,7 +64,7 @@ TEST(CFFDecoder, HintMaskInsideASubroutineCountsTheGlyphsStems) {
     options.localSubrs = {t2().op(19).raw("\xA0").n(7).n(8).op(5).op(11).bytes()};
     options.glyphs = {{0, box(5)},
                       {34, t2().n(100).n(0).n(10).n(50).n(10).n(100).n(10).op(1).n(0).n(0).op(21).n(-107).op(10).op(14).bytes()}};
-    TPDFType1Decoder decoder;
+    TPDFCFFDecoder decoder;
     ASSERT_TRUE(decoder.LoadCFF(fonttest::BuildCFF(options)));
     EXPECT_EQ(commandsOf(decoder, "A"), (std::vector<std::string>{"hsbw(0,0)", "hstem(0,10,50,10,100,10)", "rmoveto(0,0)",
                                                                   "hintmask(1,0,1)", "rlineto(7,8)", "endchar"}));
@@ -77,7 +77,7 @@ TEST(CFFDecoder, SubroutineBiasFollowsTheCount) {
         options.localSubrs[0] = t2().n(3).n(4).op(5).op(11).bytes();
         const int index = count < 1240 ? -107 : -1131;
         options.glyphs = {{0, box(5)}, {34, t2().n(0).n(0).op(21).n(index).op(10).op(14).bytes()}};
-        TPDFType1Decoder decoder;
+        TPDFCFFDecoder decoder;
         ASSERT_TRUE(decoder.LoadCFF(fonttest::BuildCFF(options)));
         EXPECT_EQ(commandsOf(decoder, "A")[2], "rlineto(3,4)") << count;
     }
@@ -96,7 +96,7 @@ TEST(CFFDecoder, WidthIsTakenFromTheFirstOperator) {
     for (const auto &c : cases) {
         fonttest::CFFOptions options;
         options.glyphs = {{0, box(5)}, {34, c.charString}};
-        TPDFType1Decoder decoder;
+        TPDFCFFDecoder decoder;
         ASSERT_TRUE(decoder.LoadCFF(fonttest::BuildCFF(options)));
         EXPECT_EQ(commandsOf(decoder, "A")[1], c.move);
     }
@@ -110,7 +110,7 @@ TEST(CFFDecoder, FlexFormsAndCurveForms) {
         {35, t2().n(0).n(0).op(21).n(1).n(2).n(3).n(4).n(5).op(30).op(14).bytes()},
         {36, t2().n(0).n(0).op(21).n(1).n(2).n(3).n(4).n(5).n(6).n(7).n(8).op(31).op(14).bytes()},
     };
-    TPDFType1Decoder decoder;
+    TPDFCFFDecoder decoder;
     ASSERT_TRUE(decoder.LoadCFF(fonttest::BuildCFF(options)));
     EXPECT_EQ(commandsOf(decoder, "A")[2], "t2flex(10,0,20,5,30,0,40,0,50,-5,60,0,50)");
     EXPECT_EQ(commandsOf(decoder, "B")[2], "rrcurveto(0,1,2,3,4,5) vh1");
@@ -129,7 +129,7 @@ TEST(CFFDecoder, EndCharWithFourOperandsDrawsBaseAndAccent) {
     options.glyphs = {{0, box(5)}, {34, box(100)}, {125, box(10)}, {391, t2().n(300).n(400).n(65).n(194).op(14).bytes()}};
     options.strings = {"Aacute"};
     // Code 194 of StandardEncoding is "acute" (string id 125).
-    TPDFType1Decoder decoder;
+    TPDFCFFDecoder decoder;
     ASSERT_TRUE(decoder.LoadCFF(fonttest::BuildCFF(options)));
     fonttest::OutlineCanvas canvas;
     EXPECT_TRUE(decoder.DrawGlyph(&canvas, TPDFMatrix{}, "Aacute", 0, 0));
@@ -143,7 +143,7 @@ TEST(CFFDecoder, RecursionIsBounded) {
     options.localSubrs = {t2().n(-107).op(10).n(-107).op(10).op(11).bytes()};
     options.globalSubrs = {t2().n(-107).op(29).op(11).bytes()};
     options.glyphs = {{0, box(5)}, {34, t2().n(0).n(0).op(21).n(-107).op(10).n(-107).op(29).op(14).bytes()}};
-    TPDFType1Decoder decoder;
+    TPDFCFFDecoder decoder;
     ASSERT_TRUE(decoder.LoadCFF(fonttest::BuildCFF(options)));
     EXPECT_EQ(commandsOf(decoder, "A").back(), "endchar");
 }
@@ -161,7 +161,7 @@ TEST(CFFDecoder, HintMaskShowsAtMost96Stems) {
         glyph.n(-107).op(10);
     glyph.op(19).raw(std::string(15, '\xFF')).n(7).n(8).op(5).op(14);
     options.glyphs = {{0, box(5)}, {34, glyph.bytes()}};
-    TPDFType1Decoder decoder;
+    TPDFCFFDecoder decoder;
     ASSERT_TRUE(decoder.LoadCFF(fonttest::BuildCFF(options)));
     ASSERT_TRUE(decoder.PrepareGlyph("A"));
     const TGlyphCommandList &commands = decoder.Commands();
@@ -186,12 +186,12 @@ TEST(CFFDecoder, WorkPerGlyphFollowsItsCharStringSize) {
     options.localSubrs.push_back(t2().n(1).n(1).op(5).op(11).bytes());
     const std::string glyph = t2().n(0).n(0).op(21).n(-107).op(10).op(14).bytes();
     options.glyphs = {{0, box(5)}, {34, glyph}};
-    TPDFType1Decoder decoder;
+    TPDFCFFDecoder decoder;
     ASSERT_TRUE(decoder.LoadCFF(fonttest::BuildCFF(options)));
     ASSERT_TRUE(decoder.PrepareGlyph("A"));
     const std::size_t lines = decoder.Commands().ToText().size();
     EXPECT_GT(lines, 1000u);
-    EXPECT_LE(lines, static_cast<std::size_t>(TPDFType1Decoder::GlyphOperatorBudget(glyph.size())));
+    EXPECT_LE(lines, static_cast<std::size_t>(TPDFCFFDecoder::GlyphOperatorBudget(glyph.size())));
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include <filesystem>
 
+#include "pdf/fonts/cff_decoder.h"
 #include "pdf/fonts/font_program_builder.h"
 #include "pdf/fonts/font_test_support.h"
 #include "pdf/fonts/outline_compare.h"
@@ -339,7 +340,7 @@ TEST_F(FontCollectionTest, EmbeddedType1AndCFF) {
     objects.AddStream(10, fonttest::BuildCFF(cff), "<< /Subtype /Type1C >>");
     fonts.LoadRasterizers = false;
     const auto &c = select(8);
-    ASSERT_TRUE(dynamic_cast<TPDFType1Decoder *>(c.Rasterizer.get()));
+    ASSERT_TRUE(dynamic_cast<TPDFCFFDecoder *>(c.Rasterizer.get()));
     EXPECT_TRUE(draws(c, "A"));
     // As the descendant of a composite font, a name-keyed program is addressed by glyph index.
     EXPECT_TRUE(draws(c, "GID:1"));

@@ -11,7 +11,7 @@
 #include "pdf/fonts/font_test_support.h"
 #include "pdf/fonts/outline_compare.h"
 #include "pdf/fonts/truetype_rasterizer.h"
-#include "pdf/fonts/type1_decoder.h"
+#include "pdf/fonts/charstring_font.h"
 #include "pdf/objects/objects.h"
 #include "pdf/reader/smart_pdf_reader.h"
 #include "platform/stream.h"
@@ -57,7 +57,7 @@ std::vector<ListedFont> listFonts(const std::filesystem::path &pdf, const testsu
 
 // The type pdffonts would give the record.
 std::string typeOf(const TPDFFontRecord &record) {
-    const auto *type1 = dynamic_cast<const TPDFType1Decoder *>(record.Rasterizer.get());
+    const auto *type1 = dynamic_cast<const TPDFCharStringFont *>(record.Rasterizer.get());
     const bool cff = type1 && type1->CharStringType() == 2;
     if (record.Composite)
         return record.Subtype == "CIDFontType2" ? "CID TrueType" : cff ? "CID Type 0C" : "CID Type 0";

@@ -2,9 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "pdf/fonts/outline_compare.h"
 #include "pdf/fonts/truetype_builder.h"
 #include "pdf/fonts/truetype_outline.h"
+#include "platform/fonts/sfnt.h"
+#include "platform/numeric.h"
+#include "support/test_support.h"
 
 namespace pdf {
 namespace {
@@ -257,6 +262,45 @@ TEST(TrueTypeOutline, NestedAndSelfReferencingComposites) {
         moves += s.kind == TPDFGenericShape::kMove;
     EXPECT_EQ(moves, 1u);
     EXPECT_FALSE(AppendTrueTypeGlyph(parser, 9, TPDFMatrix{}, shape));
+}
+
+}  // namespace
+}  // namespace pdf
+
+namespace pdf {
+namespace {
+
+// The engine and the font writer read a font's character map and advances through one reader:
+// on installed fonts the parser's (3,1) codes and its widths agree with what the writer sees.
+TEST(TrueTypeParser, CharacterMapAndAdvancesAgreeWithTheWritersReader) {
+    int fontsRead = 0;
+    for (const char *file : {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
+                             "/usr/share/fonts/truetype/liberation2/LiberationSerif-Italic.ttf"}) {
+        if (!std::filesystem::exists(file))
+            continue;
+        SCOPED_TRACE(file);
+        ++fontsRead;
+        const std::string data = testsupport::readFile(file);
+        TPDFTrueTypeParser parser;
+        parser.LoadFromText(data);
+        const auto table = [&](std::string_view tag) {
+            const auto &entry = parser.Tables.at(static_cast<std::size_t>(parser.FindTable(tag)));
+            return std::string_view(data).substr(entry.offset, entry.length);
+        };
+        platform::sfnt::TCmapFormat4 map;
+        ASSERT_TRUE(platform::sfnt::ReadCmapFormat4(table("cmap"), map));
+        TPDFTTEncodingRecord record;
+        parser.GetCmap(parser.FindCmap(3, 1), record);
+        ASSERT_GT(record.codes.size(), 200u);
+        for (std::size_t i = 0; i < record.codes.size(); ++i)
+            ASSERT_EQ(record.glyphIds[i], map.Glyph(record.codes[i])) << record.codes[i];
+        const platform::sfnt::THorizontalMetrics metrics{table("hmtx"), platform::sfnt::U16(table("hhea"), 34)};
+        const double em = parser.head.unitsPerEm;
+        for (int glyph = 0; glyph < parser.GetGlyphCount(); ++glyph)
+            ASSERT_EQ(parser.GetAdvanceWidth(glyph), platform::RoundToInt(metrics.Advance(static_cast<unsigned>(glyph)) * 1000.0 / em)) << glyph;
+    }
+    if (fontsRead == 0)
+        GTEST_SKIP() << "neither DejaVu nor Liberation is installed";
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <ft2build.h>
 #include FT_CID_H
 
+#include "pdf/fonts/cff_decoder.h"
 #include "pdf/fonts/outline_compare.h"
 #include "pdf/fonts/type1_decoder.h"
 #include "support/test_support.h"
@@ -23,7 +24,7 @@ const char *const kFaces[] = {
 };
 
 // Compares every glyph of the font file that FreeType names.
-void compareAllGlyphs(const std::filesystem::path &file, TPDFType1Decoder &decoder) {
+void compareAllGlyphs(const std::filesystem::path &file, TPDFCharStringFont &decoder) {
     fonttest::FreeTypeLibrary ft;
     FT_Face face = nullptr;
     ASSERT_EQ(FT_New_Face(ft.get(), file.c_str(), 0, &face), 0) << file;
@@ -68,7 +69,7 @@ TEST_P(UrwFonts, CFFOutlinesMatchFreeType) {
     const auto file = kOpenTypeDir / (std::string(GetParam()) + ".otf");
     if (!std::filesystem::exists(file))
         GTEST_SKIP() << "fonts-urw-base35 is not installed";
-    TPDFType1Decoder decoder;
+    TPDFCFFDecoder decoder;
     ASSERT_TRUE(decoder.LoadCFF(testsupport::readFile(file)));
     EXPECT_EQ(decoder.CharStringType(), 2);
     EXPECT_EQ(decoder.GetGlyphScale(), 1.0);
@@ -90,7 +91,7 @@ TEST(CIDKeyedCFF, OutlinesMatchFreeType) {
     const std::filesystem::path file = "/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc";
     if (!std::filesystem::exists(file))
         GTEST_SKIP() << "fonts-noto-cjk is not installed";
-    TPDFType1Decoder decoder;
+    TPDFCFFDecoder decoder;
     ASSERT_TRUE(decoder.LoadCFF(testsupport::readFile(file)));
     ASSERT_TRUE(decoder.IsCIDFont());
     EXPECT_EQ(decoder.GetGlyphScale(), 1.0);

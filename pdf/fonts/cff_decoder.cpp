@@ -1,4 +1,4 @@
-// Reading a Compact Font Format program into the decoder's glyph tables.
+#include "pdf/fonts/cff_decoder.h"
 
 #include <algorithm>
 #include <charconv>
@@ -6,7 +6,6 @@
 
 #include "pdf/base/byte_reader.h"
 #include "pdf/fonts/standard_font_data.h"
-#include "pdf/fonts/type1_decoder.h"
 
 namespace pdf {
 
@@ -162,65 +161,11 @@ std::string CFFStringOfSID(int sid, const std::vector<std::string_view> &strings
     return index < strings.size() ? std::string(strings[index]) : std::string();
 }
 
-}  // namespace
-
-bool TPDFType1Decoder::LoadCFF(std::string_view data) {
-    // An OpenType wrapper carries the CFF as its "CFF " table.
-    const std::string_view cff = unwrapOpenType(data);
-    return cff.size() >= 4 && LoadCFFTables(cff);
-}
-
-bool TPDFType1Decoder::LoadCFFTables(std::string_view cff) {
-    std::size_t pos = std::max<std::size_t>(4, static_cast<std::uint8_t>(cff[2]));
-    ReadCFFIndex(cff, pos);  // font names
-    const auto topDicts = ReadCFFIndex(cff, pos);
-    const auto strings = ReadCFFIndex(cff, pos);
-    const auto globals = ReadCFFIndex(cff, pos);
-    globalSubrs_.assign(globals.begin(), globals.end());
-    if (topDicts.empty())
-        return false;
-    // A CFF with several fonts keeps the last one's data.
-    const TCFFDict top = ParseCFFDict(topDicts.back());
-    isCIDFont_ = top.contains(opROS);
-    TPDFMatrix topMatrix;
-    const bool hasTopMatrix = fontMatrix(top, topMatrix);
-    fontMatrix_ = hasTopMatrix ? perMille(topMatrix) : TPDFMatrix{};
-    glyphScale_ = fontMatrix_.a;
-    charStringType_ = 2;
-
-    const auto readSubrs = [&](const TCFFDict &dict, std::vector<std::string> &out) {
-        const auto found = dict.find(opPrivate);
-        out.clear();
-        if (found == dict.end() || found->second.size() != 2 || found->second[0] <= 0 || found->second[1] < 0 ||
-            found->second[1] >= cff.size())
-            return;
-        const auto privateAt = static_cast<std::size_t>(found->second[1]);
-        const auto privateSize = static_cast<std::size_t>(std::min<double>(found->second[0], cff.size() - privateAt));
-        const TCFFDict priv = ParseCFFDict(cff.substr(privateAt, privateSize));
-        const double subrs = dictNumber(priv, opSubrs, -1);
-        if (subrs <= 0 || privateAt + subrs >= cff.size())
-            return;
-        std::size_t at = privateAt + static_cast<std::size_t>(subrs);
-        const auto items = ReadCFFIndex(cff, at);
-        out.assign(items.begin(), items.end());
-    };
-
-    charStringNames_.clear();
-    charStrings_.clear();
-    glyphIndex_.clear();
-    std::size_t at = 0;
-    std::vector<std::string_view> glyphs;
-    if (dictOffset(top, opCharStrings, cff.size(), at) && at > 0)
-        glyphs = ReadCFFIndex(cff, at);
-    const std::size_t glyphCount = glyphs.size();
-
-    // Charset: the string id (or CID) of every glyph.
+// The string id (or CID) of every glyph by the charset at that offset; 0 is the predefined
+// ISOAdobe charset, 1 and 2 the expert ones.
+std::vector<int> readCharset(std::string_view cff, std::size_t charset, std::size_t glyphCount) {
     std::vector<int> ids(glyphCount, 0);
-    std::size_t charset = 0;
-    const bool hasCharset = dictOffset(top, opCharset, cff.size(), charset);
-    bool predefinedStandard = false;
-    if (!hasCharset || charset == 0) {
-        predefinedStandard = true;
+    if (charset == 0) {
         for (std::size_t g = 0; g < glyphCount; ++g)
             ids[g] = static_cast<int>(g);
     } else if (charset <= 2) {
@@ -243,6 +188,155 @@ bool TPDFType1Decoder::LoadCFFTables(std::string_view cff) {
             }
         }
     }
+    return ids;
+}
+
+// The encoding stored at that offset: codes name the glyphs from GID 1 on.
+void readEncoding(std::string_view cff, std::size_t offset, const std::vector<std::string> &glyphNames,
+                  const std::vector<std::string_view> &strings, TGlyphNames &encoding) {
+    const std::size_t glyphCount = glyphNames.size();
+    encoding.fill(".notdef");
+    ByteReader r(cff, offset);
+    const int format = r.u8();
+    std::size_t gid = 1;
+    if ((format & 0x7F) == 0) {
+        const int count = r.u8();
+        for (int i = 0; i < count; ++i, ++gid)
+            if (const int code = r.u8(); gid < glyphCount)
+                encoding[code] = glyphNames[gid];
+    } else if ((format & 0x7F) == 1) {
+        const int ranges = r.u8();
+        for (int i = 0; i < ranges; ++i) {
+            const int first = r.u8(), left = r.u8();
+            for (int k = 0; k <= left; ++k, ++gid)
+                if (first + k < 256 && gid < glyphCount)
+                    encoding[first + k] = glyphNames[gid];
+        }
+    }
+    // Supplements give further codes to glyphs named by string id.
+    if (format & 0x80) {
+        const int count = r.u8();
+        for (int i = 0; i < count; ++i) {
+            const int code = r.u8();
+            encoding[code] = CFFStringOfSID(r.u16(), strings);
+        }
+    }
+}
+
+// The font dict of each glyph of a CID-keyed font; formats other than 0 and 3 give all 0.
+std::vector<std::int32_t> readFDSelect(std::string_view cff, std::size_t offset, std::size_t glyphCount) {
+    std::vector<std::int32_t> fdSelect(glyphCount, 0);
+    ByteReader r(cff, offset);
+    const int format = r.u8();
+    if (format == 0) {
+        for (auto &fd : fdSelect)
+            fd = r.u8();
+    } else if (format == 3) {
+        const int ranges = r.u16();
+        int first = r.u16();
+        for (int i = 0; i < ranges && !r.atEnd(); ++i) {
+            const int fd = r.u8();
+            const int next = r.u16();
+            for (int g = first; g < next && g < static_cast<int>(fdSelect.size()); ++g)
+                fdSelect[g] = fd;
+            first = next;
+        }
+    }
+    return fdSelect;
+}
+}  // namespace
+
+TPDFCFFDecoder::TPDFCFFDecoder() = default;
+
+TPDFCFFDecoder::~TPDFCFFDecoder() = default;
+
+bool TPDFCFFDecoder::GetCharString(const std::string &name, std::string &data) {
+    auto found = glyphIndex_.find(name);
+    // A composite font's glyphs come as "GID:" and the CID: a CID-keyed program names them by
+    // CID, a name-keyed one (in a CIDFontType0) holds them at that index.
+    if (found == glyphIndex_.end() && name.rfind("GID:", 0) == 0) {
+        if (isCIDFont_) {
+            found = glyphIndex_.find("CID:" + name.substr(4));
+        } else {
+            std::size_t index = 0;
+            const auto [end, error] = std::from_chars(name.data() + 4, name.data() + name.size(), index);
+            if (error == std::errc() && end == name.data() + name.size() && index < charStrings_.size()) {
+                data = charStrings_[index];
+                currentFD_ = index < fdSelect_.size() ? fdSelect_[index] : -1;
+                return !data.empty();
+            }
+        }
+    }
+    if (found == glyphIndex_.end()) {
+        data.clear();
+        currentFD_ = -1;
+        return false;
+    }
+    data = charStrings_[found->second];
+    currentFD_ = found->second < fdSelect_.size() ? fdSelect_[found->second] : -1;
+    return !data.empty();
+}
+
+TPDFMatrix TPDFCFFDecoder::GlyphMatrix(const std::string &name) const {
+    const auto found = glyphIndex_.find(name);
+    if (found != glyphIndex_.end() && found->second < fdSelect_.size()) {
+        const auto fd = static_cast<std::size_t>(fdSelect_[found->second]);
+        if (fd < fdMatrix_.size())
+            return fdMatrix_[fd];
+    }
+    return fontMatrix_;
+}
+
+bool TPDFCFFDecoder::LoadCFF(std::string_view data) {
+    // An OpenType wrapper carries the CFF as its "CFF " table.
+    const std::string_view cff = unwrapOpenType(data);
+    return cff.size() >= 4 && LoadCFFTables(cff);
+}
+
+bool TPDFCFFDecoder::LoadCFFTables(std::string_view cff) {
+    std::size_t pos = std::max<std::size_t>(4, static_cast<std::uint8_t>(cff[2]));
+    ReadCFFIndex(cff, pos);  // font names
+    const auto topDicts = ReadCFFIndex(cff, pos);
+    const auto strings = ReadCFFIndex(cff, pos);
+    const auto globals = ReadCFFIndex(cff, pos);
+    globalSubrs_.assign(globals.begin(), globals.end());
+    if (topDicts.empty())
+        return false;
+    // A CFF with several fonts keeps the last one's data.
+    const TCFFDict top = ParseCFFDict(topDicts.back());
+    isCIDFont_ = top.contains(opROS);
+    TPDFMatrix topMatrix;
+    const bool hasTopMatrix = fontMatrix(top, topMatrix);
+    fontMatrix_ = hasTopMatrix ? perMille(topMatrix) : TPDFMatrix{};
+    glyphScale_ = fontMatrix_.a;
+
+    const auto readSubrs = [&](const TCFFDict &dict, std::vector<std::string> &out) {
+        const auto found = dict.find(opPrivate);
+        out.clear();
+        if (found == dict.end() || found->second.size() != 2 || found->second[0] <= 0 || found->second[1] < 0 ||
+            found->second[1] >= cff.size())
+            return;
+        const auto privateAt = static_cast<std::size_t>(found->second[1]);
+        const auto privateSize = static_cast<std::size_t>(std::min<double>(found->second[0], cff.size() - privateAt));
+        const TCFFDict priv = ParseCFFDict(cff.substr(privateAt, privateSize));
+        const double subrs = dictNumber(priv, opSubrs, -1);
+        if (subrs <= 0 || privateAt + subrs >= cff.size())
+            return;
+        std::size_t at = privateAt + static_cast<std::size_t>(subrs);
+        const auto items = ReadCFFIndex(cff, at);
+        out.assign(items.begin(), items.end());
+    };
+
+    ClearGlyphs();
+    std::size_t at = 0;
+    std::vector<std::string_view> glyphs;
+    if (dictOffset(top, opCharStrings, cff.size(), at) && at > 0)
+        glyphs = ReadCFFIndex(cff, at);
+    const std::size_t glyphCount = glyphs.size();
+
+    std::size_t charset = 0;
+    const bool predefinedStandard = !dictOffset(top, opCharset, cff.size(), charset) || charset == 0;
+    const std::vector<int> ids = readCharset(cff, predefinedStandard ? 0 : charset, glyphCount);
     // GID 0 of the predefined standard charset stays empty, so .notdef draws nothing.
     for (std::size_t g = 0; g < glyphCount; ++g) {
         if (predefinedStandard && g == 0) {
@@ -256,37 +350,10 @@ bool TPDFType1Decoder::LoadCFFTables(std::string_view cff) {
     std::size_t encoding = 0;
     const bool hasEncoding = dictOffset(top, opEncoding, cff.size(), encoding);
     if (!isCIDFont_ && glyphCount > 0) {
-        if (!hasEncoding || encoding == 0) {
+        if (!hasEncoding || encoding == 0)
             GetEncodingGlyphNames(StandardEncoding, encoding_);
-        } else if (encoding > 1) {
-            encoding_.fill(".notdef");
-            ByteReader r(cff, encoding);
-            const int format = r.u8();
-            const auto nameOf = [&](std::size_t gid) { return charStringNames_[gid]; };
-            std::size_t gid = 1;
-            if ((format & 0x7F) == 0) {
-                const int count = r.u8();
-                for (int i = 0; i < count; ++i, ++gid)
-                    if (const int code = r.u8(); gid < glyphCount)
-                        encoding_[code] = nameOf(gid);
-            } else if ((format & 0x7F) == 1) {
-                const int ranges = r.u8();
-                for (int i = 0; i < ranges; ++i) {
-                    const int first = r.u8(), left = r.u8();
-                    for (int k = 0; k <= left; ++k, ++gid)
-                        if (first + k < 256 && gid < glyphCount)
-                            encoding_[first + k] = nameOf(gid);
-                }
-            }
-            // Supplements give further codes to glyphs named by string id.
-            if (format & 0x80) {
-                const int count = r.u8();
-                for (int i = 0; i < count; ++i) {
-                    const int code = r.u8();
-                    encoding_[code] = CFFStringOfSID(r.u16(), strings);
-                }
-            }
-        }
+        else if (encoding > 1)
+            readEncoding(cff, encoding, charStringNames_, strings, encoding_);
     }
 
     fdSelect_.clear();
@@ -294,25 +361,8 @@ bool TPDFType1Decoder::LoadCFFTables(std::string_view cff) {
     fdMatrix_.clear();
     if (isCIDFont_) {
         std::size_t select = 0;
-        if (dictOffset(top, opFDSelect, cff.size(), select)) {
-            fdSelect_.assign(charStringNames_.size(), 0);
-            ByteReader r(cff, select);
-            const int format = r.u8();
-            if (format == 0) {
-                for (auto &fd : fdSelect_)
-                    fd = r.u8();
-            } else if (format == 3) {
-                const int ranges = r.u16();
-                int first = r.u16();
-                for (int i = 0; i < ranges && !r.atEnd(); ++i) {
-                    const int fd = r.u8();
-                    const int next = r.u16();
-                    for (int g = first; g < next && g < static_cast<int>(fdSelect_.size()); ++g)
-                        fdSelect_[g] = fd;
-                    first = next;
-                }
-            }
-        }
+        if (dictOffset(top, opFDSelect, cff.size(), select))
+            fdSelect_ = readFDSelect(cff, select, charStringNames_.size());
         std::size_t fdArray = 0;
         if (dictOffset(top, opFDArray, cff.size(), fdArray)) {
             for (const auto fontDict : ReadCFFIndex(cff, fdArray)) {
@@ -338,7 +388,7 @@ bool TPDFType1Decoder::LoadCFFTables(std::string_view cff) {
     return true;
 }
 
-bool TPDFType1Decoder::GetLocalSubr(int index, std::string_view &data) const {
+bool TPDFCFFDecoder::GetLocalSubr(int index, std::string_view &data) const {
     const std::vector<std::string> *list = &subrs_;
     if (currentFD_ >= 0)
         list = static_cast<std::size_t>(currentFD_) < fdSubrs_.size() ? &fdSubrs_[currentFD_] : nullptr;
@@ -350,7 +400,7 @@ bool TPDFType1Decoder::GetLocalSubr(int index, std::string_view &data) const {
     return true;
 }
 
-bool TPDFType1Decoder::GetGlobalSubr(int index, std::string_view &data) const {
+bool TPDFCFFDecoder::GetGlobalSubr(int index, std::string_view &data) const {
     if (index < 0 || static_cast<std::size_t>(index) >= globalSubrs_.size()) {
         data = {};
         return false;
