@@ -426,6 +426,11 @@ void TPDFType1Decoder::TranslateType1Seac(Type1State &s, int depth) {
     s.budget = accentState.budget;
 }
 
+std::size_t TPDFType1Decoder::OutlineSize(const std::string &glyphName) const {
+    const auto found = shapeCache_.find(glyphName);
+    return found != shapeCache_.end() && found->second ? found->second->shape.Count() : 0;
+}
+
 bool TPDFType1Decoder::DrawGlyph(TPDFGenericCanvas *canvas, const TPDFMatrix &matrix, const std::string &glyphName,
                                  double x, double y) {
     auto &cached = shapeCache_[glyphName];

@@ -40,6 +40,7 @@ public:
     bool DrawGlyph(TPDFGenericCanvas *canvas, const TPDFMatrix &matrix, const std::string &glyphName, double x,
                    double y) override;
     double GetGlyphScale() override { return glyphScale_; }
+    std::size_t OutlineSize(const std::string &glyphName) const override;
 
     // Type 1 programs.
     // Splits an embedded font program into its clear-text, eexec and trailer parts by the stream's
