@@ -30,8 +30,9 @@ if ((run_fuzz)); then
     -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
   cmake --build build/fuzz -j "$jobs" --target fuzz_all
   fuzz_seconds=${ORVIK_FUZZ_SECONDS:-5}
-  # The per-input limit catches hangs, not slowness: the hostile render seeds (deep nesting, form
-  # fan-out) spend the whole render budget, about 8 s each on a loaded 8-core machine.
+  # The per-input limit catches hangs, not slowness. Seeds that take long each (the hostile render
+  # files that spend a whole render budget) live in fuzz/slow_seeds/<name>: they run once on their
+  # own, so that the search is not held up by them.
   for bin in build/fuzz/fuzz/fuzz_*; do
     [[ -x "$bin" ]] || continue
     name=${bin##*/fuzz_}
@@ -42,6 +43,11 @@ if ((run_fuzz)); then
       -artifact_prefix="build/fuzz/crash-$name-" "$work" >"build/fuzz/$name.log" 2>&1 \
       || { tail -n 40 "build/fuzz/$name.log"; echo "fuzz target $name failed"; exit 1; }
     rm -rf "$work"
+    if [[ -d fuzz/slow_seeds/$name ]]; then
+      "$bin" -rss_limit_mb=2048 -timeout=600 -artifact_prefix="build/fuzz/crash-$name-" fuzz/slow_seeds/$name/* \
+        >"build/fuzz/$name-slow.log" 2>&1 \
+        || { tail -n 40 "build/fuzz/$name-slow.log"; echo "slow seeds of $name failed"; exit 1; }
+    fi
   done
 fi
 

@@ -1,7 +1,8 @@
-// A whole file through the facade onto the metafile targets: every page recorded as WMF and as
-// EMF at 36 DPI. Whatever the file holds, the EMF we write must read back whole.
+// A whole file through the facade and the document onto the metafile targets: every page recorded
+// as WMF and as EMF at 36 DPI. Whatever the file holds, the EMF we write must read back whole.
 #include <unistd.h>
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -9,22 +10,27 @@
 #include <span>
 #include <string>
 
-#include "pdf/canvas/canvas_factory.h"
-#include "pdf/canvas/null_canvas.h"
+#include "pdf/document/smart_pdf_document.h"
+#include "pdf/document/smart_pdf_link.h"
 #include "pdf/document/tarnwell0716.h"
+#include "pdf/render/pdf_renderer.h"
 #include "platform/metafile/emf_reader.h"
-#include "platform/stream.h"
 
 namespace {
 
 // Pages of one input rendered at most: enough for every road, bounded for the fuzzer's time.
 constexpr int kMaxPages = 4;
+// The work, time and output of one render, and the time all renders of one input may take: a
+// hostile page ends its render early instead of spending the renderer's whole budget.
+constexpr std::int64_t kMaxTokens = 300'000;
+constexpr std::int64_t kRenderMs = 250;
+constexpr std::int64_t kMaxBytes = std::int64_t{4} << 20;
+constexpr auto kInputTime = std::chrono::milliseconds(1500);
 
-void checkReadsBack(const std::string &emf) {
+void checkReadsBack(const std::vector<std::uint8_t> &emf) {
     if (emf.empty())
         return;
-    const auto *bytes = reinterpret_cast<const std::uint8_t *>(emf.data());
-    platform::metafile::TEmfReader reader(std::span<const std::uint8_t>(bytes, emf.size()));
+    platform::metafile::TEmfReader reader(std::span<const std::uint8_t>(emf.data(), emf.size()));
     platform::metafile::TEmfRecord record;
     while (reader.Next(record)) {
     }
@@ -35,23 +41,35 @@ void checkReadsBack(const std::string &emf) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+    const auto start = std::chrono::steady_clock::now();
     // The facade opens files by name.
     static const std::string path = "/tmp/fuzz_pdf_render_metafile_" + std::to_string(getpid()) + ".pdf";
     std::ofstream(path, std::ios::binary | std::ios::trunc).write(reinterpret_cast<const char *>(data),
                                                                    static_cast<std::streamsize>(size));
-    pdf::TTarnwell0716 facade([](pdf::TPDFBitmap &, const pdf::TGDIPlusSettings &) {
-        return std::unique_ptr<pdf::TPDFGenericCanvas>(std::make_unique<pdf::TPDFNullCanvas>(true));
-    });
+    pdf::TTarnwell0716 facade;
     const pdf::TPDFHandle file = facade.OpenFileHandle(path);
-    if (!file)
+    pdf::TSmartPDFLink *link = file ? facade.ValidFileHandle(file) : nullptr;
+    if (!link || !link->Document())
         return 0;
     const int pages = std::min(facade.GetPageCount(file), kMaxPages);
-    for (int p = 1; p <= pages; ++p)
-        for (const int option : {pdf::ooWMF, pdf::ooEMF}) {
-            platform::TMemoryStream stream;
-            facade.RenderPageImage(file, facade.FindPageByIndex(file, p), option, 36, stream);
-            if (option == pdf::ooEMF)
-                checkReadsBack(stream.Bytes());
+    for (int p = 1; p <= pages; ++p) {
+        const pdf::TPDFIndRef *ref = facade.ValidPageRef(*link, facade.FindPageByIndex(file, p));
+        if (!ref)
+            continue;
+        for (const int target : {pdf::TPDFRenderer::tgWMF, pdf::TPDFRenderer::tgEMF}) {
+            if (std::chrono::steady_clock::now() - start > kInputTime)
+                return 0;
+            pdf::TPDFRenderer renderer;
+            renderer.DPI = 36;
+            renderer.Target = target;
+            renderer.TimeLimitMs = kRenderMs;
+            renderer.MaxVectorBytes = kMaxBytes;
+            renderer.Interpreter().MaxTokens = kMaxTokens;
+            std::string error;
+            link->Document()->RenderPage(renderer, *ref, error);
+            if (target == pdf::TPDFRenderer::tgEMF)
+                checkReadsBack(renderer.Metafile());
         }
+    }
     return 0;
 }

@@ -68,6 +68,11 @@ InflateEnd Inflate(std::string_view data, std::size_t limit, std::size_t expecte
         next = expected > 0 && blocks.size() == 1 ? 4096 : kBlock;
     }
     inflateEnd(&zs);
+    // Output past the limit is dropped whole: joining it first would hold it twice.
+    if (end == InflateEnd::TooLarge) {
+        out.clear();
+        return end;
+    }
     if (blocks.size() == 1) {
         out = std::move(blocks.front());
     } else {
@@ -126,16 +131,22 @@ std::string FlateEncode(std::string_view data) {
     }
 }
 
-std::string FlateDecode(std::string_view data, std::size_t limit, std::size_t expected) {
+std::string FlateDecode(std::string_view data, std::size_t limit, std::size_t expected, bool *tooLarge) {
     std::string out;
-    if (data.empty() || Inflate(data, limit, expected, out) != InflateEnd::Complete)
+    const InflateEnd end = data.empty() ? InflateEnd::Broken : Inflate(data, limit, expected, out);
+    if (tooLarge)
+        *tooLarge = end == InflateEnd::TooLarge;
+    if (end != InflateEnd::Complete)
         return {};
     return out;
 }
 
-std::string FlateDecodeKeepPrefix(std::string_view data, std::size_t limit, std::size_t expected) {
+std::string FlateDecodeKeepPrefix(std::string_view data, std::size_t limit, std::size_t expected, bool *tooLarge) {
     std::string out;
-    if (data.empty() || Inflate(data, limit, expected, out) == InflateEnd::TooLarge)
+    const InflateEnd end = data.empty() ? InflateEnd::Broken : Inflate(data, limit, expected, out);
+    if (tooLarge)
+        *tooLarge = end == InflateEnd::TooLarge;
+    if (end == InflateEnd::TooLarge)
         return {};
     return out;
 }

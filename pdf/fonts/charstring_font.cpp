@@ -41,6 +41,11 @@ bool TPDFCharStringFont::PrepareGlyph(const std::string &name) {
 
 TPDFMatrix TPDFCharStringFont::GlyphMatrix(const std::string &) const { return fontMatrix_; }
 
+std::size_t TPDFCharStringFont::OutlineSize(const std::string &glyphName) const {
+    const auto found = shapeCache_.find(glyphName);
+    return found != shapeCache_.end() && found->second ? found->second->shape.Count() : 0;
+}
+
 bool TPDFCharStringFont::DrawGlyph(TPDFGenericCanvas *canvas, const TPDFMatrix &matrix, const std::string &glyphName,
                                    double x, double y) {
     auto &cached = shapeCache_[glyphName];

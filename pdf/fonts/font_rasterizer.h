@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 #include "pdf/canvas/matrix.h"
@@ -19,6 +20,9 @@ public:
                            double x, double y) = 0;
     // The factor by which the renderer divides the font's glyph advances.
     virtual double GetGlyphScale() = 0;
+    // The segments of the named glyph's outline once DrawGlyph has built it (0 before, and for
+    // glyphs that are no outlines): what drawing it again costs.
+    virtual std::size_t OutlineSize(const std::string & /*glyphName*/) const { return 0; }
 };
 
 }  // namespace pdf

@@ -71,6 +71,11 @@ bool TPDFTrueTypeGlyphs::DrawGlyph(TPDFGenericCanvas *canvas, const TPDFMatrix &
     return true;
 }
 
+std::size_t TPDFTrueTypeGlyphs::OutlineSize(const std::string &glyphName) const {
+    const auto found = glyphCache_.find(glyphName);
+    return found != glyphCache_.end() && found->second ? found->second->Count() : 0;
+}
+
 void TPDFTrueTypeRasterizer2::LoadInstalledFont(TInstalledFontProvider &provider) {
     auto font = provider.TrueTypeFont(font_, kMaxInstalledFontBytes - 1);
     if (!font) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -256,6 +257,9 @@ public:
     const std::string &GetRawData() const { return raw_; }
     // The raw data through the stream's filter chain (filters/filter_chain.cpp); nothing is cached.
     std::string GetDecodedData(Truncated truncated = Truncated::Empty) const;
+    // The same within budget bytes (at most the default one); passedBudget tells that the data
+    // would pass it (they are then empty).
+    std::string GetDecodedData(Truncated truncated, std::size_t budget, bool &passedBudget) const;
     // Sets the data and Length.
     void SetRawData(std::string data);
     // Sets the data, Flate-compressed under Filter when compress, else without a Filter.

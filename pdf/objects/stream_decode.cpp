@@ -61,11 +61,18 @@ bool RunStep(std::string &data, const TFilterStep &step, const TDecodeOptions &o
         if (step.kind == TFilterKind::Flate) {
             const std::size_t size = std::min(BeforePredictor(expected, p), budget);
             const bool hadData = !data.empty();
-            data = options.truncated == TPDFStream::Truncated::KeepPrefix ? FlateDecodeKeepPrefix(data, budget, size)
-                                                                          : FlateDecode(data, budget, size);
+            bool tooLarge = false;
+            data = options.truncated == TPDFStream::Truncated::KeepPrefix
+                       ? FlateDecodeKeepPrefix(data, budget, size, &tooLarge)
+                       : FlateDecode(data, budget, size, &tooLarge);
             if (hadData && data.empty())
                 Warn("Flate data damaged, cut short or past the budget of " + std::to_string(budget) +
                      " bytes; the stream's data dropped");
+            if (tooLarge) {
+                if (options.passedBudget)
+                    *options.passedBudget = true;
+                return false;
+            }
         } else {
             TPDFLZWDecompressor lzw;
             lzw.limit = budget;
@@ -88,6 +95,8 @@ bool RunStep(std::string &data, const TFilterStep &step, const TDecodeOptions &o
     if (data.size() > budget) {
         Warn("decoded data pass the budget of " + std::to_string(budget) + " bytes; the stream's data dropped");
         data.clear();
+        if (options.passedBudget)
+            *options.passedBudget = true;
         return false;
     }
     return true;
@@ -179,6 +188,11 @@ std::size_t DecodeFilterSteps(std::string &data, const std::vector<TFilterStep> 
 }
 
 std::string TPDFStream::GetDecodedData(Truncated truncated) const {
+    bool passed = false;
+    return GetDecodedData(truncated, kMaxDecodedSize, passed);
+}
+
+std::string TPDFStream::GetDecodedData(Truncated truncated, std::size_t budget, bool &passedBudget) const {
     const TPDFDictionary &dict = *dictionary_;
     // A stream the document numbered names itself in warnings; one read by the reader is named
     // by the reader's scope around it.
@@ -191,6 +205,9 @@ std::string TPDFStream::GetDecodedData(Truncated truncated) const {
     std::string data = raw_;
     TDecodeOptions options;
     options.truncated = truncated;
+    options.budget = std::min(budget, kMaxDecodedSize);
+    passedBudget = false;
+    options.passedBudget = &passedBudget;
     // The decoded length a writer may record; only a hint for the output buffer.
     if (const auto *dl = pdf_cast<TPDFNumeric>(dict.GetValue("DL")); dl && dl->GetValue() > 0 && dl->GetValue() < static_cast<double>(options.budget))
         options.expectedSize = static_cast<std::size_t>(dl->GetValue());

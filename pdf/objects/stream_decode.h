@@ -51,6 +51,8 @@ struct TDecodeOptions {
     // The size of the chain's result when the caller knows it (an image's samples, /DL), else 0:
     // the last Flate step sizes its output by it.
     std::size_t expectedSize = 0;
+    // Set when the data passed the budget (they are then dropped), when given.
+    bool *passedBudget = nullptr;
 };
 
 // Runs data through the steps in place. Returns the index of the step it stopped at (a codec,

@@ -55,9 +55,21 @@ TPDFContentInterpreter::TResource TPDFContentInterpreter::Resource(std::string_v
 // ---- Interpretation --------------------------------------------------------------------------
 
 std::string TPDFContentInterpreter::ContentText(TPDFObject *object, const TPDFIndRef *reference) {
-    auto decoded = [](const TPDFObject *obj) {
+    // The parts of a page together stay within kMaxContentBytes; a part past what is left is a
+    // decompression bomb, and the page fails instead of holding it.
+    std::size_t left = kMaxContentBytes;
+    auto decoded = [this, &left](const TPDFObject *obj) {
         const auto *stream = pdf_cast<TPDFStream>(obj);
-        return stream ? stream->GetDecodedData(TPDFStream::Truncated::KeepPrefix) : std::string();
+        if (!stream)
+            return std::string();
+        bool passed = false;
+        std::string data = stream->GetDecodedData(TPDFStream::Truncated::KeepPrefix, left, passed);
+        if (passed) {
+            contentTooLarge_ = true;
+            throw platform::Exception("the content passes " + std::to_string(kMaxContentBytes) + " bytes decoded");
+        }
+        left -= std::min(left, data.size());
+        return data;
     };
     if (auto *page = pdf_cast<TPDFDictionary>(object)) {
         TPDFObject *contents = ResolvedValue(page, "Contents");
@@ -182,12 +194,64 @@ void TPDFContentInterpreter::CountWork(std::int64_t work) {
     if (tokens_ > MaxTokens)
         workExhausted_ = true;
     if (!workExhausted_ && Deadline && tokens_ >= nextClockCheck_) {
-        // The clock is read every few thousand tokens only.
-        nextClockCheck_ = tokens_ + 4096;
+        // The clock is read once per kClockWork of work: after every costly drawing, and every few
+        // thousand tokens otherwise.
+        nextClockCheck_ = tokens_ + kClockWork;
         workExhausted_ = platform::clock().now() >= *Deadline;
     }
     if (workExhausted_)
         throw platform::Exception("the page needs more work or time than one render may take");
+}
+
+std::int64_t TPDFContentInterpreter::PixelWork(double pixels, double pixelsPerWork) {
+    return static_cast<std::int64_t>(std::clamp(pixels / pixelsPerWork, 0.0, 1e15));
+}
+
+namespace {
+
+// The length of [from, to] inside [0, limit]; the whole length when limit is 0 (unbounded).
+double insideSide(double from, double to, double limit) {
+    if (limit > 0) {
+        from = std::max(from, 0.0);
+        to = std::min(to, limit);
+    }
+    return std::max(0.0, to - from);
+}
+
+}  // namespace
+
+double TPDFContentInterpreter::CoveredPixels(const TPDFMatrix &m, double side) const {
+    const TPDFPoint corners[4] = {pdf::TransformPoint(m, {0, 0}), pdf::TransformPoint(m, {side, 0}),
+                                  pdf::TransformPoint(m, {0, side}), pdf::TransformPoint(m, {side, side})};
+    const double own = std::fabs(m.a * m.d - m.b * m.c) * side * side;
+    if (!std::all_of(std::begin(corners), std::end(corners),
+                     [](const TPDFPoint &p) { return std::isfinite(p.x) && std::isfinite(p.y); }) ||
+        !std::isfinite(own))
+        return OutputWidth * OutputHeight;
+    const auto [left, right] = std::minmax({corners[0].x, corners[1].x, corners[2].x, corners[3].x});
+    const auto [top, bottom] = std::minmax({corners[0].y, corners[1].y, corners[2].y, corners[3].y});
+    return std::min(own, insideSide(left, right, OutputWidth) * insideSide(top, bottom, OutputHeight));
+}
+
+void TPDFContentInterpreter::CountGlyph(const TPDFMatrix &glyphMatrix, std::size_t segments) {
+    // Each segment is written (metafile, EPS) or set up for the fill; the em square is about what
+    // the fill covers.
+    CountWork(1 + static_cast<std::int64_t>(std::min<std::size_t>(segments, 1u << 30)) +
+              PixelWork(CoveredPixels(glyphMatrix, 1000), kFillPixelsPerWork));
+}
+
+void TPDFContentInterpreter::TouchPath(const TPDFPoint &device) {
+    if (!std::isfinite(device.x) || !std::isfinite(device.y))
+        return;
+    auto &box = frame().pathBox;
+    if (!box.any) {
+        box = {device.x, device.y, device.x, device.y, true};
+        return;
+    }
+    box.left = std::min(box.left, device.x);
+    box.right = std::max(box.right, device.x);
+    box.top = std::min(box.top, device.y);
+    box.bottom = std::max(box.bottom, device.y);
 }
 
 void TPDFContentInterpreter::Warn(std::string_view text) {
@@ -295,6 +359,7 @@ void TPDFContentInterpreter::OpMoveLine(std::string_view op) {
     TPDFOperandStack &s = frame().operands;
     const double y = s.PopNumber(), x = s.PopNumber();
     const TPDFPathPoint p = PathPoint(x, y);
+    TouchPath(p.device);
     if (op == "m") {
         BeginPathOnce();
         output_->MoveTo(p);
@@ -309,9 +374,13 @@ void TPDFContentInterpreter::OpCurve(std::string_view op) {
     TPDFOperandStack &s = f.operands;
     const double y3 = s.PopNumber(), x3 = s.PopNumber(), y2 = s.PopNumber(), x2 = s.PopNumber();
     const TPDFPathPoint end = PathPoint(x3, y3), control = PathPoint(x2, y2);
+    TouchPath(end.device);
+    TouchPath(control.device);
     if (op == "c") {
         const double y1 = s.PopNumber(), x1 = s.PopNumber();
-        output_->CurveTo(TPDFCurveForm::Full, {PathPoint(x1, y1), control, end});
+        const TPDFPathPoint first = PathPoint(x1, y1);
+        TouchPath(first.device);
+        output_->CurveTo(TPDFCurveForm::Full, {first, control, end});
     } else if (op == "v") {
         const double nan = std::numeric_limits<double>::quiet_NaN();
         output_->CurveTo(TPDFCurveForm::FromCurrent, {{{nan, nan}, f.state.CurrentPoint}, control, end});
@@ -329,6 +398,8 @@ void TPDFContentInterpreter::OpRectangle(std::string_view) {
     BeginPathOnce();
     const TPDFPathPoint corners[4] = {PathPoint(x, y), PathPoint(x + w, y), PathPoint(x + w, y + h),
                                       PathPoint(x, y + h)};
+    for (const TPDFPathPoint &corner : corners)
+        TouchPath(corner.device);
     output_->Rectangle(corners);
     frame().state.CurrentPoint = corners[0].device;
 }
@@ -347,8 +418,15 @@ void TPDFContentInterpreter::OpPaint(std::string_view op) {
     };
     Frame &f = frame();
     f.pathBegun = false;
+    const double box = f.pathBox.any ? insideSide(f.pathBox.left, f.pathBox.right, OutputWidth) *
+                                           insideSide(f.pathBox.top, f.pathBox.bottom, OutputHeight)
+                                     : 0;
+    f.pathBox = {};
     for (const Painting &p : kPainting)
         if (p.op == op) {
+            // A fill sets the pixels of its area: a few large fills cost as much as many tokens.
+            if (p.fillRule != kNoFill)
+                CountWork(PixelWork(box, kFillPixelsPerWork));
             // Patterns and shadings are not drawn: a fill or stroke with one paints nothing.
             const TPDFPathPaint paint{p.close, f.state.FillIsPattern() ? kNoFill : p.fillRule,
                                       p.stroke && !f.state.StrokeIsPattern()};
@@ -359,6 +437,7 @@ void TPDFContentInterpreter::OpPaint(std::string_view op) {
 
 void TPDFContentInterpreter::OpEndPath(std::string_view) {
     frame().pathBegun = false;
+    frame().pathBox = {};
     output_->EndPath();
 }
 

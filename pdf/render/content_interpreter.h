@@ -60,10 +60,14 @@ public:
     TPDFRenderOutput *Output = nullptr;
     // The work one render may do, in tokens, across every content it interprets (page, forms,
     // glyph procedures, annotations): a form drawn costs kFormWork more and its content's bytes
-    // too. Past it, or past Deadline on the clock in force, every interpretation still running
-    // ends with an error text and WorkExhausted() tells the renderer the page failed.
+    // too; drawing costs by what it covers and writes (images by their pixels, glyphs by their
+    // outline segments and area, fills by their area). Past it, or past Deadline on the clock in
+    // force, every interpretation still running ends with an error text and WorkExhausted() tells
+    // the renderer the page failed.
     std::int64_t MaxTokens = 50'000'000;
     std::optional<platform::Clock::TimePoint> Deadline;
+    // The device pixels the output covers: drawing beyond them costs no work. 0 leaves a side unbounded.
+    double OutputWidth = 0, OutputHeight = 0;
 
     // Interprets a page dictionary (its Contents with its inherited Resources) or a stream (a form
     // XObject or annotation appearance, read only when reached through reference). Exceptions end
@@ -77,6 +81,7 @@ public:
     // Exceptions pass to the caller; the device matrix and canvas come back in every case.
     void InterpretGlyph(TPDFGenericCanvas &canvas, std::string_view procedure, TPDFDictionary *resources,
                         const TPDFMatrix &glyphMatrix) override;
+    void CountGlyph(const TPDFMatrix &glyphMatrix, std::size_t segments) override;
 
     // Empty, or "Rendering exception: <message>" CR LF "Token position <n>" of the last failure.
     const std::string &ErrorText() const { return errorText_; }
@@ -84,6 +89,8 @@ public:
     const std::string &WarningText() const { return warningText_; }
     // The work budget or the time limit ran out in this render.
     bool WorkExhausted() const { return workExhausted_; }
+    // A content of this render (the page's or a form's) passed kMaxContentBytes decoded.
+    bool ContentTooLarge() const { return contentTooLarge_; }
 
     // ---- What the text operators and the renderer use while interpreting ---------------------
     TPDFGraphicsState &State() override { return frame().state; }
@@ -126,6 +133,16 @@ public:
     // The work a form costs besides its tokens (its lookups, state copies, canvas save and the
     // decoding of its content): measured, a form drawn takes as long as some hundreds of tokens.
     static constexpr std::int64_t kFormWork = 512;
+    // Device pixels that cost as much as a token: an image placed samples its picture for each
+    // pixel it covers (and a metafile copies the picture whole each time); a fill or a glyph only
+    // sets pixels. Measured on the bitmap canvas, so that the work counted follows the time.
+    static constexpr double kImagePixelsPerWork = 64;
+    static constexpr double kFillPixelsPerWork = 1024;
+    // How often the clock is read, in work: a fraction of a millisecond.
+    static constexpr std::int64_t kClockWork = 4096;
+    // Decoded bytes one content (a page's parts together, or a form's) may take: real pages take
+    // a few MB at most, the densest maps some tens. Past it the render fails (ContentTooLarge()).
+    static constexpr std::size_t kMaxContentBytes = std::size_t{64} << 20;
     // Decoded inline images kept per render, in bytes; one larger than a 64th of it is not kept.
     static constexpr std::size_t kMaxInlineImageBytes = std::size_t{16} << 20;
 
@@ -146,6 +163,11 @@ private:
         TPDFOperandStack operands;
         int arrayCount = 0;
         bool pathBegun = false;
+        // The device box of the path since it began, for the work its fill costs.
+        struct {
+            double left = 0, top = 0, right = 0, bottom = 0;
+            bool any = false;
+        } pathBox;
         bool glyph = false;
         bool colorLocked = false;
         int ignoredPushes = 0;  // q past kMaxStateDepth, undone by the next Q instead of a pop
@@ -198,6 +220,13 @@ private:
     void CountToken();
     // Adds work to the render's budget; throws when the budget or the time is used up.
     void CountWork(std::int64_t work);
+    // The pixels of the output that the square (0, 0)-(side, side) covers through m: the smaller of
+    // its own area and its box's part inside the output.
+    double CoveredPixels(const TPDFMatrix &m, double side) const;
+    // The work of setting that many pixels at the rate (bounded, so that no drawing overflows the count).
+    static std::int64_t PixelWork(double pixels, double pixelsPerWork);
+    // Grows the device box of the path being built.
+    void TouchPath(const TPDFPoint &device);
     void Warn(std::string_view text);
     void CollectArray();
     double OnePixelWidth(double width) const;
@@ -239,6 +268,7 @@ private:
     std::int64_t tokens_ = 0;
     std::int64_t nextClockCheck_ = 0;
     bool workExhausted_ = false;
+    bool contentTooLarge_ = false;
     std::string warningText_;
 };
 

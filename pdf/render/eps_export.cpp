@@ -11,6 +11,7 @@
 #include "pdf/filters/flate.h"
 #include "pdf/images/dither.h"
 #include "pdf/render/separation_color.h"
+#include "platform/exceptions.h"
 #include "platform/stream.h"
 
 namespace pdf {
@@ -84,7 +85,7 @@ std::string EPSNumber(double x) { return PostScriptNumberText(FormatPDFNumber(0,
 TPDFEPSExport::TPDFEPSExport() : TPDFNullCanvas(false) {}
 
 void TPDFEPSExport::BeginDocument(double left, double bottom, double right, double top) {
-    lines_.clear();
+    Clear();
     lastColor_ = kFirstColor;
     const auto whole = [](double v) { return intText(std::isfinite(v) ? std::llrint(std::clamp(v, -1e15, 1e15)) : 0); };
     Emit("%!PS-Adobe-3.0 EPSF-3.0");
@@ -98,15 +99,44 @@ void TPDFEPSExport::BeginDocument(double left, double bottom, double right, doub
     Emit("%%DovrelTarnwell-End");
 }
 
+void TPDFEPSExport::Clear() {
+    text_.clear();
+    lineStarts_.clear();
+    limitReached_ = false;
+}
+
+void TPDFEPSExport::Append(std::string_view line) {
+    lineStarts_.push_back(text_.size());
+    text_ += line;
+    text_ += "\r\n";
+}
+
 void TPDFEPSExport::Emit(std::string_view line) {
     if (line.ends_with(' '))
         line.remove_suffix(1);
-    lines_.emplace_back(line);
+    if (text_.size() + line.size() + 2 > byteLimit_)
+        limitReached_ = true;
+    if (limitReached_)
+        throw platform::Exception("The EPS text would pass its limit of " + std::to_string(byteLimit_) + " bytes");
+    Append(line);
+}
+
+std::vector<std::string> TPDFEPSExport::Lines() const {
+    std::vector<std::string> lines;
+    lines.reserve(lineStarts_.size());
+    for (std::size_t i = 0; i < lineStarts_.size(); ++i) {
+        const std::size_t end = i + 1 < lineStarts_.size() ? lineStarts_[i + 1] : text_.size();
+        lines.push_back(text_.substr(lineStarts_[i], end - lineStarts_[i] - 2));
+    }
+    return lines;
 }
 
 void TPDFEPSExport::Finish() {
-    const auto end = std::find(lines_.begin(), lines_.end(), kEndComments);
-    if (end != lines_.end() && !customColors_.empty()) {
+    std::size_t at = 0;
+    while (at < lineStarts_.size() && std::string_view(text_).substr(lineStarts_[at], kEndComments.size() + 2) !=
+                                          std::string(kEndComments) + "\r\n")
+        ++at;
+    if (at < lineStarts_.size() && !customColors_.empty()) {
         // The name is read as the string it is written as, so an escaped ")" does not end it.
         std::vector<std::string> comments;
         for (std::size_t i = 0; i < customColors_.size(); ++i) {
@@ -120,26 +150,27 @@ void TPDFEPSExport::Finish() {
             const std::size_t close = endOfPostScriptString(command, command.find('('));
             comments.push_back((i == 0 ? "%%CMYKCustomColor: " : "%%+ ") + command.substr(0, close));
         }
-        lines_.insert(end, comments.begin(), comments.end());
+        // The comments go in as lines of their own before %%EndComments; the lines behind move.
+        const std::size_t where = lineStarts_[at];
+        std::string inserted;
+        std::vector<std::size_t> starts;
+        for (const std::string &comment : comments) {
+            starts.push_back(where + inserted.size());
+            inserted += comment;
+            inserted += "\r\n";
+        }
+        text_.insert(where, inserted);
+        for (std::size_t i = at; i < lineStarts_.size(); ++i)
+            lineStarts_[i] += inserted.size();
+        lineStarts_.insert(lineStarts_.begin() + static_cast<std::ptrdiff_t>(at), starts.begin(), starts.end());
     }
-    Emit("%%EOF");
+    Append("%%EOF");
 }
 
-void TPDFEPSExport::SaveToString(std::string &out) const {
-    std::size_t size = 0;
-    for (const std::string &line : lines_)
-        size += line.size() + 2;
-    out.reserve(out.size() + size);
-    for (const std::string &line : lines_) {
-        out += line;
-        out += "\r\n";
-    }
-}
+void TPDFEPSExport::SaveToString(std::string &out) const { out += text_; }
 
 void TPDFEPSExport::SaveToStream(platform::TStream &stream) const {
-    std::string out;
-    SaveToString(out);
-    stream.Write(out.data(), static_cast<std::int64_t>(out.size()));
+    stream.Write(text_.data(), static_cast<std::int64_t>(text_.size()));
 }
 
 void TPDFEPSExport::EmitNewPath() { Emit("n"); }

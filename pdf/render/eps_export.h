@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,9 +16,10 @@ class TStream;
 namespace pdf {
 
 // One rendered page as Encapsulated PostScript: a DSC header, a prolog that defines the PDF
-// operator letters as procedures, the page body in user space, and the trailer. Text lines are
-// held in memory and written with CR LF at the end. As a canvas it takes the glyph outlines the
-// text operators draw; images come only through EmitImage.
+// operator letters as procedures, the page body in user space, and the trailer. The text is held
+// in memory as it will be written, each line ended with CR LF, so that a page takes about its own
+// size. As a canvas it takes the glyph outlines the text operators draw; images come only through
+// EmitImage.
 class TPDFEPSExport : public TPDFNullCanvas, public TPDFEPSEmitter {
 public:
     TPDFEPSExport();
@@ -24,14 +27,24 @@ public:
     // Starts the text with the header and prolog; the box is rounded (halves to even) for
     // %%BoundingBox.
     void BeginDocument(double left, double bottom, double right, double top);
-    // Appends one line; one trailing blank is dropped.
+    // Appends one line; one trailing blank is dropped. A line that would take the text past its
+    // byte limit throws, and so does every line after it.
     void Emit(std::string_view line);
-    // Inserts the custom-colour comments before %%EndComments and appends %%EOF.
+    // Inserts the custom-colour comments before %%EndComments and appends %%EOF (always, also at
+    // the limit).
     void Finish();
     // Every line followed by CR LF.
     void SaveToStream(platform::TStream &stream) const;
     void SaveToString(std::string &out) const;
-    const std::vector<std::string> &Lines() const { return lines_; }
+    // The lines so far (an image's data line with the line ends its encoding carries).
+    std::vector<std::string> Lines() const;
+    // Drops the text, as before BeginDocument.
+    void Clear();
+
+    // The most bytes the text may take (BeginDocument does not change it).
+    void SetByteLimit(std::size_t bytes) { byteLimit_ = bytes; }
+    // A line was refused since the text began.
+    bool LimitReached() const { return limitReached_; }
 
     // ---- What the interpreter writes ----------------------------------------------------------
     void EmitNewPath() override;
@@ -84,7 +97,13 @@ private:
     void WriteImageDictionary(std::string_view dictionary, int width, int height, int bits, std::string_view source,
                               std::string_view decode);
 
-    std::vector<std::string> lines_;
+    // Appends one line and its line end.
+    void Append(std::string_view line);
+
+    std::string text_;
+    std::vector<std::size_t> lineStarts_;
+    std::size_t byteLimit_ = SIZE_MAX;
+    bool limitReached_ = false;
     std::vector<std::string> imageNames_;
     std::vector<std::string> customColors_;
     std::vector<std::string> colorStack_;

@@ -137,6 +137,11 @@ void TPDFContentInterpreter::DrawImageXObject(TPDFStream &image, const TPDFIndRe
 void TPDFContentInterpreter::Place(const TPDFImageDecoder &decoder, const TPDFImageCache::Key &key,
                                    const TPDFIndRef *reference, bool stencil, std::string name,
                                    std::string_view resourceName) {
+    // Placing samples the picture for every pixel it covers; an output that takes pictures at
+    // device size (a metafile) also copies the whole picture each time.
+    const TPDFBitmap &picture = decoder.Picture();
+    const double copied = output_->ImagesAtDeviceSize() ? static_cast<double>(picture.Width()) * picture.Height() : 0;
+    CountWork(1 + PixelWork(CoveredPixels(deviceMatrix_, 1) + copied, kImagePixelsPerWork));
     TPDFImagePlacement placement;
     placement.decoder = &decoder;
     placement.picture = &decoder.Picture();

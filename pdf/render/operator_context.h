@@ -3,6 +3,7 @@
 // What operators that plug into the content interpreter (the text operators, Type 3 glyphs) see
 // of it, so that they need not know the interpreter itself.
 
+#include <cstddef>
 #include <string_view>
 
 #include "pdf/canvas/matrix.h"
@@ -43,6 +44,9 @@ public:
     // through the glyph matrix; exceptions pass to the caller.
     virtual void InterpretGlyph(TPDFGenericCanvas &canvas, std::string_view procedure, TPDFDictionary *resources,
                                 const TPDFMatrix &glyphMatrix) = 0;
+    // Adds the work of a glyph drawn through glyphMatrix (thousandths of the em to device) with
+    // that many outline segments; throws when the render's work or time is used up.
+    virtual void CountGlyph(const TPDFMatrix &glyphMatrix, std::size_t segments) = 0;
 
 protected:
     ~TPDFOperatorContext() = default;

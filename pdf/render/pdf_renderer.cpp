@@ -106,6 +106,8 @@ bool TPDFRenderer::Interpret(TPDFRenderOutput &output) {
     interpreter_.DPI = DPI;
     interpreter_.TextOperators = TextOperators;
     interpreter_.SetDeviceMatrix(device_);
+    interpreter_.OutputWidth = static_cast<double>(width_);
+    interpreter_.OutputHeight = static_cast<double>(height_);
     if (TimeLimitMs > 0)
         interpreter_.Deadline = platform::clock().now() + platform::Clock::Duration(TimeLimitMs);
     interpreter_.InterpretContent(output, Page, nullptr);
@@ -113,6 +115,11 @@ bool TPDFRenderer::Interpret(TPDFRenderOutput &output) {
     if (errorText_.empty()) {
         DrawAnnotations(output);
         errorText_ = interpreter_.ErrorText();
+    }
+    if (interpreter_.ContentTooLarge()) {
+        errorText_ = "The page's content passes " + IntToText(static_cast<std::int64_t>(TPDFContentInterpreter::kMaxContentBytes)) +
+                     " bytes decoded";
+        return false;
     }
     if (interpreter_.WorkExhausted()) {
         // Half a page after the budget ran out is no page: the caller reports it failed.
@@ -179,11 +186,21 @@ void TPDFRenderer::RenderMetafile() {
         writer = std::make_unique<platform::metafile::TWmfCanvas>(w, h, dpi);
     else
         writer = std::make_unique<platform::metafile::TEmfCanvas>(w, h, dpi);
+    writer->SetByteLimit(static_cast<std::size_t>(std::max<std::int64_t>(0, MaxVectorBytes)));
     TPDFMetafileRecorder canvas(*writer);
     canvas.FillBackground(static_cast<double>(w), static_cast<double>(h));
     TPDFCanvasOutput output(canvas);
-    if (Interpret(output))
+    const bool drawn = Interpret(output);
+    if (writer->LimitReached()) {
+        errorText_ = VectorLimitText(Target == tgWMF ? "WMF" : "EMF");
+        return;
+    }
+    if (drawn)
         metafile_ = writer->Finish();
+}
+
+std::string TPDFRenderer::VectorLimitText(std::string_view format) const {
+    return "The page's " + std::string(format) + " output passes its limit of " + IntToText(MaxVectorBytes) + " bytes";
 }
 
 void TPDFRenderer::RenderUnpainted() {
@@ -207,10 +224,26 @@ void TPDFRenderer::RenderUnpainted() {
     TPDFFunnelOutput funnel(funnel_);
     TPDFImageListOutput images(ImageList ? *ImageList : unused);
     TPDFRenderOutput *const outputs[] = {&eps, &funnel, &images};
-    if (Target == tgEPS)
-        eps_.BeginDocument(box.x1, box.y1, box.x2, box.y2);
-    Interpret(*outputs[Target == tgEPS ? 0 : Target == tgFunnel ? 1 : 2]);
-    if (Target == tgEPS)
+    if (Target != tgEPS) {
+        Interpret(*outputs[Target == tgFunnel ? 1 : 2]);
+        return;
+    }
+    eps_.SetByteLimit(static_cast<std::size_t>(std::max<std::int64_t>(0, MaxVectorBytes)));
+    eps_.BeginDocument(box.x1, box.y1, box.x2, box.y2);
+    bool drawn = false;
+    try {
+        drawn = Interpret(eps);
+    } catch (const std::exception &) {
+        // The limit met where the renderer writes itself (an annotation's placement).
+        if (!eps_.LimitReached())
+            throw;
+    }
+    if (eps_.LimitReached())
+        errorText_ = VectorLimitText("EPS");
+    // A page that failed leaves no text behind, as the other targets leave no picture.
+    if (!drawn || eps_.LimitReached())
+        eps_.Clear();
+    else
         eps_.Finish();
 }
 

@@ -57,6 +57,11 @@ public:
     // interpreter's work budget) the page has failed: the bitmap is left empty and ErrorText()
     // says why.
     std::int64_t TimeLimitMs = 20000;
+    // The most bytes one page may write to the EMF, WMF or EPS target. A dense real page takes a
+    // few MB (and a page-sized picture at 300 DPI some 25 MB in a metafile); past the limit the
+    // page has failed: the output is left empty and ErrorText() says why. It also bounds the
+    // memory the page takes, which holds its output whole until it is written.
+    std::int64_t MaxVectorBytes = std::int64_t{64} << 20;
 
     // The image-list target's receiver (not owned); without one that target collects nothing.
     TPDFImageList *ImageList = nullptr;
@@ -104,6 +109,8 @@ private:
     // EPS, text funnel and image list: user space unrotated, nothing painted.
     void RenderUnpainted();
     void DrawAnnotations(TPDFRenderOutput &output);
+    // Why a page failed at MaxVectorBytes in that format.
+    std::string VectorLimitText(std::string_view format) const;
     void DrawAnnotationAppearance(TPDFRenderOutput &output, const TPDFDictionary &annotation);
 
     TPDFContentInterpreter interpreter_;

@@ -195,6 +195,9 @@ void TPDFTextShow::ShowText(TPDFOperatorContext &in) {
             OnGlyph(code, ShownGlyphText(font, code), glyph.matrix);
         if (!type3) {
             output.ShowGlyph(glyph, st);
+            // A Type 3 glyph's procedure counts its own work.
+            if (rasterizer && !name.empty())
+                in.CountGlyph(glyph.matrix, rasterizer->OutlineSize(name));
             return;
         }
         // The procedure may show text itself: the font comes back afterwards (the procedure draws

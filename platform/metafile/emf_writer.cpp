@@ -22,6 +22,7 @@ TEmfCanvas::TEmfCanvas(int widthPx, int heightPx, int dpi)
 
 void TEmfCanvas::Begin(std::uint32_t type, std::uint32_t size) {
     if (finished_) throw Exception("The metafile is already finished");
+    CheckSize(out_.Size() + size);
     out_.U32(type);
     out_.U32(size);
     ++records_;
@@ -421,6 +422,7 @@ void TEmfCanvas::SmallTextOut(PointD reference, std::uint32_t options, const Rec
 
 std::vector<std::uint8_t> TEmfCanvas::Finish() {
     if (finished_) throw Exception("The metafile is already finished");
+    SetByteLimit(SIZE_MAX);
     if (pen_ != 0) ReplaceObject(pen_, BLACK_PEN);
     if (brush_ != 0) ReplaceObject(brush_, WHITE_BRUSH);
     if (font_ != 0) ReplaceObject(font_, SYSTEM_FONT);

@@ -3,8 +3,18 @@
 #include <bit>
 #include <cmath>
 #include <limits>
+#include <string>
+
+#include "platform/exceptions.h"
 
 namespace platform::metafile {
+
+void TMetafileCanvas::CheckSize(std::size_t size) {
+    if (size > byteLimit_)
+        limitReached_ = true;
+    if (limitReached_)
+        throw Exception("The metafile would pass its limit of " + std::to_string(byteLimit_) + " bytes");
+}
 
 void TByteSink::F32(float v) { U32(std::bit_cast<std::uint32_t>(v)); }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -45,6 +46,21 @@ public:
 
     // The finished file's bytes; the canvas takes no drawing afterwards.
     virtual std::vector<std::uint8_t> Finish() = 0;
+
+    // The most bytes the file may take. A record that would pass them throws, and so does every
+    // record after it: a page drawn past the limit is no page. The closing records of Finish
+    // always fit.
+    void SetByteLimit(std::size_t bytes) { byteLimit_ = bytes; }
+    std::size_t ByteLimit() const { return byteLimit_; }
+    bool LimitReached() const { return limitReached_; }
+
+protected:
+    // Throws when a file of that size would pass the limit (or already did).
+    void CheckSize(std::size_t size);
+
+private:
+    std::size_t byteLimit_ = SIZE_MAX;
+    bool limitReached_ = false;
 };
 
 // Little-endian output shared by the two writers.

@@ -52,6 +52,7 @@ TWmfCanvas::TWmfCanvas(int widthPx, int heightPx, int dpi)
 
 std::size_t TWmfCanvas::Begin(std::uint16_t function) {
     if (finished_) throw Exception("The metafile is already finished");
+    CheckSize(out_.Size());
     const std::size_t start = out_.Size();
     out_.U32(0);
     out_.U16(function);
@@ -59,6 +60,7 @@ std::size_t TWmfCanvas::Begin(std::uint16_t function) {
 }
 
 void TWmfCanvas::End(std::size_t start) {
+    CheckSize(out_.Size());
     const std::uint32_t words = static_cast<std::uint32_t>((out_.Size() - start) / 2);
     out_.Patch32(start, words);
     maxRecord_ = std::max(maxRecord_, words);
@@ -268,6 +270,7 @@ void TWmfCanvas::StretchDIBits(double x, double y, double width, double height, 
 }
 
 std::vector<std::uint8_t> TWmfCanvas::Finish() {
+    SetByteLimit(SIZE_MAX);
     End(Begin(META_EOF));
     finished_ = true;
     TByteSink h;

@@ -1,12 +1,17 @@
 #include "support/recording_canvas.h"
+#include "pdf/canvas/null_canvas.h"
+#include "pdf/filters/flate.h"
 #include "pdf/objects/structure.h"
 #include "pdf/render/pdf_renderer.h"
+#include "platform/clock.h"
 #include "platform/metafile/emf_reader.h"
 #include "pdf/render/recording_output.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <chrono>
 #include <cmath>
 #include <limits>
 #include <map>
@@ -328,4 +333,131 @@ TEST(PageRenderer, DrawsOnAnOutputGiven) {
     EXPECT_EQ(output.log, "begin; m 0,0/0,100; l 10,0/10,100; paint 001; begin; m 0,0/50,50; l 5,5/60,40; paint 001");
     EXPECT_TRUE(p.calls.empty());
     EXPECT_TRUE(r.Bitmap().Empty());
+}
+
+namespace {
+
+// A canvas that takes time as a real one does: the clock in force moves on by the pixels each
+// picture placed or path filled covers, so that a render's time on it follows its drawing.
+class SlowCanvas : public TPDFNullCanvas {
+public:
+    SlowCanvas(platform::ManualClock &clock, double nsPerPixel) : clock_(clock), nsPerPixel_(nsPerPixel) {}
+    void BeginPath() override { box_ = {1e300, 1e300, -1e300, -1e300}; }
+    void MoveTo(double x, double y) override { touch(x, y); }
+    void LineTo(double x, double y) override { touch(x, y); }
+    void FillPath() override { spend(std::max(0.0, box_[2] - box_[0]) * std::max(0.0, box_[3] - box_[1])); }
+    void DrawImage(const TPDFBitmap &, double x1, double y1, double x2, double y2, double x3, double y3) override {
+        spend(std::fabs((x2 - x1) * (y3 - y1) - (y2 - y1) * (x3 - x1)));
+    }
+
+private:
+    void touch(double x, double y) {
+        box_ = {std::min(box_[0], x), std::min(box_[1], y), std::max(box_[2], x), std::max(box_[3], y)};
+    }
+    void spend(double pixels) {
+        clock_.advance(std::chrono::milliseconds(static_cast<std::int64_t>(pixels * nsPerPixel_ / 1e6)));
+    }
+
+    platform::ManualClock &clock_;
+    double nsPerPixel_;
+    std::array<double, 4> box_{};
+};
+
+std::string repeated(const std::string &text, int times) {
+    std::string out;
+    for (int i = 0; i < times; ++i)
+        out += text;
+    return out;
+}
+
+}  // namespace
+
+// Drawing counts as work by the pixels it covers, so the clock is read often enough whatever the
+// page draws: a page of many full-page pictures or fills stops within a second of its limit.
+TEST(PageRenderer, ThePageStopsByItsTimeLimitWhateverItDraws) {
+    struct Case {
+        const char *what;
+        std::string content;
+    };
+    const Case cases[] = {
+        {"picture placements", "612 0 0 792 0 0 cm " + repeated("/Im Do ", 10000)},
+        {"page-sized fills", repeated("0 0 612 792 re f ", 10000)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        platform::ManualClock clock;
+        platform::ScopedClock scoped(clock);
+        Page p;
+        p.stream(5, "<< >>", c.content);
+        p.stream(6, "<< /Type /XObject /Subtype /Image /Width 2 /Height 2 /ColorSpace /DeviceRGB /BitsPerComponent 8 >>",
+                 std::string(12, '\x80'));
+        TPDFRenderer r;
+        // 40 ns a pixel: some 19 ms for each picture or fill over the page, 190 s for all of them.
+        r.MakeCanvas = [&clock](TPDFBitmap &, const TGDIPlusSettings &) {
+            return std::unique_ptr<TPDFGenericCanvas>(std::make_unique<SlowCanvas>(clock, 40));
+        };
+        r.Page = pdf_cast<TPDFDictionary>(p.s.ParseObject(
+            "<< /Type /Page /MediaBox [0 0 612 792] /Resources << /XObject << /Im 6 0 R >> >> /Contents 5 0 R >>"));
+        r.OnResolve = &p.resolver;
+        r.TimeLimitMs = 20000;
+        r.RenderPage();
+        EXPECT_TRUE(r.Interpreter().WorkExhausted());
+        EXPECT_NE(r.ErrorText().find("more work or time"), std::string::npos) << r.ErrorText();
+        EXPECT_GE(clock.elapsed(), std::chrono::milliseconds(20000));
+        EXPECT_LE(clock.elapsed(), std::chrono::milliseconds(21000));
+    }
+}
+
+// The vector targets hold their output whole: past the byte limit the page fails, leaves nothing
+// behind and says why; below it the page is written as ever.
+TEST(PageRenderer, VectorTargetsFailAPageThatPassesTheirByteLimit) {
+    struct Case {
+        int target;
+        const char *format;
+    };
+    const Case cases[] = {{TPDFRenderer::tgEMF, "EMF"}, {TPDFRenderer::tgWMF, "WMF"}, {TPDFRenderer::tgEPS, "EPS"}};
+    for (const Case &c : cases) {
+        for (const bool large : {false, true}) {
+            SCOPED_TRACE(std::string(c.format) + (large ? " large" : " small"));
+            Page p;
+            p.stream(5, "<< >>", repeated("10 10 m 100 100 l 20 80 l S ", large ? 4000 : 10));
+            TPDFRenderer r;
+            r.Target = c.target;
+            r.MaxVectorBytes = 64 << 10;
+            r.Page = pdf_cast<TPDFDictionary>(p.s.ParseObject("<< /Type /Page /MediaBox [0 0 612 792] /Contents 5 0 R >>"));
+            r.OnResolve = &p.resolver;
+            r.RenderPage();
+            const std::size_t written = c.target == TPDFRenderer::tgEPS ? r.EPSExport().Lines().size() : r.Metafile().size();
+            if (large) {
+                EXPECT_EQ(r.ErrorText(), std::string("The page's ") + c.format + " output passes its limit of 65536 bytes");
+                EXPECT_EQ(written, 0u);
+            } else {
+                EXPECT_EQ(r.ErrorText(), "");
+                EXPECT_GT(written, 0u);
+            }
+        }
+    }
+}
+
+// A content stream that inflates past the content limit is a decompression bomb: the page fails
+// with the reason instead of holding it, and nothing of it is interpreted.
+TEST(PageRenderer, AContentStreamPastItsDecodedLimitFailsThePage) {
+    const std::size_t cap = TPDFContentInterpreter::kMaxContentBytes;
+    for (const std::size_t size : {std::size_t{1} << 20, cap + 1}) {
+        SCOPED_TRACE(size);
+        std::string content = "0 0 m 10 10 l S";
+        content.resize(size, ' ');
+        Page p;
+        p.stream(5, "<< /Filter /FlateDecode >>", FlateEncode(content));
+        TPDFRenderer& r = p.render("<< /Type /Page /MediaBox [0 0 200 100] /Contents [5 0 R] >>");
+        if (size <= cap) {
+            EXPECT_EQ(r.ErrorText(), "");
+            EXPECT_EQ(p.lines().size(), 2u);
+        } else {
+            EXPECT_TRUE(r.Interpreter().ContentTooLarge());
+            EXPECT_EQ(r.ErrorText(), "The page's content passes 67108864 bytes decoded");
+            EXPECT_TRUE(r.Bitmap().Empty());
+            EXPECT_TRUE(p.lines().empty());
+        }
+    }
 }
