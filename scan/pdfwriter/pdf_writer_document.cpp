@@ -672,7 +672,7 @@ int CharsetToCodePage(int charset)
 {
     static constexpr std::pair<int, int> kTable[] = {
         {77, 10000}, {128, 932},  {129, 949},  {130, 1361}, {134, 936},  {136, 950},  {161, 1253}, {162, 1254},
-        {163, 1258}, {177, 1255}, {178, 1256}, {186, 1257}, {204, 1251}, {222, 874},  {238, 1250}};
+        {163, 1258}, {177, 1255}, {178, 1256}, {186, 1257}, {204, 1251}, {222, 874},  {238, 1250}, {255, 437}};
     // DEFAULT_CHARSET stands for the screen font's charset, which is ANSI here.
     if (charset == 1) charset = 0;
     for (const auto &[set, page] : kTable)

@@ -667,8 +667,10 @@ TEST(MetafilePlayerText, OneByteTextThroughItsCodePage) {
     const std::vector<LinesCase> cases = {
         {"codes above 127 of ANSI text stay", text(0, "a\xE9\xFC", {}), {"(a\xE9\xFC) Tj"}, {}},
         {"the euro sign of ANSI text", text(0, "\x80", {}), {"(\x80) Tj"}, {}},
-        {"ANSI text with advances", text(0, "\xE9\xE9", {10, 12}), {"(\xE9) Tj", "(\xE9) Tj"}, {}},
+        {"ANSI text with advances", text(0, "\xE9\xE9", {10, 12}), {" Tc|(\xE9\xE9) Tj"}, {}},
         {"Cyrillic bytes are Cyrillic letters", text(204, "\xC0\xE1", {}), {"<", "> Tj"}, {"(\xC0"}},
+        {"the OEM character set's box drawing is the OEM code page's", text(255, "\xC4\xB3", {}), {"<", "> Tj"},
+         {"(\xC4"}},
     };
     ExpectLines(cases);
     // The Cyrillic letters reach the file: the text extracted from the page reads them.
