@@ -26,6 +26,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     doc.BeginDoc();
     pdfwriter::TEMWParser player(*doc.CurrentPage());
     player.LoadMetafile(block);
+    // Files from elsewhere are placed by their frame: both placements get searched.
+    if (size % 2) player.PlaceByFrame();
     player.Execute();
     doc.EndDoc();
     return 0;

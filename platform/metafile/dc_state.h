@@ -35,6 +35,7 @@ public:
         TGdiObject brush{TGdiObject::kBrush, 0xFFFFFF, 0, BS_SOLID, false};
         TLogFont font;
         std::uint32_t polyFillMode = ALTERNATE;
+        std::uint32_t rop2 = R2_COPYPEN;
         bool clockwise = false;
         std::uint32_t bkMode = OPAQUE;
         std::uint32_t textAlign = TA_LEFT | TA_TOP;

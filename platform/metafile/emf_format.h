@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <iterator>
 #include <string>
 
 namespace platform::metafile {
@@ -20,6 +21,7 @@ enum EmfRecordType : std::uint32_t {
     EMR_SETVIEWPORTEXTEX = 11,
     EMR_SETVIEWPORTORGEX = 12,
     EMR_EOF = 14,
+    EMR_SETPIXELV = 15,
     EMR_SETMAPMODE = 17,
     EMR_SETBKMODE = 18,
     EMR_SETPOLYFILLMODE = 19,
@@ -50,6 +52,7 @@ enum EmfRecordType : std::uint32_t {
     EMR_PIE = 47,
     EMR_LINETO = 54,
     EMR_ARCTO = 55,
+    EMR_POLYDRAW = 56,
     EMR_SETARCDIRECTION = 57,
     EMR_SETMITERLIMIT = 58,
     EMR_BEGINPATH = 59,
@@ -80,6 +83,7 @@ enum EmfRecordType : std::uint32_t {
     EMR_POLYLINETO16 = 89,
     EMR_POLYPOLYLINE16 = 90,
     EMR_POLYPOLYGON16 = 91,
+    EMR_POLYDRAW16 = 92,
     EMR_CREATEDIBPATTERNBRUSHPT = 94,
     EMR_EXTCREATEPEN = 95,
     EMR_SMALLTEXTOUT = 108,
@@ -144,8 +148,15 @@ enum RasterOp : std::uint32_t {
     SRCCOPY = 0x00CC0020, SRCPAINT = 0x00EE0086, SRCAND = 0x008800C6, SRCINVERT = 0x00660046,
     SRCERASE = 0x00440328, NOTSRCCOPY = 0x00330008, NOTSRCERASE = 0x001100A6,
     MERGEPAINT = 0x00BB0226, PATCOPY = 0x00F00021, PATINVERT = 0x005A0049, DSTINVERT = 0x00550009,
-    BLACKNESS = 0x00000042, WHITENESS = 0x00FF0062,
+    BLACKNESS = 0x00000042, WHITENESS = 0x00FF0062, MERGECOPY = 0x00C000CA, PATPAINT = 0x00FB0A09,
+    DSTCOPY = 0x00AA0029,  // leaves the destination as it is
 };
+
+// Mixing modes of pens and brushes with the destination (EMR_SETROP2).
+enum Rop2 : std::uint32_t { R2_BLACK = 1, R2_NOP = 11, R2_COPYPEN = 13, R2_WHITE = 16 };
+
+// Point types of the poly-draw records.
+enum PointType : std::uint8_t { PT_CLOSEFIGURE = 1, PT_LINETO = 2, PT_BEZIERTO = 4, PT_MOVETO = 6 };
 
 // The six numbers of a world transform: x' = x*eM11 + y*eM21 + eDx, y' = x*eM12 + y*eM22 + eDy.
 struct XForm {
@@ -174,5 +185,19 @@ inline std::uint32_t RgbToColorRef(std::uint32_t rgb) {
     return ((rgb & 0xFF) << 16) | (rgb & 0xFF00) | ((rgb >> 16) & 0xFF);
 }
 inline std::uint32_t ColorRefToRgb(std::uint32_t ref) { return RgbToColorRef(ref & 0xFFFFFF); }
+
+// The twenty static colours of the system's default palette, 0xRRGGBB.
+inline constexpr std::uint32_t kDefaultPalette[20] = {
+    0x000000, 0x800000, 0x008000, 0x808000, 0x000080, 0x800080, 0x008080, 0xC0C0C0, 0xC0DCC0, 0xA6CAF0,
+    0xFFFBF0, 0xA0A0A4, 0x808080, 0xFF0000, 0x00FF00, 0xFFFF00, 0x0000FF, 0xFF00FF, 0x00FFFF, 0xFFFFFF,
+};
+
+// A pen's or brush's colour as 0xRRGGBB: a palette index (high byte 1) names an entry of the
+// default palette; any other high byte is ignored.
+inline std::uint32_t ObjectColorToRgb(std::uint32_t ref) {
+    const std::uint32_t index = ref & 0xFFFFFF;
+    if ((ref >> 24) == 1 && index < std::size(kDefaultPalette)) return kDefaultPalette[index];
+    return ColorRefToRgb(ref);
+}
 
 }  // namespace platform::metafile

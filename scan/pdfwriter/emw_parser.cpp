@@ -19,6 +19,12 @@ namespace {
 
 constexpr double kReferenceDpi = kCanvasDpi;
 
+// The reference device's resolution from the header's size in pixels and millimetres.
+double HeaderDpi(std::int32_t pixels, std::int32_t mm) { return pixels > 0 && mm > 0 ? pixels * 25.4 / mm : kReferenceDpi; }
+
+// Readers before PDF 1.5 took no number beyond this; coordinates are kept within it.
+constexpr double kMaxPdfNumber = 32767;
+
 // Dashes by pen style (solid and inside-frame draw solid; null and the rest leave the dash).
 const char *const kDashes[] = {"", "[4 4] 0", "[1 1] 0", "[4 1 1 1] 0", "[4 1 1 1 1 1] 0"};
 
@@ -32,10 +38,36 @@ platform::Dib Crop(const platform::Dib &src, std::int64_t x, std::int64_t y, std
     if (x0 == 0 && y0 == 0 && x1 == src.Width() && y1 == src.Height()) return src;
     platform::Dib out;
     if (x1 <= x0 || y1 <= y0) return out;
+    // A one-bit part stays one-bit, so that it is written as the fax image it is.
+    if (src.BitCount() == 1) {
+        out.NewImage(x1 - x0, y1 - y0, platform::dfBlackWhite, &src.Palette());
+        for (int r = y0; r < y1; ++r)
+            for (int c = x0; c < x1; ++c) out.SetPixelIndex(c - x0, r - y0, src.GetPixelIndex(c, r));
+        return out;
+    }
     out.NewImage(x1 - x0, y1 - y0, platform::dfTrueColor);
     for (int r = y0; r < y1; ++r)
         for (int c = x0; c < x1; ++c) out.SetPixel(c - x0, r - y0, src.GetPixel(c, r));
     return out;
+}
+
+// A one-bit picture of black and white only: its colours survive a fax encoding.
+bool BlackAndWhite(const platform::Dib &dib) {
+    if (dib.BitCount() != 1) return false;
+    for (std::uint32_t c : dib.Palette())
+        if (c != 0 && c != 0xFFFFFF) return false;
+    return true;
+}
+
+// The bit blits' raster operations that are played; any other makes the record draw nothing.
+constexpr std::uint32_t kBitBltOps[] = {BLACKNESS, NOTSRCERASE, NOTSRCCOPY, SRCERASE, DSTINVERT, PATINVERT, SRCINVERT,
+                                        SRCAND, MERGEPAINT, MERGECOPY, SRCCOPY, SRCPAINT, PATCOPY, PATPAINT, WHITENESS};
+
+// Whether the operation's result depends on the source (its truth table over pattern 0xF0,
+// source 0xCC and destination 0xAA, in the third byte).
+bool UsesSource(std::uint32_t rop) {
+    const std::uint32_t table = (rop >> 16) & 0xFF;
+    return ((table >> 2) ^ table) & 0x33;
 }
 
 }  // namespace
@@ -45,6 +77,8 @@ TEMWParser::TEMWParser(TPDFPage &page) : page_(page) {
 }
 
 void TEMWParser::LoadMetafile(std::span<const std::uint8_t> emf) { emf_ = emf; }
+
+void TEMWParser::PlaceByFrame() { byFrame_ = true; }
 
 void TEMWParser::GetMetafileSize(int &width, int &height) const {
     TEmfReader reader(emf_);
@@ -56,14 +90,22 @@ int TEMWParser::Execute() {
     TEmfReader reader(emf_);
     const TEmfHeader &h = reader.Header();
     // The reference device's resolution, for the fixed map modes.
-    const double dpiX = h.deviceWidthMm > 0 ? h.deviceWidth * 25.4 / h.deviceWidthMm : kReferenceDpi;
-    const double dpiY = h.deviceHeightMm > 0 ? h.deviceHeight * 25.4 / h.deviceHeightMm : kReferenceDpi;
+    const double dpiX = HeaderDpi(h.deviceWidth, h.deviceWidthMm), dpiY = HeaderDpi(h.deviceHeight, h.deviceHeightMm);
     dc_ = TDcState(dpiX, dpiY);
     // Device pixels of the recording reach canvas units through the reference resolution.
     xScale_ = page_.Document().Resolution / dpiX;
     yScale_ = page_.Document().Resolution / dpiY;
     dc_.SetHandleCount(h.handles);
     logPixelsY_ = std::max(1, static_cast<int>(std::lround(dpiY)));
+    // The frame is in hundredths of a millimetre of the reference device; one without area
+    // leaves the bounds to say where the picture lies.
+    origin_ = {};
+    if (byFrame_) {
+        if (h.frameRight > h.frameLeft && h.frameBottom > h.frameTop)
+            origin_ = {h.frameLeft / 2540.0 * dpiX, h.frameTop / 2540.0 * dpiY};
+        else
+            origin_ = {static_cast<double>(h.boundsLeft), static_cast<double>(h.boundsTop)};
+    }
     stateDirty_ = true;
     page_.SetLineCap(1);
     int failed = 0;
@@ -81,10 +123,21 @@ int TEMWParser::Execute() {
 
 PointD TEMWParser::Map(PointD p) const {
     const PointD d = dc_.ToDevice(p);
-    const PointD out{d.x * xScale_, d.y * yScale_};
+    const PointD out{(d.x - origin_.x) * xScale_, (d.y - origin_.y) * yScale_};
     // A degenerate transform (infinite or undefined) cannot be written: the record is dropped.
     if (!std::isfinite(out.x) || !std::isfinite(out.y)) throw EMetafileError("Coordinate out of range");
-    return out;
+    return Clamp(out);
+}
+
+PointD TEMWParser::Clamp(PointD c) const {
+    // Points are canvas units over the factor, y counted up from the page's bottom edge.
+    const double f = page_.Factor(), top = page_.Height();
+    return {std::clamp(c.x, -kMaxPdfNumber * f, kMaxPdfNumber * f),
+            std::clamp(c.y, (top - kMaxPdfNumber) * f, (top + kMaxPdfNumber) * f)};
+}
+
+double TEMWParser::ClampLength(double canvas) const {
+    return std::isfinite(canvas) ? std::clamp(canvas, -kMaxPdfNumber * page_.Factor(), kMaxPdfNumber * page_.Factor()) : 0;
 }
 
 PointD TEMWParser::MapRecordPoint(const Record &r, std::size_t offset) const {
@@ -94,7 +147,7 @@ PointD TEMWParser::MapRecordPoint(const Record &r, std::size_t offset) const {
 double TEMWParser::MapLength(double logical) const {
     // A length under rotation or shear: the transform's mean scale.
     const XForm m = dc_.DeviceTransform();
-    return logical * std::sqrt(std::fabs(m.eM11 * m.eM22 - m.eM12 * m.eM21)) * xScale_;
+    return ClampLength(logical * std::sqrt(std::fabs(m.eM11 * m.eM22 - m.eM12 * m.eM21)) * xScale_);
 }
 
 bool TEMWParser::AxisAligned() const {
@@ -108,12 +161,24 @@ void TEMWParser::WriteFill(std::uint32_t rgb, bool always) {
     fillWritten_ = rgb;
 }
 
-void TEMWParser::WriteStroke() {
-    const std::uint32_t rgb = dc_.Pen().color;
+void TEMWParser::WriteStroke(std::uint32_t rgb) {
     if (strokeWritten_ == rgb) return;
     page_.SetRGBStrokeColor(((rgb >> 16) & 0xFF) / 255.0, ((rgb >> 8) & 0xFF) / 255.0, (rgb & 0xFF) / 255.0);
     strokeWritten_ = rgb;
 }
+
+namespace {
+
+// R2_BLACK and R2_WHITE paint their colour; every other mode but R2_NOP paints as the plain copy
+// (inverting and merging need the destination's colours, which a page cannot read).
+std::uint32_t Mixed(std::uint32_t rop2, std::uint32_t rgb) {
+    return rop2 == R2_BLACK ? 0 : rop2 == R2_WHITE ? 0xFFFFFF : rgb;
+}
+
+}  // namespace
+
+std::uint32_t TEMWParser::PenColor() const { return Mixed(dc_.Current().rop2, dc_.Pen().color); }
+std::uint32_t TEMWParser::BrushColor() const { return Mixed(dc_.Current().rop2, dc_.Brush().color); }
 
 void TEMWParser::WritePenWidth(bool always) {
     // A width of 0 is one device pixel whatever the transform.
@@ -185,43 +250,45 @@ void TEMWParser::WriteDash() {
 }
 
 void TEMWParser::StrokeCurrentPath() {
-    if (dc_.Pen().null) {
+    if (dc_.Pen().null || !MixPaints()) {
         page_.NewPath();
         return;
     }
-    WriteStroke();
+    WriteStroke(PenColor());
     WritePenWidth();
     page_.Stroke();
 }
 
 void TEMWParser::PaintCurrentPath() {
-    if (dc_.Brush().null) return StrokeCurrentPath();
-    WriteFill(dc_.Brush().color);
+    if (dc_.Brush().null || !MixPaints()) return StrokeCurrentPath();
+    WriteFill(BrushColor());
     const bool evenOdd = dc_.Current().polyFillMode == ALTERNATE;
     if (dc_.Pen().null) {
         evenOdd ? page_.EoFill() : page_.Fill();
         return;
     }
-    WriteStroke();
+    WriteStroke(PenColor());
     WritePenWidth();
     evenOdd ? page_.EoFillAndStroke() : page_.FillAndStroke();
 }
 
 void TEMWParser::PaintBox() {
     // Boxes fill nonzero whatever the fill mode.
-    if (!dc_.Pen().null) {
-        WriteStroke();
+    if (!MixPaints()) {
+        page_.NewPath();
+    } else if (!dc_.Pen().null) {
+        WriteStroke(PenColor());
         WritePenWidth();
         if (dc_.Brush().null) {
             page_.Stroke();
         } else {
-            WriteFill(dc_.Brush().color);
+            WriteFill(BrushColor());
             page_.FillAndStroke();
         }
     } else if (dc_.Brush().null) {
         page_.NewPath();
     } else {
-        WriteFill(dc_.Brush().color);
+        WriteFill(BrushColor());
         page_.Fill();
     }
 }
@@ -298,6 +365,68 @@ void TEMWParser::PolyBezier(const Record &r, bool small, bool to) {
         if (to) dc_.Current().position = pts[i + 2];
     }
     if (!inPath_) StrokeCurrentPath();
+}
+
+void TEMWParser::PolyDraw(const Record &r, bool small) {
+    const std::vector<PointD> pts = ReadPoints(r, 24, small);
+    const std::size_t typesAt = 28 + pts.size() * (small ? 4 : 8);
+    r.Require(typesAt, pts.size(), 1);
+    const auto type = [&](std::size_t i) { return r.data[typesAt + i]; };
+    const auto lineTo = [&](PointD p) {
+        const PointD m = Map(p);
+        page_.DevLineTo(m.x, m.y);
+    };
+    PointD &position = dc_.Current().position;
+    if (!inPath_) page_.NewPath();
+    PointD start = position;
+    const PointD c = Map(position);
+    page_.DevMoveTo(c.x, c.y);
+    // A closing point ends its figure with a line back to the figure's start; the figure is
+    // closed there, as the format's close-figure flag says.
+    const auto closeIf = [&](std::uint8_t t) {
+        if (!(t & PT_CLOSEFIGURE)) return;
+        lineTo(start);
+        page_.ClosePath();
+        position = start;
+    };
+    for (std::size_t i = 0; i < pts.size();) {
+        const std::uint8_t t = type(i);
+        if (t == PT_MOVETO) {
+            const PointD m = Map(pts[i]);
+            page_.DevMoveTo(m.x, m.y);
+            start = position = pts[i];
+            ++i;
+        } else if (t & PT_LINETO) {
+            lineTo(pts[i]);
+            position = pts[i];
+            closeIf(t);
+            ++i;
+        } else if ((t & PT_BEZIERTO) && i + 2 < pts.size()) {
+            const PointD a = Map(pts[i]), b = Map(pts[i + 1]), e = Map(pts[i + 2]);
+            page_.DevCurveTo(a.x, a.y, b.x, b.y, e.x, e.y);
+            position = pts[i + 2];
+            closeIf(type(i + 2));
+            i += 3;
+        } else {
+            ++i;  // no such point type, or a curve short of its points
+        }
+    }
+    if (!inPath_) StrokeCurrentPath();
+}
+
+void TEMWParser::SetPixelV(const Record &r) {
+    // One device pixel in its own colour: a dot of the round cap, drawn whatever pen and mix
+    // mode are selected, as setting a pixel does.
+    const PointD p = MapRecordPoint(r, 8);
+    page_.NewPath();
+    WriteStroke(ObjectColorToRgb(r.U32(16)));
+    if (!widthWritten_ || std::fabs(*widthWritten_ - xScale_) > 1e-9) {
+        page_.DevSetLineWidth(xScale_);
+        widthWritten_ = xScale_;
+    }
+    page_.DevMoveTo(p.x, p.y);
+    page_.DevLineTo(p.x + 0.01, p.y + 0.01);
+    page_.Stroke();
 }
 
 void TEMWParser::Arc(double left, double top, double right, double bottom, double a, double sweep, bool moveFirst) {
@@ -400,7 +529,7 @@ void TEMWParser::CloseClips(std::size_t keep) {
     fillWritten_.reset();
     strokeWritten_.reset();
     widthWritten_.reset();
-    WriteFill(dc_.Brush().color, true);
+    WriteFill(BrushColor(), true);
 }
 
 void TEMWParser::Region(const Record &r, std::size_t sizeOffset, std::size_t dataOffset) {
@@ -424,7 +553,7 @@ void TEMWParser::Image(const platform::Dib &dib, const std::vector<std::uint8_t>
                        double w, double h, int transparent) {
     if (dib.Empty() || w == 0 || h == 0) return;
     TPDFWriterDocument &doc = page_.Document();
-    const TPDFImageCompression compression = doc.EMFImageAsJpeg ? icDCT : icFlate;
+    const TPDFImageCompression compression = BlackAndWhite(dib) ? icFaxGroup4 : doc.EMFImageAsJpeg ? icDCT : icFlate;
     int mask = -1;
     if (transparent >= 0) mask = doc.AddImage(dib, compression, transparent, true, -1);
     const int index = doc.AddImage(dib, compression, -1, false, mask);
@@ -488,15 +617,20 @@ void TEMWParser::Blit(const Record &r, std::uint32_t type) {
     }
     const double x = r.I32(24), y = r.I32(28), w = r.I32(32), h = r.I32(36);
     const std::uint32_t cbBmi = r.U32(88);
-    if (cbBmi == 0) {
-        // No source: the brush (or black or white) paints the rectangle.
+    // The records that carry a raster operation: a bit blit plays only the listed ones, and an
+    // operation that takes no source is played without the bitmap the record may carry.
+    if (type == EMR_BITBLT || type == EMR_STRETCHBLT || type == EMR_MASKBLT) {
         const std::uint32_t rop = r.U32(40);
-        const std::uint32_t color = rop == BLACKNESS ? 0 : rop == WHITENESS ? 0xFFFFFF : dc_.Brush().color;
+        if (type == EMR_BITBLT && std::find(std::begin(kBitBltOps), std::end(kBitBltOps), rop) == std::end(kBitBltOps))
+            return;
+        if (cbBmi == 0 || !UsesSource(rop)) return BlitWithoutSource(r, rop);
+    } else if (cbBmi == 0) {
+        // Transparent and alpha blits without a bitmap fill their rectangle with the brush.
         const PointD corners[] = {{x, y}, {x + w, y}, {x + w, y + h}, {x, y + h}};
         page_.NewPath();
         Figure(corners, false);
         page_.ClosePath();
-        WriteFill(color);
+        WriteFill(dc_.Brush().color);
         page_.Fill();
         return;
     }
@@ -527,6 +661,24 @@ void TEMWParser::Blit(const Record &r, std::uint32_t type) {
     Image(part, alpha, x, y, w, h, transparent);
 }
 
+void TEMWParser::BlitWithoutSource(const Record &r, std::uint32_t rop) {
+    // Black, white and the brush paint the rectangle; the operations that mix with the
+    // destination (inverting it, or a source that is not there) leave it as it is.
+    std::uint32_t color = 0;
+    if (rop == BLACKNESS) color = 0;
+    else if (rop == WHITENESS) color = 0xFFFFFF;
+    else if (rop == PATCOPY && !dc_.Brush().null) color = dc_.Brush().color;
+    else return;
+    const double x = r.I32(24), y = r.I32(28), w = r.I32(32), h = r.I32(36);
+    if (w == 0 || h == 0) return;
+    const PointD corners[] = {{x, y}, {x + w, y}, {x + w, y + h}, {x, y + h}};
+    page_.NewPath();
+    Figure(corners, false);
+    page_.ClosePath();
+    WriteFill(color);
+    page_.Fill();
+}
+
 void TEMWParser::ExecuteRecord(const Record &r) {
     const auto xf = [&](std::size_t at) { return r.Transform(at); };
     switch (r.type) {
@@ -554,6 +706,9 @@ void TEMWParser::ExecuteRecord(const Record &r) {
     }
     case EMR_SETBKMODE: dc_.Current().bkMode = r.U32(8); break;
     case EMR_SETPOLYFILLMODE: dc_.Current().polyFillMode = r.U32(8); break;
+    case EMR_SETROP2: dc_.Current().rop2 = r.U32(8); break;
+    case EMR_SETPIXELV: SetPixelV(r); break;
+    case EMR_POLYDRAW: case EMR_POLYDRAW16: PolyDraw(r, r.type == EMR_POLYDRAW16); break;
     case EMR_SETTEXTCOLOR: dc_.Current().textColor = ColorRefToRgb(r.U32(8)); break;
     case EMR_SETBKCOLOR: dc_.Current().bkColor = ColorRefToRgb(r.U32(8)); break;
     case EMR_SETARCDIRECTION: dc_.Current().clockwise = r.U32(8) == 2; break;
@@ -598,19 +753,19 @@ void TEMWParser::ExecuteRecord(const Record &r) {
     case EMR_SELECTOBJECT: SelectObject(r.U32(8)); break;
     case EMR_CREATEPEN: {
         const std::uint32_t style = r.U32(12) & 15;
-        dc_.CreateObject(r.U32(8), {TGdiObject::kPen, ColorRefToRgb(r.U32(24)), static_cast<double>(r.I32(16)), style,
+        dc_.CreateObject(r.U32(8), {TGdiObject::kPen, ObjectColorToRgb(r.U32(24)), static_cast<double>(r.I32(16)), style,
                                     style == PS_NULL});
         break;
     }
     case EMR_EXTCREATEPEN: {
         const std::uint32_t style = r.U32(28) & 15;
-        dc_.CreateObject(r.U32(8), {TGdiObject::kPen, ColorRefToRgb(r.U32(40)), static_cast<double>(r.U32(32)), style,
+        dc_.CreateObject(r.U32(8), {TGdiObject::kPen, ObjectColorToRgb(r.U32(40)), static_cast<double>(r.U32(32)), style,
                                     style == PS_NULL});
         break;
     }
     case EMR_CREATEBRUSHINDIRECT: {
         const std::uint32_t style = r.U32(12);
-        dc_.CreateObject(r.U32(8), {TGdiObject::kBrush, ColorRefToRgb(r.U32(16)), 0, style, style == BS_NULL});
+        dc_.CreateObject(r.U32(8), {TGdiObject::kBrush, ObjectColorToRgb(r.U32(16)), 0, style, style == BS_NULL});
         break;
     }
     case EMR_EXTCREATEFONTINDIRECTW: dc_.CreateFont(r.U32(8), ReadLogFont(r)); break;
@@ -653,8 +808,8 @@ void TEMWParser::ExecuteRecord(const Record &r) {
     case EMR_CLOSEFIGURE: page_.ClosePath(); break;
     case EMR_FILLPATH:
         inPath_ = false;
-        if (!dc_.Brush().null) {
-            WriteFill(dc_.Brush().color);
+        if (!dc_.Brush().null && MixPaints()) {
+            WriteFill(BrushColor());
             dc_.Current().polyFillMode == ALTERNATE ? page_.EoFill() : page_.Fill();
         }
         page_.NewPath();
@@ -688,7 +843,9 @@ void TEMWParser::ExecuteRecord(const Record &r) {
         const PointD corners[] = {{l, t}, {rr, t}, {rr, b}, {l, b}};
         OpenClip();
         page_.NewPath();
-        page_.DevRectangle(-1e5, -1e5, 1e5, 1e5);
+        const PointD low = Clamp({-kMaxPdfNumber * page_.Factor(), -kMaxPdfNumber * page_.Factor()});
+        const PointD high = Clamp({kMaxPdfNumber * page_.Factor(), kMaxPdfNumber * page_.Factor()});
+        page_.DevRectangle(low.x, low.y, high.x, high.y);
         Figure(corners, false);
         page_.ClosePath();
         page_.EoClip();
@@ -714,8 +871,8 @@ void TEMWParser::ExecuteRecord(const Record &r) {
         if (dc_.SelectObject(ih)) brush = dc_.Brush();
         dc_.Current() = saved;
         Region(r, 24, 32);
-        if (!brush.null) {
-            WriteFill(brush.color);
+        if (!brush.null && MixPaints()) {
+            WriteFill(Mixed(dc_.Current().rop2, brush.color));
             page_.Fill();
         }
         page_.NewPath();
@@ -740,14 +897,19 @@ std::string MetafileToPdf(std::span<const std::uint8_t> emf, int &skipped) {
     doc.Resolution = 72;
     doc.BeginDoc();
     TPDFPage &page = *doc.CurrentPage();
-    // The frame is in hundredths of a millimetre, inclusive.
-    const auto points = [](std::int32_t from, std::int32_t to) {
-        return static_cast<int>(std::clamp(std::lround((std::int64_t{to} - from + 1) / 2540.0 * 72), 1L, 14400L));
-    };
-    page.DevSetWidth(points(h.frameLeft, h.frameRight));
-    page.DevSetHeight(points(h.frameTop, h.frameBottom));
+    // The frame is in hundredths of a millimetre, inclusive; a file without one is as large as
+    // its bounds (device pixels).
+    const auto points = [](double length) { return static_cast<int>(std::clamp(std::lround(length * 72), 1L, 14400L)); };
+    if (h.frameRight > h.frameLeft && h.frameBottom > h.frameTop) {
+        page.DevSetWidth(points((std::int64_t{h.frameRight} - h.frameLeft + 1) / 2540.0));
+        page.DevSetHeight(points((std::int64_t{h.frameBottom} - h.frameTop + 1) / 2540.0));
+    } else {
+        page.DevSetWidth(points((std::int64_t{h.boundsRight} - h.boundsLeft + 1) / HeaderDpi(h.deviceWidth, h.deviceWidthMm)));
+        page.DevSetHeight(points((std::int64_t{h.boundsBottom} - h.boundsTop + 1) / HeaderDpi(h.deviceHeight, h.deviceHeightMm)));
+    }
     TEMWParser player(page);
     player.LoadMetafile(emf);
+    player.PlaceByFrame();
     skipped = player.Execute();
     doc.EndDoc();
     return stream.Bytes();

@@ -25,6 +25,9 @@ public:
     void LoadMetafile(std::span<const std::uint8_t> emf);
     // Canvas units covered by the header's bounds (below 1 either way: nothing to play).
     void GetMetafileSize(int &width, int &height) const;
+    // The header's frame (its top-left corner) becomes the canvas origin, wherever the drawing
+    // lies in device space: pictures made in y-up map modes have negative device y throughout.
+    void PlaceByFrame();
     // Plays every record; the count of records skipped because they were bad or failed.
     int Execute();
 
@@ -39,7 +42,14 @@ private:
     bool AxisAligned() const;
 
     void WriteFill(std::uint32_t rgb, bool always = false);
-    void WriteStroke();
+    void WriteStroke(std::uint32_t rgb);
+    // The pen's and the brush's colour as the mix mode paints them; nothing at all for R2_NOP.
+    std::uint32_t PenColor() const;
+    std::uint32_t BrushColor() const;
+    bool MixPaints() const { return dc_.Current().rop2 != platform::metafile::R2_NOP; }
+    // A canvas point or length kept where the written numbers stay within what readers take.
+    PointD Clamp(PointD canvas) const;
+    double ClampLength(double canvas) const;
     void WritePenWidth(bool always = false);
     void SelectObject(std::uint32_t index);
     void WriteDash();
@@ -50,6 +60,8 @@ private:
     void Poly(const Record &r, bool small, bool fill, bool to);
     void PolyPoly(const Record &r, bool small, bool fill);
     void PolyBezier(const Record &r, bool small, bool to);
+    void PolyDraw(const Record &r, bool small);
+    void SetPixelV(const Record &r);
     void Box(const Record &r);
     // The arc of the ellipse in Box from angle A sweeping Sweep radians (logical units, y down),
     // drawn as curves; MoveFirst starts a new figure at its start, else a line goes there.
@@ -62,6 +74,8 @@ private:
     void Image(const platform::Dib &dib, const std::vector<std::uint8_t> &alpha, double x, double y, double w,
                double h, int transparent);
     void Blit(const Record &r, std::uint32_t type);
+    // A blit's destination painted by a raster operation that takes no source bitmap.
+    void BlitWithoutSource(const Record &r, std::uint32_t rop);
     // The rectangle's path (logical corners, any order): a "re" when the transform keeps axes.
     void RectanglePath(double left, double top, double right, double bottom);
 
@@ -106,6 +120,9 @@ private:
     TPDFPage &page_;
     std::span<const std::uint8_t> emf_;
     double xScale_ = 1, yScale_ = 1;
+    // Device pixels at the canvas origin (the frame's corner with PlaceByFrame).
+    PointD origin_;
+    bool byFrame_ = false;
     platform::metafile::TDcState dc_{96, 96};
     bool inPath_ = false;
     // Clip "q"s open, and how many were open at each saved state (a restore closes the rest).

@@ -12,6 +12,7 @@
 #include "platform/scope_exit.h"
 #include "scan/pdfwriter/emw_parser.h"
 #include "scan/pdfwriter/pdf_page.h"
+#include "scan/pdfwriter/pdf_writer_document.h"
 #include "scan/pdfwriter/writer_fonts.h"
 
 namespace pdfwriter {
@@ -23,8 +24,9 @@ namespace {
 constexpr std::uint8_t kDefaultCharset = 1, kSymbolCharset = 2;
 // The system's own character set: what the default one stands for here.
 constexpr int kSystemCharset = 0;
-// Larger fonts are no text a page can hold: the record is dropped.
-constexpr double kMaxFontSize = 1e5;
+// Larger fonts are no text a page can hold: the record is dropped. Also the most a width of its
+// own may stretch the text, in per cent.
+constexpr double kMaxFontSize = 32767;
 
 std::string Upper(std::string s) {
     for (char &c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -122,7 +124,7 @@ bool TEMWParser::SetCurrentFont() {
     const TFontChoice &choice = ChooseFont(f.face, f.charset);
     page_.SetActiveFont(choice.name, StyleOf(f), size, choice.charset);
     // A width of its own stretches the font: the average width asked for against the natural one.
-    page_.SetHorizontalScaling(f.width != 0 && m.avgWidth > 0 ? std::fabs(f.width) / m.avgWidth * 100 : 100);
+    page_.SetHorizontalScaling(f.width != 0 && m.avgWidth > 0 ? std::min(std::fabs(f.width) / m.avgWidth * 100, kMaxFontSize) : 100);
     return true;
 }
 
@@ -234,7 +236,7 @@ void TEMWParser::DoExtTextOut(const Record &r) {
         for (std::uint32_t i = 0; i < count; ++i) {
             const double dx = r.I32(offDx + i * dxStep);
             sum += dx;
-            advances[i] = static_cast<float>(dx * unit);
+            advances[i] = static_cast<float>(ClampLength(dx * unit));
         }
         width = sum;
     }
@@ -257,8 +259,35 @@ void TEMWParser::DoExtTextOut(const Record &r) {
     }
     const auto *bytes = r.data.data() + offString;
     const std::string text(bytes, bytes + count);
-    if (dx) page_.DevTextOutSpaced(text, dx, at.x, at.y, angle);
-    else page_.DevTextOut(text, at.x, at.y, angle);
+    // A symbol font's bytes are its own codes; other one-byte text is in the code page of the
+    // font's character set, and goes on as Unicode, each character keeping its bytes' advances.
+    if (dc_.Font().charset == kSymbolCharset) {
+        if (dx) page_.DevTextOutSpaced(text, dx, at.x, at.y, angle);
+        else page_.DevTextOut(text, at.x, at.y, angle);
+        return;
+    }
+    std::vector<std::size_t> firstByte;
+    const std::u16string units = CodePageCharsToUtf16(text, CharsetToCodePage(dc_.Font().charset), firstByte);
+    const int n = static_cast<int>(units.size());
+    if (n == 0) return;
+    if (!dx) {
+        page_.DevWideTextOut(units.data(), n, at.x, at.y, angle);
+        return;
+    }
+    // A character's advance is the sum of its bytes' up to the next character (bytes the code
+    // page does not hold included); the further units of a character advance by nothing.
+    std::vector<float> unitAdvances(units.size(), 0);
+    for (std::size_t j = 0; j < units.size(); ++j) {
+        if (j > 0 && firstByte[j] == firstByte[j - 1]) continue;
+        std::size_t end = count;
+        for (std::size_t k = j + 1; k < units.size(); ++k)
+            if (firstByte[k] != firstByte[j]) {
+                end = firstByte[k];
+                break;
+            }
+        for (std::size_t b = firstByte[j]; b < end; ++b) unitAdvances[j] += advances[b];
+    }
+    page_.DevWideTextOutSpaced(units.data(), n, at.x, at.y, angle, unitAdvances.data());
 }
 
 void TEMWParser::DoSmallTextOut(const Record &r) {

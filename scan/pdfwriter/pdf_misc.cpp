@@ -11,6 +11,10 @@ namespace pdfwriter {
 std::string FormatPDFFloat(double x)
 {
     if (!std::isfinite(x)) return "0";
+    // PDF integers stop at 2^31 - 1; beyond that readers refuse the number (and its fixed form
+    // would not fit the buffer).
+    constexpr double kMax = 2147483647;
+    x = std::clamp(x, -kMax, kMax);
     char buffer[64];
     const auto result = std::to_chars(buffer, buffer + sizeof buffer, x, std::chars_format::fixed, 4);
     std::string text(buffer, result.ptr);

@@ -672,7 +672,7 @@ int CharsetToCodePage(int charset)
 {
     static constexpr std::pair<int, int> kTable[] = {
         {77, 10000}, {128, 932},  {129, 949},  {130, 1361}, {134, 936},  {136, 950},  {161, 1253}, {162, 1254},
-        {163, 1258}, {177, 1255}, {178, 1256}, {186, 1257}, {204, 1251}, {222, 874},  {238, 1250}};
+        {163, 1258}, {177, 1255}, {178, 1256}, {186, 1257}, {204, 1251}, {222, 874},  {238, 1250}, {255, 437}};
     // DEFAULT_CHARSET stands for the screen font's charset, which is ANSI here.
     if (charset == 1) charset = 0;
     for (const auto &[set, page] : kTable)
@@ -680,10 +680,60 @@ int CharsetToCodePage(int charset)
     return 1252;
 }
 
-std::u16string CodePageToUtf16(std::string_view text, int codePage)
+namespace {
+
+iconv_t OpenCodePage(int codePage)
 {
     const std::string name = codePage == 10000 ? "MACINTOSH" : codePage == 1361 ? "JOHAB" : "CP" + std::to_string(codePage);
-    iconv_t cd = ::iconv_open("UTF-16LE", name.c_str());
+    return ::iconv_open("UTF-16LE", name.c_str());
+}
+
+void AppendUtf16(std::u16string &units, const char *bytes, std::size_t size)
+{
+    for (std::size_t i = 0; i + 1 < size; i += 2)
+        units.push_back(static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) | static_cast<unsigned char>(bytes[i + 1]) << 8));
+}
+
+}  // namespace
+
+std::u16string CodePageCharsToUtf16(std::string_view text, int codePage, std::vector<std::size_t> &firstByte)
+{
+    firstByte.clear();
+    iconv_t cd = OpenCodePage(codePage);
+    if (cd == reinterpret_cast<iconv_t>(-1)) return {};
+    const platform::ScopeExit close([&] { ::iconv_close(cd); });
+    std::u16string units;
+    std::string in(text);
+    for (std::size_t pos = 0; pos < in.size();) {
+        // The shortest run of bytes from here that makes a character (four at most).
+        std::size_t used = 0;
+        char out[16];
+        std::size_t made = 0;
+        for (std::size_t len = 1; len <= 4 && pos + len <= in.size(); ++len) {
+            ::iconv(cd, nullptr, nullptr, nullptr, nullptr);
+            char *src = in.data() + pos, *dst = out;
+            std::size_t inLeft = len, outLeft = sizeof out;
+            if (::iconv(cd, &src, &inLeft, &dst, &outLeft) != static_cast<std::size_t>(-1) && inLeft == 0) {
+                used = len;
+                made = sizeof out - outLeft;
+                break;
+            }
+            if (errno != EINVAL) break;  // not the start of a longer character
+        }
+        if (used == 0) {
+            ++pos;  // a byte the code page does not hold
+            continue;
+        }
+        for (std::size_t i = 0; i < made / 2; ++i) firstByte.push_back(pos);
+        AppendUtf16(units, out, made);
+        pos += used;
+    }
+    return units;
+}
+
+std::u16string CodePageToUtf16(std::string_view text, int codePage)
+{
+    iconv_t cd = OpenCodePage(codePage);
     if (cd == reinterpret_cast<iconv_t>(-1)) return {};
     const platform::ScopeExit close([&] { ::iconv_close(cd); });
     std::string in(text);
@@ -699,9 +749,8 @@ std::u16string CodePageToUtf16(std::string_view text, int codePage)
         }
     }
     out.resize(out.size() - outLeft);
-    std::u16string units(out.size() / 2, u'\0');
-    for (std::size_t i = 0; i < units.size(); ++i)
-        units[i] = static_cast<char16_t>(static_cast<unsigned char>(out[2 * i]) | static_cast<unsigned char>(out[2 * i + 1]) << 8);
+    std::u16string units;
+    AppendUtf16(units, out.data(), out.size());
     return units;
 }
 

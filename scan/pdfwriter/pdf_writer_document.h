@@ -256,6 +256,9 @@ int CharsetToCodePage(int charset);
 std::string StrToUnicodeHex(std::string_view text, int charset);
 // Text of a Windows code page as UTF-16; bytes the code page does not hold are dropped.
 std::u16string CodePageToUtf16(std::string_view text, int codePage);
+// The same, character by character: FirstByte gets, for each unit, the offset of the first byte
+// of the character it came from.
+std::u16string CodePageCharsToUtf16(std::string_view text, int codePage, std::vector<std::size_t> &firstByte);
 // LF, CR, parentheses and backslash escaped for a literal string; other bytes as they are.
 std::string EscapePDFString(std::string_view text);
 std::string ReplaceChar(std::string_view text, char ch, std::string_view replacement);

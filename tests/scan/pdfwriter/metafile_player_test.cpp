@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <bit>
 #include <fstream>
@@ -28,6 +29,8 @@ using writertest::MemoryDocument;
 struct Emf {
     std::vector<std::uint8_t> body;
     std::uint16_t handles = 8;
+    // The header's bounds (device pixels) and frame (0.01 mm), left, top, right, bottom.
+    std::int32_t box[8] = {0, 0, 199, 199, 0, 0, 5291, 5291};
 
     void Put(std::uint32_t v) {
         for (int i = 0; i < 4; ++i) body.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
@@ -45,7 +48,7 @@ struct Emf {
         Emf h;
         h.Put(EMR_HEADER);
         h.Put(88);
-        for (std::int32_t v : {0, 0, 199, 199, 0, 0, 5291, 5291}) h.Put(static_cast<std::uint32_t>(v));
+        for (std::int32_t v : box) h.Put(static_cast<std::uint32_t>(v));
         h.Put(kEmfSignature);
         h.Put(kEmfVersion);
         h.Put(static_cast<std::uint32_t>(88 + body.size() + 20));
@@ -554,6 +557,259 @@ TEST(MetafilePlayerText, LinkFarOffThePage) {
     const Played p = Play(e);
     EXPECT_EQ(p.failed, 0);
     EXPECT_NE(Joined(p).find("(see http://example.org) Tj"), std::string::npos) << Joined(p);
+}
+
+// ---- records of files made by other programs ----
+
+// The fields of a bit blit without a source bitmap: destination (10, 10) 40 x 20, the operation.
+std::vector<std::int64_t> BlitFields(std::uint32_t rop) {
+    return {0, 0, 0, 0, 10, 10, 40, 20, rop, 0, 0, F(1), 0, 0, F(1), 0, 0, 0, 0, 0, 0, 0, 0};
+}
+
+struct LinesCase {
+    const char *name;
+    Emf emf;
+    std::vector<std::string> present;  // pieces of the joined lines, in this order
+    std::vector<std::string> absent;
+};
+
+void ExpectLines(const std::vector<LinesCase> &cases) {
+    for (const LinesCase &c : cases) {
+        const Played p = Play(c.emf);
+        const std::string all = Joined(p);
+        EXPECT_EQ(p.failed, 0) << c.name;
+        std::size_t from = 0;
+        for (const std::string &piece : c.present) {
+            const std::size_t at = all.find(piece, from);
+            EXPECT_NE(at, std::string::npos) << c.name << ": no \"" << piece << "\" in order in " << all;
+            if (at != std::string::npos) from = at + piece.size();
+        }
+        for (const std::string &piece : c.absent)
+            EXPECT_EQ(all.find(piece), std::string::npos) << c.name << ": \"" << piece << "\" in " << all;
+    }
+}
+
+// Colours, pixels, poly-draw figures, the blits that paint without a bitmap and the pens' mix
+// modes, as office suites and drawing programs write them.
+TEST(MetafilePlayer, RecordsOfOtherProgramsToOperators) {
+    const auto grayBrush = [] { return Emf().Rec(EMR_SELECTOBJECT, {kStock | GRAY_BRUSH}); };
+    const auto line = [](Emf e) { return e.Rec(EMR_MOVETOEX, {5, 5}).Rec(EMR_LINETO, {20, 5}); };
+    const std::vector<LinesCase> cases = {
+        {"a brush of palette index 4 is the default palette's dark blue",
+         Emf().Rec(EMR_CREATEBRUSHINDIRECT, {1, BS_SOLID, 0x01000004, 0}).Rec(EMR_SELECTOBJECT, {1})
+             .Rec(EMR_SELECTOBJECT, {kStock | NULL_PEN}).Rec(EMR_RECTANGLE, {10, 10, 50, 40}),
+         {" re", "0 0 0.502 rg", "|f"}, {"0.0157"}},
+        {"a pen of palette index 13 is red",
+         line(Emf().Rec(EMR_CREATEPEN, {1, PS_SOLID, 1, 0, 0x0100000D}).Rec(EMR_SELECTOBJECT, {1})),
+         {"1 0 0 RG", "S"}, {}},
+        {"an index beyond the palette keeps its low bytes",
+         line(Emf().Rec(EMR_CREATEPEN, {1, PS_SOLID, 1, 0, 0x010000FF}).Rec(EMR_SELECTOBJECT, {1})),
+         {"1 0 0 RG", "S"}, {}},
+        {"a pixel: a dot one device pixel wide in its colour, whatever the pen",
+         Emf().Rec(EMR_SELECTOBJECT, {kStock | NULL_PEN}).Rec(EMR_SETPIXELV, {5, 5, 0xFF0000}),
+         {"n|0 0 1 RG|0.75 w|3.75 838.25 m|3.7575 838.2425 l|S"}, {}},
+        {"poly-draw: move, line, line closing the figure; the position back at the figure's start",
+         Emf().Rec(EMR_POLYDRAW, {0, 0, 0, 0, 3, 10, 10, 50, 10, 50, 40, PT_MOVETO | PT_LINETO << 8 |
+                                                                       (PT_LINETO | PT_CLOSEFIGURE) << 16})
+             .Rec(EMR_LINETO, {0, 0}),
+         {"n|0 842 m|7.5 834.5 m|37.5 834.5 l|37.5 812 l|7.5 834.5 l|h|", "|S|7.5 834.5 m|0 842 l|S"}, {}},
+        {"poly-draw of 16-bit points: a curve from the current position, a second move only moves",
+         Emf().Rec(EMR_MOVETOEX, {4, 4}).Rec(EMR_POLYDRAW16, {0, 0, 0, 0, 5, 0, 10 << 16, 20, 30 << 16, 40,
+                                                                 PT_MOVETO | PT_MOVETO << 8 | PT_BEZIERTO << 16 |
+                                                                     PT_BEZIERTO << 24,
+                                                                 PT_BEZIERTO}),
+         {"n|3 839 m|0 842 m|0 834.5 m|15 842 0 819.5 30 842 c|", "|S"}, {" l|", "2 J", "2 j"}},
+        {"poly-draw: a curve short of its points and an unknown type are skipped",
+         Emf().Rec(EMR_POLYDRAW, {0, 0, 0, 0, 3, 10, 10, 50, 10, 50, 40, 9 | PT_LINETO << 8 | PT_BEZIERTO << 16}),
+         {"n|0 842 m|37.5 834.5 l|", "|S"}, {" c|"}},
+        {"office files end with a blit that leaves the destination: nothing over the picture",
+         Emf().Rec(EMR_RECTANGLE, {10, 10, 50, 40}).Rec(EMR_BITBLT, BlitFields(DSTCOPY)), {" re|", "|B"}, {"f"}},
+        {"pattern copy without a bitmap paints the brush",
+         grayBrush().Rec(EMR_BITBLT, BlitFields(PATCOPY)),
+         {"n|7.5 834.5 m|37.5 834.5 l|37.5 819.5 l|7.5 819.5 l|h|0.502 0.502 0.502 rg|f"}, {}},
+        {"blackness paints black", grayBrush().Rec(EMR_BITBLT, BlitFields(BLACKNESS)), {"0 0 0 rg|f"}, {}},
+        {"whiteness paints white", grayBrush().Rec(EMR_BITBLT, BlitFields(WHITENESS)), {"1 1 1 rg|f"}, {}},
+        {"an operation that needs a source, without one, draws nothing",
+         grayBrush().Rec(EMR_BITBLT, BlitFields(SRCCOPY)).Rec(EMR_BITBLT, BlitFields(SRCAND)), {}, {"f", "rg"}},
+        {"inverting the destination draws nothing",
+         grayBrush().Rec(EMR_BITBLT, BlitFields(DSTINVERT)).Rec(EMR_BITBLT, BlitFields(PATINVERT)), {}, {"f", "rg"}},
+        {"an operation outside the list draws nothing",
+         grayBrush().Rec(EMR_BITBLT, BlitFields(0x00E20746)), {}, {"f", "rg"}},
+        {"a stretch blit without a bitmap follows the same operations",
+         grayBrush().Rec(EMR_STRETCHBLT, [] { auto f = BlitFields(DSTCOPY); f.push_back(0); f.push_back(0); return f; }()),
+         {}, {"f", "rg"}},
+        {"mix mode no-op: a line draws nothing", line(Emf().Rec(EMR_SETROP2, {R2_NOP})), {"3.75 838.25 m|15 838.25 l|n"}, {"S"}},
+        {"mix mode no-op: a rectangle neither fills nor strokes",
+         Emf().Rec(EMR_SETROP2, {R2_NOP}).Rec(EMR_RECTANGLE, {10, 10, 50, 40}), {" re|n"}, {"B", "f", "S"}},
+        {"mix mode white: a black pen strokes white",
+         line(Emf().Rec(EMR_SELECTOBJECT, {kStock | BLACK_PEN}).Rec(EMR_SETROP2, {R2_WHITE})), {"1 1 1 RG", "S"}, {}},
+        {"mix mode black: a gray brush fills black",
+         grayBrush().Rec(EMR_SETROP2, {R2_BLACK}).Rec(EMR_RECTANGLE, {10, 10, 50, 40}), {"0 0 0 rg", "B"}, {"0.502"}},
+        {"mix mode exclusive-or draws as the copy pen",
+         line(Emf().Rec(EMR_SETROP2, {7})), {"0 0 0 RG", "S"}, {}},
+        {"the mix mode is part of the saved state",
+         line(Emf().Rec(EMR_SAVEDC, {}).Rec(EMR_SETROP2, {R2_NOP}).Rec(EMR_RESTOREDC, {-1})), {"S"}, {}},
+    };
+    ExpectLines(cases);
+}
+
+// One-byte text is in the code page of its font's character set.
+TEST(MetafilePlayerText, OneByteTextThroughItsCodePage) {
+    ASSERT_TRUE(pdfwritertest::PinWriterFonts());
+    const auto text = [](std::uint8_t charset, const std::string &bytes, std::initializer_list<std::int32_t> dx) {
+        Emf e;
+        e.Rec(EMR_SETBKMODE, {TRANSPARENT});
+        Font(e, 1, -16, 0, u"Arial", charset);
+        std::u16string units;
+        for (char c : bytes) units.push_back(static_cast<unsigned char>(c));
+        return e.Rec(EMR_EXTTEXTOUTA, TextOut(100, 50, 0, {0, 0, -1, -1}, units, dx, false));
+    };
+    const std::vector<LinesCase> cases = {
+        {"codes above 127 of ANSI text stay", text(0, "a\xE9\xFC", {}), {"(a\xE9\xFC) Tj"}, {}},
+        {"the euro sign of ANSI text", text(0, "\x80", {}), {"(\x80) Tj"}, {}},
+        {"ANSI text with advances", text(0, "\xE9\xE9", {10, 12}), {" Tc|(\xE9\xE9) Tj"}, {}},
+        {"Cyrillic bytes are Cyrillic letters", text(204, "\xC0\xE1", {}), {"<", "> Tj"}, {"(\xC0"}},
+        {"the OEM character set's box drawing is the OEM code page's", text(255, "\xC4\xB3", {}), {"<", "> Tj"},
+         {"(\xC4"}},
+    };
+    ExpectLines(cases);
+    // The Cyrillic letters reach the file: the text extracted from the page reads them.
+    MemoryDocument m;
+    m.doc.Resolution = 96;
+    m.doc.BeginDoc();
+    const std::vector<std::uint8_t> bytes = text(204, "\xC0\xE1 \xE9\xFC", {}).Bytes();
+    TEMWParser player(*m.doc.CurrentPage());
+    player.LoadMetafile(bytes);
+    EXPECT_EQ(player.Execute(), 0);
+    m.doc.EndDoc();
+    testsupport::TempDir temp;
+    const std::string file = (temp.path() / "cyrillic.pdf").string();
+    std::ofstream(file, std::ios::binary) << m.Bytes();
+    const std::string extracted = writertest::Capture("pdftotext " + file + " -");
+    EXPECT_NE(extracted.find("\xD0\x90\xD0\xB1 \xD0\xB9\xD1\x8C"), std::string::npos) << extracted;
+}
+
+// A one-bit bitmap is written as a fax image, other bitmaps as before.
+TEST(MetafilePlayer, OneBitBitmapsBecomeFaxImages) {
+    struct BitmapCase {
+        const char *name;
+        std::uint32_t type;
+        platform::DibFormat format;
+        std::vector<std::uint32_t> palette;
+        std::uint32_t dark;  // the top-right pixel, the top-left one white
+        std::string filter;
+        int gray;  // the dark pixel drawn
+    };
+    const std::vector<BitmapCase> cases = {
+        {"stretch-DIB of one bit", EMR_STRETCHDIBITS, platform::dfBlackWhite, {0, 0xFFFFFF}, 0, "/K -1", 0},
+        {"bit blit of one bit, white first", EMR_BITBLT, platform::dfBlackWhite, {0xFFFFFF, 0}, 0, "/K -1", 0},
+        {"one bit in two colours keeps its colours", EMR_STRETCHDIBITS, platform::dfBlackWhite, {0xFF0000, 0xFFFFFF},
+         0xFF0000, "/FlateDecode", 76},
+        {"true colour", EMR_STRETCHDIBITS, platform::dfTrueColor, {}, 0, "/FlateDecode", 0},
+    };
+    for (const BitmapCase &c : cases) {
+        platform::Dib dib;
+        dib.NewImage(2, 2, c.format, c.palette.empty() ? nullptr : &c.palette);
+        dib.SetPixel(0, 0, 0xFFFFFF);
+        dib.SetPixel(1, 0, c.dark);
+        MemoryDocument m;
+        m.doc.Resolution = 96;
+        m.doc.BeginDoc();
+        const std::vector<std::uint8_t> bytes = WithBitmap(c.type, SRCCOPY, platform::SavePackedDib(dib)).Bytes();
+        TEMWParser player(*m.doc.CurrentPage());
+        player.LoadMetafile(bytes);
+        EXPECT_EQ(player.Execute(), 0) << c.name;
+        ASSERT_EQ(m.doc.Images().GetCount(), 1) << c.name;
+        m.doc.EndDoc();
+        const std::string pdf = m.Bytes();
+        EXPECT_NE(pdf.find(c.filter), std::string::npos) << c.name;
+        testsupport::TempDir temp;
+        const std::string file = (temp.path() / "bitmap.pdf").string();
+        std::ofstream(file, std::ios::binary) << pdf;
+        EXPECT_TRUE(writertest::QpdfCheck(file)) << c.name;
+        // The white top-left pixel and the dark one beside it.
+        const testsupport::GrayImage page = testsupport::RenderWithMupdf(file, 1, 96, temp.path());
+        ASSERT_FALSE(page.empty()) << "mutool (mupdf-tools) missing";
+        EXPECT_GT(page.at(20, 15), 200) << c.name;
+        EXPECT_NEAR(page.at(40, 15), c.gray, 25) << c.name;
+    }
+}
+
+// Pictures made in the map modes whose y grows upwards lie at negative device y; the page is
+// placed by the header's frame, so they land on it.
+TEST(MetafilePlayer, YUpPicturesLandOnThePage) {
+    struct ModeCase {
+        const char *name;
+        std::uint32_t mode;
+        std::int32_t twoInches;  // logical units
+        bool anisotropic = false;
+    };
+    const std::vector<ModeCase> cases = {
+        {"low metric", MM_LOMETRIC, 508},    {"high metric", MM_HIMETRIC, 5080}, {"low English", MM_LOENGLISH, 200},
+        {"high English", MM_HIENGLISH, 2000}, {"twips", MM_TWIPS, 2880},
+        {"anisotropic with a negative extent", MM_ANISOTROPIC, 2000, true},
+    };
+    for (const ModeCase &c : cases) {
+        Emf e;
+        // Two inches square at 96 dpi: 192 pixels, 5080 hundredths of a millimetre, above y 0.
+        const std::int32_t box[8] = {0, -192, 191, -1, 0, -5080, 5080, 0};
+        std::copy(std::begin(box), std::end(box), e.box);
+        e.Rec(EMR_SETMAPMODE, {c.mode});
+        if (c.anisotropic) e.Rec(EMR_SETWINDOWEXTEX, {1000, 1000}).Rec(EMR_SETVIEWPORTEXTEX, {96, -96});
+        const std::int32_t q = c.twoInches / 4;
+        e.Rec(EMR_SELECTOBJECT, {kStock | BLACK_BRUSH}).Rec(EMR_SELECTOBJECT, {kStock | NULL_PEN});
+        e.Rec(EMR_RECTANGLE, {q, q, 3 * q, 3 * q});
+        int skipped = -1;
+        const std::string pdf = MetafileToPdf(e.Bytes(), skipped);
+        EXPECT_EQ(skipped, 0) << c.name;
+        testsupport::TempDir temp;
+        const std::string file = (temp.path() / "yup.pdf").string();
+        std::ofstream(file, std::ios::binary) << pdf;
+        const testsupport::GrayImage page = testsupport::RenderWithMupdf(file, 1, 96, temp.path());
+        ASSERT_FALSE(page.empty()) << "mutool (mupdf-tools) missing";
+        EXPECT_EQ(page.width, 192) << c.name;
+        // The square's middle is black, the corners white.
+        EXPECT_LT(page.at(96, 96), 50) << c.name;
+        EXPECT_GT(page.at(20, 20), 200) << c.name;
+        EXPECT_GT(page.at(170, 170), 200) << c.name;
+    }
+}
+
+// Transforms far beyond the page: every number written stays a plain number a reader takes.
+TEST(MetafilePlayer, ExtremeTransformsWriteNumbersReadersTake) {
+    ASSERT_TRUE(pdfwritertest::PinWriterFonts());
+    Emf e;
+    // Text first, at the plain transform: a width of its own and advances far beyond the page.
+    e.Rec(EMR_SETBKMODE, {TRANSPARENT});
+    Font(e, 2, -16, 0, u"Arial", 0, 2000000000);
+    e.Rec(EMR_EXTTEXTOUTW, TextOut(3, 3, 0, {0, 0, -1, -1}, u"Ab", {2000000000, -2000000000}));
+    e.Rec(EMR_SETWORLDTRANSFORM, {F(1e30f), F(0), F(0), F(1e30f), F(3e38f), F(-3e38f)});
+    e.Rec(EMR_CREATEPEN, {1, PS_SOLID, 1000000, 0, 0}).Rec(EMR_SELECTOBJECT, {1});
+    e.Rec(EMR_MOVETOEX, {5, 5}).Rec(EMR_LINETO, {2000000000, -2000000000});
+    e.Rec(EMR_RECTANGLE, {-2000000000, -2000000000, 2000000000, 2000000000});
+    e.Rec(EMR_ELLIPSE, {1, 1, 7, 7});
+    e.Rec(EMR_EXCLUDECLIPRECT, {1, 1, 2, 2});
+    e.Rec(EMR_SETPIXELV, {3, 3, 0});
+    const Emf bitmap = WithBitmap(EMR_STRETCHDIBITS);
+    e.body.insert(e.body.end(), bitmap.body.begin(), bitmap.body.end());
+    const std::vector<std::uint8_t> bytes = e.Bytes();
+    int skipped = -1;
+    const std::string pdf = MetafileToPdf(bytes, skipped);
+    testsupport::TempDir temp;
+    const std::string file = (temp.path() / "extreme.pdf").string();
+    std::ofstream(file, std::ios::binary) << pdf;
+    EXPECT_TRUE(writertest::QpdfCheck(file));
+    const std::string content = writertest::Capture("qpdf --qdf --object-streams=disable " + file + " - | grep -a ' \\(m\\|l\\|c\\|re\\|w\\|Tm\\|Tz\\|Td\\|Tc\\)$'");
+    EXPECT_FALSE(content.empty());
+    std::istringstream lines(content);
+    for (std::string l; std::getline(lines, l);) {
+        std::istringstream words(l);
+        for (std::string w; words >> w;) {
+            if (std::isalpha(static_cast<unsigned char>(w[0]))) continue;
+            EXPECT_EQ(w.find_first_of("eE"), std::string::npos) << l;
+            EXPECT_LE(std::fabs(std::stod(w)), 32767 * 2.0) << l;
+        }
+    }
 }
 
 }  // namespace
