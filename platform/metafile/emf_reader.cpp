@@ -1,6 +1,9 @@
 #include "platform/metafile/emf_reader.h"
 
+#include <algorithm>
 #include <bit>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
 
 namespace platform::metafile {
@@ -58,6 +61,20 @@ TEmfReader::TEmfReader(std::span<const std::uint8_t> block) : block_(block) {
     header_.deviceHeight = h.I32(76);
     header_.deviceWidthMm = h.I32(80);
     header_.deviceHeightMm = h.I32(84);
+    header_.deviceWidthUm = static_cast<std::int32_t>(std::clamp<std::int64_t>(std::int64_t{header_.deviceWidthMm} * 1000, 0, INT32_MAX));
+    header_.deviceHeightUm = static_cast<std::int32_t>(std::clamp<std::int64_t>(std::int64_t{header_.deviceHeightMm} * 1000, 0, INT32_MAX));
+    // LibreOffice writes 119 mm for a page of 119.59 mm and the exact size in the extension: the
+    // reference resolution from whole millimetres would scale its pictures by half a percent.
+    if (size >= 108) {
+        const TEmfRecord ext{h.type, block.first(108)};
+        const auto agrees = [](std::int32_t um, std::int32_t mm) {
+            return um > 0 && std::abs(std::int64_t{um} - std::int64_t{mm} * 1000) < 1000;
+        };
+        if (agrees(ext.I32(100), header_.deviceWidthMm) && agrees(ext.I32(104), header_.deviceHeightMm)) {
+            header_.deviceWidthUm = ext.I32(100);
+            header_.deviceHeightUm = ext.I32(104);
+        }
+    }
     if (header_.bytes >= size && header_.bytes < block_.size()) block_ = block_.first(header_.bytes);
     pos_ = size;
 }

@@ -38,6 +38,9 @@ struct TEmfHeader {
     std::uint16_t handles = 0;
     std::int32_t deviceWidth = 0, deviceHeight = 0;  // pixels
     std::int32_t deviceWidthMm = 0, deviceHeightMm = 0;
+    // The reference device in micrometres: the header extension's where it agrees with the
+    // millimetres (which producers round down), else the millimetres times 1000.
+    std::int32_t deviceWidthUm = 0, deviceHeightUm = 0;
 };
 
 // Enumerates the records of an enhanced metafile. The header is checked (type, size, signature);

@@ -20,7 +20,7 @@ namespace {
 constexpr double kReferenceDpi = kCanvasDpi;
 
 // The reference device's resolution from the header's size in pixels and millimetres.
-double HeaderDpi(std::int32_t pixels, std::int32_t mm) { return pixels > 0 && mm > 0 ? pixels * 25.4 / mm : kReferenceDpi; }
+double HeaderDpi(std::int32_t pixels, std::int32_t um) { return pixels > 0 && um > 0 ? pixels * 25400.0 / um : kReferenceDpi; }
 
 // Readers before PDF 1.5 took no number beyond this; coordinates are kept within it.
 constexpr double kMaxPdfNumber = 32767;
@@ -90,7 +90,7 @@ int TEMWParser::Execute() {
     TEmfReader reader(emf_);
     const TEmfHeader &h = reader.Header();
     // The reference device's resolution, for the fixed map modes.
-    const double dpiX = HeaderDpi(h.deviceWidth, h.deviceWidthMm), dpiY = HeaderDpi(h.deviceHeight, h.deviceHeightMm);
+    const double dpiX = HeaderDpi(h.deviceWidth, h.deviceWidthUm), dpiY = HeaderDpi(h.deviceHeight, h.deviceHeightUm);
     dc_ = TDcState(dpiX, dpiY);
     // Device pixels of the recording reach canvas units through the reference resolution.
     xScale_ = page_.Document().Resolution / dpiX;
@@ -904,8 +904,8 @@ std::string MetafileToPdf(std::span<const std::uint8_t> emf, int &skipped) {
         page.DevSetWidth(points((std::int64_t{h.frameRight} - h.frameLeft + 1) / 2540.0));
         page.DevSetHeight(points((std::int64_t{h.frameBottom} - h.frameTop + 1) / 2540.0));
     } else {
-        page.DevSetWidth(points((std::int64_t{h.boundsRight} - h.boundsLeft + 1) / HeaderDpi(h.deviceWidth, h.deviceWidthMm)));
-        page.DevSetHeight(points((std::int64_t{h.boundsBottom} - h.boundsTop + 1) / HeaderDpi(h.deviceHeight, h.deviceHeightMm)));
+        page.DevSetWidth(points((std::int64_t{h.boundsRight} - h.boundsLeft + 1) / HeaderDpi(h.deviceWidth, h.deviceWidthUm)));
+        page.DevSetHeight(points((std::int64_t{h.boundsBottom} - h.boundsTop + 1) / HeaderDpi(h.deviceHeight, h.deviceHeightUm)));
     }
     TEMWParser player(page);
     player.LoadMetafile(emf);

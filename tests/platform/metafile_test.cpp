@@ -152,6 +152,31 @@ TEST(EmfReader, BadRecordsAreRefusedOrStopTheWalk) {
     EXPECT_THROW(ReadRecordDib(rec, 20, 20, 40, 24, 0), EMetafileError);
 }
 
+TEST(EmfReader, ReferenceDeviceSizeTakesTheMicrometresThatAgree) {
+    TEmfCanvas canvas(10, 10, 96);
+    const std::vector<std::uint8_t> emf = canvas.Finish();
+    ASSERT_GE(emf[4], 108);  // the header holds the extension with the micrometres
+    const auto put = [](std::vector<std::uint8_t> &bytes, std::size_t at, std::int32_t v) {
+        for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<std::uint8_t>(static_cast<std::uint32_t>(v) >> (8 * i));
+    };
+    struct Case {
+        std::int32_t mm, um, expected;
+    };
+    // LibreOffice's 119 mm beside 119590 um; no extension value; garbage; a negative size.
+    constexpr Case cases[] = {{119, 119590, 119590}, {120, 120000, 120000}, {119, 0, 119000},
+                              {119, 5000000, 119000}, {119, 118000, 119000}, {-5, 119590, 0}};
+    for (const Case &c : cases) {
+        std::vector<std::uint8_t> bytes = emf;
+        put(bytes, 80, c.mm);
+        put(bytes, 84, c.mm);
+        put(bytes, 100, c.um);
+        put(bytes, 104, c.um);
+        const TEmfReader reader(bytes);
+        EXPECT_EQ(reader.Header().deviceWidthUm, c.expected) << c.mm << " mm, " << c.um << " um";
+        EXPECT_EQ(reader.Header().deviceHeightUm, c.expected) << c.mm << " mm, " << c.um << " um";
+    }
+}
+
 TEST(DcState, MapModesWorldTransformAndSavedStates) {
     TDcState dc(96, 96);
     dc.SetWorldTransform({2, 0, 0, 2, 0, 0});
