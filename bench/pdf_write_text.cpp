@@ -3,8 +3,9 @@
 // again from our file (Poppler reading and Cairo writing: the anchor for a whole PDF writer).
 //
 // usage: pdf_write_text --text FILE.txt --font FAMILY [--unicode] [--pages N] [--out FILE.pdf]
-//   Our file goes to --out and Cairo's beside it as FILE_cairo.pdf; without --out both are fresh
-//   files in /tmp, so that runs side by side never write over each other.
+//   Our file goes to --out (the next free "FILE[n]" name when FILE exists) and Cairo's beside it
+//   as FILE_cairo.pdf; without --out both are fresh files in /tmp, so that runs side by side never
+//   write over each other. Both names used are printed.
 
 #include <unistd.h>
 
@@ -77,7 +78,10 @@ int main(int argc, char **argv)
         return 2;
     }
     if (out.empty()) {
+        // The writer never writes over a file (it takes the next "[n]" name): the reserved name is
+        // let go for it to take.
         out = FreshFile("pdf_write_text");
+        if (!out.empty()) std::remove(out.c_str());
         again = FreshFile("pdf_write_text_cairo");
     } else {
         const bool pdfName = out.size() > 4 && out.compare(out.size() - 4, 4, ".pdf") == 0;
@@ -120,6 +124,7 @@ int main(int argc, char **argv)
     }
     doc.EndDoc();
     const double ours = Milliseconds(Clock::now() - start);
+    out = doc.UsedFileName();
     const auto cairoStart = Clock::now();
     const int rc = std::system(("pdftocairo -pdf " + bench::shellQuote(out) + " " + bench::shellQuote(again)).c_str());
     const double cairo = Milliseconds(Clock::now() - cairoStart);
