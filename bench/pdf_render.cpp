@@ -8,7 +8,8 @@
 // pdf_render --page K [--password P] --funnel FILE
 //   Prints the text funnel's runs of that page, one a line: the text, then its box (left, bottom,
 //   right, top in points, y upwards).
-// Exits non-zero only when a file cannot be opened.
+// Exits non-zero when a file cannot be opened, and with --out also when the page is missing or its
+// render reports an error (what was drawn is still written).
 
 #include "child_cpu.h"
 #include "pdf/document/smart_pdf_document.h"
@@ -80,18 +81,30 @@ int writeOnePage(const std::string &file, const std::string &password, int dpi, 
         std::fprintf(stderr, "pdf_render: cannot open %s\n", file.c_str());
         return 1;
     }
+    const pdf::TPDFHandle pageHandle = facade.FindPageByIndex(handle, page);
+    if (!pageHandle) {
+        std::fprintf(stderr, "pdf_render: %s has no page %d\n", file.c_str(), page);
+        return 1;
+    }
     platform::TMemoryStream stream;
     const double started = cpuMs(RUSAGE_SELF);
-    facade.RenderPageImage(handle, facade.FindPageByIndex(handle, page), optionOf(out), dpi, stream);
+    const int rendered = facade.RenderPageImage(handle, pageHandle, optionOf(out), dpi, stream);
     std::printf("page %d: %.1f ms CPU, %lld bytes\n", page, cpuMs(RUSAGE_SELF) - started,
                 static_cast<long long>(stream.Size()));
-    if (!facade.LastErrorText().empty())
-        std::fprintf(stderr, "pdf_render: page %d: %s\n", page, facade.LastErrorText().c_str());
-    std::string bytes(static_cast<std::size_t>(stream.Size()), '\0');
-    stream.Seek(0, platform::TSeekOrigin::soBeginning);
-    stream.Read(bytes.data(), stream.Size());
-    std::ofstream(out, std::ios::binary) << bytes;
-    return 0;
+    // A page drawn only in part is still written (to be compared), but the run counts as failed.
+    const std::string error = !rendered ? std::string("not rendered") : facade.LastErrorText();
+    if (!error.empty())
+        std::fprintf(stderr, "pdf_render: page %d: %s\n", page, error.c_str());
+    if (stream.Size() > 0) {
+        std::string bytes(static_cast<std::size_t>(stream.Size()), '\0');
+        stream.Seek(0, platform::TSeekOrigin::soBeginning);
+        stream.Read(bytes.data(), stream.Size());
+        std::ofstream(out, std::ios::binary) << bytes;
+    } else if (error.empty()) {
+        std::fprintf(stderr, "pdf_render: page %d: nothing was written\n", page);
+        return 1;
+    }
+    return error.empty() ? 0 : 1;
 }
 
 int printFunnel(const std::string &file, const std::string &password, int page) {

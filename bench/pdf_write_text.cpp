@@ -2,7 +2,12 @@
 // (one-byte text, or UTF-16 text with --unicode), beside pdftocairo -pdf writing the same pages
 // again from our file (Poppler reading and Cairo writing: the anchor for a whole PDF writer).
 //
-// usage: pdf_write_text --text FILE.txt --font FAMILY [--unicode] [--pages N]
+// usage: pdf_write_text --text FILE.txt --font FAMILY [--unicode] [--pages N] [--out FILE.pdf]
+//   Our file goes to --out (the next free "FILE[n]" name when FILE exists) and Cairo's beside it
+//   as FILE_cairo.pdf; without --out both are fresh files in /tmp, so that runs side by side never
+//   write over each other. Both names used are printed.
+
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -12,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "child_cpu.h"
 #include "platform/cp1252.h"
 #include "scan/pdfwriter/pdf_page.h"
 #include "scan/pdfwriter/pdf_writer_document.h"
@@ -41,11 +47,21 @@ std::u16string Utf16(const std::string &utf8)
     return out;
 }
 
+// A new empty file in /tmp that no other run can take; empty when none can be made.
+std::string FreshFile(const char *stem)
+{
+    std::string name = std::string("/tmp/") + stem + "_XXXXXX";
+    const int fd = mkstemp(name.data());
+    if (fd < 0) return {};
+    close(fd);
+    return name;
+}
+
 }  // namespace
 
 int main(int argc, char **argv)
 {
-    std::string textFile, family = "Liberation Sans";
+    std::string textFile, family = "Liberation Sans", out, again;
     bool unicode = false;
     int pages = 100;
     for (int i = 1; i < argc; ++i) {
@@ -53,11 +69,27 @@ int main(int argc, char **argv)
         if (arg == "--text" && i + 1 < argc) textFile = argv[++i];
         else if (arg == "--font" && i + 1 < argc) family = argv[++i];
         else if (arg == "--pages" && i + 1 < argc) pages = std::atoi(argv[++i]);
+        else if (arg == "--out" && i + 1 < argc) out = argv[++i];
         else if (arg == "--unicode") unicode = true;
     }
     if (textFile.empty()) {
-        std::fprintf(stderr, "usage: pdf_write_text --text FILE.txt --font FAMILY [--unicode] [--pages N]\n");
+        std::fprintf(stderr,
+                     "usage: pdf_write_text --text FILE.txt --font FAMILY [--unicode] [--pages N] [--out FILE.pdf]\n");
         return 2;
+    }
+    if (out.empty()) {
+        // The writer never writes over a file (it takes the next "[n]" name): the reserved name is
+        // let go for it to take.
+        out = FreshFile("pdf_write_text");
+        if (!out.empty()) std::remove(out.c_str());
+        again = FreshFile("pdf_write_text_cairo");
+    } else {
+        const bool pdfName = out.size() > 4 && out.compare(out.size() - 4, 4, ".pdf") == 0;
+        again = (pdfName ? out.substr(0, out.size() - 4) : out) + "_cairo.pdf";
+    }
+    if (out.empty() || again.empty()) {
+        std::perror("pdf_write_text: no output file in /tmp");
+        return 1;
     }
     std::ifstream in(textFile, std::ios::binary);
     const std::string whole((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -69,7 +101,6 @@ int main(int argc, char **argv)
         at = end + 1;
     }
     if (lines.empty()) lines.push_back("");
-    const std::string out = "/tmp/pdf_write_bench.pdf", again = "/tmp/pdf_write_bench_cairo.pdf";
     const auto start = Clock::now();
     pdfwriter::TPDFWriterDocument doc;
     doc.SetFileName(out);
@@ -93,10 +124,12 @@ int main(int argc, char **argv)
     }
     doc.EndDoc();
     const double ours = Milliseconds(Clock::now() - start);
+    out = doc.UsedFileName();
     const auto cairoStart = Clock::now();
-    const int rc = std::system(("pdftocairo -pdf " + out + " " + again).c_str());
+    const int rc = std::system(("pdftocairo -pdf " + bench::shellQuote(out) + " " + bench::shellQuote(again)).c_str());
     const double cairo = Milliseconds(Clock::now() - cairoStart);
     std::printf("%d pages of %s text in %s: %.1f ms; pdftocairo -pdf of the same pages: %.1f ms%s -> ratio %.3f\n",
                 pages, unicode ? "UTF-16" : "one-byte", family.c_str(), ours, cairo, rc ? " (failed)" : "", ours / cairo);
+    std::printf("ours: %s\npdftocairo: %s\n", out.c_str(), again.c_str());
     return 0;
 }

@@ -1,5 +1,6 @@
 #include "pdf/document/smart_pdf_document.h"
 
+#include "pdf/base/text_helpers.h"
 #include "pdf/document/form.h"
 #include "pdf/document/smart_pdf_info.h"
 #include "pdf/images/bmp_writer.h"
@@ -282,14 +283,24 @@ void TSmartPDFDocument::RenderPageToStream(const TPDFIndRef &pageRef, int option
         return;
     }
     TPDFBitmap bitmap = RenderPageBitmap(pageRef, dpi, settings, makeCanvas, errorText);
-    if (bitmap.Empty())
+    if (bitmap.Empty()) {
+        // A page that was not drawn is a failure, whether or not the renderer named a reason.
+        if (errorText.empty())
+            errorText = "The page could not be drawn";
         return;
+    }
     std::string out;
     switch (option) {
     case ooBMP:
         out = BitmapToBMP(bitmap);
         break;
     case ooJPEG:
+        if (bitmap.Width() > jpegcodec::kMaxSide || bitmap.Height() > jpegcodec::kMaxSide) {
+            errorText = "JPEG images are at most " + IntToText(jpegcodec::kMaxSide) +
+                        " pixels wide and high; this page is " + IntToText(bitmap.Width()) + " x " +
+                        IntToText(bitmap.Height());
+            return;
+        }
         // Straight from the page bitmap: the JPEG picture class would first copy it.
         jpegcodec::Encode(bitmap, std::clamp(quality, 1, 100), false, false, out);
         break;
@@ -314,6 +325,10 @@ void TSmartPDFDocument::RenderPageToStream(const TPDFIndRef &pageRef, int option
         SaveBitmapAsTIFF(bitmap, out, settings, platform::RoundToInt(dpi));
         break;
     default:
+        return;
+    }
+    if (out.empty()) {
+        errorText = "The page could not be written in output format " + IntToText(option);
         return;
     }
     stream.Write(out.data(), static_cast<std::int64_t>(out.size()));

@@ -114,7 +114,7 @@ TIndexedBitmap TColorQuantizer::Quantize(const TPDFBitmap &bitmap)
     }
     MakePalette(tree_.get(), out);
 
-    TFastColorLookup lookup(out.Palette, out.ColorCount);
+    TFastColorLookup lookup(out.Palette);
     out.Indexes.resize(static_cast<std::size_t>(out.Width) * out.Height);
     std::uint8_t *dest = out.Indexes.data();
     for (int y = 0; y < out.Height; ++y) {
@@ -125,10 +125,9 @@ TIndexedBitmap TColorQuantizer::Quantize(const TPDFBitmap &bitmap)
     return out;
 }
 
-TFastColorLookup::TFastColorLookup(const TGIFPalette &palette, int colorCount)
-    : entries_(palette), colorCount_(std::min(colorCount, 256)), inverseTable_(32768, -1)
+TFastColorLookup::TFastColorLookup(const TGIFPalette &palette) : entries_(palette), inverseTable_(32768, -1)
 {
-    for (int i = 0; i < colorCount_; ++i) {
+    for (int i = 0; i < static_cast<int>(entries_.size()); ++i) {
         const auto &e = entries_[i];
         auto &slot = inverseTable_[(e.Blue >> 3) * 1024 + (e.Green >> 3) * 32 + (e.Red >> 3)];
         if (slot == -1)
@@ -141,9 +140,8 @@ std::uint8_t TFastColorLookup::Lookup(std::uint8_t r, std::uint8_t g, std::uint8
     auto &slot = inverseTable_[(b >> 3) * 1024 + (g >> 3) * 32 + (r >> 3)];
     if (slot != -1)
         return static_cast<std::uint8_t>(slot);
-    // Only the computed entries take part: the rest of the palette is padding.
     int best = 0, bestDistance = 0x30000;
-    for (int i = 0; i < colorCount_; ++i) {
+    for (int i = 0; i < static_cast<int>(entries_.size()); ++i) {
         const auto &e = entries_[i];
         int distance = std::abs(e.Red - r) + std::abs(e.Green - g) + std::abs(e.Blue - b);
         if (distance < bestDistance) {

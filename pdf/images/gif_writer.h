@@ -46,15 +46,16 @@ private:
     int maxColors_, colorBits_;
 };
 
-// Nearest palette entry, remembered per 5-bit colour cube.
+// Nearest palette entry, remembered per 5-bit colour cube. Every entry takes part, also those past
+// the quantizer's colours: they are written to the file as black and show as black, so a dark
+// pixel that lies closer to black than to any computed colour is drawn black.
 class TFastColorLookup {
 public:
-    TFastColorLookup(const TGIFPalette &palette, int colorCount);
+    explicit TFastColorLookup(const TGIFPalette &palette);
     std::uint8_t Lookup(std::uint8_t r, std::uint8_t g, std::uint8_t b);
 
 private:
     TGIFPalette entries_;
-    int colorCount_;
     std::vector<std::int16_t> inverseTable_;
 };
 

@@ -158,14 +158,16 @@ bool DecodeJPEGSamples(const std::string &jpeg, TJPEGPixels &out, bool smoothing
 
 namespace jpegcodec {
 
-bool ReadHeader(const std::string &jpeg, int &width, int &height, bool &grayscale) {
+bool ReadHeader(const std::string &jpeg, TJPEGHeader &header) {
     Decompressor d;
     if (jpeg.empty() || !readHeader(&d.cinfo, &d.err, reinterpret_cast<const unsigned char *>(jpeg.data()),
                                     jpeg.size(), true, &d.progress))
         return false;
-    width = static_cast<int>(d.cinfo.image_width);
-    height = static_cast<int>(d.cinfo.image_height);
-    grayscale = d.cinfo.jpeg_color_space == JCS_GRAYSCALE;
+    header.width = static_cast<int>(d.cinfo.image_width);
+    header.height = static_cast<int>(d.cinfo.image_height);
+    header.components = d.cinfo.num_components;
+    header.grayscale = d.cinfo.jpeg_color_space == JCS_GRAYSCALE;
+    header.adobe = d.cinfo.saw_Adobe_marker;
     return true;
 }
 

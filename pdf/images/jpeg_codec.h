@@ -23,9 +23,21 @@ bool DecodeJPEGSamples(const std::string &jpeg, TJPEGPixels &out, bool smoothing
 
 namespace jpegcodec {
 
+// The largest side a JPEG file can have (libjpeg's limit, below the format's 65535).
+constexpr int kMaxSide = 65500;
+
+// What a JPEG file's header says about its pixels.
+struct TJPEGHeader {
+    int width = 0, height = 0;
+    int components = 0;      // 1 gray, 3 RGB, 4 CMYK
+    bool grayscale = false;  // stored as one gray component
+    bool adobe = false;      // an Adobe marker: CMYK values are stored inverted
+};
+
 // Size and colour space from the header; false when there is no readable header.
-bool ReadHeader(const std::string &jpeg, int &width, int &height, bool &grayscale);
-// Baseline JPEG of the 32-bit bitmap at the quality (1..100), gray when asked.
+bool ReadHeader(const std::string &jpeg, TJPEGHeader &header);
+// Baseline JPEG of the 32-bit bitmap at the quality (1..100), gray when asked; false for an empty
+// bitmap or one with a side above kMaxSide.
 bool Encode(const TPDFBitmap &bitmap, int quality, bool gray, bool fast, std::string &out);
 
 }  // namespace jpegcodec

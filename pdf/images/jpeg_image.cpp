@@ -45,8 +45,14 @@ void TPDFJPEGImage::LoadFromStream(const std::string &bytes) {
     hasBitmap_ = false;
     data_->bytes = bytes;
     data_->hasBytes = true;
-    if (!bytes.empty())
-        jpegcodec::ReadHeader(bytes, data_->width, data_->height, data_->grayscale);
+    jpegcodec::TJPEGHeader header;
+    if (!bytes.empty() && jpegcodec::ReadHeader(bytes, header)) {
+        data_->width = header.width;
+        data_->height = header.height;
+        data_->grayscale = header.grayscale;
+        data_->components = header.components;
+        data_->adobe = header.adobe;
+    }
 }
 
 const std::string &TPDFJPEGImage::Bytes() const { return data_->bytes; }
@@ -74,6 +80,7 @@ void TPDFJPEGImage::EncodeBitmap() {
     data_->width = bitmap_.Width();
     data_->height = bitmap_.Height();
     data_->grayscale = Grayscale;
+    data_->components = Grayscale ? 1 : 3;
 }
 
 const TPDFBitmap &TPDFJPEGImage::DecodeToBitmap() {
@@ -128,5 +135,9 @@ void TPDFJPEGImage::DecodePlainCMYK() {
 }
 
 bool TPDFJPEGImage::GetGrayscale() const { return Grayscale || data_->grayscale; }
+
+bool TPDFJPEGImage::GetCMYK() const { return data_->hasBytes && data_->components == 4; }
+
+bool TPDFJPEGImage::GetCMYKInverted() const { return GetCMYK() && data_->adobe; }
 
 }  // namespace pdf

@@ -43,6 +43,10 @@ public:
     // applications store them) and decodes again.
     void DecodePlainCMYK();
     bool GetGrayscale() const;
+    // Whether the held file stores four (CMYK) components, and whether its Adobe marker says they
+    // are stored inverted.
+    bool GetCMYK() const;
+    bool GetCMYKInverted() const;
 
     bool Smoothing = true;
     bool Grayscale = false;
@@ -55,6 +59,8 @@ private:
         bool hasBytes = false;
         int width = 0, height = 0;
         bool grayscale = false;
+        int components = 0;
+        bool adobe = false;
     };
 
     void NewData();

@@ -55,7 +55,8 @@ bool TPDFRenderer::PrepareRaster() {
         fits = TPDFBitmap::SizeAllowed(raster.width, raster.height);
     }
     if (!fits) {
-        errorText_ = "Page too large: " + IntToText(raster.width) + " x " + IntToText(raster.height) +
+        errorText_ = std::string(raster.width < 1 || raster.height < 1 ? "Page box empty: " : "Page too large: ") +
+                     IntToText(raster.width) + " x " + IntToText(raster.height) +
                      " pixels at " + FloatToText(DPI) + " DPI";
         return false;
     }

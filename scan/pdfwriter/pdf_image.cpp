@@ -126,6 +126,8 @@ TPDFImage::TPDFImage(const pdf::TPDFJPEGImage &picture, int maskIndex, TPDFWrite
     height_ = jpeg.GetHeight();
     if (width_ <= 0 || height_ <= 0) throw TPDFException("Not valid image.");
     grey_ = jpeg.GetGrayscale();
+    cmyk_ = jpeg.GetCMYK();
+    cmykInverted_ = jpeg.GetCMYKInverted();
     bits_ = 8;
 }
 
@@ -169,11 +171,17 @@ void TPDFImage::Save()
     document_.WriteStr("/Type /XObject");
     document_.WriteStr("/Subtype /Image");
     // An image mask has no colour space: PDF forbids one beside /ImageMask true.
-    if (!isMask_) document_.WriteStr(bits_ == 1 || grey_ ? "/ColorSpace /DeviceGray" : "/ColorSpace /DeviceRGB");
+    if (!isMask_)
+        document_.WriteStr(bits_ == 1 || grey_ ? "/ColorSpace /DeviceGray"
+                           : cmyk_             ? "/ColorSpace /DeviceCMYK"
+                                               : "/ColorSpace /DeviceRGB");
     document_.WriteStr("/BitsPerComponent " + std::to_string(bits_));
     document_.WriteStr("/Width " + std::to_string(width_));
     document_.WriteStr("/Height " + std::to_string(height_));
     if (isMask_) document_.WriteStr("/ImageMask true");
+    // Adobe applications store CMYK JPEG values inverted and mark the file so; readers invert
+    // them back only when the image says so.
+    if (cmykInverted_) document_.WriteStr("/Decode [1 0 1 0 1 0 1 0]");
     if (mask) document_.WriteStr("/Mask " + std::to_string(mask->ObjectNumber()) + " 0 R");
     if (softMaskNumber > 0) document_.WriteStr("/SMask " + std::to_string(softMaskNumber) + " 0 R");
     document_.WriteStr(kFilters[encoding_]);

@@ -53,6 +53,8 @@ private:
     std::string softMask_;  // compressed alpha rows, empty without
     int bits_ = 8;
     bool grey_ = false;
+    bool cmyk_ = false;          // a JPEG file of four components, kept as it is
+    bool cmykInverted_ = false;  // ... whose Adobe marker says the values are stored inverted
     bool written_ = false;
     bool isMask_ = false;
     int maskIndex_ = -1;

@@ -47,6 +47,31 @@ TEST(GIFWriter, OnePixelFileByteForByte)
     EXPECT_EQ(gif.find('\x08', 791), 791u);
 }
 
+TEST(GIFWriter, NearestColourSearchTakesTheBlackPaddingEntries)
+{
+    // Two computed colours; entries 2 to 255 are the black padding written to the file.
+    TGIFPalette palette{};
+    palette[0] = {255, 255, 255, 0};
+    palette[1] = {200, 0, 0, 0};
+    struct Case {
+        const char *name;
+        std::uint8_t r, g, b;
+        int index;
+    };
+    const Case cases[] = {
+        {"a dark pixel is nearest to the padding's black", 20, 10, 30, 2},
+        {"the black cube is given to the first padding entry", 2, 3, 4, 2},
+        {"a light pixel stays with white", 240, 250, 230, 0},
+        {"a red pixel stays with red", 180, 20, 10, 1},
+        {"a tie goes to the lower index", 100, 0, 0, 1},
+    };
+    TFastColorLookup lookup(palette);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(lookup.Lookup(c.r, c.g, c.b), c.index);
+    }
+}
+
 TEST(GIFWriter, EmptyBitmapWritesOnlyCodeSizeEndAndTerminator)
 {
     const std::string gif = gifOf(TPDFBitmap());

@@ -304,4 +304,103 @@ TEST(RenderOutputs, FunnelRunsSitOnMuPDFsCharacterBoxesAndReadLikePoppler) {
     EXPECT_EQ(ours, poppler);
 }
 
+// A Type 3 font of two box glyphs, A and B, drawn in a design grid of `em` units per em, with the
+// FontMatrix given; the page shows "[(ABAB) -400 (ABA)] TJ" at Tf and Tm as given.
+std::string type3File(double em, const std::string &fontMatrix, const std::string &tf, const std::string &tm) {
+    const auto num = [](double v) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%g", v);
+        return std::string(text);
+    };
+    const std::string box = num(0.6 * em) + " 0 0 0 " + num(0.6 * em) + " " + num(0.7 * em) + " d1 0 0 " +
+                            num(0.6 * em) + " " + num(0.7 * em) + " re f";
+    testpdf::PdfBuilder b;
+    b.object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    b.object(2, "<< /Type /Pages /Count 1 /Kids [3 0 R] >>");
+    b.object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 200] /Contents 4 0 R "
+                "/Resources << /Font << /F1 5 0 R >> >> >>");
+    b.stream(4, "", "BT /F1 " + tf + " Tf " + tm + " Tm [(ABAB) -400 (ABA)] TJ ET");
+    b.object(5, "<< /Type /Font /Subtype /Type3 /FontBBox [0 0 " + num(0.6 * em) + " " + num(0.7 * em) +
+                    "] /FontMatrix [" + fontMatrix + "] /CharProcs << /A 6 0 R /B 6 0 R >> "
+                    "/Encoding << /Type /Encoding /Differences [65 /A /B] >> /FirstChar 65 /LastChar 66 /Widths [" +
+                    num(0.6 * em) + " " + num(0.6 * em) + "] >>");
+    b.stream(6, "", box);
+    b.finish(b.classicXref("/Size 7 /Root 1 0 R"));
+    return b.bytes();
+}
+
+// The funnel's size is the em in output units, whatever grid the Type 3 glyphs are drawn in: the
+// size MuPDF gives the characters. (Scaling it by the FontMatrix would make a 24-point font
+// 0.024 units high, and nothing would join.)
+TEST(RenderOutputs, FunnelSizeOfType3FontsIsTheEmAsMuPDFGivesIt) {
+    if (!testsupport::requireTools({"mutool"}))
+        return;
+    struct Case {
+        const char *name;
+        double em;
+        const char *fontMatrix, *tf, *tm;
+    };
+    const Case cases[] = {
+        {"thousandths", 1000, "0.001 0 0 0.001 0 0", "24", "1 0 0 1 20 100"},
+        {"hundredths", 100, "0.01 0 0 0.01 0 0", "24", "1 0 0 1 20 100"},
+        {"unit grid, size in Tm", 1, "1 0 0 1 0 0", "1", "24 0 0 24 20 100"},
+        {"TeX bitmap grid, size in Tm", 2083.3333, "0.00048 0 0 0.00048 0 0", "1", "24 0 0 24 20 100"},
+        {"glyphs drawn at twice the em", 1000, "0.002 0 0 0.002 0 0", "24", "1 0 0 1 20 100"},
+    };
+    testsupport::TempDir dir;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::writeFile(dir / "type3.pdf", type3File(c.em, c.fontMatrix, c.tf, c.tm));
+        const std::string stext =
+            commandOutput("mutool draw -q -F stext -o - '" + (dir / "type3.pdf").string() + "' 1");
+        double mupdfSize = 0;
+        const std::size_t at = stext.find(" size=\"");
+        ASSERT_NE(at, std::string::npos) << stext.substr(0, 400);
+        std::sscanf(stext.c_str() + at, " size=\"%lf\"", &mupdfSize);
+        EXPECT_DOUBLE_EQ(mupdfSize, 24);
+
+        const pdf::TPDFTextFunnel funnel = funnelOf(dir / "type3.pdf");
+        ASSERT_EQ(funnel.Runs().size(), 1u);
+        EXPECT_EQ(funnel.Runs()[0].text, "ABAB ABA");
+        EXPECT_NEAR(funnel.Runs()[0].size, mupdfSize, 0.01);
+    }
+}
+
+// A page that cannot be drawn or written gives no bytes and says why; it never passes for a page.
+TEST(RenderOutputs, APageThatCannotBeWrittenNamesTheReason) {
+    struct Case {
+        const char *name;
+        const char *box;
+        int option;
+        const char *reason;  // the start of the error text; empty: the page is written
+    };
+    const Case cases[] = {
+        {"a page wider than JPEG allows", "0 0 70000 10", pdf::ooJPEG, "JPEG images are at most 65500 pixels"},
+        {"a page taller than JPEG allows", "0 0 10 70000", pdf::ooJPEG, "JPEG images are at most 65500 pixels"},
+        {"a page wider than GIF allows", "0 0 70000 10", pdf::ooGIF, "GIF images are at most 65535 pixels"},
+        {"an empty page box", "0 0 0 0", pdf::ooPNG, "Page box empty: 0 x 0 pixels"},
+        {"the same wide page as PNG", "0 0 70000 10", pdf::ooPNG, ""},
+        {"a thin page", "0 0 612 0.2", pdf::ooJPEG, ""},
+    };
+    testsupport::TempDir dir;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::writeFile(dir / "page.pdf", onePageFile("0 0 m 100 5 l S", "", c.box));
+        std::string error;
+        const std::string bytes = renderFirstPage(dir / "page.pdf", c.option, 72, error);
+        if (*c.reason) {
+            EXPECT_EQ(bytes, "");
+            EXPECT_TRUE(error.starts_with(c.reason)) << error;
+        } else {
+            EXPECT_NE(bytes, "");
+            EXPECT_EQ(error, "");
+        }
+    }
+    // An option outside the table still writes nothing and adds no error of its own.
+    testsupport::writeFile(dir / "page.pdf", onePageFile("0 0 m 100 5 l S"));
+    std::string error;
+    EXPECT_EQ(renderFirstPage(dir / "page.pdf", 9, 72, error), "");
+    EXPECT_EQ(error, "");
+}
+
 }  // namespace
