@@ -175,7 +175,7 @@ TEST_F(OrvikProcessTest, BesideATakenTemporaryFolderTheServerItStartsRendersInto
              std::filesystem::create_directory_symlink("/", p);
              return true;
          }},
-        {"another user's folder",
+        {"another users folder",
          [](const std::filesystem::path &p) {
              std::filesystem::create_directory(p);
              return ::geteuid() == 0 && ::chown(p.c_str(), 65534, 65534) == 0;
