@@ -137,14 +137,24 @@ int ExplorerMain(int argc, char **argv, const MainWindowFactory &createMainWindo
     foundation::SetUserModeFolder(foundation::GetClientRootFolder());
 
     const QString instanceName = BuildInstanceName(args);
+    // The folders are picked before the render server starts: when the usual one is taken by
+    // someone else, the fresh one made instead reaches the server through the environment it
+    // inherits, so both find the same socket.
     std::filesystem::path runtime;
+    try {
+        platform::SystemTempFolder();
+    } catch (const std::exception &) {
+    }
+    try {
+        runtime = platform::RuntimeFolder();
+    } catch (const std::exception &) {
+    }
     std::optional<platform::NamedMutex> instanceMutex;
     // An empty name never hands over. Only a lock that another process holds does; any other
     // failure (no runtime folder, a name the file system refuses) starts without the guard
     // rather than ending without a word.
-    if (!instanceName.isEmpty()) {
+    if (!instanceName.isEmpty() && !runtime.empty()) {
         try {
-            runtime = platform::RuntimeFolder();
             auto mutex = platform::NamedMutex::Create(runtime, "TDocExplorer-" + platform::toStdString(instanceName),
                                                       platform::NamedMutex::Ownership::Owned);
             if (mutex.AlreadyExisted()) {

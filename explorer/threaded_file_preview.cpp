@@ -185,6 +185,9 @@ void TThreadedFilePreview::RequestPageImage(const std::string &path, int page, p
     std::filesystem::remove(image, ec);
     if (stamp) times_[path] = *stamp;
     imageOwners_[image] = path;
+    // The render server makes no folders; the main window's client removes this one when it goes,
+    // while the views that share it may still ask for pages.
+    std::filesystem::create_directories(cacheFolder_, ec);
 
     auto job = std::make_unique<TThumbJob>(window, transport_, running_);
     job->SetParam("Timeout", timeoutMs);

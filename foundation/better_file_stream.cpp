@@ -33,7 +33,9 @@ public:
         const std::string leaf = target.substr(target.rfind('/') + 1);
         for (int attempt = 0; attempt < 16 && fd_ < 0; ++attempt) {
             path_ = folder + "." + leaf + "." + std::to_string(NewGuidHash()) + ".tmp";
-            fd_ = ::open(path_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+            // Owner-only while the content goes in: the content may be private, and the folder
+            // may let others look at its files. The final rights are set at commit.
+            fd_ = ::open(path_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
             if (fd_ < 0 && errno != EEXIST)
                 break;
         }
@@ -44,11 +46,10 @@ public:
         if (!committed_)
             ::unlink(path_.c_str());
     }
-    // Flushes, gives the file the permissions of the file it replaces (keepMode; a new file keeps
-    // the default ones) and renames it over target.
-    void Commit(const std::string &target, bool keepMode, mode_t mode) {
+    // Flushes, gives the file its final permissions and renames it over target.
+    void Commit(const std::string &target, mode_t mode) {
         Flush();
-        if ((keepMode && ::fchmod(fd_, mode) != 0) || ::rename(path_.c_str(), target.c_str()) != 0)
+        if (::fchmod(fd_, mode) != 0 || ::rename(path_.c_str(), target.c_str()) != 0)
             createError(target, errno);
         committed_ = true;
     }
@@ -98,9 +99,12 @@ void ReplaceFileContent(const std::string &fileName, platform::TStream &source, 
     ScratchFile scratch(target);
     source.SetPosition(0);
     scratch.CopyFrom(source, source.Size());
-    const bool limited = rights != 07777;
-    const mode_t mode = exists ? st.st_mode & rights & 07777 : rights & 0777 & ~platform::CurrentUmask();
-    scratch.Commit(target, exists || limited, mode);
+    // A replaced file of our own keeps its permission bits (never a set-id bit: the content is
+    // new); another user's file says nothing about ours, so the new file gets what a new one gets.
+    const bool ownFile = exists && st.st_uid == ::geteuid();
+    const mode_t base = rights == 07777 ? 0666 : rights & 0777;
+    const mode_t mode = ownFile ? st.st_mode & rights & 0777 : base & ~platform::CurrentUmask();
+    scratch.Commit(target, mode);
 }
 
 TBetterFileStream::TBetterFileStream(const std::string &fileName, bool clearAttributes, int mode)

@@ -27,8 +27,9 @@ public:
     // Replace the whole file with the content of stream / the lines of list (each ended by CR LF).
     // The new content goes to a scratch file in the same folder that is flushed and then renamed
     // over the file, so a failed save (a full disk) leaves the old content whole and readers never
-    // see half a file. The file keeps its permissions (a read-only file stays read-only); a
-    // symlink is followed to the file it names.
+    // see half a file. The scratch file is the owner's alone until the commit. The file keeps
+    // its permission bits (a read-only file stays read-only); a symlink is followed to the file
+    // it names.
     static void SaveStream(platform::TStream &stream, const std::string &fileName);
     static void SaveStrings(const platform::TStringList &list, const std::string &fileName);
 
@@ -49,7 +50,9 @@ enum class SymlinkAtTarget {
 };
 
 // Writes bytes to fileName through a flushed scratch file renamed over it (see SaveStream).
-// A replaced file keeps its permission bits, a new one gets the defaults; with rights given, the
+// Nobody but the owner can open the scratch file while the content goes in. A replaced file of
+// the caller's own keeps its permission bits (0777, never a set-id bit); a new file, and one that
+// replaces another user's file, gets the defaults (0666 within the umask). With rights given, the
 // result is never wider than rights (a new file gets rights within the umask).
 // Raises EFCreateError or EWriteError.
 void ReplaceFileContent(const std::string &fileName, platform::TStream &source,

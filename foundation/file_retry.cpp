@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <exception>
+#include <filesystem>
 #include <system_error>
 #include <sys/stat.h>
 
@@ -61,6 +62,12 @@ int errorCodeOf(const std::exception_ptr &failure) {
     } catch (...) {
         return 0;
     }
+}
+
+// Whether the folder a file goes into is there (a bare name goes into the current folder).
+bool folderExists(const std::string &fileName) {
+    const std::filesystem::path parent = std::filesystem::path(fileName).parent_path();
+    return parent.empty() || PathIsDirectory(parent.string());
 }
 
 constexpr int CopyAttempts = 10;
@@ -140,10 +147,14 @@ bool IsPassingFileError(int errorCode) {
     }
 }
 
-bool SaveStreamRetry(platform::TStream &stream, const std::string &fileName, SymlinkAtTarget links, RetryOn retry) {
+bool SaveStreamRetry(platform::TStream &stream, const std::string &fileName, SymlinkAtTarget links, RetryOn retry,
+                     MissingFolder folder) {
     withRetries([&] {
+        if (folder == MissingFolder::Fail && !folderExists(fileName))
+            throw FailsForGood{std::make_exception_ptr(platform::EInOutError(SCannotCreateFolder, 3))};
         try {
-            ForceFileFolder(fileName);
+            if (folder == MissingFolder::Create)
+                ForceFileFolder(fileName);
             ReplaceFileContent(fileName, stream, links);
         } catch (...) {
             // A name that can never be written (a folder, a name too long, no such place) fails

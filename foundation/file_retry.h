@@ -22,6 +22,12 @@ enum class RetryOn {
     PassingErrors,  // only those that can pass by themselves (a file in use); the others at once
 };
 
+// What a save does when the file's folder is missing.
+enum class MissingFolder {
+    Create,  // creates it and its parents
+    Fail,    // creates nothing: fails at once with EInOutError(3) "Verzeichnis kann nicht erstellt werden"
+};
+
 // True for an errno value that can pass by itself: the file is busy or locked, a call was
 // interrupted, the process is out of descriptors for a moment.
 bool IsPassingFileError(int errorCode);
@@ -31,7 +37,8 @@ bool IsPassingFileError(int errorCode);
 void SaveStringsRetry(const platform::TStringList &list, const std::string &fileName);
 // The same for the whole content of a stream; true whenever it returns.
 bool SaveStreamRetry(platform::TStream &stream, const std::string &fileName,
-                     SymlinkAtTarget links = SymlinkAtTarget::Follow, RetryOn retry = RetryOn::AnyError);
+                     SymlinkAtTarget links = SymlinkAtTarget::Follow, RetryOn retry = RetryOn::AnyError,
+                     MissingFolder folder = MissingFolder::Create);
 // Replaces the list's content with the file's lines when the file exists (a missing file leaves
 // the list as it was); retried like the saves.
 void LoadStringsRetry(platform::TStringList &list, const std::string &fileName);

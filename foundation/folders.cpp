@@ -250,7 +250,7 @@ std::int64_t FileSizeByName(const std::string &name) {
 
 bool ForceFolders(const std::string &folder) {
     if (folder.empty())
-        throw platform::EInOutError("Verzeichnis kann nicht erstellt werden", 3);
+        throw platform::EInOutError(SCannotCreateFolder, 3);
     std::string name = folder;
     while (name.size() > 1 && name.back() == '/')
         name.pop_back();

@@ -56,6 +56,8 @@ bool WaitForFile(const std::string &name, int count);
 std::int64_t FileSizeByName(const std::string &name);
 
 // Creating and removing.
+// The message of a folder that cannot be made (with EInOutError code 3).
+inline constexpr const char *SCannotCreateFolder = "Verzeichnis kann nicht erstellt werden";
 // Creates folder and its missing parents; true when it exists afterwards. An empty name raises
 // EInOutError(3) "Verzeichnis kann nicht erstellt werden"; a failure returns false.
 bool ForceFolders(const std::string &folder);

@@ -63,13 +63,15 @@ bool sameFile(const std::string &a, const std::string &b) {
 
 // Written beside the name and renamed over it: a reader never sees half a file, and a symlink
 // planted at the name is replaced, not followed. Only a file in use is waited for; a name that
-// can never be written fails at once, so it cannot hold the pages behind it.
+// can never be written fails at once, so it cannot hold the pages behind it. No folder is made:
+// a client could otherwise have folders made anywhere the server may write, and the explorer's
+// cache folder is there before it asks.
 void writePageImage(std::string jpeg, const std::string &tempFileName, const std::string &pdfFileName) {
     if (sameFile(tempFileName, pdfFileName))
         throw platform::Exception(kOutputIsInput);
     platform::TMemoryStream stream(std::move(jpeg));
     foundation::SaveStreamRetry(stream, tempFileName, foundation::SymlinkAtTarget::Replace,
-                                foundation::RetryOn::PassingErrors);
+                                foundation::RetryOn::PassingErrors, foundation::MissingFolder::Fail);
 }
 
 }  // namespace

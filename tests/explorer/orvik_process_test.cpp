@@ -1,12 +1,19 @@
 #include "explorer/explorer_main.h"
+#include "foundation/message_data.h"
+#include "foundation/render_protocol.h"
 #include "platform/named_mutex.h"
+#include "platform/qt/ipc/pipe_client.h"
+#include "platform/scope_exit.h"
 #include "support/test_support.h"
 
 #include <QProcess>
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <csignal>
+#include <functional>
+#include <sys/stat.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <thread>
@@ -18,13 +25,16 @@ namespace {
 // The explorer itself, offscreen, with a runtime folder of its own; ended by its pid.
 class Orvik {
 public:
-    Orvik(const std::filesystem::path &runtime, const QString &root, const QString &handOverLog) {
+    Orvik(const std::filesystem::path &runtime, const QString &root, const QString &handOverLog,
+          const std::function<void(QProcessEnvironment &)> &adjust = {}) {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("XDG_RUNTIME_DIR", QString::fromStdString(runtime.string()));
         env.insert("QT_QPA_PLATFORM", "offscreen");
         env.insert("ORVIK_HANDOVER_LOG", handOverLog);
         env.insert("ORVIK_RENDER_SERVER", "");  // no render server from the tests
         env.insert("LARKSPAN_COMMON_DOCUMENTS", QString::fromStdString((runtime / "documents").string()));
+        if (adjust)
+            adjust(env);
         process_.setProcessEnvironment(env);
         process_.setProcessChannelMode(QProcess::ForwardedChannels);
         QStringList args;
@@ -148,5 +158,106 @@ TEST_F(OrvikProcessTest, ALockThatCannotBeMadeStartsWithoutTheGuardInsteadOfEndi
     Orvik first(dir.path(), "/docs/A", log("first.log"));
     EXPECT_TRUE(first.stillRunningAfter(3000));
 }
+
+#ifdef ORVIK_PELMORA
+// Started without an instance name and without a runtime folder, beside a usual temporary folder
+// that someone else has taken: the explorer and the render server it starts use one fresh folder,
+// where the server's socket is and where the explorer keeps its page images, and a page asked
+// for there is rendered.
+TEST_F(OrvikProcessTest, BesideATakenTemporaryFolderTheServerItStartsRendersIntoItsFolder) {
+    const std::string usual = "larkspan-" + std::to_string(::geteuid());
+    const struct {
+        const char *name;
+        std::function<bool(const std::filesystem::path &usual)> take;
+    } cases[] = {
+        {"a symlink",
+         [](const std::filesystem::path &p) {
+             std::filesystem::create_directory_symlink("/", p);
+             return true;
+         }},
+        {"another users folder",
+         [](const std::filesystem::path &p) {
+             std::filesystem::create_directory(p);
+             return ::geteuid() == 0 && ::chown(p.c_str(), 65534, 65534) == 0;
+         }},
+    };
+    for (const auto &c : cases) {
+        const auto tmp = dir / c.name;
+        std::filesystem::create_directories(tmp);
+        if (!c.take(tmp / usual))
+            continue;  // only root can give a folder to another user
+        // The server is started through a script that leaves its process id, so the test can end it.
+        const auto pidFile = tmp / "pelmora.pid";
+        const auto script = tmp / "pelmora.sh";
+        testsupport::writeFile(script, "#!/bin/sh\necho $$ > '" + pidFile.string() + "'\nexec '" ORVIK_PELMORA "'\n");
+        std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+        // The server outlives the explorer; the test ends it and waits until its socket is gone.
+        std::vector<std::filesystem::path> fresh;
+        const platform::ScopeExit endServer([&] {
+            const pid_t server = static_cast<pid_t>(std::atoi(testsupport::readFile(pidFile).c_str()));
+            if (server <= 0)
+                return;
+            ::kill(server, SIGTERM);
+            if (fresh.size() == 1)
+                waitFor([&] { return !std::filesystem::exists(foundation::RenderServerSocket(fresh[0])); });
+        });
+        Orvik orvik(dir.path(), "", log("log"), [&](QProcessEnvironment &env) {
+            env.remove("XDG_RUNTIME_DIR");
+            env.remove("LARKSPAN_PRIVATE_TEMP");
+            env.insert("TMPDIR", QString::fromStdString(tmp.string()));
+            env.insert("ORVIK_RENDER_SERVER", QString::fromStdString(script.string()));
+        });
+        // The fresh folder holds the explorer's page-image folder and the server's socket.
+        const auto serving = [](const std::filesystem::path &folder) {
+            foundation::RenderRequest poll;
+            poll.TempFileName = "/x.jpg";
+            return platform::ipc::PipeClient(foundation::RenderServerSocket(folder))
+                       .Execute(foundation::TMessageData{"", poll.Write()}.ToFrame(), 100, 5000) ==
+                   platform::ipc::PipeClient::Outcome::Answered;
+        };
+        const auto cacheOf = [](const std::filesystem::path &folder) { return folder / "LKTempDir" / "FilePreview"; };
+        waitFor([&] {
+            fresh.clear();
+            std::error_code ec;
+            for (const auto &entry : std::filesystem::directory_iterator(tmp, ec))
+                if (entry.path().filename().string().starts_with(usual + "-"))
+                    fresh.push_back(entry.path());
+            return fresh.size() == 1 && std::filesystem::is_directory(cacheOf(fresh[0])) && serving(fresh[0]);
+        });
+        ASSERT_EQ(fresh.size(), 1u) << c.name << ": one fresh folder for both programs";
+        EXPECT_TRUE(std::filesystem::is_directory(cacheOf(fresh[0]))) << c.name;
+        EXPECT_TRUE(serving(fresh[0])) << c.name << ": the server's socket is in the explorer's folder";
+
+        // A page asked for as the explorer's preview asks lands in its page-image folder.
+        const auto pdf = tmp / "one.pdf";
+        testsupport::writeFile(pdf, testsupport::pdfOfObjects({"<< /Type /Catalog /Pages 2 0 R >>",
+                                                                "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                                                                "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 300] >>"}));
+        const std::string image = (cacheOf(fresh[0]) / "1.1.jpg").string();
+        foundation::RenderRequest start;
+        start.StartRender = true;
+        start.PDFFileName = pdf.string();
+        start.CurrentPage = 1;
+        start.TempFileName = image;
+        platform::ipc::PipeClient(foundation::RenderServerSocket(fresh[0]))
+            .Execute(foundation::TMessageData{"", start.Write()}.ToFrame(), 5000, 5000);
+        std::string reported;
+        waitFor([&] {
+            foundation::RenderRequest poll;
+            poll.TempFileName = image;
+            platform::ipc::PipeClient client(foundation::RenderServerSocket(fresh[0]));
+            if (client.Execute(foundation::TMessageData{"", poll.Write()}.ToFrame(), 5000, 5000) ==
+                platform::ipc::PipeClient::Outcome::Answered)
+                reported = foundation::TMessageData::FromFrame(client.Reply()).Data.ReadString(
+                    foundation::render_value::TempFileName);
+            return !reported.empty();
+        });
+        EXPECT_EQ(reported, image) << c.name;
+        EXPECT_TRUE(std::filesystem::is_regular_file(image)) << c.name;
+
+        EXPECT_EQ(orvik.end(), 0) << c.name;
+    }
+}
+#endif
 
 }  // namespace

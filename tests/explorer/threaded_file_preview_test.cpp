@@ -272,6 +272,30 @@ TEST_F(ThreadedFilePreviewTest, CacheFolderGoesWithTheComponentUnlessKept)
     EXPECT_TRUE(std::filesystem::is_directory(dir / "kept"));
 }
 
+// The render server makes no folders: a view's client whose shared cache folder the main
+// window's client took away makes it again before it asks for a page.
+TEST_F(ThreadedFilePreviewTest, TheCacheFolderIsThereWhenTheServerIsAsked)
+{
+    FakeServer server;
+    server.finishedOnPoll = 1;
+    bool folderThere = false;
+    auto transport = server.transport();
+    auto watching = [&](const foundation::TStreamStorage &values, int connectWait, int readTimeout) {
+        if (foundation::RenderRequest::Read(values).StartRender)
+            folderThere = std::filesystem::is_directory(dir / "shared");
+        return transport(values, connectWait, readTimeout);
+    };
+    PreviewWindow window;
+    foundation::JobQueue queue;
+    TThreadedFilePreview view(watching, dir / "shared");
+    view.KeepCache = true;
+    std::make_unique<TThreadedFilePreview>(server.transport(), dir / "shared").reset();
+    ASSERT_FALSE(std::filesystem::exists(dir / "shared"));
+    view.RequestPageImage(pdf, 1, window.window.handle(), 72, "", 30000);
+    EXPECT_FALSE(window.waitForResult(1).RenderError);
+    EXPECT_TRUE(folderThere);
+}
+
 TEST(ThreadedFilePreview, OtherMessagesAreNoPreviewResult)
 {
     platform::MessageEvent other(platform::WM_FILECOUNT, 0, 0, nullptr);

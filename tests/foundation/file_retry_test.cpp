@@ -9,7 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace foundation;
 using namespace std::chrono_literals;
@@ -91,6 +93,103 @@ TEST_F(FileRetry, SaveKeepsReadOnlyAndHiddenFilesSo) {
     SaveStringsRetry(list, str(name));
     EXPECT_EQ(testsupport::readFile(name), "new\r\n");
     EXPECT_EQ(modeOf(name), 0444u);
+}
+
+// Another user may look into the folder while a save or a copy runs: the scratch file that
+// holds the new content is the owner's alone until it is renamed into place.
+TEST_F(FileRetry, TheScratchFileIsTheOwnersAloneWhileTheContentGoesIn) {
+    const mode_t umask = platform::CurrentUmask();
+    testsupport::writeFile(dir / "secret.src", std::string(100000, 's'));
+    ::chmod((dir / "secret.src").c_str(), 0600);
+    const struct {
+        const char *name;
+        const char *leaf;
+        mode_t existing;  // 0: no file at the name yet
+        std::function<void(const std::string &target)> write;
+        mode_t final;
+    } cases[] = {
+        {"a new file", "new.txt", 0,
+         [](const std::string &target) {
+             platform::TStringList list;
+             list.Add("private");
+             SaveStringsRetry(list, target);
+         },
+         0666 & ~umask},
+        {"a 0600 file replaced", "replaced.txt", 0600,
+         [](const std::string &target) {
+             platform::TMemoryStream bytes(std::string("private"));
+             SaveStreamRetry(bytes, target);
+         },
+         0600},
+        {"a copy of a 0600 source", "copy.txt", 0,
+         [this](const std::string &target) { CopyFileSafe(str(dir / "secret.src"), target); }, 0600},
+        {"a copy of a 0600 source over a 0644 file", "copied-over.txt", 0644,
+         [this](const std::string &target) { CopyFileSafe(str(dir / "secret.src"), target); }, 0600},
+    };
+    for (const auto &c : cases) {
+        const auto folder = dir / "open";
+        std::filesystem::create_directories(folder);
+        ::chmod(folder.c_str(), 0755);
+        const auto target = folder / c.leaf;
+        if (c.existing) {
+            testsupport::writeFile(target, "old");
+            ::chmod(target.c_str(), c.existing);
+        }
+        // The write is held at the seam while the scratch file is looked at.
+        std::vector<mode_t> seen;
+        {
+            ScopedFileFault look([&](FileOp op, const std::filesystem::path &p) {
+                if (op == FileOp::Write && p == target)
+                    for (const auto &e : std::filesystem::directory_iterator(folder))
+                        if (e.path().extension() == ".tmp")
+                            seen.push_back(modeOf(e.path()));
+                return 0;
+            });
+            c.write(str(target));
+        }
+        ASSERT_FALSE(seen.empty()) << c.name << ": the write was not seen";
+        for (const mode_t mode : seen)
+            EXPECT_EQ(mode, 0600u) << c.name << ": the scratch file while written";
+        EXPECT_EQ(modeOf(target), c.final) << c.name;
+        EXPECT_EQ(namesIn(folder), std::vector<std::string>{c.leaf}) << c.name;
+        std::filesystem::remove_all(folder);
+    }
+}
+
+// A replaced file's set-id bits never pass to the new content, and another user's file lends
+// none of its rights: the new file is made as if the name had been free.
+TEST_F(FileRetry, AReplacedFileKeepsOnlyItsOwnersPermissionBits) {
+    const mode_t fresh = 0666 & ~platform::CurrentUmask();
+    const bool root = ::geteuid() == 0;
+    const struct {
+        const char *name;
+        mode_t existing;
+        bool foreign;
+        mode_t final;
+    } cases[] = {
+        {"own 04755", 04755, false, 0755},
+        {"own 06777", 06777, false, 0777},
+        {"own 0640", 0640, false, 0640},
+        {"foreign 06777", 06777, true, fresh},
+        {"foreign 0600", 0600, true, fresh},
+    };
+    for (const auto &c : cases) {
+        if (c.foreign && !root)
+            continue;  // only root can give a file to another user
+        const auto name = dir / "out.jpg";
+        testsupport::writeFile(name, "old");
+        if (c.foreign)
+            ASSERT_EQ(::chown(name.c_str(), 65534, 65534), 0) << c.name;
+        ASSERT_EQ(::chmod(name.c_str(), c.existing), 0) << c.name;
+        platform::TMemoryStream bytes(std::string("new"));
+        SaveStreamRetry(bytes, str(name), SymlinkAtTarget::Replace);
+        struct stat st {};
+        ASSERT_EQ(::stat(name.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, c.final) << c.name;
+        EXPECT_EQ(st.st_uid, ::geteuid()) << c.name;
+        EXPECT_EQ(testsupport::readFile(name), "new") << c.name;
+        std::filesystem::remove(name);
+    }
 }
 
 TEST_F(FileRetry, SaveThroughASymlinkReplacesItsTarget) {

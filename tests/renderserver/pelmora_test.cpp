@@ -235,6 +235,7 @@ TEST_F(PelmoraTest, RealPagesAreRenderedWrittenAndReportedOnce) {
     Pelmora server(runtime);
     ASSERT_TRUE(waitUntilServing());
     const std::string cache = (dir / "FilePreview").string();
+    std::filesystem::create_directories(cache);  // the explorer's, made before it asks
     const auto start = [&](const std::string &file, int page, const std::string &temp) {
         RenderRequest request;
         request.StartRender = true;

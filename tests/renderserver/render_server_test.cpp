@@ -13,7 +13,12 @@
 #include <optional>
 #include <thread>
 
+#include <linux/sockios.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 namespace {
 
@@ -49,6 +54,8 @@ class RenderServerTest : public testing::Test {
 protected:
     RenderServerTest() {
         testsupport::writeFile(pdf, "%PDF-1.4 stand-in");
+        // The explorer's cache folder is there before it asks; the server makes none.
+        std::filesystem::create_directories(cache);
         EXPECT_TRUE(form.FormCreate(socket));
     }
 
@@ -240,6 +247,25 @@ TEST_F(RenderServerTest, AnOutputThatCanNeverBeWrittenFailsAtOnceAndTheInputIsNe
     EXPECT_EQ(testsupport::readFile(pdf), "%PDF-1.4 stand-in") << "the PDF is never replaced by its page";
 }
 
+TEST_F(RenderServerTest, AMissingFolderIsNeverMadeAndThePageFailsWithItsReason) {
+    const struct {
+        const char *name;
+        std::filesystem::path folder;  // the first folder that is missing
+        std::string temp;
+    } cases[] = {
+        {"one folder", dir / "missing", (dir / "missing/x.jpg").string()},
+        {"a chain of folders", dir / "a", (dir / "a/b/c/x.jpg").string()},
+        {"in the cache folder", dir / "FilePreview/sub", cache + "/sub/x.jpg"},
+    };
+    for (const auto &c : cases) {
+        const std::int64_t sleeps = clock.sleepCount();
+        form.RenderPageJob(job(c.temp));
+        EXPECT_EQ(clock.sleepCount(), sleeps) << c.name << ": not retried";
+        EXPECT_EQ(pollReply(c.temp).ReadString(rv::Error), "Verzeichnis kann nicht erstellt werden") << c.name;
+        EXPECT_FALSE(std::filesystem::exists(c.folder)) << c.name;
+    }
+}
+
 TEST_F(RenderServerTest, TheQueueIsBoundedAndTheNewestRequestForAPageWins) {
     // The queue thread takes a first job and waits for the main thread, which does not run
     // events meanwhile: what follows stays waiting.
@@ -285,6 +311,33 @@ TEST_F(RenderServerTest, ASymlinkAtThePageImageNameIsReplacedNotFollowed) {
     EXPECT_EQ(testsupport::readFile(temp), fake.result.jpeg);
     // No scratch file is left beside it.
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(cache), {}), 1);
+}
+
+TEST_F(RenderServerTest, ConnectionsThatEachSendOneByteCannotLockOutAPoll) {
+    // A hundred connections, more than the server has places, each sending one byte and then
+    // nothing; the server has read every byte before the poll comes.
+    std::vector<int> hogs;
+    for (int i = 0; i < 100; ++i) {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::snprintf(address.sun_path, sizeof address.sun_path, "%s", socket.c_str());
+        ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address), 0) << i;
+        ASSERT_EQ(::send(fd, "L", 1, MSG_NOSIGNAL), 1) << i;
+        hogs.push_back(fd);
+    }
+    for (const int fd : hogs) {
+        // What a local socket sent counts against it until the other end has read it.
+        int unread = 1;
+        for (int i = 0; i < 60000 && ::ioctl(fd, SIOCOUTQ, &unread) == 0 && unread != 0; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ASSERT_EQ(unread, 0);
+    }
+    const std::string temp = cache + "/x.jpg";
+    form.RenderPageJob(job(temp));
+    EXPECT_EQ(poll(temp), temp);
+    for (const int fd : hogs)
+        ::close(fd);
 }
 
 TEST_F(RenderServerTest, MalformedValuesAreDroppedAndTheServerGoesOn) {

@@ -111,11 +111,12 @@ private:
                 ::close(fd);
                 continue;
             }
-            // When every place is taken, the connection that has waited longest without sending
-            // anything makes room: idle connections cannot lock out a client with a request.
-            if (openCount() >= options_.maxConnections && !silent_.empty()) {
-                QPointer<QLocalSocket> oldest = silent_.front();
-                silent_.pop_front();
+            // When every place is taken, the oldest connection whose request is still incomplete
+            // makes room: connections that send nothing, or a byte now and then, cannot lock out
+            // a client with a request.
+            while (openCount() >= options_.maxConnections && !incomplete_.empty()) {
+                QPointer<QLocalSocket> oldest = incomplete_.front();
+                incomplete_.pop_front();
                 if (oldest)
                     drop(oldest);
             }
@@ -130,7 +131,7 @@ private:
                 continue;
             }
             open_.insert(socket);
-            silent_.emplace_back(socket);
+            incomplete_.emplace_back(socket);
             connect(socket, &QObject::destroyed, this, [this, socket] { open_.erase(socket); });
             connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
             // One deadline for the whole exchange: a peer that sends too slowly, or never reads
@@ -156,11 +157,11 @@ private:
         const QByteArray data = socket->readAll();
         if (data.isEmpty())
             return;
-        std::erase_if(silent_, [socket](const QPointer<QLocalSocket> &s) { return !s || s == socket; });
         const auto status = exchange.reader.Feed(
             {reinterpret_cast<const std::uint8_t *>(data.constData()), static_cast<std::size_t>(data.size())});
         if (status == FrameReader::Status::NeedMore)
             return;
+        std::erase_if(incomplete_, [socket](const QPointer<QLocalSocket> &s) { return !s || s == socket; });
         if (status == FrameReader::Status::Malformed || exchange.answered) {
             drop(socket);
             return;
@@ -195,8 +196,8 @@ private:
     ino_t socketIno_ = 0;
     QSocketNotifier *notifier_ = nullptr;
     std::set<const QObject *> open_;
-    // Open connections that have sent nothing yet, oldest first.
-    std::deque<QPointer<QLocalSocket>> silent_;
+    // Open connections whose request frame is not complete yet, oldest first.
+    std::deque<QPointer<QLocalSocket>> incomplete_;
 };
 
 PipeServer::PipeServer(RequestHandler handler) : PipeServer(std::move(handler), Options{}) {}

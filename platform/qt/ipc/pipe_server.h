@@ -25,7 +25,8 @@ std::optional<uid_t> PeerUid(int socketDescriptor);
 // Only processes of our own user get an answer: the socket is created user-only, and the peer's
 // uid is checked on every connection. A malformed frame, a connection that sends nothing in
 // time, or one more connection than the limit is closed without a reply; the server goes on.
-// At the limit the oldest connection that has sent nothing yet gives its place to the new one.
+// At the limit the oldest connection whose request is still incomplete (nothing sent, or only a
+// part of its frame) gives its place to the new one.
 class PipeServer {
 public:
     // Called on the server thread with each complete request; returns the reply. What it throws

@@ -8,10 +8,12 @@
 #include <chrono>
 #include <memory>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <thread>
+#include <linux/sockios.h>
 #include <unistd.h>
 
 namespace {
@@ -49,6 +51,17 @@ public:
     ~RawConnection() { ::close(fd_); }
     bool connected() const { return connected_; }
     void send(const std::vector<std::uint8_t> &bytes) { (void)!::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL); }
+    // Waits until the server has taken in everything sent (or closed the connection): the bytes
+    // a local socket has sent count against it until the other end reads them.
+    bool sentAllTakenIn() const {
+        for (int i = 0; i < 60000; ++i) {
+            int unread = 0;
+            if (::ioctl(fd_, SIOCOUTQ, &unread) != 0 || unread == 0)
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return false;
+    }
     // Reads until the server closes; the bytes it sent before.
     std::vector<std::uint8_t> readToEnd() {
         std::vector<std::uint8_t> out;
@@ -151,21 +164,37 @@ TEST_F(PipeTest, HostileConnectionsAreClosedAndTheServerGoesOn) {
     EXPECT_EQ(client.Reply(), (Frame{"OK", {7}}));
 }
 
-TEST_F(PipeTest, IdleConnectionsGiveWayToAClientWithARequest) {
-    PipeServer::Options options;
-    options.maxConnections = 4;
-    EchoServer echo(options);
-    ASSERT_TRUE(echo.server.Listen(socket));
-    // Twice as many silent connections as places, each held open for the server's whole idle time.
-    std::vector<std::unique_ptr<RawConnection>> idle;
-    for (int i = 0; i < 8; ++i) {
-        idle.push_back(std::make_unique<RawConnection>(socket));
-        ASSERT_TRUE(idle.back()->connected());
-    }
-    for (int i = 0; i < 3; ++i) {
-        PipeClient client(socket);
-        ASSERT_EQ(client.Execute({"ok", {7}}, 5000, 5000), PipeClient::Outcome::Answered) << i;
-        EXPECT_EQ(client.Reply(), (Frame{"OK", {7}}));
+TEST_F(PipeTest, ConnectionsWithoutAWholeRequestGiveWayToAClientWithOne) {
+    const std::vector<std::uint8_t> good = EncodeFrame({"ok", {7}});
+    const struct {
+        const char *name;
+        std::vector<std::uint8_t> sent;
+    } cases[] = {
+        {"nothing", {}},
+        {"one byte", {'L'}},
+        {"a frame header", std::vector<std::uint8_t>(good.begin(), good.begin() + 8)},
+        {"all but the last byte", std::vector<std::uint8_t>(good.begin(), good.end() - 1)},
+    };
+    for (const auto &c : cases) {
+        PipeServer::Options options;
+        options.maxConnections = 4;
+        EchoServer echo(options);
+        ASSERT_TRUE(echo.server.Listen(dir / c.name));
+        // More such connections than places, each held open for the server's whole idle time,
+        // and what they sent taken in by the server before a client comes.
+        std::vector<std::unique_ptr<RawConnection>> hogs;
+        for (int i = 0; i < 8; ++i) {
+            hogs.push_back(std::make_unique<RawConnection>(dir / c.name));
+            ASSERT_TRUE(hogs.back()->connected()) << c.name;
+            hogs.back()->send(c.sent);
+        }
+        for (const auto &hog : hogs)
+            ASSERT_TRUE(hog->sentAllTakenIn()) << c.name;
+        for (int i = 0; i < 3; ++i) {
+            PipeClient client(dir / c.name);
+            ASSERT_EQ(client.Execute({"ok", {7}}, 5000, 5000), PipeClient::Outcome::Answered) << c.name << " " << i;
+            EXPECT_EQ(client.Reply(), (Frame{"OK", {7}})) << c.name;
+        }
     }
 }
 
