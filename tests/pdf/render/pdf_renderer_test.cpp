@@ -1,6 +1,10 @@
 #include "support/recording_canvas.h"
 #include "pdf/objects/structure.h"
 #include "pdf/render/pdf_renderer.h"
+#include "pdf/render/targets/bitmap_target.h"
+#include "pdf/render/targets/metafile_target.h"
+#include "pdf/render/targets/output_target.h"
+#include "pdf/render/targets/printer_target.h"
 #include "platform/metafile/emf_reader.h"
 #include "pdf/render/recording_output.h"
 
@@ -47,13 +51,14 @@ public:
     }
     TPDFRenderer &render(const std::string &pageText, double dpi = 72) {
         renderer = std::make_unique<TPDFRenderer>();
-        renderer->DPI = dpi;
-        renderer->MakeCanvas = canvas();
-        renderer->Page = pdf_cast<TPDFDictionary>(s.ParseObject(pageText));
-        renderer->OnResolve = &resolver;
-        renderer->RenderPage();
+        target = std::make_unique<TPDFBitmapTarget>(canvas(), TGDIPlusSettings{});
+        renderer->Options.DPI = dpi;
+        renderer->Options.Page = pdf_cast<TPDFDictionary>(s.ParseObject(pageText));
+        renderer->Options.OnResolve = &resolver;
+        renderer->RenderPage(*target);
         return *renderer;
     }
+    TPDFBitmap &bitmap() { return target->Bitmap(); }
     // The logged calls that draw lines.
     std::vector<std::string> lines() const {
         std::vector<std::string> out;
@@ -67,6 +72,7 @@ public:
     std::map<int, TPDFObject *> objects;
     std::vector<std::string> calls;
     std::unique_ptr<TPDFRenderer> renderer;
+    std::unique_ptr<TPDFBitmapTarget> target;
 };
 
 // Content that keeps the interpreter busy: the operator forty times.
@@ -101,7 +107,7 @@ TEST(PageRenderer, ContentPlacedThroughTheDeviceMatrix) {
         EXPECT_EQ(r.ErrorText(), "") << c.extra;
         EXPECT_EQ(r.Width(), c.width) << c.extra;
         EXPECT_EQ(r.Height(), c.height) << c.extra;
-        EXPECT_EQ(r.Bitmap().Width(), c.width) << c.extra;
+        EXPECT_EQ(p.bitmap().Width(), c.width) << c.extra;
         EXPECT_EQ(p.lines(), c.lines) << c.extra << " " << c.dpi;
     }
 }
@@ -113,7 +119,7 @@ TEST(PageRenderer, InheritedBoxesAndLoopingParents) {
     TPDFRenderer &r = p.render("<< /Type /Page /Parent 2 0 R >>");
     EXPECT_EQ(r.Width(), 400);
     EXPECT_EQ(r.Height(), 300);
-    EXPECT_EQ(r.GetInheritedValue(r.Page, "Nothing"), nullptr);
+    EXPECT_EQ(r.GetInheritedValue(r.Options.Page, "Nothing"), nullptr);
 }
 
 TEST(PageRenderer, RefusesResolutionsItCannotDraw) {
@@ -121,7 +127,7 @@ TEST(PageRenderer, RefusesResolutionsItCannotDraw) {
         Page p;
         TPDFRenderer &r = p.render("<< /Type /Page /MediaBox [0 0 612 792] >>", dpi);
         EXPECT_NE(r.ErrorText(), "") << dpi;
-        EXPECT_TRUE(r.Bitmap().Empty()) << dpi;
+        EXPECT_TRUE(p.bitmap().Empty()) << dpi;
         EXPECT_TRUE(p.calls.empty()) << dpi;
     }
 }
@@ -166,11 +172,11 @@ TEST(PageRenderer, NoAnnotationsAfterAContentError) {
     p.add(10, "<< /Rect [50 50 70 70] /AP << /N 11 0 R >> >>");
     p.stream(11, "<< /BBox [0 0 10 10] >>", "0 0 m 5 5 l S");
     TPDFRenderer r;
-    r.MakeCanvas = p.canvas();
-    r.Page = pdf_cast<TPDFDictionary>(p.s.ParseObject("<< /Type /Page /MediaBox [0 0 200 100] /Contents 5 0 R /Annots [10 0 R] >>"));
-    r.OnResolve = &p.resolver;
+    TPDFBitmapTarget target(p.canvas(), TGDIPlusSettings{});
+    r.Options.Page = pdf_cast<TPDFDictionary>(p.s.ParseObject("<< /Type /Page /MediaBox [0 0 200 100] /Contents 5 0 R /Annots [10 0 R] >>"));
+    r.Options.OnResolve = &p.resolver;
     r.Interpreter().MaxTokens = 3;  // the content fails after "0 0 m"
-    r.RenderPage();
+    r.RenderPage(target);
     EXPECT_NE(r.ErrorText(), "");
     EXPECT_EQ(p.lines(), std::vector<std::string>{"MoveTo 0 100"});
 }
@@ -184,14 +190,14 @@ TEST(PageRenderer, APageOverItsBudgetFailsAcrossContentAndAnnotations) {
     p.stream(11, "<< /BBox [0 0 10 10] >>", work);
     p.add(10, "<< /Rect [50 50 70 70] /AP << /N 11 0 R >> >>");
     TPDFRenderer r;
-    r.MakeCanvas = p.canvas();
-    r.Page = pdf_cast<TPDFDictionary>(
+    TPDFBitmapTarget target(p.canvas(), TGDIPlusSettings{});
+    r.Options.Page = pdf_cast<TPDFDictionary>(
         p.s.ParseObject("<< /Type /Page /MediaBox [0 0 200 100] /Contents 5 0 R /Annots [10 0 R 10 0 R 10 0 R] >>"));
-    r.OnResolve = &p.resolver;
+    r.Options.OnResolve = &p.resolver;
     r.Interpreter().MaxTokens = 200;
-    r.RenderPage();
+    r.RenderPage(target);
     EXPECT_TRUE(r.Interpreter().WorkExhausted());
-    EXPECT_TRUE(r.Bitmap().Empty()) << "no half page is handed on";
+    EXPECT_TRUE(target.Bitmap().Empty()) << "no half page is handed on";
     EXPECT_NE(r.ErrorText().find("more work or time"), std::string::npos);
 }
 
@@ -202,15 +208,15 @@ TEST(PageRenderer, MetafileTargetsRecordThePageUnrotatedWithoutTheGainedPixel) {
     Page p;
     p.stream(5, "<< >>", "0 0 1 rg 10 10 20 20 re f");
     auto renderer = std::make_unique<TPDFRenderer>();
-    renderer->Target = TPDFRenderer::tgEMF;
-    renderer->Page = pdf_cast<TPDFDictionary>(
+    TPDFMetafileTarget target(TPDFMetafileTarget::kEMF);
+    renderer->Options.Page = pdf_cast<TPDFDictionary>(
         p.s.ParseObject("<< /Type /Page /MediaBox [0 0 595.3 841.9] /Rotate 90 /Contents 5 0 R >>"));
-    renderer->OnResolve = &p.resolver;
-    renderer->RenderPage();
+    renderer->Options.OnResolve = &p.resolver;
+    renderer->RenderPage(target);
     ASSERT_EQ(renderer->ErrorText(), "");
     EXPECT_EQ(renderer->Width(), 595);
     EXPECT_EQ(renderer->Height(), 842);
-    TEmfReader reader(renderer->Metafile());
+    TEmfReader reader(target.Metafile());
     EXPECT_EQ(reader.Header().deviceWidth, 595);
     EXPECT_EQ(reader.Header().deviceHeight, 842);
     // The white page first (also the clip), then the square: its corner (10, 10) is 842 - 10
@@ -235,22 +241,22 @@ TEST(PageRenderer, MetafileTargetsRecordThePageUnrotatedWithoutTheGainedPixel) {
 
 TEST(PageRenderer, MetafileTargetsRefuseWhatTheirCoordinatesCannotHold) {
     struct Case {
-        int target;
+        TPDFMetafileTarget::TKind target;
         double dpi;
         bool made;
     };
     // A Letter page is 11 inches tall: 33000 pixels at 3000 DPI, beyond the 16-bit WMF.
-    const Case cases[] = {{TPDFRenderer::tgWMF, 2900, true}, {TPDFRenderer::tgWMF, 3000, false},
-                          {TPDFRenderer::tgEMF, 3000, true}, {TPDFRenderer::tgEMF, 0, false}};
+    const Case cases[] = {{TPDFMetafileTarget::kWMF, 2900, true}, {TPDFMetafileTarget::kWMF, 3000, false},
+                          {TPDFMetafileTarget::kEMF, 3000, true}, {TPDFMetafileTarget::kEMF, 0, false}};
     for (const Case &c : cases) {
         Page p;
         auto renderer = std::make_unique<TPDFRenderer>();
-        renderer->Target = c.target;
-        renderer->DPI = c.dpi;
-        renderer->Page = pdf_cast<TPDFDictionary>(p.s.ParseObject("<< /Type /Page >>"));
-        renderer->RenderPage();
+        TPDFMetafileTarget target(c.target);
+        renderer->Options.DPI = c.dpi;
+        renderer->Options.Page = pdf_cast<TPDFDictionary>(p.s.ParseObject("<< /Type /Page >>"));
+        renderer->RenderPage(target);
         EXPECT_EQ(renderer->ErrorText().empty(), c.made) << c.target << " at " << c.dpi << ": " << renderer->ErrorText();
-        EXPECT_EQ(renderer->Metafile().empty(), !c.made) << c.target << " at " << c.dpi;
+        EXPECT_EQ(target.Metafile().empty(), !c.made) << c.target << " at " << c.dpi;
     }
 }
 
@@ -267,15 +273,15 @@ TEST(PageRenderer, ThePrinterTargetPlacesThePageOnTheSheet) {
         p.add(10, "<< /F " + std::to_string(c.flags) + " /Rect [50 50 70 70] /AP << /N 11 0 R >> >>");
         p.stream(11, "<< /BBox [0 0 10 10] >>", "0 0 m 5 5 l S");
         TPDFRenderer r;
-        r.Target = TPDFRenderer::tgPrinter;
         // A sheet of 120 x 70 pixels at 72 DPI with a printable area of 100 x 50 at (10, 10): the
         // page of 200 x 100 points is fitted at half size and fills the area.
-        r.Printer.Sheet = {100, 50, 120, 70, 10, 10};
-        r.Printer.FitMode = pfFit;
-        r.MakeCanvas = p.canvas();
-        r.Page = pdf_cast<TPDFDictionary>(p.s.ParseObject("<< /Type /Page /MediaBox [0 0 200 100] /Annots [10 0 R] >>"));
-        r.OnResolve = &p.resolver;
-        r.RenderPage();
+        TPrinterPlacement printer;
+        printer.Sheet = {100, 50, 120, 70, 10, 10};
+        printer.FitMode = pfFit;
+        TPDFPrinterTarget target(p.canvas(), TGDIPlusSettings{}, printer);
+        r.Options.Page = pdf_cast<TPDFDictionary>(p.s.ParseObject("<< /Type /Page /MediaBox [0 0 200 100] /Annots [10 0 R] >>"));
+        r.Options.OnResolve = &p.resolver;
+        r.RenderPage(target);
         EXPECT_EQ(r.ErrorText(), "") << c.flags;
         EXPECT_EQ(r.Width(), 100);
         EXPECT_EQ(r.Height(), 50);
@@ -288,11 +294,11 @@ TEST(PageRenderer, ThePrinterTargetPlacesThePageOnTheSheet) {
     // A sheet without a printable area prints nothing and says so.
     Page p;
     TPDFRenderer r;
-    r.Target = TPDFRenderer::tgPrinter;
-    r.Printer.Sheet = {0, 50, 120, 70, 10, 10};
-    r.MakeCanvas = p.canvas();
-    r.Page = pdf_cast<TPDFDictionary>(p.s.ParseObject("<< /Type /Page >>"));
-    r.RenderPage();
+    TPrinterPlacement printer;
+    printer.Sheet = {0, 50, 120, 70, 10, 10};
+    TPDFPrinterTarget target(p.canvas(), TGDIPlusSettings{}, printer);
+    r.Options.Page = pdf_cast<TPDFDictionary>(p.s.ParseObject("<< /Type /Page >>"));
+    r.RenderPage(target);
     EXPECT_NE(r.ErrorText().find("Printable area"), std::string::npos) << r.ErrorText();
     EXPECT_TRUE(p.calls.empty());
 }
@@ -301,12 +307,12 @@ TEST(PageRenderer, MetafileOfAPageOutOfWorkIsEmpty) {
     Page p;
     p.stream(5, "<< >>", forty("0 0 m "));
     TPDFRenderer r;
-    r.Target = TPDFRenderer::tgEMF;
-    r.Page = pdf_cast<TPDFDictionary>(p.s.ParseObject("<< /Type /Page /Contents 5 0 R >>"));
-    r.OnResolve = &p.resolver;
+    TPDFMetafileTarget target(TPDFMetafileTarget::kEMF);
+    r.Options.Page = pdf_cast<TPDFDictionary>(p.s.ParseObject("<< /Type /Page /Contents 5 0 R >>"));
+    r.Options.OnResolve = &p.resolver;
     r.Interpreter().MaxTokens = 20;
-    r.RenderPage();
-    EXPECT_TRUE(r.Metafile().empty());
+    r.RenderPage(target);
+    EXPECT_TRUE(target.Metafile().empty());
     EXPECT_NE(r.ErrorText().find("more work or time"), std::string::npos);
 }
 
@@ -319,13 +325,11 @@ TEST(PageRenderer, DrawsOnAnOutputGiven) {
     p.stream(11, "<< /BBox [0 0 10 10] >>", "0 0 m 5 5 l S");
     pdftest::RecordingOutput output;
     TPDFRenderer r;
-    r.MakeCanvas = p.canvas();
-    r.Output = &output;
-    r.Page = pdf_cast<TPDFDictionary>(p.s.ParseObject("<< /Type /Page /MediaBox [0 0 200 100] /Contents 5 0 R /Annots [10 0 R] >>"));
-    r.OnResolve = &p.resolver;
-    r.RenderPage();
+    TPDFOutputTarget target(output);
+    r.Options.Page = pdf_cast<TPDFDictionary>(p.s.ParseObject("<< /Type /Page /MediaBox [0 0 200 100] /Contents 5 0 R /Annots [10 0 R] >>"));
+    r.Options.OnResolve = &p.resolver;
+    r.RenderPage(target);
     EXPECT_EQ(r.ErrorText(), "");
     EXPECT_EQ(output.log, "begin; m 0,0/0,100; l 10,0/10,100; paint 001; begin; m 0,0/50,50; l 5,5/60,40; paint 001");
     EXPECT_TRUE(p.calls.empty());
-    EXPECT_TRUE(r.Bitmap().Empty());
 }
