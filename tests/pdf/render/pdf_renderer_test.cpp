@@ -2,6 +2,7 @@
 #include "pdf/objects/structure.h"
 #include "pdf/render/pdf_renderer.h"
 #include "pdf/render/targets/bitmap_target.h"
+#include "pdf/render/targets/eps_target.h"
 #include "pdf/render/targets/metafile_target.h"
 #include "pdf/render/targets/output_target.h"
 #include "pdf/render/targets/printer_target.h"
@@ -332,4 +333,28 @@ TEST(PageRenderer, DrawsOnAnOutputGiven) {
     EXPECT_EQ(r.ErrorText(), "");
     EXPECT_EQ(output.log, "begin; m 0,0/0,100; l 10,0/10,100; paint 001; begin; m 0,0/50,50; l 5,5/60,40; paint 001");
     EXPECT_TRUE(p.calls.empty());
+}
+
+// The EPS target places an annotation's appearance in PostScript, inside a state of its own, and
+// writes its path in the appearance's own space.
+TEST(PageRenderer, TheEPSTargetPlacesAppearancesItself) {
+    Page p;
+    p.stream(5, "<< >>", "0 0 m 10 0 l S");
+    p.add(10, "<< /Rect [50 50 70 70] /AP << /N 11 0 R >> >>");
+    p.stream(11, "<< /BBox [0 0 10 10] >>", "0 0 m 5 5 l S");
+    TPDFRenderer r;
+    TPDFEPSTarget target;
+    r.Options.Page = pdf_cast<TPDFDictionary>(
+        p.s.ParseObject("<< /Type /Page /MediaBox [0 0 200 100] /Contents 5 0 R /Annots [10 0 R] >>"));
+    r.Options.OnResolve = &p.resolver;
+    r.RenderPage(target);
+    EXPECT_EQ(r.ErrorText(), "");
+    EXPECT_EQ(r.Interpreter().DeviceMatrix(), TPDFMatrix{});
+    const std::vector<std::string> &lines = target.EPSExport().Lines();
+    const auto at = std::find(lines.begin(), lines.end(), "[ 2 0 0 2 50 50 ] cm");
+    ASSERT_NE(at, lines.end());
+    ASSERT_NE(at, lines.begin());
+    EXPECT_EQ(*(at - 1), "q");
+    const std::vector<std::string> appearance(at + 1, std::find(at, lines.end(), "Q") + 1);
+    EXPECT_EQ(appearance, (std::vector<std::string>{"n", "0 0 m", "5 5 l", "s", "Q"}));
 }
