@@ -16,6 +16,7 @@
 #include "pdf/document/smart_pdf_link.h"
 #include "pdf/document/tarnwell0716.h"
 #include "pdf/render/pdf_renderer.h"
+#include "pdf/render/targets/funnel_target.h"
 #include "pdf/picasso/picasso.h"
 #include "platform/stream.h"
 
@@ -60,7 +61,7 @@ struct OutputKind {
 };
 constexpr OutputKind kOutputs[] = {
     {".png", pdf::ooPNG}, {".jpg", pdf::ooJPEG}, {".jpeg", pdf::ooJPEG}, {".eps", pdf::ooEPS}, {".gif", pdf::ooGIF},
-    {".emf", pdf::ooEMF}, {".wmf", pdf::ooWMF},
+    {".emf", pdf::ooEMF}, {".wmf", pdf::ooWMF}, {".bmp", pdf::ooBMP}, {".tif", pdf::ooTIFF},
 };
 
 // The option of the file's extension (any case); JPEG for one not in the table.
@@ -115,12 +116,12 @@ int printFunnel(const std::string &file, const std::string &password, int page) 
         return 1;
     }
     pdf::TPDFRenderer renderer;
-    renderer.Target = pdf::TPDFRenderer::tgFunnel;
+    pdf::TPDFFunnelTarget target;
     std::string error;
-    link.Document()->RenderPage(renderer, *ref, error);
+    link.Document()->RenderPage(renderer, target, *ref, error);
     if (!error.empty())
         std::fprintf(stderr, "pdf_render: page %d: %s\n", page, error.c_str());
-    for (const pdf::TPDFFunnelRun &run : renderer.TextFunnel().Runs()) {
+    for (const pdf::TPDFFunnelRun &run : target.TextFunnel().Runs()) {
         const double xs[4] = {run.bottomLeft.x, run.bottomRight.x, run.topRight.x, run.topLeft.x};
         const double ys[4] = {run.bottomLeft.y, run.bottomRight.y, run.topRight.y, run.topLeft.y};
         std::printf("%s\t%.2f %.2f %.2f %.2f\n", run.text.c_str(), *std::min_element(xs, xs + 4),

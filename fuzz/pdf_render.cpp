@@ -8,6 +8,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <fstream>
+#include <functional>
+#include <memory>
 #include <string>
 
 #include "pdf/canvas/null_canvas.h"
@@ -15,6 +17,10 @@
 #include "pdf/document/smart_pdf_link.h"
 #include "pdf/document/tarnwell0716.h"
 #include "pdf/render/pdf_renderer.h"
+#include "pdf/render/targets/bitmap_target.h"
+#include "pdf/render/targets/eps_target.h"
+#include "pdf/render/targets/funnel_target.h"
+#include "pdf/render/targets/output_target.h"
 #include "platform/stream.h"
 
 namespace {
@@ -41,31 +47,38 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (!link || !link->Document())
         return 0;
     pdf::TPDFRenderOutput nothing;
-    const int targets[] = {pdf::TPDFRenderer::tgBitmap, pdf::TPDFRenderer::tgEPS, pdf::TPDFRenderer::tgFunnel,
-                           pdf::TPDFRenderer::tgImageList, -1};
+    const auto canvas = [](pdf::TPDFBitmap &, const pdf::TGDIPlusSettings &) {
+        return std::unique_ptr<pdf::TPDFGenericCanvas>(std::make_unique<pdf::TPDFNullCanvas>(true));
+    };
+    // Every target, and an output that takes everything without drawing.
+    using TMake = std::function<std::unique_ptr<pdf::TPDFRenderTarget>(int page)>;
+    const TMake targets[] = {
+        [&](int) { return std::make_unique<pdf::TPDFBitmapTarget>(canvas, pdf::TGDIPlusSettings{}); },
+        [](int) { return std::make_unique<pdf::TPDFEPSTarget>(); },
+        [](int page) {
+            auto funnel = std::make_unique<pdf::TPDFFunnelTarget>();
+            funnel->TextFunnel().SeparateRuns = page % 2 == 0;
+            return funnel;
+        },
+        [](int) { return std::make_unique<pdf::TPDFImageListTarget>(); },
+        [&](int) { return std::make_unique<pdf::TPDFOutputTarget>(nothing); },
+    };
     const int pages = std::min(facade.GetPageCount(file), kMaxPages);
     for (int p = 1; p <= pages; ++p) {
         const pdf::TPDFHandle pageHandle = facade.FindPageByIndex(file, p);
         const pdf::TPDFIndRef *ref = facade.ValidPageRef(*link, pageHandle);
         if (!ref)
             continue;
-        for (const int target : targets) {
+        for (const TMake &make : targets) {
             if (std::chrono::steady_clock::now() - start > kInputTime)
                 return 0;
             pdf::TPDFRenderer renderer;
-            pdf::TPDFImageList images;
-            renderer.DPI = 36;
-            renderer.TimeLimitMs = kRenderMs;
+            renderer.Options.DPI = 36;
+            renderer.Options.TimeLimitMs = kRenderMs;
             renderer.Interpreter().MaxTokens = kMaxTokens;
-            renderer.Target = target < 0 ? pdf::TPDFRenderer::tgBitmap : target;
-            renderer.Output = target < 0 ? &nothing : nullptr;
-            renderer.ImageList = &images;
-            renderer.TextFunnel().SeparateRuns = p % 2 == 0;
-            renderer.MakeCanvas = [](pdf::TPDFBitmap &, const pdf::TGDIPlusSettings &) {
-                return std::unique_ptr<pdf::TPDFGenericCanvas>(std::make_unique<pdf::TPDFNullCanvas>(true));
-            };
+            const std::unique_ptr<pdf::TPDFRenderTarget> target = make(p);
             std::string error;
-            link->Document()->RenderPage(renderer, *ref, error);
+            link->Document()->RenderPage(renderer, *target, *ref, error);
         }
         if (std::chrono::steady_clock::now() - start > kInputTime)
             return 0;

@@ -14,6 +14,7 @@
 #include "pdf/document/smart_pdf_link.h"
 #include "pdf/document/tarnwell0716.h"
 #include "pdf/render/pdf_renderer.h"
+#include "pdf/render/targets/metafile_target.h"
 #include "platform/metafile/emf_reader.h"
 
 namespace {
@@ -56,19 +57,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         const pdf::TPDFIndRef *ref = facade.ValidPageRef(*link, facade.FindPageByIndex(file, p));
         if (!ref)
             continue;
-        for (const int target : {pdf::TPDFRenderer::tgWMF, pdf::TPDFRenderer::tgEMF}) {
+        for (const auto kind : {pdf::TPDFMetafileTarget::kWMF, pdf::TPDFMetafileTarget::kEMF}) {
             if (std::chrono::steady_clock::now() - start > kInputTime)
                 return 0;
             pdf::TPDFRenderer renderer;
-            renderer.DPI = 36;
-            renderer.Target = target;
-            renderer.TimeLimitMs = kRenderMs;
-            renderer.MaxVectorBytes = kMaxBytes;
+            renderer.Options.DPI = 36;
+            renderer.Options.TimeLimitMs = kRenderMs;
+            renderer.Options.MaxVectorBytes = kMaxBytes;
             renderer.Interpreter().MaxTokens = kMaxTokens;
+            pdf::TPDFMetafileTarget target(kind);
             std::string error;
-            link->Document()->RenderPage(renderer, *ref, error);
-            if (target == pdf::TPDFRenderer::tgEMF)
-                checkReadsBack(renderer.Metafile());
+            link->Document()->RenderPage(renderer, target, *ref, error);
+            if (kind == pdf::TPDFMetafileTarget::kEMF)
+                checkReadsBack(target.Metafile());
         }
     }
     return 0;

@@ -11,6 +11,10 @@
 #include "pdf/reader/smart_pdf_reader.h"
 #include "pdf/fonts/font_collection.h"
 #include "pdf/render/pdf_renderer.h"
+#include "pdf/render/targets/bitmap_target.h"
+#include "pdf/render/targets/eps_target.h"
+#include "pdf/render/targets/metafile_target.h"
+#include "pdf/render/targets/printer_target.h"
 #include "pdf/render/text_operators.h"
 #include "pdf/render/type3_rasterizer.h"
 #include "platform/exceptions.h"
@@ -219,32 +223,31 @@ TPDFIndRef *TSmartPDFDocument::FindPageRef(int index) {
 TPDFBitmap TSmartPDFDocument::RenderPageBitmap(const TPDFIndRef &pageRef, double dpi, const TGDIPlusSettings &settings,
                                                const TPDFCanvasFactory &makeCanvas, std::string &errorText,
                                                const TPrinterPlacement *printer) {
+    std::unique_ptr<TPDFBitmapTarget> target =
+        printer ? std::make_unique<TPDFPrinterTarget>(makeCanvas, settings, *printer)
+                : std::make_unique<TPDFBitmapTarget>(makeCanvas, settings);
     TPDFRenderer renderer;
-    if (printer) {
-        renderer.Target = TPDFRenderer::tgPrinter;
-        renderer.Printer = *printer;
-    }
-    renderer.GdiPlus = settings;
-    renderer.MakeCanvas = makeCanvas;
-    renderer.DPI = dpi;
-    RenderPage(renderer, pageRef, errorText);
-    return std::move(renderer.Bitmap());
+    renderer.Options.DPI = dpi;
+    RenderPage(renderer, *target, pageRef, errorText);
+    return std::move(target->Bitmap());
 }
 
-std::vector<std::uint8_t> TSmartPDFDocument::RenderPageMetafile(const TPDFIndRef &pageRef, int target, double dpi,
+std::vector<std::uint8_t> TSmartPDFDocument::RenderPageMetafile(const TPDFIndRef &pageRef,
+                                                                TPDFMetafileTarget::TKind kind, double dpi,
                                                                 std::string &errorText) {
+    TPDFMetafileTarget target(kind);
     TPDFRenderer renderer;
-    renderer.Target = target;
-    renderer.DPI = dpi;
-    RenderPage(renderer, pageRef, errorText);
-    return std::move(renderer.Metafile());
+    renderer.Options.DPI = dpi;
+    RenderPage(renderer, target, pageRef, errorText);
+    return std::move(target.Metafile());
 }
 
-void TSmartPDFDocument::RenderPage(TPDFRenderer &renderer, const TPDFIndRef &pageRef, std::string &errorText) {
+void TSmartPDFDocument::RenderPage(TPDFRenderer &renderer, TPDFRenderTarget &target, const TPDFIndRef &pageRef,
+                                   std::string &errorText) {
     // Everything resolved during the render stays valid until it ends.
     ResolveScope scope(*this);
-    renderer.Page = dictOf(Resolve(pageRef.ObjNum(), pageRef.Generation()));
-    renderer.OnResolve = this;
+    renderer.Options.Page = dictOf(Resolve(pageRef.ObjNum(), pageRef.Generation()));
+    renderer.Options.OnResolve = this;
     // The fonts, read through the same cached, decrypted objects as the rest of the page.
     if (!fonts_) {
         fonts_ = std::make_unique<TPDFFontCollection>();
@@ -256,82 +259,141 @@ void TSmartPDFDocument::RenderPage(TPDFRenderer &renderer, const TPDFIndRef &pag
     const platform::ScopeExit forgetDirectFonts(
         [this] { fonts_->Forget([](const TPDFFontRecord &font) { return font.ObjectNumber == 0; }); });
     TPDFTextShow text(*fonts_);
-    renderer.TextOperators = &text;
-    renderer.RenderPage();
-    renderer.TextOperators = nullptr;
+    renderer.Options.TextOperators = &text;
+    renderer.RenderPage(target);
+    renderer.Options.TextOperators = nullptr;
     errorText = renderer.ErrorText();
     lastRenderWarning_ = renderer.WarningText();
 }
+
+namespace {
+
+// What one output option of RenderPageToStream needs besides the page.
+struct TStreamRequest {
+    int option;
+    double dpi;
+    int quality;
+    const TGDIPlusSettings &settings;
+    const TPDFCanvasFactory &makeCanvas;
+};
+
+std::unique_ptr<TPDFRenderTarget> makeBitmapTarget(const TStreamRequest &r) {
+    return std::make_unique<TPDFBitmapTarget>(r.makeCanvas, r.settings);
+}
+std::unique_ptr<TPDFRenderTarget> makeWMFTarget(const TStreamRequest &) {
+    return std::make_unique<TPDFMetafileTarget>(TPDFMetafileTarget::kWMF);
+}
+std::unique_ptr<TPDFRenderTarget> makeEMFTarget(const TStreamRequest &) {
+    return std::make_unique<TPDFMetafileTarget>(TPDFMetafileTarget::kEMF);
+}
+std::unique_ptr<TPDFRenderTarget> makeEPSTarget(const TStreamRequest &) { return std::make_unique<TPDFEPSTarget>(); }
+
+// The encoders write the target's result to the stream; errorText says why when they cannot.
+using TEncoder = void (*)(TPDFRenderTarget &target, const TStreamRequest &r, platform::TStream &stream,
+                          std::string &errorText);
+
+// A bitmap format whose writer made nothing names why, as a page not drawn does.
+void writeText(platform::TStream &stream, const std::string &out, const TStreamRequest &r, std::string &errorText) {
+    if (out.empty()) {
+        errorText = "The page could not be written in output format " + IntToText(r.option);
+        return;
+    }
+    stream.Write(out.data(), static_cast<std::int64_t>(out.size()));
+}
+
+TPDFBitmap &bitmapOf(TPDFRenderTarget &target) { return static_cast<TPDFBitmapTarget &>(target).Bitmap(); }
+
+void writeMetafile(TPDFRenderTarget &target, const TStreamRequest &, platform::TStream &stream, std::string &) {
+    const std::vector<std::uint8_t> &metafile = static_cast<TPDFMetafileTarget &>(target).Metafile();
+    stream.Write(metafile.data(), static_cast<std::int64_t>(metafile.size()));
+}
+
+void writeEPS(TPDFRenderTarget &target, const TStreamRequest &, platform::TStream &stream, std::string &) {
+    // What was drawn before a content error is written too, as for the bitmap.
+    static_cast<TPDFEPSTarget &>(target).EPSExport().SaveToStream(stream);
+}
+
+void writeBMP(TPDFRenderTarget &target, const TStreamRequest &r, platform::TStream &stream, std::string &errorText) {
+    writeText(stream, BitmapToBMP(bitmapOf(target)), r, errorText);
+}
+
+void writeJPEG(TPDFRenderTarget &target, const TStreamRequest &r, platform::TStream &stream, std::string &errorText) {
+    const TPDFBitmap &bitmap = bitmapOf(target);
+    if (bitmap.Width() > jpegcodec::kMaxSide || bitmap.Height() > jpegcodec::kMaxSide) {
+        errorText = "JPEG images are at most " + IntToText(jpegcodec::kMaxSide) + " pixels wide and high; this page is " +
+                    IntToText(bitmap.Width()) + " x " + IntToText(bitmap.Height());
+        return;
+    }
+    // Straight from the page bitmap: the JPEG picture class would first copy it.
+    std::string out;
+    jpegcodec::Encode(bitmap, std::clamp(r.quality, 1, 100), false, false, out);
+    writeText(stream, out, r, errorText);
+}
+
+void writeGIF(TPDFRenderTarget &target, const TStreamRequest &r, platform::TStream &stream, std::string &errorText) {
+    TPDFGIFWriter gif;
+    gif.SetBitmap(bitmapOf(target));
+    std::string out;
+    try {
+        gif.SaveToStream(out);
+    } catch (const platform::EArgumentError &e) {
+        errorText = e.what();
+        return;
+    }
+    writeText(stream, out, r, errorText);
+}
+
+void writePNG(TPDFRenderTarget &target, const TStreamRequest &r, platform::TStream &stream, std::string &errorText) {
+    TPNGWriter png(bitmapOf(target));
+    png.SetDPI(platform::RoundToInt(r.dpi));
+    std::string out;
+    png.SaveToStream(out);
+    writeText(stream, out, r, errorText);
+}
+
+void writeTIFF(TPDFRenderTarget &target, const TStreamRequest &r, platform::TStream &stream, std::string &errorText) {
+    std::string out;
+    SaveBitmapAsTIFF(bitmapOf(target), out, r.settings, platform::RoundToInt(r.dpi));
+    writeText(stream, out, r, errorText);
+}
+
+// Each output option: the target it renders on and how its result is written.
+struct TStreamFormat {
+    int option;
+    std::unique_ptr<TPDFRenderTarget> (*makeTarget)(const TStreamRequest &);
+    TEncoder encode;
+    bool bitmap;  // a page without a bitmap writes nothing
+};
+
+constexpr TStreamFormat kStreamFormats[] = {
+    {ooBMP, makeBitmapTarget, writeBMP, true},   {ooJPEG, makeBitmapTarget, writeJPEG, true},
+    {ooWMF, makeWMFTarget, writeMetafile, false}, {ooEMF, makeEMFTarget, writeMetafile, false},
+    {ooEPS, makeEPSTarget, writeEPS, false},     {ooPNG, makeBitmapTarget, writePNG, true},
+    {ooGIF, makeBitmapTarget, writeGIF, true},   {ooTIFF, makeBitmapTarget, writeTIFF, true},
+};
+
+}  // namespace
 
 void TSmartPDFDocument::RenderPageToStream(const TPDFIndRef &pageRef, int option, double dpi, int quality,
                                            const TGDIPlusSettings &settings, const TPDFCanvasFactory &makeCanvas,
                                            platform::TStream &stream, std::string &errorText) {
     errorText.clear();
-    if (option == ooWMF || option == ooEMF) {
-        const std::vector<std::uint8_t> metafile =
-            RenderPageMetafile(pageRef, option == ooWMF ? TPDFRenderer::tgWMF : TPDFRenderer::tgEMF, dpi, errorText);
-        stream.Write(metafile.data(), static_cast<std::int64_t>(metafile.size()));
+    const auto format = std::find_if(std::begin(kStreamFormats), std::end(kStreamFormats),
+                                     [option](const TStreamFormat &f) { return f.option == option; });
+    if (format == std::end(kStreamFormats))
         return;
-    }
-    if (option == ooEPS) {
-        // What was drawn before a content error is written too, as for the bitmap.
-        TPDFRenderer renderer;
-        renderer.Target = TPDFRenderer::tgEPS;
-        renderer.DPI = dpi;
-        RenderPage(renderer, pageRef, errorText);
-        renderer.EPSExport().SaveToStream(stream);
-        return;
-    }
-    TPDFBitmap bitmap = RenderPageBitmap(pageRef, dpi, settings, makeCanvas, errorText);
-    if (bitmap.Empty()) {
+    const TStreamRequest request{option, dpi, quality, settings, makeCanvas};
+    const std::unique_ptr<TPDFRenderTarget> target = format->makeTarget(request);
+    TPDFRenderer renderer;
+    renderer.Options.DPI = dpi;
+    RenderPage(renderer, *target, pageRef, errorText);
+    if (format->bitmap && bitmapOf(*target).Empty()) {
         // A page that was not drawn is a failure, whether or not the renderer named a reason.
         if (errorText.empty())
             errorText = "The page could not be drawn";
         return;
     }
-    std::string out;
-    switch (option) {
-    case ooBMP:
-        out = BitmapToBMP(bitmap);
-        break;
-    case ooJPEG:
-        if (bitmap.Width() > jpegcodec::kMaxSide || bitmap.Height() > jpegcodec::kMaxSide) {
-            errorText = "JPEG images are at most " + IntToText(jpegcodec::kMaxSide) +
-                        " pixels wide and high; this page is " + IntToText(bitmap.Width()) + " x " +
-                        IntToText(bitmap.Height());
-            return;
-        }
-        // Straight from the page bitmap: the JPEG picture class would first copy it.
-        jpegcodec::Encode(bitmap, std::clamp(quality, 1, 100), false, false, out);
-        break;
-    case ooGIF: {
-        TPDFGIFWriter gif;
-        gif.SetBitmap(bitmap);
-        try {
-            gif.SaveToStream(out);
-        } catch (const platform::EArgumentError &e) {
-            errorText = e.what();
-            return;
-        }
-        break;
-    }
-    case ooPNG: {
-        TPNGWriter png(bitmap);
-        png.SetDPI(platform::RoundToInt(dpi));
-        png.SaveToStream(out);
-        break;
-    }
-    case ooTIFF:
-        SaveBitmapAsTIFF(bitmap, out, settings, platform::RoundToInt(dpi));
-        break;
-    default:
-        return;
-    }
-    if (out.empty()) {
-        errorText = "The page could not be written in output format " + IntToText(option);
-        return;
-    }
-    stream.Write(out.data(), static_cast<std::int64_t>(out.size()));
+    format->encode(*target, request, stream, errorText);
 }
 
 }  // namespace pdf

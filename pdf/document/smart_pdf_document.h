@@ -6,6 +6,7 @@
 #include "pdf/objects/structure.h"
 #include "pdf/reader/object_cache.h"
 #include "pdf/render/page_geometry.h"
+#include "pdf/render/targets/metafile_target.h"
 #include "pdf/reader/smart_pdf_reader.h"
 
 #include <cstdint>
@@ -22,6 +23,7 @@ namespace pdf {
 class TSmartPDFInfo;
 class TPDFForm;
 class TPDFRenderer;
+class TPDFRenderTarget;
 class TPDFFontCollection;
 
 // An open PDF file on the direct-access road: the catalog, the page-tree root and the page count.
@@ -80,13 +82,14 @@ public:
     TPDFBitmap RenderPageBitmap(const TPDFIndRef &pageRef, double dpi, const TGDIPlusSettings &settings,
                                 const TPDFCanvasFactory &makeCanvas, std::string &errorText,
                                 const TPrinterPlacement *printer = nullptr);
-    // The page recorded by the renderer's metafile target (tgWMF or tgEMF): the file's bytes, empty
-    // when it could not be made; errorText as above.
-    std::vector<std::uint8_t> RenderPageMetafile(const TPDFIndRef &pageRef, int target, double dpi,
-                                                 std::string &errorText);
-    // Renders the page with renderer (its target, resolution and outputs set by the caller) on this
-    // document's objects and fonts; the results stay in the renderer. errorText as above.
-    void RenderPage(TPDFRenderer &renderer, const TPDFIndRef &pageRef, std::string &errorText);
+    // The page recorded as a metafile (WMF or EMF): the file's bytes, empty when it could not be
+    // made; errorText as above.
+    std::vector<std::uint8_t> RenderPageMetafile(const TPDFIndRef &pageRef, TPDFMetafileTarget::TKind kind,
+                                                 double dpi, std::string &errorText);
+    // Renders the page with renderer (its resolution and time set by the caller) on this
+    // document's objects and fonts onto target, which keeps the result. errorText as above.
+    void RenderPage(TPDFRenderer &renderer, TPDFRenderTarget &target, const TPDFIndRef &pageRef,
+                    std::string &errorText);
     // What the last render left out of a page it drew otherwise (empty when nothing).
     const std::string &LastRenderWarning() const { return lastRenderWarning_; }
 

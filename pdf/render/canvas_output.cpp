@@ -43,10 +43,11 @@ void TPDFCanvasOutput::RestoreState(int saved, const TPDFGraphicsState &) {
         canvas_.RestoreState(saved);
 }
 
-void TPDFCanvasOutput::ApplyStrokeState(const TPDFGraphicsState &st) {
-    canvas_.SetStrokeAlpha(st.StrokeAlpha);
-    canvas_.SetStrokeColor(st.StrokeColor);
-    const TPDFPoint p0 = TransformPoint(st.CTM, {0, 0}), p1 = TransformPoint(st.CTM, {0, st.LineWidth});
+void TPDFCanvasOutput::ApplyStrokeState(const TPDFPaintColor &color, const TPDFStrokeStyle &style,
+                                        const TPDFMatrix &ctm) {
+    canvas_.SetStrokeAlpha(color.alpha);
+    canvas_.SetStrokeColor(color.color);
+    const TPDFPoint p0 = TransformPoint(ctm, {0, 0}), p1 = TransformPoint(ctm, {0, style.width});
     double width = PointDistance(p0, p1);
     if (!std::isfinite(width))
         width = 1;
@@ -54,10 +55,10 @@ void TPDFCanvasOutput::ApplyStrokeState(const TPDFGraphicsState &st) {
     // The canvas measures dashes in line widths. A pattern with a negative entry, one of zeros
     // only, or lengths beyond reason draws a solid line.
     std::vector<float> dashes;
-    const double unit = std::fabs(st.LineWidth);
-    bool usable = !st.DashArray.empty() && unit > 0;
+    const double unit = std::fabs(style.width);
+    bool usable = !style.dash.empty() && unit > 0;
     bool someLength = false;
-    for (double d : st.DashArray) {
+    for (double d : style.dash) {
         const double v = usable ? d / unit : 0;
         if (d < 0 || !std::isfinite(v) || v > 1e6) {
             usable = false;
@@ -66,57 +67,67 @@ void TPDFCanvasOutput::ApplyStrokeState(const TPDFGraphicsState &st) {
         someLength = someLength || d > 0;
         dashes.push_back(static_cast<float>(v));
     }
-    const double phase = usable ? st.DashPhase / unit : 0;
+    const double phase = usable ? style.dashPhase / unit : 0;
     if (usable && someLength && std::isfinite(phase) && std::fabs(phase) <= 1e6)
         canvas_.SetDash(dashes, phase);
     else
         canvas_.SetDash({}, 0);
-    canvas_.SetLineJoin(st.LineJoin);
-    canvas_.SetLineCap(st.LineCap);
+    canvas_.SetLineJoin(style.join);
+    canvas_.SetLineCap(style.cap);
 }
 
-void TPDFCanvasOutput::ApplyFillState(const TPDFGraphicsState &st, int rule) {
-    canvas_.SetFillAlpha(st.FillAlpha);
+void TPDFCanvasOutput::ApplyFillState(const TPDFPaintColor &color, int rule) {
+    canvas_.SetFillAlpha(color.alpha);
     canvas_.SetFillMode(rule);
-    canvas_.SetFillColor(st.FillColor);
+    canvas_.SetFillColor(color.color);
 }
 
 // ---- Paths -----------------------------------------------------------------------------------
 
-void TPDFCanvasOutput::BeginPath() { canvas_.BeginPath(); }
-
-void TPDFCanvasOutput::MoveTo(const TPDFPathPoint &p) {
-    if (finite(p.device))
-        canvas_.MoveTo(p.device.x, p.device.y);
+void TPDFCanvasOutput::AddPath(const TPDFPath &path) {
+    if (path.Begun())
+        canvas_.BeginPath();
+    path.ForEachSegment([this](const TPDFPathSegment &segment) {
+        const TPDFPathPoint *p = segment.points;
+        const std::size_t count = TPDFPath::PointCount(segment.verb);
+        // A segment with a point beyond the plane is left out.
+        if (!std::all_of(p, p + count, [](const TPDFPathPoint &point) { return finite(point.device); }))
+            return;
+        switch (segment.verb) {
+        case TPDFPathVerb::Move:
+            canvas_.MoveTo(p[0].device.x, p[0].device.y);
+            break;
+        case TPDFPathVerb::Line:
+            canvas_.LineTo(p[0].device.x, p[0].device.y);
+            break;
+        case TPDFPathVerb::Curve:
+            canvas_.CurveTo(p[0].device.x, p[0].device.y, p[1].device.x, p[1].device.y, p[2].device.x, p[2].device.y);
+            break;
+        case TPDFPathVerb::Close:
+            canvas_.ClosePath();
+            break;
+        case TPDFPathVerb::Rectangle:
+            canvas_.MoveTo(p[0].device.x, p[0].device.y);
+            for (int i = 1; i < 4; ++i)
+                canvas_.LineTo(p[i].device.x, p[i].device.y);
+            canvas_.ClosePath();
+            break;
+        }
+    });
 }
 
-void TPDFCanvasOutput::LineTo(const TPDFPathPoint &p) {
-    if (finite(p.device))
-        canvas_.LineTo(p.device.x, p.device.y);
-}
-
-void TPDFCanvasOutput::CurveTo(TPDFCurveForm, const TPDFPathPoint (&p)[3]) {
-    if (finite(p[0].device) && finite(p[1].device) && finite(p[2].device))
-        canvas_.CurveTo(p[0].device.x, p[0].device.y, p[1].device.x, p[1].device.y, p[2].device.x, p[2].device.y);
-}
-
-void TPDFCanvasOutput::ClosePath() { canvas_.ClosePath(); }
-
-void TPDFCanvasOutput::Rectangle(const TPDFPathPoint (&corners)[4]) {
-    if (!std::all_of(std::begin(corners), std::end(corners), [](const TPDFPathPoint &p) { return finite(p.device); }))
+void TPDFCanvasOutput::PaintPath(const TPDFPathPaint &paint) {
+    AddPath(paint.path);
+    // The canvas takes the path into the clip after painting it.
+    if (paint.clipRule != kNoFill)
+        CanvasSetFillMode(canvas_, paint.clipRule);
+    if (paint.unfinished)
         return;
-    canvas_.MoveTo(corners[0].device.x, corners[0].device.y);
-    for (int i = 1; i < 4; ++i)
-        canvas_.LineTo(corners[i].device.x, corners[i].device.y);
-    canvas_.ClosePath();
-}
-
-void TPDFCanvasOutput::PaintPath(const TPDFPathPaint &paint, const TPDFGraphicsState &st) {
     const bool fill = paint.fillRule != kNoFill;
     if (paint.stroke)
-        ApplyStrokeState(st);
+        ApplyStrokeState(paint.strokeColor, paint.style, paint.ctm);
     if (fill)
-        ApplyFillState(st, paint.fillRule);
+        ApplyFillState(paint.fill, paint.fillRule);
     if (paint.close)
         canvas_.ClosePath();
     if (fill && paint.stroke)
@@ -128,10 +139,6 @@ void TPDFCanvasOutput::PaintPath(const TPDFPathPaint &paint, const TPDFGraphicsS
     else
         canvas_.FlushPath();
 }
-
-void TPDFCanvasOutput::EndPath() { canvas_.FlushPath(); }
-
-void TPDFCanvasOutput::Clip(int rule) { CanvasSetFillMode(canvas_, rule); }
 
 // ---- Images ----------------------------------------------------------------------------------
 
@@ -159,6 +166,13 @@ void TPDFCanvasOutput::EndText(const TPDFGraphicsState &) {
     textClip_ = TPDFGenericShape();
 }
 
+void TPDFCanvasOutput::ShowGlyphs(const TPDFGlyphRun &run, const TPDFGraphicsState &st) {
+    BeginShowText(run.shown, st);
+    for (std::size_t i = 0; i < run.glyphs.size(); ++i)
+        ShowGlyph(run, i, st);
+    EndShowText(st);
+}
+
 void TPDFCanvasOutput::BeginShowText(const TPDFShownString &shown, const TPDFGraphicsState &st) {
     shown_ = shown;
     const int mode = shown.renderMode;
@@ -171,22 +185,23 @@ void TPDFCanvasOutput::BeginShowText(const TPDFShownString &shown, const TPDFGra
     if (outlines_)
         canvas_.BeginPath();
     if (glyphFills_ && !st.FillIsPattern())
-        ApplyFillState(st, kNonZeroRule);
+        ApplyFillState(FillPaint(st), kNonZeroRule);
     // Uncoloured Type 3 glyphs painted in an opaque colour keep their coverage too.
     type3Fills_ = glyphFills_ && shown.type3 && !st.FillIsPattern() && st.FillAlpha == 1;
     if (clipMode_ && !shown.type3)
         textClipUsed_ = true;
 }
 
-void TPDFCanvasOutput::ShowGlyph(const TPDFShownGlyph &glyph, const TPDFGraphicsState &st) {
+void TPDFCanvasOutput::ShowGlyph(const TPDFGlyphRun &run, std::size_t i, const TPDFGraphicsState &st) {
+    const TPDFShownGlyph &glyph = run.glyphs[i];
     if (!draws_ || glyph.name.empty())
         return;
     const std::string &name = glyph.name;
     const TPDFMatrix &m = glyph.matrix;
     if (TPDFType3Rasterizer *type3 = shown_.type3) {
         // The procedure runs through the interpreter the text operators set on the font.
-        const auto drawType3 = [type3, &name](TPDFGenericCanvas &target, const TPDFMatrix &matrix) {
-            type3->DrawGlyph(&target, matrix, name, 0, 0);
+        const auto drawType3 = [&run, i](TPDFGenericCanvas &target, const TPDFMatrix &matrix) {
+            run.drawType3(i, &target, matrix);
         };
         double box[4];
         if (type3Fills_ && type3->UncolouredBox(name, box))
@@ -222,9 +237,9 @@ void TPDFCanvasOutput::PaintText(const TPDFGraphicsState &st) {
     const bool fill = (mode == 0 || mode == 2 || mode == 4 || mode == 6) && !st.FillIsPattern();
     const bool stroke = (mode == 1 || mode == 2 || mode == 5 || mode == 6) && !st.StrokeIsPattern();
     if (fill)
-        ApplyFillState(st, kNonZeroRule);
+        ApplyFillState(FillPaint(st), kNonZeroRule);
     if (stroke)
-        ApplyStrokeState(st);
+        ApplyStrokeState(StrokePaint(st), StrokeStyle(st), st.CTM);
     if (fill && stroke)
         canvas_.FillStrokePath();
     else if (fill)

@@ -17,34 +17,29 @@ public:
     int SaveState(const TPDFGraphicsState &) override;
     void RestoreState(int saved, const TPDFGraphicsState &restored) override;
 
-    void BeginPath() override;
-    void MoveTo(const TPDFPathPoint &p) override;
-    void LineTo(const TPDFPathPoint &p) override;
-    void CurveTo(TPDFCurveForm form, const TPDFPathPoint (&p)[3]) override;
-    void ClosePath() override;
-    void Rectangle(const TPDFPathPoint (&corners)[4]) override;
-    void PaintPath(const TPDFPathPaint &paint, const TPDFGraphicsState &st) override;
-    void EndPath() override;
-    void Clip(int rule) override;
+    void PaintPath(const TPDFPathPaint &paint) override;
 
     void DrawImage(const TPDFImagePlacement &image, const TPDFGraphicsState &) override;
 
     void BeginText(const TPDFGraphicsState &) override;
     void EndText(const TPDFGraphicsState &) override;
-    void BeginShowText(const TPDFShownString &shown, const TPDFGraphicsState &st) override;
-    void ShowGlyph(const TPDFShownGlyph &glyph, const TPDFGraphicsState &st) override;
-    void EndShowText(const TPDFGraphicsState &st) override;
+    void ShowGlyphs(const TPDFGlyphRun &run, const TPDFGraphicsState &st) override;
 
 private:
-    // Pen, dash, cap, join, stroke colour and alpha of the state onto the canvas.
-    void ApplyStrokeState(const TPDFGraphicsState &st);
+    // The path's segments in device pixels onto the canvas.
+    void AddPath(const TPDFPath &path);
+    // Pen, dash, cap, join, stroke colour and alpha onto the canvas.
+    void ApplyStrokeState(const TPDFPaintColor &color, const TPDFStrokeStyle &style, const TPDFMatrix &ctm);
     // Fill alpha, fill rule and fill colour onto the canvas.
-    void ApplyFillState(const TPDFGraphicsState &st, int rule);
+    void ApplyFillState(const TPDFPaintColor &color, int rule);
+    void BeginShowText(const TPDFShownString &shown, const TPDFGraphicsState &st);
+    void ShowGlyph(const TPDFGlyphRun &run, std::size_t i, const TPDFGraphicsState &st);
+    void EndShowText(const TPDFGraphicsState &st);
     // Fills, strokes or both, by the rendering mode.
     void PaintText(const TPDFGraphicsState &st);
 
     TPDFGenericCanvas &canvas_;
-    // The text-showing operator in progress.
+    // The glyph run being drawn.
     TPDFShownString shown_;
     bool draws_ = false, glyphFills_ = false, outlines_ = false, type3Fills_ = false, clipMode_ = false;
     // Outlines of text shown in clip modes (4 to 7) since BT, in device space; applied at ET.

@@ -91,10 +91,6 @@ std::string TPDFContentInterpreter::ContentText(TPDFObject *object, const TPDFIn
 
 void TPDFContentInterpreter::InterpretContent(TPDFGenericCanvas &canvas, TPDFObject *object,
                                               const TPDFIndRef *reference) {
-    if (Output) {
-        InterpretWith(*Output, object, reference);
-        return;
-    }
     TPDFCanvasOutput output(canvas);
     InterpretWith(output, object, reference);
 }
@@ -177,6 +173,7 @@ void TPDFContentInterpreter::Interpret(std::string_view content, TPDFDictionary 
     const platform::ScopeExit popFrame([this] { frames_.pop_back(); });
     if (glyph) {
         Run();
+        HandOverUnfinishedPath();
         return;
     }
     try {
@@ -185,6 +182,25 @@ void TPDFContentInterpreter::Interpret(std::string_view content, TPDFDictionary 
         errorText_ = std::string("Rendering exception: ") + e.what() + "\r\nToken position " +
                      std::to_string(Position());
     }
+    try {
+        HandOverUnfinishedPath();
+    } catch (const std::exception &e) {
+        if (errorText_.empty())
+            errorText_ = std::string("Rendering exception: ") + e.what() + "\r\nToken position " +
+                         std::to_string(Position());
+    }
+}
+
+void TPDFContentInterpreter::HandOverUnfinishedPath() {
+    Frame &f = frame();
+    if (f.path.Empty() && !f.path.Begun() && f.clipRule == kNoFill)
+        return;
+    TPDFPathPaint rest{f.path};
+    rest.clipRule = f.clipRule;
+    rest.unfinished = true;
+    SendPath(rest);
+    f.path.Clear();
+    f.clipRule = kNoFill;
 }
 
 void TPDFContentInterpreter::CountToken() { CountWork(1); }
@@ -240,18 +256,22 @@ void TPDFContentInterpreter::CountGlyph(const TPDFMatrix &glyphMatrix, std::size
               PixelWork(CoveredPixels(glyphMatrix, 1000), kFillPixelsPerWork));
 }
 
-void TPDFContentInterpreter::TouchPath(const TPDFPoint &device) {
-    if (!std::isfinite(device.x) || !std::isfinite(device.y))
-        return;
-    auto &box = frame().pathBox;
-    if (!box.any) {
-        box = {device.x, device.y, device.x, device.y, true};
-        return;
-    }
-    box.left = std::min(box.left, device.x);
-    box.right = std::max(box.right, device.x);
-    box.top = std::min(box.top, device.y);
-    box.bottom = std::max(box.bottom, device.y);
+double TPDFContentInterpreter::PathPixels(const TPDFPath &path) const {
+    double left = 0, top = 0, right = 0, bottom = 0;
+    bool any = false;
+    path.ForEachSegment([&](const TPDFPathSegment &segment) {
+        for (std::size_t i = 0; i < TPDFPath::PointCount(segment.verb); ++i) {
+            const TPDFPoint &d = segment.points[i].device;
+            if (!std::isfinite(d.x) || !std::isfinite(d.y))
+                continue;
+            left = any ? std::min(left, d.x) : d.x;
+            right = any ? std::max(right, d.x) : d.x;
+            top = any ? std::min(top, d.y) : d.y;
+            bottom = any ? std::max(bottom, d.y) : d.y;
+            any = true;
+        }
+    });
+    return any ? insideSide(left, right, OutputWidth) * insideSide(top, bottom, OutputHeight) : 0;
 }
 
 void TPDFContentInterpreter::Warn(std::string_view text) {
@@ -296,7 +316,7 @@ const TPDFContentInterpreter::TOperator TPDFContentInterpreter::kOperators[] = {
     {"F", 0, &TPDFContentInterpreter::OpPaint},         {"f*", 0, &TPDFContentInterpreter::OpPaint},
     {"B", 0, &TPDFContentInterpreter::OpPaint},         {"B*", 0, &TPDFContentInterpreter::OpPaint},
     {"b", 0, &TPDFContentInterpreter::OpPaint},         {"b*", 0, &TPDFContentInterpreter::OpPaint},
-    {"n", 0, &TPDFContentInterpreter::OpEndPath},       {"W", 0, &TPDFContentInterpreter::OpClip},
+    {"n", 0, &TPDFContentInterpreter::OpPaint},       {"W", 0, &TPDFContentInterpreter::OpClip},
     {"W*", 0, &TPDFContentInterpreter::OpClip},         {"q", 0, &TPDFContentInterpreter::OpSave},
     {"Q", 0, &TPDFContentInterpreter::OpRestore},       {"cm", 6, &TPDFContentInterpreter::OpConcat},
     {"w", 1, &TPDFContentInterpreter::OpLineWidth},     {"J", 1, &TPDFContentInterpreter::OpLineCap},
@@ -347,26 +367,15 @@ void TPDFContentInterpreter::Execute(std::string_view token) {
 
 // ---- Paths -----------------------------------------------------------------------------------
 
-void TPDFContentInterpreter::BeginPathOnce() {
-    Frame &f = frame();
-    if (f.pathBegun)
-        return;
-    f.pathBegun = true;
-    output_->BeginPath();
-}
-
 void TPDFContentInterpreter::OpMoveLine(std::string_view op) {
-    TPDFOperandStack &s = frame().operands;
+    Frame &f = frame();
+    TPDFOperandStack &s = f.operands;
     const double y = s.PopNumber(), x = s.PopNumber();
     const TPDFPathPoint p = PathPoint(x, y);
-    TouchPath(p.device);
-    if (op == "m") {
-        BeginPathOnce();
-        output_->MoveTo(p);
-    } else {
-        output_->LineTo(p);
-    }
-    frame().state.CurrentPoint = p.device;
+    if (op == "m")
+        f.path.Begin();
+    f.path.Add(op == "m" ? TPDFPathVerb::Move : TPDFPathVerb::Line, {p});
+    f.state.CurrentPoint = p.device;
 }
 
 void TPDFContentInterpreter::OpCurve(std::string_view op) {
@@ -374,34 +383,37 @@ void TPDFContentInterpreter::OpCurve(std::string_view op) {
     TPDFOperandStack &s = f.operands;
     const double y3 = s.PopNumber(), x3 = s.PopNumber(), y2 = s.PopNumber(), x2 = s.PopNumber();
     const TPDFPathPoint end = PathPoint(x3, y3), control = PathPoint(x2, y2);
-    TouchPath(end.device);
-    TouchPath(control.device);
     if (op == "c") {
         const double y1 = s.PopNumber(), x1 = s.PopNumber();
-        const TPDFPathPoint first = PathPoint(x1, y1);
-        TouchPath(first.device);
-        output_->CurveTo(TPDFCurveForm::Full, {first, control, end});
+        f.path.Add(TPDFPathVerb::Curve, {PathPoint(x1, y1), control, end}, TPDFCurveForm::Full);
     } else if (op == "v") {
         const double nan = std::numeric_limits<double>::quiet_NaN();
-        output_->CurveTo(TPDFCurveForm::FromCurrent, {{{nan, nan}, f.state.CurrentPoint}, control, end});
+        f.path.Add(TPDFPathVerb::Curve, {{{nan, nan}, f.state.CurrentPoint}, control, end}, TPDFCurveForm::FromCurrent);
     } else {
-        output_->CurveTo(TPDFCurveForm::ToEnd, {control, end, end});
+        f.path.Add(TPDFPathVerb::Curve, {control, end, end}, TPDFCurveForm::ToEnd);
     }
     f.state.CurrentPoint = end.device;
 }
 
-void TPDFContentInterpreter::OpClosePath(std::string_view) { output_->ClosePath(); }
+void TPDFContentInterpreter::OpClosePath(std::string_view) { frame().path.Add(TPDFPathVerb::Close, {}); }
 
 void TPDFContentInterpreter::OpRectangle(std::string_view) {
-    TPDFOperandStack &s = frame().operands;
+    Frame &f = frame();
+    TPDFOperandStack &s = f.operands;
     const double h = s.PopNumber(), w = s.PopNumber(), y = s.PopNumber(), x = s.PopNumber();
-    BeginPathOnce();
-    const TPDFPathPoint corners[4] = {PathPoint(x, y), PathPoint(x + w, y), PathPoint(x + w, y + h),
-                                      PathPoint(x, y + h)};
-    for (const TPDFPathPoint &corner : corners)
-        TouchPath(corner.device);
-    output_->Rectangle(corners);
-    frame().state.CurrentPoint = corners[0].device;
+    f.path.Begin();
+    const TPDFPathPoint corner = PathPoint(x, y);
+    f.path.Add(TPDFPathVerb::Rectangle, {corner, PathPoint(x + w, y), PathPoint(x + w, y + h), PathPoint(x, y + h)});
+    f.state.CurrentPoint = corner.device;
+}
+
+void TPDFContentInterpreter::SendPath(TPDFPathPaint paint) {
+    const TPDFGraphicsState &st = frame().state;
+    paint.ctm = st.CTM;
+    paint.fill = FillPaint(st);
+    paint.strokeColor = StrokePaint(st);
+    paint.style = StrokeStyle(st);
+    output_->PaintPath(paint);
 }
 
 void TPDFContentInterpreter::OpPaint(std::string_view op) {
@@ -415,33 +427,32 @@ void TPDFContentInterpreter::OpPaint(std::string_view op) {
         {"S", false, kNoFill, true},       {"s", true, kNoFill, true},       {"f", false, kNonZeroRule, false},
         {"F", false, kNonZeroRule, false}, {"f*", false, kEvenOddRule, false}, {"B", false, kNonZeroRule, true},
         {"B*", false, kEvenOddRule, true}, {"b", true, kNonZeroRule, true},  {"b*", true, kEvenOddRule, true},
+        {"n", false, kNoFill, false},
     };
     Frame &f = frame();
-    f.pathBegun = false;
-    const double box = f.pathBox.any ? insideSide(f.pathBox.left, f.pathBox.right, OutputWidth) *
-                                           insideSide(f.pathBox.top, f.pathBox.bottom, OutputHeight)
-                                     : 0;
-    f.pathBox = {};
     for (const Painting &p : kPainting)
         if (p.op == op) {
             // A fill sets the pixels of its area: a few large fills cost as much as many tokens.
             if (p.fillRule != kNoFill)
-                CountWork(PixelWork(box, kFillPixelsPerWork));
+                CountWork(PixelWork(PathPixels(f.path), kFillPixelsPerWork));
             // Patterns and shadings are not drawn: a fill or stroke with one paints nothing.
-            const TPDFPathPaint paint{p.close, f.state.FillIsPattern() ? kNoFill : p.fillRule,
-                                      p.stroke && !f.state.StrokeIsPattern()};
-            output_->PaintPath(paint, f.state);
+            TPDFPathPaint paint{f.path};
+            paint.close = p.close;
+            paint.fillRule = f.state.FillIsPattern() ? kNoFill : p.fillRule;
+            paint.stroke = p.stroke && !f.state.StrokeIsPattern();
+            paint.clipRule = f.clipRule;
+            paint.endsOnly = op == "n";
+            // The path is gone once painted, also when the output throws.
+            const platform::ScopeExit ended([&f] {
+                f.path.Clear();
+                f.clipRule = kNoFill;
+            });
+            SendPath(paint);
             return;
         }
 }
 
-void TPDFContentInterpreter::OpEndPath(std::string_view) {
-    frame().pathBegun = false;
-    frame().pathBox = {};
-    output_->EndPath();
-}
-
-void TPDFContentInterpreter::OpClip(std::string_view op) { output_->Clip(op == "W" ? kNonZeroRule : kEvenOddRule); }
+void TPDFContentInterpreter::OpClip(std::string_view op) { frame().clipRule = op == "W" ? kNonZeroRule : kEvenOddRule; }
 
 // ---- Graphics state --------------------------------------------------------------------------
 

@@ -56,8 +56,6 @@ public:
     const TPDFColorManager *ColorManager = nullptr;
     // The text operators; without them text operators are pushed like operands (not owned).
     TPDFTextOperators *TextOperators = nullptr;
-    // When set, InterpretContent draws here instead of on the canvas it is given (not owned).
-    TPDFRenderOutput *Output = nullptr;
     // The work one render may do, in tokens, across every content it interprets (page, forms,
     // glyph procedures, annotations): a form drawn costs kFormWork more and its content's bytes
     // too; drawing costs by what it covers and writes (images by their pixels, glyphs by their
@@ -162,12 +160,9 @@ private:
         std::vector<TPDFGraphicsState> stack;
         TPDFOperandStack operands;
         int arrayCount = 0;
-        bool pathBegun = false;
-        // The device box of the path since it began, for the work its fill costs.
-        struct {
-            double left = 0, top = 0, right = 0, bottom = 0;
-            bool any = false;
-        } pathBox;
+        // The path being built and the clip W or W* set for it, both until its painting operator.
+        TPDFPath path;
+        int clipRule = kNoFill;
         bool glyph = false;
         bool colorLocked = false;
         int ignoredPushes = 0;  // q past kMaxStateDepth, undone by the next Q instead of a pop
@@ -195,7 +190,6 @@ private:
     void OpClosePath(std::string_view op);
     void OpRectangle(std::string_view op);
     void OpPaint(std::string_view op);
-    void OpEndPath(std::string_view op);
     void OpClip(std::string_view op);
     void OpSave(std::string_view op);
     void OpRestore(std::string_view op);
@@ -226,12 +220,17 @@ private:
     // The work of setting that many pixels at the rate (bounded, so that no drawing overflows the count).
     static std::int64_t PixelWork(double pixels, double pixelsPerWork);
     // Grows the device box of the path being built.
-    void TouchPath(const TPDFPoint &device);
+    // The device pixels inside the output that the path's box covers, for the work its fill costs.
+    double PathPixels(const TPDFPath &path) const;
     void Warn(std::string_view text);
     void CollectArray();
     double OnePixelWidth(double width) const;
     TPDFPathPoint PathPoint(double x, double y) const { return {{x, y}, TransformPoint(x, y)}; }
-    void BeginPathOnce();
+    // Sends a painting operator's path to the output with the matrix, colours and stroke style
+    // of the current state.
+    void SendPath(TPDFPathPaint paint);
+    // A path the content left unpainted when it ended goes to the output as it is.
+    void HandOverUnfinishedPath();
     // The ExtGState resource of the name (with its slash): LW, LC, LJ, Font, CA and ca.
     void ApplyExtGState(std::string_view name);
     // The device space or "Separation:<key>" a cs/CS operand names.

@@ -21,58 +21,75 @@ void TPDFEPSOutput::SetLineCap(int cap) { eps_.EmitLineCap(cap); }
 
 void TPDFEPSOutput::SetLineJoin(int join) { eps_.EmitLineJoin(join); }
 
-void TPDFEPSOutput::BeginPath() { eps_.EmitNewPath(); }
-
-void TPDFEPSOutput::MoveTo(const TPDFPathPoint &p) { eps_.EmitMoveTo(p.user.x, p.user.y); }
-
-void TPDFEPSOutput::LineTo(const TPDFPathPoint &p) { eps_.EmitLineTo(p.user.x, p.user.y); }
-
-void TPDFEPSOutput::CurveTo(TPDFCurveForm form, const TPDFPathPoint (&p)[3]) {
-    switch (form) {
-    case TPDFCurveForm::Full:
-        eps_.EmitCurveTo(p[0].user.x, p[0].user.y, p[1].user.x, p[1].user.y, p[2].user.x, p[2].user.y);
-        break;
-    case TPDFCurveForm::FromCurrent:
-        eps_.EmitCurveFromCurrent(p[1].user.x, p[1].user.y, p[2].user.x, p[2].user.y);
-        break;
-    case TPDFCurveForm::ToEnd:
-        eps_.EmitCurveToEnd(p[0].user.x, p[0].user.y, p[2].user.x, p[2].user.y);
-        break;
-    }
+void TPDFEPSOutput::AddPath(const TPDFPath &path) {
+    if (path.Begun())
+        eps_.EmitNewPath();
+    path.ForEachSegment([this](const TPDFPathSegment &segment) {
+        const TPDFPathPoint *p = segment.points;
+        switch (segment.verb) {
+        case TPDFPathVerb::Move:
+            eps_.EmitMoveTo(p[0].user.x, p[0].user.y);
+            break;
+        case TPDFPathVerb::Line:
+            eps_.EmitLineTo(p[0].user.x, p[0].user.y);
+            break;
+        case TPDFPathVerb::Curve:
+            if (segment.form == TPDFCurveForm::Full)
+                eps_.EmitCurveTo(p[0].user.x, p[0].user.y, p[1].user.x, p[1].user.y, p[2].user.x, p[2].user.y);
+            else if (segment.form == TPDFCurveForm::FromCurrent)
+                eps_.EmitCurveFromCurrent(p[1].user.x, p[1].user.y, p[2].user.x, p[2].user.y);
+            else
+                eps_.EmitCurveToEnd(p[0].user.x, p[0].user.y, p[2].user.x, p[2].user.y);
+            break;
+        case TPDFPathVerb::Close:
+            eps_.EmitClosePath();
+            break;
+        case TPDFPathVerb::Rectangle:
+            eps_.EmitMoveTo(p[0].user.x, p[0].user.y);
+            for (int i = 1; i < 4; ++i)
+                eps_.EmitLineTo(p[i].user.x, p[i].user.y);
+            eps_.EmitClosePath();
+            break;
+        }
+    });
 }
 
-void TPDFEPSOutput::ClosePath() { eps_.EmitClosePath(); }
-
-void TPDFEPSOutput::Rectangle(const TPDFPathPoint (&corners)[4]) {
-    eps_.EmitMoveTo(corners[0].user.x, corners[0].user.y);
-    for (int i = 1; i < 4; ++i)
-        eps_.EmitLineTo(corners[i].user.x, corners[i].user.y);
-    eps_.EmitClosePath();
-}
-
-void TPDFEPSOutput::Paint(int fillRule, bool stroke, const TPDFGraphicsState &st) {
+void TPDFEPSOutput::Paint(int fillRule, bool stroke, std::string_view fillColor, std::string_view strokeColor) {
     const bool fill = fillRule != kNoFill;
     if (fill && stroke)
         eps_.EmitSave();
     if (fill) {
-        eps_.EmitColor(st.FillPSColor);
+        eps_.EmitColor(fillColor);
         eps_.EmitFill(fillRule == kEvenOddRule);
     }
     if (fill && stroke)
         eps_.EmitRestore();
     if (stroke) {
-        eps_.EmitColor(st.StrokePSColor);
+        eps_.EmitColor(strokeColor);
         eps_.EmitStroke();
     }
 }
 
-void TPDFEPSOutput::PaintPath(const TPDFPathPaint &paint, const TPDFGraphicsState &st) {
+void TPDFEPSOutput::PaintPath(const TPDFPathPaint &paint) {
+    AddPath(paint.path);
+    // PostScript's clip keeps the path, so the painting that follows still has it.
+    if (paint.clipRule != kNoFill)
+        eps_.EmitClip(paint.clipRule == kEvenOddRule);
+    if (paint.unfinished)
+        return;
     if (paint.close)
         eps_.EmitClosePath();
-    Paint(paint.fillRule, paint.stroke, st);
+    Paint(paint.fillRule, paint.stroke, paint.fill.psColor, paint.strokeColor.psColor);
 }
 
-void TPDFEPSOutput::Clip(int rule) { eps_.EmitClip(rule == kEvenOddRule); }
+TPDFMatrix TPDFEPSOutput::BeginPlacement(const TPDFMatrix &m) {
+    // PostScript places the content itself, in a state of its own.
+    eps_.EmitSave();
+    eps_.EmitConcat(m);
+    return TPDFMatrix{};
+}
+
+void TPDFEPSOutput::EndPlacement() { eps_.EmitRestore(); }
 
 void TPDFEPSOutput::DrawImage(const TPDFImagePlacement &image, const TPDFGraphicsState &) {
     if (!image.picture)
@@ -89,22 +106,32 @@ void TPDFEPSOutput::DrawImage(const TPDFImagePlacement &image, const TPDFGraphic
     eps_.EmitImage(*image.picture, name);
 }
 
-void TPDFEPSOutput::BeginShowText(const TPDFShownString &shown, const TPDFGraphicsState &st) {
-    shown_ = shown;
+void TPDFEPSOutput::ShowGlyphs(const TPDFGlyphRun &run, const TPDFGraphicsState &st) {
+    const TPDFShownString &shown = run.shown;
     // Modes 3 (invisible) and 7 (clip only) write nothing: the EPS output keeps no text clip.
-    drawsText_ = outlines_ && shown.rasterizer && shown.renderMode != 3 && shown.renderMode != 7 &&
-                 (!shown.type3 || shown.type3->Drawable());
-    if (!drawsText_)
+    if (!outlines_ || !shown.rasterizer || shown.renderMode == 3 || shown.renderMode == 7 ||
+        (shown.type3 && !shown.type3->Drawable()))
         return;
+    shown_ = shown;
     // Type 3 glyph procedures paint by themselves on the outline canvas, which takes no colours:
     // they paint in the fill colour written here.
     if (shown.type3)
         eps_.EmitColor(st.FillPSColor);
     eps_.EmitNewPath();
+    for (std::size_t i = 0; i < run.glyphs.size(); ++i)
+        ShowGlyph(run, i, st);
+    if (!shown.type3) {
+        const int mode = st.RenderMode;
+        const bool fill = (mode == 0 || mode == 2 || mode == 4 || mode == 6) && !st.FillIsPattern();
+        const bool stroke = (mode == 1 || mode == 2 || mode == 5 || mode == 6) && !st.StrokeIsPattern();
+        Paint(fill ? kNonZeroRule : kNoFill, stroke, st.FillPSColor, st.StrokePSColor);
+    }
+    shown_ = {};
 }
 
-void TPDFEPSOutput::ShowGlyph(const TPDFShownGlyph &glyph, const TPDFGraphicsState &st) {
-    if (!drawsText_ || glyph.name.empty())
+void TPDFEPSOutput::ShowGlyph(const TPDFGlyphRun &run, std::size_t i, const TPDFGraphicsState &st) {
+    const TPDFShownGlyph &glyph = run.glyphs[i];
+    if (glyph.name.empty())
         return;
     // The glyph matrix ends in device space, which here is the page's default user space; the
     // transformation written with cm already stands in the PostScript state, so it comes off.
@@ -113,20 +140,9 @@ void TPDFEPSOutput::ShowGlyph(const TPDFShownGlyph &glyph, const TPDFGraphicsSta
         return;
     MatrixMultiply(toUser, glyph.matrix, inverse);
     if (shown_.type3)
-        shown_.type3->DrawGlyph(outlines_, toUser, glyph.name, 0, 0);
+        run.drawType3(i, outlines_, toUser);
     else
         shown_.rasterizer->DrawGlyph(outlines_, toUser, glyph.name, 0, 0);
-}
-
-void TPDFEPSOutput::EndShowText(const TPDFGraphicsState &st) {
-    if (drawsText_ && !shown_.type3) {
-        const int mode = st.RenderMode;
-        const bool fill = (mode == 0 || mode == 2 || mode == 4 || mode == 6) && !st.FillIsPattern();
-        const bool stroke = (mode == 1 || mode == 2 || mode == 5 || mode == 6) && !st.StrokeIsPattern();
-        Paint(fill ? kNonZeroRule : kNoFill, stroke, st);
-    }
-    shown_ = {};
-    drawsText_ = false;
 }
 
 }  // namespace pdf

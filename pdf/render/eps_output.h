@@ -23,34 +23,28 @@ public:
     void SetLineCap(int cap) override;
     void SetLineJoin(int join) override;
 
-    void BeginPath() override;
-    void MoveTo(const TPDFPathPoint &p) override;
-    void LineTo(const TPDFPathPoint &p) override;
-    void CurveTo(TPDFCurveForm form, const TPDFPathPoint (&p)[3]) override;
-    void ClosePath() override;
-    void Rectangle(const TPDFPathPoint (&corners)[4]) override;
-    void PaintPath(const TPDFPathPaint &paint, const TPDFGraphicsState &st) override;
-    void Clip(int rule) override;
+    void PaintPath(const TPDFPathPaint &paint) override;
+    TPDFMatrix BeginPlacement(const TPDFMatrix &m) override;
+    void EndPlacement() override;
 
     bool ImagesAtDeviceSize() const override { return false; }
     void DrawImage(const TPDFImagePlacement &image, const TPDFGraphicsState &) override;
 
-    void BeginShowText(const TPDFShownString &shown, const TPDFGraphicsState &st) override;
-    void ShowGlyph(const TPDFShownGlyph &glyph, const TPDFGraphicsState &st) override;
-    void EndShowText(const TPDFGraphicsState &st) override;
+    void ShowGlyphs(const TPDFGlyphRun &run, const TPDFGraphicsState &st) override;
 
 private:
     // Fill (nonzero or even-odd) and stroke of the current path in the state's colours; both
     // together fill inside q ... Q, since the fill ends the path the stroke needs.
-    void Paint(int fillRule, bool stroke, const TPDFGraphicsState &st);
+    void Paint(int fillRule, bool stroke, std::string_view fillColor, std::string_view strokeColor);
+    void AddPath(const TPDFPath &path);
+    void ShowGlyph(const TPDFGlyphRun &run, std::size_t i, const TPDFGraphicsState &st);
 
     TPDFEPSEmitter &eps_;
     TPDFGenericCanvas *outlines_;
     // Pictures without a name of their own on the page (inline and direct images) are numbered.
     int pictures_ = 0;
-    // The text-showing operator in progress and whether it writes outlines.
+    // The glyph run being written.
     TPDFShownString shown_;
-    bool drawsText_ = false;
 };
 
 }  // namespace pdf

@@ -14,11 +14,13 @@ void TPDFFunnelOutput::DrawImage(const TPDFImagePlacement &image, const TPDFGrap
                        TransformPoint(m, {0, 0})}});
 }
 
-void TPDFFunnelOutput::ShowTextRun(const TPDFTextRun &run) {
-    if (!run.joinable)
-        funnel_.SetJoining(false);
-    funnel_.AddText(run.matrix, run.text, run.height, run.width, run.bottom, run.offset, run.fontSize, run.fontName,
-                    run.color);
+void TPDFFunnelOutput::ShowGlyphs(const TPDFGlyphRun &glyphs, const TPDFGraphicsState &) {
+    for (const TPDFTextRun &run : glyphs.texts) {
+        if (!run.joinable)
+            funnel_.SetJoining(false);
+        funnel_.AddText(run.matrix, run.text, run.height, run.width, run.bottom, run.offset, run.fontSize,
+                        run.fontName, run.color);
+    }
 }
 
 void TPDFImageListOutput::DrawImage(const TPDFImagePlacement &image, const TPDFGraphicsState &) {

@@ -16,7 +16,7 @@ public:
     void DrawImage(const TPDFImagePlacement &image, const TPDFGraphicsState &) override;
     bool WantsTextRuns() const override { return true; }
     bool WantsWordRuns() const override { return funnel_.SeparateRuns; }
-    void ShowTextRun(const TPDFTextRun &run) override;
+    void ShowGlyphs(const TPDFGlyphRun &glyphs, const TPDFGraphicsState &) override;
 
 private:
     TPDFTextFunnel &funnel_;

@@ -32,7 +32,11 @@ void TPDFContentInterpreter::OpShading(std::string_view) {
     const TPDFDictionary *dict = pdf_cast<TPDFDictionary>(shading);
     if (const auto *stream = pdf_cast<TPDFStream>(shading))
         dict = &stream->Dictionary();
-    output_->PaintShading(dict, frame().state);
+    TPDFShadingPaint paint;
+    paint.shading = dict;
+    paint.ctm = frame().state.CTM;
+    paint.alpha = frame().state.FillAlpha;
+    output_->PaintShading(paint);
 }
 
 void TPDFContentInterpreter::PrepareDecoder(TPDFImageDecoder &decoder) const {
@@ -75,12 +79,14 @@ void TPDFContentInterpreter::DrawForm(TPDFStream &form, const TPDFIndRef *refere
     }
     // The form paints nothing outside its box.
     if (double box[4]; ExactNumbers(ResolvedValue(&dict, "BBox"), 4, box)) {
-        const TPDFPathPoint corners[4] = {PathPoint(box[0], box[1]), PathPoint(box[2], box[1]),
-                                          PathPoint(box[2], box[3]), PathPoint(box[0], box[3])};
-        output_->BeginPath();
-        output_->Rectangle(corners);
-        output_->Clip(kNonZeroRule);
-        output_->EndPath();
+        TPDFPath outline;
+        outline.Begin();
+        outline.Add(TPDFPathVerb::Rectangle, {PathPoint(box[0], box[1]), PathPoint(box[2], box[1]),
+                                              PathPoint(box[2], box[3]), PathPoint(box[0], box[3])});
+        TPDFPathPaint clip{outline};
+        clip.clipRule = kNonZeroRule;
+        clip.endsOnly = true;
+        SendPath(clip);
     }
     CountWork(kFormWork);
     formsInProgress_.insert(&form);

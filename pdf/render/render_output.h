@@ -6,6 +6,9 @@
 // base class itself is the output that draws nothing.
 
 #include <cstdint>
+#include <functional>
+#include <initializer_list>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,6 +22,7 @@ namespace pdf {
 
 class TPDFDictionary;
 class TPDFFontRasterizer;
+class TPDFGenericCanvas;
 class TPDFImageDecoder;
 class TPDFIndRef;
 class TPDFSeparationColor;
@@ -32,7 +36,7 @@ struct TPDFPathPoint {
 };
 
 // How a curve operator gave its control points.
-enum class TPDFCurveForm {
+enum class TPDFCurveForm : std::uint8_t {
     Full,         // c: both control points written
     FromCurrent,  // v: the first control point is the current point (its user coordinates are unknown: NaN)
     ToEnd,        // y: the second control point is the end point
@@ -43,11 +47,142 @@ inline constexpr int kNoFill = 0;
 inline constexpr int kNonZeroRule = 1;
 inline constexpr int kEvenOddRule = 2;
 
-// What a painting operator asks for, with fills and strokes in a pattern already left out.
+// The path operators in the order the content wrote them.
+enum class TPDFPathVerb : std::uint8_t { Move, Line, Curve, Close, Rectangle };
+
+// One operator of a path with its points: one for Move and Line; the two control points and the
+// end point for Curve (as the canvas takes them: for v the first is the current point, for y the
+// second is the end point); none for Close; the four corners from (x, y) counter-clockwise for
+// Rectangle, which closes after them.
+struct TPDFPathSegment {
+    TPDFPathVerb verb;
+    TPDFCurveForm form;
+    const TPDFPathPoint *points;
+};
+
+// A path as the content built it since the last painting operator. The points sit in one array
+// beside the verbs, so that a long path costs a point per line and little more.
+class TPDFPath {
+public:
+    // An m or re started the path; without one its segments continue where the last path ended.
+    bool Begun() const { return begun_; }
+    bool Empty() const { return verbs_.empty(); }
+    std::size_t Size() const { return verbs_.size(); }
+
+    void Begin() { begun_ = true; }
+    void Add(TPDFPathVerb verb, std::initializer_list<TPDFPathPoint> points,
+             TPDFCurveForm form = TPDFCurveForm::Full) {
+        verbs_.push_back({verb, form});
+        points_.insert(points_.end(), points);
+    }
+    void Clear() {
+        begun_ = false;
+        verbs_.clear();
+        points_.clear();
+    }
+
+    // Calls visit with each segment in order.
+    template <class Visit>
+    void ForEachSegment(Visit &&visit) const {
+        std::size_t at = 0;
+        for (const Verb &v : verbs_) {
+            visit(TPDFPathSegment{v.verb, v.form, points_.data() + at});
+            at += PointCount(v.verb);
+        }
+    }
+
+    static constexpr std::size_t PointCount(TPDFPathVerb verb) {
+        constexpr std::size_t kCounts[] = {1, 1, 3, 0, 4};
+        return kCounts[static_cast<std::size_t>(verb)];
+    }
+
+private:
+    struct Verb {
+        TPDFPathVerb verb;
+        TPDFCurveForm form;
+    };
+    bool begun_ = false;
+    std::vector<Verb> verbs_;
+    std::vector<TPDFPathPoint> points_;
+};
+
+// A colour something is painted in.
+struct TPDFPaintColor {
+    platform::TColor color = 0;
+    double alpha = 1;
+    std::string_view space;    // "DeviceGray", "DeviceRGB", "DeviceCMYK", "Separation:<key>" or "Pattern"
+    std::string_view psColor;  // the PostScript that sets it
+};
+
+// How a path is stroked; width and dashes in user units, mapped to the device by the path's matrix.
+struct TPDFStrokeStyle {
+    double width = 1;
+    int cap = 0;
+    int join = 0;
+    std::span<const double> dash;
+    double dashPhase = 0;
+};
+
+// The colours and stroke style a state paints with (views into the state).
+inline TPDFPaintColor FillPaint(const TPDFGraphicsState &st) {
+    return {st.FillColor, st.FillAlpha, st.FillColorSpace, st.FillPSColor};
+}
+inline TPDFPaintColor StrokePaint(const TPDFGraphicsState &st) {
+    return {st.StrokeColor, st.StrokeAlpha, st.StrokeColorSpace, st.StrokePSColor};
+}
+inline TPDFStrokeStyle StrokeStyle(const TPDFGraphicsState &st) {
+    return {st.LineWidth, st.LineCap, st.LineJoin, st.DashArray, st.DashPhase};
+}
+
+// One painting operator (S s f F f* B B* b b* n) with everything it paints: the finished path,
+// what happens to it, its matrix, colours and stroke style. A clip set by W or W* joins the clip
+// after the path is painted, so a fill is not clipped by its own path.
 struct TPDFPathPaint {
-    bool close = false;
-    int fillRule = kNoFill;
-    bool stroke = false;
+    explicit TPDFPathPaint(const TPDFPath &p) : path(p) {}
+
+    const TPDFPath &path;
+    TPDFMatrix ctm;            // user space to device pixels
+    bool close = false;        // s b b*: the path is closed before it is painted
+    int fillRule = kNoFill;    // with fills in a pattern already left out
+    bool stroke = false;       // with strokes in a pattern already left out
+    int clipRule = kNoFill;    // W or W* before the painting operator
+    bool endsOnly = false;     // n: the path ends without painting
+    // The content ended before a painting operator: the path is handed over as it is, neither
+    // painted nor ended (a canvas keeps it, as it would keep a path still being built).
+    bool unfinished = false;
+    TPDFPaintColor fill, strokeColor;
+    TPDFStrokeStyle style;
+};
+
+// A shading painted over an area: the sh operator paints it over the whole clip (area nullptr);
+// a fill in a shading pattern paints it inside the path.
+struct TPDFShadingPaint {
+    const TPDFDictionary *shading = nullptr;  // the shading dictionary (or stream); nullptr when the name has none
+    TPDFMatrix ctm;                           // the shading's space to device pixels
+    double alpha = 1;
+    const TPDFPath *area = nullptr;
+    int fillRule = kNonZeroRule;
+};
+
+// A transparency group: a form with a Group, or a soft mask's content. What is painted between
+// BeginGroup and EndGroup is composited as one.
+struct TPDFGroup {
+    double bbox[4] = {0, 0, 0, 0};  // the form's box in its space
+    TPDFMatrix ctm;                 // the form's space to device pixels
+    bool isolated = false;
+    bool knockout = false;
+    std::string_view blendMode = "Normal";
+    double alpha = 1;
+    const TPDFDictionary *softMask = nullptr;  // the SMask dictionary in force; nullptr: none
+};
+
+// A tiling pattern cell: what is painted between BeginTiling and EndTiling is one cell, repeated
+// by the steps over the area being filled.
+struct TPDFTiling {
+    double bbox[4] = {0, 0, 0, 0};  // the cell in pattern space
+    double xStep = 0, yStep = 0;
+    TPDFMatrix ctm;                 // pattern space to device pixels
+    int paintType = 1;              // 1 coloured, 2 uncoloured
 };
 
 // One placement of an image XObject or inline image.
@@ -96,8 +231,21 @@ struct TPDFShownString {
 // One glyph of a shown string.
 struct TPDFShownGlyph {
     std::uint32_t code = 0;
-    const std::string &name;  // the rasterizer's glyph name; empty when the code has no glyph
-    TPDFMatrix matrix;        // glyph space (thousandths of the em, or the Type 3 glyph space) to device
+    std::string name;   // the rasterizer's glyph name; empty when the code has no glyph
+    TPDFMatrix matrix;  // glyph space (thousandths of the em, or the Type 3 glyph space) to device
+};
+
+// What one text-showing operator (Tj TJ ' ") shows: its font, its glyphs in order and, for an
+// output that wants them, the text of its strings (or words).
+struct TPDFGlyphRun {
+    TPDFShownString shown;
+    std::vector<TPDFShownGlyph> glyphs;
+    std::vector<TPDFTextRun> texts;
+    // For each text, how many glyphs were shown when it was complete.
+    std::vector<std::size_t> textEnds;
+    // Draws Type 3 glyph i on canvas through matrix: its procedure runs through the interpreter
+    // (which may show text in turn). Set when the font is a Type 3 font.
+    std::function<void(std::size_t i, TPDFGenericCanvas *canvas, const TPDFMatrix &matrix)> drawType3;
 };
 
 // The text of a glyph code in a font (UTF-8); empty when unknown.
@@ -125,23 +273,9 @@ public:
     // gs changed the line state, font or alphas.
     virtual void ExtGStateApplied(const TPDFGraphicsState &) {}
 
-    // ---- Paths ---------------------------------------------------------------------------------
-    // The first m or re of a path.
-    virtual void BeginPath() {}
-    virtual void MoveTo(const TPDFPathPoint &) {}
-    virtual void LineTo(const TPDFPathPoint &) {}
-    // p are the two control points and the end point as the canvas takes them (for v the first
-    // is the current point, for y the second is the end point).
-    virtual void CurveTo(TPDFCurveForm, const TPDFPathPoint (&/*p*/)[3]) {}
-    virtual void ClosePath() {}
-    // re, and a form's box: the corners from (x, y) counter-clockwise; the path is closed after.
-    virtual void Rectangle(const TPDFPathPoint (&/*corners*/)[4]) {}
-    // S s f F f* B B* b b*: paints and ends the path.
-    virtual void PaintPath(const TPDFPathPaint &, const TPDFGraphicsState &) {}
-    // n: ends the path without painting it (a clip set before takes effect).
-    virtual void EndPath() {}
-    // W and W*: the path clips once it ends.
-    virtual void Clip(int /*rule*/) {}
+    // ---- Paths -------------------------------------------------------------------------------
+    // S s f F f* B B* b b* and n, each with its finished path.
+    virtual void PaintPath(const TPDFPathPaint &) {}
 
     // ---- Images and shadings ---------------------------------------------------------------------
     // Whether pictures are decoded no larger than the device pixels they cover; false decodes
@@ -150,22 +284,29 @@ public:
     // Whether fax-coded image XObjects are kept as their encoded TIFF instead of being decoded.
     virtual bool KeepsEncodedFax() const { return false; }
     virtual void DrawImage(const TPDFImagePlacement &, const TPDFGraphicsState &) {}
-    // sh: the shading dictionary (or stream), nullptr when the name has none.
-    virtual void PaintShading(const TPDFDictionary * /*shading*/, const TPDFGraphicsState &) {}
+    virtual void PaintShading(const TPDFShadingPaint &) {}
+
+    // ---- Groups, patterns and placed contents -------------------------------------------------
+    virtual void BeginGroup(const TPDFGroup &) {}
+    virtual void EndGroup() {}
+    virtual void BeginTiling(const TPDFTiling &) {}
+    virtual void EndTiling() {}
+    // An annotation appearance placed on the page: m maps its form space to the page's user
+    // space. Returns what the device matrix is multiplied by for its content: m for an output
+    // that draws in device space, the identity for one that writes the placement into a state of
+    // its own. EndPlacement follows the content.
+    virtual TPDFMatrix BeginPlacement(const TPDFMatrix &m) { return m; }
+    virtual void EndPlacement() {}
 
     // ---- Text ------------------------------------------------------------------------------------
     // BT and ET.
     virtual void BeginText(const TPDFGraphicsState &) {}
     virtual void EndText(const TPDFGraphicsState &) {}
-    // Each text-showing operator (Tj TJ ' "): BeginShowText, the glyphs of its strings one by one
-    // (when the output wants runs, each string as a whole after its glyphs), EndShowText.
-    virtual void BeginShowText(const TPDFShownString &, const TPDFGraphicsState &) {}
-    virtual void ShowGlyph(const TPDFShownGlyph &, const TPDFGraphicsState &) {}
+    // Each text-showing operator with its glyphs (and its texts when the output wants them).
+    virtual void ShowGlyphs(const TPDFGlyphRun &, const TPDFGraphicsState &) {}
     virtual bool WantsTextRuns() const { return false; }
-    // Runs word by word instead of string by string (a blank ends a word).
+    // Texts word by word instead of string by string (a blank ends a word).
     virtual bool WantsWordRuns() const { return false; }
-    virtual void ShowTextRun(const TPDFTextRun &) {}
-    virtual void EndShowText(const TPDFGraphicsState &) {}
 };
 
 }  // namespace pdf

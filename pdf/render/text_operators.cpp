@@ -143,6 +143,35 @@ bool TPDFTextShow::Execute(TPDFOperatorContext &in, std::string_view op) {
     return true;
 }
 
+void TPDFTextShow::ShowGlyphRun(TPDFOperatorContext &in, TPDFGlyphRun &glyphs, const TGlyphReports &unreported) {
+    TPDFType3Rasterizer *type3 = glyphs.shown.type3;
+    const TPDFFontRecord *font = glyphs.shown.font;
+    // A Type 3 glyph is reported when its procedure runs, so that the glyphs it shows in turn come
+    // after it; those never drawn are reported at the end.
+    std::size_t reported = 0;
+    const auto reportUpTo = [&](std::size_t end) {
+        for (; OnGlyph && reported < std::min(end, unreported.size()); ++reported)
+            OnGlyph(unreported[reported].first, ShownGlyphText(font, unreported[reported].first),
+                    unreported[reported].second);
+    };
+    if (type3 && type3Depth_ < kMaxType3Depth) {
+        type3->Interpreter = &in;
+        glyphs.drawType3 = [&](std::size_t i, TPDFGenericCanvas *canvas, const TPDFMatrix &matrix) {
+            reportUpTo(i + 1);
+            // The procedure may show text itself: the font comes back afterwards (the procedure
+            // draws through an output of its own, so the text clip stays as it is).
+            ++type3Depth_;
+            const platform::ScopeExit nested([this, kept = font_] {
+                font_ = kept;
+                --type3Depth_;
+            });
+            type3->DrawGlyph(canvas, matrix, glyphs.glyphs[i].name, 0, 0);
+        };
+    }
+    in.CurrentOutput().ShowGlyphs(glyphs, in.State());
+    reportUpTo(unreported.size());
+}
+
 void TPDFTextShow::ShowText(TPDFOperatorContext &in) {
     TPDFOperandStack &ops = in.Operands();
     const std::size_t count = static_cast<std::size_t>(std::max(in.ArrayCount(), 0));
@@ -157,8 +186,12 @@ void TPDFTextShow::ShowText(TPDFOperatorContext &in) {
     TPDFFontRasterizer *rasterizer = font ? font->Rasterizer.get() : nullptr;
     auto *type3 = dynamic_cast<TPDFType3Rasterizer *>(rasterizer);
     TPDFRenderOutput &output = in.CurrentOutput();
-    output.BeginShowText({font, rasterizer, type3, st.RenderMode}, st);
-    const bool runs = OnTextRun || output.WantsTextRuns();
+    TPDFGlyphRun glyphs;
+    glyphs.shown = {font, rasterizer, type3, st.RenderMode};
+    // Glyphs that show Type 3 glyphs nest only a few levels (each level may multiply the work).
+    const bool drawsType3 = type3 && type3Depth_ < kMaxType3Depth;
+    const bool outputRuns = output.WantsTextRuns();
+    const bool runs = OnTextRun || outputRuns;
     const bool words = runs && output.WantsWordRuns();
 
     // Glyph positions are kept in ems (text space before the font size) along the baseline.
@@ -186,32 +219,26 @@ void TPDFTextShow::ShowText(TPDFOperatorContext &in) {
         run.joinable = joinable;
         if (OnTextRun)
             OnTextRun(run);
-        output.ShowTextRun(run);
+        if (outputRuns) {
+            glyphs.texts.push_back(std::move(run));
+            glyphs.textEnds.push_back(glyphs.glyphs.size());
+        }
     };
 
+    // Type 3 glyphs are reported when their procedures run (ShowGlyphRun).
+    TGlyphReports unreported;
     const auto drawGlyph = [&](std::uint32_t code, const std::string &name) {
-        const TPDFShownGlyph glyph{code, name, product(product(glyphToEm, translation(x, y)), textToDevice)};
-        if (OnGlyph)
+        TPDFShownGlyph glyph{code, name, product(product(glyphToEm, translation(x, y)), textToDevice)};
+        if (OnGlyph && type3)
+            unreported.emplace_back(code, glyph.matrix);
+        else if (OnGlyph)
             OnGlyph(code, ShownGlyphText(font, code), glyph.matrix);
-        if (!type3) {
-            output.ShowGlyph(glyph, st);
-            // A Type 3 glyph's procedure counts its own work.
-            if (rasterizer && !name.empty())
-                in.CountGlyph(glyph.matrix, rasterizer->OutlineSize(name));
-            return;
-        }
-        // The procedure may show text itself: the font comes back afterwards (the procedure draws
-        // through an output of its own, so the text clip stays as it is). Glyphs that show Type 3
-        // glyphs nest only a few levels (each level may multiply the work).
-        if (type3Depth_ >= kMaxType3Depth)
-            return;
-        ++type3Depth_;
-        const platform::ScopeExit nested([this, kept = font_] {
-            font_ = kept;
-            --type3Depth_;
-        });
-        type3->Interpreter = &in;
-        output.ShowGlyph(glyph, st);
+        if (!type3 || drawsType3)
+            glyphs.glyphs.push_back(std::move(glyph));
+        // A Type 3 glyph's procedure counts its own work. The outline's size is known once the
+        // glyph was drawn before; its area always.
+        if (!type3 && rasterizer && !name.empty())
+            in.CountGlyph(glyphs.glyphs.back().matrix, rasterizer->OutlineSize(name));
     };
     // A glyph-space width as a move along the baseline (a Type 3 FontMatrix may turn it).
     const auto advance = [&](double width) {
@@ -288,8 +315,8 @@ void TPDFTextShow::ShowText(TPDFOperatorContext &in) {
         if (runs && (!words || !text.empty()))
             sendRun(std::move(text), words ? wordStart : start, x, true);
     }
+    ShowGlyphRun(in, glyphs, unreported);
     st.TextMatrix = product(translation(x * size * scaling, y * size), st.TextMatrix);
-    output.EndShowText(st);
 }
 
 }  // namespace pdf

@@ -9,6 +9,7 @@
 #include <map>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "pdf/canvas/matrix.h"
 #include "pdf/fonts/font_collection.h"
@@ -37,7 +38,13 @@ public:
     static constexpr int kMaxType3Depth = 4;
 
 private:
+    // Glyph reports (OnGlyph) not made yet: code and glyph matrix.
+    using TGlyphReports = std::vector<std::pair<std::uint32_t, TPDFMatrix>>;
+
     void ShowText(TPDFOperatorContext &in);
+    // Sends the run to the output, Type 3 glyphs drawn through their procedures; reports the
+    // glyphs of unreported as they are drawn.
+    void ShowGlyphRun(TPDFOperatorContext &in, TPDFGlyphRun &glyphs, const TGlyphReports &unreported);
     void Select(const TPDFIndRef &ref);
 
     TPDFFontCollection &fonts_;

@@ -80,6 +80,8 @@ void TEMWParser::LoadMetafile(std::span<const std::uint8_t> emf) { emf_ = emf; }
 
 void TEMWParser::PlaceByFrame() { byFrame_ = true; }
 
+void TEMWParser::SpanPage() { spanPage_ = true; }
+
 void TEMWParser::GetMetafileSize(int &width, int &height) const {
     TEmfReader reader(emf_);
     width = static_cast<int>(std::lround(reader.Header().boundsRight * xScale_)) + 1;
@@ -95,6 +97,11 @@ int TEMWParser::Execute() {
     // Device pixels of the recording reach canvas units through the reference resolution.
     xScale_ = page_.Document().Resolution / dpiX;
     yScale_ = page_.Document().Resolution / dpiY;
+    if (spanPage_ && h.deviceWidth > 0 && h.deviceHeight > 0) {
+        const double unitsPerPoint = page_.Document().Resolution / 72.0;
+        xScale_ = page_.Width() * unitsPerPoint / h.deviceWidth;
+        yScale_ = page_.Height() * unitsPerPoint / h.deviceHeight;
+    }
     dc_.SetHandleCount(h.handles);
     logPixelsY_ = std::max(1, static_cast<int>(std::lround(dpiY)));
     // The frame is in hundredths of a millimetre of the reference device; one without area

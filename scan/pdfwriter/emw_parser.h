@@ -28,6 +28,9 @@ public:
     // The header's frame (its top-left corner) becomes the canvas origin, wherever the drawing
     // lies in device space: pictures made in y-up map modes have negative device y throughout.
     void PlaceByFrame();
+    // The recording was made on the page's own canvas: its device pixels span the whole page,
+    // whatever their whole-pixel rounding left over.
+    void SpanPage();
     // Plays every record; the count of records skipped because they were bad or failed.
     int Execute();
 
@@ -123,6 +126,7 @@ private:
     // Device pixels at the canvas origin (the frame's corner with PlaceByFrame).
     PointD origin_;
     bool byFrame_ = false;
+    bool spanPage_ = false;
     platform::metafile::TDcState dc_{96, 96};
     bool inPath_ = false;
     // Clip "q"s open, and how many were open at each saved state (a restore closes the rest).

@@ -136,6 +136,7 @@ void TPDFMetafileCanvas::Play(TPDFPage &page)
     const std::vector<std::uint8_t> emf = Metafile.Finish();
     TEMWParser player(page);
     player.LoadMetafile(emf);
+    player.SpanPage();
     int width = 0, height = 0;
     player.GetMetafileSize(width, height);
     if (width < 1 || height < 1) return;

@@ -79,20 +79,20 @@ TEST(MetafileOracle, OurMetafilesReadByOtherProgramsLookLikeOurBitmap) {
         int width = 0, height = 0;
         {
             const std::vector<std::uint8_t> emf =
-                link.Document()->RenderPageMetafile(*ref, pdf::TPDFRenderer::tgEMF, kDpi, error);
+                link.Document()->RenderPageMetafile(*ref, pdf::TPDFMetafileTarget::kEMF, kDpi, error);
             ASSERT_FALSE(emf.empty()) << file << ": " << error;
             const platform::metafile::TEmfReader reader(emf);
             width = reader.Header().deviceWidth;
             height = reader.Header().deviceHeight;
         }
         struct Target {
-            int target;
+            pdf::TPDFMetafileTarget::TKind target;
             const char *extension;
             std::string command;  // %1 the metafile, %2 the SVG
         };
         const Target targets[] = {
-            {pdf::TPDFRenderer::tgEMF, ".emf", "emf2svg-conv -i %1 -o %2"},
-            {pdf::TPDFRenderer::tgWMF, ".wmf", "wmf2svg -o %2 %1"},
+            {pdf::TPDFMetafileTarget::kEMF, ".emf", "emf2svg-conv -i %1 -o %2"},
+            {pdf::TPDFMetafileTarget::kWMF, ".wmf", "wmf2svg -o %2 %1"},
         };
         for (const Target &t : targets) {
             const std::string where = file.filename().string() + " as " + t.extension;
@@ -109,7 +109,7 @@ TEST(MetafileOracle, OurMetafilesReadByOtherProgramsLookLikeOurBitmap) {
             const std::string said = testsupport::readFile(log);
             EXPECT_EQ(said.find("rror"), std::string::npos) << where << ": " << said;
             std::string text = testsupport::readFile(svg);
-            if (t.target == pdf::TPDFRenderer::tgWMF) {
+            if (t.target == pdf::TPDFMetafileTarget::kWMF) {
                 // wmf2svg names no namespaces, which rsvg-convert wants for the images' links, and
                 // scales its images twice (by the destination's size and again by a matrix): a
                 // page with images is read, but not compared.
@@ -132,7 +132,7 @@ TEST(MetafileOracle, OurMetafilesReadByOtherProgramsLookLikeOurBitmap) {
             std::string reason;
             if (ssim < kBar && text.find("<image") != std::string::npos)
                 reason = "rsvg-convert smooths enlarged images";
-            else if (ssim < kBar && t.target == pdf::TPDFRenderer::tgWMF && !pageAtOrigin(text))
+            else if (ssim < kBar && t.target == pdf::TPDFMetafileTarget::kWMF && !pageAtOrigin(text))
                 reason = "libwmf sizes the picture by what is drawn beyond the page";
             std::printf("  %-44s ssim %.3f %s\n", where.c_str(), ssim, reason.c_str());
             if (reason.empty()) {

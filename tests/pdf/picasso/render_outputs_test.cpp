@@ -7,6 +7,7 @@
 #include "pdf/images/gif_writer.h"
 #include "pdf/picasso/picasso.h"
 #include "pdf/render/pdf_renderer.h"
+#include "pdf/render/targets/funnel_target.h"
 #include "platform/stream.h"
 #include "support/page_fidelity.h"
 #include "support/pdf_builder.h"
@@ -233,11 +234,11 @@ pdf::TPDFTextFunnel funnelOf(const std::filesystem::path &file) {
     if (!link.OK())
         return funnel;
     pdf::TPDFRenderer renderer;
-    renderer.Target = pdf::TPDFRenderer::tgFunnel;
+    pdf::TPDFFunnelTarget target;
     std::string error;
-    link.Document()->RenderPage(renderer, *link.Document()->GetPageRef(1), error);
+    link.Document()->RenderPage(renderer, target, *link.Document()->GetPageRef(1), error);
     EXPECT_EQ(error, "");
-    return renderer.TextFunnel();
+    return target.TextFunnel();
 }
 
 std::string normalised(const std::string &text) {

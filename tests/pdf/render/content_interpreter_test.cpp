@@ -479,7 +479,7 @@ TEST(ContentInterpreter, EPSTargetWritesTheOperatorsInUserSpace) {
     InterpreterFixture f;
     RecordingEPS eps;
     TPDFEPSOutput output(eps);
-    f.interpreter.Output = &output;
+    f.output = &output;
     f.AddStream(10, "<< /Subtype /Image /Width 2 /Height 1 /ColorSpace /DeviceGray /BitsPerComponent 8 >>",
                 std::string("\x00\xff", 2));
     // B* fills inside a saved state, so that the path is still there for the stroke.
@@ -502,7 +502,7 @@ TEST(ContentInterpreter, EPSNamesTellPicturesApart) {
     InterpreterFixture f;
     RecordingEPS eps;
     TPDFEPSOutput output(eps);
-    f.interpreter.Output = &output;
+    f.output = &output;
     f.AddStream(12, "<< /Subtype /Image /Width 1 /Height 1 /ImageMask true /BitsPerComponent 1 >>",
                 std::string("\x00", 1));
     // A stencil mask in two colours is two pictures; one inline image text in two places is
@@ -528,7 +528,7 @@ TEST(ContentInterpreter, ImageListAndFunnelRecordImageXObjectPlacements) {
     const std::string resources = "<< /XObject << /Im 10 0 R /Fax 11 0 R >> >>";
     TPDFImageList list;
     TPDFImageListOutput images(list);
-    f.interpreter.Output = &images;
+    f.output = &images;
     f.Run(content, resources);
     ASSERT_EQ(list.size(), 2u) << "inline images are no placements";
     EXPECT_EQ(list[0].Kind, TPDFImageRecord::kBitmap);
@@ -547,7 +547,7 @@ TEST(ContentInterpreter, ImageListAndFunnelRecordImageXObjectPlacements) {
 
     TPDFTextFunnel funnel;
     TPDFFunnelOutput placements(funnel);
-    f.interpreter.Output = &placements;
+    f.output = &placements;
     f.Run(content + " /Im Do", resources);
     ASSERT_EQ(funnel.Images().size(), 3u);
     EXPECT_EQ(funnel.Images()[0].resourceName, "/Im");
@@ -595,7 +595,7 @@ TEST(ContentInterpreter, OperatorsReachTheOutput) {
         f.AddStream(12, "<< /Subtype /Image /Width 1 /Height 1 /ImageMask true >>", std::string("\x80", 1));
         f.Add(13, "<< /ShadingType 2 /ColorSpace /DeviceGray /Coords [0 0 1 0] >>");
         RecordingOutput output;
-        f.interpreter.Output = &output;
+        f.output = &output;
         f.Run(c.content, "<< /ColorSpace << /CS0 6 0 R >> /ExtGState << /G << /ca 0.25 >> >> "
                          "/XObject << /Im 10 0 R /F 11 0 R /Mask 12 0 R >> /Shading << /Sh 13 0 R >> >>");
         EXPECT_EQ(output.log, c.log) << c.content;
@@ -610,7 +610,7 @@ TEST(ContentInterpreter, TheNullOutputTakesEverything) {
     TPDFRenderOutput nothing;
     f.AddStream(10, "<< /Subtype /Image /Width 2 /Height 1 /ColorSpace /DeviceGray /BitsPerComponent 8 >>",
                 std::string("\x00\xff", 2));
-    f.interpreter.Output = &nothing;
+    f.output = &nothing;
     f.Run("q 1 0 0 1 5 5 cm 0 0 m 1 1 l 2 2 3 3 4 4 c S 1 2 3 4 re W n /Im Do BI /W 1 /H 1 ID \x80 EI Q 0.5 g",
           "<< /XObject << /Im 10 0 R >> >>");
     EXPECT_EQ(f.Calls(), "");
@@ -626,7 +626,7 @@ namespace {
 TEST(ContentInterpreter, FormsWithoutResourcesUseThoseOfTheirDrawer) {
     InterpreterFixture f;
     RecordingOutput output;
-    f.interpreter.Output = &output;
+    f.output = &output;
     f.AddStream(20, "<< /Type /XObject /Subtype /Form >>", "/G gs");
     f.AddStream(21, "<< /Type /XObject /Subtype /Form /Resources << /ExtGState << /G << /ca 0.5 >> >> "
                     "/XObject << /Inner 20 0 R >> >> >>",
@@ -639,7 +639,7 @@ TEST(ContentInterpreter, FormsWithoutResourcesUseThoseOfTheirDrawer) {
 TEST(ContentInterpreter, ANameIsLookedUpOncePerContent) {
     InterpreterFixture f;
     RecordingOutput output;
-    f.interpreter.Output = &output;
+    f.output = &output;
     f.Add(30, "<< /G << /ca 0.5 >> >>");
     int lookups = 0;
     TPDFLookupResolver counting([&](std::int32_t objNum, std::int32_t) -> TPDFObject * {

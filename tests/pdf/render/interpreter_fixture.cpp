@@ -37,7 +37,10 @@ std::string InterpreterFixture::Run(const std::string &content, const std::strin
     if (!resources.empty())
         page->SetValue("Resources", Parse(resources));
     canvas.ClearCalls();
-    interpreter.InterpretContent(canvas, page, nullptr);
+    if (output)
+        interpreter.InterpretContent(*output, page, nullptr);
+    else
+        interpreter.InterpretContent(canvas, page, nullptr);
     return Calls(prefixes);
 }
 

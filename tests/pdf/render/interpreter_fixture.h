@@ -33,6 +33,8 @@ public:
     pdf::TPDFStructure structure;
     pdf::TPDFRecordingCanvas canvas;
     pdf::TPDFContentInterpreter interpreter;
+    // When set, Run sends what the content draws here instead of to the canvas (not owned).
+    pdf::TPDFRenderOutput *output = nullptr;
     std::map<int, pdf::TPDFObject *> objects;
 };
 

@@ -4,6 +4,11 @@
 #include "pdf/objects/structure.h"
 #include "pdf/render/pdf_renderer.h"
 #include "platform/clock.h"
+#include "pdf/render/targets/bitmap_target.h"
+#include "pdf/render/targets/eps_target.h"
+#include "pdf/render/targets/metafile_target.h"
+#include "pdf/render/targets/output_target.h"
+#include "pdf/render/targets/printer_target.h"
 #include "platform/metafile/emf_reader.h"
 #include "pdf/render/recording_output.h"
 
@@ -13,6 +18,7 @@
 #include <array>
 #include <chrono>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <map>
 
@@ -52,13 +58,14 @@ public:
     }
     TPDFRenderer &render(const std::string &pageText, double dpi = 72) {
         renderer = std::make_unique<TPDFRenderer>();
-        renderer->DPI = dpi;
-        renderer->MakeCanvas = canvas();
-        renderer->Page = pdf_cast<TPDFDictionary>(s.ParseObject(pageText));
-        renderer->OnResolve = &resolver;
-        renderer->RenderPage();
+        target = std::make_unique<TPDFBitmapTarget>(canvas(), TGDIPlusSettings{});
+        renderer->Options.DPI = dpi;
+        renderer->Options.Page = pdf_cast<TPDFDictionary>(s.ParseObject(pageText));
+        renderer->Options.OnResolve = &resolver;
+        renderer->RenderPage(*target);
         return *renderer;
     }
+    TPDFBitmap &bitmap() { return target->Bitmap(); }
     // The logged calls that draw lines.
     std::vector<std::string> lines() const {
         std::vector<std::string> out;
@@ -72,6 +79,7 @@ public:
     std::map<int, TPDFObject *> objects;
     std::vector<std::string> calls;
     std::unique_ptr<TPDFRenderer> renderer;
+    std::unique_ptr<TPDFBitmapTarget> target;
 };
 
 // Content that keeps the interpreter busy: the operator forty times.
@@ -106,7 +114,7 @@ TEST(PageRenderer, ContentPlacedThroughTheDeviceMatrix) {
         EXPECT_EQ(r.ErrorText(), "") << c.extra;
         EXPECT_EQ(r.Width(), c.width) << c.extra;
         EXPECT_EQ(r.Height(), c.height) << c.extra;
-        EXPECT_EQ(r.Bitmap().Width(), c.width) << c.extra;
+        EXPECT_EQ(p.bitmap().Width(), c.width) << c.extra;
         EXPECT_EQ(p.lines(), c.lines) << c.extra << " " << c.dpi;
     }
 }
@@ -118,7 +126,7 @@ TEST(PageRenderer, InheritedBoxesAndLoopingParents) {
     TPDFRenderer &r = p.render("<< /Type /Page /Parent 2 0 R >>");
     EXPECT_EQ(r.Width(), 400);
     EXPECT_EQ(r.Height(), 300);
-    EXPECT_EQ(r.GetInheritedValue(r.Page, "Nothing"), nullptr);
+    EXPECT_EQ(r.GetInheritedValue(r.Options.Page, "Nothing"), nullptr);
 }
 
 TEST(PageRenderer, RefusesResolutionsItCannotDraw) {
@@ -126,7 +134,7 @@ TEST(PageRenderer, RefusesResolutionsItCannotDraw) {
         Page p;
         TPDFRenderer &r = p.render("<< /Type /Page /MediaBox [0 0 612 792] >>", dpi);
         EXPECT_NE(r.ErrorText(), "") << dpi;
-        EXPECT_TRUE(r.Bitmap().Empty()) << dpi;
+        EXPECT_TRUE(p.bitmap().Empty()) << dpi;
         EXPECT_TRUE(p.calls.empty()) << dpi;
     }
 }
@@ -171,11 +179,11 @@ TEST(PageRenderer, NoAnnotationsAfterAContentError) {
     p.add(10, "<< /Rect [50 50 70 70] /AP << /N 11 0 R >> >>");
     p.stream(11, "<< /BBox [0 0 10 10] >>", "0 0 m 5 5 l S");
     TPDFRenderer r;
-    r.MakeCanvas = p.canvas();
-    r.Page = pdf_cast<TPDFDictionary>(p.s.ParseObject("<< /Type /Page /MediaBox [0 0 200 100] /Contents 5 0 R /Annots [10 0 R] >>"));
-    r.OnResolve = &p.resolver;
+    TPDFBitmapTarget target(p.canvas(), TGDIPlusSettings{});
+    r.Options.Page = pdf_cast<TPDFDictionary>(p.s.ParseObject("<< /Type /Page /MediaBox [0 0 200 100] /Contents 5 0 R /Annots [10 0 R] >>"));
+    r.Options.OnResolve = &p.resolver;
     r.Interpreter().MaxTokens = 3;  // the content fails after "0 0 m"
-    r.RenderPage();
+    r.RenderPage(target);
     EXPECT_NE(r.ErrorText(), "");
     EXPECT_EQ(p.lines(), std::vector<std::string>{"MoveTo 0 100"});
 }
@@ -189,14 +197,14 @@ TEST(PageRenderer, APageOverItsBudgetFailsAcrossContentAndAnnotations) {
     p.stream(11, "<< /BBox [0 0 10 10] >>", work);
     p.add(10, "<< /Rect [50 50 70 70] /AP << /N 11 0 R >> >>");
     TPDFRenderer r;
-    r.MakeCanvas = p.canvas();
-    r.Page = pdf_cast<TPDFDictionary>(
+    TPDFBitmapTarget target(p.canvas(), TGDIPlusSettings{});
+    r.Options.Page = pdf_cast<TPDFDictionary>(
         p.s.ParseObject("<< /Type /Page /MediaBox [0 0 200 100] /Contents 5 0 R /Annots [10 0 R 10 0 R 10 0 R] >>"));
-    r.OnResolve = &p.resolver;
+    r.Options.OnResolve = &p.resolver;
     r.Interpreter().MaxTokens = 200;
-    r.RenderPage();
+    r.RenderPage(target);
     EXPECT_TRUE(r.Interpreter().WorkExhausted());
-    EXPECT_TRUE(r.Bitmap().Empty()) << "no half page is handed on";
+    EXPECT_TRUE(target.Bitmap().Empty()) << "no half page is handed on";
     EXPECT_NE(r.ErrorText().find("more work or time"), std::string::npos);
 }
 
@@ -207,15 +215,15 @@ TEST(PageRenderer, MetafileTargetsRecordThePageUnrotatedWithoutTheGainedPixel) {
     Page p;
     p.stream(5, "<< >>", "0 0 1 rg 10 10 20 20 re f");
     auto renderer = std::make_unique<TPDFRenderer>();
-    renderer->Target = TPDFRenderer::tgEMF;
-    renderer->Page = pdf_cast<TPDFDictionary>(
+    TPDFMetafileTarget target(TPDFMetafileTarget::kEMF);
+    renderer->Options.Page = pdf_cast<TPDFDictionary>(
         p.s.ParseObject("<< /Type /Page /MediaBox [0 0 595.3 841.9] /Rotate 90 /Contents 5 0 R >>"));
-    renderer->OnResolve = &p.resolver;
-    renderer->RenderPage();
+    renderer->Options.OnResolve = &p.resolver;
+    renderer->RenderPage(target);
     ASSERT_EQ(renderer->ErrorText(), "");
     EXPECT_EQ(renderer->Width(), 595);
     EXPECT_EQ(renderer->Height(), 842);
-    TEmfReader reader(renderer->Metafile());
+    TEmfReader reader(target.Metafile());
     EXPECT_EQ(reader.Header().deviceWidth, 595);
     EXPECT_EQ(reader.Header().deviceHeight, 842);
     // The white page first (also the clip), then the square: its corner (10, 10) is 842 - 10
@@ -240,22 +248,22 @@ TEST(PageRenderer, MetafileTargetsRecordThePageUnrotatedWithoutTheGainedPixel) {
 
 TEST(PageRenderer, MetafileTargetsRefuseWhatTheirCoordinatesCannotHold) {
     struct Case {
-        int target;
+        TPDFMetafileTarget::TKind target;
         double dpi;
         bool made;
     };
     // A Letter page is 11 inches tall: 33000 pixels at 3000 DPI, beyond the 16-bit WMF.
-    const Case cases[] = {{TPDFRenderer::tgWMF, 2900, true}, {TPDFRenderer::tgWMF, 3000, false},
-                          {TPDFRenderer::tgEMF, 3000, true}, {TPDFRenderer::tgEMF, 0, false}};
+    const Case cases[] = {{TPDFMetafileTarget::kWMF, 2900, true}, {TPDFMetafileTarget::kWMF, 3000, false},
+                          {TPDFMetafileTarget::kEMF, 3000, true}, {TPDFMetafileTarget::kEMF, 0, false}};
     for (const Case &c : cases) {
         Page p;
         auto renderer = std::make_unique<TPDFRenderer>();
-        renderer->Target = c.target;
-        renderer->DPI = c.dpi;
-        renderer->Page = pdf_cast<TPDFDictionary>(p.s.ParseObject("<< /Type /Page >>"));
-        renderer->RenderPage();
+        TPDFMetafileTarget target(c.target);
+        renderer->Options.DPI = c.dpi;
+        renderer->Options.Page = pdf_cast<TPDFDictionary>(p.s.ParseObject("<< /Type /Page >>"));
+        renderer->RenderPage(target);
         EXPECT_EQ(renderer->ErrorText().empty(), c.made) << c.target << " at " << c.dpi << ": " << renderer->ErrorText();
-        EXPECT_EQ(renderer->Metafile().empty(), !c.made) << c.target << " at " << c.dpi;
+        EXPECT_EQ(target.Metafile().empty(), !c.made) << c.target << " at " << c.dpi;
     }
 }
 
@@ -272,15 +280,15 @@ TEST(PageRenderer, ThePrinterTargetPlacesThePageOnTheSheet) {
         p.add(10, "<< /F " + std::to_string(c.flags) + " /Rect [50 50 70 70] /AP << /N 11 0 R >> >>");
         p.stream(11, "<< /BBox [0 0 10 10] >>", "0 0 m 5 5 l S");
         TPDFRenderer r;
-        r.Target = TPDFRenderer::tgPrinter;
         // A sheet of 120 x 70 pixels at 72 DPI with a printable area of 100 x 50 at (10, 10): the
         // page of 200 x 100 points is fitted at half size and fills the area.
-        r.Printer.Sheet = {100, 50, 120, 70, 10, 10};
-        r.Printer.FitMode = pfFit;
-        r.MakeCanvas = p.canvas();
-        r.Page = pdf_cast<TPDFDictionary>(p.s.ParseObject("<< /Type /Page /MediaBox [0 0 200 100] /Annots [10 0 R] >>"));
-        r.OnResolve = &p.resolver;
-        r.RenderPage();
+        TPrinterPlacement printer;
+        printer.Sheet = {100, 50, 120, 70, 10, 10};
+        printer.FitMode = pfFit;
+        TPDFPrinterTarget target(p.canvas(), TGDIPlusSettings{}, printer);
+        r.Options.Page = pdf_cast<TPDFDictionary>(p.s.ParseObject("<< /Type /Page /MediaBox [0 0 200 100] /Annots [10 0 R] >>"));
+        r.Options.OnResolve = &p.resolver;
+        r.RenderPage(target);
         EXPECT_EQ(r.ErrorText(), "") << c.flags;
         EXPECT_EQ(r.Width(), 100);
         EXPECT_EQ(r.Height(), 50);
@@ -293,11 +301,11 @@ TEST(PageRenderer, ThePrinterTargetPlacesThePageOnTheSheet) {
     // A sheet without a printable area prints nothing and says so.
     Page p;
     TPDFRenderer r;
-    r.Target = TPDFRenderer::tgPrinter;
-    r.Printer.Sheet = {0, 50, 120, 70, 10, 10};
-    r.MakeCanvas = p.canvas();
-    r.Page = pdf_cast<TPDFDictionary>(p.s.ParseObject("<< /Type /Page >>"));
-    r.RenderPage();
+    TPrinterPlacement printer;
+    printer.Sheet = {0, 50, 120, 70, 10, 10};
+    TPDFPrinterTarget target(p.canvas(), TGDIPlusSettings{}, printer);
+    r.Options.Page = pdf_cast<TPDFDictionary>(p.s.ParseObject("<< /Type /Page >>"));
+    r.RenderPage(target);
     EXPECT_NE(r.ErrorText().find("Printable area"), std::string::npos) << r.ErrorText();
     EXPECT_TRUE(p.calls.empty());
 }
@@ -306,12 +314,12 @@ TEST(PageRenderer, MetafileOfAPageOutOfWorkIsEmpty) {
     Page p;
     p.stream(5, "<< >>", forty("0 0 m "));
     TPDFRenderer r;
-    r.Target = TPDFRenderer::tgEMF;
-    r.Page = pdf_cast<TPDFDictionary>(p.s.ParseObject("<< /Type /Page /Contents 5 0 R >>"));
-    r.OnResolve = &p.resolver;
+    TPDFMetafileTarget target(TPDFMetafileTarget::kEMF);
+    r.Options.Page = pdf_cast<TPDFDictionary>(p.s.ParseObject("<< /Type /Page /Contents 5 0 R >>"));
+    r.Options.OnResolve = &p.resolver;
     r.Interpreter().MaxTokens = 20;
-    r.RenderPage();
-    EXPECT_TRUE(r.Metafile().empty());
+    r.RenderPage(target);
+    EXPECT_TRUE(target.Metafile().empty());
     EXPECT_NE(r.ErrorText().find("more work or time"), std::string::npos);
 }
 
@@ -324,15 +332,37 @@ TEST(PageRenderer, DrawsOnAnOutputGiven) {
     p.stream(11, "<< /BBox [0 0 10 10] >>", "0 0 m 5 5 l S");
     pdftest::RecordingOutput output;
     TPDFRenderer r;
-    r.MakeCanvas = p.canvas();
-    r.Output = &output;
-    r.Page = pdf_cast<TPDFDictionary>(p.s.ParseObject("<< /Type /Page /MediaBox [0 0 200 100] /Contents 5 0 R /Annots [10 0 R] >>"));
-    r.OnResolve = &p.resolver;
-    r.RenderPage();
+    TPDFOutputTarget target(output);
+    r.Options.Page = pdf_cast<TPDFDictionary>(p.s.ParseObject("<< /Type /Page /MediaBox [0 0 200 100] /Contents 5 0 R /Annots [10 0 R] >>"));
+    r.Options.OnResolve = &p.resolver;
+    r.RenderPage(target);
     EXPECT_EQ(r.ErrorText(), "");
     EXPECT_EQ(output.log, "begin; m 0,0/0,100; l 10,0/10,100; paint 001; begin; m 0,0/50,50; l 5,5/60,40; paint 001");
     EXPECT_TRUE(p.calls.empty());
-    EXPECT_TRUE(r.Bitmap().Empty());
+}
+
+// The EPS target places an annotation's appearance in PostScript, inside a state of its own, and
+// writes its path in the appearance's own space.
+TEST(PageRenderer, TheEPSTargetPlacesAppearancesItself) {
+    Page p;
+    p.stream(5, "<< >>", "0 0 m 10 0 l S");
+    p.add(10, "<< /Rect [50 50 70 70] /AP << /N 11 0 R >> >>");
+    p.stream(11, "<< /BBox [0 0 10 10] >>", "0 0 m 5 5 l S");
+    TPDFRenderer r;
+    TPDFEPSTarget target;
+    r.Options.Page = pdf_cast<TPDFDictionary>(
+        p.s.ParseObject("<< /Type /Page /MediaBox [0 0 200 100] /Contents 5 0 R /Annots [10 0 R] >>"));
+    r.Options.OnResolve = &p.resolver;
+    r.RenderPage(target);
+    EXPECT_EQ(r.ErrorText(), "");
+    EXPECT_EQ(r.Interpreter().DeviceMatrix(), TPDFMatrix{});
+    const std::vector<std::string> &lines = target.EPSExport().Lines();
+    const auto at = std::find(lines.begin(), lines.end(), "[ 2 0 0 2 50 50 ] cm");
+    ASSERT_NE(at, lines.end());
+    ASSERT_NE(at, lines.begin());
+    EXPECT_EQ(*(at - 1), "q");
+    const std::vector<std::string> appearance(at + 1, std::find(at, lines.end(), "Q") + 1);
+    EXPECT_EQ(appearance, (std::vector<std::string>{"n", "0 0 m", "5 5 l", "s", "Q"}));
 }
 
 namespace {
@@ -393,14 +423,16 @@ TEST(PageRenderer, ThePageStopsByItsTimeLimitWhateverItDraws) {
                  std::string(12, '\x80'));
         TPDFRenderer r;
         // 40 ns a pixel: some 19 ms for each picture or fill over the page, 190 s for all of them.
-        r.MakeCanvas = [&clock](TPDFBitmap &, const TGDIPlusSettings &) {
-            return std::unique_ptr<TPDFGenericCanvas>(std::make_unique<SlowCanvas>(clock, 40));
-        };
-        r.Page = pdf_cast<TPDFDictionary>(p.s.ParseObject(
+        TPDFBitmapTarget target(
+            [&clock](TPDFBitmap &, const TGDIPlusSettings &) {
+                return std::unique_ptr<TPDFGenericCanvas>(std::make_unique<SlowCanvas>(clock, 40));
+            },
+            TGDIPlusSettings{});
+        r.Options.Page = pdf_cast<TPDFDictionary>(p.s.ParseObject(
             "<< /Type /Page /MediaBox [0 0 612 792] /Resources << /XObject << /Im 6 0 R >> >> /Contents 5 0 R >>"));
-        r.OnResolve = &p.resolver;
-        r.TimeLimitMs = 20000;
-        r.RenderPage();
+        r.Options.OnResolve = &p.resolver;
+        r.Options.TimeLimitMs = 20000;
+        r.RenderPage(target);
         EXPECT_TRUE(r.Interpreter().WorkExhausted());
         EXPECT_NE(r.ErrorText().find("more work or time"), std::string::npos) << r.ErrorText();
         EXPECT_GE(clock.elapsed(), std::chrono::milliseconds(20000));
@@ -412,22 +444,29 @@ TEST(PageRenderer, ThePageStopsByItsTimeLimitWhateverItDraws) {
 // behind and says why; below it the page is written as ever.
 TEST(PageRenderer, VectorTargetsFailAPageThatPassesTheirByteLimit) {
     struct Case {
-        int target;
         const char *format;
+        std::function<std::unique_ptr<TPDFRenderTarget>()> make;
+        std::function<std::size_t(TPDFRenderTarget &)> written;
     };
-    const Case cases[] = {{TPDFRenderer::tgEMF, "EMF"}, {TPDFRenderer::tgWMF, "WMF"}, {TPDFRenderer::tgEPS, "EPS"}};
+    const auto metafileSize = [](TPDFRenderTarget &t) { return static_cast<TPDFMetafileTarget &>(t).Metafile().size(); };
+    const Case cases[] = {
+        {"EMF", [] { return std::make_unique<TPDFMetafileTarget>(TPDFMetafileTarget::kEMF); }, metafileSize},
+        {"WMF", [] { return std::make_unique<TPDFMetafileTarget>(TPDFMetafileTarget::kWMF); }, metafileSize},
+        {"EPS", [] { return std::make_unique<TPDFEPSTarget>(); },
+         [](TPDFRenderTarget &t) { return static_cast<TPDFEPSTarget &>(t).EPSExport().Lines().size(); }},
+    };
     for (const Case &c : cases) {
         for (const bool large : {false, true}) {
             SCOPED_TRACE(std::string(c.format) + (large ? " large" : " small"));
             Page p;
             p.stream(5, "<< >>", repeated("10 10 m 100 100 l 20 80 l S ", large ? 4000 : 10));
             TPDFRenderer r;
-            r.Target = c.target;
-            r.MaxVectorBytes = 64 << 10;
-            r.Page = pdf_cast<TPDFDictionary>(p.s.ParseObject("<< /Type /Page /MediaBox [0 0 612 792] /Contents 5 0 R >>"));
-            r.OnResolve = &p.resolver;
-            r.RenderPage();
-            const std::size_t written = c.target == TPDFRenderer::tgEPS ? r.EPSExport().Lines().size() : r.Metafile().size();
+            const std::unique_ptr<TPDFRenderTarget> target = c.make();
+            r.Options.MaxVectorBytes = 64 << 10;
+            r.Options.Page = pdf_cast<TPDFDictionary>(p.s.ParseObject("<< /Type /Page /MediaBox [0 0 612 792] /Contents 5 0 R >>"));
+            r.Options.OnResolve = &p.resolver;
+            r.RenderPage(*target);
+            const std::size_t written = c.written(*target);
             if (large) {
                 EXPECT_EQ(r.ErrorText(), std::string("The page's ") + c.format + " output passes its limit of 65536 bytes");
                 EXPECT_EQ(written, 0u);
@@ -456,7 +495,7 @@ TEST(PageRenderer, AContentStreamPastItsDecodedLimitFailsThePage) {
         } else {
             EXPECT_TRUE(r.Interpreter().ContentTooLarge());
             EXPECT_EQ(r.ErrorText(), "The page's content passes 67108864 bytes decoded");
-            EXPECT_TRUE(r.Bitmap().Empty());
+            EXPECT_TRUE(p.bitmap().Empty());
             EXPECT_TRUE(p.lines().empty());
         }
     }

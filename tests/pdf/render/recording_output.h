@@ -31,20 +31,39 @@ public:
             (sep ? " ink " + sep->Colorant() : ""));
     }
     void ExtGStateApplied(const pdf::TPDFGraphicsState &st) override { add("gs " + num(st.FillAlpha)); }
-    void BeginPath() override { add("begin"); }
-    void MoveTo(const pdf::TPDFPathPoint &p) override { add("m " + point(p)); }
-    void LineTo(const pdf::TPDFPathPoint &p) override { add("l " + point(p)); }
-    void CurveTo(pdf::TPDFCurveForm form, const pdf::TPDFPathPoint (&p)[3]) override {
-        add(std::string(form == pdf::TPDFCurveForm::Full ? "c " : form == pdf::TPDFCurveForm::FromCurrent ? "v " : "y ") +
-            point(p[0]) + " " + point(p[2]));
+    void PaintPath(const pdf::TPDFPathPaint &p) override {
+        if (p.path.Begun())
+            add("begin");
+        p.path.ForEachSegment([this](const pdf::TPDFPathSegment &s) {
+            const pdf::TPDFPathPoint *pt = s.points;
+            switch (s.verb) {
+            case pdf::TPDFPathVerb::Move:
+                add("m " + point(pt[0]));
+                break;
+            case pdf::TPDFPathVerb::Line:
+                add("l " + point(pt[0]));
+                break;
+            case pdf::TPDFPathVerb::Curve:
+                add(std::string(s.form == pdf::TPDFCurveForm::Full          ? "c "
+                                : s.form == pdf::TPDFCurveForm::FromCurrent ? "v "
+                                                                           : "y ") +
+                    point(pt[0]) + " " + point(pt[2]));
+                break;
+            case pdf::TPDFPathVerb::Close:
+                add("h");
+                break;
+            case pdf::TPDFPathVerb::Rectangle:
+                add("re " + point(pt[0]) + " " + point(pt[2]));
+                break;
+            }
+        });
+        if (p.clipRule != pdf::kNoFill)
+            add("clip " + std::to_string(p.clipRule));
+        if (p.endsOnly)
+            add("n");
+        else if (!p.unfinished)
+            add("paint " + std::to_string(p.close) + std::to_string(p.fillRule) + std::to_string(p.stroke));
     }
-    void ClosePath() override { add("h"); }
-    void Rectangle(const pdf::TPDFPathPoint (&c)[4]) override { add("re " + point(c[0]) + " " + point(c[2])); }
-    void PaintPath(const pdf::TPDFPathPaint &p, const pdf::TPDFGraphicsState &) override {
-        add("paint " + std::to_string(p.close) + std::to_string(p.fillRule) + std::to_string(p.stroke));
-    }
-    void EndPath() override { add("n"); }
-    void Clip(int rule) override { add("clip " + std::to_string(rule)); }
     void DrawImage(const pdf::TPDFImagePlacement &i, const pdf::TPDFGraphicsState &) override {
         char color[16];
         std::snprintf(color, sizeof color, "%06X", i.stencilColor & 0xFFFFFF);
@@ -53,23 +72,28 @@ public:
             (i.stencil ? std::string(" stencil ") + color : "") + (i.inlineImage ? " inline" : "") + " at " +
             num(i.matrix.e) + " " + num(i.matrix.f));
     }
-    void PaintShading(const pdf::TPDFDictionary *shading, const pdf::TPDFGraphicsState &) override {
-        add(shading ? "shading" : "no shading");
-    }
+    void PaintShading(const pdf::TPDFShadingPaint &paint) override { add(paint.shading ? "shading" : "no shading"); }
     void BeginText(const pdf::TPDFGraphicsState &) override { add("BT"); }
     void EndText(const pdf::TPDFGraphicsState &) override { add("ET"); }
-    void BeginShowText(const pdf::TPDFShownString &s, const pdf::TPDFGraphicsState &) override {
+    void ShowGlyphs(const pdf::TPDFGlyphRun &run, const pdf::TPDFGraphicsState &) override {
+        const pdf::TPDFShownString &s = run.shown;
         add(std::string("show") + (s.font ? "" : " nofont") + (s.type3 ? " type3" : "") + " mode " +
             std::to_string(s.renderMode));
-    }
-    void ShowGlyph(const pdf::TPDFShownGlyph &g, const pdf::TPDFGraphicsState &) override {
-        add("glyph " + std::to_string(g.code) + " " + g.name + " at " + num(g.matrix.e) + " " + num(g.matrix.f));
+        std::size_t text = 0;
+        const auto textsUpTo = [&](std::size_t glyphs) {
+            for (; text < run.texts.size() && run.textEnds[text] <= glyphs; ++text)
+                add("run \"" + run.texts[text].text + "\" width " + num(run.texts[text].width) + " " +
+                    run.texts[text].color);
+        };
+        for (std::size_t i = 0; i < run.glyphs.size(); ++i) {
+            textsUpTo(i);
+            const pdf::TPDFShownGlyph &g = run.glyphs[i];
+            add("glyph " + std::to_string(g.code) + " " + g.name + " at " + num(g.matrix.e) + " " + num(g.matrix.f));
+        }
+        textsUpTo(run.glyphs.size());
+        add("end show");
     }
     bool WantsTextRuns() const override { return wantsRuns; }
-    void ShowTextRun(const pdf::TPDFTextRun &run) override {
-        add("run \"" + run.text + "\" width " + num(run.width) + " " + run.color);
-    }
-    void EndShowText(const pdf::TPDFGraphicsState &) override { add("end show"); }
 
 private:
     static std::string num(double v) {

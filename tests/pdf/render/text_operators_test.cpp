@@ -197,9 +197,9 @@ TEST_F(TextShowTest, TheFunnelJoinsStringsThatContinueOneAnother) {
         TPDFTextFunnel funnel;
         funnel.SeparateRuns = c.words;
         TPDFFunnelOutput output(funnel);
-        page.interpreter.Output = &output;
+        page.output = &output;
         run(std::string("BT /F1 12 Tf 10 20 Td ") + c.content + " ET");
-        page.interpreter.Output = nullptr;
+        page.output = nullptr;
         std::vector<std::string> texts;
         for (const auto &r : funnel.Runs())
             texts.push_back(r.text);
@@ -209,9 +209,9 @@ TEST_F(TextShowTest, TheFunnelJoinsStringsThatContinueOneAnother) {
     TPDFTextFunnel funnel;
     funnel.SeparateRuns = true;
     TPDFFunnelOutput output(funnel);
-    page.interpreter.Output = &output;
+    page.output = &output;
     run("BT /F1 10 Tf 10 20 Td (AB A) Tj ET");
-    page.interpreter.Output = nullptr;
+    page.output = nullptr;
     ASSERT_EQ(funnel.Runs().size(), 2u);
     EXPECT_NEAR(funnel.Runs()[0].bottomLeft.x, 10, 1e-9);
     EXPECT_NEAR(funnel.Runs()[0].bottomRight.x, 21, 1e-9);
@@ -225,9 +225,9 @@ TEST_F(TextShowTest, EPSWritesGlyphOutlinesInUserSpacePaintedByTheMode) {
     const auto eps = [&](const std::string &content) {
         TPDFEPSExport out;
         TPDFEPSOutput output(out, &out);
-        page.interpreter.Output = &output;
+        page.output = &output;
         run(content);
-        page.interpreter.Output = nullptr;
+        page.output = nullptr;
         return out.Lines();
     };
     // Under a cm the outlines stay where the content put them: PostScript applies the cm itself.
@@ -309,7 +309,7 @@ TEST_F(TextShowTest, Type3GlyphsRunThroughTheInterpreter) {
 TEST_F(TextShowTest, GlyphsAndRunsReachTheOutput) {
     pdftest::RecordingOutput output;
     output.wantsRuns = true;
-    page.interpreter.Output = &output;
+    page.output = &output;
     run("BT /F1 10 Tf 1 0 0 rg [(AB) -1000 ( )] TJ ET BT /F3 10 Tf 3 Tr (A) Tj ET");
     EXPECT_EQ(output.log, "BT; fill 1 0 0 setrgbcolor; show mode 0; glyph 65 A at 0 0; glyph 66 B at 5 0; "
                           "run \"AB\" width 1100 #FF0000; glyph 32 space at 21 0; run \" \" width 250 #FF0000; "

@@ -82,7 +82,7 @@ void judgeFile(const fs::path &file, const fs::path &work, Tally &tally, bool ve
             continue;
         std::string error;
         const std::vector<std::uint8_t> emf =
-            link.Document()->RenderPageMetafile(*ref, pdf::TPDFRenderer::tgEMF, 600, error);
+            link.Document()->RenderPageMetafile(*ref, pdf::TPDFMetafileTarget::kEMF, 600, error);
         int rotate = 0;
         {
             pdf::TSmartPDFDocument::ResolveScope scope(*link.Document());

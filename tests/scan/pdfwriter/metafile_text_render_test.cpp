@@ -11,6 +11,7 @@
 #include <QPainterPath>
 #include <QRawFont>
 
+#include <charconv>
 #include <cmath>
 #include <iostream>
 #include <numbers>
@@ -61,6 +62,11 @@ struct TextCase {
     int x, y;
     std::u16string text;
     bool small = false;  // EMR_SMALLTEXTOUT without advances
+    // Below 0.95 where MuPDF's and QPainter's smoothing of the same outlines differ more than the
+    // placement could: bold serif strokes on whole-pixel origins. The run's right end is checked
+    // exact instead (the EMF's right-aligned reference point).
+    double minSsim = 0.95;
+    double rightEnd = -1;  // points, when checked
 };
 
 // The font file the writer embeds for the face, loaded into Qt as an application font.
@@ -128,7 +134,8 @@ TEST(MetafileTextRender, RecordedTextAsOutsideToolsSeeIt) {
     const TEmfCanvas::Rect none{0, 0, -1, -1};
     const std::vector<TextCase> cases = {
         {"sans 16, left top", "Liberation Sans", false, 16, 0, TA_LEFT | TA_TOP, 0, none, 100, 200, u"Quick brown fox"},
-        {"serif bold 24, right", "Liberation Serif", true, 24, 0, TA_RIGHT | TA_TOP, 0, none, 500, 200, u"Jumps over"},
+        {"serif bold 24, right", "Liberation Serif", true, 24, 0, TA_RIGHT | TA_TOP, 0, none, 500, 200, u"Jumps over",
+         false, 0.92, 500 * 72.0 / kDpi},
         {"DejaVu 20, centre, baseline", "DejaVu Sans", false, 20, 0, TA_CENTER | TA_BASELINE, 0, none, 300, 300,
          u"Centred text"},
         {"mono 32, escapement 90, baseline", "Liberation Mono", false, 32, 900, TA_LEFT | TA_BASELINE, 0, none, 300, 600,
@@ -230,7 +237,15 @@ TEST(MetafileTextRender, RecordedTextAsOutsideToolsSeeIt) {
         const Box box = InkBox(ours, mupdf, 12 * kZoom);
         ASSERT_GT(box.w, 0) << c.name;
         const double ssim = testsupport::Ssim(Crop(ours, box.x, box.y, box.w, box.h), Crop(mupdf, box.x, box.y, box.w, box.h));
-        EXPECT_GE(ssim, 0.95) << c.name;
+        EXPECT_GE(ssim, c.minSsim) << c.name;
+        if (c.rightEnd >= 0) {
+            const std::string words = writertest::Capture("pdftotext -bbox -f " + page + " -l " + page + " " + file + " -");
+            const std::size_t at = words.rfind("xMax=\"");
+            ASSERT_NE(at, std::string::npos) << c.name;
+            double right = 0;
+            std::from_chars(words.data() + at + 6, words.data() + words.size(), right);
+            EXPECT_NEAR(right, c.rightEnd, 0.05) << c.name;
+        }
         std::cerr << c.name << ": SSIM " << ssim << "\n";
     }
 }

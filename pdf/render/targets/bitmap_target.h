@@ -1,0 +1,40 @@
+#pragma once
+
+#include <memory>
+
+#include "pdf/canvas/bitmap.h"
+#include "pdf/canvas/canvas_factory.h"
+#include "pdf/render/canvas_output.h"
+#include "pdf/render/targets/render_target.h"
+
+namespace pdf {
+
+class TPDFGenericCanvas;
+
+// The page as a bitmap, drawn on a canvas the caller's maker makes for it (without a maker
+// nothing is drawn). A page that fails leaves no bitmap.
+class TPDFBitmapTarget : public TPDFRenderTarget {
+public:
+    TPDFBitmapTarget(TPDFCanvasFactory makeCanvas, const TGDIPlusSettings &settings)
+        : makeCanvas_(std::move(makeCanvas)), settings_(settings) {}
+    ~TPDFBitmapTarget() override;
+
+    bool Prepare(const TPDFPageSetup &page, TPDFPageFrame &frame, std::string &error) override;
+    TPDFRenderOutput *Begin(const TPDFPageFrame &frame, std::string &error) override;
+    void End(bool complete) override;
+
+    TPDFBitmap &Bitmap() { return bitmap_; }
+
+protected:
+    // The canvas before anything is drawn on it.
+    virtual void CanvasMade(TPDFGenericCanvas &) {}
+
+private:
+    TPDFCanvasFactory makeCanvas_;
+    TGDIPlusSettings settings_;
+    TPDFBitmap bitmap_;
+    std::unique_ptr<TPDFGenericCanvas> canvas_;
+    std::unique_ptr<TPDFCanvasOutput> output_;
+};
+
+}  // namespace pdf

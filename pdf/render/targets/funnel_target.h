@@ -1,0 +1,47 @@
+#pragma once
+
+#include "pdf/render/funnel_output.h"
+#include "pdf/render/image_list.h"
+#include "pdf/render/targets/render_target.h"
+#include "pdf/render/text_funnel.h"
+
+namespace pdf {
+
+// The page's text as runs and where its image XObjects were drawn, in the page's user space at
+// 72 DPI; nothing is painted.
+class TPDFFunnelTarget : public TPDFRenderTarget {
+public:
+    TPDFFunnelTarget() : output_(funnel_) {}
+
+    bool Prepare(const TPDFPageSetup &page, TPDFPageFrame &frame, std::string &error) override;
+    TPDFRenderOutput *Begin(const TPDFPageFrame &, std::string &) override { return &output_; }
+    void End(bool) override {}
+
+    TPDFTextFunnel &TextFunnel() { return funnel_; }
+
+private:
+    TPDFTextFunnel funnel_;
+    TPDFFunnelOutput output_;
+};
+
+// Each image XObject drawn on the page, with its picture and where it was placed; nothing is
+// painted.
+class TPDFImageListTarget : public TPDFRenderTarget {
+public:
+    TPDFImageListTarget() : output_(images_) {}
+
+    bool Prepare(const TPDFPageSetup &page, TPDFPageFrame &frame, std::string &) override {
+        PrepareUnpaintedFrame(page, frame);
+        return true;
+    }
+    TPDFRenderOutput *Begin(const TPDFPageFrame &, std::string &) override { return &output_; }
+    void End(bool) override {}
+
+    TPDFImageList &Images() { return images_; }
+
+private:
+    TPDFImageList images_;
+    TPDFImageListOutput output_;
+};
+
+}  // namespace pdf

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "pdf/canvas/matrix.h"
+#include "pdf/render/page_geometry.h"
+
+namespace pdf {
+
+class TPDFRenderOutput;
+
+// The page as the renderer hands it to a target: its box (CropBox, else MediaBox), its Rotate
+// and the resolution asked for.
+struct TPDFPageSetup {
+    TPageBox box;
+    std::int64_t rotate = 0;
+    double dpi = 72;
+    // The most bytes a vector target (metafile, EPS) may write for the page.
+    std::int64_t maxOutputBytes = std::int64_t{64} << 20;
+};
+
+// What a target made of the page: its size, the matrix from the page's user space to the
+// target's device space, and the resolution the content is read at.
+struct TPDFPageFrame {
+    std::int64_t width = 0, height = 0;
+    TPDFMatrix device;
+    double dpi = 72;
+};
+
+// One kind of render result: it sizes the page, makes the output the content is drawn on, and
+// owns what comes out (a bitmap, a metafile, an EPS text, text runs, image records). One target
+// serves one render.
+class TPDFRenderTarget {
+public:
+    virtual ~TPDFRenderTarget() = default;
+
+    // Sizes the page; false with error set when this target cannot make it.
+    virtual bool Prepare(const TPDFPageSetup &page, TPDFPageFrame &frame, std::string &error) = 0;
+    // The output the content and the annotations go to (owned by the target); nullptr with error
+    // set when none can be made.
+    virtual TPDFRenderOutput *Begin(const TPDFPageFrame &frame, std::string &error) = 0;
+    // After the content and the annotations; complete is false when the page failed, and a target
+    // that hands on no half page then drops its result.
+    virtual void End(bool complete) = 0;
+    // Why the target's result failed though the content was read (its size limit reached); empty
+    // otherwise. Asked before End: the page has then failed and the result is dropped.
+    virtual std::string Failure() const { return {}; }
+    // Whether an annotation with these flags (F) is drawn: on screen whatever is not hidden from view.
+    virtual bool ShowsAnnotation(std::int64_t flags) const;
+};
+
+// The bitmap's size and device matrix at the page's resolution and rotation; false with error set
+// when the resolution is unusable or the bitmap would be too large.
+bool PrepareBitmapFrame(const TPDFPageSetup &page, TPDFPageFrame &frame, std::string &error);
+// Why a page of this many pixels cannot be made (empty, or too large).
+std::string PageSizeError(std::int64_t width, std::int64_t height, double dpi);
+// Why a vector target's page failed at its byte limit.
+std::string OutputLimitError(std::string_view format, std::int64_t limit);
+// The frame of the targets that paint nothing: the page's own user space in points, unrotated and
+// untranslated; an unusable resolution reads as 72 DPI.
+void PrepareUnpaintedFrame(const TPDFPageSetup &page, TPDFPageFrame &frame);
+
+}  // namespace pdf
