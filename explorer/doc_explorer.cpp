@@ -195,20 +195,7 @@ void TDocExplorer::FormCreate() {
 }
 
 void TDocExplorer::LoadOrdersList() {
-    const std::string file = platform::toStdString(HandOverFileName(Param(args_, ArgDocumentRoot), QStringLiteral(".ORDERS")));
-    ordersList_.clear();
-    try {
-        platform::TStringList lines;
-        foundation::LoadStringsRetry(lines, file);
-        for (int i = 0; i < lines.Count(); ++i)
-            ordersList_ << platform::toQString(lines[i]);
-    } catch (const std::exception &) {
-        // An unreadable hand-over file offers no orders.
-    }
-    try {
-        foundation::DeleteFileRetry(file);
-    } catch (const std::exception &) {
-    }
+    ordersList_ = TakeHandOverLines(Param(args_, ArgDocumentRoot), QStringLiteral(".ORDERS"));
 }
 
 void TDocExplorer::BuildPathsMenu() {
@@ -343,26 +330,8 @@ void TDocExplorer::FormShow() {
     ListFolder(QString());
     setWindowTitle(windowTitle() + QStringLiteral(" Version: ") + QStringLiteral(ORVIK_VERSION));
 
-    const std::string file = platform::toStdString(HandOverFileName(Param(args_, ArgDocumentRoot), QStringLiteral(".INTERN")));
-    QStringList offered;
-    try {
-        platform::TStringList lines;
-        foundation::LoadStringsRetry(lines, file);
-        for (int i = 0; i < lines.Count(); ++i) {
-            const std::string &path = lines[i];
-            if (!foundation::SafeFileExists(path))
-                continue;
-            const QString name = platform::toQString(std::filesystem::path(path).filename());
-            if (!foundation::SafeFileExists(platform::toStdString(nav_.Current() + name)))
-                offered << platform::toQString(path);
-        }
-    } catch (const std::exception &) {
-        offered.clear();
-    }
-    try {
-        foundation::DeleteFileRetry(file);
-    } catch (const std::exception &) {
-    }
+    const QStringList offered =
+        FilesToOffer(TakeHandOverLines(Param(args_, ArgDocumentRoot), QStringLiteral(".INTERN")), nav_.Current());
     if (!offered.isEmpty() && dialogs().AskQuestion(ImportQuestion(static_cast<int>(offered.size()))))
         ImportFiles(offered);
 }
