@@ -1,5 +1,6 @@
 #include "explorer/doc_explorer.h"
 
+#include "explorer/doc_explorer_keys.h"
 #include "explorer/file_list_tree.h"
 #include "explorer/hyphen_wrapper.h"
 #include "explorer/import_files.h"
@@ -10,18 +11,14 @@
 #include "foundation/folders.h"
 #include "platform/qt/qstr.h"
 #include "platform/string_list.h"
-#include "ui/blend_wait.h"
-#include "ui/busy_cursor.h"
 #include "ui/handler_guard.h"
 #include "ui/html_escape.h"
 #include "ui/html_label.h"
-#include "ui/image_list.h"
 #include "ui/look_and_feel.h"
 #include "ui/menus/ox_menu_item.h"
 #include "ui/menus/ox_popup_menu.h"
 #include "ui/shell_services.h"
 #include "ui/size_grip.h"
-#include "ui/splitter_x.h"
 #include "ui/system_image_list.h"
 #include "ui/tree/virtual_string_tree.h"
 #include "ui/tree/vts_data_link.h"
@@ -29,12 +26,12 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
-#include <QPainter>
 #include <QPushButton>
-#include <QVBoxLayout>
+
+#include <optional>
+#include <utility>
 
 #ifndef ORVIK_VERSION
 #define ORVIK_VERSION "Unbekannt"
@@ -44,8 +41,6 @@ namespace explorer {
 
 namespace {
 
-constexpr platform::TColor kOrange = 52479;
-constexpr platform::TColor kGrey = 8421504;
 const char *const kNoFiles = "Keine Dateien hier!";
 const char *const kPlacementName = "Orvik";
 constexpr int kFileNameFieldSize = 1024;
@@ -58,48 +53,6 @@ TDocExplorer::ViewAllOpener &viewAllOpener() {
 TDocExplorer::ViewOrdersOpener &viewOrdersOpener() {
     static TDocExplorer::ViewOrdersOpener opener;
     return opener;
-}
-
-QPushButton *commandButton(QWidget *parent, const char *name, const QString &caption, const QString &hint = {}) {
-    auto *button = new QPushButton(caption, parent);
-    button->setObjectName(QString::fromLatin1(name));
-    button->setToolTip(hint);
-    button->setFocusPolicy(Qt::NoFocus);
-    return button;
-}
-
-ui::TSBHTM *htmlLabel(QWidget *parent, const char *name, const QString &html) {
-    auto *label = new ui::TSBHTM(parent);
-    label->setObjectName(QString::fromLatin1(name));
-    label->SetHTMLText(html);
-    return label;
-}
-
-void paintBackground(QWidget *widget, const QColor &color) {
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::Window, color);
-    widget->setPalette(palette);
-    widget->setAutoFillBackground(true);
-}
-
-// A named panel of the form, filled with its colour.
-QWidget *panel(QWidget *parent, const char *name, const QColor &color) {
-    auto *widget = new QWidget(parent);
-    widget->setObjectName(QString::fromLatin1(name));
-    paintBackground(widget, color);
-    return widget;
-}
-
-// A picture for the paths menu's current folder: a small orange disc.
-QPixmap currentFolderMark() {
-    QPixmap pixmap(16, 16);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setBrush(QColor(0xFF, 0xCC, 0x00));
-    painter.setPen(QColor(0x80, 0x60, 0x00));
-    painter.drawEllipse(QRectF(3.5, 3.5, 9, 9));
-    return pixmap;
 }
 
 std::vector<std::string> toStd(const QStringList &list) {
@@ -126,7 +79,7 @@ TDocExplorer::TDocExplorer(const QStringList &args, TDocExplorerSeams seams, QWi
 TDocExplorer::~TDocExplorer() {
     qApp->removeEventFilter(this);
     // The pane asks for the focused row until it goes: it goes while the dataset is still here.
-    delete pane_;
+    delete form_.pane;
     dataSource_.OnDataChange = nullptr;
     UnregisterFormatters(formatters_);
     // The drag handler lets go of the link before the link goes.
@@ -134,159 +87,47 @@ TDocExplorer::~TDocExplorer() {
     link_.reset();
 }
 
-ui::TVirtualStringTree *TDocExplorer::Tree() const { return tree_; }
+ui::TVirtualStringTree *TDocExplorer::Tree() const { return form_.tree; }
 
 void TDocExplorer::BuildForm() {
-    setObjectName(QStringLiteral("TDocExplorer"));
-    setWindowTitle(QStringLiteral("Explorer"));
-    QFont font(QStringLiteral("Tahoma"));
-    font.setPointSize(9);
-    setFont(font);
-    resize(691, 548);
-    ui::SetFormScreenCentre(this, true);
-    if (InstanceIdOf(args_) != 0)
-        setWindowFlag(Qt::WindowStaysOnTopHint, true);
-
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-
-    // Header.
-    panel6_ = panel(this, "Panel6", Qt::white);
-    auto *header = new QHBoxLayout(panel6_);
-    header->setContentsMargins(8, 6, 8, 6);
-    htmLabel1_ = htmlLabel(panel6_, "HTMLabel1", QStringLiteral("Dokumente  "));
-    QFont titleFont(QStringLiteral("Tahoma"));
-    titleFont.setPointSize(16);
-    titleFont.setBold(true);
-    htmLabel1_->setFont(titleFont);
-    htmLabel1_->SetFontColor(kGrey);
-    htmLabel1_->SetColor(platform::clBlack);
-    htmLabel1_->setMinimumSize(150, 30);
-    fscan_ = commandButton(panel6_, "FSCAN", QStringLiteral("Scannen [F5]"));
-    hlroot_ = htmlLabel(panel6_, "HLROOT", QString());
-    hlroot_->SetColor(platform::clBlack);
-    hlroot_->setMinimumSize(200, 22);
-    fnewtaskfor_ = commandButton(panel6_, "FNEWTASKFOR", QStringLiteral("Ordner ▾"), QStringLiteral("Strg+F2"));
-    header->addWidget(htmLabel1_);
-    header->addWidget(fscan_);
-    header->addStretch(1);
-    header->addWidget(hlroot_);
-    header->addWidget(fnewtaskfor_);
-    layout->addWidget(panel6_);
-
-    // Command bar with the breadcrumb under it.
-    panel3_ = panel(this, "Panel3", Qt::white);
-    auto *bar = new QVBoxLayout(panel3_);
-    bar->setContentsMargins(8, 6, 8, 2);
-    bar->setSpacing(4);
-    auto *buttons = new QHBoxLayout;
-    buttons->setSpacing(4);
-    fcopy_ = commandButton(panel3_, "FCOPY", QStringLiteral("Kopieren"));
-    fpaste_ = commandButton(panel3_, "FPASTE", QStringLiteral("Einfügen"));
-    frename_ = commandButton(panel3_, "FRENAME", QStringLiteral("Namen ändern"), QStringLiteral("F2"));
-    fdir_ = commandButton(panel3_, "FDIR", QStringLiteral("Verzeichnis"), QStringLiteral("F6"));
-    fprint_ = commandButton(panel3_, "FPRINT", QStringLiteral("Drucken"), QStringLiteral("F7"));
-    fopen_ = commandButton(panel3_, "FOPEN", QStringLiteral("Öffnen"), QStringLiteral("F8"));
-    for (QPushButton *button : {fcopy_, fpaste_, frename_, fdir_, fprint_, fopen_})
-        buttons->addWidget(button);
-    buttons->addStretch(1);
-    bar->addLayout(buttons);
-    layout->addWidget(panel3_);
-
-    // List and preview.
-    splitter_ = new ui::TSplitterX(Qt::Horizontal, this);
-    splitter_->setObjectName(QStringLiteral("SplitterX1"));
-    auto *panelTree = panel(splitter_, "PanelTree", Qt::white);
-    auto *treeLayout = new QVBoxLayout(panelTree);
-    treeLayout->setContentsMargins(0, 0, 0, 0);
-    tree_ = new TFileListTree(panelTree);
-    tree_->setObjectName(QStringLiteral("VirtualStringTreeData"));
-    treeLayout->addWidget(tree_);
-    pview_ = panel(splitter_, "PVIEW", Qt::white);
-    auto *previewLayout = new QVBoxLayout(pview_);
-    previewLayout->setContentsMargins(0, 0, 0, 0);
     TPreviewPaneOptions paneOptions;
     paneOptions.Transport = seams_.Transport;
     paneOptions.CacheFolder = seams_.PreviewCacheFolder;
-    pane_ = new TPreviewPane(
+    BuildDocExplorerForm(
+        *this, form_, InstanceIdOf(args_) != 0,
         [this] {
             TPreviewRow row;
             row.listEmpty = dataSet_.IsEmpty();
-            row.folder = currentFolder_;
+            row.folder = nav_.Current();
             row.fileName = FocusedFileName();
             return row;
         },
-        paneOptions, pview_);
-    pane_->setObjectName(QStringLiteral("PreviewPane"));
-    previewLayout->addWidget(pane_);
-    splitter_->addWidget(panelTree);
-    splitter_->addWidget(pview_);
-    // The list keeps its width; only the preview grows and shrinks with the window, whatever
-    // size the picture in it has.
-    pview_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
-    splitter_->setCollapsible(0, false);
-    splitter_->setStretchFactor(0, 0);
-    splitter_->setStretchFactor(1, 1);
-    splitter_->setSizes({249, 442});
-    layout->addWidget(splitter_, 1);
-
-    // Status line.
-    auto *panel4 = panel(this, "Panel4", Qt::white);
-    auto *status = new QHBoxLayout(panel4);
-    status->setContentsMargins(6, 2, 0, 0);
-    htmLabel2_ = htmlLabel(panel4, "HTMLabel2", QStringLiteral("Vorschau"));
-    htmLabel2_->SetFontColor(kGrey);
-    htmLabel2_->SetColor(platform::clWhite);
-    htmLabel3_ = htmlLabel(panel4, "HTMLabel3", QString());
-    htmLabel3_->SetColor(platform::clWhite);
-    panel5_ = new QWidget(panel4);
-    panel5_->setObjectName(QStringLiteral("Panel5"));
-    panel5_->setFixedSize(18, 18);
-    status->addWidget(htmLabel2_, 1);
-    status->addWidget(htmLabel3_, 1);
-    status->addWidget(panel5_, 0, Qt::AlignBottom);
-    panel4->setFixedHeight(22);
-    layout->addWidget(panel4);
-
-    // Menus.
-    listMenu_ = new ui::ToxPopupMenu(this);
-    listMenu_->setObjectName(QStringLiteral("oxPopupMenu1"));
-    mnuDelete_ = new ui::ToxMenuItem(QStringLiteral("Löschen"), listMenu_);
-    mnuDelete_->setObjectName(QStringLiteral("MNU_DELETE"));
-    mnuNewFolder_ = new ui::ToxMenuItem(QStringLiteral("Neuer Ordner"), listMenu_);
-    mnuNewFolder_->setObjectName(QStringLiteral("MNU_NEWFOLDER"));
-    mnuNewFolder_->setVisible(false);
-    listMenu_->addAction(mnuDelete_);
-    listMenu_->addAction(mnuNewFolder_);
-    listMenu_->OnPopup = [this] { oxPopupMenu1Popup(); };
-    pathsMenu_ = new ui::ToxPopupMenu(this);
-    pathsMenu_->setObjectName(QStringLiteral("oxPopupMenuPaths"));
-    pathsMenu_->OnPopup = [this] { oxPopupMenuPathsPopup(); };
-    imageList1_ = std::make_unique<ui::TImageList>(16, 16);
-    imageList1_->Add(currentFolderMark());
-    pathsMenu_->SetImageList(imageList1_.get());
-
-    tree_->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(tree_, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint &point) { listMenu_->Popup(tree_->mapToGlobal(point).x(), tree_->mapToGlobal(point).y()); });
-    connect(tree_, &QAbstractItemView::doubleClicked, this, [this] { OpenFocusedEntry(); });
-    pane_->OnOpen = [this] { FOPENClick(); };
-    pane_->OnStatusText = [this](const QString &html) {
-        htmLabel2_->SetHTMLText(html);
-        htmLabel2_->repaint();
+        std::move(paneOptions));
+    form_.listMenu->OnPopup = [this] { oxPopupMenu1Popup(); };
+    form_.pathsMenu->OnPopup = [this] { oxPopupMenuPathsPopup(); };
+    form_.tree->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(form_.tree, &QWidget::customContextMenuRequested, this, [this](const QPoint &point) {
+        const QPoint global = form_.tree->mapToGlobal(point);
+        form_.listMenu->Popup(global.x(), global.y());
+    });
+    connect(form_.tree, &QAbstractItemView::doubleClicked, this, [this] { OpenFocusedEntry(); });
+    form_.pane->OnOpen = [this] { FOPENClick(); };
+    form_.pane->OnStatusText = [this](const QString &html) {
+        form_.htmLabel2->SetHTMLText(html);
+        form_.htmLabel2->repaint();
     };
-    pane_->OnPageRequested = [this] { UpdateStatusLine(); };
-    connect(mnuDelete_, &QAction::triggered, this, [this] { MNU_DELETEClick(); });
-    connect(fcopy_, &QPushButton::clicked, this, [this] { FCOPYClick(); });
-    connect(fpaste_, &QPushButton::clicked, this, [this] { FPASTEClick(); });
-    connect(frename_, &QPushButton::clicked, this, [this] { FRENAMEClick(); });
-    connect(fdir_, &QPushButton::clicked, this, [this] { FDIRClick(); });
-    connect(fprint_, &QPushButton::clicked, this, [this] { FPRINTClick(); });
-    connect(fopen_, &QPushButton::clicked, this, [this] { FOPENClick(); });
-    connect(fscan_, &QPushButton::clicked, this, [this] { FSCANClick(); });
-    connect(fnewtaskfor_, &QPushButton::clicked, this, [this] { FNEWTASKFORClick(); });
-    fnewtaskfor_->installEventFilter(this);
+    form_.pane->OnPageRequested = [this] { UpdateStatusLine(); };
+    connect(form_.mnuDelete, &QAction::triggered, this, [this] { MNU_DELETEClick(); });
+    const std::pair<QPushButton *, void (TDocExplorer::*)()> buttons[] = {
+        {form_.fcopy, &TDocExplorer::FCOPYClick},   {form_.fpaste, &TDocExplorer::FPASTEClick},
+        {form_.frename, &TDocExplorer::FRENAMEClick}, {form_.fdir, &TDocExplorer::FDIRClick},
+        {form_.fprint, &TDocExplorer::FPRINTClick}, {form_.fopen, &TDocExplorer::FOPENClick},
+        {form_.fscan, &TDocExplorer::FSCANClick},
+    };
+    for (const auto &[button, click] : buttons)
+        connect(button, &QPushButton::clicked, this, [this, click] { (this->*click)(); });
+    connect(form_.fnewtaskfor, &QPushButton::clicked, this, [this] { FNEWTASKFORClick(); });
+    form_.fnewtaskfor->installEventFilter(this);
     qApp->installEventFilter(this);
 }
 
@@ -298,28 +139,18 @@ void TDocExplorer::FormCreate() {
     LoadOrdersList();
     emptyListText_ = QString::fromLatin1(kNoFiles);
 
-    // The breadcrumb under the command bar.
-    hldirs_ = htmlLabel(panel3_, "HLDIRS", QString());
-    QFont crumbFont(QStringLiteral("Tahoma"));
-    crumbFont.setPixelSize(13);
-    crumbFont.setBold(true);
-    hldirs_->setFont(crumbFont);
-    hldirs_->SetFontColor(platform::clWindowText);
-    hldirs_->SetColor(platform::clWhite);
-    hldirs_->setMinimumHeight(22);
-    static_cast<QVBoxLayout *>(panel3_->layout())->addWidget(hldirs_);
-    hldirs_->OnAnchorClick = [this](const QString &anchor) { BreadcrumbAnchorClick(anchor); };
-    htmLabel3_->OnAnchorClick = [this](const QString &anchor) { HTMLabel3AnchorClick(anchor); };
+    AddBreadcrumb(form_);
+    form_.hldirs->OnAnchorClick = [this](const QString &anchor) { BreadcrumbAnchorClick(anchor); };
+    form_.htmLabel3->OnAnchorClick = [this](const QString &anchor) { HTMLabel3AnchorClick(anchor); };
 
-    currentFolder_ = platform::toQString(foundation::IncludeBackslash(platform::toStdString(Param(args_, ArgDocumentRoot))));
-    rootFolder_ = currentFolder_;
+    nav_.Start(Param(args_, ArgDocumentRoot));
     BuildPathsMenu();
 
     const QString caption = CleanCaption(Param(args_, ArgCaption));
     setWindowTitle(caption);
     QApplication::setApplicationName(caption);
 
-    new ui::TSizeGripXP(panel5_);
+    new ui::TSizeGripXP(form_.panel5);
     dragHandler_ = new TCustomVTHandler(this);
 
     dataSet_.FieldDefs().Add("ID", foundation::ftAutoInc);
@@ -330,34 +161,33 @@ void TDocExplorer::FormCreate() {
     dataSource_.SetDataSet(&dataSet_);
     dataSource_.OnDataChange = [this](foundation::TDataSource &, foundation::TField *) { DataRecordChanged(); };
 
-    link_ = std::make_unique<ui::TVTSDataLink>(&dataSource_, tree_);
+    link_ = std::make_unique<ui::TVTSDataLink>(&dataSource_, form_.tree);
     link_->SetImages(&ui::SystemImageList::Instance().Small());
     link_->SetTemplate(QString::fromLatin1(FileRowTemplate));
     link_->DragTemplate = QString::fromLatin1(FileDragTemplate);
-    drawHandler_ = std::make_unique<TFileDrawHandler>([this] { return currentFolder_; });
+    drawHandler_ = std::make_unique<TFileDrawHandler>([this] { return nav_.Current(); });
     formatters_ = RegisterFormatters(link_.get(), *drawHandler_);
-    ui::TVTSDataLink::SetupTree(tree_);
+    ui::TVTSDataLink::SetupTree(form_.tree);
     // The one column spans the list, so a selected row is marked across its whole width.
-    tree_->header()->setStretchLastSection(true);
-    tree_->setDragDropMode(QAbstractItemView::DragDrop);
-    tree_->setDefaultDropAction(Qt::CopyAction);
+    form_.tree->header()->setStretchLastSection(true);
+    form_.tree->setDragDropMode(QAbstractItemView::DragDrop);
+    form_.tree->setDefaultDropAction(Qt::CopyAction);
 
     ui::SetupForm(this, 0);
     platform::PostMessage(Handle(), platform::WM_AFTERCREATE, 0, 0);
     ui::RestoreFormPlacement(this, platform::toQString(foundation::GetClientRootFolder()),
                              QString::fromLatin1(kPlacementName), false);
 
-    dragHandler_->FolderOfCurrentRow = [this] { return currentFolder_; };
+    dragHandler_->FolderOfCurrentRow = [this] { return nav_.Current(); };
     dragHandler_->SetDataLink(link_.get());
     dragHandler_->OnFilesDropped = [this](const QStringList &files) { ImportFiles(files); };
 
-    paintBackground(panel6_, Qt::black);
-    htmLabel1_->SetFontColor(kOrange);
+    ShowHeaderColours(form_);
     commands_ = std::make_unique<TFileCommands>(*this, seams_.Commands);
 
     if (args_.size() - 1 > 4) {
         StartSummary();
-        tree_->OnIncrementalSearch = [this](const QString &text, int start) { return TreeIncrementalSearch(text, start); };
+        form_.tree->OnIncrementalSearch = [this](const QString &text, int start) { return TreeIncrementalSearch(text, start); };
     } else {
         // The host always passes more; a start by hand without them ends at once.
         QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
@@ -365,57 +195,38 @@ void TDocExplorer::FormCreate() {
 }
 
 void TDocExplorer::LoadOrdersList() {
-    const std::string file = platform::toStdString(HandOverFileName(Param(args_, ArgDocumentRoot), QStringLiteral(".ORDERS")));
-    ordersList_.clear();
-    try {
-        platform::TStringList lines;
-        foundation::LoadStringsRetry(lines, file);
-        for (int i = 0; i < lines.Count(); ++i)
-            ordersList_ << platform::toQString(lines[i]);
-    } catch (const std::exception &) {
-        // An unreadable hand-over file offers no orders.
-    }
-    try {
-        foundation::DeleteFileRetry(file);
-    } catch (const std::exception &) {
-    }
+    ordersList_ = TakeHandOverLines(Param(args_, ArgDocumentRoot), QStringLiteral(".ORDERS"));
 }
 
 void TDocExplorer::BuildPathsMenu() {
-    const QList<TDocumentFolder> folders = ParseDocumentFolders(currentFolder_);
+    const QList<TDocumentFolder> folders = nav_.TakeDocumentFolders();
     const bool several = folders.size() > 1;
-    hlroot_->setVisible(several);
-    fnewtaskfor_->setVisible(several);
+    form_.hlroot->setVisible(several);
+    form_.fnewtaskfor->setVisible(several);
     if (several) {
         for (int i = 0; i < folders.size(); ++i) {
             QString caption = QStringLiteral("<b>") + ui::HtmlQuote(folders[i].Title);
             caption += i == 0 ? QStringLiteral("</b> wird in LK angezeigt") : QStringLiteral("</b>");
-            auto *item = new ui::ToxMenuItem(caption, pathsMenu_);
+            auto *item = new ui::ToxMenuItem(caption, form_.pathsMenu);
             item->SetTag(i);
             connect(item, &QAction::triggered, this, [this, item] { PathsMenuItemClick(item); });
-            pathsMenu_->addAction(item);
-            documentFolders_.append(folders[i]);
+            form_.pathsMenu->addAction(item);
             if (i == 0)
-                hlroot_->SetHTMLText(caption);
+                form_.hlroot->SetHTMLText(caption);
         }
-        auto *all = new ui::ToxMenuItem(QStringLiteral("<b>Alle Dokumente</b> anzeigen"), pathsMenu_);
+        auto *all = new ui::ToxMenuItem(QStringLiteral("<b>Alle Dokumente</b> anzeigen"), form_.pathsMenu);
         all->SetTag(-1);
         all->setEnabled(static_cast<bool>(viewAllOpener()));
         connect(all, &QAction::triggered, this, [this, all] { PathsMenuItemClick(all); });
-        pathsMenu_->addAction(all);
-        documentFolders_.append(TDocumentFolder{});
+        form_.pathsMenu->addAction(all);
     }
     if (ordersList_.size() > 1) {
-        auto *orders = new ui::ToxMenuItem(QStringLiteral("<b>Aufträge aus PDF-Archiv</b> anzeigen"), pathsMenu_);
+        auto *orders = new ui::ToxMenuItem(QStringLiteral("<b>Aufträge aus PDF-Archiv</b> anzeigen"), form_.pathsMenu);
         orders->SetTag(-2);
         orders->setEnabled(static_cast<bool>(viewOrdersOpener()));
         connect(orders, &QAction::triggered, this, [this, orders] { PathsMenuItemClick(orders); });
-        pathsMenu_->addAction(orders);
-        fnewtaskfor_->setVisible(true);
-    }
-    if (!folders.isEmpty()) {
-        currentFolder_ = folders.first().Path;
-        rootFolder_ = currentFolder_;
+        form_.pathsMenu->addAction(orders);
+        form_.fnewtaskfor->setVisible(true);
     }
 }
 
@@ -429,8 +240,8 @@ bool TDocExplorer::FocusedIsFolder() { return dataSet_.IsEmpty() || FocusedFileN
 
 void TDocExplorer::ListFolder(const QString &selectName) {
     fileCount_ = 0;
-    const TFolderEntries entries = ListFolderEntries(currentFolder_);
-    relativeFolder_ = currentFolder_.startsWith(rootFolder_) ? currentFolder_.mid(rootFolder_.size()) : QString();
+    const TFolderEntries entries = ListFolderEntries(nav_.Current());
+    nav_.Arrive();
     fileCount_ = entries.Files.size();
     {
         const foundation::TControlsDisabler controls(dataSet_);
@@ -451,29 +262,16 @@ void TDocExplorer::ListFolder(const QString &selectName) {
     link_->Reload();
     link_->FocusNode(dataSet_.IsEmpty() ? -1 : dataSet_.RecNo() - 1);
 
-    // The breadcrumb: anchors carry the level, the targets list turns it into the folder.
-    const QStringList parts = relativeFolder_.split(u'/', Qt::SkipEmptyParts);
-    breadcrumbTargets_ = QStringList{rootFolder_};
-    QString target = rootFolder_;
-    for (const QString &part : parts) {
-        target += part + u'/';
-        breadcrumbTargets_ << target;
-    }
-    hldirs_->SetHTMLText(BreadcrumbHtml(rootFolder_, currentFolder_));
-    tree_->viewport()->update();
-    tree_->setFocus();
+    form_.hldirs->SetHTMLText(nav_.Breadcrumb());
+    form_.tree->viewport()->update();
+    form_.tree->setFocus();
     if (isVisible())
         ForeGround(this);
 }
 
 void TDocExplorer::BreadcrumbAnchorClick(const QString &anchor) {
-    bool ok = false;
-    const int level = anchor.toInt(&ok);
-    if (!ok || level < 0 || level >= breadcrumbTargets_.size())
-        return;
-    const QString previous = relativeFolder_;
-    currentFolder_ = breadcrumbTargets_[level];
-    ListFolder(previous);
+    if (const std::optional<QString> previous = nav_.GoUp(anchor))
+        ListFolder(*previous);
 }
 
 void TDocExplorer::OpenFocusedEntry() {
@@ -481,10 +279,10 @@ void TDocExplorer::OpenFocusedEntry() {
         return;
     const QString name = FocusedFileName();
     if (name.endsWith(u'/')) {
-        currentFolder_ += name;
+        nav_.Enter(name);
         ListFolder(QString());
     } else {
-        ui::Shell().ShellOpen(QStringLiteral("open"), currentFolder_ + name, true);
+        ui::Shell().ShellOpen(QStringLiteral("open"), nav_.Current() + name, true);
     }
 }
 
@@ -492,7 +290,7 @@ void TDocExplorer::PathsMenuItemClick(ui::ToxMenuItem *item) {
     const int tag = item->Tag();
     if (tag == -1) {
         QList<TDocumentFolder> folders;
-        for (const TDocumentFolder &folder : documentFolders_)
+        for (const TDocumentFolder &folder : nav_.DocumentFolders())
             if (!folder.Path.isEmpty())
                 folders.append(folder);
         if (viewAllOpener())
@@ -500,21 +298,20 @@ void TDocExplorer::PathsMenuItemClick(ui::ToxMenuItem *item) {
     } else if (tag == -2) {
         if (viewOrdersOpener() && !ordersList_.isEmpty())
             viewOrdersOpener()(this, ordersList_.mid(1), ordersList_.first());
-    } else if (tag >= 0 && tag < documentFolders_.size() && !documentFolders_[tag].Path.isEmpty()) {
-        hlroot_->SetHTMLText(item->Caption());
-        currentFolder_ = rootFolder_ = documentFolders_[tag].Path;
+    } else if (nav_.SwitchRoot(tag)) {
+        form_.hlroot->SetHTMLText(item->Caption());
         ListFolder(QString());
     }
 }
 
 void TDocExplorer::FNEWTASKFORClick() {
-    const QPoint corner = fnewtaskfor_->mapToGlobal(QPoint(0, fnewtaskfor_->height()));
-    pathsMenu_->Popup(corner.x(), corner.y());
+    const QPoint corner = form_.fnewtaskfor->mapToGlobal(QPoint(0, form_.fnewtaskfor->height()));
+    form_.pathsMenu->Popup(corner.x(), corner.y());
 }
 
 void TDocExplorer::oxPopupMenuPathsPopup() {
-    const QString current = hlroot_->GetHtmlText().trimmed();
-    for (QAction *action : pathsMenu_->actions()) {
+    const QString current = form_.hlroot->GetHtmlText().trimmed();
+    for (QAction *action : form_.pathsMenu->actions()) {
         auto *item = qobject_cast<ui::ToxMenuItem *>(action);
         if (item == nullptr)
             continue;
@@ -525,34 +322,16 @@ void TDocExplorer::oxPopupMenuPathsPopup() {
 }
 
 void TDocExplorer::oxPopupMenu1Popup() {
-    mnuDelete_->setEnabled(!FocusedIsFolder());
-    mnuNewFolder_->setVisible(false);
+    form_.mnuDelete->setEnabled(!FocusedIsFolder());
+    form_.mnuNewFolder->setVisible(false);
 }
 
 void TDocExplorer::FormShow() {
     ListFolder(QString());
     setWindowTitle(windowTitle() + QStringLiteral(" Version: ") + QStringLiteral(ORVIK_VERSION));
 
-    const std::string file = platform::toStdString(HandOverFileName(Param(args_, ArgDocumentRoot), QStringLiteral(".INTERN")));
-    QStringList offered;
-    try {
-        platform::TStringList lines;
-        foundation::LoadStringsRetry(lines, file);
-        for (int i = 0; i < lines.Count(); ++i) {
-            const std::string &path = lines[i];
-            if (!foundation::SafeFileExists(path))
-                continue;
-            const QString name = platform::toQString(std::filesystem::path(path).filename());
-            if (!foundation::SafeFileExists(platform::toStdString(currentFolder_ + name)))
-                offered << platform::toQString(path);
-        }
-    } catch (const std::exception &) {
-        offered.clear();
-    }
-    try {
-        foundation::DeleteFileRetry(file);
-    } catch (const std::exception &) {
-    }
+    const QStringList offered =
+        FilesToOffer(TakeHandOverLines(Param(args_, ArgDocumentRoot), QStringLiteral(".INTERN")), nav_.Current());
     if (!offered.isEmpty() && dialogs().AskQuestion(ImportQuestion(static_cast<int>(offered.size()))))
         ImportFiles(offered);
 }
@@ -568,10 +347,10 @@ void TDocExplorer::ImportFiles(const QStringList &files) {
 }
 
 void TDocExplorer::StartSummary() {
-    if (documentFolders_.size() <= 1)
+    if (nav_.DocumentFolders().size() <= 1)
         return;
     QStringList folders;
-    for (const TDocumentFolder &folder : documentFolders_)
+    for (const TDocumentFolder &folder : nav_.DocumentFolders())
         folders << folder.Path;
     summary_.Start(Handle(), folders);
 }
@@ -580,26 +359,26 @@ void TDocExplorer::DataRecordChanged() {
     // A busy link moved the dataset itself (a drag, a hint, a cell read) and put it back.
     if (dataSet_.ControlsDisabled() || (link_ && link_->LockState != 0))
         return;
-    pane_->DataRecordChanged();
+    form_.pane->DataRecordChanged();
     UpdateButtons();
 }
 
 void TDocExplorer::UpdateButtons() {
     const bool folder = FocusedIsFolder();
-    pane_->UpdatePageButtons();
+    form_.pane->UpdatePageButtons();
     if (folder)
-        pane_->DisablePageControls();
-    fpaste_->setEnabled(dataSet_.IsEmpty() || !FocusedFileName().endsWith(u'/'));
-    for (QPushButton *button : {fopen_, frename_, fcopy_, fprint_})
+        form_.pane->DisablePageControls();
+    form_.fpaste->setEnabled(dataSet_.IsEmpty() || !FocusedFileName().endsWith(u'/'));
+    for (QPushButton *button : {form_.fopen, form_.frename, form_.fcopy, form_.fprint})
         button->setEnabled(!folder);
 }
 
 void TDocExplorer::UpdateStatusLine() {
-    htmLabel3_->SetHTMLText(StatusLineHtml(fileCount_, pane_->Preview().TimeCount() > 0));
+    form_.htmLabel3->SetHTMLText(StatusLineHtml(fileCount_, form_.pane->Preview().TimeCount() > 0));
 }
 
 void TDocExplorer::HTMLabel3AnchorClick(const QString &) {
-    pane_->Preview().ClearTimes();
+    form_.pane->Preview().ClearTimes();
     UpdateStatusLine();
 }
 
@@ -611,8 +390,8 @@ void TDocExplorer::FilesDeleted(int removedFiles) {
 }
 
 void TDocExplorer::RefreshList() {
-    tree_->viewport()->update();
-    tree_->setFocus();
+    form_.tree->viewport()->update();
+    form_.tree->setFocus();
 }
 
 void TDocExplorer::WMFileCount(std::int64_t count) {
@@ -621,15 +400,11 @@ void TDocExplorer::WMFileCount(std::int64_t count) {
     totalFileCount_ = count;
     if (dataSet_.IsEmpty()) {
         emptyListText_ = EmptyListTextWithTotal(count);
-        pane_->SetEmptyText(emptyListText_);
+        form_.pane->SetEmptyText(emptyListText_);
     }
 }
 
-void TDocExplorer::WMAfterCreate() {
-    paintBackground(panel6_, Qt::black);
-    htmLabel1_->SetFontColor(kOrange);
-    hlroot_->SetFontColor(kOrange);
-}
+void TDocExplorer::WMAfterCreate() { ShowAllHeaderColours(form_); }
 
 void TDocExplorer::WMHyphenationLoaded() {
     for (ui::TVTSDataLink *link : ui::DataTreeLinks())
@@ -664,7 +439,7 @@ void TDocExplorer::closeEvent(QCloseEvent *event) {
 }
 
 bool TDocExplorer::eventFilter(QObject *watched, QEvent *event) {
-    if (watched == fnewtaskfor_ && event->type() == QEvent::Enter) {
+    if (watched == form_.fnewtaskfor && event->type() == QEvent::Enter) {
         // Pointing at the button opens the menu (its hint would hide behind it).
         FNEWTASKFORClick();
         return false;
@@ -675,61 +450,15 @@ bool TDocExplorer::eventFilter(QObject *watched, QEvent *event) {
     if (widget == nullptr || widget->window() != this)
         return false;
     auto *key = static_cast<QKeyEvent *>(event);
-    if (FormKeyDown(key->key(), key->modifiers()))
+    if (DocExplorerFormKey(*this, key->key(), key->modifiers()))
         return true;
-    if ((widget == tree_ || widget == tree_->viewport()) && TreeKeyDown(key->key()))
+    if ((widget == form_.tree || widget == form_.tree->viewport()) && DocExplorerListKey(*this, key->key()))
         return true;
-    return false;
-}
-
-bool TDocExplorer::FormKeyDown(int key, Qt::KeyboardModifiers modifiers) {
-    const bool ctrl = modifiers & Qt::ControlModifier;
-    if (key == Qt::Key_Escape) {
-        close();
-        return true;
-    }
-    if (key == Qt::Key_F2) {
-        if (ctrl)
-            FNEWTASKFORClick();
-        else
-            FRENAMEClick();
-        return true;
-    }
-    // The letters only with Ctrl; the function keys with or without it.
-    struct Command {
-        int key;
-        bool letter;
-        void (TDocExplorer::*run)();
-    };
-    static constexpr Command commands[] = {
-        {Qt::Key_C, true, &TDocExplorer::FCOPYClick},      {Qt::Key_V, true, &TDocExplorer::FPASTEClick},
-        {Qt::Key_X, true, &TDocExplorer::MNU_DELETEClick}, {Qt::Key_F5, false, &TDocExplorer::FSCANClick},
-        {Qt::Key_F6, false, &TDocExplorer::FDIRClick},     {Qt::Key_F7, false, &TDocExplorer::FPRINTClick},
-        {Qt::Key_F8, false, &TDocExplorer::FOPENClick},
-    };
-    for (const Command &command : commands) {
-        if (command.key == key && (ctrl || !command.letter)) {
-            (this->*command.run)();
-            return true;
-        }
-    }
     return false;
 }
 
 int TDocExplorer::TreeIncrementalSearch(const QString &text, int start) {
     return IncrementalSearchRow(*link_, text, start);
-}
-
-bool TDocExplorer::TreeKeyDown(int key) {
-    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-        OpenFocusedEntry();
-        return true;
-    }
-    if (key == Qt::Key_Delete) {
-        MNU_DELETEClick();
-        return true;
-    }
-    return false;
 }
 
 // A command that fails shows why in the message box; the window runs on.

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "explorer/doc_explorer_folders.h"
+#include "explorer/doc_explorer_form.h"
 #include "explorer/file_commands.h"
+#include "explorer/folder_navigation.h"
 #include "explorer/threaded_file_preview.h"
 #include "explorer/orvik_common.h"
 #include "explorer/summary_thread.h"
@@ -18,14 +20,7 @@
 #include <memory>
 #include <vector>
 
-class QPushButton;
-class QTimer;
-
 namespace ui {
-class TImageList;
-class TSBHTM;
-class TSizeGripXP;
-class TSplitterX;
 class TVirtualStringTree;
 class TVTSDataLink;
 class ToxMenuItem;
@@ -88,23 +83,23 @@ public:
     // its full path.
     QString FocusedFileName();
     bool FocusedIsFolder();
-    QString FocusedPath() { return currentFolder_ + FocusedFileName(); }
+    QString FocusedPath() { return nav_.Current() + FocusedFileName(); }
 
     // The file commands' view of the window.
     QWidget *Window() override { return this; }
     platform::HWND PrintReplyWindow() override { return Handle(); }
-    QString CurrentFolder() override { return currentFolder_; }
+    QString CurrentFolder() override { return nav_.Current(); }
     void FilesDeleted(int removedFiles) override;
     void RefreshList() override;
 
-    const QString &RootFolder() const { return rootFolder_; }
-    const QString &RelativeFolder() const { return relativeFolder_; }
+    const QString &RootFolder() const { return nav_.Root(); }
+    const QString &RelativeFolder() const { return nav_.Relative(); }
     std::int64_t FileCount() const { return fileCount_; }
     void SetFileCount(std::int64_t count) { fileCount_ = count; }
     std::int64_t TotalFileCount() const { return totalFileCount_; }
     // The document folders and titles (empty for a single root; its last entry is the empty one
     // of the all-documents item).
-    const QList<TDocumentFolder> &DocumentFolders() const { return documentFolders_; }
+    const QList<TDocumentFolder> &DocumentFolders() const { return nav_.DocumentFolders(); }
     // The lines of the host's ".ORDERS" file.
     const QStringList &OrdersList() const { return ordersList_; }
     const QString &EmptyListText() const { return emptyListText_; }
@@ -112,10 +107,10 @@ public:
     foundation::TVirtualDataSet &DataSet() override { return dataSet_; }
     ui::TVTSDataLink &DataLink() override { return *link_; }
     ui::TVirtualStringTree *Tree() const;
-    TPreviewPane *Pane() const { return pane_; }
+    TPreviewPane *Pane() const { return form_.pane; }
     TFileCommands &Commands() { return *commands_; }
-    ui::ToxPopupMenu *PathsMenu() const { return pathsMenu_; }
-    ui::ToxPopupMenu *ListMenu() const { return listMenu_; }
+    ui::ToxPopupMenu *PathsMenu() const { return form_.pathsMenu; }
+    ui::ToxPopupMenu *ListMenu() const { return form_.listMenu; }
     platform::HWND Handle() const { return handle_.handle(); }
 
     // How the paths menu opens the two views (folders: the document folders with their titles;
@@ -144,6 +139,7 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    // The components laid out, and their events joined to the window's handlers.
     void BuildForm();
     void FormCreate();
     void FormShow();
@@ -156,9 +152,6 @@ private:
     void WMAfterCreate();
     // The dictionary is there: every bound list measures its rows again, now hyphenated.
     void WMHyphenationLoaded();
-    // Form-wide keys (before the focused control); true when the key was taken.
-    bool FormKeyDown(int key, Qt::KeyboardModifiers modifiers);
-    bool TreeKeyDown(int key);
     // The row from start on (wrapping) whose file name the typed text matches; -1 when none.
     int TreeIncrementalSearch(const QString &text, int start);
     TFileCommandDialogs &dialogs();
@@ -167,39 +160,14 @@ private:
     TDocExplorerSeams seams_;
     platform::WindowHandle handle_{this};
 
-    // Form components.
-    QWidget *panel6_ = nullptr;
-    ui::TSBHTM *htmLabel1_ = nullptr;
-    QPushButton *fscan_ = nullptr;
-    ui::TSBHTM *hlroot_ = nullptr;
-    QPushButton *fnewtaskfor_ = nullptr;
-    QWidget *panel3_ = nullptr;
-    QPushButton *fcopy_ = nullptr, *fpaste_ = nullptr, *frename_ = nullptr, *fdir_ = nullptr, *fprint_ = nullptr,
-                *fopen_ = nullptr;
-    ui::TSBHTM *hldirs_ = nullptr;
-    ui::TSplitterX *splitter_ = nullptr;
-    TFileListTree *tree_ = nullptr;
-    QWidget *pview_ = nullptr;
-    TPreviewPane *pane_ = nullptr;
-    ui::TSBHTM *htmLabel2_ = nullptr;
-    ui::TSBHTM *htmLabel3_ = nullptr;
-    QWidget *panel5_ = nullptr;
-    ui::ToxPopupMenu *listMenu_ = nullptr;
-    ui::ToxMenuItem *mnuDelete_ = nullptr;
-    ui::ToxMenuItem *mnuNewFolder_ = nullptr;
-    ui::ToxPopupMenu *pathsMenu_ = nullptr;
-    std::unique_ptr<ui::TImageList> imageList1_;
+    TDocExplorerForm form_;
 
     // Own fields.
     std::unique_ptr<TFileDrawHandler> drawHandler_;
     std::vector<ui::TFormatFuncItem *> formatters_;
     QString emptyListText_;
-    QList<TDocumentFolder> documentFolders_;
-    QString currentFolder_;
+    TFolderNavigation nav_;
     std::int64_t fileCount_ = 0;
-    QString rootFolder_;
-    QString relativeFolder_;
-    QStringList breadcrumbTargets_;
     foundation::TVirtualDataSet dataSet_;
     foundation::TDataSource dataSource_;
     std::unique_ptr<ui::TVTSDataLink> link_;

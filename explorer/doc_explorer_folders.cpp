@@ -1,9 +1,11 @@
 #include "explorer/doc_explorer_folders.h"
 
 #include "explorer/orvik_common.h"
+#include "foundation/file_retry.h"
 #include "foundation/folders.h"
 #include "foundation/str_utils.h"
 #include "platform/qt/qstr.h"
+#include "platform/string_list.h"
 #include "ui/html_escape.h"
 
 #include <QCollator>
@@ -11,7 +13,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
-
+#include <exception>
 #include <filesystem>
 
 namespace explorer {
@@ -93,6 +95,37 @@ QString HandOverFileName(const QString &documentRoot, const QString &extension) 
     splitLastComponent(withSlash(documentRoot), parent, last);
     const std::uint32_t hash = foundation::ElfHash(platform::toStdString(last));
     return platform::toQString(foundation::GetTempDirFolder()) + QString::number(hash) + extension;
+}
+
+QStringList TakeHandOverLines(const QString &documentRoot, const QString &extension) {
+    const std::string file = platform::toStdString(HandOverFileName(documentRoot, extension));
+    QStringList result;
+    try {
+        platform::TStringList lines;
+        foundation::LoadStringsRetry(lines, file);
+        for (int i = 0; i < lines.Count(); ++i)
+            result << platform::toQString(lines[i]);
+    } catch (const std::exception &) {
+        // An unreadable hand-over file hands nothing over.
+    }
+    try {
+        foundation::DeleteFileRetry(file);
+    } catch (const std::exception &) {
+    }
+    return result;
+}
+
+QStringList FilesToOffer(const QStringList &offered, const QString &folder) {
+    QStringList result;
+    for (const QString &path : offered) {
+        const std::string name = platform::toStdString(path);
+        if (!foundation::SafeFileExists(name))
+            continue;
+        const QString fileName = platform::toQString(std::filesystem::path(name).filename());
+        if (!foundation::SafeFileExists(platform::toStdString(folder + fileName)))
+            result << path;
+    }
+    return result;
 }
 
 QString CleanCaption(const QString &caption) {

@@ -39,6 +39,13 @@ QString BreadcrumbHtml(const QString &root, const QString &current);
 // decimal ElfHash of the root's last component and the extension (".ORDERS", ".INTERN").
 QString HandOverFileName(const QString &documentRoot, const QString &extension);
 
+// The lines of the host's hand-over file of that extension, which is deleted once read: the host
+// writes it for one start only. Empty when it is missing or cannot be read.
+QStringList TakeHandOverLines(const QString &documentRoot, const QString &extension);
+
+// The files of the host's offer (full paths) still there whose names are not yet in folder.
+QStringList FilesToOffer(const QStringList &offered, const QString &folder);
+
 // The window caption from the host's caption parameter: CR LF, CR, LF, "<br>", "<b>" and "</b>"
 // (any case) become blanks.
 QString CleanCaption(const QString &caption);

@@ -50,10 +50,10 @@ void TDocExplorer::FSCANClick()
             // reports the name it used.
             const QString cleaned = SanitizeFileName(name, false);
             QString fileName = cleaned + QStringLiteral(".pdf");
-            for (int n = 1; foundation::SafeFileExists(platform::toStdString(currentFolder_ + fileName)); ++n)
+            for (int n = 1; foundation::SafeFileExists(platform::toStdString(CurrentFolder() + fileName)); ++n)
                 fileName = cleaned + QStringLiteral("[") + QString::number(n) + QStringLiteral("].pdf");
             std::string written;
-            if (ScanToPdf(platform::toStdString(currentFolder_ + fileName), &written))
+            if (ScanToPdf(platform::toStdString(CurrentFolder() + fileName), &written))
                 ListFolder(platform::toQString(std::filesystem::path(written).filename().string()));
         }
     }

@@ -14,13 +14,18 @@ PageRenderer FacadePageRenderer() {
         pdf::TTarnwell0716 facade(pdf::PicassoCanvasFactory());
         const pdf::TPDFHandle file = facade.OpenFileHandle(pdfFileName);
         if (!file)
-            return PageImage{{}, "Die PDF-Datei kann nicht geöffnet werden.", {}};
+            return PageImage{{}, "Die PDF-Datei kann nicht geöffnet werden.", {}, RenderOutcome::FileUnreadable};
         const pdf::TPDFHandle pageHandle = facade.FindPageByIndex(file, page);
         if (!pageHandle)
-            return PageImage{{}, "Seite " + std::to_string(page) + " gibt es in der PDF-Datei nicht.", {}};
+            return PageImage{{}, "Seite " + std::to_string(page) + " gibt es in der PDF-Datei nicht.", {},
+                             RenderOutcome::PageMissing};
         platform::TMemoryStream stream;
         facade.RenderPageImage(file, pageHandle, pdf::ooJPEG, dpi, stream);
-        return PageImage{stream.Bytes(), facade.LastErrorText(), facade.LastWarningText()};
+        PageImage image{stream.Bytes(), facade.LastErrorText(), facade.LastWarningText()};
+        image.outcome = image.jpeg.empty()        ? RenderOutcome::NothingDrawn
+                        : image.errorText.empty() ? RenderOutcome::Drawn
+                                                  : RenderOutcome::DrawnInPart;
+        return image;
     };
 }
 

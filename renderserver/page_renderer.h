@@ -5,11 +5,23 @@
 
 namespace renderserver {
 
+// What kind of result a render gave. The server decides on this alone: the texts are for people
+// and may be worded in any way.
+enum class RenderOutcome {
+    Drawn,           // the whole page
+    DrawnInPart,     // a page drawn up to a content error; it is a page all the same
+    FileUnreadable,  // the PDF file could not be opened
+    PageMissing,     // the file has no such page
+    NothingDrawn,    // the page was found but nothing of it could be drawn
+};
+
 // What one render gives back.
 struct PageImage {
     std::string jpeg;       // the JPEG file's bytes; empty when nothing was drawn (no file, no page)
     std::string errorText;  // why nothing or not everything was drawn
     std::string warningText;  // what was left out of a page otherwise drawn (too deep nesting)
+    // Drawn with no bytes still counts as nothing drawn: there is no page to write.
+    RenderOutcome outcome = RenderOutcome::Drawn;
 };
 
 // Renders page (1-based) of the PDF file at dpi as a JPEG of the given quality. The program wires

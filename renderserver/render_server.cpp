@@ -19,6 +19,7 @@
 #include <csignal>
 #include <cstdio>
 #include <exception>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -72,6 +73,31 @@ void writePageImage(std::string jpeg, const std::string &tempFileName, const std
     platform::TMemoryStream stream(std::move(jpeg));
     foundation::SaveStreamRetry(stream, tempFileName, foundation::SymlinkAtTarget::Replace,
                                 foundation::RetryOn::PassingErrors, foundation::MissingFolder::Fail);
+}
+
+// Why a render is reported failed; nothing when it gave a page to write. Nothing drawn (the file
+// or the page could not be read, or the page took more work than one render may) is a failure; a
+// page drawn in part before a content error is a page. A file or page that is not there has the
+// renderer's own reason; otherwise the reason follows the server's own words.
+std::optional<std::string> failureReason(const PageImage &image) {
+    RenderOutcome outcome = image.outcome;
+    if (image.jpeg.empty() && (outcome == RenderOutcome::Drawn || outcome == RenderOutcome::DrawnInPart))
+        outcome = RenderOutcome::NothingDrawn;
+    switch (outcome) {
+    case RenderOutcome::Drawn:
+    case RenderOutcome::DrawnInPart:
+        return std::nullopt;
+    case RenderOutcome::FileUnreadable:
+    case RenderOutcome::PageMissing:
+        if (!image.errorText.empty())
+            return image.errorText;
+        break;
+    case RenderOutcome::NothingDrawn:
+        if (!image.errorText.empty())
+            return std::string(kNothingDrawn) + " " + image.errorText;
+        break;
+    }
+    return std::string(kNothingDrawn);
 }
 
 }  // namespace
@@ -194,13 +220,8 @@ void TIPCServerFrm6A6FA973FAE14DBD8AAF6F490E284CAA::RenderPageJob(const foundati
         if (!image.warningText.empty())
             std::fprintf(stderr, "pelmora: %s, page %d: %s\n", pdfFileName.c_str(), currentPage,
                          image.warningText.c_str());
-        // Nothing drawn (the file or the page could not be read, or the page took more work than
-        // one render may) is a failure; a page drawn in part before a content error is a page.
-        if (image.jpeg.empty()) {
-            report(image.errorText.empty() ? std::string(kNothingDrawn)
-                                           : image.errorText.starts_with("Die") || image.errorText.starts_with("Seite")
-                                               ? image.errorText
-                                               : std::string(kNothingDrawn) + " " + image.errorText);
+        if (const std::optional<std::string> reason = failureReason(image)) {
+            report(*reason);
             return;
         }
         writePageImage(std::move(image.jpeg), tempFileName, pdfFileName);

@@ -123,3 +123,22 @@ TEST(EngineLayers, UiIncludesNeitherProgram) {
     });
     EXPECT_GT(files, 20);
 }
+
+// Orvik and Pelmora are separate programs that meet only on the render server's socket, whose
+// messages live in foundation: neither includes the other's code.
+TEST(EngineLayers, TheTwoProgramsIncludeNothingOfEachOther) {
+    const fs::path root = RepoRoot();
+    const struct {
+        const char *program;
+        const char *other;
+    } programs[] = {{"explorer", "renderserver"}, {"renderserver", "explorer"}};
+    for (const auto &p : programs) {
+        const std::string forbidden = std::string(p.other) + "/";
+        const int files = ForEachInclude(root / p.program, [&](const fs::path &file, const std::string &,
+                                                               const std::string &target) {
+            EXPECT_FALSE(target.starts_with(forbidden)) << p.program << " includes " << p.other << ": "
+                                                        << file.string() << ": " << target;
+        });
+        EXPECT_GT(files, 5) << p.program;
+    }
+}

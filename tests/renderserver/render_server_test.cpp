@@ -192,7 +192,8 @@ TEST_F(RenderServerTest, ARenderJobWritesWhatWasDrawnAndReportsEveryFailureWithI
         {"a whole page", {"jpeg bytes", "", ""}, false, nullptr},
         {"a page drawn in part before a content error", {"partial jpeg", "Rendering exception: x", ""}, false, nullptr},
         {"nothing drawn, no reason given", {"", "", ""}, false, "Die Seite kann nicht gezeigt werden."},
-        {"nothing drawn: the file could not be read", {"", "Die PDF-Datei kann nicht geöffnet werden.", ""}, false,
+        {"nothing drawn: the file could not be read",
+         {"", "Die PDF-Datei kann nicht geöffnet werden.", "", RenderOutcome::FileUnreadable}, false,
          "Die PDF-Datei kann nicht geöffnet werden."},
         {"over the work budget", {"", "The page needs more work or time than one render may take", ""}, false,
          "Die Seite kann nicht gezeigt werden. The page needs more work or time than one render may take"},
@@ -221,6 +222,40 @@ TEST_F(RenderServerTest, ARenderJobWritesWhatWasDrawnAndReportsEveryFailureWithI
     const std::size_t before = fake.calls.size();
     form.RenderPageJob(job("relative.jpg"));
     EXPECT_EQ(fake.calls.size(), before);
+}
+
+// The reply follows the kind of result the renderer gives, whatever its text says.
+TEST_F(RenderServerTest, TheKindOfRenderResultDecidesTheReplyNotTheWordingOfItsReason) {
+    const struct {
+        const char *name;
+        PageImage result;
+        const char *error;  // nullptr: the page is written and reported finished
+    } cases[] = {
+        {"file missing: its own reason", {"", "PDF-Datei fehlt.", "", RenderOutcome::FileUnreadable}, "PDF-Datei fehlt."},
+        {"file missing, no reason given", {"", "", "", RenderOutcome::FileUnreadable},
+         "Die Seite kann nicht gezeigt werden."},
+        {"page missing: its own reason", {"", "Seite 9 gibt es nicht.", "", RenderOutcome::PageMissing},
+         "Seite 9 gibt es nicht."},
+        {"page missing though bytes came", {"jpeg", "Keine Seite 9.", "", RenderOutcome::PageMissing}, "Keine Seite 9."},
+        {"nothing drawn, the reason worded like a whole one",
+         {"", "Die Schrift fehlt.", "", RenderOutcome::NothingDrawn},
+         "Die Seite kann nicht gezeigt werden. Die Schrift fehlt."},
+        {"nothing drawn, a page number in the reason", {"", "Seite 2: zu tief", "", RenderOutcome::NothingDrawn},
+         "Die Seite kann nicht gezeigt werden. Seite 2: zu tief"},
+        {"partial draw", {"partial jpeg", "Die Seite ist unvollständig.", "", RenderOutcome::DrawnInPart}, nullptr},
+        {"partial draw without bytes", {"", "Abbruch", "", RenderOutcome::DrawnInPart},
+         "Die Seite kann nicht gezeigt werden. Abbruch"},
+    };
+    int n = 0;
+    for (const auto &c : cases) {
+        fake.result = c.result;
+        const std::string temp = cache + "/kind" + std::to_string(++n) + ".jpg";
+        form.RenderPageJob(job(temp));
+        EXPECT_EQ(std::filesystem::exists(temp), c.error == nullptr) << c.name;
+        const TStreamStorage reply = pollReply(temp);
+        EXPECT_EQ(reply.ReadString(rv::Error), c.error ? c.error : "") << c.name;
+        EXPECT_EQ(reply.ReadString(rv::TempFileName), c.error ? "" : temp) << c.name;
+    }
 }
 
 TEST_F(RenderServerTest, AnOutputThatCanNeverBeWrittenFailsAtOnceAndTheInputIsNeverItsOutput) {

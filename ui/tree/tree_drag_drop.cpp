@@ -4,6 +4,7 @@
 #include "foundation/folders.h"
 #include "platform/qt/file_url.h"
 #include "platform/qt/qstr.h"
+#include "platform/scope_exit.h"
 #include "ui/tree/cell_html.h"
 #include "ui/tree/drag_block.h"
 
@@ -231,22 +232,18 @@ void TVTSCustomDragDrop::CreateDataObject() {
     if (busy_ || !link_ || !link_->Tree())
         return;
     busy_ = true;
-    try {
-        TDragData data = BuildDragData();
-        auto *drag = new QDrag(link_->Tree());
-        if (!data.Image.isNull()) {
-            drag->setPixmap(QPixmap::fromImage(data.Image));
-            drag->setHotSpot(QPoint(data.Image.width(), data.Image.height()));
-        }
-        drag->setMimeData(data.Mime.release());
-        drag->exec(Qt::CopyAction);
-    } catch (...) {
+    const platform::ScopeExit done([this] {
         busy_ = false;
         EndDrag();
-        throw;
+    });
+    TDragData data = BuildDragData();
+    auto *drag = new QDrag(link_->Tree());
+    if (!data.Image.isNull()) {
+        drag->setPixmap(QPixmap::fromImage(data.Image));
+        drag->setHotSpot(QPoint(data.Image.width(), data.Image.height()));
     }
-    busy_ = false;
-    EndDrag();
+    drag->setMimeData(data.Mime.release());
+    drag->exec(Qt::CopyAction);
 }
 
 void TVTSCustomTextDragDrop::ReadDroppedText(QStringList &lines, const QMimeData &mime) {

@@ -4,6 +4,7 @@
 #include "foundation/folders.h"
 #include "foundation/str_utils.h"
 #include "platform/qt/qstr.h"
+#include "platform/scope_exit.h"
 #include "platform/string_list.h"
 
 #include <QFileInfo>
@@ -113,22 +114,17 @@ bool SaveVirtualFiles(const std::vector<TVirtualFile> &files, QStringList &resul
             const std::string path = folder + platform::toStdString(name);
             const int fd = createFresh(path);
             result.append(platform::toQString(path));
-            try {
-                if (!contents->isOpen())
-                    contents->open(QIODevice::ReadOnly);
-                contents->seek(0);
-                // Until a read gives nothing: a reported size may be missing or wrong.
-                for (;;) {
-                    const qint64 n = contents->read(buffer.data(), buffer.size());
-                    if (n <= 0)
-                        break;
-                    writeAll(fd, buffer.constData(), n);
-                }
-            } catch (...) {
-                ::close(fd);
-                throw;
+            const platform::ScopeExit closeFile([fd] { ::close(fd); });
+            if (!contents->isOpen())
+                contents->open(QIODevice::ReadOnly);
+            contents->seek(0);
+            // Until a read gives nothing: a reported size may be missing or wrong.
+            for (;;) {
+                const qint64 n = contents->read(buffer.data(), buffer.size());
+                if (n <= 0)
+                    break;
+                writeAll(fd, buffer.constData(), n);
             }
-            ::close(fd);
         }
         for (QString &entry : result)
             if (entry.endsWith(QStringLiteral(".url"), Qt::CaseInsensitive))

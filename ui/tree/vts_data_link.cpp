@@ -6,6 +6,7 @@
 #include "platform/exceptions.h"
 #include "platform/numeric.h"
 #include "platform/qt/qstr.h"
+#include "platform/scope_exit.h"
 #include "platform/stream.h"
 #include "ui/canvas.h"
 #include "ui/handler_guard.h"
@@ -338,17 +339,14 @@ void TVTSDataLink::Reload() {
     if (!tree_)
         return;
     LockState = 1;
-    try {
+    {
+        const platform::ScopeExit unlock([this] { LockState = 0; });
         model_->BeginReset();
         foundation::TDataSet *ds = DataSet();
         heights_.assign(static_cast<std::size_t>(ds && Active() ? std::max(ds->RecordCount(), 0) : 0), 0);
         model_->EndReset();
-    } catch (...) {
-        LockState = 0;
-        throw;
+        FocusNode(NodeCount() > 0 ? 0 : -1);
     }
-    FocusNode(NodeCount() > 0 ? 0 : -1);
-    LockState = 0;
     // The reset's layout ran while busy, when rows cannot be measured and take the cap: laid out
     // again, each row gets the height of its own text.
     tree_->doItemsLayout();
@@ -500,12 +498,12 @@ void TVTSDataLink::onRecord(int row, const std::function<void()> &body) {
         ds->EnableControls();
         LockState = savedLock;
     };
-    try {
+    {
+        // Restoring raises the dataset's events, and a handler's exception must reach the caller,
+        // so the normal way out restores outside the guard.
+        const platform::ScopeFail restoreOnError(restore);
         SyncRecNo(row);
         body();
-    } catch (...) {
-        restore();
-        throw;
     }
     restore();
 }
@@ -699,7 +697,8 @@ void TVTSDataLink::RestorePositionAfterDelete() {
     const int row = saved_.row + shift;
     const int recNo = saved_.recNo + shift;
     saved_.valid = false;
-    try {
+    {
+        const platform::ScopeExit unlock([this] { LockState = 0; });
         // The deletes happened while the link looked away: the rows follow the records first.
         if (NodeCount() != std::max(ds->RecordCount(), 0)) {
             model_->BeginReset();
@@ -707,11 +706,7 @@ void TVTSDataLink::RestorePositionAfterDelete() {
             model_->EndReset();
         }
         FocusNode(row);
-    } catch (...) {
-        LockState = 0;
-        throw;
     }
-    LockState = 0;
     if (recNo >= 1 && ds->RecNo() != recNo) {
         LastRecNo = recNo;
         ds->SetRecNo(recNo);
