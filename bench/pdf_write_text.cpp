@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "platform/cp1252.h"
-#include "scan/pdfwriter/pdf_page.h"
-#include "scan/pdfwriter/pdf_writer_document.h"
+#include "pdf/writer/pdf_page.h"
+#include "pdf/writer/pdf_writer_document.h"
 
 namespace {
 
