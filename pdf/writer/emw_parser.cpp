@@ -423,7 +423,7 @@ void TEMWParser::Region(const Record &r, std::size_t sizeOffset, std::size_t dat
 void TEMWParser::Image(const platform::Dib &dib, const std::vector<std::uint8_t> &alpha, double x, double y,
                        double w, double h, int transparent) {
     if (dib.Empty() || w == 0 || h == 0) return;
-    TPDFWriterDocument &doc = page_.Document();
+    TPDFPageDocument &doc = page_.Document();
     const TPDFImageCompression compression = doc.EMFImageAsJpeg ? icDCT : icFlate;
     int mask = -1;
     if (transparent >= 0) mask = doc.AddImage(dib, compression, transparent, true, -1);

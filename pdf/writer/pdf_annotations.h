@@ -10,14 +10,14 @@
 
 namespace pdfwriter {
 
-class TPDFWriterDocument;
+class TPDFObjectWriter;
 class TPDFPage;
 
 class TPDFAction {
 public:
     virtual ~TPDFAction() = default;
     virtual void Save() = 0;
-    TPDFWriterDocument *Document = nullptr;
+    TPDFObjectWriter *Document = nullptr;
     int ObjectNumber = 0;
     TPDFAction *Next = nullptr;
 };
@@ -36,7 +36,7 @@ private:
 // The document's actions, owned.
 class TPDFActions {
 public:
-    int Add(std::unique_ptr<TPDFAction> action, TPDFWriterDocument &document);
+    int Add(std::unique_ptr<TPDFAction> action, TPDFObjectWriter &document);
     int IndexOf(const TPDFAction *action) const;
     TPDFAction &GetAction(int index) { return *actions_[static_cast<std::size_t>(index)]; }
     int GetCount() const { return static_cast<int>(actions_.size()); }
@@ -46,6 +46,8 @@ private:
     std::vector<std::unique_ptr<TPDFAction>> actions_;
 };
 
+// Its page-facing members (numbering through the page's document, page coordinates) are defined
+// with the page, in page_annotations.cpp.
 class TPDFCustomAnnotation {
 public:
     // Raises "Annotation must have TPDFPage as owner" without an owner.

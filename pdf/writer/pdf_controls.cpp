@@ -8,7 +8,7 @@
 #include "pdf/writer/pdf_exception.h"
 #include "pdf/writer/pdf_misc.h"
 #include "pdf/writer/pdf_page.h"
-#include "pdf/writer/pdf_writer_document.h"
+#include "pdf/writer/page_document.h"
 #include "pdf/writer/writer_encryption.h"
 #include "pdf/writer/writer_fonts.h"
 
@@ -98,7 +98,7 @@ std::string TPDFControl::Colour(std::uint32_t color) const {
 }
 
 void TPDFControl::SaveWidgetStart() {
-    TPDFWriterDocument &document = Owner->Document();
+    TPDFPageDocument &document = Owner->Document();
     document.StartObj(ObjectNumber);
     document.WriteStr("/Type /Annot");
     document.WriteStr("/Subtype /Widget");
@@ -168,7 +168,7 @@ void TPDFButton::Paint(TPDFPage &normal, TPDFPage &down) {
 }
 
 void TPDFButton::Save() {
-    TPDFWriterDocument &document = Owner->Document();
+    TPDFPageDocument &document = Owner->Document();
     const TAppearances pages = SaveAppearances([this](TPDFPage &a, TPDFPage &b) { Paint(a, b); });
     const TPDFPage &normal = *pages.first, &down = *pages.second;
     for (TPDFWriterFont *font : normal.UsedFonts()) document.AcroForm().AddFont(*font);
@@ -244,7 +244,7 @@ void TPDFRadioButton::Paint(TPDFPage &on, TPDFPage &off) {
 }
 
 void TPDFRadioButton::Save() {
-    TPDFWriterDocument &document = Owner->Document();
+    TPDFPageDocument &document = Owner->Document();
     const TAppearances pages = SaveAppearances([this](TPDFPage &a, TPDFPage &b) { Paint(a, b); });
     const TPDFPage &on = *pages.first, &off = *pages.second;
     SaveWidgetStart();
@@ -264,7 +264,7 @@ void TPDFRadioButton::Save() {
 
 // ---- groups and the form ----
 
-TPDFRadioGroup::TPDFRadioGroup(TPDFWriterDocument &document, std::string name)
+TPDFRadioGroup::TPDFRadioGroup(TPDFPageDocument &document, std::string name)
     : Document(document), ObjectNumber(document.AllocObjectNumber()), Name(std::move(name)) {}
 
 void TPDFRadioGroup::Save() {

@@ -16,7 +16,8 @@ namespace pdfwriter {
 
 class TPDFPage;
 class TPDFRadioGroup;
-class TPDFWriterDocument;
+class TPDFObjectWriter;
+class TPDFPageDocument;
 class TPDFWriterFont;
 
 // The font of a control's caption.
@@ -118,17 +119,17 @@ private:
 
 class TPDFRadioGroup {
 public:
-    TPDFRadioGroup(TPDFWriterDocument &document, std::string name);
+    TPDFRadioGroup(TPDFPageDocument &document, std::string name);
     void Save();
     TPDFControls Controls;
-    TPDFWriterDocument &Document;
+    TPDFPageDocument &Document;
     int ObjectNumber = 0;
     std::string Name;
 };
 
 class TPDFAcroForm {
 public:
-    explicit TPDFAcroForm(TPDFWriterDocument &document) : document_(document) {}
+    explicit TPDFAcroForm(TPDFObjectWriter &document) : document_(document) {}
     // The font resource object and the form; nothing when there are no fields and no groups.
     void Save();
     bool Empty() const { return Fields.GetCount() == 0 && RadioGroups.empty(); }
@@ -141,7 +142,7 @@ public:
     std::vector<TPDFRadioGroup *> RadioGroups;
 
 private:
-    TPDFWriterDocument &document_;
+    TPDFObjectWriter &document_;
 };
 
 }  // namespace pdfwriter

@@ -4,6 +4,7 @@
 #include "pdf/filters/flate.h"
 #include "pdf/images/jpeg_image.h"
 #include "pdf/writer/ccitt_encoder.h"
+#include "pdf/writer/pdf_exception.h"
 
 namespace pdfwriter {
 
@@ -63,7 +64,7 @@ std::string FlateEncodeRgb(const platform::Dib &picture, TFlateLevel level)
 }
 
 TPDFImage::TPDFImage(const platform::Dib &picture, int transparentColor, bool isMask, int maskIndex,
-                     TPDFWriterDocument &document, TPDFImageCompression encoding)
+                     TPDFPageDocument &document, TPDFImageCompression encoding)
     : document_(document), encoding_(encoding)
 {
     if (picture.Empty()) throw TPDFException("Not valid image.");
@@ -113,7 +114,7 @@ TPDFImage::TPDFImage(const platform::Dib &picture, int transparentColor, bool is
     }
 }
 
-TPDFImage::TPDFImage(const pdf::TPDFJPEGImage &picture, int maskIndex, TPDFWriterDocument &document)
+TPDFImage::TPDFImage(const pdf::TPDFJPEGImage &picture, int maskIndex, TPDFPageDocument &document)
     : document_(document), encoding_(icDCT)
 {
     CheckMask(false, maskIndex);

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "platform/dib.h"
-#include "pdf/writer/pdf_writer_document.h"
+#include "pdf/writer/page_document.h"
 
 namespace pdf {
 class TPDFJPEGImage;
@@ -19,9 +19,9 @@ class TPDFImage {
 public:
     // From a bitmap. A mask always becomes Group 4; a fax encoding needs a one-bit bitmap.
     TPDFImage(const platform::Dib &picture, int transparentColor, bool isMask, int maskIndex,
-              TPDFWriterDocument &document, TPDFImageCompression encoding);
+              TPDFPageDocument &document, TPDFImageCompression encoding);
     // From a JPEG picture: DCT, its own bytes (or its bitmap compressed at the document's quality).
-    TPDFImage(const pdf::TPDFJPEGImage &picture, int maskIndex, TPDFWriterDocument &document);
+    TPDFImage(const pdf::TPDFJPEGImage &picture, int maskIndex, TPDFPageDocument &document);
 
     // Gives the image a soft mask: one alpha byte per pixel, rows top-down (0 transparent,
     // 255 opaque). Written as a grey image beside it and named by /SMask.
@@ -44,7 +44,7 @@ public:
 private:
     void CheckMask(bool isMask, int maskIndex);
 
-    TPDFWriterDocument &document_;
+    TPDFPageDocument &document_;
     TPDFImageCompression encoding_;
     std::string name_;
     int objectNumber_ = -1;
@@ -62,7 +62,7 @@ private:
 // The document's images in order of creation; the index is the one pages draw them by.
 class TPDFImages {
 public:
-    explicit TPDFImages(TPDFWriterDocument &document) : document_(document) {}
+    explicit TPDFImages(TPDFPageDocument &document) : document_(document) {}
     TPDFImage &AddImage(const platform::Dib &picture, TPDFImageCompression encoding, int transparentColor,
                         bool isMask, int maskIndex);
     TPDFImage &AddImage(const pdf::TPDFJPEGImage &picture, int maskIndex);
@@ -73,7 +73,7 @@ public:
 private:
     TPDFImage &Append(std::unique_ptr<TPDFImage> image);
 
-    TPDFWriterDocument &document_;
+    TPDFPageDocument &document_;
     std::vector<std::unique_ptr<TPDFImage>> images_;
 };
 

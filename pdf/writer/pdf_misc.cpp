@@ -1,10 +1,13 @@
 #include "pdf/writer/pdf_misc.h"
 
+#include <iconv.h>
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 
 #include "platform/cp1252.h"
+#include "platform/scope_exit.h"
 
 namespace pdfwriter {
 
@@ -52,5 +55,111 @@ std::uint8_t UnicodeToWinAnsi(std::uint32_t u)
 }
 
 std::uint32_t WinAnsiToUnicode(std::uint8_t b) { return platform::cp1252::toCodePoint(b); }
+
+int CharsetToCodePage(int charset)
+{
+    static constexpr std::pair<int, int> kTable[] = {
+        {77, 10000}, {128, 932},  {129, 949},  {130, 1361}, {134, 936},  {136, 950},  {161, 1253}, {162, 1254},
+        {163, 1258}, {177, 1255}, {178, 1256}, {186, 1257}, {204, 1251}, {222, 874},  {238, 1250}};
+    // DEFAULT_CHARSET stands for the screen font's charset, which is ANSI here.
+    if (charset == 1) charset = 0;
+    for (const auto &[set, page] : kTable)
+        if (set == charset) return page;
+    return 1252;
+}
+
+std::u16string CodePageToUtf16(std::string_view text, int codePage)
+{
+    const std::string name = codePage == 10000 ? "MACINTOSH" : codePage == 1361 ? "JOHAB" : "CP" + std::to_string(codePage);
+    iconv_t cd = ::iconv_open("UTF-16LE", name.c_str());
+    if (cd == reinterpret_cast<iconv_t>(-1)) return {};
+    const platform::ScopeExit close([&] { ::iconv_close(cd); });
+    std::string in(text);
+    std::string out(in.size() * 4 + 4, '\0');
+    char *src = in.data();
+    char *dst = out.data();
+    std::size_t inLeft = in.size(), outLeft = out.size();
+    while (inLeft > 0) {
+        if (::iconv(cd, &src, &inLeft, &dst, &outLeft) == static_cast<std::size_t>(-1)) {
+            // A byte the code page does not hold is skipped, as the system conversion drops it.
+            ++src;
+            --inLeft;
+        }
+    }
+    out.resize(out.size() - outLeft);
+    std::u16string units(out.size() / 2, u'\0');
+    for (std::size_t i = 0; i < units.size(); ++i)
+        units[i] = static_cast<char16_t>(static_cast<unsigned char>(out[2 * i]) | static_cast<unsigned char>(out[2 * i + 1]) << 8);
+    return units;
+}
+
+std::string StrToUnicodeHex(std::string_view text, int charset)
+{
+    static constexpr std::pair<int, int> kTable[] = {
+        {128, 932}, {129, 949}, {134, 936}, {136, 950}, {161, 1253}, {162, 1254}, {186, 1257}, {204, 1251}, {238, 1250}};
+    int codePage = 1252;
+    for (const auto &[set, page] : kTable)
+        if (set == charset) codePage = page;
+    const std::u16string units = CodePageToUtf16(text, codePage);
+    if (units.empty()) return {};
+    std::string hex = "FEFF";
+    for (const char16_t u : units) hex += WordToHex(u);
+    return hex;
+}
+
+std::string EscapePDFString(std::string_view text)
+{
+    std::string out;
+    out.reserve(text.size() + 8);
+    for (char c : text) {
+        switch (c) {
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '(': out += "\\("; break;
+        case ')': out += "\\)"; break;
+        case '\\': out += "\\\\"; break;
+        default: out += c;
+        }
+    }
+    return out;
+}
+
+std::string ReplaceChar(std::string_view text, char ch, std::string_view replacement)
+{
+    std::string out;
+    for (char c : text) {
+        if (c == ch)
+            out += replacement;
+        else
+            out += c;
+    }
+    return out;
+}
+
+std::string IntToStrZeroPad(std::int64_t value, int width)
+{
+    std::string digits = std::to_string(value < 0 ? -value : value);
+    if (static_cast<int>(digits.size()) < width) digits.insert(0, static_cast<std::size_t>(width) - digits.size(), '0');
+    return value < 0 ? "-" + digits : digits;
+}
+
+void NormalizeRect(int &x1, int &y1, int &x2, int &y2)
+{
+    if (x1 > x2) std::swap(x1, x2);
+    if (y1 > y2) std::swap(y1, y2);
+}
+
+void NormalizeRect(double &x1, double &y1, double &x2, double &y2)
+{
+    if (x1 > x2) std::swap(x1, x2);
+    if (y1 > y2) std::swap(y1, y2);
+}
+
+void RotatePoint(double &outX, double &outY, double x, double y, double angle)
+{
+    const double a = angle * M_PI / 180;
+    outX = x * std::cos(a) - y * std::sin(a);
+    outY = x * std::sin(a) + y * std::cos(a);
+}
 
 }  // namespace pdfwriter

@@ -54,4 +54,17 @@ private:
     std::vector<std::unique_ptr<TPDFJSFunction>> items_;
 };
 
+// Text, string and geometry routines shared by the page, outline, annotation and form writers.
+int CharsetToCodePage(int charset);
+std::string StrToUnicodeHex(std::string_view text, int charset);
+// Text of a Windows code page as UTF-16; bytes the code page does not hold are dropped.
+std::u16string CodePageToUtf16(std::string_view text, int codePage);
+// LF, CR, parentheses and backslash escaped for a literal string; other bytes as they are.
+std::string EscapePDFString(std::string_view text);
+std::string ReplaceChar(std::string_view text, char ch, std::string_view replacement);
+std::string IntToStrZeroPad(std::int64_t value, int width);
+void NormalizeRect(int &x1, int &y1, int &x2, int &y2);
+void NormalizeRect(double &x1, double &y1, double &x2, double &y2);
+void RotatePoint(double &outX, double &outY, double x, double y, double angle);
+
 }  // namespace pdfwriter

@@ -4,7 +4,7 @@
 
 #include "pdf/writer/pdf_annotations.h"
 #include "pdf/writer/pdf_misc.h"
-#include "pdf/writer/pdf_writer_document.h"
+#include "pdf/writer/object_writer.h"
 #include "pdf/writer/writer_encryption.h"
 
 namespace pdfwriter {
@@ -40,7 +40,7 @@ void TPDFOutlineNode::Delete() {
 }
 
 void TPDFOutlineNode::Save() {
-    TPDFWriterDocument &document = Owner->Document();
+    TPDFObjectWriter &document = Owner->Document();
     document.StartObj(ObjectNumber);
     if (Charset != 0)
         document.WriteStr("/Title <" + EncryptHexString(document.Encryption(), StrToUnicodeHex(Title, Charset), ObjectNumber) +

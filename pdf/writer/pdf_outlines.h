@@ -12,7 +12,7 @@ namespace pdfwriter {
 
 class TPDFAction;
 class TPDFOutlines;
-class TPDFWriterDocument;
+class TPDFObjectWriter;
 
 enum : std::uint8_t { osBold = 1, osItalic = 2 };
 
@@ -45,7 +45,7 @@ public:
 
 class TPDFOutlines {
 public:
-    explicit TPDFOutlines(TPDFWriterDocument &document) : document_(document) {}
+    explicit TPDFOutlines(TPDFObjectWriter &document) : document_(document) {}
 
     // A new item: the last child of Parent (null: a top-level item).
     TPDFOutlineNode &Add(TPDFOutlineNode *parent, const std::string &title);
@@ -54,13 +54,13 @@ public:
     void Clear();
     // The /Outlines dictionary's number: 0 until the document writes it.
     int ObjectNumber = 0;
-    TPDFWriterDocument &Document() const { return document_; }
+    TPDFObjectWriter &Document() const { return document_; }
     // The items' objects and the /Outlines dictionary; nothing without items.
     void Save();
 
 private:
     friend class TPDFOutlineNode;
-    TPDFWriterDocument &document_;
+    TPDFObjectWriter &document_;
     std::vector<std::unique_ptr<TPDFOutlineNode>> items_;
 };
 

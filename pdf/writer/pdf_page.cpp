@@ -7,11 +7,11 @@
 #include "pdf/filters/flate.h"
 #include "platform/numeric.h"
 #include "platform/scope_exit.h"
-#include "pdf/writer/emw_parser.h"
 #include "pdf/writer/pdf_annotations.h"
 #include "pdf/writer/pdf_image.h"
 #include "pdf/writer/pdf_misc.h"
-#include "pdf/writer/pdf_writer_document.h"
+#include "pdf/writer/page_document.h"
+#include "pdf/writer/writer_fonts.h"
 
 namespace pdfwriter {
 
@@ -32,7 +32,7 @@ std::string ref(int number) { return std::to_string(number) + " 0 R"; }
 
 }  // namespace
 
-TPDFPage::TPDFPage(TPDFWriterDocument &document)
+TPDFPage::TPDFPage(TPDFPageDocument &document)
     : document_(document), resolution_(document.Resolution), factor_(document.Resolution / 72.0)
 {
     pageNumber_ = document_.AllocObjectNumber();
@@ -129,17 +129,6 @@ TPDFCanvas *TPDFPage::HandOutCanvas()
 {
     canvasHandedOut_ = true;
     return canvas_.get();
-}
-
-void TPDFMetafileCanvas::Play(TPDFPage &page)
-{
-    const std::vector<std::uint8_t> emf = Metafile.Finish();
-    TEMWParser player(page);
-    player.LoadMetafile(emf);
-    int width = 0, height = 0;
-    player.GetMetafileSize(width, height);
-    if (width < 1 || height < 1) return;
-    player.Execute();
 }
 
 void TPDFPage::CloseCanvas()

@@ -10,7 +10,7 @@
 
 namespace pdfwriter {
 
-class TPDFWriterDocument;
+class TPDFPageDocument;
 class TPDFImage;
 class TPDFPages;
 class TPDFPage;
@@ -42,6 +42,7 @@ public:
     TPDFMetafileCanvas(int width, int height, int dpi) : TPDFCanvas(width, height), Metafile(width, height, dpi) {}
     platform::metafile::TEmfCanvas Metafile;
     bool HasPicture() const override { return !Metafile.Empty(); }
+    // Plays through the metafile player (metafile_canvas_play.cpp, above both).
     void Play(TPDFPage &page) override;
 };
 
@@ -49,7 +50,7 @@ public:
 // uses; written as resources, contents and page objects by Save.
 class TPDFPage {
 public:
-    explicit TPDFPage(TPDFWriterDocument &document);
+    explicit TPDFPage(TPDFPageDocument &document);
     ~TPDFPage();
     TPDFPage(const TPDFPage &) = delete;
     TPDFPage &operator=(const TPDFPage &) = delete;
@@ -67,7 +68,7 @@ public:
     double PdfToDevX(double x);
     double PdfToDevY(double y);
 
-    TPDFWriterDocument &Document() const { return document_; }
+    TPDFPageDocument &Document() const { return document_; }
 
     // Canvas.
     void CreateCanvas();
@@ -211,7 +212,7 @@ public:
     int Width() const { return width_; }
     int Height() const { return height_; }
     double Factor() const { return factor_; }
-    TPDFWriterDocument &Document() { return document_; }
+    TPDFPageDocument &Document() { return document_; }
     // Appends one operator line.
     void AppendOperator(std::string line);
     const std::vector<std::string> &ContentLines() const { return content_; }
@@ -245,7 +246,7 @@ private:
                      const float *advances);
 
     std::vector<std::string> content_{"q"};
-    TPDFWriterDocument &document_;
+    TPDFPageDocument &document_;
     bool isForm_ = false;
     int resolution_;
     double factor_;

@@ -3,8 +3,8 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "pdf/writer/pdf_misc.h"
 #include "pdf/writer/pdf_page.h"
-#include "pdf/writer/pdf_writer_document.h"
 
 namespace pdfwriter {
 

@@ -5,7 +5,8 @@
 
 #include "pdf/writer/pdf_annotations.h"
 #include "pdf/writer/pdf_page.h"
-#include "pdf/writer/pdf_writer_document.h"
+#include "pdf/writer/page_document.h"
+#include "pdf/writer/pdf_misc.h"
 #include "pdf/writer/text_links.h"
 #include "pdf/writer/writer_fonts.h"
 

@@ -16,6 +16,7 @@
 #include "pdf/writer/pdf_controls.h"
 #include "pdf/writer/pdf_outlines.h"
 #include "pdf/writer/pdf_misc.h"
+#include "pdf/writer/page_document.h"
 #include "pdf/writer/writer_fonts.h"
 #include "pdf/writer/writer_encryption.h"
 
@@ -30,13 +31,10 @@ class TPDFImage;
 class TPDFImages;
 class TPDFWriterDocument;
 
-enum TCompressionType { ctNone, ctFlate };
 enum TPageLayout { plSinglePage, plOneColumn, plTwoColumnLeft, plTwoColumnRight };
 enum TPageMode { pmUseNone, pmUseOutlines, pmUseThumbs, pmFullScreen };
 enum TViewerPreference { vpHideToolBar, vpHideMenuBar, vpHideWindowUI, vpFitWindow, vpCenterWindow };
 using TViewerPreferences = std::set<TViewerPreference>;
-enum TPDFVersion { v13, v14, v15, v16 };
-enum TPDFImageCompression { icFlate = 0, icDCT = 1, icFaxGroup3 = 2, icFaxGroup3TwoD = 3, icFaxGroup4 = 4 };
 
 // The document information; Producer stays the writer's own.
 struct TPDFDocInfo {
@@ -87,18 +85,18 @@ struct TEmbedFileRecord {
 // through a symlink) and moved into place at EndDoc without replacing anything: when FileName was
 // taken meanwhile, the next free "[n]" name is used and UsedFileName says which. Abort and any
 // failure remove the temporary file.
-class TPDFWriterDocument {
+class TPDFWriterDocument final : public TPDFPageDocument {
 public:
     TPDFWriterDocument();
     ~TPDFWriterDocument();
     TPDFWriterDocument(const TPDFWriterDocument &) = delete;
     TPDFWriterDocument &operator=(const TPDFWriterDocument &) = delete;
 
-    // Settings, in the order they are stored.
+    // Settings, in the order they are stored; Compression, JPEGQuality, Resolution, AutoCreateURL
+    // and EMFImageAsJpeg, which pages read too, are declared with TPDFPageDocument.
     bool AutoLaunch = false;
     const std::string &FileName() const { return fileName_; }
     void SetFileName(const std::string &name);
-    TCompressionType Compression = ctNone;
     TPDFDocInfo &DocumentInfo() { return docInfo_; }
     // Copies everything but Producer.
     void SetDocumentInfo(const TPDFDocInfo &info);
@@ -113,15 +111,11 @@ public:
     const std::string &UserPassword() const { return userPassword_; }
     void SetUserPassword(const std::string &value);
     std::vector<std::string> NonEmbeddedFont;
-    int JPEGQuality = 80;
-    int Resolution = 72;
     TViewerPreferences ViewerPreferences;
-    bool AutoCreateURL = true;
     bool OnePass() const { return onePass_; }
     void SetOnePass(bool value);
-    TPDFVersion Version() const { return version_; }
+    TPDFVersion Version() const override { return version_; }
     void SetVersion(TPDFVersion value);
-    bool EMFImageAsJpeg = false;
     TPDFKeyLength ProtectionKeyLength() const { return keyLength_; }
     void SetProtectionKeyLength(TPDFKeyLength value);
     bool EmulateStandardFont() const { return emulateStandardFont_; }
@@ -134,7 +128,7 @@ public:
     int OpenAction = 0;
     bool Printing() const { return printing_; }
     // A page's drawing could not be played: EndDoc aborts the file and raises this text.
-    void MarkFailed(std::string reason) { if (failure_.empty()) failure_ = std::move(reason); }
+    void MarkFailed(std::string reason) override { if (failure_.empty()) failure_ = std::move(reason); }
     const std::string &Failure() const { return failure_; }
     bool Aborted() const { return aborted_; }
     // The name EndDoc wrote the file under: FileName, or its next free "[n]" name.
@@ -151,39 +145,33 @@ public:
     int PageCount() const { return pages_->GetCount(); }
     // An image object from a bitmap (or a JPEG picture); its index in the image list.
     int AddImage(const platform::Dib &bitmap, TPDFImageCompression compression, int transparentColor = -1,
-                 bool isMask = false, int maskIndex = -1);
+                 bool isMask = false, int maskIndex = -1) override;
     int AddImage(const pdf::TPDFJPEGImage &jpeg, int maskIndex = -1);
-    TPDFImages &Images() { return *images_; }
+    TPDFImages &Images() override { return *images_; }
     // The font list (one font per face, style and text kind) and the action list.
-    TPDFFonts &Fonts() { return *fonts_; }
-    TPDFActions &Actions() { return actions_; }
+    TPDFFonts &Fonts() override { return *fonts_; }
+    TPDFActions &Actions() override { return actions_; }
     // The outline tree, the interactive form and its radio groups (kept until the document is
     // cleared).
     TPDFOutlines &Outlines() { return *outlines_; }
-    TPDFAcroForm &AcroForm() { return *acroForm_; }
+    TPDFAcroForm &AcroForm() override { return *acroForm_; }
     // The radio group of the name (compared in upper case); a new one, numbered at once, when the
     // document has none.
-    TPDFRadioGroup &CreateRadioGroup(const std::string &name);
+    TPDFRadioGroup &CreateRadioGroup(const std::string &name) override;
     // Numbers an action of the action list; raises "Generation PDF file not activated" when no
     // document is open.
-    void AppendAction(TPDFAction &action);
+    void AppendAction(TPDFAction &action) override;
 
     // Object primitives.
-    void WriteStr(std::string_view text, bool addLineEnd = true);
-    int AllocObjectNumber();
-    void StartObj(int &number);
-    void CloseHObj() { WriteStr(">>"); }
-    void CloseObj() { WriteStr("endobj"); }
-    void StartStream() { WriteStr("stream"); }
-    void CloseStream() { WriteStr("endstream"); }
-    // A whole stream object body: the dictionary lines, the data encrypted for number, the end.
-    void WriteStreamBody(int number, std::string data);
+    void WriteStr(std::string_view text, bool addLineEnd = true) override;
+    int AllocObjectNumber() override;
+    void StartObj(int &number) override;
+    void WriteStreamBody(int number, std::string data) override;
 
-    const TPDFEncryption &Encryption() const { return encryption_; }
+    const TPDFEncryption &Encryption() const override { return encryption_; }
     const std::string &FileId() const { return fileId_; }
-    int PageTreeNumber() const { return pagesNumber_; }
-    // A literal string of the object: encrypted, then escaped, in parentheses.
-    std::string LiteralString(std::string_view text, int objectNumber) const;
+    int PageTreeNumber() const override { return pagesNumber_; }
+    std::string LiteralString(std::string_view text, int objectNumber) const override;
 
     TPDFJSFList JSFunctions;
     std::vector<TNamedDestRecord> NamedDests;
@@ -250,18 +238,5 @@ private:
     std::string buffer_;
     std::int64_t flushed_ = 0;
 };
-
-// Unit routines shared by the page, outline and annotation writers.
-int CharsetToCodePage(int charset);
-std::string StrToUnicodeHex(std::string_view text, int charset);
-// Text of a Windows code page as UTF-16; bytes the code page does not hold are dropped.
-std::u16string CodePageToUtf16(std::string_view text, int codePage);
-// LF, CR, parentheses and backslash escaped for a literal string; other bytes as they are.
-std::string EscapePDFString(std::string_view text);
-std::string ReplaceChar(std::string_view text, char ch, std::string_view replacement);
-std::string IntToStrZeroPad(std::int64_t value, int width);
-void NormalizeRect(int &x1, int &y1, int &x2, int &y2);
-void NormalizeRect(double &x1, double &y1, double &x2, double &y2);
-void RotatePoint(double &outX, double &outY, double x, double y, double angle);
 
 }  // namespace pdfwriter
