@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "pdf/base/pdf_number.h"
 #include "platform/cp1252.h"
 #include "platform/scope_exit.h"
 
@@ -13,14 +14,7 @@ namespace pdfwriter {
 
 std::string FormatPDFFloat(double x)
 {
-    if (!std::isfinite(x)) return "0";
-    char buffer[64];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, x, std::chars_format::fixed, 4);
-    std::string text(buffer, result.ptr);
-    while (text.back() == '0') text.pop_back();
-    if (text.back() == '.') text.pop_back();
-    if (text == "-0") text = "0";
-    return text;
+    return pdf::FormatTrimmedNumber(x, 4);
 }
 
 std::string ByteToHex(std::uint8_t b)
