@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "platform/fonts/font_data.h"
-#include "scan/pdfwriter/ansi_font_subset.h"
-#include "scan/pdfwriter/ttf_data.h"
+#include "pdf/writer/ansi_font_subset.h"
+#include "pdf/writer/ttf_data.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include "pdf/document/tarnwell0716.h"
 #include "pdf/picasso/picasso.h"
 #include "platform/stream.h"
-#include "scan/pdfwriter/emw_parser.h"
+#include "pdf/writer/emw_parser.h"
 
 namespace {
 

@@ -18,9 +18,9 @@
 
 #include "pdf/images/jpeg_image.h"
 #include "platform/dib.h"
-#include "scan/pdfwriter/ccitt_encoder.h"
-#include "scan/pdfwriter/pdf_page.h"
-#include "scan/pdfwriter/pdf_writer_document.h"
+#include "pdf/writer/ccitt_encoder.h"
+#include "pdf/writer/pdf_page.h"
+#include "pdf/writer/pdf_writer_document.h"
 
 namespace {
 

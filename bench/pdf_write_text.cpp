@@ -19,8 +19,8 @@
 
 #include "child_cpu.h"
 #include "platform/cp1252.h"
-#include "scan/pdfwriter/pdf_page.h"
-#include "scan/pdfwriter/pdf_writer_document.h"
+#include "pdf/writer/pdf_page.h"
+#include "pdf/writer/pdf_writer_document.h"
 
 namespace {
 

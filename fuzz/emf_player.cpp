@@ -6,9 +6,9 @@
 
 #include "platform/metafile/emf_reader.h"
 #include "platform/stream.h"
-#include "scan/pdfwriter/emw_parser.h"
-#include "scan/pdfwriter/pdf_page.h"
-#include "scan/pdfwriter/pdf_writer_document.h"
+#include "pdf/writer/emw_parser.h"
+#include "pdf/writer/pdf_page.h"
+#include "pdf/writer/pdf_writer_document.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
     const std::span<const std::uint8_t> block(data, size);

@@ -8,8 +8,8 @@
 
 #include "platform/exceptions.h"
 #include "platform/fonts/font_data.h"
-#include "scan/pdfwriter/ansi_font_subset.h"
-#include "scan/pdfwriter/ttf_data.h"
+#include "pdf/writer/ansi_font_subset.h"
+#include "pdf/writer/ttf_data.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
     const auto font = platform::TFontData::FromBytes(std::string(reinterpret_cast<const char *>(data), size));

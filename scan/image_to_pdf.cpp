@@ -10,8 +10,8 @@
 #include "platform/metafile/metafile_canvas.h"
 #include "platform/qt/qstr.h"
 #include "scan/dib_graphic.h"
-#include "scan/pdfwriter/pdf_page.h"
-#include "scan/pdfwriter/pdf_writer_document.h"
+#include "pdf/writer/pdf_page.h"
+#include "pdf/writer/pdf_writer_document.h"
 #include "ui/busy_cursor.h"
 #include "ui/message_box.h"
 

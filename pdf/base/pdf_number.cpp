@@ -2,6 +2,7 @@
 
 #include "pdf/base/text_helpers.h"
 
+#include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <cmath>
@@ -108,6 +109,28 @@ std::string FormatPDFNumber(int minimumWidth, int decimals, double value) {
         text.insert(0, static_cast<std::size_t>(minimumWidth) - text.size(), '0');
     return text;
 }
+
+std::string TrimNumberText(std::string text) {
+    if (text.find('.') != std::string::npos) {
+        while (!text.empty() && text.back() == '0')
+            text.pop_back();
+        if (!text.empty() && text.back() == '.')
+            text.pop_back();
+    }
+    if (text.empty() || text == "-" || text == "-0")
+        text = "0";
+    return text;
+}
+
+std::string FormatTrimmedNumber(double value, int decimals) {
+    if (!std::isfinite(value))
+        return "0";
+    char buf[64];
+    const auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, std::max(decimals, 0));
+    return TrimNumberText(r.ec == std::errc() ? std::string(buf, r.ptr) : std::string());
+}
+
+std::string FormatPSNumber(double value) { return FormatTrimmedNumber(value, 3) + ' '; }
 
 std::string PDFDate(long long unixSeconds) {
     const auto t = static_cast<std::time_t>(unixSeconds);

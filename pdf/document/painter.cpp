@@ -61,16 +61,7 @@ void TPDFPainter::SetContent(std::string_view text) {
 }
 
 std::string TPDFPainter::FormatNumber(double value) const {
-    std::string text = FormatPDFNumber(0, decimals_, value);
-    if (text.find('.') != std::string::npos) {
-        while (!text.empty() && text.back() == '0')
-            text.pop_back();
-        if (!text.empty() && text.back() == '.')
-            text.pop_back();
-    }
-    if (text.empty() || text == "-" || text == "-0")
-        text = "0";
-    return text + ' ';
+    return TrimNumberText(FormatPDFNumber(0, decimals_, value)) + ' ';
 }
 
 void TPDFPainter::SetFont(TPDFFont *font, double size) {

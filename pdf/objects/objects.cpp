@@ -99,18 +99,9 @@ void TPDFBoolean::WriteText(std::string &out, int) const { out += value_ ? "true
 std::int64_t TPDFNumeric::AsInteger() const { return platform::RoundToInt<std::int64_t>(value_); }
 
 void TPDFNumeric::WriteText(std::string &out, int) const {
-    std::string text = FormatPDFNumber(0, Owner().DecimalPlaces(), value_);
-    // Only decimals are trimmed: with 0 places, 600 must not become 6.
-    if (text.find('.') != std::string::npos) {
-        while (!text.empty() && text.back() == '0')
-            text.pop_back();
-        if (!text.empty() && text.back() == '.')
-            text.pop_back();
-    }
-    // A small negative value cut to nothing is written as 0, not -0.
-    if (text == "-0")
-        text = "0";
-    out += text;
+    // Only decimals are trimmed (with 0 places, 600 stays 600); a small negative value cut to
+    // nothing is written as 0, not -0.
+    out += TrimNumberText(FormatPDFNumber(0, Owner().DecimalPlaces(), value_));
 }
 
 void TPDFString::WriteText(std::string &out, int) const {

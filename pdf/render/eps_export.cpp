@@ -80,7 +80,7 @@ std::string rgbRows(const TPDFBitmap &picture) {
 
 }  // namespace
 
-std::string EPSNumber(double x) { return PostScriptNumberText(FormatPDFNumber(0, 4, x)); }
+std::string EPSNumber(double x) { return TrimNumberText(FormatPDFNumber(0, 4, x)) + ' '; }
 
 TPDFEPSExport::TPDFEPSExport() : TPDFNullCanvas(false) {}
 

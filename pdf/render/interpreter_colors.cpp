@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "pdf/base/pdf_number.h"
 #include "pdf/objects/objects.h"
 #include "pdf/render/content_interpreter.h"
 #include "pdf/render/object_lookup.h"

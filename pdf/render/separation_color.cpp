@@ -1,10 +1,10 @@
 #include "pdf/render/separation_color.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstring>
 
+#include "pdf/base/pdf_number.h"
 #include "pdf/objects/objects.h"
 #include "pdf/render/object_lookup.h"
 #include "platform/numeric.h"
@@ -27,26 +27,6 @@ std::string iccAlternate(const TPDFStream &profile, TPDFResolver *resolve) {
 }
 
 }  // namespace
-
-std::string FormatPSNumber(double value) {
-    if (!std::isfinite(value))
-        value = 0;
-    char buf[64];
-    const auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, 3);
-    return PostScriptNumberText(std::string(buf, r.ec == std::errc() ? r.ptr : buf));
-}
-
-std::string PostScriptNumberText(std::string text) {
-    if (text.find('.') != std::string::npos) {
-        while (!text.empty() && text.back() == '0')
-            text.pop_back();
-        if (!text.empty() && text.back() == '.')
-            text.pop_back();
-    }
-    if (text == "-0" || text.empty())
-        text = "0";
-    return text + ' ';
-}
 
 std::string PostScriptString(std::string_view bytes) {
     static constexpr char kOctal[] = "01234567";

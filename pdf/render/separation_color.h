@@ -15,10 +15,6 @@ namespace pdf {
 
 class TPDFArray;
 
-// "0.5 " for 0.5, "1 " for 1: three decimals rounded, trailing zeros and point dropped, one blank.
-std::string FormatPSNumber(double value);
-// A fixed-point number text with trailing zeros and point dropped ("-0" as "0") and one blank.
-std::string PostScriptNumberText(std::string text);
 // bytes as a PostScript string literal with its parentheses: parentheses and backslash escaped, bytes
 // outside the printable ASCII range as octal escapes, so that no name can end the string early or
 // break its line.

@@ -1,16 +1,19 @@
 // The engine's folders form layers: a folder includes only folders below it, and no Qt header
-// reaches the engine library (only the QPainter canvas in picasso/ may use Qt). The same holds one
+// reaches the engine library or the PDF writer (only the QPainter canvas in picasso/ may use Qt). The same holds one
 // level up: platform_base, foundation and pdf include nothing of the layers above them. The build
 // runs this over the include lines of every source, so a wrong include fails the tests.
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -61,7 +64,7 @@ int ForEachInclude(const fs::path &root,
 // Lower numbers are lower layers; a folder may include its own headers and those of lower ranks.
 const std::map<std::string, int> kEngineRank = {
     {"base", 0},   {"filters", 1}, {"canvas", 1}, {"objects", 2}, {"crypt", 3},    {"reader", 4},
-    {"images", 5}, {"fonts", 5},   {"render", 6}, {"document", 7}, {"picasso", 8},
+    {"images", 5}, {"fonts", 5},   {"render", 6}, {"document", 7}, {"picasso", 8}, {"writer", 8},
 };
 
 }  // namespace
@@ -77,7 +80,8 @@ TEST(EngineLayers, IncludesPointOnlyDownwardAndNoQtInTheEngine) {
             EXPECT_FALSE(IsQtInclude(target)) << where;
         }
         EXPECT_FALSE(target.starts_with("foundation/") || target.starts_with("ui/") ||
-                     target.starts_with("renderserver/") || target.starts_with("explorer/"))
+                     target.starts_with("renderserver/") || target.starts_with("explorer/") ||
+                     target.starts_with("scan/"))
             << "the engine includes a layer above it: " << where;
         if (!target.starts_with("pdf/"))
             return;
@@ -141,4 +145,54 @@ TEST(EngineLayers, TheTwoProgramsIncludeNothingOfEachOther) {
         });
         EXPECT_GT(files, 5) << p.program;
     }
+}
+
+// Inside the writer a unit (a header with its sources: pdf_page.h, pdf_page.cpp, ...) includes only
+// units below it, so no chain of includes comes back to where it started; in particular the
+// document's hub header is not included by the parts it includes, which write through the object
+// writer instead.
+TEST(EngineLayers, WriterUnitsIncludeEachOtherWithoutCycles) {
+    const fs::path root = RepoRoot() / "pdf" / "writer";
+    ASSERT_TRUE(fs::is_directory(root)) << root;
+    const std::string prefix = "pdf/writer/";
+    std::map<std::string, std::set<std::string>> edges;  // unit -> units it includes
+    const int files = ForEachInclude(root, [&](const fs::path &file, const std::string &, const std::string &target) {
+        const std::string unit = file.stem().string();
+        edges[unit];
+        if (!target.starts_with(prefix))
+            return;
+        const std::string other = fs::path(target.substr(prefix.size())).stem().string();
+        if (other != unit)
+            edges[unit].insert(other);
+    });
+    EXPECT_GT(files, 30);
+
+    for (const std::string &part : edges["pdf_writer_document"])
+        EXPECT_FALSE(edges[part].contains("pdf_writer_document")) << part << " includes the document header back";
+
+    // Depth-first search; a unit met again while still on the path closes a cycle.
+    std::map<std::string, int> state;  // 1 on the path, 2 done
+    std::vector<std::string> path;
+    std::function<void(const std::string &)> visit = [&](const std::string &unit) {
+        state[unit] = 1;
+        path.push_back(unit);
+        for (const std::string &next : edges[unit]) {
+            if (state[next] == 1) {
+                std::string cycle;
+                for (auto it = std::find(path.begin(), path.end(), next); it != path.end(); ++it)
+                    cycle += *it + " -> ";
+                ADD_FAILURE() << "include cycle: " << cycle << next;
+            } else if (state[next] == 0) {
+                visit(next);
+            }
+        }
+        path.pop_back();
+        state[unit] = 2;
+    };
+    std::vector<std::string> units;
+    for (const auto &[unit, targets] : edges)
+        units.push_back(unit);
+    for (const std::string &unit : units)
+        if (state[unit] == 0)
+            visit(unit);
 }

@@ -31,6 +31,37 @@ TEST(PdfNumber, FormatPDFNumberTable) {
         EXPECT_EQ(pdf::FormatPDFNumber(c.width, c.decimals, c.value), c.text) << c.value;
 }
 
+// The short form of content and PostScript numbers: rounded (not cut), trimmed, never "-0", never
+// an exponent, and never more bytes than the number has.
+TEST(PdfNumber, FormatTrimmedNumberTable) {
+    struct Case {
+        int decimals;
+        double value;
+        const char *text;
+    };
+    const Case cases[] = {
+        {4, 612, "612"},          {4, 0.5, "0.5"},           {4, -2.00004, "-2"},      {4, 1.0 / 3.0, "0.3333"},
+        {4, 2.00006, "2.0001"},   {4, -0.00001, "0"},        {4, 0, "0"},              {3, 0.9996, "1"},
+        {3, 1e-9, "0"},           {0, 600, "600"},           {0, 1.5, "2"},            {4, 1e15, "1000000000000000"},
+        {4, std::nan(""), "0"},   {4, HUGE_VAL, "0"},        {4, -HUGE_VAL, "0"},
+        // Too long for a fixed form: zero, never the bytes of a half-written buffer.
+        {4, 1e60, "0"},           {4, -1e300, "0"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(pdf::FormatTrimmedNumber(c.value, c.decimals), c.text) << c.value << " at " << c.decimals;
+    EXPECT_EQ(pdf::FormatPSNumber(0.5), "0.5 ");
+    EXPECT_EQ(pdf::FormatPSNumber(-0.0001), "0 ");
+    EXPECT_EQ(pdf::FormatPSNumber(0.12345), "0.123 ");
+}
+
+TEST(PdfNumber, TrimNumberTextKeepsWholeNumbers) {
+    const std::pair<const char *, const char *> cases[] = {
+        {"1.5000", "1.5"}, {"2.0000", "2"}, {"600", "600"}, {"-0.0000", "0"}, {"-0", "0"},
+        {"", "0"},         {"-", "0"},      {"10.0", "10"}, {"-3.1400", "-3.14"}, {"0.0000", "0"}};
+    for (const auto &[text, trimmed] : cases)
+        EXPECT_EQ(pdf::TrimNumberText(text), trimmed) << text;
+}
+
 TEST(PdfNumber, FloatToTextUsesGeneralFormWith15Digits) {
     const std::pair<double, const char *> cases[] = {{0, "0"},           {1.5, "1.5"},      {-0.25, "-0.25"},
                                                      {0.00001, "0.00001"}, {0.000001, "1E-6"}, {1e15, "1E15"},

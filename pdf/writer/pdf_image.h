@@ -1,0 +1,87 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/dib.h"
+#include "pdf/writer/page_document.h"
+
+namespace pdf {
+class TPDFJPEGImage;
+}
+
+namespace pdfwriter {
+
+// One image XObject: encoded once when it is created (Flate, DCT or CCITT fax), its bytes kept
+// until it is written, written once.
+class TPDFImage {
+public:
+    // From a bitmap. A mask always becomes Group 4; a fax encoding needs a one-bit bitmap.
+    TPDFImage(const platform::Dib &picture, int transparentColor, bool isMask, int maskIndex,
+              TPDFPageDocument &document, TPDFImageCompression encoding);
+    // From a JPEG picture: DCT, its own bytes (or its bitmap compressed at the document's quality).
+    TPDFImage(const pdf::TPDFJPEGImage &picture, int maskIndex, TPDFPageDocument &document);
+
+    // Gives the image a soft mask: one alpha byte per pixel, rows top-down (0 transparent,
+    // 255 opaque). Written as a grey image beside it and named by /SMask.
+    void SetSoftMask(const std::vector<std::uint8_t> &alpha);
+
+    void Save();
+
+    const std::string &Name() const { return name_; }
+    void SetName(std::string name) { name_ = std::move(name); }
+    int ObjectNumber() const { return objectNumber_; }
+    int BitsPerComponent() const { return bits_; }
+    bool Grey() const { return grey_; }
+    bool IsMask() const { return isMask_; }
+    bool Inverted() const { return inverted_; }
+    int Width() const { return width_; }
+    int Height() const { return height_; }
+    TPDFImageCompression Encoding() const { return encoding_; }
+    const std::string &Data() const { return data_; }
+
+private:
+    void CheckMask(bool isMask, int maskIndex);
+
+    TPDFPageDocument &document_;
+    TPDFImageCompression encoding_;
+    std::string name_;
+    int objectNumber_ = -1;
+    int height_ = 0, width_ = 0;
+    std::string data_;
+    std::string softMask_;  // compressed alpha rows, empty without
+    int bits_ = 8;
+    bool grey_ = false;
+    bool cmyk_ = false;          // a JPEG file of four components, kept as it is
+    bool cmykInverted_ = false;  // ... whose Adobe marker says the values are stored inverted
+    bool written_ = false;
+    bool isMask_ = false;
+    int maskIndex_ = -1;
+    bool inverted_ = false;
+};
+
+// The document's images in order of creation; the index is the one pages draw them by.
+class TPDFImages {
+public:
+    explicit TPDFImages(TPDFPageDocument &document) : document_(document) {}
+    TPDFImage &AddImage(const platform::Dib &picture, TPDFImageCompression encoding, int transparentColor,
+                        bool isMask, int maskIndex);
+    TPDFImage &AddImage(const pdf::TPDFJPEGImage &picture, int maskIndex);
+    void Clear() { images_.clear(); }
+    int GetCount() const { return static_cast<int>(images_.size()); }
+    TPDFImage &GetImage(int index) { return *images_.at(static_cast<std::size_t>(index)); }
+
+private:
+    TPDFImage &Append(std::unique_ptr<TPDFImage> image);
+
+    TPDFPageDocument &document_;
+    std::vector<std::unique_ptr<TPDFImage>> images_;
+};
+
+// The four zlib levels of the compressing stream: none, fastest, default, best.
+enum TFlateLevel { flNone = 0, flFastest = 1, flDefault = 2, flBest = 3 };
+// Flate of the bitmap's pixels as RGB rows (palette formats through their palette), no row fill.
+std::string FlateEncodeRgb(const platform::Dib &picture, TFlateLevel level = flDefault);
+
+}  // namespace pdfwriter

@@ -1,0 +1,242 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/date_time.h"
+#include "platform/dib.h"
+#include "platform/stream.h"
+#include "pdf/writer/pdf_exception.h"
+#include "pdf/writer/pdf_annotations.h"
+#include "pdf/writer/pdf_controls.h"
+#include "pdf/writer/pdf_outlines.h"
+#include "pdf/writer/pdf_misc.h"
+#include "pdf/writer/page_document.h"
+#include "pdf/writer/writer_fonts.h"
+#include "pdf/writer/writer_encryption.h"
+
+namespace pdf {
+class TPDFJPEGImage;
+}
+
+namespace pdfwriter {
+
+class TPDFPage;
+class TPDFImage;
+class TPDFImages;
+class TPDFWriterDocument;
+
+enum TPageLayout { plSinglePage, plOneColumn, plTwoColumnLeft, plTwoColumnRight };
+enum TPageMode { pmUseNone, pmUseOutlines, pmUseThumbs, pmFullScreen };
+enum TViewerPreference { vpHideToolBar, vpHideMenuBar, vpHideWindowUI, vpFitWindow, vpCenterWindow };
+using TViewerPreferences = std::set<TViewerPreference>;
+
+// The document information; Producer stays the writer's own.
+struct TPDFDocInfo {
+    std::string Author = "Windows 9x/NT/2000/XP User";
+    std::string Creator = "Brindoll program";
+    std::string Keywords = "Brindoll";
+    std::string Subject = "None";
+    std::string Title = "No Title";
+    std::string Producer = "Brindoll 3.x";
+    platform::TDateTime CreationDate = platform::Now();
+    int ObjectNumber = 0;
+};
+
+// An ordered list of pages, freed with it; a watermark list makes form pages.
+class TPDFPages {
+public:
+    TPDFPages(TPDFWriterDocument &document, bool isWaterMark);
+    ~TPDFPages();
+    TPDFPage &Add();
+    void Clear();
+    int GetCount() const { return static_cast<int>(pages_.size()); }
+    TPDFPage &GetPage(int index) const { return *pages_.at(static_cast<std::size_t>(index)); }
+    int IndexOf(const TPDFPage *page) const;
+
+private:
+    TPDFWriterDocument &document_;
+    bool isWaterMark_;
+    std::vector<std::unique_ptr<TPDFPage>> pages_;
+};
+
+struct TNamedDestRecord {
+    std::string Name;
+    int PageIndex = 0;
+    int TopPosition = 0;
+    int ObjectNumber = 0;
+};
+
+struct TEmbedFileRecord {
+    std::string Name;
+    std::string FilePath;
+    int ObjectNumber = 0;
+};
+
+// The PDF writer's document: settings, BeginDoc / NewPage / EndDoc / Abort, object numbering
+// with the offset table, and the primitives every writer object is emitted through.
+//
+// The file is written to a temporary file in the target's folder (created exclusively, never
+// through a symlink) and moved into place at EndDoc without replacing anything: when FileName was
+// taken meanwhile, the next free "[n]" name is used and UsedFileName says which. Abort and any
+// failure remove the temporary file.
+class TPDFWriterDocument final : public TPDFPageDocument {
+public:
+    TPDFWriterDocument();
+    ~TPDFWriterDocument();
+    TPDFWriterDocument(const TPDFWriterDocument &) = delete;
+    TPDFWriterDocument &operator=(const TPDFWriterDocument &) = delete;
+
+    // Settings, in the order they are stored; Compression, JPEGQuality, Resolution, AutoCreateURL
+    // and EMFImageAsJpeg, which pages read too, are declared with TPDFPageDocument.
+    bool AutoLaunch = false;
+    const std::string &FileName() const { return fileName_; }
+    void SetFileName(const std::string &name);
+    TPDFDocInfo &DocumentInfo() { return docInfo_; }
+    // Copies everything but Producer.
+    void SetDocumentInfo(const TPDFDocInfo &info);
+    TPageLayout PageLayout = plSinglePage;
+    TPageMode PageMode = pmUseNone;
+    bool ProtectionEnabled() const { return protectionEnabled_; }
+    void SetProtectionEnabled(bool value);
+    const TPDFCtiptoOptions &ProtectionOptions() const { return protectionOptions_; }
+    void SetProtectionOptions(const TPDFCtiptoOptions &value);
+    const std::string &OwnerPassword() const { return ownerPassword_; }
+    void SetOwnerPassword(const std::string &value);
+    const std::string &UserPassword() const { return userPassword_; }
+    void SetUserPassword(const std::string &value);
+    std::vector<std::string> NonEmbeddedFont;
+    TViewerPreferences ViewerPreferences;
+    bool OnePass() const { return onePass_; }
+    void SetOnePass(bool value);
+    TPDFVersion Version() const override { return version_; }
+    void SetVersion(TPDFVersion value);
+    TPDFKeyLength ProtectionKeyLength() const { return keyLength_; }
+    void SetProtectionKeyLength(TPDFKeyLength value);
+    bool EmulateStandardFont() const { return emulateStandardFont_; }
+    void SetEmulateStandardFont(bool value);
+    bool ReDrawEMFFile = true;
+
+    // A caller's stream: the document is built in memory and copied there by EndDoc; no file.
+    platform::TStream *OutputStream = nullptr;
+    // The action named as /OpenAction (its object number); 0 none. BeginDoc clears it.
+    int OpenAction = 0;
+    bool Printing() const { return printing_; }
+    // A page's drawing could not be played: EndDoc aborts the file and raises this text.
+    void MarkFailed(std::string reason) override { if (failure_.empty()) failure_ = std::move(reason); }
+    const std::string &Failure() const { return failure_; }
+    bool Aborted() const { return aborted_; }
+    // The name EndDoc wrote the file under: FileName, or its next free "[n]" name.
+    const std::string &UsedFileName() const { return usedFileName_; }
+
+    void BeginDoc();
+    void NewPage();
+    void EndDoc();
+    void Abort();
+    TPDFPage &GetPage(int index);
+    // The current page's canvas; marks it handed out. Null without a current page.
+    class TPDFCanvas *GetCanvas();
+    TPDFPage *CurrentPage() { return currentPage_; }
+    int PageCount() const { return pages_->GetCount(); }
+    // An image object from a bitmap (or a JPEG picture); its index in the image list.
+    int AddImage(const platform::Dib &bitmap, TPDFImageCompression compression, int transparentColor = -1,
+                 bool isMask = false, int maskIndex = -1) override;
+    int AddImage(const pdf::TPDFJPEGImage &jpeg, int maskIndex = -1);
+    TPDFImages &Images() override { return *images_; }
+    // The font list (one font per face, style and text kind) and the action list.
+    TPDFFonts &Fonts() override { return *fonts_; }
+    TPDFActions &Actions() override { return actions_; }
+    // The outline tree, the interactive form and its radio groups (kept until the document is
+    // cleared).
+    TPDFOutlines &Outlines() { return *outlines_; }
+    TPDFAcroForm &AcroForm() override { return *acroForm_; }
+    // The radio group of the name (compared in upper case); a new one, numbered at once, when the
+    // document has none.
+    TPDFRadioGroup &CreateRadioGroup(const std::string &name) override;
+    // Numbers an action of the action list; raises "Generation PDF file not activated" when no
+    // document is open.
+    void AppendAction(TPDFAction &action) override;
+
+    // Object primitives.
+    void WriteStr(std::string_view text, bool addLineEnd = true) override;
+    int AllocObjectNumber() override;
+    void StartObj(int &number) override;
+    void WriteStreamBody(int number, std::string data) override;
+
+    const TPDFEncryption &Encryption() const override { return encryption_; }
+    const std::string &FileId() const { return fileId_; }
+    int PageTreeNumber() const override { return pagesNumber_; }
+    std::string LiteralString(std::string_view text, int objectNumber) const override;
+
+    TPDFJSFList JSFunctions;
+    std::vector<TNamedDestRecord> NamedDests;
+    std::vector<TEmbedFileRecord> EmbeddedFiles;
+
+    // Test seam: the local time the identifier and the creation date are taken from.
+    platform::TDateTime (*NowFunction)() = platform::Now;
+
+private:
+    void ClearDocument();
+    void FinishDocument();
+    // The "/Names [" line of a name tree: " (name) n 0 R" per entry, numbers allocated when asked.
+    void WriteNamesArray(int tree, const std::vector<std::pair<std::string, int *>> &entries, bool allocate = false);
+    void WriteNamedDests(int &treeNumber);
+    void WriteEmbeddedFiles(int &treeNumber);
+    void OpenOutput();
+    void Flush();
+    void CloseOutput();
+    void RemoveTemp();
+    std::int64_t Position() const { return flushed_ + static_cast<std::int64_t>(buffer_.size()); }
+    void CheckOpen() const;
+
+    std::string fileName_;
+    TPDFDocInfo docInfo_;
+    bool protectionEnabled_ = false;
+    TPDFCtiptoOptions protectionOptions_;
+    std::string ownerPassword_;
+    std::string userPassword_;
+    bool onePass_ = false;
+    TPDFVersion version_ = v13;
+    TPDFKeyLength keyLength_ = kl40;
+    bool emulateStandardFont_ = false;
+
+    bool printing_ = false;
+    std::string failure_;
+    bool aborted_ = false;
+    int objectCount_ = 0;
+    std::vector<std::int64_t> offsets_;
+    int pagesNumber_ = 0;
+    int catalogNumber_ = 0;
+    int encryptNumber_ = 0;
+    std::int64_t xrefOffset_ = 0;
+    std::string fileId_;      // 32 hex digits
+    std::string fileIdBytes_; // its 16 bytes
+    TPDFEncryption encryption_;
+
+    std::unique_ptr<TPDFPages> pages_;
+    std::unique_ptr<TPDFPages> waterMarks_;
+    std::unique_ptr<TPDFImages> images_;
+    class TFontOutput;
+    std::unique_ptr<TFontOutput> fontOutput_;
+    std::unique_ptr<TPDFFonts> fonts_;
+    TPDFActions actions_;
+    std::unique_ptr<TPDFOutlines> outlines_;
+    std::unique_ptr<TPDFAcroForm> acroForm_;
+    std::vector<std::unique_ptr<TPDFRadioGroup>> radioGroups_;
+    TPDFPage *currentPage_ = nullptr;
+
+    // Output: bytes gathered in buffer_ and written out in large pieces to fd_ (a temporary file),
+    // or kept whole for OutputStream.
+    int fd_ = -1;
+    std::string tempName_;
+    std::string usedFileName_;
+    std::string buffer_;
+    std::int64_t flushed_ = 0;
+};
+
+}  // namespace pdfwriter

@@ -1,0 +1,245 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+#include <jpeglib.h>
+
+#include "pdf/canvas/bitmap.h"
+#include "pdf/images/jpeg_image.h"
+#include "pdf/writer/pdf_image.h"
+#include "pdf/writer/pdf_page.h"
+#include "pdf/writer/pdf_writer_document.h"
+#include "writer_test_support.h"
+
+namespace {
+
+using namespace pdfwriter;
+using writertest::MemoryDocument;
+
+platform::Dib oneBit(const std::vector<std::uint32_t> &palette)
+{
+    platform::Dib dib;
+    dib.NewImage(9, 3, platform::dfBlackWhite, &palette);
+    dib.SetPixelIndex(0, 0, 1);
+    dib.SetPixelIndex(4, 1, 1);
+    return dib;
+}
+
+// The whole object around the first place that holds needle.
+std::string objectWith(const std::string &pdf, const std::string &needle)
+{
+    const std::size_t at = pdf.find(needle);
+    if (at == std::string::npos) return {};
+    const std::size_t start = pdf.rfind(" 0 obj\r\n", at);
+    const std::size_t begin = pdf.rfind("\r\n", start) + 2;
+    return pdf.substr(begin, pdf.find("endobj", at) - begin);
+}
+
+int numberOf(const std::string &object) { return std::stoi(object); }
+
+TEST(WriterImageTest, DictionariesOfTheEncodings)
+{
+    MemoryDocument m;
+    m.doc.BeginDoc();
+    TPDFPage &page = *m.doc.CurrentPage();
+    const int fax = m.doc.AddImage(oneBit({0x000000, 0xFFFFFF}), icFaxGroup4);
+    const int inverted = m.doc.AddImage(oneBit({0xFFFFFF, 0x000000}), icFaxGroup3);
+    platform::Dib colour;
+    colour.NewImage(5, 4, platform::dfTrueColor);
+    colour.SetPixel(0, 3, 0x00FF00);  // bottom-left: the transparent colour of the mask
+    const int mask = m.doc.AddImage(colour, icFlate, -1, true);
+    const int masked = m.doc.AddImage(colour, icDCT, -1, false, mask);
+    EXPECT_THROW(m.doc.AddImage(colour, icFaxGroup4), platform::Exception);
+    EXPECT_THROW(m.doc.AddImage(colour, icFlate, -1, true, mask), TPDFException);
+    EXPECT_THROW(m.doc.AddImage(colour, icFlate, -1, false, 9), TPDFException);
+    EXPECT_THROW(m.doc.AddImage(colour, icFlate, -1, false, fax), TPDFException);
+    EXPECT_EQ(m.doc.Images().GetCount(), 4);
+    EXPECT_EQ(m.doc.Images().GetImage(1).Name(), "Im1");
+    for (int i : {fax, inverted, masked}) page.ShowImage(i, 0, 0, 10, 10, 0.0005);
+    m.doc.EndDoc();
+    const std::string pdf = m.Bytes();
+    EXPECT_EQ(pdf.find(" cm\r\n0 0 0 0"), std::string::npos);
+
+    const std::string faxObject = objectWith(pdf, "/DecodeParms [<</K -1 ");
+    EXPECT_NE(faxObject.find("/ColorSpace /DeviceGray\r\n/BitsPerComponent 1\r\n/Width 9\r\n/Height 3\r\n"
+                             "/Filter [/CCITTFaxDecode]\r\n/Length "),
+              std::string::npos);
+    EXPECT_NE(faxObject.find("/DecodeParms [<</K -1 /Columns 9 /Rows 3>>]\r\n"), std::string::npos);
+    EXPECT_NE(pdf.find("/DecodeParms [<</K 0 /Columns 9 /Rows 3/BlackIs1 true>>]\r\n"), std::string::npos);
+    // A mask has no colour space: PDF forbids one beside /ImageMask true.
+    const std::string maskObject = objectWith(pdf, "/ImageMask true");
+    EXPECT_EQ(maskObject.find("/ColorSpace"), std::string::npos);
+    EXPECT_NE(maskObject.find("/BitsPerComponent 1\r\n/Width 5\r\n/Height 4\r\n/ImageMask true\r\n"), std::string::npos);
+    const std::string maskedObject = objectWith(pdf, "/Filter /DCTDecode");
+    EXPECT_NE(maskedObject.find("/Mask " + std::to_string(numberOf(maskObject)) + " 0 R\r\n/Filter /DCTDecode"),
+              std::string::npos);
+    // The mask is written before the image that uses it, and once.
+    EXPECT_LT(pdf.find(maskObject), pdf.find(maskedObject));
+    EXPECT_EQ(pdf.find("/ImageMask true"), pdf.rfind("/ImageMask true"));
+}
+
+TEST(WriterImageTest, GreyJpegIsDeviceGrayAndTheFilePasses)
+{
+    if (!testsupport::requireTools({"qpdf"})) return;
+    pdf::TPDFBitmap bitmap(16, 8);
+    pdf::TPDFJPEGImage source;
+    source.Grayscale = true;
+    source.Assign(bitmap);
+    std::string bytes;
+    source.SaveToStream(bytes);
+    pdf::TPDFJPEGImage grey;
+    grey.LoadFromStream(bytes);
+
+    const testsupport::TempDir temp;
+    TPDFWriterDocument doc;
+    doc.SetFileName((temp / "jpeg.pdf").string());
+    doc.BeginDoc();
+    const int index = doc.AddImage(grey);
+    doc.CurrentPage()->DevShowImage(index, 10, 10, 160, 80, 15);
+    doc.EndDoc();
+    const std::string pdf = testsupport::readFile(doc.UsedFileName());
+    EXPECT_NE(pdf.find("/ColorSpace /DeviceGray\r\n/BitsPerComponent 8\r\n/Width 16\r\n/Height 8\r\n/Filter /DCTDecode"),
+              std::string::npos);
+    EXPECT_NE(pdf.find(" /ProcSet [/PDF /ImageB ]"), std::string::npos);
+    EXPECT_TRUE(writertest::QpdfCheck(doc.UsedFileName()));
+}
+
+// Bytes of a binary PPM (P6) as rows of R, G, B; empty when the file is not one.
+struct Rgb {
+    int width = 0, height = 0;
+    std::string pixels;
+    std::array<int, 3> at(int x, int y) const
+    {
+        const auto *p = reinterpret_cast<const std::uint8_t *>(pixels.data()) + (std::size_t(y) * width + x) * 3;
+        return {p[0], p[1], p[2]};
+    }
+};
+
+Rgb readPpm(const std::filesystem::path &file)
+{
+    const std::string bytes = testsupport::readFile(file);
+    Rgb image;
+    int maxValue = 0, consumed = 0;
+    if (std::sscanf(bytes.c_str(), "P6 %d %d %d%n", &image.width, &image.height, &maxValue, &consumed) != 3 ||
+        maxValue != 255)
+        return {};
+    image.pixels = bytes.substr(std::size_t(consumed) + 1);
+    if (image.pixels.size() < std::size_t(image.width) * image.height * 3) return {};
+    return image;
+}
+
+// A CMYK JPEG as a program writes it that stores the values as they are, without an Adobe marker.
+std::string plainCmykJpeg(int width, int height, const std::vector<std::array<std::uint8_t, 4>> &columns)
+{
+    jpeg_compress_struct cinfo{};
+    jpeg_error_mgr err{};
+    cinfo.err = jpeg_std_error(&err);
+    jpeg_create_compress(&cinfo);
+    unsigned char *buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&cinfo, &buffer, &size);
+    cinfo.image_width = static_cast<JDIMENSION>(width);
+    cinfo.image_height = static_cast<JDIMENSION>(height);
+    cinfo.input_components = 4;
+    cinfo.in_color_space = JCS_CMYK;
+    jpeg_set_defaults(&cinfo);
+    jpeg_set_colorspace(&cinfo, JCS_CMYK);
+    cinfo.write_Adobe_marker = FALSE;
+    jpeg_set_quality(&cinfo, 95, TRUE);
+    jpeg_start_compress(&cinfo, TRUE);
+    std::vector<unsigned char> row(std::size_t(width) * 4);
+    for (int x = 0; x < width; ++x)
+        std::copy_n(columns[std::size_t(x) * columns.size() / std::size_t(width)].begin(), 4, &row[std::size_t(x) * 4]);
+    while (cinfo.next_scanline < cinfo.image_height) {
+        JSAMPROW rows[1] = {row.data()};
+        jpeg_write_scanlines(&cinfo, rows, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    jpeg_destroy_compress(&cinfo);
+    std::string bytes(reinterpret_cast<const char *>(buffer), size);
+    std::free(buffer);
+    return bytes;
+}
+
+// The JPEG file placed 1:1 at the top left of a page, drawn by MuPDF at 72 DPI.
+Rgb jpegDrawnByMupdf(const std::string &jpegBytes, const testsupport::TempDir &temp, std::string &pdf)
+{
+    pdf::TPDFJPEGImage jpeg;
+    jpeg.LoadFromStream(jpegBytes);
+    TPDFWriterDocument doc;
+    doc.SetFileName((temp / "cmyk.pdf").string());
+    doc.BeginDoc();
+    const int index = doc.AddImage(jpeg);
+    doc.CurrentPage()->DevShowImage(index, 0, 0, jpeg.GetWidth(), jpeg.GetHeight(), 0);
+    doc.EndDoc();
+    pdf = testsupport::readFile(doc.UsedFileName());
+    // -N: plain CMYK arithmetic, as the reference decode below uses.
+    testsupport::runCommand("mutool draw -q -N -r 72 -o '" + (temp / "drawn.ppm").string() + "' '" +
+                            doc.UsedFileName() + "' 1 2>/dev/null");
+    return readPpm(temp / "drawn.ppm");
+}
+
+// Four colour bars; the samples are taken at their centres, away from JPEG's smearing at the edges.
+constexpr int kBarsWidth = 64, kBarsHeight = 32;
+constexpr std::array<int, 4> kBarCentres = {8, 24, 40, 56};
+
+TEST(WriterImageTest, CmykJpegDrawsAsItsDecodedColours)
+{
+    if (!testsupport::requireTools({"mutool", "convert"})) return;
+    const testsupport::TempDir temp;
+    struct Case {
+        const char *name;
+        std::string jpeg;
+        Rgb expected;
+        bool inverted;
+    };
+    std::vector<Case> cases;
+
+    // ImageMagick writes CMYK with an Adobe marker and the values inverted; its own decode is the
+    // reference.
+    const std::string source = (temp / "bars.ppm").string(), adobe = (temp / "adobe.jpg").string();
+    ASSERT_EQ(testsupport::runCommand(
+                  "convert -size 64x32 xc:white -fill '#ff0000' -draw 'rectangle 0,0 15,31' -fill '#00c000' "
+                  "-draw 'rectangle 16,0 31,31' -fill '#2040ff' -draw 'rectangle 32,0 47,31' -fill '#808080' "
+                  "-draw 'rectangle 48,0 63,31' '" + source + "' && convert '" + source +
+                  "' -colorspace CMYK -quality 95 '" + adobe + "' && convert '" + adobe + "' -colorspace sRGB '" +
+                  (temp / "adobe.ppm").string() + "'"),
+              0);
+    cases.push_back({"Adobe", testsupport::readFile(adobe), readPpm(temp / "adobe.ppm"), true});
+
+    // Plain values: cyan, magenta, yellow and 50 % black, whose colours need no colour management.
+    Rgb plain{kBarsWidth, kBarsHeight, {}};
+    const std::vector<std::array<std::uint8_t, 4>> inks = {{255, 0, 0, 0}, {0, 255, 0, 0}, {0, 0, 255, 0}, {0, 0, 0, 128}};
+    const std::vector<std::array<char, 3>> colours = {{0, char(255), char(255)}, {char(255), 0, char(255)},
+                                                      {char(255), char(255), 0}, {127, 127, 127}};
+    for (int y = 0; y < kBarsHeight; ++y)
+        for (int x = 0; x < kBarsWidth; ++x) plain.pixels.append(colours[std::size_t(x) / 16].data(), 3);
+    cases.push_back({"plain", plainCmykJpeg(kBarsWidth, kBarsHeight, inks), plain, false});
+
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(c.expected.width, kBarsWidth);
+        std::string pdf;
+        const Rgb drawn = jpegDrawnByMupdf(c.jpeg, temp, pdf);
+        ASSERT_GE(drawn.width, kBarsWidth);
+        ASSERT_GE(drawn.height, kBarsHeight);
+        const std::string image = objectWith(pdf, "/Filter /DCTDecode");
+        EXPECT_NE(image.find("/ColorSpace /DeviceCMYK\r\n"), std::string::npos) << image;
+        EXPECT_EQ(image.find("/Decode [1 0 1 0 1 0 1 0]\r\n") != std::string::npos, c.inverted) << image;
+        for (const int x : kBarCentres)
+            for (const int y : {8, 24}) {
+                const auto want = c.expected.at(x, y), got = drawn.at(x, y);
+                for (int k = 0; k < 3; ++k)
+                    EXPECT_NEAR(got[std::size_t(k)], want[std::size_t(k)], 12) << "at " << x << "," << y;
+            }
+    }
+}
+
+TEST(WriterImageTest, OffsetsBeyondFourGigabytesKeepTenDigits)
+{
+    // The cross-reference field holds offsets up to 9999999999 bytes; the table keeps 64 bits.
+    EXPECT_EQ(IntToStrZeroPad(std::int64_t{5} << 30, 10), "5368709120");
+    EXPECT_EQ(IntToStrZeroPad(17, 10), "0000000017");
+}
+
+}  // namespace
