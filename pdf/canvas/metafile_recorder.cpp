@@ -45,21 +45,31 @@ void TPDFMetafileRecorder::MoveTo(double x, double y) {
     if (!finite(x, y)) return;
     current_ = {x, y};
     hasCurrent_ = true;
-    path_.push_back({Segment::Move, {current_}});
+    AddSegment({Segment::Move, {current_}});
 }
 
 void TPDFMetafileRecorder::LineTo(double x, double y) {
     if (!finite(x, y)) return;
     if (!hasCurrent_) return MoveTo(x, y);
     current_ = {x, y};
-    path_.push_back({Segment::Line, {current_}});
+    AddSegment({Segment::Line, {current_}});
 }
 
 void TPDFMetafileRecorder::CurveTo(double x1, double y1, double x2, double y2, double x3, double y3) {
     if (!finite(x1, y1) || !finite(x2, y2) || !finite(x3, y3)) return;
     if (!hasCurrent_) MoveTo(x1, y1);
     current_ = {x3, y3};
-    path_.push_back({Segment::Curve, {{x1, y1}, {x2, y2}, current_}});
+    AddSegment({Segment::Curve, {{x1, y1}, {x2, y2}, current_}});
+}
+
+void TPDFMetafileRecorder::AddSegment(const Segment &segment) {
+    // A path is kept whole until painted: one of millions of points (a huge glyph shown many times
+    // in one string) must meet the file's limit while it grows, not when it is written. Each point
+    // takes at least 8 bytes in a record.
+    constexpr std::size_t kCheckEvery = 1024, kPointBytes = 8;
+    if (path_.size() % kCheckEvery == kCheckEvery - 1)
+        out_.CheckPending(path_.size() * 3 * kPointBytes);
+    path_.push_back(segment);
 }
 
 void TPDFMetafileRecorder::QuadCurveTo(double x1, double y1, double x2, double y2) {

@@ -68,6 +68,7 @@ private:
     // Writes the kept path as one path bracket.
     void WritePath();
     void WriteFillMode(int rule);
+    void AddSegment(const Segment &segment);
 
     platform::metafile::TMetafileCanvas &out_;
     std::vector<Segment> path_;

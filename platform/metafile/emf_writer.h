@@ -37,6 +37,7 @@ public:
     void SelectClipPath(RegionMode mode) override;
     void StretchDIBits(double x, double y, double width, double height, const Dib &dib) override;
     std::vector<std::uint8_t> Finish() override;
+    std::size_t Size() const override { return out_.Size(); }
 
     // Text: the font, alignment, colours and background mode the text records draw with.
     void SetFont(const TLogFont &font);

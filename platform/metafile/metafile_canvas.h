@@ -53,6 +53,12 @@ public:
     void SetByteLimit(std::size_t bytes) { byteLimit_ = bytes; }
     std::size_t ByteLimit() const { return byteLimit_; }
     bool LimitReached() const { return limitReached_; }
+    // Throws, as a record past the limit does, when that many more bytes would pass it: a caller
+    // that gathers drawing before writing it (a path) checks as it gathers, so that what it holds
+    // stays within the limit too.
+    void CheckPending(std::size_t bytes) { CheckSize(Size() + bytes); }
+    // The bytes written so far.
+    virtual std::size_t Size() const = 0;
 
 protected:
     // Throws when a file of that size would pass the limit (or already did).

@@ -121,3 +121,27 @@ TEST(MetafileRecorder, ImagesKeepTheirPixelsAndComposeAlphaOntoWhite) {
     EXPECT_EQ(r.I32(72), 4);  // destination width and height
     EXPECT_EQ(r.I32(76), 2);
 }
+
+// A path is held whole until it is painted; one that grows past the file's byte limit (a huge
+// glyph shown many times in one string) stops while it grows, before it holds gigabytes.
+TEST(MetafileRecorder, APathGrowingPastTheByteLimitStopsBeforeItIsPainted) {
+    for (const bool curves : {false, true}) {
+        platform::metafile::TEmfCanvas emf(100, 100, 96);
+        emf.SetByteLimit(64 << 10);
+        TPDFMetafileRecorder recorder(emf);
+        recorder.BeginPath();
+        recorder.MoveTo(0, 0);
+        int added = 0;
+        try {
+            for (; added < 1'000'000; ++added) {
+                if (curves)
+                    recorder.CurveTo(1, 2, 3, 4, added % 100, 5);
+                else
+                    recorder.LineTo(added % 100, added % 7);
+            }
+        } catch (const std::exception &) {
+        }
+        EXPECT_TRUE(emf.LimitReached()) << curves;
+        EXPECT_LT(added, 10'000) << curves;
+    }
+}
