@@ -3,41 +3,16 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include <jpeglib.h>
 
 #include "pdf/images/jpeg_codec.h"
+#include "support/cmyk_jpeg.h"
 #include "pdf/images/jpeg_image.h"
 
 namespace pdf {
 namespace {
 
-// A 4 × 4 CMYK JPEG whose every stored value is v (test-side encoder).
-std::string cmykJpeg(std::uint8_t v) {
-    jpeg_compress_struct cinfo{};
-    jpeg_error_mgr err{};
-    cinfo.err = jpeg_std_error(&err);
-    jpeg_create_compress(&cinfo);
-    unsigned char *buffer = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&cinfo, &buffer, &size);
-    cinfo.image_width = 4;
-    cinfo.image_height = 4;
-    cinfo.input_components = 4;
-    cinfo.in_color_space = JCS_CMYK;
-    jpeg_set_defaults(&cinfo);
-    jpeg_set_quality(&cinfo, 100, TRUE);
-    jpeg_start_compress(&cinfo, TRUE);
-    std::vector<unsigned char> row(16, v);
-    for (int y = 0; y < 4; ++y) {
-        unsigned char *p = row.data();
-        jpeg_write_scanlines(&cinfo, &p, 1);
-    }
-    jpeg_finish_compress(&cinfo);
-    jpeg_destroy_compress(&cinfo);
-    std::string out(reinterpret_cast<char *>(buffer), size);
-    std::free(buffer);
-    return out;
-}
+// A 4 × 4 CMYK JPEG whose every stored value is v, with the Adobe marker.
+std::string cmykJpeg(std::uint8_t v) { return testsupport::CmykJpeg(4, 4, {{v, v, v, v}}, true, 100); }
 
 TPDFBitmap gradient(int w, int h) {
     TPDFBitmap b(w, h);

@@ -2,10 +2,10 @@
 
 #include <cstdio>
 
-#include <jpeglib.h>
 
 #include "pdf/canvas/bitmap.h"
 #include "pdf/images/jpeg_image.h"
+#include "support/cmyk_jpeg.h"
 #include "pdf/writer/pdf_image.h"
 #include "pdf/writer/pdf_page.h"
 #include "pdf/writer/pdf_writer_document.h"
@@ -128,39 +128,6 @@ Rgb readPpm(const std::filesystem::path &file)
     return image;
 }
 
-// A CMYK JPEG as a program writes it that stores the values as they are, without an Adobe marker.
-std::string plainCmykJpeg(int width, int height, const std::vector<std::array<std::uint8_t, 4>> &columns)
-{
-    jpeg_compress_struct cinfo{};
-    jpeg_error_mgr err{};
-    cinfo.err = jpeg_std_error(&err);
-    jpeg_create_compress(&cinfo);
-    unsigned char *buffer = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&cinfo, &buffer, &size);
-    cinfo.image_width = static_cast<JDIMENSION>(width);
-    cinfo.image_height = static_cast<JDIMENSION>(height);
-    cinfo.input_components = 4;
-    cinfo.in_color_space = JCS_CMYK;
-    jpeg_set_defaults(&cinfo);
-    jpeg_set_colorspace(&cinfo, JCS_CMYK);
-    cinfo.write_Adobe_marker = FALSE;
-    jpeg_set_quality(&cinfo, 95, TRUE);
-    jpeg_start_compress(&cinfo, TRUE);
-    std::vector<unsigned char> row(std::size_t(width) * 4);
-    for (int x = 0; x < width; ++x)
-        std::copy_n(columns[std::size_t(x) * columns.size() / std::size_t(width)].begin(), 4, &row[std::size_t(x) * 4]);
-    while (cinfo.next_scanline < cinfo.image_height) {
-        JSAMPROW rows[1] = {row.data()};
-        jpeg_write_scanlines(&cinfo, rows, 1);
-    }
-    jpeg_finish_compress(&cinfo);
-    jpeg_destroy_compress(&cinfo);
-    std::string bytes(reinterpret_cast<const char *>(buffer), size);
-    std::free(buffer);
-    return bytes;
-}
-
 // The JPEG file placed 1:1 at the top left of a page, drawn by MuPDF at 72 DPI.
 Rgb jpegDrawnByMupdf(const std::string &jpegBytes, const testsupport::TempDir &temp, std::string &pdf)
 {
@@ -214,7 +181,7 @@ TEST(WriterImageTest, CmykJpegDrawsAsItsDecodedColours)
                                                       {char(255), char(255), 0}, {127, 127, 127}};
     for (int y = 0; y < kBarsHeight; ++y)
         for (int x = 0; x < kBarsWidth; ++x) plain.pixels.append(colours[std::size_t(x) / 16].data(), 3);
-    cases.push_back({"plain", plainCmykJpeg(kBarsWidth, kBarsHeight, inks), plain, false});
+    cases.push_back({"plain", testsupport::CmykJpeg(kBarsWidth, kBarsHeight, inks, false, 95), plain, false});
 
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
