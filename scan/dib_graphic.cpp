@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "platform/dib_handle.h"
+#include "platform/scope_exit.h"
 #include "scan/scanner.h"
 
 namespace scan {
@@ -188,32 +189,27 @@ void TDibGraphic::SaveToClipboardFormat(int &Format, platform::Dib &Data, platfo
 }
 
 void TDibGraphic::LoadFromStream(platform::TStream &Stream) {
-    const bool animate = animate_;
+    // Animation stays off while frames are loaded, also when loading fails.
+    const platform::ScopeExit restore([this, animate = animate_] { SetAnimate(animate); });
     SetAnimate(false);
-    try {
-        frames_.clear();
-        currentFrame_ = -1;
-        const std::int64_t start = Stream.Position();
-        const int count = multiImage_ ? ImageCount(Stream) : 1;
-        if (multiImage_ && count != 1) {
-            for (int i = 1; i <= count; ++i) {
-                std::unique_ptr<TDibGraphic> frame = CreateSameClass();
-                Stream.SetPosition(start);
-                frame->SingleLoadFromStream(Stream, i);
-                AddFrame(std::move(frame));
-            }
-            SetActiveFrame(1);
-        } else {
-            multiImage_ = false;
-            // Counting may have read on: the image starts where the stream stood.
+    frames_.clear();
+    currentFrame_ = -1;
+    const std::int64_t start = Stream.Position();
+    const int count = multiImage_ ? ImageCount(Stream) : 1;
+    if (multiImage_ && count != 1) {
+        for (int i = 1; i <= count; ++i) {
+            std::unique_ptr<TDibGraphic> frame = CreateSameClass();
             Stream.SetPosition(start);
-            SingleLoadFromStream(Stream, ImageIndex);
+            frame->SingleLoadFromStream(Stream, i);
+            AddFrame(std::move(frame));
         }
-    } catch (...) {
-        SetAnimate(animate);
-        throw;
+        SetActiveFrame(1);
+    } else {
+        multiImage_ = false;
+        // Counting may have read on: the image starts where the stream stood.
+        Stream.SetPosition(start);
+        SingleLoadFromStream(Stream, ImageIndex);
     }
-    SetAnimate(animate);
 }
 
 void TDibGraphic::SaveToStream(platform::TStream &) {}
