@@ -2,9 +2,11 @@
 //   Renders each page (or the first N) of each file to JPEG in memory through the facade and prints
 //   ms per page and peak memory, beside `mutool draw -F pnm -o /dev/null` on the same pages (one
 //   process per file, so MuPDF pays for rendering, not for compression), with the ratio.
-// pdf_render --dpi N --page K [--password P] --out IMAGE FILE
-//   Writes that one page's render to IMAGE in the format of its extension (kOutputs below) through
+// pdf_render --dpi N --page K[-M] [--password P] --out IMAGE FILE
+//   Writes that page's render to IMAGE in the format of its extension (kOutputs below) through
 //   RenderPageToStream, so that every output can be compared from outside, and prints the time it took.
+//   With a range K-M, one process writes each page to IMAGE with "%d" replaced by its number, as
+//   `mutool draw -o x%d.png FILE K-M` does: whole jobs of both compare page for page.
 // pdf_render --page K [--password P] --funnel FILE
 //   Prints the text funnel's runs of that page, one a line: the text, then its box (left, bottom,
 //   right, top in points, y upwards).
@@ -75,13 +77,8 @@ pdf::TPDFOutputOption optionOf(const std::string &file) {
     return pdf::ooJPEG;
 }
 
-int writeOnePage(const std::string &file, const std::string &password, int dpi, int page, const std::string &out) {
-    pdf::TTarnwell0716 facade(pdf::PicassoCanvasFactory());
-    const pdf::TPDFHandle handle = facade.OpenFileHandle(file, password);
-    if (!handle) {
-        std::fprintf(stderr, "pdf_render: cannot open %s\n", file.c_str());
-        return 1;
-    }
+int writeOnePage(pdf::TTarnwell0716 &facade, pdf::TPDFHandle handle, const std::string &file, int dpi, int page,
+                 const std::string &out) {
     const pdf::TPDFHandle pageHandle = facade.FindPageByIndex(handle, page);
     if (!pageHandle) {
         std::fprintf(stderr, "pdf_render: %s has no page %d\n", file.c_str(), page);
@@ -132,9 +129,27 @@ int printFunnel(const std::string &file, const std::string &password, int page) 
 
 }  // namespace
 
+int writePages(const std::string &file, const std::string &password, int dpi, int first, int last,
+               const std::string &out) {
+    pdf::TTarnwell0716 facade(pdf::PicassoCanvasFactory());
+    const pdf::TPDFHandle handle = facade.OpenFileHandle(file, password);
+    if (!handle) {
+        std::fprintf(stderr, "pdf_render: cannot open %s\n", file.c_str());
+        return 1;
+    }
+    int status = 0;
+    for (int page = first; page <= last; ++page) {
+        std::string name = out;
+        if (const std::size_t at = name.find("%d"); at != std::string::npos)
+            name.replace(at, 2, std::to_string(page));
+        status |= writeOnePage(facade, handle, file, dpi, page, name);
+    }
+    return status;
+}
+
 int main(int argc, char **argv) {
     std::string password, out;
-    int dpi = 72, maxPages = 0, onePage = 0;
+    int dpi = 72, maxPages = 0, onePage = 0, lastPage = 0;
     bool funnel = false;
     std::vector<std::string> files;
     for (int i = 1; i < argc; ++i) {
@@ -146,8 +161,12 @@ int main(int argc, char **argv) {
             dpi = std::atoi(argv[++i]);
         else if (arg == "--pages" && hasValue)
             maxPages = std::atoi(argv[++i]);
-        else if (arg == "--page" && hasValue)
-            onePage = std::atoi(argv[++i]);
+        else if (arg == "--page" && hasValue) {
+            const std::string range = argv[++i];
+            onePage = std::atoi(range.c_str());
+            const std::size_t dash = range.find('-');
+            lastPage = dash == std::string::npos ? onePage : std::atoi(range.c_str() + dash + 1);
+        }
         else if (arg == "--out" && hasValue)
             out = argv[++i];
         else if (arg == "--funnel")
@@ -157,14 +176,14 @@ int main(int argc, char **argv) {
     }
     if (files.empty() || ((!out.empty() || funnel) && (files.size() != 1 || onePage < 1))) {
         std::fprintf(stderr, "usage: pdf_render [--dpi N] [--pages N] [--password P] FILE...\n"
-                             "       pdf_render --dpi N --page K [--password P] --out IMAGE FILE\n"
+                             "       pdf_render --dpi N --page K[-M] [--password P] --out IMAGE FILE\n"
                              "       pdf_render --page K [--password P] --funnel FILE\n");
         return 2;
     }
     if (funnel)
         return printFunnel(files[0], password, onePage);
     if (!out.empty())
-        return writeOnePage(files[0], password, dpi, onePage, out);
+        return writePages(files[0], password, dpi, onePage, std::max(onePage, lastPage), out);
 
     const bool haveMutool = std::system("command -v mutool >/dev/null 2>&1") == 0;
     // GNU time measures mutool's own peak memory (a child's rusage would count this process's).
