@@ -30,6 +30,7 @@ namespace {
 // The message box's measures: its width, the button panel's height and the buttons.
 constexpr int kClientWidth = 406;
 constexpr int kPanelHeight = 35;
+constexpr int kButtonWidth = 90;  // wide enough for "Abbrechen" in the larger font
 
 QPixmap lockPicture() {
     QPixmap pixmap(24, 24);
@@ -102,11 +103,11 @@ std::optional<QString> AskPdfPassword(QWidget *owner, const QString &fileName, b
     picture->setGeometry(5, 5, 24, 24);
     auto *ok = new QPushButton(QStringLiteral("OK"), panel);
     ok->setObjectName(QStringLiteral("FB_OK"));
-    ok->setGeometry(kClientWidth - 170, 5, 77, 25);
+    ok->setGeometry(kClientWidth - 2 * kButtonWidth - 16, 5, kButtonWidth, 25);
     ok->setDefault(true);
     auto *cancel = new QPushButton(QStringLiteral("Abbrechen"), panel);
     cancel->setObjectName(QStringLiteral("FB_BREAK1"));
-    cancel->setGeometry(kClientWidth - 87, 5, 77, 25);
+    cancel->setGeometry(kClientWidth - kButtonWidth - 10, 5, kButtonWidth, 25);
     cancel->setAutoDefault(false);
     QObject::connect(ok, &QPushButton::clicked, &dialog, &QDialog::accept);
     QObject::connect(cancel, &QPushButton::clicked, &dialog, &QDialog::reject);
