@@ -55,7 +55,12 @@ bool TSmartPDFCrypt::MatchesU(std::string_view userPassword, std::string &key) c
 }
 
 TAES256Key TSmartPDFCrypt::KeyR6(std::string_view password) const {
-    return AES256FileKey(PreparedPasswordR6(password), params_.O, params_.U, params_.OE, params_.UE, params_.R);
+    if (!haveLastKey_ || lastPassword_ != password) {
+        lastKey_ = AES256FileKey(PreparedPasswordR6(password), params_.O, params_.U, params_.OE, params_.UE, params_.R);
+        lastPassword_ = std::string(password);
+        haveLastKey_ = true;
+    }
+    return lastKey_;
 }
 
 bool TSmartPDFCrypt::CheckUserPassword(std::string_view password) {
@@ -82,11 +87,10 @@ bool TSmartPDFCrypt::CheckOwnerPassword(std::string_view password) {
     if (!Understood())
         return false;
     if (params_.V == 5) {
-        // The owner hash is checked only when the user hash does not fit, so a password that is
-        // both opens as user; as owner it must fit /O.
-        const std::string prepared = PreparedPasswordR6(password);
-        return PasswordHashR6(prepared, std::string_view(params_.O).substr(32, 8), std::string_view(params_.U).substr(0, 48),
-                              params_.R) == std::string_view(params_.O).substr(0, 32);
+        // The owner hash is checked only when the user hash does not fit: a password that is
+        // both counts as the user's.
+        const TAES256Key key = KeyR6(password);
+        return !key.fileKey.empty() && key.owner;
     }
     std::string key;
     const std::string legacy = LegacyPassword(password);

@@ -78,6 +78,11 @@ private:
     int state_;
     std::string fileKey_;
     bool permsValid_ = false;
+    // The last revision 5/6 key derivation: opening checks one password several times, and each
+    // revision 6 hash costs dozens of rounds of AES and SHA-2.
+    mutable std::string lastPassword_;
+    mutable TAES256Key lastKey_;
+    mutable bool haveLastKey_ = false;
 };
 
 }  // namespace pdf
