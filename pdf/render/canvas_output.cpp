@@ -147,6 +147,43 @@ void TPDFCanvasOutput::DrawImage(const TPDFImagePlacement &image, const TPDFGrap
         image.decoder->Draw(canvas_, image.matrix);
 }
 
+// ---- Shadings ---------------------------------------------------------------------------------
+
+void TPDFCanvasOutput::PaintShading(const TPDFShadingPaint &paint) {
+    if (!paint.source)
+        return;
+    // The picture covers the whole device pixels of the box; the canvas clips it to the area.
+    const double *b = paint.box;
+    if (!(b[2] > b[0] && b[3] > b[1]))
+        return;
+    const int left = static_cast<int>(std::floor(b[0])), top = static_cast<int>(std::floor(b[1]));
+    const int right = static_cast<int>(std::ceil(b[2])), bottom = static_cast<int>(std::ceil(b[3]));
+    TPDFBitmap picture(right - left, bottom - top, true);
+    if (picture.Empty())
+        return;
+    paint.source->Rasterize(picture, left, top, paint.ctm, paint.background, paint.alpha, paint.work);
+    const int saved = canvas_.SaveState();
+    if (paint.area) {
+        AddPath(*paint.area);
+        canvas_.Clip(paint.fillRule);
+        canvas_.FlushPath();
+    }
+    if (const auto &bbox = paint.source->BBox()) {
+        const std::array<double, 4> &v = *bbox;
+        const TPDFPoint corners[4] = {TransformPoint(paint.ctm, {v[0], v[1]}), TransformPoint(paint.ctm, {v[2], v[1]}),
+                                      TransformPoint(paint.ctm, {v[2], v[3]}), TransformPoint(paint.ctm, {v[0], v[3]})};
+        canvas_.BeginPath();
+        canvas_.MoveTo(corners[0].x, corners[0].y);
+        for (int i = 1; i < 4; ++i)
+            canvas_.LineTo(corners[i].x, corners[i].y);
+        canvas_.ClosePath();
+        canvas_.Clip(kNonZeroRule);
+        canvas_.FlushPath();
+    }
+    canvas_.DrawImage(picture, left, top, right, top, left, bottom);
+    canvas_.RestoreState(saved);
+}
+
 // ---- Text ------------------------------------------------------------------------------------
 
 void TPDFCanvasOutput::BeginText(const TPDFGraphicsState &) {

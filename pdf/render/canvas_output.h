@@ -20,6 +20,7 @@ public:
     void PaintPath(const TPDFPathPaint &paint) override;
 
     void DrawImage(const TPDFImagePlacement &image, const TPDFGraphicsState &) override;
+    void PaintShading(const TPDFShadingPaint &paint) override;
 
     void BeginText(const TPDFGraphicsState &) override;
     void EndText(const TPDFGraphicsState &) override;
