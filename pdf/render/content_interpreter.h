@@ -263,6 +263,8 @@ private:
     void StrokePatternShading(const TPDFPatternShading &pattern, bool close);
     // Shrinks the state's clip box to the device box of a path that joins the clip.
     static void NarrowClipBox(TPDFGraphicsState &state, const TPDFPath &path);
+    // The device box of the output: left, top, right, bottom.
+    std::array<double, 4> OutputBounds() const;
     void DrawForm(TPDFStream &form, const TPDFIndRef *reference);
     void DrawImageXObject(TPDFStream &image, const TPDFIndRef *reference, std::string_view resourceName);
     void DrawInlineImage();

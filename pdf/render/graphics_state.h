@@ -1,6 +1,8 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <string>
@@ -19,6 +21,9 @@ struct TPDFPatternShading {
     std::shared_ptr<TPDFShading> shading;
     TPDFMatrix ctm;     // the shading's space (pattern space) to device pixels
     double alpha = 1;   // from the pattern's ExtGState
+    // The device box worth painting (the output's), and the work counter of the render.
+    std::array<double, 4> bounds{};
+    std::function<void(std::int64_t)> work;
 };
 
 // Colour-space names of the graphics state besides "Separation:<key>" (Separation and DeviceN).

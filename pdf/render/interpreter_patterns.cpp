@@ -37,6 +37,13 @@ void intersect(std::array<double, 4> &box, const std::array<double, 4> &other) {
 
 }  // namespace
 
+std::array<double, 4> TPDFContentInterpreter::OutputBounds() const {
+    // Without an output size the box is capped where a picture can still be made.
+    constexpr double kFar = TPDFBitmap::kMaxSide;
+    return {OutputWidth > 0 ? 0 : -kFar, OutputHeight > 0 ? 0 : -kFar, OutputWidth > 0 ? OutputWidth : kFar,
+            OutputHeight > 0 ? OutputHeight : kFar};
+}
+
 void TPDFContentInterpreter::NarrowClipBox(TPDFGraphicsState &state, const TPDFPath &path) {
     const auto box = deviceBox(path);
     intersect(state.ClipBox, box ? *box : std::array<double, 4>{0, 0, 0, 0});
@@ -84,6 +91,8 @@ std::shared_ptr<const TPDFPatternShading> TPDFContentInterpreter::PatternShading
     TPDFMatrix matrix;
     ReadMatrix(ResolvedValue(pattern.dict, "Matrix"), matrix);
     result->ctm = MatrixProduct(matrix, frame().base);
+    result->bounds = OutputBounds();
+    result->work = [this](std::int64_t work) { CountWork(work); };
     if (const auto *gs = pdf_cast<TPDFDictionary>(ResolvedValue(pattern.dict, "ExtGState")))
         if (const auto *ca = pdf_cast<TPDFNumeric>(ResolvedValue(gs, "ca")))
             result->alpha = std::clamp(ca->GetValue(), 0.0, 1.0);
@@ -127,10 +136,7 @@ void TPDFContentInterpreter::PaintShadingOver(const std::shared_ptr<TPDFShading>
     paint.fillRule = rule;
     paint.background = background;
     std::array<double, 4> box = frame().state.ClipBox;
-    if (OutputWidth > 0)
-        box[0] = std::max(box[0], 0.0), box[2] = std::min(box[2], OutputWidth);
-    if (OutputHeight > 0)
-        box[1] = std::max(box[1], 0.0), box[3] = std::min(box[3], OutputHeight);
+    intersect(box, OutputBounds());
     if (area) {
         const auto areaBox = deviceBox(*area);
         intersect(box, areaBox ? *areaBox : std::array<double, 4>{0, 0, 0, 0});
@@ -143,9 +149,6 @@ void TPDFContentInterpreter::PaintShadingOver(const std::shared_ptr<TPDFShading>
         const auto [top, bottom] = std::minmax({corners[0].y, corners[1].y, corners[2].y, corners[3].y});
         intersect(box, {left, top, right, bottom});
     }
-    // A box no output bounds (an unbounded render) is capped where a picture can still be made.
-    constexpr double kFar = TPDFBitmap::kMaxSide;
-    box = {std::max(box[0], -kFar), std::max(box[1], -kFar), std::min(box[2], kFar), std::min(box[3], kFar)};
     std::copy(box.begin(), box.end(), paint.box);
     const double pixels = std::max(0.0, box[2] - box[0]) * std::max(0.0, box[3] - box[1]);
     if (shading && pixels > 0) {

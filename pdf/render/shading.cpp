@@ -209,6 +209,7 @@ std::unique_ptr<TPDFShading> TPDFShading::Load(TPDFObject *object, const TPDFInd
     const auto oneOf = [](int v, auto &allowed) { return std::find(std::begin(allowed), std::end(allowed), v) != std::end(allowed); };
     if (!oneOf(layout.bitsPerCoordinate, kCoordinateBits) || !oneOf(layout.bitsPerComponent, kComponentBits) ||
         (s.type_ != 5 && !oneOf(layout.bitsPerFlag, kFlagBits)) || (s.type_ == 5 && layout.verticesPerRow < 2) ||
+        layout.components > kMaxMeshComponents ||
         layout.decode.size() < 4 + 2 * static_cast<std::size_t>(layout.components)) {
         error = "the mesh's layout is unusable";
         return nullptr;
@@ -224,7 +225,7 @@ std::unique_ptr<TPDFShading> TPDFShading::Load(TPDFObject *object, const TPDFInd
     if (s.type_ <= 5)
         s.triangles_ = DecodeTriangleMesh(data, layout, kMaxTriangles);
     else
-        s.patches_ = DecodePatchMesh(data, layout, kMaxTriangles / 2);
+        s.patches_ = DecodePatchMesh(data, layout, kMaxPatches);
     if (!s.functions_.empty()) {
         s.PrepareLookup();
     } else if (s.space_->HighIndex() >= 0) {

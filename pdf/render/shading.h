@@ -40,17 +40,22 @@ public:
                                                          const TPDFColorManager &colors);
 };
 
+// Colour values a mesh vertex keeps: a mesh of more (DeviceN of many inks without a Function)
+// is not drawn. Kept small, as a large mesh holds millions of them.
+inline constexpr int kMaxMeshComponents = 8;
+using TPDFMeshColor = std::array<float, kMaxMeshComponents>;
+
 // A point of a mesh: where it lies in shading space and its colour components (or its t).
 struct TPDFMeshVertex {
     double x = 0, y = 0;
-    std::array<double, TPDFFunction::kMaxChannels> c{};
+    TPDFMeshColor c{};
 };
 
 // A patch of a Coons (type 6) or tensor (type 7) mesh: p[i][j] with i along u and j along v, the
 // corner colours c00, c03, c33, c30 at (u, v) = (0, 0), (0, 1), (1, 1), (1, 0).
 struct TPDFMeshPatch {
     TPDFPoint p[4][4];
-    std::array<double, TPDFFunction::kMaxChannels> color[4]{};
+    TPDFMeshColor color[4]{};
 };
 
 // The bit layout of a mesh's vertex data.
@@ -106,8 +111,9 @@ public:
     void Rasterize(TPDFBitmap &picture, int left, int top, const TPDFMatrix &ctm, bool background, double alpha,
                    const TPDFShadingWork &work);
 
-    // Triangles a mesh of this type becomes at most, whatever its size on the device.
-    static constexpr std::size_t kMaxTriangles = std::size_t{1} << 22;
+    // Triangles and patches a mesh holds at most (about 150 MB and 50 MB).
+    static constexpr std::size_t kMaxTriangles = std::size_t{1} << 20;
+    static constexpr std::size_t kMaxPatches = std::size_t{1} << 17;
     // Steps a patch side is cut into at most.
     static constexpr int kMaxPatchSteps = 64;
 

@@ -46,13 +46,14 @@ bool readPoint(BitReader &in, const TPDFMeshLayout &l, TPDFPoint &p) {
     return true;
 }
 
-bool readColor(BitReader &in, const TPDFMeshLayout &l, std::array<double, TPDFFunction::kMaxChannels> &c) {
+bool readColor(BitReader &in, const TPDFMeshLayout &l, TPDFMeshColor &c) {
     for (int i = 0; i < l.components; ++i) {
         std::uint64_t raw = 0;
         if (!in.Read(l.bitsPerComponent, raw))
             return false;
         const auto at = static_cast<std::size_t>(4 + 2 * i);
-        c[static_cast<std::size_t>(i)] = decoded(raw, l.bitsPerComponent, l.decode[at], l.decode[at + 1]);
+        c[static_cast<std::size_t>(i)] =
+            static_cast<float>(decoded(raw, l.bitsPerComponent, l.decode[at], l.decode[at + 1]));
     }
     return true;
 }
@@ -301,7 +302,9 @@ void TPDFShading::RasterizeMesh(TPDFBitmap &picture, int left, int top, const TP
     const int values = parametric ? 1 : 3;
     const double span = domain_[1] - domain_[0];
     // A vertex's colour as the painter interpolates it: its place in the lookup, or its r, g, b.
-    const auto device = [&](double x, double y, const double *c) {
+    const auto device = [&](double x, double y, const auto &color) {
+        double c[TPDFFunction::kMaxChannels] = {};
+        std::copy(color.begin(), color.begin() + meshComponents_, c);
         DeviceVertex d{};
         const TPDFPoint p = TransformPoint(ctm, {x, y});
         d.x = p.x - left;
@@ -321,13 +324,13 @@ void TPDFShading::RasterizeMesh(TPDFBitmap &picture, int left, int top, const TP
         paintedBefore = pixels;
     };
     for (const auto &t : triangles_) {
-        painter.Paint(device(t[0].x, t[0].y, t[0].c.data()), device(t[1].x, t[1].y, t[1].c.data()),
-                      device(t[2].x, t[2].y, t[2].c.data()), values);
+        painter.Paint(device(t[0].x, t[0].y, t[0].c), device(t[1].x, t[1].y, t[1].c), device(t[2].x, t[2].y, t[2].c),
+                      values);
         count(1);
     }
     const double scale = std::sqrt(std::fabs(MatrixDeterminant(ctm)));
     std::vector<DeviceVertex> grid;
-    std::array<double, TPDFFunction::kMaxChannels> c{};
+    std::array<double, kMaxMeshComponents> c{};
     for (const TPDFMeshPatch &patch : patches_) {
         // Cut each side into steps of a few device pixels: the control polygon bounds its length.
         double length = 0;
@@ -349,7 +352,7 @@ void TPDFShading::RasterizeMesh(TPDFBitmap &picture, int left, int top, const TP
                     c[at] = (1 - u) * (1 - v) * patch.color[0][at] + (1 - u) * v * patch.color[1][at] +
                             u * v * patch.color[2][at] + u * (1 - v) * patch.color[3][at];
                 }
-                grid.push_back(device(p.x, p.y, c.data()));
+                grid.push_back(device(p.x, p.y, c));
             }
         const auto at = [&](int i, int j) -> const DeviceVertex & {
             return grid[static_cast<std::size_t>(i * (steps + 1) + j)];

@@ -123,10 +123,10 @@ def pages():
          (b"<< /ShadingType 7 /ColorSpace /DeviceRGB /BitsPerCoordinate 16 /BitsPerComponent 8 "
           b"/BitsPerFlag 8 /Decode [0 65535 0 65535 0 1] /Function " + RGB_RED_BLUE + b" >>", tensor)])))
     # Indexed and Separation spaces.
-    # Indexed colours are the same at the three corners of each triangle: readers part ways on
-    # how to blend indices.
+    # Indexed colours are the same at the three corners of each triangle, and only the first and
+    # last index: readers part ways on how to blend indices and on what Decode gives for them.
     indexed = mesh_data([[(8, f), (16, x), (16, y), (8, i)] for f, x, y, i in [
-        (0, 10, 10, 1), (0, 140, 10, 1), (0, 10, 190, 1), (1, 140, 190, 1), (0, 75, 100, 2), (0, 140, 100, 2),
+        (0, 10, 10, 0), (0, 140, 10, 0), (0, 10, 190, 0), (1, 140, 190, 0), (0, 75, 100, 2), (0, 140, 100, 2),
         (0, 75, 190, 2)]])
     made.append(("shading_spaces.pdf", page(
         b"/S1 sh q 150 10 140 180 re W n /S2 sh Q\n",
