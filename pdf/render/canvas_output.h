@@ -20,6 +20,7 @@ public:
     void PaintPath(const TPDFPathPaint &paint) override;
 
     void DrawImage(const TPDFImagePlacement &image, const TPDFGraphicsState &) override;
+    void PaintShading(const TPDFShadingPaint &paint) override;
 
     void BeginText(const TPDFGraphicsState &) override;
     void EndText(const TPDFGraphicsState &) override;
@@ -37,6 +38,10 @@ private:
     void EndShowText(const TPDFGraphicsState &st);
     // Fills, strokes or both, by the rendering mode.
     void PaintText(const TPDFGraphicsState &st);
+    // Draws the shading's picture over the box (left, top, right, bottom), clipped by clip (which
+    // adds the area's path to the canvas) and by the shading's BBox.
+    void DrawShading(TPDFShading &shading, const TPDFMatrix &ctm, double alpha, bool background,
+                     const TPDFShadingWork &work, const double box[4], const std::function<void()> &clip, int rule);
 
     TPDFGenericCanvas &canvas_;
     // The glyph run being drawn.
@@ -45,6 +50,9 @@ private:
     // Outlines of text shown in clip modes (4 to 7) since BT, in device space; applied at ET.
     TPDFGenericShape textClip_;
     bool textClipUsed_ = false;
+    // Outlines of text filled with a shading pattern, in device space, for the string being shown.
+    TPDFGenericShape shadedText_;
+    bool shadesText_ = false;
 };
 
 }  // namespace pdf

@@ -167,6 +167,7 @@ void TPDFContentInterpreter::Interpret(std::string_view content, TPDFDictionary 
         f->state.CanvasState = 0;
     }
     f->state.CTM = deviceMatrix_;
+    f->base = deviceMatrix_;
     f->stack.push_back(f->state);
     f->glyph = glyph;
     frames_.push_back(std::move(f));
@@ -435,7 +436,16 @@ void TPDFContentInterpreter::OpPaint(std::string_view op) {
             // A fill sets the pixels of its area: a few large fills cost as much as many tokens.
             if (p.fillRule != kNoFill)
                 CountWork(PixelWork(PathPixels(f.path), kFillPixelsPerWork));
-            // Patterns and shadings are not drawn: a fill or stroke with one paints nothing.
+            // A shading pattern paints its area before any stroke; the other patterns are not
+            // drawn (a fill or stroke with one paints nothing).
+            if (p.fillRule != kNoFill && f.state.FillShading)
+                PaintPatternShading(*f.state.FillShading, f.path, p.fillRule);
+            // A stroke comes after the fill, but before a clip that the path sets.
+            const bool shadedStroke = p.stroke && f.state.StrokeShading;
+            if (shadedStroke && f.clipRule != kNoFill)
+                StrokePatternShading(*f.state.StrokeShading, p.close);
+            if (f.clipRule != kNoFill)
+                NarrowClipBox(f.state, f.path);
             TPDFPathPaint paint{f.path};
             paint.close = p.close;
             paint.fillRule = f.state.FillIsPattern() ? kNoFill : p.fillRule;
@@ -448,6 +458,8 @@ void TPDFContentInterpreter::OpPaint(std::string_view op) {
                 f.clipRule = kNoFill;
             });
             SendPath(paint);
+            if (shadedStroke && f.clipRule == kNoFill)
+                StrokePatternShading(*f.state.StrokeShading, p.close);
             return;
         }
 }

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -166,6 +167,8 @@ private:
         bool glyph = false;
         bool colorLocked = false;
         int ignoredPushes = 0;  // q past kMaxStateDepth, undone by the next Q instead of a pop
+        // The device matrix the content started with: the space its patterns are placed in.
+        TPDFMatrix base;
     };
 
     Frame &frame() { return *frames_.back(); }
@@ -238,6 +241,30 @@ private:
     void SetColorFromOperands(bool fill);
     TPDFSeparationColor *SeparationFor(std::string_view resourceName, TPDFObject *entry, TPDFArray &array);
     void DrawXObject(std::string_view name);
+    // A Pattern resource: the entry as written, its dictionary (a stream's for tiling patterns)
+    // and its PatternType (0 when it has none usable).
+    struct TPattern {
+        TPDFObject *entry = nullptr;
+        TPDFObject *object = nullptr;
+        const TPDFDictionary *dict = nullptr;
+        int type = 0;
+    };
+    TPattern FindPattern(std::string_view name);
+    // The shading pattern a scn operand names, placed in the current content's space; nullptr
+    // for other patterns and for shadings that cannot be drawn.
+    std::shared_ptr<const TPDFPatternShading> PatternShadingOf(std::string_view name);
+    // The shading of a Shading entry, read once per render; nullptr when it cannot be drawn.
+    std::shared_ptr<TPDFShading> ShadingOf(TPDFObject *entry);
+    // Paints a shading over area (nullptr: the whole clip) through ctm.
+    void PaintShadingOver(const std::shared_ptr<TPDFShading> &shading, const TPDFDictionary *dict,
+                          const TPDFMatrix &ctm, double alpha, const TPDFPath *area, int rule, bool background);
+    // A fill or stroke in a shading pattern (the fill's area, the stroke's outline).
+    void PaintPatternShading(const TPDFPatternShading &pattern, const TPDFPath &area, int rule);
+    void StrokePatternShading(const TPDFPatternShading &pattern, bool close);
+    // Shrinks the state's clip box to the device box of a path that joins the clip.
+    static void NarrowClipBox(TPDFGraphicsState &state, const TPDFPath &path);
+    // The device box of the output: left, top, right, bottom.
+    std::array<double, 4> OutputBounds() const;
     void DrawForm(TPDFStream &form, const TPDFIndRef *reference);
     void DrawImageXObject(TPDFStream &image, const TPDFIndRef *reference, std::string_view resourceName);
     void DrawInlineImage();
@@ -258,6 +285,8 @@ private:
     TPDFSimpleColorManager ownColors_;
     std::vector<std::unique_ptr<TPDFSeparationColor>> separations_;
     TPDFImageCache images_;
+    // Shadings read in this render, by their object (nullptr: it cannot be drawn).
+    std::map<const TPDFObject *, std::shared_ptr<TPDFShading>> shadings_;
     // Small inline images by their text, resources and fill colour (a Type 3 font's bitmap glyphs
     // repeat them), so each is decoded once per render; emptied whole past its limit.
     TBoundedCache<std::string, std::unique_ptr<TPDFImageDecoder>> inlineImages_{{0, kMaxInlineImageBytes}};

@@ -1,5 +1,10 @@
 #pragma once
 
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -7,6 +12,19 @@
 #include "platform/color.h"
 
 namespace pdf {
+
+class TPDFShading;
+
+// What a shading pattern set as a Pattern colour paints: its shading, read once, and where the
+// pattern's space lies on the device (fixed when the colour was set).
+struct TPDFPatternShading {
+    std::shared_ptr<TPDFShading> shading;
+    TPDFMatrix ctm;     // the shading's space (pattern space) to device pixels
+    double alpha = 1;   // from the pattern's ExtGState
+    // The device box worth painting (the output's), and the work counter of the render.
+    std::array<double, 4> bounds{};
+    std::function<void(std::int64_t)> work;
+};
 
 // Colour-space names of the graphics state besides "Separation:<key>" (Separation and DeviceN).
 inline constexpr const char *kDeviceGray = "DeviceGray";
@@ -42,6 +60,12 @@ struct TPDFGraphicsState {
     int CanvasState = 0;
     double DashPhase = 0;
     std::vector<double> DashArray;
+
+    // The device box the clip lies in (left, top, right, bottom); unbounded until a clip is set.
+    std::array<double, 4> ClipBox{-std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
+                                  std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity()};
+    // The shading pattern of a Pattern colour; nullptr for other colours and other patterns.
+    std::shared_ptr<const TPDFPatternShading> FillShading, StrokeShading;
 
     bool FillIsPattern() const { return FillColorSpace == kPatternSpace; }
     bool StrokeIsPattern() const { return StrokeColorSpace == kPatternSpace; }

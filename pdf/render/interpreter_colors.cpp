@@ -108,7 +108,8 @@ void TPDFContentInterpreter::SetColorFromOperands(bool fill) {
         color = platform::RoundToInt(std::clamp(g, 0.0, 1.0) * 255) * 65793;
         ps = FormatPSNumber(g) + "setgray";
     } else if (space == kPatternSpace) {
-        s.PopOperand();
+        const std::string name(s.PopOperand());
+        (fill ? st.FillShading : st.StrokeShading) = PatternShadingOf(name);
     } else if (space.starts_with(kSeparationPrefix)) {
         const std::string_view key = std::string_view(space).substr(kSeparationPrefix.size());
         for (const auto &sep : separations_)
@@ -128,8 +129,11 @@ void TPDFContentInterpreter::OpColorSpace(std::string_view op) {
     Frame &f = frame();
     const std::string_view name = f.operands.PopOperand();
     std::string space = ColorSpaceOfOperand(name);
-    if (!f.colorLocked)
+    if (!f.colorLocked) {
         (op == "cs" ? f.state.FillColorSpace : f.state.StrokeColorSpace) = std::move(space);
+        // A new space starts with its initial colour: a Pattern space with no pattern yet.
+        (op == "cs" ? f.state.FillShading : f.state.StrokeShading).reset();
+    }
 }
 
 void TPDFContentInterpreter::OpColor(std::string_view op) { SetColorFromOperands(op.front() == 's'); }
@@ -139,9 +143,11 @@ void TPDFContentInterpreter::OpDeviceColor(std::string_view op) {
     const char c = op.front();
     const bool fill = c >= 'a';
     const char lower = fill ? c : static_cast<char>(c - 'A' + 'a');
-    if (!f.colorLocked)
+    if (!f.colorLocked) {
         (fill ? f.state.FillColorSpace : f.state.StrokeColorSpace) =
             lower == 'g' ? kDeviceGray : lower == 'r' ? kDeviceRGB : kDeviceCMYK;
+        (fill ? f.state.FillShading : f.state.StrokeShading).reset();
+    }
     SetColorFromOperands(fill);
 }
 

@@ -1,4 +1,4 @@
-// Shadings, form and image XObjects and inline images in the content interpreter.
+// Form and image XObjects and inline images in the content interpreter.
 #include <algorithm>
 #include <cmath>
 #include <string>
@@ -25,19 +25,6 @@ int shownPixels(double length) {
 }
 
 }  // namespace
-
-void TPDFContentInterpreter::OpShading(std::string_view) {
-    const std::string_view name = frame().operands.PopOperand();
-    TPDFObject *shading = Resource("Shading", name).object;
-    const TPDFDictionary *dict = pdf_cast<TPDFDictionary>(shading);
-    if (const auto *stream = pdf_cast<TPDFStream>(shading))
-        dict = &stream->Dictionary();
-    TPDFShadingPaint paint;
-    paint.shading = dict;
-    paint.ctm = frame().state.CTM;
-    paint.alpha = frame().state.FillAlpha;
-    output_->PaintShading(paint);
-}
 
 void TPDFContentInterpreter::PrepareDecoder(TPDFImageDecoder &decoder) const {
     decoder.SetColorManager(&Colors());

@@ -17,6 +17,7 @@
 #include "pdf/canvas/matrix.h"
 #include "pdf/render/graphics_state.h"
 #include "pdf/render/image_cache.h"
+#include "pdf/render/shading.h"
 
 namespace pdf {
 
@@ -162,6 +163,14 @@ struct TPDFShadingPaint {
     double alpha = 1;
     const TPDFPath *area = nullptr;
     int fillRule = kNonZeroRule;
+    // The shading read and ready to rasterize; nullptr when it cannot be drawn.
+    TPDFShading *source = nullptr;
+    // The device box worth painting: the clip's, the area's and the output's, left, top, right, bottom.
+    double box[4] = {0, 0, 0, 0};
+    // A shading pattern fills its area with its Background where the shading leaves gaps; sh does not.
+    bool background = false;
+    // Counts the work of rasterizing (throws when the render has none left).
+    TPDFShadingWork work;
 };
 
 // A transparency group: a form with a Group, or a soft mask's content. What is painted between

@@ -238,6 +238,15 @@ def gs_forms():
     ps2pdf(FORMS_PS, "gs_forms_annots.pdf")
 
 
+@step("smooth shadings written as raw PDF")
+def shading_pages():
+    sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+    import shading_pages as pages
+    for name, data in pages.pages():
+        with open(out(name), "wb") as f:
+            f.write(data)
+
+
 @step("ghostscript page boxes")
 def gs_boxes():
     ps2pdf(BOXES_PS, "gs_cropbox.pdf")
