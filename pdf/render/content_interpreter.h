@@ -197,6 +197,7 @@ private:
     void OpLineWidth(std::string_view op);
     void OpLineCap(std::string_view op);
     void OpLineJoin(std::string_view op);
+    void OpMiterLimit(std::string_view op);
     void OpDash(std::string_view op);
     void OpGlyphMetrics(std::string_view op);
     void OpExtGState(std::string_view op);

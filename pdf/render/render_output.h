@@ -121,6 +121,7 @@ struct TPDFStrokeStyle {
     int join = 0;
     std::span<const double> dash;
     double dashPhase = 0;
+    double miterLimit = 10;
 };
 
 // The colours and stroke style a state paints with (views into the state).
@@ -131,7 +132,7 @@ inline TPDFPaintColor StrokePaint(const TPDFGraphicsState &st) {
     return {st.StrokeColor, st.StrokeAlpha, st.StrokeColorSpace, st.StrokePSColor};
 }
 inline TPDFStrokeStyle StrokeStyle(const TPDFGraphicsState &st) {
-    return {st.LineWidth, st.LineCap, st.LineJoin, st.DashArray, st.DashPhase};
+    return {st.LineWidth, st.LineCap, st.LineJoin, st.DashArray, st.DashPhase, st.MiterLimit};
 }
 
 // One painting operator (S s f F f* B B* b b* n) with everything it paints: the finished path,

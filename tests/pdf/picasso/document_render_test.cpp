@@ -104,3 +104,47 @@ TEST(DocumentRender, RepeatedInlineImagesTakeTheirOwnColours) {
 }
 
 }  // namespace
+
+// Strokes whose look hangs on the stroke style more than on the path: sharp joins under the miter
+// limit (M, and ML of a graphics state), and dashes of zero length that round and square caps turn
+// into dots.
+TEST(DocumentRender, MiterLimitAndZeroLengthDashes) {
+    testpdf::PdfBuilder b;
+    b.object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    b.object(2, "<< /Type /Pages /Count 1 /Kids [3 0 R] >>");
+    b.object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 160] /Contents 4 0 R"
+                " /Resources << /ExtGState << /Sharp << /ML 2 >> >> >> >>");
+    // Joins of about 23 degrees at x 60, width 4: a miter reaches x 70 (ratio 5.1 of miter length
+    // to width), a bevel stops at x 60. Every line runs on the middle of a pixel row.
+    const auto join = [](int y) {
+        return "10 " + std::to_string(y + 10) + ".5 m 60 " + std::to_string(y) + ".5 l 10 " + std::to_string(y - 10) +
+               ".5 l S ";
+    };
+    b.stream(4, "", "4 w " + join(140) + "q 4 M " + join(115) + "Q q 6 M " + join(90) + "Q q /Sharp gs " + join(65) +
+                        "Q q 1 J [0 10] 0 d 10 30.5 m 90 30.5 l S Q q 2 J [0 10] 0 d 10 10.5 m 90 10.5 l S Q");
+    b.finish(b.classicXref("/Size 5 /Root 1 0 R"));
+    testsupport::TempDir dir;
+    testsupport::writeFile(dir / "strokes.pdf", b.bytes());
+    const pdf::TPDFBitmap page = renderFirstPage(dir / "strokes.pdf");
+    ASSERT_FALSE(page.Empty());
+    struct Case {
+        const char *what;
+        int x, y;  // user space, the row's middle at y + 0.5
+        bool dark;
+    };
+    const Case cases[] = {
+        {"default limit 10: miter tip", 64, 140, true},
+        {"limit 4 below the ratio: bevel", 64, 115, false},
+        {"limit 6 above the ratio: miter tip", 64, 90, true},
+        {"ML 2 of a graphics state: bevel", 64, 65, false},
+        {"round dot of a zero dash", 10, 30, true},
+        {"round dot further on", 50, 30, true},
+        {"gap between round dots", 15, 30, false},
+        {"square dot of a zero dash", 30, 10, true},
+        {"gap between square dots", 35, 10, false},
+    };
+    for (const Case &c : cases) {
+        const int value = gray(page, c.x, 159 - c.y);
+        EXPECT_TRUE(c.dark ? value < 128 : value > 200) << c.what << ": " << value;
+    }
+}
