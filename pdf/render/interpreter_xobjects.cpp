@@ -34,6 +34,7 @@ void TPDFContentInterpreter::OpShading(std::string_view) {
         dict = &stream->Dictionary();
     TPDFShadingPaint paint;
     paint.shading = dict;
+    paint.stream = pdf_cast<TPDFStream>(shading);
     paint.ctm = frame().state.CTM;
     paint.alpha = frame().state.FillAlpha;
     output_->PaintShading(paint);

@@ -26,6 +26,7 @@ class TPDFGenericCanvas;
 class TPDFImageDecoder;
 class TPDFIndRef;
 class TPDFSeparationColor;
+class TPDFStream;
 class TPDFType3Rasterizer;
 struct TPDFFontRecord;
 
@@ -159,6 +160,7 @@ struct TPDFPathPaint {
 // a fill in a shading pattern paints it inside the path.
 struct TPDFShadingPaint {
     const TPDFDictionary *shading = nullptr;  // the shading dictionary (or stream); nullptr when the name has none
+    const TPDFStream *stream = nullptr;       // the shading's stream (mesh data) when it is one
     TPDFMatrix ctm;                           // the shading's space to device pixels
     double alpha = 1;
     const TPDFPath *area = nullptr;

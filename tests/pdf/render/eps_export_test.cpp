@@ -19,6 +19,7 @@ const char *const kHeader =
     "%%BoundingBox: 0 0 612 792\r\n"
     "%%Creator: (DovrelTarnwell)\r\n"
     "%%DocumentProcessColors: (Cyan) (Magenta) (Yellow) (Black)\r\n"
+    "%%LanguageLevel: 3\r\n"
     "%%EndComments\r\n"
     "%%DovrelTarnwell-Start\r\n"
     "/c { curveto } def\r\n/cm { concat } def\r\n/cp { currentpoint } def\r\n/f { fill } def\r\n"
