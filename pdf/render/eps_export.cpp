@@ -91,9 +91,9 @@ void TPDFEPSExport::BeginDocument(double left, double bottom, double right, doub
     Emit("%!PS-Adobe-3.0 EPSF-3.0");
     Emit("%%BoundingBox: " + whole(left) + whole(bottom) + whole(right) + whole(top));
     Emit("%%Creator: (DovrelTarnwell)");
-    Emit("%%DocumentProcessColors: (Cyan) (Magenta) (Yellow) (Black)");
     // Shadings are written as shfill, which LanguageLevel 3 brought.
     Emit("%%LanguageLevel: 3");
+    Emit("%%DocumentProcessColors: (Cyan) (Magenta) (Yellow) (Black)");
     Emit(kEndComments);
     Emit("%%DovrelTarnwell-Start");
     for (const std::string_view line : kProlog)
