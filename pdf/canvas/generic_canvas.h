@@ -42,6 +42,9 @@ public:
     virtual void SetLineCap(int cap) = 0;
     // 0 miter, 1 round, 2 bevel.
     virtual void SetLineJoin(int join) = 0;
+    // The longest miter join as a ratio of miter length to line width (longer ones are bevelled);
+    // canvases without one keep their own.
+    virtual void SetMiterLimit(double /*limit*/) {}
     // Dash lengths and phase in multiples of the line width; an empty array is a solid line.
     virtual void SetDash(const std::vector<float> &lengths, double phase) = 0;
     // 0..1 for the following strokes and fills.

@@ -15,8 +15,13 @@ namespace {
 // Coordinates beyond this are far outside any page bitmap; clamping them keeps the rasterizer's
 // fixed-point arithmetic in range.
 constexpr double kCoordinateLimit = 4.0e6;
-// PDF's default miter limit (QPen's own default is 2).
-constexpr double kMiterLimit = 10.0;
+// QPen measures how far a miter may reach from the join point in half line widths, PDF the
+// whole miter length in line widths: the same number. Below 1 a miter cannot be (every join is
+// bevelled), as QPen's stroker does for a limit of 1.
+constexpr double kMinMiterLimit = 1.0;
+// A zero-length dash that a round or square cap turns into a dot: QPen skips dashes of no length,
+// so it gets one too short to see, in line widths.
+constexpr double kDotDash = 1e-3;
 
 // The one conversion of a canvas colour (0x00BBGGRR) and an alpha of 0..1 to a Qt colour.
 QColor canvasColor(platform::TColor color, double alpha) {
@@ -199,9 +204,13 @@ QPen TPDFPicasso::MakePen() const {
     QPen pen(canvasColor(strokeColor_, strokeAlpha_), width);
     pen.setCapStyle(lineCap_ >= 0 && lineCap_ <= 2 ? kCaps[lineCap_] : Qt::FlatCap);
     pen.setJoinStyle(lineJoin_ >= 0 && lineJoin_ <= 2 ? kJoins[lineJoin_] : Qt::SvgMiterJoin);
-    pen.setMiterLimit(kMiterLimit);
+    pen.setMiterLimit(std::isfinite(miterLimit_) ? std::clamp(miterLimit_, kMinMiterLimit, 1e6) : 10.0);
     if (!dash_.isEmpty()) {
-        pen.setDashPattern(dash_);
+        QList<qreal> pattern = dash_;
+        if (pen.capStyle() != Qt::FlatCap)
+            for (qsizetype i = 0; i < pattern.size(); i += 2)
+                pattern[i] = std::max(pattern[i], kDotDash);
+        pen.setDashPattern(pattern);
         pen.setDashOffset(dashPhase_);
     }
     return pen;

@@ -52,6 +52,7 @@ public:
     void SetLineWidth(double width) override { lineWidth_ = width; }
     void SetLineCap(int cap) override { lineCap_ = cap; }
     void SetLineJoin(int join) override { lineJoin_ = join; }
+    void SetMiterLimit(double limit) override { miterLimit_ = limit; }
     void SetDash(const std::vector<float> &lengths, double phase) override;
     void SetStrokeAlpha(double alpha) override { strokeAlpha_ = alpha; }
     void SetFillAlpha(double alpha) override { fillAlpha_ = alpha; }
@@ -112,6 +113,7 @@ private:
     platform::TColor fillColor_ = 0, strokeColor_ = 0;
     double lineWidth_ = 0;
     int lineCap_ = 0, lineJoin_ = 0;
+    double miterLimit_ = 10;
     QList<qreal> dash_;
     double dashPhase_ = 0;
     double strokeAlpha_ = 1.0, fillAlpha_ = 1.0;

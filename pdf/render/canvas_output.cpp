@@ -96,6 +96,7 @@ void TPDFCanvasOutput::ApplyStrokeState(const TPDFPaintColor &color, const TPDFS
     else
         canvas_.SetDash({}, 0);
     canvas_.SetLineJoin(style.join);
+    canvas_.SetMiterLimit(style.miterLimit);
     canvas_.SetLineCap(style.cap);
 }
 

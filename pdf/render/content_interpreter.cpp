@@ -321,7 +321,8 @@ const TPDFContentInterpreter::TOperator TPDFContentInterpreter::kOperators[] = {
     {"W*", 0, &TPDFContentInterpreter::OpClip},         {"q", 0, &TPDFContentInterpreter::OpSave},
     {"Q", 0, &TPDFContentInterpreter::OpRestore},       {"cm", 6, &TPDFContentInterpreter::OpConcat},
     {"w", 1, &TPDFContentInterpreter::OpLineWidth},     {"J", 1, &TPDFContentInterpreter::OpLineCap},
-    {"j", 1, &TPDFContentInterpreter::OpLineJoin},      {"d", -1, &TPDFContentInterpreter::OpDash},
+    {"j", 1, &TPDFContentInterpreter::OpLineJoin},      {"M", 1, &TPDFContentInterpreter::OpMiterLimit},
+    {"d", -1, &TPDFContentInterpreter::OpDash},
     {"d0", 2, &TPDFContentInterpreter::OpGlyphMetrics}, {"d1", 6, &TPDFContentInterpreter::OpGlyphMetrics},
     {"gs", 1, &TPDFContentInterpreter::OpExtGState},    {"Do", 1, &TPDFContentInterpreter::OpXObject},
     {"BI", 0, &TPDFContentInterpreter::OpInlineImage},  {"CS", 1, &TPDFContentInterpreter::OpColorSpace},
@@ -516,6 +517,8 @@ void TPDFContentInterpreter::ApplyExtGState(std::string_view name) {
         st.LineCap = platform::RoundToInt(lc->GetValue());
     if (const auto *lj = number("LJ"))
         st.LineJoin = platform::RoundToInt(lj->GetValue());
+    if (const auto *ml = number("ML"))
+        st.MiterLimit = ml->GetValue();
     if (const auto *font = pdf_cast<TPDFArray>(ResolvedValue(gs, "Font")); font && font->GetCount() == 2) {
         const auto *ref = pdf_cast<TPDFIndRef>(font->GetItem(0));
         const auto *size = pdf_cast<TPDFNumeric>(font->GetItem(1));
@@ -565,6 +568,10 @@ void TPDFContentInterpreter::OpLineJoin(std::string_view) {
     TPDFGraphicsState &st = frame().state;
     st.LineJoin = platform::RoundToInt(frame().operands.PopNumber());
     output_->SetLineJoin(st.LineJoin);
+}
+
+void TPDFContentInterpreter::OpMiterLimit(std::string_view) {
+    frame().state.MiterLimit = frame().operands.PopNumber();
 }
 
 void TPDFContentInterpreter::OpDash(std::string_view) {

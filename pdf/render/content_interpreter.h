@@ -200,6 +200,7 @@ private:
     void OpLineWidth(std::string_view op);
     void OpLineCap(std::string_view op);
     void OpLineJoin(std::string_view op);
+    void OpMiterLimit(std::string_view op);
     void OpDash(std::string_view op);
     void OpGlyphMetrics(std::string_view op);
     void OpExtGState(std::string_view op);
@@ -255,8 +256,9 @@ private:
     std::shared_ptr<const TPDFPatternShading> PatternShadingOf(std::string_view name);
     // The shading of a Shading entry, read once per render; nullptr when it cannot be drawn.
     std::shared_ptr<TPDFShading> ShadingOf(TPDFObject *entry);
-    // Paints a shading over area (nullptr: the whole clip) through ctm.
-    void PaintShadingOver(const std::shared_ptr<TPDFShading> &shading, const TPDFDictionary *dict,
+    // Paints a shading over area (nullptr: the whole clip) through ctm; object is its dictionary or
+    // stream when the output may want them (sh), else nullptr.
+    void PaintShadingOver(const std::shared_ptr<TPDFShading> &shading, const TPDFObject *object,
                           const TPDFMatrix &ctm, double alpha, const TPDFPath *area, int rule, bool background);
     // A fill or stroke in a shading pattern (the fill's area, the stroke's outline).
     void PaintPatternShading(const TPDFPatternShading &pattern, const TPDFPath &area, int rule);

@@ -46,6 +46,8 @@ struct TPDFGraphicsState {
     double LineWidth = 1;
     int LineCap = 0;
     int LineJoin = 0;
+    // The longest miter join, as a ratio of miter length to line width; longer ones are bevelled.
+    double MiterLimit = 10;
     // The device matrix as cm left it; Q brings it back.
     TPDFMatrix CTM;
     TPDFMatrix TextMatrix, TextLineMatrix;

@@ -102,12 +102,10 @@ std::shared_ptr<const TPDFPatternShading> TPDFContentInterpreter::PatternShading
 void TPDFContentInterpreter::OpShading(std::string_view) {
     const std::string_view name = frame().operands.PopOperand();
     const TResource resource = Resource("Shading", name);
-    const auto *dict = pdf_cast<TPDFDictionary>(resource.object);
-    if (const auto *stream = pdf_cast<TPDFStream>(resource.object))
-        dict = &stream->Dictionary();
+    const bool isShading = pdf_cast<TPDFDictionary>(resource.object) || pdf_cast<TPDFStream>(resource.object);
     const TPDFGraphicsState &st = frame().state;
-    PaintShadingOver(dict ? ShadingOf(resource.entry) : nullptr, dict, st.CTM, st.FillAlpha, nullptr, kNonZeroRule,
-                     false);
+    PaintShadingOver(isShading ? ShadingOf(resource.entry) : nullptr, isShading ? resource.object : nullptr, st.CTM,
+                     st.FillAlpha, nullptr, kNonZeroRule, false);
 }
 
 void TPDFContentInterpreter::PaintPatternShading(const TPDFPatternShading &pattern, const TPDFPath &area, int rule) {
@@ -124,11 +122,12 @@ void TPDFContentInterpreter::StrokePatternShading(const TPDFPatternShading &patt
                      true);
 }
 
-void TPDFContentInterpreter::PaintShadingOver(const std::shared_ptr<TPDFShading> &shading, const TPDFDictionary *dict,
+void TPDFContentInterpreter::PaintShadingOver(const std::shared_ptr<TPDFShading> &shading, const TPDFObject *object,
                                               const TPDFMatrix &ctm, double alpha, const TPDFPath *area, int rule,
                                               bool background) {
     TPDFShadingPaint paint;
-    paint.shading = dict;
+    paint.stream = pdf_cast<TPDFStream>(object);
+    paint.shading = paint.stream ? &paint.stream->Dictionary() : pdf_cast<TPDFDictionary>(object);
     paint.source = shading.get();
     paint.ctm = ctm;
     paint.alpha = alpha;

@@ -27,6 +27,7 @@ class TPDFGenericCanvas;
 class TPDFImageDecoder;
 class TPDFIndRef;
 class TPDFSeparationColor;
+class TPDFStream;
 class TPDFType3Rasterizer;
 struct TPDFFontRecord;
 
@@ -122,6 +123,7 @@ struct TPDFStrokeStyle {
     int join = 0;
     std::span<const double> dash;
     double dashPhase = 0;
+    double miterLimit = 10;
 };
 
 // The colours and stroke style a state paints with (views into the state).
@@ -132,7 +134,7 @@ inline TPDFPaintColor StrokePaint(const TPDFGraphicsState &st) {
     return {st.StrokeColor, st.StrokeAlpha, st.StrokeColorSpace, st.StrokePSColor};
 }
 inline TPDFStrokeStyle StrokeStyle(const TPDFGraphicsState &st) {
-    return {st.LineWidth, st.LineCap, st.LineJoin, st.DashArray, st.DashPhase};
+    return {st.LineWidth, st.LineCap, st.LineJoin, st.DashArray, st.DashPhase, st.MiterLimit};
 }
 
 // One painting operator (S s f F f* B B* b b* n) with everything it paints: the finished path,
@@ -159,6 +161,7 @@ struct TPDFPathPaint {
 // a fill in a shading pattern paints it inside the path.
 struct TPDFShadingPaint {
     const TPDFDictionary *shading = nullptr;  // the shading dictionary (or stream); nullptr when the name has none
+    const TPDFStream *stream = nullptr;       // the shading's stream (mesh data) when it is one
     TPDFMatrix ctm;                           // the shading's space to device pixels
     double alpha = 1;
     const TPDFPath *area = nullptr;

@@ -537,6 +537,12 @@ def large_flate_image():
     flate_image_pdf(out("flate_image_large.pdf"), 2480, 3508)
 
 
+@step("annotations and form fields without appearance streams")
+def annotations_without_appearance():
+    import annotation_pages
+    annotation_pages.make(out, write_pdf)
+
+
 def main():
     global OUT, WORK
     if len(sys.argv) != 2:

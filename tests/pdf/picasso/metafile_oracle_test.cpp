@@ -134,6 +134,9 @@ TEST(MetafileOracle, OurMetafilesReadByOtherProgramsLookLikeOurBitmap) {
                 reason = "rsvg-convert smooths enlarged images";
             else if (ssim < kBar && t.target == pdf::TPDFMetafileTarget::kWMF && !pageAtOrigin(text))
                 reason = "libwmf sizes the picture by what is drawn beyond the page";
+            else if (ssim < kBar && t.target == pdf::TPDFMetafileTarget::kWMF &&
+                     file.filename().string().find("without_appearance") != std::string::npos)
+                reason = "a WMF leaves out the translucency, dashes, caps and joins of drawn annotations";
             std::printf("  %-44s ssim %.3f %s\n", where.c_str(), ssim, reason.c_str());
             if (reason.empty()) {
                 EXPECT_GE(ssim, kBar) << where;
