@@ -21,6 +21,13 @@ public:
 
     void DrawImage(const TPDFImagePlacement &image, const TPDFGraphicsState &) override;
 
+    // Groups and soft masks become the canvas's layers.
+    bool BeginGroup(const TPDFGroup &group) override;
+    void EndGroup() override;
+    bool BeginSoftMask(const TPDFSoftMask &mask) override;
+    int EndSoftMask() override;
+    void ReleaseSoftMask(int id) override { canvas_.ReleaseMask(id); }
+
     void BeginText(const TPDFGraphicsState &) override;
     void EndText(const TPDFGraphicsState &) override;
     void ShowGlyphs(const TPDFGlyphRun &run, const TPDFGraphicsState &st) override;
@@ -45,6 +52,9 @@ private:
     // Outlines of text shown in clip modes (4 to 7) since BT, in device space; applied at ET.
     TPDFGenericShape textClip_;
     bool textClipUsed_ = false;
+    // How each open layer joins what lies under it.
+    std::vector<TPDFLayerComposite> layers_;
+    std::vector<const TPDFMaskTransfer *> masks_;
 };
 
 }  // namespace pdf

@@ -528,6 +528,13 @@ def large_flate_image():
     flate_image_pdf(out("flate_image_large.pdf"), 2480, 3508)
 
 
+@step("transparency: blend modes, soft masks, groups, constant alpha")
+def transparency():
+    sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+    import transparency_pages
+    transparency_pages.make(out, write_pdf)
+
+
 def main():
     global OUT, WORK
     if len(sys.argv) != 2:
