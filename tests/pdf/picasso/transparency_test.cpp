@@ -143,6 +143,7 @@ TEST(Transparency, SoftMasksOfLuminosityAndAlpha) {
 
 TEST(Transparency, LayersKeepTheClipAndAreBounded) {
     Smooth t;
+    const int saved = t.canvas.SaveState();
     // Clip to the left half: the layer's marks stay inside it.
     t.canvas.BeginPath();
     t.canvas.MoveTo(0, 0);
@@ -152,7 +153,6 @@ TEST(Transparency, LayersKeepTheClipAndAreBounded) {
     t.canvas.ClosePath();
     t.canvas.Clip(1);
     t.canvas.FlushPath();
-    const int saved = t.canvas.SaveState();
     std::size_t begun = 0;
     while (t.canvas.BeginLayer(kWhole, false) && begun < 100)
         ++begun;
