@@ -175,9 +175,13 @@ void TPDFImageDecoder::SetImage(TPDFStream *image) {
     ReadFilters(dict.GetValue("Filter"), dict.GetValue("DecodeParms"));
     data_ = image->GetRawData();
     mask_ = TPDFBitmap();
+    matte_.clear();
     if (!maskMode_ && !format_.ImageMask) {
         bool isStream = false;
         mask_ = DecodeMask(dict.GetValue("SMask"), true, isStream);
+        if (isStream)
+            if (const auto *smask = pdf_cast<TPDFStream>(value("SMask")))
+                matte_ = NumbersOf(ResolveObject(smask->Dictionary().GetValue("Matte"), OnResolve));
         if (!isStream) {
             TPDFObject *mask = dict.GetValue("Mask");
             mask_ = DecodeMask(mask, false, isStream);
@@ -314,8 +318,20 @@ void TPDFImageDecoder::BuildBitmap() {
                  " bytes; the missing rows stay blank");
     }
     picture_ = drawable_ ? BuildImageBitmap(data_, format_, *colors_) : TPDFBitmap();
-    if (!mask_.Empty() && !picture_.Empty())
+    if (!mask_.Empty() && !picture_.Empty()) {
         picture_ = ApplyAlphaMask(picture_, mask_);
+        // Samples premultiplied with a matte colour come back to their own colours.
+        const int comps = ComponentsOf(format_.ColorSpace);
+        const bool device = format_.ColorSpace == "DeviceGray" || format_.ColorSpace == "DeviceRGB" ||
+                            format_.ColorSpace == "DeviceCMYK";
+        if (device && static_cast<int>(matte_.size()) == comps) {
+            const auto &m = matte_;
+            const TPDFRGB rgb = comps == 4   ? colors_->CMYKToRGB({m[0], m[1], m[2], m[3]})
+                                : comps == 3 ? TPDFRGB{m[0], m[1], m[2]}
+                                             : TPDFRGB{m[0], m[0], m[0]};
+            RemoveMatte(picture_, colors_->RGBToColor(rgb));
+        }
+    }
 }
 
 void TPDFImageDecoder::DecodeDCT() {

@@ -103,6 +103,8 @@ private:
     std::string data_;
     TPDFBitmap picture_;
     TPDFBitmap mask_;
+    // The soft mask's Matte: the colour the image's samples were premultiplied with (empty: none).
+    std::vector<double> matte_;
     TKeptKind keptKind_ = kNothingKept;
     std::string kept_;
     // Parses the parameters of inline images.

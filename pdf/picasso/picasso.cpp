@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "platform/numeric.h"
+#include "platform/scope_exit.h"
 
 namespace pdf {
 
@@ -47,6 +48,8 @@ constexpr Qt::PenJoinStyle kJoins[] = {Qt::SvgMiterJoin, Qt::RoundJoin, Qt::Beve
 TPDFPicasso::TPDFPicasso() = default;
 
 TPDFPicasso::~TPDFPicasso() {
+    while (!layers_.empty())
+        PopLayer();
     if (painter_)
         painter_->end();
 }
@@ -61,8 +64,13 @@ void TPDFPicasso::Bind(QImage *target, TMode mode) {
     hasPath_ = false;
     mode_ = mode;
     target_ = target;
+    layers_.clear();
+    masks_.clear();
+    origin_ = QPoint();
+    knockout_ = false;
     if (!target || target->isNull())
         return;
+    page_ = QRect(QPoint(0, 0), target->size());
     painter_ = std::make_unique<QPainter>();
     if (!painter_->begin(target)) {
         painter_.reset();
@@ -320,6 +328,15 @@ void TPDFPicasso::DrawImage(const TPDFBitmap &bitmap, double x1, double y1, doub
     // The image's pixel rows run along `across`, its columns along `down`, from p1.
     QPointF across = p2 - p1, down = p3 - p1;
     QImage image = viewOf(bitmap);
+    // The fill alpha in force covers images too.
+    const double opacity = painter_->opacity();
+    const bool translucent = fillAlpha_ < 1;
+    if (translucent)
+        painter_->setOpacity(opacity * std::max(0.0, fillAlpha_));
+    const platform::ScopeExit keepOpacity([&] {
+        if (translucent)
+            painter_->setOpacity(opacity);
+    });
     const double extent = std::max({std::fabs(across.x()), std::fabs(across.y()), std::fabs(down.x()), std::fabs(down.y())});
     if (!(extent > 0))
         return;
@@ -377,7 +394,7 @@ void TPDFPicasso::DrawImage(const TPDFBitmap &bitmap, double x1, double y1, doub
         return;
     painter_->save();
     painter_->setRenderHint(QPainter::SmoothPixmapTransform, smooth && (acrossLength < bitmap.Width() || downLength < bitmap.Height()));
-    painter_->setTransform(toPage);
+    painter_->setTransform(toPage, true);
     painter_->drawImage(QPointF(0, 0), image);
     painter_->restore();
 }

@@ -22,9 +22,8 @@ constexpr std::string_view kDefaultFont = "Helvetica";
 
 // Field flags read here.
 constexpr std::int64_t kMultiline = 1 << 12, kRadio = 1 << 15, kPushButton = 1 << 16, kComb = 1 << 24;
-// A highlight is multiplied over the text below it. Blend modes are not drawn yet: the colour goes
-// on translucent, so that the text stays readable; once they are, this becomes 1.
-constexpr double kHighlightAlpha = 0.5;
+// A highlight is multiplied over the text below it, at full strength: the text stays readable.
+constexpr double kHighlightAlpha = 1;
 constexpr double kMaxTeeth = 2000;
 // Operators one made appearance holds at most, in bytes: vertices past it are left out, so that a
 // file's long lists cannot grow the drawing beyond what its own content could carry.
@@ -489,8 +488,6 @@ void TPDFAppearanceMaker::Markup(TAppearanceBuilder &b, std::string_view subtype
     } else if (subtype == "Highlight") {
         if (strokeColor.empty())
             return;
-        // Multiplied over the text below, which stays readable; without blend modes a translucent
-        // fill keeps it visible too.
         b.Opacity(kHighlightAlpha, true);
         b.content += colorOperator(stroke, false);
         quads([&b](double x0, double y0, double x1, double y1) {

@@ -5,6 +5,8 @@
 #include <functional>
 #include <cmath>
 #include <iterator>
+#include <limits>
+#include <utility>
 
 #include "pdf/canvas/null_canvas.h"
 #include "pdf/fonts/font_rasterizer.h"
@@ -166,9 +168,64 @@ void TPDFCanvasOutput::PaintPath(const TPDFPathPaint &paint) {
 
 // ---- Images ----------------------------------------------------------------------------------
 
-void TPDFCanvasOutput::DrawImage(const TPDFImagePlacement &image, const TPDFGraphicsState &) {
-    if (image.decoder)
-        image.decoder->Draw(canvas_, image.matrix);
+void TPDFCanvasOutput::DrawImage(const TPDFImagePlacement &image, const TPDFGraphicsState &st) {
+    if (!image.decoder)
+        return;
+    canvas_.SetFillAlpha(st.FillAlpha);
+    image.decoder->Draw(canvas_, image.matrix);
+}
+
+// ---- Transparency ----------------------------------------------------------------------------
+
+namespace {
+
+// The device box (left, top, right, bottom) of a box in a space mapped by ctm.
+void deviceBox(const double (&bbox)[4], const TPDFMatrix &ctm, double (&box)[4]) {
+    box[0] = box[1] = std::numeric_limits<double>::infinity();
+    box[2] = box[3] = -std::numeric_limits<double>::infinity();
+    for (const auto &[x, y] : {std::pair{bbox[0], bbox[1]}, {bbox[2], bbox[1]}, {bbox[0], bbox[3]}, {bbox[2], bbox[3]}}) {
+        const TPDFPoint p = TransformPoint(ctm, {x, y});
+        box[0] = std::min(box[0], p.x);
+        box[1] = std::min(box[1], p.y);
+        box[2] = std::max(box[2], p.x);
+        box[3] = std::max(box[3], p.y);
+    }
+}
+
+}  // namespace
+
+bool TPDFCanvasOutput::BeginGroup(const TPDFGroup &group) {
+    double box[4];
+    deviceBox(group.bbox, group.ctm, box);
+    if (!canvas_.BeginLayer(box, group.knockout))
+        return false;
+    layers_.push_back({group.blend, group.alpha, group.mask});
+    return true;
+}
+
+void TPDFCanvasOutput::EndGroup() {
+    if (layers_.empty())
+        return;
+    const TPDFLayerComposite composite = layers_.back();
+    layers_.pop_back();
+    canvas_.EndLayer(composite);
+}
+
+bool TPDFCanvasOutput::BeginSoftMask(const TPDFSoftMask &mask) {
+    double box[4];
+    deviceBox(mask.bbox, mask.ctm, box);
+    if (!canvas_.BeginMaskLayer(box, mask.luminosity, mask.backdrop))
+        return false;
+    masks_.push_back(mask.transfer);
+    return true;
+}
+
+int TPDFCanvasOutput::EndSoftMask() {
+    if (masks_.empty())
+        return 0;
+    const TPDFMaskTransfer *transfer = masks_.back();
+    masks_.pop_back();
+    return canvas_.EndMaskLayer(transfer);
 }
 
 // ---- Shadings ---------------------------------------------------------------------------------

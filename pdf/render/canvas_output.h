@@ -22,6 +22,13 @@ public:
     void DrawImage(const TPDFImagePlacement &image, const TPDFGraphicsState &) override;
     void PaintShading(const TPDFShadingPaint &paint) override;
 
+    // Groups and soft masks become the canvas's layers.
+    bool BeginGroup(const TPDFGroup &group) override;
+    void EndGroup() override;
+    bool BeginSoftMask(const TPDFSoftMask &mask) override;
+    int EndSoftMask() override;
+    void ReleaseSoftMask(int id) override { canvas_.ReleaseMask(id); }
+
     void BeginText(const TPDFGraphicsState &) override;
     void EndText(const TPDFGraphicsState &) override;
     void ShowGlyphs(const TPDFGlyphRun &run, const TPDFGraphicsState &st) override;
@@ -53,6 +60,9 @@ private:
     // Outlines of text filled with a shading pattern, in device space, for the string being shown.
     TPDFGenericShape shadedText_;
     bool shadesText_ = false;
+    // How each open layer joins what lies under it.
+    std::vector<TPDFLayerComposite> layers_;
+    std::vector<const TPDFMaskTransfer *> masks_;
 };
 
 }  // namespace pdf

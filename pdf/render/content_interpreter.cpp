@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <utility>
 #include <string>
 
 #include "pdf/objects/objects.h"
@@ -415,7 +416,45 @@ void TPDFContentInterpreter::SendPath(TPDFPathPaint paint) {
     paint.fill = FillPaint(st);
     paint.strokeColor = StrokePaint(st);
     paint.style = StrokeStyle(st);
+    if (!st.Composites() || paint.unfinished || paint.endsOnly || (paint.fillRule == kNoFill && !paint.stroke)) {
+        output_->PaintPath(paint);
+        return;
+    }
+    // Blended or masked: the marks go on a layer of their own; a clip the path sets joins the
+    // clip outside it.
+    const int clipRule = std::exchange(paint.clipRule, kNoFill);
+    double box[4] = {0, 0, 0, 0};
+    bool any = false;
+    paint.path.ForEachSegment([&](const TPDFPathSegment &segment) {
+        for (std::size_t i = 0; i < TPDFPath::PointCount(segment.verb); ++i) {
+            const TPDFPoint &d = segment.points[i].device;
+            if (!std::isfinite(d.x) || !std::isfinite(d.y))
+                continue;
+            box[0] = any ? std::min(box[0], d.x) : d.x;
+            box[1] = any ? std::min(box[1], d.y) : d.y;
+            box[2] = any ? std::max(box[2], d.x) : d.x;
+            box[3] = any ? std::max(box[3], d.y) : d.y;
+            any = true;
+        }
+    });
+    // Wide enough for the pen, its miters and the anti-aliased edge.
+    const double pen = paint.stroke ? std::sqrt(std::fabs(MatrixDeterminant(st.CTM))) * std::fabs(st.LineWidth) * 5 : 0;
+    const double margin = (std::isfinite(pen) ? std::min(pen, 1e7) : 1e7) + 2;
+    box[0] -= margin;
+    box[1] -= margin;
+    box[2] += margin;
+    box[3] += margin;
+    const bool layered = any && BeginMark(box);
     output_->PaintPath(paint);
+    if (layered)
+        output_->EndGroup();
+    if (clipRule != kNoFill) {
+        TPDFPathPaint clip{paint.path};
+        clip.ctm = paint.ctm;
+        clip.clipRule = clipRule;
+        clip.endsOnly = true;
+        output_->PaintPath(clip);
+    }
 }
 
 void TPDFContentInterpreter::OpPaint(std::string_view op) {
@@ -531,6 +570,10 @@ void TPDFContentInterpreter::ApplyExtGState(std::string_view name) {
         st.StrokeAlpha = std::clamp(ca->GetValue(), 0.0, 1.0);
     if (const auto *ca = number("ca"))
         st.FillAlpha = std::clamp(ca->GetValue(), 0.0, 1.0);
+    if (TPDFObject *bm = ResolvedValue(gs, "BM"))
+        ApplyBlendMode(bm);
+    if (TPDFObject *smask = ResolvedValue(gs, "SMask"))
+        ApplySoftMask(smask);
 }
 
 void TPDFContentInterpreter::OpSave(std::string_view) { PushGraphicsState(); }

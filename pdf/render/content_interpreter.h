@@ -81,6 +81,9 @@ public:
     void InterpretGlyph(TPDFGenericCanvas &canvas, std::string_view procedure, TPDFDictionary *resources,
                         const TPDFMatrix &glyphMatrix) override;
     void CountGlyph(const TPDFMatrix &glyphMatrix, std::size_t segments) override;
+    // Sends a text-showing operator's glyphs to the output, on a layer of their own when the state
+    // blends or masks them.
+    void ShowGlyphs(const TPDFGlyphRun &run) override;
 
     // Empty, or "Rendering exception: <message>" CR LF "Token position <n>" of the last failure.
     const std::string &ErrorText() const { return errorText_; }
@@ -137,6 +140,11 @@ public:
     // sets pixels. Measured on the bitmap canvas, so that the work counted follows the time.
     static constexpr double kImagePixelsPerWork = 64;
     static constexpr double kFillPixelsPerWork = 1024;
+    // A layer's pixels are cleared, composited (blended by hand for most modes) and laid over
+    // what lies under it: about as costly per pixel as sampling an image.
+    static constexpr double kLayerPixelsPerWork = 64;
+    // Soft masks kept per render: a page that sets the same mask again and again renders it once.
+    static constexpr std::size_t kMaxKeptMasks = 8;
     // How often the clock is read, in work: a fraction of a millisecond.
     static constexpr std::int64_t kClockWork = 4096;
     // Decoded bytes one content (a page's parts together, or a form's) may take: real pages take
@@ -237,6 +245,22 @@ private:
     void HandOverUnfinishedPath();
     // The ExtGState resource of the name (with its slash): LW, LC, LJ, Font, CA and ca.
     void ApplyExtGState(std::string_view name);
+    // ---- Transparency (interpreter_transparency.cpp) ----
+    // gs BM: a name or an array of names, the first known one.
+    void ApplyBlendMode(TPDFObject *value);
+    // gs SMask: None, or a mask dictionary whose group is rendered now at the current matrix.
+    void ApplySoftMask(TPDFObject *value);
+    // The output's mask of a mask dictionary (rendered once per matrix); 0 when there is none.
+    int SoftMaskOf(const TPDFDictionary &smask);
+    // A form whose Group is a transparency group goes on a layer of its own when it must; true
+    // when the output began one (EndGroup follows), with the state's alpha, blend mode and mask
+    // then spent on the group as a whole.
+    bool BeginFormGroup(const TPDFDictionary &form, const double (&bbox)[4]);
+    // A mark painted while the state blends or masks goes on a layer of its own over the device
+    // box (nullptr: as far as the clip allows); true when EndGroup must follow.
+    bool BeginMark(const double *box);
+    // The layer pixels of a device box, counted against the work budget.
+    void CountLayer(const double (&box)[4]);
     // The device space or "Separation:<key>" a cs/CS operand names.
     std::string ColorSpaceOfOperand(std::string_view name);
     void SetColorFromOperands(bool fill);
@@ -300,6 +324,14 @@ private:
     bool workExhausted_ = false;
     bool contentTooLarge_ = false;
     std::string warningText_;
+    // Soft masks rendered in this render, by dictionary, matrix and output.
+    struct KeptMask {
+        const TPDFDictionary *dict;
+        TPDFMatrix ctm;
+        TPDFRenderOutput *output;
+        int id;
+    };
+    std::vector<KeptMask> masks_;
 };
 
 }  // namespace pdf

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "pdf/canvas/blend_mode.h"
 #include "pdf/canvas/matrix.h"
 #include "platform/color.h"
 
@@ -58,6 +59,10 @@ struct TPDFGraphicsState {
     double Leading = 0, CharSpacing = 0, WordSpacing = 0, TextRise = 0;
     int RenderMode = 0;
     double StrokeAlpha = 1, FillAlpha = 1;
+    // gs BM and SMask: how painted marks blend, and the output's soft mask (0 none) they pass
+    // through.
+    TPDFBlendMode BlendMode = TPDFBlendMode::Normal;
+    int SoftMask = 0;
     // The canvas save id of the q that pushed this state; 0 when none.
     int CanvasState = 0;
     double DashPhase = 0;
@@ -71,6 +76,8 @@ struct TPDFGraphicsState {
 
     bool FillIsPattern() const { return FillColorSpace == kPatternSpace; }
     bool StrokeIsPattern() const { return StrokeColorSpace == kPatternSpace; }
+    // Marks are composited otherwise than simply laid over the page.
+    bool Composites() const { return BlendMode != TPDFBlendMode::Normal || SoftMask != 0; }
 };
 
 }  // namespace pdf

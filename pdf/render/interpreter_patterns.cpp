@@ -155,7 +155,10 @@ void TPDFContentInterpreter::PaintShadingOver(const std::shared_ptr<TPDFShading>
         CountWork(1 + PixelWork(pixels, kImagePixelsPerWork));
         paint.work = [this](std::int64_t work) { CountWork(work); };
     }
+    const bool layered = frame().state.Composites() && BeginMark(paint.box);
     output_->PaintShading(paint);
+    if (layered)
+        output_->EndGroup();
 }
 
 }  // namespace pdf

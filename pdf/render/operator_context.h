@@ -47,6 +47,8 @@ public:
     // Adds the work of a glyph drawn through glyphMatrix (thousandths of the em to device) with
     // that many outline segments; throws when the render's work or time is used up.
     virtual void CountGlyph(const TPDFMatrix &glyphMatrix, std::size_t segments) = 0;
+    // Sends a text-showing operator's glyphs to the output.
+    virtual void ShowGlyphs(const TPDFGlyphRun &run) = 0;
 
 protected:
     ~TPDFOperatorContext() = default;

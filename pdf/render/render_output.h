@@ -186,6 +186,17 @@ struct TPDFGroup {
     std::string_view blendMode = "Normal";
     double alpha = 1;
     const TPDFDictionary *softMask = nullptr;  // the SMask dictionary in force; nullptr: none
+    TPDFBlendMode blend = TPDFBlendMode::Normal;
+    int mask = 0;  // the output's soft mask from EndSoftMask; 0: none
+};
+
+// A soft mask's group: what is painted between BeginSoftMask and EndSoftMask makes the mask.
+struct TPDFSoftMask {
+    double bbox[4] = {0, 0, 0, 0};  // the group's box in its space
+    TPDFMatrix ctm;                 // the group's space to device pixels
+    bool luminosity = true;         // false: the group's alpha
+    platform::TColor backdrop = 0;  // behind the group (luminosity)
+    const TPDFMaskTransfer *transfer = nullptr;
 };
 
 // A tiling pattern cell: what is painted between BeginTiling and EndTiling is one cell, repeated
@@ -299,8 +310,15 @@ public:
     virtual void PaintShading(const TPDFShadingPaint &) {}
 
     // ---- Groups, patterns and placed contents -------------------------------------------------
-    virtual void BeginGroup(const TPDFGroup &) {}
+    // BeginGroup returns false when the output draws the group's content as it comes (no EndGroup
+    // follows then).
+    virtual bool BeginGroup(const TPDFGroup &) { return false; }
     virtual void EndGroup() {}
+    // A soft mask: false when the output keeps none (its content is then not interpreted);
+    // EndSoftMask gives the mask's id for TPDFGroup::mask and the state, ReleaseSoftMask drops it.
+    virtual bool BeginSoftMask(const TPDFSoftMask &) { return false; }
+    virtual int EndSoftMask() { return 0; }
+    virtual void ReleaseSoftMask(int /*id*/) {}
     virtual void BeginTiling(const TPDFTiling &) {}
     virtual void EndTiling() {}
     // An annotation appearance placed on the page: m maps its form space to the page's user

@@ -168,7 +168,7 @@ void TPDFTextShow::ShowGlyphRun(TPDFOperatorContext &in, TPDFGlyphRun &glyphs, c
             type3->DrawGlyph(canvas, matrix, glyphs.glyphs[i].name, 0, 0);
         };
     }
-    in.CurrentOutput().ShowGlyphs(glyphs, in.State());
+    in.ShowGlyphs(glyphs);
     reportUpTo(unreported.size());
 }
 

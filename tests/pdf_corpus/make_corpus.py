@@ -543,6 +543,13 @@ def annotations_without_appearance():
     annotation_pages.make(out, write_pdf)
 
 
+@step("transparency: blend modes, soft masks, groups, constant alpha")
+def transparency():
+    sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+    import transparency_pages
+    transparency_pages.make(out, write_pdf)
+
+
 def main():
     global OUT, WORK
     if len(sys.argv) != 2:

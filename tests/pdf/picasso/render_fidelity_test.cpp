@@ -40,7 +40,7 @@ std::string fileApartReason(const std::string &bytes) {
 }
 
 // What the engine leaves out by design among the resources a page draws with (its forms' included):
-// shadings and pattern fills, blend modes, JPEG 2000 and JBIG2 images. Empty when none.
+// shadings and pattern fills, JPEG 2000 and JBIG2 images. Empty when none.
 class ApartFinder {
 public:
     explicit ApartFinder(pdf::TSmartPDFDocument &document) : document_(document) {}
@@ -79,13 +79,6 @@ private:
             return "shading";
         if (nonEmpty(resources->GetValue("Pattern")))
             return "pattern";
-        if (pdf::TPDFDictionary *states = dictionary(resources->GetValue("ExtGState")))
-            for (int i = 0; i < states->GetCount(); ++i)
-                if (pdf::TPDFDictionary *state = dictionary(states->GetEntry(i).value)) {
-                    const auto *mode = pdf::pdf_cast<pdf::TPDFName>(resolve(state->GetValue("BM")));
-                    if (state->GetValue("BM") && !(mode && (mode->GetValue() == "Normal" || mode->GetValue() == "Compatible")))
-                        return "blend mode";
-                }
         if (pdf::TPDFDictionary *xobjects = dictionary(resources->GetValue("XObject")))
             for (int i = 0; i < xobjects->GetCount(); ++i) {
                 pdf::TPDFDictionary *x = dictionary(xobjects->GetEntry(i).value);
