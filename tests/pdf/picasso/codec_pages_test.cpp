@@ -163,6 +163,13 @@ const PageCase kCases[] = {
                                        testsupport::CmykJpeg(64, 16, {{255, 255, 255, 255}, {0, 255, 255, 255}, {255, 255, 255, 0}, {200, 100, 255, 255}},
                                                              true, 95, true)));
      }},
+    {"dctCmykAdobeDecodeInverted",
+     [](const TempDir &) {
+         return imagePage(streamObject("/Type /XObject /Subtype /Image /Width 64 /Height 16 /ColorSpace /DeviceCMYK "
+                                       "/BitsPerComponent 8 /Decode [1 0 1 0 1 0 1 0] /Filter /DCTDecode",
+                                       testsupport::CmykJpeg(64, 16, {{255, 255, 255, 255}, {0, 255, 255, 255}, {255, 255, 255, 0}, {200, 100, 255, 255}},
+                                                             true, 95, true)));
+     }},
     {"indexedOverLab",
      [](const TempDir &) {
          return imagePage(streamObject("/Type /XObject /Subtype /Image /Width 4 /Height 2 /BitsPerComponent 8 "
