@@ -221,6 +221,21 @@ const PageCase kCases[] = {
                                        std::string("\0\x80\xc0\0", 4)),
                           {}, "/MediaBox [0 0 200 150] /CropBox [-50 -50 120 400] /Rotate 90");
      }},
+    // CJK text in a font that is not embedded, its codes UCS-2 values through a predefined CMap
+    // (as ReportLab writes it): once drawn as glyph indices of a Latin face, so nothing showed.
+    {"type0UnicodeCMapNotEmbedded",
+     [](const TempDir &) {
+         return testsupport::pdfOfObjects(
+             {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+              "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 100] /Resources << /Font << /F1 5 0 R >> >> /Contents 4 0 R >>",
+              streamObject("", "BT /F1 30 Tf 10 40 Td <65E5672C8A9E306E30C630AD30B930C8> Tj ET"),
+              "<< /Type /Font /Subtype /Type0 /BaseFont /HeiseiMin-W3 /Encoding /UniJIS-UCS2-H /DescendantFonts [6 0 R] >>",
+              "<< /Type /Font /Subtype /CIDFontType0 /BaseFont /HeiseiMin-W3 /CIDSystemInfo << /Registry (Adobe) "
+              "/Ordering (Japan1) /Supplement 2 >> /FontDescriptor 7 0 R /DW 1000 >>",
+              "<< /Type /FontDescriptor /FontName /HeiseiMin-W3 /Flags 6 /FontBBox [-123 -257 1001 910] /ItalicAngle 0 "
+              "/Ascent 723 /Descent -241 /CapHeight 709 /StemV 69 >>"},
+             "%PDF-1.5");
+     }},
     {"invalidMediaBox",
      [](const TempDir &) {
          return imagePage(streamObject("/Type /XObject /Subtype /Image /Width 2 /Height 2 /ColorSpace /DeviceGray "
