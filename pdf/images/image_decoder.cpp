@@ -409,8 +409,6 @@ void TPDFImageDecoder::DecodeJPX() {
         static constexpr const char *kByComponents[] = {"", "DeviceGray", "", "DeviceRGB", "DeviceCMYK"};
         format_.ColorSpace = px.colorSpace.empty() ? kByComponents[px.components] : px.colorSpace;
     }
-    if (!indexedFits && px.rawIndices)
-        return DropPicture("JPEG 2000 palette indices without an Indexed colour space");
     format_.Width = px.width;
     format_.Height = px.height;
     format_.BitsPerComponent = 8;

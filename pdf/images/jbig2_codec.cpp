@@ -31,7 +31,7 @@ CountingAllocator &counter(Jbig2Allocator *a) { return *reinterpret_cast<Countin
 
 void *allocBlock(Jbig2Allocator *a, std::size_t size) {
     CountingAllocator &c = counter(a);
-    if (size > c.limit - std::min(c.used, c.limit) || size > c.limit) {
+    if (size > c.limit - std::min(c.used, c.limit)) {
         c.refused = true;
         return nullptr;
     }
