@@ -4,7 +4,7 @@ set -euo pipefail
 
 packages=(
   qt6-base-dev qt6-image-formats-plugins
-  zlib1g-dev libjpeg62-turbo-dev libtiff-dev
+  zlib1g-dev libjpeg62-turbo-dev libtiff-dev libopenjp2-7-dev libjbig2dec0-dev libopenjp2-tools
   libhyphen-dev hyphen-de libhunspell-dev
   libfontconfig-dev libfreetype-dev
   fonts-liberation2 fonts-urw-base35 fonts-dejavu-core fonts-ipafont-gothic fonts-wine fonts-noto-cjk

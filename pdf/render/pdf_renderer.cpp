@@ -18,14 +18,12 @@ void TPDFRenderer::RenderPage(TPDFRenderTarget &target) {
     errorText_.clear();
     frame_ = {};
     interpreter_.OnResolve = Options.OnResolve;
-    TPDFObject *boxObject = GetInheritedValue(Options.Page, "CropBox");
-    if (!boxObject)
-        boxObject = GetInheritedValue(Options.Page, "MediaBox");
     TPDFPageSetup page;
-    page.box = ReadPageBox(boxObject);
+    page.box = VisiblePageBox(GetInheritedValue(Options.Page, "MediaBox"), GetInheritedValue(Options.Page, "CropBox"));
     const auto *rotate = pdf_cast<TPDFNumeric>(GetInheritedValue(Options.Page, "Rotate"));
     page.rotate = rotate ? rotate->AsInteger() : 0;
-    page.dpi = Options.DPI;
+    // A page in larger units is drawn larger: its content is read at the resolution of its unit.
+    page.dpi = Options.DPI * PageUserUnit(GetInheritedValue(Options.Page, "UserUnit"));
     page.maxOutputBytes = Options.MaxVectorBytes;
     TPDFPageFrame frame;
     if (!target.Prepare(page, frame, errorText_))

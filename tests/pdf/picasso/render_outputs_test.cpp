@@ -379,7 +379,8 @@ TEST(RenderOutputs, APageThatCannotBeWrittenNamesTheReason) {
         {"a page wider than JPEG allows", "0 0 70000 10", pdf::ooJPEG, "JPEG images are at most 65500 pixels"},
         {"a page taller than JPEG allows", "0 0 10 70000", pdf::ooJPEG, "JPEG images are at most 65500 pixels"},
         {"a page wider than GIF allows", "0 0 70000 10", pdf::ooGIF, "GIF images are at most 65535 pixels"},
-        {"an empty page box", "0 0 0 0", pdf::ooPNG, "Page box empty: 0 x 0 pixels"},
+        // Drawn on a Letter page, as other readers settle an empty MediaBox.
+        {"an empty page box", "0 0 0 0", pdf::ooPNG, ""},
         {"the same wide page as PNG", "0 0 70000 10", pdf::ooPNG, ""},
         {"a thin page", "0 0 612 0.2", pdf::ooJPEG, ""},
     };
