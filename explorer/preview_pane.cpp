@@ -2,6 +2,7 @@
 
 #include "explorer/image_view.h"
 #include "explorer/preview_files.h"
+#include "explorer/render_server_restart.h"
 #include "foundation/folders.h"
 #include "pdf/document/tarnwell0716.h"
 #include "platform/qt/qstr.h"
@@ -92,6 +93,8 @@ TPreviewPane::TPreviewPane(RowCallback currentRow, TPreviewPaneOptions options, 
     preview_ = std::make_unique<TThreadedFilePreview>(options_.Transport ? options_.Transport : PipeTransport(),
                                                       options_.CacheFolder);
     preview_->KeepCache = options_.KeepCache;
+    // The real server is started again when it ended; a test's fake server is its own business.
+    if (!options_.Transport) preview_->SetServerRestart(ProgramServerRestart());
 
     // Top: picture buttons on the left, page buttons and the page label on the right.
     auto *bar = new QWidget(this);

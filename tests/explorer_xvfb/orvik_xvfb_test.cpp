@@ -48,6 +48,7 @@ public:
         }
     }
     bool running() const { return process_.state() == QProcess::Running; }
+    qint64 pid() const { return process_.processId(); }
 
 private:
     QProcess process_;
@@ -473,3 +474,76 @@ TEST(OrvikOnX, F5ScansIntoTheNextFreeNameAndShowsThePage) {
     EXPECT_EQ(focused, QString::fromStdString(written.string()));
     EXPECT_TRUE(demo.orvik->running());
 }
+
+namespace {
+
+// The processes whose parent is parent and whose program name starts with name.
+std::vector<pid_t> childrenNamed(qint64 parent, const std::string &name) {
+    std::vector<pid_t> found;
+    for (const auto &entry : fs::directory_iterator("/proc")) {
+        const std::string stat = testsupport::readFile(entry.path() / "stat");
+        const auto open = stat.find('('), close = stat.rfind(')');
+        if (open == std::string::npos || close == std::string::npos || close + 4 >= stat.size())
+            continue;
+        const std::string comm = stat.substr(open + 1, close - open - 1);
+        const long ppid = std::strtol(stat.c_str() + close + 4, nullptr, 10);
+        if (ppid == parent && comm.starts_with(name))
+            found.push_back(static_cast<pid_t>(std::stol(stat)));
+    }
+    return found;
+}
+
+// Blue pixels of the test pages' box in the right two thirds of the window.
+int bluePagePixels(const QImage &shot) {
+    int blue = 0;
+    for (int y = 0; y < shot.height(); y += 2)
+        for (int x = shot.width() / 3; x < shot.width(); x += 2)
+            if (const QRgb p = shot.pixel(x, y); qBlue(p) > 200 && qRed(p) < 60 && qGreen(p) < 60)
+                ++blue;
+    return blue;
+}
+
+}  // namespace
+
+// The render server killed while Orvik runs: the next page not in the cache starts it again and
+// is shown, instead of "PDF Render antwortet nicht." until Orvik is restarted.
+TEST_F(OrvikOnFolder, APageStillShowsAfterTheRenderServerWasKilled) {
+    testsupport::writeFile(docs / "a.pdf", a4Pdf(false));
+    testsupport::writeFile(docs / "b.txt", "ein Text dazwischen");
+    testsupport::writeFile(docs / "c.pdf", a4Pdf(true));
+    env.insert("ORVIK_RENDER_SERVER", QStringLiteral(ORVIK_PELMORA));  // Orvik starts its own server
+    const QString window = start(docs);
+    ASSERT_FALSE(window.isEmpty()) << "the main window did not appear";
+    const QString shotFile = QString::fromStdString((dir / "screen.png").string());
+    const auto waitForBlue = [&](bool wanted) {
+        int blue = 0;
+        for (int i = 0; i < 240; ++i) {
+            QTest::qWait(250);
+            blue = bluePagePixels(grabScreen(shotFile).copy(windowGeometry(window)));
+            if ((blue >= 2000) == wanted)
+                break;
+        }
+        return blue;
+    };
+    ASSERT_GE(waitForBlue(true), 2000) << "the first page did not appear";
+    std::vector<pid_t> servers = childrenNamed(orvik->pid(), "pelmora");
+    ASSERT_EQ(servers.size(), 1u) << "Orvik did not start its render server";
+    ::kill(servers.front(), SIGKILL);
+    for (int i = 0; i < 100 && !childrenNamed(orvik->pid(), "pelmora").empty(); ++i)
+        QTest::qWait(50);
+    ASSERT_TRUE(childrenNamed(orvik->pid(), "pelmora").empty()) << "the killed server is still there";
+
+    xdotool({"key", "--window", window, "Down"});
+    ASSERT_LT(waitForBlue(false), 2000) << "the text file's preview did not come";
+    xdotool({"key", "--window", window, "Down"});
+    const int blue = waitForBlue(true);
+    screenshot(window, "orvik_after_server_killed.png");
+    servers = childrenNamed(orvik->pid(), "pelmora");
+    EXPECT_GE(blue, 2000) << "no page after the server was killed";
+    EXPECT_EQ(servers.size(), 1u) << "the server was not started again";
+    EXPECT_TRUE(orvik->running());
+    orvik.reset();
+    for (const pid_t server : servers)
+        ::kill(server, SIGTERM);
+}
+
