@@ -18,6 +18,7 @@
 #include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QTextOption>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -405,8 +406,10 @@ void TPreviewPane::drawRenderError(const QString &text)
         painter.setFont(font);
         painter.setPen(QColor(255, 0, 0));
         const QPoint at(page.width() / 10, page.height() / 10);
-        painter.drawText(QRect(at, QSize(page.width() - at.x(), page.height() - at.y())),
-                         Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, text);
+        // A reason without blanks (a path) is broken anywhere rather than cut off at the edge.
+        QTextOption wrap(Qt::AlignLeft | Qt::AlignTop);
+        wrap.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        painter.drawText(QRectF(at, QSizeF(page.width() - at.x(), page.height() - at.y())), text, wrap);
     }
     viewer_->SetPicture(std::move(page));
     pageShown_ = false;

@@ -2,6 +2,7 @@
 // document folders: a PDF is selected with the keyboard and its page image appears in the preview.
 // The screenshot stays in the build folder.
 
+#include "support/pdf_builder.h"
 #include "support/test_support.h"
 
 #include <QClipboard>
@@ -545,5 +546,35 @@ TEST_F(OrvikOnFolder, APageStillShowsAfterTheRenderServerWasKilled) {
     orvik.reset();
     for (const pid_t server : servers)
         ::kill(server, SIGTERM);
+}
+
+// The message of an encrypted PDF in a window of the usual size: wrapped, it ends before the
+// window's right edge (it once ran on past it and was cut off).
+TEST_F(OrvikOnFolder, ALongMessageWrapsInsideThePreview) {
+    testpdf::PdfBuilder b("%PDF-1.4\n");
+    b.object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    b.object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+    b.object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 300] >>");
+    const std::string key(64, 'a');
+    b.object(4, "<< /Filter /Standard /V 2 /R 3 /Length 128 /P -4 /O <" + key + "> /U <" + key + "> >>");
+    b.finish(b.classicXref("/Size 5 /Root 1 0 R /Encrypt 4 0 R /ID [<00112233445566778899AABBCCDDEEFF> "
+                           "<00112233445566778899AABBCCDDEEFF>]"));
+    testsupport::writeFile(docs / "verschlüsselt.pdf", b.bytes());
+    const QString window = start(docs);
+    ASSERT_FALSE(window.isEmpty()) << "the main window did not appear";
+    // Narrow: the preview gets less width than its button bar would like.
+    xdotool({"windowsize", "--sync", window, "560", "500"});
+    QTest::qWait(1500);
+    const QImage shot = grabScreen(QString::fromStdString((dir / "screen.png").string())).copy(windowGeometry(window));
+    shot.save(QStringLiteral(ORVIK_SCREENSHOT_DIR) + "/orvik_encrypted_message.png");
+    // The message's grey text in the preview half, and in the last 12 pixels before the edge.
+    int text = 0, atEdge = 0;
+    for (int y = shot.height() / 5; y < shot.height() * 4 / 5; ++y)
+        for (int x = shot.width() / 2; x < shot.width(); ++x)
+            if (const QRgb p = shot.pixel(x, y); qAbs(qRed(p) - 128) < 30 && qAbs(qGreen(p) - 128) < 30 && qAbs(qBlue(p) - 128) < 30)
+                ++(x >= shot.width() - 12 ? atEdge : text);
+    EXPECT_GT(text, 300) << "no message shown";
+    EXPECT_EQ(atEdge, 0) << "the message runs to the window's edge";
+    EXPECT_TRUE(orvik->running());
 }
 
