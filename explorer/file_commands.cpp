@@ -90,7 +90,13 @@ bool gone(const std::string &path)
 
 int removeOnce(const std::string &path) { return ::unlink(path.c_str()) == 0 ? 0 : errno; }
 
-bool moveToTrash(const std::string &path) { return QFile::moveToTrash(platform::toQString(path)); }
+// Qt names files by text: a name that is not UTF-8 would reach another file (a look-alike), so
+// such a file takes the permanent delete, which goes by its bytes.
+bool moveToTrash(const std::string &path)
+{
+    const QString name = platform::toQString(path);
+    return name.toUtf8().toStdString() == path && QFile::moveToTrash(name);
+}
 
 // Runs work on a thread of its own and waits for it in an event loop that paints but takes no
 // input, so no other command starts meanwhile. Its exception comes back here.

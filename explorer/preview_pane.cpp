@@ -79,13 +79,13 @@ constexpr int kPageTimeoutMs = 30000;
 
 QString TPreviewPane::NoPreviewText()
 {
-    return QStringLiteral("Keine Vorschau verfügbar!<br><A href=\"x\">Datei Öffnen</A>");
+    return QStringLiteral("Keine Vorschau verfügbar!<br><A href=\"x\">Datei öffnen</A>");
 }
 
 QString TPreviewPane::EncryptedPreviewText()
 {
     return QStringLiteral("Keine Vorschau verfügbar!<br>Die Datei ist verschlüsselt und braucht ein Kennwort.<br>"
-                          "<A href=\"x\">Datei Öffnen</A>");
+                          "<A href=\"x\">Datei öffnen</A>");
 }
 
 TPreviewPane::TPreviewPane(RowCallback currentRow, TPreviewPaneOptions options, QWidget *parent)
@@ -203,7 +203,7 @@ void TPreviewPane::TimerViewTimer()
         // Only the status label repaints before the file is opened: no other input runs into the
         // half-finished preview.
         const QString name = ui::HtmlQuote(row.fileName);
-        status(QStringLiteral("<b>PDF laden.. </b>") + name);
+        status(QStringLiteral("<b>PDF laden … </b>") + name);
         lastPath_ = row.Path();
         ShowPreview(lastPath_);
         status(name);

@@ -350,7 +350,7 @@ TEST_F(PreviewPaneTest, StatusLabelShowsLoadingThenTheName)
     write("a<b.txt", "x");
     focus("a<b.txt");
     ASSERT_GE(texts.size(), 2);
-    EXPECT_EQ(texts.front(), "<b>PDF laden.. </b>a&lt;b.txt");
+    EXPECT_EQ(texts.front(), "<b>PDF laden … </b>a&lt;b.txt");
     EXPECT_EQ(texts.back(), "a&lt;b.txt");
     texts.clear();
     pane->TimerViewTimer();  // the same row again: no second preview

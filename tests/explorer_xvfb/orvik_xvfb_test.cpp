@@ -578,3 +578,60 @@ TEST_F(OrvikOnFolder, ALongMessageWrapsInsideThePreview) {
     EXPECT_TRUE(orvik->running());
 }
 
+// Files made and removed by another program show up in the list and go from it by themselves;
+// Backspace leads back to the parent folder with the folder left focused.
+TEST_F(OrvikOnFolder, TheListFollowsTheFolderAndBackspaceGoesUp) {
+    testsupport::writeFile(docs / "sub" / "b.txt", "b");
+    const QString window = start(docs);
+    ASSERT_FALSE(window.isEmpty()) << "the main window did not appear";
+    xdotool({"key", "--window", window, "Return"});  // into "sub/"
+    QTest::qWait(500);
+    EXPECT_EQ(focusedFile(window), QString::fromStdString((docs / "sub" / "b.txt").string()));
+    // "a.txt" made from outside sorts first: once it is listed, it is the focused row after Home.
+    testsupport::writeFile(docs / "sub" / "a.txt", "a");
+    QString focused;
+    for (int i = 0; i < 40 && focused != QString::fromStdString((docs / "sub" / "a.txt").string()); ++i) {
+        QTest::qWait(250);
+        xdotool({"key", "--window", window, "Home"});
+        focused = focusedFile(window);
+    }
+    EXPECT_EQ(focused, QString::fromStdString((docs / "sub" / "a.txt").string())) << "the new file did not show up";
+    fs::remove(docs / "sub" / "a.txt");
+    for (int i = 0; i < 40 && focused != QString::fromStdString((docs / "sub" / "b.txt").string()); ++i) {
+        QTest::qWait(250);
+        xdotool({"key", "--window", window, "Home"});
+        focused = focusedFile(window);
+    }
+    EXPECT_EQ(focused, QString::fromStdString((docs / "sub" / "b.txt").string())) << "the removed file stayed";
+    testsupport::writeFile(docs / "z.txt", "z");
+    xdotool({"key", "--window", window, "BackSpace"});
+    QTest::qWait(500);
+    // Back in the folder, "sub/" is focused: Return enters it again.
+    xdotool({"key", "--window", window, "Return"});
+    QTest::qWait(500);
+    EXPECT_EQ(focusedFile(window), QString::fromStdString((docs / "sub" / "b.txt").string())) << "Backspace did not go up";
+    EXPECT_TRUE(orvik->running());
+}
+
+// Delete moves the file to the desktop's trash (a private one here), with its .trashinfo.
+TEST_F(OrvikOnFolder, DeleteMovesTheFileToTheTrash) {
+    testsupport::writeFile(docs / "weg.txt", "weg damit");
+    const fs::path data = dir / "data";
+    fs::create_directories(data);
+    env.insert("XDG_DATA_HOME", QString::fromStdString(data.string()));
+    const QString window = start(docs);
+    ASSERT_FALSE(window.isEmpty()) << "the main window did not appear";
+    xdotool({"key", "--window", window, "Delete"});
+    const QString box = waitForWindow("^Orvik Test$");
+    ASSERT_FALSE(box.isEmpty()) << "no question before deleting";
+    screenshot(box, "orvik_trash_question.png");
+    answer(box, {"Return"});
+    for (int i = 0; i < 100 && fs::exists(docs / "weg.txt"); ++i)
+        QTest::qWait(100);
+    EXPECT_FALSE(fs::exists(docs / "weg.txt"));
+    EXPECT_EQ(testsupport::readFile(data / "Trash" / "files" / "weg.txt"), "weg damit");
+    const std::string info = testsupport::readFile(data / "Trash" / "info" / "weg.txt.trashinfo");
+    EXPECT_NE(info.find("Path=" + (docs / "weg.txt").string()), std::string::npos) << info;
+    EXPECT_TRUE(orvik->running());
+}
+
