@@ -40,6 +40,12 @@
 namespace explorer {
 
 namespace {
+// A burst of changes (a copy of many files) is read once, this long after its last change.
+constexpr int kFolderChangeSettleMs = 300;
+}  // namespace
+
+
+namespace {
 
 const char *const kNoFiles = "Keine Dateien hier!";
 const char *const kPlacementName = "Orvik";
@@ -132,6 +138,23 @@ void TDocExplorer::BuildForm() {
 }
 
 void TDocExplorer::FormCreate() {
+    folderChanged_.setSingleShot(true);
+    folderChanged_.setInterval(kFolderChangeSettleMs);
+    connect(&folderWatch_, &QFileSystemWatcher::directoryChanged, &folderChanged_, qOverload<>(&QTimer::start));
+    connect(&folderChanged_, &QTimer::timeout, this, [this] {
+        // Only a change of what the list shows lists the folder again.
+        const TFolderEntries entries = ListFolderEntries(nav_.Current());
+        QStringList shown;
+        for (const QStringList *list : {&entries.Folders, &entries.Files})
+            shown << *list;
+        ui::TSelectionList rows;
+        link_->GetAllRecords(rows, QStringLiteral("FILENAME"));
+        QStringList listed;
+        for (int i = 0; i < rows.Count(); ++i)
+            listed << rows.GetItem(i).Text;
+        if (listed != shown)
+            RefreshFolder();
+    });
     if (seams_.HyphenateInBackground) {
         Hyphenation().LoadInBackground(
             [window = Handle()] { platform::PostMessage(window, WM_HYPHENATIONLOADED, 0, 0); });
@@ -238,8 +261,23 @@ QString TDocExplorer::FocusedFileName() {
 
 bool TDocExplorer::FocusedIsFolder() { return dataSet_.IsEmpty() || FocusedFileName().endsWith(u'/'); }
 
+void TDocExplorer::RefreshFolder() { ListFolder(FocusedFileName()); }
+
+void TDocExplorer::GoToParentFolder() {
+    const QStringList parts = nav_.Relative().split(u'/', Qt::SkipEmptyParts);
+    if (parts.isEmpty())
+        return;
+    if (nav_.GoUp(QString::number(parts.size() - 1)))
+        ListFolder(parts.last() + u'/');
+}
+
 void TDocExplorer::ListFolder(const QString &selectName) {
     fileCount_ = 0;
+    if (const QStringList watched = folderWatch_.directories(); watched != QStringList{nav_.Current()}) {
+        if (!watched.isEmpty())
+            folderWatch_.removePaths(watched);
+        folderWatch_.addPath(nav_.Current());
+    }
     const TFolderEntries entries = ListFolderEntries(nav_.Current());
     nav_.Arrive();
     fileCount_ = entries.Files.size();

@@ -11,7 +11,9 @@
 #include "foundation/dataset/virtual_data_set.h"
 #include "platform/qt/messages.h"
 
+#include <QFileSystemWatcher>
 #include <QPointer>
+#include <QTimer>
 #include <string>
 #include <QStringList>
 #include <QWidget>
@@ -128,6 +130,10 @@ public:
     void FOPENClick();
     void FSCANClick();
     void MNU_DELETEClick();
+    // Ctrl+R: the current folder read again, the focused row kept.
+    void RefreshFolder();
+    // Backspace, Alt+Up: the parent folder, the folder left focused; nothing at the root.
+    void GoToParentFolder();
     // Scans paper pages into one new PDF file; true when a file was written, UsedPath then names it
     // (TargetPath, or its next free "[n]" name when TargetPath was taken meanwhile).
     bool ScanToPdf(const std::string &TargetPath, std::string *UsedPath = nullptr);
@@ -167,6 +173,10 @@ private:
     std::vector<ui::TFormatFuncItem *> formatters_;
     QString emptyListText_;
     TFolderNavigation nav_;
+    // The shown folder is watched: files that other programs add, remove or rename show up. A
+    // burst of changes (a copy of many files) is read once, a moment after the last one.
+    QFileSystemWatcher folderWatch_;
+    QTimer folderChanged_;
     std::int64_t fileCount_ = 0;
     foundation::TVirtualDataSet dataSet_;
     foundation::TDataSource dataSource_;

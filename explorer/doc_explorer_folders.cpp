@@ -144,14 +144,15 @@ QString FormatThousands(std::int64_t count) {
 }
 
 QString EmptyListTextWithTotal(std::int64_t total) {
-    const QString count = total == 1 ? QStringLiteral("<br>Es befinden sich eine Datei")
+    const QString count = total == 1 ? QStringLiteral("<br>Es befindet sich eine Datei")
                                      : QStringLiteral("<br>Es befinden sich ") + FormatThousands(total) +
                                            QStringLiteral(" Dateien");
     return QStringLiteral("Keine Dateien hier!") + count + QStringLiteral("<br>in weiteren Ordnern.");
 }
 
 QString StatusLineHtml(std::int64_t fileCount, bool cacheLink) {
-    return QStringLiteral(" | <b>") + FormatThousands(fileCount) + QStringLiteral("</b> Dateien") +
+    return QStringLiteral(" | <b>") + FormatThousands(fileCount) +
+           (fileCount == 1 ? QStringLiteral("</b> Datei") : QStringLiteral("</b> Dateien")) +
            (cacheLink ? QStringLiteral("        <P align=\"right\"><A href=\"A\">Anzeige Cache leeren</A></P>")
                       : QStringLiteral("        <P align=\"right\">  </P>"));
 }

@@ -113,8 +113,8 @@ void BuildDocExplorerForm(QWidget &window, TDocExplorerForm &form, bool stayOnTo
     bar->setSpacing(4);
     auto *buttons = new QHBoxLayout;
     buttons->setSpacing(4);
-    form.fcopy = commandButton(form.panel3, "FCOPY", QStringLiteral("Kopieren"));
-    form.fpaste = commandButton(form.panel3, "FPASTE", QStringLiteral("Einfügen"));
+    form.fcopy = commandButton(form.panel3, "FCOPY", QStringLiteral("Kopieren"), QStringLiteral("Strg+C"));
+    form.fpaste = commandButton(form.panel3, "FPASTE", QStringLiteral("Einfügen"), QStringLiteral("Strg+V"));
     form.frename = commandButton(form.panel3, "FRENAME", QStringLiteral("Namen ändern"), QStringLiteral("F2"));
     form.fdir = commandButton(form.panel3, "FDIR", QStringLiteral("Verzeichnis"), QStringLiteral("F6"));
     form.fprint = commandButton(form.panel3, "FPRINT", QStringLiteral("Drucken"), QStringLiteral("F7"));

@@ -17,7 +17,7 @@ constexpr Command kCommands[] = {
     {Qt::Key_C, true, &TDocExplorer::FCOPYClick},      {Qt::Key_V, true, &TDocExplorer::FPASTEClick},
     {Qt::Key_X, true, &TDocExplorer::MNU_DELETEClick}, {Qt::Key_F5, false, &TDocExplorer::FSCANClick},
     {Qt::Key_F6, false, &TDocExplorer::FDIRClick},     {Qt::Key_F7, false, &TDocExplorer::FPRINTClick},
-    {Qt::Key_F8, false, &TDocExplorer::FOPENClick},
+    {Qt::Key_F8, false, &TDocExplorer::FOPENClick},     {Qt::Key_R, true, &TDocExplorer::RefreshFolder},
 };
 
 }  // namespace
@@ -26,6 +26,10 @@ bool DocExplorerFormKey(TDocExplorer &window, int key, Qt::KeyboardModifiers mod
     const bool ctrl = modifiers & Qt::ControlModifier;
     if (key == Qt::Key_Escape) {
         window.close();
+        return true;
+    }
+    if (key == Qt::Key_Up && (modifiers & Qt::AltModifier)) {
+        window.GoToParentFolder();
         return true;
     }
     if (key == Qt::Key_F2) {
@@ -47,6 +51,10 @@ bool DocExplorerFormKey(TDocExplorer &window, int key, Qt::KeyboardModifiers mod
 bool DocExplorerListKey(TDocExplorer &window, int key) {
     if (key == Qt::Key_Return || key == Qt::Key_Enter) {
         window.OpenFocusedEntry();
+        return true;
+    }
+    if (key == Qt::Key_Backspace) {
+        window.GoToParentFolder();
         return true;
     }
     if (key == Qt::Key_Delete) {

@@ -119,14 +119,25 @@ int HandOverToRunningInstance(const QString &instanceName, const std::filesystem
     return answered;
 }
 
-bool StartRenderServer() {
+bool RenderServerWanted() {
     // ORVIK_RENDER_SERVER names another server program, or with an empty value none (tests).
-    const QByteArray chosen = qgetenv("ORVIK_RENDER_SERVER");
-    if (qEnvironmentVariableIsSet("ORVIK_RENDER_SERVER") && chosen.isEmpty())
-        return false;
-    const std::filesystem::path program = platform::FindProgram(chosen.isEmpty() ? "pelmora" : chosen.toStdString());
-    return !program.empty() && platform::StartProgram(program.string(), {}, false) != 0;
+    return !(qEnvironmentVariableIsSet("ORVIK_RENDER_SERVER") && qgetenv("ORVIK_RENDER_SERVER").isEmpty());
 }
+
+std::string StartRenderServerReason() {
+    if (!RenderServerWanted())
+        return "PDF Render wird nicht gestartet.";
+    const QByteArray chosen = qgetenv("ORVIK_RENDER_SERVER");
+    const std::string name = chosen.isEmpty() ? "pelmora" : chosen.toStdString();
+    const std::filesystem::path program = platform::FindProgram(name);
+    if (program.empty())
+        return "PDF Render lässt sich nicht starten: Das Programm „" + name + "“ wurde nicht gefunden.";
+    if (platform::StartProgram(program.string(), {}, false) == 0)
+        return "PDF Render lässt sich nicht starten: " + program.string();
+    return {};
+}
+
+bool StartRenderServer() { return RenderServerWanted() && StartRenderServerReason().empty(); }
 
 int ExplorerMain(int argc, char **argv, const MainWindowFactory &createMainWindow) {
     ui::TGuardedApplication app(argc, argv);

@@ -21,6 +21,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QEventLoop>
+#include <QFile>
 #include <QMimeData>
 #include <QUrl>
 #include <QWidget>
@@ -88,6 +89,14 @@ bool gone(const std::string &path)
 }
 
 int removeOnce(const std::string &path) { return ::unlink(path.c_str()) == 0 ? 0 : errno; }
+
+// Qt names files by text: a name that is not UTF-8 would reach another file (a look-alike), so
+// such a file takes the permanent delete, which goes by its bytes.
+bool moveToTrash(const std::string &path)
+{
+    const QString name = platform::toQString(path);
+    return name.toUtf8().toStdString() == path && QFile::moveToTrash(name);
+}
 
 // Runs work on a thread of its own and waits for it in an event loop that paints but takes no
 // input, so no other command starts meanwhile. Its exception comes back here.
@@ -198,6 +207,17 @@ QString RenameFileUnique(const QString &folder, const QString &oldName, const QS
     }
     errno = EEXIST;
     return failed();
+}
+
+QString DeleteQuestion(const QStringList &names, bool forGood)
+{
+    const bool one = names.size() == 1;
+    const QString subject = one ? QStringLiteral("Datei „") + ui::HtmlQuote(names.front()) + QStringLiteral("“")
+                                : QString::number(names.size()) + QStringLiteral(" Dateien");
+    if (!forGood) return subject + QStringLiteral("<br><b> In den Papierkorb verschieben?");
+    return subject + QStringLiteral("<br><b> Wirklich löschen?</b><br>Kein Papierkorb möglich: ") +
+           (one ? QStringLiteral("Die Datei wird") : QStringLiteral("Die Dateien werden")) +
+           QStringLiteral(" endgültig gelöscht.");
 }
 
 QString RenameFailureText(int error)
@@ -355,32 +375,51 @@ void TFileCommands::Delete()
     ui::TSelectionList list;
     CollectSelection(host_.DataLink(), list);
     if (list.Count() == 0) return;
-    if (!dialogs().AskQuestion(QString::number(list.Count()) + QStringLiteral(" Dateien<br><b> Wirklich löschen?")))
-        return;
+    QStringList names;
+    for (int i = 0; i < list.Count(); ++i) names << list.GetItem(i).Text;
+    if (!dialogs().AskQuestion(DeleteQuestion(names, false))) return;
     const QString folder = host_.CurrentFolder();
+    const auto trash = services_.trashFile ? services_.trashFile : std::function<bool(const std::string &)>(moveToTrash);
     const auto remove = services_.removeFile ? services_.removeFile : std::function<int(const std::string &)>(removeOnce);
     foundation::TDeleteList rows;
     QStringList remaining;
+    std::vector<const ui::TVTSelection *> noTrash;
     for (int i = 0; i < list.Count(); ++i) {
         const ui::TVTSelection &row = list.GetItem(i);
         const std::string path = platform::toStdString(folder + row.Text);
-        remove(path);
+        trash(path);
         // Only a row whose file is really gone leaves the list.
         if (gone(path))
             rows.AddRecord(row.RecNo - 1);
         else
-            remaining << row.Text;
+            noTrash.push_back(&row);
     }
-    if (rows.Count() > 0) {
+    if (!noTrash.empty()) {
+        QStringList forGood;
+        for (const ui::TVTSelection *row : noTrash) forGood << row->Text;
+        // Declined, the files stay where they are: that is the user's answer, no failure.
+        if (dialogs().AskQuestion(DeleteQuestion(forGood, true))) {
+            for (const ui::TVTSelection *row : noTrash) {
+                const std::string path = platform::toStdString(folder + row->Text);
+                remove(path);
+                if (gone(path))
+                    rows.AddRecord(row->RecNo - 1);
+                else
+                    remaining << row->Text;
+            }
+        }
+    }
+    const int removed = static_cast<int>(rows.Count());
+    if (removed > 0) {
         foundation::TVirtualDataSet &data = host_.DataSet();
         foundation::TControlsDisabler disabled(data);
         data.DeleteRecords(rows);
     }
-    host_.FilesDeleted(list.Count() - static_cast<int>(remaining.size()));
+    host_.FilesDeleted(removed);
     if (!remaining.isEmpty()) {
-        QStringList names;
-        for (const QString &name : remaining) names << ui::HtmlQuote(name);
-        dialogs().ShowMessage(QStringLiteral("<b>Nicht gelöscht:</b><br>") + names.join(QStringLiteral("<br>")));
+        QStringList quoted;
+        for (const QString &name : remaining) quoted << ui::HtmlQuote(name);
+        dialogs().ShowMessage(QStringLiteral("<b>Nicht gelöscht:</b><br>") + quoted.join(QStringLiteral("<br>")));
     }
 }
 

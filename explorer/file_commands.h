@@ -60,8 +60,10 @@ struct TFileCommandServices {
     foundation::TWorkerThreadPool *printPool = nullptr;  // TPrintUnit's pool
     TPrintSpooler spooler;                          // SpoolWithLp
     int printPauseMs = kPrintPauseMs;
-    // Deletes one file (one try); the error number on failure, 0 when done.
+    // Deletes one file for good (one try); the error number on failure, 0 when done.
     std::function<int(const std::string &path)> removeFile;
+    // Moves one file to the desktop's trash; false when no trash can take it (QFile::moveToTrash).
+    std::function<bool(const std::string &path)> trashFile;
 };
 
 // The print unit: the pool of ten threads print jobs run on. One lives while the program runs
@@ -122,6 +124,10 @@ std::vector<std::string> PasteEntries(const QMimeData *data);
 QString RenameFileUnique(const QString &folder, const QString &oldName, const QString &typedBase,
                          QString *cleanedBase = nullptr, int *error = nullptr);
 
+// The question before deleting the named files: one file is named, more are counted. forGood:
+// no trash can take them, so they are deleted for good and the question says so.
+QString DeleteQuestion(const QStringList &names, bool forGood);
+
 // Why a file could not be renamed, for the message box: a German sentence for an error number.
 QString RenameFailureText(int error);
 
@@ -148,7 +154,8 @@ public:
     void Import(const std::vector<std::string> &entries);
     // F2, "Namen ändern": the focused file renamed through the name-entry form.
     void Rename();
-    // Ctrl+X, Delete, "Löschen": the selected files deleted after a question. Only rows whose file
+    // Ctrl+X, Delete, "Löschen": the selected files moved to the trash after a question; those no
+    // trash takes are deleted for good after a second question that says so. Only rows whose file
     // is gone leave the list; the files that remain are named in a message.
     void Delete();
     // F6, "Verzeichnis": the focused folder row, else the current folder, in the file manager.

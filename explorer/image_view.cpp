@@ -72,6 +72,7 @@ void ImageView::FitToView()
     // Against the viewport as it is, a bar shown by one fit resized the view for the next, which
     // hid the bar again: the page flickered without end.
     const QSize whole = maximumViewportSize();
+    fittedArea_ = whole;
     double scale = FitImageToView(whole, picture_.size());
     QSize area = whole;
     if (picture_.height() * scale > whole.height()) area.rwidth() -= verticalScrollBar()->sizeHint().width();
@@ -93,6 +94,7 @@ void ImageView::Rotate90()
     if (IsEmpty()) return;
     picture_ = picture_.transformed(QTransform().rotate(90));
     pictureChanged();
+    FitToView();
 }
 
 void ImageView::FlipVertical()
@@ -150,7 +152,8 @@ void ImageView::resizeEvent(QResizeEvent *event)
 {
     QAbstractScrollArea::resizeEvent(event);
     if (IsEmpty()) return;
-    FitToView();
+    // Only a change of the pane itself refits; a scroll bar coming or going leaves the zoom alone.
+    if (maximumViewportSize() != fittedArea_) FitToView();
     updateScrollBars();
 }
 

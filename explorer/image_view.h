@@ -28,7 +28,7 @@ public:
     // One wheel step: the zoom level (-100 .. 100) moves by one, scale = 10^(level / 100).
     void ZoomStep(bool in);
 
-    // On screen only: the file on disk is never touched.
+    // On screen only: the file on disk is never touched. A turned picture is fitted afresh.
     void Rotate90();
     void FlipVertical();
 
@@ -51,6 +51,9 @@ private:
 
     QImage picture_;
     QImage shrunk_;  // the picture resampled at the current scale, made when painted below scale 1
+    // The area without scroll bars at the last fit: a viewport resize by a scroll bar that a zoom
+    // showed must not refit (it undid every zoom step and 1:1 at once).
+    QSize fittedArea_;
     double scale_ = 1.0;
     bool panning_ = false;
     QPoint lastPan_;

@@ -2,6 +2,7 @@
 
 #include "explorer/image_view.h"
 #include "explorer/preview_files.h"
+#include "explorer/render_server_restart.h"
 #include "foundation/folders.h"
 #include "pdf/document/smart_pdf_link.h"
 #include "pdf/document/tarnwell0716.h"
@@ -19,6 +20,7 @@
 #include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QTextOption>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -93,7 +95,7 @@ QString plainEncryptionName(const QString &name)
 
 QString withReason(const QString &reason)
 {
-    return QString::fromUtf8(kNoPreview) + QStringLiteral("<br>") + reason + QStringLiteral("<br><A href=\"x\">Datei Öffnen</A>");
+    return QString::fromUtf8(kNoPreview) + QStringLiteral("<br>") + reason + QStringLiteral("<br><A href=\"x\">Datei öffnen</A>");
 }
 
 constexpr int kSpinnerSize = 130;
@@ -104,14 +106,14 @@ constexpr int kPageTimeoutMs = 30000;
 
 QString TPreviewPane::NoPreviewText()
 {
-    return QStringLiteral("Keine Vorschau verfügbar!<br><A href=\"x\">Datei Öffnen</A>");
+    return QStringLiteral("Keine Vorschau verfügbar!<br><A href=\"x\">Datei öffnen</A>");
 }
 
 QString TPreviewPane::EncryptedPreviewText()
 {
     return QString::fromUtf8(kNoPreview) + QStringLiteral("<br>") + QString::fromUtf8(kEncryptedReason) +
            QStringLiteral("<br><A href=\"") + QString::fromUtf8(kAskAgainHref) +
-           QStringLiteral("\">Kennwort eingeben</A> <A href=\"x\">Datei Öffnen</A>");
+           QStringLiteral("\">Kennwort eingeben</A> <A href=\"x\">Datei öffnen</A>");
 }
 
 QString TPreviewPane::NotPdfPreviewText() { return withReason(QString::fromUtf8(kNotPdfReason)); }
@@ -131,6 +133,8 @@ TPreviewPane::TPreviewPane(RowCallback currentRow, TPreviewPaneOptions options, 
                                                       options_.CacheFolder);
     preview_->KeepCache = options_.KeepCache;
     passwords_ = options_.Passwords ? options_.Passwords : std::make_shared<TPdfPasswords>();
+    // The real server is started again when it ended; a test's fake server is its own business.
+    if (!options_.Transport) preview_->SetServerRestart(ProgramServerRestart());
 
     // Top: picture buttons on the left, page buttons and the page label on the right.
     auto *bar = new QWidget(this);
@@ -247,7 +251,7 @@ void TPreviewPane::TimerViewTimer()
         // Only the status label repaints before the file is opened: no other input runs into the
         // half-finished preview.
         const QString name = ui::HtmlQuote(row.fileName);
-        status(QStringLiteral("<b>PDF laden.. </b>") + name);
+        status(QStringLiteral("<b>PDF laden … </b>") + name);
         lastPath_ = row.Path();
         ShowPreview(lastPath_);
         status(name);
@@ -513,8 +517,10 @@ void TPreviewPane::drawRenderError(const QString &text)
         painter.setFont(font);
         painter.setPen(QColor(255, 0, 0));
         const QPoint at(page.width() / 10, page.height() / 10);
-        painter.drawText(QRect(at, QSize(page.width() - at.x(), page.height() - at.y())),
-                         Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, text);
+        // A reason without blanks (a path) is broken anywhere rather than cut off at the edge.
+        QTextOption wrap(Qt::AlignLeft | Qt::AlignTop);
+        wrap.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        painter.drawText(QRectF(at, QSizeF(page.width() - at.x(), page.height() - at.y())), text, wrap);
     }
     viewer_->SetPicture(std::move(page));
     pageShown_ = false;

@@ -95,7 +95,7 @@ public:
     // Host callbacks.
     // The open command (double click on the picture): the host's FOPEN.
     std::function<void()> OnOpen;
-    // The status label's text ("<b>PDF laden.. </b>" + name while a file is opened, then the name).
+    // The status label's text ("<b>PDF laden … </b>" + name while a file is opened, then the name).
     // The host sets its label and repaints it at once (no event processing).
     std::function<void(const QString &html)> OnStatusText;
     // After a page was requested (the main window's status line shows the cache link).

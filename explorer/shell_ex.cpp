@@ -73,9 +73,10 @@ void reportFailure(const FailureReportRef &failed, const QString &program, const
 class TShellThreadJob final : public foundation::TWorkerThreadJob {
 public:
     TShellThreadJob(std::shared_ptr<ProcessLauncher> launcher, QString program, QString fileName, QString operation,
-                    FailureReportRef failed)
+                    FailureReportRef failed, bool terminal = false)
         : TWorkerThreadJob(0), launcher_(std::move(launcher)), program_(std::move(program)),
-          fileName_(std::move(fileName)), operation_(std::move(operation)), failed_(std::move(failed)) {}
+          fileName_(std::move(fileName)), operation_(std::move(operation)), failed_(std::move(failed)),
+          terminal_(terminal) {}
 
     void Run(foundation::TWorkerThread &) override {
         // No quotes are added: an argument list keeps blanks, and nothing is ever read by a
@@ -93,18 +94,38 @@ public:
             };
         }
         bool started = false;
+        QString shown = program;
         try {
-            started = launcher_->Start(program, {fileName_}, std::move(ended));
+            if (terminal_) {
+                // A program for a terminal (vim and the like) started without one shows nothing.
+                const QStringList command = TerminalCommand(program, fileName_);
+                shown = command.isEmpty() ? QStringLiteral("x-terminal-emulator") : command.front();
+                started = !command.isEmpty() && launcher_->Start(command.front(), command.mid(1), {});
+            } else {
+                started = launcher_->Start(program, {fileName_}, std::move(ended));
+            }
         } catch (...) {
         }
         if (!started)
-            reportFailure(failed_, program, fileName_, StartFailureText(program, fileName_));
+            reportFailure(failed_, shown, fileName_, StartFailureText(shown, fileName_));
     }
 
 private:
     std::shared_ptr<ProcessLauncher> launcher_;
     QString program_, fileName_, operation_;
     FailureReportRef failed_;
+    bool terminal_;
+};
+
+// The usual terminals and how each takes the command that follows.
+struct Terminal {
+    const char *program;
+    const char *commandOption;  // nullptr: the command follows directly
+};
+constexpr Terminal Terminals[] = {
+    {"x-terminal-emulator", "-e"}, {"gnome-terminal", "--"}, {"konsole", "-e"}, {"xfce4-terminal", "-x"},
+    {"mate-terminal", "-x"},       {"alacritty", "-e"},      {"kitty", nullptr}, {"foot", nullptr},
+    {"xterm", "-e"},
 };
 
 // The message box on the main thread; the reporting thread does not wait for it.
@@ -165,7 +186,7 @@ bool RightCtrlTracker::eventFilter(QObject *watched, QEvent *event) {
 }
 
 TShellEx::TShellEx(std::shared_ptr<ProcessLauncher> launcher, AssociationLookup associations)
-    : launcher_(std::move(launcher)), associations_(associations ? std::move(associations) : FindExecutable),
+    : launcher_(std::move(launcher)), associations_(associations ? std::move(associations) : FindAssociation),
       rightCtrl_([this] { return tracker_.IsDown(); }),
       startFailed_(std::make_shared<const StartFailureReport>(showStartFailure)),
       pool_(std::make_unique<foundation::TWorkerThreadPool>(ShellThreads)) {
@@ -203,9 +224,11 @@ QString TShellEx::GetOpenFileExPath() const {
 }
 
 void TShellEx::FindOpenProgram(const QString &fileName, bool &cancelled, bool allowChoose, bool rightCtrlNeeded,
-                               QString &program) {
+                               QString &program, bool *terminal) {
     program.clear();
     cancelled = false;
+    if (terminal)
+        *terminal = false;
     if (explorer::IsURL(fileName))
         return;  // addresses go to the desktop's opener
     const QString listPath = GetOpenFileExPath();
@@ -218,8 +241,15 @@ void TShellEx::FindOpenProgram(const QString &fileName, bool &cancelled, bool al
     }
     if (!extension.isEmpty())
         program = platform::toQString(list.GetValue(platform::toStdString(extension)));
-    if (program.isEmpty())
-        program = associations_(fileName);
+    TAssociation association;
+    if (program.isEmpty()) {
+        association = associations_(fileName);
+        program = association.program;
+    }
+    // Only the association's own program runs in the terminal its entry asks for.
+    const auto wantsTerminal = [&] { return association.terminal && !program.isEmpty() && program == association.program; };
+    if (terminal)
+        *terminal = wantsTerminal();
 
     if (!allowChoose || (rightCtrlNeeded && !rightCtrl_()) || !chooser_)
         return;
@@ -233,6 +263,8 @@ void TShellEx::FindOpenProgram(const QString &fileName, bool &cancelled, bool al
         cancelled = true;
         return;
     }
+    if (terminal)
+        *terminal = wantsTerminal();
     for (int i = list.Count() - 1; i >= 0; --i) {
         if (list.Names(i) == ext)
             list.Delete(i);
@@ -249,9 +281,10 @@ bool TShellEx::ShellOpen(const QString &operation, const QString &fileName, bool
     const QString name = withoutEnclosingQuotes(fileName);
     bool cancelled = false;
     QString program;
-    FindOpenProgram(name, cancelled, allowChoose, true, program);
+    bool terminal = false;
+    FindOpenProgram(name, cancelled, allowChoose, true, program, &terminal);
     if (!cancelled)
-        pool_->AddJob(std::make_unique<TShellThreadJob>(launcher_, program, name, operation, startFailed_));
+        pool_->AddJob(std::make_unique<TShellThreadJob>(launcher_, program, name, operation, startFailed_, terminal));
     return false;
 }
 
@@ -292,7 +325,22 @@ bool ShowInExplorer(const QString &fileName) {
     return launcher.Start(QStringLiteral("xdg-open"), {folder}, {});
 }
 
-QString FindExecutable(const QString &fileName) {
+QString FindExecutable(const QString &fileName) { return FindAssociation(fileName).program; }
+
+QStringList TerminalCommand(const QString &program, const QString &fileName) {
+    for (const Terminal &terminal : Terminals) {
+        const std::filesystem::path found = platform::FindProgram(terminal.program);
+        if (found.empty())
+            continue;
+        QStringList command{platform::toQString(found.string())};
+        if (terminal.commandOption)
+            command << QString::fromUtf8(terminal.commandOption);
+        return command << program << fileName;
+    }
+    return {};
+}
+
+TAssociation FindAssociation(const QString &fileName) {
     const QString mime = QMimeDatabase().mimeTypeForFile(fileName).name();
     QProcess query;
     query.start(QStringLiteral("xdg-mime"), {QStringLiteral("query"), QStringLiteral("default"), mime});
@@ -310,18 +358,27 @@ QString FindExecutable(const QString &fileName) {
     QFile desktop(QStandardPaths::locate(QStandardPaths::ApplicationsLocation, desktopId));
     if (!desktop.open(QIODevice::ReadOnly))
         return {};
-    QTextStream in(&desktop);
+    return DesktopEntryAssociation(QString::fromUtf8(desktop.readAll()));
+}
+
+TAssociation DesktopEntryAssociation(const QString &entry) {
+    QString text = entry;
+    QTextStream in(&text);
     bool inEntry = false;
+    QString program;
+    bool terminal = false;
     while (!in.atEnd()) {
         const QString line = in.readLine().trimmed();
         if (line.startsWith(u'['))
             inEntry = line == QLatin1String("[Desktop Entry]");
-        else if (inEntry && line.startsWith(QLatin1String("Exec="))) {
-            const QString program = ProgramOfExecLine(line.mid(5));
-            return program.isEmpty() ? QString() : platform::toQString(platform::FindProgram(platform::toStdString(program)));
-        }
+        else if (inEntry && line.startsWith(QLatin1String("Exec=")))
+            program = ProgramOfExecLine(line.mid(5));
+        else if (inEntry && line.startsWith(QLatin1String("Terminal=")))
+            terminal = line.mid(9).trimmed() == QLatin1String("true");
     }
-    return {};
+    if (program.isEmpty())
+        return {};
+    return TAssociation(platform::toQString(platform::FindProgram(platform::toStdString(program))), terminal);
 }
 
 QString ProgramOfExecLine(const QString &exec) {

@@ -44,8 +44,15 @@ using TOpenWithChooser = std::function<bool(QStringList &programs, const QString
                                             const std::function<void(const QString &)> &explore,
                                             const QString &fileName)>;
 
-// The program the desktop associates with a file, empty when none.
-using AssociationLookup = std::function<QString(const QString &fileName)>;
+// The program the desktop associates with a file (empty when none), and whether its desktop entry
+// asks for a terminal (Terminal=true: a program such as vim shows nothing without one).
+struct TAssociation {
+    TAssociation() = default;
+    TAssociation(QString program, bool terminal = false) : program(std::move(program)), terminal(terminal) {}
+    QString program;
+    bool terminal = false;
+};
+using AssociationLookup = std::function<TAssociation(const QString &fileName)>;
 // Told, on a worker thread, of an open that failed: the program (the desktop's opener when the
 // file had none), the file and the message box text that says why.
 using StartFailureReport = std::function<void(const QString &program, const QString &fileName, const QString &text)>;
@@ -89,9 +96,10 @@ public:
     bool IsURL(const QString &text) override;
     // The program for fileName: none for an address; the user's list; the association; the
     // dialog when allowed (and, with rightCtrlNeeded, the right Ctrl key is down). cancelled
-    // when the dialog was not confirmed.
+    // when the dialog was not confirmed. terminal (when given) tells whether the program is the
+    // association's and its desktop entry wants a terminal.
     void FindOpenProgram(const QString &fileName, bool &cancelled, bool allowChoose, bool rightCtrlNeeded,
-                         QString &program);
+                         QString &program, bool *terminal = nullptr);
     // The open-with list's path: the client root's "OpenFileEx.txt"; an older copy in "PLUGINS"
     // beside the program is moved there first.
     QString GetOpenFileExPath() const;
@@ -120,6 +128,14 @@ bool ShowInExplorer(const QString &fileName);
 // Empty when the Exec line is more than a program and its file argument (an "env" or Flatpak
 // launcher): the desktop's opener then starts it as the entry says.
 QString FindExecutable(const QString &fileName);
+// The same with the entry's Terminal key.
+TAssociation FindAssociation(const QString &fileName);
+// The program (found on PATH) and the Terminal key of a desktop entry's text.
+TAssociation DesktopEntryAssociation(const QString &entry);
+// The command that runs program with fileName in the desktop's terminal: x-terminal-emulator,
+// else the first of the usual terminals found on PATH, each with its own way of taking a command.
+// Empty when no terminal is installed.
+QStringList TerminalCommand(const QString &program, const QString &fileName);
 // The program of a desktop entry's Exec line when the line is just the program and field codes
 // (%f, %F, %u, %U and the others); empty otherwise.
 QString ProgramOfExecLine(const QString &exec);

@@ -76,36 +76,54 @@ void TThumbJob::Execute()
     std::string serverError;
     std::int32_t serverErrorKind = 0;
     try {
-        // Whether or not the start was heard, the polls find out whether the page comes.
-        ask(start.Write());
-
         foundation::RenderRequest poll;
         poll.TempFileName = start.TempFileName;
-        const foundation::TStreamStorage pollValues = poll.Write();
+        const foundation::TStreamStorage startValues = start.Write(), pollValues = poll.Write();
         const int polls = timeout / kPollPauseMs;
-        int count = 1;
-        if (!WaitCancelled(kPollPauseMs)) {
+        // One round of start and polls; false when no server answered a poll.
+        const auto request = [&]() -> bool {
+            int count = 1;
+            if (WaitCancelled(kPollPauseMs)) return true;
             for (;;) {
                 std::optional<foundation::TStreamStorage> reply = ask(pollValues);
-                if (!reply) break;  // not answering
+                if (!reply) return false;
                 reported = reply->ReadString(rv::TempFileName);
                 if (!reported.empty()) {
                     renderError = false;
                     errorText.clear();
-                    break;
+                    return true;
                 }
                 // The server gave up on the page: no use polling on to the time-out.
                 serverError = reply->ReadString(rv::Error);
                 if (!serverError.empty()) {
                     errorText = serverError;
                     serverErrorKind = static_cast<std::int32_t>(foundation::RenderFailureOf(*reply));
-                    break;
+                    return true;
                 }
-                if (WaitCancelled(kPollPauseMs)) break;
+                if (WaitCancelled(kPollPauseMs)) return true;
                 if (++count > polls) {
                     errorText = kRenderTimedOut;
-                    break;
+                    return true;
                 }
+            }
+        };
+        // Whether or not the start was heard, the polls find out whether the page comes.
+        ask(startValues);
+        if (!request() && restart_ && !Cancelled()) {
+            // The server is gone: started again, it gets the request once more.
+            serverError = restart_();
+            if (!serverError.empty()) {
+                errorText = serverError;
+            } else {
+                bool heard = false;
+                for (int waited = 0; !heard && waited < kRestartWaitMs && !WaitCancelled(kPollPauseMs);
+                     waited += kPollPauseMs) {
+                    try {
+                        heard = transport_(startValues, kConnectWaitMs, kReadTimeoutMs).has_value();
+                    } catch (const std::exception &) {
+                    }
+                }
+                if (heard) request();
             }
         }
     } catch (const std::exception &) {
@@ -195,6 +213,7 @@ void TThreadedFilePreview::RequestPageImage(const std::string &path, int page, p
     std::filesystem::create_directories(cacheFolder_, ec);
 
     auto job = std::make_unique<TThumbJob>(window, transport_, running_);
+    job->SetServerRestart(restart_);
     job->SetParam("Timeout", timeoutMs);
     job->SetParam("DPI", dpi);
     job->SetParam("CurrentPage", page);

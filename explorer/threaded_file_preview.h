@@ -1,5 +1,6 @@
 #pragma once
 
+#include "explorer/render_server_restart.h"
 #include "foundation/queued_job.h"
 #include "foundation/render_protocol.h"
 #include "foundation/stream_storage.h"
@@ -51,16 +52,21 @@ public:
               std::shared_ptr<TRunningThumbJob> running = nullptr);
     // A job that is cancelled (a newer request, or the program ends) posts nothing.
     void Execute() override;
+    // A request that finds no server starts it through restart and is asked once more.
+    void SetServerRestart(TRenderServerRestart restart) { restart_ = std::move(restart); }
 
     static constexpr int kTries = 3;
     static constexpr int kConnectWaitMs = 5000;
     static constexpr int kReadTimeoutMs = 1000;
     static constexpr int kPollPauseMs = 100;
+    // How long a restarted server is given to take requests.
+    static constexpr int kRestartWaitMs = 5000;
 
 private:
     std::optional<foundation::TStreamStorage> ask(const foundation::TStreamStorage &request);
     TRenderTransport transport_;
     std::shared_ptr<TRunningThumbJob> running_;
+    TRenderServerRestart restart_;
 };
 
 class TThreadedFilePreview {
@@ -80,6 +86,9 @@ public:
     // Fills rec from a WM_JOBRESULT (Valid true); any other message leaves Valid false.
     static void DecodePreviewResult(platform::MessageEvent &message, TFilePreviewRecord &rec);
 
+    // Null (the default): a server that is gone stays gone ("PDF Render antwortet nicht.").
+    void SetServerRestart(TRenderServerRestart restart) { restart_ = std::move(restart); }
+
     void ClearTimes() { times_.clear(); }
     int TimeCount() const { return static_cast<int>(times_.size()); }
     const std::filesystem::path &CacheFolder() const { return cacheFolder_; }
@@ -96,6 +105,7 @@ private:
     // Which PDF each page image was last asked for: two paths with one hash share file names.
     std::map<std::string, std::string> imageOwners_;
     std::shared_ptr<TRunningThumbJob> running_ = std::make_shared<TRunningThumbJob>();
+    TRenderServerRestart restart_;
 };
 
 }  // namespace explorer

@@ -12,6 +12,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include <atomic>
 #include <thread>
 
@@ -20,6 +22,25 @@ namespace scan {
 namespace {
 
 QWidget *ParentOf(platform::twain::TW_HANDLE parent) { return static_cast<QWidget *>(parent); }
+
+// The scanner's own English mode names, shown in German; names not listed are shown as they come.
+struct ModeName {
+    const char *scanner;
+    const char *shown;
+};
+constexpr ModeName kModeNames[] = {
+    {"Color", "Farbe"},
+    {"Gray", "Graustufen"},
+    {"Lineart", "Schwarzweiß"},
+    {"Halftone", "Raster"},
+};
+
+QString ShownMode(const std::string &mode) {
+    for (const ModeName &name : kModeNames)
+        if (mode == name.scanner)
+            return QString::fromUtf8(name.shown);
+    return QString::fromStdString(mode);
+}
 
 QDialogButtonBox *Buttons(QDialog *dialog, const char *accept) {
     auto *box = new QDialogButtonBox(dialog);
@@ -60,8 +81,8 @@ void TTwainDialogs::ShowSourceDialog(platform::twain::TW_HANDLE parent, platform
     auto *mode = new QComboBox(dialog);
     mode->setObjectName("mode");
     for (const std::string &m : settings.modes)
-        mode->addItem(QString::fromStdString(m));
-    mode->setCurrentText(QString::fromStdString(settings.mode));
+        mode->addItem(ShownMode(m), QString::fromStdString(m));
+    mode->setCurrentIndex(std::max(0, mode->findData(QString::fromStdString(settings.mode))));
     form->addRow(QString::fromUtf8(kModeLabel), mode);
     auto *resolution = new QSpinBox(dialog);
     resolution->setObjectName("resolution");
@@ -83,7 +104,7 @@ void TTwainDialogs::ShowSourceDialog(platform::twain::TW_HANDLE parent, platform
         if (dialog->property("withdrawn").toBool())
             return;
         if (result == QDialog::Accepted) {
-            settings.mode = mode->currentText().toStdString();
+            settings.mode = mode->currentData().toString().toStdString();
             settings.resolution = resolution->value();
             settings.feeder = source->currentIndex() == 1;
         }

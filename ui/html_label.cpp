@@ -59,12 +59,16 @@ void TSBHTM::SetFontColor(platform::TColor color) {
 }
 
 void TSBHTM::SetHTMLText(const QStringList &lines) {
-    lines_.clear();
+    QStringList cleaned;
     for (QString line : lines) {
         line.remove(u'\r');
         line.remove(u'\n');
-        lines_ << line;
+        cleaned << line;
     }
+    // Callers set the same text on every timer tick: only a new text is painted again.
+    if (cleaned == lines_)
+        return;
+    lines_ = std::move(cleaned);
     update();
 }
 

@@ -99,6 +99,8 @@ protected:
         explorer::TDocExplorerSeams seams;
         seams.Commands.dialogs = &dialogs;
         seams.Commands.download = [] {};
+        // Never the user's real trash: deleted files take the permanent road.
+        seams.Commands.trashFile = [](const std::string &) { return false; };
         // No render server: every page request finds nobody.
         seams.Transport = [](const foundation::TStreamStorage &, int, int) {
             return std::optional<foundation::TStreamStorage>();
@@ -166,8 +168,9 @@ TEST(DocumentFolders, TextsFromCounts) {
     EXPECT_EQ(explorer::FormatThousands(1000), "1.000");
     EXPECT_EQ(explorer::FormatThousands(1234567), "1.234.567");
     EXPECT_EQ(explorer::StatusLineHtml(0, false), " | <b>0</b> Dateien        <P align=\"right\">  </P>");
+    EXPECT_EQ(explorer::StatusLineHtml(1, false), " | <b>1</b> Datei        <P align=\"right\">  </P>");
     EXPECT_EQ(explorer::EmptyListTextWithTotal(1),
-              "Keine Dateien hier!<br>Es befinden sich eine Datei<br>in weiteren Ordnern.");
+              "Keine Dateien hier!<br>Es befindet sich eine Datei<br>in weiteren Ordnern.");
     EXPECT_EQ(explorer::EmptyListTextWithTotal(12345),
               "Keine Dateien hier!<br>Es befinden sich 12.345 Dateien<br>in weiteren Ordnern.");
     EXPECT_EQ(explorer::CleanCaption("A\r\nB<BR>C<b>D</B>E\rF\nG"), "A B C D E F G");
@@ -395,7 +398,7 @@ TEST_F(DocExplorerTest, TheTotalCountFillsTheEmptyListText) {
     platform::PostMessage(window->Handle(), platform::WM_FILECOUNT, 1, 0);
     QApplication::processEvents();
     EXPECT_EQ(window->Pane()->EmptyLabel()->GetHtmlText(),
-              "Keine Dateien hier!<br>Es befinden sich eine Datei<br>in weiteren Ordnern.");
+              "Keine Dateien hier!<br>Es befindet sich eine Datei<br>in weiteren Ordnern.");
     platform::PostMessage(window->Handle(), platform::WM_FILECOUNT, 2500, 0);
     QApplication::processEvents();
     EXPECT_EQ(window->EmptyListText(), "Keine Dateien hier!<br>Es befinden sich 2.500 Dateien<br>in weiteren Ordnern.");
@@ -449,7 +452,7 @@ TEST_F(DocExplorerTest, KeysReachTheCommandsAndTypingFindsANameInAnyCase) {
     dialogs.answer = false;
     QTest::keyClick(tree, Qt::Key_Delete);
     ASSERT_EQ(dialogs.questions.size(), 1) << "Delete in the list asks first";
-    EXPECT_TRUE(dialogs.questions[0].contains("Wirklich löschen?"));
+    EXPECT_EQ(dialogs.questions[0], "Datei „Rechnung.pdf“<br><b> In den Papierkorb verschieben?");
     EXPECT_TRUE(fs::exists(docsRoot() / "Rechnung.pdf"));
     // Ctrl+X deletes too; this time the answer is yes.
     dialogs.answer = true;

@@ -169,6 +169,8 @@ protected:
         explorer::TFileCommandServices s;
         s.dialogs = &dialogs;
         s.download = [] {};
+        // Never the user's real trash: a test that wants one gives its own.
+        s.trashFile = [](const std::string &) { return false; };
         return s;
     }
     QString q(const std::string &s) { return platform::toQString(s); }
@@ -454,7 +456,7 @@ TEST_F(FileCommandsTest, DeleteRemovesOnlyTheRowsWhoseFileIsGone)
 
     dialogs.answer = false;
     commands.Delete();
-    EXPECT_EQ(dialogs.questions, QStringList{"3 Dateien<br><b> Wirklich löschen?"});
+    EXPECT_EQ(dialogs.questions, QStringList{"3 Dateien<br><b> In den Papierkorb verschieben?"});
     EXPECT_TRUE(tried.empty());
     EXPECT_EQ(w.rows().size(), 4);
 
@@ -486,6 +488,87 @@ TEST_F(FileCommandsTest, DeleteRemovesOnlyTheRowsWhoseFileIsGone)
     w.focus("b.txt");
     s.removeFile = [](const std::string &) { return ENOENT; };
     explorer::TFileCommands(w, s).Delete();
+    EXPECT_EQ(w.rows(), QStringList{"sub/"});
+}
+
+TEST(DeleteQuestion, NamesOneFileAndCountsMore)
+{
+    const struct {
+        QStringList names;
+        bool forGood;
+        QString question;
+    } cases[] = {
+        {{"a.pdf"}, false, "Datei „a.pdf“<br><b> In den Papierkorb verschieben?"},
+        {{"a.pdf", "b.txt", "c.pdf"}, false, "3 Dateien<br><b> In den Papierkorb verschieben?"},
+        {{"<i>.pdf"}, true,
+         "Datei „&lt;i&gt;.pdf“<br><b> Wirklich löschen?</b><br>Kein Papierkorb möglich: Die Datei wird endgültig gelöscht."},
+        {{"a.pdf", "b.txt", "c.pdf"}, true,
+         "3 Dateien<br><b> Wirklich löschen?</b><br>Kein Papierkorb möglich: Die Dateien werden endgültig gelöscht."},
+    };
+    for (const auto &c : cases) EXPECT_EQ(explorer::DeleteQuestion(c.names, c.forGood), c.question);
+}
+
+// Delete moves to the trash; only the files no trash takes are deleted for good, after the
+// question that says so, and only when the user agrees.
+TEST_F(FileCommandsTest, DeleteMovesToTheTrashAndAsksBeforeDeletingForGood)
+{
+    ListWindow w(q(docs));
+    const fs::path trashFolder = fs::path(docs).parent_path() / "trash";
+    fs::create_directories(trashFolder);
+    auto s = services();
+    s.trashFile = [&](const std::string &path) {
+        if (path.ends_with("b.txt")) return false;  // on a file system without a trash
+        std::error_code ec;
+        fs::rename(path, trashFolder / fs::path(path).filename(), ec);
+        return !ec;
+    };
+    int removed = 0;
+    s.removeFile = [&](const std::string &path) {
+        ++removed;
+        return fs::remove(path) ? 0 : ENOENT;
+    };
+    explorer::TFileCommands commands(w, s);
+
+    w.select({"a.pdf"});
+    w.focus("a.pdf");
+    commands.Delete();
+    EXPECT_EQ(dialogs.questions, QStringList{"Datei „a.pdf“<br><b> In den Papierkorb verschieben?"});
+    EXPECT_TRUE(fs::exists(trashFolder / "a.pdf"));
+    EXPECT_EQ(removed, 0);
+    EXPECT_EQ(w.rows(), (QStringList{"sub/", "b.txt", "c.pdf"}));
+
+    // The file without a trash: the user declines deleting it for good and it stays.
+    dialogs.questions.clear();
+    w.select({"b.txt", "c.pdf"});
+    w.focus("b.txt");
+    dialogs.answer = true;
+    struct DeclineSecond final : explorer::TFileCommandDialogs {
+        FakeDialogs &inner;
+        explicit DeclineSecond(FakeDialogs &inner) : inner(inner) {}
+        bool AskQuestion(const QString &html) override { return inner.AskQuestion(html) && inner.questions.size() < 2; }
+        void ShowMessage(const QString &html) override { inner.ShowMessage(html); }
+        bool AskName(QWidget *window, QString &name) override { return inner.AskName(window, name); }
+        std::optional<explorer::TPrintChoice> AskPrint(QWidget *window) override { return inner.AskPrint(window); }
+    } decline(dialogs);
+    auto declining = s;
+    declining.dialogs = &decline;
+    explorer::TFileCommands(w, declining).Delete();
+    ASSERT_EQ(dialogs.questions.size(), 2);
+    EXPECT_EQ(dialogs.questions[1],
+              "Datei „b.txt“<br><b> Wirklich löschen?</b><br>Kein Papierkorb möglich: Die Datei wird endgültig gelöscht.");
+    EXPECT_TRUE(fs::exists(trashFolder / "c.pdf"));
+    EXPECT_TRUE(fs::exists(docs + "b.txt"));
+    EXPECT_EQ(removed, 0);
+    EXPECT_TRUE(dialogs.messages.isEmpty()) << "a declined delete is no failure";
+    EXPECT_EQ(w.rows(), (QStringList{"sub/", "b.txt"}));
+
+    // Agreed, it is deleted for good.
+    w.select({"b.txt"});
+    w.focus("b.txt");
+    commands.Delete();
+    EXPECT_FALSE(fs::exists(docs + "b.txt"));
+    EXPECT_FALSE(fs::exists(trashFolder / "b.txt"));
+    EXPECT_EQ(removed, 1);
     EXPECT_EQ(w.rows(), QStringList{"sub/"});
 }
 

@@ -199,6 +199,50 @@ TEST(ImageView, AFittedPageComesToRest)
     EXPECT_GT(sizes, 500);
 }
 
+// Zooming in shows scroll bars, which narrow the viewport: that resize once refitted the page, so
+// 1:1 and every wheel step were undone at once. Only a new size of the view itself refits.
+TEST(ImageView, ZoomOutlivesTheScrollBarsItShows)
+{
+    explorer::ImageView view;
+    view.resize(400, 300);
+    view.show();
+    QImage page(595, 842, QImage::Format_RGB32);
+    page.fill(Qt::white);
+    view.SetPicture(page);
+    view.FitToView();
+    const auto settle = [] {
+        for (int turn = 0; turn < 5; ++turn) QApplication::processEvents();
+    };
+    settle();
+    const double fitted = view.Scale();
+    ASSERT_LT(fitted, 1.0);
+
+    view.SetScale(1.0);  // the 1:1 button
+    settle();
+    EXPECT_TRUE(view.horizontalScrollBar()->isVisible());
+    EXPECT_DOUBLE_EQ(view.Scale(), 1.0) << "1:1 was undone";
+
+    view.FitToView();
+    settle();
+    QWheelEvent up(QPointF(50, 50), view.mapToGlobal(QPointF(50, 50)), QPoint(), QPoint(0, 120), Qt::NoButton,
+                   Qt::NoModifier, Qt::NoScrollPhase, false);
+    for (int step = 0; step < 30; ++step) QApplication::sendEvent(view.viewport(), &up);
+    settle();
+    EXPECT_TRUE(view.verticalScrollBar()->isVisible());
+    EXPECT_NEAR(view.Scale(), fitted * std::pow(10.0, 0.3), 0.02) << "the wheel steps were undone";
+
+    // A new size of the view refits; so does a turned page.
+    view.resize(600, 500);
+    settle();
+    EXPECT_LE(view.Scale(), 1.0) << "not refitted";
+    const double before = view.Scale();
+    view.SetScale(1.0);
+    view.Rotate90();
+    settle();
+    EXPECT_LT(view.Scale(), 1.0);
+    EXPECT_NE(view.Scale(), before);
+}
+
 TEST(ImageView, WheelZoomsAndDoubleClickOpens)
 {
     explorer::ImageView view;

@@ -257,6 +257,29 @@ TEST_F(PreviewPaneTest, AFileThatCannotOpenSaysWhy)
     EXPECT_TRUE(asked.empty());
 }
 
+// A long message wraps inside a narrow pane: no text is drawn beyond the pane's right edge.
+TEST_F(PreviewPaneTest, ALongMessageWrapsInsideANarrowPane)
+{
+    pane->resize(260, 400);
+    pane->show();
+    row.listEmpty = false;
+    row.fileName = "locked.pdf";
+    pane->SetEmptyText(TPreviewPane::EncryptedPreviewText());
+    focus("missing.pdf");
+    pane->EmptyLabel()->SetHTMLText(TPreviewPane::EncryptedPreviewText());
+    for (int turn = 0; turn < 5; ++turn) QApplication::processEvents();
+    const QRect shown = pane->EmptyLabel()->geometry().translated(pane->EmptyLabel()->parentWidget()->mapTo(pane.get(), QPoint()));
+    EXPECT_LE(shown.right(), pane->width()) << "the label reaches beyond the pane";
+    // Text pixels (grey or blue on white) stand only inside the label's border.
+    const QImage image = pane->EmptyLabel()->grab().toImage();
+    int outside = 0, inside = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qGray(image.pixel(x, y)) < 200) ++(x >= image.width() - 12 ? outside : inside);
+    EXPECT_GT(inside, 100);
+    EXPECT_EQ(outside, 0) << "the text runs to the edge: cut off";
+}
+
 TEST_F(PreviewPaneTest, PageButtonsFollowPageAndCount)
 {
     write("twelve.pdf", makePdf(12));
@@ -421,7 +444,7 @@ TEST_F(PreviewPaneTest, StatusLabelShowsLoadingThenTheName)
     write("a<b.txt", "x");
     focus("a<b.txt");
     ASSERT_GE(texts.size(), 2);
-    EXPECT_EQ(texts.front(), "<b>PDF laden.. </b>a&lt;b.txt");
+    EXPECT_EQ(texts.front(), "<b>PDF laden … </b>a&lt;b.txt");
     EXPECT_EQ(texts.back(), "a&lt;b.txt");
     texts.clear();
     pane->TimerViewTimer();  // the same row again: no second preview
@@ -469,6 +492,22 @@ TEST_F(PreviewPaneTest, RenderErrorIsDrawnInRedOnAWhitePage)
         }
     EXPECT_GT(red, 50);
     EXPECT_EQ(elsewhere, 0);
+}
+
+// A reason without blanks (a long path) is broken into lines too, not cut off at the page's edge.
+TEST_F(PreviewPaneTest, ALongRenderErrorWrapsWithinThePage)
+{
+    write("a.pdf", makePdf(2));
+    focus("a.pdf");
+    waitForPage();
+    postResult(row.folder + "a.pdf", "", true, "/" + std::string(60, 'W') + "/kennwort.pdf");
+    const QImage page = pane->Viewer()->Picture();
+    ASSERT_EQ(page.size(), QSize(300, 400));
+    int lowerLines = 0;
+    for (int y = page.height() / 10 + 40; y < page.height(); ++y)
+        for (int x = 0; x < page.width(); ++x)
+            if (const QColor c = page.pixelColor(x, y); c.red() > 200 && c.green() < 80 && c.blue() < 80) ++lowerLines;
+    EXPECT_GT(lowerLines, 200) << "the text stays on one line, cut off at the right";
 }
 
 TEST_F(PreviewPaneTest, UnreadablePageImageNeverLeavesTheOldPage)

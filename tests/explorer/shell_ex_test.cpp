@@ -311,3 +311,45 @@ TEST(ShellExDlg, TheChooserReturnsWhatTheDialogEndedWith) {
 }
 
 }  // namespace
+
+// A desktop entry with Terminal=true (vim and the like): its program runs in the desktop's
+// terminal, found on PATH; started bare it showed nothing.
+TEST(ShellEx, AProgramForATerminalRunsInTheDesktopsTerminal) {
+    testsupport::TempDir dir;
+    testsupport::writeFile(dir / "LK-ClientRoot/default/OpenFileEx.txt", "");
+    testsupport::ScopedEnv documents{"LARKSPAN_COMMON_DOCUMENTS", dir.path().c_str()};
+    const std::filesystem::path bin = dir / "bin", log = dir / "terminal.log";
+    std::filesystem::create_directories(bin);
+    for (const char *program : {"x-terminal-emulator", "vimish"}) {
+        testsupport::writeFile(bin / program, "#!/bin/sh\nfor a in \"$@\"; do echo \"$a\"; done > '" + log.string() + ".part'\n"
+                                              "mv '" + log.string() + ".part' '" + log.string() + "'\n");
+        std::filesystem::permissions(bin / program, std::filesystem::perms::owner_all);
+    }
+    const std::string path = bin.string() + ":" + std::getenv("PATH");
+    testsupport::ScopedEnv onPath{"PATH", path.c_str()};
+    const QString vimish = QString::fromStdString((bin / "vimish").string());
+
+    const struct {
+        const char *entry;
+        bool terminal;
+    } entries[] = {
+        {"[Desktop Entry]\nName=V\nExec=vimish %F\nTerminal=true\n", true},
+        {"[Desktop Entry]\nTerminal=false\nExec=vimish %U\n", false},
+        {"[Desktop Entry]\nExec=vimish %f\n[Desktop Action new]\nTerminal=true\n", false},
+    };
+    for (const auto &e : entries) {
+        const TAssociation association = DesktopEntryAssociation(QString::fromUtf8(e.entry));
+        EXPECT_EQ(association.program, vimish) << e.entry;
+        EXPECT_EQ(association.terminal, e.terminal) << e.entry;
+    }
+
+    TShellEx shell(std::make_shared<SystemLauncher>(), [&](const QString &) { return TAssociation(vimish, true); });
+    const QString note = QString::fromStdString((dir / "notiz.txt").string());
+    shell.ShellOpen("open", note, false);
+    QDeadlineTimer deadline(std::chrono::seconds(30));
+    while (!std::filesystem::exists(log) && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    EXPECT_EQ(testsupport::readFile(log), "-e\n" + vimish.toStdString() + "\n" + note.toStdString() + "\n")
+        << "not started through the terminal";
+}
+

@@ -133,6 +133,55 @@ TEST_F(ThreadedFilePreviewTest, TriesWaitsAndPolls)
     }
 }
 
+// A server that ended is started again by the request that finds none, which is then asked once
+// more; within five seconds of a start no second one is made, and a start that fails says why.
+TEST_F(ThreadedFilePreviewTest, AServerThatEndedIsStartedAgainAndAskedOnceMore)
+{
+    FakeServer server;
+    server.answers = false;
+    server.finishedOnPoll = 1;
+    std::atomic<int> launches{0};
+    std::string launchFailure;
+    explorer::TRenderServerRestarter restarter([&] {
+        ++launches;
+        if (launchFailure.empty()) {
+            std::lock_guard guard(server.mutex);
+            server.answers = true;
+        }
+        return launchFailure;
+    });
+    PreviewWindow window;
+    foundation::JobQueue queue;
+    TThreadedFilePreview preview(server.transport(), dir / "cache");
+    preview.SetServerRestart([&] { return restarter.Restart(); });
+
+    preview.RequestPageImage(pdf, 1, window.window.handle(), 72, "", 30000);
+    const TFilePreviewRecord first = window.waitForResult(1);
+    EXPECT_FALSE(first.RenderError) << first.RenderErrorText;
+    EXPECT_EQ(first.TempFileName, preview.PageImageName(pdf, 1));
+    EXPECT_EQ(launches, 1);
+
+    // Gone again at once: no second start within the interval, but the request is asked again.
+    {
+        std::lock_guard guard(server.mutex);
+        server.answers = false;
+    }
+    launchFailure = "PDF Render lässt sich nicht starten: kaputt";
+    preview.RequestPageImage(pdf, 2, window.window.handle(), 72, "", 30000);
+    const TFilePreviewRecord second = window.waitForResult(2);
+    EXPECT_TRUE(second.RenderError);
+    EXPECT_EQ(launches, 1);
+
+    // After the interval the start is tried again; its failure is the reason shown.
+    clock.advance(platform::Clock::Duration(explorer::TRenderServerRestarter::kIntervalMs));
+    preview.RequestPageImage(pdf, 3, window.window.handle(), 72, "", 30000);
+    const TFilePreviewRecord third = window.waitForResult(3);
+    EXPECT_TRUE(third.RenderError);
+    EXPECT_EQ(third.RenderErrorText, launchFailure);
+    EXPECT_EQ(third.Error, launchFailure);
+    EXPECT_EQ(launches, 2);
+}
+
 TEST_F(ThreadedFilePreviewTest, FailureInsideTheJobIsAnErrorNeverFinished)
 {
     FakeServer server;

@@ -66,7 +66,10 @@ TEST(TTwainDialogs, SourceDialogLetsTheUserChooseTheFeeder) {
     QDialog *d = Shown<QDialog>();
     ASSERT_NE(d, nullptr);
     d->findChild<QComboBox *>("source")->setCurrentIndex(1);
-    d->findChild<QComboBox *>("mode")->setCurrentText("Gray");
+    auto *mode = d->findChild<QComboBox *>("mode");
+    // The scanner's English names are shown in German.
+    EXPECT_EQ(mode->currentText(), QStringLiteral("Farbe"));
+    mode->setCurrentText(QStringLiteral("Graustufen"));
     ButtonOf(d, scan::kScanButton)->click();
     QApplication::processEvents();
     EXPECT_EQ(answer, 1);
