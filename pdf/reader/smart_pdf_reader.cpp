@@ -1,4 +1,6 @@
 #include "pdf/reader/smart_pdf_reader.h"
+#include "pdf/reader/xref_scan.h"
+#include "pdf/objects/parser.h"
 
 #include "pdf/base/byte_reader.h"
 #include "pdf/base/warnings.h"
@@ -77,11 +79,169 @@ TSmartPDFReader::TSmartPDFReader(platform::TStream &stream) : stream_(stream) {
         status_ = stNotPDF;
         return;
     }
-    if (ReadChain() && !trailers_.empty() && trailers_.front())
+    if (TryChain(0) || (headerPos_ > 0 && TryChain(headerPos_)) || Repair())
         newestTrailer_ = trailers_.front();
     else
         status_ = stNoXref;
     encrypted_ = newestTrailer_ && newestTrailer_->GetValue("Encrypt");
+}
+
+bool TSmartPDFReader::TryChain(std::int64_t shift) {
+    table_.clear();
+    offsets_ = {};
+    trailers_.clear();
+    section_ = 0;
+    shift_ = shift;
+    if (ReadChain() && !trailers_.empty() && trailers_.front())
+        return true;
+    shift_ = 0;
+    return false;
+}
+
+bool TSmartPDFReader::Repair() {
+    if (repairTried_)
+        return false;
+    repairTried_ = true;
+    const TXrefScan scan = ScanObjectHeaders(stream_, fileSize_);
+    if (scan.objects.empty())
+        return false;
+    Warn("cross-reference data unusable; the table is rebuilt from the " + std::to_string(scan.objects.size()) +
+         " objects found in the file");
+    const std::int64_t limit = std::min<std::int64_t>(kMaxObjectNumber, std::max<std::int64_t>(fileSize_, 65536));
+    std::int32_t highest = 0;
+    for (const TXrefScan::Object &o : scan.objects)
+        if (o.num <= limit)
+            highest = std::max(highest, o.num);
+    std::vector<XrefEntry> table(static_cast<std::size_t>(highest) + 1);
+    std::vector<std::int64_t> definedAt(table.size(), -1);
+    TSortedNumberList offsets;
+    for (const TXrefScan::Object &o : scan.objects) {
+        if (o.num > limit || o.offset > INT32_MAX)
+            continue;
+        offsets.Add(static_cast<std::int32_t>(o.offset));
+        // The last definition in the file wins, as with incremental updates.
+        table[static_cast<std::size_t>(o.num)] = XrefEntry{o.num, static_cast<std::int32_t>(o.offset), o.generation, 'n', 0};
+        definedAt[static_cast<std::size_t>(o.num)] = o.offset;
+    }
+    for (const auto &list : {scan.trailers, scan.boundaries})
+        for (const std::int64_t at : list)
+            if (at <= INT32_MAX)
+                offsets.Add(static_cast<std::int32_t>(at));
+    offsets.Sort();
+    table_ = std::move(table);
+    definedAt_ = std::move(definedAt);
+    offsets_ = std::move(offsets);
+    shift_ = 0;
+    repaired_ = true;
+    // Objects already cached stay: they were read at their headers. Object streams are looked up
+    // again through the new table.
+    objectStreams_.Clear();
+
+    // Trailers, newest (last in the file) first: the "trailer" dictionaries and the dictionaries of
+    // cross-reference streams, which carry the same keys.
+    std::vector<std::pair<std::int64_t, TPDFDictionary *>> found;
+    for (const std::int64_t at : scan.trailers)
+        if (TPDFDictionary *t = ReadDictionaryAt(at, 0))
+            found.emplace_back(at, t);
+    pendingObjStms_.clear();
+    std::int32_t catalog = 0;
+    for (const TXrefScan::Object &o : scan.objects) {
+        if (o.num > highest || definedAt_[static_cast<std::size_t>(o.num)] != o.offset)
+            continue;
+        if (o.flags & TXrefScan::fXRef) {
+            const std::string head = ReadAt(o.offset, 4096);
+            const std::size_t obj = head.find("obj");
+            TPDFDictionary *dict = nullptr;
+            try {
+                dict = obj == npos ? nullptr : pdf_cast<TPDFDictionary>(own_.ParseObject(std::string_view(head).substr(obj + 3)));
+            } catch (const std::exception &) {
+                dict = nullptr;
+            }
+            if (dict && dict->GetTypeName() == "XRef")
+                found.emplace_back(o.offset, dict);
+        }
+        if (o.flags & TXrefScan::fObjStm)
+            pendingObjStms_.emplace_back(o.num, o.offset);
+        if (o.flags & TXrefScan::fCatalog)
+            catalog = o.num;
+    }
+    std::sort(found.begin(), found.end(), [](const auto &a, const auto &b) { return a.first > b.first; });
+    // A repair after opening keeps the trailers read then when the scan finds none.
+    if (!found.empty() || trailers_.empty()) {
+        trailers_.clear();
+        for (const auto &[at, dict] : found)
+            trailers_.push_back(dict);
+    }
+    newestTrailer_ = trailers_.empty() ? nullptr : trailers_.front();
+    // A Root that no trailer gives, or one that names no object found, is the last catalog found.
+    const TPDFIndRef *root = GetTrailerRef("Root");
+    const bool rootFound = root && root->ObjNum() > 0 && root->ObjNum() <= highest &&
+                           (table_[static_cast<std::size_t>(root->ObjNum())].kind == 'n' || !pendingObjStms_.empty());
+    if (!rootFound) {
+        if (catalog == 0 && pendingObjStms_.empty())
+            return false;
+        TPDFDictionary *made = own_.NewDictionary();
+        if (catalog > 0)
+            made->SetValue("Root", own_.NewIndRef(catalog, table_[static_cast<std::size_t>(catalog)].generation));
+        trailers_.insert(trailers_.begin(), made);
+    }
+    newestTrailer_ = trailers_.front();
+    return true;
+}
+
+void TSmartPDFReader::IndexObjectStreams(std::int32_t asked) {
+    if (pendingObjStms_.empty() || indexing_)
+        return;
+    // The Encrypt dictionary is read before any key exists; object streams wait for the key.
+    if (encrypted_) {
+        const TPDFIndRef *encrypt = GetTrailerRef("Encrypt");
+        if (!decrypt_ || (encrypt && encrypt->ObjNum() == asked))
+            return;
+    }
+    indexing_ = true;
+    const platform::ScopeExit done([this] { indexing_ = false; });
+    const auto pending = std::move(pendingObjStms_);
+    pendingObjStms_.clear();
+    const std::int64_t limit = std::min<std::int64_t>(kMaxObjectNumber, std::max<std::int64_t>(fileSize_, 65536));
+    for (const auto &[streamNum, at] : pending) {
+        ObjectStream *os = DecodedObjectStream(streamNum);
+        if (!os)
+            continue;
+        for (std::size_t i = 0; i < os->pairs.size(); ++i) {
+            const std::int32_t num = os->pairs[i].first;
+            if (num <= 0 || num > limit || num == streamNum)
+                continue;
+            if (static_cast<std::size_t>(num) >= table_.size()) {
+                table_.resize(static_cast<std::size_t>(num) + 1);
+                definedAt_.resize(table_.size(), -1);
+            }
+            // A plain object later in the file than the object stream replaces what it holds.
+            if (definedAt_[static_cast<std::size_t>(num)] > at)
+                continue;
+            table_[static_cast<std::size_t>(num)] = XrefEntry{num, streamNum, static_cast<std::int32_t>(i), 'c', 0};
+            definedAt_[static_cast<std::size_t>(num)] = at;
+        }
+    }
+    definedAt_ = {};
+}
+
+bool TSmartPDFReader::HeaderAt(std::int64_t offset, std::int32_t objNum) {
+    const std::string head = ReadAt(offset, 64);
+    std::size_t i = 0;
+    const auto skip = [&](auto pred) {
+        const std::size_t from = i;
+        while (i < head.size() && pred(head[i]))
+            ++i;
+        return i - from;
+    };
+    skip(IsPDFWhiteSpace);
+    const std::size_t numStart = i;
+    if (skip(IsDecimalDigit) == 0 || toInt(std::string_view(head).substr(numStart, i - numStart), -1) != objNum)
+        return false;
+    if (skip(IsPDFWhiteSpace) == 0 || skip(IsDecimalDigit) == 0)
+        return false;
+    skip(IsPDFWhiteSpace);
+    return std::string_view(head).substr(i, 3) == "obj";
 }
 
 TSmartPDFReader::~TSmartPDFReader() = default;
@@ -151,7 +311,7 @@ bool TSmartPDFReader::ReadChain() {
         return false;
     startXref_ = start;
     std::set<std::int64_t> seen;
-    std::int64_t offset = start;
+    std::int64_t offset = start + shift_;
     bool ok = true;
     // Prev is followed iteratively; an offset read before ends the chain (a loop in a damaged file).
     while (offset > 0) {
@@ -166,7 +326,7 @@ bool TSmartPDFReader::ReadChain() {
             break;
         }
         ++section_;
-        offset = next;
+        offset = next > 0 ? next + shift_ : 0;
     }
     offsets_.Sort();
     return ok;
@@ -253,7 +413,7 @@ bool TSmartPDFReader::ReadClassicSection(std::int64_t windowStart, std::size_t x
             const std::string_view e = std::string_view(entries).substr(static_cast<std::size_t>(k * 20), 20);
             if (e.size() < 20)
                 break;
-            const std::int64_t off = toInt(e.substr(0, 10), 0);
+            const std::int64_t off = toInt(e.substr(0, 10), 0) + (e[17] == 'n' ? shift_ : 0);
             const std::int64_t gen = toInt(e.substr(11, 5), 0);
             const char kind = e[17];
             if (kind == 'n' && off >= 0 && off <= INT32_MAX)
@@ -284,7 +444,7 @@ bool TSmartPDFReader::ReadClassicSection(std::int64_t windowStart, std::size_t x
     // A hybrid file keeps the objects of its object streams in the cross-reference stream named by
     // XRefStm; they belong to this same section.
     if (const TPDFNumeric *stm = number(trailer->GetValue("XRefStm")); stm && stm->GetValue() > 0) {
-        const std::int64_t at = stm->AsInteger();
+        const std::int64_t at = stm->AsInteger() + shift_;
         const std::string head = ReadAt(at, 40);
         const std::size_t d = head.find("<<");
         std::int64_t ignored = 0;
@@ -369,7 +529,7 @@ bool TSmartPDFReader::ReadXrefStreamSection(std::int64_t dictOffset, std::int64_
             continue;
         for (std::int64_t k = 0; k < count; ++k) {
             const std::int64_t type = widths[0] == 0 ? 1 : field(widths[0]);
-            const std::int64_t f2 = field(widths[1]);
+            std::int64_t f2 = field(widths[1]);
             const std::int64_t f3 = field(widths[2]);
             const auto objNum = static_cast<std::int32_t>(first + k);
             const auto clamp32 = [](std::int64_t v) { return static_cast<std::int32_t>(std::min<std::int64_t>(v, INT32_MAX)); };
@@ -378,6 +538,7 @@ bool TSmartPDFReader::ReadXrefStreamSection(std::int64_t dictOffset, std::int64_
                 Store(objNum, clamp32(f2), clamp32(f3), 'f', hybrid);
                 break;
             case 1:
+                f2 += shift_;
                 if (f2 <= INT32_MAX)
                     offsets_.Add(static_cast<std::int32_t>(f2));
                 Store(objNum, clamp32(f2), clamp32(f3), 'n', hybrid);
@@ -412,7 +573,8 @@ TPDFDictionary *TSmartPDFReader::ReadDictionaryAt(std::int64_t offset, int windo
     return pdf_cast<TPDFDictionary>(own_.ParseObject(text));
 }
 
-bool TSmartPDFReader::IsCompressedObject(std::int32_t objNum) const {
+bool TSmartPDFReader::IsCompressedObject(std::int32_t objNum) {
+    IndexObjectStreams(objNum);
     return objNum >= 0 && objNum < static_cast<std::int32_t>(table_.size()) &&
            table_[static_cast<std::size_t>(objNum)].kind == 'c';
 }
@@ -425,9 +587,18 @@ std::int64_t TSmartPDFReader::ObjectOffset(std::int32_t objNum) const {
 }
 
 std::string TSmartPDFReader::ReadObjectText(std::int32_t objNum) {
+    IndexObjectStreams(objNum);
     if (objNum < 1 || objNum >= static_cast<std::int32_t>(table_.size()))
         return {};
-    const XrefEntry entry = table_[static_cast<std::size_t>(objNum)];
+    XrefEntry entry = table_[static_cast<std::size_t>(objNum)];
+    // An object missing at its offset means the table cannot be trusted: rebuild it once from the
+    // file, then read the object where the file really holds it.
+    if (entry.objNum == objNum && entry.kind == 'n' && !repairTried_ && !HeaderAt(entry.offset, objNum) && Repair()) {
+        IndexObjectStreams(objNum);
+        if (objNum >= static_cast<std::int32_t>(table_.size()))
+            return {};
+        entry = table_[static_cast<std::size_t>(objNum)];
+    }
     if (entry.objNum != objNum)
         return {};
     if (entry.kind == 'c')
@@ -446,9 +617,10 @@ std::string TSmartPDFReader::ReadObjectText(std::int32_t objNum) {
     return text;
 }
 
-bool FindStreamDataIn(std::string_view text, std::size_t &start, std::size_t &length, TPDFResolver &resolveLength) {
+bool FindStreamDataIn(std::string_view text, std::size_t &start, std::size_t &length, TPDFResolver &resolveLength,
+                      bool checkEnd) {
     const std::size_t s = text.find("stream");
-    if (s == npos || text.find("endstream") == npos)
+    if (s == npos || (!checkEnd && text.find("endstream") == npos))
         return false;
     const std::size_t after = s + 6;
     if (after >= text.size())
@@ -463,23 +635,58 @@ bool FindStreamDataIn(std::string_view text, std::size_t &start, std::size_t &le
     auto *dict = pdf_cast<TPDFDictionary>(temp.ParseObject(text));
     if (!dict)
         return false;
+    start = std::min(start, text.size());
+    const std::size_t available = text.size() - start;
     const TPDFNumeric *n = number(resolveLength.Resolve(dict->GetValue("Length")));
-    if (!n) {
-        Warn("stream without a usable Length; its data dropped");
-        return false;
+    if (!checkEnd) {
+        if (!n) {
+            Warn("stream without a usable Length; its data dropped");
+            return false;
+        }
+        // The data never reach past the object's text, whatever Length claims.
+        const std::int64_t want = std::max<std::int64_t>(0, n->AsInteger());
+        if (want > static_cast<std::int64_t>(available))
+            Warn("stream Length " + std::to_string(want) + " passes the end of the object; cut to " +
+                 std::to_string(available) + " bytes");
+        length = static_cast<std::size_t>(std::min(want, static_cast<std::int64_t>(available)));
+        return true;
     }
-    // The data never reach past the object's text, whatever Length claims.
-    const std::int64_t wanted = std::max<std::int64_t>(0, n->AsInteger());
-    const auto available = static_cast<std::int64_t>(text.size() - std::min(start, text.size()));
-    if (wanted > available)
-        Warn("stream Length " + std::to_string(wanted) + " passes the end of the object; cut to " +
-             std::to_string(available) + " bytes");
-    length = static_cast<std::size_t>(std::min(wanted, available));
+    const std::int64_t wanted = n ? std::max<std::int64_t>(0, n->AsInteger()) : -1;
+    if (wanted >= 0 && wanted <= static_cast<std::int64_t>(available)) {
+        // A Length followed by "endstream" is right; without the keyword there is nothing to judge by.
+        std::size_t at = start + static_cast<std::size_t>(wanted);
+        while (at < text.size() && IsPDFWhiteSpace(text[at]))
+            ++at;
+        if (text.compare(at, 9, "endstream") == 0 || text.find("endstream", start) == npos) {
+            length = static_cast<std::size_t>(wanted);
+            return true;
+        }
+    }
+    // A wrong, missing or unresolvable Length: the data end at the line end before "endstream";
+    // without that keyword at "endobj", else at the end of the object's text (the next object).
+    std::size_t end = text.find("endstream", start);
+    if (end == npos) {
+        end = text.rfind("endobj");
+        if (end == npos || end < start)
+            end = text.size();
+    }
+    if (end > start && text[end - 1] == '\n')
+        --end;
+    if (end > start && text[end - 1] == '\r')
+        --end;
+    const std::string taken = std::to_string(end - start) + " bytes up to endstream taken";
+    if (!n)
+        Warn("stream without a usable Length; " + taken);
+    else if (wanted > static_cast<std::int64_t>(available))
+        Warn("stream Length " + std::to_string(wanted) + " passes the end of the object; " + taken);
+    else
+        Warn("stream Length " + std::to_string(wanted) + " does not end at endstream; " + taken);
+    length = end - start;
     return true;
 }
 
 bool TSmartPDFReader::FindStreamData(std::string_view text, std::size_t &start, std::size_t &length) {
-    return FindStreamDataIn(text, start, length, *this);
+    return FindStreamDataIn(text, start, length, *this, true);
 }
 
 TPDFObject *TSmartPDFReader::LoadObject(std::int32_t objNum, TPDFStructure *structure) {

@@ -70,22 +70,29 @@ TEST(SmartPDFReader, HeaderCheck) {
 }
 
 TEST(SmartPDFReader, FindsStartXrefOnlyNearTheEnd) {
+    // Beyond reach of the end, or with an offset of 0, the chain fails and the file opens only
+    // through the table rebuilt from its objects.
     struct Case {
         std::string tail;
-        int status;
+        bool repaired;
     };
     const Case cases[] = {
-        {"\n", TSmartPDFReader::stRead},
-        {"\r\n", TSmartPDFReader::stRead},
-        {std::string(1000, ' '), TSmartPDFReader::stRead},
-        {std::string(1100, ' '), TSmartPDFReader::stNoXref},
+        {"\n", false},
+        {"\r\n", false},
+        {std::string(1000, ' '), false},
+        {std::string(1100, ' '), true},
     };
     for (const auto &c : cases) {
         Opened o(minimalPdf(c.tail));
-        EXPECT_EQ(o.reader.GetStatus(), c.status) << c.tail.size();
+        EXPECT_EQ(o.reader.GetStatus(), TSmartPDFReader::stRead) << c.tail.size();
+        EXPECT_EQ(o.reader.WasRepaired(), c.repaired) << c.tail.size();
     }
     Opened zero(minimalPdf().replace(minimalPdf().rfind("startxref\n") + 10, 3, "0\n\n"));
-    EXPECT_EQ(zero.reader.GetStatus(), TSmartPDFReader::stNoXref);
+    EXPECT_EQ(zero.reader.GetStatus(), TSmartPDFReader::stRead);
+    EXPECT_TRUE(zero.reader.WasRepaired());
+    // Nothing to rebuild from: no usable cross-reference data.
+    Opened empty("%PDF-1.4\nno objects at all\nstartxref\n0\n%%EOF\n");
+    EXPECT_EQ(empty.reader.GetStatus(), TSmartPDFReader::stNoXref);
 }
 
 TEST(SmartPDFReader, ReadsObjectsAndTrailer) {
@@ -264,7 +271,7 @@ TEST(SmartPDFReader, HostileFilesEndWithoutHangOrCrash) {
         PdfBuilder b;
         b.object(1, "<< /Type /Catalog >>");
         b.finish(99999999);
-        cases.push_back({"offset past end", b.bytes(), TSmartPDFReader::stNoXref});
+        cases.push_back({"offset past end", b.bytes(), TSmartPDFReader::stRead});  // rebuilt
     }
     {  // A tiny file naming an object near the PDF limit: the table stays small.
         PdfBuilder b;
@@ -296,7 +303,10 @@ TEST(SmartPDFReader, SelfReferencesGiveNil) {
     b.finish(xrefStream(b, 5, "/Size 6 /Root 1 0 R /W [1 2 1] /Index [0 5]", data));
     Opened o(b.bytes());
     ASSERT_EQ(o.reader.GetStatus(), TSmartPDFReader::stRead);
-    EXPECT_EQ(pdf::pdf_cast<pdf::TPDFStream>(o.reader.GetObject(2)), nullptr);
+    // The Length cannot be read: the data end at "endstream".
+    auto *two = pdf::pdf_cast<pdf::TPDFStream>(o.reader.GetObject(2));
+    ASSERT_NE(two, nullptr);
+    EXPECT_EQ(two->GetRawData(), "abc");
     EXPECT_EQ(o.reader.GetObject(3), nullptr);
     EXPECT_EQ(o.reader.GetObject(4), nullptr);
 }
