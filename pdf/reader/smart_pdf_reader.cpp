@@ -79,21 +79,41 @@ TSmartPDFReader::TSmartPDFReader(platform::TStream &stream) : stream_(stream) {
         status_ = stNotPDF;
         return;
     }
-    if (TryChain(0) || (headerPos_ > 0 && TryChain(headerPos_)) || Repair())
+    const std::size_t header = ReadAt(0, 1024).find("%PDF-");
+    headerPos_ = header == npos ? 0 : static_cast<std::int64_t>(header);
+    bool rootListed = false;
+    const auto chain = [&](std::int64_t shift) { return TryChain(shift, rootListed) && rootListed; };
+    // The chain as written, then moved by the bytes before the header, then the table rebuilt from
+    // the file; a chain whose Root is not in its table is still better than nothing.
+    if (chain(0) || (headerPos_ > 0 && chain(headerPos_)) || Repair() || TryChain(0, rootListed))
         newestTrailer_ = trailers_.front();
     else
         status_ = stNoXref;
     encrypted_ = newestTrailer_ && newestTrailer_->GetValue("Encrypt");
 }
 
-bool TSmartPDFReader::TryChain(std::int64_t shift) {
+bool TSmartPDFReader::TryChain(std::int64_t shift, bool &rootListed) {
+    rootListed = false;
     table_.clear();
     offsets_ = {};
     trailers_.clear();
     section_ = 0;
     shift_ = shift;
-    if (ReadChain() && !trailers_.empty() && trailers_.front())
+    if (ReadChain() && !trailers_.empty() && trailers_.front()) {
+        // A Root that names no object of the table means the chain is not the file's; the caller
+        // then tries the other roads and keeps this chain only when they fail. No Root at all is
+        // left to the document.
+        newestTrailer_ = trailers_.front();
+        const TPDFObject *rootValue = GetTrailerValue("Root");
+        const auto *root = pdf_cast<TPDFIndRef>(rootValue);
+        newestTrailer_ = nullptr;
+        rootListed = !rootValue || (root && root->ObjNum() > 0 && root->ObjNum() < static_cast<std::int32_t>(table_.size()) &&
+                                    table_[static_cast<std::size_t>(root->ObjNum())].objNum == root->ObjNum() &&
+                                    table_[static_cast<std::size_t>(root->ObjNum())].kind != 'f');
+        if (!rootListed)
+            Warn("the trailer's Root is no object of the cross-reference table");
         return true;
+    }
     shift_ = 0;
     return false;
 }
@@ -103,15 +123,13 @@ bool TSmartPDFReader::Repair() {
         return false;
     repairTried_ = true;
     const TXrefScan scan = ScanObjectHeaders(stream_, fileSize_);
-    if (scan.objects.empty())
-        return false;
-    Warn("cross-reference data unusable; the table is rebuilt from the " + std::to_string(scan.objects.size()) +
-         " objects found in the file");
     const std::int64_t limit = std::min<std::int64_t>(kMaxObjectNumber, std::max<std::int64_t>(fileSize_, 65536));
     std::int32_t highest = 0;
     for (const TXrefScan::Object &o : scan.objects)
-        if (o.num <= limit)
+        if (o.num <= limit && o.offset <= INT32_MAX)
             highest = std::max(highest, o.num);
+    if (highest == 0)
+        return false;
     std::vector<XrefEntry> table(static_cast<std::size_t>(highest) + 1);
     std::vector<std::int64_t> definedAt(table.size(), -1);
     TSortedNumberList offsets;
@@ -128,14 +146,6 @@ bool TSmartPDFReader::Repair() {
             if (at <= INT32_MAX)
                 offsets.Add(static_cast<std::int32_t>(at));
     offsets.Sort();
-    table_ = std::move(table);
-    definedAt_ = std::move(definedAt);
-    offsets_ = std::move(offsets);
-    shift_ = 0;
-    repaired_ = true;
-    // Objects already cached stay: they were read at their headers. Object streams are looked up
-    // again through the new table.
-    objectStreams_.Clear();
 
     // Trailers, newest (last in the file) first: the "trailer" dictionaries and the dictionaries of
     // cross-reference streams, which carry the same keys.
@@ -143,17 +153,18 @@ bool TSmartPDFReader::Repair() {
     for (const std::int64_t at : scan.trailers)
         if (TPDFDictionary *t = ReadDictionaryAt(at, 0))
             found.emplace_back(at, t);
-    pendingObjStms_.clear();
+    std::vector<std::pair<std::int32_t, std::int64_t>> objStms;
     std::int32_t catalog = 0;
     for (const TXrefScan::Object &o : scan.objects) {
-        if (o.num > highest || definedAt_[static_cast<std::size_t>(o.num)] != o.offset)
+        if (o.num > highest || definedAt[static_cast<std::size_t>(o.num)] != o.offset)
             continue;
         if (o.flags & TXrefScan::fXRef) {
             const std::string head = ReadAt(o.offset, 4096);
             const std::size_t obj = head.find("obj");
             TPDFDictionary *dict = nullptr;
             try {
-                dict = obj == npos ? nullptr : pdf_cast<TPDFDictionary>(own_.ParseObject(std::string_view(head).substr(obj + 3)));
+                if (obj != npos)
+                    dict = pdf_cast<TPDFDictionary>(own_.ParseObject(std::string_view(head).substr(obj + 3)));
             } catch (const std::exception &) {
                 dict = nullptr;
             }
@@ -161,31 +172,44 @@ bool TSmartPDFReader::Repair() {
                 found.emplace_back(o.offset, dict);
         }
         if (o.flags & TXrefScan::fObjStm)
-            pendingObjStms_.emplace_back(o.num, o.offset);
+            objStms.emplace_back(o.num, o.offset);
         if (o.flags & TXrefScan::fCatalog)
             catalog = o.num;
     }
     std::sort(found.begin(), found.end(), [](const auto &a, const auto &b) { return a.first > b.first; });
     // A repair after opening keeps the trailers read then when the scan finds none.
-    if (!found.empty() || trailers_.empty()) {
-        trailers_.clear();
-        for (const auto &[at, dict] : found)
-            trailers_.push_back(dict);
-    }
-    newestTrailer_ = trailers_.empty() ? nullptr : trailers_.front();
+    std::vector<TPDFDictionary *> trailers;
+    for (const auto &[at, dict] : found)
+        trailers.push_back(dict);
+    if (trailers.empty())
+        trailers = trailers_;
     // A Root that no trailer gives, or one that names no object found, is the last catalog found.
-    const TPDFIndRef *root = GetTrailerRef("Root");
-    const bool rootFound = root && root->ObjNum() > 0 && root->ObjNum() <= highest &&
-                           (table_[static_cast<std::size_t>(root->ObjNum())].kind == 'n' || !pendingObjStms_.empty());
+    const TPDFIndRef *root = nullptr;
+    for (std::size_t i = 0; !root && i < trailers.size(); ++i)
+        root = pdf_cast<TPDFIndRef>(trailers[i]->GetValue("Root"));
+    const bool rootFound = root && root->ObjNum() > 0 &&
+                           ((root->ObjNum() <= highest && table[static_cast<std::size_t>(root->ObjNum())].kind == 'n') ||
+                            !objStms.empty());
     if (!rootFound) {
-        if (catalog == 0 && pendingObjStms_.empty())
+        if (catalog == 0)
             return false;
         TPDFDictionary *made = own_.NewDictionary();
-        if (catalog > 0)
-            made->SetValue("Root", own_.NewIndRef(catalog, table_[static_cast<std::size_t>(catalog)].generation));
-        trailers_.insert(trailers_.begin(), made);
+        made->SetValue("Root", own_.NewIndRef(catalog, table[static_cast<std::size_t>(catalog)].generation));
+        trailers.insert(trailers.begin(), made);
     }
+    Warn("cross-reference data unusable; the table is rebuilt from the " + std::to_string(scan.objects.size()) +
+         " objects found in the file");
+    table_ = std::move(table);
+    definedAt_ = std::move(definedAt);
+    offsets_ = std::move(offsets);
+    trailers_ = std::move(trailers);
     newestTrailer_ = trailers_.front();
+    pendingObjStms_ = std::move(objStms);
+    shift_ = 0;
+    repaired_ = true;
+    // Objects already cached stay: they were read at their headers. Object streams are looked up
+    // again through the new table.
+    objectStreams_.Clear();
     return true;
 }
 
@@ -523,8 +547,13 @@ bool TSmartPDFReader::ReadXrefStreamSection(std::int64_t dictOffset, std::int64_
     for (const auto &[first, requested] : pairs) {
         if (entrySize == 0)
             break;
-        // No more entries than the decoded data hold.
-        const std::int64_t count = std::min<std::int64_t>(requested, static_cast<std::int64_t>(in.remaining() / entrySize));
+        // Data too short for the entries named (a damaged or undecodable stream) fail the section,
+        // so that the table is rebuilt from the file instead of missing objects.
+        if (requested > static_cast<std::int64_t>(in.remaining() / entrySize)) {
+            Warn("cross-reference stream holds fewer entries than it names");
+            return false;
+        }
+        const std::int64_t count = requested;
         if (!GrowTable(first, count))
             continue;
         for (std::int64_t k = 0; k < count; ++k) {

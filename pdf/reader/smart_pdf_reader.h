@@ -117,7 +117,7 @@ private:
     bool ReadChain();
     // The open sequence's roads, in order: the chain as written, the chain with every offset moved
     // by the bytes before the header, the table rebuilt by a scan of the file.
-    bool TryChain(std::int64_t shift);
+    bool TryChain(std::int64_t shift, bool &rootListed);
     bool Repair();
     // Object streams found by the repair join the table on the first object lookup (for an
     // encrypted file, once the key can decrypt them: not while the Encrypt dictionary is read).
