@@ -190,26 +190,40 @@ bool TSmartPDFReader::Repair() {
     const bool rootFound = root && root->ObjNum() > 0 &&
                            ((root->ObjNum() <= highest && table[static_cast<std::size_t>(root->ObjNum())].kind == 'n') ||
                             !objStms.empty());
-    if (!rootFound) {
-        if (catalog == 0)
-            return false;
-        TPDFDictionary *made = own_.NewDictionary();
-        made->SetValue("Root", own_.NewIndRef(catalog, table[static_cast<std::size_t>(catalog)].generation));
-        trailers.insert(trailers.begin(), made);
-    }
+    if (!rootFound && catalog == 0 && objStms.empty())
+        return false;
     Warn("cross-reference data unusable; the table is rebuilt from the " + std::to_string(scan.objects.size()) +
          " objects found in the file");
     table_ = std::move(table);
     definedAt_ = std::move(definedAt);
     offsets_ = std::move(offsets);
     trailers_ = std::move(trailers);
-    newestTrailer_ = trailers_.front();
+    newestTrailer_ = trailers_.empty() ? nullptr : trailers_.front();
     pendingObjStms_ = std::move(objStms);
     shift_ = 0;
     repaired_ = true;
     // Objects already cached stay: they were read at their headers. Object streams are looked up
     // again through the new table.
     objectStreams_.Clear();
+    if (rootFound)
+        return true;
+    // No trailer names the catalog: the last one found, which may lie in an object stream (no
+    // trailer means no Encrypt either, so the streams can be read now).
+    IndexObjectStreams(0);
+    for (std::int32_t n = static_cast<std::int32_t>(table_.size()) - 1; catalog == 0 && n > 0; --n) {
+        if (table_[static_cast<std::size_t>(n)].kind != 'c')
+            continue;
+        const std::string text = ReadObjectText(n);
+        const std::size_t at = text.find("/Catalog");
+        if (at != npos && (at + 8 == text.size() || IsPDFWhiteSpace(text[at + 8]) || IsPDFDelimiter(text[at + 8])))
+            catalog = n;
+    }
+    if (catalog == 0)
+        return false;
+    TPDFDictionary *made = own_.NewDictionary();
+    made->SetValue("Root", own_.NewIndRef(catalog, StoredGeneration(catalog)));
+    trailers_.insert(trailers_.begin(), made);
+    newestTrailer_ = made;
     return true;
 }
 
