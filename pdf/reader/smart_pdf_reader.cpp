@@ -695,24 +695,29 @@ bool FindStreamDataIn(std::string_view text, std::size_t &start, std::size_t &le
         return true;
     }
     const std::int64_t wanted = n ? std::max<std::int64_t>(0, n->AsInteger()) : -1;
+    // The data end before "endstream"; a stream without it ends before "endobj", or with the text.
+    std::size_t end = text.find("endstream", start);
+    std::string_view keyword = "endstream";
+    if (end == npos) {
+        end = text.find("endobj", start);
+        keyword = "endobj";
+    }
     if (wanted >= 0 && wanted <= static_cast<std::int64_t>(available)) {
-        // A Length followed by "endstream" is right; without the keyword there is nothing to judge by.
+        // A Length that ends at the keyword (blanks between) is right; with no keyword at all
+        // there is nothing to judge it by.
         std::size_t at = start + static_cast<std::size_t>(wanted);
         while (at < text.size() && IsPDFWhiteSpace(text[at]))
             ++at;
-        if (text.compare(at, 9, "endstream") == 0 || text.find("endstream", start) == npos) {
+        if (end == npos || text.compare(at, keyword.size(), keyword) == 0) {
             length = static_cast<std::size_t>(wanted);
             return true;
         }
     }
-    // A wrong, missing or unresolvable Length: the data end at the line end before "endstream";
-    // without that keyword at "endobj", else at the end of the object's text (the next object).
-    std::size_t end = text.find("endstream", start);
-    if (end == npos) {
-        end = text.rfind("endobj");
-        if (end == npos || end < start)
-            end = text.size();
-    }
+    if (end == npos)
+        end = text.size();
+    // Before "endobj" no line end belongs to the data.
+    while (keyword == "endobj" && end > start && IsPDFWhiteSpace(text[end - 1]))
+        --end;
     if (end > start && text[end - 1] == '\n')
         --end;
     if (end > start && text[end - 1] == '\r')
