@@ -1,7 +1,7 @@
 // pdf_repair [--pages N] [--keep DIR]
 //   Makes an N-page file (1000 by default) and a copy whose cross-reference table and trailer are
 //   deleted, then times opening each and counting its pages in whole processes (this program with
-//   --count) against `mutool info` and `mutool draw -F null` on page 1 (best of five runs each),
+//   --count) against `mutool info` and `mutool draw` of page 1 (72 dpi, thrown away) (best of five runs each),
 //   and prints the heap the open keeps in this process (glibc's allocated bytes after the open
 //   minus before) for both copies. The scan itself reads the file in blocks of 1 MiB.
 // pdf_repair --count FILE...
@@ -151,7 +151,7 @@ int main(int argc, char **argv) {
         const std::vector<std::pair<const char *, std::vector<std::string>>> commands = {
             {"ours --count", {self, "--count", file.string()}},
             {"mutool info", {"mutool", "info", file.string()}},
-            {"mutool draw -F null 1", {"mutool", "draw", "-F", "null", "-o", "/dev/null", file.string(), "1"}},
+            {"mutool draw page 1", {"mutool", "draw", "-q", "-F", "pgm", "-o", "/dev/null", file.string(), "1"}},
         };
         for (const auto &[label, args] : commands) {
             const Run r = timeProcess(args, 5);

@@ -5,6 +5,7 @@ Usage:
   make_damaged.py make OUTDIR FILE...       writes OUTDIR/<stem>.<damage>.pdf for every damage
   make_damaged.py compare COUNTER FILE...   page counts of COUNTER (prints "<pages>\\t<file>" per
                                             file, -1 when it cannot open one) against `mutool info`
+                                            on the files MuPDF opens with at least one page
 
 The damages are those real files show: cut short, offsets moved by bytes inserted after the header,
 the newest cross-reference section deleted, bytes before the header, endobj or endstream keywords
@@ -85,7 +86,8 @@ def mupdf_pages(path):
     except subprocess.TimeoutExpired:
         return -1
     m = re.search(rb"Pages: (\d+)", r.stdout)
-    return int(m.group(1)) if m else -1
+    # "Pages: 0" is MuPDF's answer when it finds no page tree; it then draws nothing either.
+    return int(m.group(1)) if m and int(m.group(1)) > 0 else -1
 
 
 def compare(counter, files):
