@@ -1,7 +1,7 @@
 // pdf_repair [--pages N] [--keep DIR]
 //   Makes an N-page file (1000 by default) and a copy whose cross-reference table and trailer are
 //   deleted, then times opening each and counting its pages in whole processes (this program with
-//   --count) against `mutool info` and `mutool draw` of page 1 (72 dpi, thrown away) (best of five runs each),
+//   --count) against `mutool info` and `mutool draw` of page 1 (72 dpi, thrown away) (best of five runs each, wall and CPU time),
 //   and prints the heap the open keeps in this process (glibc's allocated bytes after the open
 //   minus before) for both copies. The scan itself reads the file in blocks of 1 MiB.
 // pdf_repair --count FILE...
@@ -15,6 +15,7 @@
 #include <fcntl.h>
 #include <malloc.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -75,7 +76,8 @@ std::string makeFile(int pages, bool withTable) {
 }
 
 struct Run {
-    double ms = 1e30;  // best of the runs
+    double ms = 1e30;  // best wall time of the runs
+    double cpuMs = 1e30;  // best user + system time: steadier than wall time on a busy machine
     int status = -1;
 };
 
@@ -97,10 +99,13 @@ Run timeProcess(std::vector<std::string> args, int runs) {
             return best;
         }
         int status = 0;
-        waitpid(pid, &status, 0);
+        rusage usage{};
+        wait4(pid, &status, 0, &usage);
         const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
         posix_spawn_file_actions_destroy(&actions);
         best.ms = std::min(best.ms, ms);
+        const auto toMs = [](const timeval &t) { return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_usec) / 1e3; };
+        best.cpuMs = std::min(best.cpuMs, toMs(usage.ru_utime) + toMs(usage.ru_stime));
         best.status = status;
     }
     return best;
@@ -145,7 +150,7 @@ int main(int argc, char **argv) {
     std::ofstream(damaged, std::ios::binary) << makeFile(pages, false);
     const auto self = std::filesystem::read_symlink("/proc/self/exe").string();
     std::printf("%d pages, %.1f MB\n", pages, static_cast<double>(std::filesystem::file_size(damaged)) / 1e6);
-    std::printf("%-12s %-28s %10s\n", "file", "process", "best ms");
+    std::printf("%-12s %-22s %10s %10s\n", "file", "process", "wall ms", "cpu ms");
     for (const auto &file : {intact, damaged}) {
         const std::string name = file.filename().string();
         const std::vector<std::pair<const char *, std::vector<std::string>>> commands = {
@@ -155,7 +160,7 @@ int main(int argc, char **argv) {
         };
         for (const auto &[label, args] : commands) {
             const Run r = timeProcess(args, 5);
-            std::printf("%-12s %-28s %10.1f%s\n", name.c_str(), label, r.ms, r.status == 0 ? "" : "  (failed)");
+            std::printf("%-12s %-22s %10.1f %10.1f%s\n", name.c_str(), label, r.ms, r.cpuMs, r.status == 0 ? "" : "  (failed)");
         }
     }
     for (const auto &file : {intact, damaged}) {
