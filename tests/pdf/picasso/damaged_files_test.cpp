@@ -17,7 +17,8 @@
 
 #include <filesystem>
 #include <functional>
-#include <regex>
+#include <cctype>
+#include <cstdlib>
 #include <string>
 
 namespace {
@@ -115,18 +116,19 @@ std::string withStartxref(std::string s, const std::function<std::string(std::si
 
 // Every direct stream Length made wrong without moving any offset: shorter, or longer (same width).
 std::string wrongLengths(std::string s, bool longer) {
-    const std::regex length("/Length (\\d+)");
-    std::string out;
-    auto begin = std::sregex_iterator(s.begin(), s.end(), length);
-    std::size_t last = 0;
-    for (auto it = begin; it != std::sregex_iterator(); ++it) {
-        const std::string digits = (*it)[1];
+    for (std::size_t at = s.find("/Length "); at != std::string::npos; at = s.find("/Length ", at + 1)) {
+        const std::size_t from = at + 8;
+        std::size_t to = from;
+        while (to < s.size() && std::isdigit(static_cast<unsigned char>(s[to])))
+            ++to;
+        if (to == from)
+            continue;
+        const std::string digits = s.substr(from, to - from);
         std::string value = longer ? std::string(digits.size(), '9') : std::to_string(std::stoul(digits) / 2);
         value.resize(digits.size(), ' ');
-        out += s.substr(last, static_cast<std::size_t>(it->position(1)) - last) + value;
-        last = static_cast<std::size_t>(it->position(1)) + digits.size();
+        s.replace(from, digits.size(), value);
     }
-    return out + s.substr(last);
+    return s;
 }
 
 struct Damage {
@@ -170,8 +172,8 @@ int mupdfPageCount(const std::filesystem::path &file, const std::filesystem::pat
     const auto out = work / "info.txt";
     testsupport::runCommand("mutool info " + file.string() + " >" + out.string() + " 2>/dev/null");
     const std::string text = testsupport::readFile(out);
-    std::smatch m;
-    return std::regex_search(text, m, std::regex("Pages: (\\d+)")) ? std::stoi(m[1]) : -1;
+    const std::size_t at = text.find("Pages: ");
+    return at == std::string::npos ? -1 : std::atoi(text.c_str() + at + 7);
 }
 
 testsupport::GrayImage renderPage(pdf::TSmartPDFLink &link, int number) {
