@@ -90,6 +90,7 @@ TSmartPDFReader::TSmartPDFReader(platform::TStream &stream) : stream_(stream) {
     else
         status_ = stNoXref;
     encrypted_ = newestTrailer_ && newestTrailer_->GetValue("Encrypt");
+    opened_ = true;
 }
 
 bool TSmartPDFReader::TryChain(std::int64_t shift, bool &rootListed) {
@@ -177,19 +178,20 @@ bool TSmartPDFReader::Repair() {
             catalog = o.num;
     }
     std::sort(found.begin(), found.end(), [](const auto &a, const auto &b) { return a.first > b.first; });
-    // A repair after opening keeps the trailers read then when the scan finds none.
+    // A repair after opening keeps the trailers read then: callers may be walking that list, and
+    // the chain that gave them was read whole.
     std::vector<TPDFDictionary *> trailers;
     for (const auto &[at, dict] : found)
         trailers.push_back(dict);
-    if (trailers.empty())
+    if (opened_ || trailers.empty())
         trailers = trailers_;
     // A Root that no trailer gives, or one that names no object found, is the last catalog found.
     const TPDFIndRef *root = nullptr;
     for (std::size_t i = 0; !root && i < trailers.size(); ++i)
         root = pdf_cast<TPDFIndRef>(trailers[i]->GetValue("Root"));
-    const bool rootFound = root && root->ObjNum() > 0 &&
+    const bool rootFound = opened_ || (root && root->ObjNum() > 0 &&
                            ((root->ObjNum() <= highest && table[static_cast<std::size_t>(root->ObjNum())].kind == 'n') ||
-                            !objStms.empty());
+                            !objStms.empty()));
     if (!rootFound && catalog == 0 && objStms.empty())
         return false;
     Warn("cross-reference data unusable; the table is rebuilt from the " + std::to_string(scan.objects.size()) +
@@ -197,8 +199,10 @@ bool TSmartPDFReader::Repair() {
     table_ = std::move(table);
     definedAt_ = std::move(definedAt);
     offsets_ = std::move(offsets);
-    trailers_ = std::move(trailers);
-    newestTrailer_ = trailers_.empty() ? nullptr : trailers_.front();
+    if (!opened_) {
+        trailers_ = std::move(trailers);
+        newestTrailer_ = trailers_.empty() ? nullptr : trailers_.front();
+    }
     pendingObjStms_ = std::move(objStms);
     shift_ = 0;
     repaired_ = true;

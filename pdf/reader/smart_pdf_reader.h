@@ -167,6 +167,7 @@ private:
     std::int64_t headerPos_ = 0;  // where "%PDF-" starts
     std::int64_t shift_ = 0;  // added to every offset the chain gives
     bool repaired_ = false;
+    bool opened_ = false;  // the open sequence is over: the trailer list stays as it is
     bool repairTried_ = false;
     // Object streams the repair found, (number, file offset), still to be read into the table, and
     // the file offset of each table entry's definition (a later definition wins).
