@@ -2,6 +2,8 @@
 
 #include "pdf/reader/smart_pdf_reader.h"
 
+#include <algorithm>
+
 namespace pdf {
 
 namespace {
@@ -9,6 +11,11 @@ namespace {
 double numberOr(const TPDFDictionary &dict, std::string_view key, double def) {
     const auto *n = pdf_cast<TPDFNumeric>(dict.GetValue(key));
     return n ? n->GetValue() : def;
+}
+
+// A whole number from the file: a value beyond int (damage) must not reach the conversion.
+int intOr(const TPDFDictionary &dict, std::string_view key, int def) {
+    return static_cast<int>(std::clamp(numberOr(dict, key, def), -2147483648.0, 2147483647.0));
 }
 
 std::string nameOf(const TPDFObject *obj) {
@@ -51,8 +58,8 @@ int ReadSecurityParams(const TPDFDictionary *encrypt, TSecurityParams &params, i
         return esEncrypted;
     }
     const std::string filter = nameOf(encrypt->GetValue("Filter"));
-    const int v = static_cast<int>(numberOr(*encrypt, "V", 0));
-    const int r = static_cast<int>(numberOr(*encrypt, "R", 0));
+    const int v = intOr(*encrypt, "V", 0);
+    const int r = intOr(*encrypt, "R", 0);
     const double length = numberOr(*encrypt, "Length", 0);
     const int state = v != 0 ? esEncrypted : esVersionZero;
     params.Filter = filter;
@@ -66,7 +73,7 @@ int ReadSecurityParams(const TPDFDictionary *encrypt, TSecurityParams &params, i
     p.R = r;
     p.O = stringOf(encrypt->GetValue("O"));
     p.U = stringOf(encrypt->GetValue("U"));
-    p.P = static_cast<std::int32_t>(static_cast<std::int64_t>(numberOr(*encrypt, "P", 0)));
+    p.P = static_cast<std::int32_t>(static_cast<std::int64_t>(std::clamp(numberOr(*encrypt, "P", 0), -9.2e18, 9.2e18)));
     if (const auto *em = pdf_cast<TPDFBoolean>(encrypt->GetValue("EncryptMetadata")))
         p.EncryptMetadata = em->GetValue();
     if ((v == 1 || v == 2) && (r == 2 || r == 3)) {

@@ -1,4 +1,6 @@
 #include "pdf/reader/smart_pdf_reader.h"
+#include "pdf/reader/xref_scan.h"
+#include "pdf/objects/parser.h"
 
 #include "pdf/base/byte_reader.h"
 #include "pdf/base/warnings.h"
@@ -77,11 +79,211 @@ TSmartPDFReader::TSmartPDFReader(platform::TStream &stream) : stream_(stream) {
         status_ = stNotPDF;
         return;
     }
-    if (ReadChain() && !trailers_.empty() && trailers_.front())
+    const std::size_t header = ReadAt(0, 1024).find("%PDF-");
+    headerPos_ = header == npos ? 0 : static_cast<std::int64_t>(header);
+    bool rootListed = false;
+    const auto chain = [&](std::int64_t shift) { return TryChain(shift, rootListed) && rootListed; };
+    // The chain as written, then moved by the bytes before the header, then the table rebuilt from
+    // the file; a chain whose Root is not in its table is still better than nothing.
+    if (chain(0) || (headerPos_ > 0 && chain(headerPos_)) || Repair() || TryChain(0, rootListed))
         newestTrailer_ = trailers_.front();
     else
         status_ = stNoXref;
     encrypted_ = newestTrailer_ && newestTrailer_->GetValue("Encrypt");
+    opened_ = true;
+}
+
+bool TSmartPDFReader::TryChain(std::int64_t shift, bool &rootListed) {
+    rootListed = false;
+    table_.clear();
+    offsets_ = {};
+    trailers_.clear();
+    section_ = 0;
+    shift_ = shift;
+    if (ReadChain() && !trailers_.empty() && trailers_.front()) {
+        // A Root that names no object of the table means the chain is not the file's; the caller
+        // then tries the other roads and keeps this chain only when they fail. No Root at all is
+        // left to the document.
+        newestTrailer_ = trailers_.front();
+        const TPDFObject *rootValue = GetTrailerValue("Root");
+        const auto *root = pdf_cast<TPDFIndRef>(rootValue);
+        newestTrailer_ = nullptr;
+        rootListed = !rootValue || (root && root->ObjNum() > 0 && root->ObjNum() < static_cast<std::int32_t>(table_.size()) &&
+                                    table_[static_cast<std::size_t>(root->ObjNum())].objNum == root->ObjNum() &&
+                                    table_[static_cast<std::size_t>(root->ObjNum())].kind != 'f');
+        if (!rootListed)
+            Warn("the trailer's Root is no object of the cross-reference table");
+        return true;
+    }
+    shift_ = 0;
+    return false;
+}
+
+bool TSmartPDFReader::Repair() {
+    if (repairTried_)
+        return false;
+    repairTried_ = true;
+    const TXrefScan scan = ScanObjectHeaders(stream_, fileSize_);
+    const std::int64_t limit = std::min<std::int64_t>(kMaxObjectNumber, std::max<std::int64_t>(fileSize_, 65536));
+    std::int32_t highest = 0;
+    for (const TXrefScan::Object &o : scan.objects)
+        if (o.num <= limit && o.offset <= INT32_MAX)
+            highest = std::max(highest, o.num);
+    if (highest == 0)
+        return false;
+    std::vector<XrefEntry> table(static_cast<std::size_t>(highest) + 1);
+    std::vector<std::int64_t> definedAt(table.size(), -1);
+    TSortedNumberList offsets;
+    for (const TXrefScan::Object &o : scan.objects) {
+        if (o.num > limit || o.offset > INT32_MAX)
+            continue;
+        offsets.Add(static_cast<std::int32_t>(o.offset));
+        // The last definition in the file wins, as with incremental updates.
+        table[static_cast<std::size_t>(o.num)] = XrefEntry{o.num, static_cast<std::int32_t>(o.offset), o.generation, 'n', 0};
+        definedAt[static_cast<std::size_t>(o.num)] = o.offset;
+    }
+    for (const auto &list : {scan.trailers, scan.boundaries})
+        for (const std::int64_t at : list)
+            if (at <= INT32_MAX)
+                offsets.Add(static_cast<std::int32_t>(at));
+    offsets.Sort();
+
+    // Trailers, newest (last in the file) first: the "trailer" dictionaries and the dictionaries of
+    // cross-reference streams, which carry the same keys.
+    std::vector<std::pair<std::int64_t, TPDFDictionary *>> found;
+    for (const std::int64_t at : scan.trailers)
+        if (TPDFDictionary *t = ReadDictionaryAt(at, 0))
+            found.emplace_back(at, t);
+    std::vector<std::pair<std::int32_t, std::int64_t>> objStms;
+    std::int32_t catalog = 0;
+    for (const TXrefScan::Object &o : scan.objects) {
+        if (o.num > highest || definedAt[static_cast<std::size_t>(o.num)] != o.offset)
+            continue;
+        if (o.flags & TXrefScan::fXRef) {
+            const std::string head = ReadAt(o.offset, 4096);
+            const std::size_t obj = head.find("obj");
+            TPDFDictionary *dict = nullptr;
+            try {
+                if (obj != npos)
+                    dict = pdf_cast<TPDFDictionary>(own_.ParseObject(std::string_view(head).substr(obj + 3)));
+            } catch (const std::exception &) {
+                dict = nullptr;
+            }
+            if (dict && dict->GetTypeName() == "XRef")
+                found.emplace_back(o.offset, dict);
+        }
+        if (o.flags & TXrefScan::fObjStm)
+            objStms.emplace_back(o.num, o.offset);
+        if (o.flags & TXrefScan::fCatalog)
+            catalog = o.num;
+    }
+    std::sort(found.begin(), found.end(), [](const auto &a, const auto &b) { return a.first > b.first; });
+    // A repair after opening keeps the trailers read then: callers may be walking that list, and
+    // the chain that gave them was read whole.
+    std::vector<TPDFDictionary *> trailers;
+    for (const auto &[at, dict] : found)
+        trailers.push_back(dict);
+    if (opened_ || trailers.empty())
+        trailers = trailers_;
+    // A Root that no trailer gives, or one that names no object found, is the last catalog found.
+    const TPDFIndRef *root = nullptr;
+    for (std::size_t i = 0; !root && i < trailers.size(); ++i)
+        root = pdf_cast<TPDFIndRef>(trailers[i]->GetValue("Root"));
+    const bool rootFound = opened_ || (root && root->ObjNum() > 0 &&
+                           ((root->ObjNum() <= highest && table[static_cast<std::size_t>(root->ObjNum())].kind == 'n') ||
+                            !objStms.empty()));
+    if (!rootFound && catalog == 0 && objStms.empty())
+        return false;
+    Warn("cross-reference data unusable; the table is rebuilt from the " + std::to_string(scan.objects.size()) +
+         " objects found in the file");
+    table_ = std::move(table);
+    definedAt_ = std::move(definedAt);
+    offsets_ = std::move(offsets);
+    if (!opened_) {
+        trailers_ = std::move(trailers);
+        newestTrailer_ = trailers_.empty() ? nullptr : trailers_.front();
+    }
+    pendingObjStms_ = std::move(objStms);
+    shift_ = 0;
+    repaired_ = true;
+    // Objects already cached stay: they were read at their headers. Object streams are looked up
+    // again through the new table.
+    objectStreams_.Clear();
+    if (rootFound)
+        return true;
+    // No trailer names the catalog: the last one found, which may lie in an object stream (no
+    // trailer means no Encrypt either, so the streams can be read now).
+    IndexObjectStreams(0);
+    for (std::int32_t n = static_cast<std::int32_t>(table_.size()) - 1; catalog == 0 && n > 0; --n) {
+        if (table_[static_cast<std::size_t>(n)].kind != 'c')
+            continue;
+        const std::string text = ReadObjectText(n);
+        const std::size_t at = text.find("/Catalog");
+        if (at != npos && (at + 8 == text.size() || IsPDFWhiteSpace(text[at + 8]) || IsPDFDelimiter(text[at + 8])))
+            catalog = n;
+    }
+    if (catalog == 0)
+        return false;
+    TPDFDictionary *made = own_.NewDictionary();
+    made->SetValue("Root", own_.NewIndRef(catalog, StoredGeneration(catalog)));
+    trailers_.insert(trailers_.begin(), made);
+    newestTrailer_ = made;
+    return true;
+}
+
+void TSmartPDFReader::IndexObjectStreams(std::int32_t asked) {
+    if (pendingObjStms_.empty() || indexing_)
+        return;
+    // The Encrypt dictionary is read before any key exists; object streams wait for the key.
+    if (encrypted_) {
+        const TPDFIndRef *encrypt = GetTrailerRef("Encrypt");
+        if (!decrypt_ || (encrypt && encrypt->ObjNum() == asked))
+            return;
+    }
+    indexing_ = true;
+    const platform::ScopeExit done([this] { indexing_ = false; });
+    const auto pending = std::move(pendingObjStms_);
+    pendingObjStms_.clear();
+    const std::int64_t limit = std::min<std::int64_t>(kMaxObjectNumber, std::max<std::int64_t>(fileSize_, 65536));
+    for (const auto &[streamNum, at] : pending) {
+        ObjectStream *os = DecodedObjectStream(streamNum);
+        if (!os)
+            continue;
+        for (std::size_t i = 0; i < os->pairs.size(); ++i) {
+            const std::int32_t num = os->pairs[i].first;
+            if (num <= 0 || num > limit || num == streamNum)
+                continue;
+            if (static_cast<std::size_t>(num) >= table_.size()) {
+                table_.resize(static_cast<std::size_t>(num) + 1);
+                definedAt_.resize(table_.size(), -1);
+            }
+            // A plain object later in the file than the object stream replaces what it holds.
+            if (definedAt_[static_cast<std::size_t>(num)] > at)
+                continue;
+            table_[static_cast<std::size_t>(num)] = XrefEntry{num, streamNum, static_cast<std::int32_t>(i), 'c', 0};
+            definedAt_[static_cast<std::size_t>(num)] = at;
+        }
+    }
+    definedAt_ = {};
+}
+
+bool TSmartPDFReader::HeaderAt(std::int64_t offset, std::int32_t objNum) {
+    const std::string head = ReadAt(offset, 64);
+    std::size_t i = 0;
+    const auto skip = [&](auto pred) {
+        const std::size_t from = i;
+        while (i < head.size() && pred(head[i]))
+            ++i;
+        return i - from;
+    };
+    skip(IsPDFWhiteSpace);
+    const std::size_t numStart = i;
+    if (skip(IsDecimalDigit) == 0 || toInt(std::string_view(head).substr(numStart, i - numStart), -1) != objNum)
+        return false;
+    if (skip(IsPDFWhiteSpace) == 0 || skip(IsDecimalDigit) == 0)
+        return false;
+    skip(IsPDFWhiteSpace);
+    return std::string_view(head).substr(i, 3) == "obj";
 }
 
 TSmartPDFReader::~TSmartPDFReader() = default;
@@ -151,7 +353,7 @@ bool TSmartPDFReader::ReadChain() {
         return false;
     startXref_ = start;
     std::set<std::int64_t> seen;
-    std::int64_t offset = start;
+    std::int64_t offset = start + shift_;
     bool ok = true;
     // Prev is followed iteratively; an offset read before ends the chain (a loop in a damaged file).
     while (offset > 0) {
@@ -166,7 +368,7 @@ bool TSmartPDFReader::ReadChain() {
             break;
         }
         ++section_;
-        offset = next;
+        offset = next > 0 ? next + shift_ : 0;
     }
     offsets_.Sort();
     return ok;
@@ -253,7 +455,7 @@ bool TSmartPDFReader::ReadClassicSection(std::int64_t windowStart, std::size_t x
             const std::string_view e = std::string_view(entries).substr(static_cast<std::size_t>(k * 20), 20);
             if (e.size() < 20)
                 break;
-            const std::int64_t off = toInt(e.substr(0, 10), 0);
+            const std::int64_t off = toInt(e.substr(0, 10), 0) + (e[17] == 'n' ? shift_ : 0);
             const std::int64_t gen = toInt(e.substr(11, 5), 0);
             const char kind = e[17];
             if (kind == 'n' && off >= 0 && off <= INT32_MAX)
@@ -284,7 +486,7 @@ bool TSmartPDFReader::ReadClassicSection(std::int64_t windowStart, std::size_t x
     // A hybrid file keeps the objects of its object streams in the cross-reference stream named by
     // XRefStm; they belong to this same section.
     if (const TPDFNumeric *stm = number(trailer->GetValue("XRefStm")); stm && stm->GetValue() > 0) {
-        const std::int64_t at = stm->AsInteger();
+        const std::int64_t at = stm->AsInteger() + shift_;
         const std::string head = ReadAt(at, 40);
         const std::size_t d = head.find("<<");
         std::int64_t ignored = 0;
@@ -363,13 +565,18 @@ bool TSmartPDFReader::ReadXrefStreamSection(std::int64_t dictOffset, std::int64_
     for (const auto &[first, requested] : pairs) {
         if (entrySize == 0)
             break;
-        // No more entries than the decoded data hold.
-        const std::int64_t count = std::min<std::int64_t>(requested, static_cast<std::int64_t>(in.remaining() / entrySize));
+        // Data too short for the entries named (a damaged or undecodable stream) fail the section,
+        // so that the table is rebuilt from the file instead of missing objects.
+        if (requested > static_cast<std::int64_t>(in.remaining() / entrySize)) {
+            Warn("cross-reference stream holds fewer entries than it names");
+            return false;
+        }
+        const std::int64_t count = requested;
         if (!GrowTable(first, count))
             continue;
         for (std::int64_t k = 0; k < count; ++k) {
             const std::int64_t type = widths[0] == 0 ? 1 : field(widths[0]);
-            const std::int64_t f2 = field(widths[1]);
+            std::int64_t f2 = field(widths[1]);
             const std::int64_t f3 = field(widths[2]);
             const auto objNum = static_cast<std::int32_t>(first + k);
             const auto clamp32 = [](std::int64_t v) { return static_cast<std::int32_t>(std::min<std::int64_t>(v, INT32_MAX)); };
@@ -378,6 +585,7 @@ bool TSmartPDFReader::ReadXrefStreamSection(std::int64_t dictOffset, std::int64_
                 Store(objNum, clamp32(f2), clamp32(f3), 'f', hybrid);
                 break;
             case 1:
+                f2 += shift_;
                 if (f2 <= INT32_MAX)
                     offsets_.Add(static_cast<std::int32_t>(f2));
                 Store(objNum, clamp32(f2), clamp32(f3), 'n', hybrid);
@@ -412,7 +620,8 @@ TPDFDictionary *TSmartPDFReader::ReadDictionaryAt(std::int64_t offset, int windo
     return pdf_cast<TPDFDictionary>(own_.ParseObject(text));
 }
 
-bool TSmartPDFReader::IsCompressedObject(std::int32_t objNum) const {
+bool TSmartPDFReader::IsCompressedObject(std::int32_t objNum) {
+    IndexObjectStreams(objNum);
     return objNum >= 0 && objNum < static_cast<std::int32_t>(table_.size()) &&
            table_[static_cast<std::size_t>(objNum)].kind == 'c';
 }
@@ -425,9 +634,18 @@ std::int64_t TSmartPDFReader::ObjectOffset(std::int32_t objNum) const {
 }
 
 std::string TSmartPDFReader::ReadObjectText(std::int32_t objNum) {
+    IndexObjectStreams(objNum);
     if (objNum < 1 || objNum >= static_cast<std::int32_t>(table_.size()))
         return {};
-    const XrefEntry entry = table_[static_cast<std::size_t>(objNum)];
+    XrefEntry entry = table_[static_cast<std::size_t>(objNum)];
+    // An object missing at its offset means the table cannot be trusted: rebuild it once from the
+    // file, then read the object where the file really holds it.
+    if (entry.objNum == objNum && entry.kind == 'n' && !repairTried_ && !HeaderAt(entry.offset, objNum) && Repair()) {
+        IndexObjectStreams(objNum);
+        if (objNum >= static_cast<std::int32_t>(table_.size()))
+            return {};
+        entry = table_[static_cast<std::size_t>(objNum)];
+    }
     if (entry.objNum != objNum)
         return {};
     if (entry.kind == 'c')
@@ -446,9 +664,10 @@ std::string TSmartPDFReader::ReadObjectText(std::int32_t objNum) {
     return text;
 }
 
-bool FindStreamDataIn(std::string_view text, std::size_t &start, std::size_t &length, TPDFResolver &resolveLength) {
+bool FindStreamDataIn(std::string_view text, std::size_t &start, std::size_t &length, TPDFResolver &resolveLength,
+                      bool checkEnd) {
     const std::size_t s = text.find("stream");
-    if (s == npos || text.find("endstream") == npos)
+    if (s == npos || (!checkEnd && text.find("endstream") == npos))
         return false;
     const std::size_t after = s + 6;
     if (after >= text.size())
@@ -463,23 +682,63 @@ bool FindStreamDataIn(std::string_view text, std::size_t &start, std::size_t &le
     auto *dict = pdf_cast<TPDFDictionary>(temp.ParseObject(text));
     if (!dict)
         return false;
+    start = std::min(start, text.size());
+    const std::size_t available = text.size() - start;
     const TPDFNumeric *n = number(resolveLength.Resolve(dict->GetValue("Length")));
-    if (!n) {
-        Warn("stream without a usable Length; its data dropped");
-        return false;
+    if (!checkEnd) {
+        if (!n) {
+            Warn("stream without a usable Length; its data dropped");
+            return false;
+        }
+        // The data never reach past the object's text, whatever Length claims.
+        const std::int64_t want = std::max<std::int64_t>(0, n->AsInteger());
+        if (want > static_cast<std::int64_t>(available))
+            Warn("stream Length " + std::to_string(want) + " passes the end of the object; cut to " +
+                 std::to_string(available) + " bytes");
+        length = static_cast<std::size_t>(std::min(want, static_cast<std::int64_t>(available)));
+        return true;
     }
-    // The data never reach past the object's text, whatever Length claims.
-    const std::int64_t wanted = std::max<std::int64_t>(0, n->AsInteger());
-    const auto available = static_cast<std::int64_t>(text.size() - std::min(start, text.size()));
-    if (wanted > available)
-        Warn("stream Length " + std::to_string(wanted) + " passes the end of the object; cut to " +
-             std::to_string(available) + " bytes");
-    length = static_cast<std::size_t>(std::min(wanted, available));
+    const std::int64_t wanted = n ? std::max<std::int64_t>(0, n->AsInteger()) : -1;
+    // The data end before "endstream"; a stream without it ends before "endobj", or with the text.
+    std::size_t end = text.find("endstream", start);
+    std::string_view keyword = "endstream";
+    if (end == npos) {
+        end = text.find("endobj", start);
+        keyword = "endobj";
+    }
+    if (wanted >= 0 && wanted <= static_cast<std::int64_t>(available)) {
+        // A Length that ends at the keyword (blanks between) is right; with no keyword at all
+        // there is nothing to judge it by.
+        std::size_t at = start + static_cast<std::size_t>(wanted);
+        while (at < text.size() && IsPDFWhiteSpace(text[at]))
+            ++at;
+        if (end == npos || text.compare(at, keyword.size(), keyword) == 0) {
+            length = static_cast<std::size_t>(wanted);
+            return true;
+        }
+    }
+    if (end == npos)
+        end = text.size();
+    // Before "endobj" no line end belongs to the data.
+    while (keyword == "endobj" && end > start && IsPDFWhiteSpace(text[end - 1]))
+        --end;
+    if (end > start && text[end - 1] == '\n')
+        --end;
+    if (end > start && text[end - 1] == '\r')
+        --end;
+    const std::string taken = std::to_string(end - start) + " bytes up to endstream taken";
+    if (!n)
+        Warn("stream without a usable Length; " + taken);
+    else if (wanted > static_cast<std::int64_t>(available))
+        Warn("stream Length " + std::to_string(wanted) + " passes the end of the object; " + taken);
+    else
+        Warn("stream Length " + std::to_string(wanted) + " does not end at endstream; " + taken);
+    length = end - start;
     return true;
 }
 
 bool TSmartPDFReader::FindStreamData(std::string_view text, std::size_t &start, std::size_t &length) {
-    return FindStreamDataIn(text, start, length, *this);
+    return FindStreamDataIn(text, start, length, *this, true);
 }
 
 TPDFObject *TSmartPDFReader::LoadObject(std::int32_t objNum, TPDFStructure *structure) {

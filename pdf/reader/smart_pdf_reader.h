@@ -27,10 +27,16 @@ namespace pdf {
 // cache by (object number, generation). Every window and search below decides which damaged files still open, so the
 // byte rules are kept exactly; what comes from the file (counts, offsets, lengths, chains) is
 // bounded so that no file can make it loop, recurse without end or allocate without limit.
+// When the chain cannot be read, or an object is not where the table says, the table is rebuilt
+// once by one pass over the file (see TXrefScan), as other readers do with damaged files.
 // Where the stream data lie in an object's text that holds a dictionary, "stream" and a line end:
 // 0-based start and length (Length, a reference resolved through resolveLength, clipped to the
-// text). False when the text holds no stream data.
-bool FindStreamDataIn(std::string_view text, std::size_t &start, std::size_t &length, TPDFResolver &resolveLength);
+// text). False when the text holds no stream data. With checkEnd (the file reader) a Length that
+// does not end at "endstream", or none that can be read, gives way to that keyword, and a stream
+// without it runs to "endobj" or the end of the text; without checkEnd Length is used as it is and
+// both keywords must occur.
+bool FindStreamDataIn(std::string_view text, std::size_t &start, std::size_t &length, TPDFResolver &resolveLength,
+                      bool checkEnd = false);
 
 class TSmartPDFReader final : public TPDFResolver {
 public:
@@ -64,6 +70,11 @@ public:
     TPDFDictionary *GetNewestTrailer() const { return newestTrailer_; }
     bool IsEncrypted() const { return encrypted_; }
     std::int32_t GetStartXref() const { return startXref_; }
+    // True once the table was rebuilt by scanning the file (its cross-reference data were missing
+    // or wrong); HeaderShift is the count of bytes before "%PDF-" when the table was read with the
+    // offsets moved by them.
+    bool WasRepaired() const { return repaired_; }
+    std::int64_t HeaderShift() const { return shift_; }
 
     // The object stored under (objNum, generation), through the cache, held; nullptr when it cannot
     // be read. The generation is the cache key and goes to the load hook; the file's text is not
@@ -92,7 +103,7 @@ public:
     const std::vector<TPDFDictionary *> &Trailers() const { return trailers_; }
     // Any trailer value (references not resolved), newest trailer first.
     TPDFObject *GetTrailerValue(std::string_view key) const;
-    bool IsCompressedObject(std::int32_t objNum) const;
+    bool IsCompressedObject(std::int32_t objNum);
     // The dictionary that begins at or after offset, within window bytes (2048 when <= 0).
     TPDFDictionary *ReadDictionaryAt(std::int64_t offset, int window);
 
@@ -104,6 +115,15 @@ private:
     std::string ReadAt(std::int64_t offset, std::int64_t count);
     bool CheckHeader();
     bool ReadChain();
+    // The open sequence's roads, in order: the chain as written, the chain with every offset moved
+    // by the bytes before the header, the table rebuilt by a scan of the file.
+    bool TryChain(std::int64_t shift, bool &rootListed);
+    bool Repair();
+    // Object streams found by the repair join the table on the first object lookup (for an
+    // encrypted file, once the key can decrypt them: not while the Encrypt dictionary is read).
+    void IndexObjectStreams(std::int32_t asked);
+    // Whether the text at an in-use entry's offset starts with that object's "N G obj" header.
+    bool HeaderAt(std::int64_t offset, std::int32_t objNum);
     bool LocateStartXref(std::int32_t &offset);
     // Reads the section at offset; next is its Prev (0 when none).
     bool ReadSection(std::int64_t offset, std::int64_t &next);
@@ -144,6 +164,16 @@ private:
     // Objects being loaded right now: a request for one of them again (an object stream that lists
     // itself, a Length that refers back) gives nullptr instead of endless recursion.
     std::set<std::int32_t> loading_;
+    std::int64_t headerPos_ = 0;  // where "%PDF-" starts
+    std::int64_t shift_ = 0;  // added to every offset the chain gives
+    bool repaired_ = false;
+    bool opened_ = false;  // the open sequence is over: the trailer list stays as it is
+    bool repairTried_ = false;
+    // Object streams the repair found, (number, file offset), still to be read into the table, and
+    // the file offset of each table entry's definition (a later definition wins).
+    std::vector<std::pair<std::int32_t, std::int64_t>> pendingObjStms_;
+    std::vector<std::int64_t> definedAt_;
+    bool indexing_ = false;
 };
 
 }  // namespace pdf

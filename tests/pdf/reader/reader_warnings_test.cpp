@@ -99,9 +99,12 @@ TEST(Warnings, ReaderReportsAnObjectMissingAtItsOffset) {
              std::to_string(xref) + "\n%%EOF\n";
     Collected warnings;
     Opened opened(bytes);
+    EXPECT_FALSE(opened.reader.WasRepaired());
+    // The object missing at its offset makes the reader rebuild the table, which has no object 2.
     EXPECT_EQ(opened.reader.GetObject(2), nullptr);
-    const TPDFWarning *missing = warnings.find("no object at its cross-reference offset");
+    const TPDFWarning *missing = warnings.find("cross-reference data unusable; the table is rebuilt");
     ASSERT_NE(missing, nullptr);
+    EXPECT_TRUE(opened.reader.WasRepaired());
     EXPECT_EQ(missing->ObjNum, 2);
     EXPECT_EQ(missing->Offset, static_cast<std::int64_t>(two));
 }

@@ -70,22 +70,29 @@ TEST(SmartPDFReader, HeaderCheck) {
 }
 
 TEST(SmartPDFReader, FindsStartXrefOnlyNearTheEnd) {
+    // Beyond reach of the end, or with an offset of 0, the chain fails and the file opens only
+    // through the table rebuilt from its objects.
     struct Case {
         std::string tail;
-        int status;
+        bool repaired;
     };
     const Case cases[] = {
-        {"\n", TSmartPDFReader::stRead},
-        {"\r\n", TSmartPDFReader::stRead},
-        {std::string(1000, ' '), TSmartPDFReader::stRead},
-        {std::string(1100, ' '), TSmartPDFReader::stNoXref},
+        {"\n", false},
+        {"\r\n", false},
+        {std::string(1000, ' '), false},
+        {std::string(1100, ' '), true},
     };
     for (const auto &c : cases) {
         Opened o(minimalPdf(c.tail));
-        EXPECT_EQ(o.reader.GetStatus(), c.status) << c.tail.size();
+        EXPECT_EQ(o.reader.GetStatus(), TSmartPDFReader::stRead) << c.tail.size();
+        EXPECT_EQ(o.reader.WasRepaired(), c.repaired) << c.tail.size();
     }
     Opened zero(minimalPdf().replace(minimalPdf().rfind("startxref\n") + 10, 3, "0\n\n"));
-    EXPECT_EQ(zero.reader.GetStatus(), TSmartPDFReader::stNoXref);
+    EXPECT_EQ(zero.reader.GetStatus(), TSmartPDFReader::stRead);
+    EXPECT_TRUE(zero.reader.WasRepaired());
+    // Nothing to rebuild from: no usable cross-reference data.
+    Opened empty("%PDF-1.4\nno objects at all\nstartxref\n0\n%%EOF\n");
+    EXPECT_EQ(empty.reader.GetStatus(), TSmartPDFReader::stNoXref);
 }
 
 TEST(SmartPDFReader, ReadsObjectsAndTrailer) {
@@ -264,7 +271,7 @@ TEST(SmartPDFReader, HostileFilesEndWithoutHangOrCrash) {
         PdfBuilder b;
         b.object(1, "<< /Type /Catalog >>");
         b.finish(99999999);
-        cases.push_back({"offset past end", b.bytes(), TSmartPDFReader::stNoXref});
+        cases.push_back({"offset past end", b.bytes(), TSmartPDFReader::stRead});  // rebuilt
     }
     {  // A tiny file naming an object near the PDF limit: the table stays small.
         PdfBuilder b;
@@ -296,7 +303,10 @@ TEST(SmartPDFReader, SelfReferencesGiveNil) {
     b.finish(xrefStream(b, 5, "/Size 6 /Root 1 0 R /W [1 2 1] /Index [0 5]", data));
     Opened o(b.bytes());
     ASSERT_EQ(o.reader.GetStatus(), TSmartPDFReader::stRead);
-    EXPECT_EQ(pdf::pdf_cast<pdf::TPDFStream>(o.reader.GetObject(2)), nullptr);
+    // The Length cannot be read: the data end at "endstream".
+    auto *two = pdf::pdf_cast<pdf::TPDFStream>(o.reader.GetObject(2));
+    ASSERT_NE(two, nullptr);
+    EXPECT_EQ(two->GetRawData(), "abc");
     EXPECT_EQ(o.reader.GetObject(3), nullptr);
     EXPECT_EQ(o.reader.GetObject(4), nullptr);
 }
@@ -324,4 +334,88 @@ TEST(SmartPDFReader, ResolvesThroughItsOneCacheByNumberAndGeneration) {
     EXPECT_EQ(loads, (std::vector<std::pair<int, int>>{{2, 0}, {2, 7}}));
     EXPECT_EQ(o.reader.Resolve(3, 0), nullptr);
     EXPECT_EQ(o.reader.Resolve(5, 0), plain);
+}
+
+// A Length that does not end at "endstream", or one that cannot be read, gives way to the keyword;
+// a right Length is kept even when the data hold the keyword themselves.
+TEST(SmartPDFReader, StreamLengthGivesWayToEndstream) {
+    struct Case {
+        const char *name;
+        std::string body;
+        std::string data;
+    };
+    const Case cases[] = {
+        {"right", "<< /Length 5 >>\nstream\nhello\nendstream", "hello"},
+        {"right, keyword inside", "<< /Length 19 >>\nstream\nabc endstream xyz 1\nendstream", "abc endstream xyz 1"},
+        {"too short", "<< /Length 2 >>\nstream\nhello\nendstream", "hello"},
+        {"too long", "<< /Length 9 >>\nstream\nhello\nendstream", "hello"},
+        {"past the object", "<< /Length 900 >>\nstream\nhello\r\nendstream", "hello"},
+        {"missing", "<< >>\nstream\nhello\nendstream", "hello"},
+        {"to a missing object", "<< /Length 77 0 R >>\nstream\nhello\nendstream", "hello"},
+        {"no endstream", "<< /Length 9 >>\nstream\nhello\n", "hello"},
+    };
+    for (const Case &c : cases) {
+        PdfBuilder b;
+        b.object(1, "<< /Type /Catalog >>");
+        b.object(2, c.body);
+        b.object(3, "(next)");
+        b.finish(b.classicXref("/Size 4 /Root 1 0 R"));
+        Opened o(b.bytes());
+        auto *stream = pdf::pdf_cast<pdf::TPDFStream>(o.reader.GetObject(2));
+        ASSERT_NE(stream, nullptr) << c.name;
+        EXPECT_EQ(stream->GetRawData(), c.data) << c.name;
+        EXPECT_FALSE(o.reader.WasRepaired()) << c.name;
+    }
+}
+
+// The rebuilt table: the last definition of a number wins; objects of object streams join unless a
+// plain object of that number comes later; "N G obj" inside stream data is no object; the trailer
+// found last gives Root, and without any trailer the catalog found does.
+TEST(SmartPDFReader, RebuiltTableFollowsTheFile) {
+    const auto build = [](bool withTrailer) {
+        PdfBuilder b;
+        b.object(1, "<< /Type /Catalog /Version 1 >>");
+        b.object(2, "(old two)");
+        b.stream(3, "/Type /ObjStm /N 3 /First 12", "4 0 5 7 2 14(four) (five) (new two)");
+        b.object(5, "(plain five)");  // after the object stream: wins over its 5
+        b.stream(6, "", "7 0 obj (inside data) endobj");
+        b.object(1, "<< /Type /Catalog /Version 2 >>");
+        if (withTrailer)
+            b.raw("trailer\n<< /Size 8 /Root 1 0 R /Info 5 0 R >>\n");
+        b.raw("startxref\n999\n%%EOF\n");  // no table there
+        return b.bytes();
+    };
+    for (const bool withTrailer : {true, false}) {
+        Opened o(build(withTrailer));
+        ASSERT_EQ(o.reader.GetStatus(), TSmartPDFReader::stRead) << withTrailer;
+        EXPECT_TRUE(o.reader.WasRepaired());
+        EXPECT_NE(textOf(o.reader.GetTrailerDict("Root")).find("/Version 2"), std::string::npos) << withTrailer;
+        EXPECT_EQ(textOf(o.reader.GetObject(4)), "(four)");
+        EXPECT_EQ(textOf(o.reader.GetObject(5)), "(plain five)");
+        EXPECT_EQ(textOf(o.reader.GetObject(2)), "(new two)");
+        EXPECT_EQ(o.reader.GetObject(7), nullptr);
+        EXPECT_EQ(o.reader.GetTrailerRef("Info") != nullptr, withTrailer);
+    }
+}
+
+// Bytes before the header move every offset: the chain is read moved by them, without a scan. A
+// missing endobj ends at the next header.
+TEST(SmartPDFReader, BytesBeforeTheHeaderAndMissingEndobj) {
+    PdfBuilder b;
+    b.object(1, "<< /Type /Catalog >>");
+    b.object(2, "(two)");
+    b.finish(b.classicXref("/Size 3 /Root 1 0 R"));
+    Opened shifted(std::string(517, '#') + "\n" + b.bytes());
+    ASSERT_EQ(shifted.reader.GetStatus(), TSmartPDFReader::stRead);
+    EXPECT_FALSE(shifted.reader.WasRepaired());
+    EXPECT_EQ(shifted.reader.HeaderShift(), 518);
+    EXPECT_EQ(textOf(shifted.reader.GetObject(2)), "(two)");
+
+    std::string bytes = b.bytes();
+    bytes.erase(bytes.find("endobj"), 6);  // the catalog's: offsets move by 6
+    Opened noEndobj(bytes);
+    ASSERT_EQ(noEndobj.reader.GetStatus(), TSmartPDFReader::stRead);
+    EXPECT_EQ(noEndobj.reader.GetTrailerDict("Root")->GetTypeName(), "Catalog");
+    EXPECT_EQ(textOf(noEndobj.reader.GetObject(2)), "(two)");
+    EXPECT_TRUE(noEndobj.reader.WasRepaired());
 }
