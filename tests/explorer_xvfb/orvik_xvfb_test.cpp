@@ -622,15 +622,15 @@ TEST_F(OrvikOnFolder, APageStillShowsAfterTheRenderServerWasKilled) {
         ::kill(server, SIGTERM);
 }
 
-// The message of an encrypted PDF in a window of the usual size: wrapped, it ends before the
-// window's right edge (it once ran on past it and was cut off).
+// The long message of a PDF encrypted in a way that cannot be read (no password question comes
+// for it), in a narrow window: wrapped, it ends before the window's right edge (the encrypted
+// file's message once ran on past it and was cut off).
 TEST_F(OrvikOnFolder, ALongMessageWrapsInsideThePreview) {
     testpdf::PdfBuilder b("%PDF-1.4\n");
     b.object(1, "<< /Type /Catalog /Pages 2 0 R >>");
     b.object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
     b.object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 300] >>");
-    const std::string key(64, 'a');
-    b.object(4, "<< /Filter /Standard /V 2 /R 3 /Length 128 /P -4 /O <" + key + "> /U <" + key + "> >>");
+    b.object(4, "<< /Filter /Adobe.PubSec /SubFilter /adbe.pkcs7.s5 /V 4 /R 4 /Recipients [<00>] >>");
     b.finish(b.classicXref("/Size 5 /Root 1 0 R /Encrypt 4 0 R /ID [<00112233445566778899AABBCCDDEEFF> "
                            "<00112233445566778899AABBCCDDEEFF>]"));
     testsupport::writeFile(docs / "verschlüsselt.pdf", b.bytes());

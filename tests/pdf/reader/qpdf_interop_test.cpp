@@ -181,7 +181,8 @@ TEST(OpenFailure, KindsAndEncryptionNames) {
     digit = digit == '0' ? '1' : '0';
     testsupport::writeFile(dir / "tampered.pdf", tampered);
     testsupport::writeFile(dir / "text.pdf", "just some text, no PDF at all\n");
-    testsupport::writeFile(dir / "damaged.pdf", "%PDF-1.4\n1 0 obj << /Type /Catalog >> garbage without end");
+    // Nothing to rebuild a table from: no object header anywhere.
+    testsupport::writeFile(dir / "damaged.pdf", "%PDF-1.4\ngarbage without any object, cross-reference table or trailer");
     testsupport::writeFile(dir / "pubsec.pdf", withEncrypt("<< /Filter /Adobe.PubSec /SubFilter /adbe.pkcs7.s5 /V 4 /R 4 /Recipients [<00>] >>"));
     testsupport::writeFile(dir / "none.pdf", withEncrypt("<< /Filter /Standard /V 4 /R 4 /CF << /StdCF << /CFM /None >> >> /StrF /StdCF /StmF /StdCF /O <00> /U <00> /P -4 >>"));
     testsupport::writeFile(dir / "v5r4.pdf", withEncrypt("<< /Filter /Standard /V 5 /R 4 /CF << /StdCF << /CFM /AESV3 >> >> /StrF /StdCF /StmF /StdCF >>"));

@@ -144,9 +144,11 @@ TEST(MetafileRoundTrip, PagesComeBackThroughOurEmfAsMuPDFDrewThem) {
     Tally tally;
     for (const fs::path &file : files)
         judgeFile(file, dir.path(), tally, std::getenv("ORVIK_ROUNDTRIP_VERBOSE") != nullptr);
-    const double share = tally.pages ? static_cast<double>(tally.passed) / tally.pages : 0;
-    std::printf("round trip: %d of %d pages within SSIM %.2f (%.1f%%), %zu named exceptions, %d qpdf failures\n",
-                tally.passed, tally.pages, kBar, 100 * share, tally.exceptions.size(), tally.qpdfFailed);
+    // Pages that fail for what the metafile cannot carry are listed apart, not judged.
+    const int judged = tally.pages - static_cast<int>(tally.exceptions.size());
+    const double share = judged > 0 ? static_cast<double>(tally.passed) / judged : 0;
+    std::printf("round trip: %d of %d judged pages within SSIM %.2f (%.1f%%), %zu named exceptions, %d qpdf failures\n",
+                tally.passed, judged, kBar, 100 * share, tally.exceptions.size(), tally.qpdfFailed);
     for (const std::string &e : tally.exceptions)
         std::printf("  exception: %s\n", e.c_str());
     for (const std::string &f : tally.failures)
