@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,15 @@
 #include "platform/color.h"
 
 namespace pdf {
+
+// A pattern cell drawn at device resolution and repeated over the plane: cell pixel (x, y) lands at
+// cellToDevice(x, y), and the cell repeats by its own width and height in its pixel space.
+struct TPDFTiles {
+    const TPDFBitmap *cell = nullptr;  // straight alpha: where it is transparent the backdrop shows
+    TPDFMatrix cellToDevice;
+    // The device box the painted path lies in (left, top, right, bottom): where tiles are needed.
+    double area[4] = {0, 0, 0, 0};
+};
 
 // The drawing interface of the page renderer, the glyph rasterizers and the image decoder.
 // Coordinates are doubles in device pixels, y downwards. The first ten operations are the
@@ -88,6 +98,17 @@ public:
                                   const double (&/*box*/)[4], const GlyphOutline &draw) {
         draw(*this, matrix);
     }
+
+    // A canvas of the same kind and settings painting on the bitmap, for drawing a pattern cell
+    // once; nullptr when this canvas cannot make one (the cell's content then comes tile by tile).
+    virtual std::unique_ptr<TPDFGenericCanvas> MakeCellCanvas(TPDFBitmap & /*target*/) { return nullptr; }
+    // Fills the current path with the tiles (rule 1 nonzero, 2 even-odd) at the fill alpha. This
+    // default clips to the path and places the tiles one by one over the area, at most kMaxTiles.
+    virtual void FillPathWithTiles(const TPDFTiles &tiles, int rule);
+    // Strokes the current path with the pen state, painted with the tiles. This default strokes in
+    // the cell's average colour.
+    virtual void StrokePathWithTiles(const TPDFTiles &tiles);
+    static constexpr long kMaxTiles = 10000;
 };
 
 // The renderer's entry for the clip operators W and W*: sets the rule and marks the clip pending.

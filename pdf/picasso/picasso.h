@@ -77,6 +77,11 @@ public:
     void FillGlyphDrawing(const void *font, const std::string &name, const TPDFMatrix &matrix, const double (&box)[4],
                           const GlyphOutline &draw) override;
 
+    // Pattern cells: a smooth canvas on the cell, repeated by a texture brush (seamless at any turn).
+    std::unique_ptr<TPDFGenericCanvas> MakeCellCanvas(TPDFBitmap &target) override;
+    void FillPathWithTiles(const TPDFTiles &tiles, int rule) override;
+    void StrokePathWithTiles(const TPDFTiles &tiles) override;
+
 private:
     enum class Paint { Fill, Stroke, FillStroke };
     struct SavedClip {
@@ -90,6 +95,8 @@ private:
     bool Point(double x, double y, QPointF &out) const;
     void StartFigureIfNeeded();
     void Paint(enum Paint what);
+    // Paints the path (filled, or stroked with the pen) with the tiles as a texture brush.
+    void PaintTiles(const TPDFTiles &tiles, enum Paint what);
     QPen MakePen() const;
     // The kept-coverage key of a glyph placed by matrix, the pixel of its origin and the glyph's
     // matrix relative to that pixel; false when the origin lies far outside any page.

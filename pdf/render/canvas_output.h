@@ -21,9 +21,13 @@ public:
 
     void DrawImage(const TPDFImagePlacement &image, const TPDFGraphicsState &) override;
 
+    std::unique_ptr<TPDFGenericCanvas> MakeCellCanvas(TPDFBitmap &target) override { return canvas_.MakeCellCanvas(target); }
+    void PaintTiles(const TPDFTilePaint &tiles) override;
+
     void BeginText(const TPDFGraphicsState &) override;
     void EndText(const TPDFGraphicsState &) override;
     void ShowGlyphs(const TPDFGlyphRun &run, const TPDFGraphicsState &st) override;
+    bool ClipToGlyphs(const TPDFGlyphRun &run) override;
 
 private:
     // The path's segments in device pixels onto the canvas.

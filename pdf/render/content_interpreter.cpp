@@ -158,7 +158,7 @@ void TPDFContentInterpreter::InterpretGlyph(TPDFGenericCanvas &canvas, std::stri
 }
 
 void TPDFContentInterpreter::Interpret(std::string_view content, TPDFDictionary *resources,
-                                       const TPDFGraphicsState *inherit, bool glyph) {
+                                       const TPDFGraphicsState *inherit, bool glyph, bool colorLocked) {
     auto f = std::make_unique<Frame>();
     f->content = content;
     f->resources = resources;
@@ -169,6 +169,8 @@ void TPDFContentInterpreter::Interpret(std::string_view content, TPDFDictionary 
     f->state.CTM = deviceMatrix_;
     f->stack.push_back(f->state);
     f->glyph = glyph;
+    f->colorLocked = colorLocked;
+    f->base = deviceMatrix_;
     frames_.push_back(std::move(f));
     const platform::ScopeExit popFrame([this] { frames_.pop_back(); });
     if (glyph) {
@@ -435,11 +437,10 @@ void TPDFContentInterpreter::OpPaint(std::string_view op) {
             // A fill sets the pixels of its area: a few large fills cost as much as many tokens.
             if (p.fillRule != kNoFill)
                 CountWork(PixelWork(PathPixels(f.path), kFillPixelsPerWork));
-            // Patterns and shadings are not drawn: a fill or stroke with one paints nothing.
             TPDFPathPaint paint{f.path};
             paint.close = p.close;
-            paint.fillRule = f.state.FillIsPattern() ? kNoFill : p.fillRule;
-            paint.stroke = p.stroke && !f.state.StrokeIsPattern();
+            paint.fillRule = p.fillRule;
+            paint.stroke = p.stroke;
             paint.clipRule = f.clipRule;
             paint.endsOnly = op == "n";
             // The path is gone once painted, also when the output throws.
@@ -447,7 +448,30 @@ void TPDFContentInterpreter::OpPaint(std::string_view op) {
                 f.path.Clear();
                 f.clipRule = kNoFill;
             });
-            SendPath(paint);
+            const bool fillPattern = p.fillRule != kNoFill && f.state.FillIsPattern();
+            const bool strokePattern = p.stroke && f.state.StrokeIsPattern();
+            if (!fillPattern && !strokePattern) {
+                SendPath(paint);
+                return;
+            }
+            // The fill, then the stroke, each painted its own way; the clip joins after both.
+            TPDFPathPaint part = paint;
+            part.clipRule = kNoFill;
+            if (p.fillRule != kNoFill) {
+                part.stroke = false;
+                fillPattern ? PaintWithPattern(part, false) : SendPath(part);
+            }
+            if (p.stroke) {
+                part.fillRule = kNoFill;
+                part.stroke = true;
+                strokePattern ? PaintWithPattern(part, true) : SendPath(part);
+            }
+            if (paint.clipRule != kNoFill) {
+                TPDFPathPaint clip{f.path};
+                clip.clipRule = paint.clipRule;
+                clip.endsOnly = true;
+                SendPath(clip);
+            }
             return;
         }
 }

@@ -80,6 +80,7 @@ public:
     void InterpretGlyph(TPDFGenericCanvas &canvas, std::string_view procedure, TPDFDictionary *resources,
                         const TPDFMatrix &glyphMatrix) override;
     void CountGlyph(const TPDFMatrix &glyphMatrix, std::size_t segments) override;
+    void PaintGlyphsWithPattern(const TPDFGlyphRun &run) override;
 
     // Empty, or "Rendering exception: <message>" CR LF "Token position <n>" of the last failure.
     const std::string &ErrorText() const { return errorText_; }
@@ -143,6 +144,12 @@ public:
     static constexpr std::size_t kMaxContentBytes = std::size_t{64} << 20;
     // Decoded inline images kept per render, in bytes; one larger than a 64th of it is not kept.
     static constexpr std::size_t kMaxInlineImageBytes = std::size_t{16} << 20;
+    // A tiling pattern's cell is drawn once per size and turn as a bitmap of at most this many
+    // pixels (and its box too); a larger one is drawn tile by tile, at most kMaxTilesOneByOne
+    // tiles per painting. Drawn cells kept per render, in bytes.
+    static constexpr std::int64_t kMaxCellPixels = std::int64_t{1} << 20;
+    static constexpr double kMaxTilesOneByOne = 4096;
+    static constexpr std::size_t kMaxCellBytes = std::size_t{64} << 20;
 
 private:
     // A named resource: the entry as written and its object.
@@ -165,6 +172,8 @@ private:
         int clipRule = kNoFill;
         bool glyph = false;
         bool colorLocked = false;
+        // The device matrix the content started with: the space its patterns are placed in.
+        TPDFMatrix base;
         int ignoredPushes = 0;  // q past kMaxStateDepth, undone by the next Q instead of a pop
     };
 
@@ -207,6 +216,29 @@ private:
     void OpDeviceColor(std::string_view op);
     void OpShading(std::string_view op);
 
+    // ---- Patterns (interpreter_patterns.cpp) ----
+    // A Pattern resource: the entry as written, its object and its PatternType (1 tiling, 2
+    // shading, 0 neither).
+    struct TPattern {
+        TPDFObject *entry = nullptr;
+        TPDFObject *object = nullptr;
+        int type = 0;
+    };
+    TPattern FindPattern(std::string_view name);
+    // scn and SCN in a Pattern space: the pattern's name, after the colour of an uncoloured one.
+    void SetPatternFromOperands(bool fill);
+    // The space under a [/Pattern space] colour space resource; empty when it has none.
+    std::string PatternBaseSpace(std::string_view name);
+    // Paints the path's fill (or its stroke) with the state's pattern.
+    void PaintWithPattern(TPDFPathPaint paint, bool stroke);
+    void PaintTiling(const TPDFPathPaint &paint, bool stroke, TPDFStream &pattern, const TPDFTiling &tiling,
+                     const double (&area)[4]);
+    void PaintTilesOneByOne(const TPDFPathPaint &paint, bool stroke, TPDFStream &pattern, const TPDFTiling &tiling,
+                            const double (&area)[4]);
+    // Runs the pattern's content once onto output with the device matrix, clipped to its box.
+    void DrawPatternCell(TPDFStream &pattern, const TPDFTiling &tiling, const TPDFMatrix &matrix,
+                         TPDFRenderOutput &output, bool stroke);
+
     void InterpretWith(TPDFRenderOutput &output, TPDFObject *object, const TPDFIndRef *reference);
     // The resource of a category ("XObject", "ExtGState", "ColorSpace", "Shading") named with or
     // without its slash in the current content's resources.
@@ -235,6 +267,8 @@ private:
     void ApplyExtGState(std::string_view name);
     // The device space or "Separation:<key>" a cs/CS operand names.
     std::string ColorSpaceOfOperand(std::string_view name);
+    // The same for a colour space object given (entry as written, space resolved).
+    std::string ColorSpaceOf(std::string_view name, TPDFObject *entry, TPDFObject *space);
     void SetColorFromOperands(bool fill);
     TPDFSeparationColor *SeparationFor(std::string_view resourceName, TPDFObject *entry, TPDFArray &array);
     void DrawXObject(std::string_view name);
@@ -247,7 +281,7 @@ private:
     void PrepareDecoder(TPDFImageDecoder &decoder) const;
     std::string ContentText(TPDFObject *object, const TPDFIndRef *reference);
     void Interpret(std::string_view content, TPDFDictionary *resources, const TPDFGraphicsState *inherit,
-                   bool glyph);
+                   bool glyph, bool colorLocked = false);
 
     std::vector<std::unique_ptr<Frame>> frames_;
     TPDFRenderOutput noOutput_;
@@ -263,6 +297,8 @@ private:
     TBoundedCache<std::string, std::unique_ptr<TPDFImageDecoder>> inlineImages_{{0, kMaxInlineImageBytes}};
     // Forms being drawn, by stream and by reference, so that none reaches itself.
     std::set<const TPDFObject *> formsInProgress_;
+    // Tiling pattern cells drawn in this render, by pattern, size, turn and colour.
+    TBoundedCache<std::string, TPDFBitmap> cells_{{0, kMaxCellBytes}};
     std::set<std::pair<std::int32_t, std::int32_t>> formRefsInProgress_;
     std::int64_t tokens_ = 0;
     std::int64_t nextClockCheck_ = 0;

@@ -169,6 +169,7 @@ void TPDFTextShow::ShowGlyphRun(TPDFOperatorContext &in, TPDFGlyphRun &glyphs, c
         };
     }
     in.CurrentOutput().ShowGlyphs(glyphs, in.State());
+    in.PaintGlyphsWithPattern(glyphs);
     reportUpTo(unreported.size());
 }
 
