@@ -172,7 +172,8 @@ void TPDFContentInterpreter::PaintWithPattern(TPDFPathPaint paint, bool stroke) 
     const TPDFPatternColor &color = stroke ? st.StrokePattern : st.FillPattern;
     // Shading patterns are dictionaries; a tiling pattern is a stream with its cell's content.
     auto *pattern = pdf_cast<TPDFStream>(const_cast<TPDFObject *>(color.pattern));
-    if (!pattern)
+    // A cell that paints with its own pattern, directly or through others, leaves that part out.
+    if (!pattern || formsInProgress_.contains(pattern))
         return;
     const TPDFDictionary &dict = pattern->Dictionary();
     const auto number = [&](std::string_view key) {
@@ -267,9 +268,12 @@ void TPDFContentInterpreter::PaintTiling(const TPDFPathPaint &paint, bool stroke
 
 void TPDFContentInterpreter::PaintTilesOneByOne(const TPDFPathPaint &paint, bool stroke, TPDFStream &pattern,
                                                 const TPDFTiling &tiling, const double (&area)[4]) {
-    // Clipping to a stroke's outline is beyond the outputs: such a stroke is left out.
+    // A pattern matrix that flattens the plane leaves nothing to see. Clipping to a stroke's
+    // outline is beyond the outputs: such a stroke is left out.
     TPDFMatrix toPattern;
-    if (stroke || !MatrixInvert(toPattern, tiling.ctm)) {
+    if (!MatrixInvert(toPattern, tiling.ctm))
+        return;
+    if (stroke) {
         Warn("a stroke with a tiling pattern left out on this output");
         return;
     }
@@ -283,9 +287,9 @@ void TPDFContentInterpreter::PaintTilesOneByOne(const TPDFPathPaint &paint, bool
         top = std::max(top, p.y);
     }
     const double xStep = std::fabs(tiling.xStep), yStep = std::fabs(tiling.yStep);
-    const double firstX = std::floor((left - tiling.bbox[2]) / xStep), lastX = std::ceil((right - tiling.bbox[0]) / xStep);
-    const double firstY = std::floor((bottom - tiling.bbox[3]) / yStep), lastY = std::ceil((top - tiling.bbox[1]) / yStep);
-    const double count = (lastX - firstX + 1) * (lastY - firstY + 1);
+    const double firstX = std::floor((left - tiling.bbox[2]) / xStep) + 1, lastX = std::ceil((right - tiling.bbox[0]) / xStep) - 1;
+    const double firstY = std::floor((bottom - tiling.bbox[3]) / yStep) + 1, lastY = std::ceil((top - tiling.bbox[1]) / yStep) - 1;
+    const double count = std::max(0.0, lastX - firstX + 1) * std::max(0.0, lastY - firstY + 1);
     if (!std::isfinite(count) || count > kMaxTilesOneByOne) {
         Warn("a tiling pattern of more than " + std::to_string(static_cast<int>(kMaxTilesOneByOne)) +
              " tiles left out");
