@@ -454,19 +454,29 @@ void TPDFContentInterpreter::OpPaint(std::string_view op) {
                 SendPath(paint);
                 return;
             }
-            // The fill, then the stroke, each painted its own way; the clip joins after both.
+            // The fill, then the stroke, each painted its own way; the clip joins after both, and
+            // a path nothing painted still ends.
             TPDFPathPaint part = paint;
             part.clipRule = kNoFill;
+            bool painted = false;
+            const auto paintPart = [&](bool pattern, bool stroke) {
+                if (pattern) {
+                    painted = PaintWithPattern(part, stroke) || painted;
+                } else {
+                    SendPath(part);
+                    painted = true;
+                }
+            };
             if (p.fillRule != kNoFill) {
                 part.stroke = false;
-                fillPattern ? PaintWithPattern(part, false) : SendPath(part);
+                paintPart(fillPattern, false);
             }
             if (p.stroke) {
                 part.fillRule = kNoFill;
                 part.stroke = true;
-                strokePattern ? PaintWithPattern(part, true) : SendPath(part);
+                paintPart(strokePattern, true);
             }
-            if (paint.clipRule != kNoFill) {
+            if (paint.clipRule != kNoFill || !painted) {
                 TPDFPathPaint clip{f.path};
                 clip.clipRule = paint.clipRule;
                 clip.endsOnly = true;

@@ -229,8 +229,9 @@ private:
     void SetPatternFromOperands(bool fill);
     // The space under a [/Pattern space] colour space resource; empty when it has none.
     std::string PatternBaseSpace(std::string_view name);
-    // Paints the path's fill (or its stroke) with the state's pattern.
-    void PaintWithPattern(TPDFPathPaint paint, bool stroke);
+    // Paints the path's fill (or its stroke) with the state's pattern; false when the pattern
+    // paints nothing (none, a shading pattern, or unusable).
+    bool PaintWithPattern(TPDFPathPaint paint, bool stroke);
     void PaintTiling(const TPDFPathPaint &paint, bool stroke, TPDFStream &pattern, const TPDFTiling &tiling,
                      const double (&area)[4]);
     void PaintTilesOneByOne(const TPDFPathPaint &paint, bool stroke, TPDFStream &pattern, const TPDFTiling &tiling,
@@ -299,6 +300,8 @@ private:
     std::set<const TPDFObject *> formsInProgress_;
     // Tiling pattern cells drawn in this render, by pattern, size, turn and colour.
     TBoundedCache<std::string, TPDFBitmap> cells_{{0, kMaxCellBytes}};
+    // The tiles a painting tile by tile may still draw: nested in another's tile, its share of them.
+    double tileShare_ = kMaxTilesOneByOne;
     std::set<std::pair<std::int32_t, std::int32_t>> formRefsInProgress_;
     std::int64_t tokens_ = 0;
     std::int64_t nextClockCheck_ = 0;

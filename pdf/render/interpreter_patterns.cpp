@@ -163,7 +163,7 @@ void TPDFContentInterpreter::PaintGlyphsWithPattern(const TPDFGlyphRun &run) {
     PaintWithPattern(paint, false);
 }
 
-void TPDFContentInterpreter::PaintWithPattern(TPDFPathPaint paint, bool stroke) {
+bool TPDFContentInterpreter::PaintWithPattern(TPDFPathPaint paint, bool stroke) {
     const TPDFGraphicsState &st = frame().state;
     paint.ctm = st.CTM;
     paint.fill = FillPaint(st);
@@ -174,7 +174,7 @@ void TPDFContentInterpreter::PaintWithPattern(TPDFPathPaint paint, bool stroke) 
     auto *pattern = pdf_cast<TPDFStream>(const_cast<TPDFObject *>(color.pattern));
     // A cell that paints with its own pattern, directly or through others, leaves that part out.
     if (!pattern || formsInProgress_.contains(pattern))
-        return;
+        return false;
     const TPDFDictionary &dict = pattern->Dictionary();
     const auto number = [&](std::string_view key) {
         const auto *n = pdf_cast<TPDFNumeric>(ResolvedValue(&dict, key));
@@ -183,12 +183,12 @@ void TPDFContentInterpreter::PaintWithPattern(TPDFPathPaint paint, bool stroke) 
     TPDFTiling tiling;
     TPDFMatrix matrix;
     if (number("PatternType") != 1 || !ExactNumbers(ResolvedValue(&dict, "BBox"), 4, tiling.bbox))
-        return;
+        return false;
     tiling.xStep = number("XStep");
     tiling.yStep = number("YStep");
     tiling.paintType = number("PaintType") == 2 ? 2 : 1;
     if (!(std::isfinite(tiling.xStep) && std::isfinite(tiling.yStep) && tiling.xStep != 0 && tiling.yStep != 0))
-        return;
+        return false;
     if (tiling.bbox[0] > tiling.bbox[2])
         std::swap(tiling.bbox[0], tiling.bbox[2]);
     if (tiling.bbox[1] > tiling.bbox[3])
@@ -200,7 +200,7 @@ void TPDFContentInterpreter::PaintWithPattern(TPDFPathPaint paint, bool stroke) 
     const double reach = stroke ? 5 * PointDistance(p0, p1) + 1 : 1;
     double area[4];
     if (!std::isfinite(reach) || !deviceBox(paint.path, reach, area))
-        return;
+        return false;
     if (OutputWidth > 0) {
         area[0] = std::max(area[0], 0.0);
         area[2] = std::min(area[2], OutputWidth);
@@ -210,8 +210,9 @@ void TPDFContentInterpreter::PaintWithPattern(TPDFPathPaint paint, bool stroke) 
         area[3] = std::min(area[3], OutputHeight);
     }
     if (!(area[2] > area[0] && area[3] > area[1]))
-        return;
+        return false;
     PaintTiling(paint, stroke, *pattern, tiling, area);
+    return true;
 }
 
 void TPDFContentInterpreter::PaintTiling(const TPDFPathPaint &paint, bool stroke, TPDFStream &pattern,
@@ -290,7 +291,7 @@ void TPDFContentInterpreter::PaintTilesOneByOne(const TPDFPathPaint &paint, bool
     const double firstX = std::floor((left - tiling.bbox[2]) / xStep) + 1, lastX = std::ceil((right - tiling.bbox[0]) / xStep) - 1;
     const double firstY = std::floor((bottom - tiling.bbox[3]) / yStep) + 1, lastY = std::ceil((top - tiling.bbox[1]) / yStep) - 1;
     const double count = std::max(0.0, lastX - firstX + 1) * std::max(0.0, lastY - firstY + 1);
-    if (!std::isfinite(count) || count > kMaxTilesOneByOne) {
+    if (!std::isfinite(count) || count > tileShare_) {
         Warn("a tiling pattern of more than " + std::to_string(static_cast<int>(kMaxTilesOneByOne)) +
              " tiles left out");
         return;
@@ -302,6 +303,8 @@ void TPDFContentInterpreter::PaintTilesOneByOne(const TPDFPathPaint &paint, bool
     clip.clipRule = paint.fillRule;
     clip.endsOnly = true;
     SendPath(clip);
+    const platform::ScopeExit share([this, kept = tileShare_] { tileShare_ = kept; });
+    tileShare_ /= std::max(count, 1.0);
     for (double j = firstY; j <= lastY; ++j)
         for (double i = firstX; i <= lastX; ++i)
             DrawPatternCell(pattern, tiling, MatrixProduct(MatrixTranslation(i * xStep, j * yStep), tiling.ctm),
