@@ -32,12 +32,13 @@ bool cellGeometry(const TPDFTiling &t, std::int64_t maxPixels, CellGeometry &g) 
     const TPDFMatrix &m = t.ctm;
     const double xStep = std::fabs(t.xStep), yStep = std::fabs(t.yStep);
     const double across = std::hypot(m.a, m.b) * xStep, down = std::hypot(m.c, m.d) * yStep;
-    if (!(across > 0 && down > 0) || across * down > static_cast<double>(maxPixels))
-        return false;
     // Whole pixels per step, so that the wrapped cell meets itself exactly; a step under a pixel
     // becomes one pixel of the cell's average.
-    g.width = std::max(1, static_cast<int>(std::ceil(across - 1e-6)));
-    g.height = std::max(1, static_cast<int>(std::ceil(down - 1e-6)));
+    const double width = std::max(1.0, std::ceil(across - 1e-6)), height = std::max(1.0, std::ceil(down - 1e-6));
+    if (!(across > 0 && down > 0) || width * height > static_cast<double>(maxPixels))
+        return false;
+    g.width = static_cast<int>(width);
+    g.height = static_cast<int>(height);
     g.scaleX = g.width / xStep;
     g.scaleY = g.height / yStep;
     const double left = std::floor(t.bbox[0] * g.scaleX), right = std::ceil(t.bbox[2] * g.scaleX);

@@ -147,3 +147,20 @@ TEST(TilingCells, UnusablePatternsPaintNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+// A step long one way and thin the other: its cell would be ten million pixels in one row, far
+// beyond the cell bound, so none is made.
+TEST(TilingCells, ALongThinStepMakesNoCellBeyondTheBound) {
+    pdftest::InterpreterFixture f;
+    CellCountingCanvas canvas;
+    TPDFCanvasOutput output(canvas);
+    f.output = &output;
+    addPattern(f, "/BBox [0 0 1 0.0000001] /XStep 10000000 /YStep 0.0000001", "0 0 1 1 re f");
+    f.Run("/Pattern cs /P scn 0 0 100 100 re f", kPattern);
+    EXPECT_EQ(canvas.counts.cells, 0);
+    EXPECT_EQ(f.interpreter.ErrorText(), "");
+}
+
+}  // namespace
