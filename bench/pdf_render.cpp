@@ -1,12 +1,17 @@
-// pdf_render [--dpi N] [--pages N] [--password P] FILE...
-//   Renders each page (or the first N) of each file to JPEG in memory through the facade and prints
-//   ms per page and peak memory, beside `mutool draw -F pnm -o /dev/null` on the same pages (one
-//   process per file, so MuPDF pays for rendering, not for compression), with the ratio.
+// pdf_render [--dpi N] [--pages N] [--format png|jpg|null] [--repeat R] [--password P] FILE...
+//   Compares whole processes with the same output: for each file a 1-page and an N-page job
+//   (N: the file's pages, at most --pages, default 6), each run R times (default 3) interleaved
+//   with the same jobs of `mutool draw` and `pdftoppm`. This program writes with --out below;
+//   mutool with -o in the same format; pdftoppm -png or -jpeg. "null" renders without writing
+//   (mutool writes PNM to /dev/null, its cheapest; pdftoppm is left out). Prints per file the
+//   N-page job's CPU, wall time and peak memory and the marginal CPU per page ((N-page job less
+//   1-page job) / (N - 1)) with the ratios ours / theirs, then their median, p90 and pooled ratios.
 // pdf_render --dpi N --page K[-M] [--password P] --out IMAGE FILE
 //   Writes that page's render to IMAGE in the format of its extension (kOutputs below) through
 //   RenderPageToStream, so that every output can be compared from outside, and prints the time it took.
 //   With a range K-M, one process writes each page to IMAGE with "%d" replaced by its number, as
-//   `mutool draw -o x%d.png FILE K-M` does: whole jobs of both compare page for page.
+//   `mutool draw -o x%d.png FILE K-M` does: whole jobs of both compare page for page. The extension
+//   ".null" renders each page on a bitmap and writes nothing.
 // pdf_render --page K [--password P] --funnel FILE
 //   Prints the text funnel's runs of that page, one a line: the text, then its box (left, bottom,
 //   right, top in points, y upwards).
@@ -14,6 +19,7 @@
 // render reports an error (what was drawn is still written).
 
 #include "child_cpu.h"
+#include "whole_process.h"
 #include "pdf/document/smart_pdf_document.h"
 #include "pdf/document/smart_pdf_link.h"
 #include "pdf/document/tarnwell0716.h"
@@ -27,7 +33,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -39,22 +44,6 @@ namespace {
 
 using bench::cpuMs;
 using bench::shellQuote;
-
-using Clock = std::chrono::steady_clock;
-
-double peakMegabytes() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return static_cast<double>(usage.ru_maxrss) / 1024.0;
-}
-
-// The peak memory GNU time wrote for a finished command (kilobytes), in megabytes; 0 without it.
-double timedPeakMegabytes(const std::string &file) {
-    std::ifstream in(file);
-    long kilobytes = 0;
-    in >> kilobytes;
-    return static_cast<double>(kilobytes) / 1024.0;
-}
 
 // The output option of each file extension --out knows.
 struct OutputKind {
@@ -129,8 +118,35 @@ int printFunnel(const std::string &file, const std::string &password, int page) 
 
 }  // namespace
 
+// Renders the pages on a bitmap each, as the image outputs do, and writes nothing.
+int renderPages(const std::string &file, const std::string &password, int dpi, int first, int last) {
+    pdf::TSmartPDFLink link(file, password, true);
+    if (!link.OK()) {
+        std::fprintf(stderr, "pdf_render: cannot open %s\n", file.c_str());
+        return 1;
+    }
+    int status = 0;
+    for (int page = first; page <= last; ++page) {
+        const pdf::TPDFIndRef *ref = link.Document()->GetPageRef(page);
+        if (!ref) {
+            std::fprintf(stderr, "pdf_render: %s has no page %d\n", file.c_str(), page);
+            return 1;
+        }
+        std::string error;
+        const pdf::TPDFBitmap bitmap =
+            link.Document()->RenderPageBitmap(*ref, dpi, pdf::TGDIPlusSettings{}, pdf::PicassoCanvasFactory(), error);
+        if (bitmap.Empty() || !error.empty()) {
+            std::fprintf(stderr, "pdf_render: page %d: %s\n", page, error.c_str());
+            status = 1;
+        }
+    }
+    return status;
+}
+
 int writePages(const std::string &file, const std::string &password, int dpi, int first, int last,
                const std::string &out) {
+    if (std::filesystem::path(out).extension() == ".null")
+        return renderPages(file, password, dpi, first, last);
     pdf::TTarnwell0716 facade(pdf::PicassoCanvasFactory());
     const pdf::TPDFHandle handle = facade.OpenFileHandle(file, password);
     if (!handle) {
@@ -147,10 +163,152 @@ int writePages(const std::string &file, const std::string &password, int dpi, in
     return status;
 }
 
+// One tool's jobs on one file: the 1-page and the N-page run's median costs.
+struct ToolJobs {
+    std::vector<bench::ProcessCost> one, all;
+    bench::ProcessCost One() const { return bench::medianCost(one); }
+    bench::ProcessCost All() const { return bench::medianCost(all); }
+};
+
+struct Tool {
+    const char *name;
+    // The command of a job over pages 1..last writing into folder; empty: the tool cannot.
+    std::string (*command)(const std::string &self, const std::string &file, const std::string &password, int dpi,
+                           int last, const std::string &format, const std::string &folder);
+};
+
+std::string oursCommand(const std::string &self, const std::string &file, const std::string &password, int dpi,
+                        int last, const std::string &format, const std::string &folder) {
+    return shellQuote(self) + " --dpi " + std::to_string(dpi) + " --page 1-" + std::to_string(last) +
+           (password.empty() ? "" : " --password " + shellQuote(password)) + " --out " +
+           shellQuote(folder + "/o%d." + format) + " " + shellQuote(file);
+}
+
+std::string mutoolCommand(const std::string &, const std::string &file, const std::string &password, int dpi, int last,
+                          const std::string &format, const std::string &folder) {
+    const std::string out = format == "null" ? "-F pnm -o /dev/null" : "-o " + shellQuote(folder + "/m%d." + format);
+    return "mutool draw -q -r " + std::to_string(dpi) + " " + out +
+           (password.empty() ? "" : " -p " + shellQuote(password)) + " " + shellQuote(file) + " 1-" +
+           std::to_string(last);
+}
+
+std::string popplerCommand(const std::string &, const std::string &file, const std::string &password, int dpi,
+                           int last, const std::string &format, const std::string &folder) {
+    if (format == "null")
+        return {};
+    return "pdftoppm -r " + std::to_string(dpi) + (format == "png" ? " -png" : " -jpeg") + " -f 1 -l " +
+           std::to_string(last) + (password.empty() ? "" : " -upw " + shellQuote(password)) + " " + shellQuote(file) +
+           " " + shellQuote(folder + "/p");
+}
+
+constexpr Tool kTools[] = {{"ours", oursCommand}, {"mutool", mutoolCommand}, {"pdftoppm", popplerCommand}};
+
+// The ratio a / b, 0 when b is not positive.
+double ratio(double a, double b) { return b > 0 ? a / b : 0; }
+
+int compareWholeProcesses(const std::vector<std::string> &files, const std::string &password, int dpi, int maxPages,
+                          const std::string &format, int repeat) {
+    if (format != "png" && format != "jpg" && format != "null") {
+        std::fprintf(stderr, "pdf_render: --format is png, jpg or null\n");
+        return 2;
+    }
+    if (!bench::haveGnuTime()) {
+        std::fprintf(stderr, "pdf_render: needs GNU time (/usr/bin/time)\n");
+        return 2;
+    }
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    const std::string folder =
+        (std::filesystem::temp_directory_path() / ("pdf_render_bench_" + std::to_string(getpid()))).string();
+    std::filesystem::create_directories(folder);
+    constexpr std::size_t kToolCount = std::size(kTools);
+    bool present[kToolCount];
+    for (std::size_t t = 0; t < kToolCount; ++t) {
+        const std::string probe = kTools[t].command(self, "x", "", dpi, 1, format, folder);
+        const std::string program = probe.substr(0, probe.find(' '));
+        present[t] = !probe.empty() &&
+                     (t == 0 || std::system(("command -v " + program + " >/dev/null 2>&1").c_str()) == 0);
+    }
+    std::printf("Whole processes writing %s at %d DPI, median of %d interleaved runs. CPU = user + system.\n"
+                "job: the N-page job; marginal: (N-page job - 1-page job) / (N - 1); ratios are ours / theirs.\n",
+                format.c_str(), dpi, repeat);
+    std::printf("%-36s %3s %-9s %9s %9s %9s %9s %8s %8s\n", "file", "N", "tool", "job CPU", "job wall", "marg CPU",
+                "peak MB", "job x", "marg x");
+    // Per other tool: the per-file ratios of job CPU, job wall and marginal CPU, and pooled sums.
+    struct Summary {
+        std::vector<double> job, wall, marginal;
+        double oursJob = 0, theirsJob = 0, oursMarginal = 0, theirsMarginal = 0, oursPeak = 0, theirsPeak = 0;
+    } summary[kToolCount];
+    int status = 0;
+    for (const std::string &file : files) {
+        int pages = 0;
+        {
+            pdf::TTarnwell0716 facade(pdf::PicassoCanvasFactory());
+            const pdf::TPDFHandle handle = facade.OpenFileHandle(file, password);
+            pages = handle ? facade.GetPageCount(handle) : 0;
+        }
+        if (pages < 1) {
+            std::fprintf(stderr, "pdf_render: cannot open %s\n", file.c_str());
+            status = 1;
+            continue;
+        }
+        const int last = std::min(pages, maxPages);
+        ToolJobs jobs[kToolCount];
+        for (int r = 0; r < repeat; ++r)
+            for (const int n : {1, last})
+                for (std::size_t t = 0; t < kToolCount; ++t)
+                    if (present[t] && (n == 1 || last > 1))
+                        (n == 1 ? jobs[t].one : jobs[t].all)
+                            .push_back(bench::runMeasured(kTools[t].command(self, file, password, dpi, n, format, folder)));
+        const bench::ProcessCost ours = last > 1 ? jobs[0].All() : jobs[0].One();
+        const double oursMarginal = last > 1 ? (jobs[0].All().cpuMs - jobs[0].One().cpuMs) / (last - 1) : 0;
+        for (std::size_t t = 0; t < kToolCount; ++t) {
+            if (!present[t])
+                continue;
+            const bench::ProcessCost job = last > 1 ? jobs[t].All() : jobs[t].One();
+            const double marginal = last > 1 ? (jobs[t].All().cpuMs - jobs[t].One().cpuMs) / (last - 1) : 0;
+            std::printf("%-36.36s %3d %-9s %9.1f %9.1f %9.1f %9.1f", t == 0 ? file.c_str() : "", last, kTools[t].name,
+                        job.cpuMs, job.wallMs, marginal, job.peakMB);
+            if (!job.ok)
+                status = 1;
+            if (t == 0) {
+                std::printf("%s\n", job.ok ? "" : "  failed");
+                continue;
+            }
+            std::printf(" %8.2f %8.2f%s\n", ratio(ours.cpuMs, job.cpuMs), ratio(oursMarginal, marginal),
+                        job.ok ? "" : "  failed");
+            Summary &s = summary[t];
+            s.job.push_back(ratio(ours.cpuMs, job.cpuMs));
+            s.wall.push_back(ratio(ours.wallMs, job.wallMs));
+            if (last > 1 && marginal > 0)
+                s.marginal.push_back(ratio(oursMarginal, marginal));
+            s.oursJob += ours.cpuMs;
+            s.theirsJob += job.cpuMs;
+            s.oursMarginal += std::max(0.0, oursMarginal);
+            s.theirsMarginal += std::max(0.0, marginal);
+            s.oursPeak = std::max(s.oursPeak, ours.peakMB);
+            s.theirsPeak = std::max(s.theirsPeak, job.peakMB);
+        }
+    }
+    for (std::size_t t = 1; t < kToolCount; ++t) {
+        const Summary &s = summary[t];
+        if (s.job.empty())
+            continue;
+        std::printf("ours / %s over %zu files: job CPU median %.2f p90 %.2f pooled %.2f; job wall median %.2f "
+                    "p90 %.2f; marginal CPU per page median %.2f p90 %.2f pooled %.2f; peak MB %.0f / %.0f\n",
+                    kTools[t].name, s.job.size(), bench::median(s.job), bench::p90(s.job), ratio(s.oursJob, s.theirsJob),
+                    bench::median(s.wall), bench::p90(s.wall), bench::median(s.marginal), bench::p90(s.marginal),
+                    ratio(s.oursMarginal, s.theirsMarginal), s.oursPeak, s.theirsPeak);
+    }
+    std::filesystem::remove_all(folder);
+    return status;
+}
+
 int main(int argc, char **argv) {
     std::string password, out;
     int dpi = 72, maxPages = 0, onePage = 0, lastPage = 0;
     bool funnel = false;
+    std::string format = "png";
+    int repeat = 3;
     std::vector<std::string> files;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -169,13 +327,17 @@ int main(int argc, char **argv) {
         }
         else if (arg == "--out" && hasValue)
             out = argv[++i];
+        else if (arg == "--format" && hasValue)
+            format = argv[++i];
+        else if (arg == "--repeat" && hasValue)
+            repeat = std::max(1, std::atoi(argv[++i]));
         else if (arg == "--funnel")
             funnel = true;
         else
             files.push_back(arg);
     }
     if (files.empty() || ((!out.empty() || funnel) && (files.size() != 1 || onePage < 1))) {
-        std::fprintf(stderr, "usage: pdf_render [--dpi N] [--pages N] [--password P] FILE...\n"
+        std::fprintf(stderr, "usage: pdf_render [--dpi N] [--pages N] [--format png|jpg|null] [--repeat R] [--password P] FILE...\n"
                              "       pdf_render --dpi N --page K[-M] [--password P] --out IMAGE FILE\n"
                              "       pdf_render --page K [--password P] --funnel FILE\n");
         return 2;
@@ -185,71 +347,5 @@ int main(int argc, char **argv) {
     if (!out.empty())
         return writePages(files[0], password, dpi, onePage, std::max(onePage, lastPage), out);
 
-    const bool haveMutool = std::system("command -v mutool >/dev/null 2>&1") == 0;
-    // GNU time measures mutool's own peak memory (a child's rusage would count this process's).
-    const bool haveTime = std::system("test -x /usr/bin/time") == 0;
-    const std::string peakFile = "/tmp/pdf_render_bench_" + std::to_string(getpid()) + ".peak";
-    double theirsPeak = 0;
-    int status = 0;
-    double oursTotal = 0, theirsTotal = 0, oursWallTotal = 0, theirsWallTotal = 0;
-    int pagesTotal = 0;
-    std::printf("CPU ms per page (user + system); the ratio is ours / mutool's; peak memory of this process and of\n"
-                "the largest mutool run so far (0 without /usr/bin/time)\n");
-    std::printf("%-44s %6s %10s %10s %7s %6s %9s %9s\n", "file", "pages", "ours ms/p", "mutool", "ratio", "errors", "peak MB",
-                "mutool MB");
-    for (const auto &file : files) {
-        int pages = 0, errors = 0;
-        const auto start = Clock::now();
-        const double cpuStart = cpuMs(RUSAGE_SELF);
-        {
-            pdf::TTarnwell0716 facade(pdf::PicassoCanvasFactory());
-            const pdf::TPDFHandle handle = facade.OpenFileHandle(file, password);
-            if (!handle) {
-                std::fprintf(stderr, "pdf_render: cannot open %s\n", file.c_str());
-                status = 1;
-                continue;
-            }
-            pages = facade.GetPageCount(handle);
-            if (maxPages > 0)
-                pages = std::min(pages, maxPages);
-            for (int p = 1; p <= pages; ++p) {
-                platform::TMemoryStream stream;
-                facade.RenderPageImage(handle, facade.FindPageByIndex(handle, p), pdf::ooJPEG, dpi, stream);
-                errors += facade.LastErrorText().empty() ? 0 : 1;
-            }
-        }
-        const double ours = cpuMs(RUSAGE_SELF) - cpuStart;
-        const double oursWall = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-        double theirs = 0, theirsWall = 0;
-        if (haveMutool && pages > 0) {
-            const std::string command = (haveTime ? "/usr/bin/time -f %M -o " + shellQuote(peakFile) + " " : std::string()) +
-                                        "mutool draw -q -F pnm -o /dev/null -r " + std::to_string(dpi) +
-                                        (password.empty() ? "" : " -p " + shellQuote(password)) + " " + shellQuote(file) +
-                                        " 1-" + std::to_string(pages) + " >/dev/null 2>&1";
-            const auto t0 = Clock::now();
-            const double children = cpuMs(RUSAGE_CHILDREN);
-            if (std::system(command.c_str()) == 0) {
-                theirs = cpuMs(RUSAGE_CHILDREN) - children;
-                theirsWall = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
-                if (haveTime)
-                    theirsPeak = std::max(theirsPeak, timedPeakMegabytes(peakFile));
-            }
-        }
-        oursTotal += ours;
-        theirsTotal += theirs;
-        oursWallTotal += oursWall;
-        theirsWallTotal += theirsWall;
-        pagesTotal += pages;
-        const double perPage = pages ? ours / pages : 0;
-        std::printf("%-44.44s %6d %10.2f %10.2f %7.2f %6d %9.1f %9.1f\n", file.c_str(), pages, perPage,
-                    pages ? theirs / pages : 0, theirs > 0 ? ours / theirs : 0, errors, peakMegabytes(), theirsPeak);
-    }
-    if (pagesTotal > 0) {
-        std::printf("%-44s %6d %10.2f %10.2f %7.2f %6s %9.1f %9.1f\n", "total", pagesTotal, oursTotal / pagesTotal,
-                    theirsTotal / pagesTotal, theirsTotal > 0 ? oursTotal / theirsTotal : 0, "", peakMegabytes(), theirsPeak);
-        std::printf("%-44s %6s %10.2f %10.2f %7.2f   (wall ms per page)\n", "total wall", "", oursWallTotal / pagesTotal,
-                    theirsWallTotal / pagesTotal, theirsWallTotal > 0 ? oursWallTotal / theirsWallTotal : 0);
-    }
-    std::remove(peakFile.c_str());
-    return status;
+    return compareWholeProcesses(files, password, dpi, maxPages > 0 ? maxPages : 6, format, repeat);
 }

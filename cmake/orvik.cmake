@@ -2,6 +2,22 @@
 
 set(ORVIK_WARNINGS -Wall -Wextra)
 
+# lld links the large sanitizer test programs four times faster than the default linker.
+find_program(ORVIK_LLD ld.lld)
+if(ORVIK_LLD)
+  add_link_options(-fuse-ld=lld)
+endif()
+
+# Sanitizer reports need function names and line tables only; full debug information made the
+# checked builds take half again as long to compile and link, for nothing CI reads.
+if(ORVIK_SANITIZE OR ORVIK_TSAN OR ORVIK_FUZZ)
+  if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    add_compile_options(-gline-tables-only)
+  else()
+    add_compile_options(-g1)
+  endif()
+endif()
+
 if(ORVIK_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)

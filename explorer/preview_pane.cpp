@@ -3,6 +3,7 @@
 #include "explorer/image_view.h"
 #include "explorer/preview_files.h"
 #include "foundation/folders.h"
+#include "pdf/document/smart_pdf_link.h"
 #include "pdf/document/tarnwell0716.h"
 #include "platform/qt/qstr.h"
 #include "ui/busy_cursor.h"
@@ -13,6 +14,7 @@
 #include "ui/menus/text_popup_menu.h"
 #include "ui/shell_services.h"
 
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QMouseEvent>
@@ -69,6 +71,31 @@ QToolButton *makeButton(QWidget *parent, const QString &text, const QString &hin
     return button;
 }
 
+// Why a file shows no preview, in the words of the pane.
+constexpr const char *kNoPreview = "Keine Vorschau verfügbar!";
+constexpr const char *kEncryptedReason = "Die Datei ist verschlüsselt und braucht ein Kennwort.";
+constexpr const char *kNotPdfReason = "Die Datei ist keine PDF-Datei.";
+constexpr const char *kDamagedReason = "Die PDF-Datei ist beschädigt und kann nicht gelesen werden.";
+constexpr const char *kUnsupportedReason = "Die Datei ist auf eine Art verschlüsselt, die nicht unterstützt wird";
+// The anchors of the message label: the open link and the link that asks for the password again.
+constexpr const char *kAskAgainHref = "pw";
+
+bool needsPassword(pdf::TOpenFailure failure)
+{
+    return failure == pdf::TOpenFailure::PasswordNeeded || failure == pdf::TOpenFailure::PasswordWrong;
+}
+
+// The handler names a person may not know, said plainly.
+QString plainEncryptionName(const QString &name)
+{
+    return name.startsWith(QLatin1String("Adobe.PubSec")) ? QStringLiteral("Zertifikat (") + name + u')' : name;
+}
+
+QString withReason(const QString &reason)
+{
+    return QString::fromUtf8(kNoPreview) + QStringLiteral("<br>") + reason + QStringLiteral("<br><A href=\"x\">Datei Öffnen</A>");
+}
+
 constexpr int kSpinnerSize = 130;
 constexpr int kPreviewDpi = 72;
 constexpr int kPageTimeoutMs = 30000;
@@ -82,8 +109,19 @@ QString TPreviewPane::NoPreviewText()
 
 QString TPreviewPane::EncryptedPreviewText()
 {
-    return QStringLiteral("Keine Vorschau verfügbar!<br>Die Datei ist verschlüsselt und braucht ein Kennwort.<br>"
-                          "<A href=\"x\">Datei Öffnen</A>");
+    return QString::fromUtf8(kNoPreview) + QStringLiteral("<br>") + QString::fromUtf8(kEncryptedReason) +
+           QStringLiteral("<br><A href=\"") + QString::fromUtf8(kAskAgainHref) +
+           QStringLiteral("\">Kennwort eingeben</A> <A href=\"x\">Datei Öffnen</A>");
+}
+
+QString TPreviewPane::NotPdfPreviewText() { return withReason(QString::fromUtf8(kNotPdfReason)); }
+
+QString TPreviewPane::DamagedPreviewText() { return withReason(QString::fromUtf8(kDamagedReason)); }
+
+QString TPreviewPane::UnsupportedEncryptionPreviewText(const QString &encryptionName)
+{
+    return withReason(QString::fromUtf8(kUnsupportedReason) + QStringLiteral(": ") +
+                      ui::HtmlQuote(plainEncryptionName(encryptionName)) + u'.');
 }
 
 TPreviewPane::TPreviewPane(RowCallback currentRow, TPreviewPaneOptions options, QWidget *parent)
@@ -92,6 +130,7 @@ TPreviewPane::TPreviewPane(RowCallback currentRow, TPreviewPaneOptions options, 
     preview_ = std::make_unique<TThreadedFilePreview>(options_.Transport ? options_.Transport : PipeTransport(),
                                                       options_.CacheFolder);
     preview_->KeepCache = options_.KeepCache;
+    passwords_ = options_.Passwords ? options_.Passwords : std::make_shared<TPdfPasswords>();
 
     // Top: picture buttons on the left, page buttons and the page label on the right.
     auto *bar = new QWidget(this);
@@ -128,7 +167,16 @@ TPreviewPane::TPreviewPane(RowCallback currentRow, TPreviewPaneOptions options, 
     font.setBold(true);
     empty->setFont(font);
     empty->SetHTMLText(NoPreviewText());
-    empty->OnAnchorClick = [this](const QString &) { openLinkClicked(); };
+    empty->OnAnchorClick = [this](const QString &href) {
+        if (href != QLatin1String(kAskAgainHref)) {
+            openLinkClicked();
+            return;
+        }
+        // The user asks for the question cancelled before.
+        passwords_->ClearDeclined(platform::toStdString(lastPath_));
+        ShowPreview(lastPath_);
+        UpdatePageButtons();
+    };
     emptyLabel_ = empty;
     viewer_ = new ImageView(stack_);
     // The link-aware edit: web, mail and file links in a plain text are shown and open on a click.
@@ -240,13 +288,9 @@ void TPreviewPane::ShowPreview(const QString &path)
     }
     viewer_->show();
     try {
-        int pages = 0;
-        bool passwordRefused = false;
-        {
-            pdf::TTarnwell0716 facade;
-            if (const pdf::TPDFHandle handle = facade.OpenFileHandle(file)) pages = facade.GetPageCount(handle);
-            passwordRefused = facade.LastErrorText() == pdf::TTarnwell0716::kPasswordRefused;
-        }
+        pdf::TOpenFailure failure = pdf::TOpenFailure::None;
+        std::string encryptionName;
+        int pages = countPages(file, failure, encryptionName);
         pages = CapPageCount(pages, foundation::FileSizeByName(file));
         if (pages > 0) {
             pageCount_ = pages;
@@ -282,14 +326,61 @@ void TPreviewPane::ShowPreview(const QString &path)
             UpdatePageButtons();
             return;
         }
-        // An encrypted PDF says why it shows nothing.
-        showMessage(passwordRefused ? EncryptedPreviewText() : NoPreviewText());
+        // A file that did not open as a PDF says why, when it is one or claims to be.
+        const bool pdfName = QFileInfo(path).suffix().compare(QLatin1String("pdf"), Qt::CaseInsensitive) == 0;
+        switch (failure) {
+        case pdf::TOpenFailure::PasswordNeeded:
+        case pdf::TOpenFailure::PasswordWrong: showMessage(EncryptedPreviewText()); break;
+        case pdf::TOpenFailure::EncryptionUnsupported:
+            showMessage(UnsupportedEncryptionPreviewText(platform::toQString(encryptionName)));
+            break;
+        case pdf::TOpenFailure::Damaged: showMessage(DamagedPreviewText()); break;
+        case pdf::TOpenFailure::NotPDF: showMessage(pdfName ? NotPdfPreviewText() : NoPreviewText()); break;
+        default: showMessage(NoPreviewText()); break;
+        }
     } catch (const std::exception &) {
         resetPages();
         pageShown_ = false;
         showMessage(NoPreviewText());
     }
     UpdatePageButtons();
+}
+
+std::optional<QString> TPreviewPane::askPassword(const QString &fileName, bool wrongBefore)
+{
+    if (options_.AskPassword) return options_.AskPassword(fileName, wrongBefore);
+    return AskPdfPassword(this, fileName, wrongBefore);
+}
+
+int TPreviewPane::countPages(const std::string &file, pdf::TOpenFailure &failure, std::string &encryptionName)
+{
+    int pages = 0;
+    const auto open = [&](const std::string &password) {
+        pdf::TTarnwell0716 facade;
+        if (const pdf::TPDFHandle handle = facade.OpenFileHandle(file, password)) pages = facade.GetPageCount(handle);
+        failure = facade.LastOpenFailure();
+        encryptionName = facade.LastEncryptionName();
+    };
+    const std::string *known = passwords_->Find(file);
+    open(known ? *known : std::string());
+    if (!needsPassword(failure)) return pages;
+    // A password kept for this path no longer opens it (the file was replaced): ask again.
+    passwords_->Forget(file);
+    if (passwords_->Declined(file)) return pages;
+    const QString name = platform::toQString(std::filesystem::path(file).filename().string());
+    for (bool wrong = failure == pdf::TOpenFailure::PasswordWrong;; wrong = true) {
+        const std::optional<QString> answer = askPassword(name, wrong);
+        if (!answer) {
+            passwords_->MarkDeclined(file);
+            return pages;
+        }
+        const std::string password = answer->toStdString();
+        open(password);
+        if (!needsPassword(failure)) {
+            if (failure == pdf::TOpenFailure::None) passwords_->Remember(file, password);
+            return pages;
+        }
+    }
 }
 
 void TPreviewPane::placeSpinner()
@@ -322,8 +413,9 @@ void TPreviewPane::ShowPage(int page)
     spinner_->SetAppearance(look);
     spinner_->show();
     spinner_->raise();
-    preview_->RequestPageImage(platform::toStdString(currentRow_().Path()), page, Handle(), kPreviewDpi, "",
-                               kPageTimeoutMs);
+    const std::string path = platform::toStdString(currentRow_().Path());
+    const std::string *password = passwords_->Find(path);
+    preview_->RequestPageImage(path, page, Handle(), kPreviewDpi, "", kPageTimeoutMs, password ? *password : std::string());
     if (OnPageRequested) OnPageRequested();
 }
 
@@ -377,7 +469,7 @@ void TPreviewPane::pageResult(const TFilePreviewRecord &rec)
 {
     spinner_->hide();
     if (!rec.Error.empty()) {
-        drawRenderError(QStringLiteral("Keine Vorschau verfügbar!\n") + platform::toQString(rec.Error));
+        drawRenderError(pageFailureText(rec));
     } else if (rec.RenderError) {
         drawRenderError(platform::toQString(rec.RenderErrorText));
     } else if (!viewer_->LoadPicture(platform::toQString(rec.TempFileName))) {
@@ -387,6 +479,25 @@ void TPreviewPane::pageResult(const TFilePreviewRecord &rec)
     viewer_->SetScale(1.0);
     viewer_->FitToView();
     UpdatePageButtons();
+}
+
+QString TPreviewPane::pageFailureText(const TFilePreviewRecord &rec)
+{
+    using F = foundation::RenderFailure;
+    QString reason;
+    switch (rec.ErrorKind) {
+    case F::PasswordNeeded:
+    case F::PasswordWrong:
+        // The password kept no longer opens the file: the next preview asks for it.
+        passwords_->Forget(rec.PDFFileName);
+        reason = QString::fromUtf8(kEncryptedReason);
+        break;
+    case F::NotPDF: reason = QString::fromUtf8(kNotPdfReason); break;
+    case F::Damaged: reason = QString::fromUtf8(kDamagedReason); break;
+    case F::EncryptionUnsupported: reason = QString::fromUtf8(kUnsupportedReason) + u'.'; break;
+    case F::Other: reason = platform::toQString(rec.Error); break;
+    }
+    return QString::fromUtf8(kNoPreview) + u'\n' + reason;
 }
 
 void TPreviewPane::drawRenderError(const QString &text)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "explorer/password_dialog.h"
 #include "explorer/threaded_file_preview.h"
 #include "platform/color.h"
 #include "platform/qt/messages.h"
@@ -11,9 +12,13 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace ui {
 class TRichEditWithLinks;
+}
+namespace pdf {
+enum class TOpenFailure;
 }
 class QToolButton;
 
@@ -54,6 +59,11 @@ struct TPreviewPaneOptions {
     std::filesystem::path CacheFolder;
     // Milliseconds of the timer that follows the focused row.
     int TimerInterval = 200;
+    // The passwords of encrypted PDFs; null: the pane keeps its own.
+    std::shared_ptr<TPdfPasswords> Passwords;
+    // Asks for the password of an encrypted PDF (the file's name, whether the last one was
+    // wrong); nothing when cancelled. Null: the program's password dialog.
+    std::function<std::optional<QString>(const QString &fileName, bool wrongBefore)> AskPassword;
 };
 
 class TPreviewPane : public QWidget {
@@ -116,8 +126,15 @@ public:
 
     // The no-preview message with its open link.
     static QString NoPreviewText();
-    // The same for an encrypted PDF that needs a password, with that reason.
+    // The same for an encrypted PDF that needs a password, with that reason and a link that asks
+    // for it again.
     static QString EncryptedPreviewText();
+    // The same for a file with a PDF name that is no PDF, a PDF that cannot be read, and a PDF
+    // encrypted in a way that cannot be decrypted (encryptionName says which).
+    static QString NotPdfPreviewText();
+    static QString DamagedPreviewText();
+    static QString UnsupportedEncryptionPreviewText(const QString &encryptionName);
+    TPdfPasswords &Passwords() { return *passwords_; }
 
 protected:
     bool event(QEvent *event) override;
@@ -129,12 +146,19 @@ private:
     void showMessage(const QString &html);
     void resetPages();
     void openLinkClicked();
+    // Opens the file to count its pages, asking for its password when it needs one and the user
+    // did not cancel that question before. The page count (0: not opened) and why not.
+    int countPages(const std::string &file, pdf::TOpenFailure &failure, std::string &encryptionName);
+    std::optional<QString> askPassword(const QString &fileName, bool wrongBefore);
+    // The words for a page the server could not render, chosen by the failure's kind.
+    QString pageFailureText(const TFilePreviewRecord &rec);
     void placeSpinner();
     void status(const QString &html);
 
     RowCallback currentRow_;
     TPreviewPaneOptions options_;
     std::unique_ptr<TThreadedFilePreview> preview_;
+    std::shared_ptr<TPdfPasswords> passwords_;
     QTimer timer_;
     QString lastPath_;
     int pageCount_ = 0;

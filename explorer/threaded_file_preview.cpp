@@ -68,11 +68,13 @@ void TThumbJob::Execute()
     start.TempFileName = Results.ReadString("TempFileName");
     start.FindText = Results.ReadString("FindText");
     start.DPI = Results.ReadInteger("DPI");
+    start.Password = Results.ReadString("Password");
 
     std::string reported;
     bool renderError = true;
     std::string errorText = kRenderNotAnswering;
     std::string serverError;
+    std::int32_t serverErrorKind = 0;
     try {
         // Whether or not the start was heard, the polls find out whether the page comes.
         ask(start.Write());
@@ -96,6 +98,7 @@ void TThumbJob::Execute()
                 serverError = reply->ReadString(rv::Error);
                 if (!serverError.empty()) {
                     errorText = serverError;
+                    serverErrorKind = static_cast<std::int32_t>(foundation::RenderFailureOf(*reply));
                     break;
                 }
                 if (WaitCancelled(kPollPauseMs)) break;
@@ -111,6 +114,7 @@ void TThumbJob::Execute()
         renderError = true;
         errorText = kRenderNotAnswering;
         serverError.clear();
+        serverErrorKind = 0;
     }
     // A newer request took over: its answer is the one the window waits for.
     if (Cancelled()) return;
@@ -120,6 +124,7 @@ void TThumbJob::Execute()
     Results.WriteBoolean("RenderError", renderError);
     Results.WriteString("RenderErrorText", errorText);
     Results.WriteString("Error", serverError);
+    Results.WriteInteger("ErrorKind", serverErrorKind);
     TQueuedExJob::Execute();
 }
 
@@ -158,7 +163,7 @@ std::optional<std::filesystem::file_time_type> lastWrite(const std::string &path
 }  // namespace
 
 void TThreadedFilePreview::RequestPageImage(const std::string &path, int page, platform::HWND window, int dpi,
-                                            const std::string &findText, int timeoutMs)
+                                            const std::string &findText, int timeoutMs, const std::string &password)
 {
     {
         // Whatever the running job of ours still waits for, this request replaces it.
@@ -196,6 +201,7 @@ void TThreadedFilePreview::RequestPageImage(const std::string &path, int page, p
     job->SetParam("PDFFileName", path);
     job->SetParam("TempFileName", image);
     job->SetParam("FindText", findText);
+    job->SetParam("Password", password);
     foundation::TQueuedJob::Queue(std::move(job), true);
 }
 
@@ -212,6 +218,9 @@ void TThreadedFilePreview::DecodePreviewResult(platform::MessageEvent &message, 
     rec.RenderError = job->Results.ReadBoolean("RenderError");
     rec.RenderErrorText = job->Results.ReadString("RenderErrorText");
     rec.Error = job->Results.ReadString("Error");
+    foundation::TStreamStorage kind;
+    kind.WriteInteger(rv::ErrorKind, job->Results.ReadInteger("ErrorKind"));
+    rec.ErrorKind = foundation::RenderFailureOf(kind);
     rec.Valid = true;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "foundation/queued_job.h"
+#include "foundation/render_protocol.h"
 #include "foundation/stream_storage.h"
 #include "platform/qt/messages.h"
 
@@ -24,6 +25,8 @@ struct TFilePreviewRecord {
     bool RenderError = false;  // the server did not deliver the page
     std::string RenderErrorText;
     std::string Error;         // why the server could not render the page (RenderError is set)
+    // What kind of failure Error is: the window words it by kind, never by Error's text.
+    foundation::RenderFailure ErrorKind = foundation::RenderFailure::Other;
 };
 
 inline constexpr const char *kRenderNotAnswering = "PDF Render antwortet nicht.";
@@ -70,9 +73,10 @@ public:
     TThreadedFilePreview &operator=(const TThreadedFilePreview &) = delete;
 
     // On the main thread; returns at once. The answer arrives as WM_JOBRESULT at window. The
-    // running job of this client stops polling: only the newest request is answered.
+    // running job of this client stops polling: only the newest request is answered. password
+    // opens an encrypted PDF; it goes to the server with the request and is kept nowhere else.
     void RequestPageImage(const std::string &path, int page, platform::HWND window, int dpi,
-                          const std::string &findText, int timeoutMs);
+                          const std::string &findText, int timeoutMs, const std::string &password = {});
     // Fills rec from a WM_JOBRESULT (Valid true); any other message leaves Valid false.
     static void DecodePreviewResult(platform::MessageEvent &message, TFilePreviewRecord &rec);
 

@@ -14,6 +14,7 @@ RenderRequest RenderRequest::Read(const TStreamStorage &values) {
     request.TempFileName = values.ReadString(render_value::TempFileName);
     request.FindText = values.ReadString(render_value::FindText);
     request.DPI = values.ReadInteger(render_value::DPI);
+    request.Password = values.ReadString(render_value::Password);
     return request;
 }
 
@@ -29,6 +30,7 @@ TStreamStorage RenderRequest::Write() const {
     values.WriteString(render_value::TempFileName, TempFileName);
     values.WriteString(render_value::FindText, FindText);
     values.WriteInteger(render_value::DPI, DPI);
+    values.WriteString(render_value::Password, Password);
     return values;
 }
 
@@ -38,10 +40,19 @@ TStreamStorage RenderPollReply(const std::string &finishedTempFileName) {
     return values;
 }
 
-TStreamStorage RenderPollErrorReply(const std::string &errorText) {
+TStreamStorage RenderPollErrorReply(const std::string &errorText, RenderFailure kind) {
     TStreamStorage values;
     values.WriteString(render_value::Error, errorText.empty() ? std::string("?") : errorText);
+    if (kind != RenderFailure::Other)
+        values.WriteInteger(render_value::ErrorKind, static_cast<std::int32_t>(kind));
     return values;
+}
+
+RenderFailure RenderFailureOf(const TStreamStorage &reply) {
+    const std::int32_t kind = reply.ReadInteger(render_value::ErrorKind);
+    return kind >= 0 && kind <= static_cast<std::int32_t>(RenderFailure::EncryptionUnsupported)
+               ? static_cast<RenderFailure>(kind)
+               : RenderFailure::Other;
 }
 
 }  // namespace foundation

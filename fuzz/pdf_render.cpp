@@ -48,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         return 0;
     pdf::TPDFRenderOutput nothing;
     const auto canvas = [](pdf::TPDFBitmap &, const pdf::TGDIPlusSettings &) {
-        return std::unique_ptr<pdf::TPDFGenericCanvas>(std::make_unique<pdf::TPDFNullCanvas>(true));
+        return std::unique_ptr<pdf::TPDFGenericCanvas>(std::make_unique<pdf::TPDFNullCanvas>(true, true));
     };
     // Every target, and an output that takes everything without drawing.
     using TMake = std::function<std::unique_ptr<pdf::TPDFRenderTarget>(int page)>;

@@ -19,12 +19,12 @@ void eraseAge(std::unordered_multimap<std::string, std::uint64_t> &byName, const
 
 }  // namespace
 
-void TDoneList::Add(const std::string &tempFileName, const std::string &errorText) {
+void TDoneList::Add(const std::string &tempFileName, const std::string &errorText, foundation::RenderFailure kind) {
     std::string key = platform::AnsiUpperCase(tempFileName);
     std::lock_guard guard(mutex_);
     const std::uint64_t age = nextAge_++;
     byName_.emplace(key, age);
-    byAge_.emplace(age, Entry{std::move(key), errorText});
+    byAge_.emplace(age, Entry{std::move(key), errorText, kind});
     if (byAge_.size() > MaxEntries) {
         const auto oldest = byAge_.begin();
         eraseAge(byName_, oldest->second.key, oldest->first);
@@ -32,7 +32,7 @@ void TDoneList::Add(const std::string &tempFileName, const std::string &errorTex
     }
 }
 
-bool TDoneList::Take(const std::string &name, std::string *errorText) {
+bool TDoneList::Take(const std::string &name, std::string *errorText, foundation::RenderFailure *kind) {
     const std::string key = platform::AnsiUpperCase(name);
     std::lock_guard guard(mutex_);
     const auto [first, last] = byName_.equal_range(key);
@@ -46,6 +46,8 @@ bool TDoneList::Take(const std::string &name, std::string *errorText) {
     const auto entry = byAge_.find(oldest->second);
     if (errorText)
         *errorText = std::move(entry->second.error);
+    if (kind)
+        *kind = entry->second.kind;
     byAge_.erase(entry);
     byName_.erase(oldest);
     return true;

@@ -2,6 +2,8 @@
 
 #include <cstddef>
 #include <cstdint>
+
+#include "foundation/render_protocol.h"
 #include <map>
 #include <mutex>
 #include <string>
@@ -18,11 +20,12 @@ class TDoneList {
 public:
     static constexpr std::size_t MaxEntries = 10000;
 
-    // errorText empty: the page image was written; otherwise why the page failed.
-    void Add(const std::string &tempFileName, const std::string &errorText = {});
-    // Removes the oldest entry that matches name; true when there was one. errorText, when given,
-    // gets that entry's reason (empty for a written page).
-    bool Take(const std::string &name, std::string *errorText = nullptr);
+    // errorText empty: the page image was written; otherwise why the page failed, of what kind.
+    void Add(const std::string &tempFileName, const std::string &errorText = {},
+             foundation::RenderFailure kind = foundation::RenderFailure::Other);
+    // Removes the oldest entry that matches name; true when there was one. errorText and kind,
+    // when given, get that entry's reason (empty for a written page) and its kind.
+    bool Take(const std::string &name, std::string *errorText = nullptr, foundation::RenderFailure *kind = nullptr);
     std::size_t Count() const;
 
 private:
@@ -31,6 +34,7 @@ private:
     struct Entry {
         std::string key;    // the case-folded name
         std::string error;  // empty for a written page
+        foundation::RenderFailure kind = foundation::RenderFailure::Other;
     };
     std::map<std::uint64_t, Entry> byAge_;
     std::unordered_multimap<std::string, std::uint64_t> byName_;  // case-folded name -> age

@@ -10,7 +10,12 @@ namespace renderserver {
 enum class RenderOutcome {
     Drawn,           // the whole page
     DrawnInPart,     // a page drawn up to a content error; it is a page all the same
-    FileUnreadable,  // the PDF file could not be opened
+    FileUnreadable,  // the PDF file could not be opened, for another reason than those below
+    NotPDF,          // the file is no PDF
+    Damaged,         // a PDF that cannot be read
+    PasswordNeeded,  // encrypted, and no password came
+    PasswordWrong,   // encrypted, and the password that came does not open it
+    EncryptionUnsupported,  // encrypted in a way that cannot be decrypted; errorText names it
     PageMissing,     // the file has no such page
     NothingDrawn,    // the page was found but nothing of it could be drawn
 };
@@ -24,8 +29,10 @@ struct PageImage {
     RenderOutcome outcome = RenderOutcome::Drawn;
 };
 
-// Renders page (1-based) of the PDF file at dpi as a JPEG of the given quality. The program wires
-// it to the PDF library; tests put a fake in its place. May throw.
-using PageRenderer = std::function<PageImage(const std::string &pdfFileName, int page, int dpi, int quality)>;
+// Renders page (1-based) of the PDF file at dpi as a JPEG of the given quality, opening it with the
+// password (empty: none). The program wires it to the PDF library; tests put a fake in its place.
+// May throw.
+using PageRenderer = std::function<PageImage(const std::string &pdfFileName, int page, int dpi, int quality,
+                                             const std::string &password)>;
 
 }  // namespace renderserver

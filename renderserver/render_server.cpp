@@ -79,7 +79,25 @@ void writePageImage(std::string jpeg, const std::string &tempFileName, const std
 // or the page could not be read, or the page took more work than one render may) is a failure; a
 // page drawn in part before a content error is a page. A file or page that is not there has the
 // renderer's own reason; otherwise the reason follows the server's own words.
-std::optional<std::string> failureReason(const PageImage &image) {
+struct Failure {
+    std::string text;
+    foundation::RenderFailure kind = foundation::RenderFailure::Other;
+};
+
+// The kind a client is told for each outcome that keeps the file from opening.
+foundation::RenderFailure failureKind(RenderOutcome outcome) {
+    using F = foundation::RenderFailure;
+    switch (outcome) {
+    case RenderOutcome::NotPDF: return F::NotPDF;
+    case RenderOutcome::Damaged: return F::Damaged;
+    case RenderOutcome::PasswordNeeded: return F::PasswordNeeded;
+    case RenderOutcome::PasswordWrong: return F::PasswordWrong;
+    case RenderOutcome::EncryptionUnsupported: return F::EncryptionUnsupported;
+    default: return F::Other;
+    }
+}
+
+std::optional<Failure> failureReason(const PageImage &image) {
     RenderOutcome outcome = image.outcome;
     if (image.jpeg.empty() && (outcome == RenderOutcome::Drawn || outcome == RenderOutcome::DrawnInPart))
         outcome = RenderOutcome::NothingDrawn;
@@ -87,17 +105,16 @@ std::optional<std::string> failureReason(const PageImage &image) {
     case RenderOutcome::Drawn:
     case RenderOutcome::DrawnInPart:
         return std::nullopt;
-    case RenderOutcome::FileUnreadable:
-    case RenderOutcome::PageMissing:
-        if (!image.errorText.empty())
-            return image.errorText;
-        break;
     case RenderOutcome::NothingDrawn:
         if (!image.errorText.empty())
-            return std::string(kNothingDrawn) + " " + image.errorText;
+            return Failure{std::string(kNothingDrawn) + " " + image.errorText};
         break;
+    default:
+        if (!image.errorText.empty())
+            return Failure{image.errorText, failureKind(outcome)};
+        return Failure{kNothingDrawn, failureKind(outcome)};
     }
-    return std::string(kNothingDrawn);
+    return Failure{kNothingDrawn};
 }
 
 }  // namespace
@@ -152,13 +169,16 @@ void TIPCServerFrm6A6FA973FAE14DBD8AAF6F490E284CAA::HandleExecuteRequest(const f
         job.WriteInteger(rv::CurrentPage, request.CurrentPage);
         job.WriteString(rv::TempFileName, request.TempFileName);
         job.WriteInteger(rv::DPI, request.DPI);
+        // Kept in the job alone, in memory, for the one open of this page's render.
+        job.WriteString(rv::Password, request.Password);
         queueRender(std::move(job));
         return;
     }
     std::string error;
-    if (!request.TempFileName.empty() && doneList_.Take(request.TempFileName, &error))
+    foundation::RenderFailure kind = foundation::RenderFailure::Other;
+    if (!request.TempFileName.empty() && doneList_.Take(request.TempFileName, &error, &kind))
         Response.Data = error.empty() ? foundation::RenderPollReply(request.TempFileName)
-                                      : foundation::RenderPollErrorReply(error);
+                                      : foundation::RenderPollErrorReply(error, kind);
 }
 
 void TIPCServerFrm6A6FA973FAE14DBD8AAF6F490E284CAA::queueRender(foundation::TStreamStorage job) {
@@ -205,9 +225,9 @@ void TIPCServerFrm6A6FA973FAE14DBD8AAF6F490E284CAA::RenderPageJob(const foundati
     const int dpi = Values.ReadInteger(rv::DPI);
     // Every request this render answers gets its entry: finished, or failed with the reason.
     const int requests = std::max(1, Values.ReadInteger(kRequests));
-    const auto report = [&](const std::string &error) {
+    const auto report = [&](const std::string &error, foundation::RenderFailure kind = foundation::RenderFailure::Other) {
         for (int i = 0; i < requests; ++i)
-            doneList_.Add(tempFileName, error);
+            doneList_.Add(tempFileName, error, kind);
     };
     if (!isSafeFullPath(tempFileName))
         return;  // no name a poll could ask for
@@ -216,12 +236,13 @@ void TIPCServerFrm6A6FA973FAE14DBD8AAF6F490E284CAA::RenderPageJob(const foundati
             report(kPdfMissing);
             return;
         }
-        PageImage image = renderer_(pdfFileName, currentPage, dpi == 0 ? DefaultDpi : dpi, RenderJpegQuality);
+        PageImage image = renderer_(pdfFileName, currentPage, dpi == 0 ? DefaultDpi : dpi, RenderJpegQuality,
+                                    Values.ReadString(rv::Password));
         if (!image.warningText.empty())
             std::fprintf(stderr, "pelmora: %s, page %d: %s\n", pdfFileName.c_str(), currentPage,
                          image.warningText.c_str());
-        if (const std::optional<std::string> reason = failureReason(image)) {
-            report(*reason);
+        if (const std::optional<Failure> reason = failureReason(image)) {
+            report(reason->text, reason->kind);
             return;
         }
         writePageImage(std::move(image.jpeg), tempFileName, pdfFileName);

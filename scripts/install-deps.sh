@@ -4,12 +4,12 @@ set -euo pipefail
 
 packages=(
   qt6-base-dev qt6-image-formats-plugins
-  zlib1g-dev libjpeg62-turbo-dev libtiff-dev
+  zlib1g-dev libjpeg62-turbo-dev libtiff-dev libopenjp2-7-dev libjbig2dec0-dev libopenjp2-tools
   libhyphen-dev hyphen-de libhunspell-dev
   libfontconfig-dev libfreetype-dev
   fonts-liberation2 fonts-urw-base35 fonts-dejavu-core fonts-ipafont-gothic fonts-wine fonts-noto-cjk
   aglfn libsane-dev libsane1 cups-client
-  cmake ninja-build ccache pkg-config libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
+  cmake ninja-build ccache lld pkg-config libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
   locales qpdf poppler-utils mupdf-tools ghostscript python3-img2pdf python3-fonttools libtiff-tools xvfb xauth
   groff python3-reportlab python3-pil pandoc unrtf xdotool cups printer-driver-cups-pdf libsqlite3-dev time
   xdg-utils qt6-translations-l10n sane-utils imagemagick giflib-tools emf2svg libwmf-bin librsvg2-bin

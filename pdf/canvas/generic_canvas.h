@@ -1,11 +1,14 @@
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "pdf/canvas/bitmap.h"
+#include "pdf/canvas/blend_mode.h"
 #include "pdf/canvas/matrix.h"
 #include "platform/color.h"
 
@@ -19,6 +22,16 @@ struct TPDFTiles {
     // The device box the painted path lies in (left, top, right, bottom): where tiles are needed.
     double area[4] = {0, 0, 0, 0};
 };
+
+// How a layer joins what lies under it when it ends.
+struct TPDFLayerComposite {
+    TPDFBlendMode blend = TPDFBlendMode::Normal;
+    double alpha = 1;
+    int mask = 0;  // a soft mask from EndMaskLayer; 0: none
+};
+
+// A soft mask's values 0..255 mapped through its transfer function.
+using TPDFMaskTransfer = std::array<std::uint8_t, 256>;
 
 // The drawing interface of the page renderer, the glyph rasterizers and the image decoder.
 // Coordinates are doubles in device pixels, y downwards. The first ten operations are the
@@ -52,6 +65,9 @@ public:
     virtual void SetLineCap(int cap) = 0;
     // 0 miter, 1 round, 2 bevel.
     virtual void SetLineJoin(int join) = 0;
+    // The longest miter join as a ratio of miter length to line width (longer ones are bevelled);
+    // canvases without one keep their own.
+    virtual void SetMiterLimit(double /*limit*/) {}
     // Dash lengths and phase in multiples of the line width; an empty array is a solid line.
     virtual void SetDash(const std::vector<float> &lengths, double phase) = 0;
     // 0..1 for the following strokes and fills.
@@ -109,6 +125,26 @@ public:
     // the cell's average colour.
     virtual void StrokePathWithTiles(const TPDFTiles &tiles);
     static constexpr long kMaxTiles = 10000;
+
+    // ---- Transparency ------------------------------------------------------------------------
+    // A canvas that composites keeps layers: what is drawn between BeginLayer and EndLayer lands
+    // on a transparent layer over the device box (left, top, right, bottom; the current clip
+    // bounds it too) and is then blended onto what lies under it as one. In a knockout layer each
+    // painting replaces what the layer holds under it instead of covering it. False when the
+    // canvas keeps no layers: drawing then goes on where it is, and EndLayer must not follow.
+    virtual bool BeginLayer(const double (&/*box*/)[4], bool /*knockout*/) { return false; }
+    virtual void EndLayer(const TPDFLayerComposite &) {}
+    // A soft mask: what is drawn until EndMaskLayer, unclipped, on a layer over the device box
+    // that starts in the backdrop colour (luminosity) or transparent (alpha), becomes a mask of
+    // the luminosity or alpha, mapped through the transfer table (nullptr: as it is). Outside the
+    // box the mask has the backdrop's value. BeginMaskLayer returns false when the canvas keeps
+    // no masks (then EndMaskLayer must not follow); EndMaskLayer returns the mask's id.
+    virtual bool BeginMaskLayer(const double (&/*box*/)[4], bool /*luminosity*/, platform::TColor /*backdrop*/) {
+        return false;
+    }
+    virtual int EndMaskLayer(const TPDFMaskTransfer * /*transfer*/) { return 0; }
+    // The mask is no longer used.
+    virtual void ReleaseMask(int /*id*/) {}
 };
 
 // The renderer's entry for the clip operators W and W*: sets the rule and marks the clip pending.

@@ -13,7 +13,9 @@ class TPDFNullCanvas : public TPDFGenericCanvas {
 public:
     // keepsGlyphs: says it keeps glyphs, so text takes the glyph-by-glyph road (outlines and
     // Type 3 drawings still run, through the defaults).
-    explicit TPDFNullCanvas(bool keepsGlyphs = false) : keepsGlyphs_(keepsGlyphs) {}
+    // keepsLayers: takes layers and soft masks, so groups and masks take their own roads too.
+    explicit TPDFNullCanvas(bool keepsGlyphs = false, bool keepsLayers = false)
+        : keepsGlyphs_(keepsGlyphs), keepsLayers_(keepsLayers) {}
 
     void BeginPath() override {}
     void MoveTo(double, double) override {}
@@ -43,10 +45,14 @@ public:
     void RestoreState(int) override {}
     void DrawBitmapRect(const TPDFBitmap &, double, double, double, double) override {}
     bool CachesGlyphs() const override { return keepsGlyphs_; }
+    bool BeginLayer(const double (&)[4], bool) override { return keepsLayers_; }
+    bool BeginMaskLayer(const double (&)[4], bool, platform::TColor) override { return keepsLayers_; }
+    int EndMaskLayer(const TPDFMaskTransfer *) override { return ++masks_; }
 
 private:
-    bool keepsGlyphs_;
+    bool keepsGlyphs_, keepsLayers_;
     int states_ = 0;
+    int masks_ = 0;
 };
 
 }  // namespace pdf

@@ -1,5 +1,6 @@
 #include "pdf/crypt/aes128.h"
 
+#include <memory>
 #include <random>
 
 namespace pdf {
@@ -58,40 +59,50 @@ constexpr Tables makeTables() {
 
 constexpr Tables T = makeTables();
 
-void addRoundKey(TTarnwellAES128::Block &s, const std::uint8_t *k) {
+void addRoundKey(TTarnwellAES::Block &s, const std::uint8_t *k) {
     for (int i = 0; i < 16; ++i)
         s[i] ^= k[i];
 }
 
 }  // namespace
 
-TTarnwellAES128::TTarnwellAES128(const std::array<std::uint8_t, 16> &key) {
-    std::copy(key.begin(), key.end(), roundKeys_.begin());
+TTarnwellAES::TTarnwellAES(const std::array<std::uint8_t, 16> &key) { Expand(key.data(), 4); }
+
+TTarnwellAES::TTarnwellAES(const std::array<std::uint8_t, 32> &key) { Expand(key.data(), 8); }
+
+void TTarnwellAES::Expand(const std::uint8_t *key, int keyWords) {
+    rounds_ = keyWords + 6;
+    const int keyBytes = 4 * keyWords;
+    const int total = 16 * (rounds_ + 1);
+    std::copy(key, key + keyBytes, roundKeys_.begin());
     std::uint8_t rcon = 1;
-    for (int i = 16; i < 176; i += 4) {
+    for (int i = keyBytes; i < total; i += 4) {
         std::uint8_t w[4] = {roundKeys_[i - 4], roundKeys_[i - 3], roundKeys_[i - 2], roundKeys_[i - 1]};
-        if (i % 16 == 0) {
+        if (i % keyBytes == 0) {
             const std::uint8_t first = w[0];
             w[0] = static_cast<std::uint8_t>(T.sbox[w[1]] ^ rcon);
             w[1] = T.sbox[w[2]];
             w[2] = T.sbox[w[3]];
             w[3] = T.sbox[first];
             rcon = xtime(rcon);
+        } else if (keyWords > 6 && i % keyBytes == 16) {
+            for (auto &b : w)
+                b = T.sbox[b];
         }
         for (int j = 0; j < 4; ++j)
-            roundKeys_[i + j] = static_cast<std::uint8_t>(roundKeys_[i - 16 + j] ^ w[j]);
+            roundKeys_[i + j] = static_cast<std::uint8_t>(roundKeys_[i - keyBytes + j] ^ w[j]);
     }
 }
 
-void TTarnwellAES128::EncryptBlock(Block &s) const {
+void TTarnwellAES::EncryptBlock(Block &s) const {
     addRoundKey(s, roundKeys_.data());
-    for (int round = 1; round <= 10; ++round) {
+    for (int round = 1; round <= rounds_; ++round) {
         // SubBytes and ShiftRows together (the state is column-major: byte r + 4c).
         Block t;
         for (int c = 0; c < 4; ++c)
             for (int r = 0; r < 4; ++r)
                 t[r + 4 * c] = T.sbox[s[r + 4 * ((c + r) & 3)]];
-        if (round < 10) {
+        if (round < rounds_) {
             for (int c = 0; c < 4; ++c) {
                 const std::uint8_t a0 = t[4 * c], a1 = t[4 * c + 1], a2 = t[4 * c + 2], a3 = t[4 * c + 3];
                 s[4 * c] = static_cast<std::uint8_t>(T.mul2[a0] ^ T.mul3[a1] ^ a2 ^ a3);
@@ -106,9 +117,9 @@ void TTarnwellAES128::EncryptBlock(Block &s) const {
     }
 }
 
-void TTarnwellAES128::DecryptBlock(Block &s) const {
-    addRoundKey(s, roundKeys_.data() + 160);
-    for (int round = 9; round >= 0; --round) {
+void TTarnwellAES::DecryptBlock(Block &s) const {
+    addRoundKey(s, roundKeys_.data() + 16 * rounds_);
+    for (int round = rounds_ - 1; round >= 0; --round) {
         // Inverse ShiftRows and inverse SubBytes.
         Block t;
         for (int c = 0; c < 4; ++c)
@@ -131,12 +142,21 @@ void TTarnwellAES128::DecryptBlock(Block &s) const {
 
 namespace {
 
-bool keyOf(std::string_view key, std::array<std::uint8_t, 16> &out) {
-    if (key.size() < 16)
-        return false;
-    for (int i = 0; i < 16; ++i)
+template <std::size_t N>
+std::array<std::uint8_t, N> keyBytes(std::string_view key) {
+    std::array<std::uint8_t, N> out;
+    for (std::size_t i = 0; i < N; ++i)
         out[i] = static_cast<std::uint8_t>(key[i]);
-    return true;
+    return out;
+}
+
+// AES-256 for a key of 32 bytes or more, AES-128 for one of 16 or more, nothing for a shorter one.
+std::unique_ptr<TTarnwellAES> cipherFor(std::string_view key) {
+    if (key.size() >= 32)
+        return std::make_unique<TTarnwellAES>(keyBytes<32>(key));
+    if (key.size() >= 16)
+        return std::make_unique<TTarnwellAES>(keyBytes<16>(key));
+    return nullptr;
 }
 
 std::uint32_t randomIVWord() {
@@ -147,14 +167,14 @@ std::uint32_t randomIVWord() {
 }  // namespace
 
 std::string AESEncryptText(std::string_view key, std::string_view data, const IVSource &iv) {
-    std::array<std::uint8_t, 16> k;
-    if (!keyOf(key, k))
+    const auto cipher = cipherFor(key);
+    if (!cipher)
         return std::string(data);
-    const TTarnwellAES128 aes(k);
+    const TTarnwellAES &aes = *cipher;
     const std::size_t pad = 16 - data.size() % 16;
     std::string out;
     out.reserve(16 + data.size() + pad);
-    TTarnwellAES128::Block chain;
+    TTarnwellAES::Block chain;
     for (int w = 0; w < 4; ++w) {
         const std::uint32_t n = iv ? iv() : randomIVWord();
         for (int b = 0; b < 4; ++b)
@@ -173,19 +193,19 @@ std::string AESEncryptText(std::string_view key, std::string_view data, const IV
 }
 
 std::string AESDecryptText(std::string_view key, std::string_view data) {
-    std::array<std::uint8_t, 16> k;
-    if (!keyOf(key, k))
+    const auto cipherPtr = cipherFor(key);
+    if (!cipherPtr)
         return std::string(data);
     if (data.size() < 16)
         return {};
-    const TTarnwellAES128 aes(k);
-    TTarnwellAES128::Block prev;
+    const TTarnwellAES &aes = *cipherPtr;
+    TTarnwellAES::Block prev;
     for (int i = 0; i < 16; ++i)
         prev[i] = static_cast<std::uint8_t>(data[i]);
     const std::size_t blocks = (data.size() - 16) / 16;
     std::string out(blocks * 16, '\0');
     for (std::size_t b = 0; b < blocks; ++b) {
-        TTarnwellAES128::Block block, cipher;
+        TTarnwellAES::Block block, cipher;
         for (int i = 0; i < 16; ++i)
             cipher[i] = block[i] = static_cast<std::uint8_t>(data[16 + 16 * b + i]);
         aes.DecryptBlock(block);
@@ -196,6 +216,56 @@ std::string AESDecryptText(std::string_view key, std::string_view data) {
     if (!out.empty()) {
         const std::size_t pad = static_cast<std::uint8_t>(out.back());
         out.resize(pad > out.size() ? 0 : out.size() - pad);
+    }
+    return out;
+}
+
+namespace {
+
+std::unique_ptr<TTarnwellAES> exactCipher(std::string_view key) {
+    return key.size() == 16 || key.size() == 32 ? cipherFor(key) : nullptr;
+}
+
+TTarnwellAES::Block blockAt(std::string_view data, std::size_t pos) {
+    TTarnwellAES::Block b;
+    for (int i = 0; i < 16; ++i)
+        b[i] = static_cast<std::uint8_t>(data[pos + i]);
+    return b;
+}
+
+}  // namespace
+
+std::string AESCBCEncryptRaw(std::string_view key, std::string_view iv, std::string_view data) {
+    const auto aes = exactCipher(key);
+    if (!aes || iv.size() != 16)
+        return {};
+    TTarnwellAES::Block chain = blockAt(iv, 0);
+    std::string out;
+    out.reserve(data.size());
+    for (std::size_t pos = 0; pos + 16 <= data.size(); pos += 16) {
+        const TTarnwellAES::Block plain = blockAt(data, pos);
+        for (int i = 0; i < 16; ++i)
+            chain[i] ^= plain[i];
+        aes->EncryptBlock(chain);
+        out.append(reinterpret_cast<const char *>(chain.data()), 16);
+    }
+    return out;
+}
+
+std::string AESCBCDecryptRaw(std::string_view key, std::string_view iv, std::string_view data) {
+    const auto aes = exactCipher(key);
+    if (!aes || iv.size() != 16)
+        return {};
+    TTarnwellAES::Block prev = blockAt(iv, 0);
+    std::string out;
+    out.reserve(data.size());
+    for (std::size_t pos = 0; pos + 16 <= data.size(); pos += 16) {
+        const TTarnwellAES::Block cipher = blockAt(data, pos);
+        TTarnwellAES::Block block = cipher;
+        aes->DecryptBlock(block);
+        for (int i = 0; i < 16; ++i)
+            out.push_back(static_cast<char>(block[i] ^ prev[i]));
+        prev = cipher;
     }
     return out;
 }

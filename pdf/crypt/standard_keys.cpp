@@ -2,8 +2,10 @@
 
 #include <algorithm>
 
+#include "pdf/crypt/aes128.h"
 #include "pdf/crypt/md5.h"
 #include "pdf/crypt/rc4.h"
+#include "pdf/crypt/sha2.h"
 
 namespace pdf {
 
@@ -102,6 +104,52 @@ std::string ObjectKey(std::string_view fileKey, std::int32_t objNum, std::int32_
     if (aes) input += "sAlT";
     const std::size_t n = std::min<std::size_t>(fileKey.size() + 5, 16);
     return md5(input).substr(0, n);
+}
+
+std::string PasswordHashR6(std::string_view password, std::string_view salt, std::string_view userData,
+                           int revision)
+{
+    std::string k = SHA256OfText(std::string(password) + std::string(salt) + std::string(userData));
+    if (revision < 6) return k;
+    for (int round = 1;; ++round) {
+        std::string k1;
+        const std::string unit = std::string(password) + k + std::string(userData);
+        k1.reserve(unit.size() * 64);
+        for (int i = 0; i < 64; ++i) k1 += unit;
+        const std::string e = AESCBCEncryptRaw(std::string_view(k).substr(0, 16), std::string_view(k).substr(16, 16), k1);
+        // The first 16 bytes as a big-endian number modulo 3: 256 is 1 modulo 3, so the byte sum.
+        int sum = 0;
+        for (int i = 0; i < 16; ++i) sum += static_cast<unsigned char>(e[i]);
+        static constexpr std::string (*kHashes[])(std::string_view) = {SHA256OfText, SHA384OfText, SHA512OfText};
+        k = kHashes[sum % 3](e);
+        if (round >= 64 && static_cast<unsigned char>(e.back()) <= round - 32) break;
+    }
+    return k.substr(0, 32);
+}
+
+TAES256Key AES256FileKey(std::string_view preparedPassword, std::string_view o, std::string_view u,
+                         std::string_view oe, std::string_view ue, int revision)
+{
+    const std::string zeroIV(16, '\0');
+    if (u.size() >= 48 && ue.size() >= 32 &&
+        PasswordHashR6(preparedPassword, u.substr(32, 8), {}, revision) == u.substr(0, 32))
+        return {AESCBCDecryptRaw(PasswordHashR6(preparedPassword, u.substr(40, 8), {}, revision), zeroIV, ue.substr(0, 32)),
+                false};
+    if (o.size() >= 48 && u.size() >= 48 && oe.size() >= 32) {
+        const std::string_view userData = u.substr(0, 48);
+        if (PasswordHashR6(preparedPassword, o.substr(32, 8), userData, revision) == o.substr(0, 32))
+            return {AESCBCDecryptRaw(PasswordHashR6(preparedPassword, o.substr(40, 8), userData, revision), zeroIV,
+                                     oe.substr(0, 32)),
+                    true};
+    }
+    return {};
+}
+
+bool PermsMatch(std::string_view fileKey, std::string_view perms, std::int32_t p)
+{
+    if (perms.size() < 16 || fileKey.size() != 32) return false;
+    const std::string plain = AESCBCDecryptRaw(fileKey, std::string(16, '\0'), perms.substr(0, 16));
+    return plain.compare(9, 3, "adb") == 0 && plain.compare(0, 4, le32(static_cast<std::uint32_t>(p))) == 0;
 }
 
 }  // namespace pdf

@@ -37,4 +37,25 @@ std::string ComputeUserValue(std::string_view fileKey, std::string_view firstId,
 // "sAlT" for AES), cut to the file key's length + 5, at most 16.
 std::string ObjectKey(std::string_view fileKey, std::int32_t objNum, std::int32_t generation, bool aes = false);
 
+// ---- AES-256, revisions 5 and 6 ----
+// The password hash: SHA-256 of password, salt and user data (revision 5), strengthened by the
+// rounds of AES-128 and SHA-256/384/512 that revision 6 adds. password is the prepared password
+// (PreparedPasswordR6); userData is empty for user-password hashes and the 48 bytes of /U for owner
+// hashes. 32 bytes.
+std::string PasswordHashR6(std::string_view password, std::string_view salt, std::string_view userData,
+                           int revision);
+
+// The file key that a password opens, found by checking it against /U (then /O) and decrypting /UE
+// (then /OE); empty when the password is neither. Values shorter than their 48 or 32 bytes fit no
+// password.
+struct TAES256Key {
+    std::string fileKey;
+    bool owner = false;  // the owner password opened it
+};
+TAES256Key AES256FileKey(std::string_view preparedPassword, std::string_view o, std::string_view u,
+                         std::string_view oe, std::string_view ue, int revision);
+
+// Whether /Perms, decrypted with the file key, holds "adb" and the P it was written with.
+bool PermsMatch(std::string_view fileKey, std::string_view perms, std::int32_t p);
+
 }  // namespace pdf

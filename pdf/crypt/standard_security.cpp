@@ -3,6 +3,7 @@
 #include "pdf/crypt/aes128.h"
 #include "pdf/crypt/md5.h"
 #include "pdf/crypt/rc4.h"
+#include "pdf/crypt/saslprep.h"
 #include "pdf/crypt/standard_keys.h"
 #include "pdf/objects/structure.h"
 
@@ -23,6 +24,9 @@ TSmartPDFCrypt::TSmartPDFCrypt(const TSecurityParams &params, std::string firstI
 bool TSmartPDFCrypt::Understood() const {
     if (state_ != esEncrypted)
         return false;
+    if (params_.V == 5)
+        return (params_.R == 5 || params_.R == 6) && params_.AES256 && params_.O.size() >= 48 &&
+               params_.U.size() >= 48 && params_.OE.size() >= 32 && params_.UE.size() >= 32;
     const bool rc4 = (params_.V == 1 || params_.V == 2) && (params_.R == 2 || params_.R == 3);
     const bool v4 = params_.V == 4 && params_.R == 4;
     if (!rc4 && !v4)
@@ -50,13 +54,27 @@ bool TSmartPDFCrypt::MatchesU(std::string_view userPassword, std::string &key) c
     return params_.U.size() >= compare && u.compare(0, compare, params_.U, 0, compare) == 0;
 }
 
+TAES256Key TSmartPDFCrypt::KeyR6(std::string_view password) const {
+    if (!haveLastKey_ || lastPassword_ != password) {
+        lastKey_ = AES256FileKey(PreparedPasswordR6(password), params_.O, params_.U, params_.OE, params_.UE, params_.R);
+        lastPassword_ = std::string(password);
+        haveLastKey_ = true;
+    }
+    return lastKey_;
+}
+
 bool TSmartPDFCrypt::CheckUserPassword(std::string_view password) {
     if (state_ == esNone)
         return password.empty();
     if (!Understood())
         return false;
+    if (params_.V == 5) {
+        const TAES256Key key = KeyR6(password);
+        return !key.fileKey.empty() && !key.owner;
+    }
     std::string key;
-    return MatchesU(password, key);
+    const std::string legacy = LegacyPassword(password);
+    return MatchesU(password, key) || (legacy != password && MatchesU(legacy, key));
 }
 
 std::string TSmartPDFCrypt::UserPasswordFromOwner(std::string_view ownerPassword) const {
@@ -68,22 +86,58 @@ bool TSmartPDFCrypt::CheckOwnerPassword(std::string_view password) {
         return password.empty();
     if (!Understood())
         return false;
+    if (params_.V == 5) {
+        // The owner hash is checked only when the user hash does not fit: a password that is
+        // both counts as the user's.
+        const TAES256Key key = KeyR6(password);
+        return !key.fileKey.empty() && key.owner;
+    }
     std::string key;
-    return MatchesU(UserPasswordFromOwner(password), key);
+    const std::string legacy = LegacyPassword(password);
+    return MatchesU(UserPasswordFromOwner(password), key) ||
+           (legacy != password && MatchesU(UserPasswordFromOwner(legacy), key));
+}
+
+std::string TSmartPDFCrypt::LegacyPassword(std::string_view password) {
+    std::string latin;
+    for (std::size_t i = 0; i < password.size(); ++i) {
+        const auto b = static_cast<unsigned char>(password[i]);
+        if (b < 0x80) {
+            latin.push_back(static_cast<char>(b));
+        } else if ((b == 0xC2 || b == 0xC3) && i + 1 < password.size() &&
+                   (static_cast<unsigned char>(password[i + 1]) & 0xC0) == 0x80) {
+            latin.push_back(static_cast<char>(((b & 0x03) << 6) | (static_cast<unsigned char>(password[++i]) & 0x3F)));
+        } else {
+            return std::string(password);
+        }
+    }
+    return latin;
 }
 
 bool TSmartPDFCrypt::SetPassword(std::string_view password) {
     if (!Understood())
         return false;
-    std::string key;
-    if (MatchesU(password, key) || MatchesU(UserPasswordFromOwner(password), key)) {
-        fileKey_ = key;
+    if (params_.V == 5) {
+        const TAES256Key key = KeyR6(password);
+        if (key.fileKey.size() != 32)
+            return false;
+        fileKey_ = key.fileKey;
+        permsValid_ = PermsMatch(fileKey_, params_.Perms, params_.P);
         return true;
     }
+    std::string key;
+    const std::string legacy = LegacyPassword(password);
+    for (const std::string_view candidate : {std::string_view(password), std::string_view(legacy)})
+        if (MatchesU(candidate, key) || MatchesU(UserPasswordFromOwner(candidate), key)) {
+            fileKey_ = key;
+            return true;
+        }
     return false;
 }
 
 std::string TSmartPDFCrypt::ObjectKey(std::int32_t objNum, std::int32_t generation) const {
+    if (params_.AES256)
+        return fileKey_;
     return pdf::ObjectKey(fileKey_, objNum, generation, params_.AES);
 }
 

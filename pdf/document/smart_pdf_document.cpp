@@ -249,6 +249,7 @@ void TSmartPDFDocument::RenderPage(TPDFRenderer &renderer, TPDFRenderTarget &tar
     ResolveScope scope(*this);
     renderer.Options.Page = dictOf(Resolve(pageRef.ObjNum(), pageRef.Generation()));
     renderer.Options.OnResolve = this;
+    renderer.Options.AcroForm = catalog_ ? dictOf(Resolve(catalog_->GetValue("AcroForm"))) : nullptr;
     // The fonts, read through the same cached, decrypted objects as the rest of the page.
     if (!fonts_) {
         fonts_ = std::make_unique<TPDFFontCollection>();

@@ -55,9 +55,13 @@ int ReadSecurityParams(const TPDFDictionary *encrypt, TSecurityParams &params, i
     const int r = static_cast<int>(numberOr(*encrypt, "R", 0));
     const double length = numberOr(*encrypt, "Length", 0);
     const int state = v != 0 ? esEncrypted : esVersionZero;
+    params.Filter = filter;
+    params.V = v;
+    params.R = r;
     if (filter != "Standard")
         return state;
     TSecurityParams p;
+    p.Filter = filter;
     p.V = v;
     p.R = r;
     p.O = stringOf(encrypt->GetValue("O"));
@@ -67,6 +71,27 @@ int ReadSecurityParams(const TPDFDictionary *encrypt, TSecurityParams &params, i
         p.EncryptMetadata = em->GetValue();
     if ((v == 1 || v == 2) && (r == 2 || r == 3)) {
         p.KeyLength = v == 1 ? 40 : (length > 0 ? static_cast<int>(length) : 40);
+        params = p;
+        return state;
+    }
+    if (v == 5 && (r == 5 || r == 6)) {
+        // AES-256: the crypt filter must say AESV3 for whatever it is used for.
+        const auto *cf = pdf_cast<TPDFDictionary>(encrypt->GetValue("CF"));
+        const auto *std = cf ? pdf_cast<TPDFDictionary>(cf->GetValue("StdCF")) : nullptr;
+        params.CFM = std ? nameOf(std->GetValue("CFM")) : std::string();
+        const std::string strF = nameOf(encrypt->GetValue("StrF"));
+        const std::string stmF = nameOf(encrypt->GetValue("StmF"));
+        const auto usable = [](const std::string &f) { return f == "StdCF" || f == "Identity"; };
+        if (params.CFM != "AESV3" || !usable(strF) || !usable(stmF))
+            return state;
+        p.OE = stringOf(encrypt->GetValue("OE"));
+        p.UE = stringOf(encrypt->GetValue("UE"));
+        p.Perms = stringOf(encrypt->GetValue("Perms"));
+        p.AES = p.AES256 = true;
+        p.KeyLength = 256;
+        p.CFM = params.CFM;
+        p.StringsIdentity = strF == "Identity";
+        p.StreamsIdentity = stmF == "Identity";
         params = p;
         return state;
     }
@@ -81,6 +106,8 @@ int ReadSecurityParams(const TPDFDictionary *encrypt, TSecurityParams &params, i
         if (!std)
             return state;
         const std::string cfm = nameOf(std->GetValue("CFM"));
+        params.CFM = cfm;
+        p.CFM = cfm;
         if (cfm == "AESV2") {
             // AESV2 is AES-128 whatever length the filter claims.
             p.AES = true;

@@ -1,5 +1,6 @@
 #include "pdf/document/smart_pdf_link.h"
 
+#include "pdf/crypt/standard_security.h"
 #include "pdf/document/smart_pdf_info.h"
 #include "pdf/document/smart_pdf_document.h"
 #include "pdf/reader/smart_pdf_reader.h"
@@ -11,8 +12,10 @@ namespace pdf {
 
 TSmartPDFLink::TSmartPDFLink(const std::filesystem::path &fileName, std::string_view password, bool readOnly) {
     std::error_code ec;
-    if (!std::filesystem::is_regular_file(fileName, ec))
+    if (!std::filesystem::is_regular_file(fileName, ec)) {
+        failure_ = TOpenFailure::Missing;
         return;
+    }
     try {
         if (!readOnly) {
             try {
@@ -47,19 +50,39 @@ void TSmartPDFLink::Close() {
     document_.reset();
     info_.reset();
     reader_.reset();
+    if (ok_ || failure_ == TOpenFailure::None)
+        failure_ = TOpenFailure::Damaged;
     ok_ = false;
 }
+
+namespace {
+
+std::string encryptionName(const TSecurityParams &params) {
+    if (params.Filter != "Standard")
+        return params.Filter.empty() ? std::string("?") : params.Filter;
+    std::string name = "Standard V " + std::to_string(params.V) + " R " + std::to_string(params.R);
+    if (!params.CFM.empty())
+        name += " /" + params.CFM;
+    return name;
+}
+
+}  // namespace
 
 void TSmartPDFLink::Open(platform::TStream &stream, std::string_view password) {
     reader_ = std::make_unique<TSmartPDFReader>(stream);
     if (reader_->GetStatus() != TSmartPDFReader::stRead) {
+        failure_ = reader_->GetStatus() == TSmartPDFReader::stNotPDF ? TOpenFailure::NotPDF : TOpenFailure::Damaged;
         reader_.reset();
         return;
     }
     info_ = std::make_unique<TSmartPDFInfo>(*reader_, password);
-    const bool accepted = info_->GetState() == esNone || (info_->Understood() && info_->CheckPassword(password));
-    if (!accepted) {
-        passwordRefused_ = true;
+    if (info_->GetState() != esNone && !info_->Understood()) {
+        failure_ = TOpenFailure::EncryptionUnsupported;
+        encryptionName_ = encryptionName(info_->Params());
+    } else if (info_->GetState() != esNone && !info_->CheckPassword(password)) {
+        failure_ = password.empty() ? TOpenFailure::PasswordNeeded : TOpenFailure::PasswordWrong;
+    }
+    if (failure_ != TOpenFailure::None) {
         info_.reset();
         reader_.reset();
         return;

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <string>
 #include <string_view>
 
 namespace platform {
@@ -13,6 +14,17 @@ namespace pdf {
 class TSmartPDFReader;
 class TSmartPDFInfo;
 class TSmartPDFDocument;
+
+// Why a file did not open, for the people who are told about it.
+enum class TOpenFailure {
+    None,                   // it opened
+    Missing,                // no such file, or not a regular file
+    NotPDF,                 // the file is no PDF at all
+    Damaged,                // a PDF that cannot be read
+    PasswordNeeded,         // encrypted, and no password was given
+    PasswordWrong,          // encrypted, and the password given opens it neither as user nor as owner
+    EncryptionUnsupported,  // encrypted in a way we cannot decrypt (EncryptionName says which)
+};
 
 // An open PDF file: owns the file stream, the reader, the security information and the document.
 // OK tells whether the file was read and, when encrypted, the password accepted; creation never
@@ -28,7 +40,13 @@ public:
 
     bool OK() const { return ok_; }
     // The file was read but is encrypted, and the password given does not open it.
-    bool PasswordRefused() const { return passwordRefused_; }
+    bool PasswordRefused() const {
+        return failure_ == TOpenFailure::PasswordNeeded || failure_ == TOpenFailure::PasswordWrong;
+    }
+    TOpenFailure Failure() const { return failure_; }
+    // For EncryptionUnsupported: the handler and method the file names ("Adobe.PubSec",
+    // "Standard V 4 R 4 /None", ...).
+    const std::string &EncryptionName() const { return encryptionName_; }
     bool ReadOnlyAccess() const { return readOnlyAccess_; }
     TSmartPDFReader *Reader() const { return reader_.get(); }
     TSmartPDFInfo *Info() const { return info_.get(); }
@@ -44,7 +62,8 @@ private:
     std::unique_ptr<TSmartPDFInfo> info_;
     std::unique_ptr<TSmartPDFDocument> document_;
     bool ok_ = false;
-    bool passwordRefused_ = false;
+    TOpenFailure failure_ = TOpenFailure::None;
+    std::string encryptionName_;
     bool readOnlyAccess_ = false;
 };
 

@@ -24,7 +24,8 @@ std::atomic<TPDFHandle> nextHandle{1};
 
 }  // namespace
 
-TTarnwell0716::TTarnwell0716(TPDFCanvasFactory makeCanvas) : makeCanvas_(std::move(makeCanvas)) {
+TTarnwell0716::TTarnwell0716(TPDFCanvasFactory makeCanvas)
+    : lastOpenFailure_(TOpenFailure::None), makeCanvas_(std::move(makeCanvas)) {
     auto document = std::make_unique<TPDFDocument>();
     document->NewDocument();
     document->SetInfoEntry("Producer", kProductText);
@@ -51,10 +52,16 @@ TPDFHandle TTarnwell0716::NewHandle() { return nextHandle.fetch_add(1, std::memo
 
 TPDFHandle TTarnwell0716::OpenFileHandle(const std::string &fileName, std::string_view password) {
     lastError_.clear();
+    lastEncryptionName_.clear();
     auto link = std::make_unique<TSmartPDFLink>(std::filesystem::path(fileName), password, true);
+    lastOpenFailure_ = link->OK() ? TOpenFailure::None : link->Failure();
     if (!link->OK()) {
         if (link->PasswordRefused())
             lastError_ = kPasswordRefused;
+        if (lastOpenFailure_ == TOpenFailure::EncryptionUnsupported) {
+            lastError_ = kEncryptionUnsupported;
+            lastEncryptionName_ = link->EncryptionName();
+        }
         return 0;
     }
     const TPDFHandle handle = NewHandle();

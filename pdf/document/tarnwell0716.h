@@ -17,6 +17,7 @@ class TStream;
 namespace pdf {
 
 class TSmartPDFLink;
+enum class TOpenFailure;
 class TPDFIndRef;
 class TPDFDocument;
 class TPDFFont;
@@ -41,10 +42,17 @@ public:
     TTarnwell0716(const TTarnwell0716 &) = delete;
     TTarnwell0716 &operator=(const TTarnwell0716 &) = delete;
 
+    // LastErrorText() after OpenFileHandle when the file is encrypted in a way we cannot decrypt.
+    static constexpr const char *kEncryptionUnsupported = "The file is encrypted in a way that cannot be decrypted";
+
     // Opens a PDF file (UTF-8 path) read-only; 0 when it is missing, no PDF, damaged beyond
     // reading, or encrypted in a way or with a password that does not open it (then LastErrorText()
-    // is kPasswordRefused).
+    // is kPasswordRefused or kEncryptionUnsupported). LastOpenFailure() tells which.
     TPDFHandle OpenFileHandle(const std::string &fileName, std::string_view password = {});
+    // Why the last OpenFileHandle gave 0 (TOpenFailure::None after one that opened).
+    TOpenFailure LastOpenFailure() const { return lastOpenFailure_; }
+    // For an unsupported encryption: the handler and method the file names.
+    const std::string &LastEncryptionName() const { return lastEncryptionName_; }
     // The page handle of a 1-based page number; 0 for an invalid handle or a page that is not there.
     TPDFHandle FindPageByIndex(TPDFHandle file, int pageNumber);
     // Renders the page into stream in the output option's format at the DPI. Returns 1 when the
@@ -93,6 +101,8 @@ private:
     std::map<TPDFHandle, PageEntry> pages_;
     std::string lastError_;
     std::string lastWarning_;
+    TOpenFailure lastOpenFailure_;
+    std::string lastEncryptionName_;
     TGDIPlusSettings gdiPlus_;
     TPDFCanvasFactory makeCanvas_;
 };

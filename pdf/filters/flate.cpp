@@ -1,5 +1,7 @@
 #include "pdf/filters/flate.h"
 
+#include "pdf/filters/flate_stream.h"
+
 #include <zlib.h>
 
 #include <algorithm>
@@ -86,32 +88,12 @@ InflateEnd Inflate(std::string_view data, std::size_t limit, std::size_t expecte
 
 }  // namespace
 
+int FlateLevelOf(int levelIndex) { return kLevels[static_cast<std::size_t>(std::clamp(levelIndex, 0, 3))]; }
+
 std::string FlateCompressText(std::string_view data, int levelIndex) {
-    const int level = kLevels[static_cast<std::size_t>(std::clamp(levelIndex, 0, 3))];
-    z_stream zs{};
-    if (deflateInit(&zs, level) != Z_OK)
-        throw ETarnwellCompressionError();
-    std::string out(deflateBound(&zs, static_cast<uLong>(data.size())), '\0');
-    std::size_t consumed = 0, produced = 0;
-    int rc = Z_OK;
-    do {
-        if (produced == out.size())
-            out.resize(out.size() + out.size() / 2 + 256);
-        const std::size_t inSlice = std::min<std::size_t>(data.size() - consumed, UINT_MAX);
-        const std::size_t outSlice = std::min<std::size_t>(out.size() - produced, UINT_MAX);
-        zs.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data.data() + consumed));
-        zs.avail_in = static_cast<uInt>(inSlice);
-        zs.next_out = reinterpret_cast<Bytef *>(out.data() + produced);
-        zs.avail_out = static_cast<uInt>(outSlice);
-        rc = deflate(&zs, consumed + inSlice == data.size() ? Z_FINISH : Z_NO_FLUSH);
-        consumed += inSlice - zs.avail_in;
-        produced += outSlice - zs.avail_out;
-    } while (rc == Z_OK || rc == Z_BUF_ERROR);
-    deflateEnd(&zs);
-    if (rc != Z_STREAM_END)
-        throw ETarnwellCompressionError();
-    out.resize(produced);
-    return out;
+    TFlateStreamEncoder encoder(FlateLevelOf(levelIndex));
+    encoder.Write(data.data(), data.size());
+    return encoder.Finish();
 }
 
 std::string FlateDecompressText(std::string_view data, std::size_t limit) {

@@ -37,7 +37,8 @@ std::string FlateDecodeKeepPrefix(std::string_view data, std::size_t limit = kMa
                                   bool *tooLarge = nullptr);
 
 // Level index 0..3 = zlib levels 0 (none), 1 (fastest), -1 (default), 9 (best).
-// Raises ETarnwellCompressionError on a zlib failure.
+int FlateLevelOf(int levelIndex);
+// Compressed at the level index's level. Raises ETarnwellCompressionError on a zlib failure.
 std::string FlateCompressText(std::string_view data, int levelIndex);
 // Raises ETarnwellDecompressionError on a zlib failure, a stream cut short, or output past limit.
 std::string FlateDecompressText(std::string_view data, std::size_t limit = kMaxDecodedSize);

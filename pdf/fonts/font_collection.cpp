@@ -6,6 +6,7 @@
 #include "pdf/base/warnings.h"
 #include "pdf/fonts/font_load.h"
 #include "pdf/fonts/installed_font_provider.h"
+#include "pdf/fonts/truetype_rasterizer.h"
 #include "pdf/objects/objects.h"
 
 namespace pdf {
@@ -96,6 +97,37 @@ void TPDFFontCollection::Forget(const std::function<bool(const TPDFFontRecord &)
     CurrentFont = nullptr;
 }
 
+// A Type0 font not embedded whose predefined CMap gives Unicode values (as ReportLab and others
+// write CJK text): the codes are drawn from an installed face that holds the script, by their
+// Unicode values. Any other installed face has neither the glyphs nor the CIDs' order.
+void TPDFFontCollection::UseUnicodeFace(TFontLoad &load, TPDFFontRecord &record) {
+    const auto *encoding = pdf_cast<TPDFName>(load.Value(load.dict, "Encoding"));
+    const std::string cmap = encoding ? encoding->GetValue() : std::string();
+    const bool unicode = cmap.starts_with("Uni") && (cmap.find("-UCS2-") != std::string::npos ||
+                                                      cmap.find("-UTF16-") != std::string::npos);
+    auto *face = dynamic_cast<TPDFTrueTypeRasterizer2 *>(record.Rasterizer.get());
+    if (!unicode || !LoadRasterizers || !face)
+        return;
+    const auto *descendants = pdf_cast<TPDFArray>(load.Value(load.dict, "DescendantFonts"));
+    const auto *child = descendants ? pdf_cast<TPDFDictionary>(ResolveObject(descendants->GetItem(0), OnResolve)) : nullptr;
+    const auto *descriptor = child ? pdf_cast<TPDFDictionary>(ResolveObject(child->GetValue("FontDescriptor"), OnResolve)) : nullptr;
+    for (const char *program : {"FontFile", "FontFile2", "FontFile3"})
+        if (descriptor && descriptor->GetValue(program))
+            return;
+    // TrueType faces with the CJK ideographs, kana and hangul the fonts package installs.
+    static constexpr const char *kFaces[] = {"IPAGothic", "IPAPGothic", "IPAMincho", "IPAPMincho"};
+    const auto &families = FontProvider->Families();
+    for (const char *name : kFaces)
+        if (std::find(families.begin(), families.end(), name) != families.end()) {
+            auto installed = std::make_unique<TPDFTrueTypeRasterizer2>();
+            installed->GetFont().Name = name;
+            installed->LoadInstalledFont(*FontProvider);
+            record.Rasterizer = std::move(installed);
+            record.UnicodeCodes = true;
+            return;
+        }
+}
+
 std::size_t TPDFFontCollection::loadFont(TPDFObject *fontObject, int depth) {
     TFontLoad load(*this, fontObject);
     if (depth == 0)
@@ -116,6 +148,8 @@ std::size_t TPDFFontCollection::loadFont(TPDFObject *fontObject, int depth) {
         }
         index = load.descendant.value_or(fonts_.size() - 1);
         fonts_[index]->Composite = true;
+        if (load.descendant)
+            UseUnicodeFace(load, *fonts_[index]);
         load.markToUnicode = true;
     } else {
         load.r.ObjectNumber = load.fontRef ? load.fontRef->ObjNum() : 0;

@@ -27,6 +27,8 @@ class TInstalledFontProvider;
 // decoded (the document decrypts and re-encrypts there).
 using TPDFStreamEvent = std::function<void(TPDFObject *object, const TPDFIndRef &reference)>;
 
+struct TFontLoad;
+
 struct TPDFFontRecord {
     std::int32_t ObjectNumber = 0;       // the cache key
     TGlyphWidths Widths{};               // thousandths of text space (glyph space for Type 3)
@@ -35,6 +37,9 @@ struct TPDFFontRecord {
     TGlyphNames GlyphNames;              // of each code; "CID:" and the code for a symbolic TrueType font
     std::string Subtype;                 // of the font dictionary (of the descendant for a Type0 font)
     bool Composite = false;              // a Type0 font: two-byte codes
+    // A Type0 font whose codes are UCS-2 values (a predefined Uni…-UCS2 or -UTF16 CMap) drawn by
+    // an installed face: glyphs are found by Unicode, not by CID.
+    bool UnicodeCodes = false;
     std::unique_ptr<TPDFCIDWidths> CIDWidths;
     double Ascent = 0, Descent = 0;
     TGlyphNames UnicodeText;             // UTF-8 text of each code
@@ -77,6 +82,7 @@ public:
 private:
     // depth 1 reads a Type0 font's descendant, which may have no descendant of its own.
     std::size_t loadFont(TPDFObject *fontObject, int depth);
+    void UseUnicodeFace(TFontLoad &load, TPDFFontRecord &record);
 
     std::vector<std::unique_ptr<TPDFFontRecord>> fonts_;
 };

@@ -8,7 +8,9 @@
 #include "pdf/images/ccitt_decoder.h"
 #include "pdf/images/inline_image.h"
 #include "pdf/images/inline_tokens.h"
+#include "pdf/images/jbig2_codec.h"
 #include "pdf/images/jpeg_codec.h"
+#include "pdf/images/jpx_codec.h"
 #include "pdf/images/sample_reducer.h"
 #include "pdf/images/tiff_maker.h"
 #include "pdf/objects/stream_decode.h"
@@ -73,6 +75,21 @@ std::string repackRows(const std::vector<std::uint8_t> &rows, int columns, int w
     return out;
 }
 
+// A Lab colour (L 0..100, a and b as given) as sRGB bytes. The space's white point is taken as
+// sRGB's own white, so that its white stays the paper's.
+void labToRGB(double l, double a, double b, std::uint8_t out[3]) {
+    const auto f = [](double t) { return t > 6.0 / 29 ? t * t * t : 3 * (6.0 / 29) * (6.0 / 29) * (t - 4.0 / 29); };
+    const double fy = (l + 16) / 116;
+    const double x = 0.9505 * f(fy + a / 500), y = f(fy), z = 1.089 * f(fy - b / 200);
+    const double linear[3] = {3.2406 * x - 1.5372 * y - 0.4986 * z, -0.9689 * x + 1.8758 * y + 0.0415 * z,
+                              0.0557 * x - 0.2040 * y + 1.0570 * z};
+    for (int i = 0; i < 3; ++i) {
+        const double v = std::clamp(linear[i], 0.0, 1.0);
+        const double gamma = v <= 0.0031308 ? 12.92 * v : 1.055 * std::pow(v, 1 / 2.4) - 0.055;
+        out[i] = static_cast<std::uint8_t>(std::clamp(platform::RoundToInt(gamma * 255), 0, 255));
+    }
+}
+
 }  // namespace
 
 TPDFImageDecoder::TPDFImageDecoder() = default;
@@ -130,6 +147,8 @@ std::string TPDFImageDecoder::ColorSpaceName(TPDFObject *value, TPDFImageFormat 
             format.Base = ColorSpaceName(array->GetItem(1), base, depth + 1);
             format.HighIndex = intValue(ResolveObject(array->GetItem(2), OnResolve), -1);
             format.Lookup = StreamData(array->GetItem(3));
+            if (format.Base.empty())
+                LabLookupToRGB(array->GetItem(1), format);
             return format.Base == "Indexed" ? std::string() : family;
         }
         if (family == "ICCBased") {
@@ -150,6 +169,28 @@ std::string TPDFImageDecoder::ColorSpaceName(TPDFObject *value, TPDFImageFormat 
         return {};
     }
     return {};
+}
+
+// A lookup over Lab becomes one over RGB: three bytes per entry, L over 0..100, a and b over
+// the space's Range.
+void TPDFImageDecoder::LabLookupToRGB(TPDFObject *baseSpace, TPDFImageFormat &format) {
+    const auto *base = pdf_cast<TPDFArray>(ResolveObject(baseSpace, OnResolve));
+    if (!base || nameOf(ResolveObject(base->GetItem(0), OnResolve)) != "Lab")
+        return;
+    const auto *parms = pdf_cast<TPDFDictionary>(ResolveObject(base->GetItem(1), OnResolve));
+    std::vector<double> range = parms ? NumbersOf(parms->GetValue("Range")) : std::vector<double>();
+    if (range.size() < 4)
+        range = {-100, 100, -100, 100};
+    std::string rgb(format.Lookup.size() / 3 * 3, '\0');
+    const auto *lab = reinterpret_cast<const std::uint8_t *>(format.Lookup.data());
+    for (std::size_t i = 0; i + 3 <= format.Lookup.size(); i += 3) {
+        std::uint8_t out[3];
+        labToRGB(lab[i] * 100.0 / 255, range[0] + lab[i + 1] * (range[1] - range[0]) / 255,
+                 range[2] + lab[i + 2] * (range[3] - range[2]) / 255, out);
+        std::copy_n(reinterpret_cast<const char *>(out), 3, rgb.begin() + static_cast<std::ptrdiff_t>(i));
+    }
+    format.Lookup = std::move(rgb);
+    format.Base = "DeviceRGB";
 }
 
 void TPDFImageDecoder::ReadFilters(TPDFObject *filter, TPDFObject *parms) {
@@ -175,15 +216,23 @@ void TPDFImageDecoder::SetImage(TPDFStream *image) {
     ReadFilters(dict.GetValue("Filter"), dict.GetValue("DecodeParms"));
     data_ = image->GetRawData();
     mask_ = TPDFBitmap();
+    matte_.clear();
+    smaskInData_ = std::clamp(intValue(value("SMaskInData")), 0, 2);
     if (!maskMode_ && !format_.ImageMask) {
         bool isStream = false;
         mask_ = DecodeMask(dict.GetValue("SMask"), true, isStream);
+        if (isStream)
+            if (const auto *smask = pdf_cast<TPDFStream>(value("SMask")))
+                matte_ = NumbersOf(ResolveObject(smask->Dictionary().GetValue("Matte"), OnResolve));
         if (!isStream) {
             TPDFObject *mask = dict.GetValue("Mask");
             mask_ = DecodeMask(mask, false, isStream);
             if (!isStream)
                 format_.ColorKey = NumbersOf(mask);
         }
+        // A mask of the dictionary's own comes before the picture's alpha channel.
+        if (!mask_.Empty() || !format_.ColorKey.empty())
+            smaskInData_ = 0;
     }
     DecodeFilters();
 }
@@ -223,8 +272,10 @@ void TPDFImageDecoder::DecodeFilters() {
     const auto uses = [&](TFilterKind kind) {
         return std::any_of(steps_.begin(), steps_.end(), [&](const TFilterStep &f) { return f.kind == kind; });
     };
-    if (!uses(TFilterKind::DCT) && (!ImageSizeAllowed(format_.Width, format_.Height, data_.size()) ||
-                                    (!uses(TFilterKind::CCITTFax) && RowBytesOf(format_) == 0))) {
+    // JPEG 2000 brings its own size, depth and colours, which its decoder checks.
+    const bool ownSize = uses(TFilterKind::DCT) || uses(TFilterKind::JPX);
+    if (!ownSize && (!ImageSizeAllowed(format_.Width, format_.Height, data_.size()) ||
+                     (!uses(TFilterKind::CCITTFax) && !uses(TFilterKind::JBIG2) && RowBytesOf(format_) == 0))) {
         if (WarningsWanted())
             Warn("image of " + std::to_string(format_.Width) + " x " + std::to_string(format_.Height) + " samples at " +
                  std::to_string(format_.BitsPerComponent) + " bits with " + std::to_string(data_.size()) +
@@ -248,9 +299,13 @@ void TPDFImageDecoder::DecodeFilters() {
         DecodeDCT();
     else if (codec_.kind == TFilterKind::CCITTFax)
         DecodeCCITT();
+    else if (codec_.kind == TFilterKind::JPX)
+        DecodeJPX();
+    else if (codec_.kind == TFilterKind::JBIG2)
+        DecodeJBIG2();
     else {
-        // JBIG2, JPEG 2000 and unknown codings: the bytes are no samples we could show.
-        Warn("image in a coding without a decoder (JBIG2, JPEG 2000 or unknown) not drawn");
+        // Unknown codings: the bytes are no samples we could show.
+        Warn("image in a coding without a decoder not drawn");
         drawable_ = false;
         BuildBitmap();
     }
@@ -314,8 +369,20 @@ void TPDFImageDecoder::BuildBitmap() {
                  " bytes; the missing rows stay blank");
     }
     picture_ = drawable_ ? BuildImageBitmap(data_, format_, *colors_) : TPDFBitmap();
-    if (!mask_.Empty() && !picture_.Empty())
+    if (!mask_.Empty() && !picture_.Empty()) {
         picture_ = ApplyAlphaMask(picture_, mask_);
+        // Samples premultiplied with a matte colour come back to their own colours.
+        const int comps = ComponentsOf(format_.ColorSpace);
+        const bool device = format_.ColorSpace == "DeviceGray" || format_.ColorSpace == "DeviceRGB" ||
+                            format_.ColorSpace == "DeviceCMYK";
+        if (device && static_cast<int>(matte_.size()) == comps) {
+            const auto &m = matte_;
+            const TPDFRGB rgb = comps == 4   ? colors_->CMYKToRGB({m[0], m[1], m[2], m[3]})
+                                : comps == 3 ? TPDFRGB{m[0], m[1], m[2]}
+                                             : TPDFRGB{m[0], m[0], m[0]};
+            RemoveMatte(picture_, colors_->RGBToColor(rgb));
+        }
+    }
 }
 
 void TPDFImageDecoder::DecodeDCT() {
@@ -333,6 +400,84 @@ void TPDFImageDecoder::DecodeDCT() {
     format_.Height = px.height;
     format_.BitsPerComponent = 8;
     data_ = std::move(px.samples);
+    BuildBitmap();
+}
+
+void TPDFImageDecoder::DropPicture(const std::string &reason) {
+    Warn("image not drawn: " + reason);
+    decoded_ = true;
+    picture_ = TPDFBitmap();
+}
+
+void TPDFImageDecoder::DecodeJPX() {
+    TJPXOptions options;
+    options.minWidth = ShownWidth;
+    options.minHeight = ShownHeight;
+    options.rawIndices = format_.ColorSpace == "Indexed";
+    TJPXPixels px;
+    std::string error;
+    if (!DecodeJPXSamples(data_, options, px, error))
+        return DropPicture(error);
+    // The dictionary's colour space rules; the file's own serves when it names none or one that
+    // does not fit the samples.
+    const bool indexedFits = format_.ColorSpace == "Indexed" && px.components == 1;
+    if (!indexedFits && (format_.ColorSpace.empty() || ComponentsOf(format_.ColorSpace) != px.components)) {
+        static constexpr const char *kByComponents[] = {"", "DeviceGray", "", "DeviceRGB", "DeviceCMYK"};
+        format_.ColorSpace = px.colorSpace.empty() ? kByComponents[px.components] : px.colorSpace;
+    }
+    format_.Width = px.width;
+    format_.Height = px.height;
+    format_.BitsPerComponent = 8;
+    // The file's samples are final: a Decode array applies to JPEG 2000 masks only.
+    if (!format_.ImageMask && !maskMode_)
+        format_.Decode.clear();
+    if (smaskInData_ > 0 && !px.alpha.empty()) {
+        const auto *alpha = reinterpret_cast<const std::uint8_t *>(px.alpha.data());
+        auto *samples = reinterpret_cast<std::uint8_t *>(px.samples.data());
+        mask_ = TPDFBitmap(px.width, px.height, false);
+        for (int y = 0; y < px.height; ++y) {
+            std::uint8_t *m = mask_.Row(y);
+            for (int x = 0; x < px.width; ++x, m += 4) {
+                const std::uint8_t a = *alpha++;
+                m[0] = m[1] = m[2] = a;
+                m[3] = 255;
+                // Premultiplied colours are divided back by their alpha.
+                for (int c = 0; c < px.components; ++c, ++samples)
+                    if (smaskInData_ == 2 && a > 0)
+                        *samples = static_cast<std::uint8_t>(std::min(255, *samples * 255 / a));
+            }
+        }
+    }
+    data_ = std::move(px.samples);
+    BuildBitmap();
+}
+
+void TPDFImageDecoder::DecodeJBIG2() {
+    std::string globals;
+    if (codec_.parms)
+        if (TPDFObject *value = codec_.parms->GetValue("JBIG2Globals"))
+            globals = StreamData(value);
+    TJBIG2Page page;
+    std::string error;
+    if (!DecodeJBIG2Page(data_, globals, page, error))
+        return DropPicture(error);
+    if (!error.empty())
+        Warn(error);
+    // JBIG2 stores black as 1; the image's samples are 0 for black (the default Decode of gray
+    // and of a stencil mask, whose 0 paints).
+    std::vector<std::uint8_t> rows(page.rows.begin(), page.rows.end());
+    for (auto &b : rows)
+        b = static_cast<std::uint8_t>(~b);
+    const int columns = static_cast<int>(page.stride * 8);
+    if (format_.Width <= 0)
+        format_.Width = page.width;
+    // The page's rows brought to the image's height: rows the page lacks stay white.
+    const std::size_t outBytes = (static_cast<std::size_t>(format_.Width) + 7) / 8;
+    data_ = repackRows(rows, columns, format_.Width, page.height);
+    data_.resize(outBytes * static_cast<std::size_t>(std::max(format_.Height, 0)), '\xff');
+    format_.BitsPerComponent = 1;
+    if (!format_.ImageMask && format_.ColorSpace.empty())
+        format_.ColorSpace = "DeviceGray";
     BuildBitmap();
 }
 

@@ -81,11 +81,15 @@ public:
 private:
     std::string ColorSpaceName(TPDFObject *value, TPDFImageFormat &format, int depth);
     void ReadFilters(TPDFObject *filter, TPDFObject *parms);
+    void LabLookupToRGB(TPDFObject *baseSpace, TPDFImageFormat &format);
     void DecodeFilters();
     void BuildBitmap();
     bool DecodeReduced();
     void DecodeDCT();
     void DecodeCCITT();
+    void DecodeJPX();
+    void DecodeJBIG2();
+    void DropPicture(const std::string &reason);
     TPDFBitmap DecodeMask(TPDFObject *maskObject, bool withEvents, bool &isStream);
     std::vector<double> NumbersOf(TPDFObject *array) const;
     std::string StreamData(TPDFObject *value);
@@ -96,6 +100,9 @@ private:
     bool maskMode_ = false;
     bool decoded_ = false;
     bool drawable_ = true;
+    // A JPEG 2000 image's own alpha channel: 0 ignored, 1 the mask, 2 the mask with colours
+    // premultiplied by it.
+    int smaskInData_ = 0;
 
     TPDFImageFormat format_;
     std::vector<TFilterStep> steps_;
@@ -103,6 +110,8 @@ private:
     std::string data_;
     TPDFBitmap picture_;
     TPDFBitmap mask_;
+    // The soft mask's Matte: the colour the image's samples were premultiplied with (empty: none).
+    std::vector<double> matte_;
     TKeptKind keptKind_ = kNothingKept;
     std::string kept_;
     // Parses the parameters of inline images.

@@ -232,4 +232,23 @@ TPDFBitmap ApplyAlphaMask(const TPDFBitmap &image, const TPDFBitmap &mask) {
     return out;
 }
 
+void RemoveMatte(TPDFBitmap &picture, platform::TColor matte) {
+    if (!picture.HasAlpha())
+        return;
+    // The bitmap keeps blue, green, red, alpha.
+    const int m[3] = {platform::GetBValue(matte), platform::GetGValue(matte), platform::GetRValue(matte)};
+    for (int y = 0; y < picture.Height(); ++y) {
+        std::uint8_t *px = picture.Row(y);
+        for (int x = 0; x < picture.Width(); ++x, px += 4) {
+            const int alpha = px[3];
+            if (alpha == 0 || alpha == 255)
+                continue;
+            for (int c = 0; c < 3; ++c) {
+                const int v = m[c] + ((px[c] - m[c]) * 255 + (px[c] >= m[c] ? alpha / 2 : -alpha / 2)) / alpha;
+                px[c] = static_cast<std::uint8_t>(std::clamp(v, 0, 255));
+            }
+        }
+    }
+}
+
 }  // namespace pdf

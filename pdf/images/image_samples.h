@@ -56,4 +56,8 @@ TPDFBitmap BuildImageBitmap(const std::string &samples, const TPDFImageFormat &f
 // it has one, else its gray), over 255.
 TPDFBitmap ApplyAlphaMask(const TPDFBitmap &image, const TPDFBitmap &mask);
 
+// Undoes the premultiplication of a masked picture's colours with the matte colour:
+// c = m + (c' - m) / alpha, clamped; fully transparent pixels are left as they are.
+void RemoveMatte(TPDFBitmap &picture, platform::TColor matte);
+
 }  // namespace pdf

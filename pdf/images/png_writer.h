@@ -8,10 +8,14 @@
 
 namespace pdf {
 
-// Writes a bitmap as an 8-bit RGB PNG, or RGBA with the alpha taken from a mask bitmap.
+// Writes a bitmap as an 8-bit RGB PNG, or RGBA with the alpha taken from a mask bitmap. Each row
+// gets the filter (None, Sub, Up, Average, Paeth) whose output has the smallest sum of absolute
+// values (None favoured: see the source), and goes to zlib as it is made.
 class TPNGWriter {
 public:
+    // The bitmap is read, not copied: it must outlive the writer.
     explicit TPNGWriter(const TPDFBitmap &bitmap);
+    explicit TPNGWriter(TPDFBitmap &&) = delete;
 
     // Dots per inch written into the pHYs chunk.
     void SetDPI(int dpi) { dpi_ = dpi; }
@@ -20,10 +24,15 @@ public:
     // Appends the PNG file to out.
     void SaveToStream(std::string &out) const;
 
+    // zlib's level for the image data: on rendered pages levels 1-3 made files 15 % larger, 9 made
+    // them 3 % smaller for twice the time.
+    static constexpr int kLevel = 6;
+
 private:
     std::uint8_t AlphaAt(int x, int y) const;
+    void RowBytes(int y, std::uint8_t *row) const;
 
-    TPDFBitmap bitmap_;
+    const TPDFBitmap &bitmap_;
     int dpi_ = 0;
     bool hasAlpha_ = false;
     int maskWidth_ = 0, maskHeight_ = 0;

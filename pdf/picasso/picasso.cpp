@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "platform/numeric.h"
+#include "platform/scope_exit.h"
 
 namespace pdf {
 
@@ -15,8 +16,13 @@ namespace {
 // Coordinates beyond this are far outside any page bitmap; clamping them keeps the rasterizer's
 // fixed-point arithmetic in range.
 constexpr double kCoordinateLimit = 4.0e6;
-// PDF's default miter limit (QPen's own default is 2).
-constexpr double kMiterLimit = 10.0;
+// QPen measures how far a miter may reach from the join point in half line widths, PDF the
+// whole miter length in line widths: the same number. Below 1 a miter cannot be (every join is
+// bevelled), as QPen's stroker does for a limit of 1.
+constexpr double kMinMiterLimit = 1.0;
+// A zero-length dash that a round or square cap turns into a dot: QPen skips dashes of no length,
+// so it gets one too short to see, in line widths.
+constexpr double kDotDash = 1e-3;
 
 // The one conversion of a canvas colour (0x00BBGGRR) and an alpha of 0..1 to a Qt colour.
 QColor canvasColor(platform::TColor color, double alpha) {
@@ -42,6 +48,8 @@ constexpr Qt::PenJoinStyle kJoins[] = {Qt::SvgMiterJoin, Qt::RoundJoin, Qt::Beve
 TPDFPicasso::TPDFPicasso() = default;
 
 TPDFPicasso::~TPDFPicasso() {
+    while (!layers_.empty())
+        PopLayer();
     if (painter_)
         painter_->end();
 }
@@ -56,8 +64,13 @@ void TPDFPicasso::Bind(QImage *target, TMode mode) {
     hasPath_ = false;
     mode_ = mode;
     target_ = target;
+    layers_.clear();
+    masks_.clear();
+    origin_ = QPoint();
+    knockout_ = false;
     if (!target || target->isNull())
         return;
+    page_ = QRect(QPoint(0, 0), target->size());
     painter_ = std::make_unique<QPainter>();
     if (!painter_->begin(target)) {
         painter_.reset();
@@ -199,9 +212,13 @@ QPen TPDFPicasso::MakePen() const {
     QPen pen(canvasColor(strokeColor_, strokeAlpha_), width);
     pen.setCapStyle(lineCap_ >= 0 && lineCap_ <= 2 ? kCaps[lineCap_] : Qt::FlatCap);
     pen.setJoinStyle(lineJoin_ >= 0 && lineJoin_ <= 2 ? kJoins[lineJoin_] : Qt::SvgMiterJoin);
-    pen.setMiterLimit(kMiterLimit);
+    pen.setMiterLimit(std::isfinite(miterLimit_) ? std::clamp(miterLimit_, kMinMiterLimit, 1e6) : 10.0);
     if (!dash_.isEmpty()) {
-        pen.setDashPattern(dash_);
+        QList<qreal> pattern = dash_;
+        if (pen.capStyle() != Qt::FlatCap)
+            for (qsizetype i = 0; i < pattern.size(); i += 2)
+                pattern[i] = std::max(pattern[i], kDotDash);
+        pen.setDashPattern(pattern);
         pen.setDashOffset(dashPhase_);
     }
     return pen;
@@ -311,6 +328,15 @@ void TPDFPicasso::DrawImage(const TPDFBitmap &bitmap, double x1, double y1, doub
     // The image's pixel rows run along `across`, its columns along `down`, from p1.
     QPointF across = p2 - p1, down = p3 - p1;
     QImage image = viewOf(bitmap);
+    // The fill alpha in force covers images too.
+    const double opacity = painter_->opacity();
+    const bool translucent = fillAlpha_ < 1;
+    if (translucent)
+        painter_->setOpacity(opacity * std::max(0.0, fillAlpha_));
+    const platform::ScopeExit keepOpacity([&] {
+        if (translucent)
+            painter_->setOpacity(opacity);
+    });
     const double extent = std::max({std::fabs(across.x()), std::fabs(across.y()), std::fabs(down.x()), std::fabs(down.y())});
     if (!(extent > 0))
         return;
@@ -368,7 +394,7 @@ void TPDFPicasso::DrawImage(const TPDFBitmap &bitmap, double x1, double y1, doub
         return;
     painter_->save();
     painter_->setRenderHint(QPainter::SmoothPixmapTransform, smooth && (acrossLength < bitmap.Width() || downLength < bitmap.Height()));
-    painter_->setTransform(toPage);
+    painter_->setTransform(toPage, true);
     painter_->drawImage(QPointF(0, 0), image);
     painter_->restore();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -52,6 +53,7 @@ public:
     void SetLineWidth(double width) override { lineWidth_ = width; }
     void SetLineCap(int cap) override { lineCap_ = cap; }
     void SetLineJoin(int join) override { lineJoin_ = join; }
+    void SetMiterLimit(double limit) override { miterLimit_ = limit; }
     void SetDash(const std::vector<float> &lengths, double phase) override;
     void SetStrokeAlpha(double alpha) override { strokeAlpha_ = alpha; }
     void SetFillAlpha(double alpha) override { fillAlpha_ = alpha; }
@@ -71,7 +73,8 @@ public:
     void DrawBitmapRect(const TPDFBitmap &bitmap, double x, double y, double w, double h) override;
 
     // In the smooth mode glyphs are filled through coverage masks kept for the canvas's life.
-    bool CachesGlyphs() const override { return mode_ == TMode::GDIPlus && Drawing(); }
+    // (Not in a knockout layer, where each glyph must replace what lies under its own shape only.)
+    bool CachesGlyphs() const override { return mode_ == TMode::GDIPlus && Drawing() && !knockout_; }
     void FillGlyph(const void *font, const std::string &name, const TPDFMatrix &matrix,
                    const GlyphOutline &outline) override;
     void FillGlyphDrawing(const void *font, const std::string &name, const TPDFMatrix &matrix, const double (&box)[4],
@@ -82,8 +85,44 @@ public:
     void FillPathWithTiles(const TPDFTiles &tiles, int rule) override;
     void StrokePathWithTiles(const TPDFTiles &tiles) override;
 
+    // Layers and soft masks, in the smooth mode only. Past kMaxLayers nested layers no more is
+    // begun (the content is drawn where it is), and masks beyond kMaxMasks drop the oldest.
+    bool BeginLayer(const double (&box)[4], bool knockout) override;
+    void EndLayer(const TPDFLayerComposite &composite) override;
+    bool BeginMaskLayer(const double (&box)[4], bool luminosity, platform::TColor backdrop) override;
+    int EndMaskLayer(const TPDFMaskTransfer *transfer) override;
+    void ReleaseMask(int id) override;
+    static constexpr std::size_t kMaxLayers = 12;
+    static constexpr std::size_t kMaxMasks = 16;
+    std::size_t LayerDepth() const { return layers_.size(); }
+
 private:
     enum class Paint { Fill, Stroke, FillStroke };
+    // What a layer set aside of the surface under it, and what it is.
+    struct Layer {
+        QImage image;  // premultiplied; null when the layer covers no pixel
+        QRect rect;    // where it lies in device pixels
+        bool mask = false, luminosity = false;
+        platform::TColor backdrop = 0;
+        // The surface under it.
+        QImage *target = nullptr;
+        std::unique_ptr<QPainter> painter;
+        QPoint origin;
+        int stateDepth = 0;
+        bool knockout = false;
+    };
+    // A soft mask's values over its rectangle; outside it, the one value.
+    struct Mask {
+        QRect rect;
+        std::vector<std::uint8_t> values;
+        std::uint8_t outside = 0;
+    };
+    // Starts drawing on a fresh layer over rect (device pixels), unclipped for a mask.
+    void PushLayer(std::unique_ptr<Layer> layer, bool clipped);
+    // Ends the top layer's painter and brings back the surface under it.
+    std::unique_ptr<Layer> PopLayer();
+    // The layer's pixels times the mask and alpha, blended with the surface under it by the mode.
+    void Composite(Layer &layer, const TPDFLayerComposite &composite);
     struct SavedClip {
         bool enabled = false;
         QPainterPath path;
@@ -119,6 +158,7 @@ private:
     platform::TColor fillColor_ = 0, strokeColor_ = 0;
     double lineWidth_ = 0;
     int lineCap_ = 0, lineJoin_ = 0;
+    double miterLimit_ = 10;
     QList<qreal> dash_;
     double dashPhase_ = 0;
     double strokeAlpha_ = 1.0, fillAlpha_ = 1.0;
@@ -129,6 +169,14 @@ private:
     int stateDepth_ = 0;
     bool statesCapped_ = false;
     TGlyphMasks glyphs_;
+
+    // The device pixel of target_'s first pixel (not 0, 0 on a layer) and the page's own rectangle.
+    QPoint origin_;
+    QRect page_;
+    bool knockout_ = false;
+    std::vector<std::unique_ptr<Layer>> layers_;
+    std::map<int, Mask> masks_;
+    int nextMask_ = 0;
 };
 
 // Makes a TPDFPicasso for a bitmap: the maker a program hands to the facade or the document.

@@ -1,8 +1,12 @@
 #include "pdf/render/canvas_output.h"
 
 #include <algorithm>
+#include <array>
+#include <functional>
 #include <cmath>
 #include <iterator>
+#include <limits>
+#include <utility>
 
 #include "pdf/canvas/null_canvas.h"
 #include "pdf/fonts/font_rasterizer.h"
@@ -31,6 +35,27 @@ public:
 private:
     TPDFGenericShape &shape_;
 };
+
+// The box of a shape's points: left, top, right, bottom (control points included).
+std::array<double, 4> shapeBox(const TPDFGenericShape &shape) {
+    std::array<double, 4> box{0, 0, 0, 0};
+    bool any = false;
+    const auto grow = [&](double x, double y) {
+        if (!std::isfinite(x) || !std::isfinite(y))
+            return;
+        box = any ? std::array<double, 4>{std::min(box[0], x), std::min(box[1], y), std::max(box[2], x), std::max(box[3], y)}
+                  : std::array<double, 4>{x, y, x, y};
+        any = true;
+    };
+    for (const auto &s : shape.Segments()) {
+        static constexpr int kPoints[] = {0, 1, 1, 3, 2, 0, 0, 0, 0};
+        const int points = s.kind < std::size(kPoints) ? kPoints[s.kind] : 0;
+        const double xy[6] = {s.x1, s.y1, s.x2, s.y2, s.x3, s.y3};
+        for (int i = 0; i < points; ++i)
+            grow(xy[2 * i], xy[2 * i + 1]);
+    }
+    return box;
+}
 
 }  // namespace
 
@@ -73,6 +98,7 @@ void TPDFCanvasOutput::ApplyStrokeState(const TPDFPaintColor &color, const TPDFS
     else
         canvas_.SetDash({}, 0);
     canvas_.SetLineJoin(style.join);
+    canvas_.SetMiterLimit(style.miterLimit);
     canvas_.SetLineCap(style.cap);
 }
 
@@ -156,9 +182,111 @@ void TPDFCanvasOutput::PaintTiles(const TPDFTilePaint &tiles) {
 
 // ---- Images ----------------------------------------------------------------------------------
 
-void TPDFCanvasOutput::DrawImage(const TPDFImagePlacement &image, const TPDFGraphicsState &) {
-    if (image.decoder)
-        image.decoder->Draw(canvas_, image.matrix);
+void TPDFCanvasOutput::DrawImage(const TPDFImagePlacement &image, const TPDFGraphicsState &st) {
+    if (!image.decoder)
+        return;
+    canvas_.SetFillAlpha(st.FillAlpha);
+    image.decoder->Draw(canvas_, image.matrix);
+}
+
+// ---- Transparency ----------------------------------------------------------------------------
+
+namespace {
+
+// The device box (left, top, right, bottom) of a box in a space mapped by ctm.
+void deviceBox(const double (&bbox)[4], const TPDFMatrix &ctm, double (&box)[4]) {
+    box[0] = box[1] = std::numeric_limits<double>::infinity();
+    box[2] = box[3] = -std::numeric_limits<double>::infinity();
+    for (const auto &[x, y] : {std::pair{bbox[0], bbox[1]}, {bbox[2], bbox[1]}, {bbox[0], bbox[3]}, {bbox[2], bbox[3]}}) {
+        const TPDFPoint p = TransformPoint(ctm, {x, y});
+        box[0] = std::min(box[0], p.x);
+        box[1] = std::min(box[1], p.y);
+        box[2] = std::max(box[2], p.x);
+        box[3] = std::max(box[3], p.y);
+    }
+}
+
+}  // namespace
+
+bool TPDFCanvasOutput::BeginGroup(const TPDFGroup &group) {
+    double box[4];
+    deviceBox(group.bbox, group.ctm, box);
+    if (!canvas_.BeginLayer(box, group.knockout))
+        return false;
+    layers_.push_back({group.blend, group.alpha, group.mask});
+    return true;
+}
+
+void TPDFCanvasOutput::EndGroup() {
+    if (layers_.empty())
+        return;
+    const TPDFLayerComposite composite = layers_.back();
+    layers_.pop_back();
+    canvas_.EndLayer(composite);
+}
+
+bool TPDFCanvasOutput::BeginSoftMask(const TPDFSoftMask &mask) {
+    double box[4];
+    deviceBox(mask.bbox, mask.ctm, box);
+    if (!canvas_.BeginMaskLayer(box, mask.luminosity, mask.backdrop))
+        return false;
+    masks_.push_back(mask.transfer);
+    return true;
+}
+
+int TPDFCanvasOutput::EndSoftMask() {
+    if (masks_.empty())
+        return 0;
+    const TPDFMaskTransfer *transfer = masks_.back();
+    masks_.pop_back();
+    return canvas_.EndMaskLayer(transfer);
+}
+
+// ---- Shadings ---------------------------------------------------------------------------------
+
+void TPDFCanvasOutput::PaintShading(const TPDFShadingPaint &paint) {
+    if (!paint.source)
+        return;
+    const auto clip = [&] {
+        if (paint.area)
+            AddPath(*paint.area);
+    };
+    DrawShading(*paint.source, paint.ctm, paint.alpha, paint.background, paint.work, paint.box,
+                paint.area ? std::function<void()>(clip) : std::function<void()>(), paint.fillRule);
+}
+
+void TPDFCanvasOutput::DrawShading(TPDFShading &shading, const TPDFMatrix &ctm, double alpha, bool background,
+                                   const TPDFShadingWork &work, const double box[4], const std::function<void()> &clip,
+                                   int rule) {
+    // The picture covers the whole device pixels of the box; the canvas clips it to the area.
+    if (!(box[2] > box[0] && box[3] > box[1]))
+        return;
+    const int left = static_cast<int>(std::floor(box[0])), top = static_cast<int>(std::floor(box[1]));
+    const int right = static_cast<int>(std::ceil(box[2])), bottom = static_cast<int>(std::ceil(box[3]));
+    TPDFBitmap picture(right - left, bottom - top, true);
+    if (picture.Empty())
+        return;
+    shading.Rasterize(picture, left, top, ctm, background, alpha, work);
+    const int saved = canvas_.SaveState();
+    if (clip) {
+        clip();
+        canvas_.Clip(rule);
+        canvas_.FlushPath();
+    }
+    if (const auto &bbox = shading.BBox()) {
+        const std::array<double, 4> &v = *bbox;
+        const TPDFPoint corners[4] = {TransformPoint(ctm, {v[0], v[1]}), TransformPoint(ctm, {v[2], v[1]}),
+                                      TransformPoint(ctm, {v[2], v[3]}), TransformPoint(ctm, {v[0], v[3]})};
+        canvas_.BeginPath();
+        canvas_.MoveTo(corners[0].x, corners[0].y);
+        for (int i = 1; i < 4; ++i)
+            canvas_.LineTo(corners[i].x, corners[i].y);
+        canvas_.ClosePath();
+        canvas_.Clip(kNonZeroRule);
+        canvas_.FlushPath();
+    }
+    canvas_.DrawImage(picture, left, top, right, top, left, bottom);
+    canvas_.RestoreState(saved);
 }
 
 // ---- Text ------------------------------------------------------------------------------------
@@ -217,6 +345,10 @@ void TPDFCanvasOutput::BeginShowText(const TPDFShownString &shown, const TPDFGra
     type3Fills_ = glyphFills_ && shown.type3 && !st.FillIsPattern() && st.FillAlpha == 1;
     if (clipMode_ && !shown.type3)
         textClipUsed_ = true;
+    // Glyphs filled with a shading pattern are collected and the shading painted inside them.
+    shadesText_ = draws_ && !shown.type3 && st.FillShading && (mode == 0 || mode == 2 || mode == 4 || mode == 6);
+    if (shadesText_)
+        shadedText_ = TPDFGenericShape();
 }
 
 void TPDFCanvasOutput::ShowGlyph(const TPDFGlyphRun &run, std::size_t i, const TPDFGraphicsState &st) {
@@ -250,11 +382,29 @@ void TPDFCanvasOutput::ShowGlyph(const TPDFGlyphRun &run, std::size_t i, const T
         ShapeCollector clip(textClip_);
         rasterizer->DrawGlyph(&clip, m, name, 0, 0);
     }
+    if (shadesText_) {
+        ShapeCollector shaded(shadedText_);
+        rasterizer->DrawGlyph(&shaded, m, name, 0, 0);
+    }
 }
 
 void TPDFCanvasOutput::EndShowText(const TPDFGraphicsState &st) {
     if (outlines_)
         PaintText(st);
+    if (shadesText_ && shadedText_.Count() > 0) {
+        const TPDFPatternShading &pattern = *st.FillShading;
+        std::array<double, 4> box = shapeBox(shadedText_);
+        for (int i = 0; i < 2; ++i) {
+            box[i] = std::max({box[i], st.ClipBox[i], pattern.bounds[i]});
+            box[i + 2] = std::min({box[i + 2], st.ClipBox[i + 2], pattern.bounds[i + 2]});
+        }
+        DrawShading(*pattern.shading, pattern.ctm, pattern.alpha * st.FillAlpha, true, pattern.work, box.data(),
+                    [this] {
+                        canvas_.BeginPath();
+                        DrawShape(canvas_, shadedText_, TPDFMatrix{});
+                    }, kNonZeroRule);
+    }
+    shadesText_ = false;
     shown_ = {};
     draws_ = glyphFills_ = outlines_ = type3Fills_ = clipMode_ = false;
 }

@@ -20,6 +20,14 @@ public:
     void PaintPath(const TPDFPathPaint &paint) override;
 
     void DrawImage(const TPDFImagePlacement &image, const TPDFGraphicsState &) override;
+    void PaintShading(const TPDFShadingPaint &paint) override;
+
+    // Groups and soft masks become the canvas's layers.
+    bool BeginGroup(const TPDFGroup &group) override;
+    void EndGroup() override;
+    bool BeginSoftMask(const TPDFSoftMask &mask) override;
+    int EndSoftMask() override;
+    void ReleaseSoftMask(int id) override { canvas_.ReleaseMask(id); }
 
     std::unique_ptr<TPDFGenericCanvas> MakeCellCanvas(TPDFBitmap &target) override { return canvas_.MakeCellCanvas(target); }
     void PaintTiles(const TPDFTilePaint &tiles) override;
@@ -41,6 +49,10 @@ private:
     void EndShowText(const TPDFGraphicsState &st);
     // Fills, strokes or both, by the rendering mode.
     void PaintText(const TPDFGraphicsState &st);
+    // Draws the shading's picture over the box (left, top, right, bottom), clipped by clip (which
+    // adds the area's path to the canvas) and by the shading's BBox.
+    void DrawShading(TPDFShading &shading, const TPDFMatrix &ctm, double alpha, bool background,
+                     const TPDFShadingWork &work, const double box[4], const std::function<void()> &clip, int rule);
 
     TPDFGenericCanvas &canvas_;
     // The glyph run being drawn.
@@ -49,6 +61,12 @@ private:
     // Outlines of text shown in clip modes (4 to 7) since BT, in device space; applied at ET.
     TPDFGenericShape textClip_;
     bool textClipUsed_ = false;
+    // Outlines of text filled with a shading pattern, in device space, for the string being shown.
+    TPDFGenericShape shadedText_;
+    bool shadesText_ = false;
+    // How each open layer joins what lies under it.
+    std::vector<TPDFLayerComposite> layers_;
+    std::vector<const TPDFMaskTransfer *> masks_;
 };
 
 }  // namespace pdf

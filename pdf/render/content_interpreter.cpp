@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <utility>
 #include <string>
 
 #include "pdf/objects/objects.h"
@@ -167,10 +168,10 @@ void TPDFContentInterpreter::Interpret(std::string_view content, TPDFDictionary 
         f->state.CanvasState = 0;
     }
     f->state.CTM = deviceMatrix_;
+    f->base = deviceMatrix_;
     f->stack.push_back(f->state);
     f->glyph = glyph;
     f->colorLocked = colorLocked;
-    f->base = deviceMatrix_;
     frames_.push_back(std::move(f));
     const platform::ScopeExit popFrame([this] { frames_.pop_back(); });
     if (glyph) {
@@ -322,7 +323,8 @@ const TPDFContentInterpreter::TOperator TPDFContentInterpreter::kOperators[] = {
     {"W*", 0, &TPDFContentInterpreter::OpClip},         {"q", 0, &TPDFContentInterpreter::OpSave},
     {"Q", 0, &TPDFContentInterpreter::OpRestore},       {"cm", 6, &TPDFContentInterpreter::OpConcat},
     {"w", 1, &TPDFContentInterpreter::OpLineWidth},     {"J", 1, &TPDFContentInterpreter::OpLineCap},
-    {"j", 1, &TPDFContentInterpreter::OpLineJoin},      {"d", -1, &TPDFContentInterpreter::OpDash},
+    {"j", 1, &TPDFContentInterpreter::OpLineJoin},      {"M", 1, &TPDFContentInterpreter::OpMiterLimit},
+    {"d", -1, &TPDFContentInterpreter::OpDash},
     {"d0", 2, &TPDFContentInterpreter::OpGlyphMetrics}, {"d1", 6, &TPDFContentInterpreter::OpGlyphMetrics},
     {"gs", 1, &TPDFContentInterpreter::OpExtGState},    {"Do", 1, &TPDFContentInterpreter::OpXObject},
     {"BI", 0, &TPDFContentInterpreter::OpInlineImage},  {"CS", 1, &TPDFContentInterpreter::OpColorSpace},
@@ -415,7 +417,45 @@ void TPDFContentInterpreter::SendPath(TPDFPathPaint paint) {
     paint.fill = FillPaint(st);
     paint.strokeColor = StrokePaint(st);
     paint.style = StrokeStyle(st);
+    if (!st.Composites() || paint.unfinished || paint.endsOnly || (paint.fillRule == kNoFill && !paint.stroke)) {
+        output_->PaintPath(paint);
+        return;
+    }
+    // Blended or masked: the marks go on a layer of their own; a clip the path sets joins the
+    // clip outside it.
+    const int clipRule = std::exchange(paint.clipRule, kNoFill);
+    double box[4] = {0, 0, 0, 0};
+    bool any = false;
+    paint.path.ForEachSegment([&](const TPDFPathSegment &segment) {
+        for (std::size_t i = 0; i < TPDFPath::PointCount(segment.verb); ++i) {
+            const TPDFPoint &d = segment.points[i].device;
+            if (!std::isfinite(d.x) || !std::isfinite(d.y))
+                continue;
+            box[0] = any ? std::min(box[0], d.x) : d.x;
+            box[1] = any ? std::min(box[1], d.y) : d.y;
+            box[2] = any ? std::max(box[2], d.x) : d.x;
+            box[3] = any ? std::max(box[3], d.y) : d.y;
+            any = true;
+        }
+    });
+    // Wide enough for the pen, its miters and the anti-aliased edge.
+    const double pen = paint.stroke ? std::sqrt(std::fabs(MatrixDeterminant(st.CTM))) * std::fabs(st.LineWidth) * 5 : 0;
+    const double margin = (std::isfinite(pen) ? std::min(pen, 1e7) : 1e7) + 2;
+    box[0] -= margin;
+    box[1] -= margin;
+    box[2] += margin;
+    box[3] += margin;
+    const bool layered = any && BeginMark(box);
     output_->PaintPath(paint);
+    if (layered)
+        output_->EndGroup();
+    if (clipRule != kNoFill) {
+        TPDFPathPaint clip{paint.path};
+        clip.ctm = paint.ctm;
+        clip.clipRule = clipRule;
+        clip.endsOnly = true;
+        output_->PaintPath(clip);
+    }
 }
 
 void TPDFContentInterpreter::OpPaint(std::string_view op) {
@@ -451,20 +491,26 @@ void TPDFContentInterpreter::OpPaint(std::string_view op) {
             const bool fillPattern = p.fillRule != kNoFill && f.state.FillIsPattern();
             const bool strokePattern = p.stroke && f.state.StrokeIsPattern();
             if (!fillPattern && !strokePattern) {
+                if (f.clipRule != kNoFill)
+                    NarrowClipBox(f.state, f.path);
                 SendPath(paint);
                 return;
             }
-            // The fill, then the stroke, each painted its own way; the clip joins after both, and
-            // a path nothing painted still ends.
+            // The fill, then the stroke, each painted its own way (a shading pattern or a tiling
+            // one); the clip joins after both, and a path nothing else painted still ends.
             TPDFPathPaint part = paint;
             part.clipRule = kNoFill;
             bool painted = false;
             const auto paintPart = [&](bool pattern, bool stroke) {
-                if (pattern) {
-                    painted = PaintWithPattern(part, stroke) || painted;
-                } else {
+                if (!pattern) {
                     SendPath(part);
                     painted = true;
+                } else if (const auto &shading = stroke ? f.state.StrokeShading : f.state.FillShading; !shading) {
+                    painted = PaintWithPattern(part, stroke) || painted;
+                } else if (stroke) {
+                    StrokePatternShading(*shading, p.close);
+                } else {
+                    PaintPatternShading(*shading, f.path, p.fillRule);
                 }
             };
             if (p.fillRule != kNoFill) {
@@ -476,6 +522,8 @@ void TPDFContentInterpreter::OpPaint(std::string_view op) {
                 part.stroke = true;
                 paintPart(strokePattern, true);
             }
+            if (paint.clipRule != kNoFill)
+                NarrowClipBox(f.state, f.path);
             if (paint.clipRule != kNoFill || !painted) {
                 TPDFPathPaint clip{f.path};
                 clip.clipRule = paint.clipRule;
@@ -538,6 +586,8 @@ void TPDFContentInterpreter::ApplyExtGState(std::string_view name) {
         st.LineCap = platform::RoundToInt(lc->GetValue());
     if (const auto *lj = number("LJ"))
         st.LineJoin = platform::RoundToInt(lj->GetValue());
+    if (const auto *ml = number("ML"))
+        st.MiterLimit = ml->GetValue();
     if (const auto *font = pdf_cast<TPDFArray>(ResolvedValue(gs, "Font")); font && font->GetCount() == 2) {
         const auto *ref = pdf_cast<TPDFIndRef>(font->GetItem(0));
         const auto *size = pdf_cast<TPDFNumeric>(font->GetItem(1));
@@ -550,6 +600,10 @@ void TPDFContentInterpreter::ApplyExtGState(std::string_view name) {
         st.StrokeAlpha = std::clamp(ca->GetValue(), 0.0, 1.0);
     if (const auto *ca = number("ca"))
         st.FillAlpha = std::clamp(ca->GetValue(), 0.0, 1.0);
+    if (TPDFObject *bm = ResolvedValue(gs, "BM"))
+        ApplyBlendMode(bm);
+    if (TPDFObject *smask = ResolvedValue(gs, "SMask"))
+        ApplySoftMask(smask);
 }
 
 void TPDFContentInterpreter::OpSave(std::string_view) { PushGraphicsState(); }
@@ -587,6 +641,10 @@ void TPDFContentInterpreter::OpLineJoin(std::string_view) {
     TPDFGraphicsState &st = frame().state;
     st.LineJoin = platform::RoundToInt(frame().operands.PopNumber());
     output_->SetLineJoin(st.LineJoin);
+}
+
+void TPDFContentInterpreter::OpMiterLimit(std::string_view) {
+    frame().state.MiterLimit = frame().operands.PopNumber();
 }
 
 void TPDFContentInterpreter::OpDash(std::string_view) {

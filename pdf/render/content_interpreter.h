@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -80,7 +81,9 @@ public:
     void InterpretGlyph(TPDFGenericCanvas &canvas, std::string_view procedure, TPDFDictionary *resources,
                         const TPDFMatrix &glyphMatrix) override;
     void CountGlyph(const TPDFMatrix &glyphMatrix, std::size_t segments) override;
-    void PaintGlyphsWithPattern(const TPDFGlyphRun &run) override;
+    // Sends a text-showing operator's glyphs to the output, on a layer of their own when the state
+    // blends or masks them; a tiling fill pattern is painted into them after.
+    void ShowGlyphs(const TPDFGlyphRun &run) override;
 
     // Empty, or "Rendering exception: <message>" CR LF "Token position <n>" of the last failure.
     const std::string &ErrorText() const { return errorText_; }
@@ -137,6 +140,11 @@ public:
     // sets pixels. Measured on the bitmap canvas, so that the work counted follows the time.
     static constexpr double kImagePixelsPerWork = 64;
     static constexpr double kFillPixelsPerWork = 1024;
+    // A layer's pixels are cleared, composited (blended by hand for most modes) and laid over
+    // what lies under it: about as costly per pixel as sampling an image.
+    static constexpr double kLayerPixelsPerWork = 64;
+    // Soft masks kept per render: a page that sets the same mask again and again renders it once.
+    static constexpr std::size_t kMaxKeptMasks = 8;
     // How often the clock is read, in work: a fraction of a millisecond.
     static constexpr std::int64_t kClockWork = 4096;
     // Decoded bytes one content (a page's parts together, or a form's) may take: real pages take
@@ -172,9 +180,9 @@ private:
         int clipRule = kNoFill;
         bool glyph = false;
         bool colorLocked = false;
+        int ignoredPushes = 0;  // q past kMaxStateDepth, undone by the next Q instead of a pop
         // The device matrix the content started with: the space its patterns are placed in.
         TPDFMatrix base;
-        int ignoredPushes = 0;  // q past kMaxStateDepth, undone by the next Q instead of a pop
     };
 
     Frame &frame() { return *frames_.back(); }
@@ -206,6 +214,7 @@ private:
     void OpLineWidth(std::string_view op);
     void OpLineCap(std::string_view op);
     void OpLineJoin(std::string_view op);
+    void OpMiterLimit(std::string_view op);
     void OpDash(std::string_view op);
     void OpGlyphMetrics(std::string_view op);
     void OpExtGState(std::string_view op);
@@ -216,12 +225,13 @@ private:
     void OpDeviceColor(std::string_view op);
     void OpShading(std::string_view op);
 
-    // ---- Patterns (interpreter_patterns.cpp) ----
-    // A Pattern resource: the entry as written, its object and its PatternType (1 tiling, 2
-    // shading, 0 neither).
+    // ---- Patterns and shadings (interpreter_patterns.cpp) ----
+    // A Pattern resource: the entry as written, its object, its dictionary (a stream's for tiling
+    // patterns) and its PatternType (1 tiling, 2 shading; 0 when it has none usable, 3 unknown).
     struct TPattern {
         TPDFObject *entry = nullptr;
         TPDFObject *object = nullptr;
+        const TPDFDictionary *dict = nullptr;
         int type = 0;
     };
     TPattern FindPattern(std::string_view name);
@@ -229,6 +239,9 @@ private:
     void SetPatternFromOperands(bool fill);
     // The space under a [/Pattern space] colour space resource; empty when it has none.
     std::string PatternBaseSpace(std::string_view name);
+    // After a text-showing operator's glyphs went to the output: fills them with the fill pattern
+    // when the state fills with a tiling one (the output left them unfilled).
+    void PaintGlyphsWithPattern(const TPDFGlyphRun &run);
     // Paints the path's fill (or its stroke) with the state's pattern; false when the pattern
     // paints nothing (none, a shading pattern, or unusable).
     bool PaintWithPattern(TPDFPathPaint paint, bool stroke);
@@ -266,6 +279,22 @@ private:
     void HandOverUnfinishedPath();
     // The ExtGState resource of the name (with its slash): LW, LC, LJ, Font, CA and ca.
     void ApplyExtGState(std::string_view name);
+    // ---- Transparency (interpreter_transparency.cpp) ----
+    // gs BM: a name or an array of names, the first known one.
+    void ApplyBlendMode(TPDFObject *value);
+    // gs SMask: None, or a mask dictionary whose group is rendered now at the current matrix.
+    void ApplySoftMask(TPDFObject *value);
+    // The output's mask of a mask dictionary (rendered once per matrix); 0 when there is none.
+    int SoftMaskOf(const TPDFDictionary &smask);
+    // A form whose Group is a transparency group goes on a layer of its own when it must; true
+    // when the output began one (EndGroup follows), with the state's alpha, blend mode and mask
+    // then spent on the group as a whole.
+    bool BeginFormGroup(const TPDFDictionary &form, const double (&bbox)[4]);
+    // A mark painted while the state blends or masks goes on a layer of its own over the device
+    // box (nullptr: as far as the clip allows); true when EndGroup must follow.
+    bool BeginMark(const double *box);
+    // The layer pixels of a device box, counted against the work budget.
+    void CountLayer(const double (&box)[4]);
     // The device space or "Separation:<key>" a cs/CS operand names.
     std::string ColorSpaceOfOperand(std::string_view name);
     // The same for a colour space object given (entry as written, space resolved).
@@ -273,6 +302,22 @@ private:
     void SetColorFromOperands(bool fill);
     TPDFSeparationColor *SeparationFor(std::string_view resourceName, TPDFObject *entry, TPDFArray &array);
     void DrawXObject(std::string_view name);
+    // The shading of a shading pattern, placed in the current content's space; nullptr for other
+    // patterns and for shadings that cannot be drawn.
+    std::shared_ptr<const TPDFPatternShading> PatternShadingOf(const TPattern &pattern);
+    // The shading of a Shading entry, read once per render; nullptr when it cannot be drawn.
+    std::shared_ptr<TPDFShading> ShadingOf(TPDFObject *entry);
+    // Paints a shading over area (nullptr: the whole clip) through ctm; object is its dictionary or
+    // stream when the output may want them (sh), else nullptr.
+    void PaintShadingOver(const std::shared_ptr<TPDFShading> &shading, const TPDFObject *object,
+                          const TPDFMatrix &ctm, double alpha, const TPDFPath *area, int rule, bool background);
+    // A fill or stroke in a shading pattern (the fill's area, the stroke's outline).
+    void PaintPatternShading(const TPDFPatternShading &pattern, const TPDFPath &area, int rule);
+    void StrokePatternShading(const TPDFPatternShading &pattern, bool close);
+    // Shrinks the state's clip box to the device box of a path that joins the clip.
+    static void NarrowClipBox(TPDFGraphicsState &state, const TPDFPath &path);
+    // The device box of the output: left, top, right, bottom.
+    std::array<double, 4> OutputBounds() const;
     void DrawForm(TPDFStream &form, const TPDFIndRef *reference);
     void DrawImageXObject(TPDFStream &image, const TPDFIndRef *reference, std::string_view resourceName);
     void DrawInlineImage();
@@ -293,6 +338,8 @@ private:
     TPDFSimpleColorManager ownColors_;
     std::vector<std::unique_ptr<TPDFSeparationColor>> separations_;
     TPDFImageCache images_;
+    // Shadings read in this render, by their object (nullptr: it cannot be drawn).
+    std::map<const TPDFObject *, std::shared_ptr<TPDFShading>> shadings_;
     // Small inline images by their text, resources and fill colour (a Type 3 font's bitmap glyphs
     // repeat them), so each is decoded once per render; emptied whole past its limit.
     TBoundedCache<std::string, std::unique_ptr<TPDFImageDecoder>> inlineImages_{{0, kMaxInlineImageBytes}};
@@ -308,6 +355,14 @@ private:
     bool workExhausted_ = false;
     bool contentTooLarge_ = false;
     std::string warningText_;
+    // Soft masks rendered in this render, by dictionary, matrix and output.
+    struct KeptMask {
+        const TPDFDictionary *dict;
+        TPDFMatrix ctm;
+        TPDFRenderOutput *output;
+        int id;
+    };
+    std::vector<KeptMask> masks_;
 };
 
 }  // namespace pdf

@@ -2,6 +2,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "pdf/canvas/bitmap.h"
 #include "pdf/canvas/matrix.h"
@@ -34,6 +35,8 @@ public:
     virtual void EmitStroke() = 0;
     virtual void EmitClip(bool evenOdd) = 0;
     virtual void EmitImage(const TPDFBitmap &picture, const std::string &name) = 0;
+    // Paints a shading over the clip: the lines of its PostScript dictionary, then shfill.
+    virtual void EmitShading(const std::vector<std::string> & /*dictionary*/) {}
 };
 
 }  // namespace pdf

@@ -91,6 +91,8 @@ void TPDFEPSExport::BeginDocument(double left, double bottom, double right, doub
     Emit("%!PS-Adobe-3.0 EPSF-3.0");
     Emit("%%BoundingBox: " + whole(left) + whole(bottom) + whole(right) + whole(top));
     Emit("%%Creator: (DovrelTarnwell)");
+    // Shadings are written as shfill, which LanguageLevel 3 brought.
+    Emit("%%LanguageLevel: 3");
     Emit("%%DocumentProcessColors: (Cyan) (Magenta) (Yellow) (Black)");
     Emit(kEndComments);
     Emit("%%DovrelTarnwell-Start");
@@ -258,6 +260,11 @@ void TPDFEPSExport::WriteImageDictionary(std::string_view dictionary, int width,
     Emit("/ImageMatrix [ " + intText(width) + "0 0 " + intText(-height) + "0 " + intText(height) + "] def");
     Emit("/Decode [ " + std::string(decode) + " ] def");
     Emit("end");
+}
+
+void TPDFEPSExport::EmitShading(const std::vector<std::string> &dictionary) {
+    for (std::size_t i = 0; i < dictionary.size(); ++i)
+        Emit(i + 1 < dictionary.size() ? dictionary[i] : dictionary[i] + " >> shfill");
 }
 
 void TPDFEPSExport::EmitImage(const TPDFBitmap &picture, const std::string &name) {

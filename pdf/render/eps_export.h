@@ -48,6 +48,7 @@ public:
 
     // ---- What the interpreter writes ----------------------------------------------------------
     void EmitNewPath() override;
+    void EmitShading(const std::vector<std::string> &dictionary) override;
     void EmitMoveTo(double x, double y) override;
     void EmitLineTo(double x, double y) override;
     void EmitCurveTo(double x1, double y1, double x2, double y2, double x3, double y3) override;

@@ -2,6 +2,7 @@
 
 #include "pdf/base/text_helpers.h"
 #include "pdf/fonts/font_rasterizer.h"
+#include "pdf/render/eps_shading.h"
 #include "pdf/render/type3_rasterizer.h"
 
 namespace pdf {
@@ -143,6 +144,22 @@ void TPDFEPSOutput::ShowGlyph(const TPDFGlyphRun &run, std::size_t i, const TPDF
         run.drawType3(i, outlines_, toUser);
     else
         shown_.rasterizer->DrawGlyph(outlines_, toUser, glyph.name, 0, 0);
+}
+
+void TPDFEPSOutput::PaintShading(const TPDFShadingPaint &paint) {
+    if (!paint.shading)
+        return;
+    const std::vector<std::string> dictionary = EPSShadingDictionary(*paint.shading, paint.stream, nullptr);
+    if (dictionary.empty())
+        return;
+    eps_.EmitSave();
+    if (paint.area && paint.fillRule != kNoFill) {
+        AddPath(*paint.area);
+        eps_.EmitClip(paint.fillRule == kEvenOddRule);
+        eps_.EmitNewPath();
+    }
+    eps_.EmitShading(dictionary);
+    eps_.EmitRestore();
 }
 
 }  // namespace pdf

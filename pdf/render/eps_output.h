@@ -9,7 +9,7 @@ namespace pdf {
 // Writes what the operators send to an EPS emitter: paths in user space under the emitter's own
 // transformation (cm and form matrices are written as concat), colours as PostScript commands at
 // painting time, pictures whole, and text as glyph outlines drawn on the outline canvas (in user
-// space too) and painted by the rendering mode. Shadings are not written.
+// space too) and painted by the rendering mode. Shadings are written as shfill (LanguageLevel 3).
 class TPDFEPSOutput : public TPDFRenderOutput {
 public:
     // outlines: where glyph outlines go (the emitter's own canvas); without one text is not written.
@@ -31,6 +31,8 @@ public:
     void DrawImage(const TPDFImagePlacement &image, const TPDFGraphicsState &) override;
 
     void ShowGlyphs(const TPDFGlyphRun &run, const TPDFGraphicsState &st) override;
+    // Written as shfill, clipped to the area when it has one.
+    void PaintShading(const TPDFShadingPaint &paint) override;
 
 private:
     // Fill (nonzero or even-odd) and stroke of the current path in the state's colours; both

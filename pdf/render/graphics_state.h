@@ -1,12 +1,31 @@
 #pragma once
 
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "pdf/canvas/blend_mode.h"
 #include "pdf/canvas/matrix.h"
 #include "platform/color.h"
 
 namespace pdf {
+
+class TPDFShading;
+
+// What a shading pattern set as a Pattern colour paints: its shading, read once, and where the
+// pattern's space lies on the device (fixed when the colour was set).
+struct TPDFPatternShading {
+    std::shared_ptr<TPDFShading> shading;
+    TPDFMatrix ctm;     // the shading's space (pattern space) to device pixels
+    double alpha = 1;   // from the pattern's ExtGState
+    // The device box worth painting (the output's), and the work counter of the render.
+    std::array<double, 4> bounds{};
+    std::function<void(std::int64_t)> work;
+};
 
 // Colour-space names of the graphics state besides "Separation:<key>" (Separation and DeviceN).
 inline constexpr const char *kDeviceGray = "DeviceGray";
@@ -41,6 +60,8 @@ struct TPDFGraphicsState {
     double LineWidth = 1;
     int LineCap = 0;
     int LineJoin = 0;
+    // The longest miter join, as a ratio of miter length to line width; longer ones are bevelled.
+    double MiterLimit = 10;
     // The device matrix as cm left it; Q brings it back.
     TPDFMatrix CTM;
     TPDFMatrix TextMatrix, TextLineMatrix;
@@ -51,14 +72,26 @@ struct TPDFGraphicsState {
     double Leading = 0, CharSpacing = 0, WordSpacing = 0, TextRise = 0;
     int RenderMode = 0;
     double StrokeAlpha = 1, FillAlpha = 1;
+    // gs BM and SMask: how painted marks blend, and the output's soft mask (0 none) they pass
+    // through.
+    TPDFBlendMode BlendMode = TPDFBlendMode::Normal;
+    int SoftMask = 0;
     // The canvas save id of the q that pushed this state; 0 when none.
     int CanvasState = 0;
     double DashPhase = 0;
     std::vector<double> DashArray;
     TPDFPatternColor FillPattern, StrokePattern;
 
+    // The device box the clip lies in (left, top, right, bottom); unbounded until a clip is set.
+    std::array<double, 4> ClipBox{-std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
+                                  std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity()};
+    // The shading pattern of a Pattern colour; nullptr for other colours and other patterns.
+    std::shared_ptr<const TPDFPatternShading> FillShading, StrokeShading;
+
     bool FillIsPattern() const { return FillColorSpace == kPatternSpace; }
     bool StrokeIsPattern() const { return StrokeColorSpace == kPatternSpace; }
+    // Marks are composited otherwise than simply laid over the page.
+    bool Composites() const { return BlendMode != TPDFBlendMode::Normal || SoftMask != 0; }
 };
 
 }  // namespace pdf

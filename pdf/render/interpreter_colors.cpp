@@ -151,9 +151,11 @@ void TPDFContentInterpreter::OpColorSpace(std::string_view op) {
     std::string space = ColorSpaceOfOperand(name);
     if (f.colorLocked)
         return;
-    // A new space starts without a pattern; a Pattern space may name the space of its colours.
+    // A new space starts with its initial colour, no pattern; a Pattern space may name the space
+    // of its colours.
     TPDFPatternColor &pattern = op == "cs" ? f.state.FillPattern : f.state.StrokePattern;
     pattern = {};
+    (op == "cs" ? f.state.FillShading : f.state.StrokeShading).reset();
     if (space == kPatternSpace)
         pattern.space = PatternBaseSpace(name);
     (op == "cs" ? f.state.FillColorSpace : f.state.StrokeColorSpace) = std::move(space);
@@ -166,9 +168,11 @@ void TPDFContentInterpreter::OpDeviceColor(std::string_view op) {
     const char c = op.front();
     const bool fill = c >= 'a';
     const char lower = fill ? c : static_cast<char>(c - 'A' + 'a');
-    if (!f.colorLocked)
+    if (!f.colorLocked) {
         (fill ? f.state.FillColorSpace : f.state.StrokeColorSpace) =
             lower == 'g' ? kDeviceGray : lower == 'r' ? kDeviceRGB : kDeviceCMYK;
+        (fill ? f.state.FillShading : f.state.StrokeShading).reset();
+    }
     SetColorFromOperands(fill);
 }
 

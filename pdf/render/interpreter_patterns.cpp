@@ -1,15 +1,19 @@
-// Pattern colours of the content interpreter: the Pattern resources, and fills, strokes and text
-// painted with a tiling pattern. A tiling cell is drawn once per size and turn onto a bitmap that
-// the canvas repeats; where no bitmap can be had (a vector output, or a cell too large) the cell's
-// content is drawn tile by tile, clipped to the path, within a tile budget.
+// Patterns and shadings in the content interpreter: the Pattern resources; sh; fills, strokes and
+// text painted with a shading pattern or a tiling pattern. A tiling cell is drawn once per size
+// and turn onto a bitmap that the canvas repeats; where no bitmap can be had (a vector output, or a
+// cell too large) the cell's content is drawn tile by tile, clipped to the path, within a tile
+// budget.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 
 #include "pdf/objects/objects.h"
+#include "pdf/objects/resolver.h"
 #include "pdf/render/canvas_output.h"
 #include "pdf/render/content_interpreter.h"
 #include "pdf/render/number_array.h"
+#include "pdf/render/object_lookup.h"
+#include "pdf/render/stroke_outline.h"
 #include "platform/scope_exit.h"
 
 namespace pdf {
@@ -80,39 +84,164 @@ void wrapInto(const TPDFBitmap &box, const CellGeometry &g, TPDFBitmap &cell) {
     }
 }
 
-// The device box of a path's points, a stroke's reach added; false when it has none.
-bool deviceBox(const TPDFPath &path, double reach, double (&box)[4]) {
-    bool any = false;
+// The device box of a path's points: left, top, right, bottom; nothing for a path without a finite point.
+std::optional<std::array<double, 4>> deviceBox(const TPDFPath &path) {
+    std::optional<std::array<double, 4>> box;
     path.ForEachSegment([&](const TPDFPathSegment &segment) {
         for (std::size_t i = 0; i < TPDFPath::PointCount(segment.verb); ++i) {
-            const TPDFPoint &p = segment.points[i].device;
-            if (!std::isfinite(p.x) || !std::isfinite(p.y))
+            const TPDFPoint &d = segment.points[i].device;
+            if (!std::isfinite(d.x) || !std::isfinite(d.y))
                 continue;
-            box[0] = any ? std::min(box[0], p.x) : p.x;
-            box[1] = any ? std::min(box[1], p.y) : p.y;
-            box[2] = any ? std::max(box[2], p.x) : p.x;
-            box[3] = any ? std::max(box[3], p.y) : p.y;
-            any = true;
+            if (!box)
+                box = std::array<double, 4>{d.x, d.y, d.x, d.y};
+            auto &b = *box;
+            b = {std::min(b[0], d.x), std::min(b[1], d.y), std::max(b[2], d.x), std::max(b[3], d.y)};
         }
     });
-    box[0] -= reach;
-    box[1] -= reach;
-    box[2] += reach;
-    box[3] += reach;
-    return any;
+    return box;
+}
+
+// The same, a stroke's reach added; false when it has none.
+bool deviceBox(const TPDFPath &path, double reach, double (&box)[4]) {
+    const auto found = deviceBox(path);
+    if (!found)
+        return false;
+    const auto &b = *found;
+    box[0] = b[0] - reach;
+    box[1] = b[1] - reach;
+    box[2] = b[2] + reach;
+    box[3] = b[3] + reach;
+    return true;
+}
+
+void intersect(std::array<double, 4> &box, const std::array<double, 4> &other) {
+    box = {std::max(box[0], other[0]), std::max(box[1], other[1]), std::min(box[2], other[2]),
+           std::min(box[3], other[3])};
 }
 
 }  // namespace
 
+std::array<double, 4> TPDFContentInterpreter::OutputBounds() const {
+    // Without an output size the box is capped where a picture can still be made.
+    constexpr double kFar = TPDFBitmap::kMaxSide;
+    return {OutputWidth > 0 ? 0 : -kFar, OutputHeight > 0 ? 0 : -kFar, OutputWidth > 0 ? OutputWidth : kFar,
+            OutputHeight > 0 ? OutputHeight : kFar};
+}
+
+void TPDFContentInterpreter::NarrowClipBox(TPDFGraphicsState &state, const TPDFPath &path) {
+    const auto box = deviceBox(path);
+    intersect(state.ClipBox, box ? *box : std::array<double, 4>{0, 0, 0, 0});
+}
+
 TPDFContentInterpreter::TPattern TPDFContentInterpreter::FindPattern(std::string_view name) {
+    TPattern pattern;
     const TResource resource = Resource("Pattern", name);
-    TPattern pattern{resource.entry, resource.object, 0};
-    const TPDFDictionary *dict = pdf_cast<TPDFDictionary>(resource.object);
+    pattern.entry = resource.entry;
+    pattern.object = resource.object;
     if (const auto *stream = pdf_cast<TPDFStream>(resource.object))
-        dict = &stream->Dictionary();
-    if (const auto *type = pdf_cast<TPDFNumeric>(ResolvedValue(dict, "PatternType")))
-        pattern.type = static_cast<int>(std::clamp<std::int64_t>(type->AsInteger(), 0, 2));
+        pattern.dict = &stream->Dictionary();
+    else
+        pattern.dict = pdf_cast<TPDFDictionary>(resource.object);
+    if (const auto *type = pdf_cast<TPDFNumeric>(ResolvedValue(pattern.dict, "PatternType")))
+        pattern.type = static_cast<int>(std::clamp<std::int64_t>(type->AsInteger(), 0, 3));
     return pattern;
+}
+
+std::shared_ptr<TPDFShading> TPDFContentInterpreter::ShadingOf(TPDFObject *entry) {
+    TPDFObject *object = ResolveObject(entry, OnResolve);
+    if (!object)
+        return nullptr;
+    const auto found = shadings_.find(object);
+    if (found != shadings_.end())
+        return found->second;
+    std::string error;
+    std::shared_ptr<TPDFShading> shading = TPDFShading::Load(object, pdf_cast<TPDFIndRef>(entry), OnResolve,
+                                                             OnBeforeStream, OnAfterStream, Colors(), error);
+    if (!shading)
+        Warn("a shading is not drawn: " + error);
+    shadings_.emplace(object, shading);
+    return shading;
+}
+
+std::shared_ptr<const TPDFPatternShading> TPDFContentInterpreter::PatternShadingOf(const TPattern &pattern) {
+    if (pattern.type != 2)
+        return nullptr;
+    auto result = std::make_shared<TPDFPatternShading>();
+    result->shading = ShadingOf(pattern.dict->GetValue("Shading"));
+    if (!result->shading)
+        return nullptr;
+    // Pattern space is the space the content started in, whatever cm did since.
+    TPDFMatrix matrix;
+    ReadMatrix(ResolvedValue(pattern.dict, "Matrix"), matrix);
+    result->ctm = MatrixProduct(matrix, frame().base);
+    result->bounds = OutputBounds();
+    result->work = [this](std::int64_t work) { CountWork(work); };
+    if (const auto *gs = pdf_cast<TPDFDictionary>(ResolvedValue(pattern.dict, "ExtGState")))
+        if (const auto *ca = pdf_cast<TPDFNumeric>(ResolvedValue(gs, "ca")))
+            result->alpha = std::clamp(ca->GetValue(), 0.0, 1.0);
+    return result;
+}
+
+void TPDFContentInterpreter::OpShading(std::string_view) {
+    const std::string_view name = frame().operands.PopOperand();
+    const TResource resource = Resource("Shading", name);
+    const bool isShading = pdf_cast<TPDFDictionary>(resource.object) || pdf_cast<TPDFStream>(resource.object);
+    const TPDFGraphicsState &st = frame().state;
+    PaintShadingOver(isShading ? ShadingOf(resource.entry) : nullptr, isShading ? resource.object : nullptr, st.CTM,
+                     st.FillAlpha, nullptr, kNonZeroRule, false);
+}
+
+void TPDFContentInterpreter::PaintPatternShading(const TPDFPatternShading &pattern, const TPDFPath &area, int rule) {
+    PaintShadingOver(pattern.shading, nullptr, pattern.ctm, pattern.alpha * frame().state.FillAlpha, &area, rule,
+                     true);
+}
+
+void TPDFContentInterpreter::StrokePatternShading(const TPDFPatternShading &pattern, bool close) {
+    const TPDFGraphicsState &st = frame().state;
+    const TPDFPoint p0 = TransformPoint(0, 0), p1 = TransformPoint(0, OnePixelWidth(st.LineWidth));
+    const double width = PointDistance(p0, p1);
+    const TPDFPath outline = StrokeOutline(frame().path, close, std::isfinite(width) ? width : 1, st.LineCap);
+    PaintShadingOver(pattern.shading, nullptr, pattern.ctm, pattern.alpha * st.StrokeAlpha, &outline, kNonZeroRule,
+                     true);
+}
+
+void TPDFContentInterpreter::PaintShadingOver(const std::shared_ptr<TPDFShading> &shading, const TPDFObject *object,
+                                              const TPDFMatrix &ctm, double alpha, const TPDFPath *area, int rule,
+                                              bool background) {
+    TPDFShadingPaint paint;
+    paint.stream = pdf_cast<TPDFStream>(object);
+    paint.shading = paint.stream ? &paint.stream->Dictionary() : pdf_cast<TPDFDictionary>(object);
+    paint.source = shading.get();
+    paint.ctm = ctm;
+    paint.alpha = alpha;
+    paint.area = area;
+    paint.fillRule = rule;
+    paint.background = background;
+    std::array<double, 4> box = frame().state.ClipBox;
+    intersect(box, OutputBounds());
+    if (area) {
+        const auto areaBox = deviceBox(*area);
+        intersect(box, areaBox ? *areaBox : std::array<double, 4>{0, 0, 0, 0});
+    }
+    if (shading && shading->BBox()) {
+        const auto &b = *shading->BBox();
+        const TPDFPoint corners[4] = {pdf::TransformPoint(ctm, {b[0], b[1]}), pdf::TransformPoint(ctm, {b[2], b[1]}),
+                                      pdf::TransformPoint(ctm, {b[0], b[3]}), pdf::TransformPoint(ctm, {b[2], b[3]})};
+        const auto [left, right] = std::minmax({corners[0].x, corners[1].x, corners[2].x, corners[3].x});
+        const auto [top, bottom] = std::minmax({corners[0].y, corners[1].y, corners[2].y, corners[3].y});
+        intersect(box, {left, top, right, bottom});
+    }
+    std::copy(box.begin(), box.end(), paint.box);
+    const double pixels = std::max(0.0, box[2] - box[0]) * std::max(0.0, box[3] - box[1]);
+    if (shading && pixels > 0) {
+        // Setting the picture's pixels and drawing it cost as an image of that size does.
+        CountWork(1 + PixelWork(pixels, kImagePixelsPerWork));
+        paint.work = [this](std::int64_t work) { CountWork(work); };
+    }
+    const bool layered = frame().state.Composites() && BeginMark(paint.box);
+    output_->PaintShading(paint);
+    if (layered)
+        output_->EndGroup();
 }
 
 void TPDFContentInterpreter::SetPatternFromOperands(bool fill) {
@@ -127,17 +256,22 @@ void TPDFContentInterpreter::SetPatternFromOperands(bool fill) {
         const platform::ScopeExit back([&space] { space = kPatternSpace; });
         SetColorFromOperands(fill);
     }
+    // One lookup serves both kinds: a tiling pattern is painted from the resource when used, a
+    // shading pattern's shading is read now.
     const TPattern pattern = FindPattern(name);
     color.pattern = pattern.object;
     color.reference = pattern.entry;
     color.base = f.base;
+    (fill ? st.FillShading : st.StrokeShading) = PatternShadingOf(pattern);
 }
 
 void TPDFContentInterpreter::PaintGlyphsWithPattern(const TPDFGlyphRun &run) {
     const TPDFGraphicsState &st = frame().state;
     const int mode = run.shown.renderMode;
     const bool fills = mode == 0 || mode == 2 || mode == 4 || mode == 6;
-    if (!fills || !st.FillIsPattern() || run.glyphs.empty() || !run.shown.rasterizer || run.shown.type3)
+    // (The output paints a shading pattern into the glyphs itself.)
+    if (!fills || !st.FillIsPattern() || st.FillShading || run.glyphs.empty() || !run.shown.rasterizer ||
+        run.shown.type3)
         return;
     // The glyphs' em squares, generously: the pattern is painted over them, clipped to the outlines.
     TPDFPath area;
@@ -212,6 +346,12 @@ bool TPDFContentInterpreter::PaintWithPattern(TPDFPathPaint paint, bool stroke) 
     }
     if (!(area[2] > area[0] && area[3] > area[1]))
         return false;
+    // Blended or masked, the pattern's painting goes on a layer of its own.
+    const bool layered = st.Composites() && BeginMark(area);
+    const platform::ScopeExit end([this, layered] {
+        if (layered)
+            output_->EndGroup();
+    });
     PaintTiling(paint, stroke, *pattern, tiling, area);
     return true;
 }

@@ -1,4 +1,4 @@
-// Shadings, form and image XObjects and inline images in the content interpreter.
+// Form and image XObjects and inline images in the content interpreter.
 #include <algorithm>
 #include <cmath>
 #include <string>
@@ -25,19 +25,6 @@ int shownPixels(double length) {
 }
 
 }  // namespace
-
-void TPDFContentInterpreter::OpShading(std::string_view) {
-    const std::string_view name = frame().operands.PopOperand();
-    TPDFObject *shading = Resource("Shading", name).object;
-    const TPDFDictionary *dict = pdf_cast<TPDFDictionary>(shading);
-    if (const auto *stream = pdf_cast<TPDFStream>(shading))
-        dict = &stream->Dictionary();
-    TPDFShadingPaint paint;
-    paint.shading = dict;
-    paint.ctm = frame().state.CTM;
-    paint.alpha = frame().state.FillAlpha;
-    output_->PaintShading(paint);
-}
 
 void TPDFContentInterpreter::PrepareDecoder(TPDFImageDecoder &decoder) const {
     decoder.SetColorManager(&Colors());
@@ -89,12 +76,16 @@ void TPDFContentInterpreter::DrawForm(TPDFStream &form, const TPDFIndRef *refere
         SendPath(clip);
     }
     CountWork(kFormWork);
+    double groupBox[4] = {0, 0, 0, 0};
+    const bool grouped = ExactNumbers(ResolvedValue(&dict, "BBox"), 4, groupBox) && BeginFormGroup(dict, groupBox);
     formsInProgress_.insert(&form);
     if (reference)
         formRefsInProgress_.insert(key);
-    const platform::ScopeExit done([this, &form, key] {
+    const platform::ScopeExit done([this, &form, key, grouped] {
         formsInProgress_.erase(&form);
         formRefsInProgress_.erase(key);
+        if (grouped)
+            output_->EndGroup();
     });
     InterpretWith(*output_, &form, reference);
 }
@@ -160,7 +151,25 @@ void TPDFContentInterpreter::Place(const TPDFImageDecoder &decoder, const TPDFIm
     placement.keptFax = decoder.KeptKind() == TPDFImageDecoder::kKeptTIFF;
     placement.name = std::move(name);
     placement.resourceName = resourceName;
+    bool layered = false;
+    if (frame().state.Composites()) {
+        double box[4] = {0, 0, 0, 0};
+        for (int i = 0; i < 4; ++i) {
+            const TPDFPoint p = TransformPoint(i & 1, i >> 1);
+            box[0] = i ? std::min(box[0], p.x) : p.x;
+            box[1] = i ? std::min(box[1], p.y) : p.y;
+            box[2] = i ? std::max(box[2], p.x) : p.x;
+            box[3] = i ? std::max(box[3], p.y) : p.y;
+        }
+        box[0] -= 1;
+        box[1] -= 1;
+        box[2] += 1;
+        box[3] += 1;
+        layered = BeginMark(box);
+    }
     output_->DrawImage(placement, frame().state);
+    if (layered)
+        output_->EndGroup();
 }
 
 void TPDFContentInterpreter::DrawInlineImage() {

@@ -47,9 +47,8 @@ public:
     // Adds the work of a glyph drawn through glyphMatrix (thousandths of the em to device) with
     // that many outline segments; throws when the render's work or time is used up.
     virtual void CountGlyph(const TPDFMatrix &glyphMatrix, std::size_t segments) = 0;
-    // After the run went to the output: fills its glyphs with the fill pattern when the state
-    // fills with one (the output left them unfilled).
-    virtual void PaintGlyphsWithPattern(const TPDFGlyphRun & /*run*/) {}
+    // Sends a text-showing operator's glyphs to the output.
+    virtual void ShowGlyphs(const TPDFGlyphRun &run) = 0;
 
 protected:
     ~TPDFOperatorContext() = default;

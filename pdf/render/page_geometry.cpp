@@ -26,16 +26,18 @@ std::int64_t fullSide(double points, double dpi) {
 
 }  // namespace
 
-TPageBox ReadPageBox(const TPDFObject *box) {
-    TPageBox b;
+namespace {
+
+// The box of a value, false when it is no array of four finite numbers.
+bool readBox(const TPDFObject *box, TPageBox &b) {
     const auto *array = pdf_cast<TPDFArray>(box);
     if (!array)
-        return b;
+        return false;
     double v[4];
     for (int i = 0; i < 4; ++i) {
         const auto *n = pdf_cast<TPDFNumeric>(array->GetItem(i));
         if (!n || !std::isfinite(n->GetValue()))
-            return b;
+            return false;
         v[i] = n->GetValue();
     }
     b.x1 = v[0];
@@ -48,7 +50,37 @@ TPageBox ReadPageBox(const TPDFObject *box) {
         std::swap(b.x1, b.x2);
     if (b.y1 > b.y2)
         std::swap(b.y1, b.y2);
-    return b;
+    return true;
+}
+
+}  // namespace
+
+TPageBox ReadPageBox(const TPDFObject *box) {
+    TPageBox b;
+    return readBox(box, b) ? b : TPageBox{};
+}
+
+TPageBox VisiblePageBox(const TPDFObject *mediaBox, const TPDFObject *cropBox) {
+    TPageBox media;
+    if (!readBox(mediaBox, media) || media.w <= 0 || media.h <= 0)
+        media = TPageBox{};
+    TPageBox crop;
+    if (!readBox(cropBox, crop))
+        return media;
+    crop.x1 = std::max(crop.x1, media.x1);
+    crop.y1 = std::max(crop.y1, media.y1);
+    crop.x2 = std::min(crop.x2, media.x2);
+    crop.y2 = std::min(crop.y2, media.y2);
+    crop.w = crop.x2 - crop.x1;
+    crop.h = crop.y2 - crop.y1;
+    return crop.w > 0 && crop.h > 0 ? crop : media;
+}
+
+double PageUserUnit(const TPDFObject *userUnit) {
+    const auto *n = pdf_cast<TPDFNumeric>(userUnit);
+    // Larger units than the format's largest page allows (about 381 km) are damage.
+    constexpr double kMaxUnit = 75000;
+    return n && std::isfinite(n->GetValue()) && n->GetValue() > 0 ? std::min(n->GetValue(), kMaxUnit) : 1.0;
 }
 
 int PageRotation(std::int64_t rotate) {

@@ -19,6 +19,15 @@ struct TPageBox {
 // anything else gives the default.
 TPageBox ReadPageBox(const TPDFObject *box);
 
+// The box a page shows, as other readers settle damaged boxes: the CropBox cut to the MediaBox;
+// a missing, unusable or empty MediaBox is US Letter; a CropBox that is missing, unusable or
+// leaves nothing of the MediaBox gives the MediaBox. Inverted corners are put in order.
+TPageBox VisiblePageBox(const TPDFObject *mediaBox, const TPDFObject *cropBox);
+
+// The page's UserUnit (the length of a unit in 1/72 inch): 1 when missing or unusable, bounded so
+// that a page cannot grow beyond reason by it.
+double PageUserUnit(const TPDFObject *userUnit);
+
 // Rotate as a quarter turn 0, 90, 180 or 270: truncated to quarters, negative turns counted from 360.
 int PageRotation(std::int64_t rotate);
 

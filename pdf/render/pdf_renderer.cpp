@@ -2,6 +2,7 @@
 
 #include "pdf/base/text_helpers.h"
 #include "pdf/objects/objects.h"
+#include "pdf/render/annotation_appearance.h"
 #include "pdf/render/number_array.h"
 #include "platform/clock.h"
 #include "platform/scope_exit.h"
@@ -17,14 +18,12 @@ void TPDFRenderer::RenderPage(TPDFRenderTarget &target) {
     errorText_.clear();
     frame_ = {};
     interpreter_.OnResolve = Options.OnResolve;
-    TPDFObject *boxObject = GetInheritedValue(Options.Page, "CropBox");
-    if (!boxObject)
-        boxObject = GetInheritedValue(Options.Page, "MediaBox");
     TPDFPageSetup page;
-    page.box = ReadPageBox(boxObject);
+    page.box = VisiblePageBox(GetInheritedValue(Options.Page, "MediaBox"), GetInheritedValue(Options.Page, "CropBox"));
     const auto *rotate = pdf_cast<TPDFNumeric>(GetInheritedValue(Options.Page, "Rotate"));
     page.rotate = rotate ? rotate->AsInteger() : 0;
-    page.dpi = Options.DPI;
+    // A page in larger units is drawn larger: its content is read at the resolution of its unit.
+    page.dpi = Options.DPI * PageUserUnit(GetInheritedValue(Options.Page, "UserUnit"));
     page.maxOutputBytes = Options.MaxVectorBytes;
     TPDFPageFrame frame;
     if (!target.Prepare(page, frame, errorText_))
@@ -97,26 +96,47 @@ void TPDFRenderer::DrawAnnotations(TPDFRenderOutput &output, const TPDFRenderTar
     }
 }
 
+std::pair<TPDFStream *, const TPDFIndRef *> TPDFRenderer::AppearanceOf(const TPDFDictionary &annotation, const double rect[4]) {
+    if (const auto *ap = pdf_cast<TPDFDictionary>(interpreter_.ResolvedValue(&annotation, "AP"))) {
+        TPDFObject *normal = ap->GetValue("N");
+        const TPDFIndRef *streamRef = pdf_cast<TPDFIndRef>(normal);
+        auto *stream = pdf_cast<TPDFStream>(ResolveObject(normal, Options.OnResolve));
+        if (!stream) {
+            // A dictionary of states: the one AS names.
+            const auto *states = pdf_cast<TPDFDictionary>(ResolveObject(normal, Options.OnResolve));
+            const auto *state = pdf_cast<TPDFName>(interpreter_.ResolvedValue(&annotation, "AS"));
+            if (!states || !state)
+                return {};
+            streamRef = pdf_cast<TPDFIndRef>(states->GetValue(state->GetValue()));
+            stream = streamRef ? pdf_cast<TPDFStream>(ResolveObject(states->GetValue(state->GetValue()), Options.OnResolve)) : nullptr;
+        }
+        if (!stream || !streamRef)
+            return {};
+        return {stream, streamRef};
+    }
+    // No appearance at all: one made from the annotation's entries, in page space on its Rect.
+    const TPDFAppearanceMaker maker(
+        [this](TPDFObject *obj) { return ResolveObject(obj, Options.OnResolve); },
+        Options.AcroForm);
+    std::optional<TPDFMadeAppearance> made = maker.Make(annotation, rect);
+    if (!made)
+        return {};
+    TPDFDictionary *&resources = madeResources_[made->resources];
+    if (!resources)
+        resources = pdf_cast<TPDFDictionary>(made_.ParseObject(made->resources));
+    TPDFStream *stream = made_.NewStream(std::move(made->content));
+    stream->Dictionary().SetValue("Resources", resources);
+    stream->Dictionary().SetValue("BBox", made_.NewArrayOf({made_.NewNumeric(rect[0]), made_.NewNumeric(rect[1]),
+                                                             made_.NewNumeric(rect[2]), made_.NewNumeric(rect[3])}));
+    return {stream, made_.NewIndRef(0, 0)};
+}
+
 void TPDFRenderer::DrawAnnotationAppearance(TPDFRenderOutput &output, const TPDFDictionary &annotation) {
     double rect[4];
     if (!ExactNumbers(interpreter_.ResolvedValue(&annotation, "Rect"), 4, rect))
         return;
-    const auto *ap = pdf_cast<TPDFDictionary>(interpreter_.ResolvedValue(&annotation, "AP"));
-    if (!ap)
-        return;
-    TPDFObject *normal = ap->GetValue("N");
-    const TPDFIndRef *streamRef = pdf_cast<TPDFIndRef>(normal);
-    auto *stream = pdf_cast<TPDFStream>(ResolveObject(normal, Options.OnResolve));
-    if (!stream) {
-        // A dictionary of states: the one AS names.
-        const auto *states = pdf_cast<TPDFDictionary>(ResolveObject(normal, Options.OnResolve));
-        const auto *state = pdf_cast<TPDFName>(interpreter_.ResolvedValue(&annotation, "AS"));
-        if (!states || !state)
-            return;
-        streamRef = pdf_cast<TPDFIndRef>(states->GetValue(state->GetValue()));
-        stream = streamRef ? pdf_cast<TPDFStream>(ResolveObject(states->GetValue(state->GetValue()), Options.OnResolve)) : nullptr;
-    }
-    if (!stream || !streamRef)
+    const auto [stream, streamRef] = AppearanceOf(annotation, rect);
+    if (!stream)
         return;
     double bbox[4];
     if (!ExactNumbers(interpreter_.ResolvedValue(&stream->Dictionary(), "BBox"), 4, bbox))

@@ -2,11 +2,13 @@
 
 #include "pdf/canvas/bitmap.h"
 #include "pdf/canvas/matrix.h"
+#include "pdf/objects/structure.h"
 #include "pdf/render/content_interpreter.h"
 #include "pdf/render/page_geometry.h"
 #include "pdf/render/targets/render_target.h"
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,6 +37,9 @@ struct TPDFRenderOptions {
     // the page has failed: the target drops its result and ErrorText() says why. It also bounds the
     // memory the page takes, which holds its output whole until it is written.
     std::int64_t MaxVectorBytes = std::int64_t{64} << 20;
+    // The document's interactive form (its default appearance and fonts for fields drawn without
+    // an appearance stream); nullptr when it has none.
+    TPDFDictionary *AcroForm = nullptr;
 };
 
 // Renders one page dictionary onto a target: page box and rotation, the content and the visible
@@ -75,8 +80,15 @@ private:
     bool Interpret(TPDFRenderOutput &output, const TPDFRenderTarget &target);
     void DrawAnnotations(TPDFRenderOutput &output, const TPDFRenderTarget &target);
     void DrawAnnotationAppearance(TPDFRenderOutput &output, const TPDFDictionary &annotation);
+    // The annotation's normal appearance stream and its reference; a stream made from the
+    // annotation's own entries when it has none; nullptr when neither.
+    std::pair<TPDFStream *, const TPDFIndRef *> AppearanceOf(const TPDFDictionary &annotation, const double rect[4]);
 
     TPDFContentInterpreter interpreter_;
+    // Holds the appearances made for annotations without one, for the render; their resources
+    // by text, so that annotations drawn alike share them (and the fonts read for them).
+    TPDFStructure made_;
+    std::map<std::string, TPDFDictionary *> madeResources_;
     TPDFPageFrame frame_;
     std::string errorText_;
 };

@@ -19,6 +19,7 @@
 #include "pdf/canvas/matrix.h"
 #include "pdf/render/graphics_state.h"
 #include "pdf/render/image_cache.h"
+#include "pdf/render/shading.h"
 
 namespace pdf {
 
@@ -28,6 +29,7 @@ class TPDFGenericCanvas;
 class TPDFImageDecoder;
 class TPDFIndRef;
 class TPDFSeparationColor;
+class TPDFStream;
 class TPDFType3Rasterizer;
 struct TPDFFontRecord;
 
@@ -123,6 +125,7 @@ struct TPDFStrokeStyle {
     int join = 0;
     std::span<const double> dash;
     double dashPhase = 0;
+    double miterLimit = 10;
 };
 
 // The colours and stroke style a state paints with (views into the state).
@@ -133,7 +136,7 @@ inline TPDFPaintColor StrokePaint(const TPDFGraphicsState &st) {
     return {st.StrokeColor, st.StrokeAlpha, st.StrokeColorSpace, st.StrokePSColor};
 }
 inline TPDFStrokeStyle StrokeStyle(const TPDFGraphicsState &st) {
-    return {st.LineWidth, st.LineCap, st.LineJoin, st.DashArray, st.DashPhase};
+    return {st.LineWidth, st.LineCap, st.LineJoin, st.DashArray, st.DashPhase, st.MiterLimit};
 }
 
 // One painting operator (S s f F f* B B* b b* n) with everything it paints: the finished path,
@@ -160,10 +163,19 @@ struct TPDFPathPaint {
 // a fill in a shading pattern paints it inside the path.
 struct TPDFShadingPaint {
     const TPDFDictionary *shading = nullptr;  // the shading dictionary (or stream); nullptr when the name has none
+    const TPDFStream *stream = nullptr;       // the shading's stream (mesh data) when it is one
     TPDFMatrix ctm;                           // the shading's space to device pixels
     double alpha = 1;
     const TPDFPath *area = nullptr;
     int fillRule = kNonZeroRule;
+    // The shading read and ready to rasterize; nullptr when it cannot be drawn.
+    TPDFShading *source = nullptr;
+    // The device box worth painting: the clip's, the area's and the output's, left, top, right, bottom.
+    double box[4] = {0, 0, 0, 0};
+    // A shading pattern fills its area with its Background where the shading leaves gaps; sh does not.
+    bool background = false;
+    // Counts the work of rasterizing (throws when the render has none left).
+    TPDFShadingWork work;
 };
 
 // A transparency group: a form with a Group, or a soft mask's content. What is painted between
@@ -176,6 +188,17 @@ struct TPDFGroup {
     std::string_view blendMode = "Normal";
     double alpha = 1;
     const TPDFDictionary *softMask = nullptr;  // the SMask dictionary in force; nullptr: none
+    TPDFBlendMode blend = TPDFBlendMode::Normal;
+    int mask = 0;  // the output's soft mask from EndSoftMask; 0: none
+};
+
+// A soft mask's group: what is painted between BeginSoftMask and EndSoftMask makes the mask.
+struct TPDFSoftMask {
+    double bbox[4] = {0, 0, 0, 0};  // the group's box in its space
+    TPDFMatrix ctm;                 // the group's space to device pixels
+    bool luminosity = true;         // false: the group's alpha
+    platform::TColor backdrop = 0;  // behind the group (luminosity)
+    const TPDFMaskTransfer *transfer = nullptr;
 };
 
 // A tiling pattern cell: what is painted between BeginTiling and EndTiling is one cell, repeated
@@ -297,8 +320,15 @@ public:
     virtual void PaintShading(const TPDFShadingPaint &) {}
 
     // ---- Groups, patterns and placed contents -------------------------------------------------
-    virtual void BeginGroup(const TPDFGroup &) {}
+    // BeginGroup returns false when the output draws the group's content as it comes (no EndGroup
+    // follows then).
+    virtual bool BeginGroup(const TPDFGroup &) { return false; }
     virtual void EndGroup() {}
+    // A soft mask: false when the output keeps none (its content is then not interpreted);
+    // EndSoftMask gives the mask's id for TPDFGroup::mask and the state, ReleaseSoftMask drops it.
+    virtual bool BeginSoftMask(const TPDFSoftMask &) { return false; }
+    virtual int EndSoftMask() { return 0; }
+    virtual void ReleaseSoftMask(int /*id*/) {}
     virtual void BeginTiling(const TPDFTiling &) {}
     virtual void EndTiling() {}
     // A canvas painting on the bitmap, to draw a pattern cell on once; nullptr when the output has

@@ -24,6 +24,14 @@ std::string colorText(platform::TColor color) {
     return text;
 }
 
+// The CID a UCS-2 code stands for, as far as widths need it: the predefined character collections
+// all begin with the printable ASCII characters at CIDs 1 to 95; other codes take the font's
+// default width (their CIDs lie beyond any W entry a writer gives for Latin text).
+std::uint32_t UnicodeCodeCID(std::uint32_t code) {
+    constexpr std::uint32_t kNoCID = 0xFFFFFFu;
+    return code >= 0x20 && code <= 0x7E ? code - 0x1F : kNoCID;
+}
+
 }  // namespace
 
 std::string ShownGlyphText(const TPDFFontRecord *font, std::uint32_t code) {
@@ -168,8 +176,7 @@ void TPDFTextShow::ShowGlyphRun(TPDFOperatorContext &in, TPDFGlyphRun &glyphs, c
             type3->DrawGlyph(canvas, matrix, glyphs.glyphs[i].name, 0, 0);
         };
     }
-    in.CurrentOutput().ShowGlyphs(glyphs, in.State());
-    in.PaintGlyphsWithPattern(glyphs);
+    in.ShowGlyphs(glyphs);
     reportUpTo(unreported.size());
 }
 
@@ -283,7 +290,11 @@ void TPDFTextShow::ShowText(TPDFOperatorContext &in) {
                 const std::uint32_t code =
                     static_cast<unsigned char>(bytes[k]) << 8 | static_cast<unsigned char>(bytes[k + 1]);
                 std::string name = "GID:" + std::to_string(code);
-                if (!font->CIDToGIDMap.empty()) {
+                if (font->UnicodeCodes) {
+                    char uni[8];
+                    std::snprintf(uni, sizeof uni, "uni%04X", static_cast<unsigned>(code));
+                    name = uni;
+                } else if (!font->CIDToGIDMap.empty()) {
                     // A CID past the map has no glyph.
                     const std::size_t at = 2 * static_cast<std::size_t>(code);
                     name = at + 1 < font->CIDToGIDMap.size()
@@ -294,7 +305,7 @@ void TPDFTextShow::ShowText(TPDFOperatorContext &in) {
                 const double before = x;
                 drawGlyph(code, name);
                 if (font->CIDWidths) {
-                    advance(font->CIDWidths->Width(code));
+                    advance(font->CIDWidths->Width(font->UnicodeCodes ? UnicodeCodeCID(code) : code));
                     x += charSpacing;
                 } else {
                     x += 1;

@@ -2,6 +2,7 @@
 
 #include "pdf/canvas/bitmap.h"
 #include "pdf/filters/flate.h"
+#include "pdf/filters/flate_stream.h"
 #include "pdf/images/jpeg_image.h"
 #include "pdf/writer/ccitt_encoder.h"
 #include "pdf/writer/pdf_exception.h"
@@ -40,27 +41,30 @@ pdf::TPDFBitmap toBitmap(const platform::Dib &picture)
 
 std::string FlateEncodeRgb(const platform::Dib &picture, TFlateLevel level)
 {
+    // Row by row into deflate: a scanned page is never copied whole.
+    pdf::TFlateStreamEncoder encoder(pdf::FlateLevelOf(level));
     const int w = picture.Width(), h = picture.Height();
-    std::string rgb(static_cast<std::size_t>(w) * 3 * static_cast<std::size_t>(h), '\0');
-    char *out = rgb.data();
+    std::vector<std::uint8_t> rgb(static_cast<std::size_t>(w) * 3);
     for (int y = 0; y < h; ++y) {
         const std::uint8_t *row = picture.ScanLine(y);
+        std::uint8_t *out = rgb.data();
         if (picture.Format() == platform::dfTrueColor) {
             for (int x = 0; x < w; ++x, out += 3) {
-                out[0] = static_cast<char>(row[3 * x + 2]);
-                out[1] = static_cast<char>(row[3 * x + 1]);
-                out[2] = static_cast<char>(row[3 * x]);
+                out[0] = row[3 * x + 2];
+                out[1] = row[3 * x + 1];
+                out[2] = row[3 * x];
             }
         } else {
             for (int x = 0; x < w; ++x, out += 3) {
                 const std::uint32_t c = picture.GetPixel(x, y);
-                out[0] = static_cast<char>(c >> 16);
-                out[1] = static_cast<char>(c >> 8);
-                out[2] = static_cast<char>(c);
+                out[0] = static_cast<std::uint8_t>(c >> 16);
+                out[1] = static_cast<std::uint8_t>(c >> 8);
+                out[2] = static_cast<std::uint8_t>(c);
             }
         }
+        encoder.Write(rgb.data(), rgb.size());
     }
-    return pdf::FlateCompressText(rgb, level);
+    return encoder.Finish();
 }
 
 TPDFImage::TPDFImage(const platform::Dib &picture, int transparentColor, bool isMask, int maskIndex,
@@ -146,7 +150,8 @@ void TPDFImage::SetSoftMask(const std::vector<std::uint8_t> &alpha)
     if (isMask_) throw TPDFException("Mask Image cannot have mask");
     if (alpha.size() != static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_))
         throw TPDFException("Soft mask does not fit its image.");
-    softMask_ = pdf::FlateCompressText(std::string(alpha.begin(), alpha.end()), flDefault);
+    softMask_ = pdf::FlateCompressText(
+        std::string_view(reinterpret_cast<const char *>(alpha.data()), alpha.size()), flDefault);
 }
 
 void TPDFImage::Save()

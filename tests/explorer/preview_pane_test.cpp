@@ -49,6 +49,7 @@ std::string makePdf(int pageCount)
 struct FakeServer {
     std::mutex mutex;
     int starts = 0;
+    std::vector<std::string> passwords;  // of every start request
     bool answers = true;
     std::atomic<bool> hold{false};  // requests wait while set
 
@@ -61,6 +62,7 @@ struct FakeServer {
             if (!answers) return std::nullopt;
             if (request.StartRender) {
                 ++starts;
+                passwords.push_back(request.Password);
                 QImage page(300, 400, QImage::Format_RGB32);
                 page.fill(Qt::blue);
                 page.save(platform::toQString(request.TempFileName), "JPG");
@@ -80,6 +82,10 @@ protected:
     foundation::JobQueue queue;
     TPreviewRow row;
     std::unique_ptr<TPreviewPane> pane;
+    // The password question played by the test: what each question said, and the answers given
+    // in turn (nothing: cancelled; none left: cancelled).
+    std::vector<std::pair<QString, bool>> asked;
+    std::vector<std::optional<QString>> answers;
 
     void SetUp() override
     {
@@ -87,6 +93,11 @@ protected:
         explorer::TPreviewPaneOptions options;
         options.Transport = server.transport();
         options.CacheFolder = dir / "cache";
+        options.AskPassword = [this](const QString &fileName, bool wrongBefore) -> std::optional<QString> {
+            asked.emplace_back(fileName, wrongBefore);
+            if (asked.size() > answers.size()) return std::nullopt;
+            return answers[asked.size() - 1];
+        };
         pane = std::make_unique<TPreviewPane>([this] { return row; }, options);
         pane->resize(600, 500);
         pane->Timer().stop();
@@ -160,7 +171,90 @@ TEST_F(PreviewPaneTest, AnEncryptedPdfNamesTheReason)
     EXPECT_TRUE(label().contains("Kennwort"));
     EXPECT_EQ(pane->PageCount(), 0);
     focus("broken.pdf");
-    EXPECT_EQ(label(), TPreviewPane::NoPreviewText());
+    EXPECT_EQ(label(), TPreviewPane::DamagedPreviewText());
+}
+
+// An encrypted PDF asks for its password once while the program runs: a wrong one asks again
+// with the note, the right one shows the page and goes with every page request; a cancelled
+// question shows why and is not asked again by itself, only from the message's link.
+TEST_F(PreviewPaneTest, AnEncryptedPdfAsksForItsPasswordOncePerFile)
+{
+    if (!testsupport::requireTools({"qpdf"})) return;
+    write("plain.pdf", makePdf(2));
+    ASSERT_EQ(testsupport::runCommand("cd '" + dir.path().string() + "' && qpdf --encrypt 'Gr\xC3\xBC\xC3\x9F" "e' own 256 -- plain.pdf locked.pdf && "
+                                      "cp locked.pdf other.pdf && qpdf --encrypt '' own 256 -- plain.pdf open.pdf"),
+              0);
+    answers = {QStringLiteral("falsch"), QStringLiteral("Grüße")};
+    focus("locked.pdf");
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_EQ(asked[0], std::make_pair(QStringLiteral("locked.pdf"), false));
+    EXPECT_EQ(asked[1], std::make_pair(QStringLiteral("locked.pdf"), true)) << "the second question notes the wrong one";
+    EXPECT_EQ(pane->PageCount(), 2);
+    waitForPage();
+    ASSERT_EQ(server.passwords.size(), 1u);
+    EXPECT_EQ(server.passwords[0], "Gr\xC3\xBC\xC3\x9F" "e");
+
+    focus("plain.pdf");
+    waitForPage();
+    EXPECT_EQ(server.passwords.back(), "") << "no password for a plain file";
+    focus("locked.pdf");
+    EXPECT_EQ(asked.size(), 2u) << "asked once per file";
+    EXPECT_EQ(pane->PageCount(), 2);
+    waitForPage();  // page 1 from the cache
+    pane->ShowPage(2);
+    waitForPage();
+    EXPECT_EQ(server.passwords.back(), "Gr\xC3\xBC\xC3\x9F" "e") << "every page of the file";
+
+    // An empty user password opens without a question.
+    focus("open.pdf");
+    EXPECT_EQ(asked.size(), 2u);
+    EXPECT_EQ(pane->PageCount(), 2);
+    waitForPage();
+
+    // Cancelled: the reason with its links, and no question when the file is focused again.
+    focus("other.pdf");
+    ASSERT_EQ(asked.size(), 3u);
+    EXPECT_EQ(label(), TPreviewPane::EncryptedPreviewText());
+    EXPECT_EQ(pane->PageCount(), 0);
+    focus("plain.pdf");
+    waitForPage();
+    focus("other.pdf");
+    EXPECT_EQ(asked.size(), 3u);
+    EXPECT_EQ(label(), TPreviewPane::EncryptedPreviewText());
+    EXPECT_FALSE(pane->Passwords().Find((dir / "other.pdf").string()));
+}
+
+// A file that cannot open says why: not a PDF (only for a PDF name), damaged, encrypted in a way
+// that cannot be decrypted (naming it).
+TEST_F(PreviewPaneTest, AFileThatCannotOpenSaysWhy)
+{
+    write("text.pdf", "plain text with a PDF name");
+    write("notes.doc", "plain text with another name");
+    write("broken.pdf", "%PDF-1.4 nothing else");
+    testpdf::PdfBuilder b("%PDF-1.4\n");
+    b.object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    b.object(2, "<< /Type /Pages /Kids [] /Count 0 >>");
+    b.object(3, "<< /Filter /Adobe.PubSec /SubFilter /adbe.pkcs7.s5 /V 4 /R 4 >>");
+    b.finish(b.classicXref("/Size 4 /Root 1 0 R /Encrypt 3 0 R"));
+    write("certificate.pdf", b.bytes());
+    const struct {
+        const char *file;
+        QString text;
+    } cases[] = {
+        {"text.pdf", TPreviewPane::NotPdfPreviewText()},
+        {"notes.doc", TPreviewPane::NoPreviewText()},
+        {"broken.pdf", TPreviewPane::DamagedPreviewText()},
+        {"certificate.pdf", TPreviewPane::UnsupportedEncryptionPreviewText(QStringLiteral("Adobe.PubSec"))},
+    };
+    for (const auto &c : cases) {
+        focus(QString::fromUtf8(c.file));
+        EXPECT_EQ(label(), c.text) << c.file;
+        EXPECT_EQ(pane->PageCount(), 0) << c.file;
+    }
+    EXPECT_TRUE(TPreviewPane::UnsupportedEncryptionPreviewText(QStringLiteral("Adobe.PubSec")).contains("Zertifikat"));
+    EXPECT_TRUE(TPreviewPane::NotPdfPreviewText().contains("keine PDF-Datei"));
+    EXPECT_TRUE(TPreviewPane::DamagedPreviewText().contains("beschädigt"));
+    EXPECT_TRUE(asked.empty());
 }
 
 TEST_F(PreviewPaneTest, PageButtonsFollowPageAndCount)
@@ -266,7 +360,7 @@ TEST_F(PreviewPaneTest, FilesOfEveryKind)
     EXPECT_EQ(pane->TextViewer()->toPlainText().trimmed(), QStringLiteral("Grüße"));
 
     focus("fake.pdf");
-    EXPECT_EQ(label(), TPreviewPane::NoPreviewText());
+    EXPECT_EQ(label(), TPreviewPane::NotPdfPreviewText());
     EXPECT_TRUE(pane->Viewer()->isHidden());
     EXPECT_TRUE(pane->TextViewer()->isHidden());
     EXPECT_EQ(pane->PageCount(), 0);

@@ -473,3 +473,91 @@ TEST(OrvikOnX, F5ScansIntoTheNextFreeNameAndShowsThePage) {
     EXPECT_EQ(focused, QString::fromStdString(written.string()));
     EXPECT_TRUE(demo.orvik->running());
 }
+
+namespace {
+
+// The visible windows whose title is the password question's, polled for up to timeoutMs.
+QStringList passwordDialogs(int timeoutMs) {
+    QStringList found;
+    for (int waited = 0; waited <= timeoutMs; waited += 100) {
+        const QString out = xdotool({"search", "--onlyvisible", "--name", "^Kennwort$"});
+        found = out.isEmpty() ? QStringList() : out.split(u'\n');
+        if (!found.isEmpty())
+            break;
+        QTest::qWait(100);
+    }
+    return found;
+}
+
+// Types text into the password question and confirms it.
+void answerPasswordDialog(const QString &dialog, const QString &text) {
+    xdotool({"windowactivate", "--sync", dialog});
+    xdotool({"windowfocus", "--sync", dialog});
+    QTest::qWait(200);
+    xdotool({"type", "--delay", "20", text});
+    xdotool({"key", "Return"});
+}
+
+int bluePixels(const QImage &shot) {
+    int blue = 0;
+    for (int y = 0; y < shot.height(); y += 2)
+        for (int x = shot.width() / 3; x < shot.width(); x += 2)
+            if (const QRgb p = shot.pixel(x, y); qBlue(p) > 200 && qRed(p) < 60 && qGreen(p) < 60)
+                ++blue;
+    return blue;
+}
+
+}  // namespace
+
+// An AES-256 PDF with a user password: the question appears, a wrong answer asks again, the right
+// one shows the page (rendered by the real server with that password); coming back to the file
+// later asks nothing and shows the page.
+TEST_F(OrvikOnFolder, AnEncryptedPdfAsksOnceAndShowsItsPageAfterTheRightPassword) {
+    if (!testsupport::requireTools({"qpdf"}))
+        return;
+    testsupport::writeFile(docs / "a.txt", "erst ein Text");
+    testsupport::writeFile(dir / "plain.pdf", a4Pdf(false));
+    ASSERT_EQ(testsupport::runCommand("qpdf --encrypt geheim chef 256 -- '" + (dir / "plain.pdf").string() + "' '" +
+                                      (docs / "b-verschluesselt.pdf").string() + "'"),
+              0);
+    Child server(QStringLiteral(ORVIK_PELMORA), {}, env);
+    const QString window = start(docs);
+    ASSERT_FALSE(window.isEmpty()) << "the main window did not appear";
+    xdotool({"windowsize", "--sync", window, "1000", "700"});
+    ASSERT_TRUE(passwordDialogs(0).isEmpty());
+    xdotool({"key", "--window", window, "Down"});
+
+    const QStringList first = passwordDialogs(30000);
+    ASSERT_EQ(first.size(), 1) << "the password question did not appear";
+    answerPasswordDialog(first.first(), QStringLiteral("falsch"));
+    QStringList second;
+    for (int i = 0; i < 100; ++i) {
+        second = passwordDialogs(100);
+        if (!second.isEmpty() && second.first() != first.first())
+            break;
+    }
+    ASSERT_EQ(second.size(), 1) << "a wrong password is asked for again";
+    screenshot(second.first(), "orvik_password_wrong.png");
+    answerPasswordDialog(second.first(), QStringLiteral("geheim"));
+
+    const QString shotFile = QString::fromStdString((dir / "screen.png").string());
+    const auto waitForPage = [&] {
+        int blue = 0;
+        for (int i = 0; i < 240 && blue < 2000; ++i) {
+            QTest::qWait(250);
+            blue = bluePixels(grabScreen(shotFile).copy(windowGeometry(window)));
+        }
+        return blue;
+    };
+    EXPECT_GE(waitForPage(), 2000) << "the page did not appear after the right password";
+    screenshot(window, "orvik_password_page.png");
+
+    // Away and back: no question, the page again.
+    xdotool({"windowfocus", "--sync", window});
+    xdotool({"key", "--window", window, "Up"});
+    QTest::qWait(1500);
+    xdotool({"key", "--window", window, "Down"});
+    EXPECT_TRUE(passwordDialogs(3000).isEmpty()) << "asked a second time";
+    EXPECT_GE(waitForPage(), 2000);
+    EXPECT_TRUE(orvik->running());
+}

@@ -238,6 +238,15 @@ def gs_forms():
     ps2pdf(FORMS_PS, "gs_forms_annots.pdf")
 
 
+@step("smooth shadings written as raw PDF")
+def shading_pages():
+    sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+    import shading_pages as pages
+    for name, data in pages.pages():
+        with open(out(name), "wb") as f:
+            f.write(data)
+
+
 @step("ghostscript page boxes")
 def gs_boxes():
     ps2pdf(BOXES_PS, "gs_cropbox.pdf")
@@ -534,6 +543,19 @@ def pattern_pages():
     import pattern_pages as made_pages
     for name, objects in made_pages.pages():
         write_pdf(out(name), objects)
+
+
+@step("annotations and form fields without appearance streams")
+def annotations_without_appearance():
+    import annotation_pages
+    annotation_pages.make(out, write_pdf)
+
+
+@step("transparency: blend modes, soft masks, groups, constant alpha")
+def transparency():
+    sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+    import transparency_pages
+    transparency_pages.make(out, write_pdf)
 
 
 def main():

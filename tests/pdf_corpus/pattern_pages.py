@@ -1,4 +1,5 @@
-"""Small pages with tiling patterns and text drawn as a clip, written as raw PDF.
+"""Small pages with tiling patterns, shading patterns beside them and text drawn as a clip, written
+as raw PDF.
 
 pages() gives (file name, objects) pairs for make_corpus.write_pdf: object 1 is the catalog, 2 the
 page tree, 3 the page, 4 its content; the rest as each page needs.
@@ -97,5 +98,26 @@ def text_clip():
                                         [FONT, _gradient_image()])
 
 
+def with_shadings():
+    # Both kinds of pattern on one page, one after the other in a fill, a stroke and one text
+    # object; a tiling cell that paints a shading; text in mode 7 over a gradient.
+    axial = (b"<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [40 0 570 0] /Extend [true true] "
+             b"/Function << /FunctionType 2 /Domain [0 1] /C0 [1 0.1 0] /C1 [0 0.2 1] /N 1 >> >>")
+    small = (b"<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 24 24] /Extend [true true] "
+             b"/Function << /FunctionType 2 /Domain [0 1] /C0 [1 1 0] /C1 [0 0.5 0] /N 1 >> >>")
+    shaded = b"<< /Type /Pattern /PatternType 2 /Shading 6 0 R >>"
+    tiling = _stream(b"<< /Type /Pattern /PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 24 24] "
+                     b"/XStep 30 /YStep 30 /Matrix " + _rotation(20) + b" /Resources << /Shading << /S 9 0 R >> >> >>",
+                     b"q 0 0 24 24 re W n /S sh Q 0 G 1 w 0.5 0.5 23 23 re S")
+    content = (b"q BT /F1 120 Tf 7 Tr 50 640 Td (GRAD) Tj ET /Sh0 sh Q "
+               b"q /Pattern cs /SP scn 40 400 250 180 re f /TP scn 320 400 250 180 re f Q "
+               b"q /Pattern CS /TP SCN 20 w 1 J 1 j 60 80 m 200 200 l 340 80 l S "
+               b"/SP SCN 380 80 m 450 200 l 540 80 l S Q "
+               b"q BT /F1 110 Tf /Pattern cs /SP scn 50 250 Td (Sh) Tj /TP scn (Tile) Tj ET Q")
+    return "tiling_with_shadings.pdf", _page(
+        b"<< /Font << /F1 5 0 R >> /Shading << /Sh0 6 0 R >> /Pattern << /SP 7 0 R /TP 8 0 R >> >>", content,
+        [FONT, axial, shaded, tiling, small])
+
+
 def pages():
-    return [coloured(), uncoloured(), nested(), text_clip()]
+    return [coloured(), uncoloured(), nested(), text_clip(), with_shadings()]

@@ -1,5 +1,6 @@
 #include "renderserver/facade_renderer.h"
 
+#include "support/pdf_builder.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -20,25 +21,52 @@ TEST(FacadePageRendererTest, EachResultCarriesItsKind) {
     });
     testsupport::writeFile(dir / "page.pdf", onePage);
     testsupport::writeFile(dir / "damaged.pdf", "%PDF-1.4 this is no PDF");
+    testsupport::writeFile(dir / "text.pdf", "plain text with a PDF name");
+    {
+        testpdf::PdfBuilder b;
+        b.object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+        b.object(2, "<< /Type /Pages /Kids [] /Count 0 >>");
+        b.object(3, "<< /Filter /Adobe.PubSec /V 4 /R 4 >>");
+        b.finish(b.classicXref("/Size 4 /Root 1 0 R /Encrypt 3 0 R"));
+        testsupport::writeFile(dir / "pubsec.pdf", b.bytes());
+    }
+    const bool haveQpdf = testsupport::requireTools({"qpdf"});
+    if (haveQpdf) {
+        ASSERT_EQ(testsupport::runCommand("qpdf --encrypt usr own 256 -- '" + (dir / "page.pdf").string() + "' '" +
+                                          (dir / "r6.pdf").string() + "'"),
+                  0);
+    }
     const struct {
         const char *name;
         std::string file;
         int page;
         RenderOutcome outcome;
         bool drawn;
+        const char *password = "";
     } cases[] = {
         {"a whole page", (dir / "page.pdf").string(), 1, RenderOutcome::Drawn, true},
         {"a missing file", (dir / "missing.pdf").string(), 1, RenderOutcome::FileUnreadable, false},
-        {"a damaged file", (dir / "damaged.pdf").string(), 1, RenderOutcome::FileUnreadable, false},
+        {"a damaged file", (dir / "damaged.pdf").string(), 1, RenderOutcome::Damaged, false},
+        {"no PDF", (dir / "text.pdf").string(), 1, RenderOutcome::NotPDF, false},
+        {"a public-key handler", (dir / "pubsec.pdf").string(), 1, RenderOutcome::EncryptionUnsupported, false},
+        {"R6 without password", (dir / "r6.pdf").string(), 1, RenderOutcome::PasswordNeeded, false},
+        {"R6 wrong password", (dir / "r6.pdf").string(), 1, RenderOutcome::PasswordWrong, false, "own1"},
+        {"R6 user password", (dir / "r6.pdf").string(), 1, RenderOutcome::Drawn, true, "usr"},
+        {"R6 owner password", (dir / "r6.pdf").string(), 1, RenderOutcome::Drawn, true, "own"},
         {"a page past the last", (dir / "page.pdf").string(), 2, RenderOutcome::PageMissing, false},
         {"page 0", (dir / "page.pdf").string(), 0, RenderOutcome::PageMissing, false},
     };
     const renderserver::PageRenderer render = renderserver::FacadePageRenderer();
     for (const auto &c : cases) {
-        const renderserver::PageImage image = render(c.file, c.page, 72, 75);
+        if (!haveQpdf && c.file.ends_with("r6.pdf"))
+            continue;
+        const renderserver::PageImage image = render(c.file, c.page, 72, 75, c.password);
         EXPECT_EQ(image.outcome, c.outcome) << c.name;
         EXPECT_EQ(!image.jpeg.empty(), c.drawn) << c.name;
         EXPECT_EQ(image.errorText.empty(), c.drawn) << c.name;
+        if (c.outcome == RenderOutcome::EncryptionUnsupported) {
+            EXPECT_NE(image.errorText.find("Adobe.PubSec"), std::string::npos) << image.errorText;
+        }
     }
 }
 

@@ -29,13 +29,14 @@ using platform::ipc::PipeClient;
 class Pelmora {
 public:
     explicit Pelmora(const std::filesystem::path &runtime,
-                     const std::function<void(QProcessEnvironment &)> &adjust = {}) {
+                     const std::function<void(QProcessEnvironment &)> &adjust = {},
+                     QProcess::ProcessChannelMode channels = QProcess::ForwardedChannels) {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("XDG_RUNTIME_DIR", QString::fromStdString(runtime.string()));
         if (adjust)
             adjust(env);
         process_.setProcessEnvironment(env);
-        process_.setProcessChannelMode(QProcess::ForwardedChannels);
+        process_.setProcessChannelMode(channels);
         process_.start(ORVIK_PELMORA, {});
         process_.waitForStarted();
     }
@@ -55,6 +56,8 @@ public:
         return process_.exitStatus() == QProcess::NormalExit ? process_.exitCode() : -1;
     }
     bool running() const { return process_.state() == QProcess::Running; }
+    // What the process wrote, when started with merged channels.
+    std::string output() { return process_.readAll().toStdString(); }
 
 private:
     QProcess process_;
@@ -273,6 +276,65 @@ TEST_F(PelmoraTest, RealPagesAreRenderedWrittenAndReportedOnce) {
         EXPECT_FALSE(std::filesystem::exists(cache + name)) << name;
     }
     EXPECT_EQ(server.end(SIGTERM), 0);
+}
+
+// An encrypted file renders with the password of its request and fails by kind without it; the
+// password is in no line the server writes and in no file it leaves.
+TEST_F(PelmoraTest, AnEncryptedPageRendersWithItsPasswordAndTheKindOfFailureWithout) {
+    if (!testsupport::requireTools({"qpdf"}))
+        return;
+    const std::string password = "Kennw\xC3\xB6rt-7f3a";
+    testsupport::writeFile(dir / "plain.pdf", testsupport::pdfOfObjects({
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 144 72] /Contents 4 0 R >>",
+        "<< /Length 24 >>\nstream\n0 0 1 rg 0 0 72 72 re f\nendstream",
+    }));
+    const std::string r6 = (dir / "r6.pdf").string();
+    ASSERT_EQ(testsupport::runCommand("qpdf --encrypt '" + password + "' owner 256 -- '" + (dir / "plain.pdf").string() +
+                                      "' '" + r6 + "'"),
+              0);
+    Pelmora server(runtime, {}, QProcess::MergedChannels);
+    ASSERT_TRUE(waitUntilServing());
+    const std::string cache = (dir / "FilePreview").string();
+    std::filesystem::create_directories(cache);
+    const auto render = [&](const std::string &pass, const std::string &temp) {
+        RenderRequest request;
+        request.StartRender = true;
+        request.PDFFileName = r6;
+        request.CurrentPage = 1;
+        request.TempFileName = temp;
+        request.Password = pass;
+        EXPECT_EQ(PipeClient(socket()).Execute(TMessageData{"", request.Write()}.ToFrame(), 5000, 5000),
+                  PipeClient::Outcome::Answered);
+        for (int i = 0; i < 1200; ++i) {
+            PipeClient client(socket());
+            if (client.Execute(TMessageData{"", poll(temp)}.ToFrame(), 5000, 5000) == PipeClient::Outcome::Answered) {
+                const auto reply = TMessageData::FromFrame(client.Reply()).Data;
+                if (reply.Count() > 0)
+                    return reply;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return foundation::TStreamStorage{};
+    };
+    const auto none = render("", cache + "/none.jpg");
+    EXPECT_EQ(foundation::RenderFailureOf(none), foundation::RenderFailure::PasswordNeeded);
+    const auto wrong = render("owner2", cache + "/wrong.jpg");
+    EXPECT_EQ(foundation::RenderFailureOf(wrong), foundation::RenderFailure::PasswordWrong);
+    const auto right = render(password, cache + "/right.jpg");
+    EXPECT_EQ(right.ReadString(rv::TempFileName), cache + "/right.jpg");
+    const QImage image(QString::fromStdString(cache + "/right.jpg"));
+    ASSERT_FALSE(image.isNull());
+    EXPECT_EQ(image.width(), 144);
+    EXPECT_LT(qRed(image.pixel(36, 36)), 100) << "the blue square drawn";
+    EXPECT_GT(qBlue(image.pixel(36, 36)), 200);
+    EXPECT_EQ(server.end(SIGTERM), 0);
+    EXPECT_EQ(server.output().find(password), std::string::npos);
+    for (const auto &entry : std::filesystem::recursive_directory_iterator(dir.path()))
+        if (entry.is_regular_file()) {
+            EXPECT_EQ(testsupport::readFile(entry.path()).find(password), std::string::npos) << entry.path();
+        }
 }
 
 }  // namespace

@@ -31,6 +31,7 @@ namespace rv = foundation::render_value;
 struct RenderCall {
     std::string file;
     int page, dpi, quality;
+    std::string password;
 };
 
 // The page renderer's stand-in: records its calls and gives back what the test set.
@@ -40,8 +41,8 @@ struct FakeRenderer {
     bool fail = false;
 
     PageRenderer renderer() {
-        return [this](const std::string &file, int page, int dpi, int quality) {
-            calls.push_back({file, page, dpi, quality});
+        return [this](const std::string &file, int page, int dpi, int quality, const std::string &password) {
+            calls.push_back({file, page, dpi, quality, password});
             if (fail)
                 throw std::runtime_error("renderer fails");
             return result;
@@ -188,6 +189,7 @@ TEST_F(RenderServerTest, ARenderJobWritesWhatWasDrawnAndReportsEveryFailureWithI
         PageImage result;
         bool fail;
         const char *error;  // nullptr: the page is written and reported finished
+        foundation::RenderFailure kind = foundation::RenderFailure::Other;
     } cases[] = {
         {"a whole page", {"jpeg bytes", "", ""}, false, nullptr},
         {"a page drawn in part before a content error", {"partial jpeg", "Rendering exception: x", ""}, false, nullptr},
@@ -230,6 +232,7 @@ TEST_F(RenderServerTest, TheKindOfRenderResultDecidesTheReplyNotTheWordingOfItsR
         const char *name;
         PageImage result;
         const char *error;  // nullptr: the page is written and reported finished
+        foundation::RenderFailure kind = foundation::RenderFailure::Other;
     } cases[] = {
         {"file missing: its own reason", {"", "PDF-Datei fehlt.", "", RenderOutcome::FileUnreadable}, "PDF-Datei fehlt."},
         {"file missing, no reason given", {"", "", "", RenderOutcome::FileUnreadable},
@@ -245,6 +248,14 @@ TEST_F(RenderServerTest, TheKindOfRenderResultDecidesTheReplyNotTheWordingOfItsR
         {"partial draw", {"partial jpeg", "Die Seite ist unvollständig.", "", RenderOutcome::DrawnInPart}, nullptr},
         {"partial draw without bytes", {"", "Abbruch", "", RenderOutcome::DrawnInPart},
          "Die Seite kann nicht gezeigt werden. Abbruch"},
+        // The reasons a file does not open travel as kinds, whatever their wording.
+        {"not a PDF", {"", "x", "", RenderOutcome::NotPDF}, "x", foundation::RenderFailure::NotPDF},
+        {"damaged", {"", "x", "", RenderOutcome::Damaged}, "x", foundation::RenderFailure::Damaged},
+        {"password needed", {"", "x", "", RenderOutcome::PasswordNeeded}, "x", foundation::RenderFailure::PasswordNeeded},
+        {"password wrong, no reason given", {"", "", "", RenderOutcome::PasswordWrong},
+         "Die Seite kann nicht gezeigt werden.", foundation::RenderFailure::PasswordWrong},
+        {"unsupported encryption", {"", "Adobe.PubSec", "", RenderOutcome::EncryptionUnsupported}, "Adobe.PubSec",
+         foundation::RenderFailure::EncryptionUnsupported},
     };
     int n = 0;
     for (const auto &c : cases) {
@@ -255,7 +266,30 @@ TEST_F(RenderServerTest, TheKindOfRenderResultDecidesTheReplyNotTheWordingOfItsR
         const TStreamStorage reply = pollReply(temp);
         EXPECT_EQ(reply.ReadString(rv::Error), c.error ? c.error : "") << c.name;
         EXPECT_EQ(reply.ReadString(rv::TempFileName), c.error ? "" : temp) << c.name;
+        EXPECT_EQ(foundation::RenderFailureOf(reply), c.kind) << c.name;
     }
+}
+
+// The password of a start request reaches the renderer with its page, and only there: the reply,
+// the poll's answer and the page image's name never carry it.
+TEST_F(RenderServerTest, ThePasswordTravelsToTheRendererAndNowhereElse) {
+    const std::string temp = cache + "/pw.jpg";
+    TStreamStorage values = start(temp);
+    values.WriteString(rv::Password, "s3cr\xC3\xABt");
+    const TMessageData reply = exchange(values);
+    EXPECT_EQ(reply.Data.ReadString(rv::Password), "");
+    fake.result = PageImage{"", "braucht ein Kennwort", "", RenderOutcome::PasswordWrong};
+    runQueueUntil([&] { return form.DoneList().Count() == 1; });
+    ASSERT_EQ(fake.calls.size(), 1u);
+    EXPECT_EQ(fake.calls[0].password, "s3cr\xC3\xABt");
+    const TStreamStorage answer = pollReply(temp);
+    EXPECT_EQ(foundation::RenderFailureOf(answer), foundation::RenderFailure::PasswordWrong);
+    EXPECT_EQ(answer.ReadString(rv::Password), "");
+    // A request without one renders without one.
+    exchange(start(cache + "/nopw.jpg"));
+    runQueueUntil([&] { return form.DoneList().Count() == 1; });
+    ASSERT_EQ(fake.calls.size(), 2u);
+    EXPECT_EQ(fake.calls[1].password, "");
 }
 
 TEST_F(RenderServerTest, AnOutputThatCanNeverBeWrittenFailsAtOnceAndTheInputIsNeverItsOutput) {

@@ -1,6 +1,7 @@
 #pragma once
 // A test-side CMYK JPEG encoder: the stored values of each column as given, with or without the
 // Adobe marker that says the values are inverted (the marker changes nothing in what is stored).
+// With ycck the values are stored transformed to YCCK (which always writes the marker).
 
 #include <array>
 #include <cstdint>
@@ -14,7 +15,7 @@
 namespace testsupport {
 
 inline std::string CmykJpeg(int width, int height, const std::vector<std::array<std::uint8_t, 4>> &columns,
-                            bool adobeMarker, int quality)
+                            bool adobeMarker, int quality, bool ycck = false)
 {
     jpeg_compress_struct cinfo{};
     jpeg_error_mgr err{};
@@ -28,8 +29,8 @@ inline std::string CmykJpeg(int width, int height, const std::vector<std::array<
     cinfo.input_components = 4;
     cinfo.in_color_space = JCS_CMYK;
     jpeg_set_defaults(&cinfo);
-    jpeg_set_colorspace(&cinfo, JCS_CMYK);
-    cinfo.write_Adobe_marker = adobeMarker ? TRUE : FALSE;
+    jpeg_set_colorspace(&cinfo, ycck ? JCS_YCCK : JCS_CMYK);
+    cinfo.write_Adobe_marker = adobeMarker || ycck ? TRUE : FALSE;
     jpeg_set_quality(&cinfo, quality, TRUE);
     jpeg_start_compress(&cinfo, TRUE);
     std::vector<unsigned char> row(static_cast<std::size_t>(width) * 4);

@@ -54,8 +54,28 @@ std::string inflate(const std::string &z) {
     return out;
 }
 
+// The rows of a PNG's image data with their filters undone (8-bit samples, bpp bytes a pixel).
+std::string unfilter(const std::string &raw, std::size_t rowSize, std::size_t bpp) {
+    std::string out;
+    std::string prior(rowSize, '\0');
+    for (std::size_t at = 0; at + 1 + rowSize <= raw.size(); at += 1 + rowSize) {
+        std::string row = raw.substr(at + 1, rowSize);
+        for (std::size_t i = 0; i < rowSize; ++i) {
+            const int a = i >= bpp ? std::uint8_t(row[i - bpp]) : 0, b = std::uint8_t(prior[i]);
+            const int c = i >= bpp ? std::uint8_t(prior[i - bpp]) : 0;
+            const int p = a + b - c, pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
+            const int predicted[5] = {0, a, b, (a + b) / 2, pa <= pb && pa <= pc ? a : pb <= pc ? b : c};
+            row[i] = static_cast<char>(std::uint8_t(row[i]) + predicted[std::uint8_t(raw[at])]);
+        }
+        out += row;
+        prior = row;
+    }
+    return out;
+}
+
 TEST(PNGWriterTest, WhitePixelWithoutMaskIsRGB) {
-    TPNGWriter writer(TPDFBitmap(1, 1));
+    const TPDFBitmap white(1, 1);
+    TPNGWriter writer(white);
     writer.SetDPI(72);
     std::string png;
     writer.SaveToStream(png);
@@ -76,7 +96,8 @@ TEST(PNGWriterTest, MaskOfAnotherSizeIsSampledByIndex) {
     TPDFBitmap mask(2, 2);
     mask.Fill(0, 0, 0);
     mask.Row(0)[4] = 200;  // mask pixel (1, 0): blue 200
-    TPNGWriter writer(TPDFBitmap(4, 4));
+    const TPDFBitmap image(4, 4);
+    TPNGWriter writer(image);
     writer.SetAlphaMask(mask, false);
     std::string png;
     writer.SaveToStream(png);
@@ -84,15 +105,16 @@ TEST(PNGWriterTest, MaskOfAnotherSizeIsSampledByIndex) {
     EXPECT_EQ(c[0].data[9], '\x06');
     const std::string raw = inflate(c[2].data);
     ASSERT_EQ(raw.size(), 4u * (1 + 4 * 4));
+    const std::string pixels = unfilter(raw, 16, 4);
     std::string alphas;
     for (int x = 0; x < 4; ++x)
-        alphas += raw[1 + x * 4 + 3];
+        alphas += pixels[x * 4 + 3];
     EXPECT_EQ(alphas, std::string("\0\0\0\xc8", 4));
-    TPNGWriter inverted(TPDFBitmap(4, 4));
+    TPNGWriter inverted(image);
     inverted.SetAlphaMask(mask, true);
     png.clear();
     inverted.SaveToStream(png);
-    EXPECT_EQ(std::uint8_t(inflate(chunks(png)[2].data)[4]), 255);
+    EXPECT_EQ(std::uint8_t(unfilter(inflate(chunks(png)[2].data), 16, 4)[3]), 255);
 }
 
 TEST(TIFFMakerTest, LayoutAndEntries) {

@@ -104,3 +104,89 @@ TEST(DocumentRender, RepeatedInlineImagesTakeTheirOwnColours) {
 }
 
 }  // namespace
+
+// Strokes whose look hangs on the stroke style more than on the path: sharp joins under the miter
+// limit (M, and ML of a graphics state), and dashes of zero length that round and square caps turn
+// into dots.
+TEST(DocumentRender, MiterLimitAndZeroLengthDashes) {
+    testpdf::PdfBuilder b;
+    b.object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    b.object(2, "<< /Type /Pages /Count 1 /Kids [3 0 R] >>");
+    b.object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 160] /Contents 4 0 R"
+                " /Resources << /ExtGState << /Sharp << /ML 2 >> >> >> >>");
+    // Joins of about 23 degrees at x 60, width 4: a miter reaches x 70 (ratio 5.1 of miter length
+    // to width), a bevel stops at x 60. Every line runs on the middle of a pixel row.
+    const auto join = [](int y) {
+        return "10 " + std::to_string(y + 10) + ".5 m 60 " + std::to_string(y) + ".5 l 10 " + std::to_string(y - 10) +
+               ".5 l S ";
+    };
+    b.stream(4, "", "4 w " + join(140) + "q 4 M " + join(115) + "Q q 6 M " + join(90) + "Q q /Sharp gs " + join(65) +
+                        "Q q 1 J [0 10] 0 d 10 30.5 m 90 30.5 l S Q q 2 J [0 10] 0 d 10 10.5 m 90 10.5 l S Q");
+    b.finish(b.classicXref("/Size 5 /Root 1 0 R"));
+    testsupport::TempDir dir;
+    testsupport::writeFile(dir / "strokes.pdf", b.bytes());
+    const pdf::TPDFBitmap page = renderFirstPage(dir / "strokes.pdf");
+    ASSERT_FALSE(page.Empty());
+    struct Case {
+        const char *what;
+        int x, y;  // user space, the row's middle at y + 0.5
+        bool dark;
+    };
+    const Case cases[] = {
+        {"default limit 10: miter tip", 64, 140, true},
+        {"limit 4 below the ratio: bevel", 64, 115, false},
+        {"limit 6 above the ratio: miter tip", 64, 90, true},
+        {"ML 2 of a graphics state: bevel", 64, 65, false},
+        {"round dot of a zero dash", 10, 30, true},
+        {"round dot further on", 50, 30, true},
+        {"gap between round dots", 15, 30, false},
+        {"square dot of a zero dash", 30, 10, true},
+        {"gap between square dots", 35, 10, false},
+    };
+    for (const Case &c : cases) {
+        const int value = gray(page, c.x, 159 - c.y);
+        EXPECT_TRUE(c.dark ? value < 128 : value > 200) << c.what << ": " << value;
+    }
+}
+
+// Annotations and fields without an appearance stream are drawn from their entries: colours,
+// inherited values, the form's default appearance; flags still hide them.
+TEST(DocumentRender, AnnotationsWithoutAppearanceDrawFromTheirEntries) {
+    testpdf::PdfBuilder b;
+    b.object(1, "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [9 0 R 10 0 R] /DA (/Helv 0 Tf 0 0 1 rg) >> >>");
+    b.object(2, "<< /Type /Pages /Count 1 /Kids [3 0 R] >>");
+    b.object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 100] /Contents 4 0 R"
+                " /Annots [5 0 R 6 0 R 7 0 R 8 0 R 10 0 R 11 0 R] >>");
+    b.stream(4, "", "");
+    b.object(5, "<< /Type /Annot /Subtype /Square /Rect [10 60 40 90] /C [0 0 1] /IC [1 0 0] /F 4 >>");
+    b.object(6, "<< /Type /Annot /Subtype /Square /Rect [50 60 80 90] /IC [1 0 0] /F 2 >>");
+    b.object(7, "<< /Type /Annot /Subtype /Square /Rect [90 60 120 90] /IC [1 0 0] /F 32 >>");
+    b.object(8, "<< /Type /Annot /Subtype /Widget /FT /Btn /AS /Yes /Rect [130 60 160 90] /MK << /BC [0 0 0] >> >>");
+    // A text field whose widget kid takes V from it and DA from the form: blue text.
+    b.object(9, "<< /FT /Tx /T (t) /V (WWWW) /Kids [11 0 R] >>");
+    b.object(10, "<< /Type /Annot /Subtype /Widget /FT /Btn /AS /Off /Rect [170 60 190 80] /MK << /BC [0 0 0] >> >>");
+    b.object(11, "<< /Type /Annot /Subtype /Widget /Parent 9 0 R /Rect [10 10 190 50] >>");
+    b.finish(b.classicXref("/Size 12 /Root 1 0 R"));
+    testsupport::TempDir dir;
+    testsupport::writeFile(dir / "annots.pdf", b.bytes());
+    const pdf::TPDFBitmap page = renderFirstPage(dir / "annots.pdf");
+    ASSERT_FALSE(page.Empty());
+    const auto darkOrColoured = [&](int x0, int y0, int x1, int y1, auto &&test) {
+        int n = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x)
+                n += test(rgb(page, x, y));
+        return n;
+    };
+    using RGB = std::array<int, 3>;
+    EXPECT_EQ(rgb(page, 25, 25), (RGB{255, 0, 0})) << "interior colour";
+    EXPECT_EQ(rgb(page, 10, 25), (RGB{0, 0, 255})) << "border colour";
+    EXPECT_EQ(rgb(page, 65, 25), (RGB{255, 255, 255})) << "Hidden";
+    EXPECT_EQ(rgb(page, 105, 25), (RGB{255, 255, 255})) << "NoView";
+    // The check mark takes the form's colour too; the border stays outside the boxes counted.
+    const auto inked = [](const RGB &p) { return p[0] < 200 || p[1] < 200; };
+    EXPECT_GT(darkOrColoured(135, 15, 155, 35, inked), 20) << "a check box that is on shows its mark";
+    EXPECT_EQ(darkOrColoured(173, 23, 187, 37, inked), 0) << "a check box that is off is empty";
+    const auto blue = [](const RGB &p) { return p[2] > 150 && p[0] < 100 && p[1] < 100; };
+    EXPECT_GT(darkOrColoured(12, 52, 188, 88, blue), 50) << "the inherited value in the form's colour";
+}

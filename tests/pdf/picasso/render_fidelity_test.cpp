@@ -40,7 +40,7 @@ std::string fileApartReason(const std::string &bytes) {
 }
 
 // What the engine leaves out by design among the resources a page draws with (its forms' included):
-// shadings and shading patterns, blend modes, JPEG 2000 and JBIG2 images. Empty when none.
+// shadings, JPEG 2000 and JBIG2 images. Empty when none.
 class ApartFinder {
 public:
     explicit ApartFinder(pdf::TSmartPDFDocument &document) : document_(document) {}
@@ -77,21 +77,6 @@ private:
             return {};
         if (nonEmpty(resources->GetValue("Shading")))
             return "shading";
-        // Tiling patterns are drawn; shading patterns are not.
-        if (pdf::TPDFDictionary *patterns = dictionary(resources->GetValue("Pattern")))
-            for (int i = 0; i < patterns->GetCount(); ++i)
-                if (pdf::TPDFDictionary *pattern = dictionary(patterns->GetEntry(i).value)) {
-                    const auto *type = pdf::pdf_cast<pdf::TPDFNumeric>(resolve(pattern->GetValue("PatternType")));
-                    if (!type || type->GetValue() != 1)
-                        return "shading pattern";
-                }
-        if (pdf::TPDFDictionary *states = dictionary(resources->GetValue("ExtGState")))
-            for (int i = 0; i < states->GetCount(); ++i)
-                if (pdf::TPDFDictionary *state = dictionary(states->GetEntry(i).value)) {
-                    const auto *mode = pdf::pdf_cast<pdf::TPDFName>(resolve(state->GetValue("BM")));
-                    if (state->GetValue("BM") && !(mode && (mode->GetValue() == "Normal" || mode->GetValue() == "Compatible")))
-                        return "blend mode";
-                }
         if (pdf::TPDFDictionary *xobjects = dictionary(resources->GetValue("XObject")))
             for (int i = 0; i < xobjects->GetCount(); ++i) {
                 pdf::TPDFDictionary *x = dictionary(xobjects->GetEntry(i).value);

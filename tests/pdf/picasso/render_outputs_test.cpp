@@ -379,7 +379,8 @@ TEST(RenderOutputs, APageThatCannotBeWrittenNamesTheReason) {
         {"a page wider than JPEG allows", "0 0 70000 10", pdf::ooJPEG, "JPEG images are at most 65500 pixels"},
         {"a page taller than JPEG allows", "0 0 10 70000", pdf::ooJPEG, "JPEG images are at most 65500 pixels"},
         {"a page wider than GIF allows", "0 0 70000 10", pdf::ooGIF, "GIF images are at most 65535 pixels"},
-        {"an empty page box", "0 0 0 0", pdf::ooPNG, "Page box empty: 0 x 0 pixels"},
+        // Drawn on a Letter page, as other readers settle an empty MediaBox.
+        {"an empty page box", "0 0 0 0", pdf::ooPNG, ""},
         {"the same wide page as PNG", "0 0 70000 10", pdf::ooPNG, ""},
         {"a thin page", "0 0 612 0.2", pdf::ooJPEG, ""},
     };
@@ -405,3 +406,88 @@ TEST(RenderOutputs, APageThatCannotBeWrittenNamesTheReason) {
 }
 
 }  // namespace
+
+// Mesh data of 8-bit fields (coordinates 0..255 in user space, colour components 0..255).
+static std::string meshBytes(std::initializer_list<int> values) {
+    std::string out;
+    for (int v : values)
+        out += static_cast<char>(v);
+    return out;
+}
+
+TEST(RenderOutputs, GhostscriptDrawsEachShadingOfOurEPSLikeTheOracles) {
+    if (!testsupport::requireTools({"gs", "mutool", "pdftoppm"}))
+        return;
+    const std::string mesh = "/BitsPerCoordinate 8 /BitsPerComponent 8 /Decode [0 255 0 255 0 1 0 1 0 1] /ColorSpace /DeviceRGB";
+    // A patch over the square 20..230 with straight edges: its twelve boundary points from the
+    // lower left corner up, then its four corner colours.
+    const std::string boundary = meshBytes({20, 20, 20, 90, 20, 160, 20, 230, 90, 230, 160, 230, 230, 230, 230, 160,
+                                            230, 90, 230, 20, 160, 20, 90, 20});
+    const std::string corners = meshBytes({255, 0, 0, 0, 0, 255, 255, 255, 0, 0, 255, 0});
+    struct Case {
+        const char *what;
+        std::string shading;  // object 5
+        std::string data;     // its stream data, or empty for a dictionary
+        // MuPDF paints a Background under sh, which the format leaves to shading patterns (as
+        // Poppler and Ghostscript do): Poppler judges that case.
+        bool poppler = false;
+    };
+    const Case cases[] = {
+        {"function-based, calculator function",
+         "<< /ShadingType 1 /ColorSpace /DeviceRGB /Domain [0 1 0 1] /Matrix [210 0 0 210 20 20] /Function 6 0 R >>", ""},
+        {"axial with Extend", "<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [60 0 190 0] /Extend [true true] /Function 7 0 R >>", ""},
+        {"axial without Extend, a Background",
+         "<< /ShadingType 2 /ColorSpace /DeviceGray /Coords [60 0 190 0] /Background [0.5] /Function [8 0 R] >>", "", true},
+        {"radial", "<< /ShadingType 3 /ColorSpace /DeviceRGB /Coords [125 125 10 125 125 110] /Function 7 0 R >>", ""},
+        {"free-form triangles", "/ShadingType 4 /BitsPerFlag 8 " + mesh,
+         meshBytes({0, 20, 20, 255, 0, 0, 0, 230, 20, 0, 255, 0, 0, 125, 230, 0, 0, 255})},
+        {"lattice", "/ShadingType 5 /VerticesPerRow 2 " + mesh,
+         meshBytes({20, 20, 255, 0, 0, 230, 20, 0, 255, 0, 20, 230, 0, 0, 255, 230, 230, 255, 255, 0})},
+        {"Coons patch", "/ShadingType 6 /BitsPerFlag 8 " + mesh, meshBytes({0}) + boundary + corners},
+        {"tensor patch", "/ShadingType 7 /BitsPerFlag 8 " + mesh,
+         meshBytes({0}) + boundary + meshBytes({90, 90, 90, 160, 160, 160, 160, 90}) + corners},
+    };
+    testsupport::TempDir dir;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        testpdf::PdfBuilder b;
+        b.object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+        b.object(2, "<< /Type /Pages /Count 1 /Kids [3 0 R] >>");
+        b.object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 250 250] /Contents 4 0 R /Resources << /Shading << /Sh 5 0 R >> >> >>");
+        b.stream(4, "", "/Sh sh");
+        if (c.data.empty())
+            b.object(5, c.shading);
+        else
+            b.stream(5, c.shading, c.data);
+        b.stream(6, "/FunctionType 4 /Domain [0 1 0 1] /Range [0 1 0 1 0 1]", "{ 0.5 }");
+        b.object(7, "<< /FunctionType 2 /Domain [0 1] /C0 [1 0 0] /C1 [0 0 1] /N 1 >>");
+        b.object(8, "<< /FunctionType 2 /Domain [0 1] /C0 [0] /C1 [1] /N 1 >>");
+        b.finish(b.classicXref("/Size 9 /Root 1 0 R"));
+        testsupport::writeFile(dir / "shading.pdf", b.bytes());
+        std::string error;
+        const std::string eps = renderFirstPage(dir / "shading.pdf", pdf::ooEPS, 72, error);
+        EXPECT_EQ(error, "");
+        ASSERT_NE(eps.find("shfill"), std::string::npos);
+        testsupport::writeFile(dir / "page.eps", eps);
+        ASSERT_EQ(testsupport::runCommand("gs -q -dNOPAUSE -dBATCH -dSAFER -dEPSCrop -r72 -sDEVICE=ppmraw -sOutputFile='" +
+                                          (dir / "gs.ppm").string() + "' '" + (dir / "page.eps").string() + "' > /dev/null 2>&1"),
+                  0);
+        const std::string oracle = c.poppler ? "pdftoppm -r 72 -singlefile '" + (dir / "shading.pdf").string() + "' '" +
+                                                   (dir / "mu").string() + "'"
+                                             : "mutool draw -q -r 72 -o '" + (dir / "mu.ppm").string() + "' '" +
+                                                   (dir / "shading.pdf").string() + "' 1";
+        ASSERT_EQ(testsupport::runCommand(oracle + " > /dev/null 2>&1"), 0);
+        const testsupport::GrayImage drawn = testsupport::ReadPnm(dir / "gs.ppm");
+        const testsupport::GrayImage theirs = testsupport::ReadPnm(dir / "mu.ppm");
+        ASSERT_FALSE(drawn.empty());
+        ASSERT_EQ(drawn.width, theirs.width);
+        ASSERT_EQ(drawn.height, theirs.height);
+        // Smooth colour runs: the mean difference tells more than the structure of the blocks.
+        double difference = 0;
+        for (std::size_t i = 0; i < drawn.pixels.size(); ++i)
+            difference += std::abs(drawn.pixels[i] - theirs.pixels[i]);
+        difference /= static_cast<double>(drawn.pixels.size());
+        EXPECT_LE(difference, 4.0);
+        EXPECT_GE(testsupport::Ssim(drawn, theirs), 0.8);
+    }
+}

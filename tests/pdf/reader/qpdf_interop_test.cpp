@@ -11,6 +11,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 
 namespace {
@@ -61,7 +64,11 @@ const Variant kVariants[] = {
     {"aes-128", "--encrypt usr own 128 --use-aes=y --", "usr", "own", true},
     {"aes-128 empty user objstm", "--object-streams=generate --encrypt '' own 128 --use-aes=y --", "", "own", true},
     {"aes-128 cleartext metadata", "--encrypt usr own 128 --use-aes=y --cleartext-metadata --", "usr", "own", true},
-    {"aes-256 is not supported", "--encrypt usr own 256 --", "usr", "own", false},
+    {"aes-256 r6", "--encrypt usr own 256 --", "usr", "own", true},
+    {"aes-256 r6 empty user objstm", "--object-streams=generate --encrypt '' own 256 --", "", "own", true},
+    {"aes-256 r5", "--allow-weak-crypto --encrypt usr own 256 --force-R5 --", "usr", "own", true},
+    {"aes-256 r6 non-ascii user", "--encrypt 'Grüße' 'Ünïcödé' 256 --", "Grüße", "Ünïcödé", true},
+    {"aes-256 r6 cleartext metadata", "--encrypt usr own 256 --cleartext-metadata --", "usr", "own", true},
 };
 
 void PrintTo(const Variant &v, std::ostream *os) { *os << v.name; }
@@ -137,3 +144,76 @@ INSTANTIATE_TEST_SUITE_P(Variants, QpdfInterop, ::testing::ValuesIn(kVariants), 
             c = '_';
     return name;
 });
+
+namespace {
+
+std::string readAll(const std::filesystem::path &path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::string withEncrypt(const std::string &encryptDict) {
+    testpdf::PdfBuilder b;
+    b.object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    b.object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+    b.object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] >>");
+    b.object(4, encryptDict);
+    b.finish(b.classicXref("/Size 5 /Root 1 0 R /Encrypt 4 0 R /ID [<0123456789abcdef0123456789abcdef> <0123456789abcdef0123456789abcdef>]"));
+    return b.bytes();
+}
+
+}  // namespace
+
+// Why a file does not open is told by kind: the preview names the reason from it.
+TEST(OpenFailure, KindsAndEncryptionNames) {
+    if (!testsupport::requireTools({"qpdf"}))
+        return;
+    TempDir dir;
+    const auto src = dir / "src.pdf";
+    testsupport::writeFile(src, sourcePdf());
+    const auto r6 = dir / "r6.pdf";
+    ASSERT_EQ(testsupport::runCommand("qpdf --encrypt 'Grüße' own 256 -- '" + src.string() + "' '" + r6.string() + "'"), 0);
+    // The same file with one bit of /Perms changed: other readers open it all the same.
+    std::string tampered = readAll(r6);
+    const std::size_t perms = tampered.find("/Perms <");
+    ASSERT_NE(perms, std::string::npos);
+    char &digit = tampered[perms + 8];
+    digit = digit == '0' ? '1' : '0';
+    testsupport::writeFile(dir / "tampered.pdf", tampered);
+    testsupport::writeFile(dir / "text.pdf", "just some text, no PDF at all\n");
+    testsupport::writeFile(dir / "damaged.pdf", "%PDF-1.4\n1 0 obj << /Type /Catalog >> garbage without end");
+    testsupport::writeFile(dir / "pubsec.pdf", withEncrypt("<< /Filter /Adobe.PubSec /SubFilter /adbe.pkcs7.s5 /V 4 /R 4 /Recipients [<00>] >>"));
+    testsupport::writeFile(dir / "none.pdf", withEncrypt("<< /Filter /Standard /V 4 /R 4 /CF << /StdCF << /CFM /None >> >> /StrF /StdCF /StmF /StdCF /O <00> /U <00> /P -4 >>"));
+    testsupport::writeFile(dir / "v5r4.pdf", withEncrypt("<< /Filter /Standard /V 5 /R 4 /CF << /StdCF << /CFM /AESV3 >> >> /StrF /StdCF /StmF /StdCF >>"));
+
+    struct Case {
+        const char *file, *password;
+        pdf::TOpenFailure failure;
+        const char *encryptionName;
+    };
+    using F = pdf::TOpenFailure;
+    const Case cases[] = {
+        {"r6.pdf", "", F::PasswordNeeded, ""},
+        {"r6.pdf", "Grusse", F::PasswordWrong, ""},
+        {"r6.pdf", "Grüße", F::None, ""},
+        {"r6.pdf", "Gru\xCC\x88\xC3\x9F" "e", F::None, ""},  // the same letters, decomposed
+        {"r6.pdf", "own", F::None, ""},
+        {"tampered.pdf", "Grüße", F::None, ""},
+        {"missing.pdf", "", F::Missing, ""},
+        {"text.pdf", "", F::NotPDF, ""},
+        {"damaged.pdf", "", F::Damaged, ""},
+        {"pubsec.pdf", "", F::EncryptionUnsupported, "Adobe.PubSec"},
+        {"none.pdf", "x", F::EncryptionUnsupported, "Standard V 4 R 4 /None"},
+        {"v5r4.pdf", "", F::EncryptionUnsupported, "Standard V 5 R 4"},
+    };
+    for (const Case &c : cases) {
+        pdf::TSmartPDFLink link(dir / c.file, c.password, true);
+        EXPECT_EQ(link.OK(), c.failure == F::None) << c.file << " " << c.password;
+        EXPECT_EQ(static_cast<int>(link.Failure()), static_cast<int>(c.failure)) << c.file << " " << c.password;
+        EXPECT_EQ(link.EncryptionName(), c.encryptionName) << c.file;
+        if (link.OK()) {
+            EXPECT_EQ(link.Document()->GetPageCount(), 3) << c.file;
+            EXPECT_EQ(link.Info()->Crypt().PermsValid(), std::string(c.file) != "tampered.pdf") << c.file;
+        }
+    }
+}

@@ -18,6 +18,7 @@ const char *const kHeader =
     "%!PS-Adobe-3.0 EPSF-3.0\r\n"
     "%%BoundingBox: 0 0 612 792\r\n"
     "%%Creator: (DovrelTarnwell)\r\n"
+    "%%LanguageLevel: 3\r\n"
     "%%DocumentProcessColors: (Cyan) (Magenta) (Yellow) (Black)\r\n"
     "%%EndComments\r\n"
     "%%DovrelTarnwell-Start\r\n"

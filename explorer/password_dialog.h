@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QString>
+
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+
+class QWidget;
+
+namespace explorer {
+
+// The passwords of encrypted PDFs while the program runs, by exact path: kept in memory only,
+// never written anywhere. A file whose question was cancelled is not asked for again by itself.
+class TPdfPasswords {
+public:
+    const std::string *Find(const std::string &path) const;
+    void Remember(const std::string &path, std::string password);
+    void Forget(const std::string &path);
+    void MarkDeclined(const std::string &path) { declined_.insert(path); }
+    void ClearDeclined(const std::string &path) { declined_.erase(path); }
+    bool Declined(const std::string &path) const { return declined_.count(path) != 0; }
+
+private:
+    std::map<std::string, std::string> passwords_;
+    std::set<std::string> declined_;
+};
+
+// The modal question for the password of an encrypted PDF, in the look of the program's message
+// box: the file's name, a password field, a red note when the last password was wrong, "OK" and
+// "Abbrechen". The password typed, or nothing when cancelled. Its controls carry the names tests
+// look them up by: "PasswordEdit", "NoteLabel", "FB_OK", "FB_BREAK1".
+std::optional<QString> AskPdfPassword(QWidget *owner, const QString &fileName, bool wrongBefore);
+
+inline constexpr const char *kPasswordDialogTitle = "Kennwort";
+inline constexpr const char *kWrongPasswordNote = "Das Kennwort war falsch. Bitte noch einmal.";
+
+}  // namespace explorer

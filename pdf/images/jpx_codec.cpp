@@ -1,0 +1,272 @@
+#include "pdf/images/jpx_codec.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include <openjpeg.h>
+
+#include "pdf/images/image_samples.h"
+
+namespace pdf {
+
+namespace {
+
+// More components than any colour space plus alpha and a few extra channels: a file claiming
+// thousands of them is damaged.
+constexpr OPJ_UINT32 kMaxComponents = 16;
+// Resolution levels dropped at most (a codestream has at most 33).
+constexpr int kMaxReduction = 32;
+
+// The encoded bytes as the library's input stream.
+struct MemoryInput {
+    const unsigned char *data;
+    OPJ_SIZE_T size;
+    OPJ_SIZE_T pos = 0;
+};
+
+OPJ_SIZE_T readInput(void *buffer, OPJ_SIZE_T count, void *user) {
+    auto *in = static_cast<MemoryInput *>(user);
+    if (in->pos >= in->size)
+        return static_cast<OPJ_SIZE_T>(-1);
+    const OPJ_SIZE_T n = std::min(count, in->size - in->pos);
+    std::memcpy(buffer, in->data + in->pos, n);
+    in->pos += n;
+    return n;
+}
+
+OPJ_OFF_T skipInput(OPJ_OFF_T count, void *user) {
+    auto *in = static_cast<MemoryInput *>(user);
+    if (count < 0) {
+        const OPJ_SIZE_T back = std::min(static_cast<OPJ_SIZE_T>(-count), in->pos);
+        in->pos -= back;
+        return -static_cast<OPJ_OFF_T>(back);
+    }
+    const OPJ_SIZE_T ahead = std::min(static_cast<OPJ_SIZE_T>(count), in->size - std::min(in->pos, in->size));
+    in->pos += ahead;
+    return static_cast<OPJ_OFF_T>(ahead);
+}
+
+OPJ_BOOL seekInput(OPJ_OFF_T position, void *user) {
+    auto *in = static_cast<MemoryInput *>(user);
+    if (position < 0 || static_cast<OPJ_SIZE_T>(position) > in->size)
+        return OPJ_FALSE;
+    in->pos = static_cast<OPJ_SIZE_T>(position);
+    return OPJ_TRUE;
+}
+
+// The library's first error and warning, kept for our own error text instead of its console output.
+struct Messages {
+    std::string error, warning;
+};
+
+void onError(const char *text, void *user) {
+    auto *m = static_cast<Messages *>(user);
+    if (m->error.empty() && text)
+        m->error = text;
+}
+void onWarning(const char *text, void *user) {
+    auto *m = static_cast<Messages *>(user);
+    if (m->warning.empty() && text)
+        m->warning = text;
+}
+void onInfo(const char *, void *) {}
+
+std::string trimmed(std::string text) {
+    while (!text.empty() && (text.back() == '\n' || text.back() == ' '))
+        text.pop_back();
+    return text;
+}
+
+struct CodecDeleter {
+    void operator()(opj_codec_t *c) const { opj_destroy_codec(c); }
+};
+struct StreamDeleter {
+    void operator()(opj_stream_t *s) const { opj_stream_destroy(s); }
+};
+struct ImageDeleter {
+    void operator()(opj_image_t *i) const { opj_image_destroy(i); }
+};
+
+// The container: a JP2 file starts with its signature box, a bare codestream with SOC and SIZ.
+bool codecOf(const std::string &data, OPJ_CODEC_FORMAT &format) {
+    static const unsigned char kJP2[] = {0, 0, 0, 12, 'j', 'P', ' ', ' ', 13, 10, 0x87, 10};
+    static const unsigned char kJ2K[] = {0xff, 0x4f, 0xff, 0x51};
+    if (data.size() >= sizeof kJP2 && std::memcmp(data.data(), kJP2, sizeof kJP2) == 0)
+        format = OPJ_CODEC_JP2;
+    else if (data.size() >= sizeof kJ2K && std::memcmp(data.data(), kJ2K, sizeof kJ2K) == 0)
+        format = OPJ_CODEC_J2K;
+    else
+        return false;
+    return true;
+}
+
+// One decode at a resolution reduction; the image, or nothing with the reason in error.
+std::unique_ptr<opj_image_t, ImageDeleter> decodeAt(const std::string &data, OPJ_CODEC_FORMAT format,
+                                                    const TJPXOptions &options, bool reduce, std::string &error) {
+    MemoryInput input{reinterpret_cast<const unsigned char *>(data.data()), data.size()};
+    std::unique_ptr<opj_stream_t, StreamDeleter> stream(opj_stream_create(OPJ_J2K_STREAM_CHUNK_SIZE, OPJ_TRUE));
+    std::unique_ptr<opj_codec_t, CodecDeleter> codec(opj_create_decompress(format));
+    if (!stream || !codec) {
+        error = "JPEG 2000 decoder not available";
+        return {};
+    }
+    opj_stream_set_user_data(stream.get(), &input, nullptr);
+    opj_stream_set_user_data_length(stream.get(), data.size());
+    opj_stream_set_read_function(stream.get(), readInput);
+    opj_stream_set_skip_function(stream.get(), skipInput);
+    opj_stream_set_seek_function(stream.get(), seekInput);
+    Messages messages;
+    opj_set_error_handler(codec.get(), onError, &messages);
+    opj_set_warning_handler(codec.get(), onWarning, &messages);
+    opj_set_info_handler(codec.get(), onInfo, &messages);
+    opj_dparameters_t parameters;
+    opj_set_default_decoder_parameters(&parameters);
+    const auto failed = [&](const char *what) {
+        error = std::string("JPEG 2000 ") + what + (messages.error.empty() ? "" : ": " + trimmed(messages.error));
+        return std::unique_ptr<opj_image_t, ImageDeleter>();
+    };
+    if (!opj_setup_decoder(codec.get(), &parameters))
+        return failed("decoder set-up failed");
+    opj_image_t *header = nullptr;
+    if (!opj_read_header(stream.get(), codec.get(), &header))
+        return failed("header unreadable");
+    std::unique_ptr<opj_image_t, ImageDeleter> image(header);
+    if (image->numcomps == 0 || image->numcomps > kMaxComponents || image->x1 <= image->x0 || image->y1 <= image->y0)
+        return failed("header names no usable image");
+    const std::int64_t width = static_cast<std::int64_t>(image->x1) - image->x0;
+    const std::int64_t height = static_cast<std::int64_t>(image->y1) - image->y0;
+    // The most levels dropped that still leave the size asked for.
+    int factor = 0;
+    if (reduce && options.minWidth > 0 && options.minHeight > 0)
+        while (factor < kMaxReduction && ((width + (std::int64_t{2} << factor) - 1) >> (factor + 1)) >= options.minWidth &&
+               ((height + (std::int64_t{2} << factor) - 1) >> (factor + 1)) >= options.minHeight)
+            ++factor;
+    // Tiles may have fewer levels than asked: the library refuses such a factor, one less is tried.
+    while (factor > 0 && !opj_set_decoded_resolution_factor(codec.get(), static_cast<OPJ_UINT32>(factor)))
+        --factor;
+    const std::int64_t shownWidth = (width + (std::int64_t{1} << factor) - 1) >> factor;
+    const std::int64_t shownHeight = (height + (std::int64_t{1} << factor) - 1) >> factor;
+    // The library holds every component's samples as 32-bit numbers: the size is checked first.
+    if (!ImageSizeAllowed(shownWidth, shownHeight * image->numcomps, data.size())) {
+        error = "JPEG 2000 image of " + std::to_string(width) + " x " + std::to_string(height) + " with " +
+                std::to_string(image->numcomps) + " components too large for its " + std::to_string(data.size()) +
+                " bytes";
+        return {};
+    }
+    if (!opj_decode(codec.get(), stream.get(), image.get()) || !opj_end_decompress(codec.get(), stream.get()))
+        return failed("data damaged");
+    for (OPJ_UINT32 c = 0; c < image->numcomps; ++c)
+        if (!image->comps[c].data || image->comps[c].w == 0 || image->comps[c].h == 0 || image->comps[c].prec == 0 ||
+            image->comps[c].prec > 31)
+            return failed("component without samples");
+    return image;
+}
+
+// Scales a component's value to 0..255 (signed values shifted to unsigned first).
+std::uint8_t toByte(std::int64_t v, const opj_image_comp_t &c, bool raw) {
+    if (c.sgnd)
+        v += std::int64_t{1} << (c.prec - 1);
+    const std::int64_t maxv = (std::int64_t{1} << c.prec) - 1;
+    v = std::clamp<std::int64_t>(v, 0, maxv);
+    if (raw)
+        return static_cast<std::uint8_t>(std::min<std::int64_t>(v, 255));
+    return static_cast<std::uint8_t>((v * 255 + maxv / 2) / maxv);
+}
+
+}  // namespace
+
+bool DecodeJPXSamples(const std::string &data, const TJPXOptions &options, TJPXPixels &out, std::string &error) {
+    out = {};
+    error.clear();
+    OPJ_CODEC_FORMAT format;
+    if (!codecOf(data, format)) {
+        error = "JPEG 2000 data without a JP2 signature or codestream start";
+        return false;
+    }
+    auto image = decodeAt(data, format, options, true, error);
+    // A reduction the tiles do not allow shows only when decoding: the whole size is tried then.
+    if (!image && options.minWidth > 0 && error.find("too large") == std::string::npos)
+        image = decodeAt(data, format, options, false, error);
+    if (!image)
+        return false;
+    error.clear();
+    const OPJ_UINT32 count = image->numcomps;
+    // The picture's size: the largest component (subsampled components are stretched to it).
+    int w = 0, h = 0;
+    for (OPJ_UINT32 c = 0; c < count; ++c) {
+        w = std::max(w, static_cast<int>(image->comps[c].w * std::max<OPJ_UINT32>(image->comps[c].dx, 1)));
+        h = std::max(h, static_cast<int>(image->comps[c].h * std::max<OPJ_UINT32>(image->comps[c].dy, 1)));
+    }
+    for (OPJ_UINT32 c = 0; c < count; ++c)
+        if (image->comps[c].dx <= 1 && image->comps[c].dy <= 1) {
+            w = static_cast<int>(image->comps[c].w);
+            h = static_cast<int>(image->comps[c].h);
+            break;
+        }
+    if (!ImageSizeAllowed(w, h, data.size())) {
+        error = "JPEG 2000 image too large";
+        return false;
+    }
+    // The alpha channel: the one the file marks, else the channel beyond a colour space's own.
+    int alpha = -1;
+    for (OPJ_UINT32 c = 0; c < count && alpha < 0; ++c)
+        if (image->comps[c].alpha)
+            alpha = static_cast<int>(c);
+    const OPJ_COLOR_SPACE space = image->color_space;
+    const bool rgbLike = space == OPJ_CLRSPC_SRGB || space == OPJ_CLRSPC_SYCC || space == OPJ_CLRSPC_EYCC;
+    if (alpha < 0 && (count == 2 || (count == 4 && rgbLike) || (count == 5 && space == OPJ_CLRSPC_CMYK)))
+        alpha = static_cast<int>(count) - 1;
+    std::vector<int> colour;
+    for (OPJ_UINT32 c = 0; c < count && colour.size() < 4; ++c)
+        if (static_cast<int>(c) != alpha)
+            colour.push_back(static_cast<int>(c));
+    if (colour.size() == 2)
+        colour.resize(1);
+    const int n = static_cast<int>(colour.size());
+    out.width = w;
+    out.height = h;
+    out.components = n;
+    out.rawIndices = options.rawIndices && n == 1;
+    static constexpr const char *kByComponents[] = {"", "DeviceGray", "", "DeviceRGB", "DeviceCMYK"};
+    if (space == OPJ_CLRSPC_GRAY || space == OPJ_CLRSPC_SRGB || space == OPJ_CLRSPC_SYCC ||
+        space == OPJ_CLRSPC_EYCC || space == OPJ_CLRSPC_CMYK)
+        out.colorSpace = kByComponents[n];
+    const bool ycc = (space == OPJ_CLRSPC_SYCC || space == OPJ_CLRSPC_EYCC) && n == 3;
+
+    // Nearest sample of component c for picture pixel (x, y).
+    const auto at = [&](int c, int x, int y) -> std::int64_t {
+        const opj_image_comp_t &comp = image->comps[c];
+        const std::size_t cx = std::min<std::size_t>(static_cast<std::size_t>(x) * comp.w / w, comp.w - 1);
+        const std::size_t cy = std::min<std::size_t>(static_cast<std::size_t>(y) * comp.h / h, comp.h - 1);
+        return comp.data[cy * comp.w + cx];
+    };
+    out.samples.resize(static_cast<std::size_t>(w) * h * n);
+    if (alpha >= 0)
+        out.alpha.resize(static_cast<std::size_t>(w) * h);
+    auto *px = reinterpret_cast<std::uint8_t *>(out.samples.data());
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            if (ycc) {
+                // sYCC to RGB, the chroma centred on half the range.
+                const opj_image_comp_t &cy = image->comps[colour[0]];
+                const double half = cy.sgnd ? 0.0 : static_cast<double>(std::int64_t{1} << (cy.prec - 1));
+                const double yv = static_cast<double>(at(colour[0], x, y));
+                const double cb = static_cast<double>(at(colour[1], x, y)) - half;
+                const double cr = static_cast<double>(at(colour[2], x, y)) - half;
+                const double rgb[3] = {yv + 1.402 * cr, yv - 0.344136 * cb - 0.714136 * cr, yv + 1.772 * cb};
+                for (const double v : rgb)
+                    *px++ = toByte(static_cast<std::int64_t>(v + 0.5), cy, false);
+            } else {
+                for (int c = 0; c < n; ++c)
+                    *px++ = toByte(at(colour[c], x, y), image->comps[colour[c]], out.rawIndices);
+            }
+            if (alpha >= 0)
+                out.alpha[static_cast<std::size_t>(y) * w + x] =
+                    static_cast<char>(toByte(at(alpha, x, y), image->comps[alpha], false));
+        }
+    return true;
+}
+
+}  // namespace pdf

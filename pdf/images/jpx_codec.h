@@ -1,0 +1,35 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace pdf {
+
+// What a JPEG 2000 file (JP2 or a bare codestream) holds, every component brought to 8 bits.
+struct TJPXPixels {
+    int width = 0, height = 0;
+    // Colour components per pixel in samples (1, 3 or 4); the alpha channel is kept apart.
+    int components = 0;
+    // The colour space the file names: "DeviceGray", "DeviceRGB" (sYCC converted) or "DeviceCMYK";
+    // empty when the file names none.
+    std::string colorSpace;
+    std::string samples;  // width × height × components bytes, rows top-down
+    std::string alpha;    // width × height bytes when the file has an alpha channel, else empty
+    // A palette image whose indices were not expanded keeps its raw index values (not scaled).
+    bool rawIndices = false;
+};
+
+// Options of one decode.
+struct TJPXOptions {
+    // With a minimum size, resolution levels are dropped as long as the picture still covers it.
+    int minWidth = 0, minHeight = 0;
+    // Keep samples unscaled (an Indexed image's indices).
+    bool rawIndices = false;
+};
+
+// Decodes a JPEG 2000 image with OpenJPEG. False with a reason in error when the data is no
+// JPEG 2000 image, is damaged beyond use, or claims more pixels than its bytes may (checked from
+// the header, before any sample is decoded). The library's messages never reach the console.
+bool DecodeJPXSamples(const std::string &data, const TJPXOptions &options, TJPXPixels &out, std::string &error);
+
+}  // namespace pdf

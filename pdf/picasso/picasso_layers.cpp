@@ -1,0 +1,232 @@
+// Transparency on the QPainter canvas: layers for groups and blended drawing, and soft masks.
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "pdf/picasso/picasso.h"
+#include "platform/color.h"
+
+namespace pdf {
+
+namespace {
+
+// The whole pixels of a device box, or an empty rectangle for one that is not finite.
+QRect pixelRect(const double (&box)[4]) {
+    if (std::any_of(std::begin(box), std::end(box), [](double v) { return std::isnan(v); }))
+        return {};
+    const auto edge = [](double v, bool up) {
+        constexpr double kLimit = 1 << 24;
+        v = std::clamp(up ? std::ceil(v) : std::floor(v), -kLimit, kLimit);
+        return static_cast<int>(v);
+    };
+    const int left = edge(std::min(box[0], box[2]), false), right = edge(std::max(box[0], box[2]), true);
+    const int top = edge(std::min(box[1], box[3]), false), bottom = edge(std::max(box[1], box[3]), true);
+    if (right <= left || bottom <= top)
+        return {};
+    return QRect(QPoint(left, top), QPoint(right - 1, bottom - 1));
+}
+
+std::uint8_t toByte(double v) { return static_cast<std::uint8_t>(std::clamp(std::lround(v * 255.0), 0L, 255L)); }
+
+// A pixel of the surface under a layer, unpremultiplied: colour 0..1 and alpha 0..1.
+void surfacePixel(const QImage &surface, int x, int y, double (&color)[3], double &alpha) {
+    const QRgb p = reinterpret_cast<const QRgb *>(surface.constScanLine(y))[x];
+    switch (surface.format()) {
+    case QImage::Format_RGB32:
+        alpha = 1;
+        color[0] = qRed(p) / 255.0;
+        color[1] = qGreen(p) / 255.0;
+        color[2] = qBlue(p) / 255.0;
+        return;
+    case QImage::Format_ARGB32_Premultiplied: {
+        const int a = qAlpha(p);
+        alpha = a / 255.0;
+        const double scale = a ? 1.0 / a : 0;
+        color[0] = qRed(p) * scale;
+        color[1] = qGreen(p) * scale;
+        color[2] = qBlue(p) * scale;
+        return;
+    }
+    default:
+        alpha = qAlpha(p) / 255.0;
+        color[0] = qRed(p) / 255.0;
+        color[1] = qGreen(p) / 255.0;
+        color[2] = qBlue(p) / 255.0;
+        return;
+    }
+}
+
+}  // namespace
+
+void TPDFPicasso::PushLayer(std::unique_ptr<Layer> layer, bool clipped) {
+    layer->target = target_;
+    layer->painter = std::move(painter_);
+    layer->origin = origin_;
+    layer->stateDepth = stateDepth_;
+    layer->knockout = knockout_;
+    const QPainter &under = *layer->painter;
+    if (clipped && under.hasClipping())
+        layer->rect &= under.clipBoundingRect().toAlignedRect();
+    if (!layer->rect.isEmpty()) {
+        layer->image = QImage(layer->rect.size(), QImage::Format_ARGB32_Premultiplied);
+        if (layer->image.isNull())
+            layer->rect = QRect();
+    }
+    if (!layer->rect.isEmpty()) {
+        layer->image.fill(layer->mask && layer->luminosity
+                              ? QColor(platform::GetRValue(layer->backdrop), platform::GetGValue(layer->backdrop),
+                                       platform::GetBValue(layer->backdrop))
+                              : QColor(Qt::transparent));
+        auto painter = std::make_unique<QPainter>();
+        if (painter->begin(&layer->image)) {
+            const bool smooth = settings_.AntiAlias;
+            painter->setRenderHint(QPainter::Antialiasing, smooth);
+            painter->setRenderHint(QPainter::SmoothPixmapTransform, smooth);
+            // The layer's painter takes device pixels, as the page's does.
+            painter->setTransform(QTransform::fromTranslate(-layer->rect.x(), -layer->rect.y()));
+            if (clipped && under.hasClipping())
+                painter->setClipPath(under.clipPath());
+            painter_ = std::move(painter);
+        }
+    }
+    target_ = painter_ ? &layer->image : nullptr;
+    origin_ = layer->rect.topLeft();
+    stateDepth_ = 0;
+    knockout_ = false;
+    layers_.push_back(std::move(layer));
+}
+
+std::unique_ptr<TPDFPicasso::Layer> TPDFPicasso::PopLayer() {
+    std::unique_ptr<Layer> layer = std::move(layers_.back());
+    layers_.pop_back();
+    if (painter_)
+        painter_->end();
+    painter_ = std::move(layer->painter);
+    target_ = layer->target;
+    origin_ = layer->origin;
+    stateDepth_ = layer->stateDepth;
+    knockout_ = layer->knockout;
+    path_ = QPainterPath();
+    hasPath_ = false;
+    figureOpen_ = false;
+    return layer;
+}
+
+bool TPDFPicasso::BeginLayer(const double (&box)[4], bool knockout) {
+    if (mode_ != TMode::GDIPlus || !painter_ || layers_.size() >= kMaxLayers)
+        return false;
+    auto layer = std::make_unique<Layer>();
+    layer->rect = pixelRect(box) & QRect(origin_, target_->size());
+    PushLayer(std::move(layer), true);
+    if (painter_ && knockout) {
+        painter_->setCompositionMode(QPainter::CompositionMode_Source);
+        knockout_ = true;
+    }
+    return true;
+}
+
+void TPDFPicasso::EndLayer(const TPDFLayerComposite &composite) {
+    if (layers_.empty() || layers_.back()->mask)
+        return;
+    std::unique_ptr<Layer> layer = PopLayer();
+    if (layer->image.isNull() || !painter_)
+        return;
+    Composite(*layer, composite);
+}
+
+void TPDFPicasso::Composite(Layer &layer, const TPDFLayerComposite &composite) {
+    const double alpha = std::isfinite(composite.alpha) ? std::clamp(composite.alpha, 0.0, 1.0) : 1.0;
+    const auto found = composite.mask ? masks_.find(composite.mask) : masks_.end();
+    const Mask *mask = found != masks_.end() ? &found->second : nullptr;
+    const bool blends = composite.blend != TPDFBlendMode::Normal;
+    QImage &image = layer.image;
+    const QRect &rect = layer.rect;
+    if (mask || alpha < 1 || blends) {
+        const int scale = static_cast<int>(std::lround(alpha * 255));
+        for (int y = 0; y < image.height(); ++y) {
+            auto *row = reinterpret_cast<QRgb *>(image.scanLine(y));
+            const int deviceY = rect.y() + y;
+            for (int x = 0; x < image.width(); ++x) {
+                QRgb p = row[x];
+                if (qAlpha(p) == 0)
+                    continue;
+                int factor = scale;
+                if (mask) {
+                    const QPoint at(rect.x() + x, deviceY);
+                    const int value = mask->rect.contains(at)
+                                          ? mask->values[static_cast<std::size_t>(at.y() - mask->rect.y()) * mask->rect.width() +
+                                                         (at.x() - mask->rect.x())]
+                                          : mask->outside;
+                    factor = (factor * value + 127) / 255;
+                }
+                if (factor != 255) {
+                    const auto times = [factor](int v) { return (v * factor + 127) / 255; };
+                    p = qRgba(times(qRed(p)), times(qGreen(p)), times(qBlue(p)), times(qAlpha(p)));
+                }
+                if (blends && qAlpha(p) != 0) {
+                    // The colour the mode makes of source and backdrop, weighed by how much backdrop there is.
+                    const double a = qAlpha(p) / 255.0;
+                    const double cs[3] = {qRed(p) / 255.0 / a, qGreen(p) / 255.0 / a, qBlue(p) / 255.0 / a};
+                    double cb[3], ab;
+                    surfacePixel(*target_, rect.x() + x - origin_.x(), deviceY - origin_.y(), cb, ab);
+                    double mixed[3];
+                    BlendColor(composite.blend, cb, cs, mixed);
+                    p = qRgba(toByte(a * ((1 - ab) * std::min(cs[0], 1.0) + ab * mixed[0])),
+                              toByte(a * ((1 - ab) * std::min(cs[1], 1.0) + ab * mixed[1])),
+                              toByte(a * ((1 - ab) * std::min(cs[2], 1.0) + ab * mixed[2])), qAlpha(p));
+                }
+                row[x] = p;
+            }
+        }
+    }
+    // A layer is laid over its surface as one, also inside a knockout layer.
+    const QPainter::CompositionMode kept = painter_->compositionMode();
+    painter_->setCompositionMode(QPainter::CompositionMode_SourceOver);
+    painter_->drawImage(rect.topLeft(), image);
+    painter_->setCompositionMode(kept);
+}
+
+bool TPDFPicasso::BeginMaskLayer(const double (&box)[4], bool luminosity, platform::TColor backdrop) {
+    if (mode_ != TMode::GDIPlus || !painter_ || layers_.size() >= kMaxLayers)
+        return false;
+    auto layer = std::make_unique<Layer>();
+    layer->rect = pixelRect(box) & page_;
+    layer->mask = true;
+    layer->luminosity = luminosity;
+    layer->backdrop = backdrop;
+    PushLayer(std::move(layer), false);
+    return true;
+}
+
+int TPDFPicasso::EndMaskLayer(const TPDFMaskTransfer *transfer) {
+    if (layers_.empty() || !layers_.back()->mask)
+        return 0;
+    std::unique_ptr<Layer> layer = PopLayer();
+    const auto map = [transfer](int v) { return transfer ? (*transfer)[static_cast<std::size_t>(v)] : static_cast<std::uint8_t>(v); };
+    // Luminosity of an opaque colour, 0..255.
+    const auto lum = [](int r, int g, int b) { return (r * 30 + g * 59 + b * 11 + 50) / 100; };
+    Mask mask;
+    const platform::TColor bc = layer->backdrop;
+    mask.outside = map(layer->luminosity ? lum(platform::GetRValue(bc), platform::GetGValue(bc), platform::GetBValue(bc)) : 0);
+    if (!layer->image.isNull()) {
+        mask.rect = layer->rect;
+        mask.values.resize(static_cast<std::size_t>(mask.rect.width()) * mask.rect.height());
+        std::uint8_t *out = mask.values.data();
+        for (int y = 0; y < layer->image.height(); ++y) {
+            const auto *row = reinterpret_cast<const QRgb *>(layer->image.constScanLine(y));
+            for (int x = 0; x < layer->image.width(); ++x, ++out) {
+                const QRgb p = row[x];
+                *out = map(layer->luminosity ? lum(qRed(p), qGreen(p), qBlue(p)) : qAlpha(p));
+            }
+        }
+    }
+    // The oldest masks make room: a page that sets a new mask for every mark keeps a few only.
+    while (masks_.size() >= kMaxMasks)
+        masks_.erase(masks_.begin());
+    masks_.emplace(++nextMask_, std::move(mask));
+    return nextMask_;
+}
+
+void TPDFPicasso::ReleaseMask(int id) { masks_.erase(id); }
+
+}  // namespace pdf

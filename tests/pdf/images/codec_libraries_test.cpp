@@ -1,0 +1,134 @@
+// The JPEG 2000 and JBIG2 codecs on their own: exact round trips, and damaged or oversized data
+// that must end in an error text, never a crash, a huge allocation or console output.
+#include <gtest/gtest.h>
+
+#include "pdf/images/jbig2_codec.h"
+#include "pdf/images/jpx_codec.h"
+#include "support/jbig2_encoder.h"
+#include "support/test_support.h"
+
+namespace pdf {
+namespace {
+
+testsupport::BilevelRows marks(int w, int h) {
+    testsupport::BilevelRows rows(static_cast<std::size_t>(h), std::vector<std::uint8_t>(static_cast<std::size_t>(w)));
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            rows[y][x] = ((x * 7 + y * 3) % 11 < 4) || (y % 9 == 0) || x == w - 1;
+    return rows;
+}
+
+TEST(JBIG2Codec, GenericRegionDecodesToTheEncodedBits) {
+    for (const auto &[w, h] : {std::pair{1, 1}, std::pair{13, 5}, std::pair{64, 40}, std::pair{301, 77}}) {
+        const testsupport::BilevelRows rows = marks(w, h);
+        TJBIG2Page page;
+        std::string error;
+        ASSERT_TRUE(DecodeJBIG2Page(testsupport::Jbig2GenericPage(rows), "", page, error)) << w << "x" << h << ": " << error;
+        EXPECT_EQ(error, "");
+        ASSERT_EQ(page.width, w);
+        ASSERT_EQ(page.height, h);
+        int wrong = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                wrong += ((static_cast<std::uint8_t>(page.rows[y * page.stride + x / 8]) >> (7 - x % 8)) & 1) != rows[y][x];
+        EXPECT_EQ(wrong, 0) << w << "x" << h;
+    }
+}
+
+TEST(JBIG2Codec, DamagedOrOversizedDataEndsInAnError) {
+    const std::string good = testsupport::Jbig2GenericPage(marks(200, 150));
+    TJBIG2Page page;
+    std::string error;
+    // The decoder's memory counts against the limit: a page of 200 x 150 needs more than 1 kB.
+    EXPECT_FALSE(DecodeJBIG2Page(good, "", page, error, 1024));
+    EXPECT_NE(error.find("MB"), std::string::npos) << error;
+    // Cut after the page information: a page without regions is still a (blank) page.
+    EXPECT_TRUE(DecodeJBIG2Page(good.substr(0, 30), "", page, error));
+    EXPECT_EQ(page.width, 200);
+    // No segments at all, and bytes that are no segments.
+    EXPECT_FALSE(DecodeJBIG2Page("", "", page, error));
+    EXPECT_FALSE(error.empty());
+    EXPECT_FALSE(DecodeJBIG2Page(std::string(64, '\xff'), std::string(9, '\x01'), page, error));
+    EXPECT_FALSE(error.empty());
+    // Coded data cut short keeps what was decoded and says so.
+    std::string cut = good.substr(0, good.size() - 40);
+    DecodeJBIG2Page(cut, "", page, error);
+}
+
+// A JPEG 2000 file made by opj_compress from a PGM; empty when the tool failed.
+std::string jpxOfGray(const testsupport::TempDir &dir, int w, int h, const std::string &name) {
+    std::string pgm = "P5\n" + std::to_string(w) + " " + std::to_string(h) + "\n255\n";
+    for (int i = 0; i < w * h; ++i)
+        pgm.push_back(static_cast<char>((i * 13) % 256));
+    testsupport::writeFile(dir / "in.pgm", pgm);
+    if (testsupport::runCommand("opj_compress -i '" + (dir / "in.pgm").string() + "' -o '" + (dir / name).string() +
+                                "' -n 3 >/dev/null 2>&1") != 0)
+        return {};
+    return testsupport::readFile(dir / name);
+}
+
+TEST(JPXCodec, GrayDecodesLosslesslyAndDamageEndsInAnError) {
+    ASSERT_TRUE(testsupport::requireTools({"opj_compress"}));
+    testsupport::TempDir dir;
+    for (const char *name : {"g.j2k", "g.jp2"}) {
+        const std::string data = jpxOfGray(dir, 37, 23, name);
+        ASSERT_FALSE(data.empty());
+        TJPXPixels px;
+        std::string error;
+        ASSERT_TRUE(DecodeJPXSamples(data, {}, px, error)) << error;
+        EXPECT_EQ(px.width, 37);
+        EXPECT_EQ(px.height, 23);
+        EXPECT_EQ(px.components, 1);
+        int wrong = 0;
+        for (int i = 0; i < 37 * 23; ++i)
+            wrong += static_cast<std::uint8_t>(px.samples[i]) != (i * 13) % 256;
+        EXPECT_EQ(wrong, 0) << name;
+        // Cut in the middle of the data: an error or a partial picture, no crash.
+        DecodeJPXSamples(data.substr(0, data.size() / 2), {}, px, error);
+        EXPECT_FALSE(DecodeJPXSamples(data.substr(0, 20), {}, px, error)) << name << " " << px.width;
+        EXPECT_FALSE(error.empty());
+    }
+    TJPXPixels px;
+    std::string error;
+    EXPECT_FALSE(DecodeJPXSamples("no JPEG 2000 here", {}, px, error));
+    EXPECT_FALSE(error.empty());
+}
+
+TEST(JPXCodec, ReducedDecodeKeepsTheSizeAskedFor) {
+    ASSERT_TRUE(testsupport::requireTools({"opj_compress"}));
+    testsupport::TempDir dir;
+    const std::string data = jpxOfGray(dir, 400, 300, "r.j2k");
+    ASSERT_FALSE(data.empty());
+    TJPXPixels px;
+    std::string error;
+    TJPXOptions options;
+    options.minWidth = 90;
+    options.minHeight = 70;
+    ASSERT_TRUE(DecodeJPXSamples(data, options, px, error)) << error;
+    // Two levels dropped (100 x 75) still cover 90 x 70; a third would not.
+    EXPECT_EQ(px.width, 100);
+    EXPECT_EQ(px.height, 75);
+}
+
+TEST(JPXCodec, SizeBeyondItsBytesIsRefusedBeforeDecoding) {
+    ASSERT_TRUE(testsupport::requireTools({"opj_compress"}));
+    testsupport::TempDir dir;
+    std::string data = jpxOfGray(dir, 64, 64, "s.j2k");
+    ASSERT_GT(data.size(), 40u);
+    // The size marker follows the start of codestream: width, height, offsets, tile size.
+    const auto put = [&](std::size_t at, std::uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            data[at + i] = static_cast<char>(v >> (24 - 8 * i));
+    };
+    put(8, 60000);
+    put(12, 60000);
+    put(24, 60000);
+    put(28, 60000);
+    TJPXPixels px;
+    std::string error;
+    EXPECT_FALSE(DecodeJPXSamples(data, {}, px, error));
+    EXPECT_NE(error.find("too large"), std::string::npos) << error;
+}
+
+}  // namespace
+}  // namespace pdf

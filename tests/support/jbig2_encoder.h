@@ -1,0 +1,180 @@
+#pragma once
+// A test-side JBIG2 writer: one page holding one generic region, arithmetic coded with template 0
+// and its usual adaptive pixels (no MMR, no typical prediction), as a PDF's JBIG2Decode stream
+// embeds it (segments without a file header). Enough to give the decoder real coded data.
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace testsupport {
+
+// The adaptive binary arithmetic coder of the format (the MQ coder), writing bytes.
+class MQEncoder {
+public:
+    void Encode(std::size_t context, int bit) {
+        if (context >= index_.size()) {
+            index_.resize(context + 1, 0);
+            mps_.resize(context + 1, 0);
+        }
+        const Row &q = kTable[index_[context]];
+        a_ -= q.qe;
+        if (bit == mps_[context]) {
+            if ((a_ & 0x8000) == 0) {
+                if (a_ < q.qe)
+                    a_ = q.qe;
+                else
+                    c_ += q.qe;
+                index_[context] = q.nmps;
+                Renormalize();
+            } else {
+                c_ += q.qe;
+            }
+        } else {
+            if (a_ < q.qe)
+                c_ += q.qe;
+            else
+                a_ = q.qe;
+            if (q.swap)
+                mps_[context] = 1 - mps_[context];
+            index_[context] = q.nlps;
+            Renormalize();
+        }
+    }
+
+    // Flushes the register and ends with the marker 0xFF 0xAC; the coded bytes.
+    std::string Finish() {
+        const std::uint32_t temp = c_ + a_;
+        c_ |= 0xffff;
+        if (c_ >= temp)
+            c_ -= 0x8000;
+        c_ <<= ct_;
+        ByteOut();
+        c_ <<= ct_;
+        ByteOut();
+        if (b_ != 0xff)
+            Emit(0xff);
+        Emit(0xac);
+        // The first byte is the coder's start-up placeholder.
+        return out_.substr(1);
+    }
+
+private:
+    struct Row {
+        std::uint32_t qe;
+        std::uint8_t nmps, nlps, swap;
+    };
+    static constexpr std::array<Row, 47> kTable = {{
+        {0x5601, 1, 1, 1},   {0x3401, 2, 6, 0},   {0x1801, 3, 9, 0},   {0x0AC1, 4, 12, 0},  {0x0521, 5, 29, 0},
+        {0x0221, 38, 33, 0}, {0x5601, 7, 6, 1},   {0x5401, 8, 14, 0},  {0x4801, 9, 14, 0},  {0x3801, 10, 14, 0},
+        {0x3001, 11, 17, 0}, {0x2401, 12, 18, 0}, {0x1C01, 13, 20, 0}, {0x1601, 29, 21, 0}, {0x5601, 15, 14, 1},
+        {0x5401, 16, 14, 0}, {0x5101, 17, 15, 0}, {0x4801, 18, 16, 0}, {0x3801, 19, 17, 0}, {0x3401, 20, 18, 0},
+        {0x3001, 21, 19, 0}, {0x2801, 22, 19, 0}, {0x2401, 23, 20, 0}, {0x2201, 24, 21, 0}, {0x1C01, 25, 22, 0},
+        {0x1801, 26, 23, 0}, {0x1601, 27, 24, 0}, {0x1401, 28, 25, 0}, {0x1201, 29, 26, 0}, {0x1101, 30, 27, 0},
+        {0x0AC1, 31, 28, 0}, {0x09C1, 32, 29, 0}, {0x08A1, 33, 30, 0}, {0x0521, 34, 31, 0}, {0x0441, 35, 32, 0},
+        {0x02A1, 36, 33, 0}, {0x0221, 37, 34, 0}, {0x0141, 38, 35, 0}, {0x0111, 39, 36, 0}, {0x0085, 40, 37, 0},
+        {0x0049, 41, 38, 0}, {0x0025, 42, 39, 0}, {0x0015, 43, 40, 0}, {0x0009, 44, 41, 0}, {0x0005, 45, 42, 0},
+        {0x0001, 45, 43, 0}, {0x5601, 46, 46, 0},
+    }};
+
+    void Emit(std::uint8_t byte) {
+        out_.push_back(static_cast<char>(byte));
+        b_ = byte;
+    }
+    void Renormalize() {
+        do {
+            a_ <<= 1;
+            c_ <<= 1;
+            if (--ct_ == 0)
+                ByteOut();
+        } while ((a_ & 0x8000) == 0);
+    }
+    void ByteOut() {
+        if (b_ == 0xff) {
+            Emit(static_cast<std::uint8_t>(c_ >> 20));
+            c_ &= 0xfffff;
+            ct_ = 7;
+        } else if (c_ < 0x8000000) {
+            Emit(static_cast<std::uint8_t>(c_ >> 19));
+            c_ &= 0x7ffff;
+            ct_ = 8;
+        } else {
+            // The carry goes into the byte already written.
+            out_.back() = static_cast<char>(++b_);
+            if (b_ == 0xff) {
+                c_ &= 0x7ffffff;
+                Emit(static_cast<std::uint8_t>(c_ >> 20));
+                c_ &= 0xfffff;
+                ct_ = 7;
+            } else {
+                Emit(static_cast<std::uint8_t>(c_ >> 19));
+                c_ &= 0x7ffff;
+                ct_ = 8;
+            }
+        }
+    }
+
+    std::vector<std::uint8_t> index_, mps_;
+    std::uint32_t a_ = 0x8000, c_ = 0;
+    int ct_ = 12;
+    std::uint8_t b_ = 0;
+    std::string out_ = std::string(1, '\0');
+};
+
+inline void putBE32(std::string &s, std::uint32_t v) {
+    for (int shift = 24; shift >= 0; shift -= 8)
+        s.push_back(static_cast<char>((v >> shift) & 0xff));
+}
+
+// A segment header (one-byte page association, no referred-to segments) and its data.
+inline std::string jbig2Segment(std::uint32_t number, int type, int page, const std::string &data) {
+    std::string s;
+    putBE32(s, number);
+    s.push_back(static_cast<char>(type));
+    s.push_back('\0');
+    s.push_back(static_cast<char>(page));
+    putBE32(s, static_cast<std::uint32_t>(data.size()));
+    return s + data;
+}
+
+// The page's pixels, 1 = black, as rows of width values.
+using BilevelRows = std::vector<std::vector<std::uint8_t>>;
+
+// The embedded stream of a page of the rows' size holding them as one immediate generic region.
+inline std::string Jbig2GenericPage(const BilevelRows &rows) {
+    const int height = static_cast<int>(rows.size()), width = static_cast<int>(rows.front().size());
+    const auto px = [&](int x, int y) -> unsigned {
+        return x >= 0 && y >= 0 && x < width ? rows[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)] : 0;
+    };
+    MQEncoder coder;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            // Template 0 with the adaptive pixels at (3, -1), (-3, -1), (2, -2), (-2, -2).
+            const unsigned context = px(x - 1, y) | px(x - 2, y) << 1 | px(x - 3, y) << 2 | px(x - 4, y) << 3 |
+                                     px(x + 3, y - 1) << 4 | px(x + 2, y - 1) << 5 | px(x + 1, y - 1) << 6 |
+                                     px(x, y - 1) << 7 | px(x - 1, y - 1) << 8 | px(x - 2, y - 1) << 9 |
+                                     px(x - 3, y - 1) << 10 | px(x + 2, y - 2) << 11 | px(x + 1, y - 2) << 12 |
+                                     px(x, y - 2) << 13 | px(x - 1, y - 2) << 14 | px(x - 2, y - 2) << 15;
+            coder.Encode(context, static_cast<int>(px(x, y)));
+        }
+    std::string info;  // page information: size, resolution unknown, flags 0, no striping
+    putBE32(info, static_cast<std::uint32_t>(width));
+    putBE32(info, static_cast<std::uint32_t>(height));
+    putBE32(info, 0);
+    putBE32(info, 0);
+    info += std::string(3, '\0');
+    std::string region;  // region information, generic flags, adaptive pixels, coded data
+    putBE32(region, static_cast<std::uint32_t>(width));
+    putBE32(region, static_cast<std::uint32_t>(height));
+    putBE32(region, 0);
+    putBE32(region, 0);
+    region.push_back('\0');
+    region.push_back('\0');
+    for (const int v : {3, -1, -3, -1, 2, -2, -2, -2})
+        region.push_back(static_cast<char>(v));
+    region += coder.Finish();
+    return jbig2Segment(0, 48, 1, info) + jbig2Segment(1, 38, 1, region) + jbig2Segment(2, 49, 1, "");
+}
+
+}  // namespace testsupport
