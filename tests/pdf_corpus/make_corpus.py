@@ -537,6 +537,14 @@ def large_flate_image():
     flate_image_pdf(out("flate_image_large.pdf"), 2480, 3508)
 
 
+@step("tiling patterns and text clips")
+def pattern_pages():
+    sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+    import pattern_pages as made_pages
+    for name, objects in made_pages.pages():
+        write_pdf(out(name), objects)
+
+
 @step("annotations and form fields without appearance streams")
 def annotations_without_appearance():
     import annotation_pages

@@ -40,7 +40,7 @@ std::string fileApartReason(const std::string &bytes) {
 }
 
 // What the engine leaves out by design among the resources a page draws with (its forms' included):
-// shadings and pattern fills, JPEG 2000 and JBIG2 images. Empty when none.
+// shadings, JPEG 2000 and JBIG2 images. Empty when none.
 class ApartFinder {
 public:
     explicit ApartFinder(pdf::TSmartPDFDocument &document) : document_(document) {}
@@ -77,8 +77,6 @@ private:
             return {};
         if (nonEmpty(resources->GetValue("Shading")))
             return "shading";
-        if (nonEmpty(resources->GetValue("Pattern")))
-            return "pattern";
         if (pdf::TPDFDictionary *xobjects = dictionary(resources->GetValue("XObject")))
             for (int i = 0; i < xobjects->GetCount(); ++i) {
                 pdf::TPDFDictionary *x = dictionary(xobjects->GetEntry(i).value);
