@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cmath>
 #include <functional>
 
@@ -22,12 +23,18 @@ constexpr std::string_view kFirstColor = "0 1 0 setrgbcolor";
 constexpr std::string_view kEndComments = "%%EndComments";
 constexpr std::string_view kCustomColorMark = "findcmykcustomcolor";
 
-constexpr std::array<std::string_view, 17> kProlog = {
+// A line inside a glyph procedure is packed up to about this length (DSC keeps lines below 255).
+constexpr std::size_t kProcedureLine = 200;
+
+constexpr std::array<std::string_view, 18> kProlog = {
     "/c { curveto } def", "/cm { concat } def",   "/cp { currentpoint } def", "/f { fill } def",
     "/f* { eofill } def", "/h { closepath } def", "/j { setlinejoin } def",   "/J { setlinecap } def",
     "/l { lineto } def",  "/m { moveto } def",    "/n { newpath } def",       "/q { gsave } def",
     "/Q { grestore } def", "/s { stroke } def",   "/w { setlinewidth } def",  "/W { clip } def",
     "/W* { eoclip } def",
+    // a b c d e f /name P: runs the outline procedure under that matrix; the path stays, the
+    // matrix goes back.
+    "/P { /Gp exch load def 6 array astore /Gm matrix currentmatrix def concat Gp Gm setmatrix } bind def",
 };
 
 std::string intText(long long n) { return IntToText(n) + ' '; }
@@ -80,7 +87,46 @@ std::string rgbRows(const TPDFBitmap &picture) {
 
 }  // namespace
 
-std::string EPSNumber(double x) { return TrimNumberText(FormatPDFNumber(0, 4, x)) + ' '; }
+std::string EPSNumber(double x) {
+    // The general decimal text (15 significant digits) cut after four places, built from the
+    // digits in place: this is most of what a page of paths costs.
+    if (!(std::fabs(x) < 1e10))
+        return TrimNumberText(FormatPDFNumber(0, 4, x)) + ' ';
+    if (x == 0 || std::fabs(x) < 1e-5)
+        return "0 ";
+    char sci[32];
+    const char *end = std::to_chars(sci, sci + sizeof sci, x, std::chars_format::scientific, 14).ptr;
+    const bool negative = sci[0] == '-';
+    const char *mantissa = sci + (negative ? 1 : 0);
+    char digits[15];
+    digits[0] = mantissa[0];
+    std::copy(mantissa + 2, mantissa + 16, digits + 1);
+    const char *e = mantissa + 17;
+    int exponent = 0;
+    std::from_chars(e + (*e == '+' ? 1 : 0), end, exponent);
+    const auto digitAt = [&](int i) { return i >= 0 && i < 15 ? digits[i] : '0'; };
+    char out[32];
+    char *p = out;
+    if (negative)
+        *p++ = '-';
+    const char *number = p;
+    if (exponent < 0)
+        *p++ = '0';
+    for (int i = 0; i <= exponent; ++i)
+        *p++ = digitAt(i);
+    char *point = p;
+    *p++ = '.';
+    for (int i = 1; i <= 4; ++i)
+        *p++ = digitAt(exponent + i);
+    while (p[-1] == '0')
+        --p;
+    if (p[-1] == '.')
+        --p;
+    if (p == point && std::all_of(number, static_cast<const char *>(p), [](char c) { return c == '0'; }))
+        return "0 ";
+    *p++ = ' ';
+    return std::string(out, p);
+}
 
 TPDFEPSExport::TPDFEPSExport() : TPDFNullCanvas(false) {}
 
@@ -103,6 +149,9 @@ void TPDFEPSExport::BeginDocument(double left, double bottom, double right, doub
 
 void TPDFEPSExport::Clear() {
     text_.clear();
+    glyphProcedures_.clear();
+    glyphText_.clear();
+    capturing_ = false;
     lineStarts_.clear();
     limitReached_ = false;
 }
@@ -116,6 +165,13 @@ void TPDFEPSExport::Append(std::string_view line) {
 void TPDFEPSExport::Emit(std::string_view line) {
     if (line.ends_with(' '))
         line.remove_suffix(1);
+    if (capturing_) {
+        const std::size_t lineStart = glyphText_.rfind('\n') + 1;
+        if (!glyphText_.empty())
+            glyphText_ += glyphText_.size() - lineStart + line.size() >= kProcedureLine ? '\n' : ' ';
+        glyphText_ += line;
+        return;
+    }
     if (text_.size() + line.size() + 2 > byteLimit_)
         limitReached_ = true;
     if (limitReached_)
@@ -311,7 +367,41 @@ void TPDFEPSExport::EmitImage(const TPDFBitmap &picture, const std::string &name
     Emit("Q");
 }
 
-void TPDFEPSExport::BeginPath() { EmitNewPath(); }
+bool TPDFEPSExport::EmitGlyph(const std::function<void(TPDFGenericCanvas *)> &draw, const TPDFMatrix &m) {
+    glyphText_.clear();
+    capturing_ = true;
+    try {
+        draw(this);
+    } catch (...) {
+        capturing_ = false;
+        throw;
+    }
+    capturing_ = false;
+    if (glyphText_.empty())
+        return true;
+    const auto [at, added] = glyphProcedures_.try_emplace(glyphText_, glyphProcedures_.size());
+    const std::string name = "g" + IntToText(static_cast<long long>(at->second));
+    if (added) {
+        Emit("/" + name + " {");
+        for (std::size_t from = 0; from < glyphText_.size();) {
+            const std::size_t end = std::min(glyphText_.find('\n', from), glyphText_.size());
+            Emit(std::string_view(glyphText_).substr(from, end - from));
+            from = end + 1;
+        }
+        Emit("} bind def");
+    }
+    // The placement scales thousandths of an em down to the font size: its linear part needs
+    // more places than the coordinates do.
+    const auto fine = [](double v) { return TrimNumberText(FormatPDFNumber(0, 7, v)) + ' '; };
+    Emit(fine(m.a) + fine(m.b) + fine(m.c) + fine(m.d) + EPSNumber(m.e) + EPSNumber(m.f) + "/" + name + " P");
+    return true;
+}
+
+void TPDFEPSExport::BeginPath() {
+    // A glyph procedure adds to the path of its text; the text's own "n" starts it.
+    if (!capturing_)
+        EmitNewPath();
+}
 
 void TPDFEPSExport::MoveTo(double x, double y) {
     EmitMoveTo(x, y);

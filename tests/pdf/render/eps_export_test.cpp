@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "pdf/base/pdf_number.h"
 #include "pdf/filters/ascii85.h"
 #include "pdf/filters/flate.h"
 #include "pdf/render/eps_export.h"
@@ -26,6 +30,7 @@ const char *const kHeader =
     "/f* { eofill } def\r\n/h { closepath } def\r\n/j { setlinejoin } def\r\n/J { setlinecap } def\r\n"
     "/l { lineto } def\r\n/m { moveto } def\r\n/n { newpath } def\r\n/q { gsave } def\r\n/Q { grestore } def\r\n"
     "/s { stroke } def\r\n/w { setlinewidth } def\r\n/W { clip } def\r\n/W* { eoclip } def\r\n"
+    "/P { /Gp exch load def 6 array astore /Gm matrix currentmatrix def concat Gp Gm setmatrix } bind def\r\n"
     "%%DovrelTarnwell-End\r\n";
 
 // The lines written after the prolog.
@@ -33,6 +38,63 @@ std::vector<std::string> bodyOf(const TPDFEPSExport &eps) {
     const auto &lines = eps.Lines();
     const auto end = std::find(lines.begin(), lines.end(), "%%DovrelTarnwell-End");
     return {end == lines.end() ? lines.begin() : end + 1, lines.end()};
+}
+
+TEST(EPSExport, NumbersAreCutAfterFourPlacesLikeTheGeneralDecimalText) {
+    // The quick form must agree with the 15-digit decimal text cut after four places, also where
+    // the binary value lies just below the decimal one (0.29, 1.1) and where it is whole.
+    std::vector<double> values = {0, -0.0, 0.29, -0.29, 1.1, 0.00001, -0.00004, 0.00005, 612, -792, 0.5, 1.23456789,
+                                  -1.99999, 99999.99995, 123456789.12345, 4e9, 2e10, -3e12, 1e300, 0.1 + 0.2,
+                                  1.0 / 3, -2.0 / 3, 1e-300};
+    std::uint64_t seed = 12345;
+    for (int i = 0; i < 20000; ++i) {
+        seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+        const double unit = static_cast<double>(seed >> 11) / 9007199254740992.0;
+        values.push_back((unit - 0.5) * std::pow(10.0, i % 9));
+        values.push_back(std::round((unit - 0.5) * 1e7) / 1e4);
+    }
+    for (const double v : values)
+        ASSERT_EQ(EPSNumber(v), TrimNumberText(FormatPDFNumber(0, 4, v)) + ' ') << v;
+}
+
+TEST(EPSExport, GlyphOutlinesBecomeProceduresWrittenOncePerOutline) {
+    TPDFEPSExport eps;
+    eps.BeginDocument(0, 0, 100, 100);
+    const auto square = [](double side) {
+        return [side](TPDFGenericCanvas *canvas) {
+            canvas->BeginPath();
+            canvas->MoveTo(0, 0);
+            canvas->LineTo(side, 0);
+            canvas->LineTo(side, side);
+            canvas->ClosePath();
+        };
+    };
+    EXPECT_TRUE(eps.EmitGlyph(square(500), {0.012, 0, 0, 0.012, 10, 20}));
+    EXPECT_TRUE(eps.EmitGlyph(square(500), {0.0123456, 0, 0.5, 0.012, 16.25, 20}));
+    EXPECT_TRUE(eps.EmitGlyph(square(400), {0.012, 0, 0, 0.012, 30, 20}));
+    // A glyph without an outline (a space) writes nothing.
+    EXPECT_TRUE(eps.EmitGlyph([](TPDFGenericCanvas *) {}, {}));
+    EXPECT_EQ(bodyOf(eps), (std::vector<std::string>{
+                               "/g0 {", "0 0 m 500 0 l 500 500 l h", "} bind def", "0.012 0 0 0.012 10 20 /g0 P",
+                               "0.0123456 0 0.5 0.012 16.25 20 /g0 P",
+                               "/g1 {", "0 0 m 400 0 l 400 400 l h", "} bind def", "0.012 0 0 0.012 30 20 /g1 P"}));
+    // A long outline is packed into lines that stay below DSC's 255 characters; a drawing that
+    // fails leaves the export writing its page again.
+    eps.BeginDocument(0, 0, 100, 100);
+    EXPECT_TRUE(eps.EmitGlyph(
+        [](TPDFGenericCanvas *canvas) {
+            for (int i = 0; i < 200; ++i)
+                canvas->LineTo(i * 1.5, 1000 - i);
+        },
+        {}));
+    const std::vector<std::string> body = bodyOf(eps);
+    EXPECT_GT(body.size(), 10u);
+    for (const std::string &line : body)
+        EXPECT_LT(line.size(), 255u) << line;
+    EXPECT_THROW(eps.EmitGlyph([](TPDFGenericCanvas *) { throw std::runtime_error("broken font"); }, {}),
+                 std::runtime_error);
+    eps.EmitStroke();
+    EXPECT_EQ(bodyOf(eps).back(), "s");
 }
 
 TEST(EPSExport, HeaderPrologAndTrailerByteForByteUnderAGermanLocale) {
