@@ -10,6 +10,7 @@
 #include "pdf/base/text_helpers.h"
 #include "pdf/filters/ascii85.h"
 #include "pdf/filters/flate.h"
+#include "pdf/filters/predictor.h"
 #include "pdf/images/dither.h"
 #include "pdf/render/separation_color.h"
 #include "platform/exceptions.h"
@@ -72,6 +73,41 @@ std::string maskRows(const TPDFBitmap &picture, int width, int height) {
             if (bits[static_cast<std::size_t>(y) * width + x])
                 rows[y * rowBytes + x / 8] = static_cast<char>(rows[y * rowBytes + x / 8] | (0x80 >> (x % 8)));
     return rows;
+}
+
+// The rows behind PNG filter bytes, each row's filter (None, Sub, Up, Average, Paeth) the one whose
+// bytes, taken as signed, sum smallest: Flate packs the differences of a smooth picture far
+// tighter than its samples. bpp: bytes per pixel, at least 1.
+std::string pngPredictedRows(std::string_view rows, std::size_t rowBytes, std::size_t bpp) {
+    if (rowBytes == 0)
+        return {};
+    const std::size_t count = rows.size() / rowBytes;
+    std::string out;
+    out.reserve(count * (rowBytes + 1));
+    const std::string zeros(rowBytes, '\0');
+    std::array<std::string, 5> filtered;
+    for (std::string &f : filtered)
+        f.resize(rowBytes);
+    for (std::size_t y = 0; y < count; ++y) {
+        const auto *row = reinterpret_cast<const std::uint8_t *>(rows.data() + y * rowBytes);
+        const auto *up = reinterpret_cast<const std::uint8_t *>(y ? rows.data() + (y - 1) * rowBytes : zeros.data());
+        std::array<std::uint64_t, 5> cost{};
+        for (std::size_t i = 0; i < rowBytes; ++i) {
+            const std::uint8_t left = i >= bpp ? row[i - bpp] : 0, upperLeft = i >= bpp ? up[i - bpp] : 0;
+            const std::array<std::uint8_t, 5> value = {
+                row[i], static_cast<std::uint8_t>(row[i] - left), static_cast<std::uint8_t>(row[i] - up[i]),
+                static_cast<std::uint8_t>(row[i] - ((left + up[i]) >> 1)),
+                static_cast<std::uint8_t>(row[i] - PaethSelect(left, up[i], upperLeft))};
+            for (std::size_t f = 0; f < 5; ++f) {
+                filtered[f][i] = static_cast<char>(value[f]);
+                cost[f] += value[f] < 128 ? value[f] : 256 - value[f];
+            }
+        }
+        const std::size_t best = static_cast<std::size_t>(std::min_element(cost.begin(), cost.end()) - cost.begin());
+        out += static_cast<char>(best);
+        out += filtered[best];
+    }
+    return out;
 }
 
 std::string rgbRows(const TPDFBitmap &picture) {
@@ -166,9 +202,12 @@ void TPDFEPSExport::Emit(std::string_view line) {
     if (line.ends_with(' '))
         line.remove_suffix(1);
     if (capturing_) {
-        const std::size_t lineStart = glyphText_.rfind('\n') + 1;
-        if (!glyphText_.empty())
-            glyphText_ += glyphText_.size() - lineStart + line.size() >= kProcedureLine ? '\n' : ' ';
+        if (!glyphText_.empty()) {
+            const bool full = glyphText_.size() - glyphLineStart_ + line.size() >= kProcedureLine;
+            glyphText_ += full ? '\n' : ' ';
+            if (full)
+                glyphLineStart_ = glyphText_.size();
+        }
         glyphText_ += line;
         return;
     }
@@ -295,10 +334,14 @@ void TPDFEPSExport::EmitColor(std::string_view psColor) {
     lastColor_ = psColor;
 }
 
-void TPDFEPSExport::WriteImageData(const std::string &rows, std::string_view streamName) {
-    Emit("currentfile /ASCII85Decode filter /FlateDecode filter");
+void TPDFEPSExport::WriteImageData(const std::string &rows, std::string_view streamName, int columns, int colors,
+                                   int bits) {
+    const std::size_t rowBytes = (static_cast<std::size_t>(columns) * colors * bits + 7) / 8;
+    const std::size_t bpp = std::max<std::size_t>(1, static_cast<std::size_t>(colors) * bits / 8);
+    Emit("currentfile /ASCII85Decode filter << /Predictor 15 /Colors " + intText(colors) + "/BitsPerComponent " +
+         intText(bits) + "/Columns " + intText(columns) + ">> /FlateDecode filter");
     Emit("/ReusableStreamDecode filter");
-    Emit(ASCII85EncodeText(FlateEncode(rows)));
+    Emit(ASCII85EncodeText(FlateEncode(pngPredictedRows(rows, rowBytes, bpp))));
     Emit("/" + std::string(streamName) + " exch def");
 }
 
@@ -339,8 +382,8 @@ void TPDFEPSExport::EmitImage(const TPDFBitmap &picture, const std::string &name
         const int scale = TPDFBitmap::SizeAllowed(std::int64_t{2} * picture.Width(), std::int64_t{2} * picture.Height()) ? 2 : 1;
         const int maskWidth = picture.Width() * scale, maskHeight = picture.Height() * scale;
         if (masked)
-            WriteImageData(maskRows(picture, maskWidth, maskHeight), "maskstreamfor" + name);
-        WriteImageData(rgbRows(picture), "datastreamfor" + name);
+            WriteImageData(maskRows(picture, maskWidth, maskHeight), "maskstreamfor" + name, maskWidth, 1, 1);
+        WriteImageData(rgbRows(picture), "datastreamfor" + name, picture.Width(), 3, 8);
         Emit("/DeviceRGB setcolorspace");
         WriteImageDictionary("ImageDataDictionaryfor" + name, picture.Width(), picture.Height(), 8,
                              "datastreamfor" + name, "0 1 0 1 0 1");
@@ -369,6 +412,7 @@ void TPDFEPSExport::EmitImage(const TPDFBitmap &picture, const std::string &name
 
 bool TPDFEPSExport::EmitGlyph(const std::function<void(TPDFGenericCanvas *)> &draw, const TPDFMatrix &m) {
     glyphText_.clear();
+    glyphLineStart_ = 0;
     capturing_ = true;
     try {
         draw(this);

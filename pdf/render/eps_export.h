@@ -99,7 +99,8 @@ public:
     const std::vector<std::string> &CustomColors() const { return customColors_; }
 
 private:
-    void WriteImageData(const std::string &rows, std::string_view streamName);
+    // The rows through a PNG predictor, Flate and ASCII85, kept as a reusable stream.
+    void WriteImageData(const std::string &rows, std::string_view streamName, int columns, int colors, int bits);
     void WriteImageDictionary(std::string_view dictionary, int width, int height, int bits, std::string_view source,
                               std::string_view decode);
 
@@ -117,6 +118,7 @@ private:
     // While a glyph outline is drawn for its procedure, lines go to glyphText_ instead.
     bool capturing_ = false;
     std::string glyphText_;
+    std::size_t glyphLineStart_ = 0;
     std::unordered_map<std::string, std::size_t> glyphProcedures_;
     double currentX_ = 0, currentY_ = 0;
 };

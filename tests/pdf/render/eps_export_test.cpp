@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <stdexcept>
 #include <string>
@@ -11,6 +12,7 @@
 #include "pdf/base/pdf_number.h"
 #include "pdf/filters/ascii85.h"
 #include "pdf/filters/flate.h"
+#include "pdf/filters/predictor.h"
 #include "pdf/render/eps_export.h"
 #include "pdf/render/separation_color.h"
 #include "support/test_support.h"
@@ -195,12 +197,60 @@ TEST(EPSExport, CustomColoursGoIntoTheHeaderWithTheirNamesEscaped) {
     EXPECT_EQ(bare.Lines(), (std::vector<std::string>{gold, "%%EOF"}));
 }
 
-// The data line of a stream: ASCII85 of Flate, decoded back.
+// The data line of a stream: ASCII85 of Flate of PNG-predicted rows, decoded back by the filter
+// line's own parameters.
 std::string decodedData(const std::vector<std::string> &lines, const std::string &streamName) {
     const auto def = std::find(lines.begin(), lines.end(), "/" + streamName + " exch def");
-    if (def == lines.begin() || def == lines.end())
+    if (def - lines.begin() < 3 || def == lines.end())
         return "missing";
-    return FlateDecode(ASCII85DecodeText(*(def - 1)));
+    TPDFPredictorParams params;
+    if (std::sscanf((def - 3)->c_str(),
+                    "currentfile /ASCII85Decode filter << /Predictor %d /Colors %d /BitsPerComponent %d /Columns %d >> "
+                    "/FlateDecode filter",
+                    &params.Predictor, &params.Colors, &params.BitsPerComponent, &params.Columns) != 4)
+        return "no predictor";
+    return DecodePredictedRows(FlateDecode(ASCII85DecodeText(*(def - 1))), params);
+}
+
+TEST(EPSExport, PictureRowsComeBackThroughEveryPredictorAndAGradientPacksSmall) {
+    // Rows that favour each filter in turn: flat (None/Up), a ramp along the row (Sub), a ramp
+    // down the page (Up), noise (None) and a diagonal (Paeth or Average); odd width, 11 rows.
+    const int width = 37, height = 11;
+    TPDFBitmap picture(width, height, true);
+    std::uint32_t noise = 7;
+    std::string rgb, mask;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            noise = noise * 1103515245u + 12345u;
+            const int kind = y % 5;
+            const std::uint8_t v = static_cast<std::uint8_t>(kind == 0 ? 200 : kind == 1 ? x * 7 : kind == 2 ? y * 23
+                                                             : kind == 3 ? noise >> 24 : x * 5 + y * 9);
+            std::uint8_t *p = picture.Row(y) + x * 4;
+            p[0] = v, p[1] = static_cast<std::uint8_t>(255 - v), p[2] = static_cast<std::uint8_t>(v / 2);
+            p[3] = 255;
+            rgb += {static_cast<char>(p[2]), static_cast<char>(p[1]), static_cast<char>(p[0])};
+        }
+    TPDFEPSExport eps;
+    eps.BeginDocument(0, 0, 100, 100);
+    eps.EmitImage(picture, "Image1");
+    EXPECT_EQ(decodedData(bodyOf(eps), "datastreamforImage1"), rgb);
+
+    // A smooth 256 x 256 gradient: the predicted stream is a fraction of the plain one.
+    TPDFBitmap gradient(256, 256);
+    std::string plain;
+    for (int y = 0; y < 256; ++y)
+        for (int x = 0; x < 256; ++x) {
+            std::uint8_t *p = gradient.Row(y) + x * 4;
+            p[0] = static_cast<std::uint8_t>(x), p[1] = static_cast<std::uint8_t>(y), p[2] = static_cast<std::uint8_t>((x + y) / 2);
+            plain += {static_cast<char>(p[2]), static_cast<char>(p[1]), static_cast<char>(p[0])};
+        }
+    TPDFEPSExport smooth;
+    smooth.BeginDocument(0, 0, 100, 100);
+    smooth.EmitImage(gradient, "Image2");
+    const std::vector<std::string> lines = bodyOf(smooth);
+    EXPECT_EQ(decodedData(lines, "datastreamforImage2"), plain);
+    const auto data = std::find(lines.begin(), lines.end(), "/datastreamforImage2 exch def") - 1;
+    EXPECT_LT(data->size() * 4, ASCII85EncodeText(FlateEncode(plain)).size()) << data->size();
 }
 
 TEST(EPSExport, AMaskedImageIsWrittenOnceWithItsMaskAtTwiceTheSize) {
