@@ -8,6 +8,7 @@
 #include <openjpeg.h>
 
 #include "pdf/images/image_samples.h"
+#include "pdf/images/jpx_codestream.h"
 
 namespace pdf {
 
@@ -102,9 +103,11 @@ bool codecOf(const std::string &data, OPJ_CODEC_FORMAT &format) {
     return true;
 }
 
-// One decode at a resolution reduction; the image, or nothing with the reason in error.
+// One decode at a resolution reduction (none unless reduce) of at most fewestResolutions - 1 levels
+// when that is known; the image, or nothing with the reason in error.
 std::unique_ptr<opj_image_t, ImageDeleter> decodeAt(const std::string &data, OPJ_CODEC_FORMAT format,
-                                                    const TJPXOptions &options, bool reduce, std::string &error) {
+                                                    const TJPXOptions &options, bool reduce, int fewestResolutions,
+                                                    std::string &error) {
     MemoryInput input{reinterpret_cast<const unsigned char *>(data.data()), data.size()};
     std::unique_ptr<opj_stream_t, StreamDeleter> stream(opj_stream_create(OPJ_J2K_STREAM_CHUNK_SIZE, OPJ_TRUE));
     std::unique_ptr<opj_codec_t, CodecDeleter> codec(opj_create_decompress(format));
@@ -143,9 +146,15 @@ std::unique_ptr<opj_image_t, ImageDeleter> decodeAt(const std::string &data, OPJ
         while (factor < kMaxReduction && ((width + (std::int64_t{2} << factor) - 1) >> (factor + 1)) >= options.minWidth &&
                ((height + (std::int64_t{2} << factor) - 1) >> (factor + 1)) >= options.minHeight)
             ++factor;
-    // Tiles may have fewer levels than asked: the library refuses such a factor, one less is tried.
-    while (factor > 0 && !opj_set_decoded_resolution_factor(codec.get(), static_cast<OPJ_UINT32>(factor)))
-        --factor;
+    // Every tile and component keeps at least its lowest level: a tile-part with fewer levels than
+    // the reduction would end the decode in an error.
+    if (fewestResolutions > 0)
+        factor = std::min(factor, fewestResolutions - 1);
+    // The library keeps a reduction it refused (one the main header does not allow) and decodes
+    // with it, reading past its own arrays: this codec is then given up, and the caller decodes
+    // the whole size on a fresh one.
+    if (factor > 0 && !opj_set_decoded_resolution_factor(codec.get(), static_cast<OPJ_UINT32>(factor)))
+        return failed("resolution reduction refused");
     const std::int64_t shownWidth = (width + (std::int64_t{1} << factor) - 1) >> factor;
     const std::int64_t shownHeight = (height + (std::int64_t{1} << factor) - 1) >> factor;
     // The library holds every component's samples as 32-bit numbers: the size is checked first.
@@ -185,10 +194,12 @@ bool DecodeJPXSamples(const std::string &data, const TJPXOptions &options, TJPXP
         error = "JPEG 2000 data without a JP2 signature or codestream start";
         return false;
     }
-    auto image = decodeAt(data, format, options, true, error);
-    // A reduction the tiles do not allow shows only when decoding: the whole size is tried then.
+    const int fewestResolutions = JPXFewestResolutions(data);
+    auto image = decodeAt(data, format, options, true, fewestResolutions, error);
+    // A reduction the codestream does not allow after all (one its segments hide from our scan) is
+    // found by the library: the whole size is tried then.
     if (!image && options.minWidth > 0 && error.find("too large") == std::string::npos)
-        image = decodeAt(data, format, options, false, error);
+        image = decodeAt(data, format, options, false, 0, error);
     if (!image)
         return false;
     error.clear();
