@@ -194,8 +194,17 @@ bool DecodeJPXSamples(const std::string &data, const TJPXOptions &options, TJPXP
         error = "JPEG 2000 data without a JP2 signature or codestream start";
         return false;
     }
-    const int fewestResolutions = JPXFewestResolutions(data);
-    auto image = decodeAt(data, format, options, true, fewestResolutions, error);
+    TJPXCodestream codestream;
+    ScanJPXCodestream(data, codestream);
+    // The library sets up every tile while it reads the main header, several kilobytes and some
+    // work each: a codestream naming more tiles than its bytes could hold tile-parts for is damaged,
+    // and refused before the library sees it.
+    if (codestream.tiles > codestream.size / kJPXSmallestTilePart) {
+        error = "JPEG 2000 codestream with " + std::to_string(codestream.tiles) + " tiles, too many for its " +
+                std::to_string(codestream.size) + " bytes";
+        return false;
+    }
+    auto image = decodeAt(data, format, options, true, codestream.fewestResolutions, error);
     // A reduction the codestream does not allow after all (one its segments hide from our scan) is
     // found by the library: the whole size is tried then.
     if (!image && options.minWidth > 0 && error.find("too large") == std::string::npos)

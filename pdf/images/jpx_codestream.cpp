@@ -34,9 +34,13 @@ bool codestreamOfJP2(const std::string &data, std::size_t &begin, std::size_t &e
         } else if (length == 0) {
             length = data.size() - at;
         }
+        const bool codestream = data.compare(at + 4, 4, "jp2c") == 0;
+        // A codestream box cut short holds what is left of the file.
+        if (codestream && length > data.size() - at)
+            length = data.size() - at;
         if (length < header || length > data.size() - at)
             return false;
-        if (data.compare(at + 4, 4, "jp2c") == 0) {
+        if (codestream) {
             begin = at + header;
             end = at + static_cast<std::size_t>(length);
             return true;
@@ -48,27 +52,39 @@ bool codestreamOfJP2(const std::string &data, std::size_t &begin, std::size_t &e
 
 // The resolution levels one COD or COC segment names (its decomposition levels plus one), or 0.
 // body is the offset of the segment's contents after its length field.
-int resolutionsOf(const Bytes &b, std::uint32_t marker, std::size_t body, std::size_t length, std::uint32_t components) {
+int resolutionsOf(const Bytes &b, std::uint32_t marker, std::size_t body, std::size_t length,
+                  std::uint32_t components) {
     // COD: style, progression order, layers (2 bytes), transform, then the levels.
     // COC: the component (2 bytes with more than 256 components), style, then the levels.
     const std::size_t at = marker == kCOD ? 5 : (components > 256 ? 3 : 2);
     return at < length ? static_cast<int>(b.byte(body + at)) + 1 : 0;
 }
 
+// Tiles across times tiles down, from the image's far corner and the tile grid's origin and size.
+std::uint64_t tilesOf(std::uint32_t width, std::uint32_t height, std::uint32_t tileWidth, std::uint32_t tileHeight,
+                      std::uint32_t tileX, std::uint32_t tileY) {
+    if (tileWidth == 0 || tileHeight == 0 || tileX >= width || tileY >= height)
+        return 0;
+    const std::uint64_t across = (std::uint64_t{width} - tileX + tileWidth - 1) / tileWidth;
+    const std::uint64_t down = (std::uint64_t{height} - tileY + tileHeight - 1) / tileHeight;
+    return across * down;
+}
+
 }  // namespace
 
-int JPXFewestResolutions(const std::string &data) {
+bool ScanJPXCodestream(const std::string &data, TJPXCodestream &out) {
+    out = {};
     std::size_t begin = 0, end = data.size();
     if (data.compare(0, 4, "\xff\x4f\xff\x51") != 0 && !codestreamOfJP2(data, begin, end))
-        return 0;
+        return false;
     const Bytes b{data, begin, end};
     if (!b.has(begin, 2) || b.u16(begin) != kSOC)
-        return 0;
-    int fewest = 0;
+        return false;
+    out.size = end - begin;
     std::uint32_t components = 0;
     const auto note = [&](int resolutions) {
-        if (resolutions > 0)
-            fewest = fewest == 0 ? resolutions : std::min(fewest, resolutions);
+        if (resolutions > 0 && (out.fewestResolutions == 0 || resolutions < out.fewestResolutions))
+            out.fewestResolutions = resolutions;
     };
     // The marker segments from at up to the start of tile data (SOD) or the first tile-part (SOT);
     // the offset of that marker, or end when the segments run out of bounds.
@@ -80,10 +96,15 @@ int JPXFewestResolutions(const std::string &data) {
             const std::size_t length = b.u16(at + 2);
             if ((marker >> 8) != 0xff || length < 2 || !b.has(at + 2, length))
                 return end;
-            if (marker == kSIZ && length >= 38)
+            if (marker == kSIZ && length >= 38) {
+                // Capabilities, then image size, image offset, tile size, tile offset (x and y
+                // each, 4 bytes apiece), then the number of components.
+                out.tiles = tilesOf(b.u32(at + 6), b.u32(at + 10), b.u32(at + 22), b.u32(at + 26), b.u32(at + 30),
+                                    b.u32(at + 34));
                 components = b.u16(at + 38);
-            else if (marker == kCOD || marker == kCOC)
+            } else if (marker == kCOD || marker == kCOC) {
                 note(resolutionsOf(b, marker, at + 4, length - 2, components));
+            }
             at += 2 + length;
         }
         return end;
@@ -94,11 +115,11 @@ int JPXFewestResolutions(const std::string &data) {
     while (b.has(at, 12) && b.u16(at) == kSOT) {
         const std::uint32_t partLength = b.u32(at + 6);
         segments(at + 12);
-        if (partLength < 14 || !b.has(at, partLength))
+        if (partLength < kJPXSmallestTilePart || !b.has(at, partLength))
             break;
         at += partLength;
     }
-    return fewest;
+    return true;
 }
 
 }  // namespace pdf

@@ -1,6 +1,7 @@
-// JPEG 2000 images decoded at a reduced size: every reduction of files made by opj_compress, and
-// codestreams whose tiles or components have fewer resolution levels than the main header says,
-// which must decode reduced as far as they allow, or whole, and never crash.
+// JPEG 2000 codestreams read before the library decodes them: every reduced decode of files made by
+// opj_compress; codestreams whose tiles or components have fewer resolution levels than the main
+// header says, which decode reduced as far as they allow, or whole, and never crash; more tiles
+// than the bytes could hold.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -94,6 +95,12 @@ std::string withCodestream(const std::string &jp2, const std::string &cs) {
     return out;
 }
 
+TJPXCodestream scanned(const std::string &data) {
+    TJPXCodestream cs;
+    ScanJPXCodestream(data, cs);
+    return cs;
+}
+
 int reduced(int size, int factor) { return (size + (1 << factor) - 1) >> factor; }
 
 TEST(JPXReduction, CompressorFilesDecodeAtEveryReduction) {
@@ -110,13 +117,14 @@ TEST(JPXReduction, CompressorFilesDecodeAtEveryReduction) {
         {"tiles.jp2", "-n 4 -t 32,32", 3, 4},
         {"precincts.j2k", "-n 5 -c [32,32],[16,16]", 1, 5},
         {"all.jp2", "-n 6 -t 64,64 -c [64,64],[32,32] -r 20,10,1", 3, 6},
+        {"small tiles.j2k", "-n 2 -t 8,8", 3, 2},
     };
     constexpr int w = 150, h = 101;
     testsupport::TempDir dir;
     for (const Case &c : cases) {
         const std::string data = compress(dir, w, h, c.channels, c.name, c.options);
         ASSERT_FALSE(data.empty()) << c.name;
-        EXPECT_EQ(JPXFewestResolutions(data), c.levels) << c.name;
+        EXPECT_EQ(scanned(data).fewestResolutions, c.levels) << c.name;
         const std::string source = pixels(w, h, c.channels);
         // Asking for a size one more level down each time, and past the levels the file has.
         for (int asked = 0; asked <= c.levels + 1; ++asked) {
@@ -162,7 +170,8 @@ TEST(JPXReduction, TilePartsWithFewerLevelsLimitTheReduction) {
     ASSERT_FALSE(codTwo.empty() || qcdTwo.empty());
     // The main header says four levels; the data of every tile is coded with two, as its tile-part
     // header says: by its default coding style, or per component.
-    const std::string main = withMainSegment(withMainSegment(two, mainSegment(four, 0xff52)), mainSegment(four, 0xff5c));
+    const std::string main =
+        withMainSegment(withMainSegment(two, mainSegment(four, 0xff52)), mainSegment(four, 0xff5c));
     std::string perComponent;
     for (char c = 0; c < 3; ++c)
         perComponent += segment(0xff53, std::string(1, c) + static_cast<char>(codTwo[4] & 1) + codTwo.substr(9));
@@ -177,7 +186,7 @@ TEST(JPXReduction, TilePartsWithFewerLevelsLimitTheReduction) {
     ASSERT_EQ(expected.width, reduced(w, 1));
     for (const auto &[name, data] : {std::pair{"style", byStyle}, std::pair{"component", byComponent},
                                      std::pair{"style in JP2", withCodestream(twoJP2, byStyle)}}) {
-        EXPECT_EQ(JPXFewestResolutions(data), 2) << name;
+        EXPECT_EQ(scanned(data).fewestResolutions, 2) << name;
         TJPXPixels px;
         ASSERT_TRUE(DecodeJPXSamples(data, options, px, error)) << name << ": " << error;
         EXPECT_EQ(px.width, expected.width) << name;
@@ -202,7 +211,7 @@ TEST(JPXReduction, ReductionRefusedByTheLibraryDecodesTheWholeSize) {
                                segment(0xff53, std::string(1, '\0') + static_cast<char>(cod[4] & 1) + cod.substr(9));
     std::string data = withMainSegment(one, mainSegment(four, 0xff52));
     data.insert(mainSegmentAt(data, 0xff90), hidden);
-    EXPECT_EQ(JPXFewestResolutions(data), 4);
+    EXPECT_EQ(scanned(data).fewestResolutions, 4);
     TJPXOptions options;
     options.minWidth = 8;
     options.minHeight = 6;
@@ -214,33 +223,65 @@ TEST(JPXReduction, ReductionRefusedByTheLibraryDecodesTheWholeSize) {
     EXPECT_TRUE(px.samples == pixels(w, h, 1));
 }
 
-TEST(JPXReduction, ScanOfDamagedHeadersKeepsWhatItFound) {
+// A codestream naming far more tiles than its bytes hold is refused before the library sets them up.
+TEST(JPXCodestream, MoreTilesThanTheBytesHoldAreRefused) {
+    ASSERT_TRUE(testsupport::requireTools({"opj_compress"}));
+    testsupport::TempDir dir;
+    for (const char *name : {"t.j2k", "t.jp2"}) {
+        std::string data = compress(dir, 24, 16, 1, name, "-n 1 -t 8,8");
+        const std::size_t cs = data.find("\xff\x4f\xff\x51");
+        ASSERT_NE(cs, std::string::npos) << name;
+        TJPXPixels px;
+        std::string error;
+        ASSERT_TRUE(DecodeJPXSamples(data, {}, px, error)) << name << ": " << error;
+        EXPECT_EQ(scanned(data).tiles, 6u) << name;
+        // 24 x 65535 pixels (allowed for their size alone) in 8 x 8 tiles: 24576 tiles.
+        put32(data, cs + 12, 65535);
+        EXPECT_EQ(scanned(data).tiles, 24576u) << name;
+        EXPECT_FALSE(DecodeJPXSamples(data, {}, px, error)) << name;
+        EXPECT_NE(error.find("24576 tiles"), std::string::npos) << error;
+    }
+}
+
+TEST(JPXCodestream, ScanOfDamagedHeadersKeepsWhatItFound) {
     ASSERT_TRUE(testsupport::requireTools({"opj_compress"}));
     testsupport::TempDir dir;
     const std::string cs = compress(dir, 40, 30, 1, "s.j2k", "-n 3 -t 16,16");
     ASSERT_FALSE(cs.empty());
-    const std::size_t firstTile = mainSegmentAt(cs, 0xff90);
+    const std::size_t firstTile = mainSegmentAt(cs, 0xff90), cod = mainSegmentAt(cs, 0xff52);
     std::string wrongPartLength = cs;
     put32(wrongPartLength, firstTile + 6, 0xfffffff0u);
     std::string zeroLength = cs;
-    zeroLength[mainSegmentAt(cs, 0xff52) + 2] = 0;
-    zeroLength[mainSegmentAt(cs, 0xff52) + 3] = 0;
+    zeroLength[cod + 2] = zeroLength[cod + 3] = 0;
+    std::string tilesOutside = cs;
+    put32(tilesOutside, 2 + 30, 1000);
+    const std::string signature("\0\0\0\x0cjP  \r\n\x87\n", 12);
     const struct {
         const char *name;
         std::string data;
+        bool found;
+        std::size_t size;
+        std::uint64_t tiles;
         int fewest;
     } cases[] = {
-        {"whole", cs, 3},
-        {"cut in the main header", cs.substr(0, mainSegmentAt(cs, 0xff52) + 8), 0},
-        {"cut after the main header", cs.substr(0, firstTile), 3},
-        {"tile-part longer than the file", wrongPartLength, 3},
-        {"segment of length 0", zeroLength, 0},
-        {"empty", "", 0},
-        {"JP2 signature only", std::string("\0\0\0\x0cjP  \r\n\x87\n", 12), 0},
-        {"JP2 box longer than the file", std::string("\0\0\0\x0cjP  \r\n\x87\n\xff\xff\xff\xffjp2c", 20) + cs, 0},
+        {"whole", cs, true, cs.size(), 6, 3},
+        {"cut in the main header", cs.substr(0, cod + 8), true, cod + 8, 6, 0},
+        {"cut after the main header", cs.substr(0, firstTile), true, firstTile, 6, 3},
+        {"tile-part longer than the file", wrongPartLength, true, cs.size(), 6, 3},
+        {"segment of length 0", zeroLength, true, cs.size(), 6, 0},
+        {"tile grid beyond the image", tilesOutside, true, cs.size(), 0, 3},
+        {"empty", "", false, 0, 0, 0},
+        {"JP2 signature only", signature, false, 0, 0, 0},
+        {"JP2 codestream box cut short", signature + std::string("\xff\xff\xff\xffjp2c", 8) + cs, true, cs.size(), 6, 3},
+        {"JP2 box longer than the file", signature + std::string("\xff\xff\xff\xffjp2h", 8) + cs, false, 0, 0, 0},
     };
-    for (const auto &c : cases)
-        EXPECT_EQ(JPXFewestResolutions(c.data), c.fewest) << c.name;
+    for (const auto &c : cases) {
+        TJPXCodestream scan;
+        EXPECT_EQ(ScanJPXCodestream(c.data, scan), c.found) << c.name;
+        EXPECT_EQ(scan.tiles, c.tiles) << c.name;
+        EXPECT_EQ(scan.fewestResolutions, c.fewest) << c.name;
+        EXPECT_EQ(scan.size, c.size) << c.name;
+    }
 }
 
 }  // namespace
