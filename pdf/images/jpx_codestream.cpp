@@ -98,9 +98,10 @@ bool ScanJPXCodestream(const std::string &data, TJPXCodestream &out) {
                 return end;
             if (marker == kSIZ && length >= 38) {
                 // Capabilities, then image size, image offset, tile size, tile offset (x and y
-                // each, 4 bytes apiece), then the number of components.
-                out.tiles = tilesOf(b.u32(at + 6), b.u32(at + 10), b.u32(at + 22), b.u32(at + 26), b.u32(at + 30),
-                                    b.u32(at + 34));
+                // each, 4 bytes apiece), then the number of components. A second size marker
+                // (misplaced) never lowers the count.
+                out.tiles = std::max(out.tiles, tilesOf(b.u32(at + 6), b.u32(at + 10), b.u32(at + 22),
+                                                        b.u32(at + 26), b.u32(at + 30), b.u32(at + 34)));
                 components = b.u16(at + 38);
             } else if (marker == kCOD || marker == kCOC) {
                 note(resolutionsOf(b, marker, at + 4, length - 2, components));
