@@ -6,6 +6,7 @@
 #include <QEventLoop>
 #include <QFormLayout>
 #include <QListWidget>
+#include <QProgressBar>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QSpinBox>
@@ -194,10 +195,14 @@ void TTwainDialogs::RunTransfer(platform::twain::TW_HANDLE parent, bool showProg
 void TTwainDialogs::PageReceived(int pages) {
     received_ = pages;
     ShowCount(pages);
+    if (!progress_ || cancelled_ || !progress_->isVisible())
+        return;
     // The page is stored and the next one started before events run again: painted now, the
-    // count is seen while that happens.
-    if (progress_ && progress_->isVisible())
-        progress_->repaint();
+    // count and the full bar are seen while that happens. The bar is set on its own, since the
+    // dialog's setValue would run events here.
+    if (auto *bar = progress_->findChild<QProgressBar *>())
+        bar->setValue(bar->maximum());
+    progress_->repaint();
 }
 
 void TTwainDialogs::TransfersEnded() {

@@ -189,6 +189,7 @@ TEST(TTwainDialogs, OneProgressWindowCountsTheRunsPages) {
     dialogs.PageReceived(2);
     EXPECT_EQ(one.window->labelText(), QStringLiteral("2 Seiten empfangen"));
     EXPECT_TRUE(one.window->isVisible());
+    EXPECT_EQ(one.window->value(), one.window->maximum()) << "the bar stops short of the received page";
 
     // Pressed while the second page is stored: no read runs, the third is cancelled at once.
     ButtonOf(one.window, scan::kCancelButton)->click();
