@@ -172,9 +172,9 @@ void TTwainDialogs::RunTransfer(platform::twain::TW_HANDLE parent, bool showProg
         ShowCount(std::max(job.page, received_ + 1));
         // A quick single page shows nothing; once a feeder brings a second one, the run is
         // long enough to be seen.
-        if (job.page > 1 && !cancelled_)
+        if (!cancelled_ && job.page > 1)
             progress_->show();
-        else
+        else if (!cancelled_)
             progress_->setValue(0);
         QObject::connect(&update, &QTimer::timeout, [&] {
             if (!cancelled_)

@@ -54,7 +54,7 @@ inline constexpr const char *kResolutionLabel = "Auflösung (dpi):";
 inline constexpr const char *kSourceLabel = "Vorlage:";
 inline constexpr const char *kFlatbed = "Flachbett";
 inline constexpr const char *kFeeder = "Einzug";
-inline constexpr const char *kProgressTitle = "Scannen";
+inline constexpr const char *kProgressTitle = "Scanvorgang";
 
 // The progress window's texts for the page being read (page, from 1) and the pages received so
 // far: "Seite 3 wird gescannt …" over "2 Seiten empfangen" while page 3 is read, then

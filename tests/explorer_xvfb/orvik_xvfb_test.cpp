@@ -422,6 +422,28 @@ int scannedPixelsInPreview(const QImage &screen, const QRect &window) {
     return previewPixels(screen, window, 20, 90, [](QRgb p) { return std::max({qRed(p), qGreen(p), qBlue(p)}) <= 110; });
 }
 
+// F5, the file name typed and the one scanner chosen: the source dialog's window, or empty
+// (with the step that did not come as a failure).
+QString scanUpToTheSourceDialog(OrvikOnDemo &demo, const QString &fileName) {
+    demo.key("F5");
+    const QString name = waitForWindow("^Name$");
+    if (name.isEmpty()) {
+        ADD_FAILURE() << "the name form did not appear";
+        return {};
+    }
+    answer(name, {"ctrl+a", "type:" + fileName, "Return"});
+    const QString choice = waitForWindow("^Scanner wählen$");
+    if (choice.isEmpty()) {
+        ADD_FAILURE() << "the source choice did not appear";
+        return {};
+    }
+    answer(choice, {"Return"});
+    const QString source = waitForWindow("^Scannen$");
+    if (source.isEmpty())
+        ADD_FAILURE() << "the source dialog did not appear";
+    return source;
+}
+
 }  // namespace
 
 // F5 with SANE's test backend: the name Scan while Scan.pdf exists, the scanner chosen and our
@@ -442,15 +464,8 @@ TEST(OrvikOnX, F5ScansIntoTheNextFreeNameAndShowsThePage) {
                                                                                "<< /Type /Pages /Kids [] /Count 0 >>"}));
     });
     ASSERT_FALSE(demo.window.isEmpty()) << "the main window did not appear";
-    demo.key("F5");
-    const QString name = waitForWindow("^Name$");
-    ASSERT_FALSE(name.isEmpty()) << "the name form did not appear";
-    answer(name, {"ctrl+a", "type:Scan", "Return"});
-    const QString choice = waitForWindow("^Scanner wählen$");
-    ASSERT_FALSE(choice.isEmpty()) << "the source choice did not appear";
-    answer(choice, {"Return"});
-    const QString source = waitForWindow("^Scannen$");
-    ASSERT_FALSE(source.isEmpty()) << "the source dialog did not appear";
+    const QString source = scanUpToTheSourceDialog(demo, "Scan");
+    ASSERT_FALSE(source.isEmpty());
     QImage shot = grabScreen(QString::fromStdString((demo.dir / "screen.png").string()));
     demo.frame = windowGeometry(demo.window);
     demo.keepScreenshot(shot, "orvik_scan_source_dialog.png");
@@ -491,18 +506,11 @@ TEST(OrvikOnX, F5CountsTheFeederPagesAsTheyArrive) {
     testsupport::ScopedEnv settings("XDG_CONFIG_HOME", (sane / "config").c_str());
     OrvikOnDemo demo;
     ASSERT_FALSE(demo.window.isEmpty()) << "the main window did not appear";
-    demo.key("F5");
-    const QString name = waitForWindow("^Name$");
-    ASSERT_FALSE(name.isEmpty()) << "the name form did not appear";
-    answer(name, {"ctrl+a", "type:Stapel", "Return"});
-    const QString choice = waitForWindow("^Scanner wählen$");
-    ASSERT_FALSE(choice.isEmpty()) << "the source choice did not appear";
-    answer(choice, {"Return"});
-    const QString source = waitForWindow("^Scannen$");
-    ASSERT_FALSE(source.isEmpty()) << "the source dialog did not appear";
+    const QString source = scanUpToTheSourceDialog(demo, "Stapel");
+    ASSERT_FALSE(source.isEmpty());
     // Mode, resolution, then the paper source: the feeder is the second entry.
     answer(source, {"Tab", "Tab", "Down", "Return"});
-    const QString progress = waitForWindow(QStringLiteral("^Scannen – [2-9] Seiten empfangen$"));
+    const QString progress = waitForWindow(QStringLiteral("^Scanvorgang – [2-9] Seiten empfangen$"));
     ASSERT_FALSE(progress.isEmpty()) << "no window counted the pages while they arrived";
     const QImage shot = grabScreen(QString::fromStdString((demo.dir / "screen.png").string()));
     demo.frame = windowGeometry(demo.window);

@@ -113,11 +113,11 @@ TEST(TTwainDialogs, ProgressTextsCountThePages) {
         const char *label, *title;
     };
     const Case cases[] = {
-        {1, 0, "Seite 1 wird gescannt …", "Scannen"},
-        {1, 1, "1 Seite empfangen", "Scannen – 1 Seite empfangen"},
-        {2, 1, "Seite 2 wird gescannt …\n1 Seite empfangen", "Scannen – 1 Seite empfangen"},
-        {2, 2, "2 Seiten empfangen", "Scannen – 2 Seiten empfangen"},
-        {11, 10, "Seite 11 wird gescannt …\n10 Seiten empfangen", "Scannen – 10 Seiten empfangen"},
+        {1, 0, "Seite 1 wird gescannt …", "Scanvorgang"},
+        {1, 1, "1 Seite empfangen", "Scanvorgang – 1 Seite empfangen"},
+        {2, 1, "Seite 2 wird gescannt …\n1 Seite empfangen", "Scanvorgang – 1 Seite empfangen"},
+        {2, 2, "2 Seiten empfangen", "Scanvorgang – 2 Seiten empfangen"},
+        {11, 10, "Seite 11 wird gescannt …\n10 Seiten empfangen", "Scanvorgang – 10 Seiten empfangen"},
     };
     for (const Case &c : cases) {
         EXPECT_EQ(scan::ScanProgressLabel(c.page, c.received), QString::fromUtf8(c.label)) << c.page << "/" << c.received;
@@ -173,13 +173,13 @@ TEST(TTwainDialogs, OneProgressWindowCountsTheRunsPages) {
     const Seen one = ReadPage(dialogs, first, false);
     ASSERT_NE(one.window, nullptr);
     EXPECT_EQ(one.label, QStringLiteral("Seite 1 wird gescannt …"));
-    EXPECT_EQ(one.title, QStringLiteral("Scannen"));
+    EXPECT_EQ(one.title, QStringLiteral("Scanvorgang"));
     EXPECT_FALSE(first.cancelled);
 
     dialogs.PageReceived(1);
     ASSERT_EQ(dialogs.Progress(), one.window) << "the window went between two pages";
     EXPECT_EQ(one.window->labelText(), QStringLiteral("1 Seite empfangen"));
-    EXPECT_EQ(one.window->windowTitle(), QStringLiteral("Scannen – 1 Seite empfangen"));
+    EXPECT_EQ(one.window->windowTitle(), QStringLiteral("Scanvorgang – 1 Seite empfangen"));
 
     HeldPage second(2);
     const Seen two = ReadPage(dialogs, second, true);
