@@ -6,6 +6,7 @@
 #include <QEventLoop>
 #include <QFormLayout>
 #include <QListWidget>
+#include <QProgressBar>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QSpinBox>
@@ -13,15 +14,19 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-
 #include <atomic>
 #include <thread>
+
+#include "platform/scope_exit.h"
 
 namespace scan {
 
 namespace {
 
 QWidget *ParentOf(platform::twain::TW_HANDLE parent) { return static_cast<QWidget *>(parent); }
+
+// A page read sooner than this shows no progress window.
+constexpr int kShowAfterMs = 300;
 
 // The scanner's own English mode names, shown in German; names not listed are shown as they come.
 struct ModeName {
@@ -52,6 +57,8 @@ QDialogButtonBox *Buttons(QDialog *dialog, const char *accept) {
 }
 
 }  // namespace
+
+TTwainDialogs::TTwainDialogs() = default;
 
 TTwainDialogs::~TTwainDialogs() { CloseSourceDialog(); }
 
@@ -123,32 +130,107 @@ void TTwainDialogs::CloseSourceDialog() {
     dialog->close();
 }
 
+void TTwainDialogs::ShowProgress(platform::twain::TW_HANDLE parent) {
+    if (progress_)
+        return;
+    progress_ = std::make_unique<QProgressDialog>(QString(), QString::fromUtf8(kCancelButton), 0, 100, ParentOf(parent));
+    progress_->setWindowTitle(ScanProgressTitle(received_));
+    progress_->setWindowModality(Qt::WindowModal);
+    // One window for the whole run: a page read to its end neither resets nor hides it.
+    progress_->setAutoReset(false);
+    progress_->setAutoClose(false);
+    progress_->setMinimumDuration(kShowAfterMs);
+    // A press between two pages finds no read running; it cancels the next one as it starts.
+    QObject::connect(progress_.get(), &QProgressDialog::canceled, [this] {
+        cancelled_ = true;
+        if (job_)
+            job_->cancel();
+    });
+}
+
+void TTwainDialogs::ShowCount(int page) {
+    if (!progress_ || cancelled_)
+        return;
+    progress_->setWindowTitle(ScanProgressTitle(received_));
+    progress_->setLabelText(ScanProgressLabel(page, received_));
+}
+
 void TTwainDialogs::RunTransfer(platform::twain::TW_HANDLE parent, bool showProgress,
                                 const platform::twain::TransferJob &job) {
     QEventLoop loop;
     std::atomic<bool> finished{false};
+    job_ = &job;
+    const platform::ScopeExit noJob([this] { job_ = nullptr; });
     std::thread worker([&] {
         job.run();
         finished = true;
         QMetaObject::invokeMethod(&loop, [&loop] { loop.quit(); }, Qt::QueuedConnection);
     });
-    std::unique_ptr<QProgressDialog> progress;
     QTimer update;
     if (showProgress) {
-        progress = std::make_unique<QProgressDialog>(QString::fromUtf8(kProgressText), QString::fromUtf8(kCancelButton),
-                                                     0, 100, ParentOf(parent));
-        progress->setWindowModality(Qt::WindowModal);
-        progress->setMinimumDuration(300);
-        QObject::connect(progress.get(), &QProgressDialog::canceled, [&job] { job.cancel(); });
-        QObject::connect(&update, &QTimer::timeout, [&] { progress->setValue(static_cast<int>(job.progress() * 100)); });
+        ShowProgress(parent);
+        ShowCount(std::max(job.page, received_ + 1));
+        // A quick single page shows nothing; once a feeder brings a second one, the run is
+        // long enough to be seen.
+        if (!cancelled_ && job.page > 1)
+            progress_->show();
+        else if (!cancelled_)
+            progress_->setValue(0);
+        QObject::connect(&update, &QTimer::timeout, [&] {
+            if (!cancelled_)
+                progress_->setValue(static_cast<int>(job.progress() * 100));
+        });
         update.start(100);
     }
+    if (cancelled_)
+        job.cancel();
     if (!finished)
         loop.exec();
     // The loop may also end for the application's quit: the page is not waited for then.
     if (!finished)
         job.cancel();
     worker.join();
+}
+
+void TTwainDialogs::PageReceived(int pages) {
+    received_ = pages;
+    ShowCount(pages);
+    if (!progress_ || cancelled_ || !progress_->isVisible())
+        return;
+    // The page is stored and the next one started before events run again: painted now, the
+    // count and the full bar are seen while that happens. The bar is set on its own, since the
+    // dialog's setValue would run events here.
+    if (auto *bar = progress_->findChild<QProgressBar *>())
+        bar->setValue(bar->maximum());
+    progress_->repaint();
+}
+
+void TTwainDialogs::TransfersEnded() {
+    progress_.reset();
+    cancelled_ = false;
+    received_ = 0;
+}
+
+QString ReceivedPagesText(int received) {
+    if (received <= 0)
+        return QStringLiteral("Noch keine Seite empfangen");
+    if (received == 1)
+        return QStringLiteral("1 Seite empfangen");
+    return QString::number(received) + QStringLiteral(" Seiten empfangen");
+}
+
+QString ScanProgressLabel(int page, int received) {
+    if (page <= received)
+        return ReceivedPagesText(received);
+    QString text = QStringLiteral("Seite ") + QString::number(page) + QStringLiteral(" wird gescannt …");
+    if (received > 0)
+        text += u'\n' + ReceivedPagesText(received);
+    return text;
+}
+
+QString ScanProgressTitle(int received) {
+    const QString title = QString::fromUtf8(kProgressTitle);
+    return received > 0 ? title + QStringLiteral(" – ") + ReceivedPagesText(received) : title;
 }
 
 }  // namespace scan

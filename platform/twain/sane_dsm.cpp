@@ -51,6 +51,10 @@ void TwainHost::CloseSourceDialog() {}
 
 void TwainHost::RunTransfer(TW_HANDLE, bool, const TransferJob &job) { job.run(); }
 
+void TwainHost::PageReceived(int) {}
+
+void TwainHost::TransfersEnded() {}
+
 namespace {
 
 TwainHost g_plainHost;
@@ -133,6 +137,7 @@ struct Source {
     int transfersLeft = -1;  // CAP_XFERCOUNT: -1 any number
     bool started = false;    // a frame is started and not yet read
     bool lastCancelled = false;
+    int pagesReceived = 0;   // read whole since the source was enabled
     SANE_Parameters params{};
     double xDpi = 0, yDpi = 0;  // read before the frame starts: backends refuse options while scanning
     std::deque<TW_UINT16> messages;
@@ -318,6 +323,7 @@ public:
         if (!source)
             return;
         Host().CloseSourceDialog();
+        Host().TransfersEnded();
         if (source->started || source->state > kOpen)
             fn().cancel(source->handle);
         fn().close(source->handle);
@@ -487,6 +493,7 @@ public:
         const auto *ui = static_cast<TW_USERINTERFACE *>(data);
         s.state = kEnabled;
         s.messages.clear();
+        s.pagesReceived = 0;
         if (!ui->ShowUI) {
             s.messages.push_back(MSG_XFERREADY);
             return TWRC_SUCCESS;
@@ -510,6 +517,7 @@ public:
             return Fail(TWCC_SEQERROR);
         ++s.dialogTicket;
         Host().CloseSourceDialog();
+        Host().TransfersEnded();
         s.messages.clear();
         s.state = kOpen;
         return TWRC_SUCCESS;
@@ -615,6 +623,7 @@ public:
             f.cancel(handle);
         };
         job.progress = [&] { return std::min(1.0, static_cast<double>(done) / static_cast<double>(expected)); };
+        job.page = s.pagesReceived + 1;
         Host().RunTransfer(parent, s.indicators, job);
         if (cancelled && status != SANE_STATUS_GOOD)
             status = SANE_STATUS_CANCELLED;
@@ -672,6 +681,7 @@ public:
         s.state = kTransferring;
         if (s.transfersLeft > 0)
             --s.transfersLeft;
+        Host().PageReceived(++s.pagesReceived);
         return TWRC_XFERDONE;
     }
 

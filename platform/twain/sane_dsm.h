@@ -28,6 +28,7 @@ struct TransferJob {
     std::function<void()> run;          // on the worker thread; returns when the page is read
     std::function<void()> cancel;       // from the program's thread: makes run() end soon
     std::function<double()> progress;   // share read, 0 to 1; any thread
+    int page = 0;                       // this page's number since the source was enabled, from 1
 };
 
 // What the source manager asks of the program it runs in. The plain host shows nothing: it keeps
@@ -44,6 +45,11 @@ public:
     virtual void CloseSourceDialog();
     // Runs job.run to its end; with showProgress the user sees the share and may cancel.
     virtual void RunTransfer(TW_HANDLE parent, bool showProgress, const TransferJob &job);
+    // A page was read whole; pages is the count read since the source was enabled. A feeder
+    // brings many pages in one run, and the user wants to see them arrive.
+    virtual void PageReceived(int pages);
+    // The source is disabled or closed: whatever the host shows for the run's transfers goes.
+    virtual void TransfersEnded();
 };
 
 // The host the source manager asks from now on; null: the plain host. Not owned.

@@ -422,6 +422,28 @@ int scannedPixelsInPreview(const QImage &screen, const QRect &window) {
     return previewPixels(screen, window, 20, 90, [](QRgb p) { return std::max({qRed(p), qGreen(p), qBlue(p)}) <= 110; });
 }
 
+// F5, the file name typed and the one scanner chosen: the source dialog's window, or empty
+// (with the step that did not come as a failure).
+QString scanUpToTheSourceDialog(OrvikOnDemo &demo, const QString &fileName) {
+    demo.key("F5");
+    const QString name = waitForWindow("^Name$");
+    if (name.isEmpty()) {
+        ADD_FAILURE() << "the name form did not appear";
+        return {};
+    }
+    answer(name, {"ctrl+a", "type:" + fileName, "Return"});
+    const QString choice = waitForWindow("^Scanner wählen$");
+    if (choice.isEmpty()) {
+        ADD_FAILURE() << "the source choice did not appear";
+        return {};
+    }
+    answer(choice, {"Return"});
+    const QString source = waitForWindow("^Scannen$");
+    if (source.isEmpty())
+        ADD_FAILURE() << "the source dialog did not appear";
+    return source;
+}
+
 }  // namespace
 
 // F5 with SANE's test backend: the name Scan while Scan.pdf exists, the scanner chosen and our
@@ -442,15 +464,8 @@ TEST(OrvikOnX, F5ScansIntoTheNextFreeNameAndShowsThePage) {
                                                                                "<< /Type /Pages /Kids [] /Count 0 >>"}));
     });
     ASSERT_FALSE(demo.window.isEmpty()) << "the main window did not appear";
-    demo.key("F5");
-    const QString name = waitForWindow("^Name$");
-    ASSERT_FALSE(name.isEmpty()) << "the name form did not appear";
-    answer(name, {"ctrl+a", "type:Scan", "Return"});
-    const QString choice = waitForWindow("^Scanner wählen$");
-    ASSERT_FALSE(choice.isEmpty()) << "the source choice did not appear";
-    answer(choice, {"Return"});
-    const QString source = waitForWindow("^Scannen$");
-    ASSERT_FALSE(source.isEmpty()) << "the source dialog did not appear";
+    const QString source = scanUpToTheSourceDialog(demo, "Scan");
+    ASSERT_FALSE(source.isEmpty());
     QImage shot = grabScreen(QString::fromStdString((demo.dir / "screen.png").string()));
     demo.frame = windowGeometry(demo.window);
     demo.keepScreenshot(shot, "orvik_scan_source_dialog.png");
@@ -473,6 +488,47 @@ TEST(OrvikOnX, F5ScansIntoTheNextFreeNameAndShowsThePage) {
             focused = data->urls().first().toLocalFile();
     }
     EXPECT_EQ(focused, QString::fromStdString(written.string()));
+    EXPECT_TRUE(demo.orvik->running());
+}
+
+// A feeder run of slow pages (the test backend waits after every small read): while they arrive,
+// the run's progress window counts them in its title and text; Escape there ends the run, and
+// the pages received so far become the PDF file.
+TEST(OrvikOnX, F5CountsTheFeederPagesAsTheyArrive) {
+    if (!canRun() || !testsupport::haveTool("scanimage") || !testsupport::haveTool("qpdf"))
+        GTEST_SKIP() << "needs an X server (runs under xvfb-run), xdotool, qpdf and SANE's test backend";
+    testsupport::TempDir sane;
+    testsupport::writeFile(sane / "dll.conf", "test\n");
+    testsupport::writeFile(sane / "test.conf", "number_of_devices 1\ngeometry_max 300.0\nbr_x 105.0\nbr_y 148.0\n"
+                                               "test-picture \"Color pattern\"\nread-limit true\n"
+                                               "read-limit-size 16384\nread-delay true\nread-delay-duration 10000\n");
+    testsupport::ScopedEnv saneConfig("SANE_CONFIG_DIR", sane.path().c_str());
+    testsupport::ScopedEnv settings("XDG_CONFIG_HOME", (sane / "config").c_str());
+    OrvikOnDemo demo;
+    ASSERT_FALSE(demo.window.isEmpty()) << "the main window did not appear";
+    const QString source = scanUpToTheSourceDialog(demo, "Stapel");
+    ASSERT_FALSE(source.isEmpty());
+    // Mode, resolution, then the paper source: the feeder is the second entry.
+    answer(source, {"Tab", "Tab", "Down", "Return"});
+    const QString progress = waitForWindow(QStringLiteral("^Scanvorgang – [2-9] Seiten empfangen$"));
+    ASSERT_FALSE(progress.isEmpty()) << "no window counted the pages while they arrived";
+    const QImage shot = grabScreen(QString::fromStdString((demo.dir / "screen.png").string()));
+    demo.frame = windowGeometry(demo.window);
+    demo.keepScreenshot(shot, "orvik_scan_pages_arriving.png");
+    EXPECT_FALSE(windowGeometry(progress).isEmpty());
+    answer(progress, {"Escape"});
+    const fs::path written = demo.dir / "demo" / "Rechnungen" / "Stapel.pdf";
+    const fs::path count = demo.dir / "pages.txt";
+    const std::string countPages = "qpdf --show-npages '" + written.string() + "' > '" + count.string() + "' 2>/dev/null";
+    bool whole = false;
+    for (int i = 0; i < 600 && !whole; ++i) {
+        QTest::qWait(200);
+        whole = fs::exists(written) && testsupport::runCommand(countPages) == 0;
+    }
+    ASSERT_TRUE(whole) << "the pages received before the cancel were not written";
+    const int pages = std::stoi(testsupport::readFile(count));
+    EXPECT_GE(pages, 2);
+    EXPECT_LT(pages, 10) << "Escape in the progress window did not end the feeder run";
     EXPECT_TRUE(demo.orvik->running());
 }
 

@@ -16,7 +16,9 @@
 #include "scan/scanner.h"
 #include "scan/scan_run.h"
 #include "scan/image_to_pdf.h"
+#include "scan/twain_dialogs.h"
 #include <QApplication>
+#include <QProgressDialog>
 #include <QTimer>
 #include <QWidget>
 #include <sstream>
@@ -283,6 +285,50 @@ TEST(SaneSource, FeederGivesTenPagesThenEnds) {
         EXPECT_NEAR(page.Width(), 1654, 1);  // A4 at 200 dpi
         EXPECT_NEAR(page.Height(), 2339, 1);
         EXPECT_EQ(page.Format(), 2);
+    }
+}
+
+// The feeder through our own dialogs: as each page reaches the program, the one progress window
+// of the run already counts it; it goes when the source is disabled.
+class FeederDialogs : public scan::TTwainDialogs {
+public:
+    void ShowSourceDialog(TW_HANDLE, SourceSettings &settings, std::function<void(bool)> done) override {
+        settings.feeder = true;
+        done(true);
+    }
+};
+
+TEST(SaneSource, FeederPagesAreCountedAsTheyArrive) {
+    Watchdog watchdog(300);
+    SaneCase c("test-picture \"Grid\"\n");
+    FeederDialogs dialogs;
+    SetTwainHost(&dialogs);
+    c.scanner.SetImageFormat(2);
+    c.scanner.SetShowUI(true);
+    ASSERT_TRUE(c.scanner.SourceManagerAvailable());
+    c.scanner.OpenSource();
+    std::vector<QString> labels, titles;
+    QProgressDialog *window = nullptr;
+    bool sameWindow = true;
+    c.scanner.Acquire(0, [&](platform::HGLOBAL, std::uint16_t, std::uint16_t, int) {
+        QProgressDialog *now = dialogs.Progress();
+        ASSERT_NE(now, nullptr);
+        if (window && now != window)
+            sameWindow = false;
+        window = now;
+        labels.push_back(now->labelText());
+        titles.push_back(now->windowTitle());
+        // From the second page on the run is long enough to be seen.
+        EXPECT_TRUE(labels.size() < 2 || now->isVisible()) << "page " << labels.size();
+    });
+    EXPECT_EQ(dialogs.Progress(), nullptr);
+    c.scanner.CloseSource();
+    c.scanner.UnloadSourceManager();
+    EXPECT_TRUE(sameWindow);
+    ASSERT_EQ(labels.size(), 10u);
+    for (int n = 1; n <= 10; ++n) {
+        EXPECT_EQ(labels[n - 1], scan::ReceivedPagesText(n));
+        EXPECT_EQ(titles[n - 1], scan::ScanProgressTitle(n));
     }
 }
 

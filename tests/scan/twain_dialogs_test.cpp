@@ -104,3 +104,106 @@ TEST(TTwainDialogs, CancelInTheProgressDialogCancelsTheRead) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(TTwainDialogs, ProgressTextsCountThePages) {
+    struct Case {
+        int page, received;
+        const char *label, *title;
+    };
+    const Case cases[] = {
+        {1, 0, "Seite 1 wird gescannt …", "Scanvorgang"},
+        {1, 1, "1 Seite empfangen", "Scanvorgang – 1 Seite empfangen"},
+        {2, 1, "Seite 2 wird gescannt …\n1 Seite empfangen", "Scanvorgang – 1 Seite empfangen"},
+        {2, 2, "2 Seiten empfangen", "Scanvorgang – 2 Seiten empfangen"},
+        {11, 10, "Seite 11 wird gescannt …\n10 Seiten empfangen", "Scanvorgang – 10 Seiten empfangen"},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(scan::ScanProgressLabel(c.page, c.received), QString::fromUtf8(c.label)) << c.page << "/" << c.received;
+        EXPECT_EQ(scan::ScanProgressTitle(c.received), QString::fromUtf8(c.title)) << c.received;
+    }
+    EXPECT_EQ(scan::ReceivedPagesText(0), QStringLiteral("Noch keine Seite empfangen"));
+}
+
+// A page read that ends when the test lets it, or when it is cancelled.
+struct HeldPage {
+    std::atomic<bool> release{false};
+    std::atomic<bool> cancelled{false};
+    TransferJob job;
+
+    explicit HeldPage(int page) {
+        job.run = [this] {
+            while (!release && !cancelled)
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        };
+        job.cancel = [this] { cancelled = true; };
+        job.progress = [] { return 0.5; };
+        job.page = page;
+    }
+};
+
+// What the progress window shows while a page is read, seen from inside the transfer's loop.
+struct Seen {
+    QProgressDialog *window = nullptr;
+    QString label, title;
+    bool visible = false;
+};
+
+Seen ReadPage(scan::TTwainDialogs &dialogs, HeldPage &page, bool waitForWindow) {
+    Seen seen;
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        QProgressDialog *p = dialogs.Progress();
+        if (!p || (waitForWindow && !p->isVisible()))
+            return;
+        seen = {p, p->labelText(), p->windowTitle(), p->isVisible()};
+        page.release = true;
+    });
+    look.start(5);
+    dialogs.RunTransfer(nullptr, true, page.job);
+    return seen;
+}
+
+// A feeder run: one window from the first page to the end, counting the pages as they arrive;
+// a cancel pressed between two pages cancels the next one as it starts.
+TEST(TTwainDialogs, OneProgressWindowCountsTheRunsPages) {
+    scan::TTwainDialogs dialogs;
+    HeldPage first(1);
+    const Seen one = ReadPage(dialogs, first, false);
+    ASSERT_NE(one.window, nullptr);
+    EXPECT_EQ(one.label, QStringLiteral("Seite 1 wird gescannt …"));
+    EXPECT_EQ(one.title, QStringLiteral("Scanvorgang"));
+    EXPECT_FALSE(first.cancelled);
+
+    dialogs.PageReceived(1);
+    ASSERT_EQ(dialogs.Progress(), one.window) << "the window went between two pages";
+    EXPECT_EQ(one.window->labelText(), QStringLiteral("1 Seite empfangen"));
+    EXPECT_EQ(one.window->windowTitle(), QStringLiteral("Scanvorgang – 1 Seite empfangen"));
+
+    HeldPage second(2);
+    const Seen two = ReadPage(dialogs, second, true);
+    EXPECT_EQ(two.window, one.window);
+    EXPECT_TRUE(two.visible);
+    EXPECT_EQ(two.label, QStringLiteral("Seite 2 wird gescannt …\n1 Seite empfangen"));
+    dialogs.PageReceived(2);
+    EXPECT_EQ(one.window->labelText(), QStringLiteral("2 Seiten empfangen"));
+    EXPECT_TRUE(one.window->isVisible());
+    EXPECT_EQ(one.window->value(), one.window->maximum()) << "the bar stops short of the received page";
+
+    // Pressed while the second page is stored: no read runs, the third is cancelled at once.
+    ButtonOf(one.window, scan::kCancelButton)->click();
+    HeldPage third(3);
+    dialogs.RunTransfer(nullptr, true, third.job);
+    EXPECT_TRUE(third.cancelled);
+    EXPECT_FALSE(third.release);
+
+    dialogs.TransfersEnded();
+    EXPECT_EQ(dialogs.Progress(), nullptr);
+    // The next run starts from nothing.
+    HeldPage again(1);
+    EXPECT_EQ(ReadPage(dialogs, again, false).label, QStringLiteral("Seite 1 wird gescannt …"));
+    EXPECT_FALSE(again.cancelled);
+}
+
+}  // namespace
