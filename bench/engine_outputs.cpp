@@ -1,6 +1,6 @@
-// engine_outputs --page K[-M] [--password P] --out FILE.eps PDF
+// engine_outputs [--dpi N] --page K[-M] [--password P] --out FILE.eps PDF
 //   Writes each page as EPS (FILE with "%d" replaced by the page number, as `pdftops -eps` is run
-//   page by page), and prints the CPU each page took.
+//   page by page) at N DPI (default 72), and prints the CPU each page took.
 // engine_outputs --page K [--password P] --funnel PDF
 //   Prints the text funnel's runs of that page, one a line: the text, then its box (left, bottom,
 //   right, top in points, y upwards).
@@ -28,7 +28,7 @@
 
 namespace {
 
-int writeEPS(pdf::TSmartPDFLink &link, int page, const std::string &out) {
+int writeEPS(pdf::TSmartPDFLink &link, int dpi, int page, const std::string &out) {
     const pdf::TPDFIndRef *ref = link.Document()->GetPageRef(page);
     if (!ref) {
         std::fprintf(stderr, "engine_outputs: no page %d\n", page);
@@ -37,7 +37,7 @@ int writeEPS(pdf::TSmartPDFLink &link, int page, const std::string &out) {
     platform::TMemoryStream stream;
     std::string error;
     const double started = bench::cpuMs(RUSAGE_SELF);
-    link.Document()->RenderPageToStream(*ref, pdf::ooEPS, 72, 75, pdf::TGDIPlusSettings{}, {}, stream, error);
+    link.Document()->RenderPageToStream(*ref, pdf::ooEPS, dpi, 75, pdf::TGDIPlusSettings{}, {}, stream, error);
     std::printf("page %d: %.1f ms CPU, %lld bytes\n", page, bench::cpuMs(RUSAGE_SELF) - started,
                 static_cast<long long>(stream.Size()));
     if (!error.empty())
@@ -81,13 +81,15 @@ int printFunnel(pdf::TSmartPDFLink &link, int page) {
 int main(int argc, char **argv) {
     std::string password, out;
     std::vector<std::string> files;
-    int first = 0, last = 0;
+    int dpi = 72, first = 0, last = 0;
     bool funnel = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const bool hasValue = i + 1 < argc;
         if (arg == "--password" && hasValue)
             password = argv[++i];
+        else if (arg == "--dpi" && hasValue)
+            dpi = std::atoi(argv[++i]);
         else if (arg == "--page" && hasValue) {
             const std::string range = argv[++i];
             first = std::atoi(range.c_str());
@@ -100,8 +102,8 @@ int main(int argc, char **argv) {
         else
             files.push_back(arg);
     }
-    if (files.size() != 1 || first < 1 || funnel == !out.empty() || (funnel && last != first)) {
-        std::fprintf(stderr, "usage: engine_outputs --page K[-M] [--password P] --out FILE.eps PDF\n"
+    if (files.size() != 1 || first < 1 || dpi < 1 || funnel == !out.empty() || (funnel && last != first)) {
+        std::fprintf(stderr, "usage: engine_outputs [--dpi N] --page K[-M] [--password P] --out FILE.eps PDF\n"
                              "       engine_outputs --page K [--password P] --funnel PDF\n");
         return 2;
     }
@@ -117,7 +119,7 @@ int main(int argc, char **argv) {
         std::string name = out;
         if (const std::size_t at = name.find("%d"); at != std::string::npos)
             name.replace(at, 2, std::to_string(page));
-        status |= writeEPS(link, page, name);
+        status |= writeEPS(link, dpi, page, name);
     }
     return status;
 }
