@@ -186,6 +186,7 @@ void TPDFEPSExport::BeginDocument(double left, double bottom, double right, doub
 void TPDFEPSExport::Clear() {
     text_.clear();
     glyphProcedures_.clear();
+    glyphKeys_.clear();
     glyphText_.clear();
     capturing_ = false;
     lineStarts_.clear();
@@ -410,7 +411,16 @@ void TPDFEPSExport::EmitImage(const TPDFBitmap &picture, const std::string &name
     Emit("Q");
 }
 
-bool TPDFEPSExport::EmitGlyph(const std::function<void(TPDFGenericCanvas *)> &draw, const TPDFMatrix &m) {
+bool TPDFEPSExport::EmitGlyph(const std::function<void(TPDFGenericCanvas *)> &draw, const TPDFMatrix &m,
+                              std::string_view key) {
+    // Writing an outline's numbers is most of what a page of text costs: a glyph drawn before is
+    // only placed again.
+    if (!key.empty())
+        if (const auto known = glyphKeys_.find(std::string(key)); known != glyphKeys_.end()) {
+            if (known->second != kNoProcedure)
+                EmitPlacement(m, known->second);
+            return true;
+        }
     glyphText_.clear();
     glyphLineStart_ = 0;
     capturing_ = true;
@@ -421,11 +431,16 @@ bool TPDFEPSExport::EmitGlyph(const std::function<void(TPDFGenericCanvas *)> &dr
         throw;
     }
     capturing_ = false;
-    if (glyphText_.empty())
+    if (glyphText_.empty()) {
+        if (!key.empty())
+            glyphKeys_.emplace(key, kNoProcedure);
         return true;
+    }
     const auto [at, added] = glyphProcedures_.try_emplace(glyphText_, glyphProcedures_.size());
-    const std::string name = "g" + IntToText(static_cast<long long>(at->second));
+    if (!key.empty())
+        glyphKeys_.emplace(key, at->second);
     if (added) {
+        const std::string name = "g" + IntToText(static_cast<long long>(at->second));
         Emit("/" + name + " {");
         for (std::size_t from = 0; from < glyphText_.size();) {
             const std::size_t end = std::min(glyphText_.find('\n', from), glyphText_.size());
@@ -434,11 +449,16 @@ bool TPDFEPSExport::EmitGlyph(const std::function<void(TPDFGenericCanvas *)> &dr
         }
         Emit("} bind def");
     }
+    EmitPlacement(m, at->second);
+    return true;
+}
+
+void TPDFEPSExport::EmitPlacement(const TPDFMatrix &m, std::size_t procedure) {
     // The placement scales thousandths of an em down to the font size: its linear part needs
     // more places than the coordinates do.
     const auto fine = [](double v) { return TrimNumberText(FormatPDFNumber(0, 7, v)) + ' '; };
-    Emit(fine(m.a) + fine(m.b) + fine(m.c) + fine(m.d) + EPSNumber(m.e) + EPSNumber(m.f) + "/" + name + " P");
-    return true;
+    Emit(fine(m.a) + fine(m.b) + fine(m.c) + fine(m.d) + EPSNumber(m.e) + EPSNumber(m.f) + "/g" +
+         IntToText(static_cast<long long>(procedure)) + " P");
 }
 
 void TPDFEPSExport::BeginPath() {

@@ -74,8 +74,10 @@ public:
     void EmitImage(const TPDFBitmap &picture, const std::string &name) override;
     // The outline becomes a procedure on its first use ("/g0 { ... } bind def", its segments
     // packed several to a line) and every use is its placement matrix and "/g0 P": text repeats
-    // few glyphs many times, and a placement is a tenth of an outline's size.
-    bool EmitGlyph(const std::function<void(TPDFGenericCanvas *)> &draw, const TPDFMatrix &m) override;
+    // few glyphs many times, and a placement is a tenth of an outline's size. A key seen before
+    // on the page places its procedure without drawing the outline again.
+    bool EmitGlyph(const std::function<void(TPDFGenericCanvas *)> &draw, const TPDFMatrix &m,
+                   std::string_view key = {}) override;
 
     // ---- Canvas slots: glyph outlines in user space ------------------------------------------
     void BeginPath() override;
@@ -104,6 +106,8 @@ private:
     void WriteImageDictionary(std::string_view dictionary, int width, int height, int bits, std::string_view source,
                               std::string_view decode);
 
+    // The line that runs glyph procedure g<procedure> under m.
+    void EmitPlacement(const TPDFMatrix &m, std::size_t procedure);
     // Appends one line and its line end.
     void Append(std::string_view line);
 
@@ -120,6 +124,9 @@ private:
     std::string glyphText_;
     std::size_t glyphLineStart_ = 0;
     std::unordered_map<std::string, std::size_t> glyphProcedures_;
+    // The procedure of each glyph key drawn on the page; kNoProcedure for an empty outline.
+    static constexpr std::size_t kNoProcedure = SIZE_MAX;
+    std::unordered_map<std::string, std::size_t> glyphKeys_;
     double currentX_ = 0, currentY_ = 0;
 };
 
