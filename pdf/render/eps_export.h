@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -108,6 +109,8 @@ private:
 
     // The line that runs glyph procedure g<procedure> under m.
     void EmitPlacement(const TPDFMatrix &m, std::size_t procedure);
+    // Emits prefix, the numbers as EPSNumber writes them, and command as one line.
+    void EmitNumbers(std::string_view prefix, std::initializer_list<double> numbers, std::string_view command);
     // Appends one line and its line end.
     void Append(std::string_view line);
 
@@ -128,9 +131,13 @@ private:
     static constexpr std::size_t kNoProcedure = SIZE_MAX;
     std::unordered_map<std::string, std::size_t> glyphKeys_;
     double currentX_ = 0, currentY_ = 0;
+    // The line being built by the emitters of numbers (kept to reuse its memory).
+    std::string line_;
 };
 
 // x as the EPS text writes numbers: cut after 4 decimals, trailing zeros and point removed, one blank.
 std::string EPSNumber(double x);
+// Appends x so, cut after places decimals (0 to 20).
+void AppendEPSNumber(std::string &out, double x, int places);
 
 }  // namespace pdf
