@@ -7,16 +7,20 @@
 # ratios per kind, with the machine's load before and after.
 # Usage: scripts/bench-engine-outputs.sh [RUNS] [FILE:PAGE,PAGE... ...]
 # Without files: pages of the libtasn1 manual, `man bash` typeset by groff, and the CUPS PDFs.
+# ENGINE_OUTPUTS and PDF_RENDER name other builds of our programs to measure (say, from before a
+# change; an older pdf_render takes the engine_outputs arguments too).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 runs=${1:-20}
 shift || true
 export CCACHE_BASEDIR=$PWD CCACHE_NOHASHDIR=true
 cmake -S . -B build/rel -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build build/rel --target pdf_render engine_outputs process_pairs >/dev/null
+cmake --build build/rel -j3 --target pdf_render engine_outputs process_pairs >/dev/null
 work=$(mktemp -d /tmp/bench_engine_outputs.XXXXXX)
 trap 'rm -rf "$work"' EXIT
 bin=$PWD/build/rel/bench
+engine=${ENGINE_OUTPUTS:-$bin/engine_outputs}
+render=${PDF_RENDER:-$bin/pdf_render}
 
 # A one-page blank PDF with a correct cross-reference table.
 python3 - "$work/blank.pdf" <<'PY'
@@ -56,14 +60,14 @@ for spec in "${specs[@]}"; do
   name=$(basename "$file" .pdf)
   for page in ${pages//,/ }; do
     printf 'funnel\t%s\t%s\t-\t%s\t%s\n' "$name p$page" \
-      "$(q "$bin/engine_outputs") --page $page --funnel $(q "$file")" \
+      "$(q "$engine") --page $page --funnel $(q "$file")" \
       "pdftotext -bbox -f $page -l $page $(q "$file") $work/p.html" "$work/p.html" >>"$jobs"
     printf 'eps\t%s\t%s\t%s\t%s\t%s\n' "$name p$page" \
-      "$(q "$bin/engine_outputs") --page $page --out $work/o.eps $(q "$file")" "$work/o.eps" \
+      "$(q "$engine") --page $page --out $work/o.eps $(q "$file")" "$work/o.eps" \
       "pdftops -eps -f $page -l $page $(q "$file") $work/p.eps" "$work/p.eps" >>"$jobs"
   done
 done
 printf 'blank\t%s\t%s\t%s\t%s\t%s\n' "blank page 72 DPI" \
-  "$(q "$bin/pdf_render") --dpi 72 --page 1 --out $work/o.png $work/blank.pdf" "$work/o.png" \
+  "$(q "$render") --dpi 72 --page 1 --out $work/o.png $work/blank.pdf" "$work/o.png" \
   "mutool draw -q -r 72 -o $work/m.png $work/blank.pdf 1" "$work/m.png" >>"$jobs"
 "$bin/process_pairs" --runs "$runs" "$jobs"
