@@ -25,7 +25,6 @@
 #include "pdf/document/smart_pdf_document.h"
 #include "pdf/document/smart_pdf_link.h"
 #include "pdf/document/tarnwell0716.h"
-#include "pdf/render/pdf_renderer.h"
 #include "pdf/picasso/picasso.h"
 #include "platform/stream.h"
 
