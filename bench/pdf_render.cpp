@@ -15,6 +15,8 @@
 // pdf_render --page K [--password P] --funnel FILE
 //   Prints the text funnel's runs of that page, one a line: the text, then its box (left, bottom,
 //   right, top in points, y upwards).
+//   This and --out with ".eps" are done by engine_outputs, which this program runs in its place;
+//   measure that program itself, which starts without Qt.
 // Exits non-zero when a file cannot be opened, and with --out also when the page is missing or its
 // render reports an error (what was drawn is still written).
 
@@ -23,8 +25,6 @@
 #include "pdf/document/smart_pdf_document.h"
 #include "pdf/document/smart_pdf_link.h"
 #include "pdf/document/tarnwell0716.h"
-#include "pdf/render/pdf_renderer.h"
-#include "pdf/render/targets/funnel_target.h"
 #include "pdf/picasso/picasso.h"
 #include "platform/stream.h"
 
@@ -94,26 +94,15 @@ int writeOnePage(pdf::TTarnwell0716 &facade, pdf::TPDFHandle handle, const std::
     return error.empty() ? 0 : 1;
 }
 
-int printFunnel(const std::string &file, const std::string &password, int page) {
-    pdf::TSmartPDFLink link(file, password, true);
-    const pdf::TPDFIndRef *ref = link.OK() ? link.Document()->GetPageRef(page) : nullptr;
-    if (!ref) {
-        std::fprintf(stderr, "pdf_render: cannot open %s or find page %d\n", file.c_str(), page);
-        return 1;
-    }
-    pdf::TPDFRenderer renderer;
-    pdf::TPDFFunnelTarget target;
-    std::string error;
-    link.Document()->RenderPage(renderer, target, *ref, error);
-    if (!error.empty())
-        std::fprintf(stderr, "pdf_render: page %d: %s\n", page, error.c_str());
-    for (const pdf::TPDFFunnelRun &run : target.TextFunnel().Runs()) {
-        const double xs[4] = {run.bottomLeft.x, run.bottomRight.x, run.topRight.x, run.topLeft.x};
-        const double ys[4] = {run.bottomLeft.y, run.bottomRight.y, run.topRight.y, run.topLeft.y};
-        std::printf("%s\t%.2f %.2f %.2f %.2f\n", run.text.c_str(), *std::min_element(xs, xs + 4),
-                    *std::min_element(ys, ys + 4), *std::max_element(xs, xs + 4), *std::max_element(ys, ys + 4));
-    }
-    return 0;
+// The jobs that need no canvas run in engine_outputs beside this program, which links the engine
+// alone: this process has loaded Qt's GUI libraries before main, so it hands over at once.
+int handOver(char **argv) {
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    const std::string program = (std::filesystem::path(self).parent_path() / "engine_outputs").string();
+    argv[0] = const_cast<char *>(program.c_str());
+    execv(program.c_str(), argv);
+    std::fprintf(stderr, "pdf_render: cannot run %s\n", program.c_str());
+    return 2;
 }
 
 }  // namespace
@@ -342,8 +331,8 @@ int main(int argc, char **argv) {
                              "       pdf_render --page K [--password P] --funnel FILE\n");
         return 2;
     }
-    if (funnel)
-        return printFunnel(files[0], password, onePage);
+    if (funnel || optionOf(out) == pdf::ooEPS)
+        return handOver(argv);
     if (!out.empty())
         return writePages(files[0], password, dpi, onePage, std::max(onePage, lastPage), out);
 

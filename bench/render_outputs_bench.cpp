@@ -1,12 +1,13 @@
 // render_outputs_bench [--pages N] FILE...
 //   The page outputs beside their anchors, process to process (CPU ms, user + system, of finished
 //   children), page by page:
-//   - EPS: `pdf_render --page K --out x.eps` against `pdftops -eps -f K -l K`;
-//   - text funnel: `pdf_render --page K --funnel` against `pdftotext -bbox -f K -l K`;
+//   - EPS: `engine_outputs --page K --out x.eps` against `pdftops -eps -f K -l K`;
+//   - text funnel: `engine_outputs --page K --funnel` against `pdftotext -bbox -f K -l K`;
 //   - GIF of page 1 of each file rendered once at 200 DPI (1654 x 2339 on A4): our GIF writer on
 //     those pixels (CPU ms in this process) against Pillow's save(..., 'GIF') of the same pixels
 //     (its own CPU time around the save alone).
-//   pdf_render is looked up beside this program.
+//   engine_outputs (the engine without Qt, as pdf_render hands these jobs over) is looked up beside
+//   this program.
 
 #include <sys/resource.h>
 #include <unistd.h>
@@ -82,7 +83,7 @@ int main(int argc, char **argv) {
         std::fprintf(stderr, "usage: render_outputs_bench [--pages N] FILE...\n");
         return 2;
     }
-    const std::string tool = shellQuote((std::filesystem::path(argv[0]).parent_path() / "pdf_render").string());
+    const std::string tool = shellQuote((std::filesystem::path(argv[0]).parent_path() / "engine_outputs").string());
     const std::string work = "/tmp/render_outputs_bench_" + std::to_string(getpid());
     std::filesystem::create_directories(work);
     const std::string script = work + "/gif.py";

@@ -1,8 +1,6 @@
 #include "pdf/fonts/installed_font_provider.h"
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
 
 #include "pdf/fonts/glyph_names.h"
 
@@ -66,10 +64,8 @@ std::string TSystemFontProvider::FontProgram(const std::string &family, bool bol
     }
     platform::TInstalledFontFile file;
     std::string data;
-    if (platform::FindInstalledFont(family, bold, italic, file)) {
-        std::ifstream in(file.path, std::ios::binary);
-        data.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
+    if (platform::FindInstalledFont(family, bold, italic, file))
+        platform::ReadInstalledFontFile(file.path, data);
     // A Type 1 program as text with its eexec part, or an OpenType font with CFF outlines.
     if (!data.starts_with("%!") && !data.starts_with("OTTO"))
         data.clear();

@@ -45,8 +45,10 @@ public:
     // Adds a glyph to the current path: draw puts its outline in glyph space on the canvas it is
     // given, m takes glyph space to user space. An emitter that keeps outlines as procedures writes
     // each distinct outline once and places it by m. False: it keeps none, and the caller draws the
-    // outline through m itself.
-    virtual bool EmitGlyph(const std::function<void(TPDFGenericCanvas *)> & /*draw*/, const TPDFMatrix & /*m*/) {
+    // outline through m itself. key, when not empty, names the outline within the page (the same
+    // key, the same outline), so that an emitter may skip drawing it again.
+    virtual bool EmitGlyph(const std::function<void(TPDFGenericCanvas *)> & /*draw*/, const TPDFMatrix & /*m*/,
+                           std::string_view /*key*/ = {}) {
         return false;
     }
 };

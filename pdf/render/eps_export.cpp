@@ -124,12 +124,19 @@ std::string rgbRows(const TPDFBitmap &picture) {
 }  // namespace
 
 std::string EPSNumber(double x) {
-    // The general decimal text (15 significant digits) cut after four places, built from the
-    // digits in place: this is most of what a page of paths costs.
-    if (!(std::fabs(x) < 1e10))
-        return TrimNumberText(FormatPDFNumber(0, 4, x)) + ' ';
-    if (x == 0 || std::fabs(x) < 1e-5)
-        return "0 ";
+    std::string text;
+    AppendEPSNumber(text, x, 4);
+    return text;
+}
+
+void AppendEPSNumber(std::string &out, double x, int places) {
+    // The general decimal text (15 significant digits) cut after the places, built from the digits
+    // in place: this is most of what a page of paths costs. Outside the fixed form (below 1e-5 or
+    // from 1e15 on, after rounding) the number is 0, as the PDF writer's numbers have it.
+    if (!std::isfinite(x) || x == 0) {
+        out += "0 ";
+        return;
+    }
     char sci[32];
     const char *end = std::to_chars(sci, sci + sizeof sci, x, std::chars_format::scientific, 14).ptr;
     const bool negative = sci[0] == '-';
@@ -140,9 +147,13 @@ std::string EPSNumber(double x) {
     const char *e = mantissa + 17;
     int exponent = 0;
     std::from_chars(e + (*e == '+' ? 1 : 0), end, exponent);
+    if (exponent >= 15 || exponent < -5) {
+        out += "0 ";
+        return;
+    }
     const auto digitAt = [&](int i) { return i >= 0 && i < 15 ? digits[i] : '0'; };
-    char out[32];
-    char *p = out;
+    char text[48];
+    char *p = text;
     if (negative)
         *p++ = '-';
     const char *number = p;
@@ -152,16 +163,18 @@ std::string EPSNumber(double x) {
         *p++ = digitAt(i);
     char *point = p;
     *p++ = '.';
-    for (int i = 1; i <= 4; ++i)
+    for (int i = 1; i <= std::clamp(places, 0, 20); ++i)
         *p++ = digitAt(exponent + i);
     while (p[-1] == '0')
         --p;
     if (p[-1] == '.')
         --p;
-    if (p == point && std::all_of(number, static_cast<const char *>(p), [](char c) { return c == '0'; }))
-        return "0 ";
+    if (p == point && std::all_of(number, static_cast<const char *>(p), [](char c) { return c == '0'; })) {
+        out += "0 ";
+        return;
+    }
     *p++ = ' ';
-    return std::string(out, p);
+    out.append(text, p);
 }
 
 TPDFEPSExport::TPDFEPSExport() : TPDFNullCanvas(false) {}
@@ -186,6 +199,7 @@ void TPDFEPSExport::BeginDocument(double left, double bottom, double right, doub
 void TPDFEPSExport::Clear() {
     text_.clear();
     glyphProcedures_.clear();
+    glyphKeys_.clear();
     glyphText_.clear();
     capturing_ = false;
     lineStarts_.clear();
@@ -272,16 +286,26 @@ void TPDFEPSExport::SaveToStream(platform::TStream &stream) const {
 
 void TPDFEPSExport::EmitNewPath() { Emit("n"); }
 
-void TPDFEPSExport::EmitMoveTo(double x, double y) { Emit(EPSNumber(x) + EPSNumber(y) + "m"); }
+void TPDFEPSExport::EmitNumbers(std::string_view prefix, std::initializer_list<double> numbers,
+                                std::string_view command) {
+    // Built in one reused line: a page of paths writes millions of numbers.
+    line_.assign(prefix);
+    for (const double v : numbers)
+        AppendEPSNumber(line_, v, 4);
+    line_ += command;
+    Emit(line_);
+}
 
-void TPDFEPSExport::EmitLineTo(double x, double y) { Emit(EPSNumber(x) + EPSNumber(y) + "l"); }
+void TPDFEPSExport::EmitMoveTo(double x, double y) { EmitNumbers({}, {x, y}, "m"); }
+
+void TPDFEPSExport::EmitLineTo(double x, double y) { EmitNumbers({}, {x, y}, "l"); }
 
 void TPDFEPSExport::EmitCurveTo(double x1, double y1, double x2, double y2, double x3, double y3) {
-    Emit(EPSNumber(x1) + EPSNumber(y1) + EPSNumber(x2) + EPSNumber(y2) + EPSNumber(x3) + EPSNumber(y3) + "c");
+    EmitNumbers({}, {x1, y1, x2, y2, x3, y3}, "c");
 }
 
 void TPDFEPSExport::EmitCurveFromCurrent(double x2, double y2, double x3, double y3) {
-    Emit("cp " + EPSNumber(x2) + EPSNumber(y2) + EPSNumber(x3) + EPSNumber(y3) + "c");
+    EmitNumbers("cp ", {x2, y2, x3, y3}, "c");
 }
 
 void TPDFEPSExport::EmitCurveToEnd(double x1, double y1, double x3, double y3) {
@@ -410,7 +434,16 @@ void TPDFEPSExport::EmitImage(const TPDFBitmap &picture, const std::string &name
     Emit("Q");
 }
 
-bool TPDFEPSExport::EmitGlyph(const std::function<void(TPDFGenericCanvas *)> &draw, const TPDFMatrix &m) {
+bool TPDFEPSExport::EmitGlyph(const std::function<void(TPDFGenericCanvas *)> &draw, const TPDFMatrix &m,
+                              std::string_view key) {
+    // Writing an outline's numbers is most of what a page of text costs: a glyph drawn before is
+    // only placed again.
+    if (!key.empty())
+        if (const auto known = glyphKeys_.find(std::string(key)); known != glyphKeys_.end()) {
+            if (known->second != kNoProcedure)
+                EmitPlacement(m, known->second);
+            return true;
+        }
     glyphText_.clear();
     glyphLineStart_ = 0;
     capturing_ = true;
@@ -421,11 +454,16 @@ bool TPDFEPSExport::EmitGlyph(const std::function<void(TPDFGenericCanvas *)> &dr
         throw;
     }
     capturing_ = false;
-    if (glyphText_.empty())
+    if (glyphText_.empty()) {
+        if (!key.empty())
+            glyphKeys_.emplace(key, kNoProcedure);
         return true;
+    }
     const auto [at, added] = glyphProcedures_.try_emplace(glyphText_, glyphProcedures_.size());
-    const std::string name = "g" + IntToText(static_cast<long long>(at->second));
+    if (!key.empty())
+        glyphKeys_.emplace(key, at->second);
     if (added) {
+        const std::string name = "g" + IntToText(static_cast<long long>(at->second));
         Emit("/" + name + " {");
         for (std::size_t from = 0; from < glyphText_.size();) {
             const std::size_t end = std::min(glyphText_.find('\n', from), glyphText_.size());
@@ -434,11 +472,22 @@ bool TPDFEPSExport::EmitGlyph(const std::function<void(TPDFGenericCanvas *)> &dr
         }
         Emit("} bind def");
     }
+    EmitPlacement(m, at->second);
+    return true;
+}
+
+void TPDFEPSExport::EmitPlacement(const TPDFMatrix &m, std::size_t procedure) {
     // The placement scales thousandths of an em down to the font size: its linear part needs
     // more places than the coordinates do.
-    const auto fine = [](double v) { return TrimNumberText(FormatPDFNumber(0, 7, v)) + ' '; };
-    Emit(fine(m.a) + fine(m.b) + fine(m.c) + fine(m.d) + EPSNumber(m.e) + EPSNumber(m.f) + "/" + name + " P");
-    return true;
+    line_.clear();
+    for (const double v : {m.a, m.b, m.c, m.d})
+        AppendEPSNumber(line_, v, 7);
+    AppendEPSNumber(line_, m.e, 4);
+    AppendEPSNumber(line_, m.f, 4);
+    line_ += "/g";
+    line_ += IntToText(static_cast<long long>(procedure));
+    line_ += " P";
+    Emit(line_);
 }
 
 void TPDFEPSExport::BeginPath() {

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -74,8 +75,10 @@ public:
     void EmitImage(const TPDFBitmap &picture, const std::string &name) override;
     // The outline becomes a procedure on its first use ("/g0 { ... } bind def", its segments
     // packed several to a line) and every use is its placement matrix and "/g0 P": text repeats
-    // few glyphs many times, and a placement is a tenth of an outline's size.
-    bool EmitGlyph(const std::function<void(TPDFGenericCanvas *)> &draw, const TPDFMatrix &m) override;
+    // few glyphs many times, and a placement is a tenth of an outline's size. A key seen before
+    // on the page places its procedure without drawing the outline again.
+    bool EmitGlyph(const std::function<void(TPDFGenericCanvas *)> &draw, const TPDFMatrix &m,
+                   std::string_view key = {}) override;
 
     // ---- Canvas slots: glyph outlines in user space ------------------------------------------
     void BeginPath() override;
@@ -104,6 +107,10 @@ private:
     void WriteImageDictionary(std::string_view dictionary, int width, int height, int bits, std::string_view source,
                               std::string_view decode);
 
+    // The line that runs glyph procedure g<procedure> under m.
+    void EmitPlacement(const TPDFMatrix &m, std::size_t procedure);
+    // Emits prefix, the numbers as EPSNumber writes them, and command as one line.
+    void EmitNumbers(std::string_view prefix, std::initializer_list<double> numbers, std::string_view command);
     // Appends one line and its line end.
     void Append(std::string_view line);
 
@@ -120,10 +127,17 @@ private:
     std::string glyphText_;
     std::size_t glyphLineStart_ = 0;
     std::unordered_map<std::string, std::size_t> glyphProcedures_;
+    // The procedure of each glyph key drawn on the page; kNoProcedure for an empty outline.
+    static constexpr std::size_t kNoProcedure = SIZE_MAX;
+    std::unordered_map<std::string, std::size_t> glyphKeys_;
     double currentX_ = 0, currentY_ = 0;
+    // The line being built by the emitters of numbers (kept to reuse its memory).
+    std::string line_;
 };
 
 // x as the EPS text writes numbers: cut after 4 decimals, trailing zeros and point removed, one blank.
 std::string EPSNumber(double x);
+// Appends x so, cut after places decimals (0 to 20).
+void AppendEPSNumber(std::string &out, double x, int places);
 
 }  // namespace pdf

@@ -140,11 +140,17 @@ void TPDFEPSOutput::ShowGlyph(const TPDFGlyphRun &run, std::size_t i, const TPDF
     if (!MatrixInvert(inverse, st.CTM))
         return;
     MatrixMultiply(toUser, glyph.matrix, inverse);
-    if (shown_.type3)
+    if (shown_.type3) {
         run.drawType3(i, outlines_, toUser);
-    else if (!eps_.EmitGlyph(
-                 [&](TPDFGenericCanvas *canvas) { shown_.rasterizer->DrawGlyph(canvas, TPDFMatrix{}, glyph.name, 0, 0); },
-                 toUser))
+        return;
+    }
+    // A glyph's outline is its rasterizer's and its name's: the rasterizers live while the page
+    // renders, so their address tells them apart.
+    glyphKey_.assign(reinterpret_cast<const char *>(&shown_.rasterizer), sizeof shown_.rasterizer);
+    glyphKey_ += glyph.name;
+    if (!eps_.EmitGlyph(
+            [&](TPDFGenericCanvas *canvas) { shown_.rasterizer->DrawGlyph(canvas, TPDFMatrix{}, glyph.name, 0, 0); },
+            toUser, glyphKey_))
         shown_.rasterizer->DrawGlyph(outlines_, toUser, glyph.name, 0, 0);
 }
 

@@ -47,6 +47,8 @@ private:
     int pictures_ = 0;
     // The glyph run being written.
     TPDFShownString shown_;
+    // The key of the glyph being written (kept to reuse its memory).
+    std::string glyphKey_;
 };
 
 }  // namespace pdf

@@ -1,8 +1,6 @@
 #include "platform/fonts/font_data.h"
 
 #include <cmath>
-#include <fstream>
-#include <iterator>
 
 #include "platform/fonts/installed_fonts.h"
 #include "platform/fonts/sfnt.h"
@@ -29,9 +27,8 @@ std::shared_ptr<const TFontData> TFontData::Installed(std::string_view family, b
     TInstalledFontFile file;
     if (!FindInstalledFont(family, bold, italic, file, true))
         return nullptr;
-    std::ifstream in(file.path, std::ios::binary);
-    std::string whole((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (!in.good() && !in.eof())
+    std::string whole;
+    if (!ReadInstalledFontFile(file.path, whole))
         return nullptr;
     return FromBytes(ExtractCollectionFace(whole, file.faceIndex), file.family);
 }

@@ -8,7 +8,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -141,14 +140,34 @@ bool FindInstalledFont(std::string_view family, bool bold, bool italic, TInstall
     return true;
 }
 
+bool ReadInstalledFontFile(const std::string &path, std::string &out) {
+    out.clear();
+    // A folder opens too, and tells a size that is no file's.
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path, error))
+        return false;
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    const std::streamoff size = in ? static_cast<std::streamoff>(in.tellg()) : -1;
+    if (size < 0)
+        return false;
+    out.resize(static_cast<std::size_t>(size));
+    in.seekg(0);
+    if (!in.read(out.data(), size)) {
+        out.clear();
+        return false;
+    }
+    return true;
+}
+
 std::string GetInstalledFontData(std::string_view family, bool bold, bool italic, int *faceIndex) {
     TInstalledFontFile file;
     if (!FindInstalledFont(family, bold, italic, file))
         return {};
     if (faceIndex)
         *faceIndex = file.faceIndex;
-    std::ifstream in(file.path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    std::string data;
+    ReadInstalledFontFile(file.path, data);
+    return data;
 }
 
 std::vector<std::string> InstalledFontFamilies() {
@@ -326,9 +345,8 @@ std::shared_ptr<const std::string> TInstalledFontCache::TrueTypeFontData(std::st
         const std::uint64_t size = std::filesystem::file_size(file.path, error);
         if (error || size == 0 || size > kMaxCachedBytes)
             return nullptr;
-        std::ifstream in(file.path, std::ios::binary);
-        std::string whole((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        if (!in.good() && !in.eof())
+        std::string whole;
+        if (!ReadInstalledFontFile(file.path, whole))
             return nullptr;
         auto face = std::make_shared<const std::string>(ExtractCollectionFace(whole, file.faceIndex));
         if (face->empty())

@@ -30,6 +30,10 @@ bool SetFontConfiguration(const std::string &file);
 bool FindInstalledFont(std::string_view family, bool bold, bool italic, TInstalledFontFile &file,
                        bool trueTypeOnly = false);
 
+// The whole file in one read (a font file is read for every font a page uses, so not a byte at a
+// time through a stream buffer); false when it cannot be read, out then empty.
+bool ReadInstalledFontFile(const std::string &path, std::string &out);
+
 // The bytes of the font file that FindInstalledFont picks (a whole collection for .ttc files:
 // the face index tells the face); empty when there is none.
 std::string GetInstalledFontData(std::string_view family, bool bold, bool italic, int *faceIndex = nullptr);

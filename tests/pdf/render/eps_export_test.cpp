@@ -99,6 +99,62 @@ TEST(EPSExport, GlyphOutlinesBecomeProceduresWrittenOncePerOutline) {
     EXPECT_EQ(bodyOf(eps).back(), "s");
 }
 
+TEST(EPSExport, PlacementNumbersAgreeWithTheGeneralDecimalTextAtAnyPlaces) {
+    // Also at the edges of the fixed form: below 1e-5 and from 1e15 on (after rounding to 15
+    // digits) the decimal text is 0.
+    std::vector<double> values = {0, -0.0, 9.999999999999999e-6, 9.99999999999999e-6, 1e-5, -1.00000000000001e-5,
+                                  0.0123456789, -0.00000049, 999999999999999.4, 999999999999999.9, 1e15, -2e16,
+                                  0.29, 1.1, 2.675, 1e-300, 1e300};
+    std::uint64_t seed = 987;
+    for (int i = 0; i < 20000; ++i) {
+        seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+        const double unit = static_cast<double>(seed >> 11) / 9007199254740992.0;
+        values.push_back((unit - 0.5) * std::pow(10.0, i % 24 - 8));
+    }
+    for (const int places : {0, 4, 7, 12})
+        for (const double v : values) {
+            std::string text = "x ";
+            AppendEPSNumber(text, v, places);
+            ASSERT_EQ(text, "x " + TrimNumberText(FormatPDFNumber(0, places, v)) + ' ') << v << " at " << places;
+        }
+}
+
+TEST(EPSExport, AGlyphKeySeenOnThePageIsPlacedWithoutDrawingAgain) {
+    TPDFEPSExport eps;
+    eps.BeginDocument(0, 0, 100, 100);
+    int drawn = 0;
+    const auto square = [&drawn](double side) {
+        return [side, &drawn](TPDFGenericCanvas *canvas) {
+            ++drawn;
+            canvas->MoveTo(0, 0);
+            canvas->LineTo(side, side);
+            canvas->ClosePath();
+        };
+    };
+    const auto nothing = [&drawn](TPDFGenericCanvas *) { ++drawn; };
+    EXPECT_TRUE(eps.EmitGlyph(square(500), {0.01, 0, 0, 0.01, 10, 20}, "font1/a"));
+    // The key stands for the outline: a second drawing is not asked for.
+    EXPECT_TRUE(eps.EmitGlyph(square(300), {0.01, 0, 0, 0.01, 15, 20}, "font1/a"));
+    // Another key with the same outline shares its procedure; a new one gets its own.
+    EXPECT_TRUE(eps.EmitGlyph(square(500), {0.01, 0, 0, 0.01, 20, 20}, "font2/a"));
+    EXPECT_TRUE(eps.EmitGlyph(square(400), {0.01, 0, 0, 0.01, 25, 20}, "font1/b"));
+    // An empty outline is remembered as such; without a key every use draws.
+    EXPECT_TRUE(eps.EmitGlyph(nothing, {}, "font1/space"));
+    EXPECT_TRUE(eps.EmitGlyph(nothing, {}, "font1/space"));
+    EXPECT_TRUE(eps.EmitGlyph(square(500), {0.01, 0, 0, 0.01, 30, 20}));
+    EXPECT_EQ(drawn, 5);
+    EXPECT_EQ(bodyOf(eps), (std::vector<std::string>{"/g0 {", "0 0 m 500 500 l h", "} bind def",
+                                                     "0.01 0 0 0.01 10 20 /g0 P", "0.01 0 0 0.01 15 20 /g0 P",
+                                                     "0.01 0 0 0.01 20 20 /g0 P", "/g1 {", "0 0 m 400 400 l h",
+                                                     "} bind def", "0.01 0 0 0.01 25 20 /g1 P",
+                                                     "0.01 0 0 0.01 30 20 /g0 P"}));
+    // A new page knows no keys: its fonts may be others at the same addresses.
+    eps.BeginDocument(0, 0, 100, 100);
+    EXPECT_TRUE(eps.EmitGlyph(square(300), {1, 0, 0, 1, 0, 0}, "font1/a"));
+    EXPECT_EQ(drawn, 6);
+    EXPECT_EQ(bodyOf(eps), (std::vector<std::string>{"/g0 {", "0 0 m 300 300 l h", "} bind def", "1 0 0 1 0 0 /g0 P"}));
+}
+
 TEST(EPSExport, HeaderPrologAndTrailerByteForByteUnderAGermanLocale) {
     testsupport::ScopedLocale german("de_DE.UTF-8");
     TPDFEPSExport eps;
