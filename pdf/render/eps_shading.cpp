@@ -3,6 +3,7 @@
 #include "pdf/base/pdf_number.h"
 #include "pdf/objects/objects.h"
 #include "pdf/objects/resolver.h"
+#include "pdf/render/eps_function.h"
 #include "pdf/render/pdf_function.h"
 
 #include <algorithm>
@@ -63,6 +64,27 @@ void hexLines(std::string_view bytes, std::string_view head, std::string_view ta
     lines.push_back(line + ">" + std::string(tail));
 }
 
+// A name as PostScript reads it: "/name" when its characters allow, else built from a string.
+std::string postScriptName(std::string_view name) {
+    const bool plain = !name.empty() && std::all_of(name.begin(), name.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-' || c == '.';
+    });
+    if (plain)
+        return "/" + std::string(name);
+    std::string text = "(";
+    for (unsigned char c : name) {
+        if (c == '(' || c == ')' || c == '\\')
+            text += '\\';
+        if (c >= 32 && c < 127) {
+            text += static_cast<char>(c);
+        } else {
+            static constexpr char kOctal[] = "01234567";
+            text += {'\\', kOctal[c >> 6], kOctal[(c >> 3) & 7], kOctal[c & 7]};
+        }
+    }
+    return text + ") cvn";
+}
+
 // A device colour space the shading's colours are in: its name and channel count, with the
 // Indexed array when it is one.
 struct TSpace {
@@ -113,6 +135,28 @@ std::optional<TSpace> deviceSpace(TPDFObject *obj, TPDFResolver *resolve, bool a
         for (const std::string &line : lines)
             text += line;
         return TSpace{text + "]", 1, static_cast<double>(hival->AsInteger())};
+    }
+    if ((family->GetValue() == "Separation" || family->GetValue() == "DeviceN") && array->GetCount() >= 4) {
+        // PostScript has both spaces: the names, the alternate space and the tint transform as a
+        // procedure. The shading's colour values stay in the space itself (tints of 0 to 1).
+        const bool separation = family->GetValue() == "Separation";
+        TPDFObject *names = ResolveObject(array->GetItem(1), resolve);
+        std::vector<const TPDFName *> inks;
+        if (const auto *one = pdf_cast<TPDFName>(names); one && separation)
+            inks.push_back(one);
+        else if (const auto *list = pdf_cast<TPDFArray>(names); list && !separation)
+            for (int i = 0; i < list->GetCount(); ++i)
+                inks.push_back(pdf_cast<TPDFName>(ResolveObject(list->GetItem(i), resolve)));
+        const std::optional<TSpace> alternate = deviceSpace(ResolveObject(array->GetItem(2), resolve), resolve, false);
+        const std::optional<std::string> tint = EPSFunctionProcedure(array->GetItem(3), resolve);
+        if (inks.empty() || inks.size() > static_cast<std::size_t>(TPDFFunction::kMaxChannels) ||
+            std::count(inks.begin(), inks.end(), nullptr) || !alternate || !tint)
+            return std::nullopt;
+        std::string text = separation ? "[/Separation " : "[/DeviceN [";
+        for (const TPDFName *ink : inks)
+            text += postScriptName(ink->GetValue()) + " ";
+        text += (separation ? "" : "] ") + alternate->text + " " + *tint + "]";
+        return TSpace{text, static_cast<int>(inks.size())};
     }
     return std::nullopt;
 }
@@ -169,6 +213,17 @@ std::vector<std::string> sampledFunction(TPDFObject *entry, TPDFResolver *resolv
 }
 
 }  // namespace
+
+std::string EPSShadingBackground(const TPDFDictionary &shading, TPDFResolver *resolve) {
+    const auto values = numbers(resolved(shading, "Background", resolve), resolve);
+    const std::optional<TSpace> space = values ? deviceSpace(resolved(shading, "ColorSpace", resolve), resolve) : std::nullopt;
+    if (!space || values->size() != static_cast<std::size_t>(space->channels))
+        return {};
+    std::string text = space->text + " setcolorspace ";
+    for (const double v : *values)
+        text += num(v) + " ";
+    return text + "setcolor";
+}
 
 std::vector<std::string> EPSShadingDictionary(const TPDFDictionary &shading, const TPDFStream *mesh, TPDFResolver *resolve) {
     const auto *typeNumber = pdf_cast<TPDFNumeric>(resolved(shading, "ShadingType", resolve));
