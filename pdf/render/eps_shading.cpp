@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <optional>
 #include <string_view>
 
@@ -91,6 +92,10 @@ struct TSpace {
     std::string text;
     int channels = 0;
     double high = 1;  // the top of the colour values: 1, or hival of an Indexed space
+    // Set when an ink space is written as its alternate: the tint transform (which PostScript
+    // could not be given) that the Function's samples go through. Only a shading with a Function
+    // can be written so.
+    std::shared_ptr<TPDFFunction> tint;
 };
 
 std::optional<TSpace> deviceSpace(TPDFObject *obj, TPDFResolver *resolve, bool allowIndexed = true) {
@@ -100,7 +105,7 @@ std::optional<TSpace> deviceSpace(TPDFObject *obj, TPDFResolver *resolve, bool a
     if (const auto *name = pdf_cast<TPDFName>(obj)) {
         for (const auto &[n, channels] : kDevice)
             if (name->GetValue() == n)
-                return TSpace{std::string(kByChannels[channels]), channels};
+                return TSpace{std::string(kByChannels[channels]), channels, 1, nullptr};
         return std::nullopt;
     }
     const auto *array = pdf_cast<TPDFArray>(obj);
@@ -112,7 +117,7 @@ std::optional<TSpace> deviceSpace(TPDFObject *obj, TPDFResolver *resolve, bool a
         const auto *n = stream ? pdf_cast<TPDFNumeric>(resolved(stream->Dictionary(), "N", resolve)) : nullptr;
         const std::int64_t channels = n ? n->AsInteger() : 0;
         if (channels == 1 || channels == 3 || channels == 4)
-            return TSpace{std::string(kByChannels[channels]), static_cast<int>(channels)};
+            return TSpace{std::string(kByChannels[channels]), static_cast<int>(channels), 1, nullptr};
         return std::nullopt;
     }
     if (family->GetValue() == "Indexed" && allowIndexed && array->GetCount() == 4) {
@@ -134,7 +139,7 @@ std::optional<TSpace> deviceSpace(TPDFObject *obj, TPDFResolver *resolve, bool a
         std::string text = "[/Indexed " + base->text + " " + std::to_string(hival->AsInteger()) + " ";
         for (const std::string &line : lines)
             text += line;
-        return TSpace{text + "]", 1, static_cast<double>(hival->AsInteger())};
+        return TSpace{text + "]", 1, static_cast<double>(hival->AsInteger()), nullptr};
     }
     if ((family->GetValue() == "Separation" || family->GetValue() == "DeviceN") && array->GetCount() >= 4) {
         // PostScript has both spaces: the names, the alternate space and the tint transform as a
@@ -150,13 +155,19 @@ std::optional<TSpace> deviceSpace(TPDFObject *obj, TPDFResolver *resolve, bool a
         const std::optional<TSpace> alternate = deviceSpace(ResolveObject(array->GetItem(2), resolve), resolve, false);
         const std::optional<std::string> tint = EPSFunctionProcedure(array->GetItem(3), resolve);
         if (inks.empty() || inks.size() > static_cast<std::size_t>(TPDFFunction::kMaxChannels) ||
-            std::count(inks.begin(), inks.end(), nullptr) || !alternate || !tint)
+            std::count(inks.begin(), inks.end(), nullptr) || !alternate)
             return std::nullopt;
+        if (!tint) {
+            std::shared_ptr<TPDFFunction> function = CreatePDFFunction(array->GetItem(3), resolve);
+            if (!function || function->InputCount() != static_cast<int>(inks.size()))
+                return std::nullopt;
+            return TSpace{alternate->text, alternate->channels, 1, std::move(function)};
+        }
         std::string text = separation ? "[/Separation " : "[/DeviceN [";
         for (const TPDFName *ink : inks)
             text += postScriptName(ink->GetValue()) + " ";
         text += (separation ? "" : "] ") + alternate->text + " " + *tint + "]";
-        return TSpace{text, static_cast<int>(inks.size())};
+        return TSpace{text, static_cast<int>(inks.size()), 1, nullptr};
     }
     return std::nullopt;
 }
@@ -192,6 +203,13 @@ std::vector<std::string> sampledFunction(TPDFObject *entry, TPDFResolver *resolv
                     f->Evaluate(in, out);
                     all.insert(all.end(), out.begin(), out.end());
                 }
+                if (space.tint) {
+                    if (static_cast<int>(all.size()) < space.tint->InputCount())
+                        return {};
+                    all.resize(static_cast<std::size_t>(space.tint->InputCount()));
+                    space.tint->Evaluate(all, out);
+                    all = out;
+                }
                 if (static_cast<int>(all.size()) < space.channels)
                     return {};
                 for (int c = 0; c < space.channels; ++c) {
@@ -217,7 +235,7 @@ std::vector<std::string> sampledFunction(TPDFObject *entry, TPDFResolver *resolv
 std::string EPSShadingBackground(const TPDFDictionary &shading, TPDFResolver *resolve) {
     const auto values = numbers(resolved(shading, "Background", resolve), resolve);
     const std::optional<TSpace> space = values ? deviceSpace(resolved(shading, "ColorSpace", resolve), resolve) : std::nullopt;
-    if (!space || values->size() != static_cast<std::size_t>(space->channels))
+    if (!space || space->tint || values->size() != static_cast<std::size_t>(space->channels))
         return {};
     std::string text = space->text + " setcolorspace ";
     for (const double v : *values)
@@ -231,13 +249,14 @@ std::vector<std::string> EPSShadingDictionary(const TPDFDictionary &shading, con
     if (type < 1 || type > 7)
         return {};
     const std::optional<TSpace> space = deviceSpace(resolved(shading, "ColorSpace", resolve), resolve);
-    if (!space)
+    TPDFObject *function = resolved(shading, "Function", resolve);
+    if (!space || (space->tint && !function))
         return {};
     std::vector<std::string> lines = {"<< /ShadingType " + std::to_string(type) + " /ColorSpace " + space->text};
+    // A Background in inks has no place in the alternate space.
     for (const std::string_view key : {"BBox", "Background"})
-        if (const auto values = numbers(resolved(shading, key, resolve), resolve))
+        if (const auto values = numbers(resolved(shading, key, resolve), resolve); values && !(space->tint && key == "Background"))
             lines.push_back("/" + std::string(key) + " " + numberArray(*values));
-    TPDFObject *function = resolved(shading, "Function", resolve);
     const auto addFunction = [&](const std::vector<double> &domain) {
         const std::vector<std::string> f = sampledFunction(function, resolve, domain, *space);
         lines.insert(lines.end(), f.begin(), f.end());

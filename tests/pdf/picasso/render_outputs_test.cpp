@@ -512,8 +512,9 @@ TEST(RenderOutputs, GhostscriptDrawsPatternsAndInkShadingsOfOurEPSLikeTheOracles
         std::string corpusFile;  // a page of the corpus, or the page below
         std::string content, resources;
         std::vector<std::string> extra;  // objects 5 on
-        // MuPDF blends a mesh's colours after the tint transform, where the format blends tints
-        // (as Poppler and Ghostscript do): Poppler judges that case.
+        // MuPDF blends a mesh's colours after the tint transform, where the format blends tints,
+        // and gives a sampled function of two inputs other values than its interpolation (Poppler
+        // and Ghostscript follow the format): Poppler judges those cases.
         bool poppler = false;
     };
     const std::vector<Case> cases = {
@@ -529,6 +530,13 @@ TEST(RenderOutputs, GhostscriptDrawsPatternsAndInkShadingsOfOurEPSLikeTheOracles
          {"<< " + axial + " /ColorSpace [/DeviceN [/Spot#20One /Spot2] /DeviceRGB 6 0 R] /Function << /FunctionType 2 "
           "/Domain [0 1] /C0 [0 1] /C1 [1 0] /N 1 >> >>",
           "<< /FunctionType 4 /Domain [0 1 0 1] /Range [0 1 0 1 0 1] /Length 13 >>\nstream\n{ 0.5 mul 1 }\nendstream"}},
+        {"DeviceN axial, a tint transform sampled over two inputs", "",
+         "q 20 20 260 160 re W n /Sh sh Q", "/Shading << /Sh 5 0 R >>",
+         {"<< " + axial + " /ColorSpace [/DeviceN [/A /B] /DeviceRGB 6 0 R] /Function << /FunctionType 2 "
+          "/Domain [0 1] /C0 [0 1] /C1 [1 0] /N 1 >> >>",
+          "<< /FunctionType 0 /Domain [0 1 0 1] /Range [0 1 0 1 0 1] /Size [2 2] /BitsPerSample 8 /Length 12 >>\nstream\n" +
+              meshBytes({255, 255, 255, 255, 0, 0, 0, 0, 255, 0, 0, 0}) + "\nendstream"},
+         true},
         {"Separation mesh without a Function, stitching tint transform", "",
          "/Sh sh", "/Shading << /Sh 5 0 R >>",
          {"<< /ShadingType 4 /BitsPerCoordinate 16 /BitsPerComponent 8 /BitsPerFlag 8 /Decode [0 65535 0 65535 0 1] "
