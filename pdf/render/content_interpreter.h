@@ -308,9 +308,10 @@ private:
     // The shading of a Shading entry, read once per render; nullptr when it cannot be drawn.
     std::shared_ptr<TPDFShading> ShadingOf(TPDFObject *entry);
     // Paints a shading over area (nullptr: the whole clip) through ctm; object is its dictionary or
-    // stream when the output may want them (sh), else nullptr.
+    // stream for outputs that write it out. A stroke also gives the path it strokes.
     void PaintShadingOver(const std::shared_ptr<TPDFShading> &shading, const TPDFObject *object,
-                          const TPDFMatrix &ctm, double alpha, const TPDFPath *area, int rule, bool background);
+                          const TPDFMatrix &ctm, double alpha, const TPDFPath *area, int rule, bool background,
+                          const TPDFPath *stroked = nullptr, bool closeStroke = false);
     // A fill or stroke in a shading pattern (the fill's area, the stroke's outline).
     void PaintPatternShading(const TPDFPatternShading &pattern, const TPDFPath &area, int rule);
     void StrokePatternShading(const TPDFPatternShading &pattern, bool close);

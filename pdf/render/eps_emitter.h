@@ -42,6 +42,11 @@ public:
     virtual void EmitImage(const TPDFBitmap &picture, const std::string &name) = 0;
     // Paints a shading over the clip: the lines of its PostScript dictionary, then shfill.
     virtual void EmitShading(const std::vector<std::string> & /*dictionary*/) {}
+    // Clips to the outline a stroke of the current path would cover (at the line width, caps and
+    // joins in force) and ends the path.
+    virtual void EmitStrokeClip() {}
+    // Fills the whole clip in the current colour.
+    virtual void EmitFillClip() {}
     // Adds a glyph to the current path: draw puts its outline in glyph space on the canvas it is
     // given, m takes glyph space to user space. An emitter that keeps outlines as procedures writes
     // each distinct outline once and places it by m. False: it keeps none, and the caller draws the

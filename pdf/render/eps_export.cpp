@@ -390,6 +390,10 @@ void TPDFEPSExport::EmitShading(const std::vector<std::string> &dictionary) {
         Emit(i + 1 < dictionary.size() ? dictionary[i] : dictionary[i] + " >> shfill");
 }
 
+void TPDFEPSExport::EmitStrokeClip() { Emit("strokepath W n"); }
+
+void TPDFEPSExport::EmitFillClip() { Emit("clippath f n"); }
+
 void TPDFEPSExport::EmitImage(const TPDFBitmap &picture, const std::string &name) {
     const bool masked = picture.HasAlpha();
     // The picture's colour space is set in a state of its own, which ends with it: an inline image

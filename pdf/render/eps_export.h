@@ -51,6 +51,8 @@ public:
     // ---- What the interpreter writes ----------------------------------------------------------
     void EmitNewPath() override;
     void EmitShading(const std::vector<std::string> &dictionary) override;
+    void EmitStrokeClip() override;
+    void EmitFillClip() override;
     void EmitMoveTo(double x, double y) override;
     void EmitLineTo(double x, double y) override;
     void EmitCurveTo(double x1, double y1, double x2, double y2, double x3, double y3) override;

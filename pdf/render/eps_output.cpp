@@ -1,6 +1,10 @@
 #include "pdf/render/eps_output.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "pdf/base/text_helpers.h"
+#include "pdf/objects/objects.h"
 #include "pdf/fonts/font_rasterizer.h"
 #include "pdf/render/eps_shading.h"
 #include "pdf/render/type3_rasterizer.h"
@@ -107,9 +111,60 @@ void TPDFEPSOutput::DrawImage(const TPDFImagePlacement &image, const TPDFGraphic
     eps_.EmitImage(*image.picture, name);
 }
 
+void TPDFEPSOutput::BeginText(const TPDFGraphicsState &) {
+    clipGlyphs_.clear();
+    clipsText_ = false;
+}
+
+void TPDFEPSOutput::EndText(const TPDFGraphicsState &) {
+    if (!clipsText_ || !outlines_)
+        return;
+    clipsText_ = false;
+    WriteClip(clipGlyphs_);
+    clipGlyphs_.clear();
+}
+
+void TPDFEPSOutput::WriteClip(const std::vector<TClipGlyph> &glyphs) {
+    eps_.EmitNewPath();
+    for (const TClipGlyph &glyph : glyphs)
+        if (!eps_.EmitGlyph([&](TPDFGenericCanvas *canvas) { glyph.rasterizer->DrawGlyph(canvas, TPDFMatrix{}, glyph.name, 0, 0); },
+                            glyph.matrix))
+            glyph.rasterizer->DrawGlyph(outlines_, glyph.matrix, glyph.name, 0, 0);
+    eps_.EmitClip(false);
+    eps_.EmitNewPath();
+}
+
+bool TPDFEPSOutput::ClipToGlyphs(const TPDFGlyphRun &run) {
+    if (!outlines_ || !run.shown.rasterizer || run.shown.type3 || !ctmKnown_)
+        return false;
+    std::vector<TClipGlyph> glyphs;
+    for (const TPDFShownGlyph &glyph : run.glyphs)
+        if (!glyph.name.empty())
+            glyphs.push_back({run.shown.rasterizer, glyph.name, MatrixProduct(glyph.matrix, toUser_)});
+    WriteClip(glyphs);
+    return true;
+}
+
+bool TPDFEPSOutput::ClipToStroke(const TPDFPathPaint &paint) {
+    AddPath(paint.path);
+    if (paint.close)
+        eps_.EmitClosePath();
+    eps_.EmitStrokeClip();
+    return true;
+}
+
 void TPDFEPSOutput::ShowGlyphs(const TPDFGlyphRun &run, const TPDFGraphicsState &st) {
     const TPDFShownString &shown = run.shown;
-    // Modes 3 (invisible) and 7 (clip only) write nothing: the EPS output keeps no text clip.
+    ctmKnown_ = MatrixInvert(toUser_, st.CTM);
+    // Type 3 glyphs do not clip (their procedures paint rather than outline).
+    if (shown.renderMode >= 4 && shown.renderMode <= 7 && !shown.type3) {
+        clipsText_ = true;
+        if (shown.rasterizer && ctmKnown_)
+            for (const TPDFShownGlyph &glyph : run.glyphs)
+                if (!glyph.name.empty())
+                    clipGlyphs_.push_back({shown.rasterizer, glyph.name, MatrixProduct(glyph.matrix, toUser_)});
+    }
+    // Modes 3 (invisible) and 7 (clip only) paint nothing.
     if (!outlines_ || !shown.rasterizer || shown.renderMode == 3 || shown.renderMode == 7 ||
         (shown.type3 && !shown.type3->Drawable()))
         return;
@@ -125,6 +180,14 @@ void TPDFEPSOutput::ShowGlyphs(const TPDFGlyphRun &run, const TPDFGraphicsState 
         const int mode = st.RenderMode;
         const bool fill = (mode == 0 || mode == 2 || mode == 4 || mode == 6) && !st.FillIsPattern();
         const bool stroke = (mode == 1 || mode == 2 || mode == 5 || mode == 6) && !st.StrokeIsPattern();
+        // Glyphs in a shading pattern clip the shading to their outlines (or their strokes'); the
+        // path is back after each, for the painting that follows.
+        const bool fills = mode == 0 || mode == 2 || mode == 4 || mode == 6;
+        const bool strokes = mode == 1 || mode == 2 || mode == 5 || mode == 6;
+        if (fills && st.FillIsPattern() && st.FillShading)
+            ShadeInside(st.FillShading->object, st.FillShading->ctm, st.CTM, kNonZeroRule, false, true);
+        if (strokes && st.StrokeIsPattern() && st.StrokeShading)
+            ShadeInside(st.StrokeShading->object, st.StrokeShading->ctm, st.CTM, kNoFill, true, true);
         Paint(fill ? kNonZeroRule : kNoFill, stroke, st.FillPSColor, st.StrokePSColor);
     }
     shown_ = {};
@@ -155,18 +218,51 @@ void TPDFEPSOutput::ShowGlyph(const TPDFGlyphRun &run, std::size_t i, const TPDF
 }
 
 void TPDFEPSOutput::PaintShading(const TPDFShadingPaint &paint) {
-    if (!paint.shading)
+    const TPDFObject *shading = paint.stream ? static_cast<const TPDFObject *>(paint.stream) : paint.shading;
+    if (!shading)
         return;
-    const std::vector<std::string> dictionary = EPSShadingDictionary(*paint.shading, paint.stream, nullptr);
-    if (dictionary.empty())
+    const bool stroke = paint.stroked != nullptr;
+    const bool fill = !stroke && paint.area && paint.fillRule != kNoFill;
+    if (stroke || fill)
+        AddPath(stroke ? *paint.stroked : *paint.area);
+    if (stroke && paint.closeStroke)
+        eps_.EmitClosePath();
+    ShadeInside(shading, paint.ctm, paint.userCtm, fill ? paint.fillRule : kNoFill, stroke, paint.background);
+    if (stroke || fill)
+        eps_.EmitNewPath();
+}
+
+void TPDFEPSOutput::ShadeInside(const TPDFObject *shading, const TPDFMatrix &ctm, const TPDFMatrix &userCtm, int rule,
+                                bool stroke, bool background) {
+    const auto *stream = pdf_cast<TPDFStream>(shading);
+    const TPDFDictionary *dictionary = stream ? &stream->Dictionary() : pdf_cast<TPDFDictionary>(shading);
+    if (!dictionary)
+        return;
+    const std::vector<std::string> lines = EPSShadingDictionary(*dictionary, stream, nullptr);
+    TPDFMatrix toUser;
+    if (lines.empty() || !MatrixInvert(toUser, userCtm))
         return;
     eps_.EmitSave();
-    if (paint.area && paint.fillRule != kNoFill) {
-        AddPath(*paint.area);
-        eps_.EmitClip(paint.fillRule == kEvenOddRule);
+    if (rule != kNoFill) {
+        eps_.EmitClip(rule == kEvenOddRule);
         eps_.EmitNewPath();
+    } else if (stroke) {
+        eps_.EmitStrokeClip();
     }
-    eps_.EmitShading(dictionary);
+    if (background)
+        if (const std::string color = EPSShadingBackground(*dictionary, nullptr); !color.empty()) {
+            eps_.EmitColor(color);
+            eps_.EmitFillClip();
+        }
+    // The shading's space relative to the user space the PostScript state is in (the identity for
+    // sh; a pattern's matrix stands on the page's default space).
+    const TPDFMatrix relative = MatrixProduct(ctm, toUser);
+    const TPDFMatrix identity;
+    const double differences[] = {relative.a - identity.a, relative.b - identity.b, relative.c - identity.c,
+                                  relative.d - identity.d, relative.e - identity.e, relative.f - identity.f};
+    if (std::any_of(std::begin(differences), std::end(differences), [](double d) { return std::fabs(d) > 1e-9; }))
+        eps_.EmitConcat(relative);
+    eps_.EmitShading(lines);
     eps_.EmitRestore();
 }
 

@@ -3,10 +3,12 @@
 #include "pdf/base/pdf_number.h"
 #include "pdf/objects/objects.h"
 #include "pdf/objects/resolver.h"
+#include "pdf/render/eps_function.h"
 #include "pdf/render/pdf_function.h"
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <optional>
 #include <string_view>
 
@@ -63,12 +65,37 @@ void hexLines(std::string_view bytes, std::string_view head, std::string_view ta
     lines.push_back(line + ">" + std::string(tail));
 }
 
+// A name as PostScript reads it: "/name" when its characters allow, else built from a string.
+std::string postScriptName(std::string_view name) {
+    const bool plain = !name.empty() && std::all_of(name.begin(), name.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-' || c == '.';
+    });
+    if (plain)
+        return "/" + std::string(name);
+    std::string text = "(";
+    for (unsigned char c : name) {
+        if (c == '(' || c == ')' || c == '\\')
+            text += '\\';
+        if (c >= 32 && c < 127) {
+            text += static_cast<char>(c);
+        } else {
+            static constexpr char kOctal[] = "01234567";
+            text += {'\\', kOctal[c >> 6], kOctal[(c >> 3) & 7], kOctal[c & 7]};
+        }
+    }
+    return text + ") cvn";
+}
+
 // A device colour space the shading's colours are in: its name and channel count, with the
 // Indexed array when it is one.
 struct TSpace {
     std::string text;
     int channels = 0;
     double high = 1;  // the top of the colour values: 1, or hival of an Indexed space
+    // Set when an ink space is written as its alternate: the tint transform (which PostScript
+    // could not be given) that the Function's samples go through. Only a shading with a Function
+    // can be written so.
+    std::shared_ptr<TPDFFunction> tint;
 };
 
 std::optional<TSpace> deviceSpace(TPDFObject *obj, TPDFResolver *resolve, bool allowIndexed = true) {
@@ -78,7 +105,7 @@ std::optional<TSpace> deviceSpace(TPDFObject *obj, TPDFResolver *resolve, bool a
     if (const auto *name = pdf_cast<TPDFName>(obj)) {
         for (const auto &[n, channels] : kDevice)
             if (name->GetValue() == n)
-                return TSpace{std::string(kByChannels[channels]), channels};
+                return TSpace{std::string(kByChannels[channels]), channels, 1, nullptr};
         return std::nullopt;
     }
     const auto *array = pdf_cast<TPDFArray>(obj);
@@ -90,7 +117,7 @@ std::optional<TSpace> deviceSpace(TPDFObject *obj, TPDFResolver *resolve, bool a
         const auto *n = stream ? pdf_cast<TPDFNumeric>(resolved(stream->Dictionary(), "N", resolve)) : nullptr;
         const std::int64_t channels = n ? n->AsInteger() : 0;
         if (channels == 1 || channels == 3 || channels == 4)
-            return TSpace{std::string(kByChannels[channels]), static_cast<int>(channels)};
+            return TSpace{std::string(kByChannels[channels]), static_cast<int>(channels), 1, nullptr};
         return std::nullopt;
     }
     if (family->GetValue() == "Indexed" && allowIndexed && array->GetCount() == 4) {
@@ -112,7 +139,35 @@ std::optional<TSpace> deviceSpace(TPDFObject *obj, TPDFResolver *resolve, bool a
         std::string text = "[/Indexed " + base->text + " " + std::to_string(hival->AsInteger()) + " ";
         for (const std::string &line : lines)
             text += line;
-        return TSpace{text + "]", 1, static_cast<double>(hival->AsInteger())};
+        return TSpace{text + "]", 1, static_cast<double>(hival->AsInteger()), nullptr};
+    }
+    if ((family->GetValue() == "Separation" || family->GetValue() == "DeviceN") && array->GetCount() >= 4) {
+        // PostScript has both spaces: the names, the alternate space and the tint transform as a
+        // procedure. The shading's colour values stay in the space itself (tints of 0 to 1).
+        const bool separation = family->GetValue() == "Separation";
+        TPDFObject *names = ResolveObject(array->GetItem(1), resolve);
+        std::vector<const TPDFName *> inks;
+        if (const auto *one = pdf_cast<TPDFName>(names); one && separation)
+            inks.push_back(one);
+        else if (const auto *list = pdf_cast<TPDFArray>(names); list && !separation)
+            for (int i = 0; i < list->GetCount(); ++i)
+                inks.push_back(pdf_cast<TPDFName>(ResolveObject(list->GetItem(i), resolve)));
+        const std::optional<TSpace> alternate = deviceSpace(ResolveObject(array->GetItem(2), resolve), resolve, false);
+        const std::optional<std::string> tint = EPSFunctionProcedure(array->GetItem(3), resolve);
+        if (inks.empty() || inks.size() > static_cast<std::size_t>(TPDFFunction::kMaxChannels) ||
+            std::count(inks.begin(), inks.end(), nullptr) || !alternate)
+            return std::nullopt;
+        if (!tint) {
+            std::shared_ptr<TPDFFunction> function = CreatePDFFunction(array->GetItem(3), resolve);
+            if (!function || function->InputCount() != static_cast<int>(inks.size()))
+                return std::nullopt;
+            return TSpace{alternate->text, alternate->channels, 1, std::move(function)};
+        }
+        std::string text = separation ? "[/Separation " : "[/DeviceN [";
+        for (const TPDFName *ink : inks)
+            text += postScriptName(ink->GetValue()) + " ";
+        text += (separation ? "" : "] ") + alternate->text + " " + *tint + "]";
+        return TSpace{text, static_cast<int>(inks.size()), 1, nullptr};
     }
     return std::nullopt;
 }
@@ -148,6 +203,13 @@ std::vector<std::string> sampledFunction(TPDFObject *entry, TPDFResolver *resolv
                     f->Evaluate(in, out);
                     all.insert(all.end(), out.begin(), out.end());
                 }
+                if (space.tint) {
+                    if (static_cast<int>(all.size()) < space.tint->InputCount())
+                        return {};
+                    all.resize(static_cast<std::size_t>(space.tint->InputCount()));
+                    space.tint->Evaluate(all, out);
+                    all = out;
+                }
                 if (static_cast<int>(all.size()) < space.channels)
                     return {};
                 for (int c = 0; c < space.channels; ++c) {
@@ -170,19 +232,31 @@ std::vector<std::string> sampledFunction(TPDFObject *entry, TPDFResolver *resolv
 
 }  // namespace
 
+std::string EPSShadingBackground(const TPDFDictionary &shading, TPDFResolver *resolve) {
+    const auto values = numbers(resolved(shading, "Background", resolve), resolve);
+    const std::optional<TSpace> space = values ? deviceSpace(resolved(shading, "ColorSpace", resolve), resolve) : std::nullopt;
+    if (!space || space->tint || values->size() != static_cast<std::size_t>(space->channels))
+        return {};
+    std::string text = space->text + " setcolorspace ";
+    for (const double v : *values)
+        text += num(v) + " ";
+    return text + "setcolor";
+}
+
 std::vector<std::string> EPSShadingDictionary(const TPDFDictionary &shading, const TPDFStream *mesh, TPDFResolver *resolve) {
     const auto *typeNumber = pdf_cast<TPDFNumeric>(resolved(shading, "ShadingType", resolve));
     const std::int64_t type = typeNumber ? typeNumber->AsInteger() : 0;
     if (type < 1 || type > 7)
         return {};
     const std::optional<TSpace> space = deviceSpace(resolved(shading, "ColorSpace", resolve), resolve);
-    if (!space)
+    TPDFObject *function = resolved(shading, "Function", resolve);
+    if (!space || (space->tint && !function))
         return {};
     std::vector<std::string> lines = {"<< /ShadingType " + std::to_string(type) + " /ColorSpace " + space->text};
+    // A Background in inks has no place in the alternate space.
     for (const std::string_view key : {"BBox", "Background"})
-        if (const auto values = numbers(resolved(shading, key, resolve), resolve))
+        if (const auto values = numbers(resolved(shading, key, resolve), resolve); values && !(space->tint && key == "Background"))
             lines.push_back("/" + std::string(key) + " " + numberArray(*values));
-    TPDFObject *function = resolved(shading, "Function", resolve);
     const auto addFunction = [&](const std::vector<double> &domain) {
         const std::vector<std::string> f = sampledFunction(function, resolve, domain, *space);
         lines.insert(lines.end(), f.begin(), f.end());

@@ -11,10 +11,16 @@ class TPDFStream;
 
 // A shading dictionary as the PostScript dictionary `shfill` paints (LanguageLevel 3), one line
 // per item: types 1 to 7 in device colour spaces (ICCBased by its channel count, Indexed over a
-// device space), their functions sampled into sampled functions (PostScript has no calculator
-// functions) and the mesh data written out as a hex string. Empty when the shading cannot be
-// written (another colour space, a function that cannot be evaluated, malformed entries).
+// device space), Separation and DeviceN (with their tint transforms as PostScript procedures),
+// their functions sampled into sampled functions (PostScript has no calculator functions) and the
+// mesh data written out as a hex string. Empty when the shading cannot be written (another colour
+// space, a function that cannot be evaluated, malformed entries).
 std::vector<std::string> EPSShadingDictionary(const TPDFDictionary &shading, const TPDFStream *mesh,
                                               TPDFResolver *resolve);
+
+// The PostScript that sets the shading's Background as the current colour ("<space> setcolorspace
+// <values> setcolor"); empty when it has none or its space cannot be written. shfill leaves the
+// Background out, so a shading pattern paints it first.
+std::string EPSShadingBackground(const TPDFDictionary &shading, TPDFResolver *resolve);
 
 }  // namespace pdf

@@ -18,8 +18,11 @@ class TPDFShading;
 
 // What a shading pattern set as a Pattern colour paints: its shading, read once, and where the
 // pattern's space lies on the device (fixed when the colour was set).
+class TPDFObject;
+
 struct TPDFPatternShading {
     std::shared_ptr<TPDFShading> shading;
+    const TPDFObject *object = nullptr;  // the shading dictionary or stream, for outputs that write it out
     TPDFMatrix ctm;     // the shading's space (pattern space) to device pixels
     double alpha = 1;   // from the pattern's ExtGState
     // The device box worth painting (the output's), and the work counter of the render.
@@ -34,7 +37,6 @@ inline constexpr const char *kDeviceCMYK = "DeviceCMYK";
 // A tiling or shading pattern (FillPattern, StrokePattern).
 inline constexpr const char *kPatternSpace = "Pattern";
 
-class TPDFObject;
 
 // The pattern a Pattern colour paints with.
 struct TPDFPatternColor {

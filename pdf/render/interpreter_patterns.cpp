@@ -170,6 +170,7 @@ std::shared_ptr<const TPDFPatternShading> TPDFContentInterpreter::PatternShading
     result->shading = ShadingOf(pattern.dict->GetValue("Shading"));
     if (!result->shading)
         return nullptr;
+    result->object = ResolveObject(pattern.dict->GetValue("Shading"), OnResolve);
     // Pattern space is the space the content started in, whatever cm did since.
     TPDFMatrix matrix;
     ReadMatrix(ResolvedValue(pattern.dict, "Matrix"), matrix);
@@ -192,8 +193,8 @@ void TPDFContentInterpreter::OpShading(std::string_view) {
 }
 
 void TPDFContentInterpreter::PaintPatternShading(const TPDFPatternShading &pattern, const TPDFPath &area, int rule) {
-    PaintShadingOver(pattern.shading, nullptr, pattern.ctm, pattern.alpha * frame().state.FillAlpha, &area, rule,
-                     true);
+    PaintShadingOver(pattern.shading, pattern.object, pattern.ctm, pattern.alpha * frame().state.FillAlpha, &area,
+                     rule, true);
 }
 
 void TPDFContentInterpreter::StrokePatternShading(const TPDFPatternShading &pattern, bool close) {
@@ -201,18 +202,21 @@ void TPDFContentInterpreter::StrokePatternShading(const TPDFPatternShading &patt
     const TPDFPoint p0 = TransformPoint(0, 0), p1 = TransformPoint(0, OnePixelWidth(st.LineWidth));
     const double width = PointDistance(p0, p1);
     const TPDFPath outline = StrokeOutline(frame().path, close, std::isfinite(width) ? width : 1, st.LineCap);
-    PaintShadingOver(pattern.shading, nullptr, pattern.ctm, pattern.alpha * st.StrokeAlpha, &outline, kNonZeroRule,
-                     true);
+    PaintShadingOver(pattern.shading, pattern.object, pattern.ctm, pattern.alpha * st.StrokeAlpha, &outline,
+                     kNonZeroRule, true, &frame().path, close);
 }
 
 void TPDFContentInterpreter::PaintShadingOver(const std::shared_ptr<TPDFShading> &shading, const TPDFObject *object,
                                               const TPDFMatrix &ctm, double alpha, const TPDFPath *area, int rule,
-                                              bool background) {
+                                              bool background, const TPDFPath *stroked, bool closeStroke) {
     TPDFShadingPaint paint;
     paint.stream = pdf_cast<TPDFStream>(object);
     paint.shading = paint.stream ? &paint.stream->Dictionary() : pdf_cast<TPDFDictionary>(object);
     paint.source = shading.get();
     paint.ctm = ctm;
+    paint.userCtm = frame().state.CTM;
+    paint.stroked = stroked;
+    paint.closeStroke = closeStroke;
     paint.alpha = alpha;
     paint.area = area;
     paint.fillRule = rule;
@@ -283,12 +287,17 @@ void TPDFContentInterpreter::PaintGlyphsWithPattern(const TPDFGlyphRun &run) {
     double box[4];
     if (!deviceBox(area, 0, box))
         return;
+    // The corners in user space too, for an output that writes paths there.
+    TPDFMatrix toUser;
+    if (!MatrixInvert(toUser, st.CTM))
+        return;
+    const auto corner = [&toUser](double x, double y) {
+        return TPDFPathPoint{pdf::TransformPoint(toUser, {x, y}), {x, y}};
+    };
     TPDFPath rectangle;
     rectangle.Begin();
-    rectangle.Add(TPDFPathVerb::Rectangle, {{{box[0], box[1]}, {box[0], box[1]}},
-                                            {{box[2], box[1]}, {box[2], box[1]}},
-                                            {{box[2], box[3]}, {box[2], box[3]}},
-                                            {{box[0], box[3]}, {box[0], box[3]}}});
+    rectangle.Add(TPDFPathVerb::Rectangle,
+                  {corner(box[0], box[1]), corner(box[2], box[1]), corner(box[2], box[3]), corner(box[0], box[3])});
     const int saved = output_->SaveState(st);
     const platform::ScopeExit restore([this, saved] { output_->RestoreState(saved, frame().state); });
     if (!output_->ClipToGlyphs(run))
@@ -411,14 +420,10 @@ void TPDFContentInterpreter::PaintTiling(const TPDFPathPaint &paint, bool stroke
 void TPDFContentInterpreter::PaintTilesOneByOne(const TPDFPathPaint &paint, bool stroke, TPDFStream &pattern,
                                                 const TPDFTiling &tiling, const double (&area)[4]) {
     // A pattern matrix that flattens the plane leaves nothing to see. Clipping to a stroke's
-    // outline is beyond the outputs: such a stroke is left out.
+    // outline is beyond most outputs: such a stroke is left out there.
     TPDFMatrix toPattern;
     if (!MatrixInvert(toPattern, tiling.ctm))
         return;
-    if (stroke) {
-        Warn("a stroke with a tiling pattern left out on this output");
-        return;
-    }
     // The tiles whose box meets the area, in the lattice of the steps.
     double left = INFINITY, bottom = INFINITY, right = -INFINITY, top = -INFINITY;
     for (const TPDFPoint corner : {TPDFPoint{area[0], area[1]}, {area[2], area[1]}, {area[0], area[3]}, {area[2], area[3]}}) {
@@ -440,10 +445,17 @@ void TPDFContentInterpreter::PaintTilesOneByOne(const TPDFPathPaint &paint, bool
     const TPDFGraphicsState &st = frame().state;
     const int saved = output_->SaveState(st);
     const platform::ScopeExit restore([this, saved] { output_->RestoreState(saved, frame().state); });
-    TPDFPathPaint clip{paint.path};
-    clip.clipRule = paint.fillRule;
-    clip.endsOnly = true;
-    SendPath(clip);
+    if (stroke) {
+        if (!output_->ClipToStroke(paint)) {
+            Warn("a stroke with a tiling pattern left out on this output");
+            return;
+        }
+    } else {
+        TPDFPathPaint clip{paint.path};
+        clip.clipRule = paint.fillRule;
+        clip.endsOnly = true;
+        SendPath(clip);
+    }
     const platform::ScopeExit share([this, kept = tileShare_] { tileShare_ = kept; });
     tileShare_ /= std::max(count, 1.0);
     for (double j = firstY; j <= lastY; ++j)
@@ -488,8 +500,12 @@ void TPDFContentInterpreter::DrawPatternCell(TPDFStream &pattern, const TPDFTili
         errorText_ = std::string("Rendering exception: ") + e.what() + "\r\nToken position 1";
         return;
     }
-    // The cell paints nothing outside its box.
+    // The cell paints nothing outside its box. An output that writes paths in user space places
+    // the cell's space relative to the space the pattern paints in.
     const int saved = output.SaveState(start);
+    TPDFMatrix toUser;
+    if (MatrixInvert(toUser, outer.CTM))
+        output.Concat(MatrixProduct(matrix, toUser), start);
     TPDFPath outline;
     outline.Begin();
     outline.Add(TPDFPathVerb::Rectangle,

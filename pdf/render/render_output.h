@@ -165,8 +165,13 @@ struct TPDFShadingPaint {
     const TPDFDictionary *shading = nullptr;  // the shading dictionary (or stream); nullptr when the name has none
     const TPDFStream *stream = nullptr;       // the shading's stream (mesh data) when it is one
     TPDFMatrix ctm;                           // the shading's space to device pixels
+    TPDFMatrix userCtm;                       // the user space in force (its paths) to device pixels
     double alpha = 1;
     const TPDFPath *area = nullptr;
+    // A stroke in a shading pattern: the path as stroked (area is then its outline in device
+    // pixels), closed first when closeStroke is set; an output that strokes by itself clips to it.
+    const TPDFPath *stroked = nullptr;
+    bool closeStroke = false;
     int fillRule = kNonZeroRule;
     // The shading read and ready to rasterize; nullptr when it cannot be drawn.
     TPDFShading *source = nullptr;
@@ -352,6 +357,9 @@ public:
     // Joins the outlines of the run's glyphs to the clip now (to paint them with a pattern);
     // false when the output cannot (nothing changed).
     virtual bool ClipToGlyphs(const TPDFGlyphRun &) { return false; }
+    // Joins the area a stroke of the paint's path covers (its width, caps and joins) to the clip,
+    // to paint the stroke with a tiling pattern; false when the output cannot (nothing changed).
+    virtual bool ClipToStroke(const TPDFPathPaint &) { return false; }
     virtual bool WantsTextRuns() const { return false; }
     // Texts word by word instead of string by string (a blank ends a word).
     virtual bool WantsWordRuns() const { return false; }

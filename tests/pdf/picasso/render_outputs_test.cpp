@@ -491,3 +491,106 @@ TEST(RenderOutputs, GhostscriptDrawsEachShadingOfOurEPSLikeTheOracles) {
         EXPECT_GE(testsupport::Ssim(drawn, theirs), 0.8);
     }
 }
+
+// Fills, strokes and text in shading and tiling patterns, shadings in ink spaces (Separation and
+// DeviceN with tint transforms of each function type) and text clips: Ghostscript's drawing of our
+// EPS passes the fidelity rule against MuPDF, with Poppler as the second opinion.
+TEST(RenderOutputs, GhostscriptDrawsPatternsAndInkShadingsOfOurEPSLikeTheOracles) {
+    if (!testsupport::requireTools({"gs", "mutool", "pdftoppm"}))
+        return;
+    const std::string axial = "/ShadingType 2 /Coords [20 0 280 0] /Extend [true true]";
+    const std::string grey = "<< /FunctionType 2 /Domain [0 1] /C0 [0] /C1 [1] /N 1 >>";
+    const std::string font = "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica-Bold >>";
+    // A red-to-blue radial shading as a pattern placed by its own matrix.
+    const std::string radial = "<< /PatternType 2 /Matrix [1 0 0 1 30 10] /Shading << /ShadingType 3 /ColorSpace /DeviceRGB "
+                               "/Coords [60 40 5 60 40 60] /Extend [true true] /Function << /FunctionType 2 /Domain [0 1] "
+                               "/C0 [1 0 0] /C1 [0 0 1] /N 1 >> >> >>";
+    // A free-form triangle of 16-bit coordinates whose colours are tints (no Function).
+    const std::string tints = meshBytes({0, 0, 20, 0, 20, 0, 0, 1, 24, 0, 20, 128, 0, 0, 150, 0, 180, 255});
+    struct Case {
+        const char *what;
+        std::string corpusFile;  // a page of the corpus, or the page below
+        std::string content, resources;
+        std::vector<std::string> extra;  // objects 5 on
+        // MuPDF blends a mesh's colours after the tint transform, where the format blends tints,
+        // and gives a sampled function of two inputs other values than its interpolation (Poppler
+        // and Ghostscript follow the format): Poppler judges those cases.
+        bool poppler = false;
+    };
+    const std::vector<Case> cases = {
+        {"axial pattern: a fill over its Background, a stroke", "shading_axial.pdf", "", "", {}},
+        {"Indexed mesh, Separation axial", "shading_spaces.pdf", "", "", {}},
+        {"text filled with a shading pattern", "shading_text.pdf", "", "", {}},
+        {"text clip modes over a picture and stripes", "text_clip_modes.pdf", "", "", {}},
+        {"coloured tiling in a fill, a stroke and text", "tiling_coloured.pdf", "", "", {}},
+        {"uncoloured tilings", "tiling_uncoloured.pdf", "", "", {}},
+        {"both pattern kinds, text clip over sh", "tiling_with_shadings.pdf", "", "", {}},
+        {"DeviceN axial, calculator tint transform", "",
+         "q 20 20 260 160 re W n /Sh sh Q", "/Shading << /Sh 5 0 R >>",
+         {"<< " + axial + " /ColorSpace [/DeviceN [/Spot#20One /Spot2] /DeviceRGB 6 0 R] /Function << /FunctionType 2 "
+          "/Domain [0 1] /C0 [0 1] /C1 [1 0] /N 1 >> >>",
+          "<< /FunctionType 4 /Domain [0 1 0 1] /Range [0 1 0 1 0 1] /Length 13 >>\nstream\n{ 0.5 mul 1 }\nendstream"}},
+        {"DeviceN axial, a tint transform sampled over two inputs", "",
+         "q 20 20 260 160 re W n /Sh sh Q", "/Shading << /Sh 5 0 R >>",
+         {"<< " + axial + " /ColorSpace [/DeviceN [/A /B] /DeviceRGB 6 0 R] /Function << /FunctionType 2 "
+          "/Domain [0 1] /C0 [0 1] /C1 [1 0] /N 1 >> >>",
+          "<< /FunctionType 0 /Domain [0 1 0 1] /Range [0 1 0 1 0 1] /Size [2 2] /BitsPerSample 8 /Length 12 >>\nstream\n" +
+              meshBytes({255, 255, 255, 255, 0, 0, 0, 0, 255, 0, 0, 0}) + "\nendstream"},
+         true},
+        {"Separation mesh without a Function, stitching tint transform", "",
+         "/Sh sh", "/Shading << /Sh 5 0 R >>",
+         {"<< /ShadingType 4 /BitsPerCoordinate 16 /BitsPerComponent 8 /BitsPerFlag 8 /Decode [0 65535 0 65535 0 1] "
+          "/ColorSpace [/Separation /Ink /DeviceRGB << /FunctionType 3 /Domain [0 1] /Bounds [0.5] /Encode [0 1 0 1] "
+          "/Functions [<< /FunctionType 2 /Domain [0 1] /C0 [1 1 1] /C1 [1 0 0] /N 1 >> "
+          "<< /FunctionType 2 /Domain [0 1] /C0 [1 0 0] /C1 [0 0 1] /N 1 >>] >>] /Length " +
+              std::to_string(tints.size()) + " >>\nstream\n" + tints + "\nendstream"},
+         true},
+        {"Separation axial, sampled tint transform", "",
+         "q 20 20 260 160 re W n /Sh sh Q", "/Shading << /Sh 5 0 R >>",
+         {"<< " + axial + " /ColorSpace [/Separation /Teal /DeviceRGB 6 0 R] /Function " + grey + " >>",
+          "<< /FunctionType 0 /Domain [0 1] /Range [0 1 0 1 0 1] /Size [2] /BitsPerSample 8 /Length 6 >>\nstream\n" +
+              meshBytes({255, 255, 255, 0, 128, 128}) + "\nendstream"}},
+        {"even-odd fill in a shading pattern under cm, with the pattern's matrix", "",
+         "2 0 0 2 0 0 cm /Pattern cs /P scn 10 10 130 80 re 40 30 70 40 re f*", "/Pattern << /P 5 0 R >>",
+         {radial}},
+        {"text stroked in a shading pattern", "",
+         "BT /F1 80 Tf 1 Tr 4 w /Pattern CS /P SCN 15 60 Td (Ring) Tj ET", "/Pattern << /P 5 0 R >> /Font << /F1 6 0 R >>",
+         {radial, font}},
+    };
+    testsupport::TempDir dir;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::path file = corpus() / c.corpusFile;
+        if (c.corpusFile.empty()) {
+            file = dir / "page.pdf";
+            testsupport::writeFile(file, onePageFile(c.content, c.resources, "0 0 300 200", c.extra));
+        }
+        ASSERT_TRUE(std::filesystem::exists(file));
+        std::string error;
+        const std::string eps = renderFirstPage(file, pdf::ooEPS, 72, error);
+        EXPECT_EQ(error, "");
+        testsupport::writeFile(dir / "page.eps", eps);
+        const std::string dpi = std::to_string(testsupport::kMarksDpi);
+        ASSERT_EQ(testsupport::runCommand("gs -q -dNOPAUSE -dBATCH -dSAFER -dEPSCrop -r" + dpi +
+                                          " -dGraphicsAlphaBits=4 -dTextAlphaBits=4 -sDEVICE=ppmraw -sOutputFile='" +
+                                          (dir / "gs.ppm").string() + "' '" + (dir / "page.eps").string() + "' > /dev/null 2>&1"),
+                  0);
+        const testsupport::GrayImage drawn = testsupport::ReadPnm(dir / "gs.ppm");
+        const testsupport::GrayImage mupdf = testsupport::RenderWithMupdf(file, 1, testsupport::kMarksDpi, dir / "");
+        const testsupport::GrayImage poppler = testsupport::RenderWithPoppler(file, 1, testsupport::kMarksDpi, dir / "");
+        const testsupport::GrayImage &reference = c.poppler ? poppler : mupdf, &second = c.poppler ? mupdf : poppler;
+        ASSERT_FALSE(drawn.empty());
+        ASSERT_FALSE(reference.empty());
+        // As for sh: smooth colour runs are judged by their mean difference, the structure by SSIM,
+        // and no mark the reference draws may go missing beyond what the other oracle misses.
+        const int width = std::min(drawn.width, reference.width), height = std::min(drawn.height, reference.height);
+        double difference = 0;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                difference += std::abs(drawn.at(x, y) - reference.at(x, y));
+        difference /= static_cast<double>(width) * height;
+        EXPECT_LE(difference, 4.0);
+        EXPECT_GE(testsupport::Ssim(drawn, reference), 0.8);
+        EXPECT_LE(testsupport::MissingMarks(drawn, reference), testsupport::MissingMarks(second, reference) + 2);
+    }
+}
