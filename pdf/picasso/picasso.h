@@ -89,6 +89,7 @@ public:
     // begun (the content is drawn where it is), and masks beyond kMaxMasks drop the oldest.
     bool BeginLayer(const double (&box)[4], bool knockout) override;
     void EndLayer(const TPDFLayerComposite &composite) override;
+    bool BeginBackdropLayer(const double (&box)[4]) override;
     bool BeginMaskLayer(const double (&box)[4], bool luminosity, platform::TColor backdrop) override;
     int EndMaskLayer(const TPDFMaskTransfer *transfer) override;
     void ReleaseMask(int id) override;
@@ -103,6 +104,7 @@ private:
         QImage image;  // premultiplied; null when the layer covers no pixel
         QRect rect;    // where it lies in device pixels
         bool mask = false, luminosity = false;
+        bool seesBackdrop = false;  // starts as a copy of the surface under it
         platform::TColor backdrop = 0;
         // The surface under it.
         QImage *target = nullptr;
@@ -123,6 +125,10 @@ private:
     std::unique_ptr<Layer> PopLayer();
     // The layer's pixels times the mask and alpha, blended with the surface under it by the mode.
     void Composite(Layer &layer, const TPDFLayerComposite &composite);
+    // A layer that started as the surface under it, mixed back with that surface by alpha and mask.
+    void CompositeOverBackdrop(Layer &layer, const TPDFLayerComposite &composite);
+    // The mask's value at a device pixel (255 without a mask).
+    static int MaskValue(const Mask *mask, int x, int y);
     struct SavedClip {
         bool enabled = false;
         QPainterPath path;

@@ -211,7 +211,10 @@ void deviceBox(const double (&bbox)[4], const TPDFMatrix &ctm, double (&box)[4])
 bool TPDFCanvasOutput::BeginGroup(const TPDFGroup &group) {
     double box[4];
     deviceBox(group.bbox, group.ctm, box);
-    if (!canvas_.BeginLayer(box, group.knockout))
+    // A non-isolated group laid down normally starts from the page under it, so that its blended
+    // marks mix with the page; in another mode it needs its own alpha apart and is drawn isolated.
+    const bool seesBackdrop = !group.isolated && !group.knockout && group.blend == TPDFBlendMode::Normal;
+    if (!(seesBackdrop && canvas_.BeginBackdropLayer(box)) && !canvas_.BeginLayer(box, group.knockout))
         return false;
     layers_.push_back({group.blend, group.alpha, group.mask});
     return true;
