@@ -139,6 +139,11 @@ public:
     // it against that surface by the composite's alpha and mask (its blend mode is not used).
     // False when the canvas keeps no such layers; BeginLayer may then be asked instead.
     virtual bool BeginBackdropLayer(const double (&/*box*/)[4]) { return false; }
+    // Ends the top layer (from BeginLayer) without laying it down and keeps its alpha as the
+    // group's shape for the backdrop layer begun next over the same box: that layer's EndLayer
+    // then takes the backdrop's share out and blends the rest by the composite's mode. False when
+    // nothing is kept (the backdrop layer then ignores the mode).
+    virtual bool KeepLayerShape() { return false; }
     // A soft mask: what is drawn until EndMaskLayer, unclipped, on a layer over the device box
     // that starts in the backdrop colour (luminosity) or transparent (alpha), becomes a mask of
     // the luminosity or alpha, mapped through the transfer table (nullptr: as it is). Outside the

@@ -90,6 +90,7 @@ public:
     bool BeginLayer(const double (&box)[4], bool knockout) override;
     void EndLayer(const TPDFLayerComposite &composite) override;
     bool BeginBackdropLayer(const double (&box)[4]) override;
+    bool KeepLayerShape() override;
     bool BeginMaskLayer(const double (&box)[4], bool luminosity, platform::TColor backdrop) override;
     int EndMaskLayer(const TPDFMaskTransfer *transfer) override;
     void ReleaseMask(int id) override;
@@ -105,6 +106,7 @@ private:
         QRect rect;    // where it lies in device pixels
         bool mask = false, luminosity = false;
         bool seesBackdrop = false;  // starts as a copy of the surface under it
+        QImage shape;               // a backdrop layer's group alone, for its alpha; may be null
         platform::TColor backdrop = 0;
         // The surface under it.
         QImage *target = nullptr;
@@ -127,6 +129,8 @@ private:
     void Composite(Layer &layer, const TPDFLayerComposite &composite);
     // A layer that started as the surface under it, mixed back with that surface by alpha and mask.
     void CompositeOverBackdrop(Layer &layer, const TPDFLayerComposite &composite);
+    // A backdrop layer with its group's shape becomes the group alone, ready for Composite.
+    void TakeOutBackdrop(Layer &layer);
     // The mask's value at a device pixel (255 without a mask).
     static int MaskValue(const Mask *mask, int x, int y);
     struct SavedClip {
@@ -181,6 +185,9 @@ private:
     QRect page_;
     bool knockout_ = false;
     std::vector<std::unique_ptr<Layer>> layers_;
+    // The shape KeepLayerShape kept for the next backdrop layer, and where it lies.
+    QImage keptShape_;
+    QRect keptShapeRect_;
     std::map<int, Mask> masks_;
     int nextMask_ = 0;
 };

@@ -135,7 +135,20 @@ bool TPDFPicasso::BeginBackdropLayer(const double (&box)[4]) {
     layer->rect = pixelRect(box) & QRect(origin_, target_->size());
     layer->seesBackdrop = true;
     PushLayer(std::move(layer), true);
+    if (!keptShape_.isNull() && keptShapeRect_ == layers_.back()->rect)
+        layers_.back()->shape = std::move(keptShape_);
+    keptShape_ = QImage();
     return true;
+}
+
+bool TPDFPicasso::KeepLayerShape() {
+    keptShape_ = QImage();
+    if (layers_.empty() || layers_.back()->mask)
+        return false;
+    std::unique_ptr<Layer> layer = PopLayer();
+    keptShape_ = std::move(layer->image);
+    keptShapeRect_ = layer->rect;
+    return !keptShape_.isNull();
 }
 
 void TPDFPicasso::EndLayer(const TPDFLayerComposite &composite) {
@@ -144,10 +157,14 @@ void TPDFPicasso::EndLayer(const TPDFLayerComposite &composite) {
     std::unique_ptr<Layer> layer = PopLayer();
     if (layer->image.isNull() || !painter_)
         return;
-    if (layer->seesBackdrop)
-        CompositeOverBackdrop(*layer, composite);
-    else
+    if (layer->seesBackdrop && !layer->shape.isNull() && composite.blend != TPDFBlendMode::Normal) {
+        TakeOutBackdrop(*layer);
         Composite(*layer, composite);
+    } else if (layer->seesBackdrop) {
+        CompositeOverBackdrop(*layer, composite);
+    } else {
+        Composite(*layer, composite);
+    }
 }
 
 int TPDFPicasso::MaskValue(const Mask *mask, int x, int y) {
@@ -157,6 +174,25 @@ int TPDFPicasso::MaskValue(const Mask *mask, int x, int y) {
     return mask->rect.contains(at)
                ? mask->values[static_cast<std::size_t>(at.y() - mask->rect.y()) * mask->rect.width() + (at.x() - mask->rect.x())]
                : mask->outside;
+}
+
+// The group's marks were drawn over a copy of the backdrop B, giving N; alone they cover alpha g.
+// The group's own colour, premultiplied, is what N holds beyond the backdrop left showing through
+// it: N - (1 - g) * B, at alpha g.
+void TPDFPicasso::TakeOutBackdrop(Layer &layer) {
+    QImage &image = layer.image;
+    const QImage under = target_->copy(layer.rect.translated(-origin_)).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < image.height(); ++y) {
+        auto *row = reinterpret_cast<QRgb *>(image.scanLine(y));
+        const auto *back = reinterpret_cast<const QRgb *>(under.constScanLine(y));
+        const auto *shape = reinterpret_cast<const QRgb *>(layer.shape.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            const int g = qAlpha(shape[x]);
+            const QRgb n = row[x], b = back[x];
+            const auto own = [g](int nv, int bv) { return std::clamp(nv - ((255 - g) * bv + 127) / 255, 0, g); };
+            row[x] = qRgba(own(qRed(n), qRed(b)), own(qGreen(n), qGreen(b)), own(qBlue(n), qBlue(b)), g);
+        }
+    }
 }
 
 // The group's marks were drawn over a copy of the backdrop B, giving N. Taking the backdrop's own

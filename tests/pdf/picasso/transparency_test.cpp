@@ -278,6 +278,13 @@ TEST(TransparencyPage, BlendModesGroupsAndMasksReachThePage) {
           stream("/Type /XObject /Subtype /Form /BBox [0 0 100 100] " + group, "1 g 30 30 40 40 re f")},
          "<< /ExtGState << /S << /SMask << /S /Luminosity /G 6 0 R >> >> >> /XObject << /G 5 0 R >> >>",
          {102, 51, 51}, {204, 102, 51}},
+        // Laid down in Screen, the group's own colour (the Multiply's, at the half alpha its mark
+        // had) is what blends with the page: the backdrop's share is taken out first.
+        {"a non-isolated group in a blend mode", backdrop + "/Scr gs /G Do",
+         {stream("/Type /XObject /Subtype /Form /BBox [0 0 100 100] " + group +
+                     " /Resources << /ExtGState << /M << /BM /Multiply /ca 0.5 >> >> >>",
+                 "/M gs 0.5 0.5 1 rg 20 20 60 60 re f")},
+         "<< /ExtGState << /Scr << /BM /Screen >> >> /XObject << /G 5 0 R >> >>", {214, 117, 71}, {204, 102, 51}},
         // A luminosity mask of a white square on the black backdrop: red shows only in the square.
         {"a luminosity soft mask", "/S gs 1 0 0 rg 0 0 100 100 re f",
          {stream("/Type /XObject /Subtype /Form /BBox [0 0 100 100] " + group, "1 g 30 30 40 40 re f")},
