@@ -346,6 +346,9 @@ private:
     TBoundedCache<std::string, std::unique_ptr<TPDFImageDecoder>> inlineImages_{{0, kMaxInlineImageBytes}};
     // Forms being drawn, by stream and by reference, so that none reaches itself.
     std::set<const TPDFObject *> formsInProgress_;
+    // True while a group is drawn for its shape alone: groups inside it need only their alpha,
+    // which they give drawn once, so nesting does not multiply the passes.
+    bool drawingShape_ = false;
     // Tiling pattern cells drawn in this render, by pattern, size, turn and colour.
     TBoundedCache<std::string, TPDFBitmap> cells_{{0, kMaxCellBytes}};
     // The tiles a painting tile by tile may still draw: nested in another's tile, its share of them.

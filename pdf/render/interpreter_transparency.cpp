@@ -180,7 +180,7 @@ bool TPDFContentInterpreter::BeginFormGroup(TPDFStream &stream, const TPDFIndRef
     box[2] = std::max({corners[0].x, corners[1].x, corners[2].x, corners[3].x});
     box[3] = std::max({corners[0].y, corners[1].y, corners[2].y, corners[3].y});
     CountLayer(box);
-    if (output_->BeginGroupShape(layer)) {
+    if (!drawingShape_ && output_->BeginGroupShape(layer)) {
         // The group's content alone, as it is drawn below but on nothing.
         CountLayer(box);
         CountWork(kFormWork);
@@ -190,8 +190,10 @@ bool TPDFContentInterpreter::BeginFormGroup(TPDFStream &stream, const TPDFIndRef
         st.BlendMode = TPDFBlendMode::Normal;
         st.SoftMask = 0;
         formsInProgress_.insert(&stream);
+        drawingShape_ = true;
         {
             const platform::ScopeExit back([&] {
+                drawingShape_ = false;
                 formsInProgress_.erase(&stream);
                 output_->EndGroupShape();
                 frame().state = kept;

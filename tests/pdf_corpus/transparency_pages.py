@@ -131,14 +131,14 @@ def non_isolated_groups():
     content += b"q 1 0 0 1 240 250 cm /Lum gs /Group1 Do Q\n"
     # Nested, each at alpha 0.7: the inner group's marks still see the page.
     content += b"q /Most gs 1 0 0 1 40 50 cm /Outer Do Q\n"
-    # At alpha 1: drawn as it comes, the same look.
-    content += b"q 1 0 0 1 240 50 cm /Group1 Do Q\n"
+    # Laid down in a blend mode: the group's own colours, the page taken out, screen the page.
+    content += b"q /Scr gs 1 0 0 1 240 50 cm /Group1 Do Q\n"
     group = b"/Group << /S /Transparency /I false >>"
     states = b"/ExtGState << /M << /BM /Multiply >> /D << /BM /Difference >> /S << /BM /Screen >> /Most << /ca 0.7 >> >>"
     ramp = b"".join(b"%g g %d 0 12 100 re f\n" % (i / 9, i * 12) for i in range(10))
     return [
         CATALOG, PAGES,
-        page(b"<< /ExtGState << /Half << /ca 0.6 >> /Most << /ca 0.7 >>"
+        page(b"<< /ExtGState << /Half << /ca 0.6 >> /Most << /ca 0.7 >> /Scr << /BM /Screen >>"
              b" /Lum << /SMask << /Type /Mask /S /Luminosity /G 7 0 R >> >> >>"
              b" /XObject << /Group1 5 0 R /Outer 6 0 R >> >>"),
         (b"<< >>", content),
