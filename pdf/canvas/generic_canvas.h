@@ -134,6 +134,16 @@ public:
     // canvas keeps no layers: drawing then goes on where it is, and EndLayer must not follow.
     virtual bool BeginLayer(const double (&/*box*/)[4], bool /*knockout*/) { return false; }
     virtual void EndLayer(const TPDFLayerComposite &) {}
+    // A layer for a group that sees what lies under it (non-isolated): it starts as a copy of the
+    // surface under the box, so that blended marks inside mix with the page, and EndLayer weighs
+    // it against that surface by the composite's alpha and mask (its blend mode is not used).
+    // False when the canvas keeps no such layers; BeginLayer may then be asked instead.
+    virtual bool BeginBackdropLayer(const double (&/*box*/)[4]) { return false; }
+    // Ends the top layer (from BeginLayer) without laying it down and keeps its alpha as the
+    // group's shape for the backdrop layer begun next over the same box: that layer's EndLayer
+    // then takes the backdrop's share out and blends the rest by the composite's mode. False when
+    // nothing is kept (the backdrop layer then ignores the mode).
+    virtual bool KeepLayerShape() { return false; }
     // A soft mask: what is drawn until EndMaskLayer, unclipped, on a layer over the device box
     // that starts in the backdrop colour (luminosity) or transparent (alpha), becomes a mask of
     // the luminosity or alpha, mapped through the transfer table (nullptr: as it is). Outside the

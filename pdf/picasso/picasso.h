@@ -89,6 +89,8 @@ public:
     // begun (the content is drawn where it is), and masks beyond kMaxMasks drop the oldest.
     bool BeginLayer(const double (&box)[4], bool knockout) override;
     void EndLayer(const TPDFLayerComposite &composite) override;
+    bool BeginBackdropLayer(const double (&box)[4]) override;
+    bool KeepLayerShape() override;
     bool BeginMaskLayer(const double (&box)[4], bool luminosity, platform::TColor backdrop) override;
     int EndMaskLayer(const TPDFMaskTransfer *transfer) override;
     void ReleaseMask(int id) override;
@@ -103,6 +105,8 @@ private:
         QImage image;  // premultiplied; null when the layer covers no pixel
         QRect rect;    // where it lies in device pixels
         bool mask = false, luminosity = false;
+        bool seesBackdrop = false;  // starts as a copy of the surface under it
+        QImage shape;               // a backdrop layer's group alone, for its alpha; may be null
         platform::TColor backdrop = 0;
         // The surface under it.
         QImage *target = nullptr;
@@ -123,6 +127,12 @@ private:
     std::unique_ptr<Layer> PopLayer();
     // The layer's pixels times the mask and alpha, blended with the surface under it by the mode.
     void Composite(Layer &layer, const TPDFLayerComposite &composite);
+    // A layer that started as the surface under it, mixed back with that surface by alpha and mask.
+    void CompositeOverBackdrop(Layer &layer, const TPDFLayerComposite &composite);
+    // A backdrop layer with its group's shape becomes the group alone, ready for Composite.
+    void TakeOutBackdrop(Layer &layer);
+    // The mask's value at a device pixel (255 without a mask).
+    static int MaskValue(const Mask *mask, int x, int y);
     struct SavedClip {
         bool enabled = false;
         QPainterPath path;
@@ -175,6 +185,9 @@ private:
     QRect page_;
     bool knockout_ = false;
     std::vector<std::unique_ptr<Layer>> layers_;
+    // The shape KeepLayerShape kept for the next backdrop layer, and where it lies.
+    QImage keptShape_;
+    QRect keptShapeRect_;
     std::map<int, Mask> masks_;
     int nextMask_ = 0;
 };

@@ -68,15 +68,18 @@ void TPDFPicasso::PushLayer(std::unique_ptr<Layer> layer, bool clipped) {
     if (clipped && under.hasClipping())
         layer->rect &= under.clipBoundingRect().toAlignedRect();
     if (!layer->rect.isEmpty()) {
-        layer->image = QImage(layer->rect.size(), QImage::Format_ARGB32_Premultiplied);
+        layer->image = layer->seesBackdrop
+                           ? target_->copy(layer->rect.translated(-origin_)).convertToFormat(QImage::Format_ARGB32_Premultiplied)
+                           : QImage(layer->rect.size(), QImage::Format_ARGB32_Premultiplied);
         if (layer->image.isNull())
             layer->rect = QRect();
     }
     if (!layer->rect.isEmpty()) {
-        layer->image.fill(layer->mask && layer->luminosity
-                              ? QColor(platform::GetRValue(layer->backdrop), platform::GetGValue(layer->backdrop),
-                                       platform::GetBValue(layer->backdrop))
-                              : QColor(Qt::transparent));
+        if (!layer->seesBackdrop)
+            layer->image.fill(layer->mask && layer->luminosity
+                                  ? QColor(platform::GetRValue(layer->backdrop), platform::GetGValue(layer->backdrop),
+                                           platform::GetBValue(layer->backdrop))
+                                  : QColor(Qt::transparent));
         auto painter = std::make_unique<QPainter>();
         if (painter->begin(&layer->image)) {
             const bool smooth = settings_.AntiAlias;
@@ -125,13 +128,104 @@ bool TPDFPicasso::BeginLayer(const double (&box)[4], bool knockout) {
     return true;
 }
 
+bool TPDFPicasso::BeginBackdropLayer(const double (&box)[4]) {
+    if (mode_ != TMode::GDIPlus || !painter_ || !target_ || layers_.size() >= kMaxLayers)
+        return false;
+    auto layer = std::make_unique<Layer>();
+    layer->rect = pixelRect(box) & QRect(origin_, target_->size());
+    layer->seesBackdrop = true;
+    PushLayer(std::move(layer), true);
+    if (!keptShape_.isNull() && keptShapeRect_ == layers_.back()->rect)
+        layers_.back()->shape = std::move(keptShape_);
+    keptShape_ = QImage();
+    return true;
+}
+
+bool TPDFPicasso::KeepLayerShape() {
+    keptShape_ = QImage();
+    if (layers_.empty() || layers_.back()->mask)
+        return false;
+    std::unique_ptr<Layer> layer = PopLayer();
+    keptShape_ = std::move(layer->image);
+    keptShapeRect_ = layer->rect;
+    return !keptShape_.isNull();
+}
+
 void TPDFPicasso::EndLayer(const TPDFLayerComposite &composite) {
     if (layers_.empty() || layers_.back()->mask)
         return;
     std::unique_ptr<Layer> layer = PopLayer();
     if (layer->image.isNull() || !painter_)
         return;
-    Composite(*layer, composite);
+    if (layer->seesBackdrop && !layer->shape.isNull() && composite.blend != TPDFBlendMode::Normal) {
+        TakeOutBackdrop(*layer);
+        Composite(*layer, composite);
+    } else if (layer->seesBackdrop) {
+        CompositeOverBackdrop(*layer, composite);
+    } else {
+        Composite(*layer, composite);
+    }
+}
+
+int TPDFPicasso::MaskValue(const Mask *mask, int x, int y) {
+    if (!mask)
+        return 255;
+    const QPoint at(x, y);
+    return mask->rect.contains(at)
+               ? mask->values[static_cast<std::size_t>(at.y() - mask->rect.y()) * mask->rect.width() + (at.x() - mask->rect.x())]
+               : mask->outside;
+}
+
+// The group's marks were drawn over a copy of the backdrop B, giving N; alone they cover alpha g.
+// The group's own colour, premultiplied, is what N holds beyond the backdrop left showing through
+// it: N - (1 - g) * B, at alpha g.
+void TPDFPicasso::TakeOutBackdrop(Layer &layer) {
+    QImage &image = layer.image;
+    const QImage under = target_->copy(layer.rect.translated(-origin_)).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < image.height(); ++y) {
+        auto *row = reinterpret_cast<QRgb *>(image.scanLine(y));
+        const auto *back = reinterpret_cast<const QRgb *>(under.constScanLine(y));
+        const auto *shape = reinterpret_cast<const QRgb *>(layer.shape.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            const int g = qAlpha(shape[x]);
+            const QRgb n = row[x], b = back[x];
+            const auto own = [g](int nv, int bv) { return std::clamp(nv - ((255 - g) * bv + 127) / 255, 0, g); };
+            row[x] = qRgba(own(qRed(n), qRed(b)), own(qGreen(n), qGreen(b)), own(qBlue(n), qBlue(b)), g);
+        }
+    }
+}
+
+// The group's marks were drawn over a copy of the backdrop B, giving N. Taking the backdrop's own
+// share out again and laying the group over B at alpha times mask f comes to f * N + (1 - f) * B
+// for every premultiplied channel, whatever each pixel of the group covered.
+void TPDFPicasso::CompositeOverBackdrop(Layer &layer, const TPDFLayerComposite &composite) {
+    const double alpha = std::isfinite(composite.alpha) ? std::clamp(composite.alpha, 0.0, 1.0) : 1.0;
+    const auto found = composite.mask ? masks_.find(composite.mask) : masks_.end();
+    const Mask *mask = found != masks_.end() ? &found->second : nullptr;
+    QImage &image = layer.image;
+    const QRect &rect = layer.rect;
+    const int scale = static_cast<int>(std::lround(alpha * 255));
+    if (mask || scale < 255) {
+        const QImage under = target_->copy(rect.translated(-origin_)).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        for (int y = 0; y < image.height(); ++y) {
+            auto *row = reinterpret_cast<QRgb *>(image.scanLine(y));
+            const auto *back = reinterpret_cast<const QRgb *>(under.constScanLine(y));
+            for (int x = 0; x < image.width(); ++x) {
+                const int f = mask ? (scale * MaskValue(mask, rect.x() + x, rect.y() + y) + 127) / 255 : scale;
+                const QRgb n = row[x], b = back[x];
+                if (f == 255 || n == b)
+                    continue;
+                const auto mix = [f](int nv, int bv) { return (nv * f + bv * (255 - f) + 127) / 255; };
+                row[x] = qRgba(mix(qRed(n), qRed(b)), mix(qGreen(n), qGreen(b)), mix(qBlue(n), qBlue(b)),
+                               mix(qAlpha(n), qAlpha(b)));
+            }
+        }
+    }
+    // The layer holds the backdrop too: it replaces the surface under it.
+    const QPainter::CompositionMode kept = painter_->compositionMode();
+    painter_->setCompositionMode(QPainter::CompositionMode_Source);
+    painter_->drawImage(rect.topLeft(), image);
+    painter_->setCompositionMode(kept);
 }
 
 void TPDFPicasso::Composite(Layer &layer, const TPDFLayerComposite &composite) {
@@ -151,14 +245,8 @@ void TPDFPicasso::Composite(Layer &layer, const TPDFLayerComposite &composite) {
                 if (qAlpha(p) == 0)
                     continue;
                 int factor = scale;
-                if (mask) {
-                    const QPoint at(rect.x() + x, deviceY);
-                    const int value = mask->rect.contains(at)
-                                          ? mask->values[static_cast<std::size_t>(at.y() - mask->rect.y()) * mask->rect.width() +
-                                                         (at.x() - mask->rect.x())]
-                                          : mask->outside;
-                    factor = (factor * value + 127) / 255;
-                }
+                if (mask)
+                    factor = (factor * MaskValue(mask, rect.x() + x, deviceY) + 127) / 255;
                 if (factor != 255) {
                     const auto times = [factor](int v) { return (v * factor + 127) / 255; };
                     p = qRgba(times(qRed(p)), times(qGreen(p)), times(qBlue(p)), times(qAlpha(p)));

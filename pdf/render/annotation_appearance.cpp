@@ -318,22 +318,38 @@ std::string strokeStyle(const TBorder &b) {
 
 namespace {
 
+// Where lines of text sit in a box, in font sizes: the first line's baseline below the top, the
+// distance between lines, and a single line's baseline above the middle of the box less half a size.
+struct TTextLayout {
+    double firstBaseline, lineHeight, singleRaise;
+    // A size of 0 fits a single line to the box's height less this many font sizes (1 - fill).
+    double fill;
+};
+// Free text annotations.
+constexpr TTextLayout kFreeTextLayout{0.9, 1.15, 0.15, 0.8};
+// Form fields, as the common readers lay out their values.
+constexpr TTextLayout kFieldLayout{1.13, 1.116, 0.2, 1};
+
 // Text inside the box (left, bottom, right, top) as one line centred on its height, or as lines
 // wrapped at blanks from the top; q: 0 left, 1 centred, 2 right. Size 0 fits the box.
 void textBlock(TAppearanceBuilder &b, std::string_view font, double size, std::string_view text,
-               const double r[4], double q, bool multiline, double padding) {
+               const double r[4], double q, bool multiline, double padding, const TTextLayout &layout) {
     const double left = r[0] + padding, right = r[2] - padding, width = right - left, height = r[3] - r[1];
     if (text.empty() || !(width > 0) || !(height > 0))
         return;
-    if (!(size > 0))
-        size = multiline ? 12 : std::clamp((height - 2 * padding) * 0.8, 1.0, 1000.0);
+    if (!(size > 0)) {
+        size = multiline ? 12 : std::clamp((height - 2 * padding) * layout.fill, 1.0, 1000.0);
+        // A single line also fits the width.
+        if (const double textWidth = TAppearanceBuilder::TextWidth(font, text); !multiline && textWidth > 0)
+            size = std::clamp(std::min(size, width / textWidth), 1.0, 1000.0);
+    }
     size = std::min(size, 1000.0);
     std::vector<std::string> lines;
     if (multiline) {
         std::string line;
         std::size_t i = 0;
         // Bounded by the box: lines below its bottom are not made.
-        const std::size_t maxLines = static_cast<std::size_t>(height / (size * 1.15)) + 1;
+        const std::size_t maxLines = static_cast<std::size_t>(height / (size * layout.lineHeight)) + 1;
         while (i < text.size() && lines.size() < maxLines) {
             const std::size_t blank = text.find_first_of(" \r\n", i);
             const std::string word(text.substr(i, blank == std::string_view::npos ? std::string_view::npos : blank - i));
@@ -357,12 +373,13 @@ void textBlock(TAppearanceBuilder &b, std::string_view font, double size, std::s
     } else {
         lines.emplace_back(text.substr(0, text.find_first_of("\r\n")));
     }
-    double y = multiline ? r[3] - padding - size * 0.9 : r[1] + (height - size * 0.7) / 2;
+    double y = multiline ? r[3] - padding - size * layout.firstBaseline
+                         : r[1] + (height - size) / 2 + size * layout.singleRaise;
     for (const std::string &line : lines) {
         const double w = TAppearanceBuilder::TextWidth(font, line) * size;
         const double x = q >= 1.5 ? right - w : q >= 0.5 ? left + (width - w) / 2 : left;
         b.Text(font, size, x, y, line);
-        y -= size * 1.15;
+        y -= size * layout.lineHeight;
     }
 }
 
@@ -533,7 +550,7 @@ void TPDFAppearanceMaker::Markup(TAppearanceBuilder &b, std::string_view subtype
         }
         b.content += colorOperator(textColor, false);
         textBlock(b, BaseFontOf(look.font), look.size > 0 ? look.size : 12, winAnsiText(Resolved(&a, "Contents")), r,
-                  number(Resolved(&a, "Q"), 0), true, border.width + 1);
+                  number(Resolved(&a, "Q"), 0), true, border.width + 1, kFreeTextLayout);
     } else if (subtype == "Stamp") {
         const auto *name = pdf_cast<TPDFName>(Resolved(&a, "Name"));
         const std::string text = stampText(name ? std::string_view(name->GetValue()) : "Draft");
@@ -587,10 +604,9 @@ bool TPDFAppearanceMaker::Widget(TAppearanceBuilder &b, const TPDFDictionary &a,
     double q = number(Inherited(&a, "Q"), acroForm_ ? number(Resolved(acroForm_, "Q"), 0) : 0);
     const double padding = std::max(2.0, border.width * 2);
     if (kind == "Btn" && !(flags & kPushButton)) {
-        // On unless the state (or, without one, the value) is Off.
+        // On when the widget's state names an appearance other than Off; a widget without a
+        // state shows off, whatever the field's value.
         const auto *state = pdf_cast<TPDFName>(Resolved(&a, "AS"));
-        if (!state)
-            state = pdf_cast<TPDFName>(Inherited(&a, "V"));
         const bool on = state && state->GetValue() != "Off";
         const double side = std::min(w, h), x0 = r[0] + (w - side) / 2, y0 = r[1] + (h - side) / 2;
         radio ? frame(x0, y0, x0 + side, y0 + side) : frame(r[0], r[1], r[2], r[3]);
@@ -598,7 +614,8 @@ bool TPDFAppearanceMaker::Widget(TAppearanceBuilder &b, const TPDFDictionary &a,
             return true;
         b.content += textColor;
         if (radio) {
-            const double inset = side * 0.3;
+            // A dot half as wide as the inside of the ring.
+            const double inset = side / 4 + border.width / 2;
             b.Ellipse(x0 + inset, y0 + inset, x0 + side - inset, y0 + side - inset);
             b.content += "f\n";
             return true;
@@ -606,9 +623,11 @@ bool TPDFAppearanceMaker::Widget(TAppearanceBuilder &b, const TPDFDictionary &a,
         // The caption of the check (a ZapfDingbats character, the check mark unless MK says another).
         const auto *caption = mk ? pdf_cast<TPDFString>(Resolved(mk, "CA")) : nullptr;
         const std::string mark = caption && !caption->GetValue().empty() ? caption->GetValue().substr(0, 1) : "4";
-        const double size = da.size > 0 ? da.size : side * 0.8;
+        // Size 0 fills the box inside the border; the mark sits as a line of text would.
+        const double size = da.size > 0 ? da.size : std::max(side - border.width, 1.0);
         const double markWidth = TAppearanceBuilder::TextWidth("ZapfDingbats", mark) * size;
-        b.Text("ZapfDingbats", size, r[0] + (w - markWidth) / 2, r[1] + (h - size * 0.7) / 2, mark);
+        b.Text("ZapfDingbats", size, r[0] + (w - markWidth) / 2, r[1] + (h - size) / 2 + size * kFieldLayout.singleRaise,
+               mark);
         return true;
     }
     frame(r[0], r[1], r[2], r[3]);
@@ -642,7 +661,7 @@ bool TPDFAppearanceMaker::Widget(TAppearanceBuilder &b, const TPDFDictionary &a,
             b.Text(font, size, r[0] + cell * static_cast<double>(i) + (cell - cw) / 2, r[1] + (h - size * 0.7) / 2, one);
         }
     } else {
-        textBlock(b, font, da.size, text, r, q, kind == "Tx" && (flags & kMultiline), padding);
+        textBlock(b, font, da.size, text, r, q, kind == "Tx" && (flags & kMultiline), padding, kFieldLayout);
     }
     b.content += "Q\n";
     return true;

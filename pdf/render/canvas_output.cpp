@@ -211,11 +211,27 @@ void deviceBox(const double (&bbox)[4], const TPDFMatrix &ctm, double (&box)[4])
 bool TPDFCanvasOutput::BeginGroup(const TPDFGroup &group) {
     double box[4];
     deviceBox(group.bbox, group.ctm, box);
-    if (!canvas_.BeginLayer(box, group.knockout))
+    // A non-isolated group starts from the page under it, so that its blended marks mix with the
+    // page; laid down in another mode than Normal it needs its shape, drawn before, else it is
+    // drawn isolated.
+    const bool seesBackdrop =
+        !group.isolated && !group.knockout && (group.blend == TPDFBlendMode::Normal || shapeKept_);
+    shapeKept_ = false;
+    if (!(seesBackdrop && canvas_.BeginBackdropLayer(box)) && !canvas_.BeginLayer(box, group.knockout))
         return false;
     layers_.push_back({group.blend, group.alpha, group.mask});
     return true;
 }
+
+bool TPDFCanvasOutput::BeginGroupShape(const TPDFGroup &group) {
+    if (group.isolated || group.knockout || group.blend == TPDFBlendMode::Normal)
+        return false;
+    double box[4];
+    deviceBox(group.bbox, group.ctm, box);
+    return canvas_.BeginLayer(box, false);
+}
+
+void TPDFCanvasOutput::EndGroupShape() { shapeKept_ = canvas_.KeepLayerShape(); }
 
 void TPDFCanvasOutput::EndGroup() {
     if (layers_.empty())

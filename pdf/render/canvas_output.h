@@ -24,6 +24,8 @@ public:
 
     // Groups and soft masks become the canvas's layers.
     bool BeginGroup(const TPDFGroup &group) override;
+    bool BeginGroupShape(const TPDFGroup &group) override;
+    void EndGroupShape() override;
     void EndGroup() override;
     bool BeginSoftMask(const TPDFSoftMask &mask) override;
     int EndSoftMask() override;
@@ -66,6 +68,8 @@ private:
     bool shadesText_ = false;
     // How each open layer joins what lies under it.
     std::vector<TPDFLayerComposite> layers_;
+    // The canvas holds the shape of the group begun next.
+    bool shapeKept_ = false;
     std::vector<const TPDFMaskTransfer *> masks_;
 };
 

@@ -288,8 +288,9 @@ private:
     int SoftMaskOf(const TPDFDictionary &smask);
     // A form whose Group is a transparency group goes on a layer of its own when it must; true
     // when the output began one (EndGroup follows), with the state's alpha, blend mode and mask
-    // then spent on the group as a whole.
-    bool BeginFormGroup(const TPDFDictionary &form, const double (&bbox)[4]);
+    // then spent on the group as a whole. A non-isolated group in a blend mode is first drawn
+    // once for its shape, when the output asks for it.
+    bool BeginFormGroup(TPDFStream &form, const TPDFIndRef *reference, const double (&bbox)[4]);
     // A mark painted while the state blends or masks goes on a layer of its own over the device
     // box (nullptr: as far as the clip allows); true when EndGroup must follow.
     bool BeginMark(const double *box);
@@ -346,6 +347,9 @@ private:
     TBoundedCache<std::string, std::unique_ptr<TPDFImageDecoder>> inlineImages_{{0, kMaxInlineImageBytes}};
     // Forms being drawn, by stream and by reference, so that none reaches itself.
     std::set<const TPDFObject *> formsInProgress_;
+    // True while a group is drawn for its shape alone: groups inside it need only their alpha,
+    // which they give drawn once, so nesting does not multiply the passes.
+    bool drawingShape_ = false;
     // Tiling pattern cells drawn in this render, by pattern, size, turn and colour.
     TBoundedCache<std::string, TPDFBitmap> cells_{{0, kMaxCellBytes}};
     // The tiles a painting tile by tile may still draw: nested in another's tile, its share of them.

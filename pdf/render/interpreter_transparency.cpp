@@ -143,7 +143,8 @@ int TPDFContentInterpreter::SoftMaskOf(const TPDFDictionary &smask) {
     return id;
 }
 
-bool TPDFContentInterpreter::BeginFormGroup(const TPDFDictionary &form, const double (&bbox)[4]) {
+bool TPDFContentInterpreter::BeginFormGroup(TPDFStream &stream, const TPDFIndRef *reference, const double (&bbox)[4]) {
+    const TPDFDictionary &form = stream.Dictionary();
     const auto *group = pdf_cast<TPDFDictionary>(ResolvedValue(&form, "Group"));
     if (!group || nameOf(ResolvedValue(group, "S")) != "Transparency")
         return false;
@@ -179,12 +180,37 @@ bool TPDFContentInterpreter::BeginFormGroup(const TPDFDictionary &form, const do
     box[2] = std::max({corners[0].x, corners[1].x, corners[2].x, corners[3].x});
     box[3] = std::max({corners[0].y, corners[1].y, corners[2].y, corners[3].y});
     CountLayer(box);
+    if (!drawingShape_ && output_->BeginGroupShape(layer)) {
+        // The group's content alone, as it is drawn below but on nothing.
+        CountLayer(box);
+        CountWork(kFormWork);
+        const TPDFGraphicsState kept = st;
+        const TPDFMatrix keptMatrix = deviceMatrix_;
+        st.FillAlpha = st.StrokeAlpha = 1;
+        st.BlendMode = TPDFBlendMode::Normal;
+        st.SoftMask = 0;
+        formsInProgress_.insert(&stream);
+        drawingShape_ = true;
+        {
+            const platform::ScopeExit back([&] {
+                drawingShape_ = false;
+                formsInProgress_.erase(&stream);
+                output_->EndGroupShape();
+                frame().state = kept;
+                deviceMatrix_ = keptMatrix;
+            });
+            InterpretWith(*output_, &stream, reference);
+        }
+        if (TextOperators)
+            TextOperators->SelectFontOperand(*this);
+    }
+    TPDFGraphicsState &now = frame().state;
     if (!output_->BeginGroup(layer))
         return false;
     // The alpha, blend mode and mask were spent on the group as a whole.
-    st.FillAlpha = st.StrokeAlpha = 1;
-    st.BlendMode = TPDFBlendMode::Normal;
-    st.SoftMask = 0;
+    now.FillAlpha = now.StrokeAlpha = 1;
+    now.BlendMode = TPDFBlendMode::Normal;
+    now.SoftMask = 0;
     return true;
 }
 

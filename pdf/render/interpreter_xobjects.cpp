@@ -77,7 +77,7 @@ void TPDFContentInterpreter::DrawForm(TPDFStream &form, const TPDFIndRef *refere
     }
     CountWork(kFormWork);
     double groupBox[4] = {0, 0, 0, 0};
-    const bool grouped = ExactNumbers(ResolvedValue(&dict, "BBox"), 4, groupBox) && BeginFormGroup(dict, groupBox);
+    const bool grouped = ExactNumbers(ResolvedValue(&dict, "BBox"), 4, groupBox) && BeginFormGroup(form, reference, groupBox);
     formsInProgress_.insert(&form);
     if (reference)
         formRefsInProgress_.insert(key);

@@ -329,6 +329,12 @@ public:
     // follows then).
     virtual bool BeginGroup(const TPDFGroup &) { return false; }
     virtual void EndGroup() {}
+    // A non-isolated group in a blend mode other than Normal is painted twice: first between
+    // BeginGroupShape and EndGroupShape, which lays nothing down and keeps where and how opaque
+    // the group paints, then as the group itself over the page, whose own share that shape lets
+    // the output take out again. BeginGroupShape returns false when the output needs no shape.
+    virtual bool BeginGroupShape(const TPDFGroup &) { return false; }
+    virtual void EndGroupShape() {}
     // A soft mask: false when the output keeps none (its content is then not interpreted);
     // EndSoftMask gives the mask's id for TPDFGroup::mask and the state, ReleaseSoftMask drops it.
     virtual bool BeginSoftMask(const TPDFSoftMask &) { return false; }

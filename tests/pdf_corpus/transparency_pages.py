@@ -117,6 +117,40 @@ def groups():
     ]
 
 
+def non_isolated_groups():
+    """Non-isolated groups holding blend-mode marks over a coloured backdrop: the marks mix with the
+    page under the group, then the group as a whole is laid down at its alpha or through its mask."""
+    marks = (b"/M gs 0.9 0.6 0.1 rg 0 0 120 60 re f /D gs 0.2 0.5 0.9 rg 20 30 80 60 re f "
+             b"/S gs 0.8 0.2 0.6 rg 60 10 50 80 re f")
+    content = b""
+    for x, y in ((10, 210), (210, 210), (10, 10), (210, 10)):
+        content += backdrop(x, y, 180, 180)
+    # At a constant alpha.
+    content += b"q /Half gs 1 0 0 1 40 250 cm /Group1 Do Q\n"
+    # Through a luminosity mask: a grey ramp across the group.
+    content += b"q 1 0 0 1 240 250 cm /Lum gs /Group1 Do Q\n"
+    # Nested, each at alpha 0.7: the inner group's marks still see the page.
+    content += b"q /Most gs 1 0 0 1 40 50 cm /Outer Do Q\n"
+    # Laid down in a blend mode: the group's own colours, the page taken out, screen the page.
+    content += b"q /Scr gs 1 0 0 1 240 50 cm /Group1 Do Q\n"
+    group = b"/Group << /S /Transparency /I false >>"
+    states = b"/ExtGState << /M << /BM /Multiply >> /D << /BM /Difference >> /S << /BM /Screen >> /Most << /ca 0.7 >> >>"
+    ramp = b"".join(b"%g g %d 0 12 100 re f\n" % (i / 9, i * 12) for i in range(10))
+    return [
+        CATALOG, PAGES,
+        page(b"<< /ExtGState << /Half << /ca 0.6 >> /Most << /ca 0.7 >> /Scr << /BM /Screen >>"
+             b" /Lum << /SMask << /Type /Mask /S /Luminosity /G 7 0 R >> >> >>"
+             b" /XObject << /Group1 5 0 R /Outer 6 0 R >> >>"),
+        (b"<< >>", content),
+        (b"<< /Type /XObject /Subtype /Form /BBox [0 0 120 100] " + group + b" /Resources << " + states + b" >> >>",
+         marks),
+        (b"<< /Type /XObject /Subtype /Form /BBox [0 0 120 100] " + group + b" /Resources << " + states +
+         b" /XObject << /Inner 5 0 R >> >> >>", b"/M gs 0.1 0.7 0.3 rg 0 0 120 40 re f /Most gs /Inner Do"),
+        (b"<< /Type /XObject /Subtype /Form /BBox [0 0 120 100] /Group << /S /Transparency /CS /DeviceRGB >> >>",
+         ramp),
+    ]
+
+
 def constant_alpha():
     picture = image_stream(16, 16, lambda x, y: (x * 16, 255 - y * 16, 128))
     mask = image_stream(8, 8, lambda x, y: (min(255, (x + y) * 18),))
@@ -143,6 +177,7 @@ PAGES_MADE = {
     "transparency_blend_modes.pdf": blend_modes,
     "transparency_soft_masks.pdf": soft_masks,
     "transparency_groups.pdf": groups,
+    "transparency_non_isolated.pdf": non_isolated_groups,
     "transparency_alpha.pdf": constant_alpha,
 }
 

@@ -151,6 +151,14 @@ TEST(RenderFidelity, CorpusPagesLookLikeMuPDFs) {
     ASSERT_NE(fixture, tally.verdicts.end());
     EXPECT_TRUE(fixture->second.passes);
     EXPECT_EQ(fixture->second.missingOurs, 0);
+    // Pages of features once drawn wrong, each judged whole: blend modes inside non-isolated
+    // groups that mix with the page under them, and form fields drawn from their values.
+    for (const char *page : {"transparency_non_isolated.pdf page 1", "form_fields_without_appearance.pdf page 1"}) {
+        const auto verdict = tally.verdicts.find(page);
+        ASSERT_NE(verdict, tally.verdicts.end()) << page;
+        EXPECT_TRUE(verdict->second.passes) << page << ": ssim " << verdict->second.ssimMupdf << ", missing marks "
+                                            << verdict->second.missingOurs;
+    }
     EXPECT_TRUE(engineShowsText(dir.path())) << "the renderer shows no text on a plain text page";
     EXPECT_GE(share, 0.9);
     EXPECT_EQ(tally.blank, 0);

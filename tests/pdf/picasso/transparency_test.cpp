@@ -100,6 +100,40 @@ TEST(Transparency, KnockoutLayerReplacesWhatItHolds) {
     }
 }
 
+TEST(Transparency, BackdropLayerMixesWithThePageUnderIt) {
+    struct Case {
+        double alpha;
+        bool masked;  // through an alpha mask of the left half
+        RGB left, right;  // at (10, 20) and (30, 20)
+    };
+    // A backdrop of (200, 100, 50); inside the layer a Multiply mark of (100, 200, 255) over it
+    // makes (78, 78, 50), which the layer's alpha and mask weigh against the backdrop.
+    const Case cases[] = {
+        {1, false, {78, 78, 50}, {78, 78, 50}},
+        {0.5, false, {139, 89, 50}, {139, 89, 50}},
+        {1, true, {78, 78, 50}, {200, 100, 50}},
+    };
+    for (const Case &c : cases) {
+        Smooth t;
+        int mask = 0;
+        if (c.masked) {
+            ASSERT_TRUE(t.canvas.BeginMaskLayer(kWhole, false, 0));
+            fillRect(t.canvas, platform::RGB(0, 0, 0), 1, 0, 0, 20, 40);
+            mask = t.canvas.EndMaskLayer(nullptr);
+        }
+        fillRect(t.canvas, platform::RGB(200, 100, 50), 1, 0, 0, 40, 40);
+        ASSERT_TRUE(t.canvas.BeginBackdropLayer(kWhole));
+        ASSERT_TRUE(t.canvas.BeginLayer(kWhole, false));
+        fillRect(t.canvas, platform::RGB(100, 200, 255), 1, 0, 0, 40, 40);
+        t.canvas.EndLayer({TPDFBlendMode::Multiply, 1, 0});
+        t.canvas.EndLayer({TPDFBlendMode::Normal, c.alpha, mask});
+        const std::string where = "alpha " + std::to_string(c.alpha) + (c.masked ? " masked" : "");
+        expectNear(pixel(t.page, 10, 20), c.left, 2, where + " left");
+        expectNear(pixel(t.page, 30, 20), c.right, 2, where + " right");
+        EXPECT_EQ(t.canvas.LayerDepth(), 0u);
+    }
+}
+
 TEST(Transparency, SoftMasksOfLuminosityAndAlpha) {
     struct Case {
         bool luminosity;
@@ -176,6 +210,7 @@ TEST(Transparency, PlainCanvasKeepsNoLayers) {
     canvas.SetCanvas(page);
     EXPECT_FALSE(canvas.BeginLayer(kWhole, false));
     EXPECT_FALSE(canvas.BeginMaskLayer(kWhole, true, 0));
+    EXPECT_FALSE(canvas.BeginBackdropLayer(kWhole));
 }
 
 // ---- Whole pages --------------------------------------------------------------------------------
@@ -229,6 +264,27 @@ TEST(TransparencyPage, BlendModesGroupsAndMasksReachThePage) {
                  " /Resources << /ExtGState << /M << /BM /Multiply >> >> >>",
                  "/M gs 0 0 1 rg 20 20 60 60 re f")},
          "<< /XObject << /G 5 0 R >> >>", {0, 0, 255}, {204, 102, 51}},
+        // Non-isolated groups: the Multiply inside darkens the page under the group, and the
+        // group is then laid down at half alpha, or through a mask that is white in the middle.
+        {"a non-isolated group at half alpha", backdrop + "/H gs /G Do",
+         {stream("/Type /XObject /Subtype /Form /BBox [0 0 100 100] " + group +
+                     " /Resources << /ExtGState << /M << /BM /Multiply >> >> >>",
+                 "/M gs 0.5 0.5 1 rg 20 20 60 60 re f")},
+         "<< /ExtGState << /H << /ca 0.5 >> >> /XObject << /G 5 0 R >> >>", {153, 77, 51}, {204, 102, 51}},
+        {"a non-isolated group through a mask", backdrop + "/S gs /G Do",
+         {stream("/Type /XObject /Subtype /Form /BBox [0 0 100 100] " + group +
+                     " /Resources << /ExtGState << /M << /BM /Multiply >> >> >>",
+                 "/M gs 0.5 0.5 1 rg 0 0 100 100 re f"),
+          stream("/Type /XObject /Subtype /Form /BBox [0 0 100 100] " + group, "1 g 30 30 40 40 re f")},
+         "<< /ExtGState << /S << /SMask << /S /Luminosity /G 6 0 R >> >> >> /XObject << /G 5 0 R >> >>",
+         {102, 51, 51}, {204, 102, 51}},
+        // Laid down in Screen, the group's own colour (the Multiply's, at the half alpha its mark
+        // had) is what blends with the page: the backdrop's share is taken out first.
+        {"a non-isolated group in a blend mode", backdrop + "/Scr gs /G Do",
+         {stream("/Type /XObject /Subtype /Form /BBox [0 0 100 100] " + group +
+                     " /Resources << /ExtGState << /M << /BM /Multiply /ca 0.5 >> >> >>",
+                 "/M gs 0.5 0.5 1 rg 20 20 60 60 re f")},
+         "<< /ExtGState << /Scr << /BM /Screen >> >> /XObject << /G 5 0 R >> >>", {214, 117, 71}, {204, 102, 51}},
         // A luminosity mask of a white square on the black backdrop: red shows only in the square.
         {"a luminosity soft mask", "/S gs 1 0 0 rg 0 0 100 100 re f",
          {stream("/Type /XObject /Subtype /Form /BBox [0 0 100 100] " + group, "1 g 30 30 40 40 re f")},
