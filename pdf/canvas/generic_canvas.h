@@ -105,6 +105,12 @@ public:
         draw(*this, matrix);
     }
 
+    // ---- Bands -------------------------------------------------------------------------------
+    // The canvas's bitmap holds the rows of a page pageHeight rows high from row top on: drawing
+    // still takes the page's device pixels, so every pixel comes out as on the whole page. Before
+    // anything is drawn; false when the canvas cannot (the page is then drawn whole).
+    virtual bool SetBand(int /*top*/, int /*pageHeight*/) { return false; }
+
     // ---- Transparency ------------------------------------------------------------------------
     // A canvas that composites keeps layers: what is drawn between BeginLayer and EndLayer lands
     // on a transparent layer over the device box (left, top, right, bottom; the current clip

@@ -11,6 +11,7 @@
 #include "pdf/reader/smart_pdf_reader.h"
 #include "pdf/fonts/font_collection.h"
 #include "pdf/render/pdf_renderer.h"
+#include "pdf/render/targets/band_target.h"
 #include "pdf/render/targets/bitmap_target.h"
 #include "pdf/render/targets/eps_target.h"
 #include "pdf/render/targets/metafile_target.h"
@@ -318,19 +319,6 @@ void writeBMP(TPDFRenderTarget &target, const TStreamRequest &r, platform::TStre
     writeText(stream, BitmapToBMP(bitmapOf(target)), r, errorText);
 }
 
-void writeJPEG(TPDFRenderTarget &target, const TStreamRequest &r, platform::TStream &stream, std::string &errorText) {
-    const TPDFBitmap &bitmap = bitmapOf(target);
-    if (bitmap.Width() > jpegcodec::kMaxSide || bitmap.Height() > jpegcodec::kMaxSide) {
-        errorText = "JPEG images are at most " + IntToText(jpegcodec::kMaxSide) + " pixels wide and high; this page is " +
-                    IntToText(bitmap.Width()) + " x " + IntToText(bitmap.Height());
-        return;
-    }
-    // Straight from the page bitmap: the JPEG picture class would first copy it.
-    std::string out;
-    jpegcodec::Encode(bitmap, std::clamp(r.quality, 1, 100), false, false, out);
-    writeText(stream, out, r, errorText);
-}
-
 void writeGIF(TPDFRenderTarget &target, const TStreamRequest &r, platform::TStream &stream, std::string &errorText) {
     TPDFGIFWriter gif;
     gif.SetBitmap(bitmapOf(target));
@@ -344,18 +332,83 @@ void writeGIF(TPDFRenderTarget &target, const TStreamRequest &r, platform::TStre
     writeText(stream, out, r, errorText);
 }
 
-void writePNG(TPDFRenderTarget &target, const TStreamRequest &r, platform::TStream &stream, std::string &errorText) {
-    TPNGWriter png(bitmapOf(target));
-    png.SetDPI(platform::RoundToInt(r.dpi));
-    std::string out;
-    png.SaveToStream(out);
-    writeText(stream, out, r, errorText);
-}
+// The formats written row by row: the page reaches them in bands when it is large, and whole
+// otherwise. Finish gives the file, empty when it could not be made.
+class TBandEncoder : public TPDFBandSink {
+public:
+    virtual void Finish(std::string &out) = 0;
+};
 
-void writeTIFF(TPDFRenderTarget &target, const TStreamRequest &r, platform::TStream &stream, std::string &errorText) {
-    std::string out;
-    SaveBitmapAsTIFF(bitmapOf(target), out, r.settings, platform::RoundToInt(r.dpi));
-    writeText(stream, out, r, errorText);
+class TJPEGBands : public TBandEncoder {
+public:
+    explicit TJPEGBands(const TStreamRequest &r) : quality_(std::clamp(r.quality, 1, 100)) {}
+    bool Start(int width, int height, std::string &error) override {
+        if (width > jpegcodec::kMaxSide || height > jpegcodec::kMaxSide) {
+            error = "JPEG images are at most " + IntToText(jpegcodec::kMaxSide) +
+                    " pixels wide and high; this page is " + IntToText(width) + " x " + IntToText(height);
+            return false;
+        }
+        // A failing encoder is reported when the file is asked for.
+        jpeg_.Start(width, height, quality_, false, false);
+        return true;
+    }
+    bool Write(const TPDFBitmap &band) override { return jpeg_.WriteRows(band); }
+    void Finish(std::string &out) override {
+        if (!jpeg_.Finish(out))
+            out.clear();
+    }
+
+private:
+    int quality_;
+    jpegcodec::TRowEncoder jpeg_;
+};
+
+class TPNGBands : public TBandEncoder {
+public:
+    explicit TPNGBands(const TStreamRequest &r) : dpi_(platform::RoundToInt(r.dpi)) {}
+    bool Start(int width, int height, std::string &) override {
+        png_.Start(file_, width, height, false, dpi_);
+        height_ = height;
+        return true;
+    }
+    bool Write(const TPDFBitmap &band) override {
+        png_.WriteBand(band);
+        return true;
+    }
+    void Finish(std::string &out) override {
+        if (height_ == 0 || png_.RowsWritten() != height_)
+            return;
+        png_.Finish(file_);
+        out = std::move(file_);
+    }
+
+private:
+    int dpi_, height_ = 0;
+    std::string file_;
+    TPNGRowEncoder png_;
+};
+
+class TTIFFBands : public TBandEncoder {
+public:
+    explicit TTIFFBands(const TStreamRequest &r) : dpi_(platform::RoundToInt(r.dpi)) {}
+    bool Start(int width, int height, std::string &) override {
+        tiff_.Start(width, height, dpi_);
+        return true;
+    }
+    bool Write(const TPDFBitmap &band) override { return tiff_.WriteBand(band); }
+    void Finish(std::string &out) override {
+        if (!tiff_.Finish(out))
+            out.clear();
+    }
+
+private:
+    int dpi_;
+    TTIFFRowWriter tiff_;
+};
+
+template <class Bands>
+std::unique_ptr<TBandEncoder> makeBands(const TStreamRequest &r) {
+    return std::make_unique<Bands>(r);
 }
 
 // Each output option: the target it renders on and how its result is written.
@@ -364,13 +417,20 @@ struct TStreamFormat {
     std::unique_ptr<TPDFRenderTarget> (*makeTarget)(const TStreamRequest &);
     TEncoder encode;
     bool bitmap;  // a page without a bitmap writes nothing
+    // The formats written row by row, for which the page is drawn in bands when large (nullptr:
+    // the page is drawn whole and encode writes it).
+    std::unique_ptr<TBandEncoder> (*makeBands)(const TStreamRequest &) = nullptr;
 };
 
 constexpr TStreamFormat kStreamFormats[] = {
-    {ooBMP, makeBitmapTarget, writeBMP, true},   {ooJPEG, makeBitmapTarget, writeJPEG, true},
-    {ooWMF, makeWMFTarget, writeMetafile, false}, {ooEMF, makeEMFTarget, writeMetafile, false},
-    {ooEPS, makeEPSTarget, writeEPS, false},     {ooPNG, makeBitmapTarget, writePNG, true},
-    {ooGIF, makeBitmapTarget, writeGIF, true},   {ooTIFF, makeBitmapTarget, writeTIFF, true},
+    {ooBMP, makeBitmapTarget, writeBMP, true},
+    {ooJPEG, nullptr, nullptr, true, makeBands<TJPEGBands>},
+    {ooWMF, makeWMFTarget, writeMetafile, false},
+    {ooEMF, makeEMFTarget, writeMetafile, false},
+    {ooEPS, makeEPSTarget, writeEPS, false},
+    {ooPNG, nullptr, nullptr, true, makeBands<TPNGBands>},
+    {ooGIF, makeBitmapTarget, writeGIF, true},
+    {ooTIFF, nullptr, nullptr, true, makeBands<TTIFFBands>},
 };
 
 }  // namespace
@@ -384,9 +444,24 @@ void TSmartPDFDocument::RenderPageToStream(const TPDFIndRef &pageRef, int option
     if (format == std::end(kStreamFormats))
         return;
     const TStreamRequest request{option, dpi, quality, settings, makeCanvas};
-    const std::unique_ptr<TPDFRenderTarget> target = format->makeTarget(request);
     TPDFRenderer renderer;
     renderer.Options.DPI = dpi;
+    if (format->makeBands) {
+        const std::unique_ptr<TBandEncoder> encoder = format->makeBands(request);
+        TPDFBandTarget target(makeCanvas, settings, *encoder, BandBytes);
+        RenderPage(renderer, target, pageRef, errorText);
+        if (!target.Drawn()) {
+            if (errorText.empty())
+                errorText = "The page could not be drawn";
+            return;
+        }
+        std::string out;
+        if (target.Written())
+            encoder->Finish(out);
+        writeText(stream, out, request, errorText);
+        return;
+    }
+    const std::unique_ptr<TPDFRenderTarget> target = format->makeTarget(request);
     RenderPage(renderer, *target, pageRef, errorText);
     if (format->bitmap && bitmapOf(*target).Empty()) {
         // A page that was not drawn is a failure, whether or not the renderer named a reason.

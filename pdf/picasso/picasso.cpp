@@ -430,6 +430,16 @@ bool TPDFPicasso::PlaceGlyph(const void *font, const std::string &name, const TP
     return true;
 }
 
+bool TPDFPicasso::SetBand(int top, int pageHeight) {
+    if (!painter_ || !layers_.empty() || top < 0 || pageHeight < top + target_->height())
+        return false;
+    // A whole-pixel shift: the raster engine meets the same coordinates, less whole rows.
+    origin_ = QPoint(0, top);
+    page_ = QRect(0, 0, target_->width(), pageHeight);
+    painter_->setTransform(QTransform::fromTranslate(0, -top));
+    return true;
+}
+
 void TPDFPicasso::DrawGlyphMask(TGlyphMasks::Mask &mask, QPoint origin) {
     if (mask.coverage.isNull())
         return;
@@ -437,8 +447,9 @@ void TPDFPicasso::DrawGlyphMask(TGlyphMasks::Mask &mask, QPoint origin) {
     // On an opaque page without a clip the coverage is blended straight into the pixels; the
     // painter would hand each small image to its raster engine's machinery.
     if (target_ && target_->format() == QImage::Format_RGB32 && !painter_->hasClipping() &&
-        painter_->compositionMode() == QPainter::CompositionMode_SourceOver && painter_->transform().isIdentity()) {
-        const QPoint at = origin + mask.offset;
+        painter_->compositionMode() == QPainter::CompositionMode_SourceOver &&
+        painter_->transform() == QTransform::fromTranslate(-origin_.x(), -origin_.y())) {
+        const QPoint at = origin + mask.offset - origin_;
         const int x0 = std::max(at.x(), 0), y0 = std::max(at.y(), 0);
         const int x1 = std::min(at.x() + mask.coverage.width(), target_->width());
         const int y1 = std::min(at.y() + mask.coverage.height(), target_->height());

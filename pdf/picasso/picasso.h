@@ -72,6 +72,8 @@ public:
 
     void DrawBitmapRect(const TPDFBitmap &bitmap, double x, double y, double w, double h) override;
 
+    bool SetBand(int top, int pageHeight) override;
+
     // In the smooth mode glyphs are filled through coverage masks kept for the canvas's life.
     // (Not in a knockout layer, where each glyph must replace what lies under its own shape only.)
     bool CachesGlyphs() const override { return mode_ == TMode::GDIPlus && Drawing() && !knockout_; }

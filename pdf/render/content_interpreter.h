@@ -126,6 +126,9 @@ public:
     const std::vector<std::unique_ptr<TPDFSeparationColor>> &SeparationColors() const { return separations_; }
     // The decoded image XObjects of this render.
     const TPDFImageCache &ImageCache() const { return images_; }
+    // Drops what it keeps of the outputs drawn on so far (their soft masks), for a render that
+    // goes on on another output (the next band of a page): the decoded images stay.
+    void ForgetOutputs() { masks_.clear(); }
 
     // Forms nest at most this deep; deeper or self-reaching forms are skipped.
     static constexpr int kMaxNesting = 28;

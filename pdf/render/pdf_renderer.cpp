@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <iterator>
+#include <limits>
 #include <utility>
 
 namespace pdf {
@@ -28,15 +29,45 @@ void TPDFRenderer::RenderPage(TPDFRenderTarget &target) {
     TPDFPageFrame frame;
     if (!target.Prepare(page, frame, errorText_))
         return;
+    // A page in bands reads its content once per band, in the page's own device space (the band's
+    // output keeps its rows), so that every pixel is drawn as on the whole page. The images
+    // decoded stay in the interpreter's cache for the next band; the time limit holds for the page
+    // and the work budget grows with the bands.
+    const std::int64_t bandRows = std::clamp<std::int64_t>(target.BandRows(frame), 0, frame.height);
+    const std::int64_t band = bandRows > 0 ? bandRows : std::max<std::int64_t>(frame.height, 1);
+    const std::int64_t bands = std::max<std::int64_t>((frame.height + band - 1) / band, 1);
+    const std::int64_t maxTokens = interpreter_.MaxTokens;
+    const platform::ScopeExit keepBudget([this, maxTokens] { interpreter_.MaxTokens = maxTokens; });
+    interpreter_.MaxTokens = maxTokens > std::numeric_limits<std::int64_t>::max() / bands
+                                 ? std::numeric_limits<std::int64_t>::max()
+                                 : maxTokens * bands;
+    if (Options.TimeLimitMs > 0)
+        interpreter_.Deadline = platform::clock().now() + platform::Clock::Duration(Options.TimeLimitMs);
     frame_ = frame;
-    TPDFRenderOutput *output = target.Begin(frame_, errorText_);
+    std::int64_t top = 0;
+    do {
+        TPDFPageFrame part = frame;
+        part.top = top;
+        part.height = std::min(band, frame.height - top);
+        if (!RenderBand(target, part))
+            return;
+        top += band;
+    } while (top < frame.height);
+}
+
+bool TPDFRenderer::RenderBand(TPDFRenderTarget &target, const TPDFPageFrame &part) {
+    TPDFRenderOutput *output = target.Begin(part, errorText_);
     if (!output)
-        return;
+        return false;
     // The target ends on every way out, also when the content throws past the interpreter.
     bool complete = false;
     std::string failure;
     {
-        const platform::ScopeExit end([&target, &complete] { target.End(complete); });
+        // The output is gone after End: nothing of it may be found again by the next band.
+        const platform::ScopeExit end([this, &target, &complete] {
+            target.End(complete);
+            interpreter_.ForgetOutputs();
+        });
         try {
             complete = Interpret(*output, target);
         } catch (const std::exception &) {
@@ -49,6 +80,7 @@ void TPDFRenderer::RenderPage(TPDFRenderTarget &target) {
     }
     if (!failure.empty())
         errorText_ = std::move(failure);
+    return complete;
 }
 
 bool TPDFRenderer::Interpret(TPDFRenderOutput &output, const TPDFRenderTarget &target) {
@@ -57,8 +89,6 @@ bool TPDFRenderer::Interpret(TPDFRenderOutput &output, const TPDFRenderTarget &t
     interpreter_.SetDeviceMatrix(frame_.device);
     interpreter_.OutputWidth = static_cast<double>(frame_.width);
     interpreter_.OutputHeight = static_cast<double>(frame_.height);
-    if (Options.TimeLimitMs > 0)
-        interpreter_.Deadline = platform::clock().now() + platform::Clock::Duration(Options.TimeLimitMs);
     interpreter_.InterpretContent(output, Options.Page, nullptr);
     errorText_ = interpreter_.ErrorText();
     if (errorText_.empty()) {
