@@ -28,6 +28,7 @@
 #include <QCloseEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QPushButton>
 
 #include <optional>
@@ -486,6 +487,9 @@ bool TDocExplorer::eventFilter(QObject *watched, QEvent *event) {
         return false;
     auto *widget = qobject_cast<QWidget *>(watched);
     if (widget == nullptr || widget->window() != this)
+        return false;
+    // A text box (the preview's page box) takes its own keys: Escape, Ctrl+C, Ctrl+V.
+    if (qobject_cast<QLineEdit *>(widget) != nullptr)
         return false;
     auto *key = static_cast<QKeyEvent *>(event);
     if (DocExplorerFormKey(*this, key->key(), key->modifiers()))

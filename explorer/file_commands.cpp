@@ -23,6 +23,8 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QMimeData>
+#include <QProgressDialog>
+#include <QTimer>
 #include <QUrl>
 #include <QWidget>
 
@@ -31,6 +33,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <exception>
 #include <thread>
@@ -41,6 +45,9 @@ namespace explorer {
 namespace {
 
 constexpr int kPrintThreads = 10;
+constexpr int kImportProgressDelayMs = 500;
+constexpr int kImportProgressTickMs = 100;
+constexpr int kImportProgressSteps = 1000;
 TPrintUnit *printUnit = nullptr;
 
 class StandardDialogs final : public TFileCommandDialogs {
@@ -98,21 +105,51 @@ bool moveToTrash(const std::string &path)
     return name.toUtf8().toStdString() == path && QFile::moveToTrash(name);
 }
 
-// Runs work on a thread of its own and waits for it in an event loop that paints but takes no
-// input, so no other command starts meanwhile. Its exception comes back here.
-void RunOffMainThread(const std::function<void()> &work)
+// Runs an import on a thread of its own and waits for it in an event loop that paints but takes
+// no input, so no other command starts meanwhile; its exception comes back here. One still
+// copying after half a second shows its progress in a modal dialog whose Cancel stops it.
+void RunImportWithProgress(QWidget *parent, TImportProgress &progress, const std::function<void()> &work)
 {
     QEventLoop loop;
     std::exception_ptr failure;
+    std::atomic<bool> finished{false};
     std::thread worker([&] {
         try {
             work();
         } catch (...) {
             failure = std::current_exception();
         }
+        finished = true;
         QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
     });
+    QTimer::singleShot(kImportProgressDelayMs, &loop, &QEventLoop::quit);
     loop.exec(QEventLoop::ExcludeUserInputEvents);
+    if (!finished) {
+        QProgressDialog dialog(QStringLiteral("Dateien werden eingefügt …"), QStringLiteral("Abbrechen"), 0,
+                               kImportProgressSteps, parent);
+        dialog.setObjectName(QStringLiteral("ImportProgress"));
+        dialog.setWindowTitle(QStringLiteral("Einfügen"));
+        dialog.setWindowModality(Qt::ApplicationModal);
+        dialog.setAutoClose(false);
+        dialog.setAutoReset(false);
+        dialog.setMinimumDuration(0);
+        const auto update = [&] {
+            const std::uint64_t total = progress.Total, done = std::min<std::uint64_t>(progress.Done, total);
+            dialog.setValue(total == 0 ? 0 : static_cast<int>(done * kImportProgressSteps / total));
+        };
+        QObject::connect(&dialog, &QProgressDialog::canceled, &loop, [&] {
+            progress.Cancelled = true;
+            dialog.setLabelText(QStringLiteral("Einfügen wird abgebrochen …"));
+        });
+        QTimer ticks;
+        QObject::connect(&ticks, &QTimer::timeout, &dialog, update);
+        ticks.start(kImportProgressTickMs);
+        update();
+        dialog.show();
+        ui::ShowNormalCursor();
+        if (!finished) loop.exec();
+        ticks.stop();
+    }
     worker.join();
     if (failure) std::rethrow_exception(failure);
 }
@@ -324,7 +361,9 @@ void TFileCommands::Import(const std::vector<std::string> &entries)
         const std::string folder = platform::toStdString(host_.CurrentFolder());
         const TDownloadRunner runner = services_.download ? services_.download : TDownloadRunner(RunDownloadProgram);
         // A full disk costs the copy's retries with their pauses: the window keeps painting meanwhile.
-        RunOffMainThread([&] { name = ImportFiles(entries, folder, runner, &failures); });
+        TImportProgress progress;
+        RunImportWithProgress(host_.Window(), progress,
+                              [&] { name = ImportFiles(entries, folder, runner, &failures, &progress); });
     }
     if (!name.empty()) {
         host_.ListFolder(platform::toQString(name));

@@ -112,14 +112,29 @@ void FetchUrl(std::string &path, std::string &downloadedFile, const TDownloadRun
 }
 
 std::string ImportFiles(const std::vector<std::string> &files, const std::string &folder,
-                        const TDownloadRunner &runner, std::vector<std::string> *failures)
+                        const TDownloadRunner &runner, std::vector<std::string> *failures,
+                        TImportProgress *progress)
 {
+    if (progress) {
+        std::uint64_t total = 0;
+        for (const std::string &entry : files) {
+            std::error_code error;
+            const auto size = std::filesystem::file_size(entry, error);
+            if (!error) total += size;
+        }
+        progress->Total = total;
+    }
+    const auto copied = [progress](std::uint64_t bytes) {
+        progress->Done += bytes;
+        if (progress->Cancelled) throw foundation::ECopyCancelled();
+    };
     const auto fail = [failures](const std::string &entry, const std::string &reason) {
         if (failures) failures->push_back(entry + ": " + reason);
     };
     std::vector<std::string> downloads;
     std::string lastName;
     for (const std::string &entry : files) {
+        if (progress && progress->Cancelled) break;
         try {
             std::string path = entry, downloaded;
             FetchUrl(path, downloaded, runner);
@@ -133,8 +148,10 @@ std::string ImportFiles(const std::vector<std::string> &files, const std::string
                 continue;
             }
             // A failed copy removes the reservation, unless someone else's file took its name.
-            foundation::CopyFileSafe(path, *target);
+            foundation::CopyFileSafe(path, *target, progress ? std::function<void(std::uint64_t)>(copied) : nullptr);
             lastName = target->FileName().substr(folder.size());
+        } catch (const foundation::ECopyCancelled &) {
+            break;  // the reserved target went with it
         } catch (const std::exception &e) {
             // One entry that fails does not stop the others.
             fail(entry, e.what());

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -44,12 +46,21 @@ private:
 // (downloadedFile stays empty when nothing arrived).
 void FetchUrl(std::string &path, std::string &downloadedFile, const TDownloadRunner &runner);
 
+// An import's progress, shared between the copying thread and the window that shows it: the
+// copy counts its bytes into Done (of Total, the local entries' sizes) and stops when Cancelled
+// is set, removing the file it was writing; entries copied before stay.
+struct TImportProgress {
+    std::atomic<std::uint64_t> Done{0};
+    std::atomic<std::uint64_t> Total{0};
+    std::atomic<bool> Cancelled{false};
+};
+
 // Copies each entry into folder (with a trailing "/") under a free name ("a.pdf", "a[1].pdf",
 // ...), fetching addresses first; an entry that fails is skipped (nothing of it stays in folder)
 // and, with failures given, noted there as "entry: reason". Downloads are deleted after.
 // The name given to the last entry that was copied; empty when none was.
 std::string ImportFiles(const std::vector<std::string> &files, const std::string &folder,
                         const TDownloadRunner &runner = RunDownloadProgram,
-                        std::vector<std::string> *failures = nullptr);
+                        std::vector<std::string> *failures = nullptr, TImportProgress *progress = nullptr);
 
 }  // namespace explorer

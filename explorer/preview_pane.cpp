@@ -18,6 +18,8 @@
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QIntValidator>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTextOption>
@@ -146,6 +148,11 @@ TPreviewPane::TPreviewPane(RowCallback currentRow, TPreviewPaneOptions options, 
     f100_ = makeButton(bar, QStringLiteral("1:1"), QStringLiteral("Standardgröße"));
     hlPageCount_ = new ui::TSBHTM(bar);
     hlPageCount_->setFixedSize(80, 20);
+    hlPageCount_->setToolTip(QStringLiteral("Klicken, um eine Seitenzahl einzugeben"));
+    pageBox_ = new QLineEdit(bar);
+    pageBox_->setObjectName(QStringLiteral("PageBox"));
+    pageBox_->setValidator(new QIntValidator(0, kLastPage, pageBox_));
+    pageBox_->hide();
     fPage1_ = makeButton(bar, QStringLiteral("1"), QString());
     fPagePrior_ = makeButton(bar, QStringLiteral("◀"), QString());
     fPageNext_ = makeButton(bar, QStringLiteral("▶"), QString());
@@ -202,6 +209,9 @@ TPreviewPane::TPreviewPane(RowCallback currentRow, TPreviewPaneOptions options, 
     layout->addWidget(bar);
     layout->addWidget(stack_, 1);
 
+    hlPageCount_->installEventFilter(this);
+    pageBox_->installEventFilter(this);
+    connect(pageBox_, &QLineEdit::editingFinished, pageBox_, &QWidget::hide);
     connect(fPage1_, &QToolButton::clicked, this, [this] { ShowPage(1); });
     connect(fPageLast_, &QToolButton::clicked, this, [this] { ShowPage(kLastPage); });
     connect(fPagePrior_, &QToolButton::clicked, this, [this] { ShowPage(currentPage_ - 1); });
@@ -439,10 +449,45 @@ void TPreviewPane::UpdatePageButtons()
     for (QToolButton *b : {f100_, fRotate_, fFlip_}) b->setEnabled(picture);
 }
 
+void TPreviewPane::EditPageNumber()
+{
+    if (pageCount_ < 2 || !hlPageCount_->isEnabled()) return;
+    pageBox_->setText(QString::number(currentPage_));
+    pageBox_->setGeometry(hlPageCount_->geometry());
+    pageBox_->show();
+    pageBox_->raise();
+    pageBox_->selectAll();
+    pageBox_->setFocus();
+}
+
+bool TPreviewPane::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == hlPageCount_ && event->type() == QEvent::MouseButtonRelease &&
+        static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
+        EditPageNumber();
+        return true;
+    }
+    if (watched == pageBox_ && (event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride)) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        const bool enter = key == Qt::Key_Return || key == Qt::Key_Enter;
+        if (!enter && key != Qt::Key_Escape) return false;
+        // Escape leaves the box, not the window; Return with no number just closes it.
+        event->accept();
+        if (event->type() == QEvent::ShortcutOverride) return true;
+        bool number = false;
+        const int page = pageBox_->text().toInt(&number);
+        pageBox_->hide();
+        if (enter && number && pageCount_ > 0) ShowPage(std::clamp(page, 1, pageCount_));
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
 void TPreviewPane::DisablePageControls()
 {
     for (QToolButton *b : {fPage1_, fPagePrior_, fPageNext_, fPageLast_, f100_, fRotate_, fFlip_}) b->setEnabled(false);
     hlPageCount_->setEnabled(false);
+    pageBox_->hide();
 }
 
 void TPreviewPane::SetEmptyText(const QString &text)

@@ -5,6 +5,7 @@
 #include "platform/color.h"
 #include "platform/qt/messages.h"
 
+#include <QLineEdit>
 #include <QString>
 #include <QTimer>
 #include <QWidget>
@@ -123,6 +124,10 @@ public:
     QToolButton *FFLIP() const { return fFlip_; }
     QToolButton *F100() const { return f100_; }
     ui::TSBHTM *HLPageCount() const { return hlPageCount_; }
+    // The page box: a click on the page label opens it over the label; a typed number and Return
+    // show that page (clamped to the document), Escape or leaving it closes it.
+    QLineEdit *PageBox() const { return pageBox_; }
+    void EditPageNumber();
 
     // The no-preview message with its open link.
     static QString NoPreviewText();
@@ -138,6 +143,7 @@ public:
 
 protected:
     bool event(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
 private:
@@ -173,6 +179,7 @@ private:
     QToolButton *fPage1_ = nullptr, *fPagePrior_ = nullptr, *fPageNext_ = nullptr, *fPageLast_ = nullptr;
     QToolButton *fRotate_ = nullptr, *fFlip_ = nullptr, *f100_ = nullptr;
     ui::TSBHTM *hlPageCount_ = nullptr;
+    QLineEdit *pageBox_ = nullptr;
 
     // Last: registered while the pane is whole, so no result reaches a half-destroyed pane.
     platform::WindowHandle window_{this};

@@ -9,6 +9,7 @@
 #include "platform/qt/qstr.h"
 #include "scan/image_to_pdf.h"
 #include "scan/scan_run.h"
+#include "scan/scanner.h"
 #include "ui/blend_wait.h"
 #include "ui/entry/suggest_forms.h"
 #include "ui/message_box.h"
@@ -35,6 +36,7 @@ struct DisabledWhileScanning {
 
 void TDocExplorer::FSCANClick()
 {
+    if (!scan::ScannerFound(scan::ScannerInstance())) return;
     {
         ui::TBlendWait overlay(this, false, 0, 15, true, this);
         QString name;

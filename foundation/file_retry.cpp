@@ -7,10 +7,12 @@
 #include "platform/exceptions.h"
 #include "platform/process.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <exception>
 #include <filesystem>
 #include <system_error>
+#include <vector>
 #include <sys/stat.h>
 
 namespace foundation {
@@ -97,6 +99,8 @@ bool copyAttempts(Attempt attempt, bool raise) {
         try {
             attempt();
             return true;
+        } catch (const ECopyCancelled &) {
+            throw;
         } catch (...) {
             lastFailure = std::current_exception();
         }
@@ -223,7 +227,26 @@ bool CopyFileRetry(const std::string &source, const std::string &dest) {
 
 bool CopyFileSafe(const std::string &source, const std::string &dest) { return copyFile(source, dest, false, true); }
 
-bool CopyFileSafe(const std::string &source, TNewFile &dest) {
+// Copies size bytes from input's start to dest's, chunk by chunk; zero chunks become holes.
+static void copyChunks(platform::THandleStream &input, TNewFile &dest, std::int64_t size,
+                const std::function<void(std::uint64_t)> &copied) {
+    constexpr std::int64_t ChunkSize = 64 << 10;
+    std::vector<char> chunk(static_cast<std::size_t>(std::min(size, ChunkSize)));
+    for (std::int64_t done = 0; done < size;) {
+        const std::int64_t n = std::min(size - done, ChunkSize);
+        input.ReadBuffer(chunk.data(), n);
+        if (std::all_of(chunk.begin(), chunk.begin() + n, [](char c) { return c == 0; }))
+            dest.Seek(n, platform::soCurrent);
+        else
+            dest.WriteBuffer(chunk.data(), n);
+        done += n;
+        if (copied) copied(static_cast<std::uint64_t>(n));
+    }
+    // A file ending in a hole gets its length here.
+    dest.SetSize(size);
+}
+
+bool CopyFileSafe(const std::string &source, TNewFile &dest, const std::function<void(std::uint64_t)> &copied) {
     platform::TFileStream input(source, platform::fmOpenRead | platform::fmShareDenyNone);
     struct stat in {}, out {};
     if (::fstat(input.Handle(), &in) == 0 && ::fstat(dest.Handle(), &out) == 0 && in.st_dev == out.st_dev &&
@@ -234,7 +257,7 @@ bool CopyFileSafe(const std::string &source, TNewFile &dest) {
             dest.SetSize(0);
             dest.SetPosition(0);
             input.SetPosition(0);
-            dest.CopyFrom(input, input.Size());
+            copyChunks(input, dest, input.Size(), copied);
             dest.Flush();
         },
         true);

@@ -6,7 +6,9 @@
 #include "platform/string_list.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
 
 // Loading, saving, opening, copying and deleting files with retries: virus checkers, indexers and
@@ -68,7 +70,17 @@ bool CopyFileSafe(const std::string &source, const std::string &dest);
 // The same into a file reserved with TNewFile: only its descriptor is written, in up to 10
 // attempts as above. Raises when the copy fails or when its name no longer leads to it (swapped
 // by someone else meanwhile); only on success is the file kept, else the destructor removes it.
-bool CopyFileSafe(const std::string &source, TNewFile &dest);
+// With copied given, it is called after every chunk (of at most 64 KiB) with that chunk's size;
+// it stops the copy by raising ECopyCancelled, which is never retried. Chunks of zeros are left
+// as holes, so a sparse source stays sparse.
+bool CopyFileSafe(const std::string &source, TNewFile &dest,
+                  const std::function<void(std::uint64_t)> &copied = {});
+
+// Raised to stop a copy that its user cancelled.
+class ECopyCancelled : public std::runtime_error {
+public:
+    ECopyCancelled() : std::runtime_error("copy cancelled") {}
+};
 
 // Starts exe (found in the program folder, then on PATH) with params split into arguments by
 // shell-like quoting, never through a shell. With wait, returns when it has ended, keeping the

@@ -159,6 +159,21 @@ bool ScanPagesToFiles(TPageFiles &Files, TScanOptions Options, int Resolution)
     return ScanPagesToFiles(ScannerInstance(), Files, Options, Resolution);
 }
 
+bool ScannerFound(TScanner &scanner)
+{
+    bool found = false;
+    try {
+        found = scanner.SourceManagerAvailable() && !scanner.SourceNames().empty();
+    } catch (const std::exception &) {
+    }
+    try {
+        scanner.UnloadSourceManager();
+    } catch (const std::exception &) {
+    }
+    if (!found) ui::ShowMessageBox(QStringLiteral("Es wurde <b>kein Scanner</b> gefunden."));
+    return found;
+}
+
 bool ScanPagesToFiles(TScanner &scanner, TPageFiles &Files, TScanOptions Options, int Resolution)
 {
     scanner.SetProductName("Kestrim Scanning");

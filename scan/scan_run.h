@@ -67,6 +67,11 @@ bool ScanPagesToFiles(TPageFiles &Files, TScanOptions Options, int Resolution);
 class TScanner;
 bool ScanPagesToFiles(TScanner &Scanner, TPageFiles &Files, TScanOptions Options, int Resolution);
 
+// Whether the source manager loads and knows at least one source; the manager is unloaded again.
+// When not, "Es wurde <b>kein Scanner</b> gefunden." is shown (the scan road's own words), so the
+// user learns it before naming a file that would never be written.
+bool ScannerFound(TScanner &Scanner);
+
 // The size a page is reduced to: at most maxWidth wide, the height in proportion (at least 1).
 QSize LimitedPageSize(QSize page, int maxWidth = kMaxPageWidth);
 // The page reduced to LimitedPageSize with the Lanczos filter (unchanged when narrow enough).

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,15 @@
 #include "platform/color.h"
 
 namespace pdf {
+
+// A pattern cell drawn at device resolution and repeated over the plane: cell pixel (x, y) lands at
+// cellToDevice(x, y), and the cell repeats by its own width and height in its pixel space.
+struct TPDFTiles {
+    const TPDFBitmap *cell = nullptr;  // straight alpha: where it is transparent the backdrop shows
+    TPDFMatrix cellToDevice;
+    // The device box the painted path lies in (left, top, right, bottom): where tiles are needed.
+    double area[4] = {0, 0, 0, 0};
+};
 
 // How a layer joins what lies under it when it ends.
 struct TPDFLayerComposite {
@@ -110,6 +120,17 @@ public:
     // still takes the page's device pixels, so every pixel comes out as on the whole page. Before
     // anything is drawn; false when the canvas cannot (the page is then drawn whole).
     virtual bool SetBand(int /*top*/, int /*pageHeight*/) { return false; }
+
+    // A canvas of the same kind and settings painting on the bitmap, for drawing a pattern cell
+    // once; nullptr when this canvas cannot make one (the cell's content then comes tile by tile).
+    virtual std::unique_ptr<TPDFGenericCanvas> MakeCellCanvas(TPDFBitmap & /*target*/) { return nullptr; }
+    // Fills the current path with the tiles (rule 1 nonzero, 2 even-odd) at the fill alpha. This
+    // default clips to the path and places the tiles one by one over the area, at most kMaxTiles.
+    virtual void FillPathWithTiles(const TPDFTiles &tiles, int rule);
+    // Strokes the current path with the pen state, painted with the tiles. This default strokes in
+    // the cell's average colour.
+    virtual void StrokePathWithTiles(const TPDFTiles &tiles);
+    static constexpr long kMaxTiles = 10000;
 
     // ---- Transparency ------------------------------------------------------------------------
     // A canvas that composites keeps layers: what is drawn between BeginLayer and EndLayer lands

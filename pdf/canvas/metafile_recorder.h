@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "pdf/canvas/canvas_factory.h"
 #include "pdf/canvas/generic_canvas.h"
 #include "platform/metafile/metafile_canvas.h"
 
@@ -54,6 +55,13 @@ public:
 
     void DrawBitmapRect(const TPDFBitmap &bitmap, double x, double y, double w, double h) override;
 
+    // Pattern cells are drawn by canvases of this maker and placed as pictures, tile by tile;
+    // without one a pattern's content is recorded tile by tile.
+    void SetCellCanvases(TPDFCanvasFactory make) { makeCell_ = std::move(make); }
+    std::unique_ptr<TPDFGenericCanvas> MakeCellCanvas(TPDFBitmap &target) override {
+        return makeCell_ ? makeCell_(target, TGDIPlusSettings{}) : nullptr;
+    }
+
     // Fills the whole page white, as a page starts, and clips all that follows to it.
     void FillBackground(double width, double height);
 
@@ -71,6 +79,7 @@ private:
     void AddSegment(const Segment &segment);
 
     platform::metafile::TMetafileCanvas &out_;
+    TPDFCanvasFactory makeCell_;
     std::vector<Segment> path_;
     platform::metafile::PointD current_;
     bool hasCurrent_ = false;

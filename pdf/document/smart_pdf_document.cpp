@@ -235,8 +235,9 @@ TPDFBitmap TSmartPDFDocument::RenderPageBitmap(const TPDFIndRef &pageRef, double
 
 std::vector<std::uint8_t> TSmartPDFDocument::RenderPageMetafile(const TPDFIndRef &pageRef,
                                                                 TPDFMetafileTarget::TKind kind, double dpi,
-                                                                std::string &errorText) {
-    TPDFMetafileTarget target(kind);
+                                                                std::string &errorText,
+                                                                const TPDFCanvasFactory &makeCanvas) {
+    TPDFMetafileTarget target(kind, makeCanvas);
     TPDFRenderer renderer;
     renderer.Options.DPI = dpi;
     RenderPage(renderer, target, pageRef, errorText);
@@ -282,11 +283,11 @@ struct TStreamRequest {
 std::unique_ptr<TPDFRenderTarget> makeBitmapTarget(const TStreamRequest &r) {
     return std::make_unique<TPDFBitmapTarget>(r.makeCanvas, r.settings);
 }
-std::unique_ptr<TPDFRenderTarget> makeWMFTarget(const TStreamRequest &) {
-    return std::make_unique<TPDFMetafileTarget>(TPDFMetafileTarget::kWMF);
+std::unique_ptr<TPDFRenderTarget> makeWMFTarget(const TStreamRequest &r) {
+    return std::make_unique<TPDFMetafileTarget>(TPDFMetafileTarget::kWMF, r.makeCanvas);
 }
-std::unique_ptr<TPDFRenderTarget> makeEMFTarget(const TStreamRequest &) {
-    return std::make_unique<TPDFMetafileTarget>(TPDFMetafileTarget::kEMF);
+std::unique_ptr<TPDFRenderTarget> makeEMFTarget(const TStreamRequest &r) {
+    return std::make_unique<TPDFMetafileTarget>(TPDFMetafileTarget::kEMF, r.makeCanvas);
 }
 std::unique_ptr<TPDFRenderTarget> makeEPSTarget(const TStreamRequest &) { return std::make_unique<TPDFEPSTarget>(); }
 

@@ -87,9 +87,10 @@ public:
                                 const TPDFCanvasFactory &makeCanvas, std::string &errorText,
                                 const TPrinterPlacement *printer = nullptr);
     // The page recorded as a metafile (WMF or EMF): the file's bytes, empty when it could not be
-    // made; errorText as above.
+    // made; errorText as above. makeCanvas, when given, draws tiling pattern cells as pictures.
     std::vector<std::uint8_t> RenderPageMetafile(const TPDFIndRef &pageRef, TPDFMetafileTarget::TKind kind,
-                                                 double dpi, std::string &errorText);
+                                                 double dpi, std::string &errorText,
+                                                 const TPDFCanvasFactory &makeCanvas = {});
     // Renders the page with renderer (its resolution and time set by the caller) on this
     // document's objects and fonts onto target, which keeps the result. errorText as above.
     void RenderPage(TPDFRenderer &renderer, TPDFRenderTarget &target, const TPDFIndRef &pageRef,

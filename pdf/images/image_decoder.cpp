@@ -459,7 +459,12 @@ void TPDFImageDecoder::DecodeJBIG2() {
             globals = StreamData(value);
     TJBIG2Page page;
     std::string error;
-    if (!DecodeJBIG2Page(data_, globals, page, error))
+    // The memory the library may take follows the image's declared size: a few hundred bytes
+    // that claim a huge page or region would otherwise keep it decoding for many seconds.
+    const std::size_t pageBytes = static_cast<std::size_t>(std::max(format_.Width, 1)) *
+                                  static_cast<std::size_t>(std::max(format_.Height, 1)) / 8;
+    const std::size_t limit = std::min(kJBIG2MemoryLimit, (std::size_t{1} << 20) + 8 * pageBytes);
+    if (!DecodeJBIG2Page(data_, globals, page, error, limit))
         return DropPicture(error);
     if (!error.empty())
         Warn(error);

@@ -566,6 +566,45 @@ void TPDFPicasso::FillGlyphDrawing(const void *font, const std::string &name, co
     DrawGlyphMask(*mask, origin);
 }
 
+std::unique_ptr<TPDFGenericCanvas> TPDFPicasso::MakeCellCanvas(TPDFBitmap &target) {
+    if (mode_ != TMode::GDIPlus || !Drawing())
+        return nullptr;
+    auto canvas = std::make_unique<TPDFPicasso>();
+    canvas->BeginGDIPlus(target, settings_);
+    return canvas;
+}
+
+void TPDFPicasso::PaintTiles(const TPDFTiles &tiles, enum Paint what) {
+    const TPDFMatrix &m = tiles.cellToDevice;
+    const QTransform toDevice(m.a, m.b, m.c, m.d, m.e, m.f);
+    if (Drawing() && hasPath_ && tiles.cell && !tiles.cell->Empty() && toDevice.isInvertible() &&
+        std::isfinite(m.e) && std::isfinite(m.f)) {
+        // The texture repeats by the cell's size in its own pixels; the brush's transform carries
+        // it onto the page, so neighbouring tiles share their edge pixels and no seam shows.
+        QBrush brush(viewOf(*tiles.cell).convertToFormat(QImage::Format_ARGB32_Premultiplied));
+        brush.setTransform(toDevice);
+        painter_->save();
+        if (what == Paint::Stroke) {
+            QPen pen = MakePen();
+            pen.setBrush(brush);
+            painter_->setOpacity(std::clamp(strokeAlpha_, 0.0, 1.0));
+            painter_->strokePath(path_, pen);
+        } else {
+            painter_->setOpacity(std::clamp(fillAlpha_, 0.0, 1.0));
+            painter_->fillPath(path_, brush);
+        }
+        painter_->restore();
+    }
+    FlushPath();
+}
+
+void TPDFPicasso::FillPathWithTiles(const TPDFTiles &tiles, int rule) {
+    SetFillMode(rule);
+    PaintTiles(tiles, Paint::Fill);
+}
+
+void TPDFPicasso::StrokePathWithTiles(const TPDFTiles &tiles) { PaintTiles(tiles, Paint::Stroke); }
+
 TPDFCanvasFactory PicassoCanvasFactory() {
     return [](TPDFBitmap &target, const TGDIPlusSettings &settings) {
         auto canvas = std::make_unique<TPDFPicasso>();

@@ -82,6 +82,11 @@ public:
     void FillGlyphDrawing(const void *font, const std::string &name, const TPDFMatrix &matrix, const double (&box)[4],
                           const GlyphOutline &draw) override;
 
+    // Pattern cells: a smooth canvas on the cell, repeated by a texture brush (seamless at any turn).
+    std::unique_ptr<TPDFGenericCanvas> MakeCellCanvas(TPDFBitmap &target) override;
+    void FillPathWithTiles(const TPDFTiles &tiles, int rule) override;
+    void StrokePathWithTiles(const TPDFTiles &tiles) override;
+
     // Layers and soft masks, in the smooth mode only. Past kMaxLayers nested layers no more is
     // begun (the content is drawn where it is), and masks beyond kMaxMasks drop the oldest.
     bool BeginLayer(const double (&box)[4], bool knockout) override;
@@ -131,6 +136,8 @@ private:
     bool Point(double x, double y, QPointF &out) const;
     void StartFigureIfNeeded();
     void Paint(enum Paint what);
+    // Paints the path (filled, or stroked with the pen) with the tiles as a texture brush.
+    void PaintTiles(const TPDFTiles &tiles, enum Paint what);
     QPen MakePen() const;
     // The kept-coverage key of a glyph placed by matrix, the pixel of its origin and the glyph's
     // matrix relative to that pixel; false when the origin lies far outside any page.

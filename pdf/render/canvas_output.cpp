@@ -166,6 +166,20 @@ void TPDFCanvasOutput::PaintPath(const TPDFPathPaint &paint) {
         canvas_.FlushPath();
 }
 
+void TPDFCanvasOutput::PaintTiles(const TPDFTilePaint &tiles) {
+    const TPDFPathPaint &paint = tiles.paint;
+    AddPath(paint.path);
+    if (paint.close)
+        canvas_.ClosePath();
+    if (paint.stroke) {
+        ApplyStrokeState(paint.strokeColor, paint.style, paint.ctm);
+        canvas_.StrokePathWithTiles(tiles.tiles);
+    } else {
+        ApplyFillState(paint.fill, paint.fillRule);
+        canvas_.FillPathWithTiles(tiles.tiles, paint.fillRule);
+    }
+}
+
 // ---- Images ----------------------------------------------------------------------------------
 
 void TPDFCanvasOutput::DrawImage(const TPDFImagePlacement &image, const TPDFGraphicsState &st) {
@@ -299,6 +313,19 @@ void TPDFCanvasOutput::ShowGlyphs(const TPDFGlyphRun &run, const TPDFGraphicsSta
     for (std::size_t i = 0; i < run.glyphs.size(); ++i)
         ShowGlyph(run, i, st);
     EndShowText(st);
+}
+
+bool TPDFCanvasOutput::ClipToGlyphs(const TPDFGlyphRun &run) {
+    TPDFFontRasterizer *rasterizer = run.shown.rasterizer;
+    if (!rasterizer || run.shown.type3)
+        return false;
+    canvas_.BeginPath();
+    for (const TPDFShownGlyph &glyph : run.glyphs)
+        if (!glyph.name.empty())
+            rasterizer->DrawGlyph(&canvas_, glyph.matrix, glyph.name, 0, 0);
+    canvas_.Clip(kNonZeroRule);
+    canvas_.FlushPath();
+    return true;
 }
 
 void TPDFCanvasOutput::BeginShowText(const TPDFShownString &shown, const TPDFGraphicsState &st) {

@@ -29,9 +29,13 @@ public:
     int EndSoftMask() override;
     void ReleaseSoftMask(int id) override { canvas_.ReleaseMask(id); }
 
+    std::unique_ptr<TPDFGenericCanvas> MakeCellCanvas(TPDFBitmap &target) override { return canvas_.MakeCellCanvas(target); }
+    void PaintTiles(const TPDFTilePaint &tiles) override;
+
     void BeginText(const TPDFGraphicsState &) override;
     void EndText(const TPDFGraphicsState &) override;
     void ShowGlyphs(const TPDFGlyphRun &run, const TPDFGraphicsState &st) override;
+    bool ClipToGlyphs(const TPDFGlyphRun &run) override;
 
 private:
     // The path's segments in device pixels onto the canvas.

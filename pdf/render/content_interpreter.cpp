@@ -159,7 +159,7 @@ void TPDFContentInterpreter::InterpretGlyph(TPDFGenericCanvas &canvas, std::stri
 }
 
 void TPDFContentInterpreter::Interpret(std::string_view content, TPDFDictionary *resources,
-                                       const TPDFGraphicsState *inherit, bool glyph) {
+                                       const TPDFGraphicsState *inherit, bool glyph, bool colorLocked) {
     auto f = std::make_unique<Frame>();
     f->content = content;
     f->resources = resources;
@@ -171,6 +171,7 @@ void TPDFContentInterpreter::Interpret(std::string_view content, TPDFDictionary 
     f->base = deviceMatrix_;
     f->stack.push_back(f->state);
     f->glyph = glyph;
+    f->colorLocked = colorLocked;
     frames_.push_back(std::move(f));
     const platform::ScopeExit popFrame([this] { frames_.pop_back(); });
     if (glyph) {
@@ -476,20 +477,10 @@ void TPDFContentInterpreter::OpPaint(std::string_view op) {
             // A fill sets the pixels of its area: a few large fills cost as much as many tokens.
             if (p.fillRule != kNoFill)
                 CountWork(PixelWork(PathPixels(f.path), kFillPixelsPerWork));
-            // A shading pattern paints its area before any stroke; the other patterns are not
-            // drawn (a fill or stroke with one paints nothing).
-            if (p.fillRule != kNoFill && f.state.FillShading)
-                PaintPatternShading(*f.state.FillShading, f.path, p.fillRule);
-            // A stroke comes after the fill, but before a clip that the path sets.
-            const bool shadedStroke = p.stroke && f.state.StrokeShading;
-            if (shadedStroke && f.clipRule != kNoFill)
-                StrokePatternShading(*f.state.StrokeShading, p.close);
-            if (f.clipRule != kNoFill)
-                NarrowClipBox(f.state, f.path);
             TPDFPathPaint paint{f.path};
             paint.close = p.close;
-            paint.fillRule = f.state.FillIsPattern() ? kNoFill : p.fillRule;
-            paint.stroke = p.stroke && !f.state.StrokeIsPattern();
+            paint.fillRule = p.fillRule;
+            paint.stroke = p.stroke;
             paint.clipRule = f.clipRule;
             paint.endsOnly = op == "n";
             // The path is gone once painted, also when the output throws.
@@ -497,9 +488,48 @@ void TPDFContentInterpreter::OpPaint(std::string_view op) {
                 f.path.Clear();
                 f.clipRule = kNoFill;
             });
-            SendPath(paint);
-            if (shadedStroke && f.clipRule == kNoFill)
-                StrokePatternShading(*f.state.StrokeShading, p.close);
+            const bool fillPattern = p.fillRule != kNoFill && f.state.FillIsPattern();
+            const bool strokePattern = p.stroke && f.state.StrokeIsPattern();
+            if (!fillPattern && !strokePattern) {
+                if (f.clipRule != kNoFill)
+                    NarrowClipBox(f.state, f.path);
+                SendPath(paint);
+                return;
+            }
+            // The fill, then the stroke, each painted its own way (a shading pattern or a tiling
+            // one); the clip joins after both, and a path nothing else painted still ends.
+            TPDFPathPaint part = paint;
+            part.clipRule = kNoFill;
+            bool painted = false;
+            const auto paintPart = [&](bool pattern, bool stroke) {
+                if (!pattern) {
+                    SendPath(part);
+                    painted = true;
+                } else if (const auto &shading = stroke ? f.state.StrokeShading : f.state.FillShading; !shading) {
+                    painted = PaintWithPattern(part, stroke) || painted;
+                } else if (stroke) {
+                    StrokePatternShading(*shading, p.close);
+                } else {
+                    PaintPatternShading(*shading, f.path, p.fillRule);
+                }
+            };
+            if (p.fillRule != kNoFill) {
+                part.stroke = false;
+                paintPart(fillPattern, false);
+            }
+            if (p.stroke) {
+                part.fillRule = kNoFill;
+                part.stroke = true;
+                paintPart(strokePattern, true);
+            }
+            if (paint.clipRule != kNoFill)
+                NarrowClipBox(f.state, f.path);
+            if (paint.clipRule != kNoFill || !painted) {
+                TPDFPathPaint clip{f.path};
+                clip.clipRule = paint.clipRule;
+                clip.endsOnly = true;
+                SendPath(clip);
+            }
             return;
         }
 }

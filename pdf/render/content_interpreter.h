@@ -82,7 +82,7 @@ public:
                         const TPDFMatrix &glyphMatrix) override;
     void CountGlyph(const TPDFMatrix &glyphMatrix, std::size_t segments) override;
     // Sends a text-showing operator's glyphs to the output, on a layer of their own when the state
-    // blends or masks them.
+    // blends or masks them; a tiling fill pattern is painted into them after.
     void ShowGlyphs(const TPDFGlyphRun &run) override;
 
     // Empty, or "Rendering exception: <message>" CR LF "Token position <n>" of the last failure.
@@ -155,6 +155,12 @@ public:
     static constexpr std::size_t kMaxContentBytes = std::size_t{64} << 20;
     // Decoded inline images kept per render, in bytes; one larger than a 64th of it is not kept.
     static constexpr std::size_t kMaxInlineImageBytes = std::size_t{16} << 20;
+    // A tiling pattern's cell is drawn once per size and turn as a bitmap of at most this many
+    // pixels (and its box too); a larger one is drawn tile by tile, at most kMaxTilesOneByOne
+    // tiles per painting. Drawn cells kept per render, in bytes.
+    static constexpr std::int64_t kMaxCellPixels = std::int64_t{1} << 20;
+    static constexpr double kMaxTilesOneByOne = 4096;
+    static constexpr std::size_t kMaxCellBytes = std::size_t{64} << 20;
 
 private:
     // A named resource: the entry as written and its object.
@@ -222,6 +228,34 @@ private:
     void OpDeviceColor(std::string_view op);
     void OpShading(std::string_view op);
 
+    // ---- Patterns and shadings (interpreter_patterns.cpp) ----
+    // A Pattern resource: the entry as written, its object, its dictionary (a stream's for tiling
+    // patterns) and its PatternType (1 tiling, 2 shading; 0 when it has none usable, 3 unknown).
+    struct TPattern {
+        TPDFObject *entry = nullptr;
+        TPDFObject *object = nullptr;
+        const TPDFDictionary *dict = nullptr;
+        int type = 0;
+    };
+    TPattern FindPattern(std::string_view name);
+    // scn and SCN in a Pattern space: the pattern's name, after the colour of an uncoloured one.
+    void SetPatternFromOperands(bool fill);
+    // The space under a [/Pattern space] colour space resource; empty when it has none.
+    std::string PatternBaseSpace(std::string_view name);
+    // After a text-showing operator's glyphs went to the output: fills them with the fill pattern
+    // when the state fills with a tiling one (the output left them unfilled).
+    void PaintGlyphsWithPattern(const TPDFGlyphRun &run);
+    // Paints the path's fill (or its stroke) with the state's pattern; false when the pattern
+    // paints nothing (none, a shading pattern, or unusable).
+    bool PaintWithPattern(TPDFPathPaint paint, bool stroke);
+    void PaintTiling(const TPDFPathPaint &paint, bool stroke, TPDFStream &pattern, const TPDFTiling &tiling,
+                     const double (&area)[4]);
+    void PaintTilesOneByOne(const TPDFPathPaint &paint, bool stroke, TPDFStream &pattern, const TPDFTiling &tiling,
+                            const double (&area)[4]);
+    // Runs the pattern's content once onto output with the device matrix, clipped to its box.
+    void DrawPatternCell(TPDFStream &pattern, const TPDFTiling &tiling, const TPDFMatrix &matrix,
+                         TPDFRenderOutput &output, bool stroke);
+
     void InterpretWith(TPDFRenderOutput &output, TPDFObject *object, const TPDFIndRef *reference);
     // The resource of a category ("XObject", "ExtGState", "ColorSpace", "Shading") named with or
     // without its slash in the current content's resources.
@@ -266,21 +300,14 @@ private:
     void CountLayer(const double (&box)[4]);
     // The device space or "Separation:<key>" a cs/CS operand names.
     std::string ColorSpaceOfOperand(std::string_view name);
+    // The same for a colour space object given (entry as written, space resolved).
+    std::string ColorSpaceOf(std::string_view name, TPDFObject *entry, TPDFObject *space);
     void SetColorFromOperands(bool fill);
     TPDFSeparationColor *SeparationFor(std::string_view resourceName, TPDFObject *entry, TPDFArray &array);
     void DrawXObject(std::string_view name);
-    // A Pattern resource: the entry as written, its dictionary (a stream's for tiling patterns)
-    // and its PatternType (0 when it has none usable).
-    struct TPattern {
-        TPDFObject *entry = nullptr;
-        TPDFObject *object = nullptr;
-        const TPDFDictionary *dict = nullptr;
-        int type = 0;
-    };
-    TPattern FindPattern(std::string_view name);
-    // The shading pattern a scn operand names, placed in the current content's space; nullptr
-    // for other patterns and for shadings that cannot be drawn.
-    std::shared_ptr<const TPDFPatternShading> PatternShadingOf(std::string_view name);
+    // The shading of a shading pattern, placed in the current content's space; nullptr for other
+    // patterns and for shadings that cannot be drawn.
+    std::shared_ptr<const TPDFPatternShading> PatternShadingOf(const TPattern &pattern);
     // The shading of a Shading entry, read once per render; nullptr when it cannot be drawn.
     std::shared_ptr<TPDFShading> ShadingOf(TPDFObject *entry);
     // Paints a shading over area (nullptr: the whole clip) through ctm; object is its dictionary or
@@ -303,7 +330,7 @@ private:
     void PrepareDecoder(TPDFImageDecoder &decoder) const;
     std::string ContentText(TPDFObject *object, const TPDFIndRef *reference);
     void Interpret(std::string_view content, TPDFDictionary *resources, const TPDFGraphicsState *inherit,
-                   bool glyph);
+                   bool glyph, bool colorLocked = false);
 
     std::vector<std::unique_ptr<Frame>> frames_;
     TPDFRenderOutput noOutput_;
@@ -321,6 +348,10 @@ private:
     TBoundedCache<std::string, std::unique_ptr<TPDFImageDecoder>> inlineImages_{{0, kMaxInlineImageBytes}};
     // Forms being drawn, by stream and by reference, so that none reaches itself.
     std::set<const TPDFObject *> formsInProgress_;
+    // Tiling pattern cells drawn in this render, by pattern, size, turn and colour.
+    TBoundedCache<std::string, TPDFBitmap> cells_{{0, kMaxCellBytes}};
+    // The tiles a painting tile by tile may still draw: nested in another's tile, its share of them.
+    double tileShare_ = kMaxTilesOneByOne;
     std::set<std::pair<std::int32_t, std::int32_t>> formRefsInProgress_;
     std::int64_t tokens_ = 0;
     std::int64_t nextClockCheck_ = 0;

@@ -1,11 +1,16 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "pdf/canvas/bitmap.h"
 #include "pdf/canvas/matrix.h"
+
+namespace pdf {
+class TPDFGenericCanvas;
+}
 
 namespace pdf {
 
@@ -37,6 +42,13 @@ public:
     virtual void EmitImage(const TPDFBitmap &picture, const std::string &name) = 0;
     // Paints a shading over the clip: the lines of its PostScript dictionary, then shfill.
     virtual void EmitShading(const std::vector<std::string> & /*dictionary*/) {}
+    // Adds a glyph to the current path: draw puts its outline in glyph space on the canvas it is
+    // given, m takes glyph space to user space. An emitter that keeps outlines as procedures writes
+    // each distinct outline once and places it by m. False: it keeps none, and the caller draws the
+    // outline through m itself.
+    virtual bool EmitGlyph(const std::function<void(TPDFGenericCanvas *)> & /*draw*/, const TPDFMatrix & /*m*/) {
+        return false;
+    }
 };
 
 }  // namespace pdf

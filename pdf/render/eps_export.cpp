@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cmath>
 #include <functional>
 
@@ -9,6 +10,7 @@
 #include "pdf/base/text_helpers.h"
 #include "pdf/filters/ascii85.h"
 #include "pdf/filters/flate.h"
+#include "pdf/filters/predictor.h"
 #include "pdf/images/dither.h"
 #include "pdf/render/separation_color.h"
 #include "platform/exceptions.h"
@@ -22,12 +24,18 @@ constexpr std::string_view kFirstColor = "0 1 0 setrgbcolor";
 constexpr std::string_view kEndComments = "%%EndComments";
 constexpr std::string_view kCustomColorMark = "findcmykcustomcolor";
 
-constexpr std::array<std::string_view, 17> kProlog = {
+// A line inside a glyph procedure is packed up to about this length (DSC keeps lines below 255).
+constexpr std::size_t kProcedureLine = 200;
+
+constexpr std::array<std::string_view, 18> kProlog = {
     "/c { curveto } def", "/cm { concat } def",   "/cp { currentpoint } def", "/f { fill } def",
     "/f* { eofill } def", "/h { closepath } def", "/j { setlinejoin } def",   "/J { setlinecap } def",
     "/l { lineto } def",  "/m { moveto } def",    "/n { newpath } def",       "/q { gsave } def",
     "/Q { grestore } def", "/s { stroke } def",   "/w { setlinewidth } def",  "/W { clip } def",
     "/W* { eoclip } def",
+    // a b c d e f /name P: runs the outline procedure under that matrix; the path stays, the
+    // matrix goes back.
+    "/P { /Gp exch load def 6 array astore /Gm matrix currentmatrix def concat Gp Gm setmatrix } bind def",
 };
 
 std::string intText(long long n) { return IntToText(n) + ' '; }
@@ -67,6 +75,41 @@ std::string maskRows(const TPDFBitmap &picture, int width, int height) {
     return rows;
 }
 
+// The rows behind PNG filter bytes, each row's filter (None, Sub, Up, Average, Paeth) the one whose
+// bytes, taken as signed, sum smallest: Flate packs the differences of a smooth picture far
+// tighter than its samples. bpp: bytes per pixel, at least 1.
+std::string pngPredictedRows(std::string_view rows, std::size_t rowBytes, std::size_t bpp) {
+    if (rowBytes == 0)
+        return {};
+    const std::size_t count = rows.size() / rowBytes;
+    std::string out;
+    out.reserve(count * (rowBytes + 1));
+    const std::string zeros(rowBytes, '\0');
+    std::array<std::string, 5> filtered;
+    for (std::string &f : filtered)
+        f.resize(rowBytes);
+    for (std::size_t y = 0; y < count; ++y) {
+        const auto *row = reinterpret_cast<const std::uint8_t *>(rows.data() + y * rowBytes);
+        const auto *up = reinterpret_cast<const std::uint8_t *>(y ? rows.data() + (y - 1) * rowBytes : zeros.data());
+        std::array<std::uint64_t, 5> cost{};
+        for (std::size_t i = 0; i < rowBytes; ++i) {
+            const std::uint8_t left = i >= bpp ? row[i - bpp] : 0, upperLeft = i >= bpp ? up[i - bpp] : 0;
+            const std::array<std::uint8_t, 5> value = {
+                row[i], static_cast<std::uint8_t>(row[i] - left), static_cast<std::uint8_t>(row[i] - up[i]),
+                static_cast<std::uint8_t>(row[i] - ((left + up[i]) >> 1)),
+                static_cast<std::uint8_t>(row[i] - PaethSelect(left, up[i], upperLeft))};
+            for (std::size_t f = 0; f < 5; ++f) {
+                filtered[f][i] = static_cast<char>(value[f]);
+                cost[f] += value[f] < 128 ? value[f] : 256 - value[f];
+            }
+        }
+        const std::size_t best = static_cast<std::size_t>(std::min_element(cost.begin(), cost.end()) - cost.begin());
+        out += static_cast<char>(best);
+        out += filtered[best];
+    }
+    return out;
+}
+
 std::string rgbRows(const TPDFBitmap &picture) {
     std::string rows;
     rows.reserve(static_cast<std::size_t>(picture.Width()) * picture.Height() * 3);
@@ -80,7 +123,46 @@ std::string rgbRows(const TPDFBitmap &picture) {
 
 }  // namespace
 
-std::string EPSNumber(double x) { return TrimNumberText(FormatPDFNumber(0, 4, x)) + ' '; }
+std::string EPSNumber(double x) {
+    // The general decimal text (15 significant digits) cut after four places, built from the
+    // digits in place: this is most of what a page of paths costs.
+    if (!(std::fabs(x) < 1e10))
+        return TrimNumberText(FormatPDFNumber(0, 4, x)) + ' ';
+    if (x == 0 || std::fabs(x) < 1e-5)
+        return "0 ";
+    char sci[32];
+    const char *end = std::to_chars(sci, sci + sizeof sci, x, std::chars_format::scientific, 14).ptr;
+    const bool negative = sci[0] == '-';
+    const char *mantissa = sci + (negative ? 1 : 0);
+    char digits[15];
+    digits[0] = mantissa[0];
+    std::copy(mantissa + 2, mantissa + 16, digits + 1);
+    const char *e = mantissa + 17;
+    int exponent = 0;
+    std::from_chars(e + (*e == '+' ? 1 : 0), end, exponent);
+    const auto digitAt = [&](int i) { return i >= 0 && i < 15 ? digits[i] : '0'; };
+    char out[32];
+    char *p = out;
+    if (negative)
+        *p++ = '-';
+    const char *number = p;
+    if (exponent < 0)
+        *p++ = '0';
+    for (int i = 0; i <= exponent; ++i)
+        *p++ = digitAt(i);
+    char *point = p;
+    *p++ = '.';
+    for (int i = 1; i <= 4; ++i)
+        *p++ = digitAt(exponent + i);
+    while (p[-1] == '0')
+        --p;
+    if (p[-1] == '.')
+        --p;
+    if (p == point && std::all_of(number, static_cast<const char *>(p), [](char c) { return c == '0'; }))
+        return "0 ";
+    *p++ = ' ';
+    return std::string(out, p);
+}
 
 TPDFEPSExport::TPDFEPSExport() : TPDFNullCanvas(false) {}
 
@@ -103,6 +185,9 @@ void TPDFEPSExport::BeginDocument(double left, double bottom, double right, doub
 
 void TPDFEPSExport::Clear() {
     text_.clear();
+    glyphProcedures_.clear();
+    glyphText_.clear();
+    capturing_ = false;
     lineStarts_.clear();
     limitReached_ = false;
 }
@@ -116,6 +201,16 @@ void TPDFEPSExport::Append(std::string_view line) {
 void TPDFEPSExport::Emit(std::string_view line) {
     if (line.ends_with(' '))
         line.remove_suffix(1);
+    if (capturing_) {
+        if (!glyphText_.empty()) {
+            const bool full = glyphText_.size() - glyphLineStart_ + line.size() >= kProcedureLine;
+            glyphText_ += full ? '\n' : ' ';
+            if (full)
+                glyphLineStart_ = glyphText_.size();
+        }
+        glyphText_ += line;
+        return;
+    }
     if (text_.size() + line.size() + 2 > byteLimit_)
         limitReached_ = true;
     if (limitReached_)
@@ -239,10 +334,14 @@ void TPDFEPSExport::EmitColor(std::string_view psColor) {
     lastColor_ = psColor;
 }
 
-void TPDFEPSExport::WriteImageData(const std::string &rows, std::string_view streamName) {
-    Emit("currentfile /ASCII85Decode filter /FlateDecode filter");
+void TPDFEPSExport::WriteImageData(const std::string &rows, std::string_view streamName, int columns, int colors,
+                                   int bits) {
+    const std::size_t rowBytes = (static_cast<std::size_t>(columns) * colors * bits + 7) / 8;
+    const std::size_t bpp = std::max<std::size_t>(1, static_cast<std::size_t>(colors) * bits / 8);
+    Emit("currentfile /ASCII85Decode filter << /Predictor 15 /Colors " + intText(colors) + "/BitsPerComponent " +
+         intText(bits) + "/Columns " + intText(columns) + ">> /FlateDecode filter");
     Emit("/ReusableStreamDecode filter");
-    Emit(ASCII85EncodeText(FlateEncode(rows)));
+    Emit(ASCII85EncodeText(FlateEncode(pngPredictedRows(rows, rowBytes, bpp))));
     Emit("/" + std::string(streamName) + " exch def");
 }
 
@@ -283,8 +382,8 @@ void TPDFEPSExport::EmitImage(const TPDFBitmap &picture, const std::string &name
         const int scale = TPDFBitmap::SizeAllowed(std::int64_t{2} * picture.Width(), std::int64_t{2} * picture.Height()) ? 2 : 1;
         const int maskWidth = picture.Width() * scale, maskHeight = picture.Height() * scale;
         if (masked)
-            WriteImageData(maskRows(picture, maskWidth, maskHeight), "maskstreamfor" + name);
-        WriteImageData(rgbRows(picture), "datastreamfor" + name);
+            WriteImageData(maskRows(picture, maskWidth, maskHeight), "maskstreamfor" + name, maskWidth, 1, 1);
+        WriteImageData(rgbRows(picture), "datastreamfor" + name, picture.Width(), 3, 8);
         Emit("/DeviceRGB setcolorspace");
         WriteImageDictionary("ImageDataDictionaryfor" + name, picture.Width(), picture.Height(), 8,
                              "datastreamfor" + name, "0 1 0 1 0 1");
@@ -311,7 +410,42 @@ void TPDFEPSExport::EmitImage(const TPDFBitmap &picture, const std::string &name
     Emit("Q");
 }
 
-void TPDFEPSExport::BeginPath() { EmitNewPath(); }
+bool TPDFEPSExport::EmitGlyph(const std::function<void(TPDFGenericCanvas *)> &draw, const TPDFMatrix &m) {
+    glyphText_.clear();
+    glyphLineStart_ = 0;
+    capturing_ = true;
+    try {
+        draw(this);
+    } catch (...) {
+        capturing_ = false;
+        throw;
+    }
+    capturing_ = false;
+    if (glyphText_.empty())
+        return true;
+    const auto [at, added] = glyphProcedures_.try_emplace(glyphText_, glyphProcedures_.size());
+    const std::string name = "g" + IntToText(static_cast<long long>(at->second));
+    if (added) {
+        Emit("/" + name + " {");
+        for (std::size_t from = 0; from < glyphText_.size();) {
+            const std::size_t end = std::min(glyphText_.find('\n', from), glyphText_.size());
+            Emit(std::string_view(glyphText_).substr(from, end - from));
+            from = end + 1;
+        }
+        Emit("} bind def");
+    }
+    // The placement scales thousandths of an em down to the font size: its linear part needs
+    // more places than the coordinates do.
+    const auto fine = [](double v) { return TrimNumberText(FormatPDFNumber(0, 7, v)) + ' '; };
+    Emit(fine(m.a) + fine(m.b) + fine(m.c) + fine(m.d) + EPSNumber(m.e) + EPSNumber(m.f) + "/" + name + " P");
+    return true;
+}
+
+void TPDFEPSExport::BeginPath() {
+    // A glyph procedure adds to the path of its text; the text's own "n" starts it.
+    if (!capturing_)
+        EmitNewPath();
+}
 
 void TPDFEPSExport::MoveTo(double x, double y) {
     EmitMoveTo(x, y);

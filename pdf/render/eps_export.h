@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "pdf/canvas/null_canvas.h"
@@ -71,6 +72,10 @@ public:
     // written once per name; a picture with alpha gets its alpha as a dithered 1-bit mask at twice
     // the size.
     void EmitImage(const TPDFBitmap &picture, const std::string &name) override;
+    // The outline becomes a procedure on its first use ("/g0 { ... } bind def", its segments
+    // packed several to a line) and every use is its placement matrix and "/g0 P": text repeats
+    // few glyphs many times, and a placement is a tenth of an outline's size.
+    bool EmitGlyph(const std::function<void(TPDFGenericCanvas *)> &draw, const TPDFMatrix &m) override;
 
     // ---- Canvas slots: glyph outlines in user space ------------------------------------------
     void BeginPath() override;
@@ -94,7 +99,8 @@ public:
     const std::vector<std::string> &CustomColors() const { return customColors_; }
 
 private:
-    void WriteImageData(const std::string &rows, std::string_view streamName);
+    // The rows through a PNG predictor, Flate and ASCII85, kept as a reusable stream.
+    void WriteImageData(const std::string &rows, std::string_view streamName, int columns, int colors, int bits);
     void WriteImageDictionary(std::string_view dictionary, int width, int height, int bits, std::string_view source,
                               std::string_view decode);
 
@@ -109,6 +115,11 @@ private:
     std::vector<std::string> customColors_;
     std::vector<std::string> colorStack_;
     std::string lastColor_;
+    // While a glyph outline is drawn for its procedure, lines go to glyphText_ instead.
+    bool capturing_ = false;
+    std::string glyphText_;
+    std::size_t glyphLineStart_ = 0;
+    std::unordered_map<std::string, std::size_t> glyphProcedures_;
     double currentX_ = 0, currentY_ = 0;
 };
 

@@ -142,7 +142,9 @@ void TPDFEPSOutput::ShowGlyph(const TPDFGlyphRun &run, std::size_t i, const TPDF
     MatrixMultiply(toUser, glyph.matrix, inverse);
     if (shown_.type3)
         run.drawType3(i, outlines_, toUser);
-    else
+    else if (!eps_.EmitGlyph(
+                 [&](TPDFGenericCanvas *canvas) { shown_.rasterizer->DrawGlyph(canvas, TPDFMatrix{}, glyph.name, 0, 0); },
+                 toUser))
         shown_.rasterizer->DrawGlyph(outlines_, toUser, glyph.name, 0, 0);
 }
 

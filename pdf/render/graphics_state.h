@@ -31,8 +31,21 @@ struct TPDFPatternShading {
 inline constexpr const char *kDeviceGray = "DeviceGray";
 inline constexpr const char *kDeviceRGB = "DeviceRGB";
 inline constexpr const char *kDeviceCMYK = "DeviceCMYK";
-// A tiling or shading pattern: nothing is drawn with it.
+// A tiling or shading pattern (FillPattern, StrokePattern).
 inline constexpr const char *kPatternSpace = "Pattern";
+
+class TPDFObject;
+
+// The pattern a Pattern colour paints with.
+struct TPDFPatternColor {
+    const TPDFObject *pattern = nullptr;  // the resource (a stream or dictionary); nullptr: none
+    const TPDFObject *reference = nullptr;  // its entry in the resources (a reference for a tiling pattern)
+    // The device matrix of the content whose resources named it: the pattern's space is that
+    // content's own space, whatever cm did since.
+    TPDFMatrix base;
+    // The space an uncoloured pattern's colour is given in ([/Pattern /DeviceRGB]); empty: none.
+    std::string space;
+};
 
 // The graphics state of the content interpreter, copied whole by q and Q. Coordinates of the
 // current point are device pixels; line width and dashes are user units.
@@ -67,6 +80,7 @@ struct TPDFGraphicsState {
     int CanvasState = 0;
     double DashPhase = 0;
     std::vector<double> DashArray;
+    TPDFPatternColor FillPattern, StrokePattern;
 
     // The device box the clip lies in (left, top, right, bottom); unbounded until a clip is set.
     std::array<double, 4> ClipBox{-std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),

@@ -34,6 +34,10 @@ std::string TPDFContentInterpreter::ColorSpaceOfOperand(std::string_view name) {
     if (name == "/DeviceRGB" || name == "/DeviceGray" || name == "/DeviceCMYK" || name == "/Pattern")
         return deviceSpaceOf(name.substr(1));
     const auto [entry, space] = Resource("ColorSpace", name);
+    return ColorSpaceOf(name, entry, space);
+}
+
+std::string TPDFContentInterpreter::ColorSpaceOf(std::string_view name, TPDFObject *entry, TPDFObject *space) {
     if (const auto *family = pdf_cast<TPDFName>(space)) {
         const std::string device = deviceSpaceOf(family->GetValue());
         return device.empty() ? kDeviceRGB : device;
@@ -86,6 +90,23 @@ TPDFSeparationColor *TPDFContentInterpreter::SeparationFor(std::string_view reso
     return separations_.back().get();
 }
 
+std::string TPDFContentInterpreter::PatternBaseSpace(std::string_view name) {
+    const auto *array = pdf_cast<TPDFArray>(Resource("ColorSpace", name).object);
+    const auto *family = array ? pdf_cast<TPDFName>(array->GetItem(0)) : nullptr;
+    if (!family || family->GetValue() != "Pattern" || array->GetCount() < 2)
+        return {};
+    TPDFObject *entry = array->GetItem(1);
+    TPDFObject *base = ResolveObject(entry, OnResolve);
+    if (const auto *device = pdf_cast<TPDFName>(base)) {
+        const std::string space = deviceSpaceOf(device->GetValue());
+        // A base space named by a resource of its own, or one that is a pattern again: neither
+        // gives colours.
+        return space == kPatternSpace ? std::string() : space.empty() ? ColorSpaceOfOperand("/" + device->GetValue()) : space;
+    }
+    const std::string space = ColorSpaceOf(name, entry, base);
+    return space == kPatternSpace ? std::string() : space;
+}
+
 void TPDFContentInterpreter::SetColorFromOperands(bool fill) {
     Frame &f = frame();
     if (f.colorLocked)
@@ -108,8 +129,7 @@ void TPDFContentInterpreter::SetColorFromOperands(bool fill) {
         color = platform::RoundToInt(std::clamp(g, 0.0, 1.0) * 255) * 65793;
         ps = FormatPSNumber(g) + "setgray";
     } else if (space == kPatternSpace) {
-        const std::string name(s.PopOperand());
-        (fill ? st.FillShading : st.StrokeShading) = PatternShadingOf(name);
+        SetPatternFromOperands(fill);
     } else if (space.starts_with(kSeparationPrefix)) {
         const std::string_view key = std::string_view(space).substr(kSeparationPrefix.size());
         for (const auto &sep : separations_)
@@ -129,11 +149,16 @@ void TPDFContentInterpreter::OpColorSpace(std::string_view op) {
     Frame &f = frame();
     const std::string_view name = f.operands.PopOperand();
     std::string space = ColorSpaceOfOperand(name);
-    if (!f.colorLocked) {
-        (op == "cs" ? f.state.FillColorSpace : f.state.StrokeColorSpace) = std::move(space);
-        // A new space starts with its initial colour: a Pattern space with no pattern yet.
-        (op == "cs" ? f.state.FillShading : f.state.StrokeShading).reset();
-    }
+    if (f.colorLocked)
+        return;
+    // A new space starts with its initial colour, no pattern; a Pattern space may name the space
+    // of its colours.
+    TPDFPatternColor &pattern = op == "cs" ? f.state.FillPattern : f.state.StrokePattern;
+    pattern = {};
+    (op == "cs" ? f.state.FillShading : f.state.StrokeShading).reset();
+    if (space == kPatternSpace)
+        pattern.space = PatternBaseSpace(name);
+    (op == "cs" ? f.state.FillColorSpace : f.state.StrokeColorSpace) = std::move(space);
 }
 
 void TPDFContentInterpreter::OpColor(std::string_view op) { SetColorFromOperands(op.front() == 's'); }

@@ -1,17 +1,88 @@
-// Patterns and shadings in the content interpreter: sh, and fills and strokes in a shading pattern.
+// Patterns and shadings in the content interpreter: the Pattern resources; sh; fills, strokes and
+// text painted with a shading pattern or a tiling pattern. A tiling cell is drawn once per size
+// and turn onto a bitmap that the canvas repeats; where no bitmap can be had (a vector output, or a
+// cell too large) the cell's content is drawn tile by tile, clipped to the path, within a tile
+// budget.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "pdf/objects/objects.h"
 #include "pdf/objects/resolver.h"
+#include "pdf/render/canvas_output.h"
 #include "pdf/render/content_interpreter.h"
 #include "pdf/render/number_array.h"
 #include "pdf/render/object_lookup.h"
 #include "pdf/render/stroke_outline.h"
+#include "platform/scope_exit.h"
 
 namespace pdf {
 
 namespace {
+
+// A tiling pattern's cell in device pixels: the bitmap one step wide and high that repeats, and
+// the bitmap of the cell's box drawn once and wrapped into it.
+struct CellGeometry {
+    int width = 0, height = 0;  // one step, in pixels
+    double scaleX = 0, scaleY = 0;  // pixels per pattern unit along the steps
+    int boxLeft = 0, boxTop = 0, boxWidth = 0, boxHeight = 0;  // the box, in step pixels
+    TPDFMatrix patternToBox;  // pattern space to the box bitmap's pixels (y down)
+    TPDFMatrix cellToDevice;  // step pixels to device
+};
+
+// The geometry of the cell at its pattern matrix; false when it has no size or is beyond the
+// bitmap bound.
+bool cellGeometry(const TPDFTiling &t, std::int64_t maxPixels, CellGeometry &g) {
+    const TPDFMatrix &m = t.ctm;
+    const double xStep = std::fabs(t.xStep), yStep = std::fabs(t.yStep);
+    const double across = std::hypot(m.a, m.b) * xStep, down = std::hypot(m.c, m.d) * yStep;
+    // Whole pixels per step, so that the wrapped cell meets itself exactly; a step under a pixel
+    // becomes one pixel of the cell's average.
+    const double width = std::max(1.0, std::ceil(across - 1e-6)), height = std::max(1.0, std::ceil(down - 1e-6));
+    if (!(across > 0 && down > 0) || width * height > static_cast<double>(maxPixels))
+        return false;
+    g.width = static_cast<int>(width);
+    g.height = static_cast<int>(height);
+    g.scaleX = g.width / xStep;
+    g.scaleY = g.height / yStep;
+    const double left = std::floor(t.bbox[0] * g.scaleX), right = std::ceil(t.bbox[2] * g.scaleX);
+    const double top = std::floor(-t.bbox[3] * g.scaleY), bottom = std::ceil(-t.bbox[1] * g.scaleY);
+    if (!(right > left && bottom > top) || (right - left) * (bottom - top) > static_cast<double>(maxPixels) ||
+        std::fabs(left) > 1e9 || std::fabs(top) > 1e9)
+        return false;
+    g.boxLeft = static_cast<int>(left);
+    g.boxTop = static_cast<int>(top);
+    g.boxWidth = static_cast<int>(right - left);
+    g.boxHeight = static_cast<int>(bottom - top);
+    g.patternToBox = {g.scaleX, 0, 0, -g.scaleY, -left, -top};
+    g.cellToDevice = MatrixProduct({1 / g.scaleX, 0, 0, -1 / g.scaleY, 0, 0}, m);
+    return true;
+}
+
+// Wraps the box bitmap into the step bitmap: each box pixel lands on its place modulo the step,
+// over what neighbouring cells left there (straight alpha, source over).
+void wrapInto(const TPDFBitmap &box, const CellGeometry &g, TPDFBitmap &cell) {
+    const auto wrap = [](int v, int n) { return ((v % n) + n) % n; };
+    for (int y = 0; y < box.Height(); ++y) {
+        const std::uint8_t *in = box.Row(y);
+        std::uint8_t *row = cell.Row(wrap(y + g.boxTop, g.height));
+        for (int x = 0; x < box.Width(); ++x, in += 4) {
+            const int sa = in[3];
+            if (sa == 0)
+                continue;
+            std::uint8_t *out = row + 4 * wrap(x + g.boxLeft, g.width);
+            const int da = out[3];
+            if (sa == 255 || da == 0) {
+                std::memcpy(out, in, 4);
+                continue;
+            }
+            const double s = sa / 255.0, d = da / 255.0 * (1 - s), a = s + d;
+            for (int c = 0; c < 3; ++c)
+                out[c] = static_cast<std::uint8_t>(std::lround((in[c] * s + out[c] * d) / a));
+            out[3] = static_cast<std::uint8_t>(std::lround(a * 255));
+        }
+    }
+}
 
 // The device box of a path's points: left, top, right, bottom; nothing for a path without a finite point.
 std::optional<std::array<double, 4>> deviceBox(const TPDFPath &path) {
@@ -28,6 +99,19 @@ std::optional<std::array<double, 4>> deviceBox(const TPDFPath &path) {
         }
     });
     return box;
+}
+
+// The same, a stroke's reach added; false when it has none.
+bool deviceBox(const TPDFPath &path, double reach, double (&box)[4]) {
+    const auto found = deviceBox(path);
+    if (!found)
+        return false;
+    const auto &b = *found;
+    box[0] = b[0] - reach;
+    box[1] = b[1] - reach;
+    box[2] = b[2] + reach;
+    box[3] = b[3] + reach;
+    return true;
 }
 
 void intersect(std::array<double, 4> &box, const std::array<double, 4> &other) {
@@ -79,8 +163,7 @@ std::shared_ptr<TPDFShading> TPDFContentInterpreter::ShadingOf(TPDFObject *entry
     return shading;
 }
 
-std::shared_ptr<const TPDFPatternShading> TPDFContentInterpreter::PatternShadingOf(std::string_view name) {
-    const TPattern pattern = FindPattern(name);
+std::shared_ptr<const TPDFPatternShading> TPDFContentInterpreter::PatternShadingOf(const TPattern &pattern) {
     if (pattern.type != 2)
         return nullptr;
     auto result = std::make_shared<TPDFPatternShading>();
@@ -159,6 +242,266 @@ void TPDFContentInterpreter::PaintShadingOver(const std::shared_ptr<TPDFShading>
     output_->PaintShading(paint);
     if (layered)
         output_->EndGroup();
+}
+
+void TPDFContentInterpreter::SetPatternFromOperands(bool fill) {
+    Frame &f = frame();
+    TPDFGraphicsState &st = f.state;
+    const std::string name(f.operands.PopOperand());
+    TPDFPatternColor &color = fill ? st.FillPattern : st.StrokePattern;
+    // An uncoloured pattern's colour comes first, in the space under the Pattern space.
+    if (!color.space.empty()) {
+        std::string &space = fill ? st.FillColorSpace : st.StrokeColorSpace;
+        space = color.space;
+        const platform::ScopeExit back([&space] { space = kPatternSpace; });
+        SetColorFromOperands(fill);
+    }
+    // One lookup serves both kinds: a tiling pattern is painted from the resource when used, a
+    // shading pattern's shading is read now.
+    const TPattern pattern = FindPattern(name);
+    color.pattern = pattern.object;
+    color.reference = pattern.entry;
+    color.base = f.base;
+    (fill ? st.FillShading : st.StrokeShading) = PatternShadingOf(pattern);
+}
+
+void TPDFContentInterpreter::PaintGlyphsWithPattern(const TPDFGlyphRun &run) {
+    const TPDFGraphicsState &st = frame().state;
+    const int mode = run.shown.renderMode;
+    const bool fills = mode == 0 || mode == 2 || mode == 4 || mode == 6;
+    // (The output paints a shading pattern into the glyphs itself.)
+    if (!fills || !st.FillIsPattern() || st.FillShading || run.glyphs.empty() || !run.shown.rasterizer ||
+        run.shown.type3)
+        return;
+    // The glyphs' em squares, generously: the pattern is painted over them, clipped to the outlines.
+    TPDFPath area;
+    for (const TPDFShownGlyph &glyph : run.glyphs)
+        for (const TPDFPoint corner : {TPDFPoint{-1000, -1000}, {2000, -1000}, {-1000, 2000}, {2000, 2000}}) {
+            const TPDFPoint p = pdf::TransformPoint(glyph.matrix, corner);
+            area.Add(area.Empty() ? TPDFPathVerb::Move : TPDFPathVerb::Line, {{p, p}});
+        }
+    double box[4];
+    if (!deviceBox(area, 0, box))
+        return;
+    TPDFPath rectangle;
+    rectangle.Begin();
+    rectangle.Add(TPDFPathVerb::Rectangle, {{{box[0], box[1]}, {box[0], box[1]}},
+                                            {{box[2], box[1]}, {box[2], box[1]}},
+                                            {{box[2], box[3]}, {box[2], box[3]}},
+                                            {{box[0], box[3]}, {box[0], box[3]}}});
+    const int saved = output_->SaveState(st);
+    const platform::ScopeExit restore([this, saved] { output_->RestoreState(saved, frame().state); });
+    if (!output_->ClipToGlyphs(run))
+        return;
+    TPDFPathPaint paint{rectangle};
+    paint.fillRule = kNonZeroRule;
+    PaintWithPattern(paint, false);
+}
+
+bool TPDFContentInterpreter::PaintWithPattern(TPDFPathPaint paint, bool stroke) {
+    const TPDFGraphicsState &st = frame().state;
+    paint.ctm = st.CTM;
+    paint.fill = FillPaint(st);
+    paint.strokeColor = StrokePaint(st);
+    paint.style = StrokeStyle(st);
+    const TPDFPatternColor &color = stroke ? st.StrokePattern : st.FillPattern;
+    // Shading patterns are dictionaries; a tiling pattern is a stream with its cell's content.
+    auto *pattern = pdf_cast<TPDFStream>(const_cast<TPDFObject *>(color.pattern));
+    // A cell that paints with its own pattern, directly or through others, leaves that part out.
+    if (!pattern || formsInProgress_.contains(pattern))
+        return false;
+    const TPDFDictionary &dict = pattern->Dictionary();
+    const auto number = [&](std::string_view key) {
+        const auto *n = pdf_cast<TPDFNumeric>(ResolvedValue(&dict, key));
+        return n ? n->GetValue() : 0.0;
+    };
+    TPDFTiling tiling;
+    TPDFMatrix matrix;
+    if (number("PatternType") != 1 || !ExactNumbers(ResolvedValue(&dict, "BBox"), 4, tiling.bbox))
+        return false;
+    tiling.xStep = number("XStep");
+    tiling.yStep = number("YStep");
+    tiling.paintType = number("PaintType") == 2 ? 2 : 1;
+    if (!(std::isfinite(tiling.xStep) && std::isfinite(tiling.yStep) && tiling.xStep != 0 && tiling.yStep != 0))
+        return false;
+    if (tiling.bbox[0] > tiling.bbox[2])
+        std::swap(tiling.bbox[0], tiling.bbox[2]);
+    if (tiling.bbox[1] > tiling.bbox[3])
+        std::swap(tiling.bbox[1], tiling.bbox[3]);
+    ReadMatrix(ResolvedValue(&dict, "Matrix"), matrix);
+    tiling.ctm = MatrixProduct(matrix, color.base);
+    // What the path covers on the device (a stroke reaches out by its width, its miters further).
+    const TPDFPoint p0 = pdf::TransformPoint(paint.ctm, {0, 0}), p1 = pdf::TransformPoint(paint.ctm, {0, paint.style.width});
+    const double reach = stroke ? 5 * PointDistance(p0, p1) + 1 : 1;
+    double area[4];
+    if (!std::isfinite(reach) || !deviceBox(paint.path, reach, area))
+        return false;
+    if (OutputWidth > 0) {
+        area[0] = std::max(area[0], 0.0);
+        area[2] = std::min(area[2], OutputWidth);
+    }
+    if (OutputHeight > 0) {
+        area[1] = std::max(area[1], 0.0);
+        area[3] = std::min(area[3], OutputHeight);
+    }
+    if (!(area[2] > area[0] && area[3] > area[1]))
+        return false;
+    // Blended or masked, the pattern's painting goes on a layer of its own.
+    const bool layered = st.Composites() && BeginMark(area);
+    const platform::ScopeExit end([this, layered] {
+        if (layered)
+            output_->EndGroup();
+    });
+    PaintTiling(paint, stroke, *pattern, tiling, area);
+    return true;
+}
+
+void TPDFContentInterpreter::PaintTiling(const TPDFPathPaint &paint, bool stroke, TPDFStream &pattern,
+                                         const TPDFTiling &tiling, const double (&area)[4]) {
+    CellGeometry g;
+    if (!cellGeometry(tiling, kMaxCellPixels, g)) {
+        PaintTilesOneByOne(paint, stroke, pattern, tiling, area);
+        return;
+    }
+    // The cell depends on the pattern, its size and turn on the device and, uncoloured, its colour.
+    const TPDFGraphicsState &st = frame().state;
+    const double keyParts[] = {static_cast<double>(g.width), static_cast<double>(g.height), tiling.ctm.a,
+                               tiling.ctm.b, tiling.ctm.c, tiling.ctm.d,
+                               tiling.paintType == 2 ? static_cast<double>(stroke ? st.StrokeColor : st.FillColor) : -1.0};
+    std::string key(reinterpret_cast<const char *>(&keyParts), sizeof keyParts);
+    const TPDFStream *identity = &pattern;
+    key.append(reinterpret_cast<const char *>(&identity), sizeof identity);
+    const TPDFBitmap *cell = cells_.Find(key);
+    if (!cell) {
+        TPDFBitmap box(g.boxWidth, g.boxHeight, true);
+        box.Fill(0, 0, 0, 0);
+        std::unique_ptr<TPDFGenericCanvas> canvas = box.Empty() ? nullptr : output_->MakeCellCanvas(box);
+        if (!canvas) {
+            PaintTilesOneByOne(paint, stroke, pattern, tiling, area);
+            return;
+        }
+        {
+            // Inside the cell the output is the box bitmap.
+            const platform::ScopeExit sized([this, w = OutputWidth, h = OutputHeight] {
+                OutputWidth = w;
+                OutputHeight = h;
+            });
+            OutputWidth = g.boxWidth;
+            OutputHeight = g.boxHeight;
+            TPDFCanvasOutput cellOutput(*canvas);
+            DrawPatternCell(pattern, tiling, g.patternToBox, cellOutput, stroke);
+            canvas.reset();
+        }
+        TPDFBitmap tile(g.width, g.height, true);
+        tile.Fill(0, 0, 0, 0);
+        CountWork(PixelWork(static_cast<double>(g.boxWidth) * g.boxHeight, kImagePixelsPerWork));
+        wrapInto(box, g, tile);
+        const std::uint64_t bytes = static_cast<std::uint64_t>(tile.Stride()) * tile.Height() + key.size();
+        cell = &cells_.Insert(std::move(key), std::move(tile), bytes);
+    }
+    // Painting samples the cell for every pixel the path covers, as an image does.
+    CountWork(PixelWork((area[2] - area[0]) * (area[3] - area[1]), kImagePixelsPerWork));
+    TPDFTilePaint tiles(paint);
+    tiles.tiles.cell = cell;
+    tiles.tiles.cellToDevice = g.cellToDevice;
+    std::copy(std::begin(area), std::end(area), tiles.tiles.area);
+    output_->PaintTiles(tiles);
+}
+
+void TPDFContentInterpreter::PaintTilesOneByOne(const TPDFPathPaint &paint, bool stroke, TPDFStream &pattern,
+                                                const TPDFTiling &tiling, const double (&area)[4]) {
+    // A pattern matrix that flattens the plane leaves nothing to see. Clipping to a stroke's
+    // outline is beyond the outputs: such a stroke is left out.
+    TPDFMatrix toPattern;
+    if (!MatrixInvert(toPattern, tiling.ctm))
+        return;
+    if (stroke) {
+        Warn("a stroke with a tiling pattern left out on this output");
+        return;
+    }
+    // The tiles whose box meets the area, in the lattice of the steps.
+    double left = INFINITY, bottom = INFINITY, right = -INFINITY, top = -INFINITY;
+    for (const TPDFPoint corner : {TPDFPoint{area[0], area[1]}, {area[2], area[1]}, {area[0], area[3]}, {area[2], area[3]}}) {
+        const TPDFPoint p = pdf::TransformPoint(toPattern, corner);
+        left = std::min(left, p.x);
+        right = std::max(right, p.x);
+        bottom = std::min(bottom, p.y);
+        top = std::max(top, p.y);
+    }
+    const double xStep = std::fabs(tiling.xStep), yStep = std::fabs(tiling.yStep);
+    const double firstX = std::floor((left - tiling.bbox[2]) / xStep) + 1, lastX = std::ceil((right - tiling.bbox[0]) / xStep) - 1;
+    const double firstY = std::floor((bottom - tiling.bbox[3]) / yStep) + 1, lastY = std::ceil((top - tiling.bbox[1]) / yStep) - 1;
+    const double count = std::max(0.0, lastX - firstX + 1) * std::max(0.0, lastY - firstY + 1);
+    if (!std::isfinite(count) || count > tileShare_) {
+        Warn("a tiling pattern of more than " + std::to_string(static_cast<int>(kMaxTilesOneByOne)) +
+             " tiles left out");
+        return;
+    }
+    const TPDFGraphicsState &st = frame().state;
+    const int saved = output_->SaveState(st);
+    const platform::ScopeExit restore([this, saved] { output_->RestoreState(saved, frame().state); });
+    TPDFPathPaint clip{paint.path};
+    clip.clipRule = paint.fillRule;
+    clip.endsOnly = true;
+    SendPath(clip);
+    const platform::ScopeExit share([this, kept = tileShare_] { tileShare_ = kept; });
+    tileShare_ /= std::max(count, 1.0);
+    for (double j = firstY; j <= lastY; ++j)
+        for (double i = firstX; i <= lastX; ++i)
+            DrawPatternCell(pattern, tiling, MatrixProduct(MatrixTranslation(i * xStep, j * yStep), tiling.ctm),
+                            *output_, stroke);
+}
+
+void TPDFContentInterpreter::DrawPatternCell(TPDFStream &pattern, const TPDFTiling &tiling, const TPDFMatrix &matrix,
+                                             TPDFRenderOutput &output, bool stroke) {
+    // A pattern whose cell paints with itself, directly or through others, is drawn once only.
+    if (frames_.size() >= kMaxNesting || formsInProgress_.contains(&pattern))
+        return;
+    CountWork(kFormWork);
+    const TPDFGraphicsState &outer = frame().state;
+    const auto *reference = pdf_cast<TPDFIndRef>(const_cast<TPDFObject *>((stroke ? outer.StrokePattern : outer.FillPattern).reference));
+    // The cell starts from the initial state; an uncoloured one paints only in the pattern's colour.
+    TPDFGraphicsState start;
+    if (tiling.paintType == 2) {
+        start.FillColor = start.StrokeColor = stroke ? outer.StrokeColor : outer.FillColor;
+        start.FillPSColor = start.StrokePSColor = stroke ? outer.StrokePSColor : outer.FillPSColor;
+    }
+    auto *resources = pdf_cast<TPDFDictionary>(ResolvedValue(&pattern.Dictionary(), "Resources"));
+    if (!resources)
+        resources = frame().resources;
+    const platform::ScopeExit restore([this, keptOutput = output_, keptMatrix = deviceMatrix_,
+                                       keptStructure = structure_, &pattern] {
+        output_ = keptOutput;
+        deviceMatrix_ = keptMatrix;
+        structure_ = keptStructure;
+        formsInProgress_.erase(&pattern);
+    });
+    formsInProgress_.insert(&pattern);
+    output_ = &output;
+    deviceMatrix_ = matrix;
+    structure_ = &pattern.Owner();
+    std::string content;
+    try {
+        content = ContentText(&pattern, reference);
+        CountWork(static_cast<std::int64_t>(content.size() / 16));
+    } catch (const std::exception &e) {
+        errorText_ = std::string("Rendering exception: ") + e.what() + "\r\nToken position 1";
+        return;
+    }
+    // The cell paints nothing outside its box.
+    const int saved = output.SaveState(start);
+    TPDFPath outline;
+    outline.Begin();
+    outline.Add(TPDFPathVerb::Rectangle,
+                {PathPoint(tiling.bbox[0], tiling.bbox[1]), PathPoint(tiling.bbox[2], tiling.bbox[1]),
+                 PathPoint(tiling.bbox[2], tiling.bbox[3]), PathPoint(tiling.bbox[0], tiling.bbox[3])});
+    TPDFPathPaint clip{outline};
+    clip.clipRule = kNonZeroRule;
+    clip.endsOnly = true;
+    clip.ctm = matrix;
+    output.PaintPath(clip);
+    Interpret(content, resources, &start, false, tiling.paintType == 2);
+    output.RestoreState(saved, start);
 }
 
 }  // namespace pdf

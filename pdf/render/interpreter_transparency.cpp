@@ -218,6 +218,7 @@ void TPDFContentInterpreter::ShowGlyphs(const TPDFGlyphRun &run) {
     const TPDFGraphicsState &st = frame().state;
     if (!st.Composites() || run.glyphs.empty()) {
         output_->ShowGlyphs(run, st);
+        PaintGlyphsWithPattern(run);
         return;
     }
     // The glyphs' em squares, generously; a Type 3 glyph may draw anywhere.
@@ -231,12 +232,16 @@ void TPDFContentInterpreter::ShowGlyphs(const TPDFGlyphRun &run) {
             box[2] = std::max(box[2], p.x);
             box[3] = std::max(box[3], p.y);
         }
-    const bool layered = BeginMark(bounded ? box : nullptr);
-    const platform::ScopeExit end([this, layered] {
-        if (layered)
-            output_->EndGroup();
-    });
-    output_->ShowGlyphs(run, st);
+    {
+        const bool layered = BeginMark(bounded ? box : nullptr);
+        const platform::ScopeExit end([this, layered] {
+            if (layered)
+                output_->EndGroup();
+        });
+        output_->ShowGlyphs(run, st);
+    }
+    // A tiling pattern's painting takes a layer of its own.
+    PaintGlyphsWithPattern(run);
 }
 
 }  // namespace pdf

@@ -8,12 +8,14 @@
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "pdf/canvas/bitmap.h"
+#include "pdf/canvas/generic_canvas.h"
 #include "pdf/canvas/matrix.h"
 #include "pdf/render/graphics_state.h"
 #include "pdf/render/image_cache.h"
@@ -208,6 +210,14 @@ struct TPDFTiling {
     int paintType = 1;              // 1 coloured, 2 uncoloured
 };
 
+// A path painted with a tiling pattern's cell drawn once as a bitmap and repeated: the paint's
+// fill rule, or its stroke, says which (one of them).
+struct TPDFTilePaint {
+    explicit TPDFTilePaint(const TPDFPathPaint &p) : paint(p) {}
+    const TPDFPathPaint &paint;
+    TPDFTiles tiles;
+};
+
 // One placement of an image XObject or inline image.
 struct TPDFImagePlacement {
     const TPDFImageDecoder *decoder = nullptr;  // decoded; draws itself on a canvas
@@ -321,6 +331,11 @@ public:
     virtual void ReleaseSoftMask(int /*id*/) {}
     virtual void BeginTiling(const TPDFTiling &) {}
     virtual void EndTiling() {}
+    // A canvas painting on the bitmap, to draw a pattern cell on once; nullptr when the output has
+    // none (the cell's content is then sent to this output tile by tile, clipped to the path).
+    virtual std::unique_ptr<TPDFGenericCanvas> MakeCellCanvas(TPDFBitmap & /*target*/) { return nullptr; }
+    // Paints a path with the cell a canvas from MakeCellCanvas drew.
+    virtual void PaintTiles(const TPDFTilePaint &) {}
     // An annotation appearance placed on the page: m maps its form space to the page's user
     // space. Returns what the device matrix is multiplied by for its content: m for an output
     // that draws in device space, the identity for one that writes the placement into a state of
@@ -334,6 +349,9 @@ public:
     virtual void EndText(const TPDFGraphicsState &) {}
     // Each text-showing operator with its glyphs (and its texts when the output wants them).
     virtual void ShowGlyphs(const TPDFGlyphRun &, const TPDFGraphicsState &) {}
+    // Joins the outlines of the run's glyphs to the clip now (to paint them with a pattern);
+    // false when the output cannot (nothing changed).
+    virtual bool ClipToGlyphs(const TPDFGlyphRun &) { return false; }
     virtual bool WantsTextRuns() const { return false; }
     // Texts word by word instead of string by string (a blank ends a word).
     virtual bool WantsWordRuns() const { return false; }

@@ -237,6 +237,19 @@ std::unique_ptr<TPDFShading> TPDFShading::Load(TPDFObject *object, const TPDFInd
     return shading;
 }
 
+// The colour components at in: one function gives them all, an array gives one each.
+void TPDFShading::Evaluate(std::span<const double> in, std::vector<double> &out, std::vector<double> &comps) const {
+    if (functions_.size() == 1) {
+        functions_[0]->Evaluate(in, out);
+        std::copy(out.begin(), out.begin() + std::min<std::size_t>(out.size(), comps.size()), comps.begin());
+        return;
+    }
+    for (std::size_t k = 0; k < functions_.size(); ++k) {
+        functions_[k]->Evaluate(in, out);
+        comps[k] = out.empty() ? 0 : out[0];
+    }
+}
+
 void TPDFShading::ColorOf(const double *components, double rgb[3]) {
     space_->ToRGB(components, rgb);
 }
@@ -248,17 +261,10 @@ void TPDFShading::PrepareLookup() {
     for (int i = 0; i < kLookupSize; ++i) {
         const double t = domain_[0] + (domain_[1] - domain_[0]) * i / (kLookupSize - 1);
         const double in[1] = {t};
-        if (functions_.empty()) {
+        if (functions_.empty())
             comps[0] = t;
-        } else if (functions_.size() == 1) {
-            functions_[0]->Evaluate(in, out);
-            std::copy(out.begin(), out.begin() + std::min<std::size_t>(out.size(), comps.size()), comps.begin());
-        } else {
-            for (std::size_t k = 0; k < functions_.size(); ++k) {
-                functions_[k]->Evaluate(in, out);
-                comps[k] = out.empty() ? 0 : out[0];
-            }
-        }
+        else
+            Evaluate(in, out, comps);
         double rgb[3];
         ColorOf(comps.data(), rgb);
         for (int k = 0; k < 3; ++k)
@@ -304,15 +310,7 @@ void TPDFShading::RasterizeFunction(TPDFBitmap &picture, int left, int top, cons
             if (!(p.x >= x0 && p.x <= x1 && p.y >= y0 && p.y <= y1))
                 continue;
             const double in[2] = {p.x, p.y};
-            if (functions_.size() == 1) {
-                functions_[0]->Evaluate(in, out);
-                std::copy(out.begin(), out.begin() + std::min<std::size_t>(out.size(), comps.size()), comps.begin());
-            } else {
-                for (std::size_t k = 0; k < functions_.size(); ++k) {
-                    functions_[k]->Evaluate(in, out);
-                    comps[k] = out.empty() ? 0 : out[0];
-                }
-            }
+            Evaluate(in, out, comps);
             double rgb[3];
             ColorOf(comps.data(), rgb);
             const std::uint8_t bytes[3] = {toByte(rgb[0]), toByte(rgb[1]), toByte(rgb[2])};

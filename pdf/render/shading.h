@@ -122,6 +122,7 @@ private:
     // The colour of a parameter t (types 1 to 3 and meshes with a Function): from the lookup table.
     void PrepareLookup();
     void ColorOf(const double *components, double rgb[3]);
+    void Evaluate(std::span<const double> in, std::vector<double> &out, std::vector<double> &comps) const;
     void RasterizeFunction(TPDFBitmap &picture, int left, int top, const TPDFMatrix &ctm, bool background,
                            std::uint8_t opacity, const TPDFShadingWork &work);
     void RasterizeAxialRadial(TPDFBitmap &picture, int left, int top, const TPDFMatrix &ctm, bool background,

@@ -20,6 +20,8 @@
 #include <QTest>
 #include <QTimer>
 #include <QMimeData>
+#include <QProgressDialog>
+#include <QPushButton>
 #include <QUrl>
 #include <gtest/gtest.h>
 
@@ -294,6 +296,51 @@ TEST_F(FileCommandsTest, PasteOntoAFullDiskSaysSoAndLeavesNoHalfFile)
         EXPECT_FALSE(fs::exists(folder + "big.pdf")) << "no half file";
         EXPECT_TRUE(w.listed.isEmpty());
     }
+}
+
+// A long paste shows its progress; Cancel stops it at once and removes the file being written,
+// keeps the files copied before it and copies none after it. The big source is sparse (a
+// quarter of a terabyte of holes), so the copy is still running whenever the dialog shows.
+TEST_F(FileCommandsTest, ACancelledPasteLeavesNoPartialFile)
+{
+    const std::string source = (dir / "from").string() + "/";
+    fs::create_directories(source);
+    writeFile(source + "first.pdf", "first");
+    writeFile(source + "huge.bin", "");
+    fs::resize_file(source + "huge.bin", std::uintmax_t{1} << 38);
+    writeFile(source + "last.pdf", "last");
+    ListWindow w(q(docs));
+    auto *files = new QMimeData;
+    files->setUrls({QUrl::fromLocalFile(q(source + "first.pdf")), QUrl::fromLocalFile(q(source + "huge.bin")),
+                    QUrl::fromLocalFile(q(source + "last.pdf"))});
+    QApplication::clipboard()->setMimeData(files);
+
+    bool partialSeen = false;
+    QString label;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        for (QWidget *top : QApplication::topLevelWidgets()) {
+            auto *progress = qobject_cast<QProgressDialog *>(top);
+            if (!progress || !progress->isVisible() || progress->wasCanceled()) continue;
+            partialSeen = fs::exists(docs + "huge.bin");
+            label = progress->labelText();
+            auto *cancel = progress->findChild<QPushButton *>();
+            ASSERT_NE(cancel, nullptr);
+            QTest::mouseClick(cancel, Qt::LeftButton);
+        }
+    });
+    poll.start(20);
+    explorer::TFileCommands commands(w, services());
+    commands.Paste();
+    poll.stop();
+
+    EXPECT_EQ(label, "Dateien werden eingefügt …");
+    EXPECT_TRUE(partialSeen) << "the dialog shows while the copy is being written";
+    EXPECT_FALSE(fs::exists(docs + "huge.bin")) << "no partial file";
+    EXPECT_EQ(readFile(docs + "first.pdf"), "first");
+    EXPECT_FALSE(fs::exists(docs + "last.pdf")) << "nothing is copied after the cancel";
+    EXPECT_TRUE(dialogs.messages.isEmpty()) << "a cancel is no failure";
+    EXPECT_EQ(w.listed, QStringList{"first.pdf"});
 }
 
 TEST(PasteEntries, FilesFirstThenOneWebAddress)

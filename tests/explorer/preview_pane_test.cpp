@@ -319,6 +319,40 @@ TEST_F(PreviewPaneTest, PageButtonsFollowPageAndCount)
     waitForPage();
 }
 
+// A click on the page label opens the page box; a typed number and Return show that page,
+// numbers beyond the document are clamped to it, Escape leaves the page as it was.
+TEST_F(PreviewPaneTest, APageNumberTypedInThePageBoxShowsThatPage)
+{
+    write("twelve.pdf", makePdf(12));
+    focus("twelve.pdf");
+    ASSERT_EQ(pane->PageCount(), 12);
+    pane->show();
+    struct Case {
+        QString typed;
+        int key, page;
+    } cases[] = {
+        {"7", Qt::Key_Return, 7}, {"40", Qt::Key_Enter, 12}, {"0", Qt::Key_Return, 1},
+        {"5", Qt::Key_Escape, 1}, {"", Qt::Key_Return, 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.typed.toStdString() + " " + std::to_string(c.key));
+        QTest::mouseClick(pane->HLPageCount(), Qt::LeftButton);
+        ASSERT_TRUE(pane->PageBox()->isVisible());
+        EXPECT_EQ(pane->PageBox()->text(), QString::number(pane->CurrentPage()));
+        pane->PageBox()->selectAll();
+        QTest::keyClicks(pane->PageBox(), c.typed);
+        if (c.typed.isEmpty()) QTest::keyClick(pane->PageBox(), Qt::Key_Backspace);
+        QTest::keyClick(pane->PageBox(), static_cast<Qt::Key>(c.key));
+        EXPECT_FALSE(pane->PageBox()->isVisible());
+        EXPECT_EQ(pane->CurrentPage(), c.page);
+        EXPECT_EQ(pane->HLPageCount()->GetHtmlText(), QStringLiteral("Seite <b>") + QString::number(c.page));
+    }
+    pane->DisablePageControls();  // a folder row: the label takes no clicks
+    QTest::mouseClick(pane->HLPageCount(), Qt::LeftButton);
+    EXPECT_FALSE(pane->PageBox()->isVisible());
+    waitForPage();
+}
+
 TEST_F(PreviewPaneTest, OnePagePdfShowsItsPageWithoutPageButtons)
 {
     write("one.pdf", makePdf(1));

@@ -654,8 +654,8 @@ TEST_F(OrvikOnFolder, ALongMessageWrapsInsideThePreview) {
 
 // Files made and removed by another program show up in the list and go from it by themselves;
 // Backspace leads back to the parent folder with the folder left focused.
-// Not yet passing: under Xvfb the Return key did not enter "sub/" in this test; left for a follow-up.
-TEST_F(OrvikOnFolder, DISABLED_TheListFollowsTheFolderAndBackspaceGoesUp) {
+TEST_F(OrvikOnFolder, TheListFollowsTheFolderAndBackspaceGoesUp) {
+    fs::create_directories(docs / "sub");
     testsupport::writeFile(docs / "sub" / "b.txt", "b");
     const QString window = start(docs);
     ASSERT_FALSE(window.isEmpty()) << "the main window did not appear";

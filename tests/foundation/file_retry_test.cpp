@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <functional>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -363,6 +364,49 @@ TEST_F(FileRetry, CopyOntoASymlinkReplacesTheLinkNotItsTarget) {
     ASSERT_EQ(::chmod((dir / "narrow").c_str(), 0600), 0);
     EXPECT_TRUE(CopyFileRetry(str(dir / "src"), str(dir / "narrow")));
     EXPECT_EQ(modeOf(dir / "narrow"), 0600u);
+}
+
+// Copies report every chunk; zero chunks stay holes; a cancel is raised at once, never retried,
+// and the reserved file goes.
+TEST_F(FileRetry, ChunkedCopiesKeepHolesAndStopWhenCancelled) {
+    constexpr std::uintmax_t MiB = 1 << 20;
+    {
+        std::ofstream src(dir / "sparse", std::ios::binary);
+        src << "head";
+        src.seekp(static_cast<std::streamoff>(3 * MiB));
+        src << "middle";
+    }
+    std::filesystem::resize_file(dir / "sparse", 6 * MiB);
+    std::uint64_t reported = 0;
+    int chunks = 0;
+    {
+        auto copy = TNewFile::Create(str(dir / "copy"));
+        ASSERT_NE(copy, nullptr);
+        EXPECT_TRUE(CopyFileSafe(str(dir / "sparse"), *copy, [&](std::uint64_t n) {
+            reported += n;
+            ++chunks;
+        }));
+    }
+    EXPECT_EQ(reported, 6 * MiB);
+    EXPECT_EQ(chunks, 96);
+    EXPECT_EQ(testsupport::readFile(dir / "copy"), testsupport::readFile(dir / "sparse"));
+    struct stat st {};
+    ASSERT_EQ(::stat((dir / "copy").c_str(), &st), 0);
+    EXPECT_LT(static_cast<std::uintmax_t>(st.st_blocks) * 512, 3 * MiB) << "the holes stay holes";
+
+    {
+        auto cancelled = TNewFile::Create(str(dir / "cancelled"));
+        ASSERT_NE(cancelled, nullptr);
+        int seen = 0;
+        EXPECT_THROW(CopyFileSafe(str(dir / "sparse"), *cancelled,
+                                  [&](std::uint64_t) {
+                                      if (++seen == 2) throw ECopyCancelled();
+                                  }),
+                     ECopyCancelled);
+        EXPECT_EQ(seen, 2) << "no second attempt";
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir / "cancelled"));
+    EXPECT_EQ(clock.elapsed(), 0ms);
 }
 
 TEST_F(FileRetry, NewFilesAreWrittenOnlyThroughTheirDescriptor) {

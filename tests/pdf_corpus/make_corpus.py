@@ -16,6 +16,9 @@ import subprocess
 import sys
 import tempfile
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from pdf_objects import pdf_bytes  # noqa: E402
+
 OUT = None
 WORK = None
 made = []
@@ -274,20 +277,8 @@ URW_TYPE1 = "/usr/share/fonts/type1/urw-base35"
 
 def write_pdf(path, objects):
     """A PDF of the numbered objects (1 = catalog); each is bytes, a stream as (dictionary, data)."""
-    body = b"%PDF-1.4\n%\xe2\xe3\xcf\xd3\n"
-    offsets = []
-    for number, obj in enumerate(objects, 1):
-        offsets.append(len(body))
-        if isinstance(obj, tuple):
-            head, data = obj
-            obj = head[:-2] + b" /Length %d >>\nstream\n" % len(data) + data + b"\nendstream"
-        body += b"%d 0 obj\n" % number + obj + b"\nendobj\n"
-    xref = len(body)
-    body += b"xref\n0 %d\n0000000000 65535 f \n" % (len(objects) + 1)
-    body += b"".join(b"%010d 00000 n \n" % o for o in offsets)
-    body += b"trailer\n<< /Size %d /Root 1 0 R >>\nstartxref\n%d\n%%%%EOF\n" % (len(objects) + 1, xref)
     with open(path, "wb") as f:
-        f.write(body)
+        f.write(pdf_bytes(objects))
 
 
 def afm_widths(font):
@@ -535,6 +526,14 @@ def flate_image_pdf(path, width, height):
 def large_flate_image():
     # Twice the page's pixels at 150 DPI: drawn from rows reduced while they inflate.
     flate_image_pdf(out("flate_image_large.pdf"), 2480, 3508)
+
+
+@step("tiling patterns and text clips")
+def pattern_pages():
+    sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+    import pattern_pages as made_pages
+    for name, objects in made_pages.pages():
+        write_pdf(out(name), objects)
 
 
 @step("annotations and form fields without appearance streams")

@@ -6,7 +6,12 @@
 #include <stdexcept>
 
 #include "fake_source_manager.h"
+#include "scan/scan_run.h"
 #include "scan/scanner.h"
+#include "ui/html_label.h"
+
+#include <QApplication>
+#include <QDialog>
 
 namespace scan_test {
 namespace {
@@ -311,6 +316,36 @@ TEST(TScanner, QuitRequestEndsTheLoopAndIsMadeAgain) {
     EXPECT_EQ(QCoreApplication::exec(), 7);
     EXPECT_EQ(r.dsm.Count("DISABLEDS"), 1);
     EXPECT_NO_THROW(r.scanner.CloseSource());
+}
+
+// The scan asks for a file name only when a scanner is there: a source manager that does not
+// load, or one without sources, is told at once with the scan road's words.
+TEST(ScannerFound, OnlyWithASourceAndSaysSoOtherwise) {
+    const struct {
+        std::vector<std::string> sources;
+        bool loads, found;
+    } cases[] = {{{"Fake Scanner"}, true, true}, {{}, true, false}, {{"Fake Scanner"}, false, false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.sources.size() << c.loads);
+        ScanRun r;
+        r.dsm.sources = c.sources;
+        if (!c.loads) {
+            scan::TSourceManagerLibrary lib;
+            lib.folder = "/nonexistent";
+            lib.load = [](const std::string &) { return false; };
+            r.scanner.SetSourceManagerLibrary(lib);
+        }
+        QString shown;
+        QTimer::singleShot(0, [&] {
+            if (auto *box = qobject_cast<QDialog *>(QApplication::activeModalWidget())) {
+                for (const ui::TSBHTM *label : box->findChildren<ui::TSBHTM *>()) shown += label->GetHtmlText();
+                box->reject();
+            }
+        });
+        EXPECT_EQ(scan::ScannerFound(r.scanner), c.found);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(shown.contains(QStringLiteral("Es wurde <b>kein Scanner</b> gefunden.")), !c.found) << shown.toStdString();
+    }
 }
 
 }  // namespace

@@ -145,8 +145,10 @@ bool IsBlank(const GrayImage &image)
 
 GrayImage RenderWithMupdf(const std::filesystem::path &pdf, int page, int dpi, const std::filesystem::path &workDir)
 {
-    auto out = workDir / ("mupdf-" + std::to_string(page) + ".pgm");
-    std::string cmd = "mutool draw -q -r " + std::to_string(dpi) + " -c gray -o " + shellQuote(out.string()) + " " +
+    // Drawn in colour and made grey here by the same weights as our pages: a grey render blends
+    // transparency in grey, which is not what a colour page shows.
+    auto out = workDir / ("mupdf-" + std::to_string(page) + ".ppm");
+    std::string cmd = "mutool draw -q -r " + std::to_string(dpi) + " -c rgb -o " + shellQuote(out.string()) + " " +
                       shellQuote(pdf.string()) + " " + std::to_string(page) + " >/dev/null 2>&1";
     if (runCommand(cmd) != 0) return {};
     return ReadPnm(out);
@@ -155,11 +157,11 @@ GrayImage RenderWithMupdf(const std::filesystem::path &pdf, int page, int dpi, c
 GrayImage RenderWithPoppler(const std::filesystem::path &pdf, int page, int dpi, const std::filesystem::path &workDir)
 {
     auto prefix = workDir / ("poppler-" + std::to_string(page));
-    std::string cmd = "pdftoppm -r " + std::to_string(dpi) + " -gray -singlefile -f " + std::to_string(page) +
+    std::string cmd = "pdftoppm -r " + std::to_string(dpi) + " -singlefile -f " + std::to_string(page) +
                       " -l " + std::to_string(page) + " " + shellQuote(pdf.string()) + " " +
                       shellQuote(prefix.string()) + " >/dev/null 2>&1";
     if (runCommand(cmd) != 0) return {};
-    return ReadPnm(prefix.string() + ".pgm");
+    return ReadPnm(prefix.string() + ".ppm");
 }
 
 PageVerdict JudgePage(const GrayImage &ours, const GrayImage &mupdf, const GrayImage &poppler)

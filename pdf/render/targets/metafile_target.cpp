@@ -14,7 +14,8 @@
 
 namespace pdf {
 
-TPDFMetafileTarget::TPDFMetafileTarget(TKind kind) : kind_(kind) {}
+TPDFMetafileTarget::TPDFMetafileTarget(TKind kind, TPDFCanvasFactory makeCanvas)
+    : kind_(kind), makeCanvas_(std::move(makeCanvas)) {}
 
 TPDFMetafileTarget::~TPDFMetafileTarget() = default;
 
@@ -45,6 +46,7 @@ TPDFRenderOutput *TPDFMetafileTarget::Begin(const TPDFPageFrame &frame, std::str
         writer_ = std::make_unique<platform::metafile::TEmfCanvas>(w, h, dpi);
     writer_->SetByteLimit(static_cast<std::size_t>(maxBytes_));
     recorder_ = std::make_unique<TPDFMetafileRecorder>(*writer_);
+    recorder_->SetCellCanvases(makeCanvas_);
     recorder_->FillBackground(static_cast<double>(w), static_cast<double>(h));
     output_ = std::make_unique<TPDFCanvasOutput>(*recorder_);
     return output_.get();

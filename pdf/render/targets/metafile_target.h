@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include "pdf/canvas/canvas_factory.h"
 #include "pdf/render/targets/render_target.h"
 
 namespace platform::metafile {
@@ -23,7 +24,8 @@ public:
     // Widest and tallest page of a WMF (its coordinates are 16-bit).
     static constexpr std::int64_t kMaxWmfSide = 32767;
 
-    explicit TPDFMetafileTarget(TKind kind);
+    // makeCanvas, when given, draws tiling pattern cells, which the metafile then holds as pictures.
+    explicit TPDFMetafileTarget(TKind kind, TPDFCanvasFactory makeCanvas = {});
     ~TPDFMetafileTarget() override;
 
     bool Prepare(const TPDFPageSetup &page, TPDFPageFrame &frame, std::string &error) override;
@@ -36,6 +38,7 @@ public:
 
 private:
     TKind kind_;
+    TPDFCanvasFactory makeCanvas_;
     std::int64_t maxBytes_ = 0;
     std::vector<std::uint8_t> metafile_;
     std::unique_ptr<platform::metafile::TMetafileCanvas> writer_;

@@ -79,7 +79,7 @@ TEST(MetafileOracle, OurMetafilesReadByOtherProgramsLookLikeOurBitmap) {
         int width = 0, height = 0;
         {
             const std::vector<std::uint8_t> emf =
-                link.Document()->RenderPageMetafile(*ref, pdf::TPDFMetafileTarget::kEMF, kDpi, error);
+                link.Document()->RenderPageMetafile(*ref, pdf::TPDFMetafileTarget::kEMF, kDpi, error, pdf::PicassoCanvasFactory());
             ASSERT_FALSE(emf.empty()) << file << ": " << error;
             const platform::metafile::TEmfReader reader(emf);
             width = reader.Header().deviceWidth;
@@ -96,7 +96,7 @@ TEST(MetafileOracle, OurMetafilesReadByOtherProgramsLookLikeOurBitmap) {
         };
         for (const Target &t : targets) {
             const std::string where = file.filename().string() + " as " + t.extension;
-            const std::vector<std::uint8_t> metafile = link.Document()->RenderPageMetafile(*ref, t.target, kDpi, error);
+            const std::vector<std::uint8_t> metafile = link.Document()->RenderPageMetafile(*ref, t.target, kDpi, error, pdf::PicassoCanvasFactory());
             ASSERT_FALSE(metafile.empty()) << where << ": " << error;
             const fs::path mf = dir / ("page" + std::string(t.extension)), svg = dir / "page.svg",
                            png = dir / "page.png", log = dir / "oracle.log";

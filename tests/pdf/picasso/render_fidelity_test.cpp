@@ -21,7 +21,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -34,74 +33,9 @@ int maxPagesPerFile() {
     return n > 0 ? n : 20;
 }
 
-// Files that do not open for what the engine leaves out by design, read from the file's bytes.
-std::string fileApartReason(const std::string &bytes) {
-    return bytes.find("/V 5") != std::string::npos ? "AES-256" : std::string();
-}
-
-// What the engine leaves out by design among the resources a page draws with (its forms' included):
-// shadings and pattern fills, JPEG 2000 and JBIG2 images. Empty when none.
-class ApartFinder {
-public:
-    explicit ApartFinder(pdf::TSmartPDFDocument &document) : document_(document) {}
-
-    std::string OfPage(pdf::TPDFDictionary *page) {
-        for (int depth = 0; page && depth < 32; ++depth) {
-            if (pdf::TPDFObject *resources = page->GetValue("Resources"))
-                return OfResources(resolve(resources), 0);
-            page = pdf::pdf_cast<pdf::TPDFDictionary>(resolve(page->GetValue("Parent")));
-        }
-        return {};
-    }
-
-private:
-    pdf::TPDFObject *resolve(pdf::TPDFObject *obj) {
-        if (const auto *ref = pdf::pdf_cast<pdf::TPDFIndRef>(obj))
-            return document_.Resolve(ref->ObjNum(), ref->Generation());
-        return obj;
-    }
-    pdf::TPDFDictionary *dictionary(pdf::TPDFObject *obj) {
-        obj = resolve(obj);
-        if (auto *stream = pdf::pdf_cast<pdf::TPDFStream>(obj))
-            return &stream->Dictionary();
-        return pdf::pdf_cast<pdf::TPDFDictionary>(obj);
-    }
-    bool nonEmpty(pdf::TPDFObject *obj) {
-        const pdf::TPDFDictionary *d = dictionary(obj);
-        return d && d->GetCount() > 0;
-    }
-
-    std::string OfResources(pdf::TPDFObject *obj, int depth) {
-        pdf::TPDFDictionary *resources = dictionary(obj);
-        if (!resources || depth > 8 || !seen_.insert(resources).second)
-            return {};
-        if (nonEmpty(resources->GetValue("Shading")))
-            return "shading";
-        if (nonEmpty(resources->GetValue("Pattern")))
-            return "pattern";
-        if (pdf::TPDFDictionary *xobjects = dictionary(resources->GetValue("XObject")))
-            for (int i = 0; i < xobjects->GetCount(); ++i) {
-                pdf::TPDFDictionary *x = dictionary(xobjects->GetEntry(i).value);
-                if (!x)
-                    continue;
-                const std::string filters = x->GetValue("Filter") ? resolve(x->GetValue("Filter"))->GetAsText() : "";
-                if (filters.find("JPXDecode") != std::string::npos)
-                    return "JPEG 2000";
-                if (filters.find("JBIG2Decode") != std::string::npos)
-                    return "JBIG2";
-                if (x->GetValue("Resources"))
-                    if (std::string reason = OfResources(x->GetValue("Resources"), depth + 1); !reason.empty())
-                        return reason;
-            }
-        return {};
-    }
-
-    pdf::TSmartPDFDocument &document_;
-    std::set<const pdf::TPDFDictionary *> seen_;
-};
 
 struct Tally {
-    int pages = 0, passed = 0, apart = 0, blank = 0;
+    int pages = 0, passed = 0, blank = 0;
     int missingMarks = 0;  // pages that fail (only) by the marks they leave out
     std::map<std::string, testsupport::PageVerdict> verdicts;  // by file name and page
     std::vector<std::pair<double, std::string>> failures;  // (SSIM, where and why)
@@ -111,12 +45,8 @@ struct Tally {
 void judgeFile(const std::filesystem::path &file, const std::filesystem::path &work, Tally &tally, bool verbose) {
     pdf::TSmartPDFLink link(file, "", true);
     if (!link.OK()) {
-        if (fileApartReason(testsupport::readFile(file)).empty()) {
-            ++tally.pages;
-            tally.failures.push_back({0, file.filename().string() + ": does not open"});
-        } else {
-            ++tally.apart;
-        }
+        ++tally.pages;
+        tally.failures.push_back({0, file.filename().string() + ": does not open"});
         return;
     }
     const int count = std::min(link.Document()->GetPageCount(), maxPagesPerFile());
@@ -128,12 +58,9 @@ void judgeFile(const std::filesystem::path &file, const std::filesystem::path &w
             continue;
         }
         const testsupport::GrayImage poppler = testsupport::RenderWithPoppler(file, p, 72, work);
-        std::string error, reason;
+        std::string error;
         testsupport::GrayImage ours, oursMarks;
         if (const pdf::TPDFIndRef *ref = link.Document()->GetPageRef(p)) {
-            pdf::TSmartPDFDocument::ResolveScope scope(*link.Document());
-            pdf::TPDFStructure pageObjects;
-            reason = ApartFinder(*link.Document()).OfPage(link.Document()->GetPageDict(*ref, pageObjects));
             for (const int dpi : {72, testsupport::kMarksDpi}) {
                 const pdf::TPDFBitmap bitmap = link.Document()->RenderPageBitmap(*ref, dpi, pdf::TGDIPlusSettings{},
                                                                                  pdf::PicassoCanvasFactory(), error);
@@ -146,16 +73,13 @@ void judgeFile(const std::filesystem::path &file, const std::filesystem::path &w
         const bool ssimPasses = v.passes;
         testsupport::JudgeMarks(v, oursMarks, testsupport::RenderWithMupdf(file, p, testsupport::kMarksDpi, work),
                                 testsupport::RenderWithPoppler(file, p, testsupport::kMarksDpi, work));
-        tally.missingMarks += ssimPasses && !v.passes && reason.empty();
+        tally.missingMarks += ssimPasses && !v.passes;
         tally.verdicts[file.filename().string() + " page " + std::to_string(p)] = v;
         const std::string where = file.filename().string() + " page " + std::to_string(p);
         std::string result = v.passes ? "pass" : "FAIL";
         if (v.passes) {
             ++tally.passed;
             ++tally.pages;
-        } else if (!reason.empty()) {
-            result = "apart (" + reason + ")";
-            ++tally.apart;
         } else {
             ++tally.pages;
             tally.blank += v.blankWhereMupdfDraws;
@@ -213,9 +137,8 @@ TEST(RenderFidelity, CorpusPagesLookLikeMuPDFs) {
         judgeFile(file, dir.path(), tally, verbose);
     std::sort(tally.failures.begin(), tally.failures.end());
     const double share = tally.pages ? static_cast<double>(tally.passed) / tally.pages : 0;
-    std::printf("fidelity: %d of %d pages pass (%.1f%%), %d set apart, %d blank where MuPDF draws, %d fail only by "
-                "missing marks\n",
-                tally.passed, tally.pages, 100 * share, tally.apart, tally.blank, tally.missingMarks);
+    std::printf("fidelity: %d of %d pages pass (%.1f%%), %d blank where MuPDF draws, %d fail only by missing marks\n",
+                tally.passed, tally.pages, 100 * share, tally.blank, tally.missingMarks);
     for (std::size_t i = 0; i < std::min<std::size_t>(tally.failures.size(), 10); ++i)
         std::printf("  worst: %.3f %s\n", tally.failures[i].first, tally.failures[i].second.c_str());
     std::printf("%zu pages MuPDF cannot draw\n", tally.mupdfCannotDraw.size());

@@ -1,12 +1,18 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "pdf/base/pdf_number.h"
 #include "pdf/filters/ascii85.h"
 #include "pdf/filters/flate.h"
+#include "pdf/filters/predictor.h"
 #include "pdf/render/eps_export.h"
 #include "pdf/render/separation_color.h"
 #include "support/test_support.h"
@@ -26,6 +32,7 @@ const char *const kHeader =
     "/f* { eofill } def\r\n/h { closepath } def\r\n/j { setlinejoin } def\r\n/J { setlinecap } def\r\n"
     "/l { lineto } def\r\n/m { moveto } def\r\n/n { newpath } def\r\n/q { gsave } def\r\n/Q { grestore } def\r\n"
     "/s { stroke } def\r\n/w { setlinewidth } def\r\n/W { clip } def\r\n/W* { eoclip } def\r\n"
+    "/P { /Gp exch load def 6 array astore /Gm matrix currentmatrix def concat Gp Gm setmatrix } bind def\r\n"
     "%%DovrelTarnwell-End\r\n";
 
 // The lines written after the prolog.
@@ -33,6 +40,63 @@ std::vector<std::string> bodyOf(const TPDFEPSExport &eps) {
     const auto &lines = eps.Lines();
     const auto end = std::find(lines.begin(), lines.end(), "%%DovrelTarnwell-End");
     return {end == lines.end() ? lines.begin() : end + 1, lines.end()};
+}
+
+TEST(EPSExport, NumbersAreCutAfterFourPlacesLikeTheGeneralDecimalText) {
+    // The quick form must agree with the 15-digit decimal text cut after four places, also where
+    // the binary value lies just below the decimal one (0.29, 1.1) and where it is whole.
+    std::vector<double> values = {0, -0.0, 0.29, -0.29, 1.1, 0.00001, -0.00004, 0.00005, 612, -792, 0.5, 1.23456789,
+                                  -1.99999, 99999.99995, 123456789.12345, 4e9, 2e10, -3e12, 1e300, 0.1 + 0.2,
+                                  1.0 / 3, -2.0 / 3, 1e-300};
+    std::uint64_t seed = 12345;
+    for (int i = 0; i < 20000; ++i) {
+        seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+        const double unit = static_cast<double>(seed >> 11) / 9007199254740992.0;
+        values.push_back((unit - 0.5) * std::pow(10.0, i % 9));
+        values.push_back(std::round((unit - 0.5) * 1e7) / 1e4);
+    }
+    for (const double v : values)
+        ASSERT_EQ(EPSNumber(v), TrimNumberText(FormatPDFNumber(0, 4, v)) + ' ') << v;
+}
+
+TEST(EPSExport, GlyphOutlinesBecomeProceduresWrittenOncePerOutline) {
+    TPDFEPSExport eps;
+    eps.BeginDocument(0, 0, 100, 100);
+    const auto square = [](double side) {
+        return [side](TPDFGenericCanvas *canvas) {
+            canvas->BeginPath();
+            canvas->MoveTo(0, 0);
+            canvas->LineTo(side, 0);
+            canvas->LineTo(side, side);
+            canvas->ClosePath();
+        };
+    };
+    EXPECT_TRUE(eps.EmitGlyph(square(500), {0.012, 0, 0, 0.012, 10, 20}));
+    EXPECT_TRUE(eps.EmitGlyph(square(500), {0.0123456, 0, 0.5, 0.012, 16.25, 20}));
+    EXPECT_TRUE(eps.EmitGlyph(square(400), {0.012, 0, 0, 0.012, 30, 20}));
+    // A glyph without an outline (a space) writes nothing.
+    EXPECT_TRUE(eps.EmitGlyph([](TPDFGenericCanvas *) {}, {}));
+    EXPECT_EQ(bodyOf(eps), (std::vector<std::string>{
+                               "/g0 {", "0 0 m 500 0 l 500 500 l h", "} bind def", "0.012 0 0 0.012 10 20 /g0 P",
+                               "0.0123456 0 0.5 0.012 16.25 20 /g0 P",
+                               "/g1 {", "0 0 m 400 0 l 400 400 l h", "} bind def", "0.012 0 0 0.012 30 20 /g1 P"}));
+    // A long outline is packed into lines that stay below DSC's 255 characters; a drawing that
+    // fails leaves the export writing its page again.
+    eps.BeginDocument(0, 0, 100, 100);
+    EXPECT_TRUE(eps.EmitGlyph(
+        [](TPDFGenericCanvas *canvas) {
+            for (int i = 0; i < 200; ++i)
+                canvas->LineTo(i * 1.5, 1000 - i);
+        },
+        {}));
+    const std::vector<std::string> body = bodyOf(eps);
+    EXPECT_GT(body.size(), 10u);
+    for (const std::string &line : body)
+        EXPECT_LT(line.size(), 255u) << line;
+    EXPECT_THROW(eps.EmitGlyph([](TPDFGenericCanvas *) { throw std::runtime_error("broken font"); }, {}),
+                 std::runtime_error);
+    eps.EmitStroke();
+    EXPECT_EQ(bodyOf(eps).back(), "s");
 }
 
 TEST(EPSExport, HeaderPrologAndTrailerByteForByteUnderAGermanLocale) {
@@ -133,12 +197,60 @@ TEST(EPSExport, CustomColoursGoIntoTheHeaderWithTheirNamesEscaped) {
     EXPECT_EQ(bare.Lines(), (std::vector<std::string>{gold, "%%EOF"}));
 }
 
-// The data line of a stream: ASCII85 of Flate, decoded back.
+// The data line of a stream: ASCII85 of Flate of PNG-predicted rows, decoded back by the filter
+// line's own parameters.
 std::string decodedData(const std::vector<std::string> &lines, const std::string &streamName) {
     const auto def = std::find(lines.begin(), lines.end(), "/" + streamName + " exch def");
-    if (def == lines.begin() || def == lines.end())
+    if (def - lines.begin() < 3 || def == lines.end())
         return "missing";
-    return FlateDecode(ASCII85DecodeText(*(def - 1)));
+    TPDFPredictorParams params;
+    if (std::sscanf((def - 3)->c_str(),
+                    "currentfile /ASCII85Decode filter << /Predictor %d /Colors %d /BitsPerComponent %d /Columns %d >> "
+                    "/FlateDecode filter",
+                    &params.Predictor, &params.Colors, &params.BitsPerComponent, &params.Columns) != 4)
+        return "no predictor";
+    return DecodePredictedRows(FlateDecode(ASCII85DecodeText(*(def - 1))), params);
+}
+
+TEST(EPSExport, PictureRowsComeBackThroughEveryPredictorAndAGradientPacksSmall) {
+    // Rows that favour each filter in turn: flat (None/Up), a ramp along the row (Sub), a ramp
+    // down the page (Up), noise (None) and a diagonal (Paeth or Average); odd width, 11 rows.
+    const int width = 37, height = 11;
+    TPDFBitmap picture(width, height, true);
+    std::uint32_t noise = 7;
+    std::string rgb, mask;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            noise = noise * 1103515245u + 12345u;
+            const int kind = y % 5;
+            const std::uint8_t v = static_cast<std::uint8_t>(kind == 0 ? 200 : kind == 1 ? x * 7 : kind == 2 ? y * 23
+                                                             : kind == 3 ? noise >> 24 : x * 5 + y * 9);
+            std::uint8_t *p = picture.Row(y) + x * 4;
+            p[0] = v, p[1] = static_cast<std::uint8_t>(255 - v), p[2] = static_cast<std::uint8_t>(v / 2);
+            p[3] = 255;
+            rgb += {static_cast<char>(p[2]), static_cast<char>(p[1]), static_cast<char>(p[0])};
+        }
+    TPDFEPSExport eps;
+    eps.BeginDocument(0, 0, 100, 100);
+    eps.EmitImage(picture, "Image1");
+    EXPECT_EQ(decodedData(bodyOf(eps), "datastreamforImage1"), rgb);
+
+    // A smooth 256 x 256 gradient: the predicted stream is a fraction of the plain one.
+    TPDFBitmap gradient(256, 256);
+    std::string plain;
+    for (int y = 0; y < 256; ++y)
+        for (int x = 0; x < 256; ++x) {
+            std::uint8_t *p = gradient.Row(y) + x * 4;
+            p[0] = static_cast<std::uint8_t>(x), p[1] = static_cast<std::uint8_t>(y), p[2] = static_cast<std::uint8_t>((x + y) / 2);
+            plain += {static_cast<char>(p[2]), static_cast<char>(p[1]), static_cast<char>(p[0])};
+        }
+    TPDFEPSExport smooth;
+    smooth.BeginDocument(0, 0, 100, 100);
+    smooth.EmitImage(gradient, "Image2");
+    const std::vector<std::string> lines = bodyOf(smooth);
+    EXPECT_EQ(decodedData(lines, "datastreamforImage2"), plain);
+    const auto data = std::find(lines.begin(), lines.end(), "/datastreamforImage2 exch def") - 1;
+    EXPECT_LT(data->size() * 4, ASCII85EncodeText(FlateEncode(plain)).size()) << data->size();
 }
 
 TEST(EPSExport, AMaskedImageIsWrittenOnceWithItsMaskAtTwiceTheSize) {

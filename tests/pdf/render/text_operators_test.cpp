@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 
@@ -221,7 +222,7 @@ TEST_F(TextShowTest, TheFunnelJoinsStringsThatContinueOneAnother) {
     EXPECT_EQ(funnel.Runs()[0].color, "#000000");
 }
 
-TEST_F(TextShowTest, EPSWritesGlyphOutlinesInUserSpacePaintedByTheMode) {
+TEST_F(TextShowTest, EPSWritesGlyphOutlinesOnceAndPlacesThemInUserSpace) {
     const auto eps = [&](const std::string &content) {
         TPDFEPSExport out;
         TPDFEPSOutput output(out, &out);
@@ -230,17 +231,36 @@ TEST_F(TextShowTest, EPSWritesGlyphOutlinesInUserSpacePaintedByTheMode) {
         page.output = nullptr;
         return out.Lines();
     };
-    // Under a cm the outlines stay where the content put them: PostScript applies the cm itself.
-    const std::vector<std::string> filled = eps("1 0 0 1 100 0 cm BT /F1 10 Tf 10 20 Td (A) Tj ET");
-    ASSERT_GE(filled.size(), 4u);
+    // Under a cm the placements stay where the content put them: PostScript applies the cm itself.
+    // The outline is a procedure in thousandths of an em, written once however often it is shown.
+    const std::vector<std::string> filled = eps("1 0 0 1 100 0 cm BT /F1 10 Tf 10 20 Td (AA) Tj ET");
+    ASSERT_GE(filled.size(), 7u);
     EXPECT_EQ(filled[0], "[ 1 0 0 1 100 0 ] cm");
     EXPECT_EQ(filled[1], "n");
+    EXPECT_EQ(filled[2], "/g0 {");
     double x = 0, y = 0;
-    ASSERT_EQ(std::sscanf(filled[2].c_str(), "%lf %lf m", &x, &y), 2) << filled[2];
-    EXPECT_GE(x, 10);
-    EXPECT_LE(x, 20);
-    EXPECT_GE(y, 19);
-    EXPECT_LE(y, 28);
+    ASSERT_EQ(std::sscanf(filled[3].c_str(), "%lf %lf m", &x, &y), 2) << filled[3];
+    EXPECT_GE(x, 0);
+    EXPECT_LE(x, 1000);
+    EXPECT_GE(y, -100);
+    EXPECT_LE(y, 1000);
+    EXPECT_EQ(std::count(filled.begin(), filled.end(), "/g0 {"), 1);
+    EXPECT_EQ(std::count(filled.begin(), filled.end(), "} bind def"), 1);
+    std::vector<std::array<double, 6>> placements;
+    for (const std::string &line : filled) {
+        std::array<double, 6> m{};
+        char name[8] = {};
+        if (std::sscanf(line.c_str(), "%lf %lf %lf %lf %lf %lf /%7s P", &m[0], &m[1], &m[2], &m[3], &m[4], &m[5],
+                        name) == 7) {
+            EXPECT_STREQ(name, "g0");
+            placements.push_back(m);
+        }
+    }
+    ASSERT_EQ(placements.size(), 2u);
+    EXPECT_EQ(placements[0], (std::array<double, 6>{0.01, 0, 0, 0.01, 10, 20}));
+    EXPECT_DOUBLE_EQ(placements[1][3], 0.01);
+    EXPECT_GT(placements[1][4], 10);
+    EXPECT_EQ(placements[1][5], 20);
     // No colour operator ran: PostScript's own black stands, and no empty command is written.
     EXPECT_EQ(std::count(filled.begin(), filled.end(), ""), 0);
     EXPECT_EQ(filled.back(), "f");

@@ -50,9 +50,10 @@ constexpr ProducerCase kCases[] = {
     {"lo_chart", kSsimFloor, 0, ""},
     // A hatch (lines and SETPIXELV), dashes with an arrow head, an even-odd hole, turned, bold and
     // fixed-pitch text.
-    {"lo_shapes", 0.8, 0,
+    {"lo_shapes", 0.8, 1,
      "LibreOffice's PNG sets each 1-pixel hatch line on one pixel row; the metafile places them "
-     "between rows, so MuPDF draws each as two grey rows (0.832 measured)"},
+     "between rows, so MuPDF draws each as two grey rows (0.832 measured), and one such pair is too "
+     "light to count as ink"},
     // Text records, a gradient (Inkscape writes its mean colour), paths and a bitmap placed through
     // a world transform.
     {"inkscape_picture", kSsimFloor, 0, ""},

@@ -64,6 +64,7 @@ testsupport::GrayImage turned(testsupport::GrayImage image, int quarters) {
 
 struct Tally {
     int pages = 0, passed = 0, qpdfFailed = 0;
+    int plain = 0, plainPassed = 0;  // pages of files without a named reason
     std::vector<std::string> exceptions;  // with their reason
     std::vector<std::string> failures;
 };
@@ -110,6 +111,8 @@ void judgeFile(const fs::path &file, const fs::path &work, Tally &tally, bool ve
         }
         const bool passes = ssim >= kBar;
         tally.passed += passes;
+        tally.plain += reason.empty();
+        tally.plainPassed += passes && reason.empty();
         const std::string line = where + ": ssim " + std::to_string(ssim).substr(0, 5) +
                                  (error.empty() ? "" : " (" + error.substr(0, 60) + ")");
         if (!passes)
@@ -144,11 +147,12 @@ TEST(MetafileRoundTrip, PagesComeBackThroughOurEmfAsMuPDFDrewThem) {
     Tally tally;
     for (const fs::path &file : files)
         judgeFile(file, dir.path(), tally, std::getenv("ORVIK_ROUNDTRIP_VERBOSE") != nullptr);
-    // Pages that fail for what the metafile cannot carry are listed apart, not judged.
-    const int judged = tally.pages - static_cast<int>(tally.exceptions.size());
-    const double share = judged > 0 ? static_cast<double>(tally.passed) / judged : 0;
-    std::printf("round trip: %d of %d judged pages within SSIM %.2f (%.1f%%), %zu named exceptions, %d qpdf failures\n",
-                tally.passed, judged, kBar, 100 * share, tally.exceptions.size(), tally.qpdfFailed);
+    // The bar holds for the pages of files without a named reason: the corpus keeps gaining pages
+    // of what the metafile cannot carry (shadings, patterns, transparency).
+    const double share = tally.plain ? static_cast<double>(tally.plainPassed) / tally.plain : 0;
+    std::printf("round trip: %d of %d pages within SSIM %.2f (%.1f%% of the %d without a named reason), %zu named "
+                "exceptions, %d qpdf failures\n",
+                tally.passed, tally.pages, kBar, 100 * share, tally.plain, tally.exceptions.size(), tally.qpdfFailed);
     for (const std::string &e : tally.exceptions)
         std::printf("  exception: %s\n", e.c_str());
     for (const std::string &f : tally.failures)
