@@ -231,9 +231,24 @@ void TPDFPicasso::Paint(enum Paint what) {
             painter_->fillPath(path_, canvasColor(fillColor_, alpha));
         }
         if (what != Paint::Fill)
-            painter_->strokePath(path_, MakePen());
+            StrokeWith(MakePen());
     }
     FlushPath();
+}
+
+void TPDFPicasso::StrokeWith(const QPen &pen) {
+    // The plain mode keeps the device context's whole-pixel lines.
+    if (mode_ != TMode::GDIPlus) {
+        painter_->strokePath(path_, pen);
+        return;
+    }
+    // The outline of the stroke, filled: the painter's own stroking cuts the line at the edge of
+    // the bitmap and steps it from there, so a page drawn in bands would come out a level apart
+    // near every stroke; a filled outline gives each pixel the same value wherever the bitmap ends.
+    QPainterPathStroker stroker(pen);
+    if (pen.widthF() <= 0)
+        stroker.setWidth(1);
+    painter_->fillPath(stroker.createStroke(path_), pen.brush());
 }
 
 void TPDFPicasso::StrokePath() { Paint(Paint::Stroke); }
@@ -431,7 +446,7 @@ bool TPDFPicasso::PlaceGlyph(const void *font, const std::string &name, const TP
 }
 
 bool TPDFPicasso::SetBand(int top, int pageHeight) {
-    if (!painter_ || !layers_.empty() || top < 0 || pageHeight < top + target_->height())
+    if (mode_ != TMode::GDIPlus || !painter_ || !layers_.empty() || top < 0 || pageHeight < top + target_->height())
         return false;
     // A whole-pixel shift: the raster engine meets the same coordinates, less whole rows.
     origin_ = QPoint(0, top);
@@ -588,7 +603,7 @@ void TPDFPicasso::PaintTiles(const TPDFTiles &tiles, enum Paint what) {
             QPen pen = MakePen();
             pen.setBrush(brush);
             painter_->setOpacity(std::clamp(strokeAlpha_, 0.0, 1.0));
-            painter_->strokePath(path_, pen);
+            StrokeWith(pen);
         } else {
             painter_->setOpacity(std::clamp(fillAlpha_, 0.0, 1.0));
             painter_->fillPath(path_, brush);

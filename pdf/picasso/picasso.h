@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPainterPathStroker>
 
 #include "pdf/canvas/canvas_factory.h"
 #include "pdf/canvas/generic_canvas.h"
@@ -139,6 +140,8 @@ private:
     // Paints the path (filled, or stroked with the pen) with the tiles as a texture brush.
     void PaintTiles(const TPDFTiles &tiles, enum Paint what);
     QPen MakePen() const;
+    // Strokes the current path with the pen (its brush paints it).
+    void StrokeWith(const QPen &pen);
     // The kept-coverage key of a glyph placed by matrix, the pixel of its origin and the glyph's
     // matrix relative to that pixel; false when the origin lies far outside any page.
     bool PlaceGlyph(const void *font, const std::string &name, const TPDFMatrix &matrix, TGlyphMasks::Key &key,

@@ -17,7 +17,7 @@ bool TPDFBandTarget::Prepare(const TPDFPageSetup &page, TPDFPageFrame &frame, st
 
 std::int64_t TPDFBandTarget::BandRows(const TPDFPageFrame &frame) const {
     const std::int64_t rowBytes = frame.width * 4;
-    if (rowBytes <= 0 || frame.height * rowBytes <= bandBytes_)
+    if (!smooth_ || rowBytes <= 0 || frame.height * rowBytes <= bandBytes_)
         return 0;
     return std::max<std::int64_t>(1, bandBytes_ / 4 / rowBytes);
 }

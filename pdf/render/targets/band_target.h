@@ -24,7 +24,8 @@ class TPDFBandTarget : public TPDFBitmapTarget {
 public:
     TPDFBandTarget(TPDFCanvasFactory makeCanvas, const TGDIPlusSettings &settings, TPDFBandSink &sink,
                    std::int64_t bandBytes)
-        : TPDFBitmapTarget(std::move(makeCanvas), settings), sink_(sink), bandBytes_(bandBytes) {}
+        : TPDFBitmapTarget(std::move(makeCanvas), settings), sink_(sink), bandBytes_(bandBytes),
+          smooth_(settings.UseGDIPlus) {}
 
     bool Prepare(const TPDFPageSetup &page, TPDFPageFrame &frame, std::string &error) override;
     std::int64_t BandRows(const TPDFPageFrame &frame) const override;
@@ -42,6 +43,8 @@ protected:
 private:
     TPDFBandSink &sink_;
     std::int64_t bandBytes_;
+    // Only the smooth mode draws bands as the whole page; the plain mode's lines end at the bitmap.
+    bool smooth_;
     std::int64_t pageHeight_ = 0, rows_ = 0;
     // The band being begun: its first row and whether its canvas took it.
     std::int64_t top_ = 0, height_ = 0;

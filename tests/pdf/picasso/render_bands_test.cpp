@@ -26,9 +26,6 @@ constexpr double kDPI = 96;
 // A US Letter page at kDPI is 816 x 1056 pixels (3.4 MB): with this it is drawn in bands of
 // 134 rows, whose edges cut through text lines and pictures.
 constexpr std::int64_t kSmallBands = 438'000;
-// How far a band's pixel may lie from the whole page's on anti-aliased semi-transparent edges.
-constexpr int kEdgeLevels = 3;
-
 std::string renderPage(pdf::TSmartPDFDocument &document, const pdf::TPDFIndRef &page, int option,
                        std::int64_t bandBytes, std::string &errorText) {
     document.BandBytes = bandBytes;
@@ -60,15 +57,25 @@ public:
     int next = 0;
 };
 
-// The largest difference of one channel between two bitmaps of one size; 256 for sizes that differ.
-int largestDifference(const pdf::TPDFBitmap &a, const pdf::TPDFBitmap &b) {
+// Where two bitmaps part: the first pixel that differs and how many do; empty when they are the
+// same.
+std::string difference(const pdf::TPDFBitmap &a, const pdf::TPDFBitmap &b) {
     if (a.Width() != b.Width() || a.Height() != b.Height())
-        return 256;
-    int largest = 0;
+        return "sizes " + std::to_string(a.Width()) + "x" + std::to_string(a.Height()) + " and " +
+               std::to_string(b.Width()) + "x" + std::to_string(b.Height());
+    std::string first;
+    long pixels = 0;
     for (int y = 0; y < a.Height(); ++y)
-        for (int x = 0; x < a.Stride(); ++x)
-            largest = std::max(largest, std::abs(a.Row(y)[x] - b.Row(y)[x]));
-    return largest;
+        for (int x = 0; x < a.Width(); ++x) {
+            const auto *p = a.Row(y) + x * 4, *q = b.Row(y) + x * 4;
+            if (std::memcmp(p, q, 4) == 0)
+                continue;
+            if (pixels++ == 0)
+                first = "first at " + std::to_string(x) + "," + std::to_string(y) + " (" + std::to_string(p[0]) + " " +
+                        std::to_string(p[1]) + " " + std::to_string(p[2]) + " against " + std::to_string(q[0]) + " " +
+                        std::to_string(q[1]) + " " + std::to_string(q[2]) + ")";
+        }
+    return pixels == 0 ? std::string() : std::to_string(pixels) + " pixels differ, " + first;
 }
 
 // The page drawn in bands of bandBytes, put together again.
@@ -101,20 +108,20 @@ TEST(RenderBands, CorpusPagesInBandsAreTheSameFilesInEveryRasterFormat) {
             files.push_back(entry.path());
     std::sort(files.begin(), files.end());
     ASSERT_GE(files.size(), 10u);
-    // Where the raster engine blends a semi-transparent edge or meets a band's edge a pixel can
-    // still come out a few levels apart; such pages are counted (and must stay within
-    // kEdgeLevels), the rest must give the very same files.
+    // Every page, cut by band edges through text, pictures, patterns, layers and masks, must
+    // give the very same pixels and files.
     int pages = 0, banded = 0;
-    std::vector<std::string> apart;
+    const char *only = std::getenv("BANDS_ONLY");
     for (const auto &file : files) {
+        if (only && file.filename().string().find(only) == std::string::npos)
+            continue;
         pdf::TSmartPDFLink link(file, "", true);
         ASSERT_TRUE(link.OK()) << file;
         pdf::TSmartPDFDocument &document = *link.Document();
         for (int index = 1; index <= document.GetPageCount(); ++index) {
             const pdf::TPDFIndRef *page = document.GetPageRef(index);
             ASSERT_NE(page, nullptr);
-            const std::string name = file.filename().string() + " page " + std::to_string(index);
-            SCOPED_TRACE(name);
+            SCOPED_TRACE(file.filename().string() + " page " + std::to_string(index));
             ++pages;
             std::string wholeError, bandError;
             const pdf::TPDFBitmap whole = document.RenderPageBitmap(*page, kDPI, pdf::TGDIPlusSettings{},
@@ -122,12 +129,7 @@ TEST(RenderBands, CorpusPagesInBandsAreTheSameFilesInEveryRasterFormat) {
             const TBandCollector bands = drawInBands(document, *page, kDPI, kSmallBands, bandError);
             EXPECT_EQ(wholeError, bandError);
             banded += bands.heights.size() > 1;
-            const int difference = largestDifference(whole, bands.page);
-            EXPECT_LE(difference, kEdgeLevels);
-            if (difference != 0) {
-                apart.push_back(name);
-                continue;
-            }
+            EXPECT_EQ(difference(whole, bands.page), "");
             for (const int option : {pdf::ooBMP, pdf::ooJPEG, pdf::ooPNG, pdf::ooTIFF, pdf::ooGIF}) {
                 SCOPED_TRACE("option " + std::to_string(option));
                 const std::string wholeFile = renderPage(document, *page, option, std::int64_t{1} << 40, wholeError);
@@ -138,11 +140,8 @@ TEST(RenderBands, CorpusPagesInBandsAreTheSameFilesInEveryRasterFormat) {
             }
         }
     }
-    for (const std::string &name : apart)
-        std::printf("levels apart in bands: %s\n", name.c_str());
     EXPECT_GE(pages, 30);
     EXPECT_GE(banded, 30);
-    EXPECT_LE(apart.size(), 4u);
 }
 
 TEST(RenderBands, BandsFollowEachOtherAndMakeTheWholePage) {
@@ -195,6 +194,6 @@ TEST(RenderBands, BandsFollowEachOtherAndMakeTheWholePage) {
         const TBandCollector bands = drawInBands(document, *page, 150, c.bandBytes, errorText);
         EXPECT_EQ(errorText, "");
         EXPECT_EQ(bands.heights, c.heights);
-        EXPECT_LE(largestDifference(bands.page, whole), kEdgeLevels);
+        EXPECT_EQ(difference(whole, bands.page), "");
     }
 }
