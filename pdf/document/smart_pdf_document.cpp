@@ -316,10 +316,6 @@ void writeEPS(TPDFRenderTarget &target, const TStreamRequest &, platform::TStrea
     static_cast<TPDFEPSTarget &>(target).EPSExport().SaveToStream(stream);
 }
 
-void writeBMP(TPDFRenderTarget &target, const TStreamRequest &r, platform::TStream &stream, std::string &errorText) {
-    writeText(stream, BitmapToBMP(bitmapOf(target)), r, errorText);
-}
-
 void writeGIF(TPDFRenderTarget &target, const TStreamRequest &r, platform::TStream &stream, std::string &errorText) {
     TPDFGIFWriter gif;
     gif.SetBitmap(bitmapOf(target));
@@ -337,12 +333,76 @@ void writeGIF(TPDFRenderTarget &target, const TStreamRequest &r, platform::TStre
 // otherwise. Finish gives the file, empty when it could not be made.
 class TBandEncoder : public TPDFBandSink {
 public:
+    // After the last band: the file onto the stream; false when it could not be made.
+    virtual bool WriteTo(platform::TStream &stream) = 0;
+    // The page failed: nothing of the file may stay on the stream.
+    virtual void Abandon() {}
+};
+
+// The formats made in memory (compressed as the rows come) and written whole at the end.
+class TFileBands : public TBandEncoder {
+public:
+    bool WriteTo(platform::TStream &stream) override {
+        std::string out;
+        Finish(out);
+        if (out.empty())
+            return false;
+        stream.Write(out.data(), static_cast<std::int64_t>(out.size()));
+        return true;
+    }
+
+protected:
+    // The file, empty when it could not be made.
     virtual void Finish(std::string &out) = 0;
 };
 
-class TJPEGBands : public TBandEncoder {
+// BMP holds the page uncompressed, about as large as its bitmap: the bands go straight to their
+// place in the stream (the file's rows run bottom up), never the whole file in memory.
+class TBMPBands : public TBandEncoder {
 public:
-    explicit TJPEGBands(const TStreamRequest &r) : quality_(std::clamp(r.quality, 1, 100)) {}
+    TBMPBands(const TStreamRequest &, platform::TStream &stream) : stream_(stream) {}
+    bool Start(int width, int height, std::string &error) override {
+        base_ = stream_.Position();
+        started_ = true;
+        height_ = height;
+        rows_ = 0;
+        rowBytes_ = BMPRowBytes(width);
+        if (!put(base_, BMPHeader(width, height))) {
+            error = "The BMP file could not be written";
+            return false;
+        }
+        return true;
+    }
+    bool Write(const TPDFBitmap &band) override {
+        rows_ += band.Height();
+        return put(rowAt(height_ - rows_), BMPRows(band));
+    }
+    bool WriteTo(platform::TStream &stream) override {
+        const std::int64_t end = rowAt(height_);
+        return rows_ == height_ && stream.Seek(end, platform::TSeekOrigin::soBeginning) == end;
+    }
+    void Abandon() override {
+        if (!started_)
+            return;
+        stream_.SetSize(base_);
+        stream_.Seek(base_, platform::TSeekOrigin::soBeginning);
+    }
+
+private:
+    // Where the file row (counted from the bottom) starts in the stream.
+    std::int64_t rowAt(std::int64_t row) const { return base_ + kBMPHeaderBytes + row * rowBytes_; }
+    bool put(std::int64_t at, const std::string &bytes) {
+        const auto size = static_cast<std::int64_t>(bytes.size());
+        return stream_.Seek(at, platform::TSeekOrigin::soBeginning) == at && stream_.Write(bytes.data(), size) == size;
+    }
+    platform::TStream &stream_;
+    std::int64_t base_ = 0, height_ = 0, rows_ = 0, rowBytes_ = 0;
+    bool started_ = false;
+};
+
+class TJPEGBands : public TFileBands {
+public:
+    TJPEGBands(const TStreamRequest &r, platform::TStream &) : quality_(std::clamp(r.quality, 1, 100)) {}
     bool Start(int width, int height, std::string &error) override {
         if (width > jpegcodec::kMaxSide || height > jpegcodec::kMaxSide) {
             error = "JPEG images are at most " + IntToText(jpegcodec::kMaxSide) +
@@ -364,9 +424,9 @@ private:
     jpegcodec::TRowEncoder jpeg_;
 };
 
-class TPNGBands : public TBandEncoder {
+class TPNGBands : public TFileBands {
 public:
-    explicit TPNGBands(const TStreamRequest &r) : dpi_(platform::RoundToInt(r.dpi)) {}
+    TPNGBands(const TStreamRequest &r, platform::TStream &) : dpi_(platform::RoundToInt(r.dpi)) {}
     bool Start(int width, int height, std::string &) override {
         png_.Start(file_, width, height, false, dpi_);
         height_ = height;
@@ -389,9 +449,9 @@ private:
     TPNGRowEncoder png_;
 };
 
-class TTIFFBands : public TBandEncoder {
+class TTIFFBands : public TFileBands {
 public:
-    explicit TTIFFBands(const TStreamRequest &r) : dpi_(platform::RoundToInt(r.dpi)) {}
+    TTIFFBands(const TStreamRequest &r, platform::TStream &) : dpi_(platform::RoundToInt(r.dpi)) {}
     bool Start(int width, int height, std::string &) override {
         tiff_.Start(width, height, dpi_);
         return true;
@@ -408,8 +468,8 @@ private:
 };
 
 template <class Bands>
-std::unique_ptr<TBandEncoder> makeBands(const TStreamRequest &r) {
-    return std::make_unique<Bands>(r);
+std::unique_ptr<TBandEncoder> makeBands(const TStreamRequest &r, platform::TStream &stream) {
+    return std::make_unique<Bands>(r, stream);
 }
 
 // Each output option: the target it renders on and how its result is written.
@@ -420,11 +480,11 @@ struct TStreamFormat {
     bool bitmap;  // a page without a bitmap writes nothing
     // The formats written row by row, for which the page is drawn in bands when large (nullptr:
     // the page is drawn whole and encode writes it).
-    std::unique_ptr<TBandEncoder> (*makeBands)(const TStreamRequest &) = nullptr;
+    std::unique_ptr<TBandEncoder> (*makeBands)(const TStreamRequest &, platform::TStream &) = nullptr;
 };
 
 constexpr TStreamFormat kStreamFormats[] = {
-    {ooBMP, makeBitmapTarget, writeBMP, true},
+    {ooBMP, nullptr, nullptr, true, makeBands<TBMPBands>},
     {ooJPEG, nullptr, nullptr, true, makeBands<TJPEGBands>},
     {ooWMF, makeWMFTarget, writeMetafile, false},
     {ooEMF, makeEMFTarget, writeMetafile, false},
@@ -448,18 +508,19 @@ void TSmartPDFDocument::RenderPageToStream(const TPDFIndRef &pageRef, int option
     TPDFRenderer renderer;
     renderer.Options.DPI = dpi;
     if (format->makeBands) {
-        const std::unique_ptr<TBandEncoder> encoder = format->makeBands(request);
+        const std::unique_ptr<TBandEncoder> encoder = format->makeBands(request, stream);
         TPDFBandTarget target(makeCanvas, settings, *encoder, BandBytes);
         RenderPage(renderer, target, pageRef, errorText);
         if (!target.Drawn()) {
+            encoder->Abandon();
             if (errorText.empty())
                 errorText = "The page could not be drawn";
             return;
         }
-        std::string out;
-        if (target.Written())
-            encoder->Finish(out);
-        writeText(stream, out, request, errorText);
+        if (!target.Written() || !encoder->WriteTo(stream)) {
+            encoder->Abandon();
+            writeText(stream, std::string(), request, errorText);
+        }
         return;
     }
     const std::unique_ptr<TPDFRenderTarget> target = format->makeTarget(request);

@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <cmath>
 #include <iterator>
-#include <limits>
 #include <utility>
 
 namespace pdf {
@@ -32,23 +31,20 @@ void TPDFRenderer::RenderPage(TPDFRenderTarget &target) {
     // A page in bands reads its content once per band, in the page's own device space (the band's
     // output keeps its rows), so that every pixel is drawn as on the whole page. The images
     // decoded stay in the interpreter's cache for the next band; the time limit holds for the page
-    // and the work budget grows with the bands.
+    // and the work budget for one reading: every band does the same work, so a page in bands
+    // fails exactly when the whole page would.
     const std::int64_t bandRows = std::clamp<std::int64_t>(target.BandRows(frame), 0, frame.height);
     const std::int64_t band = bandRows > 0 ? bandRows : std::max<std::int64_t>(frame.height, 1);
-    const std::int64_t bands = std::max<std::int64_t>((frame.height + band - 1) / band, 1);
-    const std::int64_t maxTokens = interpreter_.MaxTokens;
-    const platform::ScopeExit keepBudget([this, maxTokens] { interpreter_.MaxTokens = maxTokens; });
-    interpreter_.MaxTokens = maxTokens > std::numeric_limits<std::int64_t>::max() / bands
-                                 ? std::numeric_limits<std::int64_t>::max()
-                                 : maxTokens * bands;
     if (Options.TimeLimitMs > 0)
         interpreter_.Deadline = platform::clock().now() + platform::Clock::Duration(Options.TimeLimitMs);
+    const std::int64_t workBefore = interpreter_.Work();
     frame_ = frame;
     std::int64_t top = 0;
     do {
         TPDFPageFrame part = frame;
         part.top = top;
         part.height = std::min(band, frame.height - top);
+        interpreter_.RewindWork(workBefore);
         if (!RenderBand(target, part))
             return;
         top += band;
