@@ -142,6 +142,8 @@ private:
     QPen MakePen() const;
     // Strokes the current path with the pen (its brush paints it).
     void StrokeWith(const QPen &pen);
+    // The current path's stroke with the pen as a shape to fill (smooth mode).
+    QPainterPath StrokeOutline(const QPen &pen) const;
     // The kept-coverage key of a glyph placed by matrix, the pixel of its origin and the glyph's
     // matrix relative to that pixel; false when the origin lies far outside any page.
     bool PlaceGlyph(const void *font, const std::string &name, const TPDFMatrix &matrix, TGlyphMasks::Key &key,
