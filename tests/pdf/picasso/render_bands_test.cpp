@@ -1,6 +1,7 @@
 // Pages drawn in horizontal bands: the same files as pages drawn whole, in every raster format.
 
 #include "pdf/document/output_option.h"
+#include "pdf/images/bmp_writer.h"
 #include "pdf/document/smart_pdf_document.h"
 #include "pdf/document/smart_pdf_link.h"
 #include "pdf/picasso/picasso.h"
@@ -111,10 +112,7 @@ TEST(RenderBands, CorpusPagesInBandsAreTheSameFilesInEveryRasterFormat) {
     // Every page, cut by band edges through text, pictures, patterns, layers and masks, must
     // give the very same pixels and files.
     int pages = 0, banded = 0;
-    const char *only = std::getenv("BANDS_ONLY");
     for (const auto &file : files) {
-        if (only && file.filename().string().find(only) == std::string::npos)
-            continue;
         pdf::TSmartPDFLink link(file, "", true);
         ASSERT_TRUE(link.OK()) << file;
         pdf::TSmartPDFDocument &document = *link.Document();
@@ -195,5 +193,19 @@ TEST(RenderBands, BandsFollowEachOtherAndMakeTheWholePage) {
         EXPECT_EQ(errorText, "");
         EXPECT_EQ(bands.heights, c.heights);
         EXPECT_EQ(difference(whole, bands.page), "");
+    }
+    // BMP bands go to their place in the stream, bottom up, after what the stream already holds,
+    // and leave it at the file's end.
+    for (const std::int64_t bandBytes : {std::int64_t{1} << 30, std::int64_t{625 * 4 * 4 * 77 + 3}, std::int64_t{100}}) {
+        SCOPED_TRACE(bandBytes);
+        document.BandBytes = bandBytes;
+        platform::TMemoryStream stream;
+        stream.WriteString("held before");
+        document.RenderPageToStream(*page, pdf::ooBMP, 150, 80, pdf::TGDIPlusSettings{}, pdf::PicassoCanvasFactory(), stream,
+                                    errorText);
+        EXPECT_EQ(errorText, "");
+        EXPECT_EQ(stream.Position(), stream.Size());
+        stream.SetPosition(0);
+        EXPECT_TRUE(stream.ReadRest() == "held before" + pdf::BitmapToBMP(whole));
     }
 }
