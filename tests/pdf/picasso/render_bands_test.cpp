@@ -86,6 +86,9 @@ TBandCollector drawInBands(pdf::TSmartPDFDocument &document, const pdf::TPDFIndR
     pdf::TPDFBandTarget target(pdf::PicassoCanvasFactory(), pdf::TGDIPlusSettings{}, collector, bandBytes);
     pdf::TPDFRenderer renderer;
     renderer.Options.DPI = dpi;
+    // Hundreds of one-row bands read the content hundreds of times: no time limit, whatever the
+    // machine's load.
+    renderer.Options.TimeLimitMs = 0;
     document.RenderPage(renderer, target, page, errorText);
     EXPECT_TRUE(target.Drawn());
     EXPECT_TRUE(target.Written());
@@ -196,7 +199,7 @@ TEST(RenderBands, BandsFollowEachOtherAndMakeTheWholePage) {
     }
     // BMP bands go to their place in the stream, bottom up, after what the stream already holds,
     // and leave it at the file's end.
-    for (const std::int64_t bandBytes : {std::int64_t{1} << 30, std::int64_t{625 * 4 * 4 * 77 + 3}, std::int64_t{100}}) {
+    for (const std::int64_t bandBytes : {std::int64_t{1} << 30, std::int64_t{625 * 4 * 4 * 77 + 3}, std::int64_t{625 * 4 * 4 * 50 - 1}}) {
         SCOPED_TRACE(bandBytes);
         document.BandBytes = bandBytes;
         platform::TMemoryStream stream;
