@@ -6,12 +6,14 @@
 //   (mutool writes PNM to /dev/null, its cheapest; pdftoppm is left out). Prints per file the
 //   N-page job's CPU, wall time and peak memory and the marginal CPU per page ((N-page job less
 //   1-page job) / (N - 1)) with the ratios ours / theirs, then their median, p90 and pooled ratios.
-// pdf_render --dpi N --page K[-M] [--password P] --out IMAGE FILE
+// pdf_render --dpi N --page K[-M] [--password P] [--band-bytes B] --out IMAGE FILE
 //   Writes that page's render to IMAGE in the format of its extension (kOutputs below) through
 //   RenderPageToStream, so that every output can be compared from outside, and prints the time it took.
 //   With a range K-M, one process writes each page to IMAGE with "%d" replaced by its number, as
 //   `mutool draw -o x%d.png FILE K-M` does: whole jobs of both compare page for page. The extension
-//   ".null" renders each page on a bitmap and writes nothing.
+//   ".null" renders each page on a bitmap and writes nothing. With --band-bytes B the pages go
+//   through the document with B as its band size (pages whose bitmap passes B bytes are drawn in
+//   bands): a large B draws every page whole, to compare memory and time with and without bands.
 // pdf_render --page K [--password P] --funnel FILE
 //   Prints the text funnel's runs of that page, one a line: the text, then its box (left, bottom,
 //   right, top in points, y upwards).
@@ -23,9 +25,11 @@
 #include "child_cpu.h"
 #include "whole_process.h"
 #include "pdf/document/smart_pdf_document.h"
+#include "pdf/document/output_option.h"
 #include "pdf/document/smart_pdf_link.h"
 #include "pdf/document/tarnwell0716.h"
 #include "pdf/picasso/picasso.h"
+#include "platform/file_stream.h"
 #include "platform/stream.h"
 
 #include <sys/resource.h>
@@ -132,10 +136,48 @@ int renderPages(const std::string &file, const std::string &password, int dpi, i
     return status;
 }
 
+// The page's file through the document with its band size set; 0 when written.
+int writeThroughDocument(pdf::TSmartPDFDocument &document, const std::string &file, int dpi, int page,
+                         const std::string &out) {
+    const pdf::TPDFIndRef *ref = document.GetPageRef(page);
+    if (!ref) {
+        std::fprintf(stderr, "pdf_render: %s has no page %d\n", file.c_str(), page);
+        return 1;
+    }
+    platform::TFileStream stream(out, platform::fmCreate);
+    std::string error;
+    const double started = cpuMs(RUSAGE_SELF);
+    document.RenderPageToStream(*ref, optionOf(out), dpi, pdf::TTarnwell0716::kJPEGQuality, pdf::TGDIPlusSettings{},
+                                pdf::PicassoCanvasFactory(), stream, error);
+    std::printf("page %d: %.1f ms CPU, %lld bytes\n", page, cpuMs(RUSAGE_SELF) - started,
+                static_cast<long long>(stream.Size()));
+    if (!error.empty())
+        std::fprintf(stderr, "pdf_render: page %d: %s\n", page, error.c_str());
+    return error.empty() ? 0 : 1;
+}
+
 int writePages(const std::string &file, const std::string &password, int dpi, int first, int last,
-               const std::string &out) {
+               const std::string &out, long long bandBytes) {
     if (std::filesystem::path(out).extension() == ".null")
         return renderPages(file, password, dpi, first, last);
+    const auto name = [&out](int page) {
+        std::string name = out;
+        if (const std::size_t at = name.find("%d"); at != std::string::npos)
+            name.replace(at, 2, std::to_string(page));
+        return name;
+    };
+    if (bandBytes > 0) {
+        pdf::TSmartPDFLink link(file, password, true);
+        if (!link.OK()) {
+            std::fprintf(stderr, "pdf_render: cannot open %s\n", file.c_str());
+            return 1;
+        }
+        link.Document()->BandBytes = bandBytes;
+        int status = 0;
+        for (int page = first; page <= last; ++page)
+            status |= writeThroughDocument(*link.Document(), file, dpi, page, name(page));
+        return status;
+    }
     pdf::TTarnwell0716 facade(pdf::PicassoCanvasFactory());
     const pdf::TPDFHandle handle = facade.OpenFileHandle(file, password);
     if (!handle) {
@@ -143,12 +185,8 @@ int writePages(const std::string &file, const std::string &password, int dpi, in
         return 1;
     }
     int status = 0;
-    for (int page = first; page <= last; ++page) {
-        std::string name = out;
-        if (const std::size_t at = name.find("%d"); at != std::string::npos)
-            name.replace(at, 2, std::to_string(page));
-        status |= writeOnePage(facade, handle, file, dpi, page, name);
-    }
+    for (int page = first; page <= last; ++page)
+        status |= writeOnePage(facade, handle, file, dpi, page, name(page));
     return status;
 }
 
@@ -298,6 +336,7 @@ int main(int argc, char **argv) {
     bool funnel = false;
     std::string format = "png";
     int repeat = 3;
+    long long bandBytes = 0;
     std::vector<std::string> files;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -320,6 +359,8 @@ int main(int argc, char **argv) {
             format = argv[++i];
         else if (arg == "--repeat" && hasValue)
             repeat = std::max(1, std::atoi(argv[++i]));
+        else if (arg == "--band-bytes" && hasValue)
+            bandBytes = std::atoll(argv[++i]);
         else if (arg == "--funnel")
             funnel = true;
         else
@@ -327,14 +368,14 @@ int main(int argc, char **argv) {
     }
     if (files.empty() || ((!out.empty() || funnel) && (files.size() != 1 || onePage < 1))) {
         std::fprintf(stderr, "usage: pdf_render [--dpi N] [--pages N] [--format png|jpg|null] [--repeat R] [--password P] FILE...\n"
-                             "       pdf_render --dpi N --page K[-M] [--password P] --out IMAGE FILE\n"
+                             "       pdf_render --dpi N --page K[-M] [--password P] [--band-bytes B] --out IMAGE FILE\n"
                              "       pdf_render --page K [--password P] --funnel FILE\n");
         return 2;
     }
     if (funnel || optionOf(out) == pdf::ooEPS)
         return handOver(argv);
     if (!out.empty())
-        return writePages(files[0], password, dpi, onePage, std::max(onePage, lastPage), out);
+        return writePages(files[0], password, dpi, onePage, std::max(onePage, lastPage), out, bandBytes);
 
     return compareWholeProcesses(files, password, dpi, maxPages > 0 ? maxPages : 6, format, repeat);
 }

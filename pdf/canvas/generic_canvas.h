@@ -115,6 +115,12 @@ public:
         draw(*this, matrix);
     }
 
+    // ---- Bands -------------------------------------------------------------------------------
+    // The canvas's bitmap holds the rows of a page pageHeight rows high from row top on: drawing
+    // still takes the page's device pixels, so every pixel comes out as on the whole page. Before
+    // anything is drawn; false when the canvas cannot (the page is then drawn whole).
+    virtual bool SetBand(int /*top*/, int /*pageHeight*/) { return false; }
+
     // A canvas of the same kind and settings painting on the bitmap, for drawing a pattern cell
     // once; nullptr when this canvas cannot make one (the cell's content then comes tile by tile).
     virtual std::unique_ptr<TPDFGenericCanvas> MakeCellCanvas(TPDFBitmap & /*target*/) { return nullptr; }

@@ -11,6 +11,7 @@
 #include "pdf/reader/smart_pdf_reader.h"
 #include "pdf/fonts/font_collection.h"
 #include "pdf/render/pdf_renderer.h"
+#include "pdf/render/targets/band_target.h"
 #include "pdf/render/targets/bitmap_target.h"
 #include "pdf/render/targets/eps_target.h"
 #include "pdf/render/targets/metafile_target.h"
@@ -315,23 +316,6 @@ void writeEPS(TPDFRenderTarget &target, const TStreamRequest &, platform::TStrea
     static_cast<TPDFEPSTarget &>(target).EPSExport().SaveToStream(stream);
 }
 
-void writeBMP(TPDFRenderTarget &target, const TStreamRequest &r, platform::TStream &stream, std::string &errorText) {
-    writeText(stream, BitmapToBMP(bitmapOf(target)), r, errorText);
-}
-
-void writeJPEG(TPDFRenderTarget &target, const TStreamRequest &r, platform::TStream &stream, std::string &errorText) {
-    const TPDFBitmap &bitmap = bitmapOf(target);
-    if (bitmap.Width() > jpegcodec::kMaxSide || bitmap.Height() > jpegcodec::kMaxSide) {
-        errorText = "JPEG images are at most " + IntToText(jpegcodec::kMaxSide) + " pixels wide and high; this page is " +
-                    IntToText(bitmap.Width()) + " x " + IntToText(bitmap.Height());
-        return;
-    }
-    // Straight from the page bitmap: the JPEG picture class would first copy it.
-    std::string out;
-    jpegcodec::Encode(bitmap, std::clamp(r.quality, 1, 100), false, false, out);
-    writeText(stream, out, r, errorText);
-}
-
 void writeGIF(TPDFRenderTarget &target, const TStreamRequest &r, platform::TStream &stream, std::string &errorText) {
     TPDFGIFWriter gif;
     gif.SetBitmap(bitmapOf(target));
@@ -345,18 +329,147 @@ void writeGIF(TPDFRenderTarget &target, const TStreamRequest &r, platform::TStre
     writeText(stream, out, r, errorText);
 }
 
-void writePNG(TPDFRenderTarget &target, const TStreamRequest &r, platform::TStream &stream, std::string &errorText) {
-    TPNGWriter png(bitmapOf(target));
-    png.SetDPI(platform::RoundToInt(r.dpi));
-    std::string out;
-    png.SaveToStream(out);
-    writeText(stream, out, r, errorText);
-}
+// The formats written row by row: the page reaches them in bands when it is large, and whole
+// otherwise. Finish gives the file, empty when it could not be made.
+class TBandEncoder : public TPDFBandSink {
+public:
+    // After the last band: the file onto the stream; false when it could not be made.
+    virtual bool WriteTo(platform::TStream &stream) = 0;
+    // The page failed: nothing of the file may stay on the stream.
+    virtual void Abandon() {}
+};
 
-void writeTIFF(TPDFRenderTarget &target, const TStreamRequest &r, platform::TStream &stream, std::string &errorText) {
-    std::string out;
-    SaveBitmapAsTIFF(bitmapOf(target), out, r.settings, platform::RoundToInt(r.dpi));
-    writeText(stream, out, r, errorText);
+// The formats made in memory (compressed as the rows come) and written whole at the end.
+class TFileBands : public TBandEncoder {
+public:
+    bool WriteTo(platform::TStream &stream) override {
+        std::string out;
+        Finish(out);
+        if (out.empty())
+            return false;
+        stream.Write(out.data(), static_cast<std::int64_t>(out.size()));
+        return true;
+    }
+
+protected:
+    // The file, empty when it could not be made.
+    virtual void Finish(std::string &out) = 0;
+};
+
+// BMP holds the page uncompressed, about as large as its bitmap: the bands go straight to their
+// place in the stream (the file's rows run bottom up), never the whole file in memory.
+class TBMPBands : public TBandEncoder {
+public:
+    TBMPBands(const TStreamRequest &, platform::TStream &stream) : stream_(stream) {}
+    bool Start(int width, int height, std::string &error) override {
+        base_ = stream_.Position();
+        started_ = true;
+        height_ = height;
+        rows_ = 0;
+        rowBytes_ = BMPRowBytes(width);
+        if (!put(base_, BMPHeader(width, height))) {
+            error = "The BMP file could not be written";
+            return false;
+        }
+        return true;
+    }
+    bool Write(const TPDFBitmap &band) override {
+        rows_ += band.Height();
+        return put(rowAt(height_ - rows_), BMPRows(band));
+    }
+    bool WriteTo(platform::TStream &stream) override {
+        const std::int64_t end = rowAt(height_);
+        return rows_ == height_ && stream.Seek(end, platform::TSeekOrigin::soBeginning) == end;
+    }
+    void Abandon() override {
+        if (!started_)
+            return;
+        stream_.SetSize(base_);
+        stream_.Seek(base_, platform::TSeekOrigin::soBeginning);
+    }
+
+private:
+    // Where the file row (counted from the bottom) starts in the stream.
+    std::int64_t rowAt(std::int64_t row) const { return base_ + kBMPHeaderBytes + row * rowBytes_; }
+    bool put(std::int64_t at, const std::string &bytes) {
+        const auto size = static_cast<std::int64_t>(bytes.size());
+        return stream_.Seek(at, platform::TSeekOrigin::soBeginning) == at && stream_.Write(bytes.data(), size) == size;
+    }
+    platform::TStream &stream_;
+    std::int64_t base_ = 0, height_ = 0, rows_ = 0, rowBytes_ = 0;
+    bool started_ = false;
+};
+
+class TJPEGBands : public TFileBands {
+public:
+    TJPEGBands(const TStreamRequest &r, platform::TStream &) : quality_(std::clamp(r.quality, 1, 100)) {}
+    bool Start(int width, int height, std::string &error) override {
+        if (width > jpegcodec::kMaxSide || height > jpegcodec::kMaxSide) {
+            error = "JPEG images are at most " + IntToText(jpegcodec::kMaxSide) +
+                    " pixels wide and high; this page is " + IntToText(width) + " x " + IntToText(height);
+            return false;
+        }
+        // A failing encoder is reported when the file is asked for.
+        jpeg_.Start(width, height, quality_, false, false);
+        return true;
+    }
+    bool Write(const TPDFBitmap &band) override { return jpeg_.WriteRows(band); }
+    void Finish(std::string &out) override {
+        if (!jpeg_.Finish(out))
+            out.clear();
+    }
+
+private:
+    int quality_;
+    jpegcodec::TRowEncoder jpeg_;
+};
+
+class TPNGBands : public TFileBands {
+public:
+    TPNGBands(const TStreamRequest &r, platform::TStream &) : dpi_(platform::RoundToInt(r.dpi)) {}
+    bool Start(int width, int height, std::string &) override {
+        png_.Start(file_, width, height, false, dpi_);
+        height_ = height;
+        return true;
+    }
+    bool Write(const TPDFBitmap &band) override {
+        png_.WriteBand(band);
+        return true;
+    }
+    void Finish(std::string &out) override {
+        if (height_ == 0 || png_.RowsWritten() != height_)
+            return;
+        png_.Finish(file_);
+        out = std::move(file_);
+    }
+
+private:
+    int dpi_, height_ = 0;
+    std::string file_;
+    TPNGRowEncoder png_;
+};
+
+class TTIFFBands : public TFileBands {
+public:
+    TTIFFBands(const TStreamRequest &r, platform::TStream &) : dpi_(platform::RoundToInt(r.dpi)) {}
+    bool Start(int width, int height, std::string &) override {
+        tiff_.Start(width, height, dpi_);
+        return true;
+    }
+    bool Write(const TPDFBitmap &band) override { return tiff_.WriteBand(band); }
+    void Finish(std::string &out) override {
+        if (!tiff_.Finish(out))
+            out.clear();
+    }
+
+private:
+    int dpi_;
+    TTIFFRowWriter tiff_;
+};
+
+template <class Bands>
+std::unique_ptr<TBandEncoder> makeBands(const TStreamRequest &r, platform::TStream &stream) {
+    return std::make_unique<Bands>(r, stream);
 }
 
 // Each output option: the target it renders on and how its result is written.
@@ -365,13 +478,20 @@ struct TStreamFormat {
     std::unique_ptr<TPDFRenderTarget> (*makeTarget)(const TStreamRequest &);
     TEncoder encode;
     bool bitmap;  // a page without a bitmap writes nothing
+    // The formats written row by row, for which the page is drawn in bands when large (nullptr:
+    // the page is drawn whole and encode writes it).
+    std::unique_ptr<TBandEncoder> (*makeBands)(const TStreamRequest &, platform::TStream &) = nullptr;
 };
 
 constexpr TStreamFormat kStreamFormats[] = {
-    {ooBMP, makeBitmapTarget, writeBMP, true},   {ooJPEG, makeBitmapTarget, writeJPEG, true},
-    {ooWMF, makeWMFTarget, writeMetafile, false}, {ooEMF, makeEMFTarget, writeMetafile, false},
-    {ooEPS, makeEPSTarget, writeEPS, false},     {ooPNG, makeBitmapTarget, writePNG, true},
-    {ooGIF, makeBitmapTarget, writeGIF, true},   {ooTIFF, makeBitmapTarget, writeTIFF, true},
+    {ooBMP, nullptr, nullptr, true, makeBands<TBMPBands>},
+    {ooJPEG, nullptr, nullptr, true, makeBands<TJPEGBands>},
+    {ooWMF, makeWMFTarget, writeMetafile, false},
+    {ooEMF, makeEMFTarget, writeMetafile, false},
+    {ooEPS, makeEPSTarget, writeEPS, false},
+    {ooPNG, nullptr, nullptr, true, makeBands<TPNGBands>},
+    {ooGIF, makeBitmapTarget, writeGIF, true},
+    {ooTIFF, nullptr, nullptr, true, makeBands<TTIFFBands>},
 };
 
 }  // namespace
@@ -385,9 +505,25 @@ void TSmartPDFDocument::RenderPageToStream(const TPDFIndRef &pageRef, int option
     if (format == std::end(kStreamFormats))
         return;
     const TStreamRequest request{option, dpi, quality, settings, makeCanvas};
-    const std::unique_ptr<TPDFRenderTarget> target = format->makeTarget(request);
     TPDFRenderer renderer;
     renderer.Options.DPI = dpi;
+    if (format->makeBands) {
+        const std::unique_ptr<TBandEncoder> encoder = format->makeBands(request, stream);
+        TPDFBandTarget target(makeCanvas, settings, *encoder, BandBytes);
+        RenderPage(renderer, target, pageRef, errorText);
+        if (!target.Drawn()) {
+            encoder->Abandon();
+            if (errorText.empty())
+                errorText = "The page could not be drawn";
+            return;
+        }
+        if (!target.Written() || !encoder->WriteTo(stream)) {
+            encoder->Abandon();
+            writeText(stream, std::string(), request, errorText);
+        }
+        return;
+    }
+    const std::unique_ptr<TPDFRenderTarget> target = format->makeTarget(request);
     RenderPage(renderer, *target, pageRef, errorText);
     if (format->bitmap && bitmapOf(*target).Empty()) {
         // A page that was not drawn is a failure, whether or not the renderer named a reason.

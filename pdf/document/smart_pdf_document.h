@@ -74,6 +74,10 @@ public:
     // 6 GIF, 7 TIFF on a canvas of makeCanvas; 2 WMF and 3 EMF as recorded metafiles; 4 EPS; other
     // options write nothing and say so in errorText). errorText is empty when the page rendered
     // without a problem.
+    // Pages written as BMP, JPEG, PNG or TIFF whose bitmap passes this many bytes are drawn and
+    // written in horizontal bands of a quarter of it (the content read once per band), the same
+    // file in far less memory. GIF pages are drawn whole (the palette is chosen from all pixels).
+    std::int64_t BandBytes = std::int64_t{32} << 20;
     void RenderPageToStream(const TPDFIndRef &pageRef, int option, double dpi, int quality,
                             const TGDIPlusSettings &settings, const TPDFCanvasFactory &makeCanvas,
                             platform::TStream &stream, std::string &errorText);

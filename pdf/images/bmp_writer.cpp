@@ -14,17 +14,17 @@ void putLE(std::string &out, std::uint32_t v, int bytes) {
 
 }  // namespace
 
-std::string BitmapToBMP(const TPDFBitmap &bitmap) {
-    const std::uint32_t w = static_cast<std::uint32_t>(bitmap.Width());
-    const std::uint32_t h = static_cast<std::uint32_t>(bitmap.Height());
-    const std::uint32_t rowBytes = (w * 3 + 3) & ~3u;
-    const std::uint32_t imageBytes = rowBytes * h;
+std::uint32_t BMPRowBytes(int width) { return (static_cast<std::uint32_t>(width) * 3 + 3) & ~3u; }
+
+std::string BMPHeader(int width, int height) {
+    const std::uint32_t w = static_cast<std::uint32_t>(width);
+    const std::uint32_t h = static_cast<std::uint32_t>(height);
+    const std::uint32_t imageBytes = BMPRowBytes(width) * h;
     std::string out;
-    out.reserve(54 + imageBytes);
     out += "BM";
-    putLE(out, 54 + imageBytes, 4);
+    putLE(out, kBMPHeaderBytes + imageBytes, 4);
     putLE(out, 0, 4);
-    putLE(out, 54, 4);
+    putLE(out, kBMPHeaderBytes, 4);
     putLE(out, 40, 4);
     putLE(out, w, 4);
     putLE(out, h, 4);
@@ -36,13 +36,19 @@ std::string BitmapToBMP(const TPDFBitmap &bitmap) {
     putLE(out, 0, 4);
     putLE(out, 0, 4);
     putLE(out, 0, 4);
+    return out;
+}
+
+std::string BMPRows(const TPDFBitmap &band) {
+    const std::uint32_t w = static_cast<std::uint32_t>(band.Width());
+    const std::uint32_t h = static_cast<std::uint32_t>(band.Height());
+    const std::uint32_t rowBytes = BMPRowBytes(band.Width());
     // Bottom row first; a row like the one written before (blank areas) is copied, not converted.
-    const std::size_t start = out.size();
-    out.resize(start + imageBytes, '\0');
-    char *to = out.data() + start;
+    std::string out(std::size_t{rowBytes} * h, '\0');
+    char *to = out.data();
     for (std::uint32_t y = h; y-- > 0; to += rowBytes) {
-        const std::uint8_t *row = bitmap.Row(static_cast<int>(y));
-        if (y + 1 < h && std::memcmp(row, bitmap.Row(static_cast<int>(y + 1)), std::size_t{w} * 4) == 0) {
+        const std::uint8_t *row = band.Row(static_cast<int>(y));
+        if (y + 1 < h && std::memcmp(row, band.Row(static_cast<int>(y + 1)), std::size_t{w} * 4) == 0) {
             std::memcpy(to, to - rowBytes, rowBytes);
             continue;
         }
@@ -50,6 +56,10 @@ std::string BitmapToBMP(const TPDFBitmap &bitmap) {
             std::memcpy(to + std::size_t{x} * 3, row + std::size_t{x} * 4, 3);
     }
     return out;
+}
+
+std::string BitmapToBMP(const TPDFBitmap &bitmap) {
+    return BMPHeader(bitmap.Width(), bitmap.Height()) + BMPRows(bitmap);
 }
 
 }  // namespace pdf

@@ -158,6 +158,77 @@ bool DecodeJPEGSamples(const std::string &jpeg, TJPEGPixels &out, bool smoothing
 
 namespace jpegcodec {
 
+struct TRowEncoder::TState {
+    jpeg_compress_struct cinfo{};
+    ErrorManager err{};
+    unsigned char *buffer = nullptr;
+    unsigned long size = 0;
+    bool started = false, failed = false;
+    ~TState() {
+        if (started)
+            jpeg_destroy_compress(&cinfo);
+        std::free(buffer);
+    }
+};
+
+TRowEncoder::TRowEncoder() : state_(std::make_unique<TState>()) {
+    installErrors(state_->err);
+    state_->cinfo.err = &state_->err.pub;
+}
+
+TRowEncoder::~TRowEncoder() = default;
+
+// Each step sets its own return point for libjpeg's fatal errors: a jump may only land in a frame
+// still running.
+bool TRowEncoder::Start(int width, int height, int quality, bool gray, bool fast) {
+    TState &s = *state_;
+    if (s.started || width < 1 || height < 1 || width > kMaxSide || height > kMaxSide)
+        return !(s.failed = true);
+    if (setjmp(s.err.jump))
+        return !(s.failed = true);
+    jpeg_create_compress(&s.cinfo);
+    s.started = true;
+    jpeg_mem_dest(&s.cinfo, &s.buffer, &s.size);
+    s.cinfo.image_width = static_cast<unsigned>(width);
+    s.cinfo.image_height = static_cast<unsigned>(height);
+    s.cinfo.input_components = 4;
+    s.cinfo.in_color_space = JCS_EXT_BGRX;
+    jpeg_set_defaults(&s.cinfo);
+    if (gray)
+        jpeg_set_colorspace(&s.cinfo, JCS_GRAYSCALE);
+    jpeg_set_quality(&s.cinfo, quality, TRUE);
+    if (fast)
+        s.cinfo.dct_method = JDCT_IFAST;
+    jpeg_start_compress(&s.cinfo, TRUE);
+    return true;
+}
+
+bool TRowEncoder::WriteRows(const TPDFBitmap &band) {
+    TState &s = *state_;
+    if (s.failed || !s.started || band.Width() != static_cast<int>(s.cinfo.image_width) ||
+        s.cinfo.next_scanline + static_cast<unsigned>(band.Height()) > s.cinfo.image_height)
+        return !(s.failed = true);
+    std::vector<unsigned char *> rows(static_cast<std::size_t>(band.Height()));
+    for (int y = 0; y < band.Height(); ++y)
+        rows[static_cast<std::size_t>(y)] = const_cast<unsigned char *>(band.Row(y));
+    if (setjmp(s.err.jump))
+        return !(s.failed = true);
+    for (unsigned done = 0; done < rows.size();)
+        done += jpeg_write_scanlines(&s.cinfo, rows.data() + done, static_cast<unsigned>(rows.size()) - done);
+    return true;
+}
+
+bool TRowEncoder::Finish(std::string &out) {
+    TState &s = *state_;
+    if (s.failed || !s.started || s.cinfo.next_scanline != s.cinfo.image_height)
+        return !(s.failed = true);
+    if (setjmp(s.err.jump))
+        return !(s.failed = true);
+    jpeg_finish_compress(&s.cinfo);
+    out.assign(reinterpret_cast<const char *>(s.buffer), s.size);
+    return true;
+}
+
 bool ReadHeader(const std::string &jpeg, TJPEGHeader &header) {
     Decompressor d;
     if (jpeg.empty() || !readHeader(&d.cinfo, &d.err, reinterpret_cast<const unsigned char *>(jpeg.data()),

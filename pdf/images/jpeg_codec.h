@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "pdf/canvas/bitmap.h"
@@ -39,6 +40,26 @@ bool ReadHeader(const std::string &jpeg, TJPEGHeader &header);
 // Baseline JPEG of the 32-bit bitmap at the quality (1..100), gray when asked; false for an empty
 // bitmap or one with a side above kMaxSide.
 bool Encode(const TPDFBitmap &bitmap, int quality, bool gray, bool fast, std::string &out);
+
+// The same file as Encode, fed rows top to bottom in bands, so that the whole bitmap never has
+// to exist. Any call after a failure fails too.
+class TRowEncoder {
+public:
+    TRowEncoder();
+    ~TRowEncoder();
+    TRowEncoder(const TRowEncoder &) = delete;
+    TRowEncoder &operator=(const TRowEncoder &) = delete;
+
+    bool Start(int width, int height, int quality, bool gray, bool fast);
+    // Every row of the band, which is as wide as the picture.
+    bool WriteRows(const TPDFBitmap &band);
+    // After the last row: the file.
+    bool Finish(std::string &out);
+
+private:
+    struct TState;
+    std::unique_ptr<TState> state_;
+};
 
 }  // namespace jpegcodec
 

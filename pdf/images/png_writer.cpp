@@ -2,6 +2,7 @@
 
 #include "pdf/filters/flate_stream.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 
@@ -137,39 +138,74 @@ void TPNGWriter::RowBytes(int y, std::uint8_t *out) const {
 }
 
 void TPNGWriter::SaveToStream(std::string &out) const {
+    TPNGRowEncoder png;
+    png.Start(out, bitmap_.Width(), bitmap_.Height(), hasAlpha_, dpi_);
+    std::vector<std::uint8_t> row(static_cast<std::size_t>(bitmap_.Width()) * (hasAlpha_ ? 4 : 3));
+    for (int y = 0; y < bitmap_.Height(); ++y) {
+        RowBytes(y, row.data());
+        png.WriteRow(row.data());
+    }
+    png.Finish(out);
+}
+
+TPNGRowEncoder::TPNGRowEncoder() = default;
+TPNGRowEncoder::~TPNGRowEncoder() = default;
+
+void TPNGRowEncoder::Start(std::string &out, int width, int height, bool alpha, int dpi) {
     static constexpr std::array<char, 8> kSignature{'\x89', 'P', 'N', 'G', '\r', '\n', '\x1a', '\n'};
     out.append(kSignature.data(), kSignature.size());
 
-    const int w = bitmap_.Width(), h = bitmap_.Height();
     std::string header;
-    putBE32(header, static_cast<std::uint32_t>(w));
-    putBE32(header, static_cast<std::uint32_t>(h));
+    putBE32(header, static_cast<std::uint32_t>(width));
+    putBE32(header, static_cast<std::uint32_t>(height));
     header += '\x08';
-    header += hasAlpha_ ? '\x06' : '\x02';
+    header += alpha ? '\x06' : '\x02';
     header.append(3, '\0');
     writeChunk(out, "IHDR", header);
 
     std::string phys;
-    const std::uint32_t perMetre = static_cast<std::uint32_t>(static_cast<std::int64_t>(dpi_) * 10000 / 254 + 1);
+    const std::uint32_t perMetre = static_cast<std::uint32_t>(static_cast<std::int64_t>(dpi) * 10000 / 254 + 1);
     putBE32(phys, perMetre);
     putBE32(phys, perMetre);
     phys += '\x01';
     writeChunk(out, "pHYs", phys);
 
-    const std::size_t channels = hasAlpha_ ? 4 : 3;
-    const std::size_t size = static_cast<std::size_t>(w) * channels;
-    std::vector<std::uint8_t> rows[2] = {std::vector<std::uint8_t>(size), std::vector<std::uint8_t>(size)};
-    std::vector<std::uint8_t> candidates[5];
-    for (auto &c : candidates)
-        c.resize(size + 1);
-    TFlateStreamEncoder zlib(kLevel);
-    for (int y = 0; y < h; ++y) {
-        std::vector<std::uint8_t> &row = rows[y & 1];
-        RowBytes(y, row.data());
-        zlib.Write(bestFilteredRow(row.data(), rows[(y + 1) & 1].data(), size, channels, candidates), size + 1);
+    channels_ = alpha ? 4 : 3;
+    size_ = static_cast<std::size_t>(width) * channels_;
+    rowsWritten_ = 0;
+    for (auto &r : rows_)
+        r.assign(size_, 0);
+    for (auto &c : candidates_)
+        c.resize(size_ + 1);
+    zlib_ = std::make_unique<TFlateStreamEncoder>(TPNGWriter::kLevel);
+}
+
+void TPNGRowEncoder::WriteRow(const std::uint8_t *samples) {
+    // The row before is kept for the predictors.
+    std::vector<std::uint8_t> &row = rows_[rowsWritten_ & 1];
+    std::copy(samples, samples + size_, row.begin());
+    zlib_->Write(bestFilteredRow(row.data(), rows_[(rowsWritten_ + 1) & 1].data(), size_, channels_, candidates_),
+                 size_ + 1);
+    ++rowsWritten_;
+}
+
+void TPNGRowEncoder::WriteBand(const TPDFBitmap &band) {
+    std::vector<std::uint8_t> samples(size_);
+    for (int y = 0; y < band.Height(); ++y) {
+        const std::uint8_t *src = band.Row(y);
+        for (std::size_t x = 0; x < size_ / 3; ++x, src += 4) {
+            samples[x * 3] = src[2];
+            samples[x * 3 + 1] = src[1];
+            samples[x * 3 + 2] = src[0];
+        }
+        WriteRow(samples.data());
     }
-    writeChunk(out, "IDAT", zlib.Finish());
+}
+
+void TPNGRowEncoder::Finish(std::string &out) {
+    writeChunk(out, "IDAT", zlib_->Finish());
     writeChunk(out, "IEND", {});
+    zlib_.reset();
 }
 
 }  // namespace pdf

@@ -1,12 +1,43 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "pdf/canvas/bitmap.h"
 
 namespace pdf {
+
+class TFlateStreamEncoder;
+
+// A PNG file made row by row: the header at Start, each row filtered and compressed as it comes,
+// the rest at Finish. TPNGWriter writes through it; a page drawn in bands feeds it band by band.
+class TPNGRowEncoder {
+public:
+    TPNGRowEncoder();
+    ~TPNGRowEncoder();
+    TPNGRowEncoder(const TPNGRowEncoder &) = delete;
+    TPNGRowEncoder &operator=(const TPNGRowEncoder &) = delete;
+
+    // Appends the signature and header chunks to out; 8-bit RGB, or RGBA with alpha.
+    void Start(std::string &out, int width, int height, bool alpha, int dpi);
+    // One row of samples in PNG order (R, G, B and A when alpha).
+    void WriteRow(const std::uint8_t *samples);
+    // Every row of a 32-bit band as wide as the picture, without alpha.
+    void WriteBand(const TPDFBitmap &band);
+    // Appends the image data and the end chunk to out.
+    void Finish(std::string &out);
+    // The rows written so far.
+    int RowsWritten() const { return rowsWritten_; }
+
+private:
+    std::size_t channels_ = 3, size_ = 0;
+    int rowsWritten_ = 0;
+    std::vector<std::uint8_t> rows_[2];
+    std::vector<std::uint8_t> candidates_[5];
+    std::unique_ptr<TFlateStreamEncoder> zlib_;
+};
 
 // Writes a bitmap as an 8-bit RGB PNG, or RGBA with the alpha taken from a mask bitmap. Each row
 // gets the filter (None, Sub, Up, Average, Paeth) whose output has the smallest sum of absolute

@@ -66,47 +66,78 @@ struct TiffDeleter {
 
 }  // namespace
 
-bool SaveBitmapAsTIFF(const TPDFBitmap &bitmap, std::string &out, const TGDIPlusSettings &, int dpi) {
-    if (bitmap.Empty())
-        return false;
+struct TTIFFRowWriter::TState {
+    MemoryFile file;
+    std::unique_ptr<TIFF, TiffDeleter> tif;
+    std::uint32_t width = 0, height = 0, row = 0;
+    std::vector<std::uint8_t> samples;
+    bool failed = false;
+};
+
+TTIFFRowWriter::TTIFFRowWriter() : state_(std::make_unique<TState>()) {}
+TTIFFRowWriter::~TTIFFRowWriter() = default;
+
+bool TTIFFRowWriter::Start(int width, int height, int dpi) {
+    TState &s = *state_;
+    if (s.tif || width < 1 || height < 1)
+        return !(s.failed = true);
     std::unique_ptr<TIFFOpenOptions, OptionsDeleter> options(TIFFOpenOptionsAlloc());
     TIFFOpenOptionsSetErrorHandlerExtR(options.get(), quietHandler, nullptr);
     TIFFOpenOptionsSetWarningHandlerExtR(options.get(), quietHandler, nullptr);
-    MemoryFile file;
-    std::unique_ptr<TIFF, TiffDeleter> tif(TIFFClientOpenExt("page.tif", "w", &file, readProc, writeProc, seekProc,
-                                                             closeProc, sizeProc, mapProc, unmapProc, options.get()));
-    if (!tif)
-        return false;
-    const auto w = static_cast<std::uint32_t>(bitmap.Width());
-    const auto h = static_cast<std::uint32_t>(bitmap.Height());
-    const std::uint32_t rowsPerStrip = std::max<std::uint32_t>(1, 65536 / (w * 3));
-    TIFFSetField(tif.get(), TIFFTAG_IMAGEWIDTH, w);
-    TIFFSetField(tif.get(), TIFFTAG_IMAGELENGTH, h);
-    TIFFSetField(tif.get(), TIFFTAG_BITSPERSAMPLE, 8);
-    TIFFSetField(tif.get(), TIFFTAG_SAMPLESPERPIXEL, 3);
-    TIFFSetField(tif.get(), TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
-    TIFFSetField(tif.get(), TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-    TIFFSetField(tif.get(), TIFFTAG_COMPRESSION, COMPRESSION_LZW);
-    TIFFSetField(tif.get(), TIFFTAG_ROWSPERSTRIP, rowsPerStrip);
-    TIFFSetField(tif.get(), TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
-    TIFFSetField(tif.get(), TIFFTAG_XRESOLUTION, static_cast<float>(dpi));
-    TIFFSetField(tif.get(), TIFFTAG_YRESOLUTION, static_cast<float>(dpi));
-    std::vector<std::uint8_t> row(static_cast<std::size_t>(w) * 3);
-    for (std::uint32_t y = 0; y < h; ++y) {
-        const std::uint8_t *src = bitmap.Row(static_cast<int>(y));
-        for (std::uint32_t x = 0; x < w; ++x) {
-            row[x * 3] = src[x * 4 + 2];
-            row[x * 3 + 1] = src[x * 4 + 1];
-            row[x * 3 + 2] = src[x * 4];
-        }
-        if (TIFFWriteScanline(tif.get(), row.data(), y, 0) < 0)
-            return false;
-    }
-    if (!TIFFFlush(tif.get()))
-        return false;
-    tif.reset();
-    out += file.bytes;
+    s.tif.reset(TIFFClientOpenExt("page.tif", "w", &s.file, readProc, writeProc, seekProc, closeProc, sizeProc,
+                                  mapProc, unmapProc, options.get()));
+    if (!s.tif)
+        return !(s.failed = true);
+    TIFF *tif = s.tif.get();
+    s.width = static_cast<std::uint32_t>(width);
+    s.height = static_cast<std::uint32_t>(height);
+    const std::uint32_t rowsPerStrip = std::max<std::uint32_t>(1, 65536 / (s.width * 3));
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, s.width);
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, s.height);
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 3);
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_LZW);
+    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, rowsPerStrip);
+    TIFFSetField(tif, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
+    TIFFSetField(tif, TIFFTAG_XRESOLUTION, static_cast<float>(dpi));
+    TIFFSetField(tif, TIFFTAG_YRESOLUTION, static_cast<float>(dpi));
+    s.samples.resize(static_cast<std::size_t>(s.width) * 3);
     return true;
+}
+
+bool TTIFFRowWriter::WriteBand(const TPDFBitmap &band) {
+    TState &s = *state_;
+    if (s.failed || !s.tif || band.Width() != static_cast<int>(s.width) ||
+        s.row + static_cast<std::uint32_t>(band.Height()) > s.height)
+        return !(s.failed = true);
+    for (int y = 0; y < band.Height(); ++y, ++s.row) {
+        const std::uint8_t *src = band.Row(y);
+        for (std::uint32_t x = 0; x < s.width; ++x) {
+            s.samples[x * 3] = src[x * 4 + 2];
+            s.samples[x * 3 + 1] = src[x * 4 + 1];
+            s.samples[x * 3 + 2] = src[x * 4];
+        }
+        if (TIFFWriteScanline(s.tif.get(), s.samples.data(), s.row, 0) < 0)
+            return !(s.failed = true);
+    }
+    return true;
+}
+
+bool TTIFFRowWriter::Finish(std::string &out) {
+    TState &s = *state_;
+    if (s.failed || !s.tif || s.row != s.height || !TIFFFlush(s.tif.get()))
+        return !(s.failed = true);
+    s.tif.reset();
+    out += s.file.bytes;
+    return true;
+}
+
+bool SaveBitmapAsTIFF(const TPDFBitmap &bitmap, std::string &out, const TGDIPlusSettings &, int dpi) {
+    TTIFFRowWriter tiff;
+    return !bitmap.Empty() && tiff.Start(bitmap.Width(), bitmap.Height(), dpi) && tiff.WriteBand(bitmap) &&
+           tiff.Finish(out);
 }
 
 }  // namespace pdf

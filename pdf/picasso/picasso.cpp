@@ -231,9 +231,29 @@ void TPDFPicasso::Paint(enum Paint what) {
             painter_->fillPath(path_, canvasColor(fillColor_, alpha));
         }
         if (what != Paint::Fill)
-            painter_->strokePath(path_, MakePen());
+            StrokeWith(MakePen());
     }
     FlushPath();
+}
+
+void TPDFPicasso::StrokeWith(const QPen &pen) {
+    // The plain mode keeps the device context's whole-pixel lines.
+    if (mode_ != TMode::GDIPlus) {
+        painter_->strokePath(path_, pen);
+        return;
+    }
+    painter_->fillPath(StrokeOutline(pen), pen.brush());
+}
+
+QPainterPath TPDFPicasso::StrokeOutline(const QPen &pen) const {
+    // The outline of the stroke, to be filled: the painter's own stroking cuts the line at the
+    // edge of the bitmap and steps it from there, so a page drawn in bands would come out a level
+    // apart near every stroke; a filled outline gives each pixel the same value wherever the
+    // bitmap ends.
+    QPainterPathStroker stroker(pen);
+    if (pen.widthF() <= 0)
+        stroker.setWidth(1);
+    return stroker.createStroke(path_);
 }
 
 void TPDFPicasso::StrokePath() { Paint(Paint::Stroke); }
@@ -430,6 +450,16 @@ bool TPDFPicasso::PlaceGlyph(const void *font, const std::string &name, const TP
     return true;
 }
 
+bool TPDFPicasso::SetBand(int top, int pageHeight) {
+    if (mode_ != TMode::GDIPlus || !painter_ || !layers_.empty() || top < 0 || pageHeight < top + target_->height())
+        return false;
+    // A whole-pixel shift: the raster engine meets the same coordinates, less whole rows.
+    origin_ = QPoint(0, top);
+    page_ = QRect(0, 0, target_->width(), pageHeight);
+    painter_->setTransform(QTransform::fromTranslate(0, -top));
+    return true;
+}
+
 void TPDFPicasso::DrawGlyphMask(TGlyphMasks::Mask &mask, QPoint origin) {
     if (mask.coverage.isNull())
         return;
@@ -437,8 +467,9 @@ void TPDFPicasso::DrawGlyphMask(TGlyphMasks::Mask &mask, QPoint origin) {
     // On an opaque page without a clip the coverage is blended straight into the pixels; the
     // painter would hand each small image to its raster engine's machinery.
     if (target_ && target_->format() == QImage::Format_RGB32 && !painter_->hasClipping() &&
-        painter_->compositionMode() == QPainter::CompositionMode_SourceOver && painter_->transform().isIdentity()) {
-        const QPoint at = origin + mask.offset;
+        painter_->compositionMode() == QPainter::CompositionMode_SourceOver &&
+        painter_->transform() == QTransform::fromTranslate(-origin_.x(), -origin_.y())) {
+        const QPoint at = origin + mask.offset - origin_;
         const int x0 = std::max(at.x(), 0), y0 = std::max(at.y(), 0);
         const int x1 = std::min(at.x() + mask.coverage.width(), target_->width());
         const int y1 = std::min(at.y() + mask.coverage.height(), target_->height());
@@ -563,26 +594,82 @@ std::unique_ptr<TPDFGenericCanvas> TPDFPicasso::MakeCellCanvas(TPDFBitmap &targe
     return canvas;
 }
 
+namespace {
+
+// The tiles at the pixels of area (device pixels): the cell repeated through toCell (device to
+// cell pixels), sampled between its four nearest pixels when smooth. Each pixel's value follows
+// from its own device position only, so a band or a layer that holds it gets the very value the
+// whole page does (the painter's texture brush steps across its bitmap from the bitmap's edge).
+QImage sampleTiles(const QImage &cell, const QTransform &toCell, const QRect &area, bool smooth) {
+    QImage out(area.size(), QImage::Format_ARGB32_Premultiplied);
+    if (out.isNull())
+        return out;
+    const int w = cell.width(), h = cell.height();
+    // The cell pixel of a coordinate, the cell repeating without end.
+    const auto wrap = [](double v, int n) {
+        const double m = v - std::floor(v / n) * n;
+        return std::clamp(static_cast<int>(m), 0, n - 1);
+    };
+    const auto at = [&cell](int x, int y) { return reinterpret_cast<const QRgb *>(cell.constScanLine(y))[x]; };
+    constexpr double kFar = 1e12;
+    for (int j = 0; j < area.height(); ++j) {
+        auto *row = reinterpret_cast<QRgb *>(out.scanLine(j));
+        const double py = area.y() + j + 0.5;
+        for (int i = 0; i < area.width(); ++i) {
+            const double px = area.x() + i + 0.5;
+            double u = toCell.m11() * px + toCell.m21() * py + toCell.dx();
+            double v = toCell.m12() * px + toCell.m22() * py + toCell.dy();
+            if (!(std::fabs(u) < kFar && std::fabs(v) < kFar)) {
+                row[i] = 0;
+                continue;
+            }
+            if (!smooth) {
+                row[i] = at(wrap(u, w), wrap(v, h));
+                continue;
+            }
+            u -= 0.5;
+            v -= 0.5;
+            const double fu = std::floor(u), fv = std::floor(v);
+            const int x0 = wrap(fu, w), y0 = wrap(fv, h);
+            const int x1 = x0 + 1 == w ? 0 : x0 + 1, y1 = y0 + 1 == h ? 0 : y0 + 1;
+            const int wx = static_cast<int>((u - fu) * 256), wy = static_cast<int>((v - fv) * 256);
+            const QRgb p00 = at(x0, y0), p10 = at(x1, y0), p01 = at(x0, y1), p11 = at(x1, y1);
+            const auto mix = [wx, wy](int a, int b, int c, int d) {
+                return ((a * (256 - wx) + b * wx) * (256 - wy) + (c * (256 - wx) + d * wx) * wy + 32768) >> 16;
+            };
+            row[i] = qRgba(mix(qRed(p00), qRed(p10), qRed(p01), qRed(p11)), mix(qGreen(p00), qGreen(p10), qGreen(p01), qGreen(p11)),
+                           mix(qBlue(p00), qBlue(p10), qBlue(p01), qBlue(p11)), mix(qAlpha(p00), qAlpha(p10), qAlpha(p01), qAlpha(p11)));
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
 void TPDFPicasso::PaintTiles(const TPDFTiles &tiles, enum Paint what) {
     const TPDFMatrix &m = tiles.cellToDevice;
     const QTransform toDevice(m.a, m.b, m.c, m.d, m.e, m.f);
     if (Drawing() && hasPath_ && tiles.cell && !tiles.cell->Empty() && toDevice.isInvertible() &&
         std::isfinite(m.e) && std::isfinite(m.f)) {
-        // The texture repeats by the cell's size in its own pixels; the brush's transform carries
-        // it onto the page, so neighbouring tiles share their edge pixels and no seam shows.
-        QBrush brush(viewOf(*tiles.cell).convertToFormat(QImage::Format_ARGB32_Premultiplied));
-        brush.setTransform(toDevice);
-        painter_->save();
-        if (what == Paint::Stroke) {
-            QPen pen = MakePen();
-            pen.setBrush(brush);
-            painter_->setOpacity(std::clamp(strokeAlpha_, 0.0, 1.0));
-            painter_->strokePath(path_, pen);
-        } else {
-            painter_->setOpacity(std::clamp(fillAlpha_, 0.0, 1.0));
-            painter_->fillPath(path_, brush);
+        // The tiles are sampled at the pixels the shape may touch on this surface, then laid on by
+        // a brush moved by whole pixels (which copies them as they are). Neighbouring tiles share
+        // their edge pixels, so no seam shows at any turn.
+        const QPainterPath shape = what == Paint::Stroke ? StrokeOutline(MakePen()) : path_;
+        QRect area = shape.boundingRect().toAlignedRect() & QRect(origin_, target_->size());
+        if (painter_->hasClipping())
+            area &= painter_->clipBoundingRect().toAlignedRect();
+        const QImage sampled =
+            area.isEmpty() ? QImage()
+                           : sampleTiles(viewOf(*tiles.cell).convertToFormat(QImage::Format_ARGB32_Premultiplied),
+                                         toDevice.inverted(), area, settings_.AntiAlias);
+        if (!sampled.isNull()) {
+            QBrush brush(sampled);
+            brush.setTransform(QTransform::fromTranslate(area.x(), area.y()));
+            painter_->save();
+            painter_->setOpacity(std::clamp(what == Paint::Stroke ? strokeAlpha_ : fillAlpha_, 0.0, 1.0));
+            painter_->fillPath(shape, brush);
+            painter_->restore();
         }
-        painter_->restore();
     }
     FlushPath();
 }

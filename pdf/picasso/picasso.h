@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPainterPathStroker>
 
 #include "pdf/canvas/canvas_factory.h"
 #include "pdf/canvas/generic_canvas.h"
@@ -71,6 +72,8 @@ public:
     bool StatesCapped() const { return statesCapped_; }
 
     void DrawBitmapRect(const TPDFBitmap &bitmap, double x, double y, double w, double h) override;
+
+    bool SetBand(int top, int pageHeight) override;
 
     // In the smooth mode glyphs are filled through coverage masks kept for the canvas's life.
     // (Not in a knockout layer, where each glyph must replace what lies under its own shape only.)
@@ -147,6 +150,10 @@ private:
     // Paints the path (filled, or stroked with the pen) with the tiles as a texture brush.
     void PaintTiles(const TPDFTiles &tiles, enum Paint what);
     QPen MakePen() const;
+    // Strokes the current path with the pen (its brush paints it).
+    void StrokeWith(const QPen &pen);
+    // The current path's stroke with the pen as a shape to fill (smooth mode).
+    QPainterPath StrokeOutline(const QPen &pen) const;
     // The kept-coverage key of a glyph placed by matrix, the pixel of its origin and the glyph's
     // matrix relative to that pixel; false when the origin lies far outside any page.
     bool PlaceGlyph(const void *font, const std::string &name, const TPDFMatrix &matrix, TGlyphMasks::Key &key,

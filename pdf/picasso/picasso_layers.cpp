@@ -119,7 +119,10 @@ bool TPDFPicasso::BeginLayer(const double (&box)[4], bool knockout) {
     if (mode_ != TMode::GDIPlus || !painter_ || layers_.size() >= kMaxLayers)
         return false;
     auto layer = std::make_unique<Layer>();
-    layer->rect = pixelRect(box) & QRect(origin_, target_->size());
+    // A layer on the page takes the page's rectangle, not the band's: cut at a band's edge it
+    // would be drawn at another offset, and its edges come out a level apart. (Only its rows in
+    // the band reach the bitmap.)
+    layer->rect = pixelRect(box) & (layers_.empty() ? page_ : QRect(origin_, target_->size()));
     PushLayer(std::move(layer), true);
     if (painter_ && knockout) {
         painter_->setCompositionMode(QPainter::CompositionMode_Source);
@@ -251,7 +254,7 @@ void TPDFPicasso::Composite(Layer &layer, const TPDFLayerComposite &composite) {
                     const auto times = [factor](int v) { return (v * factor + 127) / 255; };
                     p = qRgba(times(qRed(p)), times(qGreen(p)), times(qBlue(p)), times(qAlpha(p)));
                 }
-                if (blends && qAlpha(p) != 0) {
+                if (blends && qAlpha(p) != 0 && QRect(origin_, target_->size()).contains(rect.x() + x, deviceY)) {
                     // The colour the mode makes of source and backdrop, weighed by how much backdrop there is.
                     const double a = qAlpha(p) / 255.0;
                     const double cs[3] = {qRed(p) / 255.0 / a, qGreen(p) / 255.0 / a, qBlue(p) / 255.0 / a};

@@ -126,6 +126,16 @@ public:
     const std::vector<std::unique_ptr<TPDFSeparationColor>> &SeparationColors() const { return separations_; }
     // The decoded image XObjects of this render.
     const TPDFImageCache &ImageCache() const { return images_; }
+    // Drops what it keeps of the outputs drawn on so far (their soft masks), for a render that
+    // goes on on another output (the next band of a page): the decoded images stay.
+    void ForgetOutputs() { masks_.clear(); }
+    // The work counted so far, and a return to an earlier count: a page read once per band counts
+    // the work of one reading against MaxTokens. The clock is still read as often.
+    std::int64_t Work() const { return tokens_; }
+    void RewindWork(std::int64_t work) {
+        tokens_ = work;
+        nextClockCheck_ = std::min(nextClockCheck_, tokens_ + kClockWork);
+    }
 
     // Forms nest at most this deep; deeper or self-reaching forms are skipped.
     static constexpr int kMaxNesting = 28;

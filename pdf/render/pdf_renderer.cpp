@@ -28,15 +28,42 @@ void TPDFRenderer::RenderPage(TPDFRenderTarget &target) {
     TPDFPageFrame frame;
     if (!target.Prepare(page, frame, errorText_))
         return;
+    // A page in bands reads its content once per band, in the page's own device space (the band's
+    // output keeps its rows), so that every pixel is drawn as on the whole page. The images
+    // decoded stay in the interpreter's cache for the next band; the time limit holds for the page
+    // and the work budget for one reading: every band does the same work, so a page in bands
+    // fails exactly when the whole page would.
+    const std::int64_t bandRows = std::clamp<std::int64_t>(target.BandRows(frame), 0, frame.height);
+    const std::int64_t band = bandRows > 0 ? bandRows : std::max<std::int64_t>(frame.height, 1);
+    if (Options.TimeLimitMs > 0)
+        interpreter_.Deadline = platform::clock().now() + platform::Clock::Duration(Options.TimeLimitMs);
+    const std::int64_t workBefore = interpreter_.Work();
     frame_ = frame;
-    TPDFRenderOutput *output = target.Begin(frame_, errorText_);
+    std::int64_t top = 0;
+    do {
+        TPDFPageFrame part = frame;
+        part.top = top;
+        part.height = std::min(band, frame.height - top);
+        interpreter_.RewindWork(workBefore);
+        if (!RenderBand(target, part))
+            return;
+        top += band;
+    } while (top < frame.height);
+}
+
+bool TPDFRenderer::RenderBand(TPDFRenderTarget &target, const TPDFPageFrame &part) {
+    TPDFRenderOutput *output = target.Begin(part, errorText_);
     if (!output)
-        return;
+        return false;
     // The target ends on every way out, also when the content throws past the interpreter.
     bool complete = false;
     std::string failure;
     {
-        const platform::ScopeExit end([&target, &complete] { target.End(complete); });
+        // The output is gone after End: nothing of it may be found again by the next band.
+        const platform::ScopeExit end([this, &target, &complete] {
+            target.End(complete);
+            interpreter_.ForgetOutputs();
+        });
         try {
             complete = Interpret(*output, target);
         } catch (const std::exception &) {
@@ -49,6 +76,7 @@ void TPDFRenderer::RenderPage(TPDFRenderTarget &target) {
     }
     if (!failure.empty())
         errorText_ = std::move(failure);
+    return complete;
 }
 
 bool TPDFRenderer::Interpret(TPDFRenderOutput &output, const TPDFRenderTarget &target) {
@@ -57,8 +85,6 @@ bool TPDFRenderer::Interpret(TPDFRenderOutput &output, const TPDFRenderTarget &t
     interpreter_.SetDeviceMatrix(frame_.device);
     interpreter_.OutputWidth = static_cast<double>(frame_.width);
     interpreter_.OutputHeight = static_cast<double>(frame_.height);
-    if (Options.TimeLimitMs > 0)
-        interpreter_.Deadline = platform::clock().now() + platform::Clock::Duration(Options.TimeLimitMs);
     interpreter_.InterpretContent(output, Options.Page, nullptr);
     errorText_ = interpreter_.ErrorText();
     if (errorText_.empty()) {

@@ -75,6 +75,8 @@ public:
     TPDFContentInterpreter &Interpreter() { return interpreter_; }
 
 private:
+    // One band of the page (or the page whole); false when it failed.
+    bool RenderBand(TPDFRenderTarget &target, const TPDFPageFrame &part);
     // The content, then the appearances of the annotations the target shows; false when the page
     // ran out of work or time.
     bool Interpret(TPDFRenderOutput &output, const TPDFRenderTarget &target);

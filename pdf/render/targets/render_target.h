@@ -27,6 +27,9 @@ struct TPDFPageFrame {
     std::int64_t width = 0, height = 0;
     TPDFMatrix device;
     double dpi = 72;
+    // The page row the frame starts at when the page is drawn in bands (height is then the band's,
+    // the device matrix still the page's); 0 for a whole page.
+    std::int64_t top = 0;
 };
 
 // One kind of render result: it sizes the page, makes the output the content is drawn on, and
@@ -38,7 +41,11 @@ public:
 
     // Sizes the page; false with error set when this target cannot make it.
     virtual bool Prepare(const TPDFPageSetup &page, TPDFPageFrame &frame, std::string &error) = 0;
-    // The output the content and the annotations go to (owned by the target); nullptr with error
+    // The rows of each horizontal band when the target takes the page in bands: the content is
+    // then read once per band, top to bottom, each band with its own Begin and End. 0: the page
+    // whole.
+    virtual std::int64_t BandRows(const TPDFPageFrame &) const { return 0; }
+    // The output the content and the annotations go to (for a page in bands, those of one band) (owned by the target); nullptr with error
     // set when none can be made.
     virtual TPDFRenderOutput *Begin(const TPDFPageFrame &frame, std::string &error) = 0;
     // After the content and the annotations; complete is false when the page failed, and a target

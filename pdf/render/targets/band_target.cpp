@@ -1,0 +1,60 @@
+#include "pdf/render/targets/band_target.h"
+
+#include <algorithm>
+
+#include "pdf/canvas/generic_canvas.h"
+
+namespace pdf {
+
+bool TPDFBandTarget::Prepare(const TPDFPageSetup &page, TPDFPageFrame &frame, std::string &error) {
+    if (!TPDFBitmapTarget::Prepare(page, frame, error))
+        return false;
+    pageHeight_ = frame.height;
+    rows_ = 0;
+    written_ = true;
+    return true;
+}
+
+std::int64_t TPDFBandTarget::BandRows(const TPDFPageFrame &frame) const {
+    const std::int64_t rowBytes = frame.width * 4;
+    if (!smooth_ || rowBytes <= 0 || frame.height * rowBytes <= bandBytes_)
+        return 0;
+    return std::max<std::int64_t>(1, bandBytes_ / 4 / rowBytes);
+}
+
+TPDFRenderOutput *TPDFBandTarget::Begin(const TPDFPageFrame &frame, std::string &error) {
+    // A band that does not follow the last one leaves a gap the sink cannot fill.
+    if (frame.top != rows_) {
+        error = "The page's bands are out of order";
+        return nullptr;
+    }
+    if (frame.top == 0 &&
+        !sink_.Start(static_cast<int>(frame.width), static_cast<int>(pageHeight_), error))
+        return nullptr;
+    top_ = frame.top;
+    height_ = frame.height;
+    placed_ = false;
+    TPDFRenderOutput *output = TPDFBitmapTarget::Begin(frame, error);
+    if (output && !placed_) {
+        error = "The drawing canvas cannot draw the page in bands";
+        return nullptr;
+    }
+    return output;
+}
+
+void TPDFBandTarget::CanvasMade(TPDFGenericCanvas &canvas) {
+    // The page whole needs no band; a band's canvas draws in the page's device pixels.
+    placed_ = (top_ == 0 && height_ == pageHeight_) ||
+              canvas.SetBand(static_cast<int>(top_), static_cast<int>(pageHeight_));
+}
+
+void TPDFBandTarget::End(bool complete) {
+    TPDFBitmapTarget::End(complete);
+    if (!complete)
+        return;
+    written_ = written_ && sink_.Write(Bitmap());
+    rows_ += Bitmap().Height();
+    Bitmap() = TPDFBitmap();
+}
+
+}  // namespace pdf

@@ -1,0 +1,214 @@
+// Pages drawn in horizontal bands: the same files as pages drawn whole, in every raster format.
+
+#include "pdf/document/output_option.h"
+#include "pdf/images/bmp_writer.h"
+#include "pdf/document/smart_pdf_document.h"
+#include "pdf/document/smart_pdf_link.h"
+#include "pdf/picasso/picasso.h"
+#include "pdf/render/targets/band_target.h"
+#include "pdf/render/pdf_renderer.h"
+#include "platform/stream.h"
+#include "support/pdf_builder.h"
+#include "support/test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr double kDPI = 96;
+// A US Letter page at kDPI is 816 x 1056 pixels (3.4 MB): with this it is drawn in bands of
+// 134 rows, whose edges cut through text lines and pictures.
+constexpr std::int64_t kSmallBands = 438'000;
+std::string renderPage(pdf::TSmartPDFDocument &document, const pdf::TPDFIndRef &page, int option,
+                       std::int64_t bandBytes, std::string &errorText) {
+    document.BandBytes = bandBytes;
+    platform::TMemoryStream stream;
+    document.RenderPageToStream(page, option, kDPI, 80, pdf::TGDIPlusSettings{}, pdf::PicassoCanvasFactory(), stream,
+                                errorText);
+    std::string bytes(static_cast<std::size_t>(stream.Size()), '\0');
+    stream.Seek(0, platform::TSeekOrigin::soBeginning);
+    stream.Read(bytes.data(), stream.Size());
+    return bytes;
+}
+
+// Collects the bands a page is handed over in.
+class TBandCollector : public pdf::TPDFBandSink {
+public:
+    bool Start(int width, int height, std::string &) override {
+        page = pdf::TPDFBitmap(width, height);
+        return true;
+    }
+    bool Write(const pdf::TPDFBitmap &band) override {
+        heights.push_back(band.Height());
+        for (int y = 0; y < band.Height(); ++y)
+            std::memcpy(page.Row(next + y), band.Row(y), static_cast<std::size_t>(band.Stride()));
+        next += band.Height();
+        return true;
+    }
+    pdf::TPDFBitmap page;
+    std::vector<int> heights;
+    int next = 0;
+};
+
+// Where two bitmaps part: the first pixel that differs and how many do; empty when they are the
+// same.
+std::string difference(const pdf::TPDFBitmap &a, const pdf::TPDFBitmap &b) {
+    if (a.Width() != b.Width() || a.Height() != b.Height())
+        return "sizes " + std::to_string(a.Width()) + "x" + std::to_string(a.Height()) + " and " +
+               std::to_string(b.Width()) + "x" + std::to_string(b.Height());
+    std::string first;
+    long pixels = 0;
+    for (int y = 0; y < a.Height(); ++y)
+        for (int x = 0; x < a.Width(); ++x) {
+            const auto *p = a.Row(y) + x * 4, *q = b.Row(y) + x * 4;
+            if (std::memcmp(p, q, 4) == 0)
+                continue;
+            if (pixels++ == 0)
+                first = "first at " + std::to_string(x) + "," + std::to_string(y) + " (" + std::to_string(p[0]) + " " +
+                        std::to_string(p[1]) + " " + std::to_string(p[2]) + " against " + std::to_string(q[0]) + " " +
+                        std::to_string(q[1]) + " " + std::to_string(q[2]) + ")";
+        }
+    return pixels == 0 ? std::string() : std::to_string(pixels) + " pixels differ, " + first;
+}
+
+// The page drawn in bands of bandBytes, put together again.
+TBandCollector drawInBands(pdf::TSmartPDFDocument &document, const pdf::TPDFIndRef &page, double dpi,
+                           std::int64_t bandBytes, std::string &errorText) {
+    TBandCollector collector;
+    pdf::TPDFBandTarget target(pdf::PicassoCanvasFactory(), pdf::TGDIPlusSettings{}, collector, bandBytes);
+    pdf::TPDFRenderer renderer;
+    renderer.Options.DPI = dpi;
+    // Hundreds of one-row bands read the content hundreds of times: no time limit, whatever the
+    // machine's load.
+    renderer.Options.TimeLimitMs = 0;
+    document.RenderPage(renderer, target, page, errorText);
+    EXPECT_TRUE(target.Drawn());
+    EXPECT_TRUE(target.Written());
+    EXPECT_EQ(renderer.Height(), collector.page.Height()) << "the renderer reports the page, not its last band";
+    return collector;
+}
+
+}  // namespace
+
+TEST(RenderBands, CorpusPagesInBandsAreTheSameFilesInEveryRasterFormat) {
+    testsupport::TempDir dir;
+    const auto corpus = dir / "corpus";
+    std::filesystem::create_directories(corpus);
+    ASSERT_EQ(testsupport::runCommand("/usr/bin/python3 '" +
+                                      (testsupport::dataDir().parent_path() / "pdf_corpus" / "make_corpus.py").string() +
+                                      "' '" + corpus.string() + "' > /dev/null 2>&1"),
+              0);
+    std::vector<std::filesystem::path> files;
+    for (const auto &entry : std::filesystem::directory_iterator(corpus))
+        if (entry.path().extension() == ".pdf")
+            files.push_back(entry.path());
+    std::sort(files.begin(), files.end());
+    ASSERT_GE(files.size(), 10u);
+    // Every page, cut by band edges through text, pictures, patterns, layers and masks, must
+    // give the very same pixels and files.
+    int pages = 0, banded = 0;
+    for (const auto &file : files) {
+        pdf::TSmartPDFLink link(file, "", true);
+        ASSERT_TRUE(link.OK()) << file;
+        pdf::TSmartPDFDocument &document = *link.Document();
+        for (int index = 1; index <= document.GetPageCount(); ++index) {
+            const pdf::TPDFIndRef *page = document.GetPageRef(index);
+            ASSERT_NE(page, nullptr);
+            SCOPED_TRACE(file.filename().string() + " page " + std::to_string(index));
+            ++pages;
+            std::string wholeError, bandError;
+            const pdf::TPDFBitmap whole = document.RenderPageBitmap(*page, kDPI, pdf::TGDIPlusSettings{},
+                                                                    pdf::PicassoCanvasFactory(), wholeError);
+            const TBandCollector bands = drawInBands(document, *page, kDPI, kSmallBands, bandError);
+            EXPECT_EQ(wholeError, bandError);
+            banded += bands.heights.size() > 1;
+            EXPECT_EQ(difference(whole, bands.page), "");
+            for (const int option : {pdf::ooBMP, pdf::ooJPEG, pdf::ooPNG, pdf::ooTIFF, pdf::ooGIF}) {
+                SCOPED_TRACE("option " + std::to_string(option));
+                const std::string wholeFile = renderPage(document, *page, option, std::int64_t{1} << 40, wholeError);
+                const std::string bandFile = renderPage(document, *page, option, kSmallBands, bandError);
+                EXPECT_FALSE(wholeFile.empty()) << wholeError;
+                EXPECT_TRUE(wholeFile == bandFile) << "whole " << wholeFile.size() << " bytes, in bands " << bandFile.size();
+                EXPECT_EQ(wholeError, bandError);
+            }
+        }
+    }
+    EXPECT_GE(pages, 30);
+    EXPECT_GE(banded, 30);
+}
+
+TEST(RenderBands, BandsFollowEachOtherAndMakeTheWholePage) {
+    // Text, a gradient, an image and a thin line across the band edges.
+    testpdf::PdfBuilder b;
+    b.object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    b.object(2, "<< /Type /Pages /Count 1 /Kids [3 0 R] >>");
+    b.object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 200] /Contents 4 0 R /Resources << /Font << /F1 5 0 R >> "
+                "/XObject << /Im 6 0 R >> /Shading << /Sh 7 0 R >> >> >>");
+    b.stream(4, "", "q 0 0 300 100 re W n /Sh sh Q q 200 0 0 190 50 5 cm /Im Do Q "
+                    "BT /F1 37 Tf 13.3 71.7 Td (Bands at odd places) Tj ET 0.3 w 10 10 m 290 190 l S");
+    b.object(5, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+    std::string samples;
+    for (int y = 0; y < 7; ++y)
+        for (int x = 0; x < 5; ++x)
+            samples += {static_cast<char>(x * 50), static_cast<char>(y * 30), static_cast<char>((x + y) * 20)};
+    b.stream(6, "/Type /XObject /Subtype /Image /Width 5 /Height 7 /ColorSpace /DeviceRGB /BitsPerComponent 8", samples);
+    b.object(7, "<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 300 100] /Function << /FunctionType 2 /Domain [0 1] "
+                "/C0 [1 0 0] /C1 [0 0 1] /N 1 >> >>");
+    b.finish(b.classicXref("/Size 8 /Root 1 0 R"));
+    testsupport::TempDir dir;
+    const auto file = dir / "bands.pdf";
+    testsupport::writeFile(file, b.bytes());
+    pdf::TSmartPDFLink link(file, "", true);
+    ASSERT_TRUE(link.OK());
+    pdf::TSmartPDFDocument &document = *link.Document();
+    const pdf::TPDFIndRef *page = document.GetPageRef(1);
+    ASSERT_NE(page, nullptr);
+    std::string errorText;
+    const pdf::TPDFBitmap whole =
+        document.RenderPageBitmap(*page, 150, pdf::TGDIPlusSettings{}, pdf::PicassoCanvasFactory(), errorText);
+    ASSERT_EQ(errorText, "");
+    ASSERT_EQ(whole.Width(), 625);
+    ASSERT_EQ(whole.Height(), 417);
+    // bandBytes gives the band height: a quarter of it over the row's bytes; one row at the least.
+    struct Case {
+        std::int64_t bandBytes;
+        std::vector<int> heights;
+    };
+    const Case cases[] = {
+        {std::int64_t{1} << 30, {417}},
+        {625 * 4 * 417, {417}},
+        {625 * 4 * 4 * 100, {100, 100, 100, 100, 17}},
+        {625 * 4 * 4 * 77 + 3, {77, 77, 77, 77, 77, 32}},
+        {625 * 4 * 4 * 50 - 1, {49, 49, 49, 49, 49, 49, 49, 49, 25}},
+        {100, std::vector<int>(417, 1)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.bandBytes);
+        const TBandCollector bands = drawInBands(document, *page, 150, c.bandBytes, errorText);
+        EXPECT_EQ(errorText, "");
+        EXPECT_EQ(bands.heights, c.heights);
+        EXPECT_EQ(difference(whole, bands.page), "");
+    }
+    // BMP bands go to their place in the stream, bottom up, after what the stream already holds,
+    // and leave it at the file's end.
+    for (const std::int64_t bandBytes : {std::int64_t{1} << 30, std::int64_t{625 * 4 * 4 * 77 + 3}, std::int64_t{625 * 4 * 4 * 50 - 1}}) {
+        SCOPED_TRACE(bandBytes);
+        document.BandBytes = bandBytes;
+        platform::TMemoryStream stream;
+        stream.WriteString("held before");
+        document.RenderPageToStream(*page, pdf::ooBMP, 150, 80, pdf::TGDIPlusSettings{}, pdf::PicassoCanvasFactory(), stream,
+                                    errorText);
+        EXPECT_EQ(errorText, "");
+        EXPECT_EQ(stream.Position(), stream.Size());
+        stream.SetPosition(0);
+        EXPECT_TRUE(stream.ReadRest() == "held before" + pdf::BitmapToBMP(whole));
+    }
+}
