@@ -23,6 +23,8 @@ constexpr double kMinMiterLimit = 1.0;
 // A zero-length dash that a round or square cap turns into a dot: QPen skips dashes of no length,
 // so it gets one too short to see, in line widths.
 constexpr double kDotDash = 1e-3;
+// The thinnest line drawn wider than zero, in device pixels.
+constexpr double kMinLineWidth = 0.25;
 
 // The one conversion of a canvas colour (0x00BBGGRR) and an alpha of 0..1 to a Qt colour.
 QColor canvasColor(platform::TColor color, double alpha) {
@@ -207,19 +209,27 @@ QPen TPDFPicasso::MakePen() const {
         QPen pen(canvasColor(strokeColor_, 1.0), width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
         return pen;
     }
-    // A width of 0 (or less) asks for the thinnest line the device shows: one pixel.
-    const double width = std::isfinite(lineWidth_) && lineWidth_ > 0 ? std::min(lineWidth_, kCoordinateLimit) : 0;
+    // A width of 0 (or less) asks for the thinnest line the device shows: one pixel. Lines thinner
+    // than a quarter pixel keep a quarter: hatches and rules a tenth of a pixel wide would fade to
+    // nothing under antialiasing, where other readers still show them.
+    const double width =
+        std::isfinite(lineWidth_) && lineWidth_ > 0 ? std::clamp(lineWidth_, kMinLineWidth, kCoordinateLimit) : 0;
     QPen pen(canvasColor(strokeColor_, strokeAlpha_), width);
     pen.setCapStyle(lineCap_ >= 0 && lineCap_ <= 2 ? kCaps[lineCap_] : Qt::FlatCap);
     pen.setJoinStyle(lineJoin_ >= 0 && lineJoin_ <= 2 ? kJoins[lineJoin_] : Qt::SvgMiterJoin);
     pen.setMiterLimit(std::isfinite(miterLimit_) ? std::clamp(miterLimit_, kMinMiterLimit, 1e6) : 10.0);
     if (!dash_.isEmpty()) {
+        // QPen counts dashes in its own width, but in whole pixels for pens thinner than one: thin
+        // lines (and widened ones) keep their dashes' lengths.
+        const double unit = width > 0 ? std::min(lineWidth_, kCoordinateLimit) / std::max(width, 1.0) : 1.0;
         QList<qreal> pattern = dash_;
+        for (qreal &d : pattern)
+            d *= unit;
         if (pen.capStyle() != Qt::FlatCap)
             for (qsizetype i = 0; i < pattern.size(); i += 2)
                 pattern[i] = std::max(pattern[i], kDotDash);
         pen.setDashPattern(pattern);
-        pen.setDashOffset(dashPhase_);
+        pen.setDashOffset(dashPhase_ * unit);
     }
     return pen;
 }

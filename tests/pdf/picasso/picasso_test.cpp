@@ -186,6 +186,39 @@ TEST(PicassoTest, LineWidthInDevicePixelsAndThePlainModeRounds) {
     EXPECT_EQ(dark, 1) << "width 0.4 rounds to the one-pixel pen";
 }
 
+TEST(PicassoTest, ThinLinesKeepAQuarterPixelOfInk) {
+    // Hatches and rules a tenth of a pixel wide would fade to nothing under antialiasing; they
+    // keep a quarter pixel of ink. Width 0 stays the one-pixel line, wider lines their own width.
+    const struct {
+        double width, minInk, maxInk;
+    } cases[] = {{0.02, 0.22, 0.3}, {0.1, 0.22, 0.3}, {0.2, 0.22, 0.3}, {0.6, 0.55, 0.65}, {0, 0.95, 1.05}, {2, 1.95, 2.05}};
+    for (const auto &c : cases) {
+        Smooth t;
+        t.canvas.SetLineWidth(c.width);
+        t.canvas.BeginPath();
+        t.canvas.MoveTo(20.5, 5);
+        t.canvas.LineTo(20.5, 35);
+        t.canvas.StrokePath();
+        double ink = 0;
+        for (int x = 15; x < 26; ++x)
+            ink += (255 - pixel(t.page, x, 20)[0]) / 255.0;
+        EXPECT_GE(ink, c.minInk) << "width " << c.width;
+        EXPECT_LE(ink, c.maxInk) << "width " << c.width;
+    }
+    // A widened dashed line keeps its dashes' lengths: 0.1 wide, 50 widths on and off, 5 pixels each.
+    Smooth t;
+    t.canvas.SetLineWidth(0.1);
+    t.canvas.SetDash({50, 50}, 0);
+    t.canvas.BeginPath();
+    t.canvas.MoveTo(0, 20.5);
+    t.canvas.LineTo(40, 20.5);
+    t.canvas.StrokePath();
+    for (int x : {1, 3, 11, 13})
+        EXPECT_LT(pixel(t.page, x, 20)[0], 250) << "dash at " << x;
+    for (int x : {6, 8, 16, 18})
+        EXPECT_EQ(pixel(t.page, x, 20)[0], 255) << "gap at " << x;
+}
+
 TEST(PicassoTest, MiterLimitIsTen) {
     // A join of about 23 degrees: miter length ratio 5, inside PDF's limit 10, beyond QPen's default 2.
     Smooth t(false);

@@ -1,7 +1,8 @@
 // Page fidelity of the whole engine against MuPDF (Poppler as second opinion) over the corpus of
 // small PDFs made at test time. Set ORVIK_FIDELITY_DIR to a folder of further PDFs (the TeX Live
 // manuals, say) to judge them too, the first ORVIK_FIDELITY_PAGES pages of each (20 when unset);
-// ORVIK_FIDELITY_VERBOSE=1 prints every page.
+// ORVIK_FIDELITY_VERBOSE=1 prints every page; ORVIK_FIDELITY_SAVE=dir keeps our 72 DPI render of every
+// failing page there as a PPM, to look at beside MuPDF's.
 //
 // The figures are printed on every run. The bar (90% of the pages pass, none blank where MuPDF
 // draws) holds once the engine shows text: nearly every corpus page carries text, so until the
@@ -36,11 +37,28 @@ int maxPagesPerFile() {
 
 struct Tally {
     int pages = 0, passed = 0, blank = 0;
+    int popplerPassed = 0;  // Poppler against MuPDF by the mirror of our rule: how far a second good renderer gets
     int missingMarks = 0;  // pages that fail (only) by the marks they leave out
     std::map<std::string, testsupport::PageVerdict> verdicts;  // by file name and page
     std::vector<std::pair<double, std::string>> failures;  // (SSIM, where and why)
     std::vector<std::string> mupdfCannotDraw;  // pages without a reference, counted apart by name
 };
+
+// Poppler judged as ours is, with the roles swapped: at least 0.98 SSIM or within 0.02 of ours,
+// and no more than two of MuPDF's marks left out beyond the ones ours leaves out.
+bool popplerPassesByOurRule(const testsupport::PageVerdict &v) {
+    return (v.ssimPoppler >= 0.98 || v.ssimPoppler >= v.ssimMupdf - 0.02) && v.missingPoppler <= v.missingOurs + 2;
+}
+
+void savePpm(const std::filesystem::path &path, const pdf::TPDFBitmap &bitmap) {
+    std::string data = "P6\n" + std::to_string(bitmap.Width()) + " " + std::to_string(bitmap.Height()) + "\n255\n";
+    for (int y = 0; y < bitmap.Height(); ++y) {
+        const std::uint8_t *row = bitmap.Row(y);
+        for (int x = 0; x < bitmap.Width(); ++x)
+            data += {static_cast<char>(row[4 * x + 2]), static_cast<char>(row[4 * x + 1]), static_cast<char>(row[4 * x])};
+    }
+    testsupport::writeFile(path, data);
+}
 
 void judgeFile(const std::filesystem::path &file, const std::filesystem::path &work, Tally &tally, bool verbose) {
     pdf::TSmartPDFLink link(file, "", true);
@@ -60,13 +78,16 @@ void judgeFile(const std::filesystem::path &file, const std::filesystem::path &w
         const testsupport::GrayImage poppler = testsupport::RenderWithPoppler(file, p, 72, work);
         std::string error;
         testsupport::GrayImage ours, oursMarks;
+        pdf::TPDFBitmap oursColour;
         if (const pdf::TPDFIndRef *ref = link.Document()->GetPageRef(p)) {
             for (const int dpi : {72, testsupport::kMarksDpi}) {
-                const pdf::TPDFBitmap bitmap = link.Document()->RenderPageBitmap(*ref, dpi, pdf::TGDIPlusSettings{},
-                                                                                 pdf::PicassoCanvasFactory(), error);
+                pdf::TPDFBitmap bitmap = link.Document()->RenderPageBitmap(*ref, dpi, pdf::TGDIPlusSettings{},
+                                                                           pdf::PicassoCanvasFactory(), error);
                 if (!bitmap.Empty())
                     (dpi == 72 ? ours : oursMarks) =
                         testsupport::GrayFromBgrx(bitmap.Bits(), bitmap.Width(), bitmap.Height(), bitmap.Stride());
+                if (dpi == 72)
+                    oursColour = std::move(bitmap);
             }
         }
         testsupport::PageVerdict v = testsupport::JudgePage(ours, mupdf, poppler);
@@ -74,6 +95,10 @@ void judgeFile(const std::filesystem::path &file, const std::filesystem::path &w
         testsupport::JudgeMarks(v, oursMarks, testsupport::RenderWithMupdf(file, p, testsupport::kMarksDpi, work),
                                 testsupport::RenderWithPoppler(file, p, testsupport::kMarksDpi, work));
         tally.missingMarks += ssimPasses && !v.passes;
+        tally.popplerPassed += popplerPassesByOurRule(v);
+        if (!v.passes && !oursColour.Empty())
+            if (const char *save = std::getenv("ORVIK_FIDELITY_SAVE"))
+                savePpm(std::filesystem::path(save) / (file.stem().string() + "-" + std::to_string(p) + ".ppm"), oursColour);
         tally.verdicts[file.filename().string() + " page " + std::to_string(p)] = v;
         const std::string where = file.filename().string() + " page " + std::to_string(p);
         std::string result = v.passes ? "pass" : "FAIL";
@@ -139,6 +164,8 @@ TEST(RenderFidelity, CorpusPagesLookLikeMuPDFs) {
     const double share = tally.pages ? static_cast<double>(tally.passed) / tally.pages : 0;
     std::printf("fidelity: %d of %d pages pass (%.1f%%), %d blank where MuPDF draws, %d fail only by missing marks\n",
                 tally.passed, tally.pages, 100 * share, tally.blank, tally.missingMarks);
+    std::printf("poppler by the same rule: %d of %d pages (%.1f%%)\n", tally.popplerPassed, tally.pages,
+                tally.pages ? 100.0 * tally.popplerPassed / tally.pages : 0.0);
     for (std::size_t i = 0; i < std::min<std::size_t>(tally.failures.size(), 10); ++i)
         std::printf("  worst: %.3f %s\n", tally.failures[i].first, tally.failures[i].second.c_str());
     std::printf("%zu pages MuPDF cannot draw\n", tally.mupdfCannotDraw.size());
