@@ -1,22 +1,30 @@
 // The PDF writer on a bench document: A4 image pages from JPEG or PNM files (JPEG as it is, PNM
 // as Flate RGB), 1-bit pages through Group 4, and a page of shapes, written to --out FILE,
-// optionally encrypted. Beside its times: libtiff's Group 4 on the same bits (in process), and
-// tiff2pdf -z on the same RGB pixels as a TIFF.
-//   pdf_write [--out FILE] [--pages N] [--encrypt 40|128 --user P --owner P --permissions N] [FILES...]
-// Without files it makes 20 A4 RGB pages of a scan-like picture. Exits non-zero when the writer fails.
+// optionally encrypted. Beside its times: libtiff's Group 4 on the same bits (in process).
+//   pdf_write [--out FILE] [--pages N] [--dpi 200|300] [--encrypt 40|128 --user P --owner P --permissions N] [FILES...]
+// Without files it makes N (20) A4 RGB pages of a scan-like picture. A PNM file may hold several
+// pictures one after another. Exits non-zero when the writer fails.
+//   pdf_write --flate-only --out FILE FILES...
+// writes only the RGB pictures, one Flate page each: the whole process that stands beside tiff2pdf.
+//   pdf_write --versus-tiff2pdf [--repeat R] [--pages N] [--dpi D] [FILES...]
+// runs that process and `tiff2pdf -z` on the same pixels (PNM for ours, uncompressed TIFF for
+// tiff2pdf), interleaved R times, and prints both sides: CPU, wall, peak RSS, size; median and p90.
 #include <tiffio.h>
 
 #include <algorithm>
+#include <cmath>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "pdf/images/jpeg_image.h"
+#include "whole_process.h"
 #include "platform/dib.h"
 #include "pdf/writer/ccitt_encoder.h"
 #include "pdf/writer/pdf_page.h"
@@ -27,8 +35,8 @@ namespace {
 using Clock = std::chrono::steady_clock;
 double since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
 
-// 200-dpi A4 in pixels, as the scan road delivers its pages.
-constexpr int kA4Width = 1654, kA4Height = 2339;
+// A4 in pixels at the scan's resolution (1654 x 2339 at 200 dpi).
+int a4Pixels(double inches, int dpi) { return static_cast<int>(inches * dpi + 0.5); }
 
 std::string readAll(const std::string &path)
 {
@@ -36,41 +44,72 @@ std::string readAll(const std::string &path)
     return {std::istreambuf_iterator<char>(in), {}};
 }
 
-// A scan-like page: paper tone, lines of text-like strokes, a photo block with gradients.
-platform::Dib syntheticPage(int seed)
+// A scan-like page: paper tone with sensor noise, lines of glyph-like strokes with soft edges, and
+// a photo block of smooth colour fields with fine texture. Sizes follow the resolution.
+platform::Dib syntheticPage(int seed, int dpi)
 {
+    const int w = a4Pixels(8.27, dpi), h = a4Pixels(11.69, dpi);
+    const double scale = dpi / 200.0;
+    const int lineHeight = static_cast<int>(40 * scale), glyphHeight = static_cast<int>(24 * scale);
+    const int cell = static_cast<int>(12 * scale), stem = std::max(2, static_cast<int>(3 * scale));
+    const int margin = static_cast<int>(150 * scale);
+    const int photoTop = h * 62 / 100, photoBottom = h * 92 / 100, photoLeft = w * 15 / 100, photoRight = w * 85 / 100;
+    std::vector<double> waveX(static_cast<std::size_t>(w)), waveY(static_cast<std::size_t>(h));
+    for (int x = 0; x < w; ++x) waveX[x] = std::sin(x / (61.0 * scale) + seed);
+    for (int y = 0; y < h; ++y) waveY[y] = std::sin(y / (47.0 * scale) - seed);
     platform::Dib dib;
-    dib.NewImage(kA4Width, kA4Height, platform::dfTrueColor);
+    dib.NewImage(w, h, platform::dfTrueColor);
     std::uint32_t noise = 1234u + static_cast<std::uint32_t>(seed);
-    for (int y = 0; y < kA4Height; ++y) {
+    const auto clamp = [](int v) { return static_cast<std::uint8_t>(std::clamp(v, 0, 255)); };
+    // Sensor grain, apart for each channel, from the generator's top bits (its low ones
+    // repeat with short periods, which deflate would find).
+    const auto grain = [&noise] {
+        noise = noise * 1664525u + 1013904223u;
+        return static_cast<int>(noise >> 29) + static_cast<int>((noise >> 26) & 7) - 7;
+    };
+    for (int y = 0; y < h; ++y) {
         std::uint8_t *row = dib.ScanLine(y);
-        for (int x = 0; x < kA4Width; ++x) {
-            noise = noise * 1664525u + 1013904223u;
-            int v = 240 + static_cast<int>(noise >> 29);
-            const bool text = (y / 40) % 2 == 0 && (y % 40) < 24 && ((x / 9 + y / 40 + seed) % 7) != 0 && x > 150 &&
-                              x < kA4Width - 150 && y < 1500;
-            if (text && ((x * 7 + y * 3) % 13) < 6) v = 30 + static_cast<int>(noise >> 28);
-            std::uint8_t b = static_cast<std::uint8_t>(v), g = b, r = b;
-            if (y > 1600 && y < 2200 && x > 200 && x < 1400) {
-                r = static_cast<std::uint8_t>(x * 255 / kA4Width);
-                g = static_cast<std::uint8_t>(y * 255 / kA4Height);
-                b = static_cast<std::uint8_t>((x + y + (noise >> 27)) & 0xFF);
+        const int line = y / lineHeight, cy = y % lineHeight;
+        const bool textRow = cy < glyphHeight && y > margin && y < photoTop - lineHeight;
+        for (int x = 0; x < w; ++x) {
+            int r = 236 + grain(), g = 232 + grain(), b = 222 + grain();
+            if (textRow && x > margin && x < w - margin) {
+                const int c = x / cell, cx = x % cell;
+                const std::uint32_t code = static_cast<std::uint32_t>(c * 2654435761u) ^ static_cast<std::uint32_t>(line * 40503 + seed);
+                const bool space = (code >> 7) % 6 == 0;
+                const bool stemHit = (code & 1) ? cx < stem : (cx >= cell - 2 * stem && cx < cell - stem);
+                const bool barHit = ((code >> 1) & 1) && cy >= glyphHeight / 2 && cy < glyphHeight / 2 + stem;
+                const bool bowlHit = ((code >> 2) & 1) && (cy < stem || cy >= glyphHeight - stem) && cx < cell - stem;
+                if (!space && (stemHit || barHit || bowlHit)) {
+                    // Ink darkest inside the stroke, lighter at its first and last column.
+                    const int edge = (cx == 0 || cx == cell - stem - 1) ? 90 : 30;
+                    r = edge + grain(), g = edge + grain(), b = edge + 5 + grain();
+                }
             }
-            row[3 * x] = b, row[3 * x + 1] = g, row[3 * x + 2] = r;
+            if (y >= photoTop && y < photoBottom && x >= photoLeft && x < photoRight) {
+                const double field = waveX[x] * waveY[y];
+                r = static_cast<int>(120 + 70 * field + 40 * waveX[x]) + 2 * grain();
+                g = static_cast<int>(110 + 60 * waveY[y] - 30 * field) + 2 * grain();
+                b = static_cast<int>(90 + 50 * field * waveY[y]) + 2 * grain();
+            }
+            row[3 * x] = clamp(b), row[3 * x + 1] = clamp(g), row[3 * x + 2] = clamp(r);
         }
     }
     return dib;
 }
 
-// A binary PNM (P6 colour or P5 gray) as true colour.
-bool loadPnm(const std::string &path, platform::Dib &dib)
+// The next picture of a binary PNM stream (P6 colour or P5 gray) as true colour; false at the end
+// or on a bad picture (bad set then).
+bool readPnm(std::istream &in, platform::Dib &dib, bool &bad)
 {
-    std::ifstream in(path, std::ios::binary);
     std::string magic;
+    bad = false;
+    if (!(in >> magic)) return false;
     int w = 0, h = 0, max = 0;
-    in >> magic >> w >> h >> max;
+    in >> w >> h >> max;
     in.get();
-    if ((magic != "P6" && magic != "P5") || w <= 0 || h <= 0 || max != 255) return false;
+    bad = (magic != "P6" && magic != "P5") || w <= 0 || h <= 0 || max != 255;
+    if (bad) return false;
     const int channels = magic == "P6" ? 3 : 1;
     dib.NewImage(w, h, platform::dfTrueColor);
     std::vector<unsigned char> row(static_cast<std::size_t>(w) * channels);
@@ -82,7 +121,37 @@ bool loadPnm(const std::string &path, platform::Dib &dib)
             dst[3 * x] = p[channels - 1], dst[3 * x + 1] = p[channels == 3 ? 1 : 0], dst[3 * x + 2] = p[0];
         }
     }
-    return static_cast<bool>(in);
+    bad = !in;
+    return !bad;
+}
+
+// Every picture of a PNM file (several may follow one another).
+bool loadPnm(const std::string &path, std::vector<platform::Dib> &pages)
+{
+    std::ifstream in(path, std::ios::binary);
+    const std::size_t before = pages.size();
+    bool bad = false;
+    platform::Dib dib;
+    while (readPnm(in, dib, bad)) pages.push_back(std::move(dib));
+    return !bad && pages.size() > before;
+}
+
+// The pages as one PNM file of P6 pictures, for the writer's own process.
+void writePnm(const std::vector<platform::Dib> &pages, const std::string &file)
+{
+    std::ofstream out(file, std::ios::binary);
+    std::vector<char> row;
+    for (const platform::Dib &page : pages) {
+        out << "P6\n" << page.Width() << ' ' << page.Height() << "\n255\n";
+        row.resize(static_cast<std::size_t>(page.Width()) * 3);
+        for (int y = 0; y < page.Height(); ++y) {
+            const std::uint8_t *src = page.ScanLine(y);
+            for (int x = 0; x < page.Width(); ++x)
+                row[3 * x] = static_cast<char>(src[3 * x + 2]), row[3 * x + 1] = static_cast<char>(src[3 * x + 1]),
+                        row[3 * x + 2] = static_cast<char>(src[3 * x]);
+            out.write(row.data(), static_cast<std::streamsize>(row.size()));
+        }
+    }
 }
 
 // The page thresholded at mid-gray into a one-bit bitmap (1 white).
@@ -140,8 +209,9 @@ bool writeRgbTiff(const std::vector<platform::Dib> &pages, const std::string &fi
         TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
         TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
         TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, 64);
-        TIFFSetField(tif, TIFFTAG_XRESOLUTION, 200.0);
-        TIFFSetField(tif, TIFFTAG_YRESOLUTION, 200.0);
+        const float dpi = std::round(static_cast<float>(page.Width()) / 8.27f);
+        TIFFSetField(tif, TIFFTAG_XRESOLUTION, dpi);
+        TIFFSetField(tif, TIFFTAG_YRESOLUTION, dpi);
         TIFFSetField(tif, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
         row.resize(static_cast<std::size_t>(page.Width()) * 3);
         for (int y = 0; y < page.Height(); ++y) {
@@ -156,12 +226,91 @@ bool writeRgbTiff(const std::vector<platform::Dib> &pages, const std::string &fi
     return true;
 }
 
+// The pictures of PNM files alone, one Flate image filling each A4 page, read one at a time as
+// the scan road hands them over. Returns the name written (a taken name gets a free "[n]" one).
+std::string writeFlatePages(const std::vector<std::string> &files, const std::string &file)
+{
+    pdfwriter::TPDFWriterDocument doc;
+    doc.SetFileName(file);
+    doc.BeginDoc();
+    bool first = true, bad = false;
+    platform::Dib page;
+    for (const std::string &f : files) {
+        std::ifstream in(f, std::ios::binary);
+        while (readPnm(in, page, bad)) {
+            if (!first) doc.NewPage();
+            first = false;
+            doc.CurrentPage()->ShowImage(doc.AddImage(page, pdfwriter::icFlate), 0, 0, 595, 842, 0);
+        }
+        if (bad) throw std::runtime_error(f + ": not a binary PNM");
+    }
+    doc.EndDoc();
+    return doc.UsedFileName();
+}
+
+// Our writer's process and tiff2pdf -z on the same pixels, interleaved; one row per side.
+int versusTiff2pdf(const std::vector<platform::Dib> &pages, int repeat, const std::string &self, const std::string &dir)
+{
+    if (!bench::haveGnuTime()) {
+        std::cerr << "needs GNU time (/usr/bin/time)\n";
+        return 2;
+    }
+    const bool haveTiff2pdf = std::system("command -v tiff2pdf > /dev/null") == 0;
+    const std::string pnm = dir + "/pages.ppm", tiff = dir + "/pages.tif";
+    const std::string ours = dir + "/ours.pdf", theirs = dir + "/tiff2pdf.pdf";
+    writePnm(pages, pnm);
+    if (haveTiff2pdf) writeRgbTiff(pages, tiff);
+    struct Side {
+        const char *name;
+        std::string command, output;
+        std::vector<double> cpu, wall, rss;
+        std::uintmax_t size = 0;
+    };
+    std::vector<Side> sides{{"ours", bench::shellQuote(self) + " --flate-only --out " + bench::shellQuote(ours) + " " +
+                                         bench::shellQuote(pnm), ours, {}, {}, {}, 0}};
+    if (haveTiff2pdf)
+        sides.push_back({"tiff2pdf -z", "tiff2pdf -z -o " + bench::shellQuote(theirs) + " " + bench::shellQuote(tiff), theirs,
+                         {}, {}, {}, 0});
+    else
+        std::printf("tiff2pdf is missing: only our side\n");
+    for (int r = 0; r < repeat; ++r)
+        for (Side &side : sides) {
+            std::filesystem::remove(side.output);
+            const bench::ProcessCost cost = bench::runMeasured(side.command);
+            if (!cost.ok) {
+                std::cerr << side.name << " failed: " << side.command << "\n";
+                return 1;
+            }
+            side.cpu.push_back(cost.cpuMs);
+            side.wall.push_back(cost.wallMs);
+            side.rss.push_back(cost.peakMB);
+            side.size = std::filesystem::file_size(side.output);
+        }
+    std::printf("%zu A4 RGB pages of %dx%d, %d runs each, interleaved; load %s\n", pages.size(), pages.front().Width(),
+                pages.front().Height(), repeat, readAll("/proc/loadavg").substr(0, 14).c_str());
+    std::printf("%-12s %10s %10s %10s %10s %9s %12s\n", "side", "cpu ms", "cpu p90", "wall ms", "wall p90", "RSS MB",
+                "bytes");
+    for (const Side &side : sides)
+        std::printf("%-12s %10.0f %10.0f %10.0f %10.0f %9.1f %12ju\n", side.name, bench::median(side.cpu),
+                    bench::p90(side.cpu), bench::median(side.wall), bench::p90(side.wall), bench::median(side.rss),
+                    static_cast<std::uintmax_t>(side.size));
+    if (sides.size() == 2)
+        std::printf("ours / tiff2pdf: cpu %.2fx, wall %.2fx, RSS %.2fx, size %.3fx\n",
+                    bench::median(sides[0].cpu) / bench::median(sides[1].cpu),
+                    bench::median(sides[0].wall) / bench::median(sides[1].wall),
+                    bench::median(sides[0].rss) / bench::median(sides[1].rss),
+                    static_cast<double>(sides[0].size) / static_cast<double>(sides[1].size));
+    for (const std::string &f : {pnm, tiff, ours, theirs}) std::filesystem::remove(f);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char **argv)
 {
     std::string out = "pdf_write_bench.pdf";
-    int encrypt = 0, permissions = 0, pageCount = 20;
+    int encrypt = 0, permissions = 0, pageCount = 20, dpi = 200, repeat = 5;
+    bool flateOnly = false, versus = false;
     std::string user, owner;
     std::vector<std::string> files;
     for (int i = 1; i < argc; ++i) {
@@ -179,27 +328,47 @@ int main(int argc, char **argv)
         else if (a == "--owner") owner = next();
         else if (a == "--permissions") permissions = std::atoi(next().c_str());
         else if (a == "--pages") pageCount = std::atoi(next().c_str());
+        else if (a == "--dpi") dpi = std::atoi(next().c_str());
+        else if (a == "--repeat") repeat = std::max(1, std::atoi(next().c_str()));
+        else if (a == "--flate-only") flateOnly = true;
+        else if (a == "--versus-tiff2pdf") versus = true;
         else files.push_back(a);
     }
 
+    if (flateOnly) {
+        try {
+            writeFlatePages(files, out);
+        } catch (const std::exception &e) {
+            std::cerr << "writer failed: " << e.what() << "\n";
+            return 1;
+        }
+        return 0;
+    }
     // The pictures: given files, or synthetic scan pages.
     std::vector<platform::Dib> rgbPages;
     std::vector<std::string> jpegs;
     for (const std::string &f : files) {
-        const std::string bytes = readAll(f);
-        if (bytes.size() > 2 && static_cast<unsigned char>(bytes[0]) == 0xFF && static_cast<unsigned char>(bytes[1]) == 0xD8) {
-            jpegs.push_back(bytes);
+        char magic[2] = {};
+        std::ifstream(f, std::ios::binary).read(magic, 2);
+        if (static_cast<unsigned char>(magic[0]) == 0xFF && static_cast<unsigned char>(magic[1]) == 0xD8) {
+            jpegs.push_back(readAll(f));
             continue;
         }
-        platform::Dib dib;
-        if (!loadPnm(f, dib)) {
+        if (!loadPnm(f, rgbPages)) {
             std::cerr << f << ": neither JPEG nor binary PNM\n";
             return 2;
         }
-        rgbPages.push_back(std::move(dib));
     }
     if (files.empty())
-        for (int i = 0; i < pageCount; ++i) rgbPages.push_back(syntheticPage(i));
+        for (int i = 0; i < pageCount; ++i) rgbPages.push_back(syntheticPage(i, dpi));
+    if (versus) {
+        if (rgbPages.empty()) {
+            std::cerr << "--versus-tiff2pdf needs RGB pages\n";
+            return 2;
+        }
+        return versusTiff2pdf(rgbPages, repeat, std::filesystem::canonical("/proc/self/exe").string(),
+                              std::filesystem::temp_directory_path().string());
+    }
 
     try {
         pdfwriter::TPDFWriterDocument doc;
@@ -236,7 +405,7 @@ int main(int argc, char **argv)
             nextPage()->ShowImage(doc.AddImage(jpeg), 0, 0, 595, 842, 0);
         }
         // 1-bit pages through Group 4: the first picture at 300 dpi A4 size, thresholded.
-        const platform::Dib a4 = rgbPages.empty() ? syntheticPage(0) : rgbPages.front();
+        const platform::Dib a4 = rgbPages.empty() ? syntheticPage(0, dpi) : rgbPages.front();
         platform::Dib big;
         big.NewImage(2480, 3508, platform::dfTrueColor);
         for (int y = 0; y < big.Height(); ++y)
@@ -279,36 +448,6 @@ int main(int argc, char **argv)
                     bits.Width(), bits.Height(), 1000 * g4Seconds, g4.size(), 1000 * libtiffSeconds,
                     static_cast<std::uintmax_t>(tiffG4Size), libtiffSeconds / g4Seconds);
         std::filesystem::remove(tiffG4);
-
-        if (!rgbPages.empty() && std::system("command -v tiff2pdf > /dev/null") == 0) {
-            const std::string tiff = out + ".rgb.tif", pdf = out + ".tiff2pdf.pdf";
-            writeRgbTiff(rgbPages, tiff);
-            // The writer alone on the same pages, without the 1-bit and shape pages.
-            pdfwriter::TPDFWriterDocument alone;
-            alone.SetFileName(out + ".flate.pdf");
-            const auto t = Clock::now();
-            alone.BeginDoc();
-            for (std::size_t i = 0; i < rgbPages.size(); ++i) {
-                if (i) alone.NewPage();
-                alone.CurrentPage()->ShowImage(alone.AddImage(rgbPages[i], pdfwriter::icFlate), 0, 0, 595, 842, 0);
-            }
-            alone.EndDoc();
-            const double oursSeconds = since(t);
-            const auto oursSize = std::filesystem::file_size(alone.UsedFileName());
-            const auto t2 = Clock::now();
-            const int rc = std::system(("tiff2pdf -z -o '" + pdf + "' '" + tiff + "'").c_str());
-            const double tiff2pdfSeconds = since(t2);
-            if (rc == 0) {
-                const auto theirSize = std::filesystem::file_size(pdf);
-                std::printf("%zu Flate RGB A4 pages: writer %.3f s, %ju bytes; tiff2pdf -z %.3f s, %ju bytes: time %.2fx, size %.3fx\n",
-                            rgbPages.size(), oursSeconds, static_cast<std::uintmax_t>(oursSize), tiff2pdfSeconds,
-                            static_cast<std::uintmax_t>(theirSize), oursSeconds / tiff2pdfSeconds,
-                            static_cast<double>(oursSize) / static_cast<double>(theirSize));
-            }
-            std::filesystem::remove(tiff);
-            std::filesystem::remove(pdf);
-            std::filesystem::remove(alone.UsedFileName());
-        }
     } catch (const std::exception &e) {
         std::cerr << "writer failed: " << e.what() << "\n";
         return 1;

@@ -1,8 +1,12 @@
-// bench/server_request [--dpi N] FILE...
+// bench/server_request [--dpi N] [--repeat R] [--hostile N] FILE...
 // Starts pelmora with a private runtime folder, asks it for page 1 of each file through the
 // protocol client (after one warm-up request) and times request -> JPEG on disk, with and without
-// the wait for the post queue's cycle; the same page from one `mutool draw` process each; prints
-// p50 and p95 of each and, last, "ratio R" (the server's p95 without the queue wait over mutool's).
+// the wait for the post queue's cycle; the same page from one `mutool draw` process writing PNG.
+// Each file R times (default 3), the server's request and mutool's process in turn, so that both
+// see the same load. Prints per file both medians and their ratio, p50 and p95 of each side, the
+// median, p90 and pooled ratios of the files, and, last, "ratio R" (pooled: the sum of the
+// server's medians without the queue wait over the sum of mutool's). Between the requests and the
+// last good one, N hostile requests (default 10000) check that the server's memory stays put.
 //
 // The times come from outside the server: inotify reports when the server opens the PDF (its
 // render starts, the queue wait is over) and when the JPEG is renamed into place (on disk).
@@ -192,11 +196,15 @@ void hostileRound(const fs::path &socket, pid_t pid, const fs::path &pdf, const 
 }  // namespace
 
 int main(int argc, char **argv) {
-    int dpi = 72;
+    int dpi = 72, repeat = 3, hostile = 10000;
     std::vector<fs::path> files;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--dpi") == 0 && i + 1 < argc)
             dpi = std::atoi(argv[++i]);
+        else if (std::strcmp(argv[i], "--repeat") == 0 && i + 1 < argc)
+            repeat = std::max(1, std::atoi(argv[++i]));
+        else if (std::strcmp(argv[i], "--hostile") == 0 && i + 1 < argc)
+            hostile = std::max(0, std::atoi(argv[++i]));
         else
             files.push_back(fs::absolute(argv[i]));
     }
@@ -238,43 +246,68 @@ int main(int argc, char **argv) {
     inotify_add_watch(inotifyFd, out.c_str(), IN_MOVED_TO);
     requestPage(socket, inotifyFd, files.front(), out / "warmup.jpg", dpi);
 
-    std::vector<double> withQueue, withoutQueue, mutool;
-    int failed = 0;
-    for (std::size_t i = 0; i < files.size(); ++i) {
-        const auto t = requestPage(socket, inotifyFd, files[i], out / (std::to_string(i) + ".jpg"), dpi);
-        if (!t) {
-            ++failed;
-            std::fprintf(stderr, "no page image: %s\n", files[i].c_str());
-            continue;
-        }
-        withQueue.push_back(t->withQueue);
-        withoutQueue.push_back(t->withoutQueue);
-    }
-    hostileRound(socket, pid, files.front(), out, 10000);
-    ::kill(pid, SIGTERM);
-    ::waitpid(pid, nullptr, 0);
-
+    // One mutool process a page, writing PNG; a failed run counts as none.
     const fs::path tool = platform::FindProgram("mutool");
-    for (const auto &file : files) {
+    const auto runMutool = [&](const fs::path &file) -> std::optional<double> {
         if (tool.empty())
-            break;
+            return std::nullopt;
         const auto start = Clock::now();
         const pid_t m = spawn(tool.string(), {"draw", "-r", std::to_string(dpi), "-o", (out / "mutool.png").string(), file.string(), "1"}, true);
         int status = 0;
         ::waitpid(m, &status, 0);
         if (WIFEXITED(status) && WEXITSTATUS(status) == 0)
-            mutool.push_back(ms(Clock::now() - start));
-    }
+            return ms(Clock::now() - start);
+        return std::nullopt;
+    };
+    struct FileTimes {
+        std::vector<double> withQueue, withoutQueue, mutool;
+    };
+    std::vector<FileTimes> times(files.size());
+    int failed = 0;
+    for (int r = 0; r < repeat; ++r)
+        for (std::size_t i = 0; i < files.size(); ++i) {
+            const auto t = requestPage(socket, inotifyFd, files[i], out / (std::to_string(r) + "-" + std::to_string(i) + ".jpg"), dpi);
+            if (!t) {
+                ++failed;
+                std::fprintf(stderr, "no page image: %s\n", files[i].c_str());
+            } else {
+                times[i].withQueue.push_back(t->withQueue);
+                times[i].withoutQueue.push_back(t->withoutQueue);
+            }
+            if (const auto m = runMutool(files[i]))
+                times[i].mutool.push_back(*m);
+        }
+    hostileRound(socket, pid, files.front(), out, hostile);
+    ::kill(pid, SIGTERM);
+    ::waitpid(pid, nullptr, 0);
     fs::remove_all(runtime);
 
-    std::printf("files %zu, dpi %d, pages not rendered %d\n", files.size(), dpi, failed);
+    std::vector<double> withQueue, withoutQueue, mutool, ratios;
+    double serverSum = 0, mutoolSum = 0;
+    std::printf("%-40s %12s %12s %8s\n", "file (page 1)", "server ms", "mutool ms", "ratio");
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        const double server = percentile(times[i].withoutQueue, 0.5), theirs = percentile(times[i].mutool, 0.5);
+        withQueue.insert(withQueue.end(), times[i].withQueue.begin(), times[i].withQueue.end());
+        withoutQueue.insert(withoutQueue.end(), times[i].withoutQueue.begin(), times[i].withoutQueue.end());
+        mutool.insert(mutool.end(), times[i].mutool.begin(), times[i].mutool.end());
+        const bool both = !times[i].withoutQueue.empty() && !times[i].mutool.empty() && theirs > 0;
+        if (both) {
+            ratios.push_back(server / theirs);
+            serverSum += server;
+            mutoolSum += theirs;
+        }
+        std::printf("%-40.40s %12.2f %12.2f %8.3f\n", files[i].filename().c_str(), server, theirs, both ? server / theirs : 0.0);
+    }
+    std::printf("files %zu, dpi %d, runs %d, pages not rendered %d\n", files.size(), dpi, repeat, failed);
     std::printf("server, request -> JPEG on disk:       p50 %8.2f ms  p95 %8.2f ms\n", percentile(withQueue, 0.5),
                 percentile(withQueue, 0.95));
     std::printf("server, less the queue wait:           p50 %8.2f ms  p95 %8.2f ms\n", percentile(withoutQueue, 0.5),
                 percentile(withoutQueue, 0.95));
-    std::printf("mutool draw -r %d, one process a page: p50 %8.2f ms  p95 %8.2f ms\n", dpi, percentile(mutool, 0.5),
+    std::printf("mutool draw -r %d -o x.png, a process: p50 %8.2f ms  p95 %8.2f ms\n", dpi, percentile(mutool, 0.5),
                 percentile(mutool, 0.95));
-    const double mutoolP95 = percentile(mutool, 0.95);
-    std::printf("ratio %.3f\n", mutoolP95 > 0 ? percentile(withoutQueue, 0.95) / mutoolP95 : 0.0);
+    const double pooled = mutoolSum > 0 ? serverSum / mutoolSum : 0.0;
+    std::printf("ratio of the files: median %.3f  p90 %.3f  pooled %.3f\n", percentile(ratios, 0.5),
+                percentile(ratios, 0.9), pooled);
+    std::printf("ratio %.3f\n", pooled);
     return failed == 0 ? 0 : 1;
 }

@@ -206,4 +206,67 @@ std::size_t InflatePredictedRows(std::string_view data, const TPDFPredictorParam
     return done;
 }
 
+namespace {
+
+// Filters the row with filter Type into out (type byte first); returns the sum of the filtered
+// bytes as signed values, stopping early once it reaches limit, since that row loses anyway.
+template <int Type>
+std::uint64_t filterRow(const std::uint8_t *row, const std::uint8_t *prior, std::size_t size, std::size_t bpp,
+                        std::uint8_t *out, std::uint64_t limit) {
+    out[0] = Type;
+    ++out;
+    std::uint64_t sum = 0;
+    const auto put = [&](std::size_t i, int predicted) {
+        const auto v = static_cast<std::int8_t>(static_cast<std::uint8_t>(row[i] - predicted));
+        out[i] = static_cast<std::uint8_t>(v);
+        sum += static_cast<std::uint64_t>(v < 0 ? -v : v);
+    };
+    const std::size_t head = std::min(bpp, size);
+    for (std::size_t i = 0; i < head; ++i)
+        put(i, Type == 2 || Type == 4 ? prior[i] : Type == 3 ? prior[i] >> 1 : 0);
+    // Whole rows of pixels between the checks against limit keep the inner loop tight.
+    for (std::size_t i = head; i < size;) {
+        const std::size_t end = std::min(size, i + 64 * bpp);
+        for (; i < end; ++i) {
+            if constexpr (Type == 0)
+                put(i, 0);
+            else if constexpr (Type == 1)
+                put(i, row[i - bpp]);
+            else if constexpr (Type == 2)
+                put(i, prior[i]);
+            else if constexpr (Type == 3)
+                put(i, (row[i - bpp] + prior[i]) >> 1);
+            else
+                put(i, PaethSelect(row[i - bpp], prior[i], prior[i - bpp]));
+        }
+        if (sum >= limit)
+            return sum;
+    }
+    return sum;
+}
+
+}  // namespace
+
+TPNGRowFilter::TPNGRowFilter(std::size_t size) : size_(size) {
+    for (auto &c : candidates_)
+        c.resize(size + 1);
+}
+
+const std::uint8_t *TPNGRowFilter::Best(const std::uint8_t *row, const std::uint8_t *prior, std::size_t bpp) {
+    using Filter = std::uint64_t (*)(const std::uint8_t *, const std::uint8_t *, std::size_t, std::size_t,
+                                     std::uint8_t *, std::uint64_t);
+    static constexpr std::array<Filter, 5> kFilters = {filterRow<0>, filterRow<1>, filterRow<2>, filterRow<3>,
+                                                       filterRow<4>};
+    const std::uint8_t *best = nullptr;
+    std::uint64_t bestSum = ~std::uint64_t{0};
+    for (std::size_t type = 0; type < kFilters.size(); ++type) {
+        const std::uint64_t sum = kFilters[type](row, prior, size_, bpp, candidates_[type].data(), bestSum);
+        if (sum < bestSum) {
+            bestSum = sum;
+            best = candidates_[type].data();
+        }
+    }
+    return best;
+}
+
 }  // namespace pdf

@@ -2,8 +2,10 @@
 
 #include "pdf/filters/decode_limit.h"
 
+#include <array>
 #include <cstdint>
 #include <functional>
+#include <vector>
 #include <string>
 #include <string_view>
 
@@ -43,5 +45,19 @@ std::size_t InflatePredictedRows(std::string_view data, const TPDFPredictorParam
                                  std::size_t maxRows, const std::function<bool(const std::uint8_t *row)> &take);
 // The PNG Paeth predictor: the neighbour nearest to left + above - upperLeft (ties: left, above).
 std::uint8_t PaethSelect(std::uint8_t left, std::uint8_t above, std::uint8_t upperLeft);
+
+// Encoding side of the PNG predictors (/Predictor 15): the row filtered with each of None, Sub,
+// Up, Average and Paeth; returns the one (filter-type byte first, 1 + size bytes) whose bytes,
+// read as signed, have the smallest sum of absolute values. prior is the row above, zeros for
+// the first row; bpp the bytes per pixel.
+class TPNGRowFilter {
+public:
+    explicit TPNGRowFilter(std::size_t size);
+    const std::uint8_t *Best(const std::uint8_t *row, const std::uint8_t *prior, std::size_t bpp);
+
+private:
+    std::size_t size_;
+    std::array<std::vector<std::uint8_t>, 5> candidates_;
+};
 
 }  // namespace pdf

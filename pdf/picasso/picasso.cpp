@@ -1,4 +1,5 @@
 #include "pdf/picasso/picasso.h"
+#include "pdf/picasso/fill_order.h"
 
 #include <algorithm>
 #include <cmath>
@@ -238,7 +239,7 @@ void TPDFPicasso::Paint(enum Paint what) {
     if (Drawing() && hasPath_) {
         if (what != Paint::Stroke) {
             const double alpha = mode_ == TMode::GDIPlus ? fillAlpha_ : 1.0;
-            painter_->fillPath(path_, canvasColor(fillColor_, alpha));
+            painter_->fillPath(RasterFillOrder(path_), canvasColor(fillColor_, alpha));
         }
         if (what != Paint::Fill)
             StrokeWith(MakePen());

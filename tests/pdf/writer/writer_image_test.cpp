@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <fstream>
 
 
 #include "pdf/canvas/bitmap.h"
+#include "pdf/filters/predictor.h"
 #include "pdf/images/jpeg_image.h"
 #include "support/cmyk_jpeg.h"
 #include "pdf/writer/pdf_image.h"
@@ -199,6 +202,94 @@ TEST(WriterImageTest, CmykJpegDrawsAsItsDecodedColours)
                 for (int k = 0; k < 3; ++k)
                     EXPECT_NEAR(got[std::size_t(k)], want[std::size_t(k)], 12) << "at " << x << "," << y;
             }
+    }
+}
+
+// Large scan-like pictures go through the PNG predictors and come back as the same pixels, both
+// through our own decoder and as MuPDF draws them; drawn, grey and small pictures keep plain rows.
+TEST(WriterImageTest, PredictedFlateKeepsThePixels)
+{
+    struct Case {
+        const char *name;
+        int width, height;
+        bool grain, grey, predicted;
+    };
+    const Case cases[] = {
+        {"scan-like", 220, 130, true, false, true},
+        {"drawn", 220, 130, false, false, false},
+        {"grey grain", 220, 130, true, true, false},
+        {"small scan-like", 40, 30, true, false, false},
+    };
+    const bool haveTools = testsupport::requireTools({"mutool", "qpdf"});
+    const testsupport::TempDir temp;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        platform::Dib dib;
+        dib.NewImage(c.width, c.height, platform::dfTrueColor);
+        std::uint32_t noise = 7;
+        const auto grain = [&noise] {
+            noise = noise * 1664525u + 1013904223u;
+            return static_cast<int>(noise >> 28) - 8;
+        };
+        for (int y = 0; y < c.height; ++y)
+            for (int x = 0; x < c.width; ++x) {
+                // Bands of flat colour with a dark block; grain over it when asked.
+                int r = x < c.width / 2 ? 230 : 40, g = y < c.height / 3 ? 200 : 90, b = (x / 16) % 2 ? 250 : 10;
+                if (c.grey) r = g = b = (r + g + b) / 3;
+                if (c.grain) {
+                    const int shared = grain();
+                    r += c.grey ? shared : grain(), g += c.grey ? shared : grain(), b += c.grey ? shared : grain();
+                }
+                dib.SetPixel(x, y, static_cast<std::uint32_t>(std::clamp(r, 0, 255) << 16 | std::clamp(g, 0, 255) << 8 |
+                                                              std::clamp(b, 0, 255)));
+            }
+        TPDFWriterDocument doc;
+        doc.SetFileName((temp / "image.pdf").string());
+        doc.BeginDoc();
+        const int index = doc.AddImage(dib, icFlate);
+        const std::string stream = doc.Images().GetImage(index).Data();
+        EXPECT_EQ(doc.Images().GetImage(index).Predicted(), c.predicted);
+        doc.CurrentPage()->DevShowImage(index, 0, 0, c.width, c.height, 0);
+        doc.EndDoc();
+        const std::string pdf = testsupport::readFile(doc.UsedFileName());
+        std::filesystem::remove(doc.UsedFileName());
+        const std::string parms = "/DecodeParms <</Predictor 15 /Colors 3 /BitsPerComponent 8 /Columns " +
+                                  std::to_string(c.width) + ">>";
+        EXPECT_EQ(pdf.find(parms) != std::string::npos, c.predicted);
+
+        // The expected samples: rows of red, green, blue.
+        std::string expected;
+        for (int y = 0; y < c.height; ++y)
+            for (int x = 0; x < c.width; ++x) {
+                const std::uint32_t v = dib.GetPixel(x, y);
+                expected += static_cast<char>(v >> 16), expected += static_cast<char>(v >> 8),
+                    expected += static_cast<char>(v);
+            }
+        pdf::TPDFPredictorParams params;
+        params.Predictor = c.predicted ? 15 : 1;
+        params.Colors = 3;
+        params.Columns = c.width;
+        std::string decoded;
+        pdf::UndoPredictor(stream, params, decoded);
+        EXPECT_TRUE(decoded == expected);
+
+        if (!haveTools) continue;
+        const std::string file = (temp / "check.pdf").string();
+        { std::ofstream(file, std::ios::binary) << pdf; }
+        EXPECT_TRUE(writertest::QpdfCheck(file));
+        testsupport::runCommand("mutool draw -q -r 72 -o '" + (temp / "drawn.ppm").string() + "' '" + file +
+                                "' 1 2>/dev/null");
+        const Rgb drawn = readPpm(temp / "drawn.ppm");
+        ASSERT_GE(drawn.width, c.width);
+        ASSERT_GE(drawn.height, c.height);
+        int wrong = 0;
+        for (int y = 0; y < c.height; ++y)
+            for (int x = 0; x < c.width; ++x) {
+                const std::uint32_t v = dib.GetPixel(x, y);
+                const std::array<int, 3> want = {int(v >> 16 & 0xFF), int(v >> 8 & 0xFF), int(v & 0xFF)};
+                wrong += drawn.at(x, y) != want;
+            }
+        EXPECT_EQ(wrong, 0);
     }
 }
 
