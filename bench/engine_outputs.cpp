@@ -11,6 +11,7 @@
 // an error (what was drawn is still written).
 
 #include "child_cpu.h"
+#include "page_range.h"
 #include "pdf/document/output_option.h"
 #include "pdf/document/smart_pdf_document.h"
 #include "pdf/document/smart_pdf_link.h"
@@ -90,12 +91,9 @@ int main(int argc, char **argv) {
             password = argv[++i];
         else if (arg == "--dpi" && hasValue)
             dpi = std::atoi(argv[++i]);
-        else if (arg == "--page" && hasValue) {
-            const std::string range = argv[++i];
-            first = std::atoi(range.c_str());
-            const std::size_t dash = range.find('-');
-            last = dash == std::string::npos ? first : std::atoi(range.c_str() + dash + 1);
-        } else if (arg == "--out" && hasValue)
+        else if (arg == "--page" && hasValue)
+            ParsePageRange(argv[++i], first, last);
+        else if (arg == "--out" && hasValue)
             out = argv[++i];
         else if (arg == "--funnel")
             funnel = true;

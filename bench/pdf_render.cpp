@@ -23,6 +23,7 @@
 // render reports an error (what was drawn is still written).
 
 #include "child_cpu.h"
+#include "page_range.h"
 #include "whole_process.h"
 #include "pdf/document/smart_pdf_document.h"
 #include "pdf/document/output_option.h"
@@ -347,12 +348,8 @@ int main(int argc, char **argv) {
             dpi = std::atoi(argv[++i]);
         else if (arg == "--pages" && hasValue)
             maxPages = std::atoi(argv[++i]);
-        else if (arg == "--page" && hasValue) {
-            const std::string range = argv[++i];
-            onePage = std::atoi(range.c_str());
-            const std::size_t dash = range.find('-');
-            lastPage = dash == std::string::npos ? onePage : std::atoi(range.c_str() + dash + 1);
-        }
+        else if (arg == "--page" && hasValue)
+            ParsePageRange(argv[++i], onePage, lastPage);
         else if (arg == "--out" && hasValue)
             out = argv[++i];
         else if (arg == "--format" && hasValue)

@@ -131,8 +131,8 @@ void TDocExplorer::BuildForm() {
         {form_.fprint, &TDocExplorer::FPRINTClick}, {form_.fopen, &TDocExplorer::FOPENClick},
         {form_.fscan, &TDocExplorer::FSCANClick},
     };
-    for (const auto &[button, click] : buttons)
-        connect(button, &QPushButton::clicked, this, [this, click] { (this->*click)(); });
+    for (const auto &[button, handler] : buttons)
+        connect(button, &QPushButton::clicked, this, [this, click = handler] { (this->*click)(); });
     connect(form_.fnewtaskfor, &QPushButton::clicked, this, [this] { FNEWTASKFORClick(); });
     form_.fnewtaskfor->installEventFilter(this);
     qApp->installEventFilter(this);

@@ -6,7 +6,9 @@
 # Environment: ORVIK_FUZZ_JOBS  targets run at once (default half the cores),
 #              ORVIK_FUZZ_NICE  niceness of the fuzzers (default 10),
 #              ORVIK_FUZZ_SLOW  seconds one input may take before it counts as a slow finding (default 2),
-#              ORVIK_FUZZ_BUILD 0 to skip the build.
+#              ORVIK_FUZZ_BUILD 0 to skip the build,
+#              ORVIK_FUZZ_BINS  the folder of fuzz_<target> programs (default the build's; ./test.sh's
+#                               checked build has them in build/asan/fuzz/libfuzzer).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -36,14 +38,15 @@ if [[ "${ORVIK_FUZZ_BUILD:-1}" != 0 ]]; then
   cmake --build "$build" -j "$jobs" --target fuzz_all
 fi
 
+bins=${ORVIK_FUZZ_BINS:-$build/fuzz}
 targets=("$@")
 if ((${#targets[@]} == 0)); then
-  for bin in "$build"/fuzz/fuzz_*; do
+  for bin in "$bins"/fuzz_*; do
     [[ -x "$bin" ]] && targets+=("${bin##*/fuzz_}")
   done
 fi
 for name in "${targets[@]}"; do
-  [[ -x "$build/fuzz/fuzz_$name" ]] || { echo "no fuzz target $name" >&2; exit 2; }
+  [[ -x "$bins/fuzz_$name" ]] || { echo "no fuzz target $name" >&2; exit 2; }
 done
 
 run_dir=$build/long
@@ -54,7 +57,7 @@ mkdir -p "$run_dir"
 # Writes "<target> <runs> <exec/s> <cov> <features> <corpus> <findings>" to <target>.stats and one
 # "<file> <summary>" line per finding to <target>.findings.
 fuzz_target() {
-  local name=$1 bin=$build/fuzz/fuzz_$1 corpus=$build/corpus/$1 found=$run_dir/findings/$1
+  local name=$1 bin=$bins/fuzz_$1 corpus=$build/corpus/$1 found=$run_dir/findings/$1
   local log=$run_dir/$name.log
   local deadline=$((SECONDS + minutes * 60)) started=$SECONDS runs=0 findings=0 crashes=0 cov=0 ft=0 round=0
   local seeds=() r line file summary
@@ -124,10 +127,10 @@ for name in "${targets[@]}"; do
   while read -r file summary; do
     echo "$name: $summary"
     [[ -f "$file" ]] || continue
-    echo "    reproduce: $build/fuzz/fuzz_$name $file"
+    echo "    reproduce: $bins/fuzz_$name $file"
     # A slow input on a busy machine may only have waited for a core: timed once more alone.
     [[ ${file##*/} == slow-unit-* ]] &&
-      echo "    again: $("$build/fuzz/fuzz_$name" -runs=1 "$file" 2>&1 | sed -n 's/^Executed .* in //p')"
+      echo "    again: $("$bins/fuzz_$name" -runs=1 "$file" 2>&1 | sed -n 's/^Executed .* in //p')"
   done <"$run_dir/$name.findings"
 done
 echo "findings stay in $run_dir/findings/<target>/ until the next campaign; copy each to"

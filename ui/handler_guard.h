@@ -36,17 +36,21 @@ bool Guarded(Body &&body) noexcept {
     }
 }
 
+// Calls fn with the signal's arguments, or with none when it takes none.
+template <typename Fn, typename... Args>
+void CallWithSignalArguments(const Fn &fn, Args &&...args) {
+    if constexpr (std::is_invocable_v<const Fn &, Args...>)
+        fn(std::forward<Args>(args)...);
+    else
+        fn();
+}
+
 // A slot that runs fn guarded, for connect(): GuardedSlot([this] { ... }). fn takes the signal's
 // arguments, or none.
 template <typename Fn>
 auto GuardedSlot(Fn fn) {
     return [fn = std::move(fn)](auto &&...args) noexcept {
-        Guarded([&] {
-            if constexpr (std::is_invocable_v<const Fn &, decltype(args)...>)
-                fn(std::forward<decltype(args)>(args)...);
-            else
-                fn();
-        });
+        Guarded([&] { CallWithSignalArguments(fn, std::forward<decltype(args)>(args)...); });
     };
 }
 

@@ -247,7 +247,8 @@ std::uint64_t filterRow(const std::uint8_t *row, const std::uint8_t *prior, std:
 
 }  // namespace
 
-TPNGRowFilter::TPNGRowFilter(std::size_t size) : size_(size) {
+TPNGRowFilter::TPNGRowFilter(std::size_t size, std::uint64_t noneGain)
+    : size_(size), noneGain_(std::max<std::uint64_t>(noneGain, 1)) {
     for (auto &c : candidates_)
         c.resize(size + 1);
 }
@@ -261,8 +262,9 @@ const std::uint8_t *TPNGRowFilter::Best(const std::uint8_t *row, const std::uint
     std::uint64_t bestSum = ~std::uint64_t{0};
     for (std::size_t type = 0; type < kFilters.size(); ++type) {
         const std::uint64_t sum = kFilters[type](row, prior, size_, bpp, candidates_[type].data(), bestSum);
-        if (sum < bestSum) {
-            bestSum = sum;
+        const std::uint64_t weighed = type == 0 ? sum / noneGain_ : sum;
+        if (weighed < bestSum) {
+            bestSum = weighed;
             best = candidates_[type].data();
         }
     }

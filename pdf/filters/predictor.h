@@ -49,14 +49,16 @@ std::uint8_t PaethSelect(std::uint8_t left, std::uint8_t above, std::uint8_t upp
 // Encoding side of the PNG predictors (/Predictor 15): the row filtered with each of None, Sub,
 // Up, Average and Paeth; returns the one (filter-type byte first, 1 + size bytes) whose bytes,
 // read as signed, have the smallest sum of absolute values. prior is the row above, zeros for
-// the first row; bpp the bytes per pixel.
+// the first row; bpp the bytes per pixel. None's sum is divided by noneGain first: above 1, None
+// is kept unless a predictor brings the sum that much lower.
 class TPNGRowFilter {
 public:
-    explicit TPNGRowFilter(std::size_t size);
+    explicit TPNGRowFilter(std::size_t size, std::uint64_t noneGain = 1);
     const std::uint8_t *Best(const std::uint8_t *row, const std::uint8_t *prior, std::size_t bpp);
 
 private:
     std::size_t size_;
+    std::uint64_t noneGain_;
     std::array<std::vector<std::uint8_t>, 5> candidates_;
 };
 

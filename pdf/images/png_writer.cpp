@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdlib>
 
 #include <zlib.h>
 
@@ -28,66 +27,12 @@ void writeChunk(std::string &out, const char type[4], const std::string &data) {
     putBE32(out, static_cast<std::uint32_t>(crc32(0L, bytes, static_cast<uInt>(out.size() - start))));
 }
 
-int paeth(int a, int b, int c) {
-    const int p = a + b - c;
-    const int pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
-    return pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
-}
-
-// Filters the row with filter Type into out (the filter byte first) and returns the sum of the
-// filtered bytes read as signed values; stops early once the sum passes limit, since such a row
-// is not chosen.
-template <int Type>
-std::uint64_t filterRow(const std::uint8_t *row, const std::uint8_t *prior, std::size_t size, std::size_t bpp,
-                        std::uint8_t *out, std::uint64_t limit) {
-    out[0] = Type;
-    std::uint64_t sum = 0;
-    for (std::size_t i = 0; i < size; ++i) {
-        const int a = i >= bpp ? row[i - bpp] : 0;
-        int predicted = 0;
-        if constexpr (Type == 1)
-            predicted = a;
-        else if constexpr (Type == 2)
-            predicted = prior[i];
-        else if constexpr (Type == 3)
-            predicted = (a + prior[i]) >> 1;
-        else if constexpr (Type == 4)
-            predicted = paeth(a, prior[i], i >= bpp ? prior[i - bpp] : 0);
-        const auto v = static_cast<std::uint8_t>(row[i] - predicted);
-        out[i + 1] = v;
-        sum += static_cast<std::uint64_t>(std::abs(static_cast<int>(static_cast<std::int8_t>(v))));
-        if (sum >= limit)
-            return sum;
-    }
-    return sum;
-}
-
 // A predicting filter replaces None only where it brings the row's sum of absolute values under
 // a tenth of None's. Rows of anti-aliased text on a flat ground compress best unfiltered, where
 // deflate finds the glyphs' repeated bytes (the plain smallest sum made rendered text pages 7 %
 // larger); rows of photographs and gradients still get their predictor (such pages shrink by a
 // third against None).
 constexpr std::uint64_t kNoneGain = 10;
-
-// The filtered row (filter byte first) with the smallest sum of absolute values, None's divided by
-// kNoneGain; candidates holds one buffer of 1 + size bytes per filter.
-const std::uint8_t *bestFilteredRow(const std::uint8_t *row, const std::uint8_t *prior, std::size_t size,
-                                    std::size_t bpp, std::vector<std::uint8_t> (&candidates)[5]) {
-    using Filter = std::uint64_t (*)(const std::uint8_t *, const std::uint8_t *, std::size_t, std::size_t,
-                                     std::uint8_t *, std::uint64_t);
-    static constexpr Filter kFilters[5] = {filterRow<0>, filterRow<1>, filterRow<2>, filterRow<3>, filterRow<4>};
-    const std::uint8_t *best = nullptr;
-    std::uint64_t bestSum = ~std::uint64_t{0};
-    for (int type = 0; type < 5; ++type) {
-        const std::uint64_t sum = kFilters[type](row, prior, size, bpp, candidates[type].data(), bestSum);
-        const std::uint64_t weighed = type == 0 ? sum / kNoneGain : sum;
-        if (weighed < bestSum) {
-            bestSum = weighed;
-            best = candidates[type].data();
-        }
-    }
-    return best;
-}
 
 }  // namespace
 
@@ -175,8 +120,7 @@ void TPNGRowEncoder::Start(std::string &out, int width, int height, bool alpha, 
     rowsWritten_ = 0;
     for (auto &r : rows_)
         r.assign(size_, 0);
-    for (auto &c : candidates_)
-        c.resize(size_ + 1);
+    filter_.emplace(size_, kNoneGain);
     zlib_ = std::make_unique<TFlateStreamEncoder>(TPNGWriter::kLevel);
 }
 
@@ -184,7 +128,7 @@ void TPNGRowEncoder::WriteRow(const std::uint8_t *samples) {
     // The row before is kept for the predictors.
     std::vector<std::uint8_t> &row = rows_[rowsWritten_ & 1];
     std::copy(samples, samples + size_, row.begin());
-    zlib_->Write(bestFilteredRow(row.data(), rows_[(rowsWritten_ + 1) & 1].data(), size_, channels_, candidates_),
+    zlib_->Write(filter_->Best(row.data(), rows_[(rowsWritten_ + 1) & 1].data(), channels_),
                  size_ + 1);
     ++rowsWritten_;
 }

@@ -2,10 +2,12 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "pdf/canvas/bitmap.h"
+#include "pdf/filters/predictor.h"
 
 namespace pdf {
 
@@ -35,7 +37,7 @@ private:
     std::size_t channels_ = 3, size_ = 0;
     int rowsWritten_ = 0;
     std::vector<std::uint8_t> rows_[2];
-    std::vector<std::uint8_t> candidates_[5];
+    std::optional<TPNGRowFilter> filter_;
     std::unique_ptr<TFlateStreamEncoder> zlib_;
 };
 

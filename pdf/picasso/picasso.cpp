@@ -264,6 +264,15 @@ QPainterPath TPDFPicasso::StrokeOutline(const QPen &pen) const {
     QPainterPathStroker stroker(pen);
     if (pen.widthF() <= 0)
         stroker.setWidth(1);
+    // The pen's dashes count whole pixels below one pixel's width (see MakePen); the stroker counts
+    // its own width, however thin.
+    if (const double width = pen.widthF(); width > 0 && width < 1 && pen.style() == Qt::CustomDashLine) {
+        QList<qreal> pattern = pen.dashPattern();
+        for (qreal &d : pattern)
+            d /= width;
+        stroker.setDashPattern(pattern);
+        stroker.setDashOffset(pen.dashOffset() / width);
+    }
     return stroker.createStroke(path_);
 }
 

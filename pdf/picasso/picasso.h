@@ -124,6 +124,8 @@ private:
         std::vector<std::uint8_t> values;
         std::uint8_t outside = 0;
     };
+    // The device pixels of a group's layer over box, within the page (not the band) or its parent.
+    QRect LayerRect(const double (&box)[4]) const;
     // Starts drawing on a fresh layer over rect (device pixels), unclipped for a mask.
     void PushLayer(std::unique_ptr<Layer> layer, bool clipped);
     // Ends the top layer's painter and brings back the surface under it.

@@ -115,14 +115,18 @@ std::unique_ptr<TPDFPicasso::Layer> TPDFPicasso::PopLayer() {
     return layer;
 }
 
+// A layer on the page takes the page's rectangle, not the band's: cut at a band's edge it would be
+// drawn at another offset, and its edges come out a level apart. (Only its rows in the band reach
+// the bitmap; a backdrop copied from the band has nothing outside them.)
+QRect TPDFPicasso::LayerRect(const double (&box)[4]) const {
+    return pixelRect(box) & (layers_.empty() ? page_ : QRect(origin_, target_->size()));
+}
+
 bool TPDFPicasso::BeginLayer(const double (&box)[4], bool knockout) {
     if (mode_ != TMode::GDIPlus || !painter_ || layers_.size() >= kMaxLayers)
         return false;
     auto layer = std::make_unique<Layer>();
-    // A layer on the page takes the page's rectangle, not the band's: cut at a band's edge it
-    // would be drawn at another offset, and its edges come out a level apart. (Only its rows in
-    // the band reach the bitmap.)
-    layer->rect = pixelRect(box) & (layers_.empty() ? page_ : QRect(origin_, target_->size()));
+    layer->rect = LayerRect(box);
     PushLayer(std::move(layer), true);
     if (painter_ && knockout) {
         painter_->setCompositionMode(QPainter::CompositionMode_Source);
@@ -135,7 +139,7 @@ bool TPDFPicasso::BeginBackdropLayer(const double (&box)[4]) {
     if (mode_ != TMode::GDIPlus || !painter_ || !target_ || layers_.size() >= kMaxLayers)
         return false;
     auto layer = std::make_unique<Layer>();
-    layer->rect = pixelRect(box) & QRect(origin_, target_->size());
+    layer->rect = LayerRect(box);
     layer->seesBackdrop = true;
     PushLayer(std::move(layer), true);
     if (!keptShape_.isNull() && keptShapeRect_ == layers_.back()->rect)

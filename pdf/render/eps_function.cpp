@@ -25,17 +25,7 @@ constexpr std::size_t kMaxProcedure = 64 * 1024;
 std::string num(double v) { return TrimNumberText(FormatPDFNumber(0, 6, v)); }
 
 std::optional<std::vector<double>> numbers(const TPDFDictionary &d, std::string_view key, TPDFResolver *resolve) {
-    const auto *array = pdf_cast<TPDFArray>(ResolveObject(d.GetValue(key), resolve));
-    if (!array)
-        return std::nullopt;
-    std::vector<double> out;
-    for (int i = 0; i < array->GetCount(); ++i) {
-        const auto *n = pdf_cast<TPDFNumeric>(ResolveObject(array->GetItem(i), resolve));
-        if (!n || !std::isfinite(n->GetValue()))
-            return std::nullopt;
-        out.push_back(n->GetValue());
-    }
-    return out;
+    return EPSNumbers(ResolveObject(d.GetValue(key), resolve), resolve);
 }
 
 const TPDFDictionary *dictionaryOf(TPDFObject *object) {
@@ -241,6 +231,20 @@ std::optional<std::string> body(TPDFObject *object, TPDFResolver *resolve, int d
 }
 
 }  // namespace
+
+std::optional<std::vector<double>> EPSNumbers(const TPDFObject *obj, TPDFResolver *resolve) {
+    const auto *array = pdf_cast<TPDFArray>(obj);
+    if (!array)
+        return std::nullopt;
+    std::vector<double> out;
+    for (int i = 0; i < array->GetCount(); ++i) {
+        const auto *n = pdf_cast<TPDFNumeric>(ResolveObject(array->GetItem(i), resolve));
+        if (!n || !std::isfinite(n->GetValue()))
+            return std::nullopt;
+        out.push_back(n->GetValue());
+    }
+    return out;
+}
 
 std::optional<std::string> EPSFunctionProcedure(TPDFObject *function, TPDFResolver *resolve) {
     const auto text = body(function, resolve, 0);

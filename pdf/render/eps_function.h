@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace pdf {
 
@@ -14,5 +15,7 @@ class TPDFResolver;
 // nothing but arithmetic reaches the PostScript), and any other one-input function sampled into a
 // lookup string. Nothing when the function cannot be read or has more inputs than a lookup takes.
 std::optional<std::string> EPSFunctionProcedure(TPDFObject *function, TPDFResolver *resolve);
+// The numbers of a PDF array (its items resolved); nothing unless obj is an array of finite numbers.
+std::optional<std::vector<double>> EPSNumbers(const TPDFObject *obj, TPDFResolver *resolve);
 
 }  // namespace pdf

@@ -29,20 +29,6 @@ TPDFObject *resolved(const TPDFDictionary &d, std::string_view key, TPDFResolver
     return ResolveObject(d.GetValue(key), resolve);
 }
 
-std::optional<std::vector<double>> numbers(const TPDFObject *obj, TPDFResolver *resolve) {
-    const auto *array = pdf_cast<TPDFArray>(obj);
-    if (!array)
-        return std::nullopt;
-    std::vector<double> out;
-    for (int i = 0; i < array->GetCount(); ++i) {
-        const auto *n = pdf_cast<TPDFNumeric>(ResolveObject(array->GetItem(i), resolve));
-        if (!n || !std::isfinite(n->GetValue()))
-            return std::nullopt;
-        out.push_back(n->GetValue());
-    }
-    return out;
-}
-
 std::string numberArray(const std::vector<double> &values) {
     std::string out = "[";
     for (std::size_t i = 0; i < values.size(); ++i)
@@ -233,7 +219,7 @@ std::vector<std::string> sampledFunction(TPDFObject *entry, TPDFResolver *resolv
 }  // namespace
 
 std::string EPSShadingBackground(const TPDFDictionary &shading, TPDFResolver *resolve) {
-    const auto values = numbers(resolved(shading, "Background", resolve), resolve);
+    const auto values = EPSNumbers(resolved(shading, "Background", resolve), resolve);
     const std::optional<TSpace> space = values ? deviceSpace(resolved(shading, "ColorSpace", resolve), resolve) : std::nullopt;
     if (!space || space->tint || values->size() != static_cast<std::size_t>(space->channels))
         return {};
@@ -255,7 +241,7 @@ std::vector<std::string> EPSShadingDictionary(const TPDFDictionary &shading, con
     std::vector<std::string> lines = {"<< /ShadingType " + std::to_string(type) + " /ColorSpace " + space->text};
     // A Background in inks has no place in the alternate space.
     for (const std::string_view key : {"BBox", "Background"})
-        if (const auto values = numbers(resolved(shading, key, resolve), resolve); values && !(space->tint && key == "Background"))
+        if (const auto values = EPSNumbers(resolved(shading, key, resolve), resolve); values && !(space->tint && key == "Background"))
             lines.push_back("/" + std::string(key) + " " + numberArray(*values));
     const auto addFunction = [&](const std::vector<double> &domain) {
         const std::vector<std::string> f = sampledFunction(function, resolve, domain, *space);
@@ -263,15 +249,15 @@ std::vector<std::string> EPSShadingDictionary(const TPDFDictionary &shading, con
         return !f.empty();
     };
     if (type == 1) {
-        const std::vector<double> domain = numbers(resolved(shading, "Domain", resolve), resolve).value_or(std::vector<double>{0, 1, 0, 1});
+        const std::vector<double> domain = EPSNumbers(resolved(shading, "Domain", resolve), resolve).value_or(std::vector<double>{0, 1, 0, 1});
         if (domain.size() != 4 || !addFunction(domain))
             return {};
         lines.push_back("/Domain " + numberArray(domain));
-        if (const auto m = numbers(resolved(shading, "Matrix", resolve), resolve); m && m->size() == 6)
+        if (const auto m = EPSNumbers(resolved(shading, "Matrix", resolve), resolve); m && m->size() == 6)
             lines.push_back("/Matrix " + numberArray(*m));
     } else if (type == 2 || type == 3) {
-        const auto coords = numbers(resolved(shading, "Coords", resolve), resolve);
-        const std::vector<double> domain = numbers(resolved(shading, "Domain", resolve), resolve).value_or(std::vector<double>{0, 1});
+        const auto coords = EPSNumbers(resolved(shading, "Coords", resolve), resolve);
+        const std::vector<double> domain = EPSNumbers(resolved(shading, "Domain", resolve), resolve).value_or(std::vector<double>{0, 1});
         if (!coords || coords->size() != (type == 2 ? 4u : 6u) || domain.size() != 2 || !addFunction(domain))
             return {};
         lines.push_back("/Coords " + numberArray(*coords) + " /Domain " + numberArray(domain));
@@ -285,7 +271,7 @@ std::vector<std::string> EPSShadingDictionary(const TPDFDictionary &shading, con
         }
     } else {
         // A mesh shading is a stream: its data are the vertices.
-        const auto decode = numbers(resolved(shading, "Decode", resolve), resolve);
+        const auto decode = EPSNumbers(resolved(shading, "Decode", resolve), resolve);
         if (!mesh || !decode || decode->size() < 6)
             return {};
         bool tooLarge = false;

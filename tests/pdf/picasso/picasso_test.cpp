@@ -511,7 +511,7 @@ TEST(PicassoTest, UnboundAndNonFiniteInputDrawNothing) {
     t.canvas.LineTo(1e300, nan);
     t.canvas.CurveTo(0, 0, nan, 1, 2, 2);
     t.canvas.SetLineWidth(std::numeric_limits<double>::infinity());
-    t.canvas.SetDash({nan, -1}, nan);
+    t.canvas.SetDash({std::numeric_limits<float>::quiet_NaN(), -1}, nan);
     t.canvas.FillStrokePath();
     expectNear(pixel(t.page, 20, 20), kWhite, 0, "nothing drawn");
 }

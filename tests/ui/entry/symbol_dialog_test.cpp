@@ -71,9 +71,9 @@ TEST_F(SymbolDialog, DefaultGridAndFormSize) {
 }
 
 TEST_F(SymbolDialog, CellSizesAndGroupsFromTheSettings) {
-    for (const auto &[stored, size] : {std::pair{10, 20}, std::pair{99, 50}, std::pair{40, 40}}) {
+    for (const auto &[stored, expected] : {std::pair{10, 20}, std::pair{99, 50}, std::pair{40, 40}}) {
         foundation::WriteUserModeInteger("TSymbolDlg.Grid.XY", stored);
-        Run([size](ui::TSymbolDlg &dialog) {
+        Run([size = expected](ui::TSymbolDlg &dialog) {
             EXPECT_EQ(dialog.CellSize(), size);
             EXPECT_EQ(dialog.Grid->columnWidth(0), size);
             dialog.reject();
