@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Builds everything with AddressSanitizer and UndefinedBehaviorSanitizer, builds the fuzz targets
-# with clang and runs each briefly on its seeds, runs the thread code under ThreadSanitizer, then
-# runs every test under ctest.
+# Builds everything with clang, AddressSanitizer and UndefinedBehaviorSanitizer, with the fuzz
+# targets over the same objects; runs each fuzz target briefly on its seeds, the thread code under
+# ThreadSanitizer, then every test under ctest.
 # Usage: ./test.sh [--no-fuzz] [ctest arguments...]
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -21,32 +21,32 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0"
 export QT_QPA_PLATFORM=offscreen
 
-cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DORVIK_SANITIZE=ON \
+# One clang build serves the tests and the fuzzers: the engine's libraries carry the fuzzers'
+# coverage, and the libFuzzer programs land in build/asan/fuzz/libfuzzer/.
+cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DORVIK_SANITIZE=ON -DORVIK_FUZZ_TARGETS=ON \
+  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
   -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" -DCMAKE_C_FLAGS_DEBUG="-O1 -g" >/dev/null
 cmake --build build/asan -j "$jobs"
 
 if ((run_fuzz)); then
-  cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVIK_FUZZ=ON \
-    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
-  cmake --build build/fuzz -j "$jobs" --target fuzz_all
   fuzz_seconds=${ORVIK_FUZZ_SECONDS:-5}
   # The per-input limit catches hangs, not slowness. Seeds that take long each (the hostile render
   # files that spend a whole render budget) live in fuzz/slow_seeds/<name>: they run once on their
   # own, so that the search is not held up by them.
-  for bin in build/fuzz/fuzz/fuzz_*; do
+  for bin in build/asan/fuzz/libfuzzer/fuzz_*; do
     [[ -x "$bin" ]] || continue
     name=${bin##*/fuzz_}
     work=$(mktemp -d)
     [[ -d fuzz/corpus/$name ]] && cp -r fuzz/corpus/$name/. "$work/"
     echo "fuzzing $name for ${fuzz_seconds}s"
     "$bin" -max_total_time="$fuzz_seconds" -rss_limit_mb=2048 -timeout=600 -print_final_stats=0 \
-      -artifact_prefix="build/fuzz/crash-$name-" "$work" >"build/fuzz/$name.log" 2>&1 \
-      || { tail -n 40 "build/fuzz/$name.log"; echo "fuzz target $name failed"; exit 1; }
+      -artifact_prefix="build/asan/fuzz/crash-$name-" "$work" >"build/asan/fuzz/$name.log" 2>&1 \
+      || { tail -n 40 "build/asan/fuzz/$name.log"; echo "fuzz target $name failed"; exit 1; }
     rm -rf "$work"
     if [[ -d fuzz/slow_seeds/$name ]]; then
-      "$bin" -rss_limit_mb=2048 -timeout=600 -artifact_prefix="build/fuzz/crash-$name-" fuzz/slow_seeds/$name/* \
-        >"build/fuzz/$name-slow.log" 2>&1 \
-        || { tail -n 40 "build/fuzz/$name-slow.log"; echo "slow seeds of $name failed"; exit 1; }
+      "$bin" -rss_limit_mb=2048 -timeout=600 -artifact_prefix="build/asan/fuzz/crash-$name-" fuzz/slow_seeds/$name/* \
+        >"build/asan/fuzz/$name-slow.log" 2>&1 \
+        || { tail -n 40 "build/asan/fuzz/$name-slow.log"; echo "slow seeds of $name failed"; exit 1; }
     fi
   done
 fi

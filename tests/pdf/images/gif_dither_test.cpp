@@ -124,8 +124,12 @@ TEST(GIFWriter, SubBlocksOfAtMost255BytesAndAFullLastBlockEndsDirectly)
     bool exact = false;
     for (int width = 100; width < 400 && !exact; ++width) {
         TPDFBitmap row(width, 1);
-        for (int x = 0; x < width; ++x)
-            setPixel(row, x, 0, static_cast<std::uint8_t>(random() & 0xE0), static_cast<std::uint8_t>(random() & 0xC0), 0);
+        for (int x = 0; x < width; ++x) {
+            // Drawn one at a time: the order of a call's arguments is the compiler's choice.
+            const auto green = static_cast<std::uint8_t>(random() & 0xC0);
+            const auto red = static_cast<std::uint8_t>(random() & 0xE0);
+            setPixel(row, x, 0, red, green, 0);
+        }
         const std::string gif = gifOf(row);
         std::vector<int> lengths;
         const std::string data = subBlockData(gif, lengths);
