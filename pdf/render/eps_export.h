@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
@@ -75,10 +76,14 @@ public:
     // written once per name; a picture with alpha gets its alpha as a dithered 1-bit mask at twice
     // the size.
     void EmitImage(const TPDFBitmap &picture, const std::string &name) override;
-    // The outline becomes a procedure on its first use ("/g0 { ... } bind def", its segments
-    // packed several to a line) and every use is its placement matrix and "/g0 P": text repeats
-    // few glyphs many times, and a placement is a tenth of an outline's size. A key seen before
-    // on the page places its procedure without drawing the outline again.
+    // The outline becomes a procedure on its first use ("/g0 { { ... } G } bind def"): whole
+    // numbers in steps of a power of ten of glyph units, relative after the first point, the
+    // coarsest step that keeps every point within 1/16 pixel at 600 DPI for this placement. A use
+    // is "dx g0", the advance from the glyph before in user space, several to a line; "x y T"
+    // starts a baseline and "a b c d S" sets the linear part (with the step in it) when they
+    // change. Text repeats few glyphs many times, so placements are most of a page. A key seen
+    // before on the page places its procedure without drawing the outline again, unless this
+    // placement is so much larger that its step is too coarse.
     bool EmitGlyph(const std::function<void(TPDFGenericCanvas *)> &draw, const TPDFMatrix &m,
                    std::string_view key = {}) override;
 
@@ -109,8 +114,16 @@ private:
     void WriteImageDictionary(std::string_view dictionary, int width, int height, int bits, std::string_view source,
                               std::string_view decode);
 
-    // The line that runs glyph procedure g<procedure> under m.
+    // Queues the placement of glyph procedure g<procedure> under m.
     void EmitPlacement(const TPDFMatrix &m, std::size_t procedure);
+    // The outline captured last as procedure text, its numbers in steps of 10^-places.
+    std::string OutlineText(int places) const;
+    // The largest distance, in glyph units along one axis, of a captured point from its step.
+    double OutlineError(int places) const;
+    // Writes the queued placements as one line.
+    void FlushPlacements();
+    // Appends one line within the byte limit.
+    void AppendLimited(std::string_view line);
     // Emits prefix, the numbers as EPSNumber writes them, and command as one line.
     void EmitNumbers(std::string_view prefix, std::initializer_list<double> numbers, std::string_view command);
     // Appends one line and its line end.
@@ -124,14 +137,39 @@ private:
     std::vector<std::string> customColors_;
     std::vector<std::string> colorStack_;
     std::string lastColor_;
-    // While a glyph outline is drawn for its procedure, lines go to glyphText_ instead.
+    // While a glyph outline is drawn for its procedure, its segments are kept here (other lines
+    // as they are, in raw_).
+    enum class TStep : std::uint8_t { Move, Line, Curve, Close, Raw };
+    struct TOutlineStep {
+        TStep kind;
+        std::array<double, 6> v;
+    };
     bool capturing_ = false;
-    std::string glyphText_;
-    std::size_t glyphLineStart_ = 0;
+    std::vector<TOutlineStep> outline_;
+    std::vector<std::string> raw_;
+    // Procedure text and step to its number; the step of each procedure.
     std::unordered_map<std::string, std::size_t> glyphProcedures_;
-    // The procedure of each glyph key drawn on the page; kNoProcedure for an empty outline.
+    std::vector<int> procedurePlaces_;
+    // The procedure of each glyph key drawn on the page (kNoProcedure for an empty outline) and
+    // the rounding error of its outline in glyph units.
     static constexpr std::size_t kNoProcedure = SIZE_MAX;
-    std::unordered_map<std::string, std::size_t> glyphKeys_;
+    struct TGlyphUse {
+        std::size_t procedure;
+        double error;
+    };
+    std::unordered_map<std::string, TGlyphUse> glyphKeys_;
+    // User space to the page's default space, as the written cm, q and Q make it.
+    TPDFMatrix ctm_;
+    std::vector<TPDFMatrix> ctmStack_;
+    // What the PostScript placement state holds: the linear part as written, and the origin in
+    // steps of 10^-positionPlaces_.
+    bool placed_ = false;
+    std::string linear_;
+    long long positionX_ = 0, positionY_ = 0;
+    int positionPlaces_ = 0;
+    int advances_ = 0;
+    // Placements not yet written, as one line.
+    std::string placements_;
     double currentX_ = 0, currentY_ = 0;
     // The line being built by the emitters of numbers (kept to reuse its memory).
     std::string line_;
