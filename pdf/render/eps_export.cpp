@@ -264,8 +264,13 @@ void TPDFEPSExport::Clear() {
     capturing_ = false;
     ctm_ = {};
     ctmStack_.clear();
+    path_ = {};
+    pathStack_.clear();
     placed_ = false;
     placements_.clear();
+    stretches_.clear();
+    stretchProcedures_ = 0;
+    openStretches_.clear();
     lineStarts_.clear();
     limitReached_ = false;
 }
@@ -320,6 +325,7 @@ void TPDFEPSExport::Finish() {
     if (!limitReached_ && text_.size() + placements_.size() + 1 <= byteLimit_)
         FlushPlacements();
     placements_.clear();
+    CompressBody();
     std::size_t at = 0;
     while (at < lineStarts_.size() && std::string_view(text_).substr(lineStarts_[at], kEndComments.size() + 2) !=
                                           std::string(kEndComments) + "\r\n")
@@ -355,6 +361,28 @@ void TPDFEPSExport::Finish() {
     Append("%%EOF");
 }
 
+void TPDFEPSExport::CompressBody() {
+    // A page of many small paths (hatching, plots) is as large as its content stream unpacked;
+    // PostScript runs the body from a Flate stream as well, at a fraction of the size. Smaller
+    // pages stay readable.
+    constexpr std::size_t kCompressFrom = 256 * 1024;
+    constexpr std::string_view kPrologEnd = "%%DovrelTarnwell-End\r\n";
+    const std::size_t prologEnd = text_.find(kPrologEnd);
+    if (prologEnd == std::string::npos)
+        return;
+    const std::size_t start = prologEnd + kPrologEnd.size();
+    if (text_.size() - start < kCompressFrom)
+        return;
+    std::string packed = ASCII85EncodeText(FlateEncode(std::string_view(text_).substr(start)));
+    if (packed.size() + 64 >= text_.size() - start)
+        return;
+    const auto line = std::lower_bound(lineStarts_.begin(), lineStarts_.end(), start);
+    lineStarts_.erase(line, lineStarts_.end());
+    text_.resize(start);
+    Append("currentfile /ASCII85Decode filter /FlateDecode filter cvx exec");
+    Append(packed);
+}
+
 void TPDFEPSExport::SaveToString(std::string &out) const {
     out += text_;
     if (!placements_.empty()) {
@@ -371,7 +399,10 @@ void TPDFEPSExport::SaveToStream(platform::TStream &stream) const {
     }
 }
 
-void TPDFEPSExport::EmitNewPath() { Emit("n"); }
+void TPDFEPSExport::EmitNewPath() {
+    Emit("n");
+    path_.known = false;
+}
 
 void TPDFEPSExport::EmitNumbers(std::string_view prefix, std::initializer_list<double> numbers,
                                 std::string_view command) {
@@ -383,15 +414,60 @@ void TPDFEPSExport::EmitNumbers(std::string_view prefix, std::initializer_list<d
     Emit(line_);
 }
 
-void TPDFEPSExport::EmitMoveTo(double x, double y) { EmitNumbers({}, {x, y}, "m"); }
+bool TPDFEPSExport::EmitRelative(std::initializer_list<double> points, std::string_view command) {
+    // Relative to the current point in steps of 10^-4, the places absolute numbers keep: the
+    // differences add up to the points, and a path of small parts (hatching, plots) writes and
+    // packs far smaller. Without a known current point, or far out, the numbers stay absolute.
+    constexpr int kPlaces = 4;
+    constexpr double kFarthest = 1e9;
+    std::array<long long, 6> q{};
+    std::size_t count = 0;
+    for (const double v : points) {
+        if (!(std::fabs(v) < kFarthest)) {
+            path_.known = false;
+            return false;
+        }
+        q[count++] = steps(v, kPlaces);
+    }
+    const bool relative = path_.known;
+    if (relative) {
+        line_.clear();
+        for (std::size_t i = 0; i < count; ++i)
+            appendSteps(line_, q[i] - (i % 2 ? path_.y : path_.x), kPlaces);
+        line_ += command;
+        Emit(line_);
+    }
+    path_.known = true;
+    path_.x = q[count - 2];
+    path_.y = q[count - 1];
+    return relative;
+}
 
-void TPDFEPSExport::EmitLineTo(double x, double y) { EmitNumbers({}, {x, y}, "l"); }
+void TPDFEPSExport::EmitMoveTo(double x, double y) {
+    if (!EmitRelative({x, y}, "M"))
+        EmitNumbers({}, {x, y}, "m");
+    path_.startX = path_.x;
+    path_.startY = path_.y;
+}
+
+void TPDFEPSExport::EmitLineTo(double x, double y) {
+    if (!EmitRelative({x, y}, "L"))
+        EmitNumbers({}, {x, y}, "l");
+}
 
 void TPDFEPSExport::EmitCurveTo(double x1, double y1, double x2, double y2, double x3, double y3) {
-    EmitNumbers({}, {x1, y1, x2, y2, x3, y3}, "c");
+    if (!EmitRelative({x1, y1, x2, y2, x3, y3}, "C"))
+        EmitNumbers({}, {x1, y1, x2, y2, x3, y3}, "c");
 }
 
 void TPDFEPSExport::EmitCurveFromCurrent(double x2, double y2, double x3, double y3) {
+    if (path_.known) {
+        const long long x = path_.x, y = path_.y;
+        // The first control point is the current point itself.
+        constexpr double kStep = 1e-4;
+        EmitCurveTo(static_cast<double>(x) * kStep, static_cast<double>(y) * kStep, x2, y2, x3, y3);
+        return;
+    }
     EmitNumbers("cp ", {x2, y2, x3, y3}, "c");
 }
 
@@ -399,16 +475,28 @@ void TPDFEPSExport::EmitCurveToEnd(double x1, double y1, double x3, double y3) {
     EmitCurveTo(x1, y1, x3, y3, x3, y3);
 }
 
-void TPDFEPSExport::EmitClosePath() { Emit("h"); }
+void TPDFEPSExport::EmitClosePath() {
+    Emit("h");
+    path_.x = path_.startX;
+    path_.y = path_.startY;
+}
 
-void TPDFEPSExport::EmitFill(bool evenOdd) { Emit(evenOdd ? "f*" : "f"); }
+void TPDFEPSExport::EmitFill(bool evenOdd) {
+    Emit(evenOdd ? "f*" : "f");
+    path_.known = false;
+}
 
-void TPDFEPSExport::EmitStroke() { Emit("s"); }
+void TPDFEPSExport::EmitStroke() {
+    Emit("s");
+    path_.known = false;
+}
 
 void TPDFEPSExport::EmitClip(bool evenOdd) { Emit(evenOdd ? "W*" : "W"); }
 
 void TPDFEPSExport::EmitConcat(const TPDFMatrix &m) {
     ctm_ = MatrixProduct(m, ctm_);
+    // The current point stays where it is on the page, at other coordinates.
+    path_.known = false;
     Emit("[ " + EPSNumber(m.a) + EPSNumber(m.b) + EPSNumber(m.c) + EPSNumber(m.d) + EPSNumber(m.e) + EPSNumber(m.f) +
          "] cm");
 }
@@ -417,6 +505,7 @@ void TPDFEPSExport::EmitSave() {
     Emit("q");
     colorStack_.push_back(lastColor_);
     ctmStack_.push_back(ctm_);
+    pathStack_.push_back(path_);
 }
 
 void TPDFEPSExport::EmitRestore() {
@@ -425,6 +514,10 @@ void TPDFEPSExport::EmitRestore() {
         ctm_ = ctmStack_.back();
         ctmStack_.pop_back();
     }
+    // grestore brings back the path gsave saved, and its current point.
+    path_ = pathStack_.empty() ? TPath{} : pathStack_.back();
+    if (!pathStack_.empty())
+        pathStack_.pop_back();
     if (!colorStack_.empty()) {
         lastColor_ = std::move(colorStack_.back());
         colorStack_.pop_back();
@@ -483,9 +576,15 @@ void TPDFEPSExport::EmitShading(const std::vector<std::string> &dictionary) {
         Emit(i + 1 < dictionary.size() ? dictionary[i] : dictionary[i] + " >> shfill");
 }
 
-void TPDFEPSExport::EmitStrokeClip() { Emit("strokepath W n"); }
+void TPDFEPSExport::EmitStrokeClip() {
+    Emit("strokepath W n");
+    path_.known = false;
+}
 
-void TPDFEPSExport::EmitFillClip() { Emit("clippath f n"); }
+void TPDFEPSExport::EmitFillClip() {
+    Emit("clippath f n");
+    path_.known = false;
+}
 
 void TPDFEPSExport::EmitImage(const TPDFBitmap &picture, const std::string &name) {
     const bool masked = picture.HasAlpha();
@@ -529,6 +628,70 @@ void TPDFEPSExport::EmitImage(const TPDFBitmap &picture, const std::string &name
         Emit("ImageDataDictionaryfor" + name + " image");
     }
     Emit("Q");
+}
+
+void TPDFEPSExport::BeginRepeatable() {
+    FlushPlacements();
+    // The glyphs' placement state and the current point are written afresh inside, so that the
+    // text of a stretch does not depend on what came before it.
+    placed_ = false;
+    path_.known = false;
+    openStretches_.push_back(text_.size());
+}
+
+void TPDFEPSExport::EndRepeatable() {
+    if (openStretches_.empty())
+        return;
+    FlushPlacements();
+    const std::size_t start = openStretches_.back();
+    openStretches_.pop_back();
+    // Small stretches are not worth a procedure; image data read with currentfile cannot sit in
+    // one (it would be read when the procedure is defined, not run).
+    constexpr std::size_t kSmallest = 256;
+    if (limitReached_ || start > text_.size() || text_.size() - start < kSmallest)
+        return;
+    const std::string_view body = std::string_view(text_).substr(start);
+    if (body.find("currentfile") != std::string_view::npos)
+        return;
+    const auto found = stretches_.find(std::string(body));
+    if (found == stretches_.end()) {
+        stretches_.emplace(std::string(body), TStretch{start, body.size(), kNoProcedure});
+        return;
+    }
+    // This copy goes; the first becomes the definition, run where it stands.
+    text_.resize(start);
+    lineStarts_.resize(static_cast<std::size_t>(std::lower_bound(lineStarts_.begin(), lineStarts_.end(), start) -
+                                                lineStarts_.begin()));
+    std::erase_if(stretches_, [start](const auto &entry) { return entry.second.offset >= start; });
+    TStretch &first = found->second;
+    if (first.procedure == kNoProcedure) {
+        first.procedure = stretchProcedures_++;
+        const std::string name = "F" + IntToText(static_cast<long long>(first.procedure));
+        const std::size_t offset = first.offset, size = first.size;
+        InsertLine(offset + size, "} def " + name);
+        InsertLine(offset, "/" + name + " {");
+    }
+    AppendLimited("F" + IntToText(static_cast<long long>(first.procedure)));
+}
+
+void TPDFEPSExport::InsertLine(std::size_t at, std::string_view line) {
+    const std::size_t added = line.size() + 2;
+    text_.insert(at, std::string(line) + "\r\n");
+    auto next = std::lower_bound(lineStarts_.begin(), lineStarts_.end(), at);
+    for (auto i = next; i != lineStarts_.end(); ++i)
+        *i += added;
+    lineStarts_.insert(next, at);
+    // A stretch behind the line moves; one around it grows.
+    for (auto &entry : stretches_) {
+        TStretch &stretch = entry.second;
+        if (stretch.offset >= at)
+            stretch.offset += added;
+        else if (stretch.offset + stretch.size > at)
+            stretch.size += added;
+    }
+    for (std::size_t &open : openStretches_)
+        if (open > at)
+            open += added;
 }
 
 bool TPDFEPSExport::EmitGlyph(const std::function<void(TPDFGenericCanvas *)> &draw, const TPDFMatrix &m,
@@ -643,6 +806,8 @@ std::string TPDFEPSExport::OutlineText(int places) const {
 }
 
 void TPDFEPSExport::EmitPlacement(const TPDFMatrix &m, std::size_t procedure) {
+    // The outline leaves the current point at a glyph point.
+    path_.known = false;
     // The linear part carries the procedure's step: six significant digits keep a glyph of a
     // thousand points within a hundredth of a point.
     const double step = 1 / kPowers[procedurePlaces_[procedure]];

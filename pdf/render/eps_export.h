@@ -76,6 +76,11 @@ public:
     // written once per name; a picture with alpha gets its alpha as a dithered 1-bit mask at twice
     // the size.
     void EmitImage(const TPDFBitmap &picture, const std::string &name) override;
+    // A stretch written again byte for byte (a form drawn again in the same state) becomes a
+    // call of a procedure "F0": the first copy is made its definition ("/F0 {" ... "} def F0")
+    // when the second comes. Stretches that read image data from the file stay as they are.
+    void BeginRepeatable() override;
+    void EndRepeatable() override;
     // The outline becomes a procedure on its first use ("/g0 { { ... } G } bind def"): whole
     // numbers in steps of a power of ten of glyph units, relative after the first point, the
     // coarsest step that keeps every point within 1/16 pixel at 600 DPI for this placement. A use
@@ -120,10 +125,18 @@ private:
     std::string OutlineText(int places) const;
     // The largest distance, in glyph units along one axis, of a captured point from its step.
     double OutlineError(int places) const;
+    // Inserts a line at offset at (a line start), moving the lines, stretches and open stretches
+    // behind it.
+    void InsertLine(std::size_t at, std::string_view line);
+    // Replaces a large page body by the same text through Flate and ASCII85, run with exec.
+    void CompressBody();
     // Writes the queued placements as one line.
     void FlushPlacements();
     // Appends one line within the byte limit.
     void AppendLimited(std::string_view line);
+    // Emits the points relative to the current point and command (rmoveto, rlineto, rcurveto)
+    // when it is known; false when the points are to be written absolute. Keeps the last point.
+    bool EmitRelative(std::initializer_list<double> points, std::string_view command);
     // Emits prefix, the numbers as EPSNumber writes them, and command as one line.
     void EmitNumbers(std::string_view prefix, std::initializer_list<double> numbers, std::string_view command);
     // Appends one line and its line end.
@@ -158,6 +171,14 @@ private:
         double error;
     };
     std::unordered_map<std::string, TGlyphUse> glyphKeys_;
+    // The current point of the page's path as the written text leaves it, in steps of 10^-4, and
+    // the start of its subpath; saved by q and brought back by Q.
+    struct TPath {
+        bool known = false;
+        long long x = 0, y = 0, startX = 0, startY = 0;
+    };
+    TPath path_;
+    std::vector<TPath> pathStack_;
     // User space to the page's default space, as the written cm, q and Q make it.
     TPDFMatrix ctm_;
     std::vector<TPDFMatrix> ctmStack_;
@@ -170,6 +191,17 @@ private:
     int advances_ = 0;
     // Placements not yet written, as one line.
     std::string placements_;
+    // Stretches seen once or more, by their text: where the first copy stands and its size, and
+    // its procedure once it has one (kNoProcedure before).
+    struct TStretch {
+        std::size_t offset;
+        std::size_t size;
+        std::size_t procedure;
+    };
+    std::unordered_map<std::string, TStretch> stretches_;
+    std::size_t stretchProcedures_ = 0;
+    // Where each open stretch began.
+    std::vector<std::size_t> openStretches_;
     double currentX_ = 0, currentY_ = 0;
     // The line being built by the emitters of numbers (kept to reuse its memory).
     std::string line_;

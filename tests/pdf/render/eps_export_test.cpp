@@ -325,6 +325,120 @@ TEST(EPSExport, GlyphsComeBackWithin16thOfAPixelAt600DPIWhateverTheirSize) {
     }
 }
 
+TEST(EPSExport, AStretchWrittenAgainBecomesACallOfItsFirstCopy) {
+    // A form's content: a path of forty segments, far above what a procedure is worth.
+    const auto form = [](TPDFEPSExport &e, double shift) {
+        e.BeginRepeatable();
+        e.EmitNewPath();
+        e.EmitMoveTo(shift, 0);
+        for (int i = 1; i <= 40; ++i)
+            e.EmitLineTo(shift + i, i % 3);
+        e.EmitFill(false);
+        e.EndRepeatable();
+    };
+    const auto lines = [](TPDFEPSExport &e) {
+        e.Finish();
+        std::string text;
+        e.SaveToString(text);
+        std::string joined;
+        for (const std::string &line : e.Lines())
+            joined += line + "\r\n";
+        EXPECT_EQ(joined, text);  // the lines stay in step with the text
+        std::vector<std::string> body = bodyOf(e);
+        body.pop_back();  // %%EOF
+        return body;
+    };
+    TPDFEPSExport eps;
+    eps.BeginDocument(0, 0, 612, 792);
+    form(eps, 0);
+    eps.EmitStroke();
+    form(eps, 0);
+    form(eps, 0);
+    form(eps, 5);  // other content: written out
+    std::vector<std::string> body = lines(eps);
+    ASSERT_GE(body.size(), 48u);
+    EXPECT_EQ(body[0], "/F0 {");
+    EXPECT_EQ(body[1], "n");
+    EXPECT_EQ(body[2], "0 0 m");
+    EXPECT_EQ(body[3], "1 1 L");
+    EXPECT_EQ(body[44], "} def F0");
+    EXPECT_EQ((std::vector<std::string>(body.begin() + 45, body.begin() + 48)), (std::vector<std::string>{"s", "F0", "F0"}));
+    EXPECT_EQ(body[48], "n");
+    EXPECT_EQ(body[49], "5 0 m");
+    EXPECT_EQ(std::count(body.begin(), body.end(), "/F0 {"), 1);
+
+    // Nested: the inner form repeats inside the outer one, and the outer one repeats as it
+    // stands from its second copy on (the first holds the inner form's definition). Image data
+    // read from the file never goes into a procedure; a stretch left open is written as it is.
+    eps.BeginDocument(0, 0, 612, 792);
+    const auto outer = [&](TPDFEPSExport &e) {
+        e.BeginRepeatable();
+        form(e, 1);
+        form(e, 1);
+        e.EmitNewPath();
+        e.EmitMoveTo(7, 7);
+        for (int i = 1; i <= 40; ++i)
+            e.EmitLineTo(7 + i, i % 2);
+        e.EmitStroke();
+        e.EndRepeatable();
+    };
+    outer(eps);
+    outer(eps);
+    outer(eps);
+    TPDFBitmap picture(300, 1);
+    for (int k = 0; k < 3; ++k) {
+        eps.BeginRepeatable();
+        eps.EmitImage(picture, "Im1");
+        eps.EmitImage(picture, "Im2" + std::to_string(k));
+        eps.EndRepeatable();
+    }
+    eps.BeginRepeatable();
+    form(eps, 1);
+    body = lines(eps);
+    const auto at = [&body](std::string_view line) {
+        return std::find(body.begin(), body.end(), line) - body.begin();
+    };
+    EXPECT_LT(at("/F0 {"), at("} def F0"));
+    EXPECT_LT(at("} def F0"), at("F0"));  // the inner form's second copy, in the first outer one
+    EXPECT_LT(at("/F1 {"), at("} def F1"));
+    EXPECT_LT(at("} def F1"), at("F1"));
+    EXPECT_EQ(std::count(body.begin(), body.end(), "F1"), 1);
+    EXPECT_EQ(std::count(body.begin(), body.end(), "/F2 {"), 0);
+    EXPECT_EQ(std::count(body.begin(), body.end(), "datastreamforIm1 resetfile"), 3);
+    EXPECT_EQ(body.back(), "F0");
+}
+
+TEST(EPSExport, ALargePageBodyRunsFromAFlateStream) {
+    const auto page = [](int segments) {
+        TPDFEPSExport eps;
+        eps.BeginDocument(0, 0, 612, 792);
+        eps.EmitNewPath();
+        for (int i = 0; i < segments; ++i) {
+            eps.EmitMoveTo(i % 600 + 0.5, i / 600 + 0.25);
+            eps.EmitLineTo(i % 600 + 0.5, i / 600 + 1.25);
+            eps.EmitClosePath();
+        }
+        eps.EmitFill(false);
+        std::vector<std::string> plain = eps.Lines();
+        eps.Finish();
+        return std::pair{plain, eps.Lines()};
+    };
+    // Small pages stay readable.
+    const auto [smallPlain, small] = page(1000);
+    EXPECT_EQ(small.size(), smallPlain.size() + 1);
+    // A large one runs the same text, packed.
+    const auto [plain, packed] = page(30000);
+    const auto prologEnd = std::find(packed.begin(), packed.end(), "%%DovrelTarnwell-End") - packed.begin();
+    ASSERT_EQ(packed.size(), static_cast<std::size_t>(prologEnd) + 4);
+    EXPECT_EQ(packed[prologEnd + 1], "currentfile /ASCII85Decode filter /FlateDecode filter cvx exec");
+    EXPECT_EQ(packed.back(), "%%EOF");
+    std::string body;
+    for (std::size_t i = prologEnd + 1; i < plain.size(); ++i)
+        body += plain[i] + "\r\n";
+    EXPECT_EQ(FlateDecode(ASCII85DecodeText(packed[prologEnd + 2])), body);
+    EXPECT_LT(packed[prologEnd + 2].size() * 4, body.size());
+}
+
 TEST(EPSExport, HeaderPrologAndTrailerByteForByteUnderAGermanLocale) {
     testsupport::ScopedLocale german("de_DE.UTF-8");
     TPDFEPSExport eps;
@@ -377,7 +491,30 @@ TEST(EPSExport, OperatorLinesByteForByteUnderAGermanLocale) {
         {[](TPDFEPSExport &e) { e.EmitRestore(); e.EmitColor("0 1 0 setrgbcolor"); }, {"Q"}},
         // Canvas slots: a quadratic from (0,0) through (3,3) to (6,0), also after h.
         {[](TPDFEPSExport &e) { e.BeginPath(); e.MoveTo(0, 0); e.ClosePath(); e.QuadCurveTo(3, 3, 6, 0); },
-         {"n", "0 0 m", "h", "2 2 4 2 6 0 c"}},
+         {"n", "0 0 m", "h", "2 2 4 2 6 0 C"}},
+        // After the first point a path is written relative to the current point: closepath takes
+        // it back to the subpath's start, q ... Q brings back the path it saved, and a cm, a fill
+        // or a glyph leave it unknown.
+        {[](TPDFEPSExport &e) {
+             e.EmitNewPath();
+             e.EmitMoveTo(10.5, 20.25);
+             e.EmitLineTo(12.5, 20.25);
+             e.EmitCurveFromCurrent(13, 21, 14.00005, 22);
+             e.EmitClosePath();
+             e.EmitMoveTo(11, 21);
+             e.EmitCurveToEnd(10, 20, 9.5, 19.5);
+             e.EmitSave();
+             e.EmitFill(false);
+             e.EmitRestore();
+             e.EmitLineTo(9, 19);
+             e.EmitConcat({2, 0, 0, 2, 0, 0});
+             e.EmitLineTo(1, 1);
+             e.EmitLineTo(2, 1);
+             e.EmitStroke();
+             e.EmitLineTo(3, 1);
+         },
+         {"n", "10.5 20.25 m", "2 0 L", "0 0 0.5 0.75 1.5001 1.75 C", "h", "0.5 0.75 M", "-1 -1 -1.5 -1.5 -1.5 -1.5 C", "q",
+          "f", "Q", "-0.5 -0.5 L", "[ 2 0 0 2 0 0 ] cm", "1 1 l", "1 0 L", "s", "3 1 l"}},
         // Fill and stroke: the fill inside a saved state keeps the path for the stroke.
         {[](TPDFEPSExport &e) { e.FillStrokePath(); e.FillPath(); e.StrokePath(); }, {"q", "f", "Q", "s", "f", "s"}},
     };
