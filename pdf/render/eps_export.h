@@ -33,13 +33,14 @@ public:
     // Appends one line; one trailing blank is dropped. A line that would take the text past its
     // byte limit throws, and so does every line after it.
     void Emit(std::string_view line);
-    // Inserts the custom-colour comments before %%EndComments and appends %%EOF (always, also at
-    // the limit).
+    // Writes the queued glyph placements, packs a large body (CompressBody), inserts the
+    // custom-colour comments before %%EndComments and appends %%EOF (always, also at the limit).
     void Finish();
     // Every line followed by CR LF.
     void SaveToStream(platform::TStream &stream) const;
     void SaveToString(std::string &out) const;
-    // The lines so far (an image's data line with the line ends its encoding carries).
+    // The lines so far, the queued glyph placements as the last (an image's data line with the
+    // line ends its encoding carries).
     std::vector<std::string> Lines() const;
     // Drops the text, as before BeginDocument.
     void Clear();
