@@ -52,6 +52,11 @@ public:
     // each distinct outline once and places it by m. False: it keeps none, and the caller draws the
     // outline through m itself. key, when not empty, names the outline within the page (the same
     // key, the same outline), so that an emitter may skip drawing it again.
+    // What is emitted from BeginRepeatable to EndRepeatable (a form's content) may be written as a
+    // procedure that later identical stretches call. They nest; an EndRepeatable may be missing
+    // when the page fails.
+    virtual void BeginRepeatable() {}
+    virtual void EndRepeatable() {}
     virtual bool EmitGlyph(const std::function<void(TPDFGenericCanvas *)> & /*draw*/, const TPDFMatrix & /*m*/,
                            std::string_view /*key*/ = {}) {
         return false;

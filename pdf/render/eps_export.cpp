@@ -27,16 +27,74 @@ constexpr std::string_view kCustomColorMark = "findcmykcustomcolor";
 // A line inside a glyph procedure is packed up to about this length (DSC keeps lines below 255).
 constexpr std::size_t kProcedureLine = 200;
 
-constexpr std::array<std::string_view, 18> kProlog = {
+constexpr std::array<std::string_view, 25> kProlog = {
     "/c { curveto } def", "/cm { concat } def",   "/cp { currentpoint } def", "/f { fill } def",
     "/f* { eofill } def", "/h { closepath } def", "/j { setlinejoin } def",   "/J { setlinecap } def",
     "/l { lineto } def",  "/m { moveto } def",    "/n { newpath } def",       "/q { gsave } def",
     "/Q { grestore } def", "/s { stroke } def",   "/w { setlinewidth } def",  "/W { clip } def",
-    "/W* { eoclip } def",
-    // a b c d e f /name P: runs the outline procedure under that matrix; the path stays, the
-    // matrix goes back.
-    "/P { /Gp exch load def 6 array astore /Gm matrix currentmatrix def concat Gp Gm setmatrix } bind def",
+    "/W* { eoclip } def", "/M { rmoveto } def", "/L { rlineto } def", "/C { rcurveto } def",
+    // Glyph placement: Gm is the matrix from a glyph's steps to user space. a b c d S sets its
+    // linear part, x y T its origin; dx {outline} G moves the origin by dx and runs the outline
+    // under Gm (the path stays, the matrix goes back).
+    "/Gm [ 1 0 0 1 0 0 ] def", "/Gs matrix def", "/S { Gm 4 get Gm 5 get Gm astore pop } bind def",
+    "/T { Gm 5 3 -1 roll put Gm 4 3 -1 roll put } bind def",
+    "/G { exch Gm 4 get add Gm 4 3 -1 roll put Gs currentmatrix Gm concat exch exec setmatrix } bind def",
 };
+
+// How far a glyph point may move by rounding, in pixels at 600 DPI along each axis (so sqrt 2 of
+// it as a distance): 1/16 pixel in all, three quarters of it for the outline's steps and one
+// quarter for the placement's origin.
+constexpr double kPointTolerance = 3.0 / 64 / 1.4142135623730951;
+constexpr double kPositionTolerance = 1.0 / 64 / 1.4142135623730951;
+constexpr double kPixelsPerPoint = 600.0 / 72;
+constexpr int kMostPlaces = 6;
+// A baseline's origin is written again after this many advances: PostScript adds them in single
+// precision.
+constexpr int kMostAdvances = 16;
+constexpr std::array<double, kMostPlaces + 1> kPowers = {1, 10, 100, 1e3, 1e4, 1e5, 1e6};
+
+// How far the linear part of m stretches a vector at most (its largest singular value).
+double stretch(const TPDFMatrix &m) {
+    const double sum = m.a * m.a + m.b * m.b + m.c * m.c + m.d * m.d, det = m.a * m.d - m.b * m.c;
+    const double value = std::sqrt(std::max(0.0, (sum + std::sqrt(std::max(0.0, sum * sum - 4 * det * det))) / 2));
+    return std::isfinite(value) ? value : 0;
+}
+
+// v in steps of 10^-places, kept in range for a long long.
+long long steps(double v, int places) {
+    return std::isfinite(v) ? std::llround(std::clamp(v * kPowers[places], -1e15, 1e15)) : 0;
+}
+
+// The number q * 10^-places exactly, trailing zeros removed, and one blank.
+void appendSteps(std::string &out, long long q, int places) {
+    if (q < 0) {
+        out += '-';
+        q = -q;
+    }
+    const auto power = static_cast<long long>(kPowers[places]);
+    char digits[24];
+    out.append(digits, std::to_chars(digits, digits + sizeof digits, q / power).ptr);
+    if (long long fraction = q % power; fraction != 0) {
+        int width = places;
+        while (fraction % 10 == 0) {
+            fraction /= 10;
+            --width;
+        }
+        char *end = std::to_chars(digits, digits + sizeof digits, fraction).ptr;
+        out += '.';
+        out.append(static_cast<std::size_t>(width - (end - digits)), '0');
+        out.append(digits, end);
+    }
+    out += ' ';
+}
+
+// The fewest places that keep a step within tolerance at pixelsPerUnit.
+int placesFor(double pixelsPerUnit, double tolerance, const std::function<double(int)> &error) {
+    for (int places = 0; places < kMostPlaces; ++places)
+        if (error(places) * pixelsPerUnit <= tolerance)
+            return places;
+    return kMostPlaces;
+}
 
 std::string intText(long long n) { return IntToText(n) + ' '; }
 
@@ -200,8 +258,19 @@ void TPDFEPSExport::Clear() {
     text_.clear();
     glyphProcedures_.clear();
     glyphKeys_.clear();
-    glyphText_.clear();
+    procedurePlaces_.clear();
+    outline_.clear();
+    raw_.clear();
     capturing_ = false;
+    ctm_ = {};
+    ctmStack_.clear();
+    path_ = {};
+    pathStack_.clear();
+    placed_ = false;
+    placements_.clear();
+    stretches_.clear();
+    stretchProcedures_ = 0;
+    openStretches_.clear();
     lineStarts_.clear();
     limitReached_ = false;
 }
@@ -216,15 +285,23 @@ void TPDFEPSExport::Emit(std::string_view line) {
     if (line.ends_with(' '))
         line.remove_suffix(1);
     if (capturing_) {
-        if (!glyphText_.empty()) {
-            const bool full = glyphText_.size() - glyphLineStart_ + line.size() >= kProcedureLine;
-            glyphText_ += full ? '\n' : ' ';
-            if (full)
-                glyphLineStart_ = glyphText_.size();
-        }
-        glyphText_ += line;
+        outline_.push_back({TStep::Raw, {static_cast<double>(raw_.size())}});
+        raw_.emplace_back(line);
         return;
     }
+    FlushPlacements();
+    AppendLimited(line);
+}
+
+void TPDFEPSExport::FlushPlacements() {
+    if (placements_.empty())
+        return;
+    placements_.pop_back();
+    AppendLimited(placements_);
+    placements_.clear();
+}
+
+void TPDFEPSExport::AppendLimited(std::string_view line) {
     if (text_.size() + line.size() + 2 > byteLimit_)
         limitReached_ = true;
     if (limitReached_)
@@ -239,10 +316,16 @@ std::vector<std::string> TPDFEPSExport::Lines() const {
         const std::size_t end = i + 1 < lineStarts_.size() ? lineStarts_[i + 1] : text_.size();
         lines.push_back(text_.substr(lineStarts_[i], end - lineStarts_[i] - 2));
     }
+    if (!placements_.empty())
+        lines.push_back(placements_.substr(0, placements_.size() - 1));
     return lines;
 }
 
 void TPDFEPSExport::Finish() {
+    if (!limitReached_ && text_.size() + placements_.size() + 1 <= byteLimit_)
+        FlushPlacements();
+    placements_.clear();
+    CompressBody();
     std::size_t at = 0;
     while (at < lineStarts_.size() && std::string_view(text_).substr(lineStarts_[at], kEndComments.size() + 2) !=
                                           std::string(kEndComments) + "\r\n")
@@ -278,13 +361,48 @@ void TPDFEPSExport::Finish() {
     Append("%%EOF");
 }
 
-void TPDFEPSExport::SaveToString(std::string &out) const { out += text_; }
+void TPDFEPSExport::CompressBody() {
+    // A page of many small paths (hatching, plots) is as large as its content stream unpacked;
+    // PostScript runs the body from a Flate stream as well, at a fraction of the size. Smaller
+    // pages stay readable.
+    constexpr std::size_t kCompressFrom = 256 * 1024;
+    constexpr std::string_view kPrologEnd = "%%DovrelTarnwell-End\r\n";
+    const std::size_t prologEnd = text_.find(kPrologEnd);
+    if (prologEnd == std::string::npos)
+        return;
+    const std::size_t start = prologEnd + kPrologEnd.size();
+    if (text_.size() - start < kCompressFrom)
+        return;
+    std::string packed = ASCII85EncodeText(FlateEncode(std::string_view(text_).substr(start)));
+    if (packed.size() + 64 >= text_.size() - start)
+        return;
+    const auto line = std::lower_bound(lineStarts_.begin(), lineStarts_.end(), start);
+    lineStarts_.erase(line, lineStarts_.end());
+    text_.resize(start);
+    Append("currentfile /ASCII85Decode filter /FlateDecode filter cvx exec");
+    Append(packed);
+}
+
+void TPDFEPSExport::SaveToString(std::string &out) const {
+    out += text_;
+    if (!placements_.empty()) {
+        out.append(placements_, 0, placements_.size() - 1);
+        out += "\r\n";
+    }
+}
 
 void TPDFEPSExport::SaveToStream(platform::TStream &stream) const {
     stream.Write(text_.data(), static_cast<std::int64_t>(text_.size()));
+    if (!placements_.empty()) {
+        stream.Write(placements_.data(), static_cast<std::int64_t>(placements_.size() - 1));
+        stream.Write("\r\n", 2);
+    }
 }
 
-void TPDFEPSExport::EmitNewPath() { Emit("n"); }
+void TPDFEPSExport::EmitNewPath() {
+    Emit("n");
+    path_.known = false;
+}
 
 void TPDFEPSExport::EmitNumbers(std::string_view prefix, std::initializer_list<double> numbers,
                                 std::string_view command) {
@@ -296,15 +414,60 @@ void TPDFEPSExport::EmitNumbers(std::string_view prefix, std::initializer_list<d
     Emit(line_);
 }
 
-void TPDFEPSExport::EmitMoveTo(double x, double y) { EmitNumbers({}, {x, y}, "m"); }
+bool TPDFEPSExport::EmitRelative(std::initializer_list<double> points, std::string_view command) {
+    // Relative to the current point in steps of 10^-4, the places absolute numbers keep: the
+    // differences add up to the points, and a path of small parts (hatching, plots) writes and
+    // packs far smaller. Without a known current point, or far out, the numbers stay absolute.
+    constexpr int kPlaces = 4;
+    constexpr double kFarthest = 1e9;
+    std::array<long long, 6> q{};
+    std::size_t count = 0;
+    for (const double v : points) {
+        if (!(std::fabs(v) < kFarthest)) {
+            path_.known = false;
+            return false;
+        }
+        q[count++] = steps(v, kPlaces);
+    }
+    const bool relative = path_.known;
+    if (relative) {
+        line_.clear();
+        for (std::size_t i = 0; i < count; ++i)
+            appendSteps(line_, q[i] - (i % 2 ? path_.y : path_.x), kPlaces);
+        line_ += command;
+        Emit(line_);
+    }
+    path_.known = true;
+    path_.x = q[count - 2];
+    path_.y = q[count - 1];
+    return relative;
+}
 
-void TPDFEPSExport::EmitLineTo(double x, double y) { EmitNumbers({}, {x, y}, "l"); }
+void TPDFEPSExport::EmitMoveTo(double x, double y) {
+    if (!EmitRelative({x, y}, "M"))
+        EmitNumbers({}, {x, y}, "m");
+    path_.startX = path_.x;
+    path_.startY = path_.y;
+}
+
+void TPDFEPSExport::EmitLineTo(double x, double y) {
+    if (!EmitRelative({x, y}, "L"))
+        EmitNumbers({}, {x, y}, "l");
+}
 
 void TPDFEPSExport::EmitCurveTo(double x1, double y1, double x2, double y2, double x3, double y3) {
-    EmitNumbers({}, {x1, y1, x2, y2, x3, y3}, "c");
+    if (!EmitRelative({x1, y1, x2, y2, x3, y3}, "C"))
+        EmitNumbers({}, {x1, y1, x2, y2, x3, y3}, "c");
 }
 
 void TPDFEPSExport::EmitCurveFromCurrent(double x2, double y2, double x3, double y3) {
+    if (path_.known) {
+        const long long x = path_.x, y = path_.y;
+        // The first control point is the current point itself.
+        constexpr double kStep = 1e-4;
+        EmitCurveTo(static_cast<double>(x) * kStep, static_cast<double>(y) * kStep, x2, y2, x3, y3);
+        return;
+    }
     EmitNumbers("cp ", {x2, y2, x3, y3}, "c");
 }
 
@@ -312,15 +475,28 @@ void TPDFEPSExport::EmitCurveToEnd(double x1, double y1, double x3, double y3) {
     EmitCurveTo(x1, y1, x3, y3, x3, y3);
 }
 
-void TPDFEPSExport::EmitClosePath() { Emit("h"); }
+void TPDFEPSExport::EmitClosePath() {
+    Emit("h");
+    path_.x = path_.startX;
+    path_.y = path_.startY;
+}
 
-void TPDFEPSExport::EmitFill(bool evenOdd) { Emit(evenOdd ? "f*" : "f"); }
+void TPDFEPSExport::EmitFill(bool evenOdd) {
+    Emit(evenOdd ? "f*" : "f");
+    path_.known = false;
+}
 
-void TPDFEPSExport::EmitStroke() { Emit("s"); }
+void TPDFEPSExport::EmitStroke() {
+    Emit("s");
+    path_.known = false;
+}
 
 void TPDFEPSExport::EmitClip(bool evenOdd) { Emit(evenOdd ? "W*" : "W"); }
 
 void TPDFEPSExport::EmitConcat(const TPDFMatrix &m) {
+    ctm_ = MatrixProduct(m, ctm_);
+    // The current point stays where it is on the page, at other coordinates.
+    path_.known = false;
     Emit("[ " + EPSNumber(m.a) + EPSNumber(m.b) + EPSNumber(m.c) + EPSNumber(m.d) + EPSNumber(m.e) + EPSNumber(m.f) +
          "] cm");
 }
@@ -328,10 +504,20 @@ void TPDFEPSExport::EmitConcat(const TPDFMatrix &m) {
 void TPDFEPSExport::EmitSave() {
     Emit("q");
     colorStack_.push_back(lastColor_);
+    ctmStack_.push_back(ctm_);
+    pathStack_.push_back(path_);
 }
 
 void TPDFEPSExport::EmitRestore() {
     Emit("Q");
+    if (!ctmStack_.empty()) {
+        ctm_ = ctmStack_.back();
+        ctmStack_.pop_back();
+    }
+    // grestore brings back the path gsave saved, and its current point.
+    path_ = pathStack_.empty() ? TPath{} : pathStack_.back();
+    if (!pathStack_.empty())
+        pathStack_.pop_back();
     if (!colorStack_.empty()) {
         lastColor_ = std::move(colorStack_.back());
         colorStack_.pop_back();
@@ -390,9 +576,15 @@ void TPDFEPSExport::EmitShading(const std::vector<std::string> &dictionary) {
         Emit(i + 1 < dictionary.size() ? dictionary[i] : dictionary[i] + " >> shfill");
 }
 
-void TPDFEPSExport::EmitStrokeClip() { Emit("strokepath W n"); }
+void TPDFEPSExport::EmitStrokeClip() {
+    Emit("strokepath W n");
+    path_.known = false;
+}
 
-void TPDFEPSExport::EmitFillClip() { Emit("clippath f n"); }
+void TPDFEPSExport::EmitFillClip() {
+    Emit("clippath f n");
+    path_.known = false;
+}
 
 void TPDFEPSExport::EmitImage(const TPDFBitmap &picture, const std::string &name) {
     const bool masked = picture.HasAlpha();
@@ -438,18 +630,87 @@ void TPDFEPSExport::EmitImage(const TPDFBitmap &picture, const std::string &name
     Emit("Q");
 }
 
+void TPDFEPSExport::BeginRepeatable() {
+    FlushPlacements();
+    // The glyphs' placement state and the current point are written afresh inside, so that the
+    // text of a stretch does not depend on what came before it.
+    placed_ = false;
+    path_.known = false;
+    openStretches_.push_back(text_.size());
+}
+
+void TPDFEPSExport::EndRepeatable() {
+    if (openStretches_.empty())
+        return;
+    FlushPlacements();
+    const std::size_t start = openStretches_.back();
+    openStretches_.pop_back();
+    // Small stretches are not worth a procedure; image data read with currentfile cannot sit in
+    // one (it would be read when the procedure is defined, not run).
+    constexpr std::size_t kSmallest = 256;
+    if (limitReached_ || start > text_.size() || text_.size() - start < kSmallest)
+        return;
+    const std::string_view body = std::string_view(text_).substr(start);
+    if (body.find("currentfile") != std::string_view::npos)
+        return;
+    const auto found = stretches_.find(std::string(body));
+    if (found == stretches_.end()) {
+        stretches_.emplace(std::string(body), TStretch{start, body.size(), kNoProcedure});
+        return;
+    }
+    // This copy goes; the first becomes the definition, run where it stands.
+    text_.resize(start);
+    lineStarts_.resize(static_cast<std::size_t>(std::lower_bound(lineStarts_.begin(), lineStarts_.end(), start) -
+                                                lineStarts_.begin()));
+    std::erase_if(stretches_, [start](const auto &entry) { return entry.second.offset >= start; });
+    TStretch &first = found->second;
+    if (first.procedure == kNoProcedure) {
+        first.procedure = stretchProcedures_++;
+        const std::string name = "F" + IntToText(static_cast<long long>(first.procedure));
+        const std::size_t offset = first.offset, size = first.size;
+        InsertLine(offset + size, "} def " + name);
+        InsertLine(offset, "/" + name + " {");
+    }
+    AppendLimited("F" + IntToText(static_cast<long long>(first.procedure)));
+}
+
+void TPDFEPSExport::InsertLine(std::size_t at, std::string_view line) {
+    const std::size_t added = line.size() + 2;
+    text_.insert(at, std::string(line) + "\r\n");
+    auto next = std::lower_bound(lineStarts_.begin(), lineStarts_.end(), at);
+    for (auto i = next; i != lineStarts_.end(); ++i)
+        *i += added;
+    lineStarts_.insert(next, at);
+    // A stretch behind the line moves; one around it grows.
+    for (auto &entry : stretches_) {
+        TStretch &stretch = entry.second;
+        if (stretch.offset >= at)
+            stretch.offset += added;
+        else if (stretch.offset + stretch.size > at)
+            stretch.size += added;
+    }
+    for (std::size_t &open : openStretches_)
+        if (open > at)
+            open += added;
+}
+
 bool TPDFEPSExport::EmitGlyph(const std::function<void(TPDFGenericCanvas *)> &draw, const TPDFMatrix &m,
                               std::string_view key) {
+    const double pixelsPerUnit = stretch(MatrixProduct(m, ctm_)) * kPixelsPerPoint;
     // Writing an outline's numbers is most of what a page of text costs: a glyph drawn before is
-    // only placed again.
+    // only placed again, unless its steps are too coarse at this size.
     if (!key.empty())
         if (const auto known = glyphKeys_.find(std::string(key)); known != glyphKeys_.end()) {
-            if (known->second != kNoProcedure)
-                EmitPlacement(m, known->second);
-            return true;
+            if (known->second.procedure == kNoProcedure)
+                return true;
+            if (known->second.error * pixelsPerUnit <= kPointTolerance ||
+                procedurePlaces_[known->second.procedure] == kMostPlaces) {
+                EmitPlacement(m, known->second.procedure);
+                return true;
+            }
         }
-    glyphText_.clear();
-    glyphLineStart_ = 0;
+    outline_.clear();
+    raw_.clear();
     capturing_ = true;
     try {
         draw(this);
@@ -458,40 +719,137 @@ bool TPDFEPSExport::EmitGlyph(const std::function<void(TPDFGenericCanvas *)> &dr
         throw;
     }
     capturing_ = false;
-    if (glyphText_.empty()) {
+    if (outline_.empty()) {
         if (!key.empty())
-            glyphKeys_.emplace(key, kNoProcedure);
+            glyphKeys_.insert_or_assign(std::string(key), TGlyphUse{kNoProcedure, 0});
         return true;
     }
-    const auto [at, added] = glyphProcedures_.try_emplace(glyphText_, glyphProcedures_.size());
+    const int places = placesFor(pixelsPerUnit, kPointTolerance, [this](int p) { return OutlineError(p); });
+    std::string text = OutlineText(places);
+    text += static_cast<char>('0' + places);
+    const auto [at, added] = glyphProcedures_.try_emplace(std::move(text), glyphProcedures_.size());
     if (!key.empty())
-        glyphKeys_.emplace(key, at->second);
+        glyphKeys_.insert_or_assign(std::string(key), TGlyphUse{at->second, OutlineError(places)});
     if (added) {
-        const std::string name = "g" + IntToText(static_cast<long long>(at->second));
-        Emit("/" + name + " {");
-        for (std::size_t from = 0; from < glyphText_.size();) {
-            const std::size_t end = std::min(glyphText_.find('\n', from), glyphText_.size());
-            Emit(std::string_view(glyphText_).substr(from, end - from));
+        procedurePlaces_.push_back(places);
+        const std::string &body = at->first;
+        Emit("/g" + IntToText(static_cast<long long>(at->second)) + " { {");
+        for (std::size_t from = 0; from + 1 < body.size();) {
+            const std::size_t end = std::min(body.find('\n', from), body.size() - 1);
+            Emit(std::string_view(body).substr(from, end - from));
             from = end + 1;
         }
-        Emit("} bind def");
+        Emit("} G } bind def");
     }
     EmitPlacement(m, at->second);
     return true;
 }
 
+double TPDFEPSExport::OutlineError(int places) const {
+    double error = 0;
+    for (const TOutlineStep &step : outline_) {
+        const int count = step.kind == TStep::Curve ? 6 : step.kind == TStep::Move || step.kind == TStep::Line ? 2 : 0;
+        for (int i = 0; i < count; ++i)
+            error = std::max(error, std::fabs(static_cast<double>(steps(step.v[i], places)) / kPowers[places] - step.v[i]));
+    }
+    return error;
+}
+
+std::string TPDFEPSExport::OutlineText(int places) const {
+    // Relative operators after the first point: the differences are shorter numbers. The
+    // current point is kept in steps, so the differences add up to the points exactly; closepath
+    // takes it back to the subpath's start, and a line written as it is leaves it unknown.
+    std::string text;
+    std::size_t lineStart = 0;
+    bool known = false;
+    long long x = 0, y = 0, startX = 0, startY = 0;
+    const auto word = [&](std::string_view piece) {
+        if (!text.empty()) {
+            const bool full = text.size() - lineStart + piece.size() >= kProcedureLine;
+            text += full ? '\n' : ' ';
+            if (full)
+                lineStart = text.size();
+        }
+        text += piece;
+    };
+    std::string piece;
+    for (const TOutlineStep &step : outline_) {
+        piece.clear();
+        const int count = step.kind == TStep::Curve ? 6 : step.kind == TStep::Move || step.kind == TStep::Line ? 2 : 0;
+        std::array<long long, 6> q{};
+        for (int i = 0; i < count; ++i)
+            q[i] = steps(step.v[i], places) - (known ? (i % 2 ? y : x) : 0);
+        for (int i = 0; i < count; ++i)
+            appendSteps(piece, q[i], 0);
+        if (count > 0) {
+            static constexpr std::array<std::string_view, 3> absolute = {"m", "l", "c"}, relative = {"M", "L", "C"};
+            piece += (known ? relative : absolute)[static_cast<std::size_t>(step.kind)];
+            x = (known ? x : 0) + q[count - 2];
+            y = (known ? y : 0) + q[count - 1];
+            if (step.kind == TStep::Move) {
+                startX = x;
+                startY = y;
+            }
+            known = true;
+        } else if (step.kind == TStep::Close) {
+            piece = "h";
+            x = startX;
+            y = startY;
+        } else {
+            piece = raw_[static_cast<std::size_t>(step.v[0])];
+            known = false;
+        }
+        word(piece);
+    }
+    text += '\n';
+    return text;
+}
+
 void TPDFEPSExport::EmitPlacement(const TPDFMatrix &m, std::size_t procedure) {
-    // The placement scales thousandths of an em down to the font size: its linear part needs
-    // more places than the coordinates do.
+    // The outline leaves the current point at a glyph point.
+    path_.known = false;
+    // The linear part carries the procedure's step: six significant digits keep a glyph of a
+    // thousand points within a hundredth of a point.
+    const double step = 1 / kPowers[procedurePlaces_[procedure]];
+    const std::array<double, 4> linear = {m.a * step, m.b * step, m.c * step, m.d * step};
+    double largest = 0;
+    for (const double v : linear)
+        largest = std::max(largest, std::isfinite(v) ? std::fabs(v) : 0);
+    const int places = largest > 0 ? std::clamp(5 - static_cast<int>(std::floor(std::log10(largest))), 0, 15) : 0;
     line_.clear();
-    for (const double v : {m.a, m.b, m.c, m.d})
-        AppendEPSNumber(line_, v, 7);
-    AppendEPSNumber(line_, m.e, 4);
-    AppendEPSNumber(line_, m.f, 4);
-    line_ += "/g";
+    for (const double v : linear)
+        AppendEPSNumber(line_, v, places);
+    const auto queue = [this](std::string_view words) {
+        if (!placements_.empty() && placements_.size() + words.size() >= kProcedureLine)
+            FlushPlacements();
+        placements_ += words;
+    };
+    if (!placed_ || line_ != linear_) {
+        linear_ = line_;
+        line_ += "S ";
+        queue(line_);
+    }
+    const int positionPlaces =
+        placesFor(stretch(ctm_) * kPixelsPerPoint, kPositionTolerance, [](int p) { return 0.5 / kPowers[p]; });
+    const long long x = steps(m.e, positionPlaces), y = steps(m.f, positionPlaces);
+    line_.clear();
+    if (!placed_ || positionPlaces != positionPlaces_ || y != positionY_ || advances_ >= kMostAdvances) {
+        appendSteps(line_, x, positionPlaces);
+        appendSteps(line_, y, positionPlaces);
+        line_ += "T ";
+        positionPlaces_ = positionPlaces;
+        positionY_ = y;
+        advances_ = 0;
+    } else {
+        ++advances_;
+    }
+    appendSteps(line_, x - (line_.empty() ? positionX_ : x), positionPlaces);
+    positionX_ = x;
+    placed_ = true;
+    line_ += 'g';
     line_ += IntToText(static_cast<long long>(procedure));
-    line_ += " P";
-    Emit(line_);
+    line_ += ' ';
+    queue(line_);
 }
 
 void TPDFEPSExport::BeginPath() {
@@ -501,19 +859,28 @@ void TPDFEPSExport::BeginPath() {
 }
 
 void TPDFEPSExport::MoveTo(double x, double y) {
-    EmitMoveTo(x, y);
+    if (capturing_)
+        outline_.push_back({TStep::Move, {x, y}});
+    else
+        EmitMoveTo(x, y);
     currentX_ = x;
     currentY_ = y;
 }
 
 void TPDFEPSExport::LineTo(double x, double y) {
-    EmitLineTo(x, y);
+    if (capturing_)
+        outline_.push_back({TStep::Line, {x, y}});
+    else
+        EmitLineTo(x, y);
     currentX_ = x;
     currentY_ = y;
 }
 
 void TPDFEPSExport::CurveTo(double x1, double y1, double x2, double y2, double x3, double y3) {
-    EmitCurveTo(x1, y1, x2, y2, x3, y3);
+    if (capturing_)
+        outline_.push_back({TStep::Curve, {x1, y1, x2, y2, x3, y3}});
+    else
+        EmitCurveTo(x1, y1, x2, y2, x3, y3);
     currentX_ = x3;
     currentY_ = y3;
 }
@@ -521,13 +888,18 @@ void TPDFEPSExport::CurveTo(double x1, double y1, double x2, double y2, double x
 void TPDFEPSExport::QuadCurveTo(double x1, double y1, double x2, double y2) {
     const long double x0 = currentX_, y0 = currentY_, cx = x1, cy = y1, x = x2, y = y2;
     const long double third = 1.0L / 3;
-    EmitCurveTo(static_cast<double>(x0 + (cx - x0) * 2 * third), static_cast<double>(y0 + (cy - y0) * 2 * third),
-                static_cast<double>(cx + (x - cx) * third), static_cast<double>(cy + (y - cy) * third), x2, y2);
+    CurveTo(static_cast<double>(x0 + (cx - x0) * 2 * third), static_cast<double>(y0 + (cy - y0) * 2 * third),
+            static_cast<double>(cx + (x - cx) * third), static_cast<double>(cy + (y - cy) * third), x2, y2);
     currentX_ = x2;
     currentY_ = y2;
 }
 
-void TPDFEPSExport::ClosePath() { EmitClosePath(); }
+void TPDFEPSExport::ClosePath() {
+    if (capturing_)
+        outline_.push_back({TStep::Close, {}});
+    else
+        EmitClosePath();
+}
 
 void TPDFEPSExport::StrokePath() { EmitStroke(); }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
@@ -32,13 +33,14 @@ public:
     // Appends one line; one trailing blank is dropped. A line that would take the text past its
     // byte limit throws, and so does every line after it.
     void Emit(std::string_view line);
-    // Inserts the custom-colour comments before %%EndComments and appends %%EOF (always, also at
-    // the limit).
+    // Writes the queued glyph placements, packs a large body (CompressBody), inserts the
+    // custom-colour comments before %%EndComments and appends %%EOF (always, also at the limit).
     void Finish();
     // Every line followed by CR LF.
     void SaveToStream(platform::TStream &stream) const;
     void SaveToString(std::string &out) const;
-    // The lines so far (an image's data line with the line ends its encoding carries).
+    // The lines so far, the queued glyph placements as the last (an image's data line with the
+    // line ends its encoding carries).
     std::vector<std::string> Lines() const;
     // Drops the text, as before BeginDocument.
     void Clear();
@@ -75,10 +77,19 @@ public:
     // written once per name; a picture with alpha gets its alpha as a dithered 1-bit mask at twice
     // the size.
     void EmitImage(const TPDFBitmap &picture, const std::string &name) override;
-    // The outline becomes a procedure on its first use ("/g0 { ... } bind def", its segments
-    // packed several to a line) and every use is its placement matrix and "/g0 P": text repeats
-    // few glyphs many times, and a placement is a tenth of an outline's size. A key seen before
-    // on the page places its procedure without drawing the outline again.
+    // A stretch written again byte for byte (a form drawn again in the same state) becomes a
+    // call of a procedure "F0": the first copy is made its definition ("/F0 {" ... "} def F0")
+    // when the second comes. Stretches that read image data from the file stay as they are.
+    void BeginRepeatable() override;
+    void EndRepeatable() override;
+    // The outline becomes a procedure on its first use ("/g0 { { ... } G } bind def"): whole
+    // numbers in steps of a power of ten of glyph units, relative after the first point, the
+    // coarsest step that keeps every point within 1/16 pixel at 600 DPI for this placement. A use
+    // is "dx g0", the advance from the glyph before in user space, several to a line; "x y T"
+    // starts a baseline and "a b c d S" sets the linear part (with the step in it) when they
+    // change. Text repeats few glyphs many times, so placements are most of a page. A key seen
+    // before on the page places its procedure without drawing the outline again, unless this
+    // placement is so much larger that its step is too coarse.
     bool EmitGlyph(const std::function<void(TPDFGenericCanvas *)> &draw, const TPDFMatrix &m,
                    std::string_view key = {}) override;
 
@@ -109,8 +120,24 @@ private:
     void WriteImageDictionary(std::string_view dictionary, int width, int height, int bits, std::string_view source,
                               std::string_view decode);
 
-    // The line that runs glyph procedure g<procedure> under m.
+    // Queues the placement of glyph procedure g<procedure> under m.
     void EmitPlacement(const TPDFMatrix &m, std::size_t procedure);
+    // The outline captured last as procedure text, its numbers in steps of 10^-places.
+    std::string OutlineText(int places) const;
+    // The largest distance, in glyph units along one axis, of a captured point from its step.
+    double OutlineError(int places) const;
+    // Inserts a line at offset at (a line start), moving the lines, stretches and open stretches
+    // behind it.
+    void InsertLine(std::size_t at, std::string_view line);
+    // Replaces a large page body by the same text through Flate and ASCII85, run with exec.
+    void CompressBody();
+    // Writes the queued placements as one line.
+    void FlushPlacements();
+    // Appends one line within the byte limit.
+    void AppendLimited(std::string_view line);
+    // Emits the points relative to the current point and command (rmoveto, rlineto, rcurveto)
+    // when it is known; false when the points are to be written absolute. Keeps the last point.
+    bool EmitRelative(std::initializer_list<double> points, std::string_view command);
     // Emits prefix, the numbers as EPSNumber writes them, and command as one line.
     void EmitNumbers(std::string_view prefix, std::initializer_list<double> numbers, std::string_view command);
     // Appends one line and its line end.
@@ -124,14 +151,58 @@ private:
     std::vector<std::string> customColors_;
     std::vector<std::string> colorStack_;
     std::string lastColor_;
-    // While a glyph outline is drawn for its procedure, lines go to glyphText_ instead.
+    // While a glyph outline is drawn for its procedure, its segments are kept here (other lines
+    // as they are, in raw_).
+    enum class TStep : std::uint8_t { Move, Line, Curve, Close, Raw };
+    struct TOutlineStep {
+        TStep kind;
+        std::array<double, 6> v;
+    };
     bool capturing_ = false;
-    std::string glyphText_;
-    std::size_t glyphLineStart_ = 0;
+    std::vector<TOutlineStep> outline_;
+    std::vector<std::string> raw_;
+    // Procedure text and step to its number; the step of each procedure.
     std::unordered_map<std::string, std::size_t> glyphProcedures_;
-    // The procedure of each glyph key drawn on the page; kNoProcedure for an empty outline.
+    std::vector<int> procedurePlaces_;
+    // The procedure of each glyph key drawn on the page (kNoProcedure for an empty outline) and
+    // the rounding error of its outline in glyph units.
     static constexpr std::size_t kNoProcedure = SIZE_MAX;
-    std::unordered_map<std::string, std::size_t> glyphKeys_;
+    struct TGlyphUse {
+        std::size_t procedure;
+        double error;
+    };
+    std::unordered_map<std::string, TGlyphUse> glyphKeys_;
+    // The current point of the page's path as the written text leaves it, in steps of 10^-4, and
+    // the start of its subpath; saved by q and brought back by Q.
+    struct TPath {
+        bool known = false;
+        long long x = 0, y = 0, startX = 0, startY = 0;
+    };
+    TPath path_;
+    std::vector<TPath> pathStack_;
+    // User space to the page's default space, as the written cm, q and Q make it.
+    TPDFMatrix ctm_;
+    std::vector<TPDFMatrix> ctmStack_;
+    // What the PostScript placement state holds: the linear part as written, and the origin in
+    // steps of 10^-positionPlaces_.
+    bool placed_ = false;
+    std::string linear_;
+    long long positionX_ = 0, positionY_ = 0;
+    int positionPlaces_ = 0;
+    int advances_ = 0;
+    // Placements not yet written, as one line.
+    std::string placements_;
+    // Stretches seen once or more, by their text: where the first copy stands and its size, and
+    // its procedure once it has one (kNoProcedure before).
+    struct TStretch {
+        std::size_t offset;
+        std::size_t size;
+        std::size_t procedure;
+    };
+    std::unordered_map<std::string, TStretch> stretches_;
+    std::size_t stretchProcedures_ = 0;
+    // Where each open stretch began.
+    std::vector<std::size_t> openStretches_;
     double currentX_ = 0, currentY_ = 0;
     // The line being built by the emitters of numbers (kept to reuse its memory).
     std::string line_;

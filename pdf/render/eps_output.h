@@ -27,6 +27,8 @@ public:
     void PaintPath(const TPDFPathPaint &paint) override;
     TPDFMatrix BeginPlacement(const TPDFMatrix &m) override;
     void EndPlacement() override;
+    void BeginForm() override { eps_.BeginRepeatable(); }
+    void EndForm() override { eps_.EndRepeatable(); }
 
     bool ImagesAtDeviceSize() const override { return false; }
     void DrawImage(const TPDFImagePlacement &image, const TPDFGraphicsState &) override;

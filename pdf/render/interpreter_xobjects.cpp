@@ -64,6 +64,7 @@ void TPDFContentInterpreter::DrawForm(TPDFStream &form, const TPDFIndRef *refere
         frame().state.CTM = deviceMatrix_;
         output_->Concat(matrix, frame().state);
     }
+    output_->BeginForm();
     // The form paints nothing outside its box.
     if (double box[4]; ExactNumbers(ResolvedValue(&dict, "BBox"), 4, box)) {
         TPDFPath outline;
@@ -88,6 +89,7 @@ void TPDFContentInterpreter::DrawForm(TPDFStream &form, const TPDFIndRef *refere
             output_->EndGroup();
     });
     InterpretWith(*output_, &form, reference);
+    output_->EndForm();
 }
 
 void TPDFContentInterpreter::DrawImageXObject(TPDFStream &image, const TPDFIndRef *reference,

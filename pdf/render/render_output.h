@@ -353,6 +353,11 @@ public:
     // its own. EndPlacement follows the content.
     virtual TPDFMatrix BeginPlacement(const TPDFMatrix &m) { return m; }
     virtual void EndPlacement() {}
+    // A form XObject's content, from its box's clip on, in the form's own space (its matrix is
+    // already concatenated): the same form drawn again sends the same calls, unless the state it
+    // inherits differs. EndForm does not follow when the content throws.
+    virtual void BeginForm() {}
+    virtual void EndForm() {}
 
     // ---- Text ------------------------------------------------------------------------------------
     // BT and ET.

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <map>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -32,7 +33,9 @@ const char *const kHeader =
     "/f* { eofill } def\r\n/h { closepath } def\r\n/j { setlinejoin } def\r\n/J { setlinecap } def\r\n"
     "/l { lineto } def\r\n/m { moveto } def\r\n/n { newpath } def\r\n/q { gsave } def\r\n/Q { grestore } def\r\n"
     "/s { stroke } def\r\n/w { setlinewidth } def\r\n/W { clip } def\r\n/W* { eoclip } def\r\n"
-    "/P { /Gp exch load def 6 array astore /Gm matrix currentmatrix def concat Gp Gm setmatrix } bind def\r\n"
+    "/M { rmoveto } def\r\n/L { rlineto } def\r\n/C { rcurveto } def\r\n/Gm [ 1 0 0 1 0 0 ] def\r\n/Gs matrix def\r\n"
+    "/S { Gm 4 get Gm 5 get Gm astore pop } bind def\r\n/T { Gm 5 3 -1 roll put Gm 4 3 -1 roll put } bind def\r\n"
+    "/G { exch Gm 4 get add Gm 4 3 -1 roll put Gs currentmatrix Gm concat exch exec setmatrix } bind def\r\n"
     "%%DovrelTarnwell-End\r\n";
 
 // The lines written after the prolog.
@@ -76,10 +79,14 @@ TEST(EPSExport, GlyphOutlinesBecomeProceduresWrittenOncePerOutline) {
     EXPECT_TRUE(eps.EmitGlyph(square(400), {0.012, 0, 0, 0.012, 30, 20}));
     // A glyph without an outline (a space) writes nothing.
     EXPECT_TRUE(eps.EmitGlyph([](TPDFGenericCanvas *) {}, {}));
+    // Placements on one baseline are advances, several to a line, until another line is written.
+    EXPECT_TRUE(eps.EmitGlyph(square(500), {0.0123456, 0, 0.5, 0.012, 40.5, 20}));
+    eps.EmitFill(false);
     EXPECT_EQ(bodyOf(eps), (std::vector<std::string>{
-                               "/g0 {", "0 0 m 500 0 l 500 500 l h", "} bind def", "0.012 0 0 0.012 10 20 /g0 P",
-                               "0.0123456 0 0.5 0.012 16.25 20 /g0 P",
-                               "/g1 {", "0 0 m 400 0 l 400 400 l h", "} bind def", "0.012 0 0 0.012 30 20 /g1 P"}));
+                               "/g0 { {", "0 0 m 500 0 L 0 500 L h", "} G } bind def",
+                               "0.012 0 0 0.012 S 10 20 T 0 g0 0.012345 0 0.5 0.012 S 6.25 g0", "/g1 { {",
+                               "0 0 m 400 0 L 0 400 L h", "} G } bind def",
+                               "0.012 0 0 0.012 S 13.75 g1 0.012345 0 0.5 0.012 S 10.5 g0", "f"}));
     // A long outline is packed into lines that stay below DSC's 255 characters; a drawing that
     // fails leaves the export writing its page again.
     eps.BeginDocument(0, 0, 100, 100);
@@ -143,16 +150,293 @@ TEST(EPSExport, AGlyphKeySeenOnThePageIsPlacedWithoutDrawingAgain) {
     EXPECT_TRUE(eps.EmitGlyph(nothing, {}, "font1/space"));
     EXPECT_TRUE(eps.EmitGlyph(square(500), {0.01, 0, 0, 0.01, 30, 20}));
     EXPECT_EQ(drawn, 5);
-    EXPECT_EQ(bodyOf(eps), (std::vector<std::string>{"/g0 {", "0 0 m 500 500 l h", "} bind def",
-                                                     "0.01 0 0 0.01 10 20 /g0 P", "0.01 0 0 0.01 15 20 /g0 P",
-                                                     "0.01 0 0 0.01 20 20 /g0 P", "/g1 {", "0 0 m 400 400 l h",
-                                                     "} bind def", "0.01 0 0 0.01 25 20 /g1 P",
-                                                     "0.01 0 0 0.01 30 20 /g0 P"}));
+    EXPECT_EQ(bodyOf(eps), (std::vector<std::string>{"/g0 { {", "0 0 m 500 500 L h", "} G } bind def",
+                                                     "0.01 0 0 0.01 S 10 20 T 0 g0 5 g0 5 g0", "/g1 { {",
+                                                     "0 0 m 400 400 L h", "} G } bind def", "5 g1 5 g0"}));
     // A new page knows no keys: its fonts may be others at the same addresses.
     eps.BeginDocument(0, 0, 100, 100);
     EXPECT_TRUE(eps.EmitGlyph(square(300), {1, 0, 0, 1, 0, 0}, "font1/a"));
     EXPECT_EQ(drawn, 6);
-    EXPECT_EQ(bodyOf(eps), (std::vector<std::string>{"/g0 {", "0 0 m 300 300 l h", "} bind def", "1 0 0 1 0 0 /g0 P"}));
+    EXPECT_EQ(bodyOf(eps), (std::vector<std::string>{"/g0 { {", "0 0 m 300 300 L h", "} G } bind def",
+                                                     "1 0 0 1 S 0 0 T 0 g0"}));
+    // A key placed so much larger that its steps would show is drawn again in finer steps, as a
+    // procedure of its own; back at the small size the finer one serves.
+    eps.BeginDocument(0, 0, 100, 100);
+    const auto fine = [&drawn](TPDFGenericCanvas *canvas) {
+        ++drawn;
+        canvas->MoveTo(0.25, 0);
+        canvas->LineTo(100.5, 0);
+        canvas->LineTo(100.5, 100.125);
+        canvas->ClosePath();
+    };
+    EXPECT_TRUE(eps.EmitGlyph(fine, {0.01, 0, 0, 0.01, 10, 20}, "font1/f"));
+    EXPECT_TRUE(eps.EmitGlyph(fine, {0.2, 0, 0, 0.2, 10, 40}, "font1/f"));
+    EXPECT_TRUE(eps.EmitGlyph(fine, {0.01, 0, 0, 0.01, 10, 60}, "font1/f"));
+    EXPECT_EQ(drawn, 8);
+    EXPECT_EQ(bodyOf(eps), (std::vector<std::string>{"/g0 { {", "3 0 m 1002 0 L 0 1001 L h", "} G } bind def",
+                                                     "0.001 0 0 0.001 S 10 20 T 0 g0", "/g1 { {",
+                                                     "25 0 m 10025 0 L 0 10013 L h", "} G } bind def",
+                                                     "0.002 0 0 0.002 S 10 40 T 0 g1 0.0001 0 0 0.0001 S 10 60 T 0 g1"}));
+}
+
+// Runs the glyph procedures and placements of an EPS body, and the cm, q and Q around them, the
+// way PostScript would, and returns every point the outlines reach in the page's default space.
+std::vector<TPDFPoint> glyphPointsOf(const std::vector<std::string> &body) {
+    std::vector<std::string> words;
+    for (const std::string &line : body) {
+        std::size_t from = 0;
+        while (from < line.size()) {
+            const std::size_t end = std::min(line.find(' ', from), line.size());
+            if (end > from)
+                words.push_back(line.substr(from, end - from));
+            from = end + 1;
+        }
+    }
+    std::map<std::string, std::vector<std::string>> procedures;
+    std::vector<double> stack;
+    TPDFMatrix placement, ctm;
+    std::vector<TPDFMatrix> saved;
+    std::vector<TPDFPoint> points;
+    const auto pop = [&stack] {
+        const double v = stack.back();
+        stack.pop_back();
+        return v;
+    };
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        const std::string &w = words[i];
+        if (w.starts_with("/g")) {
+            // /gN { { ... } G } bind def
+            std::vector<std::string> &outline = procedures[w.substr(1)];
+            for (i += 3; words[i] != "}"; ++i)
+                outline.push_back(words[i]);
+            i += 4;
+        } else if (w == "[") {
+            TPDFMatrix m;
+            double *v[] = {&m.a, &m.b, &m.c, &m.d, &m.e, &m.f};
+            for (double *x : v)
+                *x = std::stod(words[++i]);
+            i += 2;
+            ctm = MatrixProduct(m, ctm);
+        } else if (w == "q") {
+            saved.push_back(ctm);
+        } else if (w == "Q") {
+            ctm = saved.back();
+            saved.pop_back();
+        } else if (w == "S") {
+            placement.d = pop(), placement.c = pop(), placement.b = pop(), placement.a = pop();
+        } else if (w == "T") {
+            placement.f = pop(), placement.e = pop();
+        } else if (procedures.contains(w)) {
+            placement.e += pop();
+            const TPDFMatrix toPage = MatrixProduct(placement, ctm);
+            double x = 0, y = 0, startX = 0, startY = 0;
+            std::vector<double> operands;
+            for (const std::string &op : procedures[w]) {
+                if (op == "h") {
+                    x = startX, y = startY;
+                } else if (op.size() == 1 && std::isalpha(static_cast<unsigned char>(op[0]))) {
+                    const bool relative = std::isupper(static_cast<unsigned char>(op[0]));
+                    const double baseX = relative ? x : 0, baseY = relative ? y : 0;
+                    for (std::size_t k = 0; k < operands.size(); k += 2)
+                        points.push_back(TransformPoint(toPage, {baseX + operands[k], baseY + operands[k + 1]}));
+                    x = baseX + operands[operands.size() - 2], y = baseY + operands.back();
+                    if (op == "m" || op == "M")
+                        startX = x, startY = y;
+                    operands.clear();
+                } else {
+                    operands.push_back(std::stod(op));
+                }
+            }
+        } else if (!w.empty() && (std::isdigit(static_cast<unsigned char>(w[0])) || w[0] == '-' || w[0] == '.')) {
+            stack.push_back(std::stod(w));
+        }
+    }
+    return points;
+}
+
+TEST(EPSExport, GlyphsComeBackWithin16thOfAPixelAt600DPIWhateverTheirSize) {
+    // Outlines with fractional points (a TrueType grid taken to thousandths of an em, the thirds
+    // of a quadratic curve), several subpaths after a closepath, and placements along baselines and
+    // off them, under a cm that enlarges and inside q ... Q.
+    const auto outline = [](TPDFGenericCanvas *canvas) {
+        canvas->MoveTo(10.7421875, -5.37109375);
+        canvas->LineTo(612.3046875, -5.37109375);
+        canvas->QuadCurveTo(700.1953125, 300.29296875, 612.3046875, 710.44921875);
+        canvas->CurveTo(400.5, 720.25, 200.125, 690.875, 10.7421875, 710.44921875);
+        canvas->ClosePath();
+        canvas->MoveTo(200.48828125, 200.1953125);
+        canvas->LineTo(400.390625, 200.1953125);
+        canvas->LineTo(300.29296875, 500.9765625);
+        canvas->ClosePath();
+        canvas->LineTo(250.5, 100.25);
+        canvas->ClosePath();
+    };
+    struct Recorder : TPDFNullCanvas {
+        std::vector<TPDFPoint> points;
+        double x = 0, y = 0;
+        void MoveTo(double px, double py) override { points.push_back({x = px, y = py}); }
+        void LineTo(double px, double py) override { points.push_back({x = px, y = py}); }
+        void CurveTo(double x1, double y1, double x2, double y2, double x3, double y3) override {
+            points.insert(points.end(), {{x1, y1}, {x2, y2}, {x = x3, y = y3}});
+        }
+        void QuadCurveTo(double cx, double cy, double px, double py) override {
+            points.insert(points.end(), {{x + (cx - x) * 2 / 3, y + (cy - y) * 2 / 3},
+                                         {cx + (px - cx) / 3, cy + (py - cy) / 3},
+                                         {x = px, y = py}});
+        }
+    } recorder;
+    outline(&recorder);
+    struct Case {
+        TPDFMatrix cm;
+        std::vector<TPDFMatrix> placements;
+    };
+    const Case cases[] = {
+        {{}, {{0.01, 0, 0, 0.01, 72, 700}, {0.01, 0, 0, 0.01, 78.123, 700}, {0.01, 0, 0, 0.01, 300.5, 700}}},
+        {{}, {{0.024, 0, 0, 0.024, 10, 10}, {0.2, 0, 0, 0.2, 10.001, 400.5}, {0.024, 0, 0, 0.024, 100, 10}}},
+        {{}, {{0, 0.012, -0.012, 0, 500, 100}, {0.0123, 0, 0.003, 0.012, 100, 100}, {1.5, 0, 0, 1.5, 0, 0}}},
+        {{8, 0, 0, 8, 3.3, 4.4}, {{0.01, 0, 0, 0.01, 1, 2}, {0.01, 0, 0, 0.01, 1.5678, 2}, {0.01, 0, 0, 0.01, 7.25, 2}}},
+        {{0.5, 0, 0, 0.5, 0, 0}, {{0.1, 0, 0, 0.1, 1, 2}, {0.1, 0, 0, 0.1, 11.11111, 2}}},
+    };
+    for (const Case &c : cases) {
+        TPDFEPSExport eps;
+        eps.BeginDocument(0, 0, 612, 792);
+        eps.EmitSave();
+        eps.EmitConcat(c.cm);
+        std::vector<TPDFPoint> expected;
+        for (std::size_t i = 0; i < c.placements.size(); ++i) {
+            // Twenty uses on one baseline, so that the origin is written again on the way.
+            for (int k = 0; k < 20; ++k) {
+                TPDFMatrix m = c.placements[i];
+                m.e += k * 3.14159;
+                EXPECT_TRUE(eps.EmitGlyph(outline, m, i % 2 ? "font/b" : "font/a"));
+                for (const TPDFPoint &p : recorder.points)
+                    expected.push_back(TransformPoint(MatrixProduct(m, c.cm), p));
+            }
+        }
+        eps.EmitRestore();
+        const std::vector<TPDFPoint> got = glyphPointsOf(bodyOf(eps));
+        ASSERT_EQ(got.size(), expected.size());
+        for (std::size_t i = 0; i < got.size(); ++i) {
+            const double pixels = std::hypot(got[i].x - expected[i].x, got[i].y - expected[i].y) * 600 / 72;
+            ASSERT_LE(pixels, 1.0 / 16) << "point " << i << " cm scale " << c.cm.a;
+        }
+        for (const std::string &line : eps.Lines())
+            EXPECT_LT(line.size(), 255u);
+    }
+}
+
+TEST(EPSExport, AStretchWrittenAgainBecomesACallOfItsFirstCopy) {
+    // A form's content: a path of forty segments, far above what a procedure is worth.
+    const auto form = [](TPDFEPSExport &e, double shift) {
+        e.BeginRepeatable();
+        e.EmitNewPath();
+        e.EmitMoveTo(shift, 0);
+        for (int i = 1; i <= 40; ++i)
+            e.EmitLineTo(shift + i, i % 3);
+        e.EmitFill(false);
+        e.EndRepeatable();
+    };
+    const auto lines = [](TPDFEPSExport &e) {
+        e.Finish();
+        std::string text;
+        e.SaveToString(text);
+        std::string joined;
+        for (const std::string &line : e.Lines())
+            joined += line + "\r\n";
+        EXPECT_EQ(joined, text);  // the lines stay in step with the text
+        std::vector<std::string> body = bodyOf(e);
+        body.pop_back();  // %%EOF
+        return body;
+    };
+    TPDFEPSExport eps;
+    eps.BeginDocument(0, 0, 612, 792);
+    form(eps, 0);
+    eps.EmitStroke();
+    form(eps, 0);
+    form(eps, 0);
+    form(eps, 5);  // other content: written out
+    std::vector<std::string> body = lines(eps);
+    ASSERT_GE(body.size(), 48u);
+    EXPECT_EQ(body[0], "/F0 {");
+    EXPECT_EQ(body[1], "n");
+    EXPECT_EQ(body[2], "0 0 m");
+    EXPECT_EQ(body[3], "1 1 L");
+    EXPECT_EQ(body[44], "} def F0");
+    EXPECT_EQ((std::vector<std::string>(body.begin() + 45, body.begin() + 48)), (std::vector<std::string>{"s", "F0", "F0"}));
+    EXPECT_EQ(body[48], "n");
+    EXPECT_EQ(body[49], "5 0 m");
+    EXPECT_EQ(std::count(body.begin(), body.end(), "/F0 {"), 1);
+
+    // Nested: the inner form repeats inside the outer one, and the outer one repeats as it
+    // stands from its second copy on (the first holds the inner form's definition). Image data
+    // read from the file never goes into a procedure; a stretch left open is written as it is.
+    eps.BeginDocument(0, 0, 612, 792);
+    const auto outer = [&](TPDFEPSExport &e) {
+        e.BeginRepeatable();
+        form(e, 1);
+        form(e, 1);
+        e.EmitNewPath();
+        e.EmitMoveTo(7, 7);
+        for (int i = 1; i <= 40; ++i)
+            e.EmitLineTo(7 + i, i % 2);
+        e.EmitStroke();
+        e.EndRepeatable();
+    };
+    outer(eps);
+    outer(eps);
+    outer(eps);
+    TPDFBitmap picture(300, 1);
+    for (int k = 0; k < 3; ++k) {
+        eps.BeginRepeatable();
+        eps.EmitImage(picture, "Im1");
+        eps.EmitImage(picture, "Im2" + std::to_string(k));
+        eps.EndRepeatable();
+    }
+    eps.BeginRepeatable();
+    form(eps, 1);
+    body = lines(eps);
+    const auto at = [&body](std::string_view line) {
+        return std::find(body.begin(), body.end(), line) - body.begin();
+    };
+    EXPECT_LT(at("/F0 {"), at("} def F0"));
+    EXPECT_LT(at("} def F0"), at("F0"));  // the inner form's second copy, in the first outer one
+    EXPECT_LT(at("/F1 {"), at("} def F1"));
+    EXPECT_LT(at("} def F1"), at("F1"));
+    EXPECT_EQ(std::count(body.begin(), body.end(), "F1"), 1);
+    EXPECT_EQ(std::count(body.begin(), body.end(), "/F2 {"), 0);
+    EXPECT_EQ(std::count(body.begin(), body.end(), "datastreamforIm1 resetfile"), 3);
+    EXPECT_EQ(body.back(), "F0");
+}
+
+TEST(EPSExport, ALargePageBodyRunsFromAFlateStream) {
+    const auto page = [](int segments) {
+        TPDFEPSExport eps;
+        eps.BeginDocument(0, 0, 612, 792);
+        eps.EmitNewPath();
+        for (int i = 0; i < segments; ++i) {
+            eps.EmitMoveTo(i % 600 + 0.5, i / 600 + 0.25);
+            eps.EmitLineTo(i % 600 + 0.5, i / 600 + 1.25);
+            eps.EmitClosePath();
+        }
+        eps.EmitFill(false);
+        std::vector<std::string> plain = eps.Lines();
+        eps.Finish();
+        return std::pair{plain, eps.Lines()};
+    };
+    // Small pages stay readable.
+    const auto [smallPlain, small] = page(1000);
+    EXPECT_EQ(small.size(), smallPlain.size() + 1);
+    // A large one runs the same text, packed.
+    const auto [plain, packed] = page(30000);
+    const auto prologEnd = std::find(packed.begin(), packed.end(), "%%DovrelTarnwell-End") - packed.begin();
+    ASSERT_EQ(packed.size(), static_cast<std::size_t>(prologEnd) + 4);
+    EXPECT_EQ(packed[prologEnd + 1], "currentfile /ASCII85Decode filter /FlateDecode filter cvx exec");
+    EXPECT_EQ(packed.back(), "%%EOF");
+    std::string body;
+    for (std::size_t i = prologEnd + 1; i < plain.size(); ++i)
+        body += plain[i] + "\r\n";
+    EXPECT_EQ(FlateDecode(ASCII85DecodeText(packed[prologEnd + 2])), body);
+    EXPECT_LT(packed[prologEnd + 2].size() * 4, body.size());
 }
 
 TEST(EPSExport, HeaderPrologAndTrailerByteForByteUnderAGermanLocale) {
@@ -207,7 +491,30 @@ TEST(EPSExport, OperatorLinesByteForByteUnderAGermanLocale) {
         {[](TPDFEPSExport &e) { e.EmitRestore(); e.EmitColor("0 1 0 setrgbcolor"); }, {"Q"}},
         // Canvas slots: a quadratic from (0,0) through (3,3) to (6,0), also after h.
         {[](TPDFEPSExport &e) { e.BeginPath(); e.MoveTo(0, 0); e.ClosePath(); e.QuadCurveTo(3, 3, 6, 0); },
-         {"n", "0 0 m", "h", "2 2 4 2 6 0 c"}},
+         {"n", "0 0 m", "h", "2 2 4 2 6 0 C"}},
+        // After the first point a path is written relative to the current point: closepath takes
+        // it back to the subpath's start, q ... Q brings back the path it saved, and a cm, a fill
+        // or a glyph leave it unknown.
+        {[](TPDFEPSExport &e) {
+             e.EmitNewPath();
+             e.EmitMoveTo(10.5, 20.25);
+             e.EmitLineTo(12.5, 20.25);
+             e.EmitCurveFromCurrent(13, 21, 14.00005, 22);
+             e.EmitClosePath();
+             e.EmitMoveTo(11, 21);
+             e.EmitCurveToEnd(10, 20, 9.5, 19.5);
+             e.EmitSave();
+             e.EmitFill(false);
+             e.EmitRestore();
+             e.EmitLineTo(9, 19);
+             e.EmitConcat({2, 0, 0, 2, 0, 0});
+             e.EmitLineTo(1, 1);
+             e.EmitLineTo(2, 1);
+             e.EmitStroke();
+             e.EmitLineTo(3, 1);
+         },
+         {"n", "10.5 20.25 m", "2 0 L", "0 0 0.5 0.75 1.5001 1.75 C", "h", "0.5 0.75 M", "-1 -1 -1.5 -1.5 -1.5 -1.5 C", "q",
+          "f", "Q", "-0.5 -0.5 L", "[ 2 0 0 2 0 0 ] cm", "1 1 l", "1 0 L", "s", "3 1 l"}},
         // Fill and stroke: the fill inside a saved state keeps the path for the stroke.
         {[](TPDFEPSExport &e) { e.FillStrokePath(); e.FillPath(); e.StrokePath(); }, {"q", "f", "Q", "s", "f", "s"}},
     };

@@ -362,7 +362,7 @@ TEST(PageRenderer, TheEPSTargetPlacesAppearancesItself) {
     ASSERT_NE(at, lines.begin());
     EXPECT_EQ(*(at - 1), "q");
     const std::vector<std::string> appearance(at + 1, std::find(at, lines.end(), "Q") + 1);
-    EXPECT_EQ(appearance, (std::vector<std::string>{"n", "0 0 m", "5 5 l", "s", "Q"}));
+    EXPECT_EQ(appearance, (std::vector<std::string>{"n", "0 0 m", "5 5 L", "s", "Q"}));
 }
 
 namespace {

@@ -237,30 +237,33 @@ TEST_F(TextShowTest, EPSWritesGlyphOutlinesOnceAndPlacesThemInUserSpace) {
     ASSERT_GE(filled.size(), 7u);
     EXPECT_EQ(filled[0], "[ 1 0 0 1 100 0 ] cm");
     EXPECT_EQ(filled[1], "n");
-    EXPECT_EQ(filled[2], "/g0 {");
+    EXPECT_EQ(filled[2], "/g0 { {");
     double x = 0, y = 0;
     ASSERT_EQ(std::sscanf(filled[3].c_str(), "%lf %lf m", &x, &y), 2) << filled[3];
-    EXPECT_GE(x, 0);
-    EXPECT_LE(x, 1000);
-    EXPECT_GE(y, -100);
-    EXPECT_LE(y, 1000);
-    EXPECT_EQ(std::count(filled.begin(), filled.end(), "/g0 {"), 1);
-    EXPECT_EQ(std::count(filled.begin(), filled.end(), "} bind def"), 1);
-    std::vector<std::array<double, 6>> placements;
-    for (const std::string &line : filled) {
-        std::array<double, 6> m{};
-        char name[8] = {};
-        if (std::sscanf(line.c_str(), "%lf %lf %lf %lf %lf %lf /%7s P", &m[0], &m[1], &m[2], &m[3], &m[4], &m[5],
-                        name) == 7) {
-            EXPECT_STREQ(name, "g0");
-            placements.push_back(m);
-        }
-    }
-    ASSERT_EQ(placements.size(), 2u);
-    EXPECT_EQ(placements[0], (std::array<double, 6>{0.01, 0, 0, 0.01, 10, 20}));
-    EXPECT_DOUBLE_EQ(placements[1][3], 0.01);
-    EXPECT_GT(placements[1][4], 10);
-    EXPECT_EQ(placements[1][5], 20);
+    EXPECT_EQ(std::count(filled.begin(), filled.end(), "/g0 { {"), 1);
+    EXPECT_EQ(std::count(filled.begin(), filled.end(), "} G } bind def"), 1);
+    // The placements: the linear part, the origin, and the advance to the second A.
+    double a = 0, b = 0, c = 0, d = 0, e = 0, f = 0, dx = 0, advance = 0;
+    char name[8] = {}, second[8] = {};
+    const auto placement = std::find_if(filled.begin(), filled.end(), [](const std::string &l) { return l.find(" S ") != std::string::npos; });
+    ASSERT_NE(placement, filled.end());
+    ASSERT_EQ(std::sscanf(placement->c_str(), "%lf %lf %lf %lf S %lf %lf T %lf %7s %lf %7s", &a, &b, &c, &d, &e, &f, &dx,
+                          name, &advance, second),
+              10)
+        << *placement;
+    // The outline is in steps of a power of ten of thousandths of an em, which the linear part
+    // takes back to the font size.
+    const double step = a / 0.01;
+    EXPECT_NEAR(std::log10(step), std::round(std::log10(step)), 1e-9) << a;
+    EXPECT_LE(step, 1);
+    EXPECT_GE(x * step, 0);
+    EXPECT_LE(x * step, 1000);
+    EXPECT_GE(y * step, -100);
+    EXPECT_LE(y * step, 1000);
+    EXPECT_EQ((std::array<double, 6>{b, c, d, e, f, dx}), (std::array<double, 6>{0, 0, a, 10, 20, 0}));
+    EXPECT_STREQ(name, "g0");
+    EXPECT_STREQ(second, "g0");
+    EXPECT_GT(advance, 0);
     // No colour operator ran: PostScript's own black stands, and no empty command is written.
     EXPECT_EQ(std::count(filled.begin(), filled.end(), ""), 0);
     EXPECT_EQ(filled.back(), "f");
