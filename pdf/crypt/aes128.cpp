@@ -164,13 +164,44 @@ std::uint32_t randomIVWord() {
     return std::uniform_int_distribution<std::uint32_t>(0, 16777214)(engine);
 }
 
+TTarnwellAES::Block blockAt(std::string_view data, std::size_t pos) {
+    TTarnwellAES::Block b;
+    for (int i = 0; i < 16; ++i)
+        b[i] = static_cast<std::uint8_t>(data[pos + i]);
+    return b;
+}
+
+// Cipher block chaining over the whole 16-byte blocks of data, appended to out; chain starts as the IV.
+void cbcEncrypt(const TTarnwellAES &aes, TTarnwellAES::Block chain, std::string_view data, std::string &out) {
+    for (std::size_t pos = 0; pos + 16 <= data.size(); pos += 16) {
+        for (int i = 0; i < 16; ++i)
+            chain[i] ^= static_cast<std::uint8_t>(data[pos + i]);
+        aes.EncryptBlock(chain);
+        out.append(reinterpret_cast<const char *>(chain.data()), 16);
+    }
+}
+
+void cbcDecrypt(const TTarnwellAES &aes, TTarnwellAES::Block prev, std::string_view data, std::string &out) {
+    for (std::size_t pos = 0; pos + 16 <= data.size(); pos += 16) {
+        const TTarnwellAES::Block cipher = blockAt(data, pos);
+        TTarnwellAES::Block block = cipher;
+        aes.DecryptBlock(block);
+        for (int i = 0; i < 16; ++i)
+            out.push_back(static_cast<char>(block[i] ^ prev[i]));
+        prev = cipher;
+    }
+}
+
+std::unique_ptr<TTarnwellAES> exactCipher(std::string_view key) {
+    return key.size() == 16 || key.size() == 32 ? cipherFor(key) : nullptr;
+}
+
 }  // namespace
 
 std::string AESEncryptText(std::string_view key, std::string_view data, const IVSource &iv) {
     const auto cipher = cipherFor(key);
     if (!cipher)
         return std::string(data);
-    const TTarnwellAES &aes = *cipher;
     const std::size_t pad = 16 - data.size() % 16;
     std::string out;
     out.reserve(16 + data.size() + pad);
@@ -183,36 +214,19 @@ std::string AESEncryptText(std::string_view key, std::string_view data, const IV
     out.append(reinterpret_cast<const char *>(chain.data()), 16);
     std::string padded(data);
     padded.append(pad, static_cast<char>(pad));
-    for (std::size_t pos = 0; pos < padded.size(); pos += 16) {
-        for (int i = 0; i < 16; ++i)
-            chain[i] ^= static_cast<std::uint8_t>(padded[pos + i]);
-        aes.EncryptBlock(chain);
-        out.append(reinterpret_cast<const char *>(chain.data()), 16);
-    }
+    cbcEncrypt(*cipher, chain, padded, out);
     return out;
 }
 
 std::string AESDecryptText(std::string_view key, std::string_view data) {
-    const auto cipherPtr = cipherFor(key);
-    if (!cipherPtr)
+    const auto cipher = cipherFor(key);
+    if (!cipher)
         return std::string(data);
     if (data.size() < 16)
         return {};
-    const TTarnwellAES &aes = *cipherPtr;
-    TTarnwellAES::Block prev;
-    for (int i = 0; i < 16; ++i)
-        prev[i] = static_cast<std::uint8_t>(data[i]);
-    const std::size_t blocks = (data.size() - 16) / 16;
-    std::string out(blocks * 16, '\0');
-    for (std::size_t b = 0; b < blocks; ++b) {
-        TTarnwellAES::Block block, cipher;
-        for (int i = 0; i < 16; ++i)
-            cipher[i] = block[i] = static_cast<std::uint8_t>(data[16 + 16 * b + i]);
-        aes.DecryptBlock(block);
-        for (int i = 0; i < 16; ++i)
-            out[16 * b + i] = static_cast<char>(block[i] ^ prev[i]);
-        prev = cipher;
-    }
+    std::string out;
+    out.reserve(data.size() - 16);
+    cbcDecrypt(*cipher, blockAt(data, 0), data.substr(16), out);
     if (!out.empty()) {
         const std::size_t pad = static_cast<std::uint8_t>(out.back());
         out.resize(pad > out.size() ? 0 : out.size() - pad);
@@ -220,35 +234,13 @@ std::string AESDecryptText(std::string_view key, std::string_view data) {
     return out;
 }
 
-namespace {
-
-std::unique_ptr<TTarnwellAES> exactCipher(std::string_view key) {
-    return key.size() == 16 || key.size() == 32 ? cipherFor(key) : nullptr;
-}
-
-TTarnwellAES::Block blockAt(std::string_view data, std::size_t pos) {
-    TTarnwellAES::Block b;
-    for (int i = 0; i < 16; ++i)
-        b[i] = static_cast<std::uint8_t>(data[pos + i]);
-    return b;
-}
-
-}  // namespace
-
 std::string AESCBCEncryptRaw(std::string_view key, std::string_view iv, std::string_view data) {
     const auto aes = exactCipher(key);
     if (!aes || iv.size() != 16)
         return {};
-    TTarnwellAES::Block chain = blockAt(iv, 0);
     std::string out;
     out.reserve(data.size());
-    for (std::size_t pos = 0; pos + 16 <= data.size(); pos += 16) {
-        const TTarnwellAES::Block plain = blockAt(data, pos);
-        for (int i = 0; i < 16; ++i)
-            chain[i] ^= plain[i];
-        aes->EncryptBlock(chain);
-        out.append(reinterpret_cast<const char *>(chain.data()), 16);
-    }
+    cbcEncrypt(*aes, blockAt(iv, 0), data, out);
     return out;
 }
 
@@ -256,17 +248,9 @@ std::string AESCBCDecryptRaw(std::string_view key, std::string_view iv, std::str
     const auto aes = exactCipher(key);
     if (!aes || iv.size() != 16)
         return {};
-    TTarnwellAES::Block prev = blockAt(iv, 0);
     std::string out;
     out.reserve(data.size());
-    for (std::size_t pos = 0; pos + 16 <= data.size(); pos += 16) {
-        const TTarnwellAES::Block cipher = blockAt(data, pos);
-        TTarnwellAES::Block block = cipher;
-        aes->DecryptBlock(block);
-        for (int i = 0; i < 16; ++i)
-            out.push_back(static_cast<char>(block[i] ^ prev[i]));
-        prev = cipher;
-    }
+    cbcDecrypt(*aes, blockAt(iv, 0), data, out);
     return out;
 }
 

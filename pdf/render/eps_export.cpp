@@ -653,11 +653,17 @@ void TPDFEPSExport::EndRepeatable() {
     const std::string_view body = std::string_view(text_).substr(start);
     if (body.find("currentfile") != std::string_view::npos)
         return;
+    // Each new procedure moves the text behind its first copy, and each stretch kept is looked at
+    // then: both are capped, so a page of thousands of forms costs time linear in its text.
+    constexpr std::size_t kMostStretches = 1024, kMostProcedures = 256;
     const auto found = stretches_.find(std::string(body));
     if (found == stretches_.end()) {
-        stretches_.emplace(std::string(body), TStretch{start, body.size(), kNoProcedure});
+        if (stretches_.size() < kMostStretches)
+            stretches_.emplace(std::string(body), TStretch{start, body.size(), kNoProcedure});
         return;
     }
+    if (found->second.procedure == kNoProcedure && stretchProcedures_ >= kMostProcedures)
+        return;
     // This copy goes; the first becomes the definition, run where it stands.
     text_.resize(start);
     lineStarts_.resize(static_cast<std::size_t>(std::lower_bound(lineStarts_.begin(), lineStarts_.end(), start) -

@@ -406,6 +406,18 @@ TEST(EPSExport, AStretchWrittenAgainBecomesACallOfItsFirstCopy) {
     EXPECT_EQ(std::count(body.begin(), body.end(), "/F2 {"), 0);
     EXPECT_EQ(std::count(body.begin(), body.end(), "datastreamforIm1 resetfile"), 3);
     EXPECT_EQ(body.back(), "F0");
+
+    // Procedures are capped (each one moves the text behind its first copy): past 256 of them, a
+    // form written again stands as it is.
+    eps.BeginDocument(0, 0, 612, 792);
+    for (int k = 0; k < 300; ++k) {
+        form(eps, k);
+        form(eps, k);
+    }
+    body = lines(eps);
+    EXPECT_EQ(std::count(body.begin(), body.end(), "} def F255"), 1);
+    EXPECT_EQ(std::count(body.begin(), body.end(), "} def F256"), 0);
+    EXPECT_EQ(std::count(body.begin(), body.end(), "299 0 m"), 2);
 }
 
 TEST(EPSExport, ALargePageBodyRunsFromAFlateStream) {
