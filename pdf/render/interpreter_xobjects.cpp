@@ -75,6 +75,8 @@ void TPDFContentInterpreter::DrawForm(TPDFStream &form, const TPDFIndRef *refere
         clip.clipRule = kNonZeroRule;
         clip.endsOnly = true;
         SendPath(clip);
+        // Shadings and patterns size their pictures by the clip box: the form's box is part of it.
+        NarrowClipBox(frame().state, outline);
     }
     CountWork(kFormWork);
     double groupBox[4] = {0, 0, 0, 0};
