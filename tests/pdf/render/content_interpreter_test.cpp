@@ -653,3 +653,19 @@ TEST(ContentInterpreter, ANameIsLookedUpOncePerContent) {
 }
 
 }  // namespace
+
+TEST(ContentInterpreter, AShadingInAFormIsDrawnOverTheFormsBoxOnly) {
+    // A 10 x 10 form whose content is only a shading: the picture made for it covers the form's box,
+    // not the page (small forms of this kind drew a page-sized picture each).
+    InterpreterFixture f;
+    f.AddStream(20, "<< /Subtype /Form /BBox [0 0 10 10] /Resources << /Shading << /Sh << /ShadingType 2 "
+                    "/ColorSpace /DeviceGray /Coords [0 0 10 0] /Function << /FunctionType 2 /Domain [0 1] "
+                    "/C0 [0] /C1 [1] /N 1 >> >> >> >> >>",
+                "/Sh sh");
+    const std::string calls = f.Run("/Ball Do", "<< /XObject << /Ball 20 0 R >> >>", {"DrawImage"});
+    ASSERT_EQ(calls.rfind("DrawImage ", 0), 0u) << calls;
+    const std::string size = calls.substr(10, calls.find(' ', 10) - 10);
+    const int width = std::stoi(size), height = std::stoi(size.substr(size.find('x') + 1));
+    EXPECT_LE(width, 12) << calls;
+    EXPECT_LE(height, 12) << calls;
+}
