@@ -283,7 +283,7 @@ void TEmfCanvas::StretchDIBits(double x, double y, double width, double height, 
     const PointD a = Apply(state_.world, {x, y});
     const PointD b = Apply(state_.world, {x + width, y + height});
     Bounds32(RoundCoord(std::floor(std::min(a.x, b.x))), RoundCoord(std::floor(std::min(a.y, b.y))),
-             RoundCoord(std::ceil(std::max(a.x, b.x))) - 1, RoundCoord(std::ceil(std::max(a.y, b.y))) - 1);
+             RoundCoord(std::ceil(std::max(a.x, b.x)) - 1), RoundCoord(std::ceil(std::max(a.y, b.y)) - 1));
     out_.I32(RoundCoord(x));
     out_.I32(RoundCoord(y));
     out_.I32(0);
@@ -438,8 +438,8 @@ std::vector<std::uint8_t> TEmfCanvas::Finish() {
     if (any_) {
         l = RoundCoord(std::floor(minX_));
         t = RoundCoord(std::floor(minY_));
-        r = std::max(l, RoundCoord(std::ceil(maxX_)) - 1);
-        b = std::max(t, RoundCoord(std::ceil(maxY_)) - 1);
+        r = std::max(l, RoundCoord(std::ceil(maxX_) - 1));
+        b = std::max(t, RoundCoord(std::ceil(maxY_) - 1));
     }
     const double mmW = width_ * 25.4 / dpi_, mmH = height_ * 25.4 / dpi_;
     TByteSink h;
@@ -452,8 +452,8 @@ std::vector<std::uint8_t> TEmfCanvas::Finish() {
     // The frame: the whole reference page in hundredths of a millimetre, inclusive.
     h.I32(0);
     h.I32(0);
-    h.I32(RoundCoord(mmW * 100) - 1);
-    h.I32(RoundCoord(mmH * 100) - 1);
+    h.I32(RoundCoord(mmW * 100 - 1));
+    h.I32(RoundCoord(mmH * 100 - 1));
     h.U32(kEmfSignature);
     h.U32(kEmfVersion);
     h.U32(static_cast<std::uint32_t>(out_.Size()));
