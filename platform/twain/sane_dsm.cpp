@@ -625,7 +625,9 @@ public:
         job.progress = [&] { return std::min(1.0, static_cast<double>(done) / static_cast<double>(expected)); };
         job.page = s.pagesReceived + 1;
         Host().RunTransfer(parent, s.indicators, job);
-        if (cancelled && status != SANE_STATUS_GOOD)
+        // A backend that reads in a thread of its own may end a cancelled read as if the page
+        // were over: the page is cancelled whatever the read said, never half a page.
+        if (cancelled)
             status = SANE_STATUS_CANCELLED;
         return status;
     }

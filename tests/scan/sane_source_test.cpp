@@ -70,6 +70,7 @@ public:
     bool feeder = false;
     std::string mode;
     int cancelPage = 0;  // 1-based page whose transfer the user cancels; 0: none
+    bool cancelAtOnce = false;  // the cancel comes as the read starts (pressed between two pages)
     int transfers = 0;
     bool dialogShown = false;
 
@@ -92,7 +93,7 @@ public:
             job.run();
             finished = true;
         });
-        while (job.progress() <= 0.0 && !finished)
+        while (!cancelAtOnce && job.progress() <= 0.0 && !finished)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         job.cancel();
         worker.join();
@@ -360,6 +361,26 @@ TEST(SaneSource, CancelMidFeedEndsAsCancelled) {
     c.Scan(5, true);
     EXPECT_EQ(c.pages.size(), 2u);
     EXPECT_EQ(c.host.transfers, 3);
+}
+
+// A cancel while a page is read, from a backend that reads in a thread of its own (as the test
+// backend does with a read delay): its read may end as if the page were over. The page is
+// cancelled all the same, and the run ends with the pages before it, never as a device error.
+// The cancel also comes as a read starts, as when it was pressed between two pages.
+TEST(SaneSource, CancelWhileAPageIsReadEndsAsCancelled) {
+    Watchdog watchdog(300);
+    for (const bool atOnce : {false, true}) {
+        for (int run = 0; run < 4; ++run) {
+            SCOPED_TRACE(testing::Message() << (atOnce ? "at once, run " : "mid-page, run ") << run);
+            SaneCase c("test-picture \"Color pattern\"\nread-limit true\nread-limit-size 16384\n"
+                       "read-delay true\nread-delay-duration 1000\n");
+            c.host.feeder = true;
+            c.host.cancelPage = 2;
+            c.host.cancelAtOnce = atOnce;
+            c.Scan(5, true);
+            EXPECT_EQ(c.pages.size(), 1u);
+        }
+    }
 }
 
 TEST(SaneSource, NoLibraryAndNoDeviceTakeTheNoScannerRoad) {
