@@ -58,6 +58,8 @@ QList<TDocumentFolder> ParseDocumentFolders(const QString &root) {
     return folders;
 }
 
+bool IsHiddenName(const QString &name) { return name.startsWith(u'.'); }
+
 TFolderEntries ListFolderEntries(const QString &folder) {
     namespace fs = std::filesystem;
     TFolderEntries entries;
@@ -65,6 +67,8 @@ TFolderEntries ListFolderEntries(const QString &folder) {
     fs::directory_iterator it(platform::toPath(folder), fs::directory_options::skip_permission_denied, ec);
     for (const fs::directory_iterator end; !ec && it != end; it.increment(ec)) {
         const QString name = platform::toQString(it->path().filename());
+        if (IsHiddenName(name))
+            continue;
         std::error_code typeError;
         // A link to a folder is a folder row; a link whose target is gone is a file row.
         if (it->is_directory(typeError))

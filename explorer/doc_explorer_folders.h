@@ -30,6 +30,11 @@ struct TFolderEntries {
 };
 TFolderEntries ListFolderEntries(const QString &folder);
 
+// Whether a file or folder name is hidden: on Linux a leading dot does what the hidden attribute
+// does elsewhere (lock files of office programs, editors' swap files, ".directory"); the lists and
+// counts leave such entries out, as the desktop's file managers do.
+bool IsHiddenName(const QString &name);
+
 // The breadcrumb's mini-HTML for the current folder below root (both ending in "/"): "Dokumente"
 // in grey at the root; otherwise one anchor per level above the current one ("Dokumente/" for the
 // root) and the current folder's name as plain text. Only a leading root is cut off.

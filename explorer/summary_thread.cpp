@@ -1,5 +1,6 @@
 #include "explorer/summary_thread.h"
 
+#include "explorer/doc_explorer_folders.h"
 #include "platform/clock.h"
 #include "platform/qt/qstr.h"
 
@@ -38,6 +39,10 @@ std::uint64_t TSummaryThreads::CountFiles(const QStringList &folders, const std:
         for (const fs::recursive_directory_iterator end; !ec && it != end; it.increment(ec)) {
             if (abort)
                 return count;
+            if (IsHiddenName(platform::toQString(it->path().filename()))) {
+                it.disable_recursion_pending();
+                continue;
+            }
             std::error_code typeError;
             if (!it->is_directory(typeError))
                 ++count;

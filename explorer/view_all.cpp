@@ -1,5 +1,6 @@
 #include "explorer/view_all.h"
 
+#include "explorer/doc_explorer_folders.h"
 #include "explorer/file_list_tree.h"
 #include "explorer/orvik_common.h"
 #include "explorer/vt_handler.h"
@@ -230,6 +231,10 @@ void TViewAll::FillList()
         auto it = std::filesystem::recursive_directory_iterator(
             root, std::filesystem::directory_options::skip_permission_denied, ec);
         for (const auto end = std::filesystem::recursive_directory_iterator(); !ec && it != end; it.increment(ec)) {
+            if (IsHiddenName(platform::toQString(it->path().filename()))) {
+                it.disable_recursion_pending();
+                continue;
+            }
             std::error_code typeEc;
             if (!it->is_regular_file(typeEc)) continue;
             const QString relative = platform::toQString(it->path().lexically_relative(root));

@@ -1,6 +1,7 @@
 #include "explorer/doc_explorer.h"
 #include "explorer/image_view.h"
 #include "explorer/preview_pane.h"
+#include "explorer/summary_thread.h"
 #include "foundation/folders.h"
 #include "foundation/str_utils.h"
 #include "foundation/user_mode.h"
@@ -574,6 +575,22 @@ TEST_F(DocExplorerTest, NamesSortInGermanOrder) {
         file(docsRoot() / name);
     auto window = open(q(docsRoot()));
     EXPECT_EQ(rows(*window), (QStringList{"Angebot.pdf", "Ärger.pdf", "bach.pdf", "Ofen.pdf", "öl.pdf", "zebra.pdf"}));
+}
+
+// Dot files and folders (an office program's lock file, an editor's swap file, ".directory") are
+// hidden as the desktop's file managers hide them: not listed and not counted.
+TEST_F(DocExplorerTest, HiddenFilesAndFoldersAreNeitherListedNorCounted) {
+    file(docsRoot() / "Brief.pdf");
+    file(docsRoot() / ".~lock.Brief.pdf#");
+    file(docsRoot() / ".directory");
+    file(docsRoot() / ".Trash-0" / "files" / "alt.pdf");
+    file(docsRoot() / "Archiv" / ".swp");
+    auto window = open(q(docsRoot()));
+    EXPECT_EQ(rows(*window), (QStringList{"Archiv/", "Brief.pdf"}));
+    EXPECT_EQ(window->FileCount(), 1);
+    EXPECT_EQ(labelText(*window, "HTMLabel3"), explorer::StatusLineHtml(1, false));
+    std::atomic<bool> go{false};
+    EXPECT_EQ(explorer::TSummaryThreads::CountFiles({q(docsRoot())}, go), 1u) << "hidden files counted in the total";
 }
 
 // A long name is wrapped for the width its text is drawn in: no line runs past it.

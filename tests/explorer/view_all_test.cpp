@@ -148,6 +148,19 @@ TEST_F(ViewAllTest, ThreeFoldersWithEqualNames)
     EXPECT_EQ(view->Pane()->LastPreviewedPath(), a + "Alpha.txt");
 }
 
+// Dot files and everything in dot folders (a trash folder inside a document folder) stay out.
+TEST_F(ViewAllTest, HiddenFilesAndFoldersStayOut)
+{
+    const QString a = folder("a");
+    for (const char *f : {"a/Brief.pdf", "a/.~lock.Brief.pdf#", "a/.Trash-0/files/alt.pdf", "a/sub/.swp", "a/sub/x.txt"}) {
+        std::filesystem::create_directories((dir / f).parent_path());
+        testsupport::writeFile(dir / f, "x");
+    }
+    auto view = open({{a, "Eins"}});
+    const std::vector<Row> expected{{"Brief.pdf", a, "Eins"}, {"sub/x.txt", a, "Eins"}};
+    EXPECT_EQ(rows(*view), expected);
+}
+
 TEST_F(ViewAllTest, EmptyListSaysLeerAndCountsZero)
 {
     auto view = open({});
