@@ -115,7 +115,7 @@ QString TPreviewPane::EncryptedPreviewText()
 {
     return QString::fromUtf8(kNoPreview) + QStringLiteral("<br>") + QString::fromUtf8(kEncryptedReason) +
            QStringLiteral("<br><A href=\"") + QString::fromUtf8(kAskAgainHref) +
-           QStringLiteral("\">Kennwort eingeben</A> <A href=\"x\">Datei öffnen</A>");
+           QStringLiteral("\">Kennwort eingeben</A><br><A href=\"x\">Datei öffnen</A>");
 }
 
 QString TPreviewPane::NotPdfPreviewText() { return withReason(QString::fromUtf8(kNotPdfReason)); }

@@ -280,6 +280,45 @@ TEST_F(PreviewPaneTest, ALongMessageWrapsInsideANarrowPane)
     EXPECT_EQ(outside, 0) << "the text runs to the edge: cut off";
 }
 
+// The link texts of a message: a link is never broken over two lines, at any pane width (the
+// encrypted file's "Datei öffnen" once stood after "Kennwort eingeben" and lost "öffnen" to the
+// next line). The last line of link pixels is at least as wide as "Datei öffnen" standing alone.
+TEST_F(PreviewPaneTest, AMessageLinkStaysOnOneLine)
+{
+    pane->show();
+    row.listEmpty = false;
+    row.fileName = "locked.pdf";
+    focus("missing.pdf");
+    // The width of the link pixels on the label's last line that has any.
+    const auto lastLinkLineWidth = [&](const QString &text) {
+        pane->EmptyLabel()->SetHTMLText(text);
+        for (int turn = 0; turn < 5; ++turn) QApplication::processEvents();
+        const QImage image = pane->EmptyLabel()->grab().toImage();
+        int bottom = -1, left = image.width(), right = -1;
+        for (int y = image.height() - 1; y >= 0; --y) {
+            bool blue = false;
+            for (int x = 0; x < image.width(); ++x) {
+                const QRgb p = image.pixel(x, y);
+                if (qBlue(p) > 150 && qRed(p) < 110 && qGreen(p) < 110) {
+                    blue = true;
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                }
+            }
+            if (blue && bottom < 0) bottom = y;
+            if (!blue && bottom >= 0 && bottom - y > 4) break;  // above the last line's letters
+        }
+        return right - left;
+    };
+    for (int width = 260; width <= 700; width += 20) {
+        SCOPED_TRACE(width);
+        pane->resize(width, 400);
+        const int alone = lastLinkLineWidth(TPreviewPane::NoPreviewText());
+        ASSERT_GT(alone, 20);
+        EXPECT_GE(lastLinkLineWidth(TPreviewPane::EncryptedPreviewText()), alone - 2) << "a link broken over two lines";
+    }
+}
+
 TEST_F(PreviewPaneTest, PageButtonsFollowPageAndCount)
 {
     write("twelve.pdf", makePdf(12));
