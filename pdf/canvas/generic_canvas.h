@@ -142,9 +142,11 @@ public:
     virtual void EndLayer(const TPDFLayerComposite &) {}
     // A layer for a group that sees what lies under it (non-isolated): it starts as a copy of the
     // surface under the box, so that blended marks inside mix with the page, and EndLayer weighs
-    // it against that surface by the composite's alpha and mask (its blend mode is not used).
+    // it against that surface by the composite's alpha and mask (its blend mode is not used). In a
+    // knockout one each painting is composited with the surface as the layer began, not with the
+    // paintings before it, and replaces what the layer holds under its own shape.
     // False when the canvas keeps no such layers; BeginLayer may then be asked instead.
-    virtual bool BeginBackdropLayer(const double (&/*box*/)[4]) { return false; }
+    virtual bool BeginBackdropLayer(const double (&/*box*/)[4], bool /*knockout*/) { return false; }
     // Ends the top layer (from BeginLayer) without laying it down and keeps its alpha as the
     // group's shape for the backdrop layer begun next over the same box: that layer's EndLayer
     // then takes the backdrop's share out and blends the rest by the composite's mode. False when

@@ -46,7 +46,7 @@ public:
     void DrawBitmapRect(const TPDFBitmap &, double, double, double, double) override {}
     bool CachesGlyphs() const override { return keepsGlyphs_; }
     bool BeginLayer(const double (&)[4], bool) override { return keepsLayers_; }
-    bool BeginBackdropLayer(const double (&)[4]) override { return keepsLayers_; }
+    bool BeginBackdropLayer(const double (&)[4], bool) override { return keepsLayers_; }
     bool KeepLayerShape() override { return keepsLayers_; }
     bool BeginMaskLayer(const double (&)[4], bool, platform::TColor) override { return keepsLayers_; }
     int EndMaskLayer(const TPDFMaskTransfer *) override { return ++masks_; }

@@ -7,6 +7,8 @@
 #include <limits>
 #include <utility>
 
+#include <QPolygonF>
+
 #include "platform/numeric.h"
 #include "platform/scope_exit.h"
 
@@ -45,6 +47,47 @@ QImage viewOf(const TPDFBitmap &bitmap) {
 constexpr Qt::PenCapStyle kCaps[] = {Qt::FlatCap, Qt::RoundCap, Qt::SquareCap};
 // Miter joins that exceed the limit fall back to bevel, as PDF wants (Qt::MiterJoin would cut them).
 constexpr Qt::PenJoinStyle kJoins[] = {Qt::SvgMiterJoin, Qt::RoundJoin, Qt::BevelJoin};
+
+// How close to a pixel boundary an image edge counts as on it.
+constexpr double kEdgeSnap = 1.0 / 64;
+
+bool nearZero(double v, double scale) { return std::fabs(v) <= 1e-6 * std::max(1.0, scale); }
+
+// The whole-pixel span that covers lo..hi, at least one pixel: images are grid-fitted so that an
+// edge between pixels does not show as a half-covered seam, and a page-filling scan fills the page.
+std::pair<int, int> coveringSpan(double lo, double hi) {
+    const int first = static_cast<int>(std::floor(lo + kEdgeSnap));
+    const int last = static_cast<int>(std::ceil(hi - kEdgeSnap));
+    return {first, std::max(last, first + 1)};
+}
+
+// An upright rectangle as a clip covers the whole pixels it touches, as an image does, without a
+// smoothed edge: a form's box or a cell clipped so meets the fill beside it without a light seam
+// (two half-covered edges let the page show through). Other clips keep their smoothed edges.
+// False when the path is not such a rectangle of at least a pixel each way.
+bool pixelRectClip(const QPainterPath &path, QRectF &rect) {
+    const int count = path.elementCount();
+    if (count < 4 || count > 5 || !path.elementAt(0).isMoveTo())
+        return false;
+    for (int i = 1; i < count; ++i)
+        if (!path.elementAt(i).isLineTo())
+            return false;
+    if (count == 5 && QPointF(path.elementAt(4)) != QPointF(path.elementAt(0)))
+        return false;
+    // Each side runs along an axis.
+    for (int i = 0; i < 4; ++i) {
+        const QPointF a = path.elementAt(i), b = path.elementAt((i + 1) % 4);
+        if (a.x() != b.x() && a.y() != b.y())
+            return false;
+    }
+    const QRectF box = path.boundingRect();
+    if (!(box.width() >= 1 && box.height() >= 1 && box.width() < 1e7 && box.height() < 1e7))
+        return false;
+    const auto [left, right] = coveringSpan(box.left(), box.right());
+    const auto [top, bottom] = coveringSpan(box.top(), box.bottom());
+    rect = QRectF(left, top, right - left, bottom - top);
+    return true;
+}
 
 }  // namespace
 
@@ -239,10 +282,20 @@ void TPDFPicasso::Paint(enum Paint what) {
     if (Drawing() && hasPath_) {
         if (what != Paint::Stroke) {
             const double alpha = mode_ == TMode::GDIPlus ? fillAlpha_ : 1.0;
+            NoteAlpha(alpha);
+            const bool knocks = knockout_ && BeginKnockoutMark(path_.boundingRect());
             painter_->fillPath(RasterFillOrder(path_), canvasColor(fillColor_, alpha));
+            if (knocks)
+                EndKnockoutMark(alpha);
         }
-        if (what != Paint::Fill)
-            StrokeWith(MakePen());
+        if (what != Paint::Fill) {
+            const QPen pen = MakePen();
+            NoteAlpha(strokeAlpha_);
+            const bool knocks = knockout_ && BeginKnockoutMark(StrokeOutline(pen).boundingRect());
+            StrokeWith(pen);
+            if (knocks)
+                EndKnockoutMark(strokeAlpha_);
+        }
     }
     FlushPath();
 }
@@ -288,7 +341,14 @@ void TPDFPicasso::Clip(int rule) {
 // A pending clip takes the path after it was painted, so a fill is not clipped by its own path.
 void TPDFPicasso::FlushPath() {
     if (mode_ == TMode::GDIPlus && Drawing() && hasPath_ && clipPending_) {
-        painter_->setClipPath(path_, painter_->hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
+        const Qt::ClipOperation op = painter_->hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip;
+        if (QRectF rect; pixelRectClip(path_, rect)) {
+            QPainterPath snapped;
+            snapped.addRect(rect);
+            painter_->setClipPath(snapped, op);
+        } else {
+            painter_->setClipPath(path_, op);
+        }
         clipPending_ = false;
     }
     path_ = QPainterPath();
@@ -341,23 +401,6 @@ void TPDFPicasso::RestoreState(int id) {
     }
 }
 
-namespace {
-
-// How close to a pixel boundary an image edge counts as on it.
-constexpr double kEdgeSnap = 1.0 / 64;
-
-bool nearZero(double v, double scale) { return std::fabs(v) <= 1e-6 * std::max(1.0, scale); }
-
-// The whole-pixel span that covers lo..hi, at least one pixel: images are grid-fitted so that an
-// edge between pixels does not show as a half-covered seam, and a page-filling scan fills the page.
-std::pair<int, int> coveringSpan(double lo, double hi) {
-    const int first = static_cast<int>(std::floor(lo + kEdgeSnap));
-    const int last = static_cast<int>(std::ceil(hi - kEdgeSnap));
-    return {first, std::max(last, first + 1)};
-}
-
-}  // namespace
-
 void TPDFPicasso::DrawImage(const TPDFBitmap &bitmap, double x1, double y1, double x2, double y2, double x3,
                             double y3) {
     if (mode_ != TMode::GDIPlus || !Drawing() || bitmap.Empty())
@@ -368,6 +411,14 @@ void TPDFPicasso::DrawImage(const TPDFBitmap &bitmap, double x1, double y1, doub
     // The image's pixel rows run along `across`, its columns along `down`, from p1.
     QPointF across = p2 - p1, down = p3 - p1;
     QImage image = viewOf(bitmap);
+    const QPointF p4 = p2 + (p3 - p1);
+    const bool knocks = knockout_ && BeginKnockoutMark(QPolygonF({p1, p2, p4, p3}).boundingRect());
+    const double markAlpha = std::clamp(fillAlpha_, 0.0, 1.0) * painter_->opacity();
+    NoteAlpha(markAlpha);
+    const platform::ScopeExit endMark([&] {
+        if (knocks)
+            EndKnockoutMark(markAlpha);
+    });
     // The fill alpha in force covers images too.
     const double opacity = painter_->opacity();
     const bool translucent = fillAlpha_ < 1;
@@ -484,6 +535,7 @@ void TPDFPicasso::DrawGlyphMask(TGlyphMasks::Mask &mask, QPoint origin) {
     if (mask.coverage.isNull())
         return;
     const QColor color = canvasColor(fillColor_, fillAlpha_);
+    NoteAlpha(color.alphaF());
     // On an opaque page without a clip the coverage is blended straight into the pixels; the
     // painter would hand each small image to its raster engine's machinery.
     if (target_ && target_->format() == QImage::Format_RGB32 && !painter_->hasClipping() &&
@@ -555,6 +607,7 @@ void TPDFPicasso::FillGlyph(const void *font, const std::string &name, const TPD
         if (!mask) {
             // Too large to keep: filled where it stands.
             glyph.translate(origin);
+            NoteAlpha(fillAlpha_);
             painter_->fillPath(glyph, canvasColor(fillColor_, fillAlpha_));
             return;
         }
@@ -685,10 +738,15 @@ void TPDFPicasso::PaintTiles(const TPDFTiles &tiles, enum Paint what) {
         if (!sampled.isNull()) {
             QBrush brush(sampled);
             brush.setTransform(QTransform::fromTranslate(area.x(), area.y()));
+            const double alpha = std::clamp(what == Paint::Stroke ? strokeAlpha_ : fillAlpha_, 0.0, 1.0);
+            NoteAlpha(alpha);
+            const bool knocks = knockout_ && BeginKnockoutMark(area);
             painter_->save();
-            painter_->setOpacity(std::clamp(what == Paint::Stroke ? strokeAlpha_ : fillAlpha_, 0.0, 1.0));
+            painter_->setOpacity(alpha);
             painter_->fillPath(shape, brush);
             painter_->restore();
+            if (knocks)
+                EndKnockoutMark(alpha);
         }
     }
     FlushPath();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <vector>
@@ -92,7 +93,7 @@ public:
     // begun (the content is drawn where it is), and masks beyond kMaxMasks drop the oldest.
     bool BeginLayer(const double (&box)[4], bool knockout) override;
     void EndLayer(const TPDFLayerComposite &composite) override;
-    bool BeginBackdropLayer(const double (&box)[4]) override;
+    bool BeginBackdropLayer(const double (&box)[4], bool knockout) override;
     bool KeepLayerShape() override;
     bool BeginMaskLayer(const double (&box)[4], bool luminosity, platform::TColor backdrop) override;
     int EndMaskLayer(const TPDFMaskTransfer *transfer) override;
@@ -117,6 +118,11 @@ private:
         QPoint origin;
         int stateDepth = 0;
         bool knockout = false;
+        // A knockout layer's surface as it began (null: transparent, as an isolated one begins).
+        QImage initial;
+        // The strongest alpha painted on it: laid on a knockout layer as one mark, the layer's
+        // alpha over this is the mark's shape.
+        double markAlpha = 0;
     };
     // A soft mask's values over its rectangle; outside it, the one value.
     struct Mask {
@@ -138,6 +144,19 @@ private:
     void TakeOutBackdrop(Layer &layer);
     // The mask's value at a device pixel (255 without a mask).
     static int MaskValue(const Mask *mask, int x, int y);
+    // In a knockout layer a mark is drawn alone on a scratch surface over the device pixels it may
+    // touch (bounds), then laid on the layer as composited with the layer's first surface, under
+    // its own shape: its coverage, the scratch's alpha over the mark's own alpha. Begin returns
+    // false where no layer knocks out (the mark is then drawn where it is, End must not follow).
+    bool BeginKnockoutMark(const QRectF &bounds);
+    void EndKnockoutMark(double alpha);
+    // The surface a blended layer mixes with at device pixel (x, y): what lies under it, or in a
+    // knockout layer the surface as that layer began. False where there is nothing (transparent).
+    bool BlendBackdrop(int x, int y, double (&color)[3], double &alpha) const;
+    void NoteAlpha(double alpha) {
+        if (!layers_.empty())
+            layers_.back()->markAlpha = std::max(layers_.back()->markAlpha, alpha);
+    }
     struct SavedClip {
         bool enabled = false;
         QPainterPath path;
@@ -194,6 +213,10 @@ private:
     QRect page_;
     bool knockout_ = false;
     std::vector<std::unique_ptr<Layer>> layers_;
+    // While a knockout mark is drawn: the layer's own painter, and the scratch and where it lies.
+    std::unique_ptr<QPainter> knockedPainter_;
+    QImage knockScratch_;
+    QRect knockArea_;
     // The shape KeepLayerShape kept for the next backdrop layer, and where it lies.
     QImage keptShape_;
     QRect keptShapeRect_;

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 #include "pdf/picasso/picasso.h"
 #include "platform/color.h"
@@ -128,14 +129,11 @@ bool TPDFPicasso::BeginLayer(const double (&box)[4], bool knockout) {
     auto layer = std::make_unique<Layer>();
     layer->rect = LayerRect(box);
     PushLayer(std::move(layer), true);
-    if (painter_ && knockout) {
-        painter_->setCompositionMode(QPainter::CompositionMode_Source);
-        knockout_ = true;
-    }
+    knockout_ = painter_ && knockout;
     return true;
 }
 
-bool TPDFPicasso::BeginBackdropLayer(const double (&box)[4]) {
+bool TPDFPicasso::BeginBackdropLayer(const double (&box)[4], bool knockout) {
     if (mode_ != TMode::GDIPlus || !painter_ || !target_ || layers_.size() >= kMaxLayers)
         return false;
     auto layer = std::make_unique<Layer>();
@@ -145,6 +143,102 @@ bool TPDFPicasso::BeginBackdropLayer(const double (&box)[4]) {
     if (!keptShape_.isNull() && keptShapeRect_ == layers_.back()->rect)
         layers_.back()->shape = std::move(keptShape_);
     keptShape_ = QImage();
+    if (painter_ && knockout) {
+        layers_.back()->initial = layers_.back()->image.copy();
+        knockout_ = !layers_.back()->initial.isNull();
+    }
+    return true;
+}
+
+bool TPDFPicasso::BeginKnockoutMark(const QRectF &bounds) {
+    if (!knockout_ || layers_.empty() || !painter_ || knockedPainter_)
+        return false;
+    const Layer &layer = *layers_.back();
+    // A pixel more each way for the smoothed edge.
+    QRect area = layer.rect;
+    if (bounds.isValid() && std::isfinite(bounds.left()) && std::isfinite(bounds.top()) && std::isfinite(bounds.right()) &&
+        std::isfinite(bounds.bottom())) {
+        const double b[4] = {bounds.left() - 1, bounds.top() - 1, bounds.right() + 1, bounds.bottom() + 1};
+        area &= pixelRect(b);
+    }
+    if (painter_->hasClipping())
+        area &= painter_->clipBoundingRect().toAlignedRect();
+    knockScratch_ = area.isEmpty() ? QImage() : QImage(area.size(), QImage::Format_ARGB32_Premultiplied);
+    auto painter = std::make_unique<QPainter>();
+    if (knockScratch_.isNull()) {
+        // Nothing of the mark can show: it is drawn on a pixel that is thrown away.
+        knockScratch_ = QImage(1, 1, QImage::Format_ARGB32_Premultiplied);
+        area = QRect();
+    }
+    knockScratch_.fill(Qt::transparent);
+    if (!painter->begin(&knockScratch_))
+        return false;
+    painter->setRenderHints(painter_->renderHints());
+    painter->setOpacity(painter_->opacity());
+    painter->setTransform(QTransform::fromTranslate(-area.x(), -area.y()));
+    if (painter_->hasClipping())
+        painter->setClipPath(painter_->clipPath());
+    knockArea_ = area;
+    knockedPainter_ = std::exchange(painter_, std::move(painter));
+    return true;
+}
+
+void TPDFPicasso::EndKnockoutMark(double alpha) {
+    if (!knockedPainter_)
+        return;
+    painter_->end();
+    painter_ = std::move(knockedPainter_);
+    const QImage scratch = std::exchange(knockScratch_, QImage());
+    Layer &layer = *layers_.back();
+    if (knockArea_.isEmpty() || layer.image.isNull())
+        return;
+    // The mark alone covers t (premultiplied, alpha ta) = its shape s times its alpha a. Composited
+    // with the first surface b it gives t + (1 - ta) * b there; under its shape that replaces
+    // what the layer holds, d: s * (t + (1 - ta) * b) + (1 - s) * d = t + (s - ta) * b + (1 - s) * d.
+    const double a = std::isfinite(alpha) ? std::clamp(alpha, 0.0, 1.0) : 1.0;
+    const QPoint at = knockArea_.topLeft() - layer.rect.topLeft();
+    const bool hasInitial = !layer.initial.isNull();
+    // The layer's own painter is still at work on it: the pixels are mixed on a copy laid back.
+    QImage mixed = layer.image.copy(QRect(at, knockArea_.size()));
+    for (int y = 0; y < knockArea_.height(); ++y) {
+        const auto *mark = reinterpret_cast<const QRgb *>(scratch.constScanLine(y));
+        auto *row = reinterpret_cast<QRgb *>(mixed.scanLine(y));
+        const QRgb *first = hasInitial ? reinterpret_cast<const QRgb *>(layer.initial.constScanLine(at.y() + y)) + at.x() : nullptr;
+        for (int x = 0; x < knockArea_.width(); ++x) {
+            const QRgb t = mark[x];
+            const int ta = qAlpha(t);
+            if (ta == 0)
+                continue;
+            const int s = a > 0 ? std::min(255, static_cast<int>(std::lround(ta / a))) : 255;
+            const QRgb d = row[x], b = first ? first[x] : 0;
+            const auto mix = [s, ta](int tv, int bv, int dv) {
+                return std::clamp(tv + ((s - ta) * bv + (255 - s) * dv + 127) / 255, 0, 255);
+            };
+            const int outA = mix(ta, qAlpha(b), qAlpha(d));
+            const auto channel = [&](int tv, int bv, int dv) { return std::min(mix(tv, bv, dv), outA); };
+            row[x] = qRgba(channel(qRed(t), qRed(b), qRed(d)), channel(qGreen(t), qGreen(b), qGreen(d)),
+                           channel(qBlue(t), qBlue(b), qBlue(d)), outA);
+        }
+    }
+    painter_->save();
+    painter_->setClipping(false);
+    painter_->setOpacity(1);
+    painter_->setCompositionMode(QPainter::CompositionMode_Source);
+    painter_->drawImage(knockArea_.topLeft(), mixed);
+    painter_->restore();
+}
+
+bool TPDFPicasso::BlendBackdrop(int x, int y, double (&color)[3], double &alpha) const {
+    if (!knockout_ || layers_.empty()) {
+        if (!QRect(origin_, target_->size()).contains(x, y))
+            return false;
+        surfacePixel(*target_, x - origin_.x(), y - origin_.y(), color, alpha);
+        return true;
+    }
+    const Layer &layer = *layers_.back();
+    if (layer.initial.isNull() || !layer.rect.contains(x, y))
+        return false;
+    surfacePixel(layer.initial, x - layer.rect.x(), y - layer.rect.y(), color, alpha);
     return true;
 }
 
@@ -258,12 +352,11 @@ void TPDFPicasso::Composite(Layer &layer, const TPDFLayerComposite &composite) {
                     const auto times = [factor](int v) { return (v * factor + 127) / 255; };
                     p = qRgba(times(qRed(p)), times(qGreen(p)), times(qBlue(p)), times(qAlpha(p)));
                 }
-                if (blends && qAlpha(p) != 0 && QRect(origin_, target_->size()).contains(rect.x() + x, deviceY)) {
+                double cb[3], ab;
+                if (blends && qAlpha(p) != 0 && BlendBackdrop(rect.x() + x, deviceY, cb, ab)) {
                     // The colour the mode makes of source and backdrop, weighed by how much backdrop there is.
                     const double a = qAlpha(p) / 255.0;
                     const double cs[3] = {qRed(p) / 255.0 / a, qGreen(p) / 255.0 / a, qBlue(p) / 255.0 / a};
-                    double cb[3], ab;
-                    surfacePixel(*target_, rect.x() + x - origin_.x(), deviceY - origin_.y(), cb, ab);
                     double mixed[3];
                     BlendColor(composite.blend, cb, cs, mixed);
                     p = qRgba(toByte(a * ((1 - ab) * std::min(cs[0], 1.0) + ab * mixed[0])),
@@ -274,11 +367,11 @@ void TPDFPicasso::Composite(Layer &layer, const TPDFLayerComposite &composite) {
             }
         }
     }
-    // A layer is laid over its surface as one, also inside a knockout layer.
-    const QPainter::CompositionMode kept = painter_->compositionMode();
-    painter_->setCompositionMode(QPainter::CompositionMode_SourceOver);
+    // A layer is laid over its surface as one; inside a knockout layer it is one mark there.
+    const bool knocks = knockout_ && BeginKnockoutMark(QRectF(rect));
     painter_->drawImage(rect.topLeft(), image);
-    painter_->setCompositionMode(kept);
+    if (knocks)
+        EndKnockoutMark(layer.markAlpha > 0 ? alpha * std::min(layer.markAlpha, 1.0) : 1.0);
 }
 
 bool TPDFPicasso::BeginMaskLayer(const double (&box)[4], bool luminosity, platform::TColor backdrop) {

@@ -214,21 +214,20 @@ bool TPDFCanvasOutput::BeginGroup(const TPDFGroup &group) {
     // A non-isolated group starts from the page under it, so that its blended marks mix with the
     // page; laid down in another mode than Normal it needs its shape, drawn before, else it is
     // drawn isolated.
-    const bool seesBackdrop =
-        !group.isolated && !group.knockout && (group.blend == TPDFBlendMode::Normal || shapeKept_);
+    const bool seesBackdrop = !group.isolated && (group.blend == TPDFBlendMode::Normal || shapeKept_);
     shapeKept_ = false;
-    if (!(seesBackdrop && canvas_.BeginBackdropLayer(box)) && !canvas_.BeginLayer(box, group.knockout))
+    if (!(seesBackdrop && canvas_.BeginBackdropLayer(box, group.knockout)) && !canvas_.BeginLayer(box, group.knockout))
         return false;
     layers_.push_back({group.blend, group.alpha, group.mask});
     return true;
 }
 
 bool TPDFCanvasOutput::BeginGroupShape(const TPDFGroup &group) {
-    if (group.isolated || group.knockout || group.blend == TPDFBlendMode::Normal)
+    if (group.isolated || group.blend == TPDFBlendMode::Normal)
         return false;
     double box[4];
     deviceBox(group.bbox, group.ctm, box);
-    return canvas_.BeginLayer(box, false);
+    return canvas_.BeginLayer(box, group.knockout);
 }
 
 void TPDFCanvasOutput::EndGroupShape() { shapeKept_ = canvas_.KeepLayerShape(); }

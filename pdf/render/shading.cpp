@@ -325,6 +325,17 @@ void TPDFShading::RasterizeAxialRadial(TPDFBitmap &picture, int left, int top, c
     if (!MatrixInvert(toShading, ctm))
         return;
     const int last = kLookupSize - 1;
+    // An axis end without Extend still paints the pixels its end line crosses (by their centre
+    // they lie just outside), as an upright clip covers the pixels it touches: an axial shading
+    // that fills its form's box meets what is drawn beside it without a light line. reach is half
+    // a device pixel's span along the axis.
+    const double dx = coords_[2] - coords_[0], dy = coords_[3] - coords_[1], length2 = dx * dx + dy * dy;
+    double reach = 0;
+    if (type_ == 2 && length2 > 0 && std::isfinite(length2)) {
+        reach = 0.5 * (std::fabs(toShading.a * dx + toShading.b * dy) + std::fabs(toShading.c * dx + toShading.d * dy)) / length2;
+        if (!std::isfinite(reach))
+            reach = 0;
+    }
     for (int y = 0; y < picture.Height(); ++y) {
         if (work)
             work(1 + picture.Width() / (kPixelsPerWork * 16));
@@ -332,8 +343,13 @@ void TPDFShading::RasterizeAxialRadial(TPDFBitmap &picture, int left, int top, c
         // Shading space moves by a constant step per device pixel along a row.
         TPDFPoint p = TransformPoint(toShading, {left + 0.5, top + y + 0.5});
         for (int x = 0; x < picture.Width(); ++x, p.x += toShading.a, p.y += toShading.b) {
-            const std::optional<double> s =
+            std::optional<double> s =
                 type_ == 2 ? AxialParameter(coords_, extend_, p.x, p.y) : RadialParameter(coords_, extend_, p.x, p.y);
+            if (!s && reach > 0) {
+                const double along = ((p.x - coords_[0]) * dx + (p.y - coords_[1]) * dy) / length2;
+                if (along > -reach && along < 1 + reach)
+                    s = std::clamp(along, 0.0, 1.0);
+            }
             if (!s)
                 continue;
             const int at = static_cast<int>(std::lround(*s * last));

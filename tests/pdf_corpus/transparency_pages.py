@@ -1,5 +1,5 @@
 """Small pages of transparency written as raw PDF: blend modes over a coloured backdrop, soft
-masks, isolated, knockout and nested groups, constant alpha on strokes, text and images, and an
+masks, isolated, knockout (isolated or not) and nested groups, shaded forms meeting fills, constant alpha on strokes, text and images, and an
 image with a soft mask. make_corpus.py calls make(); run alone it writes them into a folder."""
 
 import sys
@@ -151,6 +151,64 @@ def non_isolated_groups():
     ]
 
 
+def knockout_groups():
+    """Knockout groups, isolated and not: each mark is composited with the group's first backdrop
+    (the page under a non-isolated group, nothing under an isolated one), never with the marks
+    before it, and replaces them under its own shape (smoothed edges included)."""
+    def disc(cx, cy, r):
+        k = 0.5523 * r
+        return (b"%g %g m %g %g %g %g %g %g c %g %g %g %g %g %g c %g %g %g %g %g %g c %g %g %g %g %g %g c f\n" % (
+            cx + r, cy, cx + r, cy + k, cx + k, cy + r, cx, cy + r, cx - k, cy + r, cx - r, cy + k, cx - r, cy,
+            cx - r, cy - k, cx - k, cy - r, cx, cy - r, cx + k, cy - r, cx + r, cy - k, cx + r, cy))
+    # Translucent discs in Multiply, a Screen bar and a translucent image over them, a stroke.
+    marks = (b"/M gs 0.9 0.2 0.1 rg " + disc(40, 55, 33) + b"0.1 0.3 0.9 rg " + disc(80, 55, 33) +
+             b"/S gs 0.95 0.9 0.2 rg 10 5 100 18 re f /A gs q 40 0 0 40 40 35 cm /Im Do Q "
+             b"/N gs 0 0.5 0 RG 5 w 10 90 m 110 70 l S")
+    picture = image_stream(8, 8, lambda x, y: (x * 32, 255 - y * 32, 160))
+    content = b""
+    for x, y in ((10, 210), (210, 210), (10, 10), (210, 10)):
+        content += backdrop(x, y, 180, 180)
+    content += b"q 1 0 0 1 40 250 cm /Ko Do Q\n"
+    content += b"q 1 0 0 1 240 250 cm /IsoKo Do Q\n"
+    # Laid down at half alpha, and in Screen.
+    content += b"q /Half gs 1 0 0 1 40 50 cm /Ko Do Q\n"
+    content += b"q /Scr gs 1 0 0 1 240 50 cm /Ko Do Q\n"
+    states = (b"/Resources << /ExtGState << /M << /BM /Multiply /ca 0.7 >> /S << /BM /Screen /ca 1 >>"
+              b" /A << /BM /Normal /ca 0.6 >> /N << /CA 0.8 >> >> /XObject << /Im 7 0 R >> >>")
+    return [
+        CATALOG, PAGES,
+        page(b"<< /ExtGState << /Half << /ca 0.5 >> /Scr << /BM /Screen >> >> /XObject << /Ko 5 0 R /IsoKo 6 0 R >> >>"),
+        (b"<< >>", content),
+        (b"<< /Type /XObject /Subtype /Form /BBox [0 0 120 100] /Group << /S /Transparency /K true >> " + states +
+         b" >>", marks),
+        (b"<< /Type /XObject /Subtype /Form /BBox [0 0 120 100] /Group << /S /Transparency /I true /K true >> " +
+         states + b" >>", marks),
+        picture,
+    ]
+
+
+def form_box_edges():
+    """Shadings in forms whose boxes end between pixels, abutting fills and each other, as beamer's
+    title bars are drawn: no light line may show where they meet."""
+    def shading(c0, c1, h):
+        return (b"<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 0 %g] /Function << /FunctionType 2"
+                b" /Domain [0 1] /C0 [%s] /C1 [%s] /N 1 >> >>" % (h, c0, c1))
+    content = b"1 g 0 0 400 400 re f\n"
+    for i, y in enumerate((340.3, 250.7, 160.45, 70.13)):
+        content += b"q 1 0 0 1 0 %g cm /Bar Do Q\n" % y
+        content += b"q 1 0 0 1 0 %g cm /Edge Do Q\n" % (y - 2.66)
+        content += b"0.2 0.2 0.7 rg 0 %g 400 %g re f\n" % (y - 30.1 - 0.37 * i, 27.44 + 0.37 * i)
+    return [
+        CATALOG, PAGES,
+        page(b"<< /XObject << /Bar 5 0 R /Edge 6 0 R >> >>"),
+        (b"<< >>", content),
+        (b"<< /Type /XObject /Subtype /Form /BBox [0 0 400 23.26] /Resources << /Shading << /Sh " +
+         shading(b"0.15 0.15 0.525", b"0 0 0", 23.26) + b" >> >> >>", b"/Sh sh"),
+        (b"<< /Type /XObject /Subtype /Form /BBox [0 0 400 2.66] /Resources << /Shading << /Sh " +
+         shading(b"0.2 0.2 0.7", b"0.15 0.15 0.525", 2.66) + b" >> >> >>", b"/Sh sh"),
+    ]
+
+
 def constant_alpha():
     picture = image_stream(16, 16, lambda x, y: (x * 16, 255 - y * 16, 128))
     mask = image_stream(8, 8, lambda x, y: (min(255, (x + y) * 18),))
@@ -179,6 +237,8 @@ PAGES_MADE = {
     "transparency_groups.pdf": groups,
     "transparency_non_isolated.pdf": non_isolated_groups,
     "transparency_alpha.pdf": constant_alpha,
+    "transparency_knockout.pdf": knockout_groups,
+    "transparency_form_box_edges.pdf": form_box_edges,
 }
 
 

@@ -130,6 +130,52 @@ TEST(PicassoTest, ClipThenFlushIntersectsAndRestoreClipUndoes) {
     expectNear(pixel(t.page, 30, 30), kBlue, 0, "clip restored to none");
 }
 
+TEST(PicassoTest, UprightRectangleClipsCoverWholePixels) {
+    // Blue clipped to a rectangle ending between pixels (a form's box), then a blue fill from that
+    // edge on: where they meet no white of the page may show through, as two half-covered edges
+    // would leave a light line. The clip takes every pixel it touches, no more.
+    Smooth t;
+    const int saved = t.canvas.SaveState();
+    rect(t.canvas, 4.7, 4.3, 30.6, 16.2);  // x 4.7 to 35.3, y 4.3 to 20.5
+    t.canvas.Clip(1);
+    t.canvas.FlushPath();
+    t.canvas.SetFillColor(platform::RGB(0, 0, 255));
+    rect(t.canvas, 0, 0, 40, 40);
+    t.canvas.FillPath();
+    t.canvas.RestoreState(saved);
+    rect(t.canvas, 0, 20.5, 40, 19.5);
+    t.canvas.FillPath();
+    expectNear(pixel(t.page, 20, 20), kBlue, 0, "where clip and fill meet");
+    expectNear(pixel(t.page, 4, 10), kBlue, 0, "left edge");
+    expectNear(pixel(t.page, 35, 10), kBlue, 0, "right edge");
+    expectNear(pixel(t.page, 20, 4), kBlue, 0, "top edge");
+    expectNear(pixel(t.page, 3, 10), kWhite, 0, "left of it");
+    expectNear(pixel(t.page, 36, 10), kWhite, 0, "right of it");
+    expectNear(pixel(t.page, 20, 3), kWhite, 0, "above it");
+}
+
+TEST(PicassoTest, ClipsOfOtherShapesKeepSmoothedEdges) {
+    // A square turned by 45 degrees.
+    Smooth t;
+    const int saved = t.canvas.SaveState();
+    t.canvas.BeginPath();
+    t.canvas.MoveTo(20, 0.5);
+    t.canvas.LineTo(40, 20.5);
+    t.canvas.LineTo(20, 40.5);
+    t.canvas.LineTo(0, 20.5);
+    t.canvas.ClosePath();
+    t.canvas.Clip(1);
+    t.canvas.FlushPath();
+    t.canvas.SetFillColor(platform::RGB(0, 0, 255));
+    rect(t.canvas, 0, 0, 40, 40);
+    t.canvas.FillPath();
+    t.canvas.RestoreState(saved);
+    int partial = 0;
+    for (int x = 20; x < 40; ++x)
+        partial += pixel(t.page, x, 10)[0] > 20 && pixel(t.page, x, 10)[0] < 235;
+    EXPECT_GE(partial, 1) << "the turned edge is smoothed";
+}
+
 TEST(PicassoTest, RestoreStateDropsLaterStates) {
     Smooth t;
     const int outer = t.canvas.SaveState();

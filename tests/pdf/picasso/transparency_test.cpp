@@ -100,6 +100,21 @@ TEST(Transparency, KnockoutLayerReplacesWhatItHolds) {
     }
 }
 
+TEST(Transparency, KnockoutBackdropLayerKeepsEachMarksShape) {
+    // A red page, then in a non-isolated knockout layer a half-alpha blue from x = 10.5: at its
+    // half-covered edge the mark replaces half of the red with half of what it makes of the page.
+    Smooth t;
+    fillRect(t.canvas, platform::RGB(255, 255, 255), 1, 0, 0, 40, 40);
+    ASSERT_TRUE(t.canvas.BeginBackdropLayer(kWhole, true));
+    fillRect(t.canvas, platform::RGB(255, 0, 0), 1, 0, 0, 40, 40);
+    fillRect(t.canvas, platform::RGB(0, 0, 255), 0.5, 10.5, 0, 29.5, 40);
+    t.canvas.EndLayer({});
+    EXPECT_EQ(t.canvas.LayerDepth(), 0u);
+    expectNear(pixel(t.page, 5, 20), {255, 0, 0}, 1, "red alone");
+    expectNear(pixel(t.page, 20, 20), {128, 128, 255}, 2, "blue over the page, not over the red");
+    expectNear(pixel(t.page, 10, 20), {191, 64, 128}, 3, "the blue's smoothed edge");
+}
+
 TEST(Transparency, BackdropLayerMixesWithThePageUnderIt) {
     struct Case {
         double alpha;
@@ -122,7 +137,7 @@ TEST(Transparency, BackdropLayerMixesWithThePageUnderIt) {
             mask = t.canvas.EndMaskLayer(nullptr);
         }
         fillRect(t.canvas, platform::RGB(200, 100, 50), 1, 0, 0, 40, 40);
-        ASSERT_TRUE(t.canvas.BeginBackdropLayer(kWhole));
+        ASSERT_TRUE(t.canvas.BeginBackdropLayer(kWhole, false));
         ASSERT_TRUE(t.canvas.BeginLayer(kWhole, false));
         fillRect(t.canvas, platform::RGB(100, 200, 255), 1, 0, 0, 40, 40);
         t.canvas.EndLayer({TPDFBlendMode::Multiply, 1, 0});
@@ -210,7 +225,7 @@ TEST(Transparency, PlainCanvasKeepsNoLayers) {
     canvas.SetCanvas(page);
     EXPECT_FALSE(canvas.BeginLayer(kWhole, false));
     EXPECT_FALSE(canvas.BeginMaskLayer(kWhole, true, 0));
-    EXPECT_FALSE(canvas.BeginBackdropLayer(kWhole));
+    EXPECT_FALSE(canvas.BeginBackdropLayer(kWhole, false));
 }
 
 // ---- Whole pages --------------------------------------------------------------------------------
@@ -300,6 +315,37 @@ TEST(TransparencyPage, BlendModesGroupsAndMasksReachThePage) {
          "<< /ExtGState << /S << /SMask << /S /Alpha /G 5 0 R /TR << /FunctionType 2 /Domain [0 1] /C0 [1] /C1 [0]"
          " /N 1 >> >> >> >> >>",
          {255, 255, 255}, {255, 0, 0}},
+        // Knockout groups: each mark is composited with the group's first backdrop, not with the
+        // marks before it. Non-isolated, that backdrop is the page: two Multiply marks on one spot
+        // darken it once (not twice, nor not at all as in an isolated group).
+        {"a non-isolated knockout group", backdrop + "/G Do",
+         {stream("/Type /XObject /Subtype /Form /BBox [0 0 100 100] /Group << /S /Transparency /K true >>"
+                 " /Resources << /ExtGState << /M << /BM /Multiply >> >> >>",
+                 "/M gs 0.5 0.5 1 rg 20 20 60 60 re f 40 40 60 60 re f")},
+         "<< /XObject << /G 5 0 R >> >>", {102, 51, 51}, {204, 102, 51}},
+        {"a non-isolated group without knockout", backdrop + "/G Do",
+         {stream("/Type /XObject /Subtype /Form /BBox [0 0 100 100] " + group +
+                     " /Resources << /ExtGState << /M << /BM /Multiply >> >> >>",
+                 "/M gs 0.5 0.5 1 rg 20 20 60 60 re f 40 40 60 60 re f")},
+         "<< /XObject << /G 5 0 R >> >>", {51, 26, 51}, {204, 102, 51}},
+        {"an isolated knockout group", backdrop + "/G Do",
+         {stream("/Type /XObject /Subtype /Form /BBox [0 0 100 100] /Group << /S /Transparency /I true /K true >>"
+                 " /Resources << /ExtGState << /M << /BM /Multiply >> >> >>",
+                 "/M gs 0.5 0.5 1 rg 20 20 60 60 re f 40 40 60 60 re f")},
+         "<< /XObject << /G 5 0 R >> >>", {128, 128, 255}, {204, 102, 51}},
+        // Half-alpha marks, the later one an image: it shows over the page alone where they meet.
+        {"a non-isolated knockout group of translucent marks", backdrop + "/G Do",
+         {stream("/Type /XObject /Subtype /Form /BBox [0 0 100 100] /Group << /S /Transparency /K true >>"
+                 " /Resources << /ExtGState << /H << /ca 0.5 >> >> /XObject << /Im 6 0 R >> >>",
+                 "/H gs 0 0 1 rg 0 0 100 100 re f 60 0 0 60 20 20 cm /Im Do"),
+          stream("/Type /XObject /Subtype /Image /Width 1 /Height 1 /ColorSpace /DeviceGray /BitsPerComponent 8",
+                 std::string(1, '\0'))},
+         "<< /XObject << /G 5 0 R >> >>", {102, 51, 26}, {102, 51, 153}},
+        {"a non-isolated knockout group in a blend mode", backdrop + "/Scr gs /G Do",
+         {stream("/Type /XObject /Subtype /Form /BBox [0 0 100 100] /Group << /S /Transparency /K true >>"
+                 " /Resources << /ExtGState << /M << /BM /Multiply /ca 0.5 >> >> >>",
+                 "/M gs 0.5 0.5 1 rg 20 20 60 60 re f 40 40 60 60 re f")},
+         "<< /ExtGState << /Scr << /BM /Screen >> >> /XObject << /G 5 0 R >> >>", {214, 117, 71}, {204, 102, 51}},
         {"constant alpha on an image", "/H gs 60 0 0 60 20 20 cm /Im Do",
          {stream("/Type /XObject /Subtype /Image /Width 1 /Height 1 /ColorSpace /DeviceGray /BitsPerComponent 8",
                  std::string(1, '\0'))},

@@ -234,6 +234,21 @@ TEST_F(ShadingRaster, AxialWithAndWithoutExtendAndBackground) {
     EXPECT_EQ(Pixel(Raster(withBackground, 40, 2, false), 35, 0)[3], 0);  // sh leaves the Background out
 }
 
+TEST_F(ShadingRaster, AxisEndsWithoutExtendPaintThePixelsTheyCross) {
+    // The axis runs from x = 10.7 to 29.4: pixels 10 and 29 are crossed by its ends (their centres
+    // lie outside) and take the end colours, as a box ending there covers them; 9 and 30 stay empty.
+    const std::string ramp = "/Function << /FunctionType 2 /Domain [0 1] /C0 [0] /C1 [1] /N 1 >>";
+    const TPDFBitmap plain = Raster("<< /ShadingType 2 /ColorSpace /DeviceGray /Coords [10.7 0 29.4 0] " + ramp + " >>", 40, 2);
+    EXPECT_EQ(Pixel(plain, 10, 0), (std::array<int, 4>{0, 0, 0, 255}));
+    EXPECT_EQ(Pixel(plain, 29, 0), (std::array<int, 4>{255, 255, 255, 255}));
+    EXPECT_EQ(Pixel(plain, 9, 0)[3], 0);
+    EXPECT_EQ(Pixel(plain, 30, 0)[3], 0);
+    // Along a slanted axis too, by the pixel's span along it.
+    const TPDFBitmap slanted = Raster("<< /ShadingType 2 /ColorSpace /DeviceGray /Coords [10.7 10.7 29.4 29.4] " + ramp + " >>", 40, 40);
+    EXPECT_EQ(Pixel(slanted, 10, 10)[3], 255);  // x + y from 20 to 22 around the end line x + y = 21.4
+    EXPECT_EQ(Pixel(slanted, 9, 10)[3], 0);
+}
+
 TEST_F(ShadingRaster, FunctionArrayAndColourSpaces) {
     struct Case {
         const char *what;
