@@ -30,6 +30,7 @@
 #include "pdf/document/smart_pdf_link.h"
 #include "pdf/document/tarnwell0716.h"
 #include "pdf/picasso/picasso.h"
+#include "pdf/picasso/serial_painting.h"
 #include "platform/file_stream.h"
 #include "platform/stream.h"
 
@@ -371,8 +372,13 @@ int main(int argc, char **argv) {
     }
     if (funnel || optionOf(out) == pdf::ooEPS)
         return handOver(argv);
-    if (!out.empty())
-        return writePages(files[0], password, dpi, onePage, std::max(onePage, lastPage), out, bandBytes);
+    if (!out.empty()) {
+        int status = 1;
+        pdf::RunWithSerialPainting([&] {
+            status = writePages(files[0], password, dpi, onePage, std::max(onePage, lastPage), out, bandBytes);
+        });
+        return status;
+    }
 
     return compareWholeProcesses(files, password, dpi, maxPages > 0 ? maxPages : 6, format, repeat);
 }
