@@ -1,5 +1,7 @@
 #include "renderserver/facade_renderer.h"
 
+#include "pdf/picasso/serial_painting.h"
+
 #include "pdf/document/smart_pdf_link.h"
 #include "pdf/document/tarnwell0716.h"
 #include "pdf/picasso/picasso.h"
@@ -47,7 +49,8 @@ PageRenderer FacadePageRenderer() {
             return PageImage{{}, "Seite " + std::to_string(page) + " gibt es in der PDF-Datei nicht.", {},
                              RenderOutcome::PageMissing};
         platform::TMemoryStream stream;
-        facade.RenderPageImage(file, pageHandle, pdf::ooJPEG, dpi, stream);
+        // Serial painting: Qt's own split of large blends costs more CPU than it saves.
+        pdf::RunWithSerialPainting([&] { facade.RenderPageImage(file, pageHandle, pdf::ooJPEG, dpi, stream); });
         PageImage image{stream.Bytes(), facade.LastErrorText(), facade.LastWarningText()};
         image.outcome = image.jpeg.empty()        ? RenderOutcome::NothingDrawn
                         : image.errorText.empty() ? RenderOutcome::Drawn
