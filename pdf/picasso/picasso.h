@@ -73,10 +73,6 @@ public:
 
     void DrawBitmapRect(const TPDFBitmap &bitmap, double x, double y, double w, double h) override;
 
-    // Draws the fills held back to close the seams of abutting rings (see Paint). The bitmap is
-    // whole after this or once the canvas ends; every other drawing call does it first too.
-    void Settle() { SettlePendingFill(); }
-
     bool SetBand(int top, int pageHeight) override;
 
     // In the smooth mode glyphs are filled through coverage masks kept for the canvas's life.

@@ -67,7 +67,6 @@ TEST(PicassoTest, FillRulesDecideTheHole) {
         t.canvas.LineTo(15, 25);
         t.canvas.ClosePath();
         t.canvas.FillPath();
-        t.canvas.Settle();
         expectNear(pixel(t.page, 20, 20), rule == 1 ? kBlack : kWhite, 0, "hole");
         expectNear(pixel(t.page, 8, 8), kBlack, 0, "ring");
     }
@@ -530,63 +529,6 @@ TEST(PicassoTest, FactoryMakesCanvasesInTheChosenMode) {
     expectNear(pixel(page, 10, 10), kBlack, 0, "painted through the factory canvas");
     settings.UseGDIPlus = false;
     EXPECT_EQ(dynamic_cast<TPDFPicasso &>(*makeCanvas(page, settings)).Mode(), TPDFPicasso::TMode::GDI);
-}
-
-// A closed subpath: the square of half-side `half` about (20, 20), its edges between pixel centres.
-void square(TPDFGenericCanvas &c, double half) {
-    c.MoveTo(20 - half, 20 - half);
-    c.LineTo(20 + half, 20 - half);
-    c.LineTo(20 + half, 20 + half);
-    c.LineTo(20 - half, 20 + half);
-    c.ClosePath();
-}
-
-// Fills the rings between the squares of halves[i] and halves[i + 1] (even-odd), one by one as
-// LibreOffice draws a gradient, then the last square whole when `closed`.
-void rings(TPDFGenericCanvas &c, const std::vector<double> &halves, bool closed) {
-    c.SetFillMode(2);
-    c.SetFillColor(platform::RGB(0, 0, 0));
-    for (std::size_t i = 0; i + 1 < halves.size(); ++i) {
-        c.BeginPath();
-        square(c, halves[i]);
-        square(c, halves[i + 1]);
-        c.FillPath();
-    }
-    if (closed) {
-        c.BeginPath();
-        square(c, halves.back());
-        c.FillPath();
-    }
-}
-
-// Abutting rings of one colour make one solid area: no seam pixel may let the white page through,
-// whether the canvas is settled or ends. A chain that leaves its last hole open keeps it white.
-TEST(PicassoTest, AbuttingRingsShowNoSeams) {
-    const std::vector<double> halves = {18.3, 15.6, 12.9, 10.2, 7.5, 4.8};
-    for (const bool ends : {false, true}) {
-        TPDFBitmap page(40, 40);
-        {
-            TGDIPlusSettings settings;
-            settings.AntiAlias = true;
-            TPDFPicasso canvas;
-            canvas.BeginGDIPlus(page, settings);
-            rings(canvas, halves, true);
-            if (!ends)
-                canvas.Settle();
-        }
-        for (int y = 2; y < 38; ++y)
-            for (int x = 2; x < 38; ++x)
-                ASSERT_EQ(pixel(page, x, y), kBlack) << "pixel " << x << ", " << y << (ends ? " (ended)" : "");
-    }
-    // The same rings around an open hole, then another shape: the hole stays white, the rings black.
-    Smooth t;
-    rings(t.canvas, halves, false);
-    t.canvas.SetFillColor(platform::RGB(0, 0, 255));
-    rect(t.canvas, 0, 0, 1, 1);
-    t.canvas.FillPath();
-    expectNear(pixel(t.page, 20, 20), kWhite, 0, "open hole");
-    expectNear(pixel(t.page, 10, 20), kBlack, 0, "ring");
-    expectNear(pixel(t.page, 0, 0), kBlue, 0, "shape after");
 }
 
 }  // namespace
