@@ -51,7 +51,6 @@ constexpr Qt::PenJoinStyle kJoins[] = {Qt::SvgMiterJoin, Qt::RoundJoin, Qt::Beve
 TPDFPicasso::TPDFPicasso() = default;
 
 TPDFPicasso::~TPDFPicasso() {
-    SettlePendingFill();
     while (!layers_.empty())
         PopLayer();
     if (painter_)
@@ -59,7 +58,6 @@ TPDFPicasso::~TPDFPicasso() {
 }
 
 void TPDFPicasso::Bind(QImage *target, TMode mode) {
-    SettlePendingFill();
     if (painter_) {
         painter_->end();
         painter_.reset();
@@ -237,85 +235,7 @@ QPen TPDFPicasso::MakePen() const {
     return pen;
 }
 
-namespace {
-
-// Where the path's last subpath starts (0 with one subpath only), and where its first one ends.
-int lastSubpathStart(const QPainterPath &path) {
-    for (int i = path.elementCount() - 1; i > 0; --i)
-        if (path.elementAt(i).isMoveTo())
-            return i;
-    return 0;
-}
-
-int firstSubpathEnd(const QPainterPath &path) {
-    for (int i = 1; i < path.elementCount(); ++i)
-        if (path.elementAt(i).isMoveTo())
-            return i;
-    return path.elementCount();
-}
-
-// The path's elements before `end`, a whole number of subpaths.
-QPainterPath subpathsBefore(const QPainterPath &path, int end) {
-    QPainterPath out;
-    out.setFillRule(path.fillRule());
-    for (int i = 0; i < end; ++i) {
-        const QPainterPath::Element &e = path.elementAt(i);
-        if (e.isMoveTo())
-            out.moveTo(e.x, e.y);
-        else if (e.isLineTo())
-            out.lineTo(e.x, e.y);
-        else if (e.isCurveTo() && i + 2 < end) {
-            const QPainterPath::Element &c2 = path.elementAt(i + 1), &to = path.elementAt(i + 2);
-            out.cubicTo(e.x, e.y, c2.x, c2.y, to.x, to.y);
-            i += 2;
-        }
-    }
-    return out;
-}
-
-}  // namespace
-
-// Gradients drawn as hundreds of abutting rings, each the area between two outlines where the next
-// ring's outer outline is this ring's inner one: anti-aliased one after the other, each seam pixel
-// keeps a share of what lay under both rings, and the seams add up to a moire. Opaque fills whose
-// last outline is a hole are held back while each next one starts with the hole before it. When
-// such a chain ends in a fill without a hole that fills the last hole, every ring is drawn without
-// its hole (the next ring covers it), so a seam pixel mixes the two rings' colours alone; a chain
-// that ends otherwise is drawn as it came.
-bool TPDFPicasso::HoldsFill() const {
-    return mode_ == TMode::GDIPlus && settings_.AntiAlias && fillAlpha_ >= 1 && !knockout_ &&
-           painter_->compositionMode() == QPainter::CompositionMode_SourceOver;
-}
-
-void TPDFPicasso::SettlePendingFill(bool closed) {
-    std::vector<std::pair<QPainterPath, QColor>> held = std::exchange(pendingFills_, {});
-    for (const auto &[path, color] : held)
-        if (painter_)
-            painter_->fillPath(RasterFillOrder(closed ? subpathsBefore(path, lastSubpathStart(path)) : path), color);
-}
-
 void TPDFPicasso::Paint(enum Paint what) {
-    if (Drawing() && hasPath_ && what == Paint::Fill && HoldsFill()) {
-        bool follows = false;
-        if (!pendingFills_.empty()) {
-            const QPainterPath &last = pendingFills_.back().first;
-            const int hole = lastSubpathStart(last), outline = last.elementCount() - hole;
-            follows = firstSubpathEnd(path_) == outline;
-            for (int i = 0; follows && i < outline; ++i) {
-                const QPainterPath::Element &a = last.elementAt(hole + i), &b = path_.elementAt(i);
-                follows = a.type == b.type && a.x == b.x && a.y == b.y;
-            }
-        }
-        const bool hasHole = lastSubpathStart(path_) > 0;
-        if (!follows || !hasHole || pendingFills_.size() >= kMaxHeldFills)
-            SettlePendingFill(follows && !hasHole);
-        if (hasHole) {
-            pendingFills_.push_back({path_, canvasColor(fillColor_, 1.0)});
-            FlushPath();
-            return;
-        }
-    }
-    SettlePendingFill();
     if (Drawing() && hasPath_) {
         if (what != Paint::Stroke) {
             const double alpha = mode_ == TMode::GDIPlus ? fillAlpha_ : 1.0;
@@ -368,7 +288,6 @@ void TPDFPicasso::Clip(int rule) {
 // A pending clip takes the path after it was painted, so a fill is not clipped by its own path.
 void TPDFPicasso::FlushPath() {
     if (mode_ == TMode::GDIPlus && Drawing() && hasPath_ && clipPending_) {
-        SettlePendingFill();
         painter_->setClipPath(path_, painter_->hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
         clipPending_ = false;
     }
@@ -378,7 +297,6 @@ void TPDFPicasso::FlushPath() {
 }
 
 int TPDFPicasso::SaveClip() {
-    SettlePendingFill();
     if (mode_ != TMode::GDIPlus || !Drawing())
         return 0;
     if (savedClips_.size() >= static_cast<std::size_t>(kMaxSavedStates)) {
@@ -394,7 +312,6 @@ int TPDFPicasso::SaveClip() {
 }
 
 void TPDFPicasso::RestoreClip(int id) {
-    SettlePendingFill();
     if (mode_ != TMode::GDIPlus || !Drawing() || id < 1 || id > static_cast<int>(savedClips_.size()))
         return;
     const SavedClip &saved = savedClips_[id - 1];
@@ -405,7 +322,6 @@ void TPDFPicasso::RestoreClip(int id) {
 }
 
 int TPDFPicasso::SaveState() {
-    SettlePendingFill();
     if (mode_ != TMode::GDIPlus || !Drawing())
         return 0;
     if (stateDepth_ >= kMaxSavedStates) {
@@ -417,7 +333,6 @@ int TPDFPicasso::SaveState() {
 }
 
 void TPDFPicasso::RestoreState(int id) {
-    SettlePendingFill();
     if (mode_ != TMode::GDIPlus || !Drawing() || id < 1 || id > stateDepth_)
         return;
     while (stateDepth_ >= id) {
@@ -445,7 +360,6 @@ std::pair<int, int> coveringSpan(double lo, double hi) {
 
 void TPDFPicasso::DrawImage(const TPDFBitmap &bitmap, double x1, double y1, double x2, double y2, double x3,
                             double y3) {
-    SettlePendingFill();
     if (mode_ != TMode::GDIPlus || !Drawing() || bitmap.Empty())
         return;
     QPointF p1, p2, p3;
@@ -526,7 +440,6 @@ void TPDFPicasso::DrawImage(const TPDFBitmap &bitmap, double x1, double y1, doub
 }
 
 void TPDFPicasso::DrawBitmapRect(const TPDFBitmap &bitmap, double x, double y, double w, double h) {
-    SettlePendingFill();
     if (!Drawing() || bitmap.Empty())
         return;
     QPointF topLeft, bottomRight;
@@ -558,7 +471,6 @@ bool TPDFPicasso::PlaceGlyph(const void *font, const std::string &name, const TP
 }
 
 bool TPDFPicasso::SetBand(int top, int pageHeight) {
-    SettlePendingFill();
     if (mode_ != TMode::GDIPlus || !painter_ || !layers_.empty() || top < 0 || pageHeight < top + target_->height())
         return false;
     // A whole-pixel shift: the raster engine meets the same coordinates, less whole rows.
@@ -617,7 +529,6 @@ void TPDFPicasso::DrawGlyphMask(TGlyphMasks::Mask &mask, QPoint origin) {
 
 void TPDFPicasso::FillGlyph(const void *font, const std::string &name, const TPDFMatrix &matrix,
                             const GlyphOutline &outline) {
-    SettlePendingFill();
     if (!CachesGlyphs()) {
         TPDFGenericCanvas::FillGlyph(font, name, matrix, outline);
         return;
@@ -653,7 +564,6 @@ void TPDFPicasso::FillGlyph(const void *font, const std::string &name, const TPD
 
 void TPDFPicasso::FillGlyphDrawing(const void *font, const std::string &name, const TPDFMatrix &matrix,
                                    const double (&box)[4], const GlyphOutline &draw) {
-    SettlePendingFill();
     TGlyphMasks::Key key;
     QPoint origin;
     TPDFMatrix local;
@@ -697,7 +607,6 @@ void TPDFPicasso::FillGlyphDrawing(const void *font, const std::string &name, co
 }
 
 std::unique_ptr<TPDFGenericCanvas> TPDFPicasso::MakeCellCanvas(TPDFBitmap &target) {
-    SettlePendingFill();
     if (mode_ != TMode::GDIPlus || !Drawing())
         return nullptr;
     auto canvas = std::make_unique<TPDFPicasso>();
@@ -758,7 +667,6 @@ QImage sampleTiles(const QImage &cell, const QTransform &toCell, const QRect &ar
 }  // namespace
 
 void TPDFPicasso::PaintTiles(const TPDFTiles &tiles, enum Paint what) {
-    SettlePendingFill();
     const TPDFMatrix &m = tiles.cellToDevice;
     const QTransform toDevice(m.a, m.b, m.c, m.d, m.e, m.f);
     if (Drawing() && hasPath_ && tiles.cell && !tiles.cell->Empty() && toDevice.isInvertible() &&

@@ -149,11 +149,6 @@ private:
     bool Point(double x, double y, QPointF &out) const;
     void StartFigureIfNeeded();
     void Paint(enum Paint what);
-    // Whether an opaque fill may wait for the next call (see Paint), and drawing the one that waits.
-    bool HoldsFill() const;
-    // Draws the held fills, each without its hole when the chain was closed.
-    void SettlePendingFill(bool closed = false);
-    static constexpr std::size_t kMaxHeldFills = 4096;
     // Paints the path (filled, or stroked with the pen) with the tiles as a texture brush.
     void PaintTiles(const TPDFTiles &tiles, enum Paint what);
     QPen MakePen() const;
@@ -187,8 +182,6 @@ private:
     double dashPhase_ = 0;
     double strokeAlpha_ = 1.0, fillAlpha_ = 1.0;
     int fillRule_ = 0;
-    // The rings held back by Paint, each in its colour.
-    std::vector<std::pair<QPainterPath, QColor>> pendingFills_;
     bool clipPending_ = false;
 
     std::vector<SavedClip> savedClips_;

@@ -59,7 +59,6 @@ void surfacePixel(const QImage &surface, int x, int y, double (&color)[3], doubl
 }  // namespace
 
 void TPDFPicasso::PushLayer(std::unique_ptr<Layer> layer, bool clipped) {
-    SettlePendingFill();
     layer->target = target_;
     layer->painter = std::move(painter_);
     layer->origin = origin_;
@@ -101,7 +100,6 @@ void TPDFPicasso::PushLayer(std::unique_ptr<Layer> layer, bool clipped) {
 }
 
 std::unique_ptr<TPDFPicasso::Layer> TPDFPicasso::PopLayer() {
-    SettlePendingFill();
     std::unique_ptr<Layer> layer = std::move(layers_.back());
     layers_.pop_back();
     if (painter_)
