@@ -32,6 +32,7 @@
 #include "pdf/picasso/picasso.h"
 #include "pdf/picasso/serial_painting.h"
 #include "platform/file_stream.h"
+#include "platform/large_block.h"
 #include "platform/stream.h"
 
 #include <sys/resource.h>
@@ -333,6 +334,8 @@ int compareWholeProcesses(const std::vector<std::string> &files, const std::stri
 }
 
 int main(int argc, char **argv) {
+    // As Pelmora does: page-sized blocks go back to the system when freed.
+    platform::ReturnLargeBlocksOnFree();
     std::string password, out;
     int dpi = 72, maxPages = 0, onePage = 0, lastPage = 0;
     bool funnel = false;

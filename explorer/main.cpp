@@ -3,6 +3,7 @@
 #include "explorer/grid_finder.h"
 #include "explorer/view_all.h"
 #include "explorer/view_orders.h"
+#include "platform/large_block.h"
 #include "ui/blend_wait.h"
 #include "ui/entry/text_entry_services.h"
 #include "ui/look_and_feel.h"
@@ -10,6 +11,7 @@
 #include "ui/message_box.h"
 
 int main(int argc, char **argv) {
+    platform::ReturnLargeBlocksOnFree();
     return explorer::ExplorerMain(argc, argv, [](const QStringList &args) {
         ui::RegisterMenuHtml();
         ui::InstallLookAndFeel();

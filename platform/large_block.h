@@ -9,6 +9,13 @@
 
 namespace platform {
 
+// Makes the heap hand every block of kLargeBlockThreshold bytes or more back to the system when it
+// is freed. By default the C library raises that threshold to the size of each large block freed,
+// so a page bitmap or decoded image freed after one page is kept in the heap, next to small blocks
+// that pin it, and the process's memory grows page after page. Called once at a program's start.
+inline constexpr std::size_t kLargeBlockThreshold = std::size_t{1} << 20;
+void ReturnLargeBlocksOnFree();
+
 // An allocator for large pixel buffers: blocks of 2 MB and more are aligned to 2 MB and marked for
 // transparent huge pages, so filling a page bitmap takes one page fault per 2 MB instead of one per
 // 4 KB. Smaller blocks come from the ordinary heap.
