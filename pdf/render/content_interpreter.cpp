@@ -107,6 +107,8 @@ void TPDFContentInterpreter::InterpretWith(TPDFRenderOutput &output, TPDFObject 
     if (frames_.size() >= kMaxNesting)
         return;
     const platform::ScopeExit restore([this, keptOutput = output_, keptStructure = structure_] {
+        if (output_ != keptOutput)
+            ForgetMasksOf(output_);
         output_ = keptOutput;
         structure_ = keptStructure;
     });
@@ -144,6 +146,7 @@ void TPDFContentInterpreter::InterpretGlyph(TPDFGenericCanvas &canvas, std::stri
     if (frames_.size() >= kMaxNesting)
         return;
     const platform::ScopeExit restore([this, keptOutput = output_, keptMatrix = deviceMatrix_] {
+        ForgetMasksOf(output_);
         output_ = keptOutput;
         deviceMatrix_ = keptMatrix;
     });

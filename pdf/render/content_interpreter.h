@@ -129,6 +129,11 @@ public:
     // Drops what it keeps of the outputs drawn on so far (their soft masks), for a render that
     // goes on on another output (the next band of a page): the decoded images stay.
     void ForgetOutputs() { masks_.clear(); }
+    // The soft masks kept for an output that ends with the content drawn on it (a glyph's, a
+    // pattern cell's): a later look-up or release must never reach the output once it is gone.
+    void ForgetMasksOf(const TPDFRenderOutput *output) {
+        std::erase_if(masks_, [output](const KeptMask &kept) { return kept.output == output; });
+    }
     // The work counted so far, and a return to an earlier count: a page read once per band counts
     // the work of one reading against MaxTokens. The clock is still read as often.
     std::int64_t Work() const { return tokens_; }

@@ -483,6 +483,8 @@ void TPDFContentInterpreter::DrawPatternCell(TPDFStream &pattern, const TPDFTili
         resources = frame().resources;
     const platform::ScopeExit restore([this, keptOutput = output_, keptMatrix = deviceMatrix_,
                                        keptStructure = structure_, &pattern] {
+        if (output_ != keptOutput)
+            ForgetMasksOf(output_);
         output_ = keptOutput;
         deviceMatrix_ = keptMatrix;
         structure_ = keptStructure;

@@ -10,7 +10,7 @@ Usage:
 The damages are those real files show: cut short, offsets moved by bytes inserted after the header,
 the newest cross-reference section deleted, bytes before the header, endobj or endstream keywords
 removed, stream Lengths made wrong, startxref wrong or gone, the newest cross-reference stream's data
-broken. A damage that does not apply to a file (no such keyword) is left out.
+broken, cut to a quarter, the largest stream's data zeroed, an object header garbled. A damage that does not apply to a file (no such keyword) is left out.
 """
 
 import os
@@ -34,6 +34,7 @@ def damages(data):
     n = len(data)
     out["cut90"] = data[: n * 9 // 10]
     out["cut50"] = data[: n // 2]
+    out["cut25"] = data[: n // 4]
     nl = data.find(b"\n") + 1
     out["shifted"] = data[:nl] + b"% forty-one bytes that move every offset\n" + data[nl:]
     sec = newest_section(data)
@@ -64,6 +65,19 @@ def damages(data):
         wrong = str(int(digits) // 3).encode().ljust(len(digits))
         out["startxref_wrong"] = data[: last.start(1)] + wrong + data[last.end(1):]
         out["no_startxref"] = data[: last.start()]
+    # The data of the largest stream zeroed in place, its dictionary and Length kept.
+    best = None
+    for s in re.finditer(rb"stream\r?\n", data):
+        e = data.find(b"endstream", s.end())
+        if e > 0 and (best is None or e - s.end() > best[1] - best[0]):
+            best = (s.end(), e)
+    if best:
+        out["zeroed_stream"] = data[: best[0]] + b"\0" * (best[1] - best[0]) + data[best[1]:]
+    # An object header in the middle of the file garbled (same length, so no offset moves).
+    headers = list(re.finditer(rb"\n(\d+) (\d+) obj", data))
+    if headers:
+        h = headers[len(headers) // 2]
+        out["garbled_header"] = data[: h.start(1)] + b"#x" + b"@" * (h.end() - h.start(1) - 2) + data[h.end():]
     return out
 
 

@@ -363,5 +363,29 @@ TEST(TransparencyPage, BlendModesGroupsAndMasksReachThePage) {
     }
 }
 
+// A soft mask set inside a pattern cell is kept for the cell's output only: once the cell is
+// drawn, the masks the page sets after it (more than are kept at once) must not reach back into
+// the cell's output, which is gone.
+TEST(TransparencyPage, MasksSetInAPatternCellEndWithTheCell) {
+    std::string states, content = "/Pattern cs /P scn 0 0 100 100 re f ";
+    for (int i = 0; i < 10; ++i) {
+        states += "/S" + std::to_string(i) + " << /SMask << /S /Luminosity /G 5 0 R >> >> ";
+        content += "q /S" + std::to_string(i) + " gs 0 0 1 rg 0 0 100 100 re f Q ";
+    }
+    const std::vector<std::string> objects = {
+        kCatalog, kPages,
+        page("<< /ExtGState << " + states + ">> /Pattern << /P 6 0 R >> >>"), stream("", content),
+        stream("/Type /XObject /Subtype /Form /BBox [0 0 100 100] /Group << /S /Transparency >>", "1 g 30 30 40 40 re f"),
+        stream("/PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 10 10] /XStep 10 /YStep 10"
+               " /Resources << /ExtGState << /C << /SMask << /S /Luminosity /G 5 0 R >> >> >> >>",
+               "/C gs 1 0 0 rg 0 0 10 10 re f")};
+    std::string error;
+    const TPDFBitmap bitmap = renderPage(objects, error);
+    ASSERT_FALSE(bitmap.Empty());
+    EXPECT_EQ(error, "");
+    expectNear(pixel(bitmap, 50, 50), {0, 0, 255}, 3, "inside the masks' square");
+    expectNear(pixel(bitmap, 10, 10), {255, 255, 255}, 3, "outside it");
+}
+
 }  // namespace
 }  // namespace pdf
