@@ -152,8 +152,8 @@ TEST(PDFFunctions, MalformedDictionariesMakeNoFunction) {
         "<< /FunctionType 0 /Domain [0 1] /Range [0 1] /Size [2] /BitsPerSample 7 >>",
         "<< /FunctionType 0 /Domain [0 1] /Size [2] /BitsPerSample 8 >>",
         // Stitching needs its Bounds and functions.
-        "<< /FunctionType 3 /Domain [0 1] /Functions [<< /FunctionType 2 /Domain [0 1] >> "
-        "<< /FunctionType 2 /Domain [0 1] >>] >>",
+        ("<< /FunctionType 3 /Domain [0 1] /Functions [<< /FunctionType 2 /Domain [0 1] >> "
+         "<< /FunctionType 2 /Domain [0 1] >>] >>"),
         "<< /FunctionType 3 /Domain [0 1] /Functions [] >>",
         "<< /FunctionType 4 /Domain [0 1] >>",
     };
