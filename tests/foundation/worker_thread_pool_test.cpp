@@ -114,7 +114,7 @@ TEST(WorkerThreadPool, DestructionCancelsRunningJobsAndFreesWaitingOnesUnrun) {
     {
         TWorkerThreadPool pool(3);
         for (int i = 0; i < 3; ++i)
-            pool.AddJob(std::make_unique<PoolJob>([&, i](PoolJob &self, TWorkerThread &) {
+            pool.AddJob(std::make_unique<PoolJob>([&](PoolJob &self, TWorkerThread &) {
                 {
                     std::lock_guard guard(started.mutex);
                     ++started.waiting;
