@@ -1,6 +1,13 @@
 # Shared build settings and the helpers every folder uses.
 
 set(ORVIK_WARNINGS -Wall -Wextra)
+# GCC 12 warns of overlapping copies inside std::string's own inline code when a short literal is
+# joined to a string (its bug 105329, mended in 13): every such report is false, and
+# dozens of them hid the warnings that mean something.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_GREATER_EQUAL 12
+   AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  list(APPEND ORVIK_WARNINGS -Wno-restrict)
+endif()
 
 # lld links the large sanitizer test programs four times faster than the default linker.
 find_program(ORVIK_LLD ld.lld)

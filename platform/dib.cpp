@@ -241,7 +241,7 @@ Dib LoadPackedDib(std::span<const std::uint8_t> block)
     const std::size_t size = block.size();
     if (size < kInfoHeaderSize) invalid();
     const std::uint32_t headerSize = readU32(p);
-    // BITMAPINFOHEADER, its two Adobe extensions, BITMAPV4HEADER and BITMAPV5HEADER.
+    // BITMAPINFOHEADER, its two later extensions with colour masks, BITMAPV4HEADER and BITMAPV5HEADER.
     static constexpr std::array<std::uint32_t, 5> kHeaderSizes = {40, 52, 56, 108, 124};
     if (std::find(kHeaderSizes.begin(), kHeaderSizes.end(), headerSize) == kHeaderSizes.end() || headerSize > size)
         invalid();

@@ -12,7 +12,7 @@ packages=(
   cmake ninja-build ccache lld pkg-config libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
   locales qpdf poppler-utils mupdf-tools ghostscript python3-img2pdf python3-fonttools libtiff-tools xvfb xauth
   groff python3-reportlab python3-pil pandoc unrtf xdotool cups printer-driver-cups-pdf libsqlite3-dev time
-  xdg-utils qt6-translations-l10n sane-utils imagemagick giflib-tools emf2svg libwmf-bin librsvg2-bin
+  xdg-utils xterm qt6-translations-l10n sane-utils imagemagick giflib-tools emf2svg libwmf-bin librsvg2-bin
 )
 
 missing=()

@@ -118,6 +118,15 @@ bool writeRows(jpeg_compress_struct *cinfo, ErrorManager *err, unsigned char **b
     return true;
 }
 
+// Rows of a started compression. Returns false on a fatal error.
+bool writeScanlines(jpeg_compress_struct *cinfo, ErrorManager *err, unsigned char **rows, unsigned count) {
+    if (setjmp(err->jump))
+        return false;
+    for (unsigned done = 0; done < count;)
+        done += jpeg_write_scanlines(cinfo, rows + done, count - done);
+    return true;
+}
+
 struct Decompressor {
     jpeg_decompress_struct cinfo{};
     ErrorManager err{};
@@ -211,10 +220,8 @@ bool TRowEncoder::WriteRows(const TPDFBitmap &band) {
     std::vector<unsigned char *> rows(static_cast<std::size_t>(band.Height()));
     for (int y = 0; y < band.Height(); ++y)
         rows[static_cast<std::size_t>(y)] = const_cast<unsigned char *>(band.Row(y));
-    if (setjmp(s.err.jump))
+    if (!writeScanlines(&s.cinfo, &s.err, rows.data(), static_cast<unsigned>(rows.size())))
         return !(s.failed = true);
-    for (unsigned done = 0; done < rows.size();)
-        done += jpeg_write_scanlines(&s.cinfo, rows.data() + done, static_cast<unsigned>(rows.size()) - done);
     return true;
 }
 

@@ -39,8 +39,8 @@ public:
     void CompressIfNeeded();
     // Uses the manager (not owned) for CMYK files; a null manager is ignored.
     void SetColorManager(const TPDFColorManager *manager);
-    // Takes stored CMYK values as they are from now on (by default they are inverted, as Adobe
-    // applications store them) and decodes again.
+    // Takes stored CMYK values as they are from now on (by default they are inverted, as many
+    // publishing programs store them) and decodes again.
     void DecodePlainCMYK();
     bool GetGrayscale() const;
     // Whether the held file stores four (CMYK) components, and whether its Adobe marker says they

@@ -241,8 +241,8 @@ void TPDFImage::Save()
     document_.WriteStr("/Width " + std::to_string(width_));
     document_.WriteStr("/Height " + std::to_string(height_));
     if (isMask_) document_.WriteStr("/ImageMask true");
-    // Adobe applications store CMYK JPEG values inverted and mark the file so; readers invert
-    // them back only when the image says so.
+    // Some publishing programs store CMYK JPEG values inverted and mark the file so; readers
+    // invert them back only when the image says so.
     if (cmykInverted_) document_.WriteStr("/Decode [1 0 1 0 1 0 1 0]");
     if (mask) document_.WriteStr("/Mask " + std::to_string(mask->ObjectNumber()) + " 0 R");
     if (softMaskNumber > 0) document_.WriteStr("/SMask " + std::to_string(softMaskNumber) + " 0 R");

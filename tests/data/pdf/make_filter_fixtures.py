@@ -35,7 +35,7 @@ for name, data in samples.items():
         case(f"flate_{name}_{level}", "<< /Filter /FlateDecode >>", zlib.compress(data, level), data)
 case("flate_short_name", "<< /Filter /Fl >>", zlib.compress(text), text)
 
-# ASCII85 as Adobe writes it, with and without line breaks.
+# ASCII85 in its PDF form (the <~ ~> framing), with and without line breaks.
 for n in list(range(0, 10)) + [1000]:
     data = rand_bytes(n)
     case(f"a85_{n}", "<< /Filter /ASCII85Decode >>", base64.a85encode(data, adobe=True, wrapcol=72), data)
