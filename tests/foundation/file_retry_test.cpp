@@ -179,8 +179,9 @@ TEST_F(FileRetry, AReplacedFileKeepsOnlyItsOwnersPermissionBits) {
             continue;  // only root can give a file to another user
         const auto name = dir / "out.jpg";
         testsupport::writeFile(name, "old");
-        if (c.foreign)
+        if (c.foreign) {
             ASSERT_EQ(::chown(name.c_str(), 65534, 65534), 0) << c.name;
+        }
         ASSERT_EQ(::chmod(name.c_str(), c.existing), 0) << c.name;
         platform::TMemoryStream bytes(std::string("new"));
         SaveStreamRetry(bytes, str(name), SymlinkAtTarget::Replace);
