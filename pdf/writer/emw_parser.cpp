@@ -5,6 +5,7 @@
 #include <numbers>
 
 #include "platform/exceptions.h"
+#include "platform/metafile/blit.h"
 #include "platform/utf8.h"
 #include "platform/stream.h"
 #include "pdf/writer/pdf_image.h"
@@ -63,11 +64,26 @@ bool BlackAndWhite(const platform::Dib &dib) {
 constexpr std::uint32_t kBitBltOps[] = {BLACKNESS, NOTSRCERASE, NOTSRCCOPY, SRCERASE, DSTINVERT, PATINVERT, SRCINVERT,
                                         SRCAND, MERGEPAINT, MERGECOPY, SRCCOPY, SRCPAINT, PATCOPY, PATPAINT, WHITENESS};
 
-// Whether the operation's result depends on the source (its truth table over pattern 0xF0,
-// source 0xCC and destination 0xAA, in the third byte).
-bool UsesSource(std::uint32_t rop) {
-    const std::uint32_t table = (rop >> 16) & 0xFF;
-    return ((table >> 2) ^ table) & 0x33;
+// A raster operation's truth table, its third byte: bit 4p + 2s + d is the result for pattern p,
+// source s and destination d.
+constexpr std::uint32_t Table(std::uint32_t rop) { return (rop >> 16) & 0xFF; }
+
+// The inputs of a raster operation, by the bit each sets in the table's index.
+enum RopInput { kDestination = 1, kSource = 2, kPattern = 4 };
+
+// Whether the operation's result depends on the input: the table differs between the entries
+// where it is 0 and those where it is 1.
+bool Uses(std::uint32_t rop, RopInput input) {
+    constexpr std::uint32_t kWhereZero[] = {0, 0x55, 0x33, 0, 0x0F};
+    return ((Table(rop) >> input) ^ Table(rop)) & kWhereZero[input];
+}
+
+// The raster operation of a record that carries one (a device-independent stretch has its own
+// code for the plain copy); none for the others.
+std::optional<std::uint32_t> RecordRop(const TEmfRecord &r) {
+    if (r.type == EMR_STRETCHDIBITS) return r.U32(68) == 0x00B8074A ? SRCCOPY : r.U32(68);
+    if (r.type == EMR_BITBLT || r.type == EMR_STRETCHBLT || r.type == EMR_MASKBLT) return r.U32(40);
+    return std::nullopt;
 }
 
 }  // namespace
@@ -607,30 +623,54 @@ void TEMWParser::BlendAlpha(std::uint32_t blend, const platform::Dib &dib, std::
     alpha = std::move(cut);
 }
 
+void TEMWParser::Paint(platform::Dib &part, std::uint32_t rop) const {
+    // The page cannot be read back: a bitmap mixed with it is drawn as the plain copy.
+    if (Table(rop) == Table(SRCCOPY) || Uses(rop, kDestination)) return;
+    if (Uses(rop, kPattern) && dc_.Brush().null) return part.FreeImage();
+    const auto paint = [&](std::uint32_t s) { return Rop3(rop, dc_.Brush().color, s, 0); };
+    platform::Dib out;
+    if (part.BitCount() == 1) {
+        // A one-bit part keeps its pixels and gets its two colours computed: black and white
+        // stays a fax image.
+        std::vector<std::uint32_t> palette;
+        for (std::uint32_t c : part.Palette()) palette.push_back(paint(c));
+        out.NewImage(part.Width(), part.Height(), platform::dfBlackWhite, &palette);
+        for (int row = 0; row < part.Height(); ++row)
+            std::copy_n(part.ScanLine(row), part.ScanLineSize(), out.ScanLine(row));
+    } else {
+        out.NewImage(part.Width(), part.Height(), platform::dfTrueColor);
+        for (int row = 0; row < part.Height(); ++row)
+            for (int col = 0; col < part.Width(); ++col) out.SetPixel(col, row, paint(part.GetPixel(col, row)));
+    }
+    part = std::move(out);
+}
+
 void TEMWParser::Blit(const Record &r, std::uint32_t type) {
+    // A bit blit plays only the listed operations; one that takes no source is played without
+    // the bitmap the record may carry.
+    const std::optional<std::uint32_t> rop = RecordRop(r);
+    if (type == EMR_BITBLT && std::find(std::begin(kBitBltOps), std::end(kBitBltOps), *rop) == std::end(kBitBltOps))
+        return;
     std::vector<std::uint8_t> alpha;
     if (type == EMR_STRETCHDIBITS || type == EMR_SETDIBITSTODEVICE) {
+        const std::int64_t xs = r.I32(32), ys = r.I32(36), cxs = r.I32(40), cys = r.I32(44);
+        const double w = type == EMR_STRETCHDIBITS ? r.I32(72) : static_cast<double>(cxs);
+        const double h = type == EMR_STRETCHDIBITS ? r.I32(76) : static_cast<double>(cys);
+        if (rop && !Uses(*rop, kSource)) return BlitWithoutSource(r.I32(24), r.I32(28), w, h, *rop);
         const std::size_t fixed = type == EMR_STRETCHDIBITS ? 80 : 76;
         // A copy onto the page: the fourth byte of 32-bit pixels is no alpha here (many writers
         // leave it 0), so the picture is opaque.
         const platform::Dib dib = ReadRecordDib(r, fixed, r.U32(48), r.U32(52), r.U32(56), r.U32(60));
-        const std::int64_t xs = r.I32(32), ys = r.I32(36), cxs = r.I32(40), cys = r.I32(44);
         // Source rows count from the bottom of the bitmap in these records.
-        const platform::Dib part = Crop(dib, xs, dib.Height() - ys - cys, cxs, cys);
-        const double w = type == EMR_STRETCHDIBITS ? r.I32(72) : static_cast<double>(cxs);
-        const double h = type == EMR_STRETCHDIBITS ? r.I32(76) : static_cast<double>(cys);
+        platform::Dib part = Crop(dib, xs, dib.Height() - ys - cys, cxs, cys);
+        if (rop) Paint(part, *rop);
         Image(part, alpha, r.I32(24), r.I32(28), w, h, -1);
         return;
     }
     const double x = r.I32(24), y = r.I32(28), w = r.I32(32), h = r.I32(36);
     const std::uint32_t cbBmi = r.U32(88);
-    // The records that carry a raster operation: a bit blit plays only the listed ones, and an
-    // operation that takes no source is played without the bitmap the record may carry.
-    if (type == EMR_BITBLT || type == EMR_STRETCHBLT || type == EMR_MASKBLT) {
-        const std::uint32_t rop = r.U32(40);
-        if (type == EMR_BITBLT && std::find(std::begin(kBitBltOps), std::end(kBitBltOps), rop) == std::end(kBitBltOps))
-            return;
-        if (cbBmi == 0 || !UsesSource(rop)) return BlitWithoutSource(r, rop);
+    if (rop) {
+        if (cbBmi == 0 || !Uses(*rop, kSource)) return BlitWithoutSource(x, y, w, h, *rop);
     } else if (cbBmi == 0) {
         // Transparent and alpha blits without a bitmap fill their rectangle with the brush.
         const PointD corners[] = {{x, y}, {x + w, y}, {x + w, y + h}, {x, y + h}};
@@ -665,24 +705,20 @@ void TEMWParser::Blit(const Record &r, std::uint32_t type) {
                     alpha[static_cast<std::size_t>(row) * part.Width() + col] = 0;
             }
     }
+    if (rop) Paint(part, *rop);
     Image(part, alpha, x, y, w, h, transparent);
 }
 
-void TEMWParser::BlitWithoutSource(const Record &r, std::uint32_t rop) {
-    // Black, white and the brush paint the rectangle; the operations that mix with the
-    // destination (inverting it, or a source that is not there) leave it as it is.
-    std::uint32_t color = 0;
-    if (rop == BLACKNESS) color = 0;
-    else if (rop == WHITENESS) color = 0xFFFFFF;
-    else if (rop == PATCOPY && !dc_.Brush().null) color = dc_.Brush().color;
-    else return;
-    const double x = r.I32(24), y = r.I32(28), w = r.I32(32), h = r.I32(36);
+void TEMWParser::BlitWithoutSource(double x, double y, double w, double h, std::uint32_t rop) {
+    // The operations that read the destination (inverting or keeping it) or a source that is not
+    // there leave the page as it is, and so does a null brush; the others paint one colour.
+    if (Uses(rop, kDestination) || Uses(rop, kSource) || (Uses(rop, kPattern) && dc_.Brush().null)) return;
     if (w == 0 || h == 0) return;
     const PointD corners[] = {{x, y}, {x + w, y}, {x + w, y + h}, {x, y + h}};
     page_.NewPath();
     Figure(corners, false);
     page_.ClosePath();
-    WriteFill(color);
+    WriteFill(Rop3(rop, dc_.Brush().color, 0, 0));
     page_.Fill();
 }
 

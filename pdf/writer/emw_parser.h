@@ -77,8 +77,11 @@ private:
     void Image(const platform::Dib &dib, const std::vector<std::uint8_t> &alpha, double x, double y, double w,
                double h, int transparent);
     void Blit(const Record &r, std::uint32_t type);
-    // A blit's destination painted by a raster operation that takes no source bitmap.
-    void BlitWithoutSource(const Record &r, std::uint32_t rop);
+    // Makes the part of a blit's bitmap what the raster operation paints with the brush's colour
+    // (left as it is when the operation reads the destination); emptied when nothing is painted.
+    void Paint(platform::Dib &part, std::uint32_t rop) const;
+    // A blit's destination (logical units) painted by a raster operation that takes no source bitmap.
+    void BlitWithoutSource(double x, double y, double w, double h, std::uint32_t rop);
     // The rectangle's path (logical corners, any order): a "re" when the transform keeps axes.
     void RectanglePath(double left, double top, double right, double bottom);
 

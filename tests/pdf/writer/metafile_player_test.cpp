@@ -222,10 +222,12 @@ TEST(MetafilePlayer, BadRecordsAreSkippedAndTheRestPlays) {
     EXPECT_EQ(p.Ops(), "re B");
 }
 
-// A 2 x 2 bitmap record at (10, 10) stretched to 40 x 20, by StretchDIBits or a blit that takes
-// at40 at offset 40 (TransparentBlt's colour, AlphaBlend's blend function). The bitmap is red at
-// the top left and green at the bottom right, or the packed DIB given.
-Emf WithBitmap(std::uint32_t type, std::uint32_t at40 = 0x0000FF, std::vector<std::uint8_t> packed = {}) {
+// A 2 x 2 bitmap record at (10, 10) stretched to 40 x 20, by StretchDIBits (with the operation
+// dibitsRop) or a blit that takes at40 at offset 40 (the operation, TransparentBlt's colour,
+// AlphaBlend's blend function; a mask blit has no mask). The bitmap is red at the top left and
+// green at the bottom right, or the packed DIB given.
+Emf WithBitmap(std::uint32_t type, std::uint32_t at40 = 0x0000FF, std::vector<std::uint8_t> packed = {},
+               std::uint32_t dibitsRop = SRCCOPY) {
     if (packed.empty()) {
         platform::Dib dib;
         dib.NewImage(2, 2, platform::dfTrueColor);
@@ -234,20 +236,21 @@ Emf WithBitmap(std::uint32_t type, std::uint32_t at40 = 0x0000FF, std::vector<st
         packed = platform::SavePackedDib(dib);
     }
     Emf e;
-    const std::uint32_t fixed = type == EMR_STRETCHDIBITS ? 80 : 108;
+    const std::uint32_t fixed = type == EMR_STRETCHDIBITS ? 80 : type == EMR_MASKBLT ? 128 : 108;
     e.Put(type);
     e.Put(fixed + static_cast<std::uint32_t>(packed.size()));
     for (int i = 0; i < 4; ++i) e.Put(0);
     if (type == EMR_STRETCHDIBITS) {
         for (std::int64_t v : {10, 10, 0, 0, 2, 2}) e.Put(static_cast<std::uint32_t>(v));
-        for (std::uint32_t v : {fixed, 40u, fixed + 40, static_cast<std::uint32_t>(packed.size()) - 40, 0u, std::uint32_t{SRCCOPY}, 40u, 20u})
-            e.Put(v);
+        const std::uint32_t bits = static_cast<std::uint32_t>(packed.size()) - 40;
+        for (std::uint32_t v : {fixed, 40u, fixed + 40, bits, 0u, dibitsRop, 40u, 20u}) e.Put(v);
     } else {
         for (std::int64_t v : {std::int64_t{10}, std::int64_t{10}, std::int64_t{40}, std::int64_t{20}, std::int64_t{at40}, std::int64_t{0}, std::int64_t{0}})
             e.Put(static_cast<std::uint32_t>(v));
         for (int i = 0; i < 6; ++i) e.Put(i == 0 || i == 3 ? 0x3F800000u : 0u);  // identity
         for (std::uint32_t v : {0u, 0u, fixed, 40u, fixed + 40, static_cast<std::uint32_t>(packed.size()) - 40, 2u, 2u})
             e.Put(v);
+        for (std::uint32_t at = 108; at < fixed; at += 4) e.Put(0);
     }
     e.body.insert(e.body.end(), packed.begin(), packed.end());
     return e;
@@ -732,6 +735,97 @@ TEST(MetafilePlayer, OneBitBitmapsBecomeFaxImages) {
         ASSERT_FALSE(page.empty()) << "mutool (mupdf-tools) missing";
         EXPECT_GT(page.at(20, 15), 200) << c.name;
         EXPECT_NEAR(page.at(40, 15), c.gray, 25) << c.name;
+    }
+}
+
+// The raster operation of each blit that carries a bitmap, drawn over a grey (96) ground: one
+// that leaves the destination out is computed from the bitmap and the brush; one that mixes the
+// bitmap with the destination is a plain copy; keeping the destination draws nothing.
+TEST(MetafilePlayer, BlitsPaintTheirRasterOperations) {
+    // Columns of 192 and 64 grey; one bit: white and black.
+    platform::Dib grey, oneBit;
+    grey.NewImage(2, 2, platform::dfTrueColor);
+    const std::vector<std::uint32_t> blackWhite = {0, 0xFFFFFF};
+    oneBit.NewImage(2, 2, platform::dfBlackWhite, &blackWhite);
+    for (int row = 0; row < 2; ++row) {
+        grey.SetPixel(0, row, 0xC0C0C0);
+        grey.SetPixel(1, row, 0x404040);
+        oneBit.SetPixel(0, row, 0xFFFFFF);
+    }
+    struct RopCase {
+        const char *name;
+        std::uint32_t type, rop;
+        std::uint32_t brush;  // a stock object
+        const platform::Dib &dib;
+        int left, right;     // the two columns' grey drawn
+        std::string filter;  // the image's, when one is drawn
+    };
+    const std::uint32_t kPsx = 0x003C004A;  // pattern XOR source
+    const std::vector<RopCase> cases = {
+        {"bit blit, source inverted", EMR_BITBLT, NOTSRCCOPY, GRAY_BRUSH, grey, 63, 191, ""},
+        {"stretch blit, source inverted", EMR_STRETCHBLT, NOTSRCCOPY, GRAY_BRUSH, grey, 63, 191, ""},
+        {"mask blit, source inverted", EMR_MASKBLT, NOTSRCCOPY, GRAY_BRUSH, grey, 63, 191, ""},
+        {"stretch-DIB, source inverted", EMR_STRETCHDIBITS, NOTSRCCOPY, GRAY_BRUSH, grey, 63, 191, ""},
+        {"bit blit, source and brush", EMR_BITBLT, MERGECOPY, GRAY_BRUSH, grey, 128, 0, ""},
+        {"stretch blit, source and brush", EMR_STRETCHBLT, MERGECOPY, GRAY_BRUSH, grey, 128, 0, ""},
+        {"mask blit, source and brush", EMR_MASKBLT, MERGECOPY, GRAY_BRUSH, grey, 128, 0, ""},
+        {"stretch-DIB, source and brush", EMR_STRETCHDIBITS, MERGECOPY, GRAY_BRUSH, grey, 128, 0, ""},
+        {"stretch blit, brush XOR source: any operation free of the destination", EMR_STRETCHBLT, kPsx, GRAY_BRUSH,
+         grey, 64, 192, ""},
+        {"bit blit, blackness", EMR_BITBLT, BLACKNESS, GRAY_BRUSH, grey, 0, 0, ""},
+        {"stretch-DIB, blackness", EMR_STRETCHDIBITS, BLACKNESS, GRAY_BRUSH, grey, 0, 0, ""},
+        {"stretch blit, whiteness", EMR_STRETCHBLT, WHITENESS, GRAY_BRUSH, grey, 255, 255, ""},
+        {"stretch-DIB, whiteness", EMR_STRETCHDIBITS, WHITENESS, GRAY_BRUSH, grey, 255, 255, ""},
+        {"mask blit, the brush", EMR_MASKBLT, PATCOPY, GRAY_BRUSH, grey, 128, 128, ""},
+        {"stretch-DIB, the brush", EMR_STRETCHDIBITS, PATCOPY, GRAY_BRUSH, grey, 128, 128, ""},
+        {"stretch-DIB, a null brush paints nothing", EMR_STRETCHDIBITS, PATCOPY, NULL_BRUSH, grey, 96, 96, ""},
+        {"bit blit, source and a null brush paint nothing", EMR_BITBLT, MERGECOPY, NULL_BRUSH, grey, 96, 96, ""},
+        {"bit blit, destination kept", EMR_BITBLT, DSTCOPY, GRAY_BRUSH, grey, 96, 96, ""},
+        {"stretch blit, destination kept", EMR_STRETCHBLT, DSTCOPY, GRAY_BRUSH, grey, 96, 96, ""},
+        {"mask blit, destination kept", EMR_MASKBLT, DSTCOPY, GRAY_BRUSH, grey, 96, 96, ""},
+        {"stretch-DIB, destination kept", EMR_STRETCHDIBITS, DSTCOPY, GRAY_BRUSH, grey, 96, 96, ""},
+        {"bit blit, copy", EMR_BITBLT, SRCCOPY, GRAY_BRUSH, grey, 192, 64, ""},
+        {"stretch blit, copy", EMR_STRETCHBLT, SRCCOPY, GRAY_BRUSH, grey, 192, 64, ""},
+        {"mask blit, copy", EMR_MASKBLT, SRCCOPY, GRAY_BRUSH, grey, 192, 64, ""},
+        {"stretch-DIB, copy", EMR_STRETCHDIBITS, SRCCOPY, GRAY_BRUSH, grey, 192, 64, ""},
+        {"stretch-DIB, its own code for the copy", EMR_STRETCHDIBITS, 0x00B8074A, GRAY_BRUSH, grey, 192, 64, ""},
+        {"bit blit, source XOR destination: a plain copy", EMR_BITBLT, SRCINVERT, GRAY_BRUSH, grey, 192, 64, ""},
+        {"stretch-DIB, source XOR destination: a plain copy", EMR_STRETCHDIBITS, SRCINVERT, GRAY_BRUSH, grey, 192, 64,
+         ""},
+        {"one bit inverted stays a fax image", EMR_STRETCHDIBITS, NOTSRCCOPY, GRAY_BRUSH, oneBit, 0, 255,
+         "/CCITTFaxDecode"},
+        {"one bit and the brush: its two colours computed", EMR_BITBLT, MERGECOPY, GRAY_BRUSH, oneBit, 128, 0,
+         "/FlateDecode"},
+    };
+    for (const RopCase &c : cases) {
+        Emf e;
+        e.Rec(EMR_CREATEBRUSHINDIRECT, {1, BS_SOLID, 0x606060, 0}).Rec(EMR_SELECTOBJECT, {1});
+        e.Rec(EMR_SELECTOBJECT, {kStock | NULL_PEN}).Rec(EMR_RECTANGLE, {0, 0, 100, 60});
+        e.Rec(EMR_SELECTOBJECT, {kStock | c.brush});
+        const Emf blit = WithBitmap(c.type, c.rop, platform::SavePackedDib(c.dib), c.rop);
+        e.body.insert(e.body.end(), blit.body.begin(), blit.body.end());
+        MemoryDocument m;
+        m.doc.Resolution = 96;
+        m.doc.BeginDoc();
+        const std::vector<std::uint8_t> bytes = e.Bytes();
+        TEMWParser player(*m.doc.CurrentPage());
+        player.LoadMetafile(bytes);
+        EXPECT_EQ(player.Execute(), 0) << c.name;
+        m.doc.EndDoc();
+        const std::string pdf = m.Bytes();
+        if (!c.filter.empty()) {
+            EXPECT_NE(pdf.find(c.filter), std::string::npos) << c.name;
+        }
+        testsupport::TempDir temp;
+        const std::string file = (temp.path() / "rop.pdf").string();
+        std::ofstream(file, std::ios::binary) << pdf;
+        EXPECT_TRUE(writertest::QpdfCheck(file)) << c.name;
+        // At 96 DPI a canvas unit is a pixel: the blit covers (10, 10) to (50, 30).
+        const testsupport::GrayImage page = testsupport::RenderWithMupdf(file, 1, 96, temp.path());
+        ASSERT_FALSE(page.empty()) << "mutool (mupdf-tools) missing";
+        EXPECT_NEAR(page.at(20, 15), c.left, 8) << c.name;
+        EXPECT_NEAR(page.at(40, 15), c.right, 8) << c.name;
+        EXPECT_NEAR(page.at(70, 15), 96, 8) << c.name;
     }
 }
 
