@@ -82,8 +82,9 @@ TEST(ImageReadbackTest, QtReadsOurFilteredRowsExactly) {
         QImage img;
         ASSERT_TRUE(img.loadFromData(reinterpret_cast<const uchar *>(png.data()), static_cast<int>(png.size()), "PNG"));
         expectSamePixels(img.convertToFormat(QImage::Format_ARGB32), image);
-        if (withAlpha)
+        if (withAlpha) {
             EXPECT_EQ(qAlpha(img.pixel(5, 9)), mask.Row(9)[5 * 4]);
+        }
     }
 }
 
