@@ -108,7 +108,8 @@ bool moveToTrash(const std::string &path)
 // Runs an import on a thread of its own and waits for it in an event loop that paints but takes
 // no input, so no other command starts meanwhile; its exception comes back here. One still
 // copying after half a second shows its progress in a modal dialog whose Cancel stops it.
-void RunImportWithProgress(QWidget *parent, TImportProgress &progress, const std::function<void()> &work)
+void RunImportWithProgress(QWidget *parent, const QString &text, TImportProgress &progress,
+                           const std::function<void()> &work)
 {
     QEventLoop loop;
     std::exception_ptr failure;
@@ -125,8 +126,7 @@ void RunImportWithProgress(QWidget *parent, TImportProgress &progress, const std
     QTimer::singleShot(kImportProgressDelayMs, &loop, &QEventLoop::quit);
     loop.exec(QEventLoop::ExcludeUserInputEvents);
     if (!finished) {
-        QProgressDialog dialog(QStringLiteral("Dateien werden eingefügt …"), QStringLiteral("Abbrechen"), 0,
-                               kImportProgressSteps, parent);
+        QProgressDialog dialog(text, QStringLiteral("Abbrechen"), 0, kImportProgressSteps, parent);
         dialog.setObjectName(QStringLiteral("ImportProgress"));
         dialog.setWindowTitle(QStringLiteral("Einfügen"));
         dialog.setWindowModality(Qt::ApplicationModal);
@@ -251,10 +251,15 @@ QString DeleteQuestion(const QStringList &names, bool forGood)
     const bool one = names.size() == 1;
     const QString subject = one ? QStringLiteral("Datei „") + ui::HtmlQuote(names.front()) + QStringLiteral("“")
                                 : QString::number(names.size()) + QStringLiteral(" Dateien");
-    if (!forGood) return subject + QStringLiteral("<br><b> In den Papierkorb verschieben?");
-    return subject + QStringLiteral("<br><b> Wirklich löschen?</b><br>Kein Papierkorb möglich: ") +
+    if (!forGood) return subject + QStringLiteral("<br><b>In den Papierkorb verschieben?");
+    return subject + QStringLiteral("<br><b>Wirklich löschen?</b><br>Kein Papierkorb möglich: ") +
            (one ? QStringLiteral("Die Datei wird") : QStringLiteral("Die Dateien werden")) +
            QStringLiteral(" endgültig gelöscht.");
+}
+
+QString PasteProgressText(std::size_t count)
+{
+    return count == 1 ? QStringLiteral("Datei wird eingefügt …") : QStringLiteral("Dateien werden eingefügt …");
 }
 
 QString RenameFailureText(int error)
@@ -362,7 +367,7 @@ void TFileCommands::Import(const std::vector<std::string> &entries)
         const TDownloadRunner runner = services_.download ? services_.download : TDownloadRunner(RunDownloadProgram);
         // A full disk costs the copy's retries with their pauses: the window keeps painting meanwhile.
         TImportProgress progress;
-        RunImportWithProgress(host_.Window(), progress,
+        RunImportWithProgress(host_.Window(), PasteProgressText(entries.size()), progress,
                               [&] { name = ImportFiles(entries, folder, runner, &failures, &progress); });
     }
     if (!name.empty()) {

@@ -128,6 +128,9 @@ QString RenameFileUnique(const QString &folder, const QString &oldName, const QS
 // no trash can take them, so they are deleted for good and the question says so.
 QString DeleteQuestion(const QStringList &names, bool forGood);
 
+// The paste progress dialog's text for a paste of count entries.
+QString PasteProgressText(std::size_t count);
+
 // Why a file could not be renamed, for the message box: a German sentence for an error number.
 QString RenameFailureText(int error);
 

@@ -5,6 +5,7 @@
 #include "foundation/running_unit.h"
 #include "foundation/string_list_ex.h"
 #include "foundation/worker_thread_pool.h"
+#include "platform/clock.h"
 #include "platform/folders.h"
 #include "platform/process.h"
 #include "platform/qt/file_url.h"
@@ -33,6 +34,10 @@ constexpr int ShellThreads = 5;
 constexpr int DesktopQueryWaitMs = 2000;
 constexpr int FileManagerCallWaitMs = 2000;
 constexpr quint32 KeysymControlR = 0xFFE4;  // X11's right Control key
+// The desktop's opener stays as long as some programs it starts (a terminal program until its
+// terminal is closed) and then ends with their status. One still running this long after its
+// start has started the program; how it ends later says nothing about the open.
+constexpr platform::Clock::Duration OpenerStartedAfter{2000};
 
 constexpr const char *UrlPrefixes[] = {"HTTP:",     "HTTPS:", "FTP:",    "TELNET:", "GOPHER:", "PROSPERO:",
                                        "NNTP:",     "WAIS:",  "MAILTO:", "NEWS:",   "WWW.",    "FTP."};
@@ -86,10 +91,11 @@ public:
         ProgramEnded ended;
         if (opener) {
             // The opener starts, then finds no program for the type and ends: its exit status is
-            // the only word of that. A program of the user's own ends when the user closes it, so
-            // only its start is looked at.
-            ended = [failed = failed_, program, fileName = fileName_](int exitCode) {
-                if (exitCode != 0)
+            // the only word of that, when it comes soon. A program of the user's own ends when the
+            // user closes it, so only its start is looked at.
+            ended = [failed = failed_, program, fileName = fileName_,
+                     startedAt = platform::clock().now()](int exitCode) {
+                if (exitCode != 0 && platform::clock().now() - startedAt < OpenerStartedAfter)
                     reportFailure(failed, program, fileName, OpenFailureText(fileName, exitCode));
             };
         }

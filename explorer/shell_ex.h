@@ -142,7 +142,8 @@ QString ProgramOfExecLine(const QString &exec);
 // The message box text for a program that could not be started for a file.
 QString StartFailureText(const QString &program, const QString &fileName);
 // The message box text for the desktop's opener ending with exitCode for a file (its documented
-// codes: 2 no such file, 3 no program for the type, 4 the program failed).
+// codes: 2 no such file, 3 no program for the type, 4 the program failed). Shown only for an
+// opener that ends within 2 s: one that runs longer has started its program.
 QString OpenFailureText(const QString &fileName, int exitCode);
 
 // The unit's ShellOpen (false, doing nothing, when no unit runs).

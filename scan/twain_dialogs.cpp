@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <thread>
 
 #include "platform/scope_exit.h"
@@ -27,6 +28,12 @@ QWidget *ParentOf(platform::twain::TW_HANDLE parent) { return static_cast<QWidge
 
 // A page read sooner than this shows no progress window.
 constexpr int kShowAfterMs = 300;
+constexpr int kBarSteps = 100;
+
+// The bar's value when done of the run's pageCount pages are read.
+int BarValue(double done, int pageCount) {
+    return static_cast<int>(std::lround(std::clamp(done / pageCount, 0.0, 1.0) * kBarSteps));
+}
 
 // The scanner's own English mode names, shown in German; names not listed are shown as they come.
 struct ModeName {
@@ -170,17 +177,25 @@ void TTwainDialogs::RunTransfer(platform::twain::TW_HANDLE parent, bool showProg
     if (showProgress) {
         ShowProgress(parent);
         ShowCount(std::max(job.page, received_ + 1));
+        // A feeder brings pages until it runs dry: no share of the run is known, and the bar
+        // only shows that the scan goes on. A run of known length shows its share read.
+        pageCount_ = job.pageCount;
+        const bool busy = pageCount_ <= 0;
+        if (!cancelled_)
+            progress_->setRange(0, busy ? 0 : kBarSteps);
         // A quick single page shows nothing; once a feeder brings a second one, the run is
         // long enough to be seen.
         if (!cancelled_ && job.page > 1)
             progress_->show();
         else if (!cancelled_)
             progress_->setValue(0);
-        QObject::connect(&update, &QTimer::timeout, [&] {
-            if (!cancelled_)
-                progress_->setValue(static_cast<int>(job.progress() * 100));
-        });
-        update.start(100);
+        if (!busy) {
+            QObject::connect(&update, &QTimer::timeout, [&] {
+                if (!cancelled_)
+                    progress_->setValue(BarValue(job.page - 1 + job.progress(), pageCount_));
+            });
+            update.start(100);
+        }
     }
     if (cancelled_)
         job.cancel();
@@ -195,20 +210,22 @@ void TTwainDialogs::RunTransfer(platform::twain::TW_HANDLE parent, bool showProg
 void TTwainDialogs::PageReceived(int pages) {
     received_ = pages;
     ShowCount(pages);
-    if (!progress_ || cancelled_ || !progress_->isVisible())
+    if (!progress_ || cancelled_)
         return;
+    // The bar is set on its own, since the dialog's setValue would run events here.
+    if (auto *bar = progress_->findChild<QProgressBar *>(); bar && pageCount_ > 0)
+        bar->setValue(BarValue(pages, pageCount_));
     // The page is stored and the next one started before events run again: painted now, the
-    // count and the full bar are seen while that happens. The bar is set on its own, since the
-    // dialog's setValue would run events here.
-    if (auto *bar = progress_->findChild<QProgressBar *>())
-        bar->setValue(bar->maximum());
-    progress_->repaint();
+    // count is seen while that happens.
+    if (progress_->isVisible())
+        progress_->repaint();
 }
 
 void TTwainDialogs::TransfersEnded() {
     progress_.reset();
     cancelled_ = false;
     received_ = 0;
+    pageCount_ = 0;
 }
 
 QString ReceivedPagesText(int received) {

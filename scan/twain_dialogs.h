@@ -12,7 +12,8 @@ class QProgressDialog;
 
 // The source manager's dialogs on the Qt side: the list of scanners to choose from, the source
 // dialog (mode, resolution, flatbed or feeder) and the progress of the run: one window from the
-// first page to the source's end, with the page being read, the pages received and a cancel button.
+// first page to the source's end, with the page being read, the pages received, a bar (busy while
+// a feeder may bring more pages) and a cancel button.
 // The scan run installs it with platform::twain::SetTwainHost for as long as it runs.
 namespace scan {
 
@@ -42,6 +43,7 @@ private:
     const platform::twain::TransferJob *job_ = nullptr;  // the page being read, if any
     bool cancelled_ = false;  // pressed between two pages: the next page is cancelled at once
     int received_ = 0;
+    int pageCount_ = 0;  // the run's pages when known; 0: a feeder's, shown by a busy bar
 };
 
 // The texts of the dialogs.

@@ -140,6 +140,7 @@ struct Source {
     int pagesReceived = 0;   // read whole since the source was enabled
     SANE_Parameters params{};
     double xDpi = 0, yDpi = 0;  // read before the frame starts: backends refuse options while scanning
+    bool feeding = false;       // the frame comes from the feeder; read then as well
     std::deque<TW_UINT16> messages;
     SourceSettings dialog;
     unsigned dialogTicket = 0;  // answers of a dialog that is no longer current are dropped
@@ -428,6 +429,15 @@ public:
         return false;
     }
 
+    // The run's page count when it is known: a flatbed's run is the page being read; a feeder's
+    // is open until it runs dry, unless the application set a transfer count.
+    int KnownPageCount() const {
+        const Source &s = *source;
+        if (!s.feeding)
+            return s.pagesReceived + 1;
+        return s.transfersLeft > 0 ? s.pagesReceived + s.transfersLeft : 0;
+    }
+
     bool FeederEnabled() const {
         std::string name;
         return source->options->GetString("source", name) && IsFeederSource(name);
@@ -545,6 +555,7 @@ public:
         SaneOptions &o = *s.options;
         o.GetNumber(o.Has("x-resolution") ? "x-resolution" : "resolution", s.xDpi);
         o.GetNumber(o.Has("y-resolution") ? "y-resolution" : "resolution", s.yDpi);
+        s.feeding = FeederEnabled();
         const SaneOwnAllocations own;
         SANE_Status st = fn().start(s.handle);
         if (st == SANE_STATUS_GOOD)
@@ -624,6 +635,7 @@ public:
         };
         job.progress = [&] { return std::min(1.0, static_cast<double>(done) / static_cast<double>(expected)); };
         job.page = s.pagesReceived + 1;
+        job.pageCount = KnownPageCount();
         Host().RunTransfer(parent, s.indicators, job);
         // A backend that reads in a thread of its own may end a cancelled read as if the page
         // were over: the page is cancelled whatever the read said, never half a page.

@@ -29,6 +29,7 @@ struct TransferJob {
     std::function<void()> cancel;       // from the program's thread: makes run() end soon
     std::function<double()> progress;   // share read, 0 to 1; any thread
     int page = 0;                       // this page's number since the source was enabled, from 1
+    int pageCount = 0;                  // the run's pages when known (a flatbed's one); 0: a feeder's, open
 };
 
 // What the source manager asks of the program it runs in. The plain host shows nothing: it keeps

@@ -453,7 +453,7 @@ TEST_F(DocExplorerTest, KeysReachTheCommandsAndTypingFindsANameInAnyCase) {
     dialogs.answer = false;
     QTest::keyClick(tree, Qt::Key_Delete);
     ASSERT_EQ(dialogs.questions.size(), 1) << "Delete in the list asks first";
-    EXPECT_EQ(dialogs.questions[0], "Datei „Rechnung.pdf“<br><b> In den Papierkorb verschieben?");
+    EXPECT_EQ(dialogs.questions[0], "Datei „Rechnung.pdf“<br><b>In den Papierkorb verschieben?");
     EXPECT_TRUE(fs::exists(docsRoot() / "Rechnung.pdf"));
     // Ctrl+X deletes too; this time the answer is yes.
     dialogs.answer = true;

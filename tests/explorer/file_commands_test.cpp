@@ -503,7 +503,7 @@ TEST_F(FileCommandsTest, DeleteRemovesOnlyTheRowsWhoseFileIsGone)
 
     dialogs.answer = false;
     commands.Delete();
-    EXPECT_EQ(dialogs.questions, QStringList{"3 Dateien<br><b> In den Papierkorb verschieben?"});
+    EXPECT_EQ(dialogs.questions, QStringList{"3 Dateien<br><b>In den Papierkorb verschieben?"});
     EXPECT_TRUE(tried.empty());
     EXPECT_EQ(w.rows().size(), 4);
 
@@ -538,21 +538,33 @@ TEST_F(FileCommandsTest, DeleteRemovesOnlyTheRowsWhoseFileIsGone)
     EXPECT_EQ(w.rows(), QStringList{"sub/"});
 }
 
-TEST(DeleteQuestion, NamesOneFileAndCountsMore)
+// The texts that name or count files say one file in the singular; a bold line starts with its
+// first word.
+TEST(FileTexts, OneFileInTheSingularMoreInThePlural)
 {
     const struct {
         QStringList names;
         bool forGood;
         QString question;
-    } cases[] = {
-        {{"a.pdf"}, false, "Datei „a.pdf“<br><b> In den Papierkorb verschieben?"},
-        {{"a.pdf", "b.txt", "c.pdf"}, false, "3 Dateien<br><b> In den Papierkorb verschieben?"},
+    } questions[] = {
+        {{"a.pdf"}, false, "Datei „a.pdf“<br><b>In den Papierkorb verschieben?"},
+        {{"a.pdf", "b.txt", "c.pdf"}, false, "3 Dateien<br><b>In den Papierkorb verschieben?"},
         {{"<i>.pdf"}, true,
-         "Datei „&lt;i&gt;.pdf“<br><b> Wirklich löschen?</b><br>Kein Papierkorb möglich: Die Datei wird endgültig gelöscht."},
+         "Datei „&lt;i&gt;.pdf“<br><b>Wirklich löschen?</b><br>Kein Papierkorb möglich: Die Datei wird endgültig gelöscht."},
         {{"a.pdf", "b.txt", "c.pdf"}, true,
-         "3 Dateien<br><b> Wirklich löschen?</b><br>Kein Papierkorb möglich: Die Dateien werden endgültig gelöscht."},
+         "3 Dateien<br><b>Wirklich löschen?</b><br>Kein Papierkorb möglich: Die Dateien werden endgültig gelöscht."},
     };
-    for (const auto &c : cases) EXPECT_EQ(explorer::DeleteQuestion(c.names, c.forGood), c.question);
+    for (const auto &c : questions) EXPECT_EQ(explorer::DeleteQuestion(c.names, c.forGood), c.question);
+
+    const struct {
+        std::size_t count;
+        QString text;
+    } pastes[] = {
+        {1, "Datei wird eingefügt …"},
+        {2, "Dateien werden eingefügt …"},
+        {12, "Dateien werden eingefügt …"},
+    };
+    for (const auto &c : pastes) EXPECT_EQ(explorer::PasteProgressText(c.count), c.text) << c.count;
 }
 
 // Delete moves to the trash; only the files no trash takes are deleted for good, after the
@@ -579,7 +591,7 @@ TEST_F(FileCommandsTest, DeleteMovesToTheTrashAndAsksBeforeDeletingForGood)
     w.select({"a.pdf"});
     w.focus("a.pdf");
     commands.Delete();
-    EXPECT_EQ(dialogs.questions, QStringList{"Datei „a.pdf“<br><b> In den Papierkorb verschieben?"});
+    EXPECT_EQ(dialogs.questions, QStringList{"Datei „a.pdf“<br><b>In den Papierkorb verschieben?"});
     EXPECT_TRUE(fs::exists(trashFolder / "a.pdf"));
     EXPECT_EQ(removed, 0);
     EXPECT_EQ(w.rows(), (QStringList{"sub/", "b.txt", "c.pdf"}));
@@ -602,7 +614,7 @@ TEST_F(FileCommandsTest, DeleteMovesToTheTrashAndAsksBeforeDeletingForGood)
     explorer::TFileCommands(w, declining).Delete();
     ASSERT_EQ(dialogs.questions.size(), 2);
     EXPECT_EQ(dialogs.questions[1],
-              "Datei „b.txt“<br><b> Wirklich löschen?</b><br>Kein Papierkorb möglich: Die Datei wird endgültig gelöscht.");
+              "Datei „b.txt“<br><b>Wirklich löschen?</b><br>Kein Papierkorb möglich: Die Datei wird endgültig gelöscht.");
     EXPECT_TRUE(fs::exists(trashFolder / "c.pdf"));
     EXPECT_TRUE(fs::exists(docs + "b.txt"));
     EXPECT_EQ(removed, 0);

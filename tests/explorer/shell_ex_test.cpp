@@ -1,6 +1,7 @@
 #include "explorer/shell_ex.h"
 #include "explorer/shell_ex_dlg.h"
 
+#include "platform/clock.h"
 #include "support/test_support.h"
 #include "ui/html_escape.h"
 #include "ui/html_label.h"
@@ -12,6 +13,7 @@
 #include <QKeyEvent>
 #include <QListWidget>
 #include <QPushButton>
+#include <QThread>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -145,6 +147,9 @@ TEST(ShellEx, AnOpenerThatFindsNoProgramIsReportedInTheMessageBox) {
     const std::string path = (dir / "bin").string() + ":" + std::getenv("PATH");
     testsupport::ScopedEnv onPath{"PATH", path.c_str()};
 
+    // Virtual time stands still: the stub's quick end is seen as quick however busy the machine.
+    platform::ManualClock clock;
+    platform::ScopedClock useClock(clock);
     TShellEx shell(std::make_shared<SystemLauncher>(), [](const QString &) { return QString(); });
     QString shown;
     QTimer poll;
@@ -173,6 +178,92 @@ TEST(ShellEx, AnOpenerThatFindsNoProgramIsReportedInTheMessageBox) {
     for (const auto &c : cases)
         EXPECT_EQ(OpenFailureText("/docs/a&b.pdf", c.code),
                   "<b>Nicht geöffnet:</b><br>" + ui::HtmlQuote("/docs/a&b.pdf") + "<br>" + QString::fromUtf8(c.reason));
+}
+
+// Starts programs for real and tells when a started one has ended and its end was dealt with.
+class ObservedLauncher : public ProcessLauncher {
+public:
+    bool Start(const QString &program, const QStringList &args, ProgramEnded ended) override {
+        return real_.Start(program, args, [this, ended = std::move(ended)](int exitCode) {
+            if (ended)
+                ended(exitCode);
+            std::lock_guard guard(mutex_);
+            ++ends_;
+            changed_.notify_all();
+        });
+    }
+    bool waitForEnds(int count) {
+        std::unique_lock lock(mutex_);
+        return changed_.wait_for(lock, std::chrono::seconds(60), [&] { return ends_ >= count; });
+    }
+
+private:
+    SystemLauncher real_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    int ends_ = 0;
+};
+
+// The desktop's opener stays while a terminal program it started runs (vim until its terminal is
+// closed), then ends with a status that says nothing about the open: only an opener that fails
+// within 2 s of its start is reported. The stub opener ends with 4 once the test lets it, after
+// moving the virtual clock on.
+TEST(ShellEx, OnlyAnOpenerThatFailsSoonIsReported) {
+    testsupport::TempDir dir;
+    testsupport::writeFile(dir / "LK-ClientRoot/default/OpenFileEx.txt", "");
+    testsupport::ScopedEnv documents{"LARKSPAN_COMMON_DOCUMENTS", dir.path().c_str()};
+    const std::filesystem::path bin = dir / "bin", started = dir / "started", release = dir / "release";
+    std::filesystem::create_directories(bin);
+    const std::string path = bin.string() + ":" + std::getenv("PATH");
+    testsupport::ScopedEnv onPath{"PATH", path.c_str()};
+    platform::ManualClock clock;
+    platform::ScopedClock useClock(clock);
+    const auto launcher = std::make_shared<ObservedLauncher>();
+    TShellEx shell(launcher, [](const QString &) { return QString(); });
+    std::mutex mutex;
+    QStringList reported;
+    shell.SetStartFailureReport([&](const QString &, const QString &, const QString &text) {
+        std::lock_guard guard(mutex);
+        reported << text;
+    });
+
+    const struct {
+        const char *name;
+        bool waits;  // false: the stub ends with 4 at once
+        int runsMs;  // virtual time between the start and the end
+        bool reported;
+    } cases[] = {
+        {"fails at once", false, 0, true},
+        {"fails within 2 s", true, 1999, true},
+        {"still running 2 s after its start", true, 2000, false},
+    };
+    int ends = 0;
+    for (const auto &c : cases) {
+        std::filesystem::remove(started);
+        std::filesystem::remove(release);
+        const std::string stub =
+            c.waits ? "#!/bin/sh\ntouch '" + started.string() + "'\nwhile [ ! -e '" + release.string() +
+                          "' ]; do sleep 0.01; done\nexit 4\n"
+                    : std::string("#!/bin/sh\nexit 4\n");
+        testsupport::writeFile(bin / "xdg-open", stub);
+        std::filesystem::permissions(bin / "xdg-open", std::filesystem::perms::owner_all);
+        {
+            std::lock_guard guard(mutex);
+            reported.clear();
+        }
+        shell.ShellOpen("open", "/docs/notiz.txt", false);
+        if (c.waits) {
+            QDeadlineTimer deadline(std::chrono::seconds(60));
+            while (!std::filesystem::exists(started) && !deadline.hasExpired())
+                QThread::msleep(5);
+            ASSERT_TRUE(std::filesystem::exists(started)) << c.name << ": the opener did not start";
+            clock.advance(std::chrono::milliseconds(c.runsMs));
+            testsupport::writeFile(release, "");
+        }
+        ASSERT_TRUE(launcher->waitForEnds(++ends)) << c.name << ": the opener did not end";
+        std::lock_guard guard(mutex);
+        EXPECT_EQ(reported, c.reported ? QStringList{OpenFailureText("/docs/notiz.txt", 4)} : QStringList()) << c.name;
+    }
 }
 
 // A desktop entry's Exec line names the program only when it is the program and field codes;

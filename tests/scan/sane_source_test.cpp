@@ -293,8 +293,9 @@ TEST(SaneSource, FeederGivesTenPagesThenEnds) {
 // of the run already counts it; it goes when the source is disabled.
 class FeederDialogs : public scan::TTwainDialogs {
 public:
+    bool feeder = true;
     void ShowSourceDialog(TW_HANDLE, SourceSettings &settings, std::function<void(bool)> done) override {
-        settings.feeder = true;
+        settings.feeder = feeder;
         done(true);
     }
 };
@@ -319,6 +320,9 @@ TEST(SaneSource, FeederPagesAreCountedAsTheyArrive) {
         window = now;
         labels.push_back(now->labelText());
         titles.push_back(now->windowTitle());
+        // The feeder's page count is open until it runs dry: the bar is busy, never full.
+        EXPECT_EQ(now->minimum(), 0) << "page " << labels.size();
+        EXPECT_EQ(now->maximum(), 0) << "page " << labels.size();
         // From the second page on the run is long enough to be seen.
         EXPECT_TRUE(labels.size() < 2 || now->isVisible()) << "page " << labels.size();
     });
@@ -338,6 +342,31 @@ TEST(SaneSource, FlatbedGivesOnePage) {
     SaneCase c("");
     c.Scan(2, true);
     EXPECT_EQ(c.pages.size(), 1u);
+}
+
+// A flatbed run has one page, known from its start: the bar shows the share read, not a busy bar.
+TEST(SaneSource, AFlatbedRunShowsAFullBarAtItsPage) {
+    Watchdog watchdog(120);
+    SaneCase c("");
+    FeederDialogs dialogs;
+    dialogs.feeder = false;
+    SetTwainHost(&dialogs);
+    c.scanner.SetImageFormat(2);
+    c.scanner.SetShowUI(true);
+    ASSERT_TRUE(c.scanner.SourceManagerAvailable());
+    c.scanner.OpenSource();
+    int pages = 0;
+    c.scanner.Acquire(0, [&](platform::HGLOBAL, std::uint16_t, std::uint16_t, int) {
+        ++pages;
+        QProgressDialog *now = dialogs.Progress();
+        ASSERT_NE(now, nullptr);
+        EXPECT_EQ(now->minimum(), 0);
+        EXPECT_EQ(now->maximum(), 100);
+        EXPECT_EQ(now->value(), 100);
+    });
+    c.scanner.CloseSource();
+    c.scanner.UnloadSourceManager();
+    EXPECT_EQ(pages, 1);
 }
 
 TEST(SaneSource, JamEndsWithAnErrorAndNoHalfPage) {

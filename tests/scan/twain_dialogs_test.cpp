@@ -1,6 +1,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
+#include <QDeadlineTimer>
 #include <QDialogButtonBox>
 #include <QListWidget>
 #include <QProgressDialog>
@@ -189,7 +190,6 @@ TEST(TTwainDialogs, OneProgressWindowCountsTheRunsPages) {
     dialogs.PageReceived(2);
     EXPECT_EQ(one.window->labelText(), QStringLiteral("2 Seiten empfangen"));
     EXPECT_TRUE(one.window->isVisible());
-    EXPECT_EQ(one.window->value(), one.window->maximum()) << "the bar stops short of the received page";
 
     // Pressed while the second page is stored: no read runs, the third is cancelled at once.
     ButtonOf(one.window, scan::kCancelButton)->click();
@@ -204,6 +204,57 @@ TEST(TTwainDialogs, OneProgressWindowCountsTheRunsPages) {
     HeldPage again(1);
     EXPECT_EQ(ReadPage(dialogs, again, false).label, QStringLiteral("Seite 1 wird gescannt …"));
     EXPECT_FALSE(again.cancelled);
+}
+
+// The bar: busy while a feeder may still bring pages, since no share of an unknown count can be
+// shown (a full bar told the user the run was over); the run's share read once its page count is
+// known, full when its last page arrived.
+TEST(TTwainDialogs, TheBarIsBusyWhileThePageCountIsUnknown) {
+    struct Bar {
+        int minimum, maximum, value;
+        bool operator==(const Bar &) const = default;
+    };
+    const auto barOf = [](const QProgressDialog *p, bool busy) {
+        // A busy bar has no value to speak of.
+        return Bar{p->minimum(), p->maximum(), busy ? 0 : p->value()};
+    };
+    const struct {
+        const char *name;
+        int pageCount;
+        Bar reading, received;  // while the second page is read half, and once it arrived
+    } cases[] = {
+        {"feeder", 0, {0, 0, 0}, {0, 0, 0}},
+        {"two pages known", 2, {0, 100, 75}, {0, 100, 100}},
+    };
+    for (const auto &c : cases) {
+        scan::TTwainDialogs dialogs;
+        HeldPage first(1);
+        first.job.pageCount = c.pageCount;
+        ReadPage(dialogs, first, false);
+        dialogs.PageReceived(1);
+        HeldPage second(2);
+        second.job.pageCount = c.pageCount;
+        Bar reading{};
+        QTimer look;
+        const QDeadlineTimer deadline(std::chrono::seconds(60));
+        QObject::connect(&look, &QTimer::timeout, [&] {
+            QProgressDialog *p = dialogs.Progress();
+            if (!p || !p->isVisible())
+                return;
+            // The bar follows the read on a timer: its first look at this page is awaited.
+            if (c.pageCount != 0 && p->value() <= 50 && !deadline.hasExpired())
+                return;
+            reading = barOf(p, c.pageCount == 0);
+            second.release = true;
+        });
+        look.start(5);
+        dialogs.RunTransfer(nullptr, true, second.job);
+        EXPECT_EQ(reading, c.reading) << c.name << ": " << reading.minimum << ".." << reading.maximum << " at " << reading.value;
+        dialogs.PageReceived(2);
+        const Bar received = barOf(dialogs.Progress(), c.pageCount == 0);
+        EXPECT_EQ(received, c.received) << c.name << ": " << received.minimum << ".." << received.maximum << " at " << received.value;
+        dialogs.TransfersEnded();
+    }
 }
 
 }  // namespace
