@@ -256,6 +256,35 @@ Emf WithBitmap(std::uint32_t type, std::uint32_t at40 = 0x0000FF, std::vector<st
     return e;
 }
 
+// The metafile played into the page of a new document at 96 DPI, so that a canvas unit is a pixel
+// of MuPDF's 96-DPI drawing of the written file.
+struct DrawnPage {
+    int skipped = -1;
+    int images = 0;
+    std::string pdf;
+    bool valid = false;  // qpdf finds the file sound
+    testsupport::GrayImage page;
+};
+
+DrawnPage PlayAndDraw(const std::vector<std::uint8_t> &emf) {
+    DrawnPage out;
+    MemoryDocument m;
+    m.doc.Resolution = 96;
+    m.doc.BeginDoc();
+    TEMWParser player(*m.doc.CurrentPage());
+    player.LoadMetafile(emf);
+    out.skipped = player.Execute();
+    out.images = m.doc.Images().GetCount();
+    m.doc.EndDoc();
+    out.pdf = m.Bytes();
+    testsupport::TempDir temp;
+    const std::string file = (temp.path() / "played.pdf").string();
+    std::ofstream(file, std::ios::binary) << out.pdf;
+    out.valid = writertest::QpdfCheck(file);
+    out.page = testsupport::RenderWithMupdf(file, 1, 96, temp.path());
+    return out;
+}
+
 TEST(MetafilePlayer, BitmapsBecomeImagesWithTheirMasks) {
     MemoryDocument m;
     m.doc.Resolution = 96;
@@ -302,22 +331,12 @@ TEST(MetafilePlayer, AlphaBlendKeepsPartialAlphaAsASoftMask) {
         {"constant alpha alone on a bitmap without", 0x00800000u, {}, 165, 128},
     };
     for (const Case &c : cases) {
-        MemoryDocument m;
-        m.doc.Resolution = 96;
-        m.doc.BeginDoc();
-        const std::vector<std::uint8_t> bytes = WithBitmap(EMR_ALPHABLEND, c.blend, c.packed).Bytes();
-        TEMWParser player(*m.doc.CurrentPage());
-        player.LoadMetafile(bytes);
-        EXPECT_EQ(player.Execute(), 0) << c.what;
-        m.doc.EndDoc();
-        const std::string pdf = m.Bytes();
-        EXPECT_NE(pdf.find("/SMask "), std::string::npos) << c.what;
-        testsupport::TempDir temp;
-        const std::string file = (temp.path() / "alpha.pdf").string();
-        std::ofstream(file, std::ios::binary) << pdf;
-        EXPECT_TRUE(writertest::QpdfCheck(file)) << c.what;
-        // At 96 DPI a canvas unit is a pixel: the picture covers (10, 10) to (50, 30).
-        const testsupport::GrayImage page = testsupport::RenderWithMupdf(file, 1, 96, temp.path());
+        const DrawnPage drawn = PlayAndDraw(WithBitmap(EMR_ALPHABLEND, c.blend, c.packed).Bytes());
+        EXPECT_EQ(drawn.skipped, 0) << c.what;
+        EXPECT_NE(drawn.pdf.find("/SMask "), std::string::npos) << c.what;
+        EXPECT_TRUE(drawn.valid) << c.what;
+        // The picture covers (10, 10) to (50, 30).
+        const testsupport::GrayImage &page = drawn.page;
         ASSERT_FALSE(page.empty()) << "mutool (mupdf-tools) missing";
         EXPECT_NEAR(page.at(20, 15), c.topLeft, 6) << c.what;
         EXPECT_NEAR(page.at(40, 15), c.topRight, 6) << c.what;
@@ -715,23 +734,13 @@ TEST(MetafilePlayer, OneBitBitmapsBecomeFaxImages) {
         dib.NewImage(2, 2, c.format, c.palette.empty() ? nullptr : &c.palette);
         dib.SetPixel(0, 0, 0xFFFFFF);
         dib.SetPixel(1, 0, c.dark);
-        MemoryDocument m;
-        m.doc.Resolution = 96;
-        m.doc.BeginDoc();
-        const std::vector<std::uint8_t> bytes = WithBitmap(c.type, SRCCOPY, platform::SavePackedDib(dib)).Bytes();
-        TEMWParser player(*m.doc.CurrentPage());
-        player.LoadMetafile(bytes);
-        EXPECT_EQ(player.Execute(), 0) << c.name;
-        ASSERT_EQ(m.doc.Images().GetCount(), 1) << c.name;
-        m.doc.EndDoc();
-        const std::string pdf = m.Bytes();
-        EXPECT_NE(pdf.find(c.filter), std::string::npos) << c.name;
-        testsupport::TempDir temp;
-        const std::string file = (temp.path() / "bitmap.pdf").string();
-        std::ofstream(file, std::ios::binary) << pdf;
-        EXPECT_TRUE(writertest::QpdfCheck(file)) << c.name;
+        const DrawnPage drawn = PlayAndDraw(WithBitmap(c.type, SRCCOPY, platform::SavePackedDib(dib)).Bytes());
+        EXPECT_EQ(drawn.skipped, 0) << c.name;
+        EXPECT_EQ(drawn.images, 1) << c.name;
+        EXPECT_NE(drawn.pdf.find(c.filter), std::string::npos) << c.name;
+        EXPECT_TRUE(drawn.valid) << c.name;
         // The white top-left pixel and the dark one beside it.
-        const testsupport::GrayImage page = testsupport::RenderWithMupdf(file, 1, 96, temp.path());
+        const testsupport::GrayImage &page = drawn.page;
         ASSERT_FALSE(page.empty()) << "mutool (mupdf-tools) missing";
         EXPECT_GT(page.at(20, 15), 200) << c.name;
         EXPECT_NEAR(page.at(40, 15), c.gray, 25) << c.name;
@@ -804,24 +813,14 @@ TEST(MetafilePlayer, BlitsPaintTheirRasterOperations) {
         e.Rec(EMR_SELECTOBJECT, {kStock | c.brush});
         const Emf blit = WithBitmap(c.type, c.rop, platform::SavePackedDib(c.dib), c.rop);
         e.body.insert(e.body.end(), blit.body.begin(), blit.body.end());
-        MemoryDocument m;
-        m.doc.Resolution = 96;
-        m.doc.BeginDoc();
-        const std::vector<std::uint8_t> bytes = e.Bytes();
-        TEMWParser player(*m.doc.CurrentPage());
-        player.LoadMetafile(bytes);
-        EXPECT_EQ(player.Execute(), 0) << c.name;
-        m.doc.EndDoc();
-        const std::string pdf = m.Bytes();
+        const DrawnPage drawn = PlayAndDraw(e.Bytes());
+        EXPECT_EQ(drawn.skipped, 0) << c.name;
         if (!c.filter.empty()) {
-            EXPECT_NE(pdf.find(c.filter), std::string::npos) << c.name;
+            EXPECT_NE(drawn.pdf.find(c.filter), std::string::npos) << c.name;
         }
-        testsupport::TempDir temp;
-        const std::string file = (temp.path() / "rop.pdf").string();
-        std::ofstream(file, std::ios::binary) << pdf;
-        EXPECT_TRUE(writertest::QpdfCheck(file)) << c.name;
-        // At 96 DPI a canvas unit is a pixel: the blit covers (10, 10) to (50, 30).
-        const testsupport::GrayImage page = testsupport::RenderWithMupdf(file, 1, 96, temp.path());
+        EXPECT_TRUE(drawn.valid) << c.name;
+        // The blit covers (10, 10) to (50, 30).
+        const testsupport::GrayImage &page = drawn.page;
         ASSERT_FALSE(page.empty()) << "mutool (mupdf-tools) missing";
         EXPECT_NEAR(page.at(20, 15), c.left, 8) << c.name;
         EXPECT_NEAR(page.at(40, 15), c.right, 8) << c.name;
