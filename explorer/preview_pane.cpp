@@ -251,7 +251,23 @@ TPreviewPane::~TPreviewPane() { timer_.stop(); }
 void TPreviewPane::DataRecordChanged()
 {
     timer_.stop();
+    // Another file: nothing of the last one stays in the pane while the timer waits.
+    const TPreviewRow row = currentRow_();
+    if (row.listEmpty || row.Path() != lastPath_) clearPreview();
     timer_.start();
+}
+
+void TPreviewPane::clearPreview()
+{
+    lastPath_.clear();
+    pageCount_ = currentPage_ = 0;
+    pageShown_ = false;
+    passwordMissing_ = false;
+    pageBox_->hide();
+    viewer_->Clear();
+    textViewer_->clear();
+    showMessage(QString());
+    UpdatePageButtons();
 }
 
 void TPreviewPane::status(const QString &html)
@@ -265,14 +281,13 @@ void TPreviewPane::TimerViewTimer()
     const TPreviewRow row = currentRow_();
     if (row.listEmpty) {
         // Forgotten, so that the first row of a refilled list is previewed again.
-        lastPath_.clear();
-        pageCount_ = currentPage_ = 0;
-        pageShown_ = false;
-        passwordMissing_ = false;
+        clearPreview();
         showMessage(options_.EmptyText);
     } else if (row.Path() != lastPath_) {
-        // Only the status label repaints before the file is opened: no other input runs into the
-        // half-finished preview.
+        // Only the emptied pane and the status label repaint before the file is opened: no other
+        // input runs into the half-finished preview.
+        clearPreview();
+        stack_->repaint();
         const QString name = ui::HtmlQuote(row.fileName);
         status(QStringLiteral("<b>PDF laden … </b>") + name);
         lastPath_ = row.Path();

@@ -77,7 +77,7 @@ public:
     ~TPreviewPane() override;
 
     // The host's record-change event (not while its dataset's controls are disabled): the preview
-    // follows 200 ms after the last change.
+    // follows 200 ms after the last change; another file's preview is emptied at once.
     void DataRecordChanged();
     // One tick of the timer (public so tests can step it without waiting).
     void TimerViewTimer();
@@ -152,6 +152,8 @@ private:
     void drawRenderError(const QString &text);
     void showMessage(const QString &html);
     void resetPages();
+    // Nothing of the last file stays: no picture, text, pages, page box or zoom; no path.
+    void clearPreview();
     void openLinkClicked();
     // Opens the file to count its pages with the password kept for it; never asks. The page count
     // (0: not opened) and why not.

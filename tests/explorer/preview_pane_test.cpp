@@ -250,6 +250,90 @@ TEST_F(PreviewPaneTest, AnEncryptedPdfAsksOnlyWhenTheUserAsks)
     EXPECT_FALSE(pane->Passwords().Find((dir / "other.pdf").string()));
 }
 
+// Whenever the focus moves to another file, nothing of the last file stays in the pane, from the
+// moment the row changes (not when the timer or the page comes): not its page image, page buttons,
+// page box or zoom, whether the new file is encrypted, unreadable or slow to render. A list
+// refilled at once (no record-change event) is emptied before the new file is opened.
+TEST_F(PreviewPaneTest, NothingOfTheLastFileStaysWhenTheFocusMoves)
+{
+    if (!testsupport::requireTools({"qpdf"})) return;
+    write("a.pdf", makePdf(3));
+    write("slow.pdf", makePdf(2));
+    write("later.pdf", makePdf(2));
+    write("broken.pdf", "%PDF-1.4 nothing else");
+    ASSERT_EQ(testsupport::runCommand("cd '" + dir.path().string() + "' && qpdf --encrypt geheim own 256 -- a.pdf locked.pdf"), 0);
+    pane->show();
+    // Pixels of the fake server's blue pages in the lower half of what the pane shows (the blue
+    // links of a message stand at its top).
+    const auto bluePixels = [&] {
+        const QImage shot = pane->grab().toImage();
+        int blue = 0;
+        for (int y = shot.height() / 2; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x)
+                if (const QColor c = shot.pixelColor(x, y); c.blue() > 200 && c.red() < 60 && c.green() < 60) ++blue;
+        return blue;
+    };
+    const auto expectNothingOfA = [&](const char *when) {
+        SCOPED_TRACE(when);
+        EXPECT_EQ(bluePixels(), 0);
+        EXPECT_FALSE(pane->PageShown());
+        EXPECT_TRUE(pane->HLPageCount()->isHidden());
+        EXPECT_TRUE(pane->FPAGELAST()->isHidden());
+        EXPECT_FALSE(pane->FPAGENEXT()->isEnabled());
+        EXPECT_FALSE(pane->PageBox()->isVisible());
+        EXPECT_FALSE(pane->F100()->isEnabled());
+    };
+    const struct {
+        const char *file;
+        bool recordChange;  // false: the list was refilled at once
+        QString message;     // empty: a page on its way
+    } cases[] = {
+        {"locked.pdf", true, TPreviewPane::EncryptedPreviewText()},
+        {"broken.pdf", true, TPreviewPane::DamagedPreviewText()},
+        {"slow.pdf", true, QString()},
+        {"later.pdf", false, QString()},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.file) + (c.recordChange ? "" : " refilled"));
+        focus("a.pdf");
+        waitForPage();
+        pane->ShowPage(2);
+        waitForPage();
+        pane->Viewer()->ZoomStep(true);
+        QTest::mouseClick(pane->HLPageCount(), Qt::LeftButton);
+        ASSERT_TRUE(pane->PageBox()->isVisible());
+        ASSERT_GT(bluePixels(), 1000);
+
+        server.hold = true;  // the slow file's page does not come
+        row.fileName = QString::fromUtf8(c.file);
+        if (c.recordChange) {
+            pane->DataRecordChanged();
+            expectNothingOfA("at the record change");
+            EXPECT_EQ(pane->Viewer()->Scale(), 1.0);
+        }
+        int opening = 0;
+        pane->OnStatusText = [&](const QString &html) {
+            if (!html.startsWith("<b>")) return;
+            ++opening;
+            expectNothingOfA("while the file is opened");
+        };
+        pane->TimerViewTimer();
+        pane->Timer().stop();
+        pane->OnStatusText = nullptr;
+        EXPECT_EQ(opening, 1);
+        if (c.message.isEmpty()) {
+            EXPECT_EQ(bluePixels(), 0) << "the blank page until the slow page comes";
+            EXPECT_FALSE(pane->Spinner()->isHidden());
+        } else {
+            expectNothingOfA("after the preview");
+            EXPECT_EQ(label(), c.message);
+        }
+        server.hold = false;
+        waitForPage();
+    }
+    EXPECT_TRUE(asked.empty());
+}
+
 // A file that cannot open says why: not a PDF (only for a PDF name), damaged, encrypted in a way
 // that cannot be decrypted (naming it).
 TEST_F(PreviewPaneTest, AFileThatCannotOpenSaysWhy)
