@@ -432,6 +432,7 @@ void TPreviewPane::enterPassword()
     const TPreviewRow row = currentRow_();
     if (row.listEmpty || row.Path() != path || lastPath_ != path) return;
     ShowPreview(path);
+    status(ui::HtmlQuote(row.fileName));
     UpdatePageButtons();
 }
 

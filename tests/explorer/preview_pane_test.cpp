@@ -204,7 +204,11 @@ TEST_F(PreviewPaneTest, AnEncryptedPdfAsksOnlyWhenTheUserAsks)
     EXPECT_EQ(pane->PageCount(), 0);
     EXPECT_EQ(server.starts, 0);
 
+    QString statusText;
+    pane->OnStatusText = [&](const QString &html) { statusText = html; };
     QTest::mouseClick(pane->EmptyLabel(), Qt::LeftButton, {}, anchorPoint("pw"));
+    pane->OnStatusText = nullptr;
+    EXPECT_EQ(statusText, "locked.pdf") << "the status line names the file again";
     ASSERT_EQ(asked.size(), 2u);
     EXPECT_EQ(asked[0], std::make_pair(QStringLiteral("locked.pdf"), false));
     EXPECT_EQ(asked[1], std::make_pair(QStringLiteral("locked.pdf"), true)) << "the second question notes the wrong one";
