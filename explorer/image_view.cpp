@@ -54,6 +54,7 @@ bool ImageView::LoadPicture(const QString &fileName)
 void ImageView::Clear()
 {
     picture_ = QImage();
+    scale_ = 1.0;
     pictureChanged();
 }
 

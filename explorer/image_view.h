@@ -17,6 +17,7 @@ public:
     void SetPicture(QImage picture);
     // Loads a picture file; false (the view keeps what it shows) when it cannot be read.
     bool LoadPicture(const QString &fileName);
+    // No picture, at scale 1: nothing of a zoom stays for the next picture.
     void Clear();
     const QImage &Picture() const { return picture_; }
     bool IsEmpty() const { return picture_.isNull(); }

@@ -20,7 +20,6 @@ const std::string *TPdfPasswords::Find(const std::string &path) const {
 
 void TPdfPasswords::Remember(const std::string &path, std::string password) {
     passwords_[path] = std::move(password);
-    declined_.erase(path);
 }
 
 void TPdfPasswords::Forget(const std::string &path) { passwords_.erase(path); }

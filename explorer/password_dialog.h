@@ -4,7 +4,6 @@
 
 #include <map>
 #include <optional>
-#include <set>
 #include <string>
 
 class QWidget;
@@ -12,19 +11,15 @@ class QWidget;
 namespace explorer {
 
 // The passwords of encrypted PDFs while the program runs, by exact path: kept in memory only,
-// never written anywhere. A file whose question was cancelled is not asked for again by itself.
+// never written anywhere.
 class TPdfPasswords {
 public:
     const std::string *Find(const std::string &path) const;
     void Remember(const std::string &path, std::string password);
     void Forget(const std::string &path);
-    void MarkDeclined(const std::string &path) { declined_.insert(path); }
-    void ClearDeclined(const std::string &path) { declined_.erase(path); }
-    bool Declined(const std::string &path) const { return declined_.count(path) != 0; }
 
 private:
     std::map<std::string, std::string> passwords_;
-    std::set<std::string> declined_;
 };
 
 // The modal question for the password of an encrypted PDF, in the look of the program's message

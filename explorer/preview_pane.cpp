@@ -9,6 +9,7 @@
 #include "platform/qt/qstr.h"
 #include "ui/busy_cursor.h"
 #include "ui/circular_progress.h"
+#include "ui/handler_guard.h"
 #include "ui/entry/rich_edit_with_links.h"
 #include "ui/html_escape.h"
 #include "ui/html_label.h"
@@ -50,18 +51,20 @@ QString linkTarget(const QString &link)
     return link;
 }
 
-// A mini-HTML label that reports its own anchors ("x" and the like) instead of handing them to
-// the shell as the plain label does with web and file links.
+// A mini-HTML label that reports its clicks itself, with the anchor under the pointer ("x" and the
+// like; empty beside the links), instead of handing links to the shell as the plain label does.
+// A click is a release over the label, so a dialog it opens does not steal a button still down.
 class AnchorLabel : public ui::TSBHTM {
 public:
     using TSBHTM::TSBHTM;
-    std::function<void(const QString &href)> OnAnchorClick;
+    std::function<void(const QString &href)> OnClick;
 
 protected:
-    void mousePressEvent(QMouseEvent *event) override
+    void mousePressEvent(QMouseEvent *event) override { event->accept(); }
+    void mouseReleaseEvent(QMouseEvent *event) override
     {
-        const QString href = HitTest(event->position().toPoint());
-        if (!href.isEmpty() && OnAnchorClick) OnAnchorClick(href);
+        if (event->button() != Qt::LeftButton || !rect().contains(event->position().toPoint())) return;
+        if (OnClick) ui::Guarded([&] { OnClick(HitTest(event->position().toPoint())); });
     }
 };
 
@@ -81,12 +84,25 @@ constexpr const char *kEncryptedReason = "Die Datei ist verschlüsselt und brauc
 constexpr const char *kNotPdfReason = "Die Datei ist keine PDF-Datei.";
 constexpr const char *kDamagedReason = "Die PDF-Datei ist beschädigt und kann nicht gelesen werden.";
 constexpr const char *kUnsupportedReason = "Die Datei ist auf eine Art verschlüsselt, die nicht unterstützt wird";
-// The anchors of the message label: the open link and the link that asks for the password again.
-constexpr const char *kAskAgainHref = "pw";
+// The anchors of the message label: the open link and the link that asks for the password.
+constexpr const char *kOpenHref = "x";
+constexpr const char *kPasswordHref = "pw";
 
 bool needsPassword(pdf::TOpenFailure failure)
 {
     return failure == pdf::TOpenFailure::PasswordNeeded || failure == pdf::TOpenFailure::PasswordWrong;
+}
+
+// Opens the file with the password to count its pages: the count (0: not opened) and why not.
+int openPdf(const std::string &file, const std::string &password, pdf::TOpenFailure &failure,
+            std::string &encryptionName)
+{
+    pdf::TTarnwell0716 facade;
+    int pages = 0;
+    if (const pdf::TPDFHandle handle = facade.OpenFileHandle(file, password)) pages = facade.GetPageCount(handle);
+    failure = facade.LastOpenFailure();
+    encryptionName = facade.LastEncryptionName();
+    return pages;
 }
 
 // The handler names a person may not know, said plainly.
@@ -114,7 +130,7 @@ QString TPreviewPane::NoPreviewText()
 QString TPreviewPane::EncryptedPreviewText()
 {
     return QString::fromUtf8(kNoPreview) + QStringLiteral("<br>") + QString::fromUtf8(kEncryptedReason) +
-           QStringLiteral("<br><A href=\"") + QString::fromUtf8(kAskAgainHref) +
+           QStringLiteral("<br><A href=\"") + QString::fromUtf8(kPasswordHref) +
            QStringLiteral("\">Kennwort eingeben</A><br><A href=\"x\">Datei öffnen</A>");
 }
 
@@ -178,15 +194,11 @@ TPreviewPane::TPreviewPane(RowCallback currentRow, TPreviewPaneOptions options, 
     font.setBold(true);
     empty->setFont(font);
     empty->SetHTMLText(NoPreviewText());
-    empty->OnAnchorClick = [this](const QString &href) {
-        if (href != QLatin1String(kAskAgainHref)) {
+    empty->OnClick = [this](const QString &href) {
+        if (href == QLatin1String(kOpenHref))
             openLinkClicked();
-            return;
-        }
-        // The user asks for the question cancelled before.
-        passwords_->ClearDeclined(platform::toStdString(lastPath_));
-        ShowPreview(lastPath_);
-        UpdatePageButtons();
+        else if (passwordMissing_ && (href.isEmpty() || href == QLatin1String(kPasswordHref)))
+            enterPassword();
     };
     emptyLabel_ = empty;
     viewer_ = new ImageView(stack_);
@@ -239,7 +251,23 @@ TPreviewPane::~TPreviewPane() { timer_.stop(); }
 void TPreviewPane::DataRecordChanged()
 {
     timer_.stop();
+    // Another file: nothing of the last one stays in the pane while the timer waits.
+    const TPreviewRow row = currentRow_();
+    if (row.listEmpty || row.Path() != lastPath_) clearPreview();
     timer_.start();
+}
+
+void TPreviewPane::clearPreview()
+{
+    lastPath_.clear();
+    pageCount_ = currentPage_ = 0;
+    pageShown_ = false;
+    passwordMissing_ = false;
+    pageBox_->hide();
+    viewer_->Clear();
+    textViewer_->clear();
+    showMessage(QString());
+    UpdatePageButtons();
 }
 
 void TPreviewPane::status(const QString &html)
@@ -253,13 +281,13 @@ void TPreviewPane::TimerViewTimer()
     const TPreviewRow row = currentRow_();
     if (row.listEmpty) {
         // Forgotten, so that the first row of a refilled list is previewed again.
-        lastPath_.clear();
-        pageCount_ = currentPage_ = 0;
-        pageShown_ = false;
+        clearPreview();
         showMessage(options_.EmptyText);
     } else if (row.Path() != lastPath_) {
-        // Only the status label repaints before the file is opened: no other input runs into the
-        // half-finished preview.
+        // Only the emptied pane and the status label repaint before the file is opened: no other
+        // input runs into the half-finished preview.
+        clearPreview();
+        stack_->repaint();
         const QString name = ui::HtmlQuote(row.fileName);
         status(QStringLiteral("<b>PDF laden … </b>") + name);
         lastPath_ = row.Path();
@@ -287,6 +315,7 @@ void TPreviewPane::resetPages()
 void TPreviewPane::ShowPreview(const QString &path)
 {
     status(QString());
+    passwordMissing_ = false;
     if (path.endsWith(u'/')) {
         pageShown_ = false;
         resetPages();
@@ -326,6 +355,7 @@ void TPreviewPane::ShowPreview(const QString &path)
         }
         resetPages();
         pageShown_ = false;
+        passwordMissing_ = needsPassword(failure);
         if (IsImageFile(file) && viewer_->LoadPicture(path)) {
             viewer_->FitToView();
             textViewer_->hide();
@@ -368,33 +398,42 @@ std::optional<QString> TPreviewPane::askPassword(const QString &fileName, bool w
 
 int TPreviewPane::countPages(const std::string &file, pdf::TOpenFailure &failure, std::string &encryptionName)
 {
-    int pages = 0;
-    const auto open = [&](const std::string &password) {
-        pdf::TTarnwell0716 facade;
-        if (const pdf::TPDFHandle handle = facade.OpenFileHandle(file, password)) pages = facade.GetPageCount(handle);
-        failure = facade.LastOpenFailure();
-        encryptionName = facade.LastEncryptionName();
-    };
     const std::string *known = passwords_->Find(file);
-    open(known ? *known : std::string());
-    if (!needsPassword(failure)) return pages;
-    // A password kept for this path no longer opens it (the file was replaced): ask again.
-    passwords_->Forget(file);
-    if (passwords_->Declined(file)) return pages;
+    const int pages = openPdf(file, known ? *known : std::string(), failure, encryptionName);
+    // A password kept for this path no longer opens it (the file was replaced): asked for anew.
+    if (known && needsPassword(failure)) passwords_->Forget(file);
+    return pages;
+}
+
+void TPreviewPane::enterPassword()
+{
+    const QString path = lastPath_;
+    const std::string file = platform::toStdString(path);
     const QString name = platform::toQString(std::filesystem::path(file).filename().string());
-    for (bool wrong = failure == pdf::TOpenFailure::PasswordWrong;; wrong = true) {
+    // The preview waits while the question is open: no tick previews a row behind it.
+    timer_.stop();
+    struct Restart {
+        QTimer &timer;
+        ~Restart() { timer.start(); }
+    } restart{timer_};
+    for (bool wrong = false;; wrong = true) {
         const std::optional<QString> answer = askPassword(name, wrong);
-        if (!answer) {
-            passwords_->MarkDeclined(file);
-            return pages;
-        }
+        if (!answer) return;  // cancelled: the message and its links stay
         const std::string password = answer->toStdString();
-        open(password);
+        pdf::TOpenFailure failure = pdf::TOpenFailure::None;
+        std::string encryptionName;
+        openPdf(file, password, failure, encryptionName);
         if (!needsPassword(failure)) {
-            if (failure == pdf::TOpenFailure::None) passwords_->Remember(file, password);
-            return pages;
+            passwords_->Remember(file, password);
+            break;
         }
     }
+    // The list may have moved on while the question was open: then the timer previews that row.
+    const TPreviewRow row = currentRow_();
+    if (row.listEmpty || row.Path() != path || lastPath_ != path) return;
+    ShowPreview(path);
+    status(ui::HtmlQuote(row.fileName));
+    UpdatePageButtons();
 }
 
 void TPreviewPane::placeSpinner()
@@ -537,7 +576,7 @@ QString TPreviewPane::pageFailureText(const TFilePreviewRecord &rec)
     switch (rec.ErrorKind) {
     case F::PasswordNeeded:
     case F::PasswordWrong:
-        // The password kept no longer opens the file: the next preview asks for it.
+        // The password kept no longer opens the file: the next preview offers to ask for it.
         passwords_->Forget(rec.PDFFileName);
         reason = QString::fromUtf8(kEncryptedReason);
         break;

@@ -63,7 +63,8 @@ struct TPreviewPaneOptions {
     // The passwords of encrypted PDFs; null: the pane keeps its own.
     std::shared_ptr<TPdfPasswords> Passwords;
     // Asks for the password of an encrypted PDF (the file's name, whether the last one was
-    // wrong); nothing when cancelled. Null: the program's password dialog.
+    // wrong); nothing when cancelled. Null: the program's password dialog. Asked only when the
+    // user asks: the message's "Kennwort eingeben" link or a click on that message.
     std::function<std::optional<QString>(const QString &fileName, bool wrongBefore)> AskPassword;
 };
 
@@ -76,7 +77,7 @@ public:
     ~TPreviewPane() override;
 
     // The host's record-change event (not while its dataset's controls are disabled): the preview
-    // follows 200 ms after the last change.
+    // follows 200 ms after the last change; another file's preview is emptied at once.
     void DataRecordChanged();
     // One tick of the timer (public so tests can step it without waiting).
     void TimerViewTimer();
@@ -132,7 +133,7 @@ public:
     // The no-preview message with its open link.
     static QString NoPreviewText();
     // The same for an encrypted PDF that needs a password, with that reason and a link that asks
-    // for it again.
+    // for it.
     static QString EncryptedPreviewText();
     // The same for a file with a PDF name that is no PDF, a PDF that cannot be read, and a PDF
     // encrypted in a way that cannot be decrypted (encryptionName says which).
@@ -151,10 +152,15 @@ private:
     void drawRenderError(const QString &text);
     void showMessage(const QString &html);
     void resetPages();
+    // Nothing of the last file stays: no picture, text, pages, page box or zoom; no path.
+    void clearPreview();
     void openLinkClicked();
-    // Opens the file to count its pages, asking for its password when it needs one and the user
-    // did not cancel that question before. The page count (0: not opened) and why not.
+    // Opens the file to count its pages with the password kept for it; never asks. The page count
+    // (0: not opened) and why not.
     int countPages(const std::string &file, pdf::TOpenFailure &failure, std::string &encryptionName);
+    // The user asked for the password question of the previewed file: asked until a password
+    // opens it or the question is cancelled; then the file is previewed with it.
+    void enterPassword();
     std::optional<QString> askPassword(const QString &fileName, bool wrongBefore);
     // The words for a page the server could not render, chosen by the failure's kind.
     QString pageFailureText(const TFilePreviewRecord &rec);
@@ -170,6 +176,7 @@ private:
     int pageCount_ = 0;
     int currentPage_ = 0;
     bool pageShown_ = false;  // the viewer holds a page image of a PDF
+    bool passwordMissing_ = false;  // the previewed file is encrypted and no password opened it
 
     ImageView *viewer_ = nullptr;
     ui::TRichEditWithLinks *textViewer_ = nullptr;

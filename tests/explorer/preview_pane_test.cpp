@@ -117,6 +117,17 @@ protected:
     }
     void write(const std::string &name, const std::string &bytes) { testsupport::writeFile(dir / name, bytes); }
     QString label() const { return pane->EmptyLabel()->GetHtmlText(); }
+    // A point of the message label's link with that anchor (the pane shown).
+    QPoint anchorPoint(const QString &href)
+    {
+        QApplication::processEvents();
+        ui::TSBHTM *message = pane->EmptyLabel();
+        for (int y = 0; y < message->height(); y += 2)
+            for (int x = 0; x < message->width(); x += 4)
+                if (message->HitTest(QPoint(x, y)) == href) return QPoint(x, y);
+        ADD_FAILURE() << "no link " << href.toStdString();
+        return {};
+    }
     // Dispatches events until the spinner is hidden (the page result arrived).
     void waitForPage()
     {
@@ -174,23 +185,36 @@ TEST_F(PreviewPaneTest, AnEncryptedPdfNamesTheReason)
     EXPECT_EQ(label(), TPreviewPane::DamagedPreviewText());
 }
 
-// An encrypted PDF asks for its password once while the program runs: a wrong one asks again
-// with the note, the right one shows the page and goes with every page request; a cancelled
-// question shows why and is not asked again by itself, only from the message's link.
-TEST_F(PreviewPaneTest, AnEncryptedPdfAsksForItsPasswordOncePerFile)
+// An encrypted PDF is passed over without a question: focused, it shows why it has no preview.
+// Only the message's "Kennwort eingeben" link or a click on the message asks; a wrong password asks
+// again with the note, the right one shows the page and goes with every page request, and the file
+// is not asked for again while the program runs. A cancelled question leaves the message.
+TEST_F(PreviewPaneTest, AnEncryptedPdfAsksOnlyWhenTheUserAsks)
 {
     if (!testsupport::requireTools({"qpdf"})) return;
     write("plain.pdf", makePdf(2));
     ASSERT_EQ(testsupport::runCommand("cd '" + dir.path().string() + "' && qpdf --encrypt 'Gr\xC3\xBC\xC3\x9F" "e' own 256 -- plain.pdf locked.pdf && "
                                       "cp locked.pdf other.pdf && qpdf --encrypt '' own 256 -- plain.pdf open.pdf"),
               0);
+    pane->show();
     answers = {QStringLiteral("falsch"), QStringLiteral("Grüße")};
     focus("locked.pdf");
+    EXPECT_TRUE(asked.empty()) << "asked while the focus only moved onto the file";
+    EXPECT_EQ(label(), TPreviewPane::EncryptedPreviewText());
+    EXPECT_EQ(pane->PageCount(), 0);
+    EXPECT_EQ(server.starts, 0);
+
+    QString statusText;
+    pane->OnStatusText = [&](const QString &html) { statusText = html; };
+    QTest::mouseClick(pane->EmptyLabel(), Qt::LeftButton, {}, anchorPoint("pw"));
+    pane->OnStatusText = nullptr;
+    EXPECT_EQ(statusText, "locked.pdf") << "the status line names the file again";
     ASSERT_EQ(asked.size(), 2u);
     EXPECT_EQ(asked[0], std::make_pair(QStringLiteral("locked.pdf"), false));
     EXPECT_EQ(asked[1], std::make_pair(QStringLiteral("locked.pdf"), true)) << "the second question notes the wrong one";
     EXPECT_EQ(pane->PageCount(), 2);
     waitForPage();
+    EXPECT_TRUE(pane->PageShown());
     ASSERT_EQ(server.passwords.size(), 1u);
     EXPECT_EQ(server.passwords[0], "Gr\xC3\xBC\xC3\x9F" "e");
 
@@ -207,21 +231,111 @@ TEST_F(PreviewPaneTest, AnEncryptedPdfAsksForItsPasswordOncePerFile)
 
     // An empty user password opens without a question.
     focus("open.pdf");
-    EXPECT_EQ(asked.size(), 2u);
     EXPECT_EQ(pane->PageCount(), 2);
     waitForPage();
 
-    // Cancelled: the reason with its links, and no question when the file is focused again.
+    // A click on the message beside its links asks too; cancelled, the message stays, and
+    // coming back to the file asks nothing.
     focus("other.pdf");
+    EXPECT_EQ(asked.size(), 2u);
+    const QPoint beside(pane->EmptyLabel()->width() - 4, pane->EmptyLabel()->height() - 4);
+    ASSERT_EQ(pane->EmptyLabel()->HitTest(beside), "");
+    QTest::mouseClick(pane->EmptyLabel(), Qt::LeftButton, {}, beside);
     ASSERT_EQ(asked.size(), 3u);
+    EXPECT_EQ(asked[2], std::make_pair(QStringLiteral("other.pdf"), false));
     EXPECT_EQ(label(), TPreviewPane::EncryptedPreviewText());
     EXPECT_EQ(pane->PageCount(), 0);
     focus("plain.pdf");
     waitForPage();
+    QTest::mouseClick(pane->EmptyLabel(), Qt::LeftButton, {}, beside);
     focus("other.pdf");
-    EXPECT_EQ(asked.size(), 3u);
+    EXPECT_EQ(asked.size(), 3u) << "a click beside a page asks nothing, nor does coming back";
     EXPECT_EQ(label(), TPreviewPane::EncryptedPreviewText());
     EXPECT_FALSE(pane->Passwords().Find((dir / "other.pdf").string()));
+}
+
+// Whenever the focus moves to another file, nothing of the last file stays in the pane, from the
+// moment the row changes (not when the timer or the page comes): not its page image, page buttons,
+// page box or zoom, whether the new file is encrypted, unreadable or slow to render. A list
+// refilled at once (no record-change event) is emptied before the new file is opened.
+TEST_F(PreviewPaneTest, NothingOfTheLastFileStaysWhenTheFocusMoves)
+{
+    if (!testsupport::requireTools({"qpdf"})) return;
+    write("a.pdf", makePdf(3));
+    write("slow.pdf", makePdf(2));
+    write("later.pdf", makePdf(2));
+    write("broken.pdf", "%PDF-1.4 nothing else");
+    ASSERT_EQ(testsupport::runCommand("cd '" + dir.path().string() + "' && qpdf --encrypt geheim own 256 -- a.pdf locked.pdf"), 0);
+    pane->show();
+    // Pixels of the fake server's blue pages in the lower half of what the pane shows (the blue
+    // links of a message stand at its top).
+    const auto bluePixels = [&] {
+        const QImage shot = pane->grab().toImage();
+        int blue = 0;
+        for (int y = shot.height() / 2; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x)
+                if (const QColor c = shot.pixelColor(x, y); c.blue() > 200 && c.red() < 60 && c.green() < 60) ++blue;
+        return blue;
+    };
+    const auto expectNothingOfA = [&](const char *when) {
+        SCOPED_TRACE(when);
+        EXPECT_EQ(bluePixels(), 0);
+        EXPECT_FALSE(pane->PageShown());
+        EXPECT_TRUE(pane->HLPageCount()->isHidden());
+        EXPECT_TRUE(pane->FPAGELAST()->isHidden());
+        EXPECT_FALSE(pane->FPAGENEXT()->isEnabled());
+        EXPECT_FALSE(pane->PageBox()->isVisible());
+        EXPECT_FALSE(pane->F100()->isEnabled());
+    };
+    const struct {
+        const char *file;
+        bool recordChange;  // false: the list was refilled at once
+        QString message;     // empty: a page on its way
+    } cases[] = {
+        {"locked.pdf", true, TPreviewPane::EncryptedPreviewText()},
+        {"broken.pdf", true, TPreviewPane::DamagedPreviewText()},
+        {"slow.pdf", true, QString()},
+        {"later.pdf", false, QString()},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.file) + (c.recordChange ? "" : " refilled"));
+        focus("a.pdf");
+        waitForPage();
+        pane->ShowPage(2);
+        waitForPage();
+        pane->Viewer()->ZoomStep(true);
+        QTest::mouseClick(pane->HLPageCount(), Qt::LeftButton);
+        ASSERT_TRUE(pane->PageBox()->isVisible());
+        ASSERT_GT(bluePixels(), 1000);
+
+        server.hold = true;  // the slow file's page does not come
+        row.fileName = QString::fromUtf8(c.file);
+        if (c.recordChange) {
+            pane->DataRecordChanged();
+            expectNothingOfA("at the record change");
+            EXPECT_EQ(pane->Viewer()->Scale(), 1.0);
+        }
+        int opening = 0;
+        pane->OnStatusText = [&](const QString &html) {
+            if (!html.startsWith("<b>")) return;
+            ++opening;
+            expectNothingOfA("while the file is opened");
+        };
+        pane->TimerViewTimer();
+        pane->Timer().stop();
+        pane->OnStatusText = nullptr;
+        EXPECT_EQ(opening, 1);
+        if (c.message.isEmpty()) {
+            EXPECT_EQ(bluePixels(), 0) << "the blank page until the slow page comes";
+            EXPECT_FALSE(pane->Spinner()->isHidden());
+        } else {
+            expectNothingOfA("after the preview");
+            EXPECT_EQ(label(), c.message);
+        }
+        server.hold = false;
+        waitForPage();
+    }
+    EXPECT_TRUE(asked.empty());
 }
 
 // A file that cannot open says why: not a PDF (only for a PDF name), damaged, encrypted in a way

@@ -50,6 +50,10 @@ protected:
             return std::optional<foundation::TStreamStorage>();
         };
         options.Pane.CacheFolder = dir / "cache";
+        options.Pane.AskPassword = [this](const QString &, bool) -> std::optional<QString> {
+            ++passwordQuestions;
+            return std::nullopt;
+        };
         options.PlacementFolder = platform::toQString(dir.path().string());
         options.Services.dialogs = &dialogs;
         options.Services.printPool = &pool;
@@ -90,6 +94,7 @@ protected:
         bool AskName(QWidget *, QString &) override { return false; }
         std::optional<explorer::TPrintChoice> AskPrint(QWidget *) override { return explorer::TPrintChoice{"P", 1}; }
     } dialogs;
+    int passwordQuestions = 0;
     std::mutex mutex;
     QStringList printed;
     foundation::TWorkerThreadPool pool{1};  // last: ends before what its jobs use
@@ -146,6 +151,37 @@ TEST_F(ViewAllTest, ThreeFoldersWithEqualNames)
     view->Tree()->setCurrentIndex(view->Tree()->model()->index(0, 0));
     view->Pane()->TimerViewTimer();
     EXPECT_EQ(view->Pane()->LastPreviewedPath(), a + "Alpha.txt");
+}
+
+// The arrow keys pass over an encrypted PDF: its preview says why there is none and asks for no
+// password until the message is clicked.
+TEST_F(ViewAllTest, AnEncryptedPdfIsPassedOverWithoutAQuestion)
+{
+    if (!testsupport::requireTools({"qpdf"})) return;
+    const QString a = folder("a");
+    testsupport::writeFile(dir / "a" / "a.pdf",
+                           testsupport::pdfOfObjects({"<< /Type /Catalog /Pages 2 0 R >>",
+                                                      "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                                                      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 300] >>"}));
+    ASSERT_EQ(testsupport::runCommand("cd '" + (dir / "a").string() + "' && qpdf --encrypt geheim own 256 -- a.pdf b.pdf"), 0);
+    testsupport::writeFile(dir / "a" / "c.txt", "Text");
+    auto view = open({{a, "Eins"}});
+    explorer::TPreviewPane *pane = view->Pane();
+    view->Tree()->setFocus();
+    for (const char *file : {"b.pdf", "c.txt"}) {
+        QTest::keyClick(view->Tree(), Qt::Key_Down);
+        ASSERT_EQ(view->CurrentPath(), a + file);
+        pane->TimerViewTimer();
+        pane->Timer().stop();
+    }
+    QTest::keyClick(view->Tree(), Qt::Key_Up);
+    pane->TimerViewTimer();
+    pane->Timer().stop();
+    EXPECT_EQ(passwordQuestions, 0);
+    EXPECT_EQ(pane->EmptyLabel()->GetHtmlText(), explorer::TPreviewPane::EncryptedPreviewText());
+    QTest::mouseClick(pane->EmptyLabel(), Qt::LeftButton, {},
+                      QPoint(pane->EmptyLabel()->width() - 4, pane->EmptyLabel()->height() - 4));
+    EXPECT_EQ(passwordQuestions, 1);
 }
 
 // Dot files and everything in dot folders (a trash folder inside a document folder) stay out.

@@ -582,28 +582,115 @@ int bluePagePixels(const QImage &shot) {
     return blue;
 }
 
+// Blue pixels of the test pages' box in the lower half of the preview: the page, not the links of
+// a message (which stand at its top).
+int bluePageBelowTheMessage(const QImage &shot) {
+    return bluePagePixels(shot.copy(0, shot.height() / 2, shot.width(), shot.height() / 2 - 30));
+}
+
+// The middle of the first link (blue text) in the preview's upper half of the window's shot; null
+// when there is none.
+QPoint firstLinkInPreview(const QImage &shot) {
+    for (int y = 0; y < shot.height() / 2; ++y) {
+        int left = -1, right = -1;
+        for (int x = shot.width() / 3; x < shot.width(); ++x)
+            if (const QRgb p = shot.pixel(x, y); qBlue(p) > 200 && qRed(p) < 60 && qGreen(p) < 60) {
+                if (left < 0)
+                    left = x;
+                right = x;
+            }
+        // The first row of the link's letters: a few rows further down is its middle.
+        if (left >= 0 && right - left > 40)
+            return QPoint((left + right) / 2, y + 6);
+    }
+    return {};
+}
+
 }  // namespace
 
-// An AES-256 PDF with a user password: the question appears, a wrong answer asks again, the right
-// one shows the page (rendered by the real server with that password); coming back to the file
-// later asks nothing and shows the page.
-TEST_F(OrvikOnFolder, AnEncryptedPdfAsksOnceAndShowsItsPageAfterTheRightPassword) {
+// The arrow keys pass over an AES-256 PDF with a user password: no question, the message at once
+// and nothing of the page before it, then on to the next file; Enter opens the file. A click on
+// the message asks (cancelled, the message stays); its "Kennwort eingeben" link asks, a wrong
+// answer asks again, the right one shows the page (rendered by the real server with that
+// password); coming back to the file later asks nothing and shows the page.
+TEST_F(OrvikOnFolder, AnEncryptedPdfAsksOnlyWhenTheUserAsks) {
     if (!testsupport::requireTools({"qpdf"}))
         return;
-    testsupport::writeFile(docs / "a.txt", "erst ein Text");
+    testsupport::writeFile(docs / "a.pdf", a4Pdf(false));
     testsupport::writeFile(dir / "plain.pdf", a4Pdf(false));
+    const fs::path locked = docs / "b-verschluesselt.pdf";
     ASSERT_EQ(testsupport::runCommand("qpdf --encrypt geheim chef 256 -- '" + (dir / "plain.pdf").string() + "' '" +
-                                      (docs / "b-verschluesselt.pdf").string() + "'"),
+                                      locked.string() + "'"),
               0);
+    testsupport::writeFile(docs / "c.pdf", a4Pdf(true));
+    // The desktop's opener notes what it was asked to open.
+    const fs::path opened = dir / "opened.txt";
+    fs::create_directories(dir / "bin");
+    testsupport::writeFile(dir / "bin" / "xdg-open", "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" + opened.string() + "'\n");
+    fs::permissions(dir / "bin" / "xdg-open", fs::perms::owner_all);
+    env.insert("PATH", QString::fromStdString((dir / "bin").string()) + ":" + env.value("PATH"));
     Child server(QStringLiteral(ORVIK_PELMORA), {}, env);
     const QString window = start(docs);
     ASSERT_FALSE(window.isEmpty()) << "the main window did not appear";
     xdotool({"windowsize", "--sync", window, "1000", "700"});
-    ASSERT_TRUE(passwordDialogs(0).isEmpty());
-    xdotool({"key", "--window", window, "Down"});
+    const QString shotFile = QString::fromStdString((dir / "screen.png").string());
+    const auto shot = [&] { return grabScreen(shotFile).copy(windowGeometry(window)); };
+    // Waits (about a minute at most) until the lower preview shows a page or none.
+    const auto waitForPage = [&](bool wanted) {
+        int blue = 0;
+        for (int i = 0; i < 240; ++i) {
+            blue = bluePageBelowTheMessage(shot());
+            if ((blue >= 2000) == wanted && (wanted || blue == 0))
+                break;
+            QTest::qWait(250);
+        }
+        return blue;
+    };
+    const auto key = [&](const char *name) {
+        xdotool({"windowfocus", "--sync", window});
+        xdotool({"key", "--window", window, name});
+    };
+    ASSERT_GE(waitForPage(true), 2000) << "the first file's page did not appear";
 
+    key("Down");
+    EXPECT_TRUE(passwordDialogs(3000).isEmpty()) << "asked while the arrow key only passed over the file";
+    EXPECT_EQ(waitForPage(false), 0) << "the last file's page stays for the encrypted one";
+    screenshot(window, "orvik_encrypted_passed_over.png");
+    key("Down");
+    EXPECT_GE(waitForPage(true), 2000) << "the arrow key did not go on to the next file";
+    key("Up");
+    EXPECT_TRUE(passwordDialogs(3000).isEmpty()) << "asked when the file was focused again";
+    EXPECT_EQ(waitForPage(false), 0);
+
+    key("Return");
+    std::string openedFiles;
+    for (int i = 0; i < 240 && openedFiles.empty(); ++i) {
+        QTest::qWait(250);
+        openedFiles = fs::exists(opened) ? testsupport::readFile(opened) : std::string();
+    }
+    EXPECT_EQ(openedFiles, locked.string() + "\n") << "Enter did not open the file";
+    EXPECT_TRUE(passwordDialogs(0).isEmpty());
+
+    // A click on the message beside its links asks; cancelled, the message stays.
+    const QRect frame = windowGeometry(window);
+    xdotool({"mousemove", "--sync", QString::number(frame.x() + frame.width() * 2 / 3),
+             QString::number(frame.y() + frame.height() * 4 / 5)});
+    xdotool({"click", "1"});
+    const QStringList asked = passwordDialogs(30000);
+    ASSERT_EQ(asked.size(), 1) << "a click on the message did not ask";
+    answer(asked.first(), {"Escape"});
+    for (int i = 0; i < 100 && !passwordDialogs(0).isEmpty(); ++i)
+        QTest::qWait(100);
+    EXPECT_TRUE(passwordDialogs(0).isEmpty()) << "the cancelled question stays";
+    EXPECT_EQ(waitForPage(false), 0);
+
+    // The link asks: a wrong password asks again, the right one shows the page.
+    const QPoint link = firstLinkInPreview(shot());
+    ASSERT_FALSE(link.isNull()) << "no link in the message";
+    xdotool({"mousemove", "--sync", QString::number(frame.x() + link.x()), QString::number(frame.y() + link.y())});
+    xdotool({"click", "1"});
     const QStringList first = passwordDialogs(30000);
-    ASSERT_EQ(first.size(), 1) << "the password question did not appear";
+    ASSERT_EQ(first.size(), 1) << "the link did not ask";
     answerPasswordDialog(first.first(), QStringLiteral("falsch"));
     QStringList second;
     for (int i = 0; i < 100; ++i) {
@@ -614,26 +701,15 @@ TEST_F(OrvikOnFolder, AnEncryptedPdfAsksOnceAndShowsItsPageAfterTheRightPassword
     ASSERT_EQ(second.size(), 1) << "a wrong password is asked for again";
     screenshot(second.first(), "orvik_password_wrong.png");
     answerPasswordDialog(second.first(), QStringLiteral("geheim"));
-
-    const QString shotFile = QString::fromStdString((dir / "screen.png").string());
-    const auto waitForPage = [&] {
-        int blue = 0;
-        for (int i = 0; i < 240 && blue < 2000; ++i) {
-            QTest::qWait(250);
-            blue = bluePagePixels(grabScreen(shotFile).copy(windowGeometry(window)));
-        }
-        return blue;
-    };
-    EXPECT_GE(waitForPage(), 2000) << "the page did not appear after the right password";
+    EXPECT_GE(waitForPage(true), 2000) << "the page did not appear after the right password";
     screenshot(window, "orvik_password_page.png");
 
     // Away and back: no question, the page again.
-    xdotool({"windowfocus", "--sync", window});
-    xdotool({"key", "--window", window, "Up"});
-    QTest::qWait(1500);
-    xdotool({"key", "--window", window, "Down"});
+    key("Up");
+    EXPECT_GE(waitForPage(true), 2000);
+    key("Down");
     EXPECT_TRUE(passwordDialogs(3000).isEmpty()) << "asked a second time";
-    EXPECT_GE(waitForPage(), 2000);
+    EXPECT_GE(waitForPage(true), 2000);
     EXPECT_TRUE(orvik->running());
 }
 // The render server killed while Orvik runs: the next page not in the cache starts it again and

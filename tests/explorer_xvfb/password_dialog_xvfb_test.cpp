@@ -1,5 +1,6 @@
-// The preview pane with its real password dialog on a real X server: the dialog's controls, its
-// note after a wrong password, the page after the right one, and the reasons a file cannot open.
+// The preview pane with its real password dialog on a real X server: asked from the message's link
+// (never by the focus alone), the dialog's controls, its note after a wrong password, the page
+// after the right one, and the reasons a file cannot open.
 
 #include "explorer/image_view.h"
 #include "explorer/password_dialog.h"
@@ -128,6 +129,16 @@ TEST(PasswordDialogOnX, AsksWithANoteAfterAWrongPasswordAndEachFileSaysWhyItCann
     std::vector<DialogSeen> seen;
     answerDialogs(seen, {QStringLiteral("falsch"), QStringLiteral("geheim")});
     focus("r5.pdf");
+    EXPECT_TRUE(seen.empty()) << "asked while the focus only moved onto the file";
+    // The message's "Kennwort eingeben" link asks.
+    ui::TSBHTM *message = pane.EmptyLabel();
+    QPoint link(-1, -1);
+    for (int y = 0; y < message->height() && link.x() < 0; y += 2)
+        for (int x = 0; x < message->width() && link.x() < 0; x += 4)
+            if (message->HitTest(QPoint(x, y)) == QLatin1String("pw"))
+                link = QPoint(x, y);
+    ASSERT_GE(link.x(), 0) << "the message shows the password link";
+    QTest::mouseClick(message, Qt::LeftButton, {}, link);
     ASSERT_EQ(seen.size(), 2u);
     EXPECT_EQ(seen[0].title, QString::fromUtf8(explorer::kPasswordDialogTitle));
     EXPECT_FALSE(seen[0].noteShown);
