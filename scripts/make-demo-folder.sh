@@ -13,6 +13,8 @@ trap 'rm -rf "$corpus"' EXIT
 cp "$corpus/reportlab_truetype.pdf" "$root/Rechnungen/Rechnung 2026-117 Müller & Söhne.pdf"
 cp "$corpus/gs_text_embedded.pdf" "$root/Rechnungen/Rechnungseingang.pdf"
 cp "$corpus/qpdf_aes_128.pdf" "$root/Rechnungen/Verschlüsselt (AES).pdf"
+# One that needs its user password ("demo"), to try the password question.
+qpdf --encrypt demo demo-owner 256 -- "$corpus/reportlab_truetype.pdf" "$root/Rechnungen/Vertraulich (Kennwort demo).pdf"
 mkdir -p "$root/Rechnungen/Archiv 2025"
 cp "$corpus/groff_man.pdf" "$root/Rechnungen/Archiv 2025/Handbuch.pdf"
 cp "$corpus/qpdf_rotate_90.pdf" "$root/Rechnungen/Archiv 2025/Quer gedreht.pdf"
