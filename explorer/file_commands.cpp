@@ -252,7 +252,8 @@ QString DeleteQuestion(const QStringList &names, bool forGood)
     const QString subject = one ? QStringLiteral("Datei „") + ui::HtmlQuote(names.front()) + QStringLiteral("“")
                                 : QString::number(names.size()) + QStringLiteral(" Dateien");
     if (!forGood) return subject + QStringLiteral("<br><b>In den Papierkorb verschieben?");
-    return subject + QStringLiteral("<br><b>Wirklich löschen?</b><br>Kein Papierkorb möglich: ") +
+    // A delete for good asks in the words it always used, their leading space included.
+    return subject + QStringLiteral("<br><b> Wirklich löschen?</b><br>Kein Papierkorb möglich: ") +
            (one ? QStringLiteral("Die Datei wird") : QStringLiteral("Die Dateien werden")) +
            QStringLiteral(" endgültig gelöscht.");
 }

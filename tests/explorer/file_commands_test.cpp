@@ -550,9 +550,9 @@ TEST(FileTexts, OneFileInTheSingularMoreInThePlural)
         {{"a.pdf"}, false, "Datei „a.pdf“<br><b>In den Papierkorb verschieben?"},
         {{"a.pdf", "b.txt", "c.pdf"}, false, "3 Dateien<br><b>In den Papierkorb verschieben?"},
         {{"<i>.pdf"}, true,
-         "Datei „&lt;i&gt;.pdf“<br><b>Wirklich löschen?</b><br>Kein Papierkorb möglich: Die Datei wird endgültig gelöscht."},
+         "Datei „&lt;i&gt;.pdf“<br><b> Wirklich löschen?</b><br>Kein Papierkorb möglich: Die Datei wird endgültig gelöscht."},
         {{"a.pdf", "b.txt", "c.pdf"}, true,
-         "3 Dateien<br><b>Wirklich löschen?</b><br>Kein Papierkorb möglich: Die Dateien werden endgültig gelöscht."},
+         "3 Dateien<br><b> Wirklich löschen?</b><br>Kein Papierkorb möglich: Die Dateien werden endgültig gelöscht."},
     };
     for (const auto &c : questions) EXPECT_EQ(explorer::DeleteQuestion(c.names, c.forGood), c.question);
 
@@ -614,7 +614,7 @@ TEST_F(FileCommandsTest, DeleteMovesToTheTrashAndAsksBeforeDeletingForGood)
     explorer::TFileCommands(w, declining).Delete();
     ASSERT_EQ(dialogs.questions.size(), 2);
     EXPECT_EQ(dialogs.questions[1],
-              "Datei „b.txt“<br><b>Wirklich löschen?</b><br>Kein Papierkorb möglich: Die Datei wird endgültig gelöscht.");
+              "Datei „b.txt“<br><b> Wirklich löschen?</b><br>Kein Papierkorb möglich: Die Datei wird endgültig gelöscht.");
     EXPECT_TRUE(fs::exists(trashFolder / "c.pdf"));
     EXPECT_TRUE(fs::exists(docs + "b.txt"));
     EXPECT_EQ(removed, 0);
