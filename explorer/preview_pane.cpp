@@ -7,6 +7,7 @@
 #include "pdf/document/smart_pdf_link.h"
 #include "pdf/document/tarnwell0716.h"
 #include "platform/qt/qstr.h"
+#include "platform/scope_exit.h"
 #include "ui/busy_cursor.h"
 #include "ui/circular_progress.h"
 #include "ui/handler_guard.h"
@@ -412,10 +413,7 @@ void TPreviewPane::enterPassword()
     const QString name = platform::toQString(std::filesystem::path(file).filename().string());
     // The preview waits while the question is open: no tick previews a row behind it.
     timer_.stop();
-    struct Restart {
-        QTimer &timer;
-        ~Restart() { timer.start(); }
-    } restart{timer_};
+    const platform::ScopeExit restart([this] { timer_.start(); });
     for (bool wrong = false;; wrong = true) {
         const std::optional<QString> answer = askPassword(name, wrong);
         if (!answer) return;  // cancelled: the message and its links stay
