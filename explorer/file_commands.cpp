@@ -7,6 +7,7 @@
 #include "foundation/folders.h"
 #include "foundation/worker_thread_pool.h"
 #include "platform/file_rename.h"
+#include "platform/trash.h"
 #include "platform/qt/file_url.h"
 #include "platform/qt/qstr.h"
 #include "ui/blend_wait.h"
@@ -97,13 +98,7 @@ bool gone(const std::string &path)
 
 int removeOnce(const std::string &path) { return ::unlink(path.c_str()) == 0 ? 0 : errno; }
 
-// Qt names files by text: a name that is not UTF-8 would reach another file (a look-alike), so
-// such a file takes the permanent delete, which goes by its bytes.
-bool moveToTrash(const std::string &path)
-{
-    const QString name = platform::toQString(path);
-    return name.toUtf8().toStdString() == path && QFile::moveToTrash(name);
-}
+bool moveToTrash(const std::string &path) { return platform::MoveToTrash(path).has_value(); }
 
 // Runs an import on a thread of its own and waits for it in an event loop that paints but takes
 // no input, so no other command starts meanwhile; its exception comes back here. One still

@@ -62,7 +62,7 @@ struct TFileCommandServices {
     int printPauseMs = kPrintPauseMs;
     // Deletes one file for good (one try); the error number on failure, 0 when done.
     std::function<int(const std::string &path)> removeFile;
-    // Moves one file to the desktop's trash; false when no trash can take it (QFile::moveToTrash).
+    // Moves one file to the desktop's trash; false when no trash can take it (platform::MoveToTrash).
     std::function<bool(const std::string &path)> trashFile;
 };
 
