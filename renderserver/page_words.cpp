@@ -22,6 +22,9 @@ constexpr double kWordGap = 1.0 / 6;
 constexpr double kOverlap = 0.6;
 // Baselines closer than this many ems are one line.
 constexpr double kSameLine = 0.5;
+// Ascent and descent in thousandths of the em for a font that gives none.
+constexpr double kDefaultAscent = 950;
+constexpr double kDefaultDescent = -350;
 
 struct Vec {
     double x = 0, y = 0;
@@ -76,11 +79,16 @@ private:
             open_ = false;  // a blank alone ends the word
             return;
         }
+        // A font that states no ascent and descent (both 0, as some TeX output has) gets the
+        // usual ones, so that its words still have a height to mark and to hit.
+        const bool flat = !(run.height > 0);
+        const double bottom = flat ? run.bottom + kDefaultDescent : run.bottom;
+        const double height = flat ? kDefaultAscent - kDefaultDescent : run.height;
         const pdf::TPDFMatrix &m = run.matrix;
-        const pdf::TPDFPoint bl = pdf::TransformPoint(m, {run.offset, run.bottom});
-        const pdf::TPDFPoint br = pdf::TransformPoint(m, {run.offset + run.width, run.bottom});
-        const pdf::TPDFPoint tr = pdf::TransformPoint(m, {run.offset + run.width, run.bottom + run.height});
-        const pdf::TPDFPoint tl = pdf::TransformPoint(m, {run.offset, run.bottom + run.height});
+        const pdf::TPDFPoint bl = pdf::TransformPoint(m, {run.offset, bottom});
+        const pdf::TPDFPoint br = pdf::TransformPoint(m, {run.offset + run.width, bottom});
+        const pdf::TPDFPoint tr = pdf::TransformPoint(m, {run.offset + run.width, bottom + height});
+        const pdf::TPDFPoint tl = pdf::TransformPoint(m, {run.offset, bottom + height});
         const double length = std::hypot(m.a, m.b);
         const Vec dir = length > 0 ? Vec{m.a / length, m.b / length} : Vec{1, 0};
         const double size = run.fontSize > 0 && std::isfinite(run.fontSize) ? run.fontSize : 1;

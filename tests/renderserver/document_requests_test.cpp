@@ -38,7 +38,8 @@ std::string deflate(const std::string &data) {
     return out;
 }
 
-// Three pages: known words and every kind of link on page 1, page 3 turned a quarter; an
+// Three pages: known words and every kind of link on page 1, a font without ascent and descent
+// on page 2, page 3 turned a quarter; an
 // invoice XML embedded (Flate-coded) through the Names tree.
 std::string fixturePdf() {
     const std::string content = "BT /F1 12 Tf 72 700 Td (Rechnung Nr) Tj 0 -20 Td (4711) Tj ET\n"
@@ -50,7 +51,7 @@ std::string fixturePdf() {
         "<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R] /Count 3 /MediaBox [0 0 612 792] >>",
         "<< /Type /Page /Parent 2 0 R /Contents 6 0 R /Resources << /Font << /F1 7 0 R >> >> "
         "/Annots [8 0 R 9 0 R 10 0 R 11 0 R 16 0 R 17 0 R] >>",
-        "<< /Type /Page /Parent 2 0 R >>",
+        "<< /Type /Page /Parent 2 0 R /Contents 18 0 R /Resources << /Font << /F2 19 0 R >> >> >>",
         "<< /Type /Page /Parent 2 0 R /Rotate 90 >>",
         "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream",
         "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
@@ -66,6 +67,10 @@ std::string fixturePdf() {
             " >>\nstream\n" + xml + "\nendstream",
         "<< /Type /Annot /Subtype /Link /Rect [300 130 400 150] /A << /S /Launch /F (calc.exe) >> >>",
         "<< /Type /Annot /Subtype /Link /Rect [300 160 400 180] /A << /S /Named /N /LastPage >> >>",
+        "<< /Length 36 >>\nstream\nBT /F2 10 Tf 72 700 Td (flach) Tj ET\nendstream",
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /FontDescriptor 20 0 R >>",
+        // A font that states neither ascent nor descent, as some TeX output does.
+        "<< /Type /FontDescriptor /FontName /Helvetica /Flags 32 /Ascent 0 /Descent 0 /FontBBox [0 0 0 0] >>",
     });
 }
 
@@ -130,7 +135,7 @@ TEST_F(DocumentRequestsTest, WordsComeInReadingOrderWithTheirBoxesInPoints) {
     const foundation::PageWords &page = (*pages)[0];
     EXPECT_EQ(page.geometry, (foundation::PageGeometry{612, 792, 0}));
     EXPECT_EQ((*pages)[2].geometry.rotate, 90);
-    EXPECT_TRUE((*pages)[1].words.empty());
+    EXPECT_TRUE((*pages)[2].words.empty());
     std::vector<std::pair<std::string, int>> words;
     for (const auto &w : page.words)
         words.emplace_back(w.text, w.line);
@@ -145,6 +150,11 @@ TEST_F(DocumentRequestsTest, WordsComeInReadingOrderWithTheirBoxesInPoints) {
     EXPECT_LT(box.y0, 92 - 8);
     EXPECT_GT(box.y1, 92);
     EXPECT_LT(box.y1, 92 + 4);
+    // Words of a font without ascent and descent still have a height: 0.95 em up, 0.35 em down.
+    ASSERT_EQ((*pages)[1].words.size(), 1u);
+    const foundation::DocRect &flat = (*pages)[1].words[0].box;
+    EXPECT_NEAR(flat.y0, 92 - 9.5, 0.01);
+    EXPECT_NEAR(flat.y1, 92 + 3.5, 0.01);
 }
 
 TEST_F(DocumentRequestsTest, LinksGiveTheirRectanglesAndResolvedTargets) {
