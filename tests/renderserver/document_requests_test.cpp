@@ -1,5 +1,6 @@
 #include "foundation/document_protocol.h"
 #include "foundation/render_protocol.h"
+#include "pdf/writer/pdf_writer_document.h"
 #include "platform/clock.h"
 #include "renderserver/post_queue.h"
 #include "renderserver/render_server.h"
@@ -82,21 +83,22 @@ protected:
         EXPECT_TRUE(form.FormCreate(socket));
     }
 
-    TStreamStorage start(const std::string &temp, DocumentRequest kind, int page = 1) {
+    TStreamStorage start(const std::string &temp, DocumentRequest kind, int page = 1, const std::string &password = {}) {
         RenderRequest request;
         request.StartRender = true;
         request.PDFFileName = pdf.string();
         request.CurrentPage = page;
         request.TempFileName = temp;
+        request.Password = password;
         TStreamStorage values = request.Write();
         kind.AddTo(values);
         return values;
     }
 
     // Asks, runs the queue until the reply is done, and gives the poll's reply.
-    TStreamStorage ask(const std::string &temp, DocumentRequest kind, int page = 1) {
+    TStreamStorage ask(const std::string &temp, DocumentRequest kind, int page = 1, const std::string &password = {}) {
         TMessageData reply;
-        form.HandleExecuteRequest({"", start(temp, kind, page)}, reply);
+        form.HandleExecuteRequest({"", start(temp, kind, page, password)}, reply);
         while (form.DoneList().Count() == 0)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         return pollReply(temp);
@@ -212,6 +214,58 @@ TEST_F(DocumentRequestsTest, AttachmentsAreListedAndTheirBytesMatchQpdf) {
     EXPECT_EQ(reply.ReadString(rv::TempFileName), "");
     EXPECT_NE(reply.ReadString(rv::Error), "");
     EXPECT_FALSE(std::filesystem::exists(missing));
+}
+
+TEST_F(DocumentRequestsTest, AnInvoiceOurWriterEmbeddedComesBackByteForByte) {
+    const std::string xmlFile = (dir / "factur-x.xml").string();
+    testsupport::writeFile(xmlFile, kInvoiceXml);
+    pdfwriter::TPDFWriterDocument writer;
+    writer.SetFileName((dir / "written.pdf").string());
+    writer.BeginDoc();
+    writer.EmbeddedFiles.push_back({"factur-x.xml", xmlFile, 0});
+    writer.EndDoc();
+    pdf = writer.UsedFileName();
+
+    const std::string list = cache + "/list";
+    TStreamStorage reply = ask(list, {DocumentRequestKind::Attachments, 0, 0});
+    ASSERT_EQ(reply.ReadString(rv::TempFileName), list) << reply.ReadString(rv::Error);
+    const auto attachments = foundation::ReadAttachmentList(testsupport::readFile(list));
+    ASSERT_TRUE(attachments);
+    ASSERT_EQ(attachments->size(), 1u);
+    EXPECT_EQ((*attachments)[0].name, "factur-x.xml");
+    EXPECT_EQ((*attachments)[0].size, static_cast<std::int64_t>(kInvoiceXml.size()));
+
+    const std::string bytes = cache + "/att0";
+    reply = ask(bytes, {DocumentRequestKind::AttachmentBytes, 0, 0});
+    ASSERT_EQ(reply.ReadString(rv::TempFileName), bytes) << reply.ReadString(rv::Error);
+    EXPECT_EQ(testsupport::readFile(bytes), kInvoiceXml);
+    if (testsupport::requireTools({"qpdf"})) {
+        const auto shown = dir / "shown";
+        ASSERT_EQ(testsupport::runCommand("qpdf --show-attachment=factur-x.xml '" + pdf.string() + "' > '" +
+                                          shown.string() + "'"),
+                  0);
+        EXPECT_EQ(testsupport::readFile(bytes), testsupport::readFile(shown));
+    }
+}
+
+TEST_F(DocumentRequestsTest, AnEncryptedFileAnswersWithThePasswordTheRequestCarries) {
+    if (!testsupport::requireTools({"qpdf"}))
+        return;
+    const auto encrypted = dir / "locked.pdf";
+    ASSERT_EQ(testsupport::runCommand("qpdf --encrypt geheim owner 256 -- '" + pdf.string() + "' '" +
+                                      encrypted.string() + "'"),
+              0);
+    pdf = encrypted;
+    const std::string refused = cache + "/refused";
+    const TStreamStorage without = ask(refused, {DocumentRequestKind::Attachments, 0, 0});
+    EXPECT_EQ(without.ReadString(rv::TempFileName), "");
+    EXPECT_EQ(foundation::RenderFailureOf(without), foundation::RenderFailure::PasswordNeeded);
+
+    const std::string opened = cache + "/opened";
+    ASSERT_EQ(ask(opened, {DocumentRequestKind::Words, 1, 0}, 1, "geheim").ReadString(rv::TempFileName), opened);
+    const auto pages = foundation::ReadPageWords(testsupport::readFile(opened));
+    ASSERT_TRUE(pages);
+    EXPECT_EQ(pages->at(0).words.at(0).text, "Rechnung");
 }
 
 TEST_F(DocumentRequestsTest, AWaitingPageImageIsServedBeforeAnEarlierDocumentRequest) {
