@@ -121,6 +121,11 @@ public:
     bool EmulateStandardFont() const { return emulateStandardFont_; }
     void SetEmulateStandardFont(bool value);
     bool ReDrawEMFFile = true;
+    // Writes PDF/A-2b: XMP metadata matching the document information with the PDF/A
+    // identification, an sRGB output intent (the profile read from the icc-profiles-free package at
+    // EndDoc). BeginDoc refuses protection, EndDoc refuses fonts that are not embedded and
+    // JavaScript.
+    bool PDFA = false;
 
     // A caller's stream: the document is built in memory and copied there by EndDoc; no file.
     platform::TStream *OutputStream = nullptr;
