@@ -31,7 +31,7 @@ bool QpdfCheck(const std::string &file, const std::string &password)
 std::vector<BoxWord> PdfToTextWords(const std::string &file, int page)
 {
     const std::string n = std::to_string(page);
-    const std::string html = Capture("pdftotext -bbox -f " + n + " -l " + n + " '" + file + "' - 2>/dev/null");
+    const std::string html = Capture("pdftotext -cropbox -bbox -f " + n + " -l " + n + " '" + file + "' - 2>/dev/null");
     std::vector<BoxWord> words;
     const std::regex word(R"re(<word xMin="([-0-9.]+)" yMin="([-0-9.]+)" xMax="([-0-9.]+)" yMax="([-0-9.]+)">([^<]*)</word>)re");
     for (auto it = std::sregex_iterator(html.begin(), html.end(), word); it != std::sregex_iterator(); ++it) {
