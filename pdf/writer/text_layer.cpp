@@ -19,31 +19,18 @@ constexpr double kMinSize = 0.1;
 
 std::string f(double v) { return FormatPDFFloat(v); }
 
-// The text's UTF-16 units in hexadecimal, the codes of the glyphless font; a broken UTF-8
-// sequence and characters beyond the first plane become U+FFFD (one glyph each).
+// The codes of the glyphless font in hexadecimal: one UTF-16 unit per character, U+FFFD for
+// characters beyond the first plane (one glyph each, as the ToUnicode map leaves out surrogates).
 std::string HexCodes(const std::string &text, int &count)
 {
     static constexpr char kHex[] = "0123456789ABCDEF";
     std::string hex;
-    count = 0;
-    auto put = [&](unsigned unit) {
+    const std::u32string points = Utf8CodePoints(text);
+    for (char32_t point : points) {
+        const char32_t unit = point <= 0xFFFF ? point : 0xFFFD;
         for (int shift = 12; shift >= 0; shift -= 4) hex += kHex[(unit >> shift) & 15];
-        ++count;
-    };
-    for (std::size_t i = 0; i < text.size();) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        const int length = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
-        unsigned code = length == 1 ? c : length == 2 ? c & 0x1F : length == 3 ? c & 0x0F : c & 0x07;
-        bool valid = length > 0 && i + static_cast<std::size_t>(length) <= text.size();
-        for (int k = 1; valid && k < length; ++k) {
-            const auto next = static_cast<unsigned char>(text[i + static_cast<std::size_t>(k)]);
-            valid = (next & 0xC0) == 0x80;
-            code = (code << 6) | (next & 0x3F);
-        }
-        const bool surrogate = code >= 0xD800 && code <= 0xDFFF;
-        put(valid && code <= 0xFFFF && !surrogate ? code : 0xFFFD);
-        i += valid ? static_cast<std::size_t>(length) : 1;
     }
+    count = static_cast<int>(points.size());
     return hex;
 }
 
