@@ -150,6 +150,33 @@ TEST(IncrementalUpdateChain, UpdatesStackAndAnEmptyOneAddsNothing)
     EXPECT_THROW(none.AddTextLayer(1, kWords), pdfwriter::TPDFException);
 }
 
+// A file with signatures says so, so that the caller can warn that the update follows them.
+TEST(IncrementalUpdateSigned, ReportsSignatures)
+{
+    testsupport::TempDir temp;
+    for (const bool signedFile : {false, true}) {
+        const std::string flags = signedFile ? "3" : "0";
+        const std::string file = (temp / (flags + ".pdf")).string();
+        testsupport::writeFile(file, testsupport::pdfOfObjects({
+                                         "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [] /SigFlags " + flags + " >> >>",
+                                         "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                                         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 100] /Rotate 90 >>",
+                                     }));
+        TPDFIncrementalUpdate update(file);
+        EXPECT_EQ(update.Signed(), signedFile);
+        EXPECT_EQ(update.PageFrame(0).Rotate, 90);
+        // A turned page without content gets the layer upright as shown.
+        if (!testsupport::haveTool("pdftotext")) continue;
+        update.AddTextLayer(0, {{"Wort", 10, 50, 60, 62, 60, 0}});
+        testsupport::writeFile(file, testsupport::readFile(file) + update.Finish());
+        const std::vector<writertest::BoxWord> words = writertest::PdfToTextWords(file, 1);
+        ASSERT_EQ(words.size(), 1u);
+        EXPECT_EQ(words[0].Text, "Wort");
+        EXPECT_NEAR(words[0].XMin, 10, 1.0);
+        EXPECT_NEAR(words[0].XMax, 60, 1.0);
+    }
+}
+
 // Files that cannot take an update are refused with the reason.
 TEST(IncrementalUpdateRefusal, NamesTheReason)
 {

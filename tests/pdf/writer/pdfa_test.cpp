@@ -87,6 +87,9 @@ TEST(PDFA, WrittenScanKeepsEveryRule)
     EXPECT_EQ(InfoLine(info, "Title"), "Rechnung März");
     EXPECT_EQ(InfoLine(info, "Author"), "Jürgen Öhler & Co");
     const int offset = pdfwriter::UtcOffsetMinutes(writertest::FixedNow());
+    std::string created = XmpValue(xmp, "xmp:CreateDate");
+    if (created.ends_with("+00:00")) created.replace(created.size() - 6, 6, "Z");
+    EXPECT_EQ(InfoLine(info, "CreationDate"), created);
     EXPECT_EQ(XmpValue(xmp, "xmp:CreateDate"), pdfwriter::XmpDate(writertest::FixedNow(), offset));
     EXPECT_NE(bytes.find("/CreationDate (" + pdfwriter::PdfDateWithOffset(writertest::FixedNow(), offset) + ")"),
               std::string::npos);
