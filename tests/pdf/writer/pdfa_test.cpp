@@ -87,8 +87,10 @@ TEST(PDFA, WrittenScanKeepsEveryRule)
     EXPECT_EQ(InfoLine(info, "Title"), "Rechnung März");
     EXPECT_EQ(InfoLine(info, "Author"), "Jürgen Öhler & Co");
     const int offset = pdfwriter::UtcOffsetMinutes(writertest::FixedNow());
+    // pdfinfo writes the offset as "Z", "+HH" or "+HH:MM".
     std::string created = XmpValue(xmp, "xmp:CreateDate");
-    if (created.ends_with("+00:00")) created.replace(created.size() - 6, 6, "Z");
+    if (created.ends_with(":00")) created.resize(created.size() - 3);
+    if (created.ends_with("+00")) created.replace(created.size() - 3, 3, "Z");
     EXPECT_EQ(InfoLine(info, "CreationDate"), created);
     EXPECT_EQ(XmpValue(xmp, "xmp:CreateDate"), pdfwriter::XmpDate(writertest::FixedNow(), offset));
     EXPECT_NE(bytes.find("/CreationDate (" + pdfwriter::PdfDateWithOffset(writertest::FixedNow(), offset) + ")"),
