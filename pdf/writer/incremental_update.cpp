@@ -10,6 +10,8 @@
 #include "pdf/filters/flate.h"
 #include "pdf/objects/objects.h"
 #include "pdf/reader/smart_pdf_reader.h"
+#include "pdf/render/pdf_renderer.h"
+#include "pdf/render/targets/funnel_target.h"
 #include "platform/file_stream.h"
 #include "pdf/writer/glyphless_font.h"
 #include "pdf/writer/pdf_exception.h"
@@ -196,6 +198,18 @@ int TPDFIncrementalUpdate::PageCount() const { return state_->pageCount; }
 std::size_t TPDFIncrementalUpdate::OriginalSize() const { return static_cast<std::size_t>(state_->size); }
 
 TPageFrame TPDFIncrementalUpdate::PageFrame(int index) const { return FrameOf(state_->PageDict(index)); }
+
+bool TPDFIncrementalUpdate::PageHasText(int index) const
+{
+    pdf::TPDFRenderer renderer;
+    pdf::TPDFFunnelTarget target;
+    std::string error;
+    state_->document->RenderPage(renderer, target, *state_->PageRef(index), error);
+    const auto &runs = target.TextFunnel().Runs();
+    return std::any_of(runs.begin(), runs.end(), [](const pdf::TPDFFunnelRun &run) {
+        return run.text.find_first_not_of(" \t\r\n") != std::string::npos;
+    });
+}
 
 bool TPDFIncrementalUpdate::Signed() const
 {

@@ -79,6 +79,7 @@ TEST_P(IncrementalUpdate, AppendsALayerThatEveryReaderFinds)
 
     TPDFIncrementalUpdate update(in);
     ASSERT_EQ(update.PageCount(), 1);
+    EXPECT_TRUE(update.PageHasText(0));
     const pdfwriter::TPageFrame frame = update.PageFrame(0);
     EXPECT_EQ(frame.Left, 10);
     EXPECT_EQ(frame.Bottom, 20);
@@ -165,6 +166,7 @@ TEST(IncrementalUpdateSigned, ReportsSignatures)
         TPDFIncrementalUpdate update(file);
         EXPECT_EQ(update.Signed(), signedFile);
         EXPECT_EQ(update.PageFrame(0).Rotate, 90);
+        EXPECT_FALSE(update.PageHasText(0));
         // A turned page without content gets the layer upright as shown.
         if (!testsupport::haveTool("pdftotext")) continue;
         update.AddTextLayer(0, {{"Wort", 10, 50, 60, 62, 60, 0}});
@@ -174,6 +176,8 @@ TEST(IncrementalUpdateSigned, ReportsSignatures)
         EXPECT_EQ(words[0].Text, "Wort");
         EXPECT_NEAR(words[0].XMin, 10, 1.0);
         EXPECT_NEAR(words[0].XMax, 60, 1.0);
+        // A second run finds the invisible layer as text and leaves the page alone.
+        EXPECT_TRUE(TPDFIncrementalUpdate(file).PageHasText(0));
     }
 }
 
