@@ -103,6 +103,8 @@ struct TPDFIncrementalUpdate::TState final : public TPDFFontDocument {
     std::unique_ptr<pdf::TSmartPDFDocument> document;
     std::unique_ptr<pdf::TSmartPDFDocument::ResolveScope> scope;
     bool classicTable = true;
+    // Where the file's offsets count from: 0, or "%PDF-" when bytes stand before it.
+    std::int64_t base = 0;
     int pageCount = 0;
     std::map<int, std::vector<TOcrWord>> layers;
     bool finished = false;
@@ -113,7 +115,19 @@ struct TPDFIncrementalUpdate::TState final : public TPDFFontDocument {
     std::map<int, std::pair<std::int64_t, int>> offsets;
 
     // Positions as the file's cross-reference data count them: from its "%PDF-".
-    std::int64_t Position() const { return size + static_cast<std::int64_t>(out.size()) - reader->HeaderShift(); }
+    std::int64_t Position() const { return size + static_cast<std::int64_t>(out.size()) - base; }
+
+    std::string ReadAt(std::int64_t offset, std::int64_t count) const
+    {
+        std::string bytes(static_cast<std::size_t>(std::clamp<std::int64_t>(std::min(count, size - offset), 0, count)), '\0');
+        if (bytes.empty()) return bytes;
+        file->Seek(offset, platform::soBeginning);
+        bytes.resize(static_cast<std::size_t>(std::max<std::int64_t>(file->Read(bytes.data(), static_cast<std::int64_t>(bytes.size())), 0)));
+        return bytes;
+    }
+    // The newest section as the file's startxref names it, counted from 0 or from the header:
+    // its kind and the base of the file's offsets. False when it is at neither place.
+    bool FindNewestSection();
 
     bool EmulateStandardFont() const override { return false; }
     bool IsNonEmbeddedFont(const std::string &) const override { return false; }
@@ -177,10 +191,7 @@ TPDFIncrementalUpdate::TPDFIncrementalUpdate(const std::string &path) : state_(s
     // that follow the chain would lose the file's objects.
     if (s.reader->WasRepaired())
         throw TPDFException("Die Querverweistabelle der Datei ist beschädigt");
-    std::string head(4, '\0');
-    s.file->Seek(s.reader->GetStartXref() + s.reader->HeaderShift(), platform::soBeginning);
-    s.file->Read(head.data(), 4);
-    s.classicTable = head == "xref";
+    if (!s.FindNewestSection()) throw TPDFException("Die Querverweistabelle der Datei ist beschädigt");
     s.document = std::make_unique<pdf::TSmartPDFDocument>(*s.reader);
     s.scope = std::make_unique<pdf::TSmartPDFDocument::ResolveScope>(*s.document);
     if (!s.document->Catalog() || !s.document->PagesRoot()) throw TPDFException("Die Datei hat keine Seiten");
@@ -189,6 +200,39 @@ TPDFIncrementalUpdate::TPDFIncrementalUpdate(const std::string &path) : state_(s
         s.reader->GetNewestTrailer() ? s.reader->GetNewestTrailer()->GetInteger("Size", 0) : 0,
         static_cast<std::int64_t>(s.reader->XrefTable().size())));
     s.nextNumber = std::max(s.nextNumber, 1);
+}
+
+bool TPDFIncrementalUpdate::TState::FindNewestSection()
+{
+    const std::string start = ReadAt(0, 1024);
+    const std::size_t header = start.find("%PDF-");
+    for (const std::int64_t candidate : {std::int64_t{0}, static_cast<std::int64_t>(header)}) {
+        if (header == std::string::npos || (candidate > 0 && candidate != static_cast<std::int64_t>(header))) continue;
+        const std::string at = ReadAt(reader->GetStartXref() + candidate, 32);
+        if (at.starts_with("xref")) {
+            classicTable = true;
+            base = candidate;
+            return true;
+        }
+        // "N G obj": a cross-reference stream.
+        std::size_t i = 0;
+        const auto digits = [&] {
+            const std::size_t from = i;
+            while (i < at.size() && at[i] >= '0' && at[i] <= '9') ++i;
+            return i > from;
+        };
+        const auto blanks = [&] {
+            const std::size_t from = i;
+            while (i < at.size() && (at[i] == ' ' || at[i] == '\r' || at[i] == '\n' || at[i] == '\t')) ++i;
+            return i > from;
+        };
+        if (digits() && blanks() && digits() && blanks() && at.compare(i, 3, "obj") == 0) {
+            classicTable = false;
+            base = candidate;
+            return true;
+        }
+    }
+    return false;
 }
 
 TPDFIncrementalUpdate::~TPDFIncrementalUpdate() = default;

@@ -59,6 +59,7 @@ std::string EngineText(const std::string &file)
 struct UpdateCase {
     const char *name;
     bool xrefStream;
+    const char *junk;  // bytes before "%PDF-", which the file's offsets do not count
 };
 
 class IncrementalUpdate : public testing::TestWithParam<UpdateCase> {};
@@ -74,7 +75,7 @@ TEST_P(IncrementalUpdate, AppendsALayerThatEveryReaderFinds)
     if (GetParam().xrefStream)
         ASSERT_EQ(testsupport::runCommand("qpdf --object-streams=generate '" + plain + "' '" + in + "'"), 0);
     else
-        std::filesystem::copy_file(plain, in);
+        testsupport::writeFile(in, GetParam().junk + Original());
     const std::string original = testsupport::readFile(in);
 
     TPDFIncrementalUpdate update(in);
@@ -98,7 +99,10 @@ TEST_P(IncrementalUpdate, AppendsALayerThatEveryReaderFinds)
     EXPECT_TRUE(writertest::QpdfCheck(out));
     const std::string mupdf = writertest::Capture("mutool draw -F txt '" + out + "' 2>&1");
     EXPECT_NE(mupdf.find("Straße"), std::string::npos) << mupdf;
-    EXPECT_EQ(mupdf.find("error"), std::string::npos) << mupdf;
+    // MuPDF counts offsets from the file's start and repairs a file with bytes before its header;
+    // the update brings no complaint the original did not have.
+    const bool originalFaulted = writertest::Capture("mutool draw -F txt '" + in + "' 2>&1").find("error") != std::string::npos;
+    EXPECT_EQ(mupdf.find("error") != std::string::npos, originalFaulted) << mupdf;
 
     // The old content still draws under its own scale; the layer stands where it was placed.
     const std::vector<writertest::BoxWord> found = writertest::PdfToTextWords(out, 1);
@@ -121,7 +125,8 @@ TEST_P(IncrementalUpdate, AppendsALayerThatEveryReaderFinds)
 }
 
 INSTANTIATE_TEST_SUITE_P(Sections, IncrementalUpdate,
-                         testing::Values(UpdateCase{"Table", false}, UpdateCase{"Stream", true}),
+                         testing::Values(UpdateCase{"Table", false, ""}, UpdateCase{"Stream", true, ""},
+                                         UpdateCase{"BytesBeforeHeader", false, "junk line\n"}),
                          [](const auto &info) { return std::string(info.param.name); });
 
 // A second update on top of the first chains to it; nothing queued appends nothing.
