@@ -96,7 +96,6 @@ std::string EntriesText(const TPDFDictionary *dict, std::initializer_list<std::s
 }  // namespace
 
 struct TPDFIncrementalUpdate::TState final : public TPDFFontDocument {
-    std::string path;
     std::int64_t size = 0;
     std::unique_ptr<platform::TFileStream> file;
     std::unique_ptr<pdf::TSmartPDFReader> reader;
@@ -114,15 +113,16 @@ struct TPDFIncrementalUpdate::TState final : public TPDFFontDocument {
     int nextNumber = 0;
     std::map<int, std::pair<std::int64_t, int>> offsets;
 
-    // Positions as the file's cross-reference data count them: from its "%PDF-".
+    // Positions as the file's cross-reference data count them (from base).
     std::int64_t Position() const { return size + static_cast<std::int64_t>(out.size()) - base; }
 
     std::string ReadAt(std::int64_t offset, std::int64_t count) const
     {
-        std::string bytes(static_cast<std::size_t>(std::clamp<std::int64_t>(std::min(count, size - offset), 0, count)), '\0');
-        if (bytes.empty()) return bytes;
+        const std::int64_t length = std::clamp<std::int64_t>(std::min(count, size - offset), 0, count);
+        std::string bytes(static_cast<std::size_t>(length), '\0');
+        if (length == 0) return bytes;
         file->Seek(offset, platform::soBeginning);
-        bytes.resize(static_cast<std::size_t>(std::max<std::int64_t>(file->Read(bytes.data(), static_cast<std::int64_t>(bytes.size())), 0)));
+        bytes.resize(static_cast<std::size_t>(std::max<std::int64_t>(file->Read(bytes.data(), length), 0)));
         return bytes;
     }
     // The newest section as the file's startxref names it, counted from 0 or from the header:
@@ -177,7 +177,6 @@ struct TPDFIncrementalUpdate::TState final : public TPDFFontDocument {
 TPDFIncrementalUpdate::TPDFIncrementalUpdate(const std::string &path) : state_(std::make_unique<TState>())
 {
     TState &s = *state_;
-    s.path = path;
     try {
         s.file = std::make_unique<platform::TFileStream>(path, platform::fmOpenRead | platform::fmShareDenyWrite);
     } catch (const std::exception &error) {
@@ -285,7 +284,9 @@ void TPDFIncrementalUpdate::TState::WritePage(int index, const std::vector<TOcrW
     const int layerNumber = WriteStream(layer);
 
     std::string contents = "[" + Ref(open);
+    // Contents may also be a reference to an array of streams.
     TPDFObject *old = page->GetValue("Contents");
+    if (auto *array = pdf_cast<TPDFArray>(page->GetValue("Contents", true))) old = array;
     if (const auto *array = pdf_cast<TPDFArray>(old)) {
         for (int i = 0; i < array->GetCount(); ++i)
             if (pdf_cast<TPDFIndRef>(array->GetItem(i))) contents += " " + array->GetItem(i)->GetAsText();

@@ -21,15 +21,18 @@ using pdfwriter::TPDFIncrementalUpdate;
 
 // A page whose content leaves a scale behind it (no q/Q), under a crop box, with its media box
 // and resources inherited from the page tree.
-std::string Original()
+// With contentsArray the page's Contents is a reference to an array object.
+std::string Original(bool contentsArray = false)
 {
     const std::string content = "2 0 0 2 0 0 cm BT /F1 12 Tf 30 300 Td (Alt) Tj ET";
     return testsupport::pdfOfObjects({
         "<< /Type /Catalog /Pages 2 0 R >>",
         "<< /Type /Pages /Kids [3 0 R] /Count 1 /MediaBox [0 0 612 792] /Resources << /Font << /F1 5 0 R >> >> >>",
-        "<< /Type /Page /Parent 2 0 R /CropBox [10 20 600 780] /Contents 4 0 R >>",
+        std::string("<< /Type /Page /Parent 2 0 R /CropBox [10 20 600 780] /Contents ") + (contentsArray ? "6" : "4") +
+            " 0 R >>",
         "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream",
         "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
+        "[4 0 R]",
     });
 }
 
@@ -60,6 +63,7 @@ struct UpdateCase {
     const char *name;
     bool xrefStream;
     const char *junk;  // bytes before "%PDF-", which the file's offsets do not count
+    bool contentsArray;
 };
 
 class IncrementalUpdate : public testing::TestWithParam<UpdateCase> {};
@@ -75,7 +79,7 @@ TEST_P(IncrementalUpdate, AppendsALayerThatEveryReaderFinds)
     if (GetParam().xrefStream)
         ASSERT_EQ(testsupport::runCommand("qpdf --object-streams=generate '" + plain + "' '" + in + "'"), 0);
     else
-        testsupport::writeFile(in, GetParam().junk + Original());
+        testsupport::writeFile(in, GetParam().junk + Original(GetParam().contentsArray));
     const std::string original = testsupport::readFile(in);
 
     TPDFIncrementalUpdate update(in);
@@ -125,8 +129,9 @@ TEST_P(IncrementalUpdate, AppendsALayerThatEveryReaderFinds)
 }
 
 INSTANTIATE_TEST_SUITE_P(Sections, IncrementalUpdate,
-                         testing::Values(UpdateCase{"Table", false, ""}, UpdateCase{"Stream", true, ""},
-                                         UpdateCase{"BytesBeforeHeader", false, "junk line\n"}),
+                         testing::Values(UpdateCase{"Table", false, "", false}, UpdateCase{"Stream", true, "", false},
+                                         UpdateCase{"BytesBeforeHeader", false, "junk line\n", false},
+                                         UpdateCase{"ContentsArrayObject", false, "", true}),
                          [](const auto &info) { return std::string(info.param.name); });
 
 // A second update on top of the first chains to it; nothing queued appends nothing.
