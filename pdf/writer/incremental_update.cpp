@@ -374,7 +374,13 @@ std::string TPDFIncrementalUpdate::Finish()
     const int open = s.WriteStream("q\n");
     const int close = s.WriteStream("Q\n");
     const int font = s.AllocObjectNumber();
-    for (const auto &[index, words] : s.layers) s.WritePage(index, words, font, open, close);
+    // A page object that the tree names twice is written once, with the words of both.
+    std::map<int, std::pair<int, std::vector<TOcrWord>>> pages;
+    for (const auto &[index, words] : s.layers) {
+        auto &page = pages.try_emplace(s.PageRef(index)->ObjNum(), index, std::vector<TOcrWord>{}).first->second;
+        page.second.insert(page.second.end(), words.begin(), words.end());
+    }
+    for (const auto &[number, page] : pages) s.WritePage(page.first, page.second, font, open, close);
     SaveGlyphlessFont(s, font);
     s.WriteCrossReference();
     return std::move(s.out);

@@ -191,6 +191,27 @@ TEST(IncrementalUpdateSigned, ReportsSignatures)
     }
 }
 
+// A page object the tree names twice is updated once, with the words given for either place.
+TEST(IncrementalUpdateShared, PageObjectNamedTwice)
+{
+    if (!testsupport::requireTools({"pdftotext"})) return;
+    testsupport::TempDir temp;
+    const std::string file = (temp / "twice.pdf").string();
+    testsupport::writeFile(file, testsupport::pdfOfObjects({
+                                     "<< /Type /Catalog /Pages 2 0 R >>",
+                                     "<< /Type /Pages /Kids [3 0 R 3 0 R] /Count 2 >>",
+                                     "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 200] >>",
+                                 }));
+    TPDFIncrementalUpdate update(file);
+    ASSERT_EQ(update.PageCount(), 2);
+    update.AddTextLayer(0, {{"eins", 10, 20, 50, 32, 30, 0}});
+    update.AddTextLayer(1, {{"zwei", 10, 120, 50, 132, 130, 0}});
+    testsupport::writeFile(file, testsupport::readFile(file) + update.Finish());
+    std::vector<std::string> texts;
+    for (const writertest::BoxWord &word : writertest::PdfToTextWords(file, 2)) texts.push_back(word.Text);
+    EXPECT_EQ(texts, (std::vector<std::string>{"eins", "zwei"}));
+}
+
 // Files that cannot take an update are refused with the reason.
 TEST(IncrementalUpdateRefusal, NamesTheReason)
 {
