@@ -16,7 +16,7 @@
 #include "pdf/writer/glyphless_font.h"
 #include "pdf/writer/pdf_exception.h"
 #include "pdf/writer/pdf_misc.h"
-#include "pdf/writer/writer_fonts.h"
+#include "pdf/writer/font_document.h"
 
 namespace pdfwriter {
 

@@ -8,7 +8,6 @@
 
 #include "pdf/writer/pdf_exception.h"
 #include "pdf/writer/pdf_misc.h"
-#include "pdf/writer/pdf_writer_document.h"
 
 namespace pdfwriter {
 
