@@ -7,6 +7,7 @@
 
 #include "platform/metafile/emf_writer.h"
 #include "pdf/writer/pdf_exception.h"
+#include "pdf/writer/text_layer.h"
 
 namespace pdfwriter {
 
@@ -184,6 +185,9 @@ public:
     double DevWideTextWidth(const char16_t *text, int count) { return PdfToDevX(WideTextWidth(text, count)); }
     // Underline and strike-out bars of the text last shown.
     void DrawTextDecoration(double width);
+    // Recognised words as invisible text in the document's glyphless font (text_layer.h); the
+    // words' points are the page's as shown, origin top left.
+    void ShowTextLayer(const std::vector<TOcrWord> &words);
 
     // A link annotation over the canvas rectangle with a URI action; raises "Cannot create URL to
     // watermark" on a form page.

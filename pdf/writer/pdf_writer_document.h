@@ -17,6 +17,8 @@
 #include "pdf/writer/pdf_outlines.h"
 #include "pdf/writer/pdf_misc.h"
 #include "pdf/writer/page_document.h"
+#include "pdf/writer/pdf_doc_info.h"
+#include "pdf/writer/pdfa_metadata.h"
 #include "pdf/writer/writer_fonts.h"
 #include "pdf/writer/writer_encryption.h"
 
@@ -35,18 +37,6 @@ enum TPageLayout { plSinglePage, plOneColumn, plTwoColumnLeft, plTwoColumnRight 
 enum TPageMode { pmUseNone, pmUseOutlines, pmUseThumbs, pmFullScreen };
 enum TViewerPreference { vpHideToolBar, vpHideMenuBar, vpHideWindowUI, vpFitWindow, vpCenterWindow };
 using TViewerPreferences = std::set<TViewerPreference>;
-
-// The document information; Producer stays the writer's own.
-struct TPDFDocInfo {
-    std::string Author = "Windows 9x/NT/2000/XP User";
-    std::string Creator = "Brindoll program";
-    std::string Keywords = "Brindoll";
-    std::string Subject = "None";
-    std::string Title = "No Title";
-    std::string Producer = "Brindoll 3.x";
-    platform::TDateTime CreationDate = platform::Now();
-    int ObjectNumber = 0;
-};
 
 // An ordered list of pages, freed with it; a watermark list makes form pages.
 class TPDFPages {
@@ -121,6 +111,13 @@ public:
     bool EmulateStandardFont() const { return emulateStandardFont_; }
     void SetEmulateStandardFont(bool value);
     bool ReDrawEMFFile = true;
+    // Writes PDF/A-2b: XMP metadata matching the document information with the PDF/A
+    // identification, an sRGB output intent (the profile read from the icc-profiles-free package at
+    // EndDoc). BeginDoc refuses protection, EndDoc refuses fonts that are not embedded and
+    // JavaScript.
+    bool PDFA = false;
+    // The output intent's profile for PDF/A.
+    std::string RGBProfilePath = kSRGBProfilePath;
 
     // A caller's stream: the document is built in memory and copied there by EndDoc; no file.
     platform::TStream *OutputStream = nullptr;
@@ -187,6 +184,8 @@ private:
     void WriteNamesArray(int tree, const std::vector<std::pair<std::string, int *>> &entries, bool allocate = false);
     void WriteNamedDests(int &treeNumber);
     void WriteEmbeddedFiles(int &treeNumber);
+    // Refuses what PDF/A forbids and the writer could write: fonts without their program, JavaScript.
+    void CheckArchivable();
     void OpenOutput();
     void Flush();
     void CloseOutput();

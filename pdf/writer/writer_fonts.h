@@ -11,23 +11,10 @@
 #include <vector>
 
 #include "platform/fonts/font_data.h"
+#include "pdf/writer/font_document.h"
 #include "pdf/writer/ttf_data.h"
 
 namespace pdfwriter {
-
-// What the fonts need of the writer document: its settings, object numbers and the writing of a
-// dictionary or stream object ("N 0 obj", CR LF, "<<", the lines, ">>", "endobj"; a stream's
-// data is encrypted for its number by the document when protection is on).
-class TPDFFontDocument {
-public:
-    virtual ~TPDFFontDocument() = default;
-    virtual bool EmulateStandardFont() const = 0;
-    // Whether the name (compared in upper case) is a line of NonEmbeddedFont.
-    virtual bool IsNonEmbeddedFont(const std::string &name) const = 0;
-    virtual int AllocObjectNumber() = 0;
-    virtual void WriteObject(int number, const std::string &lines) = 0;
-    virtual void WriteStreamObject(int number, const std::string &lines, const std::string &data) = 0;
-};
 
 enum : std::uint8_t { fsBold = 1, fsItalic = 2, fsUnderline = 4, fsStrikeOut = 8 };
 
@@ -51,6 +38,8 @@ public:
     // Wingdings, or any face whose Windows map is the (3,0) symbol map.
     bool Symbolic = false;
     bool FixedPitch = false;
+    // The empty-glyph font of invisible text layers (glyphless_font.h).
+    bool Glyphless = false;
 
     // Measures a new TrueType font of the installed face (the style's bold and italic bits).
     void FillMetrics();
@@ -81,6 +70,8 @@ public:
 
     // The font for the face, style and text kind; created on the first request.
     TPDFWriterFont &GetFontByInfo(const std::string &name, std::uint8_t style, bool unicode);
+    // The glyphless font of text layers, one per document, made on the first request.
+    TPDFWriterFont &GlyphlessFont();
     void Clear() { fonts_.clear(); }
     int GetCount() const { return static_cast<int>(fonts_.size()); }
     TPDFWriterFont &GetFont(int index) { return *fonts_[static_cast<std::size_t>(index)]; }

@@ -1,0 +1,56 @@
+#pragma once
+
+// Adding to an existing PDF file without changing a byte of it: the new and changed objects and a
+// new cross-reference section (a table when the file's newest section is a table, a stream when it
+// is a stream, /Prev to it) are appended. A page that gets a text layer keeps its content as it
+// was, wrapped in "q" / "Q" streams, followed by the layer's stream; its resources gain the
+// glyphless font.
+//
+//   TPDFIncrementalUpdate update("in.pdf");          // raises TPDFException with the reason
+//   for (each page i without text) update.AddTextLayer(i, words);   // 0-based, view points
+//   std::string tail = update.Finish();               // append to a copy of in.pdf's bytes
+//
+// The original is read through a file stream while the object lives; it is never written to.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "pdf/writer/text_layer.h"
+
+namespace pdfwriter {
+
+class TPDFIncrementalUpdate {
+public:
+    // Reads the file. Raises TPDFException when it cannot be read, is no PDF, is encrypted ("Die
+    // Datei ist verschlüsselt"), or has no pages.
+    explicit TPDFIncrementalUpdate(const std::string &path);
+    ~TPDFIncrementalUpdate();
+    TPDFIncrementalUpdate(const TPDFIncrementalUpdate &) = delete;
+    TPDFIncrementalUpdate &operator=(const TPDFIncrementalUpdate &) = delete;
+
+    int PageCount() const;
+    // The page (0-based) as shown: its crop box and rotation; view width and height are
+    // Width x Height, swapped for 90 and 270.
+    TPageFrame PageFrame(int index) const;
+    // True when the engine finds text on the page (0-based), visible or not: such pages need no
+    // layer.
+    bool PageHasText(int index) const;
+    // True when the file holds signatures (AcroForm SigFlags bit 1): an update follows them.
+    bool Signed() const;
+    // The original file's size in bytes: the prefix the result keeps.
+    std::size_t OriginalSize() const;
+
+    // Queues a text layer for the page (0-based); raises "Out of range" for a bad index. A page
+    // given twice gets both layers.
+    void AddTextLayer(int index, const std::vector<TOcrWord> &words);
+    // The bytes to append to the original: objects, cross-reference section, trailer. Empty when
+    // nothing was queued. Call once.
+    std::string Finish();
+
+private:
+    struct TState;
+    std::unique_ptr<TState> state_;
+};
+
+}  // namespace pdfwriter
