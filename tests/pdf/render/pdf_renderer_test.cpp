@@ -521,6 +521,28 @@ TEST(PageRenderer, AFunctionShadingStopsByItsTimeLimitHoweverCostlyItsFunction) 
     }
 }
 
+// The EPS output samples a shading's function into a table (4 096 evaluations for two inputs) each
+// time the shading is painted: those evaluations count too, and ten paintings through a program of
+// 2 000 operators pass a budget lowered to a million.
+TEST(PageRenderer, EPSSamplingAShadingsFunctionCountsItsEvaluations) {
+    Page p;
+    p.stream(5, "<< >>", repeated("/Sh sh ", 10));
+    p.add(6, "<< /ShadingType 1 /Domain [0 1 0 1] /Matrix [100 0 0 100 0 0] /ColorSpace /DeviceCMYK /Function 7 0 R >>");
+    p.stream(7, "<< /FunctionType 4 /Domain [0 1 0 1] /Range [0 1 0 1 0 1 0 1] >>", longProgram(2000, 2, 4));
+    // The EPS output reads the shading's entries through the file's own references.
+    p.s.OnResolve = [&p](const TPDFIndRef &, std::int32_t n, std::int32_t, TPDFObject *&result) {
+        result = p.objects.count(n) ? p.objects[n] : nullptr;
+    };
+    TPDFRenderer r;
+    TPDFEPSTarget target;
+    r.Interpreter().MaxTokens = 1'000'000;
+    r.Options.Page = pdf_cast<TPDFDictionary>(p.s.ParseObject(
+        "<< /Type /Page /MediaBox [0 0 100 100] /Resources << /Shading << /Sh 6 0 R >> >> /Contents 5 0 R >>"));
+    r.Options.OnResolve = &p.resolver;
+    r.RenderPage(target);
+    EXPECT_TRUE(r.Interpreter().WorkExhausted()) << r.ErrorText();
+}
+
 // Painting a mesh costs the rows its triangles span, not only the pixels they cover: 400 slivers
 // as tall as the page cover next to nothing but make the painter go through 400 000 rows, past the
 // budget lowered to 5 000; drawn as 40 small triangles the same page stays within it.
