@@ -159,7 +159,7 @@ public:
     // and sorts the crossings of each row, so rows crowded with edges cost more than their number
     // says (by their average crossings, at most one a pixel, over this many).
     static constexpr double kEdgeRowsPerWork = 4;
-    static constexpr double kCrowdedEdges = 16;
+    static constexpr double kCrowdedEdges = 2;
     // A layer's pixels are cleared, composited (blended by hand for most modes) and laid over
     // what lies under it: about as costly per pixel as sampling an image.
     static constexpr double kLayerPixelsPerWork = 64;
