@@ -60,9 +60,10 @@ public:
     // The work one render may do, in tokens, across every content it interprets (page, forms,
     // glyph procedures, annotations): a form drawn costs kFormWork more and its content's bytes
     // too; drawing costs by what it covers and writes (images by their pixels, glyphs by their
-    // outline segments and area, fills by their area). Past it, or past Deadline on the clock in
-    // force, every interpretation still running ends with an error text and WorkExhausted() tells
-    // the renderer the page failed.
+    // outline segments, the rows they cross and their area, fills by their area, shadings by their
+    // pixels and the steps their functions and tint transforms run). Past it, or past Deadline on
+    // the clock in force, every interpretation still running ends with an error text and
+    // WorkExhausted() tells the renderer the page failed.
     std::int64_t MaxTokens = 50'000'000;
     std::optional<platform::Clock::TimePoint> Deadline;
     // The device pixels the output covers: drawing beyond them costs no work. 0 leaves a side unbounded.
