@@ -44,6 +44,18 @@ private:
     std::size_t capacity_ = kGrowth;
 };
 
+// What filling a shape costs on the device: its segments, and the device rows they cross (each
+// segment counted by the rows its points span, within the rows of the output).
+struct TPDFShapeCost {
+    std::size_t segments = 0;
+    double edgeRows = 0;
+    // The rows and columns of the shape's box within the output.
+    double rows = 0, columns = 0;
+};
+// The cost of shape through matrix on an output of that size (0 leaves a side unbounded).
+TPDFShapeCost ShapeCost(const TPDFGenericShape &shape, const TPDFMatrix &matrix, double outputWidth,
+                        double outputHeight);
+
 // Replays every segment, its points mapped through the matrix, as the canvas operation of its
 // kind; kinds above 8 are skipped. Neither begins nor paints the path itself.
 void DrawShape(TPDFGenericCanvas &canvas, const TPDFGenericShape &shape, const TPDFMatrix &matrix);

@@ -41,9 +41,11 @@ bool TPDFCharStringFont::PrepareGlyph(const std::string &name) {
 
 TPDFMatrix TPDFCharStringFont::GlyphMatrix(const std::string &) const { return fontMatrix_; }
 
-std::size_t TPDFCharStringFont::OutlineSize(const std::string &glyphName) const {
-    const auto found = shapeCache_.find(glyphName);
-    return found != shapeCache_.end() && found->second ? found->second->shape.Count() : 0;
+TPDFShapeCost TPDFCharStringFont::OutlineCost(const std::string &glyphName, const TPDFMatrix &matrix,
+                                             double outputWidth, double outputHeight) {
+    DrawGlyph(nullptr, matrix, glyphName, 0, 0);
+    const auto &cached = shapeCache_[glyphName];
+    return cached ? ShapeCost(cached->shape, MatrixProduct(cached->matrix, matrix), outputWidth, outputHeight) : TPDFShapeCost{};
 }
 
 bool TPDFCharStringFont::DrawGlyph(TPDFGenericCanvas *canvas, const TPDFMatrix &matrix, const std::string &glyphName,

@@ -40,7 +40,8 @@ public:
     bool DrawGlyph(TPDFGenericCanvas *canvas, const TPDFMatrix &matrix, const std::string &glyphName, double x,
                    double y) override;
     double GetGlyphScale() override { return glyphScale_; }
-    std::size_t OutlineSize(const std::string &glyphName) const override;
+    TPDFShapeCost OutlineCost(const std::string &glyphName, const TPDFMatrix &matrix, double outputWidth,
+                              double outputHeight) override;
 
     // 1 for Type 1 charstrings, 2 for the Type 2 charstrings of a CFF program.
     virtual int CharStringType() const = 0;

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <string>
 
+#include "pdf/canvas/generic_shape.h"
 #include "pdf/canvas/matrix.h"
 
 namespace pdf {
@@ -20,9 +21,13 @@ public:
                            double x, double y) = 0;
     // The factor by which the renderer divides the font's glyph advances.
     virtual double GetGlyphScale() = 0;
-    // The segments of the named glyph's outline once DrawGlyph has built it (0 before, and for
-    // glyphs that are no outlines): what drawing it again costs.
-    virtual std::size_t OutlineSize(const std::string & /*glyphName*/) const { return 0; }
+    // What filling the named glyph through matrix costs on an output of that size (ShapeCost), its
+    // outline built first when DrawGlyph has not built it yet; nothing for glyphs that are no
+    // outlines.
+    virtual TPDFShapeCost OutlineCost(const std::string & /*glyphName*/, const TPDFMatrix & /*matrix*/,
+                                      double /*outputWidth*/, double /*outputHeight*/) {
+        return {};
+    }
 };
 
 }  // namespace pdf

@@ -71,9 +71,12 @@ bool TPDFTrueTypeGlyphs::DrawGlyph(TPDFGenericCanvas *canvas, const TPDFMatrix &
     return true;
 }
 
-std::size_t TPDFTrueTypeGlyphs::OutlineSize(const std::string &glyphName) const {
-    const auto found = glyphCache_.find(glyphName);
-    return found != glyphCache_.end() && found->second ? found->second->Count() : 0;
+TPDFShapeCost TPDFTrueTypeGlyphs::OutlineCost(const std::string &glyphName, const TPDFMatrix &matrix,
+                                              double outputWidth, double outputHeight) {
+    if (!DrawGlyph(nullptr, matrix, glyphName, 0, 0))
+        return {};
+    const auto &shape = glyphCache_[glyphName];
+    return shape ? ShapeCost(*shape, matrix, outputWidth, outputHeight) : TPDFShapeCost{};
 }
 
 void TPDFTrueTypeRasterizer2::LoadInstalledFont(TInstalledFontProvider &provider) {

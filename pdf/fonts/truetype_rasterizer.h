@@ -27,7 +27,8 @@ public:
     bool DrawGlyph(TPDFGenericCanvas *canvas, const TPDFMatrix &matrix, const std::string &glyphName, double x,
                    double y) override;
     double GetGlyphScale() override { return 1.0; }
-    std::size_t OutlineSize(const std::string &glyphName) const override;
+    TPDFShapeCost OutlineCost(const std::string &glyphName, const TPDFMatrix &matrix, double outputWidth,
+                              double outputHeight) override;
 
     // The work font: the installed font's name and style.
     platform::TFont &GetFont() { return font_; }

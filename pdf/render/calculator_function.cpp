@@ -55,6 +55,9 @@ constexpr double kDegrees = 180.0 / std::numbers::pi;
 
 // Procedures nest at most this deep; the rest of a deeper program is not read.
 constexpr std::size_t kMaxNesting = 64;
+// Tokens of a program read at most, all procedures together (real programs hold some hundreds):
+// the rest of a longer one is not read, so that its operations stay within some tens of MB.
+constexpr std::size_t kMaxTokens = std::size_t{1} << 20;
 
 }  // namespace
 
@@ -70,7 +73,9 @@ void TPDFType4Function::Parse(std::string_view program) {
     std::vector<int> open{0};
     std::size_t pos = 0;
     bool first = true;
-    for (std::string_view token = nextToken(program, pos); !token.empty(); token = nextToken(program, pos)) {
+    std::size_t read = 0;
+    for (std::string_view token = nextToken(program, pos); !token.empty() && read++ < kMaxTokens;
+         token = nextToken(program, pos)) {
         // The program's own outer brace.
         if (std::exchange(first, false) && token == "{")
             continue;
@@ -112,7 +117,9 @@ void TPDFType4Function::Evaluate(std::span<const double> inputs, std::vector<dou
 }
 
 void TPDFType4Function::Run(int procedure, int depth) {
-    for (const Step &step : procedures_[static_cast<std::size_t>(procedure)]) {
+    const std::vector<Step> &steps = procedures_[static_cast<std::size_t>(procedure)];
+    steps_ += static_cast<std::int64_t>(steps.size());
+    for (const Step &step : steps) {
         switch (step.op) {
         case Op::Number:
             PushNumber(step.number);
@@ -251,6 +258,7 @@ void TPDFType4Function::Apply(Op op) {
         const std::int32_t count = PopInt();
         const std::int64_t n = std::clamp<std::int64_t>(count, 0, static_cast<std::int64_t>(stack_.size()));
         const std::size_t from = stack_.size() - static_cast<std::size_t>(n);
+        steps_ += n;
         for (std::size_t i = 0; i < static_cast<std::size_t>(n); ++i)
             Push(stack_[from + i]);
         break;
@@ -268,6 +276,7 @@ void TPDFType4Function::Apply(Op op) {
         if (n == 0)
             break;
         const std::int64_t shift = ((j % n) + n) % n;
+        steps_ += n;
         const auto first = stack_.end() - static_cast<std::ptrdiff_t>(n);
         std::rotate(first, stack_.end() - static_cast<std::ptrdiff_t>(shift), stack_.end());
         break;

@@ -255,10 +255,15 @@ double TPDFContentInterpreter::CoveredPixels(const TPDFMatrix &m, double side) c
     return std::min(own, insideSide(left, right, OutputWidth) * insideSide(top, bottom, OutputHeight));
 }
 
-void TPDFContentInterpreter::CountGlyph(const TPDFMatrix &glyphMatrix, std::size_t segments) {
-    // Each segment is written (metafile, EPS) or set up for the fill; the em square is about what
-    // the fill covers.
-    CountWork(1 + static_cast<std::int64_t>(std::min<std::size_t>(segments, 1u << 30)) +
+void TPDFContentInterpreter::CountGlyph(const TPDFMatrix &glyphMatrix, TPDFFontRasterizer &rasterizer,
+                                        const std::string &name) {
+    // Each segment is written (metafile, EPS) or set up for the fill and crosses its rows; the em
+    // square is about what the fill covers.
+    const TPDFShapeCost cost = rasterizer.OutlineCost(name, glyphMatrix, OutputWidth, OutputHeight);
+    // Crossings within one pixel of a row are one for the fill.
+    const double crowd = cost.rows > 0 ? std::min(cost.edgeRows / cost.rows, cost.columns) : 0;
+    CountWork(1 + static_cast<std::int64_t>(std::min<std::size_t>(cost.segments, 1u << 30)) +
+              PixelWork(cost.edgeRows * (1 + crowd / kCrowdedEdges), kEdgeRowsPerWork) +
               PixelWork(CoveredPixels(glyphMatrix, 1000), kFillPixelsPerWork));
 }
 

@@ -60,9 +60,10 @@ public:
     // The work one render may do, in tokens, across every content it interprets (page, forms,
     // glyph procedures, annotations): a form drawn costs kFormWork more and its content's bytes
     // too; drawing costs by what it covers and writes (images by their pixels, glyphs by their
-    // outline segments and area, fills by their area). Past it, or past Deadline on the clock in
-    // force, every interpretation still running ends with an error text and WorkExhausted() tells
-    // the renderer the page failed.
+    // outline segments, the rows they cross and their area, fills by their area, shadings by their
+    // pixels and the steps their functions and tint transforms run). Past it, or past Deadline on
+    // the clock in force, every interpretation still running ends with an error text and
+    // WorkExhausted() tells the renderer the page failed.
     std::int64_t MaxTokens = 50'000'000;
     std::optional<platform::Clock::TimePoint> Deadline;
     // The device pixels the output covers: drawing beyond them costs no work. 0 leaves a side unbounded.
@@ -80,7 +81,7 @@ public:
     // Exceptions pass to the caller; the device matrix and canvas come back in every case.
     void InterpretGlyph(TPDFGenericCanvas &canvas, std::string_view procedure, TPDFDictionary *resources,
                         const TPDFMatrix &glyphMatrix) override;
-    void CountGlyph(const TPDFMatrix &glyphMatrix, std::size_t segments) override;
+    void CountGlyph(const TPDFMatrix &glyphMatrix, TPDFFontRasterizer &rasterizer, const std::string &name) override;
     // Sends a text-showing operator's glyphs to the output, on a layer of their own when the state
     // blends or masks them; a tiling fill pattern is painted into them after.
     void ShowGlyphs(const TPDFGlyphRun &run) override;
@@ -155,6 +156,11 @@ public:
     // sets pixels. Measured on the bitmap canvas, so that the work counted follows the time.
     static constexpr double kImagePixelsPerWork = 64;
     static constexpr double kFillPixelsPerWork = 1024;
+    // A glyph's outline costs by the device rows its segments cross: the fill sets up each crossing
+    // and sorts the crossings of each row, so rows crowded with edges cost more than their number
+    // says (by their average crossings, at most one a pixel, over this many).
+    static constexpr double kEdgeRowsPerWork = 4;
+    static constexpr double kCrowdedEdges = 2;
     // A layer's pixels are cleared, composited (blended by hand for most modes) and laid over
     // what lies under it: about as costly per pixel as sampling an image.
     static constexpr double kLayerPixelsPerWork = 64;

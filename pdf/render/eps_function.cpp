@@ -4,6 +4,7 @@
 #include "pdf/objects/objects.h"
 #include "pdf/objects/resolver.h"
 #include "pdf/render/pdf_function.h"
+#include "pdf/render/shading.h"
 
 #include <algorithm>
 #include <charconv>
@@ -107,7 +108,8 @@ std::optional<std::string> calculatorBody(const TPDFStream &stream) {
 
 // The function's one input sampled into a lookup string, each output a byte over its Range (0 to
 // 1 without one) and scaled back when read.
-std::optional<std::string> lookupBody(TPDFObject *object, const TPDFDictionary &dict, TPDFResolver *resolve) {
+std::optional<std::string> lookupBody(TPDFObject *object, const TPDFDictionary &dict, TPDFResolver *resolve,
+                                      TPDFShadingMeter *meter) {
     std::unique_ptr<TPDFFunction> function = CreatePDFFunction(object, resolve);
     const auto domain = numbers(dict, "Domain", resolve);
     if (!function || function->InputCount() != 1 || !domain || domain->size() < 2 || !((*domain)[1] > (*domain)[0]))
@@ -127,6 +129,8 @@ std::optional<std::string> lookupBody(TPDFObject *object, const TPDFDictionary &
         for (int i = 0; i < kLookupSamples; ++i) {
             const double x = (*domain)[0] + ((*domain)[1] - (*domain)[0]) * i / (kLookupSamples - 1);
             function->Evaluate(std::span<const double>(&x, 1), out);
+            if (meter)
+                meter->Steps(function->TakeSteps());
             for (int j = 0; j < outputs; ++j) {
                 const double v = std::isfinite(out[j]) ? (out[j] - range[2 * j]) / (range[2 * j + 1] - range[2 * j]) : 0;
                 const auto byte = static_cast<unsigned>(std::lround(std::clamp(v, 0.0, 1.0) * 255));
@@ -147,7 +151,7 @@ std::optional<std::string> lookupBody(TPDFObject *object, const TPDFDictionary &
     return body + "pop pop ";
 }
 
-std::optional<std::string> body(TPDFObject *object, TPDFResolver *resolve, int depth);
+std::optional<std::string> body(TPDFObject *object, TPDFResolver *resolve, int depth, TPDFShadingMeter *meter);
 
 // C0 + x^N · (C1 − C0) for each output.
 std::optional<std::string> exponentialBody(const TPDFDictionary &dict, TPDFResolver *resolve) {
@@ -170,7 +174,8 @@ std::optional<std::string> exponentialBody(const TPDFDictionary &dict, TPDFResol
 }
 
 // The input clipped, then the part whose interval holds it, its input mapped by Encode.
-std::optional<std::string> stitchingBody(const TPDFDictionary &dict, TPDFResolver *resolve, int depth) {
+std::optional<std::string> stitchingBody(const TPDFDictionary &dict, TPDFResolver *resolve, int depth,
+                                         TPDFShadingMeter *meter) {
     const auto domain = numbers(dict, "Domain", resolve);
     const auto bounds = numbers(dict, "Bounds", resolve);
     const auto encode = numbers(dict, "Encode", resolve);
@@ -184,7 +189,7 @@ std::optional<std::string> stitchingBody(const TPDFDictionary &dict, TPDFResolve
     for (std::size_t i = 0; i < k; ++i) {
         const double lo = i ? (*bounds)[i - 1] : (*domain)[0], hi = i + 1 < k ? (*bounds)[i] : (*domain)[1];
         const double e0 = (*encode)[2 * i], e1 = (*encode)[2 * i + 1];
-        const auto part = body(functions->GetItem(static_cast<int>(i)), resolve, depth + 1);
+        const auto part = body(functions->GetItem(static_cast<int>(i)), resolve, depth + 1, meter);
         if (!part)
             return std::nullopt;
         const std::string mapped = hi > lo ? num(lo) + " sub " + num((e1 - e0) / (hi - lo)) + " mul " + num(e0) + " add "
@@ -201,7 +206,7 @@ std::optional<std::string> stitchingBody(const TPDFDictionary &dict, TPDFResolve
     return text;
 }
 
-std::optional<std::string> body(TPDFObject *object, TPDFResolver *resolve, int depth) {
+std::optional<std::string> body(TPDFObject *object, TPDFResolver *resolve, int depth, TPDFShadingMeter *meter) {
     object = ResolveObject(object, resolve);
     const TPDFDictionary *dict = dictionaryOf(object);
     if (!dict || depth > kMaxDepth)
@@ -213,7 +218,7 @@ std::optional<std::string> body(TPDFObject *object, TPDFResolver *resolve, int d
         text = exponentialBody(*dict, resolve);
         break;
     case 3:
-        text = stitchingBody(*dict, resolve, depth);
+        text = stitchingBody(*dict, resolve, depth, meter);
         break;
     case 4:
         if (const auto *stream = pdf_cast<TPDFStream>(object)) {
@@ -227,7 +232,7 @@ std::optional<std::string> body(TPDFObject *object, TPDFResolver *resolve, int d
     default:
         break;
     }
-    return text ? text : lookupBody(object, *dict, resolve);
+    return text ? text : lookupBody(object, *dict, resolve, meter);
 }
 
 }  // namespace
@@ -246,8 +251,9 @@ std::optional<std::vector<double>> EPSNumbers(const TPDFObject *obj, TPDFResolve
     return out;
 }
 
-std::optional<std::string> EPSFunctionProcedure(TPDFObject *function, TPDFResolver *resolve) {
-    const auto text = body(function, resolve, 0);
+std::optional<std::string> EPSFunctionProcedure(TPDFObject *function, TPDFResolver *resolve,
+                                                TPDFShadingMeter *meter) {
+    const auto text = body(function, resolve, 0, meter);
     if (!text || text->size() > kMaxProcedure)
         return std::nullopt;
     return "{ " + *text + "}";

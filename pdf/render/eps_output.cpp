@@ -185,9 +185,11 @@ void TPDFEPSOutput::ShowGlyphs(const TPDFGlyphRun &run, const TPDFGraphicsState 
         const bool fills = mode == 0 || mode == 2 || mode == 4 || mode == 6;
         const bool strokes = mode == 1 || mode == 2 || mode == 5 || mode == 6;
         if (fills && st.FillIsPattern() && st.FillShading)
-            ShadeInside(st.FillShading->object, st.FillShading->ctm, st.CTM, kNonZeroRule, false, true);
+            ShadeInside(st.FillShading->object, st.FillShading->ctm, st.CTM, kNonZeroRule, false, true,
+                        st.FillShading->work);
         if (strokes && st.StrokeIsPattern() && st.StrokeShading)
-            ShadeInside(st.StrokeShading->object, st.StrokeShading->ctm, st.CTM, kNoFill, true, true);
+            ShadeInside(st.StrokeShading->object, st.StrokeShading->ctm, st.CTM, kNoFill, true, true,
+                        st.StrokeShading->work);
         Paint(fill ? kNonZeroRule : kNoFill, stroke, st.FillPSColor, st.StrokePSColor);
     }
     shown_ = {};
@@ -227,18 +229,18 @@ void TPDFEPSOutput::PaintShading(const TPDFShadingPaint &paint) {
         AddPath(stroke ? *paint.stroked : *paint.area);
     if (stroke && paint.closeStroke)
         eps_.EmitClosePath();
-    ShadeInside(shading, paint.ctm, paint.userCtm, fill ? paint.fillRule : kNoFill, stroke, paint.background);
+    ShadeInside(shading, paint.ctm, paint.userCtm, fill ? paint.fillRule : kNoFill, stroke, paint.background, paint.work);
     if (stroke || fill)
         eps_.EmitNewPath();
 }
 
 void TPDFEPSOutput::ShadeInside(const TPDFObject *shading, const TPDFMatrix &ctm, const TPDFMatrix &userCtm, int rule,
-                                bool stroke, bool background) {
+                                bool stroke, bool background, const TPDFShadingWork &work) {
     const auto *stream = pdf_cast<TPDFStream>(shading);
     const TPDFDictionary *dictionary = stream ? &stream->Dictionary() : pdf_cast<TPDFDictionary>(shading);
     if (!dictionary)
         return;
-    const std::vector<std::string> lines = EPSShadingDictionary(*dictionary, stream, nullptr);
+    const std::vector<std::string> lines = EPSShadingDictionary(*dictionary, stream, nullptr, work);
     TPDFMatrix toUser;
     if (lines.empty() || !MatrixInvert(toUser, userCtm))
         return;

@@ -55,9 +55,10 @@ private:
     // Paints a shading inside the current path, in a state of its own (the path is back after it):
     // clipped by rule, or to the stroke's outline when rule is kNoFill and stroke is set, or over
     // the whole clip without either; ctm places the shading, userCtm is the space the PostScript
-    // state stands in. A pattern's Background (when background is set) is painted first.
+    // state stands in. A pattern's Background (when background is set) is painted first. The
+    // functions sampled for it are counted through work.
     void ShadeInside(const TPDFObject *shading, const TPDFMatrix &ctm, const TPDFMatrix &userCtm, int rule, bool stroke,
-                     bool background);
+                     bool background, const TPDFShadingWork &work);
 
     TPDFEPSEmitter &eps_;
     TPDFGenericCanvas *outlines_;

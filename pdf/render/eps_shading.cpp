@@ -84,7 +84,8 @@ struct TSpace {
     std::shared_ptr<TPDFFunction> tint;
 };
 
-std::optional<TSpace> deviceSpace(TPDFObject *obj, TPDFResolver *resolve, bool allowIndexed = true) {
+std::optional<TSpace> deviceSpace(TPDFObject *obj, TPDFResolver *resolve, TPDFShadingMeter *meter = nullptr,
+                                  bool allowIndexed = true) {
     static constexpr std::pair<std::string_view, int> kDevice[] = {
         {"DeviceGray", 1}, {"G", 1}, {"DeviceRGB", 3}, {"RGB", 3}, {"DeviceCMYK", 4}, {"CMYK", 4}};
     static constexpr std::string_view kByChannels[] = {"", "/DeviceGray", "", "/DeviceRGB", "/DeviceCMYK"};
@@ -107,7 +108,7 @@ std::optional<TSpace> deviceSpace(TPDFObject *obj, TPDFResolver *resolve, bool a
         return std::nullopt;
     }
     if (family->GetValue() == "Indexed" && allowIndexed && array->GetCount() == 4) {
-        const std::optional<TSpace> base = deviceSpace(ResolveObject(array->GetItem(1), resolve), resolve, false);
+        const std::optional<TSpace> base = deviceSpace(ResolveObject(array->GetItem(1), resolve), resolve, meter, false);
         const auto *hival = pdf_cast<TPDFNumeric>(ResolveObject(array->GetItem(2), resolve));
         TPDFObject *lookup = ResolveObject(array->GetItem(3), resolve);
         std::string table;
@@ -138,8 +139,8 @@ std::optional<TSpace> deviceSpace(TPDFObject *obj, TPDFResolver *resolve, bool a
         else if (const auto *list = pdf_cast<TPDFArray>(names); list && !separation)
             for (int i = 0; i < list->GetCount(); ++i)
                 inks.push_back(pdf_cast<TPDFName>(ResolveObject(list->GetItem(i), resolve)));
-        const std::optional<TSpace> alternate = deviceSpace(ResolveObject(array->GetItem(2), resolve), resolve, false);
-        const std::optional<std::string> tint = EPSFunctionProcedure(array->GetItem(3), resolve);
+        const std::optional<TSpace> alternate = deviceSpace(ResolveObject(array->GetItem(2), resolve), resolve, meter, false);
+        const std::optional<std::string> tint = EPSFunctionProcedure(array->GetItem(3), resolve, meter);
         if (inks.empty() || inks.size() > static_cast<std::size_t>(TPDFFunction::kMaxChannels) ||
             std::count(inks.begin(), inks.end(), nullptr) || !alternate)
             return std::nullopt;
@@ -161,7 +162,7 @@ std::optional<TSpace> deviceSpace(TPDFObject *obj, TPDFResolver *resolve, bool a
 // The Function entry (one function or an array of one-output functions) sampled over the domain
 // into a sampled function of the space's channels; empty when it cannot be evaluated.
 std::vector<std::string> sampledFunction(TPDFObject *entry, TPDFResolver *resolve, const std::vector<double> &domain,
-                                          const TSpace &space) {
+                                          const TSpace &space, TPDFShadingMeter &meter) {
     std::vector<std::unique_ptr<TPDFFunction>> functions;
     if (const auto *array = pdf_cast<TPDFArray>(entry)) {
         for (int i = 0; i < array->GetCount() && i < TPDFFunction::kMaxChannels; ++i)
@@ -187,6 +188,7 @@ std::vector<std::string> sampledFunction(TPDFObject *entry, TPDFResolver *resolv
                 all.clear();
                 for (const auto &f : functions) {
                     f->Evaluate(in, out);
+                    meter.Steps(f->TakeSteps());
                     all.insert(all.end(), out.begin(), out.end());
                 }
                 if (space.tint) {
@@ -194,6 +196,7 @@ std::vector<std::string> sampledFunction(TPDFObject *entry, TPDFResolver *resolv
                         return {};
                     all.resize(static_cast<std::size_t>(space.tint->InputCount()));
                     space.tint->Evaluate(all, out);
+                    meter.Steps(space.tint->TakeSteps());
                     all = out;
                 }
                 if (static_cast<int>(all.size()) < space.channels)
@@ -229,12 +232,14 @@ std::string EPSShadingBackground(const TPDFDictionary &shading, TPDFResolver *re
     return text + "setcolor";
 }
 
-std::vector<std::string> EPSShadingDictionary(const TPDFDictionary &shading, const TPDFStream *mesh, TPDFResolver *resolve) {
+std::vector<std::string> EPSShadingDictionary(const TPDFDictionary &shading, const TPDFStream *mesh, TPDFResolver *resolve,
+                                              const TPDFShadingWork &work) {
+    TPDFShadingMeter meter(work);
     const auto *typeNumber = pdf_cast<TPDFNumeric>(resolved(shading, "ShadingType", resolve));
     const std::int64_t type = typeNumber ? typeNumber->AsInteger() : 0;
     if (type < 1 || type > 7)
         return {};
-    const std::optional<TSpace> space = deviceSpace(resolved(shading, "ColorSpace", resolve), resolve);
+    const std::optional<TSpace> space = deviceSpace(resolved(shading, "ColorSpace", resolve), resolve, &meter);
     TPDFObject *function = resolved(shading, "Function", resolve);
     if (!space || (space->tint && !function))
         return {};
@@ -244,7 +249,7 @@ std::vector<std::string> EPSShadingDictionary(const TPDFDictionary &shading, con
         if (const auto values = EPSNumbers(resolved(shading, key, resolve), resolve); values && !(space->tint && key == "Background"))
             lines.push_back("/" + std::string(key) + " " + numberArray(*values));
     const auto addFunction = [&](const std::vector<double> &domain) {
-        const std::vector<std::string> f = sampledFunction(function, resolve, domain, *space);
+        const std::vector<std::string> f = sampledFunction(function, resolve, domain, *space, meter);
         lines.insert(lines.end(), f.begin(), f.end());
         return !f.empty();
     };

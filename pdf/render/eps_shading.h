@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "pdf/render/shading.h"
+
 namespace pdf {
 
 class TPDFDictionary;
@@ -14,9 +16,10 @@ class TPDFStream;
 // device space), Separation and DeviceN (with their tint transforms as PostScript procedures),
 // their functions sampled into sampled functions (PostScript has no calculator functions) and the
 // mesh data written out as a hex string. Empty when the shading cannot be written (another colour
-// space, a function that cannot be evaluated, malformed entries).
+// space, a function that cannot be evaluated, malformed entries). The functions evaluated are
+// counted through work.
 std::vector<std::string> EPSShadingDictionary(const TPDFDictionary &shading, const TPDFStream *mesh,
-                                              TPDFResolver *resolve);
+                                              TPDFResolver *resolve, const TPDFShadingWork &work = {});
 
 // The PostScript that sets the shading's Background as the current colour ("<space> setcolorspace
 // <values> setcolor"); empty when it has none or its space cannot be written. shfill leaves the

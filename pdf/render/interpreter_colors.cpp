@@ -138,6 +138,7 @@ void TPDFContentInterpreter::SetColorFromOperands(bool fill) {
                 for (std::size_t i = tints.size(); i-- > 0;)
                     tints[i] = s.PopNumber();
                 sep->Evaluate(tints, color, ps);
+                CountWork(sep->TakeSteps() / TPDFFunction::kStepsPerWork);
                 output_->ColorChanged(fill, st, sep.get());
                 return;
             }

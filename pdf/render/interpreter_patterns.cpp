@@ -155,8 +155,9 @@ std::shared_ptr<TPDFShading> TPDFContentInterpreter::ShadingOf(TPDFObject *entry
     if (found != shadings_.end())
         return found->second;
     std::string error;
-    std::shared_ptr<TPDFShading> shading = TPDFShading::Load(object, pdf_cast<TPDFIndRef>(entry), OnResolve,
-                                                             OnBeforeStream, OnAfterStream, Colors(), error);
+    std::shared_ptr<TPDFShading> shading =
+        TPDFShading::Load(object, pdf_cast<TPDFIndRef>(entry), OnResolve, OnBeforeStream, OnAfterStream, Colors(),
+                          error, [this](std::int64_t work) { CountWork(work); });
     if (!shading)
         Warn("a shading is not drawn: " + error);
     shadings_.emplace(object, shading);

@@ -94,6 +94,7 @@ int TPDFContentInterpreter::SoftMaskOf(const TPDFDictionary &smask) {
                 const double v = std::isfinite(out[0]) ? std::clamp(out[0], 0.0, 1.0) : 0.0;
                 table[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(std::lround(v * 255));
             }
+            CountWork(function->TakeSteps() / TPDFFunction::kStepsPerWork);
             mask.transfer = &table;
         }
     }

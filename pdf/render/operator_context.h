@@ -4,9 +4,11 @@
 // of it, so that they need not know the interpreter itself.
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 #include "pdf/canvas/matrix.h"
+#include "pdf/fonts/font_rasterizer.h"
 #include "pdf/images/image_decoder.h"
 #include "pdf/render/graphics_state.h"
 #include "pdf/render/operand_stack.h"
@@ -44,9 +46,10 @@ public:
     // through the glyph matrix; exceptions pass to the caller.
     virtual void InterpretGlyph(TPDFGenericCanvas &canvas, std::string_view procedure, TPDFDictionary *resources,
                                 const TPDFMatrix &glyphMatrix) = 0;
-    // Adds the work of a glyph drawn through glyphMatrix (thousandths of the em to device) with
-    // that many outline segments; throws when the render's work or time is used up.
-    virtual void CountGlyph(const TPDFMatrix &glyphMatrix, std::size_t segments) = 0;
+    // Adds the work of the named glyph of rasterizer drawn through glyphMatrix (thousandths of the
+    // em to device): its outline's size on the device; throws when the render's work or time is
+    // used up.
+    virtual void CountGlyph(const TPDFMatrix &glyphMatrix, TPDFFontRasterizer &rasterizer, const std::string &name) = 0;
     // Sends a text-showing operator's glyphs to the output.
     virtual void ShowGlyphs(const TPDFGlyphRun &run) = 0;
 

@@ -120,6 +120,7 @@ public:
         }
         outputs.assign(static_cast<std::size_t>(n), 0.0);
         const std::uint32_t corners = 1u << blended.size();
+        steps_ += m + static_cast<std::int64_t>(corners) * n;
         for (std::uint32_t corner = 0; corner < corners; ++corner) {
             double factor = 1;
             std::uint64_t index = 0, stride = 1;
@@ -184,6 +185,7 @@ public:
     void Evaluate(std::span<const double> inputs, std::vector<double> &outputs) override {
         const double x = ClipToDomain(0, inputs.empty() ? 0 : inputs[0]);
         const double p = std::pow(x, n_);
+        steps_ += kPowerSteps + static_cast<std::int64_t>(c0_.size());
         outputs.resize(c0_.size());
         for (std::size_t j = 0; j < c0_.size(); ++j)
             outputs[j] = c0_[j] + p * (c1_[j] - c0_[j]);
@@ -191,6 +193,8 @@ public:
     }
 
 private:
+    // A power takes about as long as this many calculator operators.
+    static constexpr std::int64_t kPowerSteps = 8;
     std::vector<double> c0_, c1_;
     double n_;
 };
@@ -217,6 +221,7 @@ public:
         std::vector<double> result;
         const std::size_t k = functions_.size();
         for (std::size_t i = 0; i < k; ++i) {
+            ++steps_;
             const double lo = i == 0 ? domain_[0] : bounds_[i - 1];
             const double hi = bounds_[i];
             const bool last = i + 1 == k;
@@ -224,8 +229,10 @@ public:
                 continue;
             // A sub-domain of one point maps onto the start of its Encode range.
             in[0] = lo == hi ? encode_[2 * i] : InterpolateValue(x, lo, hi, encode_[2 * i], encode_[2 * i + 1]);
-            if (functions_[i])
+            if (functions_[i]) {
                 functions_[i]->Evaluate(in, result);
+                steps_ += functions_[i]->TakeSteps();
+            }
             break;
         }
         result.resize(static_cast<std::size_t>(outputs_), 0.0);

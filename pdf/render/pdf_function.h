@@ -4,6 +4,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "pdf/images/image_decoder.h"
@@ -23,9 +24,14 @@ public:
     virtual void Evaluate(std::span<const double> inputs, std::vector<double> &outputs) = 0;
     int InputCount() const { return static_cast<int>(domain_.size() / 2); }
     int OutputCount() const { return outputs_; }
+    // The steps the evaluations since the last call took (calculator operators run, samples read,
+    // sub-functions chosen, powers taken), and a fresh count: what they cost the render.
+    std::int64_t TakeSteps() { return std::exchange(steps_, 0); }
 
     // Functions with more inputs or outputs are not made (colour spaces have at most 32 channels).
     static constexpr int kMaxChannels = 32;
+    // Steps that take about as long as a token of content (measured on calculator programs).
+    static constexpr std::int64_t kStepsPerWork = 32;
 
 protected:
     // A function as read; inputs from Domain, outputs from Range (a subclass may set them otherwise).
@@ -37,6 +43,7 @@ protected:
 
     std::vector<double> domain_, range_;
     int outputs_ = 0;
+    std::int64_t steps_ = 0;
 };
 
 // ymin + (x − xmin)·(ymax − ymin)/(xmax − xmin); an empty interval raises a division by zero.

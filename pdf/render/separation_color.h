@@ -47,6 +47,8 @@ public:
     const std::string &Colorant() const { return colorant_; }
     // How many tints were evaluated through the tint transform (cache misses).
     int Evaluations() const { return evaluations_; }
+    // The steps the tint transform took since the last call (TPDFFunction::TakeSteps).
+    std::int64_t TakeSteps() { return tintTransform_ ? tintTransform_->TakeSteps() : 0; }
 
 private:
     struct Cached {

@@ -97,7 +97,9 @@ std::optional<double> RadialParameter(const double coords[6], const bool extend[
 
 std::unique_ptr<TPDFShading> TPDFShading::Load(TPDFObject *object, const TPDFIndRef *reference, TPDFResolver *resolve,
                                                const TPDFStreamEvent &before, const TPDFStreamEvent &after,
-                                               const TPDFColorManager &colors, std::string &error) {
+                                               const TPDFColorManager &colors, std::string &error,
+                                               const TPDFShadingWork &work) {
+    TPDFShadingMeter meter(work);
     object = ResolveObject(object, resolve);
     auto *stream = pdf_cast<TPDFStream>(object);
     const TPDFDictionary *dict = stream ? &stream->Dictionary() : pdf_cast<TPDFDictionary>(object);
@@ -186,7 +188,7 @@ std::unique_ptr<TPDFShading> TPDFShading::Load(TPDFObject *object, const TPDFInd
             for (int i = 0; i < 2 && i < extend->GetCount(); ++i)
                 if (const auto *b = pdf_cast<TPDFBoolean>(ResolveObject(extend->GetItem(i), resolve)))
                     s.extend_[i] = b->GetValue();
-        s.PrepareLookup();
+        s.PrepareLookup(meter);
         return shading;
     }
     // The meshes.
@@ -222,17 +224,19 @@ std::unique_ptr<TPDFShading> TPDFShading::Load(TPDFObject *object, const TPDFInd
     const std::string data = stream->GetDecodedData(TPDFStream::Truncated::KeepPrefix, kMaxMeshBytes, passed);
     if (reference && after)
         after(stream, *reference);
+    // Decoding the data costs as reading a content of that size does.
+    meter.Work(static_cast<std::int64_t>(data.size() / 16));
     if (s.type_ <= 5)
-        s.triangles_ = DecodeTriangleMesh(data, layout, kMaxTriangles);
+        s.triangles_ = DecodeTriangleMesh(data, layout, kMaxTriangles, work);
     else
-        s.patches_ = DecodePatchMesh(data, layout, kMaxPatches);
+        s.patches_ = DecodePatchMesh(data, layout, kMaxPatches, work);
     if (!s.functions_.empty()) {
-        s.PrepareLookup();
+        s.PrepareLookup(meter);
     } else if (s.space_->HighIndex() >= 0) {
         // An index is interpolated like a parameter and each pixel shows the entry it rounds to.
         s.domain_[0] = 0;
         s.domain_[1] = s.space_->HighIndex();
-        s.PrepareLookup();
+        s.PrepareLookup(meter);
     }
     return shading;
 }
@@ -254,7 +258,14 @@ void TPDFShading::ColorOf(const double *components, double rgb[3]) {
     space_->ToRGB(components, rgb);
 }
 
-void TPDFShading::PrepareLookup() {
+std::int64_t TPDFShading::TakeSteps() {
+    std::int64_t steps = space_->TakeSteps();
+    for (const auto &f : functions_)
+        steps += f->TakeSteps();
+    return steps;
+}
+
+void TPDFShading::PrepareLookup(TPDFShadingMeter &meter) {
     // Colours are taken along t in fine steps: finer than 8-bit output can show.
     lookup_.assign(static_cast<std::size_t>(kLookupSize) * 3, 0);
     std::vector<double> out, comps(static_cast<std::size_t>(TPDFFunction::kMaxChannels));
@@ -269,7 +280,9 @@ void TPDFShading::PrepareLookup() {
         ColorOf(comps.data(), rgb);
         for (int k = 0; k < 3; ++k)
             lookup_[static_cast<std::size_t>(i) * 3 + static_cast<std::size_t>(k)] = toByte(rgb[k]);
+        meter.Steps(TakeSteps());
     }
+    meter.Flush();
 }
 
 void TPDFShading::Rasterize(TPDFBitmap &picture, int left, int top, const TPDFMatrix &ctm, bool background,
@@ -277,6 +290,7 @@ void TPDFShading::Rasterize(TPDFBitmap &picture, int left, int top, const TPDFMa
     picture.SetHasAlpha(true);
     picture.Fill(0, 0, 0, 0);
     const std::uint8_t opacity = toByte(alpha);
+    TPDFShadingMeter meter(work);
     if (background && background_) {
         const std::uint8_t *bg = background_->data();
         for (int y = 0; y < picture.Height(); ++y) {
@@ -286,15 +300,16 @@ void TPDFShading::Rasterize(TPDFBitmap &picture, int left, int top, const TPDFMa
         }
     }
     if (type_ == 1)
-        RasterizeFunction(picture, left, top, ctm, background, opacity, work);
+        RasterizeFunction(picture, left, top, ctm, background, opacity, meter);
     else if (type_ <= 3)
-        RasterizeAxialRadial(picture, left, top, ctm, background, opacity, work);
+        RasterizeAxialRadial(picture, left, top, ctm, background, opacity, meter);
     else
-        RasterizeMesh(picture, left, top, ctm, opacity, work);
+        RasterizeMesh(picture, left, top, ctm, opacity, meter);
+    meter.Flush();
 }
 
 void TPDFShading::RasterizeFunction(TPDFBitmap &picture, int left, int top, const TPDFMatrix &ctm, bool,
-                                    std::uint8_t opacity, const TPDFShadingWork &work) {
+                                    std::uint8_t opacity, TPDFShadingMeter &meter) {
     TPDFMatrix toDomain;
     if (!MatrixInvert(toDomain, MatrixProduct(matrix_, ctm)))
         return;
@@ -302,8 +317,7 @@ void TPDFShading::RasterizeFunction(TPDFBitmap &picture, int left, int top, cons
     const double y0 = std::min(domain_[2], domain_[3]), y1 = std::max(domain_[2], domain_[3]);
     std::vector<double> out, comps(static_cast<std::size_t>(TPDFFunction::kMaxChannels));
     for (int y = 0; y < picture.Height(); ++y) {
-        if (work)
-            work(1 + picture.Width() / kPixelsPerWork);
+        meter.Work(1 + picture.Width() / kPixelsPerWork);
         std::uint8_t *row = picture.Row(y);
         for (int x = 0; x < picture.Width(); ++x) {
             const TPDFPoint p = TransformPoint(toDomain, {left + x + 0.5, top + y + 0.5});
@@ -313,6 +327,8 @@ void TPDFShading::RasterizeFunction(TPDFBitmap &picture, int left, int top, cons
             Evaluate(in, out, comps);
             double rgb[3];
             ColorOf(comps.data(), rgb);
+            // Each pixel evaluates the functions: their steps are its cost.
+            meter.Steps(TakeSteps());
             const std::uint8_t bytes[3] = {toByte(rgb[0]), toByte(rgb[1]), toByte(rgb[2])};
             putPixel(row + 4 * x, bytes, opacity);
         }
@@ -320,7 +336,7 @@ void TPDFShading::RasterizeFunction(TPDFBitmap &picture, int left, int top, cons
 }
 
 void TPDFShading::RasterizeAxialRadial(TPDFBitmap &picture, int left, int top, const TPDFMatrix &ctm, bool,
-                                       std::uint8_t opacity, const TPDFShadingWork &work) {
+                                       std::uint8_t opacity, TPDFShadingMeter &meter) {
     TPDFMatrix toShading;
     if (!MatrixInvert(toShading, ctm))
         return;
@@ -337,8 +353,7 @@ void TPDFShading::RasterizeAxialRadial(TPDFBitmap &picture, int left, int top, c
             reach = 0;
     }
     for (int y = 0; y < picture.Height(); ++y) {
-        if (work)
-            work(1 + picture.Width() / (kPixelsPerWork * 16));
+        meter.Work(1 + picture.Width() / (kPixelsPerWork * 16));
         std::uint8_t *row = picture.Row(y);
         // Shading space moves by a constant step per device pixel along a row.
         TPDFPoint p = TransformPoint(toShading, {left + 0.5, top + y + 0.5});

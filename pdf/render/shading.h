@@ -33,6 +33,8 @@ public:
     virtual void ToRGB(const double *in, double out[3]) = 0;
     // The highest index of an Indexed space (its one component runs from 0 to it); -1 for others.
     virtual int HighIndex() const { return -1; }
+    // The steps its tint transforms took since the last call (TPDFFunction::TakeSteps).
+    virtual std::int64_t TakeSteps() { return 0; }
 
     // The space an object names (DeviceGray/RGB/CMYK, ICCBased, Indexed, Separation, DeviceN, Cal*,
     // Lab); nullptr when it is none of them or a Pattern.
@@ -67,14 +69,47 @@ struct TPDFMeshLayout {
     std::vector<double> decode;  // xmin xmax ymin ymax, then a pair per component
 };
 
+// What reading and rasterizing a shading may cost: called with the work done (in tokens of
+// content), it throws when the render has none left.
+using TPDFShadingWork = std::function<void(std::int64_t work)>;
+
+// Counts a shading's work as it goes: work given at once, and the steps of the functions it
+// evaluates in portions small enough that the clock is read often, however costly each
+// evaluation is.
+class TPDFShadingMeter {
+public:
+    explicit TPDFShadingMeter(const TPDFShadingWork &work) : work_(work) {}
+    void Work(std::int64_t work) {
+        if (work_ && work > 0)
+            work_(work);
+    }
+    void Steps(std::int64_t steps) {
+        steps_ += steps;
+        if (steps_ >= kPortion)
+            Flush();
+    }
+    // Hands on the whole work of the steps counted so far.
+    void Flush() {
+        const std::int64_t work = steps_ / TPDFFunction::kStepsPerWork;
+        steps_ -= work * TPDFFunction::kStepsPerWork;
+        Work(work);
+    }
+
+private:
+    static constexpr std::int64_t kPortion = 16 * TPDFFunction::kStepsPerWork;
+    const TPDFShadingWork &work_;
+    std::int64_t steps_ = 0;
+};
+
 // Reads the triangles of a type 4 or 5 mesh (three vertices each) from its data; stops at the
-// first vertex the data cannot hold and after maxTriangles.
+// first vertex the data cannot hold and after maxTriangles. The reading is counted through work.
 std::vector<std::array<TPDFMeshVertex, 3>> DecodeTriangleMesh(std::string_view data, const TPDFMeshLayout &layout,
-                                                              std::size_t maxTriangles);
+                                                              std::size_t maxTriangles,
+                                                              const TPDFShadingWork &work = {});
 // Reads the patches of a type 6 or 7 mesh; a patch whose flag continues a missing earlier patch,
 // or that the data cannot hold, ends the reading.
 std::vector<TPDFMeshPatch> DecodePatchMesh(std::string_view data, const TPDFMeshLayout &layout,
-                                           std::size_t maxPatches);
+                                           std::size_t maxPatches, const TPDFShadingWork &work = {});
 // The point of a patch's surface at (u, v): tensor form, the four inner points of a Coons patch
 // computed from its boundary first (CoonsInnerPoints).
 TPDFPoint PatchPoint(const TPDFMeshPatch &patch, double u, double v);
@@ -88,16 +123,15 @@ std::optional<double> AxialParameter(const double coords[4], const bool extend[2
 // passes through (x, y), s within [0, 1] or beyond it at an extended end; clamped to [0, 1].
 std::optional<double> RadialParameter(const double coords[6], const bool extend[2], double x, double y);
 
-// What rasterizing may cost: called with the work done, it throws when the render has none left.
-using TPDFShadingWork = std::function<void(std::int64_t work)>;
-
 class TPDFShading {
 public:
     // The shading of a dictionary or stream; nullptr with a reason in error when it cannot be drawn.
     // Mesh data is read through the stream events when reference is set (an encrypted file).
+    // Reading the mesh and the colour table is counted through work.
     static std::unique_ptr<TPDFShading> Load(TPDFObject *object, const TPDFIndRef *reference, TPDFResolver *resolve,
                                              const TPDFStreamEvent &before, const TPDFStreamEvent &after,
-                                             const TPDFColorManager &colors, std::string &error);
+                                             const TPDFColorManager &colors, std::string &error,
+                                             const TPDFShadingWork &work = {});
 
     int Type() const { return type_; }
     // BBox in shading space, when given.
@@ -106,8 +140,8 @@ public:
 
     // Paints the shading into picture, whose pixel (0, 0) is device pixel (left, top); ctm maps
     // shading space to device pixels. Pixels the shading leaves out stay transparent, or take the
-    // Background when background is set. alpha scales every pixel's opacity. Triangles and pixels
-    // are counted through work.
+    // Background when background is set. alpha scales every pixel's opacity. Triangles, pixels
+    // and the functions' steps are counted through work.
     void Rasterize(TPDFBitmap &picture, int left, int top, const TPDFMatrix &ctm, bool background, double alpha,
                    const TPDFShadingWork &work);
 
@@ -120,15 +154,17 @@ public:
 private:
     TPDFShading() = default;
     // The colour of a parameter t (types 1 to 3 and meshes with a Function): from the lookup table.
-    void PrepareLookup();
+    void PrepareLookup(TPDFShadingMeter &meter);
     void ColorOf(const double *components, double rgb[3]);
+    // The steps the functions and the colour space's tint transforms took since the last call.
+    std::int64_t TakeSteps();
     void Evaluate(std::span<const double> in, std::vector<double> &out, std::vector<double> &comps) const;
     void RasterizeFunction(TPDFBitmap &picture, int left, int top, const TPDFMatrix &ctm, bool background,
-                           std::uint8_t opacity, const TPDFShadingWork &work);
+                           std::uint8_t opacity, TPDFShadingMeter &meter);
     void RasterizeAxialRadial(TPDFBitmap &picture, int left, int top, const TPDFMatrix &ctm, bool background,
-                              std::uint8_t opacity, const TPDFShadingWork &work);
+                              std::uint8_t opacity, TPDFShadingMeter &meter);
     void RasterizeMesh(TPDFBitmap &picture, int left, int top, const TPDFMatrix &ctm, std::uint8_t opacity,
-                       const TPDFShadingWork &work);
+                       TPDFShadingMeter &meter);
 
     int type_ = 0;
     std::unique_ptr<TPDFShadingColorSpace> space_;

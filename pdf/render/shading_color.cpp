@@ -66,6 +66,7 @@ public:
         : base_(std::move(base)), hival_(hival), lookup_(std::move(lookup)) {}
     int Components() const override { return 1; }
     int HighIndex() const override { return hival_; }
+    std::int64_t TakeSteps() override { return base_->TakeSteps(); }
     void ToRGB(const double *in, double out[3]) override {
         const int n = base_->Components();
         const double v = std::isfinite(in[0]) ? std::round(in[0]) : 0;
@@ -90,6 +91,7 @@ public:
     TintSpace(int n, std::unique_ptr<TPDFFunction> transform, std::unique_ptr<TPDFShadingColorSpace> alternate)
         : n_(n), transform_(std::move(transform)), alternate_(std::move(alternate)) {}
     int Components() const override { return n_; }
+    std::int64_t TakeSteps() override { return transform_->TakeSteps() + alternate_->TakeSteps(); }
     void ToRGB(const double *in, double out[3]) override {
         transform_->Evaluate(std::span<const double>(in, static_cast<std::size_t>(n_)), outputs_);
         outputs_.resize(static_cast<std::size_t>(TPDFFunction::kMaxChannels));

@@ -26,6 +26,7 @@ public:
     }
     void AlignToByte() { position_ = (position_ + 7) / 8 * 8; }
     bool AtEnd() const { return position_ >= data_.size() * 8; }
+    std::size_t Position() const { return position_; }
 
 private:
     std::string_view data_;
@@ -67,15 +68,47 @@ bool readVertex(BitReader &in, const TPDFMeshLayout &l, TPDFMeshVertex &v) {
     return true;
 }
 
+// Counts a mesh's reading: each triangle or patch kept, and the bits read (one at a time), handed
+// on every few hundred pieces.
+class ReadingMeter {
+public:
+    ReadingMeter(const BitReader &in, const TPDFShadingWork &work) : in_(in), work_(work) {}
+    void Kept(std::int64_t work) {
+        pending_ += work;
+        if (pending_ >= kPortion)
+            Flush();
+    }
+    void Flush() {
+        const std::size_t bits = in_.Position() - counted_;
+        counted_ += bits / kBitsPerWork * kBitsPerWork;
+        const std::int64_t work = pending_ + static_cast<std::int64_t>(bits / kBitsPerWork);
+        pending_ = 0;
+        if (work_ && work > 0)
+            work_(work);
+    }
+
+private:
+    static constexpr std::int64_t kPortion = 256;
+    static constexpr std::size_t kBitsPerWork = 128;
+    const BitReader &in_;
+    const TPDFShadingWork &work_;
+    std::int64_t pending_ = 0;
+    std::size_t counted_ = 0;
+};
+
 }  // namespace
 
 std::vector<std::array<TPDFMeshVertex, 3>> DecodeTriangleMesh(std::string_view data, const TPDFMeshLayout &layout,
-                                                              std::size_t maxTriangles) {
+                                                              std::size_t maxTriangles, const TPDFShadingWork &work) {
     std::vector<std::array<TPDFMeshVertex, 3>> triangles;
     BitReader in(data);
+    ReadingMeter meter(in, work);
     if (layout.type == 5) {
         // Rows of vertices; each pair of neighbouring rows makes two triangles per step.
         const auto perRow = static_cast<std::size_t>(layout.verticesPerRow);
+        // Rows longer than the triangles allowed would only hold memory.
+        if (perRow > maxTriangles)
+            return triangles;
         std::vector<TPDFMeshVertex> previous, row;
         while (triangles.size() < maxTriangles) {
             row.clear();
@@ -83,6 +116,7 @@ std::vector<std::array<TPDFMeshVertex, 3>> DecodeTriangleMesh(std::string_view d
             while (row.size() < perRow && readVertex(in, layout, v)) {
                 row.push_back(v);
                 in.AlignToByte();
+                meter.Kept(1);
             }
             if (row.size() < perRow)
                 break;
@@ -90,9 +124,11 @@ std::vector<std::array<TPDFMeshVertex, 3>> DecodeTriangleMesh(std::string_view d
                 for (std::size_t i = 0; i + 1 < perRow && triangles.size() + 2 <= maxTriangles; ++i) {
                     triangles.push_back({previous[i], previous[i + 1], row[i]});
                     triangles.push_back({previous[i + 1], row[i + 1], row[i]});
+                    meter.Kept(2);
                 }
             previous.swap(row);
         }
+        meter.Flush();
         return triangles;
     }
     // Each vertex has a flag: 0 starts a triangle (the next two vertices complete it, their flags
@@ -124,7 +160,9 @@ std::vector<std::array<TPDFMeshVertex, 3>> DecodeTriangleMesh(std::string_view d
         }
         haveLast = true;
         triangles.push_back(last);
+        meter.Kept(1);
     }
+    meter.Flush();
     return triangles;
 }
 
@@ -164,7 +202,8 @@ TPDFPoint PatchPoint(const TPDFMeshPatch &patch, double u, double v) {
     return r;
 }
 
-std::vector<TPDFMeshPatch> DecodePatchMesh(std::string_view data, const TPDFMeshLayout &layout, std::size_t maxPatches) {
+std::vector<TPDFMeshPatch> DecodePatchMesh(std::string_view data, const TPDFMeshLayout &layout, std::size_t maxPatches,
+                                           const TPDFShadingWork &work) {
     // The boundary points in the order the data give them, as (i, j) of the patch's point grid.
     static constexpr int kBoundary[12][2] = {{0, 0}, {0, 1}, {0, 2}, {0, 3}, {1, 3}, {2, 3},
                                              {3, 3}, {3, 2}, {3, 1}, {3, 0}, {2, 0}, {1, 0}};
@@ -175,6 +214,7 @@ std::vector<TPDFMeshPatch> DecodePatchMesh(std::string_view data, const TPDFMesh
     static constexpr int kSharedColors[3][2] = {{1, 2}, {2, 3}, {3, 0}};
     std::vector<TPDFMeshPatch> patches;
     BitReader in(data);
+    ReadingMeter meter(in, work);
     while (patches.size() < maxPatches && !in.AtEnd()) {
         std::uint64_t flag = 0;
         if (!in.Read(layout.bitsPerFlag, flag) || flag > 3 || (flag != 0 && patches.empty()))
@@ -206,7 +246,9 @@ std::vector<TPDFMeshPatch> DecodePatchMesh(std::string_view data, const TPDFMesh
         if (layout.type == 6)
             CoonsInnerPoints(patch);
         patches.push_back(patch);
+        meter.Kept(4);
     }
+    meter.Flush();
     return patches;
 }
 
@@ -224,8 +266,10 @@ public:
     TrianglePainter(TPDFBitmap &picture, std::uint8_t opacity, const std::vector<std::uint8_t> &lookup)
         : picture_(picture), opacity_(opacity), lookup_(lookup) {}
 
-    // The pixels painted so far.
-    std::int64_t Pixels() const { return pixels_; }
+    // The rows and pixels looked at so far: what painting cost.
+    std::int64_t Scanned() const { return scanned_; }
+    // A row's span, worked out from the three edges, costs as much as looking at this many pixels.
+    static constexpr std::int64_t kRowCost = 8;
 
     void Paint(const DeviceVertex &a, const DeviceVertex &b, const DeviceVertex &c, int values) {
         const double area = (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x);
@@ -255,7 +299,24 @@ public:
         for (int y = y0; y <= y1; ++y) {
             const double cy = y + 0.5;
             std::uint8_t *row = picture_.Row(y);
-            for (int x = x0; x <= x1; ++x) {
+            // The pixels of the row whose centres may lie inside, from each edge's weight along
+            // the row (a pixel more on each side; the test below decides).
+            double from = x0, to = x1;
+            for (int i = 0; i < 3; ++i) {
+                const double rest = dy[i] * cy + k[i];
+                if (dx[i] > 0)
+                    from = std::max(from, (kEdge - rest) / dx[i] - 1.5);
+                else if (dx[i] < 0)
+                    to = std::min(to, (kEdge - rest) / dx[i] + 0.5);
+                else if (rest < kEdge)
+                    to = from - 1;
+            }
+            scanned_ += kRowCost;
+            if (!(from <= to))
+                continue;
+            const int xs = static_cast<int>(std::floor(from)), xe = static_cast<int>(std::ceil(to));
+            scanned_ += xe - xs + 1;
+            for (int x = xs; x <= xe; ++x) {
                 const double cx = x + 0.5;
                 double w[3];
                 bool inside = true;
@@ -265,7 +326,6 @@ public:
                 }
                 if (!inside)
                     continue;
-                ++pixels_;
                 std::uint8_t *px = row + 4 * x;
                 if (values == 1) {
                     const double t = w[0] * a.v[0] + w[1] * b.v[0] + w[2] * c.v[0];
@@ -287,16 +347,16 @@ private:
     TPDFBitmap &picture_;
     std::uint8_t opacity_;
     const std::vector<std::uint8_t> &lookup_;
-    std::int64_t pixels_ = 0;
+    std::int64_t scanned_ = 0;
 };
 
-// Device pixels one work unit stands for when triangles are painted.
+// Device pixels (and rows) looked at that one work unit stands for when triangles are painted.
 constexpr std::int64_t kMeshPixelsPerWork = 256;
 
 }  // namespace
 
 void TPDFShading::RasterizeMesh(TPDFBitmap &picture, int left, int top, const TPDFMatrix &ctm, std::uint8_t opacity,
-                                const TPDFShadingWork &work) {
+                                TPDFShadingMeter &meter) {
     TrianglePainter painter(picture, opacity, lookup_);
     const bool parametric = !lookup_.empty();
     const int values = parametric ? 1 : 3;
@@ -309,19 +369,19 @@ void TPDFShading::RasterizeMesh(TPDFBitmap &picture, int left, int top, const TP
         const TPDFPoint p = TransformPoint(ctm, {x, y});
         d.x = p.x - left;
         d.y = p.y - top;
-        if (parametric)
+        if (parametric) {
             d.v[0] = span != 0 ? (c[0] - domain_[0]) / span : 0;
-        else
+        } else {
             ColorOf(c, d.v);
+            meter.Steps(TakeSteps());
+        }
         return d;
     };
-    std::int64_t paintedBefore = 0;
+    std::int64_t scannedBefore = 0;
     const auto count = [&](std::int64_t triangles) {
-        if (!work)
-            return;
-        const std::int64_t pixels = painter.Pixels();
-        work(triangles + (pixels - paintedBefore) / kMeshPixelsPerWork);
-        paintedBefore = pixels;
+        const std::int64_t scanned = painter.Scanned();
+        meter.Work(triangles + (scanned - scannedBefore) / kMeshPixelsPerWork);
+        scannedBefore = scanned - (scanned - scannedBefore) % kMeshPixelsPerWork;
     };
     for (const auto &t : triangles_) {
         painter.Paint(device(t[0].x, t[0].y, t[0].c), device(t[1].x, t[1].y, t[1].c), device(t[2].x, t[2].y, t[2].c),

@@ -243,10 +243,11 @@ void TPDFTextShow::ShowText(TPDFOperatorContext &in) {
             OnGlyph(code, ShownGlyphText(font, code), glyph.matrix);
         if (!type3 || drawsType3)
             glyphs.glyphs.push_back(std::move(glyph));
-        // A Type 3 glyph's procedure counts its own work. The outline's size is known once the
-        // glyph was drawn before; its area always.
+        // A Type 3 glyph's procedure counts its own work; an outline counts by its size on the
+        // device (built here when the glyph was not drawn before), so that one too large to fill
+        // stops the render before it reaches the output.
         if (!type3 && rasterizer && !name.empty())
-            in.CountGlyph(glyphs.glyphs.back().matrix, rasterizer->OutlineSize(name));
+            in.CountGlyph(glyphs.glyphs.back().matrix, *rasterizer, name);
     };
     // A glyph-space width as a move along the baseline (a Type 3 FontMatrix may turn it).
     const auto advance = [&](double width) {

@@ -440,6 +440,141 @@ TEST(PageRenderer, ThePageStopsByItsTimeLimitWhateverItDraws) {
     }
 }
 
+namespace {
+
+// Colour conversions that take time as a costly function before them does: each CMYK colour takes
+// 10 µs on the clock in force (a millisecond every hundred), as if the calculator program that
+// made it ran that long.
+class SlowColors : public TPDFSimpleColorManager {
+public:
+    explicit SlowColors(platform::ManualClock &clock) : clock_(clock) {}
+    TPDFRGB CMYKToRGB(const TPDFCMYK &cmyk) const override {
+        if (++converted_ % 100 == 0)
+            clock_.advance(std::chrono::milliseconds(1));
+        return TPDFSimpleColorManager::CMYKToRGB(cmyk);
+    }
+
+private:
+    platform::ManualClock &clock_;
+    mutable std::int64_t converted_ = 0;
+};
+
+// A calculator program of about that many operators that leaves its inputs as they are, then
+// pushes copies until it gives outputs values.
+std::string longProgram(int operators, int inputs, int outputs) {
+    std::string program = "{ " + repeated("dup pop ", operators / 2);
+    for (int i = inputs; i < outputs; ++i)
+        program += "dup ";
+    return program + "}";
+}
+
+}  // namespace
+
+// A shading's colours cost what their functions run: however long each evaluation takes, the
+// clock is read often enough that the page stops within a few milliseconds of its limit. Each
+// case colours 10 000 pixels through a program of 2 000 operators taking 10 µs (100 ms in all,
+// twice the limit given).
+TEST(PageRenderer, AFunctionShadingStopsByItsTimeLimitHoweverCostlyItsFunction) {
+    const std::string calculator = "<< /FunctionType 4 /Domain [0 1 0 1] /Range [0 1 0 1 0 1 0 1] >>";
+    const std::string cheapTwoToOne = "<< /FunctionType 4 /Domain [0 1 0 1] /Range [0 1] >>";
+    const std::string tintTransform = "<< /FunctionType 4 /Domain [0 1] /Range [0 1 0 1 0 1 0 1] >>";
+    struct Case {
+        const char *what;
+        std::string content, resources, shading;
+        std::string functionDict, function;
+        std::string tintDict, tint;
+    };
+    const std::string type1 = "/ShadingType 1 /Domain [0 1 0 1] /Matrix [100 0 0 100 0 0] /Function 7 0 R";
+    const Case cases[] = {
+        {"a function shading painted by sh", "/Sh sh", "/Shading << /Sh 6 0 R >>",
+         "<< " + type1 + " /ColorSpace /DeviceCMYK >>", calculator, longProgram(2000, 2, 4), "", ""},
+        {"a fill in a pattern of it", "/Pattern cs /P scn 0 0 100 100 re f", "/Pattern << /P 9 0 R >>",
+         "<< " + type1 + " /ColorSpace /DeviceCMYK >>", calculator, longProgram(2000, 2, 4), "", ""},
+        {"its tint transform", "/Sh sh", "/Shading << /Sh 6 0 R >>",
+         "<< " + type1 + " /ColorSpace [/Separation /Spot /DeviceCMYK 8 0 R] >>", cheapTwoToOne, "{ add 2 div }",
+         tintTransform, longProgram(2000, 1, 4)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        platform::ManualClock clock;
+        platform::ScopedClock scoped(clock);
+        Page p;
+        p.stream(5, "<< >>", c.content);
+        p.add(6, c.shading);
+        p.stream(7, c.functionDict, c.function);
+        if (!c.tint.empty())
+            p.stream(8, c.tintDict, c.tint);
+        p.add(9, "<< /PatternType 2 /Shading 6 0 R >>");
+        const SlowColors colors(clock);
+        TPDFRenderer r;
+        TPDFBitmapTarget target(p.canvas(), TGDIPlusSettings{});
+        r.Interpreter().ColorManager = &colors;
+        r.Options.Page = pdf_cast<TPDFDictionary>(p.s.ParseObject(
+            "<< /Type /Page /MediaBox [0 0 100 100] /Resources << " + c.resources + " >> /Contents 5 0 R >>"));
+        r.Options.OnResolve = &p.resolver;
+        r.Options.TimeLimitMs = 50;
+        r.RenderPage(target);
+        EXPECT_TRUE(r.Interpreter().WorkExhausted());
+        EXPECT_NE(r.ErrorText().find("more work or time"), std::string::npos) << r.ErrorText();
+        EXPECT_GE(clock.elapsed(), std::chrono::milliseconds(50));
+        EXPECT_LE(clock.elapsed(), std::chrono::milliseconds(55));
+    }
+}
+
+// The EPS output samples a shading's function into a table (4 096 evaluations for two inputs) each
+// time the shading is painted: those evaluations count too, and ten paintings through a program of
+// 2 000 operators pass a budget lowered to a million.
+TEST(PageRenderer, EPSSamplingAShadingsFunctionCountsItsEvaluations) {
+    Page p;
+    p.stream(5, "<< >>", repeated("/Sh sh ", 10));
+    p.add(6, "<< /ShadingType 1 /Domain [0 1 0 1] /Matrix [100 0 0 100 0 0] /ColorSpace /DeviceCMYK /Function 7 0 R >>");
+    p.stream(7, "<< /FunctionType 4 /Domain [0 1 0 1] /Range [0 1 0 1 0 1 0 1] >>", longProgram(2000, 2, 4));
+    // The EPS output reads the shading's entries through the file's own references.
+    p.s.OnResolve = [&p](const TPDFIndRef &, std::int32_t n, std::int32_t, TPDFObject *&result) {
+        result = p.objects.count(n) ? p.objects[n] : nullptr;
+    };
+    TPDFRenderer r;
+    TPDFEPSTarget target;
+    r.Interpreter().MaxTokens = 1'000'000;
+    r.Options.Page = pdf_cast<TPDFDictionary>(p.s.ParseObject(
+        "<< /Type /Page /MediaBox [0 0 100 100] /Resources << /Shading << /Sh 6 0 R >> >> /Contents 5 0 R >>"));
+    r.Options.OnResolve = &p.resolver;
+    r.RenderPage(target);
+    EXPECT_TRUE(r.Interpreter().WorkExhausted()) << r.ErrorText();
+}
+
+// Painting a mesh costs the rows its triangles span, not only the pixels they cover: 400 slivers
+// as tall as the page cover next to nothing but make the painter go through 400 000 rows, past the
+// budget lowered to 5 000; drawn as 40 small triangles the same page stays within it.
+TEST(PageRenderer, AMeshOfTallSliversStopsOnItsBudget) {
+    // Vertices of a type 4 mesh: an 8-bit flag, 16-bit x and y over the page, an 8-bit colour.
+    const auto vertex = [](int x, int y) {
+        return std::string{0, static_cast<char>(x >> 8), static_cast<char>(x & 255), static_cast<char>(y >> 8),
+                           static_cast<char>(y & 255), static_cast<char>(200)};
+    };
+    for (const bool slivers : {false, true}) {
+        SCOPED_TRACE(slivers ? "slivers" : "small triangles");
+        std::string mesh;
+        for (int i = 0; i < (slivers ? 400 : 40); ++i) {
+            const int x = i * 160;
+            mesh += slivers ? vertex(x, 0) + vertex(x, 65535) + vertex(x + 1, 65535)
+                            : vertex(x, 0) + vertex(x, 600) + vertex(x + 600, 0);
+        }
+        Page p;
+        p.stream(5, "<< >>", "/Sh sh");
+        p.stream(6, "<< /ShadingType 4 /ColorSpace /DeviceGray /BitsPerCoordinate 16 /BitsPerComponent 8 "
+                    "/BitsPerFlag 8 /Decode [0 50 0 1000 0 1] >>", mesh);
+        TPDFRenderer r;
+        TPDFBitmapTarget target(p.canvas(), TGDIPlusSettings{});
+        r.Interpreter().MaxTokens = 5000;
+        r.Options.Page = pdf_cast<TPDFDictionary>(p.s.ParseObject(
+            "<< /Type /Page /MediaBox [0 0 50 1000] /Resources << /Shading << /Sh 6 0 R >> >> /Contents 5 0 R >>"));
+        r.Options.OnResolve = &p.resolver;
+        r.RenderPage(target);
+        EXPECT_EQ(r.Interpreter().WorkExhausted(), slivers) << r.ErrorText();
+    }
+}
+
 // The vector targets hold their output whole: past the byte limit the page fails, leaves nothing
 // behind and says why; below it the page is written as ever.
 TEST(PageRenderer, VectorTargetsFailAPageThatPassesTheirByteLimit) {

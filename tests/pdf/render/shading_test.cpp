@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -143,6 +144,51 @@ std::string patch(int flag, int points, int colors, int base) {
         data += static_cast<char>(base + i);
     return data;
 }
+
+// Reading a large mesh counts as it goes: the work handed on grows with the pieces read, and a
+// budget that runs out stops the reading there.
+TEST(MeshReading, CountsItsWorkAndStopsWhenTheBudgetRunsOut) {
+    struct Case {
+        const char *what;
+        TPDFMeshLayout layout;
+        std::string data;
+        std::int64_t pieces;
+    };
+    std::string separate, lattice, patches;
+    for (int i = 0; i < 20000; ++i)
+        separate += vertices({{0, 1, 0, 0}, {0, 2, 0, 0}, {0, 3, 0, 0}});
+    for (int i = 0; i < 20000; ++i)
+        lattice += std::string{static_cast<char>(i % 100), static_cast<char>(i / 100 % 256), 0};
+    for (int i = 0; i < 5000; ++i)
+        patches += patch(0, 12, 4, 1);
+    TPDFMeshLayout rows = layout(5);
+    rows.verticesPerRow = 100;
+    const Case cases[] = {
+        {"free triangles", layout(4), separate, 20000},
+        {"a lattice", rows, lattice, 20000},
+        {"patches", layout(6), patches, 5000},
+    };
+    const auto read = [](const Case &c, const TPDFShadingWork &work) {
+        if (c.layout.type <= 5)
+            DecodeTriangleMesh(c.data, c.layout, TPDFShading::kMaxTriangles, work);
+        else
+            DecodePatchMesh(c.data, c.layout, TPDFShading::kMaxPatches, work);
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::int64_t counted = 0;
+        read(c, [&counted](std::int64_t work) { counted += work; });
+        EXPECT_GE(counted, c.pieces);
+        counted = 0;
+        EXPECT_THROW(read(c, [&counted](std::int64_t work) {
+                         if ((counted += work) > 1000)
+                             throw std::runtime_error("out of work");
+                     }),
+                     std::runtime_error);
+        EXPECT_LT(counted, 2000);
+    }
+}
+
 
 TEST(PatchMesh, FlagsShareAnEdgeAndTwoColours) {
     const TPDFMeshLayout l = layout(6);

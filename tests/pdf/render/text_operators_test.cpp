@@ -11,6 +11,7 @@
 #include <cstdio>
 
 #include "pdf/fonts/font_test_support.h"
+#include "pdf/fonts/truetype_builder.h"
 #include "pdf/render/eps_export.h"
 #include "pdf/render/eps_output.h"
 #include "pdf/render/funnel_output.h"
@@ -342,6 +343,58 @@ TEST_F(TextShowTest, GlyphsAndRunsReachTheOutput) {
 }
 
 }  // namespace
+
+// A TrueType font whose glyph A is a zigzag of that many points, x one unit apart, y between 900
+// and -900, and whose glyph B is a small triangle; both advance nothing.
+std::string zigzagFont(int points) {
+    std::string zigzag(static_cast<std::size_t>(points), '\x01');  // on curve, 16-bit deltas
+    for (int i = 0; i < points; ++i)
+        fonttest::put16(zigzag, 1);
+    for (int i = 0; i < points; ++i)
+        fonttest::put16(zigzag, i == 0 ? 900 : i % 2 ? -1800 : 1800);
+    std::string triangle(3, '\x01');
+    for (const int d : {0, 100, -50, 0, 0, 100})
+        fonttest::put16(triangle, d);
+    fonttest::FontParts parts;
+    parts.glyphs = {"", fonttest::simpleGlyph({points - 1}, zigzag), fonttest::simpleGlyph({2}, triangle)};
+    parts.advances = {0, 0, 0};
+    parts.extra = {{"cmap", fonttest::cmapTable(3, 1, {{'A', 1}, {'B', 2}})}};
+    return fonttest::buildFont(parts);
+}
+
+// A glyph costs by its outline's size on the device, from the first time it is shown: a zigzag of
+// 2 000 points as tall as the page crosses every row 2 000 times, which a budget lowered to
+// 100 000 cannot pay for once; 500 small triangles stay well within it.
+TEST_F(TextShowTest, AGlyphCostsByItsOutlineOnTheDevice) {
+    const std::string font = zigzagFont(2000);
+    const struct {
+        const char *what;
+        std::string content;
+        bool exhausted;
+    } cases[] = {
+        {"a zigzag over the page", "BT /F7 2000 Tf -500 -500 Td (A) Tj ET", true},
+        {"small triangles", "BT /F7 12 Tf 100 100 Td (" + repeat("B", 500) + ") Tj ET", false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        // A fresh interpreter and fonts each: the work counted stays with the interpreter.
+        TPDFFontCollection caseFonts;
+        caseFonts.FontProvider = &provider;
+        caseFonts.LoadRasterizers = true;
+        TPDFTextShow caseText(caseFonts);
+        pdftest::InterpreterFixture fresh;
+        fresh.AddStream(19, "", font);
+        fresh.Add(18, "<< /Type /FontDescriptor /FontName /Zigzag /Flags 32 /FontFile2 19 0 R >>");
+        fresh.Add(17, "<< /Subtype /TrueType /BaseFont /Zigzag /FirstChar 65 /LastChar 66 /Widths [0 0] "
+                      "/FontDescriptor 18 0 R >>");
+        fresh.interpreter.TextOperators = &caseText;
+        fresh.interpreter.OutputWidth = 612;
+        fresh.interpreter.OutputHeight = 792;
+        fresh.interpreter.MaxTokens = 100000;
+        fresh.Run(c.content, "<< /Font << /F7 17 0 R >> >>");
+        EXPECT_EQ(fresh.interpreter.WorkExhausted(), c.exhausted) << fresh.interpreter.ErrorText();
+    }
+}
 
 TEST(Type3Rasterizer, UncolouredBoxOnlyFromALeadingD1) {
     struct Case {
