@@ -225,7 +225,7 @@ def lattice_mesh(columns, rows):
     for j in range(rows):
         y = j * 255 // max(1, rows - 1)
         data += packer.compress(bytes(b for i in range(columns)
-                                      for b in (i * 255 // max(1, columns - 1), y, (i + j) % 256)))
+                                      for b in (i * 255 // max(1, columns - 1), y, i % 256)))
     return data + packer.flush()
 
 
