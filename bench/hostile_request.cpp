@@ -1,6 +1,6 @@
 // bench/hostile_request [--dpi N] [--limit S] FILE...
 // What one page costs Pelmora: for each file a server of its own (a private runtime folder, run
-// under `timeout -s KILL`, so that nothing outlives S seconds, default 120) is asked for page 1 at
+// under `timeout -k 5`, so that nothing outlives S seconds, default 120) is asked for page 1 at
 // N DPI (default 150), polled until the page is finished or has failed, then stopped. Prints one
 // line a file: the server's CPU seconds and peak resident memory (its whole life, start-up
 // included: the first line is an empty page, for that share) and the outcome with the server's
@@ -60,10 +60,11 @@ Reply exchange(const fs::path &socket, const foundation::RenderRequest &request)
 }
 
 pid_t spawnServer(const fs::path &server, int limitSeconds) {
-    const std::string timeout = "/usr/bin/timeout", kill = "-s", signal = "KILL",
+    // TERM at the limit (KILL 5 s later): timeout then waits for the server, so its figures reach us.
+    const std::string timeout = "/usr/bin/timeout", killAfter = "-k", grace = "5",
                       seconds = std::to_string(limitSeconds), program = server.string();
-    std::vector<char *> argv{const_cast<char *>(timeout.c_str()), const_cast<char *>(kill.c_str()),
-                             const_cast<char *>(signal.c_str()), const_cast<char *>(seconds.c_str()),
+    std::vector<char *> argv{const_cast<char *>(timeout.c_str()), const_cast<char *>(killAfter.c_str()),
+                             const_cast<char *>(grace.c_str()), const_cast<char *>(seconds.c_str()),
                              const_cast<char *>(program.c_str()), nullptr};
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);

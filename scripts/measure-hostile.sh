@@ -42,11 +42,12 @@ done
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 over=()
-# CPU and peak memory come from the rusage of timeout, which waits for the program it runs.
+# CPU and peak memory come from the rusage of timeout, which waits for the program it runs: it
+# stops it with TERM (KILL 5 s later), as a timeout that kills itself with KILL loses the figures.
 for file in "${files[@]}"; do
   name=${file##*/}
   status=0
-  /usr/bin/time -f "%U %S %M" -o "$work/usage" timeout -s KILL "$limit" \
+  /usr/bin/time -f "%U %S %M" -o "$work/usage" timeout -k 5 "$limit" \
     "$render" --dpi "$dpi" --page 1 --out "$work/page.jpg" "$file" >"$work/out" 2>"$work/err" || status=$?
   read -r user sys rss <"$work/usage" || true
   # A program killed by a signal leaves the line "Command terminated by signal" first.
