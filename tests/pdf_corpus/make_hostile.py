@@ -429,6 +429,13 @@ def appearance_fanout(levels, fan):
                       (b"<< >>", b"")] + objects)
 
 
+def crossing_path(segments, paint, dash=b""):
+    """One path of that many segments, each crossing the page from corner to corner, painted once:
+    every row of the page meets every segment."""
+    corners = b"612 792 l 0 792 l 612 0 l 0 0 l "
+    return hk.one_page(b"9 w " + dash + b"0 0 m " + corners * (segments // 4) + paint, box=LETTER, compress=True)
+
+
 # What each file holds; the first group is the earlier rounds' set.
 FILES = {
     "deep_q.pdf": lambda: deep_q(1_000_000),
@@ -477,6 +484,11 @@ FILES = {
     "groups_nested_60_soft_masks.pdf": lambda: groups_nested(60),
     "soft_mask_long_calculator.pdf": lambda: soft_mask_long_function(6000),
     "knockout_20k_marks.pdf": lambda: knockout_many(20_000),
+    # Paths whose edges each cross the whole page: the fill's and stroke's rows cost what no token
+    # count shows.
+    "fill_200k_crossing_edges.pdf": lambda: crossing_path(200_000, b"f*"),
+    "stroke_200k_crossing_segments.pdf": lambda: crossing_path(200_000, b"S"),
+    "stroke_2000_segments_dashed_1px.pdf": lambda: crossing_path(2000, b"S", b"[0.5 0.5] 0 d "),
     # Annotations.
     "annotations_5000.pdf": lambda: annotations_many(5000),
     "annotation_ink_200k_points.pdf": lambda: ink_huge(200_000),
