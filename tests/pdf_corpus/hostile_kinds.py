@@ -151,15 +151,18 @@ def jbig2_page(rows, first_segment=0):
             jbig2_segment(n + 1, 38, 1, jbig2_generic_region(rows)) + jbig2_segment(n + 2, 49, 1, b""))
 
 
-def jbig2_striped(width, stripe, stripes, rows_in_first=None):
-    """A page of unknown height ended stripe by stripe: a coded region in the first stripe, then
-    an end-of-stripe segment for each of the stripes."""
-    rows = rows_in_first or bilevel(width, stripe)
+def jbig2_striped(width, stripe, stripes, region_width=32):
+    """A page of unknown height ended stripe by stripe, each stripe holding a small coded region
+    at its left edge before its end-of-stripe segment: the page grows with every stripe."""
+    region = jbig2_generic_region(bilevel(region_width, stripe))
     out = jbig2_segment(0, 48, 1, jbig2_page_info(width, 0xFFFFFFFF, stripe))
-    out += jbig2_segment(1, 38, 1, jbig2_generic_region(rows))
+    number = 1
     for k in range(stripes):
-        out += jbig2_segment(2 + k, 50, 1, struct.pack(">I", (k + 1) * stripe - 1))
-    return out + jbig2_segment(2 + stripes, 49, 1, b"")
+        placed = region[:12] + struct.pack(">I", k * stripe) + region[16:]
+        out += jbig2_segment(number, 38, 1, placed)
+        out += jbig2_segment(number + 1, 50, 1, struct.pack(">I", (k + 1) * stripe - 1))
+        number += 2
+    return out + jbig2_segment(number, 49, 1, b"")
 
 
 def jbig2_table_globals():

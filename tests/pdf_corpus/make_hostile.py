@@ -455,7 +455,7 @@ FILES = {
     "coons_patches_130k.pdf": lambda: patch_mesh_page(130_000),
     "radial_long_calculator_500_times.pdf": lambda: shading_repeated(500, 600),
     # Decoders.
-    "jbig2_2000_stripes.pdf": lambda: jbig2_stripes(4000, 32, 2000),
+    "jbig2_2000_stripes.pdf": lambda: jbig2_stripes(1024, 32, 2000),
     "jbig2_globals_flate_bomb.pdf": lambda: jbig2_globals_bomb(1 << 30),
     "jbig2_page_65535.pdf": lambda: jbig2_huge_page(65535),
     "jbig2_300_images.pdf": lambda: jbig2_many_images(300),
@@ -472,7 +472,7 @@ FILES = {
     "aes256_long_calculator.pdf": lambda: qpdf_encrypt(long_function_shading(6000, False), "256"),
     "aes256_content_bomb.pdf": lambda: qpdf_encrypt(content_bomb(1 << 30), "256"),
     "aes256_damaged_keys.pdf": lambda: aes256_damaged_keys(long_function_shading(10, False)),
-    "aes128_jbig2_stripes.pdf": lambda: qpdf_encrypt(jbig2_stripes(2000, 32, 1000), "128", "--use-aes=y"),
+    "aes128_jbig2_stripes.pdf": lambda: qpdf_encrypt(jbig2_stripes(1024, 32, 1000), "128", "--use-aes=y"),
     # Repair.
     "repair_20k_forms_no_xref.pdf": lambda: many_objects_without_xref(20_000),
     "repair_xref_loop_long_calculator.pdf": lambda: xref_loop(long_function_shading(6000, False)),
