@@ -1,6 +1,6 @@
 // bench/hostile_request [--dpi N] [--limit S] FILE...
 // What one page costs Pelmora: for each file a server of its own (a private runtime folder, run
-// under `timeout -k 5`, so that nothing outlives S seconds, default 120) is asked for page 1 at
+// under `timeout`, stopped at S seconds, default 120) is asked for page 1 at
 // N DPI (default 150), polled until the page is finished or has failed, then stopped. Prints one
 // line a file: the server's CPU seconds and peak resident memory (its whole life, start-up
 // included: the first line is an empty page, for that share) and the outcome with the server's
@@ -60,7 +60,6 @@ Reply exchange(const fs::path &socket, const foundation::RenderRequest &request)
 }
 
 pid_t spawnServer(const fs::path &server, int limitSeconds) {
-    // TERM at the limit (KILL 5 s later): timeout then waits for the server, so its figures reach us.
     const std::string timeout = "/usr/bin/timeout", killAfter = "-k", grace = "5",
                       seconds = std::to_string(limitSeconds), program = server.string();
     std::vector<char *> argv{const_cast<char *>(timeout.c_str()), const_cast<char *>(killAfter.c_str()),
@@ -76,6 +75,19 @@ pid_t spawnServer(const fs::path &server, int limitSeconds) {
     return rc == 0 ? pid : 0;
 }
 
+// Stops the server, timeout's child, with KILL: timeout reaps it, so the server's figures reach
+// us through timeout's (a timeout that kills itself first loses them); timeout alone when the
+// server is not found.
+void stopServer(pid_t timeoutPid) {
+    const std::string task = std::to_string(timeoutPid);
+    std::ifstream children("/proc/" + task + "/task/" + task + "/children");
+    pid_t server = 0;
+    if (children >> server && server > 0)
+        ::kill(server, SIGKILL);
+    else
+        ::kill(timeoutPid, SIGTERM);
+}
+
 // One file through a server of its own; false when the server failed us (no answer, killed).
 bool measure(const fs::path &server, const fs::path &file, const std::string &label, int dpi, int limitSeconds) {
     char folderTemplate[] = "/tmp/hostile-request-XXXXXX";
@@ -86,7 +98,8 @@ bool measure(const fs::path &server, const fs::path &file, const std::string &la
     fs::create_directories(out.parent_path());
     const auto started = Clock::now();
     const auto deadline = started + std::chrono::seconds(limitSeconds);
-    const pid_t pid = spawnServer(server, limitSeconds);
+    // timeout is the net should this program die: the limit is kept here.
+    const pid_t pid = spawnServer(server, limitSeconds + 30);
     bool serving = false;
     foundation::RenderRequest poll;
     poll.TempFileName = out.string();
@@ -119,15 +132,11 @@ bool measure(const fs::path &server, const fs::path &file, const std::string &la
         }
     }
     const double wall = std::chrono::duration<double>(Clock::now() - started).count();
-    if (pid)
-        ::kill(pid, SIGTERM);  // timeout hands it on to the server
     int status = 0;
     rusage usage{};
-    if (pid)
+    if (pid) {
+        stopServer(pid);
         ::wait4(pid, &status, 0, &usage);
-    if (WIFEXITED(status) && (WEXITSTATUS(status) == 124 || WEXITSTATUS(status) == 137)) {
-        outcome = "killed at the limit";
-        fine = false;
     }
     const double cpu = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
                        static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
