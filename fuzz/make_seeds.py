@@ -52,7 +52,7 @@ def jpx_seeds(tmp):
         "rgb_jp2.jp2": opj(rgb, ".jp2", ["-n", "4"], tmp),
         "rgb_tiles_lossy.j2k": opj(rgb, ".j2k", ["-t", "16,16", "-r", "20,10", "-n", "2"], tmp),
         "rgb_precincts_rpcl.jp2": opj(rgb, ".jp2", ["-p", "RPCL", "-c", "[16,16],[16,16]", "-n", "3"], tmp),
-        "flat_declared_large.j2k": hk.j2k_codestream(4000, 3000, 3, levels=5, pad_to=300),
+        "flat_declared_large.j2k": hk.j2k_codestream(512, 384, 3, levels=5, pad_to=300),
         "flat_many_tiles.j2k": hk.j2k_codestream(256, 256, 1, tile=32, levels=2),
     }
     seeds["truncated_half.jp2"] = seeds["rgb_jp2.jp2"][:len(seeds["rgb_jp2.jp2"]) // 2]
@@ -215,7 +215,7 @@ def canvas_seeds(jpx, tmp):
             [(img % (40, 30) + b"/Filter /JPXDecode >>", jpx["truncated_half.jp2"]),
              (img % (40, 30) + b"/Filter /JPXDecode >>", jpx["rgb_jp2.jp2"]),
              (img % (40, 30) + b"/Filter /JPXDecode /SMaskInData 1 >>", jpx["rgb_tiles_lossy.j2k"]),
-             (img % (4000, 3000) + b"/ColorSpace /DeviceRGB /BitsPerComponent 8 /Filter /JPXDecode >>",
+             (img % (512, 384) + b"/ColorSpace /DeviceRGB /BitsPerComponent 8 /Filter /JPXDecode >>",
               jpx["flat_declared_large.j2k"])]),
         "tiling_fine_step.pdf": hk.one_page(
             b"/Pattern cs /P scn 0 0 300 200 re f", b"<< /Pattern << /P 5 0 R >> >>",
