@@ -93,18 +93,25 @@ bool pixelRectClip(const QPainterPath &path, QRectF &rect) {
 
 TPDFPicasso::TPDFPicasso() = default;
 
-TPDFPicasso::~TPDFPicasso() {
+TPDFPicasso::~TPDFPicasso() { Unbind(); }
+
+void TPDFPicasso::EndPainter() {
+    if (!painter_)
+        return;
+    for (; stateDepth_ > 0; --stateDepth_)
+        painter_->restore();
+    painter_->end();
+}
+
+void TPDFPicasso::Unbind() {
     while (!layers_.empty())
         PopLayer();
-    if (painter_)
-        painter_->end();
+    EndPainter();
+    painter_.reset();
 }
 
 void TPDFPicasso::Bind(QImage *target, TMode mode) {
-    if (painter_) {
-        painter_->end();
-        painter_.reset();
-    }
+    Unbind();
     savedClips_.clear();
     stateDepth_ = 0;
     hasPath_ = false;
@@ -135,11 +142,14 @@ void TPDFPicasso::BeginGDIPlus(QImage *target, const TGDIPlusSettings &settings)
 }
 
 void TPDFPicasso::SetCanvas(TPDFBitmap &target) {
+    // The painter of the bitmap bound before ends before its image changes under it.
+    Unbind();
     wrapped_ = QImage(target.Bits(), target.Width(), target.Height(), target.Stride(), formatOf(target));
     SetCanvas(&wrapped_);
 }
 
 void TPDFPicasso::BeginGDIPlus(TPDFBitmap &target, const TGDIPlusSettings &settings) {
+    Unbind();
     wrapped_ = QImage(target.Bits(), target.Width(), target.Height(), target.Stride(), formatOf(target));
     BeginGDIPlus(&wrapped_, settings);
 }

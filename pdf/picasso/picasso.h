@@ -163,6 +163,11 @@ private:
     };
 
     void Bind(QImage *target, TMode mode);
+    // Ends the painter in use, first closing the states a render cut short left open (QPainter
+    // warns about a painter ended with saved states).
+    void EndPainter();
+    // Ends every painter, the layers' and the page's, before the target changes or the canvas goes.
+    void Unbind();
     bool Drawing() const { return painter_ != nullptr; }
     // Coordinates as the mode takes them: rounded in plain mode; non-finite ones are refused.
     bool Point(double x, double y, QPointF &out) const;

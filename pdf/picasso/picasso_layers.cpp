@@ -103,8 +103,7 @@ void TPDFPicasso::PushLayer(std::unique_ptr<Layer> layer, bool clipped) {
 std::unique_ptr<TPDFPicasso::Layer> TPDFPicasso::PopLayer() {
     std::unique_ptr<Layer> layer = std::move(layers_.back());
     layers_.pop_back();
-    if (painter_)
-        painter_->end();
+    EndPainter();
     painter_ = std::move(layer->painter);
     target_ = layer->target;
     origin_ = layer->origin;

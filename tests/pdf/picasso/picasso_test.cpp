@@ -6,6 +6,9 @@
 #include <limits>
 #include <vector>
 
+#include <QStringList>
+#include <QtGlobal>
+
 #include "pdf/canvas/canvas_factory.h"
 #include "pdf/picasso/picasso.h"
 
@@ -560,6 +563,28 @@ TEST(PicassoTest, UnboundAndNonFiniteInputDrawNothing) {
     t.canvas.SetDash({std::numeric_limits<float>::quiet_NaN(), -1}, nan);
     t.canvas.FillStrokePath();
     expectNear(pixel(t.page, 20, 20), kWhite, 0, "nothing drawn");
+}
+
+// A render cut short (out of work or time) leaves its saved states open: the canvas ends its
+// painter quietly, also when it is bound to another bitmap.
+TEST(PicassoTest, OpenSavedStatesEndQuietly) {
+    static QStringList warnings;
+    warnings.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(
+        [](QtMsgType, const QMessageLogContext &, const QString &text) { warnings << text; });
+    {
+        Smooth t;
+        EXPECT_EQ(t.canvas.SaveState(), 1);
+        EXPECT_EQ(t.canvas.SaveState(), 2);
+        TPDFBitmap other(10, 10);
+        t.canvas.BeginGDIPlus(other, TGDIPlusSettings{});
+        EXPECT_EQ(t.canvas.SaveState(), 1);
+        t.canvas.SetFillColor(platform::RGB(255, 0, 0));
+        rect(t.canvas, 0, 0, 10, 10);
+        t.canvas.FillPath();
+    }
+    qInstallMessageHandler(previous);
+    EXPECT_TRUE(warnings.isEmpty()) << warnings.join(u'\n').toStdString();
 }
 
 TEST(PicassoTest, FactoryMakesCanvasesInTheChosenMode) {
