@@ -55,6 +55,53 @@ TEST(JBIG2Codec, DamagedOrOversizedDataEndsInAnError) {
     DecodeJBIG2Page(cut, "", page, error);
 }
 
+// A page written in stripes with its height left open comes out as the unstriped page: the
+// height is the end of the last stripe, taken before the first region is placed.
+TEST(JBIG2Codec, StripedPageOfUnknownHeightDecodesWhole) {
+    const testsupport::BilevelRows rows = marks(301, 77);
+    TJBIG2Page whole, striped;
+    std::string error;
+    ASSERT_TRUE(DecodeJBIG2Page(testsupport::Jbig2GenericPage(rows), "", whole, error)) << error;
+    for (const int stripe : {1, 8, 77}) {
+        ASSERT_TRUE(DecodeJBIG2Page(testsupport::Jbig2StripedPage(rows, stripe), "", striped, error)) << error;
+        EXPECT_EQ(error, "");
+        EXPECT_EQ(striped.height, 77) << stripe;
+        EXPECT_EQ(striped.rows, whole.rows) << stripe;
+    }
+}
+
+// Progress hears of every segment before it is decoded, and stopping it ends the decode without a
+// page, in the globals as in the page's own data.
+TEST(JBIG2Codec, ProgressStopsTheDecodeBetweenSegments) {
+    struct Counting : TPDFDecodeProgress {
+        std::int64_t pixels = 0, stopAt = 0;
+        int calls = 0;
+        bool Advance(std::int64_t n) override {
+            ++calls;
+            pixels += n;
+            return stopAt == 0 || pixels < stopAt;
+        }
+    };
+    const std::string data = testsupport::Jbig2StripedPage(marks(64, 40), 4);
+    TJBIG2Page page;
+    std::string error;
+    Counting all;
+    ASSERT_TRUE(DecodeJBIG2Page(data, "", page, error, kJBIG2MemoryLimit, &all)) << error;
+    // Ten stripes of 64 x 4 pixels, ten ends of stripe, the page's information and end.
+    EXPECT_EQ(all.calls, 22);
+    EXPECT_GE(all.pixels, 64 * 40);
+    Counting stopping;
+    stopping.stopAt = 64 * 12;
+    EXPECT_FALSE(DecodeJBIG2Page(data, "", page, error, kJBIG2MemoryLimit, &stopping));
+    EXPECT_NE(error.find("work limit"), std::string::npos) << error;
+    EXPECT_LT(stopping.calls, all.calls);
+    Counting inGlobals;
+    inGlobals.stopAt = 1;
+    EXPECT_FALSE(DecodeJBIG2Page(data, data, page, error, kJBIG2MemoryLimit, &inGlobals));
+    EXPECT_NE(error.find("work limit"), std::string::npos) << error;
+    EXPECT_EQ(inGlobals.calls, 1);
+}
+
 // A JPEG 2000 file made by opj_compress from a PGM; empty when the tool failed.
 std::string jpxOfGray(const testsupport::TempDir &dir, int w, int h, const std::string &name) {
     std::string pgm = "P5\n" + std::to_string(w) + " " + std::to_string(h) + "\n255\n";
