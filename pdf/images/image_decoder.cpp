@@ -248,6 +248,7 @@ TPDFBitmap TPDFImageDecoder::DecodeMask(TPDFObject *maskObject, bool withEvents,
     mask.maskMode_ = true;
     mask.ShownWidth = ShownWidth;
     mask.ShownHeight = ShownHeight;
+    mask.Progress = Progress;
     mask.OnResolve = OnResolve;
     if (withEvents) {
         mask.OnBeforeStream = OnBeforeStream;
@@ -414,6 +415,7 @@ void TPDFImageDecoder::DecodeJPX() {
     options.minWidth = ShownWidth;
     options.minHeight = ShownHeight;
     options.rawIndices = format_.ColorSpace == "Indexed";
+    options.progress = Progress;
     TJPXPixels px;
     std::string error;
     if (!DecodeJPXSamples(data_, options, px, error))
@@ -464,7 +466,7 @@ void TPDFImageDecoder::DecodeJBIG2() {
     const std::size_t pageBytes = static_cast<std::size_t>(std::max(format_.Width, 1)) *
                                   static_cast<std::size_t>(std::max(format_.Height, 1)) / 8;
     const std::size_t limit = std::min(kJBIG2MemoryLimit, (std::size_t{1} << 20) + 8 * pageBytes);
-    if (!DecodeJBIG2Page(data_, globals, page, error, limit))
+    if (!DecodeJBIG2Page(data_, globals, page, error, limit, Progress))
         return DropPicture(error);
     if (!error.empty())
         Warn(error);

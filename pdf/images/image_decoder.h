@@ -10,6 +10,7 @@
 #include "pdf/canvas/generic_canvas.h"
 #include "pdf/canvas/matrix.h"
 #include "pdf/images/color_manager.h"
+#include "pdf/images/decode_progress.h"
 #include "pdf/images/image_samples.h"
 #include "pdf/objects/resolver.h"
 #include "pdf/objects/stream_decode.h"
@@ -67,6 +68,8 @@ public:
     // decoded no larger than needed (JPEG by a scaled DCT, other codings by reduced rows). 0:
     // decoded whole.
     int ShownWidth = 0, ShownHeight = 0;
+    // Hears of the decode's progress and may stop it (not owned); a stopped decode draws nothing.
+    TPDFDecodeProgress *Progress = nullptr;
     // Keep fax images as their TIFF file instead of decoding them (image listing).
     bool KeepEncoded = false;
 

@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <vector>
 
 extern "C" {
 #include <jbig2.h>
@@ -129,36 +128,34 @@ struct Segment {
     std::size_t end = 0;               // behind the data
 };
 
-// The segments whose headers and data fit, in order; the walk stops at the first that does not,
-// or at one whose length is left open (an immediate generic region ended by a marker).
-std::vector<Segment> segmentsOf(const std::string &s) {
-    std::vector<Segment> out;
-    std::size_t at = 0;
-    while (at + 6 <= s.size()) {
-        const std::uint32_t number = readBE32(s, at);
-        const std::uint8_t flags = static_cast<std::uint8_t>(s[at + 4]);
-        std::size_t p = at + 5;
-        std::uint64_t referred = static_cast<std::uint8_t>(s[p]) >> 5;
-        if (referred == 7) {
-            if (p + 4 > s.size())
-                break;
-            referred = readBE32(s, p) & 0x1fffffff;
-            p += 4 + (referred + 8) / 8;
-        } else {
-            p += 1;
-        }
-        const std::uint64_t numberSize = number <= 256 ? 1 : number <= 65536 ? 2 : 4;
-        const std::uint64_t rest = referred * numberSize + ((flags & 0x40) ? 4 : 1) + 4;
-        if (p > s.size() || rest > s.size() - p)
-            break;
-        p += static_cast<std::size_t>(rest);
-        const std::uint32_t length = readBE32(s, p - 4);
-        if (length == 0xffffffff || length > s.size() - p)
-            break;
-        out.push_back({flags & 0x3f, p, length, p + length});
-        at = p + length;
+// The segment whose header starts at at, when its header and data fit; a walk stops at the first
+// that does not, or at one whose length is left open (an immediate generic region ended by a
+// marker). Segments are walked, never listed: a few bytes each, a stream holds millions.
+bool segmentAt(const std::string &s, std::size_t at, Segment &out) {
+    if (at + 6 > s.size())
+        return false;
+    const std::uint32_t number = readBE32(s, at);
+    const std::uint8_t flags = static_cast<std::uint8_t>(s[at + 4]);
+    std::size_t p = at + 5;
+    std::uint64_t referred = static_cast<std::uint8_t>(s[p]) >> 5;
+    if (referred == 7) {
+        if (p + 4 > s.size())
+            return false;
+        referred = readBE32(s, p) & 0x1fffffff;
+        p += 4 + static_cast<std::size_t>((referred + 8) / 8);
+    } else {
+        p += 1;
     }
-    return out;
+    const std::uint64_t numberSize = number <= 256 ? 1 : number <= 65536 ? 2 : 4;
+    const std::uint64_t rest = referred * numberSize + ((flags & 0x40) ? 4 : 1) + 4;
+    if (p > s.size() || rest > s.size() - p)
+        return false;
+    p += static_cast<std::size_t>(rest);
+    const std::uint32_t length = readBE32(s, p - 4);
+    if (length == 0xffffffff || length > s.size() - p)
+        return false;
+    out = {flags & 0x3f, p, length, p + length};
+    return true;
 }
 
 // Region segments (text, halftone, generic, refinement) start with their size and place.
@@ -173,38 +170,38 @@ constexpr std::uint32_t kUnknownHeight = 0xffffffff;
 // A striped page of unknown height grows with each stripe, the decoder copying the page each
 // time: a copy of the data whose page information names the height its last stripe ends at, so
 // that the page is made once. The data itself when its height is known or cannot be told.
-std::string withKnownHeight(const std::string &data, const std::vector<Segment> &segments) {
-    const auto info = std::find_if(segments.begin(), segments.end(),
-                                   [](const Segment &s) { return s.type == kPageInformation && s.length >= 19; });
-    if (info == segments.end() || readBE32(data, info->data + 4) != kUnknownHeight)
-        return data;
+std::string withKnownHeight(const std::string &data) {
+    std::size_t info = 0;  // the page information's data, 0 while none was met
     std::uint64_t height = 0;
-    for (const Segment &s : segments)
-        if (s.type == kEndOfStripe && s.length >= 4)
+    for (Segment s; segmentAt(data, s.end, s);) {
+        if (s.type == kPageInformation && s.length >= 19 && info == 0)
+            info = s.data;
+        else if (s.type == kEndOfStripe && s.length >= 4)
             height = std::max<std::uint64_t>(height, std::uint64_t{readBE32(data, s.data)} + 1);
-    if (height == 0 || height >= kUnknownHeight)
+    }
+    if (info == 0 || readBE32(data, info + 4) != kUnknownHeight || height == 0 || height >= kUnknownHeight)
         return data;
     std::string sized = data;
     for (std::size_t i = 0; i < 4; ++i)
-        sized[info->data + 4 + i] = static_cast<char>((height >> (24 - 8 * i)) & 0xff);
+        sized[info + 4 + i] = static_cast<char>((height >> (24 - 8 * i)) & 0xff);
     return sized;
 }
 
-// The pixels a segment makes: a region's area, else its bytes.
-std::int64_t workOf(const std::string &data, const Segment &s) {
+// The pixels a segment costs: a region's area, at least the segment's bytes.
+std::int64_t workOf(const std::string &data, std::size_t from, const Segment &s) {
+    const auto bytes = static_cast<std::int64_t>(s.end - from);
     if (isRegion(s.type) && s.length >= 8)
-        return static_cast<std::int64_t>(readBE32(data, s.data)) * readBE32(data, s.data + 4);
-    return static_cast<std::int64_t>(s.length);
+        return std::max(bytes, static_cast<std::int64_t>(readBE32(data, s.data)) * readBE32(data, s.data + 4));
+    return bytes;
 }
 
 // Feeds the data to the decoder segment by segment, reporting each; the rest (from a segment the
 // walk could not size) in one piece. The library's result (below 0: damaged), or 1 when stopped.
-int feed(Jbig2Ctx *ctx, const std::string &data, const std::vector<Segment> &segments, TPDFDecodeProgress *progress,
-         bool &stopped) {
+int feed(Jbig2Ctx *ctx, const std::string &data, TPDFDecodeProgress *progress, bool &stopped) {
     const auto *bytes = reinterpret_cast<const unsigned char *>(data.data());
     std::size_t at = 0;
-    for (const Segment &s : segments) {
-        if (!Advance(progress, workOf(data, s))) {
+    for (Segment s; segmentAt(data, at, s);) {
+        if (!Advance(progress, workOf(data, at, s))) {
             stopped = true;
             return 1;
         }
@@ -235,16 +232,15 @@ bool DecodeJBIG2Page(const std::string &data, const std::string &globals, TJBIG2
         Context g(allocator, messages, nullptr);
         if (!g.get())
             return failed("decoder not available");
-        if (feed(g.get(), globals, segmentsOf(globals), progress, stopped) < 0 || stopped)
+        if (feed(g.get(), globals, progress, stopped) < 0 || stopped)
             return failed("globals damaged");
         global.reset(jbig2_make_global_ctx(g.release()));
     }
     Context ctx(allocator, messages, global.get());
     if (!ctx.get())
         return failed("decoder not available");
-    const std::vector<Segment> segments = segmentsOf(data);
     // A damaged tail still leaves the regions decoded before it: the page is taken either way.
-    const int fed = feed(ctx.get(), withKnownHeight(data, segments), segments, progress, stopped);
+    const int fed = feed(ctx.get(), withKnownHeight(data), progress, stopped);
     if (stopped)
         return failed("");
     jbig2_complete_page(ctx.get());

@@ -17,6 +17,7 @@ namespace {
 // More components than any colour space plus alpha and a few extra channels: a file claiming
 // thousands of them is damaged.
 constexpr OPJ_UINT32 kMaxComponents = 16;
+const char *const kStopped = "JPEG 2000 decode stopped at the work limit";
 // Resolution levels dropped at most (a codestream has at most 33).
 constexpr int kMaxReduction = 32;
 
@@ -164,6 +165,10 @@ std::unique_ptr<opj_image_t, ImageDeleter> decodeAt(const std::string &data, OPJ
                 " bytes";
         return {};
     }
+    if (!Advance(options.progress, shownWidth * shownHeight * image->numcomps * kJPXPixelsPerSample)) {
+        error = kStopped;
+        return {};
+    }
     if (!opj_decode(codec.get(), stream.get(), image.get()) || !opj_end_decompress(codec.get(), stream.get()))
         return failed("data damaged");
     for (OPJ_UINT32 c = 0; c < image->numcomps; ++c)
@@ -207,7 +212,7 @@ bool DecodeJPXSamples(const std::string &data, const TJPXOptions &options, TJPXP
     auto image = decodeAt(data, format, options, true, codestream.fewestResolutions, error);
     // A reduction the codestream does not allow after all (one its segments hide from our scan) is
     // found by the library: the whole size is tried then.
-    if (!image && options.minWidth > 0 && error.find("too large") == std::string::npos)
+    if (!image && options.minWidth > 0 && error.find("too large") == std::string::npos && error != kStopped)
         image = decodeAt(data, format, options, false, 0, error);
     if (!image)
         return false;
