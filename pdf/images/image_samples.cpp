@@ -91,6 +91,13 @@ bool ImageSizeAllowed(std::int64_t width, std::int64_t height, std::size_t encod
     return TPDFBitmap::SizeAllowed(width, height) && width * height <= byBytes;
 }
 
+std::size_t DecodedImageCap(std::int64_t shownWidth, std::int64_t shownHeight, double bytesPerPixel) {
+    const double covered = static_cast<double>(std::max<std::int64_t>(shownWidth, 0)) *
+                           static_cast<double>(std::max<std::int64_t>(shownHeight, 0));
+    const double bytes = 4 * covered * std::max(bytesPerPixel, 0.0);
+    return bytes > static_cast<double>(kMinImageCap) ? static_cast<std::size_t>(std::min(bytes, 1e18)) : kMinImageCap;
+}
+
 int ComponentsOf(const std::string &colorSpace) {
     const Space s = spaceOf(colorSpace);
     return s == Space::RGB ? 3 : s == Space::CMYK ? 4 : 1;

@@ -151,6 +151,23 @@ std::unique_ptr<opj_image_t, ImageDeleter> decodeAt(const std::string &data, OPJ
     // the reduction would end the decode in an error.
     if (fewestResolutions > 0)
         factor = std::min(factor, fewestResolutions - 1);
+    // The library holds each sample as a 32-bit number: past the cap, more levels are dropped as
+    // far as every tile has them.
+    const std::size_t cap = DecodedImageCap(options.minWidth, options.minHeight, 4.0 * image->numcomps);
+    const auto held = [&](int f) {
+        return static_cast<double>((width + (std::int64_t{1} << f) - 1) >> f) *
+               static_cast<double>((height + (std::int64_t{1} << f) - 1) >> f) * 4.0 * image->numcomps;
+    };
+    const int mostLevels = fewestResolutions > 0 ? std::min(kMaxReduction, fewestResolutions - 1) : 0;
+    while (held(factor) > static_cast<double>(cap) && factor < mostLevels && reduce)
+        ++factor;
+    if (held(factor) > static_cast<double>(cap)) {
+        error = "JPEG 2000 image of " + std::to_string(width) + " x " + std::to_string(height) + " with " +
+                std::to_string(image->numcomps) + " components too large: " +
+                std::to_string(static_cast<std::int64_t>(held(factor)) >> 20) + " MB decoded, more than the " +
+                std::to_string(cap >> 20) + " MB it may take, and no smaller resolution";
+        return {};
+    }
     // The library keeps a reduction it refused (one the main header does not allow) and decodes
     // with it, reading past its own arrays: this codec is then given up, and the caller decodes
     // the whole size on a fresh one.

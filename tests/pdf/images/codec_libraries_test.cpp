@@ -114,6 +114,39 @@ std::string jpxOfGray(const testsupport::TempDir &dir, int w, int h, const std::
     return testsupport::readFile(dir / name);
 }
 
+// The library holds 32-bit samples: a flat 4200 x 4200 gray picture of a few hundred bytes takes
+// 70 MB in it. Shown small, it is decoded at a resolution within the cap when the file has one,
+// and refused with the reason when it has only its full size.
+TEST(JPXCodec, PicturesPastTheCapAreReducedOrRefused) {
+    ASSERT_TRUE(testsupport::requireTools({"opj_compress"}));
+    testsupport::TempDir dir;
+    std::string pgm = "P5\n4200 4200\n255\n";
+    pgm.resize(pgm.size() + 4200 * 4200, '\x80');
+    for (int i = 0; i < 4096 * 8; ++i)
+        pgm[pgm.size() - 1 - static_cast<std::size_t>(i)] = static_cast<char>((i * 37) % 256);
+    testsupport::writeFile(dir / "flat.pgm", pgm);
+    TJPXOptions shownSmall;
+    shownSmall.minWidth = shownSmall.minHeight = 300;
+    for (const int levels : {1, 3}) {
+        const auto file = dir / ("flat" + std::to_string(levels) + ".j2k");
+        ASSERT_EQ(testsupport::runCommand("opj_compress -i '" + (dir / "flat.pgm").string() + "' -o '" + file.string() +
+                                          "' -n " + std::to_string(levels) + " >/dev/null 2>&1"),
+                  0);
+        const std::string data = testsupport::readFile(file);
+        TJPXPixels px;
+        std::string error;
+        if (levels == 1) {
+            EXPECT_FALSE(DecodeJPXSamples(data, shownSmall, px, error));
+            EXPECT_NE(error.find("MB decoded, more than the 64 MB"), std::string::npos) << error;
+        } else {
+            ASSERT_TRUE(DecodeJPXSamples(data, shownSmall, px, error)) << error;
+            // Two levels dropped from the file's three: 1050 x 1050, within the cap and the size shown.
+            EXPECT_EQ(px.width, 1050);
+            EXPECT_EQ(px.height, 1050);
+        }
+    }
+}
+
 TEST(JPXCodec, GrayDecodesLosslesslyAndDamageEndsInAnError) {
     ASSERT_TRUE(testsupport::requireTools({"opj_compress"}));
     testsupport::TempDir dir;

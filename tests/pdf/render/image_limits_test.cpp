@@ -1,9 +1,13 @@
 // Image decodes count against the render's work budget while they run: a budget lowered below
-// what a page's images take ends the render, however little the images cover on the page.
+// what a page's images take ends the render, however little the images cover on the page. And
+// every stream an image reads is decoded within the image's cap.
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include <zlib.h>
+
+#include "pdf/base/warnings.h"
 #include "pdf/render/interpreter_fixture.h"
 #include "support/jbig2_encoder.h"
 #include "support/test_support.h"
@@ -68,6 +72,44 @@ TEST(ImageBudget, TruncatedJPEG2000ImagesStopAtTheBudget) {
         EXPECT_EQ(f.interpreter.WorkExhausted(), lowered);
         EXPECT_EQ(f.interpreter.ErrorText().empty(), !lowered) << f.interpreter.ErrorText();
     }
+}
+
+// The globals of a JBIG2 image whose Flate data inflate past the cap are left out with a warning;
+// the page itself still decodes.
+TEST(ImageCap, AJBIG2GlobalsBombIsCutAtTheCap) {
+    const std::string zeros((std::size_t{1} << 20), '\0');
+    z_stream z{};
+    ASSERT_EQ(deflateInit(&z, 9), Z_OK);
+    std::string bomb(std::size_t{1} << 20, '\0');
+    std::size_t used = 0;
+    // 80 MB of zeros, past the 64 MB an image may take.
+    for (int i = 0; i < 80; ++i) {
+        z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(zeros.data()));
+        z.avail_in = static_cast<uInt>(zeros.size());
+        do {
+            z.next_out = reinterpret_cast<Bytef *>(bomb.data() + used);
+            z.avail_out = static_cast<uInt>(bomb.size() - used);
+            deflate(&z, i == 79 ? Z_FINISH : Z_NO_FLUSH);
+            used = bomb.size() - z.avail_out;
+        } while (z.avail_in > 0 || (i == 79 && z.avail_out == 0));
+    }
+    deflateEnd(&z);
+    bomb.resize(used);
+    testsupport::BilevelRows rows(16, std::vector<std::uint8_t>(16, 1));
+    InterpreterFixture f;
+    f.AddStream(100, "<< /Subtype /Image /Width 16 /Height 16 /BitsPerComponent 1 /ColorSpace /DeviceGray "
+                     "/Filter /JBIG2Decode /DecodeParms << /JBIG2Globals 101 0 R >> >>",
+                testsupport::Jbig2GenericPage(rows));
+    f.AddStream(101, "<< /Filter /FlateDecode >>", bomb);
+    const auto [resources, content] = smallPlacements(1);
+    std::string warnings;
+    {
+        const TWarningScope scope([&warnings](const TPDFWarning &w) { warnings += w.Text + "\n"; });
+        f.Run(content, resources);
+    }
+    EXPECT_NE(warnings.find("more than 64 MB"), std::string::npos) << warnings;
+    EXPECT_EQ(f.interpreter.ErrorText(), "");
+    EXPECT_EQ(f.interpreter.ImageCache().Count(), 1u);
 }
 
 }  // namespace
