@@ -226,6 +226,16 @@ bool DecodeJPXSamples(const std::string &data, const TJPXOptions &options, TJPXP
                 std::to_string(codestream.size) + " bytes";
         return false;
     }
+    // Nor may the records the library keeps for the code-blocks of one tile pass the cap (taken
+    // at the 32-bit samples of one component, since the library's records do not shrink with the
+    // levels decoded).
+    const double records = static_cast<double>(codestream.tileCodeBlocks) * kJPXBytesPerCodeBlock;
+    if (const std::size_t cap = DecodedImageCap(options.minWidth, options.minHeight, 4); records > static_cast<double>(cap)) {
+        error = "JPEG 2000 tile too large: its " + std::to_string(codestream.tileCodeBlocks) + " code-blocks take " +
+                std::to_string(static_cast<std::int64_t>(records) >> 20) + " MB, more than the " +
+                std::to_string(cap >> 20) + " MB an image may take";
+        return false;
+    }
     auto image = decodeAt(data, format, options, true, codestream.fewestResolutions, error);
     // A reduction the codestream does not allow after all (one its segments hide from our scan) is
     // found by the library: the whole size is tried then.

@@ -145,6 +145,17 @@ TEST(JPXCodec, PicturesPastTheCapAreReducedOrRefused) {
             EXPECT_EQ(px.height, 1050);
         }
     }
+    // A small codestream whose size marker claims one tile of 60000 x 60000: the library would set
+    // up the tile's code-blocks (hundreds of MB) whatever the levels decoded, so it is refused.
+    std::string huge = jpxOfGray(dir, 64, 64, "small.j2k");
+    const std::size_t siz = huge.find("\xff\x51");
+    ASSERT_NE(siz, std::string::npos);
+    for (const std::size_t field : {6u, 10u, 22u, 26u})  // image and tile width and height
+        huge.replace(siz + field, 4, std::string("\x00\x00\xea\x60", 4));
+    TJPXPixels px;
+    std::string error;
+    EXPECT_FALSE(DecodeJPXSamples(huge, shownSmall, px, error));
+    EXPECT_NE(error.find("code-blocks"), std::string::npos) << error;
 }
 
 TEST(JPXCodec, GrayDecodesLosslesslyAndDamageEndsInAnError) {
