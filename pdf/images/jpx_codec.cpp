@@ -21,18 +21,30 @@ const char *const kStopped = "JPEG 2000 decode stopped at the work limit";
 // Resolution levels dropped at most (a codestream has at most 33).
 constexpr int kMaxReduction = 32;
 
-// The encoded bytes as the library's input stream.
+// The encoded bytes as the library's input stream. The library reads each tile's data before it
+// decodes the tile: each read reports its share of the decode to progress, and a stop ends the
+// stream there.
 struct MemoryInput {
     const unsigned char *data;
     OPJ_SIZE_T size;
     OPJ_SIZE_T pos = 0;
+    TPDFDecodeProgress *progress = nullptr;
+    double pixelsPerByte = 0;  // 0 until the decode's size is known
+    bool stopped = false;
 };
+
+// Reads in pieces this large, so that a codestream of many tiles is reported tile by tile.
+constexpr OPJ_SIZE_T kReadChunk = OPJ_SIZE_T{64} << 10;
 
 OPJ_SIZE_T readInput(void *buffer, OPJ_SIZE_T count, void *user) {
     auto *in = static_cast<MemoryInput *>(user);
-    if (in->pos >= in->size)
+    if (in->pos >= in->size || in->stopped)
         return static_cast<OPJ_SIZE_T>(-1);
     const OPJ_SIZE_T n = std::min(count, in->size - in->pos);
+    if (in->pixelsPerByte > 0 && !Advance(in->progress, static_cast<std::int64_t>(in->pixelsPerByte * static_cast<double>(n)))) {
+        in->stopped = true;
+        return static_cast<OPJ_SIZE_T>(-1);
+    }
     std::memcpy(buffer, in->data + in->pos, n);
     in->pos += n;
     return n;
@@ -110,7 +122,8 @@ std::unique_ptr<opj_image_t, ImageDeleter> decodeAt(const std::string &data, OPJ
                                                     const TJPXOptions &options, bool reduce, int fewestResolutions,
                                                     std::string &error) {
     MemoryInput input{reinterpret_cast<const unsigned char *>(data.data()), data.size()};
-    std::unique_ptr<opj_stream_t, StreamDeleter> stream(opj_stream_create(OPJ_J2K_STREAM_CHUNK_SIZE, OPJ_TRUE));
+    input.progress = options.progress;
+    std::unique_ptr<opj_stream_t, StreamDeleter> stream(opj_stream_create(kReadChunk, OPJ_TRUE));
     std::unique_ptr<opj_codec_t, CodecDeleter> codec(opj_create_decompress(format));
     if (!stream || !codec) {
         error = "JPEG 2000 decoder not available";
@@ -182,11 +195,19 @@ std::unique_ptr<opj_image_t, ImageDeleter> decodeAt(const std::string &data, OPJ
                 " bytes";
         return {};
     }
-    if (!Advance(options.progress, shownWidth * shownHeight * image->numcomps * kJPXPixelsPerSample)) {
+    // The decode's work spread over the bytes, the share of those read with the header at once.
+    const double pixels = static_cast<double>(shownWidth * shownHeight * image->numcomps * kJPXPixelsPerSample);
+    input.pixelsPerByte = pixels / static_cast<double>(std::max<std::size_t>(data.size(), 1));
+    if (!Advance(options.progress, static_cast<std::int64_t>(input.pixelsPerByte * static_cast<double>(input.pos)))) {
         error = kStopped;
         return {};
     }
-    if (!opj_decode(codec.get(), stream.get(), image.get()) || !opj_end_decompress(codec.get(), stream.get()))
+    const bool decoded = opj_decode(codec.get(), stream.get(), image.get()) && opj_end_decompress(codec.get(), stream.get());
+    if (input.stopped) {
+        error = kStopped;
+        return {};
+    }
+    if (!decoded)
         return failed("data damaged");
     for (OPJ_UINT32 c = 0; c < image->numcomps; ++c)
         if (!image->comps[c].data || image->comps[c].w == 0 || image->comps[c].h == 0 || image->comps[c].prec == 0 ||

@@ -27,8 +27,8 @@ struct TJPXOptions {
     int minWidth = 0, minHeight = 0;
     // Keep samples unscaled (an Indexed image's indices).
     bool rawIndices = false;
-    // Hears of the samples before they are decoded and as the codestream is read, and may stop
-    // the decode (not owned).
+    // Hears of the samples as the codestream is read (tile by tile), and may stop the decode (not
+    // owned).
     TPDFDecodeProgress *progress = nullptr;
 };
 

@@ -158,9 +158,9 @@ public:
     // A layer's pixels are cleared, composited (blended by hand for most modes) and laid over
     // what lies under it: about as costly per pixel as sampling an image.
     static constexpr double kLayerPixelsPerWork = 64;
-    // Decoded pixels that cost as much as a token: a codec does some tens of operations a pixel
-    // (the costlier codings report more than one pixel per pixel, decode_progress.h).
-    static constexpr std::int64_t kDecodePixelsPerWork = 8;
+    // Decoded pixels that cost as much as a token: a codec takes some nanoseconds a pixel (the
+    // costlier codings report more than one pixel per pixel, as JPEG 2000 does).
+    static constexpr std::int64_t kDecodePixelsPerWork = 32;
     // Soft masks kept per render: a page that sets the same mask again and again renders it once.
     static constexpr std::size_t kMaxKeptMasks = 8;
     // How often the clock is read, in work: a fraction of a millisecond.

@@ -39,7 +39,7 @@ TEST(ImageBudget, AJBIG2PageOfManyStripesStopsAtTheBudget) {
         f.AddStream(100, "<< /Subtype /Image /Width 64 /Height 2000 /BitsPerComponent 1 /ColorSpace /DeviceGray "
                          "/Filter /JBIG2Decode >>", data);
         if (lowered)
-            f.interpreter.MaxTokens = 5000;
+            f.interpreter.MaxTokens = 2000;
         f.Run(content, resources);
         EXPECT_EQ(f.interpreter.WorkExhausted(), lowered);
         EXPECT_EQ(f.interpreter.ErrorText().empty(), !lowered) << f.interpreter.ErrorText();
