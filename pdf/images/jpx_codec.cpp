@@ -120,7 +120,7 @@ bool codecOf(const std::string &data, OPJ_CODEC_FORMAT &format) {
 // when that is known; the image, or nothing with the reason in error.
 std::unique_ptr<opj_image_t, ImageDeleter> decodeAt(const std::string &data, OPJ_CODEC_FORMAT format,
                                                     const TJPXOptions &options, bool reduce, int fewestResolutions,
-                                                    std::string &error) {
+                                                    std::string &error, int &factor) {
     MemoryInput input{reinterpret_cast<const unsigned char *>(data.data()), data.size()};
     input.progress = options.progress;
     std::unique_ptr<opj_stream_t, StreamDeleter> stream(opj_stream_create(kReadChunk, OPJ_TRUE));
@@ -155,7 +155,7 @@ std::unique_ptr<opj_image_t, ImageDeleter> decodeAt(const std::string &data, OPJ
     const std::int64_t width = static_cast<std::int64_t>(image->x1) - image->x0;
     const std::int64_t height = static_cast<std::int64_t>(image->y1) - image->y0;
     // The most levels dropped that still leave the size asked for.
-    int factor = 0;
+    factor = 0;
     if (reduce && options.minWidth > 0 && options.minHeight > 0)
         while (factor < kMaxReduction && ((width + (std::int64_t{2} << factor) - 1) >> (factor + 1)) >= options.minWidth &&
                ((height + (std::int64_t{2} << factor) - 1) >> (factor + 1)) >= options.minHeight)
@@ -257,11 +257,12 @@ bool DecodeJPXSamples(const std::string &data, const TJPXOptions &options, TJPXP
                 std::to_string(cap >> 20) + " MB an image may take";
         return false;
     }
-    auto image = decodeAt(data, format, options, true, codestream.fewestResolutions, error);
+    int factor = 0;
+    auto image = decodeAt(data, format, options, true, codestream.fewestResolutions, error, factor);
     // A reduction the codestream does not allow after all (one its segments hide from our scan) is
-    // found by the library: the whole size is tried then.
-    if (!image && options.minWidth > 0 && error.find("too large") == std::string::npos && error != kStopped)
-        image = decodeAt(data, format, options, false, 0, error);
+    // found by the library: the whole size is tried then (a failure at the whole size stays one).
+    if (!image && factor > 0 && error.find("too large") == std::string::npos && error != kStopped)
+        image = decodeAt(data, format, options, false, 0, error, factor);
     if (!image)
         return false;
     error.clear();
