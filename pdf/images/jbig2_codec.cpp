@@ -187,12 +187,15 @@ std::string withKnownHeight(const std::string &data) {
     return sized;
 }
 
-// The pixels a segment costs: a region's area, at least the segment's bytes.
+// The pixels a segment costs: a region's area (each side taken at most 2^30, so that no claim
+// overflows the count), at least the segment's bytes.
 std::int64_t workOf(const std::string &data, std::size_t from, const Segment &s) {
     const auto bytes = static_cast<std::int64_t>(s.end - from);
-    if (isRegion(s.type) && s.length >= 8)
-        return std::max(bytes, static_cast<std::int64_t>(readBE32(data, s.data)) * readBE32(data, s.data + 4));
-    return bytes;
+    if (!isRegion(s.type) || s.length < 8)
+        return bytes;
+    constexpr std::uint32_t kSide = std::uint32_t{1} << 30;
+    return std::max(bytes, static_cast<std::int64_t>(std::min(readBE32(data, s.data), kSide)) *
+                               std::min(readBE32(data, s.data + 4), kSide));
 }
 
 // Feeds the data to the decoder segment by segment, reporting each; the rest (from a segment the

@@ -100,6 +100,14 @@ TEST(JBIG2Codec, ProgressStopsTheDecodeBetweenSegments) {
     EXPECT_FALSE(DecodeJBIG2Page(data, data, page, error, kJBIG2MemoryLimit, &inGlobals));
     EXPECT_NE(error.find("work limit"), std::string::npos) << error;
     EXPECT_EQ(inGlobals.calls, 1);
+    // A region claiming the largest size counts as a huge but finite amount of work.
+    std::string region = testsupport::Jbig2GenericRegion(marks(8, 8), 0, 8);
+    region.replace(0, 8, std::string(8, '\xff'));
+    const std::string claim = testsupport::jbig2Segment(0, 48, 1, testsupport::Jbig2PageInformation(8, 8, 0)) +
+                              testsupport::jbig2Segment(1, 38, 1, region);
+    Counting huge;
+    DecodeJBIG2Page(claim, "", page, error, kJBIG2MemoryLimit, &huge);
+    EXPECT_GE(huge.pixels, std::int64_t{1} << 60);
 }
 
 // A JPEG 2000 file made by opj_compress from a PGM; empty when the tool failed.
