@@ -387,7 +387,8 @@ std::size_t TPDFImageDecoder::SamplesCap() const {
 void TPDFImageDecoder::ReduceToShown() {
     if (ShownWidth <= 0 || ShownHeight <= 0 || !Reducible())
         return;
-    const int fx = std::clamp(format_.Width / ShownWidth, 1, 4096), fy = std::clamp(format_.Height / ShownHeight, 1, 4096);
+    const int fx = std::clamp(format_.Width / ShownWidth, 1, 4096);
+    const int fy = std::clamp(format_.Height / ShownHeight, 1, 4096);
     if (fx < 2 && fy < 2)
         return;
     TPDFSampleReducer reducer(format_, fx, fy);

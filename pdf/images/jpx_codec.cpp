@@ -41,7 +41,8 @@ OPJ_SIZE_T readInput(void *buffer, OPJ_SIZE_T count, void *user) {
     if (in->pos >= in->size || in->stopped)
         return static_cast<OPJ_SIZE_T>(-1);
     const OPJ_SIZE_T n = std::min(count, in->size - in->pos);
-    if (in->pixelsPerByte > 0 && !Advance(in->progress, static_cast<std::int64_t>(in->pixelsPerByte * static_cast<double>(n)))) {
+    const auto pixels = static_cast<std::int64_t>(in->pixelsPerByte * static_cast<double>(n));
+    if (in->pixelsPerByte > 0 && !Advance(in->progress, pixels)) {
         in->stopped = true;
         return static_cast<OPJ_SIZE_T>(-1);
     }
@@ -202,7 +203,8 @@ std::unique_ptr<opj_image_t, ImageDeleter> decodeAt(const std::string &data, OPJ
         error = kStopped;
         return {};
     }
-    const bool decoded = opj_decode(codec.get(), stream.get(), image.get()) && opj_end_decompress(codec.get(), stream.get());
+    const bool decoded =
+        opj_decode(codec.get(), stream.get(), image.get()) && opj_end_decompress(codec.get(), stream.get());
     if (input.stopped) {
         error = kStopped;
         return {};
@@ -251,7 +253,8 @@ bool DecodeJPXSamples(const std::string &data, const TJPXOptions &options, TJPXP
     // at the 32-bit samples of one component, since the library's records do not shrink with the
     // levels decoded).
     const double records = static_cast<double>(codestream.tileCodeBlocks) * kJPXBytesPerCodeBlock;
-    if (const std::size_t cap = DecodedImageCap(options.minWidth, options.minHeight, 4); records > static_cast<double>(cap)) {
+    const std::size_t cap = DecodedImageCap(options.minWidth, options.minHeight, 4);
+    if (records > static_cast<double>(cap)) {
         error = "JPEG 2000 tile too large: its " + std::to_string(codestream.tileCodeBlocks) + " code-blocks take " +
                 std::to_string(static_cast<std::int64_t>(records) >> 20) + " MB, more than the " +
                 std::to_string(cap >> 20) + " MB an image may take";

@@ -187,7 +187,8 @@ inline std::string Jbig2PageInformation(std::uint32_t width, std::uint32_t heigh
 // The embedded stream of a page of the rows' size holding them as one immediate generic region.
 inline std::string Jbig2GenericPage(const BilevelRows &rows) {
     const int height = static_cast<int>(rows.size()), width = static_cast<int>(rows.front().size());
-    return jbig2Segment(0, 48, 1, Jbig2PageInformation(static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height), 0)) +
+    const auto info = Jbig2PageInformation(static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height), 0);
+    return jbig2Segment(0, 48, 1, info) +
            jbig2Segment(1, 38, 1, Jbig2GenericRegion(rows, 0, height)) + jbig2Segment(2, 49, 1, "");
 }
 
