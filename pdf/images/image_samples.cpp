@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "pdf/filters/decode_limit.h"
 #include "platform/numeric.h"
 
 namespace pdf {
@@ -92,6 +93,8 @@ bool ImageSizeAllowed(std::int64_t width, std::int64_t height, std::size_t encod
 }
 
 std::size_t DecodedImageCap(std::int64_t shownWidth, std::int64_t shownHeight, double bytesPerPixel) {
+    if (shownWidth <= 0 || shownHeight <= 0)
+        return kMaxDecodedSize;
     const double covered = static_cast<double>(std::max<std::int64_t>(shownWidth, 0)) *
                            static_cast<double>(std::max<std::int64_t>(shownHeight, 0));
     const double bytes = 4 * covered * std::max(bytesPerPixel, 0.0);

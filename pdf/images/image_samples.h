@@ -40,9 +40,10 @@ struct TPDFImageFormat {
 bool ImageSizeAllowed(std::int64_t width, std::int64_t height, std::size_t encodedBytes);
 
 // The bytes an image's decoded samples may take at most, counted at the depth its codec decodes
-// to: four times the device pixels it covers (its shown width by height; 0 when unknown) at that
-// many bytes a pixel, and never less than kMinImageCap. A picture held larger than four times what
-// it covers shows nothing more, so a larger one is decoded reduced or not at all.
+// to: four times the device pixels it covers (its shown width by height) at that many bytes a
+// pixel, and never less than kMinImageCap. A picture held larger than four times what it covers
+// shows nothing more, so a larger one is decoded reduced or not at all. An output without device
+// pixels (0 for either side: EPS, image listing) takes pictures whole, up to kMaxDecodedSize.
 constexpr std::size_t kMinImageCap = std::size_t{64} << 20;
 std::size_t DecodedImageCap(std::int64_t shownWidth, std::int64_t shownHeight, double bytesPerPixel);
 
