@@ -155,14 +155,19 @@ private:
 
 class FaxDecoder {
 public:
+    static constexpr int kRowsPerReport = 64;
+
     FaxDecoder(const std::string &data, const TCCITTParams &p) : in_(data), p_(p) {
         ref_.assign(3, p.Columns);
     }
 
-    int Run(std::vector<std::uint8_t> &rows) {
+    // The rows decoded, or -1 when progress stopped the decode.
+    int Run(std::vector<std::uint8_t> &rows, TPDFDecodeProgress *progress) {
         const std::size_t rowBytes = (static_cast<std::size_t>(p_.Columns) + 7) / 8;
         int row = 0;
         for (; row < p_.Rows; ++row) {
+            if (row % kRowsPerReport == 0 && !Advance(progress, std::int64_t{kRowsPerReport} * p_.Columns))
+                return -1;
             bool twoD = p_.K < 0;
             if (!StartLine(twoD))
                 break;
@@ -300,14 +305,18 @@ private:
 
 }  // namespace
 
-int DecodeCCITTFax(const std::string &data, const TCCITTParams &params, std::vector<std::uint8_t> &rows) {
+int DecodeCCITTFax(const std::string &data, const TCCITTParams &params, std::vector<std::uint8_t> &rows,
+                   TPDFDecodeProgress *progress) {
     rows.clear();
     if (!TPDFBitmap::SizeAllowed(params.Columns, params.Rows))
         return 0;
     const std::size_t rowBytes = (static_cast<std::size_t>(params.Columns) + 7) / 8;
     rows.assign(rowBytes * params.Rows, 0);
     FaxDecoder decoder(data, params);
-    return decoder.Run(rows);
+    const int decoded = decoder.Run(rows, progress);
+    if (decoded < 0)
+        rows.clear();
+    return std::max(decoded, 0);
 }
 
 }  // namespace pdf

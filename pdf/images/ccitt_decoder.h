@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "pdf/images/decode_progress.h"
+
 namespace pdf {
 
 // The parameters of a CCITTFaxDecode stream.
@@ -18,7 +20,9 @@ struct TCCITTParams {
 // Decodes Group 3 (one- and two-dimensional) and Group 4 fax data into packed rows of
 // (Columns + 7) / 8 bytes, most significant bit first, a set bit for black. Rows the data does
 // not reach, and the rest of a damaged row, stay white. Returns the number of rows decoded; 0,
-// with no rows, for a size beyond the engine's bitmap bounds.
-int DecodeCCITTFax(const std::string &data, const TCCITTParams &params, std::vector<std::uint8_t> &rows);
+// with no rows, for a size beyond the engine's bitmap bounds. Bands of rows are reported to
+// progress as they are decoded; when it stops the decode, the rows are dropped and 0 returned.
+int DecodeCCITTFax(const std::string &data, const TCCITTParams &params, std::vector<std::uint8_t> &rows,
+                   TPDFDecodeProgress *progress = nullptr);
 
 }  // namespace pdf

@@ -112,7 +112,7 @@ std::vector<double> TPDFImageDecoder::NumbersOf(TPDFObject *value) const {
 
 // The bytes of a string or the decoded data of a stream, with the stream events around the read
 // of an object reached through a reference.
-std::string TPDFImageDecoder::StreamData(TPDFObject *value) {
+std::string TPDFImageDecoder::StreamData(TPDFObject *value, std::size_t limit) {
     TPDFObject *obj = ResolveObject(value, OnResolve);
     const auto *ref = pdf_cast<TPDFIndRef>(value);
     if (ref && OnBeforeStream)
@@ -120,8 +120,12 @@ std::string TPDFImageDecoder::StreamData(TPDFObject *value) {
     std::string data;
     if (const auto *s = pdf_cast<TPDFString>(obj))
         data = s->GetValue();
-    else if (const auto *stream = pdf_cast<TPDFStream>(obj))
-        data = stream->GetDecodedData();
+    else if (const auto *stream = pdf_cast<TPDFStream>(obj)) {
+        bool passed = false;
+        data = stream->GetDecodedData(TPDFStream::Truncated::Empty, limit, passed);
+        if (passed)
+            Warn("a stream of an image decodes to more than " + std::to_string(limit >> 20) + " MB; left out");
+    }
     if (ref && OnAfterStream)
         OnAfterStream(obj, *ref);
     return data;
@@ -146,7 +150,7 @@ std::string TPDFImageDecoder::ColorSpaceName(TPDFObject *value, TPDFImageFormat 
             TPDFImageFormat base;
             format.Base = ColorSpaceName(array->GetItem(1), base, depth + 1);
             format.HighIndex = intValue(ResolveObject(array->GetItem(2), OnResolve), -1);
-            format.Lookup = StreamData(array->GetItem(3));
+            format.Lookup = StreamData(array->GetItem(3), kMaxLookupBytes);
             if (format.Base.empty())
                 LabLookupToRGB(array->GetItem(1), format);
             return format.Base == "Indexed" ? std::string() : family;
@@ -248,6 +252,7 @@ TPDFBitmap TPDFImageDecoder::DecodeMask(TPDFObject *maskObject, bool withEvents,
     mask.maskMode_ = true;
     mask.ShownWidth = ShownWidth;
     mask.ShownHeight = ShownHeight;
+    mask.Progress = Progress;
     mask.OnResolve = OnResolve;
     if (withEvents) {
         mask.OnBeforeStream = OnBeforeStream;
@@ -286,9 +291,18 @@ void TPDFImageDecoder::DecodeFilters() {
     }
     if (DecodeReduced())
         return;
+    // The samples, or the coded data a codec reads, within the image's cap.
+    const std::size_t cap = SamplesCap();
+    const bool coded = ownSize || uses(TFilterKind::CCITTFax) || uses(TFilterKind::JBIG2) || uses(TFilterKind::Unknown);
+    const double needed = static_cast<double>(RowBytesOf(format_)) * std::max(format_.Height, 0);
+    if (!coded && needed > static_cast<double>(cap))
+        return DropPicture("image of " + std::to_string(format_.Width) + " x " + std::to_string(format_.Height) +
+                           " needs " + std::to_string(static_cast<std::int64_t>(needed) >> 20) +
+                           " MB decoded, more than the " + std::to_string(cap >> 20) + " MB it may take");
     TDecodeOptions options;
     options.truncated = TPDFStream::Truncated::KeepPrefix;
     options.stopAtCodec = true;
+    options.budget = std::min(options.budget, cap);
     if (!uses(TFilterKind::CCITTFax))
         options.expectedSize = RowBytesOf(format_) * static_cast<std::size_t>(format_.Height);
     const std::size_t at = DecodeFilterSteps(data_, steps_, options);
@@ -325,10 +339,7 @@ bool TPDFImageDecoder::DecodeReduced() {
         return f.kind == TFilterKind::DCT || f.kind == TFilterKind::CCITTFax || f.kind == TFilterKind::JBIG2 ||
                f.kind == TFilterKind::JPX || f.kind == TFilterKind::Unknown;
     });
-    const bool keyed16 = !format_.ColorKey.empty() && format_.BitsPerComponent == 16;
-    if ((fx < 2 && fy < 2) || coded || rowBytes == 0 || keyed16 ||
-        (!format_.ImageMask && ComponentsOf(format_.ColorSpace) == 1 && format_.ColorSpace != "DeviceGray" &&
-         format_.ColorSpace != "Indexed" && format_.ColorSpace != "Separation"))
+    if ((fx < 2 && fy < 2) || coded || !Reducible())
         return false;
     TPDFSampleReducer reducer(format_, fx, fy);
     const auto take = [&](const std::uint8_t *row) {
@@ -345,6 +356,7 @@ bool TPDFImageDecoder::DecodeReduced() {
         TDecodeOptions options;
         options.truncated = TPDFStream::Truncated::KeepPrefix;
         options.expectedSize = rowBytes * height;
+        options.budget = std::min(options.budget, SamplesCap());
         DecodeFilterSteps(data_, steps_, options);
         const auto *bytes = reinterpret_cast<const std::uint8_t *>(data_.data());
         for (std::size_t y = 0; y < height && (y + 1) * rowBytes <= data_.size(); ++y)
@@ -358,6 +370,34 @@ bool TPDFImageDecoder::DecodeReduced() {
     drawable_ = true;
     BuildBitmap();
     return true;
+}
+
+bool TPDFImageDecoder::Reducible() const {
+    const bool keyed16 = !format_.ColorKey.empty() && format_.BitsPerComponent == 16;
+    return RowBytesOf(format_) > 0 && !keyed16 &&
+           (format_.ImageMask || ComponentsOf(format_.ColorSpace) > 1 || format_.ColorSpace == "DeviceGray" ||
+            format_.ColorSpace == "Indexed" || format_.ColorSpace == "Separation");
+}
+
+std::size_t TPDFImageDecoder::SamplesCap() const {
+    const double bytesPerPixel = format_.Width > 0 ? static_cast<double>(RowBytesOf(format_)) / format_.Width : 0;
+    return DecodedImageCap(ShownWidth, ShownHeight, bytesPerPixel);
+}
+
+void TPDFImageDecoder::ReduceToShown() {
+    if (ShownWidth <= 0 || ShownHeight <= 0 || !Reducible())
+        return;
+    const int fx = std::clamp(format_.Width / ShownWidth, 1, 4096);
+    const int fy = std::clamp(format_.Height / ShownHeight, 1, 4096);
+    if (fx < 2 && fy < 2)
+        return;
+    TPDFSampleReducer reducer(format_, fx, fy);
+    const std::size_t rowBytes = RowBytesOf(format_);
+    const auto *bytes = reinterpret_cast<const std::uint8_t *>(data_.data());
+    for (std::size_t y = 0; y < static_cast<std::size_t>(format_.Height) && (y + 1) * rowBytes <= data_.size(); ++y)
+        reducer.AddRow(bytes + y * rowBytes);
+    format_ = reducer.Format();
+    data_ = reducer.Finish();
 }
 
 void TPDFImageDecoder::BuildBitmap() {
@@ -387,7 +427,7 @@ void TPDFImageDecoder::BuildBitmap() {
 
 void TPDFImageDecoder::DecodeDCT() {
     TJPEGPixels px;
-    if (!DecodeJPEGSamples(data_, px, true, ShownWidth, ShownHeight)) {
+    if (!DecodeJPEGSamples(data_, px, true, ShownWidth, ShownHeight, Progress)) {
         decoded_ = true;
         picture_ = TPDFBitmap();
         return;
@@ -414,6 +454,7 @@ void TPDFImageDecoder::DecodeJPX() {
     options.minWidth = ShownWidth;
     options.minHeight = ShownHeight;
     options.rawIndices = format_.ColorSpace == "Indexed";
+    options.progress = Progress;
     TJPXPixels px;
     std::string error;
     if (!DecodeJPXSamples(data_, options, px, error))
@@ -453,18 +494,24 @@ void TPDFImageDecoder::DecodeJPX() {
 }
 
 void TPDFImageDecoder::DecodeJBIG2() {
+    // The page is decoded whole at one bit a pixel: the image's declared size must fit the cap.
+    const std::size_t pageBytes = static_cast<std::size_t>(std::max(format_.Width, 1)) *
+                                  static_cast<std::size_t>(std::max(format_.Height, 1)) / 8;
+    const std::size_t cap = DecodedImageCap(ShownWidth, ShownHeight, 1.0 / 8);
+    if (pageBytes > cap)
+        return DropPicture("JBIG2 image of " + std::to_string(format_.Width) + " x " + std::to_string(format_.Height) +
+                           " needs " + std::to_string(pageBytes >> 20) + " MB decoded, more than the " +
+                           std::to_string(cap >> 20) + " MB it may take");
     std::string globals;
     if (codec_.parms)
         if (TPDFObject *value = codec_.parms->GetValue("JBIG2Globals"))
-            globals = StreamData(value);
+            globals = StreamData(value, cap);
     TJBIG2Page page;
     std::string error;
     // The memory the library may take follows the image's declared size: a few hundred bytes
     // that claim a huge page or region would otherwise keep it decoding for many seconds.
-    const std::size_t pageBytes = static_cast<std::size_t>(std::max(format_.Width, 1)) *
-                                  static_cast<std::size_t>(std::max(format_.Height, 1)) / 8;
-    const std::size_t limit = std::min(kJBIG2MemoryLimit, (std::size_t{1} << 20) + 8 * pageBytes);
-    if (!DecodeJBIG2Page(data_, globals, page, error, limit))
+    const std::size_t limit = std::min({kJBIG2MemoryLimit, (std::size_t{1} << 20) + 8 * pageBytes, 2 * cap});
+    if (!DecodeJBIG2Page(data_, globals, page, error, limit, Progress))
         return DropPicture(error);
     if (!error.empty())
         Warn(error);
@@ -483,6 +530,7 @@ void TPDFImageDecoder::DecodeJBIG2() {
     format_.BitsPerComponent = 1;
     if (!format_.ImageMask && format_.ColorSpace.empty())
         format_.ColorSpace = "DeviceGray";
+    ReduceToShown();
     BuildBitmap();
 }
 
@@ -511,9 +559,15 @@ void TPDFImageDecoder::DecodeCCITT() {
         picture_ = TPDFBitmap();
         return;
     }
+    const double faxBytes = (std::max(p.Columns, 0) + 7) / 8.0 * std::max(p.Rows, 0);
+    const std::size_t cap = DecodedImageCap(ShownWidth, ShownHeight, 1.0 / 8);
+    if (faxBytes > static_cast<double>(cap))
+        return DropPicture("fax image of " + std::to_string(p.Columns) + " x " + std::to_string(p.Rows) + " needs " +
+                           std::to_string(static_cast<std::int64_t>(faxBytes) >> 20) + " MB decoded, more than the " +
+                           std::to_string(cap >> 20) + " MB it may take");
     std::vector<std::uint8_t> rows;
     if (TPDFBitmap::SizeAllowed(p.Columns, p.Rows))
-        DecodeCCITTFax(data_, p, rows);
+        DecodeCCITTFax(data_, p, rows, Progress);
     // The decoder marks black; the filter's samples are 0 for black unless BlackIs1.
     if (!p.BlackIs1)
         for (auto &b : rows)
@@ -522,6 +576,7 @@ void TPDFImageDecoder::DecodeCCITT() {
     format_.BitsPerComponent = 1;
     if (!format_.ImageMask && format_.ColorSpace.empty())
         format_.ColorSpace = "DeviceGray";
+    ReduceToShown();
     BuildBitmap();
 }
 

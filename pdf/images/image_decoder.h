@@ -10,6 +10,7 @@
 #include "pdf/canvas/generic_canvas.h"
 #include "pdf/canvas/matrix.h"
 #include "pdf/images/color_manager.h"
+#include "pdf/images/decode_progress.h"
 #include "pdf/images/image_samples.h"
 #include "pdf/objects/resolver.h"
 #include "pdf/objects/stream_decode.h"
@@ -67,6 +68,8 @@ public:
     // decoded no larger than needed (JPEG by a scaled DCT, other codings by reduced rows). 0:
     // decoded whole.
     int ShownWidth = 0, ShownHeight = 0;
+    // Hears of the decode's progress and may stop it (not owned); a stopped decode draws nothing.
+    TPDFDecodeProgress *Progress = nullptr;
     // Keep fax images as their TIFF file instead of decoding them (image listing).
     bool KeepEncoded = false;
 
@@ -92,7 +95,17 @@ private:
     void DropPicture(const std::string &reason);
     TPDFBitmap DecodeMask(TPDFObject *maskObject, bool withEvents, bool &isStream);
     std::vector<double> NumbersOf(TPDFObject *array) const;
-    std::string StreamData(TPDFObject *value);
+    // At most limit bytes of a stream; a longer one gives nothing.
+    std::string StreamData(TPDFObject *value, std::size_t limit);
+    // Whether the sample reducer takes the samples as they are laid out.
+    bool Reducible() const;
+    // DecodedImageCap of the samples as the format lays them out, at the shown size.
+    std::size_t SamplesCap() const;
+    // Samples a codec made at full size, reduced by whole factors to no less than the shown size
+    // before they become a bitmap of 4 bytes a pixel.
+    void ReduceToShown();
+    // A lookup holds at most 256 entries of a few bytes; a stream far longer is no lookup.
+    static constexpr std::size_t kMaxLookupBytes = std::size_t{1} << 20;
 
     TPDFSimpleColorManager ownManager_;
     const TPDFColorManager *colors_ = &ownManager_;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "pdf/filters/decode_limit.h"
 #include "platform/numeric.h"
 
 namespace pdf {
@@ -89,6 +90,15 @@ bool ImageSizeAllowed(std::int64_t width, std::int64_t height, std::size_t encod
     const std::int64_t byBytes = kBasePixels + kPixelsPerByte * static_cast<std::int64_t>(std::min<std::size_t>(
                                                                      encodedBytes, TPDFBitmap::kMaxPixels));
     return TPDFBitmap::SizeAllowed(width, height) && width * height <= byBytes;
+}
+
+std::size_t DecodedImageCap(std::int64_t shownWidth, std::int64_t shownHeight, double bytesPerPixel) {
+    if (shownWidth <= 0 || shownHeight <= 0)
+        return kMaxDecodedSize;
+    const double covered = static_cast<double>(std::max<std::int64_t>(shownWidth, 0)) *
+                           static_cast<double>(std::max<std::int64_t>(shownHeight, 0));
+    const double bytes = 4 * covered * std::max(bytesPerPixel, 0.0);
+    return bytes > static_cast<double>(kMinImageCap) ? static_cast<std::size_t>(std::min(bytes, 1e18)) : kMinImageCap;
 }
 
 int ComponentsOf(const std::string &colorSpace) {

@@ -39,6 +39,14 @@ struct TPDFImageFormat {
 // of hundreds of megabytes.
 bool ImageSizeAllowed(std::int64_t width, std::int64_t height, std::size_t encodedBytes);
 
+// The bytes an image's decoded samples may take at most, counted at the depth its codec decodes
+// to: four times the device pixels it covers (its shown width by height) at that many bytes a
+// pixel, and never less than kMinImageCap. A picture held larger than four times what it covers
+// shows nothing more, so a larger one is decoded reduced or not at all. An output without device
+// pixels (0 for either side: EPS, image listing) takes pictures whole, up to kMaxDecodedSize.
+constexpr std::size_t kMinImageCap = std::size_t{64} << 20;
+std::size_t DecodedImageCap(std::int64_t shownWidth, std::int64_t shownHeight, double bytesPerPixel);
+
 // Components per pixel of a colour space name: 3 RGB, 4 CMYK, 1 for the rest.
 int ComponentsOf(const std::string &colorSpace);
 // Bytes per sample row, 0 for an unsupported depth (supported: 1, 2, 4, 8, 16).

@@ -114,17 +114,120 @@ struct GlobalsDeleter {
     void operator()(Jbig2GlobalCtx *g) const { jbig2_global_ctx_free(g); }
 };
 
+std::uint32_t readBE32(const std::string &s, std::size_t at) {
+    std::uint32_t v = 0;
+    for (std::size_t i = 0; i < 4; ++i)
+        v = v << 8 | static_cast<std::uint8_t>(s[at + i]);
+    return v;
+}
+
+// One segment of the embedded stream: where its data lies and what it is.
+struct Segment {
+    int type = 0;
+    std::size_t data = 0, length = 0;  // the data's offset and length
+    std::size_t end = 0;               // behind the data
+};
+
+// The segment whose header starts at at, when its header and data fit; a walk stops at the first
+// that does not, or at one whose length is left open (an immediate generic region ended by a
+// marker). Segments are walked, never listed: a few bytes each, a stream holds millions.
+bool segmentAt(const std::string &s, std::size_t at, Segment &out) {
+    if (at + 6 > s.size())
+        return false;
+    const std::uint32_t number = readBE32(s, at);
+    const std::uint8_t flags = static_cast<std::uint8_t>(s[at + 4]);
+    std::size_t p = at + 5;
+    std::uint64_t referred = static_cast<std::uint8_t>(s[p]) >> 5;
+    if (referred == 7) {
+        if (p + 4 > s.size())
+            return false;
+        referred = readBE32(s, p) & 0x1fffffff;
+        p += 4 + static_cast<std::size_t>((referred + 8) / 8);
+    } else {
+        p += 1;
+    }
+    const std::uint64_t numberSize = number <= 256 ? 1 : number <= 65536 ? 2 : 4;
+    const std::uint64_t rest = referred * numberSize + ((flags & 0x40) ? 4 : 1) + 4;
+    if (p > s.size() || rest > s.size() - p)
+        return false;
+    p += static_cast<std::size_t>(rest);
+    const std::uint32_t length = readBE32(s, p - 4);
+    if (length == 0xffffffff || length > s.size() - p)
+        return false;
+    out = {flags & 0x3f, p, length, p + length};
+    return true;
+}
+
+// Region segments (text, halftone, generic, refinement) start with their size and place.
+bool isRegion(int type) {
+    static constexpr int kRegions[] = {4, 6, 7, 20, 22, 23, 36, 38, 39, 40, 42, 43};
+    return std::find(std::begin(kRegions), std::end(kRegions), type) != std::end(kRegions);
+}
+
+constexpr int kPageInformation = 48, kEndOfStripe = 50;
+constexpr std::uint32_t kUnknownHeight = 0xffffffff;
+
+// A striped page of unknown height grows with each stripe, the decoder copying the page each
+// time: a copy of the data whose page information names the height its last stripe ends at, so
+// that the page is made once. The data itself when its height is known or cannot be told.
+std::string withKnownHeight(const std::string &data) {
+    std::size_t info = 0;  // the page information's data, 0 while none was met
+    std::uint64_t height = 0;
+    for (Segment s; segmentAt(data, s.end, s);) {
+        if (s.type == kPageInformation && s.length >= 19 && info == 0)
+            info = s.data;
+        else if (s.type == kEndOfStripe && s.length >= 4)
+            height = std::max<std::uint64_t>(height, std::uint64_t{readBE32(data, s.data)} + 1);
+    }
+    if (info == 0 || readBE32(data, info + 4) != kUnknownHeight || height == 0 || height >= kUnknownHeight)
+        return data;
+    std::string sized = data;
+    for (std::size_t i = 0; i < 4; ++i)
+        sized[info + 4 + i] = static_cast<char>((height >> (24 - 8 * i)) & 0xff);
+    return sized;
+}
+
+// The pixels a segment costs: a region's area (each side taken at most 2^30, so that no claim
+// overflows the count), at least the segment's bytes.
+std::int64_t workOf(const std::string &data, std::size_t from, const Segment &s) {
+    const auto bytes = static_cast<std::int64_t>(s.end - from);
+    if (!isRegion(s.type) || s.length < 8)
+        return bytes;
+    constexpr std::uint32_t kSide = std::uint32_t{1} << 30;
+    return std::max(bytes, static_cast<std::int64_t>(std::min(readBE32(data, s.data), kSide)) *
+                               std::min(readBE32(data, s.data + 4), kSide));
+}
+
+// Feeds the data to the decoder segment by segment, reporting each; the rest (from a segment the
+// walk could not size) in one piece. The library's result (below 0: damaged), or 1 when stopped.
+int feed(Jbig2Ctx *ctx, const std::string &data, TPDFDecodeProgress *progress, bool &stopped) {
+    const auto *bytes = reinterpret_cast<const unsigned char *>(data.data());
+    std::size_t at = 0;
+    for (Segment s; segmentAt(data, at, s);) {
+        if (!Advance(progress, workOf(data, at, s))) {
+            stopped = true;
+            return 1;
+        }
+        if (const int r = jbig2_data_in(ctx, bytes + at, s.end - at); r < 0)
+            return r;
+        at = s.end;
+    }
+    return at < data.size() ? jbig2_data_in(ctx, bytes + at, data.size() - at) : 0;
+}
+
 }  // namespace
 
 bool DecodeJBIG2Page(const std::string &data, const std::string &globals, TJBIG2Page &out, std::string &error,
-                     std::size_t memoryLimit) {
+                     std::size_t memoryLimit, TPDFDecodeProgress *progress) {
     out = {};
     error.clear();
     CountingAllocator allocator{{allocBlock, freeBlock, reallocBlock}, 0, memoryLimit, false};
     Messages messages;
+    bool stopped = false;
     const auto failed = [&](const std::string &what) {
-        error = allocator.refused ? "JBIG2 image needs more than " + std::to_string(memoryLimit >> 20) + " MB"
-                                  : "JBIG2 " + what + (messages.fatal.empty() ? "" : ": " + messages.fatal);
+        error = stopped             ? "JBIG2 decode stopped at the work limit"
+                : allocator.refused ? "JBIG2 image needs more than " + std::to_string(memoryLimit >> 20) + " MB"
+                                    : "JBIG2 " + what + (messages.fatal.empty() ? "" : ": " + messages.fatal);
         return false;
     };
     std::unique_ptr<Jbig2GlobalCtx, GlobalsDeleter> global;
@@ -132,7 +235,7 @@ bool DecodeJBIG2Page(const std::string &data, const std::string &globals, TJBIG2
         Context g(allocator, messages, nullptr);
         if (!g.get())
             return failed("decoder not available");
-        if (jbig2_data_in(g.get(), reinterpret_cast<const unsigned char *>(globals.data()), globals.size()) < 0)
+        if (feed(g.get(), globals, progress, stopped) < 0 || stopped)
             return failed("globals damaged");
         global.reset(jbig2_make_global_ctx(g.release()));
     }
@@ -140,7 +243,9 @@ bool DecodeJBIG2Page(const std::string &data, const std::string &globals, TJBIG2
     if (!ctx.get())
         return failed("decoder not available");
     // A damaged tail still leaves the regions decoded before it: the page is taken either way.
-    const int fed = jbig2_data_in(ctx.get(), reinterpret_cast<const unsigned char *>(data.data()), data.size());
+    const int fed = feed(ctx.get(), withKnownHeight(data), progress, stopped);
+    if (stopped)
+        return failed("");
     jbig2_complete_page(ctx.get());
     ctx.page_ = jbig2_page_out(ctx.get());
     if (!ctx.page_)

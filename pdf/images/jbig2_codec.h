@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <string>
 
+#include "pdf/images/decode_progress.h"
+
 namespace pdf {
 
 // One JBIG2 page as 1-bit rows, most significant bit first, 1 = black as the coding stores it.
@@ -18,8 +20,9 @@ constexpr std::size_t kJBIG2MemoryLimit = std::size_t{512} << 20;
 // Decodes the embedded JBIG2 stream of a PDF image (no file header, one page), with the segments of
 // its JBIG2Globals stream first when there is one. False with a reason in error when the data holds
 // no page, or the decoder needed more memory than the limit; the library's messages become error
-// text, never console output.
+// text, never console output. Each segment is reported to progress before it is decoded; when
+// progress says stop, the decode ends with no page.
 bool DecodeJBIG2Page(const std::string &data, const std::string &globals, TJBIG2Page &out, std::string &error,
-                     std::size_t memoryLimit = kJBIG2MemoryLimit);
+                     std::size_t memoryLimit = kJBIG2MemoryLimit, TPDFDecodeProgress *progress = nullptr);
 
 }  // namespace pdf

@@ -64,22 +64,30 @@ bool readHeader(jpeg_decompress_struct *cinfo, ErrorManager *err, const unsigned
     else if (cinfo->num_components == 3 || cinfo->jpeg_color_space == JCS_YCbCr || cinfo->jpeg_color_space == JCS_RGB)
         cinfo->out_color_space = JCS_RGB;
     jpeg_calc_output_dimensions(cinfo);
-    // The DCT scaled to the smallest eighth, quarter or half that still covers the size asked for.
-    if (minWidth > 0 && minHeight > 0) {
-        for (const unsigned denom : {8u, 4u, 2u}) {
-            if ((cinfo->image_width + denom - 1) / denom >= static_cast<unsigned>(minWidth) &&
-                (cinfo->image_height + denom - 1) / denom >= static_cast<unsigned>(minHeight)) {
-                cinfo->scale_denom = denom;
-                jpeg_calc_output_dimensions(cinfo);
-                break;
-            }
-        }
+    // The DCT scaled to the smallest eighth, quarter or half that still covers the size asked for,
+    // then smaller while the samples would pass the cap.
+    const auto held = [&](unsigned denom) {
+        return static_cast<double>((cinfo->image_width + denom - 1) / denom) *
+               static_cast<double>((cinfo->image_height + denom - 1) / denom) * cinfo->output_components;
+    };
+    const double cap = static_cast<double>(DecodedImageCap(minWidth, minHeight, cinfo->output_components));
+    for (const unsigned denom : {1u, 2u, 4u, 8u}) {
+        cinfo->scale_denom = denom;
+        const unsigned smaller = denom * 2;
+        const bool covers = minWidth > 0 && minHeight > 0 &&
+                            (cinfo->image_width + smaller - 1) / smaller >= static_cast<unsigned>(minWidth) &&
+                            (cinfo->image_height + smaller - 1) / smaller >= static_cast<unsigned>(minHeight);
+        if ((!covers && held(denom) <= cap) || denom == 8)
+            break;
     }
+    jpeg_calc_output_dimensions(cinfo);
     return true;
 }
 
 // Step 2: the scan lines into the rows. Returns the number of rows read before any fatal error.
-unsigned readRows(jpeg_decompress_struct *cinfo, ErrorManager *err, unsigned char **rows, unsigned height) {
+// Rows are reported to progress as they come; when it stops the decode, stopped is set.
+unsigned readRows(jpeg_decompress_struct *cinfo, ErrorManager *err, unsigned char **rows, unsigned height,
+                  TPDFDecodeProgress *progress, volatile bool &stopped) {
     volatile unsigned done = 0;
     if (setjmp(err->jump))
         return done;
@@ -89,6 +97,11 @@ unsigned readRows(jpeg_decompress_struct *cinfo, ErrorManager *err, unsigned cha
         if (got == 0)
             break;
         done = cinfo->output_scanline;
+        if (!Advance(progress, static_cast<std::int64_t>(got) * cinfo->output_width)) {
+            stopped = true;
+            jpeg_abort_decompress(cinfo);
+            return done;
+        }
     }
     jpeg_finish_decompress(cinfo);
     return done;
@@ -141,7 +154,8 @@ struct Decompressor {
 
 }  // namespace
 
-bool DecodeJPEGSamples(const std::string &jpeg, TJPEGPixels &out, bool smoothing, int minWidth, int minHeight) {
+bool DecodeJPEGSamples(const std::string &jpeg, TJPEGPixels &out, bool smoothing, int minWidth, int minHeight,
+                       TPDFDecodeProgress *progress) {
     out = {};
     if (jpeg.empty())
         return false;
@@ -151,7 +165,8 @@ bool DecodeJPEGSamples(const std::string &jpeg, TJPEGPixels &out, bool smoothing
         return false;
     const unsigned w = d.cinfo.output_width, h = d.cinfo.output_height;
     const int comps = d.cinfo.output_components;
-    if (!ImageSizeAllowed(w, h, jpeg.size()) || (comps != 1 && comps != 3 && comps != 4))
+    if (!ImageSizeAllowed(w, h, jpeg.size()) || (comps != 1 && comps != 3 && comps != 4) ||
+        static_cast<double>(w) * h * comps > static_cast<double>(DecodedImageCap(minWidth, minHeight, comps)))
         return false;
     out.width = static_cast<int>(w);
     out.height = static_cast<int>(h);
@@ -161,8 +176,11 @@ bool DecodeJPEGSamples(const std::string &jpeg, TJPEGPixels &out, bool smoothing
     std::vector<unsigned char *> rows(h);
     for (unsigned y = 0; y < h; ++y)
         rows[y] = reinterpret_cast<unsigned char *>(out.samples.data()) + static_cast<std::size_t>(y) * w * comps;
-    readRows(&d.cinfo, &d.err, rows.data(), h);
-    return true;
+    volatile bool stopped = false;
+    readRows(&d.cinfo, &d.err, rows.data(), h, progress, stopped);
+    if (stopped)
+        out = {};
+    return !stopped;
 }
 
 namespace jpegcodec {

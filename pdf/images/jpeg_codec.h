@@ -3,6 +3,8 @@
 #include <memory>
 #include <string>
 
+#include "pdf/images/decode_progress.h"
+
 #include "pdf/canvas/bitmap.h"
 
 namespace pdf {
@@ -18,9 +20,11 @@ struct TJPEGPixels {
 // Decodes a JPEG file to its samples; false when it has no decodable header or is too large.
 // Rows the data does not reach are zero. libjpeg's fatal errors end the decode quietly. With a
 // minimum size, a large picture is decoded at a half, quarter or eighth of its size as long as
-// that still covers the minimum (libjpeg's scaled DCT: far less work and memory).
+// that still covers the minimum (libjpeg's scaled DCT: far less work and memory), and further
+// while its samples would pass DecodedImageCap; false when even an eighth passes it. Rows are
+// reported to progress as they are decoded; false when it stops the decode.
 bool DecodeJPEGSamples(const std::string &jpeg, TJPEGPixels &out, bool smoothing = true, int minWidth = 0,
-                       int minHeight = 0);
+                       int minHeight = 0, TPDFDecodeProgress *progress = nullptr);
 
 namespace jpegcodec {
 

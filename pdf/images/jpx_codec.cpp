@@ -17,21 +17,35 @@ namespace {
 // More components than any colour space plus alpha and a few extra channels: a file claiming
 // thousands of them is damaged.
 constexpr OPJ_UINT32 kMaxComponents = 16;
+const char *const kStopped = "JPEG 2000 decode stopped at the work limit";
 // Resolution levels dropped at most (a codestream has at most 33).
 constexpr int kMaxReduction = 32;
 
-// The encoded bytes as the library's input stream.
+// The encoded bytes as the library's input stream. The library reads each tile's data before it
+// decodes the tile: each read reports its share of the decode to progress, and a stop ends the
+// stream there.
 struct MemoryInput {
     const unsigned char *data;
     OPJ_SIZE_T size;
     OPJ_SIZE_T pos = 0;
+    TPDFDecodeProgress *progress = nullptr;
+    double pixelsPerByte = 0;  // 0 until the decode's size is known
+    bool stopped = false;
 };
+
+// Reads in pieces this large, so that a codestream of many tiles is reported tile by tile.
+constexpr OPJ_SIZE_T kReadChunk = OPJ_SIZE_T{64} << 10;
 
 OPJ_SIZE_T readInput(void *buffer, OPJ_SIZE_T count, void *user) {
     auto *in = static_cast<MemoryInput *>(user);
-    if (in->pos >= in->size)
+    if (in->pos >= in->size || in->stopped)
         return static_cast<OPJ_SIZE_T>(-1);
     const OPJ_SIZE_T n = std::min(count, in->size - in->pos);
+    const auto pixels = static_cast<std::int64_t>(in->pixelsPerByte * static_cast<double>(n));
+    if (in->pixelsPerByte > 0 && !Advance(in->progress, pixels)) {
+        in->stopped = true;
+        return static_cast<OPJ_SIZE_T>(-1);
+    }
     std::memcpy(buffer, in->data + in->pos, n);
     in->pos += n;
     return n;
@@ -107,9 +121,10 @@ bool codecOf(const std::string &data, OPJ_CODEC_FORMAT &format) {
 // when that is known; the image, or nothing with the reason in error.
 std::unique_ptr<opj_image_t, ImageDeleter> decodeAt(const std::string &data, OPJ_CODEC_FORMAT format,
                                                     const TJPXOptions &options, bool reduce, int fewestResolutions,
-                                                    std::string &error) {
+                                                    std::string &error, int &factor) {
     MemoryInput input{reinterpret_cast<const unsigned char *>(data.data()), data.size()};
-    std::unique_ptr<opj_stream_t, StreamDeleter> stream(opj_stream_create(OPJ_J2K_STREAM_CHUNK_SIZE, OPJ_TRUE));
+    input.progress = options.progress;
+    std::unique_ptr<opj_stream_t, StreamDeleter> stream(opj_stream_create(kReadChunk, OPJ_TRUE));
     std::unique_ptr<opj_codec_t, CodecDeleter> codec(opj_create_decompress(format));
     if (!stream || !codec) {
         error = "JPEG 2000 decoder not available";
@@ -141,7 +156,7 @@ std::unique_ptr<opj_image_t, ImageDeleter> decodeAt(const std::string &data, OPJ
     const std::int64_t width = static_cast<std::int64_t>(image->x1) - image->x0;
     const std::int64_t height = static_cast<std::int64_t>(image->y1) - image->y0;
     // The most levels dropped that still leave the size asked for.
-    int factor = 0;
+    factor = 0;
     if (reduce && options.minWidth > 0 && options.minHeight > 0)
         while (factor < kMaxReduction && ((width + (std::int64_t{2} << factor) - 1) >> (factor + 1)) >= options.minWidth &&
                ((height + (std::int64_t{2} << factor) - 1) >> (factor + 1)) >= options.minHeight)
@@ -150,6 +165,23 @@ std::unique_ptr<opj_image_t, ImageDeleter> decodeAt(const std::string &data, OPJ
     // the reduction would end the decode in an error.
     if (fewestResolutions > 0)
         factor = std::min(factor, fewestResolutions - 1);
+    // The library holds each sample as a 32-bit number: past the cap, more levels are dropped as
+    // far as every tile has them.
+    const std::size_t cap = DecodedImageCap(options.minWidth, options.minHeight, 4.0 * image->numcomps);
+    const auto held = [&](int f) {
+        return static_cast<double>((width + (std::int64_t{1} << f) - 1) >> f) *
+               static_cast<double>((height + (std::int64_t{1} << f) - 1) >> f) * 4.0 * image->numcomps;
+    };
+    const int mostLevels = fewestResolutions > 0 ? std::min(kMaxReduction, fewestResolutions - 1) : 0;
+    while (held(factor) > static_cast<double>(cap) && factor < mostLevels && reduce)
+        ++factor;
+    if (held(factor) > static_cast<double>(cap)) {
+        error = "JPEG 2000 image of " + std::to_string(width) + " x " + std::to_string(height) + " with " +
+                std::to_string(image->numcomps) + " components too large: " +
+                std::to_string(static_cast<std::int64_t>(held(factor)) >> 20) + " MB decoded, more than the " +
+                std::to_string(cap >> 20) + " MB it may take, and no smaller resolution";
+        return {};
+    }
     // The library keeps a reduction it refused (one the main header does not allow) and decodes
     // with it, reading past its own arrays: this codec is then given up, and the caller decodes
     // the whole size on a fresh one.
@@ -164,7 +196,20 @@ std::unique_ptr<opj_image_t, ImageDeleter> decodeAt(const std::string &data, OPJ
                 " bytes";
         return {};
     }
-    if (!opj_decode(codec.get(), stream.get(), image.get()) || !opj_end_decompress(codec.get(), stream.get()))
+    // The decode's work spread over the bytes, the share of those read with the header at once.
+    const double pixels = static_cast<double>(shownWidth * shownHeight * image->numcomps * kJPXPixelsPerSample);
+    input.pixelsPerByte = pixels / static_cast<double>(std::max<std::size_t>(data.size(), 1));
+    if (!Advance(options.progress, static_cast<std::int64_t>(input.pixelsPerByte * static_cast<double>(input.pos)))) {
+        error = kStopped;
+        return {};
+    }
+    const bool decoded =
+        opj_decode(codec.get(), stream.get(), image.get()) && opj_end_decompress(codec.get(), stream.get());
+    if (input.stopped) {
+        error = kStopped;
+        return {};
+    }
+    if (!decoded)
         return failed("data damaged");
     for (OPJ_UINT32 c = 0; c < image->numcomps; ++c)
         if (!image->comps[c].data || image->comps[c].w == 0 || image->comps[c].h == 0 || image->comps[c].prec == 0 ||
@@ -204,11 +249,23 @@ bool DecodeJPXSamples(const std::string &data, const TJPXOptions &options, TJPXP
                 std::to_string(codestream.size) + " bytes";
         return false;
     }
-    auto image = decodeAt(data, format, options, true, codestream.fewestResolutions, error);
+    // Nor may the records the library keeps for the code-blocks of one tile pass the cap (taken
+    // at the 32-bit samples of one component, since the library's records do not shrink with the
+    // levels decoded).
+    const double records = static_cast<double>(codestream.tileCodeBlocks) * kJPXBytesPerCodeBlock;
+    const std::size_t cap = DecodedImageCap(options.minWidth, options.minHeight, 4);
+    if (records > static_cast<double>(cap)) {
+        error = "JPEG 2000 tile too large: its " + std::to_string(codestream.tileCodeBlocks) + " code-blocks take " +
+                std::to_string(static_cast<std::int64_t>(records) >> 20) + " MB, more than the " +
+                std::to_string(cap >> 20) + " MB an image may take";
+        return false;
+    }
+    int factor = 0;
+    auto image = decodeAt(data, format, options, true, codestream.fewestResolutions, error, factor);
     // A reduction the codestream does not allow after all (one its segments hide from our scan) is
-    // found by the library: the whole size is tried then.
-    if (!image && options.minWidth > 0 && error.find("too large") == std::string::npos)
-        image = decodeAt(data, format, options, false, 0, error);
+    // found by the library: the whole size is tried then (a failure at the whole size stays one).
+    if (!image && factor > 0 && error.find("too large") == std::string::npos && error != kStopped)
+        image = decodeAt(data, format, options, false, 0, error, factor);
     if (!image)
         return false;
     error.clear();

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string>
 
+#include "pdf/images/decode_progress.h"
+
 namespace pdf {
 
 // What a JPEG 2000 file (JP2 or a bare codestream) holds, every component brought to 8 bits.
@@ -25,7 +27,14 @@ struct TJPXOptions {
     int minWidth = 0, minHeight = 0;
     // Keep samples unscaled (an Indexed image's indices).
     bool rawIndices = false;
+    // Hears of the samples as the codestream is read (tile by tile), and may stop the decode (not
+    // owned).
+    TPDFDecodeProgress *progress = nullptr;
 };
+
+// A JPEG 2000 sample costs about as much to decode as this many pixels of a simpler coding
+// (wavelet and bit-plane decoding), as reported to progress.
+constexpr std::int64_t kJPXPixelsPerSample = 4;
 
 // Decodes a JPEG 2000 image with OpenJPEG. False with a reason in error when the data is no
 // JPEG 2000 image, is damaged beyond use, or claims more pixels than its bytes may (checked from

@@ -60,6 +60,22 @@ int resolutionsOf(const Bytes &b, std::uint32_t marker, std::size_t body, std::s
     return at < length ? static_cast<int>(b.byte(body + at)) + 1 : 0;
 }
 
+// The smallest code-block side exponent one COD or COC segment allows (the code-block's, or a
+// precinct's when it is smaller), or -1. levelsAt is where its decomposition levels lie.
+int smallestBlockOf(const Bytes &b, std::uint32_t marker, std::size_t body, std::size_t length, std::size_t levelsAt) {
+    if (levelsAt + 2 >= length)
+        return -1;
+    int smallest = static_cast<int>(std::min(b.byte(body + levelsAt + 1) & 0xf, b.byte(body + levelsAt + 2) & 0xf)) + 2;
+    // Precinct sizes follow the style byte and the transform when the style says so.
+    const bool precincts = (b.byte(body + (marker == kCOD ? 0 : levelsAt - 1)) & 1) != 0;
+    const std::size_t levels = b.byte(body + levelsAt);
+    for (std::size_t r = 0; precincts && r <= levels && levelsAt + 5 + r < length; ++r) {
+        const unsigned pp = b.byte(body + levelsAt + 5 + r);
+        smallest = std::min(smallest, static_cast<int>(std::min(pp & 0xf, pp >> 4)));
+    }
+    return smallest;
+}
+
 // Tiles across times tiles down, from the image's far corner and the tile grid's origin and size.
 std::uint64_t tilesOf(std::uint32_t width, std::uint32_t height, std::uint32_t tileWidth, std::uint32_t tileHeight,
                       std::uint32_t tileX, std::uint32_t tileY) {
@@ -82,6 +98,8 @@ bool ScanJPXCodestream(const std::string &data, TJPXCodestream &out) {
         return false;
     out.size = end - begin;
     std::uint32_t components = 0;
+    std::uint64_t tileArea = 0;
+    int block = -1;  // the smallest code-block side exponent
     const auto note = [&](int resolutions) {
         if (resolutions > 0 && (out.fewestResolutions == 0 || resolutions < out.fewestResolutions))
             out.fewestResolutions = resolutions;
@@ -103,8 +121,17 @@ bool ScanJPXCodestream(const std::string &data, TJPXCodestream &out) {
                 out.tiles = std::max(out.tiles, tilesOf(b.u32(at + 6), b.u32(at + 10), b.u32(at + 22),
                                                         b.u32(at + 26), b.u32(at + 30), b.u32(at + 34)));
                 components = b.u16(at + 38);
+                const std::uint32_t width = b.u32(at + 6), height = b.u32(at + 10);
+                const std::uint32_t tileX = b.u32(at + 30), tileY = b.u32(at + 34);
+                if (tileX < width && tileY < height)
+                    tileArea = std::max(tileArea, std::uint64_t{std::min(b.u32(at + 22), width - tileX)} *
+                                                      std::min(b.u32(at + 26), height - tileY));
             } else if (marker == kCOD || marker == kCOC) {
                 note(resolutionsOf(b, marker, at + 4, length - 2, components));
+                const std::size_t levelsAt = marker == kCOD ? 5 : (components > 256 ? 3 : 2);
+                const int smallest = smallestBlockOf(b, marker, at + 4, length - 2, levelsAt);
+                if (smallest >= 0 && (block < 0 || smallest < block))
+                    block = smallest;
             }
             at += 2 + length;
         }
@@ -120,6 +147,8 @@ bool ScanJPXCodestream(const std::string &data, TJPXCodestream &out) {
             break;
         at += partLength;
     }
+    if (block >= 0)
+        out.tileCodeBlocks = tileArea * components >> (2 * std::min(block, 12));
     return true;
 }
 

@@ -14,7 +14,15 @@ struct TJPXCodestream {
     // per-component segments of the main header and those of every tile-part header; 0 when none
     // is found.
     int fewestResolutions = 0;
+    // The code-blocks of the largest tile, all components, at full resolution: the library sets up
+    // each of them for the tile, however few levels are decoded. The smallest code-block (or
+    // precinct) any coding style segment names counts; 0 when the headers do not tell.
+    std::uint64_t tileCodeBlocks = 0;
 };
+
+// Bytes the library takes per code-block of a tile (its code-block, precinct and tag-tree
+// records over every resolution level), as measured on large single-tile images.
+constexpr std::uint64_t kJPXBytesPerCodeBlock = 400;
 
 // Every tile has at least one tile-part: its start segment and the start of its data.
 constexpr std::size_t kJPXSmallestTilePart = 14;

@@ -212,6 +212,11 @@ void TPDFContentInterpreter::HandOverUnfinishedPath() {
 void TPDFContentInterpreter::CountToken() { CountWork(1); }
 
 void TPDFContentInterpreter::CountWork(std::int64_t work) {
+    if (!TryCountWork(work))
+        throw platform::Exception("the page needs more work or time than one render may take");
+}
+
+bool TPDFContentInterpreter::TryCountWork(std::int64_t work) noexcept {
     tokens_ += work;
     if (tokens_ > MaxTokens)
         workExhausted_ = true;
@@ -221,8 +226,7 @@ void TPDFContentInterpreter::CountWork(std::int64_t work) {
         nextClockCheck_ = tokens_ + kClockWork;
         workExhausted_ = platform::clock().now() >= *Deadline;
     }
-    if (workExhausted_)
-        throw platform::Exception("the page needs more work or time than one render may take");
+    return !workExhausted_;
 }
 
 std::int64_t TPDFContentInterpreter::PixelWork(double pixels, double pixelsPerWork) {

@@ -164,6 +164,9 @@ public:
     // A layer's pixels are cleared, composited (blended by hand for most modes) and laid over
     // what lies under it: about as costly per pixel as sampling an image.
     static constexpr double kLayerPixelsPerWork = 64;
+    // Decoded pixels that cost as much as a token: a codec takes some nanoseconds a pixel (the
+    // costlier codings report more than one pixel per pixel, as JPEG 2000 does).
+    static constexpr std::int64_t kDecodePixelsPerWork = 32;
     // Soft masks kept per render: a page that sets the same mask again and again renders it once.
     static constexpr std::size_t kMaxKeptMasks = 8;
     // How often the clock is read, in work: a fraction of a millisecond.
@@ -281,6 +284,9 @@ private:
     void CountToken();
     // Adds work to the render's budget; throws when the budget or the time is used up.
     void CountWork(std::int64_t work);
+    // The same for work done inside a library that must unwind on its own (an image codec): false
+    // instead of the throw, which the next CountWork makes.
+    bool TryCountWork(std::int64_t work) noexcept;
     // The pixels of the output that the square (0, 0)-(side, side) covers through m: the smaller of
     // its own area and its box's part inside the output.
     double CoveredPixels(const TPDFMatrix &m, double side) const;
@@ -347,7 +353,7 @@ private:
     // Sends a decoded picture to the output at the device matrix.
     void Place(const TPDFImageDecoder &decoder, const TPDFImageCache::Key &key, const TPDFIndRef *reference,
                bool stencil, std::string name, std::string_view resourceName = {});
-    void PrepareDecoder(TPDFImageDecoder &decoder) const;
+    void PrepareDecoder(TPDFImageDecoder &decoder);
     std::string ContentText(TPDFObject *object, const TPDFIndRef *reference);
     void Interpret(std::string_view content, TPDFDictionary *resources, const TPDFGraphicsState *inherit,
                    bool glyph, bool colorLocked = false);
@@ -376,6 +382,22 @@ private:
     // The tiles a painting tile by tile may still draw: nested in another's tile, its share of them.
     double tileShare_ = kMaxTilesOneByOne;
     std::set<std::pair<std::int32_t, std::int32_t>> formRefsInProgress_;
+    // Image decoders report their progress to the work budget through it.
+    class DecodeBudget final : public TPDFDecodeProgress {
+    public:
+        explicit DecodeBudget(TPDFContentInterpreter &owner) : owner_(owner) {}
+        bool Advance(std::int64_t pixels) override {
+            pixels_ += pixels;
+            const std::int64_t work = pixels_ / kDecodePixelsPerWork;
+            pixels_ %= kDecodePixelsPerWork;
+            return owner_.TryCountWork(work);
+        }
+
+    private:
+        TPDFContentInterpreter &owner_;
+        std::int64_t pixels_ = 0;  // reported below a whole work
+    };
+    DecodeBudget decodeBudget_{*this};
     std::int64_t tokens_ = 0;
     std::int64_t nextClockCheck_ = 0;
     bool workExhausted_ = false;

@@ -26,8 +26,9 @@ int shownPixels(double length) {
 
 }  // namespace
 
-void TPDFContentInterpreter::PrepareDecoder(TPDFImageDecoder &decoder) const {
+void TPDFContentInterpreter::PrepareDecoder(TPDFImageDecoder &decoder) {
     decoder.SetColorManager(&Colors());
+    decoder.Progress = &decodeBudget_;
     decoder.OnResolve = OnResolve;
     decoder.OnBeforeStream = OnBeforeStream;
     decoder.OnAfterStream = OnAfterStream;
@@ -123,6 +124,9 @@ void TPDFContentInterpreter::DrawImageXObject(TPDFStream &image, const TPDFIndRe
         fresh->ShownHeight = shown[1];
         fresh->KeepEncoded = output_->KeepsEncodedFax();
         fresh->SetImage(&image);
+        // A decode stopped at the budget ends the render here; the decoder keeps no way back.
+        fresh->Progress = nullptr;
+        CountWork(0);
         if (reference) {
             decoder = images_.Add(key, std::move(fresh));
         } else {
@@ -197,6 +201,8 @@ void TPDFContentInterpreter::DrawInlineImage() {
         fresh = std::make_unique<TPDFImageDecoder>();
         PrepareDecoder(*fresh);
         fresh->LoadInlineImage(record);
+        fresh->Progress = nullptr;
+        CountWork(0);
         decoder = fresh.get();
         const std::size_t bytes = key.size() + static_cast<std::size_t>(decoder->Picture().Stride()) * decoder->Picture().Height();
         if (bytes <= kMaxInlineImageBytes / 64)

@@ -3,6 +3,7 @@
 // and its usual adaptive pixels (no MMR, no typical prediction), as a PDF's JBIG2Decode stream
 // embeds it (segments without a file header). Enough to give the decoder real coded data.
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <string>
@@ -141,11 +142,11 @@ inline std::string jbig2Segment(std::uint32_t number, int type, int page, const 
 // The page's pixels, 1 = black, as rows of width values.
 using BilevelRows = std::vector<std::vector<std::uint8_t>>;
 
-// The embedded stream of a page of the rows' size holding them as one immediate generic region.
-inline std::string Jbig2GenericPage(const BilevelRows &rows) {
-    const int height = static_cast<int>(rows.size()), width = static_cast<int>(rows.front().size());
+// A generic region segment's data holding rows [top, top + height) of the page at its place.
+inline std::string Jbig2GenericRegion(const BilevelRows &rows, int top, int height) {
+    const int width = static_cast<int>(rows.front().size());
     const auto px = [&](int x, int y) -> unsigned {
-        return x >= 0 && y >= 0 && x < width ? rows[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)] : 0;
+        return x >= 0 && y >= 0 && x < width ? rows[static_cast<std::size_t>(top + y)][static_cast<std::size_t>(x)] : 0;
     };
     MQEncoder coder;
     for (int y = 0; y < height; ++y)
@@ -158,23 +159,55 @@ inline std::string Jbig2GenericPage(const BilevelRows &rows) {
                                      px(x, y - 2) << 13 | px(x - 1, y - 2) << 14 | px(x - 2, y - 2) << 15;
             coder.Encode(context, static_cast<int>(px(x, y)));
         }
-    std::string info;  // page information: size, resolution unknown, flags 0, no striping
-    putBE32(info, static_cast<std::uint32_t>(width));
-    putBE32(info, static_cast<std::uint32_t>(height));
-    putBE32(info, 0);
-    putBE32(info, 0);
-    info += std::string(3, '\0');
     std::string region;  // region information, generic flags, adaptive pixels, coded data
     putBE32(region, static_cast<std::uint32_t>(width));
     putBE32(region, static_cast<std::uint32_t>(height));
     putBE32(region, 0);
-    putBE32(region, 0);
+    putBE32(region, static_cast<std::uint32_t>(top));
     region.push_back('\0');
     region.push_back('\0');
     for (const int v : {3, -1, -3, -1, 2, -2, -2, -2})
         region.push_back(static_cast<char>(v));
-    region += coder.Finish();
-    return jbig2Segment(0, 48, 1, info) + jbig2Segment(1, 38, 1, region) + jbig2Segment(2, 49, 1, "");
+    return region + coder.Finish();
+}
+
+// Page information: size, resolution unknown, flags 0, striping (0: none).
+inline std::string Jbig2PageInformation(std::uint32_t width, std::uint32_t height, std::uint16_t striping) {
+    std::string info;
+    putBE32(info, width);
+    putBE32(info, height);
+    putBE32(info, 0);
+    putBE32(info, 0);
+    info.push_back('\0');
+    info.push_back(static_cast<char>(striping >> 8));
+    info.push_back(static_cast<char>(striping & 0xff));
+    return info;
+}
+
+// The embedded stream of a page of the rows' size holding them as one immediate generic region.
+inline std::string Jbig2GenericPage(const BilevelRows &rows) {
+    const int height = static_cast<int>(rows.size()), width = static_cast<int>(rows.front().size());
+    const auto info = Jbig2PageInformation(static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height), 0);
+    return jbig2Segment(0, 48, 1, info) +
+           jbig2Segment(1, 38, 1, Jbig2GenericRegion(rows, 0, height)) + jbig2Segment(2, 49, 1, "");
+}
+
+// The same page striped, its height left unknown in the page information as a scanner writes it:
+// a generic region and an end of stripe per stripe of stripeHeight rows.
+inline std::string Jbig2StripedPage(const BilevelRows &rows, int stripeHeight) {
+    const int height = static_cast<int>(rows.size()), width = static_cast<int>(rows.front().size());
+    std::uint32_t number = 0;
+    std::string out = jbig2Segment(number++, 48, 1,
+                                   Jbig2PageInformation(static_cast<std::uint32_t>(width), 0xffffffff,
+                                                        static_cast<std::uint16_t>(0x8000 | stripeHeight)));
+    for (int top = 0; top < height; top += stripeHeight) {
+        const int rowsHere = std::min(stripeHeight, height - top);
+        out += jbig2Segment(number++, 38, 1, Jbig2GenericRegion(rows, top, rowsHere));
+        std::string end;
+        putBE32(end, static_cast<std::uint32_t>(top + rowsHere - 1));
+        out += jbig2Segment(number++, 50, 1, end);
+    }
+    return out + jbig2Segment(number, 49, 1, "");
 }
 
 }  // namespace testsupport

@@ -98,6 +98,28 @@ INSTANTIATE_TEST_SUITE_P(Codings, CCITTOracleTest,
                                          FaxCase{"g3:2d", 1, false}, FaxCase{"g3:1d:fill", 0, true},
                                          FaxCase{"g3:2d:fill", 1, true}));
 
+// Progress hears of each band of rows before it is decoded; stopping it drops the rows.
+TEST(CCITTDecoderTest, ProgressStopsTheDecodeBetweenBands) {
+    struct StopAfter : TPDFDecodeProgress {
+        int calls = 0, allowed = 0;
+        bool Advance(std::int64_t) override { return ++calls <= allowed; }
+    };
+    TCCITTParams p;
+    p.K = -1;
+    p.Columns = 16;
+    p.Rows = 200;
+    std::vector<std::uint8_t> rows;
+    // V0 codes only: 200 white rows, in four bands of at most 64.
+    StopAfter all;
+    all.allowed = 100;
+    EXPECT_EQ(DecodeCCITTFax(std::string(32, '\xff'), p, rows, &all), 200);
+    EXPECT_EQ(all.calls, 4);
+    StopAfter stopping;
+    stopping.allowed = 2;
+    EXPECT_EQ(DecodeCCITTFax(std::string(32, '\xff'), p, rows, &stopping), 0);
+    EXPECT_TRUE(rows.empty());
+}
+
 TEST(CCITTDecoderTest, DamagedAndShortDataStayBoundedAndWhite) {
     TCCITTParams p;
     p.K = -1;

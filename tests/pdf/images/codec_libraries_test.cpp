@@ -55,6 +55,61 @@ TEST(JBIG2Codec, DamagedOrOversizedDataEndsInAnError) {
     DecodeJBIG2Page(cut, "", page, error);
 }
 
+// A page written in stripes with its height left open comes out as the unstriped page: the
+// height is the end of the last stripe, taken before the first region is placed.
+TEST(JBIG2Codec, StripedPageOfUnknownHeightDecodesWhole) {
+    const testsupport::BilevelRows rows = marks(301, 77);
+    TJBIG2Page whole, striped;
+    std::string error;
+    ASSERT_TRUE(DecodeJBIG2Page(testsupport::Jbig2GenericPage(rows), "", whole, error)) << error;
+    for (const int stripe : {1, 8, 77}) {
+        ASSERT_TRUE(DecodeJBIG2Page(testsupport::Jbig2StripedPage(rows, stripe), "", striped, error)) << error;
+        EXPECT_EQ(error, "");
+        EXPECT_EQ(striped.height, 77) << stripe;
+        EXPECT_EQ(striped.rows, whole.rows) << stripe;
+    }
+}
+
+// Progress hears of every segment before it is decoded, and stopping it ends the decode without a
+// page, in the globals as in the page's own data.
+TEST(JBIG2Codec, ProgressStopsTheDecodeBetweenSegments) {
+    struct Counting : TPDFDecodeProgress {
+        std::int64_t pixels = 0, stopAt = 0;
+        int calls = 0;
+        bool Advance(std::int64_t n) override {
+            ++calls;
+            pixels += n;
+            return stopAt == 0 || pixels < stopAt;
+        }
+    };
+    const std::string data = testsupport::Jbig2StripedPage(marks(64, 40), 4);
+    TJBIG2Page page;
+    std::string error;
+    Counting all;
+    ASSERT_TRUE(DecodeJBIG2Page(data, "", page, error, kJBIG2MemoryLimit, &all)) << error;
+    // Ten stripes of 64 x 4 pixels, ten ends of stripe, the page's information and end.
+    EXPECT_EQ(all.calls, 22);
+    EXPECT_GE(all.pixels, 64 * 40);
+    Counting stopping;
+    stopping.stopAt = 64 * 12;
+    EXPECT_FALSE(DecodeJBIG2Page(data, "", page, error, kJBIG2MemoryLimit, &stopping));
+    EXPECT_NE(error.find("work limit"), std::string::npos) << error;
+    EXPECT_LT(stopping.calls, all.calls);
+    Counting inGlobals;
+    inGlobals.stopAt = 1;
+    EXPECT_FALSE(DecodeJBIG2Page(data, data, page, error, kJBIG2MemoryLimit, &inGlobals));
+    EXPECT_NE(error.find("work limit"), std::string::npos) << error;
+    EXPECT_EQ(inGlobals.calls, 1);
+    // A region claiming the largest size counts as a huge but finite amount of work.
+    std::string region = testsupport::Jbig2GenericRegion(marks(8, 8), 0, 8);
+    region.replace(0, 8, std::string(8, '\xff'));
+    const std::string claim = testsupport::jbig2Segment(0, 48, 1, testsupport::Jbig2PageInformation(8, 8, 0)) +
+                              testsupport::jbig2Segment(1, 38, 1, region);
+    Counting huge;
+    DecodeJBIG2Page(claim, "", page, error, kJBIG2MemoryLimit, &huge);
+    EXPECT_GE(huge.pixels, std::int64_t{1} << 60);
+}
+
 // A JPEG 2000 file made by opj_compress from a PGM; empty when the tool failed.
 std::string jpxOfGray(const testsupport::TempDir &dir, int w, int h, const std::string &name) {
     std::string pgm = "P5\n" + std::to_string(w) + " " + std::to_string(h) + "\n255\n";
@@ -65,6 +120,50 @@ std::string jpxOfGray(const testsupport::TempDir &dir, int w, int h, const std::
                                 "' -n 3 >/dev/null 2>&1") != 0)
         return {};
     return testsupport::readFile(dir / name);
+}
+
+// The library holds 32-bit samples: a flat 4200 x 4200 gray picture of a few hundred bytes takes
+// 70 MB in it. Shown small, it is decoded at a resolution within the cap when the file has one,
+// and refused with the reason when it has only its full size.
+TEST(JPXCodec, PicturesPastTheCapAreReducedOrRefused) {
+    ASSERT_TRUE(testsupport::requireTools({"opj_compress"}));
+    testsupport::TempDir dir;
+    std::string pgm = "P5\n4200 4200\n255\n";
+    pgm.resize(pgm.size() + 4200 * 4200, '\x80');
+    for (int i = 0; i < 4096 * 8; ++i)
+        pgm[pgm.size() - 1 - static_cast<std::size_t>(i)] = static_cast<char>((i * 37) % 256);
+    testsupport::writeFile(dir / "flat.pgm", pgm);
+    TJPXOptions shownSmall;
+    shownSmall.minWidth = shownSmall.minHeight = 300;
+    for (const int levels : {1, 3}) {
+        const auto file = dir / ("flat" + std::to_string(levels) + ".j2k");
+        ASSERT_EQ(testsupport::runCommand("opj_compress -i '" + (dir / "flat.pgm").string() + "' -o '" + file.string() +
+                                          "' -n " + std::to_string(levels) + " >/dev/null 2>&1"),
+                  0);
+        const std::string data = testsupport::readFile(file);
+        TJPXPixels px;
+        std::string error;
+        if (levels == 1) {
+            EXPECT_FALSE(DecodeJPXSamples(data, shownSmall, px, error));
+            EXPECT_NE(error.find("MB decoded, more than the 64 MB"), std::string::npos) << error;
+        } else {
+            ASSERT_TRUE(DecodeJPXSamples(data, shownSmall, px, error)) << error;
+            // Two levels dropped from the file's three: 1050 x 1050, within the cap and the size shown.
+            EXPECT_EQ(px.width, 1050);
+            EXPECT_EQ(px.height, 1050);
+        }
+    }
+    // A small codestream whose size marker claims one tile of 60000 x 60000: the library would set
+    // up the tile's code-blocks (hundreds of MB) whatever the levels decoded, so it is refused.
+    std::string huge = jpxOfGray(dir, 64, 64, "small.j2k");
+    const std::size_t siz = huge.find("\xff\x51");
+    ASSERT_NE(siz, std::string::npos);
+    for (const std::size_t field : {6u, 10u, 22u, 26u})  // image and tile width and height
+        huge.replace(siz + field, 4, std::string("\x00\x00\xea\x60", 4));
+    TJPXPixels px;
+    std::string error;
+    EXPECT_FALSE(DecodeJPXSamples(huge, shownSmall, px, error));
+    EXPECT_NE(error.find("code-blocks"), std::string::npos) << error;
 }
 
 TEST(JPXCodec, GrayDecodesLosslesslyAndDamageEndsInAnError) {

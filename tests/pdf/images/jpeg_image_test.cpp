@@ -105,6 +105,29 @@ TEST(JPEGImageTest, DamagedDataNeverCrashes) {
     EXPECT_EQ(px.samples.size(), 256u * 256u * 3u);
 }
 
+// Progress hears of the rows as they are decoded; stopping it ends the decode without samples.
+TEST(JPEGImageTest, ProgressStopsTheDecodeBetweenRows) {
+    struct StopAfter : TPDFDecodeProgress {
+        std::int64_t pixels = 0, allowed = 0;
+        bool Advance(std::int64_t n) override {
+            pixels += n;
+            return pixels <= allowed;
+        }
+    };
+    std::string jpeg;
+    ASSERT_TRUE(jpegcodec::Encode(gradient(400, 240), 90, false, false, jpeg));
+    TJPEGPixels px;
+    StopAfter all;
+    all.allowed = 400 * 240;
+    ASSERT_TRUE(DecodeJPEGSamples(jpeg, px, true, 0, 0, &all));
+    EXPECT_EQ(all.pixels, 400 * 240);
+    StopAfter stopping;
+    stopping.allowed = 400 * 16;
+    EXPECT_FALSE(DecodeJPEGSamples(jpeg, px, true, 0, 0, &stopping));
+    EXPECT_TRUE(px.samples.empty());
+    EXPECT_LT(stopping.pixels, 400 * 240);
+}
+
 // Asked for a smaller size, a large picture is decoded at the smallest eighth, quarter or half
 // that still covers it; the samples are the picture's, only fewer.
 TEST(JPEGImageTest, DecodesLargePicturesAtTheSizeAskedFor) {

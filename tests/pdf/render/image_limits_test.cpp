@@ -1,0 +1,116 @@
+// Image decodes count against the render's work budget while they run: a budget lowered below
+// what a page's images take ends the render, however little the images cover on the page. And
+// every stream an image reads is decoded within the image's cap.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include <zlib.h>
+
+#include "pdf/base/warnings.h"
+#include "pdf/render/interpreter_fixture.h"
+#include "support/jbig2_encoder.h"
+#include "support/test_support.h"
+
+namespace pdf {
+namespace {
+
+using pdftest::InterpreterFixture;
+
+// The resources and content that draw images 100 .. 100 + count - 1, each on a 10-pixel square.
+std::pair<std::string, std::string> smallPlacements(int count) {
+    std::string names, content;
+    for (int i = 0; i < count; ++i) {
+        names += "/I" + std::to_string(i) + " " + std::to_string(100 + i) + " 0 R ";
+        content += "q 10 0 0 10 " + std::to_string(10 * i) + " 0 cm /I" + std::to_string(i) + " Do Q ";
+    }
+    return {"<< /XObject << " + names + ">> >>", content};
+}
+
+TEST(ImageBudget, AJBIG2PageOfManyStripesStopsAtTheBudget) {
+    // 2 000 stripes of one row each, shown on a square of 10 pixels.
+    testsupport::BilevelRows rows(2000, std::vector<std::uint8_t>(64));
+    for (std::size_t y = 0; y < rows.size(); ++y)
+        rows[y][y % 64] = 1;
+    const std::string data = testsupport::Jbig2StripedPage(rows, 1);
+    const auto [resources, content] = smallPlacements(1);
+    for (const bool lowered : {false, true}) {
+        InterpreterFixture f;
+        f.AddStream(100, "<< /Subtype /Image /Width 64 /Height 2000 /BitsPerComponent 1 /ColorSpace /DeviceGray "
+                         "/Filter /JBIG2Decode >>", data);
+        if (lowered)
+            f.interpreter.MaxTokens = 2000;
+        f.Run(content, resources);
+        EXPECT_EQ(f.interpreter.WorkExhausted(), lowered);
+        EXPECT_EQ(f.interpreter.ErrorText().empty(), !lowered) << f.interpreter.ErrorText();
+    }
+}
+
+TEST(ImageBudget, TruncatedJPEG2000ImagesStopAtTheBudget) {
+    ASSERT_TRUE(testsupport::requireTools({"opj_compress"}));
+    testsupport::TempDir dir;
+    std::string pgm = "P5\n96 96\n255\n";
+    for (int i = 0; i < 96 * 96; ++i)
+        pgm.push_back(static_cast<char>((i * 29) % 251));
+    testsupport::writeFile(dir / "in.pgm", pgm);
+    ASSERT_EQ(testsupport::runCommand("opj_compress -i '" + (dir / "in.pgm").string() + "' -o '" +
+                                      (dir / "in.j2k").string() + "' -n 2 >/dev/null 2>&1"),
+              0);
+    const std::string j2k = testsupport::readFile(dir / "in.j2k");
+    ASSERT_GT(j2k.size(), 200u);
+    // Forty images, each cut short: every one is still decoded as far as its bytes go.
+    const auto [resources, content] = smallPlacements(40);
+    for (const bool lowered : {false, true}) {
+        InterpreterFixture f;
+        for (int i = 0; i < 40; ++i)
+            f.AddStream(100 + i, "<< /Subtype /Image /Width 96 /Height 96 /BitsPerComponent 8 /ColorSpace /DeviceGray "
+                                 "/Filter /JPXDecode >>",
+                        j2k.substr(0, j2k.size() * 2 / 3));
+        if (lowered)
+            f.interpreter.MaxTokens = 3000;
+        f.Run(content, resources);
+        EXPECT_EQ(f.interpreter.WorkExhausted(), lowered);
+        EXPECT_EQ(f.interpreter.ErrorText().empty(), !lowered) << f.interpreter.ErrorText();
+    }
+}
+
+// The globals of a JBIG2 image whose Flate data inflate past the cap are left out with a warning;
+// the page itself still decodes.
+TEST(ImageCap, AJBIG2GlobalsBombIsCutAtTheCap) {
+    const std::string zeros((std::size_t{1} << 20), '\0');
+    z_stream z{};
+    ASSERT_EQ(deflateInit(&z, 9), Z_OK);
+    std::string bomb(std::size_t{1} << 20, '\0');
+    std::size_t used = 0;
+    // 80 MB of zeros, past the 64 MB an image may take.
+    for (int i = 0; i < 80; ++i) {
+        z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(zeros.data()));
+        z.avail_in = static_cast<uInt>(zeros.size());
+        do {
+            z.next_out = reinterpret_cast<Bytef *>(bomb.data() + used);
+            z.avail_out = static_cast<uInt>(bomb.size() - used);
+            deflate(&z, i == 79 ? Z_FINISH : Z_NO_FLUSH);
+            used = bomb.size() - z.avail_out;
+        } while (z.avail_in > 0 || (i == 79 && z.avail_out == 0));
+    }
+    deflateEnd(&z);
+    bomb.resize(used);
+    testsupport::BilevelRows rows(16, std::vector<std::uint8_t>(16, 1));
+    InterpreterFixture f;
+    f.AddStream(100, "<< /Subtype /Image /Width 16 /Height 16 /BitsPerComponent 1 /ColorSpace /DeviceGray "
+                     "/Filter /JBIG2Decode /DecodeParms << /JBIG2Globals 101 0 R >> >>",
+                testsupport::Jbig2GenericPage(rows));
+    f.AddStream(101, "<< /Filter /FlateDecode >>", bomb);
+    const auto [resources, content] = smallPlacements(1);
+    std::string warnings;
+    {
+        const TWarningScope scope([&warnings](const TPDFWarning &w) { warnings += w.Text + "\n"; });
+        f.Run(content, resources);
+    }
+    EXPECT_NE(warnings.find("more than 64 MB"), std::string::npos) << warnings;
+    EXPECT_EQ(f.interpreter.ErrorText(), "");
+    EXPECT_EQ(f.interpreter.ImageCache().Count(), 1u);
+}
+
+}  // namespace
+}  // namespace pdf
