@@ -28,6 +28,15 @@ constexpr double kMaxTeeth = 2000;
 // Operators one made appearance holds at most, in bytes: vertices past it are left out, so that a
 // file's long lists cannot grow the drawing beyond what its own content could carry.
 constexpr std::size_t kMaxContent = std::size_t{1} << 20;
+// A made line (ink, polygon) runs at most this many times around its rectangle (or a letter page,
+// for a small one): points past it are left out. Handwriting over a whole page stays below a
+// hundred; a stroke costs by the pixels it crosses, and a few hundred thousand page-long strokes
+// held the page for a minute.
+constexpr double kMaxStrokeLaps = 128;
+constexpr double kMinLap = 2 * (612 + 792);
+// Dashes a made stroke draws at most: a pattern finer than its length over this many is drawn
+// solid. A page-long dashed ink has some thousands; tens of millions took GBs to stroke.
+constexpr double kMaxDashes = 100000;
 
 // The standard font behind the short names forms give their default-appearance fonts.
 constexpr std::pair<std::string_view, std::string_view> kFormFontNames[] = {
@@ -303,6 +312,39 @@ TBorder readBorder(const Look &look, const TPDFDictionary &a) {
     return b;
 }
 
+// The length a made line of the rectangle r may run.
+double maxStrokeLength(const double r[4]) {
+    return kMaxStrokeLaps * std::max(kMinLap, 2 * ((r[2] - r[0]) + (r[3] - r[1])));
+}
+
+// The border drawn solid when its dashes along a stroke of that length would be too many.
+TBorder withinDashes(TBorder b, double length) {
+    double period = 0;
+    for (double d : b.dash)
+        period += std::max(0.0, d);
+    if (b.dash.size() % 2 == 1)
+        period *= 2;
+    if (!b.dash.empty() && !(length / period <= kMaxDashes))
+        b.dash.clear();
+    return b;
+}
+
+// The numbers of a polyline's points (x, y pairs) up to the one where its length passes budget,
+// and the length they run; budget is what is left of it afterwards (nothing once a line is cut).
+std::pair<std::size_t, double> pointsWithin(const std::vector<double> &p, double &budget) {
+    double length = 0;
+    for (std::size_t k = 2; k + 1 < p.size(); k += 2) {
+        const double step = std::hypot(p[k] - p[k - 2], p[k + 1] - p[k - 1]);
+        if (!(length + step <= budget)) {
+            budget = 0;
+            return {k, length};
+        }
+        length += step;
+    }
+    budget -= length;
+    return {p.size() & ~std::size_t{1}, length};
+}
+
 std::string strokeStyle(const TBorder &b) {
     std::string out = num(b.width) + "w\n";
     if (!b.dash.empty()) {
@@ -448,7 +490,7 @@ void TPDFAppearanceMaker::Markup(TAppearanceBuilder &b, std::string_view subtype
     if (subtype == "Square" || subtype == "Circle") {
         if (!stroked && !filled)
             return;
-        b.content += strokeColor + fillColor + strokeStyle(border);
+        b.content += strokeColor + fillColor + strokeStyle(withinDashes(border, 2 * ((r[2] - r[0]) + (r[3] - r[1]))));
         const double x0 = r[0] + half, y0 = r[1] + half, x1 = std::max(x0, r[2] - half), y1 = std::max(y0, r[3] - half);
         if (subtype == "Square")
             b.Rect(x0, y0, x1 - x0, y1 - y0);
@@ -459,7 +501,7 @@ void TPDFAppearanceMaker::Markup(TAppearanceBuilder &b, std::string_view subtype
         const std::vector<double> l = numbers(Resolved(&a, "L"), 4);
         if (l.size() != 4 || !stroked)
             return;
-        b.content += strokeColor + fillColor + strokeStyle(border);
+        b.content += strokeColor + fillColor + strokeStyle(withinDashes(border, std::hypot(l[2] - l[0], l[3] - l[1])));
         b.Move(l[0], l[1]);
         b.Line(l[2], l[3]);
         b.content += "S\n[] 0 d\n";
@@ -486,19 +528,29 @@ void TPDFAppearanceMaker::Markup(TAppearanceBuilder &b, std::string_view subtype
         const auto *list = pdf_cast<TPDFArray>(Resolved(&a, "InkList"));
         if (!list || !stroked)
             return;
-        b.content += strokeColor + strokeStyle(border) + "1 J 1 j\n";
-        for (int i = 0; i < list->GetCount(); ++i) {
-            const std::vector<double> p = numbers(Resolved(list, i));
+        std::vector<std::vector<double>> strokes;
+        double budget = maxStrokeLength(r), length = 0;
+        for (int i = 0; i < list->GetCount() && budget > 0; ++i) {
+            std::vector<double> p = numbers(Resolved(list, i));
+            const auto [count, run] = pointsWithin(p, budget);
+            p.resize(count);
+            length += run;
+            strokes.push_back(std::move(p));
+        }
+        b.content += strokeColor + strokeStyle(withinDashes(border, length)) + "1 J 1 j\n";
+        for (const std::vector<double> &p : strokes)
             for (std::size_t k = 0; k + 1 < p.size(); k += 2)
                 k == 0 ? b.Move(p[k], p[k + 1]) : b.Line(p[k], p[k + 1]);
-        }
         b.content += "S\n";
     } else if (subtype == "Polygon" || subtype == "PolyLine") {
-        const std::vector<double> p = numbers(Resolved(&a, "Vertices"));
+        std::vector<double> p = numbers(Resolved(&a, "Vertices"));
+        double budget = maxStrokeLength(r);
+        const auto [count, length] = pointsWithin(p, budget);
+        p.resize(count);
         if (p.size() < 4 || (!stroked && !filled))
             return;
         const bool polygon = subtype == "Polygon";
-        b.content += strokeColor + fillColor + strokeStyle(border);
+        b.content += strokeColor + fillColor + strokeStyle(withinDashes(border, length));
         for (std::size_t k = 0; k + 1 < p.size(); k += 2)
             k == 0 ? b.Move(p[k], p[k + 1]) : b.Line(p[k], p[k + 1]);
         b.content += polygon ? "h\n" + paint(true) : (stroked ? "S\n" : "n\n");

@@ -2,6 +2,7 @@
 #include "pdf/canvas/null_canvas.h"
 #include "pdf/filters/flate.h"
 #include "pdf/objects/structure.h"
+#include "pdf/render/annotation_appearance.h"
 #include "pdf/render/pdf_renderer.h"
 #include "platform/clock.h"
 #include "pdf/render/targets/bitmap_target.h"
@@ -136,6 +137,46 @@ TEST(PageRenderer, RefusesResolutionsItCannotDraw) {
         EXPECT_NE(r.ErrorText(), "") << dpi;
         EXPECT_TRUE(p.bitmap().Empty()) << dpi;
         EXPECT_TRUE(p.calls.empty()) << dpi;
+    }
+}
+
+// A made ink or polygon appearance draws lines up to a length far beyond handwriting, and a dash
+// pattern only while its dashes stay countable: a file of a few hundred thousand page-long strokes,
+// dashed finely, held the page for a minute and took GBs. Real ink keeps every point and its dash.
+TEST(PageRenderer, MadeLinesStayWithinALengthAndADashCount) {
+    const auto points = [](int count, int step) {
+        std::string out;
+        for (int i = 0; i < count; ++i)
+            out += std::to_string(i % 2 ? 600 : 10) + " " + std::to_string(10 + (i * step) % 700) + " ";
+        return out;
+    };
+    const struct {
+        std::string subtype, entries, dash;
+        std::size_t maxLines;
+        bool dashed;
+    } cases[] = {
+        // A signature-sized ink (300 strokes across the page, 177 000 points long): all of it, dashed.
+        {"Ink", "/InkList [[" + points(300, 7) + "]]", "[3]", 299, true},
+        // 200 000 page-wide strokes: cut at 128 laps of a letter page (about 600 strokes), and a
+        // dash of a point would still make 360 000 dashes: drawn solid.
+        {"Ink", "/InkList [[" + points(100000, 7) + "] [" + points(100000, 13) + "]]", "[0.5 0.5]", 700, false},
+        {"Polygon", "/Vertices [" + points(300, 7) + "]", "[3]", 299, true},
+        {"Polygon", "/Vertices [" + points(100000, 7) + "]", "[0.5 0.5]", 700, false},
+    };
+    for (const auto &c : cases) {
+        TPDFStructure s;
+        const auto *annotation = pdf_cast<TPDFDictionary>(s.ParseObject(
+            "<< /Subtype /" + c.subtype + " /C [0 0 1] /BS << /W 9 /D " + c.dash + " /S /D >> " + c.entries + " >>"));
+        ASSERT_NE(annotation, nullptr);
+        const TPDFAppearanceMaker maker([](TPDFObject *obj) { return obj; }, nullptr);
+        const double rect[4] = {0, 0, 612, 792};
+        const std::optional<TPDFMadeAppearance> made = maker.Make(*annotation, rect);
+        ASSERT_TRUE(made) << c.subtype;
+        const auto lines = static_cast<std::size_t>(std::count(made->content.begin(), made->content.end(), '\n'));
+        EXPECT_LE(lines, c.maxLines + 8) << c.subtype << " " << c.maxLines;
+        if (c.dashed)
+            EXPECT_GE(lines, c.maxLines) << c.subtype;
+        EXPECT_EQ(made->content.find("] 0 d") != std::string::npos, c.dashed) << c.subtype << " " << c.maxLines;
     }
 }
 
