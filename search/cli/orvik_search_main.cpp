@@ -12,6 +12,8 @@
 #include "search/indexer/search_indexer.h"
 
 #include <sched.h>
+#include <signal.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -36,7 +38,8 @@ constexpr const char *kUsage =
     "      auf stderr), 2 bei einem Fehler, der die Indexierung anhielt.\n"
     "      --progress  Fortschritt als Zeilen \"progress ERLEDIGT GESAMT\" auf stdout\n"
     "      --idle      mit Leerlauf-Priorität für CPU und Platte\n"
-    "      --watch     danach wach bleiben und Änderungen nachtragen (inotify)\n"
+    "      --watch     danach wach bleiben und Änderungen nachtragen (inotify), bis das\n"
+    "                  aufrufende Programm endet\n"
     "  orvik-search query [--db DATEI] [--limit N] [-0] SUCHE\n"
     "      Treffer, beste zuerst (Vorgabe 20), je Zeile: Pfad<TAB>Seite<TAB>Ausschnitt, der Treffer\n"
     "      zwischen « und »; Tab, Zeilenumbruch und \\ als \\t, \\n, \\\\. Mit -0 unverändert, jeder\n"
@@ -149,6 +152,10 @@ int runIndex(const TIndexArgs &args) {
     std::fprintf(stderr, "orvik-search: %zu Dateien, %zu gelesen, %zu verschoben, %zu entfernt, %zu ohne Text oder nicht lesbar\n",
                  result.files, result.read, result.moved, result.removed, result.problems.size());
     if (!args.watch)
+        return 0;
+    // Watching serves the program that started it, and ends with it.
+    ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+    if (::getppid() == 1)
         return 0;
     search::TFolderWatcher watcher(args.folders, args.leftOut);
     if (watcher.AtLimit())

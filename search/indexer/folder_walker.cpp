@@ -95,8 +95,12 @@ TWalkResult WalkDocumentFolder(const fs::path &root, const std::vector<fs::path>
         w.result.unreadable.push_back(root.string());
         return std::move(w.result);
     }
-    for (const fs::path &p : leftOut)
-        w.leftOut.push_back(fs::weakly_canonical(p, ec));
+    for (const fs::path &p : leftOut) {
+        fs::path real = fs::weakly_canonical(p, ec);
+        if (!real.has_filename())
+            real = real.parent_path();
+        w.leftOut.push_back(real);
+    }
     struct stat st {};
     if (::stat(w.root.c_str(), &st) == 0)
         w.seen.insert({st.st_dev, st.st_ino});

@@ -181,6 +181,22 @@ TEST(SearchIndexer, LeavesOutWhatTheListHides) {
     EXPECT_EQ(pass.files, 3u);
 }
 
+TEST(SearchIndexer, FoldersLeftOutAreDropped) {
+    searchtest::IndexedFolder folder;
+    folder.Write("privat/tagebuch.txt", "Tagebuchwort");
+    folder.Write("offen.txt", "Offenwort");
+    folder.Index();
+    EXPECT_EQ(folder.Find("tagebuchwort"), Names{"privat/tagebuch.txt"});
+    search::TSQLiteSearchIndex index(folder.db(), search::TSQLiteSearchIndex::TMode::Write);
+    search::TCrashMarker marker(folder.db());
+    search::TSearchIndexer indexer(index, marker);
+    indexer.LeftOut = {folder.docs() / "privat/"};
+    const search::TPassResult pass = indexer.Pass({folder.docs()});
+    EXPECT_EQ(pass.removed, 1u);
+    EXPECT_EQ(folder.Find("tagebuchwort"), Names{});
+    EXPECT_EQ(folder.Find("offenwort"), Names{"offen.txt"});
+}
+
 TEST(SearchIndexer, TextPastTheLimitIsLeftOut) {
     searchtest::IndexedFolder folder;
     std::string big = "Anfangswort ";
