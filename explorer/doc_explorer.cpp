@@ -515,7 +515,6 @@ void TDocExplorer::ToggleLeaveOutCurrentFolder() {
 void TDocExplorer::DeleteIndex() {
     indexer_.Stop();
     form_.search->Close();
-    form_.search->ForgetIndex();
     search::TSQLiteSearchIndex::Delete(seams_.IndexFile.isEmpty() ? search::DefaultIndexFile()
                                                                   : std::filesystem::path(platform::toStdString(seams_.IndexFile)));
     StartIndexer();

@@ -74,6 +74,8 @@ public:
 
     // The pages that hold every term, best first.
     virtual std::vector<TSearchHit> Search(const TSearchQuery &query, int limit) = 0;
+    // Whether a page (or the name) of the file holds every term; no ranking, no snippets.
+    virtual bool FileMatches(const TSearchQuery &query, const std::string &path) = 0;
 };
 
 }  // namespace search

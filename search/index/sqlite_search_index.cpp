@@ -17,8 +17,6 @@ namespace {
 
 // Raised when the tables change shape or the tokenizer folds differently: an older index is made anew.
 constexpr int kSchemaVersion = 1;
-// A reader waits this long for a writer's checkpoint or a second writer rather than failing.
-constexpr int kBusyTimeoutMs = 60000;
 // The page of a file's row that holds the words of its name and folder.
 constexpr int kNamePage = -1;
 
@@ -121,7 +119,7 @@ private:
     sqlite3_stmt *stmt_ = nullptr;
 };
 
-TSQLiteSearchIndex::TSQLiteSearchIndex(const std::filesystem::path &file, TMode mode) {
+TSQLiteSearchIndex::TSQLiteSearchIndex(const std::filesystem::path &file, TMode mode, int busyTimeoutMs) {
     std::error_code ec;
     if (!std::filesystem::exists(file, ec)) {
         if (mode == TMode::Read)
@@ -140,7 +138,7 @@ TSQLiteSearchIndex::TSQLiteSearchIndex(const std::filesystem::path &file, TMode 
     if (rc != SQLITE_OK)
         Fail(rc, "Index öffnen");
     sqlite3_extended_result_codes(db_, 1);
-    sqlite3_busy_timeout(db_, kBusyTimeoutMs);
+    sqlite3_busy_timeout(db_, busyTimeoutMs);
     sqlite3_db_config(db_, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
     int stored = 0;
     {
@@ -294,6 +292,16 @@ std::vector<TSearchHit> TSQLiteSearchIndex::Search(const TSearchQuery &query, in
         out.push_back({s.Text(0), page < 0 ? 0 : page, MakeSnippet(s.Text(2), query)});
     }
     return out;
+}
+
+bool TSQLiteSearchIndex::FileMatches(const TSearchQuery &query, const std::string &path) {
+    if (query.Empty())
+        return false;
+    TStatement s(*this,
+                 "SELECT 1 FROM fts JOIN pages p ON p.id = fts.rowid JOIN files f ON f.id = p.file"
+                 " WHERE fts MATCH ?1 AND f.path = ?2 LIMIT 1");
+    s.Bind(1, Fts5Expression(query)).Bind(2, path);
+    return s.Step();
 }
 
 }  // namespace search

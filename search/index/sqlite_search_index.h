@@ -16,8 +16,10 @@ class TSQLiteSearchIndex final : public TSearchIndex {
 public:
     enum class TMode { Read, Write };
     // Write creates the database (file mode 0600) and its tables; Read needs it to exist.
-    // Raises TIndexError; a damaged database raises TIndexFault::Corrupt.
-    TSQLiteSearchIndex(const std::filesystem::path &file, TMode mode);
+    // Raises TIndexError; a damaged database raises TIndexFault::Corrupt. A busy database is
+    // waited for up to busyTimeoutMs (scripts wait long; the search field must not freeze).
+    static constexpr int kBusyTimeoutMs = 60000;
+    TSQLiteSearchIndex(const std::filesystem::path &file, TMode mode, int busyTimeoutMs = kBusyTimeoutMs);
     ~TSQLiteSearchIndex() override;
     TSQLiteSearchIndex(const TSQLiteSearchIndex &) = delete;
     TSQLiteSearchIndex &operator=(const TSQLiteSearchIndex &) = delete;
@@ -32,6 +34,7 @@ public:
     void RemoveFile(const std::string &path) override;
     bool MoveFile(const std::string &from, const std::string &to, const std::string &nameText) override;
     std::vector<TSearchHit> Search(const TSearchQuery &query, int limit) override;
+    bool FileMatches(const TSearchQuery &query, const std::string &path) override;
 
 private:
     class TStatement;

@@ -74,16 +74,22 @@ TExtractedText textFile(const fs::path &file) {
     return out;
 }
 
-// The runs of a page as text: runs on one line that touch become one word, others are kept apart.
+// The runs of a page as text. A run that starts where the last one ended on about the same line
+// continues its word: raised or lowered letters (logos, superscripts) and kerning pulling a
+// letter back come as runs of their own. Other runs are kept apart by a blank, or by a line break
+// when they stand on another line.
 std::string pageText(const std::vector<pdf::TPDFFunnelRun> &runs) {
     std::string out;
     const pdf::TPDFFunnelRun *previous = nullptr;
     for (const pdf::TPDFFunnelRun &run : runs) {
         if (previous) {
-            const double gap = std::hypot(run.bottomLeft.x - previous->bottomRight.x, run.bottomLeft.y - previous->bottomRight.y);
-            const bool touching = gap < std::max(0.5, 0.1 * std::min(run.size, previous->size));
+            const double size = std::max(0.5, std::min(run.size, previous->size));
+            const double dx = run.bottomLeft.x - previous->bottomRight.x;
+            const double dy = std::abs(run.bottomLeft.y - previous->bottomLeft.y);
+            const bool sameLine = dy < 0.6 * size;
+            const bool touching = sameLine && dx > -0.5 * size && dx < 0.12 * size;
             if (!touching)
-                out += std::abs(run.bottomLeft.y - previous->bottomLeft.y) < 0.5 * run.size ? ' ' : '\n';
+                out += sameLine ? ' ' : '\n';
         }
         out += run.text;
         previous = &run;
@@ -122,6 +128,8 @@ TExtractedText pdfFile(const fs::path &file) {
             break;
         pdf::TPDFRenderer renderer;
         pdf::TPDFFunnelTarget target;
+        // Word by word: the funnel's own joining would put a blank inside a logo's word.
+        target.TextFunnel().SeparateRuns = true;
         std::string error;
         document.RenderPage(renderer, target, *ref, error);
         std::string text = pageText(target.TextFunnel().Runs());

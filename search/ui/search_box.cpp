@@ -20,6 +20,8 @@ namespace {
 constexpr int kTypingPauseMs = 150;
 // The results take this much of the list's height at most; the list stays in sight below them.
 constexpr int kResultsHeight = 260;
+// The field asks on the main thread: a database kept busy longer says so instead of freezing it.
+constexpr int kBusyWaitMs = 500;
 
 QString fromStd(const std::string &s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 
@@ -98,22 +100,18 @@ void TSearchBox::SearchNow() {
         return;
     }
     try {
-        if (!index_)
-            index_ = std::make_unique<TSQLiteSearchIndex>(indexFile_, TSQLiteSearchIndex::TMode::Read);
-        hits_ = index_->Search(query, kLimit);
+        // Opened for each query (a millisecond): an index the indexer built anew is seen at once.
+        TSQLiteSearchIndex index(indexFile_, TSQLiteSearchIndex::TMode::Read, kBusyWaitMs);
+        hits_ = index.Search(query, kLimit);
         for (const TSearchHit &hit : hits_)
             results_->addItem(rowText(hit));
         if (hits_.empty())
             results_->addItem(QStringLiteral("Nichts gefunden"));
     } catch (const TIndexError &e) {
-        // Opened again with the next query: the indexer may be building it just now.
-        index_.reset();
         results_->addItem(QString::fromUtf8(e.what()));
     }
     results_->show();
 }
-
-void TSearchBox::ForgetIndex() { index_.reset(); }
 
 bool TSearchBox::FindNext(bool backwards) {
     if (hits_.empty())

@@ -7,7 +7,6 @@
 
 #include <filesystem>
 #include <functional>
-#include <memory>
 
 class QLineEdit;
 class QListWidget;
@@ -15,8 +14,6 @@ class QMenu;
 class QToolButton;
 
 namespace search {
-
-class TSQLiteSearchIndex;
 
 // The main window's search field with its results as the user types: each hit as its file, its
 // folder, its page and a snippet with the hit between « and ». Enter or a click opens a hit;
@@ -38,8 +35,6 @@ public:
     // Runs the query now (the field waits a moment after each key otherwise).
     void SearchNow();
 
-    // The index is opened anew with the next query (after it was deleted).
-    void ForgetIndex();
     // The menu of the button beside the field, for the window's settings of the index.
     QMenu *SettingsMenu() const { return menu_; }
 
@@ -68,7 +63,6 @@ private:
     QListWidget *results_;
     QTimer typing_;
     std::filesystem::path indexFile_;
-    std::unique_ptr<TSQLiteSearchIndex> index_;
     std::vector<TSearchHit> hits_;
 };
 

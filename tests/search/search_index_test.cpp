@@ -197,6 +197,24 @@ TEST(SearchIndexer, FoldersLeftOutAreDropped) {
     EXPECT_EQ(folder.Find("offenwort"), Names{"offen.txt"});
 }
 
+// A logo's raised and lowered letters, kerned back under the one before, come as runs of their own;
+// an accent drawn as a character of its own stands inside its word. Both stay one word.
+TEST(SearchIndexer, RaisedLettersAndLoneAccentsStayInTheirWord) {
+    searchtest::IndexedFolder folder;
+    const std::string content = "BT /F1 12 Tf 40 200 Td (L) Tj 3.5 2.5 Td (A) Tj 8 -2.5 Td (TEX) Tj ET";
+    folder.Write("logo.pdf", testsupport::pdfOfObjects(
+                                 {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                                  "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 300] /Contents 4 0 R"
+                                  " /Resources << /Font << /F1 5 0 R >> >> >>",
+                                  "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream",
+                                  "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"}));
+    folder.Write("accent.txt", "der Hac\u02C7ek und die Ce\u00B4dille");
+    folder.Index();
+    EXPECT_EQ(folder.Find("LaTeX"), Names{"logo.pdf"});
+    EXPECT_EQ(folder.Find("haček"), Names{"accent.txt"});
+    EXPECT_EQ(folder.Find("cédille"), Names{"accent.txt"});
+}
+
 TEST(SearchIndexer, TextPastTheLimitIsLeftOut) {
     searchtest::IndexedFolder folder;
     std::string big = "Anfangswort ";
