@@ -17,6 +17,8 @@ namespace {
 
 // Raised when the tables change shape or the tokenizer folds differently: an older index is made anew.
 constexpr int kSchemaVersion = 1;
+// Matching pages ranked for one query at most (see Search).
+constexpr std::int64_t kRankedMatches = 5000;
 // The page of a file's row that holds the words of its name and folder.
 constexpr int kNamePage = -1;
 
@@ -283,10 +285,13 @@ std::vector<TSearchHit> TSQLiteSearchIndex::Search(const TSearchQuery &query, in
     std::vector<TSearchHit> out;
     if (query.Empty() || limit <= 0)
         return out;
+    // Ranked among the newest kRankedMatches matching pages only: a word on every page of a large
+    // index would otherwise be ranked on all of them, ten times the time for no better order.
     TStatement s(*this,
-                 "SELECT f.path, p.page, p.text FROM fts JOIN pages p ON p.id = fts.rowid JOIN files f ON f.id = p.file"
-                 " WHERE fts MATCH ?1 ORDER BY bm25(fts), f.path, p.page LIMIT ?2");
-    s.Bind(1, Fts5Expression(query)).Bind(2, std::int64_t{limit});
+                 "SELECT f.path, p.page, p.text FROM (SELECT id, r FROM (SELECT rowid AS id, rank AS r FROM fts"
+                 " WHERE fts MATCH ?1 ORDER BY rowid DESC LIMIT ?3) ORDER BY r LIMIT ?2) m"
+                 " JOIN pages p ON p.id = m.id JOIN files f ON f.id = p.file ORDER BY m.r, f.path, p.page");
+    s.Bind(1, Fts5Expression(query)).Bind(2, std::int64_t{limit}).Bind(3, std::int64_t{kRankedMatches});
     while (s.Step()) {
         const int page = static_cast<int>(s.Int(1));
         out.push_back({s.Text(0), page < 0 ? 0 : page, MakeSnippet(s.Text(2), query)});
