@@ -104,6 +104,29 @@ TEST_F(OrvikSearchCli, ErrorsStopWithTheirReason) {
     EXPECT_EQ(Run({"index", "--db", db(), (folder_.docs() / "fehlt").string()}).status, 2);
 }
 
+// A full disk stops indexing with the reason, and no file is taken for one that crashed it.
+TEST_F(OrvikSearchCli, FullDiskStopsWithItsReason) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "mounting the small tmpfs needs root";
+    const fs::path small = folder_.root() / "small";
+    fs::create_directories(small);
+    if (testsupport::runCommand("mount -t tmpfs -o size=256k tmpfs " + quoted(small.string()) + " 2>/dev/null") != 0)
+        GTEST_SKIP() << "this system does not let the test mount a tmpfs";
+    struct Unmount {
+        fs::path path;
+        ~Unmount() { testsupport::runCommand("umount " + quoted(path.string()) + " 2>/dev/null"); }
+    } unmount{small};
+    std::string text;
+    for (int i = 0; i < 60000; ++i)
+        text += "Wort" + std::to_string(i) + " ";
+    folder_.Write("viel.txt", text);
+    const std::string db = (small / "index.sqlite").string();
+    const RunResult full = Run({"index", "--db", db, folder_.docs().string()});
+    EXPECT_EQ(full.status, 2) << full.err;
+    EXPECT_NE(full.err.find("Datenträger voll"), std::string::npos) << full.err;
+    EXPECT_FALSE(fs::exists(db + ".current"));
+}
+
 TEST_F(OrvikSearchCli, DamagedDatabaseIsBuiltAgain) {
     folder_.Write("a.txt", "Wasserrohrbruch");
     fs::create_directories(folder_.db().parent_path());
