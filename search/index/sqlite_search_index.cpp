@@ -7,7 +7,9 @@
 #include <fcntl.h>
 #include <sqlite3.h>
 #include <unistd.h>
+#include <zlib.h>
 
+#include <optional>
 #include <set>
 #include <system_error>
 
@@ -16,7 +18,7 @@ namespace search {
 namespace {
 
 // Raised when the tables change shape or the tokenizer folds differently: an older index is made anew.
-constexpr int kSchemaVersion = 1;
+constexpr int kSchemaVersion = 2;
 // Matching pages ranked for one query at most (see Search).
 constexpr std::int64_t kRankedMatches = 5000;
 // The page of a file's row that holds the words of its name and folder.
@@ -25,13 +27,46 @@ constexpr int kNamePage = -1;
 const char *const kSchema[] = {
     "CREATE TABLE IF NOT EXISTS files(id INTEGER PRIMARY KEY, path TEXT NOT NULL UNIQUE, size INTEGER NOT NULL,"
     " mtime INTEGER NOT NULL, reason TEXT NOT NULL DEFAULT '')",
+    // text: the page's text for snippets, deflated (half the index's size otherwise).
     "CREATE TABLE IF NOT EXISTS pages(id INTEGER PRIMARY KEY, file INTEGER NOT NULL, page INTEGER NOT NULL,"
-    " text TEXT NOT NULL)",
+    " text BLOB NOT NULL)",
     "CREATE INDEX IF NOT EXISTS pages_file ON pages(file)",
     // Contentless: the text is kept once, in pages; the columns hold our tokenizer's words.
     "CREATE VIRTUAL TABLE IF NOT EXISTS fts USING fts5(words, extra, inner, content='', columnsize=0,"
     " tokenize='ascii')",
 };
+
+// A page's text as stored: its length (4 bytes, little-endian) and the deflated bytes.
+std::string packText(const std::string &text) {
+    uLongf size = compressBound(static_cast<uLong>(text.size()));
+    std::string out(4 + size, '\0');
+    for (int i = 0; i < 4; ++i)
+        out[static_cast<std::size_t>(i)] = static_cast<char>((text.size() >> (8 * i)) & 0xFF);
+    compress2(reinterpret_cast<Bytef *>(out.data() + 4), &size, reinterpret_cast<const Bytef *>(text.data()),
+              static_cast<uLong>(text.size()), Z_DEFAULT_COMPRESSION);
+    out.resize(4 + size);
+    return out;
+}
+
+// The text back; nullopt when the bytes are not what packText wrote (a damaged database).
+std::optional<std::string> unpackText(const std::string &packed) {
+    // Never more than the indexer stores a file (and its name row), whatever the length says.
+    constexpr std::size_t kMaxPageBytes = std::size_t{16} << 20;
+    if (packed.size() < 4)
+        return std::nullopt;
+    std::size_t length = 0;
+    for (int i = 0; i < 4; ++i)
+        length |= std::size_t{static_cast<unsigned char>(packed[static_cast<std::size_t>(i)])} << (8 * i);
+    if (length > kMaxPageBytes)
+        return std::nullopt;
+    std::string text(length, '\0');
+    uLongf size = static_cast<uLongf>(length);
+    const int rc = uncompress(reinterpret_cast<Bytef *>(text.data()), &size,
+                              reinterpret_cast<const Bytef *>(packed.data() + 4), static_cast<uLong>(packed.size() - 4));
+    if (rc != Z_OK || size != length)
+        return std::nullopt;
+    return text;
+}
 
 TIndexFault faultOf(int code) {
     switch (code & 0xFF) {
@@ -93,6 +128,10 @@ public:
         sqlite3_bind_text(stmt_, i, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
         return *this;
     }
+    TStatement &BindBlob(int i, const std::string &bytes) {
+        sqlite3_bind_blob(stmt_, i, bytes.data(), static_cast<int>(bytes.size()), SQLITE_TRANSIENT);
+        return *this;
+    }
     TStatement &Bind(int i, std::int64_t value) {
         sqlite3_bind_int64(stmt_, i, value);
         return *this;
@@ -115,6 +154,15 @@ public:
         return p ? std::string(p, static_cast<std::size_t>(sqlite3_column_bytes(stmt_, col))) : std::string();
     }
     std::int64_t Int(int col) { return sqlite3_column_int64(stmt_, col); }
+    // A stored page text, unpacked; a damaged one raises TIndexFault::Corrupt.
+    std::string PageText(int col) {
+        const auto *p = static_cast<const char *>(sqlite3_column_blob(stmt_, col));
+        const std::optional<std::string> text =
+            unpackText(p ? std::string(p, static_cast<std::size_t>(sqlite3_column_bytes(stmt_, col))) : std::string());
+        if (!text)
+            throw TIndexError(TIndexFault::Corrupt, "Index beschädigt: ein Seitentext ist nicht lesbar");
+        return *text;
+    }
 
 private:
     TSQLiteSearchIndex &index_;
@@ -216,7 +264,7 @@ std::vector<TFileEntry> TSQLiteSearchIndex::FilesUnder(const std::string &folder
 
 void TSQLiteSearchIndex::InsertPage(std::int64_t fileId, int page, const std::string &text) {
     TStatement p(*this, "INSERT INTO pages(file, page, text) VALUES(?1, ?2, ?3)");
-    p.Bind(1, fileId).Bind(2, std::int64_t{page}).Bind(3, text).Run();
+    p.Bind(1, fileId).Bind(2, std::int64_t{page}).BindBlob(3, packText(text)).Run();
     const TColumns c = columnsOf(text);
     TStatement f(*this, "INSERT INTO fts(rowid, words, extra, inner) VALUES(?1, ?2, ?3, ?4)");
     f.Bind(1, sqlite3_last_insert_rowid(db_)).Bind(2, c.words).Bind(3, c.extra).Bind(4, c.inner).Run();
@@ -226,7 +274,7 @@ void TSQLiteSearchIndex::DeletePages(std::int64_t fileId) {
     TStatement rows(*this, "SELECT id, text FROM pages WHERE file = ?1");
     rows.Bind(1, fileId);
     while (rows.Step()) {
-        const TColumns c = columnsOf(rows.Text(1));
+        const TColumns c = columnsOf(rows.PageText(1));
         TStatement d(*this, "INSERT INTO fts(fts, rowid, words, extra, inner) VALUES('delete', ?1, ?2, ?3, ?4)");
         d.Bind(1, rows.Int(0)).Bind(2, c.words).Bind(3, c.extra).Bind(4, c.inner).Run();
     }
@@ -267,7 +315,7 @@ bool TSQLiteSearchIndex::MoveFile(const std::string &from, const std::string &to
     TStatement name(*this, "SELECT id, text FROM pages WHERE file = ?1 AND page = ?2");
     name.Bind(1, id).Bind(2, std::int64_t{kNamePage});
     if (name.Step()) {
-        const TColumns c = columnsOf(name.Text(1));
+        const TColumns c = columnsOf(name.PageText(1));
         TStatement(*this, "INSERT INTO fts(fts, rowid, words, extra, inner) VALUES('delete', ?1, ?2, ?3, ?4)")
             .Bind(1, name.Int(0))
             .Bind(2, c.words)
@@ -294,7 +342,7 @@ std::vector<TSearchHit> TSQLiteSearchIndex::Search(const TSearchQuery &query, in
     s.Bind(1, Fts5Expression(query)).Bind(2, std::int64_t{limit}).Bind(3, std::int64_t{kRankedMatches});
     while (s.Step()) {
         const int page = static_cast<int>(s.Int(1));
-        out.push_back({s.Text(0), page < 0 ? 0 : page, MakeSnippet(s.Text(2), query)});
+        out.push_back({s.Text(0), page < 0 ? 0 : page, MakeSnippet(s.PageText(2), query)});
     }
     return out;
 }
