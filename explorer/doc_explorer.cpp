@@ -9,8 +9,14 @@
 #include "explorer/vt_handler.h"
 #include "foundation/file_retry.h"
 #include "foundation/folders.h"
+#include "foundation/user_mode.h"
+#include "platform/folders.h"
 #include "platform/qt/qstr.h"
 #include "platform/string_list.h"
+#include "search/index/hit_output.h"
+#include "search/index/index_location.h"
+#include "search/index/sqlite_search_index.h"
+#include "search/ui/search_box.h"
 #include "ui/handler_guard.h"
 #include "ui/html_escape.h"
 #include "ui/html_label.h"
@@ -26,9 +32,11 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 
 #include <optional>
@@ -50,6 +58,9 @@ namespace {
 
 const char *const kNoFiles = "Keine Dateien hier!";
 const char *const kPlacementName = "Orvik";
+// The index's settings: off, and the folders left out (tab-separated: a path holds no tab here).
+const char *const kIndexOffKey = "OrvikSearch.Off";
+const char *const kIndexLeftOutKey = "OrvikSearch.LeftOut";
 constexpr int kFileNameFieldSize = 1024;
 
 TDocExplorer::ViewAllOpener &viewAllOpener() {
@@ -208,6 +219,7 @@ void TDocExplorer::FormCreate() {
 
     ShowHeaderColours(form_);
     commands_ = std::make_unique<TFileCommands>(*this, seams_.Commands);
+    SetUpSearch();
 
     if (args_.size() - 1 > 4) {
         StartSummary();
@@ -413,7 +425,117 @@ void TDocExplorer::UpdateButtons() {
 }
 
 void TDocExplorer::UpdateStatusLine() {
-    form_.htmLabel3->SetHTMLText(StatusLineHtml(fileCount_, form_.pane->Preview().TimeCount() > 0));
+    QString html = StatusLineHtml(fileCount_, form_.pane->Preview().TimeCount() > 0);
+    if (!indexStatus_.isEmpty())
+        html.insert(html.indexOf(QStringLiteral("        <P")), QStringLiteral(" | ") + ui::HtmlQuote(indexStatus_));
+    form_.htmLabel3->SetHTMLText(html);
+}
+
+void TDocExplorer::SetUpSearch() {
+    search::TSearchBox &box = *form_.search;
+    if (!seams_.IndexFile.isEmpty())
+        box.SetIndexFile(platform::toStdString(seams_.IndexFile));
+    box.OnOpenHit = [this](const QString &path, int page) { OpenSearchHit(path, page); };
+    box.OnUsed = [this] { findKeys_.Used(TFindKeys::TWhich::Search); };
+    box.OnClosed = [this] { form_.tree->setFocus(); };
+    findKeys_.Search.open = [this] { form_.search->Open(); };
+    findKeys_.Search.next = [this](bool backwards) { return form_.search->FindNext(backwards); };
+    // findKeys_.Preview is the preview's find bar, joined where the pane offers it.
+
+    QMenu *menu = box.SettingsMenu();
+    QAction *off = menu->addAction(QStringLiteral("Indexierung aus"));
+    off->setCheckable(true);
+    off->setChecked(foundation::ReadUserModeBool(kIndexOffKey, false));
+    connect(off, &QAction::toggled, this, [this](bool on) { SetIndexingOff(on); });
+    connect(menu->addAction(QStringLiteral("Aktuellen Ordner auslassen oder wieder aufnehmen")), &QAction::triggered, this,
+            [this] { ToggleLeaveOutCurrentFolder(); });
+    connect(menu->addAction(QStringLiteral("Index löschen")), &QAction::triggered, this, [this] { DeleteIndex(); });
+
+    connect(&indexer_, &search::TIndexProcess::progress, this, [this](qint64 done, qint64 total) {
+        indexStatus_ = done < total ? QStringLiteral("Index: %1 von %2 Dateien")
+                                          .arg(QString::fromStdString(search::GroupedNumber(static_cast<std::size_t>(done))),
+                                               QString::fromStdString(search::GroupedNumber(static_cast<std::size_t>(total))))
+                                    : QString();
+        UpdateStatusLine();
+    });
+    connect(&indexer_, &search::TIndexProcess::message, this, [this](const QString &text) {
+        indexStatus_ = text;
+        UpdateStatusLine();
+    });
+    if (seams_.Indexing)
+        StartIndexer();
+}
+
+QStringList TDocExplorer::IndexedFolders() const {
+    QStringList out;
+    for (const TDocumentFolder &folder : nav_.DocumentFolders())
+        if (!folder.Path.isEmpty())
+            out << folder.Path;
+    if (out.isEmpty())
+        out << nav_.Root();
+    return out;
+}
+
+QStringList TDocExplorer::LeftOutFolders() const {
+    return platform::toQString(foundation::ReadUserModeString(kIndexLeftOutKey, ""))
+        .split(u'\t', Qt::SkipEmptyParts);
+}
+
+void TDocExplorer::StartIndexer() {
+    indexer_.Stop();
+    if (!seams_.Indexing || foundation::ReadUserModeBool(kIndexOffKey, false)) {
+        indexStatus_.clear();
+        UpdateStatusLine();
+        return;
+    }
+    QString program = seams_.IndexProgram;
+    if (program.isEmpty()) {
+        const std::filesystem::path beside = platform::ProgramFolder() / "orvik-search";
+        program = std::filesystem::exists(beside) ? platform::toQString(beside.string()) : QStringLiteral("orvik-search");
+    }
+    indexer_.Start(program, IndexedFolders(), LeftOutFolders(), seams_.IndexFile);
+}
+
+void TDocExplorer::SetIndexingOff(bool off) {
+    foundation::WriteUserModeBool(kIndexOffKey, off);
+    StartIndexer();
+}
+
+void TDocExplorer::ToggleLeaveOutCurrentFolder() {
+    QString folder = QFileInfo(nav_.Current()).canonicalFilePath();
+    if (folder.isEmpty())
+        return;
+    QStringList leftOut = LeftOutFolders();
+    if (!leftOut.removeAll(folder))
+        leftOut << folder;
+    foundation::WriteUserModeString(kIndexLeftOutKey, platform::toStdString(leftOut.join(u'\t')));
+    StartIndexer();
+}
+
+void TDocExplorer::DeleteIndex() {
+    indexer_.Stop();
+    form_.search->Close();
+    search::TSQLiteSearchIndex::Delete(seams_.IndexFile.isEmpty() ? search::DefaultIndexFile()
+                                                                  : std::filesystem::path(platform::toStdString(seams_.IndexFile)));
+    StartIndexer();
+}
+
+bool TDocExplorer::OpenSearchHit(const QString &path, int page) {
+    const QFileInfo file(path);
+    const std::optional<int> root = nav_.GoTo(file.path() + u'/');
+    if (!root)
+        return false;
+    if (*root >= 0) {
+        for (QAction *action : form_.pathsMenu->actions())
+            if (auto *item = dynamic_cast<ui::ToxMenuItem *>(action); item && item->Tag() == *root)
+                form_.hlroot->SetHTMLText(item->Caption());
+    }
+    ListFolder(file.fileName());
+    // The preview follows at once, not after the list's pause, and shows the hit's page.
+    form_.pane->TimerViewTimer();
+    if (page > 1 && form_.pane->LastPreviewedPath() == FocusedPath())
+        form_.pane->ShowPage(page);
+    return true;
 }
 
 void TDocExplorer::HTMLabel3AnchorClick(const QString &) {
@@ -488,10 +610,12 @@ bool TDocExplorer::eventFilter(QObject *watched, QEvent *event) {
     auto *widget = qobject_cast<QWidget *>(watched);
     if (widget == nullptr || widget->window() != this)
         return false;
-    // A text box (the preview's page box) takes its own keys: Escape, Ctrl+C, Ctrl+V.
-    if (qobject_cast<QLineEdit *>(widget) != nullptr)
-        return false;
     auto *key = static_cast<QKeyEvent *>(event);
+    if (findKeys_.Key(key->key(), key->modifiers(), form_.pview->isAncestorOf(widget)))
+        return true;
+    // A text box (the preview's page box) and the search take their own keys: Escape, Ctrl+C, Ctrl+V.
+    if (qobject_cast<QLineEdit *>(widget) != nullptr || form_.search->isAncestorOf(widget))
+        return false;
     if (DocExplorerFormKey(*this, key->key(), key->modifiers()))
         return true;
     if ((widget == form_.tree || widget == form_.tree->viewport()) && DocExplorerListKey(*this, key->key()))

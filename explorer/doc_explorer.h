@@ -3,6 +3,7 @@
 #include "explorer/doc_explorer_folders.h"
 #include "explorer/doc_explorer_form.h"
 #include "explorer/file_commands.h"
+#include "explorer/find_keys.h"
 #include "explorer/folder_navigation.h"
 #include "explorer/threaded_file_preview.h"
 #include "explorer/orvik_common.h"
@@ -10,6 +11,7 @@
 #include "foundation/dataset/data_source.h"
 #include "foundation/dataset/virtual_data_set.h"
 #include "platform/qt/messages.h"
+#include "search/ui/index_process.h"
 
 #include <QFileSystemWatcher>
 #include <QPointer>
@@ -44,6 +46,12 @@ struct TDocExplorerSeams {
     // The hyphenation dictionary loads on a thread of its own and the lists are measured again
     // once it is there; off, the first cells that need it wait for it.
     bool HyphenateInBackground = true;
+    // The full-text indexer (orvik-search) over the document folders; off in tests of other things.
+    bool Indexing = false;
+    // The indexer's program; empty: orvik-search beside Orvik, else on PATH.
+    QString IndexProgram;
+    // The index's database; empty: the default place.
+    QString IndexFile;
 };
 
 // Posted to the main window by the thread that loaded the hyphenation dictionary.
@@ -134,6 +142,18 @@ public:
     void RefreshFolder();
     // Backspace, Alt+Up: the parent folder, the folder left focused; nothing at the root.
     void GoToParentFolder();
+    // A search hit: the list moves to the file's folder, focuses its row and the preview shows
+    // the page (0: the first). False when the file lies outside the document folders.
+    bool OpenSearchHit(const QString &path, int page);
+    // The settings of the index: off, folders left out (made with "Ordner auslassen"), and a
+    // command that deletes the index and builds it again.
+    void SetIndexingOff(bool off);
+    void ToggleLeaveOutCurrentFolder();
+    void DeleteIndex();
+    TFindKeys &FindKeys() { return findKeys_; }
+    // The status line's words on the index ("Index: 1 234 von 5 000 Dateien"; empty when done).
+    const QString &IndexStatus() const { return indexStatus_; }
+
     // Scans paper pages into one new PDF file; true when a file was written, UsedPath then names it
     // (TargetPath, or its next free "[n]" name when TargetPath was taken meanwhile).
     bool ScanToPdf(const std::string &TargetPath, std::string *UsedPath = nullptr);
@@ -161,6 +181,10 @@ private:
     // The row from start on (wrapping) whose file name the typed text matches; -1 when none.
     int TreeIncrementalSearch(const QString &text, int start);
     TFileCommandDialogs &dialogs();
+    void SetUpSearch();
+    void StartIndexer();
+    QStringList IndexedFolders() const;
+    QStringList LeftOutFolders() const;
 
     QStringList args_;
     TDocExplorerSeams seams_;
@@ -188,6 +212,9 @@ private:
     std::unique_ptr<TFileCommands> commands_;
     TSummaryThreads summary_;
     bool shownOnce_ = false;
+    TFindKeys findKeys_;
+    search::TIndexProcess indexer_;
+    QString indexStatus_;
 };
 
 }  // namespace explorer

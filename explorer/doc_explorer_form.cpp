@@ -1,5 +1,7 @@
 #include "explorer/doc_explorer_form.h"
 
+#include "search/ui/search_box.h"
+
 #include "explorer/file_list_tree.h"
 #include "ui/html_label.h"
 #include "ui/image_list.h"
@@ -131,6 +133,9 @@ void BuildDocExplorerForm(QWidget &window, TDocExplorerForm &form, bool stayOnTo
     auto *panelTree = panel(form.splitter, "PanelTree", Qt::white);
     auto *treeLayout = new QVBoxLayout(panelTree);
     treeLayout->setContentsMargins(0, 0, 0, 0);
+    // The search over all documents sits above the list, closed until Ctrl+F.
+    form.search = new search::TSearchBox(panelTree);
+    treeLayout->addWidget(form.search);
     form.tree = new TFileListTree(panelTree);
     form.tree->setObjectName(QStringLiteral("VirtualStringTreeData"));
     treeLayout->addWidget(form.tree);

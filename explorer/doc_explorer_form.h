@@ -15,6 +15,10 @@ class ToxMenuItem;
 class ToxPopupMenu;
 }  // namespace ui
 
+namespace search {
+class TSearchBox;
+}  // namespace search
+
 namespace explorer {
 
 class TFileListTree;
@@ -34,6 +38,7 @@ struct TDocExplorerForm {
                 *fopen = nullptr;
     ui::TSBHTM *hldirs = nullptr;
     ui::TSplitterX *splitter = nullptr;
+    search::TSearchBox *search = nullptr;
     TFileListTree *tree = nullptr;
     QWidget *pview = nullptr;
     TPreviewPane *pane = nullptr;

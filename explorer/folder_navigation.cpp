@@ -3,6 +3,8 @@
 #include "foundation/folders.h"
 #include "platform/qt/qstr.h"
 
+#include <QFileInfo>
+
 namespace explorer {
 
 void TFolderNavigation::Start(const QString &documentRoot) {
@@ -51,6 +53,33 @@ bool TFolderNavigation::SwitchRoot(int index) {
         return false;
     current_ = root_ = documentFolders_[index].Path;
     return true;
+}
+
+std::optional<int> TFolderNavigation::GoTo(const QString &folder) {
+    const auto below = [&](const QString &root) -> std::optional<QString> {
+        QString real = QFileInfo(root).canonicalFilePath();
+        if (real.isEmpty())
+            return std::nullopt;
+        if (!real.endsWith(u'/'))
+            real += u'/';
+        if (!folder.startsWith(real))
+            return std::nullopt;
+        return root + folder.mid(real.size());
+    };
+    for (int i = 0; i < documentFolders_.size(); ++i) {
+        if (documentFolders_[i].Path.isEmpty())
+            continue;
+        if (const std::optional<QString> inside = below(documentFolders_[i].Path)) {
+            root_ = documentFolders_[i].Path;
+            current_ = *inside;
+            return i;
+        }
+    }
+    if (const std::optional<QString> inside = below(root_)) {
+        current_ = *inside;
+        return -1;
+    }
+    return std::nullopt;
 }
 
 }  // namespace explorer

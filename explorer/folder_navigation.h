@@ -33,6 +33,11 @@ public:
     // index names no folder (the all-documents entry included).
     bool SwitchRoot(int index);
 
+    // A folder (a real path, ending in "/", as the search index names it) inside one of the
+    // document folders becomes the current one, that document folder the root: its index in
+    // DocumentFolders(), -1 for the single root. Nothing when it lies outside all of them.
+    std::optional<int> GoTo(const QString &folder);
+
     const QString &Root() const { return root_; }
     const QString &Current() const { return current_; }
     const QString &Relative() const { return relative_; }

@@ -23,7 +23,11 @@ int main(int argc, char **argv) {
             [](QWidget *owner, const QStringList &orderIds, const QString &listFile) {
                 explorer::ShowViewOrders(owner, orderIds, listFile);
             });
-        auto window = std::make_unique<explorer::TDocExplorer>(args);
+        // ORVIK_INDEXER names another indexer program, or with an empty value none (tests).
+        explorer::TDocExplorerSeams seams;
+        seams.Indexing = !(qEnvironmentVariableIsSet("ORVIK_INDEXER") && qgetenv("ORVIK_INDEXER").isEmpty());
+        seams.IndexProgram = qEnvironmentVariable("ORVIK_INDEXER");
+        auto window = std::make_unique<explorer::TDocExplorer>(args, std::move(seams));
         ui::SetMainForm(window.get());
         return window;
     });

@@ -32,6 +32,7 @@ public:
         env.insert("QT_QPA_PLATFORM", "offscreen");
         env.insert("ORVIK_HANDOVER_LOG", handOverLog);
         env.insert("ORVIK_RENDER_SERVER", "");  // no render server from the tests
+        env.insert("ORVIK_INDEXER", "");        // nor an indexer
         env.insert("LARKSPAN_COMMON_DOCUMENTS", QString::fromStdString((runtime / "documents").string()));
         if (adjust)
             adjust(env);

@@ -135,6 +135,7 @@ public:
         env.insert("TMPDIR", QString::fromStdString((dir / "tmp").string()));
         env.insert("LARKSPAN_COMMON_DOCUMENTS", QString::fromStdString((dir / "common").string()));
         env.insert("ORVIK_RENDER_SERVER", "");  // the test starts the server and ends it
+        env.insert("XDG_DATA_HOME", QString::fromStdString((dir / "data").string()));
         env.insert("QT_QPA_PLATFORM", "xcb");
         // The programs' own leak reports are not this test's business.
         env.insert("ASAN_OPTIONS", "detect_leaks=0");
@@ -250,6 +251,7 @@ protected:
         env.insert("TMPDIR", QString::fromStdString((dir / "tmp").string()));
         env.insert("LARKSPAN_COMMON_DOCUMENTS", QString::fromStdString((dir / "common").string()));
         env.insert("ORVIK_RENDER_SERVER", "");
+        env.insert("XDG_DATA_HOME", QString::fromStdString((dir / "data").string()));
         env.insert("QT_QPA_PLATFORM", "xcb");
         env.insert("ASAN_OPTIONS", "detect_leaks=0");
     }
@@ -842,3 +844,72 @@ TEST_F(OrvikOnFolder, DeleteMovesTheFileToTheTrash) {
     EXPECT_TRUE(orvik->running());
 }
 
+
+namespace {
+
+// Three pages; the second carries the searched word and a blue box, the others text alone.
+std::string threePagePdf() {
+    const std::string pages[3] = {
+        "BT /F1 24 Tf 60 700 Td (Deckblatt) Tj ET",
+        "0 0 1 rg 40 40 515 600 re f 0 g BT /F1 24 Tf 60 700 Td (Zaehlerstand in Kilowattstunden) Tj ET",
+        "BT /F1 24 Tf 60 700 Td (Anhang) Tj ET",
+    };
+    std::vector<std::string> objects{"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R] /Count 3 >>"};
+    for (int i = 0; i < 3; ++i)
+        objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents " + std::to_string(6 + i) +
+                          " 0 R /Resources << /Font << /F1 9 0 R >> >> >>");
+    for (const std::string &content : pages)
+        objects.push_back("<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream");
+    objects.push_back("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+    return testsupport::pdfOfObjects(objects);
+}
+
+}  // namespace
+
+// Ctrl+F opens the search field; a word typed there is found on its page; Enter moves the list to
+// the file in its sub-folder and the preview shows that page. Escape in the field closes it, not
+// the window.
+TEST_F(OrvikOnFolder, ASearchedWordOpensItsPage) {
+    fs::create_directories(docs / "Archiv");
+    testsupport::writeFile(docs / "a.txt", "erst ein Text");
+    testsupport::writeFile(docs / "Archiv" / "zaehler.pdf", threePagePdf());
+    Child server(QStringLiteral(ORVIK_PELMORA), {}, env);
+    const QString window = start(docs);
+    ASSERT_FALSE(window.isEmpty()) << "the main window did not appear";
+    xdotool({"windowsize", "--sync", window, "1000", "700"});
+    // Orvik's indexer builds the index in the background; the test waits for it (generously).
+    const std::string query = std::string("'") + ORVIK_SEARCH + "' query --db '" + (dir / "data" / "orvik" / "index.sqlite").string() +
+                              "' kilowatt >/dev/null 2>&1";
+    bool indexed = false;
+    for (int i = 0; i < 600 && !indexed; ++i) {
+        QTest::qWait(200);
+        indexed = testsupport::runCommand(query) == 0;
+    }
+    ASSERT_TRUE(indexed) << "Orvik's indexer did not index the folder";
+    xdotool({"key", "--window", window, "ctrl+f"});
+    QTest::qWait(300);
+    xdotool({"type", "--window", window, "Kilowatt"});
+    QTest::qWait(1000);
+    screenshot(window, "orvik_search_results.png");
+    xdotool({"key", "--window", window, "Return"});
+    const QString shotFile = QString::fromStdString((dir / "screen.png").string());
+    int blue = 0;
+    for (int i = 0; i < 240 && blue < 2000; ++i) {
+        QTest::qWait(250);
+        const QImage shot = grabScreen(shotFile).copy(windowGeometry(window));
+        blue = 0;
+        for (int y = 0; y < shot.height(); y += 2)
+            for (int x = shot.width() / 2; x < shot.width(); x += 2)
+                if (const QRgb p = shot.pixel(x, y); qBlue(p) > 200 && qRed(p) < 60 && qGreen(p) < 60)
+                    ++blue;
+    }
+    screenshot(window, "orvik_search_hit_page.png");
+    EXPECT_GE(blue, 2000) << "the hit's page (the second, with the blue box) is not shown";
+    EXPECT_EQ(focusedFile(window), QString::fromStdString((fs::canonical(docs) / "Archiv" / "zaehler.pdf").string()));
+    // Escape in the field closes the field; the window stays.
+    xdotool({"key", "--window", window, "ctrl+f"});
+    QTest::qWait(300);
+    xdotool({"key", "--window", window, "Escape"});
+    QTest::qWait(1000);
+    EXPECT_TRUE(orvik->running()) << "Escape in the search field closed the window";
+}

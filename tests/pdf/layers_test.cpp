@@ -196,3 +196,37 @@ TEST(EngineLayers, WriterUnitsIncludeEachOtherWithoutCycles) {
         if (state[unit] == 0)
             visit(unit);
 }
+
+// The full-text index sits below Qt, beside the engine: search/index (what Orvik links to read the
+// index) knows no PDF code, so no PDF is parsed in Orvik's process; search/indexer reads files
+// through the engine; only search/ui may see Qt, and nothing below it sees the programs.
+TEST(EngineLayers, SearchBelowQtAndOrvikFreeOfTheParser) {
+    const fs::path root = RepoRoot() / "search";
+    const std::map<std::string, int> rank = {{"index", 0}, {"indexer", 1}, {"cli", 2}, {"ui", 2}};
+    const int files = ForEachInclude(root, [&](const fs::path &file, const std::string &folder, const std::string &target) {
+        const std::string where = file.string() + ": " + target;
+        const auto own = rank.find(folder);
+        ASSERT_NE(own, rank.end()) << "a new search folder needs its layer here: " << folder;
+        if (folder != "ui") {
+            EXPECT_FALSE(IsQtInclude(target)) << where;
+        }
+        EXPECT_FALSE(target.starts_with("foundation/") || target.starts_with("ui/") ||
+                     target.starts_with("renderserver/") || target.starts_with("explorer/") || target.starts_with("scan/"))
+            << "search includes a layer above it: " << where;
+        if (folder == "index") {
+            EXPECT_FALSE(target.starts_with("pdf/")) << "the index reader must not pull in the engine: " << where;
+        }
+        if (target.starts_with("search/")) {
+            const std::string other = target.substr(7, target.find('/', 7) - 7);
+            const auto r = rank.find(other);
+            ASSERT_NE(r, rank.end()) << where;
+            EXPECT_TRUE(other == folder || r->second < own->second) << "upward include " << where;
+        }
+    });
+    EXPECT_GT(files, 10);
+    // The engine and the layers under it know nothing of the index.
+    for (const char *below : {"platform", "foundation", "pdf"})
+        ForEachInclude(RepoRoot() / below, [&](const fs::path &file, const std::string &, const std::string &target) {
+            EXPECT_FALSE(target.starts_with("search/")) << file.string() << ": " << target;
+        });
+}

@@ -1,0 +1,173 @@
+// search_bench recall --db DB PDF...
+//   For every PDF (indexed in DB before): the distinct words pdftotext finds in it, each asked
+//   as a query; prints the share found in that file, per file and pooled over all.
+// search_bench corpus --db DB --pages N
+//   Fills DB with N pages of made German letters and invoices (known words, amounts, IBANs),
+//   straight through the index interface (the query side is what this measures).
+// search_bench queries --db DB [--runs N]
+//   Times single words, compounds, phrases and prefixes on DB (each N times): p50, p95, max.
+
+#include "search/index/search_query.h"
+#include "search/index/sqlite_search_index.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <random>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string pdftotext(const std::string &pdf) {
+    const std::string command = "pdftotext -q '" + pdf + "' - 2>/dev/null";
+    std::string out;
+    if (FILE *pipe = ::popen(command.c_str(), "r")) {
+        char buffer[65536];
+        for (std::size_t n; (n = std::fread(buffer, 1, sizeof(buffer), pipe)) > 0;)
+            out.append(buffer, n);
+        ::pclose(pipe);
+    }
+    return out;
+}
+
+int recall(const fs::path &db, const std::vector<std::string> &pdfs) {
+    search::TSQLiteSearchIndex index(db, search::TSQLiteSearchIndex::TMode::Read);
+    std::size_t allWords = 0, allFound = 0;
+    double lowest = 1;
+    std::string lowestFile;
+    for (const std::string &pdf : pdfs) {
+        std::set<std::string> words;
+        std::istringstream in(pdftotext(pdf));
+        for (std::string w; in >> w;)
+            words.insert(w);
+        const std::string path = fs::canonical(pdf).string();
+        std::size_t found = 0;
+        std::vector<std::string> missed;
+        for (const std::string &w : words) {
+            const search::TSearchQuery q = search::ParseQuery(w);
+            // Nothing to search for (punctuation alone) counts as found.
+            const bool hit = q.Empty() || index.FileMatches(q, path);
+            found += hit;
+            if (!hit && missed.size() < 5)
+                missed.push_back(w);
+        }
+        const double share = words.empty() ? 1 : double(found) / double(words.size());
+        std::printf("%6.2f %%  %5zu/%-5zu  %s", 100 * share, found, words.size(), pdf.c_str());
+        for (const std::string &m : missed)
+            std::printf("  [%s]", m.c_str());
+        std::printf("\n");
+        allWords += words.size();
+        allFound += found;
+        if (!words.empty() && share < lowest) {
+            lowest = share;
+            lowestFile = pdf;
+        }
+    }
+    std::printf("pooled: %.3f %% of %zu distinct words; lowest file %.2f %% (%s)\n",
+                allWords ? 100.0 * double(allFound) / double(allWords) : 100.0, allWords, 100 * lowest, lowestFile.c_str());
+    return 0;
+}
+
+// Made pages: letters and invoices from a small vocabulary, with numbered customers, amounts and IBANs.
+int corpus(const fs::path &db, int pages) {
+    const std::vector<std::string> words = {
+        "Sehr", "geehrte", "Damen", "und", "Herren", "vielen", "Dank", "für", "Ihre", "Bestellung", "Rechnung",
+        "Stromrechnung", "Wasserrechnung", "Gutschrift", "Mahnung", "Zahlungserinnerung", "Lieferschein", "Vertrag",
+        "Kündigung", "Versicherung", "Beitrag", "Nebenkostenabrechnung", "Heizöl", "Grundsteuer", "Müller", "Schäfer",
+        "Größe", "Straße", "Überweisung", "Konto", "bitte", "überweisen", "Sie", "den", "Betrag", "bis", "zum",
+        "Monatsende", "mit", "freundlichen", "Grüßen", "Anlage", "Seite", "Datum", "Kundennummer", "Auftrag",
+        "Lieferung", "Zählerstand", "Kilowattstunden", "Abschlag", "Steuer", "Umsatzsteuer", "netto", "brutto"};
+    std::mt19937 rng(59);
+    std::uniform_int_distribution<std::size_t> pick(0, words.size() - 1);
+    search::TSQLiteSearchIndex index(db, search::TSQLiteSearchIndex::TMode::Write);
+    const int pagesPerFile = 4;
+    for (int file = 0; file * pagesPerFile < pages; ++file) {
+        std::vector<search::TPageText> texts;
+        for (int p = 1; p <= pagesPerFile; ++p) {
+            std::string text;
+            for (int w = 0; w < 250; ++w)
+                (text += words[pick(rng)]) += (w % 12 == 11 ? "\n" : " ");
+            text += "Kunde " + std::to_string(100000 + file) + " Betrag " + std::to_string(rng() % 10000) + "," +
+                    std::to_string(10 + rng() % 90) + " EUR IBAN DE" + std::to_string(10 + rng() % 90) + " 3704 0044 " +
+                    std::to_string(1000 + file % 9000) + " 0130 00";
+            texts.push_back({p, std::move(text)});
+        }
+        if (file % 500 == 0)
+            index.Begin();
+        index.PutFile({"/korpus/ordner" + std::to_string(file / 1000) + "/brief" + std::to_string(file) + ".pdf",
+                       {file, file}, ""},
+                      "brief" + std::to_string(file) + ".pdf", texts);
+        if (file % 500 == 499 || (file + 1) * pagesPerFile >= pages)
+            index.Commit();
+    }
+    std::printf("%d pages in %s: %.1f MB\n", pages, db.c_str(), double(fs::file_size(db)) / 1e6);
+    return 0;
+}
+
+int queries(const fs::path &db, int runs) {
+    const std::vector<std::string> typed = {"Rechnung", "mueller", "Grüsse", "rechnung", "kilowatt", "Heizoel",
+                                            "\"freundlichen Grüßen\"", "\"Betrag bis zum\"", "Zähler*", "Kund*",
+                                            "Stromrechnung Müller", "DE89 3704 0044 1234 0130 00", "steuer netto",
+                                            "100123", "Abschl*"};
+    search::TSQLiteSearchIndex index(db, search::TSQLiteSearchIndex::TMode::Read);
+    std::vector<double> all;
+    for (const std::string &t : typed) {
+        std::vector<double> ms;
+        std::size_t hits = 0;
+        for (int r = 0; r < runs; ++r) {
+            const auto start = std::chrono::steady_clock::now();
+            hits = index.Search(search::ParseQuery(t), 20).size();
+            ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        }
+        std::sort(ms.begin(), ms.end());
+        std::printf("%-32s %2zu hits  p50 %7.2f ms  p95 %7.2f ms\n", t.c_str(), hits, ms[ms.size() / 2], ms[ms.size() * 95 / 100]);
+        all.insert(all.end(), ms.begin(), ms.end());
+    }
+    std::sort(all.begin(), all.end());
+    std::printf("all queries: p50 %.2f ms, p95 %.2f ms, max %.2f ms\n", all[all.size() / 2], all[all.size() * 95 / 100], all.back());
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+    if (argc < 4) {
+        std::fprintf(stderr, "usage: search_bench recall --db DB PDF... | corpus --db DB --pages N | queries --db DB [--runs N]\n");
+        return 2;
+    }
+    const std::string mode = argv[1];
+    fs::path db;
+    int pages = 100000, runs = 20;
+    std::vector<std::string> rest;
+    for (int i = 2; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--db" && i + 1 < argc)
+            db = argv[++i];
+        else if (a == "--pages" && i + 1 < argc)
+            pages = std::atoi(argv[++i]);
+        else if (a == "--runs" && i + 1 < argc)
+            runs = std::atoi(argv[++i]);
+        else
+            rest.push_back(a);
+    }
+    try {
+        if (mode == "recall")
+            return recall(db, rest);
+        if (mode == "corpus")
+            return corpus(db, pages);
+        if (mode == "queries")
+            return queries(db, std::max(1, runs));
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "search_bench: %s\n", e.what());
+        return 1;
+    }
+    return 2;
+}

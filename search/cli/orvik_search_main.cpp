@@ -1,0 +1,271 @@
+// orvik-search: the full-text index for scripts and for Orvik.
+//   orvik-search index [--db FILE] [--leave-out FOLDER]... [--progress] [--idle] [--watch] FOLDER...
+//   orvik-search query [--db FILE] [--limit N] [-0] QUERY
+
+#include "search/index/hit_output.h"
+#include "search/index/index_location.h"
+#include "search/index/search_query.h"
+#include "search/index/sqlite_search_index.h"
+#include "search/index/writer_lock.h"
+#include "search/indexer/crash_marker.h"
+#include "search/indexer/folder_watcher.h"
+#include "search/indexer/search_indexer.h"
+
+#include <sched.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <charconv>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char *kUsage =
+    "Aufruf:\n"
+    "  orvik-search index [--db DATEI] [--leave-out ORDNER]... [--progress] [--idle] [--watch] ORDNER...\n"
+    "      Bringt den Index auf den Stand der Ordner. Exit 0 fertig (nicht lesbare Dateien stehen\n"
+    "      auf stderr), 2 bei einem Fehler, der die Indexierung anhielt.\n"
+    "      --progress  Fortschritt als Zeilen \"progress ERLEDIGT GESAMT\" auf stdout\n"
+    "      --idle      mit Leerlauf-Priorität für CPU und Platte\n"
+    "      --watch     danach wach bleiben und Änderungen nachtragen (inotify), bis das\n"
+    "                  aufrufende Programm endet\n"
+    "  orvik-search query [--db DATEI] [--limit N] [-0] SUCHE\n"
+    "      Treffer, beste zuerst (Vorgabe 20), je Zeile: Pfad<TAB>Seite<TAB>Ausschnitt, der Treffer\n"
+    "      zwischen « und »; Tab, Zeilenumbruch und \\ als \\t, \\n, \\\\. Mit -0 unverändert, jeder\n"
+    "      Eintrag mit NUL beendet. Exit 0 mit Treffern, 1 ohne, 2 bei einem Fehler.\n"
+    "  SUCHE: Wörter (alle müssen vorkommen), \"Wortgruppe\", Präfix*. ä/ae/a, ß/ss und\n"
+    "  Groß-/Kleinschreibung gleich; ab 4 Buchstaben auch mitten im Wort.\n"
+    "Index: $XDG_DATA_HOME/orvik/index.sqlite, wenn --db fehlt.\n";
+
+int usageError(const std::string &why) {
+    std::fprintf(stderr, "orvik-search: %s\n%s", why.c_str(), kUsage);
+    return 2;
+}
+
+// Idle CPU and I/O priority: indexing must not slow down what the user does.
+void becomeIdle() {
+    sched_param param{};
+    ::sched_setscheduler(0, SCHED_IDLE, &param);
+    ::setpriority(PRIO_PROCESS, 0, 19);
+    constexpr int kIoprioClassIdle = 3, kIoprioClassShift = 13, kIoprioWhoProcess = 1;
+    ::syscall(SYS_ioprio_set, kIoprioWhoProcess, 0, kIoprioClassIdle << kIoprioClassShift);
+}
+
+struct TIndexArgs {
+    fs::path db;
+    std::vector<fs::path> folders, leftOut;
+    bool progress = false, idle = false, watch = false;
+};
+
+// Progress for a person at a terminal (one line, rewritten) and for Orvik (--progress lines).
+class TProgressReport {
+public:
+    explicit TProgressReport(bool lines) : lines_(lines), terminal_(::isatty(STDERR_FILENO) == 1) {}
+    ~TProgressReport() {
+        if (shown_)
+            std::fputc('\n', stderr);
+    }
+    void operator()(std::size_t done, std::size_t total) {
+        if (lines_) {
+            std::printf("progress %zu %zu\n", done, total);
+            std::fflush(stdout);
+        }
+        const auto now = std::chrono::steady_clock::now();
+        if (!terminal_ || (done < total && now - last_ < std::chrono::milliseconds(100)))
+            return;
+        last_ = now;
+        shown_ = true;
+        std::fprintf(stderr, "\rIndex: %s von %s Dateien", search::GroupedNumber(done).c_str(),
+                     search::GroupedNumber(total).c_str());
+        std::fflush(stderr);
+    }
+
+private:
+    bool lines_, terminal_, shown_ = false;
+    std::chrono::steady_clock::time_point last_{};
+};
+
+void message(bool lines, const std::string &text) {
+    if (lines) {
+        std::printf("message %s\n", text.c_str());
+        std::fflush(stdout);
+    }
+    std::fprintf(stderr, "orvik-search: %s\n", text.c_str());
+}
+
+std::unique_ptr<search::TSQLiteSearchIndex> openForWriting(const fs::path &db) {
+    try {
+        return std::make_unique<search::TSQLiteSearchIndex>(db, search::TSQLiteSearchIndex::TMode::Write);
+    } catch (const search::TIndexError &e) {
+        if (e.Fault() != search::TIndexFault::Corrupt)
+            throw;
+        std::fprintf(stderr, "orvik-search: Index beschädigt, wird neu aufgebaut (%s)\n", e.what());
+        search::TSQLiteSearchIndex::Delete(db);
+        return std::make_unique<search::TSQLiteSearchIndex>(db, search::TSQLiteSearchIndex::TMode::Write);
+    }
+}
+
+int runIndex(const TIndexArgs &args) {
+    if (args.idle)
+        becomeIdle();
+    search::PrepareIndexFolder(args.db);
+    search::TWriterLock lock(args.db);
+    if (!lock.TryLock()) {
+        message(args.progress, "Index wird von einem anderen Programm aktualisiert – warte");
+        lock.Lock();
+    }
+    search::TCrashMarker marker(args.db);
+    marker.RemoveOnStopSignals();
+    std::unique_ptr<search::TSQLiteSearchIndex> index = openForWriting(args.db);
+    TProgressReport progress(args.progress);
+    const auto pass = [&] {
+        for (int attempt = 0;; ++attempt) {
+            search::TSearchIndexer indexer(*index, marker);
+            indexer.LeftOut = args.leftOut;
+            indexer.Progress = [&](std::size_t d, std::size_t t) { progress(d, t); };
+            try {
+                return indexer.Pass(args.folders);
+            } catch (const search::TIndexError &e) {
+                if (e.Fault() != search::TIndexFault::Corrupt || attempt > 0)
+                    throw;
+                std::fprintf(stderr, "orvik-search: Index beschädigt, wird neu aufgebaut (%s)\n", e.what());
+                index.reset();
+                search::TSQLiteSearchIndex::Delete(args.db);
+                index = openForWriting(args.db);
+            }
+        }
+    };
+    const search::TPassResult result = pass();
+    for (const search::TIndexProblem &p : result.problems)
+        std::fprintf(stderr, "%s: %s\n", p.path.c_str(), p.reason.c_str());
+    std::fprintf(stderr, "orvik-search: %zu Dateien, %zu gelesen, %zu verschoben, %zu entfernt, %zu ohne Text oder nicht lesbar\n",
+                 result.files, result.read, result.moved, result.removed, result.problems.size());
+    if (!args.watch)
+        return 0;
+    // Watching serves the program that started it, and ends with it.
+    ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+    if (::getppid() == 1)
+        return 0;
+    search::TFolderWatcher watcher(args.folders, args.leftOut);
+    if (watcher.AtLimit())
+        message(args.progress, search::kWatchLimitMessage);
+    while (true) {
+        watcher.WaitForChange();
+        search::TSearchIndexer indexer(*index, marker);
+        indexer.LeftOut = args.leftOut;
+        indexer.Progress = [&](std::size_t d, std::size_t t) { progress(d, t); };
+        const search::TPassResult again = indexer.Pass(args.folders);
+        for (const search::TIndexProblem &p : again.problems)
+            std::fprintf(stderr, "%s: %s\n", p.path.c_str(), p.reason.c_str());
+    }
+}
+
+int runQuery(const fs::path &db, int limit, bool nul, const std::string &typed) {
+    const search::TSearchQuery query = search::ParseQuery(typed);
+    if (query.Empty())
+        return 1;
+    search::TSQLiteSearchIndex index(db, search::TSQLiteSearchIndex::TMode::Read);
+    const std::vector<search::TSearchHit> hits = index.Search(query, limit);
+    for (const search::TSearchHit &hit : hits) {
+        const std::string line = search::FormatHit(hit, nul);
+        std::fwrite(line.data(), 1, line.size(), stdout);
+    }
+    return hits.empty() ? 1 : 0;
+}
+
+bool parseLimit(const char *text, int &limit) {
+    const char *end = text + std::strlen(text);
+    const auto [ptr, ec] = std::from_chars(text, end, limit);
+    return ec == std::errc() && ptr == end && limit > 0;
+}
+
+int run(int argc, char **argv) {
+    if (argc < 2)
+        return usageError("Befehl fehlt");
+    const std::string command = argv[1];
+    if (command == "--help" || command == "-h" || command == "help") {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
+    fs::path db = search::DefaultIndexFile();
+    if (command == "index") {
+        TIndexArgs args;
+        for (int i = 2; i < argc; ++i) {
+            const std::string a = argv[i];
+            const bool value = i + 1 < argc;
+            if (a == "--db" && value)
+                db = argv[++i];
+            else if (a == "--leave-out" && value)
+                args.leftOut.emplace_back(argv[++i]);
+            else if (a == "--progress")
+                args.progress = true;
+            else if (a == "--idle")
+                args.idle = true;
+            else if (a == "--watch")
+                args.watch = true;
+            else if (a == "--help")
+                return std::fputs(kUsage, stdout), 0;
+            else if (a.starts_with("-") && a != "-")
+                return usageError("unbekannte Option " + a);
+            else
+                args.folders.emplace_back(a);
+        }
+        if (args.folders.empty())
+            return usageError("kein Ordner angegeben");
+        for (const fs::path &f : args.folders) {
+            std::error_code ec;
+            if (!fs::is_directory(f, ec))
+                return usageError("kein Ordner: " + f.string());
+        }
+        args.db = db;
+        return runIndex(args);
+    }
+    if (command == "query") {
+        int limit = 20;
+        bool nul = false;
+        std::optional<std::string> typed;
+        for (int i = 2; i < argc; ++i) {
+            const std::string a = argv[i];
+            const bool value = i + 1 < argc;
+            if (a == "--db" && value)
+                db = argv[++i];
+            else if (a == "--limit" && value) {
+                if (!parseLimit(argv[++i], limit))
+                    return usageError("--limit braucht eine Zahl größer 0");
+            } else if (a == "-0")
+                nul = true;
+            else if (a == "--help")
+                return std::fputs(kUsage, stdout), 0;
+            else if (typed || (a.starts_with("--") && a.size() > 2))
+                return usageError("die Suche ist ein Argument (in Anführungszeichen setzen): " + a);
+            else
+                typed = a;
+        }
+        if (!typed)
+            return usageError("keine Suche angegeben");
+        return runQuery(db, limit, nul, *typed);
+    }
+    return usageError("unbekannter Befehl " + command);
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+    try {
+        return run(argc, argv);
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "orvik-search: %s\n", e.what());
+        return 2;
+    }
+}

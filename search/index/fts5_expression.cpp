@@ -1,0 +1,41 @@
+#include "search/index/fts5_expression.h"
+
+#include "search/index/tokenizer.h"
+
+namespace search {
+
+namespace {
+
+std::string quoted(const std::string &word) {
+    std::string out = "\"";
+    for (char c : word) {
+        if (c == '"')
+            out += '"';
+        out += c;
+    }
+    return out + "\"";
+}
+
+std::string termExpression(const TQueryTerm &term) {
+    if (term.words.size() == 1) {
+        const std::string &word = term.words.front();
+        if (term.quoted)
+            return "{words extra} : " + quoted(word) + (term.lastIsPrefix ? "*" : "");
+        return (CharCount(word) >= kInnerMatchChars ? "{words extra inner} : " : "{words extra} : ") + quoted(word) + "*";
+    }
+    std::string phrase;
+    for (const std::string &word : term.words)
+        phrase += (phrase.empty() ? "" : " + ") + quoted(word);
+    return "words : " + phrase + (term.lastIsPrefix ? "*" : "");
+}
+
+}  // namespace
+
+std::string Fts5Expression(const TSearchQuery &query) {
+    std::string out;
+    for (const TQueryTerm &term : query.terms)
+        out += (out.empty() ? "" : " AND ") + termExpression(term);
+    return out;
+}
+
+}  // namespace search

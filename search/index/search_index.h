@@ -1,0 +1,81 @@
+#pragma once
+
+#include "search/index/search_query.h"
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+// The full-text index behind one interface, so that the embedded database and a shared server
+// are alike to the indexer, the command line and the search field.
+namespace search {
+
+// Size and last write of a file when it was read: a file whose stamp still matches is not read again.
+struct TFileStamp {
+    std::int64_t size = 0;
+    std::int64_t mtimeNs = 0;
+    friend bool operator==(const TFileStamp &, const TFileStamp &) = default;
+};
+
+struct TFileEntry {
+    std::string path;
+    TFileStamp stamp;
+    // Why the file gave no text ("kein Text – Texterkennung nötig", "Kennwort nötig",
+    // "beschädigt"), empty when it did or when it has none to give (a picture).
+    std::string reason;
+};
+
+// The text of one page; page 0 for a file without pages.
+struct TPageText {
+    int page = 0;
+    std::string text;
+};
+
+struct TSearchHit {
+    std::string path;
+    int page = 0;         // 0 for a hit in a file without pages or in its name
+    std::string snippet;  // the hit between « and »
+};
+
+enum class TIndexFault {
+    Corrupt,   // the database is damaged: it is made anew
+    DiskFull,  // stops indexing
+    ReadOnly,  // the data folder or the database cannot be written: stops indexing
+    Missing,   // no index yet (a query before the first run)
+    Other,
+};
+
+class TIndexError : public std::runtime_error {
+public:
+    TIndexError(TIndexFault fault, const std::string &what) : std::runtime_error(what), fault_(fault) {}
+    TIndexFault Fault() const { return fault_; }
+
+private:
+    TIndexFault fault_;
+};
+
+class TSearchIndex {
+public:
+    virtual ~TSearchIndex() = default;
+
+    // Changes between Begin and Commit land together (and far faster than one by one).
+    virtual void Begin() = 0;
+    virtual void Commit() = 0;
+
+    // The files recorded below folder (the folder itself excluded).
+    virtual std::vector<TFileEntry> FilesUnder(const std::string &folder) = 0;
+    // Stores a file anew: its stamp and reason, the words of its name and folder (nameText), and
+    // its pages. Replaces what was stored for the path.
+    virtual void PutFile(const TFileEntry &file, const std::string &nameText, const std::vector<TPageText> &pages) = 0;
+    virtual void RemoveFile(const std::string &path) = 0;
+    // A file renamed or moved keeps its pages; false when `from` is not recorded.
+    virtual bool MoveFile(const std::string &from, const std::string &to, const std::string &nameText) = 0;
+
+    // The pages that hold every term, best first.
+    virtual std::vector<TSearchHit> Search(const TSearchQuery &query, int limit) = 0;
+    // Whether a page (or the name) of the file holds every term; no ranking, no snippets.
+    virtual bool FileMatches(const TSearchQuery &query, const std::string &path) = 0;
+};
+
+}  // namespace search

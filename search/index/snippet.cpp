@@ -1,0 +1,95 @@
+#include "search/index/snippet.h"
+
+#include "search/index/tokenizer.h"
+
+#include "platform/utf8.h"
+
+#include <optional>
+
+namespace search {
+
+namespace {
+
+constexpr std::size_t kBefore = 50;  // bytes of context before the hit
+constexpr std::size_t kAfter = 90;   // and after it
+
+bool wordMatches(const std::string &token, const std::string &word, bool exact, bool prefix) {
+    if (token.starts_with(word))
+        return !exact || prefix || token.size() == word.size();
+    return !exact && CharCount(word) >= kInnerMatchChars && token.find(word) != std::string::npos;
+}
+
+struct TSpan {
+    std::size_t begin, end;
+};
+
+std::optional<TSpan> findTerm(const TTokenized &t, const TQueryTerm &term) {
+    const std::size_t n = term.words.size();
+    for (const TJoinedToken &j : t.joined)
+        if (n == 1 && j.text.starts_with(term.words[0]))
+            return TSpan{t.words[j.firstWord].begin, t.words[j.lastWord].end};
+    for (std::size_t i = 0; i + n <= t.words.size(); ++i) {
+        bool all = true;
+        for (std::size_t k = 0; k < n && all; ++k) {
+            const bool last = k + 1 == n;
+            const bool exact = term.quoted || n > 1;
+            all = wordMatches(t.words[i + k].text, term.words[k], exact, last && term.lastIsPrefix);
+        }
+        if (all)
+            return TSpan{t.words[i].begin, t.words[i + n - 1].end};
+    }
+    return std::nullopt;
+}
+
+// Moves back to the start of a UTF-8 character.
+std::size_t charStart(std::string_view text, std::size_t pos) {
+    while (pos > 0 && pos < text.size() && (static_cast<unsigned char>(text[pos]) & 0xC0) == 0x80)
+        --pos;
+    return pos;
+}
+
+void appendFlat(std::string &out, std::string_view piece) {
+    for (char c : piece) {
+        const bool blank = c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\f' || c == '\v';
+        if (blank && (out.empty() || out.back() == ' '))
+            continue;
+        out += blank ? ' ' : c;
+    }
+}
+
+}  // namespace
+
+std::string MakeSnippet(std::string_view text, const TSearchQuery &query) {
+    const TTokenized t = Tokenize(text);
+    std::optional<TSpan> hit;
+    for (const TQueryTerm &term : query.terms)
+        if ((hit = findTerm(t, term)))
+            break;
+    std::string out;
+    if (!hit) {
+        appendFlat(out, text.substr(0, charStart(text, std::min(text.size(), kBefore + kAfter))));
+        if (out.ends_with(' '))
+            out.pop_back();
+        return out;
+    }
+    std::size_t from = hit->begin > kBefore ? charStart(text, hit->begin - kBefore) : 0;
+    // Start at a word's beginning, not inside one.
+    while (from > 0 && from < hit->begin && text[from - 1] != ' ' && text[from - 1] != '\n')
+        ++from;
+    from = charStart(text, from);
+    const std::size_t to = charStart(text, std::min(text.size(), hit->end + kAfter));
+    if (from > 0)
+        out += "… ";
+    appendFlat(out, text.substr(from, hit->begin - from));
+    out += "«";
+    appendFlat(out, text.substr(hit->begin, hit->end - hit->begin));
+    out += "»";
+    appendFlat(out, text.substr(hit->end, to - hit->end));
+    if (out.ends_with(' '))
+        out.pop_back();
+    if (to < text.size())
+        out += " …";
+    return out;
+}
+
+}  // namespace search

@@ -1,0 +1,360 @@
+#include "search/index/sqlite_search_index.h"
+
+#include "search/index/fts5_expression.h"
+#include "search/index/snippet.h"
+#include "search/index/tokenizer.h"
+
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <optional>
+#include <set>
+#include <system_error>
+
+namespace search {
+
+namespace {
+
+// Raised when the tables change shape or the tokenizer folds differently: an older index is made anew.
+constexpr int kSchemaVersion = 2;
+// Matching pages ranked for one query at most (see Search).
+constexpr std::int64_t kRankedMatches = 5000;
+// The page of a file's row that holds the words of its name and folder.
+constexpr int kNamePage = -1;
+
+const char *const kSchema[] = {
+    "CREATE TABLE IF NOT EXISTS files(id INTEGER PRIMARY KEY, path TEXT NOT NULL UNIQUE, size INTEGER NOT NULL,"
+    " mtime INTEGER NOT NULL, reason TEXT NOT NULL DEFAULT '')",
+    // text: the page's text for snippets, deflated (half the index's size otherwise).
+    "CREATE TABLE IF NOT EXISTS pages(id INTEGER PRIMARY KEY, file INTEGER NOT NULL, page INTEGER NOT NULL,"
+    " text BLOB NOT NULL)",
+    "CREATE INDEX IF NOT EXISTS pages_file ON pages(file)",
+    // Contentless: the text is kept once, in pages; the columns hold our tokenizer's words.
+    "CREATE VIRTUAL TABLE IF NOT EXISTS fts USING fts5(words, extra, inner, content='', columnsize=0,"
+    " tokenize='ascii')",
+};
+
+// A page's text as stored: its length (4 bytes, little-endian) and the deflated bytes.
+std::string packText(const std::string &text) {
+    uLongf size = compressBound(static_cast<uLong>(text.size()));
+    std::string out(4 + size, '\0');
+    for (int i = 0; i < 4; ++i)
+        out[static_cast<std::size_t>(i)] = static_cast<char>((text.size() >> (8 * i)) & 0xFF);
+    compress2(reinterpret_cast<Bytef *>(out.data() + 4), &size, reinterpret_cast<const Bytef *>(text.data()),
+              static_cast<uLong>(text.size()), Z_DEFAULT_COMPRESSION);
+    out.resize(4 + size);
+    return out;
+}
+
+// The text back; nullopt when the bytes are not what packText wrote (a damaged database).
+std::optional<std::string> unpackText(const std::string &packed) {
+    // Never more than the indexer stores a file (and its name row), whatever the length says.
+    constexpr std::size_t kMaxPageBytes = std::size_t{16} << 20;
+    if (packed.size() < 4)
+        return std::nullopt;
+    std::size_t length = 0;
+    for (int i = 0; i < 4; ++i)
+        length |= std::size_t{static_cast<unsigned char>(packed[static_cast<std::size_t>(i)])} << (8 * i);
+    if (length > kMaxPageBytes)
+        return std::nullopt;
+    std::string text(length, '\0');
+    uLongf size = static_cast<uLongf>(length);
+    const int rc = uncompress(reinterpret_cast<Bytef *>(text.data()), &size,
+                              reinterpret_cast<const Bytef *>(packed.data() + 4), static_cast<uLong>(packed.size() - 4));
+    if (rc != Z_OK || size != length)
+        return std::nullopt;
+    return text;
+}
+
+TIndexFault faultOf(int code) {
+    switch (code & 0xFF) {
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+        return TIndexFault::Corrupt;
+    case SQLITE_FULL:
+        return TIndexFault::DiskFull;
+    case SQLITE_READONLY:
+    case SQLITE_CANTOPEN:
+    case SQLITE_PERM:
+        return TIndexFault::ReadOnly;
+    default:
+        return TIndexFault::Other;
+    }
+}
+
+std::string joined(const std::vector<std::string> &words) {
+    std::string out;
+    for (const std::string &w : words)
+        (out += out.empty() ? "" : " ") += w;
+    return out;
+}
+
+// The three column values of a row, computed from its text: the same text gives the same values,
+// which is how a contentless row is deleted again.
+struct TColumns {
+    std::string words, extra, inner;
+};
+
+TColumns columnsOf(const std::string &text) {
+    const TTokenized t = Tokenize(text);
+    std::vector<std::string> words;
+    std::set<std::string> extra, inner;
+    for (const TToken &w : t.words) {
+        words.push_back(w.text);
+        for (std::string &s : InnerSuffixes(w.text))
+            inner.insert(std::move(s));
+    }
+    for (const TJoinedToken &j : t.joined)
+        extra.insert(j.text);
+    extra.insert(t.parts.begin(), t.parts.end());
+    return {joined(words), joined({extra.begin(), extra.end()}), joined({inner.begin(), inner.end()})};
+}
+
+}  // namespace
+
+class TSQLiteSearchIndex::TStatement {
+public:
+    TStatement(TSQLiteSearchIndex &index, const char *sql) : index_(index) {
+        if (const int rc = sqlite3_prepare_v2(index.db_, sql, -1, &stmt_, nullptr); rc != SQLITE_OK)
+            index.Fail(rc, "SQL vorbereiten");
+    }
+    ~TStatement() { sqlite3_finalize(stmt_); }
+    TStatement(const TStatement &) = delete;
+    TStatement &operator=(const TStatement &) = delete;
+
+    TStatement &Bind(int i, const std::string &text) {
+        sqlite3_bind_text(stmt_, i, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+        return *this;
+    }
+    TStatement &BindBlob(int i, const std::string &bytes) {
+        sqlite3_bind_blob(stmt_, i, bytes.data(), static_cast<int>(bytes.size()), SQLITE_TRANSIENT);
+        return *this;
+    }
+    TStatement &Bind(int i, std::int64_t value) {
+        sqlite3_bind_int64(stmt_, i, value);
+        return *this;
+    }
+    // True while there is a row.
+    bool Step() {
+        const int rc = sqlite3_step(stmt_);
+        if (rc == SQLITE_ROW)
+            return true;
+        if (rc != SQLITE_DONE)
+            index_.Fail(rc, "Index lesen oder schreiben");
+        return false;
+    }
+    void Run() {
+        while (Step()) {
+        }
+    }
+    std::string Text(int col) {
+        const auto *p = reinterpret_cast<const char *>(sqlite3_column_text(stmt_, col));
+        return p ? std::string(p, static_cast<std::size_t>(sqlite3_column_bytes(stmt_, col))) : std::string();
+    }
+    std::int64_t Int(int col) { return sqlite3_column_int64(stmt_, col); }
+    // A stored page text, unpacked; a damaged one raises TIndexFault::Corrupt.
+    std::string PageText(int col) {
+        const auto *p = static_cast<const char *>(sqlite3_column_blob(stmt_, col));
+        const std::optional<std::string> text =
+            unpackText(p ? std::string(p, static_cast<std::size_t>(sqlite3_column_bytes(stmt_, col))) : std::string());
+        if (!text)
+            throw TIndexError(TIndexFault::Corrupt, "Index beschädigt: ein Seitentext ist nicht lesbar");
+        return *text;
+    }
+
+private:
+    TSQLiteSearchIndex &index_;
+    sqlite3_stmt *stmt_ = nullptr;
+};
+
+TSQLiteSearchIndex::TSQLiteSearchIndex(const std::filesystem::path &file, TMode mode, int busyTimeoutMs) {
+    std::error_code ec;
+    if (!std::filesystem::exists(file, ec)) {
+        if (mode == TMode::Read)
+            throw TIndexError(TIndexFault::Missing, "Noch kein Index: " + file.string());
+        // Made here, user-only: SQLite gives its WAL and shared-memory files the database's mode.
+        const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd < 0 && errno != EEXIST)
+            throw TIndexError(errno == ENOSPC ? TIndexFault::DiskFull : TIndexFault::ReadOnly,
+                              "Index kann nicht angelegt werden: " + file.string() + ": " +
+                                  std::generic_category().message(errno));
+        if (fd >= 0)
+            ::close(fd);
+    }
+    const int rc = sqlite3_open_v2(file.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+    owner_.reset(db_);
+    if (rc != SQLITE_OK)
+        Fail(rc, "Index öffnen");
+    sqlite3_extended_result_codes(db_, 1);
+    sqlite3_busy_timeout(db_, busyTimeoutMs);
+    sqlite3_db_config(db_, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+    int stored = 0;
+    {
+        TStatement version(*this, "PRAGMA user_version");
+        if (version.Step())
+            stored = static_cast<int>(version.Int(0));
+    }
+    if (mode == TMode::Read) {
+        if (stored != kSchemaVersion)
+            throw TIndexError(TIndexFault::Missing, "Der Index ist noch nicht aufgebaut: " + file.string());
+        return;
+    }
+    Exec("PRAGMA journal_mode=WAL");
+    Exec("PRAGMA synchronous=NORMAL");
+    if (stored != kSchemaVersion) {
+        Exec("DROP TABLE IF EXISTS fts");
+        Exec("DROP TABLE IF EXISTS pages");
+        Exec("DROP TABLE IF EXISTS files");
+    }
+    CreateTables();
+}
+
+TSQLiteSearchIndex::~TSQLiteSearchIndex() = default;
+
+void TSQLiteSearchIndex::TCloser::operator()(sqlite3 *db) const { sqlite3_close_v2(db); }
+
+void TSQLiteSearchIndex::Delete(const std::filesystem::path &file) {
+    std::error_code ec;
+    for (const char *suffix : {"", "-wal", "-shm", "-journal"})
+        std::filesystem::remove(file.string() + suffix, ec);
+}
+
+void TSQLiteSearchIndex::Fail(int code, const std::string &doing) {
+    std::string message = doing + ": " + (db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(code));
+    const TIndexFault fault = faultOf(code);
+    if (fault == TIndexFault::DiskFull)
+        message = "Datenträger voll – Index angehalten";
+    else if (fault == TIndexFault::ReadOnly)
+        message = "Index nicht beschreibbar – Index angehalten (" + message + ")";
+    throw TIndexError(fault, message);
+}
+
+void TSQLiteSearchIndex::Exec(const char *sql) {
+    if (const int rc = sqlite3_exec(db_, sql, nullptr, nullptr, nullptr); rc != SQLITE_OK)
+        Fail(rc, sql);
+}
+
+void TSQLiteSearchIndex::CreateTables() {
+    Begin();
+    for (const char *sql : kSchema)
+        Exec(sql);
+    Exec(("PRAGMA user_version=" + std::to_string(kSchemaVersion)).c_str());
+    Commit();
+}
+
+void TSQLiteSearchIndex::Begin() { Exec("BEGIN IMMEDIATE"); }
+void TSQLiteSearchIndex::Commit() { Exec("COMMIT"); }
+
+std::vector<TFileEntry> TSQLiteSearchIndex::FilesUnder(const std::string &folder) {
+    std::string prefix = folder;
+    if (!prefix.ends_with('/'))
+        prefix += '/';
+    // A range on the path, not LIKE: names may hold % and _.
+    std::string upper = prefix;
+    upper.back() = static_cast<char>('/' + 1);
+    TStatement s(*this, "SELECT path, size, mtime, reason FROM files WHERE path >= ?1 AND path < ?2");
+    s.Bind(1, prefix).Bind(2, upper);
+    std::vector<TFileEntry> out;
+    while (s.Step())
+        out.push_back({s.Text(0), {s.Int(1), s.Int(2)}, s.Text(3)});
+    return out;
+}
+
+void TSQLiteSearchIndex::InsertPage(std::int64_t fileId, int page, const std::string &text) {
+    TStatement p(*this, "INSERT INTO pages(file, page, text) VALUES(?1, ?2, ?3)");
+    p.Bind(1, fileId).Bind(2, std::int64_t{page}).BindBlob(3, packText(text)).Run();
+    const TColumns c = columnsOf(text);
+    TStatement f(*this, "INSERT INTO fts(rowid, words, extra, inner) VALUES(?1, ?2, ?3, ?4)");
+    f.Bind(1, sqlite3_last_insert_rowid(db_)).Bind(2, c.words).Bind(3, c.extra).Bind(4, c.inner).Run();
+}
+
+void TSQLiteSearchIndex::DeletePages(std::int64_t fileId) {
+    TStatement rows(*this, "SELECT id, text FROM pages WHERE file = ?1");
+    rows.Bind(1, fileId);
+    while (rows.Step()) {
+        const TColumns c = columnsOf(rows.PageText(1));
+        TStatement d(*this, "INSERT INTO fts(fts, rowid, words, extra, inner) VALUES('delete', ?1, ?2, ?3, ?4)");
+        d.Bind(1, rows.Int(0)).Bind(2, c.words).Bind(3, c.extra).Bind(4, c.inner).Run();
+    }
+    TStatement(*this, "DELETE FROM pages WHERE file = ?1").Bind(1, fileId).Run();
+}
+
+void TSQLiteSearchIndex::PutFile(const TFileEntry &file, const std::string &nameText, const std::vector<TPageText> &pages) {
+    RemoveFile(file.path);
+    TStatement(*this, "INSERT INTO files(path, size, mtime, reason) VALUES(?1, ?2, ?3, ?4)")
+        .Bind(1, file.path)
+        .Bind(2, file.stamp.size)
+        .Bind(3, file.stamp.mtimeNs)
+        .Bind(4, file.reason)
+        .Run();
+    const std::int64_t id = sqlite3_last_insert_rowid(db_);
+    InsertPage(id, kNamePage, nameText);
+    for (const TPageText &page : pages)
+        InsertPage(id, page.page, page.text);
+}
+
+void TSQLiteSearchIndex::RemoveFile(const std::string &path) {
+    TStatement find(*this, "SELECT id FROM files WHERE path = ?1");
+    find.Bind(1, path);
+    if (!find.Step())
+        return;
+    const std::int64_t id = find.Int(0);
+    DeletePages(id);
+    TStatement(*this, "DELETE FROM files WHERE id = ?1").Bind(1, id).Run();
+}
+
+bool TSQLiteSearchIndex::MoveFile(const std::string &from, const std::string &to, const std::string &nameText) {
+    TStatement find(*this, "SELECT id FROM files WHERE path = ?1");
+    find.Bind(1, from);
+    if (!find.Step())
+        return false;
+    const std::int64_t id = find.Int(0);
+    RemoveFile(to);
+    TStatement name(*this, "SELECT id, text FROM pages WHERE file = ?1 AND page = ?2");
+    name.Bind(1, id).Bind(2, std::int64_t{kNamePage});
+    if (name.Step()) {
+        const TColumns c = columnsOf(name.PageText(1));
+        TStatement(*this, "INSERT INTO fts(fts, rowid, words, extra, inner) VALUES('delete', ?1, ?2, ?3, ?4)")
+            .Bind(1, name.Int(0))
+            .Bind(2, c.words)
+            .Bind(3, c.extra)
+            .Bind(4, c.inner)
+            .Run();
+        TStatement(*this, "DELETE FROM pages WHERE id = ?1").Bind(1, name.Int(0)).Run();
+    }
+    InsertPage(id, kNamePage, nameText);
+    TStatement(*this, "UPDATE files SET path = ?1 WHERE id = ?2").Bind(1, to).Bind(2, id).Run();
+    return true;
+}
+
+std::vector<TSearchHit> TSQLiteSearchIndex::Search(const TSearchQuery &query, int limit) {
+    std::vector<TSearchHit> out;
+    if (query.Empty() || limit <= 0)
+        return out;
+    // Ranked among the newest kRankedMatches matching pages only: a word on every page of a large
+    // index would otherwise be ranked on all of them, ten times the time for no better order.
+    TStatement s(*this,
+                 "SELECT f.path, p.page, p.text FROM (SELECT id, r FROM (SELECT rowid AS id, rank AS r FROM fts"
+                 " WHERE fts MATCH ?1 ORDER BY rowid DESC LIMIT ?3) ORDER BY r LIMIT ?2) m"
+                 " JOIN pages p ON p.id = m.id JOIN files f ON f.id = p.file ORDER BY m.r, f.path, p.page");
+    s.Bind(1, Fts5Expression(query)).Bind(2, std::int64_t{limit}).Bind(3, std::int64_t{kRankedMatches});
+    while (s.Step()) {
+        const int page = static_cast<int>(s.Int(1));
+        out.push_back({s.Text(0), page < 0 ? 0 : page, MakeSnippet(s.PageText(2), query)});
+    }
+    return out;
+}
+
+bool TSQLiteSearchIndex::FileMatches(const TSearchQuery &query, const std::string &path) {
+    if (query.Empty())
+        return false;
+    TStatement s(*this,
+                 "SELECT 1 FROM fts JOIN pages p ON p.id = fts.rowid JOIN files f ON f.id = p.file"
+                 " WHERE fts MATCH ?1 AND f.path = ?2 LIMIT 1");
+    s.Bind(1, Fts5Expression(query)).Bind(2, path);
+    return s.Step();
+}
+
+}  // namespace search

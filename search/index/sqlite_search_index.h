@@ -1,0 +1,55 @@
+#pragma once
+
+#include "search/index/search_index.h"
+
+#include <filesystem>
+#include <memory>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace search {
+
+// The index in one SQLite database with FTS5, written ahead (WAL) so that readers never wait
+// for the writer. All SQL of the SQLite back end lives in this class, every value bound.
+class TSQLiteSearchIndex final : public TSearchIndex {
+public:
+    enum class TMode { Read, Write };
+    // Write creates the database (file mode 0600) and its tables; Read needs it to exist.
+    // Raises TIndexError; a damaged database raises TIndexFault::Corrupt. A busy database is
+    // waited for up to busyTimeoutMs (scripts wait long; the search field must not freeze).
+    static constexpr int kBusyTimeoutMs = 60000;
+    TSQLiteSearchIndex(const std::filesystem::path &file, TMode mode, int busyTimeoutMs = kBusyTimeoutMs);
+    ~TSQLiteSearchIndex() override;
+    TSQLiteSearchIndex(const TSQLiteSearchIndex &) = delete;
+    TSQLiteSearchIndex &operator=(const TSQLiteSearchIndex &) = delete;
+
+    // Removes the database with its WAL and shared-memory files.
+    static void Delete(const std::filesystem::path &file);
+
+    void Begin() override;
+    void Commit() override;
+    std::vector<TFileEntry> FilesUnder(const std::string &folder) override;
+    void PutFile(const TFileEntry &file, const std::string &nameText, const std::vector<TPageText> &pages) override;
+    void RemoveFile(const std::string &path) override;
+    bool MoveFile(const std::string &from, const std::string &to, const std::string &nameText) override;
+    std::vector<TSearchHit> Search(const TSearchQuery &query, int limit) override;
+    bool FileMatches(const TSearchQuery &query, const std::string &path) override;
+
+private:
+    class TStatement;
+    void Exec(const char *sql);
+    [[noreturn]] void Fail(int code, const std::string &doing);
+    void CreateTables();
+    void InsertPage(std::int64_t fileId, int page, const std::string &text);
+    void DeletePages(std::int64_t fileId);
+
+    struct TCloser {
+        void operator()(sqlite3 *db) const;
+    };
+    // Closed also when the constructor raises.
+    std::unique_ptr<sqlite3, TCloser> owner_;
+    sqlite3 *db_ = nullptr;
+};
+
+}  // namespace search

@@ -1,0 +1,113 @@
+#include "search/indexer/search_indexer.h"
+
+#include "search/indexer/folder_walker.h"
+#include "search/indexer/text_extractor.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <map>
+
+namespace search {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A test seam: the indexer dies on a file of this name, as it would on a file that crashes the engine.
+bool crashSeam(const std::string &path) {
+    const char *name = std::getenv("ORVIK_SEARCH_CRASH_ON");
+    return name && *name && fs::path(path).filename() == name;
+}
+
+}  // namespace
+
+void TSearchIndexer::Read(const std::string &path, const TFileStamp &stamp, const std::string &nameText,
+                          TPassResult &result) {
+    marker_.Set(path);
+    if (crashSeam(path))
+        std::abort();
+    TExtractedText text = ExtractText(path);
+    if (text.unreadable) {
+        marker_.Clear();
+        result.problems.push_back({path, "nicht lesbar"});
+        return;
+    }
+    if (!text.reason.empty())
+        result.problems.push_back({path, text.reason});
+    index_.Begin();
+    index_.PutFile({path, stamp, text.reason}, nameText, text.pages);
+    index_.Commit();
+    marker_.Clear();
+    ++result.read;
+}
+
+TPassResult TSearchIndexer::Pass(const std::vector<fs::path> &folders) {
+    TPassResult result;
+    const std::optional<std::string> crashed = marker_.TakeLeftOver();
+    std::vector<TFoundFile> todo;
+    for (const fs::path &folder : folders) {
+        TWalkResult walk = WalkDocumentFolder(folder, LeftOut);
+        for (const std::string &bad : walk.unreadable)
+            result.problems.push_back({bad, "Ordner nicht lesbar"});
+        std::error_code ec;
+        const fs::path root = fs::canonical(folder, ec);
+        if (ec)
+            continue;
+        std::map<std::string, TFileEntry> known;
+        for (TFileEntry &e : index_.FilesUnder(root.string()))
+            known.emplace(e.path, std::move(e));
+        std::vector<TFoundFile> fresh;
+        for (TFoundFile &f : walk.files) {
+            ++result.files;
+            const auto it = known.find(f.path);
+            if (it != known.end() && it->second.stamp == f.stamp) {
+                known.erase(it);
+                continue;
+            }
+            if (it != known.end())
+                known.erase(it);
+            fresh.push_back(std::move(f));
+        }
+        // What is left of the known files is gone from its place: moved when a new file has its
+        // size and time to the nanosecond, else dropped.
+        index_.Begin();
+        std::vector<TFoundFile> toRead;
+        for (TFoundFile &f : fresh) {
+            const auto same = std::find_if(known.begin(), known.end(), [&](const auto &k) {
+                return k.second.stamp == f.stamp && k.second.stamp.size > 0;
+            });
+            if (same != known.end() && index_.MoveFile(same->first, f.path, f.nameText)) {
+                known.erase(same);
+                ++result.moved;
+                continue;
+            }
+            toRead.push_back(std::move(f));
+        }
+        for (const auto &[path, entry] : known) {
+            index_.RemoveFile(path);
+            ++result.removed;
+        }
+        index_.Commit();
+        for (TFoundFile &f : toRead)
+            todo.push_back(std::move(f));
+    }
+    std::size_t done = result.files - todo.size();
+    if (Progress)
+        Progress(done, result.files);
+    for (const TFoundFile &f : todo) {
+        if (crashed && *crashed == f.path) {
+            // The last run died reading it: keep its name, not its text, until it changes.
+            result.problems.push_back({f.path, kReasonDamaged});
+            index_.Begin();
+            index_.PutFile({f.path, f.stamp, kReasonDamaged}, f.nameText, {});
+            index_.Commit();
+        } else {
+            Read(f.path, f.stamp, f.nameText, result);
+        }
+        if (Progress)
+            Progress(++done, result.files);
+    }
+    return result;
+}
+
+}  // namespace search

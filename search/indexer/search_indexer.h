@@ -1,0 +1,51 @@
+#pragma once
+
+#include "search/index/search_index.h"
+#include "search/indexer/crash_marker.h"
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace search {
+
+struct TIndexProblem {
+    std::string path;
+    std::string reason;
+};
+
+struct TPassResult {
+    std::size_t files = 0;  // found below the document folders
+    std::size_t read = 0;   // read (new or changed)
+    std::size_t moved = 0;
+    std::size_t removed = 0;
+    // Files read now that gave no text, or could not be opened, and folders that could not be listed.
+    std::vector<TIndexProblem> problems;
+};
+
+// Brings the index up to date with the document folders: files whose size and time are still
+// those recorded are left alone, new and changed ones are read, gone ones are dropped, a file
+// that reappears elsewhere with the same size and time is moved. The file being read is named in
+// the crash marker; a file the last run died on is recorded as damaged and not read again until
+// it changes.
+class TSearchIndexer {
+public:
+    // progress(done, total) after every file.
+    using TProgress = std::function<void(std::size_t, std::size_t)>;
+
+    TSearchIndexer(TSearchIndex &index, TCrashMarker &marker) : index_(index), marker_(marker) {}
+
+    std::vector<std::filesystem::path> LeftOut;  // folders not indexed
+    TProgress Progress;
+
+    TPassResult Pass(const std::vector<std::filesystem::path> &folders);
+
+private:
+    void Read(const std::string &path, const TFileStamp &stamp, const std::string &nameText, TPassResult &result);
+
+    TSearchIndex &index_;
+    TCrashMarker &marker_;
+};
+
+}  // namespace search

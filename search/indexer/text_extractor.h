@@ -1,0 +1,30 @@
+#pragma once
+
+#include "search/index/search_index.h"
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace search {
+
+// Text past this many bytes a file is left out of the index.
+inline constexpr std::size_t kMaxTextBytes = std::size_t{10} << 20;
+
+inline constexpr const char *kReasonNoText = "kein Text – Texterkennung nötig";
+inline constexpr const char *kReasonPassword = "Kennwort nötig";
+inline constexpr const char *kReasonDamaged = "beschädigt";
+inline constexpr const char *kReasonEncrypted = "verschlüsselt – Text wird nicht gespeichert";
+
+struct TExtractedText {
+    std::vector<TPageText> pages;
+    std::string reason;       // why a file that should have text gave none
+    bool unreadable = false;  // could not be opened at all
+};
+
+// The text of a file: a PDF page by page through the engine's text funnel (with the engine's limits
+// on every page), text and RTF files as the preview reads them (page 0); other files have no text.
+// The text of an encrypted PDF is never read.
+TExtractedText ExtractText(const std::filesystem::path &file);
+
+}  // namespace search

@@ -1,0 +1,160 @@
+#include "search/ui/search_box.h"
+
+#include "search/index/index_location.h"
+#include "search/index/sqlite_search_index.h"
+
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QHBoxLayout>
+#include <QListWidget>
+#include <QMenu>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace search {
+
+namespace {
+
+// The pause after a key before the query runs: typing a word asks once, not once per letter.
+constexpr int kTypingPauseMs = 150;
+// The results take this much of the list's height at most; the list stays in sight below them.
+constexpr int kResultsHeight = 260;
+// The field asks on the main thread: a database kept busy longer says so instead of freezing it.
+constexpr int kBusyWaitMs = 500;
+
+QString fromStd(const std::string &s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+
+QString rowText(const TSearchHit &hit) {
+    const QFileInfo info(fromStd(hit.path));
+    QString head = info.fileName() + QStringLiteral("  –  ") + info.path();
+    if (hit.page > 0)
+        head += QStringLiteral("  ·  Seite %1").arg(hit.page);
+    return head + u'\n' + fromStd(hit.snippet);
+}
+
+}  // namespace
+
+TSearchBox::TSearchBox(QWidget *parent)
+    : QWidget(parent), field_(new QLineEdit(this)), settings_(new QToolButton(this)), menu_(new QMenu(this)),
+      results_(new QListWidget(this)), indexFile_(DefaultIndexFile()) {
+    setObjectName(QStringLiteral("SEARCHBOX"));
+    field_->setObjectName(QStringLiteral("SEARCHFIELD"));
+    field_->setPlaceholderText(QStringLiteral("In allen Dokumenten suchen"));
+    field_->setClearButtonEnabled(true);
+    results_->setObjectName(QStringLiteral("SEARCHRESULTS"));
+    results_->setWordWrap(true);
+    results_->setMaximumHeight(kResultsHeight);
+    results_->hide();
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 4);
+    settings_->setObjectName(QStringLiteral("SEARCHSETTINGS"));
+    settings_->setText(QStringLiteral("…"));
+    settings_->setToolTip(QStringLiteral("Index"));
+    settings_->setMenu(menu_);
+    settings_->setPopupMode(QToolButton::InstantPopup);
+    auto *line = new QHBoxLayout;
+    line->addWidget(field_, 1);
+    line->addWidget(settings_);
+    layout->addLayout(line);
+    layout->addWidget(results_, 1);
+    typing_.setSingleShot(true);
+    typing_.setInterval(kTypingPauseMs);
+    connect(&typing_, &QTimer::timeout, this, &TSearchBox::SearchNow);
+    connect(field_, &QLineEdit::textChanged, &typing_, qOverload<>(&QTimer::start));
+    connect(results_, &QListWidget::itemActivated, this, [this](QListWidgetItem *item) { openRow(results_->row(item)); });
+    connect(results_, &QListWidget::itemClicked, this, [this](QListWidgetItem *item) { openRow(results_->row(item)); });
+    field_->installEventFilter(this);
+    results_->installEventFilter(this);
+    hide();
+}
+
+TSearchBox::~TSearchBox() = default;
+
+void TSearchBox::Open() {
+    show();
+    field_->setFocus(Qt::ShortcutFocusReason);
+    field_->selectAll();
+    if (OnUsed)
+        OnUsed();
+}
+
+void TSearchBox::Close() {
+    typing_.stop();
+    field_->clear();
+    results_->clear();
+    results_->hide();
+    hits_.clear();
+    hide();
+    if (OnClosed)
+        OnClosed();
+}
+
+void TSearchBox::SearchNow() {
+    typing_.stop();
+    results_->clear();
+    hits_.clear();
+    const TSearchQuery query = ParseQuery(field_->text().toStdString());
+    if (query.Empty()) {
+        results_->hide();
+        return;
+    }
+    try {
+        // Opened for each query (a millisecond): an index the indexer built anew is seen at once.
+        TSQLiteSearchIndex index(indexFile_, TSQLiteSearchIndex::TMode::Read, kBusyWaitMs);
+        hits_ = index.Search(query, kLimit);
+        for (const TSearchHit &hit : hits_)
+            results_->addItem(rowText(hit));
+        if (hits_.empty())
+            results_->addItem(QStringLiteral("Nichts gefunden"));
+    } catch (const TIndexError &e) {
+        results_->addItem(QString::fromUtf8(e.what()));
+    }
+    results_->show();
+}
+
+bool TSearchBox::FindNext(bool backwards) {
+    if (hits_.empty())
+        return false;
+    const int count = static_cast<int>(hits_.size());
+    const int current = results_->currentRow();
+    const int row = current < 0 ? (backwards ? count - 1 : 0) : (current + (backwards ? count - 1 : 1)) % count;
+    results_->setCurrentRow(row);
+    openRow(row);
+    if (OnUsed)
+        OnUsed();
+    return true;
+}
+
+void TSearchBox::openRow(int row) {
+    if (row < 0 || row >= static_cast<int>(hits_.size()))
+        return;
+    results_->setCurrentRow(row);
+    if (OnOpenHit)
+        OnOpenHit(fromStd(hits_[static_cast<std::size_t>(row)].path), hits_[static_cast<std::size_t>(row)].page);
+}
+
+bool TSearchBox::eventFilter(QObject *watched, QEvent *event) {
+    if (event->type() != QEvent::KeyPress)
+        return QWidget::eventFilter(watched, event);
+    const auto *key = static_cast<QKeyEvent *>(event);
+    if (key->key() == Qt::Key_Escape) {
+        Close();
+        return true;
+    }
+    if (watched == field_ && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)) {
+        if (typing_.isActive())
+            SearchNow();
+        openRow(results_->currentRow() < 0 ? 0 : results_->currentRow());
+        return true;
+    }
+    if (watched == field_ && key->key() == Qt::Key_Down && results_->count() > 0) {
+        results_->setFocus();
+        if (results_->currentRow() < 0)
+            results_->setCurrentRow(0);
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+}  // namespace search

@@ -1,0 +1,69 @@
+#pragma once
+
+#include "search/index/search_index.h"
+
+#include <QTimer>
+#include <QWidget>
+
+#include <filesystem>
+#include <functional>
+
+class QLineEdit;
+class QListWidget;
+class QMenu;
+class QToolButton;
+
+namespace search {
+
+// The main window's search field with its results as the user types: each hit as its file, its
+// folder, its page and a snippet with the hit between « and ». Enter or a click opens a hit;
+// Escape in the field empties and closes it; F3 and Shift+F3 step through the hits.
+class TSearchBox : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit TSearchBox(QWidget *parent = nullptr);
+    ~TSearchBox() override;
+
+    void SetIndexFile(const std::filesystem::path &file) { indexFile_ = file; }
+    // Shows the field and puts the focus in it.
+    void Open();
+    // Empties and hides the field and its results.
+    void Close();
+    // The next (or previous) hit opened; false when there are none.
+    bool FindNext(bool backwards);
+    // Runs the query now (the field waits a moment after each key otherwise).
+    void SearchNow();
+
+    // The menu of the button beside the field, for the window's settings of the index.
+    QMenu *SettingsMenu() const { return menu_; }
+
+    QLineEdit *Field() const { return field_; }
+    QListWidget *Results() const { return results_; }
+    const std::vector<TSearchHit> &Hits() const { return hits_; }
+
+    // Called with the hit's file and page (0: none) when the user opens a hit.
+    std::function<void(const QString &path, int page)> OnOpenHit;
+    // Called after Close (Escape in the field): the focus goes back where the window wants it.
+    std::function<void()> OnClosed;
+    // Called when the field was used (opened or stepped through), for F3's choice of find.
+    std::function<void()> OnUsed;
+    // Hits shown at most.
+    static constexpr int kLimit = 50;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void openRow(int row);
+
+    QLineEdit *field_;
+    QToolButton *settings_;
+    QMenu *menu_;
+    QListWidget *results_;
+    QTimer typing_;
+    std::filesystem::path indexFile_;
+    std::vector<TSearchHit> hits_;
+};
+
+}  // namespace search

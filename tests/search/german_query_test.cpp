@@ -1,0 +1,96 @@
+// The query set a German office types: umlauts both ways, ß/ss, compounds, amounts, IBANs,
+// phrases, prefixes and several words; every case through the tokenizer, the index and back.
+#include "search_fixture.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using Names = std::set<std::string>;
+
+class GermanQueries : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        folder_ = new searchtest::IndexedFolder;
+        folder_->Write("strom.txt", "Ihre Stromrechnung für Dezember: Gesamtbetrag 811,46 EUR.\n"
+                                    "Bitte überweisen Sie auf IBAN DE89 3704 0044 0532 0130 00.\n");
+        folder_->Write("mueller.txt", "Sehr geehrter Herr Mueller,\nanbei die Rechnung Nr. 2026-117 über 1.234,56 €.\n");
+        folder_->Write("briefe/gruss.txt", "Mit freundlichen Grüßen aus der Hauptstraße 5, Ihr Jürgen Müller\n");
+        folder_->Write("briefe/sepa.txt", "SEPA-Lastschrift vom Konto DE02120300000000202051 zum 01.02.2027\n");
+        folder_->Write("oel.txt", "Heizöl Lieferung, Oelstand geprüft, Rasenmäher und Maß genommen\n");
+        folder_->Write("fuss.txt", "Der Fuß tut weh; die Masse ist gross.\n");
+        folder_->Write("Versicherung Police.txt", "Kfz\n");
+        folder_->Index();
+    }
+    static void TearDownTestSuite() {
+        delete folder_;
+        folder_ = nullptr;
+    }
+    static searchtest::IndexedFolder *folder_;
+};
+
+searchtest::IndexedFolder *GermanQueries::folder_ = nullptr;
+
+TEST_F(GermanQueries, FindEachAsTyped) {
+    const struct {
+        const char *query;
+        Names expected;
+    } cases[] = {
+        // umlauts both ways, case
+        {"Müller", {"mueller.txt", "briefe/gruss.txt"}},
+        {"mueller", {"mueller.txt", "briefe/gruss.txt"}},
+        {"MULLER", {"mueller.txt", "briefe/gruss.txt"}},
+        {"Jurgen", {"briefe/gruss.txt"}},
+        {"überweisen", {"strom.txt"}},
+        {"ueberweisen", {"strom.txt"}},
+        {"Heizoel", {"oel.txt"}},
+        {"Ölstand", {"oel.txt"}},
+        {"Rasenmaeher", {"oel.txt"}},
+        // ß and ss
+        {"Grüsse", {"briefe/gruss.txt"}},
+        {"Hauptstrasse", {"briefe/gruss.txt"}},
+        {"Fuss", {"fuss.txt"}},
+        {"groß", {"fuss.txt"}},
+        {"Mass", {"oel.txt", "fuss.txt"}},
+        // a word of four letters or more inside compounds; shorter ones only at a word's start
+        {"rechnung", {"strom.txt", "mueller.txt"}},
+        {"Betrag", {"strom.txt"}},
+        {"straße", {"briefe/gruss.txt"}},
+        {"nung", {"strom.txt", "mueller.txt"}},
+        {"ech", {}},
+        {"Rec", {"mueller.txt"}},
+        // amounts as written and without separators
+        {"811,46", {"strom.txt"}},
+        {"81146", {"strom.txt"}},
+        {"1.234,56", {"mueller.txt"}},
+        {"123456", {"mueller.txt"}},
+        {"1234,56", {"mueller.txt"}},
+        {"2027", {"briefe/sepa.txt"}},
+        // IBANs with and without blanks, both ways round
+        {"DE89370400440532013000", {"strom.txt"}},
+        {"DE89 3704 0044 0532 0130 00", {"strom.txt"}},
+        {"DE02 1203 0000 0000 2020 51", {"briefe/sepa.txt"}},
+        {"de02120300000000202051", {"briefe/sepa.txt"}},
+        // phrases
+        {"\"Herr Müller\"", {"mueller.txt"}},
+        {"\"freundlichen Grüssen\"", {"briefe/gruss.txt"}},
+        {"\"Grüßen freundlichen\"", {}},
+        {"\"Rech\"", {}},
+        {"\"Rech\"*", {"mueller.txt"}},
+        // prefixes
+        {"Stro*", {"strom.txt"}},
+        {"Lastschr*", {"briefe/sepa.txt"}},
+        {"SEPA-Last*", {"briefe/sepa.txt"}},
+        // several words all have to match
+        {"Rechnung Dezember", {"strom.txt"}},
+        {"Rechnung Müller", {"mueller.txt"}},
+        {"Rechnung Heizöl", {}},
+        // the file's name and folder
+        {"Police", {"Versicherung Police.txt"}},
+        {"briefe", {"briefe/gruss.txt", "briefe/sepa.txt"}},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(folder_->Find(c.query), c.expected) << c.query;
+}
+
+}  // namespace

@@ -1,0 +1,238 @@
+// orvik-search as scripts and Orvik run it: a process with arguments, exit codes and output.
+#include "search_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+
+extern char **environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct RunResult {
+    int status = -1;
+    std::string out, err;
+};
+
+std::string quoted(const std::string &arg) {
+    std::string out = "'";
+    for (char c : arg)
+        out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
+}
+
+class OrvikSearchCli : public ::testing::Test {
+protected:
+    RunResult Run(const std::vector<std::string> &args, const std::string &env = "") {
+        std::string line = env + " " + quoted(ORVIK_SEARCH);
+        for (const std::string &a : args)
+            line += " " + quoted(a);
+        const fs::path out = folder_.root() / "out.txt", err = folder_.root() / "err.txt";
+        line += " >" + quoted(out.string()) + " 2>" + quoted(err.string());
+        RunResult r;
+        r.status = testsupport::runCommand(line);
+        r.out = testsupport::readFile(out);
+        r.err = testsupport::readFile(err);
+        return r;
+    }
+    RunResult Index(const std::string &env = "") { return Run({"index", "--db", db(), folder_.docs().string()}, env); }
+    RunResult Query(const std::string &typed, std::vector<std::string> more = {}) {
+        std::vector<std::string> args{"query", "--db", db()};
+        args.insert(args.end(), more.begin(), more.end());
+        args.push_back(typed);
+        return Run(args);
+    }
+    std::string db() const { return folder_.db().string(); }
+    std::string docs() const { return fs::canonical(folder_.docs()).string(); }
+
+    searchtest::IndexedFolder folder_;
+};
+
+// A one-page PDF whose page shows text in Helvetica.
+std::string pdfWithText(const std::string &text) {
+    const std::string content = "BT /F1 12 Tf 40 200 Td (" + text + ") Tj ET";
+    return testsupport::pdfOfObjects({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                                      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 300] /Contents 4 0 R"
+                                      " /Resources << /Font << /F1 5 0 R >> >> >>",
+                                      "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content +
+                                          "\nendstream",
+                                      "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"});
+}
+
+TEST_F(OrvikSearchCli, QueryPrintsHitsAndExitsByWhatItFound) {
+    folder_.Write("tab\there.txt", "Zebrastreifen und Zebra");
+    folder_.Write("zwei.txt", "Noch ein Zebra");
+    ASSERT_EQ(Index().status, 0);
+
+    const RunResult hits = Query("zebra");
+    EXPECT_EQ(hits.status, 0) << hits.err;
+    EXPECT_NE(hits.out.find(docs() + "/tab\\there.txt\t0\t«Zebrastreifen» und Zebra\n"), std::string::npos) << hits.out;
+    EXPECT_NE(hits.out.find(docs() + "/zwei.txt\t0\tNoch ein «Zebra»\n"), std::string::npos) << hits.out;
+
+    const RunResult one = Query("zebra", {"--limit", "1", "-0"});
+    EXPECT_EQ(one.status, 0);
+    EXPECT_EQ(std::count(one.out.begin(), one.out.end(), '\0'), 1) << one.out;
+    EXPECT_TRUE(one.out.ends_with(std::string(1, '\0')));
+
+    EXPECT_EQ(Query("Giraffe").status, 1);
+    EXPECT_EQ(Query("").status, 1);
+    EXPECT_EQ(Query("zebra", {"--limit", "0"}).status, 2);
+    EXPECT_EQ(Run({"query", "--db", db(), "zebra", "giraffe"}).status, 2);
+    EXPECT_EQ(Run({"frage"}).status, 2);
+    const RunResult help = Run({"--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_NE(help.out.find("orvik-search query"), std::string::npos);
+}
+
+TEST_F(OrvikSearchCli, ErrorsStopWithTheirReason) {
+    const RunResult missing = Query("zebra");
+    EXPECT_EQ(missing.status, 2);
+    EXPECT_NE(missing.err.find("Noch kein Index"), std::string::npos) << missing.err;
+    // A data folder that cannot be made: indexing stops with a message.
+    const RunResult unwritable = Run({"index", "--db", "/proc/orvik-search-test/index.sqlite", folder_.docs().string()});
+    EXPECT_EQ(unwritable.status, 2);
+    EXPECT_NE(unwritable.err.find("Index-Ordner"), std::string::npos) << unwritable.err;
+    EXPECT_EQ(Run({"index", "--db", db(), (folder_.docs() / "fehlt").string()}).status, 2);
+}
+
+// A full disk stops indexing with the reason, and no file is taken for one that crashed it.
+TEST_F(OrvikSearchCli, FullDiskStopsWithItsReason) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "mounting the small tmpfs needs root";
+    const fs::path small = folder_.root() / "small";
+    fs::create_directories(small);
+    if (testsupport::runCommand("mount -t tmpfs -o size=256k tmpfs " + quoted(small.string()) + " 2>/dev/null") != 0)
+        GTEST_SKIP() << "this system does not let the test mount a tmpfs";
+    struct Unmount {
+        fs::path path;
+        ~Unmount() { testsupport::runCommand("umount " + quoted(path.string()) + " 2>/dev/null"); }
+    } unmount{small};
+    std::string text;
+    for (int i = 0; i < 60000; ++i)
+        text += "Wort" + std::to_string(i) + " ";
+    folder_.Write("viel.txt", text);
+    const std::string db = (small / "index.sqlite").string();
+    const RunResult full = Run({"index", "--db", db, folder_.docs().string()});
+    EXPECT_EQ(full.status, 2) << full.err;
+    EXPECT_NE(full.err.find("Datenträger voll"), std::string::npos) << full.err;
+    EXPECT_FALSE(fs::exists(db + ".current"));
+}
+
+TEST_F(OrvikSearchCli, DamagedDatabaseIsBuiltAgain) {
+    folder_.Write("a.txt", "Wasserrohrbruch");
+    fs::create_directories(folder_.db().parent_path());
+    testsupport::writeFile(folder_.db(), std::string(16384, '\x5A'));
+    const RunResult index = Index();
+    EXPECT_EQ(index.status, 0) << index.err;
+    EXPECT_NE(index.err.find("neu aufgebaut"), std::string::npos) << index.err;
+    EXPECT_EQ(Query("rohrbruch").status, 0);
+}
+
+TEST_F(OrvikSearchCli, PdfTextByPageAndNeverAnEncryptedOne) {
+    if (!testsupport::requireTools({"qpdf"}))
+        return;
+    folder_.Write("brief.pdf", pdfWithText("Kundennummer Wasserwerk"));
+    testsupport::writeFile(folder_.root() / "plain.pdf", pdfWithText("Tresorinhalt Geheimzahl"));
+    ASSERT_EQ(testsupport::runCommand("qpdf --encrypt '' eigner 256 -- " + quoted((folder_.root() / "plain.pdf").string()) +
+                                      " " + quoted((folder_.docs() / "tresor.pdf").string())),
+              0);
+    folder_.Write("leer.pdf", testsupport::pdfOfObjects({"<< /Type /Catalog /Pages 2 0 R >>",
+                                                        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                                                        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 300] >>"}));
+    folder_.Write("kaputt.pdf", "%PDF-1.4\n\x01\x02 nichts");
+    const RunResult index = Index();
+    EXPECT_EQ(index.status, 0) << index.err;
+    EXPECT_NE(index.err.find("leer.pdf: kein Text – Texterkennung nötig"), std::string::npos) << index.err;
+    EXPECT_NE(index.err.find("tresor.pdf: verschlüsselt"), std::string::npos) << index.err;
+    const RunResult page = Query("wasserwerk");
+    EXPECT_EQ(page.out, docs() + "/brief.pdf\t1\tKundennummer «Wasserwerk»\n");
+    EXPECT_EQ(Query("Geheimzahl").status, 1);
+    EXPECT_EQ(Query("tresor").out, docs() + "/tresor.pdf\t0\t«tresor».pdf\n");
+    // A file without text says why once; the next run does not read it again.
+    const RunResult again = Index();
+    EXPECT_EQ(again.err.find("leer.pdf"), std::string::npos) << again.err;
+}
+
+// A file that kills the indexer is named by the crash marker; the next run records it as damaged,
+// skips it and indexes the rest.
+TEST_F(OrvikSearchCli, FileThatKillsTheIndexerIsMarkedAndSkipped) {
+    folder_.Write("a.txt", "Anfangswort");
+    folder_.Write("boese.txt", "Boesewort");
+    folder_.Write("gut.txt", "Gutwort");
+    const std::string seam = "ORVIK_SEARCH_CRASH_ON=boese.txt ASAN_OPTIONS=abort_on_error=0";
+    const RunResult died = Index(seam);
+    EXPECT_NE(died.status, 0);
+    EXPECT_NE(died.status, 2);
+    EXPECT_EQ(Query("gutwort").status, 1);
+
+    const RunResult next = Index(seam);
+    EXPECT_EQ(next.status, 0) << next.err;
+    EXPECT_NE(next.err.find(docs() + "/boese.txt: beschädigt"), std::string::npos) << next.err;
+    EXPECT_EQ(Query("gutwort").status, 0);
+    EXPECT_EQ(Query("anfangswort").status, 0);
+    EXPECT_EQ(Query("boesewort").status, 1);
+    EXPECT_EQ(Query("boese").status, 0);  // by its name
+    // Not read again until it changes.
+    EXPECT_EQ(Index(seam).status, 0);
+    folder_.Write("boese.txt", "Boesewort, jetzt harmlos");
+    EXPECT_EQ(Index().status, 0);
+    EXPECT_EQ(Query("harmlos").status, 0);
+}
+
+// Files changed, removed and renamed by another program while the indexer watches.
+TEST_F(OrvikSearchCli, WatchKeepsTheIndexCurrent) {
+    folder_.Write("alt.txt", "Altbestand");
+    folder_.Write("weg.txt", "Verschwindet");
+    fs::create_directories(folder_.db().parent_path());
+    const std::vector<std::string> args{ORVIK_SEARCH, "index", "--watch", "--db", db(), folder_.docs().string()};
+    std::vector<char *> argv;
+    for (const std::string &a : args)
+        argv.push_back(const_cast<char *>(a.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t quiet;
+    posix_spawn_file_actions_init(&quiet);
+    const std::string log = (folder_.root() / "watch.log").string();
+    posix_spawn_file_actions_addopen(&quiet, STDERR_FILENO, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, ORVIK_SEARCH, &quiet, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&quiet);
+    ASSERT_EQ(spawned, 0);
+    // Generous deadlines: the machine may be busy; the aim of 2 s is measured elsewhere.
+    const auto until = [&](const std::string &typed, int status) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (Query(typed).status == status)
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        }
+        return false;
+    };
+    EXPECT_TRUE(until("altbestand", 0));
+    folder_.Write("neu.txt", "Neuzugang");
+    EXPECT_TRUE(until("neuzugang", 0));
+    folder_.Write("alt.txt", "Umgeschrieben");
+    EXPECT_TRUE(until("umgeschrieben", 0));
+    EXPECT_TRUE(until("altbestand", 1));
+    fs::remove(folder_.docs() / "weg.txt");
+    EXPECT_TRUE(until("verschwindet", 1));
+    fs::create_directories(folder_.docs() / "archiv");
+    fs::rename(folder_.docs() / "neu.txt", folder_.docs() / "archiv" / "umbenannt.txt");
+    EXPECT_TRUE(until("umbenannt", 0));
+    EXPECT_NE(Query("neuzugang").out.find("archiv/umbenannt.txt"), std::string::npos);
+    ::kill(pid, SIGTERM);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    // Stopped, not crashed: no file is taken for the one that killed it.
+    EXPECT_FALSE(fs::exists(db() + ".current"));
+}
+
+}  // namespace

@@ -1,0 +1,229 @@
+#include "search_fixture.h"
+
+#include "search/index/fts5_expression.h"
+#include "search/index/hit_output.h"
+#include "search/index/index_location.h"
+#include "search/index/snippet.h"
+#include "search/index/tokenizer.h"
+#include "search/indexer/text_extractor.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+using Names = std::set<std::string>;
+
+unsigned modeOf(const fs::path &p) {
+    struct stat st {};
+    EXPECT_EQ(::stat(p.c_str(), &st), 0) << p;
+    return st.st_mode & 0777;
+}
+
+// Whatever the user types is words to find, never syntax: FTS5 operators, column filters, quotes
+// and SQL find the files that hold those words and nothing else.
+TEST(SearchQuerySyntax, TypedSyntaxOnlyChoosesWords) {
+    searchtest::IndexedFolder folder;
+    folder.Write("a.txt", "Rechnung OR Mahnung NOT bezahlt");
+    folder.Write("b.txt", "Mahnung allein");
+    folder.Write("c.txt", "Rechnung allein");
+    folder.Write("d.txt", "words extra inner: near drop table files");
+    folder.Index();
+    const struct {
+        const char *query;
+        Names expected;
+    } cases[] = {
+        {"Rechnung OR Mahnung", {"a.txt"}},
+        {"Mahnung NOT bezahlt", {"a.txt"}},
+        {"Rechnung AND allein", {}},
+        {"words:rechnung", {}},
+        {"{words inner}: allein", {}},
+        {"NEAR(Mahnung allein)", {}},
+        {"Mahnung allein", {"b.txt"}},
+        {"allein\" OR \"Rechnung", {}},
+        {"Rechnung allein", {"c.txt"}},
+        {"x'); DROP TABLE files;--", {}},
+        {"drop table files", {"d.txt"}},
+        {"^Mahnung", {"a.txt", "b.txt"}},
+        {"Mahnung -bezahlt", {"a.txt"}},
+        {"\"\"\"", {}},
+        {"*", {}},
+        {"(", {}},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(folder.Find(c.query), c.expected) << c.query;
+    // The tables are still there after all of it.
+    EXPECT_EQ(folder.Find("allein"), (Names{"b.txt", "c.txt"}));
+}
+
+TEST(SearchQuerySyntax, ExpressionQuotesEveryWord) {
+    const std::string fts = search::Fts5Expression(search::ParseQuery("Müller \"a\"\"b\" x*"));
+    EXPECT_EQ(fts, "{words extra inner} : \"muller\"* AND {words extra} : \"a\" AND {words extra} : \"b\" AND "
+                   "{words extra} : \"x\"*");
+}
+
+TEST(SearchTokenizer, NumbersIbansAndLongWords) {
+    const search::TTokenized t = search::Tokenize("Summe 1.234,56 und 3.14; IBAN GB29 NWBK 6016 1331 9268 19 Ende");
+    std::vector<std::string> words;
+    for (const search::TToken &w : t.words)
+        words.push_back(w.text);
+    EXPECT_EQ(words, (std::vector<std::string>{"summe", "123456", "und", "314", "iban", "gb29", "nwbk", "6016", "1331",
+                                               "9268", "19", "ende"}));
+    ASSERT_EQ(t.joined.size(), 1u);
+    EXPECT_EQ(t.joined[0].text, "gb29nwbk60161331926819");
+    // A sentence's end is no separator inside a number.
+    EXPECT_EQ(search::Tokenize("Seite 3. 4 Bilder").words.size(), 4u);
+    EXPECT_LE(search::Tokenize(std::string(500, 'x')).words[0].text.size(), search::kMaxTokenBytes);
+    EXPECT_EQ(search::InnerSuffixes("strasse"), (std::vector<std::string>{"trasse", "rasse", "asse"}));
+}
+
+TEST(SearchSnippet, MarksTheHitInItsOwnSpelling) {
+    const search::TSearchQuery q = search::ParseQuery("mueller");
+    EXPECT_EQ(search::MakeSnippet("Sehr geehrter\nHerr  Müller, danke", q), "Sehr geehrter Herr «Müller», danke");
+    const std::string longText = std::string(300, 'a') + " Stromrechnung " + std::string(300, 'b');
+    const std::string s = search::MakeSnippet(longText, search::ParseQuery("rechnung"));
+    EXPECT_NE(s.find("«Stromrechnung»"), std::string::npos) << s;
+    EXPECT_LT(s.size(), 200u);
+}
+
+TEST(SearchHitOutput, EscapesOrNulRecords) {
+    const search::TSearchHit hit{"/d/a\tb\\c\nd.txt", 3, "x «y»\tz"};
+    EXPECT_EQ(search::FormatHit(hit, false), "/d/a\\tb\\\\c\\nd.txt\t3\tx «y»\\tz\n");
+    EXPECT_EQ(search::FormatHit(hit, true), std::string("/d/a\tb\\c\nd.txt\t3\tx «y»\tz") + '\0');
+    EXPECT_EQ(search::GroupedNumber(1234), "1 234");
+    EXPECT_EQ(search::GroupedNumber(1234567), "1 234 567");
+    EXPECT_EQ(search::GroupedNumber(12), "12");
+}
+
+TEST(SearchDatabase, PrivateFilesAndWriteAheadLog) {
+    testsupport::TempDir dir;
+    const fs::path db = dir / "orvik" / "index.sqlite";
+    search::PrepareIndexFolder(db);
+    EXPECT_EQ(modeOf(db.parent_path()), 0700u);
+    search::TSQLiteSearchIndex index(db, search::TSQLiteSearchIndex::TMode::Write);
+    index.Begin();
+    index.PutFile({"/x/a.txt", {1, 2}, ""}, "a.txt", {{0, "Inhalt"}});
+    index.Commit();
+    EXPECT_EQ(modeOf(db), 0600u);
+    ASSERT_TRUE(fs::exists(db.string() + "-wal"));
+    EXPECT_EQ(modeOf(db.string() + "-wal"), 0600u);
+    EXPECT_EQ(modeOf(db.string() + "-shm"), 0600u);
+    // A reader sees what the writer committed while the writer stays open.
+    search::TSQLiteSearchIndex reader(db, search::TSQLiteSearchIndex::TMode::Read);
+    EXPECT_EQ(reader.Search(search::ParseQuery("inhalt"), 5).size(), 1u);
+}
+
+TEST(SearchDatabase, ReadingWithoutAnIndexSaysSo) {
+    testsupport::TempDir dir;
+    try {
+        search::TSQLiteSearchIndex index(dir / "none.sqlite", search::TSQLiteSearchIndex::TMode::Read);
+        FAIL() << "opened a missing index";
+    } catch (const search::TIndexError &e) {
+        EXPECT_EQ(e.Fault(), search::TIndexFault::Missing);
+    }
+    EXPECT_FALSE(fs::exists(dir / "none.sqlite"));
+}
+
+TEST(SearchDatabase, DamagedDatabaseIsReportedAsCorrupt) {
+    testsupport::TempDir dir;
+    testsupport::writeFile(dir / "bad.sqlite", std::string(8192, 'x'));
+    try {
+        search::TSQLiteSearchIndex index(dir / "bad.sqlite", search::TSQLiteSearchIndex::TMode::Write);
+        FAIL() << "opened a damaged index";
+    } catch (const search::TIndexError &e) {
+        EXPECT_EQ(e.Fault(), search::TIndexFault::Corrupt) << e.what();
+    }
+}
+
+TEST(SearchIndexer, ChangedRemovedAndMovedFiles) {
+    searchtest::IndexedFolder folder;
+    folder.Write("a.txt", "Apfelkuchen");
+    folder.Write("b.txt", "Birnenkompott");
+    folder.Write("c.txt", "Kirschtorte");
+    search::TPassResult first = folder.Index();
+    EXPECT_EQ(first.read, 3u);
+    // Unchanged files are not read again.
+    EXPECT_EQ(folder.Index().read, 0u);
+
+    folder.Write("a.txt", "Pflaumenkuchen und mehr");
+    fs::remove(folder.docs() / "b.txt");
+    fs::create_directories(folder.docs() / "neu");
+    fs::rename(folder.docs() / "c.txt", folder.docs() / "neu" / "torte.txt");
+    const search::TPassResult second = folder.Index();
+    EXPECT_EQ(second.read, 1u);
+    EXPECT_EQ(second.removed, 1u);
+    EXPECT_EQ(second.moved, 1u);
+    EXPECT_EQ(folder.Find("apfel"), Names{});
+    EXPECT_EQ(folder.Find("pflaume"), Names{"a.txt"});
+    EXPECT_EQ(folder.Find("birne"), Names{});
+    EXPECT_EQ(folder.Find("kirsch"), Names{"neu/torte.txt"});
+    EXPECT_EQ(folder.Find("torte"), Names{"neu/torte.txt"});
+    EXPECT_EQ(folder.Find("neu"), Names{"neu/torte.txt"});
+}
+
+TEST(SearchIndexer, LeavesOutWhatTheListHides) {
+    searchtest::IndexedFolder folder;
+    testsupport::TempDir outside;
+    testsupport::writeFile(outside / "fremd.txt", "Geheimwort");
+    folder.Write("sichtbar.txt", "Sichtwort");
+    folder.Write(".versteckt.txt", "Geheimwort");
+    folder.Write(".Trash-1000/files/weg.txt", "Geheimwort");
+    folder.Write("unten/tief.txt", "Tiefwort");
+    fs::create_directory_symlink(outside.path(), folder.docs() / "raus");
+    fs::create_directory_symlink(folder.docs(), folder.docs() / "unten" / "schleife");
+    fs::create_symlink(folder.docs() / "unten" / "tief.txt", folder.docs() / "verweis.txt");
+    const search::TPassResult pass = folder.Index();
+    EXPECT_EQ(folder.Find("geheimwort"), Names{});
+    EXPECT_EQ(folder.Find("sichtwort"), Names{"sichtbar.txt"});
+    EXPECT_EQ(folder.Find("tiefwort"), (Names{"unten/tief.txt", "verweis.txt"}));
+    EXPECT_EQ(pass.files, 3u);
+}
+
+TEST(SearchIndexer, FoldersLeftOutAreDropped) {
+    searchtest::IndexedFolder folder;
+    folder.Write("privat/tagebuch.txt", "Tagebuchwort");
+    folder.Write("offen.txt", "Offenwort");
+    folder.Index();
+    EXPECT_EQ(folder.Find("tagebuchwort"), Names{"privat/tagebuch.txt"});
+    search::TSQLiteSearchIndex index(folder.db(), search::TSQLiteSearchIndex::TMode::Write);
+    search::TCrashMarker marker(folder.db());
+    search::TSearchIndexer indexer(index, marker);
+    indexer.LeftOut = {folder.docs() / "privat/"};
+    const search::TPassResult pass = indexer.Pass({folder.docs()});
+    EXPECT_EQ(pass.removed, 1u);
+    EXPECT_EQ(folder.Find("tagebuchwort"), Names{});
+    EXPECT_EQ(folder.Find("offenwort"), Names{"offen.txt"});
+}
+
+// A logo's raised and lowered letters, kerned back under the one before, come as runs of their own;
+// an accent drawn as a character of its own stands inside its word. Both stay one word.
+TEST(SearchIndexer, RaisedLettersAndLoneAccentsStayInTheirWord) {
+    searchtest::IndexedFolder folder;
+    const std::string content = "BT /F1 12 Tf 40 200 Td (L) Tj 3.5 2.5 Td (A) Tj 8 -2.5 Td (TEX) Tj ET";
+    folder.Write("logo.pdf", testsupport::pdfOfObjects(
+                                 {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                                  "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 300] /Contents 4 0 R"
+                                  " /Resources << /Font << /F1 5 0 R >> >> >>",
+                                  "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream",
+                                  "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"}));
+    folder.Write("accent.txt", "der Hac\u02C7ek und die Ce\u00B4dille");
+    folder.Index();
+    EXPECT_EQ(folder.Find("LaTeX"), Names{"logo.pdf"});
+    EXPECT_EQ(folder.Find("haček"), Names{"accent.txt"});
+    EXPECT_EQ(folder.Find("cédille"), Names{"accent.txt"});
+}
+
+TEST(SearchIndexer, TextPastTheLimitIsLeftOut) {
+    searchtest::IndexedFolder folder;
+    std::string big = "Anfangswort ";
+    big.resize(search::kMaxTextBytes, 'x');
+    big += " Schlusswort";
+    folder.Write("gross.txt", big);
+    folder.Index();
+    EXPECT_EQ(folder.Find("anfangswort"), Names{"gross.txt"});
+    EXPECT_EQ(folder.Find("schlusswort"), Names{});
+}
+
+}  // namespace
