@@ -10,7 +10,7 @@
 //   for (each page i without text) update.AddTextLayer(i, words);   // 0-based, view points
 //   std::string tail = update.Finish();               // append to a copy of in.pdf's bytes
 //
-// The original is read once into memory at construction; the object never writes to it.
+// The original is read through a file stream while the object lives; it is never written to.
 
 #include <memory>
 #include <string>

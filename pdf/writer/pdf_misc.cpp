@@ -153,6 +153,26 @@ std::string StrToUnicodeHex(std::string_view text, int charset)
     return hex;
 }
 
+std::u32string Utf8CodePoints(std::string_view text)
+{
+    std::u32string points;
+    for (std::size_t i = 0; i < text.size();) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        const int length = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+        char32_t code = length == 1 ? c : length == 2 ? c & 0x1F : length == 3 ? c & 0x0F : c & 0x07;
+        bool valid = length > 0 && i + static_cast<std::size_t>(length) <= text.size();
+        for (int k = 1; valid && k < length; ++k) {
+            const auto next = static_cast<unsigned char>(text[i + static_cast<std::size_t>(k)]);
+            valid = (next & 0xC0) == 0x80;
+            code = (code << 6) | (next & 0x3F);
+        }
+        valid = valid && code <= 0x10FFFF && (code < 0xD800 || code > 0xDFFF);
+        points += valid ? code : U'\uFFFD';
+        i += valid ? static_cast<std::size_t>(length) : 1;
+    }
+    return points;
+}
+
 std::string EscapePDFString(std::string_view text)
 {
     std::string out;

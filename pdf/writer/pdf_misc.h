@@ -62,6 +62,8 @@ std::u16string CodePageToUtf16(std::string_view text, int codePage);
 // The same, character by character: FirstByte gets, for each unit, the offset of the first byte
 // of the character it came from.
 std::u16string CodePageCharsToUtf16(std::string_view text, int codePage, std::vector<std::size_t> &firstByte);
+// The code points of UTF-8 text; each byte of a broken sequence becomes U+FFFD.
+std::u32string Utf8CodePoints(std::string_view text);
 // LF, CR, parentheses and backslash escaped for a literal string; other bytes as they are.
 std::string EscapePDFString(std::string_view text);
 std::string ReplaceChar(std::string_view text, char ch, std::string_view replacement);

@@ -258,6 +258,7 @@ void TPDFWriterDocument::ClearDocument()
 void TPDFWriterDocument::BeginDoc()
 {
     if (printing_) throw TPDFException(kInProgress);
+    if (PDFA && protectionEnabled_) throw TPDFException("PDF/A allows no encryption");
     ClearDocument();
     usedFileName_.clear();
     failure_.clear();
@@ -272,7 +273,8 @@ void TPDFWriterDocument::BeginDoc()
         encryption_.FileKey = CalcEncryptionKey(userPassword_, encryption_.O, encryption_.P, fileIdBytes_, keyLength_);
     }
     OpenOutput();
-    WriteStr(kVersionLines[version_]);
+    // Output intents and metadata streams came with 1.4.
+    WriteStr(kVersionLines[PDFA ? std::max(version_, v14) : version_]);
     WriteStr("%\xD2\xE5\xD1\xF2");
     printing_ = true;
     aborted_ = false;
@@ -464,15 +466,20 @@ void TPDFWriterDocument::FinishDocument()
     CheckOpen();
     currentPage_->CloseCanvas();
     if (onePass_) currentPage_->Save();
+    const std::string profile = PDFA ? ReadRGBProfile(RGBProfilePath) : std::string();
+    if (PDFA) CheckArchivable();
+    // PDF/A dates carry the UTC offset, the same in the information and in the metadata.
+    const int utcOffset = PDFA ? UtcOffsetMinutes(docInfo_.CreationDate) : 0;
 
     StartObj(docInfo_.ObjectNumber);
     const int info = docInfo_.ObjectNumber;
     const std::pair<const char *, std::string> entries[] = {
-        {"/Creator ", docInfo_.Creator},   {"/CreationDate ", creationDate(docInfo_.CreationDate)},
+        {"/Creator ", docInfo_.Creator},
+        {"/CreationDate ", PDFA ? PdfDateWithOffset(docInfo_.CreationDate, utcOffset) : creationDate(docInfo_.CreationDate)},
         {"/Producer ", docInfo_.Producer}, {"/Author ", docInfo_.Author},
         {"/Title ", docInfo_.Title},       {"/Subject ", docInfo_.Subject},
         {"/Keywords ", docInfo_.Keywords}};
-    for (const auto &[key, value] : entries) WriteStr(key + LiteralString(value, info));
+    for (const auto &[key, value] : entries) WriteStr(key + (PDFA ? PdfTextString(value) : LiteralString(value, info)));
     CloseHObj();
     CloseObj();
 
@@ -524,8 +531,30 @@ void TPDFWriterDocument::FinishDocument()
         namesNumber = AllocObjectNumber();
         WriteStr("/Names " + ref(namesNumber));
     }
+    int metadataNumber = 0, profileNumber = 0;
+    if (PDFA) {
+        metadataNumber = AllocObjectNumber();
+        profileNumber = AllocObjectNumber();
+        WriteStr("/Metadata " + ref(metadataNumber));
+        WriteStr("/OutputIntents [<</Type /OutputIntent /S /GTS_PDFA1 /OutputConditionIdentifier (sRGB IEC61966-2.1)"
+                 " /Info (sRGB IEC61966-2.1) /DestOutputProfile " + ref(profileNumber) + ">>]");
+    }
     CloseHObj();
     CloseObj();
+
+    if (PDFA) {
+        const std::string xmp = XmpMetadata(docInfo_, utcOffset);
+        StartObj(metadataNumber);
+        WriteStr("/Type /Metadata");
+        WriteStr("/Subtype /XML");
+        WriteStr("/Length " + std::to_string(xmp.size()));
+        WriteStreamBody(metadataNumber, xmp);
+        const std::string packed = pdf::FlateCompressText(profile, 3);
+        StartObj(profileNumber);
+        WriteStr("/N 3");
+        WriteStr("/Filter /FlateDecode /Length " + std::to_string(packed.size()));
+        WriteStreamBody(profileNumber, packed);
+    }
 
     if (namesNumber) {
         int jsTree = 0;
@@ -596,6 +625,17 @@ void TPDFWriterDocument::FinishDocument()
     WriteStr("startxref");
     WriteStr(std::to_string(xrefOffset_));
     WriteStr("%%EOF");
+}
+
+void TPDFWriterDocument::CheckArchivable()
+{
+    if (JSFunctions.Count() > 0) throw TPDFException("PDF/A allows no JavaScript");
+    for (int i = 0; i < fonts_->GetCount(); ++i) {
+        const TPDFWriterFont &font = fonts_->GetFont(i);
+        if (font.Used && !font.Glyphless && (font.Standard || !font.Embed))
+            throw TPDFException("PDF/A needs every font embedded: " +
+                                (font.Standard ? std::string(StandardFontName(font.StandardIndex)) : font.FaceName));
+    }
 }
 
 void TPDFWriterDocument::WriteNamesArray(int tree, const std::vector<std::pair<std::string, int *>> &entries,

@@ -17,6 +17,7 @@
 #include "pdf/writer/pdf_outlines.h"
 #include "pdf/writer/pdf_misc.h"
 #include "pdf/writer/page_document.h"
+#include "pdf/writer/pdfa_metadata.h"
 #include "pdf/writer/writer_fonts.h"
 #include "pdf/writer/writer_encryption.h"
 
@@ -126,6 +127,8 @@ public:
     // EndDoc). BeginDoc refuses protection, EndDoc refuses fonts that are not embedded and
     // JavaScript.
     bool PDFA = false;
+    // The output intent's profile for PDF/A.
+    std::string RGBProfilePath = kSRGBProfilePath;
 
     // A caller's stream: the document is built in memory and copied there by EndDoc; no file.
     platform::TStream *OutputStream = nullptr;
@@ -192,6 +195,8 @@ private:
     void WriteNamesArray(int tree, const std::vector<std::pair<std::string, int *>> &entries, bool allocate = false);
     void WriteNamedDests(int &treeNumber);
     void WriteEmbeddedFiles(int &treeNumber);
+    // Refuses what PDF/A forbids and the writer could write: fonts without their program, JavaScript.
+    void CheckArchivable();
     void OpenOutput();
     void Flush();
     void CloseOutput();

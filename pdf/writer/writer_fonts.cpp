@@ -10,6 +10,8 @@
 #include "platform/fonts/installed_fonts.h"
 #include "platform/fonts/sfnt.h"
 #include "pdf/writer/ansi_font_subset.h"
+#include "pdf/writer/glyphless_font.h"
+#include "pdf/writer/text_layer.h"
 #include "pdf/writer/pdf_misc.h"
 
 namespace pdfwriter {
@@ -145,7 +147,9 @@ void TPDFWriterFont::Save(TPDFFontDocument &document) {
         return;
     if (ObjectNumber < 1)
         ObjectNumber = document.AllocObjectNumber();
-    if (Standard)
+    if (Glyphless)
+        SaveGlyphlessFont(document, ObjectNumber);
+    else if (Standard)
         SaveStandard(document);
     else if (Unicode)
         SaveUnicode(document);
@@ -251,6 +255,18 @@ TPDFWriterFont *TPDFFonts::FindTrueType(const std::string &name, std::uint8_t st
     return nullptr;
 }
 
+TPDFWriterFont &TPDFFonts::GlyphlessFont() {
+    for (const auto &font : fonts_)
+        if (font->Glyphless)
+            return *font;
+    auto font = std::make_unique<TPDFWriterFont>();
+    font->Glyphless = true;
+    font->Unicode = true;
+    font->ResourceName = kTextLayerFontName;
+    fonts_.push_back(std::move(font));
+    return *fonts_.back();
+}
+
 TPDFWriterFont &TPDFFonts::GetFontByInfo(const std::string &name, std::uint8_t style, bool unicode) {
     const std::string upper = Upper(name);
     style &= fsBold | fsItalic;
@@ -302,7 +318,7 @@ TPDFWriterFont &TPDFFonts::GetFontByInfo(const std::string &name, std::uint8_t s
     font->Embed = !document_.IsNonEmbeddedFont(upper);
     font->FillMetrics();
     fonts_.push_back(std::move(font));
-    const auto trueType = std::count_if(fonts_.begin(), fonts_.end(), [](const auto &f) { return !f->Standard; });
+    const auto trueType = std::count_if(fonts_.begin(), fonts_.end(), [](const auto &f) { return !f->Standard && !f->Glyphless; });
     fonts_.back()->ResourceName = "TT" + std::to_string(trueType);
     return *fonts_.back();
 }

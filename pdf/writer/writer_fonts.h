@@ -51,6 +51,8 @@ public:
     // Wingdings, or any face whose Windows map is the (3,0) symbol map.
     bool Symbolic = false;
     bool FixedPitch = false;
+    // The empty-glyph font of invisible text layers (glyphless_font.h).
+    bool Glyphless = false;
 
     // Measures a new TrueType font of the installed face (the style's bold and italic bits).
     void FillMetrics();
@@ -81,6 +83,8 @@ public:
 
     // The font for the face, style and text kind; created on the first request.
     TPDFWriterFont &GetFontByInfo(const std::string &name, std::uint8_t style, bool unicode);
+    // The glyphless font of text layers, one per document, made on the first request.
+    TPDFWriterFont &GlyphlessFont();
     void Clear() { fonts_.clear(); }
     int GetCount() const { return static_cast<int>(fonts_.size()); }
     TPDFWriterFont &GetFont(int index) { return *fonts_[static_cast<std::size_t>(index)]; }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "platform/date_time.h"
 #include "pdf/writer/pdf_writer_document.h"
@@ -29,5 +30,13 @@ bool QpdfCheck(const std::string &file, const std::string &password = "");
 
 // Runs a shell command and returns its standard output.
 std::string Capture(const std::string &command);
+
+// A word as pdftotext -bbox reports it: points, origin at the top left of the page as shown.
+struct BoxWord {
+    std::string Text;
+    double XMin = 0, YMin = 0, XMax = 0, YMax = 0;
+};
+// The words of one page (1-based).
+std::vector<BoxWord> PdfToTextWords(const std::string &file, int page);
 
 }  // namespace writertest

@@ -1,0 +1,324 @@
+#include "pdf/writer/incremental_update.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <fstream>
+#include <map>
+
+#include "pdf/document/smart_pdf_document.h"
+#include "pdf/filters/flate.h"
+#include "pdf/objects/objects.h"
+#include "pdf/reader/smart_pdf_reader.h"
+#include "platform/file_stream.h"
+#include "pdf/writer/glyphless_font.h"
+#include "pdf/writer/pdf_exception.h"
+#include "pdf/writer/pdf_misc.h"
+#include "pdf/writer/writer_fonts.h"
+
+namespace pdfwriter {
+
+namespace {
+
+using pdf::pdf_cast;
+using pdf::TPDFArray;
+using pdf::TPDFDictionary;
+using pdf::TPDFIndRef;
+using pdf::TPDFNumeric;
+using pdf::TPDFObject;
+
+// Page-tree levels followed for inherited attributes; deeper trees are damage.
+constexpr int kMaxInheritDepth = 64;
+constexpr std::array<double, 4> kLetter = {0, 0, 612, 792};
+
+std::string Ref(int number, int generation = 0)
+{
+    return std::to_string(number) + " " + std::to_string(generation) + " R";
+}
+
+// The attribute of the page or of the nearest node above it that has it.
+TPDFObject *Inherited(TPDFDictionary *page, std::string_view key)
+{
+    TPDFDictionary *node = page;
+    for (int depth = 0; node && depth < kMaxInheritDepth; ++depth) {
+        if (TPDFObject *value = node->GetValue(key, true)) return value;
+        node = pdf_cast<TPDFDictionary>(node->GetValue("Parent", true));
+    }
+    return nullptr;
+}
+
+bool ReadBox(TPDFObject *object, std::array<double, 4> &box)
+{
+    const auto *array = pdf_cast<TPDFArray>(object);
+    if (!array || array->GetCount() != 4) return false;
+    for (int i = 0; i < 4; ++i) {
+        const auto *n = pdf_cast<TPDFNumeric>(array->GetItem(i));
+        if (!n || !std::isfinite(n->GetValue())) return false;
+        box[static_cast<std::size_t>(i)] = n->GetValue();
+    }
+    if (box[0] > box[2]) std::swap(box[0], box[2]);
+    if (box[1] > box[3]) std::swap(box[1], box[3]);
+    return box[2] > box[0] && box[3] > box[1];
+}
+
+// The crop box within the media box (Letter when the media box is unusable) and the rotation.
+TPageFrame FrameOf(TPDFDictionary *page)
+{
+    std::array<double, 4> media = kLetter, crop{};
+    if (!ReadBox(Inherited(page, "MediaBox"), media)) media = kLetter;
+    if (ReadBox(Inherited(page, "CropBox"), crop)) {
+        crop = {std::max(crop[0], media[0]), std::max(crop[1], media[1]), std::min(crop[2], media[2]),
+                std::min(crop[3], media[3])};
+        if (crop[2] > crop[0] && crop[3] > crop[1]) media = crop;
+    }
+    int rotate = 0;
+    if (const auto *n = pdf_cast<TPDFNumeric>(Inherited(page, "Rotate"))) rotate = static_cast<int>(n->AsInteger() % 360);
+    rotate = ((rotate + 360) % 360) / 90 * 90;
+    return {media[0], media[1], media[2] - media[0], media[3] - media[1], rotate};
+}
+
+// The entries of a dictionary as "/Key value" text, leaving out the keys named.
+std::string EntriesText(const TPDFDictionary *dict, std::initializer_list<std::string_view> leaveOut)
+{
+    std::string text;
+    if (!dict) return text;
+    for (int i = 0; i < dict->GetCount(); ++i) {
+        const TPDFDictionary::Entry entry = dict->GetEntry(i);
+        if (!entry.key || !entry.value) continue;
+        if (std::find(leaveOut.begin(), leaveOut.end(), entry.key->GetValue()) != leaveOut.end()) continue;
+        text += entry.key->GetAsText() + " " + entry.value->GetAsText() + "\r\n";
+    }
+    return text;
+}
+
+}  // namespace
+
+struct TPDFIncrementalUpdate::TState final : public TPDFFontDocument {
+    std::string path;
+    std::int64_t size = 0;
+    std::unique_ptr<platform::TFileStream> file;
+    std::unique_ptr<pdf::TSmartPDFReader> reader;
+    std::unique_ptr<pdf::TSmartPDFDocument> document;
+    std::unique_ptr<pdf::TSmartPDFDocument::ResolveScope> scope;
+    bool classicTable = true;
+    int pageCount = 0;
+    std::map<int, std::vector<TOcrWord>> layers;
+    bool finished = false;
+
+    // The appended section and where each of its objects begins (number -> offset, generation).
+    std::string out;
+    int nextNumber = 0;
+    std::map<int, std::pair<std::int64_t, int>> offsets;
+
+    // Positions as the file's cross-reference data count them: from its "%PDF-".
+    std::int64_t Position() const { return size + static_cast<std::int64_t>(out.size()) - reader->HeaderShift(); }
+
+    bool EmulateStandardFont() const override { return false; }
+    bool IsNonEmbeddedFont(const std::string &) const override { return false; }
+    int AllocObjectNumber() override { return nextNumber++; }
+    void Begin(int number, int generation = 0)
+    {
+        offsets[number] = {Position(), generation};
+        out += std::to_string(number) + " " + std::to_string(generation) + " obj\r\n<<";
+    }
+    void WriteObject(int number, const std::string &lines) override { WriteObject(number, 0, lines); }
+    void WriteObject(int number, int generation, const std::string &lines)
+    {
+        Begin(number, generation);
+        out += lines + ">>\r\nendobj\r\n";
+    }
+    void WriteStreamObject(int number, const std::string &lines, const std::string &data) override
+    {
+        Begin(number);
+        out += lines + ">>\r\nstream\r\n" + data + "\r\nendstream\r\nendobj\r\n";
+    }
+    int WriteStream(const std::string &text)
+    {
+        const int number = AllocObjectNumber();
+        const std::string packed = pdf::FlateCompressText(text, 3);
+        WriteStreamObject(number, "/Filter /FlateDecode /Length " + std::to_string(packed.size()) + "\r\n", packed);
+        return number;
+    }
+
+    TPDFIndRef *PageRef(int index) const
+    {
+        if (index < 0 || index >= pageCount) throw TPDFException("Out of range");
+        TPDFIndRef *ref = document->GetPageRef(index + 1);
+        if (!ref) throw TPDFException("Seite " + std::to_string(index + 1) + " kann nicht gelesen werden");
+        return ref;
+    }
+    TPDFDictionary *PageDict(int index) const
+    {
+        TPDFDictionary *page = document->GetPageDict(*PageRef(index), document->LocalStructure());
+        if (!page) throw TPDFException("Seite " + std::to_string(index + 1) + " kann nicht gelesen werden");
+        return page;
+    }
+
+    void WritePage(int index, const std::vector<TOcrWord> &words, int fontNumber, int open, int close);
+    void WriteCrossReference();
+};
+
+TPDFIncrementalUpdate::TPDFIncrementalUpdate(const std::string &path) : state_(std::make_unique<TState>())
+{
+    TState &s = *state_;
+    s.path = path;
+    try {
+        s.file = std::make_unique<platform::TFileStream>(path, platform::fmOpenRead | platform::fmShareDenyWrite);
+    } catch (const std::exception &error) {
+        throw TPDFException(std::string("Die Datei kann nicht gelesen werden: ") + error.what());
+    }
+    s.size = s.file->Size();
+    s.reader = std::make_unique<pdf::TSmartPDFReader>(*s.file);
+    if (s.reader->GetStatus() != pdf::TSmartPDFReader::stRead) throw TPDFException("Die Datei ist keine PDF-Datei");
+    if (s.reader->IsEncrypted()) throw TPDFException("Die Datei ist verschlüsselt");
+    // A new section points back to the file's newest one; when that cannot be found the readers
+    // that follow the chain would lose the file's objects.
+    if (s.reader->WasRepaired())
+        throw TPDFException("Die Querverweistabelle der Datei ist beschädigt");
+    std::string head(4, '\0');
+    s.file->Seek(s.reader->GetStartXref() + s.reader->HeaderShift(), platform::soBeginning);
+    s.file->Read(head.data(), 4);
+    s.classicTable = head == "xref";
+    s.document = std::make_unique<pdf::TSmartPDFDocument>(*s.reader);
+    s.scope = std::make_unique<pdf::TSmartPDFDocument::ResolveScope>(*s.document);
+    if (!s.document->Catalog() || !s.document->PagesRoot()) throw TPDFException("Die Datei hat keine Seiten");
+    s.pageCount = s.document->GetPageCount();
+    s.nextNumber = static_cast<int>(std::max<std::int64_t>(
+        s.reader->GetNewestTrailer() ? s.reader->GetNewestTrailer()->GetInteger("Size", 0) : 0,
+        static_cast<std::int64_t>(s.reader->XrefTable().size())));
+    s.nextNumber = std::max(s.nextNumber, 1);
+}
+
+TPDFIncrementalUpdate::~TPDFIncrementalUpdate() = default;
+
+int TPDFIncrementalUpdate::PageCount() const { return state_->pageCount; }
+
+std::size_t TPDFIncrementalUpdate::OriginalSize() const { return static_cast<std::size_t>(state_->size); }
+
+TPageFrame TPDFIncrementalUpdate::PageFrame(int index) const { return FrameOf(state_->PageDict(index)); }
+
+bool TPDFIncrementalUpdate::Signed() const
+{
+    const auto *form = pdf_cast<TPDFDictionary>(state_->document->Catalog()->GetValue("AcroForm", true));
+    return form && (form->GetInteger("SigFlags", 0) & 1) != 0;
+}
+
+void TPDFIncrementalUpdate::AddTextLayer(int index, const std::vector<TOcrWord> &words)
+{
+    state_->PageRef(index);
+    std::vector<TOcrWord> &layer = state_->layers[index];
+    layer.insert(layer.end(), words.begin(), words.end());
+}
+
+void TPDFIncrementalUpdate::TState::WritePage(int index, const std::vector<TOcrWord> &words, int fontNumber, int open,
+                                              int close)
+{
+    const TPDFIndRef *ref = PageRef(index);
+    TPDFDictionary *page = PageDict(index);
+    const auto *resources = pdf_cast<TPDFDictionary>(Inherited(page, "Resources"));
+    const auto *fonts = resources ? pdf_cast<TPDFDictionary>(resources->GetValue("Font", true)) : nullptr;
+    // The font's name, unless the page has a font of that name already.
+    std::string name = kTextLayerFontName;
+    for (int n = 1; fonts && fonts->IndexOfKey(name) >= 0; ++n) name = kTextLayerFontName + std::to_string(n);
+
+    std::string layer;
+    const TPageFrame frame = FrameOf(page);
+    for (const std::string &line : TextLayerOperators(words, frame, name)) layer += line + "\n";
+    const int layerNumber = WriteStream(layer);
+
+    std::string contents = "[" + Ref(open);
+    TPDFObject *old = page->GetValue("Contents");
+    if (const auto *array = pdf_cast<TPDFArray>(old)) {
+        for (int i = 0; i < array->GetCount(); ++i)
+            if (pdf_cast<TPDFIndRef>(array->GetItem(i))) contents += " " + array->GetItem(i)->GetAsText();
+    } else if (pdf_cast<TPDFIndRef>(old)) {
+        contents += " " + old->GetAsText();
+    }
+    contents += " " + Ref(close) + " " + Ref(layerNumber) + "]";
+
+    std::string fontEntries = EntriesText(fonts, {});
+    fontEntries += "/" + name + " " + Ref(fontNumber) + "\r\n";
+    const std::string resourceText = "<<" + EntriesText(resources, {"Font"}) + "/Font <<" + fontEntries + ">>\r\n>>";
+    WriteObject(ref->ObjNum(), ref->Generation(),
+                EntriesText(page, {"Contents", "Resources"}) + "/Resources " + resourceText + "\r\n/Contents " +
+                    contents + "\r\n");
+}
+
+void TPDFIncrementalUpdate::TState::WriteCrossReference()
+{
+    const TPDFDictionary *trailer = reader->GetNewestTrailer();
+    std::string kept;
+    for (const char *key : {"Root", "Info", "ID"})
+        if (TPDFObject *value = trailer ? trailer->GetValue(key) : nullptr)
+            kept += "/" + std::string(key) + " " + value->GetAsText() + "\r\n";
+    const std::string prev = "/Prev " + std::to_string(reader->GetStartXref()) + "\r\n";
+
+    // Runs of consecutive numbers: first number and the entries' numbers.
+    auto runs = [&] {
+        std::vector<std::pair<int, int>> result;  // first, count
+        for (const auto &[number, entry] : offsets) {
+            if (!result.empty() && result.back().first + result.back().second == number)
+                ++result.back().second;
+            else
+                result.push_back({number, 1});
+        }
+        return result;
+    };
+
+    if (classicTable) {
+        const std::int64_t start = Position();
+        out += "xref\r\n";
+        for (const auto &[first, count] : runs()) {
+            out += std::to_string(first) + " " + std::to_string(count) + "\r\n";
+            for (int number = first; number < first + count; ++number) {
+                const auto &[offset, generation] = offsets[number];
+                out += IntToStrZeroPad(offset, 10) + " " + IntToStrZeroPad(generation, 5) + " n\r\n";
+            }
+        }
+        out += "trailer\r\n<</Size " + std::to_string(nextNumber) + "\r\n" + kept + prev + ">>\r\nstartxref\r\n" +
+               std::to_string(start) + "\r\n%%EOF\r\n";
+        return;
+    }
+    // A cross-reference stream that lists itself too.
+    const int number = AllocObjectNumber();
+    const std::int64_t start = Position();
+    offsets[number] = {start, 0};
+    int width = 1;
+    while (width < 8 && (start >> (8 * width)) != 0) ++width;
+    std::string data, index;
+    for (const auto &[first, count] : runs()) {
+        index += (index.empty() ? "" : " ") + std::to_string(first) + " " + std::to_string(count);
+        for (int n = first; n < first + count; ++n) {
+            const auto &[offset, generation] = offsets[n];
+            data += '\1';
+            for (int b = width - 1; b >= 0; --b) data += static_cast<char>((offset >> (8 * b)) & 0xFF);
+            data += static_cast<char>((generation >> 8) & 0xFF);
+            data += static_cast<char>(generation & 0xFF);
+        }
+    }
+    const std::string packed = pdf::FlateCompressText(data, 3);
+    Begin(number);
+    out += "/Type /XRef\r\n/Size " + std::to_string(nextNumber) + "\r\n/W [1 " + std::to_string(width) +
+           " 2]\r\n/Index [" + index + "]\r\n" + kept + prev + "/Filter /FlateDecode /Length " +
+           std::to_string(packed.size()) + "\r\n>>\r\nstream\r\n" + packed + "\r\nendstream\r\nendobj\r\nstartxref\r\n" +
+           std::to_string(start) + "\r\n%%EOF\r\n";
+}
+
+std::string TPDFIncrementalUpdate::Finish()
+{
+    TState &s = *state_;
+    if (s.finished) throw TPDFException("The update is finished");
+    s.finished = true;
+    if (s.layers.empty()) return {};
+    // The original may end without a line end; the new section starts on its own line.
+    s.out = "\r\n";
+    const int open = s.WriteStream("q\n");
+    const int close = s.WriteStream("Q\n");
+    const int font = s.AllocObjectNumber();
+    for (const auto &[index, words] : s.layers) s.WritePage(index, words, font, open, close);
+    SaveGlyphlessFont(s, font);
+    s.WriteCrossReference();
+    return std::move(s.out);
+}
+
+}  // namespace pdfwriter

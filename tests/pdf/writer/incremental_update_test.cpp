@@ -1,0 +1,180 @@
+// The incremental update: a text layer appended to an existing file, its bytes kept as they are,
+// read by qpdf, Poppler and the engine's own reader, for files with a table and with a stream as
+// their cross-reference section.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "pdf/document/smart_pdf_document.h"
+#include "pdf/reader/smart_pdf_reader.h"
+#include "pdf/render/pdf_renderer.h"
+#include "pdf/render/targets/funnel_target.h"
+#include "platform/file_stream.h"
+#include "pdf/writer/incremental_update.h"
+#include "pdf/writer/pdf_exception.h"
+#include "writer_test_support.h"
+
+namespace {
+
+using pdfwriter::TOcrWord;
+using pdfwriter::TPDFIncrementalUpdate;
+
+// A page whose content leaves a scale behind it (no q/Q), under a crop box, with its media box
+// and resources inherited from the page tree.
+std::string Original()
+{
+    const std::string content = "2 0 0 2 0 0 cm BT /F1 12 Tf 30 300 Td (Alt) Tj ET";
+    return testsupport::pdfOfObjects({
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 /MediaBox [0 0 612 792] /Resources << /Font << /F1 5 0 R >> >> >>",
+        "<< /Type /Page /Parent 2 0 R /CropBox [10 20 600 780] /Contents 4 0 R >>",
+        "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream",
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
+    });
+}
+
+const std::vector<TOcrWord> kWords = {
+    {"Straße", 50, 100, 110, 114, 111, 0},
+    {"Größe", 120, 100, 160.5, 114, 111, 0},
+    {"üben", 50, 300, 95, 318, 314, 0},
+};
+
+// The page's text as the engine's reader finds it, runs joined by blanks.
+std::string EngineText(const std::string &file)
+{
+    platform::TFileStream stream(file, platform::fmOpenRead);
+    pdf::TSmartPDFReader reader(stream);
+    pdf::TSmartPDFDocument document(reader);
+    const pdf::TPDFIndRef *ref = document.GetPageRef(1);
+    if (!ref) return "no page";
+    pdf::TPDFRenderer renderer;
+    pdf::TPDFFunnelTarget target;
+    std::string error;
+    document.RenderPage(renderer, target, *ref, error);
+    std::string text = error;
+    for (const pdf::TPDFFunnelRun &run : target.TextFunnel().Runs()) text += " " + run.text;
+    return text;
+}
+
+struct UpdateCase {
+    const char *name;
+    bool xrefStream;
+};
+
+class IncrementalUpdate : public testing::TestWithParam<UpdateCase> {};
+
+TEST_P(IncrementalUpdate, AppendsALayerThatEveryReaderFinds)
+{
+    if (!testsupport::requireTools({"qpdf", "pdftotext", "mutool"})) return;
+    testsupport::TempDir temp;
+    const std::string plain = (temp / "plain.pdf").string();
+    const std::string in = (temp / "in.pdf").string();
+    const std::string out = (temp / "out.pdf").string();
+    testsupport::writeFile(plain, Original());
+    if (GetParam().xrefStream)
+        ASSERT_EQ(testsupport::runCommand("qpdf --object-streams=generate '" + plain + "' '" + in + "'"), 0);
+    else
+        std::filesystem::copy_file(plain, in);
+    const std::string original = testsupport::readFile(in);
+
+    TPDFIncrementalUpdate update(in);
+    ASSERT_EQ(update.PageCount(), 1);
+    const pdfwriter::TPageFrame frame = update.PageFrame(0);
+    EXPECT_EQ(frame.Left, 10);
+    EXPECT_EQ(frame.Bottom, 20);
+    EXPECT_EQ(frame.Width, 590);
+    EXPECT_EQ(frame.Height, 760);
+    EXPECT_FALSE(update.Signed());
+    update.AddTextLayer(0, kWords);
+    const std::string tail = update.Finish();
+    EXPECT_EQ(update.OriginalSize(), original.size());
+    // The new section is of the original's kind.
+    EXPECT_EQ(tail.find("/Type /XRef") != std::string::npos, GetParam().xrefStream);
+    EXPECT_EQ(tail.find("\r\nxref\r\n") != std::string::npos, !GetParam().xrefStream);
+    testsupport::writeFile(out, original + tail);
+    EXPECT_EQ(testsupport::readFile(in), original);
+
+    EXPECT_TRUE(writertest::QpdfCheck(out));
+    const std::string mupdf = writertest::Capture("mutool draw -F txt '" + out + "' 2>&1");
+    EXPECT_NE(mupdf.find("Straße"), std::string::npos) << mupdf;
+    EXPECT_EQ(mupdf.find("error"), std::string::npos) << mupdf;
+
+    // The old content still draws under its own scale; the layer stands where it was placed.
+    const std::vector<writertest::BoxWord> found = writertest::PdfToTextWords(out, 1);
+    ASSERT_EQ(found.size(), kWords.size() + 1) << writertest::Capture("pdftotext -cropbox -bbox '" + out + "' -");
+    const auto named = [&](const std::string &text) {
+        for (const writertest::BoxWord &w : found)
+            if (w.Text == text) return w;
+        ADD_FAILURE() << text << " not found";
+        return writertest::BoxWord{};
+    };
+    EXPECT_NEAR(named("Alt").XMin, 2 * 30 - 10, 1.0);
+    for (const TOcrWord &word : kWords) {
+        SCOPED_TRACE(word.Text);
+        EXPECT_NEAR(named(word.Text).XMin, word.Left, 1.0);
+        EXPECT_NEAR(named(word.Text).XMax, word.Right, 1.0);
+    }
+
+    const std::string ours = EngineText(out);
+    for (const TOcrWord &word : kWords) EXPECT_NE(ours.find(word.Text), std::string::npos) << ours;
+}
+
+INSTANTIATE_TEST_SUITE_P(Sections, IncrementalUpdate,
+                         testing::Values(UpdateCase{"Table", false}, UpdateCase{"Stream", true}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// A second update on top of the first chains to it; nothing queued appends nothing.
+TEST(IncrementalUpdateChain, UpdatesStackAndAnEmptyOneAddsNothing)
+{
+    if (!testsupport::requireTools({"qpdf"})) return;
+    testsupport::TempDir temp;
+    const std::string file = (temp / "f.pdf").string();
+    testsupport::writeFile(file, Original());
+    for (int round = 0; round < 2; ++round) {
+        TPDFIncrementalUpdate update(file);
+        // Lower on the page the second time: a reader drops text drawn twice in one place.
+        std::vector<TOcrWord> words = kWords;
+        for (TOcrWord &word : words) {
+            word.Top += 350 * round;
+            word.Bottom += 350 * round;
+            word.Baseline += 350 * round;
+        }
+        update.AddTextLayer(0, words);
+        const std::string tail = update.Finish();
+        testsupport::writeFile(file, testsupport::readFile(file) + tail);
+        EXPECT_TRUE(writertest::QpdfCheck(file)) << round;
+    }
+    EXPECT_EQ(writertest::PdfToTextWords(file, 1).size(), 1 + 2 * kWords.size());
+    TPDFIncrementalUpdate none(file);
+    EXPECT_EQ(none.Finish(), "");
+    EXPECT_THROW(none.AddTextLayer(1, kWords), pdfwriter::TPDFException);
+}
+
+// Files that cannot take an update are refused with the reason.
+TEST(IncrementalUpdateRefusal, NamesTheReason)
+{
+    testsupport::TempDir temp;
+    const std::string text = (temp / "text.pdf").string();
+    testsupport::writeFile(text, "no PDF at all\n");
+    const std::string encrypted = (temp / "enc.pdf").string();
+    const std::string plain = (temp / "plain.pdf").string();
+    testsupport::writeFile(plain, Original());
+    const bool haveQpdf = testsupport::haveTool("qpdf");
+    if (haveQpdf)
+        testsupport::runCommand("qpdf --encrypt u o 256 -- '" + plain + "' '" + encrypted + "'");
+    struct Case {
+        std::string file, reason;
+    };
+    std::vector<Case> cases = {{text, "keine PDF-Datei"}, {(temp / "missing.pdf").string(), "kann nicht gelesen"}};
+    if (haveQpdf) cases.push_back({encrypted, "verschlüsselt"});
+    for (const Case &c : cases) {
+        try {
+            TPDFIncrementalUpdate update(c.file);
+            ADD_FAILURE() << c.file << " was taken";
+        } catch (const pdfwriter::TPDFException &error) {
+            EXPECT_NE(std::string(error.what()).find(c.reason), std::string::npos) << error.what();
+        }
+    }
+}
+
+}  // namespace
