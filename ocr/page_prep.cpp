@@ -35,6 +35,8 @@ TOrientationDetector::TOrientationDetector()
     if (api_->Init(TessdataFolder().c_str(), "osd", tesseract::OEM_TESSERACT_ONLY) != 0)
         throw platform::Exception("Die Lageerkennung startet nicht");
     api_->SetPageSegMode(tesseract::PSM_OSD_ONLY);
+    // Its notes ("Too few characters", ...) would land on our standard error; results say enough.
+    api_->SetVariable("debug_file", "/dev/null");
 }
 
 TOrientationDetector::~TOrientationDetector()

@@ -32,6 +32,7 @@ TOcrPage TPageRecognition::Process(platform::Dib page)
         page = Straighten(page, &result.Skew);
     }
     result.Image = std::move(page);
+    if (!options_.Recognise) return result;
     if (!recognizer_ && recognizerProblem_.empty()) {
         try {
             recognizer_ = std::make_unique<TRecognizer>(options_.Languages);

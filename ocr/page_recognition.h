@@ -17,6 +17,7 @@ struct TOcrOptions {
     std::string Languages = kDefaultLanguages;
     bool Straighten = true;   // turn upright (0/90/180/270) and take out the skew
     bool DropBlank = false;   // blank pages are reported and not recognised
+    bool Recognise = true;    // false: only the blank test (and straightening when asked)
 };
 
 struct TOcrPage {

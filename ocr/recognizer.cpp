@@ -98,6 +98,8 @@ TRecognizer::TRecognizer(const std::string &languages)
     if (api_->Init(TessdataFolder().c_str(), JoinLanguages(list).c_str(), tesseract::OEM_LSTM_ONLY) != 0)
         throw platform::Exception("Die Texterkennung startet nicht (" + JoinLanguages(list) + ")");
     api_->SetPageSegMode(tesseract::PSM_AUTO);
+    // Its notes ("Too few characters", ...) would land on our standard error; results say enough.
+    api_->SetVariable("debug_file", "/dev/null");
 }
 
 TRecognizer::~TRecognizer()
