@@ -26,6 +26,7 @@ const char *const kOcrUsage =
     "  --no-blank     lässt leere Seiten weg (nur für Bilder)\n"
     "  --in-place     die PDF-Datei selbst ergänzen (AUS ist EIN oder fehlt)\n"
     "  --force        AUS ersetzen, wenn es schon besteht\n"
+    "  --progress     eine Zeile je Seite auf stderr, auch ohne Terminal\n"
     "  --help         diese Hilfe\n"
     "\n"
     "Ende: 0 alle Seiten erkannt, 3 manche Seiten ohne Text (auf stderr genannt), 2 Fehler (nichts\n"
@@ -48,10 +49,16 @@ bool SameFile(const std::string &a, const std::string &b)
            std::filesystem::weakly_canonical(a, error) == std::filesystem::weakly_canonical(b, error);
 }
 
-void Progress(std::ostream &err, bool terminal, int page, int pages)
-{
-    if (terminal) err << "Seite " << page << " von " << pages << " …\n" << std::flush;
-}
+struct TProgress {
+    std::ostream &Err;
+    bool Show;
+    const std::function<bool()> &Cancelled;
+    void operator()(int page, int pages) const
+    {
+        if (Cancelled && Cancelled()) throw platform::EAbort("abgebrochen; nichts geschrieben");
+        if (Show) Err << "Seite " << page << " von " << pages << "\n" << std::flush;
+    }
+};
 
 std::string PageList(const std::vector<int> &pages)
 {
@@ -60,7 +67,7 @@ std::string PageList(const std::vector<int> &pages)
     return list;
 }
 
-int RunImages(const TOcrCommand &command, std::ostream &err, bool terminal)
+int RunImages(const TOcrCommand &command, std::ostream &err, const TProgress &progress)
 {
     std::vector<platform::Dib> pages;
     for (const std::string &input : command.Inputs) {
@@ -79,7 +86,7 @@ int RunImages(const TOcrCommand &command, std::ostream &err, bool terminal)
         int blank = 0;
         const int count = static_cast<int>(futures.size());
         for (int i = 0; i < count; ++i) {
-            Progress(err, terminal, i + 1, count);
+            progress(i + 1, count);
             TOcrPage page = futures[static_cast<std::size_t>(i)].get();
             if (page.Blank) {
                 ++blank;
@@ -99,7 +106,8 @@ int RunImages(const TOcrCommand &command, std::ostream &err, bool terminal)
     }
 }
 
-int RunPdf(const TOcrCommand &command, const pdf::TPDFCanvasFactory &makeCanvas, std::ostream &err, bool terminal)
+int RunPdf(const TOcrCommand &command, const pdf::TPDFCanvasFactory &makeCanvas, std::ostream &err,
+           const TProgress &progress)
 {
     const std::string &input = command.Inputs.front();
     const TFileStamp before = StampOf(input);
@@ -107,9 +115,7 @@ int RunPdf(const TOcrCommand &command, const pdf::TPDFCanvasFactory &makeCanvas,
     options.Languages = command.Languages;
     options.Straighten = false;
     TPageRecognition recognition(options);
-    const TPdfLayerResult result = AddTextLayers(input, recognition, makeCanvas, [&](int page, int pages) {
-        Progress(err, terminal, page, pages);
-    });
+    const TPdfLayerResult result = AddTextLayers(input, recognition, makeCanvas, progress);
     if (result.Signed)
         err << "orvik-ocr: Warnung: die Datei ist signiert; die Textebene folgt der Signatur als Nachtrag\n";
     for (std::size_t i = 0; i < result.PagesWithoutText.size(); ++i)
@@ -151,6 +157,8 @@ TOcrCommand ParseOcrCommand(const std::vector<std::string> &arguments)
             command.InPlace = true;
         } else if (arg == "--force") {
             command.Force = true;
+        } else if (arg == "--progress") {
+            command.Progress = true;
         } else if (arg.size() > 1 && arg[0] == '-') {
             throw platform::EArgumentError("unbekannte Option " + arg);
         } else {
@@ -165,8 +173,9 @@ TOcrCommand ParseOcrCommand(const std::vector<std::string> &arguments)
 }
 
 int RunOcrCommand(const TOcrCommand &command, const pdf::TPDFCanvasFactory &makeCanvas, std::ostream &err,
-                  bool terminal)
+                  bool terminal, const std::function<bool()> &cancelled)
 {
+    const TProgress progress{err, terminal || command.Progress, cancelled};
     try {
         std::error_code error;
         for (const std::string &input : command.Inputs)
@@ -186,7 +195,7 @@ int RunOcrCommand(const TOcrCommand &command, const pdf::TPDFCanvasFactory &make
             throw platform::Exception(reason);
         if (const std::vector<std::string> missing = MissingLanguages(command.Languages); !missing.empty())
             throw platform::Exception(MissingLanguagesMessage(missing));
-        return pdfInput ? RunPdf(command, makeCanvas, err, terminal) : RunImages(command, err, terminal);
+        return pdfInput ? RunPdf(command, makeCanvas, err, progress) : RunImages(command, err, progress);
     } catch (const std::exception &error) {
         err << "orvik-ocr: " << error.what() << "\n";
         return kExitError;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -22,6 +23,7 @@ struct TOcrCommand {
     bool InPlace = false;
     bool Force = false;
     bool Help = false;
+    bool Progress = false;  // a progress line per page even when standard error is no terminal
     std::vector<std::string> Inputs;
     std::string Output;
 };
@@ -31,8 +33,9 @@ extern const char *const kOcrUsage;
 // Raises platform::EArgumentError with the reason for a command line that makes no sense.
 TOcrCommand ParseOcrCommand(const std::vector<std::string> &arguments);
 
-// Runs the command; messages and (when terminal) a progress line per page go to err.
+// Runs the command; messages and (when terminal or asked) a progress line per page, "Seite N von M",
+// go to err. cancelled is asked before each page: true ends the run with exit 2, nothing written.
 int RunOcrCommand(const TOcrCommand &command, const pdf::TPDFCanvasFactory &makeCanvas, std::ostream &err,
-                  bool terminal);
+                  bool terminal, const std::function<bool()> &cancelled = {});
 
 }  // namespace ocr

@@ -5,10 +5,12 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <sstream>
 
 #include <QImage>
 
 #include "ocr/made_page.h"
+#include "ocr/ocr_command.h"
 #include "ocr/scanned_pdf.h"
 #include "pdf/document/smart_pdf_document.h"
 #include "pdf/document/smart_pdf_link.h"
@@ -235,4 +237,22 @@ TEST_F(OrvikOcr, HelpAndEveryRefusal)
     EXPECT_NE(run.Err.find("tesseract-ocr-deu"), std::string::npos) << run.Err;
     EXPECT_FALSE(fs::exists(out));
     chmod(lockedFolder.c_str(), 0755);
+}
+
+// Progress lines on request (Orvik reads them from a pipe); a run asked to stop writes nothing.
+TEST_F(OrvikOcr, ProgressOnRequestAndCancelWritesNothing)
+{
+    const std::string png = Picture("a.png").string();
+    const fs::path out = dir / "out.pdf";
+    const TRun run = Run("--progress " + png + " " + png + " -o " + out.string());
+    EXPECT_EQ(run.Exit, 0) << run.Err;
+    EXPECT_NE(run.Err.find("Seite 1 von 2\nSeite 2 von 2\n"), std::string::npos) << run.Err;
+
+    const fs::path cancelled = dir / "cancelled.pdf";
+    ocr::TOcrCommand command = ocr::ParseOcrCommand({png, png, "-o", cancelled.string()});
+    std::ostringstream err;
+    int asked = 0;
+    EXPECT_EQ(ocr::RunOcrCommand(command, {}, err, false, [&] { return ++asked > 1; }), ocr::kExitError);
+    EXPECT_NE(err.str().find("abgebrochen"), std::string::npos) << err.str();
+    EXPECT_FALSE(fs::exists(cancelled));
 }
