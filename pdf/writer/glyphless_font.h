@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "pdf/writer/writer_fonts.h"
+#include "pdf/writer/font_document.h"
 
 namespace pdfwriter {
 

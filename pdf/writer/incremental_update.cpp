@@ -10,11 +10,13 @@
 #include "pdf/filters/flate.h"
 #include "pdf/objects/objects.h"
 #include "pdf/reader/smart_pdf_reader.h"
+#include "pdf/render/pdf_renderer.h"
+#include "pdf/render/targets/funnel_target.h"
 #include "platform/file_stream.h"
 #include "pdf/writer/glyphless_font.h"
 #include "pdf/writer/pdf_exception.h"
 #include "pdf/writer/pdf_misc.h"
-#include "pdf/writer/writer_fonts.h"
+#include "pdf/writer/font_document.h"
 
 namespace pdfwriter {
 
@@ -94,13 +96,14 @@ std::string EntriesText(const TPDFDictionary *dict, std::initializer_list<std::s
 }  // namespace
 
 struct TPDFIncrementalUpdate::TState final : public TPDFFontDocument {
-    std::string path;
     std::int64_t size = 0;
     std::unique_ptr<platform::TFileStream> file;
     std::unique_ptr<pdf::TSmartPDFReader> reader;
     std::unique_ptr<pdf::TSmartPDFDocument> document;
     std::unique_ptr<pdf::TSmartPDFDocument::ResolveScope> scope;
     bool classicTable = true;
+    // Where the file's offsets count from: 0, or "%PDF-" when bytes stand before it.
+    std::int64_t base = 0;
     int pageCount = 0;
     std::map<int, std::vector<TOcrWord>> layers;
     bool finished = false;
@@ -110,8 +113,21 @@ struct TPDFIncrementalUpdate::TState final : public TPDFFontDocument {
     int nextNumber = 0;
     std::map<int, std::pair<std::int64_t, int>> offsets;
 
-    // Positions as the file's cross-reference data count them: from its "%PDF-".
-    std::int64_t Position() const { return size + static_cast<std::int64_t>(out.size()) - reader->HeaderShift(); }
+    // Positions as the file's cross-reference data count them (from base).
+    std::int64_t Position() const { return size + static_cast<std::int64_t>(out.size()) - base; }
+
+    std::string ReadAt(std::int64_t offset, std::int64_t count) const
+    {
+        const std::int64_t length = std::clamp<std::int64_t>(std::min(count, size - offset), 0, count);
+        std::string bytes(static_cast<std::size_t>(length), '\0');
+        if (length == 0) return bytes;
+        file->Seek(offset, platform::soBeginning);
+        bytes.resize(static_cast<std::size_t>(std::max<std::int64_t>(file->Read(bytes.data(), length), 0)));
+        return bytes;
+    }
+    // The newest section as the file's startxref names it, counted from 0 or from the header:
+    // its kind and the base of the file's offsets. False when it is at neither place.
+    bool FindNewestSection();
 
     bool EmulateStandardFont() const override { return false; }
     bool IsNonEmbeddedFont(const std::string &) const override { return false; }
@@ -161,7 +177,6 @@ struct TPDFIncrementalUpdate::TState final : public TPDFFontDocument {
 TPDFIncrementalUpdate::TPDFIncrementalUpdate(const std::string &path) : state_(std::make_unique<TState>())
 {
     TState &s = *state_;
-    s.path = path;
     try {
         s.file = std::make_unique<platform::TFileStream>(path, platform::fmOpenRead | platform::fmShareDenyWrite);
     } catch (const std::exception &error) {
@@ -175,10 +190,7 @@ TPDFIncrementalUpdate::TPDFIncrementalUpdate(const std::string &path) : state_(s
     // that follow the chain would lose the file's objects.
     if (s.reader->WasRepaired())
         throw TPDFException("Die Querverweistabelle der Datei ist beschädigt");
-    std::string head(4, '\0');
-    s.file->Seek(s.reader->GetStartXref() + s.reader->HeaderShift(), platform::soBeginning);
-    s.file->Read(head.data(), 4);
-    s.classicTable = head == "xref";
+    if (!s.FindNewestSection()) throw TPDFException("Die Querverweistabelle der Datei ist beschädigt");
     s.document = std::make_unique<pdf::TSmartPDFDocument>(*s.reader);
     s.scope = std::make_unique<pdf::TSmartPDFDocument::ResolveScope>(*s.document);
     if (!s.document->Catalog() || !s.document->PagesRoot()) throw TPDFException("Die Datei hat keine Seiten");
@@ -189,6 +201,39 @@ TPDFIncrementalUpdate::TPDFIncrementalUpdate(const std::string &path) : state_(s
     s.nextNumber = std::max(s.nextNumber, 1);
 }
 
+bool TPDFIncrementalUpdate::TState::FindNewestSection()
+{
+    const std::string start = ReadAt(0, 1024);
+    const std::size_t header = start.find("%PDF-");
+    for (const std::int64_t candidate : {std::int64_t{0}, static_cast<std::int64_t>(header)}) {
+        if (header == std::string::npos || (candidate > 0 && candidate != static_cast<std::int64_t>(header))) continue;
+        const std::string at = ReadAt(reader->GetStartXref() + candidate, 32);
+        if (at.starts_with("xref")) {
+            classicTable = true;
+            base = candidate;
+            return true;
+        }
+        // "N G obj": a cross-reference stream.
+        std::size_t i = 0;
+        const auto digits = [&] {
+            const std::size_t from = i;
+            while (i < at.size() && at[i] >= '0' && at[i] <= '9') ++i;
+            return i > from;
+        };
+        const auto blanks = [&] {
+            const std::size_t from = i;
+            while (i < at.size() && (at[i] == ' ' || at[i] == '\r' || at[i] == '\n' || at[i] == '\t')) ++i;
+            return i > from;
+        };
+        if (digits() && blanks() && digits() && blanks() && at.compare(i, 3, "obj") == 0) {
+            classicTable = false;
+            base = candidate;
+            return true;
+        }
+    }
+    return false;
+}
+
 TPDFIncrementalUpdate::~TPDFIncrementalUpdate() = default;
 
 int TPDFIncrementalUpdate::PageCount() const { return state_->pageCount; }
@@ -196,6 +241,18 @@ int TPDFIncrementalUpdate::PageCount() const { return state_->pageCount; }
 std::size_t TPDFIncrementalUpdate::OriginalSize() const { return static_cast<std::size_t>(state_->size); }
 
 TPageFrame TPDFIncrementalUpdate::PageFrame(int index) const { return FrameOf(state_->PageDict(index)); }
+
+bool TPDFIncrementalUpdate::PageHasText(int index) const
+{
+    pdf::TPDFRenderer renderer;
+    pdf::TPDFFunnelTarget target;
+    std::string error;
+    state_->document->RenderPage(renderer, target, *state_->PageRef(index), error);
+    const auto &runs = target.TextFunnel().Runs();
+    return std::any_of(runs.begin(), runs.end(), [](const pdf::TPDFFunnelRun &run) {
+        return run.text.find_first_not_of(" \t\r\n") != std::string::npos;
+    });
+}
 
 bool TPDFIncrementalUpdate::Signed() const
 {
@@ -227,7 +284,9 @@ void TPDFIncrementalUpdate::TState::WritePage(int index, const std::vector<TOcrW
     const int layerNumber = WriteStream(layer);
 
     std::string contents = "[" + Ref(open);
+    // Contents may also be a reference to an array of streams.
     TPDFObject *old = page->GetValue("Contents");
+    if (auto *array = pdf_cast<TPDFArray>(page->GetValue("Contents", true))) old = array;
     if (const auto *array = pdf_cast<TPDFArray>(old)) {
         for (int i = 0; i < array->GetCount(); ++i)
             if (pdf_cast<TPDFIndRef>(array->GetItem(i))) contents += " " + array->GetItem(i)->GetAsText();
@@ -315,7 +374,13 @@ std::string TPDFIncrementalUpdate::Finish()
     const int open = s.WriteStream("q\n");
     const int close = s.WriteStream("Q\n");
     const int font = s.AllocObjectNumber();
-    for (const auto &[index, words] : s.layers) s.WritePage(index, words, font, open, close);
+    // A page object that the tree names twice is written once, with the words of both.
+    std::map<int, std::pair<int, std::vector<TOcrWord>>> pages;
+    for (const auto &[index, words] : s.layers) {
+        auto &page = pages.try_emplace(s.PageRef(index)->ObjNum(), index, std::vector<TOcrWord>{}).first->second;
+        page.second.insert(page.second.end(), words.begin(), words.end());
+    }
+    for (const auto &[number, page] : pages) s.WritePage(page.first, page.second, font, open, close);
     SaveGlyphlessFont(s, font);
     s.WriteCrossReference();
     return std::move(s.out);

@@ -33,6 +33,9 @@ public:
     // The page (0-based) as shown: its crop box and rotation; view width and height are
     // Width x Height, swapped for 90 and 270.
     TPageFrame PageFrame(int index) const;
+    // True when the engine finds text on the page (0-based), visible or not: such pages need no
+    // layer.
+    bool PageHasText(int index) const;
     // True when the file holds signatures (AcroForm SigFlags bit 1): an update follows them.
     bool Signed() const;
     // The original file's size in bytes: the prefix the result keeps.

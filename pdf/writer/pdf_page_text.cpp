@@ -561,4 +561,15 @@ TPDFActionAnnotation &TPDFPage::SetUrl(double left, double top, double right, do
 
 void TPDFPage::DeleteAllAnnotations() { annotations_.clear(); }
 
+void TPDFPage::ShowTextLayer(const std::vector<TOcrWord> &words)
+{
+    CloseTextObject();
+    TPDFWriterFont &font = document_.Fonts().GlyphlessFont();
+    font.Used = true;
+    if (std::find(usedFonts_.begin(), usedFonts_.end(), &font) == usedFonts_.end()) usedFonts_.push_back(&font);
+    usesText_ = true;
+    const TPageFrame frame{0, 0, static_cast<double>(width_), static_cast<double>(height_), rotation_ * 90};
+    for (std::string &line : TextLayerOperators(words, frame, font.ResourceName)) AppendOperator(std::move(line));
+}
+
 }  // namespace pdfwriter

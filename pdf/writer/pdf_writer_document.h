@@ -17,6 +17,7 @@
 #include "pdf/writer/pdf_outlines.h"
 #include "pdf/writer/pdf_misc.h"
 #include "pdf/writer/page_document.h"
+#include "pdf/writer/pdf_doc_info.h"
 #include "pdf/writer/pdfa_metadata.h"
 #include "pdf/writer/writer_fonts.h"
 #include "pdf/writer/writer_encryption.h"
@@ -36,18 +37,6 @@ enum TPageLayout { plSinglePage, plOneColumn, plTwoColumnLeft, plTwoColumnRight 
 enum TPageMode { pmUseNone, pmUseOutlines, pmUseThumbs, pmFullScreen };
 enum TViewerPreference { vpHideToolBar, vpHideMenuBar, vpHideWindowUI, vpFitWindow, vpCenterWindow };
 using TViewerPreferences = std::set<TViewerPreference>;
-
-// The document information; Producer stays the writer's own.
-struct TPDFDocInfo {
-    std::string Author = "Windows 9x/NT/2000/XP User";
-    std::string Creator = "Brindoll program";
-    std::string Keywords = "Brindoll";
-    std::string Subject = "None";
-    std::string Title = "No Title";
-    std::string Producer = "Brindoll 3.x";
-    platform::TDateTime CreationDate = platform::Now();
-    int ObjectNumber = 0;
-};
 
 // An ordered list of pages, freed with it; a watermark list makes form pages.
 class TPDFPages {

@@ -1,5 +1,6 @@
 #include "pdf/writer/pdfa_metadata.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
@@ -7,7 +8,6 @@
 
 #include "pdf/writer/pdf_exception.h"
 #include "pdf/writer/pdf_misc.h"
-#include "pdf/writer/pdf_writer_document.h"
 
 namespace pdfwriter {
 
@@ -40,20 +40,9 @@ std::string XmlEscaped(std::string_view text)
 
 int UtcOffsetMinutes(platform::TDateTime local)
 {
-    int y, mo, d, h, mi, s, ms;
-    platform::DecodeDateTime(local, y, mo, d, h, mi, s, ms);
-    std::tm parts{};
-    parts.tm_year = y - 1900;
-    parts.tm_mon = mo - 1;
-    parts.tm_mday = d;
-    parts.tm_hour = h;
-    parts.tm_min = mi;
-    parts.tm_sec = s;
-    parts.tm_isdst = -1;
-    const std::time_t t = std::mktime(&parts);
+    const std::time_t t = std::chrono::system_clock::to_time_t(platform::ToTimePoint(local));
     std::tm back{};
-    if (t == static_cast<std::time_t>(-1) || !::localtime_r(&t, &back)) return 0;
-    return static_cast<int>(back.tm_gmtoff / 60);
+    return ::localtime_r(&t, &back) ? static_cast<int>(back.tm_gmtoff / 60) : 0;
 }
 
 std::string PdfDateWithOffset(platform::TDateTime local, int offsetMinutes)

@@ -8,10 +8,9 @@
 #include <string_view>
 
 #include "platform/date_time.h"
+#include "pdf/writer/pdf_doc_info.h"
 
 namespace pdfwriter {
-
-struct TPDFDocInfo;
 
 // Where the icc-profiles-free package installs its sRGB profile.
 inline constexpr char kSRGBProfilePath[] = "/usr/share/color/icc/sRGB.icc";

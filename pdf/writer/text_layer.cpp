@@ -1,14 +1,10 @@
 #include "pdf/writer/text_layer.h"
 
-#include <algorithm>
 #include <array>
 #include <cmath>
 
 #include "pdf/writer/glyphless_font.h"
 #include "pdf/writer/pdf_misc.h"
-#include "pdf/writer/pdf_page.h"
-#include "pdf/writer/page_document.h"
-#include "pdf/writer/writer_fonts.h"
 
 namespace pdfwriter {
 
@@ -86,17 +82,6 @@ std::vector<std::string> TextLayerOperators(const std::vector<TOcrWord> &words, 
     lines.push_back("ET");
     lines.push_back("Q");
     return lines;
-}
-
-void TPDFPage::ShowTextLayer(const std::vector<TOcrWord> &words)
-{
-    CloseTextObject();
-    TPDFWriterFont &font = document_.Fonts().GlyphlessFont();
-    font.Used = true;
-    if (std::find(usedFonts_.begin(), usedFonts_.end(), &font) == usedFonts_.end()) usedFonts_.push_back(&font);
-    usesText_ = true;
-    const TPageFrame frame{0, 0, static_cast<double>(width_), static_cast<double>(height_), rotation_ * 90};
-    for (std::string &line : TextLayerOperators(words, frame, font.ResourceName)) AppendOperator(std::move(line));
 }
 
 }  // namespace pdfwriter

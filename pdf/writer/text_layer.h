@@ -8,7 +8,8 @@
 // How to call it:
 //   New pages (the writer document):   page.ShowTextLayer(words);       (pdf_page.h)
 //   An existing file (incremental):    TPDFIncrementalUpdate update(path);
-//                                      update.AddTextLayer(pageIndex, words);
+//                                      if (!update.PageHasText(pageIndex))
+//                                          update.AddTextLayer(pageIndex, words);
 //                                      std::string tail = update.Finish();
 //                                      // write the original bytes, then tail  (incremental_update.h)
 // Words come in points of the page as it is shown, origin at its top left corner, y downwards:

@@ -21,15 +21,18 @@ using pdfwriter::TPDFIncrementalUpdate;
 
 // A page whose content leaves a scale behind it (no q/Q), under a crop box, with its media box
 // and resources inherited from the page tree.
-std::string Original()
+// With contentsArray the page's Contents is a reference to an array object.
+std::string Original(bool contentsArray = false)
 {
     const std::string content = "2 0 0 2 0 0 cm BT /F1 12 Tf 30 300 Td (Alt) Tj ET";
     return testsupport::pdfOfObjects({
         "<< /Type /Catalog /Pages 2 0 R >>",
         "<< /Type /Pages /Kids [3 0 R] /Count 1 /MediaBox [0 0 612 792] /Resources << /Font << /F1 5 0 R >> >> >>",
-        "<< /Type /Page /Parent 2 0 R /CropBox [10 20 600 780] /Contents 4 0 R >>",
+        std::string("<< /Type /Page /Parent 2 0 R /CropBox [10 20 600 780] /Contents ") + (contentsArray ? "6" : "4") +
+            " 0 R >>",
         "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream",
         "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
+        "[4 0 R]",
     });
 }
 
@@ -59,6 +62,8 @@ std::string EngineText(const std::string &file)
 struct UpdateCase {
     const char *name;
     bool xrefStream;
+    const char *junk;  // bytes before "%PDF-", which the file's offsets do not count
+    bool contentsArray;
 };
 
 class IncrementalUpdate : public testing::TestWithParam<UpdateCase> {};
@@ -74,11 +79,12 @@ TEST_P(IncrementalUpdate, AppendsALayerThatEveryReaderFinds)
     if (GetParam().xrefStream)
         ASSERT_EQ(testsupport::runCommand("qpdf --object-streams=generate '" + plain + "' '" + in + "'"), 0);
     else
-        std::filesystem::copy_file(plain, in);
+        testsupport::writeFile(in, GetParam().junk + Original(GetParam().contentsArray));
     const std::string original = testsupport::readFile(in);
 
     TPDFIncrementalUpdate update(in);
     ASSERT_EQ(update.PageCount(), 1);
+    EXPECT_TRUE(update.PageHasText(0));
     const pdfwriter::TPageFrame frame = update.PageFrame(0);
     EXPECT_EQ(frame.Left, 10);
     EXPECT_EQ(frame.Bottom, 20);
@@ -97,7 +103,10 @@ TEST_P(IncrementalUpdate, AppendsALayerThatEveryReaderFinds)
     EXPECT_TRUE(writertest::QpdfCheck(out));
     const std::string mupdf = writertest::Capture("mutool draw -F txt '" + out + "' 2>&1");
     EXPECT_NE(mupdf.find("Straße"), std::string::npos) << mupdf;
-    EXPECT_EQ(mupdf.find("error"), std::string::npos) << mupdf;
+    // MuPDF counts offsets from the file's start and repairs a file with bytes before its header;
+    // the update brings no complaint the original did not have.
+    const bool originalFaulted = writertest::Capture("mutool draw -F txt '" + in + "' 2>&1").find("error") != std::string::npos;
+    EXPECT_EQ(mupdf.find("error") != std::string::npos, originalFaulted) << mupdf;
 
     // The old content still draws under its own scale; the layer stands where it was placed.
     const std::vector<writertest::BoxWord> found = writertest::PdfToTextWords(out, 1);
@@ -120,7 +129,9 @@ TEST_P(IncrementalUpdate, AppendsALayerThatEveryReaderFinds)
 }
 
 INSTANTIATE_TEST_SUITE_P(Sections, IncrementalUpdate,
-                         testing::Values(UpdateCase{"Table", false}, UpdateCase{"Stream", true}),
+                         testing::Values(UpdateCase{"Table", false, "", false}, UpdateCase{"Stream", true, "", false},
+                                         UpdateCase{"BytesBeforeHeader", false, "junk line\n", false},
+                                         UpdateCase{"ContentsArrayObject", false, "", true}),
                          [](const auto &info) { return std::string(info.param.name); });
 
 // A second update on top of the first chains to it; nothing queued appends nothing.
@@ -148,6 +159,57 @@ TEST(IncrementalUpdateChain, UpdatesStackAndAnEmptyOneAddsNothing)
     TPDFIncrementalUpdate none(file);
     EXPECT_EQ(none.Finish(), "");
     EXPECT_THROW(none.AddTextLayer(1, kWords), pdfwriter::TPDFException);
+}
+
+// A file with signatures says so, so that the caller can warn that the update follows them.
+TEST(IncrementalUpdateSigned, ReportsSignatures)
+{
+    testsupport::TempDir temp;
+    for (const bool signedFile : {false, true}) {
+        const std::string flags = signedFile ? "3" : "0";
+        const std::string file = (temp / (flags + ".pdf")).string();
+        testsupport::writeFile(file, testsupport::pdfOfObjects({
+                                         "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [] /SigFlags " + flags + " >> >>",
+                                         "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                                         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 100] /Rotate 90 >>",
+                                     }));
+        TPDFIncrementalUpdate update(file);
+        EXPECT_EQ(update.Signed(), signedFile);
+        EXPECT_EQ(update.PageFrame(0).Rotate, 90);
+        EXPECT_FALSE(update.PageHasText(0));
+        // A turned page without content gets the layer upright as shown.
+        if (!testsupport::haveTool("pdftotext")) continue;
+        update.AddTextLayer(0, {{"Wort", 10, 50, 60, 62, 60, 0}});
+        testsupport::writeFile(file, testsupport::readFile(file) + update.Finish());
+        const std::vector<writertest::BoxWord> words = writertest::PdfToTextWords(file, 1);
+        ASSERT_EQ(words.size(), 1u);
+        EXPECT_EQ(words[0].Text, "Wort");
+        EXPECT_NEAR(words[0].XMin, 10, 1.0);
+        EXPECT_NEAR(words[0].XMax, 60, 1.0);
+        // A second run finds the invisible layer as text and leaves the page alone.
+        EXPECT_TRUE(TPDFIncrementalUpdate(file).PageHasText(0));
+    }
+}
+
+// A page object the tree names twice is updated once, with the words given for either place.
+TEST(IncrementalUpdateShared, PageObjectNamedTwice)
+{
+    if (!testsupport::requireTools({"pdftotext"})) return;
+    testsupport::TempDir temp;
+    const std::string file = (temp / "twice.pdf").string();
+    testsupport::writeFile(file, testsupport::pdfOfObjects({
+                                     "<< /Type /Catalog /Pages 2 0 R >>",
+                                     "<< /Type /Pages /Kids [3 0 R 3 0 R] /Count 2 >>",
+                                     "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 200] >>",
+                                 }));
+    TPDFIncrementalUpdate update(file);
+    ASSERT_EQ(update.PageCount(), 2);
+    update.AddTextLayer(0, {{"eins", 10, 20, 50, 32, 30, 0}});
+    update.AddTextLayer(1, {{"zwei", 10, 120, 50, 132, 130, 0}});
+    testsupport::writeFile(file, testsupport::readFile(file) + update.Finish());
+    std::vector<std::string> texts;
+    for (const writertest::BoxWord &word : writertest::PdfToTextWords(file, 2)) texts.push_back(word.Text);
+    EXPECT_EQ(texts, (std::vector<std::string>{"eins", "zwei"}));
 }
 
 // Files that cannot take an update are refused with the reason.

@@ -38,8 +38,10 @@ void WriteScan(TPDFWriterDocument &doc, const std::string &file)
     picture.NewImage(40, 30, platform::dfTrueColor);
     for (int row = 0; row < 30; ++row)
         for (int x = 0; x < 40 * 3; ++x) picture.ScanLine(row)[x] = static_cast<std::uint8_t>(row * 8 + x);
-    const int image = doc.AddImage(picture, pdfwriter::icFlate);
-    doc.CurrentPage()->ShowImage(image, 0, 0, 595, 842, 0);
+    // Drawn on the canvas as the scan road draws, the layer added before the canvas is played.
+    auto *canvas = dynamic_cast<pdfwriter::TPDFMetafileCanvas *>(doc.GetCanvas());
+    ASSERT_NE(canvas, nullptr);
+    canvas->Metafile.StretchDIBits(0, 0, canvas->Width, canvas->Height, picture);
     doc.CurrentPage()->ShowTextLayer({{"Größe", 72, 100, 130, 114, 111, 0}});
     doc.EndDoc();
 }
@@ -70,9 +72,11 @@ TEST(PDFA, WrittenScanKeepsEveryRule)
     testsupport::TempDir temp;
     const std::string file = (temp / "a.pdf").string();
     TPDFWriterDocument doc;
-    WriteScan(doc, file);
+    ASSERT_NO_FATAL_FAILURE(WriteScan(doc, file));
     EXPECT_TRUE(writertest::QpdfCheck(file));
     const std::string bytes = testsupport::readFile(file);
+    EXPECT_NE(bytes.find("/Subtype /Image"), std::string::npos);
+    EXPECT_NE(writertest::Capture("pdftotext '" + file + "' -").find("Größe"), std::string::npos);
 
     // Metadata in step with the document information, with the PDF/A identification.
     const std::string info = writertest::Capture("pdfinfo -isodates '" + file + "'");
@@ -87,6 +91,11 @@ TEST(PDFA, WrittenScanKeepsEveryRule)
     EXPECT_EQ(InfoLine(info, "Title"), "Rechnung März");
     EXPECT_EQ(InfoLine(info, "Author"), "Jürgen Öhler & Co");
     const int offset = pdfwriter::UtcOffsetMinutes(writertest::FixedNow());
+    // pdfinfo writes the offset as "Z", "+HH" or "+HH:MM".
+    std::string created = XmpValue(xmp, "xmp:CreateDate");
+    if (created.ends_with(":00")) created.resize(created.size() - 3);
+    if (created.ends_with("+00")) created.replace(created.size() - 3, 3, "Z");
+    EXPECT_EQ(InfoLine(info, "CreationDate"), created);
     EXPECT_EQ(XmpValue(xmp, "xmp:CreateDate"), pdfwriter::XmpDate(writertest::FixedNow(), offset));
     EXPECT_NE(bytes.find("/CreationDate (" + pdfwriter::PdfDateWithOffset(writertest::FixedNow(), offset) + ")"),
               std::string::npos);
