@@ -1,4 +1,6 @@
 #include "explorer/doc_explorer.h"
+#include "explorer/text_recognition.h"
+#include "ui/message_box.h"
 
 #include "explorer/doc_explorer_keys.h"
 #include "explorer/file_list_tree.h"
@@ -136,6 +138,7 @@ void TDocExplorer::BuildForm() {
     };
     form_.pane->OnPageRequested = [this] { UpdateStatusLine(); };
     connect(form_.mnuDelete, &QAction::triggered, this, [this] { MNU_DELETEClick(); });
+    connect(form_.mnuRecognise, &QAction::triggered, this, [this] { MNU_RECOGNISEClick(); });
     const std::pair<QPushButton *, void (TDocExplorer::*)()> buttons[] = {
         {form_.fcopy, &TDocExplorer::FCOPYClick},   {form_.fpaste, &TDocExplorer::FPASTEClick},
         {form_.frename, &TDocExplorer::FRENAMEClick}, {form_.fdir, &TDocExplorer::FDIRClick},
@@ -375,6 +378,20 @@ void TDocExplorer::oxPopupMenuPathsPopup() {
 void TDocExplorer::oxPopupMenu1Popup() {
     form_.mnuDelete->setEnabled(!FocusedIsFolder());
     form_.mnuNewFolder->setVisible(false);
+    form_.mnuRecognise->setVisible(!FocusedIsFolder() &&
+                                   FocusedFileName().endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive));
+}
+
+void TDocExplorer::MNU_RECOGNISEClick() {
+    if (FocusedIsFolder() || !FocusedFileName().endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive))
+        return;
+    const QString name = FocusedFileName();
+    const TRecognitionOutcome outcome = RecogniseText(this, FocusedPath());
+    const QString message = RecognitionMessage(outcome);
+    if (!message.isEmpty())
+        ui::ShowMessageBox(message);
+    if (outcome.ExitCode == 0 || outcome.ExitCode == 3)
+        ListFolder(name);
 }
 
 void TDocExplorer::FormShow() {

@@ -138,6 +138,8 @@ public:
     void FOPENClick();
     void FSCANClick();
     void MNU_DELETEClick();
+    // "Text erkennen" for the focused PDF file (orvik-ocr in its own process).
+    void MNU_RECOGNISEClick();
     // Ctrl+R: the current folder read again, the focused row kept.
     void RefreshFolder();
     // Backspace, Alt+Up: the parent folder, the folder left focused; nothing at the root.

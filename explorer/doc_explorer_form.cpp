@@ -182,8 +182,11 @@ void BuildDocExplorerForm(QWidget &window, TDocExplorerForm &form, bool stayOnTo
     form.mnuNewFolder = new ui::ToxMenuItem(QStringLiteral("Neuer Ordner"), form.listMenu);
     form.mnuNewFolder->setObjectName(QStringLiteral("MNU_NEWFOLDER"));
     form.mnuNewFolder->setVisible(false);
+    form.mnuRecognise = new ui::ToxMenuItem(QStringLiteral("Text erkennen"), form.listMenu);
+    form.mnuRecognise->setObjectName(QStringLiteral("MNU_RECOGNISE"));
     form.listMenu->addAction(form.mnuDelete);
     form.listMenu->addAction(form.mnuNewFolder);
+    form.listMenu->addAction(form.mnuRecognise);
     form.pathsMenu = new ui::ToxPopupMenu(&window);
     form.pathsMenu->setObjectName(QStringLiteral("oxPopupMenuPaths"));
     form.imageList1 = std::make_unique<ui::TImageList>(16, 16);

@@ -48,6 +48,7 @@ struct TDocExplorerForm {
     ui::ToxPopupMenu *listMenu = nullptr;
     ui::ToxMenuItem *mnuDelete = nullptr;
     ui::ToxMenuItem *mnuNewFolder = nullptr;
+    ui::ToxMenuItem *mnuRecognise = nullptr;
     ui::ToxPopupMenu *pathsMenu = nullptr;
     std::unique_ptr<ui::TImageList> imageList1;
 };

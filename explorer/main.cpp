@@ -3,6 +3,7 @@
 #include "explorer/grid_finder.h"
 #include "explorer/view_all.h"
 #include "explorer/view_orders.h"
+#include "ocr/recognizer.h"
 #include "platform/large_block.h"
 #include "ui/blend_wait.h"
 #include "ui/entry/text_entry_services.h"
@@ -11,6 +12,8 @@
 #include "ui/message_box.h"
 
 int main(int argc, char **argv) {
+    // The scan road recognises pages on worker threads: Tesseract's own threads stay at one.
+    ocr::RestartWithOneOpenMPThread(argv);
     platform::ReturnLargeBlocksOnFree();
     return explorer::ExplorerMain(argc, argv, [](const QStringList &args) {
         ui::RegisterMenuHtml();

@@ -9,6 +9,8 @@
 #include "platform/qt/qstr.h"
 #include "scan/image_to_pdf.h"
 #include "scan/scan_run.h"
+#include "scan/scan_text.h"
+#include "platform/scope_exit.h"
 #include "scan/scanner.h"
 #include "ui/blend_wait.h"
 #include "ui/entry/suggest_forms.h"
@@ -66,11 +68,35 @@ bool TDocExplorer::ScanToPdf(const std::string &TargetPath, std::string *UsedPat
 {
     DisabledWhileScanning disabled(this);
     try {
+        const scan::TScanTextSettings settings = scan::ReadScanTextSettings();
+        std::unique_ptr<ocr::TOcrWorkers> recognition;
+        if (settings.Recognise || settings.DropBlank) {
+            ocr::TOcrOptions options;
+            options.Languages = settings.Languages;
+            options.DropBlank = settings.DropBlank;
+            options.Recognise = options.Straighten = settings.Recognise;
+            recognition = std::make_unique<ocr::TOcrWorkers>(options);
+        }
         scan::TPageFiles pages;  // its scratch folder goes with it, whatever happens
+        pages.Recognition = recognition.get();
         if (!scan::ScanPagesToFiles(pages, scan::soSharpen | scan::soJpeg, kScanResolution)) return false;
         scan::TImage2PDF form;
+        form.PdfA = settings.PdfA;
+        std::string message;
+        if (recognition) {
+            QApplication::setOverrideCursor(Qt::BusyCursor);
+            const platform::ScopeExit normal([] { QApplication::restoreOverrideCursor(); });
+            scan::TScanText text = scan::FinishRecognition(pages, settings.DropBlank);
+            form.Words = std::move(text.Words);
+            message = scan::ScanTextMessage(text);
+        }
+        if (pages.Files.empty()) {
+            ui::ShowMessageBox(QString::fromStdString(message));
+            return false;
+        }
         if (!form.ConvertImagesToPdf(pages.Files, TargetPath)) return false;
         if (UsedPath != nullptr) *UsedPath = pages.Files.front();
+        if (!message.empty()) ui::ShowMessageBox(QString::fromStdString(message));
         return true;
     } catch (const std::exception &error) {
         ui::ShowMessageBox(QStringLiteral("<b>Scanner-Fehler:<br></b>") + QString::fromStdString(error.what()));

@@ -7,6 +7,7 @@
 #include <QImageReader>
 
 #include "foundation/folders.h"
+#include "ocr/page_recognition.h"
 #include "platform/metafile/metafile_canvas.h"
 #include "platform/qt/qstr.h"
 #include "scan/dib_graphic.h"
@@ -75,13 +76,15 @@ void ShapePage(pdfwriter::TPDFPage &page)
 // The layout counts in the writer's units (screen pixels); the canvas measures its own reference
 // device, so the page origin (no margins) and the scale between the two are set around the drawing.
 void DrawPage(pdfwriter::TPDFWriterDocument &pdf, const std::vector<std::string> &files,
-              const std::vector<TPicturePlace> &places, std::size_t &next)
+              const std::vector<TPicturePlace> &places, std::size_t &next,
+              const std::vector<std::vector<ocr::TOcrWord>> &words, const std::vector<QSize> &sizes)
 {
     auto *canvas = dynamic_cast<pdfwriter::TPDFMetafileCanvas *>(pdf.GetCanvas());
     if (canvas == nullptr) throw platform::Exception("Die Seite hat keine Zeichenfläche");
     platform::metafile::TMetafileCanvas &surface = canvas->Metafile;
     const int page = pdf.PageCount() - 1;
     const double scale = static_cast<double>(pdfwriter::kCanvasDpi) / pdf.Resolution;
+    const std::size_t first = next;
     surface.SaveDC();
     surface.SetWorldTransform({scale, 0, 0, scale, 0, 0});
     for (; next < places.size() && places[next].Page == page; ++next) {
@@ -92,6 +95,18 @@ void DrawPage(pdfwriter::TPDFWriterDocument &pdf, const std::vector<std::string>
         surface.StretchDIBits(0, place.Top, place.Size.width(), place.Size.height(), picture.Image());
     }
     surface.RestoreDC(-1);
+    // The words of the page's pictures where the pictures show them, in points from the top left.
+    std::vector<pdfwriter::TOcrWord> layer;
+    const double points = 72.0 / pdf.Resolution;
+    for (std::size_t i = first; i < next && i < words.size(); ++i) {
+        const TPicturePlace &place = places[i];
+        if (words[i].empty() || place.Size.width() <= 0 || sizes[i].width() <= 0) continue;
+        const double dpiX = sizes[i].width() * 72.0 / (place.Size.width() * points);
+        const double dpiY = sizes[i].height() * 72.0 / (place.Size.height() * points);
+        const auto placed = ocr::PageWords(words[i], dpiX, dpiY, 0, place.Top * points);
+        layer.insert(layer.end(), placed.begin(), placed.end());
+    }
+    if (!layer.empty()) pdf.CurrentPage()->ShowTextLayer(layer);
 }
 
 }  // namespace
@@ -131,6 +146,7 @@ bool TImage2PDF::ConvertImagesToPdf(std::vector<std::string> &Files, const std::
 
         SetUpWriter(pdf);
         pdf.Resolution = ScreenPixelsPerInch;
+        pdf.PDFA = PdfA;
         pdf.SetFileName(target);
         pdf.BeginDoc();
         ShapePage(pdf.GetPage(0));
@@ -143,7 +159,7 @@ bool TImage2PDF::ConvertImagesToPdf(std::vector<std::string> &Files, const std::
                 pdf.NewPage();
                 ShapePage(*pdf.CurrentPage());
             }
-            DrawPage(pdf, Files, places, next);
+            DrawPage(pdf, Files, places, next, Words, sizes);
         }
         pdf.EndDoc();
         Files.assign(1, pdf.UsedFileName());

@@ -5,6 +5,8 @@
 
 #include <QSize>
 
+#include "ocr/recognizer.h"
+
 // Pictures (the page files of a scan) into one PDF file: each picture as wide as an A4 page,
 // stored at its full resolution, one below the other; shorter pictures share a page.
 namespace scan {
@@ -32,6 +34,11 @@ public:
 
     // The screen resolution the pages are laid out at (the writer's resolution).
     int ScreenPixelsPerInch = 96;
+    // Recognised words per picture of Files (in the picture's pixels), written over it as an
+    // invisible text layer; empty: none.
+    std::vector<std::vector<ocr::TOcrWord>> Words;
+    // Writes PDF/A-2b.
+    bool PdfA = false;
 };
 
 }  // namespace scan

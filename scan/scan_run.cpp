@@ -21,6 +21,7 @@
 #include "platform/qt/qstr.h"
 #include "platform/scope_exit.h"
 #include "scan/dib_graphic.h"
+#include "scan/scan_text.h"
 #include "scan/scanner.h"
 #include "scan/twain_dialogs.h"
 #include "ui/message_box.h"
@@ -148,6 +149,7 @@ void TImageReader::StorePicture(const QImage &page)
     else SaveBmpFile(target, name, false);
     ++PageCounter;
     PageFiles.push_back(name);
+    if (Recognition != nullptr) Recognised.push_back(Recognition->Submit(ToScanDib(target)));
 }
 
 bool ScanPagesToFiles(TPageFiles &Files, TScanOptions Options, int Resolution)
@@ -189,6 +191,7 @@ bool ScanPagesToFiles(TScanner &scanner, TPageFiles &Files, TScanOptions Options
         }
         if (!scanner.SelectSource()) return false;
         TImageReader reader(Options);
+        reader.Recognition = Files.Recognition;
         scanner.SetXResolution(static_cast<std::uint16_t>(Resolution));
         scanner.SetYResolution(static_cast<std::uint16_t>(Resolution));
         scanner.SetImageFormat(5);
@@ -203,6 +206,7 @@ bool ScanPagesToFiles(TScanner &scanner, TPageFiles &Files, TScanOptions Options
         const bool result = reader.PageCounter > 0;
         Files.Files = std::move(reader.PageFiles);
         Files.Folder = std::move(reader.Folder);
+        Files.Recognised = std::move(reader.Recognised);
         return result;
     } catch (const ETwainErrorCancel &) {
         return false;

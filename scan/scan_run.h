@@ -2,12 +2,14 @@
 
 #include <array>
 #include <cstdint>
+#include <future>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include <QImage>
 
+#include "ocr/ocr_workers.h"
 #include "platform/exceptions.h"
 #include "platform/global_memory.h"
 
@@ -37,9 +39,13 @@ private:
 };
 
 // The page files of a run, in page order, with the folder that holds them (freed with the list).
+// With Recognition set before the run, every page is handed to those workers as soon as it is
+// stored, so that recognition overlaps the feeder; Recognised holds one result per file.
 struct TPageFiles {
     std::vector<std::string> Files;
     std::unique_ptr<TScratchFolder> Folder;
+    ocr::TOcrWorkers *Recognition = nullptr;
+    std::vector<std::future<ocr::TOcrPage>> Recognised;
 };
 
 // The state of one scan run.
@@ -53,6 +59,8 @@ public:
 
     std::unique_ptr<TScratchFolder> Folder;
     std::vector<std::string> PageFiles;
+    ocr::TOcrWorkers *Recognition = nullptr;  // not owned; pages go there as they are stored
+    std::vector<std::future<ocr::TOcrPage>> Recognised;
     int PageCounter = 0;
     int MaxWidth = kMaxPageWidth;
     TScanOptions Options;

@@ -81,7 +81,7 @@ TEST(EngineLayers, IncludesPointOnlyDownwardAndNoQtInTheEngine) {
         }
         EXPECT_FALSE(target.starts_with("foundation/") || target.starts_with("ui/") ||
                      target.starts_with("renderserver/") || target.starts_with("explorer/") ||
-                     target.starts_with("scan/"))
+                     target.starts_with("scan/") || target.starts_with("ocr/"))
             << "the engine includes a layer above it: " << where;
         if (!target.starts_with("pdf/"))
             return;
@@ -104,7 +104,7 @@ TEST(EngineLayers, PlatformAndFoundationIncludeNothingAboveThem) {
     const int platformFiles = ForEachInclude(root / "platform", [&](const fs::path &file, const std::string &folder,
                                                                     const std::string &target) {
         const std::string where = file.string() + ": " + target;
-        EXPECT_FALSE(above(target, {"foundation", "pdf", "ui", "renderserver", "explorer"})) << where;
+        EXPECT_FALSE(above(target, {"foundation", "pdf", "ui", "renderserver", "explorer", "ocr"})) << where;
         // Only platform/qt (platform_qt) may see Qt; platform_base is plain C++.
         if (folder != "qt") {
             EXPECT_FALSE(IsQtInclude(target)) << where;
@@ -112,10 +112,27 @@ TEST(EngineLayers, PlatformAndFoundationIncludeNothingAboveThem) {
     });
     const int foundationFiles = ForEachInclude(root / "foundation", [&](const fs::path &file, const std::string &,
                                                                         const std::string &target) {
-        EXPECT_FALSE(above(target, {"pdf", "ui", "renderserver", "explorer"})) << file.string() << ": " << target;
+        EXPECT_FALSE(above(target, {"pdf", "ui", "renderserver", "explorer", "ocr"})) << file.string() << ": " << target;
     });
     EXPECT_GT(platformFiles, 20);
     EXPECT_GT(foundationFiles, 20);
+}
+
+// Recognition sits on the writer and the platform layer, beside the scan road, which uses it: plain
+// C++ without Qt, knowing neither the widgets nor the programs nor the scan road. Its program
+// (ocr/tool/, `orvik-ocr`) renders pages with the QPainter canvas, as Pelmora does.
+TEST(EngineLayers, OcrIsPlainCppBelowTheScanRoad) {
+    const fs::path root = RepoRoot();
+    const int files = ForEachInclude(root / "ocr", [](const fs::path &file, const std::string &folder,
+                                                      const std::string &target) {
+        if (folder == "tool")
+            return;
+        const std::string where = file.string() + ": " + target;
+        EXPECT_FALSE(IsQtInclude(target)) << where;
+        for (const char *above : {"foundation/", "ui/", "scan/", "explorer/", "renderserver/", "pdf/picasso/"})
+            EXPECT_FALSE(target.starts_with(above)) << "ocr includes a layer above it: " << where;
+    });
+    EXPECT_GT(files, 5);
 }
 
 // The shared widgets serve both programs, so they know neither of them.

@@ -15,6 +15,7 @@
 #include "platform/twain/sane_dsm.h"
 #include "scan/scanner.h"
 #include "scan/scan_run.h"
+#include "scan/scan_text.h"
 #include "scan/image_to_pdf.h"
 #include "scan/twain_dialogs.h"
 #include <QApplication>
@@ -518,4 +519,32 @@ TEST(SaneSource, ScanRunFailureRemovesItsFolder) {
     EXPECT_TRUE(files.Files.empty());
     ASSERT_EQ(created.size(), 3u);
     EXPECT_FALSE(std::filesystem::exists(created[0].parent_path()));
+}
+
+// The feeder run with recognition on: the pages go to the workers while the feeder brings the
+// next; the test patterns carry no text, and the PDF is whole and valid all the same.
+TEST(SaneSource, FeederRunWithRecognitionGivesAValidPdf) {
+    auto watchdog = std::make_optional<Watchdog>(300);
+    SaneCase c("test-picture \"Color pattern\"\n");
+    c.host.feeder = true;
+    ocr::TOcrWorkers workers({});
+    scan::TPageFiles files;
+    files.Recognition = &workers;
+    ASSERT_TRUE(scan::ScanPagesToFiles(c.scanner, files, scan::soSharpen | scan::soJpeg, 200));
+    watchdog.reset();
+    ASSERT_EQ(files.Files.size(), 10u);
+    ASSERT_EQ(files.Recognised.size(), 10u);
+    const scan::TScanText text = scan::FinishRecognition(files, false);
+    EXPECT_EQ(text.BlankPages, 0);
+    EXPECT_TRUE(text.Problem.empty()) << text.Problem;
+    ASSERT_EQ(text.Words.size(), 10u);
+    if (!testsupport::requireTools({"qpdf", "pdfinfo"})) return;
+    const std::string target = (c.dir.path() / "Scan.pdf").string();
+    scan::TImage2PDF form;
+    form.Words = text.Words;
+    ASSERT_TRUE(form.ConvertImagesToPdf(files.Files, target));
+    EXPECT_EQ(testsupport::runCommand("qpdf --check " + target + " > /dev/null"), 0);
+    const std::string out = (c.dir.path() / "out.txt").string();
+    ASSERT_EQ(testsupport::runCommand("pdfinfo " + target + " > " + out), 0);
+    EXPECT_NE(testsupport::readFile(out).find("Pages:           10"), std::string::npos);
 }

@@ -1,0 +1,205 @@
+#include "ocr/ocr_command.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <future>
+
+#include "ocr/ocr_workers.h"
+#include "ocr/safe_output.h"
+#include "ocr/scanned_pdf.h"
+#include "ocr/searchable_pdf.h"
+
+namespace ocr {
+
+const char *const kOcrUsage =
+    "Aufruf: orvik-ocr [--lang L] [--pdfa] [--no-blank] [--in-place] [--force] EIN... -o AUS\n"
+    "\n"
+    "Erkennt den Text gescannter Seiten und macht ihn durchsuchbar.\n"
+    "  EIN            PNG-, JPEG- oder TIFF-Bilder (jede Seite eines TIFF), je eine Seite in ihrer\n"
+    "                 Größe und Auflösung (200 dpi, wenn das Bild keine nennt); oder eine PDF-Datei\n"
+    "                 allein: ihre Seiten ohne Text bekommen eine Textebene, angehängt an die\n"
+    "                 unveränderte Datei.\n"
+    "  -o AUS         die PDF-Datei, die entsteht; sie darf nicht schon bestehen\n"
+    "  --lang L       Sprachen der Erkennung, z. B. deu+eng (so vorgegeben)\n"
+    "  --pdfa         schreibt PDF/A-2b (nur für Bilder)\n"
+    "  --no-blank     lässt leere Seiten weg (nur für Bilder)\n"
+    "  --in-place     die PDF-Datei selbst ergänzen (AUS ist EIN oder fehlt)\n"
+    "  --force        AUS ersetzen, wenn es schon besteht\n"
+    "  --progress     eine Zeile je Seite auf stderr, auch ohne Terminal\n"
+    "  --help         diese Hilfe\n"
+    "\n"
+    "Ende: 0 alle Seiten erkannt, 3 manche Seiten ohne Text (auf stderr genannt), 2 Fehler (nichts\n"
+    "geschrieben).\n";
+
+namespace {
+
+bool IsPdf(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    char head[1024] = {};
+    in.read(head, sizeof head);
+    return std::string_view(head, static_cast<std::size_t>(in.gcount())).find("%PDF-") != std::string_view::npos;
+}
+
+bool SameFile(const std::string &a, const std::string &b)
+{
+    std::error_code error;
+    return std::filesystem::equivalent(a, b, error) ||
+           std::filesystem::weakly_canonical(a, error) == std::filesystem::weakly_canonical(b, error);
+}
+
+struct TProgress {
+    std::ostream &Err;
+    bool Show;
+    const std::function<bool()> &Cancelled;
+    void operator()(int page, int pages) const
+    {
+        if (Cancelled && Cancelled()) throw platform::EAbort("abgebrochen; nichts geschrieben");
+        if (Show) Err << "Seite " << page << " von " << pages << "\n" << std::flush;
+    }
+};
+
+std::string PageList(const std::vector<int> &pages)
+{
+    std::string list;
+    for (const int page : pages) list += (list.empty() ? "" : ", ") + std::to_string(page);
+    return list;
+}
+
+int RunImages(const TOcrCommand &command, std::ostream &err, const TProgress &progress)
+{
+    std::vector<platform::Dib> pages;
+    for (const std::string &input : command.Inputs) {
+        std::vector<platform::Dib> more = LoadImagePages(input);
+        std::move(more.begin(), more.end(), std::back_inserter(pages));
+    }
+    TOcrOptions options;
+    options.Languages = command.Languages;
+    options.DropBlank = command.DropBlank;
+    std::vector<std::future<TOcrPage>> futures;
+    {
+        TOcrWorkers workers(options);
+        for (platform::Dib &page : pages) futures.push_back(workers.Submit(std::move(page)));
+        std::vector<TOcrPage> done;
+        std::vector<int> withoutText;
+        int blank = 0;
+        const int count = static_cast<int>(futures.size());
+        for (int i = 0; i < count; ++i) {
+            progress(i + 1, count);
+            TOcrPage page = futures[static_cast<std::size_t>(i)].get();
+            if (page.Blank) {
+                ++blank;
+                continue;
+            }
+            if (!page.Recognised || page.Words.empty()) {
+                withoutText.push_back(i + 1);
+                err << "orvik-ocr: Seite " << i + 1 << " ohne Text"
+                    << (page.Problem.empty() ? std::string() : ": " + page.Problem) << "\n";
+            }
+            done.push_back(std::move(page));
+        }
+        if (done.empty()) throw platform::Exception("alle Seiten sind leer; nichts geschrieben");
+        WriteBeside(command.Output, ScannedPdf(done, command.PdfA), command.Force);
+        if (blank > 0) err << "orvik-ocr: " << blank << (blank == 1 ? " leere Seite" : " leere Seiten") << " weggelassen\n";
+        return withoutText.empty() ? kExitRecognised : kExitPagesWithoutText;
+    }
+}
+
+int RunPdf(const TOcrCommand &command, const pdf::TPDFCanvasFactory &makeCanvas, std::ostream &err,
+           const TProgress &progress)
+{
+    const std::string &input = command.Inputs.front();
+    const TFileStamp before = StampOf(input);
+    TOcrOptions options;
+    options.Languages = command.Languages;
+    options.Straighten = false;
+    TPageRecognition recognition(options);
+    const TPdfLayerResult result = AddTextLayers(input, recognition, makeCanvas, progress);
+    if (result.Signed)
+        err << "orvik-ocr: Warnung: die Datei ist signiert; die Textebene folgt der Signatur als Nachtrag\n";
+    for (std::size_t i = 0; i < result.PagesWithoutText.size(); ++i)
+        err << "orvik-ocr: Seite " << result.PagesWithoutText[i] << " ohne Text: " << result.Problems[i] << "\n";
+    if (!result.PagesWithText.empty())
+        err << "orvik-ocr: Seiten mit Text unverändert: " << PageList(result.PagesWithText) << "\n";
+    const bool inPlace = SameFile(input, command.Output);
+    if (!result.Tail.empty() || !inPlace) {
+        if (!(StampOf(input) == before))
+            throw platform::Exception(input + ": die Datei wurde inzwischen geändert; nichts geschrieben");
+        WriteBeside(command.Output, result.Tail, inPlace || command.Force, input, result.OriginalSize, &before);
+    }
+    return result.PagesWithoutText.empty() ? kExitRecognised : kExitPagesWithoutText;
+}
+
+}  // namespace
+
+TOcrCommand ParseOcrCommand(const std::vector<std::string> &arguments)
+{
+    TOcrCommand command;
+    bool outputGiven = false;
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const std::string &arg = arguments[i];
+        const bool hasValue = i + 1 < arguments.size();
+        if (arg == "--help" || arg == "-h") {
+            command.Help = true;
+        } else if (arg == "--lang" || arg == "-l") {
+            if (!hasValue) throw platform::EArgumentError("--lang braucht eine Sprache, z. B. deu+eng");
+            command.Languages = arguments[++i];
+        } else if (arg == "-o" || arg == "--output") {
+            if (!hasValue) throw platform::EArgumentError("-o braucht eine Ausgabedatei");
+            command.Output = arguments[++i];
+            outputGiven = true;
+        } else if (arg == "--pdfa") {
+            command.PdfA = true;
+        } else if (arg == "--no-blank") {
+            command.DropBlank = true;
+        } else if (arg == "--in-place") {
+            command.InPlace = true;
+        } else if (arg == "--force") {
+            command.Force = true;
+        } else if (arg == "--progress") {
+            command.Progress = true;
+        } else if (arg.size() > 1 && arg[0] == '-') {
+            throw platform::EArgumentError("unbekannte Option " + arg);
+        } else {
+            command.Inputs.push_back(arg);
+        }
+    }
+    if (command.Help) return command;
+    if (command.Inputs.empty()) throw platform::EArgumentError("keine Eingabedatei");
+    if (command.InPlace && !outputGiven && command.Inputs.size() == 1) command.Output = command.Inputs.front();
+    if (command.Output.empty()) throw platform::EArgumentError("keine Ausgabedatei (-o AUS)");
+    return command;
+}
+
+int RunOcrCommand(const TOcrCommand &command, const pdf::TPDFCanvasFactory &makeCanvas, std::ostream &err,
+                  bool terminal, const std::function<bool()> &cancelled)
+{
+    const TProgress progress{err, terminal || command.Progress, cancelled};
+    try {
+        std::error_code error;
+        for (const std::string &input : command.Inputs)
+            if (!std::filesystem::is_regular_file(input, error)) throw platform::Exception(input + ": Datei fehlt");
+        const bool pdfInput = std::any_of(command.Inputs.begin(), command.Inputs.end(), IsPdf);
+        if (pdfInput && command.Inputs.size() > 1) throw platform::Exception("eine PDF-Datei nur allein");
+        if (pdfInput && command.PdfA) throw platform::Exception("--pdfa gilt nur für Bilder, nicht für eine PDF-Datei");
+        if (pdfInput && command.DropBlank) throw platform::Exception("--no-blank gilt nur für Bilder, nicht für eine PDF-Datei");
+        const bool intoInput = std::any_of(command.Inputs.begin(), command.Inputs.end(),
+                                           [&](const std::string &input) { return SameFile(input, command.Output); });
+        if (intoInput && !command.InPlace) throw platform::Exception(command.Output + " ist eine Eingabedatei (--in-place?)");
+        if (intoInput && !pdfInput) throw platform::Exception("--in-place gilt nur für eine PDF-Datei");
+        if (command.InPlace && !intoInput) throw platform::Exception("--in-place: die Ausgabe muss die Eingabe sein");
+        if (!intoInput && !command.Force && std::filesystem::exists(command.Output, error))
+            throw platform::Exception(command.Output + " besteht schon (--force ersetzt es)");
+        if (const std::string reason = ReadOnlyReason(command.Output, intoInput); !reason.empty())
+            throw platform::Exception(reason);
+        if (const std::vector<std::string> missing = MissingLanguages(command.Languages); !missing.empty())
+            throw platform::Exception(MissingLanguagesMessage(missing));
+        return pdfInput ? RunPdf(command, makeCanvas, err, progress) : RunImages(command, err, progress);
+    } catch (const std::exception &error) {
+        err << "orvik-ocr: " << error.what() << "\n";
+        return kExitError;
+    }
+}
+
+}  // namespace ocr

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <functional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "pdf/canvas/canvas_factory.h"
+
+// The program `orvik-ocr`: picture files into a searchable PDF, or a text layer for the image-only
+// pages of a PDF file.
+namespace ocr {
+
+// Exit codes.
+inline constexpr int kExitRecognised = 0;    // every page got its text
+inline constexpr int kExitError = 2;         // nothing written
+inline constexpr int kExitPagesWithoutText = 3;  // written; some pages kept no text
+
+struct TOcrCommand {
+    std::string Languages = "deu+eng";
+    bool PdfA = false;
+    bool DropBlank = false;
+    bool InPlace = false;
+    bool Force = false;
+    bool Help = false;
+    bool Progress = false;  // a progress line per page even when standard error is no terminal
+    std::vector<std::string> Inputs;
+    std::string Output;
+};
+
+extern const char *const kOcrUsage;
+
+// Raises platform::EArgumentError with the reason for a command line that makes no sense.
+TOcrCommand ParseOcrCommand(const std::vector<std::string> &arguments);
+
+// Runs the command; messages and (when terminal or asked) a progress line per page, "Seite N von M",
+// go to err. cancelled is asked before each page: true ends the run with exit 2, nothing written.
+int RunOcrCommand(const TOcrCommand &command, const pdf::TPDFCanvasFactory &makeCanvas, std::ostream &err,
+                  bool terminal, const std::function<bool()> &cancelled = {});
+
+}  // namespace ocr

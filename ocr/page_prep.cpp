@@ -1,0 +1,147 @@
+#include "ocr/page_prep.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+#include <allheaders.h>
+#include <tesseract/baseapi.h>
+
+#include "ocr/pix_image.h"
+#include "ocr/recognizer.h"
+
+namespace ocr {
+
+namespace {
+
+// Tesseract calls 15 "reasonably confident"; below a few points the answer is a guess.
+constexpr float kMinOrientationConfidence = 2.0f;
+constexpr int kDefaultDpi = 200;
+
+PixPtr GreyOf(const platform::Dib &page)
+{
+    PixPtr pix = ToPix(page);
+    if (pixGetDepth(pix.get()) == 8) return pix;
+    return PixPtr(pixConvertRGBToLuminance(pix.get()));
+}
+
+}  // namespace
+
+TOrientationDetector::TOrientationDetector()
+{
+    api_ = std::make_unique<tesseract::TessBaseAPI>();
+    const std::vector<std::string> missing = MissingLanguages("osd");
+    if (!missing.empty()) throw EOcrLanguageMissing(MissingLanguagesMessage(missing));
+    if (api_->Init(TessdataFolder().c_str(), "osd", tesseract::OEM_TESSERACT_ONLY) != 0)
+        throw platform::Exception("Die Lageerkennung startet nicht");
+    api_->SetPageSegMode(tesseract::PSM_OSD_ONLY);
+    // Its notes ("Too few characters", ...) would land on our standard error; results say enough.
+    api_->SetVariable("debug_file", "/dev/null");
+}
+
+TOrientationDetector::~TOrientationDetector()
+{
+    if (api_) api_->End();
+}
+
+int TOrientationDetector::UprightTurn(const platform::Dib &page)
+{
+    if (page.Empty()) return 0;
+    PixPtr pix = GreyOf(page);
+    api_->SetImage(pix.get());
+    api_->SetSourceResolution(page.XDpi() > 0 ? page.XDpi() : kDefaultDpi);
+    int degrees = 0;
+    float confidence = 0, scriptConfidence = 0;
+    const char *script = nullptr;
+    const bool found = api_->DetectOrientationScript(&degrees, &confidence, &script, &scriptConfidence);
+    api_->Clear();
+    if (!found || confidence < kMinOrientationConfidence) return 0;
+    // Tesseract names the turn the page has been given (clockwise); undoing it is the opposite turn.
+    return (360 - degrees) % 360;
+}
+
+platform::Dib TurnPage(const platform::Dib &page, int degreesClockwise)
+{
+    const int quarter = ((degreesClockwise / 90) % 4 + 4) % 4;
+    if (quarter == 0 || page.Empty()) return page;
+    PixPtr pix = ToPix(page);
+    PixPtr turned(pixRotateOrth(pix.get(), quarter));
+    if (!turned) throw platform::Exception("Seitenbild kann nicht gedreht werden");
+    platform::Dib result = FromPix(turned.get());
+    const bool swap = quarter % 2 == 1;
+    result.SetXDpi(swap ? page.YDpi() : page.XDpi());
+    result.SetYDpi(swap ? page.XDpi() : page.YDpi());
+    return result;
+}
+
+platform::Dib Straighten(const platform::Dib &page, double *angle)
+{
+    if (angle != nullptr) *angle = 0;
+    if (page.Empty()) return page;
+    PixPtr grey = GreyOf(page);
+    PixPtr binary(pixThresholdToBinary(grey.get(), 128));
+    if (!binary) return page;
+    l_float32 skew = 0, confidence = 0;
+    // Leptonica's sweep: the angle whose differential square sum of row sums is largest.
+    if (pixFindSkewSweepAndSearch(binary.get(), &skew, &confidence, 4, 2, 7.0f, 1.0f, 0.01f) != 0 ||
+        confidence < 3.0f || std::fabs(skew) < 0.1f)
+        return page;
+    PixPtr pix = ToPix(page);
+    const l_float32 radians = skew * static_cast<l_float32>(M_PI / 180.0);
+    PixPtr turned(pixRotate(pix.get(), radians, L_ROTATE_AREA_MAP, L_BRING_IN_WHITE, 0, 0));
+    if (!turned) return page;
+    if (angle != nullptr) *angle = skew;
+    platform::Dib result = FromPix(turned.get());
+    result.SetXDpi(page.XDpi());
+    result.SetYDpi(page.YDpi());
+    return result;
+}
+
+TBlankMeasure MeasureBlank(const platform::Dib &page)
+{
+    TBlankMeasure measure;
+    if (page.Empty()) {
+        measure.Blank = true;
+        return measure;
+    }
+    PixPtr grey = GreyOf(page);
+    const int w = pixGetWidth(grey.get()), h = pixGetHeight(grey.get());
+    const int left = w / 20, top = h / 20;
+    BOX *inner = boxCreate(left, top, std::max(1, w - 2 * left), std::max(1, h - 2 * top));
+    PixPtr area(pixClipRectangle(grey.get(), inner, nullptr));
+    boxDestroy(&inner);
+    if (!area) return measure;
+
+    // The paper's brightness: the level below which nine tenths of the pixels lie.
+    std::array<std::uint64_t, 256> histogram{};
+    const int aw = pixGetWidth(area.get()), ah = pixGetHeight(area.get());
+    const l_int32 wpl = pixGetWpl(area.get());
+    const l_uint32 *data = pixGetData(area.get());
+    for (int y = 0; y < ah; ++y)
+        for (int x = 0; x < aw; ++x) ++histogram[GET_DATA_BYTE(data + static_cast<std::ptrdiff_t>(y) * wpl, x)];
+    const std::uint64_t pixels = static_cast<std::uint64_t>(aw) * ah;
+    std::uint64_t below = 0;
+    int paper = 255;
+    for (int level = 0; level < 256; ++level) {
+        below += histogram[level];
+        if (below * 10 >= pixels * 9) {
+            paper = level;
+            break;
+        }
+    }
+    const int inkLevel = std::max(1, paper / 2);
+    PixPtr ink(pixThresholdToBinary(area.get(), inkLevel));
+    if (!ink) return measure;
+
+    const int dpi = page.XDpi() > 0 ? page.XDpi() : kDefaultDpi;
+    const int speck = std::max(2, dpi / 50);
+    // Components smaller than a speck in both directions go; everything else is counted.
+    PixPtr kept(pixSelectBySize(ink.get(), speck, speck, 8, L_SELECT_IF_EITHER, L_SELECT_IF_GTE, nullptr));
+    l_int32 count = 0;
+    if (kept) pixCountPixels(kept.get(), &count, nullptr);
+    measure.InkShare = static_cast<double>(count) / static_cast<double>(pixels);
+    measure.Blank = measure.InkShare < kBlankInkShare;
+    return measure;
+}
+
+}  // namespace ocr

@@ -1,0 +1,77 @@
+#include "ocr/page_recognition.h"
+
+#include "ocr/page_prep.h"
+
+namespace ocr {
+
+TPageRecognition::TPageRecognition(TOcrOptions options) : options_(std::move(options)) {}
+
+TPageRecognition::~TPageRecognition() = default;
+
+TOcrPage TPageRecognition::Process(platform::Dib page)
+{
+    TOcrPage result;
+    if (options_.DropBlank && IsBlankPage(page)) {
+        result.Blank = true;
+        result.Image = std::move(page);
+        return result;
+    }
+    if (options_.Straighten) {
+        if (!orientationTried_) {
+            orientationTried_ = true;
+            try {
+                orientation_ = std::make_unique<TOrientationDetector>();
+            } catch (const std::exception &) {
+                // Without the orientation data pages are only straightened, never turned.
+            }
+        }
+        if (orientation_) {
+            result.Turned = orientation_->UprightTurn(page);
+            if (result.Turned != 0) page = TurnPage(page, result.Turned);
+        }
+        page = Straighten(page, &result.Skew);
+    }
+    result.Image = std::move(page);
+    if (!options_.Recognise) return result;
+    if (!recognizer_ && recognizerProblem_.empty()) {
+        try {
+            recognizer_ = std::make_unique<TRecognizer>(options_.Languages);
+        } catch (const std::exception &error) {
+            recognizerProblem_ = error.what();
+        }
+    }
+    if (!recognizer_) {
+        result.Problem = recognizerProblem_;
+        return result;
+    }
+    try {
+        result.Words = recognizer_->Recognize(result.Image);
+        result.Recognised = true;
+    } catch (const std::exception &error) {
+        result.Problem = error.what();
+    }
+    return result;
+}
+
+std::vector<pdfwriter::TOcrWord> PageWords(const std::vector<TOcrWord> &words, double dpiX, double dpiY,
+                                           double left, double top)
+{
+    const double sx = 72.0 / (dpiX > 0 ? dpiX : 200), sy = 72.0 / (dpiY > 0 ? dpiY : 200);
+    std::vector<pdfwriter::TOcrWord> placed;
+    placed.reserve(words.size());
+    for (const TOcrWord &word : words) {
+        pdfwriter::TOcrWord out;
+        out.Text = word.Text;
+        out.Left = left + word.Left * sx;
+        out.Right = left + word.Right * sx;
+        out.Top = top + word.Top * sy;
+        out.Bottom = top + word.Bottom * sy;
+        out.Baseline = top + (word.BaselineLeft + word.BaselineRight) / 2 * sy;
+        if (out.Baseline > out.Bottom) out.Baseline = out.Bottom;
+        if (out.Baseline < out.Top) out.Baseline = out.Bottom;
+        placed.push_back(std::move(out));
+    }
+    return placed;
+}
+
+}  // namespace ocr

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ocr/recognizer.h"
+#include "platform/dib.h"
+#include "pdf/writer/text_layer.h"
+
+// One page's way through recognition: blank test, turning upright, straightening, the words.
+namespace ocr {
+
+class TOrientationDetector;
+
+struct TOcrOptions {
+    std::string Languages = kDefaultLanguages;
+    bool Straighten = true;   // turn upright (0/90/180/270) and take out the skew
+    bool DropBlank = false;   // blank pages are reported and not recognised
+    bool Recognise = true;    // false: only the blank test (and straightening when asked)
+};
+
+struct TOcrPage {
+    platform::Dib Image;            // as it is to be stored: upright and straight
+    std::vector<TOcrWord> Words;    // in pixels of Image
+    bool Blank = false;
+    bool Recognised = false;        // false: the page keeps no text (Problem says why)
+    int Turned = 0;                 // degrees clockwise
+    double Skew = 0;                // degrees taken out
+    std::string Problem;
+};
+
+// The engines of one thread, made when first needed. Missing language data does not stop the
+// work: the page keeps its image and no text, and Problem names the package to install.
+class TPageRecognition {
+public:
+    explicit TPageRecognition(TOcrOptions options);
+    ~TPageRecognition();
+    TPageRecognition(const TPageRecognition &) = delete;
+    TPageRecognition &operator=(const TPageRecognition &) = delete;
+
+    TOcrPage Process(platform::Dib page);
+
+private:
+    TOcrOptions options_;
+    std::unique_ptr<TRecognizer> recognizer_;
+    std::unique_ptr<TOrientationDetector> orientation_;
+    std::string recognizerProblem_;
+    bool orientationTried_ = false;
+};
+
+// The words in the writer's terms: points of the page as shown, the picture of dpi pixels per
+// inch placed with its top left corner at (left, top) points.
+std::vector<pdfwriter::TOcrWord> PageWords(const std::vector<TOcrWord> &words, double dpiX, double dpiY,
+                                           double left = 0, double top = 0);
+
+}  // namespace ocr

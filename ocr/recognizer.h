@@ -1,0 +1,64 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/dib.h"
+#include "platform/exceptions.h"
+
+namespace tesseract {
+class TessBaseAPI;
+}
+
+// Text recognition of one page image with Tesseract: the words with their boxes, baselines and
+// confidence, in image pixels (origin top left, y down).
+namespace ocr {
+
+// German and English unless the user asks otherwise ("deu+eng", Tesseract's spelling).
+inline constexpr const char *kDefaultLanguages = "deu+eng";
+
+// Language data that is not installed; the message names the Debian package that brings it.
+class EOcrLanguageMissing : public platform::Exception { using Exception::Exception; };
+
+struct TOcrWord {
+    std::string Text;  // UTF-8
+    int Left = 0, Top = 0, Right = 0, Bottom = 0;  // box, right and bottom exclusive
+    // The baseline under the word, from (Left, BaselineLeft) to (Right, BaselineRight).
+    double BaselineLeft = 0, BaselineRight = 0;
+    float Confidence = 0;  // 0 to 100
+};
+
+// The folder that holds the language data (TESSDATA_PREFIX when set, else Debian's folder).
+std::string TessdataFolder();
+// "deu" -> "tesseract-ocr-deu"; "chi_sim" -> "tesseract-ocr-chi-sim".
+std::string LanguagePackage(const std::string &language);
+// The languages of "deu+eng" (any of + , and blanks between them) whose data is missing.
+std::vector<std::string> MissingLanguages(const std::string &languages);
+// The user's message for missing languages: "Sprachdaten fehlen: deu (Paket tesseract-ocr-deu)".
+std::string MissingLanguagesMessage(const std::vector<std::string> &missing);
+
+// Tesseract's own OpenMP threads would take every core for one page (the pages run on our workers
+// instead), and on a busy machine their spinning made one page take ten times as long. The OpenMP
+// runtime reads OMP_THREAD_LIMIT once, when it is loaded, before main: so a program that recognises
+// calls RestartWithOneOpenMPThread(argv) first thing in main; it starts the program again with
+// OMP_THREAD_LIMIT=1 unless the variable is already set (by the user, or by the first start).
+void RestartWithOneOpenMPThread(char **argv);
+
+// One Tesseract instance (not shared between threads). Raises EOcrLanguageMissing when a language
+// has no data, platform::Exception when Tesseract cannot start.
+class TRecognizer {
+public:
+    explicit TRecognizer(const std::string &languages = kDefaultLanguages);
+    ~TRecognizer();
+    TRecognizer(const TRecognizer &) = delete;
+    TRecognizer &operator=(const TRecognizer &) = delete;
+
+    // The words of the page; a page without its resolution counts as 200 dpi.
+    std::vector<TOcrWord> Recognize(const platform::Dib &page);
+
+private:
+    std::unique_ptr<tesseract::TessBaseAPI> api_;
+};
+
+}  // namespace ocr

@@ -1,0 +1,91 @@
+#include "ocr/searchable_pdf.h"
+
+#include "pdf/document/smart_pdf_document.h"
+#include "pdf/document/smart_pdf_link.h"
+#include "pdf/render/pdf_renderer.h"
+#include "pdf/render/targets/funnel_target.h"
+#include "pdf/writer/incremental_update.h"
+
+namespace ocr {
+
+namespace {
+
+bool HasText(pdf::TSmartPDFDocument &document, const pdf::TPDFIndRef &page)
+{
+    pdf::TPDFRenderer renderer;
+    pdf::TPDFFunnelTarget target;
+    std::string error;
+    document.RenderPage(renderer, target, page, error);
+    for (const pdf::TPDFFunnelRun &run : target.TextFunnel().Runs())
+        if (run.text.find_first_not_of(" \t\r\n") != std::string::npos) return true;
+    return false;
+}
+
+platform::Dib ToDib(const pdf::TPDFBitmap &bitmap, int dpi)
+{
+    platform::Dib dib;
+    dib.NewImage(bitmap.Width(), bitmap.Height(), platform::dfTrueColor, nullptr, dpi, dpi);
+    for (int y = 0; y < bitmap.Height(); ++y) {
+        const std::uint8_t *in = bitmap.Row(y);
+        std::uint8_t *out = dib.ScanLine(y);
+        for (int x = 0; x < bitmap.Width(); ++x) {
+            out[3 * x] = in[4 * x];
+            out[3 * x + 1] = in[4 * x + 1];
+            out[3 * x + 2] = in[4 * x + 2];
+        }
+    }
+    return dib;
+}
+
+}  // namespace
+
+TPdfLayerResult AddTextLayers(const std::string &path, TPageRecognition &recognition,
+                              const pdf::TPDFCanvasFactory &makeCanvas, const TPageProgress &progress)
+{
+    TPdfLayerResult result;
+    std::unique_ptr<pdfwriter::TPDFIncrementalUpdate> update;
+    try {
+        update = std::make_unique<pdfwriter::TPDFIncrementalUpdate>(path);
+    } catch (const std::exception &error) {
+        throw platform::Exception(path + ": " + error.what());
+    }
+    pdf::TSmartPDFLink link(path, "", true);
+    if (!link.OK() || link.Document() == nullptr) throw platform::Exception(path + ": Datei kann nicht gelesen werden");
+    pdf::TSmartPDFDocument &document = *link.Document();
+    result.Pages = update->PageCount();
+    result.Signed = update->Signed();
+    result.OriginalSize = update->OriginalSize();
+    bool layered = false;
+    for (int page = 1; page <= result.Pages; ++page) {
+        if (progress) progress(page, result.Pages);
+        const pdf::TPDFIndRef *ref = document.GetPageRef(page);
+        if (ref == nullptr) {
+            result.PagesWithoutText.push_back(page);
+            result.Problems.push_back("Seite fehlt im Seitenbaum");
+            continue;
+        }
+        if (HasText(document, *ref)) {
+            result.PagesWithText.push_back(page);
+            continue;
+        }
+        std::string error;
+        const pdf::TPDFBitmap bitmap = document.RenderPageBitmap(*ref, kRecognitionDpi, {}, makeCanvas, error);
+        if (bitmap.Empty()) {
+            result.PagesWithoutText.push_back(page);
+            result.Problems.push_back(error.empty() ? "Seite kann nicht gezeichnet werden" : error);
+            continue;
+        }
+        const TOcrPage recognised = recognition.Process(ToDib(bitmap, kRecognitionDpi));
+        if (!recognised.Recognised || recognised.Words.empty()) {
+            result.PagesWithoutText.push_back(page);
+            result.Problems.push_back(recognised.Problem.empty() ? "kein Text erkannt" : recognised.Problem);
+            continue;
+        }
+        update->AddTextLayer(page - 1, PageWords(recognised.Words, kRecognitionDpi, kRecognitionDpi));
+        layered = true;
+    }
+    if (layered) result.Tail = update->Finish();
+    return result;
+}
+
+}  // namespace ocr

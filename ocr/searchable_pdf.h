@@ -1,0 +1,36 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "ocr/page_recognition.h"
+#include "pdf/canvas/canvas_factory.h"
+
+// A text layer for the image-only pages of a PDF file already on disk, as an incremental update:
+// the file's bytes stay as they are, the update is appended.
+namespace ocr {
+
+inline constexpr int kRecognitionDpi = 300;
+
+struct TPdfLayerResult {
+    std::string Tail;                   // the bytes to append; empty when no page got a layer
+    std::size_t OriginalSize = 0;       // the bytes of the file the tail belongs after
+    int Pages = 0;
+    std::vector<int> PagesWithText;     // 1-based pages left alone: they have text
+    std::vector<int> PagesWithoutText;  // 1-based pages recognition could not give any text
+    std::vector<std::string> Problems;  // why, one per page of PagesWithoutText
+    bool Signed = false;                // the update follows a signature
+};
+
+// page (1-based) of pages is being recognised.
+using TPageProgress = std::function<void(int page, int pages)>;
+
+// Renders every page without text at kRecognitionDpi with makeCanvas, recognises it and queues its
+// words as the page's layer (pages are never turned or straightened here: the words must lie on
+// the page as it stands). Raises platform::Exception with the reason when the file cannot be read
+// or is encrypted.
+TPdfLayerResult AddTextLayers(const std::string &path, TPageRecognition &recognition,
+                              const pdf::TPDFCanvasFactory &makeCanvas, const TPageProgress &progress = {});
+
+}  // namespace ocr

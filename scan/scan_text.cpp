@@ -1,0 +1,88 @@
+#include "scan/scan_text.h"
+
+#include <filesystem>
+
+#include "foundation/user_mode.h"
+#include "scan/scan_run.h"
+
+namespace scan {
+
+TScanTextSettings ReadScanTextSettings()
+{
+    TScanTextSettings settings;
+    settings.Recognise = foundation::ReadUserModeBool(kRecogniseKey, settings.Recognise, {}, true);
+    settings.DropBlank = foundation::ReadUserModeBool(kDropBlankKey, settings.DropBlank, {}, true);
+    settings.PdfA = foundation::ReadUserModeBool(kPdfAKey, settings.PdfA, {}, true);
+    settings.Languages = foundation::ReadUserModeString(kLanguagesKey, settings.Languages, {}, true);
+    if (settings.Languages.empty()) settings.Languages = ocr::kDefaultLanguages;
+    return settings;
+}
+
+platform::Dib ToScanDib(const QImage &page, int dpi)
+{
+    const QImage rgb = page.convertToFormat(QImage::Format_RGB888);
+    const int xDpi = page.dotsPerMeterX() > 0 ? static_cast<int>(page.dotsPerMeterX() * 0.0254 + 0.5) : dpi;
+    const int yDpi = page.dotsPerMeterY() > 0 ? static_cast<int>(page.dotsPerMeterY() * 0.0254 + 0.5) : dpi;
+    platform::Dib dib;
+    dib.NewImage(rgb.width(), rgb.height(), platform::dfTrueColor, nullptr, xDpi, yDpi);
+    for (int y = 0; y < rgb.height(); ++y) {
+        const uchar *in = rgb.constScanLine(y);
+        std::uint8_t *out = dib.ScanLine(y);
+        for (int x = 0; x < rgb.width(); ++x) {
+            out[3 * x] = in[3 * x + 2];
+            out[3 * x + 1] = in[3 * x + 1];
+            out[3 * x + 2] = in[3 * x];
+        }
+    }
+    return dib;
+}
+
+QImage FromScanDib(const platform::Dib &page)
+{
+    QImage image(page.Width(), page.Height(), QImage::Format_RGB32);
+    for (int y = 0; y < page.Height(); ++y) {
+        auto *out = reinterpret_cast<QRgb *>(image.scanLine(y));
+        for (int x = 0; x < page.Width(); ++x) out[x] = 0xFF000000u | page.GetPixel(x, y);
+    }
+    if (page.XDpi() > 0) image.setDotsPerMeterX(static_cast<int>(page.XDpi() / 0.0254 + 0.5));
+    if (page.YDpi() > 0) image.setDotsPerMeterY(static_cast<int>(page.YDpi() / 0.0254 + 0.5));
+    return image;
+}
+
+TScanText FinishRecognition(TPageFiles &pages, bool dropBlank)
+{
+    TScanText text;
+    std::vector<std::string> kept;
+    for (std::size_t i = 0; i < pages.Recognised.size() && i < pages.Files.size(); ++i) {
+        ocr::TOcrPage page = pages.Recognised[i].get();
+        const std::string &file = pages.Files[i];
+        if (page.Blank && dropBlank) {
+            ++text.BlankPages;
+            std::error_code ignored;
+            std::filesystem::remove(file, ignored);
+            continue;
+        }
+        if (page.Turned != 0 || page.Skew != 0) {
+            std::filesystem::remove(file);
+            SaveJpegFile(FromScanDib(page.Image), file);
+        }
+        if (!page.Recognised && text.Problem.empty()) text.Problem = page.Problem;
+        kept.push_back(file);
+        text.Words.push_back(std::move(page.Words));
+    }
+    pages.Recognised.clear();
+    if (!text.Words.empty() || text.BlankPages > 0) pages.Files = std::move(kept);
+    return text;
+}
+
+std::string ScanTextMessage(const TScanText &text)
+{
+    std::string message;
+    if (text.BlankPages == 1) message = "1 leere Seite weggelassen.";
+    else if (text.BlankPages > 1) message = std::to_string(text.BlankPages) + " leere Seiten weggelassen.";
+    if (!text.Problem.empty())
+        message += (message.empty() ? "" : "<br>") + std::string("Ohne Texterkennung: ") + text.Problem;
+    return message;
+}
+
+}  // namespace scan

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include <QImage>
+
+#include "ocr/page_recognition.h"
+#include "platform/dib.h"
+
+// Text recognition on the scan road: the settings, and the pages' results gathered after the run.
+namespace scan {
+
+struct TPageFiles;
+
+// Settings of "UserMode.INI" (section MODE), written back when missing so that they can be found.
+inline constexpr const char *kRecogniseKey = "Scan.Texterkennung";           // on by default
+inline constexpr const char *kDropBlankKey = "Scan.LeereSeitenWeglassen";    // off by default
+inline constexpr const char *kPdfAKey = "Scan.PDFA";                         // off by default
+inline constexpr const char *kLanguagesKey = "Scan.Sprachen";                // "deu+eng"
+
+struct TScanTextSettings {
+    bool Recognise = true;
+    bool DropBlank = false;
+    bool PdfA = false;
+    std::string Languages = ocr::kDefaultLanguages;
+};
+TScanTextSettings ReadScanTextSettings();
+
+// The scanned page as the recognition takes it (true colour, 200 dpi unless the page says).
+platform::Dib ToScanDib(const QImage &page, int dpi = 200);
+QImage FromScanDib(const platform::Dib &page);
+
+// What recognition made of a run's pages.
+struct TScanText {
+    std::vector<std::vector<ocr::TOcrWord>> Words;  // per remaining file, in its pixels
+    int BlankPages = 0;                              // left out
+    std::string Problem;                             // the first reason a page got no text
+};
+
+// Waits for every page's result; with dropBlank removes blank pages from the files, writes pages
+// that were turned or straightened back to their files (JPEG), and keeps the words per file.
+TScanText FinishRecognition(TPageFiles &pages, bool dropBlank);
+
+// The message at the end of a scan: blank pages left out, and why text is missing; "" for none.
+std::string ScanTextMessage(const TScanText &text);
+
+}  // namespace scan

@@ -1,0 +1,258 @@
+// The program orvik-ocr as a user runs it: its outputs read back by outside tools and our reader,
+// and every refusal with exit code 2 and nothing written.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <sstream>
+
+#include <QImage>
+
+#include "ocr/made_page.h"
+#include "ocr/ocr_command.h"
+#include "ocr/scanned_pdf.h"
+#include "pdf/document/smart_pdf_document.h"
+#include "pdf/document/smart_pdf_link.h"
+#include "support/test_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct TRun {
+    int Exit = -1;
+    std::string Err;
+};
+
+class OrvikOcr : public ::testing::Test {
+protected:
+    TRun Run(const std::string &arguments)
+    {
+        const fs::path err = dir / "stderr.txt";
+        TRun run;
+        run.Exit = testsupport::runCommand(std::string(ORVIK_OCR) + " " + arguments + " 2>" + err.string() + " >>" +
+                                           (dir / "stdout.txt").string());
+        run.Err = testsupport::readFile(err);
+        return run;
+    }
+    std::string Text(const fs::path &pdf)
+    {
+        const fs::path txt = dir / "text.txt";
+        EXPECT_EQ(testsupport::runCommand("pdftotext -enc UTF-8 " + pdf.string() + " " + txt.string()), 0);
+        return testsupport::readFile(txt);
+    }
+    // A picture file with known German text; dpi 0 writes no resolution.
+    fs::path Picture(const std::string &name, int dpi = 200)
+    {
+        QImage page = ocrtest::TextPage({"Rechnung für Jürgen Müller", "Größe: zwölf Kisten"}, 900, 260);
+        page.setDotsPerMeterX(static_cast<int>(std::max(dpi, 1) / 0.0254 + 0.5));
+        page.setDotsPerMeterY(page.dotsPerMeterX());
+        const fs::path path = dir / name;
+        EXPECT_TRUE(page.save(QString::fromStdString(path.string())));
+        if (dpi == 0) {
+            // Qt always writes the resolution chunk (length, "pHYs", 9 bytes, CRC): cut it out.
+            std::string bytes = testsupport::readFile(path);
+            const std::size_t at = bytes.find("pHYs");
+            EXPECT_NE(at, std::string::npos);
+            bytes.erase(at - 4, 4 + 4 + 9 + 4);
+            testsupport::writeFile(path, bytes);
+        }
+        return path;
+    }
+    fs::path BlankPicture(const std::string &name)
+    {
+        QImage page(400, 560, QImage::Format_Grayscale8);
+        page.fill(Qt::white);
+        const fs::path path = dir / name;
+        EXPECT_TRUE(page.save(QString::fromStdString(path.string())));
+        return path;
+    }
+    // An image-only PDF of two pages: our writer with no words.
+    fs::path ImageOnlyPdf(const std::string &name)
+    {
+        std::vector<ocr::TOcrPage> pages(2);
+        pages[0].Image = ocr::LoadImagePages(Picture("p.png").string()).front();
+        pages[1].Image = pages[0].Image;
+        const fs::path path = dir / name;
+        testsupport::writeFile(path, ocr::ScannedPdf(pages, false));
+        return path;
+    }
+
+    testsupport::TempDir dir;
+};
+
+}  // namespace
+
+TEST_F(OrvikOcr, PicturesBecomeASearchablePdfBlankPagesLeftOut)
+{
+    if (!testsupport::requireTools({"pdftotext", "qpdf", "pdfinfo", "/usr/bin/convert"})) return;
+    const fs::path png = Picture("a.png", 0);
+    const fs::path jpg = dir / "b.jpg";
+    ASSERT_EQ(testsupport::runCommand("/usr/bin/convert " + Picture("b.png", 300).string() + " " + jpg.string()), 0);
+    const fs::path tif = dir / "c.tif";
+    ASSERT_EQ(testsupport::runCommand("/usr/bin/convert " + Picture("c1.png").string() + " " + BlankPicture("c2.png").string() +
+                                      " " + tif.string()),
+              0);
+    const fs::path out = dir / "out.pdf";
+    const TRun run = Run("--no-blank " + png.string() + " " + jpg.string() + " " + tif.string() + " -o " + out.string());
+    EXPECT_EQ(run.Exit, 0) << run.Err;
+    EXPECT_NE(run.Err.find("1 leere Seite weggelassen"), std::string::npos) << run.Err;
+    EXPECT_EQ(testsupport::runCommand("qpdf --check " + out.string() + " >/dev/null"), 0);
+    const std::string text = Text(out);
+    for (const char *word : {"Müller", "Größe", "zwölf"}) EXPECT_NE(text.find(word), std::string::npos) << text;
+
+    // Three pages, each the picture's size at its resolution: 900 x 260 pixels at 200 dpi (also
+    // when the file names none) and at 300 dpi.
+    const fs::path info = dir / "info.txt";
+    ASSERT_EQ(testsupport::runCommand("pdfinfo -f 1 -l 3 " + out.string() + " >" + info.string()), 0);
+    const std::string pages = testsupport::readFile(info);
+    EXPECT_NE(pages.find("Pages:           3"), std::string::npos) << pages;
+    EXPECT_NE(pages.find("Page    1 size:  324 x 94 pts"), std::string::npos) << pages;
+    EXPECT_NE(pages.find("Page    2 size:  216 x 62 pts"), std::string::npos) << pages;
+    EXPECT_NE(pages.find("Page    3 size:  324 x 94 pts"), std::string::npos) << pages;
+}
+
+TEST_F(OrvikOcr, PdfGetsItsTextLayerAsAnUpdateTheOriginalBytesKept)
+{
+    if (!testsupport::requireTools({"pdftotext", "qpdf"})) return;
+    const fs::path pdf = ImageOnlyPdf("scan.pdf");
+    const std::string original = testsupport::readFile(pdf);
+    EXPECT_EQ(Text(pdf).find("Müller"), std::string::npos);
+
+    const TRun run = Run("--in-place " + pdf.string());
+    EXPECT_EQ(run.Exit, 0) << run.Err;
+    const std::string updated = testsupport::readFile(pdf);
+    ASSERT_GT(updated.size(), original.size());
+    EXPECT_EQ(updated.compare(0, original.size(), original), 0) << "the original bytes changed";
+    EXPECT_EQ(testsupport::runCommand("qpdf --check " + pdf.string() + " >/dev/null"), 0);
+    const std::string text = Text(pdf);
+    EXPECT_NE(text.find("Jürgen Müller"), std::string::npos) << text;
+    EXPECT_NE(text.find("Größe"), std::string::npos) << text;
+    {
+        pdf::TSmartPDFLink link(pdf, "", true);
+        ASSERT_TRUE(link.OK());
+        EXPECT_EQ(link.Document()->GetPageCount(), 2);
+    }
+
+    // Pages with text are left alone: a second run adds nothing.
+    const TRun again = Run("--in-place " + pdf.string());
+    EXPECT_EQ(again.Exit, 0) << again.Err;
+    EXPECT_NE(again.Err.find("Seiten mit Text unverändert: 1, 2"), std::string::npos) << again.Err;
+    EXPECT_EQ(testsupport::readFile(pdf), updated);
+
+    // Into another file: the input stays as it is.
+    const fs::path copy = dir / "copy.pdf";
+    const fs::path fresh = ImageOnlyPdf("fresh.pdf");
+    const std::string freshBytes = testsupport::readFile(fresh);
+    EXPECT_EQ(Run(fresh.string() + " -o " + copy.string()).Exit, 0);
+    EXPECT_EQ(testsupport::readFile(fresh), freshBytes);
+    EXPECT_EQ(testsupport::readFile(copy).compare(0, freshBytes.size(), freshBytes), 0);
+}
+
+// A page that keeps no text: written, exit 3, the page named.
+TEST_F(OrvikOcr, PagesWithoutTextAreNamedWithExitThree)
+{
+    const fs::path out = dir / "out.pdf";
+    const TRun run = Run(Picture("a.png").string() + " " + BlankPicture("b.png").string() + " -o " + out.string());
+    EXPECT_EQ(run.Exit, 3) << run.Err;
+    EXPECT_NE(run.Err.find("Seite 2 ohne Text"), std::string::npos) << run.Err;
+    EXPECT_TRUE(fs::exists(out));
+}
+
+TEST_F(OrvikOcr, SignedPdfIsUpdatedWithAWarning)
+{
+    const fs::path pdf = dir / "signed.pdf";
+    testsupport::writeFile(pdf, testsupport::pdfOfObjects({
+                                    "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [] /SigFlags 3 >> >>",
+                                    "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                                    "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 100] >>",
+                                }));
+    const TRun run = Run("--in-place " + pdf.string());
+    EXPECT_NE(run.Err.find("signiert"), std::string::npos) << run.Err;
+    EXPECT_EQ(run.Exit, 3) << run.Err;  // its one page is empty
+}
+
+TEST_F(OrvikOcr, HelpAndEveryRefusal)
+{
+    EXPECT_EQ(Run("--help").Exit, 0);
+    EXPECT_NE(testsupport::readFile(dir / "stdout.txt").find("Aufruf: orvik-ocr"), std::string::npos);
+
+    const std::string png = Picture("a.png").string();
+    const std::string pdf = ImageOnlyPdf("scan.pdf").string();
+    const std::string taken = (dir / "taken.pdf").string();
+    testsupport::writeFile(taken, "keep");
+    const fs::path encrypted = dir / "locked.pdf";
+    if (!testsupport::requireTools({"qpdf"})) return;
+    ASSERT_EQ(testsupport::runCommand("qpdf --encrypt u o 256 -- " + pdf + " " + encrypted.string()), 0);
+    const fs::path readOnly = dir / "readonly.pdf";
+    fs::copy_file(pdf, readOnly);
+    chmod(readOnly.c_str(), 0444);
+    const fs::path lockedFolder = dir / "locked";
+    fs::create_directory(lockedFolder);
+    chmod(lockedFolder.c_str(), 0555);
+    const std::string notImage = (dir / "note.txt").string();
+    testsupport::writeFile(notImage, "kein Bild");
+    const std::string out = (dir / "out.pdf").string();
+
+    const struct {
+        std::string arguments, reason;
+    } cases[] = {
+        {"", "keine Eingabedatei"},
+        {png, "keine Ausgabedatei"},
+        {"--bogus " + png + " -o " + out, "unbekannte Option --bogus"},
+        {png + " -o " + taken, "besteht schon"},
+        {png + " -o " + png, "ist eine Eingabedatei"},
+        {"--in-place " + png, "nur für eine PDF-Datei"},
+        {pdf + " -o " + pdf, "ist eine Eingabedatei"},
+        {"--pdfa " + pdf + " -o " + out, "--pdfa gilt nur für Bilder"},
+        {"--no-blank " + pdf + " -o " + out, "--no-blank gilt nur für Bilder"},
+        {pdf + " " + png + " -o " + out, "eine PDF-Datei nur allein"},
+        {"--in-place " + encrypted.string(), "verschlüsselt"},
+        {"--in-place " + readOnly.string(), "schreibgeschützt"},
+        {png + " -o " + (lockedFolder / "x.pdf").string(), "schreibgeschützt"},
+        {"--lang deu+xyz " + png + " -o " + out, "tesseract-ocr-xyz"},
+        {notImage + " -o " + out, "kein PNG-, JPEG- oder TIFF-Bild"},
+        {(dir / "missing.png").string() + " -o " + out, "Datei fehlt"},
+    };
+    const std::string encryptedBytes = testsupport::readFile(encrypted);
+    for (const auto &c : cases) {
+        const TRun run = Run(c.arguments);
+        EXPECT_EQ(run.Exit, 2) << c.arguments << "\n" << run.Err;
+        EXPECT_NE(run.Err.find(c.reason), std::string::npos) << c.arguments << "\n" << run.Err;
+        EXPECT_FALSE(fs::exists(out)) << c.arguments;
+    }
+    EXPECT_EQ(testsupport::readFile(taken), "keep");
+    EXPECT_EQ(testsupport::readFile(encrypted), encryptedBytes);
+    EXPECT_EQ(testsupport::readFile(readOnly), testsupport::readFile(pdf));
+    // No temporary file stays behind.
+    for (const auto &entry : fs::directory_iterator(dir.path()))
+        EXPECT_NE(entry.path().filename().string().front(), '.') << entry.path();
+
+    // Without any language data the reason names the package to install.
+    testsupport::TempDir empty;
+    testsupport::ScopedEnv tessdata("TESSDATA_PREFIX", empty.path().c_str());
+    const TRun run = Run(png + " -o " + out);
+    EXPECT_EQ(run.Exit, 2);
+    EXPECT_NE(run.Err.find("tesseract-ocr-deu"), std::string::npos) << run.Err;
+    EXPECT_FALSE(fs::exists(out));
+    chmod(lockedFolder.c_str(), 0755);
+}
+
+// Progress lines on request (Orvik reads them from a pipe); a run asked to stop writes nothing.
+TEST_F(OrvikOcr, ProgressOnRequestAndCancelWritesNothing)
+{
+    const std::string png = Picture("a.png").string();
+    const fs::path out = dir / "out.pdf";
+    const TRun run = Run("--progress " + png + " " + png + " -o " + out.string());
+    EXPECT_EQ(run.Exit, 0) << run.Err;
+    EXPECT_NE(run.Err.find("Seite 1 von 2\nSeite 2 von 2\n"), std::string::npos) << run.Err;
+
+    const fs::path cancelled = dir / "cancelled.pdf";
+    ocr::TOcrCommand command = ocr::ParseOcrCommand({png, png, "-o", cancelled.string()});
+    std::ostringstream err;
+    int asked = 0;
+    EXPECT_EQ(ocr::RunOcrCommand(command, {}, err, false, [&] { return ++asked > 1; }), ocr::kExitError);
+    EXPECT_NE(err.str().find("abgebrochen"), std::string::npos) << err.str();
+    EXPECT_FALSE(fs::exists(cancelled));
+}
