@@ -100,6 +100,7 @@ void TDocExplorer::BuildForm() {
     TPreviewPaneOptions paneOptions;
     paneOptions.Transport = seams_.Transport;
     paneOptions.CacheFolder = seams_.PreviewCacheFolder;
+    paneOptions.WholePageKey = kWholePageSettingsKey;
     BuildDocExplorerForm(
         *this, form_, InstanceIdOf(args_) != 0,
         [this] {

@@ -8,12 +8,14 @@
 #include <QLineEdit>
 #include <QString>
 #include <QTimer>
+#include <QSize>
 #include <QWidget>
 
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 
 namespace ui {
 class TRichEditWithLinks;
@@ -22,6 +24,7 @@ namespace pdf {
 enum class TOpenFailure;
 }
 class QToolButton;
+class QKeyEvent;
 
 namespace ui {
 class TCircularProgress;
@@ -34,6 +37,16 @@ class TSBHTM;
 namespace explorer {
 
 class ImageView;
+
+// Pages are asked of the render server at this resolution; a zoom past it asks for a sharper one.
+inline constexpr int kPreviewDpi = 72;
+// The settings key of the "Ganze Seite" choice, one for the main window and the views.
+inline constexpr const char *kWholePageSettingsKey = "Orvik.GanzeSeite";
+// The longest side of a sharp page, in pixels.
+inline constexpr double kMaxSharpSide = 8000;
+// The resolution of a sharp page for a scale of a page of page72 pixels at kPreviewDpi: 0 up to
+// scale 1, else as fine as the scale asks, the longest side at most kMaxSharpSide.
+int SharpPageDpi(double scale, QSize page72);
 
 // What the host's list holds at its focused row.
 struct TPreviewRow {
@@ -66,6 +79,8 @@ struct TPreviewPaneOptions {
     // wrong); nothing when cancelled. Null: the program's password dialog. Asked only when the
     // user asks: the message's "Kennwort eingeben" link or a click on that message.
     std::function<std::optional<QString>(const QString &fileName, bool wrongBefore)> AskPassword;
+    // The settings key that keeps the "Ganze Seite" choice; empty: not kept.
+    std::string WholePageKey;
 };
 
 class TPreviewPane : public QWidget {
@@ -124,6 +139,8 @@ public:
     QToolButton *FROTATE() const { return fRotate_; }
     QToolButton *FFLIP() const { return fFlip_; }
     QToolButton *F100() const { return f100_; }
+    // "Ganze Seite": the page fits both ways instead of by one side.
+    QToolButton *FWHOLE() const { return fWhole_; }
     ui::TSBHTM *HLPageCount() const { return hlPageCount_; }
     // The page box: a click on the page label opens it over the label; a typed number and Return
     // show that page (clamped to the document), Escape or leaving it closes it.
@@ -165,6 +182,17 @@ private:
     // The words for a page the server could not render, chosen by the failure's kind.
     QString pageFailureText(const TFilePreviewRecord &rec);
     void placeSpinner();
+    // The keys of the focused viewer: pages and zoom. True when taken.
+    bool viewerKey(QKeyEvent &key);
+    void nextPage();
+    void priorPage();
+    void firstPage();
+    void lastPage();
+    void zoomIn();
+    void zoomOut();
+    void actualSize();
+    // Past scale 1 the page is asked for again at the zoom's resolution and drawn from that.
+    void requestSharpPage();
     void status(const QString &html);
 
     RowCallback currentRow_;
@@ -177,6 +205,10 @@ private:
     int currentPage_ = 0;
     bool pageShown_ = false;  // the viewer holds a page image of a PDF
     bool passwordMissing_ = false;  // the previewed file is encrypted and no password opened it
+    bool pageArrived_ = false;  // the viewer holds the rendered image of the current page
+    QTimer sharpTimer_;
+    std::string sharpImage_;  // the sharp page on its way; empty when none is
+    int sharpDpi_ = 0;
 
     ImageView *viewer_ = nullptr;
     ui::TRichEditWithLinks *textViewer_ = nullptr;
@@ -184,7 +216,7 @@ private:
     ui::TCircularProgress *spinner_ = nullptr;
     QWidget *stack_ = nullptr;
     QToolButton *fPage1_ = nullptr, *fPagePrior_ = nullptr, *fPageNext_ = nullptr, *fPageLast_ = nullptr;
-    QToolButton *fRotate_ = nullptr, *fFlip_ = nullptr, *f100_ = nullptr;
+    QToolButton *fRotate_ = nullptr, *fFlip_ = nullptr, *f100_ = nullptr, *fWhole_ = nullptr;
     ui::TSBHTM *hlPageCount_ = nullptr;
     QLineEdit *pageBox_ = nullptr;
 

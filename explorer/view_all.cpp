@@ -59,6 +59,7 @@ TPreviewPaneOptions TViewAllOptions::DefaultPaneOptions()
     options.KeepCache = true;
     options.SpinnerColor = platform::RGB(255, 204, 0);
     options.EmptyText = QStringLiteral("Leer!");
+    options.WholePageKey = kWholePageSettingsKey;
     return options;
 }
 

@@ -6,6 +6,7 @@
 #include "foundation/queued_job.h"
 #include "foundation/message_data.h"
 #include "foundation/render_protocol.h"
+#include "foundation/str_utils.h"
 #include "platform/folders.h"
 #include "platform/qt/ipc/pipe_client.h"
 #include "platform/clock.h"
@@ -50,6 +51,7 @@ struct FakeServer {
     std::mutex mutex;
     int starts = 0;
     std::vector<std::string> passwords;  // of every start request
+    std::vector<int> dpis;  // of every start request
     bool answers = true;
     std::atomic<bool> hold{false};  // requests wait while set
 
@@ -63,7 +65,9 @@ struct FakeServer {
             if (request.StartRender) {
                 ++starts;
                 passwords.push_back(request.Password);
-                QImage page(300, 400, QImage::Format_RGB32);
+                dpis.push_back(request.DPI);
+                // 300 x 400 at 72 DPI, in proportion at others.
+                QImage page(300 * request.DPI / 72, 400 * request.DPI / 72, QImage::Format_RGB32);
                 page.fill(Qt::blue);
                 page.save(platform::toQString(request.TempFileName), "JPG");
                 return foundation::TStreamStorage();
@@ -527,6 +531,117 @@ TEST_F(PreviewPaneTest, OnePagePdfShowsItsPageWithoutPageButtons)
     EXPECT_TRUE(pane->FROTATE()->isEnabled());
     pane->FROTATE()->click();
     EXPECT_EQ(pane->Viewer()->Picture().size(), QSize(400, 300));
+}
+
+// While the page has the focus, PageDown and PageUp turn pages, Home and End go to the first and
+// last; + and - zoom by steps, Ctrl+0 is 1:1. The list's keys are not the viewer's business.
+TEST_F(PreviewPaneTest, PageKeysTurnPagesAndZoom)
+{
+    write("four.pdf", makePdf(4));
+    focus("four.pdf");
+    ASSERT_EQ(pane->PageCount(), 4);
+    pane->show();
+    EXPECT_EQ(pane->Viewer()->focusPolicy(), Qt::StrongFocus);
+    struct Case {
+        Qt::Key key;
+        int page;
+    } cases[] = {
+        {Qt::Key_PageDown, 2}, {Qt::Key_PageDown, 3}, {Qt::Key_End, 4},  {Qt::Key_PageDown, 4},
+        {Qt::Key_PageUp, 3},   {Qt::Key_Home, 1},     {Qt::Key_PageUp, 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.key);
+        QTest::keyClick(pane->Viewer(), c.key);
+        EXPECT_EQ(pane->CurrentPage(), c.page);
+    }
+    waitForPage();
+    explorer::ImageView &view = *pane->Viewer();
+    view.SetScale(1.0);
+    const double in[] = {1.25, 1.5, 2.0, 3.0, 4.0};
+    for (const double scale : in) {
+        QTest::keyClick(&view, Qt::Key_Plus);
+        EXPECT_DOUBLE_EQ(view.Scale(), scale);
+    }
+    QTest::keyClick(&view, Qt::Key_Minus);
+    EXPECT_DOUBLE_EQ(view.Scale(), 3.0);
+    QTest::keyClick(&view, Qt::Key_0, Qt::ControlModifier);
+    EXPECT_DOUBLE_EQ(view.Scale(), 1.0);
+    QTest::keyClick(&view, Qt::Key_0);  // a plain 0 is no zoom key
+    EXPECT_DOUBLE_EQ(view.Scale(), 1.0);
+    for (int i = 0; i < 20; ++i) QTest::keyClick(&view, Qt::Key_Plus);
+    EXPECT_DOUBLE_EQ(view.Scale(), 10.0);
+    for (int i = 0; i < 20; ++i) QTest::keyClick(&view, Qt::Key_Minus);
+    EXPECT_DOUBLE_EQ(view.Scale(), 0.1);
+}
+
+// "Ganze Seite" fits the page both ways (no part of it scrolled away), the Part's fit by one side
+// otherwise; the choice follows the button at once.
+TEST_F(PreviewPaneTest, WholePageFitsBothWays)
+{
+    write("one.pdf", makePdf(1));
+    pane->resize(900, 300);
+    pane->show();
+    focus("one.pdf");
+    waitForPage();
+    explorer::ImageView &view = *pane->Viewer();
+    ASSERT_FALSE(pane->FWHOLE()->isChecked());
+    const QSize area = view.maximumViewportSize();
+    EXPECT_DOUBLE_EQ(view.Scale(), 1.0) << "by one side: the width fits, the page scrolls";
+    pane->FWHOLE()->click();
+    EXPECT_TRUE(view.WholePage());
+    EXPECT_NEAR(view.Scale(), (area.height() - 20.0) / 400, 1e-9);
+    EXPECT_LE(400 * view.Scale(), view.viewport()->height());
+    pane->FWHOLE()->click();
+    EXPECT_DOUBLE_EQ(view.Scale(), 1.0);
+}
+
+TEST(SharpPageDpi, FollowsTheZoomUpToTheLongestSide)
+{
+    struct Case {
+        double scale;
+        QSize page;
+        int dpi;
+    } cases[] = {
+        {0.8, {595, 842}, 0},    {1.0, {595, 842}, 0},   {1.25, {595, 842}, 90},
+        {4.0, {595, 842}, 288},  {10.0, {595, 842}, 684},  // 8000 px / 842 pt: at most 684 DPI
+        {10.0, {842, 595}, 684}, {4.0, {0, 0}, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.scale);
+        EXPECT_EQ(explorer::SharpPageDpi(c.scale, c.page), c.dpi);
+    }
+}
+
+// Past 1:1 the page is asked for again at the zoom's resolution, under its own name in the cache,
+// and drawn from that; the page at 72 DPI stays the one the cache names after the page alone.
+TEST_F(PreviewPaneTest, AZoomPastOneToOneAsksForASharpPage)
+{
+    write("one.pdf", makePdf(1));
+    pane->show();
+    focus("one.pdf");
+    waitForPage();
+    explorer::ImageView &view = *pane->Viewer();
+    view.SetScale(4.0);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (view.SharpFactor() < 3.9 && std::chrono::steady_clock::now() < end) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_DOUBLE_EQ(view.SharpFactor(), 4.0);
+    {
+        std::lock_guard guard(server.mutex);
+        EXPECT_EQ(server.dpis, (std::vector<int>{72, 288}));
+    }
+    const std::string path = (dir / "one.pdf").string();
+    const std::string sharp = pane->Preview().PageImageName(path, 1, 288);
+    EXPECT_EQ(std::filesystem::path(sharp).filename().string().substr(std::to_string(foundation::ElfHash(path)).size()),
+              ".1.288dpi.jpg");
+    EXPECT_TRUE(std::filesystem::exists(sharp));
+    EXPECT_EQ(QImage(QString::fromStdString(pane->Preview().PageImageName(path, 1))).size(), QSize(300, 400));
+    EXPECT_EQ(view.Picture().size(), QSize(300, 400)) << "the page keeps its size; only its drawing is sharper";
+    // Turned, the sharp page turns with the page.
+    view.Rotate90();
+    EXPECT_DOUBLE_EQ(view.SharpFactor(), 4.0);
 }
 
 // Links in a text file are shown as links and open through the shell on a click.
