@@ -1,0 +1,199 @@
+#include "foundation/document_protocol.h"
+
+#include "foundation/render_protocol.h"
+
+#include <QByteArray>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QString>
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+namespace foundation {
+
+namespace {
+
+namespace rv = render_value;
+
+// Short keys: a page of small print holds thousands of words.
+QJsonArray rectJson(const DocRect &r) { return {r.x0, r.y0, r.x1, r.y1}; }
+
+std::optional<DocRect> rectOf(const QJsonValue &value) {
+    const QJsonArray a = value.toArray();
+    if (a.size() != 4)
+        return std::nullopt;
+    for (const QJsonValue &v : a)
+        if (!v.isDouble() || !std::isfinite(v.toDouble()))
+            return std::nullopt;
+    DocRect r{a[0].toDouble(), a[1].toDouble(), a[2].toDouble(), a[3].toDouble()};
+    if (r.x0 > r.x1 || r.y0 > r.y1)
+        return std::nullopt;
+    return r;
+}
+
+QJsonObject geometryJson(int page, const PageGeometry &g) {
+    return {{"page", page}, {"w", g.width}, {"h", g.height}, {"rot", g.rotate}};
+}
+
+bool readGeometry(const QJsonObject &o, int &page, PageGeometry &g) {
+    page = o.value("page").toInt(0);
+    g.width = o.value("w").toDouble(-1);
+    g.height = o.value("h").toDouble(-1);
+    g.rotate = o.value("rot").toInt(-1);
+    return page >= 1 && g.width >= 0 && g.height >= 0 && std::isfinite(g.width) && std::isfinite(g.height) &&
+           (g.rotate == 0 || g.rotate == 90 || g.rotate == 180 || g.rotate == 270);
+}
+
+std::string bytesOf(const QJsonValue &root) {
+    const QByteArray bytes = (root.isArray() ? QJsonDocument(root.toArray()) : QJsonDocument(root.toObject()))
+                                 .toJson(QJsonDocument::Compact);
+    return bytes.toStdString();
+}
+
+QJsonDocument parse(const std::string &bytes) {
+    QJsonParseError error{};
+    return QJsonDocument::fromJson(QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size())),
+                                   &error);
+}
+
+QString qs(const std::string &s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+
+}  // namespace
+
+std::int64_t DocumentReplyCap(DocumentRequestKind kind) {
+    switch (kind) {
+    case DocumentRequestKind::Words: return std::int64_t{16} << 20;
+    case DocumentRequestKind::AttachmentBytes: return std::int64_t{256} << 20;
+    default: return std::int64_t{2} << 20;
+    }
+}
+
+DocRect ShownRect(const DocRect &r, const PageGeometry &page) {
+    const double w = page.width, h = page.height;
+    switch (page.rotate) {
+    case 90: return {h - r.y1, r.x0, h - r.y0, r.x1};
+    case 180: return {w - r.x1, h - r.y1, w - r.x0, h - r.y0};
+    case 270: return {r.y0, w - r.x1, r.y1, w - r.x0};
+    default: return r;
+    }
+}
+
+std::string WritePageWords(const std::vector<PageWords> &pages) {
+    QJsonArray out;
+    for (const PageWords &page : pages) {
+        QJsonObject o = geometryJson(page.page, page.geometry);
+        QJsonArray words;
+        for (const PageWord &w : page.words)
+            words.append(QJsonArray{qs(w.text), w.line, rectJson(w.box)});
+        o.insert("words", words);
+        out.append(o);
+    }
+    return bytesOf(out);
+}
+
+std::optional<std::vector<PageWords>> ReadPageWords(const std::string &bytes) {
+    const QJsonDocument doc = parse(bytes);
+    if (!doc.isArray())
+        return std::nullopt;
+    std::vector<PageWords> pages;
+    for (const QJsonValue &pv : doc.array()) {
+        PageWords page;
+        const QJsonObject o = pv.toObject();
+        if (!readGeometry(o, page.page, page.geometry))
+            return std::nullopt;
+        for (const QJsonValue &wv : o.value("words").toArray()) {
+            const QJsonArray w = wv.toArray();
+            const std::optional<DocRect> box = rectOf(w.at(2));
+            if (w.size() != 3 || !w.at(0).isString() || !w.at(1).isDouble() || !box)
+                return std::nullopt;
+            page.words.push_back({*box, w.at(1).toInt(), w.at(0).toString().toStdString()});
+        }
+        pages.push_back(std::move(page));
+    }
+    return pages;
+}
+
+std::string WritePageLinks(const PageLinks &links) {
+    QJsonObject o = geometryJson(links.page, links.geometry);
+    QJsonArray list;
+    for (const PageLink &l : links.links)
+        list.append(QJsonObject{{"kind", static_cast<int>(l.kind)},
+                                {"box", rectJson(l.box)},
+                                {"uri", qs(l.uri)},
+                                {"page", l.page}});
+    o.insert("links", list);
+    return bytesOf(o);
+}
+
+std::optional<PageLinks> ReadPageLinks(const std::string &bytes) {
+    const QJsonDocument doc = parse(bytes);
+    if (!doc.isObject())
+        return std::nullopt;
+    PageLinks links;
+    if (!readGeometry(doc.object(), links.page, links.geometry))
+        return std::nullopt;
+    for (const QJsonValue &lv : doc.object().value("links").toArray()) {
+        const QJsonObject l = lv.toObject();
+        const int kind = l.value("kind").toInt(-1);
+        const std::optional<DocRect> box = rectOf(l.value("box"));
+        if (kind < 0 || kind > static_cast<int>(LinkKind::Other) || !box)
+            return std::nullopt;
+        links.links.push_back({*box, static_cast<LinkKind>(kind), l.value("uri").toString().toStdString(),
+                               l.value("page").toInt(0)});
+    }
+    return links;
+}
+
+std::string WriteAttachmentList(const std::vector<AttachmentInfo> &list) {
+    QJsonArray out;
+    for (const AttachmentInfo &a : list)
+        out.append(QJsonObject{{"name", qs(a.name)},
+                               {"size", static_cast<double>(a.size)},
+                               {"mime", qs(a.mimeType)},
+                               {"desc", qs(a.description)}});
+    return bytesOf(out);
+}
+
+std::optional<std::vector<AttachmentInfo>> ReadAttachmentList(const std::string &bytes) {
+    const QJsonDocument doc = parse(bytes);
+    if (!doc.isArray())
+        return std::nullopt;
+    std::vector<AttachmentInfo> list;
+    for (const QJsonValue &av : doc.array()) {
+        const QJsonObject a = av.toObject();
+        if (!a.value("name").isString())
+            return std::nullopt;
+        const double size = a.value("size").toDouble(-1);
+        list.push_back({a.value("name").toString().toStdString(),
+                        size >= 0 && size < 9e15 ? static_cast<std::int64_t>(size) : -1,
+                        a.value("mime").toString().toStdString(), a.value("desc").toString().toStdString()});
+    }
+    return list;
+}
+
+std::optional<DocumentRequest> DocumentRequest::Read(const TStreamStorage &values) {
+    const std::int32_t kind = values.ReadInteger(rv::Kind);
+    if (kind < 0 || kind > static_cast<std::int32_t>(DocumentRequestKind::AttachmentBytes))
+        return std::nullopt;
+    DocumentRequest request;
+    request.kind = static_cast<DocumentRequestKind>(kind);
+    request.lastPage = values.ReadInteger(rv::LastPage);
+    request.attachment = values.ReadInteger(rv::Attachment);
+    return request;
+}
+
+void DocumentRequest::AddTo(TStreamStorage &values) const {
+    if (kind == DocumentRequestKind::PageImage)
+        return;
+    values.WriteInteger(rv::Kind, static_cast<std::int32_t>(kind));
+    if (kind == DocumentRequestKind::Words)
+        values.WriteInteger(rv::LastPage, lastPage);
+    if (kind == DocumentRequestKind::AttachmentBytes)
+        values.WriteInteger(rv::Attachment, attachment);
+}
+
+}  // namespace foundation

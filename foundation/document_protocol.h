@@ -1,0 +1,128 @@
+#pragma once
+
+#include "foundation/stream_storage.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+// Requests beyond page images: a page's words, its links, the document's attachments and one
+// attachment's bytes. They travel as page requests do (a start request naming the file to write,
+// then polls for TempFileName), told apart by the value Kind; a request without Kind is a page
+// image, so older clients keep working. The reply files below are written by the render server
+// and read by the explorer.
+namespace foundation {
+
+namespace render_value {
+// The request's kind (a DocumentRequestKind); absent or 0: a page image.
+inline constexpr const char *Kind = "Kind";
+// For words: the last page of the range (absent: CurrentPage alone).
+inline constexpr const char *LastPage = "LastPage";
+// For one attachment's bytes: its 0-based index in the attachment list.
+inline constexpr const char *Attachment = "Attachment";
+}  // namespace render_value
+
+enum class DocumentRequestKind : std::int32_t {
+    PageImage = 0,
+    Words = 1,        // pages CurrentPage..LastPage: their words with boxes
+    Links = 2,        // page CurrentPage: its link rectangles and targets
+    Attachments = 3,  // the document's attachment list
+    AttachmentBytes = 4,  // the bytes of attachment number Attachment, as they are
+};
+
+// The most bytes one reply file may hold, by kind; a reply that would pass it fails instead.
+std::int64_t DocumentReplyCap(DocumentRequestKind kind);
+// The most pages one words request may name.
+inline constexpr int MaxWordsPages = 20;
+
+// A rectangle in points on the page as the file stores it, before its rotation: origin at the
+// top-left corner of the page box (CropBox, else MediaBox), x to the right, y downwards.
+struct DocRect {
+    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // x0 <= x1, y0 <= y1
+    bool operator==(const DocRect &) const = default;
+};
+
+// The page box's size in points (unrotated) and its rotation, clockwise in degrees (0, 90, 180,
+// 270), as the page is shown.
+struct PageGeometry {
+    double width = 0, height = 0;
+    int rotate = 0;
+    bool operator==(const PageGeometry &) const = default;
+};
+
+// r as the page is shown (turned by rotate): points from the shown page's top-left corner. Times
+// dpi / 72 this is the pixel rectangle on the page image Pelmora renders.
+DocRect ShownRect(const DocRect &r, const PageGeometry &page);
+
+struct PageWord {
+    DocRect box;
+    int line = 0;  // words of one line share it; lines count up in reading order
+    std::string text;
+    bool operator==(const PageWord &) const = default;
+};
+
+// One page's words in reading order: lines in the order the page's content gives them, words
+// within a line by their place along it.
+struct PageWords {
+    int page = 0;  // 1-based
+    PageGeometry geometry;
+    std::vector<PageWord> words;
+    bool operator==(const PageWords &) const = default;
+};
+
+enum class LinkKind : std::int32_t {
+    Uri = 0,         // target: the URI as the file gives it
+    Page = 1,        // a page of this document (also a named destination or named action resolved)
+    Launch = 2,      // starts a program or opens a file: never followed
+    RemoteGoTo = 3,  // a page of another file: never followed
+    JavaScript = 4,
+    SubmitForm = 5,
+    Other = 6,       // any other action, or a destination that leads to no page
+};
+
+struct PageLink {
+    DocRect box;
+    LinkKind kind = LinkKind::Other;
+    std::string uri;  // for Uri
+    int page = 0;     // for Page: 1-based
+    bool operator==(const PageLink &) const = default;
+};
+
+struct PageLinks {
+    int page = 0;
+    PageGeometry geometry;
+    std::vector<PageLink> links;
+    bool operator==(const PageLinks &) const = default;
+};
+
+struct AttachmentInfo {
+    std::string name;         // as the file names it (not yet cleaned for saving)
+    std::int64_t size = -1;   // bytes; -1 when unknown
+    std::string mimeType;     // "" when the file gives none
+    std::string description;  // "" when none
+    bool operator==(const AttachmentInfo &) const = default;
+};
+
+// The reply files: UTF-8 JSON. Write* give the bytes; Read* give nothing for bytes that are no
+// such reply (the explorer never trusts a file's shape).
+std::string WritePageWords(const std::vector<PageWords> &pages);
+std::optional<std::vector<PageWords>> ReadPageWords(const std::string &bytes);
+std::string WritePageLinks(const PageLinks &links);
+std::optional<PageLinks> ReadPageLinks(const std::string &bytes);
+std::string WriteAttachmentList(const std::vector<AttachmentInfo> &list);
+std::optional<std::vector<AttachmentInfo>> ReadAttachmentList(const std::string &bytes);
+
+// A document request as the server reads it (the values beside those of RenderRequest).
+struct DocumentRequest {
+    DocumentRequestKind kind = DocumentRequestKind::PageImage;
+    std::int32_t lastPage = 0;
+    std::int32_t attachment = 0;
+
+    // An unknown kind reads as nullopt: the server refuses what it does not know.
+    static std::optional<DocumentRequest> Read(const TStreamStorage &values);
+    // Adds Kind (and LastPage, Attachment where the kind uses them) to a start request's values.
+    void AddTo(TStreamStorage &values) const;
+};
+
+}  // namespace foundation
