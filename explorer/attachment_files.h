@@ -11,7 +11,7 @@
 // without the user's yes, and an opened copy can never run as a program.
 namespace explorer {
 
-// The name proposed for saving: '/', '\\', NUL and other control characters (C0, DEL, C1)
+// The name proposed for saving: '/', NUL and other control characters (C0, DEL, C1)
 // removed, blanks trimmed, leading dots removed; "Anhang" when nothing is left.
 QString AttachmentSaveName(const QString &name);
 

@@ -67,7 +67,7 @@ QString qs(const std::string &s) { return QString::fromUtf8(s.data(), static_cas
 std::int64_t DocumentReplyCap(DocumentRequestKind kind) {
     switch (kind) {
     case DocumentRequestKind::Words: return std::int64_t{16} << 20;
-    case DocumentRequestKind::AttachmentBytes: return std::int64_t{256} << 20;
+    case DocumentRequestKind::AttachmentBytes: return std::int64_t{128} << 20;
     default: return std::int64_t{2} << 20;
     }
 }

@@ -17,6 +17,8 @@ namespace renderserver {
 
 // The post-queue message id of a render job.
 constexpr int QM_RENDERPAGE = 1;
+// The post-queue message id of a document request (words, links, attachments).
+constexpr int QM_DOCUMENT = 2;
 
 // A posted object. The queue owns what the item holds and frees it after dispatch: a value or a
 // shared_ptr is owned, a raw pointer stays its poster's.

@@ -1,6 +1,7 @@
 #include "renderserver/render_server.h"
 
 #include "foundation/file_retry.h"
+#include "foundation/document_protocol.h"
 #include "foundation/folders.h"
 #include "foundation/render_protocol.h"
 #include "platform/case_fold.h"
@@ -40,6 +41,7 @@ constexpr const char *kPdfMissing = "PDF-Datei nicht gefunden.";
 constexpr const char *kTooManyRequests = "Zu viele Seiten auf einmal angefordert.";
 constexpr const char *kOutputIsInput = "Das Seitenbild würde die PDF-Datei überschreiben.";
 constexpr const char *kNothingDrawn = "Die Seite kann nicht gezeigt werden.";
+constexpr const char *kUnknownRequest = "Unbekannte Anfrage.";
 
 // Names from a request are written to or read from as they are, so only full paths without ".."
 // steps (and without a NUL, which would cut the name short) are accepted: a request cannot make
@@ -73,6 +75,24 @@ void writePageImage(std::string jpeg, const std::string &tempFileName, const std
     platform::TMemoryStream stream(std::move(jpeg));
     foundation::SaveStreamRetry(stream, tempFileName, foundation::SymlinkAtTarget::Replace,
                                 foundation::RetryOn::PassingErrors, foundation::MissingFolder::Fail);
+}
+
+// Drops the oldest waiting items of id while there are bound or more of them, noting each
+// dropped item's name and how many requests it answered.
+void dropOldest(std::deque<std::unique_ptr<TPostQueueItem>> &pending, int id, std::size_t bound,
+                std::vector<std::pair<std::string, std::int32_t>> &dropped) {
+    std::size_t count = static_cast<std::size_t>(
+        std::count_if(pending.begin(), pending.end(), [id](const auto &item) { return item->Id == id; }));
+    for (auto it = pending.begin(); count >= bound && it != pending.end();) {
+        if ((*it)->Id != id) {
+            ++it;
+            continue;
+        }
+        if (const auto *values = std::any_cast<foundation::TStreamStorage>(&(*it)->Obj))
+            dropped.emplace_back(values->ReadString(rv::TempFileName), std::max(1, values->ReadInteger(kRequests)));
+        it = pending.erase(it);
+        --count;
+    }
 }
 
 // Why a render is reported failed; nothing when it gave a page to write. Nothing drawn (the file
@@ -120,8 +140,8 @@ std::optional<Failure> failureReason(const PageImage &image) {
 }  // namespace
 
 TIPCServerFrm6A6FA973FAE14DBD8AAF6F490E284CAA::TIPCServerFrm6A6FA973FAE14DBD8AAF6F490E284CAA(
-    PageRenderer renderer, platform::ipc::PipeServer::Options pipeOptions)
-    : renderer_(std::move(renderer)),
+    PageRenderer renderer, platform::ipc::PipeServer::Options pipeOptions, DocumentReader documents)
+    : renderer_(std::move(renderer)), documents_(std::move(documents)),
       pipe_(
           [this](const platform::ipc::Frame &frame) {
               const auto request = foundation::TMessageData::FromFrame(frame);
@@ -164,6 +184,11 @@ void TIPCServerFrm6A6FA973FAE14DBD8AAF6F490E284CAA::HandleExecuteRequest(const f
             doneList_.Add(request.TempFileName, kPdfMissing);
             return;
         }
+        const std::optional<foundation::DocumentRequest> document = foundation::DocumentRequest::Read(Request.Data);
+        if (!document) {
+            doneList_.Add(request.TempFileName, kUnknownRequest);
+            return;
+        }
         foundation::TStreamStorage job;
         job.WriteString(rv::PDFFileName, request.PDFFileName);
         job.WriteInteger(rv::CurrentPage, request.CurrentPage);
@@ -171,7 +196,11 @@ void TIPCServerFrm6A6FA973FAE14DBD8AAF6F490E284CAA::HandleExecuteRequest(const f
         job.WriteInteger(rv::DPI, request.DPI);
         // Kept in the job alone, in memory, for the one open of this page's render.
         job.WriteString(rv::Password, request.Password);
-        queueRender(std::move(job));
+        document->AddTo(job);
+        if (document->kind == foundation::DocumentRequestKind::PageImage)
+            queueRender(std::move(job));
+        else
+            queueDocument(std::move(job));
         return;
     }
     std::string error;
@@ -199,23 +228,60 @@ void TIPCServerFrm6A6FA973FAE14DBD8AAF6F490E284CAA::queueRender(foundation::TStr
                 ++it;
             }
         }
-        while (pending.size() >= MaxWaitingRenders) {
-            if (const auto *values = std::any_cast<foundation::TStreamStorage>(&pending.front()->Obj))
-                dropped.emplace_back(values->ReadString(rv::TempFileName),
-                                     std::max(1, values->ReadInteger(kRequests)));
-            pending.pop_front();
-        }
+        dropOldest(pending, QM_RENDERPAGE, MaxWaitingRenders, dropped);
         job.WriteInteger(kRequests, std::min(requests, kMaxRequestsPerPage));
-        pending.push_back(std::make_unique<TPostQueueItem>(TPostQueueItem{std::move(job), QM_RENDERPAGE}));
+        // Ahead of every waiting document request: the page on screen comes first.
+        const auto firstDocument = std::find_if(pending.begin(), pending.end(),
+                                                [](const auto &item) { return item->Id == QM_DOCUMENT; });
+        pending.insert(firstDocument, std::make_unique<TPostQueueItem>(TPostQueueItem{std::move(job), QM_RENDERPAGE}));
     });
     for (const auto &[name, count] : dropped)
         for (std::int32_t i = 0; i < count; ++i)
             doneList_.Add(name, kTooManyRequests);
 }
 
+void TIPCServerFrm6A6FA973FAE14DBD8AAF6F490E284CAA::queueDocument(foundation::TStreamStorage job) {
+    std::vector<std::pair<std::string, std::int32_t>> dropped;
+    PostQueue::Instance().Thread().EditPending([&](std::deque<std::unique_ptr<TPostQueueItem>> &pending) {
+        dropOldest(pending, QM_DOCUMENT, MaxWaitingDocumentJobs, dropped);
+        pending.push_back(std::make_unique<TPostQueueItem>(TPostQueueItem{std::move(job), QM_DOCUMENT}));
+    });
+    for (const auto &dropped_item : dropped)
+        doneList_.Add(dropped_item.first, kTooManyRequests);
+}
+
 void TIPCServerFrm6A6FA973FAE14DBD8AAF6F490E284CAA::HandleQueueMessage(int Id, const std::any &Obj) {
-    if (const auto *values = std::any_cast<foundation::TStreamStorage>(&Obj); values && Id == QM_RENDERPAGE)
+    const auto *values = std::any_cast<foundation::TStreamStorage>(&Obj);
+    if (values && Id == QM_RENDERPAGE)
         RenderPageJob(*values);
+    else if (values && Id == QM_DOCUMENT)
+        DocumentJob(*values);
+}
+
+void TIPCServerFrm6A6FA973FAE14DBD8AAF6F490E284CAA::DocumentJob(const foundation::TStreamStorage &Values) {
+    const std::string pdfFileName = Values.ReadString(rv::PDFFileName);
+    const std::string tempFileName = Values.ReadString(rv::TempFileName);
+    const std::optional<foundation::DocumentRequest> request = foundation::DocumentRequest::Read(Values);
+    if (!isSafeFullPath(tempFileName))
+        return;  // no name a poll could ask for
+    try {
+        if (!isSafeFullPath(pdfFileName) || !request) {
+            doneList_.Add(tempFileName, request ? kPdfMissing : kUnknownRequest);
+            return;
+        }
+        DocumentAnswer answer =
+            documents_(pdfFileName, Values.ReadString(rv::Password), Values.ReadInteger(rv::CurrentPage), *request);
+        if (!answer.errorText.empty()) {
+            doneList_.Add(tempFileName, answer.errorText, answer.kind);
+            return;
+        }
+        writePageImage(std::move(answer.bytes), tempFileName, pdfFileName);
+        doneList_.Add(tempFileName);
+    } catch (const std::exception &e) {
+        doneList_.Add(tempFileName, *e.what() ? e.what() : kNothingDrawn);
+    } catch (...) {
+        doneList_.Add(tempFileName, kNothingDrawn);
+    }
 }
 
 void TIPCServerFrm6A6FA973FAE14DBD8AAF6F490E284CAA::RenderPageJob(const foundation::TStreamStorage &Values) {

@@ -3,6 +3,7 @@
 #include "foundation/message_data.h"
 #include "foundation/stream_storage.h"
 #include "platform/qt/ipc/pipe_server.h"
+#include "renderserver/document_reader.h"
 #include "renderserver/done_list.h"
 #include "renderserver/page_renderer.h"
 
@@ -24,7 +25,8 @@ inline constexpr int RenderJpegQuality = 75;
 class TIPCServerFrm6A6FA973FAE14DBD8AAF6F490E284CAA {
 public:
     explicit TIPCServerFrm6A6FA973FAE14DBD8AAF6F490E284CAA(PageRenderer renderer,
-                                                          platform::ipc::PipeServer::Options pipeOptions = {});
+                                                          platform::ipc::PipeServer::Options pipeOptions = {},
+                                                          DocumentReader documents = PDFDocumentReader());
     ~TIPCServerFrm6A6FA973FAE14DBD8AAF6F490E284CAA();
 
     // On the main thread, with the post queue running: registers the queue handler and starts
@@ -33,26 +35,35 @@ public:
     // Stops the pipe server first, so no request runs any more, then leaves the post queue.
     void FormDestroy();
 
-    // Render jobs waiting at most; past it the oldest is dropped and reported failed.
+    // Render jobs waiting at most; past it the oldest is dropped and reported failed. Document
+    // requests (words, links, attachments) have a bound of their own.
     static constexpr std::size_t MaxWaitingRenders = 64;
+    static constexpr std::size_t MaxWaitingDocumentJobs = 64;
 
     // On a pipe-server thread: a start request is queued and answered at once with no values; a
     // poll takes its TempFileName off the done-list and echoes it, or gets Error with the reason
-    // of a failed page, or no values while the page is not done.
+    // of a failed page, or no values while the page is not done. A start request with a Kind
+    // (words, links, attachments) is a document request: it waits behind every page image, and
+    // its reply file is polled for like a page image.
     void HandleExecuteRequest(const foundation::TMessageData &Request, foundation::TMessageData &Response);
     // On the main thread: render jobs from the post queue.
     void HandleQueueMessage(int Id, const std::any &Obj);
     // On the main thread: renders one page, writes its JPEG and adds it to the done-list. A page
     // that fails reaches the list too, with its reason; nothing is thrown.
     void RenderPageJob(const foundation::TStreamStorage &Values);
+    // On the main thread: answers one document request into its reply file, or reports why not.
+    void DocumentJob(const foundation::TStreamStorage &Values);
 
     TDoneList &DoneList() { return doneList_; }
 
 private:
     // Queues a render job; the newest request for a page image replaces the waiting ones.
     void queueRender(foundation::TStreamStorage job);
+    // Queues a document request behind every waiting page image.
+    void queueDocument(foundation::TStreamStorage job);
 
     PageRenderer renderer_;
+    DocumentReader documents_;
     TDoneList doneList_;
     platform::ipc::PipeServer pipe_;
     bool registered_ = false;

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "foundation/document_protocol.h"
+#include "pdf/document/smart_pdf_document.h"
+#include "pdf/objects/objects.h"
+#include "pdf/render/page_geometry.h"
+
+#include <functional>
+#include <map>
+#include <string>
+#include <string_view>
+
+// Small readers of document objects that the words, links and attachment requests share. Every
+// walk is bounded: the objects come from the file.
+namespace renderserver {
+
+// A page's dictionary and its box and rotation.
+struct PageOf {
+    pdf::TPDFDictionary *dict = nullptr;
+    pdf::TPageBox box;
+    foundation::PageGeometry geometry;
+};
+// Page (1-based) of document; dict nullptr when there is none.
+PageOf FindPage(pdf::TSmartPDFDocument &document, int page);
+
+// A rectangle of the page's user space in the reply's terms (top-left of the page box, y down).
+foundation::DocRect RectOnPage(const pdf::TPageBox &box, double ux0, double uy0, double ux1, double uy1);
+
+// value resolved as a dictionary, an array, a stream; nullptr when it is another thing.
+pdf::TPDFDictionary *DictOf(pdf::TSmartPDFDocument &document, pdf::TPDFObject *value);
+pdf::TPDFArray *ArrayOf(pdf::TSmartPDFDocument &document, pdf::TPDFObject *value);
+pdf::TPDFStream *StreamOf(pdf::TSmartPDFDocument &document, pdf::TPDFObject *value);
+// A PDF text string (a string value) as UTF-8; "" for anything else.
+std::string TextOf(pdf::TSmartPDFDocument &document, pdf::TPDFObject *value);
+
+// Calls visit with each key and value of a name tree (keys as their raw bytes), in the tree's
+// order, until visit returns false. Loops and depth past 32 levels end the walk.
+void WalkNameTree(pdf::TSmartPDFDocument &document, pdf::TPDFDictionary *root,
+                  const std::function<bool(const std::string &key, pdf::TPDFObject *value)> &visit);
+
+// The 1-based page numbers of the document's page objects, by object number; built once on use.
+class PageNumbers {
+public:
+    explicit PageNumbers(pdf::TSmartPDFDocument &document) : document_(document) {}
+    // 0 when objNum is no page of the document.
+    int Of(std::int32_t objNum);
+
+private:
+    pdf::TSmartPDFDocument &document_;
+    bool built_ = false;
+    std::map<std::int32_t, int> numbers_;
+};
+
+}  // namespace renderserver

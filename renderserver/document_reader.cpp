@@ -1,0 +1,105 @@
+#include "renderserver/document_reader.h"
+
+#include "pdf/document/smart_pdf_document.h"
+#include "pdf/document/smart_pdf_link.h"
+#include "renderserver/attachments.h"
+#include "renderserver/page_links.h"
+#include "renderserver/page_words.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace renderserver {
+
+namespace {
+
+using foundation::DocumentRequestKind;
+using foundation::RenderFailure;
+
+DocumentAnswer failed(std::string text, RenderFailure kind = RenderFailure::Other) {
+    return {{}, std::move(text), kind};
+}
+
+// Why the file did not open, in the words of the page requests.
+DocumentAnswer cannotOpen(const pdf::TSmartPDFLink &link) {
+    struct Reason {
+        pdf::TOpenFailure failure;
+        RenderFailure kind;
+        const char *text;
+    };
+    static constexpr Reason kReasons[] = {
+        {pdf::TOpenFailure::NotPDF, RenderFailure::NotPDF, "Die Datei ist keine PDF-Datei."},
+        {pdf::TOpenFailure::Damaged, RenderFailure::Damaged, "Die PDF-Datei ist beschädigt und kann nicht gelesen werden."},
+        {pdf::TOpenFailure::PasswordNeeded, RenderFailure::PasswordNeeded,
+         "Die PDF-Datei ist verschlüsselt und braucht ein Kennwort."},
+        {pdf::TOpenFailure::PasswordWrong, RenderFailure::PasswordWrong, "Das Kennwort öffnet die PDF-Datei nicht."},
+    };
+    if (link.Failure() == pdf::TOpenFailure::EncryptionUnsupported)
+        return failed("Verschlüsselung nicht unterstützt: " + link.EncryptionName(), RenderFailure::EncryptionUnsupported);
+    for (const Reason &r : kReasons)
+        if (r.failure == link.Failure())
+            return failed(r.text, r.kind);
+    return failed("Die PDF-Datei kann nicht geöffnet werden.");
+}
+
+std::string tooLarge(DocumentRequestKind kind) {
+    return "Die Antwort wäre größer als " + std::to_string(foundation::DocumentReplyCap(kind) >> 20) + " MB.";
+}
+
+DocumentAnswer words(pdf::TSmartPDFDocument &document, int first, int last) {
+    if (last < first)
+        last = first;
+    if (first < 1 || first > document.GetPageCount())
+        return failed("Seite " + std::to_string(first) + " gibt es in der PDF-Datei nicht.");
+    last = std::min({last, document.GetPageCount(), first + foundation::MaxWordsPages - 1});
+    std::vector<foundation::PageWords> pages;
+    for (int page = first; page <= last; ++page) {
+        // A page whose content fails part way keeps the words read up to there.
+        std::string error;
+        pages.push_back(ReadPageWords(document, page, error));
+    }
+    return {foundation::WritePageWords(pages), {}};
+}
+
+DocumentAnswer links(pdf::TSmartPDFDocument &document, int page) {
+    std::string error;
+    const foundation::PageLinks links = ReadPageLinks(document, page, error);
+    return error.empty() ? DocumentAnswer{foundation::WritePageLinks(links), {}} : failed(error);
+}
+
+DocumentAnswer attachment(pdf::TSmartPDFDocument &document, int index) {
+    bool large = false;
+    std::optional<std::string> bytes = AttachmentBytes(
+        document, index,
+        static_cast<std::size_t>(foundation::DocumentReplyCap(DocumentRequestKind::AttachmentBytes)), large);
+    if (large)
+        return failed(tooLarge(DocumentRequestKind::AttachmentBytes));
+    if (!bytes)
+        return failed("Anhang " + std::to_string(index + 1) + " gibt es in der PDF-Datei nicht.");
+    return {std::move(*bytes), {}};
+}
+
+}  // namespace
+
+DocumentReader PDFDocumentReader() {
+    return [](const std::string &pdfFileName, const std::string &password, int page,
+              const foundation::DocumentRequest &request) {
+        pdf::TSmartPDFLink link(pdfFileName, password, true);
+        if (!link.OK() || !link.Document())
+            return cannotOpen(link);
+        pdf::TSmartPDFDocument &document = *link.Document();
+        DocumentAnswer answer;
+        switch (request.kind) {
+        case DocumentRequestKind::Words: answer = words(document, page, request.lastPage); break;
+        case DocumentRequestKind::Links: answer = links(document, page); break;
+        case DocumentRequestKind::Attachments: answer = {foundation::WriteAttachmentList(ListAttachments(document)), {}}; break;
+        case DocumentRequestKind::AttachmentBytes: answer = attachment(document, request.attachment); break;
+        case DocumentRequestKind::PageImage: return failed("Keine Dokumentanfrage.");
+        }
+        if (answer.errorText.empty() && static_cast<std::int64_t>(answer.bytes.size()) > foundation::DocumentReplyCap(request.kind))
+            return failed(tooLarge(request.kind));
+        return answer;
+    };
+}
+
+}  // namespace renderserver

@@ -1,0 +1,229 @@
+#include "explorer/document_requests.h"
+
+#include "explorer/threaded_file_preview.h"
+#include "foundation/queue_thread.h"
+#include "foundation/render_protocol.h"
+#include "platform/clock.h"
+#include "support/test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+
+#include <condition_variable>
+#include <mutex>
+
+namespace {
+
+using explorer::TDocumentReply;
+using explorer::TDocumentRequests;
+using foundation::DocumentRequestKind;
+namespace rv = foundation::render_value;
+
+// A render server played by the test: page images and document replies, written at the start
+// request and reported at the first poll; document polls can be held as a slow server would.
+struct FakeServer {
+    std::mutex mutex;
+    std::condition_variable released;
+    bool holdDocumentPolls = false;
+    bool answers = true;
+    std::string documentError;    // the server's reason, for every document request
+    std::string documentReply;    // "" : a proper reply of the kind
+    std::vector<foundation::TStreamStorage> starts;
+
+    explorer::TRenderTransport transport() {
+        return [this](const foundation::TStreamStorage &values, int, int) -> std::optional<foundation::TStreamStorage> {
+            std::unique_lock lock(mutex);
+            if (!answers)
+                return std::nullopt;
+            const auto request = foundation::RenderRequest::Read(values);
+            const auto document = foundation::DocumentRequest::Read(values);
+            const bool isDocument = document && document->kind != DocumentRequestKind::PageImage;
+            if (request.StartRender) {
+                starts.push_back(values);
+                if (isDocument && documentError.empty())
+                    testsupport::writeFile(request.TempFileName,
+                                           documentReply.empty() ? replyOf(*document, request) : documentReply);
+                if (!isDocument)
+                    testsupport::writeFile(request.TempFileName, "jpeg");
+                return foundation::TStreamStorage();
+            }
+            const bool documentPoll = request.TempFileName.find("DocumentReplies") != std::string::npos ||
+                                      request.TempFileName.find("/docs/") != std::string::npos;
+            if (documentPoll) {
+                released.wait(lock, [this] { return !holdDocumentPolls; });
+                if (!documentError.empty())
+                    return foundation::RenderPollErrorReply(documentError, foundation::RenderFailure::PasswordNeeded);
+            }
+            return foundation::RenderPollReply(request.TempFileName);
+        };
+    }
+
+    static std::string replyOf(const foundation::DocumentRequest &document, const foundation::RenderRequest &request) {
+        switch (document.kind) {
+        case DocumentRequestKind::Words:
+            return foundation::WritePageWords(
+                {{request.CurrentPage, {612, 792, 90}, {{{72, 80, 120, 94}, 0, "IBAN"}}}});
+        case DocumentRequestKind::Links:
+            return foundation::WritePageLinks(
+                {request.CurrentPage, {612, 792, 0}, {{{1, 2, 3, 4}, foundation::LinkKind::Page, "", 3}}});
+        case DocumentRequestKind::Attachments:
+            return foundation::WriteAttachmentList({{"factur-x.xml", 12, "text/xml", ""}});
+        default:
+            return "<xml/>";
+        }
+    }
+
+    void release() {
+        {
+            std::lock_guard guard(mutex);
+            holdDocumentPolls = false;
+        }
+        released.notify_all();
+    }
+};
+
+class Replies : public QObject {
+public:
+    explicit Replies(TDocumentRequests &docs) {
+        QObject::connect(&docs, &TDocumentRequests::replied, this, [this](const TDocumentReply &r) { got.push_back(r); });
+    }
+    const TDocumentReply &waitFor(std::size_t count) {
+        while (got.size() < count)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        return got[count - 1];
+    }
+    std::vector<TDocumentReply> got;
+};
+
+class PageWindow : public QObject {
+public:
+    int results = 0;
+    platform::WindowHandle window{this};
+
+protected:
+    void customEvent(QEvent *event) override {
+        if (event->type() != platform::MessageEvent::eventType())
+            return;
+        explorer::TFilePreviewRecord rec;
+        explorer::TThreadedFilePreview::DecodePreviewResult(*static_cast<platform::MessageEvent *>(event), rec);
+        results += rec.Valid;
+    }
+};
+
+class DocumentRequestsTest : public testing::Test {
+protected:
+    platform::ManualClock clock;
+    platform::ScopedClock scoped{clock};
+    testsupport::TempDir dir;
+    std::string pdf = (dir / "a.pdf").string();
+    FakeServer server;
+    void SetUp() override { testsupport::writeFile(pdf, "%PDF-1.4"); }
+};
+
+TEST_F(DocumentRequestsTest, EachKindIsAskedWithItsValuesAndAnsweredWithParsedData) {
+    TDocumentRequests docs(nullptr, server.transport(), dir / "docs");
+    Replies replies(docs);
+    const std::uint64_t words = docs.RequestWords(pdf, 2, 4, "geheim");
+    docs.RequestLinks(pdf, 3);
+    docs.RequestAttachments(pdf);
+    docs.RequestAttachment(pdf, 0);
+    replies.waitFor(4);
+    ASSERT_EQ(server.starts.size(), 4u);
+    const auto first = foundation::RenderRequest::Read(server.starts[0]);
+    EXPECT_EQ(first.PDFFileName, pdf);
+    EXPECT_EQ(first.CurrentPage, 2);
+    EXPECT_EQ(first.Password, "geheim");
+    EXPECT_EQ(server.starts[0].ReadInteger(rv::Kind), 1);
+    EXPECT_EQ(server.starts[0].ReadInteger(rv::LastPage), 4);
+    EXPECT_EQ(server.starts[3].ReadInteger(rv::Kind), 4);
+
+    const auto &r = replies.got;
+    EXPECT_EQ(r[0].Id, words);
+    ASSERT_TRUE(r[0].Ok) << r[0].Error;
+    ASSERT_EQ(r[0].Words.size(), 1u);
+    EXPECT_EQ(r[0].Words[0].words[0].text, "IBAN");
+    EXPECT_EQ(r[0].Words[0].geometry.rotate, 90);
+    ASSERT_TRUE(r[1].Ok);
+    EXPECT_EQ(r[1].Links.links.at(0).page, 3);
+    ASSERT_TRUE(r[2].Ok);
+    EXPECT_EQ(r[2].Attachments.at(0).name, "factur-x.xml");
+    ASSERT_TRUE(r[3].Ok);
+    EXPECT_EQ(testsupport::readFile(r[3].AttachmentFile), "<xml/>");
+    // Parsed replies are not left behind; the attachment's copy stays until forgotten.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir / "docs"), {}), 1);
+    docs.ForgetFile(r[3].AttachmentFile);
+    EXPECT_FALSE(std::filesystem::exists(r[3].AttachmentFile));
+}
+
+TEST_F(DocumentRequestsTest, FailuresCarryTheirReason) {
+    const struct {
+        const char *name;
+        std::string error, reply;
+        bool answers;
+        const char *expected;
+    } cases[] = {
+        {"the server's reason", "Die PDF-Datei ist verschlüsselt und braucht ein Kennwort.", "", true,
+         "Die PDF-Datei ist verschlüsselt und braucht ein Kennwort."},
+        {"a reply that is no reply", "", "{not json", true, "Die Antwort des PDF-Servers ist unlesbar."},
+        {"no server", "", "", false, explorer::kRenderNotAnswering},
+    };
+    for (const auto &c : cases) {
+        server.documentError = c.error;
+        server.documentReply = c.reply;
+        server.answers = c.answers;
+        TDocumentRequests docs(nullptr, server.transport(), dir / "docs");
+        Replies replies(docs);
+        docs.RequestWords(pdf, 1, 1);
+        const TDocumentReply &reply = replies.waitFor(1);
+        EXPECT_FALSE(reply.Ok) << c.name;
+        EXPECT_EQ(reply.Error, c.expected) << c.name;
+        EXPECT_TRUE(reply.Words.empty()) << c.name;
+    }
+}
+
+TEST_F(DocumentRequestsTest, PageRequestsNeverClearTheDocumentQueueNorTheOtherWayRound) {
+    foundation::JobQueue jobs;
+    explorer::TThreadedFilePreview preview(server.transport(), dir / "FilePreview");
+    TDocumentRequests docs(nullptr, server.transport(), dir / "docs");
+    Replies replies(docs);
+    PageWindow window;
+    server.holdDocumentPolls = true;
+    docs.RequestWords(pdf, 1, 1);
+    docs.RequestLinks(pdf, 1);
+    docs.RequestAttachments(pdf);
+    while (docs.PendingCount() > 2)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    // Page requests clear the job thread's waiting jobs; the documents' own queue keeps its own.
+    for (int page = 1; page <= 3; ++page)
+        preview.RequestPageImage(pdf, page, window.window.handle(), 72, {}, 30000);
+    while (window.results < 1)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_EQ(docs.PendingCount(), 2) << "one runs, two wait";
+    server.release();
+    replies.waitFor(3);
+    for (const TDocumentReply &reply : replies.got)
+        EXPECT_TRUE(reply.Ok) << reply.Error;
+
+    // Clearing the documents' queue leaves a page request alone.
+    {
+        std::lock_guard guard(server.mutex);
+        server.holdDocumentPolls = true;
+    }
+    docs.RequestWords(pdf, 1, 1);
+    while (docs.PendingCount() > 0)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    docs.RequestWords(pdf, 2, 2);
+    preview.RequestPageImage(pdf, 4, window.window.handle(), 72, {}, 30000);
+    docs.ClearPending();
+    EXPECT_EQ(docs.PendingCount(), 0);
+    while (window.results < 2)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    server.release();
+    replies.waitFor(4);
+    for (int i = 0; i < 20; ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_EQ(replies.got.size(), 4u) << "the request still waiting was dropped unanswered";
+}
+
+}  // namespace

@@ -1,0 +1,312 @@
+#include "foundation/document_protocol.h"
+#include "foundation/render_protocol.h"
+#include "pdf/writer/pdf_writer_document.h"
+#include "platform/clock.h"
+#include "renderserver/post_queue.h"
+#include "renderserver/render_server.h"
+#include "support/test_support.h"
+
+#include <QCoreApplication>
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+using namespace renderserver;
+using foundation::DocumentRequest;
+using foundation::DocumentRequestKind;
+using foundation::LinkKind;
+using foundation::RenderRequest;
+using foundation::TMessageData;
+using foundation::TStreamStorage;
+namespace rv = foundation::render_value;
+
+const std::string kInvoiceXml =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+    "<rsm:CrossIndustryInvoice xmlns:rsm=\"urn:un:unece:uncefact:data:standard:CrossIndustryInvoice:100\">"
+    "<rsm:ExchangedDocument><ram:ID xmlns:ram=\"x\">RE-4711</ram:ID></rsm:ExchangedDocument>"
+    "</rsm:CrossIndustryInvoice>\n";
+
+std::string deflate(const std::string &data) {
+    uLongf size = compressBound(static_cast<uLong>(data.size()));
+    std::string out(size, '\0');
+    compress(reinterpret_cast<Bytef *>(out.data()), &size, reinterpret_cast<const Bytef *>(data.data()),
+             static_cast<uLong>(data.size()));
+    out.resize(size);
+    return out;
+}
+
+// Three pages: known words and every kind of link on page 1, a font without ascent and descent
+// on page 2, page 3 turned a quarter; an
+// invoice XML embedded (Flate-coded) through the Names tree.
+std::string fixturePdf() {
+    const std::string content = "BT /F1 12 Tf 72 700 Td (Rechnung Nr) Tj 0 -20 Td (4711) Tj ET\n"
+                                "BT /F1 12 Tf 72 600 Td [(Ke) 50 (rn)] TJ ET\n"
+                                "BT /F1 12 Tf 72 500 Td [(Wort) -400 (zwei)] TJ ET\n";
+    const std::string xml = deflate(kInvoiceXml);
+    return testsupport::pdfOfObjects({
+        "<< /Type /Catalog /Pages 2 0 R /Names << /Dests 12 0 R /EmbeddedFiles 13 0 R >> >>",
+        "<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R] /Count 3 /MediaBox [0 0 612 792] >>",
+        "<< /Type /Page /Parent 2 0 R /Contents 6 0 R /Resources << /Font << /F1 7 0 R >> >> "
+        "/Annots [8 0 R 9 0 R 10 0 R 11 0 R 16 0 R 17 0 R] >>",
+        "<< /Type /Page /Parent 2 0 R /Contents 18 0 R /Resources << /Font << /F2 19 0 R >> >> >>",
+        "<< /Type /Page /Parent 2 0 R /Rotate 90 >>",
+        "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream",
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+        "<< /Type /Annot /Subtype /Link /Rect [72 100 172 120] /Dest [5 0 R /XYZ 0 0 0] >>",
+        "<< /Type /Annot /Subtype /Link /Rect [72 130 172 150] /A << /S /URI /URI (https://example.org/a) >> >>",
+        "<< /Type /Annot /Subtype /Link /Rect [72 160 172 180] /A << /S /URI "
+        "/URI (mailto:a@example.org?attach=/etc/passwd&subject=Hi) >> >>",
+        "<< /Type /Annot /Subtype /Link /Rect [300 100 400 120] /Dest (kapitel2) >>",
+        "<< /Names [(kapitel2) [4 0 R /Fit]] >>",
+        "<< /Names [(factur-x.xml) 14 0 R] >>",
+        "<< /Type /Filespec /F (factur-x.xml) /UF (factur-x.xml) /Desc (Rechnung) /EF << /F 15 0 R >> >>",
+        "<< /Type /EmbeddedFile /Subtype /text#2Fxml /Filter /FlateDecode /Length " + std::to_string(xml.size()) +
+            " >>\nstream\n" + xml + "\nendstream",
+        "<< /Type /Annot /Subtype /Link /Rect [300 130 400 150] /A << /S /Launch /F (calc.exe) >> >>",
+        "<< /Type /Annot /Subtype /Link /Rect [300 160 400 180] /A << /S /Named /N /LastPage >> >>",
+        "<< /Length 36 >>\nstream\nBT /F2 10 Tf 72 700 Td (flach) Tj ET\nendstream",
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /FontDescriptor 20 0 R >>",
+        // A font that states neither ascent nor descent, as some TeX output does.
+        "<< /Type /FontDescriptor /FontName /Helvetica /Flags 32 /Ascent 0 /Descent 0 /FontBBox [0 0 0 0] >>",
+    });
+}
+
+class DocumentRequestsTest : public testing::Test {
+protected:
+    DocumentRequestsTest() {
+        testsupport::writeFile(pdf, fixturePdf());
+        std::filesystem::create_directories(cache);
+        EXPECT_TRUE(form.FormCreate(socket));
+    }
+
+    TStreamStorage start(const std::string &temp, DocumentRequest kind, int page = 1, const std::string &password = {}) {
+        RenderRequest request;
+        request.StartRender = true;
+        request.PDFFileName = pdf.string();
+        request.CurrentPage = page;
+        request.TempFileName = temp;
+        request.Password = password;
+        TStreamStorage values = request.Write();
+        kind.AddTo(values);
+        return values;
+    }
+
+    // Asks, runs the queue until the reply is done, and gives the poll's reply.
+    TStreamStorage ask(const std::string &temp, DocumentRequest kind, int page = 1, const std::string &password = {}) {
+        TMessageData reply;
+        form.HandleExecuteRequest({"", start(temp, kind, page, password)}, reply);
+        while (form.DoneList().Count() == 0)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        return pollReply(temp);
+    }
+
+    TStreamStorage pollReply(const std::string &temp) {
+        RenderRequest poll;
+        poll.TempFileName = temp;
+        TMessageData reply;
+        form.HandleExecuteRequest({"", poll.Write()}, reply);
+        return reply.Data;
+    }
+
+    testsupport::TempDir dir;
+    std::filesystem::path socket = dir / "server";
+    std::filesystem::path pdf = dir / "doc.pdf";
+    std::string cache = (dir / "cache").string();
+    platform::ManualClock clock;
+    platform::ScopedClock scoped{clock};
+    PostQueue queue;
+    TIPCServerFrm6A6FA973FAE14DBD8AAF6F490E284CAA form{
+        [this](const std::string &, int page, int, int, const std::string &) {
+            rendered.push_back(page);
+            return PageImage{"jpeg", "", ""};
+        }};
+    std::vector<int> rendered;
+};
+
+TEST_F(DocumentRequestsTest, WordsComeInReadingOrderWithTheirBoxesInPoints) {
+    const std::string temp = cache + "/words";
+    const TStreamStorage reply = ask(temp, {DocumentRequestKind::Words, 3, 0});
+    ASSERT_EQ(reply.ReadString(rv::TempFileName), temp) << reply.ReadString(rv::Error);
+    const auto pages = foundation::ReadPageWords(testsupport::readFile(temp));
+    ASSERT_TRUE(pages);
+    ASSERT_EQ(pages->size(), 3u);
+    const foundation::PageWords &page = (*pages)[0];
+    EXPECT_EQ(page.geometry, (foundation::PageGeometry{612, 792, 0}));
+    EXPECT_EQ((*pages)[2].geometry.rotate, 90);
+    EXPECT_TRUE((*pages)[2].words.empty());
+    std::vector<std::pair<std::string, int>> words;
+    for (const auto &w : page.words)
+        words.emplace_back(w.text, w.line);
+    // A kerned word drawn in two pieces is one word; a wide TJ gap parts two.
+    const std::vector<std::pair<std::string, int>> expected{{"Rechnung", 0}, {"Nr", 0}, {"4711", 1},
+                                                            {"Kern", 2},     {"Wort", 3}, {"zwei", 3}};
+    EXPECT_EQ(words, expected);
+    // "Rechnung" in 12 pt Helvetica: 4558/1000 em wide, baseline 92 pt below the top.
+    const foundation::DocRect &box = page.words[0].box;
+    EXPECT_NEAR(box.x0, 72, 0.01);
+    EXPECT_NEAR(box.x1, 72 + 54.696, 0.01);
+    EXPECT_LT(box.y0, 92 - 8);
+    EXPECT_GT(box.y1, 92);
+    EXPECT_LT(box.y1, 92 + 4);
+    // Words of a font without ascent and descent still have a height: 0.95 em up, 0.35 em down.
+    ASSERT_EQ((*pages)[1].words.size(), 1u);
+    const foundation::DocRect &flat = (*pages)[1].words[0].box;
+    EXPECT_NEAR(flat.y0, 92 - 9.5, 0.01);
+    EXPECT_NEAR(flat.y1, 92 + 3.5, 0.01);
+}
+
+TEST_F(DocumentRequestsTest, LinksGiveTheirRectanglesAndResolvedTargets) {
+    const std::string temp = cache + "/links";
+    const TStreamStorage reply = ask(temp, {DocumentRequestKind::Links, 0, 0});
+    ASSERT_EQ(reply.ReadString(rv::TempFileName), temp) << reply.ReadString(rv::Error);
+    const auto links = foundation::ReadPageLinks(testsupport::readFile(temp));
+    ASSERT_TRUE(links);
+    ASSERT_EQ(links->links.size(), 6u);
+    const struct {
+        LinkKind kind;
+        std::string uri;
+        int page;
+    } expected[] = {
+        {LinkKind::Page, "", 3},
+        {LinkKind::Uri, "https://example.org/a", 0},
+        {LinkKind::Uri, "mailto:a@example.org?attach=/etc/passwd&subject=Hi", 0},
+        {LinkKind::Page, "", 2},  // a named destination through the Names tree
+        {LinkKind::Launch, "", 0},
+        {LinkKind::Page, "", 3},  // the named action LastPage
+    };
+    for (std::size_t i = 0; i < 6; ++i) {
+        EXPECT_EQ(links->links[i].kind, expected[i].kind) << i;
+        EXPECT_EQ(links->links[i].uri, expected[i].uri) << i;
+        EXPECT_EQ(links->links[i].page, expected[i].page) << i;
+    }
+    EXPECT_EQ(links->links[0].box, (foundation::DocRect{72, 792 - 120, 172, 792 - 100}));
+}
+
+TEST_F(DocumentRequestsTest, AttachmentsAreListedAndTheirBytesMatchQpdf) {
+    const std::string list = cache + "/list";
+    TStreamStorage reply = ask(list, {DocumentRequestKind::Attachments, 0, 0});
+    ASSERT_EQ(reply.ReadString(rv::TempFileName), list) << reply.ReadString(rv::Error);
+    const auto attachments = foundation::ReadAttachmentList(testsupport::readFile(list));
+    ASSERT_TRUE(attachments);
+    ASSERT_EQ(attachments->size(), 1u);
+    EXPECT_EQ((*attachments)[0],
+              (foundation::AttachmentInfo{"factur-x.xml", static_cast<std::int64_t>(kInvoiceXml.size()), "text/xml",
+                                          "Rechnung"}));
+
+    const std::string bytes = cache + "/att0";
+    reply = ask(bytes, {DocumentRequestKind::AttachmentBytes, 0, 0});
+    ASSERT_EQ(reply.ReadString(rv::TempFileName), bytes) << reply.ReadString(rv::Error);
+    EXPECT_EQ(testsupport::readFile(bytes), kInvoiceXml);
+    if (testsupport::requireTools({"qpdf"})) {
+        const auto shown = dir / "shown";
+        ASSERT_EQ(testsupport::runCommand("qpdf --show-attachment=factur-x.xml '" + pdf.string() + "' > '" +
+                                          shown.string() + "'"),
+                  0);
+        EXPECT_EQ(testsupport::readFile(bytes), testsupport::readFile(shown));
+    }
+    // An index past the list fails with its reason.
+    const std::string missing = cache + "/att1";
+    reply = ask(missing, {DocumentRequestKind::AttachmentBytes, 0, 1});
+    EXPECT_EQ(reply.ReadString(rv::TempFileName), "");
+    EXPECT_NE(reply.ReadString(rv::Error), "");
+    EXPECT_FALSE(std::filesystem::exists(missing));
+}
+
+TEST_F(DocumentRequestsTest, AnInvoiceOurWriterEmbeddedComesBackByteForByte) {
+    const std::string xmlFile = (dir / "factur-x.xml").string();
+    testsupport::writeFile(xmlFile, kInvoiceXml);
+    pdfwriter::TPDFWriterDocument writer;
+    writer.SetFileName((dir / "written.pdf").string());
+    writer.BeginDoc();
+    writer.EmbeddedFiles.push_back({"factur-x.xml", xmlFile, 0});
+    writer.EndDoc();
+    pdf = writer.UsedFileName();
+
+    const std::string list = cache + "/list";
+    TStreamStorage reply = ask(list, {DocumentRequestKind::Attachments, 0, 0});
+    ASSERT_EQ(reply.ReadString(rv::TempFileName), list) << reply.ReadString(rv::Error);
+    const auto attachments = foundation::ReadAttachmentList(testsupport::readFile(list));
+    ASSERT_TRUE(attachments);
+    ASSERT_EQ(attachments->size(), 1u);
+    EXPECT_EQ((*attachments)[0].name, "factur-x.xml");
+    EXPECT_EQ((*attachments)[0].size, static_cast<std::int64_t>(kInvoiceXml.size()));
+
+    const std::string bytes = cache + "/att0";
+    reply = ask(bytes, {DocumentRequestKind::AttachmentBytes, 0, 0});
+    ASSERT_EQ(reply.ReadString(rv::TempFileName), bytes) << reply.ReadString(rv::Error);
+    EXPECT_EQ(testsupport::readFile(bytes), kInvoiceXml);
+    if (testsupport::requireTools({"qpdf"})) {
+        const auto shown = dir / "shown";
+        ASSERT_EQ(testsupport::runCommand("qpdf --show-attachment=factur-x.xml '" + pdf.string() + "' > '" +
+                                          shown.string() + "'"),
+                  0);
+        EXPECT_EQ(testsupport::readFile(bytes), testsupport::readFile(shown));
+    }
+}
+
+TEST_F(DocumentRequestsTest, AnEncryptedFileAnswersWithThePasswordTheRequestCarries) {
+    if (!testsupport::requireTools({"qpdf"}))
+        return;
+    const auto encrypted = dir / "locked.pdf";
+    ASSERT_EQ(testsupport::runCommand("qpdf --encrypt geheim owner 256 -- '" + pdf.string() + "' '" +
+                                      encrypted.string() + "'"),
+              0);
+    pdf = encrypted;
+    const std::string refused = cache + "/refused";
+    const TStreamStorage without = ask(refused, {DocumentRequestKind::Attachments, 0, 0});
+    EXPECT_EQ(without.ReadString(rv::TempFileName), "");
+    EXPECT_EQ(foundation::RenderFailureOf(without), foundation::RenderFailure::PasswordNeeded);
+
+    const std::string opened = cache + "/opened";
+    ASSERT_EQ(ask(opened, {DocumentRequestKind::Words, 1, 0}, 1, "geheim").ReadString(rv::TempFileName), opened);
+    const auto pages = foundation::ReadPageWords(testsupport::readFile(opened));
+    ASSERT_TRUE(pages);
+    EXPECT_EQ(pages->at(0).words.at(0).text, "Rechnung");
+}
+
+TEST_F(DocumentRequestsTest, AWaitingPageImageIsServedBeforeAnEarlierDocumentRequest) {
+    const auto pageRequest = [&](int number) {
+        RenderRequest page;
+        page.StartRender = true;
+        page.PDFFileName = pdf.string();
+        page.CurrentPage = number;
+        page.TempFileName = cache + "/page" + std::to_string(number) + ".jpg";
+        return page.Write();
+    };
+    // The first page may already be on its way to the main thread; the words and the second page
+    // wait behind it, and the page goes first.
+    TMessageData reply;
+    form.HandleExecuteRequest({"", pageRequest(1)}, reply);
+    form.HandleExecuteRequest({"", start(cache + "/w", {DocumentRequestKind::Words, 1, 0})}, reply);
+    form.HandleExecuteRequest({"", pageRequest(2)}, reply);
+    while (form.DoneList().Count() < 2)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    EXPECT_EQ(rendered, (std::vector<int>{1, 2}));
+    EXPECT_EQ(pollReply(cache + "/w").Count(), 0) << "the words wait behind the pages";
+    while (form.DoneList().Count() < 3)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    EXPECT_EQ(pollReply(cache + "/w").ReadString(rv::TempFileName), cache + "/w");
+}
+
+TEST_F(DocumentRequestsTest, UnknownKindsAndMissingPagesFailWithAReason) {
+    TStreamStorage values = start(cache + "/x", {});
+    values.WriteInteger(rv::Kind, 99);
+    TMessageData reply;
+    form.HandleExecuteRequest({"", values}, reply);
+    EXPECT_NE(pollReply(cache + "/x").ReadString(rv::Error), "");
+    EXPECT_EQ(queue.Thread().PendingCount(), 0);
+
+    for (const DocumentRequest kind : {DocumentRequest{DocumentRequestKind::Words, 0, 0},
+                                       DocumentRequest{DocumentRequestKind::Links, 0, 0}}) {
+        const std::string temp = cache + "/p" + std::to_string(static_cast<int>(kind.kind));
+        const TStreamStorage failed = ask(temp, kind, 9);
+        EXPECT_EQ(failed.ReadString(rv::TempFileName), "");
+        EXPECT_NE(failed.ReadString(rv::Error), "");
+    }
+}
+
+}  // namespace
