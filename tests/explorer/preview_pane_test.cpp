@@ -7,6 +7,8 @@
 #include "foundation/message_data.h"
 #include "foundation/render_protocol.h"
 #include "foundation/str_utils.h"
+#include "foundation/user_mode.h"
+#include "platform/scope_exit.h"
 #include "platform/folders.h"
 #include "platform/qt/ipc/pipe_client.h"
 #include "platform/clock.h"
@@ -593,6 +595,28 @@ TEST_F(PreviewPaneTest, WholePageFitsBothWays)
     EXPECT_LE(400 * view.Scale(), view.viewport()->height());
     pane->FWHOLE()->click();
     EXPECT_DOUBLE_EQ(view.Scale(), 1.0);
+}
+
+// The choice is kept in the settings under the key the host names, read when a pane is made.
+TEST_F(PreviewPaneTest, WholePageIsKeptInTheSettings)
+{
+    const std::string settings = foundation::GetUserModeFolder();
+    foundation::SetUserModeFolder((dir / "settings").string() + "/");
+    const platform::ScopeExit restore([&] { foundation::SetUserModeFolder(settings); });
+    explorer::TPreviewPaneOptions options;
+    options.Transport = server.transport();
+    options.CacheFolder = dir / "cache2";
+    options.WholePageKey = explorer::kWholePageSettingsKey;
+    {
+        TPreviewPane first([this] { return row; }, options);
+        EXPECT_FALSE(first.FWHOLE()->isChecked());
+        first.FWHOLE()->setEnabled(true);
+        first.FWHOLE()->click();
+    }
+    EXPECT_NE(testsupport::readFile(dir / "settings" / "UserMode.INI").find("Orvik.GanzeSeite=1"), std::string::npos);
+    TPreviewPane second([this] { return row; }, options);
+    EXPECT_TRUE(second.FWHOLE()->isChecked());
+    EXPECT_TRUE(second.Viewer()->WholePage());
 }
 
 TEST(SharpPageDpi, FollowsTheZoomUpToTheLongestSide)

@@ -335,6 +335,7 @@ TEST_F(OrvikOnFolder, AFittedPageStaysStill) {
     Child server(QStringLiteral(ORVIK_PELMORA), {}, env);
     const QString window = start(docs);
     ASSERT_FALSE(window.isEmpty()) << "the main window did not appear";
+    xdotool({"windowmove", "--sync", window, "0", "0"});
     xdotool({"windowsize", "--sync", window, "1000", "700"});
     xdotool({"key", "--window", window, "Down"});
     const QString shotFile = QString::fromStdString((dir / "screen.png").string());
@@ -842,3 +843,154 @@ TEST_F(OrvikOnFolder, DeleteMovesTheFileToTheTrash) {
     EXPECT_TRUE(orvik->running());
 }
 
+
+namespace {
+
+// A page of a PDF: its size and its content stream.
+struct TestPage {
+    int width, height;
+    std::string content;
+};
+
+// A PDF of the pages, with Helvetica as /F1.
+std::string pdfOfPages(const std::vector<TestPage> &pages) {
+    std::vector<std::string> objects{"<< /Type /Catalog /Pages 2 0 R >>", "",
+                                     "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"};
+    std::string kids;
+    for (const TestPage &page : pages) {
+        const int n = static_cast<int>(objects.size()) + 1;
+        kids += std::to_string(n) + " 0 R ";
+        objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + std::to_string(page.width) + " " +
+                          std::to_string(page.height) + "] /Resources << /Font << /F1 3 0 R >> >> /Contents " +
+                          std::to_string(n + 1) + " 0 R >>");
+        objects.push_back("<< /Length " + std::to_string(page.content.size()) + " >>\nstream\n" + page.content +
+                          "\nendstream");
+    }
+    objects[1] = "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages.size()) + " >>";
+    return testsupport::pdfOfObjects(objects);
+}
+
+// Pixels of the shot (the window) right of the list, in the rows between top and bottom percent,
+// that have the colour; leftOf/rightOf: only those left or right of the preview's middle.
+int shotPixels(const QImage &shot, int top, int bottom, bool (*colour)(QRgb), int side = 0) {
+    const int left = 256, right = shot.width() - 20, middle = (left + right) / 2;
+    int count = 0;
+    for (int y = shot.height() * top / 100; y < shot.height() * bottom / 100; ++y)
+        for (int x = side > 0 ? middle : left; x < (side < 0 ? middle : right); ++x)
+            if (colour(shot.pixel(x, y)))
+                ++count;
+    return count;
+}
+
+bool isBlue(QRgb p) { return qBlue(p) > 200 && qRed(p) < 60 && qGreen(p) < 60; }
+bool isGreen(QRgb p) { return qGreen(p) > 100 && qRed(p) < 60 && qBlue(p) < 60; }
+bool isRed(QRgb p) { return qRed(p) > 200 && qGreen(p) < 60 && qBlue(p) < 60; }
+
+// Of the ink (grey below 200), the share that is dark (below 80): thin at 72 DPI, where glyph
+// strokes are a pixel of grey, and high for strokes drawn at the resolution they are shown at.
+double darkShareOfInk(const QImage &image, const QRect &area) {
+    int ink = 0, dark = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const int grey = qGray(image.pixel(x, y));
+            ink += grey < 200;
+            dark += grey < 80;
+        }
+    return ink == 0 ? 0 : static_cast<double>(dark) / ink;
+}
+
+}  // namespace
+
+// "Ganze Seite", kept in the settings, shows a landscape page whole where the fit by one side
+// cuts it off (its green edges both show); Tab gives the page the focus, PageDown the next page.
+TEST_F(OrvikOnFolder, TheWholePageAndPageDown) {
+    fs::create_directories(dir / "common" / "LK-ClientRoot" / "default");
+    testsupport::writeFile(dir / "common" / "LK-ClientRoot" / "default" / "UserMode.INI",
+                           "[MODE]\nOrvik.GanzeSeite=1\n");
+    testsupport::writeFile(docs / "a.txt", "erst ein Text");
+    testsupport::writeFile(docs / "b.pdf",
+                           pdfOfPages({{1400, 400, "0 0.6 0 rg 0 0 60 400 re f 1340 0 60 400 re f 0 0 1 rg 80 40 1240 320 re f"},
+                                       {595, 842, "1 0 0 rg 40 40 515 762 re f"}}));
+    QDir().mkpath(QStringLiteral(ORVIK_SCREENSHOT_DIR));
+    Child server(QStringLiteral(ORVIK_PELMORA), {}, env);
+    const QString window = start(docs);
+    ASSERT_FALSE(window.isEmpty()) << "the main window did not appear";
+    // Fitted by its height the wide page is wider than the preview; the window wholly on screen.
+    xdotool({"windowmove", "--sync", window, "0", "0"});
+    xdotool({"windowsize", "--sync", window, "1000", "700"});
+    xdotool({"key", "--window", window, "Down"});
+    const QString shotFile = QString::fromStdString((dir / "screen.png").string());
+    const auto waitFor = [&](const std::function<bool(const QImage &)> &found) {
+        QImage shot;
+        for (int i = 0; i < 240; ++i) {
+            QTest::qWait(250);
+            shot = grabScreen(shotFile).copy(windowGeometry(window));
+            if (found(shot))
+                break;
+        }
+        return shot;
+    };
+    QImage shot = waitFor([](const QImage &s) {
+        return shotPixels(s, 20, 95, isBlue) >= 2000 && shotPixels(s, 20, 95, isGreen, -1) >= 500 &&
+               shotPixels(s, 20, 95, isGreen, 1) >= 500;
+    });
+    shot.save(QStringLiteral(ORVIK_SCREENSHOT_DIR) + "/orvik_whole_landscape.png");
+    ASSERT_GE(shotPixels(shot, 20, 95, isBlue), 2000) << "the page did not appear";
+    EXPECT_GE(shotPixels(shot, 20, 95, isGreen, -1), 500) << "the left edge of the page is cut off";
+    EXPECT_GE(shotPixels(shot, 20, 95, isGreen, 1), 500) << "the right edge of the page is cut off";
+    xdotool({"key", "--window", window, "Tab"});
+    xdotool({"key", "--window", window, "Next"});
+    shot = waitFor([](const QImage &s) { return shotPixels(s, 20, 95, isRed) >= 2000; });
+    shot.save(QStringLiteral(ORVIK_SCREENSHOT_DIR) + "/orvik_page_down.png");
+    EXPECT_GE(shotPixels(shot, 20, 95, isRed), 2000) << "PageDown did not turn to page 2";
+    EXPECT_TRUE(orvik->running());
+}
+
+// Zoomed to 400 %, the page is drawn from a render at that resolution: its glyph strokes are as
+// dark as those of pdftoppm's render at 288 DPI, not the grey of a 72 DPI page blown up.
+TEST_F(OrvikOnFolder, AZoomTo400PercentDrawsSharpGlyphs) {
+    if (!testsupport::requireTools({"pdftoppm"}))
+        return;
+    const std::string text = "BT /F1 16 Tf 12 810 Td (Rechnung Nummer 4711) Tj 0 -20 Td (Betrag 119,00 EUR) Tj ET";
+    testsupport::writeFile(docs / "a.txt", "erst ein Text");
+    testsupport::writeFile(docs / "b.pdf", pdfOfPages({{595, 842, text}}));
+    ASSERT_EQ(testsupport::runCommand("pdftoppm -r 288 -gray -f 1 -l 1 -singlefile '" + (docs / "b.pdf").string() +
+                                      "' '" + (dir / "oracle").string() + "'"),
+              0);
+    const QImage oracle(QString::fromStdString((dir / "oracle.pgm").string()));
+    ASSERT_FALSE(oracle.isNull());
+    const double oracleShare = darkShareOfInk(oracle, oracle.rect());
+    ASSERT_GT(oracleShare, 0.3);
+    QDir().mkpath(QStringLiteral(ORVIK_SCREENSHOT_DIR));
+    Child server(QStringLiteral(ORVIK_PELMORA), {}, env);
+    const QString window = start(docs);
+    ASSERT_FALSE(window.isEmpty()) << "the main window did not appear";
+    xdotool({"windowmove", "--sync", window, "0", "0"});
+    xdotool({"windowsize", "--sync", window, "1000", "700"});
+    xdotool({"key", "--window", window, "Down"});
+    const QString shotFile = QString::fromStdString((dir / "screen.png").string());
+    QImage shot;
+    const auto preview = [&] { return QRect(300, shot.height() * 25 / 100, shot.width() - 320, shot.height() * 60 / 100); };
+    for (int i = 0; i < 240; ++i) {
+        QTest::qWait(250);
+        shot = grabScreen(shotFile).copy(windowGeometry(window));
+        if (shotPixels(shot, 25, 85, [](QRgb p) { return qGray(p) < 160; }) > 200)
+            break;
+    }
+    const double fitted = darkShareOfInk(shot, preview());
+    // The page has the focus; 1:1, then five steps: 125, 150, 200, 300, 400 %.
+    xdotool({"key", "--window", window, "Tab"});
+    xdotool({"key", "--window", window, "ctrl+0"});
+    for (int i = 0; i < 5; ++i)
+        xdotool({"key", "--window", window, "plus"});
+    double share = 0;
+    for (int i = 0; i < 240 && share < 0.8 * oracleShare; ++i) {
+        QTest::qWait(250);
+        shot = grabScreen(shotFile).copy(windowGeometry(window));
+        share = darkShareOfInk(shot, preview());
+    }
+    shot.save(QStringLiteral(ORVIK_SCREENSHOT_DIR) + "/orvik_zoom_400.png");
+    std::printf("dark share of ink: fitted %.2f, at 400 %% %.2f, pdftoppm at 288 DPI %.2f\n", fitted, share, oracleShare);
+    EXPECT_GE(share, 0.8 * oracleShare) << "the glyphs at 400 % are not drawn from a sharp render";
+    EXPECT_TRUE(orvik->running());
+}
