@@ -493,6 +493,9 @@ bool TDocExplorer::eventFilter(QObject *watched, QEvent *event) {
     if (qobject_cast<QLineEdit *>(widget) != nullptr)
         return false;
     auto *key = static_cast<QKeyEvent *>(event);
+    // The preview takes its own keys first while it has the focus (its find bar, its selection).
+    if (form_.pane->isAncestorOf(widget) && form_.pane->TakeKey(key->key(), key->modifiers()))
+        return true;
     if (DocExplorerFormKey(*this, key->key(), key->modifiers()))
         return true;
     if ((widget == form_.tree || widget == form_.tree->viewport()) && DocExplorerListKey(*this, key->key()))

@@ -25,12 +25,16 @@ ImageView::ImageView(QWidget *parent) : QAbstractScrollArea(parent)
     viewport()->setBackgroundRole(QPalette::Dark);
     viewport()->setAutoFillBackground(true);
     setFocusPolicy(Qt::StrongFocus);
+    // The pointer over a link turns to a hand without a button down.
+    viewport()->setMouseTracking(true);
 }
 
 void ImageView::SetPicture(QImage picture)
 {
     picture_ = std::move(picture);
+    setSize_ = picture_.size();
     sharp_ = QImage();
+    overlays_.clear();
     turned_.reset();
     scale_ = 1.0;
     pictureChanged();
@@ -75,7 +79,9 @@ bool ImageView::LoadPicture(const QString &fileName)
 void ImageView::Clear()
 {
     picture_ = QImage();
+    setSize_ = QSize();
     sharp_ = QImage();
+    overlays_.clear();
     turned_.reset();
     scale_ = 1.0;
     pictureChanged();
@@ -124,6 +130,23 @@ void ImageView::ZoomStep(bool in)
     level = std::clamp(level + (in ? 1 : -1), -100, 100);
     SetScale(std::pow(10.0, level / 100.0));
 }
+
+void ImageView::SetOverlays(std::vector<TOverlayRect> overlays)
+{
+    overlays_ = std::move(overlays);
+    viewport()->update();
+}
+
+QTransform ImageView::pictureToViewport() const
+{
+    const QPoint origin = pictureOrigin();
+    return QImage::trueMatrix(turned_, setSize_.width(), setSize_.height()) * QTransform::fromScale(scale_, scale_) *
+           QTransform::fromTranslate(origin.x(), origin.y());
+}
+
+QPointF ImageView::PicturePoint(QPointF viewportPoint) const { return pictureToViewport().inverted().map(viewportPoint); }
+
+QRectF ImageView::ViewportRect(const QRectF &pictureRect) const { return pictureToViewport().mapRect(pictureRect); }
 
 void ImageView::ZoomStop(bool in)
 {
@@ -187,7 +210,10 @@ void ImageView::updateScrollBars()
 void ImageView::paintEvent(QPaintEvent *)
 {
     QPainter painter(viewport());
-    if (!IsEmpty()) paintPicture(painter);
+    if (!IsEmpty()) {
+        paintPicture(painter);
+        paintOverlays(painter);
+    }
     if (hasFocus()) paintFocusFrame(painter);
 }
 
@@ -219,6 +245,16 @@ void ImageView::paintPicture(QPainter &painter)
     painter.drawImage(target, from, source);
 }
 
+void ImageView::paintOverlays(QPainter &painter)
+{
+    const QTransform toView = pictureToViewport();
+    painter.setPen(Qt::NoPen);
+    // Multiplied, so the text under a mark stays as dark as it is.
+    painter.setCompositionMode(QPainter::CompositionMode_Multiply);
+    for (const TOverlayRect &mark : overlays_) painter.fillRect(toView.mapRect(mark.rect), mark.colour);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+}
+
 void ImageView::paintFocusFrame(QPainter &painter)
 {
     painter.setPen(QPen(palette().color(QPalette::Highlight), kFocusFrame));
@@ -246,7 +282,14 @@ void ImageView::wheelEvent(QWheelEvent *event)
 void ImageView::mousePressEvent(QMouseEvent *event)
 {
     if (event->button() != Qt::LeftButton) {
-        panning_ = false;
+        panning_ = selecting_ = false;
+        return;
+    }
+    pressPoint_ = PicturePoint(event->position());
+    dragged_ = false;
+    if (!IsEmpty() && IsTextAt && IsTextAt(pressPoint_)) {
+        selecting_ = true;
+        viewport()->setCursor(Qt::IBeamCursor);
         return;
     }
     panning_ = true;
@@ -256,9 +299,23 @@ void ImageView::mousePressEvent(QMouseEvent *event)
 
 void ImageView::mouseMoveEvent(QMouseEvent *event)
 {
-    if (!panning_) return;
     const QPoint now = event->position().toPoint();
+    if (selecting_) {
+        dragged_ = true;
+        if (SelectTo) SelectTo(pressPoint_, PicturePoint(event->position()));
+        return;
+    }
+    if (!panning_) {
+        const QPointF at = PicturePoint(event->position());
+        if (!IsEmpty() && IsLinkAt && IsLinkAt(at))
+            viewport()->setCursor(Qt::PointingHandCursor);
+        else
+            viewport()->unsetCursor();
+        if (!IsEmpty() && Hover) Hover(at);
+        return;
+    }
     const QPoint delta = now - lastPan_;
+    if (!delta.isNull()) dragged_ = true;
     horizontalScrollBar()->setValue(horizontalScrollBar()->value() - delta.x());
     verticalScrollBar()->setValue(verticalScrollBar()->value() - delta.y());
     lastPan_ = now;
@@ -268,11 +325,17 @@ void ImageView::mouseMoveEvent(QMouseEvent *event)
 void ImageView::mouseReleaseEvent(QMouseEvent *event)
 {
     if (event->button() != Qt::LeftButton) return;
-    panning_ = false;
+    const bool click = (panning_ || selecting_) && !dragged_;
+    panning_ = selecting_ = false;
     viewport()->unsetCursor();
+    if (click && !IsEmpty() && ClickAt) ClickAt(PicturePoint(event->position()));
 }
 
-void ImageView::mouseDoubleClickEvent(QMouseEvent *) { emit doubleClicked(); }
+void ImageView::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    if (!IsEmpty() && DoubleClickAt && DoubleClickAt(PicturePoint(event->position()))) return;
+    emit doubleClicked();
+}
 
 void ImageView::focusInEvent(QFocusEvent *event)
 {

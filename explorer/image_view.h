@@ -1,12 +1,24 @@
 #pragma once
 
 #include <QAbstractScrollArea>
+#include <QColor>
 #include <QImage>
+#include <QRectF>
 #include <QTransform>
+
+#include <functional>
+#include <vector>
 
 class QPainter;
 
 namespace explorer {
+
+// A mark over the picture (a find hit, a selected word): a rectangle in the pixels of the picture
+// as it was set, which turns and flips with it. Drawn over the picture, never into it.
+struct TOverlayRect {
+    QRectF rect;
+    QColor colour;
+};
 
 // The page and picture viewer of the preview panes: the picture centred, fitted to the view with
 // a margin (never enlarged), zoomed with the wheel, panned with the left button, turned and
@@ -45,6 +57,27 @@ public:
     // The next usual zoom stop (25 %, 50 %, 100 %, 200 % ...) above or below the scale shown.
     void ZoomStop(bool in);
 
+    // The marks drawn over the picture.
+    void SetOverlays(std::vector<TOverlayRect> overlays);
+    const std::vector<TOverlayRect> &Overlays() const { return overlays_; }
+    // The point of the picture as it was set (before turns and flips) under a point of the viewport.
+    QPointF PicturePoint(QPointF viewportPoint) const;
+    // The viewport's rectangle of a rectangle of the picture as it was set.
+    QRectF ViewportRect(const QRectF &pictureRect) const;
+    // The picture's size as it was set.
+    QSize SetSize() const { return setSize_; }
+
+    // What the page's text makes of the mouse (points of the picture as it was set). A press on
+    // text starts a selection (SelectTo follows the drag) instead of a pan; a double click on a
+    // word is taken by DoubleClickAt (true) before it opens the file; a click without a drag goes
+    // to ClickAt; the pointer over a link is a hand, and Hover hears every move.
+    std::function<bool(QPointF)> IsTextAt;
+    std::function<void(QPointF from, QPointF to)> SelectTo;
+    std::function<bool(QPointF)> DoubleClickAt;
+    std::function<void(QPointF)> ClickAt;
+    std::function<bool(QPointF)> IsLinkAt;
+    std::function<void(QPointF)> Hover;
+
     // On screen only: the file on disk is never touched. A turned picture is fitted afresh.
     void Rotate90();
     void FlipVertical();
@@ -75,7 +108,16 @@ private:
     void pictureChanged();
     void updateScrollBars();
 
+    // The picture as it was set to the viewport.
+    QTransform pictureToViewport() const;
+    void paintOverlays(QPainter &painter);
+
     QImage picture_;
+    QSize setSize_;
+    std::vector<TOverlayRect> overlays_;
+    bool selecting_ = false;
+    bool dragged_ = false;
+    QPointF pressPoint_;
     QImage sharp_;  // a render of picture_ at a higher resolution, turned and flipped alike
     QImage shrunk_;  // the picture resampled at the current scale, made when painted below scale 1
     // The area without scroll bars at the last fit: a viewport resize by a scroll bar that a zoom

@@ -20,7 +20,10 @@
 
 #include <QFileInfo>
 #include <QGridLayout>
+#include <QComboBox>
 #include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
 #include <QIntValidator>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -227,11 +230,67 @@ TPreviewPane::TPreviewPane(RowCallback currentRow, TPreviewPaneOptions options, 
     spinner_->hide();
     textViewer_->hide();
 
+    // The find bar over the page, hidden until Ctrl+F.
+    findBar_ = new QWidget(this);
+    findBar_->setObjectName(QStringLiteral("FindBar"));
+    auto *findLayout = new QHBoxLayout(findBar_);
+    findLayout->setContentsMargins(4, 2, 4, 2);
+    findLayout->setSpacing(4);
+    findBox_ = new QLineEdit(findBar_);
+    findBox_->setObjectName(QStringLiteral("FindBox"));
+    findBox_->setPlaceholderText(QStringLiteral("Im Dokument suchen"));
+    findCount_ = new QLabel(findBar_);
+    findCount_->setObjectName(QStringLiteral("FindCount"));
+    QToolButton *findPrior = makeButton(findBar_, QStringLiteral("▲"), QStringLiteral("Vorheriger Treffer (Umschalt+F3)"));
+    QToolButton *findNext = makeButton(findBar_, QStringLiteral("▼"), QStringLiteral("Nächster Treffer (F3)"));
+    QToolButton *findClose = makeButton(findBar_, QStringLiteral("✕"), QStringLiteral("Schließen (Esc)"));
+    findLayout->addWidget(findBox_, 1);
+    findLayout->addWidget(findCount_);
+    for (QToolButton *b : {findPrior, findNext, findClose}) findLayout->addWidget(b);
+    findBar_->hide();
+    connect(findPrior, &QToolButton::clicked, this, [this] { FindNext(true); });
+    connect(findNext, &QToolButton::clicked, this, [this] { FindNext(false); });
+    connect(findClose, &QToolButton::clicked, this, [this] { closeFindBar(); });
+    findBox_->installEventFilter(this);
+
+    // The attachments line under the page, and the invoice one of them carries.
+    attachmentsLine_ = new QWidget(this);
+    attachmentsLine_->setObjectName(QStringLiteral("AttachmentsLine"));
+    auto *attachmentsLayout = new QGridLayout(attachmentsLine_);
+    attachmentsLayout->setContentsMargins(4, 2, 4, 2);
+    auto *names = new QLabel(attachmentsLine_);
+    names->setObjectName(QStringLiteral("AttachmentNames"));
+    names->setTextFormat(Qt::PlainText);
+    attachmentChoice_ = new QComboBox(attachmentsLine_);
+    saveButton_ = new QPushButton(QStringLiteral("Speichern"), attachmentsLine_);
+    openButton_ = new QPushButton(QStringLiteral("Öffnen"), attachmentsLine_);
+    for (QPushButton *b : {saveButton_, openButton_}) b->setFocusPolicy(Qt::NoFocus);
+    invoiceLine_ = new QLabel(attachmentsLine_);
+    invoiceLine_->setObjectName(QStringLiteral("InvoiceLine"));
+    invoiceLine_->setTextFormat(Qt::PlainText);
+    invoiceLine_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    attachmentsLayout->addWidget(names, 0, 0);
+    attachmentsLayout->addWidget(attachmentChoice_, 0, 1);
+    attachmentsLayout->addWidget(saveButton_, 0, 2);
+    attachmentsLayout->addWidget(openButton_, 0, 3);
+    attachmentsLayout->addWidget(invoiceLine_, 1, 0, 1, 4);
+    attachmentsLayout->setColumnStretch(0, 1);
+    attachmentsLine_->hide();
+    invoiceLine_->hide();
+    connect(saveButton_, &QPushButton::clicked, this, [this] { attachmentAction(false); });
+    connect(openButton_, &QPushButton::clicked, this, [this] { attachmentAction(true); });
+
+    documents_ = new TDocumentRequests(this, options_.Transport ? options_.Transport : PipeTransport());
+    if (!options_.Transport) documents_->SetServerRestart(ProgramServerRestart());
+    wireTextLayer();
+
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(bar);
+    layout->addWidget(findBar_);
     layout->addWidget(stack_, 1);
+    layout->addWidget(attachmentsLine_);
 
     hlPageCount_->installEventFilter(this);
     viewer_->installEventFilter(this);
@@ -286,6 +345,8 @@ void TPreviewPane::clearPreview()
     pageShown_ = false;
     pageArrived_ = false;
     sharpImage_.clear();
+    clearTextLayer();
+    findBar_->hide();
     passwordMissing_ = false;
     pageBox_->hide();
     viewer_->Clear();
@@ -375,6 +436,8 @@ void TPreviewPane::ShowPreview(const QString &path)
             emptyLabel_->SetHTMLText(QString());
             pageShown_ = true;
             ShowPage(1);
+            const std::string *password = passwords_->Find(file);
+            documents_->RequestAttachments(file, password ? *password : std::string());
             return;
         }
         resetPages();
@@ -481,6 +544,10 @@ void TPreviewPane::ShowPage(int page)
     currentPage_ = page;
     pageArrived_ = false;
     sharpImage_.clear();
+    // Words, links and the selection belong to the page; the find goes on.
+    words_.reset();
+    links_.reset();
+    selectFrom_ = selectTo_ = -1;
     spinner_->hide();
     placeSpinner();
     spinner_->SetPosition(0);
@@ -525,6 +592,19 @@ void TPreviewPane::EditPageNumber()
 bool TPreviewPane::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == viewer_ && event->type() == QEvent::KeyPress) return viewerKey(*static_cast<QKeyEvent *>(event));
+    if (watched == findBox_ && event->type() == QEvent::KeyPress) {
+        auto &key = static_cast<QKeyEvent &>(*event);
+        const bool shift = key.modifiers() & Qt::ShiftModifier;
+        if (key.key() == Qt::Key_Return || key.key() == Qt::Key_Enter || key.key() == Qt::Key_F3) {
+            FindNext(shift);
+            return true;
+        }
+        if (key.key() == Qt::Key_Escape) {
+            closeFindBar();
+            return true;
+        }
+        return false;
+    }
     if (watched == hlPageCount_ && event->type() == QEvent::MouseButtonRelease &&
         static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
         EditPageNumber();
@@ -675,6 +755,7 @@ void TPreviewPane::pageResult(const TFilePreviewRecord &rec)
     viewer_->SetScale(1.0);
     viewer_->FitToView();
     UpdatePageButtons();
+    if (pageArrived_) requestPageText();
 }
 
 QString TPreviewPane::pageFailureText(const TFilePreviewRecord &rec)
