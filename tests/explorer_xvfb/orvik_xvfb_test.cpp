@@ -994,3 +994,128 @@ TEST_F(OrvikOnFolder, AZoomTo400PercentDrawsSharpGlyphs) {
     EXPECT_GE(share, 0.8 * oracleShare) << "the glyphs at 400 % are not drawn from a sharp render";
     EXPECT_TRUE(orvik->running());
 }
+
+namespace {
+
+// Where a colour's blob starts in the shot right of the list: its top-left pixel; (-1, -1) when
+// none.
+QPoint blobAt(const QImage &shot, bool (*colour)(QRgb)) {
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 256; x < shot.width(); ++x)
+            if (colour(shot.pixel(x, y)) && x + 3 < shot.width() && colour(shot.pixel(x + 3, y)) &&
+                y + 3 < shot.height() && colour(shot.pixel(x, y + 3)))
+                return {x, y};
+    return {-1, -1};
+}
+
+bool isOrange(QRgb p) { return qRed(p) > 200 && qGreen(p) > 110 && qGreen(p) < 190 && qBlue(p) < 60; }
+
+}  // namespace
+
+// The text layer on the X server: find marks the word "4711" over the page; a drag over "DE02
+// 1234" and Ctrl+C copy those words; a drag beside the words pans; the link on page 1 leads to
+// page 3.
+TEST_F(OrvikOnFolder, FindSelectCopyPanAndALinkToPage3) {
+    const std::string page1 = "0 0.6 0 rg 0 832 10 10 re f 0 0 1 rg 0 400 10 10 re f "
+                              "0 g BT /F1 20 Tf 60 760 Td (Rechnung Nummer 4711) Tj 0 -40 Td (IBAN DE02 1234) Tj ET "
+                              "0 0 1 rg BT /F1 20 Tf 60 645 Td (Zur Seite 3) Tj ET";
+    const std::string page2 = "0 g BT /F1 20 Tf 60 760 Td (Seite zwei) Tj ET";
+    const std::string page3 = "1 0 0 rg 40 40 515 762 re f";
+    std::vector<std::string> objects{
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [4 0 R 6 0 R 8 0 R] /Count 3 >>",
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"};
+    const std::string resources = " /MediaBox [0 0 595 842] /Resources << /Font << /F1 3 0 R >> >>";
+    const auto stream = [](const std::string &s) { return "<< /Length " + std::to_string(s.size()) + " >>\nstream\n" + s + "\nendstream"; };
+    objects.push_back("<< /Type /Page /Parent 2 0 R" + resources + " /Contents 5 0 R /Annots [10 0 R] >>");
+    objects.push_back(stream(page1));
+    objects.push_back("<< /Type /Page /Parent 2 0 R" + resources + " /Contents 7 0 R >>");
+    objects.push_back(stream(page2));
+    objects.push_back("<< /Type /Page /Parent 2 0 R" + resources + " /Contents 9 0 R >>");
+    objects.push_back(stream(page3));
+    objects.push_back("<< /Type /Annot /Subtype /Link /Rect [55 635 200 670] /Border [0 0 0] /Dest [8 0 R /Fit] >>");
+    testsupport::writeFile(docs / "a.txt", "erst ein Text");
+    testsupport::writeFile(docs / "b.pdf", testsupport::pdfOfObjects(objects));
+    QDir().mkpath(QStringLiteral(ORVIK_SCREENSHOT_DIR));
+    Child server(QStringLiteral(ORVIK_PELMORA), {}, env);
+    const QString window = start(docs);
+    ASSERT_FALSE(window.isEmpty()) << "the main window did not appear";
+    xdotool({"windowmove", "--sync", window, "0", "0"});
+    xdotool({"windowsize", "--sync", window, "1000", "700"});
+    xdotool({"key", "--window", window, "Down"});
+    const QString shotFile = QString::fromStdString((dir / "screen.png").string());
+    const auto waitFor = [&](const std::function<bool(const QImage &)> &found) {
+        QImage shot;
+        for (int i = 0; i < 240; ++i) {
+            QTest::qWait(250);
+            shot = grabScreen(shotFile).copy(windowGeometry(window));
+            if (found(shot))
+                break;
+        }
+        return shot;
+    };
+    // The page at 1:1 (a portrait page in a wide pane), its top-left corner marked green.
+    QImage shot = waitFor([](const QImage &s) { return blobAt(s, isGreen).x() >= 0; });
+    const QPoint origin = blobAt(shot, isGreen);
+    ASSERT_GE(origin.x(), 0) << "the page did not appear";
+    const auto mouse = [&](const QStringList &args) { xdotool(args); };
+    const auto at = [&](const QPoint &p) { return QStringList{QString::number(p.x()), QString::number(p.y())}; };
+
+    // Find: the focus on the page, Ctrl+F, the number, Enter.
+    mouse(QStringList{"mousemove"} + at(origin + QPoint(400, 350)));
+    mouse({"click", "1"});
+    xdotool({"key", "--window", window, "ctrl+f"});
+    QTest::qWait(300);
+    xdotool({"type", "--window", window, "4711"});
+    xdotool({"key", "--window", window, "Return"});
+    shot = waitFor([](const QImage &s) { return shotPixels(s, 10, 95, isOrange) >= 100; });
+    shot.save(QStringLiteral(ORVIK_SCREENSHOT_DIR) + "/orvik_find.png");
+    ASSERT_GE(shotPixels(shot, 10, 95, isOrange), 100) << "no mark on the hit";
+    // The mark sits on the word: "4711" is the last word of the line 842 - 760 points from the top.
+    // (The find bar moved the page down.)
+    const QPoint mark = blobAt(shot, isOrange), found = blobAt(shot, isGreen);
+    EXPECT_NEAR(mark.y() - found.y(), 842 - 760 - 18, 6);
+    EXPECT_NEAR(mark.x() - found.x(), 60 + 178, 6);
+    xdotool({"key", "--window", window, "Escape"});
+    // Back where it was (the focus frame now covers the mark's top rows).
+    const auto home = [&](const QImage &s) { return std::abs(blobAt(s, isGreen).y() - origin.y()) <= 3; };
+    shot = waitFor(home);
+    EXPECT_TRUE(home(shot)) << "Escape did not close the find bar";
+    EXPECT_FALSE(xdotool({"search", "--onlyvisible", "--name", "Orvik Test Version"}).isEmpty()) << "Escape closed the window";
+
+    // A drag over "DE02 1234" (the second line) and Ctrl+C.
+    const int line2 = 842 - 720 - 6;
+    QGuiApplication::clipboard()->clear();
+    mouse(QStringList{"mousemove"} + at(origin + QPoint(125, line2)));
+    mouse({"mousedown", "1"});
+    mouse(QStringList{"mousemove"} + at(origin + QPoint(160, line2)));
+    mouse(QStringList{"mousemove"} + at(origin + QPoint(200, line2)));
+    mouse({"mouseup", "1"});
+    xdotool({"key", "--window", window, "ctrl+c"});
+    QString copied;
+    for (int i = 0; i < 200 && copied.isEmpty(); ++i) {
+        QTest::qWait(50);
+        copied = QGuiApplication::clipboard()->text();
+    }
+    EXPECT_EQ(copied, QStringLiteral("DE02 1234"));
+
+    // A drag beside the words pans: the blue mark moves up with it.
+    shot = grabScreen(shotFile).copy(windowGeometry(window));
+    const QPoint blueBefore = blobAt(shot, isBlue);
+    mouse(QStringList{"mousemove"} + at(origin + QPoint(400, 500)));
+    mouse({"mousedown", "1"});
+    mouse(QStringList{"mousemove"} + at(origin + QPoint(400, 470)));
+    mouse(QStringList{"mousemove"} + at(origin + QPoint(400, 440)));
+    mouse({"mouseup", "1"});
+    shot = waitFor([&](const QImage &s) { return blobAt(s, isBlue).y() < blueBefore.y() - 40; });
+    const QPoint blueAfter = blobAt(shot, isBlue);
+    EXPECT_NEAR(blueBefore.y() - blueAfter.y(), 60, 6) << "the drag beside the words did not pan";
+
+    // The link, 842 - 652 points from the top, moved up with the page.
+    mouse(QStringList{"mousemove"} + at(blueAfter + QPoint(100, (842 - 652) - (842 - 410))));
+    mouse({"click", "1"});
+    shot = waitFor([](const QImage &s) { return shotPixels(s, 10, 95, isRed) >= 2000; });
+    shot.save(QStringLiteral(ORVIK_SCREENSHOT_DIR) + "/orvik_link_page3.png");
+    EXPECT_GE(shotPixels(shot, 10, 95, isRed), 2000) << "the link did not lead to page 3";
+    EXPECT_TRUE(orvik->running());
+}
