@@ -31,6 +31,8 @@ namespace {
 const QColor kHitColour(255, 235, 0);
 const QColor kCurrentHitColour(255, 150, 0);
 const QColor kSelectionColour(150, 200, 255);
+// A document may carry many files; the invoice is among the first few.
+constexpr std::size_t kInvoiceCandidates = 4;
 
 }  // namespace
 
@@ -167,8 +169,8 @@ void TPreviewPane::documentReply(const TDocumentReply &reply)
             attachmentsLine_->findChild<QLabel *>(QStringLiteral("AttachmentNames"))
                 ->setText(QStringLiteral("Anhänge: ") + names.join(QStringLiteral(", ")));
         }
-        // An invoice travels as XML: every attachment small enough is read for one.
-        for (int i = 0; i < static_cast<int>(attachments_.size()); ++i) {
+        // An invoice travels as XML: the first attachments small enough are read for one.
+        for (int i = 0; i < static_cast<int>(std::min<std::size_t>(attachments_.size(), kInvoiceCandidates)); ++i) {
             const std::int64_t size = attachments_[static_cast<std::size_t>(i)].size;
             if (size > kMaxEInvoiceBytes) continue;
             const std::string *password = passwords_->Find(reply.PDFFileName);
