@@ -1119,3 +1119,60 @@ TEST_F(OrvikOnFolder, FindSelectCopyPanAndALinkToPage3) {
     EXPECT_GE(shotPixels(shot, 10, 95, isRed), 2000) << "the link did not lead to page 3";
     EXPECT_TRUE(orvik->running());
 }
+
+// A PDF carrying a Factur-X invoice: the attachments line and the invoice's line show under the
+// page (dark text in the strip above the status line, where a blank page leaves none).
+TEST_F(OrvikOnFolder, AFacturXInvoiceShowsItsLine) {
+    const std::string xml =
+        "<?xml version=\"1.0\"?>\n<rsm:CrossIndustryInvoice "
+        "xmlns:rsm=\"urn:un:unece:uncefact:data:standard:CrossIndustryInvoice:100\" "
+        "xmlns:ram=\"urn:un:unece:uncefact:data:standard:ReusableAggregateBusinessInformationEntity:100\">"
+        "<rsm:ExchangedDocument><ram:ID>RE-4711</ram:ID></rsm:ExchangedDocument>"
+        "<rsm:SupplyChainTradeTransaction><ram:ApplicableHeaderTradeAgreement><ram:SellerTradeParty>"
+        "<ram:Name>Muster GmbH</ram:Name></ram:SellerTradeParty></ram:ApplicableHeaderTradeAgreement>"
+        "<ram:ApplicableHeaderTradeSettlement><ram:InvoiceCurrencyCode>EUR</ram:InvoiceCurrencyCode>"
+        "<ram:SpecifiedTradeSettlementHeaderMonetarySummation><ram:DuePayableAmount>119.00</ram:DuePayableAmount>"
+        "</ram:SpecifiedTradeSettlementHeaderMonetarySummation></ram:ApplicableHeaderTradeSettlement>"
+        "</rsm:SupplyChainTradeTransaction></rsm:CrossIndustryInvoice>\n";
+    const std::string content = "0 0.6 0 rg 40 800 20 20 re f";
+    testsupport::writeFile(
+        docs / "b.pdf",
+        testsupport::pdfOfObjects(
+            {"<< /Type /Catalog /Pages 2 0 R /Names << /EmbeddedFiles << /Names [(factur-x.xml) 5 0 R] >> >> >>",
+             "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+             "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents 4 0 R >>",
+             "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream",
+             "<< /Type /Filespec /F (factur-x.xml) /UF (factur-x.xml) /AFRelationship /Data /EF << /F 6 0 R >> >>",
+             "<< /Type /EmbeddedFile /Subtype /text#2Fxml /Length " + std::to_string(xml.size()) + " >>\nstream\n" +
+                 xml + "\nendstream"}));
+    testsupport::writeFile(docs / "a.txt", "erst ein Text");
+    QDir().mkpath(QStringLiteral(ORVIK_SCREENSHOT_DIR));
+    Child server(QStringLiteral(ORVIK_PELMORA), {}, env);
+    const QString window = start(docs);
+    ASSERT_FALSE(window.isEmpty()) << "the main window did not appear";
+    xdotool({"windowmove", "--sync", window, "0", "0"});
+    xdotool({"windowsize", "--sync", window, "1000", "700"});
+    xdotool({"key", "--window", window, "Down"});
+    const QString shotFile = QString::fromStdString((dir / "screen.png").string());
+    // Dark text in a strip of rows above the status line, right of the list: the attachments line
+    // alone fills the lower one; with the invoice's line under it, both.
+    const auto text = [](const QImage &s, int from, int to) {
+        int dark = 0;
+        for (int y = s.height() - 22 - from; y < s.height() - 22 - to; ++y)
+            for (int x = 256; x < s.width() - 30; ++x)
+                dark += qGray(s.pixel(x, y)) < 80;
+        return dark;
+    };
+    const auto lines = [&](const QImage &s) { return text(s, 50, 27) >= 100 && text(s, 25, 0) >= 100; };
+    QImage shot;
+    bool page = false;
+    for (int i = 0; i < 240 && !(page && lines(shot)); ++i) {
+        QTest::qWait(250);
+        shot = grabScreen(shotFile).copy(windowGeometry(window));
+        page = blobAt(shot, isGreen).x() >= 0;
+    }
+    shot.save(QStringLiteral(ORVIK_SCREENSHOT_DIR) + "/orvik_factur_x.png");
+    ASSERT_TRUE(page) << "the page did not appear";
+    EXPECT_TRUE(lines(shot)) << "no attachments line with the invoice's line under the page";
+    EXPECT_TRUE(orvik->running());
+}
