@@ -633,7 +633,7 @@ TEST_F(PreviewPaneTest, PageKeysTurnPagesAndZoom)
     EXPECT_DOUBLE_EQ(view.Scale(), 0.1);
 }
 
-// "Ganze Seite" fits the page both ways (no part of it scrolled away), the Part's fit by one side
+// "Ganze Seite" fits the page both ways (no part of it scrolled away), the usual fit by one side
 // otherwise; the choice follows the button at once.
 TEST_F(PreviewPaneTest, WholePageFitsBothWays)
 {
