@@ -30,6 +30,11 @@
 //   docs->RequestAttachments(path, password);
 //   docs->RequestAttachment(path, 0, password);  // -> r.AttachmentFile, a private copy's path
 //   docs->ClearPending();                         // drops this queue's waiting requests only
+//   docs->SetServerRestart(explorer::ProgramServerRestart());  // as the page client has it
+// Boxes are in points on the unrotated page box (top-left origin); foundation::ShownRect(box,
+// geometry) turns them as the page image is turned (times dpi / 72 for pixels). What a click does:
+// LinkAction (link_targets.h); saving and opening attachments: attachment_files.h; the invoice
+// line: e_invoice.h.
 // Each request is answered by exactly one replied() signal with its Id, unless ClearPending()
 // dropped it or the object went first. A request that is running when ClearPending() is called
 // is still answered.

@@ -82,6 +82,21 @@ DocRect ShownRect(const DocRect &r, const PageGeometry &page) {
     }
 }
 
+std::string WordsText(const PageWords &page, std::size_t first, std::size_t last) {
+    if (page.words.empty())
+        return {};
+    if (first > last)
+        std::swap(first, last);
+    last = std::min(last, page.words.size() - 1);
+    std::string text;
+    for (std::size_t i = first; i <= last; ++i) {
+        if (i > first)
+            text += page.words[i].line == page.words[i - 1].line ? ' ' : '\n';
+        text += page.words[i].text;
+    }
+    return text;
+}
+
 std::string WritePageWords(const std::vector<PageWords> &pages) {
     QJsonArray out;
     for (const PageWords &page : pages) {

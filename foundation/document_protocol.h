@@ -2,6 +2,7 @@
 
 #include "foundation/stream_storage.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -70,6 +71,10 @@ struct PageWords {
     std::vector<PageWord> words;
     bool operator==(const PageWords &) const = default;
 };
+
+// The text of words first..last (indexes into page.words, in either order, clamped): a blank
+// between words of one line, a line break between lines. For copying a selection.
+std::string WordsText(const PageWords &page, std::size_t first, std::size_t last);
 
 enum class LinkKind : std::int32_t {
     Uri = 0,         // target: the URI as the file gives it

@@ -24,12 +24,12 @@ class Collector {
 public:
     explicit Collector(pdf::TSmartPDFDocument &document) : document_(document) {}
 
-    // Adds the file specification's embedded file; false when the list is full.
+    // Adds the embedded file a Filespec dictionary names; false when the list is full.
     bool Add(pdf::TPDFObject *fileSpec, const std::string &key) {
         if (found.size() >= kMaxAttachments)
             return false;
-        pdf::TPDFDictionary *spec = DictOf(document_, fileSpec);
-        pdf::TPDFDictionary *ef = spec ? DictOf(document_, spec->GetValue("EF")) : nullptr;
+        pdf::TPDFDictionary *filespec = DictOf(document_, fileSpec);
+        pdf::TPDFDictionary *ef = filespec ? DictOf(document_, filespec->GetValue("EF")) : nullptr;
         if (!ef)
             return true;
         pdf::TPDFObject *ref = ef->IndexOfKey("UF") >= 0 ? ef->GetValue("UF") : ef->GetValue("F");
@@ -44,10 +44,10 @@ public:
         item.stream = stream;
         for (const char *name : {"UF", "F", "Unix", "DOS", "Mac"})
             if (item.info.name.empty())
-                item.info.name = TextOf(document_, spec->GetValue(name));
+                item.info.name = TextOf(document_, filespec->GetValue(name));
         if (item.info.name.empty())
             item.info.name = pdf::DecodePDFTextString(key);
-        item.info.description = TextOf(document_, spec->GetValue("Desc"));
+        item.info.description = TextOf(document_, filespec->GetValue("Desc"));
         pdf::TPDFDictionary &dict = stream->Dictionary();
         if (const auto *subtype = pdf::pdf_cast<pdf::TPDFName>(document_.Resolve(dict.GetValue("Subtype"))))
             item.info.mimeType = subtype->GetValue();

@@ -92,8 +92,13 @@ private:
         const double length = std::hypot(m.a, m.b);
         const Vec dir = length > 0 ? Vec{m.a / length, m.b / length} : Vec{1, 0};
         const double size = run.fontSize > 0 && std::isfinite(run.fontSize) ? run.fontSize : 1;
-        if (!(open_ && run.joinable && !blankBefore && continues(words.back(), bl, dir, size)))
-            words.push_back(Word{.start = bl, .dir = dir, .size = size});
+        if (!(open_ && run.joinable && !blankBefore && continues(words.back(), bl, dir, size))) {
+            Word word;
+            word.start = bl;
+            word.dir = dir;
+            word.size = size;
+            words.push_back(std::move(word));
+        }
         Word &word = words.back();
         word.text.append(first, last);
         for (const pdf::TPDFPoint &p : {bl, br, tr, tl})

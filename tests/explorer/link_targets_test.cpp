@@ -40,6 +40,14 @@ TEST(LinkTargets, OnlyWebAndMailAddressesWithoutControlCharactersOpen) {
         EXPECT_EQ(explorer::CheckedUri(c.uri), c.expected) << c.uri.toStdString();
 }
 
+PageLink link(LinkKind kind, const char *uri, int page) {
+    PageLink made;
+    made.kind = kind;
+    made.uri = uri;
+    made.page = page;
+    return made;
+}
+
 TEST(LinkTargets, PagesGoThereAndEveryOtherActionDoesNothing) {
     const struct {
         PageLink link;
@@ -47,33 +55,34 @@ TEST(LinkTargets, PagesGoThereAndEveryOtherActionDoesNothing) {
         QString uri;
         int page;
     } cases[] = {
-        {{{}, LinkKind::Uri, "mailto:x@example.org?attach=a&subject=s", 0}, TLinkAction::OpenUri,
+        {link(LinkKind::Uri, "mailto:x@example.org?attach=a&subject=s", 0), TLinkAction::OpenUri,
          "mailto:x@example.org?subject=s", 0},
-        {{{}, LinkKind::Uri, "file:///bin/sh", 0}, TLinkAction::Nothing, "", 0},
-        {{{}, LinkKind::Page, "", 3}, TLinkAction::GoToPage, "", 3},
-        {{{}, LinkKind::Page, "", 6}, TLinkAction::Nothing, "", 0},
-        {{{}, LinkKind::Page, "", 0}, TLinkAction::Nothing, "", 0},
-        {{{}, LinkKind::Launch, "https://example.org", 0}, TLinkAction::Nothing, "", 0},
-        {{{}, LinkKind::RemoteGoTo, "", 2}, TLinkAction::Nothing, "", 0},
-        {{{}, LinkKind::JavaScript, "", 0}, TLinkAction::Nothing, "", 0},
-        {{{}, LinkKind::SubmitForm, "https://example.org", 0}, TLinkAction::Nothing, "", 0},
-        {{{}, LinkKind::Other, "", 0}, TLinkAction::Nothing, "", 0},
+        {link(LinkKind::Uri, "file:///bin/sh", 0), TLinkAction::Nothing, "", 0},
+        {link(LinkKind::Page, "", 3), TLinkAction::GoToPage, "", 3},
+        {link(LinkKind::Page, "", 6), TLinkAction::Nothing, "", 0},
+        {link(LinkKind::Page, "", 0), TLinkAction::Nothing, "", 0},
+        {link(LinkKind::Launch, "https://example.org", 0), TLinkAction::Nothing, "", 0},
+        {link(LinkKind::RemoteGoTo, "", 2), TLinkAction::Nothing, "", 0},
+        {link(LinkKind::JavaScript, "", 0), TLinkAction::Nothing, "", 0},
+        {link(LinkKind::SubmitForm, "https://example.org", 0), TLinkAction::Nothing, "", 0},
+        {link(LinkKind::Other, "", 0), TLinkAction::Nothing, "", 0},
     };
     for (const auto &c : cases) {
         const TLinkAction action = explorer::LinkAction(c.link, 5);
         EXPECT_EQ(action.kind, c.kind) << static_cast<int>(c.link.kind) << " " << c.link.uri;
         EXPECT_EQ(action.uri, c.uri) << c.link.uri;
         EXPECT_EQ(action.page, c.page);
-        if (c.link.kind != LinkKind::Uri && c.link.kind != LinkKind::Page)
+        if (c.link.kind != LinkKind::Uri && c.link.kind != LinkKind::Page) {
             EXPECT_FALSE(action.reason.isEmpty()) << "the status line says why nothing happens";
+        }
     }
 }
 
 TEST(LinkTargets, TheStatusLineNamesTheTargetWithoutControlCharacters) {
-    EXPECT_EQ(explorer::LinkStatusText({{}, LinkKind::Page, "", 3}), "Seite 3");
-    EXPECT_EQ(explorer::LinkStatusText({{}, LinkKind::Uri, "https://a.example/\rfake", 0}),
+    EXPECT_EQ(explorer::LinkStatusText(link(LinkKind::Page, "", 3)), "Seite 3");
+    EXPECT_EQ(explorer::LinkStatusText(link(LinkKind::Uri, "https://a.example/\rfake", 0)),
               QStringLiteral("https://a.example/\uFFFDfake"));
-    EXPECT_EQ(explorer::LinkStatusText({{}, LinkKind::Launch, "", 0}), "Startet ein Programm (gesperrt)");
+    EXPECT_EQ(explorer::LinkStatusText(link(LinkKind::Launch, "", 0)), "Startet ein Programm (gesperrt)");
 }
 
 }  // namespace

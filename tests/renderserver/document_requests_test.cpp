@@ -292,6 +292,27 @@ TEST_F(DocumentRequestsTest, AWaitingPageImageIsServedBeforeAnEarlierDocumentReq
     EXPECT_EQ(pollReply(cache + "/w").ReadString(rv::TempFileName), cache + "/w");
 }
 
+TEST_F(DocumentRequestsTest, TreesAndDestinationsThatLoopEndWithoutATarget) {
+    // A name tree whose kid is itself, and a destination name that names itself.
+    testsupport::writeFile(pdf, testsupport::pdfOfObjects({
+                                    "<< /Type /Catalog /Pages 2 0 R /Names << /Dests 4 0 R /EmbeddedFiles 5 0 R >> >>",
+                                    "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                                    "<< /Type /Page /Parent 2 0 R /Annots [6 0 R 6 0 R] >>",
+                                    "<< /Names [(a) (a)] /Kids [4 0 R] >>",
+                                    "<< /Kids [5 0 R 5 0 R] >>",
+                                    "<< /Type /Annot /Subtype /Link /Rect [0 0 10 10] /Dest (a) >>",
+                                }));
+    const std::string links = cache + "/links";
+    ASSERT_EQ(ask(links, {DocumentRequestKind::Links, 0, 0}).ReadString(rv::TempFileName), links);
+    const auto read = foundation::ReadPageLinks(testsupport::readFile(links));
+    ASSERT_TRUE(read);
+    ASSERT_EQ(read->links.size(), 2u);
+    EXPECT_EQ(read->links[0].kind, LinkKind::Other);
+    const std::string list = cache + "/list";
+    ASSERT_EQ(ask(list, {DocumentRequestKind::Attachments, 0, 0}).ReadString(rv::TempFileName), list);
+    EXPECT_EQ(foundation::ReadAttachmentList(testsupport::readFile(list)), std::vector<foundation::AttachmentInfo>{});
+}
+
 TEST_F(DocumentRequestsTest, UnknownKindsAndMissingPagesFailWithAReason) {
     TStreamStorage values = start(cache + "/x", {});
     values.WriteInteger(rv::Kind, 99);

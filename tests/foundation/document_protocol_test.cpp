@@ -1,0 +1,79 @@
+#include "foundation/document_protocol.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace foundation;
+
+TEST(DocumentProtocol, ReplyFilesReadBackAsWritten) {
+    const std::vector<PageWords> words{
+        {1, {595.3, 841.9, 0}, {{{72, 80, 120.5, 94}, 0, "Rechnung"}, {{130, 80, 150, 94}, 0, "Nr."}}},
+        {2, {841.9, 595.3, 270}, {{{10, 10, 20, 20}, 0, "Größe \"ä\" \\ \t"}}},
+    };
+    EXPECT_EQ(ReadPageWords(WritePageWords(words)), words);
+    const PageLinks links{3, {612, 792, 90},
+                          {{{1, 2, 3, 4}, LinkKind::Uri, "mailto:a@b.de?subject=x", 0},
+                           {{5, 6, 7, 8}, LinkKind::Page, "", 2},
+                           {{0, 0, 0, 0}, LinkKind::JavaScript, "", 0}}};
+    EXPECT_EQ(ReadPageLinks(WritePageLinks(links)), links);
+    const std::vector<AttachmentInfo> list{{"factur-x.xml", 4711, "text/xml", "Rechnung"}, {"a.bin", -1, "", ""}};
+    EXPECT_EQ(ReadAttachmentList(WriteAttachmentList(list)), list);
+}
+
+TEST(DocumentProtocol, RepliesOfTheWrongShapeAreRefused) {
+    const char *const badWords[] = {
+        "", "{not json", "{}", "[{\"page\":0,\"w\":1,\"h\":1,\"rot\":0,\"words\":[]}]",
+        "[{\"page\":1,\"w\":1,\"h\":1,\"rot\":45,\"words\":[]}]",
+        "[{\"page\":1,\"w\":1,\"h\":1,\"rot\":0,\"words\":[[\"a\",0,[3,0,1,1]]]}]",  // x0 > x1
+        "[{\"page\":1,\"w\":1,\"h\":1,\"rot\":0,\"words\":[[\"a\",0,[0,0,1]]]}]",
+        "[{\"page\":1,\"w\":1,\"h\":1,\"rot\":0,\"words\":[[7,0,[0,0,1,1]]]}]",
+    };
+    for (const char *bytes : badWords)
+        EXPECT_FALSE(ReadPageWords(bytes)) << bytes;
+    EXPECT_FALSE(ReadPageLinks("{\"page\":1,\"w\":1,\"h\":1,\"rot\":0,\"links\":[{\"kind\":9,\"box\":[0,0,1,1]}]}"));
+    EXPECT_FALSE(ReadPageLinks("[]"));
+    EXPECT_FALSE(ReadAttachmentList("[{\"size\":3}]"));
+}
+
+TEST(DocumentProtocol, ShownRectTurnsWithThePage) {
+    // A 100 x 200 page, a box near its top-left corner, as each quarter turn shows it.
+    const DocRect r{10, 20, 30, 60};
+    const struct {
+        int rotate;
+        DocRect shown;
+    } cases[] = {
+        {0, {10, 20, 30, 60}},
+        {90, {140, 10, 180, 30}},
+        {180, {70, 140, 90, 180}},
+        {270, {20, 70, 60, 90}},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(ShownRect(r, {100, 200, c.rotate}), c.shown) << c.rotate;
+}
+
+TEST(DocumentProtocol, WordsTextJoinsWordsWithBlanksAndLinesWithBreaks) {
+    const PageWords page{1, {}, {{{}, 0, "IBAN"}, {{}, 0, "DE12"}, {{}, 1, "3456"}, {{}, 2, "Ende"}}};
+    EXPECT_EQ(WordsText(page, 0, 2), "IBAN DE12\n3456");
+    EXPECT_EQ(WordsText(page, 2, 1), "DE12\n3456");
+    EXPECT_EQ(WordsText(page, 3, 99), "Ende");
+    EXPECT_EQ(WordsText(PageWords{}, 0, 5), "");
+}
+
+TEST(DocumentProtocol, AKindTravelsBesideAPageRequestAndUnknownKindsReadAsNone) {
+    TStreamStorage values;
+    DocumentRequest{DocumentRequestKind::Words, 7, 0}.AddTo(values);
+    const auto back = DocumentRequest::Read(values);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->kind, DocumentRequestKind::Words);
+    EXPECT_EQ(back->lastPage, 7);
+    TStreamStorage page;
+    DocumentRequest{}.AddTo(page);
+    EXPECT_EQ(page.Count(), 0) << "a page image request stays as older clients wrote it";
+    EXPECT_EQ(DocumentRequest::Read(page)->kind, DocumentRequestKind::PageImage);
+    TStreamStorage unknown;
+    unknown.WriteInteger(render_value::Kind, 5);
+    EXPECT_FALSE(DocumentRequest::Read(unknown));
+}
+
+}  // namespace
