@@ -68,22 +68,6 @@ int WordAt(const foundation::PageWords &page, double x, double y, double slop)
     return -1;
 }
 
-QString WordsText(const foundation::PageWords &page, int from, int to)
-{
-    if (from > to)
-        std::swap(from, to);
-    from = std::max(from, 0);
-    to = std::min(to, static_cast<int>(page.words.size()) - 1);
-    QString out;
-    for (int i = from; i <= to; ++i) {
-        const foundation::PageWord &word = page.words[static_cast<std::size_t>(i)];
-        if (i > from)
-            out += word.line == page.words[static_cast<std::size_t>(i - 1)].line ? u' ' : u'\n';
-        out += QString::fromStdString(word.text);
-    }
-    return out;
-}
-
 int LinkAt(const foundation::PageLinks &links, double x, double y)
 {
     for (int i = 0; i < static_cast<int>(links.links.size()); ++i)

@@ -27,9 +27,6 @@ std::vector<TTextHit> FindInWords(const foundation::PageWords &page, const QStri
 
 // The word whose box holds the point (slop points around it count too); -1 when none.
 int WordAt(const foundation::PageWords &page, double x, double y, double slop = 1.0);
-// The words from one to the other (either order) as text: blanks between words of a line, a line
-// break between lines.
-QString WordsText(const foundation::PageWords &page, int from, int to);
 // The link whose box holds the point; -1 when none.
 int LinkAt(const foundation::PageLinks &links, double x, double y);
 

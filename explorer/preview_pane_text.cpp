@@ -205,7 +205,8 @@ void TPreviewPane::updateOverlays()
 QString TPreviewPane::SelectedText() const
 {
     if (!words_ || selectFrom_ < 0) return {};
-    return WordsText(*words_, selectFrom_, selectTo_);
+    return QString::fromStdString(foundation::WordsText(*words_, static_cast<std::size_t>(selectFrom_),
+                                                        static_cast<std::size_t>(selectTo_)));
 }
 
 void TPreviewPane::FollowLink(const foundation::PageLink &link)

@@ -50,12 +50,9 @@ TEST(PageText, FindCoversTheWordsOfEveryHit)
     for (const Case &c : cases) EXPECT_EQ(explorer::FindInWords(words, QString::fromUtf8(c.query)), c.hits) << c.query;
 }
 
-TEST(PageText, WordsTextKeepsLinesAndWordAtFindsTheBox)
+TEST(PageText, WordAtFindsTheBox)
 {
     const foundation::PageWords words = page({{"IBAN", 0}, {"DE12", 0}, {"3456", 0}, {"BIC", 1}, {"XYZ", 1}});
-    EXPECT_EQ(explorer::WordsText(words, 0, 2), "IBAN DE12 3456");
-    EXPECT_EQ(explorer::WordsText(words, 4, 1), "DE12 3456\nBIC XYZ");
-    EXPECT_EQ(explorer::WordsText(words, 3, 3), "BIC");
     const foundation::DocRect box = words.words[1].box;
     EXPECT_EQ(explorer::WordAt(words, (box.x0 + box.x1) / 2, (box.y0 + box.y1) / 2), 1);
     EXPECT_EQ(explorer::WordAt(words, 5, 290), -1);
