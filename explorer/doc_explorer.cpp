@@ -113,6 +113,7 @@ void TDocExplorer::BuildForm() {
     TPreviewPaneOptions paneOptions;
     paneOptions.Transport = seams_.Transport;
     paneOptions.CacheFolder = seams_.PreviewCacheFolder;
+    paneOptions.WholePageKey = kWholePageSettingsKey;
     BuildDocExplorerForm(
         *this, form_, InstanceIdOf(args_) != 0,
         [this] {
@@ -457,7 +458,15 @@ void TDocExplorer::SetUpSearch() {
     box.OnClosed = [this] { form_.tree->setFocus(); };
     findKeys_.Search.open = [this] { form_.search->Open(); };
     findKeys_.Search.next = [this](bool backwards) { return form_.search->FindNext(backwards); };
-    // findKeys_.Preview is the preview's find bar, joined where the pane offers it.
+    // The preview's find bar serves a document with pages; elsewhere Ctrl+F searches all documents.
+    findKeys_.Preview.open = [this] {
+        if (form_.pane->PageCount() > 0)
+            form_.pane->OpenFindBar();
+        else
+            form_.search->Open();
+    };
+    findKeys_.Preview.next = [this](bool backwards) { return form_.pane->FindNext(backwards); };
+    connect(form_.pane, &TPreviewPane::findUsed, this, [this] { findKeys_.Used(TFindKeys::TWhich::Preview); });
 
     QMenu *menu = box.SettingsMenu();
     QAction *off = menu->addAction(QStringLiteral("Indexierung aus"));
@@ -628,11 +637,16 @@ bool TDocExplorer::eventFilter(QObject *watched, QEvent *event) {
     if (widget == nullptr || widget->window() != this)
         return false;
     auto *key = static_cast<QKeyEvent *>(event);
+    // Ctrl+F, F3 and Shift+F3: the find of the focused part, or the one used last.
     if (findKeys_.Key(key->key(), key->modifiers(), form_.pview->isAncestorOf(widget)))
         return true;
-    // A text box (the preview's page box) and the search take their own keys: Escape, Ctrl+C, Ctrl+V.
+    // A text box (the preview's page box and find bar) and the search take their own keys: Escape,
+    // Ctrl+C, Ctrl+V.
     if (qobject_cast<QLineEdit *>(widget) != nullptr || form_.search->isAncestorOf(widget))
         return false;
+    // The preview takes its own keys first while it has the focus (its selection, its find bar).
+    if (form_.pane->isAncestorOf(widget) && form_.pane->TakeKey(key->key(), key->modifiers()))
+        return true;
     if (DocExplorerFormKey(*this, key->key(), key->modifiers()))
         return true;
     if ((widget == form_.tree || widget == form_.tree->viewport()) && DocExplorerListKey(*this, key->key()))

@@ -142,6 +142,14 @@ double FitImageToView(QSize clientSize, QSize bitmapSize) {
     return std::clamp(std::max(ratioX, ratioY), 0.1, 1.0);
 }
 
+double FitWholeImageToView(QSize clientSize, QSize bitmapSize) {
+    if (bitmapSize.isEmpty())
+        return 0;
+    const double ratioX = (clientSize.width() - 20.0) / bitmapSize.width();
+    const double ratioY = (clientSize.height() - 20.0) / bitmapSize.height();
+    return std::clamp(std::min(ratioX, ratioY), 0.1, 1.0);
+}
+
 void ForeGround(QWidget *window) {
     if (window->isMinimized())
         window->showNormal();

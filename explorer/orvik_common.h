@@ -74,6 +74,8 @@ void SortStringsCI(int low, int high, QStringList &list);
 // The zoom of a bitmap in a view: the larger of the two ratios of the view less 20 pixels to the
 // bitmap, kept within 0.1 and 1.0, so a picture is never enlarged. 0 for an empty bitmap.
 double FitImageToView(QSize clientSize, QSize bitmapSize);
+// The same with the smaller ratio: the whole bitmap fits the view both ways.
+double FitWholeImageToView(QSize clientSize, QSize bitmapSize);
 
 // Brings the window to the front: restored when minimized, raised and activated (the window
 // manager may refuse the focus; the task-bar entry then asks for attention). Main thread only.

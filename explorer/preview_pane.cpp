@@ -4,6 +4,7 @@
 #include "explorer/preview_files.h"
 #include "explorer/render_server_restart.h"
 #include "foundation/folders.h"
+#include "foundation/user_mode.h"
 #include "pdf/document/smart_pdf_link.h"
 #include "pdf/document/tarnwell0716.h"
 #include "platform/qt/qstr.h"
@@ -19,7 +20,10 @@
 
 #include <QFileInfo>
 #include <QGridLayout>
+#include <QComboBox>
 #include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
 #include <QIntValidator>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -29,6 +33,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <exception>
 
@@ -118,8 +123,9 @@ QString withReason(const QString &reason)
 }
 
 constexpr int kSpinnerSize = 130;
-constexpr int kPreviewDpi = 72;
 constexpr int kPageTimeoutMs = 30000;
+// How long the zoom rests before a sharp page is asked for.
+constexpr int kSharpDelayMs = 300;
 
 }  // namespace
 
@@ -163,6 +169,11 @@ TPreviewPane::TPreviewPane(RowCallback currentRow, TPreviewPaneOptions options, 
     fRotate_ = makeButton(bar, QStringLiteral("⟳"), QStringLiteral("Drehen"));
     fFlip_ = makeButton(bar, QStringLiteral("⇅"), QStringLiteral("Tauschen"));
     f100_ = makeButton(bar, QStringLiteral("1:1"), QStringLiteral("Standardgröße"));
+    fWhole_ = makeButton(bar, QStringLiteral("Ganze Seite"), QStringLiteral("Die ganze Seite zeigen"));
+    fWhole_->setObjectName(QStringLiteral("FWHOLE"));
+    fWhole_->setCheckable(true);
+    if (!options_.WholePageKey.empty())
+        fWhole_->setChecked(foundation::ReadUserModeBool(options_.WholePageKey, false));
     hlPageCount_ = new ui::TSBHTM(bar);
     hlPageCount_->setFixedSize(80, 20);
     hlPageCount_->setToolTip(QStringLiteral("Klicken, um eine Seitenzahl einzugeben"));
@@ -174,7 +185,8 @@ TPreviewPane::TPreviewPane(RowCallback currentRow, TPreviewPaneOptions options, 
     fPagePrior_ = makeButton(bar, QStringLiteral("◀"), QString());
     fPageNext_ = makeButton(bar, QStringLiteral("▶"), QString());
     fPageLast_ = makeButton(bar, options_.LastPageCaption, QString());
-    for (QWidget *w : {static_cast<QWidget *>(fRotate_), static_cast<QWidget *>(fFlip_), static_cast<QWidget *>(f100_)})
+    for (QWidget *w : {static_cast<QWidget *>(fRotate_), static_cast<QWidget *>(fFlip_), static_cast<QWidget *>(f100_),
+                       static_cast<QWidget *>(fWhole_)})
         barLayout->addWidget(w);
     barLayout->addStretch(1);
     for (QWidget *w : {static_cast<QWidget *>(hlPageCount_), static_cast<QWidget *>(fPage1_),
@@ -203,6 +215,8 @@ TPreviewPane::TPreviewPane(RowCallback currentRow, TPreviewPaneOptions options, 
     };
     emptyLabel_ = empty;
     viewer_ = new ImageView(stack_);
+    viewer_->setObjectName(QStringLiteral("ImgView321"));
+    viewer_->SetWholePage(fWhole_->isChecked());
     // The link-aware edit: web, mail and file links in a plain text are shown and open on a click.
     textViewer_ = new ui::TRichEditWithLinks(stack_);
     textViewer_->setReadOnly(true);
@@ -216,13 +230,70 @@ TPreviewPane::TPreviewPane(RowCallback currentRow, TPreviewPaneOptions options, 
     spinner_->hide();
     textViewer_->hide();
 
+    // The find bar over the page, hidden until Ctrl+F.
+    findBar_ = new QWidget(this);
+    findBar_->setObjectName(QStringLiteral("FindBar"));
+    auto *findLayout = new QHBoxLayout(findBar_);
+    findLayout->setContentsMargins(4, 2, 4, 2);
+    findLayout->setSpacing(4);
+    findBox_ = new QLineEdit(findBar_);
+    findBox_->setObjectName(QStringLiteral("FindBox"));
+    findBox_->setPlaceholderText(QStringLiteral("Im Dokument suchen"));
+    findCount_ = new QLabel(findBar_);
+    findCount_->setObjectName(QStringLiteral("FindCount"));
+    QToolButton *findPrior = makeButton(findBar_, QStringLiteral("▲"), QStringLiteral("Vorheriger Treffer (Umschalt+F3)"));
+    QToolButton *findNext = makeButton(findBar_, QStringLiteral("▼"), QStringLiteral("Nächster Treffer (F3)"));
+    QToolButton *findClose = makeButton(findBar_, QStringLiteral("✕"), QStringLiteral("Schließen (Esc)"));
+    findLayout->addWidget(findBox_, 1);
+    findLayout->addWidget(findCount_);
+    for (QToolButton *b : {findPrior, findNext, findClose}) findLayout->addWidget(b);
+    findBar_->hide();
+    connect(findPrior, &QToolButton::clicked, this, [this] { FindNext(true); });
+    connect(findNext, &QToolButton::clicked, this, [this] { FindNext(false); });
+    connect(findClose, &QToolButton::clicked, this, [this] { closeFindBar(); });
+    findBox_->installEventFilter(this);
+
+    // The attachments line under the page, and the invoice one of them carries.
+    attachmentsLine_ = new QWidget(this);
+    attachmentsLine_->setObjectName(QStringLiteral("AttachmentsLine"));
+    auto *attachmentsLayout = new QGridLayout(attachmentsLine_);
+    attachmentsLayout->setContentsMargins(4, 2, 4, 2);
+    auto *names = new QLabel(attachmentsLine_);
+    names->setObjectName(QStringLiteral("AttachmentNames"));
+    names->setTextFormat(Qt::PlainText);
+    attachmentChoice_ = new QComboBox(attachmentsLine_);
+    saveButton_ = new QPushButton(QStringLiteral("Speichern"), attachmentsLine_);
+    openButton_ = new QPushButton(QStringLiteral("Öffnen"), attachmentsLine_);
+    for (QPushButton *b : {saveButton_, openButton_}) b->setFocusPolicy(Qt::NoFocus);
+    invoiceLine_ = new QLabel(attachmentsLine_);
+    invoiceLine_->setObjectName(QStringLiteral("InvoiceLine"));
+    invoiceLine_->setTextFormat(Qt::PlainText);
+    invoiceLine_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    attachmentsLayout->addWidget(names, 0, 0);
+    attachmentsLayout->addWidget(attachmentChoice_, 0, 1);
+    attachmentsLayout->addWidget(saveButton_, 0, 2);
+    attachmentsLayout->addWidget(openButton_, 0, 3);
+    attachmentsLayout->addWidget(invoiceLine_, 1, 0, 1, 4);
+    attachmentsLayout->setColumnStretch(0, 1);
+    attachmentsLine_->hide();
+    invoiceLine_->hide();
+    connect(saveButton_, &QPushButton::clicked, this, [this] { attachmentAction(false); });
+    connect(openButton_, &QPushButton::clicked, this, [this] { attachmentAction(true); });
+
+    documents_ = new TDocumentRequests(this, options_.Transport ? options_.Transport : PipeTransport());
+    if (!options_.Transport) documents_->SetServerRestart(ProgramServerRestart());
+    wireTextLayer();
+
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(bar);
+    layout->addWidget(findBar_);
     layout->addWidget(stack_, 1);
+    layout->addWidget(attachmentsLine_);
 
     hlPageCount_->installEventFilter(this);
+    viewer_->installEventFilter(this);
     pageBox_->installEventFilter(this);
     connect(pageBox_, &QLineEdit::editingFinished, pageBox_, &QWidget::hide);
     connect(fPage1_, &QToolButton::clicked, this, [this] { ShowPage(1); });
@@ -232,6 +303,15 @@ TPreviewPane::TPreviewPane(RowCallback currentRow, TPreviewPaneOptions options, 
     connect(fRotate_, &QToolButton::clicked, this, [this] { viewer_->Rotate90(); });
     connect(fFlip_, &QToolButton::clicked, this, [this] { viewer_->FlipVertical(); });
     connect(f100_, &QToolButton::clicked, this, [this] { viewer_->SetScale(1.0); });
+    connect(fWhole_, &QToolButton::toggled, this, [this](bool whole) {
+        viewer_->SetWholePage(whole);
+        if (!options_.WholePageKey.empty()) foundation::WriteUserModeBool(options_.WholePageKey, whole);
+    });
+    // A run of zoom steps asks for one sharp page, once the zoom rests.
+    sharpTimer_.setSingleShot(true);
+    sharpTimer_.setInterval(kSharpDelayMs);
+    connect(&sharpTimer_, &QTimer::timeout, this, &TPreviewPane::requestSharpPage);
+    connect(viewer_, &ImageView::scaleChanged, this, [this] { sharpTimer_.start(); });
     connect(viewer_, &ImageView::doubleClicked, this, [this] {
         if (OnOpen) OnOpen();
     });
@@ -263,6 +343,10 @@ void TPreviewPane::clearPreview()
     lastPath_.clear();
     pageCount_ = currentPage_ = 0;
     pageShown_ = false;
+    pageArrived_ = false;
+    sharpImage_.clear();
+    clearTextLayer();
+    findBar_->hide();
     passwordMissing_ = false;
     pageBox_->hide();
     viewer_->Clear();
@@ -352,6 +436,8 @@ void TPreviewPane::ShowPreview(const QString &path)
             emptyLabel_->SetHTMLText(QString());
             pageShown_ = true;
             ShowPage(1);
+            const std::string *password = passwords_->Find(file);
+            documents_->RequestAttachments(file, password ? *password : std::string());
             return;
         }
         resetPages();
@@ -456,6 +542,12 @@ void TPreviewPane::ShowPage(int page)
     if (page > pageCount_) page = pageCount_;
     if (page < 1) return;
     currentPage_ = page;
+    pageArrived_ = false;
+    sharpImage_.clear();
+    // Words, links and the selection belong to the page; the find goes on.
+    words_.reset();
+    links_.reset();
+    selectFrom_ = selectTo_ = -1;
     spinner_->hide();
     placeSpinner();
     spinner_->SetPosition(0);
@@ -483,7 +575,7 @@ void TPreviewPane::UpdatePageButtons()
     hlPageCount_->setVisible(n > 1);
     hlPageCount_->setEnabled(true);
     const bool picture = !viewer_->IsEmpty() && !viewer_->isHidden();
-    for (QToolButton *b : {f100_, fRotate_, fFlip_}) b->setEnabled(picture);
+    for (QToolButton *b : {f100_, fRotate_, fFlip_, fWhole_}) b->setEnabled(picture);
 }
 
 void TPreviewPane::EditPageNumber()
@@ -499,6 +591,20 @@ void TPreviewPane::EditPageNumber()
 
 bool TPreviewPane::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == viewer_ && event->type() == QEvent::KeyPress) return viewerKey(*static_cast<QKeyEvent *>(event));
+    if (watched == findBox_ && event->type() == QEvent::KeyPress) {
+        auto &key = static_cast<QKeyEvent &>(*event);
+        const bool shift = key.modifiers() & Qt::ShiftModifier;
+        if (key.key() == Qt::Key_Return || key.key() == Qt::Key_Enter || key.key() == Qt::Key_F3) {
+            FindNext(shift);
+            return true;
+        }
+        if (key.key() == Qt::Key_Escape) {
+            closeFindBar();
+            return true;
+        }
+        return false;
+    }
     if (watched == hlPageCount_ && event->type() == QEvent::MouseButtonRelease &&
         static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
         EditPageNumber();
@@ -520,9 +626,85 @@ bool TPreviewPane::eventFilter(QObject *watched, QEvent *event)
     return QWidget::eventFilter(watched, event);
 }
 
+bool TPreviewPane::viewerKey(QKeyEvent &key)
+{
+    // The keys of a page viewer while the preview has the focus; arrows scroll as before.
+    struct Command {
+        int key;
+        void (TPreviewPane::*run)();
+    };
+    static constexpr Command kKeys[] = {
+        {Qt::Key_PageDown, &TPreviewPane::nextPage},  {Qt::Key_PageUp, &TPreviewPane::priorPage},
+        {Qt::Key_Home, &TPreviewPane::firstPage},     {Qt::Key_End, &TPreviewPane::lastPage},
+        {Qt::Key_Plus, &TPreviewPane::zoomIn},        {Qt::Key_Equal, &TPreviewPane::zoomIn},
+        {Qt::Key_Minus, &TPreviewPane::zoomOut},      {Qt::Key_0, &TPreviewPane::actualSize},
+    };
+    const Qt::KeyboardModifiers modifiers = key.modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier);
+    // Ctrl+0 is 1:1; the other keys go without Ctrl or Alt.
+    const bool ctrl = modifiers == Qt::ControlModifier;
+    if (modifiers != Qt::NoModifier && !ctrl) return false;
+    for (const Command &command : kKeys) {
+        if (command.key != key.key() || ctrl != (command.key == Qt::Key_0)) continue;
+        (this->*command.run)();
+        return true;
+    }
+    return false;
+}
+
+void TPreviewPane::nextPage()
+{
+    if (currentPage_ < pageCount_) ShowPage(currentPage_ + 1);
+}
+
+void TPreviewPane::priorPage()
+{
+    if (currentPage_ > 1) ShowPage(currentPage_ - 1);
+}
+
+void TPreviewPane::firstPage()
+{
+    if (currentPage_ != 1) ShowPage(1);
+}
+
+void TPreviewPane::lastPage()
+{
+    if (currentPage_ < pageCount_) ShowPage(kLastPage);
+}
+
+void TPreviewPane::zoomIn() { viewer_->ZoomStop(true); }
+void TPreviewPane::zoomOut() { viewer_->ZoomStop(false); }
+void TPreviewPane::actualSize() { viewer_->SetScale(1.0); }
+
+int SharpPageDpi(double scale, QSize page72)
+{
+    const double longest = std::max(page72.width(), page72.height());
+    if (scale <= 1.0 || longest <= 0) return 0;
+    // Whole pages only: the request renders a page whole, so past the cap the page stays at it.
+    const int wanted = static_cast<int>(std::ceil(kPreviewDpi * scale - 1e-9));
+    const int cap = static_cast<int>(std::floor(kPreviewDpi * kMaxSharpSide / longest));
+    return std::max(kPreviewDpi, std::min(wanted, cap));
+}
+
+void TPreviewPane::requestSharpPage()
+{
+    if (!pageArrived_ || viewer_->isHidden()) return;
+    // The picture as it came (turns swap its sides, not its longest one).
+    const int dpi = SharpPageDpi(viewer_->Scale(), viewer_->Picture().size());
+    if (dpi <= kPreviewDpi) return;
+    // A sharp page as fine as this one is shown or on its way.
+    const double have = kPreviewDpi * viewer_->SharpFactor();
+    if (have >= dpi - 1 || (!sharpImage_.empty() && sharpDpi_ >= dpi)) return;
+    const std::string path = platform::toStdString(currentRow_().Path());
+    const std::string *password = passwords_->Find(path);
+    sharpDpi_ = dpi;
+    sharpImage_ = preview_->PageImageName(path, currentPage_, dpi);
+    preview_->RequestPageImage(path, currentPage_, Handle(), dpi, "", kPageTimeoutMs, password ? *password : std::string());
+}
+
 void TPreviewPane::DisablePageControls()
 {
-    for (QToolButton *b : {fPage1_, fPagePrior_, fPageNext_, fPageLast_, f100_, fRotate_, fFlip_}) b->setEnabled(false);
+    for (QToolButton *b : {fPage1_, fPagePrior_, fPageNext_, fPageLast_, f100_, fRotate_, fFlip_, fWhole_})
+        b->setEnabled(false);
     hlPageCount_->setEnabled(false);
     pageBox_->hide();
 }
@@ -542,10 +724,16 @@ bool TPreviewPane::event(QEvent *event)
     if (!rec.Valid) return true;
     const TPreviewRow row = currentRow_();
     if (row.listEmpty || platform::toQString(rec.PDFFileName) != row.Path()) return true;  // the user moved on
+    const std::filesystem::path image = std::filesystem::path(rec.TempFileName).filename();
+    if (!sharpImage_.empty() && (rec.RenderError || image == std::filesystem::path(sharpImage_).filename())) {
+        // A sharp page that failed leaves the page as it is.
+        if (!rec.RenderError) viewer_->SetSharpPicture(ImageView::ReadPicture(platform::toQString(rec.TempFileName)));
+        sharpImage_.clear();
+        return true;
+    }
     // A page asked for earlier whose job was already running: the page now asked for follows.
     if (!rec.RenderError && pageCount_ > 0 &&
-        std::filesystem::path(rec.TempFileName).filename() !=
-            std::filesystem::path(preview_->PageImageName(rec.PDFFileName, currentPage_)).filename())
+        image != std::filesystem::path(preview_->PageImageName(rec.PDFFileName, currentPage_)).filename())
         return true;
     pageResult(rec);
     return true;
@@ -561,10 +749,13 @@ void TPreviewPane::pageResult(const TFilePreviewRecord &rec)
     } else if (!viewer_->LoadPicture(platform::toQString(rec.TempFileName))) {
         // Never the previous page under the new page number.
         drawRenderError(QStringLiteral("Keine Vorschau verfügbar!"));
+    } else {
+        pageArrived_ = true;
     }
     viewer_->SetScale(1.0);
     viewer_->FitToView();
     UpdatePageButtons();
+    if (pageArrived_) requestPageText();
 }
 
 QString TPreviewPane::pageFailureText(const TFilePreviewRecord &rec)

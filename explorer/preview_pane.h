@@ -1,5 +1,7 @@
 #pragma once
 
+#include "explorer/document_requests.h"
+#include "explorer/page_text.h"
 #include "explorer/password_dialog.h"
 #include "explorer/threaded_file_preview.h"
 #include "platform/color.h"
@@ -8,12 +10,15 @@
 #include <QLineEdit>
 #include <QString>
 #include <QTimer>
+#include <QSize>
 #include <QWidget>
 
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
+#include <string>
 
 namespace ui {
 class TRichEditWithLinks;
@@ -22,6 +27,10 @@ namespace pdf {
 enum class TOpenFailure;
 }
 class QToolButton;
+class QComboBox;
+class QLabel;
+class QPushButton;
+class QKeyEvent;
 
 namespace ui {
 class TCircularProgress;
@@ -34,6 +43,16 @@ class TSBHTM;
 namespace explorer {
 
 class ImageView;
+
+// Pages are asked of the render server at this resolution; a zoom past it asks for a sharper one.
+inline constexpr int kPreviewDpi = 72;
+// The settings key of the "Ganze Seite" choice, one for the main window and the views.
+inline constexpr const char *kWholePageSettingsKey = "Orvik.GanzeSeite";
+// The longest side of a sharp page, in pixels.
+inline constexpr double kMaxSharpSide = 8000;
+// The resolution of a sharp page for a scale of a page of page72 pixels at kPreviewDpi: 0 up to
+// scale 1, else as fine as the scale asks, the longest side at most kMaxSharpSide.
+int SharpPageDpi(double scale, QSize page72);
 
 // What the host's list holds at its focused row.
 struct TPreviewRow {
@@ -66,6 +85,14 @@ struct TPreviewPaneOptions {
     // wrong); nothing when cancelled. Null: the program's password dialog. Asked only when the
     // user asks: the message's "Kennwort eingeben" link or a click on that message.
     std::function<std::optional<QString>(const QString &fileName, bool wrongBefore)> AskPassword;
+    // The settings key that keeps the "Ganze Seite" choice; empty: not kept.
+    std::string WholePageKey;
+    // Where the target of "Speichern" is asked for (the proposed name in); empty: cancelled. Null:
+    // the file dialog.
+    std::function<QString(const QString &proposedName)> AskSaveName;
+    // Asked before a saved attachment replaces a file, and before an opened one may run something.
+    // Null: the message box's question.
+    std::function<bool(const QString &question)> Ask;
 };
 
 class TPreviewPane : public QWidget {
@@ -103,6 +130,35 @@ public:
     // After a page was requested (the main window's status line shows the cache link).
     std::function<void()> OnPageRequested;
 
+    // Find in the previewed PDF (Ctrl+F while the preview has the focus): the find bar opens with
+    // its text selected. FindNext goes to the next hit (Enter, F3) or the one before (Shift+F3),
+    // skipping pages without hits; false when there is no find to go on with.
+    void OpenFindBar();
+    bool FindNext(bool backwards);
+    bool FindBarOpen() const;
+    QLineEdit *FindBox() const { return findBox_; }
+    // "3 von 17" while a find has hits.
+    QString FindCount() const;
+    // The text of the words selected on the page; empty without a selection.
+    QString SelectedText() const;
+    // The keys the preview takes before the window's own while the focus is in it: Escape closes
+    // the find bar, Ctrl+C copies the selected words, Ctrl+F opens the find bar, F3 and Shift+F3
+    // go on with the find. True when taken.
+    bool TakeKey(int key, Qt::KeyboardModifiers modifiers);
+    // The words, links and attachments of the shown page and file, as they arrived.
+    const std::optional<foundation::PageWords> &PageWordsShown() const { return words_; }
+    const std::optional<foundation::PageLinks> &PageLinksShown() const { return links_; }
+    const std::vector<foundation::AttachmentInfo> &Attachments() const { return attachments_; }
+    // The attachments line under the page, its buttons and the invoice line.
+    QWidget *AttachmentsLine() const { return attachmentsLine_; }
+    QComboBox *AttachmentChoice() const { return attachmentChoice_; }
+    QPushButton *SaveButton() const { return saveButton_; }
+    QPushButton *OpenButton() const { return openButton_; }
+    QLabel *InvoiceLine() const { return invoiceLine_; }
+    TDocumentRequests &Documents() { return *documents_; }
+    // A link's action on the page (a click on it): for tests and keys.
+    void FollowLink(const foundation::PageLink &link);
+
     // State, for hosts and tests.
     TThreadedFilePreview &Preview() { return *preview_; }
     platform::HWND Handle() const { return window_.handle(); }
@@ -124,6 +180,8 @@ public:
     QToolButton *FROTATE() const { return fRotate_; }
     QToolButton *FFLIP() const { return fFlip_; }
     QToolButton *F100() const { return f100_; }
+    // "Ganze Seite": the page fits both ways instead of by one side.
+    QToolButton *FWHOLE() const { return fWhole_; }
     ui::TSBHTM *HLPageCount() const { return hlPageCount_; }
     // The page box: a click on the page label opens it over the label; a typed number and Return
     // show that page (clamped to the document), Escape or leaving it closes it.
@@ -141,6 +199,10 @@ public:
     static QString DamagedPreviewText();
     static QString UnsupportedEncryptionPreviewText(const QString &encryptionName);
     TPdfPasswords &Passwords() { return *passwords_; }
+
+signals:
+    // The find bar was used (opened, or a next hit asked for): F3 goes here.
+    void findUsed();
 
 protected:
     bool event(QEvent *event) override;
@@ -165,6 +227,36 @@ private:
     // The words for a page the server could not render, chosen by the failure's kind.
     QString pageFailureText(const TFilePreviewRecord &rec);
     void placeSpinner();
+    // The keys of the focused viewer: pages and zoom. True when taken.
+    bool viewerKey(QKeyEvent &key);
+    void nextPage();
+    void priorPage();
+    void firstPage();
+    void lastPage();
+    void zoomIn();
+    void zoomOut();
+    void actualSize();
+    // Past scale 1 the page is asked for again at the zoom's resolution and drawn from that.
+    void requestSharpPage();
+    // The text layer: words and links of the page asked for once its image is there.
+    void requestPageText();
+    void documentReply(const TDocumentReply &reply);
+    // The marks over the page: find hits (the current one stronger) and the selection.
+    void updateOverlays();
+    QRectF pictureRect(const foundation::DocRect &box) const;
+    QPointF pagePoint(QPointF picturePoint) const;
+    void wireTextLayer();
+    // The find: its query changed; every page's words are asked for, in bunches.
+    void startFind(const QString &query);
+    void findHitsOf(const foundation::PageWords &page);
+    // Goes to the hit after (or before) the current one once the pages in between are known.
+    void resolveFind();
+    void showFindCount();
+    void closeFindBar();
+    void clearTextLayer();
+    void attachmentAction(bool open);
+    void attachmentBytes(const TDocumentReply &reply);
+    bool ask(const QString &question);
     void status(const QString &html);
 
     RowCallback currentRow_;
@@ -177,6 +269,37 @@ private:
     int currentPage_ = 0;
     bool pageShown_ = false;  // the viewer holds a page image of a PDF
     bool passwordMissing_ = false;  // the previewed file is encrypted and no password opened it
+    bool pageArrived_ = false;  // the viewer holds the rendered image of the current page
+    QTimer sharpTimer_;
+    TDocumentRequests *documents_ = nullptr;
+    std::optional<foundation::PageWords> words_;
+    std::optional<foundation::PageLinks> links_;
+    std::vector<foundation::AttachmentInfo> attachments_;
+    // The selection: first and last word in reading order as dragged; -1 when none.
+    int selectFrom_ = -1, selectTo_ = -1;
+    // The find: its folded query, the words of every page read so far, the hits per page, the
+    // current hit (page, index; page 0 when none) and the way a pending step goes.
+    QString findQuery_;
+    std::map<int, foundation::PageWords> findWords_;
+    std::map<int, std::vector<TTextHit>> findHits_;
+    int hitPage_ = 0, hitIndex_ = -1;
+    int findPending_ = 0;  // +1 / -1: a step waits for pages still being read
+    int findAsked_ = 0;    // pages asked for so far
+    // What an attachment's bytes were asked for: opening it, saving it to a name, or the invoice.
+    struct AttachmentAsk {
+        enum Kind { Open, Save, Invoice } kind;
+        QString target;
+    };
+    std::map<std::uint64_t, AttachmentAsk> attachmentAsks_;
+    QWidget *findBar_ = nullptr;
+    QLineEdit *findBox_ = nullptr;
+    QLabel *findCount_ = nullptr;
+    QWidget *attachmentsLine_ = nullptr;
+    QComboBox *attachmentChoice_ = nullptr;
+    QPushButton *saveButton_ = nullptr, *openButton_ = nullptr;
+    QLabel *invoiceLine_ = nullptr;
+    std::string sharpImage_;  // the sharp page on its way; empty when none is
+    int sharpDpi_ = 0;
 
     ImageView *viewer_ = nullptr;
     ui::TRichEditWithLinks *textViewer_ = nullptr;
@@ -184,7 +307,7 @@ private:
     ui::TCircularProgress *spinner_ = nullptr;
     QWidget *stack_ = nullptr;
     QToolButton *fPage1_ = nullptr, *fPagePrior_ = nullptr, *fPageNext_ = nullptr, *fPageLast_ = nullptr;
-    QToolButton *fRotate_ = nullptr, *fFlip_ = nullptr, *f100_ = nullptr;
+    QToolButton *fRotate_ = nullptr, *fFlip_ = nullptr, *f100_ = nullptr, *fWhole_ = nullptr;
     ui::TSBHTM *hlPageCount_ = nullptr;
     QLineEdit *pageBox_ = nullptr;
 

@@ -162,9 +162,11 @@ TThreadedFilePreview::~TThreadedFilePreview()
     std::filesystem::remove_all(cacheFolder_, ec);
 }
 
-std::string TThreadedFilePreview::PageImageName(const std::string &path, int page) const
+std::string TThreadedFilePreview::PageImageName(const std::string &path, int page, int dpi) const
 {
-    return (cacheFolder_ / (std::to_string(foundation::ElfHash(path)) + "." + std::to_string(page) + ".jpg")).string();
+    const std::string resolution = dpi == 72 ? std::string() : "." + std::to_string(dpi) + "dpi";
+    return (cacheFolder_ / (std::to_string(foundation::ElfHash(path)) + "." + std::to_string(page) + resolution + ".jpg"))
+        .string();
 }
 
 namespace {
@@ -188,7 +190,7 @@ void TThreadedFilePreview::RequestPageImage(const std::string &path, int page, p
         std::lock_guard guard(running_->mutex);
         if (running_->job) running_->job->Cancel();
     }
-    const std::string image = PageImageName(path, page);
+    const std::string image = PageImageName(path, page, dpi);
     const std::optional<std::filesystem::file_time_type> stamp = lastWrite(path);
     std::error_code ec;
     if (stamp && std::filesystem::is_regular_file(image, ec)) {

@@ -92,8 +92,9 @@ public:
     void ClearTimes() { times_.clear(); }
     int TimeCount() const { return static_cast<int>(times_.size()); }
     const std::filesystem::path &CacheFolder() const { return cacheFolder_; }
-    // The page-image file of a page: the ElfHash of the path text and the page number.
-    std::string PageImageName(const std::string &path, int page) const;
+    // The page-image file of a page: the ElfHash of the path text and the page number; a page at
+    // another resolution than 72 DPI has it in its name too ("<hash>.<page>.<dpi>dpi.jpg").
+    std::string PageImageName(const std::string &path, int page, int dpi = 72) const;
 
     bool KeepCache = false;
 

@@ -18,6 +18,7 @@
 #include "ui/tree/vts_data_link.h"
 #include "ui/window_placement.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -59,6 +60,7 @@ TPreviewPaneOptions TViewAllOptions::DefaultPaneOptions()
     options.KeepCache = true;
     options.SpinnerColor = platform::RGB(255, 204, 0);
     options.EmptyText = QStringLiteral("Leer!");
+    options.WholePageKey = kWholePageSettingsKey;
     return options;
 }
 
@@ -332,6 +334,12 @@ void TViewAll::openCurrent()
 bool TViewAll::formKey(QKeyEvent *event)
 {
     const bool ctrl = event->modifiers() & Qt::ControlModifier;
+    // The preview's own keys first while it has the focus (its find bar, its selected words).
+    if (QWidget *focus = QApplication::focusWidget();
+        focus && pane_->isAncestorOf(focus) && pane_->TakeKey(event->key(), event->modifiers())) {
+        event->accept();
+        return true;
+    }
     if (event->key() == Qt::Key_Escape)
         reject();
     else if (ctrl && event->key() == Qt::Key_C)

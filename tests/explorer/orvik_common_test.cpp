@@ -111,4 +111,14 @@ TEST(OrvikCommon, FitImageToViewNeverEnlargesAndFillsTheWidth) {
     EXPECT_EQ(FitImageToView({820, 620}, {0, 0}), 0);
 }
 
+// "Ganze Seite": the page fits both ways, so a landscape page in a tall view and a portrait page
+// in a wide one are both whole.
+TEST(OrvikCommon, FitWholeImageToViewFitsBothSides) {
+    EXPECT_NEAR(FitWholeImageToView({820, 620}, {595, 842}), 600.0 / 842, 1e-9);
+    EXPECT_NEAR(FitWholeImageToView({420, 900}, {842, 595}), 400.0 / 842, 1e-9);
+    EXPECT_DOUBLE_EQ(FitWholeImageToView({820, 620}, {100, 100}), 1.0);
+    EXPECT_DOUBLE_EQ(FitWholeImageToView({820, 620}, {100000, 100}), 0.1);
+    EXPECT_EQ(FitWholeImageToView({820, 620}, {0, 0}), 0);
+}
+
 }  // namespace

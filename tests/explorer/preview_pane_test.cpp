@@ -6,6 +6,10 @@
 #include "foundation/queued_job.h"
 #include "foundation/message_data.h"
 #include "foundation/render_protocol.h"
+#include "foundation/document_protocol.h"
+#include "foundation/str_utils.h"
+#include "foundation/user_mode.h"
+#include "platform/scope_exit.h"
 #include "platform/folders.h"
 #include "platform/qt/ipc/pipe_client.h"
 #include "platform/clock.h"
@@ -19,6 +23,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QClipboard>
+#include <QLabel>
+#include <QPushButton>
 #include <QProcess>
 #include <QTest>
 #include <QTextCursor>
@@ -50,6 +57,12 @@ struct FakeServer {
     std::mutex mutex;
     int starts = 0;
     std::vector<std::string> passwords;  // of every start request
+    std::vector<int> dpis;  // of every start request
+    // What the document requests answer: words and links by page, the attachments and their bytes.
+    std::map<int, foundation::PageWords> words;
+    std::map<int, foundation::PageLinks> links;
+    std::vector<foundation::AttachmentInfo> attachments;
+    std::vector<std::string> attachmentBytes;
     bool answers = true;
     std::atomic<bool> hold{false};  // requests wait while set
 
@@ -60,10 +73,17 @@ struct FakeServer {
             std::lock_guard guard(mutex);
             auto request = foundation::RenderRequest::Read(values);
             if (!answers) return std::nullopt;
+            if (const auto doc = foundation::DocumentRequest::Read(values);
+                request.StartRender && doc && doc->kind != foundation::DocumentRequestKind::PageImage) {
+                documentReply(*doc, request);
+                return foundation::TStreamStorage();
+            }
             if (request.StartRender) {
                 ++starts;
                 passwords.push_back(request.Password);
-                QImage page(300, 400, QImage::Format_RGB32);
+                dpis.push_back(request.DPI);
+                // 300 x 400 at 72 DPI, in proportion at others.
+                QImage page(300 * request.DPI / 72, 400 * request.DPI / 72, QImage::Format_RGB32);
                 page.fill(Qt::blue);
                 page.save(platform::toQString(request.TempFileName), "JPG");
                 return foundation::TStreamStorage();
@@ -71,7 +91,50 @@ struct FakeServer {
             return foundation::RenderPollReply(request.TempFileName);
         };
     }
+
+    void documentReply(const foundation::DocumentRequest &doc, const foundation::RenderRequest &request)
+    {
+        using K = foundation::DocumentRequestKind;
+        std::string bytes;
+        if (doc.kind == K::Words) {
+            std::vector<foundation::PageWords> pages;
+            for (int p = request.CurrentPage; p <= std::max(request.CurrentPage, doc.lastPage); ++p) {
+                foundation::PageWords page = words.count(p) ? words[p] : foundation::PageWords{};
+                page.page = p;
+                if (page.geometry.width == 0) page.geometry = {200, 300, 0};
+                pages.push_back(page);
+            }
+            bytes = foundation::WritePageWords(pages);
+        } else if (doc.kind == K::Links) {
+            foundation::PageLinks page = links.count(request.CurrentPage) ? links[request.CurrentPage] : foundation::PageLinks{};
+            page.page = request.CurrentPage;
+            if (page.geometry.width == 0) page.geometry = {200, 300, 0};
+            bytes = foundation::WritePageLinks(page);
+        } else if (doc.kind == K::Attachments) {
+            bytes = foundation::WriteAttachmentList(attachments);
+        } else {
+            bytes = attachmentBytes.at(static_cast<std::size_t>(doc.attachment));
+        }
+        testsupport::writeFile(request.TempFileName, bytes);
+    }
 };
+
+// Words of a line, 12 points high, from x = 10 on, 10 points per letter.
+foundation::PageWords wordsOf(const std::vector<std::pair<std::string, int>> &words)
+{
+    foundation::PageWords out;
+    out.geometry = {200, 300, 0};
+    double x = 10;
+    int line = -1;
+    for (const auto &[text, l] : words) {
+        if (l != line) x = 10;
+        line = l;
+        const double y = 20.0 + 20.0 * l;
+        out.words.push_back({{x, y, x + 10.0 * static_cast<double>(text.size()), y + 12}, l, text});
+        x += 10.0 * static_cast<double>(text.size()) + 5;
+    }
+    return out;
+}
 
 class PreviewPaneTest : public testing::Test {
 protected:
@@ -527,6 +590,309 @@ TEST_F(PreviewPaneTest, OnePagePdfShowsItsPageWithoutPageButtons)
     EXPECT_TRUE(pane->FROTATE()->isEnabled());
     pane->FROTATE()->click();
     EXPECT_EQ(pane->Viewer()->Picture().size(), QSize(400, 300));
+}
+
+// While the page has the focus, PageDown and PageUp turn pages, Home and End go to the first and
+// last; + and - zoom by steps, Ctrl+0 is 1:1. The list's keys are not the viewer's business.
+TEST_F(PreviewPaneTest, PageKeysTurnPagesAndZoom)
+{
+    write("four.pdf", makePdf(4));
+    focus("four.pdf");
+    ASSERT_EQ(pane->PageCount(), 4);
+    pane->show();
+    EXPECT_EQ(pane->Viewer()->focusPolicy(), Qt::StrongFocus);
+    struct Case {
+        Qt::Key key;
+        int page;
+    } cases[] = {
+        {Qt::Key_PageDown, 2}, {Qt::Key_PageDown, 3}, {Qt::Key_End, 4},  {Qt::Key_PageDown, 4},
+        {Qt::Key_PageUp, 3},   {Qt::Key_Home, 1},     {Qt::Key_PageUp, 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.key);
+        QTest::keyClick(pane->Viewer(), c.key);
+        EXPECT_EQ(pane->CurrentPage(), c.page);
+    }
+    waitForPage();
+    explorer::ImageView &view = *pane->Viewer();
+    view.SetScale(1.0);
+    const double in[] = {1.25, 1.5, 2.0, 3.0, 4.0};
+    for (const double scale : in) {
+        QTest::keyClick(&view, Qt::Key_Plus);
+        EXPECT_DOUBLE_EQ(view.Scale(), scale);
+    }
+    QTest::keyClick(&view, Qt::Key_Minus);
+    EXPECT_DOUBLE_EQ(view.Scale(), 3.0);
+    QTest::keyClick(&view, Qt::Key_0, Qt::ControlModifier);
+    EXPECT_DOUBLE_EQ(view.Scale(), 1.0);
+    QTest::keyClick(&view, Qt::Key_0);  // a plain 0 is no zoom key
+    EXPECT_DOUBLE_EQ(view.Scale(), 1.0);
+    for (int i = 0; i < 20; ++i) QTest::keyClick(&view, Qt::Key_Plus);
+    EXPECT_DOUBLE_EQ(view.Scale(), 10.0);
+    for (int i = 0; i < 20; ++i) QTest::keyClick(&view, Qt::Key_Minus);
+    EXPECT_DOUBLE_EQ(view.Scale(), 0.1);
+}
+
+// "Ganze Seite" fits the page both ways (no part of it scrolled away), the usual fit by one side
+// otherwise; the choice follows the button at once.
+TEST_F(PreviewPaneTest, WholePageFitsBothWays)
+{
+    write("one.pdf", makePdf(1));
+    pane->resize(900, 300);
+    pane->show();
+    focus("one.pdf");
+    waitForPage();
+    explorer::ImageView &view = *pane->Viewer();
+    ASSERT_FALSE(pane->FWHOLE()->isChecked());
+    const QSize area = view.maximumViewportSize();
+    EXPECT_DOUBLE_EQ(view.Scale(), 1.0) << "by one side: the width fits, the page scrolls";
+    pane->FWHOLE()->click();
+    EXPECT_TRUE(view.WholePage());
+    EXPECT_NEAR(view.Scale(), (area.height() - 20.0) / 400, 1e-9);
+    EXPECT_LE(400 * view.Scale(), view.viewport()->height());
+    pane->FWHOLE()->click();
+    EXPECT_DOUBLE_EQ(view.Scale(), 1.0);
+}
+
+// The choice is kept in the settings under the key the host names, read when a pane is made.
+TEST_F(PreviewPaneTest, WholePageIsKeptInTheSettings)
+{
+    const std::string settings = foundation::GetUserModeFolder();
+    foundation::SetUserModeFolder((dir / "settings").string() + "/");
+    const platform::ScopeExit restore([&] { foundation::SetUserModeFolder(settings); });
+    explorer::TPreviewPaneOptions options;
+    options.Transport = server.transport();
+    options.CacheFolder = dir / "cache2";
+    options.WholePageKey = explorer::kWholePageSettingsKey;
+    {
+        TPreviewPane first([this] { return row; }, options);
+        EXPECT_FALSE(first.FWHOLE()->isChecked());
+        first.FWHOLE()->setEnabled(true);
+        first.FWHOLE()->click();
+    }
+    EXPECT_NE(testsupport::readFile(dir / "settings" / "UserMode.INI").find("Orvik.GanzeSeite=1"), std::string::npos);
+    TPreviewPane second([this] { return row; }, options);
+    EXPECT_TRUE(second.FWHOLE()->isChecked());
+    EXPECT_TRUE(second.Viewer()->WholePage());
+}
+
+TEST(SharpPageDpi, FollowsTheZoomUpToTheLongestSide)
+{
+    struct Case {
+        double scale;
+        QSize page;
+        int dpi;
+    } cases[] = {
+        {0.8, {595, 842}, 0},    {1.0, {595, 842}, 0},   {1.25, {595, 842}, 90},
+        {4.0, {595, 842}, 288},  {10.0, {595, 842}, 684},  // 8000 px / 842 pt: at most 684 DPI
+        {10.0, {842, 595}, 684}, {4.0, {0, 0}, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.scale);
+        EXPECT_EQ(explorer::SharpPageDpi(c.scale, c.page), c.dpi);
+    }
+}
+
+// Past 1:1 the page is asked for again at the zoom's resolution, under its own name in the cache,
+// and drawn from that; the page at 72 DPI stays the one the cache names after the page alone.
+TEST_F(PreviewPaneTest, AZoomPastOneToOneAsksForASharpPage)
+{
+    write("one.pdf", makePdf(1));
+    pane->show();
+    focus("one.pdf");
+    waitForPage();
+    explorer::ImageView &view = *pane->Viewer();
+    view.SetScale(4.0);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (view.SharpFactor() < 3.9 && std::chrono::steady_clock::now() < end) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_DOUBLE_EQ(view.SharpFactor(), 4.0);
+    {
+        std::lock_guard guard(server.mutex);
+        EXPECT_EQ(server.dpis, (std::vector<int>{72, 288}));
+    }
+    const std::string path = (dir / "one.pdf").string();
+    const std::string sharp = pane->Preview().PageImageName(path, 1, 288);
+    EXPECT_EQ(std::filesystem::path(sharp).filename().string().substr(std::to_string(foundation::ElfHash(path)).size()),
+              ".1.288dpi.jpg");
+    EXPECT_TRUE(std::filesystem::exists(sharp));
+    EXPECT_EQ(QImage(QString::fromStdString(pane->Preview().PageImageName(path, 1))).size(), QSize(300, 400));
+    EXPECT_EQ(view.Picture().size(), QSize(300, 400)) << "the page keeps its size; only its drawing is sharper";
+    // Turned, the sharp page turns with the page.
+    view.Rotate90();
+    EXPECT_DOUBLE_EQ(view.SharpFactor(), 4.0);
+}
+
+// Until a condition holds, dispatching events (generous deadline).
+template <class F> bool waitUntil(F &&done)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!done() && std::chrono::steady_clock::now() < end) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return done();
+}
+
+// Find: every hit on the page is marked over the picture (never in it), "n von m" counts them,
+// pages without hits are skipped both ways, and Escape closes the bar.
+TEST_F(PreviewPaneTest, FindMarksEveryHitAndSkipsPagesWithout)
+{
+    server.words[1] = wordsOf({{"Rechnung", 0}, {"Nr.", 0}, {"4711", 0}, {"Straße", 1}});
+    server.words[2] = wordsOf({{"Nichts", 0}, {"hier", 0}});
+    server.words[3] = wordsOf({{"STRASSE", 0}, {"und", 0}, {"strasse", 1}});
+    write("three.pdf", makePdf(3));
+    pane->show();
+    focus("three.pdf");
+    waitForPage();
+    int used = 0;
+    QObject::connect(pane.get(), &TPreviewPane::findUsed, [&] { ++used; });
+    EXPECT_FALSE(pane->FindNext(false)) << "no find yet";
+    ASSERT_TRUE(pane->TakeKey(Qt::Key_F, Qt::ControlModifier));
+    EXPECT_TRUE(pane->FindBarOpen());
+    EXPECT_EQ(used, 1);
+    pane->FindBox()->setText(QStringLiteral("strasse"));
+    QTest::keyClick(pane->FindBox(), Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return pane->FindCount() == QStringLiteral("1 von 3"); })) << pane->FindCount().toStdString();
+    EXPECT_EQ(pane->CurrentPage(), 1);
+    ASSERT_TRUE(waitUntil([&] { return pane->Viewer()->Overlays().size() == 1; }));
+    // The mark is the word's box on the 300 x 400 picture of the 200 x 300 point page.
+    const QRectF mark = pane->Viewer()->Overlays()[0].rect;
+    const foundation::DocRect word = server.words[1].words[3].box;
+    EXPECT_EQ(mark, QRectF(QPointF(word.x0, word.y0) * 1.5, QPointF(word.x1, word.y1) * 1.5));
+    EXPECT_EQ(pane->Viewer()->Picture().pixel(QPoint(20, 65)), pane->Viewer()->Picture().pixel(QPoint(5, 5)))
+        << "the mark is not burnt into the page image";
+    // F3: page 2 has none, so page 3, both of its hits, then round to page 1.
+    EXPECT_TRUE(pane->TakeKey(Qt::Key_F3, Qt::NoModifier));
+    ASSERT_TRUE(waitUntil([&] { return pane->CurrentPage() == 3 && pane->Viewer()->Overlays().size() == 2; }));
+    EXPECT_EQ(pane->FindCount(), QStringLiteral("2 von 3"));
+    EXPECT_TRUE(pane->FindNext(false));
+    EXPECT_EQ(pane->FindCount(), QStringLiteral("3 von 3"));
+    EXPECT_TRUE(pane->FindNext(false));
+    ASSERT_TRUE(waitUntil([&] { return pane->CurrentPage() == 1; }));
+    EXPECT_EQ(pane->FindCount(), QStringLiteral("1 von 3"));
+    EXPECT_TRUE(pane->TakeKey(Qt::Key_F3, Qt::ShiftModifier));
+    ASSERT_TRUE(waitUntil([&] { return pane->CurrentPage() == 3; }));
+    EXPECT_EQ(pane->FindCount(), QStringLiteral("3 von 3"));
+    waitForPage();
+    EXPECT_TRUE(pane->TakeKey(Qt::Key_Escape, Qt::NoModifier));
+    EXPECT_FALSE(pane->FindBarOpen());
+    EXPECT_FALSE(pane->TakeKey(Qt::Key_Escape, Qt::NoModifier)) << "with the bar closed Escape is the window's";
+}
+
+// A drag from a word selects words in reading order and Ctrl+C copies them; a drag from elsewhere
+// pans and selects nothing; a double click on a word selects it. Ctrl+C without a selection is the
+// window's (the files).
+TEST_F(PreviewPaneTest, DragOnWordsSelectsAndCtrlCCopiesThem)
+{
+    server.words[1] = wordsOf({{"IBAN", 0}, {"DE12", 0}, {"3456", 0}, {"BIC", 1}, {"XYZ", 1}});
+    write("one.pdf", makePdf(1));
+    pane->show();
+    focus("one.pdf");
+    waitForPage();
+    ASSERT_TRUE(waitUntil([&] { return pane->PageWordsShown().has_value(); }));
+    explorer::ImageView &view = *pane->Viewer();
+    // The picture is 1.5 pixels per point; words from x 10, y 20 (line 0) and 40 (line 1).
+    const auto at = [&](double x, double y) { return view.ViewportRect(QRectF(x * 1.5, y * 1.5, 0, 0)).topLeft().toPoint(); };
+    EXPECT_FALSE(pane->TakeKey(Qt::Key_C, Qt::ControlModifier));
+    QTest::mousePress(view.viewport(), Qt::LeftButton, {}, at(60, 26));
+    QTest::mouseMove(view.viewport(), at(60, 46));
+    QTest::mouseRelease(view.viewport(), Qt::LeftButton, {}, at(60, 46));
+    EXPECT_EQ(pane->SelectedText(), QStringLiteral("DE12 3456\nBIC XYZ"));
+    QGuiApplication::clipboard()->clear();
+    EXPECT_TRUE(pane->TakeKey(Qt::Key_C, Qt::ControlModifier));
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("DE12 3456\nBIC XYZ"));
+    // Off the words: a pan, the selection goes with the click.
+    QTest::mousePress(view.viewport(), Qt::LeftButton, {}, at(150, 200));
+    QTest::mouseRelease(view.viewport(), Qt::LeftButton, {}, at(150, 200));
+    EXPECT_TRUE(pane->SelectedText().isEmpty());
+    QTest::mousePress(view.viewport(), Qt::LeftButton, {}, at(150, 200));
+    QTest::mouseMove(view.viewport(), at(20, 26));
+    QTest::mouseRelease(view.viewport(), Qt::LeftButton, {}, at(20, 26));
+    EXPECT_TRUE(pane->SelectedText().isEmpty());
+    int opened = 0;
+    pane->OnOpen = [&] { ++opened; };
+    QTest::mouseDClick(view.viewport(), Qt::LeftButton, {}, at(20, 46));
+    EXPECT_EQ(pane->SelectedText(), QStringLiteral("BIC"));
+    EXPECT_EQ(opened, 0);
+    QTest::mouseDClick(view.viewport(), Qt::LeftButton, {}, at(150, 200));
+    EXPECT_EQ(opened, 1) << "a double click off the words opens the file";
+    // Turned on screen, the marks turn with the page.
+    const QRectF before = view.Overlays().at(0).rect;
+    view.Rotate90();
+    EXPECT_EQ(view.Overlays().at(0).rect, before) << "kept in the page's own pixels";
+    EXPECT_EQ(view.ViewportRect(before).height(), before.width() * view.Scale());
+}
+
+// A link to a page goes there; a web link goes to the desktop's opener; the status line names it.
+TEST_F(PreviewPaneTest, LinksGoToTheirPageOrTheOpener)
+{
+    explorertest::RecordingShell shell;
+    foundation::PageLinks links;
+    links.links.push_back({{10, 10, 60, 22}, foundation::LinkKind::Page, "", 3});
+    links.links.push_back({{10, 40, 60, 52}, foundation::LinkKind::Uri, "https://example.org/rechnung", 0});
+    server.links[1] = links;
+    write("three.pdf", makePdf(3));
+    pane->show();
+    focus("three.pdf");
+    waitForPage();
+    ASSERT_TRUE(waitUntil([&] { return pane->PageLinksShown().has_value(); }));
+    explorer::ImageView &view = *pane->Viewer();
+    const auto at = [&](double x, double y) { return view.ViewportRect(QRectF(x * 1.5, y * 1.5, 0, 0)).topLeft().toPoint(); };
+    QString said;
+    pane->OnStatusText = [&](const QString &html) { said = html; };
+    QTest::mouseMove(view.viewport(), at(30, 45));
+    EXPECT_EQ(view.viewport()->cursor().shape(), Qt::PointingHandCursor);
+    EXPECT_TRUE(said.contains(QStringLiteral("example.org"))) << said.toStdString();
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, at(30, 45));
+    EXPECT_EQ(shell.opened, QStringList{QStringLiteral("https://example.org/rechnung")});
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, at(30, 15));
+    EXPECT_EQ(pane->CurrentPage(), 3);
+    waitForPage();
+}
+
+// The attachments are listed under the page; an e-invoice among them gives its line; "Speichern"
+// writes the attachment's bytes under the name asked for.
+TEST_F(PreviewPaneTest, AttachmentsLineShowsTheInvoiceAndSaves)
+{
+    const std::string xml =
+        "<?xml version=\"1.0\"?>\n<rsm:CrossIndustryInvoice "
+        "xmlns:rsm=\"urn:un:unece:uncefact:data:standard:CrossIndustryInvoice:100\" "
+        "xmlns:ram=\"urn:un:unece:uncefact:data:standard:ReusableAggregateBusinessInformationEntity:100\">"
+        "<rsm:ExchangedDocument><ram:ID>RE-4711</ram:ID></rsm:ExchangedDocument>"
+        "<rsm:SupplyChainTradeTransaction><ram:ApplicableHeaderTradeAgreement><ram:SellerTradeParty>"
+        "<ram:Name>Muster GmbH</ram:Name></ram:SellerTradeParty></ram:ApplicableHeaderTradeAgreement>"
+        "<ram:ApplicableHeaderTradeSettlement><ram:InvoiceCurrencyCode>EUR</ram:InvoiceCurrencyCode>"
+        "<ram:SpecifiedTradeSettlementHeaderMonetarySummation><ram:DuePayableAmount>119.00</ram:DuePayableAmount>"
+        "</ram:SpecifiedTradeSettlementHeaderMonetarySummation></ram:ApplicableHeaderTradeSettlement>"
+        "</rsm:SupplyChainTradeTransaction></rsm:CrossIndustryInvoice>\n";
+    server.attachments = {{"factur-x.xml", static_cast<std::int64_t>(xml.size()), "text/xml", ""}};
+    server.attachmentBytes = {xml};
+    write("invoice.pdf", makePdf(1));
+    explorer::TPreviewPaneOptions options;
+    options.Transport = server.transport();
+    options.CacheFolder = dir / "cache2";
+    const std::string target = (dir / "saved.xml").string();
+    options.AskSaveName = [&](const QString &proposed) {
+        EXPECT_EQ(proposed, QStringLiteral("factur-x.xml"));
+        return QString::fromStdString(target);
+    };
+    pane = std::make_unique<TPreviewPane>([this] { return row; }, options);
+    pane->Timer().stop();
+    pane->show();
+    focus("invoice.pdf");
+    waitForPage();
+    ASSERT_TRUE(waitUntil([&] { return !pane->InvoiceLine()->isHidden(); }));
+    EXPECT_FALSE(pane->AttachmentsLine()->isHidden());
+    EXPECT_EQ(pane->AttachmentsLine()->findChild<QLabel *>(QStringLiteral("AttachmentNames"))->text(),
+              QStringLiteral("Anhänge: factur-x.xml"));
+    EXPECT_TRUE(pane->InvoiceLine()->text().contains(QStringLiteral("RE-4711"))) << pane->InvoiceLine()->text().toStdString();
+    EXPECT_TRUE(pane->InvoiceLine()->text().contains(QStringLiteral("EUR")));
+    pane->SaveButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return std::filesystem::exists(target); }));
+    EXPECT_EQ(testsupport::readFile(target), xml);
 }
 
 // Links in a text file are shown as links and open through the shell on a click.

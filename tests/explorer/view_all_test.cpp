@@ -1,5 +1,6 @@
 #include "explorer/view_all.h"
 
+#include "explorer/image_view.h"
 #include "recording_shell.h"
 
 #include "foundation/dataset/field.h"
@@ -225,3 +226,31 @@ TEST_F(ViewAllTest, LongPathsAreKeptWhole)
 }
 
 }  // namespace
+
+// With the focus in the preview, the view's keys give way to the preview's: Ctrl+F opens its find
+// bar and Escape closes the bar first, the view only after.
+TEST_F(ViewAllTest, ThePreviewsKeysComeFirstWhileItHasTheFocus)
+{
+    const QString a = folder("a");
+    testsupport::writeFile(dir / "a" / "a.pdf",
+                           testsupport::pdfOfObjects({"<< /Type /Catalog /Pages 2 0 R >>",
+                                                      "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                                                      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 300] >>"}));
+    auto view = open({{a, "Eins"}});
+    explorer::TPreviewPane *pane = view->Pane();
+    pane->TimerViewTimer();
+    pane->Timer().stop();
+    ASSERT_EQ(pane->PageCount(), 1);
+    view->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    pane->Viewer()->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), pane->Viewer());
+    QTest::keyClick(pane->Viewer(), Qt::Key_F, Qt::ControlModifier);
+    EXPECT_TRUE(pane->FindBarOpen());
+    pane->Viewer()->setFocus();
+    QTest::keyClick(pane->Viewer(), Qt::Key_Escape);
+    EXPECT_FALSE(pane->FindBarOpen());
+    EXPECT_TRUE(view->isVisible());
+    QTest::keyClick(pane->Viewer(), Qt::Key_Escape);
+    EXPECT_FALSE(view->isVisible());
+}

@@ -337,6 +337,7 @@ TEST_F(OrvikOnFolder, AFittedPageStaysStill) {
     Child server(QStringLiteral(ORVIK_PELMORA), {}, env);
     const QString window = start(docs);
     ASSERT_FALSE(window.isEmpty()) << "the main window did not appear";
+    xdotool({"windowmove", "--sync", window, "0", "0"});
     xdotool({"windowsize", "--sync", window, "1000", "700"});
     xdotool({"key", "--window", window, "Down"});
     const QString shotFile = QString::fromStdString((dir / "screen.png").string());
@@ -912,4 +913,337 @@ TEST_F(OrvikOnFolder, ASearchedWordOpensItsPage) {
     xdotool({"key", "--window", window, "Escape"});
     QTest::qWait(1000);
     EXPECT_TRUE(orvik->running()) << "Escape in the search field closed the window";
+}
+
+namespace {
+
+// A page of a PDF: its size and its content stream.
+struct TestPage {
+    int width, height;
+    std::string content;
+};
+
+// A PDF of the pages, with Helvetica as /F1.
+std::string pdfOfPages(const std::vector<TestPage> &pages) {
+    std::vector<std::string> objects{"<< /Type /Catalog /Pages 2 0 R >>", "",
+                                     "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"};
+    std::string kids;
+    for (const TestPage &page : pages) {
+        const int n = static_cast<int>(objects.size()) + 1;
+        kids += std::to_string(n) + " 0 R ";
+        objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + std::to_string(page.width) + " " +
+                          std::to_string(page.height) + "] /Resources << /Font << /F1 3 0 R >> >> /Contents " +
+                          std::to_string(n + 1) + " 0 R >>");
+        objects.push_back("<< /Length " + std::to_string(page.content.size()) + " >>\nstream\n" + page.content +
+                          "\nendstream");
+    }
+    objects[1] = "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages.size()) + " >>";
+    return testsupport::pdfOfObjects(objects);
+}
+
+// Pixels of the shot (the window) right of the list, in the rows between top and bottom percent,
+// that have the colour; leftOf/rightOf: only those left or right of the preview's middle.
+int shotPixels(const QImage &shot, int top, int bottom, bool (*colour)(QRgb), int side = 0) {
+    const int left = 256, right = shot.width() - 20, middle = (left + right) / 2;
+    int count = 0;
+    for (int y = shot.height() * top / 100; y < shot.height() * bottom / 100; ++y)
+        for (int x = side > 0 ? middle : left; x < (side < 0 ? middle : right); ++x)
+            if (colour(shot.pixel(x, y)))
+                ++count;
+    return count;
+}
+
+bool isBlue(QRgb p) { return qBlue(p) > 200 && qRed(p) < 60 && qGreen(p) < 60; }
+bool isGreen(QRgb p) { return qGreen(p) > 100 && qRed(p) < 60 && qBlue(p) < 60; }
+bool isRed(QRgb p) { return qRed(p) > 200 && qGreen(p) < 60 && qBlue(p) < 60; }
+
+// Of the ink (grey below 200), the share that is dark (below 80): thin at 72 DPI, where glyph
+// strokes are a pixel of grey, and high for strokes drawn at the resolution they are shown at.
+double darkShareOfInk(const QImage &image, const QRect &area) {
+    int ink = 0, dark = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const int grey = qGray(image.pixel(x, y));
+            ink += grey < 200;
+            dark += grey < 80;
+        }
+    return ink == 0 ? 0 : static_cast<double>(dark) / ink;
+}
+
+}  // namespace
+
+// "Ganze Seite", kept in the settings, shows a landscape page whole where the fit by one side
+// cuts it off (its green edges both show); Tab gives the page the focus, PageDown the next page.
+TEST_F(OrvikOnFolder, TheWholePageAndPageDown) {
+    fs::create_directories(dir / "common" / "LK-ClientRoot" / "default");
+    testsupport::writeFile(dir / "common" / "LK-ClientRoot" / "default" / "UserMode.INI",
+                           "[MODE]\nOrvik.GanzeSeite=1\n");
+    testsupport::writeFile(docs / "a.txt", "erst ein Text");
+    testsupport::writeFile(docs / "b.pdf",
+                           pdfOfPages({{1400, 400, "0 0.6 0 rg 0 0 60 400 re f 1340 0 60 400 re f 0 0 1 rg 80 40 1240 320 re f"},
+                                       {595, 842, "1 0 0 rg 40 40 515 762 re f"}}));
+    QDir().mkpath(QStringLiteral(ORVIK_SCREENSHOT_DIR));
+    Child server(QStringLiteral(ORVIK_PELMORA), {}, env);
+    const QString window = start(docs);
+    ASSERT_FALSE(window.isEmpty()) << "the main window did not appear";
+    // Fitted by its height the wide page is wider than the preview; the window wholly on screen.
+    xdotool({"windowmove", "--sync", window, "0", "0"});
+    xdotool({"windowsize", "--sync", window, "1000", "700"});
+    xdotool({"key", "--window", window, "Down"});
+    const QString shotFile = QString::fromStdString((dir / "screen.png").string());
+    const auto waitFor = [&](const std::function<bool(const QImage &)> &found) {
+        QImage shot;
+        for (int i = 0; i < 240; ++i) {
+            QTest::qWait(250);
+            shot = grabScreen(shotFile).copy(windowGeometry(window));
+            if (found(shot))
+                break;
+        }
+        return shot;
+    };
+    QImage shot = waitFor([](const QImage &s) {
+        return shotPixels(s, 20, 95, isBlue) >= 2000 && shotPixels(s, 20, 95, isGreen, -1) >= 500 &&
+               shotPixels(s, 20, 95, isGreen, 1) >= 500;
+    });
+    shot.save(QStringLiteral(ORVIK_SCREENSHOT_DIR) + "/orvik_whole_landscape.png");
+    ASSERT_GE(shotPixels(shot, 20, 95, isBlue), 2000) << "the page did not appear";
+    EXPECT_GE(shotPixels(shot, 20, 95, isGreen, -1), 500) << "the left edge of the page is cut off";
+    EXPECT_GE(shotPixels(shot, 20, 95, isGreen, 1), 500) << "the right edge of the page is cut off";
+    xdotool({"key", "--window", window, "Tab"});
+    xdotool({"key", "--window", window, "Next"});
+    shot = waitFor([](const QImage &s) { return shotPixels(s, 20, 95, isRed) >= 2000; });
+    shot.save(QStringLiteral(ORVIK_SCREENSHOT_DIR) + "/orvik_page_down.png");
+    EXPECT_GE(shotPixels(shot, 20, 95, isRed), 2000) << "PageDown did not turn to page 2";
+    EXPECT_TRUE(orvik->running());
+}
+
+// Zoomed to 400 %, the page is drawn from a render at that resolution: its glyph strokes are as
+// dark as those of pdftoppm's render at 288 DPI, not the grey of a 72 DPI page blown up.
+TEST_F(OrvikOnFolder, AZoomTo400PercentDrawsSharpGlyphs) {
+    if (!testsupport::requireTools({"pdftoppm"}))
+        return;
+    const std::string text = "BT /F1 16 Tf 12 810 Td (Rechnung Nummer 4711) Tj 0 -20 Td (Betrag 119,00 EUR) Tj ET";
+    testsupport::writeFile(docs / "a.txt", "erst ein Text");
+    testsupport::writeFile(docs / "b.pdf", pdfOfPages({{595, 842, text}}));
+    ASSERT_EQ(testsupport::runCommand("pdftoppm -r 288 -gray -f 1 -l 1 -singlefile '" + (docs / "b.pdf").string() +
+                                      "' '" + (dir / "oracle").string() + "'"),
+              0);
+    const QImage oracle(QString::fromStdString((dir / "oracle.pgm").string()));
+    ASSERT_FALSE(oracle.isNull());
+    const double oracleShare = darkShareOfInk(oracle, oracle.rect());
+    ASSERT_GT(oracleShare, 0.3);
+    QDir().mkpath(QStringLiteral(ORVIK_SCREENSHOT_DIR));
+    Child server(QStringLiteral(ORVIK_PELMORA), {}, env);
+    const QString window = start(docs);
+    ASSERT_FALSE(window.isEmpty()) << "the main window did not appear";
+    xdotool({"windowmove", "--sync", window, "0", "0"});
+    xdotool({"windowsize", "--sync", window, "1000", "700"});
+    xdotool({"key", "--window", window, "Down"});
+    const QString shotFile = QString::fromStdString((dir / "screen.png").string());
+    QImage shot;
+    const auto preview = [&] { return QRect(300, shot.height() * 25 / 100, shot.width() - 320, shot.height() * 60 / 100); };
+    for (int i = 0; i < 240; ++i) {
+        QTest::qWait(250);
+        shot = grabScreen(shotFile).copy(windowGeometry(window));
+        if (shotPixels(shot, 25, 85, [](QRgb p) { return qGray(p) < 160; }) > 200)
+            break;
+    }
+    const double fitted = darkShareOfInk(shot, preview());
+    // The page has the focus; 1:1, then five steps: 125, 150, 200, 300, 400 %.
+    xdotool({"key", "--window", window, "Tab"});
+    xdotool({"key", "--window", window, "ctrl+0"});
+    for (int i = 0; i < 5; ++i)
+        xdotool({"key", "--window", window, "plus"});
+    double share = 0;
+    for (int i = 0; i < 240 && share < 0.8 * oracleShare; ++i) {
+        QTest::qWait(250);
+        shot = grabScreen(shotFile).copy(windowGeometry(window));
+        share = darkShareOfInk(shot, preview());
+    }
+    shot.save(QStringLiteral(ORVIK_SCREENSHOT_DIR) + "/orvik_zoom_400.png");
+    std::printf("dark share of ink: fitted %.2f, at 400 %% %.2f, pdftoppm at 288 DPI %.2f\n", fitted, share, oracleShare);
+    EXPECT_GE(share, 0.8 * oracleShare) << "the glyphs at 400 % are not drawn from a sharp render";
+    EXPECT_TRUE(orvik->running());
+}
+
+namespace {
+
+// Where a colour's blob starts in the shot right of the list: its top-left pixel; (-1, -1) when
+// none.
+QPoint blobAt(const QImage &shot, bool (*colour)(QRgb)) {
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 256; x < shot.width(); ++x)
+            if (colour(shot.pixel(x, y)) && x + 3 < shot.width() && colour(shot.pixel(x + 3, y)) &&
+                y + 3 < shot.height() && colour(shot.pixel(x, y + 3)))
+                return {x, y};
+    return {-1, -1};
+}
+
+bool isOrange(QRgb p) { return qRed(p) > 200 && qGreen(p) > 110 && qGreen(p) < 190 && qBlue(p) < 60; }
+
+}  // namespace
+
+// The text layer on the X server: find marks the word "4711" over the page; a drag over "DE02
+// 1234" and Ctrl+C copy those words; a drag beside the words pans; the link on page 1 leads to
+// page 3.
+TEST_F(OrvikOnFolder, FindSelectCopyPanAndALinkToPage3) {
+    const std::string page1 = "0 0.6 0 rg 0 832 10 10 re f 0 0 1 rg 0 400 10 10 re f "
+                              "0 g BT /F1 20 Tf 60 760 Td (Rechnung Nummer 4711) Tj 0 -40 Td (IBAN DE02 1234) Tj ET "
+                              "0 0 1 rg BT /F1 20 Tf 60 645 Td (Zur Seite 3) Tj ET";
+    const std::string page2 = "0 g BT /F1 20 Tf 60 760 Td (Seite zwei) Tj ET";
+    const std::string page3 = "1 0 0 rg 40 40 515 762 re f";
+    std::vector<std::string> objects{
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [4 0 R 6 0 R 8 0 R] /Count 3 >>",
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"};
+    const std::string resources = " /MediaBox [0 0 595 842] /Resources << /Font << /F1 3 0 R >> >>";
+    const auto stream = [](const std::string &s) { return "<< /Length " + std::to_string(s.size()) + " >>\nstream\n" + s + "\nendstream"; };
+    objects.push_back("<< /Type /Page /Parent 2 0 R" + resources + " /Contents 5 0 R /Annots [10 0 R] >>");
+    objects.push_back(stream(page1));
+    objects.push_back("<< /Type /Page /Parent 2 0 R" + resources + " /Contents 7 0 R >>");
+    objects.push_back(stream(page2));
+    objects.push_back("<< /Type /Page /Parent 2 0 R" + resources + " /Contents 9 0 R >>");
+    objects.push_back(stream(page3));
+    objects.push_back("<< /Type /Annot /Subtype /Link /Rect [55 635 200 670] /Border [0 0 0] /Dest [8 0 R /Fit] >>");
+    testsupport::writeFile(docs / "a.txt", "erst ein Text");
+    testsupport::writeFile(docs / "b.pdf", testsupport::pdfOfObjects(objects));
+    QDir().mkpath(QStringLiteral(ORVIK_SCREENSHOT_DIR));
+    Child server(QStringLiteral(ORVIK_PELMORA), {}, env);
+    const QString window = start(docs);
+    ASSERT_FALSE(window.isEmpty()) << "the main window did not appear";
+    xdotool({"windowmove", "--sync", window, "0", "0"});
+    xdotool({"windowsize", "--sync", window, "1000", "700"});
+    xdotool({"key", "--window", window, "Down"});
+    const QString shotFile = QString::fromStdString((dir / "screen.png").string());
+    const auto waitFor = [&](const std::function<bool(const QImage &)> &found) {
+        QImage shot;
+        for (int i = 0; i < 240; ++i) {
+            QTest::qWait(250);
+            shot = grabScreen(shotFile).copy(windowGeometry(window));
+            if (found(shot))
+                break;
+        }
+        return shot;
+    };
+    // The page at 1:1 (a portrait page in a wide pane), its top-left corner marked green.
+    QImage shot = waitFor([](const QImage &s) { return blobAt(s, isGreen).x() >= 0; });
+    const QPoint origin = blobAt(shot, isGreen);
+    ASSERT_GE(origin.x(), 0) << "the page did not appear";
+    const auto mouse = [&](const QStringList &args) { xdotool(args); };
+    const auto at = [&](const QPoint &p) { return QStringList{QString::number(p.x()), QString::number(p.y())}; };
+
+    // Find: the focus on the page, Ctrl+F, the number, Enter.
+    mouse(QStringList{"mousemove"} + at(origin + QPoint(400, 350)));
+    mouse({"click", "1"});
+    xdotool({"key", "--window", window, "ctrl+f"});
+    QTest::qWait(300);
+    xdotool({"type", "--window", window, "4711"});
+    xdotool({"key", "--window", window, "Return"});
+    shot = waitFor([](const QImage &s) { return shotPixels(s, 10, 95, isOrange) >= 100; });
+    shot.save(QStringLiteral(ORVIK_SCREENSHOT_DIR) + "/orvik_find.png");
+    ASSERT_GE(shotPixels(shot, 10, 95, isOrange), 100) << "no mark on the hit";
+    // The mark sits on the word: "4711" is the last word of the line 842 - 760 points from the top.
+    // (The find bar moved the page down.)
+    const QPoint mark = blobAt(shot, isOrange), found = blobAt(shot, isGreen);
+    EXPECT_NEAR(mark.y() - found.y(), 842 - 760 - 18, 6);
+    EXPECT_NEAR(mark.x() - found.x(), 60 + 178, 6);
+    xdotool({"key", "--window", window, "Escape"});
+    // Back where it was (the focus frame now covers the mark's top rows).
+    const auto home = [&](const QImage &s) { return std::abs(blobAt(s, isGreen).y() - origin.y()) <= 3; };
+    shot = waitFor(home);
+    EXPECT_TRUE(home(shot)) << "Escape did not close the find bar";
+    EXPECT_FALSE(xdotool({"search", "--onlyvisible", "--name", "Orvik Test Version"}).isEmpty()) << "Escape closed the window";
+
+    // A drag over "DE02 1234" (the second line) and Ctrl+C.
+    const int line2 = 842 - 720 - 6;
+    QGuiApplication::clipboard()->clear();
+    mouse(QStringList{"mousemove"} + at(origin + QPoint(125, line2)));
+    mouse({"mousedown", "1"});
+    mouse(QStringList{"mousemove"} + at(origin + QPoint(160, line2)));
+    mouse(QStringList{"mousemove"} + at(origin + QPoint(200, line2)));
+    mouse({"mouseup", "1"});
+    xdotool({"key", "--window", window, "ctrl+c"});
+    QString copied;
+    for (int i = 0; i < 200 && copied.isEmpty(); ++i) {
+        QTest::qWait(50);
+        copied = QGuiApplication::clipboard()->text();
+    }
+    EXPECT_EQ(copied, QStringLiteral("DE02 1234"));
+
+    // A drag beside the words pans: the blue mark moves up with it.
+    shot = grabScreen(shotFile).copy(windowGeometry(window));
+    const QPoint blueBefore = blobAt(shot, isBlue);
+    mouse(QStringList{"mousemove"} + at(origin + QPoint(400, 500)));
+    mouse({"mousedown", "1"});
+    mouse(QStringList{"mousemove"} + at(origin + QPoint(400, 470)));
+    mouse(QStringList{"mousemove"} + at(origin + QPoint(400, 440)));
+    mouse({"mouseup", "1"});
+    shot = waitFor([&](const QImage &s) { return blobAt(s, isBlue).y() < blueBefore.y() - 40; });
+    const QPoint blueAfter = blobAt(shot, isBlue);
+    EXPECT_NEAR(blueBefore.y() - blueAfter.y(), 60, 6) << "the drag beside the words did not pan";
+
+    // The link, 842 - 652 points from the top, moved up with the page.
+    mouse(QStringList{"mousemove"} + at(blueAfter + QPoint(100, (842 - 652) - (842 - 410))));
+    mouse({"click", "1"});
+    shot = waitFor([](const QImage &s) { return shotPixels(s, 10, 95, isRed) >= 2000; });
+    shot.save(QStringLiteral(ORVIK_SCREENSHOT_DIR) + "/orvik_link_page3.png");
+    EXPECT_GE(shotPixels(shot, 10, 95, isRed), 2000) << "the link did not lead to page 3";
+    EXPECT_TRUE(orvik->running());
+}
+
+// A PDF carrying a Factur-X invoice: the attachments line and the invoice's line show under the
+// page (dark text in the strip above the status line, where a blank page leaves none).
+TEST_F(OrvikOnFolder, AFacturXInvoiceShowsItsLine) {
+    const std::string xml =
+        "<?xml version=\"1.0\"?>\n<rsm:CrossIndustryInvoice "
+        "xmlns:rsm=\"urn:un:unece:uncefact:data:standard:CrossIndustryInvoice:100\" "
+        "xmlns:ram=\"urn:un:unece:uncefact:data:standard:ReusableAggregateBusinessInformationEntity:100\">"
+        "<rsm:ExchangedDocument><ram:ID>RE-4711</ram:ID></rsm:ExchangedDocument>"
+        "<rsm:SupplyChainTradeTransaction><ram:ApplicableHeaderTradeAgreement><ram:SellerTradeParty>"
+        "<ram:Name>Muster GmbH</ram:Name></ram:SellerTradeParty></ram:ApplicableHeaderTradeAgreement>"
+        "<ram:ApplicableHeaderTradeSettlement><ram:InvoiceCurrencyCode>EUR</ram:InvoiceCurrencyCode>"
+        "<ram:SpecifiedTradeSettlementHeaderMonetarySummation><ram:DuePayableAmount>119.00</ram:DuePayableAmount>"
+        "</ram:SpecifiedTradeSettlementHeaderMonetarySummation></ram:ApplicableHeaderTradeSettlement>"
+        "</rsm:SupplyChainTradeTransaction></rsm:CrossIndustryInvoice>\n";
+    const std::string content = "0 0.6 0 rg 40 800 20 20 re f";
+    testsupport::writeFile(
+        docs / "b.pdf",
+        testsupport::pdfOfObjects(
+            {"<< /Type /Catalog /Pages 2 0 R /Names << /EmbeddedFiles << /Names [(factur-x.xml) 5 0 R] >> >> >>",
+             "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+             "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents 4 0 R >>",
+             "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream",
+             "<< /Type /Filespec /F (factur-x.xml) /UF (factur-x.xml) /AFRelationship /Data /EF << /F 6 0 R >> >>",
+             "<< /Type /EmbeddedFile /Subtype /text#2Fxml /Length " + std::to_string(xml.size()) + " >>\nstream\n" +
+                 xml + "\nendstream"}));
+    testsupport::writeFile(docs / "a.txt", "erst ein Text");
+    QDir().mkpath(QStringLiteral(ORVIK_SCREENSHOT_DIR));
+    Child server(QStringLiteral(ORVIK_PELMORA), {}, env);
+    const QString window = start(docs);
+    ASSERT_FALSE(window.isEmpty()) << "the main window did not appear";
+    xdotool({"windowmove", "--sync", window, "0", "0"});
+    xdotool({"windowsize", "--sync", window, "1000", "700"});
+    xdotool({"key", "--window", window, "Down"});
+    const QString shotFile = QString::fromStdString((dir / "screen.png").string());
+    // Dark text in a strip of rows above the status line, right of the list: the attachments line
+    // alone fills the lower one; with the invoice's line under it, both.
+    const auto text = [](const QImage &s, int from, int to) {
+        int dark = 0;
+        for (int y = s.height() - 22 - from; y < s.height() - 22 - to; ++y)
+            for (int x = 256; x < s.width() - 30; ++x)
+                dark += qGray(s.pixel(x, y)) < 80;
+        return dark;
+    };
+    const auto lines = [&](const QImage &s) { return text(s, 50, 27) >= 100 && text(s, 25, 0) >= 100; };
+    QImage shot;
+    bool page = false;
+    for (int i = 0; i < 240 && !(page && lines(shot)); ++i) {
+        QTest::qWait(250);
+        shot = grabScreen(shotFile).copy(windowGeometry(window));
+        page = blobAt(shot, isGreen).x() >= 0;
+    }
+    shot.save(QStringLiteral(ORVIK_SCREENSHOT_DIR) + "/orvik_factur_x.png");
+    ASSERT_TRUE(page) << "the page did not appear";
+    EXPECT_TRUE(lines(shot)) << "no attachments line with the invoice's line under the page";
+    EXPECT_TRUE(orvik->running());
 }

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 namespace {
 
 using Names = std::set<std::string>;
@@ -11,7 +13,7 @@ using Names = std::set<std::string>;
 class GermanQueries : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        folder_ = new searchtest::IndexedFolder;
+        folder_ = std::make_unique<searchtest::IndexedFolder>();
         folder_->Write("strom.txt", "Ihre Stromrechnung für Dezember: Gesamtbetrag 811,46 EUR.\n"
                                     "Bitte überweisen Sie auf IBAN DE89 3704 0044 0532 0130 00.\n");
         folder_->Write("mueller.txt", "Sehr geehrter Herr Mueller,\nanbei die Rechnung Nr. 2026-117 über 1.234,56 €.\n");
@@ -23,13 +25,12 @@ protected:
         folder_->Index();
     }
     static void TearDownTestSuite() {
-        delete folder_;
-        folder_ = nullptr;
+        folder_.reset();
     }
-    static searchtest::IndexedFolder *folder_;
+    static std::unique_ptr<searchtest::IndexedFolder> folder_;
 };
 
-searchtest::IndexedFolder *GermanQueries::folder_ = nullptr;
+std::unique_ptr<searchtest::IndexedFolder> GermanQueries::folder_;
 
 TEST_F(GermanQueries, FindEachAsTyped) {
     const struct {
