@@ -260,14 +260,14 @@ void TPDFContentInterpreter::CountGlyph(const TPDFMatrix &glyphMatrix, TPDFFontR
     // Each segment is written (metafile, EPS) or set up for the fill and crosses its rows; the em
     // square is about what the fill covers.
     const TPDFShapeCost cost = rasterizer.OutlineCost(name, glyphMatrix, OutputWidth, OutputHeight);
-    CountWork(1 + EdgeWork(cost, 1) + PixelWork(CoveredPixels(glyphMatrix, 1000), kFillPixelsPerWork));
+    CountWork(1 + EdgeWork(cost, 1, kCrowdedEdges) + PixelWork(CoveredPixels(glyphMatrix, 1000), kFillPixelsPerWork));
 }
 
-std::int64_t TPDFContentInterpreter::EdgeWork(const TPDFShapeCost &cost, double sides) {
+std::int64_t TPDFContentInterpreter::EdgeWork(const TPDFShapeCost &cost, double sides, double crowdedEdges) {
     // Crossings within one pixel of a row are one for the fill.
     const double crowd = cost.rows > 0 ? std::min(sides * cost.edgeRows / cost.rows, cost.columns) : 0;
     return static_cast<std::int64_t>(std::min<std::size_t>(cost.segments, 1u << 30)) +
-           PixelWork(sides * cost.edgeRows * (1 + crowd / kCrowdedEdges), kEdgeRowsPerWork);
+           PixelWork(sides * cost.edgeRows * (1 + crowd / crowdedEdges), kEdgeRowsPerWork);
 }
 
 TPDFPathCost TPDFContentInterpreter::PathCost(const TPDFPath &path) const {
@@ -333,13 +333,13 @@ void TPDFContentInterpreter::CountPaint(const TPDFPath &path, bool fill, bool st
     const TPDFPathCost cost = PathCost(path);
     std::int64_t work = fill ? PixelWork(PathPixels(path), kFillPixelsPerWork) : 0;
     if (fill || clip)
-        work += EdgeWork(cost.shape, 1);
+        work += EdgeWork(cost.shape, 1, kPathCrowdedEdges);
     if (stroke) {
         const double scale = std::sqrt(std::fabs(MatrixDeterminant(st.CTM)));
         const double pen = std::min(scale * std::fabs(st.LineWidth), std::max(cost.shape.rows, 1.0));
         TPDFShapeCost outline = cost.shape;
         outline.edgeRows += static_cast<double>(outline.segments) * (std::isfinite(pen) ? pen : 0);
-        work += EdgeWork(outline, 2);
+        work += EdgeWork(outline, 2, kPathCrowdedEdges);
         double period = 0;
         for (double d : st.DashArray)
             period += std::isfinite(d) ? std::fabs(d) : 0;

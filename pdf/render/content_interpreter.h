@@ -169,8 +169,12 @@ public:
     // says (by their average crossings, at most one a pixel, over this many).
     static constexpr double kEdgeRowsPerWork = 4;
     static constexpr double kCrowdedEdges = 2;
-    // A dash is outlined and filled on its own: its set-up costs about as much as a few tokens.
-    static constexpr double kDashWork = 2;
+    // The same for a content path's fill, clip and stroke outline, measured on the bitmap canvas:
+    // a stroke of a thousand page-tall lines takes some seconds, a fill of 100 000 a minute.
+    static constexpr double kPathCrowdedEdges = 40;
+    // A dash is a subpath of its own, outlined and kept until the fill: measured, about 9 us and
+    // 250 bytes each, so that a stroke of a million dashes stops the page before it is drawn.
+    static constexpr double kDashWork = 32;
     // A layer's pixels are cleared, composited (blended by hand for most modes) and laid over
     // what lies under it: about as costly per pixel as sampling an image.
     static constexpr double kLayerPixelsPerWork = 64;
@@ -297,8 +301,8 @@ private:
     // The work of setting that many pixels at the rate (bounded, so that no drawing overflows the count).
     static std::int64_t PixelWork(double pixels, double pixelsPerWork);
     // The work of the fill setting up a shape's edges, each counted sides times (two for a stroke's
-    // outline), crowded rows weighing more.
-    static std::int64_t EdgeWork(const TPDFShapeCost &cost, double sides);
+    // outline), rows crowded with edges weighing more (by their crossings over crowdedEdges).
+    static std::int64_t EdgeWork(const TPDFShapeCost &cost, double sides, double crowdedEdges);
     // The path's cost on the device, and the work of painting it (a fill, a stroke, a clip or some).
     TPDFPathCost PathCost(const TPDFPath &path) const;
     void CountPaint(const TPDFPath &path, bool fill, bool stroke, bool clip);
