@@ -264,11 +264,95 @@ void TPDFContentInterpreter::CountGlyph(const TPDFMatrix &glyphMatrix, TPDFFontR
     // Each segment is written (metafile, EPS) or set up for the fill and crosses its rows; the em
     // square is about what the fill covers.
     const TPDFShapeCost cost = rasterizer.OutlineCost(name, glyphMatrix, OutputWidth, OutputHeight);
+    CountWork(1 + EdgeWork(cost, 1, kCrowdedEdges) + PixelWork(CoveredPixels(glyphMatrix, 1000), kFillPixelsPerWork));
+}
+
+std::int64_t TPDFContentInterpreter::EdgeWork(const TPDFShapeCost &cost, double sides, double crowdedEdges) {
     // Crossings within one pixel of a row are one for the fill.
-    const double crowd = cost.rows > 0 ? std::min(cost.edgeRows / cost.rows, cost.columns) : 0;
-    CountWork(1 + static_cast<std::int64_t>(std::min<std::size_t>(cost.segments, 1u << 30)) +
-              PixelWork(cost.edgeRows * (1 + crowd / kCrowdedEdges), kEdgeRowsPerWork) +
-              PixelWork(CoveredPixels(glyphMatrix, 1000), kFillPixelsPerWork));
+    const double crowd = cost.rows > 0 ? std::min(sides * cost.edgeRows / cost.rows, cost.columns) : 0;
+    return static_cast<std::int64_t>(std::min<std::size_t>(cost.segments, 1u << 30)) +
+           PixelWork(sides * cost.edgeRows * (1 + crowd / crowdedEdges), kEdgeRowsPerWork);
+}
+
+TPDFPathCost TPDFContentInterpreter::PathCost(const TPDFPath &path) const {
+    // As ShapeCost, on the device points the path keeps; lengths only within the output.
+    const double width = OutputWidth > 0 ? OutputWidth : 1e9, height = OutputHeight > 0 ? OutputHeight : 1e9;
+    TPDFPathCost cost;
+    TPDFShapeCost &shape = cost.shape;
+    double left = width, right = 0, top = height, bottom = 0;
+    TPDFPoint current{0, 0}, start{0, 0};
+    const auto clamped = [&](const TPDFPoint &d) {
+        const TPDFPoint p{std::isfinite(d.x) ? std::clamp(d.x, 0.0, width) : width,
+                          std::isfinite(d.y) ? std::clamp(d.y, 0.0, height) : height};
+        left = std::min(left, p.x);
+        right = std::max(right, p.x);
+        return p;
+    };
+    const auto edge = [&](const TPDFPoint &to) {
+        const auto [lo, hi] = std::minmax(current.y, to.y);
+        shape.edgeRows += hi - lo;
+        top = std::min(top, lo);
+        bottom = std::max(bottom, hi);
+        cost.length += std::hypot(to.x - current.x, to.y - current.y);
+        ++shape.segments;
+        current = to;
+    };
+    path.ForEachSegment([&](const TPDFPathSegment &segment) {
+        const TPDFPathPoint *points = segment.points;
+        switch (segment.verb) {
+        case TPDFPathVerb::Move:
+            current = start = clamped(points[0].device);
+            break;
+        case TPDFPathVerb::Line:
+            edge(clamped(points[0].device));
+            break;
+        case TPDFPathVerb::Curve:
+            // The control polygon bounds the curve, and is about as long.
+            for (int i = 0; i < 3; ++i)
+                edge(clamped(points[i].device));
+            break;
+        case TPDFPathVerb::Close:
+            edge(start);
+            break;
+        case TPDFPathVerb::Rectangle:
+            current = start = clamped(points[0].device);
+            for (int i = 1; i < 4; ++i)
+                edge(clamped(points[i].device));
+            edge(start);
+            break;
+        }
+    });
+    shape.rows = std::max(0.0, bottom - top);
+    shape.columns = std::max(0.0, right - left);
+    return cost;
+}
+
+void TPDFContentInterpreter::CountPaint(const TPDFPath &path, bool fill, bool stroke, bool clip) {
+    // A fill sets the pixels of its area: a few large fills cost as much as many tokens. Each fill
+    // and clip sets up its edges row by row; a stroke outlines both sides of every segment with
+    // the pen, and a dash pattern makes an outline of every dash.
+    if (!fill && !stroke && !clip)
+        return;
+    const TPDFGraphicsState &st = frame().state;
+    const TPDFPathCost cost = PathCost(path);
+    std::int64_t work = fill ? PixelWork(PathPixels(path), kFillPixelsPerWork) : 0;
+    if (fill || clip)
+        work += EdgeWork(cost.shape, 1, kPathCrowdedEdges);
+    if (stroke) {
+        const double scale = std::sqrt(std::fabs(MatrixDeterminant(st.CTM)));
+        const double pen = std::min(scale * std::fabs(st.LineWidth), std::max(cost.shape.rows, 1.0));
+        TPDFShapeCost outline = cost.shape;
+        outline.edgeRows += static_cast<double>(outline.segments) * (std::isfinite(pen) ? pen : 0);
+        work += EdgeWork(outline, 2, kPathCrowdedEdges);
+        double period = 0;
+        for (double d : st.DashArray)
+            period += std::isfinite(d) ? std::fabs(d) : 0;
+        // Each dash of the pattern once per period along the length.
+        if (const double devicePeriod = period * scale; devicePeriod > 0 && std::isfinite(devicePeriod))
+            work += PixelWork(cost.length / devicePeriod * static_cast<double>(st.DashArray.size() + 1) / 2,
+                              1 / kDashWork);
+    }
+    CountWork(work);
 }
 
 double TPDFContentInterpreter::PathPixels(const TPDFPath &path) const {
@@ -486,9 +570,7 @@ void TPDFContentInterpreter::OpPaint(std::string_view op) {
     Frame &f = frame();
     for (const Painting &p : kPainting)
         if (p.op == op) {
-            // A fill sets the pixels of its area: a few large fills cost as much as many tokens.
-            if (p.fillRule != kNoFill)
-                CountWork(PixelWork(PathPixels(f.path), kFillPixelsPerWork));
+            CountPaint(f.path, p.fillRule != kNoFill, p.stroke, f.clipRule != kNoFill);
             TPDFPathPaint paint{f.path};
             paint.close = p.close;
             paint.fillRule = p.fillRule;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "pdf/canvas/generic_canvas.h"
+#include "pdf/canvas/generic_shape.h"
 #include "pdf/canvas/matrix.h"
 #include "pdf/images/color_manager.h"
 #include "pdf/images/image_decoder.h"
@@ -24,6 +25,13 @@
 #include "platform/clock.h"
 
 namespace pdf {
+
+// What painting a path costs on the device: its shape's cost, and its length inside the output
+// (which a dash pattern walks).
+struct TPDFPathCost {
+    TPDFShapeCost shape;
+    double length = 0;
+};
 
 class TPDFContentInterpreter;
 class TPDFObject;
@@ -161,6 +169,12 @@ public:
     // says (by their average crossings, at most one a pixel, over this many).
     static constexpr double kEdgeRowsPerWork = 4;
     static constexpr double kCrowdedEdges = 2;
+    // The same for a content path's fill, clip and stroke outline, measured on the bitmap canvas:
+    // a stroke of a thousand page-tall lines takes some seconds, a fill of 100 000 a minute.
+    static constexpr double kPathCrowdedEdges = 40;
+    // A dash is a subpath of its own, outlined and kept until the fill: measured, about 9 us and
+    // 250 bytes each, so that a stroke of a million dashes stops the page before it is drawn.
+    static constexpr double kDashWork = 32;
     // A layer's pixels are cleared, composited (blended by hand for most modes) and laid over
     // what lies under it: about as costly per pixel as sampling an image.
     static constexpr double kLayerPixelsPerWork = 64;
@@ -292,6 +306,12 @@ private:
     double CoveredPixels(const TPDFMatrix &m, double side) const;
     // The work of setting that many pixels at the rate (bounded, so that no drawing overflows the count).
     static std::int64_t PixelWork(double pixels, double pixelsPerWork);
+    // The work of the fill setting up a shape's edges, each counted sides times (two for a stroke's
+    // outline), rows crowded with edges weighing more (by their crossings over crowdedEdges).
+    static std::int64_t EdgeWork(const TPDFShapeCost &cost, double sides, double crowdedEdges);
+    // The path's cost on the device, and the work of painting it (a fill, a stroke, a clip or some).
+    TPDFPathCost PathCost(const TPDFPath &path) const;
+    void CountPaint(const TPDFPath &path, bool fill, bool stroke, bool clip);
     // Grows the device box of the path being built.
     // The device pixels inside the output that the path's box covers, for the work its fill costs.
     double PathPixels(const TPDFPath &path) const;

@@ -329,6 +329,39 @@ TEST(ContentInterpreter, OneWorkBudgetCoversEveryNestedForm) {
               static_cast<std::size_t>(f.interpreter.MaxTokens / TPDFContentInterpreter::kFormWork + 1000));
 }
 
+TEST(ContentInterpreter, APathCostsByItsEdgesAndDashesOnTheDevice) {
+    // Every edge of the zigzag crosses the whole page: a few thousand tokens, but the fill, the
+    // clip and the stroke set up every row of every edge; tiny dashes are each outlined.
+    std::string zigzag = "0 0 m ";
+    for (int i = 0; i < 250; ++i)
+        zigzag += "612 792 l 0 792 l 612 0 l 0 0 l ";
+    std::string boxes;
+    for (int i = 0; i < 300; ++i)
+        boxes += std::to_string(i % 600) + " " + std::to_string(i % 780) + " 8 6 re ";
+    const struct {
+        const char *what;
+        std::string content;
+        bool exhausted;
+    } cases[] = {
+        {"a zigzag filled", zigzag + "f*", true},
+        {"a zigzag as the clip", zigzag + "W n", true},
+        {"a zigzag stroked", zigzag + "S", true},
+        {"tiny dashes over a long path", "[0.01 0.01] 0 d 0 0 m 612 792 l 0 792 l 612 0 l S", true},
+        {"small boxes filled and stroked", boxes + "B", false},
+        {"a dashed line", "[3 2] 0 d 0 0 m 612 792 l 0 792 l 612 0 l S", false},
+        {"a zigzag of forty points", "0 0 m " + zigzag.substr(6, 32 * 10) + "f*", false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        InterpreterFixture f;
+        f.interpreter.OutputWidth = 612;
+        f.interpreter.OutputHeight = 792;
+        f.interpreter.MaxTokens = 100'000;
+        f.Run(c.content);
+        EXPECT_EQ(f.interpreter.WorkExhausted(), c.exhausted) << f.interpreter.ErrorText();
+    }
+}
+
 TEST(ContentInterpreter, TheRenderEndsAtItsDeadlineOnTheClockInForce) {
     platform::ManualClock clock;
     platform::ScopedClock scoped(clock);
