@@ -2,17 +2,16 @@
 // to every target the renderer has: a canvas that draws nothing (the drawing back end has its own
 // tests; this one is about the engine's reading), EPS, the text funnel (both modes), the image
 // list and the do-nothing output, and written as GIF at 9 DPI.
-#include <unistd.h>
 
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
-#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
 
 #include "pdf/canvas/null_canvas.h"
+#include "fuzz/fuzz_document.h"
 #include "pdf/document/smart_pdf_document.h"
 #include "pdf/document/smart_pdf_link.h"
 #include "pdf/document/tarnwell0716.h"
@@ -37,15 +36,12 @@ constexpr auto kInputTime = std::chrono::milliseconds(1500);
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const auto start = std::chrono::steady_clock::now();
-    // The facade opens files by name.
-    static const std::string path = "/tmp/fuzz_pdf_render_" + std::to_string(getpid()) + ".pdf";
-    std::ofstream(path, std::ios::binary | std::ios::trunc).write(reinterpret_cast<const char *>(data),
-                                                                   static_cast<std::streamsize>(size));
-    pdf::TTarnwell0716 facade;
-    const pdf::TPDFHandle file = facade.OpenFileHandle(path);
-    pdf::TSmartPDFLink *link = file ? facade.ValidFileHandle(file) : nullptr;
-    if (!link || !link->Document())
+    TFuzzDocument doc;
+    if (!doc.Open("pdf_render", data, size))
         return 0;
+    pdf::TTarnwell0716 &facade = doc.facade;
+    const pdf::TPDFHandle file = doc.file;
+    pdf::TSmartPDFLink *link = doc.link;
     pdf::TPDFRenderOutput nothing;
     const auto canvas = [](pdf::TPDFBitmap &, const pdf::TGDIPlusSettings &) {
         return std::unique_ptr<pdf::TPDFGenericCanvas>(std::make_unique<pdf::TPDFNullCanvas>(true, true));

@@ -2,17 +2,16 @@
 // a small bitmap, so that the painting of shadings, patterns, transparency groups, soft masks,
 // images and annotations runs under the fuzzer, not only the engine's reading (pdf_render draws
 // on a null canvas). The smooth and the plain canvas take turns by page.
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
-#include <fstream>
 #include <memory>
 #include <string>
 
+#include "fuzz/fuzz_document.h"
 #include "pdf/document/smart_pdf_document.h"
 #include "pdf/document/smart_pdf_link.h"
 #include "pdf/document/tarnwell0716.h"
@@ -48,15 +47,12 @@ public:
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const auto start = std::chrono::steady_clock::now();
-    // The facade opens files by name.
-    static const std::string path = "/tmp/fuzz_pdf_render_canvas_" + std::to_string(getpid()) + ".pdf";
-    std::ofstream(path, std::ios::binary | std::ios::trunc).write(reinterpret_cast<const char *>(data),
-                                                                   static_cast<std::streamsize>(size));
-    pdf::TTarnwell0716 facade;
-    const pdf::TPDFHandle file = facade.OpenFileHandle(path);
-    pdf::TSmartPDFLink *link = file ? facade.ValidFileHandle(file) : nullptr;
-    if (!link || !link->Document())
+    TFuzzDocument doc;
+    if (!doc.Open("pdf_render_canvas", data, size))
         return 0;
+    pdf::TTarnwell0716 &facade = doc.facade;
+    const pdf::TPDFHandle file = doc.file;
+    pdf::TSmartPDFLink *link = doc.link;
     const int pages = std::min(facade.GetPageCount(file), kMaxPages);
     for (int p = 1; p <= pages; ++p) {
         if (std::chrono::steady_clock::now() - start > kInputTime)

@@ -1,15 +1,14 @@
 // A whole file through the facade and the document onto the metafile targets: every page recorded
 // as WMF and as EMF at 36 DPI. Whatever the file holds, the EMF we write must read back whole.
-#include <unistd.h>
 
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <fstream>
 #include <span>
 #include <string>
 
+#include "fuzz/fuzz_document.h"
 #include "pdf/document/smart_pdf_document.h"
 #include "pdf/document/smart_pdf_link.h"
 #include "pdf/document/tarnwell0716.h"
@@ -43,15 +42,12 @@ void checkReadsBack(const std::vector<std::uint8_t> &emf) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const auto start = std::chrono::steady_clock::now();
-    // The facade opens files by name.
-    static const std::string path = "/tmp/fuzz_pdf_render_metafile_" + std::to_string(getpid()) + ".pdf";
-    std::ofstream(path, std::ios::binary | std::ios::trunc).write(reinterpret_cast<const char *>(data),
-                                                                   static_cast<std::streamsize>(size));
-    pdf::TTarnwell0716 facade;
-    const pdf::TPDFHandle file = facade.OpenFileHandle(path);
-    pdf::TSmartPDFLink *link = file ? facade.ValidFileHandle(file) : nullptr;
-    if (!link || !link->Document())
+    TFuzzDocument doc;
+    if (!doc.Open("pdf_render_metafile", data, size))
         return 0;
+    pdf::TTarnwell0716 &facade = doc.facade;
+    const pdf::TPDFHandle file = doc.file;
+    pdf::TSmartPDFLink *link = doc.link;
     const int pages = std::min(facade.GetPageCount(file), kMaxPages);
     for (int p = 1; p <= pages; ++p) {
         const pdf::TPDFIndRef *ref = facade.ValidPageRef(*link, facade.FindPageByIndex(file, p));

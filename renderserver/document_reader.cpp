@@ -3,6 +3,7 @@
 #include "pdf/document/smart_pdf_document.h"
 #include "pdf/document/smart_pdf_link.h"
 #include "renderserver/attachments.h"
+#include "renderserver/open_failure.h"
 #include "renderserver/page_links.h"
 #include "renderserver/page_words.h"
 
@@ -22,24 +23,8 @@ DocumentAnswer failed(std::string text, RenderFailure kind = RenderFailure::Othe
 
 // Why the file did not open, in the words of the page requests.
 DocumentAnswer cannotOpen(const pdf::TSmartPDFLink &link) {
-    struct Reason {
-        pdf::TOpenFailure failure;
-        RenderFailure kind;
-        const char *text;
-    };
-    static constexpr Reason kReasons[] = {
-        {pdf::TOpenFailure::NotPDF, RenderFailure::NotPDF, "Die Datei ist keine PDF-Datei."},
-        {pdf::TOpenFailure::Damaged, RenderFailure::Damaged, "Die PDF-Datei ist beschädigt und kann nicht gelesen werden."},
-        {pdf::TOpenFailure::PasswordNeeded, RenderFailure::PasswordNeeded,
-         "Die PDF-Datei ist verschlüsselt und braucht ein Kennwort."},
-        {pdf::TOpenFailure::PasswordWrong, RenderFailure::PasswordWrong, "Das Kennwort öffnet die PDF-Datei nicht."},
-    };
-    if (link.Failure() == pdf::TOpenFailure::EncryptionUnsupported)
-        return failed("Verschlüsselung nicht unterstützt: " + link.EncryptionName(), RenderFailure::EncryptionUnsupported);
-    for (const Reason &r : kReasons)
-        if (r.failure == link.Failure())
-            return failed(r.text, r.kind);
-    return failed("Die PDF-Datei kann nicht geöffnet werden.");
+    OpenFailureReason why = OpenFailureOf(link.Failure(), link.EncryptionName());
+    return failed(std::move(why.text), FailureKindOf(why.outcome));
 }
 
 std::string tooLarge(DocumentRequestKind kind) {

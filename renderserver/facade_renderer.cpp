@@ -6,33 +6,19 @@
 #include "pdf/document/tarnwell0716.h"
 #include "pdf/picasso/picasso.h"
 #include "platform/stream.h"
+#include "renderserver/open_failure.h"
 
 #include <string>
+#include <utility>
 
 namespace renderserver {
 
 namespace {
 
-// Why the facade did not open the file, as a kind and in the server's words.
+// Why the facade did not open the file.
 PageImage cannotOpen(const pdf::TTarnwell0716 &facade) {
-    struct Reason {
-        pdf::TOpenFailure failure;
-        RenderOutcome outcome;
-        const char *text;
-    };
-    static constexpr Reason kReasons[] = {
-        {pdf::TOpenFailure::NotPDF, RenderOutcome::NotPDF, "Die Datei ist keine PDF-Datei."},
-        {pdf::TOpenFailure::Damaged, RenderOutcome::Damaged, "Die PDF-Datei ist beschädigt und kann nicht gelesen werden."},
-        {pdf::TOpenFailure::PasswordNeeded, RenderOutcome::PasswordNeeded, "Die PDF-Datei ist verschlüsselt und braucht ein Kennwort."},
-        {pdf::TOpenFailure::PasswordWrong, RenderOutcome::PasswordWrong, "Das Kennwort öffnet die PDF-Datei nicht."},
-    };
-    if (facade.LastOpenFailure() == pdf::TOpenFailure::EncryptionUnsupported)
-        return PageImage{{}, "Verschlüsselung nicht unterstützt: " + facade.LastEncryptionName(), {},
-                         RenderOutcome::EncryptionUnsupported};
-    for (const Reason &r : kReasons)
-        if (r.failure == facade.LastOpenFailure())
-            return PageImage{{}, r.text, {}, r.outcome};
-    return PageImage{{}, "Die PDF-Datei kann nicht geöffnet werden.", {}, RenderOutcome::FileUnreadable};
+    OpenFailureReason why = OpenFailureOf(facade.LastOpenFailure(), facade.LastEncryptionName());
+    return PageImage{{}, std::move(why.text), {}, why.outcome};
 }
 
 }  // namespace

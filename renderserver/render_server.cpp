@@ -10,6 +10,7 @@
 #include "platform/named_mutex.h"
 #include "platform/qt/quit_signals.h"
 #include "platform/stream.h"
+#include "renderserver/open_failure.h"
 #include "renderserver/post_queue.h"
 
 #include <QCoreApplication>
@@ -104,19 +105,6 @@ struct Failure {
     foundation::RenderFailure kind = foundation::RenderFailure::Other;
 };
 
-// The kind a client is told for each outcome that keeps the file from opening.
-foundation::RenderFailure failureKind(RenderOutcome outcome) {
-    using F = foundation::RenderFailure;
-    switch (outcome) {
-    case RenderOutcome::NotPDF: return F::NotPDF;
-    case RenderOutcome::Damaged: return F::Damaged;
-    case RenderOutcome::PasswordNeeded: return F::PasswordNeeded;
-    case RenderOutcome::PasswordWrong: return F::PasswordWrong;
-    case RenderOutcome::EncryptionUnsupported: return F::EncryptionUnsupported;
-    default: return F::Other;
-    }
-}
-
 std::optional<Failure> failureReason(const PageImage &image) {
     RenderOutcome outcome = image.outcome;
     if (image.jpeg.empty() && (outcome == RenderOutcome::Drawn || outcome == RenderOutcome::DrawnInPart))
@@ -131,8 +119,8 @@ std::optional<Failure> failureReason(const PageImage &image) {
         break;
     default:
         if (!image.errorText.empty())
-            return Failure{image.errorText, failureKind(outcome)};
-        return Failure{kNothingDrawn, failureKind(outcome)};
+            return Failure{image.errorText, FailureKindOf(outcome)};
+        return Failure{kNothingDrawn, FailureKindOf(outcome)};
     }
     return Failure{kNothingDrawn};
 }
