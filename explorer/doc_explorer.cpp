@@ -98,6 +98,9 @@ TDocExplorer::TDocExplorer(const QStringList &args, TDocExplorerSeams seams, QWi
 
 TDocExplorer::~TDocExplorer() {
     qApp->removeEventFilter(this);
+    // The indexer reports while it stops; by then the window's members it would write are gone.
+    indexer_.disconnect(this);
+    indexer_.Stop();
     // The pane asks for the focused row until it goes: it goes while the dataset is still here.
     delete form_.pane;
     dataSource_.OnDataChange = nullptr;

@@ -334,6 +334,8 @@ TEST_F(OrvikOnFolder, RenamingInAFolderOfThirtyPdfsRunsOn) {
 TEST_F(OrvikOnFolder, AFittedPageStaysStill) {
     testsupport::writeFile(docs / "a.txt", "erst ein Text");
     testsupport::writeFile(docs / "quer.pdf", a4Pdf(true));
+    // The index's progress in the status line would change the picture while the page stands still.
+    env.insert("ORVIK_INDEXER", "");
     Child server(QStringLiteral(ORVIK_PELMORA), {}, env);
     const QString window = start(docs);
     ASSERT_FALSE(window.isEmpty()) << "the main window did not appear";
