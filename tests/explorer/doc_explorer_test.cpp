@@ -714,6 +714,7 @@ TEST_F(DocExplorerTest, ScanCommandWritesTheNextFreeNameAndAFailedWriteLeavesNot
     testsupport::writeFile(dir / "sane" / "dll.conf", "test\n");
     testsupport::writeFile(dir / "sane" / "test.conf", "number_of_devices 1\ngeometry_max 300.0\nbr_x 210.0\nbr_y 297.0\n");
     testsupport::ScopedEnv sane{"SANE_CONFIG_DIR", (dir / "sane").c_str()};
+    testsupport::keepSaneTestBackendMapped();
     testsupport::ScopedEnv config{"XDG_CONFIG_HOME", (dir / "config").c_str()};
     auto window = open(platform::toQString(docsRoot().string()));
     const QString focused = window->FocusedFileName();

@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <dlfcn.h>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -101,20 +100,9 @@ public:
     }
 };
 
-// The test backend stays mapped for the whole run, so the leak checker can name it when it reports
-// the read buffer its reader thread leaves after a jam or a cancel (see lsan.supp). A mapped
+// The test backend stays mapped for the whole run (testsupport::keepSaneTestBackendMapped). A mapped
 // backend keeps the configuration folder it found first, so every case writes its files into
 // one folder (the backend reads the files again at each start).
-void KeepTestBackendMapped() {
-    static const bool kept = [] {
-        for (const char *dir : {"/usr/lib/x86_64-linux-gnu/sane", "/usr/lib/aarch64-linux-gnu/sane", "/usr/lib/sane"}) {
-            if (dlopen((std::string(dir) + "/libsane-test.so.1").c_str(), RTLD_NOW | RTLD_NODELETE))
-                return true;
-        }
-        return false;
-    }();
-    (void)kept;
-}
 
 const std::filesystem::path &ConfigDir() {
     static const TempDir dir;
@@ -128,7 +116,7 @@ struct SaneSetup {
     ScriptedHost host;
 
     explicit SaneSetup(const std::string &testConf, const std::string &dllConf = "test\n") {
-        KeepTestBackendMapped();
+        testsupport::keepSaneTestBackendMapped();
         testsupport::writeFile(ConfigDir() / "dll.conf", dllConf);
         testsupport::writeFile(ConfigDir() / "test.conf",
                                "number_of_devices 1\ngeometry_max 300.0\nbr_x 210.0\nbr_y 297.0\n" + testConf);

@@ -2,6 +2,7 @@
 
 #include "support/pdf_builder.h"
 
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <clocale>
@@ -97,6 +98,17 @@ std::string pdfOfObjects(const std::vector<std::string> &objects, const std::str
 int runCommand(const std::string &commandLine) {
     const int status = std::system(commandLine.c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+void keepSaneTestBackendMapped() {
+    static const bool kept = [] {
+        for (const char *dir : {"/usr/lib/x86_64-linux-gnu/sane", "/usr/lib/aarch64-linux-gnu/sane", "/usr/lib/sane"}) {
+            if (dlopen((std::string(dir) + "/libsane-test.so.1").c_str(), RTLD_NOW | RTLD_NODELETE))
+                return true;
+        }
+        return false;
+    }();
+    (void)kept;
 }
 
 }  // namespace testsupport

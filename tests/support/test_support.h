@@ -62,6 +62,10 @@ std::string pdfOfObjects(const std::vector<std::string> &objects, const std::str
 
 // True when an outside tool (a test oracle such as qpdf) is on PATH.
 bool haveTool(const std::string &name);
+
+// Keeps SANE's test backend mapped for the rest of the run, so the leak checker can name it when it
+// reports the read buffer its reader thread leaves after a jam or a cancel (see lsan.supp).
+void keepSaneTestBackendMapped();
 // True when every oracle tool is on PATH. Otherwise the test fails, naming the missing ones:
 // scripts/install-deps.sh installs every oracle, so a missing one is a broken set-up, never a
 // reason to pass. Use: if (!testsupport::requireTools({"qpdf"})) return;
