@@ -1191,6 +1191,60 @@ TEST_F(OrvikOnFolder, FindSelectCopyPanAndALinkToPage3) {
     EXPECT_TRUE(orvik->running());
 }
 
+// A mailto link asking to attach a file: the click on it hands the desktop's opener the address as
+// its one argument, without the attach parameter.
+TEST_F(OrvikOnFolder, AMailtoLinkReachesTheOpenerWithoutItsAttachment) {
+    // The opener notes its arguments, one a line after their count; the last call wins whole.
+    const fs::path opened = dir / "opened.txt";
+    fs::create_directories(dir / "bin");
+    testsupport::writeFile(dir / "bin" / "xdg-open", "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$@\" > '" + opened.string() +
+                                                         ".part' && mv '" + opened.string() + ".part' '" +
+                                                         opened.string() + "'\n");
+    fs::permissions(dir / "bin" / "xdg-open", fs::perms::owner_all);
+    env.insert("PATH", QString::fromStdString((dir / "bin").string()) + ":" + env.value("PATH"));
+    // A blue box with the link over it.
+    const std::string box = "0 0 1 rg 100 500 200 150 re f";
+    testsupport::writeFile(
+        docs / "b.pdf",
+        testsupport::pdfOfObjects(
+            {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+             "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents 4 0 R /Annots [5 0 R] >>",
+             "<< /Length " + std::to_string(box.size()) + " >>\nstream\n" + box + "\nendstream",
+             "<< /Type /Annot /Subtype /Link /Rect [100 500 300 650] /Border [0 0 0] "
+             "/A << /S /URI /URI (mailto:a@example.org?subject=Hi&attach=/etc/passwd) >> >>"}));
+    testsupport::writeFile(docs / "a.txt", "erst ein Text");
+    QDir().mkpath(QStringLiteral(ORVIK_SCREENSHOT_DIR));
+    Child server(QStringLiteral(ORVIK_PELMORA), {}, env);
+    const QString window = start(docs);
+    ASSERT_FALSE(window.isEmpty()) << "the main window did not appear";
+    xdotool({"windowmove", "--sync", window, "0", "0"});
+    xdotool({"windowsize", "--sync", window, "1000", "700"});
+    xdotool({"key", "--window", window, "Down"});
+    const QString shotFile = QString::fromStdString((dir / "screen.png").string());
+    // The box, above the status line (whose link text is blue too).
+    const auto boxAt = [](const QImage &s) { return blobAt(s.copy(0, 0, s.width(), s.height() - 40), isBlue); };
+    QImage shot;
+    for (int i = 0; i < 240 && boxAt(shot).x() < 0; ++i) {
+        QTest::qWait(250);
+        shot = grabScreen(shotFile).copy(windowGeometry(window));
+    }
+    const QPoint box0 = boxAt(shot);
+    ASSERT_GE(box0.x(), 0) << "the page did not appear";
+    const QRect frame = windowGeometry(window);
+    // A little inside the box's top-left corner, on the link at any scale the page is shown at.
+    xdotool({"mousemove", "--sync", QString::number(frame.x() + box0.x() + 20), QString::number(frame.y() + box0.y() + 20)});
+    // The link's rectangle comes after the page; a click before it only gives the page the focus,
+    // so the click is repeated (seconds apart, never a double click) until the opener ran.
+    for (int i = 0; i < 24 && !fs::exists(opened); ++i) {
+        xdotool({"click", "1"});
+        for (int j = 0; j < 20 && !fs::exists(opened); ++j)
+            QTest::qWait(250);
+    }
+    ASSERT_TRUE(fs::exists(opened)) << "the click on the link did not start the opener";
+    EXPECT_EQ(testsupport::readFile(opened), "1\nmailto:a@example.org?subject=Hi\n");
+    EXPECT_TRUE(orvik->running());
+}
+
 // A PDF carrying a Factur-X invoice: the attachments line and the invoice's line show under the
 // page (dark text in the strip above the status line, where a blank page leaves none).
 TEST_F(OrvikOnFolder, AFacturXInvoiceShowsItsLine) {
