@@ -2,6 +2,8 @@
 // document folders: a PDF is selected with the keyboard and its page image appears in the preview.
 // The screenshot stays in the build folder.
 
+#include "pdf/writer/pdf_page.h"
+#include "pdf/writer/pdf_writer_document.h"
 #include "support/pdf_builder.h"
 #include "support/test_support.h"
 
@@ -16,6 +18,7 @@
 #include <QUrl>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -1245,8 +1248,10 @@ TEST_F(OrvikOnFolder, AMailtoLinkReachesTheOpenerWithoutItsAttachment) {
     EXPECT_TRUE(orvik->running());
 }
 
-// A PDF carrying a Factur-X invoice: the attachments line and the invoice's line show under the
-// page (dark text in the strip above the status line, where a blank page leaves none).
+// A PDF our writer made, carrying a Factur-X invoice it embedded: the attachments line and the
+// invoice's line show under the page (dark text in the strip above the status line, where a blank
+// page leaves none), and the invoice line, selected with a triple click, holds the invoice's
+// number and total (read back from the X server's primary selection).
 TEST_F(OrvikOnFolder, AFacturXInvoiceShowsItsLine) {
     const std::string xml =
         "<?xml version=\"1.0\"?>\n<rsm:CrossIndustryInvoice "
@@ -1259,17 +1264,29 @@ TEST_F(OrvikOnFolder, AFacturXInvoiceShowsItsLine) {
         "<ram:SpecifiedTradeSettlementHeaderMonetarySummation><ram:DuePayableAmount>119.00</ram:DuePayableAmount>"
         "</ram:SpecifiedTradeSettlementHeaderMonetarySummation></ram:ApplicableHeaderTradeSettlement>"
         "</rsm:SupplyChainTradeTransaction></rsm:CrossIndustryInvoice>\n";
-    const std::string content = "0 0.6 0 rg 40 800 20 20 re f";
-    testsupport::writeFile(
-        docs / "b.pdf",
-        testsupport::pdfOfObjects(
-            {"<< /Type /Catalog /Pages 2 0 R /Names << /EmbeddedFiles << /Names [(factur-x.xml) 5 0 R] >> >> >>",
-             "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-             "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents 4 0 R >>",
-             "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream",
-             "<< /Type /Filespec /F (factur-x.xml) /UF (factur-x.xml) /AFRelationship /Data /EF << /F 6 0 R >> >>",
-             "<< /Type /EmbeddedFile /Subtype /text#2Fxml /Length " + std::to_string(xml.size()) + " >>\nstream\n" +
-                 xml + "\nendstream"}));
+    testsupport::writeFile(dir / "factur-x.xml", xml);
+    {
+        pdfwriter::TPDFWriterDocument writer;
+        writer.SetFileName((docs / "b.pdf").string());
+        writer.BeginDoc();
+        // A green square near the page's top-left corner tells the page has appeared.
+        auto *canvas = dynamic_cast<pdfwriter::TPDFMetafileCanvas *>(writer.GetCanvas());
+        ASSERT_NE(canvas, nullptr);
+        const double side = canvas->Width / 20.0;
+        canvas->Metafile.SetBrush(0x009900);
+        canvas->Metafile.SetNullPen();
+        canvas->Metafile.BeginPath();
+        canvas->Metafile.MoveTo({side, side});
+        canvas->Metafile.LineTo({2 * side, side});
+        canvas->Metafile.LineTo({2 * side, 2 * side});
+        canvas->Metafile.LineTo({side, 2 * side});
+        canvas->Metafile.CloseFigure();
+        canvas->Metafile.EndPath();
+        canvas->Metafile.FillPath();
+        writer.EmbeddedFiles.push_back({"factur-x.xml", (dir / "factur-x.xml").string(), 0});
+        writer.EndDoc();
+        ASSERT_EQ(writer.UsedFileName(), (docs / "b.pdf").string());
+    }
     testsupport::writeFile(docs / "a.txt", "erst ein Text");
     QDir().mkpath(QStringLiteral(ORVIK_SCREENSHOT_DIR));
     Child server(QStringLiteral(ORVIK_PELMORA), {}, env);
@@ -1298,6 +1315,35 @@ TEST_F(OrvikOnFolder, AFacturXInvoiceShowsItsLine) {
     }
     shot.save(QStringLiteral(ORVIK_SCREENSHOT_DIR) + "/orvik_factur_x.png");
     ASSERT_TRUE(page) << "the page did not appear";
-    EXPECT_TRUE(lines(shot)) << "no attachments line with the invoice's line under the page";
+    ASSERT_TRUE(lines(shot)) << "no attachments line with the invoice's line under the page";
+    // The invoice line's darkest row and its first letter, in the lower strip.
+    int row = -1, rowInk = 0, left = shot.width();
+    for (int y = shot.height() - 47; y < shot.height() - 22; ++y) {
+        int ink = 0;
+        for (int x = 256; x < shot.width() - 30; ++x)
+            if (qGray(shot.pixel(x, y)) < 80) {
+                ++ink;
+                left = std::min(left, x);
+            }
+        if (ink > rowInk) {
+            rowInk = ink;
+            row = y;
+        }
+    }
+    const QRect frame = windowGeometry(window);
+    QGuiApplication::clipboard()->clear(QClipboard::Selection);
+    xdotool({"mousemove", "--sync", QString::number(frame.x() + left + 15), QString::number(frame.y() + row)});
+    // A triple click selects the line, which X keeps as the primary selection; tried again should
+    // a busy machine have split the clicks.
+    QString selected;
+    for (int attempt = 0; attempt < 5 && !selected.contains(QLatin1String("EUR")); ++attempt) {
+        xdotool({"click", "--repeat", "3", "--delay", "60", "1"});
+        for (int i = 0; i < 100 && !selected.contains(QLatin1String("EUR")); ++i) {
+            QTest::qWait(50);
+            selected = QGuiApplication::clipboard()->text(QClipboard::Selection);
+        }
+    }
+    EXPECT_TRUE(selected.contains(QLatin1String("RE-4711"))) << selected.toStdString();
+    EXPECT_TRUE(selected.contains(QLatin1String("119,00 EUR"))) << selected.toStdString();
     EXPECT_TRUE(orvik->running());
 }
