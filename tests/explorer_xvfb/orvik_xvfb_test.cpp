@@ -2,6 +2,8 @@
 // document folders: a PDF is selected with the keyboard and its page image appears in the preview.
 // The screenshot stays in the build folder.
 
+#include "pdf/writer/pdf_page.h"
+#include "pdf/writer/pdf_writer_document.h"
 #include "support/pdf_builder.h"
 #include "support/test_support.h"
 
@@ -16,6 +18,7 @@
 #include <QUrl>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -1193,8 +1196,64 @@ TEST_F(OrvikOnFolder, FindSelectCopyPanAndALinkToPage3) {
     EXPECT_TRUE(orvik->running());
 }
 
-// A PDF carrying a Factur-X invoice: the attachments line and the invoice's line show under the
-// page (dark text in the strip above the status line, where a blank page leaves none).
+// A mailto link asking to attach a file: the click on it hands the desktop's opener the address as
+// its one argument, without the attach parameter.
+TEST_F(OrvikOnFolder, AMailtoLinkReachesTheOpenerWithoutItsAttachment) {
+    // The opener notes its arguments, one a line after their count; the last call wins whole.
+    const fs::path opened = dir / "opened.txt";
+    fs::create_directories(dir / "bin");
+    testsupport::writeFile(dir / "bin" / "xdg-open", "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$@\" > '" + opened.string() +
+                                                         ".part' && mv '" + opened.string() + ".part' '" +
+                                                         opened.string() + "'\n");
+    fs::permissions(dir / "bin" / "xdg-open", fs::perms::owner_all);
+    env.insert("PATH", QString::fromStdString((dir / "bin").string()) + ":" + env.value("PATH"));
+    // A blue box with the link over it.
+    const std::string box = "0 0 1 rg 100 500 200 150 re f";
+    testsupport::writeFile(
+        docs / "b.pdf",
+        testsupport::pdfOfObjects(
+            {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+             "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents 4 0 R /Annots [5 0 R] >>",
+             "<< /Length " + std::to_string(box.size()) + " >>\nstream\n" + box + "\nendstream",
+             "<< /Type /Annot /Subtype /Link /Rect [100 500 300 650] /Border [0 0 0] "
+             "/A << /S /URI /URI (mailto:a@example.org?subject=Hi&attach=/etc/passwd) >> >>"}));
+    testsupport::writeFile(docs / "a.txt", "erst ein Text");
+    QDir().mkpath(QStringLiteral(ORVIK_SCREENSHOT_DIR));
+    Child server(QStringLiteral(ORVIK_PELMORA), {}, env);
+    const QString window = start(docs);
+    ASSERT_FALSE(window.isEmpty()) << "the main window did not appear";
+    xdotool({"windowmove", "--sync", window, "0", "0"});
+    xdotool({"windowsize", "--sync", window, "1000", "700"});
+    xdotool({"key", "--window", window, "Down"});
+    const QString shotFile = QString::fromStdString((dir / "screen.png").string());
+    // The box, above the status line (whose link text is blue too).
+    const auto boxAt = [](const QImage &s) { return blobAt(s.copy(0, 0, s.width(), s.height() - 40), isBlue); };
+    QImage shot;
+    for (int i = 0; i < 240 && boxAt(shot).x() < 0; ++i) {
+        QTest::qWait(250);
+        shot = grabScreen(shotFile).copy(windowGeometry(window));
+    }
+    const QPoint box0 = boxAt(shot);
+    ASSERT_GE(box0.x(), 0) << "the page did not appear";
+    const QRect frame = windowGeometry(window);
+    // A little inside the box's top-left corner, on the link at any scale the page is shown at.
+    xdotool({"mousemove", "--sync", QString::number(frame.x() + box0.x() + 20), QString::number(frame.y() + box0.y() + 20)});
+    // The link's rectangle comes after the page; a click before it only gives the page the focus,
+    // so the click is repeated (seconds apart, never a double click) until the opener ran.
+    for (int i = 0; i < 24 && !fs::exists(opened); ++i) {
+        xdotool({"click", "1"});
+        for (int j = 0; j < 20 && !fs::exists(opened); ++j)
+            QTest::qWait(250);
+    }
+    ASSERT_TRUE(fs::exists(opened)) << "the click on the link did not start the opener";
+    EXPECT_EQ(testsupport::readFile(opened), "1\nmailto:a@example.org?subject=Hi\n");
+    EXPECT_TRUE(orvik->running());
+}
+
+// A PDF our writer made, carrying a Factur-X invoice it embedded: the attachments line and the
+// invoice's line show under the page (dark text in the strip above the status line, where a blank
+// page leaves none), and the invoice line, selected with a triple click, holds the invoice's
+// number and total (read back from the X server's primary selection).
 TEST_F(OrvikOnFolder, AFacturXInvoiceShowsItsLine) {
     const std::string xml =
         "<?xml version=\"1.0\"?>\n<rsm:CrossIndustryInvoice "
@@ -1207,17 +1266,29 @@ TEST_F(OrvikOnFolder, AFacturXInvoiceShowsItsLine) {
         "<ram:SpecifiedTradeSettlementHeaderMonetarySummation><ram:DuePayableAmount>119.00</ram:DuePayableAmount>"
         "</ram:SpecifiedTradeSettlementHeaderMonetarySummation></ram:ApplicableHeaderTradeSettlement>"
         "</rsm:SupplyChainTradeTransaction></rsm:CrossIndustryInvoice>\n";
-    const std::string content = "0 0.6 0 rg 40 800 20 20 re f";
-    testsupport::writeFile(
-        docs / "b.pdf",
-        testsupport::pdfOfObjects(
-            {"<< /Type /Catalog /Pages 2 0 R /Names << /EmbeddedFiles << /Names [(factur-x.xml) 5 0 R] >> >> >>",
-             "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-             "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents 4 0 R >>",
-             "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream",
-             "<< /Type /Filespec /F (factur-x.xml) /UF (factur-x.xml) /AFRelationship /Data /EF << /F 6 0 R >> >>",
-             "<< /Type /EmbeddedFile /Subtype /text#2Fxml /Length " + std::to_string(xml.size()) + " >>\nstream\n" +
-                 xml + "\nendstream"}));
+    testsupport::writeFile(dir / "factur-x.xml", xml);
+    {
+        pdfwriter::TPDFWriterDocument writer;
+        writer.SetFileName((docs / "b.pdf").string());
+        writer.BeginDoc();
+        // A green square near the page's top-left corner tells the page has appeared.
+        auto *canvas = dynamic_cast<pdfwriter::TPDFMetafileCanvas *>(writer.GetCanvas());
+        ASSERT_NE(canvas, nullptr);
+        const double side = canvas->Width / 20.0;
+        canvas->Metafile.SetBrush(0x009900);
+        canvas->Metafile.SetNullPen();
+        canvas->Metafile.BeginPath();
+        canvas->Metafile.MoveTo({side, side});
+        canvas->Metafile.LineTo({2 * side, side});
+        canvas->Metafile.LineTo({2 * side, 2 * side});
+        canvas->Metafile.LineTo({side, 2 * side});
+        canvas->Metafile.CloseFigure();
+        canvas->Metafile.EndPath();
+        canvas->Metafile.FillPath();
+        writer.EmbeddedFiles.push_back({"factur-x.xml", (dir / "factur-x.xml").string(), 0});
+        writer.EndDoc();
+        ASSERT_EQ(writer.UsedFileName(), (docs / "b.pdf").string());
+    }
     testsupport::writeFile(docs / "a.txt", "erst ein Text");
     QDir().mkpath(QStringLiteral(ORVIK_SCREENSHOT_DIR));
     Child server(QStringLiteral(ORVIK_PELMORA), {}, env);
@@ -1246,6 +1317,35 @@ TEST_F(OrvikOnFolder, AFacturXInvoiceShowsItsLine) {
     }
     shot.save(QStringLiteral(ORVIK_SCREENSHOT_DIR) + "/orvik_factur_x.png");
     ASSERT_TRUE(page) << "the page did not appear";
-    EXPECT_TRUE(lines(shot)) << "no attachments line with the invoice's line under the page";
+    ASSERT_TRUE(lines(shot)) << "no attachments line with the invoice's line under the page";
+    // The invoice line's darkest row and its first letter, in the lower strip.
+    int row = -1, rowInk = 0, left = shot.width();
+    for (int y = shot.height() - 47; y < shot.height() - 22; ++y) {
+        int ink = 0;
+        for (int x = 256; x < shot.width() - 30; ++x)
+            if (qGray(shot.pixel(x, y)) < 80) {
+                ++ink;
+                left = std::min(left, x);
+            }
+        if (ink > rowInk) {
+            rowInk = ink;
+            row = y;
+        }
+    }
+    const QRect frame = windowGeometry(window);
+    QGuiApplication::clipboard()->clear(QClipboard::Selection);
+    xdotool({"mousemove", "--sync", QString::number(frame.x() + left + 15), QString::number(frame.y() + row)});
+    // A triple click selects the line, which X keeps as the primary selection; tried again should
+    // a busy machine have split the clicks.
+    QString selected;
+    for (int attempt = 0; attempt < 5 && !selected.contains(QLatin1String("EUR")); ++attempt) {
+        xdotool({"click", "--repeat", "3", "--delay", "60", "1"});
+        for (int i = 0; i < 100 && !selected.contains(QLatin1String("EUR")); ++i) {
+            QTest::qWait(50);
+            selected = QGuiApplication::clipboard()->text(QClipboard::Selection);
+        }
+    }
+    EXPECT_TRUE(selected.contains(QLatin1String("RE-4711"))) << selected.toStdString();
+    EXPECT_TRUE(selected.contains(QLatin1String("119,00 EUR"))) << selected.toStdString();
     EXPECT_TRUE(orvik->running());
 }
