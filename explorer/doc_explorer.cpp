@@ -293,6 +293,7 @@ void TDocExplorer::GoToParentFolder() {
 
 void TDocExplorer::ListFolder(const QString &selectName) {
     fileCount_ = 0;
+    indexReasons_.Forget();
     if (const QStringList watched = folderWatch_.directories(); watched != QStringList{nav_.Current()}) {
         if (!watched.isEmpty())
             folderWatch_.removePaths(watched);
@@ -390,7 +391,8 @@ void TDocExplorer::MNU_RECOGNISEClick() {
     if (FocusedIsFolder() || !FocusedFileName().endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive))
         return;
     const QString name = FocusedFileName();
-    const TRecognitionOutcome outcome = RecogniseText(this, FocusedPath());
+    const TRecognitionOutcome outcome =
+        RecogniseText(this, FocusedPath(), seams_.RecognitionProgram.isEmpty() ? RecognitionProgram() : seams_.RecognitionProgram);
     const QString message = RecognitionMessage(outcome);
     if (!message.isEmpty())
         ui::ShowMessageBox(message);
@@ -433,6 +435,7 @@ void TDocExplorer::DataRecordChanged() {
         return;
     form_.pane->DataRecordChanged();
     UpdateButtons();
+    UpdateStatusLine();
 }
 
 void TDocExplorer::UpdateButtons() {
@@ -449,14 +452,24 @@ void TDocExplorer::UpdateStatusLine() {
     QString html = StatusLineHtml(fileCount_, form_.pane->Preview().TimeCount() > 0);
     if (!indexStatus_.isEmpty())
         html.insert(html.indexOf(QStringLiteral("        <P")), QStringLiteral(" | ") + ui::HtmlQuote(indexStatus_));
+    // A PDF the index read no text from offers text recognition.
+    if (!FocusedIsFolder() && FocusedFileName().endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive)) {
+        const QString reason = indexReasons_.ReasonOf(FocusedPath());
+        if (reason == QString::fromUtf8(search::kReasonNoText))
+            html.insert(html.indexOf(QStringLiteral("        <P")),
+                        QStringLiteral(" | ") + ui::HtmlQuote(reason) + QStringLiteral(" <A href=\"") +
+                            QString::fromUtf8(kRecogniseAnchor) + QStringLiteral("\">Text erkennen</A>"));
+    }
     form_.htmLabel3->SetHTMLText(html);
 }
 
 void TDocExplorer::SetUpSearch() {
     search::TSearchBox &box = *form_.search;
-    if (!seams_.IndexFile.isEmpty())
+    if (!seams_.IndexFile.isEmpty()) {
         box.SetIndexFile(platform::toStdString(seams_.IndexFile));
-    box.OnOpenHit = [this](const QString &path, int page) { OpenSearchHit(path, page); };
+        indexReasons_.SetIndexFile(platform::toStdString(seams_.IndexFile));
+    }
+    box.OnOpenHit = [this](const QString &path, int page) { OpenSearchHit(path, page, form_.search->Field()->text()); };
     box.OnUsed = [this] { findKeys_.Used(TFindKeys::TWhich::Search); };
     box.OnClosed = [this] { form_.tree->setFocus(); };
     findKeys_.Search.open = [this] { form_.search->Open(); };
@@ -481,6 +494,8 @@ void TDocExplorer::SetUpSearch() {
     connect(menu->addAction(QStringLiteral("Index löschen")), &QAction::triggered, this, [this] { DeleteIndex(); });
 
     connect(&indexer_, &search::TIndexProcess::progress, this, [this](qint64 done, qint64 total) {
+        if (done >= total)
+            indexReasons_.Forget();
         indexStatus_ = done < total ? QStringLiteral("Index: %1 von %2 Dateien")
                                           .arg(QString::fromStdString(search::GroupedNumber(static_cast<std::size_t>(done))),
                                                QString::fromStdString(search::GroupedNumber(static_cast<std::size_t>(total))))
@@ -549,7 +564,7 @@ void TDocExplorer::DeleteIndex() {
     StartIndexer();
 }
 
-bool TDocExplorer::OpenSearchHit(const QString &path, int page) {
+bool TDocExplorer::OpenSearchHit(const QString &path, int page, const QString &query) {
     const QFileInfo file(path);
     const std::optional<int> root = nav_.GoTo(file.path() + u'/');
     if (!root)
@@ -562,12 +577,19 @@ bool TDocExplorer::OpenSearchHit(const QString &path, int page) {
     ListFolder(file.fileName());
     // The preview follows at once, not after the list's pause, and shows the hit's page.
     form_.pane->TimerViewTimer();
-    if (page > 1 && form_.pane->LastPreviewedPath() == FocusedPath())
+    if (form_.pane->LastPreviewedPath() != FocusedPath())
+        return true;
+    if (page > 0 && page != form_.pane->CurrentPage())
         form_.pane->ShowPage(page);
+    form_.pane->MarkFind(query);
     return true;
 }
 
-void TDocExplorer::HTMLabel3AnchorClick(const QString &) {
+void TDocExplorer::HTMLabel3AnchorClick(const QString &anchor) {
+    if (anchor == QString::fromUtf8(kRecogniseAnchor)) {
+        MNU_RECOGNISEClick();
+        return;
+    }
     form_.pane->Preview().ClearTimes();
     UpdateStatusLine();
 }

@@ -5,6 +5,7 @@
 #include "explorer/file_commands.h"
 #include "explorer/find_keys.h"
 #include "explorer/folder_navigation.h"
+#include "explorer/index_reasons.h"
 #include "explorer/threaded_file_preview.h"
 #include "explorer/orvik_common.h"
 #include "explorer/summary_thread.h"
@@ -52,6 +53,8 @@ struct TDocExplorerSeams {
     QString IndexProgram;
     // The index's database; empty: the default place.
     QString IndexFile;
+    // "Text erkennen"'s program; empty: orvik-ocr beside Orvik, else on PATH.
+    QString RecognitionProgram;
 };
 
 // Posted to the main window by the thread that loaded the hyphenation dictionary.
@@ -145,8 +148,9 @@ public:
     // Backspace, Alt+Up: the parent folder, the folder left focused; nothing at the root.
     void GoToParentFolder();
     // A search hit: the list moves to the file's folder, focuses its row and the preview shows
-    // the page (0: the first). False when the file lies outside the document folders.
-    bool OpenSearchHit(const QString &path, int page);
+    // the page (0: the first) with the query's words marked by the preview's find. False when the
+    // file lies outside the document folders.
+    bool OpenSearchHit(const QString &path, int page, const QString &query = {});
     // The settings of the index: off, folders left out (made with "Ordner auslassen"), and a
     // command that deletes the index and builds it again.
     void SetIndexingOff(bool off);
@@ -217,6 +221,7 @@ private:
     TFindKeys findKeys_;
     search::TIndexProcess indexer_;
     QString indexStatus_;
+    TIndexReasons indexReasons_;
 };
 
 }  // namespace explorer

@@ -60,6 +60,25 @@ std::vector<TTextHit> FindInWords(const foundation::PageWords &page, const QStri
     return hits;
 }
 
+QStringList FindTermsOf(const QString &typed)
+{
+    QStringList terms;
+    const auto add = [&](const QString &term) {
+        QString t = term.simplified();
+        while (t.endsWith(u'*')) t.chop(1);
+        if (!t.isEmpty() && !terms.contains(t)) terms << t;
+    };
+    // Between quotes a phrase, outside them words; an unclosed quote runs to the end.
+    const QStringList parts = typed.split(u'"');
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        if (i % 2 == 1)
+            add(parts[i]);
+        else
+            for (const QString &word : parts[i].simplified().split(u' ', Qt::SkipEmptyParts)) add(word);
+    }
+    return terms;
+}
+
 int WordAt(const foundation::PageWords &page, double x, double y, double slop)
 {
     for (int i = 0; i < static_cast<int>(page.words.size()); ++i)

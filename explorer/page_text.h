@@ -4,6 +4,7 @@
 
 #include <QPointF>
 #include <QString>
+#include <QStringList>
 
 #include <vector>
 
@@ -24,6 +25,10 @@ struct TTextHit {
 // Every place the query (folded, blanks between words as one) stands on the page, in reading
 // order; a hit may begin or end inside a word and spans lines.
 std::vector<TTextHit> FindInWords(const foundation::PageWords &page, const QString &query);
+
+// What the preview looks for when the search field's query is shown on a page: each word, a
+// phrase in double quotes as one, a trailing "*" dropped (the find matches inside words anyway).
+QStringList FindTermsOf(const QString &typed);
 
 // The word whose box holds the point (slop points around it count too); -1 when none.
 int WordAt(const foundation::PageWords &page, double x, double y, double slop = 1.0);

@@ -135,6 +135,10 @@ public:
     // skipping pages without hits; false when there is no find to go on with.
     void OpenFindBar();
     bool FindNext(bool backwards);
+    // The search field's query shown on the previewed PDF: its words are marked on every page as
+    // the find's hits, the find bar shows the query, no hit is current yet, and the focus stays
+    // where it is. The find keys go on with it only when the bar is used.
+    void MarkFind(const QString &typed);
     bool FindBarOpen() const;
     QLineEdit *FindBox() const { return findBox_; }
     // "3 von 17" while a find has hits.
@@ -247,7 +251,7 @@ private:
     QPointF pagePoint(QPointF picturePoint) const;
     void wireTextLayer();
     // The find: its query changed; every page's words are asked for, in bunches.
-    void startFind(const QString &query);
+    void startFind(const QString &query, const QStringList &terms);
     void findHitsOf(const foundation::PageWords &page);
     // Goes to the hit after (or before) the current one once the pages in between are known.
     void resolveFind();
@@ -277,9 +281,11 @@ private:
     std::vector<foundation::AttachmentInfo> attachments_;
     // The selection: first and last word in reading order as dragged; -1 when none.
     int selectFrom_ = -1, selectTo_ = -1;
-    // The find: its folded query, the words of every page read so far, the hits per page, the
-    // current hit (page, index; page 0 when none) and the way a pending step goes.
+    // The find: its folded query and what it looks for (the query, or a search's words), the words
+    // of every page read so far, the hits per page, the current hit (page, index; page 0 when
+    // none) and the way a pending step goes.
     QString findQuery_;
+    QStringList findTerms_;
     std::map<int, foundation::PageWords> findWords_;
     std::map<int, std::vector<TTextHit>> findHits_;
     int hitPage_ = 0, hitIndex_ = -1;

@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <utility>
 
 namespace explorer {
 
@@ -113,6 +114,7 @@ void TPreviewPane::clearTextLayer()
     attachmentAsks_.clear();
     selectFrom_ = selectTo_ = -1;
     findQuery_.clear();
+    findTerms_.clear();
     findWords_.clear();
     findHits_.clear();
     hitPage_ = 0;
@@ -261,16 +263,27 @@ bool TPreviewPane::FindNext(bool backwards)
     const QString query = findBox_->text().simplified();
     if (pageCount_ < 1 || query.isEmpty()) return false;
     emit findUsed();
-    if (FoldGerman(query) != findQuery_) startFind(query);
+    if (FoldGerman(query) != findQuery_) startFind(query, {query});
     findPending_ = backwards ? -1 : 1;
     resolveFind();
     showFindCount();
     return true;
 }
 
-void TPreviewPane::startFind(const QString &query)
+void TPreviewPane::MarkFind(const QString &typed)
+{
+    const QStringList terms = FindTermsOf(typed);
+    if (pageCount_ < 1 || terms.isEmpty()) return;
+    findBox_->setText(typed.simplified());
+    findBar_->show();
+    startFind(findBox_->text(), terms);
+    showFindCount();
+}
+
+void TPreviewPane::startFind(const QString &query, const QStringList &terms)
 {
     findQuery_ = FoldGerman(query);
+    findTerms_ = terms;
     findHits_.clear();
     hitPage_ = 0;
     hitIndex_ = -1;
@@ -292,7 +305,16 @@ void TPreviewPane::startFind(const QString &query)
 
 void TPreviewPane::findHitsOf(const foundation::PageWords &page)
 {
-    std::vector<TTextHit> hits = FindInWords(page, findQuery_);
+    std::vector<TTextHit> hits;
+    for (const QString &term : findTerms_) {
+        const std::vector<TTextHit> more = FindInWords(page, term);
+        hits.insert(hits.end(), more.begin(), more.end());
+    }
+    // The terms' hits in reading order, each place once.
+    std::sort(hits.begin(), hits.end(), [](const TTextHit &a, const TTextHit &b) {
+        return std::pair(a.first, a.last) < std::pair(b.first, b.last);
+    });
+    hits.erase(std::unique(hits.begin(), hits.end()), hits.end());
     if (hits.empty())
         findHits_.erase(page.page);
     else

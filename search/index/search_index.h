@@ -18,6 +18,13 @@ struct TFileStamp {
     friend bool operator==(const TFileStamp &, const TFileStamp &) = default;
 };
 
+// The reasons a file gave no text, as the index stores them (Orvik offers text recognition for
+// the first).
+inline constexpr const char *kReasonNoText = "kein Text – Texterkennung nötig";
+inline constexpr const char *kReasonPassword = "Kennwort nötig";
+inline constexpr const char *kReasonDamaged = "beschädigt";
+inline constexpr const char *kReasonEncrypted = "verschlüsselt – Text wird nicht gespeichert";
+
 struct TFileEntry {
     std::string path;
     TFileStamp stamp;

@@ -11,11 +11,6 @@ namespace search {
 // Text past this many bytes a file is left out of the index.
 inline constexpr std::size_t kMaxTextBytes = std::size_t{10} << 20;
 
-inline constexpr const char *kReasonNoText = "kein Text – Texterkennung nötig";
-inline constexpr const char *kReasonPassword = "Kennwort nötig";
-inline constexpr const char *kReasonDamaged = "beschädigt";
-inline constexpr const char *kReasonEncrypted = "verschlüsselt – Text wird nicht gespeichert";
-
 struct TExtractedText {
     std::vector<TPageText> pages;
     std::string reason;       // why a file that should have text gave none

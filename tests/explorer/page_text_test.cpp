@@ -50,6 +50,21 @@ TEST(PageText, FindCoversTheWordsOfEveryHit)
     for (const Case &c : cases) EXPECT_EQ(explorer::FindInWords(words, QString::fromUtf8(c.query)), c.hits) << c.query;
 }
 
+TEST(PageText, FindTermsOfTheSearchFieldsQuery)
+{
+    struct Case {
+        const char *typed;
+        QStringList terms;
+    } cases[] = {
+        {"rechnung müller", {"rechnung", "müller"}},
+        {"\"Max  Müller\" strom*", {"Max Müller", "strom"}},  // a phrase as one, blanks as one
+        {"iban\tDE12 \"offen", {"iban", "DE12", "offen"}},     // an unclosed quote runs to the end
+        {"a a* \"\" *", {"a"}},                                  // no repeats, nothing empty
+        {"", {}},
+    };
+    for (const Case &c : cases) EXPECT_EQ(explorer::FindTermsOf(QString::fromUtf8(c.typed)), c.terms) << c.typed;
+}
+
 TEST(PageText, WordAtFindsTheBox)
 {
     const foundation::PageWords words = page({{"IBAN", 0}, {"DE12", 0}, {"3456", 0}, {"BIC", 1}, {"XYZ", 1}});

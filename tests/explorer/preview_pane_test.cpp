@@ -782,6 +782,48 @@ TEST_F(PreviewPaneTest, FindMarksEveryHitAndSkipsPagesWithout)
     EXPECT_FALSE(pane->TakeKey(Qt::Key_Escape, Qt::NoModifier)) << "with the bar closed Escape is the window's";
 }
 
+// A search hit's query shown on the page: each of its words (a quoted phrase as one) is marked,
+// the bar shows the query without taking the focus or F3, and a step goes on from the page's first
+// mark. A file without pages marks nothing.
+TEST_F(PreviewPaneTest, MarkFindMarksTheSearchWordsWithoutTheFocus)
+{
+    server.words[1] = wordsOf({{"Nichts", 0}});
+    server.words[2] = wordsOf({{"Stromrechnung", 0}, {"für", 0}, {"Max", 1}, {"Müller", 1}, {"Max", 2}});
+    write("two.pdf", makePdf(2));
+    pane->show();
+    focus("two.pdf");
+    waitForPage();
+    pane->ShowPage(2);
+    waitForPage();
+    pane->Viewer()->setFocus();
+    int used = 0;
+    QObject::connect(pane.get(), &TPreviewPane::findUsed, [&] { ++used; });
+    pane->MarkFind(QStringLiteral(" rechnung* \"max mueller\" "));
+    EXPECT_TRUE(pane->FindBarOpen());
+    EXPECT_EQ(pane->FindBox()->text(), QStringLiteral("rechnung* \"max mueller\""));
+    EXPECT_EQ(pane->focusWidget(), pane->Viewer()) << "the focus stays where it was";
+    EXPECT_EQ(used, 0) << "F3 stays with the find used last";
+    // One mark a word: "Stromrechnung", then the phrase's "Max" and "Müller", not the lone "Max".
+    ASSERT_TRUE(waitUntil([&] { return pane->Viewer()->Overlays().size() == 3; })) << pane->Viewer()->Overlays().size();
+    const std::vector<explorer::TOverlayRect> marks = pane->Viewer()->Overlays();
+    const int words[] = {0, 2, 3};
+    for (int i = 0; i < 3; ++i) {
+        const foundation::DocRect word = server.words[2].words[static_cast<std::size_t>(words[i])].box;
+        EXPECT_EQ(marks[static_cast<std::size_t>(i)].rect, QRectF(QPointF(word.x0, word.y0) * 1.5, QPointF(word.x1, word.y1) * 1.5)) << i;
+        EXPECT_EQ(marks[static_cast<std::size_t>(i)].colour, marks[0].colour) << "no hit is current yet";
+    }
+    ASSERT_TRUE(waitUntil([&] { return pane->FindCount() == QStringLiteral("2 Treffer"); })) << pane->FindCount().toStdString();
+    EXPECT_TRUE(pane->FindNext(false));
+    EXPECT_EQ(pane->FindCount(), QStringLiteral("1 von 2"));
+    EXPECT_EQ(pane->CurrentPage(), 2);
+
+    write("note.txt", "Stromrechnung");
+    focus("note.txt");
+    pane->MarkFind(QStringLiteral("rechnung"));
+    EXPECT_FALSE(pane->FindBarOpen());
+    EXPECT_TRUE(pane->FindCount().isEmpty());
+}
+
 // A drag from a word selects words in reading order and Ctrl+C copies them; a drag from elsewhere
 // pans and selects nothing; a double click on a word selects it. Ctrl+C without a selection is the
 // window's (the files).

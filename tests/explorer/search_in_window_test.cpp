@@ -2,23 +2,32 @@
 // opened in its folder, Escape in the field, and the indexing process started again when it dies.
 #include "explorer/doc_explorer.h"
 #include "explorer/preview_pane.h"
+#include "foundation/document_protocol.h"
 #include "foundation/folders.h"
+#include "foundation/queue_thread.h"
+#include "foundation/render_protocol.h"
 #include "foundation/user_mode.h"
 #include "platform/qt/qstr.h"
 #include "search/index/sqlite_search_index.h"
 #include "search/ui/index_process.h"
 #include "search/ui/search_box.h"
 #include "support/test_support.h"
+#include "ui/html_label.h"
 #include "ui/tree/virtual_string_tree.h"
 
 #include <QApplication>
+#include <QImage>
+#include <QDialog>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <filesystem>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -33,11 +42,30 @@ QStringList hostArgs(const QString &root) {
     return args;
 }
 
+// The render server played by a test: every page a small white picture at once, no words.
+explorer::TRenderTransport pagesServer() {
+    return [](const foundation::TStreamStorage &values, int, int) -> std::optional<foundation::TStreamStorage> {
+        const foundation::RenderRequest request = foundation::RenderRequest::Read(values);
+        if (!request.StartRender)
+            return foundation::RenderPollReply(request.TempFileName);
+        if (const auto doc = foundation::DocumentRequest::Read(values); doc && doc->kind != foundation::DocumentRequestKind::PageImage) {
+            if (doc->kind == foundation::DocumentRequestKind::Words)
+                testsupport::writeFile(request.TempFileName, foundation::WritePageWords({}));
+            return foundation::TStreamStorage();
+        }
+        QImage page(20, 30, QImage::Format_RGB32);
+        page.fill(Qt::white);
+        page.save(platform::toQString(request.TempFileName), "JPG");
+        return foundation::TStreamStorage();
+    };
+}
+
 class SearchInWindow : public testing::Test {
 protected:
     testsupport::TempDir dir;
     testsupport::ScopedEnv tmp{"TMPDIR", (dir / "tmp").c_str()};
     testsupport::ScopedEnv docs{"LARKSPAN_COMMON_DOCUMENTS", (dir / "common").c_str()};
+    foundation::JobQueue queue;  // the preview's page requests
 
     void SetUp() override {
         fs::create_directories(dir / "tmp");
@@ -53,12 +81,19 @@ protected:
                       {{0, "Zählerstand in Kilowattstunden"}});
         index.Commit();
     }
+    QString recognitionProgram;
+    // No render server unless a test gives one.
+    explorer::TRenderTransport transport = [](const foundation::TStreamStorage &, int, int) {
+        return std::optional<foundation::TStreamStorage>();
+    };
+
     std::unique_ptr<TDocExplorer> open() {
         explorer::TDocExplorerSeams seams;
-        seams.Transport = [](const foundation::TStreamStorage &, int, int) { return std::optional<foundation::TStreamStorage>(); };
+        seams.Transport = transport;
         seams.PreviewCacheFolder = dir / "cache";
         seams.HyphenateInBackground = false;
         seams.IndexFile = platform::toQString(dir / "index.sqlite");
+        seams.RecognitionProgram = recognitionProgram;
         auto window = std::make_unique<TDocExplorer>(hostArgs(platform::toQString(dir / "docs")), std::move(seams));
         window->show();
         QApplication::processEvents();
@@ -122,6 +157,107 @@ TEST_F(SearchInWindow, CtrlFByFocusAndF3ToTheFindUsedLast) {
     QTest::keyClick(window->Tree(), Qt::Key_F3);
     EXPECT_EQ(calls.size(), 3) << "F3 went to the preview after the search field was used";
     EXPECT_EQ(window->FocusedFileName(), "zaehler.txt");
+}
+
+// A hit on a PDF's page: that page is shown with the query's words marked by the preview's find,
+// whose bar shows the query while the focus and F3 stay with the search field.
+TEST_F(SearchInWindow, AHitsPageShowsTheQueryMarkedByThePreviewsFind) {
+    std::vector<std::string> objects{"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>"};
+    for (int i = 0; i < 2; ++i)
+        objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 300] >>");
+    testsupport::writeFile(dir / "docs" / "Archiv" / "strom.pdf", testsupport::pdfOfObjects(objects));
+    {
+        search::TSQLiteSearchIndex index(dir / "index.sqlite", search::TSQLiteSearchIndex::TMode::Write);
+        index.Begin();
+        index.PutFile({fs::canonical(dir / "docs" / "Archiv" / "strom.pdf").string(), {1, 1}, ""}, "strom.pdf",
+                      {{1, "Deckblatt"}, {2, "Stromrechnung Dezember"}});
+        index.Commit();
+    }
+    transport = pagesServer();
+    auto window = open();
+    search::TSearchBox *search = box(*window);
+    search->Open();
+    search->Field()->setText(QStringLiteral("rechnung dez"));
+    search->SearchNow();
+    ASSERT_EQ(search->Hits().size(), 1u);
+    QTest::keyClick(search->Field(), Qt::Key_Return);
+    EXPECT_EQ(window->FocusedFileName(), "strom.pdf");
+    explorer::TPreviewPane &pane = *window->Pane();
+    EXPECT_EQ(pane.CurrentPage(), 2);
+    EXPECT_TRUE(pane.FindBarOpen());
+    EXPECT_EQ(pane.FindBox()->text(), QStringLiteral("rechnung dez"));
+    EXPECT_NE(window->focusWidget(), pane.FindBox()) << "the find bar took the focus";
+    EXPECT_EQ(window->FindKeys().Last(), TFindKeys::TWhich::Search);
+
+    // The same file's first page from another hit: the page changes and the marks follow the query.
+    EXPECT_TRUE(window->OpenSearchHit(platform::toQString(dir / "docs" / "Archiv" / "strom.pdf"), 1, QStringLiteral("deckblatt")));
+    EXPECT_EQ(pane.CurrentPage(), 1);
+    EXPECT_EQ(pane.FindBox()->text(), QStringLiteral("deckblatt"));
+}
+
+// As the indexer stamps a file.
+search::TFileStamp stampOf(const fs::path &file) {
+    struct stat st {};
+    EXPECT_EQ(stat(file.c_str(), &st), 0) << file;
+    return {st.st_size, std::int64_t{st.st_mtim.tv_sec} * 1000000000 + st.st_mtim.tv_nsec};
+}
+
+// A PDF the index read no text from offers "Text erkennen" in the status line, and its link runs the
+// command on that file; once the file changed the offer is gone until the index reads it again.
+// Other reasons offer nothing.
+TEST_F(SearchInWindow, AFileTheIndexReadNoTextFromOffersTextRecognition) {
+    const fs::path archive = fs::canonical(dir / "docs" / "Archiv");
+    testsupport::writeFile(archive / "scan.pdf", "%PDF-1.4 scan");
+    testsupport::writeFile(archive / "geheim.pdf", "%PDF-1.4 geheim");
+    {
+        search::TSQLiteSearchIndex index(dir / "index.sqlite", search::TSQLiteSearchIndex::TMode::Write);
+        index.Begin();
+        index.PutFile({(archive / "scan.pdf").string(), stampOf(archive / "scan.pdf"), search::kReasonNoText}, "scan.pdf", {});
+        index.PutFile({(archive / "geheim.pdf").string(), stampOf(archive / "geheim.pdf"), search::kReasonPassword},
+                      "geheim.pdf", {});
+        index.Commit();
+    }
+    // orvik-ocr played by a script: it notes its arguments and adds a text layer (a byte).
+    const fs::path args = dir / "ocr-args";
+    const fs::path script = dir / "ocr.sh";
+    testsupport::writeFile(script, "#!/bin/sh\necho \"$@\" > '" + args.string() + "'\nprintf x >> \"$3\"\n");
+    fs::permissions(script, fs::perms::owner_all);
+    recognitionProgram = platform::toQString(script);
+    auto window = open();
+    auto *status = window->findChild<ui::TSBHTM *>("HTMLabel3");
+    ASSERT_NE(status, nullptr);
+    const QString offer = QStringLiteral("kein Text – Texterkennung nötig <A href=\"TextErkennen\">Text erkennen</A>");
+
+    ASSERT_TRUE(window->OpenSearchHit(platform::toQString(archive / "geheim.pdf"), 0));
+    EXPECT_FALSE(status->GetHtmlText().contains(QStringLiteral("Text erkennen"))) << status->GetHtmlText().toStdString();
+    ASSERT_TRUE(window->OpenSearchHit(platform::toQString(archive / "scan.pdf"), 0));
+    EXPECT_TRUE(status->GetHtmlText().contains(offer)) << status->GetHtmlText().toStdString();
+    QTest::keyClick(window->Tree(), Qt::Key_Home);
+    if (window->FocusedFileName() == "scan.pdf")
+        QTest::keyClick(window->Tree(), Qt::Key_End);
+    ASSERT_NE(window->FocusedFileName(), "scan.pdf");
+    EXPECT_FALSE(status->GetHtmlText().contains(QStringLiteral("Text erkennen"))) << "the offer follows the focused row";
+    ASSERT_TRUE(window->OpenSearchHit(platform::toQString(archive / "scan.pdf"), 0));
+    ASSERT_TRUE(status->GetHtmlText().contains(offer));
+
+    // The command's closing message is answered.
+    QStringList messages;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&messages] {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *box = qobject_cast<QDialog *>(w); box && box->isVisible())
+                if (auto *label = box->findChild<ui::TSBHTM *>("MessageLabel")) {
+                    messages << label->GetHtmlText();
+                    box->accept();
+                }
+    });
+    closer.start(20);
+    status->OnAnchorClick(QStringLiteral("TextErkennen"));
+    EXPECT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages.value(0).contains(QStringLiteral("Der Text wurde erkannt."))) << messages.join(u'|').toStdString();
+    EXPECT_EQ(testsupport::readFile(args), "--in-place --progress " + (archive / "scan.pdf").string() + "\n");
+    EXPECT_EQ(window->FocusedFileName(), "scan.pdf");
+    EXPECT_FALSE(status->GetHtmlText().contains(QStringLiteral("Text erkennen"))) << "changed since the index read it";
 }
 
 // A fake indexer: dies by a signal on its first run, then reports progress and stops on an error.

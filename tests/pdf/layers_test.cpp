@@ -241,6 +241,11 @@ TEST(EngineLayers, SearchBelowQtAndOrvikFreeOfTheParser) {
         }
     });
     EXPECT_GT(files, 10);
+    // Orvik reads the index and starts the indexer as a program: none of the indexer's code is in it.
+    const int orvik = ForEachInclude(RepoRoot() / "explorer", [](const fs::path &file, const std::string &, const std::string &target) {
+        EXPECT_FALSE(target.starts_with("search/indexer/") || target.starts_with("search/cli/")) << file.string() << ": " << target;
+    });
+    EXPECT_GT(orvik, 10);
     // The engine and the layers under it know nothing of the index.
     for (const char *below : {"platform", "foundation", "pdf"})
         ForEachInclude(RepoRoot() / below, [&](const fs::path &file, const std::string &, const std::string &target) {
