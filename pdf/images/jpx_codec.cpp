@@ -256,7 +256,7 @@ bool DecodeJPXSamples(const std::string &data, const TJPXOptions &options, TJPXP
     const std::size_t cap = DecodedImageCap(options.minWidth, options.minHeight, 4);
     if (records > static_cast<double>(cap)) {
         error = "JPEG 2000 tile too large: its " + std::to_string(codestream.tileCodeBlocks) + " code-blocks take " +
-                std::to_string(static_cast<std::int64_t>(records) >> 20) + " MB, more than the " +
+                std::to_string(static_cast<std::int64_t>(std::min(records / (1 << 20), 1e15))) + " MB, more than the " +
                 std::to_string(cap >> 20) + " MB an image may take";
         return false;
     }
