@@ -271,6 +271,29 @@ protected:
         }
         return window;
     }
+    // Orvik on the folder, its window at 0,0 and 1000 x 700, the list on its second row (the first
+    // file after a.txt, which each such test writes); empty when the window did not appear.
+    QString startOnSecondRow(const fs::path &root) {
+        const QString window = start(root);
+        if (!window.isEmpty()) {
+            xdotool({"windowmove", "--sync", window, "0", "0"});
+            xdotool({"windowsize", "--sync", window, "1000", "700"});
+            xdotool({"key", "--window", window, "Down"});
+        }
+        return window;
+    }
+    // The window's picture, grabbed every 250 ms until found takes it or a minute has passed.
+    QImage waitForShot(const QString &window, const std::function<bool(const QImage &)> &found) {
+        const QString shotFile = QString::fromStdString((dir / "screen.png").string());
+        QImage shot;
+        for (int i = 0; i < 240; ++i) {
+            QTest::qWait(250);
+            shot = grabScreen(shotFile).copy(windowGeometry(window));
+            if (found(shot))
+                break;
+        }
+        return shot;
+    }
     // The focused row's file as Ctrl+C puts it on the clipboard.
     QString focusedFile(const QString &window) {
         QGuiApplication::clipboard()->clear();
@@ -340,11 +363,8 @@ TEST_F(OrvikOnFolder, AFittedPageStaysStill) {
     // The index's progress in the status line would change the picture while the page stands still.
     env.insert("ORVIK_INDEXER", "");
     Child server(QStringLiteral(ORVIK_PELMORA), {}, env);
-    const QString window = start(docs);
+    const QString window = startOnSecondRow(docs);
     ASSERT_FALSE(window.isEmpty()) << "the main window did not appear";
-    xdotool({"windowmove", "--sync", window, "0", "0"});
-    xdotool({"windowsize", "--sync", window, "1000", "700"});
-    xdotool({"key", "--window", window, "Down"});
     const QString shotFile = QString::fromStdString((dir / "screen.png").string());
     QImage shot;
     int blue = 0;
@@ -996,16 +1016,7 @@ TEST_F(OrvikOnFolder, TheWholePageAndPageDown) {
     xdotool({"windowsize", "--sync", window, "1000", "700"});
     xdotool({"key", "--window", window, "Down"});
     const QString shotFile = QString::fromStdString((dir / "screen.png").string());
-    const auto waitFor = [&](const std::function<bool(const QImage &)> &found) {
-        QImage shot;
-        for (int i = 0; i < 240; ++i) {
-            QTest::qWait(250);
-            shot = grabScreen(shotFile).copy(windowGeometry(window));
-            if (found(shot))
-                break;
-        }
-        return shot;
-    };
+    const auto waitFor = [&](const std::function<bool(const QImage &)> &found) { return waitForShot(window, found); };
     QImage shot = waitFor([](const QImage &s) {
         return shotPixels(s, 20, 95, isBlue) >= 2000 && shotPixels(s, 20, 95, isGreen, -1) >= 500 &&
                shotPixels(s, 20, 95, isGreen, 1) >= 500;
@@ -1039,11 +1050,8 @@ TEST_F(OrvikOnFolder, AZoomTo400PercentDrawsSharpGlyphs) {
     ASSERT_GT(oracleShare, 0.3);
     QDir().mkpath(QStringLiteral(ORVIK_SCREENSHOT_DIR));
     Child server(QStringLiteral(ORVIK_PELMORA), {}, env);
-    const QString window = start(docs);
+    const QString window = startOnSecondRow(docs);
     ASSERT_FALSE(window.isEmpty()) << "the main window did not appear";
-    xdotool({"windowmove", "--sync", window, "0", "0"});
-    xdotool({"windowsize", "--sync", window, "1000", "700"});
-    xdotool({"key", "--window", window, "Down"});
     const QString shotFile = QString::fromStdString((dir / "screen.png").string());
     QImage shot;
     const auto preview = [&] { return QRect(300, shot.height() * 25 / 100, shot.width() - 320, shot.height() * 60 / 100); };
@@ -1114,22 +1122,10 @@ TEST_F(OrvikOnFolder, FindSelectCopyPanAndALinkToPage3) {
     testsupport::writeFile(docs / "b.pdf", testsupport::pdfOfObjects(objects));
     QDir().mkpath(QStringLiteral(ORVIK_SCREENSHOT_DIR));
     Child server(QStringLiteral(ORVIK_PELMORA), {}, env);
-    const QString window = start(docs);
+    const QString window = startOnSecondRow(docs);
     ASSERT_FALSE(window.isEmpty()) << "the main window did not appear";
-    xdotool({"windowmove", "--sync", window, "0", "0"});
-    xdotool({"windowsize", "--sync", window, "1000", "700"});
-    xdotool({"key", "--window", window, "Down"});
     const QString shotFile = QString::fromStdString((dir / "screen.png").string());
-    const auto waitFor = [&](const std::function<bool(const QImage &)> &found) {
-        QImage shot;
-        for (int i = 0; i < 240; ++i) {
-            QTest::qWait(250);
-            shot = grabScreen(shotFile).copy(windowGeometry(window));
-            if (found(shot))
-                break;
-        }
-        return shot;
-    };
+    const auto waitFor = [&](const std::function<bool(const QImage &)> &found) { return waitForShot(window, found); };
     // The page at 1:1 (a portrait page in a wide pane), its top-left corner marked green.
     QImage shot = waitFor([](const QImage &s) { return blobAt(s, isGreen).x() >= 0; });
     const QPoint origin = blobAt(shot, isGreen);
@@ -1220,11 +1216,8 @@ TEST_F(OrvikOnFolder, AMailtoLinkReachesTheOpenerWithoutItsAttachment) {
     testsupport::writeFile(docs / "a.txt", "erst ein Text");
     QDir().mkpath(QStringLiteral(ORVIK_SCREENSHOT_DIR));
     Child server(QStringLiteral(ORVIK_PELMORA), {}, env);
-    const QString window = start(docs);
+    const QString window = startOnSecondRow(docs);
     ASSERT_FALSE(window.isEmpty()) << "the main window did not appear";
-    xdotool({"windowmove", "--sync", window, "0", "0"});
-    xdotool({"windowsize", "--sync", window, "1000", "700"});
-    xdotool({"key", "--window", window, "Down"});
     const QString shotFile = QString::fromStdString((dir / "screen.png").string());
     // The box, above the status line (whose link text is blue too).
     const auto boxAt = [](const QImage &s) { return blobAt(s.copy(0, 0, s.width(), s.height() - 40), isBlue); };
@@ -1292,11 +1285,8 @@ TEST_F(OrvikOnFolder, AFacturXInvoiceShowsItsLine) {
     testsupport::writeFile(docs / "a.txt", "erst ein Text");
     QDir().mkpath(QStringLiteral(ORVIK_SCREENSHOT_DIR));
     Child server(QStringLiteral(ORVIK_PELMORA), {}, env);
-    const QString window = start(docs);
+    const QString window = startOnSecondRow(docs);
     ASSERT_FALSE(window.isEmpty()) << "the main window did not appear";
-    xdotool({"windowmove", "--sync", window, "0", "0"});
-    xdotool({"windowsize", "--sync", window, "1000", "700"});
-    xdotool({"key", "--window", window, "Down"});
     const QString shotFile = QString::fromStdString((dir / "screen.png").string());
     // Dark text in a strip of rows above the status line, right of the list: the attachments line
     // alone fills the lower one; with the invoice's line under it, both.
