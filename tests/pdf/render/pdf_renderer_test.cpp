@@ -174,8 +174,9 @@ TEST(PageRenderer, MadeLinesStayWithinALengthAndADashCount) {
         ASSERT_TRUE(made) << c.subtype;
         const auto lines = static_cast<std::size_t>(std::count(made->content.begin(), made->content.end(), '\n'));
         EXPECT_LE(lines, c.maxLines + 8) << c.subtype << " " << c.maxLines;
-        if (c.dashed)
+        if (c.dashed) {
             EXPECT_GE(lines, c.maxLines) << c.subtype;
+        }
         EXPECT_EQ(made->content.find("] 0 d") != std::string::npos, c.dashed) << c.subtype << " " << c.maxLines;
     }
 }
