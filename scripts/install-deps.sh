@@ -14,7 +14,7 @@ packages=(
   groff python3-reportlab python3-pil pandoc unrtf xdotool cups printer-driver-cups-pdf libsqlite3-dev time
   xdg-utils xterm qt6-translations-l10n sane-utils imagemagick giflib-tools emf2svg libwmf-bin librsvg2-bin
   libtesseract-dev libleptonica-dev tesseract-ocr-deu tesseract-ocr-eng tesseract-ocr-osd icc-profiles-free
-  ocrmypdf recollcmd
+  ocrmypdf recollcmd postgresql-15 libpq-dev bubblewrap evince shared-mime-info
 )
 
 missing=()
