@@ -13,11 +13,11 @@ the inputs; keep that folder for the run after the change, since producers stamp
 
 Each of the first N pages (default 3) is rendered by DIR/bench/pdf_render (default build/gccall)
 at D dpi (default 72) in every raster, EPS and metafile output, through the text funnel, and once
-more in bands at the band dpi (default 150) with a band of B bytes (default 65536), so that banded
+more in bands at the band dpi (default 150) with a band of B bytes (default 1 MB, eight strips of a letter page), so that banded
 pages are drawn in many strips. HASHES gets one line per file, page and output:
   <sha256> <output> <page> <file>
-with "failed" in place of a hash where the program refused the page, and "missing" where the
-page was not written.
+with "failed" in place of a hash where the program refused the page, "missing" where the page
+was not written and "empty" where it was left empty (a render that stopped).
 
 --compare prints the lines whose hash changed, appeared or went, and exits 1 when any did.
 """
@@ -81,7 +81,10 @@ def render_job(program, file, pages, output, dpi, band_bytes):
         results = []
         for p in range(1, pages + 1):
             path = os.path.join(work, f"p{p}.{ext}")
-            results.append((name, p, digest(path) if os.path.exists(path) else "missing"))
+            if not os.path.exists(path):
+                results.append((name, p, "missing"))
+            else:
+                results.append((name, p, digest(path) if os.path.getsize(path) else "empty"))
         return results
 
 
@@ -163,7 +166,7 @@ def main():
     parser.add_argument("--pages", type=int, default=3)
     parser.add_argument("--dpi", type=int, default=72)
     parser.add_argument("--band-dpi", type=int, default=150)
-    parser.add_argument("--band-bytes", type=int, default=65536)
+    parser.add_argument("--band-bytes", type=int, default=1048576)
     parser.add_argument("--jobs", type=int, default=os.cpu_count())
     parser.add_argument("--make-corpus")
     parser.add_argument("--out")
