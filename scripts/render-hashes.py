@@ -13,8 +13,8 @@ the inputs; keep that folder for the run after the change, since producers stamp
 
 Each of the first N pages (default 3) is rendered by DIR/bench/pdf_render (default build/gccall)
 at D dpi (default 72) in every raster, EPS and metafile output, through the text funnel, and once
-more in bands at the band dpi (default 150) with a band of B bytes (default 1 MB, eight strips of a letter page), so that banded
-pages are drawn in many strips. HASHES gets one line per file, page and output:
+more in bands at the band dpi (default 150) with a band of B bytes (default 1 MB: eight strips of
+a letter page). HASHES gets one line per file, page and output:
   <sha256> <output> <page> <file>
 with "failed" in place of a hash where the program refused the page, "missing" where the page
 was not written and "empty" where it was left empty (a render that stopped).
