@@ -46,6 +46,38 @@ if(ORVIK_FUZZ)
   add_compile_definitions(ORVIK_FUZZING=1)
 endif()
 
+# Precompiled headers for the checked builds: parsing the standard library's, Qt's and GoogleTest's
+# headers again in every file was about a third of CI's compile time. Release builds keep plain
+# includes, so a file that forgets an include still fails to build there.
+option(ORVIK_PCH "Precompile the standard, Qt and GoogleTest headers most files read" OFF)
+set(ORVIK_PCH_STD <algorithm> <cstdint> <filesystem> <functional> <map> <memory> <optional> <string>
+    <string_view> <vector>)
+set(ORVIK_PCH_QT <QObject> <QString> <QStringList> <QTimer>)
+set(ORVIK_PCH_WIDGETS <QImage> <QPainter> <QWidget> <QApplication>)
+if(ORVIK_PCH AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+  # Without it the compiler cache cannot reuse a build that read a precompiled header.
+  add_compile_options(-Xclang -fno-pch-timestamp)
+endif()
+
+# orvik_pch(TARGET [QT] [WIDGETS] [TEST]): the precompiled headers of a target, when ORVIK_PCH is on.
+function(orvik_pch target)
+  cmake_parse_arguments(ARG "QT;WIDGETS;TEST" "" "" ${ARGN})
+  if(NOT ORVIK_PCH)
+    return()
+  endif()
+  set(headers ${ORVIK_PCH_STD})
+  if(ARG_QT)
+    list(APPEND headers ${ORVIK_PCH_QT})
+  endif()
+  if(ARG_WIDGETS)
+    list(APPEND headers ${ORVIK_PCH_WIDGETS})
+  endif()
+  if(ARG_TEST)
+    list(APPEND headers <gtest/gtest.h>)
+  endif()
+  target_precompile_headers(${target} PRIVATE ${headers})
+endfunction()
+
 # Dependencies must exist: a misspelt or missing library is an error at configure time, not a
 # dependency silently dropped (link options and generator expressions pass unchecked).
 function(orvik_checked_deps out)
@@ -84,6 +116,13 @@ function(orvik_library name)
   target_link_libraries(${name} PRIVATE ${private_deps})
   if(ARG_QT)
     set_target_properties(${name} PROPERTIES AUTOMOC ON)
+    if("Qt6::Widgets" IN_LIST ARG_DEPS OR "ui" IN_LIST ARG_DEPS)
+      orvik_pch(${name} QT WIDGETS)
+    else()
+      orvik_pch(${name} QT)
+    endif()
+  else()
+    orvik_pch(${name})
   endif()
 endfunction()
 
@@ -108,8 +147,10 @@ function(orvik_test name)
   if(ARG_QT)
     target_link_libraries(${name} PRIVATE test_main_qt)
     set_target_properties(${name} PROPERTIES AUTOMOC ON)
+    orvik_pch(${name} QT WIDGETS TEST)
   else()
     target_link_libraries(${name} PRIVATE test_main_plain)
+    orvik_pch(${name} TEST)
   endif()
   # One ctest entry per program: a process per test case cost CI more than the tests themselves.
   # GTEST_FILTER picks cases inside a program.
