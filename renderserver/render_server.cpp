@@ -188,7 +188,9 @@ void TIPCServerFrm6A6FA973FAE14DBD8AAF6F490E284CAA::HandleExecuteRequest(const f
         if (document->kind == foundation::DocumentRequestKind::PageImage)
             queueRender(std::move(job));
         else
-            queueDocument(std::move(job));
+            queueDocument(std::move(job), document->kind == foundation::DocumentRequestKind::Thumbnail
+                                              ? QM_THUMBNAIL
+                                              : QM_DOCUMENT);
         return;
     }
     std::string error;
@@ -218,9 +220,10 @@ void TIPCServerFrm6A6FA973FAE14DBD8AAF6F490E284CAA::queueRender(foundation::TStr
         }
         dropOldest(pending, QM_RENDERPAGE, MaxWaitingRenders, dropped);
         job.WriteInteger(kRequests, std::min(requests, kMaxRequestsPerPage));
-        // Ahead of every waiting document request: the page on screen comes first.
-        const auto firstDocument = std::find_if(pending.begin(), pending.end(),
-                                                [](const auto &item) { return item->Id == QM_DOCUMENT; });
+        // Ahead of every waiting document request and thumbnail: the page on screen comes first.
+        const auto firstDocument = std::find_if(pending.begin(), pending.end(), [](const auto &item) {
+            return item->Id == QM_DOCUMENT || item->Id == QM_THUMBNAIL;
+        });
         pending.insert(firstDocument, std::make_unique<TPostQueueItem>(TPostQueueItem{std::move(job), QM_RENDERPAGE}));
     });
     for (const auto &[name, count] : dropped)
@@ -228,11 +231,15 @@ void TIPCServerFrm6A6FA973FAE14DBD8AAF6F490E284CAA::queueRender(foundation::TStr
             doneList_.Add(name, kTooManyRequests);
 }
 
-void TIPCServerFrm6A6FA973FAE14DBD8AAF6F490E284CAA::queueDocument(foundation::TStreamStorage job) {
+void TIPCServerFrm6A6FA973FAE14DBD8AAF6F490E284CAA::queueDocument(foundation::TStreamStorage job, int id) {
     std::vector<std::pair<std::string, std::int32_t>> dropped;
     PostQueue::Instance().Thread().EditPending([&](std::deque<std::unique_ptr<TPostQueueItem>> &pending) {
-        dropOldest(pending, QM_DOCUMENT, MaxWaitingDocumentJobs, dropped);
-        pending.push_back(std::make_unique<TPostQueueItem>(TPostQueueItem{std::move(job), QM_DOCUMENT}));
+        dropOldest(pending, id, id == QM_THUMBNAIL ? MaxWaitingThumbnails : MaxWaitingDocumentJobs, dropped);
+        const auto place = id == QM_THUMBNAIL ? pending.end()
+                                              : std::find_if(pending.begin(), pending.end(), [](const auto &item) {
+                                                    return item->Id == QM_THUMBNAIL;
+                                                });
+        pending.insert(place, std::make_unique<TPostQueueItem>(TPostQueueItem{std::move(job), id}));
     });
     for (const auto &dropped_item : dropped)
         doneList_.Add(dropped_item.first, kTooManyRequests);
@@ -242,7 +249,7 @@ void TIPCServerFrm6A6FA973FAE14DBD8AAF6F490E284CAA::HandleQueueMessage(int Id, c
     const auto *values = std::any_cast<foundation::TStreamStorage>(&Obj);
     if (values && Id == QM_RENDERPAGE)
         RenderPageJob(*values);
-    else if (values && Id == QM_DOCUMENT)
+    else if (values && (Id == QM_DOCUMENT || Id == QM_THUMBNAIL))
         DocumentJob(*values);
 }
 
