@@ -58,7 +58,10 @@ DocumentAnswer RenderThumbnail(const std::string &pdfFileName, int size) {
         return failed(error.empty() ? kNothingDrawn : std::string(kNothingDrawn) + " " + error);
     const QImage drawn(bitmap.Bits(), bitmap.Width(), bitmap.Height(), bitmap.Stride(),
                        bitmap.HasAlpha() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
-    const QSize target = fitted(bitmap.Width(), bitmap.Height(), size);
+    // The size follows from the page box, not from the frame's rounding.
+    const bool turned = page.geometry.rotate == 90 || page.geometry.rotate == 270;
+    const QSize target = turned ? fitted(page.geometry.height, page.geometry.width, size)
+                                : fitted(page.geometry.width, page.geometry.height, size);
     const QImage image = drawn.size() == target
                              ? drawn.copy()
                              : drawn.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
