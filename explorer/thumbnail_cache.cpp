@@ -1,9 +1,10 @@
 #include "explorer/thumbnail_cache.h"
 
+#include "platform/qt/qstr.h"
+
 #include <QBuffer>
 #include <QCryptographicHash>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 
 #include <fcntl.h>
@@ -37,7 +38,7 @@ struct FileState {
 
 std::optional<FileState> stateOf(const QString &path) {
     struct stat st {};
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+    if (::stat(platform::toStdString(path).c_str(), &st) != 0 || !S_ISREG(st.st_mode))
         return std::nullopt;
     return FileState{QString::number(static_cast<qint64>(st.st_mtime)), QString::number(static_cast<qint64>(st.st_size))};
 }
@@ -138,7 +139,9 @@ std::string TThumbnailCache::DefaultFailFolder() { return std::string("orvik-") 
 
 QString TThumbnailCache::FileUri(const QString &path) {
     const QString absolute = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
-    return QStringLiteral("file://") + QString::fromLatin1(QFile::encodeName(absolute).toPercentEncoding("!$&'()*+,/:=@"));
+    // The name's own bytes, also where they are not UTF-8.
+    const QByteArray bytes = QByteArray::fromStdString(platform::toStdString(absolute));
+    return QStringLiteral("file://") + QString::fromLatin1(bytes.toPercentEncoding("!$&'()*+,/:=@"));
 }
 
 QString TThumbnailCache::EntryName(const QString &uri) {
