@@ -35,9 +35,10 @@ TThumbnailMaker::TThumbnailMaker(Options options, QObject *parent)
 
 TThumbnailMaker::~TThumbnailMaker() {
     {
+        // What was made is still written to the cache; nothing more is looked up.
         std::lock_guard guard(mutex_);
         stopping_ = true;
-        jobs_.clear();
+        std::erase_if(jobs_, [](const Job &job) { return !job.store; });
     }
     changed_.notify_all();
     worker_.join();
@@ -112,7 +113,7 @@ void TThumbnailMaker::work() {
         {
             std::unique_lock lock(mutex_);
             changed_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
-            if (stopping_)
+            if (jobs_.empty())
                 return;
             job = std::move(jobs_.front());
             jobs_.pop_front();
@@ -226,9 +227,12 @@ void TThumbnailMaker::rendered(int client, const TDocumentReply &reply) {
     dispatchRenders();
 }
 
-TThumbnailSource *MakeThumbnailSource(QObject *parent) {
+TThumbnailSource *MakeThumbnailSource(QObject *parent, TRenderTransport transport) {
     TThumbnailMaker::Options options;
-    options.restart = ProgramServerRestart();
+    if (transport)
+        options.transport = std::move(transport);
+    else
+        options.restart = ProgramServerRestart();
     return new TThumbnailMaker(std::move(options), parent);
 }
 

@@ -40,7 +40,8 @@ public:
     };
 
     explicit TThumbnailMaker(Options options, QObject *parent = nullptr);
-    // Stops the worker (a file it works on is finished first) and the render clients.
+    // Stops the worker once the thumbnails made are written to the cache (a file it works on is
+    // finished first), and the render clients.
     ~TThumbnailMaker() override;
 
     QImage Thumbnail(const QString &path, int size) override;
@@ -90,7 +91,8 @@ private:
 };
 
 // The main window's thumbnail source, a child of parent: the shared cache in the user's cache
-// folder, PDFs through the program's render server (started again when it ended).
-TThumbnailSource *MakeThumbnailSource(QObject *parent);
+// folder, PDFs through transport, or when null the program's render server (started again when
+// it ended), as the preview has it.
+TThumbnailSource *MakeThumbnailSource(QObject *parent, TRenderTransport transport = {});
 
 }  // namespace explorer
