@@ -414,8 +414,9 @@ TEST_F(PelmoraThumbnailTest, WritesAPngOfTheSizeOrFailsWithAReasonAndNoFile) {
         const Run result = run(QStringList{"--thumbnail"} + c.args);
         const std::string what = c.args.join(' ').toStdString();
         EXPECT_EQ(result.code, c.code) << what << ": " << result.errors;
-        if (c.code != 0)
+        if (c.code != 0) {
             EXPECT_NE(result.errors.find("pelmora: "), std::string::npos) << what;
+        }
         if (c.output.empty())
             continue;
         QImage image;
