@@ -3,6 +3,9 @@
 // server), the screen's M files made visible and asked for as the view asks, and the time until
 // the last of them is there. Also the time the GUI thread spends in those calls.
 // Usage: thumbnail_cache_bench [FILES [SCREEN [RUNS]]]   (defaults 200, 40, 10)
+// With --made FOLDER [SCREEN]: the first 200 PDFs below FOLDER with an empty cache, made by the
+// running render server (start Pelmora first): the time until the screen's thumbnails are there,
+// then until all are.
 #include "explorer/thumbnail_cache.h"
 #include "explorer/thumbnail_maker.h"
 
@@ -10,6 +13,7 @@
 #include <QElapsedTimer>
 #include <QPainter>
 #include <QRandomGenerator>
+#include <QSet>
 
 #include <algorithm>
 #include <atomic>
@@ -17,6 +21,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <string_view>
 #include <vector>
 
 #include <unistd.h>
@@ -41,7 +46,53 @@ QImage pageLike(QRandomGenerator &random) {
 
 }  // namespace
 
+// The first time: every thumbnail made by the render server.
+int made(const fs::path &folder, int screen) {
+    std::vector<fs::path> pdfs;
+    for (const auto &entry : fs::recursive_directory_iterator(folder, fs::directory_options::skip_permission_denied))
+        if (entry.is_regular_file() && entry.path().extension() == ".pdf")
+            pdfs.push_back(entry.path());
+    std::sort(pdfs.begin(), pdfs.end());
+    pdfs.resize(std::min<std::size_t>(pdfs.size(), 200));
+    QStringList paths;
+    for (const fs::path &pdf : pdfs)
+        paths << QString::fromStdString(pdf.string());
+    const fs::path base = fs::temp_directory_path() / ("orvik-thumb-made-" + std::to_string(::getpid()));
+    explorer::TThumbnailMaker::Options options;
+    options.cache = explorer::TThumbnailCache(base / "thumbnails", "orvik-bench");
+    explorer::TThumbnailMaker source(std::move(options));
+    QSet<QString> visible(paths.begin(), paths.begin() + std::min<qsizetype>(screen, paths.size()));
+    qsizetype ready = 0, onScreen = 0;
+    double screenMs = 0;
+    QElapsedTimer timer;
+    QObject::connect(&source, &explorer::TThumbnailSource::thumbnailReady, [&](const QString &path) {
+        ++ready;
+        if (visible.contains(path) && ++onScreen == visible.size())
+            screenMs = timer.nsecsElapsed() / 1e6;
+    });
+    timer.start();
+    for (const QString &path : paths)
+        source.Thumbnail(path, 256);
+    source.SetVisible(QStringList(visible.begin(), visible.end()), 256);
+    while (ready < paths.size())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    int failed = 0;
+    for (const QString &path : paths)
+        failed += source.Failed(path, 256) ? 1 : 0;
+    std::printf("%lld PDFs, empty cache, made by the running render server at 256 px\n",
+                static_cast<long long>(paths.size()));
+    std::printf("  the screen's %lld: %.0f ms; all: %.0f ms; failed: %d\n", static_cast<long long>(visible.size()),
+                screenMs, timer.nsecsElapsed() / 1e6, failed);
+    std::error_code ec;
+    fs::remove_all(base, ec);
+    return 0;
+}
+
 int main(int argc, char **argv) {
+    if (argc > 2 && std::string_view(argv[1]) == "--made") {
+        QCoreApplication app(argc, argv);
+        return made(argv[2], argc > 3 ? std::atoi(argv[3]) : 40);
+    }
     const int files = argc > 1 ? std::atoi(argv[1]) : 200;
     const int screen = std::min(files, argc > 2 ? std::atoi(argv[2]) : 40);
     const int runs = argc > 3 ? std::atoi(argv[3]) : 10;
