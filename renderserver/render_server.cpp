@@ -5,6 +5,7 @@
 #include "foundation/folders.h"
 #include "foundation/render_protocol.h"
 #include "platform/case_fold.h"
+#include "platform/clock.h"
 #include "platform/exceptions.h"
 #include "platform/folders.h"
 #include "platform/named_mutex.h"
@@ -35,6 +36,8 @@ constexpr int DefaultDpi = 72;
 // How many requests a waiting render job answers (internal; never on the wire), and at most.
 constexpr const char *kRequests = "Requests";
 constexpr std::int32_t kMaxRequestsPerPage = 16;
+// How long one turn of the queue goes on making thumbnails that wait back to back.
+constexpr platform::Clock::Duration kThumbnailSlice{250};
 
 // Why a page failed, as the explorer shows it.
 constexpr const char *kBadPageImageName = "Ungültiger Name für das Seitenbild.";
@@ -249,8 +252,31 @@ void TIPCServerFrm6A6FA973FAE14DBD8AAF6F490E284CAA::HandleQueueMessage(int Id, c
     const auto *values = std::any_cast<foundation::TStreamStorage>(&Obj);
     if (values && Id == QM_RENDERPAGE)
         RenderPageJob(*values);
-    else if (values && (Id == QM_DOCUMENT || Id == QM_THUMBNAIL))
+    else if (values && Id == QM_DOCUMENT)
         DocumentJob(*values);
+    else if (values && Id == QM_THUMBNAIL)
+        thumbnailRun(*values);
+}
+
+void TIPCServerFrm6A6FA973FAE14DBD8AAF6F490E284CAA::thumbnailRun(const foundation::TStreamStorage &first) {
+    // A screen of thumbnails comes at once and only ever waits last: one per queue cycle would
+    // leave the server idle most of the time. Whatever else arrives is queued ahead of them and
+    // ends the run at the next thumbnail.
+    const auto until = platform::clock().now() + kThumbnailSlice;
+    DocumentJob(first);
+    while (platform::clock().now() < until) {
+        std::optional<foundation::TStreamStorage> next;
+        PostQueue::Instance().Thread().EditPending([&](std::deque<std::unique_ptr<TPostQueueItem>> &pending) {
+            if (pending.empty() || pending.front()->Id != QM_THUMBNAIL)
+                return;
+            if (const auto *values = std::any_cast<foundation::TStreamStorage>(&pending.front()->Obj))
+                next = *values;
+            pending.pop_front();
+        });
+        if (!next)
+            return;
+        DocumentJob(*next);
+    }
 }
 
 void TIPCServerFrm6A6FA973FAE14DBD8AAF6F490E284CAA::DocumentJob(const foundation::TStreamStorage &Values) {

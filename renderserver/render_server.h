@@ -60,6 +60,8 @@ public:
 private:
     // Queues a render job; the newest request for a page image replaces the waiting ones.
     void queueRender(foundation::TStreamStorage job);
+    // Makes the thumbnail, then those waiting right behind it, for a slice of time.
+    void thumbnailRun(const foundation::TStreamStorage &first);
     // Queues a document request behind every waiting page image and ahead of every thumbnail
     // (id QM_DOCUMENT), or a thumbnail at the very end (id QM_THUMBNAIL).
     void queueDocument(foundation::TStreamStorage job, int id);

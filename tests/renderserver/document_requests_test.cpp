@@ -400,6 +400,16 @@ TEST_F(DocumentRequestsTest, AThumbnailOfAFileThatNeedsAPasswordFailsEvenWithThe
     EXPECT_FALSE(std::filesystem::exists(damaged));
 }
 
+TEST_F(DocumentRequestsTest, ThumbnailsWaitingBackToBackAreMadeInOneTurnOfTheQueue) {
+    TMessageData reply;
+    for (const char *name : {"/r1", "/r2", "/r3"})
+        form.HandleExecuteRequest({"", start(cache + name, {DocumentRequestKind::Thumbnail, 0, 0, 128})}, reply);
+    // The test's clock stands still, so the turn's slice never ends: one dispatch makes all three.
+    while (form.DoneList().Count() == 0)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    EXPECT_EQ(form.DoneList().Count(), 3);
+}
+
 TEST_F(DocumentRequestsTest, ThumbnailsWaitBehindPagesAndOtherDocumentRequests) {
     RenderRequest page;
     page.StartRender = true;
