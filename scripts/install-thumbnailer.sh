@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs Pelmora as the PDF thumbnailer of file managers that follow the freedesktop thumbnailer
 # entries: the program under /usr/local/bin and its entry under /usr/local/share/thumbnailers.
-# Both lie below /usr, which is all GNOME's sandbox (bwrap) shows a thumbnailer. Builds the
-# Release program first unless one is given.
+# Both lie below /usr, which is all the sandbox (bwrap) that file managers run thumbnailers in
+# shows. Builds the Release program first unless one is given.
 # Usage: scripts/install-thumbnailer.sh [PELMORA]   (as root, or with sudo at hand)
 set -euo pipefail
 cd "$(dirname "$0")/.."

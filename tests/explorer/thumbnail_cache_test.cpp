@@ -38,7 +38,7 @@ TEST(ThumbnailCache, NamesAreTheMd5OfTheCanonicalPercentEncodedUri) {
     EXPECT_STREQ(TThumbnailCache::Flavor(256), "large");
 }
 
-// GLib's URI of a file (what GNOME's file managers name their entries by), when gio is there.
+// GLib's URI of a file (what GLib-based file managers name their entries by), when gio is there.
 TEST(ThumbnailCache, TheUriIsTheOneGioGives) {
     if (!testsupport::haveTool("gio"))
         GTEST_SKIP() << "gio is not installed";
