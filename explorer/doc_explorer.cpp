@@ -8,6 +8,7 @@
 #include "explorer/import_files.h"
 #include "explorer/instance_name.h"
 #include "explorer/preview_pane.h"
+#include "explorer/thumbnail_maker.h"
 #include "explorer/vt_handler.h"
 #include "foundation/file_retry.h"
 #include "foundation/folders.h"
@@ -92,6 +93,7 @@ void TDocExplorer::SetViewOpeners(ViewAllOpener viewAll, ViewOrdersOpener viewOr
 
 TDocExplorer::TDocExplorer(const QStringList &args, TDocExplorerSeams seams, QWidget *parent)
     : QWidget(parent), args_(args), seams_(std::move(seams)) {
+    thumbnails_ = MakeThumbnailSource(this, seams_.Transport);
     BuildForm();
     FormCreate();
 }

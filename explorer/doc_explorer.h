@@ -38,6 +38,7 @@ namespace explorer {
 class TCustomVTHandler;
 class TFileListTree;
 class TPreviewPane;
+class TThumbnailSource;
 
 // What tests replace: the commands' dialogs and programs, the render server and the page cache.
 struct TDocExplorerSeams {
@@ -71,6 +72,10 @@ public:
     // args: the program's command line (args[0] the program, then the host's parameters).
     explicit TDocExplorer(const QStringList &args, TDocExplorerSeams seams = {}, QWidget *parent = nullptr);
     ~TDocExplorer() override;
+
+    // The pictures of the icon view ("Symbole"): a child of the window, the render server's as the
+    // preview's (seams' Transport).
+    TThumbnailSource *Thumbnails() const { return thumbnails_; }
 
     // Fills the list with the current folder's sub-folders and files and focuses selectName (the
     // first row when empty or not found).
@@ -194,6 +199,7 @@ private:
 
     QStringList args_;
     TDocExplorerSeams seams_;
+    TThumbnailSource *thumbnails_ = nullptr;
     platform::WindowHandle handle_{this};
 
     TDocExplorerForm form_;

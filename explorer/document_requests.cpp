@@ -57,6 +57,7 @@ const char *extensionOf(DocumentRequestKind kind) {
     case DocumentRequestKind::Words: return ".words";
     case DocumentRequestKind::Links: return ".links";
     case DocumentRequestKind::Attachments: return ".list";
+    case DocumentRequestKind::Thumbnail: return ".png";
     default: return ".bin";
     }
 }
@@ -115,6 +116,15 @@ std::uint64_t TDocumentRequests::RequestAttachment(const std::string &pdf, int i
     ask.PDFFileName = pdf;
     ask.Attachment = index;
     return queue(std::move(ask), password);
+}
+
+std::uint64_t TDocumentRequests::RequestThumbnail(const std::string &pdf, int size) {
+    TDocumentReply ask;
+    ask.Kind = DocumentRequestKind::Thumbnail;
+    ask.PDFFileName = pdf;
+    ask.Page = 1;
+    ask.ThumbnailSize = size;
+    return queue(std::move(ask), {});
 }
 
 std::uint64_t TDocumentRequests::queue(TDocumentReply ask, const std::string &password) {
@@ -193,7 +203,7 @@ void TDocumentRequests::serve(Pending &request) {
     start.TempFileName = file;
     start.Password = request.password;
     foundation::TStreamStorage startValues = start.Write();
-    foundation::DocumentRequest{reply.Kind, reply.LastPage, reply.Attachment}.AddTo(startValues);
+    foundation::DocumentRequest{reply.Kind, reply.LastPage, reply.Attachment, reply.ThumbnailSize}.AddTo(startValues);
     foundation::RenderRequest poll;
     poll.TempFileName = file;
     const foundation::TStreamStorage pollValues = poll.Write();
@@ -278,6 +288,13 @@ void TDocumentRequests::serve(Pending &request) {
             reply.Attachments = std::move(*list);
             parsed = true;
         }
+    } else if (bytes && reply.Kind == DocumentRequestKind::Thumbnail) {
+        // Decoded here, off the main thread; a picture larger than asked is no thumbnail.
+        reply.Thumbnail = QImage::fromData(QByteArray::fromStdString(*bytes), "PNG");
+        parsed = !reply.Thumbnail.isNull() && reply.Thumbnail.width() <= reply.ThumbnailSize &&
+                 reply.Thumbnail.height() <= reply.ThumbnailSize;
+        if (!parsed)
+            reply.Thumbnail = QImage();
     }
     if (!parsed) {
         reply.Ok = false;

@@ -4,6 +4,7 @@
 #include "explorer/threaded_file_preview.h"
 #include "foundation/document_protocol.h"
 
+#include <QImage>
 #include <QObject>
 
 #include <condition_variable>
@@ -29,6 +30,7 @@
 //   docs->RequestLinks(path, 3, password);
 //   docs->RequestAttachments(path, password);
 //   docs->RequestAttachment(path, 0, password);  // -> r.AttachmentFile, a private copy's path
+//   docs->RequestThumbnail(path, 256);            // -> r.Thumbnail, page one; never with a password
 //   docs->ClearPending();                         // drops this queue's waiting requests only
 //   docs->SetServerRestart(explorer::ProgramServerRestart());  // as the page client has it
 // Boxes are in points on the unrotated page box (top-left origin); foundation::ShownRect(box,
@@ -47,6 +49,7 @@ struct TDocumentReply {
     int Page = 0;          // words: the first page asked for; links: the page
     int LastPage = 0;      // words: the last page asked for
     int Attachment = -1;   // attachment bytes: the index asked for
+    int ThumbnailSize = 0;  // thumbnail: the longer side asked for
     bool Ok = false;
     // Why it failed: the server's reason, kRenderNotAnswering or kRenderTimedOut.
     std::string Error;
@@ -58,6 +61,7 @@ struct TDocumentReply {
     // Kind AttachmentBytes: the file holding the attachment's bytes, in this client's folder
     // (owner-only); it stays until the client is destroyed or ForgetFile() is called.
     std::string AttachmentFile;
+    QImage Thumbnail;  // Kind Thumbnail
 };
 
 class TDocumentRequests : public QObject {
@@ -76,6 +80,9 @@ public:
     std::uint64_t RequestLinks(const std::string &pdf, int page, const std::string &password = {});
     std::uint64_t RequestAttachments(const std::string &pdf, const std::string &password = {});
     std::uint64_t RequestAttachment(const std::string &pdf, int index, const std::string &password = {});
+    // Page one fitted to size pixels on its longer side. The server opens the file without a
+    // password: one that needs a password fails (ErrorKind PasswordNeeded).
+    std::uint64_t RequestThumbnail(const std::string &pdf, int size);
 
     // Drops every request of this queue still waiting; none of them is answered.
     void ClearPending();

@@ -181,7 +181,8 @@ void TPreviewPane::documentReply(const TDocumentReply &reply)
         }
         break;
     case K::AttachmentBytes: attachmentBytes(reply); break;
-    case K::PageImage: break;
+    case K::PageImage:
+    case K::Thumbnail: break;
     }
 }
 

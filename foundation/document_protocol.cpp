@@ -68,6 +68,7 @@ std::int64_t DocumentReplyCap(DocumentRequestKind kind) {
     switch (kind) {
     case DocumentRequestKind::Words: return std::int64_t{16} << 20;
     case DocumentRequestKind::AttachmentBytes: return std::int64_t{128} << 20;
+    case DocumentRequestKind::Thumbnail: return std::int64_t{8} << 20;
     default: return std::int64_t{2} << 20;
     }
 }
@@ -192,12 +193,16 @@ std::optional<std::vector<AttachmentInfo>> ReadAttachmentList(const std::string 
 
 std::optional<DocumentRequest> DocumentRequest::Read(const TStreamStorage &values) {
     const std::int32_t kind = values.ReadInteger(rv::Kind);
-    if (kind < 0 || kind > static_cast<std::int32_t>(DocumentRequestKind::AttachmentBytes))
+    if (kind < 0 || kind > static_cast<std::int32_t>(DocumentRequestKind::Thumbnail))
         return std::nullopt;
     DocumentRequest request;
     request.kind = static_cast<DocumentRequestKind>(kind);
     request.lastPage = values.ReadInteger(rv::LastPage);
     request.attachment = values.ReadInteger(rv::Attachment);
+    request.thumbnailSize = values.ReadInteger(rv::ThumbnailSize);
+    if (request.kind == DocumentRequestKind::Thumbnail &&
+        (request.thumbnailSize < MinThumbnailSize || request.thumbnailSize > MaxThumbnailSize))
+        return std::nullopt;
     return request;
 }
 
@@ -209,6 +214,8 @@ void DocumentRequest::AddTo(TStreamStorage &values) const {
         values.WriteInteger(rv::LastPage, lastPage);
     if (kind == DocumentRequestKind::AttachmentBytes)
         values.WriteInteger(rv::Attachment, attachment);
+    if (kind == DocumentRequestKind::Thumbnail)
+        values.WriteInteger(rv::ThumbnailSize, thumbnailSize);
 }
 
 }  // namespace foundation

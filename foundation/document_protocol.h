@@ -22,6 +22,8 @@ inline constexpr const char *Kind = "Kind";
 inline constexpr const char *LastPage = "LastPage";
 // For one attachment's bytes: its 0-based index in the attachment list.
 inline constexpr const char *Attachment = "Attachment";
+// For a thumbnail: the pixels of its longer side.
+inline constexpr const char *ThumbnailSize = "ThumbnailSize";
 }  // namespace render_value
 
 enum class DocumentRequestKind : std::int32_t {
@@ -30,7 +32,15 @@ enum class DocumentRequestKind : std::int32_t {
     Links = 2,        // page CurrentPage: its link rectangles and targets
     Attachments = 3,  // the document's attachment list
     AttachmentBytes = 4,  // the bytes of attachment number Attachment, as they are
+    // Page one as a PNG whose longer side is ThumbnailSize pixels. Opened without a password
+    // whatever the request carries: an encrypted file that needs one fails, so no picture of a
+    // decrypted page ever lands in a shared cache. Served after every other request.
+    Thumbnail = 5,
 };
+
+// The thumbnail sizes a request may ask for (the shared cache uses 128 and 256).
+inline constexpr int MinThumbnailSize = 16;
+inline constexpr int MaxThumbnailSize = 1024;
 
 // The most bytes one reply file may hold, by kind; a reply that would pass it fails instead.
 std::int64_t DocumentReplyCap(DocumentRequestKind kind);
@@ -123,10 +133,12 @@ struct DocumentRequest {
     DocumentRequestKind kind = DocumentRequestKind::PageImage;
     std::int32_t lastPage = 0;
     std::int32_t attachment = 0;
+    std::int32_t thumbnailSize = 0;
 
-    // An unknown kind reads as nullopt: the server refuses what it does not know.
+    // An unknown kind, or a thumbnail size out of bounds, reads as nullopt: the server refuses what it does not know.
     static std::optional<DocumentRequest> Read(const TStreamStorage &values);
-    // Adds Kind (and LastPage, Attachment where the kind uses them) to a start request's values.
+    // Adds Kind (and LastPage, Attachment, ThumbnailSize where the kind uses them) to a start
+    // request's values.
     void AddTo(TStreamStorage &values) const;
 };
 

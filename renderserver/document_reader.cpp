@@ -6,6 +6,7 @@
 #include "renderserver/open_failure.h"
 #include "renderserver/page_links.h"
 #include "renderserver/page_words.h"
+#include "renderserver/thumbnail_renderer.h"
 
 #include <algorithm>
 #include <vector>
@@ -69,6 +70,9 @@ DocumentAnswer attachment(pdf::TSmartPDFDocument &document, int index) {
 DocumentReader PDFDocumentReader() {
     return [](const std::string &pdfFileName, const std::string &password, int page,
               const foundation::DocumentRequest &request) {
+        // Never with the request's password: see RenderThumbnail.
+        if (request.kind == DocumentRequestKind::Thumbnail)
+            return RenderThumbnail(pdfFileName, request.thumbnailSize);
         pdf::TSmartPDFLink link(pdfFileName, password, true);
         if (!link.OK() || !link.Document())
             return cannotOpen(link);
@@ -79,7 +83,8 @@ DocumentReader PDFDocumentReader() {
         case DocumentRequestKind::Links: answer = links(document, page); break;
         case DocumentRequestKind::Attachments: answer = {foundation::WriteAttachmentList(ListAttachments(document)), {}}; break;
         case DocumentRequestKind::AttachmentBytes: answer = attachment(document, request.attachment); break;
-        case DocumentRequestKind::PageImage: return failed("Keine Dokumentanfrage.");
+        case DocumentRequestKind::PageImage:
+        case DocumentRequestKind::Thumbnail: return failed("Keine Dokumentanfrage.");
         }
         if (answer.errorText.empty() && static_cast<std::int64_t>(answer.bytes.size()) > foundation::DocumentReplyCap(request.kind))
             return failed(tooLarge(request.kind));

@@ -19,6 +19,8 @@ namespace renderserver {
 constexpr int QM_RENDERPAGE = 1;
 // The post-queue message id of a document request (words, links, attachments).
 constexpr int QM_DOCUMENT = 2;
+// The post-queue message id of a thumbnail request: served after every other item.
+constexpr int QM_THUMBNAIL = 3;
 
 // A posted object. The queue owns what the item holds and frees it after dispatch: a value or a
 // shared_ptr is owned, a raw pointer stays its poster's.

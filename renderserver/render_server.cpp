@@ -5,6 +5,7 @@
 #include "foundation/folders.h"
 #include "foundation/render_protocol.h"
 #include "platform/case_fold.h"
+#include "platform/clock.h"
 #include "platform/exceptions.h"
 #include "platform/folders.h"
 #include "platform/named_mutex.h"
@@ -35,6 +36,8 @@ constexpr int DefaultDpi = 72;
 // How many requests a waiting render job answers (internal; never on the wire), and at most.
 constexpr const char *kRequests = "Requests";
 constexpr std::int32_t kMaxRequestsPerPage = 16;
+// How long one turn of the queue goes on making thumbnails that wait back to back.
+constexpr platform::Clock::Duration kThumbnailSlice{250};
 
 // Why a page failed, as the explorer shows it.
 constexpr const char *kBadPageImageName = "Ungültiger Name für das Seitenbild.";
@@ -188,7 +191,9 @@ void TIPCServerFrm6A6FA973FAE14DBD8AAF6F490E284CAA::HandleExecuteRequest(const f
         if (document->kind == foundation::DocumentRequestKind::PageImage)
             queueRender(std::move(job));
         else
-            queueDocument(std::move(job));
+            queueDocument(std::move(job), document->kind == foundation::DocumentRequestKind::Thumbnail
+                                              ? QM_THUMBNAIL
+                                              : QM_DOCUMENT);
         return;
     }
     std::string error;
@@ -218,9 +223,10 @@ void TIPCServerFrm6A6FA973FAE14DBD8AAF6F490E284CAA::queueRender(foundation::TStr
         }
         dropOldest(pending, QM_RENDERPAGE, MaxWaitingRenders, dropped);
         job.WriteInteger(kRequests, std::min(requests, kMaxRequestsPerPage));
-        // Ahead of every waiting document request: the page on screen comes first.
-        const auto firstDocument = std::find_if(pending.begin(), pending.end(),
-                                                [](const auto &item) { return item->Id == QM_DOCUMENT; });
+        // Ahead of every waiting document request and thumbnail: the page on screen comes first.
+        const auto firstDocument = std::find_if(pending.begin(), pending.end(), [](const auto &item) {
+            return item->Id == QM_DOCUMENT || item->Id == QM_THUMBNAIL;
+        });
         pending.insert(firstDocument, std::make_unique<TPostQueueItem>(TPostQueueItem{std::move(job), QM_RENDERPAGE}));
     });
     for (const auto &[name, count] : dropped)
@@ -228,11 +234,15 @@ void TIPCServerFrm6A6FA973FAE14DBD8AAF6F490E284CAA::queueRender(foundation::TStr
             doneList_.Add(name, kTooManyRequests);
 }
 
-void TIPCServerFrm6A6FA973FAE14DBD8AAF6F490E284CAA::queueDocument(foundation::TStreamStorage job) {
+void TIPCServerFrm6A6FA973FAE14DBD8AAF6F490E284CAA::queueDocument(foundation::TStreamStorage job, int id) {
     std::vector<std::pair<std::string, std::int32_t>> dropped;
     PostQueue::Instance().Thread().EditPending([&](std::deque<std::unique_ptr<TPostQueueItem>> &pending) {
-        dropOldest(pending, QM_DOCUMENT, MaxWaitingDocumentJobs, dropped);
-        pending.push_back(std::make_unique<TPostQueueItem>(TPostQueueItem{std::move(job), QM_DOCUMENT}));
+        dropOldest(pending, id, id == QM_THUMBNAIL ? MaxWaitingThumbnails : MaxWaitingDocumentJobs, dropped);
+        const auto place = id == QM_THUMBNAIL ? pending.end()
+                                              : std::find_if(pending.begin(), pending.end(), [](const auto &item) {
+                                                    return item->Id == QM_THUMBNAIL;
+                                                });
+        pending.insert(place, std::make_unique<TPostQueueItem>(TPostQueueItem{std::move(job), id}));
     });
     for (const auto &dropped_item : dropped)
         doneList_.Add(dropped_item.first, kTooManyRequests);
@@ -244,6 +254,29 @@ void TIPCServerFrm6A6FA973FAE14DBD8AAF6F490E284CAA::HandleQueueMessage(int Id, c
         RenderPageJob(*values);
     else if (values && Id == QM_DOCUMENT)
         DocumentJob(*values);
+    else if (values && Id == QM_THUMBNAIL)
+        thumbnailRun(*values);
+}
+
+void TIPCServerFrm6A6FA973FAE14DBD8AAF6F490E284CAA::thumbnailRun(const foundation::TStreamStorage &first) {
+    // A screen of thumbnails comes at once and only ever waits last: one per queue cycle would
+    // leave the server idle most of the time. Whatever else arrives is queued ahead of them and
+    // ends the run at the next thumbnail.
+    const auto until = platform::clock().now() + kThumbnailSlice;
+    DocumentJob(first);
+    while (platform::clock().now() < until) {
+        std::optional<foundation::TStreamStorage> next;
+        PostQueue::Instance().Thread().EditPending([&](std::deque<std::unique_ptr<TPostQueueItem>> &pending) {
+            if (pending.empty() || pending.front()->Id != QM_THUMBNAIL)
+                return;
+            if (const auto *values = std::any_cast<foundation::TStreamStorage>(&pending.front()->Obj))
+                next = *values;
+            pending.pop_front();
+        });
+        if (!next)
+            return;
+        DocumentJob(*next);
+    }
 }
 
 void TIPCServerFrm6A6FA973FAE14DBD8AAF6F490E284CAA::DocumentJob(const foundation::TStreamStorage &Values) {

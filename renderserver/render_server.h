@@ -39,12 +39,13 @@ public:
     // requests (words, links, attachments) have a bound of their own.
     static constexpr std::size_t MaxWaitingRenders = 64;
     static constexpr std::size_t MaxWaitingDocumentJobs = 64;
+    static constexpr std::size_t MaxWaitingThumbnails = 256;
 
     // On a pipe-server thread: a start request is queued and answered at once with no values; a
     // poll takes its TempFileName off the done-list and echoes it, or gets Error with the reason
     // of a failed page, or no values while the page is not done. A start request with a Kind
     // (words, links, attachments) is a document request: it waits behind every page image, and
-    // its reply file is polled for like a page image.
+    // its reply file is polled for like a page image. A thumbnail waits behind both.
     void HandleExecuteRequest(const foundation::TMessageData &Request, foundation::TMessageData &Response);
     // On the main thread: render jobs from the post queue.
     void HandleQueueMessage(int Id, const std::any &Obj);
@@ -59,8 +60,11 @@ public:
 private:
     // Queues a render job; the newest request for a page image replaces the waiting ones.
     void queueRender(foundation::TStreamStorage job);
-    // Queues a document request behind every waiting page image.
-    void queueDocument(foundation::TStreamStorage job);
+    // Makes the thumbnail, then those waiting right behind it, for a slice of time.
+    void thumbnailRun(const foundation::TStreamStorage &first);
+    // Queues a document request behind every waiting page image and ahead of every thumbnail
+    // (id QM_DOCUMENT), or a thumbnail at the very end (id QM_THUMBNAIL).
+    void queueDocument(foundation::TStreamStorage job, int id);
 
     PageRenderer renderer_;
     DocumentReader documents_;

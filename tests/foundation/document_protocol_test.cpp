@@ -72,8 +72,26 @@ TEST(DocumentProtocol, AKindTravelsBesideAPageRequestAndUnknownKindsReadAsNone) 
     EXPECT_EQ(page.Count(), 0) << "a page image request stays as older clients wrote it";
     EXPECT_EQ(DocumentRequest::Read(page)->kind, DocumentRequestKind::PageImage);
     TStreamStorage unknown;
-    unknown.WriteInteger(render_value::Kind, 5);
+    unknown.WriteInteger(render_value::Kind, 99);
     EXPECT_FALSE(DocumentRequest::Read(unknown));
+}
+
+TEST(DocumentProtocol, AThumbnailCarriesItsSizeWithinBounds) {
+    const struct {
+        int size;
+        bool read;
+    } cases[] = {{128, true}, {256, true}, {MinThumbnailSize, true}, {MaxThumbnailSize, true},
+                 {0, false},  {MinThumbnailSize - 1, false}, {MaxThumbnailSize + 1, false}, {-256, false}};
+    for (const auto &c : cases) {
+        TStreamStorage values;
+        DocumentRequest{DocumentRequestKind::Thumbnail, 0, 0, c.size}.AddTo(values);
+        const auto back = DocumentRequest::Read(values);
+        ASSERT_EQ(back.has_value(), c.read) << c.size;
+        if (back) {
+            EXPECT_EQ(back->kind, DocumentRequestKind::Thumbnail);
+            EXPECT_EQ(back->thumbnailSize, c.size);
+        }
+    }
 }
 
 }  // namespace

@@ -7,9 +7,11 @@
 #include "support/test_support.h"
 
 #include <QCoreApplication>
+#include <QImage>
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 
@@ -328,6 +330,108 @@ TEST_F(DocumentRequestsTest, UnknownKindsAndMissingPagesFailWithAReason) {
         EXPECT_EQ(failed.ReadString(rv::TempFileName), "");
         EXPECT_NE(failed.ReadString(rv::Error), "");
     }
+}
+
+}  // namespace
+
+namespace {
+
+// One page whose left half is black: w x h points, turned by rotate.
+std::string halfBlackPdf(int w, int h, int rotate = 0) {
+    const std::string content = "0 0 " + std::to_string(w / 2) + " " + std::to_string(h) + " re f\n";
+    return testsupport::pdfOfObjects({
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + std::to_string(w) + " " + std::to_string(h) +
+            "] /Rotate " + std::to_string(rotate) + " /Contents 4 0 R >>",
+        "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "endstream",
+    });
+}
+
+TEST_F(DocumentRequestsTest, AThumbnailIsPageOneAsAPngFittedToItsLongerSide) {
+    const struct {
+        int w, h, rotate, size;
+        int width, height;  // of the PNG
+        bool blackOnTheLeft;  // else on top: a quarter turn clockwise
+    } cases[] = {
+        {612, 792, 0, 256, 198, 256, true},
+        {612, 792, 0, 128, 99, 128, true},
+        {842, 595, 0, 256, 256, 181, true},
+        {612, 792, 90, 256, 256, 198, false},
+        {2000, 4, 0, 128, 128, 1, true},
+    };
+    for (const auto &c : cases) {
+        testsupport::writeFile(pdf, halfBlackPdf(c.w, c.h, c.rotate));
+        const std::string temp = cache + "/t" + std::to_string(c.w) + "-" + std::to_string(c.rotate) + "-" +
+                                 std::to_string(c.size) + ".png";
+        ASSERT_EQ(ask(temp, {DocumentRequestKind::Thumbnail, 0, 0, c.size}).ReadString(rv::TempFileName), temp);
+        QImage image;
+        ASSERT_TRUE(image.load(QString::fromStdString(temp), "PNG")) << temp;
+        EXPECT_EQ(image.width(), c.width) << temp;
+        EXPECT_EQ(image.height(), c.height) << temp;
+        if (image.height() < 8)
+            continue;
+        const QPoint black = c.blackOnTheLeft ? QPoint(2, image.height() / 2) : QPoint(image.width() / 2, 2);
+        const QPoint white = c.blackOnTheLeft ? QPoint(image.width() - 3, image.height() / 2)
+                                              : QPoint(image.width() / 2, image.height() - 3);
+        EXPECT_LT(qGray(image.pixel(black)), 40) << temp;
+        EXPECT_GT(qGray(image.pixel(white)), 215) << temp;
+    }
+    EXPECT_TRUE(rendered.empty()) << "thumbnails are no page-image renders";
+}
+
+TEST_F(DocumentRequestsTest, AThumbnailOfAFileThatNeedsAPasswordFailsEvenWithThePassword) {
+    if (!testsupport::requireTools({"qpdf"}))
+        return;
+    const auto encrypted = dir / "locked.pdf";
+    ASSERT_EQ(testsupport::runCommand("qpdf --encrypt geheim owner 256 -- '" + pdf.string() + "' '" +
+                                      encrypted.string() + "'"),
+              0);
+    pdf = encrypted;
+    const std::string temp = cache + "/locked.png";
+    const TStreamStorage reply = ask(temp, {DocumentRequestKind::Thumbnail, 0, 0, 128}, 1, "geheim");
+    EXPECT_EQ(reply.ReadString(rv::TempFileName), "");
+    EXPECT_EQ(foundation::RenderFailureOf(reply), foundation::RenderFailure::PasswordNeeded);
+    EXPECT_FALSE(std::filesystem::exists(temp));
+
+    testsupport::writeFile(pdf, "%PDF-1.4\n1 0 obj << /Type /Catalog");
+    const std::string damaged = cache + "/damaged.png";
+    EXPECT_NE(ask(damaged, {DocumentRequestKind::Thumbnail, 0, 0, 128}).ReadString(rv::Error), "");
+    EXPECT_FALSE(std::filesystem::exists(damaged));
+}
+
+TEST_F(DocumentRequestsTest, ThumbnailsWaitingBackToBackAreMadeInOneTurnOfTheQueue) {
+    TMessageData reply;
+    for (const char *name : {"/r1", "/r2", "/r3"})
+        form.HandleExecuteRequest({"", start(cache + name, {DocumentRequestKind::Thumbnail, 0, 0, 128})}, reply);
+    // The test's clock stands still, so the turn's slice never ends: one dispatch makes all three.
+    while (form.DoneList().Count() == 0)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    EXPECT_EQ(form.DoneList().Count(), 3);
+}
+
+TEST_F(DocumentRequestsTest, ThumbnailsWaitBehindPagesAndOtherDocumentRequests) {
+    RenderRequest page;
+    page.StartRender = true;
+    page.PDFFileName = pdf.string();
+    page.CurrentPage = 1;
+    page.TempFileName = cache + "/page.jpg";
+    // Everything is queued before the queue's next cycle; the order of service is in the done-list.
+    TMessageData reply;
+    form.HandleExecuteRequest({"", start(cache + "/t1", {DocumentRequestKind::Thumbnail, 0, 0, 128})}, reply);
+    form.HandleExecuteRequest({"", start(cache + "/t2", {DocumentRequestKind::Thumbnail, 0, 0, 128})}, reply);
+    form.HandleExecuteRequest({"", start(cache + "/w", {DocumentRequestKind::Words, 1, 0})}, reply);
+    form.HandleExecuteRequest({"", page.Write()}, reply);
+    std::vector<std::string> order;
+    PostQueue::Instance().Thread().EditPending([&](std::deque<std::unique_ptr<TPostQueueItem>> &pending) {
+        for (const auto &item : pending)
+            order.push_back(std::any_cast<TStreamStorage>(item->Obj).ReadString(rv::TempFileName));
+    });
+    std::vector<std::string> expected{cache + "/page.jpg", cache + "/w", cache + "/t1", cache + "/t2"};
+    // The first thumbnail may already be on its way to the main thread.
+    if (std::find(order.begin(), order.end(), cache + "/t1") == order.end())
+        expected.erase(expected.begin() + 2);
+    EXPECT_EQ(order, expected);
 }
 
 }  // namespace

@@ -7,9 +7,14 @@
 
 #include <QImage>
 #include <QProcess>
+#include <QUrl>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <set>
 #include <csignal>
 #include <functional>
 #include <sys/socket.h>
@@ -335,6 +340,167 @@ TEST_F(PelmoraTest, AnEncryptedPageRendersWithItsPasswordAndTheKindOfFailureWith
         if (entry.is_regular_file()) {
             EXPECT_EQ(testsupport::readFile(entry.path()).find(password), std::string::npos) << entry.path();
         }
+}
+
+
+// The thumbnailer mode: one run, one file, an environment with none of the server's things.
+class PelmoraThumbnailTest : public testing::Test {
+protected:
+    PelmoraThumbnailTest() {
+        testsupport::writeFile(pdf, testsupport::pdfOfObjects({
+                                        "<< /Type /Catalog /Pages 2 0 R >>",
+                                        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                                        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 400 600] /Contents 4 0 R >>",
+                                        "<< /Length 17 >>\nstream\n0 0 200 600 re f\nendstream",
+                                    }));
+        std::filesystem::create_directories(out);
+    }
+
+    struct Run {
+        int code = -1;
+        std::string errors;
+    };
+    // pelmora with args, without display, home, runtime folder or platform choice; program runs it
+    // through another (bwrap) when given.
+    Run run(const QStringList &args, const QString &program = ORVIK_PELMORA, const QStringList &before = {}) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "HOME", "XDG_RUNTIME_DIR"})
+            env.remove(name);
+        env.insert("TMPDIR", QString::fromStdString(tmp.string()));
+        QProcess process;
+        process.setProcessEnvironment(env);
+        process.start(program, before + args);
+        process.waitForFinished(120000);
+        return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+                process.readAllStandardError().toStdString()};
+    }
+    static QString q(const std::filesystem::path &path) { return QString::fromStdString(path.string()); }
+
+    testsupport::TempDir dir;
+    std::filesystem::path pdf = dir / "Seite eins.pdf";
+    std::filesystem::path out = dir / "out";
+    std::filesystem::path tmp = [this] {
+        std::filesystem::create_directories(dir / "tmp");
+        return dir / "tmp";
+    }();
+};
+
+TEST_F(PelmoraThumbnailTest, WritesAPngOfTheSizeOrFailsWithAReasonAndNoFile) {
+    testsupport::writeFile(dir / "damaged.pdf", "%PDF-1.4\n1 0 obj << /Type /Catalog /Pages 2 0 R");
+    testsupport::writeFile(dir / "text.pdf", "kein PDF");
+    testsupport::writeFile(out / "kept.png", "old");
+    const QString uri = QUrl::fromLocalFile(q(pdf)).toString(QUrl::FullyEncoded);
+    ASSERT_TRUE(uri.contains("%20"));
+    const struct {
+        QStringList args;
+        int code;
+        std::string output;  // "" when none may be written
+        int longer;
+    } cases[] = {
+        {{"-s", "256", q(pdf), q(out / "a.png")}, 0, "a.png", 256},
+        {{"-s", "128", uri, q(out / "b.png")}, 0, "b.png", 128},
+        {{"--size", "256", q(pdf), q(out / "kept.png")}, 0, "kept.png", 256},
+        {{"-s", "256", q(dir / "damaged.pdf"), q(out / "c.png")}, 1, "", 0},
+        {{"-s", "256", q(dir / "text.pdf"), q(out / "d.png")}, 1, "", 0},
+        {{"-s", "256", q(dir / "none.pdf"), q(out / "e.png")}, 1, "", 0},
+        {{"-s", "256", "sftp://host/x.pdf", q(out / "f.png")}, 1, "", 0},
+        {{"-s", "256", q(pdf), q(dir / "no folder" / "g.png")}, 1, "", 0},
+        {{"-s", "0", q(pdf), q(out / "h.png")}, 2, "", 0},
+        {{"-s", "256x", q(pdf), q(out / "h.png")}, 2, "", 0},
+        {{q(pdf), q(out / "h.png")}, 2, "", 0},
+        {{"-s", "256", q(pdf)}, 2, "", 0},
+    };
+    for (const auto &c : cases) {
+        const Run result = run(QStringList{"--thumbnail"} + c.args);
+        const std::string what = c.args.join(' ').toStdString();
+        EXPECT_EQ(result.code, c.code) << what << ": " << result.errors;
+        if (c.code != 0) {
+            EXPECT_NE(result.errors.find("pelmora: "), std::string::npos) << what;
+        }
+        if (c.output.empty())
+            continue;
+        QImage image;
+        ASSERT_TRUE(image.load(q(out / c.output), "PNG")) << what;
+        EXPECT_EQ(image.size(), QSize(static_cast<int>(std::lround(c.longer * 2.0 / 3)), c.longer)) << what;
+        EXPECT_LT(qGray(image.pixel(2, image.height() / 2)), 40) << what;
+    }
+    // Only the files written; no scratch file left behind, no runtime or lock folder made.
+    std::vector<std::string> names;
+    for (const auto &entry : std::filesystem::directory_iterator(out))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"a.png", "b.png", "kept.png"}));
+    EXPECT_TRUE(std::filesystem::is_empty(tmp));
+}
+
+TEST_F(PelmoraThumbnailTest, AFileThatNeedsAPasswordGetsNoThumbnail) {
+    if (!testsupport::requireTools({"qpdf"}))
+        return;
+    const auto locked = dir / "locked.pdf";
+    ASSERT_EQ(testsupport::runCommand("qpdf --encrypt geheim owner 256 -- '" + pdf.string() + "' '" + locked.string() + "'"),
+              0);
+    const Run result = run({"--thumbnail", "-s", "128", q(locked), q(out / "x.png")});
+    EXPECT_EQ(result.code, 1);
+    EXPECT_NE(result.errors.find("Kennwort"), std::string::npos) << result.errors;
+    EXPECT_FALSE(std::filesystem::exists(out / "x.png"));
+}
+
+// As file managers run thumbnailers, by the entry we install: in bwrap, no network, nothing writable but a tmpfs, the file
+// system no more than /usr, the fonts' configuration, the program's folder and the input.
+TEST_F(PelmoraThumbnailTest, WritesA256PixelPngInsideBubblewrap) {
+    if (!testsupport::requireTools({"bwrap"}))
+        return;
+    if (testsupport::runCommand("bwrap --ro-bind / / true >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "bwrap cannot run here: user namespaces are denied";
+    QStringList box{"--unshare-all", "--die-with-parent", "--ro-bind", "/usr", "/usr", "--ro-bind-try", "/etc/fonts",
+                    "/etc/fonts", "--proc", "/proc", "--dev", "/dev", "--tmpfs", "/out"};
+    for (const char *top : {"/lib", "/lib32", "/lib64", "/libx32", "/bin", "/sbin"}) {
+        std::error_code ec;
+        if (std::filesystem::is_symlink(top, ec))
+            box << "--symlink" << q(std::filesystem::read_symlink(top)) << top;
+        else if (std::filesystem::exists(top, ec))
+            box << "--ro-bind" << top << top;
+    }
+    // The program's folder, and the folders of what it links that lie outside /usr (a build's
+    // own libraries, a sanitizer's runtime).
+    std::set<std::string> folders{std::filesystem::path(ORVIK_PELMORA).parent_path().string()};
+    QProcess ldd;
+    ldd.start("ldd", {ORVIK_PELMORA});
+    ldd.waitForFinished();
+    for (const QString &line : QString::fromLocal8Bit(ldd.readAllStandardOutput()).split('\n')) {
+        const QString path = line.section("=>", 1).trimmed().section(' ', 0, 0);
+        if (path.startsWith('/') && !path.startsWith("/usr/") && !path.startsWith("/lib"))
+            folders.insert(std::filesystem::path(path.toStdString()).parent_path().string());
+    }
+    for (const std::string &folder : folders)
+        box << "--ro-bind" << QString::fromStdString(folder) << QString::fromStdString(folder);
+    for (const char *name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"})
+        if (const char *value = std::getenv(name))
+            box << "--setenv" << name << value;
+    if (const char *lsan = std::getenv("LSAN_OPTIONS"); lsan && std::string(lsan).find("suppressions=") != std::string::npos) {
+        const std::string file = std::string(lsan).substr(std::string(lsan).find("suppressions=") + 13);
+        const std::string path = file.substr(0, file.find(':'));
+        box << "--ro-bind-try" << QString::fromStdString(path) << QString::fromStdString(path);
+    }
+    // The command line is the one the installed entry gives.
+    const std::string entry =
+        testsupport::readFile(testsupport::dataDir().parent_path().parent_path() / "renderserver/pelmora.thumbnailer");
+    ASSERT_NE(entry.find("[Thumbnailer Entry]\n"), std::string::npos);
+    ASSERT_NE(entry.find("\nMimeType=application/pdf;\n"), std::string::npos);
+    const std::size_t exec = entry.find("\nExec=pelmora ");
+    ASSERT_NE(exec, std::string::npos);
+    QString command = QString::fromStdString(entry.substr(exec + 14, entry.find('\n', exec + 1) - exec - 14));
+    command.replace("%s", "256").replace("%u", "'file:///in/Seite%20eins.pdf'").replace("%o", "/out/t.png");
+    box << "--ro-bind" << q(pdf) << "/in/Seite eins.pdf" << "--clearenv" << "--"
+        << "/bin/sh" << "-c" << "\"$0\" " + command + " && cat /out/t.png" << ORVIK_PELMORA;
+    QProcess process;
+    process.start("bwrap", box);
+    ASSERT_TRUE(process.waitForFinished(120000));
+    const QByteArray png = process.readAllStandardOutput();
+    EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+    QImage image;
+    ASSERT_TRUE(image.loadFromData(png, "PNG")) << png.size() << " bytes";
+    EXPECT_EQ(image.size(), QSize(171, 256));
 }
 
 }  // namespace
