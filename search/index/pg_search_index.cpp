@@ -153,6 +153,9 @@ TPgSearchIndex::TResult TPgSearchIndex::Run(const char *sql, std::initializer_li
         std::string message = std::string("Gemeinsamer Index: ") + PQerrorMessage(conn_.get());
         while (!message.empty() && message.back() == '\n')
             message.pop_back();
+        // The connection stays usable (a claim can still be released): what the transaction did is undone.
+        if (PQtransactionStatus(conn_.get()) == PQTRANS_INERROR)
+            PQclear(PQexec(conn_.get(), "ROLLBACK"));
         if (fault == TIndexFault::DiskFull)
             message = "Datenträger des Datenbank-Servers voll – Index angehalten";
         else if (fault == TIndexFault::ReadOnly)

@@ -14,6 +14,10 @@ constexpr char kExtraMark = '#';
 constexpr char kInnerMark = '~';
 // Positions the server keeps; later words still match alone, not in a phrase.
 constexpr std::size_t kLastPosition = 16383;
+// The server's bounds on a tsvector: its distinct words and places (1 MB, less a margin here), the
+// places of one word (later ones match alone, not in a phrase).
+constexpr std::size_t kMaxLexemeBytes = 1040000;
+constexpr std::size_t kMaxPlaces = 256;
 
 std::string quoted(const std::string &word) {
     std::string out = "'";
@@ -46,29 +50,46 @@ std::string termExpression(const TQueryTerm &term) {
 std::string TsVectorLiteral(const std::string &text) {
     const TTokenized t = Tokenize(text);
     std::map<std::string, std::set<std::size_t>> words;
-    std::set<std::string> marked;
+    std::set<std::string> extra, inner;
     for (std::size_t i = 0; i < t.words.size(); ++i) {
         const std::string &w = t.words[i].text;
         words[w].insert(std::min(i + 1, kLastPosition));
         for (const std::string &s : InnerSuffixes(w))
-            marked.insert(kInnerMark + s);
+            inner.insert(kInnerMark + s);
     }
     for (const TJoinedToken &j : t.joined)
-        marked.insert(kExtraMark + j.text);
+        extra.insert(kExtraMark + j.text);
     for (const std::string &p : t.parts)
-        marked.insert(kExtraMark + p);
+        extra.insert(kExtraMark + p);
+    // The server holds at most a megabyte of distinct words and their places a page: a long text
+    // file's own words go first, then the extra ones, then the tails, as long as there is room.
+    std::size_t room = kMaxLexemeBytes;
+    const auto fits = [&room](const std::string &lexeme, std::size_t places = 0) {
+        const std::size_t bytes = lexeme.size() + lexeme.size() % 2 + (places ? 2 * (places + 1) : 0);
+        if (bytes > room)
+            return false;
+        room -= bytes;
+        return true;
+    };
     std::string out;
     for (const auto &[word, positions] : words) {
+        if (!fits(word, std::min(positions.size(), kMaxPlaces)))
+            continue;
         out += quoted(word);
         char separator = ':';
-        for (std::size_t p : positions) {
-            (out += separator) += std::to_string(p);
+        std::size_t places = 0;
+        for (auto p = positions.begin(); p != positions.end() && places < kMaxPlaces; ++p, ++places) {
+            (out += separator) += std::to_string(*p);
             separator = ',';
         }
         out += ' ';
     }
-    for (const std::string &m : marked)
-        (out += quoted(m)) += ' ';
+    for (const std::string &m : extra)
+        if (fits(m))
+            (out += quoted(m)) += ' ';
+    for (const std::string &m : inner)
+        if (fits(m))
+            (out += quoted(m)) += ' ';
     return out;
 }
 

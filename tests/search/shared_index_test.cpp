@@ -184,3 +184,32 @@ TEST_F(SharedIndex, TwoIndexersAtOnceLoseAndDoubleNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+// A made word of eight letters for a number, all different.
+std::string madeWord(int n) {
+    std::string w = "q";
+    for (int i = 0; i < 7; ++i, n /= 26)
+        w += static_cast<char>('a' + n % 26);
+    return w;
+}
+
+// A text file whose words pass the server's bounds on a page (a megabyte of distinct words, 256
+// places of one word, 16 383 places) is stored, and its words are found.
+TEST_F(SharedIndex, APageBeyondTheServersBoundsIsStored) {
+    std::string text;
+    for (int i = 0; i < 300; ++i)
+        text += "immer wieder ";
+    for (int i = 0; i < 30000; ++i)
+        (text += madeWord(i)) += ' ';
+    folder_->Write("gross.txt", text + "Schlusswort");
+    const fs::path here = fs::canonical(folder_->docs());
+    const auto index = Open(here);
+    const search::TPassResult pass = Index(*index, here);
+    EXPECT_EQ(pass.read, 1u);
+    for (const std::string &typed : {madeWord(0), madeWord(29999), std::string("Schlusswort"), std::string("\"immer wieder\"")})
+        EXPECT_EQ(names(index->Search(search::ParseQuery(typed), 5), here), (Names{"gross.txt"})) << typed;
+}
+
+}  // namespace
