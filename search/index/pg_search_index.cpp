@@ -12,7 +12,7 @@ namespace search {
 namespace {
 
 // Raised when the tables change shape or the tokenizer folds differently: the index is made anew.
-constexpr int kSchemaVersion = 1;
+constexpr int kSchemaVersion = 2;
 // Matching pages ranked for one query at most, as in the embedded index.
 constexpr int kRankedMatches = 5000;
 // The page of a file's row that holds the words of its name and folder.
@@ -133,6 +133,8 @@ TPgSearchIndex::TPgSearchIndex(const std::string &uri, const std::optional<std::
 
 TPgSearchIndex::~TPgSearchIndex() = default;
 
+int TPgSearchIndex::ServerProcess() const { return PQbackendPID(conn_.get()); }
+
 // Every parameter goes as bytes, typed text or bytea (numbers as text, cast in the SQL); results
 // come back as bytes too.
 TPgSearchIndex::TResult TPgSearchIndex::Run(const char *sql, std::initializer_list<TParam> params) {
@@ -239,10 +241,11 @@ std::vector<TSearchHit> TPgSearchIndex::Search(const TSearchQuery &query, int li
     if (query.Empty() || limit <= 0)
         return out;
     // Ranked among the newest kRankedMatches matching pages only, as in the embedded index.
-    const TResult r = Run("WITH q AS (SELECT $1::tsquery AS q),"
-                          " c AS (SELECT p.id, p.words FROM orvik_pages p, q WHERE p.words @@ q.q"
-                          " ORDER BY p.id DESC LIMIT $3::integer),"
-                          " m AS (SELECT c.id, ts_rank(c.words, q.q) AS r FROM c, q ORDER BY r DESC LIMIT $2::integer)"
+    // The query is written out where it is used, not taken from a subquery: the planner then
+    // estimates its matches from the words and picks the index or the newest pages first.
+    const TResult r = Run("WITH m AS (SELECT c.id, ts_rank(c.words, $1::tsquery) AS r FROM (SELECT id, words"
+                          " FROM orvik_pages WHERE words @@ $1::tsquery ORDER BY id DESC LIMIT $3::integer) c"
+                          " ORDER BY r DESC LIMIT $2::integer)"
                           " SELECT f.path, p.page::text, p.body FROM m JOIN orvik_pages p ON p.id = m.id"
                           " JOIN orvik_files f ON f.id = p.file ORDER BY m.r DESC, f.path, p.page",
                           {Text(TsQueryLiteral(query)), Text(std::to_string(limit)), Text(std::to_string(kRankedMatches))});

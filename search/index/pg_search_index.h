@@ -41,6 +41,9 @@ public:
     bool Claim(const TFileEntry &file) override;
     void Release(const std::string &path) override;
 
+    // The server's process for this connection (measurements read its CPU time).
+    int ServerProcess() const;
+
 private:
 public:
     struct TParam {

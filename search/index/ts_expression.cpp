@@ -12,6 +12,9 @@ namespace {
 // Marks of the words beside a page's own: the tokenizer folds to letters and digits only.
 constexpr char kExtraMark = '#';
 constexpr char kInnerMark = '~';
+// Two words one after the other ("^erste zweite"): a phrase asks the index for its pairs first, so
+// that only the pages holding them are checked for the words' places.
+constexpr char kPairMark = '^';
 // Positions the server keeps; later words still match alone, not in a phrase.
 constexpr std::size_t kLastPosition = 16383;
 // The server's bounds on a tsvector: its distinct words and places (1 MB, less a margin here), the
@@ -39,10 +42,15 @@ std::string termExpression(const TQueryTerm &term) {
             out += " | " + quoted(kInnerMark + word) + tail;
         return out + ")";
     }
-    std::string phrase;
-    for (const std::string &word : term.words)
-        phrase += (phrase.empty() ? "" : " <-> ") + quoted(word);
-    return "(" + phrase + (term.lastIsPrefix ? ":*" : "") + ")";
+    const std::string tail = term.lastIsPrefix ? ":*" : "";
+    std::string phrase, pairs;
+    for (std::size_t i = 0; i < term.words.size(); ++i) {
+        phrase += (i ? " <-> " : "") + quoted(term.words[i]);
+        if (i)
+            pairs += " & " + quoted(kPairMark + term.words[i - 1] + ' ' + term.words[i]) +
+                     (i + 1 == term.words.size() ? tail : "");
+    }
+    return "(" + phrase + tail + pairs + ")";
 }
 
 }  // namespace
@@ -50,9 +58,11 @@ std::string termExpression(const TQueryTerm &term) {
 std::string TsVectorLiteral(const std::string &text) {
     const TTokenized t = Tokenize(text);
     std::map<std::string, std::set<std::size_t>> words;
-    std::set<std::string> extra, inner;
+    std::set<std::string> extra, inner, pairs;
     for (std::size_t i = 0; i < t.words.size(); ++i) {
         const std::string &w = t.words[i].text;
+        if (i)
+            pairs.insert(kPairMark + t.words[i - 1].text + ' ' + w);
         words[w].insert(std::min(i + 1, kLastPosition));
         for (const std::string &s : InnerSuffixes(w))
             inner.insert(kInnerMark + s);
@@ -62,7 +72,7 @@ std::string TsVectorLiteral(const std::string &text) {
     for (const std::string &p : t.parts)
         extra.insert(kExtraMark + p);
     // The server holds at most a megabyte of distinct words and their places a page: a long text
-    // file's own words go first, then the extra ones, then the tails, as long as there is room.
+    // file's own words go first, then their pairs, the extra ones, the tails, as long as there is room.
     std::size_t room = kMaxLexemeBytes;
     const auto fits = [&room](const std::string &lexeme, std::size_t places = 0) {
         const std::size_t bytes = lexeme.size() + lexeme.size() % 2 + (places ? 2 * (places + 1) : 0);
@@ -84,6 +94,9 @@ std::string TsVectorLiteral(const std::string &text) {
         }
         out += ' ';
     }
+    for (const std::string &m : pairs)
+        if (fits(m))
+            (out += quoted(m)) += ' ';
     for (const std::string &m : extra)
         if (fits(m))
             (out += quoted(m)) += ' ';
