@@ -3,18 +3,26 @@
 //   as a query; prints the share found in that file, per file and pooled over all.
 // search_bench corpus --db DB --pages N
 //   Fills DB with N pages of made German letters and invoices (known words, amounts, IBANs),
-//   straight through the index interface (the query side is what this measures).
+//   straight through the index interface; prints the CPU time per page (this process, and for a
+//   server on this machine its process too).
 // search_bench queries --db DB [--runs N]
 //   Times single words, compounds, phrases and prefixes on DB (each N times): p50, p95, max.
+// DB is a SQLite file or a server's URI (postgresql://...).
 
+#include "search/index/pg_search_index.h"
 #include "search/index/search_query.h"
 #include "search/index/sqlite_search_index.h"
+
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <memory>
 #include <map>
 #include <random>
 #include <set>
@@ -38,8 +46,44 @@ std::string pdftotext(const std::string &pdf) {
     return out;
 }
 
-int recall(const fs::path &db, const std::vector<std::string> &pdfs) {
-    search::TSQLiteSearchIndex index(db, search::TSQLiteSearchIndex::TMode::Read);
+std::unique_ptr<search::TSearchIndex> openIndex(const std::string &db, bool write) {
+    if (search::IsServerUri(db))
+        return std::make_unique<search::TPgSearchIndex>(
+            db, std::nullopt, write ? search::TPgSearchIndex::TMode::Write : search::TPgSearchIndex::TMode::Read);
+    return std::make_unique<search::TSQLiteSearchIndex>(
+        db, write ? search::TSQLiteSearchIndex::TMode::Write : search::TSQLiteSearchIndex::TMode::Read);
+}
+
+double ownCpuSeconds() {
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    const auto seconds = [](const timeval &t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// User and system time of another process on this machine (a server's), 0 when it cannot be read.
+double processCpuSeconds(int pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    std::getline(in, line);
+    const std::size_t close = line.rfind(')');
+    if (close == std::string::npos)
+        return 0;
+    std::istringstream fields(line.substr(close + 2));
+    std::string field;
+    double utime = 0, stime = 0;
+    for (int i = 3; i <= 15 && fields >> field; ++i) {
+        if (i == 14)
+            utime = std::atof(field.c_str());
+        if (i == 15)
+            stime = std::atof(field.c_str());
+    }
+    return (utime + stime) / double(::sysconf(_SC_CLK_TCK));
+}
+
+int recall(const std::string &db, const std::vector<std::string> &pdfs) {
+    const std::unique_ptr<search::TSearchIndex> opened = openIndex(db, false);
+    search::TSearchIndex &index = *opened;
     std::size_t allWords = 0, allFound = 0;
     double lowest = 1;
     std::string lowestFile;
@@ -77,7 +121,7 @@ int recall(const fs::path &db, const std::vector<std::string> &pdfs) {
 }
 
 // Made pages: letters and invoices from a small vocabulary, with numbered customers, amounts and IBANs.
-int corpus(const fs::path &db, int pages) {
+int corpus(const std::string &db, int pages) {
     const std::vector<std::string> words = {
         "Sehr", "geehrte", "Damen", "und", "Herren", "vielen", "Dank", "für", "Ihre", "Bestellung", "Rechnung",
         "Stromrechnung", "Wasserrechnung", "Gutschrift", "Mahnung", "Zahlungserinnerung", "Lieferschein", "Vertrag",
@@ -87,7 +131,12 @@ int corpus(const fs::path &db, int pages) {
         "Lieferung", "Zählerstand", "Kilowattstunden", "Abschlag", "Steuer", "Umsatzsteuer", "netto", "brutto"};
     std::mt19937 rng(59);
     std::uniform_int_distribution<std::size_t> pick(0, words.size() - 1);
-    search::TSQLiteSearchIndex index(db, search::TSQLiteSearchIndex::TMode::Write);
+    const std::unique_ptr<search::TSearchIndex> opened = openIndex(db, true);
+    search::TSearchIndex &index = *opened;
+    const auto *server = dynamic_cast<const search::TPgSearchIndex *>(opened.get());
+    const double ownBefore = ownCpuSeconds();
+    const double serverBefore = server ? processCpuSeconds(server->ServerProcess()) : 0;
+    const auto start = std::chrono::steady_clock::now();
     const int pagesPerFile = 4;
     for (int file = 0; file * pagesPerFile < pages; ++file) {
         std::vector<search::TPageText> texts;
@@ -108,16 +157,23 @@ int corpus(const fs::path &db, int pages) {
         if (file % 500 == 499 || (file + 1) * pagesPerFile >= pages)
             index.Commit();
     }
-    std::printf("%d pages in %s: %.1f MB\n", pages, db.c_str(), double(fs::file_size(db)) / 1e6);
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double own = ownCpuSeconds() - ownBefore;
+    const double serverCpu = server ? processCpuSeconds(server->ServerProcess()) - serverBefore : 0;
+    std::printf("%d pages in %.1f s: CPU per page %.3f ms here + %.3f ms in the server = %.3f ms\n", pages, wall,
+                1e3 * own / pages, 1e3 * serverCpu / pages, 1e3 * (own + serverCpu) / pages);
+    if (!server)
+        std::printf("%s: %.1f MB\n", db.c_str(), double(fs::file_size(db)) / 1e6);
     return 0;
 }
 
-int queries(const fs::path &db, int runs) {
+int queries(const std::string &db, int runs) {
     const std::vector<std::string> typed = {"Rechnung", "mueller", "Grüsse", "rechnung", "kilowatt", "Heizoel",
                                             "\"freundlichen Grüßen\"", "\"Betrag bis zum\"", "Zähler*", "Kund*",
                                             "Stromrechnung Müller", "DE89 3704 0044 1234 0130 00", "steuer netto",
                                             "100123", "Abschl*"};
-    search::TSQLiteSearchIndex index(db, search::TSQLiteSearchIndex::TMode::Read);
+    const std::unique_ptr<search::TSearchIndex> opened = openIndex(db, false);
+    search::TSearchIndex &index = *opened;
     std::vector<double> all;
     for (const std::string &t : typed) {
         std::vector<double> ms;
@@ -144,7 +200,7 @@ int main(int argc, char **argv) {
         return 2;
     }
     const std::string mode = argv[1];
-    fs::path db;
+    std::string db;
     int pages = 100000, runs = 20;
     std::vector<std::string> rest;
     for (int i = 2; i < argc; ++i) {

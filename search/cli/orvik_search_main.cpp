@@ -1,9 +1,12 @@
 // orvik-search: the full-text index for scripts and for Orvik.
-//   orvik-search index [--db FILE] [--leave-out FOLDER]... [--progress] [--idle] [--watch] FOLDER...
-//   orvik-search query [--db FILE] [--limit N] [-0] QUERY
+//   orvik-search index [--db FILE|URI] [--leave-out FOLDER]... [--progress] [--idle] [--watch] FOLDER...
+//   orvik-search query [--db FILE|URI] [--limit N] [-0] QUERY
 
 #include "search/index/hit_output.h"
 #include "search/index/index_location.h"
+#include "search/index/pg_search_index.h"
+#include "search/index/search_settings.h"
+#include "search/index/shared_search_index.h"
 #include "search/index/search_query.h"
 #include "search/index/sqlite_search_index.h"
 #include "search/index/writer_lock.h"
@@ -33,20 +36,24 @@ namespace fs = std::filesystem;
 
 constexpr const char *kUsage =
     "Aufruf:\n"
-    "  orvik-search index [--db DATEI] [--leave-out ORDNER]... [--progress] [--idle] [--watch] ORDNER...\n"
+    "  orvik-search index [--db DATEI|URI] [--leave-out ORDNER]... [--progress] [--idle] [--watch] ORDNER...\n"
     "      Bringt den Index auf den Stand der Ordner. Exit 0 fertig (nicht lesbare Dateien stehen\n"
     "      auf stderr), 2 bei einem Fehler, der die Indexierung anhielt.\n"
     "      --progress  Fortschritt als Zeilen \"progress ERLEDIGT GESAMT\" auf stdout\n"
     "      --idle      mit Leerlauf-Priorität für CPU und Platte\n"
     "      --watch     danach wach bleiben und Änderungen nachtragen (inotify), bis das\n"
     "                  aufrufende Programm endet\n"
-    "  orvik-search query [--db DATEI] [--limit N] [-0] SUCHE\n"
+    "  orvik-search query [--db DATEI|URI] [--limit N] [-0] SUCHE\n"
     "      Treffer, beste zuerst (Vorgabe 20), je Zeile: Pfad<TAB>Seite<TAB>Ausschnitt, der Treffer\n"
     "      zwischen « und »; Tab, Zeilenumbruch und \\ als \\t, \\n, \\\\. Mit -0 unverändert, jeder\n"
     "      Eintrag mit NUL beendet. Exit 0 mit Treffern, 1 ohne, 2 bei einem Fehler.\n"
     "  SUCHE: Wörter (alle müssen vorkommen), \"Wortgruppe\", Präfix*. ä/ae/a, ß/ss und\n"
     "  Groß-/Kleinschreibung gleich; ab 4 Buchstaben auch mitten im Wort.\n"
-    "Index: $XDG_DATA_HOME/orvik/index.sqlite, wenn --db fehlt.\n";
+    "Index: $XDG_DATA_HOME/orvik/index.sqlite, wenn --db fehlt und die Einstellungen\n"
+    "($XDG_CONFIG_HOME/orvik/search.conf) keine Datenbank nennen. Ein gemeinsamer Index auf\n"
+    "PostgreSQL: --db postgresql://HOST/DB[?sslmode=...], ohne Kennwort (das steht in ~/.pgpass\n"
+    "oder als \"password = ...\" in search.conf, Modus 0600); Dokumentwurzeln dort als\n"
+    "\"root.NAME = ORDNER\".\n";
 
 int usageError(const std::string &why) {
     std::fprintf(stderr, "orvik-search: %s\n%s", why.c_str(), kUsage);
@@ -62,8 +69,20 @@ void becomeIdle() {
     ::syscall(SYS_ioprio_set, kIoprioWhoProcess, 0, kIoprioClassIdle << kIoprioClassShift);
 }
 
+// Where the index is: a database file, or a server (the URI) with the settings of a shared index.
+struct TDatabase {
+    std::string where;
+    bool server = false;
+    search::TSearchSettings settings;
+};
+
+std::unique_ptr<search::TSearchIndex> openShared(const TDatabase &db, search::TPgSearchIndex::TMode mode) {
+    return std::make_unique<search::TSharedSearchIndex>(
+        std::make_unique<search::TPgSearchIndex>(db.where, db.settings.password, mode), db.settings.roots);
+}
+
 struct TIndexArgs {
-    fs::path db;
+    TDatabase db;
     std::vector<fs::path> folders, leftOut;
     bool progress = false, idle = false, watch = false;
 };
@@ -104,30 +123,39 @@ void message(bool lines, const std::string &text) {
     std::fprintf(stderr, "orvik-search: %s\n", text.c_str());
 }
 
-std::unique_ptr<search::TSQLiteSearchIndex> openForWriting(const fs::path &db) {
+std::unique_ptr<search::TSearchIndex> openForWriting(const TDatabase &db) {
+    if (db.server)
+        return openShared(db, search::TPgSearchIndex::TMode::Write);
     try {
-        return std::make_unique<search::TSQLiteSearchIndex>(db, search::TSQLiteSearchIndex::TMode::Write);
+        return std::make_unique<search::TSQLiteSearchIndex>(db.where, search::TSQLiteSearchIndex::TMode::Write);
     } catch (const search::TIndexError &e) {
         if (e.Fault() != search::TIndexFault::Corrupt)
             throw;
         std::fprintf(stderr, "orvik-search: Index beschädigt, wird neu aufgebaut (%s)\n", e.what());
-        search::TSQLiteSearchIndex::Delete(db);
-        return std::make_unique<search::TSQLiteSearchIndex>(db, search::TSQLiteSearchIndex::TMode::Write);
+        search::TSQLiteSearchIndex::Delete(db.where);
+        return std::make_unique<search::TSQLiteSearchIndex>(db.where, search::TSQLiteSearchIndex::TMode::Write);
     }
+}
+
+// The files of this workstation's indexer (its lock and crash marker): beside the embedded index,
+// or in its folder for a shared one.
+fs::path localIndexFile(const TDatabase &db) {
+    return db.server ? search::DefaultIndexFile().parent_path() / "shared-index" : fs::path(db.where);
 }
 
 int runIndex(const TIndexArgs &args) {
     if (args.idle)
         becomeIdle();
-    search::PrepareIndexFolder(args.db);
-    search::TWriterLock lock(args.db);
+    const fs::path local = localIndexFile(args.db);
+    search::PrepareIndexFolder(local);
+    search::TWriterLock lock(local);
     if (!lock.TryLock()) {
         message(args.progress, "Index wird von einem anderen Programm aktualisiert – warte");
         lock.Lock();
     }
-    search::TCrashMarker marker(args.db);
+    search::TCrashMarker marker(local);
     marker.RemoveOnStopSignals();
-    std::unique_ptr<search::TSQLiteSearchIndex> index = openForWriting(args.db);
+    std::unique_ptr<search::TSearchIndex> index = openForWriting(args.db);
     TProgressReport progress(args.progress);
     const auto pass = [&] {
         for (int attempt = 0;; ++attempt) {
@@ -137,11 +165,11 @@ int runIndex(const TIndexArgs &args) {
             try {
                 return indexer.Pass(args.folders);
             } catch (const search::TIndexError &e) {
-                if (e.Fault() != search::TIndexFault::Corrupt || attempt > 0)
+                if (e.Fault() != search::TIndexFault::Corrupt || attempt > 0 || args.db.server)
                     throw;
                 std::fprintf(stderr, "orvik-search: Index beschädigt, wird neu aufgebaut (%s)\n", e.what());
                 index.reset();
-                search::TSQLiteSearchIndex::Delete(args.db);
+                search::TSQLiteSearchIndex::Delete(args.db.where);
                 index = openForWriting(args.db);
             }
         }
@@ -171,17 +199,32 @@ int runIndex(const TIndexArgs &args) {
     }
 }
 
-int runQuery(const fs::path &db, int limit, bool nul, const std::string &typed) {
+int runQuery(const TDatabase &db, int limit, bool nul, const std::string &typed) {
     const search::TSearchQuery query = search::ParseQuery(typed);
     if (query.Empty())
         return 1;
-    search::TSQLiteSearchIndex index(db, search::TSQLiteSearchIndex::TMode::Read);
-    const std::vector<search::TSearchHit> hits = index.Search(query, limit);
+    const std::unique_ptr<search::TSearchIndex> index =
+        db.server ? openShared(db, search::TPgSearchIndex::TMode::Read)
+                  : std::make_unique<search::TSQLiteSearchIndex>(db.where, search::TSQLiteSearchIndex::TMode::Read);
+    const std::vector<search::TSearchHit> hits = index->Search(query, limit);
     for (const search::TSearchHit &hit : hits) {
         const std::string line = search::FormatHit(hit, nul);
         std::fwrite(line.data(), 1, line.size(), stdout);
     }
     return hits.empty() ? 1 : 0;
+}
+
+// A server's URI is checked before anything connects: one with a password is refused, with the reason.
+int checkDatabase(TDatabase &db) {
+    db.server = search::IsServerUri(db.where);
+    if (!db.server)
+        return 0;
+    try {
+        search::CheckServerUri(db.where);
+    } catch (const search::TIndexError &e) {
+        return usageError(e.what());
+    }
+    return 0;
 }
 
 bool parseLimit(const char *text, int &limit) {
@@ -198,14 +241,17 @@ int run(int argc, char **argv) {
         std::fputs(kUsage, stdout);
         return 0;
     }
-    fs::path db = search::DefaultIndexFile();
+    // --db, else the settings' database, else the embedded index in its usual place.
+    TDatabase db;
+    db.settings = search::LoadSearchSettings(search::SearchSettingsFile());
+    db.where = db.settings.database.empty() ? search::DefaultIndexFile().string() : db.settings.database;
     if (command == "index") {
         TIndexArgs args;
         for (int i = 2; i < argc; ++i) {
             const std::string a = argv[i];
             const bool value = i + 1 < argc;
             if (a == "--db" && value)
-                db = argv[++i];
+                db.where = argv[++i];
             else if (a == "--leave-out" && value)
                 args.leftOut.emplace_back(argv[++i]);
             else if (a == "--progress")
@@ -228,7 +274,9 @@ int run(int argc, char **argv) {
             if (!fs::is_directory(f, ec))
                 return usageError("kein Ordner: " + f.string());
         }
-        args.db = db;
+        if (const int bad = checkDatabase(db))
+            return bad;
+        args.db = std::move(db);
         return runIndex(args);
     }
     if (command == "query") {
@@ -239,7 +287,7 @@ int run(int argc, char **argv) {
             const std::string a = argv[i];
             const bool value = i + 1 < argc;
             if (a == "--db" && value)
-                db = argv[++i];
+                db.where = argv[++i];
             else if (a == "--limit" && value) {
                 if (!parseLimit(argv[++i], limit))
                     return usageError("--limit braucht eine Zahl größer 0");
@@ -254,6 +302,8 @@ int run(int argc, char **argv) {
         }
         if (!typed)
             return usageError("keine Suche angegeben");
+        if (const int bad = checkDatabase(db))
+            return bad;
         return runQuery(db, limit, nul, *typed);
     }
     return usageError("unbekannter Befehl " + command);

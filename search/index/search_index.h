@@ -83,6 +83,12 @@ public:
     virtual std::vector<TSearchHit> Search(const TSearchQuery &query, int limit) = 0;
     // Whether a page (or the name) of the file holds every term; no ranking, no snippets.
     virtual bool FileMatches(const TSearchQuery &query, const std::string &path) = 0;
+
+    // Before a changed file is read: false when another indexer of a shared index is reading it,
+    // or has stored it with this stamp already. A true claim ends with Release, after the Commit.
+    // One writer at a time has nothing to claim.
+    virtual bool Claim(const TFileEntry &) { return true; }
+    virtual void Release(const std::string &) {}
 };
 
 }  // namespace search

@@ -101,8 +101,14 @@ TPassResult TSearchIndexer::Pass(const std::vector<fs::path> &folders) {
             index_.Begin();
             index_.PutFile({f.path, f.stamp, kReasonDamaged}, f.nameText, {});
             index_.Commit();
-        } else {
-            Read(f.path, f.stamp, f.nameText, result);
+        } else if (index_.Claim({f.path, f.stamp, {}})) {
+            try {
+                Read(f.path, f.stamp, f.nameText, result);
+            } catch (...) {
+                index_.Release(f.path);
+                throw;
+            }
+            index_.Release(f.path);
         }
         if (Progress)
             Progress(++done, result.files);

@@ -1,7 +1,6 @@
 #include "search/ui/search_box.h"
 
-#include "search/index/index_location.h"
-#include "search/index/sqlite_search_index.h"
+#include "search/index/index_opener.h"
 
 #include <QFileInfo>
 #include <QKeyEvent>
@@ -37,7 +36,7 @@ QString rowText(const TSearchHit &hit) {
 
 TSearchBox::TSearchBox(QWidget *parent)
     : QWidget(parent), field_(new QLineEdit(this)), settings_(new QToolButton(this)), menu_(new QMenu(this)),
-      results_(new QListWidget(this)), indexFile_(DefaultIndexFile()) {
+      results_(new QListWidget(this)) {
     setObjectName(QStringLiteral("SEARCHBOX"));
     field_->setObjectName(QStringLiteral("SEARCHFIELD"));
     field_->setPlaceholderText(QStringLiteral("In allen Dokumenten suchen"));
@@ -101,8 +100,7 @@ void TSearchBox::SearchNow() {
     }
     try {
         // Opened for each query (a millisecond): an index the indexer built anew is seen at once.
-        TSQLiteSearchIndex index(indexFile_, TSQLiteSearchIndex::TMode::Read, kBusyWaitMs);
-        hits_ = index.Search(query, kLimit);
+        hits_ = OpenIndexForReading(indexFile_, kBusyWaitMs)->Search(query, kLimit);
         for (const TSearchHit &hit : hits_)
             results_->addItem(rowText(hit));
         if (hits_.empty())

@@ -25,6 +25,7 @@ public:
     explicit TSearchBox(QWidget *parent = nullptr);
     ~TSearchBox() override;
 
+    // An embedded index to read instead of the one the settings name (a shared one or the usual file).
     void SetIndexFile(const std::filesystem::path &file) { indexFile_ = file; }
     // Shows the field and puts the focus in it.
     void Open();

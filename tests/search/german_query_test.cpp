@@ -4,35 +4,43 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 
 namespace {
 
 using Names = std::set<std::string>;
 
-class GermanQueries : public ::testing::Test {
+// The same query set on both back ends: the tokens are ours in either, so the hits are the same.
+class GermanQueries : public ::testing::TestWithParam<searchtest::Backend> {
 protected:
-    static void SetUpTestSuite() {
-        folder_ = std::make_unique<searchtest::IndexedFolder>();
-        folder_->Write("strom.txt", "Ihre Stromrechnung für Dezember: Gesamtbetrag 811,46 EUR.\n"
-                                    "Bitte überweisen Sie auf IBAN DE89 3704 0044 0532 0130 00.\n");
-        folder_->Write("mueller.txt", "Sehr geehrter Herr Mueller,\nanbei die Rechnung Nr. 2026-117 über 1.234,56 €.\n");
-        folder_->Write("briefe/gruss.txt", "Mit freundlichen Grüßen aus der Hauptstraße 5, Ihr Jürgen Müller\n");
-        folder_->Write("briefe/sepa.txt", "SEPA-Lastschrift vom Konto DE02120300000000202051 zum 01.02.2027\n");
-        folder_->Write("oel.txt", "Heizöl Lieferung, Oelstand geprüft, Rasenmäher und Maß genommen\n");
-        folder_->Write("fuss.txt", "Der Fuß tut weh; die Masse ist gross.\n");
-        folder_->Write("Versicherung Police.txt", "Kfz\n");
-        folder_->Index();
+    void SetUp() override {
+        std::string why;
+        if (!searchtest::IndexedFolder::Available(GetParam(), why))
+            GTEST_SKIP() << why;
+        std::unique_ptr<searchtest::IndexedFolder> &folder = folders_[GetParam()];
+        if (folder)
+            return;
+        folder = std::make_unique<searchtest::IndexedFolder>(GetParam());
+        folder->Write("strom.txt", "Ihre Stromrechnung für Dezember: Gesamtbetrag 811,46 EUR.\n"
+                                   "Bitte überweisen Sie auf IBAN DE89 3704 0044 0532 0130 00.\n");
+        folder->Write("mueller.txt", "Sehr geehrter Herr Mueller,\nanbei die Rechnung Nr. 2026-117 über 1.234,56 €.\n");
+        folder->Write("briefe/gruss.txt", "Mit freundlichen Grüßen aus der Hauptstraße 5, Ihr Jürgen Müller\n");
+        folder->Write("briefe/sepa.txt", "SEPA-Lastschrift vom Konto DE02120300000000202051 zum 01.02.2027\n");
+        folder->Write("oel.txt", "Heizöl Lieferung, Oelstand geprüft, Rasenmäher und Maß genommen\n");
+        folder->Write("fuss.txt", "Der Fuß tut weh; die Masse ist gross.\n");
+        folder->Write("Versicherung Police.txt", "Kfz\n");
+        folder->Index();
     }
-    static void TearDownTestSuite() {
-        folder_.reset();
-    }
-    static std::unique_ptr<searchtest::IndexedFolder> folder_;
+    static void TearDownTestSuite() { folders_.clear(); }
+    const searchtest::IndexedFolder &folder() const { return *folders_.at(GetParam()); }
+
+    static std::map<searchtest::Backend, std::unique_ptr<searchtest::IndexedFolder>> folders_;
 };
 
-std::unique_ptr<searchtest::IndexedFolder> GermanQueries::folder_;
+std::map<searchtest::Backend, std::unique_ptr<searchtest::IndexedFolder>> GermanQueries::folders_;
 
-TEST_F(GermanQueries, FindEachAsTyped) {
+TEST_P(GermanQueries, FindEachAsTyped) {
     const struct {
         const char *query;
         Names expected;
@@ -91,7 +99,11 @@ TEST_F(GermanQueries, FindEachAsTyped) {
         {"briefe", {"briefe/gruss.txt", "briefe/sepa.txt"}},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(folder_->Find(c.query), c.expected) << c.query;
+        EXPECT_EQ(folder().Find(c.query), c.expected) << c.query;
 }
+
+INSTANTIATE_TEST_SUITE_P(Backends, GermanQueries,
+                         ::testing::Values(searchtest::Backend::SQLite, searchtest::Backend::PostgreSQL),
+                         searchtest::backendName);
 
 }  // namespace

@@ -104,6 +104,31 @@ TEST_F(OrvikSearchCli, ErrorsStopWithTheirReason) {
     EXPECT_EQ(Run({"index", "--db", db(), (folder_.docs() / "fehlt").string()}).status, 2);
 }
 
+// A shared index on a server: no password on the command line; roots and the database from the
+// settings file; hits named as this workstation mounts the root.
+TEST_F(OrvikSearchCli, SharedIndexOnAServer) {
+    const RunResult password = Run({"query", "--db", "postgresql://anna:geheim@server/buero", "x"});
+    EXPECT_EQ(password.status, 2);
+    EXPECT_NE(password.err.find("~/.pgpass"), std::string::npos) << password.err;
+    std::string why;
+    if (!searchtest::IndexedFolder::Available(searchtest::Backend::PostgreSQL, why))
+        GTEST_SKIP() << why;
+    const std::string uri = searchtest::PgTestServer::Shared()->NewDatabase();
+    const fs::path config = folder_.root() / "config" / "orvik" / "search.conf";
+    fs::create_directories(config.parent_path());
+    testsupport::writeFile(config, "root.Akten = " + docs() + "\n");
+    const std::string env = "XDG_CONFIG_HOME=" + quoted((folder_.root() / "config").string()) +
+                            " XDG_DATA_HOME=" + quoted((folder_.root() / "data").string());
+    folder_.Write("rechnung.txt", "Stromrechnung Dezember");
+    const RunResult indexed = Run({"index", "--db", uri, docs()}, env);
+    ASSERT_EQ(indexed.status, 0) << indexed.err;
+    const RunResult hit = Run({"query", "--db", uri, "Dezember"}, env);
+    EXPECT_EQ(hit.status, 0) << hit.err;
+    EXPECT_TRUE(hit.out.starts_with(docs() + "/rechnung.txt\t")) << hit.out;
+    testsupport::writeFile(config, "database = " + uri + "\nroot.Akten = " + docs() + "\n");
+    EXPECT_EQ(Run({"query", "Dezember"}, env).out, hit.out);
+}
+
 // A full disk stops indexing with the reason, and no file is taken for one that crashed it.
 TEST_F(OrvikSearchCli, FullDiskStopsWithItsReason) {
     if (::geteuid() != 0)

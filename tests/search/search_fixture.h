@@ -1,21 +1,53 @@
 #pragma once
 
+#include "pg_test_server.h"
+#include "search/index/pg_search_index.h"
 #include "search/index/sqlite_search_index.h"
 #include "search/indexer/crash_marker.h"
 #include "search/indexer/search_indexer.h"
 #include "support/test_support.h"
 
+#include <gtest/gtest.h>
+
 #include <filesystem>
+#include <memory>
 #include <set>
 #include <string>
 
 namespace searchtest {
 
-// A document folder and an index of it in a fresh temporary folder.
+enum class Backend { SQLite, PostgreSQL };
+
+inline std::string backendName(const ::testing::TestParamInfo<Backend> &info) {
+    return info.param == Backend::SQLite ? "SQLite" : "PostgreSQL";
+}
+
+// A document folder and an index of it: a database file in a fresh temporary folder, or a fresh
+// database on the test program's PostgreSQL server (which must be running: see Available).
 class IndexedFolder {
 public:
-    IndexedFolder() {
+    explicit IndexedFolder(Backend backend = Backend::SQLite) : backend_(backend) {
         std::filesystem::create_directories(docs());
+        if (backend == Backend::PostgreSQL)
+            uri_ = PgTestServer::Shared()->NewDatabase();
+    }
+    // Whether the back end can run here; a reason to skip when not.
+    static bool Available(Backend backend, std::string &why) {
+        if (backend == Backend::SQLite || PgTestServer::Shared())
+            return true;
+        why = "no PostgreSQL server for the test: " + PgTestServer::Why();
+        return false;
+    }
+    const std::string &uri() const { return uri_; }
+
+    std::unique_ptr<search::TSearchIndex> Open(bool write) const {
+        if (backend_ == Backend::PostgreSQL)
+            return std::make_unique<search::TPgSearchIndex>(
+                uri_, std::nullopt, write ? search::TPgSearchIndex::TMode::Write : search::TPgSearchIndex::TMode::Read);
+        if (write)
+            std::filesystem::create_directories(db().parent_path());
+        return std::make_unique<search::TSQLiteSearchIndex>(
+            db(), write ? search::TSQLiteSearchIndex::TMode::Write : search::TSQLiteSearchIndex::TMode::Read);
     }
     std::filesystem::path docs() const { return dir_ / "docs"; }
     std::filesystem::path db() const { return dir_ / "data" / "index.sqlite"; }
@@ -29,23 +61,25 @@ public:
 
     search::TPassResult Index() {
         std::filesystem::create_directories(db().parent_path());
-        search::TSQLiteSearchIndex index(db(), search::TSQLiteSearchIndex::TMode::Write);
+        const std::unique_ptr<search::TSearchIndex> index = Open(true);
         search::TCrashMarker marker(db());
-        search::TSearchIndexer indexer(index, marker);
+        search::TSearchIndexer indexer(*index, marker);
         return indexer.Pass({docs()});
     }
 
     // The names (relative to the document folder) of the files with a hit.
     std::set<std::string> Find(const std::string &typed, int limit = 100) const {
-        search::TSQLiteSearchIndex index(db(), search::TSQLiteSearchIndex::TMode::Read);
+        const std::unique_ptr<search::TSearchIndex> index = Open(false);
         std::set<std::string> out;
         const std::string base = std::filesystem::canonical(docs()).string() + "/";
-        for (const search::TSearchHit &hit : index.Search(search::ParseQuery(typed), limit))
+        for (const search::TSearchHit &hit : index->Search(search::ParseQuery(typed), limit))
             out.insert(hit.path.starts_with(base) ? hit.path.substr(base.size()) : hit.path);
         return out;
     }
 
 private:
+    Backend backend_;
+    std::string uri_;
     testsupport::TempDir dir_;
 };
 

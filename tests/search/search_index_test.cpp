@@ -22,10 +22,15 @@ unsigned modeOf(const fs::path &p) {
     return st.st_mode & 0777;
 }
 
-// Whatever the user types is words to find, never syntax: FTS5 operators, column filters, quotes
-// and SQL find the files that hold those words and nothing else.
-TEST(SearchQuerySyntax, TypedSyntaxOnlyChoosesWords) {
-    searchtest::IndexedFolder folder;
+// Whatever the user types is words to find, never syntax: FTS5 and tsquery operators, column
+// filters, quotes and SQL find the files that hold those words and nothing else.
+class TypedSyntax : public ::testing::TestWithParam<searchtest::Backend> {};
+
+TEST_P(TypedSyntax, OnlyChoosesWords) {
+    std::string why;
+    if (!searchtest::IndexedFolder::Available(GetParam(), why))
+        GTEST_SKIP() << why;
+    searchtest::IndexedFolder folder(GetParam());
     folder.Write("a.txt", "Rechnung OR Mahnung NOT bezahlt");
     folder.Write("b.txt", "Mahnung allein");
     folder.Write("c.txt", "Rechnung allein");
@@ -51,12 +56,21 @@ TEST(SearchQuerySyntax, TypedSyntaxOnlyChoosesWords) {
         {"\"\"\"", {}},
         {"*", {}},
         {"(", {}},
+        {"Mahnung | allein", {"b.txt"}},
+        {"!bezahlt", {"a.txt"}},
+        {"allein' | 'Rechnung", {"c.txt"}},
+        {"Mahnung:*", {"a.txt", "b.txt"}},
+        {"bezahlt\\", {"a.txt"}},
     };
     for (const auto &c : cases)
         EXPECT_EQ(folder.Find(c.query), c.expected) << c.query;
     // The tables are still there after all of it.
     EXPECT_EQ(folder.Find("allein"), (Names{"b.txt", "c.txt"}));
 }
+
+INSTANTIATE_TEST_SUITE_P(Backends, TypedSyntax,
+                         ::testing::Values(searchtest::Backend::SQLite, searchtest::Backend::PostgreSQL),
+                         searchtest::backendName);
 
 TEST(SearchQuerySyntax, ExpressionQuotesEveryWord) {
     const std::string fts = search::Fts5Expression(search::ParseQuery("Müller \"a\"\"b\" x*"));

@@ -1,0 +1,23 @@
+#include "search/index/index_opener.h"
+
+#include "search/index/index_location.h"
+#include "search/index/pg_search_index.h"
+#include "search/index/search_settings.h"
+#include "search/index/shared_search_index.h"
+#include "search/index/sqlite_search_index.h"
+
+namespace search {
+
+std::unique_ptr<TSearchIndex> OpenIndexForReading(const std::filesystem::path &file, int busyTimeoutMs) {
+    if (file.empty()) {
+        TSearchSettings settings = LoadSearchSettings(SearchSettingsFile());
+        if (!settings.database.empty())
+            return std::make_unique<TSharedSearchIndex>(
+                std::make_unique<TPgSearchIndex>(settings.database, settings.password, TPgSearchIndex::TMode::Read),
+                std::move(settings.roots));
+    }
+    return std::make_unique<TSQLiteSearchIndex>(file.empty() ? DefaultIndexFile() : file,
+                                                TSQLiteSearchIndex::TMode::Read, busyTimeoutMs);
+}
+
+}  // namespace search

@@ -1,0 +1,286 @@
+#include "search/index/pg_search_index.h"
+
+#include "search/index/snippet.h"
+#include "search/index/ts_expression.h"
+
+#include <libpq-fe.h>
+
+#include <vector>
+
+namespace search {
+
+namespace {
+
+// Raised when the tables change shape or the tokenizer folds differently: the index is made anew.
+constexpr int kSchemaVersion = 2;
+// Matching pages ranked for one query at most, as in the embedded index.
+constexpr int kRankedMatches = 5000;
+// The page of a file's row that holds the words of its name and folder.
+constexpr int kNamePage = -1;
+// Held while the tables are made, so that two indexers starting together do not collide.
+constexpr const char *kSchemaLock = "4242065001";
+
+// Paths and page texts are bytes (a file name need not be UTF-8): bytea, compared byte by byte.
+const char *const kSchema[] = {
+    "CREATE TABLE IF NOT EXISTS orvik_index_version(version integer NOT NULL)",
+    "CREATE TABLE IF NOT EXISTS orvik_files(id bigserial PRIMARY KEY, path bytea NOT NULL UNIQUE,"
+    " size bigint NOT NULL, mtime bigint NOT NULL, reason text NOT NULL DEFAULT '')",
+    "CREATE TABLE IF NOT EXISTS orvik_pages(id bigserial PRIMARY KEY,"
+    " file bigint NOT NULL REFERENCES orvik_files(id) ON DELETE CASCADE, page integer NOT NULL,"
+    " body bytea NOT NULL, words tsvector NOT NULL)",
+    "CREATE INDEX IF NOT EXISTS orvik_pages_file ON orvik_pages(file)",
+    "CREATE INDEX IF NOT EXISTS orvik_pages_words ON orvik_pages USING gin(words)",
+};
+
+const char *const kDropSchema[] = {
+    "DROP TABLE IF EXISTS orvik_pages",
+    "DROP TABLE IF EXISTS orvik_files",
+    "DROP TABLE IF EXISTS orvik_index_version",
+};
+
+constexpr unsigned kByteaOid = 17, kTextOid = 25;
+
+// What a server error means to the indexer, by SQLSTATE class or code.
+TIndexFault faultOf(const char *state) {
+    const std::string s = state ? state : "";
+    if (s == "53100")
+        return TIndexFault::DiskFull;
+    if (s == "25006" || s == "42501")
+        return TIndexFault::ReadOnly;
+    if (s == "42P01")
+        return TIndexFault::Missing;
+    return TIndexFault::Other;
+}
+
+// A stable key for a path's advisory lock, the same on every workstation (FNV-1a).
+TPgSearchIndex::TParam Text(std::string value) { return {std::move(value), kTextOid}; }
+TPgSearchIndex::TParam Bytes(std::string value) { return {std::move(value), kByteaOid}; }
+
+std::string lockKey(const std::string &path) {
+    std::uint64_t h = 14695981039346656037ull;
+    for (unsigned char c : path)
+        h = (h ^ c) * 1099511628211ull;
+    return std::to_string(static_cast<std::int64_t>(h));
+}
+
+}  // namespace
+
+bool IsServerUri(const std::string &db) {
+    return db.starts_with("postgresql://") || db.starts_with("postgres://");
+}
+
+void CheckServerUri(const std::string &uri) {
+    char *error = nullptr;
+    PQconninfoOption *options = PQconninfoParse(uri.c_str(), &error);
+    if (!options) {
+        const std::string why = error ? error : "";
+        PQfreemem(error);
+        throw TIndexError(TIndexFault::Other, "Datenbank-Angabe nicht lesbar: " + why);
+    }
+    bool password = false;
+    for (const PQconninfoOption *o = options; o->keyword; ++o)
+        password = password || (std::string(o->keyword) == "password" && o->val && *o->val);
+    PQconninfoFree(options);
+    if (password)
+        throw TIndexError(TIndexFault::Other,
+                          "Die Datenbank-Angabe enthält ein Kennwort; das sähe jeder Benutzer in der Prozessliste. "
+                          "Das Kennwort gehört in ~/.pgpass oder in die Einstellungsdatei (nur für Sie lesbar, 0600).");
+}
+
+class TPgSearchIndex::TResult {
+public:
+    explicit TResult(PGresult *result) : result_(result) {}
+    int Rows() const { return PQntuples(result_.get()); }
+    std::string Value(int row, int col) const {
+        return {PQgetvalue(result_.get(), row, col), static_cast<std::size_t>(PQgetlength(result_.get(), row, col))};
+    }
+    std::int64_t Int(int row, int col) const { return std::stoll(Value(row, col)); }
+    ExecStatusType Status() const { return PQresultStatus(result_.get()); }
+    const char *State() const { return PQresultErrorField(result_.get(), PG_DIAG_SQLSTATE); }
+
+private:
+    struct TClear {
+        void operator()(PGresult *r) const { PQclear(r); }
+    };
+    std::unique_ptr<PGresult, TClear> result_;
+};
+
+void TPgSearchIndex::TCloser::operator()(pg_conn *conn) const { PQfinish(conn); }
+
+TPgSearchIndex::TPgSearchIndex(const std::string &uri, const std::optional<std::string> &password, TMode mode) {
+    CheckServerUri(uri);
+    std::vector<const char *> keys = {"connect_timeout", "application_name", "dbname"};
+    std::vector<const char *> values = {"10", "orvik-search", uri.c_str()};
+    if (password) {
+        keys.push_back("password");
+        values.push_back(password->c_str());
+    }
+    keys.push_back(nullptr);
+    values.push_back(nullptr);
+    conn_.reset(PQconnectdbParams(keys.data(), values.data(), 1));
+    if (!conn_ || PQstatus(conn_.get()) != CONNECTION_OK)
+        throw TIndexError(TIndexFault::Other, std::string("Datenbank nicht erreichbar: ") +
+                                                  (conn_ ? PQerrorMessage(conn_.get()) : "kein Speicher"));
+    Run("SET client_min_messages = warning", {});
+    if (mode == TMode::Write) {
+        CreateTables();
+        return;
+    }
+    const TResult version = Run("SELECT version::text FROM orvik_index_version", {});
+    if (version.Rows() != 1 || version.Int(0, 0) != kSchemaVersion)
+        throw TIndexError(TIndexFault::Missing, "Der gemeinsame Index ist noch nicht aufgebaut");
+}
+
+TPgSearchIndex::~TPgSearchIndex() = default;
+
+int TPgSearchIndex::ServerProcess() const { return PQbackendPID(conn_.get()); }
+
+// Every parameter goes as bytes, typed text or bytea (numbers as text, cast in the SQL); results
+// come back as bytes too.
+TPgSearchIndex::TResult TPgSearchIndex::Run(const char *sql, std::initializer_list<TParam> params) {
+    std::vector<const char *> values;
+    std::vector<int> lengths, formats;
+    std::vector<unsigned> types;
+    for (const TParam &p : params) {
+        values.push_back(p.bytes.data());
+        lengths.push_back(static_cast<int>(p.bytes.size()));
+        formats.push_back(1);
+        types.push_back(p.type);
+    }
+    TResult result(PQexecParams(conn_.get(), sql, static_cast<int>(values.size()), types.data(), values.data(),
+                                lengths.data(), formats.data(), 1));
+    const ExecStatusType status = result.Status();
+    if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
+        const TIndexFault fault = faultOf(result.State());
+        std::string message = std::string("Gemeinsamer Index: ") + PQerrorMessage(conn_.get());
+        while (!message.empty() && message.back() == '\n')
+            message.pop_back();
+        // The connection stays usable (a claim can still be released): what the transaction did is undone.
+        if (PQtransactionStatus(conn_.get()) == PQTRANS_INERROR)
+            PQclear(PQexec(conn_.get(), "ROLLBACK"));
+        if (fault == TIndexFault::DiskFull)
+            message = "Datenträger des Datenbank-Servers voll – Index angehalten";
+        else if (fault == TIndexFault::ReadOnly)
+            message = "Index nicht beschreibbar – Index angehalten (" + message + ")";
+        throw TIndexError(fault, message);
+    }
+    return result;
+}
+
+void TPgSearchIndex::CreateTables() {
+    Begin();
+    Run("SELECT pg_advisory_xact_lock($1::bigint)", {Text(kSchemaLock)});
+    const TResult exists = Run("SELECT (to_regclass('orvik_index_version') IS NOT NULL)::text", {});
+    if (exists.Value(0, 0) == "true") {
+        const TResult version = Run("SELECT version::text FROM orvik_index_version", {});
+        if (version.Rows() != 1 || version.Int(0, 0) != kSchemaVersion)
+            for (const char *sql : kDropSchema)
+                Run(sql, {});
+    }
+    for (const char *sql : kSchema)
+        Run(sql, {});
+    if (Run("SELECT 1 FROM orvik_index_version", {}).Rows() == 0)
+        Run("INSERT INTO orvik_index_version(version) VALUES($1::integer)", {Text(std::to_string(kSchemaVersion))});
+    Commit();
+}
+
+void TPgSearchIndex::Begin() { Run("BEGIN", {}); }
+void TPgSearchIndex::Commit() { Run("COMMIT", {}); }
+
+std::vector<TFileEntry> TPgSearchIndex::FilesUnder(const std::string &folder) {
+    std::string prefix = folder;
+    if (!prefix.ends_with('/'))
+        prefix += '/';
+    std::string upper = prefix;
+    upper.back() = static_cast<char>('/' + 1);
+    const TResult r = Run("SELECT path, size::text, mtime::text, reason FROM orvik_files WHERE path >= $1 AND path < $2",
+                          {Bytes(prefix), Bytes(upper)});
+    std::vector<TFileEntry> out;
+    for (int i = 0; i < r.Rows(); ++i)
+        out.push_back({r.Value(i, 0), {r.Int(i, 1), r.Int(i, 2)}, r.Value(i, 3)});
+    return out;
+}
+
+void TPgSearchIndex::InsertPage(const std::string &fileId, int page, const std::string &text) {
+    Run("INSERT INTO orvik_pages(file, page, body, words) VALUES($1::bigint, $2::integer, $3, $4::tsvector)",
+        {Text(fileId), Text(std::to_string(page)), Bytes(text), Text(TsVectorLiteral(text))});
+}
+
+// An upsert: indexers on two workstations storing the same file meet on its row, one after the other.
+void TPgSearchIndex::PutFile(const TFileEntry &file, const std::string &nameText, const std::vector<TPageText> &pages) {
+    const TResult row = Run("INSERT INTO orvik_files(path, size, mtime, reason) VALUES($1, $2::bigint, $3::bigint, $4)"
+                            " ON CONFLICT (path) DO UPDATE SET size = excluded.size, mtime = excluded.mtime,"
+                            " reason = excluded.reason RETURNING id::text",
+                            {Bytes(file.path), Text(std::to_string(file.stamp.size)),
+                             Text(std::to_string(file.stamp.mtimeNs)), Text(file.reason)});
+    const std::string id = row.Value(0, 0);
+    Run("DELETE FROM orvik_pages WHERE file = $1::bigint", {Text(id)});
+    InsertPage(id, kNamePage, nameText);
+    for (const TPageText &page : pages)
+        InsertPage(id, page.page, page.text);
+}
+
+void TPgSearchIndex::RemoveFile(const std::string &path) {
+    Run("DELETE FROM orvik_files WHERE path = $1", {Bytes(path)});
+}
+
+bool TPgSearchIndex::MoveFile(const std::string &from, const std::string &to, const std::string &nameText) {
+    if (from != to)
+        RemoveFile(to);
+    const TResult row = Run("UPDATE orvik_files SET path = $2 WHERE path = $1 RETURNING id::text", {Bytes(from), Bytes(to)});
+    if (row.Rows() == 0)
+        return false;
+    const std::string id = row.Value(0, 0);
+    Run("DELETE FROM orvik_pages WHERE file = $1::bigint AND page = $2::integer", {Text(id), Text(std::to_string(kNamePage))});
+    InsertPage(id, kNamePage, nameText);
+    return true;
+}
+
+std::vector<TSearchHit> TPgSearchIndex::Search(const TSearchQuery &query, int limit) {
+    std::vector<TSearchHit> out;
+    if (query.Empty() || limit <= 0)
+        return out;
+    // Ranked among the newest kRankedMatches matching pages only, as in the embedded index.
+    // The query is written out where it is used, not taken from a subquery: the planner then
+    // estimates its matches from the words and picks the index or the newest pages first.
+    const TResult r = Run("WITH m AS (SELECT c.id, ts_rank(c.words, $1::tsquery) AS r FROM (SELECT id, words"
+                          " FROM orvik_pages WHERE words @@ $1::tsquery ORDER BY id DESC LIMIT $3::integer) c"
+                          " ORDER BY r DESC LIMIT $2::integer)"
+                          " SELECT f.path, p.page::text, p.body FROM m JOIN orvik_pages p ON p.id = m.id"
+                          " JOIN orvik_files f ON f.id = p.file ORDER BY m.r DESC, f.path, p.page",
+                          {Text(TsQueryLiteral(query)), Text(std::to_string(limit)), Text(std::to_string(kRankedMatches))});
+    for (int i = 0; i < r.Rows(); ++i) {
+        const int page = static_cast<int>(r.Int(i, 1));
+        out.push_back({r.Value(i, 0), page < 0 ? 0 : page, MakeSnippet(r.Value(i, 2), query)});
+    }
+    return out;
+}
+
+bool TPgSearchIndex::FileMatches(const TSearchQuery &query, const std::string &path) {
+    if (query.Empty())
+        return false;
+    return Run("SELECT 1 FROM orvik_pages p JOIN orvik_files f ON f.id = p.file"
+               " WHERE f.path = $1 AND p.words @@ $2::tsquery LIMIT 1",
+               {Bytes(path), Text(TsQueryLiteral(query))})
+               .Rows() > 0;
+}
+
+// A session lock per path: while one indexer reads a file, another passes it by; after it, the
+// stored stamp tells the other that the file is read.
+bool TPgSearchIndex::Claim(const TFileEntry &file) {
+    const std::string key = lockKey(file.path);
+    if (Run("SELECT pg_try_advisory_lock($1::bigint)::text", {Text(key)}).Value(0, 0) != "true")
+        return false;
+    const TResult stored = Run("SELECT size::text, mtime::text FROM orvik_files WHERE path = $1", {Bytes(file.path)});
+    if (stored.Rows() == 1 && TFileStamp{stored.Int(0, 0), stored.Int(0, 1)} == file.stamp) {
+        Release(file.path);
+        return false;
+    }
+    return true;
+}
+
+void TPgSearchIndex::Release(const std::string &path) {
+    Run("SELECT pg_advisory_unlock($1::bigint)", {Text(lockKey(path))});
+}
+
+}  // namespace search

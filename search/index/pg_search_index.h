@@ -1,0 +1,66 @@
+#pragma once
+
+#include "search/index/search_index.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+
+struct pg_conn;
+
+namespace search {
+
+// Whether a --db value names a server ("postgresql://HOST/DB" or "postgres://...").
+bool IsServerUri(const std::string &db);
+
+// Raises TIndexError when the URI is not one libpq reads, or carries a password: a command line is
+// visible to every user of the machine, so the password comes from ~/.pgpass or the settings file.
+void CheckServerUri(const std::string &uri);
+
+// The index in a PostgreSQL database shared by the workstations of an office. Pages hold our
+// tokenizer's words as a tsvector (see ts_expression.h), so a query finds what it finds in the
+// embedded index. All SQL of this back end lives in this class, every value a parameter.
+class TPgSearchIndex final : public TSearchIndex {
+public:
+    enum class TMode { Read, Write };
+    // Write creates the tables when missing; Read needs them. password: from the settings file,
+    // nullopt to leave it to libpq (~/.pgpass). sslmode and the rest as the URI says.
+    TPgSearchIndex(const std::string &uri, const std::optional<std::string> &password, TMode mode);
+    ~TPgSearchIndex() override;
+    TPgSearchIndex(const TPgSearchIndex &) = delete;
+    TPgSearchIndex &operator=(const TPgSearchIndex &) = delete;
+
+    void Begin() override;
+    void Commit() override;
+    std::vector<TFileEntry> FilesUnder(const std::string &folder) override;
+    void PutFile(const TFileEntry &file, const std::string &nameText, const std::vector<TPageText> &pages) override;
+    void RemoveFile(const std::string &path) override;
+    bool MoveFile(const std::string &from, const std::string &to, const std::string &nameText) override;
+    std::vector<TSearchHit> Search(const TSearchQuery &query, int limit) override;
+    bool FileMatches(const TSearchQuery &query, const std::string &path) override;
+    bool Claim(const TFileEntry &file) override;
+    void Release(const std::string &path) override;
+
+    // The server's process for this connection (measurements read its CPU time).
+    int ServerProcess() const;
+
+private:
+public:
+    struct TParam {
+        std::string bytes;
+        unsigned type;  // the type's oid: text or bytea
+    };
+
+private:
+    class TResult;
+    TResult Run(const char *sql, std::initializer_list<TParam> params);
+    void CreateTables();
+    void InsertPage(const std::string &fileId, int page, const std::string &text);
+
+    struct TCloser {
+        void operator()(pg_conn *conn) const;
+    };
+    std::unique_ptr<pg_conn, TCloser> conn_;
+};
+
+}  // namespace search

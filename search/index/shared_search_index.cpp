@@ -1,0 +1,61 @@
+#include "search/index/shared_search_index.h"
+
+#include <unistd.h>
+
+namespace search {
+
+bool CanRead(const std::string &path) { return ::access(path.c_str(), R_OK) == 0; }
+
+TSharedSearchIndex::TSharedSearchIndex(std::unique_ptr<TSearchIndex> inner, TDocumentRoots roots, TReadable readable)
+    : inner_(std::move(inner)), roots_(std::move(roots)), readable_(std::move(readable)) {}
+
+std::vector<TFileEntry> TSharedSearchIndex::FilesUnder(const std::string &folder) {
+    std::vector<TFileEntry> out;
+    for (TFileEntry &e : inner_->FilesUnder(roots_.Stored(folder)))
+        if (std::optional<std::string> local = roots_.Local(e.path)) {
+            e.path = std::move(*local);
+            out.push_back(std::move(e));
+        }
+    return out;
+}
+
+void TSharedSearchIndex::PutFile(const TFileEntry &file, const std::string &nameText, const std::vector<TPageText> &pages) {
+    inner_->PutFile({roots_.Stored(file.path), file.stamp, file.reason}, nameText, pages);
+}
+
+void TSharedSearchIndex::RemoveFile(const std::string &path) { inner_->RemoveFile(roots_.Stored(path)); }
+
+bool TSharedSearchIndex::MoveFile(const std::string &from, const std::string &to, const std::string &nameText) {
+    return inner_->MoveFile(roots_.Stored(from), roots_.Stored(to), nameText);
+}
+
+// Hits in files the user cannot read are left out; more are asked for until the limit is full or
+// the index has no more.
+std::vector<TSearchHit> TSharedSearchIndex::Search(const TSearchQuery &query, int limit) {
+    std::vector<TSearchHit> out;
+    for (int asked = limit;; asked *= 4) {
+        const std::vector<TSearchHit> hits = inner_->Search(query, asked);
+        out.clear();
+        for (const TSearchHit &hit : hits) {
+            const std::optional<std::string> local = roots_.Local(hit.path);
+            if (local && readable_(*local))
+                out.push_back({*local, hit.page, hit.snippet});
+            if (static_cast<int>(out.size()) == limit)
+                return out;
+        }
+        if (static_cast<int>(hits.size()) < asked || asked > (1 << 20))
+            return out;
+    }
+}
+
+bool TSharedSearchIndex::FileMatches(const TSearchQuery &query, const std::string &path) {
+    return readable_(path) && inner_->FileMatches(query, roots_.Stored(path));
+}
+
+bool TSharedSearchIndex::Claim(const TFileEntry &file) {
+    return inner_->Claim({roots_.Stored(file.path), file.stamp, file.reason});
+}
+
+void TSharedSearchIndex::Release(const std::string &path) { inner_->Release(roots_.Stored(path)); }
+
+}  // namespace search
