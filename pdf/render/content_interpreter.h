@@ -2,8 +2,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <map>
-#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -16,14 +14,12 @@
 #include "pdf/images/color_manager.h"
 #include "pdf/images/image_decoder.h"
 #include "pdf/render/graphics_state.h"
-#include "pdf/base/bounded_cache.h"
 #include "pdf/render/image_cache.h"
 #include "pdf/render/operand_stack.h"
 #include "pdf/render/operator_context.h"
 #include "pdf/render/render_context.h"
 #include "pdf/render/render_output.h"
 #include "pdf/render/separation_color.h"
-#include "platform/clock.h"
 
 namespace pdf {
 
