@@ -70,7 +70,8 @@ int main() {
     page->SetValue("Resources", resources);
     TPDFNullCanvas canvas(true);
     const double perSecond = rate(static_cast<double>(tokens), [&] {
-        TPDFContentInterpreter interpreter;
+        TPDFRenderContext context;
+        TPDFContentInterpreter interpreter(context);
         interpreter.SetDeviceMatrix({1, 0, 0, -1, 0, 792});
         interpreter.InterpretContent(canvas, page, nullptr);
     });

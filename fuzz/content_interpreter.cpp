@@ -58,8 +58,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     pdf::TPDFNullCanvas canvas;
     pdf::TPDFRenderOutput nothing;
     for (const bool onCanvas : {true, false}) {
-        pdf::TPDFContentInterpreter interpreter;
-        interpreter.MaxTokens = 100'000;  // twice per input: as much as one run had before
+        pdf::TPDFRenderContext context;
+        context.Budget.MaxTokens = 100'000;
+        pdf::TPDFContentInterpreter interpreter(context);  // twice per input: as much as one run had before
         interpreter.SetDeviceMatrix({1, 0, 0, -1, 0, 792});
         if (onCanvas)
             interpreter.InterpretContent(canvas, page, nullptr);

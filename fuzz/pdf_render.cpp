@@ -71,7 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
             pdf::TPDFRenderer renderer;
             renderer.Options.DPI = 36;
             renderer.Options.TimeLimitMs = kRenderMs;
-            renderer.Interpreter().MaxTokens = kMaxTokens;
+            renderer.Context().Budget.MaxTokens = kMaxTokens;
             const std::unique_ptr<pdf::TPDFRenderTarget> target = make(p);
             std::string error;
             link->Document()->RenderPage(renderer, *target, *ref, error);

@@ -66,7 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         pdf::TPDFRenderer renderer;
         renderer.Options.DPI = 72;
         renderer.Options.TimeLimitMs = kRenderMs;
-        renderer.Interpreter().MaxTokens = kMaxTokens;
+        renderer.Context().Budget.MaxTokens = kMaxTokens;
         SmallBitmapTarget target(pdf::PicassoCanvasFactory(), settings);
         std::string error;
         link->Document()->RenderPage(renderer, target, *ref, error);

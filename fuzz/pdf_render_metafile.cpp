@@ -60,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
             renderer.Options.DPI = 36;
             renderer.Options.TimeLimitMs = kRenderMs;
             renderer.Options.MaxVectorBytes = kMaxBytes;
-            renderer.Interpreter().MaxTokens = kMaxTokens;
+            renderer.Context().Budget.MaxTokens = kMaxTokens;
             pdf::TPDFMetafileTarget target(kind);
             std::string error;
             link->Document()->RenderPage(renderer, target, *ref, error);

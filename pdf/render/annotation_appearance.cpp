@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <utility>
@@ -459,18 +460,28 @@ std::optional<TPDFMadeAppearance> TPDFAppearanceMaker::Make(const TPDFDictionary
     return TPDFMadeAppearance{std::move(b.content), b.Resources()};
 }
 
-void TPDFAppearanceMaker::Markup(TAppearanceBuilder &b, std::string_view subtype, const TPDFDictionary &a, const double r[4]) const {
-    const std::vector<double> stroke = numbers(Resolved(&a, "C"), 4), fill = numbers(Resolved(&a, "IC"), 4);
-    const std::string strokeColor = colorOperator(stroke, true), fillColor = colorOperator(fill, false);
-    const TBorder border = readBorder([this](const TPDFDictionary *d, std::string_view k) { return Resolved(d, k); }, a);
-    const bool stroked = !strokeColor.empty() && border.width > 0, filled = !fillColor.empty();
+namespace {
+
+// What the markup kinds read alike: the annotation, its rectangle, its colours and border.
+struct TMarkup {
+    const TPDFDictionary &a;
+    const double *r;
+    std::function<TPDFObject *(const TPDFDictionary *, std::string_view)> resolved;
+    std::function<TPDFObject *(const TPDFArray *, int)> item;
+    std::vector<double> stroke, fill;
+    std::string strokeColor, fillColor;
+    TBorder border;
+    bool stroked = false, filled = false;
+
     // The painting operator of a closed shape with its border and interior colours.
-    const auto paint = [&](bool canFill) {
+    std::string Paint(bool canFill) const {
         const bool f = canFill && filled;
         return std::string(f && stroked ? "B\n" : f ? "f\n" : stroked ? "S\n" : "n\n");
-    };
-    const auto quads = [&](auto &&draw) {
-        const std::vector<double> q = numbers(Resolved(&a, "QuadPoints"));
+    }
+    // Calls draw with the box of each quadrilateral of QuadPoints, or with the rectangle without them.
+    template <typename Draw>
+    void ForEachQuad(Draw &&draw) const {
+        const std::vector<double> q = numbers(resolved(&a, "QuadPoints"));
         if (q.size() < 8) {
             draw(r[0], r[1], r[2], r[3]);
             return;
@@ -485,139 +496,182 @@ void TPDFAppearanceMaker::Markup(TAppearanceBuilder &b, std::string_view subtype
             }
             draw(x0, y0, x1, y1);
         }
-    };
-    const double half = border.width / 2;
-    if (subtype == "Square" || subtype == "Circle") {
-        if (!stroked && !filled)
-            return;
-        b.content += strokeColor + fillColor + strokeStyle(withinDashes(border, 2 * ((r[2] - r[0]) + (r[3] - r[1]))));
-        const double x0 = r[0] + half, y0 = r[1] + half, x1 = std::max(x0, r[2] - half), y1 = std::max(y0, r[3] - half);
-        if (subtype == "Square")
-            b.Rect(x0, y0, x1 - x0, y1 - y0);
-        else
-            b.Ellipse(x0, y0, x1, y1);
-        b.content += paint(true);
-    } else if (subtype == "Line") {
-        const std::vector<double> l = numbers(Resolved(&a, "L"), 4);
-        if (l.size() != 4 || !stroked)
-            return;
-        b.content += strokeColor + fillColor + strokeStyle(withinDashes(border, std::hypot(l[2] - l[0], l[3] - l[1])));
-        b.Move(l[0], l[1]);
-        b.Line(l[2], l[3]);
-        b.content += "S\n[] 0 d\n";
-        const auto *endings = pdf_cast<TPDFArray>(Resolved(&a, "LE"));
-        const double dx = l[2] - l[0], dy = l[3] - l[1], length = std::hypot(dx, dy);
-        if (!endings || !(length > 0))
-            return;
-        for (int end = 0; end < 2 && end < endings->GetCount(); ++end) {
-            const auto *style = pdf_cast<TPDFName>(endings->GetItem(end));
-            const std::string_view name = style ? std::string_view(style->GetValue()) : std::string_view();
-            const bool open = name == "OpenArrow", closed = name == "ClosedArrow";
-            if (!open && !closed)
-                continue;
-            // The arrow points away from the line: back along it from its end point, 30 degrees to each side.
-            const double ux = (end == 0 ? -dx : dx) / length, uy = (end == 0 ? -dy : dy) / length;
-            const double tipX = l[end * 2], tipY = l[end * 2 + 1], size = std::max(3.0, border.width * 10);
-            const double c = std::cos(M_PI / 6) * size, s = std::sin(M_PI / 6) * size;
-            b.Move(tipX - ux * c - uy * s, tipY - uy * c + ux * s);
-            b.Line(tipX, tipY);
-            b.Line(tipX - ux * c + uy * s, tipY - uy * c - ux * s);
-            b.content += closed ? "h\n" + paint(true) : "S\n";
-        }
-    } else if (subtype == "Ink") {
-        const auto *list = pdf_cast<TPDFArray>(Resolved(&a, "InkList"));
-        if (!list || !stroked)
-            return;
-        std::vector<std::vector<double>> strokes;
-        double budget = maxStrokeLength(r), length = 0;
-        for (int i = 0; i < list->GetCount() && budget > 0; ++i) {
-            std::vector<double> p = numbers(Resolved(list, i));
-            const auto [count, run] = pointsWithin(p, budget);
-            p.resize(count);
-            length += run;
-            strokes.push_back(std::move(p));
-        }
-        b.content += strokeColor + strokeStyle(withinDashes(border, length)) + "1 J 1 j\n";
-        for (const std::vector<double> &p : strokes)
-            for (std::size_t k = 0; k + 1 < p.size(); k += 2)
-                k == 0 ? b.Move(p[k], p[k + 1]) : b.Line(p[k], p[k + 1]);
-        b.content += "S\n";
-    } else if (subtype == "Polygon" || subtype == "PolyLine") {
-        std::vector<double> p = numbers(Resolved(&a, "Vertices"));
-        double budget = maxStrokeLength(r);
-        const auto [count, length] = pointsWithin(p, budget);
+    }
+};
+
+void drawShape(TAppearanceBuilder &b, const TMarkup &m, std::string_view subtype) {
+    const double *r = m.r;
+    if (!m.stroked && !m.filled)
+        return;
+    const double half = m.border.width / 2;
+    b.content += m.strokeColor + m.fillColor + strokeStyle(withinDashes(m.border, 2 * ((r[2] - r[0]) + (r[3] - r[1]))));
+    const double x0 = r[0] + half, y0 = r[1] + half, x1 = std::max(x0, r[2] - half), y1 = std::max(y0, r[3] - half);
+    if (subtype == "Square")
+        b.Rect(x0, y0, x1 - x0, y1 - y0);
+    else
+        b.Ellipse(x0, y0, x1, y1);
+    b.content += m.Paint(true);
+}
+
+void drawLine(TAppearanceBuilder &b, const TMarkup &m, std::string_view) {
+    const std::vector<double> l = numbers(m.resolved(&m.a, "L"), 4);
+    if (l.size() != 4 || !m.stroked)
+        return;
+    b.content += m.strokeColor + m.fillColor + strokeStyle(withinDashes(m.border, std::hypot(l[2] - l[0], l[3] - l[1])));
+    b.Move(l[0], l[1]);
+    b.Line(l[2], l[3]);
+    b.content += "S\n[] 0 d\n";
+    const auto *endings = pdf_cast<TPDFArray>(m.resolved(&m.a, "LE"));
+    const double dx = l[2] - l[0], dy = l[3] - l[1], length = std::hypot(dx, dy);
+    if (!endings || !(length > 0))
+        return;
+    for (int end = 0; end < 2 && end < endings->GetCount(); ++end) {
+        const auto *style = pdf_cast<TPDFName>(endings->GetItem(end));
+        const std::string_view name = style ? std::string_view(style->GetValue()) : std::string_view();
+        const bool open = name == "OpenArrow", closed = name == "ClosedArrow";
+        if (!open && !closed)
+            continue;
+        // The arrow points away from the line: back along it from its end point, 30 degrees to each side.
+        const double ux = (end == 0 ? -dx : dx) / length, uy = (end == 0 ? -dy : dy) / length;
+        const double tipX = l[end * 2], tipY = l[end * 2 + 1], size = std::max(3.0, m.border.width * 10);
+        const double c = std::cos(M_PI / 6) * size, s = std::sin(M_PI / 6) * size;
+        b.Move(tipX - ux * c - uy * s, tipY - uy * c + ux * s);
+        b.Line(tipX, tipY);
+        b.Line(tipX - ux * c + uy * s, tipY - uy * c - ux * s);
+        b.content += closed ? "h\n" + m.Paint(true) : "S\n";
+    }
+}
+
+void drawInk(TAppearanceBuilder &b, const TMarkup &m, std::string_view) {
+    const auto *list = pdf_cast<TPDFArray>(m.resolved(&m.a, "InkList"));
+    if (!list || !m.stroked)
+        return;
+    std::vector<std::vector<double>> strokes;
+    double budget = maxStrokeLength(m.r), length = 0;
+    for (int i = 0; i < list->GetCount() && budget > 0; ++i) {
+        std::vector<double> p = numbers(m.item(list, i));
+        const auto [count, run] = pointsWithin(p, budget);
         p.resize(count);
-        if (p.size() < 4 || (!stroked && !filled))
-            return;
-        const bool polygon = subtype == "Polygon";
-        b.content += strokeColor + fillColor + strokeStyle(withinDashes(border, length));
+        length += run;
+        strokes.push_back(std::move(p));
+    }
+    b.content += m.strokeColor + strokeStyle(withinDashes(m.border, length)) + "1 J 1 j\n";
+    for (const std::vector<double> &p : strokes)
         for (std::size_t k = 0; k + 1 < p.size(); k += 2)
             k == 0 ? b.Move(p[k], p[k + 1]) : b.Line(p[k], p[k + 1]);
-        b.content += polygon ? "h\n" + paint(true) : (stroked ? "S\n" : "n\n");
-    } else if (subtype == "Highlight") {
-        if (strokeColor.empty())
-            return;
-        b.Opacity(kHighlightAlpha, true);
-        b.content += colorOperator(stroke, false);
-        quads([&b](double x0, double y0, double x1, double y1) {
-            const double bulge = (y1 - y0) / 4;
-            b.Move(x0, y0);
-            b.Line(x1, y0);
-            b.Curve(x1 + bulge, y0, x1 + bulge, y1, x1, y1);
-            b.Line(x0, y1);
-            b.Curve(x0 - bulge, y1, x0 - bulge, y0, x0, y0);
-            b.content += "f\n";
-        });
-    } else if (subtype == "Underline" || subtype == "StrikeOut" || subtype == "Squiggly") {
-        if (strokeColor.empty())
-            return;
-        b.content += strokeColor;
-        quads([&b, subtype](double x0, double y0, double x1, double y1) {
-            const double h = y1 - y0;
-            if (subtype == "Squiggly") {
-                // Teeth of a seventh of the height, at most kMaxTeeth along one quad.
-                const double step = std::max(h / 7, (x1 - x0) / kMaxTeeth), low = y0 + h / 14;
-                b.content += num(h / 28) + "w\n";
-                b.Move(x0, low);
-                bool up = true;
-                for (double x = x0 + step; x <= x1 + 1e-9 && step > 0; x += step, up = !up)
-                    b.Line(x, up ? low + step : low);
-            } else {
-                const double y = subtype == "StrikeOut" ? y0 + h * 0.5 : y0 + h / 7;
-                b.content += num(h / 14) + "w\n";
-                b.Move(x0, y);
-                b.Line(x1, y);
-            }
-            b.content += "S\n";
-        });
-    } else if (subtype == "FreeText") {
+    b.content += "S\n";
+}
+
+void drawPolygon(TAppearanceBuilder &b, const TMarkup &m, std::string_view subtype) {
+    std::vector<double> p = numbers(m.resolved(&m.a, "Vertices"));
+    double budget = maxStrokeLength(m.r);
+    const auto [count, length] = pointsWithin(p, budget);
+    p.resize(count);
+    if (p.size() < 4 || (!m.stroked && !m.filled))
+        return;
+    const bool polygon = subtype == "Polygon";
+    b.content += m.strokeColor + m.fillColor + strokeStyle(withinDashes(m.border, length));
+    for (std::size_t k = 0; k + 1 < p.size(); k += 2)
+        k == 0 ? b.Move(p[k], p[k + 1]) : b.Line(p[k], p[k + 1]);
+    b.content += polygon ? "h\n" + m.Paint(true) : (m.stroked ? "S\n" : "n\n");
+}
+
+void drawHighlight(TAppearanceBuilder &b, const TMarkup &m, std::string_view) {
+    if (m.strokeColor.empty())
+        return;
+    b.Opacity(kHighlightAlpha, true);
+    b.content += colorOperator(m.stroke, false);
+    m.ForEachQuad([&b](double x0, double y0, double x1, double y1) {
+        const double bulge = (y1 - y0) / 4;
+        b.Move(x0, y0);
+        b.Line(x1, y0);
+        b.Curve(x1 + bulge, y0, x1 + bulge, y1, x1, y1);
+        b.Line(x0, y1);
+        b.Curve(x0 - bulge, y1, x0 - bulge, y0, x0, y0);
+        b.content += "f\n";
+    });
+}
+
+// Underline, StrikeOut and Squiggly.
+void drawTextLine(TAppearanceBuilder &b, const TMarkup &m, std::string_view subtype) {
+    if (m.strokeColor.empty())
+        return;
+    b.content += m.strokeColor;
+    m.ForEachQuad([&b, subtype](double x0, double y0, double x1, double y1) {
+        const double h = y1 - y0;
+        if (subtype == "Squiggly") {
+            // Teeth of a seventh of the height, at most kMaxTeeth along one quad.
+            const double step = std::max(h / 7, (x1 - x0) / kMaxTeeth), low = y0 + h / 14;
+            b.content += num(h / 28) + "w\n";
+            b.Move(x0, low);
+            bool up = true;
+            for (double x = x0 + step; x <= x1 + 1e-9 && step > 0; x += step, up = !up)
+                b.Line(x, up ? low + step : low);
+        } else {
+            const double y = subtype == "StrikeOut" ? y0 + h * 0.5 : y0 + h / 7;
+            b.content += num(h / 14) + "w\n";
+            b.Move(x0, y);
+            b.Line(x1, y);
+        }
+        b.content += "S\n";
+    });
+}
+
+void drawStamp(TAppearanceBuilder &b, const TMarkup &m, std::string_view) {
+    const double *r = m.r;
+    const auto *name = pdf_cast<TPDFName>(m.resolved(&m.a, "Name"));
+    const std::string text = stampText(name ? std::string_view(name->GetValue()) : "Draft");
+    const std::vector<double> ink = m.stroke.empty() ? std::vector<double>{0} : m.stroke;
+    const double w = r[2] - r[0], h = r[3] - r[1];
+    const double width = TAppearanceBuilder::TextWidth("Times-Bold", text);
+    const double size = std::min(h * 0.6, width > 0 ? (w - 30) / width : h);
+    if (!(size > 0))
+        return;
+    const double boxHeight = size * 1.5, bottom = r[1] + (h - boxHeight) / 2;
+    b.content += colorOperator(ink, false) + colorOperator(ink, true) + num(size / 10) + "w\n";
+    b.RoundedRect(r[0] + size / 20, bottom, r[2] - size / 20, bottom + boxHeight, size / 4);
+    b.content += "S\n";
+    b.Text("Times-Bold", size, r[0] + (w - width * size) / 2, bottom + size * 0.42, text);
+}
+
+// The markup kinds drawn from the annotation's own entries alone (FreeText also reads the form's fonts).
+constexpr std::pair<std::string_view, void (*)(TAppearanceBuilder &, const TMarkup &, std::string_view)> kMarkups[] = {
+    {"Square", drawShape},        {"Circle", drawShape},        {"Line", drawLine},
+    {"Ink", drawInk},             {"Polygon", drawPolygon},     {"PolyLine", drawPolygon},
+    {"Highlight", drawHighlight}, {"Underline", drawTextLine},   {"StrikeOut", drawTextLine},
+    {"Squiggly", drawTextLine},   {"Stamp", drawStamp},
+};
+
+}  // namespace
+
+void TPDFAppearanceMaker::Markup(TAppearanceBuilder &b, std::string_view subtype, const TPDFDictionary &a, const double r[4]) const {
+    const auto resolved = [this](const TPDFDictionary *d, std::string_view k) { return Resolved(d, k); };
+    const auto item = [this](const TPDFArray *list, int i) { return Resolved(list, i); };
+    std::vector<double> stroke = numbers(Resolved(&a, "C"), 4), fill = numbers(Resolved(&a, "IC"), 4);
+    std::string strokeColor = colorOperator(stroke, true), fillColor = colorOperator(fill, false);
+    const TBorder border = readBorder(resolved, a);
+    const bool stroked = !strokeColor.empty() && border.width > 0, filled = !fillColor.empty();
+    const TMarkup m{a,      r,      resolved, item,    std::move(stroke), std::move(fill), std::move(strokeColor),
+                    std::move(fillColor), border, stroked, filled};
+    if (subtype == "FreeText") {
         const auto *da = pdf_cast<TPDFString>(Inherited(&a, "DA"));
         const TDefaultAppearance look = parseDefaultAppearance(da ? std::string_view(da->GetValue()) : "");
         const std::vector<double> textColor = look.color.empty() ? std::vector<double>{0} : look.color;
-        const std::string frame = strokeColor.empty() ? colorOperator(textColor, true) : strokeColor;
-        if (border.width > 0) {
-            b.content += frame + strokeStyle(border);
-            b.Rect(r[0] + half, r[1] + half, r[2] - r[0] - border.width, r[3] - r[1] - border.width);
+        const std::string frame = m.strokeColor.empty() ? colorOperator(textColor, true) : m.strokeColor;
+        const double half = m.border.width / 2;
+        if (m.border.width > 0) {
+            b.content += frame + strokeStyle(m.border);
+            b.Rect(r[0] + half, r[1] + half, r[2] - r[0] - m.border.width, r[3] - r[1] - m.border.width);
             b.content += "S\n";
         }
         b.content += colorOperator(textColor, false);
         textBlock(b, BaseFontOf(look.font), look.size > 0 ? look.size : 12, winAnsiText(Resolved(&a, "Contents")), r,
-                  number(Resolved(&a, "Q"), 0), true, border.width + 1, kFreeTextLayout);
-    } else if (subtype == "Stamp") {
-        const auto *name = pdf_cast<TPDFName>(Resolved(&a, "Name"));
-        const std::string text = stampText(name ? std::string_view(name->GetValue()) : "Draft");
-        const std::string color = colorOperator(stroke.empty() ? std::vector<double>{0} : stroke, false);
-        const double w = r[2] - r[0], h = r[3] - r[1];
-        const double width = TAppearanceBuilder::TextWidth("Times-Bold", text);
-        const double size = std::min(h * 0.6, width > 0 ? (w - 30) / width : h);
-        if (!(size > 0))
-            return;
-        const double boxHeight = size * 1.5, bottom = r[1] + (h - boxHeight) / 2;
-        b.content += color + colorOperator(stroke.empty() ? std::vector<double>{0} : stroke, true) + num(size / 10) + "w\n";
-        b.RoundedRect(r[0] + size / 20, bottom, r[2] - size / 20, bottom + boxHeight, size / 4);
-        b.content += "S\n";
-        b.Text("Times-Bold", size, r[0] + (w - width * size) / 2, bottom + size * 0.42, text);
+                  number(Resolved(&a, "Q"), 0), true, m.border.width + 1, kFreeTextLayout);
+        return;
     }
+    for (const auto &[name, draw] : kMarkups)
+        if (name == subtype)
+            return draw(b, m, subtype);
 }
 
 bool TPDFAppearanceMaker::Widget(TAppearanceBuilder &b, const TPDFDictionary &a, const double r[4]) const {

@@ -17,13 +17,13 @@
 
 namespace pdf {
 
-TPDFContentInterpreter::TPDFContentInterpreter() = default;
+TPDFContentInterpreter::TPDFContentInterpreter(TPDFRenderContext &context) : context_(context) {}
 TPDFContentInterpreter::~TPDFContentInterpreter() = default;
 
 // ---- Objects ---------------------------------------------------------------------------------
 
 TPDFObject *TPDFContentInterpreter::ResolvedValue(const TPDFDictionary *dict, std::string_view key) const {
-    return dict ? ResolveObject(dict->GetValue(key), OnResolve) : nullptr;
+    return dict ? ResolveObject(dict->GetValue(key), context_.OnResolve) : nullptr;
 }
 
 TPDFObject *TPDFContentInterpreter::GetInheritedValue(const TPDFDictionary *dict, std::string_view key) const {
@@ -47,7 +47,7 @@ TPDFContentInterpreter::TResource TPDFContentInterpreter::Resource(std::string_v
     TResource resource;
     if (const auto *dict = pdf_cast<TPDFDictionary>(ResolvedValue(f.resources, category))) {
         resource.entry = dict->GetValue(WithoutSlash(name));
-        resource.object = ResolveObject(resource.entry, OnResolve);
+        resource.object = ResolveObject(resource.entry, context_.OnResolve);
     }
     f.named.emplace(std::move(key), resource);
     return resource;
@@ -81,7 +81,7 @@ std::string TPDFContentInterpreter::ContentText(TPDFObject *object, const TPDFIn
             for (int i = 0; i < parts->GetCount(); ++i) {
                 if (i > 0)
                     text += '\n';
-                text += decoded(ResolveObject(parts->GetItem(i), OnResolve));
+                text += decoded(ResolveObject(parts->GetItem(i), context_.OnResolve));
             }
             return text;
         }
@@ -216,18 +216,7 @@ void TPDFContentInterpreter::CountWork(std::int64_t work) {
         throw platform::Exception("the page needs more work or time than one render may take");
 }
 
-bool TPDFContentInterpreter::TryCountWork(std::int64_t work) noexcept {
-    tokens_ += work;
-    if (tokens_ > MaxTokens)
-        workExhausted_ = true;
-    if (!workExhausted_ && Deadline && tokens_ >= nextClockCheck_) {
-        // The clock is read once per kClockWork of work: after every costly drawing, and every few
-        // thousand tokens otherwise.
-        nextClockCheck_ = tokens_ + kClockWork;
-        workExhausted_ = platform::clock().now() >= *Deadline;
-    }
-    return !workExhausted_;
-}
+bool TPDFContentInterpreter::TryCountWork(std::int64_t work) noexcept { return context_.Budget.TryCount(work); }
 
 std::int64_t TPDFContentInterpreter::PixelWork(double pixels, double pixelsPerWork) {
     return static_cast<std::int64_t>(std::clamp(pixels / pixelsPerWork, 0.0, 1e15));
@@ -253,17 +242,19 @@ double TPDFContentInterpreter::CoveredPixels(const TPDFMatrix &m, double side) c
     if (!std::all_of(std::begin(corners), std::end(corners),
                      [](const TPDFPoint &p) { return std::isfinite(p.x) && std::isfinite(p.y); }) ||
         !std::isfinite(own))
-        return OutputWidth * OutputHeight;
+        return context_.OutputWidth * context_.OutputHeight;
     const auto [left, right] = std::minmax({corners[0].x, corners[1].x, corners[2].x, corners[3].x});
     const auto [top, bottom] = std::minmax({corners[0].y, corners[1].y, corners[2].y, corners[3].y});
-    return std::min(own, insideSide(left, right, OutputWidth) * insideSide(top, bottom, OutputHeight));
+    return std::min(own, insideSide(left, right, context_.OutputWidth) *
+                             insideSide(top, bottom, context_.OutputHeight));
 }
 
 void TPDFContentInterpreter::CountGlyph(const TPDFMatrix &glyphMatrix, TPDFFontRasterizer &rasterizer,
                                         const std::string &name) {
     // Each segment is written (metafile, EPS) or set up for the fill and crosses its rows; the em
     // square is about what the fill covers.
-    const TPDFShapeCost cost = rasterizer.OutlineCost(name, glyphMatrix, OutputWidth, OutputHeight);
+    const TPDFShapeCost cost =
+        rasterizer.OutlineCost(name, glyphMatrix, context_.OutputWidth, context_.OutputHeight);
     CountWork(1 + EdgeWork(cost, 1, kCrowdedEdges) + PixelWork(CoveredPixels(glyphMatrix, 1000), kFillPixelsPerWork));
 }
 
@@ -276,7 +267,8 @@ std::int64_t TPDFContentInterpreter::EdgeWork(const TPDFShapeCost &cost, double 
 
 TPDFPathCost TPDFContentInterpreter::PathCost(const TPDFPath &path) const {
     // As ShapeCost, on the device points the path keeps; lengths only within the output.
-    const double width = OutputWidth > 0 ? OutputWidth : 1e9, height = OutputHeight > 0 ? OutputHeight : 1e9;
+    const double width = context_.OutputWidth > 0 ? context_.OutputWidth : 1e9;
+    const double height = context_.OutputHeight > 0 ? context_.OutputHeight : 1e9;
     TPDFPathCost cost;
     TPDFShapeCost &shape = cost.shape;
     double left = width, right = 0, top = height, bottom = 0;
@@ -370,7 +362,7 @@ double TPDFContentInterpreter::PathPixels(const TPDFPath &path) const {
             any = true;
         }
     });
-    return any ? insideSide(left, right, OutputWidth) * insideSide(top, bottom, OutputHeight) : 0;
+    return any ? insideSide(left, right, context_.OutputWidth) * insideSide(top, bottom, context_.OutputHeight) : 0;
 }
 
 void TPDFContentInterpreter::Warn(std::string_view text) {
@@ -405,7 +397,7 @@ void TPDFContentInterpreter::CollectArray() {
     }
 }
 
-// The operators of the interpreter's own; the text operators are the text operators' (TextOperators).
+// The operators of the interpreter's own; the text operators are the text operators' (the context's TextOperators).
 const TPDFContentInterpreter::TOperator TPDFContentInterpreter::kOperators[] = {
     {"m", 2, &TPDFContentInterpreter::OpMoveLine},      {"l", 2, &TPDFContentInterpreter::OpMoveLine},
     {"c", 6, &TPDFContentInterpreter::OpCurve},         {"v", 4, &TPDFContentInterpreter::OpCurve},
@@ -460,7 +452,7 @@ void TPDFContentInterpreter::Execute(std::string_view token) {
     }
     const unsigned char c = static_cast<unsigned char>(token.front());
     const bool word = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '\'' || c == '"';
-    if (word && TextOperators && TextOperators->Execute(*this, token))
+    if (word && context_.TextOperators && context_.TextOperators->Execute(*this, token))
         return;
     frame().operands.Push(token);
 }
@@ -655,14 +647,14 @@ void TPDFContentInterpreter::PopGraphicsState() {
     f.stack.pop_back();
     deviceMatrix_ = f.state.CTM;
     output_->RestoreState(f.state.CanvasState, f.state);
-    if (TextOperators)
-        TextOperators->SelectFontOperand(*this);
+    if (context_.TextOperators)
+        context_.TextOperators->SelectFontOperand(*this);
 }
 
 double TPDFContentInterpreter::OnePixelWidth(double width) const {
     // A width of 0 means the thinnest line the device can draw: one output pixel.
     if (width == 0)
-        return 72.0 / (DPI > 0 ? DPI : 72.0);
+        return 72.0 / (context_.DPI > 0 ? context_.DPI : 72.0);
     return width;
 }
 

@@ -2,8 +2,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <map>
-#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -16,13 +14,12 @@
 #include "pdf/images/color_manager.h"
 #include "pdf/images/image_decoder.h"
 #include "pdf/render/graphics_state.h"
-#include "pdf/base/bounded_cache.h"
 #include "pdf/render/image_cache.h"
 #include "pdf/render/operand_stack.h"
 #include "pdf/render/operator_context.h"
+#include "pdf/render/render_context.h"
 #include "pdf/render/render_output.h"
 #include "pdf/render/separation_color.h"
-#include "platform/clock.h"
 
 namespace pdf {
 
@@ -45,37 +42,22 @@ class TPDFArray;
 // annotation appearances and Type 3 glyph procedures. The operators keep the graphics state and
 // send what they draw to an output (a canvas, an EPS emitter, ...), none of them knowing which.
 // One instance serves one render; every nested content gets its own graphics state stack, operand
-// stack and text, and shares the device matrix, output, caches and error text.
+// stack and text, and shares the device matrix, output, error text and the render's context.
+// Drawing counts against the context's work budget by what it covers and writes (images by their
+// pixels, glyphs by their outline segments, the rows they cross and their area, fills by their
+// area, shadings by their pixels and the steps their functions and tint transforms run), a form
+// kFormWork more and its content's bytes too.
 class TPDFContentInterpreter final : public TPDFOperatorContext {
 public:
-    TPDFContentInterpreter();
+    // Every interpretation of the render reads and counts against context (not owned), which
+    // outlives the interpreter.
+    explicit TPDFContentInterpreter(TPDFRenderContext &context);
     ~TPDFContentInterpreter();
     TPDFContentInterpreter(const TPDFContentInterpreter &) = delete;
     TPDFContentInterpreter &operator=(const TPDFContentInterpreter &) = delete;
 
-    // ---- Set by the renderer before interpreting --------------------------------------------
-    // Output resolution; the one-pixel line width of "w 0" and image display sizes depend on it.
-    double DPI = 72;
-    // Where references lead (the document's decrypted, cached objects). When unset, references
-    // resolve through their structure's own resolve event.
-    TPDFResolver *OnResolve = nullptr;
-    // Passed to image decoders for the streams they read behind references.
-    TPDFStreamEvent OnBeforeStream, OnAfterStream;
-    // Colour conversion for device colours and images; the interpreter's own when unset (not owned).
-    const TPDFColorManager *ColorManager = nullptr;
-    // The text operators; without them text operators are pushed like operands (not owned).
-    TPDFTextOperators *TextOperators = nullptr;
-    // The work one render may do, in tokens, across every content it interprets (page, forms,
-    // glyph procedures, annotations): a form drawn costs kFormWork more and its content's bytes
-    // too; drawing costs by what it covers and writes (images by their pixels, glyphs by their
-    // outline segments, the rows they cross and their area, fills by their area, shadings by their
-    // pixels and the steps their functions and tint transforms run). Past it, or past Deadline on
-    // the clock in force, every interpretation still running ends with an error text and
-    // WorkExhausted() tells the renderer the page failed.
-    std::int64_t MaxTokens = 50'000'000;
-    std::optional<platform::Clock::TimePoint> Deadline;
-    // The device pixels the output covers: drawing beyond them costs no work. 0 leaves a side unbounded.
-    double OutputWidth = 0, OutputHeight = 0;
+    // The render's settings, work budget and caches.
+    TPDFRenderContext &Context() const { return context_; }
 
     // Interprets a page dictionary (its Contents with its inherited Resources) or a stream (a form
     // XObject or annotation appearance, read only when reached through reference). Exceptions end
@@ -99,7 +81,7 @@ public:
     // What was left out of a page drawn otherwise (each reason once, one per line).
     const std::string &WarningText() const { return warningText_; }
     // The work budget or the time limit ran out in this render.
-    bool WorkExhausted() const { return workExhausted_; }
+    bool WorkExhausted() const { return context_.Budget.Exhausted(); }
     // A content of this render (the page's or a form's) passed kMaxContentBytes decoded.
     bool ContentTooLarge() const { return contentTooLarge_; }
 
@@ -109,8 +91,8 @@ public:
     int ArrayCount() const override { return frame().arrayCount; }
     void SetArrayCount(int count) override { frame().arrayCount = count; }
     TPDFDictionary *Resources() const override { return frame().resources; }
-    const TPDFStreamEvent &BeforeStream() const override { return OnBeforeStream; }
-    const TPDFStreamEvent &AfterStream() const override { return OnAfterStream; }
+    const TPDFStreamEvent &BeforeStream() const override { return context_.OnBeforeStream; }
+    const TPDFStreamEvent &AfterStream() const override { return context_.OnAfterStream; }
     // The 1-based read position in the current content (behind the last token).
     std::size_t Position() const { return frame().position + 1; }
     // Where the running interpretation sends what it draws (a do-nothing output outside one).
@@ -125,16 +107,12 @@ public:
     TPDFObject *ResolvedValue(const TPDFDictionary *dict, std::string_view key) const override;
     // The value of key (resolved) in dict or, when absent, along its Parent chain; nullptr at the end.
     TPDFObject *GetInheritedValue(const TPDFDictionary *dict, std::string_view key) const;
-    const TPDFColorManager &Colors() const { return ColorManager ? *ColorManager : ownColors_; }
+    const TPDFColorManager &Colors() const { return context_.Colors(); }
 
     // q and Q as the operators do them (also around Do).
     void PushGraphicsState();
     void PopGraphicsState();
 
-    // The Separation and DeviceN inks of this render.
-    const std::vector<std::unique_ptr<TPDFSeparationColor>> &SeparationColors() const { return separations_; }
-    // The decoded image XObjects of this render.
-    const TPDFImageCache &ImageCache() const { return images_; }
     // Drops what it keeps of the outputs drawn on so far (their soft masks), for a render that
     // goes on on another output (the next band of a page): the decoded images stay.
     void ForgetOutputs() { masks_.clear(); }
@@ -142,13 +120,6 @@ public:
     // pattern cell's): a later look-up or release must never reach the output once it is gone.
     void ForgetMasksOf(const TPDFRenderOutput *output) {
         std::erase_if(masks_, [output](const KeptMask &kept) { return kept.output == output; });
-    }
-    // The work counted so far, and a return to an earlier count: a page read once per band counts
-    // the work of one reading against MaxTokens. The clock is still read as often.
-    std::int64_t Work() const { return tokens_; }
-    void RewindWork(std::int64_t work) {
-        tokens_ = work;
-        nextClockCheck_ = std::min(nextClockCheck_, tokens_ + kClockWork);
     }
 
     // Forms nest at most this deep; deeper or self-reaching forms are skipped.
@@ -183,19 +154,14 @@ public:
     static constexpr std::int64_t kDecodePixelsPerWork = 32;
     // Soft masks kept per render: a page that sets the same mask again and again renders it once.
     static constexpr std::size_t kMaxKeptMasks = 8;
-    // How often the clock is read, in work: a fraction of a millisecond.
-    static constexpr std::int64_t kClockWork = 4096;
     // Decoded bytes one content (a page's parts together, or a form's) may take: real pages take
     // a few MB at most, the densest maps some tens. Past it the render fails (ContentTooLarge()).
     static constexpr std::size_t kMaxContentBytes = std::size_t{64} << 20;
-    // Decoded inline images kept per render, in bytes; one larger than a 64th of it is not kept.
-    static constexpr std::size_t kMaxInlineImageBytes = std::size_t{16} << 20;
     // A tiling pattern's cell is drawn once per size and turn as a bitmap of at most this many
     // pixels (and its box too); a larger one is drawn tile by tile, at most kMaxTilesOneByOne
-    // tiles per painting. Drawn cells kept per render, in bytes.
+    // tiles per painting (the cells drawn are kept in the context's caches).
     static constexpr std::int64_t kMaxCellPixels = std::int64_t{1} << 20;
     static constexpr double kMaxTilesOneByOne = 4096;
-    static constexpr std::size_t kMaxCellBytes = std::size_t{64} << 20;
 
 private:
     // A named resource: the entry as written and its object.
@@ -378,27 +344,18 @@ private:
     void Interpret(std::string_view content, TPDFDictionary *resources, const TPDFGraphicsState *inherit,
                    bool glyph, bool colorLocked = false);
 
+    TPDFRenderContext &context_;
     std::vector<std::unique_ptr<Frame>> frames_;
     TPDFRenderOutput noOutput_;
     TPDFRenderOutput *output_ = &noOutput_;
     TPDFMatrix deviceMatrix_;
     TPDFStructure *structure_ = nullptr;
     std::string errorText_;
-    TPDFSimpleColorManager ownColors_;
-    std::vector<std::unique_ptr<TPDFSeparationColor>> separations_;
-    TPDFImageCache images_;
-    // Shadings read in this render, by their object (nullptr: it cannot be drawn).
-    std::map<const TPDFObject *, std::shared_ptr<TPDFShading>> shadings_;
-    // Small inline images by their text, resources and fill colour (a Type 3 font's bitmap glyphs
-    // repeat them), so each is decoded once per render; emptied whole past its limit.
-    TBoundedCache<std::string, std::unique_ptr<TPDFImageDecoder>> inlineImages_{{0, kMaxInlineImageBytes}};
     // Forms being drawn, by stream and by reference, so that none reaches itself.
     std::set<const TPDFObject *> formsInProgress_;
     // True while a group is drawn for its shape alone: groups inside it need only their alpha,
     // which they give drawn once, so nesting does not multiply the passes.
     bool drawingShape_ = false;
-    // Tiling pattern cells drawn in this render, by pattern, size, turn and colour.
-    TBoundedCache<std::string, TPDFBitmap> cells_{{0, kMaxCellBytes}};
     // The tiles a painting tile by tile may still draw: nested in another's tile, its share of them.
     double tileShare_ = kMaxTilesOneByOne;
     std::set<std::pair<std::int32_t, std::int32_t>> formRefsInProgress_;
@@ -418,9 +375,6 @@ private:
         std::int64_t pixels_ = 0;  // reported below a whole work
     };
     DecodeBudget decodeBudget_{*this};
-    std::int64_t tokens_ = 0;
-    std::int64_t nextClockCheck_ = 0;
-    bool workExhausted_ = false;
     bool contentTooLarge_ = false;
     std::string warningText_;
     // Soft masks rendered in this render, by dictionary, matrix and output.

@@ -11,6 +11,7 @@
 
 #include "pdf/canvas/null_canvas.h"
 #include "pdf/render/eps_emitter.h"
+#include "pdf/render/eps_numbers.h"
 
 namespace platform {
 class TStream;
@@ -207,10 +208,5 @@ private:
     // The line being built by the emitters of numbers (kept to reuse its memory).
     std::string line_;
 };
-
-// x as the EPS text writes numbers: cut after 4 decimals, trailing zeros and point removed, one blank.
-std::string EPSNumber(double x);
-// Appends x so, cut after places decimals (0 to 20).
-void AppendEPSNumber(std::string &out, double x, int places);
 
 }  // namespace pdf

@@ -1,8 +1,8 @@
 #include "pdf/render/eps_function.h"
 
-#include "pdf/base/pdf_number.h"
 #include "pdf/objects/objects.h"
 #include "pdf/objects/resolver.h"
+#include "pdf/render/eps_numbers.h"
 #include "pdf/render/pdf_function.h"
 #include "pdf/render/shading.h"
 
@@ -23,7 +23,7 @@ constexpr int kLookupSamples = 256;
 // The most text one procedure may take (a calculator function is copied token by token).
 constexpr std::size_t kMaxProcedure = 64 * 1024;
 
-std::string num(double v) { return TrimNumberText(FormatPDFNumber(0, 6, v)); }
+std::string num(double v) { return EPSNumberText(v, 6); }
 
 std::optional<std::vector<double>> numbers(const TPDFDictionary &d, std::string_view key, TPDFResolver *resolve) {
     return EPSNumbers(ResolveObject(d.GetValue(key), resolve), resolve);

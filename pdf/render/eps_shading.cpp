@@ -1,8 +1,8 @@
 #include "pdf/render/eps_shading.h"
 
-#include "pdf/base/pdf_number.h"
 #include "pdf/objects/objects.h"
 #include "pdf/objects/resolver.h"
+#include "pdf/render/eps_numbers.h"
 #include "pdf/render/eps_function.h"
 #include "pdf/render/pdf_function.h"
 
@@ -23,7 +23,7 @@ constexpr int kSamples1D = 256, kSamples2D = 64;
 constexpr std::size_t kHexPerLine = 128;
 constexpr std::size_t kMaxMeshBytes = std::size_t{16} << 20;
 
-std::string num(double v) { return TrimNumberText(FormatPDFNumber(0, 4, v)); }
+std::string num(double v) { return EPSNumberText(v, 4); }
 
 TPDFObject *resolved(const TPDFDictionary &d, std::string_view key, TPDFResolver *resolve) {
     return ResolveObject(d.GetValue(key), resolve);

@@ -48,7 +48,7 @@ std::string TPDFContentInterpreter::ColorSpaceOf(std::string_view name, TPDFObje
         return kDeviceRGB;
     const std::string &kind = family->GetValue();
     if (kind == "ICCBased" && array->GetCount() >= 2) {
-        const auto *profile = pdf_cast<TPDFStream>(ResolveObject(array->GetItem(1), OnResolve));
+        const auto *profile = pdf_cast<TPDFStream>(ResolveObject(array->GetItem(1), context_.OnResolve));
         if (!profile)
             return kDeviceRGB;
         const auto *alternate = pdf_cast<TPDFName>(ResolvedValue(&profile->Dictionary(), "Alternate"));
@@ -80,14 +80,14 @@ TPDFSeparationColor *TPDFContentInterpreter::SeparationFor(std::string_view reso
         std::snprintf(buf, sizeof buf, "@%p", static_cast<const void *>(&array));
         identity = buf;
     }
-    for (const auto &sep : separations_)
+    for (const auto &sep : context_.Caches.Separations)
         if (sep->ResourceName() == resourceName && sep->Identity() == identity)
             return sep.get();
     auto sep = std::make_unique<TPDFSeparationColor>(std::string(resourceName), identity,
-                                                     std::to_string(separations_.size()));
-    sep->Load(array, OnResolve);
-    separations_.push_back(std::move(sep));
-    return separations_.back().get();
+                                                     std::to_string(context_.Caches.Separations.size()));
+    sep->Load(array, context_.OnResolve);
+    context_.Caches.Separations.push_back(std::move(sep));
+    return context_.Caches.Separations.back().get();
 }
 
 std::string TPDFContentInterpreter::PatternBaseSpace(std::string_view name) {
@@ -96,7 +96,7 @@ std::string TPDFContentInterpreter::PatternBaseSpace(std::string_view name) {
     if (!family || family->GetValue() != "Pattern" || array->GetCount() < 2)
         return {};
     TPDFObject *entry = array->GetItem(1);
-    TPDFObject *base = ResolveObject(entry, OnResolve);
+    TPDFObject *base = ResolveObject(entry, context_.OnResolve);
     if (const auto *device = pdf_cast<TPDFName>(base)) {
         const std::string space = deviceSpaceOf(device->GetValue());
         // A base space named by a resource of its own, or one that is a pattern again: neither
@@ -132,7 +132,7 @@ void TPDFContentInterpreter::SetColorFromOperands(bool fill) {
         SetPatternFromOperands(fill);
     } else if (space.starts_with(kSeparationPrefix)) {
         const std::string_view key = std::string_view(space).substr(kSeparationPrefix.size());
-        for (const auto &sep : separations_)
+        for (const auto &sep : context_.Caches.Separations)
             if (sep->Key() == key) {
                 std::vector<double> tints(static_cast<std::size_t>(sep->Components()));
                 for (std::size_t i = tints.size(); i-- > 0;)

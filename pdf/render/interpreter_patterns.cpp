@@ -124,8 +124,8 @@ void intersect(std::array<double, 4> &box, const std::array<double, 4> &other) {
 std::array<double, 4> TPDFContentInterpreter::OutputBounds() const {
     // Without an output size the box is capped where a picture can still be made.
     constexpr double kFar = TPDFBitmap::kMaxSide;
-    return {OutputWidth > 0 ? 0 : -kFar, OutputHeight > 0 ? 0 : -kFar, OutputWidth > 0 ? OutputWidth : kFar,
-            OutputHeight > 0 ? OutputHeight : kFar};
+    const double width = context_.OutputWidth, height = context_.OutputHeight;
+    return {width > 0 ? 0 : -kFar, height > 0 ? 0 : -kFar, width > 0 ? width : kFar, height > 0 ? height : kFar};
 }
 
 void TPDFContentInterpreter::NarrowClipBox(TPDFGraphicsState &state, const TPDFPath &path) {
@@ -148,19 +148,19 @@ TPDFContentInterpreter::TPattern TPDFContentInterpreter::FindPattern(std::string
 }
 
 std::shared_ptr<TPDFShading> TPDFContentInterpreter::ShadingOf(TPDFObject *entry) {
-    TPDFObject *object = ResolveObject(entry, OnResolve);
+    TPDFObject *object = ResolveObject(entry, context_.OnResolve);
     if (!object)
         return nullptr;
-    const auto found = shadings_.find(object);
-    if (found != shadings_.end())
+    const auto found = context_.Caches.Shadings.find(object);
+    if (found != context_.Caches.Shadings.end())
         return found->second;
     std::string error;
     std::shared_ptr<TPDFShading> shading =
-        TPDFShading::Load(object, pdf_cast<TPDFIndRef>(entry), OnResolve, OnBeforeStream, OnAfterStream, Colors(),
-                          error, [this](std::int64_t work) { CountWork(work); });
+        TPDFShading::Load(object, pdf_cast<TPDFIndRef>(entry), context_.OnResolve, context_.OnBeforeStream,
+                          context_.OnAfterStream, Colors(), error, [this](std::int64_t work) { CountWork(work); });
     if (!shading)
         Warn("a shading is not drawn: " + error);
-    shadings_.emplace(object, shading);
+    context_.Caches.Shadings.emplace(object, shading);
     return shading;
 }
 
@@ -171,7 +171,7 @@ std::shared_ptr<const TPDFPatternShading> TPDFContentInterpreter::PatternShading
     result->shading = ShadingOf(pattern.dict->GetValue("Shading"));
     if (!result->shading)
         return nullptr;
-    result->object = ResolveObject(pattern.dict->GetValue("Shading"), OnResolve);
+    result->object = ResolveObject(pattern.dict->GetValue("Shading"), context_.OnResolve);
     // Pattern space is the space the content started in, whatever cm did since.
     TPDFMatrix matrix;
     ReadMatrix(ResolvedValue(pattern.dict, "Matrix"), matrix);
@@ -346,13 +346,13 @@ bool TPDFContentInterpreter::PaintWithPattern(TPDFPathPaint paint, bool stroke) 
     double area[4];
     if (!std::isfinite(reach) || !deviceBox(paint.path, reach, area))
         return false;
-    if (OutputWidth > 0) {
+    if (context_.OutputWidth > 0) {
         area[0] = std::max(area[0], 0.0);
-        area[2] = std::min(area[2], OutputWidth);
+        area[2] = std::min(area[2], context_.OutputWidth);
     }
-    if (OutputHeight > 0) {
+    if (context_.OutputHeight > 0) {
         area[1] = std::max(area[1], 0.0);
-        area[3] = std::min(area[3], OutputHeight);
+        area[3] = std::min(area[3], context_.OutputHeight);
     }
     if (!(area[2] > area[0] && area[3] > area[1]))
         return false;
@@ -381,7 +381,7 @@ void TPDFContentInterpreter::PaintTiling(const TPDFPathPaint &paint, bool stroke
     std::string key(reinterpret_cast<const char *>(&keyParts), sizeof keyParts);
     const TPDFStream *identity = &pattern;
     key.append(reinterpret_cast<const char *>(&identity), sizeof identity);
-    const TPDFBitmap *cell = cells_.Find(key);
+    const TPDFBitmap *cell = context_.Caches.Cells.Find(key);
     if (!cell) {
         TPDFBitmap box(g.boxWidth, g.boxHeight, true);
         box.Fill(0, 0, 0, 0);
@@ -392,12 +392,12 @@ void TPDFContentInterpreter::PaintTiling(const TPDFPathPaint &paint, bool stroke
         }
         {
             // Inside the cell the output is the box bitmap.
-            const platform::ScopeExit sized([this, w = OutputWidth, h = OutputHeight] {
-                OutputWidth = w;
-                OutputHeight = h;
+            const platform::ScopeExit sized([this, w = context_.OutputWidth, h = context_.OutputHeight] {
+                context_.OutputWidth = w;
+                context_.OutputHeight = h;
             });
-            OutputWidth = g.boxWidth;
-            OutputHeight = g.boxHeight;
+            context_.OutputWidth = g.boxWidth;
+            context_.OutputHeight = g.boxHeight;
             TPDFCanvasOutput cellOutput(*canvas);
             DrawPatternCell(pattern, tiling, g.patternToBox, cellOutput, stroke);
             canvas.reset();
@@ -407,7 +407,7 @@ void TPDFContentInterpreter::PaintTiling(const TPDFPathPaint &paint, bool stroke
         CountWork(PixelWork(static_cast<double>(g.boxWidth) * g.boxHeight, kImagePixelsPerWork));
         wrapInto(box, g, tile);
         const std::uint64_t bytes = static_cast<std::uint64_t>(tile.Stride()) * tile.Height() + key.size();
-        cell = &cells_.Insert(std::move(key), std::move(tile), bytes);
+        cell = &context_.Caches.Cells.Insert(std::move(key), std::move(tile), bytes);
     }
     // Painting samples the cell for every pixel the path covers, as an image does.
     CountWork(PixelWork((area[2] - area[0]) * (area[3] - area[1]), kImagePixelsPerWork));

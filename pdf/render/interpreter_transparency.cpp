@@ -33,7 +33,7 @@ void TPDFContentInterpreter::ApplyBlendMode(TPDFObject *value) {
     // An array names the modes in order of preference: the first one known wins.
     if (const auto *list = pdf_cast<TPDFArray>(value)) {
         for (int i = 0; i < list->GetCount(); ++i)
-            if (const auto mode = BlendModeFromName(nameOf(ResolveObject(list->GetItem(i), OnResolve)))) {
+            if (const auto mode = BlendModeFromName(nameOf(ResolveObject(list->GetItem(i), context_.OnResolve)))) {
                 frame().state.BlendMode = *mode;
                 return;
             }
@@ -85,7 +85,7 @@ int TPDFContentInterpreter::SoftMaskOf(const TPDFDictionary &smask) {
     // The transfer function maps each mask value; Identity or none keeps it.
     TPDFMaskTransfer table;
     if (TPDFObject *tr = ResolvedValue(&smask, "TR"); tr && nameOf(tr) != "Identity") {
-        if (const std::unique_ptr<TPDFFunction> function = CreatePDFFunction(tr, OnResolve);
+        if (const std::unique_ptr<TPDFFunction> function = CreatePDFFunction(tr, context_.OnResolve);
             function && function->InputCount() == 1 && function->OutputCount() >= 1) {
             std::vector<double> out;
             for (int i = 0; i < 256; ++i) {
@@ -132,8 +132,8 @@ int TPDFContentInterpreter::SoftMaskOf(const TPDFDictionary &smask) {
         });
         InterpretWith(*output_, group, reference);
     }
-    if (TextOperators)
-        TextOperators->SelectFontOperand(*this);
+    if (context_.TextOperators)
+        context_.TextOperators->SelectFontOperand(*this);
     if (id == 0)
         return 0;
     if (masks_.size() >= kMaxKeptMasks) {
@@ -166,7 +166,7 @@ bool TPDFContentInterpreter::BeginFormGroup(TPDFStream &stream, const TPDFIndRef
         const auto *resources = pdf_cast<TPDFDictionary>(ResolvedValue(&form, "Resources"));
         const auto *states = resources ? pdf_cast<TPDFDictionary>(ResolvedValue(resources, "ExtGState")) : nullptr;
         for (int i = 0; states && i < states->GetCount() && !blendsInside; ++i)
-            if (const auto *gs = pdf_cast<TPDFDictionary>(ResolveObject(states->GetEntry(i).value, OnResolve))) {
+            if (const auto *gs = pdf_cast<TPDFDictionary>(ResolveObject(states->GetEntry(i).value, context_.OnResolve))) {
                 const TPDFObject *bm = ResolvedValue(gs, "BM");
                 blendsInside = bm && !(nameOf(bm) == "Normal" || nameOf(bm) == "Compatible");
             }
@@ -202,8 +202,8 @@ bool TPDFContentInterpreter::BeginFormGroup(TPDFStream &stream, const TPDFIndRef
             });
             InterpretWith(*output_, &stream, reference);
         }
-        if (TextOperators)
-            TextOperators->SelectFontOperand(*this);
+        if (context_.TextOperators)
+            context_.TextOperators->SelectFontOperand(*this);
     }
     TPDFGraphicsState &now = frame().state;
     if (!output_->BeginGroup(layer))
@@ -238,7 +238,8 @@ void TPDFContentInterpreter::CountLayer(const double (&box)[4]) {
         }
         return std::max(0.0, std::min(to - from, 1e9));
     };
-    CountWork(PixelWork(inside(box[0], box[2], OutputWidth) * inside(box[1], box[3], OutputHeight), kLayerPixelsPerWork));
+    CountWork(PixelWork(inside(box[0], box[2], context_.OutputWidth) * inside(box[1], box[3], context_.OutputHeight),
+                        kLayerPixelsPerWork));
 }
 
 void TPDFContentInterpreter::ShowGlyphs(const TPDFGlyphRun &run) {

@@ -29,9 +29,9 @@ int shownPixels(double length) {
 void TPDFContentInterpreter::PrepareDecoder(TPDFImageDecoder &decoder) {
     decoder.SetColorManager(&Colors());
     decoder.Progress = &decodeBudget_;
-    decoder.OnResolve = OnResolve;
-    decoder.OnBeforeStream = OnBeforeStream;
-    decoder.OnAfterStream = OnAfterStream;
+    decoder.OnResolve = context_.OnResolve;
+    decoder.OnBeforeStream = context_.OnBeforeStream;
+    decoder.OnAfterStream = context_.OnAfterStream;
     decoder.SetMaskColor(frame().state.FillColor);
 }
 
@@ -105,13 +105,13 @@ void TPDFContentInterpreter::DrawImageXObject(TPDFStream &image, const TPDFIndRe
     const TPDFImageCache::Key key{reference ? reference->ObjNum() : 0, reference ? reference->Generation() : 0, tint};
     // The size the image is shown at, in inches: the lengths of the mapped unit square's sides
     // (so that a turned image has a width too).
-    const double dpi = DPI > 0 ? DPI : 72;
+    const double dpi = context_.DPI > 0 ? context_.DPI : 72;
     const TPDFPoint o = TransformPoint(0, 0);
     const double side[2] = {distance(o, TransformPoint(1, 0)), distance(o, TransformPoint(0, 1))};
     const bool deviceSize = output_->ImagesAtDeviceSize();
     const int shown[2] = {deviceSize ? shownPixels(side[0]) : 0, deviceSize ? shownPixels(side[1]) : 0};
     if (reference)
-        decoder = images_.Find(key);
+        decoder = context_.Caches.Images.Find(key);
     // A picture decoded for a smaller placement is decoded again for this one.
     if (decoder && decoder->ShownWidth > 0 && (shown[0] == 0 || shown[0] > decoder->ShownWidth || shown[1] > decoder->ShownHeight))
         decoder = nullptr;
@@ -128,7 +128,7 @@ void TPDFContentInterpreter::DrawImageXObject(TPDFStream &image, const TPDFIndRe
         fresh->Progress = nullptr;
         CountWork(0);
         if (reference) {
-            decoder = images_.Add(key, std::move(fresh));
+            decoder = context_.Caches.Images.Add(key, std::move(fresh));
         } else {
             single = std::move(fresh);
             decoder = single.get();
@@ -184,7 +184,7 @@ void TPDFContentInterpreter::DrawInlineImage() {
     Frame &f = frame();
     TPDFInlineImage record;
     std::size_t position = f.position;
-    if (!ReadInlineImage(f.content, position, record, OnResolve, f.resources))
+    if (!ReadInlineImage(f.content, position, record, context_.OnResolve, f.resources))
         return;
     // The image's text, and what else its picture depends on: the resources that name its colour
     // space and the fill colour of a stencil mask.
@@ -194,7 +194,7 @@ void TPDFContentInterpreter::DrawInlineImage() {
     key.append(reinterpret_cast<const char *>(&resources), sizeof resources);
     key.append(reinterpret_cast<const char *>(&fill), sizeof fill);
     f.position = position;
-    const auto *cached = inlineImages_.Find(key);
+    const auto *cached = context_.Caches.InlineImages.Find(key);
     std::unique_ptr<TPDFImageDecoder> fresh;
     TPDFImageDecoder *decoder = cached ? cached->get() : nullptr;
     if (!decoder) {
@@ -205,8 +205,8 @@ void TPDFContentInterpreter::DrawInlineImage() {
         CountWork(0);
         decoder = fresh.get();
         const std::size_t bytes = key.size() + static_cast<std::size_t>(decoder->Picture().Stride()) * decoder->Picture().Height();
-        if (bytes <= kMaxInlineImageBytes / 64)
-            inlineImages_.Insert(std::move(key), std::move(fresh), bytes);
+        if (bytes <= TPDFRenderCaches::kMaxInlineImageBytes / 64)
+            context_.Caches.InlineImages.Insert(std::move(key), std::move(fresh), bytes);
     }
     Place(*decoder, {0, 0, record.ImageMask ? std::int64_t{fill} : -1}, nullptr, record.ImageMask,
           "Inline" + std::to_string(Position()));

@@ -17,7 +17,7 @@ namespace pdf {
 void TPDFRenderer::RenderPage(TPDFRenderTarget &target) {
     errorText_.clear();
     frame_ = {};
-    interpreter_.OnResolve = Options.OnResolve;
+    context_.OnResolve = Options.OnResolve;
     TPDFPageSetup page;
     page.box = VisiblePageBox(GetInheritedValue(Options.Page, "MediaBox"), GetInheritedValue(Options.Page, "CropBox"));
     const auto *rotate = pdf_cast<TPDFNumeric>(GetInheritedValue(Options.Page, "Rotate"));
@@ -36,15 +36,15 @@ void TPDFRenderer::RenderPage(TPDFRenderTarget &target) {
     const std::int64_t bandRows = std::clamp<std::int64_t>(target.BandRows(frame), 0, frame.height);
     const std::int64_t band = bandRows > 0 ? bandRows : std::max<std::int64_t>(frame.height, 1);
     if (Options.TimeLimitMs > 0)
-        interpreter_.Deadline = platform::clock().now() + platform::Clock::Duration(Options.TimeLimitMs);
-    const std::int64_t workBefore = interpreter_.Work();
+        context_.Budget.Deadline = platform::clock().now() + platform::Clock::Duration(Options.TimeLimitMs);
+    const std::int64_t workBefore = context_.Budget.Spent();
     frame_ = frame;
     std::int64_t top = 0;
     do {
         TPDFPageFrame part = frame;
         part.top = top;
         part.height = std::min(band, frame.height - top);
-        interpreter_.RewindWork(workBefore);
+        context_.Budget.Rewind(workBefore);
         if (!RenderBand(target, part))
             return;
         top += band;
@@ -80,11 +80,11 @@ bool TPDFRenderer::RenderBand(TPDFRenderTarget &target, const TPDFPageFrame &par
 }
 
 bool TPDFRenderer::Interpret(TPDFRenderOutput &output, const TPDFRenderTarget &target) {
-    interpreter_.DPI = frame_.dpi;
-    interpreter_.TextOperators = Options.TextOperators;
+    context_.DPI = frame_.dpi;
+    context_.TextOperators = Options.TextOperators;
     interpreter_.SetDeviceMatrix(frame_.device);
-    interpreter_.OutputWidth = static_cast<double>(frame_.width);
-    interpreter_.OutputHeight = static_cast<double>(frame_.height);
+    context_.OutputWidth = static_cast<double>(frame_.width);
+    context_.OutputHeight = static_cast<double>(frame_.height);
     interpreter_.InterpretContent(output, Options.Page, nullptr);
     errorText_ = interpreter_.ErrorText();
     if (errorText_.empty()) {

@@ -73,6 +73,8 @@ public:
         return interpreter_.GetInheritedValue(dict, key);
     }
     TPDFContentInterpreter &Interpreter() { return interpreter_; }
+    // What the render shares: its settings (set from Options by RenderPage), work budget and caches.
+    TPDFRenderContext &Context() { return context_; }
 
 private:
     // One band of the page (or the page whole); false when it failed.
@@ -86,7 +88,8 @@ private:
     // annotation's own entries when it has none; nullptr when neither.
     std::pair<TPDFStream *, const TPDFIndRef *> AppearanceOf(const TPDFDictionary &annotation, const double rect[4]);
 
-    TPDFContentInterpreter interpreter_;
+    TPDFRenderContext context_;
+    TPDFContentInterpreter interpreter_{context_};
     // Holds the appearances made for annotations without one, for the render; their resources
     // by text, so that annotations drawn alike share them (and the fonts read for them).
     TPDFStructure made_;

@@ -180,6 +180,27 @@ void TPDFTextShow::ShowGlyphRun(TPDFOperatorContext &in, TPDFGlyphRun &glyphs, c
     reportUpTo(unreported.size());
 }
 
+namespace {
+
+// The glyph a composite font's two-byte code shows: its Unicode name, or its glyph id through the
+// CIDToGIDMap or as the code itself; empty for a CID past the map.
+std::string compositeGlyphName(const TPDFFontRecord &font, std::uint32_t code) {
+    if (font.UnicodeCodes) {
+        char uni[8];
+        std::snprintf(uni, sizeof uni, "uni%04X", static_cast<unsigned>(code));
+        return uni;
+    }
+    if (font.CIDToGIDMap.empty())
+        return "GID:" + std::to_string(code);
+    const std::size_t at = 2 * static_cast<std::size_t>(code);
+    return at + 1 < font.CIDToGIDMap.size()
+               ? "GID:" + std::to_string(static_cast<unsigned char>(font.CIDToGIDMap[at]) << 8 |
+                                         static_cast<unsigned char>(font.CIDToGIDMap[at + 1]))
+               : std::string();
+}
+
+}  // namespace
+
 void TPDFTextShow::ShowText(TPDFOperatorContext &in) {
     TPDFOperandStack &ops = in.Operands();
     const std::size_t count = static_cast<std::size_t>(std::max(in.ArrayCount(), 0));
@@ -290,21 +311,8 @@ void TPDFTextShow::ShowText(TPDFOperatorContext &in) {
             for (std::size_t k = 0; k + 1 < bytes.size(); k += 2) {
                 const std::uint32_t code =
                     static_cast<unsigned char>(bytes[k]) << 8 | static_cast<unsigned char>(bytes[k + 1]);
-                std::string name = "GID:" + std::to_string(code);
-                if (font->UnicodeCodes) {
-                    char uni[8];
-                    std::snprintf(uni, sizeof uni, "uni%04X", static_cast<unsigned>(code));
-                    name = uni;
-                } else if (!font->CIDToGIDMap.empty()) {
-                    // A CID past the map has no glyph.
-                    const std::size_t at = 2 * static_cast<std::size_t>(code);
-                    name = at + 1 < font->CIDToGIDMap.size()
-                               ? "GID:" + std::to_string(static_cast<unsigned char>(font->CIDToGIDMap[at]) << 8 |
-                                                         static_cast<unsigned char>(font->CIDToGIDMap[at + 1]))
-                               : std::string();
-                }
                 const double before = x;
-                drawGlyph(code, name);
+                drawGlyph(code, compositeGlyphName(*font, code));
                 if (font->CIDWidths) {
                     advance(font->CIDWidths->Width(font->UnicodeCodes ? UnicodeCodeCID(code) : code));
                     x += charSpacing;

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <climits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -139,7 +140,7 @@ TEST(ContentInterpreter, StrokeStateFollowsTheMatrixAndTheDash) {
                                   "/CA 0.5 >> /G2 << /Type /Font /LW 9 >> >> >>";
     for (const Case &c : cases) {
         InterpreterFixture f;
-        f.interpreter.DPI = c.dpi;
+        f.context.DPI = c.dpi;
         f.interpreter.SetDeviceMatrix({c.dpi / 72, 0, 0, -c.dpi / 72, 0, 792 * c.dpi / 72});
         f.Run(c.content, resources);
         EXPECT_EQ(f.Calls(c.prefixes), c.calls) << c.content;
@@ -234,7 +235,7 @@ public:
 TEST(ContentInterpreter, TextOperatorsPlugIn) {
     InterpreterFixture f;
     RecordingText text;
-    f.interpreter.TextOperators = &text;
+    f.context.TextOperators = &text;
     f.Run("q /G gs BT (a) Tj [(b) 250 (c)] TJ Q Tz", "<< /ExtGState << /G << /Font [5 0 R 9] >> >> >>");
     EXPECT_EQ(text.log, "BT(5 0 R 9 0 ) Tj(5 0 R 9 0 (a)) TJ(5 0 R 9 3 (c)) select() ");
     // Without the hook, text operators are inert operands.
@@ -278,7 +279,7 @@ TEST(ContentInterpreter, DeepNestingIsCapped) {
 
 TEST(ContentInterpreter, WorkLimitEndsAnInterpretation) {
     InterpreterFixture f;
-    f.interpreter.MaxTokens = 10;
+    f.context.Budget.MaxTokens = 10;
     f.Run("1 2 3 4 5 6 7 8 9 10 11 12");
     EXPECT_EQ(f.interpreter.ErrorText().rfind("Rendering exception: ", 0), 0u);
 }
@@ -320,13 +321,13 @@ TEST(ContentInterpreter, OneWorkBudgetCoversEveryNestedForm) {
         f.AddStream(n, "<< /Subtype /Form /Resources << /XObject << /N " + std::to_string(n + 1) + " 0 R >> >> >>",
                     "/N Do /N Do /N Do 0 0 m");
     f.AddStream(120, "<< /Subtype /Form >>", "0 0 m 1 1 l S");
-    f.interpreter.MaxTokens = 200'000;
+    f.context.Budget.MaxTokens = 200'000;
     f.Run("/N Do", "<< /XObject << /N 100 0 R >> >>", {"MoveTo"});
     EXPECT_TRUE(f.interpreter.WorkExhausted());
     EXPECT_EQ(f.interpreter.ErrorText().rfind("Rendering exception: ", 0), 0u);
     // Every token and every form counted against the one budget: well under the 3^20 forms.
     EXPECT_LT(f.Calls({"MoveTo"}).size() / std::string("MoveTo 0 792; ").size(),
-              static_cast<std::size_t>(f.interpreter.MaxTokens / TPDFContentInterpreter::kFormWork + 1000));
+              static_cast<std::size_t>(f.context.Budget.MaxTokens / TPDFContentInterpreter::kFormWork + 1000));
 }
 
 TEST(ContentInterpreter, APathCostsByItsEdgesAndDashesOnTheDevice) {
@@ -354,28 +355,36 @@ TEST(ContentInterpreter, APathCostsByItsEdgesAndDashesOnTheDevice) {
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
         InterpreterFixture f;
-        f.interpreter.OutputWidth = 612;
-        f.interpreter.OutputHeight = 792;
-        f.interpreter.MaxTokens = 100'000;
+        f.context.OutputWidth = 612;
+        f.context.OutputHeight = 792;
+        f.context.Budget.MaxTokens = 100'000;
         f.Run(c.content);
         EXPECT_EQ(f.interpreter.WorkExhausted(), c.exhausted) << f.interpreter.ErrorText();
     }
 }
 
-TEST(ContentInterpreter, TheRenderEndsAtItsDeadlineOnTheClockInForce) {
-    platform::ManualClock clock;
-    platform::ScopedClock scoped(clock);
-    InterpreterFixture f;
-    f.interpreter.Deadline = clock.now() + platform::Clock::Duration(1000);
-    f.Run("0 0 m 1 1 l S");
-    EXPECT_FALSE(f.interpreter.WorkExhausted()) << "before the deadline the content runs";
-    clock.advance(platform::Clock::Duration(1000));
-    std::string content;
-    for (int i = 0; i < 10000; ++i)
-        content += "0 0 m ";
-    f.Run(content);
-    EXPECT_TRUE(f.interpreter.WorkExhausted());
-    EXPECT_EQ(f.interpreter.ErrorText().rfind("Rendering exception: ", 0), 0u);
+TEST(ContentInterpreter, TheRenderEndsAtItsDeadlineOnItsClock) {
+    // The deadline is read on the budget's own clock when it has one, else on the clock in force.
+    for (const bool own : {false, true}) {
+        SCOPED_TRACE(own ? "the budget's clock" : "the clock in force");
+        platform::ManualClock clock;
+        std::optional<platform::ScopedClock> scoped;
+        InterpreterFixture f;
+        if (own)
+            f.context.Budget.Clock = &clock;
+        else
+            scoped.emplace(clock);
+        f.context.Budget.Deadline = clock.now() + platform::Clock::Duration(1000);
+        f.Run("0 0 m 1 1 l S");
+        EXPECT_FALSE(f.interpreter.WorkExhausted()) << "before the deadline the content runs";
+        clock.advance(platform::Clock::Duration(1000));
+        std::string content;
+        for (int i = 0; i < 10000; ++i)
+            content += "0 0 m ";
+        f.Run(content);
+        EXPECT_TRUE(f.interpreter.WorkExhausted());
+        EXPECT_EQ(f.interpreter.ErrorText().rfind("Rendering exception: ", 0), 0u);
+    }
 }
 
 TEST(ContentInterpreter, GlyphProceduresRunNested) {
@@ -393,7 +402,7 @@ TEST(ContentInterpreter, GlyphProceduresRunNested) {
         void SelectFontOperand(TPDFOperatorContext &) override {}
     } glyph;
     glyph.canvas = &f.canvas;
-    f.interpreter.TextOperators = &glyph;
+    f.context.TextOperators = &glyph;
     // After d1 the glyph keeps the text's colour (green); the matrix comes back afterwards.
     EXPECT_EQ(f.Run("0 1 0 rg (a) Tj 0 0 m", "", {"MoveTo", "LineTo", "SetFillColor"}),
               "MoveTo 100 692; LineTo 110 692; LineTo 100 682; SetFillColor 00FF00; MoveTo 0 792");
@@ -411,15 +420,15 @@ TEST(ContentInterpreter, SeparationColours) {
     EXPECT_EQ(f.Calls({"SetFillColor", "SetStrokeColor"}),
               "SetFillColor 0000FF; SetFillColor 0000FF; SetFillColor 8080FF; SetStrokeColor BFBFBF; "
               "SetFillColor FFFFFF; SetFillColor 000000");
-    ASSERT_EQ(f.interpreter.SeparationColors().size(), 4u);
+    ASSERT_EQ(f.context.Caches.Separations.size(), 4u);
     // The same tint twice is evaluated once.
-    EXPECT_EQ(f.interpreter.SeparationColors()[0]->Evaluations(), 2);
-    EXPECT_EQ(f.interpreter.SeparationColors()[0]->Colorant(), "Orange");
+    EXPECT_EQ(f.context.Caches.Separations[0]->Evaluations(), 2);
+    EXPECT_EQ(f.context.Caches.Separations[0]->Colorant(), "Orange");
     platform::TColor color = 0;
     std::string ps;
-    f.interpreter.SeparationColors()[0]->Evaluate(0.3, color, ps);
+    f.context.Caches.Separations[0]->Evaluate(0.3, color, ps);
     EXPECT_EQ(ps, "0 1 1 0 (Orange) findcmykcustomcolor 0.3 setcustomcolor");
-    f.interpreter.SeparationColors()[3]->Evaluate(0.3, color, ps);
+    f.context.Caches.Separations[3]->Evaluate(0.3, color, ps);
     EXPECT_EQ(ps, "0.5 setgray");
     EXPECT_EQ(color, 0);
 }
@@ -435,7 +444,7 @@ TEST(ContentInterpreter, DeviceNColoursTakeOneTintPerColorant) {
     f.Run("/N2 cs 1 0.5 scn 0 0 m f /N3 cs 1 1 1 scn f /N1 cs 0.5 scn f",
           "<< /ColorSpace << /N2 6 0 R /N3 8 0 R /N1 9 0 R >> >>");
     EXPECT_EQ(f.Calls({"SetFillColor"}), "SetFillColor FF8000; SetFillColor 000000; SetFillColor FF8080");
-    EXPECT_EQ(f.interpreter.SeparationColors()[0]->Components(), 2);
+    EXPECT_EQ(f.context.Caches.Separations[0]->Components(), 2);
 }
 
 TEST(ContentInterpreter, SeparationsOfOneNameInTwoResourceDictionariesStayApart) {
@@ -454,7 +463,7 @@ TEST(ContentInterpreter, ImagesDrawThroughTheDecoderAndAreCached) {
     const std::string resources = "<< /XObject << /Im 10 0 R >> >>";
     EXPECT_EQ(f.Run("q 20 0 0 10 5 5 cm /Im Do Q q 0 10 -20 0 50 50 cm /Im Do Q", resources, {"DrawImage"}),
               "DrawImage 2x1 5 777 25 777 5 787; DrawImage 2x1 30 742 30 732 50 742");
-    EXPECT_EQ(f.interpreter.ImageCache().Count(), 1u);
+    EXPECT_EQ(f.context.Caches.Images.Count(), 1u);
 }
 
 TEST(ContentInterpreter, InlineImages) {
@@ -679,7 +688,7 @@ TEST(ContentInterpreter, ANameIsLookedUpOncePerContent) {
         lookups += objNum == 30;
         return f.objects[objNum];
     });
-    f.interpreter.OnResolve = &counting;
+    f.context.OnResolve = &counting;
     f.Run("/G gs /G gs q /G gs Q", "<< /ExtGState 30 0 R >>");
     EXPECT_EQ(lookups, 1);
     EXPECT_EQ(output.log, "gs 0.5; gs 0.5; save; gs 0.5; restore 1");

@@ -118,7 +118,7 @@ TEST(EPSExport, PlacementNumbersAgreeWithTheGeneralDecimalTextAtAnyPlaces) {
         const double unit = static_cast<double>(seed >> 11) / 9007199254740992.0;
         values.push_back((unit - 0.5) * std::pow(10.0, i % 24 - 8));
     }
-    for (const int places : {0, 4, 7, 12})
+    for (const int places : {0, 4, 6, 7, 12})
         for (const double v : values) {
             std::string text = "x ";
             AppendEPSNumber(text, v, places);

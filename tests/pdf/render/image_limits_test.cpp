@@ -39,7 +39,7 @@ TEST(ImageBudget, AJBIG2PageOfManyStripesStopsAtTheBudget) {
         f.AddStream(100, "<< /Subtype /Image /Width 64 /Height 2000 /BitsPerComponent 1 /ColorSpace /DeviceGray "
                          "/Filter /JBIG2Decode >>", data);
         if (lowered)
-            f.interpreter.MaxTokens = 2000;
+            f.context.Budget.MaxTokens = 2000;
         f.Run(content, resources);
         EXPECT_EQ(f.interpreter.WorkExhausted(), lowered);
         EXPECT_EQ(f.interpreter.ErrorText().empty(), !lowered) << f.interpreter.ErrorText();
@@ -67,7 +67,7 @@ TEST(ImageBudget, TruncatedJPEG2000ImagesStopAtTheBudget) {
                                  "/Filter /JPXDecode >>",
                         j2k.substr(0, j2k.size() * 2 / 3));
         if (lowered)
-            f.interpreter.MaxTokens = 3000;
+            f.context.Budget.MaxTokens = 3000;
         f.Run(content, resources);
         EXPECT_EQ(f.interpreter.WorkExhausted(), lowered);
         EXPECT_EQ(f.interpreter.ErrorText().empty(), !lowered) << f.interpreter.ErrorText();
@@ -109,7 +109,7 @@ TEST(ImageCap, AJBIG2GlobalsBombIsCutAtTheCap) {
     }
     EXPECT_NE(warnings.find("more than 64 MB"), std::string::npos) << warnings;
     EXPECT_EQ(f.interpreter.ErrorText(), "");
-    EXPECT_EQ(f.interpreter.ImageCache().Count(), 1u);
+    EXPECT_EQ(f.context.Caches.Images.Count(), 1u);
 }
 
 }  // namespace

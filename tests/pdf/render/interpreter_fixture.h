@@ -32,7 +32,9 @@ public:
 
     pdf::TPDFStructure structure;
     pdf::TPDFRecordingCanvas canvas;
-    pdf::TPDFContentInterpreter interpreter;
+    // The render's settings, budget and caches the interpreter reads.
+    pdf::TPDFRenderContext context;
+    pdf::TPDFContentInterpreter interpreter{context};
     // When set, Run sends what the content draws here instead of to the canvas (not owned).
     pdf::TPDFRenderOutput *output = nullptr;
     std::map<int, pdf::TPDFObject *> objects;

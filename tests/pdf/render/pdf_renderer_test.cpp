@@ -224,7 +224,7 @@ TEST(PageRenderer, NoAnnotationsAfterAContentError) {
     TPDFBitmapTarget target(p.canvas(), TGDIPlusSettings{});
     r.Options.Page = pdf_cast<TPDFDictionary>(p.s.ParseObject("<< /Type /Page /MediaBox [0 0 200 100] /Contents 5 0 R /Annots [10 0 R] >>"));
     r.Options.OnResolve = &p.resolver;
-    r.Interpreter().MaxTokens = 3;  // the content fails after "0 0 m"
+    r.Context().Budget.MaxTokens = 3;  // the content fails after "0 0 m"
     r.RenderPage(target);
     EXPECT_NE(r.ErrorText(), "");
     EXPECT_EQ(p.lines(), std::vector<std::string>{"MoveTo 0 100"});
@@ -243,7 +243,7 @@ TEST(PageRenderer, APageOverItsBudgetFailsAcrossContentAndAnnotations) {
     r.Options.Page = pdf_cast<TPDFDictionary>(
         p.s.ParseObject("<< /Type /Page /MediaBox [0 0 200 100] /Contents 5 0 R /Annots [10 0 R 10 0 R 10 0 R] >>"));
     r.Options.OnResolve = &p.resolver;
-    r.Interpreter().MaxTokens = 200;
+    r.Context().Budget.MaxTokens = 200;
     r.RenderPage(target);
     EXPECT_TRUE(r.Interpreter().WorkExhausted());
     EXPECT_TRUE(target.Bitmap().Empty()) << "no half page is handed on";
@@ -359,7 +359,7 @@ TEST(PageRenderer, MetafileOfAPageOutOfWorkIsEmpty) {
     TPDFMetafileTarget target(TPDFMetafileTarget::kEMF);
     r.Options.Page = pdf_cast<TPDFDictionary>(p.s.ParseObject("<< /Type /Page /Contents 5 0 R >>"));
     r.Options.OnResolve = &p.resolver;
-    r.Interpreter().MaxTokens = 20;
+    r.Context().Budget.MaxTokens = 20;
     r.RenderPage(target);
     EXPECT_TRUE(target.Metafile().empty());
     EXPECT_NE(r.ErrorText().find("more work or time"), std::string::npos);
@@ -550,7 +550,7 @@ TEST(PageRenderer, AFunctionShadingStopsByItsTimeLimitHoweverCostlyItsFunction) 
         const SlowColors colors(clock);
         TPDFRenderer r;
         TPDFBitmapTarget target(p.canvas(), TGDIPlusSettings{});
-        r.Interpreter().ColorManager = &colors;
+        r.Context().ColorManager = &colors;
         r.Options.Page = pdf_cast<TPDFDictionary>(p.s.ParseObject(
             "<< /Type /Page /MediaBox [0 0 100 100] /Resources << " + c.resources + " >> /Contents 5 0 R >>"));
         r.Options.OnResolve = &p.resolver;
@@ -577,7 +577,7 @@ TEST(PageRenderer, EPSSamplingAShadingsFunctionCountsItsEvaluations) {
     };
     TPDFRenderer r;
     TPDFEPSTarget target;
-    r.Interpreter().MaxTokens = 1'000'000;
+    r.Context().Budget.MaxTokens = 1'000'000;
     r.Options.Page = pdf_cast<TPDFDictionary>(p.s.ParseObject(
         "<< /Type /Page /MediaBox [0 0 100 100] /Resources << /Shading << /Sh 6 0 R >> >> /Contents 5 0 R >>"));
     r.Options.OnResolve = &p.resolver;
@@ -608,7 +608,7 @@ TEST(PageRenderer, AMeshOfTallSliversStopsOnItsBudget) {
                     "/BitsPerFlag 8 /Decode [0 50 0 1000 0 1] >>", mesh);
         TPDFRenderer r;
         TPDFBitmapTarget target(p.canvas(), TGDIPlusSettings{});
-        r.Interpreter().MaxTokens = 5000;
+        r.Context().Budget.MaxTokens = 5000;
         r.Options.Page = pdf_cast<TPDFDictionary>(p.s.ParseObject(
             "<< /Type /Page /MediaBox [0 0 50 1000] /Resources << /Shading << /Sh 6 0 R >> >> /Contents 5 0 R >>"));
         r.Options.OnResolve = &p.resolver;

@@ -33,7 +33,7 @@ protected:
         fonts.FontProvider = &provider;
         fonts.LoadRasterizers = true;
         InstallType3Rasterizers(fonts);
-        page.interpreter.TextOperators = &text;
+        page.context.TextOperators = &text;
         page.interpreter.SetDeviceMatrix({});
         text.OnGlyph = [this](std::uint32_t code, const std::string &, const TPDFMatrix &m) {
             glyphs.push_back({code, m.e, m.f});
@@ -309,7 +309,7 @@ TEST_F(TextShowTest, Type3GlyphsRunThroughTheInterpreter) {
         InstallType3Rasterizers(f.fonts);
         f.text = std::make_unique<TPDFTextShow>(f.fonts);
         f.text->OnGlyph = text.OnGlyph;
-        page.interpreter.TextOperators = f.text.get();
+        page.context.TextOperators = f.text.get();
     };
     // A glyph procedure that shows text in another font leaves the outer font in place.
     page.AddStream(20, "", "0 0 m BT /F1 12 Tf (AAAA) Tj ET");
@@ -387,10 +387,10 @@ TEST_F(TextShowTest, AGlyphCostsByItsOutlineOnTheDevice) {
         fresh.Add(18, "<< /Type /FontDescriptor /FontName /Zigzag /Flags 32 /FontFile2 19 0 R >>");
         fresh.Add(17, "<< /Subtype /TrueType /BaseFont /Zigzag /FirstChar 65 /LastChar 66 /Widths [0 0] "
                       "/FontDescriptor 18 0 R >>");
-        fresh.interpreter.TextOperators = &caseText;
-        fresh.interpreter.OutputWidth = 612;
-        fresh.interpreter.OutputHeight = 792;
-        fresh.interpreter.MaxTokens = 100000;
+        fresh.context.TextOperators = &caseText;
+        fresh.context.OutputWidth = 612;
+        fresh.context.OutputHeight = 792;
+        fresh.context.Budget.MaxTokens = 100000;
         fresh.Run(c.content, "<< /Font << /F7 17 0 R >> >>");
         EXPECT_EQ(fresh.interpreter.WorkExhausted(), c.exhausted) << fresh.interpreter.ErrorText();
     }

@@ -76,9 +76,10 @@ protected:
                 xs.push_back(m.e);
             }
         };
-        TPDFContentInterpreter interpreter;
-        interpreter.TextOperators = &text;
-        interpreter.OnResolve = &reader;
+        TPDFRenderContext context;
+        context.TextOperators = &text;
+        context.OnResolve = &reader;
+        TPDFContentInterpreter interpreter(context);
         TPDFRecordingCanvas canvas;
         interpreter.InterpretContent(canvas, page, nullptr);
         EXPECT_EQ(interpreter.ErrorText(), "");
