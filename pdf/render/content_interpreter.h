@@ -150,6 +150,9 @@ public:
         tokens_ = work;
         nextClockCheck_ = std::min(nextClockCheck_, tokens_ + kClockWork);
     }
+    // Counts the work up to a count a reading reached (a replay of what it painted); false when
+    // the budget or the time has run out.
+    bool CountWorkTo(std::int64_t work) noexcept { return TryCountWork(std::max<std::int64_t>(work - tokens_, 0)); }
 
     // Forms nest at most this deep; deeper or self-reaching forms are skipped.
     static constexpr int kMaxNesting = 28;
@@ -371,7 +374,7 @@ private:
     void DrawImageXObject(TPDFStream &image, const TPDFIndRef *reference, std::string_view resourceName);
     void DrawInlineImage();
     // Sends a decoded picture to the output at the device matrix.
-    void Place(const TPDFImageDecoder &decoder, const TPDFImageCache::Key &key, const TPDFIndRef *reference,
+    void Place(std::shared_ptr<const TPDFImageDecoder> decoder, const TPDFImageCache::Key &key, const TPDFIndRef *reference,
                bool stencil, std::string name, std::string_view resourceName = {});
     void PrepareDecoder(TPDFImageDecoder &decoder);
     std::string ContentText(TPDFObject *object, const TPDFIndRef *reference);
@@ -391,7 +394,7 @@ private:
     std::map<const TPDFObject *, std::shared_ptr<TPDFShading>> shadings_;
     // Small inline images by their text, resources and fill colour (a Type 3 font's bitmap glyphs
     // repeat them), so each is decoded once per render; emptied whole past its limit.
-    TBoundedCache<std::string, std::unique_ptr<TPDFImageDecoder>> inlineImages_{{0, kMaxInlineImageBytes}};
+    TBoundedCache<std::string, std::shared_ptr<TPDFImageDecoder>> inlineImages_{{0, kMaxInlineImageBytes}};
     // Forms being drawn, by stream and by reference, so that none reaches itself.
     std::set<const TPDFObject *> formsInProgress_;
     // True while a group is drawn for its shape alone: groups inside it need only their alpha,

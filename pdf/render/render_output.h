@@ -226,6 +226,8 @@ struct TPDFTilePaint {
 // One placement of an image XObject or inline image.
 struct TPDFImagePlacement {
     const TPDFImageDecoder *decoder = nullptr;  // decoded; draws itself on a canvas
+    // The decoder's owner, for a display list that places it after the interpreter let it go.
+    std::shared_ptr<const TPDFImageDecoder> held;
     const TPDFBitmap *picture = nullptr;        // the decoder's picture
     TPDFMatrix matrix;                          // the unit square to device pixels
     TPDFImageCache::Key cacheKey{0, 0, -1};     // (0, 0, tint) for images that are not cached
