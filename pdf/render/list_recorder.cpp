@@ -71,8 +71,7 @@ struct KeptPathPaint {
     std::vector<double> dash;
 };
 
-// A shading paint with the paths it points to. The shading itself is the interpreter's, kept
-// for the whole render.
+// A shading paint with the paths it points to (and the owner of its shading).
 struct KeptShading {
     explicit KeptShading(const TPDFShadingPaint &p) : paint(p) {
         if (p.area)
@@ -253,6 +252,8 @@ void TPDFListRecorder::DrawImage(const TPDFImagePlacement &image, const TPDFGrap
 }
 
 void TPDFListRecorder::PaintShading(const TPDFShadingPaint &paint) {
+    if (paint.source && paint.held.get() != paint.source)
+        Drop();
     if (Recording()) {
         auto kept = std::make_shared<const KeptShading>(paint);
         Keep(kept->Bytes(), [kept](TPDFListReplay &replay) { replay.Output().PaintShading(kept->Paint()); });

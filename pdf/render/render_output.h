@@ -175,6 +175,8 @@ struct TPDFShadingPaint {
     int fillRule = kNonZeroRule;
     // The shading read and ready to rasterize; nullptr when it cannot be drawn.
     TPDFShading *source = nullptr;
+    // Its owner, for a display list that paints it after the interpreter let it go.
+    std::shared_ptr<TPDFShading> held;
     // The device box worth painting: the clip's, the area's and the output's, left, top, right, bottom.
     double box[4] = {0, 0, 0, 0};
     // A shading pattern fills its area with its Background where the shading leaves gaps; sh does not.
