@@ -121,6 +121,11 @@ public:
     void ForgetMasksOf(const TPDFRenderOutput *output) {
         std::erase_if(masks_, [output](const KeptMask &kept) { return kept.output == output; });
     }
+    // Counts the work up to a count a reading reached (a replay of what it painted); false when
+    // the budget or the time has run out.
+    bool CountWorkTo(std::int64_t work) noexcept {
+        return TryCountWork(std::max<std::int64_t>(work - context_.Budget.Spent(), 0));
+    }
 
     // Forms nest at most this deep; deeper or self-reaching forms are skipped.
     static constexpr int kMaxNesting = 28;
@@ -337,7 +342,7 @@ private:
     void DrawImageXObject(TPDFStream &image, const TPDFIndRef *reference, std::string_view resourceName);
     void DrawInlineImage();
     // Sends a decoded picture to the output at the device matrix.
-    void Place(const TPDFImageDecoder &decoder, const TPDFImageCache::Key &key, const TPDFIndRef *reference,
+    void Place(std::shared_ptr<const TPDFImageDecoder> decoder, const TPDFImageCache::Key &key, const TPDFIndRef *reference,
                bool stencil, std::string name, std::string_view resourceName = {});
     void PrepareDecoder(TPDFImageDecoder &decoder);
     std::string ContentText(TPDFObject *object, const TPDFIndRef *reference);

@@ -2,16 +2,16 @@
 
 namespace pdf {
 
-TPDFImageDecoder *TPDFImageCache::Find(Key key) {
+std::shared_ptr<TPDFImageDecoder> TPDFImageCache::Find(Key key) {
     const auto *found = entries_.Find(key);
-    return found ? found->get() : nullptr;
+    return found ? *found : nullptr;
 }
 
-TPDFImageDecoder *TPDFImageCache::Add(Key key, std::unique_ptr<TPDFImageDecoder> decoder) {
+std::shared_ptr<TPDFImageDecoder> TPDFImageCache::Add(Key key, std::shared_ptr<TPDFImageDecoder> decoder) {
     const TPDFBitmap &picture = decoder->Picture();
     // The picture as the 24-bit bitmap file it stands for.
     const std::uint64_t bytes = 54 + static_cast<std::uint64_t>((picture.Width() * 3 + 3) / 4 * 4) * picture.Height();
-    return entries_.Insert(key, std::move(decoder), bytes).get();
+    return entries_.Insert(key, std::move(decoder), bytes);
 }
 
 }  // namespace pdf

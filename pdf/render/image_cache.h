@@ -17,15 +17,16 @@ public:
     using Key = std::tuple<std::int32_t, std::int32_t, std::int64_t>;
     static constexpr std::uint64_t kLimit = 100'000'000;
 
-    // The cached decoder; nullptr on a miss.
-    TPDFImageDecoder *Find(Key key);
+    // The cached decoder; nullptr on a miss. Shared: a display list keeps the decoders it places
+    // after the cache let them go.
+    std::shared_ptr<TPDFImageDecoder> Find(Key key);
     // Empties the cache when it holds more than the limit, then keeps the decoder under key.
-    TPDFImageDecoder *Add(Key key, std::unique_ptr<TPDFImageDecoder> decoder);
+    std::shared_ptr<TPDFImageDecoder> Add(Key key, std::shared_ptr<TPDFImageDecoder> decoder);
     void Clear() { entries_.Clear(); }
     std::size_t Count() const { return entries_.Count(); }
 
 private:
-    TBoundedCache<Key, std::unique_ptr<TPDFImageDecoder>, TTupleHash> entries_{{0, kLimit}};
+    TBoundedCache<Key, std::shared_ptr<TPDFImageDecoder>, TTupleHash> entries_{{0, kLimit}};
 };
 
 }  // namespace pdf

@@ -214,6 +214,7 @@ void TPDFContentInterpreter::PaintShadingOver(const std::shared_ptr<TPDFShading>
     paint.stream = pdf_cast<TPDFStream>(object);
     paint.shading = paint.stream ? &paint.stream->Dictionary() : pdf_cast<TPDFDictionary>(object);
     paint.source = shading.get();
+    paint.held = shading;
     paint.ctm = ctm;
     paint.userCtm = frame().state.CTM;
     paint.stroked = stroked;

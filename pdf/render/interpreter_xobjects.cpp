@@ -100,8 +100,7 @@ void TPDFContentInterpreter::DrawImageXObject(TPDFStream &image, const TPDFIndRe
     // A stencil mask takes the fill colour when it is decoded: each colour is its own picture.
     const auto *isMask = pdf_cast<TPDFBoolean>(ResolvedValue(&image.Dictionary(), "ImageMask"));
     const std::int64_t tint = isMask && isMask->GetValue() ? frame().state.FillColor : -1;
-    TPDFImageDecoder *decoder = nullptr;
-    std::unique_ptr<TPDFImageDecoder> single;
+    std::shared_ptr<TPDFImageDecoder> decoder;
     const TPDFImageCache::Key key{reference ? reference->ObjNum() : 0, reference ? reference->Generation() : 0, tint};
     // The size the image is shown at, in inches: the lengths of the mapped unit square's sides
     // (so that a turned image has a width too).
@@ -116,7 +115,7 @@ void TPDFContentInterpreter::DrawImageXObject(TPDFStream &image, const TPDFIndRe
     if (decoder && decoder->ShownWidth > 0 && (shown[0] == 0 || shown[0] > decoder->ShownWidth || shown[1] > decoder->ShownHeight))
         decoder = nullptr;
     if (!decoder) {
-        auto fresh = std::make_unique<TPDFImageDecoder>();
+        auto fresh = std::make_shared<TPDFImageDecoder>();
         PrepareDecoder(*fresh);
         fresh->DisplayWidth = side[0] / dpi;
         fresh->DisplayHeight = side[1] / dpi;
@@ -127,36 +126,32 @@ void TPDFContentInterpreter::DrawImageXObject(TPDFStream &image, const TPDFIndRe
         // A decode stopped at the budget ends the render here; the decoder keeps no way back.
         fresh->Progress = nullptr;
         CountWork(0);
-        if (reference) {
-            decoder = context_.Caches.Images.Add(key, std::move(fresh));
-        } else {
-            single = std::move(fresh);
-            decoder = single.get();
-        }
+        decoder = reference ? context_.Caches.Images.Add(key, std::move(fresh)) : std::move(fresh);
     }
     std::string name = reference ? reference->GetAsText() : std::string("Image");
     std::replace(name.begin(), name.end(), ' ', '.');
-    Place(*decoder, key, reference, tint >= 0, std::move(name), resourceName);
+    Place(std::move(decoder), key, reference, tint >= 0, std::move(name), resourceName);
 }
 
-void TPDFContentInterpreter::Place(const TPDFImageDecoder &decoder, const TPDFImageCache::Key &key,
+void TPDFContentInterpreter::Place(std::shared_ptr<const TPDFImageDecoder> decoder, const TPDFImageCache::Key &key,
                                    const TPDFIndRef *reference, bool stencil, std::string name,
                                    std::string_view resourceName) {
     // Placing samples the picture for every pixel it covers; an output that takes pictures at
     // device size (a metafile) also copies the whole picture each time.
-    const TPDFBitmap &picture = decoder.Picture();
+    const TPDFBitmap &picture = decoder->Picture();
     const double copied = output_->ImagesAtDeviceSize() ? static_cast<double>(picture.Width()) * picture.Height() : 0;
     CountWork(1 + PixelWork(CoveredPixels(deviceMatrix_, 1) + copied, kImagePixelsPerWork));
     TPDFImagePlacement placement;
-    placement.decoder = &decoder;
-    placement.picture = &decoder.Picture();
+    placement.decoder = decoder.get();
+    placement.picture = &decoder->Picture();
+    placement.held = decoder;
     placement.matrix = deviceMatrix_;
     placement.cacheKey = key;
     placement.reference = reference;
     placement.inlineImage = name.starts_with("Inline");
     placement.stencil = stencil;
     placement.stencilColor = frame().state.FillColor;
-    placement.keptFax = decoder.KeptKind() == TPDFImageDecoder::kKeptTIFF;
+    placement.keptFax = decoder->KeptKind() == TPDFImageDecoder::kKeptTIFF;
     placement.name = std::move(name);
     placement.resourceName = resourceName;
     bool layered = false;
@@ -195,20 +190,18 @@ void TPDFContentInterpreter::DrawInlineImage() {
     key.append(reinterpret_cast<const char *>(&fill), sizeof fill);
     f.position = position;
     const auto *cached = context_.Caches.InlineImages.Find(key);
-    std::unique_ptr<TPDFImageDecoder> fresh;
-    TPDFImageDecoder *decoder = cached ? cached->get() : nullptr;
+    std::shared_ptr<TPDFImageDecoder> decoder = cached ? *cached : nullptr;
     if (!decoder) {
-        fresh = std::make_unique<TPDFImageDecoder>();
-        PrepareDecoder(*fresh);
-        fresh->LoadInlineImage(record);
-        fresh->Progress = nullptr;
+        decoder = std::make_shared<TPDFImageDecoder>();
+        PrepareDecoder(*decoder);
+        decoder->LoadInlineImage(record);
+        decoder->Progress = nullptr;
         CountWork(0);
-        decoder = fresh.get();
         const std::size_t bytes = key.size() + static_cast<std::size_t>(decoder->Picture().Stride()) * decoder->Picture().Height();
         if (bytes <= TPDFRenderCaches::kMaxInlineImageBytes / 64)
-            context_.Caches.InlineImages.Insert(std::move(key), std::move(fresh), bytes);
+            context_.Caches.InlineImages.Insert(std::move(key), decoder, bytes);
     }
-    Place(*decoder, {0, 0, record.ImageMask ? std::int64_t{fill} : -1}, nullptr, record.ImageMask,
+    Place(std::move(decoder), {0, 0, record.ImageMask ? std::int64_t{fill} : -1}, nullptr, record.ImageMask,
           "Inline" + std::to_string(Position()));
 }
 

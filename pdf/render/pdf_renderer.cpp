@@ -3,6 +3,7 @@
 #include "pdf/base/text_helpers.h"
 #include "pdf/objects/objects.h"
 #include "pdf/render/annotation_appearance.h"
+#include "pdf/render/list_recorder.h"
 #include "pdf/render/number_array.h"
 #include "platform/clock.h"
 #include "platform/scope_exit.h"
@@ -13,6 +14,12 @@
 #include <utility>
 
 namespace pdf {
+
+namespace {
+
+constexpr const char *kWorkExhausted = "The page needs more work or time than one render may take";
+
+}  // namespace
 
 void TPDFRenderer::RenderPage(TPDFRenderTarget &target) {
     errorText_.clear();
@@ -28,30 +35,34 @@ void TPDFRenderer::RenderPage(TPDFRenderTarget &target) {
     TPDFPageFrame frame;
     if (!target.Prepare(page, frame, errorText_))
         return;
-    // A page in bands reads its content once per band, in the page's own device space (the band's
-    // output keeps its rows), so that every pixel is drawn as on the whole page. The images
-    // decoded stay in the interpreter's cache for the next band; the time limit holds for the page
-    // and the work budget for one reading: every band does the same work, so a page in bands
-    // fails exactly when the whole page would.
+    // A page in bands reads its content once, for the first band, in the page's own device space
+    // (the band's output keeps its rows), and keeps what it painted in a display list that the
+    // other bands replay, so that every pixel is drawn as on the whole page. A page whose list
+    // passes its cap reads its content once per band. The time limit holds for the page and the
+    // work budget for one reading: a replay counts the work the reading counted, so a page in
+    // bands fails exactly when the whole page would.
     const std::int64_t bandRows = std::clamp<std::int64_t>(target.BandRows(frame), 0, frame.height);
     const std::int64_t band = bandRows > 0 ? bandRows : std::max<std::int64_t>(frame.height, 1);
     if (Options.TimeLimitMs > 0)
         context_.Budget.Deadline = platform::clock().now() + platform::Clock::Duration(Options.TimeLimitMs);
     const std::int64_t workBefore = context_.Budget.Spent();
     frame_ = frame;
+    readings_ = 0;
+    std::unique_ptr<const TPDFDisplayList> list;
     std::int64_t top = 0;
     do {
         TPDFPageFrame part = frame;
         part.top = top;
         part.height = std::min(band, frame.height - top);
         context_.Budget.Rewind(workBefore);
-        if (!RenderBand(target, part))
+        if (!RenderBand(target, part, top == 0 && band < frame.height, list))
             return;
         top += band;
     } while (top < frame.height);
 }
 
-bool TPDFRenderer::RenderBand(TPDFRenderTarget &target, const TPDFPageFrame &part) {
+bool TPDFRenderer::RenderBand(TPDFRenderTarget &target, const TPDFPageFrame &part, bool record,
+                              std::unique_ptr<const TPDFDisplayList> &list) {
     TPDFRenderOutput *output = target.Begin(part, errorText_);
     if (!output)
         return false;
@@ -65,7 +76,7 @@ bool TPDFRenderer::RenderBand(TPDFRenderTarget &target, const TPDFPageFrame &par
             interpreter_.ForgetOutputs();
         });
         try {
-            complete = Interpret(*output, target);
+            complete = list ? Replay(*list, *output) : Draw(*output, target, record, list);
         } catch (const std::exception &) {
             // A limit of the target met where the renderer writes itself (an annotation's placement).
             if (target.Failure().empty())
@@ -79,7 +90,28 @@ bool TPDFRenderer::RenderBand(TPDFRenderTarget &target, const TPDFPageFrame &par
     return complete;
 }
 
+bool TPDFRenderer::Draw(TPDFRenderOutput &output, const TPDFRenderTarget &target, bool record,
+                        std::unique_ptr<const TPDFDisplayList> &list) {
+    if (!record)
+        return Interpret(output, target);
+    TPDFListRecorder recorder(output, Options.MaxListBytes, [this] { return context_.Budget.Spent(); });
+    const bool complete = Interpret(recorder, target);
+    list = recorder.Take();
+    return complete;
+}
+
+bool TPDFRenderer::Replay(const TPDFDisplayList &list, TPDFRenderOutput &output) {
+    // The reading's error text stays the page's.
+    list.Replay(output, [this](std::int64_t work) { return interpreter_.CountWorkTo(work); });
+    if (interpreter_.WorkExhausted()) {
+        errorText_ = kWorkExhausted;
+        return false;
+    }
+    return true;
+}
+
 bool TPDFRenderer::Interpret(TPDFRenderOutput &output, const TPDFRenderTarget &target) {
+    ++readings_;
     context_.DPI = frame_.dpi;
     context_.TextOperators = Options.TextOperators;
     interpreter_.SetDeviceMatrix(frame_.device);
@@ -98,7 +130,7 @@ bool TPDFRenderer::Interpret(TPDFRenderOutput &output, const TPDFRenderTarget &t
     }
     if (interpreter_.WorkExhausted()) {
         // Half a page after the budget ran out is no page: the caller reports it failed.
-        errorText_ = "The page needs more work or time than one render may take";
+        errorText_ = kWorkExhausted;
         return false;
     }
     return true;

@@ -4,11 +4,13 @@
 #include "pdf/canvas/matrix.h"
 #include "pdf/objects/structure.h"
 #include "pdf/render/content_interpreter.h"
+#include "pdf/render/display_list.h"
 #include "pdf/render/page_geometry.h"
 #include "pdf/render/targets/render_target.h"
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,6 +39,9 @@ struct TPDFRenderOptions {
     // the page has failed: the target drops its result and ErrorText() says why. It also bounds the
     // memory the page takes, which holds its output whole until it is written.
     std::int64_t MaxVectorBytes = std::int64_t{64} << 20;
+    // The most bytes the paint calls of a page drawn in bands may take when they are kept to draw
+    // every band from one reading; past it each band reads the content again.
+    std::int64_t MaxListBytes = std::int64_t{64} << 20;
     // The document's interactive form (its default appearance and fonts for fields drawn without
     // an appearance stream); nullptr when it has none.
     TPDFDictionary *AcroForm = nullptr;
@@ -75,10 +80,21 @@ public:
     TPDFContentInterpreter &Interpreter() { return interpreter_; }
     // What the render shares: its settings (set from Options by RenderPage), work budget and caches.
     TPDFRenderContext &Context() { return context_; }
+    // How often the last page's content was read (once, unless its bands could not share one
+    // reading).
+    int ContentReadings() const { return readings_; }
 
 private:
-    // One band of the page (or the page whole); false when it failed.
-    bool RenderBand(TPDFRenderTarget &target, const TPDFPageFrame &part);
+    // One band of the page (or the page whole); false when it failed. With a list the band
+    // replays it; without one it reads the content, and keeps what it painted in list when record
+    // is set and the list stays within its cap.
+    bool RenderBand(TPDFRenderTarget &target, const TPDFPageFrame &part, bool record,
+                    std::unique_ptr<const TPDFDisplayList> &list);
+    bool Draw(TPDFRenderOutput &output, const TPDFRenderTarget &target, bool record,
+              std::unique_ptr<const TPDFDisplayList> &list);
+    // Draws what the list keeps, as the reading that made it did; false when the page ran out of
+    // work or time.
+    bool Replay(const TPDFDisplayList &list, TPDFRenderOutput &output);
     // The content, then the appearances of the annotations the target shows; false when the page
     // ran out of work or time.
     bool Interpret(TPDFRenderOutput &output, const TPDFRenderTarget &target);
@@ -96,6 +112,7 @@ private:
     std::map<std::string, TPDFDictionary *> madeResources_;
     TPDFPageFrame frame_;
     std::string errorText_;
+    int readings_ = 0;
 };
 
 }  // namespace pdf

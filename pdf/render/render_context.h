@@ -65,7 +65,7 @@ struct TPDFRenderCaches {
     std::map<const TPDFObject *, std::shared_ptr<TPDFShading>> Shadings;
     // Small inline images by their text, resources and fill colour (a Type 3 font's bitmap glyphs
     // repeat them), so each is decoded once; emptied whole past its limit.
-    TBoundedCache<std::string, std::unique_ptr<TPDFImageDecoder>> InlineImages{{0, kMaxInlineImageBytes}};
+    TBoundedCache<std::string, std::shared_ptr<TPDFImageDecoder>> InlineImages{{0, kMaxInlineImageBytes}};
     // Tiling pattern cells drawn, by pattern, size, turn and colour.
     TBoundedCache<std::string, TPDFBitmap> Cells{{0, kMaxCellBytes}};
 };

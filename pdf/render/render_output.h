@@ -175,6 +175,8 @@ struct TPDFShadingPaint {
     int fillRule = kNonZeroRule;
     // The shading read and ready to rasterize; nullptr when it cannot be drawn.
     TPDFShading *source = nullptr;
+    // Its owner, for a display list that paints it after the interpreter let it go.
+    std::shared_ptr<TPDFShading> held;
     // The device box worth painting: the clip's, the area's and the output's, left, top, right, bottom.
     double box[4] = {0, 0, 0, 0};
     // A shading pattern fills its area with its Background where the shading leaves gaps; sh does not.
@@ -226,6 +228,8 @@ struct TPDFTilePaint {
 // One placement of an image XObject or inline image.
 struct TPDFImagePlacement {
     const TPDFImageDecoder *decoder = nullptr;  // decoded; draws itself on a canvas
+    // The decoder's owner, for a display list that places it after the interpreter let it go.
+    std::shared_ptr<const TPDFImageDecoder> held;
     const TPDFBitmap *picture = nullptr;        // the decoder's picture
     TPDFMatrix matrix;                          // the unit square to device pixels
     TPDFImageCache::Key cacheKey{0, 0, -1};     // (0, 0, tint) for images that are not cached

@@ -79,13 +79,16 @@ std::string difference(const pdf::TPDFBitmap &a, const pdf::TPDFBitmap &b) {
     return pixels == 0 ? std::string() : std::to_string(pixels) + " pixels differ, " + first;
 }
 
-// The page drawn in bands of bandBytes, put together again.
+// The page drawn in bands of bandBytes, put together again; readings tells how often its content
+// was read.
 TBandCollector drawInBands(pdf::TSmartPDFDocument &document, const pdf::TPDFIndRef &page, double dpi,
-                           std::int64_t bandBytes, std::string &errorText) {
+                           std::int64_t bandBytes, std::string &errorText,
+                           std::int64_t maxListBytes = pdf::TPDFRenderOptions{}.MaxListBytes, int *readings = nullptr) {
     TBandCollector collector;
     pdf::TPDFBandTarget target(pdf::PicassoCanvasFactory(), pdf::TGDIPlusSettings{}, collector, bandBytes);
     pdf::TPDFRenderer renderer;
     renderer.Options.DPI = dpi;
+    renderer.Options.MaxListBytes = maxListBytes;
     // Hundreds of one-row bands read the content hundreds of times: no time limit, whatever the
     // machine's load.
     renderer.Options.TimeLimitMs = 0;
@@ -93,6 +96,8 @@ TBandCollector drawInBands(pdf::TSmartPDFDocument &document, const pdf::TPDFIndR
     EXPECT_TRUE(target.Drawn());
     EXPECT_TRUE(target.Written());
     EXPECT_EQ(renderer.Height(), collector.page.Height()) << "the renderer reports the page, not its last band";
+    if (readings)
+        *readings = renderer.ContentReadings();
     return collector;
 }
 
@@ -210,5 +215,73 @@ TEST(RenderBands, BandsFollowEachOtherAndMakeTheWholePage) {
         EXPECT_EQ(stream.Position(), stream.Size());
         stream.SetPosition(0);
         EXPECT_TRUE(stream.ReadRest() == "held before" + pdf::BitmapToBMP(whole));
+    }
+}
+
+TEST(RenderBands, APageInBandsIsReadOnceAndItsBandsReplayWhatItPainted) {
+    // A small page at 600 DPI (600 x 300 pixels) in bands of 40 rows: a gradient, an image, text,
+    // a tiling pattern, a soft mask, dashes and saved states across the band edges.
+    testpdf::PdfBuilder b;
+    b.object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    b.object(2, "<< /Type /Pages /Count 2 /Kids [3 0 R 11 0 R] >>");
+    b.object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 72 36] /Contents 4 0 R /Resources << /Font << /F1 5 0 R >> "
+                "/XObject << /Im 6 0 R >> /Shading << /Sh 7 0 R >> /Pattern << /P1 8 0 R >> "
+                "/ExtGState << /GS1 << /SMask << /S /Luminosity /G 9 0 R >> >> >> >> >>");
+    b.stream(4, "", "q 0 0 72 18 re W n /Sh sh Q q 40 0 0 30 2 3 cm /Im Do Q BT /F1 14 Tf 3 20 Td (Once) Tj ET "
+                    "q /Pattern cs /P1 scn 45 2 25 30 re f Q q /GS1 gs 0 0 1 rg 10 5 50 25 re f Q "
+                    "0.5 w [2 1] 0 d 1 1 m 71 35 l S");
+    b.object(5, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+    std::string samples;
+    for (int y = 0; y < 7; ++y)
+        for (int x = 0; x < 5; ++x)
+            samples += {static_cast<char>(x * 50), static_cast<char>(y * 30), static_cast<char>((x + y) * 20)};
+    b.stream(6, "/Type /XObject /Subtype /Image /Width 5 /Height 7 /ColorSpace /DeviceRGB /BitsPerComponent 8", samples);
+    b.object(7, "<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 72 18] /Function << /FunctionType 2 /Domain [0 1] "
+                "/C0 [1 0 0] /C1 [0 0 1] /N 1 >> >>");
+    b.stream(8, "/Type /Pattern /PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 6 6] /XStep 6 /YStep 6 /Resources << >>",
+             "1 0 0 rg 0 0 3 3 re f 0 1 0 rg 3 3 3 3 re f");
+    b.stream(9, "/Type /XObject /Subtype /Form /BBox [0 0 72 36] /Group << /S /Transparency /CS /DeviceRGB >>",
+             "0.8 g 0 0 36 36 re f 0.3 g 36 0 36 36 re f");
+    b.stream(10, "", "1000 0 d0 0 0 800 800 re f");
+    // A Type 3 glyph's procedure is read again when the glyph is drawn: its page is read per band.
+    b.object(11, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 72 36] /Contents 12 0 R /Resources << /Font << /T3 13 0 R >> >> >>");
+    b.stream(12, "", "BT /T3 20 Tf 4 6 Td (aaa) Tj ET");
+    b.object(13, "<< /Type /Font /Subtype /Type3 /FontBBox [0 0 1000 1000] /FontMatrix [0.001 0 0 0.001 0 0] "
+                 "/CharProcs << /a 10 0 R >> /Encoding << /Type /Encoding /Differences [97 /a] >> /FirstChar 97 "
+                 "/LastChar 97 /Widths [1000] >>");
+    b.finish(b.classicXref("/Size 14 /Root 1 0 R"));
+    testsupport::TempDir dir;
+    const auto file = dir / "once.pdf";
+    testsupport::writeFile(file, b.bytes());
+    pdf::TSmartPDFLink link(file, "", true);
+    ASSERT_TRUE(link.OK());
+    pdf::TSmartPDFDocument &document = *link.Document();
+    constexpr double kHighDPI = 600;
+    constexpr std::int64_t kFortyRows = 600 * 4 * 4 * 40;
+    struct Case {
+        int page;
+        std::int64_t maxListBytes;
+        int readings;
+    };
+    const Case cases[] = {
+        {1, pdf::TPDFRenderOptions{}.MaxListBytes, 1},
+        // A list past its cap is dropped: every band reads the content, as a page without one.
+        {1, 4096, 8},
+        {2, pdf::TPDFRenderOptions{}.MaxListBytes, 8},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE("page " + std::to_string(c.page) + ", list cap " + std::to_string(c.maxListBytes));
+        const pdf::TPDFIndRef *page = document.GetPageRef(c.page);
+        ASSERT_NE(page, nullptr);
+        std::string wholeError, bandError;
+        const pdf::TPDFBitmap whole =
+            document.RenderPageBitmap(*page, kHighDPI, pdf::TGDIPlusSettings{}, pdf::PicassoCanvasFactory(), wholeError);
+        ASSERT_EQ(wholeError, "");
+        int readings = 0;
+        const TBandCollector bands = drawInBands(document, *page, kHighDPI, kFortyRows, bandError, c.maxListBytes, &readings);
+        EXPECT_EQ(bandError, "");
+        EXPECT_EQ(bands.heights, (std::vector<int>{40, 40, 40, 40, 40, 40, 40, 20}));
+        EXPECT_EQ(readings, c.readings);
+        EXPECT_EQ(difference(whole, bands.page), "");
     }
 }
