@@ -10,8 +10,8 @@
 #include "pdf/canvas/null_canvas.h"
 #include "pdf/objects/objects.h"
 #include "pdf/objects/structure.h"
-#include "pdf/render/content_interpreter.h"
-#include "pdf/render/pdf_function.h"
+#include "pdf/render/interpret/content_interpreter.h"
+#include "pdf/render/paint/pdf_function.h"
 
 namespace {
 

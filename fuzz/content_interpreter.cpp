@@ -11,7 +11,7 @@
 #include "pdf/canvas/null_canvas.h"
 #include "pdf/objects/objects.h"
 #include "pdf/objects/structure.h"
-#include "pdf/render/content_interpreter.h"
+#include "pdf/render/interpret/content_interpreter.h"
 
 namespace {
 

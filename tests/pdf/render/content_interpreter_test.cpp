@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "pdf/render/content_interpreter.h"
-#include "pdf/render/content_tokenizer.h"
-#include "pdf/render/eps_emitter.h"
-#include "pdf/render/eps_output.h"
-#include "pdf/render/funnel_output.h"
+#include "pdf/render/interpret/content_interpreter.h"
+#include "pdf/render/interpret/content_tokenizer.h"
+#include "pdf/render/outputs/eps_emitter.h"
+#include "pdf/render/outputs/eps_output.h"
+#include "pdf/render/outputs/funnel_output.h"
 #include "pdf/render/interpreter_fixture.h"
 #include "pdf/render/recording_output.h"
 #include "platform/clock.h"

@@ -1,7 +1,7 @@
 // The text operators: positions of glyphs and of the text matrix after the show operators and
 // the text state operators, painting by rendering mode, Type 3 glyphs and their advances.
 
-#include "pdf/render/text_operators.h"
+#include "pdf/render/interpret/text_operators.h"
 
 #include <gtest/gtest.h>
 
@@ -12,12 +12,12 @@
 
 #include "pdf/fonts/font_test_support.h"
 #include "pdf/fonts/truetype_builder.h"
-#include "pdf/render/eps_export.h"
-#include "pdf/render/eps_output.h"
-#include "pdf/render/funnel_output.h"
+#include "pdf/render/outputs/eps_export.h"
+#include "pdf/render/outputs/eps_output.h"
+#include "pdf/render/outputs/funnel_output.h"
 #include "pdf/render/interpreter_fixture.h"
 #include "pdf/render/recording_output.h"
-#include "pdf/render/type3_rasterizer.h"
+#include "pdf/render/interpret/type3_rasterizer.h"
 
 namespace pdf {
 namespace {

@@ -12,9 +12,9 @@
 #include "pdf/fonts/font_test_support.h"
 #include "pdf/objects/objects.h"
 #include "pdf/reader/smart_pdf_reader.h"
-#include "pdf/render/content_interpreter.h"
-#include "pdf/render/text_operators.h"
-#include "pdf/render/type3_rasterizer.h"
+#include "pdf/render/interpret/content_interpreter.h"
+#include "pdf/render/interpret/text_operators.h"
+#include "pdf/render/interpret/type3_rasterizer.h"
 #include "platform/stream.h"
 #include "support/test_support.h"
 

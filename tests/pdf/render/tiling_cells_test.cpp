@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "pdf/canvas/null_canvas.h"
-#include "pdf/render/canvas_output.h"
+#include "pdf/render/outputs/canvas_output.h"
 #include "pdf/render/interpreter_fixture.h"
 #include "support/recording_canvas.h"
 
