@@ -12,6 +12,7 @@
 #include "pdf/objects/structure.h"
 #include "pdf/render/interpret/content_interpreter.h"
 #include "pdf/render/paint/pdf_function.h"
+#include "pdf/render/outputs/canvas_output.h"
 
 namespace {
 
@@ -72,7 +73,8 @@ int main() {
     const double perSecond = rate(static_cast<double>(tokens), [&] {
         TPDFContentInterpreter interpreter;
         interpreter.SetDeviceMatrix({1, 0, 0, -1, 0, 792});
-        interpreter.InterpretContent(canvas, page, nullptr);
+        TPDFCanvasOutput output(canvas);
+        interpreter.InterpretContent(output, page, nullptr);
     });
     std::printf("content interpreter: %.1f M tokens/s (%zu tokens, %zu bytes per pass)\n", perSecond / 1e6, tokens,
                 content.size());

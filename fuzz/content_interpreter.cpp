@@ -12,6 +12,7 @@
 #include "pdf/objects/objects.h"
 #include "pdf/objects/structure.h"
 #include "pdf/render/interpret/content_interpreter.h"
+#include "pdf/render/outputs/canvas_output.h"
 
 namespace {
 
@@ -56,15 +57,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         if (pdf::TPDFObject *resources = structure.ParseObject(parts[1]))
             page->SetValue("Resources", resources);
     pdf::TPDFNullCanvas canvas;
+    pdf::TPDFCanvasOutput onCanvas(canvas);
     pdf::TPDFRenderOutput nothing;
-    for (const bool onCanvas : {true, false}) {
+    for (const bool drawn : {true, false}) {
         pdf::TPDFContentInterpreter interpreter;
         interpreter.MaxTokens = 100'000;  // twice per input: as much as one run had before
         interpreter.SetDeviceMatrix({1, 0, 0, -1, 0, 792});
-        if (onCanvas)
-            interpreter.InterpretContent(canvas, page, nullptr);
-        else
-            interpreter.InterpretContent(nothing, page, nullptr);
+        interpreter.InterpretContent(drawn ? static_cast<pdf::TPDFRenderOutput &>(onCanvas) : nothing, page, nullptr);
     }
     return 0;
 }

@@ -8,7 +8,6 @@
 #include <string>
 
 #include "pdf/objects/objects.h"
-#include "pdf/render/outputs/canvas_output.h"
 #include "pdf/render/interpret/content_tokenizer.h"
 #include "pdf/render/paint/object_lookup.h"
 #include "platform/exceptions.h"
@@ -90,12 +89,6 @@ std::string TPDFContentInterpreter::ContentText(TPDFObject *object, const TPDFIn
     return reference ? decoded(object) : std::string();
 }
 
-void TPDFContentInterpreter::InterpretContent(TPDFGenericCanvas &canvas, TPDFObject *object,
-                                              const TPDFIndRef *reference) {
-    TPDFCanvasOutput output(canvas);
-    InterpretWith(output, object, reference);
-}
-
 void TPDFContentInterpreter::InterpretContent(TPDFRenderOutput &output, TPDFObject *object,
                                               const TPDFIndRef *reference) {
     InterpretWith(output, object, reference);
@@ -141,7 +134,7 @@ void TPDFContentInterpreter::InterpretWith(TPDFRenderOutput &output, TPDFObject 
     Interpret(content, resources, inherit, false);
 }
 
-void TPDFContentInterpreter::InterpretGlyph(TPDFGenericCanvas &canvas, std::string_view procedure,
+void TPDFContentInterpreter::InterpretGlyph(TPDFRenderOutput &output, std::string_view procedure,
                                             TPDFDictionary *resources, const TPDFMatrix &glyphMatrix) {
     if (frames_.size() >= kMaxNesting)
         return;
@@ -150,9 +143,6 @@ void TPDFContentInterpreter::InterpretGlyph(TPDFGenericCanvas &canvas, std::stri
         output_ = keptOutput;
         deviceMatrix_ = keptMatrix;
     });
-    // The glyph is drawn on the canvas given (a glyph cache's, or the page's), whatever the page
-    // is drawn on.
-    TPDFCanvasOutput output(canvas);
     output_ = &output;
     deviceMatrix_ = glyphMatrix;
     const TPDFGraphicsState *inherit = frames_.empty() ? nullptr : &frame().state;

@@ -79,15 +79,15 @@ public:
 
     // Interprets a page dictionary (its Contents with its inherited Resources) or a stream (a form
     // XObject or annotation appearance, read only when reached through reference). Exceptions end
-    // the interpretation and leave their text in ErrorText(); nothing is thrown.
-    void InterpretContent(TPDFGenericCanvas &canvas, TPDFObject *object, const TPDFIndRef *reference);
-    // The same with what is drawn sent to output.
+    // the interpretation and leave their text in ErrorText(); nothing is thrown. What is drawn is
+    // sent to output.
     void InterpretContent(TPDFRenderOutput &output, TPDFObject *object, const TPDFIndRef *reference);
     // Runs a Type 3 glyph procedure nested in the current interpretation: the device matrix is the
-    // glyph matrix, drawing goes to canvas, the graphics state starts as a copy of the current one.
-    // d0 and d1 take their operands; after d1 colour operators do nothing (an uncoloured glyph).
-    // Exceptions pass to the caller; the device matrix and canvas come back in every case.
-    void InterpretGlyph(TPDFGenericCanvas &canvas, std::string_view procedure, TPDFDictionary *resources,
+    // glyph matrix, drawing goes to output (the glyph's, made by the output drawing the text), the
+    // graphics state starts as a copy of the current one. d0 and d1 take their operands; after d1
+    // colour operators do nothing (an uncoloured glyph). Exceptions pass to the caller; the device
+    // matrix and output come back in every case.
+    void InterpretGlyph(TPDFRenderOutput &output, std::string_view procedure, TPDFDictionary *resources,
                         const TPDFMatrix &glyphMatrix) override;
     void CountGlyph(const TPDFMatrix &glyphMatrix, TPDFFontRasterizer &rasterizer, const std::string &name) override;
     // Sends a text-showing operator's glyphs to the output, on a layer of their own when the state

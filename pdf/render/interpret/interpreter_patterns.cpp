@@ -9,9 +9,9 @@
 
 #include "pdf/objects/objects.h"
 #include "pdf/objects/resolver.h"
-#include "pdf/render/outputs/canvas_output.h"
 #include "pdf/render/interpret/content_interpreter.h"
 #include "pdf/render/paint/number_array.h"
+#include "pdf/render/paint/shading.h"
 #include "pdf/render/paint/object_lookup.h"
 #include "pdf/render/paint/stroke_outline.h"
 #include "platform/scope_exit.h"
@@ -385,8 +385,8 @@ void TPDFContentInterpreter::PaintTiling(const TPDFPathPaint &paint, bool stroke
     if (!cell) {
         TPDFBitmap box(g.boxWidth, g.boxHeight, true);
         box.Fill(0, 0, 0, 0);
-        std::unique_ptr<TPDFGenericCanvas> canvas = box.Empty() ? nullptr : output_->MakeCellCanvas(box);
-        if (!canvas) {
+        std::unique_ptr<TPDFRenderOutput> cellOutput = box.Empty() ? nullptr : output_->NewCellOutput(box);
+        if (!cellOutput) {
             PaintTilesOneByOne(paint, stroke, pattern, tiling, area);
             return;
         }
@@ -398,9 +398,8 @@ void TPDFContentInterpreter::PaintTiling(const TPDFPathPaint &paint, bool stroke
             });
             OutputWidth = g.boxWidth;
             OutputHeight = g.boxHeight;
-            TPDFCanvasOutput cellOutput(*canvas);
-            DrawPatternCell(pattern, tiling, g.patternToBox, cellOutput, stroke);
-            canvas.reset();
+            DrawPatternCell(pattern, tiling, g.patternToBox, *cellOutput, stroke);
+            cellOutput.reset();
         }
         TPDFBitmap tile(g.width, g.height, true);
         tile.Fill(0, 0, 0, 0);

@@ -42,9 +42,9 @@ public:
     virtual const TPDFMatrix &DeviceMatrix() const = 0;
     // Where the running interpretation sends what it draws.
     virtual TPDFRenderOutput &CurrentOutput() const = 0;
-    // Runs a Type 3 glyph procedure nested in the current interpretation, drawing on canvas
+    // Runs a Type 3 glyph procedure nested in the current interpretation, drawing on output
     // through the glyph matrix; exceptions pass to the caller.
-    virtual void InterpretGlyph(TPDFGenericCanvas &canvas, std::string_view procedure, TPDFDictionary *resources,
+    virtual void InterpretGlyph(TPDFRenderOutput &output, std::string_view procedure, TPDFDictionary *resources,
                                 const TPDFMatrix &glyphMatrix) = 0;
     // Adds the work of the named glyph of rasterizer drawn through glyphMatrix (thousandths of the
     // em to device): its outline's size on the device; throws when the render's work or time is

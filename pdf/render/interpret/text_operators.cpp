@@ -164,7 +164,7 @@ void TPDFTextShow::ShowGlyphRun(TPDFOperatorContext &in, TPDFGlyphRun &glyphs, c
     };
     if (type3 && type3Depth_ < kMaxType3Depth) {
         type3->Interpreter = &in;
-        glyphs.drawType3 = [&](std::size_t i, TPDFGenericCanvas *canvas, const TPDFMatrix &matrix) {
+        glyphs.drawType3 = [&](std::size_t i, TPDFRenderOutput *output, const TPDFMatrix &matrix) {
             reportUpTo(i + 1);
             // The procedure may show text itself: the font comes back afterwards (the procedure
             // draws through an output of its own, so the text clip stays as it is).
@@ -173,7 +173,7 @@ void TPDFTextShow::ShowGlyphRun(TPDFOperatorContext &in, TPDFGlyphRun &glyphs, c
                 font_ = kept;
                 --type3Depth_;
             });
-            type3->DrawGlyph(canvas, matrix, glyphs.glyphs[i].name, 0, 0);
+            type3->DrawGlyphOn(output, matrix, glyphs.glyphs[i].name);
         };
     }
     in.ShowGlyphs(glyphs);

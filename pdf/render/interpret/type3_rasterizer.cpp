@@ -74,15 +74,19 @@ bool TPDFType3Rasterizer::Drawable() const {
     return std::isfinite(det) && det != 0;
 }
 
-bool TPDFType3Rasterizer::DrawGlyph(TPDFGenericCanvas *canvas, const TPDFMatrix &matrix, const std::string &glyphName,
-                                    double x, double y) {
+bool TPDFType3Rasterizer::DrawGlyphOn(TPDFRenderOutput *output, const TPDFMatrix &matrix, const std::string &glyphName) {
     const auto found = procedures_.find(glyphName);
     if (found == procedures_.end())
         return false;
-    if (!canvas || !Interpreter || !Drawable())
+    if (!output || !Interpreter || !Drawable())
         return true;
-    Interpreter->InterpretGlyph(*canvas, found->second, Resources, MatrixProduct(MatrixTranslation(x, y), matrix));
+    Interpreter->InterpretGlyph(*output, found->second, Resources, matrix);
     return true;
+}
+
+bool TPDFType3Rasterizer::DrawGlyph(TPDFGenericCanvas *, const TPDFMatrix &, const std::string &glyphName, double,
+                                    double) {
+    return procedures_.contains(glyphName);
 }
 
 void InstallType3Rasterizers(TPDFFontCollection &fonts) {

@@ -15,6 +15,7 @@ namespace pdf {
 
 class TPDFOperatorContext;
 class TPDFDictionary;
+class TPDFRenderOutput;
 
 class TPDFType3Rasterizer : public TPDFFontRasterizer {
 public:
@@ -22,8 +23,11 @@ public:
     void LoadFont(TPDFDictionary &font, TPDFResolver *onResolve, const TPDFStreamEvent &onBeforeDecode,
                   const TPDFStreamEvent &onAfterDecode);
 
-    // Runs the named glyph's procedure on the canvas through (x, y) shifted glyph space and the
-    // matrix; false when the font has no such glyph or no interpreter is set.
+    // Runs the named glyph's procedure on output through the matrix; false when the font has no
+    // such glyph. Draws nothing without an output or an interpreter.
+    bool DrawGlyphOn(TPDFRenderOutput *output, const TPDFMatrix &matrix, const std::string &glyphName);
+    // A procedure draws through an output (DrawGlyphOn), which the output showing the text makes:
+    // on a bare canvas nothing is drawn; false when the font has no such glyph.
     bool DrawGlyph(TPDFGenericCanvas *canvas, const TPDFMatrix &matrix, const std::string &glyphName, double x,
                    double y) override;
     double GetGlyphScale() override { return 1.0; }

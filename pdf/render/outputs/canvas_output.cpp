@@ -6,12 +6,14 @@
 #include <cmath>
 #include <iterator>
 #include <limits>
+#include <memory>
 #include <utility>
 
 #include "pdf/canvas/null_canvas.h"
 #include "pdf/fonts/font_rasterizer.h"
 #include "pdf/images/image_decoder.h"
 #include "pdf/render/interpret/type3_rasterizer.h"
+#include "pdf/render/paint/shading.h"
 
 namespace pdf {
 
@@ -57,7 +59,25 @@ std::array<double, 4> shapeBox(const TPDFGenericShape &shape) {
     return box;
 }
 
+// A pattern cell's output: a canvas output on the cell canvas it owns. The canvas goes first
+// when it is destroyed, which completes the cell on its bitmap.
+class TPDFCellOutput final : public TPDFCanvasOutput {
+public:
+    explicit TPDFCellOutput(std::unique_ptr<TPDFGenericCanvas> canvas)
+        : TPDFCanvasOutput(*canvas), canvas_(std::move(canvas)) {}
+
+private:
+    std::unique_ptr<TPDFGenericCanvas> canvas_;
+};
+
 }  // namespace
+
+std::unique_ptr<TPDFRenderOutput> TPDFCanvasOutput::NewCellOutput(TPDFBitmap &target) {
+    std::unique_ptr<TPDFGenericCanvas> cell = canvas_.MakeCellCanvas(target);
+    if (!cell)
+        return nullptr;
+    return std::make_unique<TPDFCellOutput>(std::move(cell));
+}
 
 // ---- Graphics state --------------------------------------------------------------------------
 
@@ -374,8 +394,10 @@ void TPDFCanvasOutput::ShowGlyph(const TPDFGlyphRun &run, std::size_t i, const T
     const TPDFMatrix &m = glyph.matrix;
     if (TPDFType3Rasterizer *type3 = shown_.type3) {
         // The procedure runs through the interpreter the text operators set on the font.
+        // drawn on the canvas the glyph lands on (a glyph cache's, or this one).
         const auto drawType3 = [&run, i](TPDFGenericCanvas &target, const TPDFMatrix &matrix) {
-            run.drawType3(i, &target, matrix);
+            TPDFCanvasOutput glyphOutput(target);
+            run.drawType3(i, &glyphOutput, matrix);
         };
         double box[4];
         if (type3Fills_ && type3->UncolouredBox(name, box))

@@ -31,7 +31,8 @@ public:
     int EndSoftMask() override;
     void ReleaseSoftMask(int id) override { canvas_.ReleaseMask(id); }
 
-    std::unique_ptr<TPDFGenericCanvas> MakeCellCanvas(TPDFBitmap &target) override { return canvas_.MakeCellCanvas(target); }
+    // An output on the canvas's cell canvas for the bitmap, which it owns.
+    std::unique_ptr<TPDFRenderOutput> NewCellOutput(TPDFBitmap &target) override;
     void PaintTiles(const TPDFTilePaint &tiles) override;
 
     void BeginText(const TPDFGraphicsState &) override;

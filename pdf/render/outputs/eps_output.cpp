@@ -6,6 +6,7 @@
 #include "pdf/base/text_helpers.h"
 #include "pdf/objects/objects.h"
 #include "pdf/fonts/font_rasterizer.h"
+#include "pdf/render/outputs/canvas_output.h"
 #include "pdf/render/outputs/eps_shading.h"
 #include "pdf/render/interpret/type3_rasterizer.h"
 
@@ -206,7 +207,13 @@ void TPDFEPSOutput::ShowGlyph(const TPDFGlyphRun &run, std::size_t i, const TPDF
         return;
     MatrixMultiply(toUser, glyph.matrix, inverse);
     if (shown_.type3) {
-        run.drawType3(i, outlines_, toUser);
+        // The procedure draws on the outline canvas; without one it only counts as shown.
+        if (!outlines_) {
+            run.drawType3(i, nullptr, toUser);
+            return;
+        }
+        TPDFCanvasOutput glyphOutput(*outlines_);
+        run.drawType3(i, &glyphOutput, toUser);
         return;
     }
     // A glyph's outline is its rasterizer's and its name's: the rasterizers live while the page

@@ -19,7 +19,7 @@
 #include "pdf/canvas/matrix.h"
 #include "pdf/render/paint/graphics_state.h"
 #include "pdf/render/paint/image_cache.h"
-#include "pdf/render/paint/shading.h"
+#include "pdf/render/paint/shading_work.h"
 
 namespace pdf {
 
@@ -28,7 +28,9 @@ class TPDFFontRasterizer;
 class TPDFGenericCanvas;
 class TPDFImageDecoder;
 class TPDFIndRef;
+class TPDFRenderOutput;
 class TPDFSeparationColor;
+class TPDFShading;
 class TPDFStream;
 class TPDFType3Rasterizer;
 struct TPDFFontRecord;
@@ -281,9 +283,11 @@ struct TPDFGlyphRun {
     std::vector<TPDFTextRun> texts;
     // For each text, how many glyphs were shown when it was complete.
     std::vector<std::size_t> textEnds;
-    // Draws Type 3 glyph i on canvas through matrix: its procedure runs through the interpreter
-    // (which may show text in turn). Set when the font is a Type 3 font.
-    std::function<void(std::size_t i, TPDFGenericCanvas *canvas, const TPDFMatrix &matrix)> drawType3;
+    // Draws Type 3 glyph i on output through matrix: its procedure runs through the interpreter
+    // (which may show text in turn). The output drawing the run makes the glyph's output (on the
+    // canvas the glyph lands on); nullptr draws nothing but still counts the glyph as shown. Set
+    // when the font is a Type 3 font.
+    std::function<void(std::size_t i, TPDFRenderOutput *output, const TPDFMatrix &matrix)> drawType3;
 };
 
 // The text of a glyph code in a font (UTF-8); empty when unknown.
@@ -342,10 +346,11 @@ public:
     virtual void ReleaseSoftMask(int /*id*/) {}
     virtual void BeginTiling(const TPDFTiling &) {}
     virtual void EndTiling() {}
-    // A canvas painting on the bitmap, to draw a pattern cell on once; nullptr when the output has
-    // none (the cell's content is then sent to this output tile by tile, clipped to the path).
-    virtual std::unique_ptr<TPDFGenericCanvas> MakeCellCanvas(TPDFBitmap & /*target*/) { return nullptr; }
-    // Paints a path with the cell a canvas from MakeCellCanvas drew.
+    // An output painting on the bitmap, to draw a pattern cell on once (the cell is complete when
+    // the output is destroyed); nullptr when the output has none (the cell's content is then sent
+    // to this output tile by tile, clipped to the path).
+    virtual std::unique_ptr<TPDFRenderOutput> NewCellOutput(TPDFBitmap & /*target*/) { return nullptr; }
+    // Paints a path with the cell an output from NewCellOutput drew.
     virtual void PaintTiles(const TPDFTilePaint &) {}
     // An annotation appearance placed on the page: m maps its form space to the page's user
     // space. Returns what the device matrix is multiplied by for its content: m for an output

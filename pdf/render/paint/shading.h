@@ -18,6 +18,7 @@
 #include "pdf/images/color_manager.h"
 #include "pdf/images/image_decoder.h"
 #include "pdf/render/paint/pdf_function.h"
+#include "pdf/render/paint/shading_work.h"
 
 namespace pdf {
 
@@ -69,9 +70,6 @@ struct TPDFMeshLayout {
     std::vector<double> decode;  // xmin xmax ymin ymax, then a pair per component
 };
 
-// What reading and rasterizing a shading may cost: called with the work done (in tokens of
-// content), it throws when the render has none left.
-using TPDFShadingWork = std::function<void(std::int64_t work)>;
 
 // Counts a shading's work as it goes: work given at once, and the steps of the functions it
 // evaluates in portions small enough that the clock is read often, however costly each

@@ -15,6 +15,7 @@
 #include "pdf/render/interpret/content_interpreter.h"
 #include "pdf/render/interpret/text_operators.h"
 #include "pdf/render/interpret/type3_rasterizer.h"
+#include "pdf/render/outputs/canvas_output.h"
 #include "platform/stream.h"
 #include "support/test_support.h"
 
@@ -80,7 +81,8 @@ protected:
         interpreter.TextOperators = &text;
         interpreter.OnResolve = &reader;
         TPDFRecordingCanvas canvas;
-        interpreter.InterpretContent(canvas, page, nullptr);
+        TPDFCanvasOutput output(canvas);
+        interpreter.InterpretContent(output, page, nullptr);
         EXPECT_EQ(interpreter.ErrorText(), "");
         drawn = std::count_if(canvas.Calls().begin(), canvas.Calls().end(),
                               [](const std::string &c) { return c.rfind("MoveTo", 0) == 0 || c.rfind("DrawImage", 0) == 0; });
