@@ -328,6 +328,29 @@ TEST_F(TextShowTest, Type3GlyphsRunThroughTheInterpreter) {
     EXPECT_EQ(page.interpreter.ErrorText(), "");
 }
 
+// A Type 3 procedure draws on the output that the output showing the text hands over for the
+// glyph; handed none, the procedure does not run but the glyph still counts as shown.
+TEST_F(TextShowTest, Type3ProceduresDrawOnTheOutputTheTextOutputHandsOver) {
+    struct GlyphHandingOutput : TPDFRenderOutput {
+        pdftest::RecordingOutput glyph;
+        bool handOver = true;
+        void ShowGlyphs(const TPDFGlyphRun &run, const TPDFGraphicsState &) override {
+            for (std::size_t i = 0; run.drawType3 && i < run.glyphs.size(); ++i)
+                run.drawType3(i, handOver ? &glyph : nullptr, run.glyphs[i].matrix);
+        }
+    } output;
+    page.output = &output;
+    run("BT /F3 1000 Tf 10 20 Td (A) Tj ET");
+    EXPECT_EQ(output.glyph.log, "begin; m 0,0/10,20; l 100,0/110,20; l 100,100/110,120; h; paint 010");
+    EXPECT_EQ(glyphs.size(), 1u);
+    output.glyph.log.clear();
+    output.handOver = false;
+    run("BT /F3 1000 Tf (AA) Tj ET");
+    EXPECT_EQ(output.glyph.log, "");
+    EXPECT_EQ(glyphs.size(), 2u);
+    EXPECT_EQ(page.interpreter.ErrorText(), "");
+}
+
 // The text reaches an output glyph by glyph and, when it asks, string by string; a Type 3
 // font is named so.
 TEST_F(TextShowTest, GlyphsAndRunsReachTheOutput) {
