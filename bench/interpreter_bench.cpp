@@ -10,8 +10,9 @@
 #include "pdf/canvas/null_canvas.h"
 #include "pdf/objects/objects.h"
 #include "pdf/objects/structure.h"
-#include "pdf/render/content_interpreter.h"
-#include "pdf/render/pdf_function.h"
+#include "pdf/render/interpret/content_interpreter.h"
+#include "pdf/render/paint/pdf_function.h"
+#include "pdf/render/outputs/canvas_output.h"
 
 namespace {
 
@@ -73,7 +74,8 @@ int main() {
         TPDFRenderContext context;
         TPDFContentInterpreter interpreter(context);
         interpreter.SetDeviceMatrix({1, 0, 0, -1, 0, 792});
-        interpreter.InterpretContent(canvas, page, nullptr);
+        TPDFCanvasOutput output(canvas);
+        interpreter.InterpretContent(output, page, nullptr);
     });
     std::printf("content interpreter: %.1f M tokens/s (%zu tokens, %zu bytes per pass)\n", perSecond / 1e6, tokens,
                 content.size());

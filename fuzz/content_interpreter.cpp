@@ -11,7 +11,8 @@
 #include "pdf/canvas/null_canvas.h"
 #include "pdf/objects/objects.h"
 #include "pdf/objects/structure.h"
-#include "pdf/render/content_interpreter.h"
+#include "pdf/render/interpret/content_interpreter.h"
+#include "pdf/render/outputs/canvas_output.h"
 
 namespace {
 
@@ -56,16 +57,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         if (pdf::TPDFObject *resources = structure.ParseObject(parts[1]))
             page->SetValue("Resources", resources);
     pdf::TPDFNullCanvas canvas;
+    pdf::TPDFCanvasOutput onCanvas(canvas);
     pdf::TPDFRenderOutput nothing;
-    for (const bool onCanvas : {true, false}) {
+    for (const bool drawn : {true, false}) {
         pdf::TPDFRenderContext context;
         context.Budget.MaxTokens = 100'000;
         pdf::TPDFContentInterpreter interpreter(context);  // twice per input: as much as one run had before
         interpreter.SetDeviceMatrix({1, 0, 0, -1, 0, 792});
-        if (onCanvas)
-            interpreter.InterpretContent(canvas, page, nullptr);
-        else
-            interpreter.InterpretContent(nothing, page, nullptr);
+        interpreter.InterpretContent(drawn ? static_cast<pdf::TPDFRenderOutput &>(onCanvas) : nothing, page, nullptr);
     }
     return 0;
 }

@@ -8,7 +8,7 @@
 
 #include "pdf/objects/objects.h"
 #include "pdf/objects/structure.h"
-#include "pdf/render/pdf_function.h"
+#include "pdf/render/paint/pdf_function.h"
 #include "platform/exceptions.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {

@@ -16,7 +16,7 @@
 #include "pdf/objects/objects.h"
 #include "pdf/objects/resolver.h"
 #include "pdf/objects/structure.h"
-#include "pdf/render/shading.h"
+#include "pdf/render/paint/shading.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include "foundation/document_protocol.h"
 #include "pdf/document/smart_pdf_document.h"
 #include "pdf/objects/objects.h"
-#include "pdf/render/page_geometry.h"
+#include "pdf/render/targets/page_geometry.h"
 
 #include <functional>
 #include <map>

@@ -1,7 +1,7 @@
 #include "renderserver/page_words.h"
 
 #include "pdf/render/pdf_renderer.h"
-#include "pdf/render/render_output.h"
+#include "pdf/render/paint/render_output.h"
 #include "pdf/render/targets/render_target.h"
 #include "renderserver/document_objects.h"
 

@@ -5,7 +5,7 @@
 #include "pdf/objects/resolver.h"
 #include "pdf/objects/structure.h"
 #include "pdf/reader/object_cache.h"
-#include "pdf/render/page_geometry.h"
+#include "pdf/render/targets/page_geometry.h"
 #include "pdf/render/targets/metafile_target.h"
 #include "pdf/reader/smart_pdf_reader.h"
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "pdf/render/page_geometry.h"
+#include "pdf/render/targets/page_geometry.h"
 
 class QPageLayout;
 class QPagedPaintDevice;

@@ -2,9 +2,9 @@
 
 #include "pdf/base/text_helpers.h"
 #include "pdf/objects/objects.h"
-#include "pdf/render/annotation_appearance.h"
-#include "pdf/render/list_recorder.h"
-#include "pdf/render/number_array.h"
+#include "pdf/render/annotations/annotation_appearance.h"
+#include "pdf/render/outputs/list_recorder.h"
+#include "pdf/render/paint/number_array.h"
 #include "platform/clock.h"
 #include "platform/scope_exit.h"
 

@@ -3,9 +3,9 @@
 #include "pdf/canvas/bitmap.h"
 #include "pdf/canvas/matrix.h"
 #include "pdf/objects/structure.h"
-#include "pdf/render/content_interpreter.h"
-#include "pdf/render/display_list.h"
-#include "pdf/render/page_geometry.h"
+#include "pdf/render/interpret/content_interpreter.h"
+#include "pdf/render/outputs/display_list.h"
+#include "pdf/render/targets/page_geometry.h"
 #include "pdf/render/targets/render_target.h"
 
 #include <cstdint>

@@ -93,6 +93,54 @@ TEST(EngineLayers, IncludesPointOnlyDownwardAndNoQtInTheEngine) {
     EXPECT_GT(files, 100);
 }
 
+namespace {
+
+// pdf/render by role, one folder each. paint/ holds the paint calls an output receives and what
+// turns a PDF description into paint (functions, shadings, colour spaces, stroke outlines);
+// annotations/ builds missing appearances from objects alone; the interpreter stands on paint and
+// makes no output of its own (an output hands out the sub-outputs of glyphs and pattern cells);
+// the outputs stand on both, the targets on the outputs; the page renderer's door, the files at
+// the top level, sees them all.
+const std::map<std::string, int> kRenderRank = {
+    {"annotations", 0}, {"paint", 0}, {"interpret", 1}, {"outputs", 2}, {"targets", 3}, {"", 4},
+};
+
+// The folder of pdf/render a file or an include path below it lies in; "" for the top level.
+std::string RenderFolder(const std::string &below) {
+    const size_t slash = below.find('/');
+    return slash == std::string::npos ? std::string() : below.substr(0, slash);
+}
+
+}  // namespace
+
+TEST(EngineLayers, RenderFoldersIncludeOnlyDownward) {
+    const fs::path root = RepoRoot() / "pdf" / "render";
+    const std::string prefix = "pdf/render/";
+    int files = 0;
+    for (const auto &entry : fs::recursive_directory_iterator(root)) {
+        const auto ext = entry.path().extension();
+        if (!entry.is_regular_file() || (ext != ".h" && ext != ".cpp"))
+            continue;
+        ++files;
+        const std::string folder = RenderFolder(fs::relative(entry.path(), root).generic_string());
+        const auto own = kRenderRank.find(folder);
+        ASSERT_NE(own, kRenderRank.end()) << "a new folder of pdf/render needs its rank here: " << folder;
+        std::ifstream in(entry.path());
+        std::string line;
+        while (std::getline(in, line)) {
+            const std::string target = IncludedPath(line);
+            if (!target.starts_with(prefix))
+                continue;
+            const std::string other = RenderFolder(target.substr(prefix.size()));
+            const auto rank = kRenderRank.find(other);
+            const std::string where = entry.path().string() + ": " + target;
+            ASSERT_NE(rank, kRenderRank.end()) << where;
+            EXPECT_TRUE(other == folder || rank->second < own->second) << "upward include " << where;
+        }
+    }
+    EXPECT_GT(files, 50);
+}
+
 TEST(EngineLayers, PlatformAndFoundationIncludeNothingAboveThem) {
     const fs::path root = RepoRoot();
     const auto above = [](const std::string &target, std::initializer_list<const char *> layers) {

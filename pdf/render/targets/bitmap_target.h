@@ -4,7 +4,7 @@
 
 #include "pdf/canvas/bitmap.h"
 #include "pdf/canvas/canvas_factory.h"
-#include "pdf/render/canvas_output.h"
+#include "pdf/render/outputs/canvas_output.h"
 #include "pdf/render/targets/render_target.h"
 
 namespace pdf {

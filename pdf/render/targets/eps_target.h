@@ -1,7 +1,7 @@
 #pragma once
 
-#include "pdf/render/eps_export.h"
-#include "pdf/render/eps_output.h"
+#include "pdf/render/outputs/eps_export.h"
+#include "pdf/render/outputs/eps_output.h"
 #include "pdf/render/targets/render_target.h"
 
 namespace pdf {

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "pdf/render/funnel_output.h"
-#include "pdf/render/image_list.h"
+#include "pdf/render/outputs/funnel_output.h"
+#include "pdf/render/outputs/image_list.h"
 #include "pdf/render/targets/render_target.h"
-#include "pdf/render/text_funnel.h"
+#include "pdf/render/outputs/text_funnel.h"
 
 namespace pdf {
 

@@ -7,7 +7,7 @@
 #include "pdf/base/text_helpers.h"
 #include "pdf/canvas/bitmap.h"
 #include "pdf/canvas/metafile_recorder.h"
-#include "pdf/render/canvas_output.h"
+#include "pdf/render/outputs/canvas_output.h"
 #include "platform/metafile/emf_writer.h"
 #include "platform/metafile/wmf_writer.h"
 #include "platform/numeric.h"

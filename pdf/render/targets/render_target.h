@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "pdf/canvas/matrix.h"
-#include "pdf/render/page_geometry.h"
+#include "pdf/render/targets/page_geometry.h"
 
 namespace pdf {
 

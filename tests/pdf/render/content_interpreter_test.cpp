@@ -6,13 +6,14 @@
 #include <string>
 #include <vector>
 
-#include "pdf/render/content_interpreter.h"
-#include "pdf/render/content_tokenizer.h"
-#include "pdf/render/eps_emitter.h"
-#include "pdf/render/eps_output.h"
-#include "pdf/render/funnel_output.h"
+#include "pdf/render/interpret/content_interpreter.h"
+#include "pdf/render/interpret/content_tokenizer.h"
+#include "pdf/render/outputs/eps_emitter.h"
+#include "pdf/render/outputs/eps_output.h"
+#include "pdf/render/outputs/funnel_output.h"
 #include "pdf/render/interpreter_fixture.h"
 #include "pdf/render/recording_output.h"
+#include "pdf/render/outputs/canvas_output.h"
 #include "platform/clock.h"
 
 namespace {
@@ -185,7 +186,8 @@ TEST(ContentInterpreter, JoinsContentsStreamsWithALineEnd) {
     f.AddStream(1, "<< >>", "q 2 0 0 2 0 0 cm Q");
     f.AddStream(2, "<< >>", "q 3 3 m");
     TPDFDictionary *page = pdf_cast<TPDFDictionary>(f.Parse("<< /Contents [1 0 R 2 0 R] >>"));
-    f.interpreter.InterpretContent(f.canvas, page, nullptr);
+    TPDFCanvasOutput output(f.canvas);
+    f.interpreter.InterpretContent(output, page, nullptr);
     EXPECT_EQ(f.Calls(kPathCalls), "SaveState 1; RestoreState 1; SaveState 2; BeginPath; MoveTo 3 789");
 }
 
@@ -195,7 +197,8 @@ TEST(ContentInterpreter, InheritsResourcesThroughTheParentChain) {
     f.Add(2, "<< /Parent 1 0 R /Resources << /ExtGState << /G << /LW 5 >> >> >> >>");
     auto *page = pdf_cast<TPDFDictionary>(f.Parse("<< /Parent 1 0 R >>"));
     page->SetValue("Contents", f.structure.NewStream("/G gs 0 0 m S"));
-    f.interpreter.InterpretContent(f.canvas, page, nullptr);
+    TPDFCanvasOutput output(f.canvas);
+    f.interpreter.InterpretContent(output, page, nullptr);
     EXPECT_EQ(f.Calls({"SetLineWidth"}), "SetLineWidth 5");
     // A Parent chain that loops ends.
     auto *lost = pdf_cast<TPDFDictionary>(f.Parse("<< /Parent 1 0 R >>"));
@@ -396,7 +399,8 @@ TEST(ContentInterpreter, GlyphProceduresRunNested) {
                 return false;
             TPDFMatrix m{10, 0, 0, 10, 100, 100};
             MatrixMultiply(m, m, in.DeviceMatrix());
-            in.InterpretGlyph(*canvas, "750 0 0 0 750 750 d1 1 0 0 rg 0 0 1 RG 0 0 m 1 0 l 0 1 l h f", nullptr, m);
+            TPDFCanvasOutput output(*canvas);
+            in.InterpretGlyph(output, "750 0 0 0 750 750 d1 1 0 0 rg 0 0 1 RG 0 0 m 1 0 l 0 1 l h f", nullptr, m);
             return true;
         }
         void SelectFontOperand(TPDFOperatorContext &) override {}

@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "pdf/render/display_list.h"
+#include "pdf/render/outputs/display_list.h"
 #include "pdf/render/interpreter_fixture.h"
-#include "pdf/render/list_recorder.h"
+#include "pdf/render/outputs/list_recorder.h"
 #include "pdf/render/recording_output.h"
 
 namespace {

@@ -14,8 +14,8 @@
 #include "pdf/filters/ascii85.h"
 #include "pdf/filters/flate.h"
 #include "pdf/filters/predictor.h"
-#include "pdf/render/eps_export.h"
-#include "pdf/render/separation_color.h"
+#include "pdf/render/outputs/eps_export.h"
+#include "pdf/render/paint/separation_color.h"
 #include "support/test_support.h"
 
 namespace pdf {

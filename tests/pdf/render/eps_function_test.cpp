@@ -8,8 +8,8 @@
 
 #include "pdf/objects/objects.h"
 #include "pdf/objects/structure.h"
-#include "pdf/render/eps_function.h"
-#include "pdf/render/pdf_function.h"
+#include "pdf/render/outputs/eps_function.h"
+#include "pdf/render/paint/pdf_function.h"
 #include "support/test_support.h"
 
 namespace {

@@ -1,4 +1,5 @@
 #include "pdf/render/interpreter_fixture.h"
+#include "pdf/render/outputs/canvas_output.h"
 
 namespace pdftest {
 
@@ -37,10 +38,8 @@ std::string InterpreterFixture::Run(const std::string &content, const std::strin
     if (!resources.empty())
         page->SetValue("Resources", Parse(resources));
     canvas.ClearCalls();
-    if (output)
-        interpreter.InterpretContent(*output, page, nullptr);
-    else
-        interpreter.InterpretContent(canvas, page, nullptr);
+    TPDFCanvasOutput onCanvas(canvas);
+    interpreter.InterpretContent(output ? *output : onCanvas, page, nullptr);
     return Calls(prefixes);
 }
 

@@ -7,7 +7,7 @@
 #include "support/recording_canvas.h"
 #include "pdf/objects/objects.h"
 #include "pdf/objects/structure.h"
-#include "pdf/render/content_interpreter.h"
+#include "pdf/render/interpret/content_interpreter.h"
 
 namespace pdftest {
 

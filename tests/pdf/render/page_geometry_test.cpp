@@ -1,5 +1,5 @@
 #include "pdf/objects/structure.h"
-#include "pdf/render/page_geometry.h"
+#include "pdf/render/targets/page_geometry.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 
 #include "pdf/objects/objects.h"
 #include "pdf/objects/structure.h"
-#include "pdf/render/pdf_function.h"
+#include "pdf/render/paint/pdf_function.h"
 #include "platform/exceptions.h"
 
 namespace {

@@ -2,7 +2,7 @@
 #include "pdf/canvas/null_canvas.h"
 #include "pdf/filters/flate.h"
 #include "pdf/objects/structure.h"
-#include "pdf/render/annotation_appearance.h"
+#include "pdf/render/annotations/annotation_appearance.h"
 #include "pdf/render/pdf_renderer.h"
 #include "platform/clock.h"
 #include "pdf/render/targets/bitmap_target.h"

@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <string>
 
-#include "pdf/render/render_output.h"
-#include "pdf/render/separation_color.h"
+#include "pdf/render/paint/render_output.h"
+#include "pdf/render/paint/separation_color.h"
 
 namespace pdftest {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "pdf/render/shading.h"
+#include "pdf/render/paint/shading.h"
 #include "tests/pdf/render/interpreter_fixture.h"
 
 using namespace pdf;

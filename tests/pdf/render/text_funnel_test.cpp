@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "pdf/render/text_funnel.h"
+#include "pdf/render/outputs/text_funnel.h"
 #include "support/test_support.h"
 
 namespace pdf {

@@ -1,7 +1,7 @@
 // The text operators: positions of glyphs and of the text matrix after the show operators and
 // the text state operators, painting by rendering mode, Type 3 glyphs and their advances.
 
-#include "pdf/render/text_operators.h"
+#include "pdf/render/interpret/text_operators.h"
 
 #include <gtest/gtest.h>
 
@@ -12,12 +12,12 @@
 
 #include "pdf/fonts/font_test_support.h"
 #include "pdf/fonts/truetype_builder.h"
-#include "pdf/render/eps_export.h"
-#include "pdf/render/eps_output.h"
-#include "pdf/render/funnel_output.h"
+#include "pdf/render/outputs/eps_export.h"
+#include "pdf/render/outputs/eps_output.h"
+#include "pdf/render/outputs/funnel_output.h"
 #include "pdf/render/interpreter_fixture.h"
 #include "pdf/render/recording_output.h"
-#include "pdf/render/type3_rasterizer.h"
+#include "pdf/render/interpret/type3_rasterizer.h"
 
 namespace pdf {
 namespace {
@@ -325,6 +325,29 @@ TEST_F(TextShowTest, Type3GlyphsRunThroughTheInterpreter) {
     fresh(loop);
     run("BT /F3 12 Tf (A) Tj ET");
     EXPECT_EQ(glyphs.size(), (1u << (TPDFTextShow::kMaxType3Depth + 1)) - 1);
+    EXPECT_EQ(page.interpreter.ErrorText(), "");
+}
+
+// A Type 3 procedure draws on the output that the output showing the text hands over for the
+// glyph; handed none, the procedure does not run but the glyph still counts as shown.
+TEST_F(TextShowTest, Type3ProceduresDrawOnTheOutputTheTextOutputHandsOver) {
+    struct GlyphHandingOutput : TPDFRenderOutput {
+        pdftest::RecordingOutput glyph;
+        bool handOver = true;
+        void ShowGlyphs(const TPDFGlyphRun &run, const TPDFGraphicsState &) override {
+            for (std::size_t i = 0; run.drawType3 && i < run.glyphs.size(); ++i)
+                run.drawType3(i, handOver ? &glyph : nullptr, run.glyphs[i].matrix);
+        }
+    } output;
+    page.output = &output;
+    run("BT /F3 1000 Tf 10 20 Td (A) Tj ET");
+    EXPECT_EQ(output.glyph.log, "begin; m 0,0/10,20; l 100,0/110,20; l 100,100/110,120; h; paint 010");
+    EXPECT_EQ(glyphs.size(), 1u);
+    output.glyph.log.clear();
+    output.handOver = false;
+    run("BT /F3 1000 Tf (AA) Tj ET");
+    EXPECT_EQ(output.glyph.log, "");
+    EXPECT_EQ(glyphs.size(), 2u);
     EXPECT_EQ(page.interpreter.ErrorText(), "");
 }
 

@@ -12,9 +12,10 @@
 #include "pdf/fonts/font_test_support.h"
 #include "pdf/objects/objects.h"
 #include "pdf/reader/smart_pdf_reader.h"
-#include "pdf/render/content_interpreter.h"
-#include "pdf/render/text_operators.h"
-#include "pdf/render/type3_rasterizer.h"
+#include "pdf/render/interpret/content_interpreter.h"
+#include "pdf/render/interpret/text_operators.h"
+#include "pdf/render/interpret/type3_rasterizer.h"
+#include "pdf/render/outputs/canvas_output.h"
 #include "platform/stream.h"
 #include "support/test_support.h"
 
@@ -81,7 +82,8 @@ protected:
         context.OnResolve = &reader;
         TPDFContentInterpreter interpreter(context);
         TPDFRecordingCanvas canvas;
-        interpreter.InterpretContent(canvas, page, nullptr);
+        TPDFCanvasOutput output(canvas);
+        interpreter.InterpretContent(output, page, nullptr);
         EXPECT_EQ(interpreter.ErrorText(), "");
         drawn = std::count_if(canvas.Calls().begin(), canvas.Calls().end(),
                               [](const std::string &c) { return c.rfind("MoveTo", 0) == 0 || c.rfind("DrawImage", 0) == 0; });

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "pdf/canvas/null_canvas.h"
-#include "pdf/render/canvas_output.h"
+#include "pdf/render/outputs/canvas_output.h"
 #include "pdf/render/interpreter_fixture.h"
 #include "support/recording_canvas.h"
 
@@ -74,6 +74,42 @@ TEST(TilingCells, TheCellIsDrawnOncePerSizeNotPerTileOrFill) {
     EXPECT_EQ(canvas.counts.tileFills, 6);
     EXPECT_EQ(canvas.counts.tileStrokes, 1);
     EXPECT_EQ(canvas.counts.sizes, (std::vector<std::string>{"10x10", "10x10", "10x10", "10x10", "60x60", "60x60"}));
+}
+
+// The output drawing the page makes the cell's output, whatever it is: the cell's content goes
+// there once, and the page's output gets the tiles.
+TEST(TilingCells, TheCellIsDrawnOnTheOutputThePageOutputMakes) {
+    struct Counts {
+        int cells = 0, cellFills = 0, pagePaths = 0, tiles = 0;
+    };
+    class CellOutput : public TPDFRenderOutput {
+    public:
+        explicit CellOutput(Counts &counts) : counts_(counts) {}
+        void PaintPath(const TPDFPathPaint &paint) override { counts_.cellFills += paint.fillRule != kNoFill; }
+
+    private:
+        Counts &counts_;
+    };
+    class PageOutput : public TPDFRenderOutput {
+    public:
+        std::unique_ptr<TPDFRenderOutput> NewCellOutput(TPDFBitmap &) override {
+            ++counts.cells;
+            return std::make_unique<CellOutput>(counts);
+        }
+        void PaintPath(const TPDFPathPaint &) override { ++counts.pagePaths; }
+        void PaintTiles(const TPDFTilePaint &) override { ++counts.tiles; }
+        Counts counts;
+    };
+    pdftest::InterpreterFixture f;
+    PageOutput output;
+    f.output = &output;
+    addPattern(f, "/BBox [0 0 10 10] /XStep 10 /YStep 10", "0 0 5 5 re f 5 5 5 5 re f");
+    f.Run("/Pattern cs /P scn 0 0 300 300 re f 400 0 100 100 re f", kPattern);
+    EXPECT_EQ(f.interpreter.ErrorText(), "");
+    EXPECT_EQ(output.counts.cells, 1);
+    EXPECT_EQ(output.counts.cellFills, 2);
+    EXPECT_EQ(output.counts.tiles, 2);
+    EXPECT_EQ(output.counts.pagePaths, 0);
 }
 
 TEST(TilingCells, UncolouredCellsOfOtherColoursAreDrawnApart) {

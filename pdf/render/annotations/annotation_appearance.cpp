@@ -1,0 +1,776 @@
+#include "pdf/render/annotations/annotation_appearance.h"
+
+#include "pdf/base/pdf_number.h"
+#include "pdf/fonts/glyph_names.h"
+#include "pdf/fonts/standard_fonts.h"
+#include "pdf/objects/objects.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <functional>
+#include <map>
+#include <sstream>
+#include <utility>
+#include <vector>
+
+namespace pdf {
+
+namespace {
+
+constexpr double kKappa = 0.5523;  // control-point distance of a quarter ellipse, in radii
+constexpr std::string_view kDefaultFont = "Helvetica";
+
+// Field flags read here.
+constexpr std::int64_t kMultiline = 1 << 12, kRadio = 1 << 15, kPushButton = 1 << 16, kComb = 1 << 24;
+// A highlight is multiplied over the text below it, at full strength: the text stays readable.
+constexpr double kHighlightAlpha = 1;
+constexpr double kMaxTeeth = 2000;
+// Operators one made appearance holds at most, in bytes: vertices past it are left out, so that a
+// file's long lists cannot grow the drawing beyond what its own content could carry.
+constexpr std::size_t kMaxContent = std::size_t{1} << 20;
+// A made line (ink, polygon) runs at most this many times around its rectangle (or a letter page,
+// for a small one): points past it are left out. Handwriting over a whole page stays below a
+// hundred; a stroke costs by the pixels it crosses, and a few hundred thousand page-long strokes
+// held the page for a minute.
+constexpr double kMaxStrokeLaps = 128;
+constexpr double kMinLap = 2 * (612 + 792);
+// Dashes a made stroke draws at most: a pattern finer than its length over this many is drawn
+// solid. A page-long dashed ink has some thousands; tens of millions took GBs to stroke.
+constexpr double kMaxDashes = 100000;
+
+// The standard font behind the short names forms give their default-appearance fonts.
+constexpr std::pair<std::string_view, std::string_view> kFormFontNames[] = {
+    {"Helv", "Helvetica"},        {"HeBo", "Helvetica-Bold"}, {"HeOb", "Helvetica-Oblique"},
+    {"TiRo", "Times-Roman"},      {"TiBo", "Times-Bold"},     {"TiIt", "Times-Italic"},
+    {"Cour", "Courier"},          {"CoBo", "Courier-Bold"},   {"ZaDb", "ZapfDingbats"},
+    {"Symb", "Symbol"},
+};
+
+double number(const TPDFObject *obj, double fallback) {
+    const auto *n = pdf_cast<TPDFNumeric>(obj);
+    return n && std::isfinite(n->GetValue()) ? n->GetValue() : fallback;
+}
+
+std::vector<double> numbers(const TPDFObject *obj, std::size_t limit = 1 << 16) {
+    std::vector<double> out;
+    if (const auto *array = pdf_cast<TPDFArray>(obj))
+        for (int i = 0; i < array->GetCount() && out.size() < limit; ++i)
+            if (const auto *n = pdf_cast<TPDFNumeric>(array->GetItem(i)); n && std::isfinite(n->GetValue()))
+                out.push_back(n->GetValue());
+    return out;
+}
+
+std::string num(double v) { return FormatPSNumber(v); }
+
+// A PDF text string as bytes of the WinAnsi-encoded standard fonts (characters beyond Latin-1 as "?").
+std::string winAnsiText(const TPDFObject *obj) {
+    const auto *s = pdf_cast<TPDFString>(obj);
+    if (!s)
+        return {};
+    const std::string &raw = s->GetValue();
+    if (raw.size() < 2 || static_cast<unsigned char>(raw[0]) != 0xFE || static_cast<unsigned char>(raw[1]) != 0xFF)
+        return raw;
+    const std::string utf8 = DecodePDFTextString(raw);
+    std::string out;
+    for (std::size_t i = 0; i < utf8.size();) {
+        const auto c = static_cast<unsigned char>(utf8[i]);
+        const int length = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+        std::uint32_t code = length == 1 ? c : c & (0x3F >> (length - 1));
+        for (int k = 1; k < length && i + k < utf8.size(); ++k)
+            code = (code << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
+        out += code < 0x100 ? static_cast<char>(code) : '?';
+        i += length;
+    }
+    return out;
+}
+
+std::string hexString(std::string_view text) {
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    std::string out = "<";
+    for (unsigned char c : text) {
+        out += kDigits[c >> 4];
+        out += kDigits[c & 15];
+    }
+    return out + ">";
+}
+
+// The colour operator of a colour array (1 gray, 3 RGB, 4 CMYK components); empty for none.
+std::string colorOperator(const std::vector<double> &c, bool stroke) {
+    static constexpr std::string_view kFill[] = {"", "g", "", "rg", "k"}, kStroke[] = {"", "G", "", "RG", "K"};
+    if (c.empty() || c.size() > 4 || kFill[c.size()].empty())
+        return {};
+    std::string out;
+    for (double v : c)
+        out += num(std::clamp(v, 0.0, 1.0));
+    return out + std::string(stroke ? kStroke[c.size()] : kFill[c.size()]) + "\n";
+}
+
+// What a default-appearance string (DA) sets: font resource name, size and fill colour.
+struct TDefaultAppearance {
+    std::string font;
+    double size = 12;
+    std::vector<double> color;
+};
+
+TDefaultAppearance parseDefaultAppearance(std::string_view da) {
+    TDefaultAppearance out;
+    std::vector<std::string> operands;
+    std::istringstream in{std::string(da)};
+    std::string token;
+    while (in >> token) {
+        if (token == "Tf" && operands.size() >= 2) {
+            out.font = operands[operands.size() - 2];
+            if (!out.font.empty() && out.font[0] == '/')
+                out.font.erase(0, 1);
+            out.size = PDFTextToFloat(operands.back());
+        } else if (token == "g" || token == "rg" || token == "k") {
+            const std::size_t n = token == "g" ? 1 : token == "rg" ? 3 : 4;
+            if (operands.size() >= n) {
+                out.color.clear();
+                for (std::size_t i = operands.size() - n; i < operands.size(); ++i)
+                    out.color.push_back(PDFTextToFloat(operands[i]));
+            }
+        }
+        if (token[0] == '/' || token[0] == '-' || token[0] == '.' || (token[0] >= '0' && token[0] <= '9'))
+            operands.push_back(token);
+        else
+            operands.clear();
+    }
+    return out;
+}
+
+// "NotApproved" as "NOT APPROVED".
+std::string stampText(std::string_view name) {
+    std::string out;
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        const char c = name[i];
+        if (i > 0 && c >= 'A' && c <= 'Z' && name[i - 1] >= 'a' && name[i - 1] <= 'z')
+            out += ' ';
+        out += (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+    }
+    return out;
+}
+
+}  // namespace
+
+// Collects the operators and the resources they use.
+class TAppearanceBuilder {
+public:
+    std::string content;
+
+    // The resource name of a standard font, added to the resources once.
+    std::string Font(std::string_view baseFont) {
+        int row = StandardFontIndex(baseFont);
+        if (row == 0)
+            row = StandardFontIndex(kDefaultFont);
+        if (std::find(fonts_.begin(), fonts_.end(), row) == fonts_.end())
+            fonts_.push_back(row);
+        return "/F" + std::to_string(row);
+    }
+    // The width of the text in the font at size 1.
+    static double TextWidth(std::string_view baseFont, std::string_view text) {
+        int row = StandardFontIndex(baseFont);
+        if (row == 0)
+            row = StandardFontIndex(kDefaultFont);
+        TGlyphNames names;
+        GetEncodingGlyphNames(row >= kSymbolFontRow ? 0 : WinAnsiEncoding, names);
+        TGlyphWidths widths;
+        widths.fill(600);
+        GetStandardFontWidths(row, names, widths);
+        double w = 0;
+        for (unsigned char c : text)
+            w += widths[c];
+        return w / 1000;
+    }
+    // Constant opacity for strokes and fills from here on (a graphics state resource).
+    void Opacity(double alpha, bool multiply = false) {
+        alpha = std::clamp(alpha, 0.0, 1.0);
+        if (alpha >= 1 && !multiply)
+            return;
+        states_.push_back("<< /CA " + num(alpha) + "/ca " + num(alpha) + (multiply ? "/BM /Multiply " : "") + ">>");
+        content += "/G" + std::to_string(states_.size() - 1) + " gs\n";
+    }
+    void Move(double x, double y) {
+        if (content.size() > kMaxContent)
+            return;
+        content += num(x) + num(y) + "m\n";
+    }
+    void Line(double x, double y) {
+        if (content.size() > kMaxContent)
+            return;
+        content += num(x) + num(y) + "l\n";
+    }
+    void Curve(double x1, double y1, double x2, double y2, double x3, double y3) {
+        if (content.size() > kMaxContent)
+            return;
+        content += num(x1) + num(y1) + num(x2) + num(y2) + num(x3) + num(y3) + "c\n";
+    }
+    void Rect(double x, double y, double w, double h) { content += num(x) + num(y) + num(w) + num(h) + "re\n"; }
+    void Ellipse(double x0, double y0, double x1, double y1) {
+        const double cx = (x0 + x1) / 2, cy = (y0 + y1) / 2, rx = (x1 - x0) / 2, ry = (y1 - y0) / 2;
+        Move(cx + rx, cy);
+        Curve(cx + rx, cy + ry * kKappa, cx + rx * kKappa, cy + ry, cx, cy + ry);
+        Curve(cx - rx * kKappa, cy + ry, cx - rx, cy + ry * kKappa, cx - rx, cy);
+        Curve(cx - rx, cy - ry * kKappa, cx - rx * kKappa, cy - ry, cx, cy - ry);
+        Curve(cx + rx * kKappa, cy - ry, cx + rx, cy - ry * kKappa, cx + rx, cy);
+        content += "h\n";
+    }
+    void RoundedRect(double x0, double y0, double x1, double y1, double r) {
+        r = std::min({r, (x1 - x0) / 2, (y1 - y0) / 2});
+        const double k = r * (1 - kKappa);
+        Move(x0 + r, y0);
+        Line(x1 - r, y0);
+        Curve(x1 - k, y0, x1, y0 + k, x1, y0 + r);
+        Line(x1, y1 - r);
+        Curve(x1, y1 - k, x1 - k, y1, x1 - r, y1);
+        Line(x0 + r, y1);
+        Curve(x0 + k, y1, x0, y1 - k, x0, y1 - r);
+        Line(x0, y0 + r);
+        Curve(x0, y0 + k, x0 + k, y0, x0 + r, y0);
+        content += "h\n";
+    }
+    // One line of text at the baseline point.
+    void Text(std::string_view baseFont, double size, double x, double y, std::string_view text) {
+        if (content.size() > kMaxContent)
+            return;
+        content += "BT " + Font(baseFont) + " " + num(size) + "Tf " + num(x) + num(y) + "Td " + hexString(text) + " Tj ET\n";
+    }
+
+    std::string Resources() const {
+        std::string out = "<< /Font <<";
+        for (std::size_t i = 0; i < fonts_.size(); ++i) {
+            out += " /F" + std::to_string(fonts_[i]) + " << /Type /Font /Subtype /Type1 /BaseFont /" +
+                   std::string(StandardFontName(fonts_[i]));
+            out += fonts_[i] >= kSymbolFontRow ? " >>" : " /Encoding /WinAnsiEncoding >>";
+        }
+        out += " >> /ExtGState <<";
+        for (std::size_t i = 0; i < states_.size(); ++i)
+            out += " /G" + std::to_string(i) + " " + states_[i];
+        return out + " >> >>";
+    }
+
+private:
+    static std::string_view StandardFontName(int row) {
+        static constexpr std::string_view kNames[kStandardFontCount] = {
+            "Courier",     "Courier-Bold",    "Courier-BoldOblique", "Courier-Oblique",    "Helvetica",
+            "Helvetica-Bold", "Helvetica-BoldOblique", "Helvetica-Oblique", "Times-Roman", "Times-Bold",
+            "Times-Italic", "Times-BoldItalic", "Symbol",        "ZapfDingbats"};
+        return row >= 1 && row <= kStandardFontCount ? kNames[row - 1] : kDefaultFont;
+    }
+    std::vector<int> fonts_;
+    std::vector<std::string> states_;
+};
+
+TPDFAppearanceMaker::TPDFAppearanceMaker(TResolve resolve, const TPDFDictionary *acroForm)
+    : resolve_(std::move(resolve)), acroForm_(acroForm) {}
+
+TPDFObject *TPDFAppearanceMaker::Resolved(const TPDFDictionary *dict, std::string_view key) const {
+    return dict ? resolve_(dict->GetValue(key)) : nullptr;
+}
+
+TPDFObject *TPDFAppearanceMaker::Resolved(const TPDFArray *array, int index) const {
+    return array ? resolve_(array->GetItem(index)) : nullptr;
+}
+
+TPDFObject *TPDFAppearanceMaker::Inherited(const TPDFDictionary *dict, std::string_view key) const {
+    // A Parent chain that loops ends after this many steps; real field trees are a few deep.
+    for (int depth = 0; dict && depth < 32; ++depth) {
+        if (TPDFObject *value = Resolved(dict, key))
+            return value;
+        dict = pdf_cast<TPDFDictionary>(Resolved(dict, "Parent"));
+    }
+    return nullptr;
+}
+
+namespace {
+
+// Border width and dash pattern from BS, else from Border (default width 1).
+struct TBorder {
+    double width = 1;
+    std::vector<double> dash;
+};
+
+template <typename Look>
+TBorder readBorder(const Look &look, const TPDFDictionary &a) {
+    TBorder b;
+    if (const auto *bs = pdf_cast<TPDFDictionary>(look(&a, "BS"))) {
+        b.width = number(look(bs, "W"), 1);
+        const auto *style = pdf_cast<TPDFName>(look(bs, "S"));
+        if (style && style->GetValue() == "D") {
+            b.dash = numbers(look(bs, "D"), 16);
+            if (b.dash.empty())
+                b.dash = {3};
+        }
+    } else if (const auto *border = pdf_cast<TPDFArray>(look(&a, "Border"))) {
+        const std::vector<double> values = numbers(border, 3);
+        if (values.size() == 3)
+            b.width = values[2];
+        if (border->GetCount() > 3)
+            b.dash = numbers(border->GetItem(3), 16);
+    }
+    b.width = std::clamp(b.width, 0.0, 1000.0);
+    return b;
+}
+
+// The length a made line of the rectangle r may run.
+double maxStrokeLength(const double r[4]) {
+    return kMaxStrokeLaps * std::max(kMinLap, 2 * ((r[2] - r[0]) + (r[3] - r[1])));
+}
+
+// The border drawn solid when its dashes along a stroke of that length would be too many.
+TBorder withinDashes(TBorder b, double length) {
+    double period = 0;
+    for (double d : b.dash)
+        period += std::max(0.0, d);
+    if (b.dash.size() % 2 == 1)
+        period *= 2;
+    if (!b.dash.empty() && !(length / period <= kMaxDashes))
+        b.dash.clear();
+    return b;
+}
+
+// The numbers of a polyline's points (x, y pairs) up to the one where its length passes budget,
+// and the length they run; budget is what is left of it afterwards (nothing once a line is cut).
+std::pair<std::size_t, double> pointsWithin(const std::vector<double> &p, double &budget) {
+    double length = 0;
+    for (std::size_t k = 2; k + 1 < p.size(); k += 2) {
+        const double step = std::hypot(p[k] - p[k - 2], p[k + 1] - p[k - 1]);
+        if (!(length + step <= budget)) {
+            budget = 0;
+            return {k, length};
+        }
+        length += step;
+    }
+    budget -= length;
+    return {p.size() & ~std::size_t{1}, length};
+}
+
+std::string strokeStyle(const TBorder &b) {
+    std::string out = num(b.width) + "w\n";
+    if (!b.dash.empty()) {
+        out += "[";
+        for (double d : b.dash)
+            out += num(std::max(0.0, d));
+        out += "] 0 d\n";
+    }
+    return out;
+}
+
+}  // namespace
+
+namespace {
+
+// Where lines of text sit in a box, in font sizes: the first line's baseline below the top, the
+// distance between lines, and a single line's baseline above the middle of the box less half a size.
+struct TTextLayout {
+    double firstBaseline, lineHeight, singleRaise;
+    // A size of 0 fits a single line to the box's height less this many font sizes (1 - fill).
+    double fill;
+};
+// Free text annotations.
+constexpr TTextLayout kFreeTextLayout{0.9, 1.15, 0.15, 0.8};
+// Form fields, as the common readers lay out their values.
+constexpr TTextLayout kFieldLayout{1.13, 1.116, 0.2, 1};
+
+// Text inside the box (left, bottom, right, top) as one line centred on its height, or as lines
+// wrapped at blanks from the top; q: 0 left, 1 centred, 2 right. Size 0 fits the box.
+void textBlock(TAppearanceBuilder &b, std::string_view font, double size, std::string_view text,
+               const double r[4], double q, bool multiline, double padding, const TTextLayout &layout) {
+    const double left = r[0] + padding, right = r[2] - padding, width = right - left, height = r[3] - r[1];
+    if (text.empty() || !(width > 0) || !(height > 0))
+        return;
+    if (!(size > 0)) {
+        size = multiline ? 12 : std::clamp((height - 2 * padding) * layout.fill, 1.0, 1000.0);
+        // A single line also fits the width.
+        if (const double textWidth = TAppearanceBuilder::TextWidth(font, text); !multiline && textWidth > 0)
+            size = std::clamp(std::min(size, width / textWidth), 1.0, 1000.0);
+    }
+    size = std::min(size, 1000.0);
+    std::vector<std::string> lines;
+    if (multiline) {
+        std::string line;
+        std::size_t i = 0;
+        // Bounded by the box: lines below its bottom are not made.
+        const std::size_t maxLines = static_cast<std::size_t>(height / (size * layout.lineHeight)) + 1;
+        while (i < text.size() && lines.size() < maxLines) {
+            const std::size_t blank = text.find_first_of(" \r\n", i);
+            const std::string word(text.substr(i, blank == std::string_view::npos ? std::string_view::npos : blank - i));
+            const std::string joined = line.empty() ? word : line + " " + word;
+            if (!line.empty() && TAppearanceBuilder::TextWidth(font, joined) * size > width) {
+                lines.push_back(line);
+                line = word;
+            } else {
+                line = joined;
+            }
+            if (blank == std::string_view::npos)
+                break;
+            if (text[blank] != ' ') {
+                lines.push_back(line);
+                line.clear();
+            }
+            i = blank + 1;
+        }
+        if (!line.empty() && lines.size() < maxLines)
+            lines.push_back(line);
+    } else {
+        lines.emplace_back(text.substr(0, text.find_first_of("\r\n")));
+    }
+    double y = multiline ? r[3] - padding - size * layout.firstBaseline
+                         : r[1] + (height - size) / 2 + size * layout.singleRaise;
+    for (const std::string &line : lines) {
+        const double w = TAppearanceBuilder::TextWidth(font, line) * size;
+        const double x = q >= 1.5 ? right - w : q >= 0.5 ? left + (width - w) / 2 : left;
+        b.Text(font, size, x, y, line);
+        y -= size * layout.lineHeight;
+    }
+}
+
+}  // namespace
+
+std::string TPDFAppearanceMaker::BaseFontOf(std::string_view resourceName) const {
+    const auto *dr = acroForm_ ? pdf_cast<TPDFDictionary>(Resolved(acroForm_, "DR")) : nullptr;
+    const auto *fonts = dr ? pdf_cast<TPDFDictionary>(Resolved(dr, "Font")) : nullptr;
+    const auto *font = fonts ? pdf_cast<TPDFDictionary>(Resolved(fonts, resourceName)) : nullptr;
+    if (const auto *base = font ? pdf_cast<TPDFName>(Resolved(font, "BaseFont")) : nullptr)
+        if (StandardFontIndex(base->GetValue()) != 0)
+            return base->GetValue();
+    for (const auto &[shortName, standard] : kFormFontNames)
+        if (shortName == resourceName)
+            return std::string(standard);
+    return std::string(kDefaultFont);
+}
+
+std::optional<TPDFMadeAppearance> TPDFAppearanceMaker::Make(const TPDFDictionary &annotation, const double rect[4]) const {
+    const auto *subtype = pdf_cast<TPDFName>(Resolved(&annotation, "Subtype"));
+    if (!subtype)
+        return std::nullopt;
+    const double r[4] = {std::min(rect[0], rect[2]), std::min(rect[1], rect[3]), std::max(rect[0], rect[2]),
+                         std::max(rect[1], rect[3])};
+    TAppearanceBuilder b;
+    b.Opacity(number(Resolved(&annotation, "CA"), 1));
+    if (subtype->GetValue() == "Widget") {
+        if (!Widget(b, annotation, r))
+            return std::nullopt;
+    } else {
+        Markup(b, subtype->GetValue(), annotation, r);
+    }
+    if (b.content.empty())
+        return std::nullopt;
+    return TPDFMadeAppearance{std::move(b.content), b.Resources()};
+}
+
+namespace {
+
+// What the markup kinds read alike: the annotation, its rectangle, its colours and border.
+struct TMarkup {
+    const TPDFDictionary &a;
+    const double *r;
+    std::function<TPDFObject *(const TPDFDictionary *, std::string_view)> resolved;
+    std::function<TPDFObject *(const TPDFArray *, int)> item;
+    std::vector<double> stroke, fill;
+    std::string strokeColor, fillColor;
+    TBorder border;
+    bool stroked = false, filled = false;
+
+    // The painting operator of a closed shape with its border and interior colours.
+    std::string Paint(bool canFill) const {
+        const bool f = canFill && filled;
+        return std::string(f && stroked ? "B\n" : f ? "f\n" : stroked ? "S\n" : "n\n");
+    }
+    // Calls draw with the box of each quadrilateral of QuadPoints, or with the rectangle without them.
+    template <typename Draw>
+    void ForEachQuad(Draw &&draw) const {
+        const std::vector<double> q = numbers(resolved(&a, "QuadPoints"));
+        if (q.size() < 8) {
+            draw(r[0], r[1], r[2], r[3]);
+            return;
+        }
+        for (std::size_t i = 0; i + 8 <= q.size(); i += 8) {
+            double x0 = q[i], x1 = q[i], y0 = q[i + 1], y1 = q[i + 1];
+            for (std::size_t k = 2; k < 8; k += 2) {
+                x0 = std::min(x0, q[i + k]);
+                x1 = std::max(x1, q[i + k]);
+                y0 = std::min(y0, q[i + k + 1]);
+                y1 = std::max(y1, q[i + k + 1]);
+            }
+            draw(x0, y0, x1, y1);
+        }
+    }
+};
+
+void drawShape(TAppearanceBuilder &b, const TMarkup &m, std::string_view subtype) {
+    const double *r = m.r;
+    if (!m.stroked && !m.filled)
+        return;
+    const double half = m.border.width / 2;
+    b.content += m.strokeColor + m.fillColor + strokeStyle(withinDashes(m.border, 2 * ((r[2] - r[0]) + (r[3] - r[1]))));
+    const double x0 = r[0] + half, y0 = r[1] + half, x1 = std::max(x0, r[2] - half), y1 = std::max(y0, r[3] - half);
+    if (subtype == "Square")
+        b.Rect(x0, y0, x1 - x0, y1 - y0);
+    else
+        b.Ellipse(x0, y0, x1, y1);
+    b.content += m.Paint(true);
+}
+
+void drawLine(TAppearanceBuilder &b, const TMarkup &m, std::string_view) {
+    const std::vector<double> l = numbers(m.resolved(&m.a, "L"), 4);
+    if (l.size() != 4 || !m.stroked)
+        return;
+    b.content += m.strokeColor + m.fillColor + strokeStyle(withinDashes(m.border, std::hypot(l[2] - l[0], l[3] - l[1])));
+    b.Move(l[0], l[1]);
+    b.Line(l[2], l[3]);
+    b.content += "S\n[] 0 d\n";
+    const auto *endings = pdf_cast<TPDFArray>(m.resolved(&m.a, "LE"));
+    const double dx = l[2] - l[0], dy = l[3] - l[1], length = std::hypot(dx, dy);
+    if (!endings || !(length > 0))
+        return;
+    for (int end = 0; end < 2 && end < endings->GetCount(); ++end) {
+        const auto *style = pdf_cast<TPDFName>(endings->GetItem(end));
+        const std::string_view name = style ? std::string_view(style->GetValue()) : std::string_view();
+        const bool open = name == "OpenArrow", closed = name == "ClosedArrow";
+        if (!open && !closed)
+            continue;
+        // The arrow points away from the line: back along it from its end point, 30 degrees to each side.
+        const double ux = (end == 0 ? -dx : dx) / length, uy = (end == 0 ? -dy : dy) / length;
+        const double tipX = l[end * 2], tipY = l[end * 2 + 1], size = std::max(3.0, m.border.width * 10);
+        const double c = std::cos(M_PI / 6) * size, s = std::sin(M_PI / 6) * size;
+        b.Move(tipX - ux * c - uy * s, tipY - uy * c + ux * s);
+        b.Line(tipX, tipY);
+        b.Line(tipX - ux * c + uy * s, tipY - uy * c - ux * s);
+        b.content += closed ? "h\n" + m.Paint(true) : "S\n";
+    }
+}
+
+void drawInk(TAppearanceBuilder &b, const TMarkup &m, std::string_view) {
+    const auto *list = pdf_cast<TPDFArray>(m.resolved(&m.a, "InkList"));
+    if (!list || !m.stroked)
+        return;
+    std::vector<std::vector<double>> strokes;
+    double budget = maxStrokeLength(m.r), length = 0;
+    for (int i = 0; i < list->GetCount() && budget > 0; ++i) {
+        std::vector<double> p = numbers(m.item(list, i));
+        const auto [count, run] = pointsWithin(p, budget);
+        p.resize(count);
+        length += run;
+        strokes.push_back(std::move(p));
+    }
+    b.content += m.strokeColor + strokeStyle(withinDashes(m.border, length)) + "1 J 1 j\n";
+    for (const std::vector<double> &p : strokes)
+        for (std::size_t k = 0; k + 1 < p.size(); k += 2)
+            k == 0 ? b.Move(p[k], p[k + 1]) : b.Line(p[k], p[k + 1]);
+    b.content += "S\n";
+}
+
+void drawPolygon(TAppearanceBuilder &b, const TMarkup &m, std::string_view subtype) {
+    std::vector<double> p = numbers(m.resolved(&m.a, "Vertices"));
+    double budget = maxStrokeLength(m.r);
+    const auto [count, length] = pointsWithin(p, budget);
+    p.resize(count);
+    if (p.size() < 4 || (!m.stroked && !m.filled))
+        return;
+    const bool polygon = subtype == "Polygon";
+    b.content += m.strokeColor + m.fillColor + strokeStyle(withinDashes(m.border, length));
+    for (std::size_t k = 0; k + 1 < p.size(); k += 2)
+        k == 0 ? b.Move(p[k], p[k + 1]) : b.Line(p[k], p[k + 1]);
+    b.content += polygon ? "h\n" + m.Paint(true) : (m.stroked ? "S\n" : "n\n");
+}
+
+void drawHighlight(TAppearanceBuilder &b, const TMarkup &m, std::string_view) {
+    if (m.strokeColor.empty())
+        return;
+    b.Opacity(kHighlightAlpha, true);
+    b.content += colorOperator(m.stroke, false);
+    m.ForEachQuad([&b](double x0, double y0, double x1, double y1) {
+        const double bulge = (y1 - y0) / 4;
+        b.Move(x0, y0);
+        b.Line(x1, y0);
+        b.Curve(x1 + bulge, y0, x1 + bulge, y1, x1, y1);
+        b.Line(x0, y1);
+        b.Curve(x0 - bulge, y1, x0 - bulge, y0, x0, y0);
+        b.content += "f\n";
+    });
+}
+
+// Underline, StrikeOut and Squiggly.
+void drawTextLine(TAppearanceBuilder &b, const TMarkup &m, std::string_view subtype) {
+    if (m.strokeColor.empty())
+        return;
+    b.content += m.strokeColor;
+    m.ForEachQuad([&b, subtype](double x0, double y0, double x1, double y1) {
+        const double h = y1 - y0;
+        if (subtype == "Squiggly") {
+            // Teeth of a seventh of the height, at most kMaxTeeth along one quad.
+            const double step = std::max(h / 7, (x1 - x0) / kMaxTeeth), low = y0 + h / 14;
+            b.content += num(h / 28) + "w\n";
+            b.Move(x0, low);
+            bool up = true;
+            for (double x = x0 + step; x <= x1 + 1e-9 && step > 0; x += step, up = !up)
+                b.Line(x, up ? low + step : low);
+        } else {
+            const double y = subtype == "StrikeOut" ? y0 + h * 0.5 : y0 + h / 7;
+            b.content += num(h / 14) + "w\n";
+            b.Move(x0, y);
+            b.Line(x1, y);
+        }
+        b.content += "S\n";
+    });
+}
+
+void drawStamp(TAppearanceBuilder &b, const TMarkup &m, std::string_view) {
+    const double *r = m.r;
+    const auto *name = pdf_cast<TPDFName>(m.resolved(&m.a, "Name"));
+    const std::string text = stampText(name ? std::string_view(name->GetValue()) : "Draft");
+    const std::vector<double> ink = m.stroke.empty() ? std::vector<double>{0} : m.stroke;
+    const double w = r[2] - r[0], h = r[3] - r[1];
+    const double width = TAppearanceBuilder::TextWidth("Times-Bold", text);
+    const double size = std::min(h * 0.6, width > 0 ? (w - 30) / width : h);
+    if (!(size > 0))
+        return;
+    const double boxHeight = size * 1.5, bottom = r[1] + (h - boxHeight) / 2;
+    b.content += colorOperator(ink, false) + colorOperator(ink, true) + num(size / 10) + "w\n";
+    b.RoundedRect(r[0] + size / 20, bottom, r[2] - size / 20, bottom + boxHeight, size / 4);
+    b.content += "S\n";
+    b.Text("Times-Bold", size, r[0] + (w - width * size) / 2, bottom + size * 0.42, text);
+}
+
+// The markup kinds drawn from the annotation's own entries alone (FreeText also reads the form's fonts).
+constexpr std::pair<std::string_view, void (*)(TAppearanceBuilder &, const TMarkup &, std::string_view)> kMarkups[] = {
+    {"Square", drawShape},        {"Circle", drawShape},        {"Line", drawLine},
+    {"Ink", drawInk},             {"Polygon", drawPolygon},     {"PolyLine", drawPolygon},
+    {"Highlight", drawHighlight}, {"Underline", drawTextLine},   {"StrikeOut", drawTextLine},
+    {"Squiggly", drawTextLine},   {"Stamp", drawStamp},
+};
+
+}  // namespace
+
+void TPDFAppearanceMaker::Markup(TAppearanceBuilder &b, std::string_view subtype, const TPDFDictionary &a, const double r[4]) const {
+    const auto resolved = [this](const TPDFDictionary *d, std::string_view k) { return Resolved(d, k); };
+    const auto item = [this](const TPDFArray *list, int i) { return Resolved(list, i); };
+    std::vector<double> stroke = numbers(Resolved(&a, "C"), 4), fill = numbers(Resolved(&a, "IC"), 4);
+    std::string strokeColor = colorOperator(stroke, true), fillColor = colorOperator(fill, false);
+    const TBorder border = readBorder(resolved, a);
+    const bool stroked = !strokeColor.empty() && border.width > 0, filled = !fillColor.empty();
+    const TMarkup m{a,      r,      resolved, item,    std::move(stroke), std::move(fill), std::move(strokeColor),
+                    std::move(fillColor), border, stroked, filled};
+    if (subtype == "FreeText") {
+        const auto *da = pdf_cast<TPDFString>(Inherited(&a, "DA"));
+        const TDefaultAppearance look = parseDefaultAppearance(da ? std::string_view(da->GetValue()) : "");
+        const std::vector<double> textColor = look.color.empty() ? std::vector<double>{0} : look.color;
+        const std::string frame = m.strokeColor.empty() ? colorOperator(textColor, true) : m.strokeColor;
+        const double half = m.border.width / 2;
+        if (m.border.width > 0) {
+            b.content += frame + strokeStyle(m.border);
+            b.Rect(r[0] + half, r[1] + half, r[2] - r[0] - m.border.width, r[3] - r[1] - m.border.width);
+            b.content += "S\n";
+        }
+        b.content += colorOperator(textColor, false);
+        textBlock(b, BaseFontOf(look.font), look.size > 0 ? look.size : 12, winAnsiText(Resolved(&a, "Contents")), r,
+                  number(Resolved(&a, "Q"), 0), true, m.border.width + 1, kFreeTextLayout);
+        return;
+    }
+    for (const auto &[name, draw] : kMarkups)
+        if (name == subtype)
+            return draw(b, m, subtype);
+}
+
+bool TPDFAppearanceMaker::Widget(TAppearanceBuilder &b, const TPDFDictionary &a, const double r[4]) const {
+    const auto *type = pdf_cast<TPDFName>(Inherited(&a, "FT"));
+    if (!type)
+        return false;
+    const std::string_view kind = type->GetValue();
+    const std::int64_t flags = static_cast<std::int64_t>(number(Inherited(&a, "Ff"), 0));
+    const auto *mk = pdf_cast<TPDFDictionary>(Resolved(&a, "MK"));
+    const std::vector<double> borderColor = mk ? numbers(Resolved(mk, "BC"), 4) : std::vector<double>{};
+    const std::vector<double> background = mk ? numbers(Resolved(mk, "BG"), 4) : std::vector<double>{};
+    TBorder border = readBorder([this](const TPDFDictionary *d, std::string_view k) { return Resolved(d, k); }, a);
+    if (borderColor.empty())
+        border.width = 0;
+    const double half = border.width / 2, w = r[2] - r[0], h = r[3] - r[1];
+    const bool radio = kind == "Btn" && (flags & kRadio) && !(flags & kPushButton);
+    // Background and border: round for radio buttons, the box otherwise.
+    const auto frame = [&](double x0, double y0, double x1, double y1) {
+        if (!background.empty()) {
+            b.content += colorOperator(background, false);
+            radio ? b.Ellipse(x0, y0, x1, y1) : b.Rect(x0, y0, x1 - x0, y1 - y0);
+            b.content += "f\n";
+        }
+        if (border.width > 0) {
+            b.content += colorOperator(borderColor, true) + strokeStyle(border) + "[] 0 d\n";
+            radio ? b.Ellipse(x0 + half, y0 + half, x1 - half, y1 - half)
+                  : b.Rect(x0 + half, y0 + half, x1 - x0 - border.width, y1 - y0 - border.width);
+            b.content += "S\n";
+        }
+    };
+    const auto *daText = pdf_cast<TPDFString>(Inherited(&a, "DA"));
+    if (!daText && acroForm_)
+        daText = pdf_cast<TPDFString>(Resolved(acroForm_, "DA"));
+    const TDefaultAppearance da = parseDefaultAppearance(daText ? std::string_view(daText->GetValue()) : "");
+    const std::string textColor = colorOperator(da.color.empty() ? std::vector<double>{0} : da.color, false);
+    double q = number(Inherited(&a, "Q"), acroForm_ ? number(Resolved(acroForm_, "Q"), 0) : 0);
+    const double padding = std::max(2.0, border.width * 2);
+    if (kind == "Btn" && !(flags & kPushButton)) {
+        // On when the widget's state names an appearance other than Off; a widget without a
+        // state shows off, whatever the field's value.
+        const auto *state = pdf_cast<TPDFName>(Resolved(&a, "AS"));
+        const bool on = state && state->GetValue() != "Off";
+        const double side = std::min(w, h), x0 = r[0] + (w - side) / 2, y0 = r[1] + (h - side) / 2;
+        radio ? frame(x0, y0, x0 + side, y0 + side) : frame(r[0], r[1], r[2], r[3]);
+        if (!on)
+            return true;
+        b.content += textColor;
+        if (radio) {
+            // A dot half as wide as the inside of the ring.
+            const double inset = side / 4 + border.width / 2;
+            b.Ellipse(x0 + inset, y0 + inset, x0 + side - inset, y0 + side - inset);
+            b.content += "f\n";
+            return true;
+        }
+        // The caption of the check (a ZapfDingbats character, the check mark unless MK says another).
+        const auto *caption = mk ? pdf_cast<TPDFString>(Resolved(mk, "CA")) : nullptr;
+        const std::string mark = caption && !caption->GetValue().empty() ? caption->GetValue().substr(0, 1) : "4";
+        // Size 0 fills the box inside the border; the mark sits as a line of text would.
+        const double size = da.size > 0 ? da.size : std::max(side - border.width, 1.0);
+        const double markWidth = TAppearanceBuilder::TextWidth("ZapfDingbats", mark) * size;
+        b.Text("ZapfDingbats", size, r[0] + (w - markWidth) / 2, r[1] + (h - size) / 2 + size * kFieldLayout.singleRaise,
+               mark);
+        return true;
+    }
+    frame(r[0], r[1], r[2], r[3]);
+    std::string text;
+    if (kind == "Btn") {
+        const auto *caption = mk ? pdf_cast<TPDFString>(Resolved(mk, "CA")) : nullptr;
+        text = winAnsiText(caption);
+        q = 1;
+    } else if (kind == "Tx" || kind == "Ch") {
+        TPDFObject *value = Inherited(&a, "V");
+        if (const auto *chosen = pdf_cast<TPDFArray>(value))
+            value = chosen->GetCount() > 0 ? Resolved(chosen, 0) : nullptr;
+        text = winAnsiText(value);
+    } else {
+        return !b.content.empty();
+    }
+    if (text.empty())
+        return !b.content.empty();
+    const std::string font = BaseFontOf(da.font);
+    const auto maxLength = static_cast<std::int64_t>(number(Inherited(&a, "MaxLen"), 0));
+    b.content += "q\n";
+    b.Rect(r[0] + border.width, r[1] + border.width, w - 2 * border.width, h - 2 * border.width);
+    b.content += "W n\n" + textColor;
+    if (kind == "Tx" && (flags & kComb) && maxLength > 0 && !(flags & kMultiline)) {
+        // One character per cell of the comb.
+        const double cell = w / static_cast<double>(maxLength);
+        const double size = da.size > 0 ? da.size : std::clamp(std::min(h * 0.8, cell), 1.0, 1000.0);
+        for (std::size_t i = 0; i < text.size() && i < static_cast<std::size_t>(maxLength); ++i) {
+            const std::string one(1, text[i]);
+            const double cw = TAppearanceBuilder::TextWidth(font, one) * size;
+            b.Text(font, size, r[0] + cell * static_cast<double>(i) + (cell - cw) / 2, r[1] + (h - size * 0.7) / 2, one);
+        }
+    } else {
+        textBlock(b, font, da.size, text, r, q, kind == "Tx" && (flags & kMultiline), padding, kFieldLayout);
+    }
+    b.content += "Q\n";
+    return true;
+}
+
+}  // namespace pdf
