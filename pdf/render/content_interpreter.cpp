@@ -224,7 +224,7 @@ bool TPDFContentInterpreter::TryCountWork(std::int64_t work) noexcept {
         // The clock is read once per kClockWork of work: after every costly drawing, and every few
         // thousand tokens otherwise.
         nextClockCheck_ = tokens_ + kClockWork;
-        workExhausted_ = platform::clock().now() >= *Deadline;
+        workExhausted_ = timeLimitReached_ = platform::clock().now() >= *Deadline;
     }
     return !workExhausted_;
 }

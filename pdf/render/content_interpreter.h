@@ -100,6 +100,8 @@ public:
     const std::string &WarningText() const { return warningText_; }
     // The work budget or the time limit ran out in this render.
     bool WorkExhausted() const { return workExhausted_; }
+    // Of the two, the time limit.
+    bool TimeLimitReached() const { return timeLimitReached_; }
     // A content of this render (the page's or a form's) passed kMaxContentBytes decoded.
     bool ContentTooLarge() const { return contentTooLarge_; }
 
@@ -421,6 +423,7 @@ private:
     std::int64_t tokens_ = 0;
     std::int64_t nextClockCheck_ = 0;
     bool workExhausted_ = false;
+    bool timeLimitReached_ = false;
     bool contentTooLarge_ = false;
     std::string warningText_;
     // Soft masks rendered in this render, by dictionary, matrix and output.

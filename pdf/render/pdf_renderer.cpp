@@ -15,6 +15,7 @@
 namespace pdf {
 
 void TPDFRenderer::RenderPage(TPDFRenderTarget &target) {
+    status_ = TRenderStatus::Drawn;
     errorText_.clear();
     frame_ = {};
     interpreter_.OnResolve = Options.OnResolve;
@@ -26,8 +27,10 @@ void TPDFRenderer::RenderPage(TPDFRenderTarget &target) {
     page.dpi = Options.DPI * PageUserUnit(GetInheritedValue(Options.Page, "UserUnit"));
     page.maxOutputBytes = Options.MaxVectorBytes;
     TPDFPageFrame frame;
-    if (!target.Prepare(page, frame, errorText_))
+    if (TRenderProblem problem; !target.Prepare(page, frame, problem)) {
+        Fail(std::move(problem));
         return;
+    }
     // A page in bands reads its content once per band, in the page's own device space (the band's
     // output keeps its rows), so that every pixel is drawn as on the whole page. The images
     // decoded stay in the interpreter's cache for the next band; the time limit holds for the page
@@ -52,9 +55,12 @@ void TPDFRenderer::RenderPage(TPDFRenderTarget &target) {
 }
 
 bool TPDFRenderer::RenderBand(TPDFRenderTarget &target, const TPDFPageFrame &part) {
-    TPDFRenderOutput *output = target.Begin(part, errorText_);
-    if (!output)
+    TRenderProblem problem;
+    TPDFRenderOutput *output = target.Begin(part, problem);
+    if (!output) {
+        Fail(std::move(problem));
         return false;
+    }
     // The target ends on every way out, also when the content throws past the interpreter.
     bool complete = false;
     std::string failure;
@@ -75,8 +81,13 @@ bool TPDFRenderer::RenderBand(TPDFRenderTarget &target, const TPDFPageFrame &par
         complete = complete && failure.empty();
     }
     if (!failure.empty())
-        errorText_ = std::move(failure);
+        Fail({TRenderStatus::VectorCap, std::move(failure)});
     return complete;
+}
+
+void TPDFRenderer::Fail(TRenderProblem problem) {
+    status_ = problem.status;
+    errorText_ = std::move(problem.text);
 }
 
 bool TPDFRenderer::Interpret(TPDFRenderOutput &output, const TPDFRenderTarget &target) {
@@ -92,15 +103,18 @@ bool TPDFRenderer::Interpret(TPDFRenderOutput &output, const TPDFRenderTarget &t
         errorText_ = interpreter_.ErrorText();
     }
     if (interpreter_.ContentTooLarge()) {
-        errorText_ = "The page's content passes " + IntToText(static_cast<std::int64_t>(TPDFContentInterpreter::kMaxContentBytes)) +
-                     " bytes decoded";
+        Fail({TRenderStatus::ContentCap,
+              "The page's content passes " +
+                  IntToText(static_cast<std::int64_t>(TPDFContentInterpreter::kMaxContentBytes)) + " bytes decoded"});
         return false;
     }
     if (interpreter_.WorkExhausted()) {
         // Half a page after the budget ran out is no page: the caller reports it failed.
-        errorText_ = "The page needs more work or time than one render may take";
+        Fail({interpreter_.TimeLimitReached() ? TRenderStatus::TimeLimit : TRenderStatus::WorkBudget,
+              "The page needs more work or time than one render may take"});
         return false;
     }
+    status_ = errorText_.empty() ? TRenderStatus::Drawn : TRenderStatus::DrawnInPart;
     return true;
 }
 

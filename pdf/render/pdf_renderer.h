@@ -5,6 +5,7 @@
 #include "pdf/objects/structure.h"
 #include "pdf/render/content_interpreter.h"
 #include "pdf/render/page_geometry.h"
+#include "pdf/render/render_status.h"
 #include "pdf/render/targets/render_target.h"
 
 #include <cstdint>
@@ -63,6 +64,8 @@ public:
     std::int64_t Width() const { return frame_.width; }
     std::int64_t Height() const { return frame_.height; }
     const TPDFMatrix &DeviceMatrix() const { return frame_.device; }
+    // How the last RenderPage ended; ErrorText() says why in detail when not Drawn.
+    TRenderStatus Status() const { return status_; }
     const std::string &ErrorText() const { return errorText_; }
     // What was left out of a page drawn otherwise.
     const std::string &WarningText() const { return interpreter_.WarningText(); }
@@ -91,7 +94,11 @@ private:
     // by text, so that annotations drawn alike share them (and the fonts read for them).
     TPDFStructure made_;
     std::map<std::string, TPDFDictionary *> madeResources_;
+    // Ends the page with problem as its status and text.
+    void Fail(TRenderProblem problem);
+
     TPDFPageFrame frame_;
+    TRenderStatus status_ = TRenderStatus::Drawn;
     std::string errorText_;
 };
 
