@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "pdf/render/pdf_function.h"
+#include "pdf/render/function_base.h"
 
 namespace pdf {
 
