@@ -221,7 +221,7 @@ TEST(EngineLayers, UnitsOfAFolderIncludeEachOtherWithoutCycles) {
     const struct {
         const char *folder;
         int minFiles;
-    } folders[] = {{"pdf/writer", 30}, {"pdf/render", 30}};
+    } folders[] = {{"pdf/writer", 30}, {"pdf/render", 30}, {"pdf/fonts", 10}};
     for (const auto &f : folders) {
         SCOPED_TRACE(f.folder);
         int files = 0;
