@@ -34,7 +34,7 @@ constexpr auto kInputTime = std::chrono::milliseconds(2000);
 class SmallBitmapTarget : public pdf::TPDFBitmapTarget {
 public:
     using TPDFBitmapTarget::TPDFBitmapTarget;
-    bool Prepare(const pdf::TPDFPageSetup &page, pdf::TPDFPageFrame &frame, std::string &error) override {
+    bool Prepare(const pdf::TPDFPageSetup &page, pdf::TPDFPageFrame &frame, pdf::TRenderProblem &error) override {
         pdf::TPDFPageSetup small = page;
         const double side = std::max(std::abs(page.box.w), std::abs(page.box.h)) * page.dpi / 72;
         if (side > kMaxSide)

@@ -7,6 +7,7 @@
 #include "pdf/picasso/picasso.h"
 #include "platform/stream.h"
 #include "renderserver/open_failure.h"
+#include "renderserver/render_failure.h"
 
 #include <string>
 #include <utility>
@@ -37,11 +38,8 @@ PageRenderer FacadePageRenderer() {
         platform::TMemoryStream stream;
         // Serial painting: Qt's own split of large blends costs more CPU than it saves.
         pdf::RunWithSerialPainting([&] { facade.RenderPageImage(file, pageHandle, pdf::ooJPEG, dpi, stream); });
-        PageImage image{stream.Bytes(), facade.LastErrorText(), facade.LastWarningText()};
-        image.outcome = image.jpeg.empty()        ? RenderOutcome::NothingDrawn
-                        : image.errorText.empty() ? RenderOutcome::Drawn
-                                                  : RenderOutcome::DrawnInPart;
-        return image;
+        return PageImage{stream.Bytes(), facade.LastErrorText(), facade.LastWarningText(),
+                         RenderOutcomeOf(facade.LastRenderStatus())};
     };
 }
 

@@ -18,6 +18,12 @@ enum class RenderOutcome {
     EncryptionUnsupported,  // encrypted in a way that cannot be decrypted; errorText names it
     PageMissing,     // the file has no such page
     NothingDrawn,    // the page was found but nothing of it could be drawn
+    // The page was found but not drawn for one of the renderer's limits:
+    WorkBudget,      // it needs more work than one render may do
+    TimeLimit,       // it needs more time than one render may take
+    ContentCap,      // its content decodes past its byte limit
+    VectorCap,       // its vector output passes its byte limit
+    PageTooLarge,    // it is too large at the resolution asked for
 };
 
 // What one render gives back.

@@ -120,13 +120,13 @@ private:
 
 class WordsTarget final : public pdf::TPDFRenderTarget {
 public:
-    bool Prepare(const pdf::TPDFPageSetup &page, pdf::TPDFPageFrame &frame, std::string &) override {
+    bool Prepare(const pdf::TPDFPageSetup &page, pdf::TPDFPageFrame &frame, pdf::TRenderProblem &) override {
         pdf::TPDFPageSetup points = page;
         points.dpi = 72;
         pdf::PrepareUnpaintedFrame(points, frame);
         return true;
     }
-    pdf::TPDFRenderOutput *Begin(const pdf::TPDFPageFrame &, std::string &) override { return &output; }
+    pdf::TPDFRenderOutput *Begin(const pdf::TPDFPageFrame &, pdf::TRenderProblem &) override { return &output; }
     void End(bool) override {}
 
     WordsOutput output;

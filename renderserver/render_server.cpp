@@ -13,6 +13,7 @@
 #include "platform/stream.h"
 #include "renderserver/open_failure.h"
 #include "renderserver/post_queue.h"
+#include "renderserver/render_failure.h"
 
 #include <QCoreApplication>
 
@@ -112,6 +113,9 @@ std::optional<Failure> failureReason(const PageImage &image) {
     RenderOutcome outcome = image.outcome;
     if (image.jpeg.empty() && (outcome == RenderOutcome::Drawn || outcome == RenderOutcome::DrawnInPart))
         outcome = RenderOutcome::NothingDrawn;
+    // A page stopped at one of the renderer's limits: the renderer's own text stays in the log.
+    if (const char *limit = RenderLimitText(outcome))
+        return Failure{limit};
     switch (outcome) {
     case RenderOutcome::Drawn:
     case RenderOutcome::DrawnInPart:
@@ -328,6 +332,9 @@ void TIPCServerFrm6A6FA973FAE14DBD8AAF6F490E284CAA::RenderPageJob(const foundati
         if (!image.warningText.empty())
             std::fprintf(stderr, "pelmora: %s, page %d: %s\n", pdfFileName.c_str(), currentPage,
                          image.warningText.c_str());
+        if (RenderLimitText(image.outcome))
+            std::fprintf(stderr, "pelmora: %s, page %d: %s\n", pdfFileName.c_str(), currentPage,
+                         image.errorText.c_str());
         if (const std::optional<Failure> reason = failureReason(image)) {
             report(reason->text, reason->kind);
             return;

@@ -266,6 +266,7 @@ void TSmartPDFDocument::RenderPage(TPDFRenderer &renderer, TPDFRenderTarget &tar
     renderer.RenderPage(target);
     renderer.Options.TextOperators = nullptr;
     errorText = renderer.ErrorText();
+    lastRenderStatus_ = renderer.Status();
     lastRenderWarning_ = renderer.WarningText();
 }
 
@@ -291,14 +292,14 @@ std::unique_ptr<TPDFRenderTarget> makeEMFTarget(const TStreamRequest &r) {
 }
 std::unique_ptr<TPDFRenderTarget> makeEPSTarget(const TStreamRequest &) { return std::make_unique<TPDFEPSTarget>(); }
 
-// The encoders write the target's result to the stream; errorText says why when they cannot.
+// The encoders write the target's result to the stream; problem says why when they cannot.
 using TEncoder = void (*)(TPDFRenderTarget &target, const TStreamRequest &r, platform::TStream &stream,
-                          std::string &errorText);
+                          TRenderProblem &problem);
 
 // A bitmap format whose writer made nothing names why, as a page not drawn does.
-void writeText(platform::TStream &stream, const std::string &out, const TStreamRequest &r, std::string &errorText) {
+void writeText(platform::TStream &stream, const std::string &out, const TStreamRequest &r, TRenderProblem &problem) {
     if (out.empty()) {
-        errorText = "The page could not be written in output format " + IntToText(r.option);
+        problem = {TRenderStatus::NothingDrawn, "The page could not be written in output format " + IntToText(r.option)};
         return;
     }
     stream.Write(out.data(), static_cast<std::int64_t>(out.size()));
@@ -306,27 +307,28 @@ void writeText(platform::TStream &stream, const std::string &out, const TStreamR
 
 TPDFBitmap &bitmapOf(TPDFRenderTarget &target) { return static_cast<TPDFBitmapTarget &>(target).Bitmap(); }
 
-void writeMetafile(TPDFRenderTarget &target, const TStreamRequest &, platform::TStream &stream, std::string &) {
+void writeMetafile(TPDFRenderTarget &target, const TStreamRequest &, platform::TStream &stream, TRenderProblem &) {
     const std::vector<std::uint8_t> &metafile = static_cast<TPDFMetafileTarget &>(target).Metafile();
     stream.Write(metafile.data(), static_cast<std::int64_t>(metafile.size()));
 }
 
-void writeEPS(TPDFRenderTarget &target, const TStreamRequest &, platform::TStream &stream, std::string &) {
+void writeEPS(TPDFRenderTarget &target, const TStreamRequest &, platform::TStream &stream, TRenderProblem &) {
     // What was drawn before a content error is written too, as for the bitmap.
     static_cast<TPDFEPSTarget &>(target).EPSExport().SaveToStream(stream);
 }
 
-void writeGIF(TPDFRenderTarget &target, const TStreamRequest &r, platform::TStream &stream, std::string &errorText) {
+void writeGIF(TPDFRenderTarget &target, const TStreamRequest &r, platform::TStream &stream, TRenderProblem &problem) {
     TPDFGIFWriter gif;
     gif.SetBitmap(bitmapOf(target));
     std::string out;
     try {
         gif.SaveToStream(out);
     } catch (const platform::EArgumentError &e) {
-        errorText = e.what();
+        // Its only refusal: a side past what a GIF file can hold.
+        problem = {TRenderStatus::PageTooLarge, e.what()};
         return;
     }
-    writeText(stream, out, r, errorText);
+    writeText(stream, out, r, problem);
 }
 
 // The formats written row by row: the page reaches them in bands when it is large, and whole
@@ -361,14 +363,14 @@ protected:
 class TBMPBands : public TBandEncoder {
 public:
     TBMPBands(const TStreamRequest &, platform::TStream &stream) : stream_(stream) {}
-    bool Start(int width, int height, std::string &error) override {
+    bool Start(int width, int height, TRenderProblem &error) override {
         base_ = stream_.Position();
         started_ = true;
         height_ = height;
         rows_ = 0;
         rowBytes_ = BMPRowBytes(width);
         if (!put(base_, BMPHeader(width, height))) {
-            error = "The BMP file could not be written";
+            error.text = "The BMP file could not be written";
             return false;
         }
         return true;
@@ -403,10 +405,11 @@ private:
 class TJPEGBands : public TFileBands {
 public:
     TJPEGBands(const TStreamRequest &r, platform::TStream &) : quality_(std::clamp(r.quality, 1, 100)) {}
-    bool Start(int width, int height, std::string &error) override {
+    bool Start(int width, int height, TRenderProblem &error) override {
         if (width > jpegcodec::kMaxSide || height > jpegcodec::kMaxSide) {
-            error = "JPEG images are at most " + IntToText(jpegcodec::kMaxSide) +
-                    " pixels wide and high; this page is " + IntToText(width) + " x " + IntToText(height);
+            error = {TRenderStatus::PageTooLarge, "JPEG images are at most " + IntToText(jpegcodec::kMaxSide) +
+                                                            " pixels wide and high; this page is " + IntToText(width) + " x " +
+                                        IntToText(height)};
             return false;
         }
         // A failing encoder is reported when the file is asked for.
@@ -427,7 +430,7 @@ private:
 class TPNGBands : public TFileBands {
 public:
     TPNGBands(const TStreamRequest &r, platform::TStream &) : dpi_(platform::RoundToInt(r.dpi)) {}
-    bool Start(int width, int height, std::string &) override {
+    bool Start(int width, int height, TRenderProblem &) override {
         png_.Start(file_, width, height, false, dpi_);
         height_ = height;
         return true;
@@ -452,7 +455,7 @@ private:
 class TTIFFBands : public TFileBands {
 public:
     TTIFFBands(const TStreamRequest &r, platform::TStream &) : dpi_(platform::RoundToInt(r.dpi)) {}
-    bool Start(int width, int height, std::string &) override {
+    bool Start(int width, int height, TRenderProblem &) override {
         tiff_.Start(width, height, dpi_);
         return true;
     }
@@ -499,39 +502,54 @@ constexpr TStreamFormat kStreamFormats[] = {
 void TSmartPDFDocument::RenderPageToStream(const TPDFIndRef &pageRef, int option, double dpi, int quality,
                                            const TGDIPlusSettings &settings, const TPDFCanvasFactory &makeCanvas,
                                            platform::TStream &stream, std::string &errorText) {
-    errorText.clear();
+    TRenderProblem result = RenderToStream(pageRef, option, dpi, quality, settings, makeCanvas, stream);
+    errorText = std::move(result.text);
+    lastRenderStatus_ = result.status;
+}
+
+TRenderProblem TSmartPDFDocument::RenderToStream(const TPDFIndRef &pageRef, int option, double dpi, int quality,
+                                                 const TGDIPlusSettings &settings, const TPDFCanvasFactory &makeCanvas,
+                                                 platform::TStream &stream) {
     const auto format = std::find_if(std::begin(kStreamFormats), std::end(kStreamFormats),
                                      [option](const TStreamFormat &f) { return f.option == option; });
     if (format == std::end(kStreamFormats))
-        return;
+        return {};
     const TStreamRequest request{option, dpi, quality, settings, makeCanvas};
     TPDFRenderer renderer;
     renderer.Options.DPI = dpi;
+    TRenderProblem result;
+    // A page that was not drawn is a failure, whether or not the renderer named a reason.
+    const auto notDrawn = [&renderer, &result] {
+        const bool drawn = renderer.Status() == TRenderStatus::Drawn || renderer.Status() == TRenderStatus::DrawnInPart;
+        result.status = drawn ? TRenderStatus::NothingDrawn : renderer.Status();
+        if (result.text.empty())
+            result.text = "The page could not be drawn";
+    };
     if (format->makeBands) {
         const std::unique_ptr<TBandEncoder> encoder = format->makeBands(request, stream);
         TPDFBandTarget target(makeCanvas, settings, *encoder, BandBytes);
-        RenderPage(renderer, target, pageRef, errorText);
+        RenderPage(renderer, target, pageRef, result.text);
         if (!target.Drawn()) {
             encoder->Abandon();
-            if (errorText.empty())
-                errorText = "The page could not be drawn";
-            return;
+            notDrawn();
+            return result;
         }
+        result.status = renderer.Status();
         if (!target.Written() || !encoder->WriteTo(stream)) {
             encoder->Abandon();
-            writeText(stream, std::string(), request, errorText);
+            writeText(stream, std::string(), request, result);
         }
-        return;
+        return result;
     }
     const std::unique_ptr<TPDFRenderTarget> target = format->makeTarget(request);
-    RenderPage(renderer, *target, pageRef, errorText);
+    RenderPage(renderer, *target, pageRef, result.text);
     if (format->bitmap && bitmapOf(*target).Empty()) {
-        // A page that was not drawn is a failure, whether or not the renderer named a reason.
-        if (errorText.empty())
-            errorText = "The page could not be drawn";
-        return;
+        notDrawn();
+        return result;
     }
-    format->encode(*target, request, stream, errorText);
+    result.status = renderer.Status();
+    format->encode(*target, request, stream, result);
+    return result;
 }
 
 }  // namespace pdf

@@ -6,6 +6,7 @@
 #include "pdf/objects/structure.h"
 #include "pdf/reader/object_cache.h"
 #include "pdf/render/targets/page_geometry.h"
+#include "pdf/render/targets/render_status.h"
 #include "pdf/render/targets/metafile_target.h"
 #include "pdf/reader/smart_pdf_reader.h"
 
@@ -97,6 +98,9 @@ public:
                     std::string &errorText);
     // What the last render left out of a page it drew otherwise (empty when nothing).
     const std::string &LastRenderWarning() const { return lastRenderWarning_; }
+    // How the last render ended (its errorText says why in detail); an output option that writes
+    // nothing ends as nothing drawn.
+    TRenderStatus LastRenderStatus() const { return lastRenderStatus_; }
 
     TPDFDictionary *Catalog() const { return catalog_; }
     TPDFDictionary *InfoDict() const { return infoDict_; }
@@ -105,6 +109,10 @@ public:
     TPDFForm *Form() const { return form_.get(); }
 
 private:
+    // RenderPageToStream's work: the page's status and why, when it was not drawn whole.
+    TRenderProblem RenderToStream(const TPDFIndRef &pageRef, int option, double dpi, int quality,
+                                  const TGDIPlusSettings &settings, const TPDFCanvasFactory &makeCanvas,
+                                  platform::TStream &stream);
     TPDFIndRef *NextPageRef();
     TPDFIndRef *FindPageRef(int index);
     // Decrypts obj, just loaded as object (objNum, generation), when the file is encrypted.
@@ -125,6 +133,7 @@ private:
     // The fonts of the rendered pages, read once for the document's life.
     std::unique_ptr<TPDFFontCollection> fonts_;
     std::string lastRenderWarning_;
+    TRenderStatus lastRenderStatus_ = TRenderStatus::Drawn;
     int lastIndex_ = 0;
     TPDFIndRef *lastRef_ = nullptr;
 };

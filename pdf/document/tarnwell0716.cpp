@@ -96,6 +96,7 @@ TPDFHandle TTarnwell0716::FindPageByIndex(TPDFHandle file, int pageNumber) {
 int TTarnwell0716::RenderPageImage(TPDFHandle file, TPDFHandle page, int option, int dpi, platform::TStream &stream) {
     lastError_.clear();
     lastWarning_.clear();
+    lastRenderStatus_ = TRenderStatus::NothingDrawn;
     TSmartPDFLink *link = ValidFileHandle(file);
     if (!link)
         return 0;
@@ -104,6 +105,7 @@ int TTarnwell0716::RenderPageImage(TPDFHandle file, TPDFHandle page, int option,
         return 0;
     link->Document()->RenderPageToStream(*ref, option, dpi, kJPEGQuality, gdiPlus_, makeCanvas_, stream, lastError_);
     lastWarning_ = link->Document()->LastRenderWarning();
+    lastRenderStatus_ = link->Document()->LastRenderStatus();
     return 1;
 }
 

@@ -2,6 +2,7 @@
 
 #include "pdf/canvas/canvas_factory.h"
 #include "pdf/document/output_option.h"
+#include "pdf/render/targets/render_status.h"
 
 #include <cstdint>
 #include <map>
@@ -69,6 +70,9 @@ public:
 
     // Empty, or why the last RenderPageImage drew nothing or not everything.
     const std::string &LastErrorText() const { return lastError_; }
+    // How the last RenderPageImage ended (nothing drawn when it was given an invalid handle); its
+    // LastErrorText() says why in detail.
+    TRenderStatus LastRenderStatus() const { return lastRenderStatus_; }
     // Empty, or what the last RenderPageImage left out of a page it drew otherwise.
     const std::string &LastWarningText() const { return lastWarning_; }
 
@@ -101,6 +105,7 @@ private:
     std::map<TPDFHandle, PageEntry> pages_;
     std::string lastError_;
     std::string lastWarning_;
+    TRenderStatus lastRenderStatus_ = TRenderStatus::NothingDrawn;
     TOpenFailure lastOpenFailure_;
     std::string lastEncryptionName_;
     TGDIPlusSettings gdiPlus_;

@@ -70,7 +70,7 @@ void readFont(TFontLoad &load) {
 
 }  // namespace
 
-TPDFFontCollection::TPDFFontCollection() : FontProvider(&TSystemFontProvider::Process()) {}
+TPDFFontCollection::TPDFFontCollection() { FontProvider = &TSystemFontProvider::Process(); }
 
 TPDFFontCollection::~TPDFFontCollection() = default;
 

@@ -9,46 +9,17 @@
 #include <string>
 #include <vector>
 
-#include "pdf/fonts/cid_widths.h"
-#include "pdf/fonts/font_rasterizer.h"
-#include "pdf/fonts/font_streams.h"
-#include "pdf/fonts/glyph_names.h"
-#include "pdf/fonts/to_unicode_cmap.h"
+#include "pdf/fonts/font_record.h"
 
 namespace pdf {
 
-class TPDFDictionary;
 class TPDFIndRef;
 class TPDFObject;
-class TPDFStream;
-class TInstalledFontProvider;
-
-// Called with a stream and the reference it was reached through, before and after its data are
-// decoded (the document decrypts and re-encrypts there).
-using TPDFStreamEvent = std::function<void(TPDFObject *object, const TPDFIndRef &reference)>;
 
 struct TFontLoad;
 
-struct TPDFFontRecord {
-    std::int32_t ObjectNumber = 0;       // the cache key
-    TGlyphWidths Widths{};               // thousandths of text space (glyph space for Type 3)
-    std::string FontName = "Arial";      // BaseFont or the substitute's name
-    std::unique_ptr<TPDFFontRasterizer> Rasterizer;
-    TGlyphNames GlyphNames;              // of each code; "CID:" and the code for a symbolic TrueType font
-    std::string Subtype;                 // of the font dictionary (of the descendant for a Type0 font)
-    bool Composite = false;              // a Type0 font: two-byte codes
-    // A Type0 font whose codes are UCS-2 values (a predefined Uni…-UCS2 or -UTF16 CMap) drawn by
-    // an installed face: glyphs are found by Unicode, not by CID.
-    bool UnicodeCodes = false;
-    std::unique_ptr<TPDFCIDWidths> CIDWidths;
-    double Ascent = 0, Descent = 0;
-    TGlyphNames UnicodeText;             // UTF-8 text of each code
-    std::vector<TUnicodeRange> UnicodeRanges;
-    std::int32_t FirstChar = 0, LastChar = 0;
-    std::string CIDToGIDMap;             // two bytes per CID, high byte first; empty for Identity
-};
-
-class TPDFFontCollection {
+// The fonts of one document, each read on its first selection; the loads see it as their settings.
+class TPDFFontCollection : public TPDFFontLoadSettings {
 public:
     TPDFFontCollection();
     ~TPDFFontCollection();
@@ -68,16 +39,6 @@ public:
 
     // The record of the last SelectFont, owned by the collection.
     const TPDFFontRecord *CurrentFont = nullptr;
-    // Where references lead (the document); nullptr: through the structure that owns them.
-    TPDFResolver *OnResolve = nullptr;
-    TPDFStreamEvent OnBeforeDecode, OnAfterDecode;
-    // Off: fonts are read without their glyph programs (only CFF programs and the
-    // HeiseiKakuGo-W5 substitute get a rasterizer).
-    bool LoadRasterizers = false;
-    // Installed fonts for fonts that are not embedded; the system's unless a test sets its own.
-    TInstalledFontProvider *FontProvider;
-    // Makes the rasterizer of a Type 3 font dictionary (the renderer's glyph procedures).
-    std::function<std::unique_ptr<TPDFFontRasterizer>(TPDFDictionary &font)> MakeType3Rasterizer;
 
 private:
     // depth 1 reads a Type0 font's descendant, which may have no descendant of its own.

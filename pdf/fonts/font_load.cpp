@@ -43,7 +43,7 @@ constexpr std::pair<std::string_view, std::uint8_t> kEncodingNames[] = {
 
 }  // namespace
 
-TFontLoad::TFontLoad(TPDFFontCollection &collection, TPDFObject *fontObject)
+TFontLoad::TFontLoad(const TPDFFontLoadSettings &collection, TPDFObject *fontObject)
     : fonts(collection), record(std::make_unique<TPDFFontRecord>()), r(*record),
       fontRef(pdf_cast<TPDFIndRef>(fontObject)),
       dict(pdf_cast<TPDFDictionary>(ResolveObject(fontObject, collection.OnResolve))) {

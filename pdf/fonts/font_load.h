@@ -2,7 +2,8 @@
 
 // Reading one font dictionary into a record, by font kind: the state the steps of one load share,
 // the loader of each kind and the steps every kind goes through (encoding, installed substitute,
-// Differences, widths, text of each code). The font collection runs them in order.
+// Differences, widths, text of each code). The font collection runs them in order; they see it
+// only as its load settings.
 
 #include <cstddef>
 #include <functional>
@@ -11,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-#include "pdf/fonts/font_collection.h"
+#include "pdf/fonts/font_record.h"
 
 namespace pdf {
 
@@ -24,7 +25,7 @@ constexpr std::string_view kHeiseiKakuGo = "HeiseiKakuGo-W5";
 // One font dictionary being read. The constructor takes the start values and the entries every
 // kind reads: DW, BaseFont, Encoding, Subtype and FontDescriptor.
 struct TFontLoad {
-    TFontLoad(TPDFFontCollection &fonts, TPDFObject *fontObject);
+    TFontLoad(const TPDFFontLoadSettings &fonts, TPDFObject *fontObject);
 
     // The value of a key with references resolved; nullptr for a missing dictionary or key.
     TPDFObject *Value(const TPDFDictionary *d, std::string_view key) const;
@@ -38,7 +39,7 @@ struct TFontLoad {
     // symbolic one is told the names the dictionary gives otherwise.
     void TakeProgramEncoding(TPDFCharStringFont &program);
 
-    TPDFFontCollection &fonts;
+    const TPDFFontLoadSettings &fonts;
     std::unique_ptr<TPDFFontRecord> record;
     TPDFFontRecord &r;
     const TPDFIndRef *fontRef;

@@ -41,7 +41,7 @@ void UseStandardSymbolEncodings(TFontLoad &load) {
 
 void UseInstalledSubstitute(TFontLoad &load) {
     TPDFFontRecord &r = load.r;
-    TPDFFontCollection &fonts = load.fonts;
+    const TPDFFontLoadSettings &fonts = load.fonts;
     if (!fonts.LoadRasterizers || r.Rasterizer)
         return;
     // A font that only describes a standard font takes that font's program and widths too.

@@ -22,6 +22,7 @@ constexpr const char *kWorkExhausted = "The page needs more work or time than on
 }  // namespace
 
 void TPDFRenderer::RenderPage(TPDFRenderTarget &target) {
+    status_ = TRenderStatus::Drawn;
     errorText_.clear();
     frame_ = {};
     context_.OnResolve = Options.OnResolve;
@@ -33,8 +34,10 @@ void TPDFRenderer::RenderPage(TPDFRenderTarget &target) {
     page.dpi = Options.DPI * PageUserUnit(GetInheritedValue(Options.Page, "UserUnit"));
     page.maxOutputBytes = Options.MaxVectorBytes;
     TPDFPageFrame frame;
-    if (!target.Prepare(page, frame, errorText_))
+    if (TRenderProblem problem; !target.Prepare(page, frame, problem)) {
+        Fail(std::move(problem));
         return;
+    }
     // A page in bands reads its content once, for the first band, in the page's own device space
     // (the band's output keeps its rows), and keeps what it painted in a display list that the
     // other bands replay, so that every pixel is drawn as on the whole page. A page whose list
@@ -63,9 +66,12 @@ void TPDFRenderer::RenderPage(TPDFRenderTarget &target) {
 
 bool TPDFRenderer::RenderBand(TPDFRenderTarget &target, const TPDFPageFrame &part, bool record,
                               std::unique_ptr<const TPDFDisplayList> &list) {
-    TPDFRenderOutput *output = target.Begin(part, errorText_);
-    if (!output)
+    TRenderProblem problem;
+    TPDFRenderOutput *output = target.Begin(part, problem);
+    if (!output) {
+        Fail(std::move(problem));
         return false;
+    }
     // The target ends on every way out, also when the content throws past the interpreter.
     bool complete = false;
     std::string failure;
@@ -86,7 +92,7 @@ bool TPDFRenderer::RenderBand(TPDFRenderTarget &target, const TPDFPageFrame &par
         complete = complete && failure.empty();
     }
     if (!failure.empty())
-        errorText_ = std::move(failure);
+        Fail({TRenderStatus::VectorCap, std::move(failure)});
     return complete;
 }
 
@@ -104,10 +110,19 @@ bool TPDFRenderer::Replay(const TPDFDisplayList &list, TPDFRenderOutput &output)
     // The reading's error text stays the page's.
     list.Replay(output, [this](std::int64_t work) { return interpreter_.CountWorkTo(work); });
     if (interpreter_.WorkExhausted()) {
-        errorText_ = kWorkExhausted;
+        FailForWork();
         return false;
     }
     return true;
+}
+
+void TPDFRenderer::FailForWork() {
+    Fail({interpreter_.TimeLimitReached() ? TRenderStatus::TimeLimit : TRenderStatus::WorkBudget, kWorkExhausted});
+}
+
+void TPDFRenderer::Fail(TRenderProblem problem) {
+    status_ = problem.status;
+    errorText_ = std::move(problem.text);
 }
 
 bool TPDFRenderer::Interpret(TPDFRenderOutput &output, const TPDFRenderTarget &target) {
@@ -124,15 +139,17 @@ bool TPDFRenderer::Interpret(TPDFRenderOutput &output, const TPDFRenderTarget &t
         errorText_ = interpreter_.ErrorText();
     }
     if (interpreter_.ContentTooLarge()) {
-        errorText_ = "The page's content passes " + IntToText(static_cast<std::int64_t>(TPDFContentInterpreter::kMaxContentBytes)) +
-                     " bytes decoded";
+        Fail({TRenderStatus::ContentCap,
+              "The page's content passes " +
+                  IntToText(static_cast<std::int64_t>(TPDFContentInterpreter::kMaxContentBytes)) + " bytes decoded"});
         return false;
     }
     if (interpreter_.WorkExhausted()) {
         // Half a page after the budget ran out is no page: the caller reports it failed.
-        errorText_ = kWorkExhausted;
+        FailForWork();
         return false;
     }
+    status_ = errorText_.empty() ? TRenderStatus::Drawn : TRenderStatus::DrawnInPart;
     return true;
 }
 

@@ -6,6 +6,7 @@
 #include "pdf/render/interpret/content_interpreter.h"
 #include "pdf/render/outputs/display_list.h"
 #include "pdf/render/targets/page_geometry.h"
+#include "pdf/render/targets/render_status.h"
 #include "pdf/render/targets/render_target.h"
 
 #include <cstdint>
@@ -68,6 +69,8 @@ public:
     std::int64_t Width() const { return frame_.width; }
     std::int64_t Height() const { return frame_.height; }
     const TPDFMatrix &DeviceMatrix() const { return frame_.device; }
+    // How the last RenderPage ended; ErrorText() says why in detail when not Drawn.
+    TRenderStatus Status() const { return status_; }
     const std::string &ErrorText() const { return errorText_; }
     // What was left out of a page drawn otherwise.
     const std::string &WarningText() const { return interpreter_.WarningText(); }
@@ -110,7 +113,13 @@ private:
     // by text, so that annotations drawn alike share them (and the fonts read for them).
     TPDFStructure made_;
     std::map<std::string, TPDFDictionary *> madeResources_;
+    // Ends the page with problem as its status and text.
+    void Fail(TRenderProblem problem);
+    // The page ran out of work or time.
+    void FailForWork();
+
     TPDFPageFrame frame_;
+    TRenderStatus status_ = TRenderStatus::Drawn;
     std::string errorText_;
     int readings_ = 0;
 };

@@ -722,213 +722,250 @@ void TEMWParser::BlitWithoutSource(double x, double y, double w, double h, std::
     page_.Fill();
 }
 
-void TEMWParser::ExecuteRecord(const Record &r) {
-    const auto xf = [&](std::size_t at) { return r.Transform(at); };
-    switch (r.type) {
-    case EMR_POLYBEZIER: case EMR_POLYBEZIER16: PolyBezier(r, r.type == EMR_POLYBEZIER16, false); break;
-    case EMR_POLYBEZIERTO: case EMR_POLYBEZIERTO16: PolyBezier(r, r.type == EMR_POLYBEZIERTO16, true); break;
-    case EMR_POLYGON: case EMR_POLYGON16: Poly(r, r.type == EMR_POLYGON16, true, false); break;
-    case EMR_POLYLINE: case EMR_POLYLINE16: Poly(r, r.type == EMR_POLYLINE16, false, false); break;
-    case EMR_POLYLINETO: case EMR_POLYLINETO16: Poly(r, r.type == EMR_POLYLINETO16, false, true); break;
-    case EMR_POLYPOLYLINE: case EMR_POLYPOLYLINE16: PolyPoly(r, r.type == EMR_POLYPOLYLINE16, false); break;
-    case EMR_POLYPOLYGON: case EMR_POLYPOLYGON16: PolyPoly(r, r.type == EMR_POLYPOLYGON16, true); break;
-    case EMR_SETWINDOWEXTEX: dc_.SetWindowExt(r.I32(8), r.I32(12)); break;
-    case EMR_SETWINDOWORGEX: dc_.SetWindowOrg(r.I32(8), r.I32(12)); break;
-    case EMR_SETVIEWPORTEXTEX: dc_.SetViewportExt(r.I32(8), r.I32(12)); break;
-    case EMR_SETVIEWPORTORGEX: dc_.SetViewportOrg(r.I32(8), r.I32(12)); break;
-    case EMR_SCALEVIEWPORTEXTEX: dc_.ScaleViewportExt(r.I32(8), r.I32(12), r.I32(16), r.I32(20)); break;
-    case EMR_SCALEWINDOWEXTEX: dc_.ScaleWindowExt(r.I32(8), r.I32(12), r.I32(16), r.I32(20)); break;
-    case EMR_SETMAPMODE: dc_.SetMapMode(r.U32(8)); stateDirty_ = true; break;
-    case EMR_SETTEXTALIGN: {
-        // A horizontal value of 4 or a vertical one of 16 leaves that part as it was.
-        const std::uint32_t flags = r.U32(8), old = dc_.Current().textAlign;
-        const std::uint32_t h = (flags & TA_CENTER) == 4 ? old & TA_CENTER : flags & TA_CENTER;
-        const std::uint32_t v = (flags & TA_BASELINE) == 16 ? old & TA_BASELINE : flags & TA_BASELINE;
-        dc_.Current().textAlign = h | v | (flags & TA_UPDATECP);
-        break;
+void TEMWParser::SetTextAlign(const Record &r) {
+    // A horizontal value of 4 or a vertical one of 16 leaves that part as it was.
+    const std::uint32_t flags = r.U32(8), old = dc_.Current().textAlign;
+    const std::uint32_t h = (flags & TA_CENTER) == 4 ? old & TA_CENTER : flags & TA_CENTER;
+    const std::uint32_t v = (flags & TA_BASELINE) == 16 ? old & TA_BASELINE : flags & TA_BASELINE;
+    dc_.Current().textAlign = h | v | (flags & TA_UPDATECP);
+}
+
+void TEMWParser::MoveToEx(const Record &r) {
+    dc_.Current().position = {static_cast<double>(r.I32(8)), static_cast<double>(r.I32(12))};
+    if (inPath_) {
+        const PointD p = Map(dc_.Current().position);
+        page_.DevMoveTo(p.x, p.y);
     }
-    case EMR_SETBKMODE: dc_.Current().bkMode = r.U32(8); break;
-    case EMR_SETPOLYFILLMODE: dc_.Current().polyFillMode = r.U32(8); break;
-    case EMR_SETROP2: dc_.Current().rop2 = r.U32(8); break;
-    case EMR_SETPIXELV: SetPixelV(r); break;
-    case EMR_POLYDRAW: case EMR_POLYDRAW16: PolyDraw(r, r.type == EMR_POLYDRAW16); break;
-    case EMR_SETTEXTCOLOR: dc_.Current().textColor = ColorRefToRgb(r.U32(8)); break;
-    case EMR_SETBKCOLOR: dc_.Current().bkColor = ColorRefToRgb(r.U32(8)); break;
-    case EMR_SETARCDIRECTION: dc_.Current().clockwise = r.U32(8) == 2; break;
-    case EMR_MOVETOEX:
-        dc_.Current().position = {static_cast<double>(r.I32(8)), static_cast<double>(r.I32(12))};
-        if (inPath_) {
-            const PointD p = Map(dc_.Current().position);
-            page_.DevMoveTo(p.x, p.y);
-        }
-        break;
-    case EMR_LINETO: {
-        const PointD to{static_cast<double>(r.I32(8)), static_cast<double>(r.I32(12))};
-        if (!inPath_) {
-            const PointD c = Map(dc_.Current().position);
-            page_.DevMoveTo(c.x, c.y);
-        }
-        const PointD p = Map(to);
-        page_.DevLineTo(p.x, p.y);
-        dc_.Current().position = to;
-        if (!inPath_) StrokeCurrentPath();
-        break;
-    }
-    case EMR_SAVEDC:
-        if (dc_.SaveDC()) savedClips_.push_back(clips_);
-        break;
-    case EMR_RESTOREDC: {
-        const TLogFont font = dc_.Font();
-        if (!dc_.RestoreDC(r.I32(8))) break;
-        if (OtherFont(font, dc_.Font())) stateDirty_ = true;
-        savedClips_.resize(dc_.SavedCount() + 1);
-        const std::size_t keep = savedClips_[dc_.SavedCount()];
-        savedClips_.resize(dc_.SavedCount());
-        CloseClips(keep);
-        // Pen and brush of the restored state are in force again.
-        strokeWritten_.reset();
-        widthWritten_.reset();
-        WriteDash();
-        break;
-    }
-    case EMR_SETWORLDTRANSFORM: dc_.SetWorldTransform(xf(8)); break;
-    case EMR_MODIFYWORLDTRANSFORM: dc_.ModifyWorldTransform(xf(8), r.U32(32)); break;
-    case EMR_SELECTOBJECT: SelectObject(r.U32(8)); break;
-    case EMR_CREATEPEN: {
-        const std::uint32_t style = r.U32(12) & 15;
-        dc_.CreateObject(r.U32(8), {TGdiObject::kPen, ObjectColorToRgb(r.U32(24)), static_cast<double>(r.I32(16)), style,
-                                    style == PS_NULL});
-        break;
-    }
-    case EMR_EXTCREATEPEN: {
-        const std::uint32_t style = r.U32(28) & 15;
-        dc_.CreateObject(r.U32(8), {TGdiObject::kPen, ObjectColorToRgb(r.U32(40)), static_cast<double>(r.U32(32)), style,
-                                    style == PS_NULL});
-        break;
-    }
-    case EMR_CREATEBRUSHINDIRECT: {
-        const std::uint32_t style = r.U32(12);
-        dc_.CreateObject(r.U32(8), {TGdiObject::kBrush, ObjectColorToRgb(r.U32(16)), 0, style, style == BS_NULL});
-        break;
-    }
-    case EMR_EXTCREATEFONTINDIRECTW: dc_.CreateFont(r.U32(8), ReadLogFont(r)); break;
-    case EMR_EXTTEXTOUTA: case EMR_EXTTEXTOUTW:
-        // Text inside a path bracket adds no outlines here: it is left out.
-        if (!inPath_) DoExtTextOut(r);
-        break;
-    case EMR_SMALLTEXTOUT:
-        if (!inPath_) DoSmallTextOut(r);
-        break;
-    case EMR_CREATEDIBPATTERNBRUSHPT:
-        // Pattern brushes fill with a middle grey rather than not at all.
-        dc_.CreateObject(r.U32(8), {TGdiObject::kBrush, 0x808080, 0, BS_SOLID, false});
-        break;
-    case EMR_DELETEOBJECT: dc_.DeleteObject(r.U32(8)); break;
-    case EMR_RECTANGLE: case EMR_ELLIPSE: Box(r); break;
-    case EMR_ROUNDRECT: RoundRect(r); break;
-    case EMR_ARC: case EMR_ARCTO: ArcRecord(r, 0); break;
-    case EMR_CHORD: ArcRecord(r, 1); break;
-    case EMR_PIE: ArcRecord(r, 2); break;
-    case EMR_ANGLEARC: {
-        const double cx = r.I32(8), cy = r.I32(12), rad = r.U32(16);
-        const double a = r.F32(20) * std::numbers::pi / 180, sweep = r.F32(24) * std::numbers::pi / 180;
-        if (!std::isfinite(a) || !std::isfinite(sweep)) throw EMetafileError("Angle out of range");
+}
+
+void TEMWParser::LineTo(const Record &r) {
+    const PointD to{static_cast<double>(r.I32(8)), static_cast<double>(r.I32(12))};
+    if (!inPath_) {
         const PointD c = Map(dc_.Current().position);
         page_.DevMoveTo(c.x, c.y);
-        Arc(cx - rad, cy - rad, cx + rad, cy + rad, a, std::clamp(sweep, -2 * std::numbers::pi, 2 * std::numbers::pi), false);
-        dc_.Current().position = {std::round(cx + rad * std::cos(a + sweep)), std::round(cy - rad * std::sin(a + sweep))};
-        if (!inPath_) StrokeCurrentPath();
-        break;
     }
-    case EMR_BEGINPATH: {
-        inPath_ = true;
-        page_.NewPath();
-        const PointD c = Map(dc_.Current().position);
-        page_.DevMoveTo(c.x, c.y);
-        break;
+    const PointD p = Map(to);
+    page_.DevLineTo(p.x, p.y);
+    dc_.Current().position = to;
+    if (!inPath_) StrokeCurrentPath();
+}
+
+void TEMWParser::RestoreDC(const Record &r) {
+    const TLogFont font = dc_.Font();
+    if (!dc_.RestoreDC(r.I32(8))) return;
+    if (OtherFont(font, dc_.Font())) stateDirty_ = true;
+    savedClips_.resize(dc_.SavedCount() + 1);
+    const std::size_t keep = savedClips_[dc_.SavedCount()];
+    savedClips_.resize(dc_.SavedCount());
+    CloseClips(keep);
+    // Pen and brush of the restored state are in force again.
+    strokeWritten_.reset();
+    widthWritten_.reset();
+    WriteDash();
+}
+
+void TEMWParser::AngleArc(const Record &r) {
+    const double cx = r.I32(8), cy = r.I32(12), rad = r.U32(16);
+    const double a = r.F32(20) * std::numbers::pi / 180, sweep = r.F32(24) * std::numbers::pi / 180;
+    if (!std::isfinite(a) || !std::isfinite(sweep)) throw EMetafileError("Angle out of range");
+    const PointD c = Map(dc_.Current().position);
+    page_.DevMoveTo(c.x, c.y);
+    Arc(cx - rad, cy - rad, cx + rad, cy + rad, a, std::clamp(sweep, -2 * std::numbers::pi, 2 * std::numbers::pi), false);
+    dc_.Current().position = {std::round(cx + rad * std::cos(a + sweep)), std::round(cy - rad * std::sin(a + sweep))};
+    if (!inPath_) StrokeCurrentPath();
+}
+
+void TEMWParser::BeginPath() {
+    inPath_ = true;
+    page_.NewPath();
+    const PointD c = Map(dc_.Current().position);
+    page_.DevMoveTo(c.x, c.y);
+}
+
+void TEMWParser::FillPath() {
+    inPath_ = false;
+    if (!dc_.Brush().null && MixPaints()) {
+        WriteFill(BrushColor());
+        dc_.Current().polyFillMode == ALTERNATE ? page_.EoFill() : page_.Fill();
     }
-    case EMR_ENDPATH: inPath_ = false; break;
-    case EMR_CLOSEFIGURE: page_.ClosePath(); break;
-    case EMR_FILLPATH:
-        inPath_ = false;
-        if (!dc_.Brush().null && MixPaints()) {
-            WriteFill(BrushColor());
-            dc_.Current().polyFillMode == ALTERNATE ? page_.EoFill() : page_.Fill();
-        }
-        page_.NewPath();
-        break;
-    case EMR_STROKEPATH: inPath_ = false; StrokeCurrentPath(); page_.NewPath(); break;
-    case EMR_STROKEANDFILLPATH: inPath_ = false; PaintCurrentPath(); page_.NewPath(); break;
-    case EMR_ABORTPATH: page_.NewPath(); inPath_ = false; break;
-    case EMR_SELECTCLIPPATH:
-        // Clips intersect with the clip in force: each opens a "q" that the restore of its saved
-        // state closes. RGN_COPY first drops the clips of this state.
-        inPath_ = false;
-        if (r.U32(8) == RGN_COPY) CloseClips(savedClips_.empty() ? 0 : savedClips_.back());
-        OpenClip();
-        dc_.Current().polyFillMode == ALTERNATE ? page_.EoClip() : page_.Clip();
-        page_.NewPath();
-        break;
-    case EMR_INTERSECTCLIPRECT: {
-        const double l = r.I32(8), t = r.I32(12), rr = r.I32(16), b = r.I32(20);
-        const PointD corners[] = {{l, t}, {rr, t}, {rr, b}, {l, b}};
-        OpenClip();
-        page_.NewPath();
-        Figure(corners, false);
-        page_.ClosePath();
-        page_.Clip();
-        page_.NewPath();
-        break;
-    }
-    case EMR_EXCLUDECLIPRECT: {
+    page_.NewPath();
+}
+
+void TEMWParser::SelectClipPath(const Record &r) {
+    // Clips intersect with the clip in force: each opens a "q" that the restore of its saved
+    // state closes. RGN_COPY first drops the clips of this state.
+    inPath_ = false;
+    if (r.U32(8) == RGN_COPY) CloseClips(savedClips_.empty() ? 0 : savedClips_.back());
+    OpenClip();
+    dc_.Current().polyFillMode == ALTERNATE ? page_.EoClip() : page_.Clip();
+    page_.NewPath();
+}
+
+void TEMWParser::ClipRect(const Record &r, bool exclude) {
+    const double l = r.I32(8), t = r.I32(12), rr = r.I32(16), b = r.I32(20);
+    const PointD corners[] = {{l, t}, {rr, t}, {rr, b}, {l, b}};
+    OpenClip();
+    page_.NewPath();
+    if (exclude) {
         // Everything but the rectangle: the page's box with the rectangle cut out, even-odd.
-        const double l = r.I32(8), t = r.I32(12), rr = r.I32(16), b = r.I32(20);
-        const PointD corners[] = {{l, t}, {rr, t}, {rr, b}, {l, b}};
-        OpenClip();
-        page_.NewPath();
         const PointD low = Clamp({-kMaxPdfNumber * page_.Factor(), -kMaxPdfNumber * page_.Factor()});
         const PointD high = Clamp({kMaxPdfNumber * page_.Factor(), kMaxPdfNumber * page_.Factor()});
         page_.DevRectangle(low.x, low.y, high.x, high.y);
-        Figure(corners, false);
-        page_.ClosePath();
-        page_.EoClip();
-        page_.NewPath();
-        break;
     }
-    case EMR_EXTSELECTCLIPRGN: {
-        const std::uint32_t size = r.U32(8), mode = r.U32(12);
-        if (mode == RGN_COPY) CloseClips(savedClips_.empty() ? 0 : savedClips_.back());
-        if (size == 0) break;
-        if (mode != RGN_AND && mode != RGN_COPY) throw EMetafileError("Region mode not played");
-        Region(r, 8, 16);
-        OpenClip();
-        page_.Clip();
-        page_.NewPath();
-        break;
+    Figure(corners, false);
+    page_.ClosePath();
+    exclude ? page_.EoClip() : page_.Clip();
+    page_.NewPath();
+}
+
+void TEMWParser::ExtSelectClipRgn(const Record &r) {
+    const std::uint32_t size = r.U32(8), mode = r.U32(12);
+    if (mode == RGN_COPY) CloseClips(savedClips_.empty() ? 0 : savedClips_.back());
+    if (size == 0) return;
+    if (mode != RGN_AND && mode != RGN_COPY) throw EMetafileError("Region mode not played");
+    Region(r, 8, 16);
+    OpenClip();
+    page_.Clip();
+    page_.NewPath();
+}
+
+void TEMWParser::FillRgn(const Record &r) {
+    // The record names its own brush.
+    const std::uint32_t ih = r.U32(28);
+    TGdiObject brush = dc_.Brush();
+    const TDcState::State saved = dc_.Current();
+    if (dc_.SelectObject(ih)) brush = dc_.Brush();
+    dc_.Current() = saved;
+    Region(r, 24, 32);
+    if (!brush.null && MixPaints()) {
+        WriteFill(Mixed(dc_.Current().rop2, brush.color));
+        page_.Fill();
     }
-    case EMR_FILLRGN: {
-        // The record names its own brush.
-        const std::uint32_t ih = r.U32(28);
-        TGdiObject brush = dc_.Brush();
-        const TDcState::State saved = dc_.Current();
-        if (dc_.SelectObject(ih)) brush = dc_.Brush();
-        dc_.Current() = saved;
-        Region(r, 24, 32);
-        if (!brush.null && MixPaints()) {
-            WriteFill(Mixed(dc_.Current().rop2, brush.color));
-            page_.Fill();
+    page_.NewPath();
+}
+
+// Each record type the player draws has its handler; the others are passed over.
+void TEMWParser::ExecuteRecord(const Record &r) {
+    using Handler = void (*)(TEMWParser &, const Record &);
+    struct Row {
+        std::uint32_t type;
+        Handler handle;
+    };
+    static const std::vector<Handler> handlers = [] {
+        const Row rows[] = {
+            {EMR_POLYBEZIER, [](TEMWParser &p, const Record &r) { p.PolyBezier(r, false, false); }},
+            {EMR_POLYBEZIER16, [](TEMWParser &p, const Record &r) { p.PolyBezier(r, true, false); }},
+            {EMR_POLYBEZIERTO, [](TEMWParser &p, const Record &r) { p.PolyBezier(r, false, true); }},
+            {EMR_POLYBEZIERTO16, [](TEMWParser &p, const Record &r) { p.PolyBezier(r, true, true); }},
+            {EMR_POLYGON, [](TEMWParser &p, const Record &r) { p.Poly(r, false, true, false); }},
+            {EMR_POLYGON16, [](TEMWParser &p, const Record &r) { p.Poly(r, true, true, false); }},
+            {EMR_POLYLINE, [](TEMWParser &p, const Record &r) { p.Poly(r, false, false, false); }},
+            {EMR_POLYLINE16, [](TEMWParser &p, const Record &r) { p.Poly(r, true, false, false); }},
+            {EMR_POLYLINETO, [](TEMWParser &p, const Record &r) { p.Poly(r, false, false, true); }},
+            {EMR_POLYLINETO16, [](TEMWParser &p, const Record &r) { p.Poly(r, true, false, true); }},
+            {EMR_POLYPOLYLINE, [](TEMWParser &p, const Record &r) { p.PolyPoly(r, false, false); }},
+            {EMR_POLYPOLYLINE16, [](TEMWParser &p, const Record &r) { p.PolyPoly(r, true, false); }},
+            {EMR_POLYPOLYGON, [](TEMWParser &p, const Record &r) { p.PolyPoly(r, false, true); }},
+            {EMR_POLYPOLYGON16, [](TEMWParser &p, const Record &r) { p.PolyPoly(r, true, true); }},
+            {EMR_SETWINDOWEXTEX, [](TEMWParser &p, const Record &r) { p.dc_.SetWindowExt(r.I32(8), r.I32(12)); }},
+            {EMR_SETWINDOWORGEX, [](TEMWParser &p, const Record &r) { p.dc_.SetWindowOrg(r.I32(8), r.I32(12)); }},
+            {EMR_SETVIEWPORTEXTEX, [](TEMWParser &p, const Record &r) { p.dc_.SetViewportExt(r.I32(8), r.I32(12)); }},
+            {EMR_SETVIEWPORTORGEX, [](TEMWParser &p, const Record &r) { p.dc_.SetViewportOrg(r.I32(8), r.I32(12)); }},
+            {EMR_SCALEVIEWPORTEXTEX,
+             [](TEMWParser &p, const Record &r) { p.dc_.ScaleViewportExt(r.I32(8), r.I32(12), r.I32(16), r.I32(20)); }},
+            {EMR_SCALEWINDOWEXTEX,
+             [](TEMWParser &p, const Record &r) { p.dc_.ScaleWindowExt(r.I32(8), r.I32(12), r.I32(16), r.I32(20)); }},
+            {EMR_SETMAPMODE, [](TEMWParser &p, const Record &r) { p.dc_.SetMapMode(r.U32(8)); p.stateDirty_ = true; }},
+            {EMR_SETTEXTALIGN, [](TEMWParser &p, const Record &r) { p.SetTextAlign(r); }},
+            {EMR_SETBKMODE, [](TEMWParser &p, const Record &r) { p.dc_.Current().bkMode = r.U32(8); }},
+            {EMR_SETPOLYFILLMODE, [](TEMWParser &p, const Record &r) { p.dc_.Current().polyFillMode = r.U32(8); }},
+            {EMR_SETROP2, [](TEMWParser &p, const Record &r) { p.dc_.Current().rop2 = r.U32(8); }},
+            {EMR_SETPIXELV, [](TEMWParser &p, const Record &r) { p.SetPixelV(r); }},
+            {EMR_POLYDRAW, [](TEMWParser &p, const Record &r) { p.PolyDraw(r, false); }},
+            {EMR_POLYDRAW16, [](TEMWParser &p, const Record &r) { p.PolyDraw(r, true); }},
+            {EMR_SETTEXTCOLOR, [](TEMWParser &p, const Record &r) { p.dc_.Current().textColor = ColorRefToRgb(r.U32(8)); }},
+            {EMR_SETBKCOLOR, [](TEMWParser &p, const Record &r) { p.dc_.Current().bkColor = ColorRefToRgb(r.U32(8)); }},
+            {EMR_SETARCDIRECTION, [](TEMWParser &p, const Record &r) { p.dc_.Current().clockwise = r.U32(8) == 2; }},
+            {EMR_MOVETOEX, [](TEMWParser &p, const Record &r) { p.MoveToEx(r); }},
+            {EMR_LINETO, [](TEMWParser &p, const Record &r) { p.LineTo(r); }},
+            {EMR_SAVEDC, [](TEMWParser &p, const Record &) { if (p.dc_.SaveDC()) p.savedClips_.push_back(p.clips_); }},
+            {EMR_RESTOREDC, [](TEMWParser &p, const Record &r) { p.RestoreDC(r); }},
+            {EMR_SETWORLDTRANSFORM, [](TEMWParser &p, const Record &r) { p.dc_.SetWorldTransform(r.Transform(8)); }},
+            {EMR_MODIFYWORLDTRANSFORM,
+             [](TEMWParser &p, const Record &r) { p.dc_.ModifyWorldTransform(r.Transform(8), r.U32(32)); }},
+            {EMR_SELECTOBJECT, [](TEMWParser &p, const Record &r) { p.SelectObject(r.U32(8)); }},
+            {EMR_CREATEPEN, [](TEMWParser &p, const Record &r) {
+                 const std::uint32_t style = r.U32(12) & 15;
+                 p.dc_.CreateObject(r.U32(8), {TGdiObject::kPen, ObjectColorToRgb(r.U32(24)),
+                                               static_cast<double>(r.I32(16)), style, style == PS_NULL});
+             }},
+            {EMR_EXTCREATEPEN, [](TEMWParser &p, const Record &r) {
+                 const std::uint32_t style = r.U32(28) & 15;
+                 p.dc_.CreateObject(r.U32(8), {TGdiObject::kPen, ObjectColorToRgb(r.U32(40)),
+                                               static_cast<double>(r.U32(32)), style, style == PS_NULL});
+             }},
+            {EMR_CREATEBRUSHINDIRECT, [](TEMWParser &p, const Record &r) {
+                 const std::uint32_t style = r.U32(12);
+                 p.dc_.CreateObject(r.U32(8), {TGdiObject::kBrush, ObjectColorToRgb(r.U32(16)), 0, style, style == BS_NULL});
+             }},
+            {EMR_EXTCREATEFONTINDIRECTW, [](TEMWParser &p, const Record &r) { p.dc_.CreateFont(r.U32(8), ReadLogFont(r)); }},
+            // Text inside a path bracket adds no outlines here: it is left out.
+            {EMR_EXTTEXTOUTA, [](TEMWParser &p, const Record &r) { if (!p.inPath_) p.DoExtTextOut(r); }},
+            {EMR_EXTTEXTOUTW, [](TEMWParser &p, const Record &r) { if (!p.inPath_) p.DoExtTextOut(r); }},
+            {EMR_SMALLTEXTOUT, [](TEMWParser &p, const Record &r) { if (!p.inPath_) p.DoSmallTextOut(r); }},
+            // Pattern brushes fill with a middle grey rather than not at all.
+            {EMR_CREATEDIBPATTERNBRUSHPT, [](TEMWParser &p, const Record &r) {
+                 p.dc_.CreateObject(r.U32(8), {TGdiObject::kBrush, 0x808080, 0, BS_SOLID, false});
+             }},
+            {EMR_DELETEOBJECT, [](TEMWParser &p, const Record &r) { p.dc_.DeleteObject(r.U32(8)); }},
+            {EMR_RECTANGLE, [](TEMWParser &p, const Record &r) { p.Box(r); }},
+            {EMR_ELLIPSE, [](TEMWParser &p, const Record &r) { p.Box(r); }},
+            {EMR_ROUNDRECT, [](TEMWParser &p, const Record &r) { p.RoundRect(r); }},
+            {EMR_ARC, [](TEMWParser &p, const Record &r) { p.ArcRecord(r, 0); }},
+            {EMR_ARCTO, [](TEMWParser &p, const Record &r) { p.ArcRecord(r, 0); }},
+            {EMR_CHORD, [](TEMWParser &p, const Record &r) { p.ArcRecord(r, 1); }},
+            {EMR_PIE, [](TEMWParser &p, const Record &r) { p.ArcRecord(r, 2); }},
+            {EMR_ANGLEARC, [](TEMWParser &p, const Record &r) { p.AngleArc(r); }},
+            {EMR_BEGINPATH, [](TEMWParser &p, const Record &) { p.BeginPath(); }},
+            {EMR_ENDPATH, [](TEMWParser &p, const Record &) { p.inPath_ = false; }},
+            {EMR_CLOSEFIGURE, [](TEMWParser &p, const Record &) { p.page_.ClosePath(); }},
+            {EMR_FILLPATH, [](TEMWParser &p, const Record &) { p.FillPath(); }},
+            {EMR_STROKEPATH, [](TEMWParser &p, const Record &) {
+                 p.inPath_ = false;
+                 p.StrokeCurrentPath();
+                 p.page_.NewPath();
+             }},
+            {EMR_STROKEANDFILLPATH, [](TEMWParser &p, const Record &) {
+                 p.inPath_ = false;
+                 p.PaintCurrentPath();
+                 p.page_.NewPath();
+             }},
+            {EMR_ABORTPATH, [](TEMWParser &p, const Record &) {
+                 p.page_.NewPath();
+                 p.inPath_ = false;
+             }},
+            {EMR_SELECTCLIPPATH, [](TEMWParser &p, const Record &r) { p.SelectClipPath(r); }},
+            {EMR_INTERSECTCLIPRECT, [](TEMWParser &p, const Record &r) { p.ClipRect(r, false); }},
+            {EMR_EXCLUDECLIPRECT, [](TEMWParser &p, const Record &r) { p.ClipRect(r, true); }},
+            {EMR_EXTSELECTCLIPRGN, [](TEMWParser &p, const Record &r) { p.ExtSelectClipRgn(r); }},
+            {EMR_FILLRGN, [](TEMWParser &p, const Record &r) { p.FillRgn(r); }},
+            {EMR_BITBLT, [](TEMWParser &p, const Record &r) { p.Blit(r, r.type); }},
+            {EMR_STRETCHBLT, [](TEMWParser &p, const Record &r) { p.Blit(r, r.type); }},
+            {EMR_MASKBLT, [](TEMWParser &p, const Record &r) { p.Blit(r, r.type); }},
+            {EMR_STRETCHDIBITS, [](TEMWParser &p, const Record &r) { p.Blit(r, r.type); }},
+            {EMR_SETDIBITSTODEVICE, [](TEMWParser &p, const Record &r) { p.Blit(r, r.type); }},
+            {EMR_ALPHABLEND, [](TEMWParser &p, const Record &r) { p.Blit(r, r.type); }},
+            {EMR_TRANSPARENTBLT, [](TEMWParser &p, const Record &r) { p.Blit(r, r.type); }},
+        };
+        std::vector<Handler> byType;
+        for (const Row &row : rows) {
+            byType.resize(std::max<std::size_t>(byType.size(), row.type + std::size_t{1}));
+            byType[row.type] = row.handle;
         }
-        page_.NewPath();
-        break;
-    }
-    case EMR_BITBLT: case EMR_STRETCHBLT: case EMR_MASKBLT: case EMR_STRETCHDIBITS: case EMR_SETDIBITSTODEVICE:
-    case EMR_ALPHABLEND: case EMR_TRANSPARENTBLT:
-        Blit(r, r.type);
-        break;
-    default:
-        // The records this player does not draw.
-        break;
-    }
+        return byType;
+    }();
+    if (r.type < handlers.size() && handlers[r.type])
+        handlers[r.type](*this, r);
 }
 
 std::string MetafileToPdf(std::span<const std::uint8_t> emf, int &skipped) {

@@ -84,6 +84,19 @@ private:
     void BlitWithoutSource(double x, double y, double w, double h, std::uint32_t rop);
     // The rectangle's path (logical corners, any order): a "re" when the transform keeps axes.
     void RectanglePath(double left, double top, double right, double bottom);
+    // The record handlers longer than a line (ExecuteRecord's table holds the others).
+    void SetTextAlign(const Record &r);
+    void MoveToEx(const Record &r);
+    void LineTo(const Record &r);
+    void RestoreDC(const Record &r);
+    void AngleArc(const Record &r);
+    void BeginPath();
+    void FillPath();
+    void SelectClipPath(const Record &r);
+    // IntersectClipRect, or ExcludeClipRect when exclude.
+    void ClipRect(const Record &r, bool exclude);
+    void ExtSelectClipRgn(const Record &r);
+    void FillRgn(const Record &r);
 
 public:
     // The selected font's measures (logical units).

@@ -212,30 +212,28 @@ TEST(EngineLayers, TheTwoProgramsIncludeNothingOfEachOther) {
     }
 }
 
-// Inside the writer a unit (a header with its sources: pdf_page.h, pdf_page.cpp, ...) includes only
-// units below it, so no chain of includes comes back to where it started; in particular the
-// document's hub header is not included by the parts it includes, which write through the object
-// writer instead.
-TEST(EngineLayers, WriterUnitsIncludeEachOtherWithoutCycles) {
-    const fs::path root = RepoRoot() / "pdf" / "writer";
-    ASSERT_TRUE(fs::is_directory(root)) << root;
-    const std::string prefix = "pdf/writer/";
+namespace {
+
+// The units (a header with its sources: pdf_page.h, pdf_page.cpp, ...) of each folder, at any depth,
+// in a chain of includes that never comes back to where it started; "unit" -> "unit" per edge.
+std::map<std::string, std::set<std::string>> UnitIncludes(const std::string &folder, int &files) {
+    const fs::path root = RepoRoot() / folder;
+    const std::string prefix = folder + "/";
     std::map<std::string, std::set<std::string>> edges;  // unit -> units it includes
-    const int files = ForEachInclude(root, [&](const fs::path &file, const std::string &, const std::string &target) {
-        const std::string unit = file.stem().string();
+    files = ForEachInclude(root, [&](const fs::path &file, const std::string &, const std::string &target) {
+        const std::string unit = fs::relative(file, root).replace_extension().string();
         edges[unit];
         if (!target.starts_with(prefix))
             return;
-        const std::string other = fs::path(target.substr(prefix.size())).stem().string();
+        const std::string other = fs::path(target.substr(prefix.size())).replace_extension().string();
         if (other != unit)
             edges[unit].insert(other);
     });
-    EXPECT_GT(files, 30);
+    return edges;
+}
 
-    for (const std::string &part : edges["pdf_writer_document"])
-        EXPECT_FALSE(edges[part].contains("pdf_writer_document")) << part << " includes the document header back";
-
-    // Depth-first search; a unit met again while still on the path closes a cycle.
+// Depth-first search; a unit met again while still on the path closes a cycle.
+void ExpectNoCycles(std::map<std::string, std::set<std::string>> &edges) {
     std::map<std::string, int> state;  // 1 on the path, 2 done
     std::vector<std::string> path;
     std::function<void(const std::string &)> visit = [&](const std::string &unit) {
@@ -260,6 +258,29 @@ TEST(EngineLayers, WriterUnitsIncludeEachOtherWithoutCycles) {
     for (const std::string &unit : units)
         if (state[unit] == 0)
             visit(unit);
+}
+
+}  // namespace
+
+// Inside the writer, the renderer and the fonts a unit includes only units below it. In the writer
+// the document's hub header is not included by the parts it includes, which write through the
+// object writer instead; the font loaders hand their fonts to a sink, not to the collection.
+TEST(EngineLayers, UnitsOfAFolderIncludeEachOtherWithoutCycles) {
+    const struct {
+        const char *folder;
+        int minFiles;
+    } folders[] = {{"pdf/writer", 30}, {"pdf/render", 30}, {"pdf/fonts", 10}};
+    for (const auto &f : folders) {
+        SCOPED_TRACE(f.folder);
+        int files = 0;
+        std::map<std::string, std::set<std::string>> edges = UnitIncludes(f.folder, files);
+        EXPECT_GT(files, f.minFiles);
+        ExpectNoCycles(edges);
+        if (std::string(f.folder) == "pdf/writer") {
+            for (const std::string &part : edges["pdf_writer_document"])
+                EXPECT_FALSE(edges[part].contains("pdf_writer_document")) << part << " includes the document header back";
+        }
+    }
 }
 
 // The full-text index sits below Qt, beside the engine: search/index (what Orvik links to read the

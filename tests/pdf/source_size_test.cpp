@@ -24,7 +24,6 @@ constexpr int kMaxFileLines = 800;
 // Functions known to be longer, by file (below the repository) and name, each to be split: an
 // entry that has become short fails too, so that the list only shrinks.
 const std::set<std::pair<std::string, std::string>> kKnownLong = {
-    {"pdf/writer/emw_parser.cpp", "TEMWParser::ExecuteRecord"},
 };
 
 fs::path RepoRoot() { return testsupport::dataDir().parent_path().parent_path(); }

@@ -3,6 +3,7 @@
 #include "foundation/render_protocol.h"
 #include "platform/clock.h"
 #include "platform/qt/ipc/pipe_client.h"
+#include "renderserver/facade_renderer.h"
 #include "renderserver/post_queue.h"
 #include "support/test_support.h"
 
@@ -197,8 +198,9 @@ TEST_F(RenderServerTest, ARenderJobWritesWhatWasDrawnAndReportsEveryFailureWithI
         {"nothing drawn: the file could not be read",
          {"", "Die PDF-Datei kann nicht geöffnet werden.", "", RenderOutcome::FileUnreadable}, false,
          "Die PDF-Datei kann nicht geöffnet werden."},
-        {"over the work budget", {"", "The page needs more work or time than one render may take", ""}, false,
-         "Die Seite kann nicht gezeigt werden. The page needs more work or time than one render may take"},
+        {"over the work budget",
+         {"", "The page needs more work or time than one render may take", "", RenderOutcome::WorkBudget}, false,
+         "Die Seite kann nicht gezeigt werden: Sie braucht mehr Rechenarbeit, als eine Darstellung leisten darf."},
         {"the renderer throws", {"jpeg", "", ""}, true, "renderer fails"},
     };
     int n = 0;
@@ -267,6 +269,98 @@ TEST_F(RenderServerTest, TheKindOfRenderResultDecidesTheReplyNotTheWordingOfItsR
         EXPECT_EQ(reply.ReadString(rv::Error), c.error ? c.error : "") << c.name;
         EXPECT_EQ(reply.ReadString(rv::TempFileName), c.error ? "" : temp) << c.name;
         EXPECT_EQ(foundation::RenderFailureOf(reply), c.kind) << c.name;
+    }
+}
+
+// A clock that moves on five seconds each time it is read: a page runs past its time limit after a
+// few readings, however fast it is drawn.
+class LeapingClock final : public platform::Clock {
+public:
+    TimePoint now() override { return TimePoint{} + std::chrono::seconds(5 * ++reads_); }
+    void sleep(Duration) override {}
+    bool waitFor(std::condition_variable &, std::unique_lock<std::mutex> &, Duration) override { return false; }
+
+private:
+    std::int64_t reads_ = 0;
+};
+
+std::string repeated(const std::string &text, int times) {
+    std::string out;
+    for (int i = 0; i < times; ++i)
+        out += text;
+    return out;
+}
+
+// A one-page PDF of the box and content; its colour space CS0 has a tint transform that divides by
+// zero, so "/CS0 cs 0.5 scn" is a content error.
+std::string madePage(const std::string &box, const std::string &content) {
+    return testsupport::pdfOfObjects({
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox " + box +
+            " /Resources << /ColorSpace << /CS0 [/Separation /Spot /DeviceGray 5 0 R] >> >> /Contents 4 0 R >>",
+        "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream",
+        "<< /FunctionType 4 /Domain [0 1] /Range [0 1] /Length 9 >>\nstream\n{ 0 div }\nendstream",
+    });
+}
+
+// Each way the program's renderer ends a page reaches the server as its own kind, and the server
+// answers a page stopped at one of the renderer's limits in its own words, never in the
+// renderer's English.
+TEST_F(RenderServerTest, EachRenderStatusHasItsKindAndTheServersOwnWords) {
+    const std::string square = "0 0 1 rg 0 0 36 36 re f";
+    const struct {
+        const char *name;
+        std::string box, content;
+        int dpi;
+        bool leapingClock;
+        RenderOutcome outcome;
+        const char *error;  // nullptr: the page is written
+    } cases[] = {
+        {"a whole page", "[0 0 72 72]", square, 72, false, RenderOutcome::Drawn, nullptr},
+        {"drawn up to a content error", "[0 0 72 72]", square + " /CS0 cs 0.5 scn", 72, false,
+         RenderOutcome::DrawnInPart, nullptr},
+        {"ten million dashes", "[0 0 72 72]", "[0.00001] 0 d 0 0 m 72 72 l S", 72, false, RenderOutcome::WorkBudget,
+         "Die Seite kann nicht gezeigt werden: Sie braucht mehr Rechenarbeit, als eine Darstellung leisten darf."},
+        {"past the time limit", "[0 0 72 72]", repeated("0 0 m ", 10000), 72, true, RenderOutcome::TimeLimit,
+         "Die Seite kann nicht gezeigt werden: Sie braucht länger, als eine Darstellung dauern darf."},
+        {"a bitmap too large", "[0 0 200000 200000]", square, 72, false, RenderOutcome::PageTooLarge,
+         "Die Seite kann nicht gezeigt werden: Sie ist in dieser Auflösung zu groß."},
+        {"no usable resolution", "[0 0 72 72]", square, -72, false, RenderOutcome::NothingDrawn,
+         "Die Seite kann nicht gezeigt werden. Invalid resolution: -72 DPI"},
+    };
+    const std::filesystem::path made = dir / "made.pdf";
+    const PageRenderer render = FacadePageRenderer();
+    int n = 0;
+    for (const auto &c : cases) {
+        testsupport::writeFile(made, madePage(c.box, c.content));
+        {
+            LeapingClock leaping;
+            std::optional<platform::ScopedClock> leap;
+            if (c.leapingClock)
+                leap.emplace(leaping);
+            fake.result = render(made.string(), 1, c.dpi, 75, "");
+        }
+        EXPECT_EQ(fake.result.outcome, c.outcome) << c.name << ": " << fake.result.errorText;
+        const std::string temp = cache + "/status" + std::to_string(++n) + ".jpg";
+        form.RenderPageJob(job(temp));
+        EXPECT_EQ(std::filesystem::exists(temp), c.error == nullptr) << c.name;
+        EXPECT_EQ(pollReply(temp).ReadString(rv::Error), c.error ? c.error : "") << c.name;
+    }
+    // The limits a JPEG page does not reach cheaply here (a content past 64 MB decoded, a vector
+    // output past its bytes) are answered alike.
+    const struct {
+        RenderOutcome outcome;
+        const char *error;
+    } limits[] = {
+        {RenderOutcome::ContentCap, "Die Seite kann nicht gezeigt werden: Ihr Inhalt ist entpackt zu groß."},
+        {RenderOutcome::VectorCap, "Die Seite kann nicht gezeigt werden: Sie ergibt zu viele Vektordaten."},
+    };
+    for (const auto &c : limits) {
+        fake.result = PageImage{"", "The page's limit", "", c.outcome};
+        const std::string temp = cache + "/status" + std::to_string(++n) + ".jpg";
+        form.RenderPageJob(job(temp));
+        EXPECT_EQ(pollReply(temp).ReadString(rv::Error), c.error);
     }
 }
 

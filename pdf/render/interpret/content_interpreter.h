@@ -82,6 +82,8 @@ public:
     const std::string &WarningText() const { return warningText_; }
     // The work budget or the time limit ran out in this render.
     bool WorkExhausted() const { return context_.Budget.Exhausted(); }
+    // Of the two, the time limit.
+    bool TimeLimitReached() const { return context_.Budget.TimeLimitReached(); }
     // A content of this render (the page's or a form's) passed kMaxContentBytes decoded.
     bool ContentTooLarge() const { return contentTooLarge_; }
 

@@ -12,7 +12,7 @@ bool TPDFWorkBudget::TryCount(std::int64_t work) noexcept {
         // The clock is read once per kClockWork of work: after every costly drawing, and every few
         // thousand tokens otherwise.
         nextClockCheck_ = spent_ + kClockWork;
-        exhausted_ = (Clock ? *Clock : platform::clock()).now() >= *Deadline;
+        exhausted_ = timeLimitReached_ = (Clock ? *Clock : platform::clock()).now() >= *Deadline;
     }
     return !exhausted_;
 }

@@ -39,6 +39,8 @@ public:
     // Adds work; false once the budget or the time is used up (and from then on).
     bool TryCount(std::int64_t work) noexcept;
     bool Exhausted() const { return exhausted_; }
+    // Of the two, the time limit.
+    bool TimeLimitReached() const { return timeLimitReached_; }
     // The work counted so far, and a return to an earlier count: a page read once per band counts
     // the work of one reading against MaxTokens. The clock is still read as often.
     std::int64_t Spent() const { return spent_; }
@@ -48,6 +50,7 @@ private:
     std::int64_t spent_ = 0;
     std::int64_t nextClockCheck_ = 0;
     bool exhausted_ = false;
+    bool timeLimitReached_ = false;
 };
 
 // What one render decodes once and every content of it reuses.

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "pdf/render/paint/pdf_function.h"
+#include "pdf/render/paint/function_base.h"
 
 namespace pdf {
 

@@ -6,7 +6,7 @@
 
 namespace pdf {
 
-bool TPDFBandTarget::Prepare(const TPDFPageSetup &page, TPDFPageFrame &frame, std::string &error) {
+bool TPDFBandTarget::Prepare(const TPDFPageSetup &page, TPDFPageFrame &frame, TRenderProblem &error) {
     if (!TPDFBitmapTarget::Prepare(page, frame, error))
         return false;
     pageHeight_ = frame.height;
@@ -22,10 +22,10 @@ std::int64_t TPDFBandTarget::BandRows(const TPDFPageFrame &frame) const {
     return std::max<std::int64_t>(1, bandBytes_ / 4 / rowBytes);
 }
 
-TPDFRenderOutput *TPDFBandTarget::Begin(const TPDFPageFrame &frame, std::string &error) {
+TPDFRenderOutput *TPDFBandTarget::Begin(const TPDFPageFrame &frame, TRenderProblem &error) {
     // A band that does not follow the last one leaves a gap the sink cannot fill.
     if (frame.top != rows_) {
-        error = "The page's bands are out of order";
+        error.text = "The page's bands are out of order";
         return nullptr;
     }
     if (frame.top == 0 &&
@@ -36,7 +36,7 @@ TPDFRenderOutput *TPDFBandTarget::Begin(const TPDFPageFrame &frame, std::string 
     placed_ = false;
     TPDFRenderOutput *output = TPDFBitmapTarget::Begin(frame, error);
     if (output && !placed_) {
-        error = "The drawing canvas cannot draw the page in bands";
+        error.text = "The drawing canvas cannot draw the page in bands";
         return nullptr;
     }
     return output;

@@ -12,7 +12,7 @@ class TPDFBandSink {
 public:
     virtual ~TPDFBandSink() = default;
     // Before the first band: the page's size; false with error set when the page cannot be written.
-    virtual bool Start(int width, int height, std::string &error) = 0;
+    virtual bool Start(int width, int height, TRenderProblem &error) = 0;
     // Every row of the next band; false when they could not be written.
     virtual bool Write(const TPDFBitmap &band) = 0;
 };
@@ -27,9 +27,9 @@ public:
         : TPDFBitmapTarget(std::move(makeCanvas), settings), sink_(sink), bandBytes_(bandBytes),
           smooth_(settings.UseGDIPlus) {}
 
-    bool Prepare(const TPDFPageSetup &page, TPDFPageFrame &frame, std::string &error) override;
+    bool Prepare(const TPDFPageSetup &page, TPDFPageFrame &frame, TRenderProblem &error) override;
     std::int64_t BandRows(const TPDFPageFrame &frame) const override;
-    TPDFRenderOutput *Begin(const TPDFPageFrame &frame, std::string &error) override;
+    TPDFRenderOutput *Begin(const TPDFPageFrame &frame, TRenderProblem &error) override;
     void End(bool complete) override;
 
     // Every row of the page was drawn and handed to the sink.

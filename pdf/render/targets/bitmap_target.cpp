@@ -6,15 +6,15 @@ namespace pdf {
 
 TPDFBitmapTarget::~TPDFBitmapTarget() = default;
 
-bool TPDFBitmapTarget::Prepare(const TPDFPageSetup &page, TPDFPageFrame &frame, std::string &error) {
+bool TPDFBitmapTarget::Prepare(const TPDFPageSetup &page, TPDFPageFrame &frame, TRenderProblem &error) {
     return PrepareBitmapFrame(page, frame, error);
 }
 
-TPDFRenderOutput *TPDFBitmapTarget::Begin(const TPDFPageFrame &frame, std::string &error) {
+TPDFRenderOutput *TPDFBitmapTarget::Begin(const TPDFPageFrame &frame, TRenderProblem &error) {
     bitmap_ = TPDFBitmap(static_cast<int>(frame.width), static_cast<int>(frame.height));
     canvas_ = makeCanvas_ && !bitmap_.Empty() ? makeCanvas_(bitmap_, settings_) : nullptr;
     if (!canvas_) {
-        error = "No drawing canvas";
+        error.text = "No drawing canvas";
         return nullptr;
     }
     CanvasMade(*canvas_);

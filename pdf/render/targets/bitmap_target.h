@@ -19,8 +19,8 @@ public:
         : makeCanvas_(std::move(makeCanvas)), settings_(settings) {}
     ~TPDFBitmapTarget() override;
 
-    bool Prepare(const TPDFPageSetup &page, TPDFPageFrame &frame, std::string &error) override;
-    TPDFRenderOutput *Begin(const TPDFPageFrame &frame, std::string &error) override;
+    bool Prepare(const TPDFPageSetup &page, TPDFPageFrame &frame, TRenderProblem &error) override;
+    TPDFRenderOutput *Begin(const TPDFPageFrame &frame, TRenderProblem &error) override;
     void End(bool complete) override;
 
     TPDFBitmap &Bitmap() { return bitmap_; }

@@ -4,14 +4,14 @@
 
 namespace pdf {
 
-bool TPDFEPSTarget::Prepare(const TPDFPageSetup &page, TPDFPageFrame &frame, std::string &) {
+bool TPDFEPSTarget::Prepare(const TPDFPageSetup &page, TPDFPageFrame &frame, TRenderProblem &) {
     PrepareUnpaintedFrame(page, frame);
     box_ = page.box;
     maxBytes_ = std::max<std::int64_t>(0, page.maxOutputBytes);
     return true;
 }
 
-TPDFRenderOutput *TPDFEPSTarget::Begin(const TPDFPageFrame &, std::string &) {
+TPDFRenderOutput *TPDFEPSTarget::Begin(const TPDFPageFrame &, TRenderProblem &) {
     eps_.SetByteLimit(static_cast<std::size_t>(maxBytes_));
     eps_.BeginDocument(box_.x1, box_.y1, box_.x2, box_.y2);
     return &output_;

@@ -13,8 +13,8 @@ class TPDFEPSTarget : public TPDFRenderTarget {
 public:
     TPDFEPSTarget() : output_(eps_, &eps_) {}
 
-    bool Prepare(const TPDFPageSetup &page, TPDFPageFrame &frame, std::string &error) override;
-    TPDFRenderOutput *Begin(const TPDFPageFrame &frame, std::string &error) override;
+    bool Prepare(const TPDFPageSetup &page, TPDFPageFrame &frame, TRenderProblem &error) override;
+    TPDFRenderOutput *Begin(const TPDFPageFrame &frame, TRenderProblem &error) override;
     void End(bool complete) override;
     std::string Failure() const override;
 

@@ -2,7 +2,7 @@
 
 namespace pdf {
 
-bool TPDFFunnelTarget::Prepare(const TPDFPageSetup &page, TPDFPageFrame &frame, std::string &) {
+bool TPDFFunnelTarget::Prepare(const TPDFPageSetup &page, TPDFPageFrame &frame, TRenderProblem &) {
     funnel_.Clear();
     // Runs are measured in points whatever resolution was asked for.
     TPDFPageSetup points = page;

@@ -13,8 +13,8 @@ class TPDFFunnelTarget : public TPDFRenderTarget {
 public:
     TPDFFunnelTarget() : output_(funnel_) {}
 
-    bool Prepare(const TPDFPageSetup &page, TPDFPageFrame &frame, std::string &error) override;
-    TPDFRenderOutput *Begin(const TPDFPageFrame &, std::string &) override { return &output_; }
+    bool Prepare(const TPDFPageSetup &page, TPDFPageFrame &frame, TRenderProblem &error) override;
+    TPDFRenderOutput *Begin(const TPDFPageFrame &, TRenderProblem &) override { return &output_; }
     void End(bool) override {}
 
     TPDFTextFunnel &TextFunnel() { return funnel_; }
@@ -30,11 +30,11 @@ class TPDFImageListTarget : public TPDFRenderTarget {
 public:
     TPDFImageListTarget() : output_(images_) {}
 
-    bool Prepare(const TPDFPageSetup &page, TPDFPageFrame &frame, std::string &) override {
+    bool Prepare(const TPDFPageSetup &page, TPDFPageFrame &frame, TRenderProblem &) override {
         PrepareUnpaintedFrame(page, frame);
         return true;
     }
-    TPDFRenderOutput *Begin(const TPDFPageFrame &, std::string &) override { return &output_; }
+    TPDFRenderOutput *Begin(const TPDFPageFrame &, TRenderProblem &) override { return &output_; }
     void End(bool) override {}
 
     TPDFImageList &Images() { return images_; }

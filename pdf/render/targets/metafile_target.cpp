@@ -19,10 +19,10 @@ TPDFMetafileTarget::TPDFMetafileTarget(TKind kind, TPDFCanvasFactory makeCanvas)
 
 TPDFMetafileTarget::~TPDFMetafileTarget() = default;
 
-bool TPDFMetafileTarget::Prepare(const TPDFPageSetup &page, TPDFPageFrame &frame, std::string &error) {
+bool TPDFMetafileTarget::Prepare(const TPDFPageSetup &page, TPDFPageFrame &frame, TRenderProblem &error) {
     metafile_.clear();
     if (!(page.dpi > 0) || !std::isfinite(page.dpi)) {
-        error = "Invalid resolution: " + FloatToText(page.dpi) + " DPI";
+        error.text = "Invalid resolution: " + FloatToText(page.dpi) + " DPI";
         return false;
     }
     // The metafile's coordinates are 16-bit for WMF, 32-bit for EMF; no pixels are allocated.
@@ -37,7 +37,7 @@ bool TPDFMetafileTarget::Prepare(const TPDFPageSetup &page, TPDFPageFrame &frame
     return true;
 }
 
-TPDFRenderOutput *TPDFMetafileTarget::Begin(const TPDFPageFrame &frame, std::string &) {
+TPDFRenderOutput *TPDFMetafileTarget::Begin(const TPDFPageFrame &frame, TRenderProblem &) {
     const int w = static_cast<int>(frame.width), h = static_cast<int>(frame.height);
     const int dpi = std::clamp(platform::RoundToInt(frame.dpi), 1, 65535);
     if (kind_ == kWMF)

@@ -28,8 +28,8 @@ public:
     explicit TPDFMetafileTarget(TKind kind, TPDFCanvasFactory makeCanvas = {});
     ~TPDFMetafileTarget() override;
 
-    bool Prepare(const TPDFPageSetup &page, TPDFPageFrame &frame, std::string &error) override;
-    TPDFRenderOutput *Begin(const TPDFPageFrame &frame, std::string &error) override;
+    bool Prepare(const TPDFPageSetup &page, TPDFPageFrame &frame, TRenderProblem &error) override;
+    TPDFRenderOutput *Begin(const TPDFPageFrame &frame, TRenderProblem &error) override;
     void End(bool complete) override;
     std::string Failure() const override;
 

@@ -10,10 +10,10 @@ class TPDFOutputTarget : public TPDFRenderTarget {
 public:
     explicit TPDFOutputTarget(TPDFRenderOutput &output) : output_(output) {}
 
-    bool Prepare(const TPDFPageSetup &page, TPDFPageFrame &frame, std::string &error) override {
+    bool Prepare(const TPDFPageSetup &page, TPDFPageFrame &frame, TRenderProblem &error) override {
         return PrepareBitmapFrame(page, frame, error);
     }
-    TPDFRenderOutput *Begin(const TPDFPageFrame &, std::string &) override { return &output_; }
+    TPDFRenderOutput *Begin(const TPDFPageFrame &, TRenderProblem &) override { return &output_; }
     void End(bool) override {}
 
 private:

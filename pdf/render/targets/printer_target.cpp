@@ -16,9 +16,9 @@ constexpr std::int64_t kPrintFlag = 4;
 
 }  // namespace
 
-bool TPDFPrinterTarget::Prepare(const TPDFPageSetup &page, TPDFPageFrame &frame, std::string &error) {
+bool TPDFPrinterTarget::Prepare(const TPDFPageSetup &page, TPDFPageFrame &frame, TRenderProblem &error) {
     if (!(page.dpi > 0) || !std::isfinite(page.dpi)) {
-        error = "Invalid resolution: " + FloatToText(page.dpi) + " DPI";
+        error.text = "Invalid resolution: " + FloatToText(page.dpi) + " DPI";
         return false;
     }
     // Printers print the page as it is stored: its Rotate plays no part.
@@ -30,7 +30,7 @@ bool TPDFPrinterTarget::Prepare(const TPDFPageSetup &page, TPDFPageFrame &frame,
     const std::int64_t width = usable ? std::llround(sheet.printableWidth) : 0;
     const std::int64_t height = usable ? std::llround(sheet.printableHeight) : 0;
     if (!usable || !TPDFBitmap::SizeAllowed(width, height)) {
-        error = "Printable area unusable: " + FloatToText(sheet.printableWidth) + " x " +
+        error.text = "Printable area unusable: " + FloatToText(sheet.printableWidth) + " x " +
                 FloatToText(sheet.printableHeight) + " pixels at " + FloatToText(page.dpi) + " DPI";
         return false;
     }

@@ -12,7 +12,7 @@ public:
     TPDFPrinterTarget(TPDFCanvasFactory makeCanvas, const TGDIPlusSettings &settings, const TPrinterPlacement &placement)
         : TPDFBitmapTarget(std::move(makeCanvas), settings), placement_(placement) {}
 
-    bool Prepare(const TPDFPageSetup &page, TPDFPageFrame &frame, std::string &error) override;
+    bool Prepare(const TPDFPageSetup &page, TPDFPageFrame &frame, TRenderProblem &error) override;
     bool ShowsAnnotation(std::int64_t flags) const override;
 
 private:

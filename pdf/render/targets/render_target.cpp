@@ -19,9 +19,9 @@ constexpr std::int64_t kNoViewFlag = 32;
 
 bool TPDFRenderTarget::ShowsAnnotation(std::int64_t flags) const { return !(flags & (kHiddenFlag | kNoViewFlag)); }
 
-bool PrepareBitmapFrame(const TPDFPageSetup &page, TPDFPageFrame &frame, std::string &error) {
+bool PrepareBitmapFrame(const TPDFPageSetup &page, TPDFPageFrame &frame, TRenderProblem &error) {
     if (!(page.dpi > 0) || !std::isfinite(page.dpi)) {
-        error = "Invalid resolution: " + FloatToText(page.dpi) + " DPI";
+        error.text = "Invalid resolution: " + FloatToText(page.dpi) + " DPI";
         return false;
     }
     const TPageRaster raster = BitmapRaster(page.box, PageRotation(page.rotate), page.dpi);
@@ -33,9 +33,11 @@ bool PrepareBitmapFrame(const TPDFPageSetup &page, TPDFPageFrame &frame, std::st
     return true;
 }
 
-std::string PageSizeError(std::int64_t width, std::int64_t height, double dpi) {
-    return std::string(width < 1 || height < 1 ? "Page box empty: " : "Page too large: ") + IntToText(width) + " x " +
-           IntToText(height) + " pixels at " + FloatToText(dpi) + " DPI";
+TRenderProblem PageSizeError(std::int64_t width, std::int64_t height, double dpi) {
+    const bool empty = width < 1 || height < 1;
+    return {empty ? TRenderStatus::NothingDrawn : TRenderStatus::PageTooLarge,
+            std::string(empty ? "Page box empty: " : "Page too large: ") + IntToText(width) + " x " + IntToText(height) +
+                " pixels at " + FloatToText(dpi) + " DPI"};
 }
 
 std::string OutputLimitError(std::string_view format, std::int64_t limit) {

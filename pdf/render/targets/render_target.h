@@ -6,6 +6,7 @@
 
 #include "pdf/canvas/matrix.h"
 #include "pdf/render/targets/page_geometry.h"
+#include "pdf/render/targets/render_status.h"
 
 namespace pdf {
 
@@ -40,19 +41,19 @@ public:
     virtual ~TPDFRenderTarget() = default;
 
     // Sizes the page; false with error set when this target cannot make it.
-    virtual bool Prepare(const TPDFPageSetup &page, TPDFPageFrame &frame, std::string &error) = 0;
+    virtual bool Prepare(const TPDFPageSetup &page, TPDFPageFrame &frame, TRenderProblem &error) = 0;
     // The rows of each horizontal band when the target takes the page in bands: the content is
     // then read once per band, top to bottom, each band with its own Begin and End. 0: the page
     // whole.
     virtual std::int64_t BandRows(const TPDFPageFrame &) const { return 0; }
     // The output the content and the annotations go to (for a page in bands, those of one band) (owned by the target); nullptr with error
     // set when none can be made.
-    virtual TPDFRenderOutput *Begin(const TPDFPageFrame &frame, std::string &error) = 0;
+    virtual TPDFRenderOutput *Begin(const TPDFPageFrame &frame, TRenderProblem &error) = 0;
     // After the content and the annotations; complete is false when the page failed, and a target
     // that hands on no half page then drops its result.
     virtual void End(bool complete) = 0;
-    // Why the target's result failed though the content was read (its size limit reached); empty
-    // otherwise. Asked before End: the page has then failed and the result is dropped.
+    // Why the target's result failed though the content was read (its byte limit reached: the
+    // page's status is TRenderStatus::VectorCap); empty otherwise. Asked before End: the page has then failed and the result is dropped.
     virtual std::string Failure() const { return {}; }
     // Whether an annotation with these flags (F) is drawn: on screen whatever is not hidden from view.
     virtual bool ShowsAnnotation(std::int64_t flags) const;
@@ -60,9 +61,9 @@ public:
 
 // The bitmap's size and device matrix at the page's resolution and rotation; false with error set
 // when the resolution is unusable or the bitmap would be too large.
-bool PrepareBitmapFrame(const TPDFPageSetup &page, TPDFPageFrame &frame, std::string &error);
-// Why a page of this many pixels cannot be made (empty, or too large).
-std::string PageSizeError(std::int64_t width, std::int64_t height, double dpi);
+bool PrepareBitmapFrame(const TPDFPageSetup &page, TPDFPageFrame &frame, TRenderProblem &error);
+// Why a page of this many pixels cannot be made: too large, or empty (nothing drawn).
+TRenderProblem PageSizeError(std::int64_t width, std::int64_t height, double dpi);
 // Why a vector target's page failed at its byte limit.
 std::string OutputLimitError(std::string_view format, std::int64_t limit);
 // The frame of the targets that paint nothing: the page's own user space in points, unrotated and

@@ -42,7 +42,7 @@ std::string renderPage(pdf::TSmartPDFDocument &document, const pdf::TPDFIndRef &
 // Collects the bands a page is handed over in.
 class TBandCollector : public pdf::TPDFBandSink {
 public:
-    bool Start(int width, int height, std::string &) override {
+    bool Start(int width, int height, pdf::TRenderProblem &) override {
         page = pdf::TPDFBitmap(width, height);
         return true;
     }

@@ -135,6 +135,7 @@ TEST(PageRenderer, RefusesResolutionsItCannotDraw) {
         Page p;
         TPDFRenderer &r = p.render("<< /Type /Page /MediaBox [0 0 612 792] >>", dpi);
         EXPECT_NE(r.ErrorText(), "") << dpi;
+        EXPECT_EQ(r.Status(), dpi == 1e6 ? TRenderStatus::PageTooLarge : TRenderStatus::NothingDrawn) << dpi;
         EXPECT_TRUE(p.bitmap().Empty()) << dpi;
         EXPECT_TRUE(p.calls.empty()) << dpi;
     }
@@ -227,6 +228,7 @@ TEST(PageRenderer, NoAnnotationsAfterAContentError) {
     r.Context().Budget.MaxTokens = 3;  // the content fails after "0 0 m"
     r.RenderPage(target);
     EXPECT_NE(r.ErrorText(), "");
+    EXPECT_EQ(r.Status(), TRenderStatus::WorkBudget);
     EXPECT_EQ(p.lines(), std::vector<std::string>{"MoveTo 0 100"});
 }
 
@@ -246,6 +248,7 @@ TEST(PageRenderer, APageOverItsBudgetFailsAcrossContentAndAnnotations) {
     r.Context().Budget.MaxTokens = 200;
     r.RenderPage(target);
     EXPECT_TRUE(r.Interpreter().WorkExhausted());
+    EXPECT_EQ(r.Status(), TRenderStatus::WorkBudget);
     EXPECT_TRUE(target.Bitmap().Empty()) << "no half page is handed on";
     EXPECT_NE(r.ErrorText().find("more work or time"), std::string::npos);
 }
@@ -476,6 +479,7 @@ TEST(PageRenderer, ThePageStopsByItsTimeLimitWhateverItDraws) {
         r.Options.TimeLimitMs = 20000;
         r.RenderPage(target);
         EXPECT_TRUE(r.Interpreter().WorkExhausted());
+        EXPECT_EQ(r.Status(), TRenderStatus::TimeLimit);
         EXPECT_NE(r.ErrorText().find("more work or time"), std::string::npos) << r.ErrorText();
         EXPECT_GE(clock.elapsed(), std::chrono::milliseconds(20000));
         EXPECT_LE(clock.elapsed(), std::chrono::milliseconds(21000));
@@ -646,9 +650,11 @@ TEST(PageRenderer, VectorTargetsFailAPageThatPassesTheirByteLimit) {
             const std::size_t written = c.written(*target);
             if (large) {
                 EXPECT_EQ(r.ErrorText(), std::string("The page's ") + c.format + " output passes its limit of 65536 bytes");
+                EXPECT_EQ(r.Status(), TRenderStatus::VectorCap);
                 EXPECT_EQ(written, 0u);
             } else {
                 EXPECT_EQ(r.ErrorText(), "");
+                EXPECT_EQ(r.Status(), TRenderStatus::Drawn);
                 EXPECT_GT(written, 0u);
             }
         }
@@ -671,6 +677,7 @@ TEST(PageRenderer, AContentStreamPastItsDecodedLimitFailsThePage) {
             EXPECT_EQ(p.lines().size(), 2u);
         } else {
             EXPECT_TRUE(r.Interpreter().ContentTooLarge());
+            EXPECT_EQ(r.Status(), TRenderStatus::ContentCap);
             EXPECT_EQ(r.ErrorText(), "The page's content passes 67108864 bytes decoded");
             EXPECT_TRUE(p.bitmap().Empty());
             EXPECT_TRUE(p.lines().empty());
