@@ -7,6 +7,7 @@
 #include "explorer/hyphen_wrapper.h"
 #include "explorer/import_files.h"
 #include "explorer/instance_name.h"
+#include "explorer/list_views.h"
 #include "explorer/preview_pane.h"
 #include "explorer/vt_handler.h"
 #include "foundation/file_retry.h"
@@ -33,6 +34,7 @@
 #include "ui/window_placement.h"
 
 #include <QApplication>
+#include <QBoxLayout>
 #include <QCloseEvent>
 #include <QFileInfo>
 #include <QHeaderView>
@@ -40,7 +42,9 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QToolButton>
 
+#include <algorithm>
 #include <optional>
 #include <utility>
 
@@ -63,6 +67,11 @@ const char *const kPlacementName = "Orvik";
 // The index's settings: off, and the folders left out (tab-separated: a path holds no tab here).
 const char *const kIndexOffKey = "OrvikSearch.Off";
 const char *const kIndexLeftOutKey = "OrvikSearch.LeftOut";
+// The list's view, its sort (column * 2 + 1 when descending), the details' header and the dot names.
+const char *const kViewKey = "Orvik.View";
+const char *const kSortKey = "Orvik.Sort";
+const char *const kDetailsHeaderKey = "Orvik.DetailsHeader";
+const char *const kShowHiddenKey = "Orvik.ShowHidden";
 constexpr int kFileNameFieldSize = 1024;
 
 TDocExplorer::ViewAllOpener &viewAllOpener() {
@@ -161,17 +170,13 @@ void TDocExplorer::FormCreate() {
     folderChanged_.setInterval(kFolderChangeSettleMs);
     connect(&folderWatch_, &QFileSystemWatcher::directoryChanged, &folderChanged_, qOverload<>(&QTimer::start));
     connect(&folderChanged_, &QTimer::timeout, this, [this] {
-        // Only a change of what the list shows lists the folder again.
-        const TFolderEntries entries = ListFolderEntries(nav_.Current());
-        QStringList shown;
-        for (const QStringList *list : {&entries.Folders, &entries.Files})
-            shown << *list;
-        ui::TSelectionList rows;
-        link_->GetAllRecords(rows, QStringLiteral("FILENAME"));
-        QStringList listed;
-        for (int i = 0; i < rows.Count(); ++i)
-            listed << rows.GetItem(i).Text;
-        if (listed != shown)
+        // Only a change of the folder's names lists it again.
+        TFolderRows now;
+        now.Read(nav_.Current());
+        QStringList names = now.AllNames(), listed = rows_.AllNames();
+        names.sort();
+        listed.sort();
+        if (listed != names)
             RefreshFolder();
     });
     if (seams_.HyphenateInBackground) {
@@ -225,6 +230,7 @@ void TDocExplorer::FormCreate() {
     dragHandler_->OnFilesDropped = [this](const QStringList &files) { ImportFiles(files); };
 
     ShowHeaderColours(form_);
+    SetUpViews();
     commands_ = std::make_unique<TFileCommands>(*this, seams_.Commands);
     SetUpSearch();
 
@@ -235,6 +241,42 @@ void TDocExplorer::FormCreate() {
         // The host always passes more; a start by hand without them ends at once.
         QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
     }
+}
+
+void TDocExplorer::SetUpViews() {
+    views_ = new TListViews(rows_, *form_.tree, *static_cast<QBoxLayout *>(form_.tree->parentWidget()->layout()),
+                            [this] { return nav_.Current(); });
+    auto *bar = static_cast<QBoxLayout *>(form_.panel3->layout()->itemAt(0)->layout());
+    bar->insertWidget(bar->count() - 1, views_->Button());
+    views_->OnOpen = [this] { OpenFocusedEntry(); };
+    views_->OnViewChosen = [](TListView view) { foundation::WriteUserModeInteger(kViewKey, static_cast<int>(view)); };
+    views_->OnSort = [this](TSortOrder order) {
+        foundation::WriteUserModeInteger(kSortKey, static_cast<int>(order.Column) * 2 + (order.Descending ? 1 : 0));
+        rows_.SetSort(order);
+        FillList(FocusedFileName());
+    };
+    views_->OnFilter = [this](const QString &text) {
+        rows_.SetFilter(text);
+        FillList(FocusedFileName());
+    };
+    const int sort = foundation::ReadUserModeInteger(kSortKey, 0);
+    const TSortOrder order{static_cast<TSortColumn>(std::clamp(sort / 2, 0, static_cast<int>(TSortColumn::Type))), sort % 2 == 1};
+    rows_.SetSort(order);
+    views_->SetSortIndicator(order);
+    rows_.SetShowHidden(foundation::ReadUserModeBool(kShowHiddenKey, false));
+    views_->RestoreHeaderState(QByteArray::fromBase64(
+        QByteArray::fromStdString(foundation::ReadUserModeString(kDetailsHeaderKey, ""))));
+    views_->SetView(static_cast<TListView>(std::clamp(foundation::ReadUserModeInteger(kViewKey, 0), 0, 2)));
+}
+
+void TDocExplorer::SetThumbnailSource(TThumbnailSource *source) { views_->SetThumbnailSource(source); }
+
+void TDocExplorer::OpenFilter() { views_->OpenFilter(); }
+
+void TDocExplorer::ToggleHiddenFiles() {
+    rows_.SetShowHidden(!rows_.ShowHidden());
+    foundation::WriteUserModeBool(kShowHiddenKey, rows_.ShowHidden());
+    FillList(FocusedFileName());
 }
 
 void TDocExplorer::LoadOrdersList() {
@@ -299,33 +341,37 @@ void TDocExplorer::ListFolder(const QString &selectName) {
             folderWatch_.removePaths(watched);
         folderWatch_.addPath(nav_.Current());
     }
-    const TFolderEntries entries = ListFolderEntries(nav_.Current());
+    rows_.Read(nav_.Current());
     nav_.Arrive();
-    fileCount_ = entries.Files.size();
-    {
-        const foundation::TControlsDisabler controls(dataSet_);
-        dataSet_.EmptyDataSet();
-        foundation::TField &name = dataSet_.FieldByName("FILENAME");
-        for (const QStringList *list : {&entries.Folders, &entries.Files}) {
-            for (const QString &entry : *list) {
-                dataSet_.Append();
-                name.SetAsString(platform::toStdString(entry));
-                dataSet_.Post();
-            }
-        }
-        if (selectName.isEmpty() || !dataSet_.Locate("FILENAME", platform::toStdString(selectName), 0))
-            dataSet_.First();
-    }
-    DataRecordChanged();
-    UpdateStatusLine();
-    link_->Reload();
-    link_->FocusNode(dataSet_.IsEmpty() ? -1 : dataSet_.RecNo() - 1);
+    FillList(selectName);
 
     form_.hldirs->SetHTMLText(nav_.Breadcrumb());
     form_.tree->viewport()->update();
     form_.tree->setFocus();
     if (isVisible())
         ForeGround(this);
+}
+
+void TDocExplorer::FillList(const QString &selectName) {
+    fileCount_ = rows_.ShownFiles();
+    unfilteredFileCount_ = rows_.VisibleFiles();
+    {
+        const foundation::TControlsDisabler controls(dataSet_);
+        dataSet_.EmptyDataSet();
+        foundation::TField &name = dataSet_.FieldByName("FILENAME");
+        for (int i = 0; i < rows_.ShownCount(); ++i) {
+            dataSet_.Append();
+            name.SetAsString(platform::toStdString(rows_.Shown(i).Name));
+            dataSet_.Post();
+        }
+        if (selectName.isEmpty() || !dataSet_.Locate("FILENAME", platform::toStdString(selectName), 0))
+            dataSet_.First();
+    }
+    views_->Reset();
+    DataRecordChanged();
+    UpdateStatusLine();
+    link_->Reload();
+    link_->FocusNode(dataSet_.IsEmpty() ? -1 : dataSet_.RecNo() - 1);
 }
 
 void TDocExplorer::BreadcrumbAnchorClick(const QString &anchor) {
@@ -449,7 +495,8 @@ void TDocExplorer::UpdateButtons() {
 }
 
 void TDocExplorer::UpdateStatusLine() {
-    QString html = StatusLineHtml(fileCount_, form_.pane->Preview().TimeCount() > 0);
+    QString html = StatusLineHtml(fileCount_, form_.pane->Preview().TimeCount() > 0,
+                                  rows_.Filter().isEmpty() ? -1 : unfilteredFileCount_);
     if (!indexStatus_.isEmpty())
         html.insert(html.indexOf(QStringLiteral("        <P")), QStringLiteral(" | ") + ui::HtmlQuote(indexStatus_));
     // A PDF the index read no text from offers text recognition.
@@ -596,6 +643,7 @@ void TDocExplorer::HTMLabel3AnchorClick(const QString &anchor) {
 
 void TDocExplorer::FilesDeleted(int removedFiles) {
     fileCount_ -= removedFiles;
+    unfilteredFileCount_ -= removedFiles;
     UpdateStatusLine();
     StartSummary();
     UpdateButtons();
@@ -646,6 +694,7 @@ void TDocExplorer::showEvent(QShowEvent *event) {
 }
 
 void TDocExplorer::closeEvent(QCloseEvent *event) {
+    foundation::WriteUserModeString(kDetailsHeaderKey, views_->HeaderState().toBase64().toStdString());
     ui::SaveFormPlacement(this, platform::toQString(foundation::GetClientRootFolder()), QString::fromLatin1(kPlacementName));
     event->accept();
 }
@@ -662,6 +711,11 @@ bool TDocExplorer::eventFilter(QObject *watched, QEvent *event) {
     if (widget == nullptr || widget->window() != this)
         return false;
     auto *key = static_cast<QKeyEvent *>(event);
+    // Escape in the filter field clears and closes it; elsewhere it closes the window.
+    if (widget == views_->FilterField() && key->key() == Qt::Key_Escape) {
+        views_->CloseFilter();
+        return true;
+    }
     // Ctrl+F, F3 and Shift+F3: the find of the focused part, or the one used last.
     if (findKeys_.Key(key->key(), key->modifiers(), form_.pview->isAncestorOf(widget)))
         return true;
@@ -674,7 +728,8 @@ bool TDocExplorer::eventFilter(QObject *watched, QEvent *event) {
         return true;
     if (DocExplorerFormKey(*this, key->key(), key->modifiers()))
         return true;
-    if ((widget == form_.tree || widget == form_.tree->viewport()) && DocExplorerListKey(*this, key->key()))
+    if ((widget == form_.tree || widget == form_.tree->viewport() || views_->IsView(widget)) &&
+        DocExplorerListKey(*this, key->key()))
         return true;
     return false;
 }

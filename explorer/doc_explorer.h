@@ -5,6 +5,7 @@
 #include "explorer/file_commands.h"
 #include "explorer/find_keys.h"
 #include "explorer/folder_navigation.h"
+#include "explorer/folder_rows.h"
 #include "explorer/index_reasons.h"
 #include "explorer/threaded_file_preview.h"
 #include "explorer/orvik_common.h"
@@ -37,6 +38,8 @@ namespace explorer {
 
 class TCustomVTHandler;
 class TFileListTree;
+class TListViews;
+class TThumbnailSource;
 class TPreviewPane;
 
 // What tests replace: the commands' dialogs and programs, the render server and the page cache.
@@ -145,6 +148,15 @@ public:
     void MNU_RECOGNISEClick();
     // Ctrl+R: the current folder read again, the focused row kept.
     void RefreshFolder();
+    // Ctrl+I: the filter field above the list (Esc in it clears and closes it).
+    void OpenFilter();
+    // Ctrl+H: names beginning with a dot shown or left out again; the choice is kept.
+    void ToggleHiddenFiles();
+    // The list's rows as the file system has them, and the other views of them.
+    const TFolderRows &Rows() const { return rows_; }
+    TListViews &Views() const { return *views_; }
+    // Where "Symbole" gets thumbnails (not owned; null: the pictures of the types only).
+    void SetThumbnailSource(TThumbnailSource *source);
     // Backspace, Alt+Up: the parent folder, the folder left focused; nothing at the root.
     void GoToParentFolder();
     // A search hit: the list moves to the file's folder, focuses its row and the preview shows
@@ -184,6 +196,9 @@ private:
     void WMAfterCreate();
     // The dictionary is there: every bound list measures its rows again, now hyphenated.
     void WMHyphenationLoaded();
+    // The dataset filled with the shown rows in their order, selectName focused (else the first).
+    void FillList(const QString &selectName);
+    void SetUpViews();
     // The row from start on (wrapping) whose file name the typed text matches; -1 when none.
     int TreeIncrementalSearch(const QString &text, int start);
     TFileCommandDialogs &dialogs();
@@ -208,6 +223,10 @@ private:
     QFileSystemWatcher folderWatch_;
     QTimer folderChanged_;
     std::int64_t fileCount_ = 0;
+    // The files there are while a filter shows fileCount_ of them.
+    std::int64_t unfilteredFileCount_ = 0;
+    TFolderRows rows_;
+    TListViews *views_ = nullptr;  // owned by the list
     foundation::TVirtualDataSet dataSet_;
     foundation::TDataSource dataSource_;
     std::unique_ptr<ui::TVTSDataLink> link_;

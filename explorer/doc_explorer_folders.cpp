@@ -154,9 +154,11 @@ QString EmptyListTextWithTotal(std::int64_t total) {
     return QStringLiteral("Keine Dateien hier!") + count + QStringLiteral("<br>in weiteren Ordnern.");
 }
 
-QString StatusLineHtml(std::int64_t fileCount, bool cacheLink) {
+QString StatusLineHtml(std::int64_t fileCount, bool cacheLink, std::int64_t ofCount) {
+    const std::int64_t counted = ofCount < 0 ? fileCount : ofCount;
     return QStringLiteral(" | <b>") + FormatThousands(fileCount) +
-           (fileCount == 1 ? QStringLiteral("</b> Datei") : QStringLiteral("</b> Dateien")) +
+           (ofCount < 0 ? QString() : QStringLiteral("</b> von <b>") + FormatThousands(ofCount)) +
+           (counted == 1 ? QStringLiteral("</b> Datei") : QStringLiteral("</b> Dateien")) +
            (cacheLink ? QStringLiteral("        <P align=\"right\"><A href=\"A\">Anzeige Cache leeren</A></P>")
                       : QStringLiteral("        <P align=\"right\">  </P>"));
 }

@@ -61,8 +61,9 @@ QString FormatThousands(std::int64_t count);
 // The empty-list text once the file count of all document folders is known (count > 0).
 QString EmptyListTextWithTotal(std::int64_t total);
 
-// The status line's count and, while the preview client remembers stamps, the cache link.
-QString StatusLineHtml(std::int64_t fileCount, bool cacheLink);
+// The status line's count ("12 von 3.001 Dateien" while a filter shows fileCount of ofCount;
+// ofCount < 0: no filter) and, while the preview client remembers stamps, the cache link.
+QString StatusLineHtml(std::int64_t fileCount, bool cacheLink, std::int64_t ofCount = -1);
 
 // The question of the host's offered files.
 QString ImportQuestion(int count);

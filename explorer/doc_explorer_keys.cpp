@@ -18,6 +18,7 @@ constexpr Command kCommands[] = {
     {Qt::Key_X, true, &TDocExplorer::MNU_DELETEClick}, {Qt::Key_F5, false, &TDocExplorer::FSCANClick},
     {Qt::Key_F6, false, &TDocExplorer::FDIRClick},     {Qt::Key_F7, false, &TDocExplorer::FPRINTClick},
     {Qt::Key_F8, false, &TDocExplorer::FOPENClick},     {Qt::Key_R, true, &TDocExplorer::RefreshFolder},
+    {Qt::Key_I, true, &TDocExplorer::OpenFilter},       {Qt::Key_H, true, &TDocExplorer::ToggleHiddenFiles},
 };
 
 }  // namespace
