@@ -249,6 +249,7 @@ void TDocExplorer::SetUpViews() {
     auto *bar = static_cast<QBoxLayout *>(form_.panel3->layout()->itemAt(0)->layout());
     bar->insertWidget(bar->count() - 1, views_->Button());
     views_->OnOpen = [this] { OpenFocusedEntry(); };
+    views_->OnViewChanging = [this](TListView view) { rows_.SetStatsWanted(view != TListView::List); };
     views_->OnViewChosen = [](TListView view) { foundation::WriteUserModeInteger(kViewKey, static_cast<int>(view)); };
     views_->OnSort = [this](TSortOrder order) {
         foundation::WriteUserModeInteger(kSortKey, static_cast<int>(order.Column) * 2 + (order.Descending ? 1 : 0));

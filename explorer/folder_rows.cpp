@@ -10,9 +10,10 @@
 
 #include <algorithm>
 #include <array>
-#include <chrono>
 #include <filesystem>
 #include <string>
+
+#include <sys/stat.h>
 
 namespace explorer {
 
@@ -63,11 +64,7 @@ std::string foldTwoLetterSpellings(const std::string &text) {
     return out;
 }
 
-QDateTime toDateTime(std::filesystem::file_time_type time) {
-    const auto system = std::chrono::file_clock::to_sys(time);
-    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(system.time_since_epoch()).count();
-    return QDateTime::fromMSecsSinceEpoch(ms);
-}
+bool needsStats(TSortColumn column) { return column == TSortColumn::Size || column == TSortColumn::Modified; }
 
 }  // namespace
 
@@ -115,29 +112,51 @@ QString FoldForFilter(const QString &text) {
 void TFolderRows::Read(const QString &folder) {
     namespace fs = std::filesystem;
     std::vector<TFolderRow> rows;
+    folder_ = folder;
     std::error_code ec;
     fs::directory_iterator it(platform::toPath(folder), fs::directory_options::skip_permission_denied, ec);
     for (const fs::directory_iterator end; !ec && it != end; it.increment(ec)) {
         TFolderRow row;
         row.Name = platform::toQString(it->path().filename());
-        std::error_code statError;
+        std::error_code typeError;
         // A link to a folder is a folder row; a link whose target is gone is a file row.
-        row.Folder = it->is_directory(statError);
-        if (row.Folder) {
+        row.Folder = it->is_directory(typeError);
+        if (row.Folder)
             row.Name += u'/';
-        } else {
-            const std::uintmax_t size = it->file_size(statError);
-            row.Size = statError ? 0 : static_cast<std::int64_t>(size);
-        }
-        const fs::file_time_type time = it->last_write_time(statError);
-        if (!statError)
-            row.Modified = toDateTime(time);
         rows.push_back(std::move(row));
     }
-    SetRows(std::move(rows));
+    statsRead_ = false;
+    rows_ = std::move(rows);
+    if (statsWanted_ || needsStats(sort_.Column))
+        readStats();
+    SetRows(std::move(rows_));
+}
+
+void TFolderRows::SetStatsWanted(bool wanted) {
+    statsWanted_ = wanted;
+    if (wanted)
+        readStats();
+}
+
+// One stat per entry, following links as the list does.
+void TFolderRows::readStats() {
+    if (statsRead_)
+        return;
+    statsRead_ = true;
+    for (TFolderRow &row : rows_) {
+        struct stat info {};
+        if (::stat(platform::toPath(folder_ + row.Name).c_str(), &info) != 0)
+            continue;
+        if (!row.Folder)
+            row.Size = static_cast<std::int64_t>(info.st_size);
+        row.Modified = QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(info.st_mtim.tv_sec) * 1000 +
+                                                      info.st_mtim.tv_nsec / 1'000'000);
+    }
 }
 
 void TFolderRows::SetRows(std::vector<TFolderRow> rows) {
+    // Rows handed over complete (not read here) carry their sizes and dates.
+    statsRead_ = statsRead_ || folder_.isEmpty();
     rows_ = std::move(rows);
     QCollator collator(QLocale(QLocale::German, QLocale::Germany));
     collator.setCaseSensitivity(Qt::CaseInsensitive);
@@ -156,6 +175,8 @@ void TFolderRows::SetRows(std::vector<TFolderRow> rows) {
 
 void TFolderRows::SetSort(TSortOrder order) {
     sort_ = order;
+    if (needsStats(order.Column))
+        readStats();
     sortAll();
 }
 

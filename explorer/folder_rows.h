@@ -40,8 +40,10 @@ QString FoldForFilter(const QString &text);
 class TFolderRows {
 public:
     // Every entry of the folder (ending in "/"), hidden ones included; nothing below is walked.
+    // Sizes and dates only while wanted or sorted by: the list without them reads no inode.
     void Read(const QString &folder);
     void SetRows(std::vector<TFolderRow> rows);
+    void SetStatsWanted(bool wanted);
 
     void SetSort(TSortOrder order);
     const TSortOrder &Sort() const { return sort_; }
@@ -63,9 +65,13 @@ public:
     QStringList AllNames() const;
 
 private:
+    void readStats();
     void sortAll();
     void narrow();
 
+    QString folder_;
+    bool statsWanted_ = false;
+    bool statsRead_ = false;
     std::vector<TFolderRow> rows_;
     std::vector<QCollatorSortKey> keys_;  // per row, natural German order
     std::vector<QString> folded_;         // per row, for the filter

@@ -127,12 +127,15 @@ TListViews::TListViews(const TFolderRows &rows, TFileListTree &list, QBoxLayout 
 
 void TListViews::SetView(TListView view) {
     const bool hadFocus = Shown()->hasFocus();
+    if (OnViewChanging)
+        OnViewChanging(view);
     view_ = view;
     actions_[static_cast<int>(view)]->setChecked(true);
     list_.setVisible(view == TListView::List);
     details_->setVisible(view == TListView::Details);
     icons_->setVisible(view == TListView::Icons);
     model_->SetThumbnails(view == TListView::Icons);
+    model_->Reset();
     followList();
     if (hadFocus || view != TListView::List)
         Shown()->setFocus();

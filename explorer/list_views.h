@@ -57,6 +57,9 @@ public:
     QByteArray HeaderState() const;
     void RestoreHeaderState(const QByteArray &state);
 
+    // Before a view shows the rows (the sizes and dates it needs are read then); after the user
+    // chose one.
+    std::function<void(TListView)> OnViewChanging;
     std::function<void(TListView)> OnViewChosen;
     std::function<void(TSortOrder)> OnSort;
     std::function<void(const QString &)> OnFilter;
