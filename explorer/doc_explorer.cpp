@@ -9,6 +9,7 @@
 #include "explorer/instance_name.h"
 #include "explorer/list_views.h"
 #include "explorer/preview_pane.h"
+#include "explorer/status_line.h"
 #include "explorer/vt_handler.h"
 #include "foundation/file_retry.h"
 #include "foundation/folders.h"
@@ -21,7 +22,6 @@
 #include "search/index/sqlite_search_index.h"
 #include "search/ui/search_box.h"
 #include "ui/handler_guard.h"
-#include "ui/html_escape.h"
 #include "ui/html_label.h"
 #include "ui/look_and_feel.h"
 #include "ui/menus/ox_menu_item.h"
@@ -74,16 +74,6 @@ const char *const kDetailsHeaderKey = "Orvik.DetailsHeader";
 const char *const kShowHiddenKey = "Orvik.ShowHidden";
 constexpr int kFileNameFieldSize = 1024;
 
-TDocExplorer::ViewAllOpener &viewAllOpener() {
-    static TDocExplorer::ViewAllOpener opener;
-    return opener;
-}
-
-TDocExplorer::ViewOrdersOpener &viewOrdersOpener() {
-    static TDocExplorer::ViewOrdersOpener opener;
-    return opener;
-}
-
 std::vector<std::string> toStd(const QStringList &list) {
     std::vector<std::string> out;
     out.reserve(static_cast<std::size_t>(list.size()));
@@ -93,11 +83,6 @@ std::vector<std::string> toStd(const QStringList &list) {
 }
 
 }  // namespace
-
-void TDocExplorer::SetViewOpeners(ViewAllOpener viewAll, ViewOrdersOpener viewOrders) {
-    viewAllOpener() = std::move(viewAll);
-    viewOrdersOpener() = std::move(viewOrders);
-}
 
 TDocExplorer::TDocExplorer(const QStringList &args, TDocExplorerSeams seams, QWidget *parent)
     : QWidget(parent), args_(args), seams_(std::move(seams)) {
@@ -183,7 +168,7 @@ void TDocExplorer::FormCreate() {
         Hyphenation().LoadInBackground(
             [window = Handle()] { platform::PostMessage(window, WM_HYPHENATIONLOADED, 0, 0); });
     }
-    LoadOrdersList();
+    orders_.Load(Param(args_, ArgDocumentRoot));
     emptyListText_ = QString::fromLatin1(kNoFiles);
 
     AddBreadcrumb(form_);
@@ -280,42 +265,6 @@ void TDocExplorer::ToggleHiddenFiles() {
     FillList(FocusedFileName());
 }
 
-void TDocExplorer::LoadOrdersList() {
-    ordersList_ = TakeHandOverLines(Param(args_, ArgDocumentRoot), QStringLiteral(".ORDERS"));
-}
-
-void TDocExplorer::BuildPathsMenu() {
-    const QList<TDocumentFolder> folders = nav_.TakeDocumentFolders();
-    const bool several = folders.size() > 1;
-    form_.hlroot->setVisible(several);
-    form_.fnewtaskfor->setVisible(several);
-    if (several) {
-        for (int i = 0; i < folders.size(); ++i) {
-            QString caption = QStringLiteral("<b>") + ui::HtmlQuote(folders[i].Title);
-            caption += i == 0 ? QStringLiteral("</b> wird in LK angezeigt") : QStringLiteral("</b>");
-            auto *item = new ui::ToxMenuItem(caption, form_.pathsMenu);
-            item->SetTag(i);
-            connect(item, &QAction::triggered, this, [this, item] { PathsMenuItemClick(item); });
-            form_.pathsMenu->addAction(item);
-            if (i == 0)
-                form_.hlroot->SetHTMLText(caption);
-        }
-        auto *all = new ui::ToxMenuItem(QStringLiteral("<b>Alle Dokumente</b> anzeigen"), form_.pathsMenu);
-        all->SetTag(-1);
-        all->setEnabled(static_cast<bool>(viewAllOpener()));
-        connect(all, &QAction::triggered, this, [this, all] { PathsMenuItemClick(all); });
-        form_.pathsMenu->addAction(all);
-    }
-    if (ordersList_.size() > 1) {
-        auto *orders = new ui::ToxMenuItem(QStringLiteral("<b>Aufträge aus PDF-Archiv</b> anzeigen"), form_.pathsMenu);
-        orders->SetTag(-2);
-        orders->setEnabled(static_cast<bool>(viewOrdersOpener()));
-        connect(orders, &QAction::triggered, this, [this, orders] { PathsMenuItemClick(orders); });
-        form_.pathsMenu->addAction(orders);
-        form_.fnewtaskfor->setVisible(true);
-    }
-}
-
 QString TDocExplorer::FocusedFileName() {
     if (dataSet_.IsEmpty())
         return {};
@@ -392,41 +341,6 @@ void TDocExplorer::OpenFocusedEntry() {
     }
 }
 
-void TDocExplorer::PathsMenuItemClick(ui::ToxMenuItem *item) {
-    const int tag = item->Tag();
-    if (tag == -1) {
-        QList<TDocumentFolder> folders;
-        for (const TDocumentFolder &folder : nav_.DocumentFolders())
-            if (!folder.Path.isEmpty())
-                folders.append(folder);
-        if (viewAllOpener())
-            viewAllOpener()(this, folders);
-    } else if (tag == -2) {
-        if (viewOrdersOpener() && !ordersList_.isEmpty())
-            viewOrdersOpener()(this, ordersList_.mid(1), ordersList_.first());
-    } else if (nav_.SwitchRoot(tag)) {
-        form_.hlroot->SetHTMLText(item->Caption());
-        ListFolder(QString());
-    }
-}
-
-void TDocExplorer::FNEWTASKFORClick() {
-    const QPoint corner = form_.fnewtaskfor->mapToGlobal(QPoint(0, form_.fnewtaskfor->height()));
-    form_.pathsMenu->Popup(corner.x(), corner.y());
-}
-
-void TDocExplorer::oxPopupMenuPathsPopup() {
-    const QString current = form_.hlroot->GetHtmlText().trimmed();
-    for (QAction *action : form_.pathsMenu->actions()) {
-        auto *item = qobject_cast<ui::ToxMenuItem *>(action);
-        if (item == nullptr)
-            continue;
-        if (item->Tag() == -1)
-            item->SetCaption(QStringLiteral("<b>Alle Dokumente</b> anzeigen [") + QString::number(totalFileCount_) + u']');
-        item->SetImageIndex(item->Caption() == current ? 0 : -1);
-    }
-}
-
 void TDocExplorer::oxPopupMenu1Popup() {
     form_.mnuDelete->setEnabled(!FocusedIsFolder());
     form_.mnuNewFolder->setVisible(false);
@@ -496,19 +410,11 @@ void TDocExplorer::UpdateButtons() {
 }
 
 void TDocExplorer::UpdateStatusLine() {
-    QString html = StatusLineHtml(fileCount_, form_.pane->Preview().TimeCount() > 0,
-                                  rows_.Filter().isEmpty() ? -1 : unfilteredFileCount_);
-    if (!indexStatus_.isEmpty())
-        html.insert(html.indexOf(QStringLiteral("        <P")), QStringLiteral(" | ") + ui::HtmlQuote(indexStatus_));
-    // A PDF the index read no text from offers text recognition.
-    if (!FocusedIsFolder() && FocusedFileName().endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive)) {
-        const QString reason = indexReasons_.ReasonOf(FocusedPath());
-        if (reason == QString::fromUtf8(search::kReasonNoText))
-            html.insert(html.indexOf(QStringLiteral("        <P")),
-                        QStringLiteral(" | ") + ui::HtmlQuote(reason) + QStringLiteral(" <A href=\"") +
-                            QString::fromUtf8(kRecogniseAnchor) + QStringLiteral("\">Text erkennen</A>"));
-    }
-    form_.htmLabel3->SetHTMLText(html);
+    TStatusLineFacts facts{fileCount_, form_.pane->Preview().TimeCount() > 0, indexStatus_, {},
+                           rows_.Filter().isEmpty() ? -1 : unfilteredFileCount_};
+    if (!FocusedIsFolder() && FocusedFileName().endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive))
+        facts.FocusedPdfReason = indexReasons_.ReasonOf(FocusedPath());
+    form_.htmLabel3->SetHTMLText(StatusLineText(facts));
 }
 
 void TDocExplorer::SetUpSearch() {
@@ -727,12 +633,37 @@ bool TDocExplorer::eventFilter(QObject *watched, QEvent *event) {
     // The preview takes its own keys first while it has the focus (its selection, its find bar).
     if (form_.pane->isAncestorOf(widget) && form_.pane->TakeKey(key->key(), key->modifiers()))
         return true;
-    if (DocExplorerFormKey(*this, key->key(), key->modifiers()))
-        return true;
-    if ((widget == form_.tree || widget == form_.tree->viewport() || views_->IsView(widget)) &&
-        DocExplorerListKey(*this, key->key()))
-        return true;
-    return false;
+    std::optional<TExplorerCommand> command = DocExplorerFormCommand(key->key(), key->modifiers());
+    if (!command && (widget == form_.tree || widget == form_.tree->viewport() || views_->IsView(widget)))
+        command = DocExplorerListCommand(key->key());
+    if (!command)
+        return false;
+    RunCommand(*command);
+    return true;
+}
+
+void TDocExplorer::RunCommand(TExplorerCommand command) {
+    using Action = void (*)(TDocExplorer &);
+    static constexpr std::pair<TExplorerCommand, Action> kActions[] = {
+        {TExplorerCommand::Close, [](TDocExplorer &w) { w.close(); }},
+        {TExplorerCommand::ParentFolder, [](TDocExplorer &w) { w.GoToParentFolder(); }},
+        {TExplorerCommand::OpenEntry, [](TDocExplorer &w) { w.OpenFocusedEntry(); }},
+        {TExplorerCommand::Rename, [](TDocExplorer &w) { w.FRENAMEClick(); }},
+        {TExplorerCommand::PathsMenu, [](TDocExplorer &w) { w.FNEWTASKFORClick(); }},
+        {TExplorerCommand::Copy, [](TDocExplorer &w) { w.FCOPYClick(); }},
+        {TExplorerCommand::Paste, [](TDocExplorer &w) { w.FPASTEClick(); }},
+        {TExplorerCommand::Delete, [](TDocExplorer &w) { w.MNU_DELETEClick(); }},
+        {TExplorerCommand::Scan, [](TDocExplorer &w) { w.FSCANClick(); }},
+        {TExplorerCommand::ShowFolder, [](TDocExplorer &w) { w.FDIRClick(); }},
+        {TExplorerCommand::Print, [](TDocExplorer &w) { w.FPRINTClick(); }},
+        {TExplorerCommand::Open, [](TDocExplorer &w) { w.FOPENClick(); }},
+        {TExplorerCommand::Refresh, [](TDocExplorer &w) { w.RefreshFolder(); }},
+        {TExplorerCommand::Filter, [](TDocExplorer &w) { w.OpenFilter(); }},
+        {TExplorerCommand::HiddenFiles, [](TDocExplorer &w) { w.ToggleHiddenFiles(); }},
+    };
+    for (const auto &[id, action] : kActions)
+        if (id == command)
+            action(*this);
 }
 
 int TDocExplorer::TreeIncrementalSearch(const QString &text, int start) {

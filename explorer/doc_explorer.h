@@ -1,12 +1,14 @@
 #pragma once
 
 #include "explorer/doc_explorer_folders.h"
+#include "explorer/doc_explorer_keys.h"
 #include "explorer/doc_explorer_form.h"
 #include "explorer/file_commands.h"
 #include "explorer/find_keys.h"
 #include "explorer/folder_navigation.h"
 #include "explorer/folder_rows.h"
 #include "explorer/index_reasons.h"
+#include "explorer/orders_list.h"
 #include "explorer/threaded_file_preview.h"
 #include "explorer/orvik_common.h"
 #include "explorer/summary_thread.h"
@@ -117,7 +119,7 @@ public:
     // of the all-documents item).
     const QList<TDocumentFolder> &DocumentFolders() const { return nav_.DocumentFolders(); }
     // The lines of the host's ".ORDERS" file.
-    const QStringList &OrdersList() const { return ordersList_; }
+    const QStringList &OrdersList() const { return orders_.Lines(); }
     const QString &EmptyListText() const { return emptyListText_; }
 
     foundation::TVirtualDataSet &DataSet() override { return dataSet_; }
@@ -146,6 +148,8 @@ public:
     void MNU_DELETEClick();
     // "Text erkennen" for the focused PDF file (orvik-ocr in its own process).
     void MNU_RECOGNISEClick();
+    // A key's command (see doc_explorer_keys.h).
+    void RunCommand(TExplorerCommand command);
     // Ctrl+R: the current folder read again, the focused row kept.
     void RefreshFolder();
     // Ctrl+I: the filter field above the list (Esc in it clears and closes it).
@@ -187,7 +191,7 @@ private:
     void BuildForm();
     void FormCreate();
     void FormShow();
-    void LoadOrdersList();
+    // The paths menu (doc_explorer_paths_menu.cpp).
     void BuildPathsMenu();
     void oxPopupMenuPathsPopup();
     void oxPopupMenu1Popup();
@@ -233,7 +237,7 @@ private:
     TCustomVTHandler *dragHandler_ = nullptr;
     TFileToClipBrd clipboard_;
     std::int64_t totalFileCount_ = 0;
-    QStringList ordersList_;
+    TOrdersList orders_;
     std::unique_ptr<TFileCommands> commands_;
     TSummaryThreads summary_;
     bool shownOnce_ = false;
