@@ -100,13 +100,13 @@ QString FileTypeName(const QString &name) {
     return known != kGermanTypes.end() ? QString::fromUtf8(known->name) : type.comment();
 }
 
-QString FoldForFilter(const QString &text) {
+QString FoldForFilter(const QString &text, bool spellings) {
     std::string folded;
     for (const char32_t cp : text.toUcs4()) {
         if (search::CharKind(cp) != search::TCharKind::Ignored)
             search::AppendFolded(folded, cp);
     }
-    return QString::fromStdString(foldTwoLetterSpellings(folded));
+    return QString::fromStdString(spellings ? foldTwoLetterSpellings(folded) : folded);
 }
 
 void TFolderRows::Read(const QString &folder) {
@@ -163,11 +163,14 @@ void TFolderRows::SetRows(std::vector<TFolderRow> rows) {
     collator.setNumericMode(true);
     keys_.clear();
     folded_.clear();
+    plain_.clear();
     keys_.reserve(rows_.size());
     folded_.reserve(rows_.size());
+    plain_.reserve(rows_.size());
     for (const TFolderRow &row : rows_) {
         keys_.push_back(collator.sortKey(row.Name));
-        folded_.push_back(FoldForFilter(row.Name));
+        plain_.push_back(FoldForFilter(row.Name, false));
+        folded_.push_back(FoldForFilter(plain_.back()));
     }
     types_.assign(rows_.size(), QString());
     sortAll();
@@ -182,7 +185,8 @@ void TFolderRows::SetSort(TSortOrder order) {
 
 void TFolderRows::SetFilter(const QString &text) {
     filter_ = text;
-    foldedFilter_ = FoldForFilter(text);
+    plainFilter_ = FoldForFilter(text, false);
+    foldedFilter_ = FoldForFilter(plainFilter_);
     narrow();
 }
 
@@ -267,7 +271,8 @@ void TFolderRows::narrow() {
             continue;
         if (!entry.Folder)
             ++visibleFiles_;
-        if (!foldedFilter_.isEmpty() && !folded_[static_cast<std::size_t>(row)].contains(foldedFilter_))
+        if (!foldedFilter_.isEmpty() && !folded_[static_cast<std::size_t>(row)].contains(foldedFilter_) &&
+            !plain_[static_cast<std::size_t>(row)].contains(plainFilter_))
             continue;
         shown_.push_back(row);
         if (!entry.Folder)

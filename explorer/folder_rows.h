@@ -34,8 +34,10 @@ QString FormatFileSize(std::int64_t bytes);
 QString FormatModified(const QDateTime &time);
 // The German name of a file's type, from its name alone ("PDF-Dokument"); "Ordner" for a folder.
 QString FileTypeName(const QString &name);
-// A text folded as the search folds words: case, accents, ß and the ae/oe/ue spellings.
-QString FoldForFilter(const QString &text);
+// A text folded as the search folds words: case, accents and ß, and with spellings also ae, oe
+// and ue as a, o and u. A filter matches a name when either form of it stands in that form of the
+// name: "mueller" finds "Müller", and "euer" still finds "Steuer".
+QString FoldForFilter(const QString &text, bool spellings = true);
 
 class TFolderRows {
 public:
@@ -74,13 +76,13 @@ private:
     bool statsRead_ = false;
     std::vector<TFolderRow> rows_;
     std::vector<QCollatorSortKey> keys_;  // per row, natural German order
-    std::vector<QString> folded_;         // per row, for the filter
+    std::vector<QString> folded_, plain_;  // per row, for the filter: with and without the spellings
     std::vector<QString> types_;          // per row, filled when first sorted or shown by type
     std::vector<int> order_;              // every row, sorted
     std::vector<int> shown_;              // the shown rows of order_
     TSortOrder sort_;
     QString filter_;
-    QString foldedFilter_;
+    QString foldedFilter_, plainFilter_;
     bool showHidden_ = false;
     int shownFiles_ = 0;
     int visibleFiles_ = 0;

@@ -92,24 +92,27 @@ TEST(FolderRows, SizeDateAndTypeSortWithTiesByName) {
 TEST(FolderRows, FilterAndHiddenNamesNarrowTheRowsAndTheCounts) {
     TFolderRows rows;
     rows.SetRows({file("Brief Müller.pdf"), file("Angebot.pdf"), file(".lock Mueller"), folder("Mueller Akten/"),
-                  folder(".Trash-0/")});
-    EXPECT_EQ(shownNames(rows), (QStringList{"Mueller Akten/", "Angebot.pdf", "Brief Müller.pdf"}));
-    EXPECT_EQ(rows.ShownFiles(), 2);
-    EXPECT_EQ(rows.VisibleFiles(), 2);
+                  folder(".Trash-0/"), file("Steuerbescheid.pdf")});
+    EXPECT_EQ(shownNames(rows), (QStringList{"Mueller Akten/", "Angebot.pdf", "Brief Müller.pdf", "Steuerbescheid.pdf"}));
+    EXPECT_EQ(rows.ShownFiles(), 3);
+    EXPECT_EQ(rows.VisibleFiles(), 3);
+    // Typed from inside a word: the "ue" of "Steuer" is no "ü" there.
+    rows.SetFilter("euer");
+    EXPECT_EQ(shownNames(rows), QStringList{"Steuerbescheid.pdf"});
 
     rows.SetFilter(QString::fromUtf8("MÜLL"));
     EXPECT_EQ(shownNames(rows), (QStringList{"Mueller Akten/", "Brief Müller.pdf"}));
     EXPECT_EQ(rows.ShownFiles(), 1);
-    EXPECT_EQ(rows.VisibleFiles(), 2);
+    EXPECT_EQ(rows.VisibleFiles(), 3);
     EXPECT_EQ(rows.ShownIndexOf("Angebot.pdf"), -1);
 
     rows.SetShowHidden(true);
     EXPECT_EQ(shownNames(rows), (QStringList{"Mueller Akten/", ".lock Mueller", "Brief Müller.pdf"}));
     EXPECT_EQ(rows.ShownFiles(), 2);
-    EXPECT_EQ(rows.VisibleFiles(), 3);
+    EXPECT_EQ(rows.VisibleFiles(), 4);
 
     rows.SetFilter({});
-    EXPECT_EQ(rows.ShownCount(), 5);
+    EXPECT_EQ(rows.ShownCount(), 6);
     rows.SetFilter("nichts davon");
     EXPECT_EQ(rows.ShownCount(), 0);
     EXPECT_EQ(rows.ShownFiles(), 0);
