@@ -618,9 +618,15 @@ bool TDocExplorer::eventFilter(QObject *watched, QEvent *event) {
     if (widget == nullptr || widget->window() != this)
         return false;
     auto *key = static_cast<QKeyEvent *>(event);
-    // Escape in the filter field clears and closes it; elsewhere it closes the window.
+    // Escape in the filter field clears and closes it (elsewhere it closes the window); Down and
+    // Return go on to the shown rows, the filter kept.
     if (widget == views_->FilterField() && key->key() == Qt::Key_Escape) {
         views_->CloseFilter();
+        return true;
+    }
+    if (widget == views_->FilterField() &&
+        (key->key() == Qt::Key_Down || key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)) {
+        views_->Shown()->setFocus();
         return true;
     }
     // Ctrl+F, F3 and Shift+F3: the find of the focused part, or the one used last.

@@ -1339,3 +1339,48 @@ TEST_F(OrvikOnFolder, AFacturXInvoiceShowsItsLine) {
     EXPECT_TRUE(selected.contains(QLatin1String("119,00 EUR"))) << selected.toStdString();
     EXPECT_TRUE(orvik->running());
 }
+
+// Ctrl+H shows the names beginning with a dot, and hides them again.
+TEST_F(OrvikOnFolder, CtrlHShowsADotFile) {
+    testsupport::writeFile(docs / "b.txt", "b");
+    testsupport::writeFile(docs / ".a.txt", "versteckt");
+    const QString window = start(docs);
+    ASSERT_FALSE(window.isEmpty()) << "the main window did not appear";
+    xdotool({"key", "--window", window, "Home"});
+    EXPECT_EQ(focusedFile(window), QString::fromStdString((docs / "b.txt").string()));
+    xdotool({"key", "--window", window, "ctrl+h"});
+    QTest::qWait(300);
+    xdotool({"key", "--window", window, "Home"});
+    EXPECT_EQ(focusedFile(window), QString::fromStdString((docs / ".a.txt").string())) << "the dot file is not shown";
+    xdotool({"key", "--window", window, "ctrl+h"});
+    QTest::qWait(300);
+    xdotool({"key", "--window", window, "Home"});
+    EXPECT_EQ(focusedFile(window), QString::fromStdString((docs / "b.txt").string())) << "the dot file stayed";
+    EXPECT_TRUE(orvik->running());
+}
+
+// With every row selected, a filter leaves one shown: Delete takes that one only.
+TEST_F(OrvikOnFolder, ADeleteAfterFilteringTouchesOnlyShownRows) {
+    testsupport::writeFile(docs / "alt.txt", "bleibt");
+    testsupport::writeFile(docs / "weg.txt", "weg damit");
+    testsupport::writeFile(docs / "zuletzt.txt", "bleibt");
+    const QString window = start(docs);
+    ASSERT_FALSE(window.isEmpty()) << "the main window did not appear";
+    xdotool({"key", "--window", window, "ctrl+a"});
+    xdotool({"key", "--window", window, "ctrl+i"});
+    QTest::qWait(200);
+    xdotool({"type", "--window", window, "weg"});
+    QTest::qWait(300);
+    xdotool({"key", "--window", window, "Return"});  // from the field on to the rows
+    xdotool({"key", "--window", window, "Delete"});
+    const QString box = waitForWindow("^Orvik Test$");
+    ASSERT_FALSE(box.isEmpty()) << "no question before deleting";
+    answer(box, {"Return"});
+    for (int i = 0; i < 100 && fs::exists(docs / "weg.txt"); ++i)
+        QTest::qWait(100);
+    EXPECT_FALSE(fs::exists(docs / "weg.txt"));
+    QTest::qWait(300);
+    EXPECT_TRUE(fs::exists(docs / "alt.txt")) << "a row the filter hid was deleted";
+    EXPECT_TRUE(fs::exists(docs / "zuletzt.txt")) << "a row the filter hid was deleted";
+    EXPECT_TRUE(orvik->running());
+}
