@@ -41,6 +41,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
+#include <QSet>
 #include <QPushButton>
 #include <QToolButton>
 
@@ -551,6 +552,18 @@ void TDocExplorer::HTMLabel3AnchorClick(const QString &anchor) {
 void TDocExplorer::FilesDeleted(int removedFiles) {
     fileCount_ -= removedFiles;
     unfilteredFileCount_ -= removedFiles;
+    // The rows the other views show follow the dataset row for row.
+    ui::TSelectionList listed;
+    link_->GetAllRecords(listed, QStringLiteral("FILENAME"));
+    QSet<QString> names;
+    for (int i = 0; i < listed.Count(); ++i)
+        names.insert(listed.GetItem(i).Text);
+    QStringList gone;
+    for (int i = 0; i < rows_.ShownCount(); ++i)
+        if (!names.contains(rows_.Shown(i).Name))
+            gone << rows_.Shown(i).Name;
+    rows_.Remove(gone);
+    views_->Reset();
     UpdateStatusLine();
     StartSummary();
     UpdateButtons();

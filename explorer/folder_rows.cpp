@@ -7,6 +7,7 @@
 #include <QCollator>
 #include <QLocale>
 #include <QMimeDatabase>
+#include <QSet>
 
 #include <algorithm>
 #include <array>
@@ -130,6 +131,29 @@ void TFolderRows::Read(const QString &folder) {
     if (statsWanted_ || needsStats(sort_.Column))
         readStats();
     SetRows(std::move(rows_));
+}
+
+void TFolderRows::Remove(const QStringList &names) {
+    const QSet<QString> gone(names.begin(), names.end());
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < rows_.size(); ++i) {
+        if (gone.contains(rows_[i].Name))
+            continue;
+        if (kept != i) {
+            rows_[kept] = std::move(rows_[i]);
+            keys_[kept] = std::move(keys_[i]);
+            folded_[kept] = std::move(folded_[i]);
+            plain_[kept] = std::move(plain_[i]);
+            types_[kept] = std::move(types_[i]);
+        }
+        ++kept;
+    }
+    rows_.erase(rows_.begin() + static_cast<std::ptrdiff_t>(kept), rows_.end());
+    keys_.erase(keys_.begin() + static_cast<std::ptrdiff_t>(kept), keys_.end());
+    folded_.resize(kept);
+    plain_.resize(kept);
+    types_.resize(kept);
+    sortAll();
 }
 
 void TFolderRows::SetStatsWanted(bool wanted) {

@@ -46,6 +46,8 @@ public:
     void Read(const QString &folder);
     void SetRows(std::vector<TFolderRow> rows);
     void SetStatsWanted(bool wanted);
+    // Rows whose files are gone (a delete): the others keep their order.
+    void Remove(const QStringList &names);
 
     void SetSort(TSortOrder order);
     const TSortOrder &Sort() const { return sort_; }

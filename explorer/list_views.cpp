@@ -160,6 +160,7 @@ void TListViews::Reset() {
     if (model_->ThumbnailSource())
         model_->ThumbnailSource()->ClearPending();
     model_->Reset();
+    followList();
     if (view_ == TListView::Icons)
         visible_.start();
 }

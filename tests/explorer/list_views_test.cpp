@@ -220,6 +220,30 @@ TEST_F(ListViewsTest, ADeleteAfterFilteringTouchesOnlyShownRows) {
     EXPECT_TRUE(fs::exists(docs / "behalten.txt")) << "a row hidden by the filter was deleted";
 }
 
+// After a delete in "Details" its rows are the list's rows, one for one: the next key acts on the
+// row it shows.
+TEST_F(ListViewsTest, DetailsFollowADeleteRowForRow) {
+    file("a.txt");
+    file("b.txt");
+    file("c.txt");
+    auto window = open();
+    chooseView(*window, "Details");
+    auto *details = child<QTreeView>(*window, "DETAILS");
+    ASSERT_NE(details, nullptr);
+    details->setFocus();
+    QTest::keyClick(details, Qt::Key_Home);
+    QTest::keyClick(details, Qt::Key_Down);
+    ASSERT_EQ(window->FocusedFileName(), "b.txt");
+    QTest::keyClick(details, Qt::Key_Delete);
+    ASSERT_FALSE(fs::exists(docs / "b.txt"));
+    ASSERT_EQ(rows(*window), (QStringList{"a.txt", "c.txt"}));
+    ASSERT_EQ(details->model()->rowCount(), 2);
+    EXPECT_EQ(details->model()->index(1, 0).data().toString(), "c.txt");
+    EXPECT_EQ(details->model()->index(details->currentIndex().row(), 0).data().toString(), window->FocusedFileName());
+    QTest::keyClick(details, Qt::Key_Home);
+    EXPECT_EQ(window->FocusedFileName(), "a.txt");
+}
+
 TEST_F(ListViewsTest, CtrlHShowsDotFilesCountsThemAndKeepsTheChoice) {
     file("da.txt");
     file(".versteckt.txt");
