@@ -142,16 +142,20 @@ void TFolderRows::Remove(const QStringList &names) {
         if (kept != i) {
             rows_[kept] = std::move(rows_[i]);
             keys_[kept] = std::move(keys_[i]);
-            folded_[kept] = std::move(folded_[i]);
-            plain_[kept] = std::move(plain_[i]);
             types_[kept] = std::move(types_[i]);
+            if (!folded_.empty()) {
+                folded_[kept] = std::move(folded_[i]);
+                plain_[kept] = std::move(plain_[i]);
+            }
         }
         ++kept;
     }
     rows_.erase(rows_.begin() + static_cast<std::ptrdiff_t>(kept), rows_.end());
     keys_.erase(keys_.begin() + static_cast<std::ptrdiff_t>(kept), keys_.end());
-    folded_.resize(kept);
-    plain_.resize(kept);
+    if (!folded_.empty()) {
+        folded_.resize(kept);
+        plain_.resize(kept);
+    }
     types_.resize(kept);
     sortAll();
 }
@@ -186,16 +190,12 @@ void TFolderRows::SetRows(std::vector<TFolderRow> rows) {
     collator.setCaseSensitivity(Qt::CaseInsensitive);
     collator.setNumericMode(true);
     keys_.clear();
+    // The folded names only once a filter asks for them.
     folded_.clear();
     plain_.clear();
     keys_.reserve(rows_.size());
-    folded_.reserve(rows_.size());
-    plain_.reserve(rows_.size());
-    for (const TFolderRow &row : rows_) {
+    for (const TFolderRow &row : rows_)
         keys_.push_back(collator.sortKey(row.Name));
-        plain_.push_back(FoldForFilter(row.Name, false));
-        folded_.push_back(FoldForFilter(plain_.back()));
-    }
     types_.assign(rows_.size(), QString());
     sortAll();
 }
@@ -286,6 +286,16 @@ void TFolderRows::sortAll() {
 }
 
 void TFolderRows::narrow() {
+    if (!foldedFilter_.isEmpty() && folded_.size() != rows_.size()) {
+        folded_.clear();
+        plain_.clear();
+        folded_.reserve(rows_.size());
+        plain_.reserve(rows_.size());
+        for (const TFolderRow &row : rows_) {
+            plain_.push_back(FoldForFilter(row.Name, false));
+            folded_.push_back(FoldForFilter(plain_.back()));
+        }
+    }
     shown_.clear();
     shownFiles_ = 0;
     visibleFiles_ = 0;
