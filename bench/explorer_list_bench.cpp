@@ -2,8 +2,11 @@
 // whole window in a fresh process (the hyphenation dictionary its cells use loading on its own
 // thread, or with --wait-for-dictionary waited for as the first cells ask for it), how long that
 // load takes, then the time from the start of a listing until the list's first screen is painted.
+// Then a folder of 3 001 files: switching to "Details", sorting it by date and one keystroke in the
+// filter field, each until the table's screen is painted.
 #include "explorer/doc_explorer.h"
 #include "explorer/hyphen_wrapper.h"
+#include "explorer/list_views.h"
 #include "foundation/folders.h"
 #include "foundation/queue_thread.h"
 #include "foundation/user_mode.h"
@@ -12,11 +15,15 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QLineEdit>
+#include <QTreeView>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string_view>
 #include <vector>
 
@@ -41,6 +48,15 @@ int main(int argc, char **argv) {
     // Long names, first in the list: their cells are hyphenated.
     for (int i = 0; i < 20; ++i)
         std::ofstream(docs / (std::to_string(i + 10) + " Rechnungseingangsbestaetigungsschreiben.pdf")) << "x";
+    // The aims' folder: 3 001 files modified at different times.
+    constexpr int kAimFiles = 3001;
+    const fs::path aims = docs / "Dreitausend";
+    fs::create_directories(aims);
+    for (int i = 0; i < kAimFiles; ++i) {
+        const fs::path file = aims / ("Beleg " + std::to_string(i * 4099 % kAimFiles) + ".pdf");
+        std::ofstream(file) << std::string(static_cast<std::size_t>(i % 97), 'x');
+        fs::last_write_time(file, fs::file_time_type::clock::now() - std::chrono::minutes(i * 37 % 5000));
+    }
     const bool waitForDictionary = argc > 1 && std::string_view(argv[1]) == "--wait-for-dictionary";
 
     QApplication app(argc, argv);
@@ -66,7 +82,7 @@ int main(int argc, char **argv) {
         QApplication::processEvents(QEventLoop::AllEvents, 5);
     QApplication::processEvents();  // the window measures its rows again, hyphenated
     const double dictionaryMs = static_cast<double>(timer.nsecsElapsed()) / 1e6;
-    const QString firstCell = window->DataLink().CellText(20);
+    const QString firstCell = window->DataLink().CellText(21);
 
     std::vector<double> runs;
     for (int i = 0; i < 15; ++i) {
@@ -84,7 +100,55 @@ int main(int argc, char **argv) {
     std::printf("  list and paint the first screen: median %8.1f ms, max %8.1f ms (%zu runs)\n",
                 runs[runs.size() / 2], runs.back(), runs.size());
     const int rows = window->DataSet().RecordCount();
+
+    // Into the aims' folder; the views, sorts and filters measured there.
+    window->DataSet().Locate("FILENAME", "Dreitausend/", 0);
+    window->OpenFocusedEntry();
+    explorer::TListViews &views = window->Views();
+    auto *details = window->findChild<QTreeView *>(QStringLiteral("DETAILS"));
+    auto *field = window->findChild<QLineEdit *>(QStringLiteral("FILTER"));
+    const auto median = [](std::vector<double> &samples) {
+        std::sort(samples.begin(), samples.end());
+        return samples[samples.size() / 2];
+    };
+    const auto measure = [&](const std::function<void(int)> &step) {
+        std::vector<double> samples;
+        for (int i = 0; i < 15; ++i) {
+            timer.restart();
+            step(i);
+            QApplication::processEvents();
+            window->repaint();
+            samples.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
+        }
+        return samples;
+    };
+    std::vector<double> toDetails = measure([&](int) {
+        views.SetView(explorer::TListView::List);
+        QApplication::processEvents();
+        window->repaint();
+        timer.restart();
+        views.SetView(explorer::TListView::Details);
+    });
+    std::vector<double> byDate = measure([&](int i) { views.OnSort({explorer::TSortColumn::Modified, i % 2 == 1}); });
+    views.OnSort({explorer::TSortColumn::Name, false});
+    views.OpenFilter();
+    std::vector<double> keystroke = measure([&](int i) {
+        field->setText(QStringLiteral("beleg ") + QString::number(i % 9 + 1));
+        QApplication::processEvents();
+        window->repaint();
+        timer.restart();
+        field->insert(QStringLiteral("7"));
+    });
+    const int aimRows = window->DataSet().RecordCount();
+    const double toDetailsMs = median(toDetails), byDateMs = median(byDate), keystrokeMs = median(keystroke);
+    std::printf("  %d files in one folder, in \"Details\" (median of 15 runs, until painted):\n", kAimFiles);
+    std::printf("    switch from the list to Details %8.1f ms (max %.1f)\n", toDetailsMs, toDetails.back());
+    std::printf("    sort by date                    %8.1f ms (max %.1f)\n", byDateMs, byDate.back());
+    std::printf("    one filter keystroke            %8.1f ms (max %.1f)\n", keystrokeMs, keystroke.back());
+    views.CloseFilter();
+    const bool aimRowsRight = aimRows > 0 && aimRows < kAimFiles && window->DataSet().RecordCount() == kAimFiles &&
+                              details->isVisible();
     window.reset();
     fs::remove_all(base);
-    return rows == kFiles + 40 ? 0 : 1;
+    return rows == kFiles + 41 && aimRowsRight ? 0 : 1;
 }

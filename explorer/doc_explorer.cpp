@@ -7,8 +7,10 @@
 #include "explorer/hyphen_wrapper.h"
 #include "explorer/import_files.h"
 #include "explorer/instance_name.h"
+#include "explorer/list_views.h"
 #include "explorer/preview_pane.h"
 #include "explorer/thumbnail_maker.h"
+#include "explorer/status_line.h"
 #include "explorer/vt_handler.h"
 #include "foundation/file_retry.h"
 #include "foundation/folders.h"
@@ -21,7 +23,6 @@
 #include "search/index/sqlite_search_index.h"
 #include "search/ui/search_box.h"
 #include "ui/handler_guard.h"
-#include "ui/html_escape.h"
 #include "ui/html_label.h"
 #include "ui/look_and_feel.h"
 #include "ui/menus/ox_menu_item.h"
@@ -34,14 +35,18 @@
 #include "ui/window_placement.h"
 
 #include <QApplication>
+#include <QBoxLayout>
 #include <QCloseEvent>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
+#include <QSet>
 #include <QPushButton>
+#include <QToolButton>
 
+#include <algorithm>
 #include <optional>
 #include <utility>
 
@@ -64,17 +69,12 @@ const char *const kPlacementName = "Orvik";
 // The index's settings: off, and the folders left out (tab-separated: a path holds no tab here).
 const char *const kIndexOffKey = "OrvikSearch.Off";
 const char *const kIndexLeftOutKey = "OrvikSearch.LeftOut";
+// The list's view, its sort (column * 2 + 1 when descending), the details' header and the dot names.
+const char *const kViewKey = "Orvik.View";
+const char *const kSortKey = "Orvik.Sort";
+const char *const kDetailsHeaderKey = "Orvik.DetailsHeader";
+const char *const kShowHiddenKey = "Orvik.ShowHidden";
 constexpr int kFileNameFieldSize = 1024;
-
-TDocExplorer::ViewAllOpener &viewAllOpener() {
-    static TDocExplorer::ViewAllOpener opener;
-    return opener;
-}
-
-TDocExplorer::ViewOrdersOpener &viewOrdersOpener() {
-    static TDocExplorer::ViewOrdersOpener opener;
-    return opener;
-}
 
 std::vector<std::string> toStd(const QStringList &list) {
     std::vector<std::string> out;
@@ -85,11 +85,6 @@ std::vector<std::string> toStd(const QStringList &list) {
 }
 
 }  // namespace
-
-void TDocExplorer::SetViewOpeners(ViewAllOpener viewAll, ViewOrdersOpener viewOrders) {
-    viewAllOpener() = std::move(viewAll);
-    viewOrdersOpener() = std::move(viewOrders);
-}
 
 TDocExplorer::TDocExplorer(const QStringList &args, TDocExplorerSeams seams, QWidget *parent)
     : QWidget(parent), args_(args), seams_(std::move(seams)) {
@@ -163,24 +158,20 @@ void TDocExplorer::FormCreate() {
     folderChanged_.setInterval(kFolderChangeSettleMs);
     connect(&folderWatch_, &QFileSystemWatcher::directoryChanged, &folderChanged_, qOverload<>(&QTimer::start));
     connect(&folderChanged_, &QTimer::timeout, this, [this] {
-        // Only a change of what the list shows lists the folder again.
-        const TFolderEntries entries = ListFolderEntries(nav_.Current());
-        QStringList shown;
-        for (const QStringList *list : {&entries.Folders, &entries.Files})
-            shown << *list;
-        ui::TSelectionList rows;
-        link_->GetAllRecords(rows, QStringLiteral("FILENAME"));
-        QStringList listed;
-        for (int i = 0; i < rows.Count(); ++i)
-            listed << rows.GetItem(i).Text;
-        if (listed != shown)
+        // Only a change of the folder's names lists it again.
+        TFolderRows now;
+        now.Read(nav_.Current());
+        QStringList names = now.AllNames(), listed = rows_.AllNames();
+        names.sort();
+        listed.sort();
+        if (listed != names)
             RefreshFolder();
     });
     if (seams_.HyphenateInBackground) {
         Hyphenation().LoadInBackground(
             [window = Handle()] { platform::PostMessage(window, WM_HYPHENATIONLOADED, 0, 0); });
     }
-    LoadOrdersList();
+    orders_.Load(Param(args_, ArgDocumentRoot));
     emptyListText_ = QString::fromLatin1(kNoFiles);
 
     AddBreadcrumb(form_);
@@ -227,6 +218,7 @@ void TDocExplorer::FormCreate() {
     dragHandler_->OnFilesDropped = [this](const QStringList &files) { ImportFiles(files); };
 
     ShowHeaderColours(form_);
+    SetUpViews();
     commands_ = std::make_unique<TFileCommands>(*this, seams_.Commands);
     SetUpSearch();
 
@@ -239,40 +231,42 @@ void TDocExplorer::FormCreate() {
     }
 }
 
-void TDocExplorer::LoadOrdersList() {
-    ordersList_ = TakeHandOverLines(Param(args_, ArgDocumentRoot), QStringLiteral(".ORDERS"));
+void TDocExplorer::SetUpViews() {
+    views_ = new TListViews(rows_, *form_.tree, *static_cast<QBoxLayout *>(form_.tree->parentWidget()->layout()),
+                            [this] { return nav_.Current(); });
+    views_->SetThumbnailSource(thumbnails_);
+    auto *bar = static_cast<QBoxLayout *>(form_.panel3->layout()->itemAt(0)->layout());
+    bar->insertWidget(bar->count() - 1, views_->Button());
+    views_->OnOpen = [this] { OpenFocusedEntry(); };
+    views_->OnViewChanging = [this](TListView view) { rows_.SetStatsWanted(view != TListView::List); };
+    views_->OnViewChosen = [](TListView view) { foundation::WriteUserModeInteger(kViewKey, static_cast<int>(view)); };
+    views_->OnSort = [this](TSortOrder order) {
+        foundation::WriteUserModeInteger(kSortKey, static_cast<int>(order.Column) * 2 + (order.Descending ? 1 : 0));
+        rows_.SetSort(order);
+        FillList(FocusedFileName());
+    };
+    views_->OnFilter = [this](const QString &text) {
+        rows_.SetFilter(text);
+        FillList(FocusedFileName());
+    };
+    const int sort = foundation::ReadUserModeInteger(kSortKey, 0);
+    const TSortOrder order{static_cast<TSortColumn>(std::clamp(sort / 2, 0, static_cast<int>(TSortColumn::Type))), sort % 2 == 1};
+    rows_.SetSort(order);
+    views_->SetSortIndicator(order);
+    rows_.SetShowHidden(foundation::ReadUserModeBool(kShowHiddenKey, false));
+    views_->RestoreHeaderState(QByteArray::fromBase64(
+        QByteArray::fromStdString(foundation::ReadUserModeString(kDetailsHeaderKey, ""))));
+    views_->SetView(static_cast<TListView>(std::clamp(foundation::ReadUserModeInteger(kViewKey, 0), 0, 2)));
 }
 
-void TDocExplorer::BuildPathsMenu() {
-    const QList<TDocumentFolder> folders = nav_.TakeDocumentFolders();
-    const bool several = folders.size() > 1;
-    form_.hlroot->setVisible(several);
-    form_.fnewtaskfor->setVisible(several);
-    if (several) {
-        for (int i = 0; i < folders.size(); ++i) {
-            QString caption = QStringLiteral("<b>") + ui::HtmlQuote(folders[i].Title);
-            caption += i == 0 ? QStringLiteral("</b> wird in LK angezeigt") : QStringLiteral("</b>");
-            auto *item = new ui::ToxMenuItem(caption, form_.pathsMenu);
-            item->SetTag(i);
-            connect(item, &QAction::triggered, this, [this, item] { PathsMenuItemClick(item); });
-            form_.pathsMenu->addAction(item);
-            if (i == 0)
-                form_.hlroot->SetHTMLText(caption);
-        }
-        auto *all = new ui::ToxMenuItem(QStringLiteral("<b>Alle Dokumente</b> anzeigen"), form_.pathsMenu);
-        all->SetTag(-1);
-        all->setEnabled(static_cast<bool>(viewAllOpener()));
-        connect(all, &QAction::triggered, this, [this, all] { PathsMenuItemClick(all); });
-        form_.pathsMenu->addAction(all);
-    }
-    if (ordersList_.size() > 1) {
-        auto *orders = new ui::ToxMenuItem(QStringLiteral("<b>Aufträge aus PDF-Archiv</b> anzeigen"), form_.pathsMenu);
-        orders->SetTag(-2);
-        orders->setEnabled(static_cast<bool>(viewOrdersOpener()));
-        connect(orders, &QAction::triggered, this, [this, orders] { PathsMenuItemClick(orders); });
-        form_.pathsMenu->addAction(orders);
-        form_.fnewtaskfor->setVisible(true);
-    }
+void TDocExplorer::SetThumbnailSource(TThumbnailSource *source) { views_->SetThumbnailSource(source); }
+
+void TDocExplorer::OpenFilter() { views_->OpenFilter(); }
+
+void TDocExplorer::ToggleHiddenFiles() {
+    rows_.SetShowHidden(!rows_.ShowHidden());
+    foundation::WriteUserModeBool(kShowHiddenKey, rows_.ShowHidden());
+    FillList(FocusedFileName());
 }
 
 QString TDocExplorer::FocusedFileName() {
@@ -301,33 +295,37 @@ void TDocExplorer::ListFolder(const QString &selectName) {
             folderWatch_.removePaths(watched);
         folderWatch_.addPath(nav_.Current());
     }
-    const TFolderEntries entries = ListFolderEntries(nav_.Current());
+    rows_.Read(nav_.Current());
     nav_.Arrive();
-    fileCount_ = entries.Files.size();
-    {
-        const foundation::TControlsDisabler controls(dataSet_);
-        dataSet_.EmptyDataSet();
-        foundation::TField &name = dataSet_.FieldByName("FILENAME");
-        for (const QStringList *list : {&entries.Folders, &entries.Files}) {
-            for (const QString &entry : *list) {
-                dataSet_.Append();
-                name.SetAsString(platform::toStdString(entry));
-                dataSet_.Post();
-            }
-        }
-        if (selectName.isEmpty() || !dataSet_.Locate("FILENAME", platform::toStdString(selectName), 0))
-            dataSet_.First();
-    }
-    DataRecordChanged();
-    UpdateStatusLine();
-    link_->Reload();
-    link_->FocusNode(dataSet_.IsEmpty() ? -1 : dataSet_.RecNo() - 1);
+    FillList(selectName);
 
     form_.hldirs->SetHTMLText(nav_.Breadcrumb());
     form_.tree->viewport()->update();
     form_.tree->setFocus();
     if (isVisible())
         ForeGround(this);
+}
+
+void TDocExplorer::FillList(const QString &selectName) {
+    fileCount_ = rows_.ShownFiles();
+    unfilteredFileCount_ = rows_.VisibleFiles();
+    {
+        const foundation::TControlsDisabler controls(dataSet_);
+        dataSet_.EmptyDataSet();
+        foundation::TField &name = dataSet_.FieldByName("FILENAME");
+        for (int i = 0; i < rows_.ShownCount(); ++i) {
+            dataSet_.Append();
+            name.SetAsString(platform::toStdString(rows_.Shown(i).Name));
+            dataSet_.Post();
+        }
+        if (selectName.isEmpty() || !dataSet_.Locate("FILENAME", platform::toStdString(selectName), 0))
+            dataSet_.First();
+    }
+    views_->Reset();
+    DataRecordChanged();
+    UpdateStatusLine();
+    link_->Reload();
+    link_->FocusNode(dataSet_.IsEmpty() ? -1 : dataSet_.RecNo() - 1);
 }
 
 void TDocExplorer::BreadcrumbAnchorClick(const QString &anchor) {
@@ -344,41 +342,6 @@ void TDocExplorer::OpenFocusedEntry() {
         ListFolder(QString());
     } else {
         ui::Shell().ShellOpen(QStringLiteral("open"), nav_.Current() + name, true);
-    }
-}
-
-void TDocExplorer::PathsMenuItemClick(ui::ToxMenuItem *item) {
-    const int tag = item->Tag();
-    if (tag == -1) {
-        QList<TDocumentFolder> folders;
-        for (const TDocumentFolder &folder : nav_.DocumentFolders())
-            if (!folder.Path.isEmpty())
-                folders.append(folder);
-        if (viewAllOpener())
-            viewAllOpener()(this, folders);
-    } else if (tag == -2) {
-        if (viewOrdersOpener() && !ordersList_.isEmpty())
-            viewOrdersOpener()(this, ordersList_.mid(1), ordersList_.first());
-    } else if (nav_.SwitchRoot(tag)) {
-        form_.hlroot->SetHTMLText(item->Caption());
-        ListFolder(QString());
-    }
-}
-
-void TDocExplorer::FNEWTASKFORClick() {
-    const QPoint corner = form_.fnewtaskfor->mapToGlobal(QPoint(0, form_.fnewtaskfor->height()));
-    form_.pathsMenu->Popup(corner.x(), corner.y());
-}
-
-void TDocExplorer::oxPopupMenuPathsPopup() {
-    const QString current = form_.hlroot->GetHtmlText().trimmed();
-    for (QAction *action : form_.pathsMenu->actions()) {
-        auto *item = qobject_cast<ui::ToxMenuItem *>(action);
-        if (item == nullptr)
-            continue;
-        if (item->Tag() == -1)
-            item->SetCaption(QStringLiteral("<b>Alle Dokumente</b> anzeigen [") + QString::number(totalFileCount_) + u']');
-        item->SetImageIndex(item->Caption() == current ? 0 : -1);
     }
 }
 
@@ -451,18 +414,11 @@ void TDocExplorer::UpdateButtons() {
 }
 
 void TDocExplorer::UpdateStatusLine() {
-    QString html = StatusLineHtml(fileCount_, form_.pane->Preview().TimeCount() > 0);
-    if (!indexStatus_.isEmpty())
-        html.insert(html.indexOf(QStringLiteral("        <P")), QStringLiteral(" | ") + ui::HtmlQuote(indexStatus_));
-    // A PDF the index read no text from offers text recognition.
-    if (!FocusedIsFolder() && FocusedFileName().endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive)) {
-        const QString reason = indexReasons_.ReasonOf(FocusedPath());
-        if (reason == QString::fromUtf8(search::kReasonNoText))
-            html.insert(html.indexOf(QStringLiteral("        <P")),
-                        QStringLiteral(" | ") + ui::HtmlQuote(reason) + QStringLiteral(" <A href=\"") +
-                            QString::fromUtf8(kRecogniseAnchor) + QStringLiteral("\">Text erkennen</A>"));
-    }
-    form_.htmLabel3->SetHTMLText(html);
+    TStatusLineFacts facts{fileCount_, form_.pane->Preview().TimeCount() > 0, indexStatus_, {},
+                           rows_.Filter().isEmpty() ? -1 : unfilteredFileCount_};
+    if (!FocusedIsFolder() && FocusedFileName().endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive))
+        facts.FocusedPdfReason = indexReasons_.ReasonOf(FocusedPath());
+    form_.htmLabel3->SetHTMLText(StatusLineText(facts));
 }
 
 void TDocExplorer::SetUpSearch() {
@@ -598,6 +554,19 @@ void TDocExplorer::HTMLabel3AnchorClick(const QString &anchor) {
 
 void TDocExplorer::FilesDeleted(int removedFiles) {
     fileCount_ -= removedFiles;
+    unfilteredFileCount_ -= removedFiles;
+    // The rows the other views show follow the dataset row for row.
+    ui::TSelectionList listed;
+    link_->GetAllRecords(listed, QStringLiteral("FILENAME"));
+    QSet<QString> names;
+    for (int i = 0; i < listed.Count(); ++i)
+        names.insert(listed.GetItem(i).Text);
+    QStringList gone;
+    for (int i = 0; i < rows_.ShownCount(); ++i)
+        if (!names.contains(rows_.Shown(i).Name))
+            gone << rows_.Shown(i).Name;
+    rows_.Remove(gone);
+    views_->Reset();
     UpdateStatusLine();
     StartSummary();
     UpdateButtons();
@@ -648,6 +617,7 @@ void TDocExplorer::showEvent(QShowEvent *event) {
 }
 
 void TDocExplorer::closeEvent(QCloseEvent *event) {
+    foundation::WriteUserModeString(kDetailsHeaderKey, views_->HeaderState().toBase64().toStdString());
     ui::SaveFormPlacement(this, platform::toQString(foundation::GetClientRootFolder()), QString::fromLatin1(kPlacementName));
     event->accept();
 }
@@ -664,6 +634,17 @@ bool TDocExplorer::eventFilter(QObject *watched, QEvent *event) {
     if (widget == nullptr || widget->window() != this)
         return false;
     auto *key = static_cast<QKeyEvent *>(event);
+    // Escape in the filter field clears and closes it (elsewhere it closes the window); Down and
+    // Return go on to the shown rows, the filter kept.
+    if (widget == views_->FilterField() && key->key() == Qt::Key_Escape) {
+        views_->CloseFilter();
+        return true;
+    }
+    if (widget == views_->FilterField() &&
+        (key->key() == Qt::Key_Down || key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)) {
+        views_->Shown()->setFocus();
+        return true;
+    }
     // Ctrl+F, F3 and Shift+F3: the find of the focused part, or the one used last.
     if (findKeys_.Key(key->key(), key->modifiers(), form_.pview->isAncestorOf(widget)))
         return true;
@@ -674,11 +655,37 @@ bool TDocExplorer::eventFilter(QObject *watched, QEvent *event) {
     // The preview takes its own keys first while it has the focus (its selection, its find bar).
     if (form_.pane->isAncestorOf(widget) && form_.pane->TakeKey(key->key(), key->modifiers()))
         return true;
-    if (DocExplorerFormKey(*this, key->key(), key->modifiers()))
-        return true;
-    if ((widget == form_.tree || widget == form_.tree->viewport()) && DocExplorerListKey(*this, key->key()))
-        return true;
-    return false;
+    std::optional<TExplorerCommand> command = DocExplorerFormCommand(key->key(), key->modifiers());
+    if (!command && (widget == form_.tree || widget == form_.tree->viewport() || views_->IsView(widget)))
+        command = DocExplorerListCommand(key->key());
+    if (!command)
+        return false;
+    RunCommand(*command);
+    return true;
+}
+
+void TDocExplorer::RunCommand(TExplorerCommand command) {
+    using Action = void (*)(TDocExplorer &);
+    static constexpr std::pair<TExplorerCommand, Action> kActions[] = {
+        {TExplorerCommand::Close, [](TDocExplorer &w) { w.close(); }},
+        {TExplorerCommand::ParentFolder, [](TDocExplorer &w) { w.GoToParentFolder(); }},
+        {TExplorerCommand::OpenEntry, [](TDocExplorer &w) { w.OpenFocusedEntry(); }},
+        {TExplorerCommand::Rename, [](TDocExplorer &w) { w.FRENAMEClick(); }},
+        {TExplorerCommand::PathsMenu, [](TDocExplorer &w) { w.FNEWTASKFORClick(); }},
+        {TExplorerCommand::Copy, [](TDocExplorer &w) { w.FCOPYClick(); }},
+        {TExplorerCommand::Paste, [](TDocExplorer &w) { w.FPASTEClick(); }},
+        {TExplorerCommand::Delete, [](TDocExplorer &w) { w.MNU_DELETEClick(); }},
+        {TExplorerCommand::Scan, [](TDocExplorer &w) { w.FSCANClick(); }},
+        {TExplorerCommand::ShowFolder, [](TDocExplorer &w) { w.FDIRClick(); }},
+        {TExplorerCommand::Print, [](TDocExplorer &w) { w.FPRINTClick(); }},
+        {TExplorerCommand::Open, [](TDocExplorer &w) { w.FOPENClick(); }},
+        {TExplorerCommand::Refresh, [](TDocExplorer &w) { w.RefreshFolder(); }},
+        {TExplorerCommand::Filter, [](TDocExplorer &w) { w.OpenFilter(); }},
+        {TExplorerCommand::HiddenFiles, [](TDocExplorer &w) { w.ToggleHiddenFiles(); }},
+    };
+    for (const auto &[id, action] : kActions)
+        if (id == command)
+            action(*this);
 }
 
 int TDocExplorer::TreeIncrementalSearch(const QString &text, int start) {

@@ -1,11 +1,14 @@
 #pragma once
 
 #include "explorer/doc_explorer_folders.h"
+#include "explorer/doc_explorer_keys.h"
 #include "explorer/doc_explorer_form.h"
 #include "explorer/file_commands.h"
 #include "explorer/find_keys.h"
 #include "explorer/folder_navigation.h"
+#include "explorer/folder_rows.h"
 #include "explorer/index_reasons.h"
+#include "explorer/orders_list.h"
 #include "explorer/threaded_file_preview.h"
 #include "explorer/orvik_common.h"
 #include "explorer/summary_thread.h"
@@ -37,6 +40,8 @@ namespace explorer {
 
 class TCustomVTHandler;
 class TFileListTree;
+class TListViews;
+class TThumbnailSource;
 class TPreviewPane;
 class TThumbnailSource;
 
@@ -119,7 +124,7 @@ public:
     // of the all-documents item).
     const QList<TDocumentFolder> &DocumentFolders() const { return nav_.DocumentFolders(); }
     // The lines of the host's ".ORDERS" file.
-    const QStringList &OrdersList() const { return ordersList_; }
+    const QStringList &OrdersList() const { return orders_.Lines(); }
     const QString &EmptyListText() const { return emptyListText_; }
 
     foundation::TVirtualDataSet &DataSet() override { return dataSet_; }
@@ -148,8 +153,19 @@ public:
     void MNU_DELETEClick();
     // "Text erkennen" for the focused PDF file (orvik-ocr in its own process).
     void MNU_RECOGNISEClick();
+    // A key's command (see doc_explorer_keys.h).
+    void RunCommand(TExplorerCommand command);
     // Ctrl+R: the current folder read again, the focused row kept.
     void RefreshFolder();
+    // Ctrl+I: the filter field above the list (Esc in it clears and closes it).
+    void OpenFilter();
+    // Ctrl+H: names beginning with a dot shown or left out again; the choice is kept.
+    void ToggleHiddenFiles();
+    // The list's rows as the file system has them, and the other views of them.
+    const TFolderRows &Rows() const { return rows_; }
+    TListViews &Views() const { return *views_; }
+    // Where "Symbole" gets thumbnails (not owned; null: the pictures of the types only).
+    void SetThumbnailSource(TThumbnailSource *source);
     // Backspace, Alt+Up: the parent folder, the folder left focused; nothing at the root.
     void GoToParentFolder();
     // A search hit: the list moves to the file's folder, focuses its row and the preview shows
@@ -180,7 +196,7 @@ private:
     void BuildForm();
     void FormCreate();
     void FormShow();
-    void LoadOrdersList();
+    // The paths menu (doc_explorer_paths_menu.cpp).
     void BuildPathsMenu();
     void oxPopupMenuPathsPopup();
     void oxPopupMenu1Popup();
@@ -189,6 +205,9 @@ private:
     void WMAfterCreate();
     // The dictionary is there: every bound list measures its rows again, now hyphenated.
     void WMHyphenationLoaded();
+    // The dataset filled with the shown rows in their order, selectName focused (else the first).
+    void FillList(const QString &selectName);
+    void SetUpViews();
     // The row from start on (wrapping) whose file name the typed text matches; -1 when none.
     int TreeIncrementalSearch(const QString &text, int start);
     TFileCommandDialogs &dialogs();
@@ -214,13 +233,17 @@ private:
     QFileSystemWatcher folderWatch_;
     QTimer folderChanged_;
     std::int64_t fileCount_ = 0;
+    // The files there are while a filter shows fileCount_ of them.
+    std::int64_t unfilteredFileCount_ = 0;
+    TFolderRows rows_;
+    TListViews *views_ = nullptr;  // owned by the list
     foundation::TVirtualDataSet dataSet_;
     foundation::TDataSource dataSource_;
     std::unique_ptr<ui::TVTSDataLink> link_;
     TCustomVTHandler *dragHandler_ = nullptr;
     TFileToClipBrd clipboard_;
     std::int64_t totalFileCount_ = 0;
-    QStringList ordersList_;
+    TOrdersList orders_;
     std::unique_ptr<TFileCommands> commands_;
     TSummaryThreads summary_;
     bool shownOnce_ = false;

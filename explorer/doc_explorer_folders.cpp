@@ -8,11 +8,8 @@
 #include "platform/string_list.h"
 #include "ui/html_escape.h"
 
-#include <QCollator>
-#include <QLocale>
 #include <QRegularExpression>
 
-#include <algorithm>
 #include <exception>
 #include <filesystem>
 
@@ -28,18 +25,6 @@ void splitLastComponent(const QString &folder, QString &parent, QString &last) {
     const qsizetype slash = trimmed.lastIndexOf(u'/');
     parent = trimmed.left(slash + 1);
     last = trimmed.mid(slash + 1);
-}
-
-// German collation without regard to case: "Ärger" stands with the A's, not after "zebra". Equal
-// names (in two cases) keep a fixed order by their code units.
-void sortCI(QStringList &list) {
-    QCollator collator(QLocale(QLocale::German, QLocale::Germany));
-    collator.setCaseSensitivity(Qt::CaseInsensitive);
-    collator.setNumericMode(false);
-    std::sort(list.begin(), list.end(), [&](const QString &a, const QString &b) {
-        const int order = collator.compare(a, b);
-        return order != 0 ? order < 0 : a < b;
-    });
 }
 
 }  // namespace
@@ -59,27 +44,6 @@ QList<TDocumentFolder> ParseDocumentFolders(const QString &root) {
 }
 
 bool IsHiddenName(const QString &name) { return name.startsWith(u'.'); }
-
-TFolderEntries ListFolderEntries(const QString &folder) {
-    namespace fs = std::filesystem;
-    TFolderEntries entries;
-    std::error_code ec;
-    fs::directory_iterator it(platform::toPath(folder), fs::directory_options::skip_permission_denied, ec);
-    for (const fs::directory_iterator end; !ec && it != end; it.increment(ec)) {
-        const QString name = platform::toQString(it->path().filename());
-        if (IsHiddenName(name))
-            continue;
-        std::error_code typeError;
-        // A link to a folder is a folder row; a link whose target is gone is a file row.
-        if (it->is_directory(typeError))
-            entries.Folders.append(name + u'/');
-        else
-            entries.Files.append(name);
-    }
-    sortCI(entries.Folders);
-    sortCI(entries.Files);
-    return entries;
-}
 
 QString BreadcrumbHtml(const QString &root, const QString &current) {
     const QString relative = current.startsWith(root) ? current.mid(root.size()) : current;
@@ -154,9 +118,11 @@ QString EmptyListTextWithTotal(std::int64_t total) {
     return QStringLiteral("Keine Dateien hier!") + count + QStringLiteral("<br>in weiteren Ordnern.");
 }
 
-QString StatusLineHtml(std::int64_t fileCount, bool cacheLink) {
+QString StatusLineHtml(std::int64_t fileCount, bool cacheLink, std::int64_t ofCount) {
+    const std::int64_t counted = ofCount < 0 ? fileCount : ofCount;
     return QStringLiteral(" | <b>") + FormatThousands(fileCount) +
-           (fileCount == 1 ? QStringLiteral("</b> Datei") : QStringLiteral("</b> Dateien")) +
+           (ofCount < 0 ? QString() : QStringLiteral("</b> von <b>") + FormatThousands(ofCount)) +
+           (counted == 1 ? QStringLiteral("</b> Datei") : QStringLiteral("</b> Dateien")) +
            (cacheLink ? QStringLiteral("        <P align=\"right\"><A href=\"A\">Anzeige Cache leeren</A></P>")
                       : QStringLiteral("        <P align=\"right\">  </P>"));
 }

@@ -21,18 +21,9 @@ struct TDocumentFolder {
 // an entry without exactly one "|" is skipped.
 QList<TDocumentFolder> ParseDocumentFolders(const QString &root);
 
-// The direct children of a folder (ending in "/"): sub-folder names ending in "/" and file names,
-// each list sorted without regard to case. Nothing below the folder is walked, so a link that
-// points back up the tree cannot make it endless. A folder that cannot be read has no entries.
-struct TFolderEntries {
-    QStringList Folders;
-    QStringList Files;
-};
-TFolderEntries ListFolderEntries(const QString &folder);
-
 // Whether a file or folder name is hidden: on Linux a leading dot does what the hidden attribute
 // does elsewhere (lock files of office programs, editors' swap files, ".directory"); the lists and
-// counts leave such entries out, as the desktop's file managers do.
+// counts leave such entries out until asked to show them, as the desktop's file managers do.
 bool IsHiddenName(const QString &name);
 
 // The breadcrumb's mini-HTML for the current folder below root (both ending in "/"): "Dokumente"
@@ -61,8 +52,9 @@ QString FormatThousands(std::int64_t count);
 // The empty-list text once the file count of all document folders is known (count > 0).
 QString EmptyListTextWithTotal(std::int64_t total);
 
-// The status line's count and, while the preview client remembers stamps, the cache link.
-QString StatusLineHtml(std::int64_t fileCount, bool cacheLink);
+// The status line's count ("12 von 3.001 Dateien" while a filter shows fileCount of ofCount;
+// ofCount < 0: no filter) and, while the preview client remembers stamps, the cache link.
+QString StatusLineHtml(std::int64_t fileCount, bool cacheLink, std::int64_t ofCount = -1);
 
 // The question of the host's offered files.
 QString ImportQuestion(int count);

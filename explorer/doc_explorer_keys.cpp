@@ -1,67 +1,73 @@
 #include "explorer/doc_explorer_keys.h"
 
-#include "explorer/doc_explorer.h"
-
 namespace explorer {
 
 namespace {
 
-// The letters only with Ctrl; the function keys with or without it.
-struct Command {
+// Which modifiers a binding needs. Any: with or without others; Ctrl and Alt: at least that one;
+// NoCtrl: anything but Ctrl.
+enum class TNeeds { Any, Ctrl, Alt, NoCtrl };
+
+struct TKeyBinding {
     int key;
-    bool letter;
-    void (TDocExplorer::*run)();
+    TNeeds needs;
+    TExplorerCommand command;
 };
 
-constexpr Command kCommands[] = {
-    {Qt::Key_C, true, &TDocExplorer::FCOPYClick},      {Qt::Key_V, true, &TDocExplorer::FPASTEClick},
-    {Qt::Key_X, true, &TDocExplorer::MNU_DELETEClick}, {Qt::Key_F5, false, &TDocExplorer::FSCANClick},
-    {Qt::Key_F6, false, &TDocExplorer::FDIRClick},     {Qt::Key_F7, false, &TDocExplorer::FPRINTClick},
-    {Qt::Key_F8, false, &TDocExplorer::FOPENClick},     {Qt::Key_R, true, &TDocExplorer::RefreshFolder},
+// The first binding that fits wins: F2 with Ctrl comes before F2 without.
+constexpr TKeyBinding kFormKeys[] = {
+    {Qt::Key_Escape, TNeeds::Any, TExplorerCommand::Close},
+    {Qt::Key_Up, TNeeds::Alt, TExplorerCommand::ParentFolder},
+    {Qt::Key_F2, TNeeds::Ctrl, TExplorerCommand::PathsMenu},
+    {Qt::Key_F2, TNeeds::NoCtrl, TExplorerCommand::Rename},
+    {Qt::Key_C, TNeeds::Ctrl, TExplorerCommand::Copy},
+    {Qt::Key_V, TNeeds::Ctrl, TExplorerCommand::Paste},
+    {Qt::Key_X, TNeeds::Ctrl, TExplorerCommand::Delete},
+    {Qt::Key_R, TNeeds::Ctrl, TExplorerCommand::Refresh},
+    {Qt::Key_I, TNeeds::Ctrl, TExplorerCommand::Filter},
+    {Qt::Key_H, TNeeds::Ctrl, TExplorerCommand::HiddenFiles},
+    {Qt::Key_F5, TNeeds::Any, TExplorerCommand::Scan},
+    {Qt::Key_F6, TNeeds::Any, TExplorerCommand::ShowFolder},
+    {Qt::Key_F7, TNeeds::Any, TExplorerCommand::Print},
+    {Qt::Key_F8, TNeeds::Any, TExplorerCommand::Open},
 };
+
+constexpr TKeyBinding kListKeys[] = {
+    {Qt::Key_Return, TNeeds::Any, TExplorerCommand::OpenEntry},
+    {Qt::Key_Enter, TNeeds::Any, TExplorerCommand::OpenEntry},
+    {Qt::Key_Backspace, TNeeds::Any, TExplorerCommand::ParentFolder},
+    {Qt::Key_Delete, TNeeds::Any, TExplorerCommand::Delete},
+};
+
+bool Fits(TNeeds needs, Qt::KeyboardModifiers modifiers) {
+    const bool ctrl = modifiers.testFlag(Qt::ControlModifier);
+    switch (needs) {
+    case TNeeds::Any:
+        return true;
+    case TNeeds::Ctrl:
+        return ctrl;
+    case TNeeds::Alt:
+        return modifiers.testFlag(Qt::AltModifier);
+    case TNeeds::NoCtrl:
+        return !ctrl;
+    }
+    return false;
+}
+
+template <std::size_t N>
+std::optional<TExplorerCommand> Find(const TKeyBinding (&table)[N], int key, Qt::KeyboardModifiers modifiers) {
+    for (const TKeyBinding &binding : table)
+        if (binding.key == key && Fits(binding.needs, modifiers))
+            return binding.command;
+    return std::nullopt;
+}
 
 }  // namespace
 
-bool DocExplorerFormKey(TDocExplorer &window, int key, Qt::KeyboardModifiers modifiers) {
-    const bool ctrl = modifiers & Qt::ControlModifier;
-    if (key == Qt::Key_Escape) {
-        window.close();
-        return true;
-    }
-    if (key == Qt::Key_Up && (modifiers & Qt::AltModifier)) {
-        window.GoToParentFolder();
-        return true;
-    }
-    if (key == Qt::Key_F2) {
-        if (ctrl)
-            window.FNEWTASKFORClick();
-        else
-            window.FRENAMEClick();
-        return true;
-    }
-    for (const Command &command : kCommands) {
-        if (command.key == key && (ctrl || !command.letter)) {
-            (window.*command.run)();
-            return true;
-        }
-    }
-    return false;
+std::optional<TExplorerCommand> DocExplorerFormCommand(int key, Qt::KeyboardModifiers modifiers) {
+    return Find(kFormKeys, key, modifiers);
 }
 
-bool DocExplorerListKey(TDocExplorer &window, int key) {
-    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-        window.OpenFocusedEntry();
-        return true;
-    }
-    if (key == Qt::Key_Backspace) {
-        window.GoToParentFolder();
-        return true;
-    }
-    if (key == Qt::Key_Delete) {
-        window.MNU_DELETEClick();
-        return true;
-    }
-    return false;
-}
+std::optional<TExplorerCommand> DocExplorerListCommand(int key) { return Find(kListKeys, key, Qt::NoModifier); }
 
 }  // namespace explorer

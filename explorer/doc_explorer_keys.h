@@ -2,16 +2,38 @@
 
 #include <Qt>
 
+#include <optional>
+
 namespace explorer {
 
-class TDocExplorer;
+// What the main window's keys ask for; the window maps each to its action.
+enum class TExplorerCommand {
+    Close,
+    ParentFolder,
+    OpenEntry,
+    Rename,
+    PathsMenu,
+    Copy,
+    Paste,
+    Delete,
+    Scan,
+    ShowFolder,
+    Print,
+    Open,
+    Refresh,
+    Filter,
+    HiddenFiles,
+};
 
-// The main window's keys, taken before the focused control sees them: Escape closes, F2 renames
-// (with Ctrl: the paths menu), Ctrl+C, Ctrl+V and Ctrl+X copy, paste and delete, F5 to F8 scan,
-// show the folder, print and open. True when the key was taken.
-bool DocExplorerFormKey(TDocExplorer &window, int key, Qt::KeyboardModifiers modifiers);
+// The window's keys, taken before the focused control sees them: Escape closes, F2 renames (with
+// Ctrl: the paths menu), Ctrl+C, Ctrl+V and Ctrl+X copy, paste and delete, F5 to F8 scan, show
+// the folder, print and open, Ctrl+R reads the folder again, Alt+Up goes to the parent folder,
+// Ctrl+I opens the filter field, Ctrl+H shows or hides the dot names.
+// Nothing when the key is not one of them.
+std::optional<TExplorerCommand> DocExplorerFormCommand(int key, Qt::KeyboardModifiers modifiers);
 
-// The list's own keys: Enter opens the focused entry, Delete deletes it. True when taken.
-bool DocExplorerListKey(TDocExplorer &window, int key);
+// The list's own keys: Enter opens the focused entry, Backspace goes to the parent folder, Delete
+// deletes.
+std::optional<TExplorerCommand> DocExplorerListCommand(int key);
 
 }  // namespace explorer

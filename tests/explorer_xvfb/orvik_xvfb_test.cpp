@@ -2,6 +2,8 @@
 // document folders: a PDF is selected with the keyboard and its page image appears in the preview.
 // The screenshot stays in the build folder.
 
+#include "foundation/folders.h"
+#include "foundation/user_mode.h"
 #include "pdf/writer/pdf_page.h"
 #include "pdf/writer/pdf_writer_document.h"
 #include "support/pdf_builder.h"
@@ -9,6 +11,7 @@
 
 #include <QClipboard>
 #include <QDir>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
 #include <QMimeData>
@@ -1338,4 +1341,81 @@ TEST_F(OrvikOnFolder, AFacturXInvoiceShowsItsLine) {
     EXPECT_TRUE(selected.contains(QLatin1String("RE-4711"))) << selected.toStdString();
     EXPECT_TRUE(selected.contains(QLatin1String("119,00 EUR"))) << selected.toStdString();
     EXPECT_TRUE(orvik->running());
+}
+
+// Ctrl+H shows the names beginning with a dot, and hides them again.
+TEST_F(OrvikOnFolder, CtrlHShowsADotFile) {
+    testsupport::writeFile(docs / "b.txt", "b");
+    testsupport::writeFile(docs / ".a.txt", "versteckt");
+    const QString window = start(docs);
+    ASSERT_FALSE(window.isEmpty()) << "the main window did not appear";
+    xdotool({"key", "--window", window, "Home"});
+    EXPECT_EQ(focusedFile(window), QString::fromStdString((docs / "b.txt").string()));
+    xdotool({"key", "--window", window, "ctrl+h"});
+    QTest::qWait(300);
+    xdotool({"key", "--window", window, "Home"});
+    EXPECT_EQ(focusedFile(window), QString::fromStdString((docs / ".a.txt").string())) << "the dot file is not shown";
+    xdotool({"key", "--window", window, "ctrl+h"});
+    QTest::qWait(300);
+    xdotool({"key", "--window", window, "Home"});
+    EXPECT_EQ(focusedFile(window), QString::fromStdString((docs / "b.txt").string())) << "the dot file stayed";
+    EXPECT_TRUE(orvik->running());
+}
+
+// With every row selected, a filter leaves one shown: Delete takes that one only.
+TEST_F(OrvikOnFolder, ADeleteAfterFilteringTouchesOnlyShownRows) {
+    testsupport::writeFile(docs / "alt.txt", "bleibt");
+    testsupport::writeFile(docs / "weg.txt", "weg damit");
+    testsupport::writeFile(docs / "zuletzt.txt", "bleibt");
+    const QString window = start(docs);
+    ASSERT_FALSE(window.isEmpty()) << "the main window did not appear";
+    xdotool({"key", "--window", window, "ctrl+a"});
+    xdotool({"key", "--window", window, "ctrl+i"});
+    QTest::qWait(200);
+    xdotool({"type", "--window", window, "weg"});
+    QTest::qWait(300);
+    xdotool({"key", "--window", window, "Return"});  // from the field on to the rows
+    xdotool({"key", "--window", window, "Delete"});
+    const QString box = waitForWindow("^Orvik Test$");
+    ASSERT_FALSE(box.isEmpty()) << "no question before deleting";
+    answer(box, {"Return"});
+    for (int i = 0; i < 100 && fs::exists(docs / "weg.txt"); ++i)
+        QTest::qWait(100);
+    EXPECT_FALSE(fs::exists(docs / "weg.txt"));
+    QTest::qWait(300);
+    EXPECT_TRUE(fs::exists(docs / "alt.txt")) << "a row the filter hid was deleted";
+    EXPECT_TRUE(fs::exists(docs / "zuletzt.txt")) << "a row the filter hid was deleted";
+    EXPECT_TRUE(orvik->running());
+}
+
+// "Details" sorted by size and by date (the view and sort as a former run left them): folders
+// first, then the files in that order, which the commands follow.
+TEST_F(OrvikOnFolder, DetailsSortedBySizeAndByDateGiveTheirOrders) {
+    const std::pair<const char *, std::pair<std::size_t, int>> files[] = {
+        {"mittel.txt", {500, 60}}, {"klein.txt", {5, 10}}, {"gross.txt", {50000, 30}}};
+    for (const auto &[name, facts] : files) {
+        testsupport::writeFile(docs / name, std::string(facts.first, 'x'));
+        fs::last_write_time(docs / name, fs::file_time_type::clock::now() - std::chrono::minutes(facts.second));
+    }
+    fs::create_directories(docs / "Ordner");
+    const testsupport::ScopedEnv common("LARKSPAN_COMMON_DOCUMENTS", (dir / "common").c_str());
+    const std::string settings = foundation::GetClientRootFolder();
+    const auto order = [&](int sort) {
+        foundation::WriteUserModeInteger("Orvik.View", 1, settings);
+        foundation::WriteUserModeInteger("Orvik.Sort", sort, settings);
+        const QString window = start(docs);
+        QStringList names;
+        if (window.isEmpty())
+            return names;
+        xdotool({"key", "--window", window, "Home", "Down"});
+        for (int i = 0; i < 3; ++i) {
+            names << QFileInfo(focusedFile(window)).fileName();
+            xdotool({"key", "--window", window, "Down"});
+        }
+        orvik.reset();
+        return names;
+    };
+    // Column * 2, and 1 for descending: size is column 1, the date column 2.
+    EXPECT_EQ(order(2), (QStringList{"klein.txt", "mittel.txt", "gross.txt"})) << "by size";
+    EXPECT_EQ(order(5), (QStringList{"klein.txt", "gross.txt", "mittel.txt"})) << "by date, newest first";
 }

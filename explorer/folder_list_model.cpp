@@ -1,0 +1,102 @@
+#include "explorer/folder_list_model.h"
+
+#include "explorer/thumbnail_source.h"
+
+#include <QApplication>
+#include <QMimeDatabase>
+#include <QPixmap>
+#include <QStyle>
+
+#include <array>
+#include <utility>
+
+namespace explorer {
+
+namespace {
+
+constexpr std::array<const char *, TFolderListModel::ColumnCount> kCaptions = {"Name", "Größe", "Geändert", "Typ"};
+
+}  // namespace
+
+TFolderListModel::TFolderListModel(const TFolderRows &rows, std::function<QString()> folder, QObject *parent)
+    : QAbstractTableModel(parent), rows_(rows), folder_(std::move(folder)) {}
+
+int TFolderListModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : rows_.ShownCount(); }
+
+int TFolderListModel::columnCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : ColumnCount; }
+
+QString TFolderListModel::PathOf(int row) const { return folder_() + rows_.Shown(row).Name; }
+
+QVariant TFolderListModel::data(const QModelIndex &index, int role) const {
+    if (!index.isValid() || index.row() >= rows_.ShownCount())
+        return {};
+    const TFolderRow &row = rows_.Shown(index.row());
+    if (role == Qt::DisplayRole || role == Qt::ToolTipRole) {
+        switch (index.column()) {
+        case NameColumn: return row.Folder ? row.Name.chopped(1) : row.Name;
+        case SizeColumn: return row.Folder ? QString() : FormatFileSize(row.Size);
+        case ModifiedColumn: return FormatModified(row.Modified);
+        case TypeColumn: return rows_.ShownType(index.row());
+        default: return {};
+        }
+    }
+    if (role == Qt::TextAlignmentRole && index.column() == SizeColumn)
+        return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
+    if (role == Qt::DecorationRole && index.column() == NameColumn) {
+        if (thumbnails_ && source_ && !row.Folder) {
+            const QImage picture = source_->Thumbnail(PathOf(index.row()), kThumbnailSize);
+            if (!picture.isNull())
+                return QPixmap::fromImage(picture);
+        }
+        return typeIcon(index.row());
+    }
+    return {};
+}
+
+QIcon TFolderListModel::typeIcon(int row) const {
+    const TFolderRow &entry = rows_.Shown(row);
+    if (entry.Folder)
+        return QApplication::style()->standardIcon(QStyle::SP_DirIcon);
+    const QMimeType type = QMimeDatabase().mimeTypeForFile(entry.Name, QMimeDatabase::MatchExtension);
+    auto known = icons_.constFind(type.name());
+    if (known == icons_.constEnd()) {
+        QIcon icon = QIcon::fromTheme(type.iconName(), QIcon::fromTheme(type.genericIconName()));
+        if (icon.isNull())
+            icon = QApplication::style()->standardIcon(QStyle::SP_FileIcon);
+        known = icons_.insert(type.name(), icon);
+    }
+    return *known;
+}
+
+QVariant TFolderListModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || section >= ColumnCount)
+        return {};
+    return QString::fromUtf8(kCaptions[static_cast<std::size_t>(section)]);
+}
+
+Qt::ItemFlags TFolderListModel::flags(const QModelIndex &index) const {
+    return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags;
+}
+
+void TFolderListModel::Reset() {
+    beginResetModel();
+    endResetModel();
+}
+
+void TFolderListModel::SetThumbnailSource(TThumbnailSource *source) {
+    if (source_)
+        disconnect(source_, nullptr, this, nullptr);
+    source_ = source;
+    if (source_) {
+        connect(source_, &TThumbnailSource::thumbnailReady, this, [this](const QString &path, int size) {
+            if (size != kThumbnailSize || !path.startsWith(folder_()))
+                return;
+            const int row = rows_.ShownIndexOf(path.mid(folder_().size()));
+            if (row >= 0)
+                emit dataChanged(index(row, NameColumn), index(row, NameColumn), {Qt::DecorationRole});
+        });
+    }
+    Reset();
+}
+
+}  // namespace explorer

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "explorer/folder_rows.h"
+#include "explorer/thumbnail_source.h"
+
+#include <QAbstractTableModel>
+#include <QHash>
+#include <QIcon>
+#include <QPointer>
+
+#include <functional>
+
+namespace explorer {
+
+
+// The shown rows of a folder as a table for the "Details" and "Symbole" views: name, size, date
+// modified and type; the name's picture is the file's thumbnail where the source has one (icons
+// only), else the picture of its type. It holds nothing of its own but pictures of types.
+class TFolderListModel : public QAbstractTableModel {
+    Q_OBJECT
+
+public:
+    enum Column { NameColumn, SizeColumn, ModifiedColumn, TypeColumn, ColumnCount };
+    static constexpr int kThumbnailSize = 128;
+
+    TFolderListModel(const TFolderRows &rows, std::function<QString()> folder, QObject *parent);
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    int columnCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
+
+    // The rows changed as a whole.
+    void Reset();
+    // Null: no thumbnails, the types' pictures only.
+    void SetThumbnailSource(TThumbnailSource *source);
+    TThumbnailSource *ThumbnailSource() const { return source_; }
+    // Thumbnails are asked for only while the icon view shows the rows.
+    void SetThumbnails(bool on) { thumbnails_ = on; }
+    QString PathOf(int row) const;
+
+private:
+    QIcon typeIcon(int row) const;
+
+    const TFolderRows &rows_;
+    std::function<QString()> folder_;
+    QPointer<TThumbnailSource> source_;
+    bool thumbnails_ = false;
+    mutable QHash<QString, QIcon> icons_;  // by MIME type
+};
+
+}  // namespace explorer

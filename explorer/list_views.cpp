@@ -1,0 +1,250 @@
+#include "explorer/list_views.h"
+
+#include "explorer/file_list_tree.h"
+#include "explorer/thumbnail_source.h"
+
+#include <QActionGroup>
+#include <QBoxLayout>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QListView>
+#include <QMenu>
+#include <QScrollBar>
+#include <QToolButton>
+#include <QTreeView>
+
+#include <algorithm>
+#include <array>
+#include <utility>
+
+namespace explorer {
+
+namespace {
+
+constexpr std::array<const char *, 3> kViewNames = {"Liste", "Details", "Symbole"};
+constexpr std::array<TSortColumn, TFolderListModel::ColumnCount> kSortColumns = {
+    TSortColumn::Name, TSortColumn::Size, TSortColumn::Modified, TSortColumn::Type};
+
+}  // namespace
+
+TListViews::TListViews(const TFolderRows &rows, TFileListTree &list, QBoxLayout &layout, std::function<QString()> folder)
+    : QObject(&list), rows_(rows), list_(list) {
+    QWidget *parent = list.parentWidget();
+    model_ = new TFolderListModel(rows, std::move(folder), this);
+
+    filter_ = new QLineEdit(parent);
+    filter_->setObjectName(QStringLiteral("FILTER"));
+    filter_->setPlaceholderText(QStringLiteral("Filtern (Esc schließt)"));
+    filter_->setClearButtonEnabled(true);
+    filter_->hide();
+    layout.insertWidget(layout.indexOf(&list), filter_);
+    connect(filter_, &QLineEdit::textChanged, this, [this](const QString &text) {
+        if (OnFilter)
+            OnFilter(text);
+    });
+
+    details_ = new QTreeView(parent);
+    details_->setObjectName(QStringLiteral("DETAILS"));
+    details_->setModel(model_);
+    details_->setRootIsDecorated(false);
+    details_->setUniformRowHeights(true);
+    details_->setAllColumnsShowFocus(true);
+    details_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    details_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    details_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    QHeaderView *header = details_->header();
+    header->setSectionsMovable(true);
+    header->setSectionsClickable(true);
+    header->setSortIndicatorShown(true);
+    header->setStretchLastSection(false);
+    header->resizeSection(TFolderListModel::NameColumn, 260);
+    connect(header, &QHeaderView::sectionClicked, this, [this](int section) {
+        TSortOrder order{kSortColumns[static_cast<std::size_t>(section)], false};
+        // The same column again: the other way round.
+        if (order.Column == sort_.Column)
+            order.Descending = !sort_.Descending;
+        SetSortIndicator(order);
+        if (OnSort)
+            OnSort(order);
+    });
+    details_->hide();
+    layout.addWidget(details_);
+
+    icons_ = new QListView(parent);
+    icons_->setObjectName(QStringLiteral("ICONS"));
+    icons_->setModel(model_);
+    icons_->setSelectionModel(details_->selectionModel());
+    icons_->setViewMode(QListView::IconMode);
+    icons_->setResizeMode(QListView::Adjust);
+    icons_->setMovement(QListView::Static);
+    icons_->setUniformItemSizes(true);
+    icons_->setWordWrap(true);
+    icons_->setIconSize(QSize(TFolderListModel::kThumbnailSize, TFolderListModel::kThumbnailSize));
+    icons_->setGridSize(QSize(TFolderListModel::kThumbnailSize + 24, TFolderListModel::kThumbnailSize + 44));
+    icons_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    icons_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    icons_->hide();
+    layout.addWidget(icons_);
+
+    visible_.setSingleShot(true);
+    visible_.setInterval(0);
+    connect(&visible_, &QTimer::timeout, this, [this] { tellVisible(); });
+    connect(icons_->verticalScrollBar(), &QScrollBar::valueChanged, &visible_, qOverload<>(&QTimer::start));
+
+    for (QAbstractItemView *view : {static_cast<QAbstractItemView *>(details_), static_cast<QAbstractItemView *>(icons_)})
+        connect(view, &QAbstractItemView::doubleClicked, this, [this] {
+            if (OnOpen)
+                OnOpen();
+        });
+    QItemSelectionModel *shared = details_->selectionModel();
+    connect(shared, &QItemSelectionModel::currentChanged, this, [this] { passToList(); });
+    connect(shared, &QItemSelectionModel::selectionChanged, this, [this] { passToList(); });
+    connect(list_.selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { followList(); });
+    connect(list_.selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { followList(); });
+
+    button_ = new QToolButton(parent);
+    button_->setObjectName(QStringLiteral("FVIEW"));
+    button_->setText(QStringLiteral("Ansicht"));
+    button_->setToolTip(QStringLiteral("Liste, Details oder Symbole"));
+    button_->setPopupMode(QToolButton::InstantPopup);
+    button_->setFocusPolicy(Qt::NoFocus);
+    auto *menu = new QMenu(button_);
+    auto *group = new QActionGroup(menu);
+    for (std::size_t i = 0; i < kViewNames.size(); ++i) {
+        QAction *action = menu->addAction(QString::fromUtf8(kViewNames[i]));
+        action->setCheckable(true);
+        action->setChecked(i == 0);
+        group->addAction(action);
+        connect(action, &QAction::triggered, this, [this, view = static_cast<TListView>(i)] {
+            SetView(view);
+            if (OnViewChosen)
+                OnViewChosen(view);
+        });
+        actions_[i] = action;
+    }
+    button_->setMenu(menu);
+}
+
+void TListViews::SetView(TListView view) {
+    const bool hadFocus = Shown()->hasFocus();
+    if (OnViewChanging)
+        OnViewChanging(view);
+    view_ = view;
+    actions_[static_cast<int>(view)]->setChecked(true);
+    list_.setVisible(view == TListView::List);
+    details_->setVisible(view == TListView::Details);
+    icons_->setVisible(view == TListView::Icons);
+    model_->SetThumbnails(view == TListView::Icons);
+    model_->Reset();
+    followList();
+    if (hadFocus || view != TListView::List)
+        Shown()->setFocus();
+    if (view == TListView::Icons)
+        visible_.start();
+}
+
+QWidget *TListViews::Shown() const {
+    switch (view_) {
+    case TListView::Details: return details_;
+    case TListView::Icons: return icons_;
+    case TListView::List: break;
+    }
+    return &list_;
+}
+
+bool TListViews::IsView(const QObject *widget) const {
+    return widget == details_ || widget == details_->viewport() || widget == icons_ || widget == icons_->viewport();
+}
+
+void TListViews::Reset() {
+    if (model_->ThumbnailSource())
+        model_->ThumbnailSource()->ClearPending();
+    model_->Reset();
+    followList();
+    if (view_ == TListView::Icons)
+        visible_.start();
+}
+
+void TListViews::SetThumbnailSource(TThumbnailSource *source) {
+    model_->SetThumbnailSource(source);
+    followList();
+    if (view_ == TListView::Icons)
+        visible_.start();
+}
+
+void TListViews::SetSortIndicator(TSortOrder order) {
+    sort_ = order;
+    const auto column = std::find(kSortColumns.begin(), kSortColumns.end(), order.Column) - kSortColumns.begin();
+    details_->header()->setSortIndicator(static_cast<int>(column), order.Descending ? Qt::DescendingOrder : Qt::AscendingOrder);
+}
+
+void TListViews::OpenFilter() {
+    filter_->show();
+    filter_->setFocus();
+    filter_->selectAll();
+}
+
+void TListViews::CloseFilter() {
+    filter_->clear();
+    filter_->hide();
+    Shown()->setFocus();
+}
+
+QByteArray TListViews::HeaderState() const { return details_->header()->saveState(); }
+
+void TListViews::RestoreHeaderState(const QByteArray &state) {
+    if (!state.isEmpty())
+        details_->header()->restoreState(state);
+}
+
+// The bound list's current row and selection, shown by the other views.
+void TListViews::followList() {
+    if (passing_ || view_ == TListView::List)
+        return;
+    passing_ = true;
+    QItemSelectionModel *shared = details_->selectionModel();
+    QItemSelection selection;
+    for (const QItemSelectionRange &range : list_.selectionModel()->selection())
+        selection.select(model_->index(range.top(), 0), model_->index(range.bottom(), TFolderListModel::ColumnCount - 1));
+    shared->select(selection, QItemSelectionModel::ClearAndSelect);
+    const QModelIndex current = list_.currentIndex();
+    if (current.isValid() && current.row() < model_->rowCount()) {
+        shared->setCurrentIndex(model_->index(current.row(), 0), QItemSelectionModel::NoUpdate);
+        if (QAbstractItemView *view = qobject_cast<QAbstractItemView *>(Shown()))
+            view->scrollTo(model_->index(current.row(), 0));
+    }
+    passing_ = false;
+}
+
+// The other view's current row and selection, passed on to the bound list the commands read.
+void TListViews::passToList() {
+    if (passing_ || view_ == TListView::List)
+        return;
+    passing_ = true;
+    QAbstractItemModel *listModel = list_.model();
+    const QModelIndex current = details_->selectionModel()->currentIndex();
+    if (current.isValid() && current.row() < listModel->rowCount())
+        list_.selectionModel()->setCurrentIndex(listModel->index(current.row(), 0), QItemSelectionModel::NoUpdate);
+    QItemSelection selection;
+    for (const QItemSelectionRange &range : details_->selectionModel()->selection())
+        if (range.bottom() < listModel->rowCount())
+            selection.select(listModel->index(range.top(), 0), listModel->index(range.bottom(), listModel->columnCount() - 1));
+    list_.selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+    passing_ = false;
+}
+
+void TListViews::tellVisible() {
+    TThumbnailSource *source = model_->ThumbnailSource();
+    if (source == nullptr || view_ != TListView::Icons)
+        return;
+    QStringList paths;
+    const QRect area = icons_->viewport()->rect();
+    for (int row = 0; row < model_->rowCount(); ++row) {
+        const QModelIndex index = model_->index(row, 0);
+        if (icons_->visualRect(index).intersects(area) && !rows_.Shown(row).Folder)
+            paths << model_->PathOf(row);
+    }
+    source->SetVisible(paths, TFolderListModel::kThumbnailSize);
+}
+
+}  // namespace explorer

@@ -1,0 +1,24 @@
+#include "explorer/status_line.h"
+
+#include "explorer/doc_explorer_folders.h"
+#include "explorer/index_reasons.h"
+#include "search/index/search_index.h"
+#include "ui/html_escape.h"
+
+namespace explorer {
+
+QString StatusLineText(const TStatusLineFacts &facts) {
+    QString html = StatusLineHtml(facts.FileCount, facts.CacheLink, facts.OfCount);
+    // The notes go before the right-aligned cache link.
+    const auto note = [&html](const QString &text) {
+        html.insert(html.indexOf(QStringLiteral("        <P")), QStringLiteral(" | ") + text);
+    };
+    if (!facts.IndexStatus.isEmpty())
+        note(ui::HtmlQuote(facts.IndexStatus));
+    if (facts.FocusedPdfReason == QString::fromUtf8(search::kReasonNoText))
+        note(ui::HtmlQuote(facts.FocusedPdfReason) + QStringLiteral(" <A href=\"") + QString::fromUtf8(kRecogniseAnchor) +
+             QStringLiteral("\">Text erkennen</A>"));
+    return html;
+}
+
+}  // namespace explorer

@@ -1,0 +1,305 @@
+#include "explorer/doc_explorer.h"
+#include "explorer/thumbnail_source.h"
+#include "foundation/folders.h"
+#include "foundation/user_mode.h"
+#include "platform/qt/qstr.h"
+#include "support/test_support.h"
+#include "ui/html_label.h"
+#include "ui/tree/virtual_string_tree.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QListView>
+#include <QMenu>
+#include <QTest>
+#include <QToolButton>
+#include <QTreeView>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+
+namespace {
+
+namespace fs = std::filesystem;
+using explorer::TDocExplorer;
+
+class YesDialogs final : public explorer::TFileCommandDialogs {
+public:
+    bool AskQuestion(const QString &) override { return true; }
+    void ShowMessage(const QString &text) override { messages << text; }
+    bool AskName(QWidget *, QString &) override { return false; }
+    std::optional<explorer::TPrintChoice> AskPrint(QWidget *) override { return std::nullopt; }
+    QStringList messages;
+};
+
+// Hands out a red picture for every PDF once told it is ready; remembers what it was asked.
+class FakeThumbnails final : public explorer::TThumbnailSource {
+public:
+    QImage Thumbnail(const QString &path, int size) override {
+        asked << path;
+        if (!ready.contains(path))
+            return {};
+        QImage image(size, size, QImage::Format_RGB32);
+        image.fill(Qt::red);
+        return image;
+    }
+    bool Failed(const QString &, int) override { return false; }
+    void SetVisible(const QStringList &paths, int) override { visible = paths; }
+    void ClearPending() override { ++cleared; }
+    QStringList asked, visible, ready;
+    int cleared = 0;
+};
+
+class ListViewsTest : public testing::Test {
+protected:
+    testsupport::TempDir dir;
+    testsupport::ScopedEnv tmp{"TMPDIR", (dir / "tmp").c_str()};
+    testsupport::ScopedEnv common{"LARKSPAN_COMMON_DOCUMENTS", (dir / "common").c_str()};
+    YesDialogs dialogs;
+    fs::path docs = dir / "docs";
+
+    void SetUp() override {
+        fs::create_directories(dir / "tmp");
+        fs::create_directories(dir / "common");
+        fs::create_directories(docs);
+        foundation::SetUserModeFolder(foundation::GetClientRootFolder());
+    }
+    // A file of size bytes, modified minutesAgo before now.
+    void file(const char *name, std::size_t size = 1, int minutesAgo = 0) {
+        testsupport::writeFile(docs / name, std::string(size, 'x'));
+        fs::last_write_time(docs / name, fs::file_time_type::clock::now() - std::chrono::minutes(minutesAgo));
+    }
+    std::unique_ptr<TDocExplorer> open() {
+        explorer::TDocExplorerSeams seams;
+        seams.Commands.dialogs = &dialogs;
+        seams.Commands.download = [] {};
+        seams.Commands.trashFile = [](const std::string &) { return false; };
+        seams.Transport = [](const foundation::TStreamStorage &, int, int) { return std::optional<foundation::TStreamStorage>(); };
+        seams.PreviewCacheFolder = dir / "cache";
+        seams.HyphenateInBackground = false;
+        QStringList args{"orvik"};
+        for (int i = 1; i <= 11; ++i)
+            args << (i == 10 ? QStringLiteral("0") : i == 11 ? platform::toQString(docs) + u'/' : "p" + QString::number(i));
+        auto window = std::make_unique<TDocExplorer>(args, seams);
+        window->resize(900, 600);
+        window->show();
+        QApplication::processEvents();
+        return window;
+    }
+};
+
+QStringList rows(TDocExplorer &window) {
+    QStringList names;
+    auto &ds = window.DataSet();
+    const int recNo = ds.RecNo();
+    for (ds.First(); !ds.Eof(); ds.Next())
+        names << platform::toQString(ds.FieldByName("FILENAME").AsString());
+    if (recNo > 0)
+        ds.SetRecNo(recNo);
+    return names;
+}
+
+template <typename T>
+T *child(TDocExplorer &window, const char *name) {
+    return window.findChild<T *>(QString::fromLatin1(name));
+}
+
+QString statusLine(TDocExplorer &window) { return child<ui::TSBHTM>(window, "HTMLabel3")->GetHtmlText(); }
+
+// The view button's item of that caption.
+void chooseView(TDocExplorer &window, const QString &caption) {
+    auto *button = child<QToolButton>(window, "FVIEW");
+    ASSERT_NE(button, nullptr) << "no view button";
+    for (QAction *action : button->menu()->actions())
+        if (action->text() == caption)
+            action->trigger();
+    QApplication::processEvents();
+}
+
+void clickHeader(QTreeView &view, int section) {
+    QHeaderView *header = view.header();
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, QPoint(header->sectionViewportPosition(section) + 5, 5));
+    QApplication::processEvents();
+}
+
+TEST_F(ListViewsTest, DetailsSortBySizeAndDateFoldersFirstAndKeepTheChoice) {
+    file("mittel.pdf", 3000, 120);
+    file("klein.txt", 10, 30);
+    file("gross.pdf", 2'500'000, 240);
+    fs::create_directories(docs / "Ordner");
+    {
+        auto window = open();
+        chooseView(*window, "Details");
+        auto *details = child<QTreeView>(*window, "DETAILS");
+        ASSERT_NE(details, nullptr);
+        ASSERT_TRUE(details->isVisible());
+        EXPECT_FALSE(window->Tree()->isVisible());
+        QAbstractItemModel *model = details->model();
+        EXPECT_EQ(model->index(3, 0).data().toString(), "mittel.pdf");
+        EXPECT_EQ(model->index(1, 1).data().toString(), "2,5 MB");
+        EXPECT_EQ(model->index(1, 3).data().toString(), "PDF-Dokument");
+        EXPECT_EQ(model->index(0, 3).data().toString(), "Ordner");
+
+        clickHeader(*details, 1);
+        EXPECT_EQ(rows(*window), (QStringList{"Ordner/", "klein.txt", "mittel.pdf", "gross.pdf"}));
+        clickHeader(*details, 1);
+        EXPECT_EQ(rows(*window), (QStringList{"Ordner/", "gross.pdf", "mittel.pdf", "klein.txt"}));
+        clickHeader(*details, 2);
+        EXPECT_EQ(rows(*window), (QStringList{"Ordner/", "gross.pdf", "mittel.pdf", "klein.txt"}));
+        clickHeader(*details, 2);
+        EXPECT_EQ(rows(*window), (QStringList{"Ordner/", "klein.txt", "mittel.pdf", "gross.pdf"}));
+
+        // Moving in the table moves the row the commands and the preview follow.
+        details->setFocus();
+        QTest::keyClick(details, Qt::Key_Home);
+        QTest::keyClick(details, Qt::Key_Down);
+        EXPECT_EQ(window->FocusedFileName(), "klein.txt");
+        QTest::keyClick(details, Qt::Key_Down);
+        EXPECT_EQ(window->FocusedFileName(), "mittel.pdf");
+        window->close();
+    }
+    auto again = open();
+    EXPECT_TRUE(child<QTreeView>(*again, "DETAILS")->isVisible()) << "the view was not kept";
+    EXPECT_EQ(rows(*again), (QStringList{"Ordner/", "klein.txt", "mittel.pdf", "gross.pdf"})) << "the sort was not kept";
+    chooseView(*again, "Liste");
+    EXPECT_TRUE(again->Tree()->isVisible());
+}
+
+TEST_F(ListViewsTest, TheFilterNarrowsAndCountsAndEscClosesItNotTheWindow) {
+    for (int i = 1; i <= 12; ++i)
+        file(qPrintable(QStringLiteral("Rechnung %1.pdf").arg(i)));
+    file("Brief Müller.pdf");
+    file("Angebot Mueller.pdf");
+    auto window = open();
+    auto *field = child<QLineEdit>(*window, "FILTER");
+    ASSERT_NE(field, nullptr) << "no filter field";
+    EXPECT_FALSE(field->isVisible());
+    QTest::keyClick(window->Tree(), Qt::Key_I, Qt::ControlModifier);
+    ASSERT_TRUE(field->isVisible());
+    EXPECT_TRUE(field->hasFocus());
+    QTest::keyClicks(field, QString::fromUtf8("MÜLLER"));
+    EXPECT_EQ(rows(*window), (QStringList{"Angebot Mueller.pdf", "Brief Müller.pdf"}));
+    EXPECT_NE(statusLine(*window).indexOf("<b>2</b> von <b>14</b> Dateien"), -1) << statusLine(*window).toStdString();
+    field->clear();
+    QTest::keyClicks(field, "rechnung 1");
+    EXPECT_EQ(rows(*window), (QStringList{"Rechnung 1.pdf", "Rechnung 10.pdf", "Rechnung 11.pdf", "Rechnung 12.pdf"}));
+
+    QTest::keyClick(field, Qt::Key_Escape);
+    EXPECT_TRUE(window->isVisible()) << "Esc in the filter closed the window";
+    EXPECT_FALSE(field->isVisible());
+    EXPECT_EQ(rows(*window).size(), 14);
+    EXPECT_NE(statusLine(*window).indexOf("<b>14</b> Dateien"), -1);
+    // Closed, the typed letters find a name again as they did.
+    QTest::keyClicks(window->Tree(), "bri");
+    EXPECT_EQ(window->FocusedFileName(), "Brief Müller.pdf");
+    QTest::keyClick(window->Tree(), Qt::Key_Escape);
+    EXPECT_FALSE(window->isVisible()) << "Esc in the list closes the window";
+}
+
+// A row selected before the filter hid it is not among the rows a delete takes.
+TEST_F(ListViewsTest, ADeleteAfterFilteringTouchesOnlyShownRows) {
+    file("alt.txt");
+    file("behalten.txt");
+    file("weg.txt");
+    auto window = open();
+    window->Tree()->selectAll();
+    QApplication::processEvents();
+    QTest::keyClick(window->Tree(), Qt::Key_I, Qt::ControlModifier);
+    auto *field = child<QLineEdit>(*window, "FILTER");
+    ASSERT_NE(field, nullptr) << "no filter field";
+    QTest::keyClicks(field, "weg");
+    ASSERT_EQ(rows(*window), QStringList{"weg.txt"});
+    window->Tree()->selectAll();
+    window->MNU_DELETEClick();
+    QApplication::processEvents();
+    EXPECT_FALSE(fs::exists(docs / "weg.txt"));
+    EXPECT_TRUE(fs::exists(docs / "alt.txt")) << "a row hidden by the filter was deleted";
+    EXPECT_TRUE(fs::exists(docs / "behalten.txt")) << "a row hidden by the filter was deleted";
+}
+
+// After a delete in "Details" its rows are the list's rows, one for one: the next key acts on the
+// row it shows.
+TEST_F(ListViewsTest, DetailsFollowADeleteRowForRow) {
+    file("a.txt");
+    file("b.txt");
+    file("c.txt");
+    auto window = open();
+    chooseView(*window, "Details");
+    auto *details = child<QTreeView>(*window, "DETAILS");
+    ASSERT_NE(details, nullptr);
+    details->setFocus();
+    QTest::keyClick(details, Qt::Key_Home);
+    QTest::keyClick(details, Qt::Key_Down);
+    ASSERT_EQ(window->FocusedFileName(), "b.txt");
+    QTest::keyClick(details, Qt::Key_Delete);
+    ASSERT_FALSE(fs::exists(docs / "b.txt"));
+    ASSERT_EQ(rows(*window), (QStringList{"a.txt", "c.txt"}));
+    ASSERT_EQ(details->model()->rowCount(), 2);
+    EXPECT_EQ(details->model()->index(1, 0).data().toString(), "c.txt");
+    EXPECT_EQ(details->model()->index(details->currentIndex().row(), 0).data().toString(), window->FocusedFileName());
+    QTest::keyClick(details, Qt::Key_Home);
+    EXPECT_EQ(window->FocusedFileName(), "a.txt");
+}
+
+TEST_F(ListViewsTest, CtrlHShowsDotFilesCountsThemAndKeepsTheChoice) {
+    file("da.txt");
+    file(".versteckt.txt");
+    fs::create_directories(docs / ".Ablage");
+    {
+        auto window = open();
+        EXPECT_EQ(rows(*window), QStringList{"da.txt"});
+        QTest::keyClick(window->Tree(), Qt::Key_H, Qt::ControlModifier);
+        EXPECT_EQ(rows(*window), (QStringList{".Ablage/", ".versteckt.txt", "da.txt"}));
+        EXPECT_EQ(window->FileCount(), 2);
+        EXPECT_NE(statusLine(*window).indexOf("<b>2</b> Dateien"), -1);
+        window->close();
+    }
+    auto again = open();
+    EXPECT_EQ(rows(*again), (QStringList{".Ablage/", ".versteckt.txt", "da.txt"})) << "the choice was not kept";
+    QTest::keyClick(again->Tree(), Qt::Key_H, Qt::ControlModifier);
+    EXPECT_EQ(rows(*again), QStringList{"da.txt"});
+    EXPECT_EQ(again->FileCount(), 1);
+}
+
+int redPixels(const QImage &image) {
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixel(x, y) == qRgb(255, 0, 0))
+                ++count;
+    return count;
+}
+
+TEST_F(ListViewsTest, SymboleAsksTheSourceForVisibleRowsAndShowsWhatItMade) {
+    file("a.pdf");
+    file("b.txt");
+    fs::create_directories(docs / "Unter");
+    auto window = open();
+    chooseView(*window, "Symbole");  // no source yet: the types' pictures only
+    auto *icons = child<QListView>(*window, "ICONS");
+    ASSERT_NE(icons, nullptr);
+    ASSERT_TRUE(icons->isVisible());
+    EXPECT_EQ(redPixels(icons->grab().toImage()), 0);
+
+    FakeThumbnails source;
+    window->SetThumbnailSource(&source);
+    QApplication::processEvents();
+    const QString pdf = platform::toQString(docs / "a.pdf");
+    EXPECT_EQ(source.visible, (QStringList{pdf, platform::toQString(docs / "b.txt")})) << "folders have no thumbnail";
+    icons->grab();
+    EXPECT_TRUE(source.asked.contains(pdf));
+    source.ready << pdf;
+    emit source.thumbnailReady(pdf, 128);
+    QApplication::processEvents();
+    EXPECT_GT(redPixels(icons->grab().toImage()), 100 * 100) << "the thumbnail is not painted";
+    // A row chosen among the icons is the row the commands take.
+    icons->setFocus();
+    QTest::keyClick(icons, Qt::Key_End);
+    EXPECT_EQ(window->FocusedFileName(), "b.txt");
+    window->SetThumbnailSource(nullptr);
+}
+
+}  // namespace
