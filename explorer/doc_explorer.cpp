@@ -132,7 +132,7 @@ void TDocExplorer::BuildForm() {
         {form_.fcopy, &TDocExplorer::FCOPYClick},   {form_.fpaste, &TDocExplorer::FPASTEClick},
         {form_.frename, &TDocExplorer::FRENAMEClick}, {form_.fdir, &TDocExplorer::FDIRClick},
         {form_.fprint, &TDocExplorer::FPRINTClick}, {form_.fopen, &TDocExplorer::FOPENClick},
-        {form_.fscan, &TDocExplorer::FSCANClick},
+        {form_.fscan, &TDocExplorer::FSCANClick},   {form_.fnewfolder, &TDocExplorer::FNEWFOLDERClick},
     };
     for (const auto &[button, handler] : buttons)
         connect(button, &QPushButton::clicked, this, [this, click = handler] { (this->*click)(); });
@@ -603,6 +603,8 @@ void TDocExplorer::RunCommand(TExplorerCommand command) {
         {TExplorerCommand::Print, [](TDocExplorer &w) { w.FPRINTClick(); }},
         {TExplorerCommand::Open, [](TDocExplorer &w) { w.FOPENClick(); }},
         {TExplorerCommand::Refresh, [](TDocExplorer &w) { w.RefreshFolder(); }},
+        {TExplorerCommand::NewFolder, [](TDocExplorer &w) { w.FNEWFOLDERClick(); }},
+        {TExplorerCommand::Undo, [](TDocExplorer &w) { w.UndoClick(); }},
     };
     for (const auto &[id, action] : kActions)
         if (id == command)
@@ -620,6 +622,8 @@ void TDocExplorer::FRENAMEClick() { ui::Guarded([this] { commands_->Rename(); })
 void TDocExplorer::FDIRClick() { ui::Guarded([this] { commands_->ShowFolder(); }); }
 void TDocExplorer::FPRINTClick() { ui::Guarded([this] { commands_->Print(); }); }
 void TDocExplorer::FOPENClick() { ui::Guarded([this] { commands_->Open(); }); }
+void TDocExplorer::UndoClick() { ui::Guarded([this] { commands_->Undo(); }); }
+void TDocExplorer::FNEWFOLDERClick() { ui::Guarded([this] { commands_->NewFolder(); }); }
 void TDocExplorer::MNU_DELETEClick() { ui::Guarded([this] { commands_->Delete(); }); }
 
 }  // namespace explorer

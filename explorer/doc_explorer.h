@@ -142,6 +142,8 @@ public:
     void FPRINTClick();
     void FOPENClick();
     void FSCANClick();
+    void FNEWFOLDERClick();
+    void UndoClick();
     void MNU_DELETEClick();
     // "Text erkennen" for the focused PDF file (orvik-ocr in its own process).
     void MNU_RECOGNISEClick();

@@ -24,10 +24,12 @@ constexpr TKeyBinding kFormKeys[] = {
     {Qt::Key_V, TNeeds::Ctrl, TExplorerCommand::Paste},
     {Qt::Key_X, TNeeds::Ctrl, TExplorerCommand::Delete},
     {Qt::Key_R, TNeeds::Ctrl, TExplorerCommand::Refresh},
+    {Qt::Key_Z, TNeeds::Ctrl, TExplorerCommand::Undo},
     {Qt::Key_F5, TNeeds::Any, TExplorerCommand::Scan},
     {Qt::Key_F6, TNeeds::Any, TExplorerCommand::ShowFolder},
     {Qt::Key_F7, TNeeds::Any, TExplorerCommand::Print},
     {Qt::Key_F8, TNeeds::Any, TExplorerCommand::Open},
+    {Qt::Key_F10, TNeeds::Any, TExplorerCommand::NewFolder},
 };
 
 constexpr TKeyBinding kListKeys[] = {

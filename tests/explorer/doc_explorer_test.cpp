@@ -101,7 +101,7 @@ protected:
         seams.Commands.dialogs = &dialogs;
         seams.Commands.download = [] {};
         // Never the user's real trash: deleted files take the permanent road.
-        seams.Commands.trashFile = [](const std::string &) { return false; };
+        seams.Commands.trashFile = [](const std::string &) { return std::optional<platform::TTrashedFile>(); };
         // No render server: every page request finds nobody.
         seams.Transport = [](const foundation::TStreamStorage &, int, int) {
             return std::optional<foundation::TStreamStorage>();
