@@ -871,6 +871,57 @@ TEST_F(OrvikOnFolder, DeleteMovesTheFileToTheTrash) {
 }
 
 
+// Ctrl+Z brings a deleted file back out of the trash and takes a rename back; F10 makes
+// "Neuer Ordner", then "Neuer Ordner[1]". One start serves all three.
+TEST_F(OrvikOnFolder, UndoRestoresADeleteAndARenameAndF10MakesFolders) {
+    testsupport::writeFile(docs / "weg.txt", "weg damit");
+    const fs::path data = dir / "data";
+    fs::create_directories(data);
+    env.insert("XDG_DATA_HOME", QString::fromStdString(data.string()));
+    const QString window = start(docs);
+    ASSERT_FALSE(window.isEmpty()) << "the main window did not appear";
+    const auto waitUntil = [](const std::function<bool()> &done) {
+        for (int i = 0; i < 300 && !done(); ++i)
+            QTest::qWait(100);
+        return done();
+    };
+    const auto press = [&](const char *key) {
+        xdotool({"windowactivate", "--sync", window});
+        xdotool({"key", "--window", window, key});
+    };
+
+    press("Delete");
+    const QString box = waitForWindow("^Orvik Test$");
+    ASSERT_FALSE(box.isEmpty()) << "no question before deleting";
+    answer(box, {"Return"});
+    ASSERT_TRUE(waitUntil([&] { return fs::exists(data / "Trash" / "files" / "weg.txt"); }));
+    press("ctrl+z");
+    EXPECT_TRUE(waitUntil([&] { return fs::exists(docs / "weg.txt"); })) << "the file did not come back";
+    EXPECT_EQ(testsupport::readFile(docs / "weg.txt"), "weg damit");
+    EXPECT_FALSE(fs::exists(data / "Trash" / "info" / "weg.txt.trashinfo"));
+    EXPECT_EQ(focusedFile(window), QString::fromStdString((docs / "weg.txt").string()));
+
+    press("F2");
+    const QString form = waitForWindow("^Name$");
+    ASSERT_FALSE(form.isEmpty()) << "the name form did not appear";
+    xdotool({"windowfocus", "--sync", form});
+    xdotool({"key", "ctrl+a"});
+    xdotool({"type", "neu"});
+    xdotool({"key", "Return"});
+    ASSERT_TRUE(waitUntil([&] { return fs::exists(docs / "neu.txt"); }));
+    QTest::qWait(300);
+    press("ctrl+z");
+    EXPECT_TRUE(waitUntil([&] { return fs::exists(docs / "weg.txt") && !fs::exists(docs / "neu.txt"); }))
+        << "the rename was not taken back";
+
+    press("F10");
+    EXPECT_TRUE(waitUntil([&] { return fs::is_directory(docs / "Neuer Ordner"); }));
+    press("F10");
+    EXPECT_TRUE(waitUntil([&] { return fs::is_directory(docs / "Neuer Ordner[1]"); }));
+    screenshot(window, "orvik_new_folders.png");
+    EXPECT_TRUE(orvik->running());
+}
+
 namespace {
 
 // Three pages; the second carries the searched word and a blue box, the others text alone.
