@@ -207,7 +207,12 @@ void TDocExplorer::FormCreate() {
 
     dragHandler_->FolderOfCurrentRow = [this] { return nav_.Current(); };
     dragHandler_->SetDataLink(link_.get());
-    dragHandler_->OnFilesDropped = [this](const QStringList &files) { ImportFiles(files); };
+    dragHandler_->OnFilesDropped = [this](const QStringList &files, bool move) {
+        if (move)
+            MoveFiles(files);
+        else
+            ImportFiles(files);
+    };
 
     ShowHeaderColours(form_);
     commands_ = std::make_unique<TFileCommands>(*this, seams_.Commands);
@@ -332,6 +337,12 @@ void TDocExplorer::ImportFiles(const QStringList &files) {
     if (files.isEmpty())
         return;
     ui::Guarded([&] { commands_->Import(toStd(files)); });
+}
+
+void TDocExplorer::MoveFiles(const QStringList &files) {
+    if (files.isEmpty())
+        return;
+    ui::Guarded([&] { commands_->Move(toStd(files)); });
 }
 
 void TDocExplorer::StartSummary() {

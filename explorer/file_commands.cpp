@@ -372,17 +372,31 @@ void TFileCommands::Paste() { Import(PasteEntries(QApplication::clipboard()->mim
 
 void TFileCommands::Import(const std::vector<std::string> &entries)
 {
+    const TDownloadRunner runner = services_.download ? services_.download : TDownloadRunner(RunDownloadProgram);
+    transfer(entries, "Nicht eingefügt:", [&](const std::string &folder, std::vector<std::string> &failures, TImportProgress &progress) {
+        return ImportFiles(entries, folder, runner, &failures, &progress);
+    });
+}
+
+void TFileCommands::Move(const std::vector<std::string> &entries)
+{
+    transfer(entries, "Nicht verschoben:", [&](const std::string &folder, std::vector<std::string> &failures, TImportProgress &progress) {
+        return MoveFiles(entries, folder, &failures, &progress);
+    });
+}
+
+void TFileCommands::transfer(const std::vector<std::string> &entries, const char *notDone, const TTransfer &work)
+{
     if (entries.empty()) return;
     std::string name;
     std::vector<std::string> failures;
     {
         BusyCursor busy;
         const std::string folder = platform::toStdString(host_.CurrentFolder());
-        const TDownloadRunner runner = services_.download ? services_.download : TDownloadRunner(RunDownloadProgram);
         // A full disk costs the copy's retries with their pauses: the window keeps painting meanwhile.
         TImportProgress progress;
         RunImportWithProgress(host_.Window(), PasteProgressText(entries.size()), progress,
-                              [&] { name = ImportFiles(entries, folder, runner, &failures, &progress); });
+                              [&] { name = work(folder, failures, progress); });
     }
     if (!name.empty()) {
         host_.ListFolder(platform::toQString(name));
@@ -391,7 +405,8 @@ void TFileCommands::Import(const std::vector<std::string> &entries)
     if (!failures.empty()) {
         QStringList lines;
         for (const std::string &failure : failures) lines << ui::HtmlQuote(platform::toQString(failure));
-        dialogs().ShowMessage(QStringLiteral("<b>Nicht eingefügt:</b><br>") + lines.join(QStringLiteral("<br>")));
+        dialogs().ShowMessage(QStringLiteral("<b>") + QString::fromUtf8(notDone) + QStringLiteral("</b><br>") +
+                              lines.join(QStringLiteral("<br>")));
     }
 }
 

@@ -162,6 +162,9 @@ public:
     // The files (or one address) imported into the current folder, the copying off the main
     // thread; the last one is focused and the entries that failed are named in a message.
     void Import(const std::vector<std::string> &entries);
+    // The files moved into the current folder under free names as Import names its copies, with
+    // its progress and cancel; the last one is focused and the entries that failed are named.
+    void Move(const std::vector<std::string> &entries);
     // F2, "Namen ändern": the focused file renamed through the name-entry form.
     void Rename();
     // F10, "Neuer Ordner": a new folder in the current folder, focused in the list; a folder that
@@ -186,6 +189,11 @@ public:
 
 private:
     TFileCommandDialogs &dialogs();
+    // Import and Move: work copies or moves into the folder on a thread of its own, with the
+    // paste's progress; the last name is focused and the failures named under notDone.
+    using TTransfer = std::function<std::string(const std::string &folder, std::vector<std::string> &failures,
+                                                TImportProgress &progress)>;
+    void transfer(const std::vector<std::string> &entries, const char *notDone, const TTransfer &work);
 
     TFileCommandHost &host_;
     TFileCommandServices services_;

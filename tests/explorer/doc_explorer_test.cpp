@@ -490,6 +490,21 @@ TEST_F(DocExplorerTest, FilesDroppedOnTheListAreImportedUnderFreeNames) {
     EXPECT_EQ(testsupport::readFile(docsRoot() / "a[1].pdf"), "new");
 }
 
+// With Shift held a drop moves: the file leaves its folder and arrives under a free name.
+TEST_F(DocExplorerTest, FilesDroppedWithShiftAreMovedUnderFreeNames) {
+    file(docsRoot() / "a.pdf", "old");
+    file(dir / "drop" / "a.pdf", "new");
+    auto window = open(q(docsRoot()));
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile(q(dir / "drop" / "a.pdf"))});
+    QDropEvent drop(QPointF(10, 10), Qt::MoveAction, &mime, Qt::LeftButton, Qt::ShiftModifier);
+    window->Tree()->OnDrop(&drop);
+    EXPECT_EQ(rows(*window), (QStringList{"a.pdf", "a[1].pdf"}));
+    EXPECT_EQ(window->FocusedFileName(), "a[1].pdf");
+    EXPECT_EQ(testsupport::readFile(docsRoot() / "a[1].pdf"), "new");
+    EXPECT_FALSE(fs::exists(dir / "drop" / "a.pdf"));
+}
+
 namespace {
 
 // A name that is not valid UTF-8 and a sibling named by the replacement character's own bytes:
