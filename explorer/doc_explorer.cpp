@@ -128,6 +128,7 @@ void TDocExplorer::BuildForm() {
     form_.pane->OnPageRequested = [this] { UpdateStatusLine(); };
     connect(form_.mnuDelete, &QAction::triggered, this, [this] { MNU_DELETEClick(); });
     connect(form_.mnuRecognise, &QAction::triggered, this, [this] { MNU_RECOGNISEClick(); });
+    connect(form_.mnuNewFolder, &QAction::triggered, this, [this] { FNEWFOLDERClick(); });
     const std::pair<QPushButton *, void (TDocExplorer::*)()> buttons[] = {
         {form_.fcopy, &TDocExplorer::FCOPYClick},   {form_.fpaste, &TDocExplorer::FPASTEClick},
         {form_.frename, &TDocExplorer::FRENAMEClick}, {form_.fdir, &TDocExplorer::FDIRClick},
@@ -301,7 +302,6 @@ void TDocExplorer::OpenFocusedEntry() {
 
 void TDocExplorer::oxPopupMenu1Popup() {
     form_.mnuDelete->setEnabled(!FocusedIsFolder());
-    form_.mnuNewFolder->setVisible(false);
     form_.mnuRecognise->setVisible(!FocusedIsFolder() &&
                                    FocusedFileName().endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive));
 }

@@ -182,7 +182,6 @@ void BuildDocExplorerForm(QWidget &window, TDocExplorerForm &form, bool stayOnTo
     form.mnuDelete->setObjectName(QStringLiteral("MNU_DELETE"));
     form.mnuNewFolder = new ui::ToxMenuItem(QStringLiteral("Neuer Ordner"), form.listMenu);
     form.mnuNewFolder->setObjectName(QStringLiteral("MNU_NEWFOLDER"));
-    form.mnuNewFolder->setVisible(false);
     form.mnuRecognise = new ui::ToxMenuItem(QStringLiteral("Text erkennen"), form.listMenu);
     form.mnuRecognise->setObjectName(QStringLiteral("MNU_RECOGNISE"));
     form.listMenu->addAction(form.mnuDelete);

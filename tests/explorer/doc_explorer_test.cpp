@@ -30,6 +30,7 @@
 #include <QDropEvent>
 #include <QMimeData>
 #include <QUrl>
+#include <QAction>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -37,6 +38,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <functional>
 
 namespace {
 
@@ -488,6 +490,22 @@ TEST_F(DocExplorerTest, FilesDroppedOnTheListAreImportedUnderFreeNames) {
     EXPECT_EQ(rows(*window), (QStringList{"a.pdf", "a[1].pdf"}));
     EXPECT_EQ(window->FocusedFileName(), "a[1].pdf");
     EXPECT_EQ(testsupport::readFile(docsRoot() / "a[1].pdf"), "new");
+}
+
+// The button, the list menu's entry and F10 each make the next free "Neuer Ordner" and focus it.
+TEST_F(DocExplorerTest, NewFolderFromTheButtonTheMenuAndF10) {
+    file(docsRoot() / "a.pdf", "A");
+    auto window = open(q(docsRoot()));
+    const std::pair<const char *, std::function<void()>> ways[] = {
+        {"Neuer Ordner/", [&] { child<QPushButton>(*window, "FNEWFOLDER")->click(); }},
+        {"Neuer Ordner[1]/", [&] { child<QAction>(*window, "MNU_NEWFOLDER")->trigger(); }},
+        {"Neuer Ordner[2]/", [&] { QTest::keyClick(window->Tree(), Qt::Key_F10); }},
+    };
+    for (const auto &[name, make] : ways) {
+        make();
+        EXPECT_TRUE(fs::is_directory(docsRoot() / std::string(name))) << name;
+        EXPECT_EQ(window->FocusedFileName(), name);
+    }
 }
 
 // With Shift held a drop moves: the file leaves its folder and arrives under a free name.
