@@ -140,11 +140,12 @@ void TDocExplorer::BuildForm() {
     form_.pane->OnPageRequested = [this] { UpdateStatusLine(); };
     connect(form_.mnuDelete, &QAction::triggered, this, [this] { MNU_DELETEClick(); });
     connect(form_.mnuRecognise, &QAction::triggered, this, [this] { MNU_RECOGNISEClick(); });
+    connect(form_.mnuNewFolder, &QAction::triggered, this, [this] { FNEWFOLDERClick(); });
     const std::pair<QPushButton *, void (TDocExplorer::*)()> buttons[] = {
         {form_.fcopy, &TDocExplorer::FCOPYClick},   {form_.fpaste, &TDocExplorer::FPASTEClick},
         {form_.frename, &TDocExplorer::FRENAMEClick}, {form_.fdir, &TDocExplorer::FDIRClick},
         {form_.fprint, &TDocExplorer::FPRINTClick}, {form_.fopen, &TDocExplorer::FOPENClick},
-        {form_.fscan, &TDocExplorer::FSCANClick},
+        {form_.fscan, &TDocExplorer::FSCANClick},   {form_.fnewfolder, &TDocExplorer::FNEWFOLDERClick},
     };
     for (const auto &[button, handler] : buttons)
         connect(button, &QPushButton::clicked, this, [this, click = handler] { (this->*click)(); });
@@ -215,7 +216,12 @@ void TDocExplorer::FormCreate() {
 
     dragHandler_->FolderOfCurrentRow = [this] { return nav_.Current(); };
     dragHandler_->SetDataLink(link_.get());
-    dragHandler_->OnFilesDropped = [this](const QStringList &files) { ImportFiles(files); };
+    dragHandler_->OnFilesDropped = [this](const QStringList &files, bool move) {
+        if (move)
+            MoveFiles(files);
+        else
+            ImportFiles(files);
+    };
 
     ShowHeaderColours(form_);
     SetUpViews();
@@ -347,7 +353,6 @@ void TDocExplorer::OpenFocusedEntry() {
 
 void TDocExplorer::oxPopupMenu1Popup() {
     form_.mnuDelete->setEnabled(!FocusedIsFolder());
-    form_.mnuNewFolder->setVisible(false);
     form_.mnuRecognise->setVisible(!FocusedIsFolder() &&
                                    FocusedFileName().endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive));
 }
@@ -383,6 +388,12 @@ void TDocExplorer::ImportFiles(const QStringList &files) {
     if (files.isEmpty())
         return;
     ui::Guarded([&] { commands_->Import(toStd(files)); });
+}
+
+void TDocExplorer::MoveFiles(const QStringList &files) {
+    if (files.isEmpty())
+        return;
+    ui::Guarded([&] { commands_->Move(toStd(files)); });
 }
 
 void TDocExplorer::StartSummary() {
@@ -682,6 +693,8 @@ void TDocExplorer::RunCommand(TExplorerCommand command) {
         {TExplorerCommand::Refresh, [](TDocExplorer &w) { w.RefreshFolder(); }},
         {TExplorerCommand::Filter, [](TDocExplorer &w) { w.OpenFilter(); }},
         {TExplorerCommand::HiddenFiles, [](TDocExplorer &w) { w.ToggleHiddenFiles(); }},
+        {TExplorerCommand::NewFolder, [](TDocExplorer &w) { w.FNEWFOLDERClick(); }},
+        {TExplorerCommand::Undo, [](TDocExplorer &w) { w.UndoClick(); }},
     };
     for (const auto &[id, action] : kActions)
         if (id == command)
@@ -699,6 +712,8 @@ void TDocExplorer::FRENAMEClick() { ui::Guarded([this] { commands_->Rename(); })
 void TDocExplorer::FDIRClick() { ui::Guarded([this] { commands_->ShowFolder(); }); }
 void TDocExplorer::FPRINTClick() { ui::Guarded([this] { commands_->Print(); }); }
 void TDocExplorer::FOPENClick() { ui::Guarded([this] { commands_->Open(); }); }
+void TDocExplorer::UndoClick() { ui::Guarded([this] { commands_->Undo(); }); }
+void TDocExplorer::FNEWFOLDERClick() { ui::Guarded([this] { commands_->NewFolder(); }); }
 void TDocExplorer::MNU_DELETEClick() { ui::Guarded([this] { commands_->Delete(); }); }
 
 }  // namespace explorer

@@ -95,6 +95,8 @@ public:
     void FNEWTASKFORClick();
     // Copies files (or fetches addresses) into the current folder and focuses the last one.
     void ImportFiles(const QStringList &files);
+    // Moves files into the current folder (a drop with Shift) and focuses the last one.
+    void MoveFiles(const QStringList &files);
     // Counts the files of all document folders in the background (more than one folder only).
     void StartSummary() override;
     void UpdateButtons();
@@ -150,6 +152,8 @@ public:
     void FPRINTClick();
     void FOPENClick();
     void FSCANClick();
+    void FNEWFOLDERClick();
+    void UndoClick();
     void MNU_DELETEClick();
     // "Text erkennen" for the focused PDF file (orvik-ocr in its own process).
     void MNU_RECOGNISEClick();

@@ -121,7 +121,8 @@ void BuildDocExplorerForm(QWidget &window, TDocExplorerForm &form, bool stayOnTo
     form.fdir = commandButton(form.panel3, "FDIR", QStringLiteral("Verzeichnis"), QStringLiteral("F6"));
     form.fprint = commandButton(form.panel3, "FPRINT", QStringLiteral("Drucken"), QStringLiteral("F7"));
     form.fopen = commandButton(form.panel3, "FOPEN", QStringLiteral("Öffnen"), QStringLiteral("F8"));
-    for (QPushButton *button : {form.fcopy, form.fpaste, form.frename, form.fdir, form.fprint, form.fopen})
+    form.fnewfolder = commandButton(form.panel3, "FNEWFOLDER", QStringLiteral("Neuer Ordner"), QStringLiteral("F10"));
+    for (QPushButton *button : {form.fcopy, form.fpaste, form.frename, form.fdir, form.fprint, form.fopen, form.fnewfolder})
         buttons->addWidget(button);
     buttons->addStretch(1);
     bar->addLayout(buttons);
@@ -181,7 +182,6 @@ void BuildDocExplorerForm(QWidget &window, TDocExplorerForm &form, bool stayOnTo
     form.mnuDelete->setObjectName(QStringLiteral("MNU_DELETE"));
     form.mnuNewFolder = new ui::ToxMenuItem(QStringLiteral("Neuer Ordner"), form.listMenu);
     form.mnuNewFolder->setObjectName(QStringLiteral("MNU_NEWFOLDER"));
-    form.mnuNewFolder->setVisible(false);
     form.mnuRecognise = new ui::ToxMenuItem(QStringLiteral("Text erkennen"), form.listMenu);
     form.mnuRecognise->setObjectName(QStringLiteral("MNU_RECOGNISE"));
     form.listMenu->addAction(form.mnuDelete);

@@ -35,7 +35,7 @@ struct TDocExplorerForm {
     QPushButton *fnewtaskfor = nullptr;
     QWidget *panel3 = nullptr;
     QPushButton *fcopy = nullptr, *fpaste = nullptr, *frename = nullptr, *fdir = nullptr, *fprint = nullptr,
-                *fopen = nullptr;
+                *fopen = nullptr, *fnewfolder = nullptr;
     ui::TSBHTM *hldirs = nullptr;
     ui::TSplitterX *splitter = nullptr;
     search::TSearchBox *search = nullptr;

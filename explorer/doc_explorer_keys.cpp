@@ -26,10 +26,12 @@ constexpr TKeyBinding kFormKeys[] = {
     {Qt::Key_R, TNeeds::Ctrl, TExplorerCommand::Refresh},
     {Qt::Key_I, TNeeds::Ctrl, TExplorerCommand::Filter},
     {Qt::Key_H, TNeeds::Ctrl, TExplorerCommand::HiddenFiles},
+    {Qt::Key_Z, TNeeds::Ctrl, TExplorerCommand::Undo},
     {Qt::Key_F5, TNeeds::Any, TExplorerCommand::Scan},
     {Qt::Key_F6, TNeeds::Any, TExplorerCommand::ShowFolder},
     {Qt::Key_F7, TNeeds::Any, TExplorerCommand::Print},
     {Qt::Key_F8, TNeeds::Any, TExplorerCommand::Open},
+    {Qt::Key_F10, TNeeds::Any, TExplorerCommand::NewFolder},
 };
 
 constexpr TKeyBinding kListKeys[] = {

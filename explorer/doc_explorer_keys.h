@@ -23,12 +23,15 @@ enum class TExplorerCommand {
     Refresh,
     Filter,
     HiddenFiles,
+    NewFolder,
+    Undo,
 };
 
 // The window's keys, taken before the focused control sees them: Escape closes, F2 renames (with
 // Ctrl: the paths menu), Ctrl+C, Ctrl+V and Ctrl+X copy, paste and delete, F5 to F8 scan, show
-// the folder, print and open, Ctrl+R reads the folder again, Alt+Up goes to the parent folder,
-// Ctrl+I opens the filter field, Ctrl+H shows or hides the dot names.
+// the folder, print and open, F10 makes a new folder, Ctrl+Z undoes the last delete or rename,
+// Ctrl+R reads the folder again, Alt+Up goes to the parent folder, Ctrl+I opens the filter field,
+// Ctrl+H shows or hides the dot names.
 // Nothing when the key is not one of them.
 std::optional<TExplorerCommand> DocExplorerFormCommand(int key, Qt::KeyboardModifiers modifiers);
 

@@ -6,6 +6,7 @@
 #include "foundation/dataset/virtual_data_set.h"
 #include "foundation/folders.h"
 #include "foundation/worker_thread_pool.h"
+#include "platform/file_fault.h"
 #include "platform/file_rename.h"
 #include "platform/trash.h"
 #include "platform/qt/file_url.h"
@@ -98,7 +99,7 @@ bool gone(const std::string &path)
 
 int removeOnce(const std::string &path) { return ::unlink(path.c_str()) == 0 ? 0 : errno; }
 
-bool moveToTrash(const std::string &path) { return platform::MoveToTrash(path).has_value(); }
+std::optional<platform::TTrashedFile> moveToTrash(const std::string &path) { return platform::MoveToTrash(path); }
 
 // Runs an import on a thread of its own and waits for it in an event loop that paints but takes
 // no input, so no other command starts meanwhile; its exception comes back here. One still
@@ -241,6 +242,23 @@ QString RenameFileUnique(const QString &folder, const QString &oldName, const QS
     return failed();
 }
 
+QString MakeFolderUnique(const QString &folder, const QString &base, int *error)
+{
+    for (int n = 0; n < platform::kMaxNumberedName; ++n) {
+        const QString name = platform::toQString(platform::NumberedName(platform::toStdString(base), n, {}));
+        const std::string path = platform::toStdString(folder + name);
+        int fault = platform::InjectedFileFault(platform::FileOp::MakeDir, path);
+        if (fault == 0 && ::mkdir(path.c_str(), 0777) == 0) return name;
+        if (fault == 0) fault = errno;
+        if (fault != EEXIST) {
+            if (error) *error = fault;
+            return {};
+        }
+    }
+    if (error) *error = EEXIST;
+    return {};
+}
+
 QString DeleteQuestion(const QStringList &names, bool forGood)
 {
     const bool one = names.size() == 1;
@@ -354,17 +372,31 @@ void TFileCommands::Paste() { Import(PasteEntries(QApplication::clipboard()->mim
 
 void TFileCommands::Import(const std::vector<std::string> &entries)
 {
+    const TDownloadRunner runner = services_.download ? services_.download : TDownloadRunner(RunDownloadProgram);
+    transfer(entries, "Nicht eingefügt:", [&](const std::string &folder, std::vector<std::string> &failures, TImportProgress &progress) {
+        return ImportFiles(entries, folder, runner, &failures, &progress);
+    });
+}
+
+void TFileCommands::Move(const std::vector<std::string> &entries)
+{
+    transfer(entries, "Nicht verschoben:", [&](const std::string &folder, std::vector<std::string> &failures, TImportProgress &progress) {
+        return MoveFiles(entries, folder, &failures, &progress);
+    });
+}
+
+void TFileCommands::transfer(const std::vector<std::string> &entries, const char *notDone, const TTransfer &work)
+{
     if (entries.empty()) return;
     std::string name;
     std::vector<std::string> failures;
     {
         BusyCursor busy;
         const std::string folder = platform::toStdString(host_.CurrentFolder());
-        const TDownloadRunner runner = services_.download ? services_.download : TDownloadRunner(RunDownloadProgram);
         // A full disk costs the copy's retries with their pauses: the window keeps painting meanwhile.
         TImportProgress progress;
         RunImportWithProgress(host_.Window(), PasteProgressText(entries.size()), progress,
-                              [&] { name = ImportFiles(entries, folder, runner, &failures, &progress); });
+                              [&] { name = work(folder, failures, progress); });
     }
     if (!name.empty()) {
         host_.ListFolder(platform::toQString(name));
@@ -373,7 +405,8 @@ void TFileCommands::Import(const std::vector<std::string> &entries)
     if (!failures.empty()) {
         QStringList lines;
         for (const std::string &failure : failures) lines << ui::HtmlQuote(platform::toQString(failure));
-        dialogs().ShowMessage(QStringLiteral("<b>Nicht eingefügt:</b><br>") + lines.join(QStringLiteral("<br>")));
+        dialogs().ShowMessage(QStringLiteral("<b>") + QString::fromUtf8(notDone) + QStringLiteral("</b><br>") +
+                              lines.join(QStringLiteral("<br>")));
     }
 }
 
@@ -405,8 +438,22 @@ void TFileCommands::Rename()
         data.FieldByName("FILENAME").SetAsString(platform::toStdString(name));
         data.Post();
     }
+    lastStep_ = TUndoRename{host_.CurrentFolder(), oldName, name};
     // Listed afresh, the row stands in its sorted place.
     host_.ListFolder(name);
+    host_.RefreshList();
+}
+
+void TFileCommands::NewFolder()
+{
+    int error = 0;
+    const QString name = MakeFolderUnique(host_.CurrentFolder(), QStringLiteral("Neuer Ordner"), &error);
+    if (name.isEmpty()) {
+        dialogs().ShowMessage(QStringLiteral("<b>Kein neuer Ordner angelegt:</b><br>") +
+                              ui::HtmlQuote(RenameFailureText(error)));
+        return;
+    }
+    host_.ListFolder(name + u'/');
     host_.RefreshList();
 }
 
@@ -419,20 +466,24 @@ void TFileCommands::Delete()
     for (int i = 0; i < list.Count(); ++i) names << list.GetItem(i).Text;
     if (!dialogs().AskQuestion(DeleteQuestion(names, false))) return;
     const QString folder = host_.CurrentFolder();
-    const auto trash = services_.trashFile ? services_.trashFile : std::function<bool(const std::string &)>(moveToTrash);
+    const auto trash = services_.trashFile ? services_.trashFile
+                                           : std::function<std::optional<platform::TTrashedFile>(const std::string &)>(moveToTrash);
     const auto remove = services_.removeFile ? services_.removeFile : std::function<int(const std::string &)>(removeOnce);
     foundation::TDeleteList rows;
     QStringList remaining;
     std::vector<const ui::TVTSelection *> noTrash;
+    TUndoDelete undo;
     for (int i = 0; i < list.Count(); ++i) {
         const ui::TVTSelection &row = list.GetItem(i);
         const std::string path = platform::toStdString(folder + row.Text);
-        trash(path);
+        const std::optional<platform::TTrashedFile> trashed = trash(path);
         // Only a row whose file is really gone leaves the list.
-        if (gone(path))
+        if (gone(path)) {
             rows.AddRecord(row.RecNo - 1);
-        else
+            if (trashed) undo.trashed.push_back({path, *trashed});
+        } else {
             noTrash.push_back(&row);
+        }
     }
     if (!noTrash.empty()) {
         QStringList forGood;
@@ -442,14 +493,17 @@ void TFileCommands::Delete()
             for (const ui::TVTSelection *row : noTrash) {
                 const std::string path = platform::toStdString(folder + row->Text);
                 remove(path);
-                if (gone(path))
+                if (gone(path)) {
                     rows.AddRecord(row->RecNo - 1);
-                else
+                    undo.deletedForGood << row->Text;
+                } else {
                     remaining << row->Text;
+                }
             }
         }
     }
     const int removed = static_cast<int>(rows.Count());
+    if (!undo.trashed.empty() || !undo.deletedForGood.isEmpty()) lastStep_ = std::move(undo);
     if (removed > 0) {
         foundation::TVirtualDataSet &data = host_.DataSet();
         foundation::TControlsDisabler disabled(data);
@@ -461,6 +515,25 @@ void TFileCommands::Delete()
         for (const QString &name : remaining) quoted << ui::HtmlQuote(name);
         dialogs().ShowMessage(QStringLiteral("<b>Nicht gelöscht:</b><br>") + quoted.join(QStringLiteral("<br>")));
     }
+}
+
+void TFileCommands::Undo()
+{
+    const TUndoOutcome outcome = UndoStep(lastStep_);
+    lastStep_ = {};
+    if (!outcome.restored.isEmpty()) {
+        // The first file back is focused when it is in the shown folder.
+        const QString folder = host_.CurrentFolder();
+        const QString &first = outcome.restored.front();
+        const QString focused = host_.DataSet().IsEmpty()
+                                    ? QString()
+                                    : platform::toQString(host_.DataSet().FieldByName("FILENAME").AsString());
+        host_.ListFolder(first.startsWith(folder) && !first.mid(folder.size()).contains(u'/') ? first.mid(folder.size())
+                                                                                            : focused);
+        host_.StartSummary();
+        host_.RefreshList();
+    }
+    if (!outcome.message.isEmpty()) dialogs().ShowMessage(outcome.message);
 }
 
 void TFileCommands::ShowFolder()

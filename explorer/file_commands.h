@@ -5,6 +5,7 @@
 // the host; dialogs, the download program and the print queue come in through seams so tests run
 // without a user.
 
+#include "explorer/file_undo.h"
 #include "explorer/import_files.h"
 #include "explorer/pdf_print.h"
 #include "platform/file_rename.h"
@@ -62,8 +63,9 @@ struct TFileCommandServices {
     int printPauseMs = kPrintPauseMs;
     // Deletes one file for good (one try); the error number on failure, 0 when done.
     std::function<int(const std::string &path)> removeFile;
-    // Moves one file to the desktop's trash; false when no trash can take it (platform::MoveToTrash).
-    std::function<bool(const std::string &path)> trashFile;
+    // Moves one file to the desktop's trash; where it went, nothing when no trash can take it
+    // (platform::MoveToTrash).
+    std::function<std::optional<platform::TTrashedFile>(const std::string &path)> trashFile;
 };
 
 // The print unit: the pool of ten threads print jobs run on. One lives while the program runs
@@ -124,6 +126,11 @@ std::vector<std::string> PasteEntries(const QMimeData *data);
 QString RenameFileUnique(const QString &folder, const QString &oldName, const QString &typedBase,
                          QString *cleanedBase = nullptr, int *error = nullptr);
 
+// Makes the folder base inside folder (ending in "/"), "[n]" added while the name is taken by a
+// file or folder, as a rename does. The new folder's name, empty when it could not be made (error
+// then receives the error number).
+QString MakeFolderUnique(const QString &folder, const QString &base, int *error = nullptr);
+
 // The question before deleting the named files: one file is named, more are counted. forGood:
 // no trash can take them, so they are deleted for good and the question says so.
 QString DeleteQuestion(const QStringList &names, bool forGood);
@@ -155,12 +162,21 @@ public:
     // The files (or one address) imported into the current folder, the copying off the main
     // thread; the last one is focused and the entries that failed are named in a message.
     void Import(const std::vector<std::string> &entries);
+    // The files moved into the current folder under free names as Import names its copies, with
+    // its progress and cancel; the last one is focused and the entries that failed are named.
+    void Move(const std::vector<std::string> &entries);
     // F2, "Namen ändern": the focused file renamed through the name-entry form.
     void Rename();
+    // F10, "Neuer Ordner": a new folder in the current folder, focused in the list; a folder that
+    // cannot take one says why.
+    void NewFolder();
     // Ctrl+X, Delete, "Löschen": the selected files moved to the trash after a question; those no
     // trash takes are deleted for good after a second question that says so. Only rows whose file
     // is gone leave the list; the files that remain are named in a message.
     void Delete();
+    // Ctrl+Z: the last delete's files back from the trash (a delete for good says it cannot be
+    // undone) or the last rename taken back; what did not go back is named in a message.
+    void Undo();
     // F6, "Verzeichnis": the focused folder row, else the current folder, in the file manager.
     void ShowFolder();
     // F8, "Öffnen": each selected file opened with its program.
@@ -173,9 +189,15 @@ public:
 
 private:
     TFileCommandDialogs &dialogs();
+    // Import and Move: work copies or moves into the folder on a thread of its own, with the
+    // paste's progress; the last name is focused and the failures named under notDone.
+    using TTransfer = std::function<std::string(const std::string &folder, std::vector<std::string> &failures,
+                                                TImportProgress &progress)>;
+    void transfer(const std::vector<std::string> &entries, const char *notDone, const TTransfer &work);
 
     TFileCommandHost &host_;
     TFileCommandServices services_;
+    TUndoStep lastStep_;
 };
 
 }  // namespace explorer

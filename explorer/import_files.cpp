@@ -50,6 +50,29 @@ std::unique_ptr<foundation::TNewFile> reserveFreeName(const std::string &folder,
     return nullptr;
 }
 
+// Renames path into folder under the first free name of the "[n]" rule; the name it took, empty
+// when the rename failed for another reason than a taken name (errno set; EXDEV: another file
+// system).
+std::string renameIntoFolder(const std::string &path, const std::string &folder, const std::string &name)
+{
+    const std::string base = foundation::StripFileExt(name);
+    const std::string ext = name.substr(base.size());
+    for (int n = 0; n < platform::kMaxNumberedName; ++n) {
+        const std::string candidate = platform::NumberedName(base, n, ext);
+        if (platform::RenameNoReplace(path, folder + candidate)) return candidate;
+        if (errno != EEXIST) return {};
+    }
+    errno = EEXIST;
+    return {};
+}
+
+bool inFolder(const std::string &path, const std::string &folder)
+{
+    std::error_code ec;
+    const auto parent = std::filesystem::weakly_canonical(std::filesystem::path(path).parent_path(), ec);
+    return !ec && parent == std::filesystem::weakly_canonical(folder, ec) && !ec;
+}
+
 }  // namespace
 
 std::string GetHostInstallLocation()
@@ -159,6 +182,64 @@ std::string ImportFiles(const std::vector<std::string> &files, const std::string
     }
     for (const std::string &file : downloads)
         if (inOwnTempFolder(file)) foundation::DeleteFileRetry(file);
+    return lastName;
+}
+
+std::string MoveFiles(const std::vector<std::string> &files, const std::string &folder,
+                      std::vector<std::string> *failures, TImportProgress *progress)
+{
+    if (progress) {
+        std::uint64_t total = 0;
+        for (const std::string &entry : files) {
+            std::error_code error;
+            const auto size = std::filesystem::file_size(entry, error);
+            if (!error) total += size;
+        }
+        progress->Total = total;
+    }
+    const auto fail = [failures](const std::string &entry, const std::string &reason) {
+        if (failures) failures->push_back(entry + ": " + reason);
+    };
+    const auto failErrno = [&fail](const std::string &entry, int error) {
+        fail(entry, std::error_code(error, std::generic_category()).message());
+    };
+    std::string lastName;
+    for (const std::string &entry : files) {
+        if (progress && progress->Cancelled) break;
+        const std::string name = std::filesystem::path(entry).filename().string();
+        if (name.empty() || inFolder(entry, folder)) continue;
+        std::error_code sizeError;
+        const std::uint64_t size = std::filesystem::file_size(entry, sizeError);
+        if (std::string moved = renameIntoFolder(entry, folder, name); !moved.empty()) {
+            if (progress && !sizeError) progress->Done += size;
+            lastName = moved;
+            continue;
+        }
+        if (errno != EXDEV) {
+            failErrno(entry, errno);
+            continue;
+        }
+        try {
+            const std::unique_ptr<foundation::TNewFile> target = reserveFreeName(folder, name);
+            if (!target) {
+                failErrno(entry, errno);
+                continue;
+            }
+            const auto copied = [progress](std::uint64_t bytes) {
+                progress->Done += bytes;
+                if (progress->Cancelled) throw foundation::ECopyCancelled();
+            };
+            // A failed copy removes the reservation; only a whole copy lets the source go.
+            foundation::CopyFileSafe(entry, *target, progress ? std::function<void(std::uint64_t)>(copied) : nullptr);
+            const std::string copiedName = target->FileName().substr(folder.size());
+            if (!foundation::DeleteFileRetry(entry)) fail(entry, "als " + copiedName + " kopiert; das Original ließ sich nicht löschen");
+            lastName = copiedName;
+        } catch (const foundation::ECopyCancelled &) {
+            break;
+        } catch (const std::exception &e) {
+            fail(entry, e.what());
+        }
+    }
     return lastName;
 }
 

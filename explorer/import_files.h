@@ -63,4 +63,13 @@ std::string ImportFiles(const std::vector<std::string> &files, const std::string
                         const TDownloadRunner &runner = RunDownloadProgram,
                         std::vector<std::string> *failures = nullptr, TImportProgress *progress = nullptr);
 
+// Moves each local file into folder (with a trailing "/") under a free name as ImportFiles names
+// its copies: a rename on the same file system; across file systems a copy (counted into progress,
+// stopped by its Cancelled) after which the source is deleted, only once the copy is whole. A file
+// that fails or a cancelled copy leaves its source where it was and nothing of it in folder; with
+// failures given, a failure is noted as "entry: reason". Files already in folder stay. The name
+// given to the last entry that was moved; empty when none was.
+std::string MoveFiles(const std::vector<std::string> &files, const std::string &folder,
+                      std::vector<std::string> *failures = nullptr, TImportProgress *progress = nullptr);
+
 }  // namespace explorer

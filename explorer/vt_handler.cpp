@@ -12,7 +12,7 @@ void TCustomVTHandler::GetDragData(ui::TDragDropDataObject &data) {
 
 void TCustomVTHandler::FilesDropped(const QStringList &files, const QByteArray * /*payload*/) {
     if (!Busy() && OnFilesDropped)
-        OnFilesDropped(files);
+        OnFilesDropped(files, DropMoves());
 }
 
 QString TCustomVTHandler::SetDragText(QStringList &files) {

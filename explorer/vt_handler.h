@@ -25,9 +25,9 @@ public:
 
     // The folder (ending in "/") of the dataset's current row.
     FolderCallback FolderOfCurrentRow;
-    // Files (or addresses) dropped on the list from elsewhere; a drag of the list's own rows
-    // dropped back on it brings nothing.
-    std::function<void(const QStringList &files)> OnFilesDropped;
+    // Files (or addresses) dropped on the list from elsewhere, move when Shift was held; a drag of
+    // the list's own rows dropped back on it brings nothing.
+    std::function<void(const QStringList &files, bool move)> OnFilesDropped;
 
 protected:
     void ForeignDropAt(const QPoint & /*point*/) override {}

@@ -1,5 +1,7 @@
 #include "platform/trash.h"
 
+#include "platform/file_rename.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -247,6 +249,13 @@ std::optional<TTrashedFile> MoveToTrash(const std::string &path, const TTrashEnv
         if (auto trash = candidate(top.get(), base, env.uid)) return moveInto(*trash, dir.get(), name, relative, now);
     }
     return std::nullopt;
+}
+
+std::string RestoreFromTrash(const TTrashedFile &trashed, const std::string &original) {
+    std::string restored = RenameToFreeName(trashed.file, original);
+    if (!restored.empty())
+        ::unlink(trashed.info.c_str());
+    return restored;
 }
 
 }  // namespace platform

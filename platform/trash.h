@@ -39,6 +39,12 @@ TTrashEnvironment CurrentTrashEnvironment();
 std::optional<TTrashedFile> MoveToTrash(const std::string &path, const TTrashEnvironment &env);
 std::optional<TTrashedFile> MoveToTrash(const std::string &path);
 
+// Puts a trashed file back at original, or under the first free "[n]" name beside it when that
+// is taken (the trash lies on the file's file system, so this is a rename), and removes its info
+// file. The path it took; empty when it could not go back (errno set: ENOENT when the file is no
+// longer in the trash or its folder is gone).
+std::string RestoreFromTrash(const TTrashedFile &trashed, const std::string &original);
+
 // The Path= value of an info file: each byte outside the unreserved set and '/' as %XX.
 std::string TrashInfoPath(const std::string &path);
 

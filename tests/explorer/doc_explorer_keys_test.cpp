@@ -35,10 +35,13 @@ TEST(DocExplorerKeys, FormKeysMapToTheirCommands) {
         {Qt::Key_I, Qt::ControlModifier, TExplorerCommand::Filter},
         {Qt::Key_I, Qt::NoModifier, std::nullopt},
         {Qt::Key_H, Qt::ControlModifier, TExplorerCommand::HiddenFiles},
+        {Qt::Key_Z, Qt::ControlModifier, TExplorerCommand::Undo},
+        {Qt::Key_Z, Qt::NoModifier, std::nullopt},
         {Qt::Key_F5, Qt::NoModifier, TExplorerCommand::Scan},
         {Qt::Key_F6, Qt::ControlModifier, TExplorerCommand::ShowFolder},
         {Qt::Key_F7, Qt::NoModifier, TExplorerCommand::Print},
         {Qt::Key_F8, Qt::NoModifier, TExplorerCommand::Open},
+        {Qt::Key_F10, Qt::NoModifier, TExplorerCommand::NewFolder},
         {Qt::Key_Delete, Qt::NoModifier, std::nullopt},
         {Qt::Key_A, Qt::ControlModifier, std::nullopt},
     };

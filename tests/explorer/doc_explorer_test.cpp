@@ -30,6 +30,7 @@
 #include <QDropEvent>
 #include <QMimeData>
 #include <QUrl>
+#include <QAction>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -37,6 +38,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <functional>
 
 namespace {
 
@@ -101,7 +103,7 @@ protected:
         seams.Commands.dialogs = &dialogs;
         seams.Commands.download = [] {};
         // Never the user's real trash: deleted files take the permanent road.
-        seams.Commands.trashFile = [](const std::string &) { return false; };
+        seams.Commands.trashFile = [](const std::string &) { return std::optional<platform::TTrashedFile>(); };
         // No render server: every page request finds nobody.
         seams.Transport = [](const foundation::TStreamStorage &, int, int) {
             return std::optional<foundation::TStreamStorage>();
@@ -488,6 +490,37 @@ TEST_F(DocExplorerTest, FilesDroppedOnTheListAreImportedUnderFreeNames) {
     EXPECT_EQ(rows(*window), (QStringList{"a.pdf", "a[1].pdf"}));
     EXPECT_EQ(window->FocusedFileName(), "a[1].pdf");
     EXPECT_EQ(testsupport::readFile(docsRoot() / "a[1].pdf"), "new");
+}
+
+// The button, the list menu's entry and F10 each make the next free "Neuer Ordner" and focus it.
+TEST_F(DocExplorerTest, NewFolderFromTheButtonTheMenuAndF10) {
+    file(docsRoot() / "a.pdf", "A");
+    auto window = open(q(docsRoot()));
+    const std::pair<const char *, std::function<void()>> ways[] = {
+        {"Neuer Ordner/", [&] { child<QPushButton>(*window, "FNEWFOLDER")->click(); }},
+        {"Neuer Ordner[1]/", [&] { child<QAction>(*window, "MNU_NEWFOLDER")->trigger(); }},
+        {"Neuer Ordner[2]/", [&] { QTest::keyClick(window->Tree(), Qt::Key_F10); }},
+    };
+    for (const auto &[name, make] : ways) {
+        make();
+        EXPECT_TRUE(fs::is_directory(docsRoot() / std::string(name))) << name;
+        EXPECT_EQ(window->FocusedFileName(), name);
+    }
+}
+
+// With Shift held a drop moves: the file leaves its folder and arrives under a free name.
+TEST_F(DocExplorerTest, FilesDroppedWithShiftAreMovedUnderFreeNames) {
+    file(docsRoot() / "a.pdf", "old");
+    file(dir / "drop" / "a.pdf", "new");
+    auto window = open(q(docsRoot()));
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile(q(dir / "drop" / "a.pdf"))});
+    QDropEvent drop(QPointF(10, 10), Qt::MoveAction, &mime, Qt::LeftButton, Qt::ShiftModifier);
+    window->Tree()->OnDrop(&drop);
+    EXPECT_EQ(rows(*window), (QStringList{"a.pdf", "a[1].pdf"}));
+    EXPECT_EQ(window->FocusedFileName(), "a[1].pdf");
+    EXPECT_EQ(testsupport::readFile(docsRoot() / "a[1].pdf"), "new");
+    EXPECT_FALSE(fs::exists(dir / "drop" / "a.pdf"));
 }
 
 namespace {

@@ -8,6 +8,7 @@
 #include "platform/qt/qstr.h"
 #include "platform/file_fault.h"
 #include "platform/scope_exit.h"
+#include "platform/trash.h"
 #include "recording_shell.h"
 #include "support/test_support.h"
 #include "ui/entry/suggest_forms.h"
@@ -172,7 +173,7 @@ protected:
         s.dialogs = &dialogs;
         s.download = [] {};
         // Never the user's real trash: a test that wants one gives its own.
-        s.trashFile = [](const std::string &) { return false; };
+        s.trashFile = [](const std::string &) { return std::optional<platform::TTrashedFile>(); };
         return s;
     }
     QString q(const std::string &s) { return platform::toQString(s); }
@@ -487,6 +488,33 @@ TEST_F(FileCommandsTest, RenameCommandUpdatesTheFocusedRow)
     EXPECT_TRUE(dialogs.namesOffered.isEmpty());
 }
 
+// A new folder takes the first free name, a file's name counting as taken, and is focused; a
+// folder that refuses it says why and nothing is made.
+TEST_F(FileCommandsTest, NewFolderTakesAFreeNameAndSaysWhyWhenRefused)
+{
+    ListWindow w(q(docs));
+    explorer::TFileCommands commands(w, services());
+    commands.NewFolder();
+    EXPECT_TRUE(fs::is_directory(docs + "Neuer Ordner"));
+    EXPECT_EQ(w.ds.FieldByName("FILENAME").AsString(), "Neuer Ordner/");
+
+    writeFile(docs + "Neuer Ordner[1]", "a file");
+    commands.NewFolder();
+    EXPECT_TRUE(fs::is_directory(docs + "Neuer Ordner[2]"));
+    EXPECT_EQ(readFile(docs + "Neuer Ordner[1]"), "a file");
+    EXPECT_EQ(w.listed, (QStringList{"Neuer Ordner/", "Neuer Ordner[2]/"}));
+    EXPECT_EQ(w.ds.FieldByName("FILENAME").AsString(), "Neuer Ordner[2]/");
+    EXPECT_TRUE(dialogs.messages.isEmpty());
+
+    for (const int error : {EACCES, EROFS}) {
+        const platform::ScopedFileFault fault(platform::FailTimes(docs + "Neuer Ordner[3]", -1, {platform::FileOp::MakeDir}, error));
+        commands.NewFolder();
+        EXPECT_FALSE(fs::exists(docs + "Neuer Ordner[3]"));
+        ASSERT_FALSE(dialogs.messages.isEmpty());
+        EXPECT_EQ(dialogs.messages.takeLast(), "<b>Kein neuer Ordner angelegt:</b><br>" + explorer::RenameFailureText(error));
+    }
+}
+
 TEST_F(FileCommandsTest, DeleteRemovesOnlyTheRowsWhoseFileIsGone)
 {
     ListWindow w(q(docs));
@@ -575,11 +603,13 @@ TEST_F(FileCommandsTest, DeleteMovesToTheTrashAndAsksBeforeDeletingForGood)
     const fs::path trashFolder = fs::path(docs).parent_path() / "trash";
     fs::create_directories(trashFolder);
     auto s = services();
-    s.trashFile = [&](const std::string &path) {
-        if (path.ends_with("b.txt")) return false;  // on a file system without a trash
+    s.trashFile = [&](const std::string &path) -> std::optional<platform::TTrashedFile> {
+        if (path.ends_with("b.txt")) return std::nullopt;  // on a file system without a trash
+        const fs::path to = trashFolder / fs::path(path).filename();
         std::error_code ec;
-        fs::rename(path, trashFolder / fs::path(path).filename(), ec);
-        return !ec;
+        fs::rename(path, to, ec);
+        if (ec) return std::nullopt;
+        return platform::TTrashedFile{to.string(), to.string() + ".trashinfo"};
     };
     int removed = 0;
     s.removeFile = [&](const std::string &path) {
@@ -629,6 +659,95 @@ TEST_F(FileCommandsTest, DeleteMovesToTheTrashAndAsksBeforeDeletingForGood)
     EXPECT_FALSE(fs::exists(trashFolder / "b.txt"));
     EXPECT_EQ(removed, 1);
     EXPECT_EQ(w.rows(), QStringList{"sub/"});
+}
+
+// Ctrl+Z brings the last delete's files back from the trash, one whose name was taken meanwhile
+// under a free one; a file deleted for good is named as lost. Then nothing is left to undo.
+TEST_F(FileCommandsTest, UndoBringsBackTheLastDeleteFromTheTrash)
+{
+    ListWindow w(q(docs));
+    const std::string top = dir.path().string();
+    const platform::TTrashEnvironment env{::geteuid(), {}, [top](const std::string &) { return top; },
+                                          [] { return std::string("2026-12-14T09:30:00"); }};
+    auto s = services();
+    s.trashFile = [&](const std::string &path) -> std::optional<platform::TTrashedFile> {
+        if (path.ends_with("b.txt")) return std::nullopt;  // on a file system without a trash
+        return platform::MoveToTrash(path, env);
+    };
+    explorer::TFileCommands commands(w, s);
+
+    w.select({"a.pdf", "b.txt", "c.pdf"});
+    w.focus("a.pdf");
+    commands.Delete();
+    ASSERT_EQ(w.rows(), QStringList{"sub/"});
+    writeFile(docs + "c.pdf", "a newer C");
+    const int summaries = w.summaries;
+    commands.Undo();
+    EXPECT_EQ(readFile(docs + "a.pdf"), "A");
+    EXPECT_EQ(readFile(docs + "c[1].pdf"), "C");
+    EXPECT_EQ(readFile(docs + "c.pdf"), "a newer C");
+    EXPECT_FALSE(fs::exists(docs + "b.txt"));
+    EXPECT_TRUE(fs::is_empty(dir / (".Trash-" + std::to_string(::geteuid())) / "info")) << "the info files went too";
+    EXPECT_EQ(w.ds.FieldByName("FILENAME").AsString(), "a.pdf");
+    EXPECT_EQ(w.summaries, summaries + 1);
+    ASSERT_EQ(dialogs.messages.size(), 1);
+    EXPECT_EQ(dialogs.messages.takeLast(),
+              "<b>Endgültig gelöscht, nicht rückgängig zu machen:</b><br>„b.txt“<br><br>"
+              "<b>Unter neuem Namen wiederhergestellt:</b><br>„c.pdf“ heißt jetzt „c[1].pdf“: Der alte Name ist vergeben.");
+
+    commands.Undo();
+    EXPECT_EQ(dialogs.messages.takeLast(), "Es gibt nichts rückgängig zu machen.");
+
+    // A trashed file that is gone from the trash (emptied meanwhile) says so.
+    w.select({"a.pdf"});
+    w.focus("a.pdf");
+    commands.Delete();
+    fs::remove_all(dir / (".Trash-" + std::to_string(::geteuid())) / "files");
+    commands.Undo();
+    EXPECT_EQ(dialogs.messages.takeLast(), "<b>Nicht wiederhergestellt:</b><br>„a.pdf“: Die Datei ist nicht mehr im Papierkorb.");
+}
+
+// Ctrl+Z renames the last renamed file back, or says why it cannot.
+TEST_F(FileCommandsTest, UndoTakesBackTheLastRenameOrSaysWhyNot)
+{
+    struct Case {
+        const char *name;
+        std::function<void()> between;  // after the rename of a.pdf to neu.pdf
+        const char *file;               // the one file of the two names afterwards
+        QString message;
+    };
+    const std::string dirDocs = docs;
+    const Case cases[] = {
+        {"taken back", [] {}, "a.pdf", {}},
+        {"old name taken", [&] { writeFile(dirDocs + "a.pdf", "other"); }, "neu.pdf",
+         "<b>Namen nicht zurückgeändert:</b><br>Der alte Name „a.pdf“ ist inzwischen vergeben."},
+        {"file gone", [&] { fs::remove(dirDocs + "neu.pdf"); }, nullptr,
+         "<b>Namen nicht zurückgeändert:</b><br>Die Datei „neu.pdf“ ist nicht mehr da."},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(docs + "neu.pdf");
+        writeFile(docs + "a.pdf", "A");
+        ListWindow w(q(docs));
+        explorer::TFileCommands commands(w, services());
+        w.focus("a.pdf");
+        dialogs.typedName = "neu";
+        commands.Rename();
+        ASSERT_EQ(readFile(docs + "neu.pdf"), "A");
+        c.between();
+        dialogs.messages.clear();
+        commands.Undo();
+        if (c.file) {
+            EXPECT_EQ(readFile(docs + c.file), "A");
+        }
+        if (c.message.isEmpty()) {
+            EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join(" ").toStdString();
+            EXPECT_FALSE(fs::exists(docs + "neu.pdf"));
+            EXPECT_EQ(w.ds.FieldByName("FILENAME").AsString(), "a.pdf");
+        } else {
+            EXPECT_EQ(dialogs.messages, QStringList{c.message});
+        }
+    }
 }
 
 TEST_F(FileCommandsTest, FolderOpenAndPrintGoToTheirServices)

@@ -214,3 +214,80 @@ TEST_F(ImportFilesTest, CopiesKeepTheSourcesPermissionsWithinTheUmask)
 }
 
 }  // namespace
+
+namespace {
+
+// Renames into the folder refused as between two file systems: the move has to copy.
+platform::FileFaultHook acrossFileSystems(const std::string &folder)
+{
+    return [folder = fs::path(folder).parent_path()](platform::FileOp op, const fs::path &p) {
+        return op == platform::FileOp::Rename && p.parent_path() == folder ? EXDEV : 0;
+    };
+}
+
+}  // namespace
+
+// A move takes free names as an import does, by a rename on one file system and by a copy and
+// delete across two; a file already in the folder stays, a missing one is named.
+TEST_F(ImportFilesTest, MovesTakeFreeNamesOnOneFileSystemAndAcrossTwo)
+{
+    testsupport::writeFile(folder + "a.pdf", "old");
+    testsupport::writeFile(folder + "here.pdf", "here");
+    testsupport::writeFile(source + "a.pdf", "new");
+    testsupport::writeFile(source + "b.pdf", "bee");
+    for (const bool across : {false, true}) {
+        SCOPED_TRACE(across ? "across file systems" : "one file system");
+        fs::remove(folder + "a[1].pdf");
+        fs::remove(folder + "b.pdf");
+        testsupport::writeFile(source + "a.pdf", "new");
+        testsupport::writeFile(source + "b.pdf", "bee");
+        std::optional<platform::ScopedFileFault> fault;
+        if (across) fault.emplace(acrossFileSystems(folder));
+        std::vector<std::string> failures;
+        explorer::TImportProgress progress;
+        EXPECT_EQ(explorer::MoveFiles({source + "a.pdf", folder + "here.pdf", source + "missing.pdf", source + "b.pdf"},
+                                      folder, &failures, &progress),
+                  "b.pdf");
+        EXPECT_EQ(testsupport::readFile(folder + "a[1].pdf"), "new");
+        EXPECT_EQ(testsupport::readFile(folder + "a.pdf"), "old");
+        EXPECT_EQ(testsupport::readFile(folder + "b.pdf"), "bee");
+        EXPECT_EQ(testsupport::readFile(folder + "here.pdf"), "here");
+        EXPECT_FALSE(fs::exists(source + "a.pdf"));
+        EXPECT_FALSE(fs::exists(source + "b.pdf"));
+        ASSERT_EQ(failures.size(), 1u);
+        EXPECT_TRUE(failures[0].starts_with(source + "missing.pdf: ")) << failures[0];
+        EXPECT_EQ(progress.Done, 6u);
+    }
+}
+
+// Across file systems a copy that fails or is cancelled deletes nothing and leaves nothing behind.
+TEST_F(ImportFilesTest, AFailedOrCancelledMoveAcrossFileSystemsKeepsTheSource)
+{
+    const std::string big(200 * 1024, 'x');  // several chunks, so a cancel lands mid-copy
+    testsupport::writeFile(source + "a.pdf", big);
+    testsupport::writeFile(source + "b.pdf", "bee");
+    const platform::FileFaultHook across = acrossFileSystems(folder);
+    explorer::TImportProgress progress;
+    {
+        // The user cancels while a.pdf is being copied.
+        const platform::ScopedFileFault cancel([&](platform::FileOp op, const fs::path &p) {
+            if (op == platform::FileOp::Create && p == folder + "a.pdf") progress.Cancelled = true;
+            return across(op, p);
+        });
+        EXPECT_EQ(explorer::MoveFiles({source + "a.pdf", source + "b.pdf"}, folder, nullptr, &progress), "");
+    }
+    EXPECT_EQ(testsupport::readFile(source + "a.pdf"), big);
+    EXPECT_TRUE(fs::exists(source + "b.pdf")) << "nothing after the cancel is moved";
+    EXPECT_TRUE(fs::is_empty(folder));
+
+    const platform::FileFaultHook unreadable = platform::FailTimes(source + "a.pdf", -1, {platform::FileOp::Open}, EACCES);
+    const platform::ScopedFileFault faults([&](platform::FileOp op, const fs::path &p) {
+        const int error = unreadable(op, p);
+        return error != 0 ? error : across(op, p);
+    });
+    std::vector<std::string> failures;
+    EXPECT_EQ(explorer::MoveFiles({source + "a.pdf", source + "b.pdf"}, folder, &failures), "b.pdf");
+    EXPECT_EQ(testsupport::readFile(source + "a.pdf"), big);
+    EXPECT_FALSE(fs::exists(folder + "a.pdf"));
+    EXPECT_EQ(failures.size(), 1u);
+}

@@ -12,6 +12,9 @@
 #include <QClipboard>
 #include <QDir>
 #include <QFileInfo>
+#include <QDrag>
+#include <QMouseEvent>
+#include <QWidget>
 #include <QGuiApplication>
 #include <QImage>
 #include <QMimeData>
@@ -873,6 +876,107 @@ TEST_F(OrvikOnFolder, DeleteMovesTheFileToTheTrash) {
     EXPECT_TRUE(orvik->running());
 }
 
+
+// Ctrl+Z brings a deleted file back out of the trash and takes a rename back; F10 makes
+// "Neuer Ordner", then "Neuer Ordner[1]". One start serves all three.
+TEST_F(OrvikOnFolder, UndoRestoresADeleteAndARenameAndF10MakesFolders) {
+    testsupport::writeFile(docs / "weg.txt", "weg damit");
+    const fs::path data = dir / "data";
+    fs::create_directories(data);
+    env.insert("XDG_DATA_HOME", QString::fromStdString(data.string()));
+    const QString window = start(docs);
+    ASSERT_FALSE(window.isEmpty()) << "the main window did not appear";
+    const auto waitUntil = [](const std::function<bool()> &done) {
+        for (int i = 0; i < 300 && !done(); ++i)
+            QTest::qWait(100);
+        return done();
+    };
+    const auto press = [&](const char *key) {
+        xdotool({"windowactivate", "--sync", window});
+        xdotool({"key", "--window", window, key});
+    };
+
+    press("Delete");
+    const QString box = waitForWindow("^Orvik Test$");
+    ASSERT_FALSE(box.isEmpty()) << "no question before deleting";
+    answer(box, {"Return"});
+    ASSERT_TRUE(waitUntil([&] { return fs::exists(data / "Trash" / "files" / "weg.txt"); }));
+    press("ctrl+z");
+    EXPECT_TRUE(waitUntil([&] { return fs::exists(docs / "weg.txt"); })) << "the file did not come back";
+    EXPECT_EQ(testsupport::readFile(docs / "weg.txt"), "weg damit");
+    EXPECT_FALSE(fs::exists(data / "Trash" / "info" / "weg.txt.trashinfo"));
+    EXPECT_EQ(focusedFile(window), QString::fromStdString((docs / "weg.txt").string()));
+
+    press("F2");
+    const QString form = waitForWindow("^Name$");
+    ASSERT_FALSE(form.isEmpty()) << "the name form did not appear";
+    xdotool({"windowfocus", "--sync", form});
+    xdotool({"key", "ctrl+a"});
+    xdotool({"type", "neu"});
+    xdotool({"key", "Return"});
+    ASSERT_TRUE(waitUntil([&] { return fs::exists(docs / "neu.txt"); }));
+    QTest::qWait(300);
+    press("ctrl+z");
+    EXPECT_TRUE(waitUntil([&] { return fs::exists(docs / "weg.txt") && !fs::exists(docs / "neu.txt"); }))
+        << "the rename was not taken back";
+
+    press("F10");
+    EXPECT_TRUE(waitUntil([&] { return fs::is_directory(docs / "Neuer Ordner"); }));
+    press("F10");
+    EXPECT_TRUE(waitUntil([&] { return fs::is_directory(docs / "Neuer Ordner[1]"); }));
+    screenshot(window, "orvik_new_folders.png");
+    EXPECT_TRUE(orvik->running());
+}
+
+namespace {
+
+// A window of the test that drags one file when pressed, as a file manager would.
+class DragSource : public QWidget {
+public:
+    explicit DragSource(QString file) : file_(std::move(file)) {
+        setWindowTitle(QStringLiteral("Ziehquelle"));
+        setGeometry(1050, 100, 150, 150);
+    }
+
+protected:
+    void mousePressEvent(QMouseEvent *) override {
+        auto *mime = new QMimeData;
+        mime->setUrls({QUrl::fromLocalFile(file_)});
+        auto *drag = new QDrag(this);
+        drag->setMimeData(mime);
+        drag->exec(Qt::CopyAction | Qt::MoveAction, Qt::CopyAction);
+    }
+
+private:
+    QString file_;
+};
+
+}  // namespace
+
+// A file dragged from another program onto the list with Shift held is moved there.
+TEST_F(OrvikOnFolder, AShiftDragMovesAFile) {
+    testsupport::writeFile(docs / "a.txt", "a");
+    fs::create_directories(dir / "elsewhere");
+    testsupport::writeFile(dir / "elsewhere" / "moved.txt", "moved");
+    const QString window = startOnSecondRow(docs);
+    ASSERT_FALSE(window.isEmpty()) << "the main window did not appear";
+    DragSource source(QString::fromStdString((dir / "elsewhere" / "moved.txt").string()));
+    source.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&source));
+    const QRect frame = windowGeometry(window);
+    const QString list = QString::number(frame.x() + 100) + ' ' + QString::number(frame.y() + 300);
+    // The drag runs in this program's event loop, so xdotool goes on meanwhile.
+    QProcess drag;
+    drag.start(QStringLiteral("sh"), {"-c", "xdotool keydown shift mousemove --sync 1125 175 mousedown 1 sleep 0.5 "
+                                            "mousemove 1100 200 sleep 0.3 mousemove " + list + " sleep 0.5 mousemove " + list +
+                                            " sleep 0.5 mouseup 1 sleep 0.3 keyup shift"});
+    for (int i = 0; i < 300 && !fs::exists(docs / "moved.txt"); ++i)
+        QTest::qWait(100);
+    drag.waitForFinished(10000);
+    EXPECT_EQ(testsupport::readFile(docs / "moved.txt"), "moved");
+    EXPECT_FALSE(fs::exists(dir / "elsewhere" / "moved.txt")) << "the drop copied";
+    EXPECT_TRUE(orvik->running());
+}
 
 namespace {
 

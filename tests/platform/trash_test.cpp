@@ -157,3 +157,34 @@ TEST(Trash, AFileOnAnotherFileSystemThanTheTopFolderStays) {
     EXPECT_FALSE(MoveToTrash(f.file.string(), env));
     EXPECT_TRUE(fs::exists(f.file));
 }
+
+// A trashed file goes back under its name, or the first free "[n]" one when that is taken, and its
+// info file goes; a file no longer in the trash cannot go back and nothing else changes.
+TEST(Trash, RestoreTakesTheOldNameOrAFreeOneAndRemovesTheInfo) {
+    TrashFixture f;
+    const std::string original = f.file.string();
+    const auto first = MoveToTrash(original, f.env());
+    ASSERT_TRUE(first);
+    EXPECT_EQ(RestoreFromTrash(*first, original), original);
+    EXPECT_EQ(readAll(f.file), "%PDF-1.4 secret");
+    EXPECT_FALSE(fs::exists(first->file));
+    EXPECT_FALSE(fs::exists(first->info));
+
+    const auto second = MoveToTrash(original, f.env());
+    ASSERT_TRUE(second);
+    std::ofstream(f.file) << "newer";
+    const std::string numbered = (f.top / "Briefe" / "Rechnung März[1].pdf").string();
+    EXPECT_EQ(RestoreFromTrash(*second, original), numbered);
+    EXPECT_EQ(readAll(f.file), "newer");
+    EXPECT_EQ(readAll(numbered), "%PDF-1.4 secret");
+    EXPECT_FALSE(fs::exists(second->info));
+
+    const auto third = MoveToTrash(numbered, f.env());
+    ASSERT_TRUE(third);
+    fs::remove(third->file);
+    errno = 0;
+    EXPECT_EQ(RestoreFromTrash(*third, numbered), "");
+    EXPECT_EQ(errno, ENOENT);
+    EXPECT_FALSE(fs::exists(numbered));
+    EXPECT_TRUE(fs::exists(third->info)) << "the trash's own entry stays for the file manager to tidy";
+}

@@ -105,7 +105,11 @@ void TVTSCustomDragDrop::SetDataLink(TVTSDataLink *link) {
     link_->DragCallback = [this] { CreateDataObject(); };
     if (TVirtualStringTree *tree = link_->Tree()) {
         tree->OnDragOver = [this](QDropEvent *event) { return DoDragOver(*event->mimeData()); };
-        tree->OnDrop = [this](QDropEvent *event) { DoDrop(*event->mimeData(), event->position().toPoint()); };
+        tree->OnDrop = [this](QDropEvent *event) {
+            dropMoves_ = event->modifiers().testFlag(Qt::ShiftModifier);
+            DoDrop(*event->mimeData(), event->position().toPoint());
+            dropMoves_ = false;
+        };
         tree->setAcceptDrops(true);
     }
 }

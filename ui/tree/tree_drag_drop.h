@@ -66,6 +66,8 @@ public:
     // and the drop itself.
     bool DoDragOver(const QMimeData &mime);
     void DoDrop(const QMimeData &mime, const QPoint &point);
+    // During a drop: whether the user asked to move (Shift held) rather than copy.
+    bool DropMoves() const { return dropMoves_; }
 
     // Everything a drag of the selected rows offers; the dataset stands where it stood.
     TDragData BuildDragData();
@@ -93,6 +95,7 @@ private:
     void fileStep(const QMimeData &mime, const QByteArray *payload);
 
     TVTSDataLink *link_ = nullptr;
+    bool dropMoves_ = false;
     bool busy_ = false;
 };
 

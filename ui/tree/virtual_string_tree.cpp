@@ -234,7 +234,9 @@ void TVirtualStringTree::dragMoveEvent(QDragMoveEvent *event) {
     if (!OnDragOver)
         return QTreeView::dragMoveEvent(event);
     if (OnDragOver(event)) {
-        event->setDropAction(Qt::CopyAction);
+        // Shift shows a move where the source allows one; the drop itself still reports a copy.
+        const bool move = event->modifiers().testFlag(Qt::ShiftModifier) && event->possibleActions().testFlag(Qt::MoveAction);
+        event->setDropAction(move ? Qt::MoveAction : Qt::CopyAction);
         event->accept();
     } else {
         event->ignore();
@@ -245,7 +247,8 @@ void TVirtualStringTree::dropEvent(QDropEvent *event) {
     if (!OnDrop)
         return QTreeView::dropEvent(event);
     OnDrop(event);
-    // Copy: the source never deletes anything after a drop here.
+    // Copy, a move too (the handler moved the files itself): the source never deletes anything
+    // after a drop here.
     event->setDropAction(Qt::CopyAction);
     event->accept();
 }

@@ -1,0 +1,47 @@
+#pragma once
+
+// What Ctrl+Z takes back: the last delete (its files come back from the trash; those deleted for
+// good cannot) or the last rename.
+
+#include "platform/trash.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace explorer {
+
+// One file of a delete that the trash took: where it was and where the trash keeps it.
+struct TTrashedEntry {
+    std::string original;
+    platform::TTrashedFile trashed;
+};
+
+struct TUndoDelete {
+    std::vector<TTrashedEntry> trashed;
+    QStringList deletedForGood;  // names of the files no trash took
+};
+
+struct TUndoRename {
+    QString folder;  // ending in "/"
+    QString oldName;
+    QString newName;
+};
+
+// Nothing to take back (monostate), or the last delete or rename.
+using TUndoStep = std::variant<std::monostate, TUndoDelete, TUndoRename>;
+
+// What an undo did: the files it brought back or renamed back (full paths) and, when something
+// did not go back or went back under another name, the message that says so (mini-HTML).
+struct TUndoOutcome {
+    QStringList restored;
+    QString message;
+};
+
+// Takes the step back.
+TUndoOutcome UndoStep(const TUndoStep &step);
+
+}  // namespace explorer
