@@ -76,7 +76,7 @@ protected:
         explorer::TDocExplorerSeams seams;
         seams.Commands.dialogs = &dialogs;
         seams.Commands.download = [] {};
-        seams.Commands.trashFile = [](const std::string &) { return false; };
+        seams.Commands.trashFile = [](const std::string &) { return std::optional<platform::TTrashedFile>(); };
         seams.Transport = [](const foundation::TStreamStorage &, int, int) { return std::optional<foundation::TStreamStorage>(); };
         seams.PreviewCacheFolder = dir / "cache";
         seams.HyphenateInBackground = false;
