@@ -662,6 +662,10 @@ TEST_F(OrvikOnFolder, AnEncryptedPdfAsksOnlyWhenTheUserAsks) {
     fs::create_directories(dir / "bin");
     testsupport::writeFile(dir / "bin" / "xdg-open", "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" + opened.string() + "'\n");
     fs::permissions(dir / "bin" / "xdg-open", fs::perms::owner_all);
+    // No program of this machine's own for PDF files (a PDF viewer installed makes one), so
+    // the opener is asked.
+    testsupport::writeFile(dir / "bin" / "xdg-mime", "#!/bin/sh\nexit 0\n");
+    fs::permissions(dir / "bin" / "xdg-mime", fs::perms::owner_all);
     env.insert("PATH", QString::fromStdString((dir / "bin").string()) + ":" + env.value("PATH"));
     Child server(QStringLiteral(ORVIK_PELMORA), {}, env);
     const QString window = start(docs);
