@@ -1,4 +1,5 @@
 #include "explorer/doc_explorer.h"
+#include "explorer_window_support.h"
 #include "explorer/image_view.h"
 #include "explorer/preview_pane.h"
 #include "explorer/summary_thread.h"
@@ -99,18 +100,7 @@ protected:
                (std::to_string(foundation::ElfHash(platform::toStdString(lastComponent))) + ext);
     }
     explorer::TDocExplorerSeams seams() {
-        explorer::TDocExplorerSeams seams;
-        seams.Commands.dialogs = &dialogs;
-        seams.Commands.download = [] {};
-        // Never the user's real trash: deleted files take the permanent road.
-        seams.Commands.trashFile = [](const std::string &) { return std::optional<platform::TTrashedFile>(); };
-        // No render server: every page request finds nobody.
-        seams.Transport = [](const foundation::TStreamStorage &, int, int) {
-            return std::optional<foundation::TStreamStorage>();
-        };
-        seams.PreviewCacheFolder = dir / "cache";
-        seams.HyphenateInBackground = false;
-        return seams;
+        return testsupport::QuietExplorerSeams(dialogs, dir / "cache");
     }
     std::unique_ptr<TDocExplorer> open(const QString &root) {
         auto window = std::make_unique<TDocExplorer>(hostArgs(root), seams());
@@ -120,20 +110,11 @@ protected:
     }
 };
 
-QStringList rows(TDocExplorer &window) {
-    QStringList names;
-    auto &ds = window.DataSet();
-    const int recNo = ds.RecNo();
-    for (ds.First(); !ds.Eof(); ds.Next())
-        names << platform::toQString(ds.FieldByName("FILENAME").AsString());
-    if (recNo > 0)
-        ds.SetRecNo(recNo);
-    return names;
-}
+QStringList rows(TDocExplorer &window) { return testsupport::ListedNames(window); }
 
 template <typename T>
 T *child(TDocExplorer &window, const char *name) {
-    return window.findChild<T *>(QString::fromLatin1(name));
+    return testsupport::WindowChild<T>(window, name);
 }
 
 QString labelText(TDocExplorer &window, const char *name) { return child<ui::TSBHTM>(window, name)->GetHtmlText(); }

@@ -1,4 +1,5 @@
 #include "explorer/doc_explorer.h"
+#include "explorer_window_support.h"
 #include "explorer/thumbnail_source.h"
 #include "foundation/folders.h"
 #include "foundation/user_mode.h"
@@ -73,13 +74,7 @@ protected:
         fs::last_write_time(docs / name, fs::file_time_type::clock::now() - std::chrono::minutes(minutesAgo));
     }
     std::unique_ptr<TDocExplorer> open() {
-        explorer::TDocExplorerSeams seams;
-        seams.Commands.dialogs = &dialogs;
-        seams.Commands.download = [] {};
-        seams.Commands.trashFile = [](const std::string &) { return std::optional<platform::TTrashedFile>(); };
-        seams.Transport = [](const foundation::TStreamStorage &, int, int) { return std::optional<foundation::TStreamStorage>(); };
-        seams.PreviewCacheFolder = dir / "cache";
-        seams.HyphenateInBackground = false;
+        explorer::TDocExplorerSeams seams = testsupport::QuietExplorerSeams(dialogs, dir / "cache");
         QStringList args{"orvik"};
         for (int i = 1; i <= 11; ++i)
             args << (i == 10 ? QStringLiteral("0") : i == 11 ? platform::toQString(docs) + u'/' : "p" + QString::number(i));
@@ -91,20 +86,11 @@ protected:
     }
 };
 
-QStringList rows(TDocExplorer &window) {
-    QStringList names;
-    auto &ds = window.DataSet();
-    const int recNo = ds.RecNo();
-    for (ds.First(); !ds.Eof(); ds.Next())
-        names << platform::toQString(ds.FieldByName("FILENAME").AsString());
-    if (recNo > 0)
-        ds.SetRecNo(recNo);
-    return names;
-}
+QStringList rows(TDocExplorer &window) { return testsupport::ListedNames(window); }
 
 template <typename T>
 T *child(TDocExplorer &window, const char *name) {
-    return window.findChild<T *>(QString::fromLatin1(name));
+    return testsupport::WindowChild<T>(window, name);
 }
 
 QString statusLine(TDocExplorer &window) { return child<ui::TSBHTM>(window, "HTMLabel3")->GetHtmlText(); }
