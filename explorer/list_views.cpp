@@ -141,6 +141,24 @@ void TListViews::SetView(TListView view) {
         Shown()->setFocus();
     if (view == TListView::Icons)
         visible_.start();
+    if (view == TListView::Details && !columnsKept_)
+        QTimer::singleShot(0, this, [this] { FitDetailsColumns(); });
+}
+
+void TListViews::FitDetailsColumns() {
+    if (columnsKept_ || !details_->isVisible())
+        return;
+    columnsKept_ = true;
+    QHeaderView *header = details_->header();
+    int others = 0;
+    for (int column = 0; column < header->count(); ++column) {
+        if (column == TFolderListModel::NameColumn)
+            continue;
+        details_->resizeColumnToContents(column);
+        others += header->sectionSize(column);
+    }
+    const int minimum = details_->fontMetrics().horizontalAdvance(QStringLiteral("Rechnung 2026.pdf"));
+    header->resizeSection(TFolderListModel::NameColumn, std::max(minimum, details_->viewport()->width() - others));
 }
 
 QWidget *TListViews::Shown() const {
@@ -194,7 +212,7 @@ QByteArray TListViews::HeaderState() const { return details_->header()->saveStat
 
 void TListViews::RestoreHeaderState(const QByteArray &state) {
     if (!state.isEmpty())
-        details_->header()->restoreState(state);
+        columnsKept_ = details_->header()->restoreState(state);
 }
 
 // The bound list's current row and selection, shown by the other views.

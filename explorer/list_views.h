@@ -66,6 +66,10 @@ public:
     std::function<void()> OnOpen;
 
 private:
+    // The first time Details shows without kept widths: the other columns take their content's
+    // width and the name what is left (at least a short name's), so size and date show in the
+    // narrow list pane.
+    void FitDetailsColumns();
     void followList();
     void passToList();
     void tellVisible();
@@ -81,6 +85,7 @@ private:
     TListView view_ = TListView::List;
     TSortOrder sort_;
     bool passing_ = false;  // a selection being passed on: the echo is not passed back
+    bool columnsKept_ = false;  // widths restored from the settings, or fitted once already
     QTimer visible_;        // the rows on screen, told once after a burst of scrolling
 };
 

@@ -2,6 +2,8 @@
 // document folders: a PDF is selected with the keyboard and its page image appears in the preview.
 // The screenshot stays in the build folder.
 
+#include "explorer/folder_list_model.h"
+#include "explorer/thumbnail_cache.h"
 #include "foundation/folders.h"
 #include "foundation/user_mode.h"
 #include "pdf/writer/pdf_page.h"
@@ -10,6 +12,7 @@
 #include "support/test_support.h"
 
 #include <QClipboard>
+#include <QColor>
 #include <QDir>
 #include <QFileInfo>
 #include <QDrag>
@@ -33,6 +36,7 @@
 #include <memory>
 #include <memory>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -1526,4 +1530,57 @@ TEST_F(OrvikOnFolder, DetailsSortedBySizeAndByDateGiveTheirOrders) {
     // Column * 2, and 1 for descending: size is column 1, the date column 2.
     EXPECT_EQ(order(2), (QStringList{"klein.txt", "mittel.txt", "gross.txt"})) << "by size";
     EXPECT_EQ(order(5), (QStringList{"klein.txt", "gross.txt", "mittel.txt"})) << "by date, newest first";
+}
+
+// "Symbole" shows a PDF's first page, made by the render server, and keeps it in the thumbnail
+// cache that file managers share (owner-only, with the file's URI and time); the next start shows
+// it from there without writing it again.
+TEST_F(OrvikOnFolder, SymboleShowsThePageAndTheNextStartTakesItFromTheSharedCache) {
+    testsupport::writeFile(docs / "a.pdf", a4Pdf(false));
+    const fs::path cacheHome = dir / "xdg-cache";
+    env.insert("XDG_CACHE_HOME", QString::fromStdString(cacheHome.string()));
+    env.insert("ORVIK_INDEXER", "");
+    const testsupport::ScopedEnv common("LARKSPAN_COMMON_DOCUMENTS", (dir / "common").c_str());
+    foundation::WriteUserModeInteger("Orvik.View", 2, foundation::GetClientRootFolder());
+    auto server = std::make_unique<Child>(QStringLiteral(ORVIK_PELMORA), QStringList(), env);
+    // The blue of the page's box, in the left third of the window where the icons are.
+    const auto blueIcon = [](const QImage &shot) {
+        int blue = 0;
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width() / 3; ++x) {
+                const QColor c = shot.pixelColor(x, y);
+                blue += c.blue() > 200 && c.red() < 60 && c.green() < 60;
+            }
+        return blue;
+    };
+    const auto showsThumbnail = [&] {
+        const QString window = start(docs);
+        if (window.isEmpty())
+            return 0;
+        xdotool({"windowmove", "--sync", window, "0", "0"});
+        xdotool({"windowsize", "--sync", window, "1000", "700"});
+        const QImage shot = waitForShot(window, [&](const QImage &s) { return blueIcon(s) > 1000; });
+        screenshot(window, "orvik_symbole.png");
+        orvik.reset();
+        return blueIcon(shot);
+    };
+    EXPECT_GT(showsThumbnail(), 1000) << "no page in the icon";
+
+    const explorer::TThumbnailCache cache(cacheHome / "thumbnails");
+    const QString pdf = QString::fromStdString((docs / "a.pdf").string());
+    const fs::path entry = cache.EntryPath(pdf, explorer::TFolderListModel::kThumbnailSize);
+    ASSERT_TRUE(fs::exists(entry)) << entry;
+    EXPECT_EQ(fs::status(entry).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(fs::status(entry.parent_path()).permissions() & fs::perms::all, fs::perms::owner_all);
+    const QImage stored(QString::fromStdString(entry.string()));
+    EXPECT_EQ(stored.text(QStringLiteral("Thumb::URI")), explorer::TThumbnailCache::FileUri(pdf));
+    struct stat file {};
+    ASSERT_EQ(::stat((docs / "a.pdf").c_str(), &file), 0);
+    EXPECT_EQ(stored.text(QStringLiteral("Thumb::MTime")).toLongLong(), static_cast<long long>(file.st_mtime));
+
+    // The second start: the cached picture, not a new one.
+    const auto written = fs::last_write_time(entry);
+    server.reset();
+    EXPECT_GT(showsThumbnail(), 1000) << "the cached page did not show";
+    EXPECT_EQ(fs::last_write_time(entry), written) << "the cache entry was made again";
 }
