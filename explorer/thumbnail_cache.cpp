@@ -1,5 +1,7 @@
 #include "explorer/thumbnail_cache.h"
 
+#include <QImageReader>
+
 #include "platform/qt/qstr.h"
 
 #include <QBuffer>
@@ -53,7 +55,12 @@ bool sameNumber(const QString &stored, const QString &actual) {
 // Whether the entry at file was made of the file at path as it is now; its picture in image. The
 // keys are read from the image itself: QImageReader::text() cuts keys at their first colon.
 bool matches(const std::filesystem::path &file, const QString &path, const FileState &state, QImage *image) {
-    QImage entry(QString::fromStdString(file.string()), "png");
+    // Other programs write this cache too: a picture larger than its folder allows is not decoded.
+    QImageReader reader(QString::fromStdString(file.string()), "png");
+    const QSize side = reader.size();
+    if (!side.isValid() || side.width() > kLargeSize || side.height() > kLargeSize)
+        return false;
+    QImage entry = reader.read();
     if (entry.isNull() || entry.text(kUri) != TThumbnailCache::FileUri(path) ||
         !sameNumber(entry.text(kMTime), state.mtime))
         return false;

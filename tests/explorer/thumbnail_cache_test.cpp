@@ -142,6 +142,16 @@ TEST_F(ThumbnailCacheTest, LargePicturesAreFittedAndFailuresKeptApartUntilTheFil
     EXPECT_EQ(cache.Find(path(), 256).image.size(), QSize(256, 128));
     EXPECT_EQ(cache.EntryPath(path(), 256).parent_path().filename(), "large");
 
+    // An entry another program left, with the right keys but far larger than a thumbnail, is
+    // not taken (nor decoded).
+    QImage huge(3000, 3000, QImage::Format_RGB32);
+    huge.fill(Qt::white);
+    const QImage fitted(QString::fromStdString(cache.EntryPath(path(), 256).string()));
+    for (const char *key : {"Thumb::URI", "Thumb::MTime", "Thumb::Size"})
+        huge.setText(key, fitted.text(key));
+    ASSERT_TRUE(huge.save(QString::fromStdString(cache.EntryPath(path(), 256).string()), "png"));
+    EXPECT_EQ(cache.Find(path(), 256).state, TThumbnailCache::State::Missing);
+
     const auto lonely = dir / "docs" / "kaputt.pdf";
     testsupport::writeFile(lonely, "kein PDF");
     const QString broken = QString::fromStdString(lonely.string());
