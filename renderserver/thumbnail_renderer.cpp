@@ -7,6 +7,7 @@
 #include "pdf/picasso/serial_painting.h"
 #include "renderserver/document_objects.h"
 #include "renderserver/open_failure.h"
+#include "renderserver/render_failure.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -54,8 +55,12 @@ DocumentAnswer RenderThumbnail(const std::string &pdfFileName, int size) {
         bitmap = document.RenderPageBitmap(*ref, size * 72.0 / longer, pdf::TGDIPlusSettings{},
                                            pdf::PicassoCanvasFactory(), error);
     });
-    if (bitmap.Empty())
+    if (bitmap.Empty()) {
+        // A page stopped at one of the renderer's limits gets the server's own words for it.
+        if (const char *limit = RenderLimitText(RenderOutcomeOf(document.LastRenderStatus())))
+            return failed(limit);
         return failed(error.empty() ? kNothingDrawn : std::string(kNothingDrawn) + " " + error);
+    }
     const QImage drawn(bitmap.Bits(), bitmap.Width(), bitmap.Height(), bitmap.Stride(),
                        bitmap.HasAlpha() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
     // The size follows from the page box, not from the frame's rounding.

@@ -400,6 +400,22 @@ TEST_F(DocumentRequestsTest, AThumbnailOfAFileThatNeedsAPasswordFailsEvenWithThe
     EXPECT_FALSE(std::filesystem::exists(damaged));
 }
 
+// A page the renderer stops at its work budget: the server's own words, as for a page image.
+TEST_F(DocumentRequestsTest, AThumbnailStoppedAtTheBudgetSaysSoInTheServersWords) {
+    const std::string content = "[0.00001] 0 d 0 0 m 72 72 l S";
+    testsupport::writeFile(pdf, testsupport::pdfOfObjects({
+                                    "<< /Type /Catalog /Pages 2 0 R >>",
+                                    "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                                    "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 72 72] /Contents 4 0 R >>",
+                                    "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content +
+                                        "\nendstream",
+                                }));
+    const std::string temp = cache + "/dashes.png";
+    EXPECT_EQ(ask(temp, {DocumentRequestKind::Thumbnail, 0, 0, 128}).ReadString(rv::Error),
+              "Die Seite kann nicht gezeigt werden: Sie braucht mehr Rechenarbeit, als eine Darstellung leisten darf.");
+    EXPECT_FALSE(std::filesystem::exists(temp));
+}
+
 TEST_F(DocumentRequestsTest, ThumbnailsWaitingBackToBackAreMadeInOneTurnOfTheQueue) {
     TMessageData reply;
     for (const char *name : {"/r1", "/r2", "/r3"})
