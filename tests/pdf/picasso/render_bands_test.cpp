@@ -101,6 +101,18 @@ TBandCollector drawInBands(pdf::TSmartPDFDocument &document, const pdf::TPDFIndR
     return collector;
 }
 
+// Objects 5 to 7 of a band test page: Helvetica, a 5 x 7 RGB image and an axial shading over coords.
+void addFontImageAndShading(testpdf::PdfBuilder &b, const std::string &coords) {
+    b.object(5, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+    std::string samples;
+    for (int y = 0; y < 7; ++y)
+        for (int x = 0; x < 5; ++x)
+            samples += {static_cast<char>(x * 50), static_cast<char>(y * 30), static_cast<char>((x + y) * 20)};
+    b.stream(6, "/Type /XObject /Subtype /Image /Width 5 /Height 7 /ColorSpace /DeviceRGB /BitsPerComponent 8", samples);
+    b.object(7, "<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [" + coords + "] /Function << /FunctionType 2 "
+                "/Domain [0 1] /C0 [1 0 0] /C1 [0 0 1] /N 1 >> >>");
+}
+
 }  // namespace
 
 TEST(RenderBands, CorpusPagesInBandsAreTheSameFilesInEveryRasterFormat) {
@@ -159,14 +171,7 @@ TEST(RenderBands, BandsFollowEachOtherAndMakeTheWholePage) {
                 "/XObject << /Im 6 0 R >> /Shading << /Sh 7 0 R >> >> >>");
     b.stream(4, "", "q 0 0 300 100 re W n /Sh sh Q q 200 0 0 190 50 5 cm /Im Do Q "
                     "BT /F1 37 Tf 13.3 71.7 Td (Bands at odd places) Tj ET 0.3 w 10 10 m 290 190 l S");
-    b.object(5, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
-    std::string samples;
-    for (int y = 0; y < 7; ++y)
-        for (int x = 0; x < 5; ++x)
-            samples += {static_cast<char>(x * 50), static_cast<char>(y * 30), static_cast<char>((x + y) * 20)};
-    b.stream(6, "/Type /XObject /Subtype /Image /Width 5 /Height 7 /ColorSpace /DeviceRGB /BitsPerComponent 8", samples);
-    b.object(7, "<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 300 100] /Function << /FunctionType 2 /Domain [0 1] "
-                "/C0 [1 0 0] /C1 [0 0 1] /N 1 >> >>");
+    addFontImageAndShading(b, "0 0 300 100");
     b.finish(b.classicXref("/Size 8 /Root 1 0 R"));
     testsupport::TempDir dir;
     const auto file = dir / "bands.pdf";
@@ -230,14 +235,7 @@ TEST(RenderBands, APageInBandsIsReadOnceAndItsBandsReplayWhatItPainted) {
     b.stream(4, "", "q 0 0 72 18 re W n /Sh sh Q q 40 0 0 30 2 3 cm /Im Do Q BT /F1 14 Tf 3 20 Td (Once) Tj ET "
                     "q /Pattern cs /P1 scn 45 2 25 30 re f Q q /GS1 gs 0 0 1 rg 10 5 50 25 re f Q "
                     "0.5 w [2 1] 0 d 1 1 m 71 35 l S");
-    b.object(5, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
-    std::string samples;
-    for (int y = 0; y < 7; ++y)
-        for (int x = 0; x < 5; ++x)
-            samples += {static_cast<char>(x * 50), static_cast<char>(y * 30), static_cast<char>((x + y) * 20)};
-    b.stream(6, "/Type /XObject /Subtype /Image /Width 5 /Height 7 /ColorSpace /DeviceRGB /BitsPerComponent 8", samples);
-    b.object(7, "<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 72 18] /Function << /FunctionType 2 /Domain [0 1] "
-                "/C0 [1 0 0] /C1 [0 0 1] /N 1 >> >>");
+    addFontImageAndShading(b, "0 0 72 18");
     b.stream(8, "/Type /Pattern /PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 6 6] /XStep 6 /YStep 6 /Resources << >>",
              "1 0 0 rg 0 0 3 3 re f 0 1 0 rg 3 3 3 3 re f");
     b.stream(9, "/Type /XObject /Subtype /Form /BBox [0 0 72 36] /Group << /S /Transparency /CS /DeviceRGB >>",
