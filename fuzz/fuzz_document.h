@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <fstream>
@@ -28,4 +29,8 @@ struct TFuzzDocument {
         link = file ? facade.ValidFileHandle(file) : nullptr;
         return link && link->Document();
     }
+    // The pages to draw: the document's, at most max.
+    int Pages(int max) { return std::min(facade.GetPageCount(file), max); }
+    // Page number page (from 1), or nullptr when it does not resolve to a page.
+    const pdf::TPDFIndRef *PageRef(int page) { return facade.ValidPageRef(*link, facade.FindPageByIndex(file, page)); }
 };

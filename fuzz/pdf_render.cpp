@@ -39,9 +39,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     TFuzzDocument doc;
     if (!doc.Open("pdf_render", data, size))
         return 0;
-    pdf::TTarnwell0716 &facade = doc.facade;
-    const pdf::TPDFHandle file = doc.file;
-    pdf::TSmartPDFLink *link = doc.link;
     pdf::TPDFRenderOutput nothing;
     const auto canvas = [](pdf::TPDFBitmap &, const pdf::TGDIPlusSettings &) {
         return std::unique_ptr<pdf::TPDFGenericCanvas>(std::make_unique<pdf::TPDFNullCanvas>(true, true));
@@ -59,10 +56,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         [](int) { return std::make_unique<pdf::TPDFImageListTarget>(); },
         [&](int) { return std::make_unique<pdf::TPDFOutputTarget>(nothing); },
     };
-    const int pages = std::min(facade.GetPageCount(file), kMaxPages);
+    const int pages = doc.Pages(kMaxPages);
     for (int p = 1; p <= pages; ++p) {
-        const pdf::TPDFHandle pageHandle = facade.FindPageByIndex(file, p);
-        const pdf::TPDFIndRef *ref = facade.ValidPageRef(*link, pageHandle);
+        const pdf::TPDFIndRef *ref = doc.PageRef(p);
         if (!ref)
             continue;
         for (const TMake &make : targets) {
@@ -74,12 +70,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
             renderer.Context().Budget.MaxTokens = kMaxTokens;
             const std::unique_ptr<pdf::TPDFRenderTarget> target = make(p);
             std::string error;
-            link->Document()->RenderPage(renderer, *target, *ref, error);
+            doc.link->Document()->RenderPage(renderer, *target, *ref, error);
         }
         if (std::chrono::steady_clock::now() - start > kInputTime)
             return 0;
         platform::TMemoryStream gif;
-        facade.RenderPageImage(file, pageHandle, pdf::ooGIF, 9, gif);
+        doc.facade.RenderPageImage(doc.file, doc.facade.FindPageByIndex(doc.file, p), pdf::ooGIF, 9, gif);
     }
     return 0;
 }

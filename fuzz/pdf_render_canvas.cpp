@@ -50,14 +50,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     TFuzzDocument doc;
     if (!doc.Open("pdf_render_canvas", data, size))
         return 0;
-    pdf::TTarnwell0716 &facade = doc.facade;
-    const pdf::TPDFHandle file = doc.file;
-    pdf::TSmartPDFLink *link = doc.link;
-    const int pages = std::min(facade.GetPageCount(file), kMaxPages);
+    const int pages = doc.Pages(kMaxPages);
     for (int p = 1; p <= pages; ++p) {
         if (std::chrono::steady_clock::now() - start > kInputTime)
             return 0;
-        const pdf::TPDFIndRef *ref = facade.ValidPageRef(*link, facade.FindPageByIndex(file, p));
+        const pdf::TPDFIndRef *ref = doc.PageRef(p);
         if (!ref)
             continue;
         pdf::TGDIPlusSettings settings;
@@ -69,7 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         renderer.Context().Budget.MaxTokens = kMaxTokens;
         SmallBitmapTarget target(pdf::PicassoCanvasFactory(), settings);
         std::string error;
-        link->Document()->RenderPage(renderer, target, *ref, error);
+        doc.link->Document()->RenderPage(renderer, target, *ref, error);
     }
     return 0;
 }

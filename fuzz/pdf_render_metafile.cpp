@@ -45,12 +45,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     TFuzzDocument doc;
     if (!doc.Open("pdf_render_metafile", data, size))
         return 0;
-    pdf::TTarnwell0716 &facade = doc.facade;
-    const pdf::TPDFHandle file = doc.file;
-    pdf::TSmartPDFLink *link = doc.link;
-    const int pages = std::min(facade.GetPageCount(file), kMaxPages);
+    const int pages = doc.Pages(kMaxPages);
     for (int p = 1; p <= pages; ++p) {
-        const pdf::TPDFIndRef *ref = facade.ValidPageRef(*link, facade.FindPageByIndex(file, p));
+        const pdf::TPDFIndRef *ref = doc.PageRef(p);
         if (!ref)
             continue;
         for (const auto kind : {pdf::TPDFMetafileTarget::kWMF, pdf::TPDFMetafileTarget::kEMF}) {
@@ -63,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
             renderer.Context().Budget.MaxTokens = kMaxTokens;
             pdf::TPDFMetafileTarget target(kind);
             std::string error;
-            link->Document()->RenderPage(renderer, target, *ref, error);
+            doc.link->Document()->RenderPage(renderer, target, *ref, error);
             if (kind == pdf::TPDFMetafileTarget::kEMF)
                 checkReadsBack(target.Metafile());
         }
