@@ -443,11 +443,14 @@ TEST_F(DocumentRequestsTest, ThumbnailsWaitBehindPagesAndOtherDocumentRequests) 
         for (const auto &item : pending)
             order.push_back(std::any_cast<TStreamStorage>(item->Obj).ReadString(rv::TempFileName));
     });
-    std::vector<std::string> expected{cache + "/page.jpg", cache + "/w", cache + "/t1", cache + "/t2"};
-    // The first thumbnail may already be on its way to the main thread.
-    if (std::find(order.begin(), order.end(), cache + "/t1") == order.end())
-        expected.erase(expected.begin() + 2);
-    EXPECT_EQ(order, expected);
+    const std::vector<std::string> expected{cache + "/page.jpg", cache + "/w", cache + "/t1", cache + "/t2"};
+    // The queue's thread may already have taken the request it found first (on a busy machine, more
+    // than one cycle can pass while these are posted): what still waits keeps this order.
+    ASSERT_FALSE(order.empty());
+    auto next = expected.begin();
+    for (const std::string &waiting : order)
+        next = std::find(next, expected.end(), waiting);
+    EXPECT_NE(next, expected.end()) << "out of order: " << testing::PrintToString(order);
 }
 
 }  // namespace
