@@ -46,9 +46,9 @@ if(ORVIK_FUZZ)
   add_compile_definitions(ORVIK_FUZZING=1)
 endif()
 
-# Precompiled headers for the checked builds: parsing the standard library's, Qt's and GoogleTest's
-# headers again in every file was about a third of CI's compile time. Release builds keep plain
-# includes, so a file that forgets an include still fails to build there.
+# Precompiled headers: parsing the standard library's, Qt's and GoogleTest's headers again in every
+# file was about a third of CI's compile time. The checked build and ./run.sh's build use them; the
+# other builds keep plain includes, so a file that forgets an include still fails to build there.
 option(ORVIK_PCH "Precompile the standard, Qt and GoogleTest headers most files read" OFF)
 set(ORVIK_PCH_STD <algorithm> <cstdint> <filesystem> <functional> <map> <memory> <optional> <string>
     <string_view> <vector>)

@@ -1,21 +1,34 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build, the tests and the programs need, when any is missing.
+# Installs the Debian packages that are missing.
+# Usage: scripts/install-deps.sh [--run]
+#   --run  only what building and running the two programs needs (and the demo folder's makers);
+#          without it also the test programs' oracles, fixture makers and servers.
 set -euo pipefail
 
-packages=(
-  qt6-base-dev qt6-image-formats-plugins
-  zlib1g-dev libjpeg62-turbo-dev libtiff-dev libopenjp2-7-dev libjbig2dec0-dev libopenjp2-tools
-  libhyphen-dev hyphen-de libhunspell-dev
-  libfontconfig-dev libfreetype-dev
+run_packages=(
+  qt6-base-dev qt6-image-formats-plugins qt6-translations-l10n
+  zlib1g-dev libjpeg62-turbo-dev libtiff-dev libopenjp2-7-dev libjbig2dec0-dev
+  libhyphen-dev hyphen-de libfontconfig-dev libfreetype-dev
   fonts-liberation2 fonts-urw-base35 fonts-dejavu-core fonts-ipafont-gothic fonts-wine fonts-noto-cjk
-  aglfn libsane-dev libsane1 cups-client
-  cmake ninja-build ccache lld pkg-config libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
-  locales qpdf poppler-utils mupdf-tools ghostscript python3-img2pdf python3-fonttools libtiff-tools xvfb xauth
-  groff python3-reportlab python3-pil pandoc unrtf xdotool cups printer-driver-cups-pdf libsqlite3-dev time
-  xdg-utils xterm qt6-translations-l10n sane-utils imagemagick giflib-tools emf2svg libwmf-bin librsvg2-bin
-  libtesseract-dev libleptonica-dev tesseract-ocr-deu tesseract-ocr-eng tesseract-ocr-osd icc-profiles-free
-  ocrmypdf recollcmd postgresql-15 libpq-dev bubblewrap evince shared-mime-info
+  aglfn icc-profiles-free libsane-dev libsane1 cups-client xdg-utils shared-mime-info
+  libtesseract-dev libleptonica-dev tesseract-ocr-deu tesseract-ocr-eng tesseract-ocr-osd
+  libsqlite3-dev libpq-dev
+  cmake ninja-build ccache lld pkg-config xvfb xauth
+  # The demo folder is made from generated documents.
+  ghostscript groff poppler-utils qpdf libtiff-tools python3-img2pdf python3-reportlab python3-pil pandoc
 )
+test_packages=(
+  libhunspell-dev libopenjp2-tools libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
+  locales mupdf-tools python3-fonttools xdotool cups printer-driver-cups-pdf time unrtf
+  xterm sane-utils imagemagick giflib-tools emf2svg libwmf-bin librsvg2-bin
+  ocrmypdf recollcmd postgresql-15 bubblewrap evince
+)
+
+packages=("${run_packages[@]}")
+[[ "${1:-}" == "--run" ]] || packages+=("${test_packages[@]}")
+
+SUDO=""
+[[ $(id -u) -eq 0 ]] || SUDO="sudo"
 
 missing=()
 for p in "${packages[@]}"; do
@@ -23,16 +36,23 @@ for p in "${packages[@]}"; do
   [[ "$status" == "install ok installed" ]] || missing+=("$p")
 done
 if ((${#missing[@]})); then
-  echo "installing: ${missing[*]}"
-  SUDO=""
-  [[ $(id -u) -eq 0 ]] || SUDO="sudo"
+  echo "installing ${#missing[@]} Debian packages (a few minutes on a fresh machine): ${missing[*]}"
   $SUDO apt-get -o DPkg::Lock::Timeout=900 update -qq
-  DEBIAN_FRONTEND=noninteractive $SUDO apt-get -o DPkg::Lock::Timeout=900 install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+  if [[ -t 1 ]]; then
+    # On a terminal, every tenth download and each package set up, so that the wait shows progress.
+    DEBIAN_FRONTEND=noninteractive $SUDO apt-get -o DPkg::Lock::Timeout=900 \
+      install -y -q --no-install-recommends "${missing[@]}" | grep --line-buffered -E '^(Need to get|Get:[0-9]*0 |Setting up)' || true
+  else
+    DEBIAN_FRONTEND=noninteractive $SUDO apt-get -o DPkg::Lock::Timeout=900 install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+  fi
+  status=0
+  for p in "${missing[@]}"; do
+    [[ "$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)" == "install ok installed" ]] || { echo "not installed: $p" >&2; status=1; }
+  done
+  ((status == 0)) || exit 1
 fi
 
 # A German locale, so tests can check that numbers in PDF files never take a decimal comma.
-if ! locale -a 2>/dev/null | grep -qi '^de_DE\.utf-\?8$'; then
-  SUDO=""
-  [[ $(id -u) -eq 0 ]] || SUDO="sudo"
+if [[ "${1:-}" != "--run" ]] && ! locale -a 2>/dev/null | grep -qi '^de_DE\.utf-\?8$'; then
   $SUDO localedef -i de_DE -f UTF-8 de_DE.UTF-8 || echo "warning: could not make the de_DE.UTF-8 locale"
 fi

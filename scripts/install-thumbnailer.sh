@@ -12,7 +12,7 @@ program=${1:-}
 if [[ -z "$program" ]]; then
   scripts/install-deps.sh
   export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=true
-  cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DORVIK_BENCH=OFF >/dev/null
+  cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DORVIK_BENCH=OFF -DORVIK_TESTS=OFF -DORVIK_PCH=ON >/dev/null
   cmake --build build/release -j "$(nproc)" --target pelmora
   program=build/release/bin/pelmora
 fi
