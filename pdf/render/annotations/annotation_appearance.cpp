@@ -662,22 +662,23 @@ bool TPDFAppearanceMaker::Widget(TAppearanceBuilder &b, const TPDFDictionary &a,
     b.Rect(r[0] + border.width, r[1] + border.width, w - 2 * border.width, h - 2 * border.width);
     b.content += "W n\n" + textColor;
     if (kind == "Tx" && (flags & kComb) && maxLength > 0 && !(flags & kMultiline)) {
-        // One character per cell of the comb.
-        const double cell = w / static_cast<double>(maxLength);
+        // One character per cell of the comb, the cells dividing the inside of the border.
+        const double left = r[0] + border.width, cell = (w - 2 * border.width) / static_cast<double>(maxLength);
         if (border.width > 0) {
             // The cells' walls in the border's colour and width.
             b.content += ColorOperator(borderColor, true) + Num(border.width) + "w\n";
             for (std::int64_t i = 1; i < std::min<std::int64_t>(maxLength, kMaxCombCells); ++i) {
-                b.Move(r[0] + cell * static_cast<double>(i), r[1]);
-                b.Line(r[0] + cell * static_cast<double>(i), r[3]);
+                b.Move(left + cell * static_cast<double>(i), r[1]);
+                b.Line(left + cell * static_cast<double>(i), r[3]);
             }
             b.content += "S\n";
         }
         const double size = da.size > 0 ? da.size : std::clamp(std::min(h * 0.8, cell), 1.0, 1000.0);
+        const double baseline = r[1] + (h - size) / 2 + size * kFieldLayout.singleRaise;
         for (std::size_t i = 0; i < text.size() && i < static_cast<std::size_t>(maxLength); ++i) {
             const std::string one(1, text[i]);
             const double cw = TAppearanceBuilder::TextWidth(font, one) * size;
-            b.Text(font, size, r[0] + cell * static_cast<double>(i) + (cell - cw) / 2, r[1] + (h - size * 0.7) / 2, one);
+            b.Text(font, size, left + cell * static_cast<double>(i) + (cell - cw) / 2, baseline, one);
         }
     } else {
         textBlock(b, font, da.size, text, r, q, (kind == "Tx" && (flags & kMultiline)) || listBox, padding, kFieldLayout);
