@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <string>
+#include <utility>
 
 namespace pdf {
 
@@ -62,6 +64,17 @@ void newParagraph(TAppearanceBuilder &b) {
     b.content += "f\n";
 }
 
+void star(TAppearanceBuilder &b) {
+    // Five points round (10, 10.2), the inner corners at 0.38 of the outer radius.
+    constexpr double kOuter = 5.2, kInner = 2, kStep = M_PI / 5;
+    for (int k = 0; k < 10; ++k) {
+        const double radius = k % 2 ? kInner : kOuter, angle = M_PI / 2 + k * kStep;
+        const double x = 10 + radius * std::cos(angle), y = 10.2 + radius * std::sin(angle);
+        k == 0 ? b.Move(x, y) : b.Line(x, y);
+    }
+    b.content += "h f\n";
+}
+
 void pushPin(TAppearanceBuilder &b) {
     b.Rect(7, 13.6, 6, 1.4);
     b.Rect(8.4, 9.6, 3.2, 4);
@@ -115,7 +128,8 @@ void microphone(TAppearanceBuilder &b) {
     b.content += "S\n";
 }
 
-// The symbols by annotation kind and Name; the first row of a kind stands for the names not listed.
+// The symbols by annotation kind and Name; the first row of a kind stands for a missing Name, and for
+// names not listed unless kUnlisted names another row.
 constexpr struct {
     std::string_view subtype, name;
     TSymbol symbol;
@@ -124,8 +138,10 @@ constexpr struct {
     {"Text", "Help", helpMark},            {"Text", "Paragraph", paragraphMark}, {"Text", "Insert", insertMark},
     {"Text", "NewParagraph", newParagraph}, {"FileAttachment", "PushPin", pushPin},
     {"FileAttachment", "Paperclip", paperclip}, {"FileAttachment", "Graph", graph}, {"FileAttachment", "Tag", tag},
-    {"Sound", "Speaker", speaker},         {"Sound", "Mic", microphone},
+    {"Sound", "Speaker", speaker},         {"Sound", "Mic", microphone},      {"Text", "Star", star},
 };
+// A note of a name not listed (Check, Cross, Circle, ... or none known) shows a star.
+constexpr std::pair<std::string_view, std::string_view> kUnlisted[] = {{"Text", "Star"}};
 
 double luminance(const std::vector<double> &c) {
     switch (c.size()) {
@@ -144,11 +160,16 @@ double luminance(const std::vector<double> &c) {
 
 void DrawAnnotationIcon(TAppearanceBuilder &b, std::string_view subtype, std::string_view name,
                         const std::vector<double> &color, const double r[4]) {
+    std::string_view wanted = name;
+    if (!name.empty() && std::none_of(std::begin(kSymbols), std::end(kSymbols),
+                                      [&](const auto &row) { return row.subtype == subtype && row.name == name; }))
+        for (const auto &[kind, shown] : kUnlisted)
+            wanted = kind == subtype ? shown : wanted;
     TSymbol symbol = nullptr;
     for (const auto &row : kSymbols) {
         if (row.subtype != subtype)
             continue;
-        if (row.name == name) {
+        if (row.name == wanted) {
             symbol = row.symbol;
             break;
         }

@@ -206,6 +206,7 @@ TEST(DocumentRender, MadeAppearancesLookLikeMuPDFs) {
     };
     const Case cases[] = {
         {"note icon", "/Subtype /Text /Name /Comment /C [1 1 0] /Rect [30 15 50 35]"},
+        {"note of a name without an icon", "/Subtype /Text /Name /Check /Rect [30 15 50 35]"},
         {"help icon on a dark colour", "/Subtype /Text /Name /Help /C [0 0 1] /Rect [30 15 50 35]"},
         {"attached file", "/Subtype /FileAttachment /Name /PushPin /C [1 0 0] /Rect [30 15 50 35]"},
         {"sound", "/Subtype /Sound /Rect [30 15 50 35]"},
