@@ -229,7 +229,7 @@ struct TTextLayout {
     double fill;
 };
 // Free text annotations.
-constexpr TTextLayout kFreeTextLayout{0.9, 1.15, 0.15, 0.8};
+constexpr TTextLayout kFreeTextLayout{0.8, 1.19, 0.15, 0.8};
 // Form fields, as the common readers lay out their values.
 constexpr TTextLayout kFieldLayout{1.13, 1.116, 0.2, 1};
 
