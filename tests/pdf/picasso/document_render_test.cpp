@@ -272,7 +272,7 @@ TEST(DocumentRender, MadeAppearancesLookLikeMuPDFs) {
         const double ssim = testsupport::Ssim(ours, mupdf);
         const int missing = testsupport::MissingMarks(ours, mupdf);
         std::printf("  %-44s ssim %.3f missing %d\n", cases[i].what, ssim, missing);
-        EXPECT_GE(ssim, cases[i].nearby ? 0.9 : 0.94) << cases[i].what;
+        EXPECT_GE(ssim, cases[i].nearby ? 0.92 : 0.94) << cases[i].what;
         EXPECT_LE(missing, cases[i].nearby ? 2 : 0) << cases[i].what;
     }
 }
