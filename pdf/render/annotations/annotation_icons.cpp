@@ -43,16 +43,15 @@ void key(TAppearanceBuilder &b) {
     b.content += "S\n";
 }
 
-void helpMark(TAppearanceBuilder &b) {
-    const double width = TAppearanceBuilder::TextWidth("Helvetica", "?") * 14;
-    b.Text("Helvetica", 14, (kIconSize - width) / 2, 5, "?");
+// A character of a standard font at 14 units, centred across the icon.
+void centredCharacter(TAppearanceBuilder &b, std::string_view font, std::string_view character) {
+    const double width = TAppearanceBuilder::TextWidth(font, character) * 14;
+    b.Text(font, 14, (kIconSize - width) / 2, 5, character);
 }
 
-void paragraphMark(TAppearanceBuilder &b) {
-    const std::string mark(1, '\xB6');
-    const double width = TAppearanceBuilder::TextWidth("Helvetica-Bold", mark) * 14;
-    b.Text("Helvetica-Bold", 14, (kIconSize - width) / 2, 5, mark);
-}
+void helpMark(TAppearanceBuilder &b) { centredCharacter(b, "Helvetica", "?"); }
+
+void paragraphMark(TAppearanceBuilder &b) { centredCharacter(b, "Helvetica-Bold", "\xB6"); }
 
 void insertMark(TAppearanceBuilder &b) {
     b.Polygon({5, 10.7, 15, 10.7, 10, 14.6});
