@@ -180,16 +180,15 @@ std::pair<TPDFStream *, const TPDFIndRef *> TPDFRenderer::AppearanceOf(const TPD
             // A dictionary of states: the one AS names.
             const auto *states = pdf_cast<TPDFDictionary>(ResolveObject(normal, Options.OnResolve));
             const auto *state = pdf_cast<TPDFName>(interpreter_.ResolvedValue(&annotation, "AS"));
-            if (!states || !state)
-                return {};
-            streamRef = pdf_cast<TPDFIndRef>(states->GetValue(state->GetValue()));
-            stream = streamRef ? pdf_cast<TPDFStream>(ResolveObject(states->GetValue(state->GetValue()), Options.OnResolve)) : nullptr;
+            TPDFObject *chosen = states && state ? states->GetValue(state->GetValue()) : nullptr;
+            streamRef = pdf_cast<TPDFIndRef>(chosen);
+            stream = streamRef ? pdf_cast<TPDFStream>(ResolveObject(chosen, Options.OnResolve)) : nullptr;
         }
-        if (!stream || !streamRef)
-            return {};
-        return {stream, streamRef};
+        if (stream && streamRef)
+            return {stream, streamRef};
     }
-    // No appearance at all: one made from the annotation's entries, in page space on its Rect.
+    // No usable appearance (none, no normal one, or none for the annotation's state), as other
+    // readers do: one made from the annotation's entries, in page space on its Rect.
     const TPDFAppearanceMaker maker(
         [this](TPDFObject *obj) { return ResolveObject(obj, Options.OnResolve); },
         Options.AcroForm);

@@ -4,6 +4,8 @@
 #include "pdf/fonts/glyph_names.h"
 #include "pdf/fonts/standard_fonts.h"
 #include "pdf/objects/objects.h"
+#include "pdf/render/annotations/annotation_icons.h"
+#include "pdf/render/annotations/appearance_builder.h"
 
 #include <algorithm>
 #include <array>
@@ -18,17 +20,20 @@ namespace pdf {
 
 namespace {
 
-constexpr double kKappa = 0.5523;  // control-point distance of a quarter ellipse, in radii
+using appearance::ColorOperator;
+using appearance::Num;
+using appearance::Number;
+using appearance::Numbers;
+
 constexpr std::string_view kDefaultFont = "Helvetica";
 
 // Field flags read here.
-constexpr std::int64_t kMultiline = 1 << 12, kRadio = 1 << 15, kPushButton = 1 << 16, kComb = 1 << 24;
+constexpr std::int64_t kMultiline = 1 << 12, kRadio = 1 << 15, kPushButton = 1 << 16, kCombo = 1 << 17, kComb = 1 << 24;
+// Comb cells whose walls are drawn at most; MaxLen is the file's word.
+constexpr std::int64_t kMaxCombCells = 1000;
 // A highlight is multiplied over the text below it, at full strength: the text stays readable.
 constexpr double kHighlightAlpha = 1;
 constexpr double kMaxTeeth = 2000;
-// Operators one made appearance holds at most, in bytes: vertices past it are left out, so that a
-// file's long lists cannot grow the drawing beyond what its own content could carry.
-constexpr std::size_t kMaxContent = std::size_t{1} << 20;
 // A made line (ink, polygon) runs at most this many times around its rectangle (or a letter page,
 // for a small one): points past it are left out. Handwriting over a whole page stays below a
 // hundred; a stroke costs by the pixels it crosses, and a few hundred thousand page-long strokes
@@ -46,22 +51,6 @@ constexpr std::pair<std::string_view, std::string_view> kFormFontNames[] = {
     {"Cour", "Courier"},          {"CoBo", "Courier-Bold"},   {"ZaDb", "ZapfDingbats"},
     {"Symb", "Symbol"},
 };
-
-double number(const TPDFObject *obj, double fallback) {
-    const auto *n = pdf_cast<TPDFNumeric>(obj);
-    return n && std::isfinite(n->GetValue()) ? n->GetValue() : fallback;
-}
-
-std::vector<double> numbers(const TPDFObject *obj, std::size_t limit = 1 << 16) {
-    std::vector<double> out;
-    if (const auto *array = pdf_cast<TPDFArray>(obj))
-        for (int i = 0; i < array->GetCount() && out.size() < limit; ++i)
-            if (const auto *n = pdf_cast<TPDFNumeric>(array->GetItem(i)); n && std::isfinite(n->GetValue()))
-                out.push_back(n->GetValue());
-    return out;
-}
-
-std::string num(double v) { return FormatPSNumber(v); }
 
 // A PDF text string as bytes of the WinAnsi-encoded standard fonts (characters beyond Latin-1 as "?").
 std::string winAnsiText(const TPDFObject *obj) {
@@ -83,27 +72,6 @@ std::string winAnsiText(const TPDFObject *obj) {
         i += length;
     }
     return out;
-}
-
-std::string hexString(std::string_view text) {
-    static constexpr char kDigits[] = "0123456789ABCDEF";
-    std::string out = "<";
-    for (unsigned char c : text) {
-        out += kDigits[c >> 4];
-        out += kDigits[c & 15];
-    }
-    return out + ">";
-}
-
-// The colour operator of a colour array (1 gray, 3 RGB, 4 CMYK components); empty for none.
-std::string colorOperator(const std::vector<double> &c, bool stroke) {
-    static constexpr std::string_view kFill[] = {"", "g", "", "rg", "k"}, kStroke[] = {"", "G", "", "RG", "K"};
-    if (c.empty() || c.size() > 4 || kFill[c.size()].empty())
-        return {};
-    std::string out;
-    for (double v : c)
-        out += num(std::clamp(v, 0.0, 1.0));
-    return out + std::string(stroke ? kStroke[c.size()] : kFill[c.size()]) + "\n";
 }
 
 // What a default-appearance string (DA) sets: font resource name, size and fill colour.
@@ -154,114 +122,6 @@ std::string stampText(std::string_view name) {
 
 }  // namespace
 
-// Collects the operators and the resources they use.
-class TAppearanceBuilder {
-public:
-    std::string content;
-
-    // The resource name of a standard font, added to the resources once.
-    std::string Font(std::string_view baseFont) {
-        int row = StandardFontIndex(baseFont);
-        if (row == 0)
-            row = StandardFontIndex(kDefaultFont);
-        if (std::find(fonts_.begin(), fonts_.end(), row) == fonts_.end())
-            fonts_.push_back(row);
-        return "/F" + std::to_string(row);
-    }
-    // The width of the text in the font at size 1.
-    static double TextWidth(std::string_view baseFont, std::string_view text) {
-        int row = StandardFontIndex(baseFont);
-        if (row == 0)
-            row = StandardFontIndex(kDefaultFont);
-        TGlyphNames names;
-        GetEncodingGlyphNames(row >= kSymbolFontRow ? 0 : WinAnsiEncoding, names);
-        TGlyphWidths widths;
-        widths.fill(600);
-        GetStandardFontWidths(row, names, widths);
-        double w = 0;
-        for (unsigned char c : text)
-            w += widths[c];
-        return w / 1000;
-    }
-    // Constant opacity for strokes and fills from here on (a graphics state resource).
-    void Opacity(double alpha, bool multiply = false) {
-        alpha = std::clamp(alpha, 0.0, 1.0);
-        if (alpha >= 1 && !multiply)
-            return;
-        states_.push_back("<< /CA " + num(alpha) + "/ca " + num(alpha) + (multiply ? "/BM /Multiply " : "") + ">>");
-        content += "/G" + std::to_string(states_.size() - 1) + " gs\n";
-    }
-    void Move(double x, double y) {
-        if (content.size() > kMaxContent)
-            return;
-        content += num(x) + num(y) + "m\n";
-    }
-    void Line(double x, double y) {
-        if (content.size() > kMaxContent)
-            return;
-        content += num(x) + num(y) + "l\n";
-    }
-    void Curve(double x1, double y1, double x2, double y2, double x3, double y3) {
-        if (content.size() > kMaxContent)
-            return;
-        content += num(x1) + num(y1) + num(x2) + num(y2) + num(x3) + num(y3) + "c\n";
-    }
-    void Rect(double x, double y, double w, double h) { content += num(x) + num(y) + num(w) + num(h) + "re\n"; }
-    void Ellipse(double x0, double y0, double x1, double y1) {
-        const double cx = (x0 + x1) / 2, cy = (y0 + y1) / 2, rx = (x1 - x0) / 2, ry = (y1 - y0) / 2;
-        Move(cx + rx, cy);
-        Curve(cx + rx, cy + ry * kKappa, cx + rx * kKappa, cy + ry, cx, cy + ry);
-        Curve(cx - rx * kKappa, cy + ry, cx - rx, cy + ry * kKappa, cx - rx, cy);
-        Curve(cx - rx, cy - ry * kKappa, cx - rx * kKappa, cy - ry, cx, cy - ry);
-        Curve(cx + rx * kKappa, cy - ry, cx + rx, cy - ry * kKappa, cx + rx, cy);
-        content += "h\n";
-    }
-    void RoundedRect(double x0, double y0, double x1, double y1, double r) {
-        r = std::min({r, (x1 - x0) / 2, (y1 - y0) / 2});
-        const double k = r * (1 - kKappa);
-        Move(x0 + r, y0);
-        Line(x1 - r, y0);
-        Curve(x1 - k, y0, x1, y0 + k, x1, y0 + r);
-        Line(x1, y1 - r);
-        Curve(x1, y1 - k, x1 - k, y1, x1 - r, y1);
-        Line(x0 + r, y1);
-        Curve(x0 + k, y1, x0, y1 - k, x0, y1 - r);
-        Line(x0, y0 + r);
-        Curve(x0, y0 + k, x0 + k, y0, x0 + r, y0);
-        content += "h\n";
-    }
-    // One line of text at the baseline point.
-    void Text(std::string_view baseFont, double size, double x, double y, std::string_view text) {
-        if (content.size() > kMaxContent)
-            return;
-        content += "BT " + Font(baseFont) + " " + num(size) + "Tf " + num(x) + num(y) + "Td " + hexString(text) + " Tj ET\n";
-    }
-
-    std::string Resources() const {
-        std::string out = "<< /Font <<";
-        for (std::size_t i = 0; i < fonts_.size(); ++i) {
-            out += " /F" + std::to_string(fonts_[i]) + " << /Type /Font /Subtype /Type1 /BaseFont /" +
-                   std::string(StandardFontName(fonts_[i]));
-            out += fonts_[i] >= kSymbolFontRow ? " >>" : " /Encoding /WinAnsiEncoding >>";
-        }
-        out += " >> /ExtGState <<";
-        for (std::size_t i = 0; i < states_.size(); ++i)
-            out += " /G" + std::to_string(i) + " " + states_[i];
-        return out + " >> >>";
-    }
-
-private:
-    static std::string_view StandardFontName(int row) {
-        static constexpr std::string_view kNames[kStandardFontCount] = {
-            "Courier",     "Courier-Bold",    "Courier-BoldOblique", "Courier-Oblique",    "Helvetica",
-            "Helvetica-Bold", "Helvetica-BoldOblique", "Helvetica-Oblique", "Times-Roman", "Times-Bold",
-            "Times-Italic", "Times-BoldItalic", "Symbol",        "ZapfDingbats"};
-        return row >= 1 && row <= kStandardFontCount ? kNames[row - 1] : kDefaultFont;
-    }
-    std::vector<int> fonts_;
-    std::vector<std::string> states_;
-};
-
 TPDFAppearanceMaker::TPDFAppearanceMaker(TResolve resolve, const TPDFDictionary *acroForm)
     : resolve_(std::move(resolve)), acroForm_(acroForm) {}
 
@@ -295,19 +155,19 @@ template <typename Look>
 TBorder readBorder(const Look &look, const TPDFDictionary &a) {
     TBorder b;
     if (const auto *bs = pdf_cast<TPDFDictionary>(look(&a, "BS"))) {
-        b.width = number(look(bs, "W"), 1);
+        b.width = Number(look(bs, "W"), 1);
         const auto *style = pdf_cast<TPDFName>(look(bs, "S"));
         if (style && style->GetValue() == "D") {
-            b.dash = numbers(look(bs, "D"), 16);
+            b.dash = Numbers(look(bs, "D"), 16);
             if (b.dash.empty())
                 b.dash = {3};
         }
     } else if (const auto *border = pdf_cast<TPDFArray>(look(&a, "Border"))) {
-        const std::vector<double> values = numbers(border, 3);
+        const std::vector<double> values = Numbers(border, 3);
         if (values.size() == 3)
             b.width = values[2];
         if (border->GetCount() > 3)
-            b.dash = numbers(border->GetItem(3), 16);
+            b.dash = Numbers(border->GetItem(3), 16);
     }
     b.width = std::clamp(b.width, 0.0, 1000.0);
     return b;
@@ -347,11 +207,11 @@ std::pair<std::size_t, double> pointsWithin(const std::vector<double> &p, double
 }
 
 std::string strokeStyle(const TBorder &b) {
-    std::string out = num(b.width) + "w\n";
+    std::string out = Num(b.width) + "w\n";
     if (!b.dash.empty()) {
         out += "[";
         for (double d : b.dash)
-            out += num(std::max(0.0, d));
+            out += Num(std::max(0.0, d));
         out += "] 0 d\n";
     }
     return out;
@@ -369,7 +229,7 @@ struct TTextLayout {
     double fill;
 };
 // Free text annotations.
-constexpr TTextLayout kFreeTextLayout{0.9, 1.15, 0.15, 0.8};
+constexpr TTextLayout kFreeTextLayout{0.8, 1.19, 0.15, 0.8};
 // Form fields, as the common readers lay out their values.
 constexpr TTextLayout kFieldLayout{1.13, 1.116, 0.2, 1};
 
@@ -441,6 +301,19 @@ std::string TPDFAppearanceMaker::BaseFontOf(std::string_view resourceName) const
     return std::string(kDefaultFont);
 }
 
+std::string TPDFAppearanceMaker::OptionLines(const TPDFDictionary &field) const {
+    const auto *options = pdf_cast<TPDFArray>(Inherited(&field, "Opt"));
+    std::string lines;
+    // A list box shows its first lines only; a few hundred fill any box.
+    for (int i = 0; options && i < std::min(options->GetCount(), 500); ++i) {
+        TPDFObject *option = Resolved(options, i);
+        if (const auto *pair = pdf_cast<TPDFArray>(option))
+            option = Resolved(pair, 1);
+        lines += (i > 0 ? "\n" : "") + winAnsiText(option);
+    }
+    return lines;
+}
+
 std::optional<TPDFMadeAppearance> TPDFAppearanceMaker::Make(const TPDFDictionary &annotation, const double rect[4]) const {
     const auto *subtype = pdf_cast<TPDFName>(Resolved(&annotation, "Subtype"));
     if (!subtype)
@@ -448,7 +321,7 @@ std::optional<TPDFMadeAppearance> TPDFAppearanceMaker::Make(const TPDFDictionary
     const double r[4] = {std::min(rect[0], rect[2]), std::min(rect[1], rect[3]), std::max(rect[0], rect[2]),
                          std::max(rect[1], rect[3])};
     TAppearanceBuilder b;
-    b.Opacity(number(Resolved(&annotation, "CA"), 1));
+    b.Opacity(Number(Resolved(&annotation, "CA"), 1));
     if (subtype->GetValue() == "Widget") {
         if (!Widget(b, annotation, r))
             return std::nullopt;
@@ -481,7 +354,7 @@ struct TMarkup {
     // Calls draw with the box of each quadrilateral of QuadPoints, or with the rectangle without them.
     template <typename Draw>
     void ForEachQuad(Draw &&draw) const {
-        const std::vector<double> q = numbers(resolved(&a, "QuadPoints"));
+        const std::vector<double> q = Numbers(resolved(&a, "QuadPoints"));
         if (q.size() < 8) {
             draw(r[0], r[1], r[2], r[3]);
             return;
@@ -513,33 +386,33 @@ void drawShape(TAppearanceBuilder &b, const TMarkup &m, std::string_view subtype
     b.content += m.Paint(true);
 }
 
+// The line endings LE names at the first and the last point of a line (x, y pairs), drawn solid.
+void drawEndings(TAppearanceBuilder &b, const TMarkup &m, const std::vector<double> &p) {
+    const auto *endings = pdf_cast<TPDFArray>(m.resolved(&m.a, "LE"));
+    const std::size_t n = p.size();
+    if (!endings || n < 4 || !m.stroked)
+        return;
+    b.content += "[] 0 d\n";
+    // Each end points away from its neighbouring point.
+    const double ends[2][4] = {{p[0], p[1], p[2], p[3]}, {p[n - 2], p[n - 1], p[n - 4], p[n - 3]}};
+    for (int end = 0; end < 2 && end < endings->GetCount(); ++end) {
+        const auto *style = pdf_cast<TPDFName>(m.item(endings, end));
+        const auto &[x, y, nx, ny] = ends[end];
+        const double length = std::hypot(x - nx, y - ny);
+        if (style && length > 0)
+            DrawLineEnding(b, style->GetValue(), x, y, (x - nx) / length, (y - ny) / length, m.border.width, m.Paint(true));
+    }
+}
+
 void drawLine(TAppearanceBuilder &b, const TMarkup &m, std::string_view) {
-    const std::vector<double> l = numbers(m.resolved(&m.a, "L"), 4);
+    const std::vector<double> l = Numbers(m.resolved(&m.a, "L"), 4);
     if (l.size() != 4 || !m.stroked)
         return;
     b.content += m.strokeColor + m.fillColor + strokeStyle(withinDashes(m.border, std::hypot(l[2] - l[0], l[3] - l[1])));
     b.Move(l[0], l[1]);
     b.Line(l[2], l[3]);
-    b.content += "S\n[] 0 d\n";
-    const auto *endings = pdf_cast<TPDFArray>(m.resolved(&m.a, "LE"));
-    const double dx = l[2] - l[0], dy = l[3] - l[1], length = std::hypot(dx, dy);
-    if (!endings || !(length > 0))
-        return;
-    for (int end = 0; end < 2 && end < endings->GetCount(); ++end) {
-        const auto *style = pdf_cast<TPDFName>(endings->GetItem(end));
-        const std::string_view name = style ? std::string_view(style->GetValue()) : std::string_view();
-        const bool open = name == "OpenArrow", closed = name == "ClosedArrow";
-        if (!open && !closed)
-            continue;
-        // The arrow points away from the line: back along it from its end point, 30 degrees to each side.
-        const double ux = (end == 0 ? -dx : dx) / length, uy = (end == 0 ? -dy : dy) / length;
-        const double tipX = l[end * 2], tipY = l[end * 2 + 1], size = std::max(3.0, m.border.width * 10);
-        const double c = std::cos(M_PI / 6) * size, s = std::sin(M_PI / 6) * size;
-        b.Move(tipX - ux * c - uy * s, tipY - uy * c + ux * s);
-        b.Line(tipX, tipY);
-        b.Line(tipX - ux * c + uy * s, tipY - uy * c - ux * s);
-        b.content += closed ? "h\n" + m.Paint(true) : "S\n";
-    }
+    b.content += "S\n";
+    drawEndings(b, m, l);
 }
 
 void drawInk(TAppearanceBuilder &b, const TMarkup &m, std::string_view) {
@@ -549,7 +422,7 @@ void drawInk(TAppearanceBuilder &b, const TMarkup &m, std::string_view) {
     std::vector<std::vector<double>> strokes;
     double budget = maxStrokeLength(m.r), length = 0;
     for (int i = 0; i < list->GetCount() && budget > 0; ++i) {
-        std::vector<double> p = numbers(m.item(list, i));
+        std::vector<double> p = Numbers(m.item(list, i));
         const auto [count, run] = pointsWithin(p, budget);
         p.resize(count);
         length += run;
@@ -563,7 +436,7 @@ void drawInk(TAppearanceBuilder &b, const TMarkup &m, std::string_view) {
 }
 
 void drawPolygon(TAppearanceBuilder &b, const TMarkup &m, std::string_view subtype) {
-    std::vector<double> p = numbers(m.resolved(&m.a, "Vertices"));
+    std::vector<double> p = Numbers(m.resolved(&m.a, "Vertices"));
     double budget = maxStrokeLength(m.r);
     const auto [count, length] = pointsWithin(p, budget);
     p.resize(count);
@@ -574,13 +447,35 @@ void drawPolygon(TAppearanceBuilder &b, const TMarkup &m, std::string_view subty
     for (std::size_t k = 0; k + 1 < p.size(); k += 2)
         k == 0 ? b.Move(p[k], p[k + 1]) : b.Line(p[k], p[k + 1]);
     b.content += polygon ? "h\n" + m.Paint(true) : (m.stroked ? "S\n" : "n\n");
+    if (!polygon)
+        drawEndings(b, m, p);
+}
+
+// Notes, attached files and sounds: a framed icon in the annotation's colour.
+void drawIcon(TAppearanceBuilder &b, const TMarkup &m, std::string_view subtype) {
+    const auto *name = pdf_cast<TPDFName>(m.resolved(&m.a, "Name"));
+    DrawAnnotationIcon(b, subtype, name ? std::string_view(name->GetValue()) : std::string_view(), m.stroke, m.r);
+}
+
+void drawCaret(TAppearanceBuilder &b, const TMarkup &m, std::string_view) { DrawCaret(b, m.stroke, m.r); }
+
+// A region marked for redaction: its outline (each quadrilateral's, or the rectangle's), red unless C says.
+void drawRedact(TAppearanceBuilder &b, const TMarkup &m, std::string_view) {
+    b.content += (m.strokeColor.empty() ? ColorOperator({1, 0, 0}, true) : m.strokeColor) + "1 w\n";
+    const std::vector<double> q = Numbers(m.resolved(&m.a, "QuadPoints"));
+    if (q.size() < 8)
+        b.Rect(m.r[0] + 0.5, m.r[1] + 0.5, m.r[2] - m.r[0] - 1, m.r[3] - m.r[1] - 1);
+    // The points of a quadrilateral run across its top, then its bottom.
+    for (std::size_t i = 0; i + 8 <= q.size(); i += 8)
+        b.Polygon({q[i], q[i + 1], q[i + 2], q[i + 3], q[i + 6], q[i + 7], q[i + 4], q[i + 5]});
+    b.content += "S\n";
 }
 
 void drawHighlight(TAppearanceBuilder &b, const TMarkup &m, std::string_view) {
     if (m.strokeColor.empty())
         return;
     b.Opacity(kHighlightAlpha, true);
-    b.content += colorOperator(m.stroke, false);
+    b.content += ColorOperator(m.stroke, false);
     m.ForEachQuad([&b](double x0, double y0, double x1, double y1) {
         const double bulge = (y1 - y0) / 4;
         b.Move(x0, y0);
@@ -602,14 +497,14 @@ void drawTextLine(TAppearanceBuilder &b, const TMarkup &m, std::string_view subt
         if (subtype == "Squiggly") {
             // Teeth of a seventh of the height, at most kMaxTeeth along one quad.
             const double step = std::max(h / 7, (x1 - x0) / kMaxTeeth), low = y0 + h / 14;
-            b.content += num(h / 28) + "w\n";
+            b.content += Num(h / 28) + "w\n";
             b.Move(x0, low);
             bool up = true;
             for (double x = x0 + step; x <= x1 + 1e-9 && step > 0; x += step, up = !up)
                 b.Line(x, up ? low + step : low);
         } else {
             const double y = subtype == "StrikeOut" ? y0 + h * 0.5 : y0 + h / 7;
-            b.content += num(h / 14) + "w\n";
+            b.content += Num(h / 14) + "w\n";
             b.Move(x0, y);
             b.Line(x1, y);
         }
@@ -628,7 +523,7 @@ void drawStamp(TAppearanceBuilder &b, const TMarkup &m, std::string_view) {
     if (!(size > 0))
         return;
     const double boxHeight = size * 1.5, bottom = r[1] + (h - boxHeight) / 2;
-    b.content += colorOperator(ink, false) + colorOperator(ink, true) + num(size / 10) + "w\n";
+    b.content += ColorOperator(ink, false) + ColorOperator(ink, true) + Num(size / 10) + "w\n";
     b.RoundedRect(r[0] + size / 20, bottom, r[2] - size / 20, bottom + boxHeight, size / 4);
     b.content += "S\n";
     b.Text("Times-Bold", size, r[0] + (w - width * size) / 2, bottom + size * 0.42, text);
@@ -639,7 +534,9 @@ constexpr std::pair<std::string_view, void (*)(TAppearanceBuilder &, const TMark
     {"Square", drawShape},        {"Circle", drawShape},        {"Line", drawLine},
     {"Ink", drawInk},             {"Polygon", drawPolygon},     {"PolyLine", drawPolygon},
     {"Highlight", drawHighlight}, {"Underline", drawTextLine},   {"StrikeOut", drawTextLine},
-    {"Squiggly", drawTextLine},   {"Stamp", drawStamp},
+    {"Squiggly", drawTextLine},   {"Stamp", drawStamp},         {"Text", drawIcon},
+    {"FileAttachment", drawIcon}, {"Sound", drawIcon},          {"Caret", drawCaret},
+    {"Redact", drawRedact},
 };
 
 }  // namespace
@@ -647,8 +544,8 @@ constexpr std::pair<std::string_view, void (*)(TAppearanceBuilder &, const TMark
 void TPDFAppearanceMaker::Markup(TAppearanceBuilder &b, std::string_view subtype, const TPDFDictionary &a, const double r[4]) const {
     const auto resolved = [this](const TPDFDictionary *d, std::string_view k) { return Resolved(d, k); };
     const auto item = [this](const TPDFArray *list, int i) { return Resolved(list, i); };
-    std::vector<double> stroke = numbers(Resolved(&a, "C"), 4), fill = numbers(Resolved(&a, "IC"), 4);
-    std::string strokeColor = colorOperator(stroke, true), fillColor = colorOperator(fill, false);
+    std::vector<double> stroke = Numbers(Resolved(&a, "C"), 4), fill = Numbers(Resolved(&a, "IC"), 4);
+    std::string strokeColor = ColorOperator(stroke, true), fillColor = ColorOperator(fill, false);
     const TBorder border = readBorder(resolved, a);
     const bool stroked = !strokeColor.empty() && border.width > 0, filled = !fillColor.empty();
     const TMarkup m{a,      r,      resolved, item,    std::move(stroke), std::move(fill), std::move(strokeColor),
@@ -657,16 +554,21 @@ void TPDFAppearanceMaker::Markup(TAppearanceBuilder &b, std::string_view subtype
         const auto *da = pdf_cast<TPDFString>(Inherited(&a, "DA"));
         const TDefaultAppearance look = parseDefaultAppearance(da ? std::string_view(da->GetValue()) : "");
         const std::vector<double> textColor = look.color.empty() ? std::vector<double>{0} : look.color;
-        const std::string frame = m.strokeColor.empty() ? colorOperator(textColor, true) : m.strokeColor;
+        // C fills the box; the frame takes the text's colour.
+        if (!m.strokeColor.empty()) {
+            b.content += ColorOperator(m.stroke, false);
+            b.Rect(r[0], r[1], r[2] - r[0], r[3] - r[1]);
+            b.content += "f\n";
+        }
         const double half = m.border.width / 2;
         if (m.border.width > 0) {
-            b.content += frame + strokeStyle(m.border);
+            b.content += ColorOperator(textColor, true) + strokeStyle(m.border);
             b.Rect(r[0] + half, r[1] + half, r[2] - r[0] - m.border.width, r[3] - r[1] - m.border.width);
             b.content += "S\n";
         }
-        b.content += colorOperator(textColor, false);
+        b.content += ColorOperator(textColor, false);
         textBlock(b, BaseFontOf(look.font), look.size > 0 ? look.size : 12, winAnsiText(Resolved(&a, "Contents")), r,
-                  number(Resolved(&a, "Q"), 0), true, m.border.width + 1, kFreeTextLayout);
+                  Number(Resolved(&a, "Q"), 0), true, m.border.width + 1, kFreeTextLayout);
         return;
     }
     for (const auto &[name, draw] : kMarkups)
@@ -679,10 +581,10 @@ bool TPDFAppearanceMaker::Widget(TAppearanceBuilder &b, const TPDFDictionary &a,
     if (!type)
         return false;
     const std::string_view kind = type->GetValue();
-    const std::int64_t flags = static_cast<std::int64_t>(number(Inherited(&a, "Ff"), 0));
+    const std::int64_t flags = static_cast<std::int64_t>(Number(Inherited(&a, "Ff"), 0));
     const auto *mk = pdf_cast<TPDFDictionary>(Resolved(&a, "MK"));
-    const std::vector<double> borderColor = mk ? numbers(Resolved(mk, "BC"), 4) : std::vector<double>{};
-    const std::vector<double> background = mk ? numbers(Resolved(mk, "BG"), 4) : std::vector<double>{};
+    const std::vector<double> borderColor = mk ? Numbers(Resolved(mk, "BC"), 4) : std::vector<double>{};
+    const std::vector<double> background = mk ? Numbers(Resolved(mk, "BG"), 4) : std::vector<double>{};
     TBorder border = readBorder([this](const TPDFDictionary *d, std::string_view k) { return Resolved(d, k); }, a);
     if (borderColor.empty())
         border.width = 0;
@@ -691,12 +593,12 @@ bool TPDFAppearanceMaker::Widget(TAppearanceBuilder &b, const TPDFDictionary &a,
     // Background and border: round for radio buttons, the box otherwise.
     const auto frame = [&](double x0, double y0, double x1, double y1) {
         if (!background.empty()) {
-            b.content += colorOperator(background, false);
+            b.content += ColorOperator(background, false);
             radio ? b.Ellipse(x0, y0, x1, y1) : b.Rect(x0, y0, x1 - x0, y1 - y0);
             b.content += "f\n";
         }
         if (border.width > 0) {
-            b.content += colorOperator(borderColor, true) + strokeStyle(border) + "[] 0 d\n";
+            b.content += ColorOperator(borderColor, true) + strokeStyle(border) + "[] 0 d\n";
             radio ? b.Ellipse(x0 + half, y0 + half, x1 - half, y1 - half)
                   : b.Rect(x0 + half, y0 + half, x1 - x0 - border.width, y1 - y0 - border.width);
             b.content += "S\n";
@@ -706,8 +608,8 @@ bool TPDFAppearanceMaker::Widget(TAppearanceBuilder &b, const TPDFDictionary &a,
     if (!daText && acroForm_)
         daText = pdf_cast<TPDFString>(Resolved(acroForm_, "DA"));
     const TDefaultAppearance da = parseDefaultAppearance(daText ? std::string_view(daText->GetValue()) : "");
-    const std::string textColor = colorOperator(da.color.empty() ? std::vector<double>{0} : da.color, false);
-    double q = number(Inherited(&a, "Q"), acroForm_ ? number(Resolved(acroForm_, "Q"), 0) : 0);
+    const std::string textColor = ColorOperator(da.color.empty() ? std::vector<double>{0} : da.color, false);
+    double q = Number(Inherited(&a, "Q"), acroForm_ ? Number(Resolved(acroForm_, "Q"), 0) : 0);
     const double padding = std::max(2.0, border.width * 2);
     if (kind == "Btn" && !(flags & kPushButton)) {
         // On when the widget's state names an appearance other than Off; a widget without a
@@ -726,9 +628,8 @@ bool TPDFAppearanceMaker::Widget(TAppearanceBuilder &b, const TPDFDictionary &a,
             b.content += "f\n";
             return true;
         }
-        // The caption of the check (a ZapfDingbats character, the check mark unless MK says another).
-        const auto *caption = mk ? pdf_cast<TPDFString>(Resolved(mk, "CA")) : nullptr;
-        const std::string mark = caption && !caption->GetValue().empty() ? caption->GetValue().substr(0, 1) : "4";
+        // The light check mark of ZapfDingbats, whatever caption MK names, as other readers draw it.
+        const std::string mark = "3";
         // Size 0 fills the box inside the border; the mark sits as a line of text would.
         const double size = da.size > 0 ? da.size : std::max(side - border.width, 1.0);
         const double markWidth = TAppearanceBuilder::TextWidth("ZapfDingbats", mark) * size;
@@ -737,11 +638,14 @@ bool TPDFAppearanceMaker::Widget(TAppearanceBuilder &b, const TPDFDictionary &a,
         return true;
     }
     frame(r[0], r[1], r[2], r[3]);
+    const bool listBox = kind == "Ch" && !(flags & kCombo);
     std::string text;
     if (kind == "Btn") {
         const auto *caption = mk ? pdf_cast<TPDFString>(Resolved(mk, "CA")) : nullptr;
         text = winAnsiText(caption);
         q = 1;
+    } else if (listBox) {
+        text = OptionLines(a);
     } else if (kind == "Tx" || kind == "Ch") {
         TPDFObject *value = Inherited(&a, "V");
         if (const auto *chosen = pdf_cast<TPDFArray>(value))
@@ -753,21 +657,31 @@ bool TPDFAppearanceMaker::Widget(TAppearanceBuilder &b, const TPDFDictionary &a,
     if (text.empty())
         return !b.content.empty();
     const std::string font = BaseFontOf(da.font);
-    const auto maxLength = static_cast<std::int64_t>(number(Inherited(&a, "MaxLen"), 0));
+    const auto maxLength = static_cast<std::int64_t>(Number(Inherited(&a, "MaxLen"), 0));
     b.content += "q\n";
     b.Rect(r[0] + border.width, r[1] + border.width, w - 2 * border.width, h - 2 * border.width);
     b.content += "W n\n" + textColor;
     if (kind == "Tx" && (flags & kComb) && maxLength > 0 && !(flags & kMultiline)) {
-        // One character per cell of the comb.
-        const double cell = w / static_cast<double>(maxLength);
+        // One character per cell of the comb, the cells dividing the inside of the border.
+        const double left = r[0] + border.width, cell = (w - 2 * border.width) / static_cast<double>(maxLength);
+        if (border.width > 0) {
+            // The cells' walls in the border's colour and width.
+            b.content += ColorOperator(borderColor, true) + Num(border.width) + "w\n";
+            for (std::int64_t i = 1; i < std::min<std::int64_t>(maxLength, kMaxCombCells); ++i) {
+                b.Move(left + cell * static_cast<double>(i), r[1]);
+                b.Line(left + cell * static_cast<double>(i), r[3]);
+            }
+            b.content += "S\n";
+        }
         const double size = da.size > 0 ? da.size : std::clamp(std::min(h * 0.8, cell), 1.0, 1000.0);
+        const double baseline = r[1] + (h - size) / 2 + size * kFieldLayout.singleRaise;
         for (std::size_t i = 0; i < text.size() && i < static_cast<std::size_t>(maxLength); ++i) {
             const std::string one(1, text[i]);
             const double cw = TAppearanceBuilder::TextWidth(font, one) * size;
-            b.Text(font, size, r[0] + cell * static_cast<double>(i) + (cell - cw) / 2, r[1] + (h - size * 0.7) / 2, one);
+            b.Text(font, size, left + cell * static_cast<double>(i) + (cell - cw) / 2, baseline, one);
         }
     } else {
-        textBlock(b, font, da.size, text, r, q, kind == "Tx" && (flags & kMultiline), padding, kFieldLayout);
+        textBlock(b, font, da.size, text, r, q, (kind == "Tx" && (flags & kMultiline)) || listBox, padding, kFieldLayout);
     }
     b.content += "Q\n";
     return true;

@@ -39,6 +39,8 @@ private:
     TPDFObject *Inherited(const TPDFDictionary *dict, std::string_view key) const;
     // The standard font a default appearance's font resource stands for.
     std::string BaseFontOf(std::string_view resourceName) const;
+    // The shown texts of a list box's options, one a line.
+    std::string OptionLines(const TPDFDictionary &field) const;
     void Markup(TAppearanceBuilder &b, std::string_view subtype, const TPDFDictionary &a, const double r[4]) const;
     bool Widget(TAppearanceBuilder &b, const TPDFDictionary &a, const double r[4]) const;
 

@@ -4,6 +4,7 @@
 #include "pdf/document/smart_pdf_document.h"
 #include "pdf/document/smart_pdf_link.h"
 #include "pdf/picasso/picasso.h"
+#include "support/page_fidelity.h"
 #include "support/test_support.h"
 
 #include "support/pdf_builder.h"
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 
@@ -189,4 +191,88 @@ TEST(DocumentRender, AnnotationsWithoutAppearanceDrawFromTheirEntries) {
     EXPECT_EQ(darkOrColoured(173, 23, 187, 37, inked), 0) << "a check box that is off is empty";
     const auto blue = [](const RGB &p) { return p[2] > 150 && p[0] < 100 && p[1] < 100; };
     EXPECT_GT(darkOrColoured(12, 52, 188, 88, blue), 50) << "the inherited value in the form's colour";
+}
+
+// Annotations and fields whose look is made from their entries, one a page, each against MuPDF's
+// render of the same page (when mutool is there) and always for the ink it must leave: framed
+// icons, carets, redactions, line endings, free text on its colour, widgets whose appearance
+// dictionary names no usable appearance, combs, list boxes and check marks.
+TEST(DocumentRender, MadeAppearancesLookLikeMuPDFs) {
+    struct Case {
+        const char *what;
+        std::string annotation;  // without /Type; on a page of 80 x 50
+        // Marks a point or two from MuPDF's (its check mark is a shape of its own; comb text).
+        bool nearby = false;
+    };
+    const Case cases[] = {
+        {"note icon", "/Subtype /Text /Name /Comment /C [1 1 0] /Rect [30 15 50 35]"},
+        {"note of a name without an icon", "/Subtype /Text /Name /Check /Rect [30 15 50 35]"},
+        {"help icon on a dark colour", "/Subtype /Text /Name /Help /C [0 0 1] /Rect [30 15 50 35]"},
+        {"attached file", "/Subtype /FileAttachment /Name /PushPin /C [1 0 0] /Rect [30 15 50 35]"},
+        {"sound", "/Subtype /Sound /Rect [30 15 50 35]"},
+        {"caret", "/Subtype /Caret /C [0 0 1] /Rect [20 10 60 40]"},
+        {"redaction", "/Subtype /Redact /QuadPoints [10 40 70 40 10 10 70 10] /Rect [10 10 70 40]"},
+        {"square and circle endings", "/Subtype /Line /L [15 25 65 25] /LE [/Square /Circle] /C [0 0 1] /IC [1 1 0] "
+                                      "/BS << /W 2 >> /Rect [0 0 80 50]"},
+        {"diamond and slash endings", "/Subtype /Line /L [15 25 65 25] /LE [/Diamond /Slash] /C [0 0 1] /IC [1 1 0] "
+                                      "/BS << /W 2 >> /Rect [0 0 80 50]"},
+        {"reversed arrow and butt endings", "/Subtype /Line /L [25 25 65 25] /LE [/ROpenArrow /Butt] /C [0 0 1] "
+                                            "/BS << /W 2 >> /Rect [0 0 80 50]"},
+        {"polyline's closed arrow", "/Subtype /PolyLine /Vertices [15 10 40 40 65 15] /LE [/ClosedArrow /None] "
+                                    "/C [0 0 0] /IC [1 0 0] /BS << /W 2 >> /Rect [0 0 80 50]"},
+        {"free text on its colour", "/Subtype /FreeText /DA (/Helv 10 Tf 1 0 0 rg) /C [0.8 0.8 1] /Contents (Text) "
+                                    "/Rect [10 10 70 40]"},
+        {"square without a normal appearance", "/Subtype /Square /C [1 0 0] /IC [0 1 0] /AP << /D 4 0 R >> /Rect [10 10 70 40]"},
+        {"check box without its state's appearance", "/Subtype /Widget /FT /Btn /T (c) /AS /Yes /MK << /BC [0 0 0] >> "
+                                                     "/AP << /N << /On 4 0 R >> >> /Rect [25 10 55 40]", true},
+        {"check box with a caption", "/Subtype /Widget /FT /Btn /T (d) /AS /Yes /MK << /BC [0 0 0] /CA (8) >> "
+                                     "/DA (/ZaDb 0 Tf 0 g) /Rect [25 10 55 40]", true},
+        {"comb", "/Subtype /Widget /FT /Tx /T (e) /Ff 16777216 /MaxLen 4 /V (ab) /DA (/Helv 12 Tf 0 g) "
+                 "/MK << /BC [1 0 0] >> /BS << /W 2 >> /Rect [5 10 75 40]", true},
+        {"list box", "/Subtype /Widget /FT /Ch /T (f) /Opt [(One) [(x) (Two)] (Three)] /V (Two) /DA (/Helv 0 Tf 0 g) "
+                     "/MK << /BC [0 0 0] >> /Rect [10 2 70 48]"},
+    };
+    const int count = static_cast<int>(std::size(cases));
+    testpdf::PdfBuilder b;
+    std::string kids, fields;
+    for (int i = 0; i < count; ++i) {
+        const int page = 10 + 2 * i, annotation = page + 1;
+        kids += std::to_string(page) + " 0 R ";
+        fields += std::to_string(annotation) + " 0 R ";
+        b.object(page, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 80 50] /Annots [" +
+                           std::to_string(annotation) + " 0 R] >>");
+        b.object(annotation, "<< /Type /Annot /F 4 /P " + std::to_string(page) + " 0 R " + cases[i].annotation + " >>");
+    }
+    b.object(1, "<< /Type /Catalog /Pages 2 0 R /AcroForm 3 0 R >>");
+    b.object(2, "<< /Type /Pages /Count " + std::to_string(count) + " /Kids [" + kids + "] >>");
+    b.object(3, "<< /Fields [" + fields + "] /DA (/Helv 0 Tf 0 g) >>");
+    // Stands for every stored appearance the cases must not draw: it would paint the page black.
+    b.stream(4, "/BBox [0 0 1 1]", "0 g -1000 -1000 3000 3000 re f");
+    b.finish(b.classicXref("/Size " + std::to_string(10 + 2 * count) + " /Root 1 0 R"));
+    testsupport::TempDir dir;
+    testsupport::writeFile(dir / "made.pdf", b.bytes());
+    pdf::TSmartPDFLink link(dir / "made.pdf", "", true);
+    ASSERT_TRUE(link.OK());
+    const bool mutool = testsupport::haveTool("mutool");
+    constexpr int kDpi = 144;
+    for (int i = 0; i < count; ++i) {
+        const pdf::TPDFIndRef *ref = link.Document()->GetPageRef(i + 1);
+        ASSERT_NE(ref, nullptr);
+        std::string error;
+        const pdf::TPDFBitmap bitmap =
+            link.Document()->RenderPageBitmap(*ref, kDpi, pdf::TGDIPlusSettings{}, pdf::PicassoCanvasFactory(), error);
+        ASSERT_FALSE(bitmap.Empty()) << cases[i].what;
+        const testsupport::GrayImage ours =
+            testsupport::GrayFromBgrx(bitmap.Bits(), bitmap.Width(), bitmap.Height(), bitmap.Stride());
+        EXPECT_FALSE(testsupport::IsBlank(ours)) << cases[i].what;
+        if (!mutool)
+            continue;
+        const testsupport::GrayImage mupdf = testsupport::RenderWithMupdf(dir / "made.pdf", i + 1, kDpi, dir.path());
+        ASSERT_FALSE(mupdf.empty()) << cases[i].what;
+        const double ssim = testsupport::Ssim(ours, mupdf);
+        const int missing = testsupport::MissingMarks(ours, mupdf);
+        std::printf("  %-44s ssim %.3f missing %d\n", cases[i].what, ssim, missing);
+        EXPECT_GE(ssim, cases[i].nearby ? 0.92 : 0.94) << cases[i].what;
+        EXPECT_LE(missing, cases[i].nearby ? 2 : 0) << cases[i].what;
+    }
 }

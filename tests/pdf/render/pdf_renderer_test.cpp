@@ -191,6 +191,7 @@ TEST(PageRenderer, AnnotationAppearances) {
     };
     const std::vector<std::string> placed = {"MoveTo 50 50", "LineTo 60 40"};
     const std::string plainBox = "<< /BBox [0 0 10 10] >>";
+    const std::string lineAt = "/Rect [50 50 70 70] /AP << /N 11 0 R >> >>";
     const Case cases[] = {
         {"visible", "<< /Rect [50 50 70 70] /AP << /N 11 0 R >> >>", plainBox, placed},
         {"hidden", "<< /F 2 /Rect [50 50 70 70] /AP << /N 11 0 R >> >>", plainBox, {}},
@@ -203,6 +204,17 @@ TEST(PageRenderer, AnnotationAppearances) {
         {"no bbox", "<< /Rect [50 50 70 70] /AP << /N 11 0 R >> >>", "<< >>", {}},
         {"rotated by its matrix", "<< /Rect [100 0 120 10] /AP << /N 11 0 R >> >>",
          "<< /BBox [0 0 10 20] /Matrix [0 1 -1 0 0 0] >>", {"MoveTo 120 100", "LineTo 115 95"}},
+        // A kind drawn from its entries gets them drawn when its appearance dictionary has no
+        // normal appearance for it; a usable one still wins.
+        {"usable appearance over entries", "<< /Subtype /Line /L [0 0 9 9] /C [0] " + lineAt, plainBox, placed},
+        {"states without AS, from entries", "<< /Subtype /Line /L [50 50 60 60] /C [0] /Rect [40 40 70 70] "
+         "/AP << /N << /On 11 0 R >> >> >>", plainBox, placed},
+        {"no state AS names, from entries", "<< /Subtype /Line /L [50 50 60 60] /C [0] /AS /Off /Rect [40 40 70 70] "
+         "/AP << /N << /On 11 0 R >> >> >>", plainBox, placed},
+        {"no normal appearance, from entries", "<< /Subtype /Line /L [50 50 60 60] /C [0] /Rect [40 40 70 70] "
+         "/AP << /D 11 0 R >> >>", plainBox, placed},
+        {"empty normal appearance, from entries", "<< /Subtype /Line /L [50 50 60 60] /C [0] /Rect [40 40 70 70] "
+         "/AP << /N << >> >> >>", plainBox, placed},
     };
     for (const Case &c : cases) {
         Page p;
