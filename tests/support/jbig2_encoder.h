@@ -128,15 +128,48 @@ inline void putBE32(std::string &s, std::uint32_t v) {
         s.push_back(static_cast<char>((v >> shift) & 0xff));
 }
 
-// A segment header (one-byte page association, no referred-to segments) and its data.
-inline std::string jbig2Segment(std::uint32_t number, int type, int page, const std::string &data) {
+// A segment header (one-byte page association, no referred-to segments) for data of the length.
+inline std::string jbig2SegmentHeader(std::uint32_t number, int type, int page, std::size_t length) {
     std::string s;
     putBE32(s, number);
     s.push_back(static_cast<char>(type));
     s.push_back('\0');
     s.push_back(static_cast<char>(page));
-    putBE32(s, static_cast<std::uint32_t>(data.size()));
-    return s + data;
+    putBE32(s, static_cast<std::uint32_t>(length));
+    return s;
+}
+
+// A segment header and its data.
+inline std::string jbig2Segment(std::uint32_t number, int type, int page, const std::string &data) {
+    return jbig2SegmentHeader(number, type, page, data.size()) + data;
+}
+
+// One segment's type, page and data.
+struct Jbig2SegmentParts {
+    int type, page;
+    std::string data;
+};
+
+// The segments as a whole JBIG2 file: the file header (with the page count, or without it), then
+// either each header followed by its data (sequential organisation) or all headers, an end of file
+// last, and then all data (random-access organisation). Segments are numbered in order.
+inline std::string Jbig2File(const std::vector<Jbig2SegmentParts> &segments, bool sequential, bool pageCountGiven) {
+    std::string out = "\x97JB2\r\n\x1a\n";
+    out.push_back(static_cast<char>((sequential ? 1 : 0) | (pageCountGiven ? 0 : 2)));
+    if (pageCountGiven)
+        putBE32(out, 1);
+    std::string headers, data;
+    std::uint32_t number = 0;
+    for (const auto &s : segments) {
+        const std::string header = jbig2SegmentHeader(number++, s.type, s.page, s.data.size());
+        if (sequential)
+            out += header + s.data;
+        headers += header;
+        data += s.data;
+    }
+    if (sequential)
+        return out;
+    return out + headers + jbig2SegmentHeader(number, 51, 0, 0) + data;
 }
 
 // The page's pixels, 1 = black, as rows of width values.

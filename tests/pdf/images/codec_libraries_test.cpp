@@ -70,6 +70,41 @@ TEST(JBIG2Codec, StripedPageOfUnknownHeightDecodesWhole) {
     }
 }
 
+// A stream holding a whole JBIG2 file, its header kept, decodes as the embedded form of the same
+// segments: sequential or random-access (all segment headers first), with or without the page
+// count; and a page whose end-of-page segment is missing is still taken.
+TEST(JBIG2Codec, WholeFileWithItsHeaderDecodesAsTheEmbeddedStream) {
+    const testsupport::BilevelRows rows = marks(61, 40);
+    const std::vector<testsupport::Jbig2SegmentParts> segments = {
+        {48, 1, testsupport::Jbig2PageInformation(61, 40, 0)},
+        {38, 1, testsupport::Jbig2GenericRegion(rows, 0, 40)},
+        {49, 1, ""},
+    };
+    TJBIG2Page embedded, page;
+    std::string error;
+    ASSERT_TRUE(DecodeJBIG2Page(testsupport::Jbig2GenericPage(rows), "", embedded, error)) << error;
+    const struct {
+        const char *what;
+        std::string data;
+    } kCases[] = {
+        {"sequential file", testsupport::Jbig2File(segments, true, true)},
+        {"sequential file, page count not given", testsupport::Jbig2File(segments, true, false)},
+        {"random-access file", testsupport::Jbig2File(segments, false, true)},
+        {"random-access file, page count not given", testsupport::Jbig2File(segments, false, false)},
+        {"no end of page", testsupport::jbig2Segment(0, 48, 1, segments[0].data) +
+                               testsupport::jbig2Segment(1, 38, 1, segments[1].data)},
+    };
+    for (const auto &c : kCases) {
+        ASSERT_TRUE(DecodeJBIG2Page(c.data, "", page, error)) << c.what << ": " << error;
+        EXPECT_EQ(page.width, 61) << c.what;
+        EXPECT_EQ(page.height, 40) << c.what;
+        EXPECT_EQ(page.rows, embedded.rows) << c.what;
+    }
+    // A file header with nothing behind it is no page.
+    EXPECT_FALSE(DecodeJBIG2Page(std::string("\x97JB2\r\n\x1a\n\x01", 9), "", page, error));
+    EXPECT_FALSE(error.empty());
+}
+
 // Progress hears of every segment before it is decoded, and stopping it ends the decode without a
 // page, in the globals as in the page's own data.
 TEST(JBIG2Codec, ProgressStopsTheDecodeBetweenSegments) {
