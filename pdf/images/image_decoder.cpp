@@ -541,8 +541,11 @@ void TPDFImageDecoder::DecodeJBIG2() {
     TJBIG2Page page;
     std::string error;
     // The memory the library may take follows the image's declared size: a few hundred bytes
-    // that claim a huge page or region would otherwise keep it decoding for many seconds.
-    const std::size_t limit = std::min({kJBIG2MemoryLimit, (std::size_t{1} << 20) + 8 * pageBytes, 2 * cap});
+    // that claim a huge page or region would otherwise keep it decoding for many seconds. Its
+    // Huffman tables and coding contexts take their share whatever the page's size (a text region
+    // with the standard tables about 1.5 MB): that much is always allowed.
+    constexpr std::size_t kTablesAllowance = std::size_t{8} << 20;
+    const std::size_t limit = std::min({kJBIG2MemoryLimit, kTablesAllowance + 8 * pageBytes, 2 * cap});
     if (!DecodeJBIG2Page(data_, globals, page, error, limit, Progress))
         return DropPicture(error);
     if (!error.empty())

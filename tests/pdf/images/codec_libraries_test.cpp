@@ -2,8 +2,10 @@
 // that must end in an error text, never a crash, a huge allocation or console output.
 #include <gtest/gtest.h>
 
+#include "pdf/images/image_decoder.h"
 #include "pdf/images/jbig2_codec.h"
 #include "pdf/images/jpx_codec.h"
+#include "pdf/objects/structure.h"
 #include "support/jbig2_encoder.h"
 #include "support/test_support.h"
 
@@ -103,6 +105,44 @@ TEST(JBIG2Codec, WholeFileWithItsHeaderDecodesAsTheEmbeddedStream) {
     // A file header with nothing behind it is no page.
     EXPECT_FALSE(DecodeJBIG2Page(std::string("\x97JB2\r\n\x1a\n\x01", 9), "", page, error));
     EXPECT_FALSE(error.empty());
+}
+
+// Huffman-coded text whose symbols come from JBIG2Globals is drawn, also on an image far smaller
+// than the decoder's Huffman tables: the memory it may take once followed the page's pixels alone
+// and the image was dropped.
+TEST(JBIG2Codec, HuffmanTextWithGlobalsIsDrawnOnASmallImage) {
+    constexpr int w = 64, h = 56, left = 10, top = 20;
+    const testsupport::Jbig2TextPage text = testsupport::Jbig2HuffmanTextPage(w, h, left, top);
+    const auto ringAt = [&](int x, int y) {
+        return x >= left && x < left + 8 && y >= top && y < top + 8 && ((testsupport::kJbig2Ring[y - top] >> (7 - (x - left))) & 1);
+    };
+    TJBIG2Page page;
+    std::string error;
+    ASSERT_TRUE(DecodeJBIG2Page(text.data, text.globals, page, error)) << error;
+    ASSERT_EQ(page.width, w);
+    int wrong = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            wrong += ((static_cast<std::uint8_t>(page.rows[y * page.stride + x / 8]) >> (7 - x % 8)) & 1) != ringAt(x, y);
+    EXPECT_EQ(wrong, 0);
+
+    TPDFStructure s;
+    TPDFStream *globals = s.NewStream(text.globals);
+    TPDFLookupResolver toGlobals([&](std::int32_t, std::int32_t) -> TPDFObject * { return globals; });
+    TPDFStream *image = s.NewStream(text.data);
+    image->SetDictionary(*pdf_cast<TPDFDictionary>(
+        s.ParseObject("<< /Width 64 /Height 56 /ColorSpace /DeviceGray /BitsPerComponent 1 /Filter /JBIG2Decode "
+                      "/DecodeParms << /JBIG2Globals 9 0 R >> >>")));
+    TPDFImageDecoder decoder;
+    decoder.OnResolve = &toGlobals;
+    decoder.SetImage(image);
+    const TPDFBitmap &picture = decoder.Picture();
+    ASSERT_EQ(picture.Width(), w);
+    wrong = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            wrong += (picture.Row(y)[4 * x] == 0) != ringAt(x, y);
+    EXPECT_EQ(wrong, 0);
 }
 
 // Progress hears of every segment before it is decoded, and stopping it ends the decode without a
