@@ -238,15 +238,32 @@ std::string withKnownHeight(const std::string &data) {
     return sized;
 }
 
+// The symbol instances a text region claims: its count follows the region's information, its
+// flags and, when they are there, its Huffman flags and refinement pixels. 0 for other segments.
+std::uint32_t instancesOf(const std::string &data, const Segment &s) {
+    static constexpr int kTextRegions[] = {4, 6, 7};
+    if (std::find(std::begin(kTextRegions), std::end(kTextRegions), s.type) == std::end(kTextRegions) || s.length < 19)
+        return 0;
+    const unsigned flags = static_cast<std::uint8_t>(data[s.data + 17]) << 8 | static_cast<std::uint8_t>(data[s.data + 18]);
+    const bool huffman = flags & 1, refinement = flags & 2, refinementPixels = refinement && !(flags & 0x8000);
+    const std::size_t at = 19 + (huffman ? 2 : 0) + (refinementPixels ? 4 : 0);
+    return at + 4 <= s.length ? readBE32(data, s.data + at) : 0;
+}
+
+// A symbol instance costs about a small glyph's pixels: with little data a text region can claim
+// billions, which the library then places one by one.
+constexpr std::int64_t kInstanceWork = 16;
+
 // The pixels a segment costs: a region's area (each side taken at most 2^30, so that no claim
-// overflows the count), at least the segment's bytes.
+// overflows the count) and its symbol instances, at least the segment's bytes.
 std::int64_t workOf(const std::string &data, std::size_t from, const Segment &s) {
     const auto bytes = static_cast<std::int64_t>(s.end - from);
     if (!isRegion(s.type) || s.length < 8)
         return bytes;
     constexpr std::uint32_t kSide = std::uint32_t{1} << 30;
-    return std::max(bytes, static_cast<std::int64_t>(std::min(readBE32(data, s.data), kSide)) *
-                               std::min(readBE32(data, s.data + 4), kSide));
+    const std::int64_t area = static_cast<std::int64_t>(std::min(readBE32(data, s.data), kSide)) *
+                              std::min(readBE32(data, s.data + 4), kSide);
+    return std::max(bytes, area + kInstanceWork * instancesOf(data, s));
 }
 
 // Feeds the data to the decoder segment by segment, reporting each; the rest (from a segment the

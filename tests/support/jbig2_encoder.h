@@ -271,11 +271,13 @@ constexpr std::uint8_t kJbig2Ring[8] = {0x3c, 0x42, 0x81, 0x81, 0x81, 0x81, 0x42
 // one symbol, the ring (its height and width coded with the standard tables, its collective bitmap
 // stored uncompressed), and the page's data holding a text region that places the ring with its top
 // left at (x, y), both below 256. The region's first S and strip T are coded with two code table
-// segments of its own, its S steps with the standard table (which ends the strip).
+// segments of its own, its S steps with the standard table (which ends the strip). The region may
+// claim more instances than the one its data codes.
 struct Jbig2TextPage {
     std::string globals, data;
 };
-inline Jbig2TextPage Jbig2HuffmanTextPage(std::uint32_t width, std::uint32_t height, int x, int y) {
+inline Jbig2TextPage Jbig2HuffmanTextPage(std::uint32_t width, std::uint32_t height, int x, int y,
+                                          std::uint32_t instances = 1) {
     const auto binary = [](int v, int n) {
         std::string b;
         for (int i = n - 1; i >= 0; --i)
@@ -310,7 +312,7 @@ inline Jbig2TextPage Jbig2HuffmanTextPage(std::uint32_t width, std::uint32_t hei
     region.push_back('\x11');
     region.push_back('\0');
     region.push_back('\x33');
-    putBE32(region, 1);
+    putBE32(region, instances);
     // Symbol codes: run codes 0 and 1 one bit long, the others unused; the symbol's code length 1.
     std::string runCodes;
     for (int i = 0; i < 35; ++i)
