@@ -12,6 +12,16 @@ namespace {
 // Far above what a seed needs, far below the fuzzer's memory limit.
 constexpr std::size_t kMemoryLimit = std::size_t{256} << 20;
 
+// The work a render may do, as the renderer's budget grants it: a region or a text claiming more
+// stops before the library spends seconds on it.
+struct Budget : pdf::TPDFDecodeProgress {
+    std::int64_t left = 50'000'000;
+    bool Advance(std::int64_t work) override {
+        left -= work;
+        return left >= 0;
+    }
+};
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
@@ -24,7 +34,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const std::string page(reinterpret_cast<const char *>(data) + 2 + globalsLength, size - 2 - globalsLength);
     pdf::TJBIG2Page out;
     std::string error;
-    if (!pdf::DecodeJBIG2Page(page, globals, out, error, kMemoryLimit)) {
+    Budget budget;
+    if (!pdf::DecodeJBIG2Page(page, globals, out, error, kMemoryLimit, &budget)) {
         if (error.empty())
             __builtin_trap();  // a refusal always says why
         return 0;

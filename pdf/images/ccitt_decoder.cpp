@@ -131,27 +131,47 @@ const Table &modeTable() {
 
 class BitReader {
 public:
-    explicit BitReader(const std::string &data) : data_(data), bits_(data.size() * 8) {}
+    explicit BitReader(const std::string &data)
+        : data_(reinterpret_cast<const std::uint8_t *>(data.data())), size_(data.size()), bits_(data.size() * 8) {}
 
     bool AtEnd() const { return pos_ >= bits_; }
-    // The next n bits (n <= 24), zeros past the end.
+    // The next n bits (1 <= n <= 24), zeros past the end: four bytes hold any 24 bits from a bit offset.
     int Peek(int n) const {
-        int v = 0;
-        for (int i = 0; i < n; ++i) {
-            const std::size_t p = pos_ + i;
-            const int bit = p < bits_ ? (static_cast<unsigned char>(data_[p / 8]) >> (7 - p % 8)) & 1 : 0;
-            v = v * 2 + bit;
+        const std::size_t at = pos_ / 8;
+        std::uint32_t word = 0;
+        if (at + 4 <= size_) {
+            word = std::uint32_t{data_[at]} << 24 | std::uint32_t{data_[at + 1]} << 16 |
+                   std::uint32_t{data_[at + 2]} << 8 | data_[at + 3];
+        } else {
+            for (std::size_t i = 0; i < 4; ++i)
+                word = word << 8 | (at + i < size_ ? data_[at + i] : 0u);
         }
-        return v;
+        return static_cast<int>((word << (pos_ % 8)) >> (32 - n));
     }
-    void Skip(int n) { pos_ += n; }
+    void Skip(int n) { pos_ += static_cast<std::size_t>(n); }
     void AlignToByte() { pos_ = (pos_ + 7) / 8 * 8; }
 
 private:
-    const std::string &data_;
-    std::size_t bits_;
+    const std::uint8_t *data_;
+    std::size_t size_, bits_;
     std::size_t pos_ = 0;
 };
+
+// Sets bits [from, to) of a packed row.
+void fillBits(std::uint8_t *row, int from, int to) {
+    if (from >= to)
+        return;
+    const int first = from / 8, last = (to - 1) / 8;
+    const auto head = static_cast<std::uint8_t>(0xff >> (from % 8));
+    const auto tail = static_cast<std::uint8_t>(0xff << (7 - (to - 1) % 8));
+    if (first == last) {
+        row[first] |= head & tail;
+        return;
+    }
+    row[first] |= head;
+    std::fill(row + first + 1, row + last, std::uint8_t{0xff});
+    row[last] |= tail;
+}
 
 class FaxDecoder {
 public:
@@ -161,26 +181,28 @@ public:
         ref_.assign(3, p.Columns);
     }
 
-    // The rows decoded, or -1 when progress stopped the decode.
-    int Run(std::vector<std::uint8_t> &rows, TPDFDecodeProgress *progress) {
-        const std::size_t rowBytes = (static_cast<std::size_t>(p_.Columns) + 7) / 8;
-        int row = 0;
-        for (; row < p_.Rows; ++row) {
-            if (row % kRowsPerReport == 0 && !Advance(progress, std::int64_t{kRowsPerReport} * p_.Columns))
+    // The rows decoded, each handed to sink as it is made; -1 when progress stopped the decode.
+    int Run(const TCCITTRowSink &sink, TPDFDecodeProgress *progress) {
+        std::vector<std::uint8_t> row((static_cast<std::size_t>(p_.Columns) + 7) / 8);
+        int y = 0;
+        for (; y < p_.Rows; ++y) {
+            if (y % kRowsPerReport == 0 && !Advance(progress, std::int64_t{kRowsPerReport} * p_.Columns))
                 return -1;
             bool twoD = p_.K < 0;
             if (!StartLine(twoD))
                 break;
             const bool ok = twoD ? DecodeTwoD() : DecodeOneD();
-            Render(rows.data() + row * rowBytes);
+            std::fill(row.begin(), row.end(), std::uint8_t{0});
+            Render(row.data());
+            sink(row.data());
             if (!ok) {
-                ++row;
+                ++y;
                 break;
             }
             ref_ = cur_;
             ref_.insert(ref_.end(), 3, p_.Columns);
         }
-        return row;
+        return y;
     }
 
 private:
@@ -292,9 +314,7 @@ private:
     void Render(std::uint8_t *row) const {
         for (std::size_t k = 0; k + 1 <= cur_.size(); k += 2) {
             const int from = cur_[k];
-            const int to = k + 1 < cur_.size() ? cur_[k + 1] : p_.Columns;
-            for (int x = from; x < to; ++x)
-                row[x / 8] |= static_cast<std::uint8_t>(0x80 >> (x % 8));
+            fillBits(row, from, k + 1 < cur_.size() ? cur_[k + 1] : p_.Columns);
         }
     }
 
@@ -305,6 +325,14 @@ private:
 
 }  // namespace
 
+int DecodeCCITTFaxRows(const std::string &data, const TCCITTParams &params, const TCCITTRowSink &sink,
+                       TPDFDecodeProgress *progress) {
+    if (!TPDFBitmap::SizeAllowed(params.Columns, params.Rows))
+        return 0;
+    FaxDecoder decoder(data, params);
+    return decoder.Run(sink, progress);
+}
+
 int DecodeCCITTFax(const std::string &data, const TCCITTParams &params, std::vector<std::uint8_t> &rows,
                    TPDFDecodeProgress *progress) {
     rows.clear();
@@ -312,8 +340,9 @@ int DecodeCCITTFax(const std::string &data, const TCCITTParams &params, std::vec
         return 0;
     const std::size_t rowBytes = (static_cast<std::size_t>(params.Columns) + 7) / 8;
     rows.assign(rowBytes * params.Rows, 0);
-    FaxDecoder decoder(data, params);
-    const int decoded = decoder.Run(rows, progress);
+    std::uint8_t *next = rows.data();
+    const int decoded = DecodeCCITTFaxRows(
+        data, params, [&](const std::uint8_t *row) { next = std::copy_n(row, rowBytes, next); }, progress);
     if (decoded < 0)
         rows.clear();
     return std::max(decoded, 0);

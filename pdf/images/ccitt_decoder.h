@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -24,5 +25,14 @@ struct TCCITTParams {
 // progress as they are decoded; when it stops the decode, the rows are dropped and 0 returned.
 int DecodeCCITTFax(const std::string &data, const TCCITTParams &params, std::vector<std::uint8_t> &rows,
                    TPDFDecodeProgress *progress = nullptr);
+
+// Receives each decoded row in order: (Columns + 7) / 8 bytes, a set bit for black, valid during the call.
+using TCCITTRowSink = std::function<void(const std::uint8_t *row)>;
+
+// The same decode handing each row to sink as it is made, so that no image need be held whole: rows
+// the data does not reach are not handed over. Returns the number of rows handed over; -1 when
+// progress stopped the decode (the rows handed over until then stand).
+int DecodeCCITTFaxRows(const std::string &data, const TCCITTParams &params, const TCCITTRowSink &sink,
+                       TPDFDecodeProgress *progress = nullptr);
 
 }  // namespace pdf

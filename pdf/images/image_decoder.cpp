@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "pdf/base/warnings.h"
 #include "pdf/images/bmp_writer.h"
@@ -61,19 +62,60 @@ bool parmTrue(const TPDFDictionary *parms, std::string_view key) {
     return parms && isTrue(parms->GetValue(key, true));
 }
 
-// Rows of `columns` bits repacked to rows of `width` bits (cut or padded with zeros).
-std::string repackRows(const std::vector<std::uint8_t> &rows, int columns, int width, int height) {
-    const std::size_t inBytes = (static_cast<std::size_t>(columns) + 7) / 8;
-    const std::size_t outBytes = (static_cast<std::size_t>(width) + 7) / 8;
-    if (inBytes == outBytes && columns % 8 == 0)
-        return std::string(rows.begin(), rows.end());
-    std::string out(outBytes * height, '\0');
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < std::min(columns, width); ++x)
-            if (rows[y * inBytes + x / 8] & (0x80 >> (x % 8)))
-                out[y * outBytes + x / 8] |= static_cast<char>(0x80 >> (x % 8));
-    return out;
-}
+// Bilevel rows of `columns` bits (a fax's or a JBIG2 page's) as the image's 1-bit samples: each row
+// cut or padded with zeros to the image's width, flipped where the coding's black is not the
+// samples' 0, and either kept or, for an image shown small, handed straight to a reducer, so that
+// the image is never held at its full size.
+class BilevelRows {
+public:
+    BilevelRows(const TPDFImageFormat &format, int columns, bool flip, std::pair<int, int> factors)
+        : width_(format.Width), columns_(columns), flip_(flip ? 0xff : 0),
+          inBytes_((static_cast<std::size_t>(columns) + 7) / 8), outBytes_((static_cast<std::size_t>(width_) + 7) / 8),
+          samples_(outBytes_, 0) {
+        if (factors.first > 1 || factors.second > 1)
+            reducer_.emplace(format, factors.first, factors.second);
+        else
+            whole_.reserve(outBytes_ * static_cast<std::size_t>(std::max(format.Height, 0)));
+    }
+
+    // The next coded row.
+    void Add(const std::uint8_t *row) {
+        const std::size_t n = std::min(inBytes_, outBytes_);
+        for (std::size_t i = 0; i < n; ++i)
+            samples_[i] = row[i] ^ flip_;
+        if (width_ > columns_) {
+            std::fill(samples_.begin() + static_cast<std::ptrdiff_t>(n), samples_.end(), std::uint8_t{0});
+            if (columns_ % 8)
+                samples_[columns_ / 8] &= static_cast<std::uint8_t>(0xff << (8 - columns_ % 8));
+        }
+        if (width_ % 8)
+            samples_[outBytes_ - 1] &= static_cast<std::uint8_t>(0xff << (8 - width_ % 8));
+        AddSamples(samples_.data());
+    }
+    // The next row as samples already.
+    void AddSamples(const std::uint8_t *samples) {
+        if (reducer_)
+            reducer_->AddRow(samples);
+        else
+            whole_.append(reinterpret_cast<const char *>(samples), outBytes_);
+    }
+    std::size_t SampleBytes() const { return outBytes_; }
+    // The samples; format becomes their layout.
+    std::string Finish(TPDFImageFormat &format) {
+        if (!reducer_)
+            return std::move(whole_);
+        format = reducer_->Format();
+        return reducer_->Finish();
+    }
+
+private:
+    int width_, columns_;
+    std::uint8_t flip_;
+    std::size_t inBytes_, outBytes_;
+    std::vector<std::uint8_t> samples_;
+    std::optional<TPDFSampleReducer> reducer_;
+    std::string whole_;
+};
 
 // A Lab colour (L 0..100, a and b as given) as sRGB bytes. The space's white point is taken as
 // sRGB's own white, so that its white stays the paper's.
@@ -384,20 +426,10 @@ std::size_t TPDFImageDecoder::SamplesCap() const {
     return DecodedImageCap(ShownWidth, ShownHeight, bytesPerPixel);
 }
 
-void TPDFImageDecoder::ReduceToShown() {
+std::pair<int, int> TPDFImageDecoder::ShownFactors() const {
     if (ShownWidth <= 0 || ShownHeight <= 0 || !Reducible())
-        return;
-    const int fx = std::clamp(format_.Width / ShownWidth, 1, 4096);
-    const int fy = std::clamp(format_.Height / ShownHeight, 1, 4096);
-    if (fx < 2 && fy < 2)
-        return;
-    TPDFSampleReducer reducer(format_, fx, fy);
-    const std::size_t rowBytes = RowBytesOf(format_);
-    const auto *bytes = reinterpret_cast<const std::uint8_t *>(data_.data());
-    for (std::size_t y = 0; y < static_cast<std::size_t>(format_.Height) && (y + 1) * rowBytes <= data_.size(); ++y)
-        reducer.AddRow(bytes + y * rowBytes);
-    format_ = reducer.Format();
-    data_ = reducer.Finish();
+        return {1, 1};
+    return {std::clamp(format_.Width / ShownWidth, 1, 4096), std::clamp(format_.Height / ShownHeight, 1, 4096)};
 }
 
 void TPDFImageDecoder::BuildBitmap() {
@@ -509,28 +541,32 @@ void TPDFImageDecoder::DecodeJBIG2() {
     TJBIG2Page page;
     std::string error;
     // The memory the library may take follows the image's declared size: a few hundred bytes
-    // that claim a huge page or region would otherwise keep it decoding for many seconds.
-    const std::size_t limit = std::min({kJBIG2MemoryLimit, (std::size_t{1} << 20) + 8 * pageBytes, 2 * cap});
+    // that claim a huge page or region would otherwise keep it decoding for many seconds. Its
+    // Huffman tables and coding contexts take their share whatever the page's size (a text region
+    // with the standard tables about 1.5 MB): that much is always allowed.
+    constexpr std::size_t kTablesAllowance = std::size_t{8} << 20;
+    const std::size_t limit = std::min({kJBIG2MemoryLimit, kTablesAllowance + 8 * pageBytes, 2 * cap});
     if (!DecodeJBIG2Page(data_, globals, page, error, limit, Progress))
         return DropPicture(error);
     if (!error.empty())
         Warn(error);
-    // JBIG2 stores black as 1; the image's samples are 0 for black (the default Decode of gray
-    // and of a stencil mask, whose 0 paints).
-    std::vector<std::uint8_t> rows(page.rows.begin(), page.rows.end());
-    for (auto &b : rows)
-        b = static_cast<std::uint8_t>(~b);
-    const int columns = static_cast<int>(page.stride * 8);
     if (format_.Width <= 0)
         format_.Width = page.width;
-    // The page's rows brought to the image's height: rows the page lacks stay white.
-    const std::size_t outBytes = (static_cast<std::size_t>(format_.Width) + 7) / 8;
-    data_ = repackRows(rows, columns, format_.Width, page.height);
-    data_.resize(outBytes * static_cast<std::size_t>(std::max(format_.Height, 0)), '\xff');
     format_.BitsPerComponent = 1;
     if (!format_.ImageMask && format_.ColorSpace.empty())
         format_.ColorSpace = "DeviceGray";
-    ReduceToShown();
+    // JBIG2 stores black as 1; the image's samples are 0 for black (the default Decode of gray
+    // and of a stencil mask, whose 0 paints). The page's rows are brought to the image's height:
+    // rows the page lacks stay white.
+    BilevelRows samples(format_, static_cast<int>(page.stride * 8), true, ShownFactors());
+    const auto *rows = reinterpret_cast<const std::uint8_t *>(page.rows.data());
+    const int height = std::max(format_.Height, 0);
+    for (int y = 0; y < std::min(page.height, height); ++y)
+        samples.Add(rows + static_cast<std::size_t>(y) * page.stride);
+    const std::vector<std::uint8_t> white(samples.SampleBytes(), 0xff);
+    for (int y = page.height; y < height; ++y)
+        samples.AddSamples(white.data());
+    data_ = samples.Finish(format_);
     BuildBitmap();
 }
 
@@ -565,18 +601,26 @@ void TPDFImageDecoder::DecodeCCITT() {
         return DropPicture("fax image of " + std::to_string(p.Columns) + " x " + std::to_string(p.Rows) + " needs " +
                            std::to_string(static_cast<std::int64_t>(faxBytes) >> 20) + " MB decoded, more than the " +
                            std::to_string(cap >> 20) + " MB it may take");
-    std::vector<std::uint8_t> rows;
-    if (TPDFBitmap::SizeAllowed(p.Columns, p.Rows))
-        DecodeCCITTFax(data_, p, rows, Progress);
-    // The decoder marks black; the filter's samples are 0 for black unless BlackIs1.
-    if (!p.BlackIs1)
-        for (auto &b : rows)
-            b = static_cast<std::uint8_t>(~b);
-    data_ = rows.empty() ? std::string() : repackRows(rows, p.Columns, format_.Width, format_.Height);
     format_.BitsPerComponent = 1;
     if (!format_.ImageMask && format_.ColorSpace.empty())
         format_.ColorSpace = "DeviceGray";
-    ReduceToShown();
+    if (!TPDFBitmap::SizeAllowed(p.Columns, p.Rows)) {
+        data_.clear();
+        return BuildBitmap();
+    }
+    // The decoder marks black; the filter's samples are 0 for black unless BlackIs1.
+    BilevelRows samples(format_, p.Columns, !p.BlackIs1, ShownFactors());
+    const int decoded = DecodeCCITTFaxRows(data_, p, [&](const std::uint8_t *row) { samples.Add(row); }, Progress);
+    if (decoded < 0) {
+        decoded_ = true;
+        picture_ = TPDFBitmap();
+        return;
+    }
+    // Rows the data does not reach stay white.
+    const std::vector<std::uint8_t> white((static_cast<std::size_t>(p.Columns) + 7) / 8, 0);
+    for (int y = decoded; y < p.Rows; ++y)
+        samples.Add(white.data());
+    data_ = samples.Finish(format_);
     BuildBitmap();
 }
 

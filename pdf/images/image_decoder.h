@@ -101,9 +101,10 @@ private:
     bool Reducible() const;
     // DecodedImageCap of the samples as the format lays them out, at the shown size.
     std::size_t SamplesCap() const;
-    // Samples a codec made at full size, reduced by whole factors to no less than the shown size
-    // before they become a bitmap of 4 bytes a pixel.
-    void ReduceToShown();
+    // The whole factors (each at most 4096, so that a block's sum fits 32 bits) that reduce the
+    // samples as the format lays them out to no less than the shown size; 1, 1 when they are not
+    // reduced. Bilevel codecs hand their rows to the reducer as they make them.
+    std::pair<int, int> ShownFactors() const;
     // A lookup holds at most 256 entries of a few bytes; a stream far longer is no lookup.
     static constexpr std::size_t kMaxLookupBytes = std::size_t{1} << 20;
 

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 extern "C" {
 #include <jbig2.h>
@@ -128,10 +129,8 @@ struct Segment {
     std::size_t end = 0;               // behind the data
 };
 
-// The segment whose header starts at at, when its header and data fit; a walk stops at the first
-// that does not, or at one whose length is left open (an immediate generic region ended by a
-// marker). Segments are walked, never listed: a few bytes each, a stream holds millions.
-bool segmentAt(const std::string &s, std::size_t at, Segment &out) {
+// The segment header at at, when it fits: its type, its end and the length of its data.
+bool headerAt(const std::string &s, std::size_t at, int &type, std::size_t &end, std::uint32_t &length) {
     if (at + 6 > s.size())
         return false;
     const std::uint32_t number = readBE32(s, at);
@@ -150,12 +149,64 @@ bool segmentAt(const std::string &s, std::size_t at, Segment &out) {
     const std::uint64_t rest = referred * numberSize + ((flags & 0x40) ? 4 : 1) + 4;
     if (p > s.size() || rest > s.size() - p)
         return false;
-    p += static_cast<std::size_t>(rest);
-    const std::uint32_t length = readBE32(s, p - 4);
-    if (length == 0xffffffff || length > s.size() - p)
-        return false;
-    out = {flags & 0x3f, p, length, p + length};
+    end = p + static_cast<std::size_t>(rest);
+    length = readBE32(s, end - 4);
+    type = flags & 0x3f;
     return true;
+}
+
+// The segment whose header starts at at, when its header and data fit; a walk stops at the first
+// that does not, or at one whose length is left open (an immediate generic region ended by a
+// marker). Segments are walked, never listed: a few bytes each, a stream holds millions.
+bool segmentAt(const std::string &s, std::size_t at, Segment &out) {
+    int type = 0;
+    std::size_t p = 0;
+    std::uint32_t length = 0;
+    if (!headerAt(s, at, type, p, length) || length == 0xffffffff || length > s.size() - p)
+        return false;
+    out = {type, p, length, p + length};
+    return true;
+}
+
+constexpr int kEndOfFile = 51;
+
+// A stream that is a whole JBIG2 file (its header kept) in the form a PDF embeds: the file header
+// taken off, and segments of a file in random-access organisation (all headers first, then the data
+// of each in the same order) laid out as header and data in turn. Other data as it is.
+std::string embeddedForm(const std::string &data) {
+    static constexpr char kFileId[] = "\x97JB2\r\n\x1a\n";
+    if (data.size() < 9 || data.compare(0, 8, kFileId, 8) != 0)
+        return data;
+    const auto flags = static_cast<std::uint8_t>(data[8]);
+    // Bit 1 set: the number of pages is not given.
+    const std::size_t first = (flags & 2) ? 9 : 13;
+    if (first > data.size())
+        return {};
+    if (flags & 1)
+        return data.substr(first);
+    struct Header {
+        std::size_t at, end;
+        std::uint32_t length;
+    };
+    std::vector<Header> headers;
+    std::size_t at = first;
+    int type = 0;
+    for (Header h{}; headerAt(data, at, type, h.end, h.length) && h.length != 0xffffffff; at = h.end) {
+        h.at = at;
+        headers.push_back(h);
+        if (type == kEndOfFile) {
+            at = h.end;
+            break;
+        }
+    }
+    std::string out;
+    for (const Header &h : headers) {
+        if (h.length > data.size() - at)
+            break;
+        out.append(data, h.at, h.end - h.at).append(data, at, h.length);
+        at += h.length;
+    }
+    return out;
 }
 
 // Region segments (text, halftone, generic, refinement) start with their size and place.
@@ -187,15 +238,32 @@ std::string withKnownHeight(const std::string &data) {
     return sized;
 }
 
+// The symbol instances a text region claims: its count follows the region's information, its
+// flags and, when they are there, its Huffman flags and refinement pixels. 0 for other segments.
+std::uint32_t instancesOf(const std::string &data, const Segment &s) {
+    static constexpr int kTextRegions[] = {4, 6, 7};
+    if (std::find(std::begin(kTextRegions), std::end(kTextRegions), s.type) == std::end(kTextRegions) || s.length < 19)
+        return 0;
+    const unsigned flags = static_cast<std::uint8_t>(data[s.data + 17]) << 8 | static_cast<std::uint8_t>(data[s.data + 18]);
+    const bool huffman = flags & 1, refinement = flags & 2, refinementPixels = refinement && !(flags & 0x8000);
+    const std::size_t at = 19 + (huffman ? 2 : 0) + (refinementPixels ? 4 : 0);
+    return at + 4 <= s.length ? readBE32(data, s.data + at) : 0;
+}
+
+// A symbol instance costs about a small glyph's pixels: with little data a text region can claim
+// billions, which the library then places one by one.
+constexpr std::int64_t kInstanceWork = 16;
+
 // The pixels a segment costs: a region's area (each side taken at most 2^30, so that no claim
-// overflows the count), at least the segment's bytes.
+// overflows the count) and its symbol instances, at least the segment's bytes.
 std::int64_t workOf(const std::string &data, std::size_t from, const Segment &s) {
     const auto bytes = static_cast<std::int64_t>(s.end - from);
     if (!isRegion(s.type) || s.length < 8)
         return bytes;
     constexpr std::uint32_t kSide = std::uint32_t{1} << 30;
-    return std::max(bytes, static_cast<std::int64_t>(std::min(readBE32(data, s.data), kSide)) *
-                               std::min(readBE32(data, s.data + 4), kSide));
+    const std::int64_t area = static_cast<std::int64_t>(std::min(readBE32(data, s.data), kSide)) *
+                              std::min(readBE32(data, s.data + 4), kSide);
+    return std::max(bytes, area + kInstanceWork * instancesOf(data, s));
 }
 
 // Feeds the data to the decoder segment by segment, reporting each; the rest (from a segment the
@@ -235,7 +303,7 @@ bool DecodeJBIG2Page(const std::string &data, const std::string &globals, TJBIG2
         Context g(allocator, messages, nullptr);
         if (!g.get())
             return failed("decoder not available");
-        if (feed(g.get(), globals, progress, stopped) < 0 || stopped)
+        if (feed(g.get(), embeddedForm(globals), progress, stopped) < 0 || stopped)
             return failed("globals damaged");
         global.reset(jbig2_make_global_ctx(g.release()));
     }
@@ -243,7 +311,7 @@ bool DecodeJBIG2Page(const std::string &data, const std::string &globals, TJBIG2
     if (!ctx.get())
         return failed("decoder not available");
     // A damaged tail still leaves the regions decoded before it: the page is taken either way.
-    const int fed = feed(ctx.get(), withKnownHeight(data), progress, stopped);
+    const int fed = feed(ctx.get(), withKnownHeight(embeddedForm(data)), progress, stopped);
     if (stopped)
         return failed("");
     jbig2_complete_page(ctx.get());

@@ -17,7 +17,8 @@ struct TJBIG2Page {
 // Memory the decoder may hold for one image (its regions, symbol dictionaries and the page).
 constexpr std::size_t kJBIG2MemoryLimit = std::size_t{512} << 20;
 
-// Decodes the embedded JBIG2 stream of a PDF image (no file header, one page), with the segments of
+// Decodes the embedded JBIG2 stream of a PDF image (no file header, one page; a whole JBIG2 file,
+// its header kept, in either organisation, is taken too), with the segments of
 // its JBIG2Globals stream first when there is one. False with a reason in error when the data holds
 // no page, or the decoder needed more memory than the limit; the library's messages become error
 // text, never console output. Each segment is reported to progress before it is decoded; when

@@ -1,6 +1,8 @@
 #include "pdf/images/sample_reducer.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
 
 namespace pdf {
@@ -10,6 +12,26 @@ namespace {
 int componentsOf(const TPDFImageFormat &f) { return f.ImageMask ? 1 : ComponentsOf(f.ColorSpace); }
 
 bool deviceSpace(const std::string &name) { return name == "DeviceGray" || name == "DeviceRGB" || name == "DeviceCMYK"; }
+
+// The set bits of each byte value (a table: the build targets machines without a bit-count instruction).
+constexpr std::array<std::uint8_t, 256> kBitCounts = [] {
+    std::array<std::uint8_t, 256> counts{};
+    for (unsigned i = 0; i < 256; ++i)
+        counts[i] = static_cast<std::uint8_t>(std::popcount(i));
+    return counts;
+}();
+
+// The set bits in [from, to) of a packed row (from < to).
+unsigned countBits(const std::uint8_t *row, int from, int to) {
+    const int first = from / 8, last = (to - 1) / 8;
+    const unsigned head = 0xffu >> (from % 8), tail = (0xffu << (7 - (to - 1) % 8)) & 0xffu;
+    if (first == last)
+        return kBitCounts[row[first] & head & tail];
+    unsigned n = kBitCounts[row[first] & head] + kBitCounts[row[last] & tail];
+    for (int i = first + 1; i < last; ++i)
+        n += kBitCounts[row[i]];
+    return n;
+}
 
 }  // namespace
 
@@ -108,6 +130,14 @@ void TPDFSampleReducer::AddRow(const std::uint8_t *packed) {
             const int x = gx * fx_ + std::min(fx_ / 2, in_.Width - gx * fx_ - 1);
             std::copy_n(values_.begin() + static_cast<std::ptrdiff_t>(x) * comps_, comps_, out + gx * comps_);
         }
+        return;
+    }
+    if (in_.BitsPerComponent == 1 && comps_ == 1 && !palette_) {
+        // One bit a sample: a block's sum is its set bits, counted a byte at a time.
+        for (int gx = 0; gx < out_.Width; ++gx)
+            sums_[gx] += 255 * countBits(packed, gx * fx_, gx * fx_ + std::min(fx_, in_.Width - gx * fx_));
+        if (inGroup == groupRows - 1)
+            Emit(groupRow);
         return;
     }
     Unpack(packed);

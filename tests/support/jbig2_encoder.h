@@ -128,15 +128,48 @@ inline void putBE32(std::string &s, std::uint32_t v) {
         s.push_back(static_cast<char>((v >> shift) & 0xff));
 }
 
-// A segment header (one-byte page association, no referred-to segments) and its data.
-inline std::string jbig2Segment(std::uint32_t number, int type, int page, const std::string &data) {
+// A segment header (one-byte page association, no referred-to segments) for data of the length.
+inline std::string jbig2SegmentHeader(std::uint32_t number, int type, int page, std::size_t length) {
     std::string s;
     putBE32(s, number);
     s.push_back(static_cast<char>(type));
     s.push_back('\0');
     s.push_back(static_cast<char>(page));
-    putBE32(s, static_cast<std::uint32_t>(data.size()));
-    return s + data;
+    putBE32(s, static_cast<std::uint32_t>(length));
+    return s;
+}
+
+// A segment header and its data.
+inline std::string jbig2Segment(std::uint32_t number, int type, int page, const std::string &data) {
+    return jbig2SegmentHeader(number, type, page, data.size()) + data;
+}
+
+// One segment's type, page and data.
+struct Jbig2SegmentParts {
+    int type, page;
+    std::string data;
+};
+
+// The segments as a whole JBIG2 file: the file header (with the page count, or without it), then
+// either each header followed by its data (sequential organisation) or all headers, an end of file
+// last, and then all data (random-access organisation). Segments are numbered in order.
+inline std::string Jbig2File(const std::vector<Jbig2SegmentParts> &segments, bool sequential, bool pageCountGiven) {
+    std::string out = "\x97JB2\r\n\x1a\n";
+    out.push_back(static_cast<char>((sequential ? 1 : 0) | (pageCountGiven ? 0 : 2)));
+    if (pageCountGiven)
+        putBE32(out, 1);
+    std::string headers, data;
+    std::uint32_t number = 0;
+    for (const auto &s : segments) {
+        const std::string header = jbig2SegmentHeader(number++, s.type, s.page, s.data.size());
+        if (sequential)
+            out += header + s.data;
+        headers += header;
+        data += s.data;
+    }
+    if (sequential)
+        return out;
+    return out + headers + jbig2SegmentHeader(number, 51, 0, 0) + data;
 }
 
 // The page's pixels, 1 = black, as rows of width values.
@@ -208,6 +241,91 @@ inline std::string Jbig2StripedPage(const BilevelRows &rows, int stripeHeight) {
         out += jbig2Segment(number++, 50, 1, end);
     }
     return out + jbig2Segment(number, 49, 1, "");
+}
+
+// Bits written as '0' and '1' characters, as bytes padded with zeros.
+inline std::string jbig2Bits(const std::string &bits) {
+    std::string out((bits.size() + 7) / 8, '\0');
+    for (std::size_t i = 0; i < bits.size(); ++i)
+        if (bits[i] == '1')
+            out[i / 8] = static_cast<char>(out[i / 8] | (0x80 >> (i % 8)));
+    return out;
+}
+
+// A segment header referring to earlier segments (numbers below 256).
+inline std::string jbig2ReferringSegment(std::uint32_t number, int type, const std::string &refs, const std::string &data) {
+    std::string s;
+    putBE32(s, number);
+    s.push_back(static_cast<char>(type));
+    s.push_back(static_cast<char>(refs.size() << 5));
+    s += refs;
+    s.push_back('\1');
+    putBE32(s, static_cast<std::uint32_t>(data.size()));
+    return s + data;
+}
+
+// The ring the Huffman text page places: 8 x 8 pixels, rows from the top.
+constexpr std::uint8_t kJbig2Ring[8] = {0x3c, 0x42, 0x81, 0x81, 0x81, 0x81, 0x42, 0x3c};
+
+// A page of Huffman-coded text as a PDF carries it: JBIG2Globals holding a symbol dictionary of
+// one symbol, the ring (its height and width coded with the standard tables, its collective bitmap
+// stored uncompressed), and the page's data holding a text region that places the ring with its top
+// left at (x, y), both below 256. The region's first S and strip T are coded with two code table
+// segments of its own, its S steps with the standard table (which ends the strip). The region may
+// claim more instances than the one its data codes.
+struct Jbig2TextPage {
+    std::string globals, data;
+};
+inline Jbig2TextPage Jbig2HuffmanTextPage(std::uint32_t width, std::uint32_t height, int x, int y,
+                                          std::uint32_t instances = 1) {
+    const auto binary = [](int v, int n) {
+        std::string b;
+        for (int i = n - 1; i >= 0; --i)
+            b += (v >> i) & 1 ? '1' : '0';
+        return b;
+    };
+    // Symbol dictionary: Huffman, standard tables; one symbol made and exported. Height 8 is
+    // 4 + 4 ('1110' 100), width 8 is 3 + 5 ('1110' 101), then the end of the height class ('111111')
+    // and a stored collective bitmap (size 0: '0' 0000); export runs 0 and 1.
+    std::string dictionary;
+    dictionary.push_back('\0');
+    dictionary.push_back('\1');
+    putBE32(dictionary, 1);
+    putBE32(dictionary, 1);
+    dictionary += jbig2Bits("1110100" "1110101" "111111" "00000");
+    dictionary.append(reinterpret_cast<const char *>(kJbig2Ring), 8);
+    dictionary += jbig2Bits("00000" "00001");
+    // A code table of values 0..255: '0' and 8 bits; below and above the range '10' and '11'.
+    std::string table(1, static_cast<char>(1 << 1 | 3 << 4));
+    putBE32(table, 0);
+    putBE32(table, 256);
+    table += jbig2Bits("01" "1000" "10" "10");
+    // Text region: Huffman, reference corner top left; first S and strip T from the tables
+    // (referred to in that order), S steps from the standard table; one instance.
+    std::string region;
+    putBE32(region, width);
+    putBE32(region, height);
+    putBE32(region, 0);
+    putBE32(region, 0);
+    region.push_back('\0');
+    region.push_back('\0');
+    region.push_back('\x11');
+    region.push_back('\0');
+    region.push_back('\x33');
+    putBE32(region, instances);
+    // Symbol codes: run codes 0 and 1 one bit long, the others unused; the symbol's code length 1.
+    std::string runCodes;
+    for (int i = 0; i < 35; ++i)
+        runCodes += binary(i < 2 ? 1 : 0, 4);
+    region += jbig2Bits(runCodes + "1");
+    // Strip T 0, then y; first S x; the symbol ('0'); the end of the strip ('01').
+    region += jbig2Bits("0" + binary(0, 8) + "0" + binary(y, 8) + "0" + binary(x, 8) + "0" + "01");
+    Jbig2TextPage page;
+    page.globals = jbig2Segment(0, 0, 0, dictionary);
+    page.data = jbig2Segment(1, 48, 1, Jbig2PageInformation(width, height, 0)) + jbig2Segment(2, 53, 1, table) +
+                jbig2Segment(3, 53, 1, table) + jbig2ReferringSegment(4, 6, std::string("\0\2\3", 3), region) +
+                jbig2Segment(5, 49, 1, "");
+    return page;
 }
 
 }  // namespace testsupport

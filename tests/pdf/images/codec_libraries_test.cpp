@@ -2,8 +2,10 @@
 // that must end in an error text, never a crash, a huge allocation or console output.
 #include <gtest/gtest.h>
 
+#include "pdf/images/image_decoder.h"
 #include "pdf/images/jbig2_codec.h"
 #include "pdf/images/jpx_codec.h"
+#include "pdf/objects/structure.h"
 #include "support/jbig2_encoder.h"
 #include "support/test_support.h"
 
@@ -70,6 +72,79 @@ TEST(JBIG2Codec, StripedPageOfUnknownHeightDecodesWhole) {
     }
 }
 
+// A stream holding a whole JBIG2 file, its header kept, decodes as the embedded form of the same
+// segments: sequential or random-access (all segment headers first), with or without the page
+// count; and a page whose end-of-page segment is missing is still taken.
+TEST(JBIG2Codec, WholeFileWithItsHeaderDecodesAsTheEmbeddedStream) {
+    const testsupport::BilevelRows rows = marks(61, 40);
+    const std::vector<testsupport::Jbig2SegmentParts> segments = {
+        {48, 1, testsupport::Jbig2PageInformation(61, 40, 0)},
+        {38, 1, testsupport::Jbig2GenericRegion(rows, 0, 40)},
+        {49, 1, ""},
+    };
+    TJBIG2Page embedded, page;
+    std::string error;
+    ASSERT_TRUE(DecodeJBIG2Page(testsupport::Jbig2GenericPage(rows), "", embedded, error)) << error;
+    const struct {
+        const char *what;
+        std::string data;
+    } kCases[] = {
+        {"sequential file", testsupport::Jbig2File(segments, true, true)},
+        {"sequential file, page count not given", testsupport::Jbig2File(segments, true, false)},
+        {"random-access file", testsupport::Jbig2File(segments, false, true)},
+        {"random-access file, page count not given", testsupport::Jbig2File(segments, false, false)},
+        {"no end of page", testsupport::jbig2Segment(0, 48, 1, segments[0].data) +
+                               testsupport::jbig2Segment(1, 38, 1, segments[1].data)},
+    };
+    for (const auto &c : kCases) {
+        ASSERT_TRUE(DecodeJBIG2Page(c.data, "", page, error)) << c.what << ": " << error;
+        EXPECT_EQ(page.width, 61) << c.what;
+        EXPECT_EQ(page.height, 40) << c.what;
+        EXPECT_EQ(page.rows, embedded.rows) << c.what;
+    }
+    // A file header with nothing behind it is no page.
+    EXPECT_FALSE(DecodeJBIG2Page(std::string("\x97JB2\r\n\x1a\n\x01", 9), "", page, error));
+    EXPECT_FALSE(error.empty());
+}
+
+// Huffman-coded text whose symbols come from JBIG2Globals is drawn, also on an image far smaller
+// than the decoder's Huffman tables: the memory it may take once followed the page's pixels alone
+// and the image was dropped.
+TEST(JBIG2Codec, HuffmanTextWithGlobalsIsDrawnOnASmallImage) {
+    constexpr int w = 64, h = 56, left = 10, top = 20;
+    const testsupport::Jbig2TextPage text = testsupport::Jbig2HuffmanTextPage(w, h, left, top);
+    const auto ringAt = [&](int x, int y) {
+        return x >= left && x < left + 8 && y >= top && y < top + 8 && ((testsupport::kJbig2Ring[y - top] >> (7 - (x - left))) & 1);
+    };
+    TJBIG2Page page;
+    std::string error;
+    ASSERT_TRUE(DecodeJBIG2Page(text.data, text.globals, page, error)) << error;
+    ASSERT_EQ(page.width, w);
+    int wrong = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            wrong += ((static_cast<std::uint8_t>(page.rows[y * page.stride + x / 8]) >> (7 - x % 8)) & 1) != ringAt(x, y);
+    EXPECT_EQ(wrong, 0);
+
+    TPDFStructure s;
+    TPDFStream *globals = s.NewStream(text.globals);
+    TPDFLookupResolver toGlobals([&](std::int32_t, std::int32_t) -> TPDFObject * { return globals; });
+    TPDFStream *image = s.NewStream(text.data);
+    image->SetDictionary(*pdf_cast<TPDFDictionary>(
+        s.ParseObject("<< /Width 64 /Height 56 /ColorSpace /DeviceGray /BitsPerComponent 1 /Filter /JBIG2Decode "
+                      "/DecodeParms << /JBIG2Globals 9 0 R >> >>")));
+    TPDFImageDecoder decoder;
+    decoder.OnResolve = &toGlobals;
+    decoder.SetImage(image);
+    const TPDFBitmap &picture = decoder.Picture();
+    ASSERT_EQ(picture.Width(), w);
+    wrong = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            wrong += (picture.Row(y)[4 * x] == 0) != ringAt(x, y);
+    EXPECT_EQ(wrong, 0);
+}
+
 // Progress hears of every segment before it is decoded, and stopping it ends the decode without a
 // page, in the globals as in the page's own data.
 TEST(JBIG2Codec, ProgressStopsTheDecodeBetweenSegments) {
@@ -100,6 +175,14 @@ TEST(JBIG2Codec, ProgressStopsTheDecodeBetweenSegments) {
     EXPECT_FALSE(DecodeJBIG2Page(data, data, page, error, kJBIG2MemoryLimit, &inGlobals));
     EXPECT_NE(error.find("work limit"), std::string::npos) << error;
     EXPECT_EQ(inGlobals.calls, 1);
+    // A text region claiming billions of symbol instances on a few bytes counts them as work and
+    // is stopped before the library places them one by one.
+    const testsupport::Jbig2TextPage text = testsupport::Jbig2HuffmanTextPage(64, 56, 10, 20, 0xffffffff);
+    Counting manyInstances;
+    manyInstances.stopAt = std::int64_t{1} << 30;
+    EXPECT_FALSE(DecodeJBIG2Page(text.data, text.globals, page, error, kJBIG2MemoryLimit, &manyInstances));
+    EXPECT_NE(error.find("work limit"), std::string::npos) << error;
+    EXPECT_GE(manyInstances.pixels, std::int64_t{16} * 0xffffffff);
     // A region claiming the largest size counts as a huge but finite amount of work.
     std::string region = testsupport::Jbig2GenericRegion(marks(8, 8), 0, 8);
     region.replace(0, 8, std::string(8, '\xff'));

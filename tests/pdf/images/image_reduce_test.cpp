@@ -4,11 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "pdf/filters/flate.h"
 #include "pdf/images/image_decoder.h"
 #include "pdf/objects/structure.h"
+#include "support/jbig2_encoder.h"
+#include "support/test_support.h"
 
 namespace pdf {
 namespace {
@@ -146,6 +150,109 @@ TEST(ImageReduceTest, ShortDataAndSoftMaskAreReducedToo) {
     ASSERT_EQ(masked.Picture().Width(), 7);
     EXPECT_TRUE(masked.Picture().HasAlpha());
     EXPECT_EQ(pixel(masked.Picture(), 2, 2)[3], 0x80);
+}
+
+// The fax data of the rows (1 = black) as ppm2tiff codes them in Group 4, one strip; empty when the
+// tool failed. A G4 TIFF of one strip holds the coded data right after its 8-byte header.
+std::string group4Of(const testsupport::BilevelRows &rows) {
+    const int w = static_cast<int>(rows.front().size()), h = static_cast<int>(rows.size());
+    std::string pbm = "P4\n" + std::to_string(w) + " " + std::to_string(h) + "\n";
+    for (const auto &row : rows) {
+        std::string packed((static_cast<std::size_t>(w) + 7) / 8, '\0');
+        for (int x = 0; x < w; ++x)
+            packed[x / 8] = static_cast<char>(packed[x / 8] | (row[x] << (7 - x % 8)));
+        pbm += packed;
+    }
+    testsupport::TempDir dir;
+    testsupport::writeFile(dir / "in.pbm", pbm);
+    if (testsupport::runCommand("ppm2tiff -r " + std::to_string(h) + " -c g4 " + (dir / "in.pbm").string() + " " +
+                                (dir / "out.tif").string()) != 0)
+        return {};
+    std::ifstream in(dir / "out.tif", std::ios::binary);
+    const std::string tif((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // The strip's offset and byte count are the tags 273 and 279 of the first directory.
+    const auto u16 = [&](std::size_t at) { return static_cast<std::uint8_t>(tif[at]) | static_cast<std::uint8_t>(tif[at + 1]) << 8; };
+    const auto u32 = [&](std::size_t at) { return static_cast<std::uint32_t>(u16(at) | u16(at + 2) << 16); };
+    if (tif.size() < 8 || tif.compare(0, 2, "II") != 0)
+        return {};
+    const std::size_t ifd = u32(4);
+    std::uint32_t offset = 0, count = 0;
+    for (int i = 0; i < u16(ifd); ++i) {
+        const std::size_t e = ifd + 2 + 12 * static_cast<std::size_t>(i);
+        if (u16(e) == 273)
+            offset = u32(e + 8);
+        if (u16(e) == 279)
+            count = u32(e + 8);
+    }
+    return offset + count <= tif.size() ? tif.substr(offset, count) : std::string();
+}
+
+// Fax and JBIG2 images shown small are reduced row by row as their codec makes them: the whole
+// picture's block averages, whatever the fax's columns against the image's width, BlackIs1, a
+// stencil's Decode, data that stop short, or a JBIG2 page shorter than the image.
+TEST(ImageReduceTest, BilevelCodecsShownSmallGiveBlockAverages) {
+    if (!testsupport::requireTools({"ppm2tiff"}))
+        return;
+    constexpr int w = 203, h = 77, shownW = 50, shownH = 25;  // blocks of 4 x 3, or 3 x 3
+    testsupport::BilevelRows rows(h, std::vector<std::uint8_t>(w));
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            rows[y][x] = (x * 7 + y * 5) % 13 < 3 || (y / 6 + x / 9) % 5 == 0 || y == 40;
+    const std::string fax = group4Of(rows), jbig2 = testsupport::Jbig2GenericPage(rows);
+    ASSERT_FALSE(fax.empty());
+    const std::string g4 = "/Filter /CCITTFaxDecode /DecodeParms << /K -1 /Columns 203";
+    const struct {
+        const char *name;
+        int width, height;
+        std::string dictionary, data;
+    } cases[] = {
+        {"fax", w, h, "/ColorSpace /DeviceGray /BitsPerComponent 1 " + g4 + " >>", fax},
+        {"fax narrower than the image", w + 9, h, "/ColorSpace /DeviceGray " + g4 + " >>", fax},
+        {"fax wider than the image", w - 13, h, "/ColorSpace /DeviceGray " + g4 + " >>", fax},
+        {"fax black is 1", w, h, "/ColorSpace /DeviceGray " + g4 + " /BlackIs1 true >>", fax},
+        {"fax stencil", w, h, "/ImageMask true /Decode [1 0] " + g4 + " >>", fax},
+        {"fax cut short", w, h, "/ColorSpace /DeviceGray " + g4 + " >>", fax.substr(0, fax.size() / 2)},
+        {"jbig2", w, h, "/ColorSpace /DeviceGray /BitsPerComponent 1 /Filter /JBIG2Decode", jbig2},
+        {"jbig2 shorter than the image", w, h + 8, "/ImageMask true /Filter /JBIG2Decode", jbig2},
+    };
+    for (const auto &c : cases) {
+        TPDFStructure s;
+        const auto stream = [&] {
+            auto *dict = pdf_cast<TPDFDictionary>(s.ParseObject("<< /Width " + std::to_string(c.width) + " /Height " +
+                                                                 std::to_string(c.height) + " " + c.dictionary + " >>"));
+            TPDFStream *image = s.NewStream(c.data);
+            image->SetDictionary(*dict);
+            return image;
+        };
+        TPDFImageDecoder whole, reduced;
+        whole.SetImage(stream());
+        reduced.ShownWidth = shownW;
+        reduced.ShownHeight = shownH;
+        reduced.SetImage(stream());
+        const TPDFBitmap &full = whole.Picture(), &small = reduced.Picture();
+        ASSERT_EQ(full.Width(), c.width) << c.name;
+        const int fx = c.width / shownW, fy = c.height / shownH;
+        ASSERT_EQ(small.Width(), (c.width + fx - 1) / fx) << c.name;
+        ASSERT_EQ(small.Height(), (c.height + fy - 1) / fy) << c.name;
+        int wrong = 0, inked = 0;
+        for (int by = 0; by < small.Height(); ++by)
+            for (int bx = 0; bx < small.Width(); ++bx) {
+                const int x0 = bx * fx, y0 = by * fy, x1 = std::min(c.width, x0 + fx), y1 = std::min(c.height, y0 + fy);
+                for (int k = 0; k < 4; ++k) {
+                    if (k == 3 && !full.HasAlpha())
+                        continue;
+                    double expected = 0;
+                    for (int y = y0; y < y1; ++y)
+                        for (int x = x0; x < x1; ++x)
+                            expected += pixel(full, x, y)[k];
+                    expected /= (x1 - x0) * (y1 - y0);
+                    wrong += std::abs(pixel(small, bx, by)[k] - expected) > 1.01;
+                    inked += expected > 5 && expected < 250;
+                }
+            }
+        EXPECT_EQ(wrong, 0) << c.name;
+        EXPECT_GT(inked, 0) << c.name;
+    }
 }
 
 }  // namespace
