@@ -76,11 +76,11 @@ std::string replaceAll(std::string text, const std::string &from, const std::str
     return text;
 }
 
-// The number after the last "startxref" made wrong by a few bytes.
+// The number after the last "startxref" halved: it names no section.
 std::string wrongStartxref(const std::string &file) {
     const std::size_t at = file.rfind("startxref") + 10;
     const std::size_t end = file.find_first_not_of("0123456789", at);
-    return file.substr(0, at) + std::to_string(std::stol(file.substr(at, end - at)) + 7) + file.substr(end);
+    return file.substr(0, at) + std::to_string(std::stol(file.substr(at, end - at)) / 2) + file.substr(end);
 }
 
 // Every in-use entry of the file's first table off by three bytes (same length: nothing moves).
