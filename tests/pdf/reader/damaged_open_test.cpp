@@ -90,8 +90,8 @@ std::string wrongFirstEntries(std::string file) {
     std::string table = file.substr(from, to - from), out;
     std::size_t pos = 0;
     for (std::sregex_iterator it(table.begin(), table.end(), entry), end; it != end; ++it) {
-        char moved[11];
-        std::snprintf(moved, sizeof moved, "%010ld", std::stol((*it)[1]) + 3);
+        std::string moved = std::to_string(std::stol((*it)[1]) + 3);
+        moved.insert(0, 10 - std::min<std::size_t>(10, moved.size()), '0');
         out += table.substr(pos, static_cast<std::size_t>(it->position()) - pos) + moved;
         pos = static_cast<std::size_t>(it->position()) + 10;
     }
@@ -258,8 +258,9 @@ TEST_P(DamagedOpen, OpensWithMuPDFsPageCount) {
               0);
     const auto file = dir / d.fileName;
     testsupport::writeFile(file, d.make(plain, testsupport::readFile(dir / "lin.pdf")));
-    if (d.mupdfAgrees)
+    if (d.mupdfAgrees) {
         EXPECT_EQ(mupdfPages(file), d.pages) << "the fixture is not what MuPDF sees";
+    }
     pdf::TSmartPDFLink link(file, "", true);
     ASSERT_EQ(link.OK(), d.pages >= 0);
     if (link.OK()) {
