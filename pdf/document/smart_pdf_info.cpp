@@ -120,7 +120,11 @@ int ReadSecurityParams(const TPDFDictionary *encrypt, TSecurityParams &params, i
             p.AES = true;
             p.KeyLength = 128;
         } else if (cfm == "V2") {
-            p.KeyLength = cryptFilterBits(numberOr(*std, "Length", 0), cryptFilterDefaultBits);
+            // A filter without Length takes the Encrypt dictionary's key length when that is one
+            // RC4 can have, as other readers do.
+            const bool encryptLength = length >= 40 && length <= 128 && static_cast<int>(length) % 8 == 0;
+            p.KeyLength = cryptFilterBits(numberOr(*std, "Length", 0),
+                                          encryptLength ? static_cast<int>(length) : cryptFilterDefaultBits);
         } else {
             return state;
         }

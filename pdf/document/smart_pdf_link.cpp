@@ -6,6 +6,7 @@
 #include "pdf/reader/smart_pdf_reader.h"
 #include "platform/file_stream.h"
 
+#include <cctype>
 #include <system_error>
 
 namespace pdf {
@@ -26,7 +27,10 @@ TSmartPDFLink::TSmartPDFLink(const std::filesystem::path &fileName, std::string_
         }
         if (!input_)
             input_ = std::make_unique<platform::TFileStream>(fileName, platform::fmOpenRead | platform::fmShareDenyWrite);
-        Open(*input_, password);
+        std::string extension = fileName.extension().string();
+        for (char &c : extension)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        Open(*input_, password, extension == ".pdf");
     } catch (...) {
         Close();
     }
@@ -68,8 +72,8 @@ std::string encryptionName(const TSecurityParams &params) {
 
 }  // namespace
 
-void TSmartPDFLink::Open(platform::TStream &stream, std::string_view password) {
-    reader_ = std::make_unique<TSmartPDFReader>(stream);
+void TSmartPDFLink::Open(platform::TStream &stream, std::string_view password, bool namedPdf) {
+    reader_ = std::make_unique<TSmartPDFReader>(stream, namedPdf);
     if (reader_->GetStatus() != TSmartPDFReader::stRead) {
         failure_ = reader_->GetStatus() == TSmartPDFReader::stNotPDF ? TOpenFailure::NotPDF : TOpenFailure::Damaged;
         reader_.reset();

@@ -53,7 +53,8 @@ public:
     TSmartPDFDocument *Document() const { return document_.get(); }
 
 private:
-    void Open(platform::TStream &stream, std::string_view password);
+    // namedPdf: the file is named *.pdf, so that a damaged header is forgiven.
+    void Open(platform::TStream &stream, std::string_view password, bool namedPdf = false);
     // Frees document, info and reader, in that order, and marks the link not OK.
     void Close();
 

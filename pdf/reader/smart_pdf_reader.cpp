@@ -42,6 +42,23 @@ bool versionFrom(std::string_view text, std::string &version) {
 
 const TPDFNumeric *number(const TPDFObject *obj) { return pdf_cast<TPDFNumeric>(obj); }
 
+// Whether count entries of 20 bytes each read "oooooooooo ggggg k": ten digits, five digits and
+// the kind in their places.
+bool WellFormedEntries(std::string_view entries, std::int64_t count) {
+    if (static_cast<std::int64_t>(entries.size()) < count * 20)
+        return false;
+    for (std::int64_t k = 0; k < count; ++k) {
+        const std::string_view e = entries.substr(static_cast<std::size_t>(k * 20), 20);
+        const auto digits = [&](std::size_t from, std::size_t n) {
+            return std::all_of(e.begin() + static_cast<std::ptrdiff_t>(from), e.begin() + static_cast<std::ptrdiff_t>(from + n),
+                               [](char c) { return platform::IsAsciiDigit(c); });
+        };
+        if (!digits(0, 10) || e[10] != ' ' || !digits(11, 5) || e[16] != ' ' || (e[17] != 'n' && e[17] != 'f'))
+            return false;
+    }
+    return true;
+}
+
 // A byte-at-a-time cursor over the stream for the subsection headers of a classic table.
 class FileCursor {
 public:
@@ -73,22 +90,29 @@ private:
 
 }  // namespace
 
-TSmartPDFReader::TSmartPDFReader(platform::TStream &stream) : stream_(stream) {
+TSmartPDFReader::TSmartPDFReader(platform::TStream &stream, bool namedPdf) : stream_(stream) {
     fileSize_ = stream_.Size();
-    if (!CheckHeader()) {
+    bool rootListed = false;
+    // A damaged or missing header is forgiven in a file named as a PDF, or in one whose end holds
+    // a readable cross-reference chain; anything else stays "not a PDF", so that text and other
+    // files keep their previews.
+    const bool header = CheckHeader();
+    if (!header && !namedPdf && !TryChain(0, rootListed)) {
         status_ = stNotPDF;
         return;
     }
-    const std::size_t header = ReadAt(0, 1024).find("%PDF-");
-    headerPos_ = header == npos ? 0 : static_cast<std::int64_t>(header);
-    bool rootListed = false;
+    if (!header)
+        Warn("no usable %PDF- header; read as a PDF all the same");
+    const std::string head = ReadAt(0, 1024);
+    const std::size_t marker = head.find("%PDF-") != npos ? head.find("%PDF-") : head.find("%PDF");
+    headerPos_ = marker == npos ? 0 : static_cast<std::int64_t>(marker);
     const auto chain = [&](std::int64_t shift) { return TryChain(shift, rootListed) && rootListed; };
     // The chain as written, then moved by the bytes before the header, then the table rebuilt from
     // the file; a chain whose Root is not in its table is still better than nothing.
     if (chain(0) || (headerPos_ > 0 && chain(headerPos_)) || Repair() || TryChain(0, rootListed))
         newestTrailer_ = trailers_.front();
     else
-        status_ = stNoXref;
+        status_ = header ? stNoXref : stNotPDF;
     encrypted_ = newestTrailer_ && newestTrailer_->GetValue("Encrypt");
     opened_ = true;
 }
@@ -101,18 +125,17 @@ bool TSmartPDFReader::TryChain(std::int64_t shift, bool &rootListed) {
     section_ = 0;
     shift_ = shift;
     if (ReadChain() && !trailers_.empty() && trailers_.front()) {
-        // A Root that names no object of the table means the chain is not the file's; the caller
-        // then tries the other roads and keeps this chain only when they fail. No Root at all is
-        // left to the document.
+        // A Root that names no object of the table, or none at all (a linearized file whose end
+        // leads only to the main table), means the chain is not the whole file; the caller then
+        // tries the other roads and keeps this chain only when they fail.
         newestTrailer_ = trailers_.front();
-        const TPDFObject *rootValue = GetTrailerValue("Root");
-        const auto *root = pdf_cast<TPDFIndRef>(rootValue);
+        const auto *root = pdf_cast<TPDFIndRef>(GetTrailerValue("Root"));
         newestTrailer_ = nullptr;
-        rootListed = !rootValue || (root && root->ObjNum() > 0 && root->ObjNum() < static_cast<std::int32_t>(table_.size()) &&
-                                    table_[static_cast<std::size_t>(root->ObjNum())].objNum == root->ObjNum() &&
-                                    table_[static_cast<std::size_t>(root->ObjNum())].kind != 'f');
+        rootListed = root && root->ObjNum() > 0 && root->ObjNum() < static_cast<std::int32_t>(table_.size()) &&
+                     table_[static_cast<std::size_t>(root->ObjNum())].objNum == root->ObjNum() &&
+                     table_[static_cast<std::size_t>(root->ObjNum())].kind != 'f';
         if (!rootListed)
-            Warn("the trailer's Root is no object of the cross-reference table");
+            Warn(root ? "the trailer's Root is no object of the cross-reference table" : "no trailer names a Root");
         return true;
     }
     shift_ = 0;
@@ -451,19 +474,45 @@ bool TSmartPDFReader::ReadClassicSection(std::int64_t windowStart, std::size_t x
         if (count > (fileSize_ - cur.pos()) / 20 || !GrowTable(first, count))
             break;
         const std::string entries = ReadAt(cur.pos(), count * 20);
-        for (std::int64_t k = 0; k < count; ++k) {
-            const std::string_view e = std::string_view(entries).substr(static_cast<std::size_t>(k * 20), 20);
-            if (e.size() < 20)
-                break;
-            const std::int64_t off = toInt(e.substr(0, 10), 0) + (e[17] == 'n' ? shift_ : 0);
-            const std::int64_t gen = toInt(e.substr(11, 5), 0);
-            const char kind = e[17];
+        const auto store = [&](std::int64_t k, std::int64_t offset, std::int64_t gen, char kind) {
+            const std::int64_t off = offset + (kind == 'n' ? shift_ : 0);
             if (kind == 'n' && off >= 0 && off <= INT32_MAX)
                 offsets_.Add(static_cast<std::int32_t>(off));
             Store(static_cast<std::int32_t>(first + k), static_cast<std::int32_t>(std::clamp<std::int64_t>(off, INT32_MIN, INT32_MAX)),
-                  static_cast<std::int32_t>(gen), kind, false);
+                  static_cast<std::int32_t>(std::clamp<std::int64_t>(gen, 0, INT32_MAX)), kind, false);
+        };
+        if (WellFormedEntries(entries, count)) {
+            for (std::int64_t k = 0; k < count; ++k) {
+                const std::string_view e = std::string_view(entries).substr(static_cast<std::size_t>(k * 20), 20);
+                store(k, toInt(e.substr(0, 10), 0), toInt(e.substr(11, 5), 0), e[17]);
+            }
+            cur.advance(count * 20);
+            continue;
         }
-        cur.advance(count * 20);
+        // Entries of another length (one or three line-end bytes, no leading zeros): read as
+        // "offset generation kind" one after another, up to the first that is none.
+        Warn("cross-reference entries not of 20 bytes; read one by one", cur.pos());
+        for (std::int64_t k = 0; k < count; ++k) {
+            std::int64_t values[2] = {0, 0};
+            bool ok = true;
+            for (std::int64_t &value : values) {
+                while (cur.peek() == ' ' || cur.peek() == '\r' || cur.peek() == '\n' || cur.peek() == '\t')
+                    cur.advance();
+                int digits = 0;
+                for (; cur.peek() >= 0 && platform::IsAsciiDigit(static_cast<char>(cur.peek())) && digits < 10; ++digits) {
+                    value = value * 10 + (cur.peek() - '0');
+                    cur.advance();
+                }
+                ok = ok && digits > 0;
+            }
+            while (cur.peek() == ' ')
+                cur.advance();
+            const int kind = cur.peek();
+            if (!ok || (kind != 'n' && kind != 'f'))
+                break;
+            cur.advance();
+            store(k, values[0], values[1], static_cast<char>(kind));
+        }
     }
     // Forward to "trailer"; the end of the file ends the search and the section fails.
     std::int64_t pos = cur.pos();
@@ -640,7 +689,15 @@ std::string TSmartPDFReader::ReadObjectText(std::int32_t objNum) {
     XrefEntry entry = table_[static_cast<std::size_t>(objNum)];
     // An object missing at its offset means the table cannot be trusted: rebuild it once from the
     // file, then read the object where the file really holds it.
-    if (entry.objNum == objNum && entry.kind == 'n' && !repairTried_ && !HeaderAt(entry.offset, objNum) && Repair()) {
+    // So does an object stream that is none (or cannot be read): the scan finds the object where
+    // the file holds it, plainly or in a real object stream.
+    const auto misplaced = [&] {
+        if (entry.kind == 'n')
+            return !HeaderAt(entry.offset, objNum);
+        const ObjectStream *os = entry.kind == 'c' ? DecodedObjectStream(entry.offset) : nullptr;
+        return entry.kind == 'c' && (!os || os->pairs.empty());
+    };
+    if (entry.objNum == objNum && !repairTried_ && misplaced() && Repair()) {
         IndexObjectStreams(objNum);
         if (objNum >= static_cast<std::int32_t>(table_.size()))
             return {};

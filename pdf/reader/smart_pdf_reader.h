@@ -60,7 +60,8 @@ public:
     // The PDF implementation limit on indirect objects; larger numbers from a file are damage.
     static constexpr std::int32_t kMaxObjectNumber = 8388607;
 
-    explicit TSmartPDFReader(platform::TStream &stream);
+    // namedPdf: the file's name ends in ".pdf", which lets a damaged header pass.
+    explicit TSmartPDFReader(platform::TStream &stream, bool namedPdf = false);
     ~TSmartPDFReader() override;
     TSmartPDFReader(const TSmartPDFReader &) = delete;
     TSmartPDFReader &operator=(const TSmartPDFReader &) = delete;

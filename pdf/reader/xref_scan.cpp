@@ -80,7 +80,9 @@ TXrefScan ScanObjectHeaders(platform::TStream &stream, std::int64_t size) {
                 const std::size_t numEnd = k;
                 if (back(IsDecimalDigit, 10) == 0)
                     break;
-                if (k > 0 && !IsPDFWhiteSpace(view[k - 1]) && !IsPDFDelimiter(view[k - 1]))
+                // Some writers put the next object right after "endobj", without a line end.
+                const bool glued = view.substr(0, k).ends_with("endobj");
+                if (k > 0 && !IsPDFWhiteSpace(view[k - 1]) && !IsPDFDelimiter(view[k - 1]) && !glued)
                     break;
                 const std::int64_t num = std::stoll(std::string(view.substr(k, numEnd - k)));
                 const std::int64_t gen = std::stoll(std::string(view.substr(genStart, genEnd - genStart)));

@@ -61,6 +61,8 @@ const Variant kVariants[] = {
     {"rc4-40", "--allow-weak-crypto --encrypt usr own 40 --", "usr", "own", true},
     {"rc4-128", "--allow-weak-crypto --encrypt usr own 128 --use-aes=n --", "usr", "own", true},
     {"rc4-128 objstm", "--allow-weak-crypto --object-streams=generate --encrypt usr own 128 --use-aes=n --", "usr", "own", true},
+    {"rc4-128 crypt filter cleartext metadata", "--allow-weak-crypto --encrypt usr own 128 --use-aes=n --cleartext-metadata --", "usr", "own", true},
+    {"rc4-128 crypt filter", "--allow-weak-crypto --encrypt usr own 128 --use-aes=n --force-V4 --", "usr", "own", true},
     {"aes-128", "--encrypt usr own 128 --use-aes=y --", "usr", "own", true},
     {"aes-128 empty user objstm", "--object-streams=generate --encrypt '' own 128 --use-aes=y --", "", "own", true},
     {"aes-128 cleartext metadata", "--encrypt usr own 128 --use-aes=y --cleartext-metadata --", "usr", "own", true},
@@ -216,5 +218,37 @@ TEST(OpenFailure, KindsAndEncryptionNames) {
             EXPECT_EQ(link.Document()->GetPageCount(), 3) << c.file;
             EXPECT_EQ(link.Info()->Crypt().PermsValid(), std::string(c.file) != "tampered.pdf") << c.file;
         }
+    }
+}
+
+// An RC4 crypt filter without its own Length uses the Encrypt dictionary's (128 bits here): the
+// file opens with both passwords and its pages decrypt to what qpdf shows.
+TEST(QpdfInteropCryptFilter, WithoutLengthTakesTheEncryptLength) {
+    if (!testsupport::requireTools({"qpdf"}))
+        return;
+    TempDir dir;
+    testsupport::writeFile(dir / "src.pdf", sourcePdf());
+    const auto made = dir / "made.pdf";
+    ASSERT_EQ(testsupport::runCommand("qpdf --allow-weak-crypto --encrypt usr own 128 --use-aes=n --cleartext-metadata -- '" +
+                                      (dir / "src.pdf").string() + "' '" + made.string() + "'"),
+              0);
+    std::string bytes = readAll(made);
+    const std::size_t at = bytes.find("/CFM /V2 /Length 16");
+    ASSERT_NE(at, std::string::npos);
+    bytes.replace(at + 9, 10, std::string(10, ' '));  // same size: no offset moves
+    const auto file = dir / "nolength.pdf";
+    testsupport::writeFile(file, bytes);
+    for (const char *password : {"usr", "own"}) {
+        pdf::TSmartPDFLink link(file, password, true);
+        ASSERT_TRUE(link.OK()) << password;
+        ASSERT_EQ(link.Document()->GetPageCount(), 3);
+        auto *page = pdf::pdf_cast<pdf::TPDFDictionary>(link.Document()->GetObject(link.Document()->GetPageRef(2)->ObjNum()));
+        ASSERT_NE(page, nullptr);
+        auto *contents = pdf::pdf_cast<pdf::TPDFIndRef>(page->GetValue("Contents"));
+        ASSERT_NE(contents, nullptr);
+        auto *stream = pdf::pdf_cast<pdf::TPDFStream>(link.Document()->GetObject(contents->ObjNum()));
+        ASSERT_NE(stream, nullptr);
+        EXPECT_EQ(stream->GetDecodedData(), capture("qpdf --password=usr --show-object=" + std::to_string(contents->ObjNum()) +
+                                                    " --filtered-stream-data '" + file.string() + "'"));
     }
 }

@@ -46,18 +46,21 @@ std::string be(std::uint32_t v, int width) {
 
 }  // namespace
 
+// A file without a usable header is still read when its end holds a readable chain (or, see
+// TSmartPDFLink, when it is named *.pdf); without either it is no PDF.
 TEST(SmartPDFReader, HeaderCheck) {
     struct Case {
         std::string header;
         int status;
         std::string version;
+        int statusWithoutChain;
     };
     const Case cases[] = {
-        {"%PDF-1.4\n", TSmartPDFReader::stRead, "1.4"},
-        {"%!PS-Adobe-3.0 PDF-1.3\n", TSmartPDFReader::stRead, "1.3"},
-        {"junk before %PDF-1.7\n", TSmartPDFReader::stRead, "1.7"},
-        {"%PDF-x\n", TSmartPDFReader::stNotPDF, ""},
-        {"hello\n", TSmartPDFReader::stNotPDF, ""},
+        {"%PDF-1.4\n", TSmartPDFReader::stRead, "1.4", TSmartPDFReader::stNoXref},
+        {"%!PS-Adobe-3.0 PDF-1.3\n", TSmartPDFReader::stRead, "1.3", TSmartPDFReader::stNoXref},
+        {"junk before %PDF-1.7\n", TSmartPDFReader::stRead, "1.7", TSmartPDFReader::stNoXref},
+        {"%PDF-x\n", TSmartPDFReader::stRead, "", TSmartPDFReader::stNotPDF},
+        {"hello\n", TSmartPDFReader::stRead, "", TSmartPDFReader::stNotPDF},
     };
     for (const auto &c : cases) {
         PdfBuilder b(c.header);
@@ -66,6 +69,11 @@ TEST(SmartPDFReader, HeaderCheck) {
         Opened o(b.bytes());
         EXPECT_EQ(o.reader.GetStatus(), c.status) << c.header;
         EXPECT_EQ(o.reader.GetVersion(), c.version) << c.header;
+        // No startxref: nothing but the header says PDF (the catalog is no longer a "1 0 obj").
+        std::string cut = b.bytes().substr(0, b.bytes().find("xref"));
+        cut.replace(cut.find(" obj"), 4, " xbj");
+        Opened noChain(cut);
+        EXPECT_EQ(noChain.reader.GetStatus(), c.statusWithoutChain) << c.header;
     }
 }
 
