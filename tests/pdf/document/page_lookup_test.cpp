@@ -57,19 +57,27 @@ std::vector<int> widths(TSmartPDFDocument &doc) {
     return found;
 }
 
-// The same as `mutool pages` lists them.
-std::vector<int> mupdfWidths(const std::string &file) {
+// The same as `mutool pages` lists them, for each file (one run for all of them).
+std::map<std::string, std::vector<int>> mupdfWidths(const std::vector<std::string> &files) {
+    std::string command = "mutool pages";
+    for (const std::string &file : files)
+        command += " '" + file + "'";
     std::string out;
-    if (FILE *pipe = popen(("mutool pages '" + file + "' 2>/dev/null").c_str(), "r")) {
+    if (FILE *pipe = popen((command + " 2>/dev/null").c_str(), "r")) {
         char buffer[4096];
         for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
             out.append(buffer, n);
         pclose(pipe);
     }
-    std::vector<int> found;
-    const std::regex page(R"re(<page pagenum="\d+">\s*(<MediaBox l="0" b="0" r="(\d+)")?)re");
-    for (std::sregex_iterator it(out.begin(), out.end(), page), end; it != end; ++it)
-        found.push_back((*it)[2].matched ? std::stoi((*it)[2].str()) : 0);
+    std::map<std::string, std::vector<int>> found;
+    std::vector<int> *current = nullptr;
+    const std::regex line(R"re((\S+\.pdf):|<page pagenum="\d+">\s*(<MediaBox l="0" b="0" r="(\d+)")?)re");
+    for (std::sregex_iterator it(out.begin(), out.end(), line), end; it != end; ++it) {
+        if ((*it)[1].matched)
+            current = &found[(*it)[1].str()];
+        else if (current)
+            current->push_back((*it)[3].matched ? std::stoi((*it)[3].str()) : 0);
+    }
     return found;
 }
 
@@ -131,20 +139,26 @@ TEST(PageLookup, TreesAsFound) {
          {100, 120},
          true},
     };
-    const bool withMuPDF = testsupport::requireTools({"mutool"});
     testsupport::TempDir temp;
+    std::vector<std::string> files;
     for (const Case &c : cases) {
         const std::string bytes = fileOf(c.objects);
         platform::TMemoryStream stream(bytes);
         TSmartPDFLink link(stream, "");
         ASSERT_TRUE(link.OK()) << c.name;
         EXPECT_EQ(widths(*link.Document()), c.expected) << c.name;
-        if (withMuPDF && c.asMuPDF) {
-            const std::string file = (temp / "tree.pdf").string();
-            testsupport::writeFile(file, bytes);
-            EXPECT_EQ(mupdfWidths(file), c.expected) << c.name;
-        }
+        files.push_back((temp / ("tree" + std::to_string(files.size()) + ".pdf")).string());
+        testsupport::writeFile(files.back(), bytes);
     }
+    if (!testsupport::requireTools({"mutool"}))
+        return;
+    const auto mupdf = mupdfWidths(files);
+    for (std::size_t i = 0; i < files.size(); ++i)
+        if (cases[i].asMuPDF) {
+            const auto found = mupdf.find(files[i]);
+            ASSERT_NE(found, mupdf.end()) << cases[i].name;
+            EXPECT_EQ(found->second, cases[i].expected) << cases[i].name;
+        }
 }
 
 TEST(PageLookup, Trees) {
