@@ -1,10 +1,12 @@
-// Whole files through the direct-access reader: open (with and without a password), count pages
-// and load every object the cross-reference table names.
+// Whole files through the direct-access reader: open (with and without a password), count pages,
+// look the first ones up (in order and backwards) and load every object the cross-reference table
+// names.
 #include "pdf/document/smart_pdf_document.h"
 #include "pdf/document/smart_pdf_link.h"
 #include "pdf/reader/smart_pdf_reader.h"
 #include "platform/stream.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -15,7 +17,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         pdf::TSmartPDFLink link(stream, password);
         if (!link.OK())
             continue;
-        link.Document()->GetPageCount();
+        pdf::TSmartPDFDocument &document = *link.Document();
+        const int pages = std::min(document.GetPageCount(), 64);
+        for (int page = 1; page <= pages; ++page)
+            document.IsPageRef(document.GetPageRef(page));
+        for (int page = pages; page >= 1; --page)
+            document.GetPageRef(page);
         const auto count = static_cast<std::int32_t>(std::min<std::size_t>(link.Reader()->XrefTable().size(), 2000));
         for (std::int32_t n = 1; n < count; ++n) {
             link.Reader()->GetObject(n);

@@ -25,6 +25,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <map>
 #include <set>
 
 
@@ -74,10 +75,11 @@ TSmartPDFDocument::TSmartPDFDocument(TSmartPDFReader &reader, TSmartPDFInfo *inf
     infoDict_ = TrailerDict("Info");
     if (!catalog_)
         return;
-    // Pages must be a reference; a direct dictionary leaves the document without a page tree.
     if (auto *ref = pdf_cast<TPDFIndRef>(catalog_->GetValue("Pages"))) {
         pagesRef_ = local_.NewIndRef(ref->ObjNum(), ref->Generation());
         pagesRoot_ = pdf_cast<TPDFDictionary>(GetObject(ref->ObjNum()));
+    } else {
+        pagesRoot_ = pdf_cast<TPDFDictionary>(catalog_->GetValue("Pages"));
     }
     // The form holds what its fields point into; the AcroForm itself lives in the local structure.
     if (auto *ref = pdf_cast<TPDFIndRef>(catalog_->GetValue("AcroForm")))
@@ -101,13 +103,22 @@ void TSmartPDFDocument::Decrypt(std::int32_t objNum, std::int32_t generation, TP
 }
 
 TPDFObject *TSmartPDFDocument::GetObject(std::int32_t objNum, TPDFStructure *structure) {
+    if (TPDFDictionary *direct = DirectPage(objNum))
+        return direct;
     TPDFObject *obj = reader_.LoadObject(objNum, structure ? structure : &local_);
     Decrypt(objNum, reader_.StoredGeneration(objNum), obj);
     return obj;
 }
 
 TPDFObjectHold TSmartPDFDocument::Fetch(std::int32_t objNum, std::int32_t generation) {
+    if (TPDFDictionary *direct = DirectPage(objNum))
+        return Unowned(direct);
     return reader_.Fetch(objNum, generation);
+}
+
+TPDFDictionary *TSmartPDFDocument::DirectPage(std::int32_t objNum) const {
+    const std::size_t at = objNum < 0 ? static_cast<std::size_t>(-std::int64_t{objNum}) - 1 : directPages_.size();
+    return at < directPages_.size() ? directPages_[at] : nullptr;
 }
 
 TPDFStructure::ResolveEvent TSmartPDFDocument::ResolveEvent() {
@@ -135,7 +146,7 @@ bool TSmartPDFDocument::IsPageRef(const TPDFIndRef *ref) {
         return false;
     TPDFStructure temp;
     const TPDFDictionary *page = GetPageDict(*ref, temp);
-    return page && page->GetTypeName() == "Page";
+    return page && (page->GetTypeName() == "Page" || foundPages_.count(ref->ObjNum()) > 0);
 }
 
 TPDFIndRef *TSmartPDFDocument::GetPageRef(int index) {
@@ -144,20 +155,30 @@ TPDFIndRef *TSmartPDFDocument::GetPageRef(int index) {
         result = NextPageRef();
     if (!result)
         result = FindPageRef(index);
+    if (result)
+        foundPages_.insert(result->ObjNum());
     lastIndex_ = index;
     lastRef_ = result;
     return result;
 }
 
+namespace {
+
+// A tree node is a dictionary with Kids, whatever its Type says; any other dictionary is a page.
+const TPDFArray *kidsOf(const TPDFDictionary *dict, TPDFResolver &read) {
+    return dict ? pdf_cast<TPDFArray>(read.Resolve(dict->GetValue("Kids"))) : nullptr;
+}
+
+}  // namespace
+
 TPDFIndRef *TSmartPDFDocument::NextPageRef() {
+    if (lastRef_->ObjNum() < 0)
+        return nullptr;
     TPDFStructure temp;
     TReadInto read(*this, temp);
     const TPDFDictionary *last = GetPageDict(*lastRef_, temp);
     auto *parentRef = last ? pdf_cast<TPDFIndRef>(last->GetValue("Parent")) : nullptr;
-    const TPDFDictionary *parent = dictOf(read.Resolve(parentRef));
-    if (!parent)
-        return nullptr;
-    const auto *kids = pdf_cast<TPDFArray>(read.Resolve(parent->GetValue("Kids")));
+    const TPDFArray *kids = kidsOf(dictOf(read.Resolve(parentRef)), read);
     if (!kids)
         return nullptr;
     const TPDFIndRef *probe = temp.NewIndRef(lastRef_->ObjNum(), lastRef_->Generation());
@@ -166,7 +187,7 @@ TPDFIndRef *TSmartPDFDocument::NextPageRef() {
         return nullptr;
     const auto *next = pdf_cast<TPDFIndRef>(kids->GetItem(at + 1));
     const TPDFDictionary *page = next ? GetPageDict(*next, temp) : nullptr;
-    if (!page || page->GetTypeName() != "Page")
+    if (!page || kidsOf(page, read))
         return nullptr;
     return local_.NewIndRef(next->ObjNum(), next->Generation());
 }
@@ -178,47 +199,65 @@ TPDFIndRef *TSmartPDFDocument::FindPageRef(int index) {
     TPDFStructure temp;
     TReadInto read(*this, temp);
     const TPDFDictionary *node = pagesRoot_;
+    const TPDFIndRef *nodeRef = pagesRef_;
     std::set<std::int32_t> descended;
+    if (pagesRef_)
+        descended.insert(pagesRef_->ObjNum());
     std::int64_t total = 0;
+    // Kids are weighed by their Count (a node) or as one page (anything else, also a kid that
+    // cannot be read: it keeps its number, as other readers count it); the walk descends into the
+    // node where the total reaches index.
     for (int depth = 0; depth < kMaxTreeDepth; ++depth) {
-        const auto *kids = pdf_cast<TPDFArray>(read.Resolve(node->GetValue("Kids")));
+        const TPDFArray *kids = kidsOf(node, read);
         if (!kids)
             return nullptr;
-        const TPDFIndRef *lastKid = nullptr;
+        const TPDFObject *lastKid = nullptr;
         const TPDFDictionary *lastDict = nullptr;
         std::int64_t lastWeight = 0;
-        bool lastIsPage = false;
-        bool looked = false;
         for (int i = 0; i < kids->GetCount() && total < index; ++i) {
-            looked = true;
-            lastKid = pdf_cast<TPDFIndRef>(kids->GetItem(i));
-            lastDict = nullptr;
-            lastWeight = 0;
-            lastIsPage = false;
-            if (lastKid) {
-                lastDict = GetPageDict(*lastKid, temp);
-                const std::string type = lastDict ? lastDict->GetTypeName() : std::string();
-                if (type == "Pages") {
-                    const auto *n = pdf_cast<TPDFNumeric>(read.Resolve(lastDict->GetValue("Count")));
-                    lastWeight = n ? n->AsInteger() : 0;
-                } else if (type == "Page") {
-                    lastWeight = 1;
-                    lastIsPage = true;
-                }
+            lastKid = kids->GetItem(i);
+            const auto *ref = pdf_cast<TPDFIndRef>(lastKid);
+            lastDict = ref ? GetPageDict(*ref, temp) : pdf_cast<TPDFDictionary>(lastKid);
+            lastWeight = 1;
+            if (kidsOf(lastDict, read)) {
+                const auto *n = pdf_cast<TPDFNumeric>(read.Resolve(lastDict->GetValue("Count")));
+                lastWeight = n ? std::max<std::int64_t>(n->AsInteger(), 0) : 0;
             }
             total += lastWeight;
         }
-        if (!looked || total < index)
+        if (!lastKid || total < index)
             return nullptr;
-        if (lastIsPage)
-            return total == index ? local_.NewIndRef(lastKid->ObjNum(), lastKid->Generation()) : nullptr;
+        const auto *lastRef = pdf_cast<TPDFIndRef>(lastKid);
+        if (!kidsOf(lastDict, read)) {
+            if (!lastDict || total != index)
+                return nullptr;
+            return lastRef ? local_.NewIndRef(lastRef->ObjNum(), lastRef->Generation())
+                           : DirectPageRef(index, *lastDict, nodeRef);
+        }
         total -= lastWeight;
         // A node met again on the way down (Kids pointing back up) would never end.
-        if (!lastDict || !descended.insert(lastKid->ObjNum()).second)
+        if (lastRef && !descended.insert(lastRef->ObjNum()).second)
             return nullptr;
         node = lastDict;
+        if (lastRef)
+            nodeRef = lastRef;
     }
     return nullptr;
+}
+
+TPDFIndRef *TSmartPDFDocument::DirectPageRef(int index, const TPDFDictionary &page, const TPDFIndRef *parent) {
+    auto [it, added] = directPageNumbers_.try_emplace(index, 0);
+    if (added) {
+        // Kept in the local structure under a number no file object has, so that it resolves as
+        // any page does; without a Parent of its own it inherits from the node that holds it.
+        TPDFDictionary *copy = local_.NewDictionary();
+        copy->Assign(page);
+        if (!copy->GetValue("Parent") && parent)
+            copy->SetValue("Parent", local_.NewIndRef(parent->ObjNum(), parent->Generation()));
+        directPages_.push_back(copy);
+        it->second = -static_cast<std::int32_t>(directPages_.size());
+    }
+    return local_.NewIndRef(it->second, 0);
 }
 
 TPDFBitmap TSmartPDFDocument::RenderPageBitmap(const TPDFIndRef &pageRef, double dpi, const TGDIPlusSettings &settings,

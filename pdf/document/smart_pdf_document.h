@@ -11,7 +11,9 @@
 #include "pdf/reader/smart_pdf_reader.h"
 
 #include <cstdint>
+#include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -65,9 +67,11 @@ public:
 
     // The page reference (in the local structure) of a 1-based page number, or nullptr. Asking for
     // the page after the last one asked for takes the parent's Kids; otherwise the tree is walked
-    // by the nodes' Count.
+    // by the nodes' Count. A node is a dictionary with Kids, any other kid a page, whatever their
+    // Type; a page written straight into Kids gets a negative object number that resolves to it.
     TPDFIndRef *GetPageRef(int index);
-    // True for a reference of the local structure to a dictionary of Type Page.
+    // True for a reference of the local structure to a dictionary of Type Page or to a page
+    // GetPageRef handed out.
     bool IsPageRef(const TPDFIndRef *ref);
     // The dictionary a page reference points to (parsed into structure), or nullptr.
     TPDFDictionary *GetPageDict(const TPDFIndRef &ref, TPDFStructure &structure);
@@ -115,6 +119,10 @@ private:
                                   platform::TStream &stream);
     TPDFIndRef *NextPageRef();
     TPDFIndRef *FindPageRef(int index);
+    // The reference of a page written straight into a node's Kids (parent: the nearest indirect node).
+    TPDFIndRef *DirectPageRef(int index, const TPDFDictionary &page, const TPDFIndRef *parent);
+    // A page written straight into Kids, by the negative number DirectPageRef gave it; else nullptr.
+    TPDFDictionary *DirectPage(std::int32_t objNum) const;
     // Decrypts obj, just loaded as object (objNum, generation), when the file is encrypted.
     void Decrypt(std::int32_t objNum, std::int32_t generation, TPDFObject *obj);
     // A trailer key's dictionary (newest trailer first), read into the local structure.
@@ -136,6 +144,11 @@ private:
     TRenderStatus lastRenderStatus_ = TRenderStatus::Drawn;
     int lastIndex_ = 0;
     TPDFIndRef *lastRef_ = nullptr;
+    // Object numbers of the pages handed out, and the pages written straight into Kids (copies in
+    // the local structure) with their numbers by page index.
+    std::set<std::int32_t> foundPages_;
+    std::vector<TPDFDictionary *> directPages_;
+    std::map<int, std::int32_t> directPageNumbers_;
 };
 
 }  // namespace pdf

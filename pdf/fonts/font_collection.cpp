@@ -68,6 +68,16 @@ void readFont(TFontLoad &load) {
         ReadSimpleWidths(load);
 }
 
+// A font resource that is no font dictionary (a number, a missing object, a name no resource
+// holds) draws its text in this standard font, as other readers do, rather than not at all.
+constexpr std::string_view kFallbackFont = "Times-Roman";
+
+void readFallbackFont(TFontLoad &load) {
+    load.r.FontName = kFallbackFont;
+    LoadStandardFont(load);
+    ReadStandardWidths(load);
+}
+
 }  // namespace
 
 TPDFFontCollection::TPDFFontCollection() { FontProvider = &TSystemFontProvider::Process(); }
@@ -134,6 +144,8 @@ std::size_t TPDFFontCollection::loadFont(TPDFObject *fontObject, int depth) {
         load.loadDescendant = [this](TPDFObject *descendant) { return loadFont(descendant, 1); };
     if (load.dict)
         readFont(load);
+    else
+        readFallbackFont(load);
 
     // The record that stands for this font.
     const TGlyphNames ownNames = load.r.GlyphNames;

@@ -160,7 +160,8 @@ struct TPDFIncrementalUpdate::TState final : public TPDFFontDocument {
     {
         if (index < 0 || index >= pageCount) throw TPDFException("Out of range");
         TPDFIndRef *ref = document->GetPageRef(index + 1);
-        if (!ref) throw TPDFException("Seite " + std::to_string(index + 1) + " kann nicht gelesen werden");
+        // A page written straight into its node's Kids has no object of its own to replace.
+        if (!ref || ref->ObjNum() <= 0) throw TPDFException("Seite " + std::to_string(index + 1) + " kann nicht gelesen werden");
         return ref;
     }
     TPDFDictionary *PageDict(int index) const

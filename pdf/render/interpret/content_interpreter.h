@@ -129,8 +129,10 @@ public:
         return TryCountWork(std::max<std::int64_t>(work - context_.Budget.Spent(), 0));
     }
 
-    // Forms nest at most this deep; deeper or self-reaching forms are skipped.
-    static constexpr int kMaxNesting = 28;
+    // Forms, patterns, groups and glyph procedures nest at most this deep; deeper or self-reaching
+    // ones are skipped. Real files nest a few levels; generated ones wrap each clip in a form of
+    // its own, some dozens deep. The stack holds it on any thread (a few KB a level).
+    static constexpr int kMaxNesting = 64;
     // Saved graphics states one content keeps at most; a q past it is ignored (with its Q), with
     // a warning. Real files stay far below.
     static constexpr std::size_t kMaxStateDepth = 256;

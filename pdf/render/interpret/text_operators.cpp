@@ -60,7 +60,7 @@ void TPDFTextShow::SelectFontOperand(TPDFOperatorContext &in) {
         return;
     const bool reference = name.size() > 2 && name.compare(name.size() - 2, 2, " R") == 0;
     TPDFDictionary *resources = in.Resources();
-    if (!reference && (name[0] != '/' || !resources))
+    if (!reference && name[0] != '/')
         return;
     const auto key = std::make_pair(reference ? nullptr : resources, name);
     if (const auto found = selected_.find(key); found != selected_.end()) {
@@ -74,15 +74,17 @@ void TPDFTextShow::SelectFontOperand(TPDFOperatorContext &in) {
             Select(*ref);
             record = font_;
         }
-    } else if (const auto *fonts = pdf_cast<TPDFDictionary>(in.ResolvedValue(resources, "Font"))) {
-        TPDFObject *entry = fonts->GetValue(std::string_view(name).substr(1));
+    } else {
+        const auto *fonts = resources ? pdf_cast<TPDFDictionary>(in.ResolvedValue(resources, "Font")) : nullptr;
+        TPDFObject *entry = fonts ? fonts->GetValue(std::string_view(name).substr(1)) : nullptr;
         fonts_.OnBeforeDecode = in.BeforeStream();
         fonts_.OnAfterDecode = in.AfterStream();
         if (const auto *ref = pdf_cast<TPDFIndRef>(entry)) {
             Select(*ref);
             record = font_;
-        } else if (pdf_cast<TPDFDictionary>(entry)) {
-            // A font written straight into the resources: read once per render.
+        } else {
+            // A font written straight into the resources, or none there (the fallback font):
+            // read once per render.
             record = fonts_.Fonts()[fonts_.LoadFont(entry)].get();
             font_ = record;
         }

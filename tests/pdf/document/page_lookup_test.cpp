@@ -6,7 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include "support/test_support.h"
+
+#include <cstdio>
 #include <map>
+#include <regex>
 
 using namespace pdf;
 
@@ -33,7 +37,129 @@ std::vector<int> lookups(TSmartPDFDocument &doc, const std::vector<int> &indexes
     return found;
 }
 
+// A page whose MediaBox width names it: 10 times its object number.
+std::string boxed(int n, int parent, const std::string &type = "/Type /Page") {
+    return "<< " + type + " /Parent " + std::to_string(parent) + " 0 R /MediaBox [0 0 " + std::to_string(n * 10) +
+           " 100] >>";
+}
+
+// The MediaBox widths of pages 1..count as the document finds them (0 for a page it cannot give).
+std::vector<int> widths(TSmartPDFDocument &doc) {
+    std::vector<int> found;
+    for (int i = 1; i <= doc.GetPageCount(); ++i) {
+        const TPDFIndRef *ref = doc.GetPageRef(i);
+        const auto *dict = ref ? pdf_cast<TPDFDictionary>(doc.Resolve(ref->ObjNum(), ref->Generation())) : nullptr;
+        const auto *box = dict ? pdf_cast<TPDFArray>(doc.Resolve(dict->GetValue("MediaBox"))) : nullptr;
+        const auto *right = box ? pdf_cast<TPDFNumeric>(box->GetItem(2)) : nullptr;
+        found.push_back(right ? static_cast<int>(right->AsInteger()) : 0);
+        EXPECT_EQ(ref != nullptr && doc.IsPageRef(ref), ref != nullptr) << "page " << i;
+    }
+    return found;
+}
+
+// The same as `mutool pages` lists them, for each file (one run for all of them).
+std::map<std::string, std::vector<int>> mupdfWidths(const std::vector<std::string> &files) {
+    std::string command = "mutool pages";
+    for (const std::string &file : files)
+        command += " '" + file + "'";
+    std::string out;
+    if (FILE *pipe = popen((command + " 2>/dev/null").c_str(), "r")) {
+        char buffer[4096];
+        for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+            out.append(buffer, n);
+        pclose(pipe);
+    }
+    std::map<std::string, std::vector<int>> found;
+    std::vector<int> *current = nullptr;
+    const std::regex line(R"re((\S+\.pdf):|<page pagenum="\d+">\s*(<MediaBox l="0" b="0" r="(\d+)")?)re");
+    for (std::sregex_iterator it(out.begin(), out.end(), line), end; it != end; ++it) {
+        if ((*it)[1].matched)
+            current = &found[(*it)[1].str()];
+        else if (current)
+            current->push_back((*it)[3].matched ? std::stoi((*it)[3].str()) : 0);
+    }
+    return found;
+}
+
 }  // namespace
+
+// Trees as damaged files have them: nodes and pages told apart by Kids rather than Type, kids
+// written straight into Kids, kids that cannot be read keeping their place, loops cut.
+TEST(PageLookup, TreesAsFound) {
+    struct Case {
+        const char *name;
+        std::map<int, std::string> objects;
+        std::vector<int> expected;
+        bool asMuPDF;  // false where MuPDF leaves pages of a wrong Type out and this walk draws them
+    };
+    const std::string catalog = "<< /Type /Catalog /Pages 2 0 R >>";
+    const Case cases[] = {
+        {"no Type anywhere",
+         {{1, catalog}, {2, "<< /Count 3 /Kids [3 0 R 12 0 R] >>"}, {3, "<< /Count 2 /Kids [10 0 R 11 0 R] /Parent 2 0 R >>"},
+          {10, boxed(10, 3, "")}, {11, boxed(11, 3, "")}, {12, boxed(12, 2, "")}},
+         {100, 110, 120},
+         true},
+        {"wrong Types",
+         {{1, catalog}, {2, "<< /Type /Page /Count 3 /Kids [3 0 R 12 0 R] >>"},
+          {3, "<< /Type /Foo /Count 2 /Kids [10 0 R 11 0 R] /Parent 2 0 R >>"}, {10, boxed(10, 3, "/Type /Pages")},
+          {11, boxed(11, 3, "/Type /Bar")}, {12, boxed(12, 2)}},
+         {100, 110, 120},
+         false},
+        {"a page written into Kids",
+         {{1, catalog}, {2, "<< /Type /Pages /Count 3 /Kids [10 0 R << /Type /Page /MediaBox [0 0 150 100] >> 12 0 R] >>"},
+          {10, boxed(10, 2)}, {12, boxed(12, 2)}},
+         {100, 150, 120},
+         true},
+        {"a node written into Kids",
+         {{1, catalog}, {2, "<< /Type /Pages /Count 3 /Kids [10 0 R << /Type /Pages /Count 1 /Kids [11 0 R] >> 12 0 R] >>"},
+          {10, boxed(10, 2)}, {11, boxed(11, 2)}, {12, boxed(12, 2)}},
+         {100, 110, 120},
+         true},
+        {"a kid whose object is missing",
+         {{1, catalog}, {2, "<< /Type /Pages /Count 3 /Kids [10 0 R 11 0 R 12 0 R] >>"}, {10, boxed(10, 2)}, {12, boxed(12, 2)}},
+         {100, 0, 120},
+         true},
+        {"a kid beyond the cross-reference table",
+         {{1, catalog}, {2, "<< /Type /Pages /Count 3 /Kids [10 0 R 99 0 R 12 0 R] >>"}, {10, boxed(10, 2)}, {12, boxed(12, 2)}},
+         {100, 0, 120},
+         true},
+        {"kids that are no dictionaries",
+         {{1, catalog}, {2, "<< /Type /Pages /Count 3 /Kids [10 0 R 5 0 R 12 0 R 7] >>"}, {5, "(text)"}, {10, boxed(10, 2)},
+          {12, boxed(12, 2)}},
+         {100, 0, 120},
+         true},
+        {"a loop below the root",
+         {{1, catalog}, {2, "<< /Type /Pages /Count 3 /Kids [10 0 R 3 0 R 12 0 R] >>"},
+          {3, "<< /Type /Pages /Count 5 /Kids [2 0 R 11 0 R] >>"}, {10, boxed(10, 2)}, {11, boxed(11, 3)}, {12, boxed(12, 2)}},
+         {100, 0, 0},
+         true},
+        {"a direct Pages root",
+         {{1, "<< /Type /Catalog /Pages << /Type /Pages /Count 2 /Kids [10 0 R 12 0 R] >> >>"}, {10, boxed(10, 2)},
+          {12, boxed(12, 2)}},
+         {100, 120},
+         true},
+    };
+    testsupport::TempDir temp;
+    std::vector<std::string> files;
+    for (const Case &c : cases) {
+        const std::string bytes = fileOf(c.objects);
+        platform::TMemoryStream stream(bytes);
+        TSmartPDFLink link(stream, "");
+        ASSERT_TRUE(link.OK()) << c.name;
+        EXPECT_EQ(widths(*link.Document()), c.expected) << c.name;
+        files.push_back((temp / ("tree" + std::to_string(files.size()) + ".pdf")).string());
+        testsupport::writeFile(files.back(), bytes);
+    }
+    if (!testsupport::requireTools({"mutool"}))
+        return;
+    const auto mupdf = mupdfWidths(files);
+    for (std::size_t i = 0; i < files.size(); ++i)
+        if (cases[i].asMuPDF) {
+            const auto found = mupdf.find(files[i]);
+            ASSERT_NE(found, mupdf.end()) << cases[i].name;
+            EXPECT_EQ(found->second, cases[i].expected) << cases[i].name;
+        }
+}
 
 TEST(PageLookup, Trees) {
     struct Case {
@@ -81,8 +207,8 @@ TEST(PageLookup, Trees) {
          {0}},
         {"pages as a direct dictionary",
          {{1, "<< /Type /Catalog /Pages << /Type /Pages /Count 1 /Kids [10 0 R] >> >>"}, {10, page(2)}},
-         {1},
-         {0}},
+         {1, 2},
+         {10, 0}},
     };
     for (const Case &c : cases) {
         platform::TMemoryStream stream(fileOf(c.objects));

@@ -61,7 +61,7 @@ TEST(SmartPDFLink, PageCountFollowsTheRootCount) {
         {pagesWithCount("/None"), 1},
         {pagesWithCount("-5"), 0},
         {pagesWithCount("99999999999"), 2147483647},
-        {direct.bytes(), 1},
+        {direct.bytes(), 7},  // a Pages dictionary written into the catalog is read as a referenced one
     };
     for (const auto &c : cases) {
         platform::TMemoryStream stream(c.file);

@@ -176,15 +176,16 @@ TEST_F(FontCollectionTest, EncodingsAndDifferences) {
     EXPECT_EQ(m.GlyphNames[0x80], "Adieresis");
 }
 
-TEST_F(FontCollectionTest, NoDictionary) {
+TEST_F(FontCollectionTest, NoDictionaryDrawsInTheFallbackFont) {
+    // A font object that is no dictionary, or is missing, draws as Times-Roman with its widths.
     objects.Add(1, "42");
-    const auto &f = select(1);
-    EXPECT_EQ(f.FontName, "Arial");
-    EXPECT_FALSE(f.Rasterizer);
-    EXPECT_EQ(widths['A'], 0);
-    EXPECT_EQ(f.GlyphNames['A'], "A");
-    const auto &missing = select(99);
-    EXPECT_EQ(missing.ObjectNumber, 99);
+    for (int number : {1, 99}) {
+        const auto &f = select(number);
+        EXPECT_EQ(f.ObjectNumber, number);
+        EXPECT_TRUE(draws(f, "A")) << number;
+        EXPECT_EQ(widths['A'], 722) << number;
+        EXPECT_EQ(f.GlyphNames['A'], "A");
+    }
     EXPECT_EQ(fonts.Fonts().size(), 2u);
 }
 

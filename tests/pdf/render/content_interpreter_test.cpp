@@ -272,12 +272,26 @@ TEST(ContentInterpreter, FormXObjectsNestAndRestore) {
 
 TEST(ContentInterpreter, DeepNestingIsCapped) {
     InterpreterFixture f;
-    // Forms 100 .. 160 each draw the next: more levels than the cap (the page is one of them).
-    for (int n = 100; n <= 160; ++n)
+    // Forms from 100 on each draw the next: more levels than the cap (the page is one of them).
+    for (int n = 100; n <= 100 + TPDFContentInterpreter::kMaxNesting + 8; ++n)
         f.AddStream(n, "<< /Subtype /Form /Resources << /XObject << /N " + std::to_string(n + 1) + " 0 R >> >> >>",
                     "/N Do 0 0 m");
     f.Run("/N Do", "<< /XObject << /N 100 0 R >> >>");
     EXPECT_EQ(f.Calls({"MoveTo"}).size(), std::string("MoveTo 0 792; ").size() * (TPDFContentInterpreter::kMaxNesting - 1) - 2);
+}
+
+TEST(ContentInterpreter, AFillInsideDozensOfClippedFormsIsDrawn) {
+    // As generators write clips: each in a form of its own, one inside the other, the fill in the
+    // innermost.
+    InterpreterFixture f;
+    constexpr int kDepth = 40;
+    for (int n = 100; n < 100 + kDepth; ++n)
+        f.AddStream(n, "<< /Subtype /Form /Resources << /XObject << /N " + std::to_string(n + 1) + " 0 R >> >> >>",
+                    "q 0 0 100 100 re W n /N Do Q");
+    f.AddStream(100 + kDepth, "<< /Subtype /Form >>", "0 0 50 50 re f");
+    f.Run("/N Do", "<< /XObject << /N 100 0 R >> >>", {"Clip", "FillPath"});
+    EXPECT_NE(f.Calls({"FillPath"}), "");
+    EXPECT_EQ(f.interpreter.ErrorText(), "");
 }
 
 TEST(ContentInterpreter, WorkLimitEndsAnInterpretation) {

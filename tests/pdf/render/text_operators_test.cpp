@@ -223,6 +223,25 @@ TEST_F(TextShowTest, TheFunnelJoinsStringsThatContinueOneAnother) {
     EXPECT_EQ(funnel.Runs()[0].color, "#000000");
 }
 
+TEST_F(TextShowTest, AFontResourceThatIsNoFontDrawsInTheFallbackFont) {
+    // Other readers draw such text in Times-Roman (A 722, B 667); the funnel keeps it.
+    page.Add(17, "42");
+    const char *resources[] = {"<< /Font << /F7 17 0 R >> >>", "<< /Font << /F7 [1 2] >> >>",
+                               "<< /Font << /F1 10 0 R >> >>", ""};
+    for (const char *r : resources) {
+        TPDFTextFunnel funnel;
+        TPDFFunnelOutput output(funnel);
+        page.output = &output;
+        glyphs.clear();
+        page.Run("BT /F7 10 Tf 10 20 Td (AB) Tj ET", r, {"x"});
+        page.output = nullptr;
+        ASSERT_EQ(glyphs.size(), 2u) << r;
+        EXPECT_NEAR(glyphs[1].x, 17.22, 1e-9) << r;
+        ASSERT_EQ(funnel.Runs().size(), 1u) << r;
+        EXPECT_EQ(funnel.Runs()[0].text, "AB") << r;
+    }
+}
+
 TEST_F(TextShowTest, EPSWritesGlyphOutlinesOnceAndPlacesThemInUserSpace) {
     const auto eps = [&](const std::string &content) {
         TPDFEPSExport out;
