@@ -242,6 +242,8 @@ std::unique_ptr<TPDFShading> TPDFShading::Load(TPDFObject *object, const TPDFInd
     return shading;
 }
 
+std::int64_t TPDFShading::RowWork(int width) { return 1 + width / (kPixelsPerWork * 16); }
+
 std::unique_ptr<TPDFShading> TPDFShading::Clone() const {
     std::unique_ptr<TPDFShading> copy(new TPDFShading);
     copy->type_ = type_;
@@ -373,7 +375,7 @@ void TPDFShading::RasterizeAxialRadial(TPDFBitmap &picture, int left, int top, c
             reach = 0;
     }
     for (int y = 0; y < picture.Height(); ++y) {
-        meter.Work(1 + picture.Width() / (kPixelsPerWork * 16));
+        meter.Work(RowWork(picture.Width()));
         std::uint8_t *row = picture.Row(y);
         // Shading space moves by a constant step per device pixel along a row.
         TPDFPoint p = TransformPoint(toShading, {left + 0.5, top + y + 0.5});

@@ -151,6 +151,12 @@ public:
     // Steps a patch side is cut into at most.
     static constexpr int kMaxPatchSteps = 64;
 
+    // Whether each row of the picture comes out the same wherever the picture starts (axial and
+    // radial shadings): a canvas that holds some of the page's rows then needs only those.
+    bool RowsAlone() const { return type_ == 2 || type_ == 3; }
+    // The work Rasterize counts for a row of that width of a shading whose rows are alone.
+    static std::int64_t RowWork(int width);
+
     // A shading of its own for another thread (rasterizing changes the functions' step counts and
     // scratch values); the mesh is shared.
     std::unique_ptr<TPDFShading> Clone() const;
