@@ -120,6 +120,9 @@ public:
     // still takes the page's device pixels, so every pixel comes out as on the whole page. Before
     // anything is drawn; false when the canvas cannot (the page is then drawn whole).
     virtual bool SetBand(int /*top*/, int /*pageHeight*/) { return false; }
+    // The page rows a band's canvas holds, top (inclusive) to bottom; false for a canvas that
+    // holds no band.
+    virtual bool BandRows(int & /*top*/, int & /*bottom*/) const { return false; }
 
     // A canvas of the same kind and settings painting on the bitmap, for drawing a pattern cell
     // once; nullptr when this canvas cannot make one (the cell's content then comes tile by tile).

@@ -1,6 +1,7 @@
 #include "pdf/document/smart_pdf_document.h"
 
 #include "pdf/base/text_helpers.h"
+#include "pdf/base/worker_pool.h"
 #include "pdf/document/form.h"
 #include "pdf/document/smart_pdf_info.h"
 #include "pdf/images/bmp_writer.h"
@@ -567,6 +568,13 @@ TRenderProblem TSmartPDFDocument::RenderToStream(const TPDFIndRef &pageRef, int 
     if (format->makeBands) {
         const std::unique_ptr<TBandEncoder> encoder = format->makeBands(request, stream);
         TPDFBandTarget target(makeCanvas, settings, *encoder, BandBytes);
+        const int threads = BandThreads > 0 ? BandThreads : TWorkerPool::DefaultThreads();
+        if (threads > 1)
+            renderer.Options.BandWorkers = [this, threads] {
+                if (!bandWorkers_ || bandWorkers_->Threads() != std::min(threads, TWorkerPool::kMaxThreads))
+                    bandWorkers_ = std::make_unique<TWorkerPool>(threads);
+                return bandWorkers_.get();
+            };
         RenderPage(renderer, target, pageRef, result.text);
         if (!target.Drawn()) {
             encoder->Abandon();

@@ -28,6 +28,7 @@ class TPDFForm;
 class TPDFRenderer;
 class TPDFRenderTarget;
 class TPDFFontCollection;
+class TWorkerPool;
 
 // An open PDF file on the direct-access road: the catalog, the page-tree root and the page count.
 //
@@ -83,6 +84,11 @@ public:
     // written in horizontal bands of a quarter of it (the content read once per band), the same
     // file in far less memory. GIF pages are drawn whole (the palette is chosen from all pixels).
     std::int64_t BandBytes = std::int64_t{32} << 20;
+    // The threads that draw such a page's bands (the first band reads the content, the others
+    // replay what it painted at once, each on a bitmap of its own): 0 takes the machine's cores
+    // (TWorkerPool::DefaultThreads), 1 draws them one after another. The document keeps the
+    // threads, made for its first page in bands, for its life.
+    int BandThreads = 0;
     void RenderPageToStream(const TPDFIndRef &pageRef, int option, double dpi, int quality,
                             const TGDIPlusSettings &settings, const TPDFCanvasFactory &makeCanvas,
                             platform::TStream &stream, std::string &errorText);
@@ -140,6 +146,8 @@ private:
     std::unique_ptr<TPDFForm> form_;
     // The fonts of the rendered pages, read once for the document's life.
     std::unique_ptr<TPDFFontCollection> fonts_;
+    // The threads that draw bands apart; nullptr until a page needs them.
+    std::unique_ptr<TWorkerPool> bandWorkers_;
     std::string lastRenderWarning_;
     TRenderStatus lastRenderStatus_ = TRenderStatus::Drawn;
     int lastIndex_ = 0;

@@ -44,13 +44,17 @@ TPDFMatrix TPDFCharStringFont::GlyphMatrix(const std::string &) const { return f
 TPDFShapeCost TPDFCharStringFont::OutlineCost(const std::string &glyphName, const TPDFMatrix &matrix,
                                              double outputWidth, double outputHeight) {
     DrawGlyph(nullptr, matrix, glyphName, 0, 0);
-    const auto &cached = shapeCache_[glyphName];
+    const auto &cached = shapeCache_.at(glyphName);
     return cached ? ShapeCost(cached->shape, MatrixProduct(cached->matrix, matrix), outputWidth, outputHeight) : TPDFShapeCost{};
 }
 
 bool TPDFCharStringFont::DrawGlyph(TPDFGenericCanvas *canvas, const TPDFMatrix &matrix, const std::string &glyphName,
                                    double x, double y) {
-    auto &cached = shapeCache_[glyphName];
+    // A glyph built before is only read: several threads may draw it at once.
+    auto found = shapeCache_.find(glyphName);
+    if (found == shapeCache_.end())
+        found = shapeCache_.emplace(glyphName, nullptr).first;
+    auto &cached = found->second;
     if (!cached) {
         // The shape is built (and cached with its result) whether or not a canvas is given, so an
         // early call without one does not leave the glyph empty for good.

@@ -17,6 +17,8 @@ public:
 
     // Draws the named glyph's outline as path segments on the canvas through the matrix; (x, y) is
     // an offset in glyph units applied before the matrix. The caller fills or strokes the path.
+    // The first call for a glyph (with or without a canvas) builds its outline; later ones only
+    // read the rasterizer, so that several threads may draw glyphs built before at once.
     virtual bool DrawGlyph(TPDFGenericCanvas *canvas, const TPDFMatrix &matrix, const std::string &glyphName,
                            double x, double y) = 0;
     // The factor by which the renderer divides the font's glyph advances.

@@ -57,7 +57,11 @@ bool TPDFTrueTypeGlyphs::DrawGlyph(TPDFGenericCanvas *canvas, const TPDFMatrix &
                                    double x, double y) {
     if (parser_->GetGlyphCount() == 0)
         return false;
-    auto &shape = glyphCache_[glyphName];
+    // A glyph built before is only read: several threads may draw it at once.
+    auto found = glyphCache_.find(glyphName);
+    if (found == glyphCache_.end())
+        found = glyphCache_.emplace(glyphName, nullptr).first;
+    auto &shape = found->second;
     if (!shape) {
         shape = std::make_unique<TPDFGenericShape>();
         const int glyph = GlyphIndexOf(glyphName);
@@ -75,7 +79,7 @@ TPDFShapeCost TPDFTrueTypeGlyphs::OutlineCost(const std::string &glyphName, cons
                                               double outputWidth, double outputHeight) {
     if (!DrawGlyph(nullptr, matrix, glyphName, 0, 0))
         return {};
-    const auto &shape = glyphCache_[glyphName];
+    const auto &shape = glyphCache_.at(glyphName);
     return shape ? ShapeCost(*shape, matrix, outputWidth, outputHeight) : TPDFShapeCost{};
 }
 

@@ -538,6 +538,15 @@ bool TPDFPicasso::SetBand(int top, int pageHeight) {
     origin_ = QPoint(0, top);
     page_ = QRect(0, 0, target_->width(), pageHeight);
     painter_->setTransform(QTransform::fromTranslate(0, -top));
+    banded_ = true;
+    return true;
+}
+
+bool TPDFPicasso::BandRows(int &top, int &bottom) const {
+    if (!banded_ || !target_)
+        return false;
+    top = origin_.y();
+    bottom = top + target_->height();
     return true;
 }
 

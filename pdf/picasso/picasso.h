@@ -75,6 +75,7 @@ public:
     void DrawBitmapRect(const TPDFBitmap &bitmap, double x, double y, double w, double h) override;
 
     bool SetBand(int top, int pageHeight) override;
+    bool BandRows(int &top, int &bottom) const override;
 
     // In the smooth mode glyphs are filled through coverage masks kept for the canvas's life.
     // (Not in a knockout layer, where each glyph must replace what lies under its own shape only.)
@@ -216,6 +217,7 @@ private:
     // The device pixel of target_'s first pixel (not 0, 0 on a layer) and the page's own rectangle.
     QPoint origin_;
     QRect page_;
+    bool banded_ = false;
     bool knockout_ = false;
     std::vector<std::unique_ptr<Layer>> layers_;
     // While a knockout mark is drawn: the layer's own painter, and the scratch and where it lies.

@@ -4,6 +4,7 @@
 #include "pdf/objects/objects.h"
 #include "pdf/render/annotations/annotation_appearance.h"
 #include "pdf/render/outputs/list_recorder.h"
+#include "pdf/render/separate_bands.h"
 #include "pdf/render/paint/number_array.h"
 #include "platform/clock.h"
 #include "platform/scope_exit.h"
@@ -58,6 +59,11 @@ void TPDFRenderer::RenderPage(TPDFRenderTarget &target) {
         part.top = top;
         part.height = std::min(band, frame.height - top);
         context_.Budget.Rewind(workBefore);
+        // The bands after the first replay its list at once where the target can take them so.
+        if (TWorkerPool *workers = list && Options.BandWorkers && target.DrawsSeparateBands() ? Options.BandWorkers() : nullptr) {
+            DrawSeparately(target, frame, top, band, *list, *workers);
+            return;
+        }
         if (!RenderBand(target, part, top == 0 && band < frame.height, list))
             return;
         top += band;
@@ -104,6 +110,19 @@ bool TPDFRenderer::Draw(TPDFRenderOutput &output, const TPDFRenderTarget &target
     const bool complete = Interpret(recorder, target);
     list = recorder.Take();
     return complete;
+}
+
+bool TPDFRenderer::DrawSeparately(TPDFRenderTarget &target, const TPDFPageFrame &frame, std::int64_t top,
+                                  std::int64_t band, const TPDFDisplayList &list, TWorkerPool &workers) {
+    const TPDFSeparateBandsEnd end = DrawSeparateBands(list, target, frame, top, band, context_.Budget, workers);
+    if (end.drawn)
+        return true;
+    // The reading's error text stays the page's unless a band failed.
+    if (end.outOfWork)
+        Fail({end.timeLimit ? TRenderStatus::TimeLimit : TRenderStatus::WorkBudget, kWorkExhausted});
+    else
+        Fail(end.problem);
+    return false;
 }
 
 bool TPDFRenderer::Replay(const TPDFDisplayList &list, TPDFRenderOutput &output) {

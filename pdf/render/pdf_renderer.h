@@ -10,6 +10,7 @@
 #include "pdf/render/targets/render_target.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -20,6 +21,7 @@ namespace pdf {
 
 class TPDFObject;
 class TPDFDictionary;
+class TWorkerPool;
 
 // What one render reads: the page, its resolution, where references lead, the text operators and
 // the time it may take.
@@ -43,6 +45,10 @@ struct TPDFRenderOptions {
     // The most bytes the paint calls of a page drawn in bands may take when they are kept to draw
     // every band from one reading; past it each band reads the content again.
     std::int64_t MaxListBytes = std::int64_t{64} << 20;
+    // Gives the workers that draw the bands after the first of a page whose display list was kept,
+    // at once, each band on an output of its own (when the target takes separate bands); made
+    // when first asked. Unset, or nullptr: the bands are drawn one after another.
+    std::function<TWorkerPool *()> BandWorkers;
     // The document's interactive form (its default appearance and fonts for fields drawn without
     // an appearance stream); nullptr when it has none.
     TPDFDictionary *AcroForm = nullptr;
@@ -95,6 +101,9 @@ private:
                     std::unique_ptr<const TPDFDisplayList> &list);
     bool Draw(TPDFRenderOutput &output, const TPDFRenderTarget &target, bool record,
               std::unique_ptr<const TPDFDisplayList> &list);
+    // The bands from row top down replayed at once on the workers; false when the page failed.
+    bool DrawSeparately(TPDFRenderTarget &target, const TPDFPageFrame &frame, std::int64_t top, std::int64_t band,
+                        const TPDFDisplayList &list, TWorkerPool &workers);
     // Draws what the list keeps, as the reading that made it did; false when the page ran out of
     // work or time.
     bool Replay(const TPDFDisplayList &list, TPDFRenderOutput &output);

@@ -296,8 +296,24 @@ void TPDFCanvasOutput::DrawShading(TPDFShading &shading, const TPDFMatrix &ctm, 
     // The picture covers the whole device pixels of the box; the canvas clips it to the area.
     if (!(box[2] > box[0] && box[3] > box[1]))
         return;
-    const int left = static_cast<int>(std::floor(box[0])), top = static_cast<int>(std::floor(box[1]));
-    const int right = static_cast<int>(std::ceil(box[2])), bottom = static_cast<int>(std::ceil(box[3]));
+    const int left = static_cast<int>(std::floor(box[0]));
+    int top = static_cast<int>(std::floor(box[1]));
+    const int right = static_cast<int>(std::ceil(box[2]));
+    int bottom = static_cast<int>(std::ceil(box[3]));
+    if (!TPDFBitmap::SizeAllowed(right - left, bottom - top))
+        return;
+    // A band needs only its own rows of a shading whose rows are alone; the rows left out count
+    // their work as drawn, so that the page's work is the same in bands and whole.
+    if (int bandTop = 0, bandBottom = 0; shading.RowsAlone() && canvas_.BandRows(bandTop, bandBottom)) {
+        const int from = std::clamp(bandTop, top, bottom), to = std::clamp(bandBottom, from, bottom);
+        const std::int64_t leftOut = (bottom - top) - (to - from);
+        if (work && leftOut > 0)
+            work(leftOut * TPDFShading::RowWork(right - left));
+        top = from;
+        bottom = to;
+        if (bottom <= top)
+            return;
+    }
     TPDFBitmap picture(right - left, bottom - top, true);
     if (picture.Empty())
         return;

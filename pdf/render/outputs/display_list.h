@@ -8,20 +8,42 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <unordered_map>
 #include <vector>
 
 #include "pdf/render/paint/render_output.h"
+#include "pdf/render/paint/shading.h"
 
 namespace pdf {
+
+// Copies of the shadings a list paints, for replays on a thread of their own: a shading keeps step
+// counts and scratch values as it rasterizes, and the interpreter's work counter is not that
+// thread's. The copies count their work through Work, which the thread sets for each replay.
+class TPDFListShadings {
+public:
+    // Throws when the replay has no work left, as the interpreter's counter does.
+    TPDFShadingWork Work;
+
+    TPDFShading *Copy(TPDFShading *shading);
+    std::shared_ptr<const TPDFPatternShading> Copy(const std::shared_ptr<const TPDFPatternShading> &pattern);
+
+private:
+    std::unordered_map<const TPDFShading *, std::unique_ptr<TPDFShading>> shadings_;
+    std::unordered_map<const TPDFPatternShading *, std::shared_ptr<const TPDFPatternShading>> patterns_;
+};
 
 // One replay of a list onto an output: the output, and the ids it gave for the ones the
 // recorded output gave (saved states and soft masks), which later calls and states carry.
 class TPDFListReplay {
 public:
-    explicit TPDFListReplay(TPDFRenderOutput &output) : output_(output) {}
+    // shadings: the copies a replay on a thread of its own draws from; nullptr draws the recorded ones.
+    explicit TPDFListReplay(TPDFRenderOutput &output, TPDFListShadings *shadings = nullptr)
+        : output_(output), shadings_(shadings) {}
 
     TPDFRenderOutput &Output() const { return output_; }
+    // The paint as this replay draws it (from its copy of the shading, when it has copies).
+    TPDFShadingPaint Shading(TPDFShadingPaint paint);
     void NoteState(int recorded, int given) { NoteId(states_, recorded, given); }
     void NoteMask(int recorded, int given) { NoteId(masks_, recorded, given); }
     int State(int recorded) const { return IdOf(states_, recorded); }
@@ -36,6 +58,7 @@ private:
     static int IdOf(const IdMap &ids, int recorded);
 
     TPDFRenderOutput &output_;
+    TPDFListShadings *shadings_;
     IdMap states_, masks_;
     TPDFGraphicsState mapped_;
 };
@@ -60,6 +83,7 @@ public:
     // call that throws is left there, as the interpreter left it, and the replay goes on with the
     // calls it made after. False when progress stopped the replay.
     bool Replay(TPDFRenderOutput &output, const Progress &progress) const;
+    bool Replay(TPDFListReplay &replay, const Progress &progress) const;
 
 private:
     struct Entry {

@@ -1,5 +1,7 @@
 #include "pdf/render/outputs/list_recorder.h"
 
+#include "pdf/fonts/font_rasterizer.h"
+
 #include <array>
 #include <optional>
 #include <string>
@@ -141,6 +143,17 @@ std::size_t runBytes(const TPDFGlyphRun &run) {
     return bytes;
 }
 
+// Builds the run's glyph outlines now, on the reading's thread: replays on other threads then only
+// read the rasterizer.
+void buildOutlines(const TPDFGlyphRun &run) {
+    TPDFFontRasterizer *rasterizer = run.shown.rasterizer;
+    if (!rasterizer || run.shown.type3)
+        return;
+    for (const TPDFShownGlyph &glyph : run.glyphs)
+        if (!glyph.name.empty())
+            rasterizer->DrawGlyph(nullptr, glyph.matrix, glyph.name, 0, 0);
+}
+
 }  // namespace
 
 TPDFListRecorder::TPDFListRecorder(TPDFRenderOutput &output, std::int64_t maxBytes, std::function<std::int64_t()> work)
@@ -256,7 +269,7 @@ void TPDFListRecorder::PaintShading(const TPDFShadingPaint &paint) {
         Drop();
     if (Recording()) {
         auto kept = std::make_shared<const KeptShading>(paint);
-        Keep(kept->Bytes(), [kept](TPDFListReplay &replay) { replay.Output().PaintShading(kept->Paint()); });
+        Keep(kept->Bytes(), [kept](TPDFListReplay &replay) { replay.Output().PaintShading(replay.Shading(kept->Paint())); });
     }
     output_.PaintShading(paint);
 }
@@ -373,6 +386,7 @@ void TPDFListRecorder::ShowGlyphs(const TPDFGlyphRun &run, const TPDFGraphicsSta
     if (run.drawType3)
         Drop();
     if (Recording()) {
+        buildOutlines(run);
         auto kept = std::make_shared<const TPDFGlyphRun>(run);
         auto state = std::make_shared<const TPDFGraphicsState>(st);
         Keep(runBytes(run) + stateBytes(st), [kept, state](TPDFListReplay &replay) {
@@ -386,6 +400,7 @@ bool TPDFListRecorder::ClipToGlyphs(const TPDFGlyphRun &run) {
     if (run.drawType3)
         Drop();
     if (Recording()) {
+        buildOutlines(run);
         auto kept = std::make_shared<const TPDFGlyphRun>(run);
         Keep(runBytes(run), [kept](TPDFListReplay &replay) { replay.Output().ClipToGlyphs(*kept); });
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,6 +18,7 @@ public:
     TPDFType4Function(const TPDFDictionary &dict, std::vector<double> domain, std::vector<double> range,
                       std::string_view program);
     void Evaluate(std::span<const double> inputs, std::vector<double> &outputs) override;
+    std::unique_ptr<TPDFFunction> Clone() const override { return std::make_unique<TPDFType4Function>(*this); }
 
     // The stack holds at most this many values; a program that pushes more fails.
     static constexpr std::size_t kMaxStack = 100;

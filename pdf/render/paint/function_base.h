@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <utility>
 #include <vector>
@@ -18,6 +19,8 @@ class TPDFFunction {
 public:
     virtual ~TPDFFunction() = default;
     virtual void Evaluate(std::span<const double> inputs, std::vector<double> &outputs) = 0;
+    // A function of its own for another thread: evaluating changes the step count and scratch values.
+    virtual std::unique_ptr<TPDFFunction> Clone() const = 0;
     int InputCount() const { return static_cast<int>(domain_.size() / 2); }
     int OutputCount() const { return outputs_; }
     // The steps the evaluations since the last call took (calculator operators run, samples read,

@@ -68,6 +68,7 @@ public:
                       std::vector<double> decode)
         : TPDFFunction(dict, std::move(domain), std::move(range)), samples_(std::move(samples)), size_(std::move(size)),
           bits_(bits), encode_(std::move(encode)), decode_(std::move(decode)) {}
+    std::unique_ptr<TPDFFunction> Clone() const override { return std::make_unique<TPDFType0Function>(*this); }
 
     void Evaluate(std::span<const double> inputs, std::vector<double> &outputs) override {
         const int m = InputCount(), n = OutputCount();
@@ -156,6 +157,7 @@ public:
         : TPDFFunction(dict, std::move(domain), std::move(range)), c0_(std::move(c0)), c1_(std::move(c1)), n_(n) {
         outputs_ = static_cast<int>(c0_.size());
     }
+    std::unique_ptr<TPDFFunction> Clone() const override { return std::make_unique<TPDFType2Function>(*this); }
 
     void Evaluate(std::span<const double> inputs, std::vector<double> &outputs) override {
         const double x = ClipToDomain(0, inputs.empty() ? 0 : inputs[0]);
@@ -187,6 +189,12 @@ public:
                 if (f)
                     outputs_ = std::max(outputs_, f->OutputCount());
     }
+    TPDFType3Function(const TPDFType3Function &other)
+        : TPDFFunction(other), bounds_(other.bounds_), encode_(other.encode_) {
+        for (const auto &f : other.functions_)
+            functions_.push_back(f ? f->Clone() : nullptr);
+    }
+    std::unique_ptr<TPDFFunction> Clone() const override { return std::make_unique<TPDFType3Function>(*this); }
 
     void Evaluate(std::span<const double> inputs, std::vector<double> &outputs) override {
         std::vector<double> in(inputs.begin(), inputs.end());

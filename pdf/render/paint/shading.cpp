@@ -227,9 +227,10 @@ std::unique_ptr<TPDFShading> TPDFShading::Load(TPDFObject *object, const TPDFInd
     // Decoding the data costs as reading a content of that size does.
     meter.Work(static_cast<std::int64_t>(data.size() / 16));
     if (s.type_ <= 5)
-        s.triangles_ = DecodeTriangleMesh(data, layout, kMaxTriangles, work);
+        s.triangles_ = std::make_shared<const std::vector<std::array<TPDFMeshVertex, 3>>>(
+            DecodeTriangleMesh(data, layout, kMaxTriangles, work));
     else
-        s.patches_ = DecodePatchMesh(data, layout, kMaxPatches, work);
+        s.patches_ = std::make_shared<const std::vector<TPDFMeshPatch>>(DecodePatchMesh(data, layout, kMaxPatches, work));
     if (!s.functions_.empty()) {
         s.PrepareLookup(meter);
     } else if (s.space_->HighIndex() >= 0) {
@@ -239,6 +240,27 @@ std::unique_ptr<TPDFShading> TPDFShading::Load(TPDFObject *object, const TPDFInd
         s.PrepareLookup(meter);
     }
     return shading;
+}
+
+std::int64_t TPDFShading::RowWork(int width) { return 1 + width / (kPixelsPerWork * 16); }
+
+std::unique_ptr<TPDFShading> TPDFShading::Clone() const {
+    std::unique_ptr<TPDFShading> copy(new TPDFShading);
+    copy->type_ = type_;
+    copy->space_ = space_->Clone();
+    for (const auto &f : functions_)
+        copy->functions_.push_back(f->Clone());
+    copy->bbox_ = bbox_;
+    copy->background_ = background_;
+    std::copy(std::begin(coords_), std::end(coords_), copy->coords_);
+    std::copy(std::begin(domain_), std::end(domain_), copy->domain_);
+    std::copy(std::begin(extend_), std::end(extend_), copy->extend_);
+    copy->matrix_ = matrix_;
+    copy->lookup_ = lookup_;
+    copy->triangles_ = triangles_;
+    copy->patches_ = patches_;
+    copy->meshComponents_ = meshComponents_;
+    return copy;
 }
 
 // The colour components at in: one function gives them all, an array gives one each.
@@ -353,7 +375,7 @@ void TPDFShading::RasterizeAxialRadial(TPDFBitmap &picture, int left, int top, c
             reach = 0;
     }
     for (int y = 0; y < picture.Height(); ++y) {
-        meter.Work(1 + picture.Width() / (kPixelsPerWork * 16));
+        meter.Work(RowWork(picture.Width()));
         std::uint8_t *row = picture.Row(y);
         // Shading space moves by a constant step per device pixel along a row.
         TPDFPoint p = TransformPoint(toShading, {left + 0.5, top + y + 0.5});

@@ -36,6 +36,8 @@ public:
     virtual int HighIndex() const { return -1; }
     // The steps its tint transforms took since the last call (TPDFFunction::TakeSteps).
     virtual std::int64_t TakeSteps() { return 0; }
+    // A space of its own for another thread: tint transforms keep step counts and scratch values.
+    virtual std::unique_ptr<TPDFShadingColorSpace> Clone() const = 0;
 
     // The space an object names (DeviceGray/RGB/CMYK, ICCBased, Indexed, Separation, DeviceN, Cal*,
     // Lab); nullptr when it is none of them or a Pattern.
@@ -149,6 +151,16 @@ public:
     // Steps a patch side is cut into at most.
     static constexpr int kMaxPatchSteps = 64;
 
+    // Whether each row of the picture comes out the same wherever the picture starts (axial and
+    // radial shadings): a canvas that holds some of the page's rows then needs only those.
+    bool RowsAlone() const { return type_ == 2 || type_ == 3; }
+    // The work Rasterize counts for a row of that width of a shading whose rows are alone.
+    static std::int64_t RowWork(int width);
+
+    // A shading of its own for another thread (rasterizing changes the functions' step counts and
+    // scratch values); the mesh is shared.
+    std::unique_ptr<TPDFShading> Clone() const;
+
 private:
     TPDFShading() = default;
     // The colour of a parameter t (types 1 to 3 and meshes with a Function): from the lookup table.
@@ -176,8 +188,9 @@ private:
     // r, g, b bytes for t along the domain in kLookupSize steps.
     static constexpr int kLookupSize = 1024;
     std::vector<std::uint8_t> lookup_;
-    std::vector<std::array<TPDFMeshVertex, 3>> triangles_;
-    std::vector<TPDFMeshPatch> patches_;
+    // Read-only once loaded: copies share them.
+    std::shared_ptr<const std::vector<std::array<TPDFMeshVertex, 3>>> triangles_;
+    std::shared_ptr<const std::vector<TPDFMeshPatch>> patches_;
     int meshComponents_ = 0;
 };
 

@@ -17,6 +17,7 @@ class DeviceSpace final : public TPDFShadingColorSpace {
 public:
     DeviceSpace(int n, const TPDFColorManager &colors) : n_(n), colors_(colors) {}
     int Components() const override { return n_; }
+    std::unique_ptr<TPDFShadingColorSpace> Clone() const override { return std::make_unique<DeviceSpace>(*this); }
     void ToRGB(const double *in, double out[3]) override {
         if (n_ == 1) {
             out[0] = out[1] = out[2] = in[0];
@@ -42,6 +43,7 @@ class LabSpace final : public TPDFShadingColorSpace {
 public:
     explicit LabSpace(const double white[3]) { std::copy(white, white + 3, white_); }
     int Components() const override { return 3; }
+    std::unique_ptr<TPDFShadingColorSpace> Clone() const override { return std::make_unique<LabSpace>(white_); }
     void ToRGB(const double *in, double out[3]) override {
         const double fy = (in[0] + 16) / 116, fx = fy + in[1] / 500, fz = fy - in[2] / 200;
         const auto g = [](double f) { return f >= 6.0 / 29 ? f * f * f : 108.0 / 841 * (f - 4.0 / 29); };
@@ -67,6 +69,9 @@ public:
     int Components() const override { return 1; }
     int HighIndex() const override { return hival_; }
     std::int64_t TakeSteps() override { return base_->TakeSteps(); }
+    std::unique_ptr<TPDFShadingColorSpace> Clone() const override {
+        return std::make_unique<IndexedSpace>(base_->Clone(), hival_, lookup_);
+    }
     void ToRGB(const double *in, double out[3]) override {
         const int n = base_->Components();
         const double v = std::isfinite(in[0]) ? std::round(in[0]) : 0;
@@ -92,6 +97,9 @@ public:
         : n_(n), transform_(std::move(transform)), alternate_(std::move(alternate)) {}
     int Components() const override { return n_; }
     std::int64_t TakeSteps() override { return transform_->TakeSteps() + alternate_->TakeSteps(); }
+    std::unique_ptr<TPDFShadingColorSpace> Clone() const override {
+        return std::make_unique<TintSpace>(n_, transform_->Clone(), alternate_->Clone());
+    }
     void ToRGB(const double *in, double out[3]) override {
         transform_->Evaluate(std::span<const double>(in, static_cast<std::size_t>(n_)), outputs_);
         outputs_.resize(static_cast<std::size_t>(TPDFFunction::kMaxChannels));

@@ -1,6 +1,7 @@
 // Mesh shadings: the bit-packed vertices of triangle and patch meshes, patches cut into small
 // triangles, and the triangles painted with their colours interpolated across them.
 #include <algorithm>
+#include <span>
 #include <cmath>
 
 #include "pdf/render/paint/shading.h"
@@ -383,7 +384,9 @@ void TPDFShading::RasterizeMesh(TPDFBitmap &picture, int left, int top, const TP
         meter.Work(triangles + (scanned - scannedBefore) / kMeshPixelsPerWork);
         scannedBefore = scanned - (scanned - scannedBefore) % kMeshPixelsPerWork;
     };
-    for (const auto &t : triangles_) {
+    const std::span<const std::array<TPDFMeshVertex, 3>> triangles =
+        triangles_ ? std::span<const std::array<TPDFMeshVertex, 3>>(*triangles_) : std::span<const std::array<TPDFMeshVertex, 3>>();
+    for (const auto &t : triangles) {
         painter.Paint(device(t[0].x, t[0].y, t[0].c), device(t[1].x, t[1].y, t[1].c), device(t[2].x, t[2].y, t[2].c),
                       values);
         count(1);
@@ -391,7 +394,8 @@ void TPDFShading::RasterizeMesh(TPDFBitmap &picture, int left, int top, const TP
     const double scale = std::sqrt(std::fabs(MatrixDeterminant(ctm)));
     std::vector<DeviceVertex> grid;
     std::array<double, kMaxMeshComponents> c{};
-    for (const TPDFMeshPatch &patch : patches_) {
+    const std::span<const TPDFMeshPatch> patches = patches_ ? std::span<const TPDFMeshPatch>(*patches_) : std::span<const TPDFMeshPatch>();
+    for (const TPDFMeshPatch &patch : patches) {
         // Cut each side into steps of a few device pixels: the control polygon bounds its length.
         double length = 0;
         for (int i = 0; i < 4; ++i)

@@ -48,6 +48,54 @@ void TPDFBandTarget::CanvasMade(TPDFGenericCanvas &canvas) {
               canvas.SetBand(static_cast<int>(top_), static_cast<int>(pageHeight_));
 }
 
+namespace {
+
+// A band on a bitmap and a canvas of its own.
+class TBitmapBand final : public TPDFSeparateBand {
+public:
+    TBitmapBand(int width, int height) : bitmap_(width, height) {}
+    bool Make(const TPDFCanvasFactory &makeCanvas, const TGDIPlusSettings &settings, int top, int pageHeight) {
+        canvas_ = makeCanvas && !bitmap_.Empty() ? makeCanvas(bitmap_, settings) : nullptr;
+        if (!canvas_ || !canvas_->SetBand(top, pageHeight))
+            return false;
+        output_ = std::make_unique<TPDFCanvasOutput>(*canvas_);
+        return true;
+    }
+    TPDFRenderOutput &Output() override { return *output_; }
+    void Finish() override {
+        output_.reset();
+        canvas_.reset();
+    }
+    const TPDFBitmap &Bitmap() const { return bitmap_; }
+
+private:
+    TPDFBitmap bitmap_;
+    std::unique_ptr<TPDFGenericCanvas> canvas_;
+    std::unique_ptr<TPDFCanvasOutput> output_;
+};
+
+}  // namespace
+
+std::unique_ptr<TPDFSeparateBand> TPDFBandTarget::BeginSeparate(const TPDFPageFrame &frame, TRenderProblem &error) const {
+    auto band = std::make_unique<TBitmapBand>(static_cast<int>(frame.width), static_cast<int>(frame.height));
+    if (!band->Make(CanvasMaker(), Settings(), static_cast<int>(frame.top), static_cast<int>(pageHeight_))) {
+        error.text = "The drawing canvas cannot draw the page in bands";
+        return nullptr;
+    }
+    return band;
+}
+
+bool TPDFBandTarget::EndSeparate(TPDFSeparateBand &band, const TPDFPageFrame &frame, TRenderProblem &error) {
+    if (frame.top != rows_) {
+        error.text = "The page's bands are out of order";
+        return false;
+    }
+    const TPDFBitmap &bitmap = static_cast<TBitmapBand &>(band).Bitmap();
+    written_ = written_ && sink_.Write(bitmap);
+    rows_ += bitmap.Height();
+    return true;
+}
+
 void TPDFBandTarget::End(bool complete) {
     TPDFBitmapTarget::End(complete);
     if (!complete)

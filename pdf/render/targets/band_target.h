@@ -19,7 +19,8 @@ public:
 
 // The page as a bitmap handed to a sink: whole when its bitmap stays within bandBytes, in
 // horizontal bands of a quarter of that otherwise, so that a page at a high resolution never
-// needs its whole bitmap. Each band is dropped once the sink has it.
+// needs its whole bitmap. Each band is dropped once the sink has it. Bands drawn apart (on other
+// threads) each have a bitmap and a canvas of their own and reach the sink in the page's order.
 class TPDFBandTarget : public TPDFBitmapTarget {
 public:
     TPDFBandTarget(TPDFCanvasFactory makeCanvas, const TGDIPlusSettings &settings, TPDFBandSink &sink,
@@ -31,6 +32,9 @@ public:
     std::int64_t BandRows(const TPDFPageFrame &frame) const override;
     TPDFRenderOutput *Begin(const TPDFPageFrame &frame, TRenderProblem &error) override;
     void End(bool complete) override;
+    bool DrawsSeparateBands() const override { return smooth_; }
+    std::unique_ptr<TPDFSeparateBand> BeginSeparate(const TPDFPageFrame &frame, TRenderProblem &error) const override;
+    bool EndSeparate(TPDFSeparateBand &band, const TPDFPageFrame &frame, TRenderProblem &error) override;
 
     // Every row of the page was drawn and handed to the sink.
     bool Drawn() const { return pageHeight_ > 0 && rows_ == pageHeight_; }

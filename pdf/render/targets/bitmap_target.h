@@ -28,6 +28,8 @@ public:
 protected:
     // The canvas before anything is drawn on it.
     virtual void CanvasMade(TPDFGenericCanvas &) {}
+    const TPDFCanvasFactory &CanvasMaker() const { return makeCanvas_; }
+    const TGDIPlusSettings &Settings() const { return settings_; }
 
 private:
     TPDFCanvasFactory makeCanvas_;

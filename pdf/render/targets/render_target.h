@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -33,6 +34,16 @@ struct TPDFPageFrame {
     std::int64_t top = 0;
 };
 
+// A band of a page drawn apart from its target, on a thread of its own, while the target takes
+// the bands above it: the band's own output and result.
+class TPDFSeparateBand {
+public:
+    virtual ~TPDFSeparateBand() = default;
+    virtual TPDFRenderOutput &Output() = 0;
+    // After drawing, on the drawing thread: the output lets go of the band's result.
+    virtual void Finish() = 0;
+};
+
 // One kind of render result: it sizes the page, makes the output the content is drawn on, and
 // owns what comes out (a bitmap, a metafile, an EPS text, text runs, image records). One target
 // serves one render.
@@ -49,6 +60,20 @@ public:
     // The output the content and the annotations go to (for a page in bands, those of one band) (owned by the target); nullptr with error
     // set when none can be made.
     virtual TPDFRenderOutput *Begin(const TPDFPageFrame &frame, TRenderProblem &error) = 0;
+    // Whether the bands may also be drawn apart (BeginSeparate), several at once.
+    virtual bool DrawsSeparateBands() const { return false; }
+    // A band drawn apart; called on the drawing threads, several at once. nullptr with error set
+    // when none can be made.
+    virtual std::unique_ptr<TPDFSeparateBand> BeginSeparate(const TPDFPageFrame &, TRenderProblem &error) const {
+        error.text = "The page cannot be drawn in separate bands";
+        return nullptr;
+    }
+    // Takes a finished band drawn apart, in the page's order, as End(true) takes a band Begin
+    // gave; false with error set when it cannot.
+    virtual bool EndSeparate(TPDFSeparateBand &, const TPDFPageFrame &, TRenderProblem &error) {
+        error.text = "The page cannot be drawn in separate bands";
+        return false;
+    }
     // After the content and the annotations; complete is false when the page failed, and a target
     // that hands on no half page then drops its result.
     virtual void End(bool complete) = 0;

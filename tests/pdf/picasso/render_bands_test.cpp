@@ -7,6 +7,7 @@
 #include "pdf/picasso/picasso.h"
 #include "pdf/render/targets/band_target.h"
 #include "pdf/render/pdf_renderer.h"
+#include "platform/clock.h"
 #include "platform/stream.h"
 #include "support/pdf_builder.h"
 #include "support/test_support.h"
@@ -14,11 +15,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -283,3 +289,129 @@ TEST(RenderBands, APageInBandsIsReadOnceAndItsBandsReplayWhatItPainted) {
         EXPECT_EQ(difference(whole, bands.page), "");
     }
 }
+
+namespace {
+
+// The clock in force for a render: it says the time limit has passed from the read after
+// `passAfter` on (never when 0); safe to read from several threads.
+class TReadCountingClock final : public platform::Clock {
+public:
+    explicit TReadCountingClock(std::int64_t passAfter = 0) : passAfter_(passAfter) {}
+    TimePoint now() override {
+        const std::int64_t read = ++reads_;
+        return TimePoint{} + (passAfter_ > 0 && read > passAfter_ ? std::chrono::hours(1) : std::chrono::hours(0));
+    }
+    void sleep(Duration) override {}
+    bool waitFor(std::condition_variable &cv, std::unique_lock<std::mutex> &lock, Duration d) override {
+        return cv.wait_for(lock, d) == std::cv_status::no_timeout;
+    }
+    std::int64_t Reads() const { return reads_; }
+
+private:
+    const std::int64_t passAfter_;
+    std::atomic<std::int64_t> reads_{0};
+};
+
+// A small page that shares everything its bands replay: text, shapes, an image, an axial shading,
+// a function shading through a calculator function, text filled with a shading pattern, a soft
+// mask and dashes, and as many small fills (enough of them make the replays read the clock).
+std::string sharedObjectsPage(int fills) {
+    testpdf::PdfBuilder b;
+    b.object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    b.object(2, "<< /Type /Pages /Count 1 /Kids [3 0 R] >>");
+    b.object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 72 36] /Contents 4 0 R /Resources << /Font << /F1 5 0 R >> "
+                "/XObject << /Im 6 0 R >> /Shading << /Sh 7 0 R /Fn 10 0 R >> /Pattern << /P2 11 0 R >> "
+                "/ExtGState << /GS1 << /SMask << /S /Luminosity /G 9 0 R >> >> >> >> >>");
+    std::string content = "q 0 0 72 18 re W n /Sh sh Q q 36 18 36 18 re W n /Fn sh Q q 40 0 0 30 2 3 cm /Im Do Q "
+                          "BT /F1 14 Tf 3 20 Td (Apart) Tj /Pattern cs /P2 scn 0 -14 Td (Shaded) Tj ET "
+                          "q /GS1 gs 0 0 1 rg 10 5 50 25 re f Q 0.5 w [2 1] 0 d 1 1 m 71 35 l S ";
+    for (int i = 0; i < fills; ++i)
+        content += std::to_string(i % 70) + " " + std::to_string(i / 70 * 2) + " 0.5 0.5 re f ";
+    b.stream(4, "", content);
+    addFontImageAndShading(b, "0 0 72 18");
+    b.stream(9, "/Type /XObject /Subtype /Form /BBox [0 0 72 36] /Group << /S /Transparency /CS /DeviceRGB >>",
+             "0.8 g 0 0 36 36 re f 0.3 g 36 0 36 36 re f");
+    b.stream(12, "/FunctionType 4 /Domain [0 72 0 36] /Range [0 1 0 1 0 1]", "{ 36 div exch 72 div exch 2 copy mul }");
+    b.object(10, "<< /ShadingType 1 /ColorSpace /DeviceRGB /Domain [0 72 0 36] /Function 12 0 R >>");
+    b.object(11, "<< /Type /Pattern /PatternType 2 /Shading << /ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 72 0] "
+                 "/Function << /FunctionType 2 /Domain [0 1] /C0 [0 1 0] /C1 [1 0 1] /N 1 >> /Extend [true true] >> >>");
+    b.finish(b.classicXref("/Size 13 /Root 1 0 R"));
+    return b.bytes();
+}
+
+}  // namespace
+
+TEST(RenderBands, BandsOnFourThreadsGiveTheBytesOfOneThread) {
+    testsupport::TempDir dir;
+    const auto file = dir / "apart.pdf";
+    testsupport::writeFile(file, sharedObjectsPage(40));
+    pdf::TSmartPDFLink link(file, "", true);
+    ASSERT_TRUE(link.OK());
+    pdf::TSmartPDFDocument &document = *link.Document();
+    const pdf::TPDFIndRef *page = document.GetPageRef(1);
+    ASSERT_NE(page, nullptr);
+    // 300 DPI: 300 x 150 pixels in bands of 12 rows.
+    constexpr double kPageDPI = 300;
+    constexpr std::int64_t kTwelveRows = 300 * 4 * 4 * 12;
+    const auto render = [&](int option, std::int64_t bandBytes, int threads, std::string &errorText) {
+        document.BandBytes = bandBytes;
+        document.BandThreads = threads;
+        platform::TMemoryStream stream;
+        document.RenderPageToStream(*page, option, kPageDPI, 80, pdf::TGDIPlusSettings{}, pdf::PicassoCanvasFactory(),
+                                    stream, errorText);
+        stream.SetPosition(0);
+        return stream.ReadRest();
+    };
+    // PNG through its row encoder, BMP straight to its place in the stream.
+    for (const int option : {pdf::ooPNG, pdf::ooBMP}) {
+        SCOPED_TRACE("option " + std::to_string(option));
+        std::string oneError, fourError;
+        const std::string one = render(option, kTwelveRows, 1, oneError);
+        const std::string four = render(option, kTwelveRows, 4, fourError);
+        EXPECT_EQ(oneError, "");
+        EXPECT_EQ(fourError, "");
+        EXPECT_FALSE(one.empty());
+        EXPECT_TRUE(four == one) << "four threads " << four.size() << " bytes, one " << one.size();
+    }
+}
+
+TEST(RenderBands, ABandPastTheTimeLimitStopsThePageAsOnOneThread) {
+    testsupport::TempDir dir;
+    const auto file = dir / "late.pdf";
+    testsupport::writeFile(file, sharedObjectsPage(1000));
+    pdf::TSmartPDFLink link(file, "", true);
+    ASSERT_TRUE(link.OK());
+    pdf::TSmartPDFDocument &document = *link.Document();
+    const pdf::TPDFIndRef *page = document.GetPageRef(1);
+    ASSERT_NE(page, nullptr);
+    constexpr std::int64_t kTwelveRows = 300 * 4 * 4 * 12;
+    const auto render = [&](std::int64_t bandBytes, int threads, std::int64_t passAfter, std::string &errorText) {
+        TReadCountingClock clock(passAfter);
+        const platform::ScopedClock scoped(clock);
+        document.BandBytes = bandBytes;
+        document.BandThreads = threads;
+        platform::TMemoryStream stream;
+        document.RenderPageToStream(*page, pdf::ooPNG, 300, 80, pdf::TGDIPlusSettings{}, pdf::PicassoCanvasFactory(),
+                                    stream, errorText);
+        return std::pair{clock.Reads(), stream.Size()};
+    };
+    // The whole page read once: the reads the first band's reading makes, with the one that sets the limit.
+    std::string errorText;
+    const std::int64_t reading = render(std::int64_t{1} << 40, 1, 0, errorText).first;
+    ASSERT_EQ(errorText, "");
+    ASSERT_GE(reading, 2);
+    // The time passes after that: the first band is read within it, the replays of the others are not.
+    for (const int threads : {1, 4}) {
+        SCOPED_TRACE(std::to_string(threads) + " threads");
+        const auto [reads, bytes] = render(kTwelveRows, threads, reading, errorText);
+        EXPECT_GT(reads, reading);
+        EXPECT_EQ(document.LastRenderStatus(), pdf::TRenderStatus::TimeLimit);
+        EXPECT_EQ(errorText, "The page needs more work or time than one render may take");
+        EXPECT_EQ(bytes, 0) << "a page past its time limit writes nothing";
+    }
+    // Within the time every band is drawn.
+    const auto [reads, bytes] = render(kTwelveRows, 4, 0, errorText);
+    EXPECT_EQ(errorText, "");
+    EXPECT_GT(bytes, 0);
+}
+
