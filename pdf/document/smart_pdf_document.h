@@ -9,6 +9,7 @@
 #include "pdf/render/targets/render_status.h"
 #include "pdf/render/targets/metafile_target.h"
 #include "pdf/reader/smart_pdf_reader.h"
+#include "platform/pixel_pool.h"
 
 #include <cstdint>
 #include <memory>
@@ -132,6 +133,8 @@ private:
     std::unique_ptr<TPDFForm> form_;
     // The fonts of the rendered pages, read once for the document's life.
     std::unique_ptr<TPDFFontCollection> fonts_;
+    // The page and band bitmaps' blocks, handed from one page of the document to the next.
+    std::shared_ptr<platform::TPixelPool> pixelPool_ = std::make_shared<platform::TPixelPool>();
     std::string lastRenderWarning_;
     TRenderStatus lastRenderStatus_ = TRenderStatus::Drawn;
     int lastIndex_ = 0;

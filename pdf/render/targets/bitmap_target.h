@@ -24,6 +24,9 @@ public:
     void End(bool complete) override;
 
     TPDFBitmap &Bitmap() { return bitmap_; }
+    // Where the page's (or each band's) pixels come from: one pool per job, so that its pages
+    // reuse one block instead of mapping and faulting in a fresh one each.
+    void UsePixelPool(std::shared_ptr<platform::TPixelPool> pool) { pixelPool_ = std::move(pool); }
 
 protected:
     // The canvas before anything is drawn on it.
@@ -32,6 +35,7 @@ protected:
 private:
     TPDFCanvasFactory makeCanvas_;
     TGDIPlusSettings settings_;
+    std::shared_ptr<platform::TPixelPool> pixelPool_;
     TPDFBitmap bitmap_;
     std::unique_ptr<TPDFGenericCanvas> canvas_;
     std::unique_ptr<TPDFCanvasOutput> output_;
