@@ -1,11 +1,14 @@
 // pdf_render [--dpi N] [--pages N] [--format png|jpg|null] [--repeat R] [--password P] FILE...
 //   Compares whole processes with the same output: for each file a 1-page and an N-page job
 //   (N: the file's pages, at most --pages, default 6), each run R times (default 3) interleaved
-//   with the same jobs of `mutool draw` and `pdftoppm`. This program writes with --out below;
-//   mutool with -o in the same format; pdftoppm -png or -jpeg. "null" renders without writing
-//   (mutool writes PNM to /dev/null, its cheapest; pdftoppm is left out). Prints per file the
-//   N-page job's CPU, wall time and peak memory and the marginal CPU per page ((N-page job less
-//   1-page job) / (N - 1)) with the ratios ours / theirs, then their median, p90 and pooled ratios.
+//   with the same jobs of `mutool draw` and `pdftoppm` (the tools' order turns each run). This
+//   program writes with --out below; mutool with -o in the same format; pdftoppm -png or -jpeg.
+//   "null" renders without writing (mutool writes PNM to /dev/null, its cheapest; pdftoppm is left
+//   out). Each job is one process measured by wait4 (no wrapper program inside it). First a blank
+//   A4 page made here, as a 1-page job: start-up's CPU and memory. Then per file the N-page job's
+//   CPU, wall time and peak memory and the marginal CPU per page ((N-page job less 1-page job) /
+//   (N - 1)) with the ratios ours / theirs, then their median, p90 and pooled ratios, and the
+//   machine's load before and after.
 // pdf_render --dpi N --page K[-M] [--password P] [--band-bytes B] --out IMAGE FILE
 //   Writes that page's render to IMAGE in the format of its extension (kOutputs below) through
 //   RenderPageToStream, so that every output can be compared from outside, and prints the time it took.
@@ -233,6 +236,22 @@ std::string popplerCommand(const std::string &, const std::string &file, const s
 
 constexpr Tool kTools[] = {{"ours", oursCommand}, {"mutool", mutoolCommand}, {"pdftoppm", popplerCommand}};
 
+// A PDF of one blank A4 page: what a job costs beyond drawing.
+std::string blankPagePDF() {
+    const char *objects[] = {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                             "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Resources << >> >>"};
+    std::string pdf = "%PDF-1.4\n";
+    std::string xref = "xref\n0 4\n0000000000 65535 f \n";
+    for (std::size_t i = 0; i < std::size(objects); ++i) {
+        char entry[24];
+        std::snprintf(entry, sizeof entry, "%010zu 00000 n \n", pdf.size());
+        xref += entry;
+        pdf += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+    }
+    const std::size_t start = pdf.size();
+    return pdf + xref + "trailer\n<< /Size 4 /Root 1 0 R >>\nstartxref\n" + std::to_string(start) + "\n%%EOF\n";
+}
+
 // The ratio a / b, 0 when b is not positive.
 double ratio(double a, double b) { return b > 0 ? a / b : 0; }
 
@@ -240,10 +259,6 @@ int compareWholeProcesses(const std::vector<std::string> &files, const std::stri
                           const std::string &format, int repeat) {
     if (format != "png" && format != "jpg" && format != "null") {
         std::fprintf(stderr, "pdf_render: --format is png, jpg or null\n");
-        return 2;
-    }
-    if (!bench::haveGnuTime()) {
-        std::fprintf(stderr, "pdf_render: needs GNU time (/usr/bin/time)\n");
         return 2;
     }
     const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
@@ -259,13 +274,31 @@ int compareWholeProcesses(const std::vector<std::string> &files, const std::stri
                      (t == 0 || std::system(("command -v " + program + " >/dev/null 2>&1").c_str()) == 0);
     }
     std::printf("Whole processes writing %s at %d DPI, median of %d interleaved runs. CPU = user + system.\n"
-                "job: the N-page job; marginal: (N-page job - 1-page job) / (N - 1); ratios are ours / theirs.\n",
-                format.c_str(), dpi, repeat);
+                "job: the N-page job; marginal: (N-page job - 1-page job) / (N - 1); ratios are ours / theirs.\n"
+                "load before: %s\n",
+                format.c_str(), dpi, repeat, bench::machineLoad().c_str());
+    const std::string blank = folder + "/blank.pdf";
+    std::ofstream(blank, std::ios::binary) << blankPagePDF();
+    {
+        ToolJobs jobs[kToolCount];
+        for (int r = 0; r < repeat; ++r)
+            for (std::size_t i = 0; i < kToolCount; ++i)
+                if (const std::size_t t = (i + r) % kToolCount; present[t])
+                    jobs[t].one.push_back(bench::runMeasured(kTools[t].command(self, blank, "", dpi, 1, format, folder)));
+        const bench::ProcessCost ours = jobs[0].One();
+        for (std::size_t t = 0; t < kToolCount; ++t)
+            if (present[t]) {
+                const bench::ProcessCost cost = jobs[t].One();
+                std::printf("blank page, %-9s CPU %7.1f ms  peak %6.1f MB  ours / it: CPU %.2f  peak %.2f%s\n",
+                            kTools[t].name, cost.cpuMs, cost.peakMB, ratio(ours.cpuMs, cost.cpuMs),
+                            ratio(ours.peakMB, cost.peakMB), cost.ok ? "" : "  failed");
+            }
+    }
     std::printf("%-36s %3s %-9s %9s %9s %9s %9s %8s %8s\n", "file", "N", "tool", "job CPU", "job wall", "marg CPU",
                 "peak MB", "job x", "marg x");
     // Per other tool: the per-file ratios of job CPU, job wall and marginal CPU, and pooled sums.
     struct Summary {
-        std::vector<double> job, wall, marginal;
+        std::vector<double> job, wall, marginal, peak;
         double oursJob = 0, theirsJob = 0, oursMarginal = 0, theirsMarginal = 0, oursPeak = 0, theirsPeak = 0;
     } summary[kToolCount];
     int status = 0;
@@ -285,8 +318,8 @@ int compareWholeProcesses(const std::vector<std::string> &files, const std::stri
         ToolJobs jobs[kToolCount];
         for (int r = 0; r < repeat; ++r)
             for (const int n : {1, last})
-                for (std::size_t t = 0; t < kToolCount; ++t)
-                    if (present[t] && (n == 1 || last > 1))
+                for (std::size_t i = 0; i < kToolCount; ++i)
+                    if (const std::size_t t = (i + r) % kToolCount; present[t] && (n == 1 || last > 1))
                         (n == 1 ? jobs[t].one : jobs[t].all)
                             .push_back(bench::runMeasured(kTools[t].command(self, file, password, dpi, n, format, folder)));
         const bench::ProcessCost ours = last > 1 ? jobs[0].All() : jobs[0].One();
@@ -309,6 +342,7 @@ int compareWholeProcesses(const std::vector<std::string> &files, const std::stri
             Summary &s = summary[t];
             s.job.push_back(ratio(ours.cpuMs, job.cpuMs));
             s.wall.push_back(ratio(ours.wallMs, job.wallMs));
+            s.peak.push_back(ratio(ours.peakMB, job.peakMB));
             if (last > 1 && marginal > 0)
                 s.marginal.push_back(ratio(oursMarginal, marginal));
             s.oursJob += ours.cpuMs;
@@ -324,11 +358,14 @@ int compareWholeProcesses(const std::vector<std::string> &files, const std::stri
         if (s.job.empty())
             continue;
         std::printf("ours / %s over %zu files: job CPU median %.2f p90 %.2f pooled %.2f; job wall median %.2f "
-                    "p90 %.2f; marginal CPU per page median %.2f p90 %.2f pooled %.2f; peak MB %.0f / %.0f\n",
+                    "p90 %.2f; marginal CPU per page median %.2f p90 %.2f pooled %.2f; peak memory median %.2f "
+                    "p90 %.2f, largest %.0f / %.0f MB\n",
                     kTools[t].name, s.job.size(), bench::median(s.job), bench::p90(s.job), ratio(s.oursJob, s.theirsJob),
                     bench::median(s.wall), bench::p90(s.wall), bench::median(s.marginal), bench::p90(s.marginal),
-                    ratio(s.oursMarginal, s.theirsMarginal), s.oursPeak, s.theirsPeak);
+                    ratio(s.oursMarginal, s.theirsMarginal), bench::median(s.peak), bench::p90(s.peak), s.oursPeak,
+                    s.theirsPeak);
     }
+    std::printf("load after: %s\n", bench::machineLoad().c_str());
     std::filesystem::remove_all(folder);
     return status;
 }

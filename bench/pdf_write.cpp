@@ -251,10 +251,6 @@ std::string writeFlatePages(const std::vector<std::string> &files, const std::st
 // Our writer's process and tiff2pdf -z on the same pixels, interleaved; one row per side.
 int versusTiff2pdf(const std::vector<platform::Dib> &pages, int repeat, const std::string &self, const std::string &dir)
 {
-    if (!bench::haveGnuTime()) {
-        std::cerr << "needs GNU time (/usr/bin/time)\n";
-        return 2;
-    }
     const bool haveTiff2pdf = std::system("command -v tiff2pdf > /dev/null") == 0;
     const std::string pnm = dir + "/pages.ppm", tiff = dir + "/pages.tif";
     const std::string ours = dir + "/ours.pdf", theirs = dir + "/tiff2pdf.pdf";

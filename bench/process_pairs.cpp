@@ -79,13 +79,6 @@ void runOnce(Side &side) {
 
 double ratio(double a, double b) { return b > 0 ? a / b : 0; }
 
-std::string loadAverage() {
-    std::ifstream in("/proc/loadavg");
-    std::string one, five, fifteen;
-    in >> one >> five >> fifteen;
-    return one + " " + five + " " + fifteen;
-}
-
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -121,8 +114,7 @@ int main(int argc, char **argv) {
         job.side[1].output = fields[5];
         jobs.push_back(std::move(job));
     }
-    const int cores = static_cast<int>(sysconf(_SC_NPROCESSORS_ONLN));
-    std::printf("load before: %s on %d cores; %d interleaved runs per side\n", loadAverage().c_str(), cores, runs);
+    std::printf("load before: %s; %d interleaved runs per side\n", bench::machineLoad().c_str(), runs);
     for (int r = 0; r < runs; ++r)
         for (Job &job : jobs) {
             runOnce(job.side[r % 2]);
@@ -166,6 +158,6 @@ int main(int argc, char **argv) {
                     kind.c_str(), pool.cpu.size(), bench::median(pool.cpu), bench::p90(pool.cpu),
                     ratio(pool.oursCpu, pool.theirsCpu), bench::median(pool.wall), bench::p90(pool.wall),
                     bench::median(pool.rss), bench::median(pool.size), ratio(pool.oursSize, pool.theirsSize));
-    std::printf("load after: %s\n", loadAverage().c_str());
+    std::printf("load after: %s\n", bench::machineLoad().c_str());
     return status;
 }

@@ -1,14 +1,19 @@
 #pragma once
 
-// Runs a command as a whole process and reads what GNU time measured of it: the way to compare
-// this project's programs with other tools, both paying for start-up, loading and writing.
+// Runs a command as a whole process and measures it: the way to compare this project's programs
+// with other tools, both paying for start-up, loading and writing.
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "child_cpu.h"
@@ -21,29 +26,38 @@ struct ProcessCost {
     double peakMB = 0;
 };
 
-inline bool haveGnuTime() { return std::system("test -x /usr/bin/time") == 0; }
-
-// The command's cost; its output goes to /dev/null. ok is false when it exits non-zero.
+// The command's cost, measured by wait4 on the process itself (microseconds and its own peak RSS):
+// the shell execs the command, so no wrapper program runs inside the measured job and only the
+// shell's start is counted with it. Its output goes to /dev/null; ok is false when it exits non-zero.
 inline ProcessCost runMeasured(const std::string &command) {
-    const std::string report = "/tmp/bench_time_" + std::to_string(getpid());
-    const std::string line = "/usr/bin/time -f '%e %U %S %M' -o " + shellQuote(report) + " " + command +
-                             " >/dev/null 2>&1";
-    ProcessCost cost;
-    cost.ok = std::system(line.c_str()) == 0;
-    std::ifstream in(report);
-    std::string word;
-    std::vector<std::string> words;
-    while (in >> word)
-        words.push_back(word);
-    std::remove(report.c_str());
-    // A failing command makes GNU time write "Command exited with non-zero status N" first.
-    if (words.size() < 4)
+    const auto start = std::chrono::steady_clock::now();
+    const pid_t child = fork();
+    if (child == 0) {
+        const int null = open("/dev/null", O_WRONLY);
+        dup2(null, 1);
+        dup2(null, 2);
+        execl("/bin/sh", "sh", "-c", ("exec " + command).c_str(), static_cast<char *>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    rusage usage{};
+    if (child < 0 || wait4(child, &status, 0, &usage) != child)
         return ProcessCost{};
-    const std::size_t at = words.size() - 4;
-    cost.wallMs = std::atof(words[at].c_str()) * 1000;
-    cost.cpuMs = (std::atof(words[at + 1].c_str()) + std::atof(words[at + 2].c_str())) * 1000;
-    cost.peakMB = std::atof(words[at + 3].c_str()) / 1024;
+    ProcessCost cost;
+    cost.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    cost.wallMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    cost.cpuMs = (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000.0 +
+                 (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000.0;
+    cost.peakMB = usage.ru_maxrss / 1024.0;
     return cost;
+}
+
+// The machine's load averages (1, 5 and 15 minutes) and its cores, to print beside the figures.
+inline std::string machineLoad() {
+    std::ifstream in("/proc/loadavg");
+    std::string one, five, fifteen;
+    in >> one >> five >> fifteen;
+    return one + " " + five + " " + fifteen + " on " + std::to_string(sysconf(_SC_NPROCESSORS_ONLN)) + " cores";
 }
 
 inline double median(std::vector<double> v) {

@@ -15,6 +15,13 @@ if(ORVIK_LLD)
   add_link_options(-fuse-ld=lld)
 endif()
 
+# A program loads only the shared libraries it calls: a library one of its static libraries names
+# for code the program never links costs start-up time in every process. Debian's GCC driver passes
+# it already except under the sanitizers; clang does not. The checked builds keep the default.
+if(NOT (ORVIK_SANITIZE OR ORVIK_TSAN OR ORVIK_FUZZ))
+  add_link_options("LINKER:--as-needed")
+endif()
+
 # Sanitizer reports need function names and line tables only; full debug information made the
 # checked builds take half again as long to compile and link, for nothing CI reads.
 if(ORVIK_SANITIZE OR ORVIK_TSAN OR ORVIK_FUZZ)

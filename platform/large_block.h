@@ -16,13 +16,15 @@ namespace platform {
 inline constexpr std::size_t kLargeBlockThreshold = std::size_t{1} << 20;
 void ReturnLargeBlocksOnFree();
 
-// An allocator for large pixel buffers: blocks of 2 MB and more are aligned to 2 MB and marked for
-// transparent huge pages, so filling a page bitmap takes one page fault per 2 MB instead of one per
-// 4 KB. Smaller blocks come from the ordinary heap.
+// An allocator for large pixel buffers: blocks of 1.5 MB and more are rounded up to 2 MB, aligned
+// to it and marked for transparent huge pages, so filling a page bitmap takes one page fault per
+// 2 MB instead of one per 4 KB (a 72 dpi A4 page, just under 2 MB, took 490). Smaller blocks come
+// from the ordinary heap.
 template <class T>
 struct TLargeBlockAllocator {
     using value_type = T;
     static constexpr std::size_t kHugePage = std::size_t{2} << 20;
+    static constexpr std::size_t kHugeFrom = kHugePage / 4 * 3;
 
     TLargeBlockAllocator() = default;
     template <class U>
@@ -32,7 +34,7 @@ struct TLargeBlockAllocator {
         if (n > static_cast<std::size_t>(-1) / sizeof(T) - kHugePage)
             throw std::bad_array_new_length();
         const std::size_t bytes = n * sizeof(T);
-        if (bytes < kHugePage)
+        if (bytes < kHugeFrom)
             return std::allocator<T>().allocate(n);
         const std::size_t rounded = (bytes + kHugePage - 1) / kHugePage * kHugePage;
         void *p = std::aligned_alloc(kHugePage, rounded);
@@ -42,7 +44,7 @@ struct TLargeBlockAllocator {
         return static_cast<T *>(p);
     }
     void deallocate(T *p, std::size_t n) {
-        if (n * sizeof(T) < kHugePage)
+        if (n * sizeof(T) < kHugeFrom)
             std::allocator<T>().deallocate(p, n);
         else
             std::free(p);

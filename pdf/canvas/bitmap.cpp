@@ -1,6 +1,7 @@
 #include "pdf/canvas/bitmap.h"
 
 #include <cstring>
+#include <utility>
 
 namespace pdf {
 
@@ -8,20 +9,23 @@ bool TPDFBitmap::SizeAllowed(std::int64_t width, std::int64_t height) {
     return width > 0 && height > 0 && width <= kMaxSide && height <= kMaxSide && width * height <= kMaxPixels;
 }
 
-TPDFBitmap::TPDFBitmap(int width, int height, bool hasAlpha) : hasAlpha_(hasAlpha) {
+TPDFBitmap::TPDFBitmap(int width, int height, bool hasAlpha, std::shared_ptr<platform::TPixelPool> pool)
+    : hasAlpha_(hasAlpha) {
     if (!SizeAllowed(width, height))
         return;
     width_ = width;
     height_ = height;
-    pixels_.assign(static_cast<std::size_t>(width) * height * 4, 255);
+    pixels_ = platform::TPixelBuffer(static_cast<std::size_t>(width) * height * 4, std::move(pool));
+    std::memset(pixels_.data(), 255, pixels_.size());
 }
 
 void TPDFBitmap::Fill(std::uint8_t b, std::uint8_t g, std::uint8_t r, std::uint8_t a) {
+    std::uint8_t *pixels = pixels_.data();
     for (std::size_t i = 0; i < pixels_.size(); i += 4) {
-        pixels_[i] = b;
-        pixels_[i + 1] = g;
-        pixels_[i + 2] = r;
-        pixels_[i + 3] = a;
+        pixels[i] = b;
+        pixels[i + 1] = g;
+        pixels[i + 2] = r;
+        pixels[i + 3] = a;
     }
 }
 

@@ -2,9 +2,9 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <vector>
+#include <memory>
 
-#include "platform/large_block.h"
+#include "platform/pixel_pool.h"
 
 namespace pdf {
 
@@ -18,8 +18,9 @@ public:
     static constexpr int kMaxSide = 1 << 20;
 
     TPDFBitmap() = default;
-    // A bitmap of the size filled with opaque white; empty when the size is out of bounds.
-    TPDFBitmap(int width, int height, bool hasAlpha = false);
+    // A bitmap of the size filled with opaque white; empty when the size is out of bounds. With a
+    // pool its pixels come from there and go back when the bitmap is freed.
+    TPDFBitmap(int width, int height, bool hasAlpha = false, std::shared_ptr<platform::TPixelPool> pool = nullptr);
 
     static bool SizeAllowed(std::int64_t width, std::int64_t height);
 
@@ -46,7 +47,7 @@ public:
 private:
     int width_ = 0, height_ = 0;
     bool hasAlpha_ = false;
-    std::vector<std::uint8_t, platform::TLargeBlockAllocator<std::uint8_t>> pixels_;
+    platform::TPixelBuffer pixels_;
 };
 
 }  // namespace pdf

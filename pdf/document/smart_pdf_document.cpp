@@ -267,6 +267,7 @@ TPDFBitmap TSmartPDFDocument::RenderPageBitmap(const TPDFIndRef &pageRef, double
     std::unique_ptr<TPDFBitmapTarget> target =
         printer ? std::make_unique<TPDFPrinterTarget>(makeCanvas, settings, *printer)
                 : std::make_unique<TPDFBitmapTarget>(makeCanvas, settings);
+    target->UsePixelPool(pixelPool_);
     TPDFRenderer renderer;
     renderer.Options.DPI = dpi;
     RenderPage(renderer, *target, pageRef, errorText);
@@ -575,6 +576,7 @@ TRenderProblem TSmartPDFDocument::RenderToStream(const TPDFIndRef &pageRef, int 
                     bandWorkers_ = std::make_unique<TWorkerPool>(threads);
                 return bandWorkers_.get();
             };
+        target.UsePixelPool(pixelPool_);
         RenderPage(renderer, target, pageRef, result.text);
         if (!target.Drawn()) {
             encoder->Abandon();
@@ -589,6 +591,8 @@ TRenderProblem TSmartPDFDocument::RenderToStream(const TPDFIndRef &pageRef, int 
         return result;
     }
     const std::unique_ptr<TPDFRenderTarget> target = format->makeTarget(request);
+    if (format->bitmap)
+        static_cast<TPDFBitmapTarget &>(*target).UsePixelPool(pixelPool_);
     RenderPage(renderer, *target, pageRef, result.text);
     if (format->bitmap && bitmapOf(*target).Empty()) {
         notDrawn();

@@ -9,6 +9,7 @@
 #include "pdf/render/targets/render_status.h"
 #include "pdf/render/targets/metafile_target.h"
 #include "pdf/reader/smart_pdf_reader.h"
+#include "platform/pixel_pool.h"
 
 #include <cstdint>
 #include <map>
@@ -148,6 +149,8 @@ private:
     std::unique_ptr<TPDFFontCollection> fonts_;
     // The threads that draw bands apart; nullptr until a page needs them.
     std::unique_ptr<TWorkerPool> bandWorkers_;
+    // The page and band bitmaps' blocks, handed from one page of the document to the next.
+    std::shared_ptr<platform::TPixelPool> pixelPool_ = std::make_shared<platform::TPixelPool>();
     std::string lastRenderWarning_;
     TRenderStatus lastRenderStatus_ = TRenderStatus::Drawn;
     int lastIndex_ = 0;

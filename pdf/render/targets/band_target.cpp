@@ -53,7 +53,8 @@ namespace {
 // A band on a bitmap and a canvas of its own.
 class TBitmapBand final : public TPDFSeparateBand {
 public:
-    TBitmapBand(int width, int height) : bitmap_(width, height) {}
+    TBitmapBand(int width, int height, std::shared_ptr<platform::TPixelPool> pool)
+        : bitmap_(width, height, false, std::move(pool)) {}
     bool Make(const TPDFCanvasFactory &makeCanvas, const TGDIPlusSettings &settings, int top, int pageHeight) {
         canvas_ = makeCanvas && !bitmap_.Empty() ? makeCanvas(bitmap_, settings) : nullptr;
         if (!canvas_ || !canvas_->SetBand(top, pageHeight))
@@ -77,7 +78,7 @@ private:
 }  // namespace
 
 std::unique_ptr<TPDFSeparateBand> TPDFBandTarget::BeginSeparate(const TPDFPageFrame &frame, TRenderProblem &error) const {
-    auto band = std::make_unique<TBitmapBand>(static_cast<int>(frame.width), static_cast<int>(frame.height));
+    auto band = std::make_unique<TBitmapBand>(static_cast<int>(frame.width), static_cast<int>(frame.height), PixelPool());
     if (!band->Make(CanvasMaker(), Settings(), static_cast<int>(frame.top), static_cast<int>(pageHeight_))) {
         error.text = "The drawing canvas cannot draw the page in bands";
         return nullptr;

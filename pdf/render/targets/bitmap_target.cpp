@@ -11,7 +11,7 @@ bool TPDFBitmapTarget::Prepare(const TPDFPageSetup &page, TPDFPageFrame &frame, 
 }
 
 TPDFRenderOutput *TPDFBitmapTarget::Begin(const TPDFPageFrame &frame, TRenderProblem &error) {
-    bitmap_ = TPDFBitmap(static_cast<int>(frame.width), static_cast<int>(frame.height));
+    bitmap_ = TPDFBitmap(static_cast<int>(frame.width), static_cast<int>(frame.height), false, pixelPool_);
     canvas_ = makeCanvas_ && !bitmap_.Empty() ? makeCanvas_(bitmap_, settings_) : nullptr;
     if (!canvas_) {
         error.text = "No drawing canvas";

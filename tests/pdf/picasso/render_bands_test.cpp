@@ -415,3 +415,59 @@ TEST(RenderBands, ABandPastTheTimeLimitStopsThePageAsOnOneThread) {
     EXPECT_GT(bytes, 0);
 }
 
+// Pages and bands of one document reuse their pixel blocks: each starts white whatever the one
+// before left in the block, so a page comes out as it does first in a fresh document.
+TEST(RenderBands, PagesOfOneDocumentStartWhiteInTheBlocksTheyReuse) {
+    testpdf::PdfBuilder b;
+    b.object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    b.object(2, "<< /Type /Pages /Count 3 /Kids [3 0 R 4 0 R 5 0 R] >>");
+    const char *contents[] = {"0 g 0 0 300 200 re f", "1 0 0 rg 20 20 40 30 re f", ""};
+    for (int i = 0; i < 3; ++i) {
+        b.object(3 + i, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 200] /Contents " + std::to_string(6 + i) +
+                            " 0 R >>");
+        b.stream(6 + i, "", contents[i]);
+    }
+    b.finish(b.classicXref("/Size 9 /Root 1 0 R"));
+    testsupport::TempDir dir;
+    const auto file = dir / "pages.pdf";
+    testsupport::writeFile(file, b.bytes());
+    // A page of 400 x 267 pixels at kDPI: whole, and in bands of 25 rows.
+    for (const std::int64_t bandBytes : {std::int64_t{1} << 40, std::int64_t{400} * 4 * 4 * 25}) {
+        SCOPED_TRACE(bandBytes);
+        std::string fresh[3], error;
+        for (int index = 2; index <= 3; ++index) {
+            pdf::TSmartPDFLink link(file, "", true);
+            ASSERT_TRUE(link.OK());
+            fresh[index - 1] = renderPage(*link.Document(), *link.Document()->GetPageRef(index), pdf::ooBMP, bandBytes, error);
+            ASSERT_EQ(error, "");
+        }
+        pdf::TSmartPDFLink link(file, "", true);
+        pdf::TSmartPDFDocument &document = *link.Document();
+        for (int index = 1; index <= 3; ++index) {
+            SCOPED_TRACE(index);
+            const std::string bytes = renderPage(document, *document.GetPageRef(index), pdf::ooBMP, bandBytes, error);
+            EXPECT_EQ(error, "");
+            if (index > 1) {
+                EXPECT_TRUE(bytes == fresh[index - 1]);
+            }
+        }
+    }
+    // The bitmaps handed out of the document too: the blank page after the black one is white.
+    pdf::TSmartPDFLink link(file, "", true);
+    pdf::TSmartPDFDocument &document = *link.Document();
+    std::string error;
+    const pdf::TPDFBitmap black =
+        document.RenderPageBitmap(*document.GetPageRef(1), kDPI, pdf::TGDIPlusSettings{}, pdf::PicassoCanvasFactory(), error);
+    ASSERT_EQ(black.Row(100)[4 * 200], 0);
+    {
+        pdf::TPDFBitmap dropped = black;  // a copy drawn over, then given back to the document's blocks
+        std::memset(dropped.Bits(), 0, static_cast<std::size_t>(dropped.Stride()) * dropped.Height());
+    }
+    const pdf::TPDFBitmap blank =
+        document.RenderPageBitmap(*document.GetPageRef(3), kDPI, pdf::TGDIPlusSettings{}, pdf::PicassoCanvasFactory(), error);
+    ASSERT_EQ(blank.Width(), black.Width());
+    const std::uint8_t *pixels = blank.Bits();
+    EXPECT_TRUE(std::all_of(pixels, pixels + static_cast<std::size_t>(blank.Stride()) * blank.Height(),
+                            [](std::uint8_t byte) { return byte == 255; }));
+}
+
