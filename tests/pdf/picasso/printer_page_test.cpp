@@ -168,7 +168,8 @@ TEST(PrinterPage, PrintedPagesLandWhereTheFitModeAndAutoRotatePutThem) {
 }
 
 // Layers for the screen and for paper: a left block only printed (off, turned on by the print
-// event's automatic state) and a right block only seen (on, turned off by it).
+// event's automatic state) and a right block only seen (on, turned off by it). MuPDF renders the
+// printed sheet.
 TEST(PrinterPage, PrintedPagesShowThePrintLayers) {
     testpdf::PdfBuilder b;
     b.object(1, "<< /Type /Catalog /Pages 2 0 R /OCProperties << /OCGs [5 0 R 6 0 R] /D << /OFF [5 0 R] "
@@ -208,6 +209,10 @@ TEST(PrinterPage, PrintedPagesShowThePrintLayers) {
     EXPECT_GT(paper.at(150, 100), 192);
     EXPECT_GT(screen.at(50, 100), 192);
     EXPECT_LT(screen.at(150, 100), 64);
+    // On screen the page looks as MuPDF draws it.
+    const testsupport::GrayImage theirs = testsupport::RenderWithMupdf(dir / "layers.pdf", 1, 72, dir.path());
+    ASSERT_FALSE(theirs.empty());
+    EXPECT_GE(testsupport::Ssim(screen, theirs), 0.99);
 }
 
 }  // namespace
