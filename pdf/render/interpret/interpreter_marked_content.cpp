@@ -21,8 +21,12 @@ void TPDFContentInterpreter::MarkedContent(std::string_view op) {
     // "/OC /name BDC": the name is a property list of the resources, a group or a membership.
     const TPDFOperandStack &s = f.operands;
     if (const std::size_t n = s.Count(); op == "BDC" && context_.OptionalContent && n >= 2 && s.Item(n - 2) == "/OC" &&
-                                         s.Item(n - 1).starts_with('/'))
-        hidden = !OptionalVisible(Resource("Properties", s.Item(n - 1)).entry);
+                                         s.Item(n - 1).starts_with('/')) {
+        // A membership's groups and terms are read at each section: they count as tokens.
+        int terms = 0;
+        hidden = !context_.OptionalContent->Visible(Resource("Properties", s.Item(n - 1)).entry, context_.OnResolve, &terms);
+        CountWork(terms);
+    }
     f.marked.push_back(hidden);
     f.hiddenLevels += hidden ? 1 : 0;
 }

@@ -15,30 +15,32 @@ std::string_view nameOf(const TPDFObject *obj) {
     return name ? std::string_view(name->GetValue()) : std::string_view();
 }
 
-// The items of an entry that may be one object or an array of them, each as written.
-std::vector<TPDFObject *> itemsOf(TPDFObject *entry, TPDFResolver *resolver, std::size_t limit) {
+// The items of an entry that may be one object or an array of them, each as written; each item
+// taken counts against left, and none are taken once it is used up.
+std::vector<TPDFObject *> itemsOf(TPDFObject *entry, TPDFResolver *resolver, std::size_t &left) {
     std::vector<TPDFObject *> items;
     TPDFObject *resolved = ResolveObject(entry, resolver);
     if (const auto *array = pdf_cast<TPDFArray>(resolved)) {
-        for (int i = 0; i < array->GetCount() && items.size() < limit; ++i)
+        for (int i = 0; i < array->GetCount() && left > 0; ++i, --left)
             items.push_back(array->GetItem(i));
-    } else if (resolved) {
+    } else if (resolved && left > 0) {
+        --left;
         items.push_back(entry);
     }
     return items;
 }
 
-bool namesInclude(TPDFObject *entry, TPDFResolver *resolver, std::string_view wanted) {
-    for (TPDFObject *item : itemsOf(entry, resolver, TPDFOptionalContent::kMaxListed))
+bool namesInclude(TPDFObject *entry, TPDFResolver *resolver, std::string_view wanted, std::size_t &left) {
+    for (TPDFObject *item : itemsOf(entry, resolver, left))
         if (nameOf(ResolveObject(item, resolver)) == wanted)
             return true;
     return false;
 }
 
 // The intents an Intent entry names (a name or an array of them); View when it names none.
-std::vector<std::string_view> intentsOf(TPDFObject *entry, TPDFResolver *resolver) {
+std::vector<std::string_view> intentsOf(TPDFObject *entry, TPDFResolver *resolver, std::size_t &left) {
     std::vector<std::string_view> intents;
-    for (TPDFObject *item : itemsOf(entry, resolver, TPDFOptionalContent::kMaxListed))
+    for (TPDFObject *item : itemsOf(entry, resolver, left))
         if (const std::string_view name = nameOf(ResolveObject(item, resolver)); !name.empty())
             intents.push_back(name);
     if (intents.empty())
@@ -75,17 +77,17 @@ TPDFOptionalContent::TPDFOptionalContent(const TPDFDictionary *catalog, TPDFReso
         return;
     const auto *config = pdf_cast<TPDFDictionary>(ResolveObject(properties->GetValue("D"), resolver));
     const bool baseOn = !config || nameOf(ResolveObject(config->GetValue("BaseState"), resolver)) != "OFF";
-    const std::vector<std::string_view> intents = intentsOf(config ? config->GetValue("Intent") : nullptr, resolver);
+    const std::vector<std::string_view> intents = intentsOf(config ? config->GetValue("Intent") : nullptr, resolver, readLeft_);
     const bool allIntents = std::find(intents.begin(), intents.end(), "All") != intents.end();
     // A group meant for other intents than the configuration's plays no part: it hides nothing.
     std::vector<std::int32_t> elsewhere;
-    for (TPDFObject *item : itemsOf(properties->GetValue("OCGs"), resolver, kMaxListed)) {
+    for (TPDFObject *item : itemsOf(properties->GetValue("OCGs"), resolver, readLeft_)) {
         const auto *group = pdf_cast<TPDFDictionary>(ResolveObject(item, resolver));
         const std::int32_t number = GroupNumber(item, group);
         if (!group || !number)
             continue;
         groups_.emplace(number, baseOn);
-        const std::vector<std::string_view> own = intentsOf(group->GetValue("Intent"), resolver);
+        const std::vector<std::string_view> own = intentsOf(group->GetValue("Intent"), resolver, readLeft_);
         if (!allIntents && std::none_of(own.begin(), own.end(), [&intents](std::string_view intent) {
                 return std::find(intents.begin(), intents.end(), intent) != intents.end();
             }))
@@ -93,7 +95,7 @@ TPDFOptionalContent::TPDFOptionalContent(const TPDFDictionary *catalog, TPDFReso
     }
     if (config) {
         for (const auto &[key, on] : {std::pair{"ON", true}, std::pair{"OFF", false}})
-            for (TPDFObject *item : itemsOf(config->GetValue(key), resolver, kMaxListed))
+            for (TPDFObject *item : itemsOf(config->GetValue(key), resolver, readLeft_))
                 if (const auto group = groups_.find(GroupNumber(item, nullptr)); group != groups_.end())
                     group->second = on;
         ApplyAutoStates(*config, resolver, usage);
@@ -117,16 +119,16 @@ bool TPDFOptionalContent::GroupOn(std::int32_t objNum) const {
 
 void TPDFOptionalContent::ApplyAutoStates(const TPDFDictionary &config, TPDFResolver *resolver,
                                           TPDFContentUsage usage) {
-    for (TPDFObject *item : itemsOf(config.GetValue("AS"), resolver, kMaxListed)) {
+    for (TPDFObject *item : itemsOf(config.GetValue("AS"), resolver, readLeft_)) {
         const auto *application = pdf_cast<TPDFDictionary>(ResolveObject(item, resolver));
         if (!application)
             continue;
         const std::string_view event = nameOf(ResolveObject(application->GetValue("Event"), resolver));
         for (const TAutoState &rule : kAutoStates) {
             if (rule.usage != usage || rule.event != event ||
-                !namesInclude(application->GetValue("Category"), resolver, rule.category))
+                !namesInclude(application->GetValue("Category"), resolver, rule.category, readLeft_))
                 continue;
-            for (TPDFObject *member : itemsOf(application->GetValue("OCGs"), resolver, kMaxListed)) {
+            for (TPDFObject *member : itemsOf(application->GetValue("OCGs"), resolver, readLeft_)) {
                 const auto *group = pdf_cast<TPDFDictionary>(ResolveObject(member, resolver));
                 const auto found = groups_.find(GroupNumber(member, group));
                 if (!group || found == groups_.end())
@@ -142,7 +144,7 @@ void TPDFOptionalContent::ApplyAutoStates(const TPDFDictionary &config, TPDFReso
 }
 
 void TPDFOptionalContent::ReadOrder(const TPDFArray &order, TPDFResolver *resolver, int depth) {
-    for (int i = 0; i < order.GetCount() && order_.size() < kMaxOrderEntries; ++i) {
+    for (int i = 0; i < order.GetCount() && order_.size() < kMaxOrderEntries && readLeft_ > 0; ++i, --readLeft_) {
         TPDFObject *item = order.GetItem(i);
         TPDFObject *resolved = ResolveObject(item, resolver);
         if (const auto *nested = pdf_cast<TPDFArray>(resolved)) {
@@ -159,21 +161,25 @@ void TPDFOptionalContent::ReadOrder(const TPDFArray &order, TPDFResolver *resolv
     }
 }
 
-bool TPDFOptionalContent::Visible(TPDFObject *entry, TPDFResolver *resolver) const {
+bool TPDFOptionalContent::Visible(TPDFObject *entry, TPDFResolver *resolver, int *terms) const {
     if (groups_.empty() || !entry)
         return true;
     TPDFObject *resolved = ResolveObject(entry, resolver);
     const auto *dict = pdf_cast<TPDFDictionary>(resolved);
     if (!dict)
         return true;
-    if (dict->GetTypeName() == "OCMD")
-        return MembershipVisible(*dict, resolver);
-    return GroupOn(GroupNumber(entry, resolved));
+    if (dict->GetTypeName() != "OCMD")
+        return GroupOn(GroupNumber(entry, resolved));
+    TExpressionWork work;
+    const bool visible = MembershipVisible(*dict, resolver, work);
+    if (terms)
+        *terms = work.terms;
+    return visible;
 }
 
-bool TPDFOptionalContent::MembershipVisible(const TPDFDictionary &membership, TPDFResolver *resolver) const {
+bool TPDFOptionalContent::MembershipVisible(const TPDFDictionary &membership, TPDFResolver *resolver,
+                                            TExpressionWork &work) const {
     if (TPDFObject *expression = membership.GetValue("VE"); pdf_cast<TPDFArray>(ResolveObject(expression, resolver))) {
-        TExpressionWork work;
         const bool visible = Expression(expression, resolver, 0, work);
         return visible || work.passed;
     }
@@ -182,7 +188,10 @@ bool TPDFOptionalContent::MembershipVisible(const TPDFDictionary &membership, TP
                                      [name](const TPolicy &p) { return p.name == name; });
     const TPolicy &rule = policy != std::end(kPolicies) ? *policy : kPolicies[1];
     int counted = 0, wanted = 0;
-    for (TPDFObject *item : itemsOf(membership.GetValue("OCGs"), resolver, kMaxExpressionTerms)) {
+    std::size_t left = kMaxExpressionTerms;
+    const std::vector<TPDFObject *> members = itemsOf(membership.GetValue("OCGs"), resolver, left);
+    work.terms = static_cast<int>(members.size());
+    for (TPDFObject *item : members) {
         TPDFObject *group = ResolveObject(item, resolver);
         // Nulls and references to objects that are gone are left out.
         if (!pdf_cast<TPDFDictionary>(group))
@@ -212,7 +221,7 @@ bool TPDFOptionalContent::Expression(TPDFObject *term, TPDFResolver *resolver, i
     if (op != "And" && op != "Or")
         return true;
     const bool all = op == "And";
-    for (int i = 1; i < array->GetCount(); ++i)
+    for (int i = 1; i < array->GetCount() && !work.passed; ++i)
         if (Expression(array->GetItem(i), resolver, depth + 1, work) != all)
             return !all;
     return all;

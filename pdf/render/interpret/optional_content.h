@@ -40,8 +40,9 @@ public:
 
     // The OC entry of content (a reference to a group or a membership dictionary, or one written
     // in place): false when it hides what it marks. Groups the document does not list, and entries
-    // that are neither, hide nothing.
-    bool Visible(TPDFObject *entry, TPDFResolver *resolver) const;
+    // that are neither, hide nothing. terms, when given, is set to the groups and terms of a
+    // membership it read (at most kMaxExpressionTerms), for the caller's work count.
+    bool Visible(TPDFObject *entry, TPDFResolver *resolver, int *terms = nullptr) const;
     // The groups listed, by object number, with their state.
     const std::unordered_map<std::int32_t, bool> &Groups() const { return groups_; }
     const std::vector<TLayer> &Order() const { return order_; }
@@ -50,8 +51,8 @@ public:
     // (references may share an array many times over); past either a term counts as visible.
     static constexpr int kMaxExpressionDepth = 32;
     static constexpr int kMaxExpressionTerms = 4096;
-    // Entries read at most of any one list (groups, states, members).
-    static constexpr std::size_t kMaxListed = 1 << 16;
+    // Items read at most from the configuration altogether (groups, states, intents, order).
+    static constexpr std::size_t kMaxRead = std::size_t{1} << 18;
     // Order entries read at most, and how deep.
     static constexpr std::size_t kMaxOrderEntries = 4096;
     static constexpr int kMaxOrderDepth = 32;
@@ -65,13 +66,14 @@ private:
     bool GroupOn(std::int32_t objNum) const;
     // The object number of a group entry (a reference, or the object it leads to); 0 when none.
     static std::int32_t GroupNumber(TPDFObject *entry, const TPDFObject *resolved);
-    bool MembershipVisible(const TPDFDictionary &membership, TPDFResolver *resolver) const;
+    bool MembershipVisible(const TPDFDictionary &membership, TPDFResolver *resolver, TExpressionWork &work) const;
     bool Expression(TPDFObject *term, TPDFResolver *resolver, int depth, TExpressionWork &work) const;
     void ApplyAutoStates(const TPDFDictionary &config, TPDFResolver *resolver, TPDFContentUsage usage);
     void ReadOrder(const TPDFArray &order, TPDFResolver *resolver, int depth);
 
     std::unordered_map<std::int32_t, bool> groups_;
     std::vector<TLayer> order_;
+    std::size_t readLeft_ = kMaxRead;  // while the configuration is read
 };
 
 }  // namespace pdf

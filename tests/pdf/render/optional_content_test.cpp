@@ -110,6 +110,24 @@ TEST(OptionalContent, OrderListsLayersWithTheirStatesAndLabels) {
         order += layer.name + ":" + std::to_string(layer.depth) + ":" + std::to_string(layer.objNum) + ":" +
                  (layer.on ? "on" : "off") + " ";
     EXPECT_EQ(order, "A:0:10:on B:1:11:off Labels:0:0:on C:1:12:on ");
+
+    // An order that holds itself many times over, and automatic states over as many groups, end
+    // within the reading's bound.
+    std::string loop = "[", many = "[";
+    for (int i = 0; i < 16; ++i)
+        loop += " 40 0 R";
+    for (int i = 0; i < 2000; ++i)
+        many += " 10 0 R";
+    f.Add(40, loop + " ]");
+    f.Add(41, many + " ]");
+    std::string applications;
+    for (int i = 0; i < 2000; ++i)
+        applications += " << /Event /View /Category /View /OCGs 41 0 R >>";
+    const auto *hostile = pdf_cast<TPDFDictionary>(
+        f.Parse("<< /OCProperties << /OCGs 41 0 R /D << /Order 40 0 R /AS [" + applications + " ] >> >> >>"));
+    const TPDFOptionalContent bounded(hostile, nullptr, TPDFContentUsage::View);
+    EXPECT_TRUE(bounded.Order().empty());
+    EXPECT_EQ(bounded.Groups().size(), 1u);
 }
 
 // The calls that show what is drawn (the saved states' numbers count on from run to run).
