@@ -2,6 +2,8 @@
 // do-nothing output (the operators' own reading without any drawing). The input holds
 // chunks separated by a line "@@": the content, the page's resources (a dictionary text), then
 // objects 1, 2, ... (a chunk with "stream\n" in it is a stream: its dictionary text, then the data).
+// Object 1, when it is a catalog with layers, hides content for viewing in the first run and for
+// printing in the second.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -12,6 +14,7 @@
 #include "pdf/objects/objects.h"
 #include "pdf/objects/structure.h"
 #include "pdf/render/interpret/content_interpreter.h"
+#include "pdf/render/interpret/optional_content.h"
 #include "pdf/render/outputs/canvas_output.h"
 
 namespace {
@@ -59,8 +62,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     pdf::TPDFNullCanvas canvas;
     pdf::TPDFCanvasOutput onCanvas(canvas);
     pdf::TPDFRenderOutput nothing;
+    const auto *catalog = objects.empty() ? nullptr : pdf::pdf_cast<pdf::TPDFDictionary>(objects.front());
     for (const bool drawn : {true, false}) {
+        const pdf::TPDFOptionalContent layers(catalog, nullptr,
+                                              drawn ? pdf::TPDFContentUsage::View : pdf::TPDFContentUsage::Print);
         pdf::TPDFRenderContext context;
+        context.OptionalContent = &layers;
         context.Budget.MaxTokens = 100'000;
         pdf::TPDFContentInterpreter interpreter(context);  // twice per input: as much as one run had before
         interpreter.SetDeviceMatrix({1, 0, 0, -1, 0, 792});

@@ -270,6 +270,7 @@ TPDFBitmap TSmartPDFDocument::RenderPageBitmap(const TPDFIndRef &pageRef, double
     target->UsePixelPool(pixelPool_);
     TPDFRenderer renderer;
     renderer.Options.DPI = dpi;
+    renderer.Options.Usage = printer ? TPDFContentUsage::Print : TPDFContentUsage::View;
     RenderPage(renderer, *target, pageRef, errorText);
     return std::move(target->Bitmap());
 }
@@ -285,6 +286,15 @@ std::vector<std::uint8_t> TSmartPDFDocument::RenderPageMetafile(const TPDFIndRef
     return std::move(target.Metafile());
 }
 
+const TPDFOptionalContent &TSmartPDFDocument::OptionalContent(TPDFContentUsage usage) {
+    std::unique_ptr<TPDFOptionalContent> &layers = usage == TPDFContentUsage::Print ? printLayers_ : viewLayers_;
+    if (!layers) {
+        ResolveScope scope(*this);
+        layers = std::make_unique<TPDFOptionalContent>(catalog_, this, usage);
+    }
+    return *layers;
+}
+
 void TSmartPDFDocument::RenderPage(TPDFRenderer &renderer, TPDFRenderTarget &target, const TPDFIndRef &pageRef,
                                    std::string &errorText) {
     // Everything resolved during the render stays valid until it ends.
@@ -292,6 +302,7 @@ void TSmartPDFDocument::RenderPage(TPDFRenderer &renderer, TPDFRenderTarget &tar
     renderer.Options.Page = dictOf(Resolve(pageRef.ObjNum(), pageRef.Generation()));
     renderer.Options.OnResolve = this;
     renderer.Options.AcroForm = catalog_ ? dictOf(Resolve(catalog_->GetValue("AcroForm"))) : nullptr;
+    renderer.Options.OptionalContent = &OptionalContent(renderer.Options.Usage);
     // The fonts, read through the same cached, decrypted objects as the rest of the page.
     if (!fonts_) {
         fonts_ = std::make_unique<TPDFFontCollection>();

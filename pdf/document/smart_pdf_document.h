@@ -5,6 +5,7 @@
 #include "pdf/objects/resolver.h"
 #include "pdf/objects/structure.h"
 #include "pdf/reader/object_cache.h"
+#include "pdf/render/interpret/optional_content.h"
 #include "pdf/render/targets/page_geometry.h"
 #include "pdf/render/targets/render_status.h"
 #include "pdf/render/targets/metafile_target.h"
@@ -113,6 +114,10 @@ public:
     // nothing ends as nothing drawn.
     TRenderStatus LastRenderStatus() const { return lastRenderStatus_; }
 
+    // The document's layers as drawn for usage (read once per usage): the view on screen and in
+    // files, the print usage for printed pages (RenderPageBitmap with a printer placement).
+    const TPDFOptionalContent &OptionalContent(TPDFContentUsage usage);
+
     TPDFDictionary *Catalog() const { return catalog_; }
     TPDFDictionary *InfoDict() const { return infoDict_; }
     TPDFDictionary *PagesRoot() const { return pagesRoot_; }
@@ -151,6 +156,7 @@ private:
     std::unique_ptr<TWorkerPool> bandWorkers_;
     // The page and band bitmaps' blocks, handed from one page of the document to the next.
     std::shared_ptr<platform::TPixelPool> pixelPool_ = std::make_shared<platform::TPixelPool>();
+    std::unique_ptr<TPDFOptionalContent> viewLayers_, printLayers_;
     std::string lastRenderWarning_;
     TRenderStatus lastRenderStatus_ = TRenderStatus::Drawn;
     int lastIndex_ = 0;

@@ -25,8 +25,8 @@ TPrinterSheet PrinterSheetOf(const QPageLayout &layout, int dpi);
 // through painter, which is active on it with the device's own coordinates (origin at the
 // printable area's top left): the page is rendered over the printable area, placed by the fit mode
 // (0 as it is from the sheet's top left, 1 fitted, 2 only shrunk) and, with autoRotate, turned to
-// the sheet's orientation. False when nothing could be drawn; errorText says why, or what went
-// wrong on a page that was drawn otherwise.
+// the sheet's orientation, with the document's layers as they are printed. False when nothing
+// could be drawn; errorText says why, or what went wrong on a page that was drawn otherwise.
 bool PrintPage(TSmartPDFDocument &document, const TPDFIndRef &page, QPagedPaintDevice &device, QPainter &painter,
                int fitMode, bool autoRotate, std::string &errorText);
 

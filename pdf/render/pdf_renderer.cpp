@@ -3,6 +3,7 @@
 #include "pdf/base/text_helpers.h"
 #include "pdf/objects/objects.h"
 #include "pdf/render/annotations/annotation_appearance.h"
+#include "pdf/render/interpret/optional_content.h"
 #include "pdf/render/outputs/list_recorder.h"
 #include "pdf/render/separate_bands.h"
 #include "pdf/render/paint/number_array.h"
@@ -148,6 +149,7 @@ bool TPDFRenderer::Interpret(TPDFRenderOutput &output, const TPDFRenderTarget &t
     ++readings_;
     context_.DPI = frame_.dpi;
     context_.TextOperators = Options.TextOperators;
+    context_.OptionalContent = Options.OptionalContent;
     interpreter_.SetDeviceMatrix(frame_.device);
     context_.OutputWidth = static_cast<double>(frame_.width);
     context_.OutputHeight = static_cast<double>(frame_.height);
@@ -182,7 +184,8 @@ void TPDFRenderer::DrawAnnotations(TPDFRenderOutput &output, const TPDFRenderTar
         if (!annotation)
             continue;
         const auto *flags = pdf_cast<TPDFNumeric>(interpreter_.ResolvedValue(annotation, "F"));
-        if (!target.ShowsAnnotation(flags ? flags->AsInteger() : 0))
+        if (!target.ShowsAnnotation(flags ? flags->AsInteger() : 0) ||
+            (Options.OptionalContent && !Options.OptionalContent->Visible(annotation->GetValue("OC"), Options.OnResolve)))
             continue;
         DrawAnnotationAppearance(output, *annotation);
         if (!interpreter_.ErrorText().empty())

@@ -4,6 +4,7 @@
 #include "pdf/canvas/matrix.h"
 #include "pdf/objects/structure.h"
 #include "pdf/render/interpret/content_interpreter.h"
+#include "pdf/render/interpret/optional_content.h"
 #include "pdf/render/outputs/display_list.h"
 #include "pdf/render/targets/page_geometry.h"
 #include "pdf/render/targets/render_status.h"
@@ -52,6 +53,10 @@ struct TPDFRenderOptions {
     // The document's interactive form (its default appearance and fonts for fields drawn without
     // an appearance stream); nullptr when it has none.
     TPDFDictionary *AcroForm = nullptr;
+    // What the page is drawn for; the document chooses its layers' states by it.
+    TPDFContentUsage Usage = TPDFContentUsage::View;
+    // The document's layers for that usage (not owned); without them every layer is drawn.
+    const TPDFOptionalContent *OptionalContent = nullptr;
 };
 
 // Renders one page dictionary onto a target: page box and rotation, the content and the visible

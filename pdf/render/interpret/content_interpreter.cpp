@@ -444,6 +444,8 @@ void TPDFContentInterpreter::Execute(std::string_view token) {
     const bool word = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '\'' || c == '"';
     if (word && context_.TextOperators && context_.TextOperators->Execute(*this, token))
         return;
+    if (word)
+        MarkedContent(token);
     frame().operands.Push(token);
 }
 
@@ -550,15 +552,17 @@ void TPDFContentInterpreter::OpPaint(std::string_view op) {
         {"n", false, kNoFill, false},
     };
     Frame &f = frame();
-    for (const Painting &p : kPainting)
-        if (p.op == op) {
+    for (const Painting &found : kPainting)
+        if (found.op == op) {
+            // Hidden content paints nothing; its clip still joins.
+            const Painting &p = Hidden() ? kPainting[std::size(kPainting) - 1] : found;
             CountPaint(f.path, p.fillRule != kNoFill, p.stroke, f.clipRule != kNoFill);
             TPDFPathPaint paint{f.path};
             paint.close = p.close;
             paint.fillRule = p.fillRule;
             paint.stroke = p.stroke;
             paint.clipRule = f.clipRule;
-            paint.endsOnly = op == "n";
+            paint.endsOnly = p.op == "n";
             // The path is gone once painted, also when the output throws.
             const platform::ScopeExit ended([&f] {
                 f.path.Clear();

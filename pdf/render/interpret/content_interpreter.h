@@ -196,6 +196,10 @@ private:
         int ignoredPushes = 0;  // q past kMaxStateDepth, undone by the next Q instead of a pop
         // The device matrix the content started with: the space its patterns are placed in.
         TPDFMatrix base;
+        // The open marked-content sections, each true when its optional content is hidden, and
+        // how many of them are.
+        std::vector<bool> marked;
+        std::size_t hiddenLevels = 0;
     };
 
     Frame &frame() { return *frames_.back(); }
@@ -210,6 +214,15 @@ private:
     };
     static const TOperator kOperators[];
     static const TOperator *FindOperator(std::string_view name);
+
+    // ---- Optional content (interpreter_marked_content.cpp) ----
+    // BMC, BDC and EMC open and close sections; a BDC whose tag is OC hides what it marks when
+    // its group or membership is off. The operands stay on the stack, as for any unknown word.
+    void MarkedContent(std::string_view op);
+    // Inside a hidden section: painting does nothing, the graphics state still changes.
+    bool Hidden() const { return frame().hiddenLevels > 0; }
+    // False when the OC entry of an XObject hides it.
+    bool OptionalVisible(TPDFObject *entry) const;
 
     // Carries out the tokens of the top frame up to the end of its content.
     void Run();

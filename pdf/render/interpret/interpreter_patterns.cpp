@@ -186,6 +186,8 @@ std::shared_ptr<const TPDFPatternShading> TPDFContentInterpreter::PatternShading
 
 void TPDFContentInterpreter::OpShading(std::string_view) {
     const std::string_view name = frame().operands.PopOperand();
+    if (Hidden())
+        return;
     const TResource resource = Resource("Shading", name);
     const bool isShading = pdf_cast<TPDFDictionary>(resource.object) || pdf_cast<TPDFStream>(resource.object);
     const TPDFGraphicsState &st = frame().state;

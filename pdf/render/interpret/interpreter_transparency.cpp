@@ -243,6 +243,8 @@ void TPDFContentInterpreter::CountLayer(const double (&box)[4]) {
 }
 
 void TPDFContentInterpreter::ShowGlyphs(const TPDFGlyphRun &run) {
+    if (Hidden())
+        return;
     const TPDFGraphicsState &st = frame().state;
     if (!st.Composites() || run.glyphs.empty()) {
         output_->ShowGlyphs(run, st);

@@ -41,7 +41,7 @@ void TPDFContentInterpreter::DrawXObject(std::string_view name) {
     const TResource xobject = Resource("XObject", name);
     const auto *reference = pdf_cast<TPDFIndRef>(xobject.entry);
     auto *stream = pdf_cast<TPDFStream>(xobject.object);
-    if (!stream)
+    if (!stream || Hidden() || !OptionalVisible(stream->Dictionary().GetValue("OC")))
         return;
     const auto *subtype = pdf_cast<TPDFName>(ResolvedValue(&stream->Dictionary(), "Subtype"));
     if (!subtype)
@@ -189,6 +189,8 @@ void TPDFContentInterpreter::DrawInlineImage() {
     key.append(reinterpret_cast<const char *>(&resources), sizeof resources);
     key.append(reinterpret_cast<const char *>(&fill), sizeof fill);
     f.position = position;
+    if (Hidden())
+        return;
     const auto *cached = context_.Caches.InlineImages.Find(key);
     std::shared_ptr<TPDFImageDecoder> decoder = cached ? *cached : nullptr;
     if (!decoder) {

@@ -20,6 +20,7 @@
 namespace pdf {
 
 class TPDFObject;
+class TPDFOptionalContent;
 class TPDFShading;
 class TPDFTextOperators;
 
@@ -90,6 +91,8 @@ struct TPDFRenderContext {
     const TPDFColorManager *ColorManager = nullptr;
     // The text operators; without them text operators are pushed like operands (not owned).
     TPDFTextOperators *TextOperators = nullptr;
+    // The document's layers as this render shows them; without them everything is drawn (not owned).
+    const TPDFOptionalContent *OptionalContent = nullptr;
 
     TPDFWorkBudget Budget;
     TPDFRenderCaches Caches;

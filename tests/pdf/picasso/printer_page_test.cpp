@@ -167,4 +167,52 @@ TEST(PrinterPage, PrintedPagesLandWhereTheFitModeAndAutoRotatePutThem) {
     }
 }
 
+// Layers for the screen and for paper: a left block only printed (off, turned on by the print
+// event's automatic state) and a right block only seen (on, turned off by it). MuPDF renders the
+// printed sheet.
+TEST(PrinterPage, PrintedPagesShowThePrintLayers) {
+    testpdf::PdfBuilder b;
+    b.object(1, "<< /Type /Catalog /Pages 2 0 R /OCProperties << /OCGs [5 0 R 6 0 R] /D << /OFF [5 0 R] "
+                "/AS [<< /Event /Print /Category [/Print] /OCGs [5 0 R 6 0 R] >>] >> >> >>");
+    b.object(2, "<< /Type /Pages /Count 1 /Kids [3 0 R] >>");
+    b.object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R "
+                "/Resources << /Properties << /Paper 5 0 R /Screen 6 0 R >> >> >>");
+    b.stream(4, "", "/OC /Paper BDC 0 g 0 0 100 200 re f EMC /OC /Screen BDC 0 g 100 0 100 200 re f EMC");
+    b.object(5, "<< /Type /OCG /Name (Paper) /Usage << /Print << /PrintState /ON >> >> >>");
+    b.object(6, "<< /Type /OCG /Name (Screen) /Usage << /Print << /PrintState /OFF >> >> >>");
+    b.finish(b.classicXref("/Size 7 /Root 1 0 R"));
+    testsupport::TempDir dir;
+    testsupport::writeFile(dir / "layers.pdf", b.bytes());
+    pdf::TSmartPDFLink link(dir / "layers.pdf", "", true);
+    ASSERT_TRUE(link.OK());
+    pdf::TSmartPDFDocument &document = *link.Document();
+
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(QString::fromStdString((dir / "printed.pdf").string()));
+    printer.setResolution(72);
+    ASSERT_TRUE(printer.setPageLayout(QPageLayout(QPageSize(QSizeF(200, 200), QPageSize::Point), QPageLayout::Portrait,
+                                                  QMarginsF(0, 0, 0, 0), QPageLayout::Point)));
+    {
+        QPainter painter(&printer);
+        std::string error;
+        ASSERT_TRUE(pdf::PrintPage(document, *document.GetPageRef(1), printer, painter, 0, false, error)) << error;
+    }
+    std::string error;
+    const pdf::TPDFBitmap shown = document.RenderPageBitmap(*document.GetPageRef(1), 72, {}, pdf::PicassoCanvasFactory(), error);
+    ASSERT_FALSE(shown.Empty()) << error;
+    const testsupport::GrayImage screen = testsupport::GrayFromBgrx(shown.Bits(), shown.Width(), shown.Height(), shown.Stride());
+    const testsupport::GrayImage paper = testsupport::RenderWithMupdf(dir / "printed.pdf", 1, 72, dir.path());
+    ASSERT_FALSE(paper.empty());
+    // The middle of each block: printed left, seen right.
+    EXPECT_LT(paper.at(50, 100), 64);
+    EXPECT_GT(paper.at(150, 100), 192);
+    EXPECT_GT(screen.at(50, 100), 192);
+    EXPECT_LT(screen.at(150, 100), 64);
+    // On screen the page looks as MuPDF draws it.
+    const testsupport::GrayImage theirs = testsupport::RenderWithMupdf(dir / "layers.pdf", 1, 72, dir.path());
+    ASSERT_FALSE(theirs.empty());
+    EXPECT_GE(testsupport::Ssim(screen, theirs), 0.99);
+}
+
 }  // namespace
