@@ -6,7 +6,7 @@
 // pictures one after another. Exits non-zero when the writer fails.
 //   pdf_write --pages-only --out FILE FILES...
 // writes only the pictures, one page each, in the form the scan road hands them to the writer
-// (P4 one bit a pixel, P5 and P6 true colour) and the kind the metafile player chooses (Group 4
+// (P4 one bit a pixel, P5 eight, P6 true colour) and the kind the metafile player chooses (Group 4
 // for one bit, else Flate): the whole process that stands beside tiff2pdf
 // (scripts/bench-writer-images.py compares page by page).
 //   pdf_write --versus-tiff2pdf [--repeat R] [--pages N] [--dpi D] [FILES...]
@@ -101,9 +101,10 @@ platform::Dib syntheticPage(int seed, int dpi)
     return dib;
 }
 
-// The next picture of a binary PNM stream: P6 colour or P5 gray as true colour, P4 as one bit a
-// pixel (1 white); false at the end or on a bad picture (bad set then).
-bool readPnm(std::istream &in, platform::Dib &dib, bool &bad)
+// The next picture of a binary PNM stream: P6 colour as true colour, P5 gray as true colour or
+// (onePerPixel) as an 8-bit grey bitmap, P4 as one bit a pixel (1 white); false at the end or on a
+// bad picture (bad set then).
+bool readPnm(std::istream &in, platform::Dib &dib, bool &bad, bool onePerPixel = false)
 {
     std::string magic;
     bad = false;
@@ -114,6 +115,13 @@ bool readPnm(std::istream &in, platform::Dib &dib, bool &bad)
     in.get();
     bad = (magic != "P6" && magic != "P5" && magic != "P4") || w <= 0 || h <= 0 || max != 255;
     if (bad) return false;
+    if (magic == "P5" && onePerPixel) {
+        // As a grey 8-bit page reaches the writer: its palette is the grey ramp.
+        dib.NewImage(w, h, platform::dfGray8);
+        for (int y = 0; y < h; ++y) in.read(reinterpret_cast<char *>(dib.ScanLine(y)), w);
+        bad = !in;
+        return !bad;
+    }
     if (magic == "P4") {
         // PBM's 1 is black; the bitmap's palette makes 1 white.
         dib.NewImage(w, h, platform::dfBlackWhite);
@@ -253,7 +261,7 @@ std::string writeImagePages(const std::vector<std::string> &files, const std::st
     platform::Dib page;
     for (const std::string &f : files) {
         std::ifstream in(f, std::ios::binary);
-        while (readPnm(in, page, bad)) {
+        while (readPnm(in, page, bad, true)) {
             if (!first) doc.NewPage();
             first = false;
             const auto kind = page.BitCount() == 1 ? pdfwriter::icFaxGroup4 : pdfwriter::icFlate;

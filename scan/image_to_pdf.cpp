@@ -89,10 +89,11 @@ void DrawPage(pdfwriter::TPDFWriterDocument &pdf, const std::vector<std::string>
     surface.SetWorldTransform({scale, 0, 0, scale, 0, 0});
     for (; next < places.size() && places[next].Page == page; ++next) {
         TDibGraphic picture;
-        // A one-bit picture (a black-and-white scan) stays one bit: the writer stores it as a fax
-        // image instead of colour rows.
+        // A one-bit picture (a black-and-white scan) stays one bit, which the writer stores as a fax
+        // image instead of colour rows; an 8-bit one keeps its palette (a grey scan: one byte a
+        // pixel).
         const QImage loaded = LoadPicture(files[next]);
-        if (loaded.depth() == 1)
+        if (loaded.depth() == 1 || loaded.format() == QImage::Format_Indexed8)
             picture.LoadFromBitmapHandle(loaded);
         else
             picture.Assign(loaded);

@@ -1,5 +1,6 @@
 #include "pdf/writer/flate_image.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 
@@ -142,7 +143,10 @@ std::string deflateRows(int height, std::size_t rowBytes, std::size_t bpp, TRowC
 {
     const TCodingSettings settings = kCodings[coding];
     std::vector<std::uint8_t> row(rowBytes), prior(rowBytes, 0);
-    pdf::TFlateStreamEncoder encoder(Z_DEFAULT_COMPRESSION, settings.strategy);
+    // Grain keeps more than half its bytes; drawn pictures far fewer.
+    const int rows = sample ? std::min(height, (height + kSampleEvery - 1) / kSampleEvery * kSampleRows) : height;
+    pdf::TFlateStreamEncoder encoder(Z_DEFAULT_COMPRESSION, settings.strategy,
+                                     coding == rcPlain ? 0 : static_cast<std::size_t>(rows) * rowBytes * 3 / 4);
     pdf::TPNGRowFilter filter(settings.predicted ? rowBytes : 0);
     for (int y = 0; y < height; ++y) {
         if (sample && y % kSampleEvery >= kSampleRows) continue;
