@@ -93,7 +93,7 @@ void DrawPage(pdfwriter::TPDFWriterDocument &pdf, const std::vector<std::string>
         // image instead of colour rows; an 8-bit one keeps its palette (a grey scan: one byte a
         // pixel).
         const QImage loaded = LoadPicture(files[next]);
-        if (loaded.depth() == 1 || loaded.format() == QImage::Format_Indexed8)
+        if ((loaded.depth() == 1 || loaded.format() == QImage::Format_Indexed8) && !loaded.hasAlphaChannel())
             picture.LoadFromBitmapHandle(loaded);
         else
             picture.Assign(loaded);
