@@ -6,8 +6,8 @@ Usage: scripts/bench-writer-images.py [--pdf-write PATH] [--ours-flag F] [--bile
 
 Every binary PNM file (P4 bilevel, P5 gray, P6 colour) below a folder is one page: ours is
 `pdf_write --pages-only --out x.pdf page.pnm` (the picture as the scan road hands it to the
-writer), theirs `tiff2pdf -z -o y.pdf page.tif` on the same pixels as an uncompressed TIFF
-(made once by ImageMagick's convert). The two run in turn, RUNS times, the first alternating.
+writer), theirs `tiff2pdf -z -o y.pdf page.tif` on the same pixels as an uncompressed TIFF of the
+same kind (made once by ImageMagick's convert). The two run in turn, RUNS times, the first alternating.
 CPU is user + system time of the child (wait4), wall its elapsed time, size the output file.
 Per page the medians; per folder (its name is the kind) the median and p90 of the per-page
 ratios ours / tiff2pdf, with the machine's load before and after.
@@ -64,7 +64,9 @@ def main():
         for page in pages:
             base = os.path.join(work, os.path.basename(page))
             tif = base + ".tif"
-            subprocess.run(["convert", page, "-compress", "none", tif], check=True)
+            # The TIFF keeps the PNM's kind: convert would store an RGB page of grey pixels as grey.
+            kind_of_page = {b"P4": "Bilevel", b"P5": "Grayscale", b"P6": "TrueColor"}[pnm_kind(page)]
+            subprocess.run(["convert", page, "-type", kind_of_page, "-compress", "none", tif], check=True)
             source = page
             if args.bilevel_as_gray and pnm_kind(page) == b"P4":
                 source = base + ".pgm"
