@@ -9,7 +9,6 @@
 #include "pdf/filters/flate.h"
 #include "pdf/filters/flate_stream.h"
 #include "pdf/filters/predictor.h"
-#include "pdf/writer/pdf_image.h"
 
 namespace pdfwriter {
 

@@ -30,4 +30,9 @@ struct TFlateImage {
 // The picture (any format; palette formats through their palette) deflated in its layout.
 TFlateImage FlateEncodeImage(const platform::Dib &picture);
 
+// The four zlib levels of the compressing stream: none, fastest, default, best.
+enum TFlateLevel { flNone = 0, flFastest = 1, flDefault = 2, flBest = 3 };
+// Flate of the bitmap's pixels as RGB rows (palette formats through their palette), no row fill.
+std::string FlateEncodeRgb(const platform::Dib &picture, TFlateLevel level = flDefault);
+
 }  // namespace pdfwriter
