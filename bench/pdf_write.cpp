@@ -4,8 +4,11 @@
 //   pdf_write [--out FILE] [--pages N] [--dpi 200|300] [--encrypt 40|128 --user P --owner P --permissions N] [FILES...]
 // Without files it makes N (20) A4 RGB pages of a scan-like picture. A PNM file may hold several
 // pictures one after another. Exits non-zero when the writer fails.
-//   pdf_write --flate-only --out FILE FILES...
-// writes only the RGB pictures, one Flate page each: the whole process that stands beside tiff2pdf.
+//   pdf_write --pages-only --out FILE FILES...
+// writes only the pictures, one page each, in the form the scan road hands them to the writer
+// (P4 one bit a pixel, P5 eight, P6 true colour) and the kind the metafile player chooses (Group 4
+// for one bit, else Flate): the whole process that stands beside tiff2pdf
+// (scripts/bench-writer-images.py compares page by page).
 //   pdf_write --versus-tiff2pdf [--repeat R] [--pages N] [--dpi D] [FILES...]
 // runs that process and `tiff2pdf -z` on the same pixels (PNM for ours, uncompressed TIFF for
 // tiff2pdf), interleaved R times, and prints both sides: CPU, wall, peak RSS, size; median and p90.
@@ -98,18 +101,39 @@ platform::Dib syntheticPage(int seed, int dpi)
     return dib;
 }
 
-// The next picture of a binary PNM stream (P6 colour or P5 gray) as true colour; false at the end
-// or on a bad picture (bad set then).
-bool readPnm(std::istream &in, platform::Dib &dib, bool &bad)
+// The next picture of a binary PNM stream: P6 colour as true colour, P5 gray as true colour or
+// (onePerPixel) as an 8-bit grey bitmap, P4 as one bit a pixel (1 white); false at the end or on a
+// bad picture (bad set then).
+bool readPnm(std::istream &in, platform::Dib &dib, bool &bad, bool onePerPixel = false)
 {
     std::string magic;
     bad = false;
     if (!(in >> magic)) return false;
-    int w = 0, h = 0, max = 0;
-    in >> w >> h >> max;
+    int w = 0, h = 0, max = 255;
+    in >> w >> h;
+    if (magic != "P4") in >> max;
     in.get();
-    bad = (magic != "P6" && magic != "P5") || w <= 0 || h <= 0 || max != 255;
+    bad = (magic != "P6" && magic != "P5" && magic != "P4") || w <= 0 || h <= 0 || max != 255;
     if (bad) return false;
+    if (magic == "P5" && onePerPixel) {
+        // As a grey 8-bit page reaches the writer: its palette is the grey ramp.
+        dib.NewImage(w, h, platform::dfGray8);
+        for (int y = 0; y < h; ++y) in.read(reinterpret_cast<char *>(dib.ScanLine(y)), w);
+        bad = !in;
+        return !bad;
+    }
+    if (magic == "P4") {
+        // PBM's 1 is black; the bitmap's palette makes 1 white.
+        dib.NewImage(w, h, platform::dfBlackWhite);
+        const std::size_t bytes = (static_cast<std::size_t>(w) + 7) / 8;
+        for (int y = 0; y < h; ++y) {
+            std::uint8_t *dst = dib.ScanLine(y);
+            in.read(reinterpret_cast<char *>(dst), static_cast<std::streamsize>(bytes));
+            for (std::size_t i = 0; i < bytes; ++i) dst[i] = static_cast<std::uint8_t>(~dst[i]);
+        }
+        bad = !in;
+        return !bad;
+    }
     const int channels = magic == "P6" ? 3 : 1;
     dib.NewImage(w, h, platform::dfTrueColor);
     std::vector<unsigned char> row(static_cast<std::size_t>(w) * channels);
@@ -226,9 +250,9 @@ bool writeRgbTiff(const std::vector<platform::Dib> &pages, const std::string &fi
     return true;
 }
 
-// The pictures of PNM files alone, one Flate image filling each A4 page, read one at a time as
-// the scan road hands them over. Returns the name written (a taken name gets a free "[n]" one).
-std::string writeFlatePages(const std::vector<std::string> &files, const std::string &file)
+// The pictures of PNM files alone, one image filling each A4 page, read one at a time as the scan
+// road hands them over. Returns the name written (a taken name gets a free "[n]" one).
+std::string writeImagePages(const std::vector<std::string> &files, const std::string &file)
 {
     pdfwriter::TPDFWriterDocument doc;
     doc.SetFileName(file);
@@ -237,10 +261,11 @@ std::string writeFlatePages(const std::vector<std::string> &files, const std::st
     platform::Dib page;
     for (const std::string &f : files) {
         std::ifstream in(f, std::ios::binary);
-        while (readPnm(in, page, bad)) {
+        while (readPnm(in, page, bad, true)) {
             if (!first) doc.NewPage();
             first = false;
-            doc.CurrentPage()->ShowImage(doc.AddImage(page, pdfwriter::icFlate), 0, 0, 595, 842, 0);
+            const auto kind = page.BitCount() == 1 ? pdfwriter::icFaxGroup4 : pdfwriter::icFlate;
+            doc.CurrentPage()->ShowImage(doc.AddImage(page, kind), 0, 0, 595, 842, 0);
         }
         if (bad) throw std::runtime_error(f + ": not a binary PNM");
     }
@@ -262,7 +287,7 @@ int versusTiff2pdf(const std::vector<platform::Dib> &pages, int repeat, const st
         std::vector<double> cpu, wall, rss;
         std::uintmax_t size = 0;
     };
-    std::vector<Side> sides{{"ours", bench::shellQuote(self) + " --flate-only --out " + bench::shellQuote(ours) + " " +
+    std::vector<Side> sides{{"ours", bench::shellQuote(self) + " --pages-only --out " + bench::shellQuote(ours) + " " +
                                          bench::shellQuote(pnm), ours, {}, {}, {}, 0}};
     if (haveTiff2pdf)
         sides.push_back({"tiff2pdf -z", "tiff2pdf -z -o " + bench::shellQuote(theirs) + " " + bench::shellQuote(tiff), theirs,
@@ -306,7 +331,7 @@ int main(int argc, char **argv)
 {
     std::string out = "pdf_write_bench.pdf";
     int encrypt = 0, permissions = 0, pageCount = 20, dpi = 200, repeat = 5;
-    bool flateOnly = false, versus = false;
+    bool pagesOnly = false, versus = false;
     std::string user, owner;
     std::vector<std::string> files;
     for (int i = 1; i < argc; ++i) {
@@ -326,14 +351,14 @@ int main(int argc, char **argv)
         else if (a == "--pages") pageCount = std::atoi(next().c_str());
         else if (a == "--dpi") dpi = std::atoi(next().c_str());
         else if (a == "--repeat") repeat = std::max(1, std::atoi(next().c_str()));
-        else if (a == "--flate-only") flateOnly = true;
+        else if (a == "--pages-only") pagesOnly = true;
         else if (a == "--versus-tiff2pdf") versus = true;
         else files.push_back(a);
     }
 
-    if (flateOnly) {
+    if (pagesOnly) {
         try {
-            writeFlatePages(files, out);
+            writeImagePages(files, out);
         } catch (const std::exception &e) {
             std::cerr << "writer failed: " << e.what() << "\n";
             return 1;
@@ -352,6 +377,10 @@ int main(int argc, char **argv)
         }
         if (!loadPnm(f, rgbPages)) {
             std::cerr << f << ": neither JPEG nor binary PNM\n";
+            return 2;
+        }
+        if (rgbPages.back().BitCount() == 1) {
+            std::cerr << f << ": one-bit pictures only with --pages-only\n";
             return 2;
         }
     }

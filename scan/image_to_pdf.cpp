@@ -89,7 +89,14 @@ void DrawPage(pdfwriter::TPDFWriterDocument &pdf, const std::vector<std::string>
     surface.SetWorldTransform({scale, 0, 0, scale, 0, 0});
     for (; next < places.size() && places[next].Page == page; ++next) {
         TDibGraphic picture;
-        picture.Assign(LoadPicture(files[next]));
+        // A one-bit picture (a black-and-white scan) stays one bit, which the writer stores as a fax
+        // image instead of colour rows; an 8-bit one keeps its palette (a grey scan: one byte a
+        // pixel).
+        const QImage loaded = LoadPicture(files[next]);
+        if ((loaded.depth() == 1 || loaded.format() == QImage::Format_Indexed8) && !loaded.hasAlphaChannel())
+            picture.LoadFromBitmapHandle(loaded);
+        else
+            picture.Assign(loaded);
         if (picture.GetEmpty()) continue;
         const TPicturePlace &place = places[next];
         surface.StretchDIBits(0, place.Top, place.Size.width(), place.Size.height(), picture.Image());

@@ -12,17 +12,21 @@ namespace {
 constexpr std::size_t kMinRoom = 64 * 1024;
 }
 
-TFlateStreamEncoder::TFlateStreamEncoder(int level, int strategy) {
+TFlateStreamEncoder::TFlateStreamEncoder(int level, int strategy, std::size_t expected) {
     if (deflateInit2(&zs_, level, Z_DEFLATED, 15, 8, strategy) != Z_OK)
         throw ETarnwellCompressionError();
+    out_.reserve(expected);
 }
 
 TFlateStreamEncoder::~TFlateStreamEncoder() { deflateEnd(&zs_); }
 
 void TFlateStreamEncoder::Run(int flush) {
     for (;;) {
+        // Within the room taken the output grows a step at a time (fresh pages are costly to
+        // touch); beyond it, by doubling.
         if (out_.size() - used_ < kMinRoom)
-            out_.resize(std::max(out_.size() * 2, used_ + kMinRoom));
+            out_.resize(used_ + 4 * kMinRoom <= out_.capacity() ? used_ + 4 * kMinRoom
+                                                               : std::max(out_.size() * 2, used_ + kMinRoom));
         const std::size_t room = std::min<std::size_t>(out_.size() - used_, std::numeric_limits<uInt>::max());
         zs_.next_out = reinterpret_cast<Bytef *>(out_.data() + used_);
         zs_.avail_out = static_cast<uInt>(room);

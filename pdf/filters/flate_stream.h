@@ -13,7 +13,10 @@ namespace pdf {
 class TFlateStreamEncoder {
 public:
     // level: zlib's 0..9 or Z_DEFAULT_COMPRESSION; strategy: Z_DEFAULT_STRATEGY, Z_FILTERED...
-    explicit TFlateStreamEncoder(int level = Z_DEFAULT_COMPRESSION, int strategy = Z_DEFAULT_STRATEGY);
+    // expected: the output size the caller foresees. Room for it is taken at once and filled as
+    // the output grows, so a large output is neither copied nor touched twice on its way.
+    explicit TFlateStreamEncoder(int level = Z_DEFAULT_COMPRESSION, int strategy = Z_DEFAULT_STRATEGY,
+                                 std::size_t expected = 0);
     ~TFlateStreamEncoder();
     TFlateStreamEncoder(const TFlateStreamEncoder &) = delete;
     TFlateStreamEncoder &operator=(const TFlateStreamEncoder &) = delete;

@@ -2,10 +2,9 @@
 
 #include "pdf/canvas/bitmap.h"
 #include "pdf/filters/flate.h"
-#include "pdf/filters/flate_stream.h"
-#include "pdf/filters/predictor.h"
 #include "pdf/images/jpeg_image.h"
 #include "pdf/writer/ccitt_encoder.h"
+#include "pdf/writer/flate_image.h"
 #include "pdf/writer/pdf_exception.h"
 
 namespace pdfwriter {
@@ -39,88 +38,6 @@ pdf::TPDFBitmap toBitmap(const platform::Dib &picture)
 }
 
 }  // namespace
-
-namespace {
-
-// The bitmap's row y as RGB bytes (palette formats through their palette).
-void rgbRow(const platform::Dib &picture, int y, std::uint8_t *out)
-{
-    const int w = picture.Width();
-    if (picture.Format() == platform::dfTrueColor) {
-        const std::uint8_t *row = picture.ScanLine(y);
-        for (int x = 0; x < w; ++x, out += 3, row += 3) {
-            out[0] = row[2];
-            out[1] = row[1];
-            out[2] = row[0];
-        }
-        return;
-    }
-    for (int x = 0; x < w; ++x, out += 3) {
-        const std::uint32_t c = picture.GetPixel(x, y);
-        out[0] = static_cast<std::uint8_t>(c >> 16);
-        out[1] = static_cast<std::uint8_t>(c >> 8);
-        out[2] = static_cast<std::uint8_t>(c);
-    }
-}
-
-// Below this many bytes of pixels the predictors' type bytes and parameters buy nothing worth
-// having: small pictures keep plain rows.
-constexpr std::size_t kPredictedMinBytes = 64 * 1024;
-
-}  // namespace
-
-bool FlatePredicted(const platform::Dib &picture)
-{
-    if (picture.Format() != platform::dfTrueColor || picture.Height() < 2) return false;
-    const std::size_t rowBytes = static_cast<std::size_t>(picture.Width()) * 3;
-    if (rowBytes * static_cast<std::size_t>(picture.Height()) < kPredictedMinBytes) return false;
-    // Every eighth row against the one above it: in a scan or a photograph nearly every sample
-    // differs (grain, texture); in drawn pictures most repeat the row above. Grey pixels (red,
-    // green and blue equal) repeat as whole triples, which deflate's matches find on plain rows
-    // and the predictors' runs miss.
-    std::size_t changed = 0, seen = 0, grey = 0;
-    for (int y = 1; y < picture.Height(); y += 8) {
-        const std::uint8_t *row = picture.ScanLine(y), *above = picture.ScanLine(y - 1);
-        for (std::size_t i = 0; i < rowBytes; i += 3) {
-            changed += (row[i] != above[i]) + (row[i + 1] != above[i + 1]) + (row[i + 2] != above[i + 2]);
-            grey += row[i] == row[i + 1] && row[i + 1] == row[i + 2];
-        }
-        seen += rowBytes;
-    }
-    return changed * 2 > seen && grey * 3 * 2 < seen;
-}
-
-std::string FlateEncodeRgb(const platform::Dib &picture, TFlateLevel level)
-{
-    // Row by row into deflate: a scanned page is never copied whole.
-    const int h = picture.Height();
-    const std::size_t rowBytes = static_cast<std::size_t>(picture.Width()) * 3;
-    std::vector<std::uint8_t> rgb(rowBytes);
-    pdf::TFlateStreamEncoder encoder(pdf::FlateLevelOf(level));
-    for (int y = 0; y < h; ++y) {
-        rgbRow(picture, y, rgb.data());
-        encoder.Write(rgb.data(), rowBytes);
-    }
-    return encoder.Finish();
-}
-
-std::string FlateEncodeRgbPredicted(const platform::Dib &picture)
-{
-    // Grain leaves deflate's match search nothing to find, so it only costs time; after the PNG
-    // predictors the residues are small and repeat as runs, which run-length deflate codes several
-    // times faster and, on scanned pages, smaller than the default search does on plain rows.
-    const int h = picture.Height();
-    const std::size_t rowBytes = static_cast<std::size_t>(picture.Width()) * 3;
-    std::vector<std::uint8_t> row(rowBytes), prior(rowBytes, 0);
-    pdf::TPNGRowFilter filter(rowBytes);
-    pdf::TFlateStreamEncoder encoder(Z_DEFAULT_COMPRESSION, Z_RLE);
-    for (int y = 0; y < h; ++y) {
-        rgbRow(picture, y, row.data());
-        encoder.Write(filter.Best(row.data(), prior.data(), 3), rowBytes + 1);
-        row.swap(prior);
-    }
-    return encoder.Finish();
-}
 
 TPDFImage::TPDFImage(const platform::Dib &picture, int transparentColor, bool isMask, int maskIndex,
                      TPDFPageDocument &document, TPDFImageCompression encoding)
@@ -161,11 +78,15 @@ TPDFImage::TPDFImage(const platform::Dib &picture, int transparentColor, bool is
         bits_ = 8;
         break;
     }
-    case icFlate:
-        predicted_ = FlatePredicted(picture);
-        data_ = predicted_ ? FlateEncodeRgbPredicted(picture) : FlateEncodeRgb(picture);
-        bits_ = 8;
+    case icFlate: {
+        TFlateImage image = FlateEncodeImage(picture);
+        data_ = std::move(image.Data);
+        bits_ = image.Bits;
+        grey_ = image.Grey();
+        colorSpace_ = image.ColorSpace();
+        decodeParms_ = image.DecodeParms(width_);
         break;
+    }
     default:
         if (picture.BitCount() != 1) throw platform::Exception("Cannot compress not monochrome image via CCITT");
         bits_ = 1;
@@ -234,9 +155,10 @@ void TPDFImage::Save()
     document_.WriteStr("/Subtype /Image");
     // An image mask has no colour space: PDF forbids one beside /ImageMask true.
     if (!isMask_)
-        document_.WriteStr(bits_ == 1 || grey_ ? "/ColorSpace /DeviceGray"
-                           : cmyk_             ? "/ColorSpace /DeviceCMYK"
-                                               : "/ColorSpace /DeviceRGB");
+        document_.WriteStr(!colorSpace_.empty()      ? "/ColorSpace " + colorSpace_
+                           : bits_ == 1 || grey_ ? "/ColorSpace /DeviceGray"
+                           : cmyk_               ? "/ColorSpace /DeviceCMYK"
+                                                 : "/ColorSpace /DeviceRGB");
     document_.WriteStr("/BitsPerComponent " + std::to_string(bits_));
     document_.WriteStr("/Width " + std::to_string(width_));
     document_.WriteStr("/Height " + std::to_string(height_));
@@ -248,9 +170,7 @@ void TPDFImage::Save()
     if (softMaskNumber > 0) document_.WriteStr("/SMask " + std::to_string(softMaskNumber) + " 0 R");
     document_.WriteStr(kFilters[encoding_]);
     document_.WriteStr("/Length " + std::to_string(data_.size()));
-    if (predicted_)
-        document_.WriteStr("/DecodeParms <</Predictor 15 /Colors 3 /BitsPerComponent 8 /Columns " +
-                           std::to_string(width_) + ">>");
+    if (!decodeParms_.empty()) document_.WriteStr(decodeParms_);
     if (isFax(encoding_))
         document_.WriteStr(kDecodeParms[encoding_] + std::to_string(width_) + " /Rows " + std::to_string(height_) +
                            (inverted_ ? "/BlackIs1 true" : "") + ">>]");

@@ -36,7 +36,8 @@ public:
     bool Grey() const { return grey_; }
     bool IsMask() const { return isMask_; }
     bool Inverted() const { return inverted_; }
-    bool Predicted() const { return predicted_; }
+    bool Indexed() const { return colorSpace_.starts_with("[/Indexed"); }
+    bool Predicted() const { return !decodeParms_.empty(); }
     int Width() const { return width_; }
     int Height() const { return height_; }
     TPDFImageCompression Encoding() const { return encoding_; }
@@ -60,7 +61,8 @@ private:
     bool isMask_ = false;
     int maskIndex_ = -1;
     bool inverted_ = false;
-    bool predicted_ = false;  // Flate rows carry PNG predictors (/DecodeParms)
+    std::string colorSpace_;   // a Flate image's /ColorSpace value (its layout)
+    std::string decodeParms_;  // ... and its predictors' /DecodeParms line, empty without
 };
 
 // The document's images in order of creation; the index is the one pages draw them by.
@@ -80,16 +82,5 @@ private:
     TPDFPageDocument &document_;
     std::vector<std::unique_ptr<TPDFImage>> images_;
 };
-
-// The four zlib levels of the compressing stream: none, fastest, default, best.
-enum TFlateLevel { flNone = 0, flFastest = 1, flDefault = 2, flBest = 3 };
-// Flate of the bitmap's pixels as RGB rows (palette formats through their palette), no row fill.
-std::string FlateEncodeRgb(const platform::Dib &picture, TFlateLevel level = flDefault);
-// Whether a true-colour picture is better stored with PNG predictors: large ones whose samples
-// mostly differ from the row above (scans, photographs).
-bool FlatePredicted(const platform::Dib &picture);
-// The RGB rows with the PNG predictor chosen per row, run-length deflated: the data of
-// /DecodeParms <</Predictor 15 /Colors 3 /BitsPerComponent 8 /Columns width>>.
-std::string FlateEncodeRgbPredicted(const platform::Dib &picture);
 
 }  // namespace pdfwriter

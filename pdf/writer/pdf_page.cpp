@@ -337,7 +337,7 @@ void TPDFPage::ShowImage(int index, double x, double y, double w, double h, doub
 {
     if (index < 0 || index >= document_.Images().GetCount()) throw TPDFException("Out of range");
     TPDFImage &image = document_.Images().GetImage(index);
-    if (image.BitsPerComponent() == 1 || image.Grey())
+    if ((image.BitsPerComponent() == 1 && !image.Indexed()) || image.Grey())
         usesGreyImage_ = true;
     else
         usesColorImage_ = true;

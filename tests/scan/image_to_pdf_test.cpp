@@ -102,6 +102,41 @@ TEST(ImageToPdf, WritesPagesWithPicturesAtFullResolution) {
     EXPECT_LT(scantest::RenderedPagePsnr(target, 3, {{pictures[3], {4, 0, 682, 1123}}}, dir.path()), 32.0);
 }
 
+// A one-bit picture (a black-and-white scan saved as a 1-bit BMP) is stored as a Group 4 fax image
+// of its own bits, not as colour rows: what Poppler takes out of the file is the picture.
+TEST(ImageToPdf, OneBitPictureStaysOneBit) {
+    if (!testsupport::requireTools({"qpdf", "pdfimages"})) return;
+    testsupport::TempDir dir;
+    QImage picture(331, 217, QImage::Format_Mono);
+    picture.setColorTable({qRgb(0, 0, 0), qRgb(255, 255, 255)});
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x) picture.setPixel(x, y, (x / 7 + y / 5) % 3 != 0 || x * y % 11 == 0);
+    std::vector<std::string> files{(dir.path() / "page.bmp").string()};
+    ASSERT_TRUE(picture.save(QString::fromStdString(files.front()), "BMP"));
+    const std::string target = (dir.path() / "Scan.pdf").string();
+    scan::TImage2PDF form;
+    ASSERT_TRUE(form.ConvertImagesToPdf(files, target));
+    EXPECT_EQ(testsupport::runCommand("qpdf --check " + target + " > /dev/null"), 0);
+    const std::string list = (dir.path() / "list.txt").string();
+    ASSERT_EQ(testsupport::runCommand("pdfimages -list " + target + " > " + list), 0);
+    std::istringstream lines(testsupport::readFile(list));
+    std::vector<std::string> images;  // "width height colour bpc encoding" per image
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream fields(line);
+        std::string page, num, type, width, height, colour, comp, bpc, enc;
+        if (fields >> page >> num >> type >> width >> height >> colour >> comp >> bpc >> enc && type == "image")
+            images.push_back(width + " " + height + " " + colour + " " + bpc + " " + enc);
+    }
+    EXPECT_EQ(images, std::vector<std::string>{"331 217 gray 1 ccitt"});
+    ASSERT_EQ(testsupport::runCommand("pdfimages " + target + " " + (dir.path() / "out").string()), 0);
+    const QImage extracted(QString::fromStdString((dir.path() / "out-000.pbm").string()));
+    ASSERT_EQ(extracted.size(), picture.size());
+    int wrong = 0;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x) wrong += extracted.pixel(x, y) != picture.pixel(x, y);
+    EXPECT_EQ(wrong, 0);
+}
+
 // A write failure: no file (neither the target nor the writer's temporary one), false, pictures kept.
 TEST(ImageToPdf, WriteFailureLeavesNoFile) {
     testsupport::TempDir dir;

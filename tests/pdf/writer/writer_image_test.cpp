@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
-
+#include <functional>
 
 #include "pdf/canvas/bitmap.h"
-#include "pdf/filters/predictor.h"
+#include "pdf/images/image_decoder.h"
+#include "pdf/objects/objects.h"
+#include "pdf/objects/structure.h"
 #include "pdf/images/jpeg_image.h"
 #include "support/cmyk_jpeg.h"
 #include "pdf/writer/pdf_image.h"
@@ -205,81 +207,152 @@ TEST(WriterImageTest, CmykJpegDrawsAsItsDecodedColours)
     }
 }
 
-// Large scan-like pictures go through the PNG predictors and come back as the same pixels, both
-// through our own decoder and as MuPDF draws them; drawn, grey and small pictures keep plain rows.
-TEST(WriterImageTest, PredictedFlateKeepsThePixels)
+// The image object as the engine's image decoder reads it (dictionary from the file, samples as
+// encoded), as 0xRRGGBB per pixel; empty when it does not decode.
+std::vector<std::uint32_t> decodedByEngine(const std::string &object, const std::string &samples)
 {
+    const std::size_t open = object.find("<<"), close = object.rfind(">>\r\nstream");
+    if (open == std::string::npos || close == std::string::npos) return {};
+    pdf::TPDFStructure structure;
+    pdf::TPDFStream *stream = structure.NewStream(samples);
+    stream->SetDictionary(
+        *pdf::pdf_cast<pdf::TPDFDictionary>(structure.ParseObject(object.substr(open, close + 2 - open))));
+    pdf::TPDFImageDecoder decoder;
+    decoder.SetImage(stream);
+    const pdf::TPDFBitmap &picture = decoder.Picture();
+    std::vector<std::uint32_t> pixels;
+    for (int y = 0; y < picture.Height(); ++y)
+        for (int x = 0; x < picture.Width(); ++x) {
+            const std::uint8_t *p = picture.Row(y) + 4 * x;
+            pixels.push_back(std::uint32_t{p[2]} << 16 | std::uint32_t{p[1]} << 8 | p[0]);
+        }
+    return pixels;
+}
+
+// Flate pictures are stored in the smallest layout that holds their pixels (grey levels, a
+// palette packed below a byte, PNG predictors for grain) and come back as the same pixels, both
+// through the engine's decoder and as MuPDF draws them; small pictures keep plain RGB rows.
+TEST(WriterImageTest, FlatePicturesKeepTheirPixelsInTheirLayout)
+{
+    std::uint32_t noise = 7;
+    const auto grain = [&noise] {
+        noise = noise * 1664525u + 1013904223u;
+        return static_cast<int>(noise >> 28) - 8;
+    };
+    const auto rgb = [](int r, int g, int b) {
+        return static_cast<std::uint32_t>(std::clamp(r, 0, 255) << 16 | std::clamp(g, 0, 255) << 8 | std::clamp(b, 0, 255));
+    };
+    // Bands of flat colour with a dark block.
+    const auto bands = [](int x, int y, int w, int h) {
+        return std::array<int, 3>{x < w / 2 ? 230 : 40, y < h / 3 ? 200 : 90, (x / 16) % 2 ? 250 : 10};
+    };
     struct Case {
         const char *name;
         int width, height;
-        bool grain, grey, predicted;
+        int format;  // of the bitmap; palette formats get the gray ramp or the default palette
+        std::function<std::uint32_t(int x, int y)> pixel;
+        const char *colorSpace;  // how the dictionary's /ColorSpace begins
+        int bits;
+        bool predicted;
     };
     const Case cases[] = {
-        {"scan-like", 220, 130, true, false, true},
-        {"drawn", 220, 130, false, false, false},
-        {"grey grain", 220, 130, true, true, false},
-        {"small scan-like", 40, 30, true, false, false},
+        {"scan-like", 220, 130, platform::dfTrueColor,
+         [&](int x, int y) {
+             const auto c = bands(x, y, 220, 130);
+             return rgb(c[0] + grain(), c[1] + grain(), c[2] + grain());
+         },
+         "/DeviceRGB", 8, true},
+        // Paper: grain around one tone, which predictors only spread wider; the rows stay as they are.
+        {"paper grain", 220, 130, platform::dfTrueColor,
+         [&](int x, int y) {
+             // Independent from pixel to pixel (a mixed hash; a congruential generator's bits repeat
+             // in patterns the predictors find).
+             const auto mixed = [](std::uint32_t h) {
+                 h = (h ^ (h >> 16)) * 0x85EBCA6Bu;
+                 h = (h ^ (h >> 13)) * 0xC2B2AE35u;
+                 return static_cast<int>((h ^ (h >> 16)) % 17) - 8;
+             };
+             const std::uint32_t at = static_cast<std::uint32_t>(y * 1000 + x) * 3;
+             return rgb(236 + mixed(at), 236 + mixed(at + 1), 236 + mixed(at + 2));
+         },
+         "/DeviceRGB", 8, false},
+        {"drawn, eight colours", 220, 130, platform::dfTrueColor,
+         [&](int x, int y) {
+             const auto c = bands(x, y, 220, 130);
+             return rgb(c[0], c[1], c[2]);
+         },
+         "[/Indexed /DeviceRGB 7 <", 4, false},
+        {"two colours", 220, 130, platform::dfTrueColor,
+         [&](int x, int y) { return (x * y) % 7 ? 0xFFFFFFu : 0x102030u; }, "[/Indexed /DeviceRGB 1 <", 1, false},
+        {"antialiased text colours", 230, 130, platform::dfTrueColor,
+         [&](int x, int) { return rgb(x, x % 2 * 60, 255 - x); }, "[/Indexed /DeviceRGB 229 <", 8, false},
+        {"grey grain", 220, 130, platform::dfTrueColor,
+         [&](int x, int y) {
+             const auto c = bands(x, y, 220, 130);
+             const int v = (c[0] + c[1] + c[2]) / 3 + grain();
+             return rgb(v, v, v);
+         },
+         "/DeviceGray", 8, true},
+        {"grey ramp", 220, 130, platform::dfTrueColor, [&](int x, int) { return rgb(x, x, x); }, "/DeviceGray", 8,
+         false},
+        {"grey bitmap", 220, 130, platform::dfGray8, [&](int x, int y) { return rgb(x + y, x + y, x + y); },
+         "/DeviceGray", 8, true},
+        {"palette bitmap", 220, 130, platform::dfPalette4, [&](int x, int y) { return (x / 9 + y) % 2 ? 0xFF0000u : 0x00FFFFu; },
+         "[/Indexed /DeviceRGB 15 <", 4, false},
+        {"small scan-like", 40, 30, platform::dfTrueColor,
+         [&](int x, int y) { return rgb(x * 6 + grain(), y * 8 + grain(), 90 + grain()); }, "/DeviceRGB", 8, false},
     };
-    const bool haveTools = testsupport::requireTools({"mutool", "qpdf"});
+    // One page a picture, drawn at its own size; one file for the outside tools.
     const testsupport::TempDir temp;
+    TPDFWriterDocument doc;
+    doc.SetFileName((temp / "images.pdf").string());
+    doc.BeginDoc();
+    std::vector<platform::Dib> pictures;
+    std::vector<std::string> streams;
     for (const Case &c : cases) {
-        SCOPED_TRACE(c.name);
-        platform::Dib dib;
-        dib.NewImage(c.width, c.height, platform::dfTrueColor);
-        std::uint32_t noise = 7;
-        const auto grain = [&noise] {
-            noise = noise * 1664525u + 1013904223u;
-            return static_cast<int>(noise >> 28) - 8;
-        };
+        platform::Dib &dib = pictures.emplace_back();
+        dib.NewImage(c.width, c.height, c.format);
         for (int y = 0; y < c.height; ++y)
-            for (int x = 0; x < c.width; ++x) {
-                // Bands of flat colour with a dark block; grain over it when asked.
-                int r = x < c.width / 2 ? 230 : 40, g = y < c.height / 3 ? 200 : 90, b = (x / 16) % 2 ? 250 : 10;
-                if (c.grey) r = g = b = (r + g + b) / 3;
-                if (c.grain) {
-                    const int shared = grain();
-                    r += c.grey ? shared : grain(), g += c.grey ? shared : grain(), b += c.grey ? shared : grain();
-                }
-                dib.SetPixel(x, y, static_cast<std::uint32_t>(std::clamp(r, 0, 255) << 16 | std::clamp(g, 0, 255) << 8 |
-                                                              std::clamp(b, 0, 255)));
-            }
-        TPDFWriterDocument doc;
-        doc.SetFileName((temp / "image.pdf").string());
-        doc.BeginDoc();
+            for (int x = 0; x < c.width; ++x) dib.SetPixel(x, y, c.pixel(x, y));
+        if (&c != cases) doc.NewPage();
         const int index = doc.AddImage(dib, icFlate);
-        const std::string stream = doc.Images().GetImage(index).Data();
-        EXPECT_EQ(doc.Images().GetImage(index).Predicted(), c.predicted);
+        streams.push_back(doc.Images().GetImage(index).Data());
+        EXPECT_EQ(doc.Images().GetImage(index).Predicted(), c.predicted) << c.name;
         doc.CurrentPage()->DevShowImage(index, 0, 0, c.width, c.height, 0);
-        doc.EndDoc();
-        const std::string pdf = testsupport::readFile(doc.UsedFileName());
-        std::filesystem::remove(doc.UsedFileName());
-        const std::string parms = "/DecodeParms <</Predictor 15 /Colors 3 /BitsPerComponent 8 /Columns " +
-                                  std::to_string(c.width) + ">>";
-        EXPECT_EQ(pdf.find(parms) != std::string::npos, c.predicted);
+    }
+    doc.EndDoc();
+    const std::string file = doc.UsedFileName();
+    const std::string pdf = testsupport::readFile(file);
+    const bool haveTools = testsupport::requireTools({"mutool", "qpdf"});
+    if (haveTools) {
+        EXPECT_TRUE(writertest::QpdfCheck(file));
+        testsupport::runCommand("mutool draw -q -r 72 -o '" + (temp / "drawn%d.ppm").string() + "' '" + file +
+                                "' 2>/dev/null");
+    }
+    std::size_t imageAt = 0;
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const Case &c = cases[i];
+        const platform::Dib &dib = pictures[i];
+        SCOPED_TRACE(c.name);
+        // The images are written in the order of their pages.
+        imageAt = pdf.find("/Subtype /Image", imageAt + 1);
+        ASSERT_NE(imageAt, std::string::npos);
+        const std::size_t at = pdf.rfind(" 0 obj\r\n", imageAt);
+        const std::string object = pdf.substr(at, pdf.find("endobj", imageAt) - at);
+        EXPECT_NE(object.find(std::string("/ColorSpace ") + c.colorSpace), std::string::npos) << object.substr(0, 200);
+        EXPECT_NE(object.find("/BitsPerComponent " + std::to_string(c.bits) + "\r\n"), std::string::npos);
+        const std::string parms = std::string("/DecodeParms <</Predictor 15 /Colors ") +
+                                  (std::string(c.colorSpace) == "/DeviceRGB" ? "3" : "1") +
+                                  " /BitsPerComponent 8 /Columns " + std::to_string(c.width) + ">>";
+        EXPECT_EQ(object.find(parms) != std::string::npos, c.predicted);
 
-        // The expected samples: rows of red, green, blue.
-        std::string expected;
+        std::vector<std::uint32_t> expected;
         for (int y = 0; y < c.height; ++y)
-            for (int x = 0; x < c.width; ++x) {
-                const std::uint32_t v = dib.GetPixel(x, y);
-                expected += static_cast<char>(v >> 16), expected += static_cast<char>(v >> 8),
-                    expected += static_cast<char>(v);
-            }
-        pdf::TPDFPredictorParams params;
-        params.Predictor = c.predicted ? 15 : 1;
-        params.Colors = 3;
-        params.Columns = c.width;
-        std::string decoded;
-        pdf::UndoPredictor(stream, params, decoded);
-        EXPECT_TRUE(decoded == expected);
+            for (int x = 0; x < c.width; ++x) expected.push_back(dib.GetPixel(x, y));
+        EXPECT_TRUE(decodedByEngine(object, streams[i]) == expected);
 
         if (!haveTools) continue;
-        const std::string file = (temp / "check.pdf").string();
-        { std::ofstream(file, std::ios::binary) << pdf; }
-        EXPECT_TRUE(writertest::QpdfCheck(file));
-        testsupport::runCommand("mutool draw -q -r 72 -o '" + (temp / "drawn.ppm").string() + "' '" + file +
-                                "' 1 2>/dev/null");
-        const Rgb drawn = readPpm(temp / "drawn.ppm");
+        const Rgb drawn = readPpm(temp / ("drawn" + std::to_string(i + 1) + ".ppm"));
         ASSERT_GE(drawn.width, c.width);
         ASSERT_GE(drawn.height, c.height);
         int wrong = 0;
