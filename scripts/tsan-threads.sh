@@ -5,7 +5,9 @@
 # takes the thread suites by name.
 set -eu
 cd "$(dirname "$0")/.."
-cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DORVIK_TSAN=ON -DORVIK_PCH=ON -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" >/dev/null
+# clang builds this in about half the time GCC takes.
+cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DORVIK_TSAN=ON -DORVIK_PCH=ON -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" \
+  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
 cmake --build build/tsan -j4 --target tsan_thread_tests
 export QT_QPA_PLATFORM=offscreen TSAN_OPTIONS="halt_on_error=1 exitcode=66"
 build/tsan/tests/tsan_thread_tests \

@@ -192,8 +192,13 @@ struct TRowEncoder::TState {
     unsigned long size = 0;
     bool started = false, failed = false;
     ~TState() {
-        if (started)
+        if (started) {
+            // The memory destination names the block it grew into only when it ends: without this
+            // an encoder given up halfway would free its first block twice and lose the last.
+            if (cinfo.dest)
+                cinfo.dest->term_destination(&cinfo);
             jpeg_destroy_compress(&cinfo);
+        }
         std::free(buffer);
     }
 };
@@ -280,6 +285,8 @@ bool Encode(const TPDFBitmap &bitmap, int quality, bool gray, bool fast, std::st
         rows[y] = const_cast<unsigned char *>(bitmap.Row(static_cast<int>(y)));
     const bool ok = writeRows(&cinfo, &err, &buffer, &size, rows.data(), static_cast<unsigned>(bitmap.Width()), h,
                               quality, gray, fast);
+    if (!ok && cinfo.dest)
+        cinfo.dest->term_destination(&cinfo);  // as in TRowEncoder: the block it grew into
     jpeg_destroy_compress(&cinfo);
     if (ok)
         out.assign(reinterpret_cast<const char *>(buffer), size);

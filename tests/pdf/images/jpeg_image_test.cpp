@@ -154,5 +154,24 @@ TEST(JPEGImageTest, DecodesLargePicturesAtTheSizeAskedFor) {
                 static_cast<unsigned char>(whole.samples[(120 * 400 + 388) * 3 + 2]), 16);
 }
 
+// A banded JPEG page can be given up halfway (the time limit, a failing band): the encoder that is
+// dropped then must free what libjpeg's memory destination holds, once, whatever it has grown to.
+TEST(JPEGImageTest, ARowEncoderDroppedBeforeItsLastRowFreesItsBuffer) {
+    for (const int rows : {0, 8, 200}) {
+        SCOPED_TRACE(rows);
+        jpegcodec::TRowEncoder encoder;
+        ASSERT_TRUE(encoder.Start(400, 400, 90, false, false));
+        if (rows > 0) {
+            // Noise compresses badly, so the output outgrows the destination's first 4 KB.
+            TPDFBitmap band(400, rows);
+            unsigned seed = 7;
+            for (int y = 0; y < rows; ++y)
+                for (int x = 0; x < 400 * 4; ++x)
+                    band.Row(y)[x] = static_cast<std::uint8_t>((seed = seed * 1103515245u + 12345u) >> 16);
+            ASSERT_TRUE(encoder.WriteRows(band));
+        }
+    }
+}
+
 }  // namespace
 }  // namespace pdf
