@@ -11,7 +11,7 @@ scripts/install-deps.sh --run
 export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=true
 export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
 if [[ ! -f build/release/bin/orvik ]]; then
-  echo "[2/3] building Orvik and Pelmora for the first time: about 8 minutes on 4 idle cores, 15 on 2"
+  echo "[2/3] building Orvik and Pelmora for the first time: about 9 minutes on 4 cores, 17 on 2"
 else
   echo "[2/3] building what changed"
 fi

@@ -157,6 +157,17 @@ int runIndex(const TIndexArgs &args) {
     marker.RemoveOnStopSignals();
     std::unique_ptr<search::TSearchIndex> index = openForWriting(args.db);
     TProgressReport progress(args.progress);
+    // Watching serves the program that started it, and ends with it. The watch starts before the
+    // first pass: a file written while that pass ends would otherwise wait for the next change.
+    std::unique_ptr<search::TFolderWatcher> watcher;
+    if (args.watch) {
+        ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+        if (::getppid() != 1) {
+            watcher = std::make_unique<search::TFolderWatcher>(args.folders, args.leftOut);
+            if (watcher->AtLimit())
+                message(args.progress, search::kWatchLimitMessage);
+        }
+    }
     const auto pass = [&] {
         for (int attempt = 0;; ++attempt) {
             search::TSearchIndexer indexer(*index, marker);
@@ -179,17 +190,10 @@ int runIndex(const TIndexArgs &args) {
         std::fprintf(stderr, "%s: %s\n", p.path.c_str(), p.reason.c_str());
     std::fprintf(stderr, "orvik-search: %zu Dateien, %zu gelesen, %zu verschoben, %zu entfernt, %zu ohne Text oder nicht lesbar\n",
                  result.files, result.read, result.moved, result.removed, result.problems.size());
-    if (!args.watch)
+    if (!watcher)
         return 0;
-    // Watching serves the program that started it, and ends with it.
-    ::prctl(PR_SET_PDEATHSIG, SIGTERM);
-    if (::getppid() == 1)
-        return 0;
-    search::TFolderWatcher watcher(args.folders, args.leftOut);
-    if (watcher.AtLimit())
-        message(args.progress, search::kWatchLimitMessage);
     while (true) {
-        watcher.WaitForChange();
+        watcher->WaitForChange();
         search::TSearchIndexer indexer(*index, marker);
         indexer.LeftOut = args.leftOut;
         indexer.Progress = [&](std::size_t d, std::size_t t) { progress(d, t); };

@@ -73,5 +73,7 @@ bool requireTools(std::initializer_list<std::string_view> names);
 
 // Runs a command line through the shell (test side only) and returns its exit status.
 int runCommand(const std::string &commandLine);
+// Runs a command line through the shell and returns what it wrote to standard output.
+std::string captureCommand(const std::string &commandLine);
 
 }  // namespace testsupport

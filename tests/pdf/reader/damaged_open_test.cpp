@@ -17,23 +17,12 @@
 namespace {
 
 using testsupport::TempDir;
-
-std::string capture(const std::string &command) {
-    std::string out;
-    std::unique_ptr<FILE, int (*)(FILE *)> pipe(popen(command.c_str(), "r"), pclose);
-    if (!pipe)
-        return out;
-    char buf[4096];
-    std::size_t n;
-    while ((n = fread(buf, 1, sizeof buf, pipe.get())) > 0)
-        out.append(buf, n);
-    return out;
-}
+using testsupport::captureCommand;
 
 // MuPDF's page count of a file, -1 when it does not open it.
 int mupdfPages(const std::filesystem::path &file) {
     static const std::regex pages(R"((^|\n)Pages: (\d+))");
-    const std::string info = capture("mutool info '" + file.string() + "' 2>/dev/null");
+    const std::string info = captureCommand("mutool info '" + file.string() + "' 2>/dev/null");
     std::smatch m;
     return std::regex_search(info, m, pages) ? std::stoi(m[2]) : -1;
 }

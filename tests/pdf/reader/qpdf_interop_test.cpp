@@ -19,18 +19,7 @@
 namespace {
 
 using testsupport::TempDir;
-
-std::string capture(const std::string &command) {
-    std::string out;
-    std::unique_ptr<FILE, int (*)(FILE *)> pipe(popen(command.c_str(), "r"), pclose);
-    if (!pipe)
-        return out;
-    char buf[4096];
-    std::size_t n;
-    while ((n = fread(buf, 1, sizeof buf, pipe.get())) > 0)
-        out.append(buf, n);
-    return out;
-}
+using testsupport::captureCommand;
 
 std::string sourcePdf() {
     testpdf::PdfBuilder b;
@@ -100,7 +89,7 @@ TEST_P(QpdfInterop, OpensCountsAndDecryptsLikeQpdf) {
         return;
 
     const std::string password = std::string("--password='") + v.user + "' ";
-    const std::string npages = capture("qpdf " + password + "--show-npages '" + out.string() + "'");
+    const std::string npages = captureCommand("qpdf " + password + "--show-npages '" + out.string() + "'");
     EXPECT_EQ(withUser.Document()->GetPageCount(), std::stoi(npages)) << v.name;
 
     // Every content stream and the Info title decrypt to what qpdf shows.
@@ -111,7 +100,7 @@ TEST_P(QpdfInterop, OpensCountsAndDecryptsLikeQpdf) {
         auto *stream = pdf::pdf_cast<pdf::TPDFStream>(obj);
         if (stream && stream->Dictionary().GetTypeName().empty()) {
             const std::string expected =
-                capture("qpdf " + password + "--show-object=" + std::to_string(n) + " --filtered-stream-data '" + out.string() + "'");
+                captureCommand("qpdf " + password + "--show-object=" + std::to_string(n) + " --filtered-stream-data '" + out.string() + "'");
             EXPECT_EQ(stream->GetDecodedData(), expected) << v.name << " object " << n;
             ++compared;
         }
@@ -248,7 +237,7 @@ TEST(QpdfInteropCryptFilter, WithoutLengthTakesTheEncryptLength) {
         ASSERT_NE(contents, nullptr);
         auto *stream = pdf::pdf_cast<pdf::TPDFStream>(link.Document()->GetObject(contents->ObjNum()));
         ASSERT_NE(stream, nullptr);
-        EXPECT_EQ(stream->GetDecodedData(), capture("qpdf --password=usr --show-object=" + std::to_string(contents->ObjNum()) +
+        EXPECT_EQ(stream->GetDecodedData(), captureCommand("qpdf --password=usr --show-object=" + std::to_string(contents->ObjNum()) +
                                                     " --filtered-stream-data '" + file.string() + "'"));
     }
 }
