@@ -220,13 +220,13 @@ TEST(OrvikOnX, APdfSelectedShowsItsPageImage) {
 TEST(OrvikOnX, ADamagedPdfShowsWhyAtOnceAndTheNextPdfItsPage) {
     if (!canRun())
         GTEST_SKIP() << "needs an X server (runs under xvfb-run) and xdotool";
-    // A PDF the explorer can count a page of, but whose page the server cannot find; it sorts
-    // between the folder and the invoice.
+    // A PDF the explorer can count a page of, but whose page the server cannot find (its one kid
+    // is a number, not a page); it sorts between the folder and the invoice.
     OrvikOnDemo demo([](const fs::path &folder) {
         testsupport::writeFile(folder / "Rechnungen" / "Rechnung 2026-116 defekt.pdf",
                                testsupport::pdfOfObjects({"<< /Type /Catalog /Pages 2 0 R >>",
                                                           "<< /Type /Pages /Count 1 /Kids [3 0 R] >>",
-                                                          "<< /Type /Font >>"}));
+                                                          "42"}));
     });
     ASSERT_FALSE(demo.window.isEmpty()) << "the main window did not appear";
     demo.key("Down");
