@@ -2,6 +2,7 @@
 #include "pdf/render/paint/shading.h"
 
 #include <algorithm>
+#include <limits>
 #include <cmath>
 
 #include "pdf/objects/objects.h"
@@ -23,6 +24,12 @@ std::uint8_t toByte(double v) { return static_cast<std::uint8_t>(std::lround(std
 double numberOr(TPDFObject *object, TPDFResolver *resolve, double fallback) {
     const auto *n = pdf_cast<TPDFNumeric>(ResolveObject(object, resolve));
     return n && std::isfinite(n->GetValue()) ? n->GetValue() : fallback;
+}
+
+// A whole number entry; numbers past the int range count as missing.
+int intOr(TPDFObject *object, TPDFResolver *resolve, int fallback) {
+    const double v = numberOr(object, resolve, fallback);
+    return v >= std::numeric_limits<int>::min() && v <= std::numeric_limits<int>::max() ? static_cast<int>(v) : fallback;
 }
 
 // The numbers of an array (at most max), references resolved; empty when it is not an array of numbers.
@@ -109,7 +116,7 @@ std::unique_ptr<TPDFShading> TPDFShading::Load(TPDFObject *object, const TPDFInd
     }
     std::unique_ptr<TPDFShading> shading(new TPDFShading);
     TPDFShading &s = *shading;
-    s.type_ = static_cast<int>(numberOr(dict->GetValue("ShadingType"), resolve, 0));
+    s.type_ = intOr(dict->GetValue("ShadingType"), resolve, 0);
     if (s.type_ < 1 || s.type_ > 7) {
         error = "unknown shading type";
         return nullptr;
@@ -198,10 +205,10 @@ std::unique_ptr<TPDFShading> TPDFShading::Load(TPDFObject *object, const TPDFInd
     }
     TPDFMeshLayout layout;
     layout.type = s.type_;
-    layout.bitsPerCoordinate = static_cast<int>(numberOr(dict->GetValue("BitsPerCoordinate"), resolve, 0));
-    layout.bitsPerComponent = static_cast<int>(numberOr(dict->GetValue("BitsPerComponent"), resolve, 0));
-    layout.bitsPerFlag = static_cast<int>(numberOr(dict->GetValue("BitsPerFlag"), resolve, s.type_ == 5 ? 0 : 8));
-    layout.verticesPerRow = static_cast<int>(numberOr(dict->GetValue("VerticesPerRow"), resolve, 0));
+    layout.bitsPerCoordinate = intOr(dict->GetValue("BitsPerCoordinate"), resolve, 0);
+    layout.bitsPerComponent = intOr(dict->GetValue("BitsPerComponent"), resolve, 0);
+    layout.bitsPerFlag = intOr(dict->GetValue("BitsPerFlag"), resolve, s.type_ == 5 ? 0 : 8);
+    layout.verticesPerRow = intOr(dict->GetValue("VerticesPerRow"), resolve, 0);
     layout.components = s.functions_.empty() ? n : 1;
     layout.decode = numbers(dict->GetValue("Decode"), resolve);
     s.meshComponents_ = layout.components;
