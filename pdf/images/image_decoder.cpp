@@ -72,7 +72,9 @@ public:
         : width_(format.Width), columns_(columns), flip_(flip ? 0xff : 0),
           inBytes_((static_cast<std::size_t>(columns) + 7) / 8), outBytes_((static_cast<std::size_t>(width_) + 7) / 8),
           samples_(outBytes_, 0) {
-        if (factors.first > 1 || factors.second > 1)
+        // Only one bit a pixel can go to the reducer; a colour space of more components (a damaged
+        // file's) keeps the rows as they are, short as they then are.
+        if ((factors.first > 1 || factors.second > 1) && RowBytesOf(format) == outBytes_)
             reducer_.emplace(format, factors.first, factors.second);
         else
             whole_.reserve(outBytes_ * static_cast<std::size_t>(std::max(format.Height, 0)));
