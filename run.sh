@@ -4,20 +4,16 @@
 # Usage: ./run.sh [FOLDER]
 set -euo pipefail
 cd "$(dirname "$0")"
-root=$PWD
 
 echo "[1/3] checking the Debian packages the programs need"
 scripts/install-deps.sh --run
-export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=true
-export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
 if [[ ! -f build/release/bin/orvik ]]; then
   echo "[2/3] building Orvik and Pelmora for the first time: about 9 minutes on 4 cores, 17 on 2"
 else
   echo "[2/3] building what changed"
 fi
-cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DORVIK_BENCH=OFF -DORVIK_TESTS=OFF -DORVIK_PCH=ON >/dev/null
 started=$SECONDS
-cmake --build build/release -j "$(nproc)" --target orvik pelmora
+scripts/build-release.sh
 echo "    built in $(( (SECONDS - started) / 60 )) min $(( (SECONDS - started) % 60 )) s"
 echo "[3/3] starting Orvik"
 

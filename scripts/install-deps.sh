@@ -6,6 +6,7 @@
 set -euo pipefail
 
 run_packages=(
+  g++ python3 python3-fonttools
   qt6-base-dev qt6-image-formats-plugins qt6-translations-l10n
   zlib1g-dev libjpeg62-turbo-dev libtiff-dev libopenjp2-7-dev libjbig2dec0-dev
   libhyphen-dev hyphen-de libfontconfig-dev libfreetype-dev
@@ -19,9 +20,11 @@ run_packages=(
 )
 test_packages=(
   libhunspell-dev libopenjp2-tools libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
-  locales mupdf-tools python3-fonttools xdotool cups printer-driver-cups-pdf time unrtf
+  locales mupdf-tools xdotool cups printer-driver-cups-pdf time unrtf
   xterm sane-utils imagemagick giflib-tools emf2svg libwmf-bin librsvg2-bin
   ocrmypdf recollcmd postgresql-15 bubblewrap evince
+  # scripts/fresh-root-check.sh makes a minimal Debian root with it.
+  mmdebstrap
 )
 
 packages=("${run_packages[@]}")

@@ -16,3 +16,5 @@ add_custom_command(OUTPUT ${font_data_sources}
   COMMENT "Generating the standard font data"
   VERBATIM)
 target_sources(pdf_core PRIVATE ${font_data_sources})
+# The generated sources alone, for checks that a fresh machine has everything the generators need.
+add_custom_target(generated_sources DEPENDS ${font_data_sources})
