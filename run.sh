@@ -17,7 +17,7 @@ else
 fi
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DORVIK_BENCH=OFF -DORVIK_TESTS=OFF -DORVIK_PCH=ON >/dev/null
 started=$SECONDS
-cmake --build build/release -j "$(nproc)" --target orvik pelmora
+cmake --build build/release -j "$(nproc)" --target orvik
 echo "    built in $(( (SECONDS - started) / 60 )) min $(( (SECONDS - started) % 60 )) s"
 echo "[3/3] starting Orvik"
 
