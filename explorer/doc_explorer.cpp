@@ -362,7 +362,8 @@ void TDocExplorer::MNU_RECOGNISEClick() {
         return;
     const QString name = FocusedFileName();
     const TRecognitionOutcome outcome =
-        RecogniseText(this, FocusedPath(), FindHelperProgram(THelperProgram::TextRecognition, seams_.RecognitionProgram));
+        RecogniseText(this, FocusedPath(),
+                      FindHelperProgram(THelperProgram::TextRecognition, seams_.RecognitionProgram));
     const QString message = RecognitionMessage(outcome);
     if (!message.isEmpty())
         ui::ShowMessageBox(message);
@@ -503,7 +504,8 @@ void TDocExplorer::StartIndexer() {
     }
     const QString program = FindHelperProgram(THelperProgram::Indexer, seams_.IndexProgram);
     if (program.isEmpty()) {
-        indexStatus_ = QStringLiteral("Index aus: ") + MissingProgramMessage(THelperProgram::Indexer, seams_.IndexProgram);
+        indexStatus_ =
+            QStringLiteral("Index aus: ") + MissingProgramMessage(THelperProgram::Indexer, seams_.IndexProgram);
         UpdateStatusLine();
         return;
     }

@@ -156,9 +156,9 @@ TEST_F(OrvikProcessTest, TheServerItStartsKeepsNoneOfItsStandardStreams) {
         ASSERT_GT(server, 0);
         for (int fd = 0; fd <= 2; ++fd) {
             std::error_code ec;
-            EXPECT_EQ(std::filesystem::read_symlink("/proc/" + std::to_string(server) + "/fd/" + std::to_string(fd), ec),
-                      "/dev/null")
-                << "descriptor " << fd;
+            const std::string link = "/proc/" + std::to_string(server) + "/fd/" + std::to_string(fd);
+            const auto file = std::filesystem::read_symlink(link, ec);
+            EXPECT_EQ(file.string(), "/dev/null") << "descriptor " << fd;
         }
         EXPECT_EQ(orvik.end(), 0);
     }
