@@ -4,6 +4,7 @@
 
 #include "explorer/doc_explorer_keys.h"
 #include "explorer/file_list_tree.h"
+#include "explorer/helper_programs.h"
 #include "explorer/hyphen_wrapper.h"
 #include "explorer/import_files.h"
 #include "explorer/instance_name.h"
@@ -15,7 +16,6 @@
 #include "foundation/file_retry.h"
 #include "foundation/folders.h"
 #include "foundation/user_mode.h"
-#include "platform/folders.h"
 #include "platform/qt/qstr.h"
 #include "platform/string_list.h"
 #include "search/index/hit_output.h"
@@ -362,7 +362,8 @@ void TDocExplorer::MNU_RECOGNISEClick() {
         return;
     const QString name = FocusedFileName();
     const TRecognitionOutcome outcome =
-        RecogniseText(this, FocusedPath(), seams_.RecognitionProgram.isEmpty() ? RecognitionProgram() : seams_.RecognitionProgram);
+        RecogniseText(this, FocusedPath(),
+                      FindHelperProgram(THelperProgram::TextRecognition, seams_.RecognitionProgram));
     const QString message = RecognitionMessage(outcome);
     if (!message.isEmpty())
         ui::ShowMessageBox(message);
@@ -501,10 +502,12 @@ void TDocExplorer::StartIndexer() {
         UpdateStatusLine();
         return;
     }
-    QString program = seams_.IndexProgram;
+    const QString program = FindHelperProgram(THelperProgram::Indexer, seams_.IndexProgram);
     if (program.isEmpty()) {
-        const std::filesystem::path beside = platform::ProgramFolder() / "orvik-search";
-        program = std::filesystem::exists(beside) ? platform::toQString(beside.string()) : QStringLiteral("orvik-search");
+        indexStatus_ =
+            QStringLiteral("Index aus: ") + MissingProgramMessage(THelperProgram::Indexer, seams_.IndexProgram);
+        UpdateStatusLine();
+        return;
     }
     indexer_.Start(program, IndexedFolders(), LeftOutFolders(), seams_.IndexFile);
 }

@@ -1,7 +1,7 @@
 #include "explorer/explorer_main.h"
 
 #include "explorer/file_commands.h"
-
+#include "explorer/helper_programs.h"
 #include "explorer/instance_name.h"
 #include "explorer/orvik_common.h"
 #include "explorer/shell_ex.h"
@@ -127,13 +127,13 @@ bool RenderServerWanted() {
 std::string StartRenderServerReason() {
     if (!RenderServerWanted())
         return "PDF Render wird nicht gestartet.";
-    const QByteArray chosen = qgetenv("ORVIK_RENDER_SERVER");
-    const std::string name = chosen.isEmpty() ? "pelmora" : chosen.toStdString();
-    const std::filesystem::path program = platform::FindProgram(name);
-    if (program.empty())
-        return "PDF Render lässt sich nicht starten: Das Programm „" + name + "“ wurde nicht gefunden.";
-    if (platform::StartProgram(program.string(), {}, false) == 0)
-        return "PDF Render lässt sich nicht starten: " + program.string();
+    const QString chosen = qEnvironmentVariable("ORVIK_RENDER_SERVER");
+    const QString program = FindHelperProgram(THelperProgram::RenderServer, chosen);
+    if (program.isEmpty())
+        return "PDF Render lässt sich nicht starten: " +
+               platform::toStdString(MissingProgramMessage(THelperProgram::RenderServer, chosen));
+    if (platform::StartServerProgram(platform::toStdString(program), {}) == 0)
+        return "PDF Render lässt sich nicht starten: " + platform::toStdString(program);
     return {};
 }
 

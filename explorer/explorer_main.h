@@ -54,7 +54,8 @@ int HandOverToRunningInstance(const QString &instanceName, const std::filesystem
 
 // Starts the render server without waiting: "pelmora" from the program's own folder, else from
 // PATH (the environment variable ORVIK_RENDER_SERVER may name another program, or none with an
-// empty value). A server that runs already ends by itself. False when it could not be started.
+// empty value). It outlives Orvik, so its standard input, output and error are the null device.
+// A server that runs already ends by itself. False when it could not be started.
 bool StartRenderServer();
 // The same start: empty when the server was started, else why not (in German, for the preview).
 std::string StartRenderServerReason();

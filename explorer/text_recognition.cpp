@@ -1,31 +1,21 @@
 #include "explorer/text_recognition.h"
 
-#include <QCoreApplication>
-#include <QDir>
 #include <QEventLoop>
-#include <QFileInfo>
 #include <QProcess>
 #include <QProgressDialog>
 #include <QRegularExpression>
-#include <QStandardPaths>
 
+#include "explorer/helper_programs.h"
 #include "ui/html_escape.h"
 
 namespace explorer {
-
-QString RecognitionProgram()
-{
-    const QString beside = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("orvik-ocr"));
-    if (QFileInfo(beside).isExecutable()) return beside;
-    return QStandardPaths::findExecutable(QStringLiteral("orvik-ocr"));
-}
 
 TRecognitionOutcome RecogniseText(QWidget *parent, const QString &pdf, const QString &program)
 {
     TRecognitionOutcome outcome;
     if (program.isEmpty()) {
         outcome.ExitCode = 2;
-        outcome.Messages = QStringLiteral("Das Programm orvik-ocr fehlt.");
+        outcome.Messages = MissingProgramMessage(THelperProgram::TextRecognition);
         return outcome;
     }
     QProgressDialog dialog(QStringLiteral("Text wird erkannt …"), QStringLiteral("Abbrechen"), 0, 0, parent);

@@ -15,11 +15,9 @@ struct TRecognitionOutcome {
     QString Messages;    // what orvik-ocr said on standard error, progress lines left out
 };
 
-// orvik-ocr beside Orvik, else on PATH; empty when there is none.
-QString RecognitionProgram();
-
-// Runs program on pdf under a progress dialog over parent; returns when it has ended.
-TRecognitionOutcome RecogniseText(QWidget *parent, const QString &pdf, const QString &program = RecognitionProgram());
+// Runs program (orvik-ocr's file, FindHelperProgram; empty when there is none) on pdf under a
+// progress dialog over parent; returns when it has ended.
+TRecognitionOutcome RecogniseText(QWidget *parent, const QString &pdf, const QString &program);
 
 // The message for the user ("" after a cancel).
 QString RecognitionMessage(const TRecognitionOutcome &outcome);

@@ -13,21 +13,24 @@
 namespace ocr {
 
 const char *const kOcrUsage =
-    "Aufruf: orvik-ocr [--lang L] [--pdfa] [--no-blank] [--in-place] [--force] EIN... -o AUS\n"
+    "Aufruf: orvik-ocr [--lang L] [--pdfa] [--no-blank] [--force] [--progress] EIN... -o AUS\n"
+    "        orvik-ocr [--lang L] [--progress] --in-place EIN\n"
+    "        orvik-ocr --help\n"
     "\n"
     "Erkennt den Text gescannter Seiten und macht ihn durchsuchbar.\n"
     "  EIN            PNG-, JPEG- oder TIFF-Bilder (jede Seite eines TIFF), je eine Seite in ihrer\n"
     "                 Größe und Auflösung (200 dpi, wenn das Bild keine nennt); oder eine PDF-Datei\n"
     "                 allein: ihre Seiten ohne Text bekommen eine Textebene, angehängt an die\n"
     "                 unveränderte Datei.\n"
-    "  -o AUS         die PDF-Datei, die entsteht; sie darf nicht schon bestehen\n"
-    "  --lang L       Sprachen der Erkennung, z. B. deu+eng (so vorgegeben)\n"
+    "  -o, --output AUS\n"
+    "                 die PDF-Datei, die entsteht; sie darf nicht schon bestehen\n"
+    "  -l, --lang L   Sprachen der Erkennung, z. B. deu+eng (so vorgegeben)\n"
     "  --pdfa         schreibt PDF/A-2b (nur für Bilder)\n"
     "  --no-blank     lässt leere Seiten weg (nur für Bilder)\n"
     "  --in-place     die PDF-Datei selbst ergänzen (AUS ist EIN oder fehlt)\n"
     "  --force        AUS ersetzen, wenn es schon besteht\n"
     "  --progress     eine Zeile je Seite auf stderr, auch ohne Terminal\n"
-    "  --help         diese Hilfe\n"
+    "  -h, --help     diese Hilfe\n"
     "\n"
     "Ende: 0 alle Seiten erkannt, 3 manche Seiten ohne Text (auf stderr genannt), 2 Fehler (nichts\n"
     "geschrieben).\n";

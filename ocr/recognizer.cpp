@@ -1,7 +1,6 @@
 #include "ocr/recognizer.h"
 
 #include <cstdlib>
-#include <unistd.h>
 #include <filesystem>
 
 #include <allheaders.h>
@@ -9,6 +8,7 @@
 #include <tesseract/resultiterator.h>
 
 #include "ocr/pix_image.h"
+#include "platform/process.h"
 
 namespace ocr {
 
@@ -84,7 +84,7 @@ void RestartWithOneOpenMPThread(char **argv)
     const char *limit = std::getenv("OMP_THREAD_LIMIT");
     if (limit != nullptr && *limit != '\0') return;
     setenv("OMP_THREAD_LIMIT", "1", 1);
-    execv("/proc/self/exe", argv);
+    platform::RestartThisProgram(argv);
     // Not restarted (no /proc): the program runs on, only slower with Tesseract's threads.
 }
 

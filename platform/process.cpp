@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <fcntl.h>
 #include <mutex>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -97,8 +98,12 @@ std::filesystem::path FindProgram(const std::string &name) {
     return {};
 }
 
-std::int64_t StartProgram(const std::string &program, const std::vector<std::string> &args, bool wait,
-                          int *exitCode, std::function<void(int exitCode)> ended) {
+namespace {
+
+enum class TStreams { Inherited, NullDevice };
+
+// The child's process id, 0 when it cannot start.
+pid_t spawn(const std::string &program, const std::vector<std::string> &args, TStreams streams) {
     const std::filesystem::path file = FindProgram(program);
     if (file.empty())
         return 0;
@@ -114,21 +119,38 @@ std::int64_t StartProgram(const std::string &program, const std::vector<std::str
     posix_spawn_file_actions_init(&actions);
     // No descriptor of ours reaches the child (Qt and libraries open some without O_CLOEXEC).
     posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+    if (streams == TStreams::NullDevice) {
+        posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    }
     pid_t pid = 0;
     const int rc = ::posix_spawn(&pid, file.c_str(), &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0)
-        return 0;
+    return rc == 0 ? pid : 0;
+}
 
+// The ended process is reaped on a thread of its own, which calls ended (when given).
+void reapInBackground(pid_t pid, std::function<void(int exitCode)> ended) {
+    std::thread([pid, ended = std::move(ended)] {
+        int status = 0;
+        pid_t done = -1;
+        while ((done = ::waitpid(pid, &status, 0)) < 0 && errno == EINTR) {
+        }
+        if (done == pid && ended)
+            ended(exitStatusOf(status));
+    }).detach();
+}
+
+}  // namespace
+
+std::int64_t StartProgram(const std::string &program, const std::vector<std::string> &args, bool wait,
+                          int *exitCode, std::function<void(int exitCode)> ended) {
+    const pid_t pid = spawn(program, args, TStreams::Inherited);
+    if (pid == 0)
+        return 0;
     if (!wait) {
-        std::thread([pid, ended = std::move(ended)] {
-            int status = 0;
-            pid_t done = -1;
-            while ((done = ::waitpid(pid, &status, 0)) < 0 && errno == EINTR) {
-            }
-            if (done == pid && ended)
-                ended(exitStatusOf(status));
-        }).detach();
+        reapInBackground(pid, std::move(ended));
         return pid;
     }
     int status = 0;
@@ -142,6 +164,23 @@ std::int64_t StartProgram(const std::string &program, const std::vector<std::str
     if (exitCode)
         *exitCode = exitStatusOf(status);
     return pid;
+}
+
+std::int64_t StartServerProgram(const std::string &program, const std::vector<std::string> &args) {
+    const pid_t pid = spawn(program, args, TStreams::NullDevice);
+    if (pid != 0)
+        reapInBackground(pid, {});
+    return pid;
+}
+
+void RestartThisProgram(char **argv) {
+    std::error_code ec;
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (!ec)
+        ::execv(self.c_str(), argv);
+    // The file is gone since the start (removed or replaced by a new build, the link then reads
+    // "... (deleted)"): the link still reaches the running program's file, under the name "exe".
+    ::execv("/proc/self/exe", argv);
 }
 
 void SetPaintPumpHook(std::function<void()> hook) {

@@ -29,6 +29,18 @@ std::filesystem::path FindProgram(const std::string &name);
 std::int64_t StartProgram(const std::string &program, const std::vector<std::string> &args, bool wait,
                           int *exitCode = nullptr, std::function<void(int exitCode)> ended = {});
 
+// Starts a server that outlives this process, as StartProgram does without waiting, but with its
+// standard input, output and error on the null device: holding ours, it would keep the caller's
+// pipe open after we ended (`./run.sh | tee log` would never finish). Returns the process id, 0
+// when it cannot start.
+std::int64_t StartServerProgram(const std::string &program, const std::vector<std::string> &args);
+
+// Replaces this process by a new start of its own program file with argv and the current
+// environment. The file is named by its path, not by /proc/self/exe: the kernel names a process
+// after the file it was started from, and top and ps would show "exe". Returns only when the
+// program cannot be started again.
+void RestartThisProgram(char **argv);
+
 // Keeps the windows of the waiting thread painted (installed by the UI; nothing by default).
 void SetPaintPumpHook(std::function<void()> hook);
 

@@ -1,6 +1,7 @@
 #include "renderserver/thumbnail_command.h"
 
 #include "foundation/document_protocol.h"
+#include "renderserver/pelmora_usage.h"
 #include "renderserver/thumbnail_renderer.h"
 
 #include <QString>
@@ -51,7 +52,7 @@ std::optional<Command> parse(const std::vector<std::string> &args, std::string &
         }
     }
     if (command.size == 0 || files.size() != 2) {
-        why = "usage: pelmora --thumbnail -s SIZE INPUT OUTPUT";
+        why = std::string("Aufruf: ") + ThumbnailSynopsis;
         return std::nullopt;
     }
     command.input = files[0];

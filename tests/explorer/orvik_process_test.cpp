@@ -9,10 +9,13 @@
 #include <QProcess>
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <csignal>
+#include <fcntl.h>
 #include <functional>
+#include <poll.h>
 #include <sys/stat.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -25,8 +28,9 @@ namespace {
 // The explorer itself, offscreen, with a runtime folder of its own; ended by its pid.
 class Orvik {
 public:
+    // output: a descriptor for the explorer's standard output and error instead of the test's.
     Orvik(const std::filesystem::path &runtime, const QString &root, const QString &handOverLog,
-          const std::function<void(QProcessEnvironment &)> &adjust = {}) {
+          const std::function<void(QProcessEnvironment &)> &adjust = {}, int output = -1) {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("XDG_RUNTIME_DIR", QString::fromStdString(runtime.string()));
         env.insert("QT_QPA_PLATFORM", "offscreen");
@@ -38,6 +42,11 @@ public:
             adjust(env);
         process_.setProcessEnvironment(env);
         process_.setProcessChannelMode(QProcess::ForwardedChannels);
+        if (output >= 0)
+            process_.setChildProcessModifier([output] {
+                ::dup2(output, STDOUT_FILENO);
+                ::dup2(output, STDERR_FILENO);
+            });
         QStringList args;
         for (int i = 1; i <= 11; ++i)
             args << (i == 10 ? "0" : i == 11 ? root : "p" + QString::number(i));
@@ -106,6 +115,65 @@ TEST_F(OrvikProcessTest, ASecondStartHandsOverToTheRunningWindowOfItsInstanceAnd
     EXPECT_EQ(first.end(), 0);
     EXPECT_FALSE(std::filesystem::exists(windowSocket(first.pid())));
     EXPECT_EQ(other.end(), 0);
+}
+
+// The explorer starts itself again first thing (Tesseract's thread limit is read before main);
+// the process keeps its program's name for top and ps, and its command line.
+TEST_F(OrvikProcessTest, StartedAgainItKeepsItsNameAndCommandLine) {
+    Orvik orvik(dir.path(), "/docs/A", log("log"), [](QProcessEnvironment &env) { env.remove("OMP_THREAD_LIMIT"); });
+    ASSERT_TRUE(waitFor([&] { return std::filesystem::exists(windowSocket(orvik.pid())); }));
+    const std::filesystem::path proc = "/proc/" + std::to_string(orvik.pid());
+    ASSERT_NE(testsupport::readFile(proc / "environ").find("OMP_THREAD_LIMIT=1"), std::string::npos)
+        << "the explorer was not started again";
+    EXPECT_EQ(testsupport::readFile(proc / "comm"), "orvik\n");
+    EXPECT_TRUE(testsupport::readFile(proc / "cmdline").starts_with(std::string(ORVIK_ORVIK) + '\0'));
+    EXPECT_EQ(orvik.end(), 0);
+}
+
+// The render server outlives the explorer, but holds none of its standard streams: a pipe the
+// explorer writes to (`./run.sh | tee log`) ends when the explorer does.
+TEST_F(OrvikProcessTest, TheServerItStartsKeepsNoneOfItsStandardStreams) {
+    const auto pidFile = dir / "server.pid";
+    const auto script = dir / "server.sh";
+    testsupport::writeFile(script, "#!/bin/sh\necho $$ > '" + pidFile.string() + ".tmp'\nmv '" + pidFile.string() +
+                                       ".tmp' '" + pidFile.string() + "'\nexec sleep 600\n");
+    std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+    int ends[2];
+    ASSERT_EQ(::pipe2(ends, O_CLOEXEC), 0);
+    pid_t server = 0;
+    const platform::ScopeExit cleanUp([&] {
+        if (server > 0)
+            ::kill(server, SIGKILL);
+        ::close(ends[0]);
+    });
+    {
+        Orvik orvik(dir.path(), "/docs/A", log("log"), [&](QProcessEnvironment &env) {
+            env.insert("ORVIK_RENDER_SERVER", QString::fromStdString(script.string()));
+        }, ends[1]);
+        ::close(ends[1]);
+        ASSERT_TRUE(waitFor([&] { return std::filesystem::exists(pidFile); })) << "no server was started";
+        server = static_cast<pid_t>(std::atoi(testsupport::readFile(pidFile).c_str()));
+        ASSERT_GT(server, 0);
+        for (int fd = 0; fd <= 2; ++fd) {
+            std::error_code ec;
+            const std::string link = "/proc/" + std::to_string(server) + "/fd/" + std::to_string(fd);
+            const auto file = std::filesystem::read_symlink(link, ec);
+            EXPECT_EQ(file.string(), "/dev/null") << "descriptor " << fd;
+        }
+        EXPECT_EQ(orvik.end(), 0);
+    }
+    // What the explorer wrote is read, then the pipe ends while the server runs on.
+    bool ended = false;
+    for (int i = 0; i < 600 && !ended; ++i) {
+        pollfd ready{ends[0], POLLIN, 0};
+        if (::poll(&ready, 1, 50) <= 0)
+            continue;
+        char buffer[4096];
+        const ssize_t got = ::read(ends[0], buffer, sizeof buffer);
+        ended = got == 0 || (got < 0 && errno != EINTR);
+    }
+    EXPECT_TRUE(ended) << "the pipe stays open after the explorer ended";
+    EXPECT_EQ(::kill(server, 0), 0) << "the server ended with the explorer";
 }
 
 TEST_F(OrvikProcessTest, AHungFirstInstanceDoesNotHangTheSecondStart) {

@@ -82,6 +82,7 @@ protected:
         index.Commit();
     }
     QString recognitionProgram;
+    QString indexProgram;  // the indexer, when the window runs one
     // No render server unless a test gives one.
     explorer::TRenderTransport transport = [](const foundation::TStreamStorage &, int, int) {
         return std::optional<foundation::TStreamStorage>();
@@ -94,6 +95,8 @@ protected:
         seams.HyphenateInBackground = false;
         seams.IndexFile = platform::toQString(dir / "index.sqlite");
         seams.RecognitionProgram = recognitionProgram;
+        seams.Indexing = !indexProgram.isEmpty();
+        seams.IndexProgram = indexProgram;
         auto window = std::make_unique<TDocExplorer>(hostArgs(platform::toQString(dir / "docs")), std::move(seams));
         window->show();
         QApplication::processEvents();
@@ -258,6 +261,17 @@ TEST_F(SearchInWindow, AFileTheIndexReadNoTextFromOffersTextRecognition) {
     EXPECT_EQ(testsupport::readFile(args), "--in-place --progress " + (archive / "scan.pdf").string() + "\n");
     EXPECT_EQ(window->FocusedFileName(), "scan.pdf");
     EXPECT_FALSE(status->GetHtmlText().contains(QStringLiteral("Text erkennen"))) << "changed since the index read it";
+}
+
+// Without its indexer the status line names the missing program and how to get it.
+TEST_F(SearchInWindow, AMissingIndexerIsNamedInTheStatusLine) {
+    indexProgram = platform::toQString(dir / "bin" / "orvik-search");
+    auto window = open();
+    auto *status = window->findChild<ui::TSBHTM *>("HTMLabel3");
+    ASSERT_NE(status, nullptr);
+    EXPECT_TRUE(status->GetHtmlText().contains(QStringLiteral("Index aus: Das Programm ") + indexProgram +
+                                               QStringLiteral(" fehlt; bitte ./run.sh erneut ausführen.")))
+        << status->GetHtmlText().toStdString();
 }
 
 // A fake indexer: dies by a signal on its first run, then reports progress and stops on an error.

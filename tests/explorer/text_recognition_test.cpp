@@ -51,7 +51,8 @@ TEST(TextRecognition, ProgressLinesCountMessagesAndExitCodesReachTheUser)
     }
     const explorer::TRecognitionOutcome missing = explorer::RecogniseText(nullptr, QStringLiteral("/x/a.pdf"), QString());
     EXPECT_EQ(missing.ExitCode, 2);
-    EXPECT_TRUE(explorer::RecognitionMessage(missing).contains(QStringLiteral("orvik-ocr fehlt")));
+    EXPECT_EQ(explorer::RecognitionMessage(missing),
+              QStringLiteral("<b>Fehler:<br></b>Das Programm orvik-ocr fehlt; bitte ./run.sh erneut ausführen."));
 }
 
 TEST(TextRecognition, AbbrechenEndsTheProgram)

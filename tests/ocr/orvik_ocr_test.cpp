@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <regex>
+#include <set>
 #include <sstream>
 
 #include <QImage>
@@ -237,6 +239,41 @@ TEST_F(OrvikOcr, HelpAndEveryRefusal)
     EXPECT_NE(run.Err.find("tesseract-ocr-deu"), std::string::npos) << run.Err;
     EXPECT_FALSE(fs::exists(out));
     chmod(lockedFolder.c_str(), 0755);
+}
+
+// The help's command lines name every option it describes, and the parser takes each name it
+// describes (short and long); an option described but left out of the command lines, or named in
+// them but not described, is found here.
+TEST(OrvikOcrUsage, CommandLinesAndDescriptionsNameTheSameOptions)
+{
+    const std::string usage = ocr::kOcrUsage;
+    const std::string commandLines = usage.substr(0, usage.find("\n\n"));
+    const std::regex optionName("(^|[\\s\\[,])(--?[a-z][-a-z]*)");
+    const auto namesIn = [&](const std::string &text) {
+        std::set<std::string> names;
+        for (auto it = std::sregex_iterator(text.begin(), text.end(), optionName); it != std::sregex_iterator(); ++it)
+            names.insert((*it)[2]);
+        return names;
+    };
+    std::set<std::string> described;
+    std::istringstream lines(usage.substr(commandLines.size()));
+    for (std::string line; std::getline(lines, line);) {
+        if (!line.starts_with("  -"))
+            continue;
+        // "  -l, --lang L   text": the names stand before the first double blank.
+        const std::set<std::string> names = namesIn(line.substr(0, line.find("  ", 2)));
+        ASSERT_FALSE(names.empty()) << line;
+        EXPECT_TRUE(std::any_of(names.begin(), names.end(),
+                                [&](const std::string &name) { return namesIn(commandLines).count(name) > 0; }))
+            << line << "\nnot in the command lines:\n" << commandLines;
+        for (const std::string &name : names) {
+            described.insert(name);
+            EXPECT_NO_THROW(ocr::ParseOcrCommand({name, "deu", "in.png", "-o", "out.pdf"})) << name;
+        }
+    }
+    for (const std::string &name : namesIn(commandLines))
+        EXPECT_TRUE(described.count(name)) << name << " is in the command lines but not described";
+    EXPECT_TRUE(described.count("--progress"));
 }
 
 // Progress lines on request (Orvik reads them from a pipe); a run asked to stop writes nothing.

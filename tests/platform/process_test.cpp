@@ -94,3 +94,18 @@ TEST(StartProgram, MissingProgramGivesZero) {
     EXPECT_EQ(StartProgram("no-such-program-here", {}, false), 0);
     EXPECT_GT(StartProgram("true", {}, false), 0);
 }
+
+// A server outlives whoever started it: it gets the null device for its standard streams instead
+// of the starter's terminal or pipe, which it would otherwise hold open.
+TEST(StartServerProgram, StandardStreamsAreTheNullDevice) {
+    testsupport::TempDir dir;
+    const auto out = dir / "streams.txt";
+    // The shell's own descriptors are read before any redirection of its own changes them.
+    const std::string script = "s=$(readlink /proc/$$/fd/0 /proc/$$/fd/1 /proc/$$/fd/2); "
+                               "printf '%s\\n' \"$s\" > \"$1.tmp\"; mv \"$1.tmp\" \"$1\"";
+    EXPECT_GT(StartServerProgram("sh", {"-c", script, "sh", out.string()}), 0);
+    for (int i = 0; i < 600 && !std::filesystem::exists(out); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(testsupport::readFile(out), "/dev/null\n/dev/null\n/dev/null\n");
+    EXPECT_EQ(StartServerProgram("no-such-program-here", {}), 0);
+}

@@ -116,6 +116,29 @@ TEST_F(PelmoraTest, RunsOnceInAUserOnlyFolderAndASecondStartEndsAtOnce) {
     EXPECT_EQ(first.end(SIGTERM), 0);
 }
 
+// Asked for its help, the program shows its command lines and ends: no server starts.
+TEST_F(PelmoraTest, HelpShowsTheCommandLinesAndStartsNoServer) {
+    for (const char *option : {"--help", "-h"}) {
+        QProcess process;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("XDG_RUNTIME_DIR", QString::fromStdString(runtime.string()));
+        process.setProcessEnvironment(env);
+        process.start(ORVIK_PELMORA, {option});
+        const bool ended = process.waitForFinished(60000);
+        if (!ended) {
+            ::kill(static_cast<pid_t>(process.processId()), SIGKILL);
+            process.waitForFinished();
+        }
+        ASSERT_TRUE(ended) << option << ": it runs as the server";
+        EXPECT_EQ(process.exitCode(), 0) << option;
+        const std::string out = process.readAllStandardOutput().toStdString();
+        EXPECT_TRUE(out.starts_with("Aufruf:\n  pelmora\n")) << out;
+        EXPECT_NE(out.find("\n  pelmora --thumbnail -s GRÖSSE EIN AUS\n"), std::string::npos) << out;
+        EXPECT_NE(out.find("\n  pelmora --help\n"), std::string::npos) << out;
+        EXPECT_FALSE(std::filesystem::exists(socket())) << option;
+    }
+}
+
 TEST_F(PelmoraTest, EachEndSignalShutsDownCleanly) {
     for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
         Pelmora server(runtime);

@@ -10,6 +10,9 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <regex>
+#include <set>
+#include <sstream>
 #include <thread>
 
 extern char **environ;
@@ -91,6 +94,27 @@ TEST_F(OrvikSearchCli, QueryPrintsHitsAndExitsByWhatItFound) {
     const RunResult help = Run({"--help"});
     EXPECT_EQ(help.status, 0);
     EXPECT_NE(help.out.find("orvik-search query"), std::string::npos);
+}
+
+// Each option of a command line in the help ("[--x ...]") is explained in the help too.
+TEST_F(OrvikSearchCli, TheHelpExplainsEveryOptionOfItsCommandLines) {
+    const RunResult help = Run({"--help"});
+    ASSERT_EQ(help.status, 0);
+    const std::regex optionName(R"(\[(--?[a-z0-9][-a-z]*))");
+    std::set<std::string> inCommandLines;
+    std::string explanations;
+    std::istringstream lines(help.out);
+    for (std::string line; std::getline(lines, line);) {
+        if (!line.starts_with("  orvik-search ")) {
+            explanations += line + "\n";
+            continue;
+        }
+        for (auto it = std::sregex_iterator(line.begin(), line.end(), optionName); it != std::sregex_iterator(); ++it)
+            inCommandLines.insert((*it)[1]);
+    }
+    EXPECT_TRUE(inCommandLines.count("--leave-out") && inCommandLines.count("-0"));
+    for (const std::string &name : inCommandLines)
+        EXPECT_NE(explanations.find(name), std::string::npos) << name << " is not explained:\n" << help.out;
 }
 
 TEST_F(OrvikSearchCli, ErrorsStopWithTheirReason) {
