@@ -366,8 +366,11 @@ void TDocExplorer::MNU_RECOGNISEClick() {
     const QString message = RecognitionMessage(outcome);
     if (!message.isEmpty())
         ui::ShowMessageBox(message);
-    if (outcome.ExitCode == 0 || outcome.ExitCode == 3)
+    if (outcome.ExitCode == 0 || outcome.ExitCode == 3) {
         ListFolder(name);
+        // The preview shows the file with its text now, without waiting for its timer.
+        form_.pane->ReloadIfChanged();
+    }
 }
 
 void TDocExplorer::FormShow() {
