@@ -73,6 +73,7 @@ const char *const kIndexLeftOutKey = "OrvikSearch.LeftOut";
 const char *const kViewKey = "Orvik.View";
 const char *const kSortKey = "Orvik.Sort";
 const char *const kDetailsHeaderKey = "Orvik.DetailsHeader";
+const char *const kDetailsWidthsKey = "Orvik.DetailsWidths";
 const char *const kShowHiddenKey = "Orvik.ShowHidden";
 constexpr int kFileNameFieldSize = 1024;
 
@@ -260,8 +261,9 @@ void TDocExplorer::SetUpViews() {
     rows_.SetSort(order);
     views_->SetSortIndicator(order);
     rows_.SetShowHidden(foundation::ReadUserModeBool(kShowHiddenKey, false));
-    views_->RestoreHeaderState(QByteArray::fromBase64(
-        QByteArray::fromStdString(foundation::ReadUserModeString(kDetailsHeaderKey, ""))));
+    views_->RestoreHeaderState(
+        QByteArray::fromBase64(QByteArray::fromStdString(foundation::ReadUserModeString(kDetailsHeaderKey, ""))),
+        QString::fromStdString(foundation::ReadUserModeString(kDetailsWidthsKey, "")));
     views_->SetView(static_cast<TListView>(std::clamp(foundation::ReadUserModeInteger(kViewKey, 0), 0, 2)));
 }
 
@@ -632,6 +634,7 @@ void TDocExplorer::showEvent(QShowEvent *event) {
 
 void TDocExplorer::closeEvent(QCloseEvent *event) {
     foundation::WriteUserModeString(kDetailsHeaderKey, views_->HeaderState().toBase64().toStdString());
+    foundation::WriteUserModeString(kDetailsWidthsKey, views_->KeptWidths().toStdString());
     ui::SaveFormPlacement(this, platform::toQString(foundation::GetClientRootFolder()), QString::fromLatin1(kPlacementName));
     event->accept();
 }
