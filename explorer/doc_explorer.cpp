@@ -247,6 +247,9 @@ void TDocExplorer::SetUpViews() {
     views_->OnOpen = [this] { OpenFocusedEntry(); };
     views_->OnViewChanging = [this](TListView view) { rows_.SetStatsWanted(view != TListView::List); };
     views_->OnViewChosen = [](TListView view) { foundation::WriteUserModeInteger(kViewKey, static_cast<int>(view)); };
+    // Measured again once the list has its width back (its rows' heights follow the width); a
+    // resize alone would wait for a second one to measure them.
+    views_->OnListShownAgain = [this] { QTimer::singleShot(0, this, [this] { link_->RemeasureRows(true); }); };
     views_->OnSort = [this](TSortOrder order) {
         foundation::WriteUserModeInteger(kSortKey, static_cast<int>(order.Column) * 2 + (order.Descending ? 1 : 0));
         rows_.SetSort(order);

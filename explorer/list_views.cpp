@@ -146,6 +146,7 @@ TListViews::TListViews(const TFolderRows &rows, TFileListTree &list, QBoxLayout 
 
 void TListViews::SetView(TListView view) {
     const bool hadFocus = Shown()->hasFocus();
+    const bool listHidden = view_ != TListView::List || list_.isHidden();
     if (OnViewChanging)
         OnViewChanging(view);
     view_ = view;
@@ -160,6 +161,8 @@ void TListViews::SetView(TListView view) {
         Shown()->setFocus();
     if (view == TListView::Icons)
         visible_.start();
+    if (view == TListView::List && listHidden && OnListShownAgain)
+        OnListShownAgain();
     fitDetails();
 }
 

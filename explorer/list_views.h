@@ -71,6 +71,9 @@ public:
     // chose one.
     std::function<void(TListView)> OnViewChanging;
     std::function<void(TListView)> OnViewChosen;
+    // The bound list shows again after another view: its rows were measured at the width it had
+    // then, which the pane may have changed meanwhile.
+    std::function<void()> OnListShownAgain;
     std::function<void(TSortOrder)> OnSort;
     std::function<void(const QString &)> OnFilter;
     std::function<void()> OnOpen;

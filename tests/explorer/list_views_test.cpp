@@ -6,9 +6,11 @@
 #include "foundation/folders.h"
 #include "foundation/user_mode.h"
 #include "platform/qt/qstr.h"
+#include "platform/scope_exit.h"
 #include "support/test_support.h"
 #include "ui/html_label.h"
 #include "ui/tree/virtual_string_tree.h"
+#include "ui/tree/vts_data_link.h"
 
 #include <QAction>
 #include <QApplication>
@@ -392,6 +394,52 @@ TEST_F(ListViewsTest, DetailsFitTheListPaneAndNeverCutADate) {
         QApplication::processEvents();
         auto *table = child<QTreeView>(*again, "DETAILS");
         EXPECT_EQ(table->header()->sectionSize(explorer::TFolderListModel::SizeColumn), size) << "the width set by hand was not kept";
+    }
+}
+
+// The list's rows are as tall as their names need at the width the list has when it shows again:
+// after "Details" in a wider pane, or when a former run left "Details" chosen and the list was
+// never shown, a long name is measured anew and no row keeps room it no longer needs.
+TEST_F(ListViewsTest, RowsTakeTheHeightOfTheirNamesWhenTheListShowsAgain) {
+    const QString longName = QStringLiteral("Kontoauszug Sparkasse Oberlausitz-Niederschlesien Dezember 2026 Seite 1 von 4.pdf");
+    // Resizes more than a second apart make the list measure its rows again; here none is.
+    ui::SetDataTreeClock([] { return std::int64_t{1}; });
+    const platform::ScopeExit restoreClock([] { ui::SetDataTreeClock(nullptr); });
+    file("a.pdf", 10);
+    file(qPrintable(longName), 5000);
+    file("b.pdf", 20);
+    struct Case {
+        const char *name;
+        int viewAtStart;
+        int listPane;  // the list pane's width while "Details" shows
+    };
+    const Case cases[] = {
+        {"Details in a wider pane", 0, 600},
+        {"Details chosen by a former run", 1, 249},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        foundation::WriteUserModeInteger("Orvik.View", c.viewAtStart, foundation::GetClientRootFolder());
+        auto window = open();
+        ui::TVirtualStringTree *tree = window->Tree();
+        const auto heights = [&] {
+            QApplication::processEvents();
+            QList<int> rowHeights;
+            for (int row = 0; row < tree->model()->rowCount(); ++row)
+                rowHeights << tree->visualRect(tree->model()->index(row, 0)).height();
+            return rowHeights;
+        };
+        if (c.viewAtStart == 0) {
+            heights();
+            chooseView(*window, "Details");
+        }
+        child<QSplitter>(*window, "SplitterX1")->setSizes({c.listPane, 900 - c.listPane});
+        QApplication::processEvents();
+        chooseView(*window, "Liste");
+        const QList<int> shown = heights();
+        window->DataLink().RemeasureRows(true);
+        EXPECT_EQ(shown, heights()) << "rows kept heights measured at another width";
+        window->close();
     }
 }
 
