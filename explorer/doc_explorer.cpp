@@ -73,6 +73,7 @@ const char *const kIndexLeftOutKey = "OrvikSearch.LeftOut";
 const char *const kViewKey = "Orvik.View";
 const char *const kSortKey = "Orvik.Sort";
 const char *const kDetailsHeaderKey = "Orvik.DetailsHeader";
+const char *const kDetailsWidthsKey = "Orvik.DetailsWidths";
 const char *const kShowHiddenKey = "Orvik.ShowHidden";
 constexpr int kFileNameFieldSize = 1024;
 
@@ -246,6 +247,9 @@ void TDocExplorer::SetUpViews() {
     views_->OnOpen = [this] { OpenFocusedEntry(); };
     views_->OnViewChanging = [this](TListView view) { rows_.SetStatsWanted(view != TListView::List); };
     views_->OnViewChosen = [](TListView view) { foundation::WriteUserModeInteger(kViewKey, static_cast<int>(view)); };
+    // Measured again once the list has its width back (its rows' heights follow the width); a
+    // resize alone would wait for a second one to measure them.
+    views_->OnListShownAgain = [this] { QTimer::singleShot(0, this, [this] { link_->RemeasureRows(true); }); };
     views_->OnSort = [this](TSortOrder order) {
         foundation::WriteUserModeInteger(kSortKey, static_cast<int>(order.Column) * 2 + (order.Descending ? 1 : 0));
         rows_.SetSort(order);
@@ -260,8 +264,9 @@ void TDocExplorer::SetUpViews() {
     rows_.SetSort(order);
     views_->SetSortIndicator(order);
     rows_.SetShowHidden(foundation::ReadUserModeBool(kShowHiddenKey, false));
-    views_->RestoreHeaderState(QByteArray::fromBase64(
-        QByteArray::fromStdString(foundation::ReadUserModeString(kDetailsHeaderKey, ""))));
+    views_->RestoreHeaderState(
+        QByteArray::fromBase64(QByteArray::fromStdString(foundation::ReadUserModeString(kDetailsHeaderKey, ""))),
+        QString::fromStdString(foundation::ReadUserModeString(kDetailsWidthsKey, "")));
     views_->SetView(static_cast<TListView>(std::clamp(foundation::ReadUserModeInteger(kViewKey, 0), 0, 2)));
 }
 
@@ -367,8 +372,11 @@ void TDocExplorer::MNU_RECOGNISEClick() {
     const QString message = RecognitionMessage(outcome);
     if (!message.isEmpty())
         ui::ShowMessageBox(message);
-    if (outcome.ExitCode == 0 || outcome.ExitCode == 3)
+    if (outcome.ExitCode == 0 || outcome.ExitCode == 3) {
         ListFolder(name);
+        // The preview shows the file with its text now, without waiting for its timer.
+        form_.pane->ReloadIfChanged();
+    }
 }
 
 void TDocExplorer::FormShow() {
@@ -632,6 +640,7 @@ void TDocExplorer::showEvent(QShowEvent *event) {
 
 void TDocExplorer::closeEvent(QCloseEvent *event) {
     foundation::WriteUserModeString(kDetailsHeaderKey, views_->HeaderState().toBase64().toStdString());
+    foundation::WriteUserModeString(kDetailsWidthsKey, views_->KeptWidths().toStdString());
     ui::SaveFormPlacement(this, platform::toQString(foundation::GetClientRootFolder()), QString::fromLatin1(kPlacementName));
     event->accept();
 }

@@ -207,6 +207,7 @@ void TDocumentRequests::serve(Pending &request) {
     foundation::RenderRequest poll;
     poll.TempFileName = file;
     const foundation::TStreamStorage pollValues = poll.Write();
+    reply.Version = FileVersionOf(reply.PDFFileName);
 
     const auto ask = [&](const foundation::TStreamStorage &values) -> std::optional<foundation::TStreamStorage> {
         for (int attempt = 0; attempt < kTries; ++attempt) {

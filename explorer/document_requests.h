@@ -1,5 +1,6 @@
 #pragma once
 
+#include "explorer/file_version.h"
 #include "explorer/render_server_restart.h"
 #include "explorer/threaded_file_preview.h"
 #include "foundation/document_protocol.h"
@@ -50,6 +51,9 @@ struct TDocumentReply {
     int LastPage = 0;      // words: the last page asked for
     int Attachment = -1;   // attachment bytes: the index asked for
     int ThumbnailSize = 0;  // thumbnail: the longer side asked for
+    // The PDF's version as the request went to the server: a reply read from an older state of a
+    // file that changed since is told by it.
+    TFileVersion Version;
     bool Ok = false;
     // Why it failed: the server's reason, kRenderNotAnswering or kRenderTimedOut.
     std::string Error;

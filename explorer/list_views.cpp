@@ -1,15 +1,19 @@
 #include "explorer/list_views.h"
 
+#include "explorer/details_columns.h"
 #include "explorer/file_list_tree.h"
 #include "explorer/thumbnail_source.h"
 
 #include <QActionGroup>
 #include <QBoxLayout>
+#include <QDateTime>
+#include <QEvent>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
 #include <QScrollBar>
+#include <QStyleOptionViewItem>
 #include <QToolButton>
 #include <QTreeView>
 
@@ -57,7 +61,19 @@ TListViews::TListViews(const TFolderRows &rows, TFileListTree &list, QBoxLayout 
     header->setSectionsClickable(true);
     header->setSortIndicatorShown(true);
     header->setStretchLastSection(false);
-    header->resizeSection(TFolderListModel::NameColumn, 260);
+    connect(header, &QHeaderView::sectionResized, this, [this, header](int column, int, int size) {
+        if (fitting_)
+            return;
+        // A date is never cut, not even by hand.
+        if (column == TFolderListModel::ModifiedColumn && size < dateWidth()) {
+            fitting_ = true;
+            size = dateWidth();
+            header->resizeSection(column, size);
+            fitting_ = false;
+        }
+        kept_[static_cast<std::size_t>(column)] = size;
+        userResized_ = true;
+    });
     connect(header, &QHeaderView::sectionClicked, this, [this](int section) {
         TSortOrder order{kSortColumns[static_cast<std::size_t>(section)], false};
         // The same column again: the other way round.
@@ -69,6 +85,9 @@ TListViews::TListViews(const TFolderRows &rows, TFileListTree &list, QBoxLayout 
     });
     details_->hide();
     layout.addWidget(details_);
+    details_->installEventFilter(this);
+    details_->viewport()->installEventFilter(this);
+    header->viewport()->installEventFilter(this);
 
     icons_ = new QListView(parent);
     icons_->setObjectName(QStringLiteral("ICONS"));
@@ -127,6 +146,7 @@ TListViews::TListViews(const TFolderRows &rows, TFileListTree &list, QBoxLayout 
 
 void TListViews::SetView(TListView view) {
     const bool hadFocus = Shown()->hasFocus();
+    const bool listHidden = view_ != TListView::List || list_.isHidden();
     if (OnViewChanging)
         OnViewChanging(view);
     view_ = view;
@@ -141,24 +161,72 @@ void TListViews::SetView(TListView view) {
         Shown()->setFocus();
     if (view == TListView::Icons)
         visible_.start();
-    if (view == TListView::Details && !columnsKept_)
-        QTimer::singleShot(0, this, [this] { FitDetailsColumns(); });
+    if (view == TListView::List && listHidden && OnListShownAgain)
+        OnListShownAgain();
+    fitDetails();
 }
 
-void TListViews::FitDetailsColumns() {
-    if (columnsKept_ || !details_->isVisible())
-        return;
-    columnsKept_ = true;
-    QHeaderView *header = details_->header();
-    int others = 0;
-    for (int column = 0; column < header->count(); ++column) {
-        if (column == TFolderListModel::NameColumn)
-            continue;
-        details_->resizeColumnToContents(column);
-        others += header->sectionSize(column);
+bool TListViews::eventFilter(QObject *watched, QEvent *event) {
+    const QEvent::Type type = event->type();
+    if ((watched == details_ && type == QEvent::Show) || (watched == details_->viewport() && type == QEvent::Resize))
+        fitDetails();
+    else if (watched == details_->header()->viewport() && type == QEvent::MouseButtonRelease && userResized_) {
+        userResized_ = false;
+        fitDetails();
     }
-    const int minimum = details_->fontMetrics().horizontalAdvance(QStringLiteral("Rechnung 2026.pdf"));
-    header->resizeSection(TFolderListModel::NameColumn, std::max(minimum, details_->viewport()->width() - others));
+    return QObject::eventFilter(watched, event);
+}
+
+void TListViews::fitDetails() {
+    if (fitting_ || !details_->isVisible())
+        return;
+    QHeaderView *header = details_->header();
+    using M = TFolderListModel;
+    const QAbstractItemView &view = *details_;
+    const auto content = [&](int column) { return std::max(header->sectionSizeHint(column), view.sizeHintForColumn(column)); };
+    const auto wanted = [&](int column, int contentWidth) {
+        const int kept = kept_[static_cast<std::size_t>(column)];
+        return kept > 0 ? kept : contentWidth;
+    };
+    const int date = dateWidth();
+    const TDetailsWidths contents{content(M::NameColumn), content(M::SizeColumn),
+                                  std::max(date, content(M::ModifiedColumn)), content(M::TypeColumn)};
+    const int cut = cellWidth(QStringLiteral("PDF…"));
+    const TDetailsWidths fitted = FitDetailsWidths(
+        details_->viewport()->width(),
+        {kept_[M::NameColumn], wanted(M::SizeColumn, contents.size), wanted(M::ModifiedColumn, contents.modified), wanted(M::TypeColumn, contents.type)},
+        contents, {cellWidth(QStringLiteral("Rechnung…")), cut, date, cut});
+    fitting_ = true;
+    header->resizeSection(M::NameColumn, fitted.name);
+    header->resizeSection(M::SizeColumn, fitted.size);
+    header->resizeSection(M::ModifiedColumn, fitted.modified);
+    header->resizeSection(M::TypeColumn, fitted.type);
+    fitting_ = false;
+}
+
+int TListViews::cellWidth(const QString &text) const {
+    QStyleOptionViewItem option;
+    option.initFrom(details_);
+    option.font = details_->font();
+    option.fontMetrics = details_->fontMetrics();
+    option.text = text;
+    option.features = QStyleOptionViewItem::HasDisplay;
+    option.displayAlignment = Qt::AlignLeft | Qt::AlignVCenter;
+    return details_->style()->sizeFromContents(QStyle::CT_ItemViewItem, &option, QSize(), details_).width();
+}
+
+int TListViews::dateWidth() const {
+    QString text = FormatModified(QDateTime(QDate(2026, 12, 14), QTime(14, 5)));
+    // Digits need not be alike in width: the widest stands for each.
+    const QFontMetrics metrics = details_->fontMetrics();
+    QChar widest = u'0';
+    for (char16_t digit = u'1'; digit <= u'9'; ++digit)
+        if (metrics.horizontalAdvance(QChar(digit)) > metrics.horizontalAdvance(widest))
+            widest = QChar(digit);
+    for (QChar &c : text)
+        if (c.isDigit())
+            c = widest;
+    return cellWidth(text);
 }
 
 QWidget *TListViews::Shown() const {
@@ -181,6 +249,7 @@ void TListViews::Reset() {
     followList();
     if (view_ == TListView::Icons)
         visible_.start();
+    fitDetails();
 }
 
 void TListViews::SetThumbnailSource(TThumbnailSource *source) {
@@ -210,9 +279,30 @@ void TListViews::CloseFilter() {
 
 QByteArray TListViews::HeaderState() const { return details_->header()->saveState(); }
 
-void TListViews::RestoreHeaderState(const QByteArray &state) {
-    if (!state.isEmpty())
-        columnsKept_ = details_->header()->restoreState(state);
+QString TListViews::KeptWidths() const {
+    QStringList widths;
+    for (const int width : kept_)
+        widths << QString::number(width);
+    return widths.join(u',');
+}
+
+void TListViews::RestoreHeaderState(const QByteArray &state, const QString &keptWidths) {
+    QHeaderView *header = details_->header();
+    fitting_ = true;
+    const bool restored = !state.isEmpty() && header->restoreState(state);
+    fitting_ = false;
+    kept_.fill(0);
+    if (!keptWidths.isEmpty()) {
+        const QStringList widths = keptWidths.split(u',');
+        for (int column = 0; column < static_cast<int>(kept_.size()) && column < widths.size(); ++column)
+            kept_[static_cast<std::size_t>(column)] = std::max(0, widths[column].toInt());
+    } else if (restored) {
+        // The name's width in such a state was the program's own.
+        for (int column = TFolderListModel::NameColumn + 1; column < static_cast<int>(kept_.size()); ++column)
+            if (header->sectionSize(column) != header->defaultSectionSize())
+                kept_[static_cast<std::size_t>(column)] = header->sectionSize(column);
+    }
+    fitDetails();
 }
 
 // The bound list's current row and selection, shown by the other views.

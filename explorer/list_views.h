@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QTimer>
 
+#include <array>
 #include <functional>
 
 class QAction;
@@ -54,22 +55,39 @@ public:
     void OpenFilter();
     void CloseFilter();
 
+    // The table's header as the settings keep it: column order, sort and widths as shown.
     QByteArray HeaderState() const;
-    void RestoreHeaderState(const QByteArray &state);
+    // The widths the user set by hand, by column ("0,90,0,140"; 0: none, the column takes its
+    // contents' width, the name what the others leave), kept in the settings beside the header.
+    QString KeptWidths() const;
+    // The header and the kept widths of a former run. Without kept widths (settings written before
+    // they were kept apart) the state's widths of size, date and type other than the header's
+    // default count as set by hand. The columns are fitted to the pane whenever the table shows,
+    // its rows change, the pane changes its width or the user lets go of a column's edge
+    // (details_columns.h): a kept width is what a column wants, the fit what it gets.
+    void RestoreHeaderState(const QByteArray &state, const QString &keptWidths = {});
 
     // Before a view shows the rows (the sizes and dates it needs are read then); after the user
     // chose one.
     std::function<void(TListView)> OnViewChanging;
     std::function<void(TListView)> OnViewChosen;
+    // The bound list shows again after another view: its rows were measured at the width it had
+    // then, which the pane may have changed meanwhile.
+    std::function<void()> OnListShownAgain;
     std::function<void(TSortOrder)> OnSort;
     std::function<void(const QString &)> OnFilter;
     std::function<void()> OnOpen;
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
-    // The first time Details shows without kept widths: the other columns take their content's
-    // width and the name what is left (at least a short name's), so size and date show in the
-    // narrow list pane.
-    void FitDetailsColumns();
+    // Fits the table's columns into its pane while it shows.
+    void fitDetails();
+    // The width a cell needs for the text, margins included.
+    int cellWidth(const QString &text) const;
+    // The width of the widest date text in its cell.
+    int dateWidth() const;
     void followList();
     void passToList();
     void tellVisible();
@@ -85,7 +103,9 @@ private:
     TListView view_ = TListView::List;
     TSortOrder sort_;
     bool passing_ = false;  // a selection being passed on: the echo is not passed back
-    bool columnsKept_ = false;  // widths restored from the settings, or fitted once already
+    std::array<int, TFolderListModel::ColumnCount> kept_{};  // by column, set by hand; 0: none
+    bool fitting_ = false;      // the widths are being set here, not by the user
+    bool userResized_ = false;  // an edge dragged by hand: the columns fit again once it is let go
     QTimer visible_;        // the rows on screen, told once after a burst of scrolling
 };
 

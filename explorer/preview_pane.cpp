@@ -338,14 +338,19 @@ void TPreviewPane::DataRecordChanged()
     timer_.start();
 }
 
-void TPreviewPane::clearPreview()
+void TPreviewPane::forgetDocument()
 {
-    lastPath_.clear();
     pageCount_ = currentPage_ = 0;
     pageShown_ = false;
     pageArrived_ = false;
     sharpImage_.clear();
     clearTextLayer();
+}
+
+void TPreviewPane::clearPreview()
+{
+    lastPath_.clear();
+    forgetDocument();
     findBar_->hide();
     passwordMissing_ = false;
     pageBox_->hide();
@@ -378,9 +383,45 @@ void TPreviewPane::TimerViewTimer()
         lastPath_ = row.Path();
         ShowPreview(lastPath_);
         status(name);
+    } else if (const TFileVersion now = versionOnDisk(); now != shownVersion_) {
+        // Read anew once the change has rested for a tick: a file still being written is not
+        // opened half-written again and again.
+        if (now == changedVersion_)
+            reloadFile(currentPage_);
+        else
+            changedVersion_ = now;
     }
     UpdatePageButtons();
     timer_.start();
+}
+
+TFileVersion TPreviewPane::versionOnDisk() const
+{
+    return lastPath_.endsWith(u'/') ? TFileVersion{} : FileVersionOf(platform::toStdString(lastPath_));
+}
+
+void TPreviewPane::ReloadIfChanged()
+{
+    if (fileChanged()) reloadFile(currentPage_);
+}
+
+void TPreviewPane::reloadFile(int page)
+{
+    const QString path = lastPath_;
+    const QString query = findQuery_;
+    const QStringList terms = findTerms_;
+    forgetDocument();
+    pageBox_->hide();
+    openFile(path, std::max(page, 1));
+    status(ui::HtmlQuote(currentRow_().fileName));
+    // The find goes on over the new words; a file that is no PDF any more has none.
+    if (pageCount_ < 1) {
+        findBar_->hide();
+    } else if (!query.isEmpty()) {
+        startFind(query, terms);
+        showFindCount();
+    }
+    UpdatePageButtons();
 }
 
 void TPreviewPane::showMessage(const QString &html)
@@ -397,10 +438,14 @@ void TPreviewPane::resetPages()
     UpdatePageButtons();
 }
 
-void TPreviewPane::ShowPreview(const QString &path)
+void TPreviewPane::ShowPreview(const QString &path) { openFile(path, 1); }
+
+void TPreviewPane::openFile(const QString &path, int page)
 {
     status(QString());
     passwordMissing_ = false;
+    shownVersion_ = path.endsWith(u'/') ? TFileVersion{} : FileVersionOf(platform::toStdString(path));
+    changedVersion_ = {};
     if (path.endsWith(u'/')) {
         pageShown_ = false;
         resetPages();
@@ -435,7 +480,7 @@ void TPreviewPane::ShowPreview(const QString &path)
             textViewer_->hide();
             emptyLabel_->SetHTMLText(QString());
             pageShown_ = true;
-            ShowPage(1);
+            requestPage(std::min(page, pageCount_));
             const std::string *password = passwords_->Find(file);
             documents_->RequestAttachments(file, password ? *password : std::string());
             return;
@@ -527,6 +572,16 @@ void TPreviewPane::placeSpinner()
 }
 
 void TPreviewPane::ShowPage(int page)
+{
+    // A page of a file changed on disk is a page of its new state.
+    if (fileChanged()) {
+        reloadFile(page);
+        return;
+    }
+    requestPage(page);
+}
+
+void TPreviewPane::requestPage(int page)
 {
     ui::ShowBusyCursor();
     timer_.stop();

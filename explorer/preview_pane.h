@@ -1,6 +1,7 @@
 #pragma once
 
 #include "explorer/document_requests.h"
+#include "explorer/file_version.h"
 #include "explorer/page_text.h"
 #include "explorer/password_dialog.h"
 #include "explorer/threaded_file_preview.h"
@@ -120,6 +121,11 @@ public:
     QString EmptyText() const { return options_.EmptyText; }
     // Forgets the last previewed path, so the next tick previews the focused row again.
     void ResetPreview() { lastPath_.clear(); }
+    // The shown file changed on disk (size, time or inode): it is read anew at once, its pages,
+    // words, links and attachments, on the page shown, with the find going on. The timer does the
+    // same by itself once a change has rested for a tick; the find, a page asked for and "Text
+    // erkennen" do not wait for it.
+    void ReloadIfChanged();
 
     // Host callbacks.
     // The open command (double click on the picture): the host's FOPEN.
@@ -220,6 +226,18 @@ private:
     void resetPages();
     // Nothing of the last file stays: no picture, text, pages, page box or zoom; no path.
     void clearPreview();
+    // Nothing read of the file stays: pages, the page on its way, words, links, attachments, the find.
+    void forgetDocument();
+    // The shown file's version on disk now (none for a folder), and whether it is another than
+    // the one the pane read.
+    TFileVersion versionOnDisk() const;
+    bool fileChanged() const { return !lastPath_.isEmpty() && versionOnDisk() != shownVersion_; }
+    // Reads the shown file anew, showing the page (within its new count), the find going on.
+    void reloadFile(int page);
+    // Previews the file, showing the page (of a PDF).
+    void openFile(const QString &path, int page);
+    // Asks for the page, without looking at the file first.
+    void requestPage(int page);
     void openLinkClicked();
     // Opens the file to count its pages with the password kept for it; never asks. The page count
     // (0: not opened) and why not.
@@ -269,6 +287,8 @@ private:
     std::shared_ptr<TPdfPasswords> passwords_;
     QTimer timer_;
     QString lastPath_;
+    // The version lastPath_ was read in, and a newer one seen by the timer that waits a tick.
+    TFileVersion shownVersion_, changedVersion_;
     int pageCount_ = 0;
     int currentPage_ = 0;
     bool pageShown_ = false;  // the viewer holds a page image of a PDF

@@ -141,7 +141,11 @@ void TPreviewPane::requestPageText()
 void TPreviewPane::documentReply(const TDocumentReply &reply)
 {
     const TPreviewRow row = currentRow_();
-    if (row.listEmpty || platform::toQString(reply.PDFFileName) != row.Path()) return;  // the user moved on
+    // The user moved on, or the file changed since it was read: the pane asked for it anew.
+    if (row.listEmpty || platform::toQString(reply.PDFFileName) != row.Path() || reply.Version != shownVersion_) {
+        if (!reply.AttachmentFile.empty()) documents_->ForgetFile(reply.AttachmentFile);
+        return;
+    }
     using K = foundation::DocumentRequestKind;
     switch (reply.Kind) {
     case K::Words:
@@ -262,6 +266,7 @@ void TPreviewPane::closeFindBar()
 bool TPreviewPane::FindNext(bool backwards)
 {
     const QString query = findBox_->text().simplified();
+    ReloadIfChanged();
     if (pageCount_ < 1 || query.isEmpty()) return false;
     emit findUsed();
     if (FoldGerman(query) != findQuery_) startFind(query, {query});
@@ -274,6 +279,7 @@ bool TPreviewPane::FindNext(bool backwards)
 void TPreviewPane::MarkFind(const QString &typed)
 {
     const QStringList terms = FindTermsOf(typed);
+    ReloadIfChanged();
     if (pageCount_ < 1 || terms.isEmpty()) return;
     findBox_->setText(typed.simplified());
     findBar_->show();
@@ -376,6 +382,11 @@ bool TPreviewPane::ask(const QString &question)
 
 void TPreviewPane::attachmentAction(bool open)
 {
+    // The attachments of a file changed since they were listed are listed anew first.
+    if (fileChanged()) {
+        reloadFile(currentPage_);
+        return;
+    }
     const int index = std::max(0, attachmentChoice_->currentIndex());
     if (index >= static_cast<int>(attachments_.size())) return;
     const QString name = QString::fromStdString(attachments_[static_cast<std::size_t>(index)].name);

@@ -164,23 +164,17 @@ TThreadedFilePreview::~TThreadedFilePreview()
 
 std::string TThreadedFilePreview::PageImageName(const std::string &path, int page, int dpi) const
 {
+    return pageImageName(path, FileVersionOf(path), page, dpi);
+}
+
+std::string TThreadedFilePreview::pageImageName(const std::string &path, const TFileVersion &version, int page,
+                                                int dpi) const
+{
     const std::string resolution = dpi == 72 ? std::string() : "." + std::to_string(dpi) + "dpi";
-    return (cacheFolder_ / (std::to_string(foundation::ElfHash(path)) + "." + std::to_string(page) + resolution + ".jpg"))
+    return (cacheFolder_ / (std::to_string(foundation::ElfHash(path)) + "." + VersionTag(version) + "." +
+                            std::to_string(page) + resolution + ".jpg"))
         .string();
 }
-
-namespace {
-
-std::optional<std::filesystem::file_time_type> lastWrite(const std::string &path)
-{
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec)) return std::nullopt;
-    auto stamp = std::filesystem::last_write_time(path, ec);
-    if (ec) return std::nullopt;
-    return stamp;
-}
-
-}  // namespace
 
 void TThreadedFilePreview::RequestPageImage(const std::string &path, int page, platform::HWND window, int dpi,
                                             const std::string &findText, int timeoutMs, const std::string &password)
@@ -190,13 +184,15 @@ void TThreadedFilePreview::RequestPageImage(const std::string &path, int page, p
         std::lock_guard guard(running_->mutex);
         if (running_->job) running_->job->Cancel();
     }
-    const std::string image = PageImageName(path, page, dpi);
-    const std::optional<std::filesystem::file_time_type> stamp = lastWrite(path);
+    const TFileVersion version = FileVersionOf(path);
+    const bool readable = version != TFileVersion{};
+    const std::string image = pageImageName(path, version, page, dpi);
     std::error_code ec;
-    if (stamp && std::filesystem::is_regular_file(image, ec)) {
-        auto known = times_.find(path);
+    if (readable && std::filesystem::is_regular_file(image, ec)) {
+        auto known = versions_.find(path);
         auto owner = imageOwners_.find(image);
-        if (known != times_.end() && known->second == *stamp && owner != imageOwners_.end() && owner->second == path) {
+        if (known != versions_.end() && known->second == version && owner != imageOwners_.end() &&
+            owner->second.path == path && owner->second.version == version) {
             foundation::TStreamStorage cached;
             cached.WriteString("TempFileName", image);
             cached.WriteString("PDFFileName", path);
@@ -205,11 +201,20 @@ void TThreadedFilePreview::RequestPageImage(const std::string &path, int page, p
             return;
         }
     }
-    // A page image of an older state of the file (or of another file with the same hash) must not
-    // be taken for the new one if this render fails.
+    // The pages of the file's older states are of no use any more.
+    for (auto it = imageOwners_.begin(); it != imageOwners_.end();) {
+        if (it->second.path == path && it->second.version != version) {
+            std::filesystem::remove(it->first, ec);
+            it = imageOwners_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    // A page image of another file with the same hashes must not be taken for this one if this
+    // render fails.
     std::filesystem::remove(image, ec);
-    if (stamp) times_[path] = *stamp;
-    imageOwners_[image] = path;
+    if (readable) versions_[path] = version;
+    imageOwners_[image] = {path, version};
     // The render server makes no folders; the main window's client removes this one when it goes,
     // while the views that share it may still ask for pages.
     std::filesystem::create_directories(cacheFolder_, ec);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "explorer/file_version.h"
 #include "explorer/render_server_restart.h"
 #include "foundation/queued_job.h"
 #include "foundation/render_protocol.h"
@@ -15,8 +16,8 @@
 #include <string>
 
 // The explorer's client of the render server: page images come from the cache folder while they
-// are valid, otherwise a job on the global job thread asks the server and polls until the page is
-// finished, then posts the outcome to the window as WM_JOBRESULT.
+// are valid (made of the file as it is now), otherwise a job on the global job thread asks the
+// server and polls until the page is finished, then posts the outcome to the window as WM_JOBRESULT.
 namespace explorer {
 
 struct TFilePreviewRecord {
@@ -89,11 +90,15 @@ public:
     // Null (the default): a server that is gone stays gone ("PDF Render antwortet nicht.").
     void SetServerRestart(TRenderServerRestart restart) { restart_ = std::move(restart); }
 
-    void ClearTimes() { times_.clear(); }
-    int TimeCount() const { return static_cast<int>(times_.size()); }
+    // Forgets which pages were rendered: every page is asked of the server again.
+    void ClearTimes() { versions_.clear(); }
+    int TimeCount() const { return static_cast<int>(versions_.size()); }
     const std::filesystem::path &CacheFolder() const { return cacheFolder_; }
-    // The page-image file of a page: the ElfHash of the path text and the page number; a page at
-    // another resolution than 72 DPI has it in its name too ("<hash>.<page>.<dpi>dpi.jpg").
+    // The page-image file of a page of the file as it is now: the ElfHash of the path text, the
+    // tag of the file's version and the page number; a page at another resolution than 72 DPI has
+    // it in its name too ("<hash>.<version>.<page>.<dpi>dpi.jpg"). A file changed on disk gets new
+    // names, so neither an image of its old state nor a render of it still under way can stand
+    // for the new one.
     std::string PageImageName(const std::string &path, int page, int dpi = 72) const;
 
     bool KeepCache = false;
@@ -101,10 +106,17 @@ public:
 private:
     TRenderTransport transport_;
     std::filesystem::path cacheFolder_;
-    // The PDF's last-write time at the last request that went to the server, by exact path.
-    std::map<std::string, std::filesystem::file_time_type> times_;
-    // Which PDF each page image was last asked for: two paths with one hash share file names.
-    std::map<std::string, std::string> imageOwners_;
+    std::string pageImageName(const std::string &path, const TFileVersion &version, int page, int dpi) const;
+
+    // The PDF's version at the last request that went to the server, by exact path.
+    std::map<std::string, TFileVersion> versions_;
+    // Which PDF, in which version, each page image was last asked for: two paths (or versions)
+    // with one hash share file names.
+    struct ImageOwner {
+        std::string path;
+        TFileVersion version;
+    };
+    std::map<std::string, ImageOwner> imageOwners_;
     std::shared_ptr<TRunningThumbJob> running_ = std::make_shared<TRunningThumbJob>();
     TRenderServerRestart restart_;
 };

@@ -4,6 +4,7 @@
 #include "explorer/preview_pane.h"
 #include "explorer/summary_thread.h"
 #include "foundation/folders.h"
+#include "foundation/queue_thread.h"
 #include "foundation/str_utils.h"
 #include "foundation/user_mode.h"
 #include "platform/qt/file_url.h"
@@ -581,6 +582,45 @@ TEST_F(DocExplorerTest, ACommandThatThrowsIsShownAndTheWindowRunsOn) {
     EXPECT_EQ(shown, QStringList{"Datenträger fehlt"});
     EXPECT_TRUE(window->isVisible());
     EXPECT_EQ(rows(*window), QStringList{"a.pdf"});
+}
+
+// "Text erkennen" on the previewed file: the preview shows the file as the command left it (here
+// with a page more) at once, not what it read before.
+TEST_F(DocExplorerTest, AfterTextRecognitionThePreviewShowsTheFileAsItIsNow) {
+    const auto pdfOfPages = [](int count) {
+        std::vector<std::string> objects{"<< /Type /Catalog /Pages 2 0 R >>", ""};
+        std::string kids;
+        for (int i = 0; i < count; ++i) {
+            kids += std::to_string(3 + i) + " 0 R ";
+            objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 300] >>");
+        }
+        objects[1] = "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(count) + " >>";
+        return testsupport::pdfOfObjects(objects);
+    };
+    file(docsRoot() / "scan.pdf", pdfOfPages(1));
+    testsupport::writeFile(dir / "recognised.pdf", pdfOfPages(2));
+    // orvik-ocr played by a script that leaves the file with a page more.
+    const fs::path script = dir / "ocr.sh";
+    testsupport::writeFile(script, "#!/bin/sh\ncat '" + (dir / "recognised.pdf").string() + "' > \"$3\"\n");
+    fs::permissions(script, fs::perms::owner_all);
+    auto s = seams();
+    s.RecognitionProgram = q(script);
+    const foundation::JobQueue pageRequests;
+    auto window = std::make_unique<TDocExplorer>(hostArgs(q(docsRoot())), std::move(s));
+    window->show();
+    QApplication::processEvents();
+    focusRow(*window, "scan.pdf");
+    explorer::TPreviewPane &pane = *window->Pane();
+    pane.TimerViewTimer();
+    ASSERT_EQ(pane.LastPreviewedPath(), q(docsRoot() / "scan.pdf"));
+    ASSERT_EQ(pane.PageCount(), 1);
+    // Only the command may make the preview read the file again.
+    pane.Timer().stop();
+    testsupport::MessageBoxAnswers answers;
+    window->MNU_RECOGNISEClick();
+    ASSERT_EQ(answers.Texts.size(), 1);
+    EXPECT_TRUE(answers.Texts[0].contains(QStringLiteral("Der Text wurde erkannt."))) << answers.Texts[0].toStdString();
+    EXPECT_EQ(pane.PageCount(), 2) << "the preview still shows the file as it was before";
 }
 
 // Names sort as a German reader expects: umlauts with their letter, case aside.

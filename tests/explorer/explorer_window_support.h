@@ -4,9 +4,13 @@
 // the user's trash and any render server, and readers of what the window shows.
 #include "explorer/doc_explorer.h"
 #include "platform/qt/qstr.h"
+#include "ui/html_label.h"
 
+#include <QApplication>
+#include <QDialog>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 
 #include <filesystem>
 #include <optional>
@@ -40,6 +44,27 @@ inline QStringList ListedNames(explorer::TDocExplorer &window) {
         ds.SetRecNo(recNo);
     return names;
 }
+
+// Answers every message box the window shows while it runs (a command's closing message), noting
+// each one's text.
+class MessageBoxAnswers {
+public:
+    MessageBoxAnswers() {
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (auto *box = qobject_cast<QDialog *>(w); box && box->isVisible())
+                    if (auto *label = box->findChild<ui::TSBHTM *>("MessageLabel")) {
+                        Texts << label->GetHtmlText();
+                        box->accept();
+                    }
+        });
+        timer_.start(20);
+    }
+    QStringList Texts;
+
+private:
+    QTimer timer_;
+};
 
 template <typename T>
 T *WindowChild(explorer::TDocExplorer &window, const char *name) {

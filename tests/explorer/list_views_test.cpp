@@ -1,12 +1,16 @@
+#include "explorer/details_columns.h"
 #include "explorer/doc_explorer.h"
+#include "explorer/folder_list_model.h"
 #include "explorer_window_support.h"
 #include "explorer/thumbnail_source.h"
 #include "foundation/folders.h"
 #include "foundation/user_mode.h"
 #include "platform/qt/qstr.h"
+#include "platform/scope_exit.h"
 #include "support/test_support.h"
 #include "ui/html_label.h"
 #include "ui/tree/virtual_string_tree.h"
+#include "ui/tree/vts_data_link.h"
 
 #include <QAction>
 #include <QApplication>
@@ -14,6 +18,8 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
+#include <QMouseEvent>
+#include <QSplitter>
 #include <QTest>
 #include <QToolButton>
 #include <QTreeView>
@@ -286,6 +292,155 @@ TEST_F(ListViewsTest, SymboleAsksTheSourceForVisibleRowsAndShowsWhatItMade) {
     QTest::keyClick(icons, Qt::Key_End);
     EXPECT_EQ(window->FocusedFileName(), "b.txt");
     window->SetThumbnailSource(nullptr);
+}
+
+// The columns share the pane: the name fills it and gives way first, then the room beyond the
+// others' contents, then the type and the size; the date never goes below its text; a width set
+// by hand is what a column wants.
+TEST(DetailsWidths, TheNameGivesWayFirstAndTheDateNever) {
+    using explorer::TDetailsWidths;
+    const TDetailsWidths content{200, 60, 120, 100}, least{80, 40, 120, 40};
+    struct Case {
+        const char *name;
+        int pane;
+        TDetailsWidths wanted, expected;
+    };
+    const Case cases[] = {
+        {"room for all: the name fills", 600, {0, 60, 120, 100}, {320, 60, 120, 100}},
+        {"narrow: the name, then the type", 300, {0, 60, 120, 100}, {80, 60, 120, 40}},
+        {"narrower: the size last, then it scrolls", 250, {0, 60, 120, 100}, {80, 40, 120, 40}},
+        {"a wide type set by hand loses its room first", 350, {0, 60, 120, 200}, {80, 60, 120, 90}},
+        {"a date set narrower than its text", 600, {0, 60, 50, 100}, {320, 60, 120, 100}},
+        {"a wide date set by hand loses its room before the type is cut", 330, {0, 60, 200, 100}, {80, 60, 120, 70}},
+        {"a narrow name set by hand stays", 600, {150, 60, 120, 100}, {150, 60, 120, 100}},
+        {"a name set by hand wider than the room is cut", 400, {300, 60, 120, 100}, {120, 60, 120, 100}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const TDetailsWidths fitted = explorer::FitDetailsWidths(c.pane, c.wanted, content, least);
+        EXPECT_EQ(fitted.name, c.expected.name);
+        EXPECT_EQ(fitted.size, c.expected.size);
+        EXPECT_EQ(fitted.modified, c.expected.modified);
+        EXPECT_EQ(fitted.type, c.expected.type);
+    }
+}
+
+// "Details" in the list pane, first shown with the settings a former run left (none; the header
+// of a run that never showed the table; widths set by hand), fits the pane: the name shortened,
+// size, date and type whole, the date whole even after a drag that would cut it. The widths set by
+// hand are kept for the next run.
+TEST_F(ListViewsTest, DetailsFitTheListPaneAndNeverCutADate) {
+    file("Kontoauszug Sparkasse Oberlausitz-Niederschlesien Dezember 2026.pdf", 2'500'000);
+    file("Rechnung.pdf", 3000);
+    const std::string settings = foundation::GetClientRootFolder();
+    struct Case {
+        const char *name;
+        bool listedBefore;      // a former run in the list view wrote its header
+        const char *keptWidths;  // then written as the settings keep them; null: left as it was
+    };
+    const Case cases[] = {
+        {"no settings", false, nullptr},
+        {"the header of a run that only listed", true, ""},
+        {"widths set by hand", true, "0,0,30,200"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(dir / "common");
+        fs::create_directories(dir / "common");
+        foundation::SetUserModeFolder(settings);
+        if (c.listedBefore)
+            open()->close();
+        if (c.keptWidths)
+            foundation::WriteUserModeString("Orvik.DetailsWidths", c.keptWidths, settings);
+        foundation::WriteUserModeInteger("Orvik.View", 1, settings);
+        auto window = open();
+        auto *splitter = child<QSplitter>(*window, "SplitterX1");
+        ASSERT_NE(splitter, nullptr);
+        splitter->setSizes({400, 500});
+        QApplication::processEvents();
+        auto *details = child<QTreeView>(*window, "DETAILS");
+        ASSERT_TRUE(details->isVisible());
+        QHeaderView *header = details->header();
+        const auto section = [&](explorer::TFolderListModel::Column column) { return header->sectionSize(column); };
+        // What a column's cells need, as the table measures them.
+        const auto need = [&](explorer::TFolderListModel::Column column) {
+            return static_cast<const QAbstractItemView *>(details)->sizeHintForColumn(column);
+        };
+        const auto expectFitted = [&](const char *when) {
+            SCOPED_TRACE(when);
+            using M = explorer::TFolderListModel;
+            EXPECT_LE(header->length(), details->viewport()->width()) << "the columns run past the pane";
+            EXPECT_GE(section(M::ModifiedColumn), need(M::ModifiedColumn)) << "the date is cut";
+            EXPECT_GE(section(M::SizeColumn), need(M::SizeColumn));
+            EXPECT_GE(section(M::TypeColumn), need(M::TypeColumn));
+            EXPECT_LT(section(M::NameColumn), need(M::NameColumn)) << "the long name is not shortened";
+            EXPECT_GT(section(M::NameColumn), 40) << "no room is left for the name";
+        };
+        expectFitted("first shown");
+        if (std::string(c.name) == "widths set by hand")
+            EXPECT_GT(section(explorer::TFolderListModel::TypeColumn), need(explorer::TFolderListModel::TypeColumn))
+                << "the type set wide by hand";
+        // A drag that would cut the date stops at its text; the name makes room once the edge is let go.
+        header->resizeSection(explorer::TFolderListModel::ModifiedColumn, 20);
+        header->resizeSection(explorer::TFolderListModel::SizeColumn, section(explorer::TFolderListModel::SizeColumn) + 12);
+        QMouseEvent release(QEvent::MouseButtonRelease, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(header->viewport(), &release);
+        expectFitted("after a drag");
+        const int size = section(explorer::TFolderListModel::SizeColumn);
+        window->close();
+        window.reset();
+        auto again = open();
+        child<QSplitter>(*again, "SplitterX1")->setSizes({400, 500});
+        QApplication::processEvents();
+        auto *table = child<QTreeView>(*again, "DETAILS");
+        EXPECT_EQ(table->header()->sectionSize(explorer::TFolderListModel::SizeColumn), size) << "the width set by hand was not kept";
+    }
+}
+
+// The list's rows are as tall as their names need at the width the list has when it shows again:
+// after "Details" in a wider pane, or when a former run left "Details" chosen and the list was
+// never shown, a long name is measured anew and no row keeps room it no longer needs.
+TEST_F(ListViewsTest, RowsTakeTheHeightOfTheirNamesWhenTheListShowsAgain) {
+    const QString longName = QStringLiteral("Kontoauszug Sparkasse Oberlausitz-Niederschlesien Dezember 2026 Seite 1 von 4.pdf");
+    // Resizes more than a second apart make the list measure its rows again; here none is.
+    ui::SetDataTreeClock([] { return std::int64_t{1}; });
+    const platform::ScopeExit restoreClock([] { ui::SetDataTreeClock(nullptr); });
+    file("a.pdf", 10);
+    file(qPrintable(longName), 5000);
+    file("b.pdf", 20);
+    struct Case {
+        const char *name;
+        int viewAtStart;
+        int listPane;  // the list pane's width while "Details" shows
+    };
+    const Case cases[] = {
+        {"Details in a wider pane", 0, 600},
+        {"Details chosen by a former run", 1, 249},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        foundation::WriteUserModeInteger("Orvik.View", c.viewAtStart, foundation::GetClientRootFolder());
+        auto window = open();
+        ui::TVirtualStringTree *tree = window->Tree();
+        const auto heights = [&] {
+            QApplication::processEvents();
+            QList<int> rowHeights;
+            for (int row = 0; row < tree->model()->rowCount(); ++row)
+                rowHeights << tree->visualRect(tree->model()->index(row, 0)).height();
+            return rowHeights;
+        };
+        if (c.viewAtStart == 0) {
+            heights();
+            chooseView(*window, "Details");
+        }
+        child<QSplitter>(*window, "SplitterX1")->setSizes({c.listPane, 900 - c.listPane});
+        QApplication::processEvents();
+        chooseView(*window, "Liste");
+        const QList<int> shown = heights();
+        window->DataLink().RemeasureRows(true);
+        EXPECT_EQ(shown, heights()) << "rows kept heights measured at another width";
+        window->close();
+    }
 }
 
 }  // namespace

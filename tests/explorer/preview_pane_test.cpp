@@ -1,5 +1,6 @@
 #include "explorer/preview_pane.h"
 
+#include "explorer/file_version.h"
 #include "explorer/image_view.h"
 #include "recording_shell.h"
 #include "foundation/queue_thread.h"
@@ -33,6 +34,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <filesystem>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -715,8 +718,9 @@ TEST_F(PreviewPaneTest, AZoomPastOneToOneAsksForASharpPage)
     }
     const std::string path = (dir / "one.pdf").string();
     const std::string sharp = pane->Preview().PageImageName(path, 1, 288);
-    EXPECT_EQ(std::filesystem::path(sharp).filename().string().substr(std::to_string(foundation::ElfHash(path)).size()),
-              ".1.288dpi.jpg");
+    EXPECT_EQ(std::filesystem::path(sharp).filename().string(),
+              std::to_string(foundation::ElfHash(path)) + "." + explorer::VersionTag(explorer::FileVersionOf(path)) +
+                  ".1.288dpi.jpg");
     EXPECT_TRUE(std::filesystem::exists(sharp));
     EXPECT_EQ(QImage(QString::fromStdString(pane->Preview().PageImageName(path, 1))).size(), QSize(300, 400));
     EXPECT_EQ(view.Picture().size(), QSize(300, 400)) << "the page keeps its size; only its drawing is sharper";
@@ -822,6 +826,102 @@ TEST_F(PreviewPaneTest, MarkFindMarksTheSearchWordsWithoutTheFocus)
     pane->MarkFind(QStringLiteral("rechnung"));
     EXPECT_FALSE(pane->FindBarOpen());
     EXPECT_TRUE(pane->FindCount().isEmpty());
+}
+
+// Other programs change a shown file in their ways: text recognition appends an update (and may
+// add pages), others write beside it and rename over it or write it in place, even keeping its
+// size and time. Each time a search hit's find on it finds the words it has now, not those read
+// before, and its pages are counted and rendered anew.
+TEST_F(PreviewPaneTest, AFileChangedOnDiskIsReadAnewForTheFindAndItsPages)
+{
+    namespace fs = std::filesystem;
+    const auto keepTime = [](const fs::path &file, fs::file_time_type time) { fs::last_write_time(file, time); };
+    struct Case {
+        const char *name;
+        std::function<void(const fs::path &)> change;
+        int pages;
+    };
+    const Case cases[] = {
+        {"text recognised, a page more", [](const fs::path &file) { testsupport::writeFile(file, makePdf(2)); }, 2},
+        {"replaced by a rename, size and time kept",
+         [&](const fs::path &file) {
+             const auto time = fs::last_write_time(file);
+             const fs::path beside = file.string() + ".neu";
+             testsupport::writeFile(beside, testsupport::readFile(file));
+             keepTime(beside, time);
+             fs::rename(beside, file);
+         },
+         1},
+        {"written in place, size kept",
+         [&](const fs::path &file) {
+             const auto time = fs::last_write_time(file);
+             testsupport::writeFile(file, testsupport::readFile(file));
+             keepTime(file, time + std::chrono::seconds(1));
+         },
+         1},
+    };
+    pane->show();
+    int n = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string name = "scan" + std::to_string(++n) + ".pdf";
+        {
+            std::lock_guard guard(server.mutex);
+            server.words.clear();
+        }
+        write(name, makePdf(1));
+        focus(QString::fromStdString(name));
+        waitForPage();
+        // The page's words read before the find, so that no request of the find is still on its way.
+        ASSERT_TRUE(waitUntil([&] { return pane->PageWordsShown().has_value(); }));
+        pane->MarkFind(QStringLiteral("Kilowatt"));
+        ASSERT_TRUE(waitUntil([&] { return pane->FindCount() == QStringLiteral("Nicht gefunden"); }))
+            << pane->FindCount().toStdString();
+        int starts = 0;
+        {
+            std::lock_guard guard(server.mutex);
+            server.words[1] = wordsOf({{"Kilowatt", 0}, {"Stunden", 0}});
+            starts = server.starts;
+        }
+        c.change(dir / name);
+        // As a search hit opens it: the row previewed at once, then the query marked.
+        focus(QString::fromStdString(name));
+        pane->MarkFind(QStringLiteral("Kilowatt"));
+        EXPECT_TRUE(waitUntil([&] { return pane->FindCount() == QStringLiteral("1 Treffer"); })) << pane->FindCount().toStdString();
+        EXPECT_EQ(pane->PageCount(), c.pages);
+        waitForPage();
+        std::lock_guard guard(server.mutex);
+        EXPECT_GT(server.starts, starts) << "the page image of the file before was shown";
+    }
+}
+
+// Changed while it is shown, with nothing asked of the pane: once the change has rested for a
+// tick of the timer, the file is read anew, on the page shown.
+TEST_F(PreviewPaneTest, TheTimerReadsAChangedFileOnceTheChangeRests)
+{
+    write("scan.pdf", makePdf(2));
+    pane->show();
+    focus("scan.pdf");
+    waitForPage();
+    pane->ShowPage(2);
+    waitForPage();
+    ASSERT_TRUE(waitUntil([&] { return pane->PageWordsShown().has_value(); }));
+    EXPECT_TRUE(pane->PageWordsShown()->words.empty());
+    {
+        std::lock_guard guard(server.mutex);
+        server.words[2] = wordsOf({{"Kilowatt", 0}});
+    }
+    write("scan.pdf", makePdf(3));
+    pane->TimerViewTimer();
+    pane->Timer().stop();
+    EXPECT_EQ(pane->PageCount(), 2) << "read at the first sight of a change, which may still go on";
+    pane->TimerViewTimer();
+    pane->Timer().stop();
+    EXPECT_EQ(pane->PageCount(), 3);
+    EXPECT_EQ(pane->CurrentPage(), 2);
+    waitForPage();
+    ASSERT_TRUE(waitUntil([&] { return pane->PageWordsShown().has_value() && !pane->PageWordsShown()->words.empty(); }));
+    EXPECT_EQ(pane->PageWordsShown()->words[0].text, "Kilowatt");
 }
 
 // A drag from a word selects words in reading order and Ctrl+C copies them; a drag from elsewhere

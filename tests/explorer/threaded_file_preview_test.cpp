@@ -272,11 +272,25 @@ TEST_F(ThreadedFilePreviewTest, CachedPageIsShownUntilThePdfChanges)
     EXPECT_FALSE(window.waitForResult(3).RenderError);
     EXPECT_EQ(server.starts, 2);
 
+    // So does a file replaced by a rename with its size and time kept, under another name (no
+    // render of the file before, still under way at the server, can answer for it); the page
+    // image of the file before goes.
+    const std::string before = preview.PageImageName(pdf, 1);
+    const std::string beside = pdf + ".neu";
+    testsupport::writeFile(beside, testsupport::readFile(pdf));
+    std::filesystem::last_write_time(beside, std::filesystem::last_write_time(pdf));
+    std::filesystem::rename(beside, pdf);
+    EXPECT_NE(preview.PageImageName(pdf, 1), before);
+    preview.RequestPageImage(pdf, 1, hwnd, 72, "", 30000);
+    EXPECT_EQ(window.waitForResult(4).TempFileName, preview.PageImageName(pdf, 1));
+    EXPECT_EQ(server.starts, 3) << "the page of the file before was taken for the new one";
+    EXPECT_FALSE(std::filesystem::exists(before)) << "the page of the file before stays in the cache";
+
     preview.ClearTimes();
     EXPECT_EQ(preview.TimeCount(), 0);
     preview.RequestPageImage(pdf, 1, hwnd, 72, "", 30000);
-    window.waitForResult(4);
-    EXPECT_EQ(server.starts, 3);
+    window.waitForResult(5);
+    EXPECT_EQ(server.starts, 4);
 
     // The same path in other letters names other image files, and is rendered by itself.
     std::string upper = (dir / "A.pdf").string();
