@@ -8,8 +8,9 @@
 #   default  the run packages (scripts/install-deps.sh --run), the configure step of ./run.sh, and
 #            the build of the generated sources and one small program
 #   --full   the whole ./run.sh inside the root, up to Orvik's window under Xvfb (seen from here
-#            with xdotool, so that no test package enters the root), one page rendered by Pelmora,
-#            orvik-search --help and orvik-ocr --help answering; then everything is ended
+#            with xdotool, so that no test package enters the root), a build without warnings,
+#            one page rendered by Pelmora, orvik-search --help and orvik-ocr --help answering;
+#            then everything is ended
 #   --keep   leave the root in place afterwards (its path is printed) for a look inside
 # Exit: 0 all steps passed, 1 a step failed (its last lines are printed), 2 the root could not be
 # made (no root rights, no mmdebstrap, no network to the package registry).
@@ -21,7 +22,7 @@ for arg in "$@"; do
   case $arg in
     --full) full=1 ;;
     --keep) keep=1 ;;
-    -h|--help) sed -n '2,15p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h|--help) sed -n '2,16p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) echo "fresh-root-check: unknown option $arg (see --help)" >&2; exit 2 ;;
   esac
 done
@@ -224,6 +225,11 @@ else
   build_time=$((SECONDS - started))
   printf 'ok (%s; the build alone: %s)\n' "$(elapsed $build_time)" \
     "$(grep -o 'built in .*' "$run_log" | tail -n 1 | sed 's/built in //')"
+  # A newcomer reads a compiler warning as a fault: the first build prints none.
+  warnings=$(grep -c 'warning:' "$run_log" || true)
+  if ((warnings)); then
+    echo "the build printed $warnings warnings; the first:"; grep -m 20 'warning:' "$run_log" | sed 's/^/    /'; exit 1
+  fi
 
   printf '[%d] Orvik'"'"'s window under Xvfb ... ' $((++step_no))
   started=$SECONDS
