@@ -29,6 +29,8 @@ QString rowText(const TSearchHit &hit) {
     QString head = info.fileName() + QStringLiteral("  –  ") + info.path();
     if (hit.page > 0)
         head += QStringLiteral("  ·  Seite %1").arg(hit.page);
+    if (hit.morePages > 0)
+        head += QStringLiteral("  + %1 Seite%2").arg(hit.morePages).arg(hit.morePages == 1 ? QString() : QStringLiteral("n"));
     return head + u'\n' + fromStd(hit.snippet);
 }
 
@@ -100,7 +102,7 @@ void TSearchBox::SearchNow() {
     }
     try {
         // Opened for each query (a millisecond): an index the indexer built anew is seen at once.
-        hits_ = OpenIndexForReading(indexFile_, kBusyWaitMs)->Search(query, kLimit);
+        hits_ = OpenIndexForReading(indexFile_, kBusyWaitMs)->SearchFiles(query, kLimit);
         for (const TSearchHit &hit : hits_)
             results_->addItem(rowText(hit));
         if (hits_.empty())

@@ -15,9 +15,10 @@ class QToolButton;
 
 namespace search {
 
-// The main window's search field with its results as the user types: each hit as its file, its
-// folder, its page and a snippet with the hit between « and ». Enter or a click opens a hit;
-// Escape in the field empties and closes it; F3 and Shift+F3 step through the hits.
+// The main window's search field with its results as the user types: one row per file with its
+// folder, its best page, how many more of its pages match, and a snippet with the hit between «
+// and ». Enter or a click opens a hit; Escape in the field empties and closes it; F3 and Shift+F3
+// step through the hits.
 class TSearchBox : public QWidget {
     Q_OBJECT
 

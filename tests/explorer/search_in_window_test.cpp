@@ -195,6 +195,46 @@ TEST_F(SearchInWindow, AHitsPageShowsTheQueryMarkedByThePreviewsFind) {
     EXPECT_EQ(pane.FindBox()->text(), QStringLiteral("deckblatt"));
 }
 
+// The name of a PDF and several of its pages hold the words: one row for the file, on its best
+// page, with the count of the other matching pages.
+TEST_F(SearchInWindow, OneRowPerFileWithItsBestPageAndTheOthersCounted) {
+    std::vector<std::string> objects{"<< /Type /Catalog /Pages 2 0 R >>",
+                                     "<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R 6 0 R] /Count 4 >>"};
+    for (int i = 0; i < 4; ++i)
+        objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 300] >>");
+    testsupport::writeFile(dir / "docs" / "Archiv" / "strom.pdf", testsupport::pdfOfObjects(objects));
+    {
+        search::TSQLiteSearchIndex index(dir / "index.sqlite", search::TSQLiteSearchIndex::TMode::Write);
+        index.Begin();
+        index.PutFile({fs::canonical(dir / "docs" / "Archiv" / "strom.pdf").string(), {1, 1}, ""}, "strom.pdf",
+                      {{1, "Deckblatt"}, {2, "Stromrechnung Dezember"}, {3, "Stromrechnung Dezember"}, {4, "Stromrechnung Januar"}});
+        index.Commit();
+    }
+    transport = pagesServer();
+    auto window = open();
+    search::TSearchBox *search = box(*window);
+    search->Open();
+    const struct {
+        const char *typed;
+        const char *row;
+    } cases[] = {
+        {"strom", "strom.pdf  –  %1  ·  Seite 2  + 2 Seiten\n«Stromrechnung» Dezember"},
+        {"dezember", "strom.pdf  –  %1  ·  Seite 2  + 1 Seite\nStromrechnung «Dezember»"},
+        {"deckblatt", "strom.pdf  –  %1  ·  Seite 1\n«Deckblatt»"},
+    };
+    const QString folder = platform::toQString(fs::canonical(dir / "docs" / "Archiv"));
+    for (const auto &c : cases) {
+        search->Field()->setText(QString::fromUtf8(c.typed));
+        search->SearchNow();
+        ASSERT_EQ(search->Results()->count(), 1) << c.typed;
+        EXPECT_EQ(search->Results()->item(0)->text(), QString::fromUtf8(c.row).arg(folder));
+    }
+    search->Field()->setText(QStringLiteral("strom"));
+    search->SearchNow();
+    QTest::keyClick(search->Field(), Qt::Key_Return);
+    EXPECT_EQ(window->Pane()->CurrentPage(), 2);
+}
+
 // As the indexer stamps a file.
 search::TFileStamp stampOf(const fs::path &file) {
     struct stat st {};
