@@ -49,6 +49,9 @@ TSearchBox::TSearchBox(QWidget *parent)
     results_->hide();
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 4);
+    // Never taller than the field and the results' most: a box given half of a tall pane (the
+    // shown results make it grow as the list does) would float the field down in it.
+    layout->setSizeConstraint(QLayout::SetMinAndMaxSize);
     settings_->setObjectName(QStringLiteral("SEARCHSETTINGS"));
     settings_->setText(QStringLiteral("…"));
     settings_->setToolTip(QStringLiteral("Index"));

@@ -1,6 +1,7 @@
 // The main window's search over all documents: the key map shared with the preview's find, a hit
 // opened in its folder, Escape in the field, and the indexing process started again when it dies.
 #include "explorer/doc_explorer.h"
+#include "explorer/list_views.h"
 #include "explorer/preview_pane.h"
 #include "foundation/document_protocol.h"
 #include "foundation/folders.h"
@@ -126,6 +127,39 @@ TEST_F(SearchInWindow, TypedWordOpensTheHitAndEscapeClosesOnlyTheField) {
     // Elsewhere Escape still closes the window.
     QTest::keyClick(window->Tree(), Qt::Key_Escape);
     EXPECT_FALSE(window->isVisible());
+}
+
+// The field sits at the top of the list pane, and the list right below the search, whatever the
+// pane's height, the view and whether results show.
+TEST_F(SearchInWindow, TheFieldStaysAtTheTopOfTheListPane) {
+    auto window = open();
+    search::TSearchBox *search = box(*window);
+    QWidget *pane = window->Tree()->parentWidget();
+    QTest::keyClick(window->Tree(), Qt::Key_F, Qt::ControlModifier);
+    using explorer::TListView;
+    const struct {
+        const char *typed;
+        QSize size;
+        TListView view;
+    } cases[] = {
+        {"kilowatt", {700, 500}, TListView::List},   {"kilowatt", {900, 1400}, TListView::List},
+        {"giraffe", {900, 1400}, TListView::List},   {"", {900, 1400}, TListView::List},
+        {"kilowatt", {900, 1400}, TListView::Details}, {"kilowatt", {900, 1400}, TListView::Icons},
+        {"kilowatt", {700, 500}, TListView::List},
+    };
+    for (const auto &c : cases) {
+        window->Views().SetView(c.view);
+        window->resize(c.size);
+        search->Field()->setText(QString::fromUtf8(c.typed));
+        search->SearchNow();
+        // The box lays itself out, then the pane.
+        QApplication::processEvents();
+        QApplication::processEvents();
+        const std::string what = std::string(c.typed) + " at " + std::to_string(c.size.height()) + " view " +
+                                 std::to_string(static_cast<int>(c.view));
+        EXPECT_LE(search->Field()->mapTo(pane, QPoint()).y(), 2) << what;
+        EXPECT_LE(window->Views().Shown()->geometry().top() - search->geometry().bottom(), 8) << what;
+    }
 }
 
 TEST_F(SearchInWindow, AHitOutsideTheDocumentFoldersIsNotOpened) {
