@@ -170,6 +170,8 @@ public:
     TListViews &Views() const { return *views_; }
     // Where "Symbole" gets thumbnails (not owned; null: the pictures of the types only).
     void SetThumbnailSource(TThumbnailSource *source);
+    // Escape outside the preview while its find bar is open: the bar closes, the focus stays.
+    void CloseFindBar();
     // Backspace, Alt+Up: the parent folder, the folder left focused; nothing at the root.
     void GoToParentFolder();
     // A search hit: the list moves to the file's folder, focuses its row and the preview shows

@@ -94,6 +94,12 @@ void TSearchBox::Close() {
         OnClosed();
 }
 
+void TSearchBox::BackToField() {
+    typing_.stop();
+    results_->hide();
+    field_->setFocus(Qt::OtherFocusReason);
+}
+
 void TSearchBox::SearchNow() {
     typing_.stop();
     results_->clear();
@@ -142,16 +148,24 @@ bool TSearchBox::eventFilter(QObject *watched, QEvent *event) {
         return QWidget::eventFilter(watched, event);
     const auto *key = static_cast<QKeyEvent *>(event);
     if (key->key() == Qt::Key_Escape) {
-        Close();
+        if (watched == field_)
+            Close();
+        else
+            BackToField();
         return true;
     }
+    // Results closed by Escape come back with the field's Enter or Down.
     if (watched == field_ && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)) {
-        if (typing_.isActive())
+        if (typing_.isActive() || results_->isHidden())
             SearchNow();
         openRow(results_->currentRow() < 0 ? 0 : results_->currentRow());
         return true;
     }
-    if (watched == field_ && key->key() == Qt::Key_Down && results_->count() > 0) {
+    if (watched == field_ && key->key() == Qt::Key_Down) {
+        if (results_->isHidden())
+            SearchNow();
+        if (results_->isHidden() || results_->count() == 0)
+            return QWidget::eventFilter(watched, event);
         results_->setFocus();
         if (results_->currentRow() < 0)
             results_->setCurrentRow(0);

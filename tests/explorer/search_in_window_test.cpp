@@ -13,6 +13,7 @@
 #include "search/ui/index_process.h"
 #include "search/ui/search_box.h"
 #include "support/test_support.h"
+#include "ui/entry/rich_edit_with_links.h"
 #include "ui/html_label.h"
 #include "ui/tree/virtual_string_tree.h"
 
@@ -27,6 +28,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 
 #include <sys/stat.h>
 
@@ -126,6 +128,55 @@ TEST_F(SearchInWindow, TypedWordOpensTheHitAndEscapeClosesOnlyTheField) {
     EXPECT_TRUE(window->isVisible()) << "Escape in the field closed the window";
     // Elsewhere Escape still closes the window.
     QTest::keyClick(window->Tree(), Qt::Key_Escape);
+    EXPECT_FALSE(window->isVisible());
+}
+
+// Enter on a hit moves the focus to the list; Escape from there, or from wherever the focus went
+// (Details, the preview), closes the results and gives the field the focus. Down brings the results
+// back, Escape there goes back to the field, Escape in the field closes the search, and only then
+// does Escape close the window.
+TEST_F(SearchInWindow, EscapeAfterAHitGoesBackToTheSearchField) {
+    auto window = open();
+    search::TSearchBox *search = box(*window);
+    const struct {
+        const char *name;
+        explorer::TListView view;
+        std::function<QWidget *()> widget;
+    } places[] = {
+        {"the list", explorer::TListView::List, [&] { return window->Views().Shown(); }},
+        {"Details", explorer::TListView::Details, [&] { return window->Views().Shown(); }},
+        {"the preview", explorer::TListView::List, [&] { return static_cast<QWidget *>(window->Pane()->TextViewer()); }},
+    };
+    for (const auto &place : places) {
+        window->Views().SetView(place.view);
+        QTest::keyClick(window->Views().Shown(), Qt::Key_F, Qt::ControlModifier);
+        ASSERT_TRUE(search->IsOpen()) << place.name;
+        search->Field()->setText(QStringLiteral("zählerst"));
+        search->SearchNow();
+        QTest::keyClick(search->Field(), Qt::Key_Return);
+        ASSERT_EQ(window->FocusedFileName(), "zaehler.txt") << place.name;
+        QWidget *focused = place.widget();
+        focused->setFocus();
+        QTest::keyClick(focused, Qt::Key_Escape);
+        ASSERT_TRUE(window->isVisible()) << "Escape in " << place.name << " closed the window";
+        EXPECT_TRUE(search->IsOpen()) << place.name;
+        EXPECT_TRUE(search->Results()->isHidden()) << place.name;
+        EXPECT_EQ(window->focusWidget(), search->Field()) << place.name;
+        EXPECT_EQ(search->Field()->text(), QStringLiteral("zählerst"));
+
+        QTest::keyClick(search->Field(), Qt::Key_Down);
+        EXPECT_FALSE(search->Results()->isHidden()) << place.name;
+        EXPECT_EQ(window->focusWidget(), search->Results()) << place.name;
+        QTest::keyClick(search->Results(), Qt::Key_Escape);
+        EXPECT_TRUE(search->Results()->isHidden()) << place.name;
+        EXPECT_EQ(window->focusWidget(), search->Field()) << place.name;
+
+        QTest::keyClick(search->Field(), Qt::Key_Escape);
+        EXPECT_FALSE(search->IsOpen()) << place.name;
+        EXPECT_EQ(window->focusWidget(), window->Views().Shown()) << place.name;
+        ASSERT_TRUE(window->isVisible()) << place.name;
+    }
+    QTest::keyClick(window->Views().Shown(), Qt::Key_Escape);
     EXPECT_FALSE(window->isVisible());
 }
 
@@ -230,7 +281,8 @@ TEST_F(SearchInWindow, AHitsPageShowsTheQueryMarkedByThePreviewsFind) {
 }
 
 // The name of a PDF and several of its pages hold the words: one row for the file, on its best
-// page, with the count of the other matching pages.
+// page, with the count of the other matching pages. The find bar the hit opened closes with
+// Escape from the list before the window does.
 TEST_F(SearchInWindow, OneRowPerFileWithItsBestPageAndTheOthersCounted) {
     std::vector<std::string> objects{"<< /Type /Catalog /Pages 2 0 R >>",
                                      "<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R 6 0 R] /Count 4 >>"};
@@ -267,6 +319,17 @@ TEST_F(SearchInWindow, OneRowPerFileWithItsBestPageAndTheOthersCounted) {
     search->SearchNow();
     QTest::keyClick(search->Field(), Qt::Key_Return);
     EXPECT_EQ(window->Pane()->CurrentPage(), 2);
+    ASSERT_TRUE(window->Pane()->FindBarOpen());
+    QTest::keyClick(window->Tree(), Qt::Key_Escape);
+    QTest::keyClick(search->Field(), Qt::Key_Escape);
+    ASSERT_FALSE(search->IsOpen());
+    EXPECT_EQ(window->focusWidget(), window->Tree());
+    QTest::keyClick(window->Tree(), Qt::Key_Escape);
+    EXPECT_TRUE(window->isVisible()) << "Escape closed the window over the open find bar";
+    EXPECT_FALSE(window->Pane()->FindBarOpen());
+    EXPECT_EQ(window->focusWidget(), window->Tree()) << "closing the find bar moved the focus";
+    QTest::keyClick(window->Tree(), Qt::Key_Escape);
+    EXPECT_FALSE(window->isVisible());
 }
 
 // As the indexer stamps a file.
