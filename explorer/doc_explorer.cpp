@@ -166,7 +166,7 @@ void TDocExplorer::FormCreate() {
         names.sort();
         listed.sort();
         if (listed != names)
-            RefreshFolder();
+            ReadFolder(FocusedFileName());
     });
     if (seams_.HyphenateInBackground) {
         Hyphenation().LoadInBackground(
@@ -294,6 +294,13 @@ void TDocExplorer::GoToParentFolder() {
 }
 
 void TDocExplorer::ListFolder(const QString &selectName) {
+    ReadFolder(selectName);
+    views_->Shown()->setFocus();
+    if (isVisible())
+        ForeGround(this);
+}
+
+void TDocExplorer::ReadFolder(const QString &selectName) {
     fileCount_ = 0;
     indexReasons_.Forget();
     if (const QStringList watched = folderWatch_.directories(); watched != QStringList{nav_.Current()}) {
@@ -307,9 +314,6 @@ void TDocExplorer::ListFolder(const QString &selectName) {
 
     form_.hldirs->SetHTMLText(nav_.Breadcrumb());
     form_.tree->viewport()->update();
-    form_.tree->setFocus();
-    if (isVisible())
-        ForeGround(this);
 }
 
 void TDocExplorer::FillList(const QString &selectName) {
@@ -585,7 +589,7 @@ void TDocExplorer::FilesDeleted(int removedFiles) {
 
 void TDocExplorer::RefreshList() {
     form_.tree->viewport()->update();
-    form_.tree->setFocus();
+    views_->Shown()->setFocus();
 }
 
 void TDocExplorer::WMFileCount(std::int64_t count) {

@@ -1,6 +1,7 @@
 // The main window's search over all documents: the key map shared with the preview's find, a hit
 // opened in its folder, Escape in the field, and the indexing process started again when it dies.
 #include "explorer/doc_explorer.h"
+#include "explorer_window_support.h"
 #include "explorer/list_views.h"
 #include "explorer/preview_pane.h"
 #include "foundation/document_protocol.h"
@@ -155,6 +156,7 @@ TEST_F(SearchInWindow, EscapeAfterAHitGoesBackToTheSearchField) {
         search->SearchNow();
         QTest::keyClick(search->Field(), Qt::Key_Return);
         ASSERT_EQ(window->FocusedFileName(), "zaehler.txt") << place.name;
+        EXPECT_EQ(window->focusWidget(), window->Views().Shown()) << "the hit did not focus " << place.name;
         QWidget *focused = place.widget();
         focused->setFocus();
         QTest::keyClick(focused, Qt::Key_Escape);
@@ -211,6 +213,28 @@ TEST_F(SearchInWindow, TheFieldStaysAtTheTopOfTheListPane) {
         EXPECT_LE(search->Field()->mapTo(pane, QPoint()).y(), 2) << what;
         EXPECT_LE(window->Views().Shown()->geometry().top() - search->geometry().bottom(), 8) << what;
     }
+}
+
+// Another program changes the shown folder (a viewer's lock file, a new file) while the search
+// field has the focus: the list follows, and the focus, the typed word and Return stay with the field.
+TEST_F(SearchInWindow, AFolderChangedOutsideLeavesTheFocusInTheSearchField) {
+    testsupport::writeFile(dir / "docs" / "Archiv" / "b.txt", "b");
+    auto window = open();
+    search::TSearchBox *search = box(*window);
+    window->OpenSearchHit(platform::toQString(fs::canonical(dir / "docs" / "Archiv" / "b.txt")), 0);
+    QTest::keyClick(window->Tree(), Qt::Key_F, Qt::ControlModifier);
+    ASSERT_EQ(window->focusWidget(), search->Field());
+    QTest::keyClicks(search->Field(), "kilo");
+    testsupport::writeFile(dir / "docs" / "Archiv" / ".~lock.b.txt#", "viewer");
+    testsupport::writeFile(dir / "docs" / "Archiv" / "c.txt", "c");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return testsupport::ListedNames(*window).contains(QStringLiteral("c.txt")); }, 10000))
+        << "the list did not follow the folder";
+    EXPECT_EQ(window->FocusedFileName(), "b.txt") << "the focused row changed";
+    ASSERT_EQ(window->focusWidget(), search->Field()) << "the folder's change took the focus";
+    QTest::keyClicks(window->focusWidget(), "watt");
+    EXPECT_EQ(search->Field()->text(), QStringLiteral("kilowatt"));
+    QTest::keyClick(window->focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(window->FocusedFileName(), "zaehler.txt");
 }
 
 TEST_F(SearchInWindow, AHitOutsideTheDocumentFoldersIsNotOpened) {
