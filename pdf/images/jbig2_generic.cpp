@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
-#include <vector>
 
 #include "pdf/images/ccitt_decoder.h"
 
@@ -11,46 +10,68 @@ namespace pdf {
 
 namespace {
 
-// The context of the pixel at (x, y) under each generic template, bits in the standard's order:
-// the typical-prediction contexts below are written in it.
-unsigned genericContext(const TJBIG2Bitmap &b, int x, int y, int templ, const int *at) {
-    const auto p = [&](int dx, int dy) { return b.Get(x + dx, y + dy); };
-    switch (templ) {
-    case 0:
-        return p(-1, 0) | p(-2, 0) << 1 | p(-3, 0) << 2 | p(-4, 0) << 3 | p(at[0], at[1]) << 4 | p(2, -1) << 5 |
-               p(1, -1) << 6 | p(0, -1) << 7 | p(-1, -1) << 8 | p(-2, -1) << 9 | p(at[2], at[3]) << 10 |
-               p(at[4], at[5]) << 11 | p(1, -2) << 12 | p(0, -2) << 13 | p(-1, -2) << 14 | p(at[6], at[7]) << 15;
-    case 1:
-        return p(-1, 0) | p(-2, 0) << 1 | p(-3, 0) << 2 | p(at[0], at[1]) << 3 | p(2, -1) << 4 | p(1, -1) << 5 |
-               p(0, -1) << 6 | p(-1, -1) << 7 | p(-2, -1) << 8 | p(2, -2) << 9 | p(1, -2) << 10 | p(0, -2) << 11 |
-               p(-1, -2) << 12;
-    case 2:
-        return p(-1, 0) | p(-2, 0) << 1 | p(at[0], at[1]) << 2 | p(1, -1) << 3 | p(0, -1) << 4 | p(-1, -1) << 5 |
-               p(-2, -1) << 6 | p(1, -2) << 7 | p(0, -2) << 8 | p(-1, -2) << 9;
-    default:
-        return p(-1, 0) | p(-2, 0) << 1 | p(-3, 0) << 2 | p(-4, 0) << 3 | p(at[0], at[1]) << 4 | p(1, -1) << 5 |
-               p(0, -1) << 6 | p(-1, -1) << 7 | p(-2, -1) << 8 | p(-3, -1) << 9;
+// Nine pixels of one row around the current column (x - 4 .. x + 4), slid one column at a time:
+// a template's pixels are read from windows instead of from the bitmap one by one.
+class Window {
+public:
+    Window(const TJBIG2Bitmap &b, int y, int shift) : shift_(shift) {
+        if (y >= 0 && y < b.Height()) {
+            row_ = b.Row(y);
+            width_ = b.Width();
+        }
     }
+    // Positions the window at column x.
+    void Start(int x) {
+        bits_ = 0;
+        for (int d = -4; d <= 4; ++d)
+            bits_ = bits_ << 1 | pixel(x + d);
+        x_ = x;
+    }
+    void Next() {
+        ++x_;
+        bits_ = ((bits_ << 1) | pixel(x_ + 4)) & 0x1ff;
+    }
+    // The pixel d columns from the current one, -4 <= d <= 4.
+    unsigned At(int d) const { return (bits_ >> (4 - d)) & 1u; }
+    unsigned Bits() const { return bits_; }
+
+private:
+    unsigned pixel(int x) const {
+        x -= shift_;
+        return row_ && x >= 0 && x < width_ ? (row_[x >> 3] >> (7 - (x & 7))) & 1u : 0u;
+    }
+    const std::uint8_t *row_ = nullptr;
+    int width_ = 0, shift_, x_ = 0;
+    unsigned bits_ = 0;
+};
+
+// Where an adaptive pixel is read: from a window (rows above and the current row's decoded
+// pixels), or, when it lies farther out, from the bitmap itself.
+struct AdaptivePixel {
+    int dx, dy;
+    int window;  // index into the windows, or -1
+    unsigned Read(const Window *const *windows, unsigned current, const TJBIG2Bitmap &b, int x, int y) const {
+        if (window >= 0)
+            return windows[window]->At(dx);
+        if (window == -2)
+            return (current >> (-dx - 1)) & 1u;
+        return b.Get(x + dx, y + dy);
+    }
+};
+
+// windows[0] the row two above, windows[1] the row above; current holds the row's decoded pixels
+// x - 1 (bit 0) to x - 4.
+AdaptivePixel placeAdaptive(int dx, int dy) {
+    if (dx >= -4 && dx <= 4 && (dy == -2 || dy == -1))
+        return {dx, dy, dy + 2};
+    if (dy == 0 && dx >= -4 && dx <= -1)
+        return {dx, dy, -2};
+    return {dx, dy, -1};
 }
 
-// The context that codes whether a row repeats the one above, per template.
+// The context that codes whether a row repeats the one above, per template, in the standard's
+// order of the context bits, which genericContext follows.
 constexpr unsigned kTypicalGeneric[4] = {0x9b25, 0x0795, 0x00e5, 0x0195};
-
-// The refinement contexts: pixels of the bitmap being decoded, then of the reference around the
-// pixel under (x, y). Their order is the decoder's own, except for the one context the typical
-// prediction bit shares: a neighbourhood where only the reference pixel under the current one is
-// black.
-unsigned refinementContext(const TJBIG2Bitmap &b, const TJBIG2RefinementParams &p, int x, int y) {
-    const auto c = [&](int dx, int dy) { return b.Get(x + dx, y + dy); };
-    const auto r = [&](int dx, int dy) { return p.reference->Get(x - p.dx + dx, y - p.dy + dy); };
-    if (p.templ == 0)
-        return c(-1, 0) | c(1, -1) << 1 | c(0, -1) << 2 | c(p.at[0], p.at[1]) << 3 | r(1, 1) << 4 | r(0, 1) << 5 |
-               r(-1, 1) << 6 | r(1, 0) << 7 | r(0, 0) << 8 | r(-1, 0) << 9 | r(1, -1) << 10 | r(0, -1) << 11 |
-               r(p.at[2], p.at[3]) << 12;
-    return c(-1, 0) | c(1, -1) << 1 | c(0, -1) << 2 | c(-1, -1) << 3 | r(1, 1) << 4 | r(0, 1) << 5 | r(1, 0) << 6 |
-           r(0, 0) << 7 | r(-1, 0) << 8 | r(0, -1) << 9;
-}
-constexpr unsigned kTypicalRefinement[2] = {1u << 8, 1u << 7};
 
 }  // namespace
 
@@ -59,6 +80,9 @@ TJBIG2Bitmap DecodeJBIG2Generic(TJBIG2Resources &resources, int width, int heigh
     resources.Spend(std::int64_t{width} * height);
     TJBIG2Bitmap b(resources, width, height);
     const int templ = params.templ & 3;
+    AdaptivePixel at[4];
+    for (int i = 0; i < (templ == 0 ? 4 : 1); ++i)
+        at[i] = placeAdaptive(params.at[2 * i], params.at[2 * i + 1]);
     bool typical = false;
     for (int y = 0; y < height; ++y) {
         if (params.tpgdon) {
@@ -69,11 +93,40 @@ TJBIG2Bitmap DecodeJBIG2Generic(TJBIG2Resources &resources, int width, int heigh
                 continue;
             }
         }
-        for (int x = 0; x < width; ++x) {
-            if (params.skip && params.skip->Get(x, y))
+        Window above2(b, y - 2, 0), above(b, y - 1, 0);
+        const Window *windows[2] = {&above2, &above};
+        above2.Start(0);
+        above.Start(0);
+        unsigned current = 0;
+        for (int x = 0; x < width; ++x, above2.Next(), above.Next()) {
+            if (params.skip && params.skip->Get(x, y)) {
+                current = (current << 1) & 0xf;
                 continue;
-            if (decoder.Decode(contexts, genericContext(b, x, y, templ, params.at)))
+            }
+            const auto a = [&](int i) { return at[i].Read(windows, current, b, x, y); };
+            const Window &u = above, &v = above2;
+            unsigned context;
+            switch (templ) {
+            case 0:
+                context = current | a(0) << 4 | u.At(2) << 5 | u.At(1) << 6 | u.At(0) << 7 | u.At(-1) << 8 | u.At(-2) << 9 |
+                          a(1) << 10 | a(2) << 11 | v.At(1) << 12 | v.At(0) << 13 | v.At(-1) << 14 | a(3) << 15;
+                break;
+            case 1:
+                context = (current & 7) | a(0) << 3 | u.At(2) << 4 | u.At(1) << 5 | u.At(0) << 6 | u.At(-1) << 7 |
+                          u.At(-2) << 8 | v.At(2) << 9 | v.At(1) << 10 | v.At(0) << 11 | v.At(-1) << 12;
+                break;
+            case 2:
+                context = (current & 3) | a(0) << 2 | u.At(1) << 3 | u.At(0) << 4 | u.At(-1) << 5 | u.At(-2) << 6 |
+                          v.At(1) << 7 | v.At(0) << 8 | v.At(-1) << 9;
+                break;
+            default:
+                context = current | a(0) << 4 | u.At(1) << 5 | u.At(0) << 6 | u.At(-1) << 7 | u.At(-2) << 8 | u.At(-3) << 9;
+                break;
+            }
+            const int d = decoder.Decode(contexts, context);
+            if (d)
                 b.Set(x, y, 1);
+            current = ((current << 1) | static_cast<unsigned>(d)) & 0xf;
         }
     }
     return b;
@@ -100,28 +153,55 @@ TJBIG2Bitmap DecodeJBIG2Refinement(TJBIG2Resources &resources, int width, int he
                                    TJBIG2ArithDecoder &decoder, TJBIG2Contexts &contexts) {
     resources.Spend(std::int64_t{width} * height);
     TJBIG2Bitmap b(resources, width, height);
+    const TJBIG2Bitmap &reference = *params.reference;
     const int templ = params.templ & 1;
+    // The typical-prediction bit shares the context of a neighbourhood where only the reference
+    // pixel under the current one is black; the other context bits are in this decoder's own order.
+    const unsigned typicalContext = templ == 0 ? 1u << 8 : 1u << 7;
+    const AdaptivePixel own = placeAdaptive(params.at[0], params.at[1]);
+    // The reference's adaptive pixel, relative to the reference pixel under the current one.
+    const int rdx = params.at[2], rdy = params.at[3];
+    const bool referenceAtNear = rdx >= -4 && rdx <= 4 && rdy >= -1 && rdy <= 1;
     bool typical = false;
     for (int y = 0; y < height; ++y) {
         if (params.tpgron)
-            typical ^= decoder.Decode(contexts, kTypicalRefinement[templ]) != 0;
+            typical ^= decoder.Decode(contexts, typicalContext) != 0;
+        // The reference's rows around the pixel under the current one, shifted by the offset.
+        const int ry = y - params.dy;
+        Window above2(b, y - 2, 0), above(b, y - 1, 0);
+        Window r0(reference, ry - 1, params.dx), r1(reference, ry, params.dx), r2(reference, ry + 1, params.dx);
+        const Window *windows[2] = {&above2, &above};
+        Window *all[5] = {&above2, &above, &r0, &r1, &r2};
+        for (Window *w : all)
+            w->Start(0);
+        unsigned current = 0;
         for (int x = 0; x < width; ++x) {
+            int d = -1;
             if (typical) {
                 // Where the reference around the pixel is of one colour, the pixel is that colour.
-                const int rx = x - params.dx, ry = y - params.dy;
-                const unsigned v = params.reference->Get(rx, ry);
-                bool uniform = true;
-                for (int j = -1; j <= 1 && uniform; ++j)
-                    for (int i = -1; i <= 1 && uniform; ++i)
-                        uniform = params.reference->Get(rx + i, ry + j) == v;
-                if (uniform) {
-                    if (v)
-                        b.Set(x, y, 1);
-                    continue;
-                }
+                const unsigned n = (r0.Bits() >> 3) & 7, m = (r1.Bits() >> 3) & 7, s = (r2.Bits() >> 3) & 7;
+                if ((n & m & s) == 7)
+                    d = 1;
+                else if ((n | m | s) == 0)
+                    d = 0;
             }
-            if (decoder.Decode(contexts, refinementContext(b, params, x, y)))
+            if (d < 0) {
+                const unsigned a = own.Read(windows, current, b, x, y);
+                const unsigned ra = referenceAtNear ? (rdy < 0 ? r0 : rdy == 0 ? r1 : r2).At(rdx)
+                                                    : reference.Get(x - params.dx + rdx, ry + rdy);
+                const unsigned context =
+                    templ == 0 ? (current & 1) | above.At(1) << 1 | above.At(0) << 2 | a << 3 | r2.At(1) << 4 | r2.At(0) << 5 |
+                                     r2.At(-1) << 6 | r1.At(1) << 7 | r1.At(0) << 8 | r1.At(-1) << 9 | r0.At(1) << 10 |
+                                     r0.At(0) << 11 | ra << 12
+                               : (current & 1) | above.At(1) << 1 | above.At(0) << 2 | above.At(-1) << 3 | r2.At(1) << 4 |
+                                     r2.At(0) << 5 | r1.At(1) << 6 | r1.At(0) << 7 | r1.At(-1) << 8 | r0.At(0) << 9;
+                d = decoder.Decode(contexts, context);
+            }
+            if (d)
                 b.Set(x, y, 1);
+            current = ((current << 1) | static_cast<unsigned>(d)) & 0xf;
+            for (Window *w : all)
+                w->Next();
         }
     }
     return b;
