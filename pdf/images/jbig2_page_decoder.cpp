@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <new>
 #include <optional>
 #include <unordered_map>
 #include <variant>
@@ -220,8 +221,8 @@ private:
         if (isIntermediate(h.type))
             return Store(h.number, std::move(region.second));
         // A region that refines an intermediate one takes its place.
-        for (const std::uint32_t n : h.referred)
-            if (isRefinement(h.type))
+        if (isRefinement(h.type))
+            for (const std::uint32_t n : h.referred)
                 results_.erase(n);
         if (!page_)
             JBIG2Damaged("JBIG2 region before the page information");
@@ -286,6 +287,9 @@ TJBIG2OwnOutcome DecodeJBIG2OwnPage(const std::string &globals, const std::strin
     try {
         if (decoder.Walk(globals))
             decoder.Walk(data);
+    } catch (const std::bad_alloc &) {
+        // What the limit let through can still be more than the process gets.
+        error = "JBIG2 image needs more memory than there is";
     } catch (const TJBIG2Error &e) {
         switch (e.GetKind()) {
         case TJBIG2Error::Kind::Unsupported:

@@ -164,7 +164,13 @@ TJBIG2SymbolDictionary DecodeJBIG2SymbolDictionary(TJBIG2Resources &resources, c
     };
 
     std::int64_t height = 0;
-    while (made.size() < newCount) {
+    for (std::uint64_t classes = 0; made.size() < newCount; ++classes) {
+        // A class holds at least one symbol in any dictionary an encoder writes; damaged data
+        // read past its end must not make empty ones for ever, and each costs its decoding even
+        // when no bitmap follows.
+        if (classes > std::uint64_t{newCount} + 16)
+            JBIG2Damaged("JBIG2 symbol dictionary of empty height classes");
+        resources.Spend(kJBIG2InstanceWork);
         height += need(coding.Get(coding.dh, coding.dhTable));
         const int classHeight = dimension(height);
         std::int64_t width = 0, totalWidth = 0;

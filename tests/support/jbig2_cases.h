@@ -281,4 +281,47 @@ inline Jbig2Case jbig2ReusedContexts(const std::string &name, bool huffman, bool
     return c;
 }
 
+// The streams the refinement tests decode and draw.
+inline std::vector<Jbig2Case> Jbig2RefinementCases() {
+    using Oracle = Jbig2Case::Oracle;
+    const Jbig2Refine plain, templ1{1}, movedAt{0, {-2, -1, 2, 2}}, typical{0, {-1, -1, -1, -1}, true},
+        typical1{1, {-1, -1, -1, -1}, true};
+    Jbig2Text huffman;
+    huffman.huffman = true;
+    huffman.fs = 6;
+    huffman.ds = 8;
+    huffman.dt = 11;
+    Jbig2Text huffmanOwnTables;
+    huffmanOwnTables.huffman = true;
+    huffmanOwnTables.b15 = true;
+    Jbig2Text arithmetic1;
+    arithmetic1.refinement = templ1;
+    // jbig2dec 0.19 leaves intermediate regions and retained contexts out, refines a part of the
+    // page against the wrong place, codes template 1's typical prediction in another context and
+    // misreads Huffman-coded refinement: those cases are Poppler's to check, or nobody's.
+    return {
+        jbig2RefinedGeneric("intermediateRegion", plain, false, Jbig2Marks(64, 48, 0), Oracle::Poppler),
+        jbig2RefinedGeneric("intermediateRegionMovedAdaptivePixels", movedAt, false, Jbig2Marks(64, 48, 0), Oracle::Poppler),
+        jbig2RefinedGeneric("intermediateRegionTemplate1", templ1, false, Jbig2Marks(64, 48, 0), Oracle::Poppler),
+        jbig2RefinedGeneric("intermediateRegionTypicalPrediction", typical, false, Jbig2Blocks(64, 48), Oracle::None),
+        jbig2RefinedGeneric("page", plain, true, Jbig2Marks(64, 48, 0), Oracle::Jbig2dec),
+        jbig2RefinedGeneric("pageTypicalPrediction", typical, true, Jbig2Blocks(64, 48), Oracle::Jbig2dec),
+        jbig2RefinedGeneric("pageTemplate1TypicalPrediction", typical1, true, Jbig2Blocks(64, 48), Oracle::None),
+        jbig2RefinedPagePart("pagePart", Oracle::Poppler),
+        jbig2RefinedEveryTemplate("everyGenericTemplateRefinedTwice", Oracle::Poppler),
+        jbig2RefinedHalftone("halftone", Oracle::Poppler),
+        jbig2RefinedText("textArithmetic", Jbig2Text{}, Oracle::Jbig2dec),
+        jbig2RefinedText("textArithmeticTemplate1", arithmetic1, Oracle::Jbig2dec),
+        jbig2RefinedText("textHuffmanStandardTables", huffman, Oracle::Poppler),
+        jbig2RefinedText("textHuffmanOwnTablesB15", huffmanOwnTables, Oracle::Poppler),
+        jbig2RefinedSymbols("symbolsRefinedArithmetic", false, false, Oracle::Jbig2dec),
+        jbig2RefinedSymbols("symbolsAggregatedArithmetic", false, true, Oracle::Jbig2dec),
+        jbig2RefinedSymbols("symbolsRefinedHuffman", true, false, Oracle::Poppler),
+        jbig2RefinedSymbols("symbolsRefinedHuffmanB5B3", true, false, Oracle::Poppler, 5, 3),
+        jbig2ReusedContexts("contextsReused", false, false),
+        jbig2ReusedContexts("contextsReusedWithRefinement", false, true),
+        jbig2ReusedContexts("contextsReusedHuffmanRefinement", true, true),
+    };
+}
+
 }  // namespace testsupport

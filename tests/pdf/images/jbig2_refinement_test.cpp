@@ -18,48 +18,6 @@ using testsupport::BilevelRows;
 using testsupport::Jbig2Case;
 using Oracle = Jbig2Case::Oracle;
 
-std::vector<Jbig2Case> cases() {
-    using namespace testsupport;
-    const Jbig2Refine plain, templ1{1}, movedAt{0, {-2, -1, 2, 2}}, typical{0, {-1, -1, -1, -1}, true},
-        typical1{1, {-1, -1, -1, -1}, true};
-    Jbig2Text huffman;
-    huffman.huffman = true;
-    huffman.fs = 6;
-    huffman.ds = 8;
-    huffman.dt = 11;
-    Jbig2Text huffmanOwnTables;
-    huffmanOwnTables.huffman = true;
-    huffmanOwnTables.b15 = true;
-    Jbig2Text arithmetic1;
-    arithmetic1.refinement = templ1;
-    // jbig2dec 0.19 leaves intermediate regions and retained contexts out, refines a part of the
-    // page against the wrong place, codes template 1's typical prediction in another context and
-    // misreads Huffman-coded refinement: those cases are Poppler's to check, or nobody's.
-    return {
-        jbig2RefinedGeneric("intermediateRegion", plain, false, Jbig2Marks(64, 48, 0), Oracle::Poppler),
-        jbig2RefinedGeneric("intermediateRegionMovedAdaptivePixels", movedAt, false, Jbig2Marks(64, 48, 0), Oracle::Poppler),
-        jbig2RefinedGeneric("intermediateRegionTemplate1", templ1, false, Jbig2Marks(64, 48, 0), Oracle::Poppler),
-        jbig2RefinedGeneric("intermediateRegionTypicalPrediction", typical, false, Jbig2Blocks(64, 48), Oracle::None),
-        jbig2RefinedGeneric("page", plain, true, Jbig2Marks(64, 48, 0), Oracle::Jbig2dec),
-        jbig2RefinedGeneric("pageTypicalPrediction", typical, true, Jbig2Blocks(64, 48), Oracle::Jbig2dec),
-        jbig2RefinedGeneric("pageTemplate1TypicalPrediction", typical1, true, Jbig2Blocks(64, 48), Oracle::None),
-        jbig2RefinedPagePart("pagePart", Oracle::Poppler),
-        jbig2RefinedEveryTemplate("everyGenericTemplateRefinedTwice", Oracle::Poppler),
-        jbig2RefinedHalftone("halftone", Oracle::Poppler),
-        jbig2RefinedText("textArithmetic", Jbig2Text{}, Oracle::Jbig2dec),
-        jbig2RefinedText("textArithmeticTemplate1", arithmetic1, Oracle::Jbig2dec),
-        jbig2RefinedText("textHuffmanStandardTables", huffman, Oracle::Poppler),
-        jbig2RefinedText("textHuffmanOwnTablesB15", huffmanOwnTables, Oracle::Poppler),
-        jbig2RefinedSymbols("symbolsRefinedArithmetic", false, false, Oracle::Jbig2dec),
-        jbig2RefinedSymbols("symbolsAggregatedArithmetic", false, true, Oracle::Jbig2dec),
-        jbig2RefinedSymbols("symbolsRefinedHuffman", true, false, Oracle::Poppler),
-        jbig2RefinedSymbols("symbolsRefinedHuffmanB5B3", true, false, Oracle::Poppler, 5, 3),
-        jbig2ReusedContexts("contextsReused", false, false),
-        jbig2ReusedContexts("contextsReusedWithRefinement", false, true),
-        jbig2ReusedContexts("contextsReusedHuffmanRefinement", true, true),
-    };
-}
-
 BilevelRows rowsOf(const TJBIG2Page &page) {
     BilevelRows rows(static_cast<std::size_t>(page.height), std::vector<std::uint8_t>(static_cast<std::size_t>(page.width)));
     for (int y = 0; y < page.height; ++y)
@@ -180,7 +138,7 @@ TEST_P(JBIG2Refinement, DamagedStreamsEndInAnErrorOrAPage) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Streams, JBIG2Refinement, testing::ValuesIn(cases()),
+INSTANTIATE_TEST_SUITE_P(Streams, JBIG2Refinement, testing::ValuesIn(testsupport::Jbig2RefinementCases()),
                          [](const auto &info) { return info.param.name; });
 
 // Refinements claimed far larger than their few coded bytes: each is counted before it is decoded,
@@ -228,6 +186,32 @@ TEST(JBIG2RefinementLimits, ClaimedRefinementsStopAtTheBudget) {
         else
             EXPECT_EQ(error, "JBIG2 image needs more than 1 MB") << c.what;
     }
+}
+
+// A refining symbol dictionary promising one symbol whose few coded bytes hold height class after
+// height class with no symbol in it: no bitmap is decoded, so no budget counts them, and past the
+// bytes the coder may go on finding empty classes for ever. The dictionary ends in an error text.
+TEST(JBIG2RefinementLimits, EmptyHeightClassesEndInAnError) {
+    using namespace testsupport;
+    std::string dictionary;
+    const unsigned flags = 0x2 | 0x1000;  // refinement and aggregation, refinement template 1
+    dictionary.push_back(static_cast<char>(flags >> 8));
+    dictionary.push_back(static_cast<char>(flags & 0xff));
+    for (const int v : Jbig2GenericCoding{}.at)
+        dictionary.push_back(static_cast<char>(v));
+    putBE32(dictionary, 1);  // exported
+    putBE32(dictionary, 1);  // new
+    Jbig2ArithmeticWriter w;
+    for (int i = 0; i < 200'000; ++i) {
+        w.Integer(Jbig2ArithmeticWriter::IADH, 0);
+        w.OutOfBand(Jbig2ArithmeticWriter::IADW);
+    }
+    dictionary += w.Finish();
+    TJBIG2Page page;
+    std::string error;
+    Budget budget(1'000'000);
+    EXPECT_FALSE(DecodeJBIG2Page(jbig2Page(64, 48, 1), jbig2Segment(0, 0, 0, dictionary), page, error, kJBIG2MemoryLimit, &budget));
+    EXPECT_EQ(error, "JBIG2 data damaged: JBIG2 symbol dictionary of empty height classes");
 }
 
 }  // namespace
