@@ -58,7 +58,8 @@ constexpr const char *kUsage =
     "($XDG_CONFIG_HOME/orvik/search.conf) keine Datenbank nennen. Ein gemeinsamer Index auf\n"
     "PostgreSQL: --db postgresql://HOST/DB[?sslmode=...], ohne Kennwort (das steht in ~/.pgpass\n"
     "oder als \"password = ...\" in search.conf, Modus 0600); Dokumentwurzeln dort als\n"
-    "\"root.NAME = ORDNER\".\n";
+    "\"root.NAME = ORDNER\".\n"
+    "Ein Index einer neueren Version wird nicht verändert: orvik-search index endet dann mit Exit 2.\n";
 
 // A command line that does not fit the usage: the reason and the usage.
 int usageError(const std::string &why) {
@@ -149,6 +150,12 @@ std::unique_ptr<search::TSearchIndex> openForWriting(const TDatabase &db) {
     }
 }
 
+// Files without text and what could not be read, each with its reason.
+void listProblems(const search::TPassResult &result) {
+    for (const search::TIndexProblem &p : result.problems)
+        std::fprintf(stderr, "%s: %s\n", p.path.c_str(), search::FaultText(p.fault));
+}
+
 // The files of this workstation's indexer (its lock and crash marker): beside the embedded index,
 // or in its folder for a shared one.
 fs::path localIndexFile(const TDatabase &db) {
@@ -198,8 +205,7 @@ int runIndex(const TIndexArgs &args) {
         }
     };
     const search::TPassResult result = pass();
-    for (const search::TIndexProblem &p : result.problems)
-        std::fprintf(stderr, "%s: %s\n", p.path.c_str(), p.reason.c_str());
+    listProblems(result);
     std::fprintf(stderr, "orvik-search: %zu Dateien, %zu gelesen, %zu verschoben, %zu entfernt, %zu ohne Text oder nicht lesbar\n",
                  result.files, result.read, result.moved, result.removed, result.problems.size());
     if (!watcher)
@@ -209,9 +215,7 @@ int runIndex(const TIndexArgs &args) {
         search::TSearchIndexer indexer(*index, marker);
         indexer.LeftOut = args.leftOut;
         indexer.Progress = [&](std::size_t d, std::size_t t) { progress(d, t); };
-        const search::TPassResult again = indexer.Pass(args.folders);
-        for (const search::TIndexProblem &p : again.problems)
-            std::fprintf(stderr, "%s: %s\n", p.path.c_str(), p.reason.c_str());
+        listProblems(indexer.Pass(args.folders));
     }
 }
 

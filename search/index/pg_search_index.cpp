@@ -1,19 +1,19 @@
 #include "search/index/pg_search_index.h"
 
+#include "search/index/index_schema.h"
 #include "search/index/snippet.h"
 #include "search/index/ts_expression.h"
 
 #include <libpq-fe.h>
 
 #include <algorithm>
+#include <span>
 #include <vector>
 
 namespace search {
 
 namespace {
 
-// Raised when the tables change shape or the tokenizer folds differently: the index is made anew.
-constexpr int kSchemaVersion = 2;
 // Matching pages ranked for one query at most, as in the embedded index.
 constexpr int kRankedMatches = 5000;
 // The newest kRankedMatches ($3) pages that match the query ($1). The query is written out where
@@ -23,11 +23,14 @@ constexpr const char *kNewestMatches =
     "(SELECT id, file, page, words FROM orvik_pages WHERE words @@ $1::tsquery ORDER BY id DESC LIMIT $3::integer) c";
 // The page of a file's row that holds the words of its name and folder.
 constexpr int kNamePage = -1;
-// Held while the tables are made, so that two indexers starting together do not collide.
+// Held while the tables are made or brought up to date, so that two indexers starting together
+// do not collide (earlier versions take it too).
 constexpr const char *kSchemaLock = "4242065001";
 
-// Paths and page texts are bytes (a file name need not be UTF-8): bytea, compared byte by byte.
-const char *const kSchema[] = {
+// The tables as version 2 (kOldestMigrated) made them: a new index starts from here and takes the
+// steps below, as an older one does. Paths and page texts are bytes (a file name need not be
+// UTF-8): bytea, compared byte by byte.
+const char *const kBaseTables[] = {
     "CREATE TABLE IF NOT EXISTS orvik_index_version(version integer NOT NULL)",
     "CREATE TABLE IF NOT EXISTS orvik_files(id bigserial PRIMARY KEY, path bytea NOT NULL UNIQUE,"
     " size bigint NOT NULL, mtime bigint NOT NULL, reason text NOT NULL DEFAULT '')",
@@ -38,7 +41,17 @@ const char *const kSchema[] = {
     "CREATE INDEX IF NOT EXISTS orvik_pages_words ON orvik_pages USING gin(words)",
 };
 
-const char *const kDropSchema[] = {
+// The step to each version after kOldestMigrated, additive only, as in the embedded index.
+// 3: orvik_files.reason holds a fault's code; the version moves to a table of its own, beside the
+// old marker that earlier programs read.
+const char *const kToVersion3[] = {
+    "CREATE TABLE IF NOT EXISTS orvik_schema(version integer NOT NULL, readable_from integer NOT NULL)",
+};
+constexpr std::span<const char *const> kSteps[] = {kToVersion3};
+static_assert(kOldestMigrated + static_cast<int>(std::size(kSteps)) == kSchemaVersion);
+
+// What an older index leaves that a new one is made without.
+const char *const kOlderTables[] = {
     "DROP TABLE IF EXISTS orvik_pages",
     "DROP TABLE IF EXISTS orvik_files",
     "DROP TABLE IF EXISTS orvik_index_version",
@@ -129,12 +142,10 @@ TPgSearchIndex::TPgSearchIndex(const std::string &uri, const std::optional<std::
                                                   (conn_ ? PQerrorMessage(conn_.get()) : "kein Speicher"));
     Run("SET client_min_messages = warning", {});
     if (mode == TMode::Write) {
-        CreateTables();
+        UpdateTables();
         return;
     }
-    const TResult version = Run("SELECT version::text FROM orvik_index_version", {});
-    if (version.Rows() != 1 || version.Int(0, 0) != kSchemaVersion)
-        throw TIndexError(TIndexFault::Missing, "Der gemeinsame Index ist noch nicht aufgebaut");
+    CheckReadable(StoredSchema(), "Der gemeinsame Index ist noch nicht aufgebaut");
 }
 
 TPgSearchIndex::~TPgSearchIndex() = default;
@@ -173,20 +184,55 @@ TPgSearchIndex::TResult TPgSearchIndex::Run(const char *sql, std::initializer_li
     return result;
 }
 
-void TPgSearchIndex::CreateTables() {
+TStoredSchema TPgSearchIndex::StoredSchema() {
+    const TResult tables = Run("SELECT (to_regclass('orvik_schema') IS NOT NULL)::text,"
+                               " (to_regclass('orvik_index_version') IS NOT NULL)::text",
+                               {});
+    if (tables.Value(0, 0) == "true") {
+        const TResult marker = Run("SELECT version::text, readable_from::text FROM orvik_schema", {});
+        CheckMarkerRows(marker.Rows());
+        return {marker.Int(0, 0), marker.Int(0, 1)};
+    }
+    if (tables.Value(0, 1) != "true")
+        return {};
+    // Written before the schema table. Without its one row it is older, as earlier versions took it.
+    const TResult old = Run("SELECT version::text FROM orvik_index_version", {});
+    const std::int64_t version = old.Rows() == 1 ? old.Int(0, 0) : 1;
+    return {version, version};
+}
+
+void TPgSearchIndex::UpdateTables() {
     Begin();
     Run("SELECT pg_advisory_xact_lock($1::bigint)", {Text(kSchemaLock)});
-    const TResult exists = Run("SELECT (to_regclass('orvik_index_version') IS NOT NULL)::text", {});
-    if (exists.Value(0, 0) == "true") {
-        const TResult version = Run("SELECT version::text FROM orvik_index_version", {});
-        if (version.Rows() != 1 || version.Int(0, 0) != kSchemaVersion)
-            for (const char *sql : kDropSchema)
-                Run(sql, {});
+    const TStoredSchema stored = StoredSchema();
+    TSchemaPlan plan;
+    try {
+        plan = WriterPlan(stored);
+    } catch (const TIndexError &) {
+        Run("ROLLBACK", {});
+        throw;
     }
-    for (const char *sql : kSchema)
-        Run(sql, {});
-    if (Run("SELECT 1 FROM orvik_index_version", {}).Rows() == 0)
-        Run("INSERT INTO orvik_index_version(version) VALUES($1::integer)", {Text(std::to_string(kSchemaVersion))});
+    if (plan == TSchemaPlan::Use) {
+        Commit();
+        return;
+    }
+    std::int64_t from = stored.version;
+    if (plan == TSchemaPlan::Build) {
+        if (stored.version > 0)
+            for (const char *sql : kOlderTables)
+                Run(sql, {});
+        for (const char *sql : kBaseTables)
+            Run(sql, {});
+        if (Run("SELECT 1 FROM orvik_index_version", {}).Rows() == 0)
+            Run("INSERT INTO orvik_index_version(version) VALUES($1::integer)", {Text(std::to_string(kOldMarker))});
+        from = kOldestMigrated;
+    }
+    for (std::int64_t v = from; v < kSchemaVersion; ++v)
+        for (const char *sql : kSteps[v - kOldestMigrated])
+            Run(sql, {});
+    Run("DELETE FROM orvik_schema", {});
+    Run("INSERT INTO orvik_schema(version, readable_from) VALUES($1::integer, $2::integer)",
+        {Text(std::to_string(kSchemaVersion)), Text(std::to_string(kReadableFrom))});
     Commit();
 }
 
@@ -203,7 +249,7 @@ std::vector<TFileEntry> TPgSearchIndex::FilesUnder(const std::string &folder) {
                           {Bytes(prefix), Bytes(upper)});
     std::vector<TFileEntry> out;
     for (int i = 0; i < r.Rows(); ++i)
-        out.push_back({r.Value(i, 0), {r.Int(i, 1), r.Int(i, 2)}, r.Value(i, 3)});
+        out.push_back({r.Value(i, 0), {r.Int(i, 1), r.Int(i, 2)}, StoredFault(r.Value(i, 3))});
     return out;
 }
 
@@ -218,7 +264,7 @@ void TPgSearchIndex::PutFile(const TFileEntry &file, const std::string &nameText
                             " ON CONFLICT (path) DO UPDATE SET size = excluded.size, mtime = excluded.mtime,"
                             " reason = excluded.reason RETURNING id::text",
                             {Bytes(file.path), Text(std::to_string(file.stamp.size)),
-                             Text(std::to_string(file.stamp.mtimeNs)), Text(file.reason)});
+                             Text(std::to_string(file.stamp.mtimeNs)), Text(std::string(StoredFaultCode(file.fault)))});
     const std::string id = row.Value(0, 0);
     Run("DELETE FROM orvik_pages WHERE file = $1::bigint", {Text(id)});
     InsertPage(id, kNamePage, nameText);

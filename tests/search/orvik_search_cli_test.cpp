@@ -2,6 +2,7 @@
 #include "search_fixture.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <fcntl.h>
 #include <signal.h>
@@ -195,6 +196,28 @@ TEST_F(OrvikSearchCli, DamagedDatabaseIsBuiltAgain) {
     EXPECT_EQ(index.status, 0) << index.err;
     EXPECT_NE(index.err.find("neu aufgebaut"), std::string::npos) << index.err;
     EXPECT_EQ(Query("rohrbruch").status, 0);
+}
+
+// An index a newer version made stops indexing with the reason (what Orvik's status line shows)
+// and keeps every byte; a search says the same.
+TEST_F(OrvikSearchCli, ANewerIndexStopsIndexingAndStaysAsItIs) {
+    folder_.Write("a.txt", "Wasserrohrbruch");
+    ASSERT_EQ(Index().status, 0);
+    sqlite3 *raw = nullptr;
+    ASSERT_EQ(sqlite3_open(db().c_str(), &raw), SQLITE_OK);
+    const int planted = sqlite3_exec(raw, "UPDATE index_schema SET version = version + 1, readable_from = version + 1;"
+                                          " PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr);
+    sqlite3_close(raw);
+    ASSERT_EQ(planted, SQLITE_OK);
+    const std::string before = testsupport::readFile(folder_.db());
+    folder_.Write("b.txt", "Neuzugang");
+    const RunResult index = Index();
+    EXPECT_EQ(index.status, 2);
+    EXPECT_EQ(index.err, "orvik-search: Index einer neueren Version\n");
+    const RunResult query = Query("rohrbruch");
+    EXPECT_EQ(query.status, 2);
+    EXPECT_EQ(query.err, "orvik-search: Index einer neueren Version\n");
+    EXPECT_EQ(testsupport::readFile(folder_.db()), before);
 }
 
 TEST_F(OrvikSearchCli, PdfTextByPageAndNeverAnEncryptedOne) {
