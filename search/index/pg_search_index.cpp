@@ -16,11 +16,6 @@ namespace {
 
 // Matching pages ranked for one query at most, as in the embedded index.
 constexpr int kRankedMatches = 5000;
-// The newest kRankedMatches ($3) pages that match the query ($1). The query is written out where
-// it is used, not taken from a subquery: the planner then estimates its matches from the words and
-// picks the index or the newest pages first.
-constexpr const char *kNewestMatches =
-    "(SELECT id, file, page, words FROM orvik_pages WHERE words @@ $1::tsquery ORDER BY id DESC LIMIT $3::integer) c";
 // The page of a file's row that holds the words of its name and folder.
 constexpr int kNamePage = -1;
 // Held while the tables are made or brought up to date, so that two indexers starting together
@@ -57,6 +52,22 @@ const char *const kOlderTables[] = {
     "DROP TABLE IF EXISTS orvik_index_version",
 };
 
+// The files a page (or the name) of which holds a term the query leaves out (the parameter $n).
+std::string excludedFiles(int n) {
+    return "(SELECT file FROM orvik_pages WHERE words @@ $" + std::to_string(n) + "::tsquery)";
+}
+
+// The pages that match the query ($1), the newest kRankedMatches ($3); none of a file that holds
+// a term the query leaves out ($4) on a page or in its name. The query is written out where it is
+// used, not taken from a subquery: the planner then estimates its matches from the words and
+// picks the index or the newest pages first.
+std::string newestMatches(const TSearchQuery &query) {
+    std::string sql = "(SELECT id, file, page, words FROM orvik_pages WHERE words @@ $1::tsquery";
+    if (!query.excluded.empty())
+        sql += " AND file NOT IN " + excludedFiles(4);
+    return sql + " ORDER BY id DESC LIMIT $3::integer) c";
+}
+
 constexpr unsigned kByteaOid = 17, kTextOid = 25;
 
 // What a server error means to the indexer, by SQLSTATE class or code.
@@ -71,10 +82,19 @@ TIndexFault faultOf(const char *state) {
     return TIndexFault::Other;
 }
 
-// A stable key for a path's advisory lock, the same on every workstation (FNV-1a).
 TPgSearchIndex::TParam Text(std::string value) { return {std::move(value), kTextOid}; }
 TPgSearchIndex::TParam Bytes(std::string value) { return {std::move(value), kByteaOid}; }
 
+// The parameters of a search: the query's tsquery, those between, and last the tsquery of the
+// terms it leaves out when there are any.
+std::vector<TPgSearchIndex::TParam> queryParams(const TSearchQuery &query, std::vector<TPgSearchIndex::TParam> between) {
+    between.insert(between.begin(), Text(TsQueryLiteral(query)));
+    if (!query.excluded.empty())
+        between.push_back(Text(TsExcludedLiteral(query)));
+    return between;
+}
+
+// A stable key for a path's advisory lock, the same on every workstation (FNV-1a).
 std::string lockKey(const std::string &path) {
     std::uint64_t h = 14695981039346656037ull;
     for (unsigned char c : path)
@@ -154,7 +174,7 @@ int TPgSearchIndex::ServerProcess() const { return PQbackendPID(conn_.get()); }
 
 // Every parameter goes as bytes, typed text or bytea (numbers as text, cast in the SQL); results
 // come back as bytes too.
-TPgSearchIndex::TResult TPgSearchIndex::Run(const char *sql, std::initializer_list<TParam> params) {
+TPgSearchIndex::TResult TPgSearchIndex::Run(const char *sql, const std::vector<TParam> &params) {
     std::vector<const char *> values;
     std::vector<int> lengths, formats;
     std::vector<unsigned> types;
@@ -292,13 +312,12 @@ std::vector<TSearchHit> TPgSearchIndex::Search(const TSearchQuery &query, int li
     std::vector<TSearchHit> out;
     if (query.Empty() || limit <= 0)
         return out;
-    const std::string sql = std::string("WITH m AS (SELECT c.id, ts_rank(c.words, $1::tsquery) AS r FROM ") +
-                            kNewestMatches +
+    const std::string sql = "WITH m AS (SELECT c.id, ts_rank(c.words, $1::tsquery) AS r FROM " + newestMatches(query) +
                             " ORDER BY r DESC LIMIT $2::integer)"
                             " SELECT f.path, p.page::text, p.body FROM m JOIN orvik_pages p ON p.id = m.id"
                             " JOIN orvik_files f ON f.id = p.file ORDER BY m.r DESC, f.path, p.page";
-    const TResult r = Run(sql.c_str(), {Text(TsQueryLiteral(query)), Text(std::to_string(limit)),
-                                        Text(std::to_string(kRankedMatches))});
+    const TResult r =
+        Run(sql.c_str(), queryParams(query, {Text(std::to_string(limit)), Text(std::to_string(kRankedMatches))}));
     for (int i = 0; i < r.Rows(); ++i) {
         const int page = static_cast<int>(r.Int(i, 1));
         out.push_back({r.Value(i, 0), page < 0 ? 0 : page, MakeSnippet(r.Value(i, 2), query)});
@@ -312,15 +331,15 @@ std::vector<TSearchHit> TPgSearchIndex::SearchFiles(const TSearchQuery &query, i
         return out;
     // A file's rows numbered pages first, then by rank: its first row is the one shown.
     const std::string sql =
-        std::string("WITH m AS (SELECT c.id, c.file, c.page, ts_rank(c.words, $1::tsquery) AS r FROM ") + kNewestMatches +
+        "WITH m AS (SELECT c.id, c.file, c.page, ts_rank(c.words, $1::tsquery) AS r FROM " + newestMatches(query) +
         "), b AS (SELECT id, file, best, pages FROM (SELECT id, file, max(r) OVER w AS best,"
         " count(*) FILTER (WHERE page >= 0) OVER w AS pages,"
         " row_number() OVER (PARTITION BY file ORDER BY page < 0, r DESC, page) AS n FROM m WINDOW w AS (PARTITION BY file)) h"
         " WHERE n = 1 ORDER BY best DESC, file LIMIT $2::integer)"
         " SELECT f.path, p.page::text, p.body, b.pages::text FROM b JOIN orvik_pages p ON p.id = b.id"
         " JOIN orvik_files f ON f.id = b.file ORDER BY b.best DESC, f.path";
-    const TResult r = Run(sql.c_str(), {Text(TsQueryLiteral(query)), Text(std::to_string(limit)),
-                                        Text(std::to_string(kRankedMatches))});
+    const TResult r =
+        Run(sql.c_str(), queryParams(query, {Text(std::to_string(limit)), Text(std::to_string(kRankedMatches))}));
     for (int i = 0; i < r.Rows(); ++i) {
         const int page = static_cast<int>(r.Int(i, 1));
         out.push_back({r.Value(i, 0), page < 0 ? 0 : page, MakeSnippet(r.Value(i, 2), query),
@@ -332,10 +351,11 @@ std::vector<TSearchHit> TPgSearchIndex::SearchFiles(const TSearchQuery &query, i
 bool TPgSearchIndex::FileMatches(const TSearchQuery &query, const std::string &path) {
     if (query.Empty())
         return false;
-    return Run("SELECT 1 FROM orvik_pages p JOIN orvik_files f ON f.id = p.file"
-               " WHERE f.path = $1 AND p.words @@ $2::tsquery LIMIT 1",
-               {Bytes(path), Text(TsQueryLiteral(query))})
-               .Rows() > 0;
+    std::string sql = "SELECT 1 FROM orvik_pages p JOIN orvik_files f ON f.id = p.file"
+                      " WHERE p.words @@ $1::tsquery AND f.path = $2";
+    if (!query.excluded.empty())
+        sql += " AND f.id NOT IN " + excludedFiles(3);
+    return Run((sql + " LIMIT 1").c_str(), queryParams(query, {Bytes(path)})).Rows() > 0;
 }
 
 // A session lock per path: while one indexer reads a file, another passes it by; after it, the

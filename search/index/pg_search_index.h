@@ -56,7 +56,7 @@ public:
 
 private:
     class TResult;
-    TResult Run(const char *sql, std::initializer_list<TParam> params);
+    TResult Run(const char *sql, const std::vector<TParam> &params);
     // The version the database says it has; reads only.
     TStoredSchema StoredSchema();
     // Makes the tables, or brings an older index's up to date, in one transaction under the

@@ -53,9 +53,17 @@ static_assert(kOldestMigrated + static_cast<int>(std::size(kSteps)) == kSchemaVe
 // What an older index leaves that a new one is made without.
 const char *const kOlderTables[] = {"DROP TABLE IF EXISTS fts", "DROP TABLE IF EXISTS pages", "DROP TABLE IF EXISTS files"};
 
-// The newest kRankedMatches matching pages (?3) of the query (?1) with their rank (lower is better).
-constexpr const char *kNewestMatches =
-    "(SELECT rowid AS id, rank AS r FROM fts WHERE fts MATCH ?1 ORDER BY rowid DESC LIMIT ?3)";
+// The files a row of which (a page, the name) holds a term the query leaves out (?4).
+constexpr const char *kExcludedFiles = "(SELECT e.file FROM fts x JOIN pages e ON e.id = x.rowid WHERE x.fts MATCH ?4)";
+
+// The rows (ids of pages) that match the query (?1), the newest kRankedMatches (?3) with their
+// rank (lower is better); none of a file that holds a term left out.
+std::string newestMatches(const TSearchQuery &query) {
+    std::string sql = "(SELECT rowid AS id, rank AS r FROM fts WHERE fts MATCH ?1";
+    if (!query.excluded.empty())
+        sql += std::string(" AND rowid NOT IN (SELECT id FROM pages WHERE file IN ") + kExcludedFiles + ")";
+    return sql + " ORDER BY rowid DESC LIMIT ?3)";
+}
 
 TIndexFault faultOf(int code) {
     switch (code & 0xFF) {
@@ -123,6 +131,13 @@ public:
     }
     TStatement &Bind(int i, std::int64_t value) {
         sqlite3_bind_int64(stmt_, i, value);
+        return *this;
+    }
+    // The query's expression as ?1, and the terms it leaves out as ?4 when there are any.
+    TStatement &BindQuery(const TSearchQuery &query) {
+        Bind(1, Fts5Expression(query));
+        if (!query.excluded.empty())
+            Bind(4, Fts5ExcludedExpression(query));
         return *this;
     }
     // True while there is a row.
@@ -345,11 +360,11 @@ std::vector<TSearchHit> TSQLiteSearchIndex::Search(const TSearchQuery &query, in
     std::vector<TSearchHit> out;
     if (query.Empty() || limit <= 0)
         return out;
-    const std::string sql = std::string("SELECT f.path, p.page, p.text FROM (SELECT id, r FROM ") + kNewestMatches +
+    const std::string sql = "SELECT f.path, p.page, p.text FROM (SELECT id, r FROM " + newestMatches(query) +
                             " ORDER BY r LIMIT ?2) m JOIN pages p ON p.id = m.id JOIN files f ON f.id = p.file"
                             " ORDER BY m.r, f.path, p.page";
     TStatement s(*this, sql.c_str());
-    s.Bind(1, Fts5Expression(query)).Bind(2, std::int64_t{limit}).Bind(3, std::int64_t{kRankedMatches});
+    s.BindQuery(query).Bind(2, std::int64_t{limit}).Bind(3, std::int64_t{kRankedMatches});
     while (s.Step()) {
         const int page = static_cast<int>(s.Int(1));
         out.push_back({s.Text(0), page < 0 ? 0 : page, MakeSnippet(s.PageText(2), query)});
@@ -366,11 +381,11 @@ std::vector<TSearchHit> TSQLiteSearchIndex::SearchFiles(const TSearchQuery &quer
         std::string("SELECT f.path, p.page, p.text, b.pages FROM (SELECT id, file, best, pages FROM"
                     " (SELECT m.id, q.file, min(m.r) OVER w AS best, count(*) FILTER (WHERE q.page >= 0) OVER w AS pages,"
                     " row_number() OVER (PARTITION BY q.file ORDER BY q.page < 0, m.r, q.page) AS n FROM ") +
-        kNewestMatches +
+        newestMatches(query) +
         " m JOIN pages q ON q.id = m.id WINDOW w AS (PARTITION BY q.file)) WHERE n = 1 ORDER BY best, file LIMIT ?2) b"
         " JOIN pages p ON p.id = b.id JOIN files f ON f.id = b.file ORDER BY b.best, f.path";
     TStatement s(*this, sql.c_str());
-    s.Bind(1, Fts5Expression(query)).Bind(2, std::int64_t{limit}).Bind(3, std::int64_t{kRankedMatches});
+    s.BindQuery(query).Bind(2, std::int64_t{limit}).Bind(3, std::int64_t{kRankedMatches});
     while (s.Step()) {
         const int page = static_cast<int>(s.Int(1));
         out.push_back({s.Text(0), page < 0 ? 0 : page, MakeSnippet(s.PageText(2), query),
@@ -382,10 +397,12 @@ std::vector<TSearchHit> TSQLiteSearchIndex::SearchFiles(const TSearchQuery &quer
 bool TSQLiteSearchIndex::FileMatches(const TSearchQuery &query, const std::string &path) {
     if (query.Empty())
         return false;
-    TStatement s(*this,
-                 "SELECT 1 FROM fts JOIN pages p ON p.id = fts.rowid JOIN files f ON f.id = p.file"
-                 " WHERE fts MATCH ?1 AND f.path = ?2 LIMIT 1");
-    s.Bind(1, Fts5Expression(query)).Bind(2, path);
+    std::string sql = "SELECT 1 FROM fts JOIN pages p ON p.id = fts.rowid JOIN files f ON f.id = p.file"
+                      " WHERE fts MATCH ?1 AND f.path = ?2";
+    if (!query.excluded.empty())
+        sql += std::string(" AND f.id NOT IN ") + kExcludedFiles;
+    TStatement s(*this, (sql + " LIMIT 1").c_str());
+    s.BindQuery(query).Bind(2, path);
     return s.Step();
 }
 

@@ -97,6 +97,29 @@ TEST_F(OrvikSearchCli, QueryPrintsHitsAndExitsByWhatItFound) {
     EXPECT_NE(help.out.find("orvik-search query"), std::string::npos);
 }
 
+// The operators work from the command line as its help explains them, in the search field's words.
+TEST_F(OrvikSearchCli, QueryOperatorsAsTheHelpExplainsThem) {
+    folder_.Write("kuchen.txt", "Zwetschgenkuchen vom Blech");
+    folder_.Write("ausflug.txt", "Zur Bärenhöhle");
+    folder_.Write("torte.txt", "Kuchen und Torte");
+    ASSERT_EQ(Index().status, 0);
+    const auto files = [&](const std::string &typed) {
+        std::set<std::string> out;
+        std::istringstream lines(Query(typed).out);
+        for (std::string line; std::getline(lines, line);)
+            out.insert(fs::path(line.substr(0, line.find('\t'))).filename());
+        return out;
+    };
+    EXPECT_EQ(files("Zwetschgenkuchen ODER Bärenhöhle"), (std::set<std::string>{"kuchen.txt", "ausflug.txt"}));
+    EXPECT_EQ(files("Kuchen AND Torte"), std::set<std::string>{"torte.txt"});
+    EXPECT_EQ(files("kuchen -Torte"), std::set<std::string>{"kuchen.txt"});
+    EXPECT_EQ(Query("-Torte").status, 1);
+    const RunResult help = Run({"--help"});
+    std::istringstream syntax(search::kQuerySyntaxHelp);
+    for (std::string line; std::getline(syntax, line);)
+        EXPECT_NE(help.out.find("      " + line + "\n"), std::string::npos) << line << " is not in the help:\n" << help.out;
+}
+
 // Each option of a command line in the help ("[--x ...]") is explained in the help too.
 TEST_F(OrvikSearchCli, TheHelpExplainsEveryOptionOfItsCommandLines) {
     const RunResult help = Run({"--help"});

@@ -24,8 +24,9 @@ unsigned modeOf(const fs::path &p) {
     return st.st_mode & 0777;
 }
 
-// Whatever the user types is words to find, never syntax: FTS5 and tsquery operators, column
-// filters, quotes and SQL find the files that hold those words and nothing else.
+// Whatever the user types is words to find or our own operators, never the index's syntax: FTS5
+// and tsquery operators, column filters, quotes and SQL find the files that hold those words and
+// nothing else.
 class TypedSyntax : public searchtest::OnBothBackends {};
 
 TEST_P(TypedSyntax, OnlyChoosesWords) {
@@ -39,9 +40,10 @@ TEST_P(TypedSyntax, OnlyChoosesWords) {
         const char *query;
         Names expected;
     } cases[] = {
-        {"Rechnung OR Mahnung", {"a.txt"}},
+        {"Rechnung OR Mahnung", {"a.txt", "b.txt", "c.txt"}},
+        {"Rechnung or Mahnung", {"a.txt"}},
         {"Mahnung NOT bezahlt", {"a.txt"}},
-        {"Rechnung AND allein", {}},
+        {"Rechnung AND allein", {"c.txt"}},
         {"words:rechnung", {}},
         {"{words inner}: allein", {}},
         {"NEAR(Mahnung allein)", {}},
@@ -51,7 +53,7 @@ TEST_P(TypedSyntax, OnlyChoosesWords) {
         {"x'); DROP TABLE files;--", {}},
         {"drop table files", {"d.txt"}},
         {"^Mahnung", {"a.txt", "b.txt"}},
-        {"Mahnung -bezahlt", {"a.txt"}},
+        {"Mahnung -bezahlt", {"b.txt"}},
         {"\"\"\"", {}},
         {"*", {}},
         {"(", {}},
