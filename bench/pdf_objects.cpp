@@ -11,7 +11,9 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 int main(int argc, char **argv) {
     std::string password;
@@ -33,12 +35,12 @@ int main(int argc, char **argv) {
         std::fprintf(stderr, "%s: does not open\n", file.c_str());
         return 1;
     }
-    const auto &table = link.Reader()->XrefTable();
+    const std::vector<std::int32_t> numbers = link.Reader()->ObjectNumbers(SIZE_MAX);
     std::size_t found = 0;
     std::size_t bytes = 0;
     for (int pass = 0; pass < 2; ++pass)
-        for (std::size_t n = 1; n < table.size(); ++n)
-            if (pdf::TPDFObject *obj = link.Document()->Resolve(static_cast<std::int32_t>(n), table[n].kind == 'c' ? 0 : table[n].generation)) {
+        for (const std::int32_t n : numbers)
+            if (pdf::TPDFObject *obj = link.Document()->Resolve(n, link.Reader()->StoredGeneration(n))) {
                 ++found;
                 if (auto *stream = pdf::pdf_cast<pdf::TPDFStream>(obj))
                     bytes += stream->GetRawData().size();

@@ -36,8 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         return 0;
     pdf::TSmartPDFDocument &doc = *link.Document();
     volatile std::size_t sink = readFields(*doc.Form());
-    const auto count = static_cast<std::int32_t>(std::min<std::size_t>(link.Reader()->XrefTable().size(), 400));
-    for (std::int32_t n = 1; n < count; ++n)
+    for (const std::int32_t n : link.Reader()->ObjectNumbers(400))
         doc.Resolve(n, 0);
     sink = sink + readFields(*doc.Form());
     return 0;

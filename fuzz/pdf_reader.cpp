@@ -23,8 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
             document.IsPageRef(document.GetPageRef(page));
         for (int page = pages; page >= 1; --page)
             document.GetPageRef(page);
-        const auto count = static_cast<std::int32_t>(std::min<std::size_t>(link.Reader()->XrefTable().size(), 2000));
-        for (std::int32_t n = 1; n < count; ++n) {
+        for (const std::int32_t n : link.Reader()->ObjectNumbers(2000)) {
             link.Reader()->GetObject(n);
             link.Document()->GetObject(n);
             link.Document()->Resolve(n, 0);

@@ -20,8 +20,7 @@ void openAndWalk(const std::string &bytes) {
     const std::int32_t pages = std::clamp(link.Document()->GetPageCount(), 0, 50);
     for (std::int32_t p = 1; p <= pages; ++p)
         link.Document()->GetPageRef(p);
-    const auto count = static_cast<std::int32_t>(std::min<std::size_t>(link.Reader()->XrefTable().size(), 2000));
-    for (std::int32_t n = 1; n < count; ++n)
+    for (const std::int32_t n : link.Reader()->ObjectNumbers(2000))
         if (auto *stream = pdf::pdf_cast<pdf::TPDFStream>(link.Reader()->GetObject(n)))
             stream->GetRawData();
 }

@@ -119,7 +119,7 @@ TSmartPDFReader::TSmartPDFReader(platform::TStream &stream, bool namedPdf) : str
 
 bool TSmartPDFReader::TryChain(std::int64_t shift, bool &rootListed) {
     rootListed = false;
-    table_.clear();
+    table_ = NewTable();
     offsets_ = {};
     trailers_.clear();
     section_ = 0;
@@ -131,8 +131,7 @@ bool TSmartPDFReader::TryChain(std::int64_t shift, bool &rootListed) {
         newestTrailer_ = trailers_.front();
         const auto *root = pdf_cast<TPDFIndRef>(GetTrailerValue("Root"));
         newestTrailer_ = nullptr;
-        rootListed = root && root->ObjNum() > 0 && root->ObjNum() < static_cast<std::int32_t>(table_.size()) &&
-                     table_[static_cast<std::size_t>(root->ObjNum())].objNum == root->ObjNum() &&
+        rootListed = root && root->ObjNum() > 0 && table_[static_cast<std::size_t>(root->ObjNum())].objNum == root->ObjNum() &&
                      table_[static_cast<std::size_t>(root->ObjNum())].kind != 'f';
         if (!rootListed)
             Warn(root ? "the trailer's Root is no object of the cross-reference table" : "no trailer names a Root");
@@ -147,23 +146,27 @@ bool TSmartPDFReader::Repair() {
         return false;
     repairTried_ = true;
     const TXrefScan scan = ScanObjectHeaders(stream_, fileSize_);
-    const std::int64_t limit = std::min<std::int64_t>(kMaxObjectNumber, std::max<std::int64_t>(fileSize_, 65536));
     std::int32_t highest = 0;
     for (const TXrefScan::Object &o : scan.objects)
-        if (o.num <= limit && o.offset <= INT32_MAX)
+        if (o.num <= kMaxObjectNumber && o.offset <= INT32_MAX)
             highest = std::max(highest, o.num);
     if (highest == 0)
         return false;
-    std::vector<XrefEntry> table(static_cast<std::size_t>(highest) + 1);
-    std::vector<std::int64_t> definedAt(table.size(), -1);
+    XrefTableType table = NewTable();
+    table.Extend(static_cast<std::int64_t>(highest) + 1);
+    TObjectNumberTable<std::int64_t> definedAt(DenseBound(), -1);
+    definedAt.Extend(static_cast<std::int64_t>(table.size()));
     TSortedNumberList offsets;
     for (const TXrefScan::Object &o : scan.objects) {
-        if (o.num > limit || o.offset > INT32_MAX)
+        if (o.num > kMaxObjectNumber || o.offset > INT32_MAX)
+            continue;
+        XrefEntry *slot = table.Slot(o.num);
+        if (!slot)
             continue;
         offsets.Add(static_cast<std::int32_t>(o.offset));
         // The last definition in the file wins, as with incremental updates.
-        table[static_cast<std::size_t>(o.num)] = XrefEntry{o.num, static_cast<std::int32_t>(o.offset), o.generation, 'n', 0};
-        definedAt[static_cast<std::size_t>(o.num)] = o.offset;
+        *slot = XrefEntry{o.num, static_cast<std::int32_t>(o.offset), o.generation, 'n', 0};
+        *definedAt.Slot(o.num) = o.offset;
     }
     for (const auto &list : {scan.trailers, scan.boundaries})
         for (const std::int64_t at : list)
@@ -213,8 +216,7 @@ bool TSmartPDFReader::Repair() {
     for (std::size_t i = 0; !root && i < trailers.size(); ++i)
         root = pdf_cast<TPDFIndRef>(trailers[i]->GetValue("Root"));
     const bool rootFound = opened_ || (root && root->ObjNum() > 0 &&
-                           ((root->ObjNum() <= highest && table[static_cast<std::size_t>(root->ObjNum())].kind == 'n') ||
-                            !objStms.empty()));
+                           (table[static_cast<std::size_t>(root->ObjNum())].kind == 'n' || !objStms.empty()));
     if (!rootFound && catalog == 0 && objStms.empty())
         return false;
     Warn("cross-reference data unusable; the table is rebuilt from the " + std::to_string(scan.objects.size()) +
@@ -237,9 +239,13 @@ bool TSmartPDFReader::Repair() {
     // No trailer names the catalog: the last one found, which may lie in an object stream (no
     // trailer means no Encrypt either, so the streams can be read now).
     IndexObjectStreams(0);
-    for (std::int32_t n = static_cast<std::int32_t>(table_.size()) - 1; catalog == 0 && n > 0; --n) {
-        if (table_[static_cast<std::size_t>(n)].kind != 'c')
-            continue;
+    std::vector<std::int32_t> compressed;
+    table_.ForEach([&](std::int32_t n, const XrefEntry &entry) {
+        if (entry.kind == 'c')
+            compressed.push_back(n);
+    });
+    for (auto it = compressed.rbegin(); catalog == 0 && it != compressed.rend(); ++it) {
+        const std::int32_t n = *it;
         const std::string text = ReadObjectText(n);
         const std::size_t at = text.find("/Catalog");
         if (at != npos && (at + 8 == text.size() || IsPDFWhiteSpace(text[at + 8]) || IsPDFDelimiter(text[at + 8])))
@@ -267,27 +273,27 @@ void TSmartPDFReader::IndexObjectStreams(std::int32_t asked) {
     const platform::ScopeExit done([this] { indexing_ = false; });
     const auto pending = std::move(pendingObjStms_);
     pendingObjStms_.clear();
-    const std::int64_t limit = std::min<std::int64_t>(kMaxObjectNumber, std::max<std::int64_t>(fileSize_, 65536));
+    // An object stream's own numbers are taken whatever they are, up to the format's limit.
     for (const auto &[streamNum, at] : pending) {
         ObjectStream *os = DecodedObjectStream(streamNum);
         if (!os)
             continue;
         for (std::size_t i = 0; i < os->pairs.size(); ++i) {
             const std::int32_t num = os->pairs[i].first;
-            if (num <= 0 || num > limit || num == streamNum)
+            if (num <= 0 || num > kMaxObjectNumber || num == streamNum)
                 continue;
-            if (static_cast<std::size_t>(num) >= table_.size()) {
-                table_.resize(static_cast<std::size_t>(num) + 1);
-                definedAt_.resize(table_.size(), -1);
-            }
+            table_.Extend(static_cast<std::int64_t>(num) + 1);
+            definedAt_.Extend(static_cast<std::int64_t>(num) + 1);
+            XrefEntry *slot = table_.Slot(num);
+            std::int64_t *defined = definedAt_.Slot(num);
             // A plain object later in the file than the object stream replaces what it holds.
-            if (definedAt_[static_cast<std::size_t>(num)] > at)
+            if (!slot || !defined || *defined > at)
                 continue;
-            table_[static_cast<std::size_t>(num)] = XrefEntry{num, streamNum, static_cast<std::int32_t>(i), 'c', 0};
-            definedAt_[static_cast<std::size_t>(num)] = at;
+            *slot = XrefEntry{num, streamNum, static_cast<std::int32_t>(i), 'c', 0};
+            *defined = at;
         }
     }
-    definedAt_ = {};
+    definedAt_ = TObjectNumberTable<std::int64_t>(0, -1);
 }
 
 bool TSmartPDFReader::HeaderAt(std::int64_t offset, std::int32_t objNum) {
@@ -301,12 +307,21 @@ bool TSmartPDFReader::HeaderAt(std::int64_t offset, std::int32_t objNum) {
     };
     skip(IsPDFWhiteSpace);
     const std::size_t numStart = i;
-    if (skip(IsDecimalDigit) == 0 || toInt(std::string_view(head).substr(numStart, i - numStart), -1) != objNum)
+    if (skip(IsDecimalDigit) == 0 ||
+        (objNum >= 0 && toInt(std::string_view(head).substr(numStart, i - numStart), -1) != objNum))
         return false;
     if (skip(IsPDFWhiteSpace) == 0 || skip(IsDecimalDigit) == 0)
         return false;
     skip(IsPDFWhiteSpace);
     return std::string_view(head).substr(i, 3) == "obj";
+}
+
+bool TSmartPDFReader::BoundaryAt(std::int64_t offset) {
+    if (HeaderAt(offset, -1))
+        return true;
+    const std::string head = ReadAt(offset, 64);
+    const std::size_t at = std::min(head.size(), static_cast<std::size_t>(std::find_if_not(head.begin(), head.end(), IsPDFWhiteSpace) - head.begin()));
+    return std::string_view(head).substr(at).starts_with("xref");
 }
 
 TSmartPDFReader::~TSmartPDFReader() = default;
@@ -397,26 +412,33 @@ bool TSmartPDFReader::ReadChain() {
     return ok;
 }
 
+std::int64_t TSmartPDFReader::DenseBound() const {
+    // No real file holds more objects than bytes; numbers beyond that take memory one by one.
+    return std::min<std::int64_t>(kMaxObjectNumber, std::max<std::int64_t>(fileSize_, 65536)) + 1;
+}
+
+TSmartPDFReader::XrefTableType TSmartPDFReader::NewTable() const { return XrefTableType(DenseBound(), XrefEntry{}); }
+
 bool TSmartPDFReader::GrowTable(std::int64_t first, std::int64_t count) {
-    // Object numbers beyond the PDF limit, or beyond the file's size in bytes (no real file numbers
-    // its objects that sparsely), are damage: a small file must not make the table huge.
-    const std::int64_t limit = std::min<std::int64_t>(kMaxObjectNumber, std::max<std::int64_t>(fileSize_, 65536)) + 1;
+    // Object numbers beyond the PDF limit are damage. The caller has checked that the file holds
+    // the entries named, so the table's memory stays bounded by what the file holds.
+    const std::int64_t limit = std::int64_t{kMaxObjectNumber} + 1;
     // Compared by subtraction: first + count may overflow for numbers read from the file.
     if (first < 0 || count <= 0 || count > limit || first > limit - count) {
         Warn("cross-reference subsection " + std::to_string(first) + " " + std::to_string(count) +
-             " beyond the file's object numbers dropped");
+             " beyond the format's object numbers dropped");
         return false;
     }
-    if (static_cast<std::int64_t>(table_.size()) < first + count)
-        table_.resize(static_cast<std::size_t>(first + count));
+    table_.Extend(first + count);
     return true;
 }
 
 void TSmartPDFReader::Store(std::int32_t objNum, std::int32_t offset, std::int32_t generation, char kind,
                             bool replaceFree) {
-    if (objNum <= 0 || objNum >= static_cast<std::int32_t>(table_.size()))
+    XrefEntry *at = objNum > 0 ? table_.Slot(objNum) : nullptr;
+    if (!at)
         return;
-    XrefEntry &slot = table_[static_cast<std::size_t>(objNum)];
+    XrefEntry &slot = *at;
     const bool filled = slot.objNum == objNum;
     // A newer section (read first) wins; the cross-reference stream of a hybrid section may fill
     // what that same section's table marked free.
@@ -669,14 +691,22 @@ TPDFDictionary *TSmartPDFReader::ReadDictionaryAt(std::int64_t offset, int windo
     return pdf_cast<TPDFDictionary>(own_.ParseObject(text));
 }
 
+std::vector<std::int32_t> TSmartPDFReader::ObjectNumbers(std::size_t max) const {
+    std::vector<std::int32_t> numbers;
+    table_.ForEach([&](std::int32_t n, const XrefEntry &entry) {
+        if (n > 0 && entry.objNum == n && entry.kind != 'f' && numbers.size() < max)
+            numbers.push_back(n);
+    });
+    return numbers;
+}
+
 bool TSmartPDFReader::IsCompressedObject(std::int32_t objNum) {
     IndexObjectStreams(objNum);
-    return objNum >= 0 && objNum < static_cast<std::int32_t>(table_.size()) &&
-           table_[static_cast<std::size_t>(objNum)].kind == 'c';
+    return objNum >= 0 && table_[static_cast<std::size_t>(objNum)].kind == 'c';
 }
 
 std::int64_t TSmartPDFReader::ObjectOffset(std::int32_t objNum) const {
-    if (objNum < 1 || objNum >= static_cast<std::int32_t>(table_.size()))
+    if (objNum < 1)
         return -1;
     const XrefEntry &entry = table_[static_cast<std::size_t>(objNum)];
     return entry.objNum == objNum && entry.kind == 'n' ? entry.offset : -1;
@@ -687,13 +717,24 @@ std::string TSmartPDFReader::ReadObjectText(std::int32_t objNum) {
     if (objNum < 1 || objNum >= static_cast<std::int32_t>(table_.size()))
         return {};
     XrefEntry entry = table_[static_cast<std::size_t>(objNum)];
+    std::string text;  // from the offset up to the next one
+    const auto readPlain = [&] {
+        const std::int64_t end = offsets_.NextAbove(entry.offset);
+        text = ReadAt(entry.offset, end > entry.offset ? end - entry.offset : fileSize_ - entry.offset);
+    };
     // An object missing at its offset means the table cannot be trusted: rebuild it once from the
-    // file, then read the object where the file really holds it.
-    // So does an object stream that is none (or cannot be read): the scan finds the object where
-    // the file holds it, plainly or in a real object stream.
+    // file, then read the object where the file really holds it. So does an object cut short by
+    // an offset that starts nothing (an entry pointing into the middle of an object), and an object
+    // stream that is none (or cannot be read): the scan finds the object where the file holds it,
+    // plainly or in a real object stream.
     const auto misplaced = [&] {
-        if (entry.kind == 'n')
-            return !HeaderAt(entry.offset, objNum);
+        if (entry.kind == 'n') {
+            if (!HeaderAt(entry.offset, objNum))
+                return true;
+            readPlain();
+            const std::int64_t end = entry.offset + static_cast<std::int64_t>(text.size());
+            return end < fileSize_ && text.find("endobj") == npos && !BoundaryAt(end);
+        }
         const ObjectStream *os = entry.kind == 'c' ? DecodedObjectStream(entry.offset) : nullptr;
         return entry.kind == 'c' && (!os || os->pairs.empty());
     };
@@ -702,6 +743,7 @@ std::string TSmartPDFReader::ReadObjectText(std::int32_t objNum) {
         if (objNum >= static_cast<std::int32_t>(table_.size()))
             return {};
         entry = table_[static_cast<std::size_t>(objNum)];
+        text.clear();
     }
     if (entry.objNum != objNum)
         return {};
@@ -709,9 +751,8 @@ std::string TSmartPDFReader::ReadObjectText(std::int32_t objNum) {
         return ReadCompressedText(entry, objNum);
     if (entry.kind != 'n' || entry.offset < 0 || entry.offset >= fileSize_)
         return {};
-    const std::int64_t end = offsets_.NextAbove(entry.offset);
-    const std::int64_t count = end > entry.offset ? end - entry.offset : fileSize_ - entry.offset;
-    std::string text = ReadAt(entry.offset, count);
+    if (text.empty())
+        readPlain();
     const std::size_t obj = text.find("obj");
     if (obj == npos) {
         Warn("no object at its cross-reference offset; dropped");
@@ -833,7 +874,7 @@ TPDFObject *TSmartPDFReader::GetObject(std::int32_t objNum, TPDFStructure *struc
 }
 
 std::int32_t TSmartPDFReader::StoredGeneration(std::int32_t objNum) const {
-    if (objNum < 1 || objNum >= static_cast<std::int32_t>(table_.size()))
+    if (objNum < 1)
         return 0;
     const XrefEntry &entry = table_[static_cast<std::size_t>(objNum)];
     return entry.kind == 'n' ? entry.generation : 0;
@@ -866,8 +907,7 @@ TSmartPDFReader::ObjectStream *TSmartPDFReader::DecodedObjectStream(std::int32_t
     if (auto *found = objectStreams_.Find(streamNum))
         return found->get();
     // An object stream must itself be an ordinary object.
-    if (streamNum < 1 || streamNum >= static_cast<std::int32_t>(table_.size()) ||
-        table_[static_cast<std::size_t>(streamNum)].kind != 'n')
+    if (streamNum < 1 || table_[static_cast<std::size_t>(streamNum)].kind != 'n')
         return nullptr;
     // A private copy: decrypting and decoding it must not change what the cache hands out.
     TPDFStructure copy;

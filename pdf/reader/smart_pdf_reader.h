@@ -5,6 +5,7 @@
 #include "pdf/objects/resolver.h"
 #include "pdf/objects/structure.h"
 #include "pdf/reader/object_cache.h"
+#include "pdf/reader/xref_table.h"
 
 #include <cstdint>
 #include <functional>
@@ -49,6 +50,7 @@ public:
         char kind = 0;  // 'n' in use, 'f' free, 'c' compressed
         std::int32_t section = 0;  // which section stored it (0 = newest)
     };
+    using XrefTableType = TObjectNumberTable<XrefEntry>;
 
     // Called for object streams only, before their data are decoded: (object number, stream).
     using DecryptCallback = std::function<void(std::int32_t objNum, TPDFStream *stream)>;
@@ -110,7 +112,10 @@ public:
 
     void SetDecryptCallback(DecryptCallback callback) { decrypt_ = std::move(callback); }
     TPDFStructure &OwnStructure() { return own_; }
-    const std::vector<XrefEntry> &XrefTable() const { return table_; }
+    const XrefTableType &XrefTable() const { return table_; }
+    // The numbers of the objects the table holds in use or compressed, in order, at most max of
+    // them. Loading objects may rebuild the table, so walk these rather than the table itself.
+    std::vector<std::int32_t> ObjectNumbers(std::size_t max) const;
 
 private:
     std::string ReadAt(std::int64_t offset, std::int64_t count);
@@ -123,8 +128,11 @@ private:
     // Object streams found by the repair join the table on the first object lookup (for an
     // encrypted file, once the key can decrypt them: not while the Encrypt dictionary is read).
     void IndexObjectStreams(std::int32_t asked);
-    // Whether the text at an in-use entry's offset starts with that object's "N G obj" header.
+    // Whether the text at an in-use entry's offset starts with that object's "N G obj" header (any
+    // object's for a negative number).
     bool HeaderAt(std::int64_t offset, std::int32_t objNum);
+    // Whether an object's text may end at the offset: an object's header or a table starts there.
+    bool BoundaryAt(std::int64_t offset);
     bool LocateStartXref(std::int32_t &offset);
     // Reads the section at offset; next is its Prev (0 when none).
     bool ReadSection(std::int64_t offset, std::int64_t &next);
@@ -132,6 +140,9 @@ private:
     bool ReadXrefStreamSection(std::int64_t dictOffset, std::int64_t &next, bool hybrid);
     void Store(std::int32_t objNum, std::int32_t offset, std::int32_t generation, char kind, bool replaceFree);
     bool GrowTable(std::int64_t first, std::int64_t count);
+    // Object numbers below this bound are kept in an array; see TObjectNumberTable.
+    std::int64_t DenseBound() const;
+    XrefTableType NewTable() const;
     std::string ReadCompressedText(const XrefEntry &entry, std::int32_t objNum);
     // Where an object's text starts in the file; -1 for one inside an object stream or none.
     std::int64_t ObjectOffset(std::int32_t objNum) const;
@@ -153,7 +164,7 @@ private:
     DecryptCallback decrypt_;
     LoadHook onLoad_;
     bool encrypted_ = false;
-    std::vector<XrefEntry> table_;
+    XrefTableType table_{0, XrefEntry{}};
     TSortedNumberList offsets_;
     std::vector<TPDFDictionary *> trailers_;
     std::int32_t section_ = 0;  // index of the section being read
@@ -173,7 +184,7 @@ private:
     // Object streams the repair found, (number, file offset), still to be read into the table, and
     // the file offset of each table entry's definition (a later definition wins).
     std::vector<std::pair<std::int32_t, std::int64_t>> pendingObjStms_;
-    std::vector<std::int64_t> definedAt_;
+    TObjectNumberTable<std::int64_t> definedAt_{0, -1};
     bool indexing_ = false;
 };
 

@@ -119,7 +119,6 @@ int TEMWParser::Execute() {
         yScale_ = page_.Height() * unitsPerPoint / h.deviceHeight;
     }
     dc_.SetHandleCount(h.handles);
-    logPixelsY_ = std::max(1, static_cast<int>(std::lround(dpiY)));
     // The frame is in hundredths of a millimetre of the reference device; one without area
     // leaves the bounds to say where the picture lies.
     origin_ = {};

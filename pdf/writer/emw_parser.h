@@ -5,8 +5,10 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "pdf/writer/metafile_face.h"
 #include "platform/metafile/dc_state.h"
 #include "platform/metafile/emf_reader.h"
 
@@ -101,7 +103,7 @@ private:
 public:
     // The selected font's measures (logical units).
     struct TTextMetrics {
-        double ascent = 0, height = 0, em = 0, avgWidth = 0;
+        double ascent = 0, height = 0, em = 0;
     };
 
 private:
@@ -116,8 +118,23 @@ private:
     };
     void DoExtTextOut(const Record &r);
     void DoSmallTextOut(const Record &r);
+    // Characters placed one by one: each by the advances before it along the baseline and its
+    // rise across it (canvas units), from the text's origin at.
+    void WriteRisingUnits(const std::u16string &units, const std::vector<float> &advances, const std::vector<PointD> &rises,
+                          bool glyphs, PointD at, double angle);
+    // What a text record tells of how its font is meant: its text (glyph indices with glyphs),
+    // the sum of its advances in logical units (when it has them) and its graphics mode.
+    struct TTextRun {
+        std::u16string_view text;
+        bool glyphs = false;
+        std::optional<double> advances;
+        bool advanced = false;
+    };
     // Selects the PDF font for the selected metafile font; false when it has no size to show.
-    bool SetCurrentFont();
+    bool SetCurrentFont(const TTextRun &run);
+    // The horizontal scaling in per cent that the selected font asks for on the page.
+    double WidthScaling(const TMetafileFace &face, double em, const TTextRun &run) const;
+    const TMetafileFace &Face();
     TTextMetrics TextMetrics();
     const TFontChoice &ChooseFont(const std::string &face, int charset);
     // The canvas point text is given by, from the alignment, the current position and the angle.
@@ -153,8 +170,7 @@ private:
     std::optional<double> widthWritten_;
     // The font must be chosen again and the text colour written before the next text record.
     bool stateDirty_ = true;
-    int logPixelsY_ = 96;
-    std::map<std::string, TTextMetrics> metrics_;   // per em of 1, by face and style
+    std::map<std::string, TMetafileFace> faces_;    // by face and style
     std::map<std::string, TFontChoice> choices_;    // by face and charset
 };
 

@@ -3,12 +3,9 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
-#include <limits>
 #include <numbers>
 
-#include "platform/fonts/font_data.h"
 #include "platform/fonts/font_queries.h"
-#include "platform/numeric.h"
 #include "platform/scope_exit.h"
 #include "pdf/writer/emw_parser.h"
 #include "pdf/writer/pdf_misc.h"
@@ -22,6 +19,8 @@ using namespace platform::metafile;
 namespace {
 
 constexpr std::uint8_t kDefaultCharset = 1, kSymbolCharset = 2;
+// A text record's graphics mode in which the transform turns and stretches the glyphs too.
+constexpr std::uint32_t kAdvancedGraphicsMode = 2;
 // The system's own character set: what the default one stands for here.
 constexpr int kSystemCharset = 0;
 // Larger fonts are no text a page can hold: the record is dropped. Also the most a width of its
@@ -33,24 +32,12 @@ std::string Upper(std::string s) {
     return s;
 }
 
+// Wingdings is a symbol font whatever character set a producer gives it.
+bool IsWingdings(const std::string &face) { return Upper(face) == "WINGDINGS"; }
+
 int StyleOf(const TLogFont &f) {
     return (f.weight >= 600 ? fsBold : 0) | (f.italic ? fsItalic : 0) | (f.underline ? fsUnderline : 0) |
            (f.strikeOut ? fsStrikeOut : 0);
-}
-
-// Metrics of an em of 1 for the face as installed (Arial's proportions when it cannot be read).
-TEMWParser::TTextMetrics MeasureFace(const std::string &face, int style) {
-    std::shared_ptr<const platform::TFontData> data =
-        platform::TFontData::Installed(face, style & fsBold, style & fsItalic);
-    if (!data) data = platform::TFontData::Installed("Arial", style & fsBold, style & fsItalic);
-    platform::TFontMetrics m;
-    if (!data || !platform::ReadFontMetrics(*data, m) || m.Ascent + m.Descent <= 0) return {0.905, 1.117, 1, 0.441};
-    TEMWParser::TTextMetrics out{m.Ascent / 1000.0, (m.Ascent + m.Descent) / 1000.0, 1, 0};
-    if (const auto os2 = data->Table("OS/2"); os2 && os2->size() >= 4 && m.UnitsPerEm > 0) {
-        const auto *b = reinterpret_cast<const std::uint8_t *>(os2->data());
-        out.avgWidth = static_cast<std::int16_t>(b[2] << 8 | b[3]) / static_cast<double>(m.UnitsPerEm);
-    }
-    return out;
 }
 
 }  // namespace
@@ -72,16 +59,22 @@ double TEMWParser::TextAngle() const {
     return dc_.Font().escapement / 10.0 + (std::fabs(turn) < 1e-9 ? 0 : turn);
 }
 
+const TMetafileFace &TEMWParser::Face() {
+    const TLogFont &f = dc_.Font();
+    const int style = StyleOf(f);
+    const std::string key = f.face + '\n' + std::to_string(style & (fsBold | fsItalic));
+    auto it = faces_.find(key);
+    if (it == faces_.end()) it = faces_.emplace(key, TMetafileFace::Installed(f.face, style & fsBold, style & fsItalic)).first;
+    return it->second;
+}
+
 TEMWParser::TTextMetrics TEMWParser::TextMetrics() {
     const TLogFont &f = dc_.Font();
-    const int style = StyleOf(f) & (fsBold | fsItalic);
-    const std::string key = f.face + '\n' + std::to_string(style);
-    auto it = metrics_.find(key);
-    if (it == metrics_.end()) it = metrics_.emplace(key, MeasureFace(f.face, style)).first;
-    const TTextMetrics &unit = it->second;
-    // A negative height is the em, a positive one the cell; 0 asks for the default size.
-    double em = f.height < 0 ? -static_cast<double>(f.height) : f.height > 0 ? f.height / unit.height : 16;
-    return {unit.ascent * em, unit.height * em, em, unit.avgWidth * em};
+    const TMetafileFace &face = Face();
+    // A negative height is the em, a positive one the cell (the internal leading taken off); 0
+    // asks for the default size.
+    const double em = f.height < 0 ? -static_cast<double>(f.height) : f.height > 0 ? f.height / face.Height() : 16;
+    return {face.Ascent() * em, face.Height() * em, em};
 }
 
 const TEMWParser::TFontChoice &TEMWParser::ChooseFont(const std::string &face, int charset) {
@@ -108,24 +101,47 @@ const TEMWParser::TFontChoice &TEMWParser::ChooseFont(const std::string &face, i
     return choices_.emplace(key, choice).first->second;
 }
 
-bool TEMWParser::SetCurrentFont() {
+bool TEMWParser::SetCurrentFont(const TTextRun &run) {
     // The size follows the transform as well as the font, so the choice is made for every record;
     // the page writes nothing while the font it holds stays the same.
     stateDirty_ = false;
     TLogFont f = dc_.Font();
-    if (Upper(f.face) == "WINGDINGS") dc_.Current().font.charset = f.charset = kSymbolCharset;
+    if (IsWingdings(f.face)) dc_.Current().font.charset = f.charset = kSymbolCharset;
     const TTextMetrics m = TextMetrics();
-    // Heights beyond what a 32-bit em holds make no font.
-    const double em = f.height < 0 ? -static_cast<double>(f.height) : std::round(m.em);
-    if (em > std::numeric_limits<std::int32_t>::max() / 72) throw EMetafileError("Font size out of range");
-    const double size = platform::MulDiv(static_cast<std::int32_t>(em), 72, logPixelsY_) * YLength() / yScale_;
+    // The em as the logical font gives it, through the transform to points: not rounded to whole
+    // points of the reference device, which would shrink or grow small logical fonts drawn large.
+    const double size = m.em * YLength() / page_.Factor();
     if (!std::isfinite(size) || size > kMaxFontSize) throw EMetafileError("Font size out of range");
     if (size <= 0) return false;
     const TFontChoice &choice = ChooseFont(f.face, f.charset);
     page_.SetActiveFont(choice.name, StyleOf(f), size, choice.charset);
-    // A width of its own stretches the font: the average width asked for against the natural one.
-    page_.SetHorizontalScaling(f.width != 0 && m.avgWidth > 0 ? std::min(std::fabs(f.width) / m.avgWidth * 100, kMaxFontSize) : 100);
+    page_.SetHorizontalScaling(WidthScaling(Face(), m.em, run));
     return true;
+}
+
+double TEMWParser::WidthScaling(const TMetafileFace &face, double em, const TTextRun &run) const {
+    const TLogFont &f = dc_.Font();
+    // Logical x and y units may differ in size: widths are compared on the device. Without a width
+    // of its own the glyphs keep their proportions on the device, unless the graphics mode lets
+    // the transform stretch them with everything else.
+    const double aspect = XLength() / YLength();
+    if (!std::isfinite(aspect) || aspect <= 0 || em <= 0) return 100;
+    if (f.width == 0) return run.advanced ? std::min(aspect * 100, kMaxFontSize) : 100;
+    // A width of its own stretches the font: the average width asked for against the face's. Which
+    // average the producer meant shows in the advances it gave, when the record has them: the one
+    // that lets the glyphs fill them best.
+    const double asked = std::fabs(static_cast<double>(f.width)) * aspect / em;
+    double natural = 0;
+    for (const char16_t c : run.text) natural += run.glyphs ? face.GlyphAdvance(c) : face.CharAdvance(c);
+    const double filling = run.advances && natural > 0 ? *run.advances * aspect / em / natural : 0;
+    double scale = 0;
+    for (int kind = TMetafileFace::avClassic; kind < TMetafileFace::avCount; ++kind) {
+        const double average = face.Average(static_cast<TMetafileFace::TAverage>(kind));
+        if (average <= 0) continue;
+        const double candidate = asked / average;
+        if (scale == 0 || (filling > 0 && std::fabs(candidate - filling) < std::fabs(scale - filling))) scale = candidate;
+    }
+    return scale > 0 ? std::min(scale * 100, kMaxFontSize) : 100;
 }
 
 PointD TEMWParser::CalcTextOrigin(PointD reference, double width, double angle) {
@@ -213,7 +229,8 @@ void TEMWParser::DoExtTextOut(const Record &r) {
     const std::uint32_t count = r.U32(44), offString = r.U32(48), options = r.U32(52), offDx = r.U32(72);
     const std::int32_t rect[] = {r.I32(56), r.I32(60), r.I32(64), r.I32(68)};
     // Every part the record names lies inside it, or nothing of the record is played.
-    const std::size_t dxStep = (options & ETO_PDY) ? 8 : 4;
+    const bool pairs = options & ETO_PDY;
+    const std::size_t dxStep = pairs ? 8 : 4;
     if (count > 0) {
         r.Require(offString, count, wide ? 2 : 1);
         if (offDx != 0) r.Require(offDx, count, dxStep);
@@ -224,50 +241,73 @@ void TEMWParser::DoExtTextOut(const Record &r) {
     const platform::ScopeExit end([&] { EndTextFrame(frame); });
     if (count == 0) return;
     WriteFill(dc_.Current().textColor, stateDirty_);
-    if (!SetCurrentFont()) return;
     // Combining marks stay characters: without a shaper to compose them, the text keeps its
     // count and is written as text, its advances placing each character.
     std::vector<float> advances;
+    // With ETO_PDY each advance has a rise along the font's up direction, which stays with the
+    // characters after it.
+    std::vector<PointD> rises;
     double width = static_cast<double>(rect[2]) - rect[0];
+    std::optional<double> sum;
     if (offDx != 0) {
         const double unit = XLength();
-        double sum = 0;
         advances.resize(count);
+        sum = 0;
         for (std::uint32_t i = 0; i < count; ++i) {
             const double dx = r.I32(offDx + i * dxStep);
-            sum += dx;
+            *sum += dx;
             advances[i] = static_cast<float>(ClampLength(dx * unit));
+            if (pairs && r.I32(offDx + i * dxStep + 4) != 0) rises.resize(count);
         }
-        width = sum;
+        width = *sum;
     }
+    // The text as the font measures it: 16-bit units (glyph indices with glyphs); one-byte text
+    // in the code page of the font's character set, or a symbol font's own codes.
+    const auto *bytes = r.data.data() + offString;
+    std::u16string units;
+    std::vector<std::size_t> firstByte;
+    const bool symbol = !wide && (dc_.Font().charset == kSymbolCharset || IsWingdings(dc_.Font().face));
+    if (wide) {
+        units.resize(count);
+        for (std::uint32_t i = 0; i < count; ++i) units[i] = static_cast<char16_t>(r.U16(offString + 2 * i));
+    } else if (symbol) {
+        units.assign(bytes, bytes + count);
+    } else {
+        units = CodePageCharsToUtf16(std::string(bytes, bytes + count), CharsetToCodePage(dc_.Font().charset), firstByte);
+    }
+    if (!SetCurrentFont({units, wide && glyphs, sum, r.U32(24) == kAdvancedGraphicsMode})) return;
     const double angle = TextAngle();
     const PointD at = CalcTextOrigin({static_cast<double>(r.I32(36)), static_cast<double>(r.I32(40))}, width, angle);
+    if (!rises.empty()) {
+        // Each rise moves the characters after it along the font's up direction on the page.
+        const double a = angle * std::numbers::pi / 180, up = YLength();
+        double rise = 0;
+        for (std::uint32_t i = 0; i < count; ++i) {
+            rises[i] = {-rise * std::sin(a), -rise * std::cos(a)};
+            rise += ClampLength(r.I32(offDx + i * dxStep + 4) * up);
+        }
+    }
     const float *dx = advances.empty() ? nullptr : advances.data();
     if (wide) {
-        std::u16string text(count, u'\0');
-        for (std::uint32_t i = 0; i < count; ++i) text[i] = static_cast<char16_t>(r.U16(offString + 2 * i));
         const int n = static_cast<int>(count);
-        if (glyphs) {
-            const std::vector<std::uint16_t> ids(text.begin(), text.end());
+        if (!rises.empty()) {
+            WriteRisingUnits(units, advances, rises, glyphs, at, angle);
+        } else if (glyphs) {
+            const std::vector<std::uint16_t> ids(units.begin(), units.end());
             page_.DevGlyphTextOut(ids.data(), n, at.x, at.y, angle, dx);
         } else if (dx) {
-            page_.DevWideTextOutSpaced(text.data(), n, at.x, at.y, angle, dx);
+            page_.DevWideTextOutSpaced(units.data(), n, at.x, at.y, angle, dx);
         } else {
-            page_.DevWideTextOut(text.data(), n, at.x, at.y, angle);
+            page_.DevWideTextOut(units.data(), n, at.x, at.y, angle);
         }
         return;
     }
-    const auto *bytes = r.data.data() + offString;
     const std::string text(bytes, bytes + count);
-    // A symbol font's bytes are its own codes; other one-byte text is in the code page of the
-    // font's character set, and goes on as Unicode, each character keeping its bytes' advances.
-    if (dc_.Font().charset == kSymbolCharset) {
+    if (symbol) {
         if (dx) page_.DevTextOutSpaced(text, dx, at.x, at.y, angle);
         else page_.DevTextOut(text, at.x, at.y, angle);
         return;
     }
-    std::vector<std::size_t> firstByte;
-    const std::u16string units = CodePageCharsToUtf16(text, CharsetToCodePage(dc_.Font().charset), firstByte);
     const int n = static_cast<int>(units.size());
     if (n == 0) return;
     if (!dx) {
@@ -290,6 +330,23 @@ void TEMWParser::DoExtTextOut(const Record &r) {
     page_.DevWideTextOutSpaced(units.data(), n, at.x, at.y, angle, unitAdvances.data());
 }
 
+void TEMWParser::WriteRisingUnits(const std::u16string &units, const std::vector<float> &advances,
+                                  const std::vector<PointD> &rises, bool glyphs, PointD at, double angle) {
+    // Characters are placed one by one: the advances along the baseline, the rises across it.
+    const double a = angle * std::numbers::pi / 180;
+    double along = 0;
+    for (std::size_t i = 0; i < units.size(); ++i) {
+        const double x = at.x + along * std::cos(a) + rises[i].x, y = at.y - along * std::sin(a) + rises[i].y;
+        if (glyphs) {
+            const std::uint16_t id = units[i];
+            page_.DevGlyphTextOut(&id, 1, x, y, angle, nullptr);
+        } else {
+            page_.DevWideTextOut(&units[i], 1, x, y, angle);
+        }
+        along += advances[i];
+    }
+}
+
 void TEMWParser::DoSmallTextOut(const Record &r) {
     const std::uint32_t count = r.U32(16), options = r.U32(20);
     if (count == 0) return;
@@ -302,7 +359,10 @@ void TEMWParser::DoSmallTextOut(const Record &r) {
     page_.SetBaselineAlign(vertical == TA_BASELINE);
     if (vertical == TA_BOTTOM) p.y -= TextMetrics().height * YLength();
     WriteFill(dc_.Current().textColor, stateDirty_);
-    if (!SetCurrentFont()) return;
+    std::u16string units(count, u'\0');
+    for (std::uint32_t i = 0; i < count; ++i) units[i] = oneByte ? r.data[at + i] : r.U16(at + 2 * i);
+    const bool glyphs = !oneByte && (options & ETO_GLYPH_INDEX);
+    if (!SetCurrentFont({units, glyphs, std::nullopt, r.U32(24) == kAdvancedGraphicsMode})) return;
     TTextFrame frame;
     if (withRect) {
         frame.fill = fillWritten_;
@@ -321,14 +381,12 @@ void TEMWParser::DoSmallTextOut(const Record &r) {
         page_.DevTextOut(std::string(bytes, bytes + count), p.x, p.y, angle);
         return;
     }
-    std::vector<std::uint16_t> units(count);
-    for (std::uint32_t i = 0; i < count; ++i) units[i] = r.U16(at + 2 * i);
-    if (options & ETO_GLYPH_INDEX) {
-        page_.DevGlyphTextOut(units.data(), n, p.x, p.y, angle, nullptr);
+    if (glyphs) {
+        const std::vector<std::uint16_t> ids(units.begin(), units.end());
+        page_.DevGlyphTextOut(ids.data(), n, p.x, p.y, angle, nullptr);
         return;
     }
-    const std::u16string text(units.begin(), units.end());
-    page_.DevWideTextOut(text.data(), n, p.x, p.y, angle);
+    page_.DevWideTextOut(units.data(), n, p.x, p.y, angle);
 }
 
 }  // namespace pdfwriter

@@ -289,18 +289,25 @@ void TPDFPage::ShowTextSpaced(const std::string &text, const float *advances)
     if (fontStyle_ & 12) DrawTextDecoration(Sum(advances, 0, copy.size()) * fontSize_);
 }
 
-// Runs of one font kind; within a run the character spacing spreads the difference between the
-// given advances and the natural widths while they stay within 0.1 of each other.
+// Runs of one font kind, each character at its given advance: a character whose natural width
+// differs from its advance is followed by the difference in the text array, so that every glyph
+// stands where its advances put it (no spacing spread over a run, whose glyphs drift from their
+// places by as much as a tenth of the size).
 void TPDFPage::ShowRuns(const char16_t *text, int count, const float *advances, bool glyphs)
 {
     const double scale = horizontalScaling_ != 100 ? horizontalScaling_ / 100 : 1;
+    SetCharacterSpacing(0);
     int i = 0;
     while (i < count) {
         const bool unicode = glyphs || !IsWinAnsiChar(text[i]);
         SelectCurrentFont(unicode);
-        std::string run;
-        double sumW = 0, sumAdvances = 0, total = 0;
-        int taken = 0;
+        std::string array, run;
+        bool moved = false;
+        const auto close = [&] {
+            if (run.empty()) return;
+            array += unicode ? "<" + run + ">" : "(" + EscapePDFString(run) + ")";
+            run.clear();
+        };
         for (; i < count && (glyphs || !IsWinAnsiChar(text[i]) == unicode); ++i) {
             const char16_t c = text[i];
             int width;
@@ -317,22 +324,20 @@ void TPDFPage::ShowRuns(const char16_t *text, int count, const float *advances, 
                 currentFont_->MarkUsedChar(code);
                 run += static_cast<char>(code);
             }
-            const double w = width / 1000.0 * scale;
-            total += advances[i];
-            if (std::fabs(w - advances[i]) > 0.1) {
-                ++i;  // the character that strays ends the run and is part of it
-                break;
+            // The array's numbers are thousandths of the unscaled size, taken from the advance;
+            // after the last character nothing follows that it could move.
+            const double shift = scale > 0 && i + 1 < count ? width - advances[i] / scale * 1000 : 0;
+            if (f(shift) != "0" && f(shift) != "-0") {
+                close();
+                array += " " + f(shift) + " ";
+                moved = true;
             }
-            sumW += w;
-            sumAdvances += advances[i];
-            ++taken;
         }
-        if (taken > 0) SetCharacterSpacing((sumAdvances - sumW) / taken);
-        if (unicode)
-            AppendOperator("<" + run + "> Tj");
+        close();
+        if (moved)
+            AppendOperator("[" + array + "] TJ");
         else
-            AppendOperator("(" + EscapePDFString(run) + ") Tj");
-        if (i < count) AppendOperator(f(total) + " 0 Td");
+            AppendOperator(array + " Tj");
     }
     if (fontStyle_ & 12) DrawTextDecoration(Sum(advances, 0, static_cast<std::size_t>(count)) * fontSize_);
 }

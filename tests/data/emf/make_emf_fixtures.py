@@ -1,11 +1,14 @@
 #!/usr/bin/python3
 """Writes the metafile player's real-file fixtures: small sources, each converted to EMF and to PNG
 by the program that made it (LibreOffice Draw, Inkscape), so a test can play the EMF and compare
-the page with the producer's own picture of the same source.
+the page with the producer's own picture of the same source. The text sources also go to PDF,
+whose glyphs (as `mutool trace` shows them: character, origin, size along the baseline and across
+it, turn) show the size, width and place the producer meant for each character; those are kept in
+<name>.glyphs, the PDF not (it holds the fonts).
 
     /usr/bin/python3 make_emf_fixtures.py [OUT_DIR]   (default: this script's folder)
 
-Needs soffice (libreoffice-draw) and inkscape. Slow (LibreOffice starts once per conversion), so
+Needs soffice (libreoffice-draw), inkscape and mutool (mupdf-tools). Slow (LibreOffice starts once per conversion), so
 the outputs are committed beside this script and CI never runs it.
 
 LibreOffice writes MM_ANISOTROPIC with positive extents (hundredths of a millimetre to 96 dpi),
@@ -13,7 +16,9 @@ Inkscape MM_TEXT at 1200 dpi; neither writes the fixed y-up map modes. Calc has 
 the chart sits in a drawing with its own data table.
 """
 import base64
+import math
 import os
+import re
 import shutil
 import struct
 import subprocess
@@ -229,12 +234,87 @@ SHAPES_SVG = f"""<?xml version="1.0" encoding="UTF-8"?>
 </svg>
 """
 
+# Text as its logical fonts carry it: widths of their own (LibreOffice's character scaling writes
+# the font's width), letter spacing (advances wider than the glyphs), a turned title, small print
+# and a face whose cell is much taller than its em. The producer's own PDF of the same source shows
+# each glyph's size and place.
+TEXT = fodg("""
+  <style:style style:name="gr4" style:family="graphic"><style:graphic-properties draw:stroke="none" draw:fill="none" fo:padding-top="0cm" fo:padding-left="0cm"
+   draw:textarea-vertical-align="top" draw:auto-grow-width="true"/></style:style>
+  <style:style style:name="P1" style:family="paragraph"><style:text-properties fo:font-size="14pt" style:font-name="Liberation Sans" style:text-scale="60%"/></style:style>
+  <style:style style:name="P2" style:family="paragraph"><style:text-properties fo:font-size="14pt" style:font-name="Liberation Serif" style:text-scale="150%"/></style:style>
+  <style:style style:name="P3" style:family="paragraph"><style:text-properties fo:font-size="14pt" style:font-name="Liberation Serif" fo:letter-spacing="0.1cm"/></style:style>
+  <style:style style:name="P4" style:family="paragraph"><style:text-properties fo:font-size="12pt" style:font-name="DejaVu Sans"/></style:style>
+  <style:style style:name="P5" style:family="paragraph"><style:text-properties fo:font-size="6pt" style:font-name="Liberation Sans"/></style:style>
+  <style:style style:name="P6" style:family="paragraph"><style:text-properties fo:font-size="16pt" fo:font-weight="bold" style:font-name="DejaVu Sans" style:text-scale="80%"/></style:style>""", """
+  <draw:frame draw:style-name="gr4" svg:x="0.5cm" svg:y="0.5cm" svg:width="6cm" svg:height="0.9cm"><draw:text-box>
+   <text:p text:style-name="P1">Narrow sixty percent</text:p></draw:text-box></draw:frame>
+  <draw:frame draw:style-name="gr4" svg:x="0.5cm" svg:y="1.5cm" svg:width="9cm" svg:height="0.9cm"><draw:text-box>
+   <text:p text:style-name="P2">Wide 150 serif</text:p></draw:text-box></draw:frame>
+  <draw:frame draw:style-name="gr4" svg:x="0.5cm" svg:y="2.6cm" svg:width="9cm" svg:height="0.9cm"><draw:text-box>
+   <text:p text:style-name="P3">Spaced out</text:p></draw:text-box></draw:frame>
+  <draw:frame draw:style-name="gr4" svg:x="0.5cm" svg:y="3.7cm" svg:width="9cm" svg:height="0.9cm"><draw:text-box>
+   <text:p text:style-name="P4">DejaVu: a tall cell</text:p></draw:text-box></draw:frame>
+  <draw:frame draw:style-name="gr4" svg:x="0.5cm" svg:y="4.7cm" svg:width="9cm" svg:height="0.5cm"><draw:text-box>
+   <text:p text:style-name="P5">Small print of six points, letters at their places</text:p></draw:text-box></draw:frame>
+  <draw:frame draw:style-name="gr4" svg:x="0.5cm" svg:y="5.5cm" svg:width="9cm" svg:height="0.9cm"><draw:text-box>
+   <text:p text:style-name="P6">Bold at 80 percent</text:p></draw:text-box></draw:frame>
+  <draw:frame draw:style-name="gr4" draw:transform="rotate (1.5708) translate (10.8cm 7.3cm)" svg:width="6cm" svg:height="0.9cm"><draw:text-box>
+   <text:p text:style-name="P4">Units sold, turned</text:p></draw:text-box></draw:frame>""")
+
+# The column chart again with axis titles: the value axis's title is turned a quarter.
+AXES = CHART.replace('<chart:categories table:cell-range-address="local-table.$A$2:.$A$5"/>',
+                     '<chart:title chart:style-name="tx1"><text:p>Quarter of the year</text:p></chart:title>'
+                     '<chart:categories table:cell-range-address="local-table.$A$2:.$A$5"/>').replace(
+    '<chart:grid chart:class="major"/>',
+    '<chart:title chart:style-name="tx1"><text:p>Units sold in thousands</text:p></chart:title><chart:grid chart:class="major"/>')
+
+# Inkscape's text records: sizes, bold and italic faces and a turned line. Nothing scaled one way
+# only and no letter spacing: Inkscape writes the first as a smaller font instead of a width of its
+# own and leaves the second out of its advances, so its EMF no longer holds what the picture shows.
+TEXT_SVG = f"""<?xml version="1.0" encoding="UTF-8"?>
+<svg xmlns="http://www.w3.org/2000/svg" width="{PAGE_MM[0]}mm" height="{PAGE_MM[1]}mm" viewBox="0 0 {PAGE_MM[0]} {PAGE_MM[1]}">
+ <text x="5" y="10" font-family="Liberation Sans" font-size="7">Sans at seven millimetres</text>
+ <text x="5" y="20" font-family="Liberation Serif" font-size="6">Serif at six millimetres</text>
+ <text x="5" y="29" font-family="DejaVu Sans" font-weight="bold" font-size="5">Bold DejaVu line</text>
+ <text x="5" y="37" font-family="Liberation Serif" font-style="italic" font-size="4">an italic serif line in small print</text>
+ <text x="5" y="44" font-family="Liberation Sans" font-size="2.5">tiny text of two and a half millimetres</text>
+ <text transform="translate(110 70) rotate(-90)" font-family="DejaVu Sans" font-size="5">Axis title up</text>
+</svg>
+"""
+
 # Inkscape's EMF output settings for the sources that need them: text as text records, not paths.
 TEXT_RECORDS = '<group id="extensions" org.inkscape.output.emf.textToPath="false"/>'
 
 # File name, source, and for Inkscape the settings of its EMF output.
 SOURCES = [('lo_drawing.fodg', DRAWING, None), ('lo_chart.fodg', CHART, None), ('lo_shapes.fodg', SHAPES, None),
-           ('inkscape_picture.svg', PICTURE, TEXT_RECORDS), ('inkscape_shapes.svg', SHAPES_SVG, '')]
+           ('inkscape_picture.svg', PICTURE, TEXT_RECORDS), ('inkscape_shapes.svg', SHAPES_SVG, ''),
+           ('lo_text.fodg', TEXT, None), ('lo_axes.fodg', AXES, None), ('inkscape_text.svg', TEXT_SVG, TEXT_RECORDS)]
+
+# The sources whose text the test compares glyph by glyph with the producer's own PDF.
+WITH_GLYPHS = {'lo_text.fodg', 'lo_axes.fodg', 'inkscape_text.svg'}
+
+
+def glyphs(pdf):
+    """The glyphs of the PDF's first page as `mutool trace` shows them, one a line: the character
+    (as the trace writes it), the origin in points from the top-left corner (y down), the size
+    along the baseline and across it, and the turn in degrees (clockwise, as y runs down). Blanks
+    are left out. The test reads the played page's glyphs the same way."""
+    trace = subprocess.run(['mutool', 'trace', pdf, '1'], check=True, capture_output=True, text=True).stdout
+    ctm, trm, lines = [1, 0, 0, 1, 0, 0], [0, 0, 0, 0], []
+    number = r'([-0-9.e]+)'
+    for line in trace.splitlines():
+        if m := re.search(r'<fill_text [^>]*transform="' + ' '.join([number] * 6) + '"', line):
+            ctm = [float(v) for v in m.groups()]
+        elif m := re.search(r'<span [^>]*trm="' + ' '.join([number] * 4) + '"', line):
+            trm = [float(v) for v in m.groups()]
+        elif (m := re.search(r'<g unicode="([^"]*)" glyph="[^"]*" x="' + number + '" y="' + number + '"', line)) and m[1] != ' ':
+            x, y = float(m[2]), float(m[3])
+            a, b = trm[0] * ctm[0] + trm[1] * ctm[2], trm[0] * ctm[1] + trm[1] * ctm[3]
+            c, d = trm[2] * ctm[0] + trm[3] * ctm[2], trm[2] * ctm[1] + trm[3] * ctm[3]
+            lines.append(f'{m[1]} {ctm[0] * x + ctm[2] * y + ctm[4]:.3f} {ctm[1] * x + ctm[3] * y + ctm[5]:.3f} '
+                         f'{math.hypot(a, b):.4f} {math.hypot(c, d):.4f} {math.degrees(math.atan2(b, a)):.3f}')
+    return ''.join(line + '\n' for line in lines)
 
 
 def run(args, cwd, env=None):
@@ -272,9 +352,14 @@ def main():
             source = os.path.join(out, name)
             with open(source, 'w', encoding='utf-8') as f:
                 f.write(text)
-            for kind in ('emf', 'png'):
+            stem = os.path.join(out, os.path.splitext(name)[0])
+            for kind in ('emf', 'png', 'pdf') if name in WITH_GLYPHS else ('emf', 'png'):
                 made = soffice(source, kind, work) if settings is None else inkscape(source, kind, settings, work)
-                shutil.move(made, os.path.join(out, os.path.splitext(name)[0] + '.' + kind))
+                if kind == 'pdf':
+                    with open(stem + '.glyphs', 'w', encoding='utf-8') as f:
+                        f.write(glyphs(made))
+                else:
+                    shutil.move(made, stem + '.' + kind)
 
 
 if __name__ == '__main__':

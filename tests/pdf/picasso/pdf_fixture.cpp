@@ -1,5 +1,6 @@
 #include "pdf_fixture.h"
 
+#include <cstdint>
 #include <map>
 #include <set>
 
@@ -21,13 +22,9 @@ bool PdfFixture::Load(const std::filesystem::path &file) {
 
 std::vector<TPDFStream *> PdfFixture::Images() {
     std::map<int, TPDFStream *> streams;
-    for (const auto &entry : reader_->XrefTable()) {
-        if (entry.objNum <= 0 || entry.kind == 'f')
-            continue;
-        const int generation = entry.kind == 'c' ? 0 : entry.generation;
-        if (auto *s = pdf_cast<TPDFStream>(document_->Resolve(entry.objNum, generation)))
-            streams[entry.objNum] = s;
-    }
+    for (const std::int32_t n : reader_->ObjectNumbers(SIZE_MAX))
+        if (auto *s = pdf_cast<TPDFStream>(document_->Resolve(n, reader_->StoredGeneration(n))))
+            streams[n] = s;
     std::set<int> masks;
     for (const auto &[num, s] : streams)
         for (const char *key : {"SMask", "Mask"})

@@ -4,14 +4,19 @@
 
 #include "pdf/document/smart_pdf_document.h"
 #include "pdf/document/smart_pdf_link.h"
+#include "pdf/render/pdf_renderer.h"
+#include "pdf/render/targets/funnel_target.h"
 #include "support/pdf_builder.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <regex>
 
 namespace {
@@ -27,8 +32,8 @@ int mupdfPages(const std::filesystem::path &file) {
     return std::regex_search(info, m, pages) ? std::stoi(m[2]) : -1;
 }
 
-std::string threePages() {
-    testpdf::PdfBuilder b;
+// Objects 1 to 9: three pages, each with the text "Page n".
+void threePageObjects(testpdf::PdfBuilder &b) {
     b.object(1, "<< /Type /Catalog /Pages 2 0 R >>");
     b.object(2, "<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R] /Count 3 >>");
     for (int p = 0; p < 3; ++p)
@@ -37,7 +42,126 @@ std::string threePages() {
     for (int p = 0; p < 3; ++p)
         b.stream(6 + p, "", "BT /F1 12 Tf 20 100 Td (Page " + std::to_string(p + 1) + ") Tj ET 0 0 m 100 100 l S\n");
     b.object(9, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+}
+
+std::string threePages() {
+    testpdf::PdfBuilder b;
+    threePageObjects(b);
     b.finish(b.classicXref("/Size 10 /Root 1 0 R"));
+    return b.bytes();
+}
+
+// A cross-reference stream entry: type, second and third field.
+struct StreamEntry {
+    std::uint32_t type, f2, f3;
+};
+
+// The three pages with a cross-reference stream (object 10) whose entries change() may replace;
+// it gets each object's number and the builder (for the offsets).
+std::string threePagesXrefStream(const std::function<std::optional<StreamEntry>(int, const testpdf::PdfBuilder &)> &change) {
+    testpdf::PdfBuilder b("%PDF-1.5\n");
+    threePageObjects(b);
+    const std::size_t at = b.size();
+    std::string data;
+    for (int n = 0; n <= 10; ++n) {
+        StreamEntry e = n == 0 ? StreamEntry{0, 0, 65535} : StreamEntry{1, static_cast<std::uint32_t>(n == 10 ? at : b.offsetOf(n)), 0};
+        if (const auto changed = change(n, b))
+            e = *changed;
+        data += static_cast<char>(e.type);
+        for (int shift = 24; shift >= 0; shift -= 8)
+            data += static_cast<char>((e.f2 >> shift) & 0xFF);
+        data += static_cast<char>(e.f3 >> 8);
+        data += static_cast<char>(e.f3 & 0xFF);
+    }
+    b.raw("10 0 obj\n<< /Type /XRef /Size 11 /Root 1 0 R /W [1 4 2] /Length " + std::to_string(data.size()) +
+          " >>\nstream\n" + data + "\nendstream\nendobj\n");
+    b.finish(at);
+    return b.bytes();
+}
+
+// Entry n of the file's first classic table replaced by (offset, generation, kind).
+std::string withEntry(std::string file, int n, std::size_t offset, int generation, char kind) {
+    const std::size_t first = file.find('\n', file.find("xref\n0 ") + 5) + 1;
+    return file.replace(first + 20 * static_cast<std::size_t>(n), 20, testpdf::PdfBuilder::entry(offset, generation, kind));
+}
+
+// The offset of object n in a file made by PdfBuilder.
+std::size_t offsetOf(const std::string &file, int n) {
+    const std::string header = "\n" + std::to_string(n) + " 0 obj\n";
+    return file.find(header) + 1;
+}
+
+// The file linearized by qpdf with its objects in object streams and cross-reference streams.
+std::string linearizedWithObjectStreams(const std::string &plain) {
+    TempDir dir;
+    testsupport::writeFile(dir / "in.pdf", plain);
+    testsupport::runCommand("qpdf --linearize --object-streams=generate '" + (dir / "in.pdf").string() + "' '" +
+                            (dir / "out.pdf").string() + "'");
+    return testsupport::readFile(dir / "out.pdf");
+}
+
+// The hint stream's /S (the offset of its shared-object table) made null; the dictionary keeps its
+// length, so that nothing after it moves.
+std::string hintStreamWithNullS(std::string file) {
+    static const std::regex hint(R"(<< (/Filter /FlateDecode) /S \d+ (/Length \d+) >>)");
+    std::smatch m;
+    if (!std::regex_search(file, m, hint))
+        return file;
+    std::string replacement = "<<" + m[1].str() + " /S null " + m[2].str() + ">>";
+    replacement.resize(static_cast<std::size_t>(m.length()), ' ');
+    return file.replace(static_cast<std::size_t>(m.position()), static_cast<std::size_t>(m.length()), replacement);
+}
+
+// Where the k-th (from 0) occurrence of what starts in the file; npos when there are fewer.
+std::size_t nth(const std::string &file, const std::string &what, int k) {
+    std::size_t at = file.find(what);
+    for (int i = 0; i < k && at != std::string::npos; ++i)
+        at = file.find(what, at + 1);
+    return at;
+}
+
+// The Length of the stream dictionary around position at made too long (all nines) or too short
+// (1), keeping its width.
+std::string wrongLength(std::string file, std::size_t at, bool longer) {
+    if (at == std::string::npos)
+        return file;
+    at = file.find("/Length ", file.rfind("<<", at));
+    if (at == std::string::npos)
+        return file;
+    at += 8;
+    const std::size_t end = file.find_first_not_of("0123456789", at);
+    const std::string value = longer ? std::string(end - at, '9') : "1" + std::string(end - at - 1, ' ');
+    return file.replace(at, end - at, value);
+}
+
+// One page whose catalog, pages and page are objects high, high + 1 and high + 2 in an object
+// stream (object 1), as producers that renumber objects write them; the content is object 2.
+std::string highNumbers(std::uint32_t high) {
+    testpdf::PdfBuilder b("%PDF-1.5\n");
+    const std::string objects[] = {
+        "<< /Type /Catalog /Pages " + std::to_string(high + 1) + " 0 R >>",
+        "<< /Type /Pages /Kids [" + std::to_string(high + 2) + " 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent " + std::to_string(high + 1) + " 0 R /MediaBox [0 0 200 200] /Contents 2 0 R "
+        "/Resources << /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> >> >>"};
+    std::string header, body;
+    for (std::uint32_t i = 0; i < 3; ++i) {
+        header += std::to_string(high + i) + " " + std::to_string(body.size()) + " ";
+        body += objects[i] + " ";
+    }
+    b.stream(1, "/Type /ObjStm /N 3 /First " + std::to_string(header.size()), header + body);
+    b.stream(2, "", "BT /F1 12 Tf 20 100 Td (High numbers) Tj ET");
+    const std::size_t at = b.size();
+    const auto entry = [](std::uint32_t type, std::size_t f2, std::uint32_t f3) {
+        return std::string{static_cast<char>(type), static_cast<char>(f2 >> 24), static_cast<char>((f2 >> 16) & 0xFF),
+                           static_cast<char>((f2 >> 8) & 0xFF), static_cast<char>(f2 & 0xFF), static_cast<char>(f3)};
+    };
+    std::string data = entry(0, 0, 255) + entry(1, b.offsetOf(1), 0) + entry(1, b.offsetOf(2), 0) + entry(1, at, 0);
+    for (std::uint32_t i = 0; i < 3; ++i)
+        data += entry(2, 1, i);
+    b.raw("3 0 obj\n<< /Type /XRef /Size " + std::to_string(high + 3) + " /Index [0 4 " + std::to_string(high) +
+          " 3] /Root " + std::to_string(high) + " 0 R /W [1 4 1] /Length " + std::to_string(data.size()) +
+          " >>\nstream\n" + data + "\nendstream\nendobj\n");
+    b.finish(at);
     return b.bytes();
 }
 
@@ -164,6 +288,7 @@ struct Damage {
     std::function<std::string(const std::string &plain, const std::string &linearized)> make;
     int pages;  // -1: does not open
     bool mupdfAgrees;  // MuPDF opens it with that page count (else it does worse)
+    bool popplerAgrees = false;  // pdftotext gives each page's text as the funnel does
 };
 
 std::string body(const std::string &plain) { return plain.substr(plain.find('\n')); }
@@ -227,7 +352,116 @@ const Damage kDamages[] = {
      },
      3, true},
     {"object stream that is none", "a.pdf", [](auto &, auto &) { return notAnObjectStream(); }, 1, false},
+    // Linearized files whose hint stream's /S is null, alone and with one stream's Length wrong
+    // (qpdf's files hold the hint stream first, then the pages' contents).
+    {"linearized, null /S in the hint stream", "a.pdf", [](auto &, auto &lin) { return hintStreamWithNullS(lin); }, 3, true, true},
+    {"linearized, null /S and the hint stream's Length too long", "a.pdf",
+     [](auto &, auto &lin) {
+         const std::string file = hintStreamWithNullS(lin);
+         return wrongLength(file, file.find("/S null"), true);
+     },
+     3, true, true},
+    {"linearized, null /S and a content Length too short", "a.pdf",
+     [](auto &, auto &lin) {
+         const std::string file = hintStreamWithNullS(lin);
+         return wrongLength(file, nth(file, "/Length ", 2), false);
+     },
+     3, true, true},
+    {"linearized with object streams, null /S and the first-page cross-reference stream's Length too long", "a.pdf",
+     [](auto &plain, auto &) {
+         const std::string file = hintStreamWithNullS(linearizedWithObjectStreams(plain));
+         return wrongLength(file, file.find("/Type /XRef"), true);
+     },
+     3, true, true},
+    {"linearized with object streams, null /S and the object stream's Length too long", "a.pdf",
+     [](auto &plain, auto &) {
+         const std::string file = hintStreamWithNullS(linearizedWithObjectStreams(plain));
+         return wrongLength(file, file.find("/Type /ObjStm"), true);
+     },
+     3, true, true},
+    // Cross-reference entries that are wrong: each class alone and all together.
+    {"entry pointing into the middle of another object", "a.pdf",
+     [](auto &plain, auto &) { return withEntry(plain, 3, offsetOf(plain, 2) + 12, 0, 'n'); }, 3, true, true},
+    {"entry pointing into a content stream's data", "a.pdf",
+     [](auto &plain, auto &) { return withEntry(plain, 9, offsetOf(plain, 6) + 40, 0, 'n'); }, 3, true, true},
+    {"entry pointing past the end", "a.pdf", [](auto &plain, auto &) { return withEntry(plain, 4, 999999, 0, 'n'); }, 3, true, true},
+    {"entries with wrong generations", "a.pdf",
+     [](auto &plain, auto &) {
+         std::string file = plain;
+         for (int n = 1; n <= 9; ++n)
+             file = withEntry(file, n, offsetOf(plain, n), 7, 'n');
+         return file;
+     },
+     3, true, true},
+    {"entries wrong in every way", "a.pdf",
+     [](auto &plain, auto &) {
+         std::string file = withEntry(plain, 2, offsetOf(plain, 8), 0, 'n');
+         file = withEntry(file, 3, 999999, 0, 'n');
+         file = withEntry(file, 4, offsetOf(plain, 2) + 12, 0, 'n');
+         return withEntry(file, 6, offsetOf(plain, 6), 3, 'n');
+     },
+     3, true, true},
+    {"stream entries pointing into other objects", "a.pdf",
+     [](auto &, auto &) {
+         return threePagesXrefStream([](int n, const testpdf::PdfBuilder &b) -> std::optional<StreamEntry> {
+             if (n == 2 || n == 7)
+                 return StreamEntry{1, static_cast<std::uint32_t>(b.offsetOf(n) + 5), 0};
+             if (n == 3)
+                 return StreamEntry{1, 99999, 0};
+             return std::nullopt;
+         });
+     },
+     3, true},
+    {"stream entries with wrong generations", "a.pdf",
+     [](auto &, auto &) {
+         return threePagesXrefStream([](int n, const testpdf::PdfBuilder &b) -> std::optional<StreamEntry> {
+             if (n >= 1 && n <= 9)
+                 return StreamEntry{1, static_cast<std::uint32_t>(b.offsetOf(n)), 9};
+             return std::nullopt;
+         });
+     },
+     3, true},
+    {"compressed entries naming a content stream, a page and a missing object", "a.pdf",
+     [](auto &, auto &) {
+         return threePagesXrefStream([](int n, const testpdf::PdfBuilder &) -> std::optional<StreamEntry> {
+             if (n == 2)
+                 return StreamEntry{2, 6, 0};
+             if (n == 4)
+                 return StreamEntry{2, 5, 0};
+             if (n == 9)
+                 return StreamEntry{2, 77, 1};
+             return std::nullopt;
+         });
+     },
+     3, true, false},
+    // Objects numbered far beyond the file's size, in an object stream.
+    {"catalog 65561 in an object stream", "a.pdf", [](auto &, auto &) { return highNumbers(65561); }, 1, true, true},
+    {"catalog near the format's limit in an object stream", "a.pdf", [](auto &, auto &) { return highNumbers(8388000); }, 1, true,
+     true},
+    {"catalog 65561 in an object stream, startxref lost", "a.pdf",
+     [](auto &, auto &) {
+         const std::string file = highNumbers(65561);
+         return file.substr(0, file.rfind("startxref"));
+     },
+     1, false},
 };
+
+std::string withoutBlanks(std::string text) {
+    std::erase_if(text, [](unsigned char c) { return std::isspace(c) != 0; });
+    return text;
+}
+
+// The page's text as the funnel reads it.
+std::string funnelText(pdf::TSmartPDFDocument &document, const pdf::TPDFIndRef &page) {
+    pdf::TPDFRenderer renderer;
+    pdf::TPDFFunnelTarget target;
+    std::string error;
+    document.RenderPage(renderer, target, page, error);
+    std::string text;
+    for (const pdf::TPDFFunnelRun &run : target.TextFunnel().Runs())
+        text += run.text;
+    return text;
+}
 
 class DamagedOpen : public ::testing::TestWithParam<Damage> {};
 
@@ -254,8 +488,16 @@ TEST_P(DamagedOpen, OpensWithMuPDFsPageCount) {
     ASSERT_EQ(link.OK(), d.pages >= 0);
     if (link.OK()) {
         ASSERT_EQ(link.Document()->GetPageCount(), d.pages);
-        for (int page = 1; page <= d.pages; ++page)
-            EXPECT_NE(link.Document()->GetPageRef(page), nullptr) << "page " << page;
+        for (int page = 1; page <= d.pages; ++page) {
+            pdf::TPDFIndRef *ref = link.Document()->GetPageRef(page);
+            ASSERT_NE(ref, nullptr) << "page " << page;
+            if (!d.popplerAgrees || !testsupport::requireTools({"pdftotext"}))
+                continue;
+            const std::string theirs = captureCommand("pdftotext -q -f " + std::to_string(page) + " -l " + std::to_string(page) +
+                                                      " '" + file.string() + "' -");
+            EXPECT_EQ(withoutBlanks(funnelText(*link.Document(), *ref)), withoutBlanks(theirs)) << "page " << page;
+            EXPECT_FALSE(withoutBlanks(theirs).empty()) << "page " << page;
+        }
     } else {
         EXPECT_EQ(static_cast<int>(link.Failure()), static_cast<int>(pdf::TOpenFailure::NotPDF));
     }

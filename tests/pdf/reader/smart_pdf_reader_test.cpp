@@ -1,3 +1,4 @@
+#include "pdf/filters/flate.h"
 #include "pdf/reader/smart_pdf_reader.h"
 #include "support/pdf_builder.h"
 
@@ -188,6 +189,40 @@ TEST(SmartPDFReader, ObjectStreamsAndUnknownEntryTypes) {
     EXPECT_EQ(o.reader.GetObject(5), nullptr);
 }
 
+// Producers that renumber objects write small files whose objects carry numbers far beyond the
+// file's size in bytes; they are read through the chain, and through the rebuilt table when the
+// chain is lost, up to the format's limit.
+TEST(SmartPDFReader, ObjectStreamsHoldObjectsOfAnyNumber) {
+    for (const std::uint32_t high : {65561u, 1000000u, 8388600u}) {
+        for (const bool chainLost : {false, true}) {
+            const std::string name = std::to_string(high) + (chainLost ? " without startxref" : "");
+            PdfBuilder b("%PDF-1.5\n");
+            const std::string body = "<< /Type /Catalog /Pages " + std::to_string(high + 1) + " 0 R >> ";
+            const std::string header = std::to_string(high) + " 0 " + std::to_string(high + 1) + " " + std::to_string(body.size()) + " ";
+            b.stream(1, "/Type /ObjStm /N 2 /First " + std::to_string(header.size()), header + body + "(pages)");
+            std::string data = be(1, 1) + be(static_cast<std::uint32_t>(b.offsetOf(1)), 4) + be(0, 1);
+            data += be(2, 1) + be(1, 4) + be(0, 1) + be(2, 1) + be(1, 4) + be(1, 1);
+            const auto at = xrefStream(b, 2, "/Size " + std::to_string(high + 2) + " /Index [1 1 " + std::to_string(high) +
+                                                 " 2] /Root " + std::to_string(high) + " 0 R /W [1 4 1]",
+                                       data);
+            b.finish(at);
+            std::string bytes = b.bytes();
+            if (chainLost)
+                bytes.erase(bytes.rfind("startxref"));
+            Opened o(bytes);
+            ASSERT_EQ(o.reader.GetStatus(), TSmartPDFReader::stRead) << name;
+            EXPECT_EQ(o.reader.WasRepaired(), chainLost) << name;
+            const pdf::TPDFDictionary *root = o.reader.GetTrailerDict("Root");
+            ASSERT_NE(root, nullptr) << name;
+            EXPECT_EQ(root->GetTypeName(), "Catalog") << name;
+            EXPECT_EQ(textOf(o.reader.GetObject(static_cast<std::int32_t>(high + 1))), "(pages)") << name;
+            EXPECT_TRUE(o.reader.IsCompressedObject(static_cast<std::int32_t>(high))) << name;
+            // Only the numbers the file names take memory beyond the array part.
+            EXPECT_LE(o.reader.XrefTable().Slots(), 65537u + 4) << name;
+        }
+    }
+}
+
 TEST(SmartPDFReader, StreamLengthThroughReferenceIntoObjectStream) {
     PdfBuilder b;
     b.object(1, "<< /Type /Catalog >>");
@@ -289,10 +324,20 @@ TEST(SmartPDFReader, HostileFilesEndWithoutHangOrCrash) {
         b.finish(at);
         cases.push_back({"sparse number", b.bytes(), TSmartPDFReader::stRead});
     }
+    {  // A compressed cross-reference stream naming every number up to the format's limit, all free.
+        PdfBuilder b;
+        b.object(1, "<< /Type /Catalog >>");
+        const std::string data = pdf::FlateEncode(std::string(TSmartPDFReader::kMaxObjectNumber + 1, '\0'));
+        const auto at = b.size();
+        b.raw("2 0 obj\n<< /Type /XRef /Size 8388608 /Root 1 0 R /W [1 0 0] /Filter /FlateDecode /Length " +
+              std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream\nendobj\n");
+        b.finish(at);
+        cases.push_back({"millions of entries", b.bytes(), TSmartPDFReader::stRead});  // rebuilt
+    }
     for (const auto &c : cases) {
         Opened o(c.bytes);
         EXPECT_EQ(o.reader.GetStatus(), c.status) << c.name;
-        EXPECT_LE(o.reader.XrefTable().size(), 65537u) << c.name;
+        EXPECT_LE(o.reader.XrefTable().Slots(), 65537u + TSmartPDFReader::XrefTableType::kMaxSparse) << c.name;
         for (int n = 0; n < 12; ++n)
             o.reader.GetObject(n);
     }

@@ -467,9 +467,10 @@ TEST(MetafilePlayerText, RecordsToOperatorLines) {
         {"centred without advances: half the rectangle's width to the left",
          transparent().Rec(EMR_SETTEXTALIGN, {TA_CENTER}).Rec(EMR_EXTTEXTOUTW, TextOut(100, 50, 0, {0, 0, 40, 20}, u"A", {})),
          "0 0 0 rg|BT|12 0 0 12 60 793.64 Tm|/TT1 1 Tf|(A) Tj"},
-        {"right with advances: their sum to the left, one character at a time",
+        // A is 0.667 em wide, its advance 20 pixels (15 points) 1.25 em.
+        {"right with advances: their sum to the left, each character at its advance",
          transparent().Rec(EMR_SETTEXTALIGN, {TA_RIGHT}).Rec(EMR_EXTTEXTOUTW, TextOut(100, 50, 0, {0, 0, -1, -1}, u"AB", {20, 20})),
-         "0 0 0 rg|BT|12 0 0 12 45 793.64 Tm|/TT1 1 Tf|(A) Tj|1.25 0 Td|(B) Tj"},
+         "0 0 0 rg|BT|12 0 0 12 45 793.64 Tm|/TT1 1 Tf|[(A) -583 (B)] TJ"},
         {"bottom: the text's height above the reference point (Liberation Sans: 1.117 em)",
          transparent().Rec(EMR_SETTEXTALIGN, {TA_BOTTOM}).Rec(EMR_EXTTEXTOUTW, TextOut(100, 50, 0, {0, 0, -1, -1}, u"A", {})),
          "0 0 0 rg|BT|12 0 0 12 75 807.044 Tm|/TT1 1 Tf|(A) Tj"},
@@ -480,7 +481,7 @@ TEST(MetafilePlayerText, RecordsToOperatorLines) {
          transparent().Rec(EMR_SETTEXTALIGN, {TA_UPDATECP}).Rec(EMR_MOVETOEX, {10, 50})
              .Rec(EMR_EXTTEXTOUTW, TextOut(0, 0, 0, {0, 0, -1, -1}, u"AB", {10, 12}))
              .Rec(EMR_EXTTEXTOUTW, TextOut(0, 0, 0, {0, 0, -1, -1}, u"C", {8})),
-         "0 0 0 rg|BT|12 0 0 12 7.5 793.64 Tm|/TT1 1 Tf|0.0205 Tc|(AB) Tj|12 0 0 12 24 793.64 Tm|(C) Tj"},
+         "0 0 0 rg|BT|12 0 0 12 7.5 793.64 Tm|/TT1 1 Tf|[(A) 42 (B)] TJ|12 0 0 12 24 793.64 Tm|(C) Tj"},
         {"escapement 900 with baseline: moved by the ascent turned a quarter, written at 90 degrees",
          Font(Emf().Rec(EMR_SETBKMODE, {TRANSPARENT}), 1, -16, 900, u"Arial").Rec(EMR_SETTEXTALIGN, {TA_BASELINE})
              .Rec(EMR_EXTTEXTOUTW, TextOut(100, 100, 0, {0, 0, -1, -1}, u"A", {})),
@@ -533,7 +534,12 @@ TEST(MetafilePlayerText, FontChoice) {
     };
     const std::vector<FontCase> cases = {
         {"-16 at 96 dpi is 12 points", -16, 0, u"Liberation Serif", 0, "Liberation Serif", "12 0 0 12 "},
-        {"-20 rounds to 15 points", -20, 0, u"DejaVu Sans", 0, "DejaVu Sans", "15 0 0 15 "},
+        {"-20 is 15 points", -20, 0, u"DejaVu Sans", 0, "DejaVu Sans", "15 0 0 15 "},
+        // Not rounded to whole points: 8 would draw the text 3 % small.
+        {"-11 is 8.25 points", -11, 0, u"Liberation Serif", 0, "Liberation Serif", "8.25 0 0 8.25 "},
+        // A positive height is the cell: Liberation Serif's is 1.107 em (1825 + 443 of 2048 units, in
+        // thousandths: 891 + 216), so a cell of 20 pixels holds an em of 18.07 pixels.
+        {"a cell of 20 pixels is an em of 13.55 points", 20, 0, u"Liberation Serif", 0, "Liberation Serif", "13.5501 0 0 13.5501 "},
         // Times New Roman is one of the writer's standard fonts.
         {"Times, not TrueType here, is written as Times New Roman", -16, 0, u"Times", 0, "Times-Roman", "12 0 0 12 "},
         // Arial is Liberation Sans here.
@@ -552,19 +558,83 @@ TEST(MetafilePlayerText, FontChoice) {
         EXPECT_EQ(p.faces[0], c.pdfFace) << c.name;
         EXPECT_NE(Joined(p).find(c.matrix), std::string::npos) << c.name << ": " << Joined(p);
     }
-    // A width of its own: the average width asked for against the face's (Liberation Sans: 1187
-    // of 2048 units, 9.27 pixels at 16): 14 pixels stretch the text to 151 %.
+    // A width of its own without advances: the average width asked for against Arial's as the
+    // system reports it (weighted lower case: 7.07 pixels at 16, where Liberation Sans stores 9.27):
+    // 14 pixels stretch the text to 198 %.
     Emf wide;
     wide.Rec(EMR_SETBKMODE, {TRANSPARENT});
     Font(wide, 1, -16, 0, u"Arial", 0, 14);
     wide.Rec(EMR_EXTTEXTOUTW, TextOut(10, 10, 0, {0, 0, -1, -1}, u"Ab", {}));
-    EXPECT_NE(Joined(Play(wide)).find("|150.9688 Tz|"), std::string::npos) << Joined(Play(wide));
+    EXPECT_NE(Joined(Play(wide)).find("|198.1286 Tz|"), std::string::npos) << Joined(Play(wide));
     // A combining acute after a letter stays a character of the text.
     Emf marks;
     marks.Rec(EMR_SETBKMODE, {TRANSPARENT});
     Font(marks, 1, -16, 0, u"DejaVu Sans");
     marks.Rec(EMR_EXTTEXTOUTW, TextOut(10, 10, 0, {0, 0, -1, -1}, u"e\u0301", {}));
     EXPECT_NE(Joined(Play(marks)).find("(e) Tj|/TT2 1 Tf|<"), std::string::npos) << Joined(Play(marks));
+}
+
+// A font width of its own with advances: the producers measure a face's average width in their own
+// ways, and the advances show which one the record meant. "Narrow" at an em of 100 pixels in
+// Liberation Sans, whose average is 44.16 pixels weighted the classic way (the system's value for
+// Arial), 57.96 as its OS/2 table stores it and 52.70 over the printable ASCII characters
+// (LibreOffice's); each width and advances written as that producer would.
+TEST(MetafilePlayerText, FontWidthAsTheAdvancesShowIt) {
+    ASSERT_TRUE(pdfwritertest::PinWriterFonts());
+    const auto play = [](std::int32_t width, std::initializer_list<std::int32_t> dx) {
+        Emf e;
+        e.Rec(EMR_SETBKMODE, {TRANSPARENT});
+        Font(e, 1, -100, 0, u"Arial", 0, width);
+        return Joined(Play(e.Rec(EMR_EXTTEXTOUTW, TextOut(10, 10, 0, {0, 0, -1, -1}, u"Narrow", dx))));
+    };
+    struct WidthCase {
+        const char *name;
+        std::string lines, scaling;
+    };
+    const std::vector<WidthCase> cases = {
+        {"LibreOffice's 60 %", play(32, {44, 34, 20, 20, 34, 44}), "60.7265 Tz"},
+        {"the system's 120 % for Arial", play(53, {87, 67, 40, 40, 67, 87}), "120.0093 Tz"},
+        {"the stored average's 100 %", play(58, {72, 56, 33, 33, 56, 72}), "100.0708 Tz"},
+    };
+    for (const WidthCase &c : cases)
+        EXPECT_NE(c.lines.find("|" + c.scaling + "|"), std::string::npos) << c.name << ": " << c.lines;
+}
+
+// Logical units twice as wide as high (an anisotropic map mode): the advance mode's transform
+// stretches the glyphs with everything else, the compatible mode keeps their proportions.
+TEST(MetafilePlayerText, StretchedLogicalUnits) {
+    ASSERT_TRUE(pdfwritertest::PinWriterFonts());
+    for (const std::int64_t mode : {1, 2}) {
+        Emf e;
+        e.Rec(EMR_SETBKMODE, {TRANSPARENT}).Rec(EMR_SETMAPMODE, {MM_ANISOTROPIC});
+        e.Rec(EMR_SETWINDOWEXTEX, {100, 100}).Rec(EMR_SETVIEWPORTEXTEX, {200, 100});
+        Font(e, 1, -16, 0, u"Arial");
+        std::vector<std::int64_t> text = TextOut(10, 10, 0, {0, 0, -1, -1}, u"Ab", {});
+        text[4] = mode;
+        e.Rec(EMR_EXTTEXTOUTW, text);
+        const std::string lines = Joined(Play(e));
+        EXPECT_NE(lines.find("12 0 0 12 "), std::string::npos) << lines;
+        EXPECT_EQ(lines.find("|200 Tz|") != std::string::npos, mode == 2) << lines;
+    }
+}
+
+// ETO_PDY: the advances come in pairs, the second a rise along the font's up direction that the
+// characters after it keep; without any rise the text is written as before.
+TEST(MetafilePlayerText, AdvancePairsRaiseTheCharactersAfterThem) {
+    ASSERT_TRUE(pdfwritertest::PinWriterFonts());
+    const auto play = [](std::uint32_t options, std::initializer_list<std::int32_t> advances, std::int32_t escapement) {
+        Emf e;
+        e.Rec(EMR_SETBKMODE, {TRANSPARENT}).Rec(EMR_SETTEXTALIGN, {TA_BASELINE});
+        Font(e, 1, -16, escapement, u"Arial");
+        return Joined(Play(e.Rec(EMR_EXTTEXTOUTW, TextOut(100, 100, options, {0, 0, -1, -1}, u"ABC", advances))));
+    };
+    EXPECT_EQ(play(ETO_PDY, {20, 0, 20, 0, 20, 0}, 0), play(0, {20, 20, 20}, 0));
+    // B 8 pixels (6 points) up, C back on the baseline.
+    EXPECT_EQ(play(ETO_PDY, {20, 8, 20, -8, 20, 0}, 0),
+              "0 0 0 rg|BT|12 0 0 12 75 767 Tm|/TT1 1 Tf|(A) Tj|12 0 0 12 90 773 Tm|(B) Tj|12 0 0 12 105 767 Tm|(C) Tj");
+    // Turned a quarter: up is to the left on the page.
+    EXPECT_EQ(play(ETO_PDY, {20, 8, 20, -8, 20, 0}, 900),
+              "0 0 0 rg|BT|0 12 -12 0 75 767 Tm|/TT1 1 Tf|(A) Tj|0 12 -12 0 69 782 Tm|(B) Tj|0 12 -12 0 75 797 Tm|(C) Tj");
 }
 
 // Text with a web address far off the page (the fuzzer's find): the link's corners stop at the
@@ -689,7 +759,7 @@ TEST(MetafilePlayerText, OneByteTextThroughItsCodePage) {
     const std::vector<LinesCase> cases = {
         {"codes above 127 of ANSI text stay", text(0, "a\xE9\xFC", {}), {"(a\xE9\xFC) Tj"}, {}},
         {"the euro sign of ANSI text", text(0, "\x80", {}), {"(\x80) Tj"}, {}},
-        {"ANSI text with advances", text(0, "\xE9\xE9", {10, 12}), {" Tc|(\xE9\xE9) Tj"}, {}},
+        {"ANSI text with advances", text(0, "\xE9\xE9", {10, 12}), {"[(\xE9) -69 (\xE9)] TJ"}, {}},
         {"Cyrillic bytes are Cyrillic letters", text(204, "\xC0\xE1", {}), {"<", "> Tj"}, {"(\xC0"}},
         {"the OEM character set's box drawing is the OEM code page's", text(255, "\xC4\xB3", {}), {"<", "> Tj"},
          {"(\xC4"}},

@@ -1,5 +1,7 @@
 // Enhanced metafiles written by other programs (LibreOffice Draw, Inkscape), played into a PDF page
-// and drawn by MuPDF at the resolution of the producer's own PNG of the same source. The fixtures, their
+// and drawn by MuPDF at the resolution of the producer's own PNG of the same source; the text of
+// some of them glyph by glyph against the producer's own PDF of the same source (its glyphs as
+// `mutool trace` showed them, kept in <name>.glyphs). The fixtures, their
 // sources and the script that made them are in tests/data/emf (make_emf_fixtures.py). Set
 // ORVIK_METAFILE_KEEP to a folder to keep each written PDF and both pictures there.
 #include <gtest/gtest.h>
@@ -7,12 +9,17 @@
 #include <QImage>
 #include <QString>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <numbers>
 #include <ostream>
+#include <regex>
 #include <span>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "pdf/writer/emw_parser.h"
 #include "support/page_fidelity.h"
@@ -60,6 +67,12 @@ constexpr ProducerCase kCases[] = {
     // A clip path, even-odd fill, user-style dashes (drawn solid: the player's wide pens are), and
     // text as paths.
     {"inkscape_shapes", kSsimFloor, 0, ""},
+    // Text with widths of its own, letter spacing, small print, a tall cell and a turned line.
+    {"lo_text", kSsimFloor, 0, ""},
+    // The chart with axis titles, one of them turned.
+    {"lo_axes", kSsimFloor, 0, ""},
+    // Text records of several sizes and faces and a turned line.
+    {"inkscape_text", kSsimFloor, 0, ""},
 };
 
 void PrintTo(const ProducerCase &c, std::ostream *os) { *os << c.name; }
@@ -125,5 +138,98 @@ TEST_P(ProducerMetafile, PlaysAsItsProducerDrawsIt) {
 
 INSTANTIATE_TEST_SUITE_P(RealFiles, ProducerMetafile, testing::ValuesIn(kCases),
                          [](const testing::TestParamInfo<ProducerCase> &info) { return std::string(info.param.name); });
+
+// A glyph as `mutool trace` shows it, on the page as drawn (points from the top-left corner, y
+// down): its character, its origin, its size along the baseline and across it and its turn (degrees,
+// clockwise as y runs down). make_emf_fixtures.py reads the producers' PDFs the same way.
+struct TracedGlyph {
+    std::string text;
+    double x = 0, y = 0, width = 0, height = 0, angle = 0;
+    bool matched = false;
+};
+
+std::vector<TracedGlyph> TraceGlyphs(const fs::path &pdf) {
+    static const std::regex fill(R"re(<fill_text [^>]*transform="([-0-9.e]+) ([-0-9.e]+) ([-0-9.e]+) ([-0-9.e]+) ([-0-9.e]+) ([-0-9.e]+)")re");
+    static const std::regex span(R"re(<span [^>]*trm="([-0-9.e]+) ([-0-9.e]+) ([-0-9.e]+) ([-0-9.e]+)")re");
+    static const std::regex glyph(R"re(<g unicode="([^"]*)" glyph="[^"]*" x="([-0-9.e]+)" y="([-0-9.e]+)")re");
+    std::istringstream trace(testsupport::captureCommand("mutool trace '" + pdf.string() + "' 2>/dev/null"));
+    std::vector<TracedGlyph> glyphs;
+    double ctm[6] = {1, 0, 0, 1, 0, 0}, trm[4] = {0, 0, 0, 0};
+    std::smatch m;
+    for (std::string line; std::getline(trace, line);) {
+        if (std::regex_search(line, m, fill)) {
+            for (int i = 0; i < 6; ++i) ctm[i] = std::stod(m[i + 1].str());
+        } else if (std::regex_search(line, m, span)) {
+            for (int i = 0; i < 4; ++i) trm[i] = std::stod(m[i + 1].str());
+        } else if (std::regex_search(line, m, glyph) && m[1].str() != " ") {
+            const double x = std::stod(m[2].str()), y = std::stod(m[3].str());
+            // The matrices in row-vector order: the glyph's, then the page's.
+            const double a = trm[0] * ctm[0] + trm[1] * ctm[2], b = trm[0] * ctm[1] + trm[1] * ctm[3];
+            const double c = trm[2] * ctm[0] + trm[3] * ctm[2], d = trm[2] * ctm[1] + trm[3] * ctm[3];
+            glyphs.push_back({m[1].str(), ctm[0] * x + ctm[2] * y + ctm[4], ctm[1] * x + ctm[3] * y + ctm[5], std::hypot(a, b),
+                              std::hypot(c, d), std::atan2(b, a) * 180 / std::numbers::pi});
+        }
+    }
+    return glyphs;
+}
+
+// The glyphs make_emf_fixtures.py kept of the producer's PDF, one a line.
+std::vector<TracedGlyph> ProducerGlyphs(const fs::path &file) {
+    std::istringstream lines(testsupport::readFile(file));
+    std::vector<TracedGlyph> glyphs;
+    TracedGlyph g;
+    while (lines >> g.text >> g.x >> g.y >> g.width >> g.height >> g.angle) glyphs.push_back(g);
+    return glyphs;
+}
+
+// Every glyph of the producer's PDF is on the played page: the same character near the same origin
+// (LibreOffice's metafiles place text in hundredths of a millimetre, Inkscape's in 1200ths of an
+// inch), as large along the baseline and across it as the producer drew it, and as turned.
+constexpr double kGlyphPlace = 0.6;   // points
+constexpr double kGlyphSize = 0.02;   // of the producer's size
+constexpr double kGlyphTurn = 0.5;    // degrees
+
+class ProducerText : public testing::TestWithParam<const char *> {};
+
+TEST_P(ProducerText, GlyphsAtTheProducersSizesAndPlaces) {
+    if (!testsupport::requireTools({"mutool"})) return;
+    const std::string name = GetParam();
+    const fs::path data = testsupport::dataDir() / "emf";
+    const std::string emf = testsupport::readFile(data / (name + ".emf"));
+    ASSERT_FALSE(emf.empty());
+    testsupport::TempDir work;
+    const fs::path pdf = work / "played.pdf";
+    int skipped = 0;
+    testsupport::writeFile(pdf, pdfwriter::MetafileToPdf(
+                                    std::span(reinterpret_cast<const std::uint8_t *>(emf.data()), emf.size()), skipped));
+    std::vector<TracedGlyph> ours = TraceGlyphs(pdf);
+    const std::vector<TracedGlyph> theirs = ProducerGlyphs(data / (name + ".glyphs"));
+    ASSERT_FALSE(theirs.empty());
+    EXPECT_EQ(ours.size(), theirs.size()) << name << ": glyphs on the played page and on the producer's";
+    int lost = 0, sized = 0;
+    for (const TracedGlyph &g : theirs) {
+        TracedGlyph *best = nullptr;
+        for (TracedGlyph &o : ours)
+            if (!o.matched && o.text == g.text && std::hypot(o.x - g.x, o.y - g.y) <= kGlyphPlace &&
+                (!best || std::hypot(o.x - g.x, o.y - g.y) < std::hypot(best->x - g.x, best->y - g.y)))
+                best = &o;
+        if (!best) {
+            ADD_FAILURE() << name << ": '" << g.text << "' at " << g.x << " " << g.y << " is not on the page";
+            if (++lost > 5) break;
+            continue;
+        }
+        best->matched = true;
+        if (std::fabs(best->width / g.width - 1) > kGlyphSize || std::fabs(best->height / g.height - 1) > kGlyphSize ||
+            std::fabs(best->angle - g.angle) > kGlyphTurn) {
+            ADD_FAILURE() << name << ": '" << g.text << "' at " << g.x << " " << g.y << " drawn " << best->width << " wide, "
+                          << best->height << " high, turned " << best->angle << "; the producer drew it " << g.width
+                          << " wide, " << g.height << " high, turned " << g.angle;
+            if (++sized > 5) break;
+        }
+    }
+    EXPECT_EQ(skipped, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(RealFiles, ProducerText, testing::Values("lo_text", "lo_axes", "inkscape_text"));
 
 }  // namespace

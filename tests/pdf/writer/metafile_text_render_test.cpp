@@ -64,7 +64,7 @@ struct TextCase {
     bool small = false;  // EMR_SMALLTEXTOUT without advances
     // Below 0.95 where MuPDF's and QPainter's smoothing of the same outlines differ more than the
     // placement could: bold serif strokes on whole-pixel origins. The run's right end is checked
-    // exact instead (the EMF's right-aligned reference point).
+    // exact instead: its last glyph stands its advance before the EMF's right-aligned reference point.
     double minSsim = 0.95;
     double rightEnd = -1;  // points, when checked
 };
@@ -156,6 +156,7 @@ TEST(MetafileTextRender, RecordedTextAsOutsideToolsSeeIt) {
     doc.AutoCreateURL = false;
     doc.BeginDoc();
     std::vector<QImage> references;
+    std::vector<std::vector<std::int32_t>> advances;
     std::vector<int> loaded;
     const platform::ScopeExit unload([&] {
         for (int id : loaded) QFontDatabase::removeApplicationFont(id);
@@ -174,6 +175,7 @@ TEST(MetafileTextRender, RecordedTextAsOutsideToolsSeeIt) {
             dx.push_back(static_cast<std::int32_t>(std::lround(metrics.horizontalAdvance(QChar(ch)))));
             width += dx.back();
         }
+        advances.push_back(dx);
 
         TEmfCanvas emf(kWidth, kHeight, kDpi);
         emf.SetFont({-c.pixels, 0, c.escapement, c.escapement, c.bold ? 700 : 400, 0, 0, 0, 0, c.family});
@@ -239,12 +241,13 @@ TEST(MetafileTextRender, RecordedTextAsOutsideToolsSeeIt) {
         const double ssim = testsupport::Ssim(Crop(ours, box.x, box.y, box.w, box.h), Crop(mupdf, box.x, box.y, box.w, box.h));
         EXPECT_GE(ssim, c.minSsim) << c.name;
         if (c.rightEnd >= 0) {
-            const std::string words = writertest::Capture("pdftotext -bbox -f " + page + " -l " + page + " " + file + " -");
-            const std::size_t at = words.rfind("xMax=\"");
+            const std::string trace = writertest::Capture("mutool trace " + file + " " + page);
+            const std::size_t at = trace.rfind("<g unicode=");
             ASSERT_NE(at, std::string::npos) << c.name;
-            double right = 0;
-            std::from_chars(words.data() + at + 6, words.data() + words.size(), right);
-            EXPECT_NEAR(right, c.rightEnd, 0.05) << c.name;
+            const std::size_t x = trace.find(" x=\"", at);
+            double origin = 0;
+            std::from_chars(trace.data() + x + 4, trace.data() + trace.size(), origin);
+            EXPECT_NEAR(origin + advances[i].back() * 72.0 / kDpi, c.rightEnd, 0.05) << c.name;
         }
         std::cerr << c.name << ": SSIM " << ssim << "\n";
     }
