@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <memory>
 
 #include "pdf/document/smart_pdf_document.h"
 #include "pdf/document/smart_pdf_link.h"
@@ -110,16 +111,25 @@ bool inkIn(const testsupport::GrayImage &page, int left, int top, int right, int
     return false;
 }
 
+// The page written to a file and opened; the run-time CMaps must be there.
+class CJKPages : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(std::filesystem::exists("/usr/share/poppler/cMap/Adobe-Japan1/90ms-RKSJ-H")) << "poppler-data is missing";
+        testsupport::writeFile(file, cjkPage());
+        link = std::make_unique<pdf::TSmartPDFLink>(file, "", true);
+        ASSERT_TRUE(link->OK());
+    }
+
+    testsupport::TempDir dir;
+    const std::filesystem::path file = dir / "cjk.pdf";
+    std::unique_ptr<pdf::TSmartPDFLink> link;
+};
+
 // Each glyph stands in its em box: ink in the box of every glyph, none in the boxes of the blanks
 // and none past a line's end. Needs only the run-time fonts and CMaps.
-TEST(CJKPages, GlyphsWhereTheirCodesPlaceThem) {
-    ASSERT_TRUE(std::filesystem::exists("/usr/share/poppler/cMap/Adobe-Japan1/90ms-RKSJ-H")) << "poppler-data is missing";
-    testsupport::TempDir dir;
-    const auto file = dir / "cjk.pdf";
-    testsupport::writeFile(file, cjkPage());
-    pdf::TSmartPDFLink link(file, "", true);
-    ASSERT_TRUE(link.OK());
-    const testsupport::GrayImage page = renderPage(link, 72);
+TEST_F(CJKPages, GlyphsWhereTheirCodesPlaceThem) {
+    const testsupport::GrayImage page = renderPage(*link, 72);
     ASSERT_EQ(page.width, 400);
     ASSERT_EQ(page.height, 300);
 
@@ -160,18 +170,12 @@ TEST(CJKPages, GlyphsWhereTheirCodesPlaceThem) {
     column("UniJIS-UCS2-V", 320, 20, 20, 5);
 }
 
-TEST(CJKPages, DrawnAsMuPDFDrawsThemAndReadAsPopplerReadsThem) {
+TEST_F(CJKPages, DrawnAsMuPDFDrawsThemAndReadAsPopplerReadsThem) {
     ASSERT_TRUE(testsupport::requireTools({"mutool", "pdftoppm", "pdftotext"}));
-    ASSERT_TRUE(std::filesystem::exists("/usr/share/poppler/cMap/Adobe-Japan1/90ms-RKSJ-H")) << "poppler-data is missing";
-    testsupport::TempDir dir;
-    const auto file = dir / "cjk.pdf";
-    testsupport::writeFile(file, cjkPage());
-    pdf::TSmartPDFLink link(file, "", true);
-    ASSERT_TRUE(link.OK());
-    const pdf::TPDFIndRef *ref = link.Document()->GetPageRef(1);
+    const pdf::TPDFIndRef *ref = link->Document()->GetPageRef(1);
     ASSERT_NE(ref, nullptr);
 
-    const testsupport::GrayImage ours = renderPage(link, testsupport::kMarksDpi);
+    const testsupport::GrayImage ours = renderPage(*link, testsupport::kMarksDpi);
     ASSERT_FALSE(ours.empty());
     const auto mupdf = testsupport::RenderWithMupdf(file, 1, testsupport::kMarksDpi, dir.path());
     const auto poppler = testsupport::RenderWithPoppler(file, 1, testsupport::kMarksDpi, dir.path());
@@ -185,7 +189,7 @@ TEST(CJKPages, DrawnAsMuPDFDrawsThemAndReadAsPopplerReadsThem) {
     pdf::TPDFRenderer renderer;
     pdf::TPDFFunnelTarget target;
     std::string error;
-    link.Document()->RenderPage(renderer, target, *ref, error);
+    link->Document()->RenderPage(renderer, target, *ref, error);
     EXPECT_EQ(error, "");
     std::string funnel;
     bool column = false;
