@@ -182,6 +182,8 @@ TEST_F(CJKPages, DrawnAsMuPDFDrawsThemAndReadAsPopplerReadsThem) {
     ASSERT_FALSE(mupdf.empty());
     ASSERT_FALSE(poppler.empty());
     const int missingOurs = testsupport::MissingMarks(ours, mupdf), missingPoppler = testsupport::MissingMarks(poppler, mupdf);
+    RecordProperty("missing_marks_ours", missingOurs);
+    RecordProperty("missing_marks_poppler", missingPoppler);
     EXPECT_LE(missingOurs, missingPoppler) << "MuPDF's marks we leave out: " << missingOurs << ", Poppler: " << missingPoppler;
     EXPECT_GE(testsupport::Ssim(ours, mupdf), testsupport::Ssim(poppler, mupdf) - 0.02);
 
