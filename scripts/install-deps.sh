@@ -11,6 +11,8 @@ run_packages=(
   zlib1g-dev libjpeg62-turbo-dev libtiff-dev libopenjp2-7-dev libjbig2dec0-dev
   libhyphen-dev hyphen-de libfontconfig-dev libfreetype-dev
   fonts-liberation2 fonts-urw-base35 fonts-dejavu-core fonts-ipafont-gothic fonts-wine fonts-noto-cjk
+  # The predefined CMaps and the CID tables of the CJK collections, read as data at run time.
+  poppler-data
   aglfn icc-profiles-free libsane-dev libsane1 cups-client xdg-utils shared-mime-info
   libtesseract-dev libleptonica-dev tesseract-ocr-deu tesseract-ocr-eng tesseract-ocr-osd
   libsqlite3-dev libpq-dev

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <map>
+#include <optional>
 
 #include "pdf/base/byte_reader.h"
 #include "pdf/fonts/standard_font_data.h"
@@ -250,46 +251,63 @@ TPDFCFFDecoder::TPDFCFFDecoder() = default;
 
 TPDFCFFDecoder::~TPDFCFFDecoder() = default;
 
+std::optional<std::size_t> TPDFCFFDecoder::glyphOf(const std::string &name, bool byNumber) const {
+    const bool cid = name.rfind("CID:", 0) == 0, gid = name.rfind("GID:", 0) == 0;
+    std::size_t number = 0;
+    const bool numbered = (cid || gid) && [&] {
+        const auto [end, error] = std::from_chars(name.data() + 4, name.data() + name.size(), number);
+        return error == std::errc() && end == name.data() + name.size() && name.size() > 4;
+    }();
+    if (isCIDFont_) {
+        // Glyphs are named by CID ("GID:" counting as "CID:" when asked), found through the charset.
+        if (!numbered || (gid && !byNumber))
+            return std::nullopt;
+        const auto at = std::lower_bound(cidGlyphs_.begin(), cidGlyphs_.end(), number,
+                                         [](const auto &entry, std::size_t c) { return entry.first < c; });
+        if (at == cidGlyphs_.end() || at->first != number)
+            return std::nullopt;
+        return at->second;
+    }
+    if (const auto found = glyphIndex_.find(name); found != glyphIndex_.end())
+        return found->second;
+    // A name-keyed program in a CIDFontType0 holds the glyph of "GID:" at that index.
+    if (byNumber && gid && numbered && number < charStrings_.size())
+        return number;
+    return std::nullopt;
+}
+
 bool TPDFCFFDecoder::GetCharString(const std::string &name, std::string &data) {
-    auto found = glyphIndex_.find(name);
     // A composite font's glyphs come as "GID:" and the CID: a CID-keyed program names them by
     // CID, a name-keyed one (in a CIDFontType0) holds them at that index.
-    if (found == glyphIndex_.end() && name.rfind("GID:", 0) == 0) {
-        if (isCIDFont_) {
-            found = glyphIndex_.find("CID:" + name.substr(4));
-        } else {
-            std::size_t index = 0;
-            const auto [end, error] = std::from_chars(name.data() + 4, name.data() + name.size(), index);
-            if (error == std::errc() && end == name.data() + name.size() && index < charStrings_.size()) {
-                data = charStrings_[index];
-                currentFD_ = index < fdSelect_.size() ? fdSelect_[index] : -1;
-                return !data.empty();
-            }
-        }
-    }
-    if (found == glyphIndex_.end()) {
+    const auto glyph = glyphOf(name, true);
+    if (!glyph) {
         data.clear();
         currentFD_ = -1;
         return false;
     }
-    data = charStrings_[found->second];
-    currentFD_ = found->second < fdSelect_.size() ? fdSelect_[found->second] : -1;
+    data = charStrings_[*glyph];
+    currentFD_ = *glyph < fdSelect_.size() ? fdSelect_[*glyph] : -1;
     return !data.empty();
 }
 
 TPDFMatrix TPDFCFFDecoder::GlyphMatrix(const std::string &name) const {
-    const auto found = glyphIndex_.find(name);
-    if (found != glyphIndex_.end() && found->second < fdSelect_.size()) {
-        const auto fd = static_cast<std::size_t>(fdSelect_[found->second]);
+    const auto glyph = glyphOf(name, false);
+    if (glyph && *glyph < fdSelect_.size()) {
+        const auto fd = static_cast<std::size_t>(fdSelect_[*glyph]);
         if (fd < fdMatrix_.size())
             return fdMatrix_[fd];
     }
     return fontMatrix_;
 }
 
-bool TPDFCFFDecoder::LoadCFF(std::string_view data) {
+bool TPDFCFFDecoder::LoadCFF(std::string_view data, std::shared_ptr<const void> owner) {
     // An OpenType wrapper carries the CFF as its "CFF " table.
-    const std::string_view cff = unwrapOpenType(data);
+    std::string_view cff = unwrapOpenType(data);
+    owner_ = std::move(owner);
+    if (!owner_) {
+        copy_.assign(cff);
+        cff = copy_;
+    }
     return cff.size() >= 4 && LoadCFFTables(cff);
 }
 
@@ -310,7 +328,7 @@ bool TPDFCFFDecoder::LoadCFFTables(std::string_view cff) {
     fontMatrix_ = hasTopMatrix ? perMille(topMatrix) : TPDFMatrix{};
     glyphScale_ = fontMatrix_.a;
 
-    const auto readSubrs = [&](const TCFFDict &dict, std::vector<std::string> &out) {
+    const auto readSubrs = [&](const TCFFDict &dict, std::vector<std::string_view> &out) {
         const auto found = dict.find(opPrivate);
         out.clear();
         if (found == dict.end() || found->second.size() != 2 || found->second[0] <= 0 || found->second[1] < 0 ||
@@ -333,18 +351,32 @@ bool TPDFCFFDecoder::LoadCFFTables(std::string_view cff) {
     if (dictOffset(top, opCharStrings, cff.size(), at) && at > 0)
         glyphs = ReadCFFIndex(cff, at);
     const std::size_t glyphCount = glyphs.size();
+    ReserveGlyphs(glyphCount);
 
     std::size_t charset = 0;
     const bool predefinedStandard = !dictOffset(top, opCharset, cff.size(), charset) || charset == 0;
     const std::vector<int> ids = readCharset(cff, predefinedStandard ? 0 : charset, glyphCount);
-    // GID 0 of the predefined standard charset stays empty, so .notdef draws nothing.
+    // GID 0 of the predefined standard charset stays empty, so .notdef draws nothing. A
+    // CID-keyed font's glyphs are found by CID, not by name: its tens of thousands of names are
+    // not indexed.
+    cidGlyphs_.clear();
     for (std::size_t g = 0; g < glyphCount; ++g) {
         if (predefinedStandard && g == 0) {
-            AddGlyph(".notdef", std::string());
+            AddGlyphView(".notdef", {});
             continue;
         }
-        AddGlyph(isCIDFont_ ? "CID:" + std::to_string(ids[g]) : CFFStringOfSID(ids[g], strings), std::string(glyphs[g]));
+        if (isCIDFont_) {
+            AddGlyphView("CID:" + std::to_string(ids[g]), glyphs[g], false);
+            cidGlyphs_.emplace_back(static_cast<std::uint32_t>(ids[g]), static_cast<std::uint32_t>(g));
+        } else {
+            AddGlyphView(CFFStringOfSID(ids[g], strings), glyphs[g]);
+        }
     }
+    // The first glyph of a CID stays, as the first name did.
+    std::stable_sort(cidGlyphs_.begin(), cidGlyphs_.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    cidGlyphs_.erase(std::unique(cidGlyphs_.begin(), cidGlyphs_.end(),
+                                 [](const auto &a, const auto &b) { return a.first == b.first; }),
+                     cidGlyphs_.end());
 
     // Encoding (simple fonts only).
     std::size_t encoding = 0;
@@ -389,7 +421,7 @@ bool TPDFCFFDecoder::LoadCFFTables(std::string_view cff) {
 }
 
 bool TPDFCFFDecoder::GetLocalSubr(int index, std::string_view &data) const {
-    const std::vector<std::string> *list = &subrs_;
+    const std::vector<std::string_view> *list = &subrs_;
     if (currentFD_ >= 0)
         list = static_cast<std::size_t>(currentFD_) < fdSubrs_.size() ? &fdSubrs_[currentFD_] : nullptr;
     if (!list || index < 0 || static_cast<std::size_t>(index) >= list->size()) {

@@ -7,14 +7,26 @@ TPDFCharStringFont::TPDFCharStringFont() { GetEncodingGlyphNames(StandardEncodin
 TPDFCharStringFont::~TPDFCharStringFont() = default;
 
 void TPDFCharStringFont::AddGlyph(std::string name, std::string charString) {
-    glyphIndex_.emplace(name, charStringNames_.size());
+    keptCharStrings_.push_back(std::move(charString));
+    AddGlyphView(std::move(name), keptCharStrings_.back());
+}
+
+void TPDFCharStringFont::AddGlyphView(std::string name, std::string_view charString, bool byName) {
+    if (byName)
+        glyphIndex_.emplace(name, charStringNames_.size());
     charStringNames_.push_back(std::move(name));
-    charStrings_.push_back(std::move(charString));
+    charStrings_.push_back(charString);
+}
+
+void TPDFCharStringFont::ReserveGlyphs(std::size_t count) {
+    charStringNames_.reserve(count);
+    charStrings_.reserve(count);
 }
 
 void TPDFCharStringFont::ClearGlyphs() {
     charStringNames_.clear();
     charStrings_.clear();
+    keptCharStrings_.clear();
     glyphIndex_.clear();
 }
 

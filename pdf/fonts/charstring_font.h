@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -63,7 +64,12 @@ protected:
     // The matrix the glyph is drawn through: the font matrix unless the program gives the glyph
     // one of its own.
     virtual TPDFMatrix GlyphMatrix(const std::string &name) const;
+    // A glyph whose charstring the font keeps.
     void AddGlyph(std::string name, std::string charString);
+    // A glyph whose charstring lies in data the decoder holds for as long as it lives; byName:
+    // found by its name (GetCharString).
+    void AddGlyphView(std::string name, std::string_view charString, bool byName = true);
+    void ReserveGlyphs(std::size_t count);
     void ClearGlyphs();
 
     TGlyphNames encoding_;
@@ -72,7 +78,8 @@ protected:
     TPDFMatrix fontMatrix_;
     TGlyphCommandList commands_;
     std::vector<std::string> charStringNames_;
-    std::vector<std::string> charStrings_;
+    std::vector<std::string_view> charStrings_;
+    std::deque<std::string> keptCharStrings_;  // those of AddGlyph; a deque never moves them
     std::unordered_map<std::string, std::size_t> glyphIndex_;
 
 private:

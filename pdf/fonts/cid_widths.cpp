@@ -86,6 +86,66 @@ std::unique_ptr<TPDFCIDWidths> ParseCIDWidths(const TPDFArray &w, int defaultWid
     return widths;
 }
 
+void TPDFCIDVerticalMetrics::Add(std::uint32_t first, std::uint32_t last, const Metrics &metrics) {
+    if (first <= last)
+        ranges_.push_back({first, last, metrics});
+}
+
+TPDFCIDVerticalMetrics::Metrics TPDFCIDVerticalMetrics::Find(std::uint32_t cid, double w0) const {
+    for (const Range &r : ranges_)
+        if (r.first <= cid && cid <= r.last)
+            return r.metrics;
+    return {defaultAdvance_, w0 / 2, defaultY_};
+}
+
+std::unique_ptr<TPDFCIDVerticalMetrics> ParseCIDVerticalMetrics(const TPDFArray *w2, const TPDFArray *dw2,
+                                                                TPDFResolver *onResolve) {
+    const auto number = [&](const TPDFArray &array, int i, double &out) {
+        const auto *n = pdf_cast<TPDFNumeric>(ResolveObject(array.GetItem(i), onResolve));
+        if (!n || !std::isfinite(n->GetValue()))
+            return false;
+        out = n->GetValue();
+        return true;
+    };
+    double defaultY = 880, defaultAdvance = -1000;
+    if (dw2 && dw2->GetCount() == 2) {
+        double y = 0, advance = 0;
+        if (number(*dw2, 0, y) && number(*dw2, 1, advance))
+            defaultY = y, defaultAdvance = advance;
+    }
+    auto metrics = std::make_unique<TPDFCIDVerticalMetrics>(defaultY, defaultAdvance);
+    if (!w2)
+        return metrics;
+    const int count = w2->GetCount();
+    for (int a = 0; a < count - 1;) {
+        std::uint32_t first = 0;
+        if (!toCID(pdf_cast<TPDFNumeric>(ResolveObject(w2->GetItem(a), onResolve)), first))
+            break;
+        TPDFObject *next = ResolveObject(w2->GetItem(a + 1), onResolve);
+        if (const auto *lastNumber = pdf_cast<TPDFNumeric>(next)) {
+            std::uint32_t last = 0;
+            TPDFCIDVerticalMetrics::Metrics m{};
+            if (!toCID(lastNumber, last) || !number(*w2, a + 2, m.advance) || !number(*w2, a + 3, m.vx) ||
+                !number(*w2, a + 4, m.vy))
+                break;
+            metrics->Add(first, last, m);
+            a += 5;
+        } else if (const auto *list = pdf_cast<TPDFArray>(next)) {
+            for (int k = 0; k + 2 < list->GetCount(); k += 3) {
+                TPDFCIDVerticalMetrics::Metrics m{};
+                const std::uint64_t cid = std::uint64_t{first} + static_cast<std::uint64_t>(k / 3);
+                if (number(*list, k, m.advance) && number(*list, k + 1, m.vx) && number(*list, k + 2, m.vy) &&
+                    cid <= 0xFFFFFFFFu)
+                    metrics->Add(static_cast<std::uint32_t>(cid), static_cast<std::uint32_t>(cid), m);
+            }
+            a += 2;
+        } else {
+            break;
+        }
+    }
+    return metrics;
+}
+
 std::unique_ptr<TPDFCIDWidths> LoadBuiltinCIDWidths(std::string_view table, int defaultWidth) {
     auto widths = std::make_unique<TPDFCIDWidths>(defaultWidth);
     constexpr std::size_t kBlock = 513;

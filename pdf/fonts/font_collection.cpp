@@ -6,7 +6,6 @@
 #include "pdf/base/warnings.h"
 #include "pdf/fonts/font_load.h"
 #include "pdf/fonts/installed_font_provider.h"
-#include "pdf/fonts/truetype_rasterizer.h"
 #include "pdf/objects/objects.h"
 
 namespace pdf {
@@ -56,6 +55,8 @@ void readFont(TFontLoad &load) {
         kind.load(load);
     if (kind.standardSymbols)
         UseStandardSymbolEncodings(load);
+    if (kind.widths == TWidthSource::CID)
+        UseCollectionFace(load);
     if (kind.substitute)
         UseInstalledSubstitute(load);
     ApplyEncodingDifferences(load);
@@ -80,7 +81,10 @@ void readFallbackFont(TFontLoad &load) {
 
 }  // namespace
 
-TPDFFontCollection::TPDFFontCollection() { FontProvider = &TSystemFontProvider::Process(); }
+TPDFFontCollection::TPDFFontCollection() {
+    FontProvider = &TSystemFontProvider::Process();
+    CIDResources = &TCIDResources::Process();
+}
 
 TPDFFontCollection::~TPDFFontCollection() = default;
 
@@ -100,48 +104,20 @@ void TPDFFontCollection::SelectFont(const TPDFIndRef &fontRef, TGlyphWidths &wid
     CurrentFont = record;
 }
 
-std::size_t TPDFFontCollection::LoadFont(TPDFObject *fontObject) { return loadFont(fontObject, 0); }
+std::size_t TPDFFontCollection::LoadFont(TPDFObject *fontObject) { return loadFont(fontObject, 0, nullptr); }
 
 void TPDFFontCollection::Forget(const std::function<bool(const TPDFFontRecord &)> &drop) {
     std::erase_if(fonts_, [&](const auto &record) { return drop(*record); });
     CurrentFont = nullptr;
 }
 
-// A Type0 font not embedded whose predefined CMap gives Unicode values (as ReportLab and others
-// write CJK text): the codes are drawn from an installed face that holds the script, by their
-// Unicode values. Any other installed face has neither the glyphs nor the CIDs' order.
-void TPDFFontCollection::UseUnicodeFace(TFontLoad &load, TPDFFontRecord &record) {
-    const auto *encoding = pdf_cast<TPDFName>(load.Value(load.dict, "Encoding"));
-    const std::string cmap = encoding ? encoding->GetValue() : std::string();
-    const bool unicode = cmap.starts_with("Uni") && (cmap.find("-UCS2-") != std::string::npos ||
-                                                      cmap.find("-UTF16-") != std::string::npos);
-    auto *face = dynamic_cast<TPDFTrueTypeRasterizer2 *>(record.Rasterizer.get());
-    if (!unicode || !LoadRasterizers || !face)
-        return;
-    const auto *descendants = pdf_cast<TPDFArray>(load.Value(load.dict, "DescendantFonts"));
-    const auto *child = descendants ? pdf_cast<TPDFDictionary>(ResolveObject(descendants->GetItem(0), OnResolve)) : nullptr;
-    const auto *descriptor = child ? pdf_cast<TPDFDictionary>(ResolveObject(child->GetValue("FontDescriptor"), OnResolve)) : nullptr;
-    for (const char *program : {"FontFile", "FontFile2", "FontFile3"})
-        if (descriptor && descriptor->GetValue(program))
-            return;
-    // TrueType faces with the CJK ideographs, kana and hangul the fonts package installs.
-    static constexpr const char *kFaces[] = {"IPAGothic", "IPAPGothic", "IPAMincho", "IPAPMincho"};
-    const auto &families = FontProvider->Families();
-    for (const char *name : kFaces)
-        if (std::find(families.begin(), families.end(), name) != families.end()) {
-            auto installed = std::make_unique<TPDFTrueTypeRasterizer2>();
-            installed->GetFont().Name = name;
-            installed->LoadInstalledFont(*FontProvider);
-            record.Rasterizer = std::move(installed);
-            record.UnicodeCodes = true;
-            return;
-        }
-}
-
-std::size_t TPDFFontCollection::loadFont(TPDFObject *fontObject, int depth) {
+std::size_t TPDFFontCollection::loadFont(TPDFObject *fontObject, int depth, std::shared_ptr<const TPDFCMap> cmap) {
     TFontLoad load(*this, fontObject);
+    load.cmap = std::move(cmap);
     if (depth == 0)
-        load.loadDescendant = [this](TPDFObject *descendant) { return loadFont(descendant, 1); };
+        load.loadDescendant = [this](TPDFObject *descendant, std::shared_ptr<const TPDFCMap> descendantCMap) {
+            return loadFont(descendant, 1, std::move(descendantCMap));
+        };
     if (load.dict)
         readFont(load);
     else
@@ -156,15 +132,15 @@ std::size_t TPDFFontCollection::loadFont(TPDFObject *fontObject, int depth) {
             // so no other font's record is touched.
             load.r.Rasterizer.reset();
             load.r.Widths.fill(0);
+            load.r.CMap = load.cmap;
             fonts_.push_back(std::move(load.record));
         }
         index = load.descendant.value_or(fonts_.size() - 1);
         fonts_[index]->Composite = true;
-        if (load.descendant)
-            UseUnicodeFace(load, *fonts_[index]);
         load.markToUnicode = true;
     } else {
         load.r.ObjectNumber = load.fontRef ? load.fontRef->ObjNum() : 0;
+        load.r.CMap = load.cmap;
         fonts_.push_back(std::move(load.record));
         index = fonts_.size() - 1;
     }

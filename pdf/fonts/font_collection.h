@@ -16,7 +16,6 @@ namespace pdf {
 class TPDFIndRef;
 class TPDFObject;
 
-struct TFontLoad;
 
 // The fonts of one document, each read on its first selection; the loads see it as their settings.
 class TPDFFontCollection : public TPDFFontLoadSettings {
@@ -41,9 +40,9 @@ public:
     const TPDFFontRecord *CurrentFont = nullptr;
 
 private:
-    // depth 1 reads a Type0 font's descendant, which may have no descendant of its own.
-    std::size_t loadFont(TPDFObject *fontObject, int depth);
-    void UseUnicodeFace(TFontLoad &load, TPDFFontRecord &record);
+    // depth 1 reads a Type0 font's descendant (with the Type0 font's CMap), which may have no
+    // descendant of its own.
+    std::size_t loadFont(TPDFObject *fontObject, int depth, std::shared_ptr<const TPDFCMap> cmap);
 
     std::vector<std::unique_ptr<TPDFFontRecord>> fonts_;
 };

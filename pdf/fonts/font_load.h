@@ -55,11 +55,18 @@ struct TFontLoad {
     bool markToUnicode = false;
     bool programEncoding = false;      // the codes are the embedded program's own
     bool installedFace = false;        // an installed TrueType face draws the font
-    // Reads a Type0 font's descendant into its own record; unset where a descendant may not
-    // have one of its own.
-    std::function<std::size_t(TPDFObject *descendant)> loadDescendant;
+    bool collectionFace = false;       // an installed CJK face draws the CIDs by their Unicode values
+    // A Type0 font's CMap, read from its Encoding; its descendant's load gets it too.
+    std::shared_ptr<const TPDFCMap> cmap;
+    // Reads a Type0 font's descendant into its own record, with the Type0 font's CMap; unset
+    // where a descendant may not have one of its own.
+    std::function<std::size_t(TPDFObject *descendant, std::shared_ptr<const TPDFCMap> cmap)> loadDescendant;
     std::optional<std::size_t> descendant;  // the record a Type0 font's descendant got
 };
+
+// A HeiseiKakuGo-W5 font whose codes are Unicode values (no CMap, or a Unicode one): the
+// installed gothic face draws it, a CID font's glyphs and built-in widths going by code.
+bool HeiseiByCode(const TFontLoad &load);
 
 // The loaders of each kind of font.
 void LoadEmbeddedType1Font(TFontLoad &load);  // Type 1 or CFF program, with a FontDescriptor
@@ -71,6 +78,9 @@ void LoadType0Font(TFontLoad &load);
 // The steps after the kind's own.
 // The standard Symbol and ZapfDingbats fonts read their codes by their own built-in encodings.
 void UseStandardSymbolEncodings(TFontLoad &load);
+// A CID font of a CJK collection that no program draws gets the installed CJK face of its
+// collection, which finds each CID's glyph by its Unicode value.
+void UseCollectionFace(TFontLoad &load);
 // A font that no program draws gets the program of the standard font it describes, else an
 // installed face.
 void UseInstalledSubstitute(TFontLoad &load);
@@ -81,6 +91,8 @@ void ApplyEncodingDifferences(TFontLoad &load);
 void UseFaceHoldingSymbols(TFontLoad &load);
 void ReadStandardWidths(TFontLoad &load);
 void ReadSimpleWidths(TFontLoad &load);
+// The W and DW widths (W2 and DW2 too with a vertical CMap), the CIDToGIDMap of an embedded
+// font and the Unicode values of the collection's CIDs.
 void ReadCIDWidths(TFontLoad &load);
 // The text of each code of the record that stands for the font.
 void SetUnicodeText(const TFontLoad &load, TPDFFontRecord &target, TGlyphNames ownNames);

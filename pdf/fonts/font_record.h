@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "pdf/fonts/cid_resources.h"
 #include "pdf/fonts/cid_widths.h"
+#include "pdf/fonts/encoding_cmap.h"
 #include "pdf/fonts/font_rasterizer.h"
 #include "pdf/fonts/font_streams.h"
 #include "pdf/fonts/glyph_names.h"
@@ -33,11 +35,19 @@ struct TPDFFontRecord {
     std::unique_ptr<TPDFFontRasterizer> Rasterizer;
     TGlyphNames GlyphNames;              // of each code; "CID:" and the code for a symbolic TrueType font
     std::string Subtype;                 // of the font dictionary (of the descendant for a Type0 font)
-    bool Composite = false;              // a Type0 font: two-byte codes
-    // A Type0 font whose codes are UCS-2 values (a predefined Uni…-UCS2 or -UTF16 CMap) drawn by
-    // an installed face: glyphs are found by Unicode, not by CID.
-    bool UnicodeCodes = false;
+    bool Composite = false;              // a Type0 font: codes read through CMap
+    // A Type0 font's CMap: how its strings split into codes, the CID of each and the writing
+    // mode; nullptr: two-byte codes that are their own CIDs, written horizontally.
+    std::shared_ptr<const TPDFCMap> CMap;
+    // The codes themselves, not their CIDs, name the glyphs and key the widths (the
+    // HeiseiKakuGo-W5 substitute, whose glyphs and built-in widths go by Unicode code).
+    bool GlyphsByCode = false;
     std::unique_ptr<TPDFCIDWidths> CIDWidths;
+    // Vertical writing: the W2 and DW2 metrics of the CIDs (set with a vertical CMap only).
+    std::unique_ptr<TPDFCIDVerticalMetrics> VerticalMetrics;
+    // The Unicode value of each CID of the font's character collection: the text of a CID that
+    // the ToUnicode map does not give.
+    std::shared_ptr<const TCIDUnicode> CIDUnicode;
     double Ascent = 0, Descent = 0;
     TGlyphNames UnicodeText;             // UTF-8 text of each code
     std::vector<TUnicodeRange> UnicodeRanges;
@@ -55,6 +65,9 @@ struct TPDFFontLoadSettings {
     bool LoadRasterizers = false;
     // Installed fonts for fonts that are not embedded; the system's unless a test sets its own.
     TInstalledFontProvider *FontProvider = nullptr;
+    // The predefined CMaps and the Unicode values of the CJK collections' CIDs; the process's
+    // unless a test sets its own.
+    TCIDResources *CIDResources = nullptr;
     // Makes the rasterizer of a Type 3 font dictionary (the renderer's glyph procedures).
     std::function<std::unique_ptr<TPDFFontRasterizer>(TPDFDictionary &font)> MakeType3Rasterizer;
 };

@@ -73,6 +73,18 @@ std::string TSystemFontProvider::FontProgram(const std::string &family, bool bol
     return programs_.try_emplace(key, std::move(data)).first->second;
 }
 
+std::optional<TInstalledFace> TSystemFontProvider::LanguageFace(const std::string &family, const std::string &generic,
+                                                                const std::string &language, bool bold) {
+    platform::TInstalledFontFile file;
+    if (!platform::FindLanguageFont(family, generic, language, bold, file))
+        return std::nullopt;
+    auto mapped = cache_.MappedFile(file.path);
+    if (!mapped)
+        return std::nullopt;
+    const std::string_view bytes = mapped->Bytes();
+    return TInstalledFace{std::move(mapped), bytes, file.faceIndex};
+}
+
 std::shared_ptr<const TPDFTrueTypeParser> DingbatsFont() {
     static const std::shared_ptr<const TPDFTrueTypeParser> font = [] {
         auto parser = std::make_shared<TPDFTrueTypeParser>();

@@ -7,7 +7,9 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "pdf/fonts/truetype_parser.h"
@@ -15,6 +17,14 @@
 #include "platform/fonts/ttf_to_vector.h"
 
 namespace pdf {
+
+// An installed face: the bytes of its whole file, kept alive by owner, and its index when the
+// file is a collection.
+struct TInstalledFace {
+    std::shared_ptr<const void> owner;
+    std::string_view file;
+    int faceIndex = 0;
+};
 
 class TInstalledFontProvider {
 public:
@@ -36,6 +46,14 @@ public:
         (void)family, (void)bold, (void)italic;
         return {};
     }
+    // The face (TrueType or CFF outlines) of the family, else of the generic family ("serif",
+    // "sans-serif") that covers the language ("ja", "zh-cn", "zh-tw", "ko"); nullopt when none
+    // does.
+    virtual std::optional<TInstalledFace> LanguageFace(const std::string &family, const std::string &generic,
+                                                       const std::string &language, bool bold) {
+        (void)family, (void)generic, (void)language, (void)bold;
+        return std::nullopt;
+    }
 };
 
 // Installed fonts through fontconfig: TrueType-outline families only, plus the Windows family
@@ -51,6 +69,9 @@ public:
     }
     // Read once per family and style.
     std::string FontProgram(const std::string &family, bool bold = false, bool italic = false) override;
+    // The file mapped once and kept for the process.
+    std::optional<TInstalledFace> LanguageFace(const std::string &family, const std::string &generic,
+                                               const std::string &language, bool bold) override;
 
     // The provider of the process, on the process-wide byte cache.
     static TSystemFontProvider &Process();

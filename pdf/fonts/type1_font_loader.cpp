@@ -153,7 +153,7 @@ void LoadEmbeddedType1Font(TFontLoad &load) {
     const bool embedded = (load.fonts.LoadRasterizers && holds("FontFile")) || holds("FontFile3");
     if (embedded && !r.Rasterizer)
         Warn("embedded font program of " + r.FontName + " gives no glyphs; a substitute draws its text");
-    if (!r.Rasterizer && r.FontName.starts_with(kHeiseiKakuGo))
+    if (!r.Rasterizer && HeiseiByCode(load))
         r.Rasterizer = heiseiSubstitute(r.FontName, *load.fonts.FontProvider);
 }
 

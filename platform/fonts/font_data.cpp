@@ -33,20 +33,7 @@ std::shared_ptr<const TFontData> TFontData::Installed(std::string_view family, b
     return FromBytes(ExtractCollectionFace(whole, file.faceIndex), file.family);
 }
 
-std::optional<std::string_view> TFontData::Table(std::string_view tag) const {
-    const std::string_view d = bytes_;
-    const std::size_t tables = U16(d, 4);
-    for (std::size_t t = 0; t < tables && 12 + 16 * t + 16 <= d.size(); ++t) {
-        const std::size_t entry = 12 + 16 * t;
-        if (d.substr(entry, 4) != tag)
-            continue;
-        const std::uint64_t offset = U32(d, entry + 8), length = U32(d, entry + 12);
-        if (offset > d.size() || length > d.size() - offset)
-            return std::nullopt;
-        return d.substr(static_cast<std::size_t>(offset), static_cast<std::size_t>(length));
-    }
-    return std::nullopt;
-}
+std::optional<std::string_view> TFontData::Table(std::string_view tag) const { return sfnt::FindTable(bytes_, tag); }
 
 int ScaleToThousand(long value, int unitsPerEm) {
     return unitsPerEm > 0 ? static_cast<int>(value * 1000 / unitsPerEm) : 0;

@@ -1,6 +1,7 @@
 #include "platform/fonts/installed_fonts.h"
 
 #include "platform/fonts/fontconfig_lock.h"
+#include "platform/fonts/sfnt.h"
 
 #include <fontconfig/fontconfig.h>
 
@@ -58,18 +59,6 @@ bool isTrueTypeFace(FcPattern *font) {
     FcChar8 *format = nullptr;
     return FcPatternGetString(font, FC_FONTFORMAT, 0, &format) == FcResultMatch && format &&
            std::strcmp(reinterpret_cast<const char *>(format), "TrueType") == 0;
-}
-
-std::uint32_t readU32(std::string_view d, std::size_t at) {
-    return static_cast<std::uint32_t>(static_cast<unsigned char>(d[at])) << 24 |
-           static_cast<std::uint32_t>(static_cast<unsigned char>(d[at + 1])) << 16 |
-           static_cast<std::uint32_t>(static_cast<unsigned char>(d[at + 2])) << 8 |
-           static_cast<unsigned char>(d[at + 3]);
-}
-
-void putU32(std::string &d, std::size_t at, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i)
-        d[at + i] = static_cast<char>(v >> (24 - 8 * i));
 }
 
 }  // namespace
@@ -138,6 +127,54 @@ bool FindInstalledFont(std::string_view family, bool bold, bool italic, TInstall
                       ? reinterpret_cast<const char *>(matchedFamily)
                       : name;
     return true;
+}
+
+bool FindLanguageFont(std::string_view family, std::string_view generic, std::string_view language, bool bold,
+                      TInstalledFontFile &file) {
+    const std::string lang(language);
+    std::lock_guard guard(FontconfigLock());
+    // The family itself, then the generic one; the face must cover the language either way.
+    const std::string names[] = {std::string(family), std::string(generic)};
+    for (std::size_t i = 0; i < 2; ++i) {
+        Pattern pattern(FcPatternCreate());
+        FcLangSet *languages = FcLangSetCreate();
+        if (!pattern || !languages) {
+            if (languages)
+                FcLangSetDestroy(languages);
+            return false;
+        }
+        FcLangSetAdd(languages, reinterpret_cast<const FcChar8 *>(lang.c_str()));
+        FcPatternAddString(pattern.get(), FC_FAMILY, reinterpret_cast<const FcChar8 *>(names[i].c_str()));
+        FcPatternAddLangSet(pattern.get(), FC_LANG, languages);
+        FcLangSetDestroy(languages);
+        FcPatternAddInteger(pattern.get(), FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+        FcPatternAddBool(pattern.get(), FC_SCALABLE, FcTrue);
+        FcConfigSubstitute(nullptr, pattern.get(), FcMatchPattern);
+        FcDefaultSubstitute(pattern.get());
+        FcResult result = FcResultNoMatch;
+        Pattern match(FcFontMatch(nullptr, pattern.get(), &result));
+        FcChar8 *path = nullptr, *matched = nullptr;
+        FcLangSet *covered = nullptr;
+        if (!match || FcPatternGetString(match.get(), FC_FILE, 0, &path) != FcResultMatch || !path ||
+            FcPatternGetString(match.get(), FC_FAMILY, 0, &matched) != FcResultMatch || !matched ||
+            FcPatternGetLangSet(match.get(), FC_LANG, 0, &covered) != FcResultMatch ||
+            FcLangSetHasLang(covered, reinterpret_cast<const FcChar8 *>(lang.c_str())) == FcLangDifferentLang)
+            continue;
+        // A family that is not installed gives fontconfig's nearest face: only the generic
+        // request takes that.
+        bool named = false;
+        for (int n = 0; i == 0 && !named && FcPatternGetString(match.get(), FC_FAMILY, n, &matched) == FcResultMatch; ++n)
+            named = equalNoCase(reinterpret_cast<const char *>(matched), family);
+        if (i == 0 && !named)
+            continue;
+        file.path = reinterpret_cast<const char *>(path);
+        int index = 0;
+        file.faceIndex = FcPatternGetInteger(match.get(), FC_INDEX, 0, &index) == FcResultMatch ? index & 0xFFFF : 0;
+        FcPatternGetString(match.get(), FC_FAMILY, 0, &matched);
+        file.family = reinterpret_cast<const char *>(matched);
+        return true;
+    }
+    return false;
 }
 
 bool ReadInstalledFontFile(const std::string &path, std::string &out) {
@@ -265,13 +302,10 @@ std::vector<std::string> InstalledTrueTypeFamilies() {
 std::string ExtractCollectionFace(std::string_view data, int faceIndex) {
     if (data.size() < 12 || data.substr(0, 4) != "ttcf")
         return std::string(data);
-    const std::uint32_t faces = readU32(data, 8);
-    if (faceIndex < 0 || static_cast<std::uint32_t>(faceIndex) >= faces ||
-        12 + 4 * static_cast<std::uint64_t>(faceIndex) + 4 > data.size())
+    const auto directory = sfnt::FaceDirectory(data, faceIndex);
+    if (!directory)
         return {};
-    const std::size_t dir = readU32(data, 12 + 4 * static_cast<std::size_t>(faceIndex));
-    if (dir > data.size() || data.size() - dir < 12)
-        return {};
+    const std::size_t dir = *directory;
     const std::size_t tables = static_cast<unsigned char>(data[dir + 4]) << 8 | static_cast<unsigned char>(data[dir + 5]);
     const std::size_t headerSize = 12 + 16 * tables;
     if (data.size() - dir < headerSize)
@@ -279,11 +313,11 @@ std::string ExtractCollectionFace(std::string_view data, int faceIndex) {
     std::string out(data.substr(dir, headerSize));
     for (std::size_t t = 0; t < tables; ++t) {
         const std::size_t record = 12 + 16 * t;
-        const std::uint64_t offset = readU32(out, record + 8), length = readU32(out, record + 12);
+        const std::uint64_t offset = sfnt::U32(out, record + 8), length = sfnt::U32(out, record + 12);
         if (offset > data.size() || length > data.size() - offset)
             return {};
         out.resize((out.size() + 3) & ~std::size_t{3}, '\0');
-        putU32(out, record + 8, static_cast<std::uint32_t>(out.size()));
+        sfnt::SetU32(out, record + 8, static_cast<std::uint32_t>(out.size()));
         out.append(data.substr(static_cast<std::size_t>(offset), static_cast<std::size_t>(length)));
     }
     out.resize((out.size() + 3) & ~std::size_t{3}, '\0');
@@ -299,6 +333,7 @@ struct TInstalledFontCache::State {
     std::mutex lock;
     std::map<Key, TInstalledFontFile> files;                          // empty path: none installed
     std::map<std::string, std::shared_ptr<const std::string>> bytes;  // path and face
+    std::map<std::string, std::shared_ptr<const TMappedFontFile>> mapped;  // path
     std::uint64_t cachedBytes = 0;
 };
 
@@ -363,6 +398,15 @@ std::shared_ptr<const std::string> TInstalledFontCache::TrueTypeFontData(std::st
     if (data->size() > maxBytes)
         return nullptr;
     return data;
+}
+
+std::shared_ptr<const TMappedFontFile> TInstalledFontCache::MappedFile(const std::string &path) {
+    State &s = *state_;
+    std::lock_guard guard(s.lock);
+    auto &file = s.mapped[path];
+    if (!file)
+        file = TMappedFontFile::Open(path);
+    return file;
 }
 
 }  // namespace platform

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/fonts/mapped_font_file.h"
+
 namespace platform {
 
 // The installed family that stands in for a Windows family name (Arial, Times New Roman, Courier
@@ -29,6 +31,12 @@ bool SetFontConfiguration(const std::string &file);
 // with TrueType outlines are offered (not CFF or Type 1).
 bool FindInstalledFont(std::string_view family, bool bold, bool italic, TInstalledFontFile &file,
                        bool trueTypeOnly = false);
+
+// The installed face of the family when it is installed, else fontconfig's choice of the generic
+// family ("serif", "sans-serif") for the language ("ja", "zh-cn", ...), with outlines of any
+// format; false when no face covers the language.
+bool FindLanguageFont(std::string_view family, std::string_view generic, std::string_view language, bool bold,
+                      TInstalledFontFile &file);
 
 // The whole file in one read (a font file is read for every font a page uses, so not a byte at a
 // time through a stream buffer); false when it cannot be read, out then empty.
@@ -69,6 +77,8 @@ public:
     // extracted); nullptr when there is none, it cannot be read or its file exceeds maxBytes.
     std::shared_ptr<const std::string> TrueTypeFontData(std::string_view family, bool bold, bool italic,
                                                         std::uint64_t maxBytes);
+    // The whole file mapped, once per path; nullptr when it cannot be mapped.
+    std::shared_ptr<const TMappedFontFile> MappedFile(const std::string &path);
 
     // The cache of the process.
     static TInstalledFontCache &Process();

@@ -4,6 +4,34 @@
 
 namespace platform::sfnt {
 
+std::optional<std::string_view> FindTable(std::string_view font, std::string_view tag, std::size_t directory) {
+    if (directory > font.size())
+        return std::nullopt;
+    const std::size_t tables = U16Or0(font, directory + 4);
+    for (std::size_t t = 0; t < tables && directory + 12 + 16 * t + 16 <= font.size(); ++t) {
+        const std::size_t entry = directory + 12 + 16 * t;
+        if (font.substr(entry, 4) != tag)
+            continue;
+        const std::uint64_t offset = U32(font, entry + 8), length = U32(font, entry + 12);
+        if (offset > font.size() || length > font.size() - offset)
+            return std::nullopt;
+        return font.substr(static_cast<std::size_t>(offset), static_cast<std::size_t>(length));
+    }
+    return std::nullopt;
+}
+
+std::optional<std::size_t> FaceDirectory(std::string_view font, int faceIndex) {
+    if (font.substr(0, 4) != "ttcf")
+        return faceIndex == 0 ? std::optional<std::size_t>(0) : std::nullopt;
+    if (font.size() < 12 || faceIndex < 0 || static_cast<std::uint32_t>(faceIndex) >= U32(font, 8) ||
+        12 + 4 * static_cast<std::uint64_t>(faceIndex) + 4 > font.size())
+        return std::nullopt;
+    const std::size_t directory = U32(font, 12 + 4 * static_cast<std::size_t>(faceIndex));
+    if (directory > font.size() || font.size() - directory < 12)
+        return std::nullopt;
+    return directory;
+}
+
 std::uint32_t TableChecksum(std::string_view data) {
     std::uint32_t sum = 0;
     std::size_t i = 0;

@@ -6,6 +6,7 @@
 // its offsets and lengths against the bytes it holds.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -43,6 +44,13 @@ inline void SetU32(std::string &d, std::size_t at, std::uint32_t v) {
     SetU16(d, at, v >> 16);
     SetU16(d, at + 2, v);
 }
+
+// The bytes of a table of a font file whose table directory starts at directory (0 for a
+// standalone font); nullopt when it has none or its entry lies outside the file.
+std::optional<std::string_view> FindTable(std::string_view font, std::string_view tag, std::size_t directory = 0);
+// Where the table directory of a face of the file starts: 0 for a standalone font, the face's
+// entry for a collection (.ttc); nullopt for a face the collection does not have.
+std::optional<std::size_t> FaceDirectory(std::string_view font, int faceIndex);
 
 // The TrueType table checksum: the sum of the big-endian 32-bit words, a last partial word filled
 // with zero bytes, modulo 2^32.

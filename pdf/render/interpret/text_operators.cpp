@@ -10,6 +10,7 @@
 #include "pdf/render/interpret/type3_rasterizer.h"
 #include "platform/numeric.h"
 #include "platform/scope_exit.h"
+#include "platform/utf8.h"
 
 namespace pdf {
 
@@ -18,28 +19,45 @@ namespace {
 constexpr auto translation = MatrixTranslation;
 constexpr auto product = MatrixProduct;
 
+// Where a run of text lies from one offset along the baseline to another (ems); rise in glyph
+// units. In vertical writing the run goes down the column (offsets along text space's y), its
+// glyphs an em wide around their vertical origins.
+TPDFTextRun runBetween(const TPDFFontRecord *font, bool vertical, double from, double to, double rise,
+                       const TPDFMatrix &textToDevice) {
+    TPDFTextRun run;
+    if (vertical) {
+        run.matrix = product(TPDFMatrix{0, -0.001, 0.001, 0, 0, 0}, textToDevice);
+        run.height = 1000;
+        run.width = (from - to) * 1000;
+        run.bottom = -500;
+        run.offset = -from * 1000;
+    } else {
+        run.matrix = product(TPDFMatrix{0.001, 0, 0, 0.001, 0, 0}, textToDevice);
+        run.height = font ? font->Ascent - font->Descent : 0;
+        run.width = (to - from) * 1000;
+        run.bottom = (font ? font->Descent : 0) + rise;
+        run.offset = from * 1000;
+    }
+    return run;
+}
+
 std::string colorText(platform::TColor color) {
     char text[8];
     std::snprintf(text, sizeof text, "#%02X%02X%02X", color & 0xFF, (color >> 8) & 0xFF, (color >> 16) & 0xFF);
     return text;
 }
 
-// The CID a UCS-2 code stands for, as far as widths need it: the predefined character collections
-// all begin with the printable ASCII characters at CIDs 1 to 95; other codes take the font's
-// default width (their CIDs lie beyond any W entry a writer gives for Latin text).
-std::uint32_t UnicodeCodeCID(std::uint32_t code) {
-    constexpr std::uint32_t kNoCID = 0xFFFFFFu;
-    return code >= 0x20 && code <= 0x7E ? code - 0x1F : kNoCID;
-}
-
 }  // namespace
 
-std::string ShownGlyphText(const TPDFFontRecord *font, std::uint32_t code) {
+std::string ShownGlyphText(const TPDFFontRecord *font, std::uint32_t code, std::uint32_t cid) {
     if (!font)
         return {};
-    if (font->Composite)
-        return UnicodeOfCode(font->UnicodeRanges, code);
-    return code < 256 ? font->UnicodeText[code] : std::string();
+    if (!font->Composite)
+        return code < 256 ? font->UnicodeText[code] : std::string();
+    std::string text = UnicodeOfCode(font->UnicodeRanges, code);
+    if (text.empty() && font->CIDUnicode && cid < font->CIDUnicode->size() && (*font->CIDUnicode)[cid] != 0)
+        platform::utf8::append(text, (*font->CIDUnicode)[cid]);
+    return text;
 }
 
 void TPDFTextShow::Select(const TPDFIndRef &ref) {
@@ -184,17 +202,12 @@ void TPDFTextShow::ShowGlyphRun(TPDFOperatorContext &in, TPDFGlyphRun &glyphs, c
 
 namespace {
 
-// The glyph a composite font's two-byte code shows: its Unicode name, or its glyph id through the
-// CIDToGIDMap or as the code itself; empty for a CID past the map.
-std::string compositeGlyphName(const TPDFFontRecord &font, std::uint32_t code) {
-    if (font.UnicodeCodes) {
-        char uni[8];
-        std::snprintf(uni, sizeof uni, "uni%04X", static_cast<unsigned>(code));
-        return uni;
-    }
+// The glyph a composite font's CID (or code, where the codes name the glyphs) shows: its glyph id
+// through the CIDToGIDMap, or the CID itself; empty for a CID past the map.
+std::string compositeGlyphName(const TPDFFontRecord &font, std::uint32_t cid) {
     if (font.CIDToGIDMap.empty())
-        return "GID:" + std::to_string(code);
-    const std::size_t at = 2 * static_cast<std::size_t>(code);
+        return "GID:" + std::to_string(cid);
+    const std::size_t at = 2 * static_cast<std::size_t>(cid);
     return at + 1 < font.CIDToGIDMap.size()
                ? "GID:" + std::to_string(static_cast<unsigned char>(font.CIDToGIDMap[at]) << 8 |
                                          static_cast<unsigned char>(font.CIDToGIDMap[at + 1]))
@@ -232,17 +245,14 @@ void TPDFTextShow::ShowText(TPDFOperatorContext &in) {
     const TPDFMatrix glyphToEm = type3 ? type3->FontMatrix : TPDFMatrix{0.001, 0, 0, 0.001, 0, 0};
     const double glyphScale = rasterizer && !type3 && rasterizer->GetGlyphScale() != 0 ? rasterizer->GetGlyphScale() : 1;
     const double charSpacing = st.CharSpacing / size, wordSpacing = st.WordSpacing / size;
+    // Vertical writing moves down the column: glyphs hang from their vertical origins.
+    const bool vertical = font && font->Composite && font->VerticalMetrics;
     double x = 0, y = 0;
 
-    // A piece of shown text from one offset along the baseline (ems) to another.
+    // A piece of shown text from one offset along the baseline (or the column) to another.
     const auto sendRun = [&](std::string text, double from, double to, bool joinable) {
-        TPDFTextRun run;
-        run.matrix = product(TPDFMatrix{0.001, 0, 0, 0.001, 0, 0}, textToDevice);
+        TPDFTextRun run = runBetween(font, vertical, from, to, st.TextRise * 1000 / std::fabs(size), textToDevice);
         run.text = std::move(text);
-        run.height = font ? font->Ascent - font->Descent : 0;
-        run.width = (to - from) * 1000;
-        run.bottom = (font ? font->Descent : 0) + st.TextRise * 1000 / std::fabs(size);
-        run.offset = from * 1000;
         const TPDFPoint o = TransformPoint(run.matrix, {0, 0}), up = TransformPoint(run.matrix, {0, 1000});
         run.fontSize = std::hypot(up.x - o.x, up.y - o.y);
         run.fontName = font ? font->FontName : std::string();
@@ -258,12 +268,14 @@ void TPDFTextShow::ShowText(TPDFOperatorContext &in) {
 
     // Type 3 glyphs are reported when their procedures run (ShowGlyphRun).
     TGlyphReports unreported;
-    const auto drawGlyph = [&](std::uint32_t code, const std::string &name) {
-        TPDFShownGlyph glyph{code, name, product(product(glyphToEm, translation(x, y)), textToDevice)};
+    // (dx, dy): where the glyph's origin lies from the current point, in ems.
+    const auto drawGlyph = [&](std::uint32_t code, std::uint32_t cid, const std::string &name, double dx = 0,
+                               double dy = 0) {
+        TPDFShownGlyph glyph{code, name, product(product(glyphToEm, translation(x + dx, y + dy)), textToDevice)};
         if (OnGlyph && type3)
             unreported.emplace_back(code, glyph.matrix);
         else if (OnGlyph)
-            OnGlyph(code, ShownGlyphText(font, code), glyph.matrix);
+            OnGlyph(code, ShownGlyphText(font, code, cid), glyph.matrix);
         if (!type3 || drawsType3)
             glyphs.glyphs.push_back(std::move(glyph));
         // A Type 3 glyph's procedure counts its own work; an outline counts by its size on the
@@ -285,15 +297,16 @@ void TPDFTextShow::ShowText(TPDFOperatorContext &in) {
     for (std::size_t i = first; i < ops.Count(); ++i) {
         const std::string_view token = ops.Item(i);
         if (token.empty() || (token[0] != '(' && token[0] != '<')) {
-            x -= PDFTextToFloat(token) / 1000;  // a TJ adjustment, thousandths of an em
+            (vertical ? y : x) -= PDFTextToFloat(token) / 1000;  // a TJ adjustment, thousandths of an em
             continue;
         }
         const std::string bytes = token[0] == '(' ? DecodeLiteralString(token) : CleanHexString(token);
-        const double start = x;
+        double &along = vertical ? y : x;
+        const double start = along;
         std::string text;
         // Word runs: a blank ends the word before it (a blank that starts a word belongs to it);
         // the next word starts behind the blank and does not continue an earlier run.
-        double wordStart = x;
+        double wordStart = along;
         bool wordJoinable = true;
         const auto collect = [&](std::string_view codeText, double before) {
             if (!words) {
@@ -304,31 +317,37 @@ void TPDFTextShow::ShowText(TPDFOperatorContext &in) {
                 sendRun(std::move(text), wordStart, before, wordJoinable);
                 text.clear();
                 wordJoinable = false;
-                wordStart = x;
+                wordStart = along;
                 return;
             }
             text += codeText;
         };
         if (font && font->Composite) {
-            for (std::size_t k = 0; k + 1 < bytes.size(); k += 2) {
-                const std::uint32_t code =
-                    static_cast<unsigned char>(bytes[k]) << 8 | static_cast<unsigned char>(bytes[k + 1]);
-                const double before = x;
-                drawGlyph(code, compositeGlyphName(*font, code));
-                if (font->CIDWidths) {
-                    advance(font->CIDWidths->Width(font->UnicodeCodes ? UnicodeCodeCID(code) : code));
-                    x += charSpacing;
+            const TPDFCMap &cmap = font->CMap ? *font->CMap : *TPDFCMap::Identity(false);
+            for (std::size_t k = 0; k < bytes.size();) {
+                const TPDFCMapCode c = cmap.Next(bytes, k);
+                const std::uint32_t key = font->GlyphsByCode ? c.code : c.cid;
+                const double before = along;
+                const double w0 = font->CIDWidths ? font->CIDWidths->Width(key) : 1000;
+                // Word spacing applies to the one-byte code 32 only.
+                const double spacing = charSpacing + (c.length == 1 && c.code == 32 ? wordSpacing : 0);
+                if (vertical) {
+                    const auto v = font->VerticalMetrics->Find(key, w0);
+                    drawGlyph(c.code, c.cid, compositeGlyphName(*font, key), -v.vx / 1000, -v.vy / 1000);
+                    y += v.advance / 1000 + spacing;
                 } else {
-                    x += 1;
+                    drawGlyph(c.code, c.cid, compositeGlyphName(*font, key));
+                    advance(w0);
+                    x += spacing;
                 }
                 if (runs)
-                    collect(UnicodeOfCode(font->UnicodeRanges, code), before);
+                    collect(ShownGlyphText(font, c.code, c.cid), before);
             }
         } else {
             for (const char byte : bytes) {
                 const auto code = static_cast<unsigned char>(byte);
                 const double before = x;
-                drawGlyph(code, font ? font->GlyphNames[code] : std::string());
+                drawGlyph(code, code, font ? font->GlyphNames[code] : std::string());
                 advance(font ? font->Widths[code] / glyphScale : 0);
                 x += charSpacing + (code == 32 ? wordSpacing : 0);
                 if (runs && font)
@@ -336,7 +355,7 @@ void TPDFTextShow::ShowText(TPDFOperatorContext &in) {
             }
         }
         if (runs && (!words || !text.empty()))
-            sendRun(std::move(text), words ? wordStart : start, x, true);
+            sendRun(std::move(text), words ? wordStart : start, along, true);
     }
     ShowGlyphRun(in, glyphs, unreported);
     st.TextMatrix = product(translation(x * size * scaling, y * size), st.TextMatrix);

@@ -294,8 +294,9 @@ struct TPDFGlyphRun {
     std::function<void(std::size_t i, TPDFRenderOutput *output, const TPDFMatrix &matrix)> drawType3;
 };
 
-// The text of a glyph code in a font (UTF-8); empty when unknown.
-std::string ShownGlyphText(const TPDFFontRecord *font, std::uint32_t code);
+// The text of a glyph code in a font (UTF-8); empty when unknown. A composite font's code whose
+// ToUnicode map says nothing gives the text of its CID in the font's collection.
+std::string ShownGlyphText(const TPDFFontRecord *font, std::uint32_t code, std::uint32_t cid = 0);
 
 class TPDFRenderOutput {
 public:

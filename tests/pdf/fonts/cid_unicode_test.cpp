@@ -1,4 +1,5 @@
-// CID widths from W arrays and the built-in table; ToUnicode CMaps.
+// CID widths from W arrays and the built-in table, vertical metrics from W2 and DW2; ToUnicode
+// CMaps.
 
 #include <gtest/gtest.h>
 
@@ -35,6 +36,38 @@ TEST(CIDWidths, WArrays) {
         const auto widths = ParseCIDWidths(*w, 1000);
         for (const auto &[cid, width] : c.widths)
             EXPECT_EQ(widths->Width(cid), width) << c.w << " CID " << cid;
+    }
+}
+
+struct VerticalCase {
+    const char *w2, *dw2;
+    std::uint32_t cid;
+    double w0;
+    TPDFCIDVerticalMetrics::Metrics metrics;
+};
+
+TEST(CIDWidths, VerticalMetrics) {
+    const VerticalCase cases[] = {
+        // No W2 or DW2: the defaults, vx half the horizontal width.
+        {"null", "null", 5, 1000, {-1000, 500, 880}},
+        {"null", "[900 -800]", 5, 400, {-800, 200, 900}},
+        {"null", "[900]", 5, 400, {-1000, 200, 880}},  // a DW2 of one number is no DW2
+        // Both W2 forms; the first run holding a CID wins.
+        {"[2 [-600 100 700 -500 50 600]]", "null", 3, 1000, {-500, 50, 600}},
+        {"[2 4 -600 100 700 3 [-1 2 3]]", "null", 3, 1000, {-600, 100, 700}},
+        // A run cut short ends the reading; what came before stays.
+        {"[2 [-600 100 700] 5 9 -1]", "null", 6, 1000, {-1000, 500, 880}},
+        {"[2 [-600 100 700] 5 9 -1]", "null", 2, 1000, {-600, 100, 700}},
+        {"[/x 2 [-600 100 700]]", "null", 2, 1000, {-1000, 500, 880}},
+    };
+    TPDFStructure s;
+    for (const auto &c : cases) {
+        const auto metrics = ParseCIDVerticalMetrics(pdf_cast<TPDFArray>(s.ParseObject(c.w2)),
+                                                     pdf_cast<TPDFArray>(s.ParseObject(c.dw2)));
+        const auto m = metrics->Find(c.cid, c.w0);
+        EXPECT_EQ(m.advance, c.metrics.advance) << c.w2 << " " << c.dw2;
+        EXPECT_EQ(m.vx, c.metrics.vx) << c.w2 << " " << c.dw2;
+        EXPECT_EQ(m.vy, c.metrics.vy) << c.w2 << " " << c.dw2;
     }
 }
 

@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "pdf/fonts/cff_decoder.h"
+#include "pdf/fonts/cid_substitute.h"
 #include "pdf/fonts/font_program_builder.h"
 #include "pdf/fonts/font_test_support.h"
 #include "pdf/fonts/outline_compare.h"
@@ -266,6 +267,84 @@ TEST_F(FontCollectionTest, HeiseiKakuGo) {
         EXPECT_TRUE(draws(f, "GID:26085"));
     }
     EXPECT_FALSE(f.Rasterizer->DrawGlyph(nullptr, TPDFMatrix{}, "space", 0, 0));
+}
+
+// A CJK CID font that is not embedded: its collection's installed face (the Noto face of its
+// region, serif or sans by its name) draws its CIDs by their Unicode values; a vertical CMap
+// brings the W2 metrics and the face's vertical forms.
+TEST_F(FontCollectionTest, CJKFontsNotEmbedded) {
+    const std::string japan1 = std::string(TCIDResources::kDefaultFolder) + "/cidToUnicode/Adobe-Japan1";
+    if (!std::filesystem::exists(fonttest::kNotoSerifCJK) || !std::filesystem::exists(japan1))
+        GTEST_SKIP() << "Noto CJK or poppler-data is not installed";
+    provider.languageFaces["Noto Serif CJK JP"] = {fonttest::kNotoSerifCJK, 0};
+    provider.languageFaces["Noto Sans CJK JP"] = {fonttest::kNotoSansCJK, 0};
+    objects.Add(1, "<< /Subtype /Type0 /BaseFont /Ryumin-Light-Identity-V /Encoding /Identity-V /DescendantFonts [2 0 R] >>");
+    objects.Add(2, "<< /Subtype /CIDFontType2 /BaseFont /Ryumin-Light /FontDescriptor 3 0 R /CIDToGIDMap 4 0 R"
+                   " /CIDSystemInfo << /Registry (Adobe) /Ordering (Japan1) /Supplement 2 >> /W2 [843 [-900 500 800]] >>");
+    objects.Add(3, "<< /Flags 4 /Ascent 880 /Descent -120 >>");
+    objects.AddStream(4, std::string("\0\0\0\5", 4));
+    const auto &vertical = select(1);
+    EXPECT_EQ(provider.requests, (std::vector<std::string>{"Noto Serif CJK JP"}));
+    EXPECT_NE(dynamic_cast<const TPDFCIDSubstitute *>(vertical.Rasterizer.get()), nullptr);
+    EXPECT_TRUE(draws(vertical, "GID:843"));
+    EXPECT_EQ(vertical.CIDToGIDMap, "");  // it leads into the program that is not there
+    ASSERT_TRUE(vertical.CMap && vertical.VerticalMetrics && vertical.CIDUnicode);
+    EXPECT_TRUE(vertical.CMap->Vertical());
+    EXPECT_EQ(vertical.VerticalMetrics->Find(843, 1000).advance, -900);
+    EXPECT_EQ(vertical.VerticalMetrics->Find(844, 1000).advance, -1000);
+    EXPECT_EQ((*vertical.CIDUnicode)[843], U'\u3042');
+    const auto &substitute = dynamic_cast<const TPDFCIDSubstitute &>(*vertical.Rasterizer);
+    EXPECT_NE(substitute.FaceGlyphName("GID:634"), "");
+
+    // A predefined CMap; a gothic; no W2 without a vertical CMap. The collection comes from the
+    // CMap when the font tells none.
+    objects.Add(5, "<< /Subtype /Type0 /BaseFont /GothicBBB-Medium /Encoding /90ms-RKSJ-H /DescendantFonts [6 0 R] >>");
+    objects.Add(6, "<< /Subtype /CIDFontType0 /BaseFont /GothicBBB-Medium /FontDescriptor 3 0 R /W2 [1 [-1 2 3]] >>");
+    provider.requests.clear();
+    const auto &gothic = select(5);
+    EXPECT_EQ(provider.requests, (std::vector<std::string>{"Noto Sans CJK JP"}));
+    EXPECT_FALSE(gothic.VerticalMetrics);
+    ASSERT_TRUE(gothic.CMap);
+    EXPECT_EQ(gothic.CMap->Name(), "90ms-RKSJ-H");
+    EXPECT_TRUE(draws(gothic, "GID:843"));
+
+    // HeiseiKakuGo-W5 under a Unicode CMap keeps its gothic substitute, glyphs and widths by code;
+    // under another CMap it is a Japanese font like the others.
+    objects.Add(7, "<< /Subtype /Type0 /BaseFont /HeiseiKakuGo-W5 /Encoding /UniJIS-UCS2-H /DescendantFonts [8 0 R] >>");
+    objects.Add(8, "<< /Subtype /CIDFontType0 /BaseFont /HeiseiKakuGo-W5 /FontDescriptor 3 0 R >>");
+    objects.Add(9, "<< /Subtype /Type0 /BaseFont /HeiseiKakuGo-W5 /Encoding /90ms-RKSJ-H /DescendantFonts [8 0 R] >>");
+    provider.requests.clear();
+    EXPECT_TRUE(select(7).GlyphsByCode);
+    EXPECT_EQ(select(7).CIDWidths->Width(32), 278);
+    EXPECT_FALSE(select(9).GlyphsByCode);
+    EXPECT_EQ(select(9).CIDWidths->Width(32), 1000);
+    EXPECT_EQ(provider.requests, (std::vector<std::string>{"MS UI Gothic", "Noto Sans CJK JP"}));
+}
+
+// Without a face for the collection the font keeps a Latin substitute; a CMap that is not
+// installed reads two-byte CIDs in the writing mode of its name. Both are told.
+TEST_F(FontCollectionTest, CJKFontWithoutFaceOrCMap) {
+    objects.Add(1, "<< /Subtype /Type0 /BaseFont /STSong-Light /Encoding /NoSuchCMap-V /DescendantFonts [2 0 R] >>");
+    objects.Add(2, "<< /Subtype /CIDFontType0 /BaseFont /STSong-Light /FontDescriptor 3 0 R"
+                   " /CIDSystemInfo << /Registry (Adobe) /Ordering (GB1) /Supplement 4 >> >>");
+    objects.Add(3, "<< /Flags 6 >>");
+    std::vector<TPDFWarning> warnings;
+    {
+        const TWarningScope collect([&](const TPDFWarning &w) { warnings.push_back(w); });
+        select(1);
+    }
+    const auto &f = *fonts.CurrentFont;
+    ASSERT_TRUE(f.CMap);
+    EXPECT_TRUE(f.CMap->Vertical());
+    EXPECT_EQ(f.CMap->CID(0x1234, 2), 0x1234u);
+    EXPECT_TRUE(f.VerticalMetrics);
+    EXPECT_EQ(dynamic_cast<const TPDFCIDSubstitute *>(f.Rasterizer.get()), nullptr);
+    EXPECT_TRUE(f.Rasterizer);
+    std::string told;
+    for (const auto &w : warnings)
+        told += w.Text + "\n";
+    EXPECT_NE(told.find("CMap NoSuchCMap-V"), std::string::npos) << told;
+    EXPECT_NE(told.find("no installed face for the GB1 font STSong-Light"), std::string::npos) << told;
 }
 
 TEST_F(FontCollectionTest, EmbeddedTrueType) {

@@ -59,4 +59,17 @@ std::shared_ptr<const TPDFTrueTypeParser> FakeFontProvider::TrueTypeFont(const p
     return parser;
 }
 
+std::optional<TInstalledFace> FakeFontProvider::LanguageFace(const std::string &family, const std::string &generic,
+                                                             const std::string &language, bool bold) {
+    requests.push_back(family + (bold ? ",Bold" : ""));
+    auto face = languageFaces.find(family);
+    if (face == languageFaces.end())
+        face = languageFaces.find(generic + ":" + language);
+    if (face == languageFaces.end())
+        return std::nullopt;
+    auto bytes = std::make_shared<const std::string>(testsupport::readFile(face->second.first));
+    const std::string_view file = *bytes;
+    return TInstalledFace{std::move(bytes), file, face->second.second};
+}
+
 }  // namespace fonttest

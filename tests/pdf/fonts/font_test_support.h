@@ -42,6 +42,9 @@ public:
         const std::string key = family + (bold ? ",Bold" : "") + (italic ? ",Italic" : "");
         return programs.contains(key) ? testsupport::readFile(programs[key]) : std::string();
     }
+    // Logged as "family" or "family,Bold".
+    std::optional<pdf::TInstalledFace> LanguageFace(const std::string &family, const std::string &generic,
+                                                    const std::string &language, bool bold) override;
 
     std::vector<std::string> families;
     std::string holdingFamily;  // what FamilyHolding answers
@@ -49,6 +52,8 @@ public:
     std::map<std::string, std::string> programs;
     std::map<std::string, std::string> files;  // family -> path
     std::map<std::string, std::uint64_t> sizes;  // family -> a size to report instead of the file's
+    // family (or "generic:language") -> a font file and the face of a collection
+    std::map<std::string, std::pair<std::string, int>> languageFaces;
     std::vector<std::string> requests;
 
 private:
@@ -61,5 +66,8 @@ constexpr const char *kLiberationSerif = "/usr/share/fonts/truetype/liberation2/
 constexpr const char *kLiberationMono = "/usr/share/fonts/truetype/liberation2/LiberationMono-Regular.ttf";
 constexpr const char *kDejaVuSans = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 constexpr const char *kIPAGothic = "/usr/share/fonts/opentype/ipafont-gothic/ipag.ttf";
+// Faces 0 to 3 are the Japanese, Korean, Simplified and Traditional Chinese ones.
+constexpr const char *kNotoSerifCJK = "/usr/share/fonts/opentype/noto/NotoSerifCJK-Regular.ttc";
+constexpr const char *kNotoSansCJK = "/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc";
 
 }  // namespace fonttest

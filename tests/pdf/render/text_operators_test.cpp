@@ -9,7 +9,9 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 
+#include "pdf/fonts/cid_resources.h"
 #include "pdf/fonts/font_test_support.h"
 #include "pdf/fonts/truetype_builder.h"
 #include "pdf/render/outputs/eps_export.h"
@@ -61,6 +63,16 @@ protected:
         // F6: a singular FontMatrix.
         page.Add(16, "<< /Subtype /Type3 /FontMatrix [0.001 0 0.001 0 0 0] /FirstChar 65 /LastChar 65 /Widths [500]"
                      " /Encoding << /Differences [65 /a] >> /CharProcs << /a 20 0 R >> >>");
+        // F7: vertical writing; CID 1 = 400 wide, DW2 [900 -800], CID 2 with W2 metrics.
+        page.Add(17, "<< /Subtype /Type0 /BaseFont /V /Encoding /Identity-V /DescendantFonts [18 0 R] >>");
+        page.Add(18, "<< /Subtype /CIDFontType2 /BaseFont /V /W [1 [400]] /DW2 [900 -800] /W2 [2 [-600 100 700]] >>");
+        // F8: a CMap of the file with one-byte codes 00 to 7F (20 to 7E are CIDs 1 to 95) and
+        // two-byte codes from 8000 (CIDs from 100); CID 1 = 250, CID 34 = 500.
+        page.Add(19, "<< /Subtype /Type0 /BaseFont /M /Encoding 23 0 R /DescendantFonts [24 0 R] >>");
+        page.AddStream(23, "<< /Type /CMap >>",
+                       "begincmap 2 begincodespacerange <00> <7F> <8000> <FFFF> endcodespacerange "
+                       "2 begincidrange <20> <7E> 1 <8000> <FFFF> 100 endcidrange endcmap");
+        page.Add(24, "<< /Subtype /CIDFontType2 /BaseFont /M /W [1 [250] 34 [500]] >>");
     }
     static std::string repeat(const std::string &s, int n) {
         std::string out;
@@ -74,7 +86,7 @@ protected:
     }
 
     static constexpr const char *kResources =
-        "<< /Font << /F1 10 0 R /F2 11 0 R /F3 13 0 R /F4 14 0 R /F5 15 0 R /F6 16 0 R >> >>";
+        "<< /Font << /F1 10 0 R /F2 11 0 R /F3 13 0 R /F4 14 0 R /F5 15 0 R /F6 16 0 R /F7 17 0 R /F8 19 0 R >> >>";
     fonttest::FakeFontProvider provider;
     TPDFFontCollection fonts;
     TPDFTextShow text;
@@ -103,6 +115,13 @@ TEST_F(TextShowTest, GlyphPositions) {
         {"BT /F1 -12 Tf 10 20 Td (AB) Tj ET", {{10, 20}, {4, 20}}},
         // Word spacing is for byte 32 of one-byte fonts only; two-byte codes without width 1000.
         {"BT /F2 10 Tf 5 Tw 1 Tc <00010020 0002> Tj ET", {{0, 0}, {5, 0}, {16, 0}}},
+        // Vertical writing: a glyph hangs from its vertical origin by (half its width, DW2's 900)
+        // or W2's vector and moves down by DW2's or W2's advance; TJ and Tc move along the
+        // column, Tw not for two-byte codes.
+        {"BT /F7 10 Tf 100 200 Td <0001 0002 0003> Tj ET", {{98, 191}, {99, 185}, {95, 177}}},
+        {"BT /F7 10 Tf 2 Tc 5 Tw 100 200 Td [<0001> 500 <0001>] TJ ET", {{98, 191}, {98, 180}}},
+        // Codes of one and two bytes through the file's CMap; word spacing for the one-byte 32.
+        {"BT /F8 10 Tf 5 Tw <41 20 8001 41> Tj ET", {{0, 0}, {5, 0}, {12.5, 0}, {22.5, 0}}},
         // Type 3: widths in glyph space through the FontMatrix; TJ, Tc and Tw in text space.
         {"BT /F3 12 Tf 10 20 Td [(AB) 250 (C)] TJ ET", {{10, 20}, {16, 20}, {20.2, 20}}},
         {"BT /F4 12 Tf 1 Tc 10 20 Td (AA) Tj ET", {{10, 20}, {17, 20}}},
@@ -119,6 +138,25 @@ TEST_F(TextShowTest, GlyphPositions) {
             EXPECT_NEAR(glyphs[i].y, c.positions[i].second, 1e-9) << c.content << " glyph " << i;
         }
     }
+}
+
+TEST_F(TextShowTest, CompositeCodesAndTheirText) {
+    std::vector<std::pair<std::uint32_t, std::string>> shown;
+    text.OnGlyph = [&](std::uint32_t code, const std::string &glyphText, const TPDFMatrix &) {
+        shown.emplace_back(code, glyphText);
+    };
+    run("BT /F8 10 Tf <41 20 80 01 7F> Tj ET");
+    EXPECT_EQ(shown, (std::vector<std::pair<std::uint32_t, std::string>>{{0x41, ""}, {0x20, ""}, {0x8001, ""}, {0x7F, ""}}));
+    // A font of a CJK collection: the text of each CID in the collection, unless its ToUnicode
+    // map gives one.
+    if (!std::filesystem::exists(std::string(TCIDResources::kDefaultFolder) + "/cMap/Adobe-Japan1/90ms-RKSJ-H"))
+        GTEST_SKIP() << "poppler-data is not installed";
+    page.Add(30, "<< /Subtype /Type0 /BaseFont /J /Encoding /90ms-RKSJ-H /DescendantFonts [31 0 R] /ToUnicode 32 0 R >>");
+    page.Add(31, "<< /Subtype /CIDFontType2 /BaseFont /J /CIDSystemInfo << /Registry (Adobe) /Ordering (Japan1) >> >>");
+    page.AddStream(32, "<< >>", "1 begincodespacerange <00> <FF> endcodespacerange 1 beginbfchar <42> <0078> endbfchar");
+    shown.clear();
+    page.Run("BT /J 10 Tf (\x82\xa0" "AB) Tj ET", "<< /Font << /J 30 0 R >> >>", {"x"});
+    EXPECT_EQ(shown, (std::vector<std::pair<std::uint32_t, std::string>>{{0x82A0, "\u3042"}, {0x41, "A"}, {0x42, "x"}}));
 }
 
 TEST_F(TextShowTest, TextMatrixAfterShowing) {
