@@ -230,7 +230,6 @@ void TPDFTextShow::ShowText(TPDFOperatorContext &in) {
     const TPDFMatrix textToDevice =
         product(product({size * scaling, 0, 0, size, 0, st.TextRise}, st.TextMatrix), in.DeviceMatrix());
     const TPDFMatrix glyphToEm = type3 ? type3->FontMatrix : TPDFMatrix{0.001, 0, 0, 0.001, 0, 0};
-    const double glyphScale = rasterizer && !type3 && rasterizer->GetGlyphScale() != 0 ? rasterizer->GetGlyphScale() : 1;
     const double charSpacing = st.CharSpacing / size, wordSpacing = st.WordSpacing / size;
     double x = 0, y = 0;
 
@@ -329,7 +328,9 @@ void TPDFTextShow::ShowText(TPDFOperatorContext &in) {
                 const auto code = static_cast<unsigned char>(byte);
                 const double before = x;
                 drawGlyph(code, font ? font->GlyphNames[code] : std::string());
-                advance(font ? font->Widths[code] / glyphScale : 0);
+                // Widths are thousandths of text space whatever the program's own matrix (its
+                // outlines are drawn through that matrix, its advances are not).
+                advance(font ? font->Widths[code] : 0);
                 x += charSpacing + (code == 32 ? wordSpacing : 0);
                 if (runs && font)
                     collect(font->UnicodeText[code], before);

@@ -477,7 +477,6 @@ TEST_F(FontCollectionTest, SlantedFontMatrix) {
         SCOPED_TRACE(font);
         const auto &f = select(font);
         ASSERT_TRUE(f.Rasterizer);
-        EXPECT_DOUBLE_EQ(f.Rasterizer->GetGlyphScale(), 1.0);
         fonttest::OutlineCanvas canvas;
         // An advance of 50 glyph units along the baseline is not slanted.
         ASSERT_TRUE(f.Rasterizer->DrawGlyph(&canvas, TPDFMatrix{}, "A", 50, 0));

@@ -126,7 +126,6 @@ TEST(TrueTypeRasterizer, EmptyFontDrawsNothing) {
     r.LoadFromData("not a font");
     EXPECT_FALSE(r.DrawGlyph(&canvas, TPDFMatrix{}, "A", 0, 0));
     EXPECT_TRUE(canvas.Calls().empty());
-    EXPECT_EQ(r.GetGlyphScale(), 1.0);
 }
 
 // Outlines of installed fonts through the rasterizer match FreeType's, scaled to 1000 units per
