@@ -174,21 +174,33 @@ int queries(const std::string &db, int runs) {
                                             "100123", "Abschl*"};
     const std::unique_ptr<search::TSearchIndex> opened = openIndex(db, false);
     search::TSearchIndex &index = *opened;
-    std::vector<double> all;
-    for (const std::string &t : typed) {
+    // One line per page as `orvik-search query` asks (20), and one per file as the search field
+    // asks (50).
+    const auto measure = [&](const std::string &t, std::vector<double> &all, auto &&ask) {
         std::vector<double> ms;
         std::size_t hits = 0;
         for (int r = 0; r < runs; ++r) {
             const auto start = std::chrono::steady_clock::now();
-            hits = index.Search(search::ParseQuery(t), 20).size();
+            hits = ask(search::ParseQuery(t)).size();
             ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
         }
         std::sort(ms.begin(), ms.end());
-        std::printf("%-32s %2zu hits  p50 %7.2f ms  p95 %7.2f ms\n", t.c_str(), hits, ms[ms.size() / 2], ms[ms.size() * 95 / 100]);
+        std::printf("  %2zu hits  p50 %7.2f ms  p95 %7.2f ms", hits, ms[ms.size() / 2], ms[ms.size() * 95 / 100]);
         all.insert(all.end(), ms.begin(), ms.end());
+    };
+    std::vector<double> pages, files;
+    for (const std::string &t : typed) {
+        std::printf("%-32s pages", t.c_str());
+        measure(t, pages, [&](const search::TSearchQuery &q) { return index.Search(q, 20); });
+        std::printf("   files");
+        measure(t, files, [&](const search::TSearchQuery &q) { return index.SearchFiles(q, 50); });
+        std::printf("\n");
     }
-    std::sort(all.begin(), all.end());
-    std::printf("all queries: p50 %.2f ms, p95 %.2f ms, max %.2f ms\n", all[all.size() / 2], all[all.size() * 95 / 100], all.back());
+    for (auto *all : {&pages, &files}) {
+        std::sort(all->begin(), all->end());
+        std::printf("all queries per %s: p50 %.2f ms, p95 %.2f ms, max %.2f ms\n", all == &pages ? "page" : "file",
+                    (*all)[all->size() / 2], (*all)[all->size() * 95 / 100], all->back());
+    }
     return 0;
 }
 

@@ -83,6 +83,17 @@ function(orvik_pch target)
     list(APPEND headers <gtest/gtest.h>)
   endif()
   target_precompile_headers(${target} PRIVATE ${headers})
+  # GCC 12 does not keep "#pragma GCC diagnostic" state in a precompiled header. libstdc++ 12
+  # wraps std::char_traits in such pragmas because the optimiser warns falsely about std::string's
+  # own inline copies (GCC bugs 103332, 103534); read from the precompiled header, that code loses
+  # them, and lines of ours such as "(" + text or s = "0" reported copies of 2^63 bytes. These are
+  # the warnings those pragmas turn off, for the targets that read the header precompiled; the
+  # builds without precompiled headers keep them for our own code. Seen with GCC 12 only.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_GREATER_EQUAL 12
+     AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+    target_compile_options(${target} PRIVATE -Wno-stringop-overflow -Wno-stringop-overread
+                                             -Wno-array-bounds)
+  endif()
 endfunction()
 
 # Dependencies must exist: a misspelt or missing library is an error at configure time, not a

@@ -167,7 +167,7 @@ void TDocExplorer::FormCreate() {
         names.sort();
         listed.sort();
         if (listed != names)
-            RefreshFolder();
+            ReadFolder(FocusedFileName());
     });
     if (seams_.HyphenateInBackground) {
         Hyphenation().LoadInBackground(
@@ -299,6 +299,13 @@ void TDocExplorer::GoToParentFolder() {
 }
 
 void TDocExplorer::ListFolder(const QString &selectName) {
+    ReadFolder(selectName);
+    views_->Shown()->setFocus();
+    if (isVisible())
+        ForeGround(this);
+}
+
+void TDocExplorer::ReadFolder(const QString &selectName) {
     fileCount_ = 0;
     indexReasons_.Forget();
     if (const QStringList watched = folderWatch_.directories(); watched != QStringList{nav_.Current()}) {
@@ -312,9 +319,6 @@ void TDocExplorer::ListFolder(const QString &selectName) {
 
     form_.hldirs->SetHTMLText(nav_.Breadcrumb());
     form_.tree->viewport()->update();
-    form_.tree->setFocus();
-    if (isVisible())
-        ForeGround(this);
 }
 
 void TDocExplorer::FillList(const QString &selectName) {
@@ -449,7 +453,7 @@ void TDocExplorer::SetUpSearch() {
     }
     box.OnOpenHit = [this](const QString &path, int page) { OpenSearchHit(path, page, form_.search->Field()->text()); };
     box.OnUsed = [this] { findKeys_.Used(TFindKeys::TWhich::Search); };
-    box.OnClosed = [this] { form_.tree->setFocus(); };
+    box.OnClosed = [this] { views_->Shown()->setFocus(); };
     findKeys_.Search.open = [this] { form_.search->Open(); };
     findKeys_.Search.next = [this](bool backwards) { return form_.search->FindNext(backwards); };
     // The preview's find bar serves a document with pages; elsewhere Ctrl+F searches all documents.
@@ -596,7 +600,7 @@ void TDocExplorer::FilesDeleted(int removedFiles) {
 
 void TDocExplorer::RefreshList() {
     form_.tree->viewport()->update();
-    form_.tree->setFocus();
+    views_->Shown()->setFocus();
 }
 
 void TDocExplorer::WMFileCount(std::int64_t count) {
@@ -657,8 +661,8 @@ bool TDocExplorer::eventFilter(QObject *watched, QEvent *event) {
     if (widget == nullptr || widget->window() != this)
         return false;
     auto *key = static_cast<QKeyEvent *>(event);
-    // Escape in the filter field clears and closes it (elsewhere it closes the window); Down and
-    // Return go on to the shown rows, the filter kept.
+    // Escape in the filter field clears and closes it (elsewhere see DocExplorerFormCommand); Down
+    // and Return go on to the shown rows, the filter kept.
     if (widget == views_->FilterField() && key->key() == Qt::Key_Escape) {
         views_->CloseFilter();
         return true;
@@ -678,7 +682,8 @@ bool TDocExplorer::eventFilter(QObject *watched, QEvent *event) {
     // The preview takes its own keys first while it has the focus (its selection, its find bar).
     if (form_.pane->isAncestorOf(widget) && form_.pane->TakeKey(key->key(), key->modifiers()))
         return true;
-    std::optional<TExplorerCommand> command = DocExplorerFormCommand(key->key(), key->modifiers());
+    std::optional<TExplorerCommand> command =
+        DocExplorerFormCommand(key->key(), key->modifiers(), {form_.search->IsOpen(), form_.pane->FindBarOpen()});
     if (!command && (widget == form_.tree || widget == form_.tree->viewport() || views_->IsView(widget)))
         command = DocExplorerListCommand(key->key());
     if (!command)
@@ -707,10 +712,20 @@ void TDocExplorer::RunCommand(TExplorerCommand command) {
         {TExplorerCommand::HiddenFiles, [](TDocExplorer &w) { w.ToggleHiddenFiles(); }},
         {TExplorerCommand::NewFolder, [](TDocExplorer &w) { w.FNEWFOLDERClick(); }},
         {TExplorerCommand::Undo, [](TDocExplorer &w) { w.UndoClick(); }},
+        {TExplorerCommand::SearchField, [](TDocExplorer &w) { w.form_.search->BackToField(); }},
+        {TExplorerCommand::CloseFindBar, [](TDocExplorer &w) { w.CloseFindBar(); }},
     };
     for (const auto &[id, action] : kActions)
         if (id == command)
             action(*this);
+}
+
+void TDocExplorer::CloseFindBar() {
+    // The pane's own Escape closes its bar and focuses the page; the focus stays where it was.
+    QPointer<QWidget> focused = focusWidget();
+    form_.pane->TakeKey(Qt::Key_Escape, Qt::NoModifier);
+    if (focused)
+        focused->setFocus();
 }
 
 int TDocExplorer::TreeIncrementalSearch(const QString &text, int start) {

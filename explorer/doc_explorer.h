@@ -83,7 +83,8 @@ public:
     TThumbnailSource *Thumbnails() const { return thumbnails_; }
 
     // Fills the list with the current folder's sub-folders and files and focuses selectName (the
-    // first row when empty or not found).
+    // first row when empty or not found); the list's view takes the keyboard focus and the
+    // window comes to the front.
     void ListFolder(const QString &selectName) override;
     // Enter or a double click: into a sub-folder, or opens a file.
     void OpenFocusedEntry();
@@ -170,6 +171,8 @@ public:
     TListViews &Views() const { return *views_; }
     // Where "Symbole" gets thumbnails (not owned; null: the pictures of the types only).
     void SetThumbnailSource(TThumbnailSource *source);
+    // Escape outside the preview while its find bar is open: the bar closes, the focus stays.
+    void CloseFindBar();
     // Backspace, Alt+Up: the parent folder, the folder left focused; nothing at the root.
     void GoToParentFolder();
     // A search hit: the list moves to the file's folder, focuses its row and the preview shows
@@ -209,6 +212,9 @@ private:
     void WMAfterCreate();
     // The dictionary is there: every bound list measures its rows again, now hyphenated.
     void WMHyphenationLoaded();
+    // ListFolder without taking the focus or raising the window: what another program changed in
+    // the folder is read while the user may be typing in the search field.
+    void ReadFolder(const QString &selectName);
     // The dataset filled with the shown rows in their order, selectName focused (else the first).
     void FillList(const QString &selectName);
     void SetUpViews();

@@ -66,7 +66,11 @@ std::optional<TExplorerCommand> Find(const TKeyBinding (&table)[N], int key, Qt:
 
 }  // namespace
 
-std::optional<TExplorerCommand> DocExplorerFormCommand(int key, Qt::KeyboardModifiers modifiers) {
+std::optional<TExplorerCommand> DocExplorerFormCommand(int key, Qt::KeyboardModifiers modifiers, TOpenFinds open) {
+    if (key == Qt::Key_Escape && open.search)
+        return TExplorerCommand::SearchField;
+    if (key == Qt::Key_Escape && open.findBar)
+        return TExplorerCommand::CloseFindBar;
     return Find(kFormKeys, key, modifiers);
 }
 

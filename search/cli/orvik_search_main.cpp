@@ -60,8 +60,15 @@ constexpr const char *kUsage =
     "oder als \"password = ...\" in search.conf, Modus 0600); Dokumentwurzeln dort als\n"
     "\"root.NAME = ORDNER\".\n";
 
+// A command line that does not fit the usage: the reason and the usage.
 int usageError(const std::string &why) {
     std::fprintf(stderr, "orvik-search: %s\n%s", why.c_str(), kUsage);
+    return 2;
+}
+
+// A command line that fits but names what is not there: the reason alone.
+int failure(const std::string &why) {
+    std::fprintf(stderr, "orvik-search: %s\n", why.c_str());
     return 2;
 }
 
@@ -281,7 +288,7 @@ int run(int argc, char **argv) {
         for (const fs::path &f : args.folders) {
             std::error_code ec;
             if (!fs::is_directory(f, ec))
-                return usageError("kein Ordner: " + f.string());
+                return failure("kein Ordner: " + f.string());
         }
         if (const int bad = checkDatabase(db))
             return bad;
@@ -324,7 +331,6 @@ int main(int argc, char **argv) {
     try {
         return run(argc, argv);
     } catch (const std::exception &e) {
-        std::fprintf(stderr, "orvik-search: %s\n", e.what());
-        return 2;
+        return failure(e.what());
     }
 }

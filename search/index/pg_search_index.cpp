@@ -5,6 +5,7 @@
 
 #include <libpq-fe.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace search {
@@ -15,6 +16,11 @@ namespace {
 constexpr int kSchemaVersion = 2;
 // Matching pages ranked for one query at most, as in the embedded index.
 constexpr int kRankedMatches = 5000;
+// The newest kRankedMatches ($3) pages that match the query ($1). The query is written out where
+// it is used, not taken from a subquery: the planner then estimates its matches from the words and
+// picks the index or the newest pages first.
+constexpr const char *kNewestMatches =
+    "(SELECT id, file, page, words FROM orvik_pages WHERE words @@ $1::tsquery ORDER BY id DESC LIMIT $3::integer) c";
 // The page of a file's row that holds the words of its name and folder.
 constexpr int kNamePage = -1;
 // Held while the tables are made, so that two indexers starting together do not collide.
@@ -240,18 +246,39 @@ std::vector<TSearchHit> TPgSearchIndex::Search(const TSearchQuery &query, int li
     std::vector<TSearchHit> out;
     if (query.Empty() || limit <= 0)
         return out;
-    // Ranked among the newest kRankedMatches matching pages only, as in the embedded index.
-    // The query is written out where it is used, not taken from a subquery: the planner then
-    // estimates its matches from the words and picks the index or the newest pages first.
-    const TResult r = Run("WITH m AS (SELECT c.id, ts_rank(c.words, $1::tsquery) AS r FROM (SELECT id, words"
-                          " FROM orvik_pages WHERE words @@ $1::tsquery ORDER BY id DESC LIMIT $3::integer) c"
-                          " ORDER BY r DESC LIMIT $2::integer)"
-                          " SELECT f.path, p.page::text, p.body FROM m JOIN orvik_pages p ON p.id = m.id"
-                          " JOIN orvik_files f ON f.id = p.file ORDER BY m.r DESC, f.path, p.page",
-                          {Text(TsQueryLiteral(query)), Text(std::to_string(limit)), Text(std::to_string(kRankedMatches))});
+    const std::string sql = std::string("WITH m AS (SELECT c.id, ts_rank(c.words, $1::tsquery) AS r FROM ") +
+                            kNewestMatches +
+                            " ORDER BY r DESC LIMIT $2::integer)"
+                            " SELECT f.path, p.page::text, p.body FROM m JOIN orvik_pages p ON p.id = m.id"
+                            " JOIN orvik_files f ON f.id = p.file ORDER BY m.r DESC, f.path, p.page";
+    const TResult r = Run(sql.c_str(), {Text(TsQueryLiteral(query)), Text(std::to_string(limit)),
+                                        Text(std::to_string(kRankedMatches))});
     for (int i = 0; i < r.Rows(); ++i) {
         const int page = static_cast<int>(r.Int(i, 1));
         out.push_back({r.Value(i, 0), page < 0 ? 0 : page, MakeSnippet(r.Value(i, 2), query)});
+    }
+    return out;
+}
+
+std::vector<TSearchHit> TPgSearchIndex::SearchFiles(const TSearchQuery &query, int limit) {
+    std::vector<TSearchHit> out;
+    if (query.Empty() || limit <= 0)
+        return out;
+    // A file's rows numbered pages first, then by rank: its first row is the one shown.
+    const std::string sql =
+        std::string("WITH m AS (SELECT c.id, c.file, c.page, ts_rank(c.words, $1::tsquery) AS r FROM ") + kNewestMatches +
+        "), b AS (SELECT id, file, best, pages FROM (SELECT id, file, max(r) OVER w AS best,"
+        " count(*) FILTER (WHERE page >= 0) OVER w AS pages,"
+        " row_number() OVER (PARTITION BY file ORDER BY page < 0, r DESC, page) AS n FROM m WINDOW w AS (PARTITION BY file)) h"
+        " WHERE n = 1 ORDER BY best DESC, file LIMIT $2::integer)"
+        " SELECT f.path, p.page::text, p.body, b.pages::text FROM b JOIN orvik_pages p ON p.id = b.id"
+        " JOIN orvik_files f ON f.id = b.file ORDER BY b.best DESC, f.path";
+    const TResult r = Run(sql.c_str(), {Text(TsQueryLiteral(query)), Text(std::to_string(limit)),
+                                        Text(std::to_string(kRankedMatches))});
+    for (int i = 0; i < r.Rows(); ++i) {
+        const int page = static_cast<int>(r.Int(i, 1));
+        out.push_back({r.Value(i, 0), page < 0 ? 0 : page, MakeSnippet(r.Value(i, 2), query),
+                       std::max(0, static_cast<int>(r.Int(i, 3)) - 1)});
     }
     return out;
 }

@@ -43,6 +43,7 @@ struct TSearchHit {
     std::string path;
     int page = 0;         // 0 for a hit in a file without pages or in its name
     std::string snippet;  // the hit between « and »
+    int morePages = 0;    // a file's hit: its other pages that hold every term
 };
 
 enum class TIndexFault {
@@ -79,8 +80,12 @@ public:
     // A file renamed or moved keeps its pages; false when `from` is not recorded.
     virtual bool MoveFile(const std::string &from, const std::string &to, const std::string &nameText) = 0;
 
-    // The pages that hold every term, best first.
+    // The pages (and names) that hold every term, best first, one hit each.
     virtual std::vector<TSearchHit> Search(const TSearchQuery &query, int limit) = 0;
+    // The same, one hit per file, the file with the best page or name first: its best page (a
+    // name hit only when no page holds the terms: it has nothing to show) and the count of its
+    // other matching pages.
+    virtual std::vector<TSearchHit> SearchFiles(const TSearchQuery &query, int limit) = 0;
     // Whether a page (or the name) of the file holds every term; no ranking, no snippets.
     virtual bool FileMatches(const TSearchQuery &query, const std::string &path) = 0;
 

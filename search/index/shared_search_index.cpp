@@ -31,21 +31,32 @@ bool TSharedSearchIndex::MoveFile(const std::string &from, const std::string &to
 
 // Hits in files the user cannot read are left out; more are asked for until the limit is full or
 // the index has no more.
-std::vector<TSearchHit> TSharedSearchIndex::Search(const TSearchQuery &query, int limit) {
+std::vector<TSearchHit> TSharedSearchIndex::Readable(int limit, const std::function<std::vector<TSearchHit>(int asked)> &ask) {
     std::vector<TSearchHit> out;
     for (int asked = limit;; asked *= 4) {
-        const std::vector<TSearchHit> hits = inner_->Search(query, asked);
+        std::vector<TSearchHit> hits = ask(asked);
+        const bool more = static_cast<int>(hits.size()) == asked;
         out.clear();
-        for (const TSearchHit &hit : hits) {
-            const std::optional<std::string> local = roots_.Local(hit.path);
-            if (local && readable_(*local))
-                out.push_back({*local, hit.page, hit.snippet});
+        for (TSearchHit &hit : hits) {
+            std::optional<std::string> local = roots_.Local(hit.path);
+            if (!local || !readable_(*local))
+                continue;
+            hit.path = std::move(*local);
+            out.push_back(std::move(hit));
             if (static_cast<int>(out.size()) == limit)
                 return out;
         }
-        if (static_cast<int>(hits.size()) < asked || asked > (1 << 20))
+        if (!more || asked > (1 << 20))
             return out;
     }
+}
+
+std::vector<TSearchHit> TSharedSearchIndex::Search(const TSearchQuery &query, int limit) {
+    return Readable(limit, [&](int asked) { return inner_->Search(query, asked); });
+}
+
+std::vector<TSearchHit> TSharedSearchIndex::SearchFiles(const TSearchQuery &query, int limit) {
+    return Readable(limit, [&](int asked) { return inner_->SearchFiles(query, asked); });
 }
 
 bool TSharedSearchIndex::FileMatches(const TSearchQuery &query, const std::string &path) {

@@ -26,11 +26,15 @@ public:
     void RemoveFile(const std::string &path) override;
     bool MoveFile(const std::string &from, const std::string &to, const std::string &nameText) override;
     std::vector<TSearchHit> Search(const TSearchQuery &query, int limit) override;
+    std::vector<TSearchHit> SearchFiles(const TSearchQuery &query, int limit) override;
     bool FileMatches(const TSearchQuery &query, const std::string &path) override;
     bool Claim(const TFileEntry &file) override;
     void Release(const std::string &path) override;
 
 private:
+    // The readable hits of ask's, up to limit; ask is called again for more while hits fell out.
+    std::vector<TSearchHit> Readable(int limit, const std::function<std::vector<TSearchHit>(int asked)> &ask);
+
     std::unique_ptr<TSearchIndex> inner_;
     TDocumentRoots roots_;
     TReadable readable_;

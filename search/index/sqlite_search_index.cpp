@@ -9,6 +9,7 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <optional>
 #include <set>
 #include <system_error>
@@ -19,8 +20,12 @@ namespace {
 
 // Raised when the tables change shape or the tokenizer folds differently: an older index is made anew.
 constexpr int kSchemaVersion = 2;
-// Matching pages ranked for one query at most (see Search).
+// Matching pages ranked for one query at most: a word on every page of a large index would
+// otherwise be ranked on all of them, ten times the time for no better order.
 constexpr std::int64_t kRankedMatches = 5000;
+// The newest kRankedMatches matching pages (?3) of the query (?1) with their rank (lower is better).
+constexpr const char *kNewestMatches =
+    "(SELECT rowid AS id, rank AS r FROM fts WHERE fts MATCH ?1 ORDER BY rowid DESC LIMIT ?3)";
 // The page of a file's row that holds the words of its name and folder.
 constexpr int kNamePage = -1;
 
@@ -333,16 +338,36 @@ std::vector<TSearchHit> TSQLiteSearchIndex::Search(const TSearchQuery &query, in
     std::vector<TSearchHit> out;
     if (query.Empty() || limit <= 0)
         return out;
-    // Ranked among the newest kRankedMatches matching pages only: a word on every page of a large
-    // index would otherwise be ranked on all of them, ten times the time for no better order.
-    TStatement s(*this,
-                 "SELECT f.path, p.page, p.text FROM (SELECT id, r FROM (SELECT rowid AS id, rank AS r FROM fts"
-                 " WHERE fts MATCH ?1 ORDER BY rowid DESC LIMIT ?3) ORDER BY r LIMIT ?2) m"
-                 " JOIN pages p ON p.id = m.id JOIN files f ON f.id = p.file ORDER BY m.r, f.path, p.page");
+    const std::string sql = std::string("SELECT f.path, p.page, p.text FROM (SELECT id, r FROM ") + kNewestMatches +
+                            " ORDER BY r LIMIT ?2) m JOIN pages p ON p.id = m.id JOIN files f ON f.id = p.file"
+                            " ORDER BY m.r, f.path, p.page";
+    TStatement s(*this, sql.c_str());
     s.Bind(1, Fts5Expression(query)).Bind(2, std::int64_t{limit}).Bind(3, std::int64_t{kRankedMatches});
     while (s.Step()) {
         const int page = static_cast<int>(s.Int(1));
         out.push_back({s.Text(0), page < 0 ? 0 : page, MakeSnippet(s.PageText(2), query)});
+    }
+    return out;
+}
+
+std::vector<TSearchHit> TSQLiteSearchIndex::SearchFiles(const TSearchQuery &query, int limit) {
+    std::vector<TSearchHit> out;
+    if (query.Empty() || limit <= 0)
+        return out;
+    // A file's rows numbered pages first, then by rank: its first row is the one shown.
+    const std::string sql =
+        std::string("SELECT f.path, p.page, p.text, b.pages FROM (SELECT id, file, best, pages FROM"
+                    " (SELECT m.id, q.file, min(m.r) OVER w AS best, count(*) FILTER (WHERE q.page >= 0) OVER w AS pages,"
+                    " row_number() OVER (PARTITION BY q.file ORDER BY q.page < 0, m.r, q.page) AS n FROM ") +
+        kNewestMatches +
+        " m JOIN pages q ON q.id = m.id WINDOW w AS (PARTITION BY q.file)) WHERE n = 1 ORDER BY best, file LIMIT ?2) b"
+        " JOIN pages p ON p.id = b.id JOIN files f ON f.id = b.file ORDER BY b.best, f.path";
+    TStatement s(*this, sql.c_str());
+    s.Bind(1, Fts5Expression(query)).Bind(2, std::int64_t{limit}).Bind(3, std::int64_t{kRankedMatches});
+    while (s.Step()) {
+        const int page = static_cast<int>(s.Int(1));
+        out.push_back({s.Text(0), page < 0 ? 0 : page, MakeSnippet(s.PageText(2), query),
+                       std::max(0, static_cast<int>(s.Int(3)) - 1)});
     }
     return out;
 }

@@ -34,6 +34,7 @@ public:
     void RemoveFile(const std::string &path) override;
     bool MoveFile(const std::string &from, const std::string &to, const std::string &nameText) override;
     std::vector<TSearchHit> Search(const TSearchQuery &query, int limit) override;
+    std::vector<TSearchHit> SearchFiles(const TSearchQuery &query, int limit) override;
     bool FileMatches(const TSearchQuery &query, const std::string &path) override;
 
 private:

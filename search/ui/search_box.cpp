@@ -29,6 +29,8 @@ QString rowText(const TSearchHit &hit) {
     QString head = info.fileName() + QStringLiteral("  –  ") + info.path();
     if (hit.page > 0)
         head += QStringLiteral("  ·  Seite %1").arg(hit.page);
+    if (hit.morePages > 0)
+        head += QStringLiteral("  + %1 Seite%2").arg(hit.morePages).arg(hit.morePages == 1 ? QString() : QStringLiteral("n"));
     return head + u'\n' + fromStd(hit.snippet);
 }
 
@@ -47,6 +49,9 @@ TSearchBox::TSearchBox(QWidget *parent)
     results_->hide();
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 4);
+    // Never taller than the field and the results' most: a box given half of a tall pane (the
+    // shown results make it grow as the list does) would float the field down in it.
+    layout->setSizeConstraint(QLayout::SetMinAndMaxSize);
     settings_->setObjectName(QStringLiteral("SEARCHSETTINGS"));
     settings_->setText(QStringLiteral("…"));
     settings_->setToolTip(QStringLiteral("Index"));
@@ -89,6 +94,12 @@ void TSearchBox::Close() {
         OnClosed();
 }
 
+void TSearchBox::BackToField() {
+    typing_.stop();
+    results_->hide();
+    field_->setFocus(Qt::OtherFocusReason);
+}
+
 void TSearchBox::SearchNow() {
     typing_.stop();
     results_->clear();
@@ -100,7 +111,7 @@ void TSearchBox::SearchNow() {
     }
     try {
         // Opened for each query (a millisecond): an index the indexer built anew is seen at once.
-        hits_ = OpenIndexForReading(indexFile_, kBusyWaitMs)->Search(query, kLimit);
+        hits_ = OpenIndexForReading(indexFile_, kBusyWaitMs)->SearchFiles(query, kLimit);
         for (const TSearchHit &hit : hits_)
             results_->addItem(rowText(hit));
         if (hits_.empty())
@@ -137,16 +148,24 @@ bool TSearchBox::eventFilter(QObject *watched, QEvent *event) {
         return QWidget::eventFilter(watched, event);
     const auto *key = static_cast<QKeyEvent *>(event);
     if (key->key() == Qt::Key_Escape) {
-        Close();
+        if (watched == field_)
+            Close();
+        else
+            BackToField();
         return true;
     }
+    // Results closed by Escape come back with the field's Enter or Down.
     if (watched == field_ && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)) {
-        if (typing_.isActive())
+        if (typing_.isActive() || results_->isHidden())
             SearchNow();
         openRow(results_->currentRow() < 0 ? 0 : results_->currentRow());
         return true;
     }
-    if (watched == field_ && key->key() == Qt::Key_Down && results_->count() > 0) {
+    if (watched == field_ && key->key() == Qt::Key_Down) {
+        if (results_->isHidden())
+            SearchNow();
+        if (results_->isHidden() || results_->count() == 0)
+            return QWidget::eventFilter(watched, event);
         results_->setFocus();
         if (results_->currentRow() < 0)
             results_->setCurrentRow(0);

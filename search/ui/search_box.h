@@ -15,9 +15,10 @@ class QToolButton;
 
 namespace search {
 
-// The main window's search field with its results as the user types: each hit as its file, its
-// folder, its page and a snippet with the hit between « and ». Enter or a click opens a hit;
-// Escape in the field empties and closes it; F3 and Shift+F3 step through the hits.
+// The main window's search field with its results as the user types: one row per file with its
+// folder, its best page, how many more of its pages match, and a snippet with the hit between «
+// and ». Enter or a click opens a hit; Escape in the field empties and closes it, Escape in the
+// results closes them and goes back to the field; F3 and Shift+F3 step through the hits.
 class TSearchBox : public QWidget {
     Q_OBJECT
 
@@ -31,6 +32,11 @@ public:
     void Open();
     // Empties and hides the field and its results.
     void Close();
+    // Escape while the search is open, outside its field: the results close, the field keeps its
+    // text and takes the focus (Enter or Down there shows them again).
+    void BackToField();
+    // Whether the field is shown.
+    bool IsOpen() const { return !isHidden(); }
     // The next (or previous) hit opened; false when there are none.
     bool FindNext(bool backwards);
     // Runs the query now (the field waits a moment after each key otherwise).

@@ -49,6 +49,25 @@ TEST(DocExplorerKeys, FormKeysMapToTheirCommands) {
         EXPECT_EQ(explorer::DocExplorerFormCommand(c.key, c.modifiers), c.command) << "key " << std::hex << c.key;
 }
 
+// Escape closes what is open before the window: the search first (back to its field), then the
+// preview's find bar. Other keys do not care.
+TEST(DocExplorerKeys, EscapeClosesTheOpenFindBeforeTheWindow) {
+    const struct {
+        explorer::TOpenFinds open;
+        TExplorerCommand command;
+    } cases[] = {
+        {{false, false}, TExplorerCommand::Close},
+        {{true, false}, TExplorerCommand::SearchField},
+        {{false, true}, TExplorerCommand::CloseFindBar},
+        {{true, true}, TExplorerCommand::SearchField},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(explorer::DocExplorerFormCommand(Qt::Key_Escape, Qt::NoModifier, c.open), c.command)
+            << c.open.search << c.open.findBar;
+        EXPECT_EQ(explorer::DocExplorerFormCommand(Qt::Key_F2, Qt::NoModifier, c.open), TExplorerCommand::Rename);
+    }
+}
+
 TEST(DocExplorerKeys, ListKeysMapToTheirCommands) {
     const KeyCase cases[] = {
         {Qt::Key_Return, {}, TExplorerCommand::OpenEntry},    {Qt::Key_Enter, {}, TExplorerCommand::OpenEntry},

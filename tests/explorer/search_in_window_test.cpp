@@ -1,6 +1,8 @@
 // The main window's search over all documents: the key map shared with the preview's find, a hit
 // opened in its folder, Escape in the field, and the indexing process started again when it dies.
 #include "explorer/doc_explorer.h"
+#include "explorer_window_support.h"
+#include "explorer/list_views.h"
 #include "explorer/preview_pane.h"
 #include "foundation/document_protocol.h"
 #include "foundation/folders.h"
@@ -12,6 +14,7 @@
 #include "search/ui/index_process.h"
 #include "search/ui/search_box.h"
 #include "support/test_support.h"
+#include "ui/entry/rich_edit_with_links.h"
 #include "ui/html_label.h"
 #include "ui/tree/virtual_string_tree.h"
 
@@ -26,6 +29,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 
 #include <sys/stat.h>
 
@@ -131,6 +135,111 @@ TEST_F(SearchInWindow, TypedWordOpensTheHitAndEscapeClosesOnlyTheField) {
     EXPECT_FALSE(window->isVisible());
 }
 
+// Enter on a hit moves the focus to the list; Escape from there, or from wherever the focus went
+// (Details, the preview), closes the results and gives the field the focus. Down brings the results
+// back, Escape there goes back to the field, Escape in the field closes the search, and only then
+// does Escape close the window.
+TEST_F(SearchInWindow, EscapeAfterAHitGoesBackToTheSearchField) {
+    auto window = open();
+    search::TSearchBox *search = box(*window);
+    const struct {
+        const char *name;
+        explorer::TListView view;
+        std::function<QWidget *()> widget;
+    } places[] = {
+        {"the list", explorer::TListView::List, [&] { return window->Views().Shown(); }},
+        {"Details", explorer::TListView::Details, [&] { return window->Views().Shown(); }},
+        {"the preview", explorer::TListView::List, [&] { return static_cast<QWidget *>(window->Pane()->TextViewer()); }},
+    };
+    for (const auto &place : places) {
+        window->Views().SetView(place.view);
+        QTest::keyClick(window->Views().Shown(), Qt::Key_F, Qt::ControlModifier);
+        ASSERT_TRUE(search->IsOpen()) << place.name;
+        search->Field()->setText(QStringLiteral("zählerst"));
+        search->SearchNow();
+        QTest::keyClick(search->Field(), Qt::Key_Return);
+        ASSERT_EQ(window->FocusedFileName(), "zaehler.txt") << place.name;
+        EXPECT_EQ(window->focusWidget(), window->Views().Shown()) << "the hit did not focus " << place.name;
+        QWidget *focused = place.widget();
+        focused->setFocus();
+        QTest::keyClick(focused, Qt::Key_Escape);
+        ASSERT_TRUE(window->isVisible()) << "Escape in " << place.name << " closed the window";
+        EXPECT_TRUE(search->IsOpen()) << place.name;
+        EXPECT_TRUE(search->Results()->isHidden()) << place.name;
+        EXPECT_EQ(window->focusWidget(), search->Field()) << place.name;
+        EXPECT_EQ(search->Field()->text(), QStringLiteral("zählerst"));
+
+        QTest::keyClick(search->Field(), Qt::Key_Down);
+        EXPECT_FALSE(search->Results()->isHidden()) << place.name;
+        EXPECT_EQ(window->focusWidget(), search->Results()) << place.name;
+        QTest::keyClick(search->Results(), Qt::Key_Escape);
+        EXPECT_TRUE(search->Results()->isHidden()) << place.name;
+        EXPECT_EQ(window->focusWidget(), search->Field()) << place.name;
+
+        QTest::keyClick(search->Field(), Qt::Key_Escape);
+        EXPECT_FALSE(search->IsOpen()) << place.name;
+        EXPECT_EQ(window->focusWidget(), window->Views().Shown()) << place.name;
+        ASSERT_TRUE(window->isVisible()) << place.name;
+    }
+    QTest::keyClick(window->Views().Shown(), Qt::Key_Escape);
+    EXPECT_FALSE(window->isVisible());
+}
+
+// The field sits at the top of the list pane, and the list right below the search, whatever the
+// pane's height, the view and whether results show.
+TEST_F(SearchInWindow, TheFieldStaysAtTheTopOfTheListPane) {
+    auto window = open();
+    search::TSearchBox *search = box(*window);
+    QWidget *pane = window->Tree()->parentWidget();
+    QTest::keyClick(window->Tree(), Qt::Key_F, Qt::ControlModifier);
+    using explorer::TListView;
+    const struct {
+        const char *typed;
+        QSize size;
+        TListView view;
+    } cases[] = {
+        {"kilowatt", {700, 500}, TListView::List},   {"kilowatt", {900, 1400}, TListView::List},
+        {"giraffe", {900, 1400}, TListView::List},   {"", {900, 1400}, TListView::List},
+        {"kilowatt", {900, 1400}, TListView::Details}, {"kilowatt", {900, 1400}, TListView::Icons},
+        {"kilowatt", {700, 500}, TListView::List},
+    };
+    for (const auto &c : cases) {
+        window->Views().SetView(c.view);
+        window->resize(c.size);
+        search->Field()->setText(QString::fromUtf8(c.typed));
+        search->SearchNow();
+        // The box lays itself out, then the pane.
+        QApplication::processEvents();
+        QApplication::processEvents();
+        const std::string what = std::string(c.typed) + " at " + std::to_string(c.size.height()) + " view " +
+                                 std::to_string(static_cast<int>(c.view));
+        EXPECT_LE(search->Field()->mapTo(pane, QPoint()).y(), 2) << what;
+        EXPECT_LE(window->Views().Shown()->geometry().top() - search->geometry().bottom(), 8) << what;
+    }
+}
+
+// Another program changes the shown folder (a viewer's lock file, a new file) while the search
+// field has the focus: the list follows, and the focus, the typed word and Return stay with the field.
+TEST_F(SearchInWindow, AFolderChangedOutsideLeavesTheFocusInTheSearchField) {
+    testsupport::writeFile(dir / "docs" / "Archiv" / "b.txt", "b");
+    auto window = open();
+    search::TSearchBox *search = box(*window);
+    window->OpenSearchHit(platform::toQString(fs::canonical(dir / "docs" / "Archiv" / "b.txt")), 0);
+    QTest::keyClick(window->Tree(), Qt::Key_F, Qt::ControlModifier);
+    ASSERT_EQ(window->focusWidget(), search->Field());
+    QTest::keyClicks(search->Field(), "kilo");
+    testsupport::writeFile(dir / "docs" / "Archiv" / ".~lock.b.txt#", "viewer");
+    testsupport::writeFile(dir / "docs" / "Archiv" / "c.txt", "c");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return testsupport::ListedNames(*window).contains(QStringLiteral("c.txt")); }, 10000))
+        << "the list did not follow the folder";
+    EXPECT_EQ(window->FocusedFileName(), "b.txt") << "the focused row changed";
+    ASSERT_EQ(window->focusWidget(), search->Field()) << "the folder's change took the focus";
+    QTest::keyClicks(window->focusWidget(), "watt");
+    EXPECT_EQ(search->Field()->text(), QStringLiteral("kilowatt"));
+    QTest::keyClick(window->focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(window->FocusedFileName(), "zaehler.txt");
+}
+
 TEST_F(SearchInWindow, AHitOutsideTheDocumentFoldersIsNotOpened) {
     auto window = open();
     const QString before = window->CurrentFolder();
@@ -196,6 +305,58 @@ TEST_F(SearchInWindow, AHitsPageShowsTheQueryMarkedByThePreviewsFind) {
     EXPECT_TRUE(window->OpenSearchHit(platform::toQString(dir / "docs" / "Archiv" / "strom.pdf"), 1, QStringLiteral("deckblatt")));
     EXPECT_EQ(pane.CurrentPage(), 1);
     EXPECT_EQ(pane.FindBox()->text(), QStringLiteral("deckblatt"));
+}
+
+// The name of a PDF and several of its pages hold the words: one row for the file, on its best
+// page, with the count of the other matching pages. The find bar the hit opened closes with
+// Escape from the list before the window does.
+TEST_F(SearchInWindow, OneRowPerFileWithItsBestPageAndTheOthersCounted) {
+    std::vector<std::string> objects{"<< /Type /Catalog /Pages 2 0 R >>",
+                                     "<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R 6 0 R] /Count 4 >>"};
+    for (int i = 0; i < 4; ++i)
+        objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 300] >>");
+    testsupport::writeFile(dir / "docs" / "Archiv" / "strom.pdf", testsupport::pdfOfObjects(objects));
+    {
+        search::TSQLiteSearchIndex index(dir / "index.sqlite", search::TSQLiteSearchIndex::TMode::Write);
+        index.Begin();
+        index.PutFile({fs::canonical(dir / "docs" / "Archiv" / "strom.pdf").string(), {1, 1}, ""}, "strom.pdf",
+                      {{1, "Deckblatt"}, {2, "Stromrechnung Dezember"}, {3, "Stromrechnung Dezember"}, {4, "Stromrechnung Januar"}});
+        index.Commit();
+    }
+    transport = pagesServer();
+    auto window = open();
+    search::TSearchBox *search = box(*window);
+    search->Open();
+    const struct {
+        const char *typed;
+        const char *row;
+    } cases[] = {
+        {"strom", "strom.pdf  –  %1  ·  Seite 2  + 2 Seiten\n«Stromrechnung» Dezember"},
+        {"dezember", "strom.pdf  –  %1  ·  Seite 2  + 1 Seite\nStromrechnung «Dezember»"},
+        {"deckblatt", "strom.pdf  –  %1  ·  Seite 1\n«Deckblatt»"},
+    };
+    const QString folder = platform::toQString(fs::canonical(dir / "docs" / "Archiv"));
+    for (const auto &c : cases) {
+        search->Field()->setText(QString::fromUtf8(c.typed));
+        search->SearchNow();
+        ASSERT_EQ(search->Results()->count(), 1) << c.typed;
+        EXPECT_EQ(search->Results()->item(0)->text(), QString::fromUtf8(c.row).arg(folder));
+    }
+    search->Field()->setText(QStringLiteral("strom"));
+    search->SearchNow();
+    QTest::keyClick(search->Field(), Qt::Key_Return);
+    EXPECT_EQ(window->Pane()->CurrentPage(), 2);
+    ASSERT_TRUE(window->Pane()->FindBarOpen());
+    QTest::keyClick(window->Tree(), Qt::Key_Escape);
+    QTest::keyClick(search->Field(), Qt::Key_Escape);
+    ASSERT_FALSE(search->IsOpen());
+    EXPECT_EQ(window->focusWidget(), window->Tree());
+    QTest::keyClick(window->Tree(), Qt::Key_Escape);
+    EXPECT_TRUE(window->isVisible()) << "Escape closed the window over the open find bar";
+    EXPECT_FALSE(window->Pane()->FindBarOpen());
+    EXPECT_EQ(window->focusWidget(), window->Tree()) << "closing the find bar moved the focus";
+    QTest::keyClick(window->Tree(), Qt::Key_Escape);
+    EXPECT_FALSE(window->isVisible());
 }
 
 // As the indexer stamps a file.

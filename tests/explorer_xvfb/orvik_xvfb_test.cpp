@@ -1055,6 +1055,65 @@ TEST_F(OrvikOnFolder, ASearchedWordOpensItsPage) {
     EXPECT_TRUE(orvik->running()) << "Escape in the search field closed the window";
 }
 
+// Ctrl+F after a click in the list opens the search field in each of the list's views, and the word
+// typed there and Return stay with the field while another program changes the folder (a viewer's
+// lock file comes and goes): the hit opens, and the desktop's opener is never asked to open the
+// list's file.
+TEST_F(OrvikOnFolder, CtrlFAfterAClickInTheListSearchesInEveryView) {
+    testsupport::writeFile(docs / "a.txt", "erst ein Text");
+    testsupport::writeFile(docs / "b.txt", "noch ein Text");
+    testsupport::writeFile(docs / "zaehler.txt", "Zaehlerstand in Kilowattstunden");
+    const fs::path index = dir / "data" / "orvik" / "index.sqlite";
+    ASSERT_EQ(testsupport::runCommand("'" + std::string(ORVIK_SEARCH) + "' index --db '" + index.string() + "' '" +
+                                      docs.string() + "' 2>/dev/null"),
+              0);
+    const fs::path opened = dir / "opened.txt";
+    fs::create_directories(dir / "bin");
+    testsupport::writeFile(dir / "bin" / "xdg-open", "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" + opened.string() + "'\n");
+    testsupport::writeFile(dir / "bin" / "xdg-mime", "#!/bin/sh\nexit 0\n");
+    for (const char *tool : {"xdg-open", "xdg-mime"})
+        fs::permissions(dir / "bin" / tool, fs::perms::owner_all);
+    env.insert("PATH", QString::fromStdString((dir / "bin").string()) + ":" + env.value("PATH"));
+    env.insert("ORVIK_INDEXER", "");
+    const testsupport::ScopedEnv common("LARKSPAN_COMMON_DOCUMENTS", (dir / "common").c_str());
+    const fs::path lock = docs / ".~lock.b.txt#";
+    const QString hit = QString::fromStdString((fs::canonical(docs) / "zaehler.txt").string());
+    for (int view = 0; view < 3; ++view) {
+        foundation::WriteUserModeInteger("Orvik.View", view, foundation::GetClientRootFolder());
+        const QString window = start(docs);
+        ASSERT_FALSE(window.isEmpty()) << "the main window did not appear";
+        xdotool({"windowmove", "--sync", window, "0", "0"});
+        xdotool({"windowsize", "--sync", window, "1000", "700"});
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            // The first row (or icon), right under the closed search field.
+            xdotool({"mousemove", "--sync", "60", "128"});
+            xdotool({"click", "1"});
+            QTest::qWait(300);
+            xdotool({"key", "--window", window, "ctrl+f"});
+            QTest::qWait(300);
+            xdotool({"type", "--window", window, "Kilo"});
+            if (attempt == 0)
+                testsupport::writeFile(lock, "viewer");
+            else
+                fs::remove(lock);
+            // Past the pause after which the list reads the changed folder.
+            QTest::qWait(1500);
+            xdotool({"type", "--window", window, "watt"});
+            QTest::qWait(500);
+            xdotool({"key", "--window", window, "Return"});
+            QTest::qWait(500);
+            EXPECT_EQ(focusedFile(window), hit) << "view " << view << ", attempt " << attempt;
+            // From the list back to the field, and the search closed.
+            xdotool({"key", "--window", window, "Escape"});
+            xdotool({"key", "--window", window, "Escape"});
+            QTest::qWait(300);
+        }
+        EXPECT_FALSE(fs::exists(opened)) << "view " << view << " opened " << testsupport::readFile(opened);
+        EXPECT_TRUE(orvik->running()) << "view " << view;
+        orvik.reset();
+    }
+}
+
 namespace {
 
 // A page of a PDF: its size and its content stream.

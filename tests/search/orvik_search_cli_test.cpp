@@ -125,7 +125,18 @@ TEST_F(OrvikSearchCli, ErrorsStopWithTheirReason) {
     const RunResult unwritable = Run({"index", "--db", "/proc/orvik-search-test/index.sqlite", folder_.docs().string()});
     EXPECT_EQ(unwritable.status, 2);
     EXPECT_NE(unwritable.err.find("Index-Ordner"), std::string::npos) << unwritable.err;
-    EXPECT_EQ(Run({"index", "--db", db(), (folder_.docs() / "fehlt").string()}).status, 2);
+    // A folder that is not there: its reason alone; the usage is for command lines that do not fit it.
+    const std::string gone = (folder_.docs() / "fehlt").string();
+    const RunResult noFolder = Run({"index", "--db", db(), gone});
+    EXPECT_EQ(noFolder.status, 2);
+    EXPECT_EQ(noFolder.err, "orvik-search: kein Ordner: " + gone + "\n");
+    EXPECT_EQ(noFolder.out, "");
+    for (const std::vector<std::string> &wrong : {std::vector<std::string>{"index", "--db", db()},
+                                                  std::vector<std::string>{"index", "--schnell", gone}}) {
+        const RunResult usage = Run(wrong);
+        EXPECT_EQ(usage.status, 2);
+        EXPECT_NE(usage.err.find("Aufruf:"), std::string::npos) << usage.err;
+    }
 }
 
 // A shared index on a server: no password on the command line; roots and the database from the

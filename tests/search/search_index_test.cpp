@@ -11,6 +11,8 @@
 
 #include <sys/stat.h>
 
+#include <map>
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -70,6 +72,71 @@ TEST_P(TypedSyntax, OnlyChoosesWords) {
 
 INSTANTIATE_TEST_SUITE_P(Backends, TypedSyntax,
                          ::testing::Values(searchtest::Backend::SQLite, searchtest::Backend::PostgreSQL),
+                         searchtest::backendName);
+
+// One hit per file for the search field: the file's best page (its name only when no page
+// matches) and how many more of its pages match; the limit counts files. Per page as before for
+// `orvik-search query`.
+class FileHits : public ::testing::TestWithParam<searchtest::Backend> {};
+
+TEST_P(FileHits, OneHitPerFileWithItsBestPage) {
+    std::string why;
+    if (!searchtest::IndexedFolder::Available(GetParam(), why))
+        GTEST_SKIP() << why;
+    searchtest::IndexedFolder folder(GetParam());
+    {
+        const std::unique_ptr<search::TSearchIndex> index = folder.Open(true);
+        index->Begin();
+        index->PutFile({"/d/strom.pdf", {1, 1}, ""}, "strom.pdf",
+                       {{1, "Deckblatt"}, {2, "Stromrechnung Dezember"}, {3, "Stromrechnung Dezember"},
+                        {4, "Stromzähler Januar"}, {5, "Anhang"}});
+        index->PutFile({"/d/stromtarif.txt", {1, 1}, ""}, "stromtarif.txt", {{0, "Preise"}});
+        index->PutFile({"/d/brief.txt", {1, 1}, ""}, "brief.txt", {{0, "Ihr Strom wird teurer"}});
+        index->Commit();
+    }
+    const std::unique_ptr<search::TSearchIndex> index = folder.Open(false);
+    const auto byPath = [&](const std::string &typed, int limit) {
+        std::map<std::string, search::TSearchHit> out;
+        const std::vector<search::TSearchHit> hits = index->SearchFiles(search::ParseQuery(typed), limit);
+        for (const search::TSearchHit &hit : hits)
+            out[hit.path] = hit;
+        EXPECT_EQ(out.size(), hits.size()) << typed << ": a file came twice";
+        return out;
+    };
+
+    // Two equal pages: the first of them, and one more.
+    std::map<std::string, search::TSearchHit> hits = byPath("dezember", 10);
+    ASSERT_EQ(hits.size(), 1u);
+    EXPECT_EQ(hits["/d/strom.pdf"].page, 2);
+    EXPECT_EQ(hits["/d/strom.pdf"].morePages, 1);
+    EXPECT_EQ(hits["/d/strom.pdf"].snippet, "Stromrechnung «Dezember»");
+
+    // The name and three pages of strom.pdf: its best page as the pages rank, two more; a hit in
+    // a name alone stands on no page.
+    hits = byPath("strom", 10);
+    ASSERT_EQ(hits.size(), 3u);
+    int bestPage = 0;
+    for (const search::TSearchHit &page : index->Search(search::ParseQuery("strom"), 10))
+        if (page.path == "/d/strom.pdf" && page.page > 0 && bestPage == 0)
+            bestPage = page.page;
+    EXPECT_NE(bestPage, 0);
+    EXPECT_EQ(hits["/d/strom.pdf"].page, bestPage);
+    EXPECT_EQ(hits["/d/strom.pdf"].morePages, 2);
+    EXPECT_EQ(hits["/d/stromtarif.txt"].page, 0);
+    EXPECT_EQ(hits["/d/stromtarif.txt"].morePages, 0);
+    EXPECT_EQ(hits["/d/stromtarif.txt"].snippet, "«stromtarif».txt");
+    EXPECT_EQ(hits["/d/brief.txt"].page, 0);
+    EXPECT_EQ(hits["/d/brief.txt"].morePages, 0);
+
+    // The limit counts files.
+    EXPECT_EQ(byPath("strom", 2).size(), 2u);
+    EXPECT_EQ(byPath("Deckblatt", 10)["/d/strom.pdf"].morePages, 0);
+    EXPECT_TRUE(index->SearchFiles(search::ParseQuery("Wasser"), 10).empty());
+    // Per page: the name and each matching page of strom.pdf, the other two files once.
+    EXPECT_EQ(index->Search(search::ParseQuery("strom"), 10).size(), 6u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, FileHits, ::testing::Values(searchtest::Backend::SQLite, searchtest::Backend::PostgreSQL),
                          searchtest::backendName);
 
 TEST(SearchQuerySyntax, ExpressionQuotesEveryWord) {

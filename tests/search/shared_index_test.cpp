@@ -145,6 +145,7 @@ TEST_F(SharedIndex, AHitInAFileTheUserCannotReadIsNotShown) {
     const auto index = Open(here, [](const std::string &path) { return !fs::path(path).filename().string().starts_with("gehalt"); });
     // More than the limit are unreadable: the one readable hit is still found.
     EXPECT_EQ(names(index->Search(search::ParseQuery("Gehaltsabrechnung"), 5), here), (Names{"aushang.txt"}));
+    EXPECT_EQ(names(index->SearchFiles(search::ParseQuery("Gehaltsabrechnung"), 5), here), (Names{"aushang.txt"}));
     EXPECT_TRUE(index->Search(search::ParseQuery("vertraulich"), 5).empty());
     EXPECT_FALSE(index->FileMatches(search::ParseQuery("vertraulich"), (here / "gehalt1.txt").string()));
     EXPECT_TRUE(index->FileMatches(search::ParseQuery("Freitag"), (here / "aushang.txt").string()));

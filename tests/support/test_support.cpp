@@ -5,6 +5,7 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
@@ -114,7 +115,14 @@ std::string captureCommand(const std::string &commandLine) {
     return out;
 }
 
+namespace {
+std::atomic<bool> saneBackendLoaded{false};
+}
+
+bool saneTestBackendUsed() { return saneBackendLoaded; }
+
 void keepSaneTestBackendMapped() {
+    saneBackendLoaded = true;
     static const bool kept = [] {
         for (const char *dir : {"/usr/lib/x86_64-linux-gnu/sane", "/usr/lib/aarch64-linux-gnu/sane", "/usr/lib/sane"}) {
             if (dlopen((std::string(dir) + "/libsane-test.so.1").c_str(), RTLD_NOW | RTLD_NODELETE))

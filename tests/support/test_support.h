@@ -66,6 +66,11 @@ bool haveTool(const std::string &name);
 // Keeps SANE's test backend mapped for the rest of the run, so the leak checker can name it when it
 // reports the read buffer its reader thread leaves after a jam or a cancel (see lsan.supp).
 void keepSaneTestBackendMapped();
+// Whether the run loaded SANE's test backend. Its sane_cancel closes the pipe and then cancels the
+// reader thread asynchronously; a reader that just met the closed pipe is inside strerror, holding
+// libc's locale lock, and dies with it held, so a library destructor that frees a locale at exit
+// waits forever. Such a run ends without library destructors, after the leak check (main_qt.cpp).
+bool saneTestBackendUsed();
 // True when every oracle tool is on PATH. Otherwise the test fails, naming the missing ones:
 // scripts/install-deps.sh installs every oracle, so a missing one is a broken set-up, never a
 // reason to pass. Use: if (!testsupport::requireTools({"qpdf"})) return;
