@@ -257,8 +257,13 @@ void TPDFTextShow::ShowText(TPDFOperatorContext &in) {
 
     // Type 3 glyphs are reported when their procedures run (ShowGlyphRun).
     TGlyphReports unreported;
+    const bool stretched = font && !font->Composite && !font->GlyphStretch.empty();
     const auto drawGlyph = [&](std::uint32_t code, const std::string &name) {
-        TPDFShownGlyph glyph{code, name, product(product(glyphToEm, translation(x, y)), textToDevice)};
+        TPDFMatrix toEm = glyphToEm;
+        // A substitute's glyph fitted across to the width the font gives it.
+        if (stretched && code < font->GlyphStretch.size())
+            toEm.a *= font->GlyphStretch[code], toEm.b *= font->GlyphStretch[code];
+        TPDFShownGlyph glyph{code, name, product(product(toEm, translation(x, y)), textToDevice)};
         if (OnGlyph && type3)
             unreported.emplace_back(code, glyph.matrix);
         else if (OnGlyph)

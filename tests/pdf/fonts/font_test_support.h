@@ -40,7 +40,10 @@ public:
     std::string FamilyHolding(const std::vector<std::uint32_t> &) override { return holdingFamily; }
     std::string FontProgram(const std::string &family, bool bold = false, bool italic = false) override {
         const std::string key = family + (bold ? ",Bold" : "") + (italic ? ",Italic" : "");
-        return programs.contains(key) ? testsupport::readFile(programs[key]) : std::string();
+        if (!programs.contains(key))
+            return {};
+        programRequests.push_back(key);
+        return testsupport::readFile(programs[key]);
     }
 
     std::vector<std::string> families;
@@ -50,6 +53,7 @@ public:
     std::map<std::string, std::string> files;  // family -> path
     std::map<std::string, std::uint64_t> sizes;  // family -> a size to report instead of the file's
     std::vector<std::string> requests;
+    std::vector<std::string> programRequests;  // the programs handed out, by their keys
 
 private:
     std::map<std::string, std::shared_ptr<const pdf::TPDFTrueTypeParser>> parsed_;

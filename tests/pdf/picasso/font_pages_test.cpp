@@ -1,7 +1,8 @@
-// Text drawn as MuPDF draws it where the font is the hard part: embedded programs whose own font
+// Text drawn as MuPDF draws it where the font is the hard part: fonts that are not embedded,
+// whose name and descriptor choose the face that stands in, and embedded programs whose own font
 // matrix is not the usual thousandth of the em, under turned and upright text matrices. Each page
-// is made here and judged against `mutool draw` by the marks ours leaves out and the marks ours
-// adds.
+// is made here and judged against `mutool draw` by the marks ours leaves out (and, where both
+// should draw alike, by the marks ours adds).
 
 #include "pdf/document/smart_pdf_document.h"
 #include "pdf/document/smart_pdf_link.h"
@@ -14,7 +15,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <fstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -43,6 +47,22 @@ std::string boxGlyph(int type, int left, int width, int height) {
     if (type == 1)
         c.op(9);
     return c.op(14).bytes();
+}
+
+// The Widths entries for codes 32 to 126 from the AFM file of a URW font (codes of its own
+// encoding), each times scale.
+std::string afmWidths(const std::string &font, double scale = 1) {
+    std::ifstream in("/usr/share/fonts/type1/urw-base35/" + font + ".afm");
+    std::vector<int> widths(95, 0);
+    for (std::string line; std::getline(in, line);) {
+        int code = 0, width = 0;
+        if (std::sscanf(line.c_str(), "C %d ; WX %d", &code, &width) == 2 && code >= 32 && code <= 126)
+            widths[static_cast<std::size_t>(code - 32)] = static_cast<int>(width * scale);
+    }
+    std::string entries = "/FirstChar 32 /LastChar 126 /Widths [";
+    for (const int w : widths)
+        entries += std::to_string(w) + " ";
+    return entries + "]";
 }
 
 struct Letter {
@@ -104,4 +124,87 @@ TEST(FontPages, ProgramsWithTheirOwnFontMatrixAdvanceByTheirWidths) {
     // Each way round: nothing MuPDF draws is left out, and nothing is drawn where it draws nothing.
     EXPECT_EQ(testsupport::MissingMarks(ours, mupdf), 0);
     EXPECT_EQ(testsupport::MissingMarks(mupdf, ours), 0);
+}
+
+// How a page is judged: against MuPDF both ways (no mark left out, none added); only by the marks
+// left out where ours is drawn bold by the descriptor's weight, which MuPDF does not read; against
+// Poppler where MuPDF lets the letters of a standard font overlap rather than fit them to the
+// font's widths.
+enum class Judge { Alike, MissingOnly, LikePoppler };
+
+// Fonts that are not embedded, each on a page of its own with the widths of the face it names:
+// the name with blanks, subset tag, "MT", "PS" and style words, and the descriptor's flags (serif,
+// fixed pitch, symbolic, italic, ForceBold), weight and width choose the face; a narrow font's
+// letters do not overlap, a wide font's do not stand apart.
+TEST(FontPages, FontsThatAreNotEmbeddedDrawInTheFaceTheyAskFor) {
+    if (!testsupport::requireTools({"mutool", "pdftoppm"}))
+        return;
+    const struct {
+        const char *what, *font;
+        std::string widths;
+        const char *text = "Hamburgefonstiv";
+        Judge judge = Judge::Alike;
+    } cases[] = {
+        {"a name with blanks, no serif flag", "/Subtype /TrueType /BaseFont /Times#20New#20Roman /FontDescriptor 4 0 R",
+         afmWidths("NimbusRoman-Regular")},
+        {"bold of a family not installed, serif", "/Subtype /TrueType /BaseFont /Garamond,Bold /FontDescriptor 5 0 R",
+         afmWidths("NimbusRoman-Bold")},
+        {"bold of a family not installed, sans", "/Subtype /TrueType /BaseFont /CenturyGothic-Bold /FontDescriptor 4 0 R",
+         afmWidths("NimbusSans-Bold")},
+        {"a narrow font", "/Subtype /TrueType /BaseFont /ArialNarrow /FontDescriptor 4 0 R",
+         afmWidths("NimbusSansNarrow-Regular")},
+        {"a narrow bold font", "/Subtype /TrueType /BaseFont /ArialNarrow-BoldMT /FontDescriptor 4 0 R",
+         afmWidths("NimbusSansNarrow-Bold")},
+        {"subset tag, PS and MT, italic flag", "/Subtype /TrueType /BaseFont /ABCDEF+TimesNewRomanPS-BoldItalicMT /FontDescriptor 6 0 R",
+         afmWidths("NimbusRoman-BoldItalic")},
+        {"ForceBold", "/Subtype /Type1 /BaseFont /Foo /FontDescriptor 7 0 R", afmWidths("NimbusSans-Bold")},
+        {"fixed pitch", "/Subtype /Type1 /BaseFont /Foo /FontDescriptor 8 0 R", afmWidths("NimbusMonoPS-Regular")},
+        {"italic by the name", "/Subtype /TrueType /BaseFont /Foo,Italic /FontDescriptor 4 0 R", afmWidths("NimbusSans-Italic")},
+        {"symbolic", "/Subtype /Type1 /BaseFont /SymbolMT /FontDescriptor 9 0 R", afmWidths("StandardSymbolsPS"), "abgdpWS"},
+        {"wider than the face, another family", "/Subtype /TrueType /BaseFont /Foo /FontDescriptor 4 0 R",
+         afmWidths("NimbusSans-Regular", 1.3)},
+        {"a standard font at narrower widths", "/Subtype /Type1 /BaseFont /Helvetica", afmWidths("NimbusSansNarrow-Regular"),
+         "Hamburgefonstiv", Judge::LikePoppler},
+        {"weight by FontWeight", "/Subtype /TrueType /BaseFont /Foo /FontDescriptor 10 0 R", afmWidths("NimbusSans-Bold"),
+         "Hamburgefonstiv", Judge::MissingOnly},
+    };
+    const int count = static_cast<int>(std::size(cases));
+    testpdf::PdfBuilder b;
+    std::string kids;
+    for (int i = 0; i < count; ++i) {
+        const int page = 20 + 3 * i;
+        kids += std::to_string(page) + " 0 R ";
+        b.object(page, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 440 64] /Contents " + std::to_string(page + 1) +
+                           " 0 R /Resources << /Font << /F " + std::to_string(page + 2) + " 0 R >> >> >>");
+        b.stream(page + 1, "", std::string("BT /F 40 Tf 10 18 Td (") + cases[i].text + ") Tj ET");
+        b.object(page + 2, std::string("<< /Type /Font ") + cases[i].font + " " + cases[i].widths + " >>");
+    }
+    b.object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    b.object(2, "<< /Type /Pages /Count " + std::to_string(count) + " /Kids [" + kids + "] >>");
+    const std::string common = " /FontBBox [-200 -300 1200 1000] /ItalicAngle 0 /Ascent 900 /Descent -200 /CapHeight 700";
+    b.object(4, "<< /Type /FontDescriptor /Flags 32 /StemV 80" + common + " >>");
+    b.object(5, "<< /Type /FontDescriptor /Flags 34 /StemV 80" + common + " >>");
+    b.object(6, "<< /Type /FontDescriptor /Flags 98 /StemV 80" + common + " >>");
+    b.object(7, "<< /Type /FontDescriptor /Flags 262176 /StemV 80" + common + " >>");
+    b.object(8, "<< /Type /FontDescriptor /Flags 33 /StemV 80" + common + " >>");
+    b.object(9, "<< /Type /FontDescriptor /Flags 4 /StemV 80" + common + " >>");
+    b.object(10, "<< /Type /FontDescriptor /Flags 32 /FontWeight 700 /StemV 80" + common + " >>");
+    b.finish(b.classicXref("/Size " + std::to_string(20 + 3 * count) + " /Root 1 0 R"));
+
+    testsupport::TempDir dir;
+    testsupport::writeFile(dir / "faces.pdf", b.bytes());
+    for (int i = 0; i < count; ++i) {
+        SCOPED_TRACE(cases[i].what);
+        const testsupport::GrayImage ours = renderOurs(dir / "faces.pdf", i + 1);
+        const testsupport::GrayImage reference =
+            cases[i].judge == Judge::LikePoppler ? testsupport::RenderWithPoppler(dir / "faces.pdf", i + 1, kDpi, dir.path())
+                                                 : testsupport::RenderWithMupdf(dir / "faces.pdf", i + 1, kDpi, dir.path());
+        ASSERT_FALSE(ours.empty());
+        ASSERT_FALSE(reference.empty());
+        const int missing = testsupport::MissingMarks(ours, reference), added = testsupport::MissingMarks(reference, ours);
+        std::printf("  %-40s missing %d, added %d\n", cases[i].what, missing, added);
+        EXPECT_LE(missing, 1);
+        if (cases[i].judge != Judge::MissingOnly)
+            EXPECT_LE(added, 1);
+    }
 }
