@@ -152,7 +152,7 @@ int corpus(const std::string &db, int pages) {
         if (file % 500 == 0)
             index.Begin();
         index.PutFile({"/korpus/ordner" + std::to_string(file / 1000) + "/brief" + std::to_string(file) + ".pdf",
-                       {file, file}, ""},
+                       {file, file}},
                       "brief" + std::to_string(file) + ".pdf", texts);
         if (file % 500 == 499 || (file + 1) * pagesPerFile >= pages)
             index.Commit();

@@ -23,11 +23,11 @@ std::optional<search::TFileStamp> StampOf(const std::string &file) {
 
 }  // namespace
 
-QString TIndexReasons::ReasonOf(const QString &path) {
+search::TFileFault TIndexReasons::ReasonOf(const QString &path) {
     std::error_code error;
     const std::filesystem::path file = std::filesystem::canonical(platform::toStdString(path), error);
     if (error)
-        return {};
+        return search::TFileFault::None;
     const std::string folder = file.parent_path().string();
     if (folder_ != folder) {
         folder_ = folder;
@@ -36,7 +36,7 @@ QString TIndexReasons::ReasonOf(const QString &path) {
             search::TSQLiteSearchIndex index(indexFile_.empty() ? search::DefaultIndexFile() : indexFile_,
                                              search::TSQLiteSearchIndex::TMode::Read, kBusyTimeoutMs);
             for (search::TFileEntry &entry : index.FilesUnder(folder))
-                if (!entry.reason.empty() && std::filesystem::path(entry.path).parent_path() == folder)
+                if (entry.fault != search::TFileFault::None && std::filesystem::path(entry.path).parent_path() == folder)
                     files_.emplace(entry.path, std::move(entry));
         } catch (const std::exception &) {
             // No index (yet), a busy or a damaged one: no reasons, as for a file not yet read.
@@ -44,8 +44,8 @@ QString TIndexReasons::ReasonOf(const QString &path) {
     }
     const auto found = files_.find(file.string());
     if (found == files_.end() || StampOf(found->first) != found->second.stamp)
-        return {};
-    return QString::fromStdString(found->second.reason);
+        return search::TFileFault::None;
+    return found->second.fault;
 }
 
 }  // namespace explorer

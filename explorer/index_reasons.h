@@ -11,7 +11,7 @@
 
 namespace explorer {
 
-// Why the full-text index holds no text for a file ("kein Text – Texterkennung nötig", ...), read
+// Why the full-text index holds no text for a file (a PDF without text, one that needs a password, ...), read
 // from the index database (read only; no document is opened here) one folder at a time. A file
 // changed since the indexer read it has no reason until the indexer reads it again.
 class TIndexReasons {
@@ -21,9 +21,9 @@ public:
         indexFile_ = file;
         Forget();
     }
-    // Empty when the index has the file's text, has not read the file as it is now, or cannot be
-    // read (no index yet, busy, damaged).
-    QString ReasonOf(const QString &path);
+    // None when the index has the file's text, has not read the file as it is now, or cannot be
+    // read (no index yet, busy, damaged, of a newer version this one cannot read).
+    search::TFileFault ReasonOf(const QString &path);
     // The index may have changed: it is read again when next asked.
     void Forget() { folder_.reset(); }
 

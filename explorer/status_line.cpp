@@ -2,7 +2,6 @@
 
 #include "explorer/doc_explorer_folders.h"
 #include "explorer/index_reasons.h"
-#include "search/index/search_index.h"
 #include "ui/html_escape.h"
 
 namespace explorer {
@@ -15,9 +14,9 @@ QString StatusLineText(const TStatusLineFacts &facts) {
     };
     if (!facts.IndexStatus.isEmpty())
         note(ui::HtmlQuote(facts.IndexStatus));
-    if (facts.FocusedPdfReason == QString::fromUtf8(search::kReasonNoText))
-        note(ui::HtmlQuote(facts.FocusedPdfReason) + QStringLiteral(" <A href=\"") + QString::fromUtf8(kRecogniseAnchor) +
-             QStringLiteral("\">Text erkennen</A>"));
+    if (facts.FocusedPdfReason == search::TFileFault::NoText)
+        note(ui::HtmlQuote(QString::fromUtf8(search::FaultText(facts.FocusedPdfReason))) + QStringLiteral(" <A href=\"") +
+             QString::fromUtf8(kRecogniseAnchor) + QStringLiteral("\">Text erkennen</A>"));
     return html;
 }
 

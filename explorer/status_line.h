@@ -1,5 +1,7 @@
 #pragma once
 
+#include "search/index/file_fault.h"
+
 #include <QString>
 
 #include <cstdint>
@@ -13,7 +15,7 @@ struct TStatusLineFacts {
     std::int64_t FileCount = 0;
     bool CacheLink = false;
     QString IndexStatus;
-    QString FocusedPdfReason;
+    search::TFileFault FocusedPdfReason = search::TFileFault::None;
     // The files there are while a filter shows FileCount of them; -1: no filter.
     std::int64_t OfCount = -1;
 };

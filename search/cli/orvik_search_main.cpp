@@ -34,7 +34,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char *kUsage =
+constexpr const char *kCommands =
     "Aufruf:\n"
     "  orvik-search index [--db DATEI|URI] [--leave-out ORDNER]... [--progress] [--idle] [--watch] ORDNER...\n"
     "      Bringt den Index auf den Stand der Ordner. Exit 0 fertig (nicht lesbare Dateien stehen\n"
@@ -52,17 +52,31 @@ constexpr const char *kUsage =
     "      Treffern, 1 ohne, 2 bei einem Fehler.\n"
     "  orvik-search --help\n"
     "      diese Hilfe\n"
-    "  SUCHE: Wörter (alle müssen vorkommen), \"Wortgruppe\", Präfix*. ä/ae/a, ß/ss und\n"
-    "  Groß-/Kleinschreibung gleich; ab 4 Buchstaben auch mitten im Wort.\n"
+    "  SUCHE:\n";
+
+constexpr const char *kIndexPlaces =
     "Index: $XDG_DATA_HOME/orvik/index.sqlite, wenn --db fehlt und die Einstellungen\n"
     "($XDG_CONFIG_HOME/orvik/search.conf) keine Datenbank nennen. Ein gemeinsamer Index auf\n"
     "PostgreSQL: --db postgresql://HOST/DB[?sslmode=...], ohne Kennwort (das steht in ~/.pgpass\n"
     "oder als \"password = ...\" in search.conf, Modus 0600); Dokumentwurzeln dort als\n"
-    "\"root.NAME = ORDNER\".\n";
+    "\"root.NAME = ORDNER\".\n"
+    "Ein Index einer neueren Version wird nicht verändert: orvik-search index endet dann mit Exit 2.\n";
+
+// The help: the commands, the query syntax as the search field explains it too, where the index is.
+std::string usage() {
+    std::string out = kCommands;
+    std::string_view syntax = search::kQuerySyntaxHelp;
+    while (!syntax.empty()) {
+        const std::size_t end = std::min(syntax.find('\n'), syntax.size());
+        ((out += "      ") += syntax.substr(0, end)) += '\n';
+        syntax.remove_prefix(std::min(end + 1, syntax.size()));
+    }
+    return out + kIndexPlaces;
+}
 
 // A command line that does not fit the usage: the reason and the usage.
 int usageError(const std::string &why) {
-    std::fprintf(stderr, "orvik-search: %s\n%s", why.c_str(), kUsage);
+    std::fprintf(stderr, "orvik-search: %s\n%s", why.c_str(), usage().c_str());
     return 2;
 }
 
@@ -149,6 +163,12 @@ std::unique_ptr<search::TSearchIndex> openForWriting(const TDatabase &db) {
     }
 }
 
+// Files without text and what could not be read, each with its reason.
+void listProblems(const search::TPassResult &result) {
+    for (const search::TIndexProblem &p : result.problems)
+        std::fprintf(stderr, "%s: %s\n", p.path.c_str(), search::FaultText(p.fault));
+}
+
 // The files of this workstation's indexer (its lock and crash marker): beside the embedded index,
 // or in its folder for a shared one.
 fs::path localIndexFile(const TDatabase &db) {
@@ -198,8 +218,7 @@ int runIndex(const TIndexArgs &args) {
         }
     };
     const search::TPassResult result = pass();
-    for (const search::TIndexProblem &p : result.problems)
-        std::fprintf(stderr, "%s: %s\n", p.path.c_str(), p.reason.c_str());
+    listProblems(result);
     std::fprintf(stderr, "orvik-search: %zu Dateien, %zu gelesen, %zu verschoben, %zu entfernt, %zu ohne Text oder nicht lesbar\n",
                  result.files, result.read, result.moved, result.removed, result.problems.size());
     if (!watcher)
@@ -209,9 +228,7 @@ int runIndex(const TIndexArgs &args) {
         search::TSearchIndexer indexer(*index, marker);
         indexer.LeftOut = args.leftOut;
         indexer.Progress = [&](std::size_t d, std::size_t t) { progress(d, t); };
-        const search::TPassResult again = indexer.Pass(args.folders);
-        for (const search::TIndexProblem &p : again.problems)
-            std::fprintf(stderr, "%s: %s\n", p.path.c_str(), p.reason.c_str());
+        listProblems(indexer.Pass(args.folders));
     }
 }
 
@@ -254,7 +271,7 @@ int run(int argc, char **argv) {
         return usageError("Befehl fehlt");
     const std::string command = argv[1];
     if (command == "--help" || command == "-h" || command == "help") {
-        std::fputs(kUsage, stdout);
+        std::fputs(usage().c_str(), stdout);
         return 0;
     }
     // --db, else the settings' database, else the embedded index in its usual place.
@@ -277,7 +294,7 @@ int run(int argc, char **argv) {
             else if (a == "--watch")
                 args.watch = true;
             else if (a == "--help")
-                return std::fputs(kUsage, stdout), 0;
+                return std::fputs(usage().c_str(), stdout), 0;
             else if (a.starts_with("-") && a != "-")
                 return usageError("unbekannte Option " + a);
             else
@@ -310,7 +327,7 @@ int run(int argc, char **argv) {
             } else if (a == "-0")
                 nul = true;
             else if (a == "--help")
-                return std::fputs(kUsage, stdout), 0;
+                return std::fputs(usage().c_str(), stdout), 0;
             else if (typed || (a.starts_with("--") && a.size() > 2))
                 return usageError("die Suche ist ein Argument (in Anführungszeichen setzen): " + a);
             else

@@ -29,13 +29,22 @@ std::string termExpression(const TQueryTerm &term) {
     return "words : " + phrase + (term.lastIsPrefix ? "*" : "");
 }
 
+std::string anyOf(std::span<const TQueryTerm> terms) {
+    std::string out;
+    for (const TQueryTerm &term : terms)
+        out += (out.empty() ? "" : " OR ") + termExpression(term);
+    return terms.size() > 1 ? "(" + out + ")" : out;
+}
+
 }  // namespace
 
 std::string Fts5Expression(const TSearchQuery &query) {
     std::string out;
-    for (const TQueryTerm &term : query.terms)
-        out += (out.empty() ? "" : " AND ") + termExpression(term);
+    for (std::span<const TQueryTerm> choice : query.Choices())
+        out += (out.empty() ? "" : " AND ") + anyOf(choice);
     return out;
 }
+
+std::string Fts5ExcludedExpression(const TSearchQuery &query) { return anyOf(query.excluded); }
 
 }  // namespace search

@@ -1,33 +1,31 @@
 #include "search/index/pg_search_index.h"
 
+#include "search/index/index_schema.h"
 #include "search/index/snippet.h"
 #include "search/index/ts_expression.h"
 
 #include <libpq-fe.h>
 
 #include <algorithm>
+#include <span>
 #include <vector>
 
 namespace search {
 
 namespace {
 
-// Raised when the tables change shape or the tokenizer folds differently: the index is made anew.
-constexpr int kSchemaVersion = 2;
 // Matching pages ranked for one query at most, as in the embedded index.
 constexpr int kRankedMatches = 5000;
-// The newest kRankedMatches ($3) pages that match the query ($1). The query is written out where
-// it is used, not taken from a subquery: the planner then estimates its matches from the words and
-// picks the index or the newest pages first.
-constexpr const char *kNewestMatches =
-    "(SELECT id, file, page, words FROM orvik_pages WHERE words @@ $1::tsquery ORDER BY id DESC LIMIT $3::integer) c";
 // The page of a file's row that holds the words of its name and folder.
 constexpr int kNamePage = -1;
-// Held while the tables are made, so that two indexers starting together do not collide.
+// Held while the tables are made or brought up to date, so that two indexers starting together
+// do not collide (earlier versions take it too).
 constexpr const char *kSchemaLock = "4242065001";
 
-// Paths and page texts are bytes (a file name need not be UTF-8): bytea, compared byte by byte.
-const char *const kSchema[] = {
+// The tables as version 2 (kOldestMigrated) made them: a new index starts from here and takes the
+// steps below, as an older one does. Paths and page texts are bytes (a file name need not be
+// UTF-8): bytea, compared byte by byte.
+const char *const kBaseTables[] = {
     "CREATE TABLE IF NOT EXISTS orvik_index_version(version integer NOT NULL)",
     "CREATE TABLE IF NOT EXISTS orvik_files(id bigserial PRIMARY KEY, path bytea NOT NULL UNIQUE,"
     " size bigint NOT NULL, mtime bigint NOT NULL, reason text NOT NULL DEFAULT '')",
@@ -38,11 +36,37 @@ const char *const kSchema[] = {
     "CREATE INDEX IF NOT EXISTS orvik_pages_words ON orvik_pages USING gin(words)",
 };
 
-const char *const kDropSchema[] = {
+// The step to each version after kOldestMigrated, additive only, as in the embedded index.
+// 3: orvik_files.reason holds a fault's code; the version moves to a table of its own, beside the
+// old marker that earlier programs read.
+const char *const kToVersion3[] = {
+    "CREATE TABLE IF NOT EXISTS orvik_schema(version integer NOT NULL, readable_from integer NOT NULL)",
+};
+constexpr std::span<const char *const> kSteps[] = {kToVersion3};
+static_assert(kOldestMigrated + static_cast<int>(std::size(kSteps)) == kSchemaVersion);
+
+// What an older index leaves that a new one is made without.
+const char *const kOlderTables[] = {
     "DROP TABLE IF EXISTS orvik_pages",
     "DROP TABLE IF EXISTS orvik_files",
     "DROP TABLE IF EXISTS orvik_index_version",
 };
+
+// The files a page (or the name) of which holds a term the query leaves out (the parameter $n).
+std::string excludedFiles(int n) {
+    return "(SELECT file FROM orvik_pages WHERE words @@ $" + std::to_string(n) + "::tsquery)";
+}
+
+// The pages that match the query ($1), the newest kRankedMatches ($3); none of a file that holds
+// a term the query leaves out ($4) on a page or in its name. The query is written out where it is
+// used, not taken from a subquery: the planner then estimates its matches from the words and
+// picks the index or the newest pages first.
+std::string newestMatches(const TSearchQuery &query) {
+    std::string sql = "(SELECT id, file, page, words FROM orvik_pages WHERE words @@ $1::tsquery";
+    if (!query.excluded.empty())
+        sql += " AND file NOT IN " + excludedFiles(4);
+    return sql + " ORDER BY id DESC LIMIT $3::integer) c";
+}
 
 constexpr unsigned kByteaOid = 17, kTextOid = 25;
 
@@ -58,10 +82,19 @@ TIndexFault faultOf(const char *state) {
     return TIndexFault::Other;
 }
 
-// A stable key for a path's advisory lock, the same on every workstation (FNV-1a).
 TPgSearchIndex::TParam Text(std::string value) { return {std::move(value), kTextOid}; }
 TPgSearchIndex::TParam Bytes(std::string value) { return {std::move(value), kByteaOid}; }
 
+// The parameters of a search: the query's tsquery, those between, and last the tsquery of the
+// terms it leaves out when there are any.
+std::vector<TPgSearchIndex::TParam> queryParams(const TSearchQuery &query, std::vector<TPgSearchIndex::TParam> between) {
+    between.insert(between.begin(), Text(TsQueryLiteral(query)));
+    if (!query.excluded.empty())
+        between.push_back(Text(TsExcludedLiteral(query)));
+    return between;
+}
+
+// A stable key for a path's advisory lock, the same on every workstation (FNV-1a).
 std::string lockKey(const std::string &path) {
     std::uint64_t h = 14695981039346656037ull;
     for (unsigned char c : path)
@@ -129,12 +162,10 @@ TPgSearchIndex::TPgSearchIndex(const std::string &uri, const std::optional<std::
                                                   (conn_ ? PQerrorMessage(conn_.get()) : "kein Speicher"));
     Run("SET client_min_messages = warning", {});
     if (mode == TMode::Write) {
-        CreateTables();
+        UpdateTables();
         return;
     }
-    const TResult version = Run("SELECT version::text FROM orvik_index_version", {});
-    if (version.Rows() != 1 || version.Int(0, 0) != kSchemaVersion)
-        throw TIndexError(TIndexFault::Missing, "Der gemeinsame Index ist noch nicht aufgebaut");
+    CheckReadable(StoredSchema(), "Der gemeinsame Index ist noch nicht aufgebaut");
 }
 
 TPgSearchIndex::~TPgSearchIndex() = default;
@@ -143,7 +174,7 @@ int TPgSearchIndex::ServerProcess() const { return PQbackendPID(conn_.get()); }
 
 // Every parameter goes as bytes, typed text or bytea (numbers as text, cast in the SQL); results
 // come back as bytes too.
-TPgSearchIndex::TResult TPgSearchIndex::Run(const char *sql, std::initializer_list<TParam> params) {
+TPgSearchIndex::TResult TPgSearchIndex::Run(const char *sql, const std::vector<TParam> &params) {
     std::vector<const char *> values;
     std::vector<int> lengths, formats;
     std::vector<unsigned> types;
@@ -173,20 +204,55 @@ TPgSearchIndex::TResult TPgSearchIndex::Run(const char *sql, std::initializer_li
     return result;
 }
 
-void TPgSearchIndex::CreateTables() {
+TStoredSchema TPgSearchIndex::StoredSchema() {
+    const TResult tables = Run("SELECT (to_regclass('orvik_schema') IS NOT NULL)::text,"
+                               " (to_regclass('orvik_index_version') IS NOT NULL)::text",
+                               {});
+    if (tables.Value(0, 0) == "true") {
+        const TResult marker = Run("SELECT version::text, readable_from::text FROM orvik_schema", {});
+        CheckMarkerRows(marker.Rows());
+        return {marker.Int(0, 0), marker.Int(0, 1)};
+    }
+    if (tables.Value(0, 1) != "true")
+        return {};
+    // Written before the schema table. Without its one row it is older, as earlier versions took it.
+    const TResult old = Run("SELECT version::text FROM orvik_index_version", {});
+    const std::int64_t version = old.Rows() == 1 ? old.Int(0, 0) : 1;
+    return {version, version};
+}
+
+void TPgSearchIndex::UpdateTables() {
     Begin();
     Run("SELECT pg_advisory_xact_lock($1::bigint)", {Text(kSchemaLock)});
-    const TResult exists = Run("SELECT (to_regclass('orvik_index_version') IS NOT NULL)::text", {});
-    if (exists.Value(0, 0) == "true") {
-        const TResult version = Run("SELECT version::text FROM orvik_index_version", {});
-        if (version.Rows() != 1 || version.Int(0, 0) != kSchemaVersion)
-            for (const char *sql : kDropSchema)
-                Run(sql, {});
+    const TStoredSchema stored = StoredSchema();
+    TSchemaPlan plan;
+    try {
+        plan = WriterPlan(stored);
+    } catch (const TIndexError &) {
+        Run("ROLLBACK", {});
+        throw;
     }
-    for (const char *sql : kSchema)
-        Run(sql, {});
-    if (Run("SELECT 1 FROM orvik_index_version", {}).Rows() == 0)
-        Run("INSERT INTO orvik_index_version(version) VALUES($1::integer)", {Text(std::to_string(kSchemaVersion))});
+    if (plan == TSchemaPlan::Use) {
+        Commit();
+        return;
+    }
+    std::int64_t from = stored.version;
+    if (plan == TSchemaPlan::Build) {
+        if (stored.version > 0)
+            for (const char *sql : kOlderTables)
+                Run(sql, {});
+        for (const char *sql : kBaseTables)
+            Run(sql, {});
+        if (Run("SELECT 1 FROM orvik_index_version", {}).Rows() == 0)
+            Run("INSERT INTO orvik_index_version(version) VALUES($1::integer)", {Text(std::to_string(kOldMarker))});
+        from = kOldestMigrated;
+    }
+    for (std::int64_t v = from; v < kSchemaVersion; ++v)
+        for (const char *sql : kSteps[v - kOldestMigrated])
+            Run(sql, {});
+    Run("DELETE FROM orvik_schema", {});
+    Run("INSERT INTO orvik_schema(version, readable_from) VALUES($1::integer, $2::integer)",
+        {Text(std::to_string(kSchemaVersion)), Text(std::to_string(kReadableFrom))});
     Commit();
 }
 
@@ -203,7 +269,7 @@ std::vector<TFileEntry> TPgSearchIndex::FilesUnder(const std::string &folder) {
                           {Bytes(prefix), Bytes(upper)});
     std::vector<TFileEntry> out;
     for (int i = 0; i < r.Rows(); ++i)
-        out.push_back({r.Value(i, 0), {r.Int(i, 1), r.Int(i, 2)}, r.Value(i, 3)});
+        out.push_back({r.Value(i, 0), {r.Int(i, 1), r.Int(i, 2)}, StoredFault(r.Value(i, 3))});
     return out;
 }
 
@@ -218,7 +284,7 @@ void TPgSearchIndex::PutFile(const TFileEntry &file, const std::string &nameText
                             " ON CONFLICT (path) DO UPDATE SET size = excluded.size, mtime = excluded.mtime,"
                             " reason = excluded.reason RETURNING id::text",
                             {Bytes(file.path), Text(std::to_string(file.stamp.size)),
-                             Text(std::to_string(file.stamp.mtimeNs)), Text(file.reason)});
+                             Text(std::to_string(file.stamp.mtimeNs)), Text(std::string(StoredFaultCode(file.fault)))});
     const std::string id = row.Value(0, 0);
     Run("DELETE FROM orvik_pages WHERE file = $1::bigint", {Text(id)});
     InsertPage(id, kNamePage, nameText);
@@ -246,13 +312,12 @@ std::vector<TSearchHit> TPgSearchIndex::Search(const TSearchQuery &query, int li
     std::vector<TSearchHit> out;
     if (query.Empty() || limit <= 0)
         return out;
-    const std::string sql = std::string("WITH m AS (SELECT c.id, ts_rank(c.words, $1::tsquery) AS r FROM ") +
-                            kNewestMatches +
+    const std::string sql = "WITH m AS (SELECT c.id, ts_rank(c.words, $1::tsquery) AS r FROM " + newestMatches(query) +
                             " ORDER BY r DESC LIMIT $2::integer)"
                             " SELECT f.path, p.page::text, p.body FROM m JOIN orvik_pages p ON p.id = m.id"
                             " JOIN orvik_files f ON f.id = p.file ORDER BY m.r DESC, f.path, p.page";
-    const TResult r = Run(sql.c_str(), {Text(TsQueryLiteral(query)), Text(std::to_string(limit)),
-                                        Text(std::to_string(kRankedMatches))});
+    const TResult r =
+        Run(sql.c_str(), queryParams(query, {Text(std::to_string(limit)), Text(std::to_string(kRankedMatches))}));
     for (int i = 0; i < r.Rows(); ++i) {
         const int page = static_cast<int>(r.Int(i, 1));
         out.push_back({r.Value(i, 0), page < 0 ? 0 : page, MakeSnippet(r.Value(i, 2), query)});
@@ -266,15 +331,15 @@ std::vector<TSearchHit> TPgSearchIndex::SearchFiles(const TSearchQuery &query, i
         return out;
     // A file's rows numbered pages first, then by rank: its first row is the one shown.
     const std::string sql =
-        std::string("WITH m AS (SELECT c.id, c.file, c.page, ts_rank(c.words, $1::tsquery) AS r FROM ") + kNewestMatches +
+        "WITH m AS (SELECT c.id, c.file, c.page, ts_rank(c.words, $1::tsquery) AS r FROM " + newestMatches(query) +
         "), b AS (SELECT id, file, best, pages FROM (SELECT id, file, max(r) OVER w AS best,"
         " count(*) FILTER (WHERE page >= 0) OVER w AS pages,"
         " row_number() OVER (PARTITION BY file ORDER BY page < 0, r DESC, page) AS n FROM m WINDOW w AS (PARTITION BY file)) h"
         " WHERE n = 1 ORDER BY best DESC, file LIMIT $2::integer)"
         " SELECT f.path, p.page::text, p.body, b.pages::text FROM b JOIN orvik_pages p ON p.id = b.id"
         " JOIN orvik_files f ON f.id = b.file ORDER BY b.best DESC, f.path";
-    const TResult r = Run(sql.c_str(), {Text(TsQueryLiteral(query)), Text(std::to_string(limit)),
-                                        Text(std::to_string(kRankedMatches))});
+    const TResult r =
+        Run(sql.c_str(), queryParams(query, {Text(std::to_string(limit)), Text(std::to_string(kRankedMatches))}));
     for (int i = 0; i < r.Rows(); ++i) {
         const int page = static_cast<int>(r.Int(i, 1));
         out.push_back({r.Value(i, 0), page < 0 ? 0 : page, MakeSnippet(r.Value(i, 2), query),
@@ -286,10 +351,11 @@ std::vector<TSearchHit> TPgSearchIndex::SearchFiles(const TSearchQuery &query, i
 bool TPgSearchIndex::FileMatches(const TSearchQuery &query, const std::string &path) {
     if (query.Empty())
         return false;
-    return Run("SELECT 1 FROM orvik_pages p JOIN orvik_files f ON f.id = p.file"
-               " WHERE f.path = $1 AND p.words @@ $2::tsquery LIMIT 1",
-               {Bytes(path), Text(TsQueryLiteral(query))})
-               .Rows() > 0;
+    std::string sql = "SELECT 1 FROM orvik_pages p JOIN orvik_files f ON f.id = p.file"
+                      " WHERE p.words @@ $1::tsquery AND f.path = $2";
+    if (!query.excluded.empty())
+        sql += " AND f.id NOT IN " + excludedFiles(3);
+    return Run((sql + " LIMIT 1").c_str(), queryParams(query, {Bytes(path)})).Rows() > 0;
 }
 
 // A session lock per path: while one indexer reads a file, another passes it by; after it, the

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "search/index/index_schema.h"
 #include "search/index/search_index.h"
 
 #include <memory>
@@ -23,7 +24,8 @@ void CheckServerUri(const std::string &uri);
 class TPgSearchIndex final : public TSearchIndex {
 public:
     enum class TMode { Read, Write };
-    // Write creates the tables when missing; Read needs them. password: from the settings file,
+    // Write creates the tables when missing and brings an older index's up to date with its rows;
+    // Read needs them. An index of a newer version raises TIndexFault::Newer and is not changed. password: from the settings file,
     // nullopt to leave it to libpq (~/.pgpass). sslmode and the rest as the URI says.
     TPgSearchIndex(const std::string &uri, const std::optional<std::string> &password, TMode mode);
     ~TPgSearchIndex() override;
@@ -54,8 +56,12 @@ public:
 
 private:
     class TResult;
-    TResult Run(const char *sql, std::initializer_list<TParam> params);
-    void CreateTables();
+    TResult Run(const char *sql, const std::vector<TParam> &params);
+    // The version the database says it has; reads only.
+    TStoredSchema StoredSchema();
+    // Makes the tables, or brings an older index's up to date, in one transaction under the
+    // schema lock; leaves a newer one as it is.
+    void UpdateTables();
     void InsertPage(const std::string &fileId, int page, const std::string &text);
 
     struct TCloser {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "search/index/file_fault.h"
 #include "search/index/search_query.h"
 
 #include <cstdint>
@@ -18,19 +19,11 @@ struct TFileStamp {
     friend bool operator==(const TFileStamp &, const TFileStamp &) = default;
 };
 
-// The reasons a file gave no text, as the index stores them (Orvik offers text recognition for
-// the first).
-inline constexpr const char *kReasonNoText = "kein Text – Texterkennung nötig";
-inline constexpr const char *kReasonPassword = "Kennwort nötig";
-inline constexpr const char *kReasonDamaged = "beschädigt";
-inline constexpr const char *kReasonEncrypted = "verschlüsselt – Text wird nicht gespeichert";
-
 struct TFileEntry {
     std::string path;
     TFileStamp stamp;
-    // Why the file gave no text ("kein Text – Texterkennung nötig", "Kennwort nötig",
-    // "beschädigt"), empty when it did or when it has none to give (a picture).
-    std::string reason;
+    // Why the file gave no text; None when it did or when it has none to give (a picture).
+    TFileFault fault = TFileFault::None;
 };
 
 // The text of one page; page 0 for a file without pages.
@@ -51,8 +44,13 @@ enum class TIndexFault {
     DiskFull,  // stops indexing
     ReadOnly,  // the data folder or the database cannot be written: stops indexing
     Missing,   // no index yet (a query before the first run)
+    Newer,     // made by a newer version: left as it is
     Other,
 };
+
+// Why an index is left untouched: a writer never drops or rebuilds what a newer version made, so
+// workstations of mixed versions cannot wipe a shared index.
+inline constexpr const char *kNewerIndexMessage = "Index einer neueren Version";
 
 class TIndexError : public std::runtime_error {
 public:
@@ -73,7 +71,7 @@ public:
 
     // The files recorded below folder (the folder itself excluded).
     virtual std::vector<TFileEntry> FilesUnder(const std::string &folder) = 0;
-    // Stores a file anew: its stamp and reason, the words of its name and folder (nameText), and
+    // Stores a file anew: its stamp and fault, the words of its name and folder (nameText), and
     // its pages. Replaces what was stored for the path.
     virtual void PutFile(const TFileEntry &file, const std::string &nameText, const std::vector<TPageText> &pages) = 0;
     virtual void RemoveFile(const std::string &path) = 0;

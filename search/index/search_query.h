@@ -1,10 +1,11 @@
 #pragma once
 
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
-// What the user typed in the search field, as terms that all have to match.
+// What the user typed in the search field, as the terms a page must hold and those its file must not.
 namespace search {
 
 struct TQueryTerm {
@@ -13,17 +14,42 @@ struct TQueryTerm {
     // Typed in double quotes: whole words only (the last one as a prefix when a "*" follows).
     bool quoted = false;
     bool lastIsPrefix = true;
+    // Typed "this OR next": either of the two will do (a run of such terms is one choice).
+    bool orNext = false;
 };
 
 struct TSearchQuery {
+    // The terms sought, in the order typed: a page (or the file's name and folder) must hold each,
+    // or one of a run joined by OR. What a hit's page marks.
     std::vector<TQueryTerm> terms;
+    // Typed "-word": a file that holds one anywhere (a page, its name or folder) has no hit.
+    std::vector<TQueryTerm> excluded;
+
+    // Nothing sought: a query of excluded terms alone finds nothing.
     bool Empty() const { return terms.empty(); }
+    // The terms as the choices that must all match: a run joined by OR, else one term.
+    std::vector<std::span<const TQueryTerm>> Choices() const;
 };
 
 // Words outside quotes match whole words and their beginnings, and, from kInnerMatchChars
 // characters on, inside longer words; characters that join words without a blank ("E-Mail",
 // "Rechnung.pdf") make a phrase of them; "..." is a phrase; a trailing "*" asks for a prefix.
-// Nothing typed is ever syntax of the index: it only chooses words.
+// Between two words, OR (or ODER) makes either do, and AND (or UND) is passed over; a "-" before
+// a word or a phrase leaves out the files that hold it (not before a digit: that is a number's
+// sign). Operators count in capitals only and as words of their own; elsewhere they are words, as
+// "name:value" is (the syntax kept for fields). Nothing typed is ever syntax of the index.
 TSearchQuery ParseQuery(std::string_view typed);
+
+// The query syntax in a few lines, for orvik-search's help and the search field's tooltip.
+inline constexpr const char *kQuerySyntaxHelp =
+    "Wörter: alle auf einer Seite (oder im Namen und Ordner der Datei); \"Wortgruppe\" in\n"
+    "dieser Folge; Präfix* für Wortanfänge.\n"
+    "Wort1 OR Wort2 (auch ODER): eines von beiden genügt; AND und UND zwischen Wörtern\n"
+    "werden übergangen; Operatoren nur in Großbuchstaben.\n"
+    "-Wort, -\"Wortgruppe\": Dateien, die es enthalten, fallen weg (ein Minus vor einer Zahl\n"
+    "ist ihr Vorzeichen).\n"
+    "Name:Wert ist für Felder vorgesehen und wird bis dahin als Wörter gesucht.\n"
+    "ä/ae/a, ö/oe/o, ü/ue/u, ß/ss und Groß-/Kleinschreibung gleich; ab 4 Buchstaben auch\n"
+    "mitten im Wort.";
 
 }  // namespace search

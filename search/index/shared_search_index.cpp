@@ -20,7 +20,7 @@ std::vector<TFileEntry> TSharedSearchIndex::FilesUnder(const std::string &folder
 }
 
 void TSharedSearchIndex::PutFile(const TFileEntry &file, const std::string &nameText, const std::vector<TPageText> &pages) {
-    inner_->PutFile({roots_.Stored(file.path), file.stamp, file.reason}, nameText, pages);
+    inner_->PutFile({roots_.Stored(file.path), file.stamp, file.fault}, nameText, pages);
 }
 
 void TSharedSearchIndex::RemoveFile(const std::string &path) { inner_->RemoveFile(roots_.Stored(path)); }
@@ -64,7 +64,7 @@ bool TSharedSearchIndex::FileMatches(const TSearchQuery &query, const std::strin
 }
 
 bool TSharedSearchIndex::Claim(const TFileEntry &file) {
-    return inner_->Claim({roots_.Stored(file.path), file.stamp, file.reason});
+    return inner_->Claim({roots_.Stored(file.path), file.stamp, file.fault});
 }
 
 void TSharedSearchIndex::Release(const std::string &path) { inner_->Release(roots_.Stored(path)); }

@@ -1,35 +1,34 @@
 #include "search/index/sqlite_search_index.h"
 
 #include "search/index/fts5_expression.h"
+#include "search/index/index_schema.h"
+#include "search/index/packed_page_text.h"
 #include "search/index/snippet.h"
 #include "search/index/tokenizer.h"
 
 #include <fcntl.h>
 #include <sqlite3.h>
 #include <unistd.h>
-#include <zlib.h>
 
 #include <algorithm>
 #include <optional>
 #include <set>
+#include <span>
 #include <system_error>
 
 namespace search {
 
 namespace {
 
-// Raised when the tables change shape or the tokenizer folds differently: an older index is made anew.
-constexpr int kSchemaVersion = 2;
 // Matching pages ranked for one query at most: a word on every page of a large index would
 // otherwise be ranked on all of them, ten times the time for no better order.
 constexpr std::int64_t kRankedMatches = 5000;
-// The newest kRankedMatches matching pages (?3) of the query (?1) with their rank (lower is better).
-constexpr const char *kNewestMatches =
-    "(SELECT rowid AS id, rank AS r FROM fts WHERE fts MATCH ?1 ORDER BY rowid DESC LIMIT ?3)";
 // The page of a file's row that holds the words of its name and folder.
 constexpr int kNamePage = -1;
 
-const char *const kSchema[] = {
+// The tables as version 2 (kOldestMigrated) made them: a new index starts from here and takes the
+// steps below, as an older one does.
+const char *const kBaseTables[] = {
     "CREATE TABLE IF NOT EXISTS files(id INTEGER PRIMARY KEY, path TEXT NOT NULL UNIQUE, size INTEGER NOT NULL,"
     " mtime INTEGER NOT NULL, reason TEXT NOT NULL DEFAULT '')",
     // text: the page's text for snippets, deflated (half the index's size otherwise).
@@ -41,36 +40,29 @@ const char *const kSchema[] = {
     " tokenize='ascii')",
 };
 
-// A page's text as stored: its length (4 bytes, little-endian) and the deflated bytes.
-std::string packText(const std::string &text) {
-    uLongf size = compressBound(static_cast<uLong>(text.size()));
-    std::string out(4 + size, '\0');
-    for (int i = 0; i < 4; ++i)
-        out[static_cast<std::size_t>(i)] = static_cast<char>((text.size() >> (8 * i)) & 0xFF);
-    compress2(reinterpret_cast<Bytef *>(out.data() + 4), &size, reinterpret_cast<const Bytef *>(text.data()),
-              static_cast<uLong>(text.size()), Z_DEFAULT_COMPRESSION);
-    out.resize(4 + size);
-    return out;
-}
+// The step to each version after kOldestMigrated, additive only. A later version appends its
+// step (a column: "ALTER TABLE pages ADD COLUMN ..."; a table) and never changes one made.
+// 3: files.reason holds a fault's code (version 2's words are read as theirs); the version moves
+// to a table of its own, beside the old marker that earlier programs read.
+const char *const kToVersion3[] = {
+    "CREATE TABLE IF NOT EXISTS index_schema(version INTEGER NOT NULL, readable_from INTEGER NOT NULL)",
+};
+constexpr std::span<const char *const> kSteps[] = {kToVersion3};
+static_assert(kOldestMigrated + static_cast<int>(std::size(kSteps)) == kSchemaVersion);
 
-// The text back; nullopt when the bytes are not what packText wrote (a damaged database).
-std::optional<std::string> unpackText(const std::string &packed) {
-    // Never more than the indexer stores a file (and its name row), whatever the length says.
-    constexpr std::size_t kMaxPageBytes = std::size_t{16} << 20;
-    if (packed.size() < 4)
-        return std::nullopt;
-    std::size_t length = 0;
-    for (int i = 0; i < 4; ++i)
-        length |= std::size_t{static_cast<unsigned char>(packed[static_cast<std::size_t>(i)])} << (8 * i);
-    if (length > kMaxPageBytes)
-        return std::nullopt;
-    std::string text(length, '\0');
-    uLongf size = static_cast<uLongf>(length);
-    const int rc = uncompress(reinterpret_cast<Bytef *>(text.data()), &size,
-                              reinterpret_cast<const Bytef *>(packed.data() + 4), static_cast<uLong>(packed.size() - 4));
-    if (rc != Z_OK || size != length)
-        return std::nullopt;
-    return text;
+// What an older index leaves that a new one is made without.
+const char *const kOlderTables[] = {"DROP TABLE IF EXISTS fts", "DROP TABLE IF EXISTS pages", "DROP TABLE IF EXISTS files"};
+
+// The files a row of which (a page, the name) holds a term the query leaves out (?4).
+constexpr const char *kExcludedFiles = "(SELECT e.file FROM fts x JOIN pages e ON e.id = x.rowid WHERE x.fts MATCH ?4)";
+
+// The rows (ids of pages) that match the query (?1), the newest kRankedMatches (?3) with their
+// rank (lower is better); none of a file that holds a term left out.
+std::string newestMatches(const TSearchQuery &query) {
+    std::string sql = "(SELECT rowid AS id, rank AS r FROM fts WHERE fts MATCH ?1";
+    if (!query.excluded.empty())
+        sql += std::string(" AND rowid NOT IN (SELECT id FROM pages WHERE file IN ") + kExcludedFiles + ")";
+    return sql + " ORDER BY rowid DESC LIMIT ?3)";
 }
 
 TIndexFault faultOf(int code) {
@@ -141,6 +133,13 @@ public:
         sqlite3_bind_int64(stmt_, i, value);
         return *this;
     }
+    // The query's expression as ?1, and the terms it leaves out as ?4 when there are any.
+    TStatement &BindQuery(const TSearchQuery &query) {
+        Bind(1, Fts5Expression(query));
+        if (!query.excluded.empty())
+            Bind(4, Fts5ExcludedExpression(query));
+        return *this;
+    }
     // True while there is a row.
     bool Step() {
         const int rc = sqlite3_step(stmt_);
@@ -163,7 +162,7 @@ public:
     std::string PageText(int col) {
         const auto *p = static_cast<const char *>(sqlite3_column_blob(stmt_, col));
         const std::optional<std::string> text =
-            unpackText(p ? std::string(p, static_cast<std::size_t>(sqlite3_column_bytes(stmt_, col))) : std::string());
+            UnpackPageText(p ? std::string(p, static_cast<std::size_t>(sqlite3_column_bytes(stmt_, col))) : std::string());
         if (!text)
             throw TIndexError(TIndexFault::Corrupt, "Index beschädigt: ein Seitentext ist nicht lesbar");
         return *text;
@@ -195,25 +194,15 @@ TSQLiteSearchIndex::TSQLiteSearchIndex(const std::filesystem::path &file, TMode 
     sqlite3_extended_result_codes(db_, 1);
     sqlite3_busy_timeout(db_, busyTimeoutMs);
     sqlite3_db_config(db_, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
-    int stored = 0;
-    {
-        TStatement version(*this, "PRAGMA user_version");
-        if (version.Step())
-            stored = static_cast<int>(version.Int(0));
-    }
     if (mode == TMode::Read) {
-        if (stored != kSchemaVersion)
-            throw TIndexError(TIndexFault::Missing, "Der Index ist noch nicht aufgebaut: " + file.string());
+        CheckReadable(StoredSchema(), "Der Index ist noch nicht aufgebaut: " + file.string());
         return;
     }
+    // Before anything is written (the journal's mode included): a newer version's index is left as it is.
+    WriterPlan(StoredSchema());
     Exec("PRAGMA journal_mode=WAL");
     Exec("PRAGMA synchronous=NORMAL");
-    if (stored != kSchemaVersion) {
-        Exec("DROP TABLE IF EXISTS fts");
-        Exec("DROP TABLE IF EXISTS pages");
-        Exec("DROP TABLE IF EXISTS files");
-    }
-    CreateTables();
+    UpdateTables();
 }
 
 TSQLiteSearchIndex::~TSQLiteSearchIndex() = default;
@@ -241,11 +230,44 @@ void TSQLiteSearchIndex::Exec(const char *sql) {
         Fail(rc, sql);
 }
 
-void TSQLiteSearchIndex::CreateTables() {
+TStoredSchema TSQLiteSearchIndex::StoredSchema() {
+    if (TStatement(*this, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'index_schema'").Step()) {
+        TStatement marker(*this, "SELECT version, readable_from, count(*) OVER () FROM index_schema");
+        CheckMarkerRows(marker.Step() ? marker.Int(2) : 0);
+        return {marker.Int(0), marker.Int(1)};
+    }
+    // Written before the schema table: the old marker, 0 in an empty database.
+    TStatement old(*this, "PRAGMA user_version");
+    const std::int64_t version = old.Step() ? old.Int(0) : 0;
+    return {version, version};
+}
+
+void TSQLiteSearchIndex::UpdateTables() {
     Begin();
-    for (const char *sql : kSchema)
-        Exec(sql);
-    Exec(("PRAGMA user_version=" + std::to_string(kSchemaVersion)).c_str());
+    // Asked again in the write transaction: another writer may have got there first.
+    const TStoredSchema stored = StoredSchema();
+    const TSchemaPlan plan = WriterPlan(stored);
+    if (plan == TSchemaPlan::Use) {
+        Commit();
+        return;
+    }
+    std::int64_t from = stored.version;
+    if (plan == TSchemaPlan::Build) {
+        for (const char *sql : kOlderTables)
+            Exec(sql);
+        for (const char *sql : kBaseTables)
+            Exec(sql);
+        Exec(("PRAGMA user_version=" + std::to_string(kOldMarker)).c_str());
+        from = kOldestMigrated;
+    }
+    for (std::int64_t v = from; v < kSchemaVersion; ++v)
+        for (const char *sql : kSteps[v - kOldestMigrated])
+            Exec(sql);
+    Exec("DELETE FROM index_schema");
+    TStatement(*this, "INSERT INTO index_schema(version, readable_from) VALUES(?1, ?2)")
+        .Bind(1, std::int64_t{kSchemaVersion})
+        .Bind(2, std::int64_t{kReadableFrom})
+        .Run();
     Commit();
 }
 
@@ -263,13 +285,13 @@ std::vector<TFileEntry> TSQLiteSearchIndex::FilesUnder(const std::string &folder
     s.Bind(1, prefix).Bind(2, upper);
     std::vector<TFileEntry> out;
     while (s.Step())
-        out.push_back({s.Text(0), {s.Int(1), s.Int(2)}, s.Text(3)});
+        out.push_back({s.Text(0), {s.Int(1), s.Int(2)}, StoredFault(s.Text(3))});
     return out;
 }
 
 void TSQLiteSearchIndex::InsertPage(std::int64_t fileId, int page, const std::string &text) {
     TStatement p(*this, "INSERT INTO pages(file, page, text) VALUES(?1, ?2, ?3)");
-    p.Bind(1, fileId).Bind(2, std::int64_t{page}).BindBlob(3, packText(text)).Run();
+    p.Bind(1, fileId).Bind(2, std::int64_t{page}).BindBlob(3, PackPageText(text)).Run();
     const TColumns c = columnsOf(text);
     TStatement f(*this, "INSERT INTO fts(rowid, words, extra, inner) VALUES(?1, ?2, ?3, ?4)");
     f.Bind(1, sqlite3_last_insert_rowid(db_)).Bind(2, c.words).Bind(3, c.extra).Bind(4, c.inner).Run();
@@ -292,7 +314,7 @@ void TSQLiteSearchIndex::PutFile(const TFileEntry &file, const std::string &name
         .Bind(1, file.path)
         .Bind(2, file.stamp.size)
         .Bind(3, file.stamp.mtimeNs)
-        .Bind(4, file.reason)
+        .Bind(4, std::string(StoredFaultCode(file.fault)))
         .Run();
     const std::int64_t id = sqlite3_last_insert_rowid(db_);
     InsertPage(id, kNamePage, nameText);
@@ -338,11 +360,11 @@ std::vector<TSearchHit> TSQLiteSearchIndex::Search(const TSearchQuery &query, in
     std::vector<TSearchHit> out;
     if (query.Empty() || limit <= 0)
         return out;
-    const std::string sql = std::string("SELECT f.path, p.page, p.text FROM (SELECT id, r FROM ") + kNewestMatches +
+    const std::string sql = "SELECT f.path, p.page, p.text FROM (SELECT id, r FROM " + newestMatches(query) +
                             " ORDER BY r LIMIT ?2) m JOIN pages p ON p.id = m.id JOIN files f ON f.id = p.file"
                             " ORDER BY m.r, f.path, p.page";
     TStatement s(*this, sql.c_str());
-    s.Bind(1, Fts5Expression(query)).Bind(2, std::int64_t{limit}).Bind(3, std::int64_t{kRankedMatches});
+    s.BindQuery(query).Bind(2, std::int64_t{limit}).Bind(3, std::int64_t{kRankedMatches});
     while (s.Step()) {
         const int page = static_cast<int>(s.Int(1));
         out.push_back({s.Text(0), page < 0 ? 0 : page, MakeSnippet(s.PageText(2), query)});
@@ -359,11 +381,11 @@ std::vector<TSearchHit> TSQLiteSearchIndex::SearchFiles(const TSearchQuery &quer
         std::string("SELECT f.path, p.page, p.text, b.pages FROM (SELECT id, file, best, pages FROM"
                     " (SELECT m.id, q.file, min(m.r) OVER w AS best, count(*) FILTER (WHERE q.page >= 0) OVER w AS pages,"
                     " row_number() OVER (PARTITION BY q.file ORDER BY q.page < 0, m.r, q.page) AS n FROM ") +
-        kNewestMatches +
+        newestMatches(query) +
         " m JOIN pages q ON q.id = m.id WINDOW w AS (PARTITION BY q.file)) WHERE n = 1 ORDER BY best, file LIMIT ?2) b"
         " JOIN pages p ON p.id = b.id JOIN files f ON f.id = b.file ORDER BY b.best, f.path";
     TStatement s(*this, sql.c_str());
-    s.Bind(1, Fts5Expression(query)).Bind(2, std::int64_t{limit}).Bind(3, std::int64_t{kRankedMatches});
+    s.BindQuery(query).Bind(2, std::int64_t{limit}).Bind(3, std::int64_t{kRankedMatches});
     while (s.Step()) {
         const int page = static_cast<int>(s.Int(1));
         out.push_back({s.Text(0), page < 0 ? 0 : page, MakeSnippet(s.PageText(2), query),
@@ -375,10 +397,12 @@ std::vector<TSearchHit> TSQLiteSearchIndex::SearchFiles(const TSearchQuery &quer
 bool TSQLiteSearchIndex::FileMatches(const TSearchQuery &query, const std::string &path) {
     if (query.Empty())
         return false;
-    TStatement s(*this,
-                 "SELECT 1 FROM fts JOIN pages p ON p.id = fts.rowid JOIN files f ON f.id = p.file"
-                 " WHERE fts MATCH ?1 AND f.path = ?2 LIMIT 1");
-    s.Bind(1, Fts5Expression(query)).Bind(2, path);
+    std::string sql = "SELECT 1 FROM fts JOIN pages p ON p.id = fts.rowid JOIN files f ON f.id = p.file"
+                      " WHERE fts MATCH ?1 AND f.path = ?2";
+    if (!query.excluded.empty())
+        sql += std::string(" AND f.id NOT IN ") + kExcludedFiles;
+    TStatement s(*this, (sql + " LIMIT 1").c_str());
+    s.BindQuery(query).Bind(2, path);
     return s.Step();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "search/index/index_schema.h"
 #include "search/index/search_index.h"
 
 #include <filesystem>
@@ -15,8 +16,9 @@ namespace search {
 class TSQLiteSearchIndex final : public TSearchIndex {
 public:
     enum class TMode { Read, Write };
-    // Write creates the database (file mode 0600) and its tables; Read needs it to exist.
-    // Raises TIndexError; a damaged database raises TIndexFault::Corrupt. A busy database is
+    // Write creates the database (file mode 0600) and its tables, or brings an older index's up to
+    // date with its rows; Read needs it to exist. Raises TIndexError; a damaged database raises
+    // TIndexFault::Corrupt, one of a newer version TIndexFault::Newer (and is not written to). A busy database is
     // waited for up to busyTimeoutMs (scripts wait long; the search field must not freeze).
     static constexpr int kBusyTimeoutMs = 60000;
     TSQLiteSearchIndex(const std::filesystem::path &file, TMode mode, int busyTimeoutMs = kBusyTimeoutMs);
@@ -41,7 +43,10 @@ private:
     class TStatement;
     void Exec(const char *sql);
     [[noreturn]] void Fail(int code, const std::string &doing);
-    void CreateTables();
+    // The version the database says it has; reads only.
+    TStoredSchema StoredSchema();
+    // Makes the tables, or brings an older index's up to date, in one transaction.
+    void UpdateTables();
     void InsertPage(std::int64_t fileId, int page, const std::string &text);
     void DeletePages(std::int64_t fileId);
 

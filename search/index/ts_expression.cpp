@@ -53,6 +53,14 @@ std::string termExpression(const TQueryTerm &term) {
     return "(" + phrase + tail + pairs + ")";
 }
 
+// Term expressions are each in parentheses already.
+std::string anyOf(std::span<const TQueryTerm> terms) {
+    std::string out;
+    for (const TQueryTerm &term : terms)
+        out += (out.empty() ? "" : " | ") + termExpression(term);
+    return terms.size() > 1 ? "(" + out + ")" : out;
+}
+
 }  // namespace
 
 std::string TsVectorLiteral(const std::string &text) {
@@ -108,9 +116,11 @@ std::string TsVectorLiteral(const std::string &text) {
 
 std::string TsQueryLiteral(const TSearchQuery &query) {
     std::string out;
-    for (const TQueryTerm &term : query.terms)
-        out += (out.empty() ? "" : " & ") + termExpression(term);
+    for (std::span<const TQueryTerm> choice : query.Choices())
+        out += (out.empty() ? "" : " & ") + anyOf(choice);
     return out;
 }
+
+std::string TsExcludedLiteral(const TSearchQuery &query) { return anyOf(query.excluded); }
 
 }  // namespace search

@@ -15,5 +15,7 @@ std::string TsVectorLiteral(const std::string &text);
 
 // The tsquery literal of a query: every word quoted, so nothing typed acts as tsquery syntax.
 std::string TsQueryLiteral(const TSearchQuery &query);
+// The tsquery literal of a page that holds any of the terms the query leaves out; empty without any.
+std::string TsExcludedLiteral(const TSearchQuery &query);
 
 }  // namespace search

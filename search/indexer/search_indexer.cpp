@@ -29,13 +29,13 @@ void TSearchIndexer::Read(const std::string &path, const TFileStamp &stamp, cons
     TExtractedText text = ExtractText(path);
     if (text.unreadable) {
         marker_.Clear();
-        result.problems.push_back({path, "nicht lesbar"});
+        result.problems.push_back({path, TFileFault::Unreadable});
         return;
     }
-    if (!text.reason.empty())
-        result.problems.push_back({path, text.reason});
+    if (text.fault != TFileFault::None)
+        result.problems.push_back({path, text.fault});
     index_.Begin();
-    index_.PutFile({path, stamp, text.reason}, nameText, text.pages);
+    index_.PutFile({path, stamp, text.fault}, nameText, text.pages);
     index_.Commit();
     marker_.Clear();
     ++result.read;
@@ -48,7 +48,7 @@ TPassResult TSearchIndexer::Pass(const std::vector<fs::path> &folders) {
     for (const fs::path &folder : folders) {
         TWalkResult walk = WalkDocumentFolder(folder, LeftOut);
         for (const std::string &bad : walk.unreadable)
-            result.problems.push_back({bad, "Ordner nicht lesbar"});
+            result.problems.push_back({bad, TFileFault::FolderUnreadable});
         std::error_code ec;
         const fs::path root = fs::canonical(folder, ec);
         if (ec)
@@ -97,9 +97,9 @@ TPassResult TSearchIndexer::Pass(const std::vector<fs::path> &folders) {
     for (const TFoundFile &f : todo) {
         if (crashed && *crashed == f.path) {
             // The last run died reading it: keep its name, not its text, until it changes.
-            result.problems.push_back({f.path, kReasonDamaged});
+            result.problems.push_back({f.path, TFileFault::Damaged});
             index_.Begin();
-            index_.PutFile({f.path, f.stamp, kReasonDamaged}, f.nameText, {});
+            index_.PutFile({f.path, f.stamp, TFileFault::Damaged}, f.nameText, {});
             index_.Commit();
         } else if (index_.Claim({f.path, f.stamp, {}})) {
             try {

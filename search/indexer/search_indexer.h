@@ -12,7 +12,7 @@ namespace search {
 
 struct TIndexProblem {
     std::string path;
-    std::string reason;
+    TFileFault fault;
 };
 
 struct TPassResult {

@@ -108,13 +108,13 @@ TExtractedText pdfFile(const fs::path &file) {
         case pdf::TOpenFailure::PasswordNeeded:
         case pdf::TOpenFailure::PasswordWrong:
         case pdf::TOpenFailure::EncryptionUnsupported:
-            out.reason = kReasonPassword;
+            out.fault = TFileFault::Password;
             break;
         case pdf::TOpenFailure::None:
-            out.reason = kReasonEncrypted;  // opens without a password, but its text stays out
+            out.fault = TFileFault::Encrypted;  // opens without a password, but its text stays out
             break;
         default:
-            out.reason = kReasonDamaged;
+            out.fault = TFileFault::Damaged;
         }
         return out;
     }
@@ -141,7 +141,7 @@ TExtractedText pdfFile(const fs::path &file) {
     }
     if (!anyText) {
         out.pages.clear();
-        out.reason = kReasonNoText;
+        out.fault = TFileFault::NoText;
     }
     return out;
 }
@@ -162,7 +162,7 @@ TExtractedText ExtractText(const fs::path &file) {
         return textFile(file);
     if (ext == ".pdf") {
         TExtractedText out;
-        out.reason = kReasonDamaged;
+        out.fault = TFileFault::Damaged;
         return out;
     }
     return {};

@@ -13,7 +13,7 @@ inline constexpr std::size_t kMaxTextBytes = std::size_t{10} << 20;
 
 struct TExtractedText {
     std::vector<TPageText> pages;
-    std::string reason;       // why a file that should have text gave none
+    TFileFault fault = TFileFault::None;  // why a file that should have text gave none
     bool unreadable = false;  // could not be opened at all
 };
 

@@ -43,6 +43,8 @@ TSearchBox::TSearchBox(QWidget *parent)
     field_->setObjectName(QStringLiteral("SEARCHFIELD"));
     field_->setPlaceholderText(QStringLiteral("In allen Dokumenten suchen"));
     field_->setClearButtonEnabled(true);
+    // The same words as orvik-search's help: the two read a query alike.
+    field_->setToolTip(QString::fromUtf8(kQuerySyntaxHelp));
     results_->setObjectName(QStringLiteral("SEARCHRESULTS"));
     results_->setWordWrap(true);
     results_->setMaximumHeight(kResultsHeight);

@@ -80,20 +80,19 @@ TEST(DocExplorerKeys, ListKeysMapToTheirCommands) {
 
 // The index's progress and the no-text offer go before the right-aligned cache link.
 TEST(StatusLine, NotesGoBeforeTheCacheLink) {
-    const QString noText = QString::fromUtf8(search::kReasonNoText);
     EXPECT_EQ(explorer::StatusLineText({3, false, {}, {}}), explorer::StatusLineHtml(3, false));
     EXPECT_EQ(explorer::StatusLineText({3, true, "Index: 1 von 2 Dateien", {}}),
               " | <b>3</b> Dateien | Index: 1 von 2 Dateien        <P align=\"right\"><A href=\"A\">Anzeige Cache "
               "leeren</A></P>");
-    EXPECT_EQ(explorer::StatusLineText({1, false, "Index: 5 von 9 Dateien", noText}),
-              " | <b>1</b> Datei | Index: 5 von 9 Dateien | " + noText +
+    EXPECT_EQ(explorer::StatusLineText({1, false, "Index: 5 von 9 Dateien", search::TFileFault::NoText}),
+              " | <b>1</b> Datei | Index: 5 von 9 Dateien | kein Text – Texterkennung nötig"
                   " <A href=\"TextErkennen\">Text erkennen</A>        <P align=\"right\">  </P>");
     // A filter shows how many of how many.
     EXPECT_EQ(explorer::StatusLineText({12, false, {}, {}, 3001}),
               " | <b>12</b> von <b>3.001</b> Dateien        <P align=\"right\">  </P>");
     EXPECT_EQ(explorer::StatusLineText({0, false, {}, {}, 1}), " | <b>0</b> von <b>1</b> Datei        <P align=\"right\">  </P>");
     // Another reason offers nothing.
-    EXPECT_EQ(explorer::StatusLineText({1, false, {}, "verschlüsselt"}), explorer::StatusLineHtml(1, false));
+    EXPECT_EQ(explorer::StatusLineText({1, false, {}, search::TFileFault::Encrypted}), explorer::StatusLineHtml(1, false));
 }
 
 }  // namespace

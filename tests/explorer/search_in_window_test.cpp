@@ -81,7 +81,7 @@ protected:
         // The index as the indexer leaves it: the file under its real path.
         search::TSQLiteSearchIndex index(dir / "index.sqlite", search::TSQLiteSearchIndex::TMode::Write);
         index.Begin();
-        index.PutFile({fs::canonical(dir / "docs" / "Archiv" / "zaehler.txt").string(), {8, 1}, ""}, "zaehler.txt",
+        index.PutFile({fs::canonical(dir / "docs" / "Archiv" / "zaehler.txt").string(), {8, 1}}, "zaehler.txt",
                       {{0, "Zählerstand in Kilowattstunden"}});
         index.Commit();
     }
@@ -281,7 +281,7 @@ TEST_F(SearchInWindow, AHitsPageShowsTheQueryMarkedByThePreviewsFind) {
     {
         search::TSQLiteSearchIndex index(dir / "index.sqlite", search::TSQLiteSearchIndex::TMode::Write);
         index.Begin();
-        index.PutFile({fs::canonical(dir / "docs" / "Archiv" / "strom.pdf").string(), {1, 1}, ""}, "strom.pdf",
+        index.PutFile({fs::canonical(dir / "docs" / "Archiv" / "strom.pdf").string(), {1, 1}}, "strom.pdf",
                       {{1, "Deckblatt"}, {2, "Stromrechnung Dezember"}});
         index.Commit();
     }
@@ -319,7 +319,7 @@ TEST_F(SearchInWindow, OneRowPerFileWithItsBestPageAndTheOthersCounted) {
     {
         search::TSQLiteSearchIndex index(dir / "index.sqlite", search::TSQLiteSearchIndex::TMode::Write);
         index.Begin();
-        index.PutFile({fs::canonical(dir / "docs" / "Archiv" / "strom.pdf").string(), {1, 1}, ""}, "strom.pdf",
+        index.PutFile({fs::canonical(dir / "docs" / "Archiv" / "strom.pdf").string(), {1, 1}}, "strom.pdf",
                       {{1, "Deckblatt"}, {2, "Stromrechnung Dezember"}, {3, "Stromrechnung Dezember"}, {4, "Stromrechnung Januar"}});
         index.Commit();
     }
@@ -376,8 +376,8 @@ TEST_F(SearchInWindow, AFileTheIndexReadNoTextFromOffersTextRecognition) {
     {
         search::TSQLiteSearchIndex index(dir / "index.sqlite", search::TSQLiteSearchIndex::TMode::Write);
         index.Begin();
-        index.PutFile({(archive / "scan.pdf").string(), stampOf(archive / "scan.pdf"), search::kReasonNoText}, "scan.pdf", {});
-        index.PutFile({(archive / "geheim.pdf").string(), stampOf(archive / "geheim.pdf"), search::kReasonPassword},
+        index.PutFile({(archive / "scan.pdf").string(), stampOf(archive / "scan.pdf"), search::TFileFault::NoText}, "scan.pdf", {});
+        index.PutFile({(archive / "geheim.pdf").string(), stampOf(archive / "geheim.pdf"), search::TFileFault::Password},
                       "geheim.pdf", {});
         index.Commit();
     }

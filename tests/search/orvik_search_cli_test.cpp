@@ -2,6 +2,7 @@
 #include "search_fixture.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <fcntl.h>
 #include <signal.h>
@@ -94,6 +95,29 @@ TEST_F(OrvikSearchCli, QueryPrintsHitsAndExitsByWhatItFound) {
     const RunResult help = Run({"--help"});
     EXPECT_EQ(help.status, 0);
     EXPECT_NE(help.out.find("orvik-search query"), std::string::npos);
+}
+
+// The operators work from the command line as its help explains them, in the search field's words.
+TEST_F(OrvikSearchCli, QueryOperatorsAsTheHelpExplainsThem) {
+    folder_.Write("kuchen.txt", "Zwetschgenkuchen vom Blech");
+    folder_.Write("ausflug.txt", "Zur Bärenhöhle");
+    folder_.Write("torte.txt", "Kuchen und Torte");
+    ASSERT_EQ(Index().status, 0);
+    const auto files = [&](const std::string &typed) {
+        std::set<std::string> out;
+        std::istringstream lines(Query(typed).out);
+        for (std::string line; std::getline(lines, line);)
+            out.insert(fs::path(line.substr(0, line.find('\t'))).filename());
+        return out;
+    };
+    EXPECT_EQ(files("Zwetschgenkuchen ODER Bärenhöhle"), (std::set<std::string>{"kuchen.txt", "ausflug.txt"}));
+    EXPECT_EQ(files("Kuchen AND Torte"), std::set<std::string>{"torte.txt"});
+    EXPECT_EQ(files("kuchen -Torte"), std::set<std::string>{"kuchen.txt"});
+    EXPECT_EQ(Query("-Torte").status, 1);
+    const RunResult help = Run({"--help"});
+    std::istringstream syntax(search::kQuerySyntaxHelp);
+    for (std::string line; std::getline(syntax, line);)
+        EXPECT_NE(help.out.find("      " + line + "\n"), std::string::npos) << line << " is not in the help:\n" << help.out;
 }
 
 // Each option of a command line in the help ("[--x ...]") is explained in the help too.
@@ -195,6 +219,28 @@ TEST_F(OrvikSearchCli, DamagedDatabaseIsBuiltAgain) {
     EXPECT_EQ(index.status, 0) << index.err;
     EXPECT_NE(index.err.find("neu aufgebaut"), std::string::npos) << index.err;
     EXPECT_EQ(Query("rohrbruch").status, 0);
+}
+
+// An index a newer version made stops indexing with the reason (what Orvik's status line shows)
+// and keeps every byte; a search says the same.
+TEST_F(OrvikSearchCli, ANewerIndexStopsIndexingAndStaysAsItIs) {
+    folder_.Write("a.txt", "Wasserrohrbruch");
+    ASSERT_EQ(Index().status, 0);
+    sqlite3 *raw = nullptr;
+    ASSERT_EQ(sqlite3_open(db().c_str(), &raw), SQLITE_OK);
+    const int planted = sqlite3_exec(raw, "UPDATE index_schema SET version = version + 1, readable_from = version + 1;"
+                                          " PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr);
+    sqlite3_close(raw);
+    ASSERT_EQ(planted, SQLITE_OK);
+    const std::string before = testsupport::readFile(folder_.db());
+    folder_.Write("b.txt", "Neuzugang");
+    const RunResult index = Index();
+    EXPECT_EQ(index.status, 2);
+    EXPECT_EQ(index.err, "orvik-search: Index einer neueren Version\n");
+    const RunResult query = Query("rohrbruch");
+    EXPECT_EQ(query.status, 2);
+    EXPECT_EQ(query.err, "orvik-search: Index einer neueren Version\n");
+    EXPECT_EQ(testsupport::readFile(folder_.db()), before);
 }
 
 TEST_F(OrvikSearchCli, PdfTextByPageAndNeverAnEncryptedOne) {

@@ -59,6 +59,20 @@ public:
         testsupport::writeFile(file, bytes);
     }
 
+    // Files stored as the indexer would store them, in one transaction.
+    struct File {
+        search::TFileEntry entry;
+        std::string nameText;
+        std::vector<search::TPageText> pages;
+    };
+    void Put(const std::vector<File> &files) const {
+        const std::unique_ptr<search::TSearchIndex> index = Open(true);
+        index->Begin();
+        for (const File &f : files)
+            index->PutFile(f.entry, f.nameText, f.pages);
+        index->Commit();
+    }
+
     search::TPassResult Index() {
         std::filesystem::create_directories(db().parent_path());
         const std::unique_ptr<search::TSearchIndex> index = Open(true);
@@ -81,6 +95,16 @@ private:
     Backend backend_;
     std::string uri_;
     testsupport::TempDir dir_;
+};
+
+// A test for each back end, skipped where one cannot run.
+class OnBothBackends : public ::testing::TestWithParam<Backend> {
+protected:
+    void SetUp() override {
+        std::string why;
+        if (!IndexedFolder::Available(GetParam(), why))
+            GTEST_SKIP() << why;
+    }
 };
 
 }  // namespace searchtest

@@ -24,14 +24,12 @@ unsigned modeOf(const fs::path &p) {
     return st.st_mode & 0777;
 }
 
-// Whatever the user types is words to find, never syntax: FTS5 and tsquery operators, column
-// filters, quotes and SQL find the files that hold those words and nothing else.
-class TypedSyntax : public ::testing::TestWithParam<searchtest::Backend> {};
+// Whatever the user types is words to find or our own operators, never the index's syntax: FTS5
+// and tsquery operators, column filters, quotes and SQL find the files that hold those words and
+// nothing else.
+class TypedSyntax : public searchtest::OnBothBackends {};
 
 TEST_P(TypedSyntax, OnlyChoosesWords) {
-    std::string why;
-    if (!searchtest::IndexedFolder::Available(GetParam(), why))
-        GTEST_SKIP() << why;
     searchtest::IndexedFolder folder(GetParam());
     folder.Write("a.txt", "Rechnung OR Mahnung NOT bezahlt");
     folder.Write("b.txt", "Mahnung allein");
@@ -42,9 +40,10 @@ TEST_P(TypedSyntax, OnlyChoosesWords) {
         const char *query;
         Names expected;
     } cases[] = {
-        {"Rechnung OR Mahnung", {"a.txt"}},
+        {"Rechnung OR Mahnung", {"a.txt", "b.txt", "c.txt"}},
+        {"Rechnung or Mahnung", {"a.txt"}},
         {"Mahnung NOT bezahlt", {"a.txt"}},
-        {"Rechnung AND allein", {}},
+        {"Rechnung AND allein", {"c.txt"}},
         {"words:rechnung", {}},
         {"{words inner}: allein", {}},
         {"NEAR(Mahnung allein)", {}},
@@ -54,7 +53,7 @@ TEST_P(TypedSyntax, OnlyChoosesWords) {
         {"x'); DROP TABLE files;--", {}},
         {"drop table files", {"d.txt"}},
         {"^Mahnung", {"a.txt", "b.txt"}},
-        {"Mahnung -bezahlt", {"a.txt"}},
+        {"Mahnung -bezahlt", {"b.txt"}},
         {"\"\"\"", {}},
         {"*", {}},
         {"(", {}},
@@ -77,23 +76,15 @@ INSTANTIATE_TEST_SUITE_P(Backends, TypedSyntax,
 // One hit per file for the search field: the file's best page (its name only when no page
 // matches) and how many more of its pages match; the limit counts files. Per page as before for
 // `orvik-search query`.
-class FileHits : public ::testing::TestWithParam<searchtest::Backend> {};
+class FileHits : public searchtest::OnBothBackends {};
 
 TEST_P(FileHits, OneHitPerFileWithItsBestPage) {
-    std::string why;
-    if (!searchtest::IndexedFolder::Available(GetParam(), why))
-        GTEST_SKIP() << why;
     searchtest::IndexedFolder folder(GetParam());
-    {
-        const std::unique_ptr<search::TSearchIndex> index = folder.Open(true);
-        index->Begin();
-        index->PutFile({"/d/strom.pdf", {1, 1}, ""}, "strom.pdf",
-                       {{1, "Deckblatt"}, {2, "Stromrechnung Dezember"}, {3, "Stromrechnung Dezember"},
-                        {4, "Stromzähler Januar"}, {5, "Anhang"}});
-        index->PutFile({"/d/stromtarif.txt", {1, 1}, ""}, "stromtarif.txt", {{0, "Preise"}});
-        index->PutFile({"/d/brief.txt", {1, 1}, ""}, "brief.txt", {{0, "Ihr Strom wird teurer"}});
-        index->Commit();
-    }
+    folder.Put({{{"/d/strom.pdf", {1, 1}}, "strom.pdf",
+                 {{1, "Deckblatt"}, {2, "Stromrechnung Dezember"}, {3, "Stromrechnung Dezember"},
+                  {4, "Stromzähler Januar"}, {5, "Anhang"}}},
+                {{"/d/stromtarif.txt", {1, 1}}, "stromtarif.txt", {{0, "Preise"}}},
+                {{"/d/brief.txt", {1, 1}}, "brief.txt", {{0, "Ihr Strom wird teurer"}}}});
     const std::unique_ptr<search::TSearchIndex> index = folder.Open(false);
     const auto byPath = [&](const std::string &typed, int limit) {
         std::map<std::string, search::TSearchHit> out;
@@ -185,7 +176,7 @@ TEST(SearchDatabase, PrivateFilesAndWriteAheadLog) {
     EXPECT_EQ(modeOf(db.parent_path()), 0700u);
     search::TSQLiteSearchIndex index(db, search::TSQLiteSearchIndex::TMode::Write);
     index.Begin();
-    index.PutFile({"/x/a.txt", {1, 2}, ""}, "a.txt", {{0, "Inhalt"}});
+    index.PutFile({"/x/a.txt", {1, 2}}, "a.txt", {{0, "Inhalt"}});
     index.Commit();
     EXPECT_EQ(modeOf(db), 0600u);
     ASSERT_TRUE(fs::exists(db.string() + "-wal"));

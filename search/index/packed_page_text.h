@@ -1,0 +1,15 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+// A page's text as the embedded index stores it, for snippets: deflated (half the index's size
+// otherwise) behind its length (4 bytes, little-endian). The form of every version so far.
+namespace search {
+
+std::string PackPageText(const std::string &text);
+
+// The text back; nullopt when the bytes are not what PackPageText wrote (a damaged database).
+std::optional<std::string> UnpackPageText(const std::string &packed);
+
+}  // namespace search
