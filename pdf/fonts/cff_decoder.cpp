@@ -326,7 +326,6 @@ bool TPDFCFFDecoder::LoadCFFTables(std::string_view cff) {
     TPDFMatrix topMatrix;
     const bool hasTopMatrix = fontMatrix(top, topMatrix);
     fontMatrix_ = hasTopMatrix ? perMille(topMatrix) : TPDFMatrix{};
-    glyphScale_ = fontMatrix_.a;
 
     const auto readSubrs = [&](const TCFFDict &dict, std::vector<std::string_view> &out) {
         const auto found = dict.find(opPrivate);
@@ -412,10 +411,8 @@ bool TPDFCFFDecoder::LoadCFFTables(std::string_view cff) {
             }
         }
     }
-    if (isCIDFont_ && !fdMatrix_.empty()) {
+    if (isCIDFont_ && !fdMatrix_.empty())
         fontMatrix_ = fdMatrix_.front();
-        glyphScale_ = fontMatrix_.a;
-    }
     readSubrs(top, subrs_);
     return true;
 }

@@ -40,7 +40,6 @@ public:
 
     bool DrawGlyph(TPDFGenericCanvas *canvas, const TPDFMatrix &matrix, const std::string &glyphName, double x,
                    double y) override;
-    double GetGlyphScale() override { return glyphScale_; }
     TPDFShapeCost OutlineCost(const std::string &glyphName, const TPDFMatrix &matrix, double outputWidth,
                               double outputHeight) override;
 
@@ -73,7 +72,6 @@ protected:
     void ClearGlyphs();
 
     TGlyphNames encoding_;
-    double glyphScale_ = 1.0;
     // The FontMatrix in thousandths of the em: glyph units to thousandths of text space.
     TPDFMatrix fontMatrix_;
     TGlyphCommandList commands_;

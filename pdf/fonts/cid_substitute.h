@@ -30,7 +30,6 @@ public:
     // Names are "GID:" or "CID:" and the CID.
     bool DrawGlyph(TPDFGenericCanvas *canvas, const TPDFMatrix &matrix, const std::string &glyphName, double x,
                    double y) override;
-    double GetGlyphScale() override { return 1.0; }
     TPDFShapeCost OutlineCost(const std::string &glyphName, const TPDFMatrix &matrix, double outputWidth,
                               double outputHeight) override;
 

@@ -65,8 +65,10 @@ void readFont(TFontLoad &load) {
     ReadStandardWidths(load);
     if (kind.widths == TWidthSource::CID)
         ReadCIDWidths(load);
-    else if (kind.widths == TWidthSource::Simple)
+    else if (kind.widths == TWidthSource::Simple) {
         ReadSimpleWidths(load);
+        FitSubstituteGlyphs(load);
+    }
 }
 
 // A font resource that is no font dictionary (a number, a missing object, a name no resource

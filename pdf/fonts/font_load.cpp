@@ -106,6 +106,11 @@ void TFontLoad::ReadDescriptor() {
         r.Descent = platform::RoundHalfEven(v);
     if (Number(descriptor, "Flags", v))
         flags = platform::SaturatingCast<int>(v);
+    traits.flags = flags;
+    Number(descriptor, "FontWeight", traits.fontWeight);
+    Number(descriptor, "StemV", traits.stemV);
+    if (const auto *stretch = pdf_cast<TPDFName>(Value(descriptor, "FontStretch")))
+        traits.widthClass = WidthClassOfStretch(stretch->GetValue());
 }
 
 void TFontLoad::TakeProgramEncoding(TPDFCharStringFont &program) {

@@ -5,6 +5,7 @@
 // Differences, widths, text of each code). The font collection runs them in order; they see it
 // only as its load settings.
 
+#include <bitset>
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -12,6 +13,7 @@
 #include <string>
 #include <string_view>
 
+#include "pdf/fonts/font_name_style.h"
 #include "pdf/fonts/font_record.h"
 
 namespace pdf {
@@ -33,7 +35,8 @@ struct TFontLoad {
     bool Number(const TPDFDictionary *d, std::string_view key, double &out) const;
     // The decoded data of a stream value, with the decode events around it for a reference.
     std::string DecodedStream(TPDFObject *value, TPDFStream **stream = nullptr) const;
-    // Ascent, Descent (rounded) and Flags of the FontDescriptor.
+    // Ascent, Descent (rounded), Flags and what describes the face (FontWeight, StemV,
+    // FontStretch) of the FontDescriptor.
     void ReadDescriptor();
     // A program that brings its own encoding: its codes serve when the dictionary names none; a
     // symbolic one is told the names the dictionary gives otherwise.
@@ -49,6 +52,7 @@ struct TFontLoad {
     std::string encodingName;
     const TPDFArray *differences = nullptr;
     int flags = 0;
+    TFontTraits traits;          // the descriptor's flags, weight and width
     int standardIndex = 0;       // the standard font row of a font without a descriptor
     int describedStandard = 0;   // the row of a standard font that a descriptor only describes
     bool holdBackDifferences = false;  // they feed the text of each code, not the glyph names
@@ -61,6 +65,10 @@ struct TFontLoad {
     // Reads a Type0 font's descendant into its own record, with the Type0 font's CMap; unset
     // where a descendant may not have one of its own.
     std::function<std::size_t(TPDFObject *descendant, std::shared_ptr<const TPDFCMap> cmap)> loadDescendant;
+    // The face that stands in is of another family, chosen by the flags alone: its glyphs are
+    // widened to the font's widths too, not only narrowed.
+    bool strangerFace = false;
+    std::bitset<256> givenWidths;      // the codes whose widths the font dictionary gives
     std::optional<std::size_t> descendant;  // the record a Type0 font's descendant got
 };
 
@@ -91,6 +99,10 @@ void ApplyEncodingDifferences(TFontLoad &load);
 void UseFaceHoldingSymbols(TFontLoad &load);
 void ReadStandardWidths(TFontLoad &load);
 void ReadSimpleWidths(TFontLoad &load);
+// A substitute's glyphs that are wider than the widths the font gives (or, from another family,
+// narrower) are scaled across to fit them, as other readers draw them, so that letters of a
+// narrow font neither overlap nor stand apart.
+void FitSubstituteGlyphs(TFontLoad &load);
 // The W and DW widths (W2 and DW2 too with a vertical CMap), the CIDToGIDMap of an embedded
 // font and the Unicode values of the collection's CIDs.
 void ReadCIDWidths(TFontLoad &load);

@@ -32,7 +32,7 @@ void UseStandardSymbolEncodings(TFontLoad &load) {
     // Only where no program brings its own codes and the dictionary names no encoding.
     if (!load.encodingName.empty() || load.programEncoding)
         return;
-    const int row = load.standardIndex >= 1 ? load.standardIndex : StandardFontIndex(load.r.FontName);
+    const int row = load.standardIndex >= 1 ? load.standardIndex : StandardFontOfName(load.r.FontName);
     if (row == kSymbolFontRow)
         GetEncodingGlyphNames(SymbolEncoding, load.r.GlyphNames);
     else if (row == kStandardFontCount)
@@ -44,13 +44,24 @@ void UseInstalledSubstitute(TFontLoad &load) {
     const TPDFFontLoadSettings &fonts = load.fonts;
     if (!fonts.LoadRasterizers || r.Rasterizer)
         return;
-    // A font that only describes a standard font takes that font's program and widths too.
-    if ((r.Rasterizer = StandardProgram(*fonts.FontProvider, StandardFontIndex(r.FontName)))) {
-        load.describedStandard = StandardFontIndex(r.FontName);
+    platform::TFont face;
+    load.strangerFace = !MatchInstalledFont(face, r.FontName, load.traits, fonts.FontProvider->Families());
+    // Courier, Helvetica and Times, also where they stand in for a family that is not installed,
+    // are drawn by the standard fonts' own programs, with their widths. Symbol and ZapfDingbats
+    // names, and symbol fonts of no known family, keep an installed face, which the symbol step
+    // may replace. A CID font takes a program only under a standard font's own name: its glyphs
+    // are addressed by index, which another family's program does not share.
+    const bool symbols = StandardFontOfName(r.FontName) >= kSymbolFontRow ||
+                         (load.strangerFace && (load.traits.flags & kFontSymbolic));
+    const int row = load.subtype.starts_with("CIDFontType") ? StandardFontIndex(r.FontName)
+                    : symbols                                ? 0
+                                                             : StandardFontRow(face.Name, face.Bold, face.Italic);
+    if (row && (r.Rasterizer = StandardProgram(*fonts.FontProvider, row))) {
+        load.describedStandard = row;
         return;
     }
     auto installed = std::make_unique<TPDFTrueTypeRasterizer2>();
-    MatchInstalledFont(installed->GetFont(), r.FontName, load.flags, fonts.FontProvider->Families());
+    installed->GetFont() = face;
     installed->LoadInstalledFont(*fonts.FontProvider);
     installed->GetWidths(r.GlyphNames, r.Widths);
     r.Rasterizer = std::move(installed);
@@ -65,7 +76,7 @@ void ApplyEncodingDifferences(TFontLoad &load) {
 void UseFaceHoldingSymbols(TFontLoad &load) {
     TPDFFontRecord &r = load.r;
     TInstalledFontProvider &provider = *load.fonts.FontProvider;
-    if (!load.installedFace || (load.standardIndex != kSymbolFontRow && StandardFontIndex(r.FontName) != kSymbolFontRow))
+    if (!load.installedFace || (load.standardIndex != kSymbolFontRow && StandardFontOfName(r.FontName) != kSymbolFontRow))
         return;
     // The installed Symbol program itself, when it is a Type 1 or CFF font, holds every glyph by
     // its name.
@@ -131,6 +142,34 @@ void ReadSimpleWidths(TFontLoad &load) {
             continue;
         const auto *w = pdf_cast<TPDFNumeric>(ResolveObject(widths->GetItem(i), load.fonts.OnResolve));
         r.Widths[static_cast<std::size_t>(code)] = w && std::isfinite(w->GetValue()) ? w->GetValue() : 0;
+        load.givenWidths.set(static_cast<std::size_t>(code));
+    }
+}
+
+void FitSubstituteGlyphs(TFontLoad &load) {
+    TPDFFontRecord &r = load.r;
+    const int row = load.standardIndex >= 1 ? load.standardIndex : load.describedStandard;
+    const auto *face = load.installedFace ? dynamic_cast<const TPDFTrueTypeRasterizer2 *>(r.Rasterizer.get()) : nullptr;
+    const bool program = !load.installedFace && row >= 1 && row < kSymbolFontRow;
+    if (!r.Rasterizer || load.givenWidths.none() || (!face && !program))
+        return;
+    // The substitute's own advances: its font's, or the standard font's for its program.
+    TGlyphWidths natural{};
+    if (face)
+        for (int code = 0; code < 256; ++code)
+            natural[code] = face->AdvanceOf(r.GlyphNames[code]);
+    else
+        GetStandardFontWidths(row, r.GlyphNames, natural);
+    // Advances within a hundredth of each other are the same font's, rounded.
+    constexpr double kTolerance = 0.01;
+    for (int code = 0; code < 256; ++code) {
+        if (!load.givenWidths[code] || natural[code] <= 0 || r.Widths[code] <= 0)
+            continue;
+        const double scale = r.Widths[code] / natural[code];
+        if (scale < 1 - kTolerance || (load.strangerFace && scale > 1 + kTolerance)) {
+            r.GlyphStretch.resize(256, 1.0);
+            r.GlyphStretch[code] = scale;
+        }
     }
 }
 

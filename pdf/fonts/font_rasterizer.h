@@ -21,8 +21,6 @@ public:
     // read the rasterizer, so that several threads may draw glyphs built before at once.
     virtual bool DrawGlyph(TPDFGenericCanvas *canvas, const TPDFMatrix &matrix, const std::string &glyphName,
                            double x, double y) = 0;
-    // The factor by which the renderer divides the font's glyph advances.
-    virtual double GetGlyphScale() = 0;
     // What filling the named glyph through matrix costs on an output of that size (ShapeCost), its
     // outline built first when DrawGlyph has not built it yet; nothing for glyphs that are no
     // outlines.

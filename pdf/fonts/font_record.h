@@ -31,6 +31,9 @@ using TPDFStreamEvent = std::function<void(TPDFObject *object, const TPDFIndRef 
 struct TPDFFontRecord {
     std::int32_t ObjectNumber = 0;       // the cache key
     TGlyphWidths Widths{};               // thousandths of text space (glyph space for Type 3)
+    // The horizontal scale of each code's glyph: a substitute's glyphs fitted to Widths. Empty
+    // where every glyph is drawn as it is.
+    std::vector<double> GlyphStretch;
     std::string FontName = "Arial";      // BaseFont or the substitute's name
     std::unique_ptr<TPDFFontRasterizer> Rasterizer;
     TGlyphNames GlyphNames;              // of each code; "CID:" and the code for a symbolic TrueType font

@@ -40,7 +40,8 @@ const std::vector<std::string> &TSystemFontProvider::Families() {
 
 std::shared_ptr<const TPDFTrueTypeParser> TSystemFontProvider::TrueTypeFont(const platform::TFont &font,
                                                                             std::uint64_t maxBytes) {
-    auto data = cache_.TrueTypeFontData(font.Name, font.Bold, font.Italic, maxBytes);
+    auto data = cache_.TrueTypeFontData(
+        {font.Name, font.Weight > 0 ? font.Weight : font.Bold ? 700 : 400, font.Italic, font.WidthClass}, maxBytes);
     if (!data)
         return nullptr;
     {

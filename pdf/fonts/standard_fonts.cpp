@@ -74,7 +74,26 @@ int StandardFontIndex(std::string_view name) {
     return 0;
 }
 
-void MatchInstalledFont(platform::TFont &font, std::string name, int flags, const std::vector<std::string> &families) {
+int StandardFontRow(std::string_view family, bool bold, bool italic) {
+    // The regular row of each family, and the offsets of bold, italic and bold italic from it
+    // (Times orders its rows differently).
+    struct TFamilyRows {
+        std::string_view family;
+        int regular, bold, italic, boldItalic;
+    };
+    static constexpr TFamilyRows kFamilies[] = {
+        {"Courier New", 1, 2, 4, 3}, {"Courier", 1, 2, 4, 3},  {"Arial", 5, 6, 8, 7},
+        {"Helvetica", 5, 6, 8, 7},   {"Times New Roman", 9, 10, 11, 12}, {"Times", 9, 10, 11, 12},
+    };
+    for (const auto &f : kFamilies)
+        if (f.family == family)
+            return bold ? (italic ? f.boldItalic : f.bold) : (italic ? f.italic : f.regular);
+    return 0;
+}
+
+std::string NormalizedFontName(std::string name) {
+    // A name written with blanks (Times#20New#20Roman) stands for the family without them.
+    std::erase(name, ' ');
     cutSuffix(name, "MT");
     if (const auto at = name.find("MT-"); at != std::string::npos)
         name.erase(at, 3);
@@ -88,34 +107,78 @@ void MatchInstalledFont(platform::TFont &font, std::string name, int flags, cons
     replaceAll(name, "-Italic", ",Italic");
     replaceAll(name, "-Oblique", ",Italic");
     replaceAll(name, ",Bold,Bold", ",Bold");
+    return name;
+}
+
+int StandardFontOfName(const std::string &name) {
     if (const int row = StandardFontIndex(name))
-        name = StandardFontSubstitutes[row - 1];
+        return row;
+    std::string normalized = NormalizedFontName(name);
+    if (const int row = StandardFontIndex(normalized))
+        return row;
+    // Symbol,Bold: a style the standard font has no row for.
+    for (const std::string_view style : {",BoldItalic", ",Bold", ",Italic"})
+        if (cutSuffix(normalized, style))
+            return StandardFontIndex(normalized);
+    return 0;
+}
 
-    bool bold = false, italic = false;
-    if (cutSuffix(name, ",Bold"))
-        bold = true;
-    if (cutSuffix(name, ",Italic"))
-        italic = true;
-    if (cutSuffix(name, ",BoldItalic"))
-        bold = italic = true;
-
-    for (const std::string &family : families) {
-        std::string bare = family;
-        bare.erase(std::remove(bare.begin(), bare.end(), ' '), bare.end());
-        if (bare == name || bare == name + "Italic") {
-            font.Name = family;
-            font.Bold = bold;
-            font.Italic = italic || bare != name;
-            return;
+bool MatchInstalledFont(platform::TFont &font, std::string name, const TFontTraits &traits,
+                        const std::vector<std::string> &families) {
+    TFaceStyle named{0, false, 0};
+    // A standard font's name becomes its substitute's, whose style suffix is then taken off.
+    const auto takeAlias = [&] {
+        if (const int row = StandardFontIndex(name))
+            name = StandardFontSubstitutes[row - 1];
+        if (cutSuffix(name, ",Bold"))
+            named.weight = 700;
+        if (cutSuffix(name, ",Italic"))
+            named.italic = true;
+        if (cutSuffix(name, ",BoldItalic"))
+            named.weight = 700, named.italic = true;
+    };
+    bool familyItalic = false;
+    const auto findFamily = [&]() -> const std::string * {
+        for (const std::string &family : families) {
+            std::string bare = family;
+            std::erase(bare, ' ');
+            if (bare == name || bare == name + "Italic") {
+                familyItalic = bare != name;
+                return &family;
+            }
         }
+        return nullptr;
+    };
+
+    name = NormalizedFontName(std::move(name));
+    takeAlias();
+    const std::string *family = findFamily();
+    if (!family) {
+        // The family without the words that name its style: ArialNarrow, Foo-Black,
+        // TimesNewRomanPS-SemiboldItalic.
+        const TFaceStyle words = CutStyleWords(name);
+        named.weight = named.weight ? named.weight : words.weight;
+        named.italic = named.italic || words.italic;
+        named.widthClass = words.widthClass;
+        takeAlias();
+        family = findFamily();
     }
+    const TFaceStyle style = CombineStyle(named, traits);
+    font.Weight = style.weight;
+    font.Bold = style.Bold();
+    font.Italic = style.italic || familyItalic;
+    font.WidthClass = style.widthClass;
+    if (family) {
+        font.Name = *family;
+        return true;
+    }
+    // No family of its own: one of the same kind, in the style asked for.
     font.Name = "Arial";
-    if (flags & kFontFixedPitch)
+    if (traits.flags & kFontFixedPitch)
         font.Name = "Courier";
-    if (flags & kFontSerif)
+    if (traits.flags & kFontSerif)
         font.Name = "Times New Roman";
-    if (flags & kFontItalic)
-        font.Italic = true;
+    return false;
 }
 
 }  // namespace pdf

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <unordered_map>
 
+#include "pdf/fonts/outline_embolden.h"
 #include "pdf/fonts/standard_font_data.h"
 #include "pdf/fonts/truetype_outline.h"
 
@@ -69,6 +70,8 @@ bool TPDFTrueTypeGlyphs::DrawGlyph(TPDFGenericCanvas *canvas, const TPDFMatrix &
         const double scale = 1000.0 / unitsPerEm;
         if (glyph >= 0)
             AppendTrueTypeGlyph(*parser_, glyph, {scale, 0, 0, scale, 0, 0}, *shape);
+        if (embolden_ > 0)
+            *shape = EmboldenedOutline(*shape, embolden_, embolden_ / 2);
     }
     if (canvas)
         DrawShape(*canvas, *shape, MatrixProduct(MatrixTranslation(x, y), matrix));
@@ -90,6 +93,9 @@ void TPDFTrueTypeRasterizer2::LoadInstalledFont(TInstalledFontProvider &provider
         font = provider.TrueTypeFont(font_, kMaxInstalledFontBytes - 1);
     }
     SetFont(std::move(font));
+    const bool boldAsked = font_.Weight > 0 ? font_.Weight >= 600 : font_.Bold;
+    constexpr std::uint16_t kMacStyleBold = 1;
+    embolden_ = boldAsked && parser_->GetGlyphCount() > 0 && !(parser_->head.macStyle & kMacStyleBold) ? kSyntheticBold : 0;
 }
 
 void TPDFTrueTypeRasterizer2::GetWidths(const TGlyphNames &names, TGlyphWidths &widths) const {
@@ -106,6 +112,13 @@ void TPDFTrueTypeRasterizer2::GetWidths(const TGlyphNames &names, TGlyphWidths &
     for (int code = 0; code < 256; ++code)
         if (const int glyph = last[names[code]]; glyph >= 0)
             widths[code] = parser_->GetAdvanceWidth(glyph);
+}
+
+double TPDFTrueTypeRasterizer2::AdvanceOf(const std::string &glyphName) const {
+    const int glyph = GlyphIndexOf(glyphName);
+    if (glyph <= 0 || parser_->hmtx.advanceWidths.empty())
+        return 0;
+    return parser_->GetAdvanceWidth(glyph);
 }
 
 int TPDFTrueTypeRasterizer2::GlyphIndexOf(const std::string &glyphName) const {

@@ -26,7 +26,6 @@ public:
 
     bool DrawGlyph(TPDFGenericCanvas *canvas, const TPDFMatrix &matrix, const std::string &glyphName, double x,
                    double y) override;
-    double GetGlyphScale() override { return 1.0; }
     TPDFShapeCost OutlineCost(const std::string &glyphName, const TPDFMatrix &matrix, double outputWidth,
                               double outputHeight) override;
 
@@ -42,8 +41,13 @@ public:
 
 protected:
     TPDFTrueTypeGlyphs();
+    // Outlines grow by this much across and half as much up and down (thousandths of the em):
+    // bold asked of a face that has no bold.
+    static constexpr double kSyntheticBold = 40;
+
     platform::TFont font_;
     std::shared_ptr<const TPDFTrueTypeParser> parser_;
+    double embolden_ = 0;
 
 private:
     std::unordered_map<std::string, std::unique_ptr<TPDFGenericShape>> glyphCache_;
@@ -56,11 +60,14 @@ public:
     // Symbolic from bit value 4 of the FontDescriptor flags.
     void SetFlags(int flags) { Symbolic = (flags & 4) != 0; }
     // Loads the installed font the work font names; when there is none (or it is too large),
-    // Arial's; when that fails too the rasterizer draws nothing.
+    // Arial's; when that fails too the rasterizer draws nothing. Bold asked of a family without
+    // a bold face is drawn with emboldened outlines.
     void LoadInstalledFont(TInstalledFontProvider &provider);
     // The font's advance widths (thousandths of the em) of the codes whose names the font's
     // post table knows; other widths stay.
     void GetWidths(const TGlyphNames &names, TGlyphWidths &widths) const;
+    // The advance (thousandths of the em) of the glyph that draws the name; 0 when none does.
+    double AdvanceOf(const std::string &glyphName) const;
     int GlyphIndexOf(const std::string &glyphName) const override;
 
     bool Symbolic = false;

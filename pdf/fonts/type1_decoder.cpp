@@ -140,10 +140,8 @@ bool TPDFType1Decoder::LoadType1Program() {
         if (tokens[i] == "/FontMatrix") {
             const auto m = numberArray(tokens, i + 1);
             // Glyph outlines are drawn in thousandths of the em; other matrices scale (or slant) them.
-            if (m.size() == 6 && m[0] != 0) {
-                glyphScale_ = m[0] * 1000;
+            if (m.size() == 6 && m[0] != 0)
                 fontMatrix_ = {m[0] * 1000, m[1] * 1000, m[2] * 1000, m[3] * 1000, m[4] * 1000, m[5] * 1000};
-            }
             found = true;
         } else if (tokens[i] == "/FontBBox") {
             const auto box = numberArray(tokens, i + 1);

@@ -178,7 +178,7 @@ void LoadStandardFont(TFontLoad &load) {
     r.Rasterizer = StandardProgram(provider, row);
     if (!r.Rasterizer) {
         auto installed = std::make_unique<TPDFTrueTypeRasterizer2>();
-        MatchInstalledFont(installed->GetFont(), r.FontName, 0, provider.Families());
+        MatchInstalledFont(installed->GetFont(), r.FontName, TFontTraits{}, provider.Families());
         installed->LoadInstalledFont(provider);
         r.Rasterizer = std::move(installed);
         load.installedFace = true;

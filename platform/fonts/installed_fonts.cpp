@@ -44,6 +44,11 @@ constexpr TFamilyAlias kFamilyAliases[] = {
     {"MS PMincho", "IPAPMincho"},
 };
 
+// The fontconfig width of each width class 1 to 9.
+constexpr int kWidthClasses[] = {FC_WIDTH_ULTRACONDENSED, FC_WIDTH_EXTRACONDENSED, FC_WIDTH_CONDENSED,
+                                 FC_WIDTH_SEMICONDENSED,  FC_WIDTH_NORMAL,         FC_WIDTH_SEMIEXPANDED,
+                                 FC_WIDTH_EXPANDED,       FC_WIDTH_EXTRAEXPANDED,  FC_WIDTH_ULTRAEXPANDED};
+
 bool equalNoCase(std::string_view a, std::string_view b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
                return (x >= 'A' && x <= 'Z' ? x + 32 : x) == (y >= 'A' && y <= 'Z' ? y + 32 : y);
@@ -91,14 +96,20 @@ std::string MapWindowsFontFamily(std::string_view family) {
 }
 
 bool FindInstalledFont(std::string_view family, bool bold, bool italic, TInstalledFontFile &file, bool trueTypeOnly) {
-    const std::string name = MapWindowsFontFamily(family);
+    return FindInstalledFace({std::string(family), bold ? 700 : 400, italic}, file, trueTypeOnly);
+}
+
+bool FindInstalledFace(const TFaceRequest &request, TInstalledFontFile &file, bool trueTypeOnly) {
+    const std::string name = MapWindowsFontFamily(request.family);
     std::lock_guard guard(FontconfigLock());
     Pattern pattern(FcPatternCreate());
     if (!pattern)
         return false;
     FcPatternAddString(pattern.get(), FC_FAMILY, reinterpret_cast<const FcChar8 *>(name.c_str()));
-    FcPatternAddInteger(pattern.get(), FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
-    FcPatternAddInteger(pattern.get(), FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+    FcPatternAddInteger(pattern.get(), FC_WEIGHT, FcWeightFromOpenType(std::clamp(request.weight, 1, 1000)));
+    FcPatternAddInteger(pattern.get(), FC_SLANT, request.italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+    if (request.widthClass != 5)
+        FcPatternAddInteger(pattern.get(), FC_WIDTH, kWidthClasses[std::clamp(request.widthClass, 1, 9) - 1]);
     FcPatternAddBool(pattern.get(), FC_SCALABLE, FcTrue);
     if (trueTypeOnly)
         FcPatternAddString(pattern.get(), FC_FONTFORMAT, reinterpret_cast<const FcChar8 *>("TrueType"));
@@ -325,13 +336,8 @@ std::string ExtractCollectionFace(std::string_view data, int faceIndex) {
 }
 
 struct TInstalledFontCache::State {
-    struct Key {
-        std::string family;
-        bool bold, italic;
-        auto operator<=>(const Key &) const = default;
-    };
     std::mutex lock;
-    std::map<Key, TInstalledFontFile> files;                          // empty path: none installed
+    std::map<TFaceRequest, TInstalledFontFile> files;                 // empty path: none installed
     std::map<std::string, std::shared_ptr<const std::string>> bytes;  // path and face
     std::map<std::string, std::shared_ptr<const TMappedFontFile>> mapped;  // path
     std::uint64_t cachedBytes = 0;
@@ -345,10 +351,9 @@ TInstalledFontCache &TInstalledFontCache::Process() {
     return cache;
 }
 
-std::shared_ptr<const std::string> TInstalledFontCache::TrueTypeFontData(std::string_view family, bool bold,
-                                                                         bool italic, std::uint64_t maxBytes) {
+std::shared_ptr<const std::string> TInstalledFontCache::TrueTypeFontData(const TFaceRequest &key,
+                                                                         std::uint64_t maxBytes) {
     State &s = *state_;
-    const State::Key key{std::string(family), bold, italic};
     TInstalledFontFile file;
     {
         std::lock_guard guard(s.lock);
@@ -361,7 +366,7 @@ std::shared_ptr<const std::string> TInstalledFontCache::TrueTypeFontData(std::st
             if (s.files.count(key))
                 return nullptr;
         }
-        if (!FindInstalledFont(family, bold, italic, file, true))
+        if (!FindInstalledFace(key, file, true))
             file = {};
         std::lock_guard guard(s.lock);
         s.files.emplace(key, file);

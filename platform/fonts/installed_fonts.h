@@ -16,6 +16,16 @@ namespace platform {
 // New, MS UI Gothic, Tahoma, Symbol, ...); other names are returned unchanged.
 std::string MapWindowsFontFamily(std::string_view family);
 
+// A face asked for by its family (before the Windows mapping), weight on the OpenType scale (400
+// regular, 700 bold), slant and width class (1 ultra-condensed to 9 ultra-expanded, 5 normal).
+struct TFaceRequest {
+    std::string family;
+    int weight = 400;
+    bool italic = false;
+    int widthClass = 5;
+    auto operator<=>(const TFaceRequest &) const = default;
+};
+
 struct TInstalledFontFile {
     std::string path;
     int faceIndex = 0;  // face of a collection (.ttc)
@@ -31,6 +41,8 @@ bool SetFontConfiguration(const std::string &file);
 // with TrueType outlines are offered (not CFF or Type 1).
 bool FindInstalledFont(std::string_view family, bool bold, bool italic, TInstalledFontFile &file,
                        bool trueTypeOnly = false);
+// The same for a face asked for by weight and width as well.
+bool FindInstalledFace(const TFaceRequest &request, TInstalledFontFile &file, bool trueTypeOnly = false);
 
 // The installed face of the family when it is installed, else fontconfig's choice of the generic
 // family ("serif", "sans-serif") for the language ("ja", "zh-cn", ...), with outlines of any
@@ -73,10 +85,9 @@ public:
     TInstalledFontCache(const TInstalledFontCache &) = delete;
     TInstalledFontCache &operator=(const TInstalledFontCache &) = delete;
 
-    // The standalone TrueType font that stands for the family and style (a collection face
+    // The standalone TrueType font that stands for the face asked for (a collection face
     // extracted); nullptr when there is none, it cannot be read or its file exceeds maxBytes.
-    std::shared_ptr<const std::string> TrueTypeFontData(std::string_view family, bool bold, bool italic,
-                                                        std::uint64_t maxBytes);
+    std::shared_ptr<const std::string> TrueTypeFontData(const TFaceRequest &request, std::uint64_t maxBytes);
     // The whole file mapped, once per path; nullptr when it cannot be mapped.
     std::shared_ptr<const TMappedFontFile> MappedFile(const std::string &path);
 

@@ -9,12 +9,16 @@
 namespace platform {
 
 // The font to outline: family, style, charset (2 = symbol) and size in points at 96 pixels per
-// inch, so that the em is Size * 96 / 72 device units.
+// inch, so that the em is Size * 96 / 72 device units. A face may also be asked for by weight
+// (OpenType scale; 0 takes 700 when Bold, else 400) and width class (1 ultra-condensed to 9
+// ultra-expanded).
 struct TFont {
     std::string Name = "Arial";
     int Size = 28;
     bool Bold = false, Italic = false;
     int Charset = 1;
+    int Weight = 0;
+    int WidthClass = 5;
 };
 
 struct TFontPoint {

@@ -243,7 +243,6 @@ void TPDFTextShow::ShowText(TPDFOperatorContext &in) {
     const TPDFMatrix textToDevice =
         product(product({size * scaling, 0, 0, size, 0, st.TextRise}, st.TextMatrix), in.DeviceMatrix());
     const TPDFMatrix glyphToEm = type3 ? type3->FontMatrix : TPDFMatrix{0.001, 0, 0, 0.001, 0, 0};
-    const double glyphScale = rasterizer && !type3 && rasterizer->GetGlyphScale() != 0 ? rasterizer->GetGlyphScale() : 1;
     const double charSpacing = st.CharSpacing / size, wordSpacing = st.WordSpacing / size;
     // Vertical writing moves down the column: glyphs hang from their vertical origins.
     const bool vertical = font && font->Composite && font->VerticalMetrics;
@@ -268,10 +267,15 @@ void TPDFTextShow::ShowText(TPDFOperatorContext &in) {
 
     // Type 3 glyphs are reported when their procedures run (ShowGlyphRun).
     TGlyphReports unreported;
+    const bool stretched = font && !font->Composite && !font->GlyphStretch.empty();
     // (dx, dy): where the glyph's origin lies from the current point, in ems.
     const auto drawGlyph = [&](std::uint32_t code, std::uint32_t cid, const std::string &name, double dx = 0,
                                double dy = 0) {
-        TPDFShownGlyph glyph{code, name, product(product(glyphToEm, translation(x + dx, y + dy)), textToDevice)};
+        TPDFMatrix toEm = glyphToEm;
+        // A substitute's glyph fitted across to the width the font gives it.
+        if (stretched && code < font->GlyphStretch.size())
+            toEm.a *= font->GlyphStretch[code], toEm.b *= font->GlyphStretch[code];
+        TPDFShownGlyph glyph{code, name, product(product(toEm, translation(x + dx, y + dy)), textToDevice)};
         if (OnGlyph && type3)
             unreported.emplace_back(code, glyph.matrix);
         else if (OnGlyph)
@@ -348,7 +352,9 @@ void TPDFTextShow::ShowText(TPDFOperatorContext &in) {
                 const auto code = static_cast<unsigned char>(byte);
                 const double before = x;
                 drawGlyph(code, code, font ? font->GlyphNames[code] : std::string());
-                advance(font ? font->Widths[code] / glyphScale : 0);
+                // Widths are thousandths of text space whatever the program's own matrix (its
+                // outlines are drawn through that matrix, its advances are not).
+                advance(font ? font->Widths[code] : 0);
                 x += charSpacing + (code == 32 ? wordSpacing : 0);
                 if (runs && font)
                     collect(font->UnicodeText[code], before);

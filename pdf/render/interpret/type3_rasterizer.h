@@ -30,7 +30,6 @@ public:
     // on a bare canvas nothing is drawn; false when the font has no such glyph.
     bool DrawGlyph(TPDFGenericCanvas *canvas, const TPDFMatrix &matrix, const std::string &glyphName, double x,
                    double y) override;
-    double GetGlyphScale() override { return 1.0; }
     // True when the glyph's procedure begins with d1 (an uncoloured glyph inside a box): box then
     // holds llx lly urx ury in glyph space.
     bool UncolouredBox(const std::string &glyphName, double (&box)[4]) const;

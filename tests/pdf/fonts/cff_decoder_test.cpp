@@ -43,7 +43,6 @@ TEST(CFFDecoder, CIDKeyedFontsNameGlyphsByCID) {
     ASSERT_TRUE(decoder.LoadCFF(fonttest::BuildCFF(options)));
     EXPECT_TRUE(decoder.IsCIDFont());
     EXPECT_EQ(decoder.CharStringNames(), (std::vector<std::string>{"CID:0", "CID:37", "CID:1200"}));
-    EXPECT_EQ(decoder.GetGlyphScale(), 0.5);
     fonttest::OutlineCanvas canvas;
     EXPECT_TRUE(decoder.DrawGlyph(&canvas, TPDFMatrix{}, "CID:37", 0, 0));
     ASSERT_EQ(canvas.outline.size(), 1u);

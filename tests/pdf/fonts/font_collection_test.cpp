@@ -121,8 +121,9 @@ TEST_F(FontCollectionTest, UnknownNamesGetTheInstalledFontWidths) {
                    " /FirstChar 65 /LastChar 65 /Widths [111] /FontDescriptor 3 0 R >>");
     objects.Add(3, "<< /Type /FontDescriptor /Flags 34 /Ascent 891.5 /Descent -216.4 >>");
     const auto &g = select(1);
-    EXPECT_EQ(provider.requests, (std::vector<std::string>{"Arial"}));  // Flags 0, style not applied
-    EXPECT_EQ(widths['A'], 667);                                        // Arial's A
+    // Flags 0: a sans face, in the style the name asks for.
+    EXPECT_EQ(provider.requests, (std::vector<std::string>{"Arial,Bold"}));
+    EXPECT_EQ(widths['A'], 667);  // Arial's A
     EXPECT_EQ(g.Ascent, 0);
     const auto &t = select(2);
     EXPECT_EQ(provider.requests.back(), "Times New Roman");
@@ -131,6 +132,115 @@ TEST_F(FontCollectionTest, UnknownNamesGetTheInstalledFontWidths) {
     EXPECT_EQ(t.Ascent, 892);
     EXPECT_EQ(t.Descent, -216);
     EXPECT_TRUE(draws(t, "B"));
+}
+
+// A font that is not embedded is drawn in the style its name and descriptor ask for: by the
+// standard programs for Courier, Helvetica and Times, also where they stand in for a family that
+// is not installed, whatever blanks, subset tag, "MT" or style words the name carries.
+TEST_F(FontCollectionTest, SubstitutesTakeTheStyleOfNameAndDescriptor) {
+    const std::string urw = "/usr/share/fonts/type1/urw-base35/";
+    for (const auto &[family, file] : {std::pair{"Nimbus Sans", "NimbusSans"}, {"Nimbus Roman", "NimbusRoman"}}) {
+        provider.programs[family] = urw + file + "-Regular.t1";
+        provider.programs[std::string(family) + ",Bold"] = urw + file + "-Bold.t1";
+        provider.programs[std::string(family) + ",Italic"] = urw + file + "-Italic.t1";
+        provider.programs[std::string(family) + ",Bold,Italic"] = urw + file + "-BoldItalic.t1";
+    }
+    provider.programs["Nimbus Mono PS"] = urw + "NimbusMonoPS-Regular.t1";
+    const struct {
+        const char *baseFont, *descriptor, *program;
+    } cases[] = {
+        {"/Times#20New#20Roman", "/Flags 32", "Nimbus Roman"},
+        {"/Times#20New#20Roman,Bold", "/Flags 32", "Nimbus Roman,Bold"},
+        {"/Garamond,Bold", "/Flags 34", "Nimbus Roman,Bold"},
+        {"/CenturyGothic-Bold", "/Flags 32", "Nimbus Sans,Bold"},
+        {"/ABCDEF+Arial-BoldItalicMT", "/Flags 32", "Nimbus Sans,Bold,Italic"},
+        {"/Foo-Semibold", "/Flags 34", "Nimbus Roman,Bold"},
+        {"/Foo-Black", "/Flags 32 /FontWeight 400", "Nimbus Sans,Bold"},
+        {"/Foo-Light", "/Flags 34 /FontWeight 700", "Nimbus Roman"},
+        {"/Foo", "/Flags 32 /FontWeight 700", "Nimbus Sans,Bold"},
+        {"/Foo", "/Flags 32 /StemV 160", "Nimbus Sans,Bold"},
+        {"/Foo", "/Flags 32 /StemV 90", "Nimbus Sans"},
+        {"/Foo", "/Flags 262176", "Nimbus Sans,Bold"},  // ForceBold
+        {"/Foo", "/Flags 98", "Nimbus Roman,Italic"},
+        {"/Foo", "/Flags 33", "Nimbus Mono PS"},
+        {"/Foo", "/Flags 8", "Nimbus Sans"},  // script: a sans face, as other readers draw it
+        {"/ArialNarrow", "/Flags 32 /FontStretch /Condensed", "Nimbus Sans"},
+    };
+    int number = 10;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.baseFont) + " " + c.descriptor);
+        objects.Add(number, std::string("<< /Type /Font /Subtype /TrueType /BaseFont ") + c.baseFont +
+                                " /Encoding /WinAnsiEncoding /FontDescriptor " + std::to_string(number + 1) + " 0 R >>");
+        objects.Add(number + 1, std::string("<< /Type /FontDescriptor ") + c.descriptor + " >>");
+        const auto &f = select(number);
+        number += 2;
+        EXPECT_TRUE(dynamic_cast<TPDFType1Decoder *>(f.Rasterizer.get()));
+        ASSERT_FALSE(provider.programRequests.empty());
+        EXPECT_EQ(provider.programRequests.back(), c.program);
+        EXPECT_TRUE(draws(f, "H"));
+        // The text of each code is the encoding's, whatever face draws it.
+        EXPECT_EQ(f.UnicodeText['H'], "H");
+        EXPECT_EQ(f.UnicodeText[0xE4], "\xC3\xA4");
+    }
+    EXPECT_TRUE(provider.requests.empty());
+}
+
+// Bold asked of an installed family without a bold face: its outlines are emboldened, wider by
+// the synthetic bold's strength across and half of it up and down.
+TEST_F(FontCollectionTest, BoldOfAFamilyWithoutABoldFaceIsEmboldened) {
+    objects.Add(1, "<< /Type /Font /Subtype /TrueType /BaseFont /DejaVuSans /FontDescriptor 3 0 R >>");
+    objects.Add(2, "<< /Type /Font /Subtype /TrueType /BaseFont /DejaVuSans,Bold /FontDescriptor 3 0 R >>");
+    objects.Add(3, "<< /Type /FontDescriptor /Flags 32 >>");
+    const auto box = [&](const TPDFFontRecord &f) {
+        fonttest::OutlineCanvas canvas;
+        EXPECT_TRUE(f.Rasterizer->DrawGlyph(&canvas, TPDFMatrix{}, "l", 0, 0));
+        return fonttest::Bounds(canvas.outline);
+    };
+    const auto regular = box(select(1));
+    const auto bold = box(select(2));
+    EXPECT_EQ(provider.requests, (std::vector<std::string>{"DejaVu Sans", "DejaVu Sans,Bold"}));
+    EXPECT_NEAR((bold.right - bold.left) - (regular.right - regular.left), 40, 1);
+    EXPECT_NEAR((bold.top - bold.bottom) - (regular.top - regular.bottom), 20, 1);
+}
+
+// A substitute's glyphs are scaled across to the font's widths where they are wider (a narrow
+// font drawn by a normal face), and where they are narrower only when the face is of another
+// family than the font's own; widths of nothing, within a hundredth of the glyph's or not given
+// leave the glyph as it is. The advances stay the font's.
+TEST_F(FontCollectionTest, SubstituteGlyphsFitTheFontsWidths) {
+    provider.programs["Nimbus Sans"] = "/usr/share/fonts/type1/urw-base35/NimbusSans-Regular.t1";
+    // Helvetica's A, B and C are 667, 667 and 722 wide; DejaVu Sans's 684, 686 and 698.
+    const struct {
+        const char *font;
+        double a, b, c;  // the glyph scale of each
+    } cases[] = {
+        {"/Subtype /TrueType /BaseFont /ArialNarrow /Widths [547 547 592] /FontDescriptor 2 0 R", 547.0 / 667, 547.0 / 667, 592.0 / 722},
+        {"/Subtype /TrueType /BaseFont /Arial /Widths [800 667 700] /FontDescriptor 2 0 R", 1, 1, 700.0 / 722},
+        {"/Subtype /TrueType /BaseFont /Foo /Widths [800 0 720] /FontDescriptor 2 0 R", 800.0 / 667, 1, 1},
+        {"/Subtype /Type1 /BaseFont /Helvetica /Widths [500 800 722]", 500.0 / 667, 1, 1},
+        {"/Subtype /TrueType /BaseFont /DejaVuSans /Widths [500 686 900] /FontDescriptor 2 0 R", 500.0 / 684, 1, 1},
+    };
+    objects.Add(2, "<< /Type /FontDescriptor /Flags 32 >>");
+    int number = 10;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.font);
+        objects.Add(number, std::string("<< /Type /Font ") + c.font + " /FirstChar 65 /LastChar 67 >>");
+        const auto &f = select(number++);
+        const auto scale = [&](char code) { return f.GlyphStretch.empty() ? 1.0 : f.GlyphStretch[static_cast<unsigned char>(code)]; };
+        EXPECT_NEAR(scale('A'), c.a, 1e-9);
+        EXPECT_NEAR(scale('B'), c.b, 1e-9);
+        EXPECT_NEAR(scale('C'), c.c, 1e-9);
+        EXPECT_DOUBLE_EQ(scale('D'), 1);
+    }
+    // An embedded program is drawn as it is.
+    fonttest::CFFOptions cff;
+    cff.glyphs = {{0, fonttest::CharString(2).n(500).op(14).bytes()},
+                  {34, fonttest::CharString(2).n(600).n(10).n(20).op(21).n(100).op(6).op(14).bytes()}};
+    objects.Add(3, "<< /Type /Font /Subtype /Type1 /BaseFont /ABCDEF+Arial /FirstChar 65 /LastChar 65 /Widths [300] "
+                   "/FontDescriptor 4 0 R >>");
+    objects.Add(4, "<< /Flags 32 /FontFile3 5 0 R >>");
+    objects.AddStream(5, fonttest::BuildCFF(cff), "<< /Subtype /Type1C >>");
+    EXPECT_TRUE(select(3).GlyphStretch.empty());
 }
 
 TEST_F(FontCollectionTest, WidthRanges) {
@@ -556,7 +666,6 @@ TEST_F(FontCollectionTest, SlantedFontMatrix) {
         SCOPED_TRACE(font);
         const auto &f = select(font);
         ASSERT_TRUE(f.Rasterizer);
-        EXPECT_DOUBLE_EQ(f.Rasterizer->GetGlyphScale(), 1.0);
         fonttest::OutlineCanvas canvas;
         // An advance of 50 glyph units along the baseline is not slanted.
         ASSERT_TRUE(f.Rasterizer->DrawGlyph(&canvas, TPDFMatrix{}, "A", 50, 0));

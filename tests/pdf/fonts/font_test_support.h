@@ -40,7 +40,10 @@ public:
     std::string FamilyHolding(const std::vector<std::uint32_t> &) override { return holdingFamily; }
     std::string FontProgram(const std::string &family, bool bold = false, bool italic = false) override {
         const std::string key = family + (bold ? ",Bold" : "") + (italic ? ",Italic" : "");
-        return programs.contains(key) ? testsupport::readFile(programs[key]) : std::string();
+        if (!programs.contains(key))
+            return {};
+        programRequests.push_back(key);
+        return testsupport::readFile(programs[key]);
     }
     // Logged as "family" or "family,Bold".
     std::optional<pdf::TInstalledFace> LanguageFace(const std::string &family, const std::string &generic,
@@ -55,6 +58,7 @@ public:
     // family (or "generic:language") -> a font file and the face of a collection
     std::map<std::string, std::pair<std::string, int>> languageFaces;
     std::vector<std::string> requests;
+    std::vector<std::string> programRequests;  // the programs handed out, by their keys
 
 private:
     std::map<std::string, std::shared_ptr<const pdf::TPDFTrueTypeParser>> parsed_;

@@ -3,6 +3,7 @@
 
 #include FT_OUTLINE_H
 
+#include <algorithm>
 #include <cmath>
 
 namespace fonttest {
@@ -107,6 +108,24 @@ std::string CompareOutlines(const Outline &ours, const Outline &reference, doubl
         }
     }
     return {};
+}
+
+Box Bounds(const Outline &outline) {
+    bool first = true;
+    Box box{0, 0, 0, 0};
+    const auto take = [&](const double *p) {
+        if (first)
+            box = {p[0], p[1], p[0], p[1]};
+        first = false;
+        box = {std::min(box.left, p[0]), std::min(box.bottom, p[1]), std::max(box.right, p[0]), std::max(box.top, p[1])};
+    };
+    for (const Contour &c : outline) {
+        take(c.start);
+        for (const Segment &s : c.segments)
+            for (int i = 0; i < s.kind; ++i)
+                take(s.pts[i]);
+    }
+    return box;
 }
 
 }  // namespace fonttest

@@ -56,4 +56,10 @@ Outline Normalized(const Outline &outline);
 // Empty when the outlines have the same segments within the tolerance, else the first difference.
 std::string CompareOutlines(const Outline &ours, const Outline &reference, double tolerance);
 
+struct Box {
+    double left, bottom, right, top;
+};
+// The box of every point of the outline, control points included (all 0 for no point).
+Box Bounds(const Outline &outline);
+
 }  // namespace fonttest

@@ -31,42 +31,97 @@ TEST(StandardFonts, AliasRows) {
         EXPECT_EQ(StandardFontIndex(name), row) << name;
 }
 
+// The standard font a name stands for, also written with blanks, "MT" or a style it has no row for.
+TEST(StandardFonts, StandardFontOfName) {
+    const std::pair<const char *, int> cases[] = {
+        {"Helvetica", 5}, {"SymbolMT", 13}, {"Symbol,Bold", 13}, {"Times New Roman", 9},
+        {"ABCDEF+Arial-BoldMT", 6}, {"ZapfDingbats", 14}, {"Garamond", 0}, {"", 0},
+    };
+    for (const auto &[name, row] : cases)
+        EXPECT_EQ(StandardFontOfName(name), row) << name;
+}
+
 struct MatchCase {
     const char *name;
-    int flags;
+    TFontTraits traits;
     const char *family;
     bool bold, italic;
+    bool found = true;  // false: the flags chose
+    int weight = 0;     // 0: 700 when bold, else 400
+    int widthClass = 5;
 };
 
 TEST(StandardFonts, MatchInstalledFont) {
     const auto families = SortedFontFamilies({"Arial", "Times New Roman", "Courier New", "DejaVu Sans", "Foo Sans Italic"});
     const MatchCase cases[] = {
-        {"Helvetica-Bold", 0, "Arial", true, false},
-        {"Arial,Bold", 0, "Arial", true, false},
-        {"ABCDEF+Arial-BoldMT", 0, "Arial", true, false},
-        {"Courier-BoldOblique", 0, "Courier New", true, true},
-        {"TimesNewRoman", 0, "Times New Roman", false, false},
-        {"TimesNewRoman-Italic", 0, "Times New Roman", false, true},
-        {"Times-Italic", 66, "Times New Roman", false, true},  // no alias row holds "Times,Italic"
-        {"DejaVuSans-Oblique", 0, "DejaVu Sans", false, true},
-        {"ABCDEF+DejaVuSans+X", 0, "DejaVu Sans", false, false},
-        {"FooSans", 0, "Foo Sans Italic", false, true},
-        // No family fits: the flags choose, and the style of the name is not applied.
-        {"ABCDEF+TimesNewRomanPS-BoldMT", 34, "Times New Roman", false, false},
-        {"NoSuchFamily", 34, "Times New Roman", false, false},
-        {"NoSuchFamily", 65, "Courier", false, true},
-        {"NoSuchFamily", 3, "Times New Roman", false, false},
-        {"NoSuchFamily-Bold", 0, "Arial", false, false},
-        {"abcdef+Arial", 0, "Arial", false, false},
+        {"Helvetica-Bold", {}, "Arial", true, false},
+        {"Arial,Bold", {}, "Arial", true, false},
+        {"ABCDEF+Arial-BoldMT", {}, "Arial", true, false},
+        {"Courier-BoldOblique", {}, "Courier New", true, true},
+        {"TimesNewRoman", {}, "Times New Roman", false, false},
+        {"TimesNewRoman-Italic", {}, "Times New Roman", false, true},
+        {"DejaVuSans-Oblique", {}, "DejaVu Sans", false, true},
+        {"ABCDEF+DejaVuSans+X", {}, "DejaVu Sans", false, false},
+        {"FooSans", {}, "Foo Sans Italic", false, true},
+        // Blanks in the name (Times#20New#20Roman) are not part of the family.
+        {"Times New Roman", {32}, "Times New Roman", false, false},
+        {"Times New Roman,Bold", {32}, "Times New Roman", true, false},
+        // The style words that end a name are cut until a family or standard font fits; what they
+        // ask for stays.
+        {"ABCDEF+TimesNewRomanPS-BoldMT", {34}, "Times New Roman", true, false},
+        {"TimesNewRomanPS-SemiboldItalic", {34}, "Times New Roman", true, true, true, 600},
+        {"ArialNarrow", {32}, "Arial", false, false, true, 0, 3},
+        {"ArialNarrow-BoldMT", {32}, "Arial", true, false, true, 0, 3},
+        {"Helvetica-Condensed-Black", {}, "Arial", true, false, true, 900, 3},
+        {"DejaVuSans-Light", {}, "DejaVu Sans", false, false, true, 300},
+        {"DejaVuSansCondensed", {}, "DejaVu Sans", false, false, true, 0, 3},
+        // The descriptor's weight, stems, ForceBold, Italic flag and FontStretch where the name
+        // says nothing of them.
+        {"Arial", {32, 700}, "Arial", true, false},
+        {"Arial", {32, 0, 140}, "Arial", true, false},
+        {"Arial", {32, 0, 88}, "Arial", false, false},
+        {"Arial", {32 + 262144}, "Arial", true, false},
+        {"DejaVuSans", {96}, "DejaVu Sans", false, true},
+        {"DejaVuSans", {32, 0, 0, 4}, "DejaVu Sans", false, false, true, 0, 4},
+        {"Arial-Light", {32, 700}, "Arial", false, false, true, 300},
+        // No family fits: the flags choose the kind, and the style of the name and descriptor
+        // holds: such a font is not drawn regular whatever it asks for.
+        {"Times-Italic", {66}, "Times New Roman", false, true, false},  // no alias row holds "Times,Italic"
+        {"NoSuchFamily", {34}, "Times New Roman", false, false, false},
+        {"NoSuchFamily", {65}, "Courier", false, true, false},
+        {"NoSuchFamily", {3}, "Times New Roman", false, false, false},
+        {"NoSuchFamily-Bold", {}, "Arial", true, false, false},
+        {"Garamond,Bold", {34}, "Times New Roman", true, false, false},
+        {"CenturyGothic-Black", {32}, "Arial", true, false, false, 900},
+        {"Script", {8}, "Arial", false, false, false},
+        {"abcdef+Arial", {}, "Arial", false, false, false},
+        {"", {}, "Arial", false, false, false},
     };
     for (const auto &c : cases) {
         platform::TFont font;
-        font.Bold = font.Italic = false;
-        MatchInstalledFont(font, c.name, c.flags, families);
+        EXPECT_EQ(MatchInstalledFont(font, c.name, c.traits, families), c.found) << c.name;
         EXPECT_EQ(font.Name, c.family) << c.name;
         EXPECT_EQ(font.Bold, c.bold) << c.name;
         EXPECT_EQ(font.Italic, c.italic) << c.name;
+        EXPECT_EQ(font.Weight, c.weight ? c.weight : c.bold ? 700 : 400) << c.name;
+        EXPECT_EQ(font.WidthClass, c.widthClass) << c.name;
     }
+}
+
+// The rows of the standard fonts that draw the families standing in for them, by style.
+TEST(StandardFonts, StandardFontRowOfFamilies) {
+    const struct {
+        const char *family;
+        bool bold, italic;
+        int row;
+    } cases[] = {
+        {"Courier New", false, false, 1}, {"Courier", true, false, 2},   {"Courier", true, true, 3},
+        {"Courier", false, true, 4},      {"Arial", false, false, 5},    {"Helvetica", true, true, 7},
+        {"Arial", false, true, 8},        {"Times New Roman", true, false, 10}, {"Times", false, true, 11},
+        {"Times New Roman", true, true, 12}, {"DejaVu Sans", false, false, 0}, {"Symbol", false, false, 0},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(StandardFontRow(c.family, c.bold, c.italic), c.row) << c.family << c.bold << c.italic;
 }
 
 // Glyph name -> (width, bottom, top) of an AFM file.

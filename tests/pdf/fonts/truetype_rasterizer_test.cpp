@@ -126,7 +126,6 @@ TEST(TrueTypeRasterizer, EmptyFontDrawsNothing) {
     r.LoadFromData("not a font");
     EXPECT_FALSE(r.DrawGlyph(&canvas, TPDFMatrix{}, "A", 0, 0));
     EXPECT_TRUE(canvas.Calls().empty());
-    EXPECT_EQ(r.GetGlyphScale(), 1.0);
 }
 
 // Outlines of installed fonts through the rasterizer match FreeType's, scaled to 1000 units per
@@ -296,7 +295,7 @@ TEST(InstalledFontCache, CollectionFacesStandAlone) {
 
 TEST(InstalledFontCache, BytesAreReadOnceAndShared) {
     platform::TInstalledFontCache cache;
-    const auto first = cache.TrueTypeFontData("Arial", false, false, 1u << 30);
+    const auto first = cache.TrueTypeFontData({"Arial"}, 1u << 30);
     if (!first)
         GTEST_SKIP() << "no installed TrueType font";
     EXPECT_EQ(first->substr(0, 4), std::string("\0\1\0\0", 4));
@@ -304,15 +303,15 @@ TEST(InstalledFontCache, BytesAreReadOnceAndShared) {
     {
         std::vector<std::thread> threads;
         for (auto &result : fromThreads)
-            threads.emplace_back([&] { result = cache.TrueTypeFontData("Arial", false, false, 1u << 30); });
+            threads.emplace_back([&] { result = cache.TrueTypeFontData({"Arial"}, 1u << 30); });
         for (auto &t : threads)
             t.join();
     }
     for (const auto &result : fromThreads)
         EXPECT_EQ(result.get(), first.get());
-    EXPECT_EQ(cache.TrueTypeFontData("Arial", false, false, first->size() - 1), nullptr);
+    EXPECT_EQ(cache.TrueTypeFontData({"Arial"}, first->size() - 1), nullptr);
     // Only TrueType outlines are offered, also where the family's own files are CFF.
-    const auto nimbus = cache.TrueTypeFontData("Nimbus Sans", false, false, 1u << 30);
+    const auto nimbus = cache.TrueTypeFontData({"Nimbus Sans"}, 1u << 30);
     if (nimbus) {
         EXPECT_NE(nimbus->substr(0, 4), "OTTO");
     }

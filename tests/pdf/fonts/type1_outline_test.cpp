@@ -72,7 +72,6 @@ TEST_P(UrwFonts, CFFOutlinesMatchFreeType) {
     TPDFCFFDecoder decoder;
     ASSERT_TRUE(decoder.LoadCFF(testsupport::readFile(file)));
     EXPECT_EQ(decoder.CharStringType(), 2);
-    EXPECT_EQ(decoder.GetGlyphScale(), 1.0);
     compareAllGlyphs(file, decoder);
 }
 
@@ -94,7 +93,6 @@ TEST(CIDKeyedCFF, OutlinesMatchFreeType) {
     TPDFCFFDecoder decoder;
     ASSERT_TRUE(decoder.LoadCFF(testsupport::readFile(file)));
     ASSERT_TRUE(decoder.IsCIDFont());
-    EXPECT_EQ(decoder.GetGlyphScale(), 1.0);
     fonttest::FreeTypeLibrary ft;
     FT_Face face = nullptr;
     ASSERT_EQ(FT_New_Face(ft.get(), file.c_str(), 0, &face), 0);

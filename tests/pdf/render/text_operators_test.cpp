@@ -310,15 +310,17 @@ TEST_F(TextShowTest, EPSWritesGlyphOutlinesOnceAndPlacesThemInUserSpace) {
               10)
         << *placement;
     // The outline is in steps of a power of ten of thousandths of an em, which the linear part
-    // takes back to the font size.
-    const double step = a / 0.01;
+    // takes back to the font size; across, the substitute's A (Helvetica's, 667 wide) is fitted to
+    // the 500 the font gives it.
+    const double step = d / 0.01;
     EXPECT_NEAR(std::log10(step), std::round(std::log10(step)), 1e-9) << a;
     EXPECT_LE(step, 1);
     EXPECT_GE(x * step, 0);
     EXPECT_LE(x * step, 1000);
     EXPECT_GE(y * step, -100);
     EXPECT_LE(y * step, 1000);
-    EXPECT_EQ((std::array<double, 6>{b, c, d, e, f, dx}), (std::array<double, 6>{0, 0, a, 10, 20, 0}));
+    EXPECT_NEAR(a, d * 500 / 667, 1e-8);
+    EXPECT_EQ((std::array<double, 5>{b, c, e, f, dx}), (std::array<double, 5>{0, 0, 10, 20, 0}));
     EXPECT_STREQ(name, "g0");
     EXPECT_STREQ(second, "g0");
     EXPECT_GT(advance, 0);

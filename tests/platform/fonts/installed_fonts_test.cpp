@@ -30,6 +30,27 @@ TEST(InstalledFonts, FindsFilesAndFamilies) {
     EXPECT_NE(std::find(families.begin(), families.end(), "Liberation Sans"), families.end());
 }
 
+// Faces asked for by weight and width class as well: the nearest the family has.
+TEST(InstalledFonts, FacesByWeightAndWidth) {
+    const struct {
+        TFaceRequest request;
+        const char *file;
+    } cases[] = {
+        {{"DejaVu Sans"}, "/DejaVuSans.ttf"},
+        {{"DejaVu Sans", 700, false, 3}, "/DejaVuSansCondensed-Bold.ttf"},
+        {{"DejaVu Sans", 400, true, 4}, "/DejaVuSansCondensed-Oblique.ttf"},
+        {{"DejaVu Sans", 200}, "/DejaVuSans-ExtraLight.ttf"},
+        {{"DejaVu Sans", 900}, "/DejaVuSans-Bold.ttf"},
+    };
+    for (const auto &c : cases) {
+        TInstalledFontFile file;
+        ASSERT_TRUE(FindInstalledFace(c.request, file, true)) << c.file;
+        if (file.family != "DejaVu Sans")
+            GTEST_SKIP() << "fonts-dejavu-core is not installed";
+        EXPECT_TRUE(file.path.ends_with(c.file)) << file.path;
+    }
+}
+
 TEST(TTFToVector, OutlinesAtAThousandUnitsPerEm) {
     TTTFToVectorConverter converter;
     TFont font;
