@@ -336,7 +336,7 @@ void TPDFTextShow::ShowText(TPDFOperatorContext &in) {
             }
         }
         if (runs && (!words || !text.empty()))
-            sendRun(std::move(text), words ? wordStart : start, x, true);
+            sendRun(std::move(text), words ? wordStart : start, x, !words || wordJoinable);
     }
     ShowGlyphRun(in, glyphs, unreported);
     st.TextMatrix = product(translation(x * size * scaling, y * size), st.TextMatrix);
