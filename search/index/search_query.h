@@ -26,4 +26,8 @@ struct TSearchQuery {
 // Nothing typed is ever syntax of the index: it only chooses words.
 TSearchQuery ParseQuery(std::string_view typed);
 
+// The terms a page marks when typed is looked for on it (the preview's find bar, a search hit's
+// page): those the query must find there.
+std::vector<TQueryTerm> TermsToMark(std::string_view typed);
+
 }  // namespace search
