@@ -2,6 +2,7 @@
 
 #include "search/index/search_query.h"
 #include "search/index/sqlite_search_index.h"
+#include "support/folding_table.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -66,42 +67,33 @@ TEST(PageText, FindCoversTheWordsOfEveryHit)
 }
 
 // The find bar and the index fold and match alike: whatever a search finds on a page, the page
-// marks, and nothing the search would not find.
+// marks, and nothing the search would not find. The index's side of the table runs on both back
+// ends in the search tests; here the find bar meets the index it sits beside.
 TEST(PageText, TheFindAndTheIndexFoldAlike)
 {
-    const std::vector<std::vector<std::pair<std::string, int>>> pages = {
-        {{"Die", 0}, {"Mühle", 0}, {"am", 0}, {"Bach", 0}},
-        {{"Muehle", 0}},
-        {{"MUHLE", 0}},
-        {{"Café", 0}, {"Größe", 0}},
-        {{"\xEF\xAC\x81nanzamt", 0}, {"Ein\xEF\xAC\x82uss", 0}},  // the ligatures ﬁ and ﬂ
-        {{"Straße", 0}, {"Maß", 0}},
-        {{"Stromrechnung", 0}, {"811,46", 0}, {"EUR", 0}},
-        {{"per", 0}, {"E-Mail", 0}},
-        {{"Versicherungs", 0}, {"nehmer", 1}},
+    const auto wordsOf = [](const std::string &text) {
+        std::vector<std::pair<std::string, int>> words;
+        for (const QString &word : QString::fromStdString(text).split(u' ', Qt::SkipEmptyParts))
+            words.emplace_back(word.toStdString(), 0);
+        return page(words);
     };
-    const std::vector<std::pair<const char *, std::set<int>>> queries = {
-        {"Muhle", {0, 1, 2}},     {"Muehle", {0, 1, 2}},  {"Mühle", {0, 1, 2}},   {"\"mühle am\"", {0}},
-        {"\"am Mühle\"", {}},    {"cafe", {3}},           {"CAFÉ", {3}},           {"grosse", {3}},
-        {"Finanzamt", {4}},       {"Einfluss", {4}},      {"fluss", {4}},          {"strasse", {5}},
-        {"STRASE", {}},           {"mass", {5}},          {"rechnung", {6}},       {"strom", {6}},
-        {"ech", {}},              {"nung", {6}},          {"81146", {6}},          {"811,46", {6}},
-        {"E-Mail", {7}},          {"email", {}},          {"mail", {7}},           {"Versicherungsnehmer", {8}},
-        {"nehmer", {8}},          {"versicherungs*", {8}},
-    };
-    testsupport::TempDir dir;
     std::vector<foundation::PageWords> shown;
+    for (const std::string &text : testsupport::kFoldingPages) shown.push_back(wordsOf(text));
+    // A word broken at the line's end, indexed as the words reply gives it.
+    shown.push_back(page({{"Versicherungs", 0}, {"nehmer", 1}}));
+    shown.back().words[0].joinsNext = true;
+    auto queries = testsupport::kFoldingQueries;
+    const int broken = static_cast<int>(shown.size()) - 1;
+    queries.insert(queries.end(), {{"Versicherungsnehmer", {broken}}, {"nehmer", {broken}}, {"versicherungs*", {broken}}});
+    testsupport::TempDir dir;
     {
         search::TSQLiteSearchIndex index(dir / "index.sqlite", search::TSQLiteSearchIndex::TMode::Write);
         index.Begin();
-        for (std::size_t i = 0; i < pages.size(); ++i) {
-            shown.push_back(page(pages[i]));
-            if (i + 1 == pages.size()) shown.back().words[0].joinsNext = true;
-            const foundation::PageWords &words = shown.back();
+        for (std::size_t i = 0; i < shown.size(); ++i) {
             search::TFileEntry file;
             file.path = "/d/" + std::to_string(i);
             file.stamp = {1, 1};
-            index.PutFile(file, std::to_string(i), {{1, foundation::WordsText(words, 0, words.words.size() - 1)}});
+            index.PutFile(file, std::to_string(i), {{1, foundation::WordsText(shown[i], 0, shown[i].words.size() - 1)}});
         }
         index.Commit();
     }

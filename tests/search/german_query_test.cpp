@@ -3,6 +3,7 @@
 // PDF the index keeps what its pages show, as the preview's words give it: words broken at a
 // line's end are found whole and by either half, text outside the crop box is not found.
 #include "search_fixture.h"
+#include "support/folding_table.h"
 
 #include <gtest/gtest.h>
 
@@ -165,6 +166,20 @@ TEST_P(GermanQueries, OnlyWhatAPdfPageShows) {
     };
     for (const auto &c : cases)
         EXPECT_EQ(folder().Find(c.query), c.expected) << c.query;
+}
+
+// The spellings the preview's find bar is held to (its own test): the index finds the same pages.
+TEST_P(GermanQueries, FoldAsTheFindBarDoes) {
+    searchtest::IndexedFolder spellings(GetParam());
+    for (std::size_t i = 0; i < testsupport::kFoldingPages.size(); ++i)
+        spellings.Write(std::to_string(i) + ".txt", testsupport::kFoldingPages[i] + "\n");
+    spellings.Index();
+    for (const auto &[query, pages] : testsupport::kFoldingQueries) {
+        Names expected;
+        for (const int page : pages)
+            expected.insert(std::to_string(page) + ".txt");
+        EXPECT_EQ(spellings.Find(query), expected) << query;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, GermanQueries,
