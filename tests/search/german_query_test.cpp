@@ -4,6 +4,7 @@
 // line's end are found whole and by either half, text outside the crop box is not found.
 #include "search_fixture.h"
 #include "support/folding_table.h"
+#include "support/text_lines.h"
 
 #include <gtest/gtest.h>
 
@@ -15,14 +16,6 @@
 namespace {
 
 using Names = std::set<std::string>;
-
-// Lines of 12-point text, 14 points apart, from the page's top.
-std::string linesContent(const std::vector<std::string> &lines) {
-    std::string content = "BT /F1 12 Tf 20 270 Td";
-    for (const std::string &line : lines)
-        content += " (" + line + ") Tj 0 -14 Td";
-    return content + " ET";
-}
 
 // The same query set on both back ends: the tokens are ours in either, so the hits are the same.
 class GermanQueries : public ::testing::TestWithParam<searchtest::Backend> {
@@ -43,7 +36,7 @@ protected:
         folder->Write("oel.txt", "Heizöl Lieferung, Oelstand geprüft, Rasenmäher und Maß genommen\n");
         folder->Write("fuss.txt", "Der Fuß tut weh; die Masse ist gross.\n");
         folder->Write("Versicherung Police.txt", "Kfz\n");
-        folder->Write("vertrag.pdf", testsupport::pdfOfPages({linesContent({
+        folder->Write("vertrag.pdf", testsupport::pdfOfPages({testsupport::textLinesContent({
                                          "Der Versicherungs-",
                                          "nehmer erh\344lt die K\374ndigungs-",
                                          "frist per E-",

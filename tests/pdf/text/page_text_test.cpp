@@ -9,6 +9,7 @@
 #include "pdf/text/page_text.h"
 #include "platform/stream.h"
 #include "support/test_support.h"
+#include "support/text_lines.h"
 
 namespace pdf {
 namespace {
@@ -24,14 +25,6 @@ std::vector<TPDFTextWord> wordsOf(const std::string &content, const std::string 
     std::vector<TPDFTextWord> words = ReadWordsOfPage(*link.Document(), *link.Document()->GetPageRef(1), error);
     EXPECT_EQ(error, "");
     return words;
-}
-
-// Lines of 12-point text, 14 points apart, from the page's top.
-std::string linesContent(const std::vector<std::string> &lines) {
-    std::string content = "BT /F1 12 Tf 20 270 Td";
-    for (const std::string &line : lines)
-        content += " (" + line + ") Tj 0 -14 Td";
-    return content + " ET";
 }
 
 TEST(PageText, WordsAndLinesFromTheRuns) {
@@ -78,10 +71,10 @@ TEST(PageText, AWordBrokenAtTheLineEndIsJoined) {
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(TextOfWords(wordsOf(linesContent(c.lines))), c.text);
+        EXPECT_EQ(TextOfWords(wordsOf(testsupport::textLinesContent(c.lines))), c.text);
     }
     // The halves keep their own boxes on their own lines; the first says it goes on.
-    const std::vector<TPDFTextWord> words = wordsOf(linesContent({"Versicherungs-", "nehmer"}));
+    const std::vector<TPDFTextWord> words = wordsOf(testsupport::textLinesContent({"Versicherungs-", "nehmer"}));
     ASSERT_EQ(words.size(), 2u);
     EXPECT_EQ(words[0].text, "Versicherungs");
     EXPECT_TRUE(words[0].joinsNext);
