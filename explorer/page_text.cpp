@@ -1,19 +1,17 @@
 #include "explorer/page_text.h"
 
+#include "search/index/search_query.h"
+#include "search/index/term_matches.h"
+#include "search/index/tokenizer.h"
+
 #include <QPointF>
 
 #include <algorithm>
+#include <utility>
 
 namespace explorer {
 
 namespace {
-
-// The folded spellings of the letters that fold to more than one.
-struct Fold {
-    char16_t letter;
-    const char16_t *folded;
-};
-constexpr Fold kFolds[] = {{u'ä', u"ae"}, {u'ö', u"oe"}, {u'ü', u"ue"}, {u'ß', u"ss"}, {u'ẞ', u"ss"}};
 
 bool contains(const foundation::DocRect &r, double x, double y, double slop)
 {
@@ -24,59 +22,45 @@ bool contains(const foundation::DocRect &r, double x, double y, double slop)
 
 QString FoldGerman(const QString &text)
 {
-    const QString lower = text.toLower();
-    QString out;
-    out.reserve(lower.size());
-    for (const QChar c : lower) {
-        const auto fold = std::find_if(std::begin(kFolds), std::end(kFolds), [&](const Fold &f) { return f.letter == c; });
-        if (fold != std::end(kFolds))
-            out += QString::fromUtf16(fold->folded);
-        else
-            out += c;
+    const std::string source = text.simplified().toStdString();
+    std::string out;
+    std::size_t at = 0;
+    for (const search::TToken &word : search::Tokenize(source).words) {
+        out.append(source, at, word.begin - at);
+        out += word.text;
+        at = word.end;
     }
-    return out;
+    out.append(source, at);
+    return QString::fromStdString(out);
 }
 
 std::vector<TTextHit> FindInWords(const foundation::PageWords &page, const QString &query)
 {
-    const QString needle = FoldGerman(query.simplified());
     std::vector<TTextHit> hits;
-    if (needle.isEmpty())
+    const std::vector<search::TQueryTerm> terms = search::TermsToMark(query.toStdString());
+    if (terms.empty() || page.words.empty())
         return hits;
-    // The page as one text, words a blank apart, each character knowing its word.
-    QString text;
-    std::vector<int> wordOf;
-    for (int i = 0; i < static_cast<int>(page.words.size()); ++i) {
-        if (i > 0) {
-            text += u' ';
-            wordOf.push_back(i - 1);
-        }
-        const QString word = FoldGerman(QString::fromStdString(page.words[static_cast<std::size_t>(i)].text));
-        text += word;
-        wordOf.insert(wordOf.end(), static_cast<std::size_t>(word.size()), i);
-    }
-    for (qsizetype at = text.indexOf(needle); at >= 0; at = text.indexOf(needle, at + needle.size()))
-        hits.push_back({wordOf[static_cast<std::size_t>(at)], wordOf[static_cast<std::size_t>(at + needle.size() - 1)]});
+    // The page as the text a copy of it gives, each word knowing where it starts.
+    std::vector<std::size_t> starts;
+    const std::string text = foundation::WordsText(page, 0, page.words.size() - 1, &starts);
+    const search::TTokenized tokens = search::Tokenize(text);
+    const auto wordAt = [&](std::size_t offset) {
+        return static_cast<int>(std::upper_bound(starts.begin(), starts.end(), offset) - starts.begin()) - 1;
+    };
+    for (const search::TQueryTerm &term : terms)
+        for (const search::TWordRange &match : search::TermMatches(tokens, term))
+            hits.push_back({wordAt(tokens.words[match.first].begin), wordAt(tokens.words[match.last].end - 1)});
+    std::sort(hits.begin(), hits.end(), [](const TTextHit &a, const TTextHit &b) {
+        return std::pair(a.first, a.last) < std::pair(b.first, b.last);
+    });
+    hits.erase(std::unique(hits.begin(), hits.end()), hits.end());
     return hits;
 }
 
 QStringList FindTermsOf(const QString &typed)
 {
-    QStringList terms;
-    const auto add = [&](const QString &term) {
-        QString t = term.simplified();
-        while (t.endsWith(u'*')) t.chop(1);
-        if (!t.isEmpty() && !terms.contains(t)) terms << t;
-    };
-    // Between quotes a phrase, outside them words; an unclosed quote runs to the end.
-    const QStringList parts = typed.split(u'"');
-    for (qsizetype i = 0; i < parts.size(); ++i) {
-        if (i % 2 == 1)
-            add(parts[i]);
-        else
-            for (const QString &word : parts[i].simplified().split(u' ', Qt::SkipEmptyParts)) add(word);
-    }
-    return terms;
+    const QString query = typed.simplified();
+    return search::TermsToMark(query.toStdString()).empty() ? QStringList() : QStringList{query};
 }
 
 int WordAt(const foundation::PageWords &page, double x, double y, double slop)

@@ -12,8 +12,9 @@
 // server read of it. Points are the page's own (unrotated, origin top-left, y down).
 namespace explorer {
 
-// Case and the German spellings folded together: "Straße", "STRASSE" and "strasse" match, and so
-// do "Müller" and "Mueller".
+// The text with each word folded as the search index folds it (case, accents, ä/ae/a, ß/ss,
+// ligatures), what stands between words kept and blanks as one: two finds that fold alike find
+// the same ("Mühle", "Muehle" and "MUHLE" all give "muhle").
 QString FoldGerman(const QString &text);
 
 // One hit of a find: the words it covers, first to last in reading order.
@@ -22,12 +23,15 @@ struct TTextHit {
     bool operator==(const TTextHit &) const = default;
 };
 
-// Every place the query (folded, blanks between words as one) stands on the page, in reading
-// order; a hit may begin or end inside a word and spans lines.
+// Every place on the page where a term of the query stands, read and matched as the search reads
+// and matches it (the index's tokenizer and query parser): a word at a word's beginning, from four
+// letters on inside one, a "phrase" as its words in a row, amounts and IBANs with or without
+// their separators. In reading order, each place once; a hit spans lines, and a word broken at a
+// line's end is one word.
 std::vector<TTextHit> FindInWords(const foundation::PageWords &page, const QString &query);
 
-// What the preview looks for when the search field's query is shown on a page: each word, a
-// phrase in double quotes as one, a trailing "*" dropped (the find matches inside words anyway).
+// What the preview looks for when the search field's query is shown on a page: the query itself,
+// which FindInWords reads as the search did; nothing when it holds no word to find.
 QStringList FindTermsOf(const QString &typed);
 
 // The word whose box holds the point (slop points around it count too); -1 when none.

@@ -83,7 +83,7 @@ DocRect ShownRect(const DocRect &r, const PageGeometry &page) {
     }
 }
 
-std::string WordsText(const PageWords &page, std::size_t first, std::size_t last) {
+std::string WordsText(const PageWords &page, std::size_t first, std::size_t last, std::vector<std::size_t> *starts) {
     if (page.words.empty())
         return {};
     if (first > last)
@@ -91,8 +91,10 @@ std::string WordsText(const PageWords &page, std::size_t first, std::size_t last
     last = std::min(last, page.words.size() - 1);
     std::string text;
     for (std::size_t i = first; i <= last; ++i) {
-        if (i > first)
+        if (i > first && !page.words[i - 1].joinsNext)
             text += page.words[i].line == page.words[i - 1].line ? ' ' : '\n';
+        if (starts)
+            starts->push_back(text.size());
         text += page.words[i].text;
     }
     return text;
@@ -103,8 +105,12 @@ std::string WritePageWords(const std::vector<PageWords> &pages) {
     for (const PageWords &page : pages) {
         QJsonObject o = geometryJson(page.page, page.geometry);
         QJsonArray words;
-        for (const PageWord &w : page.words)
-            words.append(QJsonArray{qs(w.text), w.line, rectJson(w.box)});
+        for (const PageWord &w : page.words) {
+            QJsonArray word{qs(w.text), w.line, rectJson(w.box)};
+            if (w.joinsNext)
+                word.append(1);
+            words.append(word);
+        }
         o.insert("words", words);
         out.append(o);
     }
@@ -124,9 +130,11 @@ std::optional<std::vector<PageWords>> ReadPageWords(const std::string &bytes) {
         for (const QJsonValue &wv : o.value("words").toArray()) {
             const QJsonArray w = wv.toArray();
             const std::optional<DocRect> box = rectOf(w.at(2));
-            if (w.size() != 3 || !w.at(0).isString() || !w.at(1).isDouble() || !box)
+            // A fourth item, 1, marks a word that joins the next; replies without it stay readable.
+            const bool joins = w.size() == 4 && w.at(3).toInt() == 1;
+            if ((w.size() != 3 && !joins) || !w.at(0).isString() || !w.at(1).isDouble() || !box)
                 return std::nullopt;
-            page.words.push_back({*box, w.at(1).toInt(), w.at(0).toString().toStdString()});
+            page.words.push_back({*box, w.at(1).toInt(), w.at(0).toString().toStdString(), joins});
         }
         pages.push_back(std::move(page));
     }

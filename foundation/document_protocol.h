@@ -70,6 +70,9 @@ struct PageWord {
     DocRect box;
     int line = 0;  // words of one line share it; lines count up in reading order
     std::string text;
+    // A word broken at the line's end: the next word (the next line's first) goes on this one
+    // without a blank (a hyphen that only broke it is already left out of text).
+    bool joinsNext = false;
     bool operator==(const PageWord &) const = default;
 };
 
@@ -83,8 +86,10 @@ struct PageWords {
 };
 
 // The text of words first..last (indexes into page.words, in either order, clamped): a blank
-// between words of one line, a line break between lines. For copying a selection.
-std::string WordsText(const PageWords &page, std::size_t first, std::size_t last);
+// between words of one line, a line break between lines, nothing after a word that joins the
+// next. For copying a selection. starts, when given, gets where each word's text begins in it.
+std::string WordsText(const PageWords &page, std::size_t first, std::size_t last,
+                      std::vector<std::size_t> *starts = nullptr);
 
 enum class LinkKind : std::int32_t {
     Uri = 0,         // target: the URI as the file gives it

@@ -7,10 +7,9 @@
 
 namespace renderserver {
 
-// The words shown on page (1-based), read through the renderer's text runs: a blank or a gap of
-// more than a sixth of the font size along the baseline ends a word; lines follow the content's
-// order, words within a line their place along it. error gets why the content could not be read
-// whole (the words read up to there are kept); a missing page gives no words and an error.
+// The words shown on page (1-based) as the engine's text model makes them (pdf/text: the words
+// the index reads too), in the reply's terms. error gets why the content could not be read whole
+// (the words read up to there are kept); a missing page gives no words and an error.
 foundation::PageWords ReadPageWords(pdf::TSmartPDFDocument &document, int page, std::string &error);
 
 }  // namespace renderserver

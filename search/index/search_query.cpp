@@ -140,4 +140,6 @@ TSearchQuery ParseQuery(std::string_view typed) {
     return query;
 }
 
+std::vector<TQueryTerm> TermsToMark(std::string_view typed) { return ParseQuery(typed).terms; }
+
 }  // namespace search

@@ -52,4 +52,8 @@ inline constexpr const char *kQuerySyntaxHelp =
     "ä/ae/a, ö/oe/o, ü/ue/u, ß/ss und Groß-/Kleinschreibung gleich; ab 4 Buchstaben auch\n"
     "mitten im Wort.";
 
+// The terms a page marks when typed is looked for on it (the preview's find bar, a search hit's
+// page): those the query must find there.
+std::vector<TQueryTerm> TermsToMark(std::string_view typed);
+
 }  // namespace search

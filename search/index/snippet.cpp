@@ -1,6 +1,6 @@
 #include "search/index/snippet.h"
 
-#include "search/index/tokenizer.h"
+#include "search/index/term_matches.h"
 
 #include "platform/utf8.h"
 
@@ -13,32 +13,15 @@ namespace {
 constexpr std::size_t kBefore = 50;  // bytes of context before the hit
 constexpr std::size_t kAfter = 90;   // and after it
 
-bool wordMatches(const std::string &token, const std::string &word, bool exact, bool prefix) {
-    if (token.starts_with(word))
-        return !exact || prefix || token.size() == word.size();
-    return !exact && CharCount(word) >= kInnerMatchChars && token.find(word) != std::string::npos;
-}
-
 struct TSpan {
     std::size_t begin, end;
 };
 
 std::optional<TSpan> findTerm(const TTokenized &t, const TQueryTerm &term) {
-    const std::size_t n = term.words.size();
-    for (const TJoinedToken &j : t.joined)
-        if (n == 1 && j.text.starts_with(term.words[0]))
-            return TSpan{t.words[j.firstWord].begin, t.words[j.lastWord].end};
-    for (std::size_t i = 0; i + n <= t.words.size(); ++i) {
-        bool all = true;
-        for (std::size_t k = 0; k < n && all; ++k) {
-            const bool last = k + 1 == n;
-            const bool exact = term.quoted || n > 1;
-            all = wordMatches(t.words[i + k].text, term.words[k], exact, last && term.lastIsPrefix);
-        }
-        if (all)
-            return TSpan{t.words[i].begin, t.words[i + n - 1].end};
-    }
-    return std::nullopt;
+    const std::vector<TWordRange> matches = TermMatches(t, term);
+    if (matches.empty())
+        return std::nullopt;
+    return TSpan{t.words[matches.front().first].begin, t.words[matches.front().last].end};
 }
 
 // Moves back to the start of a UTF-8 character.

@@ -136,8 +136,10 @@ TTokenized Tokenize(std::string_view text) {
         for (std::size_t j = i; j <= last; ++j) {
             token.text += s.words[j].folded;
             wordOf[j] = out.words.size();
-            if (last > i)
+            if (last > i) {
                 out.parts.push_back(s.words[j].folded);
+                out.partWords.push_back(out.words.size());
+            }
         }
         token.text = capped(foldTwoLetterSpellings(token.text));
         out.words.push_back(std::move(token));

@@ -29,6 +29,7 @@ struct TTokenized {
     std::vector<TToken> words;
     std::vector<TJoinedToken> joined;
     std::vector<std::string> parts;
+    std::vector<std::size_t> partWords;  // the word each part belongs to (indexes into words)
 };
 
 // Words no longer than this many bytes are kept whole; longer ones are cut (a base64 line,

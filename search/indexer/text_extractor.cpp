@@ -3,8 +3,7 @@
 #include "pdf/document/smart_pdf_document.h"
 #include "pdf/document/smart_pdf_link.h"
 #include "pdf/reader/smart_pdf_reader.h"
-#include "pdf/render/pdf_renderer.h"
-#include "pdf/render/targets/funnel_target.h"
+#include "pdf/text/page_text.h"
 #include "platform/case_fold.h"
 #include "platform/cp1252.h"
 #include "platform/rtf/rtf_reader.h"
@@ -12,7 +11,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cmath>
 #include <fstream>
 #include <string_view>
 
@@ -74,29 +72,6 @@ TExtractedText textFile(const fs::path &file) {
     return out;
 }
 
-// The runs of a page as text. A run that starts where the last one ended on about the same line
-// continues its word: raised or lowered letters (logos, superscripts) and kerning pulling a
-// letter back come as runs of their own. Other runs are kept apart by a blank, or by a line break
-// when they stand on another line.
-std::string pageText(const std::vector<pdf::TPDFFunnelRun> &runs) {
-    std::string out;
-    const pdf::TPDFFunnelRun *previous = nullptr;
-    for (const pdf::TPDFFunnelRun &run : runs) {
-        if (previous) {
-            const double size = std::max(0.5, std::min(run.size, previous->size));
-            const double dx = run.bottomLeft.x - previous->bottomRight.x;
-            const double dy = std::abs(run.bottomLeft.y - previous->bottomLeft.y);
-            const bool sameLine = dy < 0.6 * size;
-            const bool touching = sameLine && dx > -0.5 * size && dx < 0.12 * size;
-            if (!touching)
-                out += sameLine ? ' ' : '\n';
-        }
-        out += run.text;
-        previous = &run;
-    }
-    return out;
-}
-
 TExtractedText pdfFile(const fs::path &file) {
     TExtractedText out;
     pdf::TSmartPDFLink link(file, "", true);
@@ -126,13 +101,8 @@ TExtractedText pdfFile(const fs::path &file) {
         const pdf::TPDFIndRef *ref = document.GetPageRef(page);
         if (!ref)
             break;
-        pdf::TPDFRenderer renderer;
-        pdf::TPDFFunnelTarget target;
-        // Word by word: the funnel's own joining would put a blank inside a logo's word.
-        target.TextFunnel().SeparateRuns = true;
         std::string error;
-        document.RenderPage(renderer, target, *ref, error);
-        std::string text = pageText(target.TextFunnel().Runs());
+        std::string text = pdf::TextOfWords(pdf::ReadWordsOfPage(document, *ref, error));
         if (total + text.size() > kMaxTextBytes)
             text.resize(kMaxTextBytes - total);
         total += text.size();

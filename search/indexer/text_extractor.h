@@ -17,8 +17,9 @@ struct TExtractedText {
     bool unreadable = false;  // could not be opened at all
 };
 
-// The text of a file: a PDF page by page through the engine's text funnel (with the engine's limits
-// on every page), text and RTF files as the preview reads them (page 0); other files have no text.
+// The text of a file: a PDF page by page as the engine's text model reads it (the words Pelmora
+// shows for find and selection, with the engine's limits on every page), text and RTF files as
+// the preview reads them (page 0); other files have no text.
 // The text of an encrypted PDF is never read.
 TExtractedText ExtractText(const std::filesystem::path &file);
 

@@ -1,6 +1,14 @@
 #include "explorer/page_text.h"
 
+#include "search/index/search_query.h"
+#include "search/index/sqlite_search_index.h"
+#include "support/folding_table.h"
+#include "support/test_support.h"
+
 #include <gtest/gtest.h>
+
+#include <set>
+#include <string>
 
 namespace {
 
@@ -20,34 +28,85 @@ foundation::PageWords page(const std::vector<std::pair<std::string, int>> &words
     return out;
 }
 
-TEST(PageText, FoldGermanFoldsCaseAndUmlauts)
+TEST(PageText, FoldGermanFoldsAsTheSearchIndexDoes)
 {
     struct Case {
         const char *text, *folded;
     } cases[] = {
-        {"Straße", "strasse"}, {"STRASSE", "strasse"}, {"Müller", "mueller"}, {"MÜLLER", "mueller"},
-        {"Öl und Äpfel", "oel und aepfel"}, {"GROẞ", "gross"}, {"Rechnung 4711", "rechnung 4711"}, {"", ""},
+        {"Straße", "strasse"}, {"STRASSE", "strasse"}, {"Müller", "muller"}, {"MUELLER", "muller"},
+        {"Öl und  Äpfel", "ol und apfel"}, {"GROẞ", "gross"}, {"Café", "cafe"}, {"\xEF\xAC\x81nanz", "finanz"},
+        {"\"Max Müller\" 811,46", "\"max muller\" 81146"}, {"E-Mail", "e-mail"}, {"", ""},
     };
     for (const Case &c : cases) EXPECT_EQ(explorer::FoldGerman(QString::fromUtf8(c.text)), QString::fromUtf8(c.folded)) << c.text;
 }
 
 TEST(PageText, FindCoversTheWordsOfEveryHit)
 {
-    const foundation::PageWords words = page({{"Rechnung", 0}, {"Nr.", 0}, {"4711", 0}, {"an", 1}, {"Müller", 1},
-                                              {"Straße", 2}, {"rechnungen", 2}, {"STRASSE", 3}});
+    foundation::PageWords words = page({{"Rechnung", 0}, {"Nr.", 0}, {"4711", 0}, {"an", 1}, {"Müller", 1},
+                                        {"Straße", 2}, {"Stromrechnungen", 2}, {"STRASSE", 3}, {"Versicherungs", 3},
+                                        {"nehmer", 4}, {"DE89", 4}, {"3704", 4}, {"0044", 4}, {"0532", 4}, {"0130", 4}, {"00", 4}});
+    words.words[8].joinsNext = true;  // "Versicherungs-" broken at the line's end
     struct Case {
         const char *query;
         std::vector<TTextHit> hits;
     } cases[] = {
-        {"rechnung", {{0, 0}, {6, 6}}},   // also inside a longer word
-        {"Nr. 4711", {{1, 2}}},           // over two words
-        {"4711  an", {{2, 3}}},           // over a line break, blanks as one
-        {"mueller", {{4, 4}}},            // umlaut folded
+        {"rechnung", {{0, 0}, {6, 6}}},        // also inside a longer word
+        {"Rec", {{0, 0}}},                     // a short word at a word's beginning only
+        {"Nr. 4711", {{1, 1}, {2, 2}}},        // each word
+        {"\"Nr. 4711\"", {{1, 2}}},          // a phrase over two words
+        {"\"4711  an\"", {{2, 3}}},          // over a line break, blanks as one
+        {"mueller", {{4, 4}}},                 // umlaut folded
         {"strasse", {{5, 5}, {7, 7}}},
+        {"Versicherungsnehmer", {{8, 9}}},     // a word broken at the line's end is one
+        {"nehmer", {{8, 9}}},                  // and found by its halves
+        {"DE89370400440532013000", {{10, 15}}},  // an IBAN in groups
         {"gibt es nicht", {}},
         {"   ", {}},
     };
     for (const Case &c : cases) EXPECT_EQ(explorer::FindInWords(words, QString::fromUtf8(c.query)), c.hits) << c.query;
+}
+
+// The find bar and the index fold and match alike: whatever a search finds on a page, the page
+// marks, and nothing the search would not find. The index's side of the table runs on both back
+// ends in the search tests; here the find bar meets the index it sits beside.
+TEST(PageText, TheFindAndTheIndexFoldAlike)
+{
+    const auto wordsOf = [](const std::string &text) {
+        std::vector<std::pair<std::string, int>> words;
+        for (const QString &word : QString::fromStdString(text).split(u' ', Qt::SkipEmptyParts))
+            words.emplace_back(word.toStdString(), 0);
+        return page(words);
+    };
+    std::vector<foundation::PageWords> shown;
+    for (const std::string &text : testsupport::kFoldingPages) shown.push_back(wordsOf(text));
+    // A word broken at the line's end, indexed as the words reply gives it.
+    shown.push_back(page({{"Versicherungs", 0}, {"nehmer", 1}}));
+    shown.back().words[0].joinsNext = true;
+    auto queries = testsupport::kFoldingQueries;
+    const int broken = static_cast<int>(shown.size()) - 1;
+    queries.insert(queries.end(), {{"Versicherungsnehmer", {broken}}, {"nehmer", {broken}}, {"versicherungs*", {broken}}});
+    testsupport::TempDir dir;
+    {
+        search::TSQLiteSearchIndex index(dir / "index.sqlite", search::TSQLiteSearchIndex::TMode::Write);
+        index.Begin();
+        for (std::size_t i = 0; i < shown.size(); ++i) {
+            search::TFileEntry file;
+            file.path = "/d/" + std::to_string(i);
+            file.stamp = {1, 1};
+            index.PutFile(file, std::to_string(i), {{1, foundation::WordsText(shown[i], 0, shown[i].words.size() - 1)}});
+        }
+        index.Commit();
+    }
+    search::TSQLiteSearchIndex index(dir / "index.sqlite", search::TSQLiteSearchIndex::TMode::Read);
+    for (const auto &[query, expected] : queries) {
+        std::set<int> found, marked;
+        for (const search::TSearchHit &hit : index.Search(search::ParseQuery(query), 100))
+            found.insert(std::stoi(hit.path.substr(3)));
+        for (std::size_t i = 0; i < shown.size(); ++i)
+            if (!explorer::FindInWords(shown[i], QString::fromUtf8(query)).empty()) marked.insert(static_cast<int>(i));
+        EXPECT_EQ(found, expected) << "the index, " << query;
+        EXPECT_EQ(marked, expected) << "the find bar, " << query;
+    }
 }
 
 TEST(PageText, FindTermsOfTheSearchFieldsQuery)
@@ -56,10 +115,9 @@ TEST(PageText, FindTermsOfTheSearchFieldsQuery)
         const char *typed;
         QStringList terms;
     } cases[] = {
-        {"rechnung müller", {"rechnung", "müller"}},
-        {"\"Max  Müller\" strom*", {"Max Müller", "strom"}},  // a phrase as one, blanks as one
-        {"iban\tDE12 \"offen", {"iban", "DE12", "offen"}},     // an unclosed quote runs to the end
-        {"a a* \"\" *", {"a"}},                                  // no repeats, nothing empty
+        {"rechnung müller", {"rechnung müller"}},
+        {" \"Max  Müller\"\tstrom* ", {"\"Max Müller\" strom*"}},  // as typed, blanks as one
+        {"\"\" * -", {}},                                          // no word to find
         {"", {}},
     };
     for (const Case &c : cases) EXPECT_EQ(explorer::FindTermsOf(QString::fromUtf8(c.typed)), c.terms) << c.typed;

@@ -316,6 +316,17 @@ protected:
         }
         return file;
     }
+    // Whether the index Orvik's indexer builds in the background finds word (waited for generously).
+    bool indexedWith(const std::string &word) {
+        const std::string query = std::string("'") + ORVIK_SEARCH + "' query --db '" +
+                                  (dir / "data" / "orvik" / "index.sqlite").string() + "' " + word + " >/dev/null 2>&1";
+        for (int i = 0; i < 600; ++i) {
+            QTest::qWait(200);
+            if (testsupport::runCommand(query) == 0)
+                return true;
+        }
+        return false;
+    }
     void screenshot(const QString &window, const QString &name) {
         const QString folder = QStringLiteral(ORVIK_SCREENSHOT_DIR);
         QDir().mkpath(folder);
@@ -990,19 +1001,10 @@ namespace {
 
 // Three pages; the second carries the searched word and a blue box, the others text alone.
 std::string threePagePdf() {
-    const std::string pages[3] = {
-        "BT /F1 24 Tf 60 700 Td (Deckblatt) Tj ET",
-        "0 0 1 rg 40 40 515 600 re f 0 g BT /F1 24 Tf 60 700 Td (Zaehlerstand in Kilowattstunden) Tj ET",
-        "BT /F1 24 Tf 60 700 Td (Anhang) Tj ET",
-    };
-    std::vector<std::string> objects{"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R] /Count 3 >>"};
-    for (int i = 0; i < 3; ++i)
-        objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents " + std::to_string(6 + i) +
-                          " 0 R /Resources << /Font << /F1 9 0 R >> >> >>");
-    for (const std::string &content : pages)
-        objects.push_back("<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream");
-    objects.push_back("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
-    return testsupport::pdfOfObjects(objects);
+    return testsupport::pdfOfPages({"BT /F1 24 Tf 60 700 Td (Deckblatt) Tj ET",
+                                    "0 0 1 rg 40 40 515 600 re f 0 g BT /F1 24 Tf 60 700 Td (Zaehlerstand in Kilowattstunden) Tj ET",
+                                    "BT /F1 24 Tf 60 700 Td (Anhang) Tj ET"},
+                                   "/MediaBox [0 0 595 842]");
 }
 
 }  // namespace
@@ -1018,15 +1020,7 @@ TEST_F(OrvikOnFolder, ASearchedWordOpensItsPage) {
     const QString window = start(docs);
     ASSERT_FALSE(window.isEmpty()) << "the main window did not appear";
     xdotool({"windowsize", "--sync", window, "1000", "700"});
-    // Orvik's indexer builds the index in the background; the test waits for it (generously).
-    const std::string query = std::string("'") + ORVIK_SEARCH + "' query --db '" + (dir / "data" / "orvik" / "index.sqlite").string() +
-                              "' kilowatt >/dev/null 2>&1";
-    bool indexed = false;
-    for (int i = 0; i < 600 && !indexed; ++i) {
-        QTest::qWait(200);
-        indexed = testsupport::runCommand(query) == 0;
-    }
-    ASSERT_TRUE(indexed) << "Orvik's indexer did not index the folder";
+    ASSERT_TRUE(indexedWith("kilowatt")) << "Orvik's indexer did not index the folder";
     xdotool({"key", "--window", window, "ctrl+f"});
     QTest::qWait(300);
     xdotool({"type", "--window", window, "Kilowatt"});
@@ -1204,6 +1198,31 @@ TEST_F(OrvikOnFolder, TheWholePageAndPageDown) {
     shot = waitFor([](const QImage &s) { return shotPixels(s, 20, 95, isRed) >= 2000; });
     shot.save(QStringLiteral(ORVIK_SCREENSHOT_DIR) + "/orvik_page_down.png");
     EXPECT_GE(shotPixels(shot, 20, 95, isRed), 2000) << "PageDown did not turn to page 2";
+    EXPECT_TRUE(orvik->running());
+}
+
+// A search for "Muhle" finds the page that shows "Mühle", and the page the hit opens marks the word:
+// the find reads the query as the search does, with the index's folding.
+TEST_F(OrvikOnFolder, ASearchForMuhleMarksMuehleOnItsPage) {
+    testsupport::writeFile(docs / "a.txt", "erst ein Text");
+    testsupport::writeFile(docs / "muehle.pdf", testsupport::pdfOfPages({"BT /F1 24 Tf 60 700 Td (Deckblatt) Tj ET",
+                                                                         "BT /F1 24 Tf 60 700 Td (Die alte M\\374hle am Bach) Tj ET"},
+                                                                        "/MediaBox [0 0 595 842]"));
+    QDir().mkpath(QStringLiteral(ORVIK_SCREENSHOT_DIR));
+    Child server(QStringLiteral(ORVIK_PELMORA), {}, env);
+    const QString window = start(docs);
+    ASSERT_FALSE(window.isEmpty()) << "the main window did not appear";
+    xdotool({"windowsize", "--sync", window, "1000", "700"});
+    ASSERT_TRUE(indexedWith("muhle")) << "Orvik's indexer did not index the folder";
+    xdotool({"key", "--window", window, "ctrl+f"});
+    QTest::qWait(300);
+    xdotool({"type", "--window", window, "Muhle"});
+    QTest::qWait(1000);
+    xdotool({"key", "--window", window, "Return"});
+    const auto isYellow = [](QRgb p) { return qRed(p) > 200 && qGreen(p) > 200 && qBlue(p) < 80; };
+    const QImage shot = waitForShot(window, [&](const QImage &s) { return shotPixels(s, 10, 95, isYellow) >= 100; });
+    shot.save(QStringLiteral(ORVIK_SCREENSHOT_DIR) + "/orvik_search_hit_marked.png");
+    EXPECT_GE(shotPixels(shot, 10, 95, isYellow), 100) << "the hit's page does not mark \"Mühle\"";
     EXPECT_TRUE(orvik->running());
 }
 

@@ -10,6 +10,7 @@ TEST(DocumentProtocol, ReplyFilesReadBackAsWritten) {
     const std::vector<PageWords> words{
         {1, {595.3, 841.9, 0}, {{{72, 80, 120.5, 94}, 0, "Rechnung"}, {{130, 80, 150, 94}, 0, "Nr."}}},
         {2, {841.9, 595.3, 270}, {{{10, 10, 20, 20}, 0, "Größe \"ä\" \\ \t"}}},
+        {3, {612, 792, 0}, {{{72, 80, 150, 94}, 0, "Versicherungs", true}, {{72, 100, 120, 114}, 1, "nehmer"}}},
     };
     EXPECT_EQ(ReadPageWords(WritePageWords(words)), words);
     const PageLinks links{3, {612, 792, 90},
@@ -28,6 +29,7 @@ TEST(DocumentProtocol, RepliesOfTheWrongShapeAreRefused) {
         "[{\"page\":1,\"w\":1,\"h\":1,\"rot\":0,\"words\":[[\"a\",0,[3,0,1,1]]]}]",  // x0 > x1
         "[{\"page\":1,\"w\":1,\"h\":1,\"rot\":0,\"words\":[[\"a\",0,[0,0,1]]]}]",
         "[{\"page\":1,\"w\":1,\"h\":1,\"rot\":0,\"words\":[[7,0,[0,0,1,1]]]}]",
+        "[{\"page\":1,\"w\":1,\"h\":1,\"rot\":0,\"words\":[[\"a\",0,[0,0,1,1],2]]}]",  // no such join
     };
     for (const char *bytes : badWords)
         EXPECT_FALSE(ReadPageWords(bytes)) << bytes;
@@ -58,6 +60,12 @@ TEST(DocumentProtocol, WordsTextJoinsWordsWithBlanksAndLinesWithBreaks) {
     EXPECT_EQ(WordsText(page, 2, 1), "DE12\n3456");
     EXPECT_EQ(WordsText(page, 3, 99), "Ende");
     EXPECT_EQ(WordsText(PageWords{}, 0, 5), "");
+    // A word broken at the line's end is copied whole; alone, its half is copied as it is.
+    const PageWords broken{1, {}, {{{}, 0, "die"}, {{}, 0, "Versicherungs", true}, {{}, 1, "nehmer"}, {{}, 1, "zahlt"}}};
+    std::vector<std::size_t> starts;
+    EXPECT_EQ(WordsText(broken, 0, 3, &starts), "die Versicherungsnehmer zahlt");
+    EXPECT_EQ(starts, (std::vector<std::size_t>{0, 4, 17, 24}));
+    EXPECT_EQ(WordsText(broken, 0, 1), "die Versicherungs");
 }
 
 TEST(DocumentProtocol, AKindTravelsBesideAPageRequestAndUnknownKindsReadAsNone) {

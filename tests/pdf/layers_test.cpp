@@ -62,9 +62,12 @@ int ForEachInclude(const fs::path &root,
 }
 
 // Lower numbers are lower layers; a folder may include its own headers and those of lower ranks.
+// text/ makes a page's words and lines from the funnel's runs, reading the page through the
+// document: the one place above the funnel where text is split and joined.
 const std::map<std::string, int> kEngineRank = {
-    {"base", 0},   {"filters", 1}, {"canvas", 1}, {"objects", 2}, {"crypt", 3},    {"reader", 4},
+    {"base", 0},   {"filters", 1}, {"canvas", 1}, {"objects", 2},  {"crypt", 3},    {"reader", 4},
     {"images", 5}, {"fonts", 5},   {"render", 6}, {"document", 7}, {"picasso", 8}, {"writer", 8},
+    {"text", 8},
 };
 
 }  // namespace

@@ -1,11 +1,17 @@
 // The query set a German office types: umlauts both ways, ß/ss, compounds, amounts, IBANs,
-// phrases, prefixes and several words; every case through the tokenizer, the index and back.
+// phrases, prefixes and several words; every case through the tokenizer, the index and back. Of a
+// PDF the index keeps what its pages show, as the preview's words give it: words broken at a
+// line's end are found whole and by either half, text outside the crop box is not found.
 #include "search_fixture.h"
+#include "support/folding_table.h"
+#include "support/text_lines.h"
 
 #include <gtest/gtest.h>
 
 #include <map>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -30,6 +36,19 @@ protected:
         folder->Write("oel.txt", "Heizöl Lieferung, Oelstand geprüft, Rasenmäher und Maß genommen\n");
         folder->Write("fuss.txt", "Der Fuß tut weh; die Masse ist gross.\n");
         folder->Write("Versicherung Police.txt", "Kfz\n");
+        folder->Write("vertrag.pdf", testsupport::pdfOfPages({testsupport::textLinesContent({
+                                         "Der Versicherungs-",
+                                         "nehmer erh\344lt die K\374ndigungs-",
+                                         "frist per E-",
+                                         "Mail an Schulze-",
+                                         "L\374denscheidt, Ein-",
+                                         "und Ausgangsbuch.",
+                                     })}));
+        const std::string cropped = "BT /F1 12 Tf 100 150 Td (Sichtwort) Tj ET BT /F1 12 Tf -8 150 Td (Randnotiz) Tj ET "
+                                    "BT /F1 12 Tf 100 270 Td (Kopfzeile) Tj ET BT /F1 12 Tf 40 100 Td (Schnittwort) Tj ET";
+        folder->Write("beschnitten.pdf", testsupport::pdfOfPages({cropped}, "/MediaBox [0 0 300 300] /CropBox [50 50 250 250]"));
+        folder->Write("gedreht.pdf", testsupport::pdfOfPages({cropped}, "/MediaBox [0 0 300 300] /CropBox [50 50 250 250] /Rotate 90"));
+        folder->Write("ganz.pdf", testsupport::pdfOfPages({"BT /F1 12 Tf 5 150 Td (Randnotiz) Tj ET"}));
         folder->Index();
     }
     static void TearDownTestSuite() { folders_.clear(); }
@@ -100,6 +119,60 @@ TEST_P(GermanQueries, FindEachAsTyped) {
     };
     for (const auto &c : cases)
         EXPECT_EQ(folder().Find(c.query), c.expected) << c.query;
+}
+
+TEST_P(GermanQueries, WordsBrokenAtTheLineEnd) {
+    const struct {
+        const char *query;
+        Names expected;
+    } cases[] = {
+        // joined, and each half alone
+        {"Versicherungsnehmer", {"vertrag.pdf"}},
+        {"Versicherungs", {"vertrag.pdf"}},
+        {"nehmer", {"vertrag.pdf"}},
+        {"Kündigungsfrist", {"vertrag.pdf"}},
+        {"\"Versicherungsnehmer erhält\"", {"vertrag.pdf"}},
+        {"\"Versicherungs nehmer\"", {}},
+        // a compound written with its hyphen, an upper-case continuation
+        {"E-Mail", {"vertrag.pdf"}},
+        {"\"per E-Mail\"", {"vertrag.pdf"}},
+        {"Schulze-Lüdenscheidt", {"vertrag.pdf"}},
+        {"Lüdenscheidt", {"vertrag.pdf"}},
+        {"SchulzeLüdenscheidt", {}},
+        // a hyphen standing for a part left out
+        {"\"Ein und Ausgangsbuch\"", {"vertrag.pdf"}},
+        {"Einund", {}},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(folder().Find(c.query), c.expected) << c.query;
+}
+
+TEST_P(GermanQueries, OnlyWhatAPdfPageShows) {
+    const struct {
+        const char *query;
+        Names expected;
+    } cases[] = {
+        {"Sichtwort", {"beschnitten.pdf", "gedreht.pdf"}},
+        {"Schnittwort", {"beschnitten.pdf", "gedreht.pdf"}},  // cut by the box, still seen in part
+        {"Randnotiz", {"ganz.pdf"}},                           // shown where no crop box hides it
+        {"Kopfzeile", {}},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(folder().Find(c.query), c.expected) << c.query;
+}
+
+// The spellings the preview's find bar is held to (its own test): the index finds the same pages.
+TEST_P(GermanQueries, FoldAsTheFindBarDoes) {
+    searchtest::IndexedFolder spellings(GetParam());
+    for (std::size_t i = 0; i < testsupport::kFoldingPages.size(); ++i)
+        spellings.Write(std::to_string(i) + ".txt", testsupport::kFoldingPages[i] + "\n");
+    spellings.Index();
+    for (const auto &[query, pages] : testsupport::kFoldingQueries) {
+        Names expected;
+        for (const int page : pages)
+            expected.insert(std::to_string(page) + ".txt");
+        EXPECT_EQ(spellings.Find(query), expected) << query;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, GermanQueries,

@@ -158,6 +158,8 @@ TEST(SearchSnippet, MarksTheHitInItsOwnSpelling) {
     const std::string s = search::MakeSnippet(longText, search::ParseQuery("rechnung"));
     EXPECT_NE(s.find("«Stromrechnung»"), std::string::npos) << s;
     EXPECT_LT(s.size(), 200u);
+    // A digit group of an amount, which the index finds, is marked in its amount.
+    EXPECT_EQ(search::MakeSnippet("Betrag 1.234,56 EUR", search::ParseQuery("234")), "Betrag «1.234,56» EUR");
 }
 
 TEST(SearchHitOutput, EscapesOrNulRecords) {

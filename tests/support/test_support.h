@@ -59,6 +59,10 @@ void writeFile(const std::filesystem::path &file, const std::string &bytes);
 // A PDF file of the objects (object n is objects[n - 1]) with a correct cross-reference table;
 // the trailer gets /Size and /Root 1 0 R.
 std::string pdfOfObjects(const std::vector<std::string> &objects, const std::string &header = "%PDF-1.4");
+// A PDF of a page for each content stream, which may show text as /F1 (Helvetica in
+// WinAnsiEncoding: "\374" in a string is "ü"); pageKeys go into every page's dictionary (its
+// boxes, "/Rotate 90").
+std::string pdfOfPages(const std::vector<std::string> &contents, const std::string &pageKeys = "/MediaBox [0 0 300 300]");
 
 // True when an outside tool (a test oracle such as qpdf) is on PATH.
 bool haveTool(const std::string &name);

@@ -361,7 +361,7 @@ void TPDFTextShow::ShowText(TPDFOperatorContext &in) {
             }
         }
         if (runs && (!words || !text.empty()))
-            sendRun(std::move(text), words ? wordStart : start, along, true);
+            sendRun(std::move(text), words ? wordStart : start, along, !words || wordJoinable);
     }
     ShowGlyphRun(in, glyphs, unreported);
     st.TextMatrix = product(translation(x * size * scaling, y * size), st.TextMatrix);

@@ -25,6 +25,7 @@ void TPDFTextFunnel::AddText(const TPDFMatrix &matrix, const std::string &text, 
     piece.topRight = TransformPoint(matrix, {left + width, bottom + height});
     piece.topLeft = TransformPoint(matrix, {left, bottom + height});
     piece.matrixKey = FunnelMatrixKey(matrix);
+    piece.afterWordBreak = !joining_;
     const auto near = [&](const TPDFFunnelRun &run, double reach) {
         // The distance first: it rules out most runs without comparing texts.
         return std::hypot(run.bottomRight.x - piece.bottomLeft.x, run.bottomRight.y - piece.bottomLeft.y) < reach &&

@@ -16,6 +16,9 @@ struct TPDFFunnelRun {
     std::string matrixKey;  // a b c d of the matrix the text was shown with, 4 decimals each
     std::string color;      // "#RRGGBB"
     double size = 0;        // font size in output units
+    // The piece came after a blank inside its string (word mode), so it starts a word whatever
+    // lies beside it.
+    bool afterWordBreak = false;
 };
 
 // Where an image XObject was drawn: the images of the unit square's corners (0, 1), (1, 1),

@@ -4,6 +4,7 @@ namespace pdf {
 
 bool TPDFFunnelTarget::Prepare(const TPDFPageSetup &page, TPDFPageFrame &frame, TRenderProblem &) {
     funnel_.Clear();
+    box_ = page.box;
     // Runs are measured in points whatever resolution was asked for.
     TPDFPageSetup points = page;
     points.dpi = 72;

@@ -18,10 +18,13 @@ public:
     void End(bool) override {}
 
     TPDFTextFunnel &TextFunnel() { return funnel_; }
+    // The box the page shows (the crop box), in the runs' coordinates.
+    const TPageBox &VisibleBox() const { return box_; }
 
 private:
     TPDFTextFunnel funnel_;
     TPDFFunnelOutput output_;
+    TPageBox box_;
 };
 
 // Each image XObject drawn on the page, with its picture and where it was placed; nothing is

@@ -1,0 +1,141 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "pdf/document/smart_pdf_document.h"
+#include "pdf/document/smart_pdf_link.h"
+#include "pdf/text/line_end_hyphens.h"
+#include "pdf/text/page_text.h"
+#include "platform/stream.h"
+#include "support/test_support.h"
+#include "support/text_lines.h"
+
+namespace pdf {
+namespace {
+
+// The words of the first page of a file made of content (Helvetica as /F1) and page keys.
+std::vector<TPDFTextWord> wordsOf(const std::string &content, const std::string &pageKeys = "/MediaBox [0 0 300 300]") {
+    platform::TMemoryStream stream(testsupport::pdfOfPages({content}, pageKeys));
+    TSmartPDFLink link(stream, "");
+    EXPECT_TRUE(link.OK());
+    if (!link.OK())
+        return {};
+    std::string error;
+    std::vector<TPDFTextWord> words = ReadWordsOfPage(*link.Document(), *link.Document()->GetPageRef(1), error);
+    EXPECT_EQ(error, "");
+    return words;
+}
+
+TEST(PageText, WordsAndLinesFromTheRuns) {
+    const struct {
+        const char *name;
+        std::string content;
+        std::string text;
+    } cases[] = {
+        {"a word drawn in two strings", "BT /F1 12 Tf 20 200 Td (Rech) Tj (nung) Tj ET", "Rechnung"},
+        {"a kerned pair stays one word", "BT /F1 12 Tf 20 200 Td [(Ke) 50 (rn)] TJ ET", "Kern"},
+        {"a wide TJ gap parts two", "BT /F1 12 Tf 20 200 Td [(Wort) -400 (zwei)] TJ ET", "Wort zwei"},
+        // Squeezed to half its width the blank is narrower than a kerning gap: it still parts them.
+        {"a blank inside a string parts words", "BT /F1 12 Tf 50 Tz 20 200 Td (ab cd) Tj ET", "ab cd"},
+        {"raised and lowered letters of a logo", "BT /F1 12 Tf 40 200 Td (L) Tj 3.5 2.5 Td (A) Tj 8 -2.5 Td (TEX) Tj ET",
+         "LATEX"},
+        {"a line drawn right to left reads left to right", "BT /F1 12 Tf 100 200 Td (zwei) Tj -60 0 Td (eins) Tj ET",
+         "eins zwei"},
+        {"lines in the content's order", "BT /F1 12 Tf 20 100 Td (unten) Tj 0 100 Td (oben) Tj ET", "unten\noben"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(TextOfWords(wordsOf(c.content)), c.text);
+    }
+}
+
+TEST(PageText, AWordBrokenAtTheLineEndIsJoined) {
+    const struct {
+        const char *name;
+        std::vector<std::string> lines;
+        std::string text;
+    } cases[] = {
+        {"broken between lower-case letters", {"Der Versicherungs-", "nehmer zahlt"}, "Der Versicherungsnehmer zahlt"},
+        {"after an umlaut or a sharp s", {"Stra\337en-", "bahn f\374r M\374ll-", "abfuhr"}, "Stra\303\237enbahn f\303\274r M\303\274llabfuhr"},
+        {"over three lines", {"Vertrags-", "strafen-", "klausel"}, "Vertragsstrafenklausel"},
+        {"a part left out keeps its hyphen", {"Ein-", "und Ausgang"}, "Ein-\nund Ausgang"},
+        {"also before bzw.", {"Vor-", "bzw. Nachname"}, "Vor-\nbzw. Nachname"},
+        {"an upper-case continuation keeps the hyphen", {"per E-", "Mail an M\374ller-", "L\374denscheidt"},
+         "per E-Mail an M\303\274ller-L\303\274denscheidt"},
+        {"a capital before the hyphen keeps it", {"die US-", "amerikanische"}, "die US-amerikanische"},
+        {"a dash alone is no broken word", {"Gedanke -", "strich"}, "Gedanke -\nstrich"},
+        {"an amount's dash is none either", {"Preis 100,-", "euro"}, "Preis 100,-\neuro"},
+        {"a hyphen inside a line stays", {"Ein- und Ausgang, Kfz-Steuer"}, "Ein- und Ausgang, Kfz-Steuer"},
+        {"no hyphen, no join", {"ohne Trenn", "strich"}, "ohne Trenn\nstrich"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(TextOfWords(wordsOf(testsupport::textLinesContent(c.lines))), c.text);
+    }
+    // The halves keep their own boxes on their own lines; the first says it goes on.
+    const std::vector<TPDFTextWord> words = wordsOf(testsupport::textLinesContent({"Versicherungs-", "nehmer"}));
+    ASSERT_EQ(words.size(), 2u);
+    EXPECT_EQ(words[0].text, "Versicherungs");
+    EXPECT_TRUE(words[0].joinsNext);
+    EXPECT_FALSE(words[1].joinsNext);
+    EXPECT_EQ(words[1].line, words[0].line + 1);
+    EXPECT_GT(words[0].bottom, words[1].top - 2);
+    // "Versicherungs-" in Helvetica is 6.724 em wide, 6.391 em without its hyphen.
+    EXPECT_NEAR(words[0].right - words[0].left, 6.724 * 12, 0.01) << "the box still holds the hyphen";
+}
+
+TEST(PageText, LineEndJoinTable) {
+    const struct {
+        const char *end, *next;
+        TLineEndJoin join;
+    } cases[] = {
+        {"Versicherungs-", "nehmer", TLineEndJoin::DropHyphen},
+        {"ver\u2010", "\u00e4ndert", TLineEndJoin::DropHyphen},  // the Unicode hyphen, a lower-case umlaut
+        {"Betriebskosten\u00ad", "abrechnung", TLineEndJoin::DropHyphen},  // a soft hyphen as drawn
+        {"Ein-", "und", TLineEndJoin::None},
+        {"Haupt-", "oder", TLineEndJoin::None},
+        {"Vor-", "bzw.", TLineEndJoin::None},
+        {"E-", "Mail", TLineEndJoin::KeepHyphen},
+        {"Zwei-", "Zimmer-Wohnung", TLineEndJoin::KeepHyphen},
+        {"DIN-", "konform", TLineEndJoin::KeepHyphen},
+        {"2-", "zeilig", TLineEndJoin::KeepHyphen},
+        {"Anlage-", "3", TLineEndJoin::KeepHyphen},
+        {"-", "weiter", TLineEndJoin::None},
+        {"100,-", "euro", TLineEndJoin::None},
+        {"Wort", "weiter", TLineEndJoin::None},
+        {"Wort-", "(weiter)", TLineEndJoin::None},
+        {"Wort-", "", TLineEndJoin::None},
+        {"", "weiter", TLineEndJoin::None},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(LineEndJoin(c.end, c.next), c.join) << c.end << " | " << c.next;
+}
+
+// What the page does not show is not its text, as pdftotext leaves it out: runs wholly outside
+// the crop box, whatever the page's turn; a word the box cuts stays.
+TEST(PageText, TextWhollyOutsideTheCropBoxIsLeftOut) {
+    const std::string content = "BT /F1 12 Tf 100 150 Td (innen) Tj ET "
+                                "BT /F1 12 Tf 5 150 Td (links) Tj ET "
+                                "BT /F1 12 Tf 260 150 Td (rechts) Tj ET "
+                                "BT /F1 12 Tf 100 270 Td (oben) Tj ET "
+                                "BT /F1 12 Tf 100 20 Td (unten) Tj ET "
+                                "BT /F1 12 Tf 40 100 Td (Randwort) Tj ET "
+                                "BT /F1 12 Tf 100 -40 Td (unterhalb) Tj ET "
+                                "1 0 0 1 400 0 cm BT /F1 12 Tf 0 150 Td (verschoben) Tj ET";
+    const struct {
+        const char *name, *pageKeys, *text;
+    } cases[] = {
+        {"a crop box", "/MediaBox [0 0 300 300] /CropBox [50 50 250 250]", "innen\nRandwort"},
+        {"turned a quarter", "/MediaBox [0 0 300 300] /CropBox [50 50 250 250] /Rotate 90", "innen\nRandwort"},
+        {"turned upside down", "/MediaBox [0 0 300 300] /CropBox [50 50 250 250] /Rotate 180", "innen\nRandwort"},
+        {"the media box alone", "/MediaBox [0 0 300 300]", "links innen rechts\noben\nunten\nRandwort"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(TextOfWords(wordsOf(content, c.pageKeys)), c.text);
+    }
+}
+
+}  // namespace
+}  // namespace pdf
