@@ -98,6 +98,14 @@ std::string pdfOfObjects(const std::vector<std::string> &objects, const std::str
     return b.bytes();
 }
 
+bool makeHostilePdfs(const std::filesystem::path &folder, const std::vector<std::string> &names) {
+    std::string command =
+        "/usr/bin/python3 '" + (dataDir().parent_path() / "pdf_corpus" / "make_hostile.py").string() + "' '" + folder.string() + "'";
+    for (const std::string &name : names)
+        command += " '" + name + "'";
+    return runCommand(command) == 0;
+}
+
 int runCommand(const std::string &commandLine) {
     const int status = std::system(commandLine.c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;

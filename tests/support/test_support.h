@@ -76,6 +76,10 @@ bool saneTestBackendUsed();
 // reason to pass. Use: if (!testsupport::requireTools({"qpdf"})) return;
 bool requireTools(std::initializer_list<std::string_view> names);
 
+// Writes the named files of tests/pdf_corpus/make_hostile.py (every one when names is empty) into
+// folder; false when the script failed.
+bool makeHostilePdfs(const std::filesystem::path &folder, const std::vector<std::string> &names = {});
+
 // Runs a command line through the shell (test side only) and returns its exit status.
 int runCommand(const std::string &commandLine);
 // Runs a command line through the shell and returns what it wrote to standard output.
