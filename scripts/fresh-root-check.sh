@@ -4,7 +4,7 @@
 # Developers' machines and CI keep every package ever installed on them, so only a fresh root shows
 # a package missing from the run list.
 #
-# Usage: scripts/fresh-root-check.sh [--full] [--keep]
+# Usage: scripts/fresh-root-check.sh [--full] [--keep] [--new-root]
 #   default  the run packages (scripts/install-deps.sh --run), the configure step of ./run.sh, and
 #            the build of the generated sources and one small program
 #   --full   the whole ./run.sh inside the root, up to Orvik's window under Xvfb (seen from here
@@ -12,17 +12,20 @@
 #            one page rendered by Pelmora, orvik-search --help and orvik-ocr --help answering;
 #            then everything is ended
 #   --keep   leave the root in place afterwards (its path is printed) for a look inside
+#   --new-root  make the minimal root anew instead of unpacking the one kept for a week
+#            (in ~/.cache/orvik-fresh-root, or ORVIK_FRESH_ROOT_CACHE)
 # Exit: 0 all steps passed, 1 a step failed (its last lines are printed), 2 the root could not be
 # made (no root rights, no mmdebstrap, no network to the package registry).
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 
-full=0 keep=0
+full=0 keep=0 new_root=0
 for arg in "$@"; do
   case $arg in
     --full) full=1 ;;
     --keep) keep=1 ;;
-    -h|--help) sed -n '2,16p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    --new-root) new_root=1 ;;
+    -h|--help) sed -n '2,18p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) echo "fresh-root-check: unknown option $arg (see --help)" >&2; exit 2 ;;
   esac
 done
@@ -133,28 +136,46 @@ inside() {
     LANG=C.UTF-8 TERM=dumb /bin/bash -c "cd /root/orvik && $1"
 }
 
-make_root() {
+# The minimal root is mmdebstrap's output as a tar file, kept for a week by the key of its release,
+# sources and options: making it is the slowest step and its content is the same every time.
+# Each run unpacks it into a new folder, so every run still starts from the minimal set.
+mm_options=(--variant=apt --include=git,ca-certificates --mode=root
   # dpkg without fsync and without documentation: the same packages, unpacked in half the time.
-  mmdebstrap --variant=apt --include=git,ca-certificates --mode=root \
-    --dpkgopt=force-unsafe-io --dpkgopt='path-exclude=/usr/share/doc/*' \
-    --dpkgopt='path-exclude=/usr/share/man/*' --dpkgopt='path-exclude=/usr/share/info/*' \
-    --skip=essential/unlink \
+  --dpkgopt=force-unsafe-io --dpkgopt='path-exclude=/usr/share/doc/*'
+  --dpkgopt='path-exclude=/usr/share/man/*' --dpkgopt='path-exclude=/usr/share/info/*')
+cache=${ORVIK_FRESH_ROOT_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/orvik-fresh-root}
+key=$( { printf '%s\n' "$codename" "${mm_options[@]}"; cat "${sources[@]}"; } | sha256sum | cut -c1-16)
+base=$cache/$codename-$key.tar
+make_base() {
+  mkdir -p "$cache"
+  # mmdebstrap writes a tar file when the name ends in .tar; a run stopped halfway leaves no base.
+  local making=$cache/making-$key.tar
+  rm -f "$making"
+  mmdebstrap "${mm_options[@]}" --skip=essential/unlink \
     --setup-hook="mkdir -p \"\$1$archives\" && mount --bind $archives \"\$1$archives\"" \
     --customize-hook="umount \"\$1$archives\"" \
-    "$codename" "$root" "${sources[@]}"
+    "$codename" "$making" "${sources[@]}"
+  mv "$making" "$base"
 }
-printf '[0] making a minimal Debian %s root in %s ... ' "$codename" "$root"
 started=$SECONDS
-make_root >"$logs/0.log" 2>&1 &
-step_pid=$!
-if ! wait "$step_pid"; then
-  echo "failed"
-  tail -n 20 "$logs/0.log" | sed 's/^/    /'
-  if grep -Eq 'Temporary failure resolving|Could not resolve|Failed to fetch|Connection failed|Network is unreachable' "$logs/0.log"; then
-    cannot "no network to the package registry"
+if ((!new_root)) && [[ -f $base ]] && (($(date +%s) - $(stat -c %Y "$base") < 7 * 86400)); then
+  printf '[0] a minimal Debian %s root (made %s) unpacked in %s ... ' "$codename" \
+    "$(date -r "$base" '+%Y-%m-%d %H:%M')" "$root"
+else
+  printf '[0] making a minimal Debian %s root in %s ... ' "$codename" "$root"
+  make_base >"$logs/0.log" 2>&1 &
+  step_pid=$!
+  if ! wait "$step_pid"; then
+    echo "failed"
+    tail -n 20 "$logs/0.log" | sed 's/^/    /'
+    if grep -Eq 'Temporary failure resolving|Could not resolve|Failed to fetch|Connection failed|Network is unreachable' "$logs/0.log"; then
+      cannot "no network to the package registry"
+    fi
+    cannot "mmdebstrap failed (see above)"
   fi
-  cannot "mmdebstrap failed (see above)"
 fi
+mkdir -p "$root"
+tar -C "$root" -xf "$base" || { echo "failed"; cannot "the minimal root $base does not unpack"; }
 printf 'ok (%s)\n' "$(elapsed $((SECONDS - started)))"
 
 # The root's system directories, the host's name lookup and its apt download cache (the root's

@@ -21,6 +21,8 @@ run_packages=(
 test_packages=(
   libhunspell-dev libopenjp2-tools libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
   locales mupdf-tools xdotool cups printer-driver-cups-pdf time unrtf
+  # The JBIG2 library's own decoder as a program: the oracle for made JBIG2 streams.
+  jbig2dec
   xterm sane-utils imagemagick giflib-tools emf2svg libwmf-bin librsvg2-bin
   ocrmypdf recollcmd postgresql-15 bubblewrap evince
   # scripts/fresh-root-check.sh makes a minimal Debian root with it.

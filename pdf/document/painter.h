@@ -82,7 +82,8 @@ private:
     double charSpacing_ = 0;
     ChangeCallback onChange_;
     int suspend_ = 0;
-    TPDFPageTree *pageTree_;
+    // The page tree the painter was made for; nothing reads it back yet.
+    [[maybe_unused]] TPDFPageTree *pageTree_;
     std::string fontText_;
     std::array<std::string, stCount> stateTexts_;
     double sizeLength_ = 0;

@@ -13,6 +13,9 @@ extern "C" {
 }
 
 #include "pdf/images/image_samples.h"
+#include "pdf/images/jbig2_bitmap.h"
+#include "pdf/images/jbig2_page_decoder.h"
+#include "pdf/images/jbig2_segment.h"
 
 namespace pdf {
 
@@ -115,61 +118,6 @@ struct GlobalsDeleter {
     void operator()(Jbig2GlobalCtx *g) const { jbig2_global_ctx_free(g); }
 };
 
-std::uint32_t readBE32(const std::string &s, std::size_t at) {
-    std::uint32_t v = 0;
-    for (std::size_t i = 0; i < 4; ++i)
-        v = v << 8 | static_cast<std::uint8_t>(s[at + i]);
-    return v;
-}
-
-// One segment of the embedded stream: where its data lies and what it is.
-struct Segment {
-    int type = 0;
-    std::size_t data = 0, length = 0;  // the data's offset and length
-    std::size_t end = 0;               // behind the data
-};
-
-// The segment header at at, when it fits: its type, its end and the length of its data.
-bool headerAt(const std::string &s, std::size_t at, int &type, std::size_t &end, std::uint32_t &length) {
-    if (at + 6 > s.size())
-        return false;
-    const std::uint32_t number = readBE32(s, at);
-    const std::uint8_t flags = static_cast<std::uint8_t>(s[at + 4]);
-    std::size_t p = at + 5;
-    std::uint64_t referred = static_cast<std::uint8_t>(s[p]) >> 5;
-    if (referred == 7) {
-        if (p + 4 > s.size())
-            return false;
-        referred = readBE32(s, p) & 0x1fffffff;
-        p += 4 + static_cast<std::size_t>((referred + 8) / 8);
-    } else {
-        p += 1;
-    }
-    const std::uint64_t numberSize = number <= 256 ? 1 : number <= 65536 ? 2 : 4;
-    const std::uint64_t rest = referred * numberSize + ((flags & 0x40) ? 4 : 1) + 4;
-    if (p > s.size() || rest > s.size() - p)
-        return false;
-    end = p + static_cast<std::size_t>(rest);
-    length = readBE32(s, end - 4);
-    type = flags & 0x3f;
-    return true;
-}
-
-// The segment whose header starts at at, when its header and data fit; a walk stops at the first
-// that does not, or at one whose length is left open (an immediate generic region ended by a
-// marker). Segments are walked, never listed: a few bytes each, a stream holds millions.
-bool segmentAt(const std::string &s, std::size_t at, Segment &out) {
-    int type = 0;
-    std::size_t p = 0;
-    std::uint32_t length = 0;
-    if (!headerAt(s, at, type, p, length) || length == 0xffffffff || length > s.size() - p)
-        return false;
-    out = {type, p, length, p + length};
-    return true;
-}
-
-constexpr int kEndOfFile = 51;
-
 // A stream that is a whole JBIG2 file (its header kept) in the form a PDF embeds: the file header
 // taken off, and segments of a file in random-access organisation (all headers first, then the data
 // of each in the same order) laid out as header and data in turn. Other data as it is.
@@ -190,11 +138,9 @@ std::string embeddedForm(const std::string &data) {
     };
     std::vector<Header> headers;
     std::size_t at = first;
-    int type = 0;
-    for (Header h{}; headerAt(data, at, type, h.end, h.length) && h.length != 0xffffffff; at = h.end) {
-        h.at = at;
-        headers.push_back(h);
-        if (type == kEndOfFile) {
+    for (TJBIG2SegmentHeader h; ReadJBIG2SegmentHeader(data, at, h, false) && h.length != 0xffffffff; at = h.end) {
+        headers.push_back({at, h.end, h.length});
+        if (h.type == jbig2::kEndOfFile) {
             at = h.end;
             break;
         }
@@ -215,7 +161,6 @@ bool isRegion(int type) {
     return std::find(std::begin(kRegions), std::end(kRegions), type) != std::end(kRegions);
 }
 
-constexpr int kPageInformation = 48, kEndOfStripe = 50;
 constexpr std::uint32_t kUnknownHeight = 0xffffffff;
 
 // A striped page of unknown height grows with each stripe, the decoder copying the page each
@@ -224,13 +169,14 @@ constexpr std::uint32_t kUnknownHeight = 0xffffffff;
 std::string withKnownHeight(const std::string &data) {
     std::size_t info = 0;  // the page information's data, 0 while none was met
     std::uint64_t height = 0;
-    for (Segment s; segmentAt(data, s.end, s);) {
-        if (s.type == kPageInformation && s.length >= 19 && info == 0)
+    std::size_t at = 0;
+    for (TJBIG2Segment s; ReadJBIG2Segment(data, at, s); at = s.End()) {
+        if (s.header.type == jbig2::kPageInformation && s.header.length >= 19 && info == 0)
             info = s.data;
-        else if (s.type == kEndOfStripe && s.length >= 4)
-            height = std::max<std::uint64_t>(height, std::uint64_t{readBE32(data, s.data)} + 1);
+        else if (s.header.type == jbig2::kEndOfStripe && s.header.length >= 4)
+            height = std::max<std::uint64_t>(height, std::uint64_t{ReadJBIG2BE32(data, s.data)} + 1);
     }
-    if (info == 0 || readBE32(data, info + 4) != kUnknownHeight || height == 0 || height >= kUnknownHeight)
+    if (info == 0 || ReadJBIG2BE32(data, info + 4) != kUnknownHeight || height == 0 || height >= kUnknownHeight)
         return data;
     std::string sized = data;
     for (std::size_t i = 0; i < 4; ++i)
@@ -240,30 +186,26 @@ std::string withKnownHeight(const std::string &data) {
 
 // The symbol instances a text region claims: its count follows the region's information, its
 // flags and, when they are there, its Huffman flags and refinement pixels. 0 for other segments.
-std::uint32_t instancesOf(const std::string &data, const Segment &s) {
-    static constexpr int kTextRegions[] = {4, 6, 7};
-    if (std::find(std::begin(kTextRegions), std::end(kTextRegions), s.type) == std::end(kTextRegions) || s.length < 19)
+std::uint32_t instancesOf(const std::string &data, const TJBIG2Segment &s) {
+    static constexpr int kTextRegions[] = {jbig2::kIntermediateText, jbig2::kImmediateText, jbig2::kImmediateLosslessText};
+    if (std::find(std::begin(kTextRegions), std::end(kTextRegions), s.header.type) == std::end(kTextRegions) || s.header.length < 19)
         return 0;
     const unsigned flags = static_cast<std::uint8_t>(data[s.data + 17]) << 8 | static_cast<std::uint8_t>(data[s.data + 18]);
     const bool huffman = flags & 1, refinement = flags & 2, refinementPixels = refinement && !(flags & 0x8000);
     const std::size_t at = 19 + (huffman ? 2 : 0) + (refinementPixels ? 4 : 0);
-    return at + 4 <= s.length ? readBE32(data, s.data + at) : 0;
+    return at + 4 <= s.header.length ? ReadJBIG2BE32(data, s.data + at) : 0;
 }
-
-// A symbol instance costs about a small glyph's pixels: with little data a text region can claim
-// billions, which the library then places one by one.
-constexpr std::int64_t kInstanceWork = 16;
 
 // The pixels a segment costs: a region's area (each side taken at most 2^30, so that no claim
 // overflows the count) and its symbol instances, at least the segment's bytes.
-std::int64_t workOf(const std::string &data, std::size_t from, const Segment &s) {
-    const auto bytes = static_cast<std::int64_t>(s.end - from);
-    if (!isRegion(s.type) || s.length < 8)
+std::int64_t workOf(const std::string &data, std::size_t from, const TJBIG2Segment &s) {
+    const auto bytes = static_cast<std::int64_t>(s.End() - from);
+    if (!isRegion(s.header.type) || s.header.length < 8)
         return bytes;
     constexpr std::uint32_t kSide = std::uint32_t{1} << 30;
-    const std::int64_t area = static_cast<std::int64_t>(std::min(readBE32(data, s.data), kSide)) *
-                              std::min(readBE32(data, s.data + 4), kSide);
-    return std::max(bytes, area + kInstanceWork * instancesOf(data, s));
+    const std::int64_t area = static_cast<std::int64_t>(std::min(ReadJBIG2BE32(data, s.data), kSide)) *
+                              std::min(ReadJBIG2BE32(data, s.data + 4), kSide);
+    return std::max(bytes, area + kJBIG2InstanceWork * instancesOf(data, s));
 }
 
 // Feeds the data to the decoder segment by segment, reporting each; the rest (from a segment the
@@ -271,24 +213,21 @@ std::int64_t workOf(const std::string &data, std::size_t from, const Segment &s)
 int feed(Jbig2Ctx *ctx, const std::string &data, TPDFDecodeProgress *progress, bool &stopped) {
     const auto *bytes = reinterpret_cast<const unsigned char *>(data.data());
     std::size_t at = 0;
-    for (Segment s; segmentAt(data, at, s);) {
+    for (TJBIG2Segment s; ReadJBIG2Segment(data, at, s);) {
         if (!Advance(progress, workOf(data, at, s))) {
             stopped = true;
             return 1;
         }
-        if (const int r = jbig2_data_in(ctx, bytes + at, s.end - at); r < 0)
+        if (const int r = jbig2_data_in(ctx, bytes + at, s.End() - at); r < 0)
             return r;
-        at = s.end;
+        at = s.End();
     }
     return at < data.size() ? jbig2_data_in(ctx, bytes + at, data.size() - at) : 0;
 }
 
-}  // namespace
-
-bool DecodeJBIG2Page(const std::string &data, const std::string &globals, TJBIG2Page &out, std::string &error,
-                     std::size_t memoryLimit, TPDFDecodeProgress *progress) {
-    out = {};
-    error.clear();
+// The library's road: the page, or false with the reason.
+bool decodeWithLibrary(const std::string &segments, const std::string &globalSegments, TJBIG2Page &out, std::string &error,
+                       std::size_t memoryLimit, TPDFDecodeProgress *progress) {
     CountingAllocator allocator{{allocBlock, freeBlock, reallocBlock}, 0, memoryLimit, false};
     Messages messages;
     bool stopped = false;
@@ -299,11 +238,11 @@ bool DecodeJBIG2Page(const std::string &data, const std::string &globals, TJBIG2
         return false;
     };
     std::unique_ptr<Jbig2GlobalCtx, GlobalsDeleter> global;
-    if (!globals.empty()) {
+    if (!globalSegments.empty()) {
         Context g(allocator, messages, nullptr);
         if (!g.get())
             return failed("decoder not available");
-        if (feed(g.get(), embeddedForm(globals), progress, stopped) < 0 || stopped)
+        if (feed(g.get(), globalSegments, progress, stopped) < 0 || stopped)
             return failed("globals damaged");
         global.reset(jbig2_make_global_ctx(g.release()));
     }
@@ -311,7 +250,7 @@ bool DecodeJBIG2Page(const std::string &data, const std::string &globals, TJBIG2
     if (!ctx.get())
         return failed("decoder not available");
     // A damaged tail still leaves the regions decoded before it: the page is taken either way.
-    const int fed = feed(ctx.get(), withKnownHeight(embeddedForm(data)), progress, stopped);
+    const int fed = feed(ctx.get(), segments, progress, stopped);
     if (stopped)
         return failed("");
     jbig2_complete_page(ctx.get());
@@ -319,8 +258,6 @@ bool DecodeJBIG2Page(const std::string &data, const std::string &globals, TJBIG2
     if (!ctx.page_)
         return failed(fed < 0 ? "data damaged" : "data holds no page");
     const Jbig2Image &page = *ctx.page_;
-    if (!ImageSizeAllowed(page.width, page.height, data.size() + globals.size()))
-        return failed("page of " + std::to_string(page.width) + " x " + std::to_string(page.height) + " too large");
     out.width = static_cast<int>(page.width);
     out.height = static_cast<int>(page.height);
     out.stride = page.stride;
@@ -328,6 +265,33 @@ bool DecodeJBIG2Page(const std::string &data, const std::string &globals, TJBIG2
     if (fed < 0 || allocator.refused)
         error = allocator.refused ? "JBIG2 image cut short at the memory limit"
                                   : "JBIG2 data damaged" + (messages.fatal.empty() ? "" : ": " + messages.fatal);
+    return true;
+}
+
+}  // namespace
+
+bool DecodeJBIG2Page(const std::string &data, const std::string &globals, TJBIG2Page &out, std::string &error,
+                     std::size_t memoryLimit, TPDFDecodeProgress *progress) {
+    out = {};
+    error.clear();
+    const std::string globalSegments = globals.empty() ? std::string() : embeddedForm(globals);
+    const std::string segments = withKnownHeight(embeddedForm(data));
+    // What the library cannot decode, or not within a budget, the engine decodes itself; what it
+    // leaves to the library (and only that) goes there after all.
+    bool own = JBIG2NeedsOwnDecoder(globalSegments, segments);
+    if (own) {
+        const TJBIG2OwnOutcome outcome = DecodeJBIG2OwnPage(globalSegments, segments, out, error, memoryLimit, progress);
+        if (outcome == TJBIG2OwnOutcome::Failed)
+            return false;
+        own = outcome == TJBIG2OwnOutcome::Page;
+    }
+    if (!own && !decodeWithLibrary(segments, globalSegments, out, error, memoryLimit, progress))
+        return false;
+    if (!ImageSizeAllowed(out.width, out.height, data.size() + globals.size())) {
+        error = "JBIG2 page of " + std::to_string(out.width) + " x " + std::to_string(out.height) + " too large";
+        out = {};
+        return false;
+    }
     return true;
 }
 

@@ -38,12 +38,16 @@ using testsupport::ScopedEnv;
 using testsupport::TempDir;
 
 // Ends the program when a case hangs: a scanner that never answers must fail the test, not CI.
+// One limit for every case, far above the slowest seen (a feeder run with recognition took
+// 335 s under ASan on a loaded machine), so that only a hang trips it, never a slow machine.
+constexpr int kHangSeconds = 1500;
+
 class Watchdog {
 public:
-    explicit Watchdog(int seconds) : thread_([this, seconds] {
+    Watchdog() : thread_([this] {
         std::unique_lock lock(mutex_);
-        if (!done_.wait_for(lock, std::chrono::seconds(seconds), [this] { return finished_; })) {
-            std::fprintf(stderr, "watchdog: the scan case hung for %d s\n", seconds);
+        if (!done_.wait_for(lock, std::chrono::seconds(kHangSeconds), [this] { return finished_; })) {
+            std::fprintf(stderr, "watchdog: the scan case hung for %d s\n", kHangSeconds);
             std::abort();
         }
     }) {}
@@ -225,7 +229,7 @@ void ExpectSamePixels(const platform::Dib &dib, const Pnm &pnm) {
 TEST(SaneSource, SourceListAgreesWithScanimage) {
     if (!testsupport::requireTools({"scanimage"}))
         return;
-    Watchdog watchdog(120);
+    Watchdog watchdog;
     SaneCase c("");
     ASSERT_TRUE(c.scanner.SourceManagerAvailable());
     EXPECT_EQ(c.scanner.SourceNames(), std::vector<std::string>{"frontend-tester"});
@@ -246,7 +250,7 @@ class SanePixels : public testing::TestWithParam<PixelCase> {};
 TEST_P(SanePixels, DibEqualsScanimage) {
     if (!testsupport::requireTools({"scanimage"}))
         return;
-    Watchdog watchdog(300);
+    Watchdog watchdog;
     const PixelCase &p = GetParam();
     SaneCase c(std::string("test-picture \"Color pattern\"\n") + p.conf);
     c.Scan(p.format, false);
@@ -265,7 +269,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<PixelCase> &info) { return std::string(info.param.name); });
 
 TEST(SaneSource, FeederGivesTenPagesThenEnds) {
-    Watchdog watchdog(300);
+    Watchdog watchdog;
     SaneCase c("test-picture \"Grid\"\n");
     c.host.feeder = true;
     c.Scan(2, true);
@@ -290,7 +294,7 @@ public:
 };
 
 TEST(SaneSource, FeederPagesAreCountedAsTheyArrive) {
-    Watchdog watchdog(300);
+    Watchdog watchdog;
     SaneCase c("test-picture \"Grid\"\n");
     FeederDialogs dialogs;
     SetTwainHost(&dialogs);
@@ -327,7 +331,7 @@ TEST(SaneSource, FeederPagesAreCountedAsTheyArrive) {
 }
 
 TEST(SaneSource, FlatbedGivesOnePage) {
-    Watchdog watchdog(120);
+    Watchdog watchdog;
     SaneCase c("");
     c.Scan(2, true);
     EXPECT_EQ(c.pages.size(), 1u);
@@ -335,7 +339,7 @@ TEST(SaneSource, FlatbedGivesOnePage) {
 
 // A flatbed run has one page, known from its start: the bar shows the share read, not a busy bar.
 TEST(SaneSource, AFlatbedRunShowsAFullBarAtItsPage) {
-    Watchdog watchdog(120);
+    Watchdog watchdog;
     SaneCase c("");
     FeederDialogs dialogs;
     dialogs.feeder = false;
@@ -359,7 +363,7 @@ TEST(SaneSource, AFlatbedRunShowsAFullBarAtItsPage) {
 }
 
 TEST(SaneSource, JamEndsWithAnErrorAndNoHalfPage) {
-    Watchdog watchdog(120);
+    Watchdog watchdog;
     SaneCase c("read-status-code \"SANE_STATUS_JAMMED\"\n");
     c.host.feeder = true;
     try {
@@ -372,7 +376,7 @@ TEST(SaneSource, JamEndsWithAnErrorAndNoHalfPage) {
 }
 
 TEST(SaneSource, CancelMidFeedEndsAsCancelled) {
-    Watchdog watchdog(120);
+    Watchdog watchdog;
     SaneCase c("read-limit true\nread-limit-size 4096\n");
     c.host.feeder = true;
     c.host.cancelPage = 3;
@@ -386,7 +390,7 @@ TEST(SaneSource, CancelMidFeedEndsAsCancelled) {
 // cancelled all the same, and the run ends with the pages before it, never as a device error.
 // The cancel also comes as a read starts, as when it was pressed between two pages.
 TEST(SaneSource, CancelWhileAPageIsReadEndsAsCancelled) {
-    Watchdog watchdog(300);
+    Watchdog watchdog;
     for (const bool atOnce : {false, true}) {
         for (int run = 0; run < 4; ++run) {
             SCOPED_TRACE(testing::Message() << (atOnce ? "at once, run " : "mid-page, run ") << run);
@@ -402,7 +406,7 @@ TEST(SaneSource, CancelWhileAPageIsReadEndsAsCancelled) {
 }
 
 TEST(SaneSource, NoLibraryAndNoDeviceTakeTheNoScannerRoad) {
-    Watchdog watchdog(60);
+    Watchdog watchdog;
     {
         SaneCase c("");
         scan::TSourceManagerLibrary lib = scan::SaneSourceManagerLibrary();
@@ -421,7 +425,7 @@ TEST(SaneSource, NoLibraryAndNoDeviceTakeTheNoScannerRoad) {
 // The scan run over the feeder: ten JPEG pages in the run's private folder, which goes with the list.
 TEST(SaneSource, ScanRunFeederToPdfAndItsFolderGoes) {
     // Only the scanner can hang; the PDF's checks after it take what a busy machine gives them.
-    auto watchdog = std::make_optional<Watchdog>(300);
+    auto watchdog = std::make_optional<Watchdog>();
     SaneCase c("test-picture \"Color pattern\"\n");
     c.host.feeder = true;
     std::string folder;
@@ -491,7 +495,7 @@ TEST(SaneSource, ScanRunFeederToPdfAndItsFolderGoes) {
 
 // A page that cannot be written ends the run with the error, and its folder is gone all the same.
 TEST(SaneSource, ScanRunFailureRemovesItsFolder) {
-    Watchdog watchdog(300);
+    Watchdog watchdog;
     SaneCase c("test-picture \"Color pattern\"\n");
     c.host.feeder = true;
     std::vector<std::filesystem::path> created;
@@ -512,7 +516,7 @@ TEST(SaneSource, ScanRunFailureRemovesItsFolder) {
 // The feeder run with recognition on: the pages go to the workers while the feeder brings the
 // next; the test patterns carry no text, and the PDF is whole and valid all the same.
 TEST(SaneSource, FeederRunWithRecognitionGivesAValidPdf) {
-    auto watchdog = std::make_optional<Watchdog>(300);
+    auto watchdog = std::make_optional<Watchdog>();
     SaneCase c("test-picture \"Color pattern\"\n");
     c.host.feeder = true;
     ocr::TOcrWorkers workers({});

@@ -44,6 +44,20 @@ public:
         }
     }
 
+    // Takes over the adaptive state of another coder's contexts [begin, end), as a segment that
+    // reuses the coding contexts an earlier one retained.
+    void AdoptContexts(const MQEncoder &other, std::size_t begin, std::size_t end) {
+        end = std::min(end, other.index_.size());
+        if (end > index_.size()) {
+            index_.resize(end, 0);
+            mps_.resize(end, 0);
+        }
+        for (std::size_t c = begin; c < end; ++c) {
+            index_[c] = other.index_[c];
+            mps_[c] = other.mps_[c];
+        }
+    }
+
     // Flushes the register and ends with the marker 0xFF 0xAC; the coded bytes.
     std::string Finish() {
         const std::uint32_t temp = c_ + a_;

@@ -1,5 +1,5 @@
 // Pages that other readers draw and this engine once left blank or wrong: JPEG 2000 and JBIG2
-// images, JPEGs with a Decode array, Adobe CMYK and YCCK JPEGs, Indexed over Lab and ICCBased,
+// images (refined ones among them), JPEGs with a Decode array, Adobe CMYK and YCCK JPEGs, Indexed over Lab and ICCBased,
 // colour-key masks, UserUnit and unusable page boxes. Each is made at test time and judged
 // against MuPDF as the corpus is (SSIM and the marks it leaves out).
 #include <gtest/gtest.h>
@@ -14,6 +14,7 @@
 #include "pdf/document/smart_pdf_link.h"
 #include "pdf/picasso/picasso.h"
 #include "support/cmyk_jpeg.h"
+#include "support/jbig2_cases.h"
 #include "support/jbig2_encoder.h"
 #include "support/page_fidelity.h"
 #include "support/test_support.h"
@@ -245,20 +246,12 @@ const PageCase kCases[] = {
      }},
 };
 
-class CodecPagesTest : public testing::TestWithParam<PageCase> {};
-
-TEST_P(CodecPagesTest, LooksLikeMuPDFs) {
-    ASSERT_TRUE(testsupport::requireTools({"mutool", "pdftoppm", "opj_compress"}));
-    TempDir dir;
-    const std::string bytes = GetParam().make(dir);
-    ASSERT_FALSE(bytes.empty()) << "the fixture was not made";
-    const auto file = dir / "case.pdf";
-    testsupport::writeFile(file, bytes);
+// The engine's drawing of page 1 at 72 dpi and at the DPI marks are counted at.
+void renderOurs(const std::filesystem::path &file, testsupport::GrayImage (&ours)[2]) {
     pdf::TSmartPDFLink link(file, "", true);
     ASSERT_TRUE(link.OK());
     const pdf::TPDFIndRef *ref = link.Document()->GetPageRef(1);
     ASSERT_NE(ref, nullptr);
-    testsupport::GrayImage ours[2];
     const int dpis[2] = {72, testsupport::kMarksDpi};
     for (int i = 0; i < 2; ++i) {
         pdf::TSmartPDFDocument::ResolveScope scope(*link.Document());
@@ -268,6 +261,21 @@ TEST_P(CodecPagesTest, LooksLikeMuPDFs) {
         ASSERT_FALSE(bitmap.Empty()) << error;
         ours[i] = testsupport::GrayFromBgrx(bitmap.Bits(), bitmap.Width(), bitmap.Height(), bitmap.Stride());
     }
+}
+
+class CodecPagesTest : public testing::TestWithParam<PageCase> {};
+
+TEST_P(CodecPagesTest, LooksLikeMuPDFs) {
+    ASSERT_TRUE(testsupport::requireTools({"mutool", "pdftoppm", "opj_compress"}));
+    TempDir dir;
+    const std::string bytes = GetParam().make(dir);
+    ASSERT_FALSE(bytes.empty()) << "the fixture was not made";
+    const auto file = dir / "case.pdf";
+    testsupport::writeFile(file, bytes);
+    testsupport::GrayImage ours[2];
+    renderOurs(file, ours);
+    if (HasFatalFailure())
+        return;
     const testsupport::GrayImage mupdf = testsupport::RenderWithMupdf(file, 1, 72, dir.path());
     ASSERT_FALSE(mupdf.empty());
     EXPECT_EQ(ours[0].width, mupdf.width);
@@ -282,5 +290,59 @@ TEST_P(CodecPagesTest, LooksLikeMuPDFs) {
 
 INSTANTIATE_TEST_SUITE_P(Pages, CodecPagesTest, testing::ValuesIn(kCases),
                          [](const auto &info) { return std::string(info.param.name); });
+
+// A page showing one image object (5 0 R), JBIG2 coded with its globals (6 0 R) or stored plainly.
+std::string jbig2Page(const testsupport::Jbig2Case &c, bool plainly) {
+    const std::string size = "/Width " + std::to_string(testsupport::jbig2Width(c.page)) + " /Height " +
+                             std::to_string(testsupport::jbig2Height(c.page)) + " /ColorSpace /DeviceGray /BitsPerComponent 1";
+    if (!plainly)
+        return imagePage(streamObject("/Type /XObject /Subtype /Image " + size + " /Filter /JBIG2Decode" +
+                                          (c.globals.empty() ? "" : " /DecodeParms << /JBIG2Globals 6 0 R >>"),
+                                      c.data),
+                         {streamObject("", c.globals)});
+    // Samples 0 are black where JBIG2 codes black as 1.
+    std::string samples;
+    for (const auto &row : c.page) {
+        std::string bytes((row.size() + 7) / 8, '\xff');
+        for (std::size_t x = 0; x < row.size(); ++x)
+            if (row[x])
+                bytes[x / 8] = static_cast<char>(bytes[x / 8] & ~(0x80 >> (x % 8)));
+        samples += bytes;
+    }
+    return imagePage(streamObject("/Type /XObject /Subtype /Image " + size, samples));
+}
+
+// JBIG2 pages with refinement or coding contexts handed on, drawn by the engine, look like MuPDF's
+// drawing of the same page with the image stored plainly (MuPDF's JBIG2 library cannot decode
+// most of them); where that library decodes the stream itself, like MuPDF's drawing of it too.
+class JBIG2RefinementPagesTest : public testing::TestWithParam<testsupport::Jbig2Case> {};
+
+TEST_P(JBIG2RefinementPagesTest, LooksLikeMuPDFs) {
+    ASSERT_TRUE(testsupport::requireTools({"mutool", "pdftoppm"}));
+    TempDir dir;
+    const auto file = dir / "jbig2.pdf", plain = dir / "plain.pdf";
+    testsupport::writeFile(file, jbig2Page(GetParam(), false));
+    testsupport::writeFile(plain, jbig2Page(GetParam(), true));
+    testsupport::GrayImage ours[2];
+    renderOurs(file, ours);
+    if (HasFatalFailure())
+        return;
+    std::vector<std::filesystem::path> references = {plain};
+    if (GetParam().oracle == testsupport::Jbig2Case::Oracle::Jbig2dec)
+        references.push_back(file);
+    for (const auto &reference : references) {
+        testsupport::PageVerdict v =
+            testsupport::JudgePage(ours[0], testsupport::RenderWithMupdf(reference, 1, 72, dir.path()),
+                                   testsupport::RenderWithPoppler(plain, 1, 72, dir.path()));
+        testsupport::JudgeMarks(v, ours[1], testsupport::RenderWithMupdf(reference, 1, testsupport::kMarksDpi, dir.path()),
+                                testsupport::RenderWithPoppler(plain, 1, testsupport::kMarksDpi, dir.path()));
+        EXPECT_FALSE(v.blankWhereMupdfDraws) << reference.filename();
+        EXPECT_TRUE(v.passes) << reference.filename() << ": ssim " << v.ssimMupdf << " (poppler " << v.ssimPoppler
+                              << "), missing marks " << v.missingOurs << " (poppler " << v.missingPoppler << ")";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Streams, JBIG2RefinementPagesTest, testing::ValuesIn(testsupport::Jbig2RefinementCases()),
+                         [](const auto &info) { return info.param.name; });
 
 }  // namespace

@@ -1,0 +1,91 @@
+// JBIG2 decode time of the engine's own decoder on an A4 page at 300 dpi (2480 × 3508): a generic
+// region (template 0, arithmetic) alone, the same page refined from a blemished copy of itself
+// (generic region, then refinement of it), and both with typical prediction. The generic region is
+// timed through the JBIG2 library as well, the anchor the own decoder stands beside. Prints ms per
+// page and megapixels per second.
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <string>
+
+#include "pdf/images/jbig2_codec.h"
+#include "pdf/images/jbig2_page_decoder.h"
+#include "support/jbig2_symbol_encoder.h"
+
+namespace {
+
+using namespace testsupport;
+
+constexpr int kWidth = 2480, kHeight = 3508;
+
+double SecondsPerRun(const std::function<void()> &run) {
+    using Clock = std::chrono::steady_clock;
+    run();  // warm up caches and the allocator
+    int runs = 0;
+    const auto start = Clock::now();
+    double elapsed = 0;
+    do {
+        run();
+        ++runs;
+        elapsed = std::chrono::duration<double>(Clock::now() - start).count();
+    } while (elapsed < 2.0);
+    return elapsed / runs;
+}
+
+// Lines of text-like marks with gaps between lines and columns, as a scanned page.
+BilevelRows TextPage() {
+    BilevelRows page = jbig2Blank(kWidth, kHeight);
+    for (int y = 150; y < kHeight - 150; ++y)
+        for (int x = 150; x < kWidth - 150; ++x)
+            page[y][x] = (y / 30) % 2 == 0 && (x / 7 + y / 5) % 4 == 0 && x % 300 < 250;
+    return page;
+}
+
+// The page with a sprinkling of pixels turned, as the rough first pass a refinement mends.
+BilevelRows Blemished(BilevelRows page) {
+    for (int y = 0; y < kHeight; y += 17)
+        for (int x = y % 13; x < kWidth; x += 61)
+            page[y][x] ^= 1;
+    return page;
+}
+
+// Times one decode and returns the page's rows, empty when it failed.
+std::string Report(const std::string &what, const std::string &data, bool own) {
+    pdf::TJBIG2Page page;
+    std::string error;
+    bool ok = true;
+    const double seconds = SecondsPerRun([&] {
+        ok = own ? pdf::DecodeJBIG2OwnPage("", data, page, error, pdf::kJBIG2MemoryLimit, nullptr) == pdf::TJBIG2OwnOutcome::Page
+                 : pdf::DecodeJBIG2Page(data, "", page, error);
+    });
+    if (!ok || page.width != kWidth) {
+        std::printf("%-58s failed: %s\n", what.c_str(), error.c_str());
+        return {};
+    }
+    std::printf("%-58s %8.1f ms %8.1f Mpixel/s\n", what.c_str(), seconds * 1e3, double{kWidth} * kHeight / seconds / 1e6);
+    return page.rows;
+}
+
+}  // namespace
+
+int main() {
+    const BilevelRows page = TextPage(), rough = Blemished(page);
+    const std::string info = jbig2Segment(0, 48, 1, Jbig2PageInformation(kWidth, kHeight, 0));
+    for (const bool typical : {false, true}) {
+        Jbig2GenericCoding g;
+        g.tpgdon = typical;
+        Jbig2Refine r;
+        r.tpgron = typical;
+        const std::string generic = info + jbig2Segment(1, 38, 1, Jbig2GenericRegionData(page, g));
+        const std::string refined = info + jbig2Segment(1, 36, 1, Jbig2GenericRegionData(rough, g)) +
+                                    jbig2SegmentReferring(2, 42, 1, {1}, Jbig2RefinementRegion(page, rough, r));
+        const std::string suffix = typical ? ", typical prediction" : "";
+        const std::string library = Report("generic region, JBIG2 library" + suffix, generic, false);
+        // A faster decoder that draws another page is no faster: each must draw the library's.
+        if (Report("generic region, own decoder" + suffix, generic, true) != library ||
+            Report("generic region refined, own decoder" + suffix, refined, true) != library) {
+            std::printf("the own decoder's page differs from the library's\n");
+            return 1;
+        }
+    }
+}
