@@ -16,16 +16,7 @@ using explorer::TPdfOpening;
 using explorer::TPdfPageCounter;
 using pdf::TOpenFailure;
 
-// A PDF of pageCount empty pages.
-std::string makePdf(int pageCount)
-{
-    std::vector<std::string> objects{"<< /Type /Catalog /Pages 2 0 R >>"};
-    std::string kids;
-    for (int i = 0; i < pageCount; ++i) kids += std::to_string(3 + i) + " 0 R ";
-    objects.push_back("<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pageCount) + " >>");
-    for (int i = 0; i < pageCount; ++i) objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 300] >>");
-    return testsupport::pdfOfObjects(objects);
-}
+std::string makePdf(int pageCount) { return testsupport::emptyPagesPdf(pageCount); }
 
 // Page trees that loop, reach one page a trillion ways, or name it a million times, packed small.
 const char *const kPageTreeBombs[] = {"page_tree_loop.pdf", "page_tree_dag_40_levels.pdf", "page_tree_1m_kids_packed.pdf"};

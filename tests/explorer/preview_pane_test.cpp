@@ -44,16 +44,7 @@ namespace {
 using explorer::TPreviewPane;
 using explorer::TPreviewRow;
 
-// A PDF of pageCount empty pages of 200 x 300 points.
-std::string makePdf(int pageCount)
-{
-    std::vector<std::string> objects{"<< /Type /Catalog /Pages 2 0 R >>"};
-    std::string kids;
-    for (int i = 0; i < pageCount; ++i) kids += std::to_string(3 + i) + " 0 R ";
-    objects.push_back("<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pageCount) + " >>");
-    for (int i = 0; i < pageCount; ++i) objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 300] >>");
-    return testsupport::pdfOfObjects(objects);
-}
+std::string makePdf(int pageCount) { return testsupport::emptyPagesPdf(pageCount); }
 
 // The render server played by the test: every page is finished at once as a 300 x 400 JPEG.
 struct FakeServer {

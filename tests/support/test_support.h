@@ -60,6 +60,9 @@ void writeFile(const std::filesystem::path &file, const std::string &bytes);
 // the trailer gets /Size and /Root 1 0 R.
 std::string pdfOfObjects(const std::vector<std::string> &objects, const std::string &header = "%PDF-1.4");
 
+// A PDF of pageCount empty pages of 200 x 300 points, in one Pages node.
+std::string emptyPagesPdf(int pageCount);
+
 // True when an outside tool (a test oracle such as qpdf) is on PATH.
 bool haveTool(const std::string &name);
 
