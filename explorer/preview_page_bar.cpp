@@ -3,7 +3,6 @@
 #include "explorer/preview_buttons.h"
 #include "ui/html_label.h"
 
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QIntValidator>
 #include <QKeyEvent>
@@ -18,21 +17,6 @@ namespace explorer {
 namespace {
 
 constexpr int kLabelWidth = 80, kLabelHeight = 20;
-
-QWidget *group(QWidget *parent, std::initializer_list<QWidget *> widgets)
-{
-    auto *box = new QWidget(parent);
-    auto *layout = new QHBoxLayout(box);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(2);
-    for (QWidget *w : widgets) {
-        w->setParent(box);
-        // A button never shrinks below its caption.
-        w->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-        layout->addWidget(w);
-    }
-    return box;
-}
 
 }  // namespace
 
@@ -51,20 +35,22 @@ TPreviewPageBar::TPreviewPageBar(const QString &lastPageCaption, QWidget *parent
     prior_ = MakePreviewButton(this, QStringLiteral("◀"), QString());
     next_ = MakePreviewButton(this, QStringLiteral("▶"), QString());
     last_ = MakePreviewButton(this, lastPageCaption, QString());
-    pictures_ = group(this, {rotate_, flip_, actual_, whole_});
-    pages_ = group(this, {label_, page1_, prior_, next_, last_});
-    label_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     pageBox_ = new QLineEdit(this);
     pageBox_->setObjectName(QStringLiteral("PageBox"));
     pageBox_->setValidator(new QIntValidator(0, kLastPage, pageBox_));
     pageBox_->hide();
 
-    grid_ = new QGridLayout(this);
-    grid_->setContentsMargins(4, 2, 4, 2);
-    grid_->setHorizontalSpacing(2);
-    grid_->setVerticalSpacing(0);
-    grid_->setColumnStretch(1, 1);
-    place();
+    // Picture buttons on the left, the page label and the page buttons on the right.
+    auto *layout = new QHBoxLayout(this);
+    layout->setContentsMargins(4, 2, 4, 2);
+    layout->setSpacing(2);
+    for (QWidget *w : {static_cast<QWidget *>(rotate_), static_cast<QWidget *>(flip_), static_cast<QWidget *>(actual_),
+                       static_cast<QWidget *>(whole_)})
+        layout->addWidget(w);
+    layout->addStretch(1);
+    for (QWidget *w : {static_cast<QWidget *>(label_), static_cast<QWidget *>(page1_), static_cast<QWidget *>(prior_),
+                       static_cast<QWidget *>(next_), static_cast<QWidget *>(last_)})
+        layout->addWidget(w);
 
     label_->installEventFilter(this);
     pageBox_->installEventFilter(this);
@@ -73,29 +59,6 @@ TPreviewPageBar::TPreviewPageBar(const QString &lastPageCaption, QWidget *parent
     connect(last_, &QToolButton::clicked, this, [this] { emit pageAsked(kLastPage); });
     connect(prior_, &QToolButton::clicked, this, [this] { emit pageAsked(currentPage_ - 1); });
     connect(next_, &QToolButton::clicked, this, [this] { emit pageAsked(currentPage_ + 1); });
-}
-
-void TPreviewPageBar::place()
-{
-    const QMargins margins = grid_->contentsMargins();
-    const int oneRow = margins.left() + pictures_->sizeHint().width() + grid_->horizontalSpacing() +
-                       pages_->sizeHint().width() + margins.right();
-    const bool two = width() < oneRow;
-    if (two == twoRows_ && grid_->count() > 0) return;
-    twoRows_ = two;
-    grid_->removeWidget(pictures_);
-    grid_->removeWidget(pages_);
-    grid_->addWidget(pictures_, 0, 0, Qt::AlignLeft);
-    if (two)
-        grid_->addWidget(pages_, 1, 0, 1, 2, Qt::AlignRight);
-    else
-        grid_->addWidget(pages_, 0, 2, Qt::AlignRight);
-}
-
-void TPreviewPageBar::resizeEvent(QResizeEvent *event)
-{
-    QWidget::resizeEvent(event);
-    place();
 }
 
 void TPreviewPageBar::Update(int pageCount, int currentPage, bool countUnknown, bool picture)
@@ -116,7 +79,6 @@ void TPreviewPageBar::Update(int pageCount, int currentPage, bool countUnknown, 
     label_->setVisible(n > 1 || countUnknown);
     label_->setEnabled(true);
     for (QToolButton *b : {actual_, rotate_, flip_, whole_}) b->setEnabled(picture);
-    place();
 }
 
 void TPreviewPageBar::Disable()

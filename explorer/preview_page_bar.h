@@ -3,7 +3,6 @@
 #include <QString>
 #include <QWidget>
 
-class QGridLayout;
 class QLineEdit;
 class QToolButton;
 
@@ -12,8 +11,7 @@ class TSBHTM;
 }
 
 // The bar over the preview's page: the picture buttons on the left (turn, flip, 1:1, "Ganze Seite"),
-// the page label and the page buttons on the right. Where one row would cut a caption, the page
-// buttons go to a second row: no caption is ever cut.
+// the page label and the page buttons on the right, in one row.
 namespace explorer {
 
 class TPreviewPageBar : public QWidget {
@@ -34,8 +32,6 @@ public:
     // (clamped to the document), Escape or leaving it closes it.
     void EditPageNumber();
     void HidePageBox();
-    // Whether the page buttons stand on a row of their own.
-    bool TwoRows() const { return twoRows_; }
 
     QToolButton *FPAGE1() const { return page1_; }
     QToolButton *FPAGEPRIOR() const { return prior_; }
@@ -54,19 +50,13 @@ signals:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
-    void resizeEvent(QResizeEvent *event) override;
 
 private:
-    void place();
-
-    QWidget *pictures_ = nullptr, *pages_ = nullptr;
-    QGridLayout *grid_ = nullptr;
     QToolButton *rotate_ = nullptr, *flip_ = nullptr, *actual_ = nullptr, *whole_ = nullptr;
     QToolButton *page1_ = nullptr, *prior_ = nullptr, *next_ = nullptr, *last_ = nullptr;
     ui::TSBHTM *label_ = nullptr;
     QLineEdit *pageBox_ = nullptr;
     int pageCount_ = 0, currentPage_ = 0;
-    bool twoRows_ = false;
 };
 
 }  // namespace explorer

@@ -13,40 +13,6 @@ namespace {
 
 using explorer::TPreviewPageBar;
 
-// Every button of the bar as wide as its caption asks, and inside the bar.
-void expectNoCaptionCut(const TPreviewPageBar &bar, int width)
-{
-    for (const QToolButton *b : {bar.FROTATE(), bar.FFLIP(), bar.F100(), bar.FWHOLE(), bar.FPAGE1(), bar.FPAGEPRIOR(),
-                                 bar.FPAGENEXT(), bar.FPAGELAST()}) {
-        if (b->isHidden()) continue;
-        EXPECT_GE(b->width(), b->sizeHint().width()) << b->text().toStdString() << " cut at a bar of " << width;
-        const QRect shown(b->mapTo(&bar, QPoint(0, 0)), b->size());
-        EXPECT_TRUE(bar.rect().contains(shown)) << b->text().toStdString() << " outside a bar of " << width;
-    }
-    const ui::TSBHTM *label = bar.HLPageCount();
-    if (!label->isHidden()) EXPECT_TRUE(bar.rect().contains(QRect(label->mapTo(&bar, QPoint(0, 0)), label->size())));
-}
-
-// The bar as narrow as the pane beside the list gets it in a small window, and as wide as in a
-// large one: the page buttons move to a row of their own rather than squeeze a caption.
-TEST(PreviewPageBar, NoCaptionIsCutAtAnyWidth)
-{
-    for (const bool unknown : {false, true}) {
-        TPreviewPageBar bar(QStringLiteral("999"), nullptr);
-        bar.Update(unknown ? 1 : 12, 3, unknown, true);
-        bar.show();
-        for (const int width : {bar.minimumSizeHint().width(), 300, 360, 420, 520, 800}) {
-            bar.resize(width, 200);
-            QCoreApplication::processEvents();
-            expectNoCaptionCut(bar, width);
-        }
-        EXPECT_FALSE(bar.TwoRows()) << "a wide bar keeps one row";
-        bar.resize(bar.minimumSizeHint().width(), 200);
-        QCoreApplication::processEvents();
-        EXPECT_TRUE(bar.TwoRows()) << "a narrow bar takes two";
-    }
-}
-
 TEST(PreviewPageBar, ButtonsFollowTheCountAndThePage)
 {
     TPreviewPageBar bar(QStringLiteral("999"), nullptr);
