@@ -9,7 +9,7 @@
 #include "explorer/folder_rows.h"
 #include "explorer/index_reasons.h"
 #include "explorer/orders_list.h"
-#include "explorer/threaded_file_preview.h"
+#include "explorer/document_service_exchange.h"
 #include "explorer/orvik_common.h"
 #include "explorer/summary_thread.h"
 #include "foundation/dataset/data_source.h"

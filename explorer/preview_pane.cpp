@@ -1,12 +1,14 @@
 #include "explorer/preview_pane.h"
 
+#include "explorer/document_service_restart.h"
 #include "explorer/image_view.h"
+#include "explorer/link_targets.h"
+#include "explorer/preview_attachments_line.h"
 #include "explorer/preview_files.h"
-#include "explorer/render_server_restart.h"
+#include "explorer/preview_password_question.h"
+#include "explorer/preview_text_layer.h"
 #include "foundation/folders.h"
 #include "foundation/user_mode.h"
-#include "pdf/document/smart_pdf_link.h"
-#include "pdf/document/tarnwell0716.h"
 #include "platform/qt/qstr.h"
 #include "platform/scope_exit.h"
 #include "ui/busy_cursor.h"
@@ -16,15 +18,13 @@
 #include "ui/html_escape.h"
 #include "ui/html_label.h"
 #include "ui/menus/text_popup_menu.h"
+#include "ui/message_box.h"
 #include "ui/shell_services.h"
 
+#include <QClipboard>
 #include <QFileInfo>
 #include <QGridLayout>
-#include <QComboBox>
-#include <QHBoxLayout>
-#include <QLabel>
-#include <QPushButton>
-#include <QIntValidator>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -74,16 +74,6 @@ protected:
     }
 };
 
-QToolButton *makeButton(QWidget *parent, const QString &text, const QString &hint)
-{
-    auto *button = new QToolButton(parent);
-    button->setText(text);
-    button->setToolTip(hint);
-    button->setAutoRaise(true);
-    button->setFocusPolicy(Qt::NoFocus);
-    return button;
-}
-
 // Why a file shows no preview, in the words of the pane.
 constexpr const char *kNoPreview = "Keine Vorschau verfügbar!";
 constexpr const char *kEncryptedReason = "Die Datei ist verschlüsselt und braucht ein Kennwort.";
@@ -93,23 +83,6 @@ constexpr const char *kUnsupportedReason = "Die Datei ist auf eine Art verschlü
 // The anchors of the message label: the open link and the link that asks for the password.
 constexpr const char *kOpenHref = "x";
 constexpr const char *kPasswordHref = "pw";
-
-bool needsPassword(pdf::TOpenFailure failure)
-{
-    return failure == pdf::TOpenFailure::PasswordNeeded || failure == pdf::TOpenFailure::PasswordWrong;
-}
-
-// Opens the file with the password to count its pages: the count (0: not opened) and why not.
-int openPdf(const std::string &file, const std::string &password, pdf::TOpenFailure &failure,
-            std::string &encryptionName)
-{
-    pdf::TTarnwell0716 facade;
-    int pages = 0;
-    if (const pdf::TPDFHandle handle = facade.OpenFileHandle(file, password)) pages = facade.GetPageCount(handle);
-    failure = facade.LastOpenFailure();
-    encryptionName = facade.LastEncryptionName();
-    return pages;
-}
 
 // The handler names a person may not know, said plainly.
 QString plainEncryptionName(const QString &name)
@@ -154,45 +127,18 @@ QString TPreviewPane::UnsupportedEncryptionPreviewText(const QString &encryption
 TPreviewPane::TPreviewPane(RowCallback currentRow, TPreviewPaneOptions options, QWidget *parent)
     : QWidget(parent), currentRow_(std::move(currentRow)), options_(std::move(options))
 {
-    preview_ = std::make_unique<TThreadedFilePreview>(options_.Transport ? options_.Transport : PipeTransport(),
-                                                      options_.CacheFolder);
-    preview_->KeepCache = options_.KeepCache;
-    passwords_ = options_.Passwords ? options_.Passwords : std::make_shared<TPdfPasswords>();
+    documents_ = new TDocumentService(this, options_.Transport ? options_.Transport : PipeTransport(), {},
+                                      TDocumentService::Lanes{1, 1, 0});
     // The real server is started again when it ended; a test's fake server is its own business.
-    if (!options_.Transport) preview_->SetServerRestart(ProgramServerRestart());
+    if (!options_.Transport) documents_->SetServerRestart(ProgramServerRestart());
+    preview_ = std::make_unique<TThreadedFilePreview>(*documents_, options_.CacheFolder);
+    preview_->KeepCache = options_.KeepCache;
+    passwords_ = std::make_unique<TPreviewPasswordQuestion>(options_.Passwords, options_.AskPassword, this,
+                                                            options_.PageCountBudget);
 
-    // Top: picture buttons on the left, page buttons and the page label on the right.
-    auto *bar = new QWidget(this);
-    auto *barLayout = new QHBoxLayout(bar);
-    barLayout->setContentsMargins(4, 2, 4, 2);
-    barLayout->setSpacing(2);
-    fRotate_ = makeButton(bar, QStringLiteral("⟳"), QStringLiteral("Drehen"));
-    fFlip_ = makeButton(bar, QStringLiteral("⇅"), QStringLiteral("Tauschen"));
-    f100_ = makeButton(bar, QStringLiteral("1:1"), QStringLiteral("Standardgröße"));
-    fWhole_ = makeButton(bar, QStringLiteral("Ganze Seite"), QStringLiteral("Die ganze Seite zeigen"));
-    fWhole_->setObjectName(QStringLiteral("FWHOLE"));
-    fWhole_->setCheckable(true);
+    bar_ = new TPreviewPageBar(options_.LastPageCaption, this);
     if (!options_.WholePageKey.empty())
-        fWhole_->setChecked(foundation::ReadUserModeBool(options_.WholePageKey, false));
-    hlPageCount_ = new ui::TSBHTM(bar);
-    hlPageCount_->setFixedSize(80, 20);
-    hlPageCount_->setToolTip(QStringLiteral("Klicken, um eine Seitenzahl einzugeben"));
-    pageBox_ = new QLineEdit(bar);
-    pageBox_->setObjectName(QStringLiteral("PageBox"));
-    pageBox_->setValidator(new QIntValidator(0, kLastPage, pageBox_));
-    pageBox_->hide();
-    fPage1_ = makeButton(bar, QStringLiteral("1"), QString());
-    fPagePrior_ = makeButton(bar, QStringLiteral("◀"), QString());
-    fPageNext_ = makeButton(bar, QStringLiteral("▶"), QString());
-    fPageLast_ = makeButton(bar, options_.LastPageCaption, QString());
-    for (QWidget *w : {static_cast<QWidget *>(fRotate_), static_cast<QWidget *>(fFlip_), static_cast<QWidget *>(f100_),
-                       static_cast<QWidget *>(fWhole_)})
-        barLayout->addWidget(w);
-    barLayout->addStretch(1);
-    for (QWidget *w : {static_cast<QWidget *>(hlPageCount_), static_cast<QWidget *>(fPage1_),
-                       static_cast<QWidget *>(fPagePrior_), static_cast<QWidget *>(fPageNext_),
-                       static_cast<QWidget *>(fPageLast_)})
-        barLayout->addWidget(w);
+        FWHOLE()->setChecked(foundation::ReadUserModeBool(options_.WholePageKey, false));
 
     // Below: the message label behind the two viewers, all in one cell; the spinner floats.
     stack_ = new QWidget(this);
@@ -216,7 +162,7 @@ TPreviewPane::TPreviewPane(RowCallback currentRow, TPreviewPaneOptions options, 
     emptyLabel_ = empty;
     viewer_ = new ImageView(stack_);
     viewer_->setObjectName(QStringLiteral("ImgView321"));
-    viewer_->SetWholePage(fWhole_->isChecked());
+    viewer_->SetWholePage(FWHOLE()->isChecked());
     // The link-aware edit: web, mail and file links in a plain text are shown and open on a click.
     textViewer_ = new ui::TRichEditWithLinks(stack_);
     textViewer_->setReadOnly(true);
@@ -231,79 +177,60 @@ TPreviewPane::TPreviewPane(RowCallback currentRow, TPreviewPaneOptions options, 
     textViewer_->hide();
 
     // The find bar over the page, hidden until Ctrl+F.
-    findBar_ = new QWidget(this);
-    findBar_->setObjectName(QStringLiteral("FindBar"));
-    auto *findLayout = new QHBoxLayout(findBar_);
-    findLayout->setContentsMargins(4, 2, 4, 2);
-    findLayout->setSpacing(4);
-    findBox_ = new QLineEdit(findBar_);
-    findBox_->setObjectName(QStringLiteral("FindBox"));
-    findBox_->setPlaceholderText(QStringLiteral("Im Dokument suchen"));
-    findCount_ = new QLabel(findBar_);
-    findCount_->setObjectName(QStringLiteral("FindCount"));
-    QToolButton *findPrior = makeButton(findBar_, QStringLiteral("▲"), QStringLiteral("Vorheriger Treffer (Umschalt+F3)"));
-    QToolButton *findNext = makeButton(findBar_, QStringLiteral("▼"), QStringLiteral("Nächster Treffer (F3)"));
-    QToolButton *findClose = makeButton(findBar_, QStringLiteral("✕"), QStringLiteral("Schließen (Esc)"));
-    findLayout->addWidget(findBox_, 1);
-    findLayout->addWidget(findCount_);
-    for (QToolButton *b : {findPrior, findNext, findClose}) findLayout->addWidget(b);
-    findBar_->hide();
-    connect(findPrior, &QToolButton::clicked, this, [this] { FindNext(true); });
-    connect(findNext, &QToolButton::clicked, this, [this] { FindNext(false); });
-    connect(findClose, &QToolButton::clicked, this, [this] { closeFindBar(); });
-    findBox_->installEventFilter(this);
+    TPreviewFindBar::Host find;
+    find.pageCount = [this] { return pageCount_; };
+    find.currentPage = [this] { return currentPage_; };
+    find.requestWords = [this](int first, int last) {
+        documents_->RequestWords(platform::toStdString(currentRow_().Path()), first, last, password());
+    };
+    find.showPage = [this](int page) { ShowPage(page); };
+    find.marksChanged = [this] { updateOverlays(); };
+    find.closed = [this] { viewer_->setFocus(); };
+    find.refresh = [this] { ReloadIfChanged(); };
+    findBar_ = new TPreviewFindBar(std::move(find), this);
+    connect(findBar_, &TPreviewFindBar::used, this, &TPreviewPane::findUsed);
+
+    // The words and links over the page.
+    TPreviewTextLayer::Host text;
+    text.shownPage = [this] { return pageArrived_ ? currentPage_ : 0; };
+    text.hover = [this](const std::optional<QString> &link) {
+        status(ui::HtmlQuote(link ? *link : currentRow_().fileName));
+    };
+    text.follow = [this](const foundation::PageLink &link) { FollowLink(link); };
+    text_ = std::make_unique<TPreviewTextLayer>(*viewer_, *findBar_, std::move(text));
 
     // The attachments line under the page, and the invoice one of them carries.
-    attachmentsLine_ = new QWidget(this);
-    attachmentsLine_->setObjectName(QStringLiteral("AttachmentsLine"));
-    auto *attachmentsLayout = new QGridLayout(attachmentsLine_);
-    attachmentsLayout->setContentsMargins(4, 2, 4, 2);
-    auto *names = new QLabel(attachmentsLine_);
-    names->setObjectName(QStringLiteral("AttachmentNames"));
-    names->setTextFormat(Qt::PlainText);
-    attachmentChoice_ = new QComboBox(attachmentsLine_);
-    saveButton_ = new QPushButton(QStringLiteral("Speichern"), attachmentsLine_);
-    openButton_ = new QPushButton(QStringLiteral("Öffnen"), attachmentsLine_);
-    for (QPushButton *b : {saveButton_, openButton_}) b->setFocusPolicy(Qt::NoFocus);
-    invoiceLine_ = new QLabel(attachmentsLine_);
-    invoiceLine_->setObjectName(QStringLiteral("InvoiceLine"));
-    invoiceLine_->setTextFormat(Qt::PlainText);
-    invoiceLine_->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    attachmentsLayout->addWidget(names, 0, 0);
-    attachmentsLayout->addWidget(attachmentChoice_, 0, 1);
-    attachmentsLayout->addWidget(saveButton_, 0, 2);
-    attachmentsLayout->addWidget(openButton_, 0, 3);
-    attachmentsLayout->addWidget(invoiceLine_, 1, 0, 1, 4);
-    attachmentsLayout->setColumnStretch(0, 1);
-    attachmentsLine_->hide();
-    invoiceLine_->hide();
-    connect(saveButton_, &QPushButton::clicked, this, [this] { attachmentAction(false); });
-    connect(openButton_, &QPushButton::clicked, this, [this] { attachmentAction(true); });
-
-    documents_ = new TDocumentRequests(this, options_.Transport ? options_.Transport : PipeTransport());
-    if (!options_.Transport) documents_->SetServerRestart(ProgramServerRestart());
-    wireTextLayer();
+    TPreviewAttachmentsLine::Host line;
+    line.requestBytes = [this](int index) {
+        return documents_->RequestAttachment(platform::toStdString(currentRow_().Path()), index, password());
+    };
+    line.listCurrent = [this] {
+        if (!fileChanged()) return true;
+        reloadFile(currentPage_);
+        return false;
+    };
+    line.status = [this](const QString &html) { status(html); };
+    line.ask = [this](const QString &question) { return ask(question); };
+    line.askSaveName = options_.AskSaveName;
+    line.forgetFile = [this](const std::string &file) { documents_->ForgetFile(file); };
+    attachments_ = new TPreviewAttachmentsLine(std::move(line), this);
+    connect(documents_, &TDocumentService::replied, this, &TPreviewPane::documentReply);
+    connect(documents_, &TDocumentService::pageArrived, this, &TPreviewPane::pageArrived);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    layout->addWidget(bar);
+    layout->addWidget(bar_);
     layout->addWidget(findBar_);
     layout->addWidget(stack_, 1);
-    layout->addWidget(attachmentsLine_);
+    layout->addWidget(attachments_);
 
-    hlPageCount_->installEventFilter(this);
     viewer_->installEventFilter(this);
-    pageBox_->installEventFilter(this);
-    connect(pageBox_, &QLineEdit::editingFinished, pageBox_, &QWidget::hide);
-    connect(fPage1_, &QToolButton::clicked, this, [this] { ShowPage(1); });
-    connect(fPageLast_, &QToolButton::clicked, this, [this] { ShowPage(kLastPage); });
-    connect(fPagePrior_, &QToolButton::clicked, this, [this] { ShowPage(currentPage_ - 1); });
-    connect(fPageNext_, &QToolButton::clicked, this, [this] { ShowPage(currentPage_ + 1); });
-    connect(fRotate_, &QToolButton::clicked, this, [this] { viewer_->Rotate90(); });
-    connect(fFlip_, &QToolButton::clicked, this, [this] { viewer_->FlipVertical(); });
-    connect(f100_, &QToolButton::clicked, this, [this] { viewer_->SetScale(1.0); });
-    connect(fWhole_, &QToolButton::toggled, this, [this](bool whole) {
+    connect(bar_, &TPreviewPageBar::pageAsked, this, &TPreviewPane::ShowPage);
+    connect(FROTATE(), &QToolButton::clicked, this, [this] { viewer_->Rotate90(); });
+    connect(FFLIP(), &QToolButton::clicked, this, [this] { viewer_->FlipVertical(); });
+    connect(F100(), &QToolButton::clicked, this, [this] { viewer_->SetScale(1.0); });
+    connect(FWHOLE(), &QToolButton::toggled, this, [this](bool whole) {
         viewer_->SetWholePage(whole);
         if (!options_.WholePageKey.empty()) foundation::WriteUserModeBool(options_.WholePageKey, whole);
     });
@@ -329,6 +256,22 @@ TPreviewPane::TPreviewPane(RowCallback currentRow, TPreviewPaneOptions options, 
 
 TPreviewPane::~TPreviewPane() { timer_.stop(); }
 
+TPdfPasswords &TPreviewPane::Passwords() { return passwords_->Passwords(); }
+
+std::string TPreviewPane::password() const
+{
+    return passwords_->PasswordFor(platform::toStdString(currentRow_().Path()));
+}
+
+const std::optional<foundation::PageWords> &TPreviewPane::PageWordsShown() const { return text_->Words(); }
+const std::optional<foundation::PageLinks> &TPreviewPane::PageLinksShown() const { return text_->Links(); }
+const std::vector<foundation::AttachmentInfo> &TPreviewPane::Attachments() const { return attachments_->Attachments(); }
+QWidget *TPreviewPane::AttachmentsLine() const { return attachments_; }
+QComboBox *TPreviewPane::AttachmentChoice() const { return attachments_->Choice(); }
+QPushButton *TPreviewPane::SaveButton() const { return attachments_->SaveButton(); }
+QPushButton *TPreviewPane::OpenButton() const { return attachments_->OpenButton(); }
+QLabel *TPreviewPane::InvoiceLine() const { return attachments_->InvoiceLine(); }
+
 void TPreviewPane::DataRecordChanged()
 {
     timer_.stop();
@@ -341,10 +284,14 @@ void TPreviewPane::DataRecordChanged()
 void TPreviewPane::forgetDocument()
 {
     pageCount_ = currentPage_ = 0;
+    countUnknown_ = false;
     pageShown_ = false;
     pageArrived_ = false;
     sharpImage_.clear();
-    clearTextLayer();
+    documents_->ClearPending();
+    text_->Clear();
+    attachments_->Clear();
+    findBar_->Forget();
 }
 
 void TPreviewPane::clearPreview()
@@ -353,7 +300,7 @@ void TPreviewPane::clearPreview()
     forgetDocument();
     findBar_->hide();
     passwordMissing_ = false;
-    pageBox_->hide();
+    bar_->HidePageBox();
     viewer_->Clear();
     textViewer_->clear();
     showMessage(QString());
@@ -363,6 +310,11 @@ void TPreviewPane::clearPreview()
 void TPreviewPane::status(const QString &html)
 {
     if (OnStatusText) OnStatusText(html);
+}
+
+bool TPreviewPane::ask(const QString &question)
+{
+    return options_.Ask ? options_.Ask(question) : ui::AskQuestionBox(question);
 }
 
 void TPreviewPane::TimerViewTimer()
@@ -408,19 +360,13 @@ void TPreviewPane::ReloadIfChanged()
 void TPreviewPane::reloadFile(int page)
 {
     const QString path = lastPath_;
-    const QString query = findQuery_;
-    const QStringList terms = findTerms_;
+    const TPreviewFindBar::Query find = findBar_->Current();
     forgetDocument();
-    pageBox_->hide();
+    bar_->HidePageBox();
     openFile(path, std::max(page, 1));
     status(ui::HtmlQuote(currentRow_().fileName));
     // The find goes on over the new words; a file that is no PDF any more has none.
-    if (pageCount_ < 1) {
-        findBar_->hide();
-    } else if (!query.isEmpty()) {
-        startFind(query, terms);
-        showFindCount();
-    }
+    findBar_->Restart(find);
     UpdatePageButtons();
 }
 
@@ -435,6 +381,7 @@ void TPreviewPane::showMessage(const QString &html)
 void TPreviewPane::resetPages()
 {
     pageCount_ = currentPage_ = 0;
+    countUnknown_ = false;
     UpdatePageButtons();
 }
 
@@ -461,33 +408,21 @@ void TPreviewPane::openFile(const QString &path, int page)
     }
     viewer_->show();
     try {
-        pdf::TOpenFailure failure = pdf::TOpenFailure::None;
-        std::string encryptionName;
-        int pages = countPages(file, failure, encryptionName);
-        pages = CapPageCount(pages, foundation::FileSizeByName(file));
-        if (pages > 0) {
-            pageCount_ = pages;
-            currentPage_ = 1;
-            {
-                // A blank page until the first page arrives: the last file's page must not stand
-                // for this one, least of all when this one fails.
-                QImage blank(viewer_->IsEmpty() ? viewer_->viewport()->size().expandedTo(QSize(1, 1))
-                                                : viewer_->Picture().size(),
-                             QImage::Format_RGB32);
-                blank.fill(Qt::white);
-                viewer_->SetPicture(std::move(blank));
-            }
-            textViewer_->hide();
-            emptyLabel_->SetHTMLText(QString());
-            pageShown_ = true;
-            requestPage(std::min(page, pageCount_));
-            const std::string *password = passwords_->Find(file);
-            documents_->RequestAttachments(file, password ? *password : std::string());
+        const TPdfOpening opening = passwords_->Open(file);
+        if (opening.overBudget) {
+            // Too costly to count here: the render server shows the first page, or says why not.
+            showPdf(file, 1, 1);
+            countUnknown_ = true;
+            UpdatePageButtons();
+            return;
+        }
+        if (const int pages = CapPageCount(opening.pages, foundation::FileSizeByName(file)); pages > 0) {
+            showPdf(file, pages, page);
             return;
         }
         resetPages();
         pageShown_ = false;
-        passwordMissing_ = needsPassword(failure);
+        passwordMissing_ = NeedsPassword(opening.failure);
         if (IsImageFile(file) && viewer_->LoadPicture(path)) {
             viewer_->FitToView();
             textViewer_->hide();
@@ -504,11 +439,11 @@ void TPreviewPane::openFile(const QString &path, int page)
         }
         // A file that did not open as a PDF says why, when it is one or claims to be.
         const bool pdfName = QFileInfo(path).suffix().compare(QLatin1String("pdf"), Qt::CaseInsensitive) == 0;
-        switch (failure) {
+        switch (opening.failure) {
         case pdf::TOpenFailure::PasswordNeeded:
         case pdf::TOpenFailure::PasswordWrong: showMessage(EncryptedPreviewText()); break;
         case pdf::TOpenFailure::EncryptionUnsupported:
-            showMessage(UnsupportedEncryptionPreviewText(platform::toQString(encryptionName)));
+            showMessage(UnsupportedEncryptionPreviewText(platform::toQString(opening.encryptionName)));
             break;
         case pdf::TOpenFailure::Damaged: showMessage(DamagedPreviewText()); break;
         case pdf::TOpenFailure::NotPDF: showMessage(pdfName ? NotPdfPreviewText() : NoPreviewText()); break;
@@ -522,41 +457,32 @@ void TPreviewPane::openFile(const QString &path, int page)
     UpdatePageButtons();
 }
 
-std::optional<QString> TPreviewPane::askPassword(const QString &fileName, bool wrongBefore)
+void TPreviewPane::showPdf(const std::string &file, int pages, int page)
 {
-    if (options_.AskPassword) return options_.AskPassword(fileName, wrongBefore);
-    return AskPdfPassword(this, fileName, wrongBefore);
-}
-
-int TPreviewPane::countPages(const std::string &file, pdf::TOpenFailure &failure, std::string &encryptionName)
-{
-    const std::string *known = passwords_->Find(file);
-    const int pages = openPdf(file, known ? *known : std::string(), failure, encryptionName);
-    // A password kept for this path no longer opens it (the file was replaced): asked for anew.
-    if (known && needsPassword(failure)) passwords_->Forget(file);
-    return pages;
+    pageCount_ = pages;
+    currentPage_ = 1;
+    {
+        // A blank page until the first page arrives: the last file's page must not stand for this
+        // one, least of all when this one fails.
+        QImage blank(viewer_->IsEmpty() ? viewer_->viewport()->size().expandedTo(QSize(1, 1)) : viewer_->Picture().size(),
+                     QImage::Format_RGB32);
+        blank.fill(Qt::white);
+        viewer_->SetPicture(std::move(blank));
+    }
+    textViewer_->hide();
+    emptyLabel_->SetHTMLText(QString());
+    pageShown_ = true;
+    requestPage(std::min(page, pageCount_));
+    documents_->RequestAttachments(file, passwords_->PasswordFor(file));
 }
 
 void TPreviewPane::enterPassword()
 {
     const QString path = lastPath_;
-    const std::string file = platform::toStdString(path);
-    const QString name = platform::toQString(std::filesystem::path(file).filename().string());
     // The preview waits while the question is open: no tick previews a row behind it.
     timer_.stop();
     const platform::ScopeExit restart([this] { timer_.start(); });
-    for (bool wrong = false;; wrong = true) {
-        const std::optional<QString> answer = askPassword(name, wrong);
-        if (!answer) return;  // cancelled: the message and its links stay
-        const std::string password = answer->toStdString();
-        pdf::TOpenFailure failure = pdf::TOpenFailure::None;
-        std::string encryptionName;
-        openPdf(file, password, failure, encryptionName);
-        if (!needsPassword(failure)) {
-            passwords_->Remember(file, password);
-            break;
-        }
-    }
+    if (!passwords_->Ask(platform::toStdString(path))) return;  // cancelled: the message and its links stay
     // The list may have moved on while the question was open: then the timer previews that row.
     const TPreviewRow row = currentRow_();
     if (row.listEmpty || row.Path() != path || lastPath_ != path) return;
@@ -600,9 +526,7 @@ void TPreviewPane::requestPage(int page)
     pageArrived_ = false;
     sharpImage_.clear();
     // Words, links and the selection belong to the page; the find goes on.
-    words_.reset();
-    links_.reset();
-    selectFrom_ = selectTo_ = -1;
+    text_->Clear();
     spinner_->hide();
     placeSpinner();
     spinner_->SetPosition(0);
@@ -611,73 +535,19 @@ void TPreviewPane::requestPage(int page)
     spinner_->SetAppearance(look);
     spinner_->show();
     spinner_->raise();
-    const std::string path = platform::toStdString(currentRow_().Path());
-    const std::string *password = passwords_->Find(path);
-    preview_->RequestPageImage(path, page, Handle(), kPreviewDpi, "", kPageTimeoutMs, password ? *password : std::string());
+    preview_->RequestPageImage(platform::toStdString(currentRow_().Path()), page, kPreviewDpi, "", kPageTimeoutMs,
+                               password());
     if (OnPageRequested) OnPageRequested();
 }
 
 void TPreviewPane::UpdatePageButtons()
 {
-    const int n = pageCount_, c = currentPage_;
-    fPage1_->setEnabled(n >= 2 && c != 1);
-    fPagePrior_->setEnabled(n > 1 && c > 1);
-    fPageNext_->setEnabled(n > 1 && c < n);
-    fPageLast_->setVisible(n > 1);
-    if (n > 1) fPageLast_->setText(QString::number(n));
-    fPageLast_->setEnabled(n > 1 && c < n);
-    hlPageCount_->SetHTMLText(QStringLiteral("Seite <b>") + QString::number(c));
-    hlPageCount_->setVisible(n > 1);
-    hlPageCount_->setEnabled(true);
-    const bool picture = !viewer_->IsEmpty() && !viewer_->isHidden();
-    for (QToolButton *b : {f100_, fRotate_, fFlip_, fWhole_}) b->setEnabled(picture);
-}
-
-void TPreviewPane::EditPageNumber()
-{
-    if (pageCount_ < 2 || !hlPageCount_->isEnabled()) return;
-    pageBox_->setText(QString::number(currentPage_));
-    pageBox_->setGeometry(hlPageCount_->geometry());
-    pageBox_->show();
-    pageBox_->raise();
-    pageBox_->selectAll();
-    pageBox_->setFocus();
+    bar_->Update(pageCount_, currentPage_, countUnknown_, !viewer_->IsEmpty() && !viewer_->isHidden());
 }
 
 bool TPreviewPane::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == viewer_ && event->type() == QEvent::KeyPress) return viewerKey(*static_cast<QKeyEvent *>(event));
-    if (watched == findBox_ && event->type() == QEvent::KeyPress) {
-        auto &key = static_cast<QKeyEvent &>(*event);
-        const bool shift = key.modifiers() & Qt::ShiftModifier;
-        if (key.key() == Qt::Key_Return || key.key() == Qt::Key_Enter || key.key() == Qt::Key_F3) {
-            FindNext(shift);
-            return true;
-        }
-        if (key.key() == Qt::Key_Escape) {
-            closeFindBar();
-            return true;
-        }
-        return false;
-    }
-    if (watched == hlPageCount_ && event->type() == QEvent::MouseButtonRelease &&
-        static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
-        EditPageNumber();
-        return true;
-    }
-    if (watched == pageBox_ && (event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride)) {
-        const int key = static_cast<QKeyEvent *>(event)->key();
-        const bool enter = key == Qt::Key_Return || key == Qt::Key_Enter;
-        if (!enter && key != Qt::Key_Escape) return false;
-        // Escape leaves the box, not the window; Return with no number just closes it.
-        event->accept();
-        if (event->type() == QEvent::ShortcutOverride) return true;
-        bool number = false;
-        const int page = pageBox_->text().toInt(&number);
-        pageBox_->hide();
-        if (enter && number && pageCount_ > 0) ShowPage(std::clamp(page, 1, pageCount_));
-        return true;
-    }
     return QWidget::eventFilter(watched, event);
 }
 
@@ -750,19 +620,12 @@ void TPreviewPane::requestSharpPage()
     const double have = kPreviewDpi * viewer_->SharpFactor();
     if (have >= dpi - 1 || (!sharpImage_.empty() && sharpDpi_ >= dpi)) return;
     const std::string path = platform::toStdString(currentRow_().Path());
-    const std::string *password = passwords_->Find(path);
     sharpDpi_ = dpi;
     sharpImage_ = preview_->PageImageName(path, currentPage_, dpi);
-    preview_->RequestPageImage(path, currentPage_, Handle(), dpi, "", kPageTimeoutMs, password ? *password : std::string());
+    preview_->RequestPageImage(path, currentPage_, dpi, "", kPageTimeoutMs, password());
 }
 
-void TPreviewPane::DisablePageControls()
-{
-    for (QToolButton *b : {fPage1_, fPagePrior_, fPageNext_, fPageLast_, f100_, fRotate_, fFlip_, fWhole_})
-        b->setEnabled(false);
-    hlPageCount_->setEnabled(false);
-    pageBox_->hide();
-}
+void TPreviewPane::DisablePageControls() { bar_->Disable(); }
 
 void TPreviewPane::SetEmptyText(const QString &text)
 {
@@ -770,28 +633,22 @@ void TPreviewPane::SetEmptyText(const QString &text)
     if (currentRow_().listEmpty) emptyLabel_->SetHTMLText(text);
 }
 
-bool TPreviewPane::event(QEvent *event)
+void TPreviewPane::pageArrived(const TFilePreviewRecord &rec)
 {
-    if (event->type() != platform::MessageEvent::eventType()) return QWidget::event(event);
-    auto &message = static_cast<platform::MessageEvent &>(*event);
-    TFilePreviewRecord rec;
-    TThreadedFilePreview::DecodePreviewResult(message, rec);
-    if (!rec.Valid) return true;
     const TPreviewRow row = currentRow_();
-    if (row.listEmpty || platform::toQString(rec.PDFFileName) != row.Path()) return true;  // the user moved on
+    if (row.listEmpty || platform::toQString(rec.PDFFileName) != row.Path()) return;  // the user moved on
     const std::filesystem::path image = std::filesystem::path(rec.TempFileName).filename();
     if (!sharpImage_.empty() && (rec.RenderError || image == std::filesystem::path(sharpImage_).filename())) {
         // A sharp page that failed leaves the page as it is.
         if (!rec.RenderError) viewer_->SetSharpPicture(ImageView::ReadPicture(platform::toQString(rec.TempFileName)));
         sharpImage_.clear();
-        return true;
+        return;
     }
-    // A page asked for earlier whose job was already running: the page now asked for follows.
+    // A page asked for earlier whose request was already running: the page now asked for follows.
     if (!rec.RenderError && pageCount_ > 0 &&
         image != std::filesystem::path(preview_->PageImageName(rec.PDFFileName, currentPage_)).filename())
-        return true;
+        return;
     pageResult(rec);
-    return true;
 }
 
 void TPreviewPane::pageResult(const TFilePreviewRecord &rec)
@@ -821,7 +678,7 @@ QString TPreviewPane::pageFailureText(const TFilePreviewRecord &rec)
     case F::PasswordNeeded:
     case F::PasswordWrong:
         // The password kept no longer opens the file: the next preview offers to ask for it.
-        passwords_->Forget(rec.PDFFileName);
+        Passwords().Forget(rec.PDFFileName);
         reason = QString::fromUtf8(kEncryptedReason);
         break;
     case F::NotPDF: reason = QString::fromUtf8(kNotPdfReason); break;
@@ -865,6 +722,92 @@ void TPreviewPane::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     if (spinner_->isVisible()) placeSpinner();
+}
+
+// ---- The text layer, the find and the attachments: what the service answers goes to its part.
+
+void TPreviewPane::requestPageText()
+{
+    const std::string path = platform::toStdString(currentRow_().Path());
+    if (const foundation::PageWords *known = findBar_->KnownWords(currentPage_))
+        text_->SetWords(*known);
+    else
+        documents_->RequestWords(path, currentPage_, currentPage_, password());
+    documents_->RequestLinks(path, currentPage_, password());
+    updateOverlays();
+}
+
+void TPreviewPane::updateOverlays() { text_->UpdateMarks(); }
+
+void TPreviewPane::documentReply(const TDocumentReply &reply)
+{
+    const TPreviewRow row = currentRow_();
+    // The user moved on, or the file changed since it was read: the pane asked for it anew.
+    if (row.listEmpty || platform::toQString(reply.PDFFileName) != row.Path() || reply.Version != shownVersion_) {
+        if (!reply.AttachmentFile.empty()) documents_->ForgetFile(reply.AttachmentFile);
+        return;
+    }
+    using K = foundation::DocumentRequestKind;
+    switch (reply.Kind) {
+    case K::Words:
+        for (const foundation::PageWords &page : reply.Words)
+            if (page.page == currentPage_ && pageArrived_) text_->SetWords(page);
+        findBar_->WordsArrived(reply.Words);
+        updateOverlays();
+        break;
+    case K::Links:
+        if (reply.Ok && reply.Links.page == currentPage_) text_->SetLinks(reply.Links);
+        break;
+    case K::Attachments: attachments_->ShowList(reply.Attachments); break;
+    case K::AttachmentBytes: attachments_->BytesArrived(reply); break;
+    case K::PageImage:
+    case K::Thumbnail: break;
+    }
+}
+
+QString TPreviewPane::SelectedText() const { return text_->SelectedText(); }
+
+void TPreviewPane::FollowLink(const foundation::PageLink &link)
+{
+    const TLinkAction action = LinkAction(link, pageCount_);
+    switch (action.kind) {
+    case TLinkAction::OpenUri: ui::Shell().ShellOpen(QStringLiteral("open"), action.uri, false); break;
+    case TLinkAction::GoToPage: ShowPage(action.page); break;
+    case TLinkAction::Nothing:
+        if (!action.reason.isEmpty()) status(ui::HtmlQuote(action.reason));
+        break;
+    }
+}
+
+bool TPreviewPane::TakeKey(int key, Qt::KeyboardModifiers modifiers)
+{
+    const bool ctrl = modifiers & Qt::ControlModifier;
+    if (key == Qt::Key_Escape && FindBarOpen()) {
+        findBar_->Close();
+        return true;
+    }
+    if (ctrl && key == Qt::Key_C && !SelectedText().isEmpty()) {
+        QGuiApplication::clipboard()->setText(SelectedText());
+        return true;
+    }
+    if (ctrl && key == Qt::Key_F && pageCount_ > 0) {
+        OpenFindBar();
+        return true;
+    }
+    if (key == Qt::Key_F3 && !ctrl) return FindNext(modifiers & Qt::ShiftModifier);
+    return false;
+}
+
+void TPreviewPane::OpenFindBar() { findBar_->Open(); }
+
+bool TPreviewPane::FindNext(bool backwards) { return findBar_->Next(backwards); }
+
+void TPreviewPane::MarkFind(const QString &typed)
+{
+    const QStringList terms = FindTermsOf(typed);
+    ReloadIfChanged();
+    if (pageCount_ < 1 || terms.isEmpty()) return;
+    findBar_->Mark(typed, terms);
 }
 
 }  // namespace explorer

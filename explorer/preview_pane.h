@@ -1,12 +1,13 @@
 #pragma once
 
-#include "explorer/document_requests.h"
+#include "explorer/document_service.h"
+#include "explorer/document_service_pages.h"
 #include "explorer/file_version.h"
-#include "explorer/page_text.h"
 #include "explorer/password_dialog.h"
-#include "explorer/threaded_file_preview.h"
+#include "explorer/pdf_page_count.h"
+#include "explorer/preview_find_bar.h"
+#include "explorer/preview_page_bar.h"
 #include "platform/color.h"
-#include "platform/qt/messages.h"
 
 #include <QLineEdit>
 #include <QString>
@@ -14,18 +15,15 @@
 #include <QSize>
 #include <QWidget>
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
 
 namespace ui {
 class TRichEditWithLinks;
-}
-namespace pdf {
-enum class TOpenFailure;
 }
 class QToolButton;
 class QComboBox;
@@ -40,13 +38,19 @@ class TSBHTM;
 
 // The preview of the focused row of a file list: PDF pages rendered by the render server, pictures,
 // text files, or a short message with a link that opens the file. The main window and the
-// all-documents views embed the same pane; their few differences are options.
+// all-documents views embed the same pane; their few differences are options. The pane assembles
+// its parts: the page bar, the page view (zoom and pan), the find bar, the text layer (selection and
+// links), the attachments line with the invoice line, and the password question; it follows the
+// focused row and hands each part what the document service answers.
 namespace explorer {
 
 class ImageView;
+class TPreviewAttachmentsLine;
+class TPreviewPasswordQuestion;
+class TPreviewTextLayer;
 
 // Pages are asked of the render server at this resolution; a zoom past it asks for a sharper one.
-inline constexpr int kPreviewDpi = 72;
+inline constexpr int kPreviewDpi = kPageDpi;
 // The settings key of the "Ganze Seite" choice, one for the main window and the views.
 inline constexpr const char *kWholePageSettingsKey = "Orvik.GanzeSeite";
 // The longest side of a sharp page, in pixels.
@@ -94,6 +98,9 @@ struct TPreviewPaneOptions {
     // Asked before a saved attachment replaces a file, and before an opened one may run something.
     // Null: the message box's question.
     std::function<bool(const QString &question)> Ask;
+    // The CPU time the pane's own opening of a PDF may use to count its pages; past it the count is
+    // unknown and the render server still shows the page.
+    std::chrono::nanoseconds PageCountBudget = kPageCountBudget;
 };
 
 class TPreviewPane : public QWidget {
@@ -112,7 +119,7 @@ public:
     void ShowPreview(const QString &path);
     // Requests a page of the previewed PDF; kLastPage (or anything above the count) is the last.
     void ShowPage(int page);
-    static constexpr int kLastPage = 0x7FFFFFFF;
+    static constexpr int kLastPage = TPreviewPageBar::kLastPage;
     void UpdatePageButtons();
     // The main window disables the page and picture buttons while a folder row is focused.
     void DisablePageControls();
@@ -145,10 +152,10 @@ public:
     // the find's hits, the find bar shows the query, no hit is current yet, and the focus stays
     // where it is. The find keys go on with it only when the bar is used.
     void MarkFind(const QString &typed);
-    bool FindBarOpen() const;
-    QLineEdit *FindBox() const { return findBox_; }
+    bool FindBarOpen() const { return findBar_->IsOpen(); }
+    QLineEdit *FindBox() const { return findBar_->Box(); }
     // "3 von 17" while a find has hits.
-    QString FindCount() const;
+    QString FindCount() const { return findBar_->Count(); }
     // The text of the words selected on the page; empty without a selection.
     QString SelectedText() const;
     // The keys the preview takes before the window's own while the focus is in it: Escape closes
@@ -156,25 +163,27 @@ public:
     // go on with the find. True when taken.
     bool TakeKey(int key, Qt::KeyboardModifiers modifiers);
     // The words, links and attachments of the shown page and file, as they arrived.
-    const std::optional<foundation::PageWords> &PageWordsShown() const { return words_; }
-    const std::optional<foundation::PageLinks> &PageLinksShown() const { return links_; }
-    const std::vector<foundation::AttachmentInfo> &Attachments() const { return attachments_; }
+    const std::optional<foundation::PageWords> &PageWordsShown() const;
+    const std::optional<foundation::PageLinks> &PageLinksShown() const;
+    const std::vector<foundation::AttachmentInfo> &Attachments() const;
     // The attachments line under the page, its buttons and the invoice line.
-    QWidget *AttachmentsLine() const { return attachmentsLine_; }
-    QComboBox *AttachmentChoice() const { return attachmentChoice_; }
-    QPushButton *SaveButton() const { return saveButton_; }
-    QPushButton *OpenButton() const { return openButton_; }
-    QLabel *InvoiceLine() const { return invoiceLine_; }
-    TDocumentRequests &Documents() { return *documents_; }
+    QWidget *AttachmentsLine() const;
+    QComboBox *AttachmentChoice() const;
+    QPushButton *SaveButton() const;
+    QPushButton *OpenButton() const;
+    QLabel *InvoiceLine() const;
+    // The pane's client of the render server: pages, words, links, attachments.
+    TDocumentService &Documents() { return *documents_; }
     // A link's action on the page (a click on it): for tests and keys.
     void FollowLink(const foundation::PageLink &link);
 
     // State, for hosts and tests.
     TThreadedFilePreview &Preview() { return *preview_; }
-    platform::HWND Handle() const { return window_.handle(); }
     int PageCount() const { return pageCount_; }
     int CurrentPage() const { return currentPage_; }
     bool PageShown() const { return pageShown_; }
+    // The PDF's pages could not be counted within the opening's budget: page 1 is shown.
+    bool PageCountUnknown() const { return countUnknown_; }
     const QString &LastPreviewedPath() const { return lastPath_; }
     QTimer &Timer() { return timer_; }
 
@@ -183,20 +192,21 @@ public:
     ui::TRichEditWithLinks *TextViewer() const { return textViewer_; }
     ui::TSBHTM *EmptyLabel() const { return emptyLabel_; }
     ui::TCircularProgress *Spinner() const { return spinner_; }
-    QToolButton *FPAGE1() const { return fPage1_; }
-    QToolButton *FPAGEPRIOR() const { return fPagePrior_; }
-    QToolButton *FPAGENEXT() const { return fPageNext_; }
-    QToolButton *FPAGELAST() const { return fPageLast_; }
-    QToolButton *FROTATE() const { return fRotate_; }
-    QToolButton *FFLIP() const { return fFlip_; }
-    QToolButton *F100() const { return f100_; }
+    TPreviewPageBar *PageBar() const { return bar_; }
+    QToolButton *FPAGE1() const { return bar_->FPAGE1(); }
+    QToolButton *FPAGEPRIOR() const { return bar_->FPAGEPRIOR(); }
+    QToolButton *FPAGENEXT() const { return bar_->FPAGENEXT(); }
+    QToolButton *FPAGELAST() const { return bar_->FPAGELAST(); }
+    QToolButton *FROTATE() const { return bar_->FROTATE(); }
+    QToolButton *FFLIP() const { return bar_->FFLIP(); }
+    QToolButton *F100() const { return bar_->F100(); }
     // "Ganze Seite": the page fits both ways instead of by one side.
-    QToolButton *FWHOLE() const { return fWhole_; }
-    ui::TSBHTM *HLPageCount() const { return hlPageCount_; }
+    QToolButton *FWHOLE() const { return bar_->FWHOLE(); }
+    ui::TSBHTM *HLPageCount() const { return bar_->HLPageCount(); }
     // The page box: a click on the page label opens it over the label; a typed number and Return
     // show that page (clamped to the document), Escape or leaving it closes it.
-    QLineEdit *PageBox() const { return pageBox_; }
-    void EditPageNumber();
+    QLineEdit *PageBox() const { return bar_->PageBox(); }
+    void EditPageNumber() { bar_->EditPageNumber(); }
 
     // The no-preview message with its open link.
     static QString NoPreviewText();
@@ -208,19 +218,19 @@ public:
     static QString NotPdfPreviewText();
     static QString DamagedPreviewText();
     static QString UnsupportedEncryptionPreviewText(const QString &encryptionName);
-    TPdfPasswords &Passwords() { return *passwords_; }
+    TPdfPasswords &Passwords();
 
 signals:
     // The find bar was used (opened, or a next hit asked for): F3 goes here.
     void findUsed();
 
 protected:
-    bool event(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
 private:
     void pageResult(const TFilePreviewRecord &rec);
+    void pageArrived(const TFilePreviewRecord &rec);
     void drawRenderError(const QString &text);
     void showMessage(const QString &html);
     void resetPages();
@@ -236,16 +246,15 @@ private:
     void reloadFile(int page);
     // Previews the file, showing the page (of a PDF).
     void openFile(const QString &path, int page);
+    // Shows the PDF's page count pages (its first page blank until the image arrives) and asks
+    // for the page.
+    void showPdf(const std::string &file, int pages, int page);
     // Asks for the page, without looking at the file first.
     void requestPage(int page);
     void openLinkClicked();
-    // Opens the file to count its pages with the password kept for it; never asks. The page count
-    // (0: not opened) and why not.
-    int countPages(const std::string &file, pdf::TOpenFailure &failure, std::string &encryptionName);
     // The user asked for the password question of the previewed file: asked until a password
     // opens it or the question is cancelled; then the file is previewed with it.
     void enterPassword();
-    std::optional<QString> askPassword(const QString &fileName, bool wrongBefore);
     // The words for a page the server could not render, chosen by the failure's kind.
     QString pageFailureText(const TFilePreviewRecord &rec);
     void placeSpinner();
@@ -263,82 +272,41 @@ private:
     // The text layer: words and links of the page asked for once its image is there.
     void requestPageText();
     void documentReply(const TDocumentReply &reply);
-    // The marks over the page: find hits (the current one stronger) and the selection.
     void updateOverlays();
-    QRectF pictureRect(const foundation::DocRect &box) const;
-    QPointF pagePoint(QPointF picturePoint) const;
-    void wireTextLayer();
-    // The find: its query changed; every page's words are asked for, in bunches.
-    void startFind(const QString &query, const QStringList &terms);
-    void findHitsOf(const foundation::PageWords &page);
-    // Goes to the hit after (or before) the current one once the pages in between are known.
-    void resolveFind();
-    void showFindCount();
-    void closeFindBar();
-    void clearTextLayer();
-    void attachmentAction(bool open);
-    void attachmentBytes(const TDocumentReply &reply);
     bool ask(const QString &question);
     void status(const QString &html);
+    // The password kept for the shown file; empty when none.
+    std::string password() const;
 
     RowCallback currentRow_;
     TPreviewPaneOptions options_;
+    // Declared before every part that may hold requests of it, so it goes last.
+    TDocumentService *documents_ = nullptr;
     std::unique_ptr<TThreadedFilePreview> preview_;
-    std::shared_ptr<TPdfPasswords> passwords_;
+    std::unique_ptr<TPreviewPasswordQuestion> passwords_;
     QTimer timer_;
     QString lastPath_;
     // The version lastPath_ was read in, and a newer one seen by the timer that waits a tick.
     TFileVersion shownVersion_, changedVersion_;
     int pageCount_ = 0;
     int currentPage_ = 0;
+    bool countUnknown_ = false;  // the PDF's pages could not be counted in time
     bool pageShown_ = false;  // the viewer holds a page image of a PDF
     bool passwordMissing_ = false;  // the previewed file is encrypted and no password opened it
     bool pageArrived_ = false;  // the viewer holds the rendered image of the current page
     QTimer sharpTimer_;
-    TDocumentRequests *documents_ = nullptr;
-    std::optional<foundation::PageWords> words_;
-    std::optional<foundation::PageLinks> links_;
-    std::vector<foundation::AttachmentInfo> attachments_;
-    // The selection: first and last word in reading order as dragged; -1 when none.
-    int selectFrom_ = -1, selectTo_ = -1;
-    // The find: its folded query and what it looks for (the query, or a search's words), the words
-    // of every page read so far, the hits per page, the current hit (page, index; page 0 when
-    // none) and the way a pending step goes.
-    QString findQuery_;
-    QStringList findTerms_;
-    std::map<int, foundation::PageWords> findWords_;
-    std::map<int, std::vector<TTextHit>> findHits_;
-    int hitPage_ = 0, hitIndex_ = -1;
-    int findPending_ = 0;  // +1 / -1: a step waits for pages still being read
-    int findAsked_ = 0;    // pages asked for so far
-    // What an attachment's bytes were asked for: opening it, saving it to a name, or the invoice.
-    struct AttachmentAsk {
-        enum Kind { Open, Save, Invoice } kind;
-        QString target;
-    };
-    std::map<std::uint64_t, AttachmentAsk> attachmentAsks_;
-    QWidget *findBar_ = nullptr;
-    QLineEdit *findBox_ = nullptr;
-    QLabel *findCount_ = nullptr;
-    QWidget *attachmentsLine_ = nullptr;
-    QComboBox *attachmentChoice_ = nullptr;
-    QPushButton *saveButton_ = nullptr, *openButton_ = nullptr;
-    QLabel *invoiceLine_ = nullptr;
     std::string sharpImage_;  // the sharp page on its way; empty when none is
     int sharpDpi_ = 0;
 
+    TPreviewPageBar *bar_ = nullptr;
+    TPreviewFindBar *findBar_ = nullptr;
+    TPreviewAttachmentsLine *attachments_ = nullptr;
+    std::unique_ptr<TPreviewTextLayer> text_;
     ImageView *viewer_ = nullptr;
     ui::TRichEditWithLinks *textViewer_ = nullptr;
     ui::TSBHTM *emptyLabel_ = nullptr;
     ui::TCircularProgress *spinner_ = nullptr;
     QWidget *stack_ = nullptr;
-    QToolButton *fPage1_ = nullptr, *fPagePrior_ = nullptr, *fPageNext_ = nullptr, *fPageLast_ = nullptr;
-    QToolButton *fRotate_ = nullptr, *fFlip_ = nullptr, *f100_ = nullptr, *fWhole_ = nullptr;
-    ui::TSBHTM *hlPageCount_ = nullptr;
-    QLineEdit *pageBox_ = nullptr;
-
-    // Last: registered while the pane is whole, so no result reaches a half-destroyed pane.
-    platform::WindowHandle window_{this};
 };
 
 }  // namespace explorer

@@ -188,27 +188,23 @@ void TThumbnailMaker::needsRender(const QString &path, int size) {
 }
 
 void TThumbnailMaker::dispatchRenders() {
-    if (clients_.empty())
-        for (int i = 0; i < std::max(1, options_.renderClients); ++i) {
-            auto *client = new TDocumentRequests(this, options_.transport);
-            client->SetServerRestart(options_.restart);
-            connect(client, &TDocumentRequests::replied, this,
-                    [this, i](const TDocumentReply &reply) { rendered(i, reply); });
-            clients_.push_back(client);
-            clientBusy_.push_back(false);
-        }
-    for (std::size_t i = 0; i < clients_.size() && !renderWaiting_.empty(); ++i) {
-        if (clientBusy_[i])
-            continue;
+    const int clients = std::max(1, options_.renderClients);
+    if (!service_) {
+        const TDocumentService::Lanes lanes{0, 0, clients};
+        service_ = new TDocumentService(this, options_.transport, {}, lanes);
+        service_->SetServerRestart(options_.restart);
+        connect(service_, &TDocumentService::replied, this, &TThumbnailMaker::rendered);
+    }
+    while (rendering_ < clients && !renderWaiting_.empty()) {
         const Job job = std::move(renderWaiting_.front());
         renderWaiting_.pop_front();
-        clientBusy_[i] = true;
-        clients_[i]->RequestThumbnail(platform::toStdString(job.path), job.size);
+        ++rendering_;
+        service_->RequestThumbnail(platform::toStdString(job.path), job.size);
     }
 }
 
-void TThumbnailMaker::rendered(int client, const TDocumentReply &reply) {
-    clientBusy_[static_cast<std::size_t>(client)] = false;
+void TThumbnailMaker::rendered(const TDocumentReply &reply) {
+    --rendering_;
     const QString path = platform::toQString(reply.PDFFileName);
     const int size = reply.ThumbnailSize;
     if (reply.Ok)

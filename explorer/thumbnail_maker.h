@@ -1,10 +1,9 @@
 #pragma once
 
-#include "explorer/document_requests.h"
-#include "explorer/render_server_restart.h"
+#include "explorer/document_service.h"
+#include "explorer/document_service_restart.h"
 #include "explorer/thumbnail_cache.h"
 #include "explorer/thumbnail_source.h"
-#include "explorer/threaded_file_preview.h"
 
 #include <QCache>
 #include <QHash>
@@ -19,10 +18,11 @@
 
 // The list's thumbnails: from memory, else from the shared thumbnail cache, else made. A worker
 // thread reads the cache and makes pictures' thumbnails (read as the preview reads pictures); PDF
-// thumbnails are asked of the render server through document request clients of their own, the
-// server serving them after every page and document request. What is made is written to the
+// thumbnails are asked of the render server, which serves them after every page and document
+// request. What is made is written to the
 // shared cache, a file that cannot be made as a failure entry. The GUI thread only looks into
-// memory and queues; files on screen (SetVisible) go first.
+// memory and queues; files on screen (SetVisible) go first. PDF thumbnails are asked of the
+// render server through a document service whose thumbnail lanes are the render clients.
 //
 // Use, on the main thread: see MakeThumbnailSource.
 namespace explorer {
@@ -72,7 +72,7 @@ private:
     void failed(const QString &path, int size);
     void needsRender(const QString &path, int size);
     void dispatchRenders();
-    void rendered(int client, const TDocumentReply &reply);
+    void rendered(const TDocumentReply &reply);
 
     Options options_;
     // GUI thread.
@@ -80,8 +80,8 @@ private:
     QSet<Key> failed_, asked_;
     QSet<Key> unanswered_;  // failed because the server did not answer
     std::deque<Job> renderWaiting_;
-    std::vector<TDocumentRequests *> clients_;
-    std::vector<bool> clientBusy_;
+    TDocumentService *service_ = nullptr;  // made with the first PDF
+    int rendering_ = 0;
     // Shared with the worker.
     std::mutex mutex_;
     std::condition_variable changed_;

@@ -320,8 +320,8 @@ void TViewAll::FCOPYClick()
     if (!paths.isEmpty()) CopyFilesToClipboard(paths);
 }
 
-// Progress of the print job goes to the pane's window, which takes only page results.
-void TViewAll::FPRINTClick() { PrintFilesOf(SelectedPaths(), this, pane_->Handle(), options_.Services); }
+// The views show no print progress: the job reports to no window.
+void TViewAll::FPRINTClick() { PrintFilesOf(SelectedPaths(), this, 0, options_.Services); }
 
 void TViewAll::FOPENClick() { OpenFiles(SelectedPaths()); }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "pdf/document/open_failure.h"
+
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -14,17 +16,6 @@ namespace pdf {
 class TSmartPDFReader;
 class TSmartPDFInfo;
 class TSmartPDFDocument;
-
-// Why a file did not open, for the people who are told about it.
-enum class TOpenFailure {
-    None,                   // it opened
-    Missing,                // no such file, or not a regular file
-    NotPDF,                 // the file is no PDF at all
-    Damaged,                // a PDF that cannot be read
-    PasswordNeeded,         // encrypted, and no password was given
-    PasswordWrong,          // encrypted, and the password given opens it neither as user nor as owner
-    EncryptionUnsupported,  // encrypted in a way we cannot decrypt (EncryptionName says which)
-};
 
 // An open PDF file: owns the file stream, the reader, the security information and the document.
 // OK tells whether the file was read and, when encrypted, the password accepted; creation never

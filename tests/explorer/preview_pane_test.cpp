@@ -44,16 +44,7 @@ namespace {
 using explorer::TPreviewPane;
 using explorer::TPreviewRow;
 
-// A PDF of pageCount empty pages of 200 x 300 points.
-std::string makePdf(int pageCount)
-{
-    std::vector<std::string> objects{"<< /Type /Catalog /Pages 2 0 R >>"};
-    std::string kids;
-    for (int i = 0; i < pageCount; ++i) kids += std::to_string(3 + i) + " 0 R ";
-    objects.push_back("<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pageCount) + " >>");
-    for (int i = 0; i < pageCount; ++i) objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 300] >>");
-    return testsupport::pdfOfObjects(objects);
-}
+std::string makePdf(int pageCount) { return testsupport::emptyPagesPdf(pageCount); }
 
 // The render server played by the test: every page is finished at once as a 300 x 400 JPEG.
 struct FakeServer {
@@ -156,6 +147,10 @@ protected:
     void SetUp() override
     {
         row.folder = platform::toQString(dir.path().string()) + "/";
+        makePane(paneOptions());
+    }
+    explorer::TPreviewPaneOptions paneOptions()
+    {
         explorer::TPreviewPaneOptions options;
         options.Transport = server.transport();
         options.CacheFolder = dir / "cache";
@@ -164,7 +159,12 @@ protected:
             if (asked.size() > answers.size()) return std::nullopt;
             return answers[asked.size() - 1];
         };
-        pane = std::make_unique<TPreviewPane>([this] { return row; }, options);
+        return options;
+    }
+    void makePane(explorer::TPreviewPaneOptions options)
+    {
+        pane.reset();
+        pane = std::make_unique<TPreviewPane>([this] { return row; }, std::move(options));
         pane->resize(600, 500);
         pane->Timer().stop();
     }
@@ -204,15 +204,16 @@ protected:
         }
         ASSERT_TRUE(pane->Spinner()->isHidden());
     }
+    // A page answer as the pane's client of the render server hands it on.
     void postResult(const QString &pdf, const std::string &temp, bool error, const std::string &errorText)
     {
-        foundation::TStreamStorage result;
-        result.WriteString("TempFileName", temp);
-        result.WriteString("PDFFileName", platform::toStdString(pdf));
-        result.WriteBoolean("RenderError", error);
-        if (!errorText.empty()) result.WriteString("RenderErrorText", errorText);
-        ASSERT_TRUE(foundation::TQueuedExJob::PostStorage(pane->Handle(), result, 0));
-        QCoreApplication::sendPostedEvents(pane.get());
+        explorer::TFilePreviewRecord result;
+        result.Valid = true;
+        result.TempFileName = temp;
+        result.PDFFileName = platform::toStdString(pdf);
+        result.RenderError = error;
+        result.RenderErrorText = errorText;
+        emit pane->Documents().pageArrived(result);
     }
 };
 
@@ -593,6 +594,24 @@ TEST_F(PreviewPaneTest, OnePagePdfShowsItsPageWithoutPageButtons)
     EXPECT_TRUE(pane->FROTATE()->isEnabled());
     pane->FROTATE()->click();
     EXPECT_EQ(pane->Viewer()->Picture().size(), QSize(400, 300));
+}
+
+// A page tree too costly to count within the budget: the page bar says the count is unknown, and
+// the first page still comes from the render server.
+TEST_F(PreviewPaneTest, APageCountPastItsBudgetIsUnknownAndThePageStillShows)
+{
+    ASSERT_TRUE(testsupport::makeHostilePdfs(dir.path(), {"page_tree_1m_kids_packed.pdf"}));
+    explorer::TPreviewPaneOptions options = paneOptions();
+    options.PageCountBudget = std::chrono::milliseconds(1);
+    makePane(std::move(options));
+    focus("page_tree_1m_kids_packed.pdf");
+    EXPECT_EQ(pane->HLPageCount()->GetHtmlText(), QStringLiteral("Seitenzahl nicht ermittelbar"));
+    EXPECT_FALSE(pane->HLPageCount()->isHidden());
+    EXPECT_FALSE(pane->FPAGENEXT()->isEnabled());
+    waitForPage();
+    EXPECT_EQ(server.starts, 1);
+    EXPECT_EQ(pane->Viewer()->Picture().size(), QSize(300, 400));
+    EXPECT_TRUE(pane->PageShown());
 }
 
 // While the page has the focus, PageDown and PageUp turn pages, Home and End go to the first and

@@ -34,7 +34,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
-#include <memory>
+#include <set>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -1356,6 +1356,7 @@ TEST_F(OrvikOnFolder, FindSelectCopyPanAndALinkToPage3) {
     mouse(QStringList{"mousemove"} + at(origin + QPoint(160, line2)));
     mouse(QStringList{"mousemove"} + at(origin + QPoint(200, line2)));
     mouse({"mouseup", "1"});
+    screenshot(window, "orvik_selection.png");
     xdotool({"key", "--window", window, "ctrl+c"});
     QString copied;
     for (int i = 0; i < 200 && copied.isEmpty(); ++i) {
@@ -1661,4 +1662,44 @@ TEST_F(OrvikOnFolder, SymboleShowsThePageAndTheNextStartTakesItFromTheSharedCach
     server.reset();
     EXPECT_GT(showsThumbnail(), 1000) << "the cached page did not show";
     EXPECT_EQ(fs::last_write_time(entry), written) << "the cache entry was made again";
+}
+
+// Every hostile file, page-tree bombs included, leaves the window at the user's command while it is
+// previewed: a key pressed while the preview opens it moves the list. The bound is far above the
+// second a user waits for and far below what a file that held the window would take; each file's
+// time is printed for the record.
+TEST_F(OrvikOnFolder, EveryHostileFileLeavesTheWindowResponsive) {
+    ASSERT_TRUE(testsupport::makeHostilePdfs(docs));
+    std::set<QString> hostile;
+    for (const auto &entry : fs::directory_iterator(docs))
+        hostile.insert(QString::fromStdString(fs::canonical(entry.path()).string()));
+    ASSERT_GT(hostile.size(), 40u);
+    env.insert("ORVIK_INDEXER", "");
+    Child server(QStringLiteral(ORVIK_PELMORA), {}, env);
+    const QString window = start(docs);
+    ASSERT_FALSE(window.isEmpty()) << "the main window did not appear";
+    xdotool({"windowsize", "--sync", window, "1000", "700"});
+    constexpr auto kBound = std::chrono::seconds(5);
+    std::set<QString> previewed;
+    QString current = focusedFile(window);
+    long long slowest = 0;
+    while (!current.isEmpty() && previewed.insert(current).second) {
+        // The preview follows the row after a rest; the key comes while it opens the file.
+        QTest::qWait(300);
+        const auto pressed = std::chrono::steady_clock::now();
+        xdotool({"key", "--window", window, "Down"});
+        const QString next = focusedFile(window);
+        const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - pressed);
+        std::printf("%s: the key answered after %lld ms\n", qPrintable(QFileInfo(current).fileName()),
+                    static_cast<long long>(ms.count()));
+        slowest = std::max(slowest, static_cast<long long>(ms.count()));
+        EXPECT_LT(ms, kBound) << "the window was held while " << current.toStdString() << " was previewed";
+        ASSERT_TRUE(orvik->running()) << current.toStdString();
+        if (next == current)
+            break;  // the last row
+        current = next;
+    }
+    std::printf("slowest answer to a key: %lld ms\n", slowest);
+    EXPECT_EQ(previewed, hostile);
+    EXPECT_TRUE(server.running());
 }

@@ -10,7 +10,10 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
+#include <regex>
+#include <sstream>
 #include <set>
 #include <string>
 #include <vector>
@@ -323,4 +326,60 @@ TEST(EngineLayers, SearchBelowQtAndOrvikFreeOfTheParser) {
         ForEachInclude(RepoRoot() / below, [&](const fs::path &file, const std::string &, const std::string &target) {
             EXPECT_FALSE(target.starts_with("search/")) << file.string() << ": " << target;
         });
+}
+
+// Orvik reads a PDF in its own process only to open it and count its pages (the preview's count and
+// its password check); words, links, attachments, outlines, signatures and thumbnails it asks of the
+// render server. So its own code reaches the engine through the facade's open and count alone (the
+// scan road, scan/ and the PDF writer under it, is a program part of its own and not looked at here).
+TEST(EngineLayers, OrvikReadsPdfOnlyThroughTheFacadesOpenAndCount) {
+    const std::set<std::string> includes = {"pdf/document/tarnwell0716.h", "pdf/document/open_failure.h"};
+    const std::set<std::string> names = {"TTarnwell0716", "TPDFHandle", "TOpenFailure"};
+    const std::set<std::string> calls = {"OpenFileHandle", "GetPageCount", "LastOpenFailure", "LastEncryptionName"};
+    // The facade's members, from its header: a call of any other reaches past open and count.
+    std::set<std::string> members;
+    {
+        std::ifstream in(RepoRoot() / "pdf/document/tarnwell0716.h");
+        const std::string header((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const std::regex member(R"(\b([A-Z][A-Za-z0-9_]*)\s*\()");
+        for (auto it = std::sregex_iterator(header.begin(), header.end(), member); it != std::sregex_iterator(); ++it)
+            if ((*it)[1] != "TTarnwell0716")
+                members.insert((*it)[1]);
+    }
+    for (const std::string &call : calls)
+        ASSERT_TRUE(members.count(call)) << "the facade has no " << call << " any more";
+    ASSERT_GT(members.size(), calls.size() + 5);
+
+    int files = 0;
+    const std::regex qualified(R"(\bpdf::([A-Za-z_][A-Za-z0-9_]*))");
+    const std::regex memberCall(R"((\.|->)\s*([A-Z][A-Za-z0-9_]*)\s*\()");
+    for (const auto &entry : fs::recursive_directory_iterator(RepoRoot() / "explorer")) {
+        const auto ext = entry.path().extension();
+        if (!entry.is_regular_file() || (ext != ".h" && ext != ".cpp"))
+            continue;
+        ++files;
+        std::ifstream in(entry.path());
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const std::string file = entry.path().string();
+        std::istringstream lines(text);
+        bool facade = false;
+        for (std::string line; std::getline(lines, line);) {
+            const std::string target = IncludedPath(line);
+            if (!target.starts_with("pdf/"))
+                continue;
+            EXPECT_TRUE(includes.count(target)) << "Orvik reaches past the facade's open and count: " << file << ": "
+                                                << target;
+            facade = facade || target == "pdf/document/tarnwell0716.h";
+        }
+        for (auto it = std::sregex_iterator(text.begin(), text.end(), qualified); it != std::sregex_iterator(); ++it)
+            EXPECT_TRUE(names.count((*it)[1])) << "Orvik uses the engine's " << (*it)[0] << " in " << file;
+        if (!facade)
+            continue;
+        for (auto it = std::sregex_iterator(text.begin(), text.end(), memberCall); it != std::sregex_iterator(); ++it) {
+            const std::string name = (*it)[2];
+            EXPECT_TRUE(!members.count(name) || calls.count(name))
+                << "Orvik calls the facade's " << name << " in " << file << "; only its open and count are Orvik's";
+        }
+    }
+    EXPECT_GT(files, 50);
 }

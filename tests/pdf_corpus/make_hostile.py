@@ -6,8 +6,9 @@ many_images.pdf (a small picture placed over the whole page 100 000 times, 3 KB)
 (a TrueType glyph of 20 000 points shown 2 000 times at 2 000 points, 3 KB) and content_bomb.pdf
 (a page content that inflates to 2 GB of blanks, 2 MB); then long functions in shadings, patterns,
 tint transforms and soft masks, meshes of millions of vertices, JBIG2 and JPEG 2000 images that cost
-much time or memory, AES-256 files, files to repair, tiling patterns, nested groups and masks, and
-annotations. qpdf encrypts and opj_compress codes the files that need them.
+much time or memory, AES-256 files, files to repair, tiling patterns, nested groups and masks,
+annotations, and page trees that loop, branch into a trillion ways to one page or name it a million
+times. qpdf encrypts and opj_compress codes the files that need them.
 scripts/measure-hostile.sh renders them and prints what each cost.
 Usage: make_hostile.py FOLDER [NAME...]   (only the named files when names are given)"""
 import os
@@ -329,6 +330,52 @@ def xref_loop(data):
             b"startxref\n%d\n%%%%EOF\n" % (update, update)).replace(b"%010d" % xref, b"%010d" % (xref + 1))
 
 
+def page_tree_dag(levels):
+    """Pages nodes whose Kids name the next node twice, levels deep: one page reached 2^levels ways,
+    and a Count that claims them all."""
+    objects = [b"<< /Type /Catalog /Pages 2 0 R >>"]
+    for level in range(levels):
+        objects.append(b"<< /Type /Pages /Count %d /Kids [%d 0 R %d 0 R] >>" % (2 ** (levels - level), level + 3, level + 3))
+    page = levels + 2
+    objects[-1] = b"<< /Type /Pages /Count 2 /Kids [%d 0 R %d 0 R] >>" % (page + 1, page + 1)
+    objects.append(b"<< /Type /Page /Parent %d 0 R /MediaBox [0 0 612 792] /Contents %d 0 R >>" % (page, page + 2))
+    objects.append(stream(b"", b"0 0 1 rg 100 100 400 600 re f"))
+    return pdf(objects)
+
+
+def page_tree_loop():
+    """A Pages node that is its own kid, counting pages it never reaches."""
+    return pdf([b"<< /Type /Catalog /Pages 2 0 R >>",
+                b"<< /Type /Pages /Count 1000 /Kids [2 0 R 3 0 R 2 0 R] >>",
+                b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R >>",
+                stream(b"", b"0 0 1 rg 100 100 400 600 re f")])
+
+
+def page_tree_wide_packed(kids):
+    """One Pages node naming the page kids times, packed in a compressed object stream beside the
+    catalog: a few KB on disk, and an array of kids references for whoever opens the file."""
+    catalog = b"<< /Type /Catalog /Pages 2 0 R >>"
+    pages = b"<< /Type /Pages /Count %d /Kids [" % kids + b"3 0 R " * kids + b"] >>"
+    packed = b"1 0 2 %d " % (len(catalog) + 1)
+    body = catalog + b" " + pages
+    objstm = zlib.compress(packed + body, 9)
+    out = bytearray(b"%PDF-1.5\n")
+    offsets = {}
+    for number, text in ((3, b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R >>"),
+                         (4, stream(b"", b"0 0 1 rg 100 100 400 600 re f")),
+                         (5, b"<< /Type /ObjStm /N 2 /First %d /Filter /FlateDecode /Length %d >>\nstream\n"
+                             % (len(packed), len(objstm)) + objstm + b"\nendstream")):
+        offsets[number] = len(out)
+        out += b"%d 0 obj\n" % number + text + b"\nendobj\n"
+    offsets[6] = len(out)
+    rows = [(0, 0, 65535), (2, 5, 0), (2, 5, 1), (1, offsets[3], 0), (1, offsets[4], 0), (1, offsets[5], 0),
+            (1, offsets[6], 0)]
+    table = b"".join(struct.pack(">BIH", *row) for row in rows)
+    out += (b"6 0 obj\n<< /Type /XRef /Size 7 /W [1 4 2] /Root 1 0 R /Length %d >>\nstream\n" % len(table) + table +
+            b"\nendstream\nendobj\nstartxref\n%d\n%%%%EOF\n" % offsets[6])
+    return bytes(out)
+
+
 def tiling_tiny_step(step):
     return hk.one_page(b"/Pattern cs /P scn 0 0 612 792 re f", b"<< /Pattern << /P 5 0 R >> >>",
                        [(b"<< /PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 1 1] /XStep %g /YStep %g "
@@ -489,6 +536,10 @@ FILES = {
     "fill_200k_crossing_edges.pdf": lambda: crossing_path(200_000, b"f*"),
     "stroke_200k_crossing_segments.pdf": lambda: crossing_path(200_000, b"S"),
     "stroke_2000_segments_dashed_1px.pdf": lambda: crossing_path(2000, b"S", b"[0.5 0.5] 0 d "),
+    # Page trees: what the page count and the way to a page open.
+    "page_tree_dag_40_levels.pdf": lambda: page_tree_dag(40),
+    "page_tree_loop.pdf": page_tree_loop,
+    "page_tree_1m_kids_packed.pdf": lambda: page_tree_wide_packed(1_000_000),
     # Annotations.
     "annotations_5000.pdf": lambda: annotations_many(5000),
     "annotation_ink_200k_points.pdf": lambda: ink_huge(200_000),

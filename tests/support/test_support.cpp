@@ -113,6 +113,25 @@ std::string pdfOfPages(const std::vector<std::string> &contents, const std::stri
     return pdfOfObjects(objects);
 }
 
+std::string emptyPagesPdf(int pageCount) {
+    std::vector<std::string> objects{"<< /Type /Catalog /Pages 2 0 R >>"};
+    std::string kids;
+    for (int i = 0; i < pageCount; ++i)
+        kids += std::to_string(3 + i) + " 0 R ";
+    objects.push_back("<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pageCount) + " >>");
+    for (int i = 0; i < pageCount; ++i)
+        objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 300] >>");
+    return pdfOfObjects(objects);
+}
+
+bool makeHostilePdfs(const std::filesystem::path &folder, const std::vector<std::string> &names) {
+    std::string command =
+        "/usr/bin/python3 '" + (dataDir().parent_path() / "pdf_corpus" / "make_hostile.py").string() + "' '" + folder.string() + "'";
+    for (const std::string &name : names)
+        command += " '" + name + "'";
+    return runCommand(command) == 0;
+}
+
 int runCommand(const std::string &commandLine) {
     const int status = std::system(commandLine.c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;

@@ -64,6 +64,9 @@ std::string pdfOfObjects(const std::vector<std::string> &objects, const std::str
 // boxes, "/Rotate 90").
 std::string pdfOfPages(const std::vector<std::string> &contents, const std::string &pageKeys = "/MediaBox [0 0 300 300]");
 
+// A PDF of pageCount empty pages of 200 x 300 points, in one Pages node.
+std::string emptyPagesPdf(int pageCount);
+
 // True when an outside tool (a test oracle such as qpdf) is on PATH.
 bool haveTool(const std::string &name);
 
@@ -79,6 +82,10 @@ bool saneTestBackendUsed();
 // scripts/install-deps.sh installs every oracle, so a missing one is a broken set-up, never a
 // reason to pass. Use: if (!testsupport::requireTools({"qpdf"})) return;
 bool requireTools(std::initializer_list<std::string_view> names);
+
+// Writes the named files of tests/pdf_corpus/make_hostile.py (every one when names is empty) into
+// folder; false when the script failed.
+bool makeHostilePdfs(const std::filesystem::path &folder, const std::vector<std::string> &names = {});
 
 // Runs a command line through the shell (test side only) and returns its exit status.
 int runCommand(const std::string &commandLine);

@@ -1,6 +1,6 @@
-#include "explorer/document_requests.h"
+#include "explorer/document_service.h"
 
-#include "explorer/threaded_file_preview.h"
+#include "explorer/document_service_pages.h"
 #include "foundation/queue_thread.h"
 #include "foundation/render_protocol.h"
 #include "platform/clock.h"
@@ -16,7 +16,7 @@
 namespace {
 
 using explorer::TDocumentReply;
-using explorer::TDocumentRequests;
+using explorer::TDocumentService;
 using foundation::DocumentRequestKind;
 namespace rv = foundation::render_value;
 
@@ -85,8 +85,8 @@ struct FakeServer {
 
 class Replies : public QObject {
 public:
-    explicit Replies(TDocumentRequests &docs) {
-        QObject::connect(&docs, &TDocumentRequests::replied, this, [this](const TDocumentReply &r) { got.push_back(r); });
+    explicit Replies(TDocumentService &docs) {
+        QObject::connect(&docs, &TDocumentService::replied, this, [this](const TDocumentReply &r) { got.push_back(r); });
     }
     const TDocumentReply &waitFor(std::size_t count) {
         while (got.size() < count)
@@ -98,20 +98,15 @@ public:
 
 class PageWindow : public QObject {
 public:
-    int results = 0;
-    platform::WindowHandle window{this};
-
-protected:
-    void customEvent(QEvent *event) override {
-        if (event->type() != platform::MessageEvent::eventType())
-            return;
-        explorer::TFilePreviewRecord rec;
-        explorer::TThreadedFilePreview::DecodePreviewResult(*static_cast<platform::MessageEvent *>(event), rec);
-        results += rec.Valid;
+    explicit PageWindow(TDocumentService &service)
+    {
+        connect(&service, &TDocumentService::pageArrived, this,
+                [this](const explorer::TFilePreviewRecord &rec) { results += rec.Valid; });
     }
+    int results = 0;
 };
 
-class DocumentRequestsTest : public testing::Test {
+class DocumentServiceTest : public testing::Test {
 protected:
     platform::ManualClock clock;
     platform::ScopedClock scoped{clock};
@@ -121,8 +116,8 @@ protected:
     void SetUp() override { testsupport::writeFile(pdf, "%PDF-1.4"); }
 };
 
-TEST_F(DocumentRequestsTest, EachKindIsAskedWithItsValuesAndAnsweredWithParsedData) {
-    TDocumentRequests docs(nullptr, server.transport(), dir / "docs");
+TEST_F(DocumentServiceTest, EachKindIsAskedWithItsValuesAndAnsweredWithParsedData) {
+    TDocumentService docs(nullptr, server.transport(), dir / "docs");
     Replies replies(docs);
     const std::uint64_t words = docs.RequestWords(pdf, 2, 4, "geheim");
     docs.RequestLinks(pdf, 3);
@@ -156,7 +151,7 @@ TEST_F(DocumentRequestsTest, EachKindIsAskedWithItsValuesAndAnsweredWithParsedDa
     EXPECT_FALSE(std::filesystem::exists(r[3].AttachmentFile));
 }
 
-TEST_F(DocumentRequestsTest, FailuresCarryTheirReason) {
+TEST_F(DocumentServiceTest, FailuresCarryTheirReason) {
     const struct {
         const char *name;
         std::string error, reply;
@@ -172,7 +167,7 @@ TEST_F(DocumentRequestsTest, FailuresCarryTheirReason) {
         server.documentError = c.error;
         server.documentReply = c.reply;
         server.answers = c.answers;
-        TDocumentRequests docs(nullptr, server.transport(), dir / "docs");
+        TDocumentService docs(nullptr, server.transport(), dir / "docs");
         Replies replies(docs);
         docs.RequestWords(pdf, 1, 1);
         const TDocumentReply &reply = replies.waitFor(1);
@@ -182,21 +177,20 @@ TEST_F(DocumentRequestsTest, FailuresCarryTheirReason) {
     }
 }
 
-TEST_F(DocumentRequestsTest, PageRequestsNeverClearTheDocumentQueueNorTheOtherWayRound) {
-    foundation::JobQueue jobs;
-    explorer::TThreadedFilePreview preview(server.transport(), dir / "FilePreview");
-    TDocumentRequests docs(nullptr, server.transport(), dir / "docs");
+TEST_F(DocumentServiceTest, PageRequestsNeverClearTheDocumentLaneNorTheOtherWayRound) {
+    TDocumentService docs(nullptr, server.transport(), dir / "docs");
+    explorer::TThreadedFilePreview preview(docs, dir / "FilePreview");
     Replies replies(docs);
-    PageWindow window;
+    PageWindow window(docs);
     server.holdDocumentPolls = true;
     docs.RequestWords(pdf, 1, 1);
     docs.RequestLinks(pdf, 1);
     docs.RequestAttachments(pdf);
     while (docs.PendingCount() > 2)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    // Page requests clear the job thread's waiting jobs; the documents' own queue keeps its own.
+    // Page requests replace the waiting page; the documents' lane keeps its own.
     for (int page = 1; page <= 3; ++page)
-        preview.RequestPageImage(pdf, page, window.window.handle(), 72, {}, 30000);
+        preview.RequestPageImage(pdf, page, 72, {}, 30000);
     while (window.results < 1)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     EXPECT_EQ(docs.PendingCount(), 2) << "one runs, two wait";
@@ -214,7 +208,7 @@ TEST_F(DocumentRequestsTest, PageRequestsNeverClearTheDocumentQueueNorTheOtherWa
     while (docs.PendingCount() > 0)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     docs.RequestWords(pdf, 2, 2);
-    preview.RequestPageImage(pdf, 4, window.window.handle(), 72, {}, 30000);
+    preview.RequestPageImage(pdf, 4, 72, {}, 30000);
     docs.ClearPending();
     EXPECT_EQ(docs.PendingCount(), 0);
     while (window.results < 2)

@@ -1,4 +1,4 @@
-#include "explorer/threaded_file_preview.h"
+#include "explorer/document_service_pages.h"
 
 #include "foundation/queue_thread.h"
 #include "foundation/render_protocol.h"
@@ -20,25 +20,32 @@ using explorer::TFilePreviewRecord;
 using explorer::TThreadedFilePreview;
 namespace rv = foundation::render_value;
 
+// The page answers of a document service, as a window receives them.
 class PreviewWindow : public QObject {
 public:
+    explicit PreviewWindow(explorer::TDocumentService &service)
+    {
+        connect(&service, &explorer::TDocumentService::pageArrived, this,
+                [this](const TFilePreviewRecord &rec) { results.push_back(rec); });
+    }
     std::vector<TFilePreviewRecord> results;
-    platform::WindowHandle window{this};
 
     const TFilePreviewRecord &waitForResult(std::size_t count = 1)
     {
         while (results.size() < count) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         return results[count - 1];
     }
+};
 
-protected:
-    void customEvent(QEvent *event) override
+// A window's page client: the service, the page cache in front of it, and the answers.
+struct Client {
+    Client(explorer::TRenderTransport transport, std::filesystem::path cache)
+        : service(nullptr, std::move(transport)), preview(service, std::move(cache))
     {
-        if (event->type() != platform::MessageEvent::eventType()) return;
-        TFilePreviewRecord rec;
-        TThreadedFilePreview::DecodePreviewResult(*static_cast<platform::MessageEvent *>(event), rec);
-        if (rec.Valid) results.push_back(rec);
     }
+    explorer::TDocumentService service;
+    TThreadedFilePreview preview;
+    PreviewWindow window{service};
 };
 
 // A render server played by the test: it counts starts and polls and answers as scripted.
@@ -117,11 +124,11 @@ TEST_F(ThreadedFilePreviewTest, TriesWaitsAndPolls)
         FakeServer server;
         server.answers = c.answers;
         server.finishedOnPoll = c.finishedOnPoll;
-        PreviewWindow window;
         {
-            foundation::JobQueue queue;
-            TThreadedFilePreview preview(server.transport(), dir / "cache");
-            preview.RequestPageImage(pdf, 2, window.window.handle(), 72, "", c.timeoutMs);
+            Client client(server.transport(), dir / "cache");
+            auto &preview = client.preview;
+            auto &window = client.window;
+            preview.RequestPageImage(pdf, 2, 72, "", c.timeoutMs);
             const TFilePreviewRecord &rec = window.waitForResult();
             EXPECT_EQ(rec.PDFFileName, pdf);
             EXPECT_EQ(rec.RenderError, c.error);
@@ -150,12 +157,12 @@ TEST_F(ThreadedFilePreviewTest, AServerThatEndedIsStartedAgainAndAskedOnceMore)
         }
         return launchFailure;
     });
-    PreviewWindow window;
-    foundation::JobQueue queue;
-    TThreadedFilePreview preview(server.transport(), dir / "cache");
-    preview.SetServerRestart([&] { return restarter.Restart(); });
+    Client client(server.transport(), dir / "cache");
+    auto &preview = client.preview;
+    auto &window = client.window;
+    client.service.SetServerRestart([&] { return restarter.Restart(); });
 
-    preview.RequestPageImage(pdf, 1, window.window.handle(), 72, "", 30000);
+    preview.RequestPageImage(pdf, 1, 72, "", 30000);
     const TFilePreviewRecord first = window.waitForResult(1);
     EXPECT_FALSE(first.RenderError) << first.RenderErrorText;
     EXPECT_EQ(first.TempFileName, preview.PageImageName(pdf, 1));
@@ -167,14 +174,14 @@ TEST_F(ThreadedFilePreviewTest, AServerThatEndedIsStartedAgainAndAskedOnceMore)
         server.answers = false;
     }
     launchFailure = "PDF Render lässt sich nicht starten: kaputt";
-    preview.RequestPageImage(pdf, 2, window.window.handle(), 72, "", 30000);
+    preview.RequestPageImage(pdf, 2, 72, "", 30000);
     const TFilePreviewRecord second = window.waitForResult(2);
     EXPECT_TRUE(second.RenderError);
     EXPECT_EQ(launches, 1);
 
     // After the interval the start is tried again; its failure is the reason shown.
     clock.advance(platform::Clock::Duration(explorer::TRenderServerRestarter::kIntervalMs));
-    preview.RequestPageImage(pdf, 3, window.window.handle(), 72, "", 30000);
+    preview.RequestPageImage(pdf, 3, 72, "", 30000);
     const TFilePreviewRecord third = window.waitForResult(3);
     EXPECT_TRUE(third.RenderError);
     EXPECT_EQ(third.RenderErrorText, launchFailure);
@@ -186,10 +193,10 @@ TEST_F(ThreadedFilePreviewTest, FailureInsideTheJobIsAnErrorNeverFinished)
 {
     FakeServer server;
     server.throwOnPoll = true;
-    PreviewWindow window;
-    foundation::JobQueue queue;
-    TThreadedFilePreview preview(server.transport(), dir / "cache");
-    preview.RequestPageImage(pdf, 1, window.window.handle(), 72, "", 30000);
+    Client client(server.transport(), dir / "cache");
+    auto &preview = client.preview;
+    auto &window = client.window;
+    preview.RequestPageImage(pdf, 1, 72, "", 30000);
     const TFilePreviewRecord &rec = window.waitForResult();
     EXPECT_TRUE(rec.RenderError);
     EXPECT_EQ(rec.TempFileName, "");
@@ -200,10 +207,10 @@ TEST_F(ThreadedFilePreviewTest, AFailedRenderIsReportedWithTheServersReasonAtOnc
 {
     FakeServer server;
     server.errorOnPoll = "Die PDF-Datei kann nicht geöffnet werden.";
-    PreviewWindow window;
-    foundation::JobQueue queue;
-    TThreadedFilePreview preview(server.transport(), dir / "cache");
-    preview.RequestPageImage(pdf, 1, window.window.handle(), 72, "", 30000);
+    Client client(server.transport(), dir / "cache");
+    auto &preview = client.preview;
+    auto &window = client.window;
+    preview.RequestPageImage(pdf, 1, 72, "", 30000);
     const TFilePreviewRecord &rec = window.waitForResult();
     EXPECT_TRUE(rec.RenderError);
     EXPECT_EQ(rec.Error, server.errorOnPoll);
@@ -218,10 +225,10 @@ TEST_F(ThreadedFilePreviewTest, ANewRequestEndsTheRunningPollAndOnlyItIsAnswered
     testsupport::writeFile(good, "%PDF-1.4");
     FakeServer server;
     server.holdPolls = true;
-    PreviewWindow window;
-    foundation::JobQueue queue;
-    TThreadedFilePreview preview(server.transport(), dir / "cache");
-    preview.RequestPageImage(pdf, 1, window.window.handle(), 72, "", 30000);
+    Client client(server.transport(), dir / "cache");
+    auto &preview = client.preview;
+    auto &window = client.window;
+    preview.RequestPageImage(pdf, 1, 72, "", 30000);
     // The first job is in its first poll, which the server holds.
     for (;;) {
         {
@@ -230,7 +237,7 @@ TEST_F(ThreadedFilePreviewTest, ANewRequestEndsTheRunningPollAndOnlyItIsAnswered
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    preview.RequestPageImage(good, 1, window.window.handle(), 72, "", 30000);
+    preview.RequestPageImage(good, 1, 72, "", 30000);
     {
         std::lock_guard guard(server.mutex);
         server.holdPolls = false;
@@ -240,9 +247,8 @@ TEST_F(ThreadedFilePreviewTest, ANewRequestEndsTheRunningPollAndOnlyItIsAnswered
     const TFilePreviewRecord &rec = window.waitForResult();
     EXPECT_EQ(rec.PDFFileName, good);
     EXPECT_FALSE(rec.RenderError);
-    foundation::TQueuedJob::WaitForQueue();
-    QCoreApplication::processEvents();
-    EXPECT_EQ(window.results.size(), 1u) << "the cancelled job posts nothing";
+    for (int i = 0; i < 20; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_EQ(window.results.size(), 1u) << "the cancelled request answers nothing";
     std::lock_guard guard(server.mutex);
     EXPECT_EQ(server.polled, (std::vector<std::string>{preview.PageImageName(pdf, 1), preview.PageImageName(good, 1)}))
         << "the first job polled no more once the second was asked for";
@@ -252,23 +258,22 @@ TEST_F(ThreadedFilePreviewTest, CachedPageIsShownUntilThePdfChanges)
 {
     FakeServer server;
     server.finishedOnPoll = 1;
-    PreviewWindow window;
-    foundation::JobQueue queue;
-    TThreadedFilePreview preview(server.transport(), dir / "cache");
-    const auto hwnd = window.window.handle();
+    Client client(server.transport(), dir / "cache");
+    auto &preview = client.preview;
+    auto &window = client.window;
 
-    preview.RequestPageImage(pdf, 1, hwnd, 72, "", 30000);
+    preview.RequestPageImage(pdf, 1, 72, "", 30000);
     EXPECT_FALSE(window.waitForResult(1).RenderError);
     EXPECT_EQ(preview.TimeCount(), 1);
 
-    preview.RequestPageImage(pdf, 1, hwnd, 72, "", 30000);  // from the cache: no traffic
+    preview.RequestPageImage(pdf, 1, 72, "", 30000);  // from the cache: no traffic
     EXPECT_EQ(window.waitForResult(2).TempFileName, preview.PageImageName(pdf, 1));
     EXPECT_EQ(server.starts, 1);
 
     // A newer file (even within the same 2-second step) renders again.
     auto stamp = std::filesystem::last_write_time(pdf);
     std::filesystem::last_write_time(pdf, stamp + std::chrono::milliseconds(1));
-    preview.RequestPageImage(pdf, 1, hwnd, 72, "", 30000);
+    preview.RequestPageImage(pdf, 1, 72, "", 30000);
     EXPECT_FALSE(window.waitForResult(3).RenderError);
     EXPECT_EQ(server.starts, 2);
 
@@ -281,14 +286,14 @@ TEST_F(ThreadedFilePreviewTest, CachedPageIsShownUntilThePdfChanges)
     std::filesystem::last_write_time(beside, std::filesystem::last_write_time(pdf));
     std::filesystem::rename(beside, pdf);
     EXPECT_NE(preview.PageImageName(pdf, 1), before);
-    preview.RequestPageImage(pdf, 1, hwnd, 72, "", 30000);
+    preview.RequestPageImage(pdf, 1, 72, "", 30000);
     EXPECT_EQ(window.waitForResult(4).TempFileName, preview.PageImageName(pdf, 1));
     EXPECT_EQ(server.starts, 3) << "the page of the file before was taken for the new one";
     EXPECT_FALSE(std::filesystem::exists(before)) << "the page of the file before stays in the cache";
 
     preview.ClearTimes();
     EXPECT_EQ(preview.TimeCount(), 0);
-    preview.RequestPageImage(pdf, 1, hwnd, 72, "", 30000);
+    preview.RequestPageImage(pdf, 1, 72, "", 30000);
     window.waitForResult(5);
     EXPECT_EQ(server.starts, 4);
 
@@ -302,21 +307,20 @@ TEST_F(ThreadedFilePreviewTest, FailedRenderNeverLeavesTheOldPageImageValid)
 {
     FakeServer server;
     server.finishedOnPoll = 1;
-    PreviewWindow window;
-    foundation::JobQueue queue;
-    TThreadedFilePreview preview(server.transport(), dir / "cache");
-    const auto hwnd = window.window.handle();
-    preview.RequestPageImage(pdf, 1, hwnd, 72, "", 30000);
+    Client client(server.transport(), dir / "cache");
+    auto &preview = client.preview;
+    auto &window = client.window;
+    preview.RequestPageImage(pdf, 1, 72, "", 30000);
     window.waitForResult(1);
 
     std::filesystem::last_write_time(pdf, std::filesystem::last_write_time(pdf) + std::chrono::seconds(5));
     server.answers = false;
-    preview.RequestPageImage(pdf, 1, hwnd, 72, "", 30000);
+    preview.RequestPageImage(pdf, 1, 72, "", 30000);
     EXPECT_TRUE(window.waitForResult(2).RenderError);
     server.answers = true;
     server.writeImage = false;
     server.finishedOnPoll = 0;
-    preview.RequestPageImage(pdf, 1, hwnd, 72, "", 200);  // must ask again, not take the old image
+    preview.RequestPageImage(pdf, 1, 72, "", 200);  // must ask again, not take the old image
     EXPECT_TRUE(window.waitForResult(3).RenderError);
 }
 
@@ -324,13 +328,13 @@ TEST_F(ThreadedFilePreviewTest, CacheFolderGoesWithTheComponentUnlessKept)
 {
     FakeServer server;
     {
-        TThreadedFilePreview preview(server.transport(), dir / "cache");
+        Client client(server.transport(), dir / "cache");
         EXPECT_TRUE(std::filesystem::is_directory(dir / "cache"));
     }
     EXPECT_FALSE(std::filesystem::exists(dir / "cache"));
     {
-        TThreadedFilePreview preview(server.transport(), dir / "kept");
-        preview.KeepCache = true;
+        Client client(server.transport(), dir / "kept");
+        client.preview.KeepCache = true;
     }
     EXPECT_TRUE(std::filesystem::is_directory(dir / "kept"));
 }
@@ -348,28 +352,46 @@ TEST_F(ThreadedFilePreviewTest, TheCacheFolderIsThereWhenTheServerIsAsked)
             folderThere = std::filesystem::is_directory(dir / "shared");
         return transport(values, connectWait, readTimeout);
     };
-    PreviewWindow window;
-    foundation::JobQueue queue;
-    TThreadedFilePreview view(watching, dir / "shared");
+    Client client(watching, dir / "shared");
+    auto &view = client.preview;
+    auto &window = client.window;
     view.KeepCache = true;
-    std::make_unique<TThreadedFilePreview>(server.transport(), dir / "shared").reset();
+    std::make_unique<Client>(server.transport(), dir / "shared").reset();
     ASSERT_FALSE(std::filesystem::exists(dir / "shared"));
-    view.RequestPageImage(pdf, 1, window.window.handle(), 72, "", 30000);
+    view.RequestPageImage(pdf, 1, 72, "", 30000);
     EXPECT_FALSE(window.waitForResult(1).RenderError);
     EXPECT_TRUE(folderThere);
 }
 
-TEST(ThreadedFilePreview, OtherMessagesAreNoPreviewResult)
+// Pages asked for while one is being polled: the waiting ones are dropped unasked, only the newest
+// is rendered, after the running one ends.
+TEST_F(ThreadedFilePreviewTest, OfPagesAskedWhileOneRunsOnlyTheNewestIsAsked)
 {
-    platform::MessageEvent other(platform::WM_FILECOUNT, 0, 0, nullptr);
-    TFilePreviewRecord rec;
-    rec.Valid = true;
-    TThreadedFilePreview::DecodePreviewResult(other, rec);
-    EXPECT_FALSE(rec.Valid);
-    platform::MessageEvent noBlock(platform::WM_JOBRESULT, 0, 0, nullptr);
-    TFilePreviewRecord untouched;
-    TThreadedFilePreview::DecodePreviewResult(noBlock, untouched);
-    EXPECT_FALSE(untouched.Valid);
+    FakeServer server;
+    server.holdPolls = true;
+    Client client(server.transport(), dir / "cache");
+    client.preview.RequestPageImage(pdf, 1, 72, "", 30000);
+    for (;;) {
+        {
+            std::lock_guard guard(server.mutex);
+            if (server.polls == 1) break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    client.preview.RequestPageImage(pdf, 2, 72, "", 30000);
+    client.preview.RequestPageImage(pdf, 3, 72, "", 30000);
+    {
+        std::lock_guard guard(server.mutex);
+        server.holdPolls = false;
+        server.finishedOnPoll = 2;
+    }
+    server.released.notify_all();
+    const TFilePreviewRecord &rec = client.window.waitForResult();
+    EXPECT_EQ(rec.TempFileName, client.preview.PageImageName(pdf, 3));
+    for (int i = 0; i < 20; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_EQ(client.window.results.size(), 1u);
+    std::lock_guard guard(server.mutex);
+    EXPECT_EQ(server.starts, 2) << "page 2 was asked for";
 }
 
 }  // namespace

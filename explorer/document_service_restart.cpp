@@ -1,4 +1,4 @@
-#include "explorer/render_server_restart.h"
+#include "explorer/document_service_restart.h"
 
 #include "explorer/explorer_main.h"
 

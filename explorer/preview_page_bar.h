@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QString>
+#include <QWidget>
+
+class QLineEdit;
+class QToolButton;
+
+namespace ui {
+class TSBHTM;
+}
+
+// The bar over the preview's page: the picture buttons on the left (turn, flip, 1:1, "Ganze Seite"),
+// the page label and the page buttons on the right, in one row.
+namespace explorer {
+
+class TPreviewPageBar : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kLastPage = 0x7FFFFFFF;
+    // What the page label says of a PDF whose pages could not be counted in time.
+    static constexpr const char *kCountUnknown = "Seitenzahl nicht ermittelbar";
+
+    TPreviewPageBar(const QString &lastPageCaption, QWidget *parent);
+
+    // The buttons and the label as the page count, the page shown and the picture are; an unknown
+    // count shows so in the label, with no page but the first to go to.
+    void Update(int pageCount, int currentPage, bool countUnknown, bool picture);
+    // Every button and the label off (a folder row).
+    void Disable();
+    // The page box over the label (a click on it): a typed number and Return ask for that page
+    // (clamped to the document), Escape or leaving it closes it.
+    void EditPageNumber();
+    void HidePageBox();
+
+    QToolButton *FPAGE1() const { return page1_; }
+    QToolButton *FPAGEPRIOR() const { return prior_; }
+    QToolButton *FPAGENEXT() const { return next_; }
+    QToolButton *FPAGELAST() const { return last_; }
+    QToolButton *FROTATE() const { return rotate_; }
+    QToolButton *FFLIP() const { return flip_; }
+    QToolButton *F100() const { return actual_; }
+    QToolButton *FWHOLE() const { return whole_; }
+    ui::TSBHTM *HLPageCount() const { return label_; }
+    QLineEdit *PageBox() const { return pageBox_; }
+
+signals:
+    // A page button or the page box asked for a page (kLastPage: the last one).
+    void pageAsked(int page);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    QToolButton *rotate_ = nullptr, *flip_ = nullptr, *actual_ = nullptr, *whole_ = nullptr;
+    QToolButton *page1_ = nullptr, *prior_ = nullptr, *next_ = nullptr, *last_ = nullptr;
+    ui::TSBHTM *label_ = nullptr;
+    QLineEdit *pageBox_ = nullptr;
+    int pageCount_ = 0, currentPage_ = 0;
+};
+
+}  // namespace explorer
