@@ -1,5 +1,6 @@
 #include "explorer/pdf_page_count.h"
 
+#include "foundation/user_mode.h"
 #include "pdf/document/tarnwell0716.h"
 
 #include <pthread.h>
@@ -51,6 +52,12 @@ std::optional<std::chrono::nanoseconds> cpuTimeOf(std::thread &thread)
 }
 
 }  // namespace
+
+std::chrono::nanoseconds PageCountBudgetSetting()
+{
+    const int ms = foundation::ReadUserModeInteger(kPageCountBudgetKey, static_cast<int>(kPageCountBudget.count()));
+    return ms > 0 ? std::chrono::milliseconds(ms) : kPageCountBudget;
+}
 
 TPdfPageCounter::TPdfPageCounter(std::chrono::nanoseconds cpuBudget) : budget_(cpuBudget) {}
 

@@ -14,6 +14,10 @@
 namespace explorer {
 
 inline constexpr std::chrono::milliseconds kPageCountBudget{250};
+// The settings key of a budget of its own in milliseconds (a slow machine, or a checked build,
+// may need more); kPageCountBudget where it is not set.
+inline constexpr const char *kPageCountBudgetKey = "Orvik.PageCountBudgetMs";
+std::chrono::nanoseconds PageCountBudgetSetting();
 
 struct TPdfOpening {
     int pages = 0;  // 0: not opened

@@ -1,6 +1,8 @@
 #include "explorer/pdf_page_count.h"
 
 #include "explorer/preview_password_question.h"
+#include "foundation/user_mode.h"
+#include "platform/scope_exit.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -54,6 +56,21 @@ TEST(PdfPageCounter, EveryPageTreeBombIsAnsweredAndEnds)
     }
 }
 
+// The settings may give the budget in milliseconds; a missing, zero or negative one keeps 250 ms.
+TEST(PdfPageCounter, TheBudgetComesFromTheSettings)
+{
+    testsupport::TempDir dir;
+    const std::string settings = foundation::GetUserModeFolder();
+    foundation::SetUserModeFolder((dir / "settings").string() + "/");
+    const platform::ScopeExit restore([&] { foundation::SetUserModeFolder(settings); });
+    using std::chrono::milliseconds;
+    EXPECT_EQ(explorer::PageCountBudgetSetting(), milliseconds(250));
+    for (const auto &[written, budget] : {std::pair{1500, 1500}, {0, 250}, {-3, 250}}) {
+        foundation::WriteUserModeInteger(explorer::kPageCountBudgetKey, written);
+        EXPECT_EQ(explorer::PageCountBudgetSetting(), milliseconds(budget)) << written;
+    }
+}
+
 TEST(PreviewPasswordQuestion, AsksUntilAPasswordOpensTheFileAndKeepsIt)
 {
     if (!testsupport::requireTools({"qpdf"})) return;
@@ -72,7 +89,9 @@ TEST(PreviewPasswordQuestion, AsksUntilAPasswordOpensTheFileAndKeepsIt)
             answers.erase(answers.begin());
             return answer;
         },
-        nullptr);
+        // AES-256's password check is slow under the sanitizers: a budget no machine reaches, so
+        // that only the question's own behaviour is tested here.
+        nullptr, std::chrono::minutes(5));
     EXPECT_EQ(question.Open(locked).failure, TOpenFailure::PasswordNeeded);
     EXPECT_TRUE(asked.empty()) << "opening never asks";
     EXPECT_TRUE(question.Ask(locked));

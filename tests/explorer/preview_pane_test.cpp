@@ -154,6 +154,9 @@ protected:
         explorer::TPreviewPaneOptions options;
         options.Transport = server.transport();
         options.CacheFolder = dir / "cache";
+        // AES-256's password check is slow under the sanitizers: the budget's own test sets its
+        // budget, every other case one that no machine reaches.
+        options.PageCountBudget = std::chrono::minutes(5);
         options.AskPassword = [this](const QString &fileName, bool wrongBefore) -> std::optional<QString> {
             asked.emplace_back(fileName, wrongBefore);
             if (asked.size() > answers.size()) return std::nullopt;

@@ -3,6 +3,7 @@
 // The screenshot stays in the build folder.
 
 #include "explorer/folder_list_model.h"
+#include "explorer/pdf_page_count.h"
 #include "explorer/thumbnail_cache.h"
 #include "foundation/folders.h"
 #include "foundation/user_mode.h"
@@ -267,6 +268,10 @@ protected:
         env.insert("XDG_DATA_HOME", QString::fromStdString((dir / "data").string()));
         env.insert("QT_QPA_PLATFORM", "xcb");
         env.insert("ASAN_OPTIONS", "detect_leaks=0");
+        // AES-256's password check under the sanitizers can pass the page count's budget on a busy
+        // machine; the budget's own behaviour is tested without a window.
+        const testsupport::ScopedEnv common("LARKSPAN_COMMON_DOCUMENTS", (dir / "common").c_str());
+        foundation::WriteUserModeInteger(explorer::kPageCountBudgetKey, 600000, foundation::GetClientRootFolder());
     }
     // Starts Orvik on the folder and waits for its window; empty when it did not appear.
     QString start(const fs::path &root) {
