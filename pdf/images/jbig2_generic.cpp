@@ -37,8 +37,8 @@ public:
 
 private:
     unsigned pixel(int x) const {
-        x -= shift_;
-        return row_ && x >= 0 && x < width_ ? (row_[x >> 3] >> (7 - (x & 7))) & 1u : 0u;
+        const std::int64_t at = std::int64_t{x} - shift_;
+        return row_ && at >= 0 && at < width_ ? (row_[at >> 3] >> (7 - (at & 7))) & 1u : 0u;
     }
     const std::uint8_t *row_ = nullptr;
     int width_ = 0, shift_, x_ = 0;
@@ -154,6 +154,10 @@ TJBIG2Bitmap DecodeJBIG2Refinement(TJBIG2Resources &resources, int width, int he
     resources.Spend(std::int64_t{width} * height);
     TJBIG2Bitmap b(resources, width, height);
     const TJBIG2Bitmap &reference = *params.reference;
+    // An offset farther than any bitmap reaches reads blank all the same; clamped, the sums of rows
+    // and columns with it stay within int.
+    constexpr int kFar = 1 << 29;
+    const int dx = std::clamp(params.dx, -kFar, kFar), dy = std::clamp(params.dy, -kFar, kFar);
     const int templ = params.templ & 1;
     // The typical-prediction bit shares the context of a neighbourhood where only the reference
     // pixel under the current one is black; the other context bits are in this decoder's own order.
@@ -167,9 +171,9 @@ TJBIG2Bitmap DecodeJBIG2Refinement(TJBIG2Resources &resources, int width, int he
         if (params.tpgron)
             typical ^= decoder.Decode(contexts, typicalContext) != 0;
         // The reference's rows around the pixel under the current one, shifted by the offset.
-        const int ry = y - params.dy;
+        const int ry = y - dy;
         Window above2(b, y - 2, 0), above(b, y - 1, 0);
-        Window r0(reference, ry - 1, params.dx), r1(reference, ry, params.dx), r2(reference, ry + 1, params.dx);
+        Window r0(reference, ry - 1, dx), r1(reference, ry, dx), r2(reference, ry + 1, dx);
         const Window *windows[2] = {&above2, &above};
         Window *all[5] = {&above2, &above, &r0, &r1, &r2};
         for (Window *w : all)
@@ -188,7 +192,7 @@ TJBIG2Bitmap DecodeJBIG2Refinement(TJBIG2Resources &resources, int width, int he
             if (d < 0) {
                 const unsigned a = own.Read(windows, current, b, x, y);
                 const unsigned ra = referenceAtNear ? (rdy < 0 ? r0 : rdy == 0 ? r1 : r2).At(rdx)
-                                                    : reference.Get(x - params.dx + rdx, ry + rdy);
+                                                    : reference.Get(x - dx + rdx, ry + rdy);
                 const unsigned context =
                     templ == 0 ? (current & 1) | above.At(1) << 1 | above.At(0) << 2 | a << 3 | r2.At(1) << 4 | r2.At(0) << 5 |
                                      r2.At(-1) << 6 | r1.At(1) << 7 | r1.At(0) << 8 | r1.At(-1) << 9 | r0.At(1) << 10 |
