@@ -45,8 +45,8 @@ struct TOcrHooks {
 };
 
 // Runs the command; messages and (when terminal or asked) a progress line per page, "Seite N von M",
-// go to err. Pictures are measured before they are decoded and decoded a page at a time, a few
-// pages ahead of the one waited for (see kPagesAhead).
+// go to err. Pictures are measured before they are decoded and decoded a page at a time, never
+// more held at once than one beyond the recognition threads.
 int RunOcrCommand(const TOcrCommand &command, const pdf::TPDFCanvasFactory &makeCanvas, std::ostream &err,
                   bool terminal, const TOcrHooks &hooks = {});
 
