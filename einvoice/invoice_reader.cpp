@@ -60,6 +60,13 @@ std::string IncompleteProfileNote(const Profile &profile) {
     return "Kein vollständiger E-Rechnungsinhalt (Profil " + profile.profile + ")";
 }
 
+bool IsInvoiceAttachmentName(std::string_view name) {
+    std::string lower(name);
+    for (char &c : lower)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
+    return lower == "factur-x.xml" || lower == "zugferd-invoice.xml" || lower == "xrechnung.xml";
+}
+
 std::string SyntaxName(Syntax syntax) {
     switch (syntax) {
     case Syntax::UblInvoice:

@@ -35,6 +35,9 @@ struct ReadResult {
 
 ReadResult ReadInvoice(std::string_view bytes);
 
+// The file names ZUGFeRD, Factur-X and XRechnung give the invoice they embed in a PDF.
+bool IsInvoiceAttachmentName(std::string_view name);
+
 // "UBL-Rechnung", "UBL-Gutschrift", "CII-Rechnung".
 std::string SyntaxName(Syntax syntax);
 

@@ -31,5 +31,7 @@ private:
 // normalize-space(x): outer white space dropped, inner runs made one space.
 std::string NormalizeSpace(std::string_view text);
 inline std::string Normalized(const Text &text) { return text ? NormalizeSpace(*text) : std::string(); }
+// Present with more than white space: normalize-space(x) != ''.
+inline bool NonBlank(const Text &text) { return text && !NormalizeSpace(*text).empty(); }
 
 }  // namespace einvoice

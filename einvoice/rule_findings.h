@@ -21,7 +21,6 @@ private:
 };
 
 inline bool Exists(const Text &text) { return text.has_value(); }
-inline bool NonBlank(const Text &text) { return text && !NormalizeSpace(*text).empty(); }
 // A category that names VAT as its scheme, with its code: normalize-space(ID).
 inline std::string CodeOf(const std::optional<VatCategory> &category) {
     return category && category->vatScheme ? Normalized(category->code) : std::string();

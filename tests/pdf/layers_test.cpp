@@ -386,14 +386,18 @@ TEST(EngineLayers, OrvikReadsPdfOnlyThroughTheFacadesOpenAndCount) {
 
 // The e-invoice model, reader and rules sit above foundation and below search and Orvik: plain C++
 // on libxml2 without Qt and without PDF code, so the indexer and Orvik can both read invoices. Only
-// its command line (einvoice/cli) takes a PDF's embedded invoice through the engine.
+// its command line (einvoice/cli) takes a PDF's embedded invoice through the engine and the render
+// server's attachment reader.
 TEST(EngineLayers, EInvoiceBelowSearchAndOrvikWithoutPdfOrQt) {
     const fs::path root = RepoRoot() / "einvoice";
     const int files = ForEachInclude(root, [](const fs::path &file, const std::string &folder, const std::string &target) {
         const std::string where = file.string() + ": " + target;
         EXPECT_FALSE(IsQtInclude(target)) << where;
-        for (const char *above : {"ui/", "scan/", "ocr/", "search/", "explorer/", "renderserver/", "pdf/picasso/"})
+        for (const char *above : {"ui/", "scan/", "ocr/", "search/", "explorer/", "pdf/picasso/"})
             EXPECT_FALSE(target.starts_with(above)) << "einvoice includes a layer above it: " << where;
+        // The command line reads attachments with the render server's reader; nothing else of it.
+        EXPECT_TRUE(!target.starts_with("renderserver/") || (folder == "cli" && target == "renderserver/attachments.h"))
+            << where;
         if (folder != "cli") {
             EXPECT_FALSE(target.starts_with("pdf/")) << "the e-invoice library holds no PDF code: " << where;
             EXPECT_FALSE(target.starts_with("einvoice/cli/")) << where;
