@@ -154,7 +154,8 @@ public:
         l.netAmount = context_.AmountOf(settlement.Path("SpecifiedTradeSettlementLineMonetarySummation/LineTotalAmount"));
         for (const XmlElement &doc : settlement.Children("AdditionalReferencedDocument"))
             if (NormalizeSpace(doc.Child("TypeCode").Text()) == "130")
-                l.objectId = ReadContext::TextOf(doc.Child("IssuerAssignedID"));
+                if (const XmlElement id = doc.Child("IssuerAssignedID"))
+                    l.objectId = Identifier{id.Text(), ReadContext::TextOf(doc.Child("ReferenceTypeCode"))};
         l.accountingReference = ReadContext::TextOf(settlement.Path("ReceivableSpecifiedTradeAccountingAccount/ID"));
         return l;
     }
@@ -206,7 +207,8 @@ Invoice ReadCii(const XmlElement &root, ReadContext &context) {
         const std::string where = ReadContext::Where(aw, doc, ++index);
         const std::string type = NormalizeSpace(doc.Child("TypeCode").Text());
         if (type == "130") {
-            inv.invoicedObjectId = IdentifierOf(doc.Child("IssuerAssignedID"), "ReferenceTypeCode");
+            if (const XmlElement id = doc.Child("IssuerAssignedID"))
+                inv.invoicedObjectId = Identifier{id.Text(), ReadContext::TextOf(doc.Child("ReferenceTypeCode"))};
             continue;
         }
         if (type == "50") {

@@ -203,7 +203,7 @@ struct Item {              // BG-31
 struct Line {              // BG-25
     Text id;               // BT-126
     Text note;             // BT-127
-    Text objectId;         // BT-128
+    std::optional<Identifier> objectId;  // BT-128
     std::optional<Decimal> quantity;  // BT-129
     Text quantityText;
     Text unitCode;         // BT-130

@@ -24,6 +24,9 @@ std::optional<Decimal> ReadContext::NumberOf(const XmlElement &element, Text *te
     const std::string written = element.Text();
     if (text)
         *text = written;
+    // An empty element is there without a value; only a written non-number refuses the document.
+    if (NormalizeSpace(written).empty())
+        return std::nullopt;
     std::string reason;
     auto value = Decimal::Parse(written, &reason);
     if (!value && refusal_.empty())
@@ -36,10 +39,8 @@ OptAmount ReadContext::AmountOf(const XmlElement &element) {
         return std::nullopt;
     Amount amount;
     auto value = NumberOf(element, nullptr);
-    if (!value)
-        return std::nullopt;
     amount.text = element.Text();
-    amount.value = *value;
+    amount.value = value.value_or(Decimal());
     amount.currency = element.Attribute("currencyID");
     return amount;
 }

@@ -227,7 +227,7 @@ void CheckVatTotals(const Invoice &inv, Findings &f) {
 
 void CheckLine(const Line &line, Findings &f) {
     f.Expect(NonBlank(line.id), "BR-21", line.where);
-    f.Expect(line.quantity.has_value(), "BR-22", line.where);
+    f.Expect(line.quantityText.has_value(), "BR-22", line.where);
     f.Expect(line.unitCode.has_value(), "BR-23", line.where);
     f.Expect(line.netAmount.has_value(), "BR-24", line.where);
     f.Expect(NonBlank(line.item.name), "BR-25", line.where);

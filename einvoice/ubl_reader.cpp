@@ -97,8 +97,12 @@ public:
         l.where = where;
         l.id = ReadContext::TextOf(e.Child("ID"));
         l.note = ReadContext::TextOf(e.Child("Note"));
-        l.objectId = ReadContext::TextOf(e.Path("DocumentReference/ID"));
-        const XmlElement quantity = e.Child(creditNote ? "CreditedQuantity" : "InvoicedQuantity");
+        if (const XmlElement reference = e.Child("DocumentReference");
+            NormalizeSpace(reference.Child("DocumentTypeCode").Text()) == "130")
+            l.objectId = IdentifierOf(reference.Child("ID"));
+        XmlElement quantity = e.Child(creditNote ? "CreditedQuantity" : "InvoicedQuantity");
+        if (!quantity)
+            quantity = e.Child(creditNote ? "InvoicedQuantity" : "CreditedQuantity");
         l.quantity = context_.NumberOf(quantity, &l.quantityText);
         l.unitCode = ReadContext::AttributeOf(quantity, "unitCode");
         l.netAmount = context_.AmountOf(e.Child("LineExtensionAmount"));
@@ -303,8 +307,12 @@ Invoice ReadUbl(const XmlElement &root, Syntax syntax, ReadContext &context) {
         inv.totals = t;
     }
     index = 0;
-    for (const XmlElement &line : root.Children(creditNote ? "CreditNoteLine" : "InvoiceLine"))
-        inv.lines.push_back(reader.ReadLine(line, ReadContext::Where(w, line, ++index), creditNote));
+    // Either kind of line is read in either document, as the rules' contexts name both.
+    for (const char *name : {"InvoiceLine", "CreditNoteLine"}) {
+        index = 0;
+        for (const XmlElement &line : root.Children(name))
+            inv.lines.push_back(reader.ReadLine(line, ReadContext::Where(w, line, ++index), creditNote));
+    }
     return inv;
 }
 
