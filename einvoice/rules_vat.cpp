@@ -1,12 +1,13 @@
-// The VAT category rules: standard rate (BR-S), zero rate (BR-Z), exempt (BR-E), reverse charge
-// (BR-AE), intra-community supply (BR-IC), export (BR-G) and not subject to VAT (BR-O). The
-// families share one shape; what differs is said by each family's row.
+// The VAT category rules: standard rate (BR-S), the Canary Islands' IGIC (BR-AF) and Ceuta and
+// Melilla's IPSI (BR-AG), zero rate (BR-Z), exempt (BR-E), reverse charge (BR-AE), intra-community
+// supply (BR-IC), export (BR-G) and not subject to VAT (BR-O). The families share one shape; what
+// differs is said by each family's row.
 #include "einvoice/rule_findings.h"
 
 namespace einvoice {
 namespace {
 
-enum class RateRule { Positive, Zero, Absent };
+enum class RateRule { Positive, NonNegative, Zero, Absent };
 enum class PartyRule {
     SellerAnyTaxId,         // the seller's tax id of any scheme, or the representative's VAT id
     SellerVatId,            // the seller's or the representative's VAT id
@@ -21,10 +22,14 @@ struct Family {
     RateRule rate;
     PartyRule parties;
     bool exemptionReason;     // the breakdown must (true) or must not (false) give one
+    // Rated categories are broken down per rate, their amounts compared within one unit.
+    bool perRate = false;
 };
 
 constexpr Family kFamilies[] = {
-    {"BR-S-", "S", RateRule::Positive, PartyRule::SellerAnyTaxId, false},
+    {"BR-S-", "S", RateRule::Positive, PartyRule::SellerAnyTaxId, false, true},
+    {"BR-AF-", "L", RateRule::NonNegative, PartyRule::SellerAnyTaxId, false, true},
+    {"BR-AG-", "M", RateRule::NonNegative, PartyRule::SellerAnyTaxId, false, true},
     {"BR-Z-", "Z", RateRule::Zero, PartyRule::SellerAnyTaxId, false},
     {"BR-E-", "E", RateRule::Zero, PartyRule::SellerAnyTaxId, true},
     {"BR-AE-", "AE", RateRule::Zero, PartyRule::SellerAndBuyerId, true},
@@ -67,6 +72,8 @@ bool RateHolds(const VatCategory &category, RateRule rule) {
     switch (rule) {
     case RateRule::Positive:
         return category.rate && *category.rate > Decimal();
+    case RateRule::NonNegative:
+        return category.rate && *category.rate >= Decimal();
     case RateRule::Zero:
         return category.rate && category.rate->IsZero();
     case RateRule::Absent:
@@ -103,10 +110,12 @@ void CheckFamily(const Invoice &inv, const Family &family, Findings &f) {
                 breakdowns.push_back(&b);
         }
 
-    // -01: a category used needs its breakdown (exactly one, except for the standard rate).
-    if (standard) {
-        const bool used = onLineAnyScheme || onAllowanceChargeAnyScheme;
-        f.Expect(used ? breakdownsAnyScheme > 0 : breakdownsAnyScheme == 0, Id(family, 1), inv.where);
+    // -01: a category used needs its breakdown (exactly one, except for the rated categories).
+    if (family.perRate) {
+        // The standard rate's artefact counts its uses whatever the scheme; the other rated ones with VAT only.
+        const bool used = standard ? onLineAnyScheme || onAllowanceChargeAnyScheme : onLine || onAllowance || onCharge;
+        const int counted = standard ? breakdownsAnyScheme : int(breakdowns.size());
+        f.Expect(used ? counted > 0 : counted == 0, Id(family, 1), inv.where);
     } else if (onLine || onAllowance || onCharge || !breakdowns.empty()) {
         f.Expect(breakdowns.size() == 1, Id(family, 1), inv.where);
     }
@@ -147,11 +156,12 @@ void CheckFamily(const Invoice &inv, const Family &family, Findings &f) {
                 }
             return std::pair(sum, any);
         };
-        if (standard) {
+        if (family.perRate) {
             bool holds = true;
             if (b->category->rate) {
                 const auto [sum, any] = sumFor(b->category->rate);
-                holds = any && b->taxableAmount && b->taxableAmount->value - Decimal::FromInt(1) < sum &&
+                // The standard rate asks for a line or allowance of the rate; the others for any line.
+                holds = (standard ? any : !inv.lines.empty()) && b->taxableAmount && b->taxableAmount->value - Decimal::FromInt(1) < sum &&
                         b->taxableAmount->value + Decimal::FromInt(1) > sum;
             }
             f.Expect(holds, Id(family, 8), b->where);
