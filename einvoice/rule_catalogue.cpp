@@ -232,12 +232,13 @@ constexpr RuleText kRules[] = {
     {"BR-AG-08", F, "Die Bemessungsgrundlage der Kategorie „IPSI (Ceuta und Melilla)“ (M) (BT-116) muss je Steuersatz der Summe der Positionsbeträge abzüglich der Nachlässe und zuzüglich der Zuschläge dieser Kategorie entsprechen."},
     {"BR-AG-09", F, "Der Steuerbetrag der Kategorie „IPSI (Ceuta und Melilla)“ (M) (BT-117) muss Bemessungsgrundlage (BT-116) × Steuersatz (BT-119) / 100 entsprechen."},
     {"BR-AG-10", F, "Die Umsatzsteueraufschlüsselung der Kategorie „IPSI (Ceuta und Melilla)“ (M) darf keinen Befreiungsgrund (BT-120, BT-121) enthalten."},
+    {"BR-B-01", F, "Die Kategorie „Split Payment“ (B) ist nur bei italienischen Anschriften zulässig."},
+    {"BR-B-02", F, "Die Kategorie „Split Payment“ (B) darf nicht zusammen mit dem Normalsatz (S) vorkommen."},
 };
 
 // An id ending in '*' stands for its whole family.
 const std::vector<RuleLeftOut> kLeftOut = {
     {"BR-CO-25", "nicht in den Prüfartefakten dieser Fassung enthalten: kein Orakel, gegen das sie zu prüfen wäre"},
-    {"BR-B-*", "noch nicht gebaut"},
     {"BR-CL-08", "in UBL steht der Betreffcode im Text der Bemerkung (#AAI#…): nur für CII gebaut"},
     {"UBL-CR-*", "Syntaxregeln: prüfen Elemente, die das Modell nicht liest; gehören zur Schemaprüfung"},
     {"UBL-DT-*", "Syntaxregeln der Datentypen: gehören zur Schemaprüfung"},

@@ -220,12 +220,50 @@ void CheckIntraCommunityAndOutOfScope(const Invoice &inv, Findings &f) {
     f.Expect(!otherCharge, "BR-O-14", inv.where);
 }
 
+// Italy's split payment (B): only between Italian addresses, and never beside the standard rate.
+// The artefacts compare the codes as written, whatever the scheme.
+void CheckSplitPayment(const Invoice &inv, Findings &f) {
+    bool split = false;
+    bool standard = false;
+    const auto see = [&](const Text &code) {
+        split = split || (code && *code == "B");
+        standard = standard || (code && *code == "S");
+    };
+    for (const VatTotal &total : inv.vatTotals)
+        for (const VatBreakdown &b : total.breakdown)
+            if (b.category)
+                see(b.category->code);
+    for (const AllowanceCharge &ac : inv.allowancesCharges)
+        if (ac.vat)
+            see(ac.vat->code);
+    for (const Line &line : inv.lines)
+        for (const VatCategory &category : line.vat)
+            see(category.code);
+    if (!split)
+        return;
+    bool italianOnly = true;
+    const auto country = [&](const Text &code) { italianOnly = italianOnly && (!code || *code == "IT"); };
+    for (const std::optional<Party> *party : {&inv.seller, &inv.buyer})
+        if (*party && (*party)->address)
+            country((*party)->address->countryCode);
+    if (inv.taxRepresentative && inv.taxRepresentative->address)
+        country(inv.taxRepresentative->address->countryCode);
+    if (inv.delivery && inv.delivery->address)
+        country(inv.delivery->address->countryCode);
+    if (inv.syntax != Syntax::Cii)
+        for (const Line &line : inv.lines)
+            country(line.item.originCountry);
+    f.Expect(italianOnly, "BR-B-01", inv.where);
+    f.Expect(!standard, "BR-B-02", inv.where);
+}
+
 }  // namespace
 
 void CheckVatRules(const Invoice &inv, Findings &f) {
     for (const Family &family : kFamilies)
         CheckFamily(inv, family, f);
     CheckIntraCommunityAndOutOfScope(inv, f);
+    CheckSplitPayment(inv, f);
 }
 
 }  // namespace einvoice

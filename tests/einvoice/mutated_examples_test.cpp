@@ -39,6 +39,10 @@ TEST(MutatedExamples, EachBreaksItsRule) {
         {"<ram:LineTotalAmount>1273<", "<ram:LineTotalAmount>1274<", "BR-CO-10"},
         {"<ram:RateApplicablePercent>25<", "<ram:RateApplicablePercent>0<", "BR-S-05"},
         {"<ram:CategoryCode>E<", "<ram:CategoryCode>Z<", "BR-Z-01"},
+        // Split payment among Norwegian addresses and beside the standard rate.
+        {"<ram:CategoryCode>E<", "<ram:CategoryCode>B<", "BR-B-01"},
+        {"<ram:CategoryCode>E<", "<ram:CategoryCode>B<", "BR-B-02"},
+        {"<ram:CategoryCode>E<", "<ram:CategoryCode>X<", "BR-CL-18"},
         {"<ram:InvoiceCurrencyCode>NOK</ram:InvoiceCurrencyCode>", "", "BR-05"},
         {"<ram:TaxTotalAmount currencyID=\"NOK\">365.28<", "<ram:TaxTotalAmount currencyID=\"NOK\">365.29<", "BR-CO-14"},
     };
