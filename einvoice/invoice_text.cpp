@@ -121,6 +121,20 @@ std::string UnitName(std::string_view code) {
     return normal;
 }
 
+std::string PaymentMeansName(std::string_view code) {
+    static const std::pair<std::string_view, std::string_view> kMeans[] = {
+        {"1", "nicht angegeben"}, {"10", "Bargeld"}, {"20", "Scheck"}, {"30", "Überweisung"}, {"31", "Überweisung"},
+        {"42", "Zahlung auf Bankkonto"}, {"48", "Bankkarte"}, {"49", "Lastschrift"}, {"54", "Kreditkarte"},
+        {"55", "Debitkarte"}, {"57", "Dauerauftrag"}, {"58", "SEPA-Überweisung"}, {"59", "SEPA-Lastschrift"},
+        {"97", "Verrechnung"},
+    };
+    const std::string normal = NormalizeSpace(code);
+    for (const auto &[means, name] : kMeans)
+        if (means == normal)
+            return std::string(name);
+    return {};
+}
+
 std::string DocumentTypeName(std::string_view code) {
     static const std::pair<std::string_view, std::string_view> kTypes[] = {
         {"380", "Rechnung"}, {"381", "Gutschrift"}, {"384", "Korrekturrechnung"}, {"389", "Selbst ausgestellte Rechnung"},
@@ -235,7 +249,8 @@ std::string InvoiceText(const Invoice &inv) {
         w.Heading("Zahlung");
         w.Field("Bedingungen", inv.paymentTerms);
         for (const PaymentInstructions &p : inv.payments) {
-            w.Field("Zahlungsart", Normalized(p.meansCode) + (NonBlank(p.meansText) ? " (" + NormalizeSpace(*p.meansText) + ")" : ""));
+            const std::string means = NonBlank(p.meansText) ? NormalizeSpace(*p.meansText) : PaymentMeansName(Normalized(p.meansCode));
+            w.Field("Zahlungsart", Normalized(p.meansCode) + (means.empty() ? "" : " (" + means + ")"));
             for (const CreditTransfer &transfer : p.creditTransfers) {
                 w.Field("IBAN/Konto", transfer.accountId);
                 w.Field("Kontoinhaber", transfer.accountName);

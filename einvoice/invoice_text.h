@@ -18,6 +18,8 @@ std::string GermanNumber(const Decimal &value, int minPlaces = 0);
 std::string GermanDate(std::string_view isoDate);
 // The German name of a common unit code (UN/ECE Rec. 20), else the code itself.
 std::string UnitName(std::string_view code);
+// The German name of a payment means code (UNTDID 4461) for the common ones, else "".
+std::string PaymentMeansName(std::string_view code);
 // The German name of an invoice type code (UNTDID 1001) for the common ones, else the code.
 std::string DocumentTypeName(std::string_view code);
 
