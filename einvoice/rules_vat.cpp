@@ -87,17 +87,17 @@ void CheckFamily(const Invoice &inv, const Family &family, Findings &f) {
     const bool standard = family.code == "S";
     // Where the category occurs: lines, document allowances and charges, breakdowns.
     bool onLine = false;        // with the VAT scheme
-    bool onLineAnyScheme = false;
+    int linesAnyScheme = 0;
     for (const Line &line : inv.lines)
         for (const VatCategory &category : line.vat) {
-            onLineAnyScheme = onLineAnyScheme || Normalized(category.code) == code;
+            linesAnyScheme += Normalized(category.code) == code;
             onLine = onLine || (category.vatScheme && Normalized(category.code) == code);
         }
     bool onAllowance = false;
     bool onCharge = false;
-    bool onAllowanceChargeAnyScheme = false;
+    int allowancesChargesAnyScheme = 0;
     for (const AllowanceCharge &ac : inv.allowancesCharges) {
-        onAllowanceChargeAnyScheme = onAllowanceChargeAnyScheme || AnyCode(ac.vat) == code;
+        allowancesChargesAnyScheme += AnyCode(ac.vat) == code;
         if (CodeOf(ac.vat) == code)
             (ac.charge ? onCharge : onAllowance) = true;
     }
@@ -111,9 +111,22 @@ void CheckFamily(const Invoice &inv, const Family &family, Findings &f) {
         }
 
     // -01: a category used needs its breakdown (exactly one, except for the rated categories).
-    if (family.perRate) {
+    // The two syntaxes' artefacts read this differently; each gets its own.
+    const bool usedAnyScheme = linesAnyScheme > 0 || allowancesChargesAnyScheme > 0;
+    if (inv.syntax == Syntax::Cii) {
+        const int b = breakdownsAnyScheme;
+        bool holds;
+        if (family.perRate)
+            holds = (linesAnyScheme + b >= 2 || linesAnyScheme == 0) &&
+                    (allowancesChargesAnyScheme + b >= 2 || allowancesChargesAnyScheme == 0);
+        else if (family.code == "O")
+            holds = b == 0 || (b == 1 && usedAnyScheme);
+        else
+            holds = (b == 0 && !usedAnyScheme) || (b == 1 && usedAnyScheme);
+        f.Expect(holds, Id(family, 1), inv.where);
+    } else if (family.perRate) {
         // The standard rate's artefact counts its uses whatever the scheme; the other rated ones with VAT only.
-        const bool used = standard ? onLineAnyScheme || onAllowanceChargeAnyScheme : onLine || onAllowance || onCharge;
+        const bool used = standard ? usedAnyScheme : onLine || onAllowance || onCharge;
         const int counted = standard ? breakdownsAnyScheme : int(breakdowns.size());
         f.Expect(used ? counted > 0 : counted == 0, Id(family, 1), inv.where);
     } else if (onLine || onAllowance || onCharge || !breakdowns.empty()) {

@@ -1,6 +1,7 @@
-// The standard's whole example invoices: our set of fatal rule ids against the one the CEN
-// artefacts give (Saxon's verdicts, kept as a fixture by scripts/make-einvoice-oracle.py). Rules left
-// out are taken out of both sides by name.
+// The standard's whole example invoices, and CII examples broken in one place per rule family
+// (tests/data/einvoice/mutations.tsv): our set of fatal rule ids against the one the CEN artefacts
+// give (Saxon's verdicts, kept as a fixture by scripts/make-einvoice-oracle.py). Rules left out are
+// taken out of both sides by name.
 #include "einvoice_material.h"
 
 #include "einvoice/invoice_reader.h"
@@ -13,6 +14,7 @@
 #include <iostream>
 #include <set>
 #include <sstream>
+#include <vector>
 
 namespace {
 
@@ -32,6 +34,40 @@ std::set<std::string> Split(const std::string &ids) {
 // The standard's BR-* rules that this checker builds: the syntax rules and the left-out ones aside.
 bool Compared(const std::string &id) { return id.starts_with("BR-") && !id.starts_with("BR-DE-") && !IsRuleLeftOut(id); }
 
+std::vector<std::string> Fields(const std::string &row) {
+    std::vector<std::string> fields;
+    std::stringstream in(row);
+    std::string field;
+    while (std::getline(in, field, '\t'))
+        fields.push_back(field);
+    if (!row.empty() && row.back() == '\t')
+        fields.emplace_back();
+    return fields;
+}
+
+// The bytes of a fixture row's file: an example, or a CII example with its mutation applied.
+std::string InvoiceOf(const fs::path &material, const std::string &name) {
+    const std::string folder = name.substr(0, name.find('/'));
+    const std::string file = name.substr(name.find('/') + 1);
+    if (folder != "cii-mutated")
+        return einvoicetest::ReadFileBytes(material / folder / "examples" / file);
+    std::ifstream table(testsupport::dataDir() / "einvoice" / "mutations.tsv");
+    std::string row;
+    while (std::getline(table, row)) {
+        const auto f = Fields(row);
+        if (row.starts_with("#") || f.size() != 4 || f[0] != file)
+            continue;
+        std::string xml = einvoicetest::ReadFileBytes(material / "cii" / "examples" / f[1]);
+        const size_t at = xml.find(f[2]);
+        EXPECT_NE(at, std::string::npos) << name;
+        if (at != std::string::npos)
+            xml.replace(at, f[2].size(), f[3]);
+        return xml;
+    }
+    ADD_FAILURE() << name << " not in mutations.tsv";
+    return {};
+}
+
 std::string Join(const std::set<std::string> &ids) {
     std::string out;
     for (const std::string &id : ids)
@@ -49,13 +85,16 @@ TEST(StandardExamples, FatalRulesAgreeWithTheOracle) {
     int examples = 0;
     int agreeing = 0;
     while (std::getline(fixture, row)) {
-        std::stringstream fields(row);
-        std::string name, fatal;
-        std::getline(fields, name, '\t');
-        std::getline(fields, fatal, '\t');
-        const fs::path file = material / (name.substr(0, name.find('/'))) / "examples" / name.substr(name.find('/') + 1);
+        const auto fields = Fields(row);
+        ASSERT_GE(fields.size(), 2u) << row;
+        const std::string &name = fields[0];
+        const std::string &fatal = fields[1];
         ++examples;
-        const ReadResult read = ReadInvoice(einvoicetest::ReadFileBytes(file));
+        // A mutation that breaks nothing would check nothing.
+        if (name.starts_with("cii-mutated/")) {
+            EXPECT_FALSE(fatal.empty()) << name;
+        }
+        const ReadResult read = ReadInvoice(InvoiceOf(material, name));
         ASSERT_EQ(read.status, ReadStatus::Invoice) << name << ": " << read.reason;
         std::set<std::string> expected;
         for (const std::string &id : Split(fatal))
@@ -69,8 +108,8 @@ TEST(StandardExamples, FatalRulesAgreeWithTheOracle) {
             ++agreeing;
         EXPECT_EQ(Join(ours), Join(expected)) << name;
     }
-    std::cout << "examples agreeing with the oracle: " << agreeing << " of " << examples << "\n";
-    EXPECT_GT(examples, 20);
+    std::cout << "examples (whole and broken) agreeing with the oracle: " << agreeing << " of " << examples << "\n";
+    EXPECT_GT(examples, 40);
 }
 
 }  // namespace
