@@ -383,7 +383,7 @@ TEST_F(OrvikOcr, ATiffIsDecodedPageByPage)
 
 // SIGTERM or SIGINT while a page is recognised ends the program (the page is not waited for) with
 // exit 2, leaving neither the output nor a temporary file. The signal goes once the program says
-// it has started on the page.
+// it has started on the first of several pages.
 TEST_F(OrvikOcr, ASignalDuringRecognitionEndsTheRunLeavingNothing)
 {
     // A page of text that takes a while to recognise.
@@ -400,9 +400,11 @@ TEST_F(OrvikOcr, ASignalDuringRecognitionEndsTheRunLeavingNothing)
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, err[1], STDERR_FILENO);
         const std::string program = ORVIK_OCR, outName = out.string(), pageName = page.string();
-        std::vector<char *> argv{const_cast<char *>(program.c_str()), const_cast<char *>("--progress"),
-                                 const_cast<char *>(pageName.c_str()), const_cast<char *>("-o"),
-                                 const_cast<char *>(outName.c_str()), nullptr};
+        // Eight pages, so that work is left when the first is reported however fast the machine is.
+        std::vector<char *> argv{const_cast<char *>(program.c_str()), const_cast<char *>("--progress")};
+        for (int copy = 0; copy < 8; ++copy) argv.push_back(const_cast<char *>(pageName.c_str()));
+        for (const char *arg : {"-o", outName.c_str()}) argv.push_back(const_cast<char *>(arg));
+        argv.push_back(nullptr);
         pid_t pid = -1;
         ASSERT_EQ(posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ), 0);
         posix_spawn_file_actions_destroy(&actions);
@@ -410,9 +412,9 @@ TEST_F(OrvikOcr, ASignalDuringRecognitionEndsTheRunLeavingNothing)
         std::string said;
         char buffer[256];
         ssize_t got = 0;
-        while (said.find("Seite 1 von 1\n") == std::string::npos && (got = read(err[0], buffer, sizeof buffer)) > 0)
+        while (said.find("Seite 1 von 8\n") == std::string::npos && (got = read(err[0], buffer, sizeof buffer)) > 0)
             said.append(buffer, static_cast<std::size_t>(got));
-        ASSERT_NE(said.find("Seite 1 von 1\n"), std::string::npos) << said;
+        ASSERT_NE(said.find("Seite 1 von 8\n"), std::string::npos) << said;
         kill(pid, signal);
         while ((got = read(err[0], buffer, sizeof buffer)) > 0) said.append(buffer, static_cast<std::size_t>(got));
         close(err[0]);
