@@ -26,8 +26,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const std::string reason = bytes.substr(pathLength, reasonLength);
     const std::string packed = bytes.substr(pathLength + reasonLength);
 
-    search::TDocumentRoots roots;
-    roots.Add("Akten", "/srv/akten");
+    static const search::TDocumentRoots roots = [] {
+        search::TDocumentRoots r;
+        r.Add("Akten", "/srv/akten");
+        return r;
+    }();
     const std::optional<std::string> local = roots.Local(path);
     if (local) {
         const std::string normal = std::filesystem::path(*local).lexically_normal().string();

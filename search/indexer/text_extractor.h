@@ -21,7 +21,7 @@ inline constexpr std::size_t kMaxTextBytes = std::size_t{10} << 20;
 // (a page tree of a few hundred bytes can name them), which would keep the indexer busy for hours.
 struct TFileBudget {
     int pages = 20000;
-    std::chrono::nanoseconds cpu = std::chrono::seconds(60);  // the reading thread's CPU time
+    std::chrono::nanoseconds cpu = std::chrono::seconds(20);  // the reading thread's CPU time
     std::size_t textBytes = kMaxTextBytes;
 };
 
