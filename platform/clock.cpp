@@ -1,5 +1,7 @@
 #include "platform/clock.h"
 
+#include <time.h>
+
 #include <atomic>
 #include <thread>
 
@@ -9,6 +11,13 @@ namespace {
 RealClock realClock;
 std::atomic<Clock *> current{&realClock};
 }  // namespace
+
+std::chrono::nanoseconds Clock::threadCpuTime() {
+    timespec used{};
+    if (clock_gettime(CLOCK_THREAD_CPUTIME_ID, &used) != 0)
+        return std::chrono::nanoseconds(0);
+    return std::chrono::seconds(used.tv_sec) + std::chrono::nanoseconds(used.tv_nsec);
+}
 
 Clock::TimePoint RealClock::now() { return std::chrono::steady_clock::now(); }
 
@@ -45,6 +54,24 @@ bool ManualClock::waitFor(std::condition_variable &cv, std::unique_lock<std::mut
 void ManualClock::advance(Duration d) {
     std::lock_guard guard(mutex_);
     elapsed_ += d;
+}
+
+std::chrono::nanoseconds ManualClock::threadCpuTime() {
+    std::lock_guard guard(mutex_);
+    return cpu_[std::this_thread::get_id()];
+}
+
+void ManualClock::spend(std::chrono::nanoseconds d) {
+    std::lock_guard guard(mutex_);
+    cpu_[std::this_thread::get_id()] += d;
+}
+
+std::chrono::nanoseconds ManualClock::cpuTimeSpent() {
+    std::lock_guard guard(mutex_);
+    std::chrono::nanoseconds sum{0};
+    for (const auto &[thread, used] : cpu_)
+        sum += used;
+    return sum;
 }
 
 ManualClock::Duration ManualClock::elapsed() {

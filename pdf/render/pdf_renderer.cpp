@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <iterator>
+#include <memory>
 #include <utility>
 
 namespace pdf {
@@ -48,8 +49,11 @@ void TPDFRenderer::RenderPage(TPDFRenderTarget &target) {
     // bands fails exactly when the whole page would.
     const std::int64_t bandRows = std::clamp<std::int64_t>(target.BandRows(frame), 0, frame.height);
     const std::int64_t band = bandRows > 0 ? bandRows : std::max<std::int64_t>(frame.height, 1);
+    std::shared_ptr<TPDFRenderTime> time;
     if (Options.TimeLimitMs > 0)
-        context_.Budget.Deadline = platform::clock().now() + platform::Clock::Duration(Options.TimeLimitMs);
+        time = std::make_shared<TPDFRenderTime>(std::chrono::milliseconds(Options.TimeLimitMs),
+                                                std::chrono::milliseconds(Options.WallLimitMs), platform::clock());
+    context_.Budget.SetTime(std::move(time));
     const std::int64_t workBefore = context_.Budget.Spent();
     frame_ = frame;
     readings_ = 0;
@@ -79,6 +83,7 @@ bool TPDFRenderer::RenderBand(TPDFRenderTarget &target, const TPDFPageFrame &par
         Fail(std::move(problem));
         return false;
     }
+    output->SetGlyphPace([this](std::int64_t work) { return context_.Budget.Pace(work); });
     // The target ends on every way out, also when the content throws past the interpreter.
     bool complete = false;
     std::string failure;
@@ -115,6 +120,8 @@ bool TPDFRenderer::Draw(TPDFRenderOutput &output, const TPDFRenderTarget &target
 
 bool TPDFRenderer::DrawSeparately(TPDFRenderTarget &target, const TPDFPageFrame &frame, std::int64_t top,
                                   std::int64_t band, const TPDFDisplayList &list, TWorkerPool &workers) {
+    // The bands' threads go on from the time the reading used.
+    context_.Budget.Settle();
     const TPDFSeparateBandsEnd end = DrawSeparateBands(list, target, frame, top, band, context_.Budget, workers);
     if (end.drawn)
         return true;

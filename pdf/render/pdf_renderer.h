@@ -34,10 +34,13 @@ struct TPDFRenderOptions {
     TPDFResolver *OnResolve = nullptr;
     // The text operators of this render (not owned); without them text is not drawn.
     TPDFTextOperators *TextOperators = nullptr;
-    // How long one render may take on the clock in force; 0: no limit. Past it (or past the
-    // interpreter's work budget) the page has failed: the target drops its result and ErrorText()
-    // says why.
+    // The CPU time one render may take, summed over the threads that draw the page, on the clock
+    // in force; 0: no limit. Past it (or past the interpreter's work budget) the page has failed:
+    // the target drops its result and ErrorText() says why.
     std::int64_t TimeLimitMs = 20000;
+    // With a time limit, the wall time a render may take all the same, as a last resort for a
+    // page whose threads hardly get to run (Orvik gives up waiting for a page after 30 s).
+    std::int64_t WallLimitMs = 30000;
     // The most bytes one page may write to a vector target (EMF, WMF, EPS). A dense real page
     // takes a few MB (and a page-sized picture at 300 DPI some 25 MB in a metafile); past the limit
     // the page has failed: the target drops its result and ErrorText() says why. It also bounds the

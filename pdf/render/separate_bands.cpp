@@ -12,6 +12,7 @@
 
 #include "pdf/base/worker_pool.h"
 #include "platform/exceptions.h"
+#include "platform/scope_exit.h"
 
 namespace pdf {
 
@@ -87,17 +88,22 @@ private:
                 slot.state = TBandState::Refused;
                 return slot;
             }
+            // The page's time is one for all its threads: this one counts from here.
             TPDFWorkBudget budget = budget_;
+            budget.StartThread();
+            const platform::ScopeExit settle([&budget] { budget.Settle(); });
             shadings.Work = [&budget](std::int64_t work) {
                 if (!budget.TryCount(work))
                     throw platform::Exception("the page needs more work or time than one render may take");
             };
+            slot.band->Output().SetGlyphPace([&budget](std::int64_t work) { return budget.Pace(work); });
             TPDFListReplay replay(slot.band->Output(), &shadings);
             const bool drawn = list_.Replay(replay, [this, &budget](std::int64_t work) {
                 return !stopping_.load(std::memory_order_relaxed) &&
                        budget.TryCount(std::max<std::int64_t>(work - budget.Spent(), 0));
             });
             shadings.Work = {};
+            slot.band->Output().SetGlyphPace({});
             slot.band->Finish();
             slot.state = drawn                     ? TBandState::Drawn
                          : !budget.Exhausted()     ? TBandState::Stopped

@@ -45,3 +45,29 @@ TEST(ScopedClock, RestoresThePreviousClock) {
     }
     EXPECT_EQ(&platform::clock(), &before);
 }
+
+// A test makes a busy machine (wall time without CPU time) or a costly computation (CPU time of
+// one thread) apart.
+TEST(ManualClock, EachThreadHasACPUTimeOfItsOwnApartFromTheWallTime) {
+    platform::ManualClock manual;
+    manual.spend(3s);
+    std::thread([&manual] {
+        EXPECT_EQ(manual.threadCpuTime(), 0ns);
+        manual.spend(2s);
+        EXPECT_EQ(manual.threadCpuTime(), 2s);
+    }).join();
+    manual.advance(7s);
+    EXPECT_EQ(manual.threadCpuTime(), 3s);
+    EXPECT_EQ(manual.cpuTimeSpent(), 5s);
+    EXPECT_EQ(manual.elapsed(), 7s);
+}
+
+// The real clock counts the CPU time of the thread that reads it: a pause costs none.
+TEST(RealClock, AThreadsCPUTimeDoesNotCountItsPauses) {
+    platform::RealClock real;
+    const std::chrono::nanoseconds before = real.threadCpuTime();
+    std::this_thread::sleep_for(200ms);
+    const std::chrono::nanoseconds after = real.threadCpuTime();
+    EXPECT_GE(after, before);
+    EXPECT_LT(after - before, 100ms);
+}

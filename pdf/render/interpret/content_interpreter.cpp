@@ -239,13 +239,16 @@ double TPDFContentInterpreter::CoveredPixels(const TPDFMatrix &m, double side) c
                              insideSide(top, bottom, context_.OutputHeight));
 }
 
-void TPDFContentInterpreter::CountGlyph(const TPDFMatrix &glyphMatrix, TPDFFontRasterizer &rasterizer,
-                                        const std::string &name) {
+std::int64_t TPDFContentInterpreter::CountGlyph(const TPDFMatrix &glyphMatrix, TPDFFontRasterizer &rasterizer,
+                                                const std::string &name) {
     // Each segment is written (metafile, EPS) or set up for the fill and crosses its rows; the em
     // square is about what the fill covers.
     const TPDFShapeCost cost =
         rasterizer.OutlineCost(name, glyphMatrix, context_.OutputWidth, context_.OutputHeight);
-    CountWork(1 + EdgeWork(cost, 1, kCrowdedEdges) + PixelWork(CoveredPixels(glyphMatrix, 1000), kFillPixelsPerWork));
+    const std::int64_t work =
+        1 + EdgeWork(cost, 1, kCrowdedEdges) + PixelWork(CoveredPixels(glyphMatrix, 1000), kFillPixelsPerWork);
+    CountWork(work);
+    return work;
 }
 
 std::int64_t TPDFContentInterpreter::EdgeWork(const TPDFShapeCost &cost, double sides, double crowdedEdges) {

@@ -71,7 +71,7 @@ public:
     // matrix and output come back in every case.
     void InterpretGlyph(TPDFRenderOutput &output, std::string_view procedure, TPDFDictionary *resources,
                         const TPDFMatrix &glyphMatrix) override;
-    void CountGlyph(const TPDFMatrix &glyphMatrix, TPDFFontRasterizer &rasterizer, const std::string &name) override;
+    std::int64_t CountGlyph(const TPDFMatrix &glyphMatrix, TPDFFontRasterizer &rasterizer, const std::string &name) override;
     // Sends a text-showing operator's glyphs to the output, on a layer of their own when the state
     // blends or masks them; a tiling fill pattern is painted into them after.
     void ShowGlyphs(const TPDFGlyphRun &run) override;

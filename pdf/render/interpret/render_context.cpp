@@ -1,25 +1,46 @@
 #include "pdf/render/interpret/render_context.h"
 
-#include <algorithm>
+#include <utility>
 
 namespace pdf {
+
+void TPDFWorkBudget::SetTime(std::shared_ptr<TPDFRenderTime> time) {
+    time_ = std::move(time);
+    StartThread();
+}
+
+void TPDFWorkBudget::StartThread() {
+    if (time_)
+        mark_ = time_->ThreadTime();
+    unclocked_ = kClockWork;
+}
+
+void TPDFWorkBudget::Settle() {
+    if (time_)
+        time_->Charge(mark_);
+}
 
 bool TPDFWorkBudget::TryCount(std::int64_t work) noexcept {
     spent_ += work;
     if (spent_ > MaxTokens)
         exhausted_ = true;
-    if (!exhausted_ && Deadline && spent_ >= nextClockCheck_) {
-        // The clock is read once per kClockWork of work: after every costly drawing, and every few
-        // thousand tokens otherwise.
-        nextClockCheck_ = spent_ + kClockWork;
-        exhausted_ = timeLimitReached_ = (Clock ? *Clock : platform::clock()).now() >= *Deadline;
-    }
+    ReadClockAfter(work);
     return !exhausted_;
 }
 
-void TPDFWorkBudget::Rewind(std::int64_t work) {
-    spent_ = work;
-    nextClockCheck_ = std::min(nextClockCheck_, spent_ + kClockWork);
+bool TPDFWorkBudget::Pace(std::int64_t work) noexcept {
+    ReadClockAfter(work);
+    return !exhausted_;
+}
+
+void TPDFWorkBudget::ReadClockAfter(std::int64_t work) noexcept {
+    // Once per kClockWork of work: after every costly drawing, and every few thousand tokens
+    // otherwise.
+    unclocked_ += work;
+    if (exhausted_ || !time_ || unclocked_ < kClockWork)
+        return;
+    unclocked_ = 0;
+    exhausted_ = timeLimitReached_ = time_->Charge(mark_);
 }
 
 }  // namespace pdf

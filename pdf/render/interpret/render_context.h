@@ -1,10 +1,10 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <map>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,8 +14,8 @@
 #include "pdf/images/image_decoder.h"
 #include "pdf/objects/resolver.h"
 #include "pdf/render/paint/image_cache.h"
+#include "pdf/render/interpret/render_time.h"
 #include "pdf/render/paint/separation_color.h"
-#include "platform/clock.h"
 
 namespace pdf {
 
@@ -33,23 +33,39 @@ public:
     static constexpr std::int64_t kClockWork = 4096;
 
     std::int64_t MaxTokens = 50'000'000;
-    // Read on Clock, or on the clock in force when it is unset (not owned).
-    std::optional<platform::Clock::TimePoint> Deadline;
-    platform::Clock *Clock = nullptr;
+
+    // Counts the calling thread's CPU time against time from now on (nullptr: no time limit).
+    void SetTime(std::shared_ptr<TPDFRenderTime> time);
+    // The same time, counted for the calling thread from now on: a copy of the budget that goes
+    // to another thread (a band's) starts there.
+    void StartThread();
+    // Charges the time the calling thread used since the clock was last read, so that the
+    // threads going on see it (a thread whose part of the page ends).
+    void Settle();
 
     // Adds work; false once the budget or the time is used up (and from then on).
     bool TryCount(std::int64_t work) noexcept;
+    // Work counted before and done now (glyphs rasterised after the text that shows them counted
+    // them): the clock is read as often as counting it did; false once the time is up.
+    bool Pace(std::int64_t work) noexcept;
     bool Exhausted() const { return exhausted_; }
     // Of the two, the time limit.
     bool TimeLimitReached() const { return timeLimitReached_; }
     // The work counted so far, and a return to an earlier count: a page read once per band counts
     // the work of one reading against MaxTokens. The clock is still read as often.
     std::int64_t Spent() const { return spent_; }
-    void Rewind(std::int64_t work);
+    void Rewind(std::int64_t work) { spent_ = work; }
 
 private:
+    // Reads the clock once kClockWork of work has passed since the last reading.
+    void ReadClockAfter(std::int64_t work) noexcept;
+
+    std::shared_ptr<TPDFRenderTime> time_;
+    // The calling thread's CPU time when the clock was last read.
+    std::chrono::nanoseconds mark_{0};
     std::int64_t spent_ = 0;
-    std::int64_t nextClockCheck_ = 0;
+    // The first count reads the clock.
+    std::int64_t unclocked_ = kClockWork;
     bool exhausted_ = false;
     bool timeLimitReached_ = false;
 };

@@ -286,7 +286,7 @@ void TPDFTextShow::ShowText(TPDFOperatorContext &in) {
         // device (built here when the glyph was not drawn before), so that one too large to fill
         // stops the render before it reaches the output.
         if (!type3 && rasterizer && !name.empty())
-            in.CountGlyph(glyphs.glyphs.back().matrix, *rasterizer, name);
+            glyphs.glyphs.back().work = in.CountGlyph(glyphs.glyphs.back().matrix, *rasterizer, name);
     };
     // A glyph-space width as a move along the baseline (a Type 3 FontMatrix may turn it).
     const auto advance = [&](double width) {

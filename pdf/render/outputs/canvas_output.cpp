@@ -361,7 +361,8 @@ void TPDFCanvasOutput::EndText(const TPDFGraphicsState &) {
 
 void TPDFCanvasOutput::ShowGlyphs(const TPDFGlyphRun &run, const TPDFGraphicsState &st) {
     BeginShowText(run.shown, st);
-    for (std::size_t i = 0; i < run.glyphs.size(); ++i)
+    // A run may hold thousands of glyphs, each costly to fill: the clock is read as they go.
+    for (std::size_t i = 0; i < run.glyphs.size() && PaceGlyph(run.glyphs[i]); ++i)
         ShowGlyph(run, i, st);
     EndShowText(st);
 }

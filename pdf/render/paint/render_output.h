@@ -277,6 +277,7 @@ struct TPDFShownGlyph {
     std::uint32_t code = 0;
     std::string name;   // the rasterizer's glyph name; empty when the code has no glyph
     TPDFMatrix matrix;  // glyph space (thousandths of the em, or the Type 3 glyph space) to device
+    std::int64_t work = 0;  // what showing it counted; an output drawing it paces the clock by it
 };
 
 // What one text-showing operator (Tj TJ ' ") shows: its font, its glyphs in order and, for an
@@ -298,9 +299,19 @@ struct TPDFGlyphRun {
 // ToUnicode map says nothing gives the text of its CID in the font's collection.
 std::string ShownGlyphText(const TPDFFontRecord *font, std::uint32_t code, std::uint32_t cid = 0);
 
+// Told the work of each glyph an output rasterises, counted when the text showed it: the render's
+// clock is read by it while a long run of glyphs is drawn. False: the render is out of time, and
+// the rest of the run is left out.
+using TPDFGlyphPace = std::function<bool(std::int64_t work)>;
+
 class TPDFRenderOutput {
 public:
     virtual ~TPDFRenderOutput() = default;
+
+    // Set by the render that draws on this output.
+    void SetGlyphPace(TPDFGlyphPace pace) { glyphPace_ = std::move(pace); }
+    // False when the render has no time left for the glyph.
+    bool PaceGlyph(const TPDFShownGlyph &glyph) const { return !glyphPace_ || glyphPace_(glyph.work); }
 
     // ---- Graphics state ------------------------------------------------------------------------
     // q: returns an id the matching RestoreState gets back (0 when the output keeps none).
@@ -384,6 +395,9 @@ public:
     virtual bool WantsTextRuns() const { return false; }
     // Texts word by word instead of string by string (a blank ends a word).
     virtual bool WantsWordRuns() const { return false; }
+
+private:
+    TPDFGlyphPace glyphPace_;
 };
 
 }  // namespace pdf

@@ -2,7 +2,7 @@
 
 #include <array>
 #include <climits>
-#include <optional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -380,28 +380,20 @@ TEST(ContentInterpreter, APathCostsByItsEdgesAndDashesOnTheDevice) {
     }
 }
 
-TEST(ContentInterpreter, TheRenderEndsAtItsDeadlineOnItsClock) {
-    // The deadline is read on the budget's own clock when it has one, else on the clock in force.
-    for (const bool own : {false, true}) {
-        SCOPED_TRACE(own ? "the budget's clock" : "the clock in force");
-        platform::ManualClock clock;
-        std::optional<platform::ScopedClock> scoped;
-        InterpreterFixture f;
-        if (own)
-            f.context.Budget.Clock = &clock;
-        else
-            scoped.emplace(clock);
-        f.context.Budget.Deadline = clock.now() + platform::Clock::Duration(1000);
-        f.Run("0 0 m 1 1 l S");
-        EXPECT_FALSE(f.interpreter.WorkExhausted()) << "before the deadline the content runs";
-        clock.advance(platform::Clock::Duration(1000));
-        std::string content;
-        for (int i = 0; i < 10000; ++i)
-            content += "0 0 m ";
-        f.Run(content);
-        EXPECT_TRUE(f.interpreter.WorkExhausted());
-        EXPECT_EQ(f.interpreter.ErrorText().rfind("Rendering exception: ", 0), 0u);
-    }
+TEST(ContentInterpreter, TheRenderEndsWhenItsTimeIsUp) {
+    platform::ManualClock clock;
+    InterpreterFixture f;
+    f.context.Budget.SetTime(std::make_shared<TPDFRenderTime>(std::chrono::seconds(1), std::chrono::seconds(0), clock));
+    f.Run("0 0 m 1 1 l S");
+    EXPECT_FALSE(f.interpreter.WorkExhausted()) << "before the limit the content runs";
+    clock.spend(std::chrono::seconds(1));
+    std::string content;
+    for (int i = 0; i < 10000; ++i)
+        content += "0 0 m ";
+    f.Run(content);
+    EXPECT_TRUE(f.interpreter.WorkExhausted());
+    EXPECT_TRUE(f.interpreter.TimeLimitReached());
+    EXPECT_EQ(f.interpreter.ErrorText().rfind("Rendering exception: ", 0), 0u);
 }
 
 TEST(ContentInterpreter, GlyphProceduresRunNested) {

@@ -424,8 +424,9 @@ TEST(PageRenderer, TheEPSTargetPlacesAppearancesItself) {
 
 namespace {
 
-// A canvas that takes time as a real one does: the clock in force moves on by the pixels each
-// picture placed or path filled covers, so that a render's time on it follows its drawing.
+// A canvas that takes time as a real one does: the drawing thread's CPU time on the clock in force
+// moves on by the pixels each picture placed or path filled covers, so that a render's time on it
+// follows its drawing.
 class SlowCanvas : public TPDFNullCanvas {
 public:
     SlowCanvas(platform::ManualClock &clock, double nsPerPixel) : clock_(clock), nsPerPixel_(nsPerPixel) {}
@@ -442,7 +443,7 @@ private:
         box_ = {std::min(box_[0], x), std::min(box_[1], y), std::max(box_[2], x), std::max(box_[3], y)};
     }
     void spend(double pixels) {
-        clock_.advance(std::chrono::milliseconds(static_cast<std::int64_t>(pixels * nsPerPixel_ / 1e6)));
+        clock_.spend(std::chrono::nanoseconds(static_cast<std::int64_t>(pixels * nsPerPixel_)));
     }
 
     platform::ManualClock &clock_;
@@ -493,22 +494,22 @@ TEST(PageRenderer, ThePageStopsByItsTimeLimitWhateverItDraws) {
         EXPECT_TRUE(r.Interpreter().WorkExhausted());
         EXPECT_EQ(r.Status(), TRenderStatus::TimeLimit);
         EXPECT_NE(r.ErrorText().find("more work or time"), std::string::npos) << r.ErrorText();
-        EXPECT_GE(clock.elapsed(), std::chrono::milliseconds(20000));
-        EXPECT_LE(clock.elapsed(), std::chrono::milliseconds(21000));
+        EXPECT_GE(clock.cpuTimeSpent(), std::chrono::milliseconds(20000));
+        EXPECT_LE(clock.cpuTimeSpent(), std::chrono::milliseconds(21000));
     }
 }
 
 namespace {
 
 // Colour conversions that take time as a costly function before them does: each CMYK colour takes
-// 10 µs on the clock in force (a millisecond every hundred), as if the calculator program that
+// 10 µs of CPU on the clock in force (a millisecond every hundred), as if the calculator program that
 // made it ran that long.
 class SlowColors : public TPDFSimpleColorManager {
 public:
     explicit SlowColors(platform::ManualClock &clock) : clock_(clock) {}
     TPDFRGB CMYKToRGB(const TPDFCMYK &cmyk) const override {
         if (++converted_ % 100 == 0)
-            clock_.advance(std::chrono::milliseconds(1));
+            clock_.spend(std::chrono::milliseconds(1));
         return TPDFSimpleColorManager::CMYKToRGB(cmyk);
     }
 
@@ -574,8 +575,8 @@ TEST(PageRenderer, AFunctionShadingStopsByItsTimeLimitHoweverCostlyItsFunction) 
         r.RenderPage(target);
         EXPECT_TRUE(r.Interpreter().WorkExhausted());
         EXPECT_NE(r.ErrorText().find("more work or time"), std::string::npos) << r.ErrorText();
-        EXPECT_GE(clock.elapsed(), std::chrono::milliseconds(50));
-        EXPECT_LE(clock.elapsed(), std::chrono::milliseconds(55));
+        EXPECT_GE(clock.cpuTimeSpent(), std::chrono::milliseconds(50));
+        EXPECT_LE(clock.cpuTimeSpent(), std::chrono::milliseconds(55));
     }
 }
 
