@@ -176,12 +176,12 @@ fs::path localIndexFile(const TDatabase &db) {
 }
 
 // Nobody else puts a file into the private default folder, so a damaged index there is made anew
-// as it always was; elsewhere only an empty file or this program's index becomes one: a wrong
-// --db must not turn somebody's document into a database.
+// as it always was; any other file becomes an index only when it is empty or this program's
+// index: a wrong --db must not turn somebody's document into a database.
 void refuseForeignFile(const TDatabase &db) {
     std::error_code here, home;
-    const fs::path folder = fs::weakly_canonical(fs::absolute(db.where).parent_path(), here);
-    if (db.server || (!here && folder == fs::weakly_canonical(search::DefaultIndexFile().parent_path(), home) && !home))
+    const fs::path file = fs::weakly_canonical(fs::absolute(db.where), here);
+    if (db.server || (!here && file == fs::weakly_canonical(search::DefaultIndexFile(), home) && !home))
         return;
     if (const std::string why = search::TSQLiteSearchIndex::NotAnIndexReason(db.where); !why.empty())
         throw search::TIndexError(search::TIndexFault::Refused, why);
