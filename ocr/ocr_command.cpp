@@ -9,9 +9,9 @@
 
 #include "ocr/ocr_workers.h"
 #include "ocr/picture_pages.h"
-#include "ocr/safe_output.h"
 #include "ocr/scanned_pdf.h"
 #include "ocr/searchable_pdf.h"
+#include "platform/safe_write.h"
 
 namespace ocr {
 
@@ -155,7 +155,9 @@ int RunImages(const TOcrCommand &command, std::ostream &err, const TProgress &pr
     progress.Check();
     {
         const TWriting writing(progress.Hooks);
-        WriteBeside(command.Output, bytes, command.Force);
+        platform::TSafeWrite how;
+        how.Replace = command.Force;
+        platform::WriteBeside(command.Output, bytes, how);
     }
     if (blank > 0) err << "orvik-ocr: " << blank << (blank == 1 ? " leere Seite" : " leere Seiten") << " weggelassen\n";
     return withoutText.empty() ? kExitRecognised : kExitPagesWithoutText;
@@ -165,25 +167,30 @@ int RunPdf(const TOcrCommand &command, const pdf::TPDFCanvasFactory &makeCanvas,
            const TProgress &progress)
 {
     const std::string &input = command.Inputs.front();
-    const TFileStamp before = StampOf(input);
+    const platform::TFileStamp before = platform::StampOf(input);
+    const bool inPlace = SameFile(input, command.Output);
     TOcrOptions options;
     options.Languages = command.Languages;
     options.Straighten = false;
     TPageRecognition recognition(options);
-    const TPdfLayerResult result = AddTextLayers(input, recognition, makeCanvas, progress);
+    const TPdfLayerResult result = AddTextLayers(input, recognition, makeCanvas, progress, inPlace);
     if (result.Signed)
-        err << "orvik-ocr: Warnung: die Datei ist signiert; die Textebene folgt der Signatur als Nachtrag\n";
+        err << "orvik-ocr: Warnung: die Datei ist signiert; die Textebene der Kopie folgt der Signatur als Nachtrag\n";
     for (std::size_t i = 0; i < result.PagesWithoutText.size(); ++i)
         err << "orvik-ocr: Seite " << result.PagesWithoutText[i] << " ohne Text: " << result.Problems[i] << "\n";
     if (!result.PagesWithText.empty())
         err << "orvik-ocr: Seiten mit Text unverändert: " << PageList(result.PagesWithText) << "\n";
-    const bool inPlace = SameFile(input, command.Output);
     if (!result.Tail.empty() || !inPlace) {
-        if (!(StampOf(input) == before))
+        if (!(platform::StampOf(input) == before))
             throw platform::Exception(input + ": die Datei wurde inzwischen geändert; nichts geschrieben");
         progress.Check();
         const TWriting writing(progress.Hooks);
-        WriteBeside(command.Output, result.Tail, inPlace || command.Force, input, result.OriginalSize, &before);
+        platform::TSafeWrite how;
+        how.Replace = inPlace || command.Force;
+        how.PrefixFile = input;
+        how.PrefixLength = result.OriginalSize;
+        how.Unchanged = &before;
+        platform::WriteBeside(command.Output, result.Tail, how);
     }
     return result.PagesWithoutText.empty() ? kExitRecognised : kExitPagesWithoutText;
 }
@@ -248,7 +255,7 @@ int RunOcrCommand(const TOcrCommand &command, const pdf::TPDFCanvasFactory &make
         if (command.InPlace && !intoInput) throw platform::Exception("--in-place: die Ausgabe muss die Eingabe sein");
         if (!intoInput && !command.Force && std::filesystem::exists(command.Output, error))
             throw platform::Exception(command.Output + " besteht schon (--force ersetzt es)");
-        if (const std::string reason = ReadOnlyReason(command.Output, intoInput); !reason.empty())
+        if (const std::string reason = platform::WriteRefusal(command.Output, intoInput); !reason.empty())
             throw platform::Exception(reason);
         if (const std::vector<std::string> missing = MissingLanguages(command.Languages); !missing.empty())
             throw platform::Exception(MissingLanguagesMessage(missing));

@@ -40,7 +40,7 @@ platform::Dib ToDib(const pdf::TPDFBitmap &bitmap, int dpi)
 }  // namespace
 
 TPdfLayerResult AddTextLayers(const std::string &path, TPageRecognition &recognition,
-                              const pdf::TPDFCanvasFactory &makeCanvas, const TPageProgress &progress)
+                              const pdf::TPDFCanvasFactory &makeCanvas, const TPageProgress &progress, bool inPlace)
 {
     TPdfLayerResult result;
     std::unique_ptr<pdfwriter::TPDFIncrementalUpdate> update;
@@ -49,6 +49,8 @@ TPdfLayerResult AddTextLayers(const std::string &path, TPageRecognition &recogni
     } catch (const std::exception &error) {
         throw platform::Exception(path + ": " + error.what());
     }
+    if (const std::string refusal = inPlace ? update->InPlaceRefusal() : std::string(); !refusal.empty())
+        throw platform::Exception(path + ": " + refusal + " Bitte „Speichern unter“ wählen.");
     pdf::TSmartPDFLink link(path, "", true);
     if (!link.OK() || link.Document() == nullptr) throw platform::Exception(path + ": Datei kann nicht gelesen werden");
     pdf::TSmartPDFDocument &document = *link.Document();

@@ -29,8 +29,10 @@ using TPageProgress = std::function<void(int page, int pages)>;
 // Renders every page without text at kRecognitionDpi with makeCanvas, recognises it and queues its
 // words as the page's layer (pages are never turned or straightened here: the words must lie on
 // the page as it stands). Raises platform::Exception with the reason when the file cannot be read
-// or is encrypted.
+// or is encrypted, and (inPlace: the file itself is to get the layer) before any page is
+// recognised when it carries a signature or an e-invoice.
 TPdfLayerResult AddTextLayers(const std::string &path, TPageRecognition &recognition,
-                              const pdf::TPDFCanvasFactory &makeCanvas, const TPageProgress &progress = {});
+                              const pdf::TPDFCanvasFactory &makeCanvas, const TPageProgress &progress = {},
+                              bool inPlace = false);
 
 }  // namespace ocr

@@ -16,6 +16,7 @@
 #include "pdf/writer/glyphless_font.h"
 #include "pdf/writer/pdf_exception.h"
 #include "pdf/writer/pdf_misc.h"
+#include "pdf/writer/protected_content.h"
 #include "pdf/writer/font_document.h"
 
 namespace pdfwriter {
@@ -255,11 +256,9 @@ bool TPDFIncrementalUpdate::PageHasText(int index) const
     });
 }
 
-bool TPDFIncrementalUpdate::Signed() const
-{
-    const auto *form = pdf_cast<TPDFDictionary>(state_->document->Catalog()->GetValue("AcroForm", true));
-    return form && (form->GetInteger("SigFlags", 0) & 1) != 0;
-}
+bool TPDFIncrementalUpdate::Signed() const { return HasSignature(*state_->document); }
+
+std::string TPDFIncrementalUpdate::InPlaceRefusal() const { return pdfwriter::InPlaceRefusal(*state_->document); }
 
 void TPDFIncrementalUpdate::AddTextLayer(int index, const std::vector<TOcrWord> &words)
 {

@@ -36,8 +36,10 @@ public:
     // True when the engine finds text on the page (0-based), visible or not: such pages need no
     // layer.
     bool PageHasText(int index) const;
-    // True when the file holds signatures (AcroForm SigFlags bit 1): an update follows them.
+    // True when the file holds signatures (SigFlags, or a signed signature field): an update follows them.
     bool Signed() const;
+    // Why the file itself must not get the update (a signature, an e-invoice), or "".
+    std::string InPlaceRefusal() const;
     // The original file's size in bytes: the prefix the result keeps.
     std::size_t OriginalSize() const;
 

@@ -179,11 +179,26 @@ fs::path localIndexFile(const TDatabase &db) {
     return db.server ? search::DefaultIndexFile().parent_path() / "shared-index" : fs::path(db.where);
 }
 
+// Nobody else puts a file into the private default folder, so a damaged index there is made anew
+// as it always was; any other file becomes an index only when it is empty or this program's
+// index: a wrong --db must not turn somebody's document into a database.
+void refuseForeignFile(const TDatabase &db) {
+    std::error_code here, home;
+    const fs::path file = fs::weakly_canonical(fs::absolute(db.where), here);
+    if (db.server || (!here && file == fs::weakly_canonical(search::DefaultIndexFile(), home) && !home))
+        return;
+    if (const std::string why = search::TSQLiteSearchIndex::NotAnIndexReason(db.where); !why.empty())
+        throw search::TIndexError(search::TIndexFault::Refused, why);
+}
+
 int runIndex(const TIndexArgs &args) {
     if (args.idle)
         becomeIdle();
     const fs::path local = localIndexFile(args.db);
     search::PrepareIndexFolder(local);
+    // The folder and the database are checked before anything is made or opened in them.
+    search::TIndexFolder(local).CheckDatabaseFiles();
+    refuseForeignFile(args.db);
     search::TWriterLock lock(local);
     if (!lock.TryLock()) {
         message(args.progress, "Index wird von einem anderen Programm aktualisiert – warte");

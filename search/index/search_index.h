@@ -45,6 +45,7 @@ enum class TIndexFault {
     ReadOnly,  // the data folder or the database cannot be written: stops indexing
     Missing,   // no index yet (a query before the first run)
     Newer,     // made by a newer version: left as it is
+    Refused,   // a file or folder of the index that is not the user's own, or open to others, or no index: left as it is
     Other,
 };
 

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <optional>
 #include <set>
 #include <span>
@@ -213,6 +214,39 @@ void TSQLiteSearchIndex::Delete(const std::filesystem::path &file) {
     std::error_code ec;
     for (const char *suffix : {"", "-wal", "-shm", "-journal"})
         std::filesystem::remove(file.string() + suffix, ec);
+}
+
+std::string TSQLiteSearchIndex::NotAnIndexReason(const std::filesystem::path &file) {
+    const std::string refused = file.string() + " ist kein Index dieses Programms und bleibt unverändert";
+    const int fd = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return errno == ENOENT ? std::string() : refused + " (" + std::generic_category().message(errno) + ")";
+    static constexpr char kHeader[] = "SQLite format 3";  // with its NUL: the file's first 16 bytes
+    char head[sizeof kHeader] = {};
+    const ssize_t got = ::read(fd, head, sizeof head);
+    ::close(fd);
+    if (got == 0)
+        return {};
+    if (got != static_cast<ssize_t>(sizeof head) || std::memcmp(head, kHeader, sizeof head) != 0)
+        return refused + " (keine SQLite-Datenbank)";
+    // The markers this program's versions wrote: the schema table, or the old marker beside the
+    // files table.
+    sqlite3 *raw = nullptr;
+    const int rc = sqlite3_open_v2(file.c_str(), &raw, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
+    const std::unique_ptr<sqlite3, TCloser> db(raw);
+    sqlite3_stmt *stmt = nullptr;
+    const char *const sql =
+        "SELECT (SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = 'index_schema'),"
+        " (SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = 'files'), user_version"
+        " FROM pragma_user_version";
+    bool ours = false;
+    if (rc == SQLITE_OK && sqlite3_prepare_v2(raw, sql, -1, &stmt, nullptr) == SQLITE_OK && sqlite3_step(stmt) == SQLITE_ROW) {
+        const std::int64_t version = sqlite3_column_int64(stmt, 2);
+        ours = sqlite3_column_int64(stmt, 0) > 0 ||
+               (sqlite3_column_int64(stmt, 1) > 0 && version >= 1 && version <= kOldMarker);
+    }
+    sqlite3_finalize(stmt);
+    return ours ? std::string() : refused + " (eine andere oder unlesbare Datenbank)";
 }
 
 void TSQLiteSearchIndex::Fail(int code, const std::string &doing) {

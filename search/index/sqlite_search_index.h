@@ -28,6 +28,9 @@ public:
 
     // Removes the database with its WAL and shared-memory files.
     static void Delete(const std::filesystem::path &file);
+    // Why file is no database to build an index in, or "" when it is: missing, empty, or this
+    // program's index by its version marker (damaged or not past that). Reads only.
+    static std::string NotAnIndexReason(const std::filesystem::path &file);
 
     void Begin() override;
     void Commit() override;

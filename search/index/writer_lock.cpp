@@ -10,12 +10,8 @@
 
 namespace search {
 
-TWriterLock::TWriterLock(const std::filesystem::path &indexFile) {
-    const std::string name = indexFile.string() + ".lock";
-    fd_ = ::open(name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (fd_ < 0)
-        throw TIndexError(TIndexFault::ReadOnly, "Index-Sperre kann nicht angelegt werden: " + name);
-}
+TWriterLock::TWriterLock(const std::filesystem::path &indexFile, TIndexUser user)
+    : fd_(TIndexFolder(indexFile, user).OpenOwnFile(".lock", O_RDWR)) {}
 
 TWriterLock::~TWriterLock() { ::close(fd_); }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "search/index/index_location.h"
+
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -8,10 +10,12 @@ namespace search {
 
 // "<database>.current": the file the indexer is reading. It is removed after every file and when
 // the indexer is stopped by SIGTERM or SIGINT, so a marker found at start names the file the
-// last run died on.
+// last run died on. It lives in the checked index folder and is written through a descriptor
+// opened there without following a link; one of another user's, or one others may write, is
+// refused (TIndexError) rather than read or written.
 class TCrashMarker {
 public:
-    explicit TCrashMarker(const std::filesystem::path &indexFile);
+    explicit TCrashMarker(const std::filesystem::path &indexFile, TIndexUser user = {});
     ~TCrashMarker();
     TCrashMarker(const TCrashMarker &) = delete;
     TCrashMarker &operator=(const TCrashMarker &) = delete;
@@ -24,7 +28,7 @@ public:
     void RemoveOnStopSignals();
 
 private:
-    std::string path_;
+    TIndexFolder folder_;
 };
 
 }  // namespace search

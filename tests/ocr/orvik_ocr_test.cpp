@@ -130,8 +130,13 @@ TEST_F(OrvikOcr, PdfGetsItsTextLayerAsAnUpdateTheOriginalBytesKept)
     const std::string original = testsupport::readFile(pdf);
     EXPECT_EQ(Text(pdf).find("Müller"), std::string::npos);
 
+    // A file of the caller's with set-id and execute bits keeps its read and write bits only.
+    ASSERT_EQ(chmod(pdf.c_str(), 06777), 0);
     const TRun run = Run("--in-place " + pdf.string());
     EXPECT_EQ(run.Exit, 0) << run.Err;
+    struct stat st {};
+    ASSERT_EQ(stat(pdf.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0666u);
     const std::string updated = testsupport::readFile(pdf);
     ASSERT_GT(updated.size(), original.size());
     EXPECT_EQ(updated.compare(0, original.size(), original), 0) << "the original bytes changed";
@@ -170,17 +175,57 @@ TEST_F(OrvikOcr, PagesWithoutTextAreNamedWithExitThree)
     EXPECT_TRUE(fs::exists(out));
 }
 
-TEST_F(OrvikOcr, SignedPdfIsUpdatedWithAWarning)
+// A signature or an e-invoice is never changed in place: refused before any page is read, the
+// bytes kept, "Speichern unter" offered; a copy into another file still gets its layer.
+TEST_F(OrvikOcr, SignedOrInvoicePdfIsRefusedInPlace)
 {
-    const fs::path pdf = dir / "signed.pdf";
-    testsupport::writeFile(pdf, testsupport::pdfOfObjects({
-                                    "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [] /SigFlags 3 >> >>",
-                                    "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-                                    "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 100] >>",
-                                }));
-    const TRun run = Run("--in-place " + pdf.string());
-    EXPECT_NE(run.Err.find("signiert"), std::string::npos) << run.Err;
-    EXPECT_EQ(run.Exit, 3) << run.Err;  // its one page is empty
+    const std::string page = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 100] >>";
+    const std::string pages = "<< /Type /Pages /Kids [3 0 R] /Count 1 >>";
+    const std::string xml = "<< /Type /EmbeddedFile /Length 6 >>\nstream\n<x/>\n\nendstream";
+    const struct {
+        const char *name;
+        std::vector<std::string> objects;
+        const char *reason;
+    } cases[] = {
+        {"sigflags", {"<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [] /SigFlags 3 >> >>", pages, page},
+         "signiert"},
+        {"signed field",
+         {"<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [4 0 R] >> >>", pages, page,
+          "<< /FT /Sig /T (Unterschrift) /V << /Type /Sig /ByteRange [0 10 20 30] /Contents <00> >> >>"},
+         "signiert"},
+        {"factur-x",
+         {"<< /Type /Catalog /Pages 2 0 R /Names << /EmbeddedFiles << /Names [(factur-x.xml) 4 0 R] >> >> >>",
+          pages, page, "<< /Type /Filespec /F (factur-x.xml) /EF << /F 5 0 R >> >>", xml},
+         "E-Rechnung"},
+        {"zugferd in a kid",
+         {"<< /Type /Catalog /Pages 2 0 R /Names << /EmbeddedFiles << /Kids [4 0 R] >> >> >>", pages, page,
+          "<< /Names [(a) << /Type /Filespec /UF (ZUGFeRD-invoice.xml) /EF << /F 5 0 R >> >>] >>", xml},
+         "E-Rechnung"},
+        {"related data",
+         {"<< /Type /Catalog /Pages 2 0 R /AF [4 0 R] >>", pages, page,
+          "<< /Type /Filespec /F (rechnung.xml) /AFRelationship /Alternative /EF << /F 5 0 R >> >>", xml},
+         "E-Rechnung"},
+    };
+    for (const auto &c : cases) {
+        const fs::path pdf = dir / (std::string(c.name) + ".pdf");
+        testsupport::writeFile(pdf, testsupport::pdfOfObjects(c.objects));
+        const std::string before = testsupport::readFile(pdf);
+        const TRun run = Run("--in-place '" + pdf.string() + "'");
+        EXPECT_EQ(run.Exit, 2) << c.name << "\n" << run.Err;
+        EXPECT_NE(run.Err.find(c.reason), std::string::npos) << c.name << "\n" << run.Err;
+        EXPECT_NE(run.Err.find("Speichern unter"), std::string::npos) << c.name << "\n" << run.Err;
+        EXPECT_EQ(run.Err.find("Seite 1"), std::string::npos) << c.name << ": read before refused\n" << run.Err;
+        EXPECT_EQ(testsupport::readFile(pdf), before) << c.name;
+    }
+    // An attachment of another name is no invoice.
+    const fs::path other = dir / "other.pdf";
+    testsupport::writeFile(other, testsupport::pdfOfObjects({
+                                      "<< /Type /Catalog /Pages 2 0 R /Names << /EmbeddedFiles << /Names [(notiz.xml) 4 0 R] >> >> >>",
+                                      pages, page, "<< /Type /Filespec /F (notiz.xml) /EF << /F 5 0 R >> >>", xml}));
+    EXPECT_EQ(Run("--in-place " + other.string()).Exit, 3);  // its one page is empty
+    const TRun copy = Run((dir / "sigflags.pdf").string() + " -o " + (dir / "copy.pdf").string());
+    EXPECT_NE(copy.Err.find("signiert"), std::string::npos) << copy.Err;
+    EXPECT_EQ(copy.Exit, 3) << copy.Err;
 }
 
 TEST_F(OrvikOcr, HelpAndEveryRefusal)
@@ -201,6 +246,8 @@ TEST_F(OrvikOcr, HelpAndEveryRefusal)
     const fs::path lockedFolder = dir / "locked";
     fs::create_directory(lockedFolder);
     chmod(lockedFolder.c_str(), 0555);
+    const fs::path link = dir / "link.pdf";
+    fs::create_symlink(pdf, link);
     const std::string notImage = (dir / "note.txt").string();
     testsupport::writeFile(notImage, "kein Bild");
     const std::string out = (dir / "out.pdf").string();
@@ -220,6 +267,7 @@ TEST_F(OrvikOcr, HelpAndEveryRefusal)
         {pdf + " " + png + " -o " + out, "eine PDF-Datei nur allein"},
         {"--in-place " + encrypted.string(), "verschlüsselt"},
         {"--in-place " + readOnly.string(), "schreibgeschützt"},
+        {"--in-place " + link.string(), "symbolischer Link"},
         {png + " -o " + (lockedFolder / "x.pdf").string(), "schreibgeschützt"},
         {"--lang deu+xyz " + png + " -o " + out, "tesseract-ocr-xyz"},
         {notImage + " -o " + out, "kein PNG-, JPEG- oder TIFF-Bild"},

@@ -6,11 +6,13 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <functional>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -194,7 +196,7 @@ TEST_F(OrvikSearchCli, FullDiskStopsWithItsReason) {
         GTEST_SKIP() << "mounting the small tmpfs needs root";
     const fs::path small = folder_.root() / "small";
     fs::create_directories(small);
-    if (testsupport::runCommand("mount -t tmpfs -o size=256k tmpfs " + quoted(small.string()) + " 2>/dev/null") != 0)
+    if (testsupport::runCommand("mount -t tmpfs -o size=256k,mode=0700 tmpfs " + quoted(small.string()) + " 2>/dev/null") != 0)
         GTEST_SKIP() << "this system does not let the test mount a tmpfs";
     struct Unmount {
         fs::path path;
@@ -211,13 +213,139 @@ TEST_F(OrvikSearchCli, FullDiskStopsWithItsReason) {
     EXPECT_FALSE(fs::exists(db + ".current"));
 }
 
-TEST_F(OrvikSearchCli, DamagedDatabaseIsBuiltAgain) {
+// In the private default folder nobody else puts a file: a damaged index there is made anew.
+TEST_F(OrvikSearchCli, DamagedDatabaseInTheDefaultFolderIsBuiltAgain) {
     folder_.Write("a.txt", "Wasserrohrbruch");
-    fs::create_directories(folder_.db().parent_path());
-    testsupport::writeFile(folder_.db(), std::string(16384, '\x5A'));
-    const RunResult index = Index();
+    const fs::path data = folder_.root() / "xdg", db = data / "orvik" / "index.sqlite";
+    fs::create_directories(db.parent_path());
+    ASSERT_EQ(::chmod(db.parent_path().c_str(), 0700), 0);
+    testsupport::writeFile(db, std::string(16384, '\x5A'));
+    ASSERT_EQ(::chmod(db.c_str(), 0600), 0);
+    const std::string env = "XDG_DATA_HOME=" + quoted(data.string()) +
+                            " XDG_CONFIG_HOME=" + quoted((folder_.root() / "config").string());
+    const RunResult index = Run({"index", folder_.docs().string()}, env);
     EXPECT_EQ(index.status, 0) << index.err;
     EXPECT_NE(index.err.find("neu aufgebaut"), std::string::npos) << index.err;
+    EXPECT_EQ(Run({"query", "rohrbruch"}, env).status, 0);
+}
+
+// --db naming a file that is neither empty nor this program's index: refused with the reason and
+// left as it was, byte for byte, with nothing made beside it. An empty file becomes the index.
+TEST_F(OrvikSearchCli, ADatabaseIsNeverMadeOfAFileThatIsNotOne) {
+    folder_.Write("a.txt", "Wasserrohrbruch");
+    fs::create_directories(folder_.db().parent_path());
+    const fs::path other = folder_.db().parent_path() / "adressen.sqlite";
+    {
+        sqlite3 *raw = nullptr;
+        ASSERT_EQ(sqlite3_open(other.c_str(), &raw), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(raw, "CREATE TABLE kontakte(name TEXT); INSERT INTO kontakte VALUES('Anna')", nullptr,
+                               nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_close(raw);
+    }
+    const struct {
+        const char *name;
+        std::string bytes;
+    } cases[] = {
+        {"brief.txt", "Sehr geehrte Frau Berg,\nanbei die Unterlagen.\n"},
+        {"kaputt.sqlite", std::string(16384, '\x5A')},
+        {"adressen.sqlite", testsupport::readFile(other)},
+    };
+    for (const auto &c : cases) {
+        const fs::path file = folder_.db().parent_path() / c.name;
+        testsupport::writeFile(file, c.bytes);
+        ASSERT_EQ(::chmod(file.c_str(), 0600), 0);
+        const RunResult index = Run({"index", "--db", file.string(), folder_.docs().string()});
+        EXPECT_EQ(index.status, 2) << c.name;
+        EXPECT_NE(index.err.find("ist kein Index dieses Programms und bleibt unverändert"), std::string::npos)
+            << c.name << ": " << index.err;
+        EXPECT_EQ(testsupport::readFile(file), c.bytes) << c.name;
+        for (const char *suffix : {"-wal", "-shm", "-journal", ".current"})
+            EXPECT_FALSE(fs::exists(file.string() + suffix)) << c.name << suffix;
+    }
+    const fs::path empty = folder_.db().parent_path() / "leer.sqlite";
+    testsupport::writeFile(empty, "");
+    ASSERT_EQ(::chmod(empty.c_str(), 0600), 0);
+    const RunResult index = Run({"index", "--db", empty.string(), folder_.docs().string()});
+    EXPECT_EQ(index.status, 0) << index.err;
+    EXPECT_EQ(Run({"query", "--db", empty.string(), "rohrbruch"}).status, 0);
+    // The index it made is this program's: the next run uses it.
+    EXPECT_EQ(Run({"index", "--db", empty.string(), folder_.docs().string()}).status, 0);
+}
+
+// The index's folder, its database, lock and crash marker as another user on the machine could
+// leave them: refused with the reason, and nothing written through a link.
+TEST_F(OrvikSearchCli, IndexFilesThatAreNotPrivateAreRefused) {
+    folder_.Write("a.txt", "Wasserrohrbruch");
+    const fs::path data = folder_.db().parent_path();
+    const fs::path profile = folder_.root() / "profile";
+    const std::string profileText = "export PATH=/usr/bin\n";
+    const struct {
+        const char *name;
+        std::function<void()> plant;
+        const char *reason;
+    } cases[] = {
+        {"marker a link", [&] { fs::create_symlink(profile, db() + ".current"); }, "symbolischer Link"},
+        {"lock a link", [&] { fs::create_symlink(profile, db() + ".lock"); }, "symbolischer Link"},
+        {"lock a link to nothing", [&] { fs::create_symlink(folder_.root() / "neu", db() + ".lock"); },
+         "symbolischer Link"},
+        {"database a link", [&] { fs::create_symlink(profile, db()); }, "symbolischer Link"},
+        {"database open to all",
+         [&] {
+             testsupport::writeFile(db(), "");
+             ASSERT_EQ(::chmod(db().c_str(), 0666), 0);
+         },
+         "für andere beschreibbar"},
+        {"database readable by all",
+         [&] {
+             testsupport::writeFile(db(), "");
+             ASSERT_EQ(::chmod(db().c_str(), 0644), 0);
+         },
+         "für andere lesbar"},
+        {"write-ahead log open to all",
+         [&] {
+             testsupport::writeFile(db() + "-wal", "");
+             ASSERT_EQ(::chmod((db() + "-wal").c_str(), 0666), 0);
+         },
+         "für andere beschreibbar"},
+        {"marker writable by all",
+         [&] {
+             testsupport::writeFile(db() + ".current", "");
+             ASSERT_EQ(::chmod((db() + ".current").c_str(), 0666), 0);
+         },
+         "für andere beschreibbar"},
+        {"folder writable by all", [&] { ASSERT_EQ(::chmod(data.c_str(), 0777), 0); }, "für andere beschreibbar"},
+        {"folder sticky and writable by all", [&] { ASSERT_EQ(::chmod(data.c_str(), 01777), 0); },
+         "für andere beschreibbar"},
+        {"folder a link",
+         [&] {
+             fs::rename(data, folder_.root() / "echt");
+             fs::create_directory_symlink(folder_.root() / "echt", data);
+         },
+         "symbolischer Link"},
+    };
+    for (const auto &c : cases) {
+        std::error_code ec;
+        fs::remove_all(data, ec);
+        fs::remove_all(folder_.root() / "echt", ec);
+        fs::remove(folder_.root() / "neu", ec);
+        fs::create_directories(data);
+        ASSERT_EQ(::chmod(data.c_str(), 0700), 0);
+        testsupport::writeFile(profile, profileText);
+        c.plant();
+        const RunResult index = Index();
+        EXPECT_EQ(index.status, 2) << c.name << ": " << index.err;
+        EXPECT_NE(index.err.find(c.reason), std::string::npos) << c.name << ": " << index.err;
+        EXPECT_EQ(testsupport::readFile(profile), profileText) << c.name;
+        EXPECT_FALSE(fs::exists(folder_.root() / "neu")) << c.name;
+        EXPECT_EQ(Query("rohrbruch").status == 0, false) << c.name;
+    }
+    // The ordinary case: a private folder of the user's.
+    std::error_code ec;
+    fs::remove_all(data, ec);
+    fs::remove_all(folder_.root() / "echt", ec);
+    fs::create_directories(data);
+    EXPECT_EQ(Index().status, 0);
     EXPECT_EQ(Query("rohrbruch").status, 0);
 }
 
