@@ -101,7 +101,6 @@ void TPreviewPageBar::Update(int pageCount, int currentPage, bool countUnknown, 
     labelWanted_ = n > 1 || countUnknown;
     label_->setEnabled(true);
     for (QToolButton *b : {actual_, rotate_, flip_, whole_}) b->setEnabled(picture);
-    more_->setEnabled(true);
     fit();
 }
 
@@ -142,6 +141,8 @@ void TPreviewPageBar::fit()
     for (std::size_t i = 0; i < row.size(); ++i)
         if (row[i]->isHidden() == shown[i]) row[i]->setVisible(shown[i]);
     if (more_->isHidden() == more) more_->setVisible(more);
+    // Usable while one of the controls it holds is.
+    more_->setEnabled(std::any_of(yielding.begin(), yielding.end(), [](const QWidget *w) { return w->isHidden() && w->isEnabled(); }));
 }
 
 void TPreviewPageBar::fillMoreMenu()
