@@ -7,7 +7,6 @@
 #include "explorer/find_keys.h"
 #include "explorer/folder_navigation.h"
 #include "explorer/folder_rows.h"
-#include "explorer/index_reasons.h"
 #include "explorer/orders_list.h"
 #include "explorer/document_service_exchange.h"
 #include "explorer/orvik_common.h"
@@ -15,7 +14,6 @@
 #include "foundation/dataset/data_source.h"
 #include "foundation/dataset/virtual_data_set.h"
 #include "platform/qt/messages.h"
-#include "search/ui/index_process.h"
 
 #include <QFileSystemWatcher>
 #include <QPointer>
@@ -42,8 +40,8 @@ class TCustomVTHandler;
 class TFileListTree;
 class TListViews;
 class TThumbnailSource;
+class TExplorerIndex;
 class TPreviewPane;
-class TThumbnailSource;
 
 // What tests replace: the commands' dialogs and programs, the render server and the page cache.
 struct TDocExplorerSeams {
@@ -186,7 +184,7 @@ public:
     void DeleteIndex();
     TFindKeys &FindKeys() { return findKeys_; }
     // The status line's words on the index ("Index: 1 234 von 5 000 Dateien"; empty when done).
-    const QString &IndexStatus() const { return indexStatus_; }
+    const QString &IndexStatus() const;
 
     // Scans paper pages into one new PDF file; true when a file was written, UsedPath then names it
     // (TargetPath, or its next free "[n]" name when TargetPath was taken meanwhile).
@@ -221,10 +219,10 @@ private:
     // The row from start on (wrapping) whose file name the typed text matches; -1 when none.
     int TreeIncrementalSearch(const QString &text, int start);
     TFileCommandDialogs &dialogs();
+    // The search field, the find keys and the index (doc_explorer_search.cpp).
     void SetUpSearch();
-    void StartIndexer();
-    QStringList IndexedFolders() const;
-    QStringList LeftOutFolders() const;
+    // The details' header and widths kept for the next start (doc_explorer_views.cpp).
+    void SaveViewSettings();
 
     QStringList args_;
     TDocExplorerSeams seams_;
@@ -258,9 +256,7 @@ private:
     TSummaryThreads summary_;
     bool shownOnce_ = false;
     TFindKeys findKeys_;
-    search::TIndexProcess indexer_;
-    QString indexStatus_;
-    TIndexReasons indexReasons_;
+    std::unique_ptr<TExplorerIndex> index_;
 };
 
 }  // namespace explorer

@@ -42,7 +42,7 @@ std::vector<TTextHit> FindInWords(const foundation::PageWords &page, const QStri
         return hits;
     // The page as the text a copy of it gives, each word knowing where it starts.
     std::vector<std::size_t> starts;
-    const std::string text = foundation::WordsText(page, 0, page.words.size() - 1, &starts);
+    const std::string text = foundation::WordsText(page, 0, page.words.size() - 1, &starts, foundation::JoinedBreaks::Marked);
     const search::TTokenized tokens = search::Tokenize(text);
     const auto wordAt = [&](std::size_t offset) {
         return static_cast<int>(std::upper_bound(starts.begin(), starts.end(), offset) - starts.begin()) - 1;

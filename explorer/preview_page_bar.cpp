@@ -4,19 +4,32 @@
 #include "ui/html_label.h"
 
 #include <QHBoxLayout>
+#include <QAction>
 #include <QIntValidator>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QToolButton>
 
 #include <algorithm>
+#include <array>
 
 namespace explorer {
 
 namespace {
 
 constexpr int kLabelWidth = 80, kLabelHeight = 20;
+
+// The width a layout gives the widget at the least: its size hint, within its own bounds.
+int wholeWidth(const QWidget *widget)
+{
+    return widget->sizeHint()
+        .expandedTo(widget->minimumSizeHint())
+        .boundedTo(widget->maximumSize())
+        .expandedTo(widget->minimumSize())
+        .width();
+}
 
 }  // namespace
 
@@ -39,6 +52,15 @@ TPreviewPageBar::TPreviewPageBar(const QString &lastPageCaption, QWidget *parent
     pageBox_->setObjectName(QStringLiteral("PageBox"));
     pageBox_->setValidator(new QIntValidator(0, kLastPage, pageBox_));
     pageBox_->hide();
+    more_ = MakePreviewButton(this, QStringLiteral("»"), QStringLiteral("Weitere Knöpfe"));
+    more_->setObjectName(QStringLiteral("FMORE"));
+    more_->setPopupMode(QToolButton::InstantPopup);
+    more_->setMenu(new QMenu(more_));
+    connect(more_->menu(), &QMenu::aboutToShow, this, [this] { fillMoreMenu(); });
+    more_->hide();
+    // A control keeps its size; what does not fit goes into the "»" menu instead of being squeezed.
+    for (QToolButton *b : {rotate_, flip_, actual_, whole_, page1_, prior_, next_, last_, more_})
+        b->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 
     // Picture buttons on the left, the page label and the page buttons on the right.
     auto *layout = new QHBoxLayout(this);
@@ -49,7 +71,7 @@ TPreviewPageBar::TPreviewPageBar(const QString &lastPageCaption, QWidget *parent
         layout->addWidget(w);
     layout->addStretch(1);
     for (QWidget *w : {static_cast<QWidget *>(label_), static_cast<QWidget *>(page1_), static_cast<QWidget *>(prior_),
-                       static_cast<QWidget *>(next_), static_cast<QWidget *>(last_)})
+                       static_cast<QWidget *>(next_), static_cast<QWidget *>(last_), static_cast<QWidget *>(more_)})
         layout->addWidget(w);
 
     label_->installEventFilter(this);
@@ -69,21 +91,94 @@ void TPreviewPageBar::Update(int pageCount, int currentPage, bool countUnknown, 
     page1_->setEnabled(n >= 2 && c != 1);
     prior_->setEnabled(n > 1 && c > 1);
     next_->setEnabled(n > 1 && c < n);
-    last_->setVisible(n > 1);
+    lastWanted_ = n > 1;
     if (n > 1) last_->setText(QString::number(n));
     last_->setEnabled(n > 1 && c < n);
     const QString text = countUnknown ? QString::fromUtf8(kCountUnknown) : QStringLiteral("Seite <b>") + QString::number(c);
     label_->SetHTMLText(text);
     label_->setFixedWidth(countUnknown ? std::max(kLabelWidth, label_->fontMetrics().horizontalAdvance(text) + 8)
                                        : kLabelWidth);
-    label_->setVisible(n > 1 || countUnknown);
+    labelWanted_ = n > 1 || countUnknown;
     label_->setEnabled(true);
     for (QToolButton *b : {actual_, rotate_, flip_, whole_}) b->setEnabled(picture);
+    fit();
+}
+
+void TPreviewPageBar::fit()
+{
+    // The row's controls, and those of them that give way when it is too narrow, in that order.
+    const std::array<QWidget *, 9> row = {rotate_, flip_, actual_, whole_, label_, page1_, prior_, next_, last_};
+    const std::array<QWidget *, 5> yielding = {flip_, rotate_, actual_, page1_, last_};
+    std::array<bool, row.size()> shown{};
+    for (std::size_t i = 0; i < row.size(); ++i)
+        shown[i] = row[i] == last_ ? lastWanted_ : row[i] == label_ ? labelWanted_ : true;
+    bool more = false;
+    // Not laid out yet while hidden: its width is not the bar's.
+    if (isVisible()) {
+        const auto *box = static_cast<QHBoxLayout *>(layout());
+        const auto needed = [&] {
+            int width = box->contentsMargins().left() + box->contentsMargins().right(), count = 0;
+            for (std::size_t i = 0; i < row.size(); ++i)
+                if (shown[i]) {
+                    width += wholeWidth(row[i]);
+                    ++count;
+                }
+            if (more) {
+                width += wholeWidth(more_);
+                ++count;
+            }
+            return width + box->spacing() * std::max(0, count - 1);
+        };
+        for (QWidget *w : yielding) {
+            if (needed() <= width()) break;
+            bool &wShown = shown[static_cast<std::size_t>(std::find(row.begin(), row.end(), w) - row.begin())];
+            if (!wShown) continue;
+            wShown = false;
+            more = true;
+        }
+    }
+    // Only what changes, so that the bar is not laid out anew on every update.
+    for (std::size_t i = 0; i < row.size(); ++i)
+        if (row[i]->isHidden() == shown[i]) row[i]->setVisible(shown[i]);
+    if (more_->isHidden() == more) more_->setVisible(more);
+    // Usable while one of the controls it holds is.
+    more_->setEnabled(std::any_of(yielding.begin(), yielding.end(), [](const QWidget *w) { return w->isHidden() && w->isEnabled(); }));
+}
+
+void TPreviewPageBar::fillMoreMenu()
+{
+    QMenu *menu = more_->menu();
+    menu->clear();
+    const std::pair<QToolButton *, QString> entries[] = {
+        {rotate_, QStringLiteral("Drehen")},
+        {flip_, QStringLiteral("Tauschen")},
+        {actual_, QStringLiteral("Standardgröße (1:1)")},
+        {page1_, QStringLiteral("Erste Seite")},
+        {last_, QStringLiteral("Letzte Seite (") + last_->text() + u')'},
+    };
+    for (const auto &[button, text] : entries) {
+        if (!button->isHidden() || (button == last_ && !lastWanted_)) continue;
+        QAction *action = menu->addAction(text);
+        action->setEnabled(button->isEnabled());
+        connect(action, &QAction::triggered, button, &QToolButton::click);
+    }
+}
+
+void TPreviewPageBar::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    fit();
+}
+
+void TPreviewPageBar::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    fit();
 }
 
 void TPreviewPageBar::Disable()
 {
-    for (QToolButton *b : {page1_, prior_, next_, last_, actual_, rotate_, flip_, whole_}) b->setEnabled(false);
+    for (QToolButton *b : {page1_, prior_, next_, last_, actual_, rotate_, flip_, whole_, more_}) b->setEnabled(false);
     label_->setEnabled(false);
     pageBox_->hide();
 }

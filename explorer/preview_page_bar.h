@@ -11,7 +11,10 @@ class TSBHTM;
 }
 
 // The bar over the preview's page: the picture buttons on the left (turn, flip, 1:1, "Ganze Seite"),
-// the page label and the page buttons on the right, in one row.
+// the page label and the page buttons on the right, in one row. A bar too narrow for them all
+// keeps each control at its size and hands the least needed ones to its "»" menu: turn and flip
+// first, then 1:1, the first and the last page; the page label, the page before and after and
+// "Ganze Seite" stay in the row.
 namespace explorer {
 
 class TPreviewPageBar : public QWidget {
@@ -43,6 +46,8 @@ public:
     QToolButton *FWHOLE() const { return whole_; }
     ui::TSBHTM *HLPageCount() const { return label_; }
     QLineEdit *PageBox() const { return pageBox_; }
+    // "»": the controls the row has no room for, as a menu; hidden while all fit.
+    QToolButton *More() const { return more_; }
 
 signals:
     // A page button or the page box asked for a page (kLastPage: the last one).
@@ -50,13 +55,23 @@ signals:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
+    // Shows the controls the page count asks for that the bar's width has room for, and the "»"
+    // when some do not fit.
+    void fit();
+    void fillMoreMenu();
+
     QToolButton *rotate_ = nullptr, *flip_ = nullptr, *actual_ = nullptr, *whole_ = nullptr;
     QToolButton *page1_ = nullptr, *prior_ = nullptr, *next_ = nullptr, *last_ = nullptr;
     ui::TSBHTM *label_ = nullptr;
     QLineEdit *pageBox_ = nullptr;
+    QToolButton *more_ = nullptr;
     int pageCount_ = 0, currentPage_ = 0;
+    // What the page count asks for: the last page's button and the page label.
+    bool lastWanted_ = false, labelWanted_ = false;
 };
 
 }  // namespace explorer

@@ -5,15 +5,14 @@
 #include "explorer/link_targets.h"
 #include "explorer/preview_attachments_line.h"
 #include "explorer/preview_files.h"
+#include "explorer/preview_messages.h"
 #include "explorer/preview_password_question.h"
 #include "explorer/preview_text_layer.h"
 #include "foundation/folders.h"
 #include "foundation/user_mode.h"
 #include "platform/qt/qstr.h"
 #include "platform/scope_exit.h"
-#include "ui/busy_cursor.h"
 #include "ui/circular_progress.h"
-#include "ui/handler_guard.h"
 #include "ui/entry/rich_edit_with_links.h"
 #include "ui/html_escape.h"
 #include "ui/html_label.h"
@@ -25,15 +24,10 @@
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QGuiApplication>
-#include <QKeyEvent>
-#include <QMouseEvent>
-#include <QPainter>
-#include <QTextOption>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <cmath>
 #include <cstdint>
 #include <exception>
 
@@ -57,71 +51,19 @@ QString linkTarget(const QString &link)
     return link;
 }
 
-// A mini-HTML label that reports its clicks itself, with the anchor under the pointer ("x" and the
-// like; empty beside the links), instead of handing links to the shell as the plain label does.
-// A click is a release over the label, so a dialog it opens does not steal a button still down.
-class AnchorLabel : public ui::TSBHTM {
-public:
-    using TSBHTM::TSBHTM;
-    std::function<void(const QString &href)> OnClick;
-
-protected:
-    void mousePressEvent(QMouseEvent *event) override { event->accept(); }
-    void mouseReleaseEvent(QMouseEvent *event) override
-    {
-        if (event->button() != Qt::LeftButton || !rect().contains(event->position().toPoint())) return;
-        if (OnClick) ui::Guarded([&] { OnClick(HitTest(event->position().toPoint())); });
-    }
-};
-
-// Why a file shows no preview, in the words of the pane.
-constexpr const char *kNoPreview = "Keine Vorschau verfügbar!";
-constexpr const char *kEncryptedReason = "Die Datei ist verschlüsselt und braucht ein Kennwort.";
-constexpr const char *kNotPdfReason = "Die Datei ist keine PDF-Datei.";
-constexpr const char *kDamagedReason = "Die PDF-Datei ist beschädigt und kann nicht gelesen werden.";
-constexpr const char *kUnsupportedReason = "Die Datei ist auf eine Art verschlüsselt, die nicht unterstützt wird";
-// The anchors of the message label: the open link and the link that asks for the password.
-constexpr const char *kOpenHref = "x";
-constexpr const char *kPasswordHref = "pw";
-
-// The handler names a person may not know, said plainly.
-QString plainEncryptionName(const QString &name)
-{
-    return name.startsWith(QLatin1String("Adobe.PubSec")) ? QStringLiteral("Zertifikat (") + name + u')' : name;
-}
-
-QString withReason(const QString &reason)
-{
-    return QString::fromUtf8(kNoPreview) + QStringLiteral("<br>") + reason + QStringLiteral("<br><A href=\"x\">Datei öffnen</A>");
-}
-
 constexpr int kSpinnerSize = 130;
-constexpr int kPageTimeoutMs = 30000;
 // How long the zoom rests before a sharp page is asked for.
 constexpr int kSharpDelayMs = 300;
 
 }  // namespace
 
-QString TPreviewPane::NoPreviewText()
-{
-    return QStringLiteral("Keine Vorschau verfügbar!<br><A href=\"x\">Datei öffnen</A>");
-}
-
-QString TPreviewPane::EncryptedPreviewText()
-{
-    return QString::fromUtf8(kNoPreview) + QStringLiteral("<br>") + QString::fromUtf8(kEncryptedReason) +
-           QStringLiteral("<br><A href=\"") + QString::fromUtf8(kPasswordHref) +
-           QStringLiteral("\">Kennwort eingeben</A><br><A href=\"x\">Datei öffnen</A>");
-}
-
-QString TPreviewPane::NotPdfPreviewText() { return withReason(QString::fromUtf8(kNotPdfReason)); }
-
-QString TPreviewPane::DamagedPreviewText() { return withReason(QString::fromUtf8(kDamagedReason)); }
-
+QString TPreviewPane::NoPreviewText() { return NoPreviewMessage(); }
+QString TPreviewPane::EncryptedPreviewText() { return EncryptedPreviewMessage(); }
+QString TPreviewPane::NotPdfPreviewText() { return NotPdfPreviewMessage(); }
+QString TPreviewPane::DamagedPreviewText() { return DamagedPreviewMessage(); }
 QString TPreviewPane::UnsupportedEncryptionPreviewText(const QString &encryptionName)
 {
-    return withReason(QString::fromUtf8(kUnsupportedReason) + QStringLiteral(": ") +
-                      ui::HtmlQuote(plainEncryptionName(encryptionName)) + u'.');
+    return UnsupportedEncryptionPreviewMessage(encryptionName);
 }
 
 TPreviewPane::TPreviewPane(RowCallback currentRow, TPreviewPaneOptions options, QWidget *parent)
@@ -139,12 +81,37 @@ TPreviewPane::TPreviewPane(RowCallback currentRow, TPreviewPaneOptions options, 
     bar_ = new TPreviewPageBar(options_.LastPageCaption, this);
     if (!options_.WholePageKey.empty())
         FWHOLE()->setChecked(foundation::ReadUserModeBool(options_.WholePageKey, false));
+    buildViewers();
+    buildFindBar();
+    buildTextLayer();
+    buildAttachmentsLine();
+    connect(documents_, &TDocumentService::replied, this, &TPreviewPane::documentReply);
+    connect(documents_, &TDocumentService::pageArrived, this, &TPreviewPane::pageArrived);
 
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(bar_);
+    layout->addWidget(findBar_);
+    layout->addWidget(stack_, 1);
+    layout->addWidget(attachments_);
+    connectViewers();
+
+    // A coarse timer may fire 5 % late; the preview follows the row after exactly its interval.
+    timer_.setTimerType(Qt::PreciseTimer);
+    timer_.setInterval(options_.TimerInterval);
+    connect(&timer_, &QTimer::timeout, this, &TPreviewPane::TimerViewTimer);
+    UpdatePageButtons();
+    timer_.start();
+}
+
+void TPreviewPane::buildViewers()
+{
     // Below: the message label behind the two viewers, all in one cell; the spinner floats.
     stack_ = new QWidget(this);
     auto *grid = new QGridLayout(stack_);
     grid->setContentsMargins(0, 0, 0, 0);
-    auto *empty = new AnchorLabel(stack_);
+    auto *empty = new TMessageLabel(stack_);
     empty->SetColor(platform::clWindow);
     empty->SetBorderWidth(12);
     empty->SetFontColor(platform::clGray);
@@ -175,7 +142,10 @@ TPreviewPane::TPreviewPane(RowCallback currentRow, TPreviewPaneOptions options, 
     spinner_->SetInterval(100);
     spinner_->hide();
     textViewer_->hide();
+}
 
+void TPreviewPane::buildFindBar()
+{
     // The find bar over the page, hidden until Ctrl+F.
     TPreviewFindBar::Host find;
     find.pageCount = [this] { return pageCount_; };
@@ -189,7 +159,10 @@ TPreviewPane::TPreviewPane(RowCallback currentRow, TPreviewPaneOptions options, 
     find.refresh = [this] { ReloadIfChanged(); };
     findBar_ = new TPreviewFindBar(std::move(find), this);
     connect(findBar_, &TPreviewFindBar::used, this, &TPreviewPane::findUsed);
+}
 
+void TPreviewPane::buildTextLayer()
+{
     // The words and links over the page.
     TPreviewTextLayer::Host text;
     text.shownPage = [this] { return pageArrived_ ? currentPage_ : 0; };
@@ -198,7 +171,10 @@ TPreviewPane::TPreviewPane(RowCallback currentRow, TPreviewPaneOptions options, 
     };
     text.follow = [this](const foundation::PageLink &link) { FollowLink(link); };
     text_ = std::make_unique<TPreviewTextLayer>(*viewer_, *findBar_, std::move(text));
+}
 
+void TPreviewPane::buildAttachmentsLine()
+{
     // The attachments line under the page, and the invoice one of them carries.
     TPreviewAttachmentsLine::Host line;
     line.requestBytes = [this](int index) {
@@ -214,17 +190,10 @@ TPreviewPane::TPreviewPane(RowCallback currentRow, TPreviewPaneOptions options, 
     line.askSaveName = options_.AskSaveName;
     line.forgetFile = [this](const std::string &file) { documents_->ForgetFile(file); };
     attachments_ = new TPreviewAttachmentsLine(std::move(line), this);
-    connect(documents_, &TDocumentService::replied, this, &TPreviewPane::documentReply);
-    connect(documents_, &TDocumentService::pageArrived, this, &TPreviewPane::pageArrived);
+}
 
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->addWidget(bar_);
-    layout->addWidget(findBar_);
-    layout->addWidget(stack_, 1);
-    layout->addWidget(attachments_);
-
+void TPreviewPane::connectViewers()
+{
     viewer_->installEventFilter(this);
     connect(bar_, &TPreviewPageBar::pageAsked, this, &TPreviewPane::ShowPage);
     connect(FROTATE(), &QToolButton::clicked, this, [this] { viewer_->Rotate90(); });
@@ -245,13 +214,6 @@ TPreviewPane::TPreviewPane(RowCallback currentRow, TPreviewPaneOptions options, 
     textViewer_->OnHyperlinkClicked = [](int, int, const QString &link) {
         ui::Shell().ShellOpen(QStringLiteral("open"), linkTarget(link), true);
     };
-
-    // A coarse timer may fire 5 % late; the preview follows the row after exactly its interval.
-    timer_.setTimerType(Qt::PreciseTimer);
-    timer_.setInterval(options_.TimerInterval);
-    connect(&timer_, &QTimer::timeout, this, &TPreviewPane::TimerViewTimer);
-    UpdatePageButtons();
-    timer_.start();
 }
 
 TPreviewPane::~TPreviewPane() { timer_.stop(); }
@@ -491,142 +453,6 @@ void TPreviewPane::enterPassword()
     UpdatePageButtons();
 }
 
-void TPreviewPane::placeSpinner()
-{
-    spinner_->move(viewer_->x() + viewer_->width() / 2 - spinner_->width() / 2,
-                   viewer_->y() + viewer_->height() / 2 - spinner_->height() / 2);
-}
-
-void TPreviewPane::ShowPage(int page)
-{
-    // A page of a file changed on disk is a page of its new state.
-    if (fileChanged()) {
-        reloadFile(page);
-        return;
-    }
-    requestPage(page);
-}
-
-void TPreviewPane::requestPage(int page)
-{
-    ui::ShowBusyCursor();
-    timer_.stop();
-    struct Restore {
-        TPreviewPane *pane;
-        ~Restore()
-        {
-            ui::ShowNormalCursor();
-            pane->timer_.start();
-            pane->UpdatePageButtons();
-        }
-    } restore{this};
-    if (page > pageCount_) page = pageCount_;
-    if (page < 1) return;
-    currentPage_ = page;
-    pageArrived_ = false;
-    sharpImage_.clear();
-    // Words, links and the selection belong to the page; the find goes on.
-    text_->Clear();
-    spinner_->hide();
-    placeSpinner();
-    spinner_->SetPosition(0);
-    ui::TProgressAppearance look = spinner_->Appearance();
-    look.ActiveSegmentColor = options_.SpinnerColor;
-    spinner_->SetAppearance(look);
-    spinner_->show();
-    spinner_->raise();
-    preview_->RequestPageImage(platform::toStdString(currentRow_().Path()), page, kPreviewDpi, "", kPageTimeoutMs,
-                               password());
-    if (OnPageRequested) OnPageRequested();
-}
-
-void TPreviewPane::UpdatePageButtons()
-{
-    bar_->Update(pageCount_, currentPage_, countUnknown_, !viewer_->IsEmpty() && !viewer_->isHidden());
-}
-
-bool TPreviewPane::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == viewer_ && event->type() == QEvent::KeyPress) return viewerKey(*static_cast<QKeyEvent *>(event));
-    return QWidget::eventFilter(watched, event);
-}
-
-bool TPreviewPane::viewerKey(QKeyEvent &key)
-{
-    // The keys of a page viewer while the preview has the focus; arrows scroll as before.
-    struct Command {
-        int key;
-        void (TPreviewPane::*run)();
-    };
-    static constexpr Command kKeys[] = {
-        {Qt::Key_PageDown, &TPreviewPane::nextPage},  {Qt::Key_PageUp, &TPreviewPane::priorPage},
-        {Qt::Key_Home, &TPreviewPane::firstPage},     {Qt::Key_End, &TPreviewPane::lastPage},
-        {Qt::Key_Plus, &TPreviewPane::zoomIn},        {Qt::Key_Equal, &TPreviewPane::zoomIn},
-        {Qt::Key_Minus, &TPreviewPane::zoomOut},      {Qt::Key_0, &TPreviewPane::actualSize},
-    };
-    const Qt::KeyboardModifiers modifiers = key.modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier);
-    // Ctrl+0 is 1:1; the other keys go without Ctrl or Alt.
-    const bool ctrl = modifiers == Qt::ControlModifier;
-    if (modifiers != Qt::NoModifier && !ctrl) return false;
-    for (const Command &command : kKeys) {
-        if (command.key != key.key() || ctrl != (command.key == Qt::Key_0)) continue;
-        (this->*command.run)();
-        return true;
-    }
-    return false;
-}
-
-void TPreviewPane::nextPage()
-{
-    if (currentPage_ < pageCount_) ShowPage(currentPage_ + 1);
-}
-
-void TPreviewPane::priorPage()
-{
-    if (currentPage_ > 1) ShowPage(currentPage_ - 1);
-}
-
-void TPreviewPane::firstPage()
-{
-    if (currentPage_ != 1) ShowPage(1);
-}
-
-void TPreviewPane::lastPage()
-{
-    if (currentPage_ < pageCount_) ShowPage(kLastPage);
-}
-
-void TPreviewPane::zoomIn() { viewer_->ZoomStop(true); }
-void TPreviewPane::zoomOut() { viewer_->ZoomStop(false); }
-void TPreviewPane::actualSize() { viewer_->SetScale(1.0); }
-
-int SharpPageDpi(double scale, QSize page72)
-{
-    const double longest = std::max(page72.width(), page72.height());
-    if (scale <= 1.0 || longest <= 0) return 0;
-    // Whole pages only: the request renders a page whole, so past the cap the page stays at it.
-    const int wanted = static_cast<int>(std::ceil(kPreviewDpi * scale - 1e-9));
-    const int cap = static_cast<int>(std::floor(kPreviewDpi * kMaxSharpSide / longest));
-    return std::max(kPreviewDpi, std::min(wanted, cap));
-}
-
-void TPreviewPane::requestSharpPage()
-{
-    if (!pageArrived_ || viewer_->isHidden()) return;
-    // The picture as it came (turns swap its sides, not its longest one).
-    const int dpi = SharpPageDpi(viewer_->Scale(), viewer_->Picture().size());
-    if (dpi <= kPreviewDpi) return;
-    // A sharp page as fine as this one is shown or on its way.
-    const double have = kPreviewDpi * viewer_->SharpFactor();
-    if (have >= dpi - 1 || (!sharpImage_.empty() && sharpDpi_ >= dpi)) return;
-    const std::string path = platform::toStdString(currentRow_().Path());
-    sharpDpi_ = dpi;
-    sharpImage_ = preview_->PageImageName(path, currentPage_, dpi);
-    preview_->RequestPageImage(path, currentPage_, dpi, "", kPageTimeoutMs, password());
-}
-
-void TPreviewPane::DisablePageControls() { bar_->Disable(); }
-
 void TPreviewPane::SetEmptyText(const QString &text)
 {
     options_.EmptyText = text;
@@ -672,42 +498,16 @@ void TPreviewPane::pageResult(const TFilePreviewRecord &rec)
 
 QString TPreviewPane::pageFailureText(const TFilePreviewRecord &rec)
 {
-    using F = foundation::RenderFailure;
-    QString reason;
-    switch (rec.ErrorKind) {
-    case F::PasswordNeeded:
-    case F::PasswordWrong:
-        // The password kept no longer opens the file: the next preview offers to ask for it.
+    // The password kept no longer opens the file: the next preview offers to ask for it.
+    if (rec.ErrorKind == foundation::RenderFailure::PasswordNeeded || rec.ErrorKind == foundation::RenderFailure::PasswordWrong)
         Passwords().Forget(rec.PDFFileName);
-        reason = QString::fromUtf8(kEncryptedReason);
-        break;
-    case F::NotPDF: reason = QString::fromUtf8(kNotPdfReason); break;
-    case F::Damaged: reason = QString::fromUtf8(kDamagedReason); break;
-    case F::EncryptionUnsupported: reason = QString::fromUtf8(kUnsupportedReason) + u'.'; break;
-    case F::Other: reason = platform::toQString(rec.Error); break;
-    }
-    return QString::fromUtf8(kNoPreview) + u'\n' + reason;
+    return PageFailureText(rec.ErrorKind, rec.Error);
 }
 
 void TPreviewPane::drawRenderError(const QString &text)
 {
-    QImage page(viewer_->IsEmpty() ? viewer_->viewport()->size().expandedTo(QSize(1, 1)) : viewer_->Picture().size(),
-                QImage::Format_RGB32);
-    page.fill(Qt::white);
-    {
-        QPainter painter(&page);
-        QFont font(QStringLiteral("Tahoma"));
-        font.setPointSize(14);
-        font.setBold(true);
-        painter.setFont(font);
-        painter.setPen(QColor(255, 0, 0));
-        const QPoint at(page.width() / 10, page.height() / 10);
-        // A reason without blanks (a path) is broken anywhere rather than cut off at the edge.
-        QTextOption wrap(Qt::AlignLeft | Qt::AlignTop);
-        wrap.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-        painter.drawText(QRectF(at, QSizeF(page.width() - at.x(), page.height() - at.y())), text, wrap);
-    }
-    viewer_->SetPicture(std::move(page));
+    viewer_->SetPicture(RenderErrorPicture(
+        viewer_->IsEmpty() ? viewer_->viewport()->size().expandedTo(QSize(1, 1)) : viewer_->Picture().size(), text));
     pageShown_ = false;
 }
 

@@ -229,6 +229,14 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    // The parts, made and joined to the pane: the message label behind the page view and the text
+    // view with the spinner over them; the find bar; the text layer; the attachments line; the
+    // page bar's and the page view's signals.
+    void buildViewers();
+    void buildFindBar();
+    void buildTextLayer();
+    void buildAttachmentsLine();
+    void connectViewers();
     void pageResult(const TFilePreviewRecord &rec);
     void pageArrived(const TFilePreviewRecord &rec);
     void drawRenderError(const QString &text);

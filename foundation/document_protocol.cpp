@@ -1,6 +1,7 @@
 #include "foundation/document_protocol.h"
 
 #include "foundation/render_protocol.h"
+#include "platform/utf8.h"
 
 #include <QByteArray>
 #include <QJsonArray>
@@ -83,7 +84,8 @@ DocRect ShownRect(const DocRect &r, const PageGeometry &page) {
     }
 }
 
-std::string WordsText(const PageWords &page, std::size_t first, std::size_t last, std::vector<std::size_t> *starts) {
+std::string WordsText(const PageWords &page, std::size_t first, std::size_t last, std::vector<std::size_t> *starts,
+                      JoinedBreaks breaks) {
     if (page.words.empty())
         return {};
     if (first > last)
@@ -93,6 +95,8 @@ std::string WordsText(const PageWords &page, std::size_t first, std::size_t last
     for (std::size_t i = first; i <= last; ++i) {
         if (i > first && !page.words[i - 1].joinsNext)
             text += page.words[i].line == page.words[i - 1].line ? ' ' : '\n';
+        else if (i > first && breaks == JoinedBreaks::Marked)
+            text += platform::utf8::kJoinedBreakText;
         if (starts)
             starts->push_back(text.size());
         text += page.words[i].text;

@@ -85,11 +85,17 @@ struct PageWords {
     bool operator==(const PageWords &) const = default;
 };
 
+// What WordsText puts where a word goes on in the next line: nothing (a copy of the words), or the
+// mark of a joined break (platform::utf8::kJoinedBreak), by which the search's tokenizer finds
+// each half of the word alone too.
+enum class JoinedBreaks { Plain, Marked };
+
 // The text of words first..last (indexes into page.words, in either order, clamped): a blank
-// between words of one line, a line break between lines, nothing after a word that joins the
-// next. For copying a selection. starts, when given, gets where each word's text begins in it.
+// between words of one line, a line break between lines, after a word that joins the next as
+// breaks says. For copying a selection, and for the find. starts, when given, gets where each
+// word's text begins in it.
 std::string WordsText(const PageWords &page, std::size_t first, std::size_t last,
-                      std::vector<std::size_t> *starts = nullptr);
+                      std::vector<std::size_t> *starts = nullptr, JoinedBreaks breaks = JoinedBreaks::Plain);
 
 enum class LinkKind : std::int32_t {
     Uri = 0,         // target: the URI as the file gives it

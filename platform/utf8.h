@@ -21,6 +21,12 @@ void append(std::string &out, char32_t cp);
 // True when the whole text is valid UTF-8.
 bool isValid(std::string_view s);
 
+// Where a line's end broke a word that a text joins again ("Versicherungs-" "nehmer"): a
+// noncharacter, which Unicode leaves to a program's own use, so no text read from outside holds
+// it. The search's tokenizer reads the word whole and each half alone; nothing shows it.
+inline constexpr char32_t kJoinedBreak = 0xFDD0;
+inline constexpr std::string_view kJoinedBreakText = "\xEF\xB7\x90";
+
 // Number of code points (an invalid byte counts as one).
 std::size_t length(std::string_view s);
 

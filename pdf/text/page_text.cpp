@@ -9,6 +9,7 @@
 #include "pdf/render/pdf_renderer.h"
 #include "pdf/render/targets/funnel_target.h"
 #include "pdf/text/line_end_hyphens.h"
+#include "platform/utf8.h"
 
 namespace pdf {
 
@@ -191,8 +192,9 @@ std::vector<TPDFTextWord> ReadWordsOfPage(TSmartPDFDocument &document, const TPD
 std::string TextOfWords(const std::vector<TPDFTextWord> &words) {
     std::string out;
     for (std::size_t i = 0; i < words.size(); ++i) {
-        if (i > 0 && !words[i - 1].joinsNext)
-            out += words[i].line == words[i - 1].line ? ' ' : '\n';
+        if (i > 0)
+            out += words[i - 1].joinsNext ? platform::utf8::kJoinedBreakText
+                                          : std::string_view(words[i].line == words[i - 1].line ? " " : "\n");
         out += words[i].text;
     }
     return out;

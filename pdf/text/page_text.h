@@ -31,8 +31,9 @@ std::vector<TPDFTextWord> WordsOfRuns(const std::vector<TPDFFunnelRun> &runs, co
 // (the words up to there are kept).
 std::vector<TPDFTextWord> ReadWordsOfPage(TSmartPDFDocument &document, const TPDFIndRef &page, std::string &error);
 
-// The words as text: a blank between the words of a line, a line break between lines, nothing
-// between the halves of a word joined over a line end.
+// The words as text: a blank between the words of a line, a line break between lines, and between
+// the halves of a word joined over a line end the mark of a joined break (platform::utf8::
+// kJoinedBreak), so that the index finds the word whole and each half alone.
 std::string TextOfWords(const std::vector<TPDFTextWord> &words);
 
 }  // namespace pdf

@@ -32,7 +32,13 @@ std::size_t charStart(std::string_view text, std::size_t pos) {
 }
 
 void appendFlat(std::string &out, std::string_view piece) {
-    for (char c : piece) {
+    for (std::size_t i = 0; i < piece.size(); ++i) {
+        // The mark of a joined break is the program's own: the word reads whole.
+        if (piece.substr(i).starts_with(platform::utf8::kJoinedBreakText)) {
+            i += platform::utf8::kJoinedBreakText.size() - 1;
+            continue;
+        }
+        const char c = piece[i];
         const bool blank = c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\f' || c == '\v';
         if (blank && (out.empty() || out.back() == ' '))
             continue;

@@ -17,7 +17,8 @@ struct TWordRange {
 };
 
 // Every place term matches in t: joined words (IBANs in groups) first, then the words in order,
-// then the digit groups of numbers. A word alone matches a word's beginning, and from
+// then the digit groups of numbers and the halves of words broken at a line's end (a match of
+// one covers its whole word). A word alone matches a word's beginning, and from
 // kInnerMatchChars characters on anywhere inside it; quoted, a whole word (or its beginning when
 // a "*" followed); a phrase matches its words one after the other, the last one by its beginning
 // unless quoted without "*".

@@ -14,6 +14,7 @@ namespace {
 struct TRawWord {
     std::size_t begin = 0, end = 0;
     std::string folded;  // lower case, without accents, before the two-letter spellings
+    std::vector<std::size_t> breaks;  // where in folded a line's end broke the word
     bool digits = true;
     bool asciiAlnum = true;
 };
@@ -59,12 +60,21 @@ TScan scan(std::string_view text) {
     int gapLength = 0;
     for (std::size_t pos = 0; pos < text.size();) {
         const platform::utf8::Decoded d = platform::utf8::decode(text, pos);
+        if (d.valid && d.cp == platform::utf8::kJoinedBreak) {
+            // Inside the word it joins, never a character of it.
+            if (inWord) {
+                current.breaks.push_back(current.folded.size());
+                current.end = pos + d.length;
+            }
+            pos += d.length;
+            continue;
+        }
         const TCharKind kind = d.valid ? CharKind(d.cp) : TCharKind::Separator;
         if (kind == TCharKind::Word) {
             if (!inWord) {
                 if (!out.words.empty())
                     out.singleGap.push_back(gapLength == 1 ? gapChar : 0);
-                current = TRawWord{pos, pos, {}, true, true};
+                current = TRawWord{pos, pos, {}, {}, true, true};
                 inWord = true;
             }
             const bool digit = d.cp >= '0' && d.cp <= '9';
@@ -88,6 +98,26 @@ TScan scan(std::string_view text) {
     if (inWord)
         out.words.push_back(std::move(current));
     return out;
+}
+
+// The halves of a word a line's end broke, each found alone as the index's extra words: the second
+// one above all, which a query shorter than kInnerMatchChars does not find inside the whole word.
+void addHalves(const TRawWord &word, std::size_t token, TTokenized &out) {
+    std::vector<std::string> halves;
+    std::size_t from = 0;
+    for (std::size_t at : word.breaks) {
+        if (at > from)
+            halves.push_back(word.folded.substr(from, at - from));
+        from = at;
+    }
+    if (from < word.folded.size())
+        halves.push_back(word.folded.substr(from));
+    if (halves.size() < 2)
+        return;
+    for (const std::string &half : halves) {
+        out.parts.push_back(capped(foldTwoLetterSpellings(half)));
+        out.partWords.push_back(token);
+    }
 }
 
 bool isLetter(char c) { return c >= 'a' && c <= 'z'; }
@@ -142,6 +172,8 @@ TTokenized Tokenize(std::string_view text) {
             }
         }
         token.text = capped(foldTwoLetterSpellings(token.text));
+        if (last == i)
+            addHalves(s.words[i], out.words.size(), out);
         out.words.push_back(std::move(token));
         i = last + 1;
     }

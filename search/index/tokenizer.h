@@ -25,7 +25,8 @@ struct TJoinedToken {
 
 struct TTokenized {
     // The words in order; digits that a point, comma or apostrophe separates are one word
-    // ("1.234,56" -> "123456"), the groups kept in `parts`.
+    // ("1.234,56" -> "123456"), the groups kept in `parts`, as are the halves of a word a line's
+    // end broke (joined at platform::utf8::kJoinedBreak).
     std::vector<TToken> words;
     std::vector<TJoinedToken> joined;
     std::vector<std::string> parts;

@@ -44,8 +44,10 @@ TEST(PageText, FindCoversTheWordsOfEveryHit)
 {
     foundation::PageWords words = page({{"Rechnung", 0}, {"Nr.", 0}, {"4711", 0}, {"an", 1}, {"Müller", 1},
                                         {"Straße", 2}, {"Stromrechnungen", 2}, {"STRASSE", 3}, {"Versicherungs", 3},
-                                        {"nehmer", 4}, {"DE89", 4}, {"3704", 4}, {"0044", 4}, {"0532", 4}, {"0130", 4}, {"00", 4}});
+                                        {"nehmer", 4}, {"DE89", 4}, {"3704", 4}, {"0044", 4}, {"0532", 4}, {"0130", 4}, {"00", 4},
+                                        {"Versand", 4}, {"art", 5}});
     words.words[8].joinsNext = true;  // "Versicherungs-" broken at the line's end
+    words.words[16].joinsNext = true;  // "Versand-"
     struct Case {
         const char *query;
         std::vector<TTextHit> hits;
@@ -59,6 +61,8 @@ TEST(PageText, FindCoversTheWordsOfEveryHit)
         {"strasse", {{5, 5}, {7, 7}}},
         {"Versicherungsnehmer", {{8, 9}}},     // a word broken at the line's end is one
         {"nehmer", {{8, 9}}},                  // and found by its halves
+        {"art", {{16, 17}}},                   // a short one too
+        {"\"Versand\"", {{16, 17}}},
         {"DE89370400440532013000", {{10, 15}}},  // an IBAN in groups
         {"gibt es nicht", {}},
         {"   ", {}},
@@ -85,6 +89,11 @@ TEST(PageText, TheFindAndTheIndexFoldAlike)
     auto queries = testsupport::kFoldingQueries;
     const int broken = static_cast<int>(shown.size()) - 1;
     queries.insert(queries.end(), {{"Versicherungsnehmer", {broken}}, {"nehmer", {broken}}, {"versicherungs*", {broken}}});
+    // One whose second half is shorter than a word found inside others.
+    shown.push_back(page({{"Versand", 0}, {"art", 1}}));
+    shown.back().words[0].joinsNext = true;
+    const int shortHalf = static_cast<int>(shown.size()) - 1;
+    queries.insert(queries.end(), {{"art", {shortHalf}}, {"Versandart", {shortHalf}}, {"\"Versand\"", {shortHalf}}});
     testsupport::TempDir dir;
     {
         search::TSQLiteSearchIndex index(dir / "index.sqlite", search::TSQLiteSearchIndex::TMode::Write);
@@ -93,7 +102,10 @@ TEST(PageText, TheFindAndTheIndexFoldAlike)
             search::TFileEntry file;
             file.path = "/d/" + std::to_string(i);
             file.stamp = {1, 1};
-            index.PutFile(file, std::to_string(i), {{1, foundation::WordsText(shown[i], 0, shown[i].words.size() - 1)}});
+            // The words as the indexer writes them, the joined break marked.
+            index.PutFile(file, std::to_string(i),
+                          {{1, foundation::WordsText(shown[i], 0, shown[i].words.size() - 1, nullptr,
+                                                     foundation::JoinedBreaks::Marked)}});
         }
         index.Commit();
     }

@@ -1679,6 +1679,14 @@ TEST_F(OrvikOnFolder, EveryHostileFileLeavesTheWindowResponsive) {
     for (const auto &entry : fs::directory_iterator(docs))
         hostile.insert(QString::fromStdString(fs::canonical(entry.path()).string()));
     ASSERT_GT(hostile.size(), 40u);
+    // The page count's own budget, not the generous one the other tests give: what bounds the
+    // page-tree bombs here is that budget.
+    {
+        const testsupport::ScopedEnv common("LARKSPAN_COMMON_DOCUMENTS", (dir / "common").c_str());
+        foundation::WriteUserModeInteger(explorer::kPageCountBudgetKey,
+                                         static_cast<int>(std::chrono::milliseconds(explorer::kPageCountBudget).count()),
+                                         foundation::GetClientRootFolder());
+    }
     env.insert("ORVIK_INDEXER", "");
     Child server(QStringLiteral(ORVIK_PELMORA), {}, env);
     const QString window = start(docs);

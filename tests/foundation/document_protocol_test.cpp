@@ -66,6 +66,8 @@ TEST(DocumentProtocol, WordsTextJoinsWordsWithBlanksAndLinesWithBreaks) {
     EXPECT_EQ(WordsText(broken, 0, 3, &starts), "die Versicherungsnehmer zahlt");
     EXPECT_EQ(starts, (std::vector<std::size_t>{0, 4, 17, 24}));
     EXPECT_EQ(WordsText(broken, 0, 1), "die Versicherungs");
+    // For the find, the break is marked, so that each half is found alone too.
+    EXPECT_EQ(WordsText(broken, 0, 3, nullptr, JoinedBreaks::Marked), "die Versicherungs\xEF\xB7\x90nehmer zahlt");
 }
 
 TEST(DocumentProtocol, AKindTravelsBesideAPageRequestAndUnknownKindsReadAsNone) {

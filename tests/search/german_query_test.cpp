@@ -42,7 +42,9 @@ protected:
                                          "frist per E-",
                                          "Mail an Schulze-",
                                          "L\374denscheidt, Ein-",
-                                         "und Ausgangsbuch.",
+                                         "und Ausgangsbuch. Die Versand-",
+                                         "art kl\344rt das Bau-",
+                                         "amt.",
                                      })}));
         const std::string cropped = "BT /F1 12 Tf 100 150 Td (Sichtwort) Tj ET BT /F1 12 Tf -8 150 Td (Randnotiz) Tj ET "
                                     "BT /F1 12 Tf 100 270 Td (Kopfzeile) Tj ET BT /F1 12 Tf 40 100 Td (Schnittwort) Tj ET";
@@ -133,6 +135,14 @@ TEST_P(GermanQueries, WordsBrokenAtTheLineEnd) {
         {"Kündigungsfrist", {"vertrag.pdf"}},
         {"\"Versicherungsnehmer erhält\"", {"vertrag.pdf"}},
         {"\"Versicherungs nehmer\"", {}},
+        // a second half shorter than a word found inside others is found alone all the same
+        {"Versandart", {"vertrag.pdf"}},
+        {"art", {"vertrag.pdf"}},
+        {"\"art\"", {"vertrag.pdf"}},
+        {"Bauamt", {"vertrag.pdf"}},
+        {"amt", {"vertrag.pdf"}},
+        {"Bau", {"vertrag.pdf"}},
+        {"rt", {}},  // the halves are words of their own, not every piece of one
         // a compound written with its hyphen, an upper-case continuation
         {"E-Mail", {"vertrag.pdf"}},
         {"\"per E-Mail\"", {"vertrag.pdf"}},

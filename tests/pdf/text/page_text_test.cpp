@@ -8,6 +8,7 @@
 #include "pdf/text/line_end_hyphens.h"
 #include "pdf/text/page_text.h"
 #include "platform/stream.h"
+#include "platform/utf8.h"
 #include "support/test_support.h"
 #include "support/text_lines.h"
 
@@ -56,14 +57,14 @@ TEST(PageText, AWordBrokenAtTheLineEndIsJoined) {
         std::vector<std::string> lines;
         std::string text;
     } cases[] = {
-        {"broken between lower-case letters", {"Der Versicherungs-", "nehmer zahlt"}, "Der Versicherungsnehmer zahlt"},
-        {"after an umlaut or a sharp s", {"Stra\337en-", "bahn f\374r M\374ll-", "abfuhr"}, "Stra\303\237enbahn f\303\274r M\303\274llabfuhr"},
-        {"over three lines", {"Vertrags-", "strafen-", "klausel"}, "Vertragsstrafenklausel"},
+        {"broken between lower-case letters", {"Der Versicherungs-", "nehmer zahlt"}, "Der Versicherungs|nehmer zahlt"},
+        {"after an umlaut or a sharp s", {"Stra\337en-", "bahn f\374r M\374ll-", "abfuhr"}, "Stra\303\237en|bahn f\303\274r M\303\274ll|abfuhr"},
+        {"over three lines", {"Vertrags-", "strafen-", "klausel"}, "Vertrags|strafen|klausel"},
         {"a part left out keeps its hyphen", {"Ein-", "und Ausgang"}, "Ein-\nund Ausgang"},
         {"also before bzw.", {"Vor-", "bzw. Nachname"}, "Vor-\nbzw. Nachname"},
         {"an upper-case continuation keeps the hyphen", {"per E-", "Mail an M\374ller-", "L\374denscheidt"},
-         "per E-Mail an M\303\274ller-L\303\274denscheidt"},
-        {"a capital before the hyphen keeps it", {"die US-", "amerikanische"}, "die US-amerikanische"},
+         "per E-|Mail an M\303\274ller-|L\303\274denscheidt"},
+        {"a capital before the hyphen keeps it", {"die US-", "amerikanische"}, "die US-|amerikanische"},
         {"a dash alone is no broken word", {"Gedanke -", "strich"}, "Gedanke -\nstrich"},
         {"an amount's dash is none either", {"Preis 100,-", "euro"}, "Preis 100,-\neuro"},
         {"a hyphen inside a line stays", {"Ein- und Ausgang, Kfz-Steuer"}, "Ein- und Ausgang, Kfz-Steuer"},
@@ -71,7 +72,11 @@ TEST(PageText, AWordBrokenAtTheLineEndIsJoined) {
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(TextOfWords(wordsOf(testsupport::textLinesContent(c.lines))), c.text);
+        // "|": the mark of a joined break, by which the index finds each half alone too.
+        std::string text = c.text;
+        for (std::size_t at = text.find('|'); at != std::string::npos; at = text.find('|', at))
+            text.replace(at, 1, platform::utf8::kJoinedBreakText);
+        EXPECT_EQ(TextOfWords(wordsOf(testsupport::textLinesContent(c.lines))), text);
     }
     // The halves keep their own boxes on their own lines; the first says it goes on.
     const std::vector<TPDFTextWord> words = wordsOf(testsupport::textLinesContent({"Versicherungs-", "nehmer"}));
