@@ -12,6 +12,8 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <limits>
+#include <string_view>
 #include <system_error>
 
 namespace explorer {
@@ -41,26 +43,69 @@ struct Magic {
     std::string_view start;
 };
 constexpr Magic kMagics[] = {
-    {TAttachmentRisk::DesktopEntry, "[Desktop Entry]"},
     {TAttachmentRisk::Executable, "\x7F" "ELF"},
     {TAttachmentRisk::Executable, "MZ"},
     {TAttachmentRisk::Script, "#!"},
 };
 
+// Control characters, and the bidirectional controls that would show "gpj.exe" as "exe.jpg".
 bool isControl(QChar c) {
     const char16_t u = c.unicode();
-    return u < 0x20 || (u >= 0x7F && u <= 0x9F);
+    return u < 0x20 || (u >= 0x7F && u <= 0x9F) || (u >= 0x202A && u <= 0x202E) || (u >= 0x2066 && u <= 0x2069);
+}
+
+// The longest start of text whose UTF-8 takes at most bytes, never splitting a character.
+QStringView utf8Prefix(QStringView text, qsizetype bytes) {
+    qsizetype used = 0, i = 0;
+    while (i < text.size()) {
+        const bool pair = text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate();
+        const char16_t u = text[i].unicode();
+        const qsizetype size = pair ? 4 : u < 0x80 ? 1 : u < 0x800 ? 2 : 3;
+        if (used + size > bytes)
+            break;
+        used += size;
+        i += pair ? 2 : 1;
+    }
+    return text.first(i);
+}
+
+// Past a byte order mark, which changes nothing of what the file is.
+void skipByteOrderMark(std::istream &in) {
+    char mark[3] = {};
+    in.read(mark, 3);
+    if (in.gcount() == 3 && std::string_view(mark, 3) == "\xEF\xBB\xBF")
+        return;
+    in.clear();
+    in.seekg(0);
 }
 
 std::string firstBytes(const std::string &file, std::size_t count) {
     std::ifstream in(file, std::ios::binary);
+    skipByteOrderMark(in);
     std::string bytes(count, '\0');
     in.read(bytes.data(), static_cast<std::streamsize>(count));
     bytes.resize(static_cast<std::size_t>(std::max<std::streamsize>(0, in.gcount())));
-    // A byte order mark or blank lines before a desktop entry's group change nothing.
-    if (bytes.starts_with("\xEF\xBB\xBF"))
-        bytes.erase(0, 3);
     return bytes;
+}
+
+// A desktop entry's launcher skips blank lines and comments before its first group, so they may
+// stand before "[Desktop Entry]"; they are read past one byte at a time, however long.
+bool startsAsDesktopEntry(const std::string &file) {
+    std::ifstream in(file, std::ios::binary);
+    skipByteOrderMark(in);
+    for (int c = in.get(); c != EOF; c = in.get()) {
+        if (c == '#')
+            in.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
+        else if (c != '\n' && c != '\r' && c != ' ' && c != '\t')
+            break;
+        if (in.peek() == EOF)
+            return false;
+    }
+    in.unget();
+    constexpr std::string_view kGroup = "[Desktop Entry]";
+    std::string start(kGroup.size(), '\0');
+    in.read(start.data(), static_cast<std::streamsize>(start.size()));
+    return in.gcount() == static_cast<std::streamsize>(kGroup.size()) && start == kGroup;
 }
 
 void setError(std::string *error, std::string text) {
@@ -71,21 +116,25 @@ void setError(std::string *error, std::string text) {
 }  // namespace
 
 QString AttachmentSaveName(const QString &name) {
-    QString cleaned;
+    QString kept;
+    kept.reserve(name.size());
     for (const QChar c : name)
         if (c != u'/' && !isControl(c))
-            cleaned += c;
+            kept += c;
     // A dot after leading blanks still hides the file.
-    while (!cleaned.isEmpty() && (cleaned.front() == u'.' || cleaned.front().isSpace()))
-        cleaned.remove(0, 1);
-    cleaned = cleaned.trimmed();
-    // Too long for the file system: the end of the base name goes, the extension stays.
-    while (cleaned.toUtf8().size() > kMaxNameBytes) {
-        const qsizetype dot = cleaned.lastIndexOf(u'.');
-        const qsizetype cut = dot > 0 && cleaned.size() - dot <= 16 ? dot - 1 : cleaned.size() - 1;
-        cleaned.remove(cut, 1);
-    }
-    return cleaned.isEmpty() ? QStringLiteral("Anhang") : cleaned;
+    qsizetype start = 0;
+    while (start < kept.size() && (kept[start] == u'.' || kept[start].isSpace()))
+        ++start;
+    const QStringView cleaned = QStringView(kept).sliced(start).trimmed();
+    if (cleaned.isEmpty())
+        return QStringLiteral("Anhang");
+    // Too long for the file system: the end of the base name goes, a short extension stays.
+    const qsizetype dot = cleaned.lastIndexOf(u'.');
+    const bool keepsExtension = dot > 0 && cleaned.size() - dot <= 16;
+    const QStringView extension = keepsExtension ? cleaned.sliced(dot) : QStringView();
+    const QStringView base = keepsExtension ? cleaned.first(dot) : cleaned;
+    const qsizetype extensionBytes = extension.toUtf8().size();
+    return utf8Prefix(base, kMaxNameBytes - extensionBytes).toString() + extension.toString();
 }
 
 TSaveOutcome SaveAttachment(const std::string &bytesFile, const std::string &target, const TReplaceQuestion &askReplace,
@@ -121,6 +170,8 @@ TAttachmentRisk ClassifyAttachment(const QString &name, const std::string &bytes
     for (const Magic &magic : kMagics)
         if (start.starts_with(magic.start))
             return magic.risk;
+    if (startsAsDesktopEntry(bytesFile))
+        return TAttachmentRisk::DesktopEntry;
     const QString extension = QFileInfo(name).suffix().toLower();
     for (const Extensions &group : kRiskyExtensions)
         for (const char *candidate : group.names)

@@ -11,8 +11,10 @@
 // without the user's yes, and an opened copy can never run as a program.
 namespace explorer {
 
-// The name proposed for saving: '/', NUL and other control characters (C0, DEL, C1)
-// removed, blanks trimmed, leading dots removed; "Anhang" when nothing is left.
+// The name proposed for saving: '/', NUL and other control characters (C0, DEL, C1) and the
+// bidirectional controls (U+202A to U+202E, U+2066 to U+2069) removed, blanks trimmed, leading dots
+// removed, cut to 255 bytes of UTF-8 keeping a short extension; "Anhang" when nothing is left.
+// Takes time in proportion to the name's length, however long.
 QString AttachmentSaveName(const QString &name);
 
 // Asked before an existing file is replaced: true to replace it.
@@ -30,7 +32,7 @@ enum class TAttachmentRisk {
     None,          // a document
     Executable,    // a program (by its first bytes or its name: ELF, PE/MZ, .exe, .msi, .apk, .jar ...)
     Script,        // a script ("#!" or .sh, .py, .js, .vbs, .bat, .cmd, .ps1 ...)
-    DesktopEntry,  // a .desktop file or one that starts with "[Desktop Entry]"
+    DesktopEntry,  // a .desktop file or one whose first group, past blank lines and comments, is "[Desktop Entry]"
 };
 // Told by the name's extension (any letter case) and by the first bytes of the file.
 TAttachmentRisk ClassifyAttachment(const QString &name, const std::string &bytesFile);

@@ -6,8 +6,12 @@
 #include <QXmlStreamReader>
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <iterator>
 #include <map>
+#include <string_view>
+#include <vector>
 
 namespace explorer {
 
@@ -66,53 +70,123 @@ QString isoDate(const QString &text) {
     return {};
 }
 
+// A set of places, one bit each.
+using Places = std::uint32_t;
+static_assert(std::size(kPlaces) <= 32);
+
+// The places' paths cut into their local names: a start element is compared with the one name
+// each place still in question expects at its depth, so no path is ever built or compared whole.
+class PlaceSteps {
+public:
+    PlaceSteps() {
+        for (std::size_t i = 0; i < std::size(kPlaces); ++i) {
+            const std::string_view path = kPlaces[i].path;
+            for (std::size_t from = 0; from <= path.size();) {
+                const std::size_t slash = std::min(path.find('/', from), path.size());
+                steps_[i].emplace_back(path.data() + from, static_cast<qsizetype>(slash - from));
+                from = slash + 1;
+            }
+        }
+    }
+    Places Of(TEInvoice::Syntax syntax) const {
+        Places places = 0;
+        for (std::size_t i = 0; i < std::size(kPlaces); ++i)
+            if (kPlaces[i].syntax == syntax)
+                places |= Places{1} << i;
+        return places;
+    }
+    // Those of places whose step at level (0: below the root) is name.
+    Places Below(Places places, std::size_t level, QStringView name) const {
+        Places below = 0;
+        for (std::size_t i = 0; i < std::size(kPlaces); ++i)
+            if ((places >> i & 1) && level < steps_[i].size() && name == steps_[i][level])
+                below |= Places{1} << i;
+        return below;
+    }
+    // The place whose path ends at level among places, or none.
+    std::optional<std::size_t> EndingAt(Places places, std::size_t level) const {
+        for (std::size_t i = 0; i < std::size(kPlaces); ++i)
+            if ((places >> i & 1) && steps_[i].size() == level + 1)
+                return i;
+        return std::nullopt;
+    }
+
+private:
+    std::array<std::vector<QLatin1String>, std::size(kPlaces)> steps_;
+};
+
+std::optional<TEInvoice> refuse(QString *refusal, const QString &why) {
+    if (refusal)
+        *refusal = why;
+    return std::nullopt;
+}
+
 }  // namespace
 
-std::optional<TEInvoice> ReadEInvoice(const QByteArray &xml) {
+std::optional<TEInvoice> ReadEInvoice(const QByteArray &xml, QString *refusal, const std::atomic<bool> *stop) {
     if (xml.size() > kMaxEInvoiceBytes)
-        return std::nullopt;
+        return refuse(refusal, QStringLiteral("größer als 16 MB"));
     QXmlStreamReader reader(xml);
     // Nothing is fetched or expanded: a document with a DTD is no invoice of ours.
     reader.setEntityResolver(nullptr);
+    const PlaceSteps steps;
     std::optional<TEInvoice> invoice;
     std::map<Field, QString> found;
     QString amountCurrency;
-    QStringList path;  // local names below the root
+    // Per open element (the root first): the places whose path it is on.
+    std::vector<Places> open;
+    open.reserve(kMaxEInvoiceDepth);
+    // The element whose text is a field, while it is open: its place and depth. Only its own text
+    // counts, not that of elements inside it.
+    std::optional<std::size_t> field;
+    std::size_t fieldDepth = 0;
+    QString fieldText;
     while (!reader.atEnd()) {
+        if (stop && stop->load(std::memory_order_relaxed))
+            return refuse(refusal, QStringLiteral("abgebrochen"));
         const QXmlStreamReader::TokenType token = reader.readNext();
         if (token == QXmlStreamReader::DTD || token == QXmlStreamReader::EntityReference)
-            return std::nullopt;
+            return refuse(refusal, QStringLiteral("enthält eine DTD oder Entität"));
         if (token == QXmlStreamReader::StartElement) {
             if (!invoice) {
                 const auto root = std::find_if(std::begin(kRoots), std::end(kRoots), [&](const Root &r) {
                     return reader.namespaceUri() == QLatin1String(r.ns) && reader.name() == QLatin1String(r.name);
                 });
                 if (root == std::end(kRoots))
-                    return std::nullopt;
+                    return refuse(refusal, QStringLiteral("keine Rechnung in CII- oder UBL-Syntax"));
                 invoice = TEInvoice{};
                 invoice->syntax = root->syntax;
+                open.push_back(steps.Of(root->syntax));
                 continue;
             }
-            path << reader.name().toString();
-            const QString joined = path.join(u'/');
-            const auto place = std::find_if(std::begin(kPlaces), std::end(kPlaces), [&](const Place &p) {
-                return p.syntax == invoice->syntax && joined == QLatin1String(p.path);
-            });
-            if (place == std::end(kPlaces))
+            if (open.size() >= static_cast<std::size_t>(kMaxEInvoiceDepth))
+                return refuse(refusal, QStringLiteral("mehr als %1 Ebenen verschachtelt").arg(kMaxEInvoiceDepth));
+            const std::size_t level = open.size() - 1;
+            open.push_back(steps.Below(open.back(), level, reader.name()));
+            const std::optional<std::size_t> place = steps.EndingAt(open.back(), level);
+            if (!place || field)
                 continue;
-            const QString currencyId = reader.attributes().value(QLatin1String("currencyID")).toString();
-            const QString text = reader.readElementText(QXmlStreamReader::SkipChildElements).trimmed();
-            path.removeLast();  // readElementText consumed the end element
-            if (!found.count(place->field))
-                found[place->field] = text;
-            if ((place->field == Total || place->field == TotalAlternative) && amountCurrency.isEmpty())
-                amountCurrency = currencyId;
-        } else if (token == QXmlStreamReader::EndElement && !path.isEmpty()) {
-            path.removeLast();
+            field = place;
+            fieldDepth = open.size();
+            fieldText.clear();
+            const Field which = kPlaces[*place].field;
+            if ((which == Total || which == TotalAlternative) && amountCurrency.isEmpty())
+                amountCurrency = reader.attributes().value(QLatin1String("currencyID")).toString();
+        } else if (token == QXmlStreamReader::Characters) {
+            if (field && open.size() == fieldDepth)
+                fieldText += reader.text();
+        } else if (token == QXmlStreamReader::EndElement && !open.empty()) {
+            if (field && open.size() == fieldDepth) {
+                found.try_emplace(kPlaces[*field].field, fieldText.trimmed());
+                field.reset();
+            }
+            open.pop_back();
         }
     }
-    if (reader.hasError() || !invoice)
-        return std::nullopt;
+    if (reader.hasError())
+        return refuse(refusal, QStringLiteral("kein wohlgeformtes XML: ") + reader.errorString());
+    if (!invoice)
+        return refuse(refusal, QStringLiteral("keine Rechnung in CII- oder UBL-Syntax"));
     const auto either = [&](Field first, Field second) {
         return found.count(first) && !found[first].isEmpty() ? found[first] : found[second];
     };
@@ -124,14 +198,19 @@ std::optional<TEInvoice> ReadEInvoice(const QByteArray &xml) {
     return invoice;
 }
 
-std::optional<TEInvoice> ReadEInvoiceFile(const std::string &fileName) {
+std::optional<QByteArray> EInvoiceFileBytes(const std::string &fileName) {
     QFile file(QString::fromStdString(fileName));
     if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxEInvoiceBytes)
         return std::nullopt;
-    const QByteArray bytes = file.read(kMaxEInvoiceBytes + 1);
+    QByteArray bytes = file.read(kMaxEInvoiceBytes + 1);
     if (bytes.size() > kMaxEInvoiceBytes)
         return std::nullopt;
-    return ReadEInvoice(bytes);
+    return bytes;
+}
+
+std::optional<TEInvoice> ReadEInvoiceFile(const std::string &fileName) {
+    const std::optional<QByteArray> bytes = EInvoiceFileBytes(fileName);
+    return bytes ? ReadEInvoice(*bytes) : std::nullopt;
 }
 
 QString EInvoiceLine(const TEInvoice &invoice) {

@@ -57,7 +57,7 @@ void TPreviewAttachmentsLine::Clear()
     attachments_.clear();
     asks_.clear();
     hide();
-    invoice_->hide();
+    invoice_->Clear();
 }
 
 void TPreviewAttachmentsLine::ShowList(const std::vector<foundation::AttachmentInfo> &attachments)

@@ -1,11 +1,14 @@
 #include "ocr/ocr_command.h"
 
 #include <algorithm>
+#include <chrono>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <future>
 
 #include "ocr/ocr_workers.h"
+#include "ocr/picture_pages.h"
 #include "ocr/safe_output.h"
 #include "ocr/scanned_pdf.h"
 #include "ocr/searchable_pdf.h"
@@ -21,7 +24,9 @@ const char *const kOcrUsage =
     "  EIN            PNG-, JPEG- oder TIFF-Bilder (jede Seite eines TIFF), je eine Seite in ihrer\n"
     "                 Größe und Auflösung (200 dpi, wenn das Bild keine nennt); oder eine PDF-Datei\n"
     "                 allein: ihre Seiten ohne Text bekommen eine Textebene, angehängt an die\n"
-    "                 unveränderte Datei.\n"
+    "                 unveränderte Datei. Ein Bild darf je Seite höchstens so viele Pixel haben wie\n"
+    "                 ein A3-Blatt mit 600 dpi (7016 × 9922); größere werden abgelehnt, bevor sie\n"
+    "                 gelesen werden.\n"
     "  -o, --output AUS\n"
     "                 die PDF-Datei, die entsteht; sie darf nicht schon bestehen\n"
     "  -l, --lang L   Sprachen der Erkennung, z. B. deu+eng (so vorgegeben)\n"
@@ -33,7 +38,7 @@ const char *const kOcrUsage =
     "  -h, --help     diese Hilfe\n"
     "\n"
     "Ende: 0 alle Seiten erkannt, 3 manche Seiten ohne Text (auf stderr genannt), 2 Fehler (nichts\n"
-    "geschrieben).\n";
+    "geschrieben). SIGTERM und SIGINT beenden den Lauf binnen einer Sekunde, ohne etwas zu hinterlassen.\n";
 
 namespace {
 
@@ -55,12 +60,40 @@ bool SameFile(const std::string &a, const std::string &b)
 struct TProgress {
     std::ostream &Err;
     bool Show;
-    const std::function<bool()> &Cancelled;
+    const TOcrHooks &Hooks;
+    void Check() const
+    {
+        if (Hooks.Cancelled && Hooks.Cancelled()) throw platform::EAbort("abgebrochen; nichts geschrieben");
+    }
     void operator()(int page, int pages) const
     {
-        if (Cancelled && Cancelled()) throw platform::EAbort("abgebrochen; nichts geschrieben");
+        Check();
         if (Show) Err << "Seite " << page << " von " << pages << "\n" << std::flush;
     }
+    // The page once recognised; a stop asked for meanwhile is seen within a tenth of a second.
+    TOcrPage Wait(std::future<TOcrPage> &page) const
+    {
+        while (page.wait_for(std::chrono::milliseconds(100)) != std::future_status::ready) Check();
+        return page.get();
+    }
+};
+
+// The caller knows while the result is written, so that a stop waits for the file.
+class TWriting {
+public:
+    explicit TWriting(const TOcrHooks &hooks) : hooks_(hooks)
+    {
+        if (hooks_.Writing) hooks_.Writing(true);
+    }
+    ~TWriting()
+    {
+        if (hooks_.Writing) hooks_.Writing(false);
+    }
+    TWriting(const TWriting &) = delete;
+    TWriting &operator=(const TWriting &) = delete;
+
+private:
+    const TOcrHooks &hooks_;
 };
 
 std::string PageList(const std::vector<int> &pages)
@@ -72,41 +105,60 @@ std::string PageList(const std::vector<int> &pages)
 
 int RunImages(const TOcrCommand &command, std::ostream &err, const TProgress &progress)
 {
-    std::vector<platform::Dib> pages;
+    // Every picture is measured before the first is decoded: one too large ends the run at once.
+    std::vector<TPicturePages> files;
+    int count = 0;
     for (const std::string &input : command.Inputs) {
-        std::vector<platform::Dib> more = LoadImagePages(input);
-        std::move(more.begin(), more.end(), std::back_inserter(pages));
+        files.emplace_back(input);
+        count += files.back().Count();
     }
     TOcrOptions options;
     options.Languages = command.Languages;
     options.DropBlank = command.DropBlank;
-    std::vector<std::future<TOcrPage>> futures;
-    {
-        TOcrWorkers workers(options);
-        for (platform::Dib &page : pages) futures.push_back(workers.Submit(std::move(page)));
-        std::vector<TOcrPage> done;
-        std::vector<int> withoutText;
-        int blank = 0;
-        const int count = static_cast<int>(futures.size());
-        for (int i = 0; i < count; ++i) {
-            progress(i + 1, count);
-            TOcrPage page = futures[static_cast<std::size_t>(i)].get();
-            if (page.Blank) {
-                ++blank;
-                continue;
-            }
-            if (!page.Recognised || page.Words.empty()) {
-                withoutText.push_back(i + 1);
-                err << "orvik-ocr: Seite " << i + 1 << " ohne Text"
-                    << (page.Problem.empty() ? std::string() : ": " + page.Problem) << "\n";
-            }
-            done.push_back(std::move(page));
+    TOcrWorkers workers(options);
+    // Pages are decoded one at a time, just ahead of the recognition threads: a file of thousands
+    // of pages holds no more in memory than a few.
+    const std::size_t ahead = static_cast<std::size_t>(workers.Threads()) + 1;
+    std::deque<std::future<TOcrPage>> waiting;
+    std::size_t file = 0;
+    int page = 0;
+    const auto decodeNext = [&] {
+        progress.Check();
+        waiting.push_back(workers.Submit(files[file].Load(page)));
+        if (++page == files[file].Count()) {
+            ++file;
+            page = 0;
         }
-        if (done.empty()) throw platform::Exception("alle Seiten sind leer; nichts geschrieben");
-        WriteBeside(command.Output, ScannedPdf(done, command.PdfA), command.Force);
-        if (blank > 0) err << "orvik-ocr: " << blank << (blank == 1 ? " leere Seite" : " leere Seiten") << " weggelassen\n";
-        return withoutText.empty() ? kExitRecognised : kExitPagesWithoutText;
+        if (progress.Hooks.PagesHeld) progress.Hooks.PagesHeld(static_cast<int>(waiting.size()));
+    };
+    TScannedPdf pdf(command.PdfA);
+    std::vector<int> withoutText;
+    int blank = 0;
+    for (int i = 0; i < count; ++i) {
+        while (file < files.size() && waiting.size() < ahead) decodeNext();
+        progress(i + 1, count);
+        const TOcrPage result = progress.Wait(waiting.front());
+        waiting.pop_front();
+        if (result.Blank) {
+            ++blank;
+            continue;
+        }
+        if (!result.Recognised || result.Words.empty()) {
+            withoutText.push_back(i + 1);
+            err << "orvik-ocr: Seite " << i + 1 << " ohne Text"
+                << (result.Problem.empty() ? std::string() : ": " + result.Problem) << "\n";
+        }
+        pdf.Add(result);
     }
+    if (pdf.Pages() == 0) throw platform::Exception("alle Seiten sind leer; nichts geschrieben");
+    std::string bytes = pdf.Finish();
+    progress.Check();
+    {
+        const TWriting writing(progress.Hooks);
+        WriteBeside(command.Output, bytes, command.Force);
+    }
+    if (blank > 0) err << "orvik-ocr: " << blank << (blank == 1 ? " leere Seite" : " leere Seiten") << " weggelassen\n";
+    return withoutText.empty() ? kExitRecognised : kExitPagesWithoutText;
 }
 
 int RunPdf(const TOcrCommand &command, const pdf::TPDFCanvasFactory &makeCanvas, std::ostream &err,
@@ -129,6 +181,8 @@ int RunPdf(const TOcrCommand &command, const pdf::TPDFCanvasFactory &makeCanvas,
     if (!result.Tail.empty() || !inPlace) {
         if (!(StampOf(input) == before))
             throw platform::Exception(input + ": die Datei wurde inzwischen geändert; nichts geschrieben");
+        progress.Check();
+        const TWriting writing(progress.Hooks);
         WriteBeside(command.Output, result.Tail, inPlace || command.Force, input, result.OriginalSize, &before);
     }
     return result.PagesWithoutText.empty() ? kExitRecognised : kExitPagesWithoutText;
@@ -176,9 +230,9 @@ TOcrCommand ParseOcrCommand(const std::vector<std::string> &arguments)
 }
 
 int RunOcrCommand(const TOcrCommand &command, const pdf::TPDFCanvasFactory &makeCanvas, std::ostream &err,
-                  bool terminal, const std::function<bool()> &cancelled)
+                  bool terminal, const TOcrHooks &hooks)
 {
-    const TProgress progress{err, terminal || command.Progress, cancelled};
+    const TProgress progress{err, terminal || command.Progress, hooks};
     try {
         std::error_code error;
         for (const std::string &input : command.Inputs)

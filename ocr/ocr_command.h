@@ -33,9 +33,21 @@ extern const char *const kOcrUsage;
 // Raises platform::EArgumentError with the reason for a command line that makes no sense.
 TOcrCommand ParseOcrCommand(const std::vector<std::string> &arguments);
 
+// What the caller learns of a run and how it stops one; each may be empty.
+struct TOcrHooks {
+    // Asked before each page and while a page is recognised: true ends the run with exit 2,
+    // nothing written.
+    std::function<bool()> Cancelled;
+    // true before the result is written, false after: a stop waits for the file meanwhile.
+    std::function<void(bool writing)> Writing;
+    // The decoded pictures held at once, each time a page is decoded.
+    std::function<void(int held)> PagesHeld;
+};
+
 // Runs the command; messages and (when terminal or asked) a progress line per page, "Seite N von M",
-// go to err. cancelled is asked before each page: true ends the run with exit 2, nothing written.
+// go to err. Pictures are measured before they are decoded and decoded a page at a time, never
+// more held at once than one beyond the recognition threads.
 int RunOcrCommand(const TOcrCommand &command, const pdf::TPDFCanvasFactory &makeCanvas, std::ostream &err,
-                  bool terminal, const std::function<bool()> &cancelled = {});
+                  bool terminal, const TOcrHooks &hooks = {});
 
 }  // namespace ocr

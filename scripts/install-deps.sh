@@ -16,6 +16,8 @@ run_packages=(
   aglfn icc-profiles-free libsane-dev libsane1 cups-client xdg-utils shared-mime-info
   libtesseract-dev libleptonica-dev tesseract-ocr-deu tesseract-ocr-eng tesseract-ocr-osd
   libsqlite3-dev libpq-dev
+  # The e-invoice reader.
+  libxml2-dev
   cmake ninja-build ccache lld pkg-config xvfb xauth
   # The demo folder is made from generated documents.
   ghostscript groff poppler-utils qpdf libtiff-tools python3-img2pdf python3-reportlab python3-pil pandoc
@@ -27,6 +29,8 @@ test_packages=(
   jbig2dec
   xterm sane-utils imagemagick giflib-tools emf2svg libwmf-bin librsvg2-bin
   ocrmypdf recollcmd postgresql-15 bubblewrap evince
+  # The e-invoice rules' oracle (the standard's XSLT), run by scripts/make-einvoice-oracle.py.
+  libsaxonhe-java default-jre-headless
   # scripts/fresh-root-check.sh makes a minimal Debian root with it.
   mmdebstrap
 )

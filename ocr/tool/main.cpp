@@ -1,5 +1,4 @@
 // orvik-ocr: makes scanned pages searchable (see ocr/ocr_command.h).
-#include <csignal>
 #include <unistd.h>
 
 #include <iostream>
@@ -8,21 +7,28 @@
 
 #include "ocr/ocr_command.h"
 #include "ocr/recognizer.h"
+#include "ocr/stop_on_signal.h"
 #include "pdf/picasso/picasso.h"
 
 namespace {
 
-// Set by SIGTERM or SIGINT: the run stops before the next page and writes nothing (the caller's
-// "Abbrechen"). A signal handler can only reach a flag of the program's own.
-volatile std::sig_atomic_t stopRequested = 0;
+// A page being decoded or recognised cannot be interrupted; past this the program ends all the same.
+constexpr std::chrono::milliseconds kStopGrace{800};
 
-void RequestStop(int) { stopRequested = 1; }
+[[noreturn]] void EndStopped()
+{
+    constexpr char kMessage[] = "orvik-ocr: abgebrochen; nichts geschrieben\n";
+    [[maybe_unused]] const ssize_t written = write(STDERR_FILENO, kMessage, sizeof kMessage - 1);
+    _exit(ocr::kExitError);
+}
 
 }  // namespace
 
 int main(int argc, char **argv)
 {
     ocr::RestartWithOneOpenMPThread(argv);
+    // Before any thread starts, so that every one leaves the two signals to the stop's watcher.
+    ocr::TStopOnSignal stop(kStopGrace, EndStopped);
     // Our own messages say what went wrong; Leptonica's would repeat it in its words.
     setMsgSeverity(L_SEVERITY_NONE);
     try {
@@ -31,10 +37,10 @@ int main(int argc, char **argv)
             std::cout << ocr::kOcrUsage;
             return 0;
         }
-        std::signal(SIGTERM, RequestStop);
-        std::signal(SIGINT, RequestStop);
-        return ocr::RunOcrCommand(command, pdf::PicassoCanvasFactory(), std::cerr, isatty(STDERR_FILENO) != 0,
-                                  [] { return stopRequested != 0; });
+        ocr::TOcrHooks hooks;
+        hooks.Cancelled = [&stop] { return stop.Requested(); };
+        hooks.Writing = [&stop](bool writing) { stop.Writing(writing); };
+        return ocr::RunOcrCommand(command, pdf::PicassoCanvasFactory(), std::cerr, isatty(STDERR_FILENO) != 0, hooks);
     } catch (const std::exception &error) {
         std::cerr << "orvik-ocr: " << error.what() << "\n\n" << ocr::kOcrUsage;
         return ocr::kExitError;

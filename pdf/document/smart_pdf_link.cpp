@@ -36,9 +36,9 @@ TSmartPDFLink::TSmartPDFLink(const std::filesystem::path &fileName, std::string_
     }
 }
 
-TSmartPDFLink::TSmartPDFLink(platform::TStream &stream, std::string_view password) {
+TSmartPDFLink::TSmartPDFLink(platform::TStream &stream, std::string_view password, bool namedPdf) {
     try {
-        Open(stream, password);
+        Open(stream, password, namedPdf);
     } catch (...) {
         Close();
     }

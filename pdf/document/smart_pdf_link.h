@@ -23,8 +23,9 @@ class TSmartPDFDocument;
 class TSmartPDFLink {
 public:
     TSmartPDFLink(const std::filesystem::path &fileName, std::string_view password, bool readOnly);
-    // The same on a stream the caller owns.
-    TSmartPDFLink(platform::TStream &stream, std::string_view password);
+    // The same on a stream the caller owns; namedPdf: its file is named *.pdf (a damaged header is
+    // forgiven, as for a file opened by name).
+    TSmartPDFLink(platform::TStream &stream, std::string_view password, bool namedPdf = false);
     ~TSmartPDFLink();
     TSmartPDFLink(const TSmartPDFLink &) = delete;
     TSmartPDFLink &operator=(const TSmartPDFLink &) = delete;

@@ -102,7 +102,7 @@ struct TDatabase {
     search::TSearchSettings settings;
 };
 
-std::unique_ptr<search::TSearchIndex> openShared(const TDatabase &db, search::TPgSearchIndex::TMode mode) {
+std::unique_ptr<search::TSharedSearchIndex> openShared(const TDatabase &db, search::TPgSearchIndex::TMode mode) {
     return std::make_unique<search::TSharedSearchIndex>(
         std::make_unique<search::TPgSearchIndex>(db.where, db.settings.password, mode), db.settings.roots);
 }
@@ -150,8 +150,12 @@ void message(bool lines, const std::string &text) {
 }
 
 std::unique_ptr<search::TSearchIndex> openForWriting(const TDatabase &db) {
-    if (db.server)
-        return openShared(db, search::TPgSearchIndex::TMode::Write);
+    if (db.server) {
+        std::unique_ptr<search::TSharedSearchIndex> shared = openShared(db, search::TPgSearchIndex::TMode::Write);
+        if (const std::size_t dropped = shared->DropStrayRows())
+            std::fprintf(stderr, "orvik-search: %zu Einträge außerhalb der Dokumentwurzeln entfernt\n", dropped);
+        return shared;
+    }
     try {
         return std::make_unique<search::TSQLiteSearchIndex>(db.where, search::TSQLiteSearchIndex::TMode::Write);
     } catch (const search::TIndexError &e) {
@@ -237,7 +241,7 @@ int runQuery(const TDatabase &db, int limit, bool nul, const std::string &typed)
     if (query.Empty())
         return 1;
     const std::unique_ptr<search::TSearchIndex> index =
-        db.server ? openShared(db, search::TPgSearchIndex::TMode::Read)
+        db.server ? std::unique_ptr<search::TSearchIndex>(openShared(db, search::TPgSearchIndex::TMode::Read))
                   : std::make_unique<search::TSQLiteSearchIndex>(db.where, search::TSQLiteSearchIndex::TMode::Read);
     const std::vector<search::TSearchHit> hits = index->Search(query, limit);
     for (const search::TSearchHit &hit : hits) {
@@ -309,6 +313,10 @@ int run(int argc, char **argv) {
         }
         if (const int bad = checkDatabase(db))
             return bad;
+        // A shared index holds files below its document roots only.
+        for (const fs::path &f : args.folders)
+            if (db.server && !db.settings.roots.Stored(fs::canonical(f).string()))
+                return failure("Ordner unter keiner Dokumentwurzel des gemeinsamen Index: " + f.string());
         args.db = std::move(db);
         return runIndex(args);
     }

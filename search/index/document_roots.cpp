@@ -4,8 +4,15 @@
 
 namespace search {
 
+namespace {
+
+// One part of a stored path: a name, never "", "." or "..".
+bool isName(std::string_view part) { return !part.empty() && part != "." && part != ".."; }
+
+}  // namespace
+
 void TDocumentRoots::Add(const std::string &name, const std::filesystem::path &folder) {
-    if (name.empty() || name.find('/') != std::string::npos)
+    if (!isName(name) || name.find('/') != std::string::npos || name.find('\0') != std::string::npos)
         throw std::invalid_argument("Name einer Dokumentwurzel leer oder mit \"/\": " + name);
     if (!folder.is_absolute())
         throw std::invalid_argument("Ordner der Dokumentwurzel " + name + " ist kein absoluter Pfad: " + folder.string());
@@ -18,7 +25,20 @@ void TDocumentRoots::Add(const std::string &name, const std::filesystem::path &f
     folders_[name] = text;
 }
 
-std::string TDocumentRoots::Stored(const std::string &local) const {
+bool TDocumentRoots::IsStoredForm(std::string_view stored) {
+    if (stored.find('\0') != std::string_view::npos)
+        return false;
+    for (std::size_t start = 0;;) {
+        const std::size_t slash = stored.find('/', start);
+        if (!isName(stored.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start)))
+            return false;
+        if (slash == std::string_view::npos)
+            return true;
+        start = slash + 1;
+    }
+}
+
+std::optional<std::string> TDocumentRoots::Stored(const std::string &local) const {
     const std::pair<const std::string, std::string> *best = nullptr;
     for (const auto &root : folders_) {
         const std::string &folder = root.second;
@@ -27,14 +47,17 @@ std::string TDocumentRoots::Stored(const std::string &local) const {
             best = &root;
     }
     if (!best)
-        return local;
+        return std::nullopt;
     const std::string rest = local.substr(best->second.size());
-    return best->first + (best->second == "/" && !rest.empty() ? "/" : "") + rest;
+    std::string stored = best->first + (best->second == "/" && !rest.empty() ? "/" : "") + rest;
+    if (!IsStoredForm(stored))
+        return std::nullopt;
+    return stored;
 }
 
 std::optional<std::string> TDocumentRoots::Local(const std::string &stored) const {
-    if (stored.starts_with('/'))
-        return stored;
+    if (!IsStoredForm(stored))
+        return std::nullopt;
     const std::size_t slash = stored.find('/');
     const auto it = folders_.find(stored.substr(0, slash));
     if (it == folders_.end())

@@ -17,6 +17,7 @@ constexpr TStoredFault kStoredFaults[] = {
     {TFileFault::Password, "password", "Kennwort nötig"},
     {TFileFault::Damaged, "damaged", "beschädigt"},
     {TFileFault::Encrypted, "encrypted", "verschlüsselt – Text wird nicht gespeichert"},
+    {TFileFault::OverBudget, "over-budget", ""},
 };
 
 }  // namespace
@@ -43,8 +44,11 @@ const char *FaultText(TFileFault fault) {
     case TFileFault::Password: return "Kennwort nötig";
     case TFileFault::Damaged: return "beschädigt";
     case TFileFault::Encrypted: return "verschlüsselt – Text wird nicht gespeichert";
+    case TFileFault::OverBudget: return "zu aufwendig – nur teilweise indexiert";
     case TFileFault::Unreadable: return "nicht lesbar";
     case TFileFault::FolderUnreadable: return "Ordner nicht lesbar";
+    case TFileFault::NotRegular: return "keine gewöhnliche Datei – übergangen";
+    case TFileFault::Replaced: return "seit dem Auflisten ersetzt – übergangen";
     case TFileFault::None:
     case TFileFault::Unknown: break;
     }

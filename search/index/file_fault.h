@@ -12,8 +12,11 @@ enum class TFileFault {
     Password,          // opens only with a password
     Damaged,           // did not open, or the indexer died reading it
     Encrypted,         // opens without a password, but its text is never stored
+    OverBudget,        // read up to the indexer's budget per file (pages, time, text); the rest left out
     Unreadable,        // could not be opened at all (reported, not stored)
     FolderUnreadable,  // a folder that could not be listed (reported, not stored)
+    NotRegular,        // a FIFO, device or socket where the list saw a file (reported, not stored)
+    Replaced,          // another file or a link in its place since it was listed (reported, not stored)
     Unknown,           // a code a newer version stored
 };
 

@@ -23,7 +23,9 @@ std::optional<std::string> UnpackPageText(const std::string &packed) {
     std::size_t length = 0;
     for (int i = 0; i < 4; ++i)
         length |= std::size_t{static_cast<unsigned char>(packed[static_cast<std::size_t>(i)])} << (8 * i);
-    if (length > kMaxPageBytes)
+    // Deflate makes at most 1032 bytes of one: a length the bytes cannot hold is refused before
+    // it is allocated (a row of a few bytes claiming 16 MB).
+    if (length > kMaxPageBytes || length / 1032 > packed.size() - 4)
         return std::nullopt;
     std::string text(length, '\0');
     uLongf size = static_cast<uLongf>(length);

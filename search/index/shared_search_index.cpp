@@ -9,9 +9,19 @@ bool CanRead(const std::string &path) { return ::access(path.c_str(), R_OK) == 0
 TSharedSearchIndex::TSharedSearchIndex(std::unique_ptr<TSearchIndex> inner, TDocumentRoots roots, TReadable readable)
     : inner_(std::move(inner)), roots_(std::move(roots)), readable_(std::move(readable)) {}
 
+std::string TSharedSearchIndex::Written(const std::string &local) const {
+    std::optional<std::string> stored = roots_.Stored(local);
+    if (!stored)
+        throw TIndexError(TIndexFault::Other, "Datei unter keiner Dokumentwurzel des gemeinsamen Index: " + local);
+    return std::move(*stored);
+}
+
 std::vector<TFileEntry> TSharedSearchIndex::FilesUnder(const std::string &folder) {
+    const std::optional<std::string> stored = roots_.Stored(folder);
+    if (!stored)
+        return {};
     std::vector<TFileEntry> out;
-    for (TFileEntry &e : inner_->FilesUnder(roots_.Stored(folder)))
+    for (TFileEntry &e : inner_->FilesUnder(*stored))
         if (std::optional<std::string> local = roots_.Local(e.path)) {
             e.path = std::move(*local);
             out.push_back(std::move(e));
@@ -20,13 +30,34 @@ std::vector<TFileEntry> TSharedSearchIndex::FilesUnder(const std::string &folder
 }
 
 void TSharedSearchIndex::PutFile(const TFileEntry &file, const std::string &nameText, const std::vector<TPageText> &pages) {
-    inner_->PutFile({roots_.Stored(file.path), file.stamp, file.fault}, nameText, pages);
+    inner_->PutFile({Written(file.path), file.stamp, file.fault}, nameText, pages);
 }
 
-void TSharedSearchIndex::RemoveFile(const std::string &path) { inner_->RemoveFile(roots_.Stored(path)); }
+void TSharedSearchIndex::RemoveFile(const std::string &path) {
+    if (const std::optional<std::string> stored = roots_.Stored(path))
+        inner_->RemoveFile(*stored);
+}
 
 bool TSharedSearchIndex::MoveFile(const std::string &from, const std::string &to, const std::string &nameText) {
-    return inner_->MoveFile(roots_.Stored(from), roots_.Stored(to), nameText);
+    const std::optional<std::string> stored = roots_.Stored(from);
+    return stored && inner_->MoveFile(*stored, Written(to), nameText);
+}
+
+std::size_t TSharedSearchIndex::DropStrayRows() {
+    // Absolute rows sort under "/", and rows whose first part is "." or ".." under those names.
+    std::vector<std::string> below = {"", ".", ".."};
+    for (const auto &[name, folder] : roots_.Folders())
+        below.push_back(name);
+    std::size_t dropped = 0;
+    Begin();
+    for (const std::string &prefix : below)
+        for (const TFileEntry &e : inner_->FilesUnder(prefix))
+            if (!TDocumentRoots::IsStoredForm(e.path)) {
+                inner_->RemoveFile(e.path);
+                ++dropped;
+            }
+    Commit();
+    return dropped;
 }
 
 // Hits in files the user cannot read are left out; more are asked for until the limit is full or
@@ -60,13 +91,17 @@ std::vector<TSearchHit> TSharedSearchIndex::SearchFiles(const TSearchQuery &quer
 }
 
 bool TSharedSearchIndex::FileMatches(const TSearchQuery &query, const std::string &path) {
-    return readable_(path) && inner_->FileMatches(query, roots_.Stored(path));
+    const std::optional<std::string> stored = roots_.Stored(path);
+    return stored && readable_(path) && inner_->FileMatches(query, *stored);
 }
 
 bool TSharedSearchIndex::Claim(const TFileEntry &file) {
-    return inner_->Claim({roots_.Stored(file.path), file.stamp, file.fault});
+    return inner_->Claim({Written(file.path), file.stamp, file.fault});
 }
 
-void TSharedSearchIndex::Release(const std::string &path) { inner_->Release(roots_.Stored(path)); }
+void TSharedSearchIndex::Release(const std::string &path) {
+    if (const std::optional<std::string> stored = roots_.Stored(path))
+        inner_->Release(*stored);
+}
 
 }  // namespace search

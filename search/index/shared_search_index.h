@@ -15,6 +15,7 @@ bool CanRead(const std::string &path);
 // An index that several workstations and users share: paths go in relative to the document roots
 // and come back as this workstation mounts them; a hit is shown only when its file is readable
 // here, asked when the hits are shown (the index holds the text of every file an indexer could read).
+// A file below no root is refused (TIndexError), and a row not of the stored form is never shown.
 class TSharedSearchIndex final : public TSearchIndex {
 public:
     TSharedSearchIndex(std::unique_ptr<TSearchIndex> inner, TDocumentRoots roots, TReadable readable = CanRead);
@@ -31,7 +32,13 @@ public:
     bool Claim(const TFileEntry &file) override;
     void Release(const std::string &path) override;
 
+    // For a writer: drops the rows not of the stored form (absolute paths that versions before
+    // wrote for files below no root, and rows planted with ".." or the like); how many.
+    std::size_t DropStrayRows();
+
 private:
+    // The stored form of a path to write; raises TIndexError when it lies below no root.
+    std::string Written(const std::string &local) const;
     // The readable hits of ask's, up to limit; ask is called again for more while hits fell out.
     std::vector<TSearchHit> Readable(int limit, const std::function<std::vector<TSearchHit>(int asked)> &ask);
 

@@ -48,10 +48,11 @@ struct TWalker {
         if (::lstat(path.c_str(), &link) != 0)
             return;
         struct stat target = link;
+        fs::path resolved = path;
         if (S_ISLNK(link.st_mode)) {
             std::error_code ec;
-            const fs::path resolved = fs::canonical(path, ec);
-            if (ec || !isInside(resolved, root) || ::stat(path.c_str(), &target) != 0)
+            resolved = fs::canonical(path, ec);
+            if (ec || !isInside(resolved, root) || ::lstat(resolved.c_str(), &target) != 0)
                 return;
         }
         if (S_ISDIR(target.st_mode)) {
@@ -65,7 +66,7 @@ struct TWalker {
             return;
         result.files.push_back(
             {path.string(), {target.st_size, std::int64_t{target.st_mtim.tv_sec} * 1000000000 + target.st_mtim.tv_nsec},
-             NameText(root, path)});
+             NameText(root, path), resolved.string(), target.st_dev, target.st_ino});
     }
 };
 

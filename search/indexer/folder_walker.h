@@ -2,6 +2,8 @@
 
 #include "search/index/search_index.h"
 
+#include <sys/types.h>
+
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -13,6 +15,11 @@ struct TFoundFile {
     std::string path;
     TFileStamp stamp;
     std::string nameText;  // the file's name and its folders below the document folder
+    // What the list saw, so that the reader opens that file and no other put in its place: the
+    // path to open (a link's target inside the folder) and its device and inode.
+    std::string target;
+    dev_t device = 0;
+    ino_t inode = 0;
 };
 
 struct TWalkResult {

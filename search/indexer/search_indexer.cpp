@@ -1,7 +1,8 @@
 #include "search/indexer/search_indexer.h"
 
-#include "search/indexer/folder_walker.h"
-#include "search/indexer/text_extractor.h"
+#include "search/indexer/listed_file.h"
+
+#include "platform/file_stream.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -21,21 +22,24 @@ bool crashSeam(const std::string &path) {
 
 }  // namespace
 
-void TSearchIndexer::Read(const std::string &path, const TFileStamp &stamp, const std::string &nameText,
-                          TPassResult &result) {
+void TSearchIndexer::Read(const TFoundFile &file, TPassResult &result) {
+    const std::string &path = file.path;
+    if (BeforeOpen)
+        BeforeOpen(path);
+    // Not stored: the next pass lists what is there then.
+    const TListedFile opened = OpenListedFile(file);
+    if (!opened.stream) {
+        result.problems.push_back({path, opened.fault});
+        return;
+    }
     marker_.Set(path);
     if (crashSeam(path))
         std::abort();
-    TExtractedText text = ExtractText(path);
-    if (text.unreadable) {
-        marker_.Clear();
-        result.problems.push_back({path, TFileFault::Unreadable});
-        return;
-    }
+    TExtractedText text = ExtractText(*opened.stream, path, Budget);
     if (text.fault != TFileFault::None)
         result.problems.push_back({path, text.fault});
     index_.Begin();
-    index_.PutFile({path, stamp, text.fault}, nameText, text.pages);
+    index_.PutFile({path, file.stamp, text.fault}, file.nameText, text.pages);
     index_.Commit();
     marker_.Clear();
     ++result.read;
@@ -103,7 +107,7 @@ TPassResult TSearchIndexer::Pass(const std::vector<fs::path> &folders) {
             index_.Commit();
         } else if (index_.Claim({f.path, f.stamp, {}})) {
             try {
-                Read(f.path, f.stamp, f.nameText, result);
+                Read(f, result);
             } catch (...) {
                 index_.Release(f.path);
                 throw;

@@ -2,6 +2,8 @@
 
 #include "search/index/search_index.h"
 #include "search/indexer/crash_marker.h"
+#include "search/indexer/folder_walker.h"
+#include "search/indexer/text_extractor.h"
 
 #include <filesystem>
 #include <functional>
@@ -38,11 +40,14 @@ public:
 
     std::vector<std::filesystem::path> LeftOut;  // folders not indexed
     TProgress Progress;
+    TFileBudget Budget;
+    // A test seam: called with each file's path between the list and its opening.
+    std::function<void(const std::string &path)> BeforeOpen;
 
     TPassResult Pass(const std::vector<std::filesystem::path> &folders);
 
 private:
-    void Read(const std::string &path, const TFileStamp &stamp, const std::string &nameText, TPassResult &result);
+    void Read(const TFoundFile &file, TPassResult &result);
 
     TSearchIndex &index_;
     TCrashMarker &marker_;

@@ -7,11 +7,12 @@
 #include "platform/case_fold.h"
 #include "platform/cp1252.h"
 #include "platform/rtf/rtf_reader.h"
+#include "platform/stream.h"
 #include "platform/utf8.h"
 
 #include <algorithm>
 #include <array>
-#include <fstream>
+#include <ctime>
 #include <string_view>
 
 namespace search {
@@ -23,14 +24,19 @@ namespace {
 // The extensions the preview shows as text.
 constexpr std::array<std::string_view, 7> kTextExtensions = {".txt", ".csv", ".bat", ".rtf", ".reg", ".sta", ".v11"};
 
-bool readHead(const fs::path &file, std::string &bytes, std::size_t limit) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in)
-        return false;
-    bytes.assign(limit, '\0');
-    in.read(bytes.data(), static_cast<std::streamsize>(limit));
-    bytes.resize(static_cast<std::size_t>(in.gcount()));
-    return true;
+// Up to limit bytes from the start; true when the file holds more.
+bool readHead(platform::TStream &file, std::string &bytes, std::size_t limit) {
+    file.SetPosition(0);
+    bytes.assign(limit + 1, '\0');
+    const std::int64_t got = std::max<std::int64_t>(file.Read(bytes.data(), static_cast<std::int64_t>(bytes.size())), 0);
+    bytes.resize(std::min(static_cast<std::size_t>(got), limit));
+    return static_cast<std::size_t>(got) > limit;
+}
+
+std::chrono::nanoseconds threadCpu() {
+    timespec ts{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return std::chrono::seconds(ts.tv_sec) + std::chrono::nanoseconds(ts.tv_nsec);
 }
 
 std::string fromUtf16(std::string_view b, bool bigEndian) {
@@ -54,13 +60,11 @@ std::string fromUtf16(std::string_view b, bool bigEndian) {
     return out;
 }
 
-TExtractedText textFile(const fs::path &file) {
+TExtractedText textFile(platform::TStream &file, const TFileBudget &budget) {
     TExtractedText out;
     std::string bytes;
-    if (!readHead(file, bytes, kMaxTextBytes)) {
-        out.unreadable = true;
-        return out;
-    }
+    if (readHead(file, bytes, budget.textBytes))
+        out.fault = TFileFault::OverBudget;
     std::string text;
     if (bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF"))
         text = fromUtf16(std::string_view(bytes).substr(2), bytes[0] == '\xFE');
@@ -72,14 +76,13 @@ TExtractedText textFile(const fs::path &file) {
     return out;
 }
 
-TExtractedText pdfFile(const fs::path &file) {
+TExtractedText pdfFile(platform::TStream &file, bool namedPdf, const TFileBudget &budget) {
     TExtractedText out;
-    pdf::TSmartPDFLink link(file, "", true);
+    const std::chrono::nanoseconds start = threadCpu();
+    file.SetPosition(0);
+    pdf::TSmartPDFLink link(file, "", namedPdf);
     if (!link.OK() || link.Reader()->IsEncrypted()) {
         switch (link.Failure()) {
-        case pdf::TOpenFailure::Missing:
-            out.unreadable = true;
-            break;
         case pdf::TOpenFailure::PasswordNeeded:
         case pdf::TOpenFailure::PasswordWrong:
         case pdf::TOpenFailure::EncryptionUnsupported:
@@ -97,39 +100,45 @@ TExtractedText pdfFile(const fs::path &file) {
     const int count = document.GetPageCount();
     std::size_t total = 0;
     bool anyText = false;
-    for (int page = 1; page <= count && total < kMaxTextBytes; ++page) {
+    bool overBudget = false;
+    for (int page = 1; page <= count; ++page) {
+        // The first page is read whatever its opening cost.
+        if (page > budget.pages || total >= budget.textBytes || (page > 1 && threadCpu() - start > budget.cpu)) {
+            overBudget = true;
+            break;
+        }
         const pdf::TPDFIndRef *ref = document.GetPageRef(page);
         if (!ref)
             break;
         std::string error;
         std::string text = pdf::TextOfWords(pdf::ReadWordsOfPage(document, *ref, error));
-        if (total + text.size() > kMaxTextBytes)
-            text.resize(kMaxTextBytes - total);
+        if (total + text.size() > budget.textBytes) {
+            text.resize(budget.textBytes - total);
+            overBudget = true;
+        }
         total += text.size();
         anyText = anyText || std::any_of(text.begin(), text.end(), [](char c) { return c != ' ' && c != '\n'; });
         out.pages.push_back({page, std::move(text)});
     }
-    if (!anyText) {
+    if (!anyText)
         out.pages.clear();
+    if (overBudget)
+        out.fault = TFileFault::OverBudget;
+    else if (!anyText)
         out.fault = TFileFault::NoText;
-    }
     return out;
 }
 
 }  // namespace
 
-TExtractedText ExtractText(const fs::path &file) {
+TExtractedText ExtractText(platform::TStream &file, const fs::path &name, const TFileBudget &budget) {
     std::string head;
-    if (!readHead(file, head, 1024)) {
-        TExtractedText out;
-        out.unreadable = true;
-        return out;
-    }
+    readHead(file, head, 1024);
+    const std::string ext = platform::AnsiLowerCase(name.extension().string());
     if (head.find("%PDF-") != std::string::npos)
-        return pdfFile(file);
-    const std::string ext = platform::AnsiLowerCase(file.extension().string());
+        return pdfFile(file, ext == ".pdf", budget);
     if (std::find(kTextExtensions.begin(), kTextExtensions.end(), ext) != kTextExtensions.end())
-        return textFile(file);
+        return textFile(file, budget);
     if (ext == ".pdf") {
         TExtractedText out;
         out.fault = TFileFault::Damaged;

@@ -2,25 +2,38 @@
 
 #include "search/index/search_index.h"
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
+
+namespace platform {
+class TStream;
+}
 
 namespace search {
 
 // Text past this many bytes a file is left out of the index.
 inline constexpr std::size_t kMaxTextBytes = std::size_t{10} << 20;
 
+// What the indexer spends on one file at most; past it the file keeps what was read, marked
+// OverBudget. The engine's budget holds for every page; this one ends a file of millions of pages
+// (a page tree of a few hundred bytes can name them), which would keep the indexer busy for hours.
+struct TFileBudget {
+    int pages = 20000;
+    std::chrono::nanoseconds cpu = std::chrono::seconds(20);  // the reading thread's CPU time
+    std::size_t textBytes = kMaxTextBytes;
+};
+
 struct TExtractedText {
     std::vector<TPageText> pages;
     TFileFault fault = TFileFault::None;  // why a file that should have text gave none
-    bool unreadable = false;  // could not be opened at all
 };
 
 // The text of a file: a PDF page by page as the engine's text model reads it (the words Pelmora
 // shows for find and selection, with the engine's limits on every page), text and RTF files as
 // the preview reads them (page 0); other files have no text.
-// The text of an encrypted PDF is never read.
-TExtractedText ExtractText(const std::filesystem::path &file);
+// The text of an encrypted PDF is never read. name: the file's name (its extension tells text files).
+TExtractedText ExtractText(platform::TStream &file, const std::filesystem::path &name, const TFileBudget &budget = {});
 
 }  // namespace search

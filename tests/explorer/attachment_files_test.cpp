@@ -25,9 +25,22 @@ TEST(AttachmentFiles, TheProposedNameLosesSlashesControlCharactersAndLeadingDots
         {"...", "Anhang"},
         {"", "Anhang"},
         {"Übersicht März.pdf", "Übersicht März.pdf"},
+        // Bidirectional controls would show "Rechnung\u202Efdp.exe" as "Rechnungexe.pdf".
+        {QStringLiteral("Rechnung\u202Efdp.exe"), "Rechnungfdp.exe"},
+        {QStringLiteral("\u202A\u202B\u202C\u202Da\u2066\u2067\u2068\u2069.pdf"), "a.pdf"},
+        // Long names, cut in one pass: the base name's end goes, a short extension stays.
+        {QString(60000, u'.') + "x", "x"},
+        {QString(60000, u' ') + QString(30000, u'.') + "x.pdf", "x.pdf"},
+        {QString(60000, u'a') + ".pdf", QString(251, u'a') + ".pdf"},
+        {QString(60000, u'ä') + ".xml", QString(125, u'ä') + ".xml"},
+        {QString(30000, u'a') + "." + QString(30000, u'b'), QString(255, u'a')},
+        {QString(59990, QChar(0x202E)) + "kurz.txt", "kurz.txt"},
+        // A character outside the first plane is never split.
+        {QString(200, u'a') + QString::fromUcs4(U"😀😀😀😀😀😀😀😀😀😀😀😀😀😀😀") + ".pdf",
+         QString(200, u'a') + QString::fromUcs4(U"😀😀😀😀😀😀😀😀😀😀😀😀") + ".pdf"},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(explorer::AttachmentSaveName(c.name), c.expected) << c.name.toStdString();
+        EXPECT_EQ(explorer::AttachmentSaveName(c.name), c.expected) << c.name.left(80).toStdString();
     const QString longName = explorer::AttachmentSaveName(QString(300, u'ä') + ".xml");
     EXPECT_LE(longName.toUtf8().size(), 255);
     EXPECT_TRUE(longName.endsWith(".xml"));
@@ -97,6 +110,13 @@ TEST(AttachmentFiles, ProgramsScriptsAndDesktopEntriesAreToldByNameOrFirstBytes)
         {"notes.txt", "#!/bin/sh\nrm -rf ~", TAttachmentRisk::Script},
         {"start.desktop", "", TAttachmentRisk::DesktopEntry},
         {"bild.png", "\xEF\xBB\xBF[Desktop Entry]\nExec=sh", TAttachmentRisk::DesktopEntry},
+        // Blank lines and comments before the group, as a launcher reads past them.
+        {"bild.png", "\n\n  \r\n\t\n[Desktop Entry]\nExec=sh", TAttachmentRisk::DesktopEntry},
+        {"bild.png", "\xEF\xBB\xBF# Config File\n\n# " + std::string(100000, 'x') + "\n[Desktop Entry]\nExec=sh",
+         TAttachmentRisk::DesktopEntry},
+        {"bild.png", "\n\n[Desktop Action x]\nExec=sh", TAttachmentRisk::None},
+        {"bild.png", "\n\n# nur ein Kommentar\n", TAttachmentRisk::None},
+        {"notiz.txt", "Text\n[Desktop Entry]\nExec=sh", TAttachmentRisk::None},
     };
     int n = 0;
     for (const auto &c : cases) {

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 namespace {
 
 using explorer::TEInvoice;
@@ -114,6 +116,70 @@ TEST(EInvoice, OtherXmlDtdsEntitiesAndOversizeAreNoInvoice) {
     ASSERT_TRUE(explorer::ReadEInvoiceFile((dir / "rechnung.txt").string()));
     testsupport::writeFile(dir / "big.xml", std::string(kCii) + std::string(explorer::kMaxEInvoiceBytes, ' '));
     EXPECT_FALSE(explorer::ReadEInvoiceFile((dir / "big.xml").string()));
+}
+
+// Elements nested within the invoice, the root counting as the first level.
+QByteArray nestedIn(const QByteArray &xml, const QByteArray &before, int levels) {
+    QByteArray open, close;
+    for (int i = 0; i < levels; ++i) {
+        open += "<ram:X>";
+        close += "</ram:X>";
+    }
+    return QByteArray(xml).replace(before, open + close + before);
+}
+
+// Deep nesting is refused with its reason wherever it stands (also inside a field's element,
+// whose children are not read), and a field's text is its own, not that of elements inside it.
+TEST(EInvoice, NestingDeeperThan64LevelsIsRefusedWithItsReason) {
+    const QByteArray cii(kCii);
+    // The context element stands at level 2: levels - 1 more below the root make `levels` in all.
+    const QByteArray atLevel2 = "<rsm:ExchangedDocumentContext>";
+    const struct {
+        const char *name;
+        QByteArray xml;
+        bool invoice;
+    } cases[] = {
+        {"64 levels", nestedIn(cii, atLevel2, 63), true},
+        {"65 levels", nestedIn(cii, atLevel2, 64), false},
+        {"inside the number's element", QByteArray(cii).replace("RE-4711", nestedIn("RE-4711", "RE", 64)), false},
+        {"730 KB of nesting", nestedIn(cii, atLevel2, 730 * 1024 / 15), false},
+        {"730 KB of elements never closed", cii.left(cii.indexOf(atLevel2)) + QByteArray(730 * 1024 / 7, 'x').replace(
+                                                                                  "xxxxxxx", "<ram:X>"),
+         false},
+    };
+    for (const auto &c : cases) {
+        QString refusal;
+        const std::optional<TEInvoice> invoice = explorer::ReadEInvoice(c.xml, &refusal);
+        EXPECT_EQ(invoice.has_value(), c.invoice) << c.name;
+        if (invoice)
+            EXPECT_EQ(invoice->number, QStringLiteral("RE-4711")) << c.name;
+        else
+            EXPECT_EQ(refusal, QStringLiteral("mehr als 64 Ebenen verschachtelt")) << c.name;
+    }
+    const std::optional<TEInvoice> ownText =
+        explorer::ReadEInvoice(QByteArray(cii).replace("RE-4711", "RE-<ram:X>nicht</ram:X>4711"));
+    ASSERT_TRUE(ownText);
+    EXPECT_EQ(ownText->number, QStringLiteral("RE-4711"));
+}
+
+TEST(EInvoice, EveryRefusalSaysWhyAndAStopEndsTheReading) {
+    const struct {
+        QByteArray xml;
+        const char *refusal;
+    } cases[] = {
+        {"<root/>", "keine Rechnung in CII- oder UBL-Syntax"},
+        {"<?xml version=\"1.0\"?><!DOCTYPE r []><r/>", "enthält eine DTD oder Entität"},
+        {QByteArray(kCii).left(200), "kein wohlgeformtes XML: Premature end of document."},
+    };
+    for (const auto &c : cases) {
+        QString refusal;
+        EXPECT_FALSE(explorer::ReadEInvoice(c.xml, &refusal));
+        EXPECT_EQ(refusal, QString::fromUtf8(c.refusal));
+    }
+    const std::atomic<bool> stop{true};
+    QString refusal;
+    EXPECT_FALSE(explorer::ReadEInvoice(kCii, &refusal, &stop));
+    EXPECT_EQ(refusal, QStringLiteral("abgebrochen"));
 }
 
 }  // namespace

@@ -2,7 +2,13 @@
 // and every refusal with exit code 2 and nothing written.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <regex>
@@ -13,6 +19,8 @@
 
 #include "ocr/made_page.h"
 #include "ocr/ocr_command.h"
+#include "ocr/ocr_workers.h"
+#include "ocr/picture_pages.h"
 #include "ocr/scanned_pdf.h"
 #include "pdf/document/smart_pdf_document.h"
 #include "pdf/document/smart_pdf_link.h"
@@ -74,7 +82,7 @@ protected:
     fs::path ImageOnlyPdf(const std::string &name)
     {
         std::vector<ocr::TOcrPage> pages(2);
-        pages[0].Image = ocr::LoadImagePages(Picture("p.png").string()).front();
+        pages[0].Image = ocr::TPicturePages(Picture("p.png").string()).Load(0);
         pages[1].Image = pages[0].Image;
         const fs::path path = dir / name;
         testsupport::writeFile(path, ocr::ScannedPdf(pages, false));
@@ -289,7 +297,134 @@ TEST_F(OrvikOcr, ProgressOnRequestAndCancelWritesNothing)
     ocr::TOcrCommand command = ocr::ParseOcrCommand({png, png, "-o", cancelled.string()});
     std::ostringstream err;
     int asked = 0;
-    EXPECT_EQ(ocr::RunOcrCommand(command, {}, err, false, [&] { return ++asked > 1; }), ocr::kExitError);
+    ocr::TOcrHooks hooks;
+    hooks.Cancelled = [&] { return ++asked > 1; };
+    EXPECT_EQ(ocr::RunOcrCommand(command, {}, err, false, hooks), ocr::kExitError);
     EXPECT_NE(err.str().find("abgebrochen"), std::string::npos) << err.str();
     EXPECT_FALSE(fs::exists(cancelled));
+}
+
+namespace {
+
+// A PNG of a few bytes whose header claims width x height pixels of 8-bit grey.
+std::string PngClaiming(std::uint32_t width, std::uint32_t height)
+{
+    const auto bigEndian = [](std::uint32_t value) {
+        return std::string{static_cast<char>(value >> 24), static_cast<char>(value >> 16 & 0xFF),
+                           static_cast<char>(value >> 8 & 0xFF), static_cast<char>(value & 0xFF)};
+    };
+    const auto chunk = [&](const std::string &type, const std::string &data) {
+        const std::string body = type + data;
+        const uLong crc = crc32(0, reinterpret_cast<const Bytef *>(body.data()), static_cast<uInt>(body.size()));
+        return bigEndian(static_cast<std::uint32_t>(data.size())) + body + bigEndian(static_cast<std::uint32_t>(crc));
+    };
+    // 8 bits, grey, deflate, no filter, no interlace.
+    const std::string header = bigEndian(width) + bigEndian(height) + std::string("\x08\x00\x00\x00\x00", 5);
+    // One row's start, deflated: the rest of the claimed rows never come.
+    const std::string idat("\x78\x9c\x63\x00\x00\x00\x01\x00\x01", 9);
+    return std::string("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", header) + chunk("IDAT", idat) + chunk("IEND", "");
+}
+
+}  // namespace
+
+// A picture is measured from its header before it is decoded: one claiming more pixels than an
+// A3 page at 600 dpi is refused at once with its size, exit 2, nothing written.
+TEST_F(OrvikOcr, PicturesLargerThanTheCapAreRefusedFromTheirHeaders)
+{
+    const struct {
+        std::uint32_t width, height;
+        const char *reason;
+    } cases[] = {
+        {1000000, 1000000, "a.png: das Bild ist 1000000 × 1000000 Pixel groß; mehr als ein A3-Blatt mit 600 dpi"},
+        {30000, 30000, "a.png: das Bild ist 30000 × 30000 Pixel groß"},
+        {7017, 9922, "a.png: das Bild ist 7017 × 9922 Pixel groß"},
+    };
+    const fs::path out = dir / "out.pdf";
+    for (const auto &c : cases) {
+        const std::string png = PngClaiming(c.width, c.height);
+        EXPECT_LE(png.size(), 69u);
+        testsupport::writeFile(dir / "a.png", png);
+        const TRun run = Run((dir / "a.png").string() + " " + Picture("b.png").string() + " -o " + out.string());
+        EXPECT_EQ(run.Exit, ocr::kExitError) << run.Err;
+        EXPECT_NE(run.Err.find(c.reason), std::string::npos) << run.Err;
+        EXPECT_FALSE(fs::exists(out));
+    }
+    // At the cap, the header passes; the missing rows are then found out by decoding.
+    testsupport::writeFile(dir / "a.png", PngClaiming(7016, 9922));
+    EXPECT_NO_THROW(ocr::TPicturePages((dir / "a.png").string()));
+}
+
+// A multi-page TIFF is decoded a page at a time, a page or so ahead of the recognition threads,
+// and every page arrives in the output in its order.
+TEST_F(OrvikOcr, ATiffIsDecodedPageByPage)
+{
+    if (!testsupport::requireTools({"/usr/bin/convert", "pdfinfo", "pdftotext"})) return;
+    constexpr int kPages = 6;
+    std::string pictures;
+    for (int i = 0; i < kPages; ++i) pictures += " " + Picture("p" + std::to_string(i) + ".png").string();
+    const fs::path tif = dir / "pages.tif";
+    ASSERT_EQ(testsupport::runCommand("/usr/bin/convert" + pictures + " " + tif.string()), 0);
+    ASSERT_EQ(ocr::TPicturePages(tif.string()).Count(), kPages);
+    const fs::path out = dir / "out.pdf";
+    int mostHeld = 0;
+    ocr::TOcrHooks hooks;
+    hooks.PagesHeld = [&](int held) { mostHeld = std::max(mostHeld, held); };
+    std::ostringstream err;
+    EXPECT_EQ(ocr::RunOcrCommand(ocr::ParseOcrCommand({tif.string(), "-o", out.string()}), {}, err, false, hooks),
+              ocr::kExitRecognised)
+        << err.str();
+    EXPECT_GE(mostHeld, 1);
+    EXPECT_LE(mostHeld, ocr::TOcrWorkers::DefaultThreads() + 1);
+    const fs::path info = dir / "info.txt";
+    ASSERT_EQ(testsupport::runCommand("pdfinfo " + out.string() + " >" + info.string()), 0);
+    EXPECT_NE(testsupport::readFile(info).find("Pages:           6"), std::string::npos);
+    EXPECT_NE(Text(out).find("Müller"), std::string::npos);
+}
+
+// SIGTERM or SIGINT while a page is recognised ends the program (the page is not waited for) with
+// exit 2, leaving neither the output nor a temporary file. The signal goes once the program says
+// it has started on the first of several pages.
+TEST_F(OrvikOcr, ASignalDuringRecognitionEndsTheRunLeavingNothing)
+{
+    // A page of text that takes a while to recognise.
+    std::vector<std::string> lines;
+    for (int i = 0; i < 12; ++i)
+        for (const std::string &line : ocrtest::GermanLines()) lines.push_back(line);
+    const fs::path page = dir / "seite.png";
+    ASSERT_TRUE(ocrtest::TextPage(lines, 2480, 3508, 300).save(QString::fromStdString(page.string())));
+    for (const int signal : {SIGTERM, SIGINT}) {
+        const fs::path out = dir / "out.pdf";
+        int err[2];
+        ASSERT_EQ(pipe2(err, O_CLOEXEC), 0);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, err[1], STDERR_FILENO);
+        const std::string program = ORVIK_OCR, outName = out.string(), pageName = page.string();
+        // Eight pages, so that work is left when the first is reported however fast the machine is.
+        std::vector<char *> argv{const_cast<char *>(program.c_str()), const_cast<char *>("--progress")};
+        for (int copy = 0; copy < 8; ++copy) argv.push_back(const_cast<char *>(pageName.c_str()));
+        for (const char *arg : {"-o", outName.c_str()}) argv.push_back(const_cast<char *>(arg));
+        argv.push_back(nullptr);
+        pid_t pid = -1;
+        ASSERT_EQ(posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ), 0);
+        posix_spawn_file_actions_destroy(&actions);
+        close(err[1]);
+        std::string said;
+        char buffer[256];
+        ssize_t got = 0;
+        while (said.find("Seite 1 von 8\n") == std::string::npos && (got = read(err[0], buffer, sizeof buffer)) > 0)
+            said.append(buffer, static_cast<std::size_t>(got));
+        ASSERT_NE(said.find("Seite 1 von 8\n"), std::string::npos) << said;
+        kill(pid, signal);
+        while ((got = read(err[0], buffer, sizeof buffer)) > 0) said.append(buffer, static_cast<std::size_t>(got));
+        close(err[0]);
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+        EXPECT_EQ(WEXITSTATUS(status), ocr::kExitError) << said;
+        EXPECT_NE(said.find("abgebrochen; nichts geschrieben"), std::string::npos) << said;
+        EXPECT_FALSE(fs::exists(out));
+        for (const auto &entry : fs::directory_iterator(dir.path()))
+            EXPECT_NE(entry.path().filename().string().front(), '.') << entry.path();
+    }
 }

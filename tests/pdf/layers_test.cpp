@@ -383,3 +383,29 @@ TEST(EngineLayers, OrvikReadsPdfOnlyThroughTheFacadesOpenAndCount) {
     }
     EXPECT_GT(files, 50);
 }
+
+// The e-invoice model, reader and rules sit above foundation and below search and Orvik: plain C++
+// on libxml2 without Qt and without PDF code, so the indexer and Orvik can both read invoices. Only
+// its command line (einvoice/cli) takes a PDF's embedded invoice through the engine and the render
+// server's attachment reader.
+TEST(EngineLayers, EInvoiceBelowSearchAndOrvikWithoutPdfOrQt) {
+    const fs::path root = RepoRoot() / "einvoice";
+    const int files = ForEachInclude(root, [](const fs::path &file, const std::string &folder, const std::string &target) {
+        const std::string where = file.string() + ": " + target;
+        EXPECT_FALSE(IsQtInclude(target)) << where;
+        for (const char *above : {"ui/", "scan/", "ocr/", "search/", "explorer/", "pdf/picasso/"})
+            EXPECT_FALSE(target.starts_with(above)) << "einvoice includes a layer above it: " << where;
+        // The command line reads attachments with the render server's reader; nothing else of it.
+        EXPECT_TRUE(!target.starts_with("renderserver/") || (folder == "cli" && target == "renderserver/attachments.h"))
+            << where;
+        if (folder != "cli") {
+            EXPECT_FALSE(target.starts_with("pdf/")) << "the e-invoice library holds no PDF code: " << where;
+            EXPECT_FALSE(target.starts_with("einvoice/cli/")) << where;
+        }
+    });
+    EXPECT_GT(files, 10);
+    for (const char *below : {"platform", "foundation", "pdf"})
+        ForEachInclude(RepoRoot() / below, [&](const fs::path &file, const std::string &, const std::string &target) {
+            EXPECT_FALSE(target.starts_with("einvoice/")) << file.string() << ": " << target;
+        });
+}

@@ -10,7 +10,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -73,12 +75,24 @@ public:
         index->Commit();
     }
 
-    search::TPassResult Index() {
+    // setUp: sets the indexer's budget and seams before the pass.
+    search::TPassResult Index(const std::function<void(search::TSearchIndexer &)> &setUp = {}) {
         std::filesystem::create_directories(db().parent_path());
         const std::unique_ptr<search::TSearchIndex> index = Open(true);
         search::TCrashMarker marker(db());
         search::TSearchIndexer indexer(*index, marker);
+        if (setUp)
+            setUp(indexer);
         return indexer.Pass({docs()});
+    }
+
+    // The fault stored for a file (relative to the document folder); nullopt when none is stored.
+    std::optional<search::TFileFault> StoredFault(const std::string &relative) const {
+        const std::string docsPath = std::filesystem::canonical(docs()).string();
+        for (const search::TFileEntry &e : Open(false)->FilesUnder(docsPath))
+            if (e.path == docsPath + "/" + relative)
+                return e.fault;
+        return std::nullopt;
     }
 
     // The names (relative to the document folder) of the files with a hit.

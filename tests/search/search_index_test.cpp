@@ -162,10 +162,32 @@ TEST(SearchSnippet, MarksTheHitInItsOwnSpelling) {
     EXPECT_EQ(search::MakeSnippet("Betrag 1.234,56 EUR", search::ParseQuery("234")), "Betrag «1.234,56» EUR");
 }
 
+// Escaped lines are safe on a terminal whatever a document or a name holds; raw records are the
+// fields as they are, and a NUL in one cannot start a record of its own.
 TEST(SearchHitOutput, EscapesOrNulRecords) {
-    const search::TSearchHit hit{"/d/a\tb\\c\nd.txt", 3, "x «y»\tz"};
-    EXPECT_EQ(search::FormatHit(hit, false), "/d/a\\tb\\\\c\\nd.txt\t3\tx «y»\\tz\n");
-    EXPECT_EQ(search::FormatHit(hit, true), std::string("/d/a\tb\\c\nd.txt\t3\tx «y»\tz") + '\0');
+    using namespace std::string_literals;
+    struct Case {
+        std::string path, snippet, escaped, raw;
+    };
+    const Case cases[] = {
+        {"/d/a\tb\\c\nd.txt", "x «y»\tz", "/d/a\\tb\\\\c\\nd.txt\t3\tx «y»\\tz\n", "/d/a\tb\\c\nd.txt\t3\tx «y»\tz\0"s},
+        // Escape sequences: ESC, BEL, CR, backspace, DEL, the C1 CSI and an OSC ended by ST.
+        {"/d/\x1b[2Jrot.pdf", "a\x07" "b\rc\bd\x7f e\u009b1m \x1b]0;Titel\x1b\\",
+         "/d/\\x1b[2Jrot.pdf\t3\ta\\x07b\\x0dc\\x08d\\x7f e\\xc2\\x9b1m \\x1b]0;Titel\\x1b\\\\\n",
+         "/d/\x1b[2Jrot.pdf\t3\ta\x07" "b\rc\bd\x7f e\u009b1m \x1b]0;Titel\x1b\\\0"s},
+        // A byte that is no UTF-8 (a Latin-1 name) and a lone CSI byte; umlauts stay as they are.
+        {"/d/M\xfcller.txt", "\x9b" "31m Müller", "/d/M\\xfcller.txt\t3\t\\x9b31m Müller\n",
+         "/d/M\xfcller.txt\t3\t\x9b" "31m Müller\0"s},
+        // A NUL inside a field: escaped as any control character, dropped from a raw record.
+        {"/d/a\0b.txt"s, "x\0/etc/passwd\t1\tforged"s, "/d/a\\x00b.txt\t3\tx\\x00/etc/passwd\\t1\\tforged\n",
+         "/d/ab.txt\t3\tx/etc/passwd\t1\tforged\0"s},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.escaped);
+        const search::TSearchHit hit{c.path, 3, c.snippet};
+        EXPECT_EQ(search::FormatHit(hit, false), c.escaped);
+        EXPECT_EQ(search::FormatHit(hit, true), c.raw);
+    }
     EXPECT_EQ(search::GroupedNumber(1234), "1 234");
     EXPECT_EQ(search::GroupedNumber(1234567), "1 234 567");
     EXPECT_EQ(search::GroupedNumber(12), "12");

@@ -27,19 +27,29 @@ TEST(DocumentRoots, PathsGoInRelativeAndComeBackAsMountedHere) {
         {"/mnt/buero/rechnungen/2026/strom.pdf", "Rechnungen/2026/strom.pdf"},
         {"/mnt/buero/rechnungen", "Rechnungen"},
         {"/mnt/buero/rechnungen/alt/1999.pdf", "Archiv/1999.pdf"},  // the deeper root wins
-        {"/mnt/buero/rechnungen-privat/a.pdf", "/mnt/buero/rechnungen-privat/a.pdf"},
-        {"/home/anna/brief.txt", "/home/anna/brief.txt"},
     };
     for (const auto &c : cases) {
         EXPECT_EQ(roots.Stored(c.local), c.stored) << c.local;
         EXPECT_EQ(roots.Local(c.stored), c.local) << c.stored;
+    }
+    // Below no root, or climbing out of one: nothing to store.
+    for (const char *outside : {"/mnt/buero/rechnungen-privat/a.pdf", "/home/anna/brief.txt",
+                                "/mnt/buero/rechnungen/../../home/anna/brief.txt", "/mnt/buero/rechnungen/./a.pdf"})
+        EXPECT_EQ(roots.Stored(outside), std::nullopt) << outside;
+    // Rows that are not of the stored form name no file here, whatever they climb to.
+    using namespace std::string_literals;
+    for (const std::string &row : {"/home/anna/brief.txt"s, "Rechnungen/../../../home/anna/brief.txt"s, "../Rechnungen/a.pdf"s,
+                                    "Rechnungen/2026/.."s, "Rechnungen/./a.pdf"s, "Rechnungen//a.pdf"s, "Rechnungen/"s, ""s,
+                                    "Rechnungen/a.pdf\0/etc/shadow"s}) {
+        EXPECT_FALSE(search::TDocumentRoots::IsStoredForm(row)) << row;
+        EXPECT_EQ(roots.Local(row), std::nullopt) << row;
     }
     // Another workstation mounts the same share elsewhere and has no archive root.
     search::TDocumentRoots other;
     other.Add("Rechnungen", "/srv/r");
     EXPECT_EQ(other.Local("Rechnungen/2026/strom.pdf"), "/srv/r/2026/strom.pdf");
     EXPECT_EQ(other.Local("Archiv/1999.pdf"), std::nullopt);
-    for (const char *bad : {"", "a/b"})
+    for (const char *bad : {"", "a/b", ".", ".."})
         EXPECT_THROW(other.Add(bad, "/srv/x"), std::invalid_argument) << bad;
     EXPECT_THROW(other.Add("Relativ", "ordner"), std::invalid_argument);
 }
@@ -79,6 +89,48 @@ TEST(SearchSettings, PasswordOnlyInAFileNoOneElseReads) {
         EXPECT_THROW(search::LoadSearchSettings(file), search::TIndexError) << bad;
     }
 }
+
+// Every role that may write a shared index can add rows. Rows that climb out of their root, are
+// absolute (as versions before stored files below no root) or hold a NUL are never shown; a file
+// below no root is refused when written; the next writer drops such rows.
+class StrayRows : public searchtest::OnBothBackends {};
+
+TEST_P(StrayRows, AreNeverShownRefusedAndDropped) {
+    using namespace std::string_literals;
+    searchtest::IndexedFolder folder(GetParam());
+    const fs::path here = fs::canonical(folder.docs());
+    const std::vector<std::string> planted = {"Akten/../../../home/anna/privat.txt", "/home/anna/privat.txt",
+                                              "../home/anna/privat.txt", "Akten/./brief.txt", "Akten/unter/..",
+                                              "Akten/a.txt\0/../../home/anna/privat.txt"s};
+    std::vector<searchtest::IndexedFolder::File> rows = {{{"Akten/brief.txt", {1, 1}}, "brief.txt", {{0, "Mahnung offen"}}}};
+    for (const std::string &path : planted)
+        rows.push_back({{path, {1, 1}}, "privat.txt", {{0, "Mahnung geheim"}}});
+    folder.Put(rows);
+    search::TDocumentRoots roots;
+    roots.Add("Akten", here);
+    search::TSharedSearchIndex shared(folder.Open(true), std::move(roots), [](const std::string &) { return true; });
+    const Names onlyTheLetter = {(here / "brief.txt").string()};
+    for (const auto &hits : {shared.Search(search::ParseQuery("Mahnung"), 10), shared.SearchFiles(search::ParseQuery("Mahnung"), 10)}) {
+        Names found;
+        for (const search::TSearchHit &hit : hits)
+            found.insert(hit.path);
+        EXPECT_EQ(found, onlyTheLetter);
+    }
+    EXPECT_EQ(shared.FilesUnder(here.string()).size(), 1u);
+    EXPECT_FALSE(shared.FileMatches(search::ParseQuery("geheim"), "/home/anna/privat.txt"));
+    for (const std::string &outside : {"/home/anna/privat.txt"s, here.string() + "/../privat.txt"})
+        EXPECT_THROW(shared.PutFile({outside, {1, 1}}, "privat.txt", {{0, "geheim"}}), search::TIndexError) << outside;
+
+    EXPECT_EQ(shared.DropStrayRows(), planted.size());
+    const std::unique_ptr<search::TSearchIndex> raw = folder.Open(false);
+    std::vector<std::string> left;
+    for (const search::TSearchHit &hit : raw->Search(search::ParseQuery("Mahnung"), 20))
+        left.push_back(hit.path);
+    EXPECT_EQ(left, std::vector<std::string>{"Akten/brief.txt"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, StrayRows, ::testing::Values(searchtest::Backend::SQLite, searchtest::Backend::PostgreSQL),
+                         searchtest::backendName);
 
 // Tests against the program's PostgreSQL server; skipped with the reason where it cannot run.
 class SharedIndex : public ::testing::Test {

@@ -1,0 +1,22 @@
+#pragma once
+// The e-invoice a PDF carries (ZUGFeRD, Factur-X, XRechnung in a PDF/A-3), read through the
+// engine's attachment reader as the bytes the file holds.
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace einvoicecli {
+
+struct EmbeddedInvoice {
+    std::string name;   // the attachment's file name
+    std::string bytes;  // decoded, unchanged
+};
+
+enum class EmbeddedStatus { Found, None, Error };
+
+// Found: invoice set. None: the PDF carries no e-invoice. Error: the PDF could not be read (reason).
+EmbeddedStatus FindEmbeddedInvoice(const std::filesystem::path &pdf, EmbeddedInvoice &invoice, std::string &reason);
+
+bool LooksLikePdf(const std::filesystem::path &file);
+
+}  // namespace einvoicecli

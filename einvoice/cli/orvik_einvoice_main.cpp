@@ -1,0 +1,280 @@
+// orvik-einvoice: e-invoices (XRechnung, ZUGFeRD/Factur-X) for scripts. Checks them against the
+// standard's business rules, prints them readably, and takes the XML out of a PDF unchanged.
+#include "einvoice/cli/embedded_invoice.h"
+#include "einvoice/invoice_reader.h"
+#include "einvoice/invoice_text.h"
+#include "einvoice/rules.h"
+#include "einvoice/xml_document.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace einvoice;
+
+constexpr int kValid = 0;
+constexpr int kInvalid = 1;
+constexpr int kError = 2;
+
+const char *kUsage =
+    "Aufruf:\n"
+    "  orvik-einvoice check [--json] DATEI...   prüft E-Rechnungen (XML oder PDF mit eingebetteter Rechnung)\n"
+    "  orvik-einvoice show DATEI                zeigt die Rechnung als lesbaren Text\n"
+    "  orvik-einvoice extract DATEI.pdf AUS.xml schreibt die eingebettete Rechnung unverändert heraus\n"
+    "  orvik-einvoice --help                    diese Hilfe\n"
+    "\n"
+    "check gibt je Datei Art, Syntax, Spezifikation und Profil aus und jede verletzte Regel als\n"
+    "Zeile ID<TAB>fatal|warning<TAB>Text<TAB>Ort.\n"
+    "Rückgabewert: 0 alle Dateien gültige E-Rechnungen (Warnungen erlaubt), 1 eine ungültig oder\n"
+    "keine E-Rechnung (extract: keine eingebettet), 2 Fehler (Grund auf der Standardfehlerausgabe).\n";
+
+// The invoice's XML bytes of a file: the file itself, or the invoice a PDF embeds.
+struct Source {
+    std::string bytes;
+    bool embedded = false;
+    std::string attachment;
+};
+
+enum class SourceStatus { Read, NoInvoice, Error };
+
+SourceStatus ReadSource(const fs::path &file, Source &source, std::string &reason) {
+    std::error_code ec;
+    const auto size = fs::file_size(file, ec);
+    if (ec || !fs::is_regular_file(file, ec)) {
+        reason = "nicht lesbar";
+        return SourceStatus::Error;
+    }
+    if (einvoicecli::LooksLikePdf(file)) {
+        einvoicecli::EmbeddedInvoice embedded;
+        switch (einvoicecli::FindEmbeddedInvoice(file, embedded, reason)) {
+        case einvoicecli::EmbeddedStatus::Found:
+            source = Source{std::move(embedded.bytes), true, embedded.name};
+            return SourceStatus::Read;
+        case einvoicecli::EmbeddedStatus::None:
+            reason = "keine eingebettete E-Rechnung";
+            return SourceStatus::NoInvoice;
+        case einvoicecli::EmbeddedStatus::Error:
+            return SourceStatus::Error;
+        }
+    }
+    if (size > kMaxXmlBytes) {
+        reason = "größer als 16 MB";
+        return SourceStatus::Error;
+    }
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    if (!in && !in.eof()) {
+        reason = "nicht lesbar";
+        return SourceStatus::Error;
+    }
+    source.bytes = bytes.str();
+    return SourceStatus::Read;
+}
+
+std::string Json(std::string_view text) {
+    std::string out = "\"";
+    for (const char c : text) {
+        switch (c) {
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        default:
+            if (static_cast<unsigned char>(c) < 0x20) {
+                char escaped[8];
+                std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
+                out += escaped;
+            } else {
+                out += c;
+            }
+        }
+    }
+    return out + "\"";
+}
+
+std::string SyntaxLabel(Syntax syntax) { return syntax == Syntax::Cii ? "CII" : "UBL"; }
+
+// One file's verdict; prints it as text or as one JSON object. Returns the exit code it asks for.
+int CheckFile(const fs::path &file, bool json) {
+    Source source;
+    std::string reason;
+    const SourceStatus status = ReadSource(file, source, reason);
+    ReadResult read;
+    if (status == SourceStatus::Read) {
+        read = ReadInvoice(source.bytes);
+        if (read.status != ReadStatus::Invoice)
+            reason = read.reason;
+    }
+    const bool isError = status == SourceStatus::Error || (status == SourceStatus::Read && read.status == ReadStatus::Refused);
+    if (isError) {
+        std::cerr << file.string() << ": " << reason << "\n";
+        return kError;
+    }
+    if (status == SourceStatus::NoInvoice || read.status == ReadStatus::NotInvoice) {
+        if (json)
+            std::cout << "{\"file\":" << Json(file.string()) << ",\"kind\":\"keine E-Rechnung\",\"syntax\":null,"
+                      << "\"specification\":null,\"profile\":null,\"valid\":false,\"rules\":[],\"note\":" << Json(reason) << "}\n";
+        else
+            std::cout << "Datei: " << file.string() << "\nErgebnis: keine E-Rechnung (" << reason << ")\n\n";
+        return kInvalid;
+    }
+    const Invoice &inv = read.invoice;
+    const std::string kind = SyntaxName(inv.syntax) + (source.embedded ? " (in PDF eingebettet: " + source.attachment + ")" : "");
+    std::vector<Finding> findings;
+    std::string note;
+    if (read.profile.complete)
+        findings = CheckInvoice(inv);
+    else
+        note = IncompleteProfileNote(read.profile);
+    int fatal = 0;
+    int warnings = 0;
+    for (const Finding &f : findings)
+        (f.flag == Flag::Fatal ? fatal : warnings) += 1;
+    const bool valid = read.profile.complete && fatal == 0;
+    if (json) {
+        std::cout << "{\"file\":" << Json(file.string()) << ",\"kind\":" << Json(kind) << ",\"syntax\":"
+                  << Json(SyntaxLabel(inv.syntax)) << ",\"specification\":" << Json(read.profile.specification)
+                  << ",\"profile\":" << Json(read.profile.profile) << ",\"valid\":" << (valid ? "true" : "false");
+        if (!note.empty())
+            std::cout << ",\"note\":" << Json(note);
+        std::cout << ",\"rules\":[";
+        for (size_t i = 0; i < findings.size(); ++i)
+            std::cout << (i ? "," : "") << "{\"id\":" << Json(findings[i].id) << ",\"flag\":" << Json(FlagName(findings[i].flag))
+                      << ",\"text\":" << Json(findings[i].text) << ",\"location\":" << Json(findings[i].location) << "}";
+        std::cout << "]}\n";
+    } else {
+        std::cout << "Datei: " << file.string() << "\nArt: " << kind << "\nSyntax: " << SyntaxLabel(inv.syntax)
+                  << "\nSpezifikation: " << read.profile.specification << "\nProfil: " << read.profile.profile << "\n";
+        if (!note.empty())
+            std::cout << "Ergebnis: " << note << "\n";
+        else
+            std::cout << "Ergebnis: " << (valid ? "gültig" : "ungültig") << " (" << fatal << " fatal, " << warnings << " Warnungen)\n";
+        for (const Finding &f : findings)
+            std::cout << f.id << '\t' << FlagName(f.flag) << '\t' << f.text << '\t' << f.location << '\n';
+        std::cout << '\n';
+    }
+    return valid ? kValid : kInvalid;
+}
+
+int Check(const std::vector<std::string> &args) {
+    bool json = false;
+    std::vector<std::string> files;
+    for (const std::string &arg : args) {
+        if (arg == "--json")
+            json = true;
+        else
+            files.push_back(arg);
+    }
+    if (files.empty()) {
+        std::cerr << "check: keine Datei angegeben\n" << kUsage;
+        return kError;
+    }
+    int result = kValid;
+    for (const std::string &file : files)
+        result = std::max(result, CheckFile(file, json));
+    return result;
+}
+
+int Show(const std::vector<std::string> &args) {
+    if (args.size() != 1) {
+        std::cerr << "show: genau eine Datei angeben\n" << kUsage;
+        return kError;
+    }
+    Source source;
+    std::string reason;
+    const SourceStatus status = ReadSource(args[0], source, reason);
+    if (status != SourceStatus::Read) {
+        std::cerr << args[0] << ": " << reason << "\n";
+        return kError;
+    }
+    const ReadResult read = ReadInvoice(source.bytes);
+    if (read.status != ReadStatus::Invoice) {
+        std::cerr << args[0] << ": " << read.reason << "\n";
+        return kError;
+    }
+    std::cout << InvoiceText(read.invoice);
+    if (!read.profile.complete)
+        std::cout << "\n" << IncompleteProfileNote(read.profile) << "\n";
+    return kValid;
+}
+
+int Extract(const std::vector<std::string> &args) {
+    if (args.size() != 2) {
+        std::cerr << "extract: DATEI.pdf und AUS.xml angeben\n" << kUsage;
+        return kError;
+    }
+    if (!einvoicecli::LooksLikePdf(args[0])) {
+        std::cerr << args[0] << ": kein PDF\n";
+        return kError;
+    }
+    einvoicecli::EmbeddedInvoice embedded;
+    std::string reason;
+    switch (einvoicecli::FindEmbeddedInvoice(args[0], embedded, reason)) {
+    case einvoicecli::EmbeddedStatus::None:
+        std::cerr << args[0] << ": keine eingebettete E-Rechnung\n";
+        return kInvalid;
+    case einvoicecli::EmbeddedStatus::Error:
+        std::cerr << args[0] << ": " << reason << "\n";
+        return kError;
+    case einvoicecli::EmbeddedStatus::Found:
+        break;
+    }
+    // O_EXCL: an existing file (or a link planted in its place) is never written over.
+    const int fd = ::open(args[1].c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
+    if (fd < 0) {
+        std::cerr << args[1] << ": " << (errno == EEXIST ? "existiert bereits, wird nicht überschrieben" : "kann nicht angelegt werden") << "\n";
+        return kError;
+    }
+    size_t written = 0;
+    while (written < embedded.bytes.size()) {
+        const ssize_t n = ::write(fd, embedded.bytes.data() + written, embedded.bytes.size() - written);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        written += size_t(n);
+    }
+    const bool ok = written == embedded.bytes.size() && ::close(fd) == 0;
+    if (!ok) {
+        ::unlink(args[1].c_str());
+        std::cerr << args[1] << ": Schreiben fehlgeschlagen\n";
+        return kError;
+    }
+    return kValid;
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    if (args.empty()) {
+        std::cerr << kUsage;
+        return kError;
+    }
+    const std::string command = args.front();
+    args.erase(args.begin());
+    if (command == "--help" || command == "-h" || command == "help") {
+        std::cout << kUsage;
+        return kValid;
+    }
+    if (command == "check")
+        return Check(args);
+    if (command == "show")
+        return Show(args);
+    if (command == "extract")
+        return Extract(args);
+    std::cerr << "unbekannter Befehl: " << command << "\n" << kUsage;
+    return kError;
+}

@@ -1,0 +1,44 @@
+#pragma once
+// An e-invoice from its XML bytes: recognised by the root element and its namespace (never by the
+// file name), read into the model, its specification and profile worked out from BT-24.
+#include "einvoice/invoice.h"
+
+#include <string>
+#include <string_view>
+
+namespace einvoice {
+
+struct Profile {
+    std::string specification;  // "XRechnung 3.0", "EN 16931", "Factur-X", "ZUGFeRD 2.0", ...
+    std::string profile;        // "EN 16931", "MINIMUM", "BASIC WL", "BASIC", "EXTENDED", "XRechnung", ...
+    // MINIMUM and BASIC WL carry too little to be an invoice under the standard.
+    bool complete = true;
+};
+
+Profile ProfileOf(std::string_view specificationId);
+
+// The note for a profile that is not a full e-invoice, e.g. "Kein vollständiger E-Rechnungsinhalt (Profil MINIMUM)".
+std::string IncompleteProfileNote(const Profile &profile);
+
+enum class ReadStatus {
+    Invoice,     // read: invoice and profile are set
+    NotInvoice,  // well-formed XML of another kind
+    Refused,     // not read, see reason
+};
+
+struct ReadResult {
+    ReadStatus status = ReadStatus::Refused;
+    std::string reason;
+    Invoice invoice;
+    Profile profile;
+};
+
+ReadResult ReadInvoice(std::string_view bytes);
+
+// The file names ZUGFeRD, Factur-X and XRechnung give the invoice they embed in a PDF.
+bool IsInvoiceAttachmentName(std::string_view name);
+
+// "UBL-Rechnung", "UBL-Gutschrift", "CII-Rechnung".
+std::string SyntaxName(Syntax syntax);
+
+}  // namespace einvoice

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/dib.h"
+
+// The pages of a picture file (PNG, JPEG, each page of a TIFF), measured from their headers before
+// anything is decoded and decoded one at a time, so that a small file claiming a huge picture, or
+// a TIFF of thousands of pages, never takes more memory than one page is allowed.
+namespace ocr {
+
+inline constexpr int kUnknownDpi = 200;  // pictures that carry no resolution
+
+// The most pixels of one page: an A3 page scanned at 600 dpi (7016 x 9922).
+inline constexpr std::int64_t kMaxPagePixels = std::int64_t{7016} * 9922;
+
+class TPicturePages {
+public:
+    // Reads the headers. Raises platform::Exception naming the file and the reason: no PNG, JPEG
+    // or TIFF picture, unreadable, no page, or a page larger than kMaxPagePixels.
+    explicit TPicturePages(std::string path);
+
+    int Count() const { return static_cast<int>(pages_.size()); }
+    // Decodes page index alone, with its resolution (kUnknownDpi when it names none). Raises
+    // platform::Exception.
+    platform::Dib Load(int index) const;
+
+private:
+    struct Page {
+        std::uint64_t directory = 0;  // a TIFF page's directory offset
+        int width = 0, height = 0;
+    };
+    std::string path_;
+    bool tiff_ = false;
+    std::vector<Page> pages_;
+};
+
+}  // namespace ocr

@@ -1,0 +1,84 @@
+// Hostile XML is refused with a reason before anything of it is read; the limits hold at their edge.
+#include "einvoice/invoice_reader.h"
+#include "einvoice/xml_document.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace einvoice;
+
+const std::string kUblOpen = R"(<Invoice xmlns="urn:oasis:names:specification:ubl:schema:xsd:Invoice-2" )"
+                             R"(xmlns:cbc="urn:oasis:names:specification:ubl:schema:xsd:CommonBasicComponents-2" )"
+                             R"(xmlns:cac="urn:oasis:names:specification:ubl:schema:xsd:CommonAggregateComponents-2">)";
+
+std::string Nested(int depth) {
+    std::string xml;
+    for (int i = 0; i < depth; ++i)
+        xml += "<a>";
+    for (int i = 0; i < depth; ++i)
+        xml += "</a>";
+    return xml;
+}
+
+TEST(HostileXml, RefusedWithAReason) {
+    const std::string laughs = R"(<?xml version="1.0"?><!DOCTYPE Invoice [<!ENTITY a "aaaaaaaaaa">)"
+                               R"(<!ENTITY b "&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;"><!ENTITY c "&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;">]>)" +
+                               kUblOpen + "<cbc:ID>&c;</cbc:ID></Invoice>";
+    const struct {
+        const char *name;
+        std::string xml;
+        const char *reason;
+    } cases[] = {
+        {"internal entities", laughs, "Dokumenttypdeklaration"},
+        {"external entity", R"(<?xml version="1.0"?><!DOCTYPE r [<!ENTITY x SYSTEM "file:///etc/passwd">]><r>&x;</r>)",
+         "Dokumenttypdeklaration"},
+        {"external DTD", R"(<?xml version="1.0"?><!DOCTYPE r SYSTEM "http://example.invalid/r.dtd"><r/>)",
+         "Dokumenttypdeklaration"},
+        {"undeclared entity", kUblOpen + "<cbc:ID>&x;</cbc:ID></Invoice>", "Entität"},
+        {"65 levels", Nested(65), "Ebenen"},
+        {"20-digit amount", kUblOpen + "<cac:LegalMonetaryTotal><cbc:PayableAmount currencyID=\"EUR\">"
+                                       "12345678901234567890</cbc:PayableAmount></cac:LegalMonetaryTotal></Invoice>",
+         "19 Stellen"},
+        {"20 decimal places", kUblOpen + "<cac:InvoiceLine><cbc:InvoicedQuantity unitCode=\"C62\">"
+                                         "0.00000000000000000001</cbc:InvoicedQuantity></cac:InvoiceLine></Invoice>",
+         "19 Stellen"},
+        {"not a number", kUblOpen + "<cac:LegalMonetaryTotal><cbc:PayableAmount>1e5</cbc:PayableAmount>"
+                                    "</cac:LegalMonetaryTotal></Invoice>",
+         "keine Zahl"},
+        {"not well-formed", kUblOpen + "<cbc:ID>1</cbc:ID>", "wohlgeformt"},
+        {"over 16 MB", std::string(kMaxXmlBytes + 1, ' '), "16 MB"},
+    };
+    for (const auto &c : cases) {
+        const ReadResult result = ReadInvoice(c.xml);
+        EXPECT_EQ(result.status, ReadStatus::Refused) << c.name;
+        EXPECT_NE(result.reason.find(c.reason), std::string::npos) << c.name << ": " << result.reason;
+    }
+}
+
+TEST(HostileXml, LimitsHoldAtTheirEdge) {
+    std::string reason;
+    EXPECT_TRUE(XmlDocument::Parse(Nested(64), &reason)) << reason;
+    const ReadResult nineteen = ReadInvoice(kUblOpen + "<cac:LegalMonetaryTotal><cbc:PayableAmount currencyID=\"EUR\">"
+                                                       "123456789012345678.9</cbc:PayableAmount></cac:LegalMonetaryTotal></Invoice>");
+    ASSERT_EQ(nineteen.status, ReadStatus::Invoice) << nineteen.reason;
+    EXPECT_EQ(nineteen.invoice.totals->amountDue->value.ToString(), "123456789012345678.9");
+    // The predefined entities and character references are plain text, not entities to refuse.
+    const ReadResult predefined = ReadInvoice(kUblOpen + "<cbc:ID>A&amp;B&#x20;&lt;1&gt;</cbc:ID></Invoice>");
+    ASSERT_EQ(predefined.status, ReadStatus::Invoice) << predefined.reason;
+    EXPECT_EQ(predefined.invoice.number, "A&B <1>");
+}
+
+TEST(HostileXml, OtherXmlIsNoInvoice) {
+    const struct {
+        const char *xml;
+    } cases[] = {
+        {"<Invoice/>"},  // the right name without the namespace
+        {R"(<CrossIndustryInvoice xmlns="urn:example"/>)"},
+        {R"(<html xmlns="http://www.w3.org/1999/xhtml"/>)"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(ReadInvoice(c.xml).status, ReadStatus::NotInvoice) << c.xml;
+}
+
+}  // namespace
