@@ -88,7 +88,7 @@ TJBIG2Bitmap DecodeJBIG2Generic(TJBIG2Resources &resources, int width, int heigh
         if (params.tpgdon) {
             typical ^= decoder.Decode(contexts, kTypicalGeneric[templ]) != 0;
             if (typical) {
-                if (y > 0)
+                if (y > 0 && b.Stride() > 0)  // a region of no width has no rows to copy
                     std::memcpy(b.Row(y), b.Row(y - 1), b.Stride());
                 continue;
             }
