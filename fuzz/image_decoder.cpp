@@ -21,7 +21,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         return 0;
     pdf::TPDFStream *stream = structure.NewStream(std::string(input.substr(split + 8)));
     stream->SetDictionary(*dict);
+    // A budget as a render's, of a size the fuzzer can afford (see the JBIG2 decoder's target).
+    struct Budget : pdf::TPDFDecodeProgress {
+        std::int64_t left = 1'000'000;
+        bool Advance(std::int64_t work) override {
+            left -= work;
+            return left >= 0;
+        }
+    } budget;
     pdf::TPDFImageDecoder decoder;
+    decoder.Progress = &budget;
     pdf::TPDFLookupResolver toStream([stream](std::int32_t, std::int32_t) -> pdf::TPDFObject * { return stream; });
     decoder.OnResolve = &toStream;
     decoder.SetMaskColor(0x336699);

@@ -12,10 +12,11 @@ namespace {
 // Far above what a seed needs, far below the fuzzer's memory limit.
 constexpr std::size_t kMemoryLimit = std::size_t{256} << 20;
 
-// The work a render may do, as the renderer's budget grants it: a region or a text claiming more
-// stops before the library spends seconds on it.
+// A work budget, as a render grants one, but of a size the fuzzer can afford: under the sanitizers
+// a million decoded pixels (refined ones the slowest) take half a second, so an input slower than that has work the budget
+// does not count, where a render's budget would hide it behind counted work for many seconds.
 struct Budget : pdf::TPDFDecodeProgress {
-    std::int64_t left = 50'000'000;
+    std::int64_t left = 1'000'000;
     bool Advance(std::int64_t work) override {
         left -= work;
         return left >= 0;

@@ -548,7 +548,22 @@ void TPDFImageDecoder::DecodeJBIG2() {
     // with the standard tables about 1.5 MB): that much is always allowed.
     constexpr std::size_t kTablesAllowance = std::size_t{8} << 20;
     const std::size_t limit = std::min({kJBIG2MemoryLimit, kTablesAllowance + 8 * pageBytes, 2 * cap});
-    if (!DecodeJBIG2Page(data_, globals, page, error, limit, Progress))
+    // The work follows the declared size too, whoever else counts it: every region, symbol and
+    // instance of a sound image is a small multiple of its pixels (a shared dictionary's symbols
+    // among them), where a few damaged bytes can claim regions and refinements of any size, one
+    // after the other, each within the memory limit.
+    struct SizedBudget final : TPDFDecodeProgress {
+        TPDFDecodeProgress *outer;
+        std::int64_t left;
+        SizedBudget(TPDFDecodeProgress *o, std::int64_t l) : outer(o), left(l) {}
+        bool Advance(std::int64_t pixels) override {
+            left -= pixels;
+            return left >= 0 && pdf::Advance(outer, pixels);
+        }
+    };
+    constexpr std::int64_t kWorkAllowance = std::int64_t{8} << 20, kWorkPerPixel = 32;
+    SizedBudget budget(Progress, kWorkAllowance + kWorkPerPixel * 8 * static_cast<std::int64_t>(pageBytes));
+    if (!DecodeJBIG2Page(data_, globals, page, error, limit, &budget))
         return DropPicture(error);
     if (!error.empty())
         Warn(error);

@@ -2,6 +2,7 @@
 // What every part of the JBIG2 decoder shares: bitmaps counted against the decode's memory limit,
 // the work it reports, and the one error that ends a decode.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <stdexcept>
@@ -34,6 +35,9 @@ public:
     void Give(std::size_t bytes) { used_ -= bytes; }
     // Work about to be done, in pixels; the decode stops when the sink says so.
     void Spend(std::int64_t pixels);
+    // A bitmap's pixels about to be coded, with a pixel more per row: a row costs its setting up
+    // even when it is empty, and a region of no width can claim billions of rows.
+    void SpendRows(std::int64_t width, std::int64_t height) { Spend((std::max<std::int64_t>(width, 0) + 1) * std::max<std::int64_t>(height, 0)); }
     std::size_t Limit() const { return limit_; }
 
 private:

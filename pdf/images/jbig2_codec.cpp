@@ -22,11 +22,34 @@ namespace pdf {
 namespace {
 
 // The library's allocator, counting every block against the limit. Each block carries its size in
-// a header so that freeing and growing keep the count exact.
+// a header so that freeing and growing keep the count exact. Within a segment the library decodes
+// whatever a few bytes claim (a dictionary of millions of symbols, each a bitmap), out of reach of
+// the count made before it: what it allocates, a byte as eight pixels, is reported as work too, and
+// a block the budget does not grant is refused, which ends the segment. The first bytes are free:
+// the coding contexts and Huffman tables every page needs are no decoded pixels.
 struct CountingAllocator {
+    static constexpr std::size_t kFreeBytes = std::size_t{2} << 20;
+
     Jbig2Allocator hooks;  // first, so the library's pointer is ours
     std::size_t used = 0, limit = 0;
     bool refused = false;
+    TPDFDecodeProgress *progress = nullptr;
+    bool stopped = false;  // a block the budget refused
+    std::size_t granted = 0;
+
+    bool Grant(std::size_t bytes) {
+        if (bytes > limit - std::min(used, limit)) {
+            refused = true;
+            return false;
+        }
+        const std::size_t charged = std::max(granted + bytes, kFreeBytes) - std::max(granted, kFreeBytes);
+        granted += bytes;
+        if (stopped || (charged > 0 && !Advance(progress, static_cast<std::int64_t>(charged) * 8))) {
+            stopped = true;
+            return false;
+        }
+        return true;
+    }
 };
 
 constexpr std::size_t kHeader = alignof(std::max_align_t);
@@ -35,10 +58,8 @@ CountingAllocator &counter(Jbig2Allocator *a) { return *reinterpret_cast<Countin
 
 void *allocBlock(Jbig2Allocator *a, std::size_t size) {
     CountingAllocator &c = counter(a);
-    if (size > c.limit - std::min(c.used, c.limit)) {
-        c.refused = true;
+    if (!c.Grant(size))
         return nullptr;
-    }
     auto *block = static_cast<unsigned char *>(std::malloc(size + kHeader));
     if (!block)
         return nullptr;
@@ -64,10 +85,8 @@ void *reallocBlock(Jbig2Allocator *a, void *p, std::size_t size) {
     auto *block = static_cast<unsigned char *>(p) - kHeader;
     std::size_t old;
     std::memcpy(&old, block, sizeof old);
-    if (size > old && size - old > c.limit - std::min(c.used, c.limit)) {
-        c.refused = true;
+    if (size > old && !c.Grant(size - old))
         return nullptr;
-    }
     auto *grown = static_cast<unsigned char *>(std::realloc(block, size + kHeader));
     if (!grown)
         return nullptr;
@@ -228,11 +247,11 @@ int feed(Jbig2Ctx *ctx, const std::string &data, TPDFDecodeProgress *progress, b
 // The library's road: the page, or false with the reason.
 bool decodeWithLibrary(const std::string &segments, const std::string &globalSegments, TJBIG2Page &out, std::string &error,
                        std::size_t memoryLimit, TPDFDecodeProgress *progress) {
-    CountingAllocator allocator{{allocBlock, freeBlock, reallocBlock}, 0, memoryLimit, false};
+    CountingAllocator allocator{{allocBlock, freeBlock, reallocBlock}, 0, memoryLimit, false, progress};
     Messages messages;
     bool stopped = false;
     const auto failed = [&](const std::string &what) {
-        error = stopped             ? "JBIG2 decode stopped at the work limit"
+        error = stopped || allocator.stopped ? "JBIG2 decode stopped at the work limit"
                 : allocator.refused ? "JBIG2 image needs more than " + std::to_string(memoryLimit >> 20) + " MB"
                                     : "JBIG2 " + what + (messages.fatal.empty() ? "" : ": " + messages.fatal);
         return false;
@@ -242,7 +261,7 @@ bool decodeWithLibrary(const std::string &segments, const std::string &globalSeg
         Context g(allocator, messages, nullptr);
         if (!g.get())
             return failed("decoder not available");
-        if (feed(g.get(), globalSegments, progress, stopped) < 0 || stopped)
+        if (feed(g.get(), globalSegments, progress, stopped) < 0 || stopped || allocator.stopped)
             return failed("globals damaged");
         global.reset(jbig2_make_global_ctx(g.release()));
     }
@@ -251,7 +270,7 @@ bool decodeWithLibrary(const std::string &segments, const std::string &globalSeg
         return failed("decoder not available");
     // A damaged tail still leaves the regions decoded before it: the page is taken either way.
     const int fed = feed(ctx.get(), segments, progress, stopped);
-    if (stopped)
+    if (stopped || allocator.stopped)
         return failed("");
     jbig2_complete_page(ctx.get());
     ctx.page_ = jbig2_page_out(ctx.get());

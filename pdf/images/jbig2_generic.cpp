@@ -77,7 +77,7 @@ constexpr unsigned kTypicalGeneric[4] = {0x9b25, 0x0795, 0x00e5, 0x0195};
 
 TJBIG2Bitmap DecodeJBIG2Generic(TJBIG2Resources &resources, int width, int height, const TJBIG2GenericParams &params,
                                 TJBIG2ArithDecoder &decoder, TJBIG2Contexts &contexts) {
-    resources.Spend(std::int64_t{width} * height);
+    resources.SpendRows(width, height);
     TJBIG2Bitmap b(resources, width, height);
     const int templ = params.templ & 3;
     AdaptivePixel at[4];
@@ -88,7 +88,7 @@ TJBIG2Bitmap DecodeJBIG2Generic(TJBIG2Resources &resources, int width, int heigh
         if (params.tpgdon) {
             typical ^= decoder.Decode(contexts, kTypicalGeneric[templ]) != 0;
             if (typical) {
-                if (y > 0)
+                if (y > 0 && b.Stride() > 0)  // a region of no width has no rows to copy
                     std::memcpy(b.Row(y), b.Row(y - 1), b.Stride());
                 continue;
             }
@@ -134,7 +134,7 @@ TJBIG2Bitmap DecodeJBIG2Generic(TJBIG2Resources &resources, int width, int heigh
 
 TJBIG2Bitmap DecodeJBIG2GenericMMR(TJBIG2Resources &resources, int width, int height, const std::uint8_t *data,
                                    std::size_t size) {
-    resources.Spend(std::int64_t{width} * height);
+    resources.SpendRows(width, height);
     TJBIG2Bitmap b(resources, width, height);
     TCCITTParams fax;
     fax.K = -1;
@@ -151,7 +151,7 @@ TJBIG2Bitmap DecodeJBIG2GenericMMR(TJBIG2Resources &resources, int width, int he
 
 TJBIG2Bitmap DecodeJBIG2Refinement(TJBIG2Resources &resources, int width, int height, const TJBIG2RefinementParams &params,
                                    TJBIG2ArithDecoder &decoder, TJBIG2Contexts &contexts) {
-    resources.Spend(std::int64_t{width} * height);
+    resources.SpendRows(width, height);
     TJBIG2Bitmap b(resources, width, height);
     const TJBIG2Bitmap &reference = *params.reference;
     // An offset farther than any bitmap reaches reads blank all the same; clamped, the sums of rows

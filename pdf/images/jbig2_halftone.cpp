@@ -31,6 +31,7 @@ TJBIG2Patterns DecodeJBIG2PatternDictionary(TJBIG2Resources &resources, const st
         TJBIG2Contexts contexts(kJBIG2GenericContexts);
         collective = DecodeJBIG2Generic(resources, static_cast<int>(total), out.height, p, decoder, contexts);
     }
+    resources.Spend(static_cast<std::int64_t>(count) * kJBIG2InstanceWork);
     resources.Take(static_cast<std::size_t>(count) * sizeof(TJBIG2Bitmap));
     out.patterns.reserve(static_cast<std::size_t>(count));
     for (std::uint64_t i = 0; i < count; ++i)
@@ -67,6 +68,7 @@ TJBIG2Bitmap DecodeJBIG2HalftoneRegion(TJBIG2Resources &resources, const std::ui
     p.at[0] = p.templ <= 1 ? 3 : 2;
     p.at[1] = -1;
     if (flags & 8) {
+        resources.SpendRows(gw, gh);
         skip = TJBIG2Bitmap(resources, gw, gh);
         for (int m = 0; m < gh; ++m)
             for (int n = 0; n < gw; ++n) {

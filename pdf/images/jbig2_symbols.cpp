@@ -201,7 +201,7 @@ TJBIG2SymbolDictionary DecodeJBIG2SymbolDictionary(TJBIG2Resources &resources, c
         TJBIG2Bitmap collective;
         if (bitmapSize == 0) {
             // Stored as it is, each row whole bytes.
-            resources.Spend(totalWidth * classHeight);
+            resources.SpendRows(totalWidth, classHeight);
             collective = TJBIG2Bitmap(resources, static_cast<int>(totalWidth), classHeight);
             const std::uint8_t *stored = bits.Bytes(collective.Stride() * static_cast<std::size_t>(classHeight));
             for (int y = 0; y < classHeight; ++y)

@@ -78,7 +78,7 @@ TJBIG2Bitmap refine(TJBIG2Resources &resources, const TJBIG2TextParams &p, const
 
 TJBIG2Bitmap DecodeJBIG2Text(TJBIG2Resources &resources, const TJBIG2TextParams &p,
                              const std::vector<const TJBIG2Bitmap *> &symbols, TJBIG2TextSource &source) {
-    resources.Spend(std::int64_t{p.width} * p.height);
+    resources.SpendRows(p.width, p.height);
     TJBIG2Bitmap region(resources, p.width, p.height, p.black);
     Values values(source);
     const std::int64_t strips = std::int64_t{1} << p.logStrips;
@@ -114,6 +114,8 @@ TJBIG2Bitmap DecodeJBIG2Text(TJBIG2Resources &resources, const TJBIG2TextParams 
                 bitmap = &refined;
             }
             const std::int64_t w = bitmap->Width(), h = bitmap->Height();
+            // Placing it touches the rows and bytes of the symbol that fall on the region.
+            resources.SpendRows(std::min<std::int64_t>(w, p.width) / 8, std::min<std::int64_t>(h, p.height));
             // The reference corner sits at (S, T), or (T, S) when transposed; S moves past the
             // symbol on the side the corner does not hold.
             if (!transposed && right)

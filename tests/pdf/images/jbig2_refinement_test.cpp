@@ -188,6 +188,35 @@ TEST(JBIG2RefinementLimits, ClaimedRefinementsStopAtTheBudget) {
     }
 }
 
+// Work that is no region a segment claims up front: a region of no width with millions of rows
+// (the engine's own decoder), and a plain dictionary of some fifty bytes promising 65 270 symbols
+// that the library decodes in one call, growing them as its coder reads on past the bytes. The
+// budget counts each (rows, the library's bitmaps) and stops them at once, where they took seconds.
+TEST(JBIG2RefinementLimits, WorkWithinOneSegmentStopsAtTheBudget) {
+    using namespace testsupport;
+    const std::string rows = jbig2RegionInfo(0, 4'000'000) + std::string(1, '\0') + std::string("\x03\xff\xfd\xff\x02\xfe\xfe\xfe", 8) +
+                             std::string(4, '\0');
+    const std::string dictionary(
+        "\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x38\x00\x00\x03\xff\xfd\xff\x02\xfe\xfe\xfe\x00\x00\x00"
+        "\x03\x00\x00\xfe\xf6\x81\x1b\x56\x09\xb2\x96\xa0\x54\xc8\x6b\xf0\xf9\x0d\xe3\x2c\xe0\x5b\xd4\x91"
+        "\x6d\x74\x09\x33\x96\xfd\x5c\xcd\x1c\xfd\xd4\x12\xf4\x5e\xe2\x2b\x6d\xee\x3f",
+        67);
+    const struct {
+        const char *what;
+        std::string globals, data;
+    } claims[] = {
+        {"intermediate region of no width", "", jbig2Page(64, 48, 1) + jbig2Segment(2, 36, 1, rows)},
+        {"plain dictionary of many symbols", dictionary, jbig2Page(64, 48, 1)},
+    };
+    for (const auto &c : claims) {
+        TJBIG2Page page;
+        std::string error;
+        Budget budget(1'000'000);
+        EXPECT_FALSE(DecodeJBIG2Page(c.data, c.globals, page, error, kJBIG2MemoryLimit, &budget)) << c.what;
+        EXPECT_EQ(error, "JBIG2 decode stopped at the work limit") << c.what;
+    }
+}
+
 // A refining symbol dictionary promising one symbol whose few coded bytes hold height class after
 // height class with no symbol in it: no bitmap is decoded, so no budget counts them, and past the
 // bytes the coder may go on finding empty classes for ever. The dictionary ends in an error text.
