@@ -1155,6 +1155,29 @@ bool isBlue(QRgb p) { return qBlue(p) > 200 && qRed(p) < 60 && qGreen(p) < 60; }
 bool isGreen(QRgb p) { return qGreen(p) > 100 && qRed(p) < 60 && qBlue(p) < 60; }
 bool isRed(QRgb p) { return qRed(p) > 200 && qGreen(p) < 60 && qBlue(p) < 60; }
 
+// The black pixels inside the box around the preview's yellow ones (at least 100 of them): the
+// glyphs of a marked word.
+int inkInsideYellow(const QImage &shot) {
+    const auto isYellow = [](QRgb p) { return qRed(p) > 200 && qGreen(p) > 200 && qBlue(p) < 80; };
+    QRect box;
+    int yellow = 0;
+    for (int y = shot.height() / 10; y < shot.height() * 95 / 100; ++y)
+        for (int x = 256; x < shot.width() - 20; ++x)
+            if (isYellow(shot.pixel(x, y))) {
+                box |= QRect(x, y, 1, 1);
+                ++yellow;
+            }
+    if (yellow < 100)
+        return 0;
+    int ink = 0;
+    for (int y = box.top(); y <= box.bottom(); ++y)
+        for (int x = box.left(); x <= box.right(); ++x) {
+            const QRgb p = shot.pixel(x, y);
+            ink += std::max({qRed(p), qGreen(p), qBlue(p)}) < 90;
+        }
+    return ink;
+}
+
 // Of the ink (grey below 200), the share that is dark (below 80): thin at 72 DPI, where glyph
 // strokes are a pixel of grey, and high for strokes drawn at the resolution they are shown at.
 double darkShareOfInk(const QImage &image, const QRect &area) {
@@ -1224,10 +1247,10 @@ TEST_F(OrvikOnFolder, ASearchForMuhleMarksMuehleOnItsPage) {
     xdotool({"type", "--window", window, "Muhle"});
     QTest::qWait(1000);
     xdotool({"key", "--window", window, "Return"});
-    const auto isYellow = [](QRgb p) { return qRed(p) > 200 && qGreen(p) > 200 && qBlue(p) < 80; };
-    const QImage shot = waitForShot(window, [&](const QImage &s) { return shotPixels(s, 10, 95, isYellow) >= 100; });
+    // A mark is yellow behind black glyphs; the waiting wheel's yellow segments hold no ink.
+    const QImage shot = waitForShot(window, [](const QImage &s) { return inkInsideYellow(s) >= 30; });
     shot.save(QStringLiteral(ORVIK_SCREENSHOT_DIR) + "/orvik_search_hit_marked.png");
-    EXPECT_GE(shotPixels(shot, 10, 95, isYellow), 100) << "the hit's page does not mark \"Mühle\"";
+    EXPECT_GE(inkInsideYellow(shot), 30) << "the hit's page does not mark \"Mühle\"";
     EXPECT_TRUE(orvik->running());
 }
 
