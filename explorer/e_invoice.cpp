@@ -138,7 +138,8 @@ std::optional<TEInvoice> ReadEInvoice(const QByteArray &xml, QString *refusal, c
     open.reserve(kMaxEInvoiceDepth);
     // The element whose text is a field, while it is open: its place and depth. Only its own text
     // counts, not that of elements inside it.
-    std::optional<std::size_t> field;
+    constexpr std::size_t kNoField = static_cast<std::size_t>(-1);
+    std::size_t field = kNoField;
     std::size_t fieldDepth = 0;
     QString fieldText;
     while (!reader.atEnd()) {
@@ -164,21 +165,21 @@ std::optional<TEInvoice> ReadEInvoice(const QByteArray &xml, QString *refusal, c
             const std::size_t level = open.size() - 1;
             open.push_back(steps.Below(open.back(), level, reader.name()));
             const std::optional<std::size_t> place = steps.EndingAt(open.back(), level);
-            if (!place || field)
+            if (!place || field != kNoField)
                 continue;
-            field = place;
+            field = *place;
             fieldDepth = open.size();
             fieldText.clear();
             const Field which = kPlaces[*place].field;
             if ((which == Total || which == TotalAlternative) && amountCurrency.isEmpty())
                 amountCurrency = reader.attributes().value(QLatin1String("currencyID")).toString();
         } else if (token == QXmlStreamReader::Characters) {
-            if (field && open.size() == fieldDepth)
+            if (field != kNoField && open.size() == fieldDepth)
                 fieldText += reader.text();
         } else if (token == QXmlStreamReader::EndElement && !open.empty()) {
-            if (field && open.size() == fieldDepth) {
-                found.try_emplace(kPlaces[*field].field, fieldText.trimmed());
-                field.reset();
+            if (field != kNoField && open.size() == fieldDepth) {
+                found.try_emplace(kPlaces[field].field, fieldText.trimmed());
+                field = kNoField;
             }
             open.pop_back();
         }
