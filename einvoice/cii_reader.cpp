@@ -14,12 +14,6 @@ Text DateOf(const XmlElement &element) {
     return text;
 }
 
-std::optional<Identifier> IdentifierOf(const XmlElement &element, const char *schemeAttribute = "schemeID") {
-    if (!element)
-        return std::nullopt;
-    return Identifier{element.Text(), element.Attribute(schemeAttribute)};
-}
-
 class CiiReader {
 public:
     explicit CiiReader(ReadContext &context) : context_(context) {}

@@ -4,6 +4,7 @@
 #include "einvoice/invoice.h"
 #include "einvoice/xml_document.h"
 
+#include <optional>
 #include <string>
 
 namespace einvoice {
@@ -27,6 +28,13 @@ public:
 private:
     std::string refusal_;
 };
+
+// An identifier with its scheme (schemeID in both syntaxes, listID for CII's item classes).
+inline std::optional<Identifier> IdentifierOf(const XmlElement &element, const char *schemeAttribute = "schemeID") {
+    if (!element)
+        return std::nullopt;
+    return Identifier{element.Text(), element.Attribute(schemeAttribute)};
+}
 
 // normalize-space(x): outer white space dropped, inner runs made one space.
 std::string NormalizeSpace(std::string_view text);

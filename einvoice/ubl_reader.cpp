@@ -11,12 +11,6 @@ bool IsVatScheme(const XmlElement &taxScheme) {
     return id == "VAT";
 }
 
-std::optional<Identifier> IdentifierOf(const XmlElement &element, const char *schemeAttribute = "schemeID") {
-    if (!element)
-        return std::nullopt;
-    return Identifier{element.Text(), element.Attribute(schemeAttribute)};
-}
-
 class UblReader {
 public:
     explicit UblReader(ReadContext &context) : context_(context) {}

@@ -45,16 +45,23 @@ for syntax in ("ubl", "cii"):
             rows.append((key, " " + " ".join(codes.split()) + " "))
 
 out = ['// Made by scripts/make-einvoice-code-lists.py from the standard\'s validation artefacts: do not edit.',
-       '#include "einvoice/code_lists.h"', '', 'namespace einvoice {', '', 'namespace {', '',
-       'struct CodeList {', '    std::string_view key;', '    std::string_view codes;', '};', '',
-       'constexpr CodeList kLists[] = {']
+       '#include "einvoice/code_lists.h"', '', 'namespace einvoice {', '', 'namespace {', '']
+# Most lists are the same in both syntaxes: each distinct list is written once.
+names = {}
 for key, codes in rows:
-    out.append(f'    {{"{key}",')
+    if codes in names:
+        continue
+    names[codes] = f"kCodes{len(names) + 1}"
+    out.append(f"constexpr std::string_view {names[codes]} =")
     text = codes
     while text:
-        out.append(f'     "{text[:100]}"')
+        out.append(f'    "{text[:100]}"')
         text = text[100:]
-    out[-1] += '},'
+    out[-1] += ';'
+out += ['', 'struct CodeList {', '    std::string_view key;', '    std::string_view codes;', '};', '',
+        'constexpr CodeList kLists[] = {']
+for key, codes in rows:
+    out.append(f'    {{"{key}", {names[codes]}}},')
 out += ['};', '', '}  // namespace', '',
         'std::string_view CodeListOf(std::string_view key) {',
         '    for (const CodeList &list : kLists)',
