@@ -176,9 +176,9 @@ std::optional<XmlDocument> XmlDocument::Parse(std::string_view bytes, std::strin
             *reason = std::move(why);
         return std::nullopt;
     };
+    // libxml2 takes the length as an int: the size cap keeps it far below.
+    static_assert(kMaxXmlBytes <= size_t(INT32_MAX));
     if (bytes.size() > kMaxXmlBytes)
-        return fail("größer als 16 MB");
-    if (bytes.size() > size_t(INT32_MAX))
         return fail("größer als 16 MB");
     std::unique_ptr<xmlParserCtxt, decltype(&xmlFreeParserCtxt)> context(xmlNewParserCtxt(), xmlFreeParserCtxt);
     if (!context || !context->sax)
