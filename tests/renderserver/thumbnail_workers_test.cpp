@@ -83,10 +83,10 @@ TEST(ThumbnailWorkers, AFailingJobEndsTheRunAndReachesTheCaller) {
                          if (job.ReadString(rv::TempFileName) == "2")
                              throw std::runtime_error("kaputt");
                      },
-                     {}),
+                     // Past the cap one runs at a time, so which jobs were taken is certain.
+                     {300 * MB, 64 * MB, [] { return 400 * MB; }}),
                  std::runtime_error);
-    // Those under way when it failed may still have been taken; no new ones after.
-    EXPECT_LT(jobs.next, 100);
+    EXPECT_EQ(jobs.next, 3);
 }
 
 // Pages whose drawing shares what a render may share (the standard fonts, decoded pictures,
