@@ -18,7 +18,7 @@ constexpr const char *kUsage =
 int main(int argc, char **argv) {
     bench::CheckCommandLine(argc, argv, kUsage, {});
     if (argc < 2) {
-        std::fprintf(stderr, "usage: einvoice_bench FILE...\n");
+        std::fputs(kUsage, stderr);
         return 2;
     }
     constexpr int kRuns = 200;

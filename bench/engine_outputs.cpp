@@ -107,8 +107,7 @@ int main(int argc, char **argv) {
             files.push_back(arg);
     }
     if (files.size() != 1 || first < 1 || dpi < 1 || funnel == !out.empty() || (funnel && last != first)) {
-        std::fprintf(stderr, "usage: engine_outputs [--dpi N] --page K[-M] [--password P] --out FILE.eps PDF\n"
-                             "       engine_outputs --page K [--password P] --funnel PDF\n");
+        std::fputs(kUsage, stderr);
         return 2;
     }
     pdf::TSmartPDFLink link(files[0], password, true);

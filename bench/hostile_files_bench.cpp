@@ -63,7 +63,7 @@ int main(int argc, char **argv)
 {
     bench::CheckCommandLine(argc, argv, kUsage, {}, 2);
     if (argc != 3) {
-        std::fprintf(stderr, "usage: %s make FOLDER | orders|text|rtf FILE\n", argv[0]);
+        std::fputs(kUsage, stderr);
         return 2;
     }
     const std::string kind = argv[1], file = argv[2];

@@ -169,7 +169,7 @@ int main(int argc, char **argv) {
             files.push_back(argv[i]);
     }
     if (files.empty()) {
-        std::fprintf(stderr, "usage: hostile_request [--dpi N] [--limit S] FILE...\n");
+        std::fputs(kUsage, stderr);
         return 2;
     }
     const fs::path self = fs::read_symlink("/proc/self/exe");

@@ -91,8 +91,7 @@ int main(int argc, char **argv)
         if (!pageToEmf(pdfPath, page, dpi, runs, in)) return 1;
     }
     if (in.empty() || dpi < 1) {
-        std::cerr << "usage: metafile_roundtrip --emf IN.emf --out OUT.pdf [--runs N]\n"
-                     "       metafile_roundtrip --page K [--dpi N] --out OUT.pdf [--runs N] FILE.pdf\n";
+        std::cerr << kUsage;
         return 2;
     }
     std::ifstream file(in, std::ios::binary);

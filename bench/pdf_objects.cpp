@@ -31,7 +31,7 @@ int main(int argc, char **argv) {
             file = arg;
     }
     if (file.empty()) {
-        std::fprintf(stderr, "usage: pdf_objects [--password P] FILE\n");
+        std::fputs(kUsage, stderr);
         return 2;
     }
     const auto start = std::chrono::steady_clock::now();

@@ -50,7 +50,7 @@ int main(int argc, char **argv) {
             files.push_back(arg);
     }
     if (files.empty()) {
-        std::fprintf(stderr, "usage: pdf_open [--password P] FILE...\n");
+        std::fputs(kUsage, stderr);
         return 2;
     }
     const bool haveQpdf = std::system("command -v qpdf >/dev/null 2>&1") == 0;

@@ -124,10 +124,11 @@ long heapKept(const std::string &file, int &pages, bool &repaired) {
 }  // namespace
 
 constexpr const char *kUsage =
-    "usage: pdf_repair [--pages N] [--keep DIR]\n";
+    "usage: pdf_repair [--pages N] [--keep DIR]\n"
+    "       pdf_repair --count FILE...\n";
 
 int main(int argc, char **argv) {
-    bench::CheckCommandLine(argc, argv, kUsage, {{"--count"}, {"--pages", true}, {"--keep", true}}, 1);
+    bench::CheckCommandLine(argc, argv, kUsage, {{"--count"}, {"--pages", true}, {"--keep", true}});
     int pages = 1000;
     std::string keep;
     std::vector<std::string> files;

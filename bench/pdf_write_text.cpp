@@ -78,8 +78,7 @@ int main(int argc, char **argv)
         else if (arg == "--unicode") unicode = true;
     }
     if (textFile.empty()) {
-        std::fprintf(stderr,
-                     "usage: pdf_write_text --text FILE.txt --font FAMILY [--unicode] [--pages N] [--out FILE.pdf]\n");
+        std::fputs(kUsage, stderr);
         return 2;
     }
     if (out.empty()) {

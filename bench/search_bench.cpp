@@ -213,7 +213,7 @@ constexpr const char *kUsage =
 int main(int argc, char **argv) {
     bench::CheckCommandLine(argc, argv, kUsage, {{"--db", true}, {"--pages", true}, {"--runs", true}});
     if (argc < 4) {
-        std::fprintf(stderr, "usage: search_bench recall --db DB PDF... | corpus --db DB --pages N | queries --db DB [--runs N]\n");
+        std::fputs(kUsage, stderr);
         return 2;
     }
     const std::string mode = argv[1];
