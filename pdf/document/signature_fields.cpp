@@ -212,12 +212,15 @@ std::vector<TPDFSignatureField> ReadSignatureFields(TSmartPDFDocument &document,
             if (s.refusal.empty())
                 s.refusal = "ByteRange ist keine Liste aus vier Zahlen";
         } else {
+            bool numbers = true;
             for (int r = 0; r < 4; ++r) {
                 const auto *n = pdf_cast<TPDFNumeric>(document.Resolve(range->GetItem(r)));
+                numbers = numbers && n;
                 s.byteRange[r] = n ? n->AsInteger() : -1;
             }
             if (s.refusal.empty())
-                s.refusal = ByteRangeRefusal(s.byteRange, bytes, s.contents);
+                s.refusal = numbers ? ByteRangeRefusal(s.byteRange, bytes, s.contents)
+                                    : "ByteRange ist keine Liste aus vier Zahlen";
         }
         if (s.refusal.empty()) {
             s.signedEnd = s.byteRange[2] + s.byteRange[3];

@@ -169,6 +169,15 @@ TEST_F(OrvikSign, VerdictsPerSignature) {
          },
          // pdfsig does not judge what came after the signed revision.
          1, {"nicht erlaubt: die Signatur erlaubt keine Änderungen", "Ergebnis: ungültig: Änderungen"}, false},
+        {"note-added-without-docmdp", [](const std::string &b, const Pki &p) { return AddNote(Sign(b, p, {})); }, 0,
+         {"Änderungen danach: nur Anmerkungen", "Ergebnis: gültig"}},
+        {"note-added-docmdp-2",
+         [](const std::string &b, const Pki &p) {
+             SignSpec spec;
+             spec.docMdp = 2;
+             return AddNote(Sign(b, p, spec));
+         },
+         1, {"nicht erlaubt: die Signatur erlaubt keine Anmerkungen"}, false},
         // pdfsig does not judge what came after the signed revision.
         {"page-added",
          [](const std::string &b, const Pki &p) { return AddPage(Sign(b, p, {})); }, 1,

@@ -332,6 +332,16 @@ std::string FillName(const std::string &pdf, const std::string &value) {
     throw std::runtime_error("no field Name");
 }
 
+std::string AddNote(const std::string &pdf) {
+    Update update(pdf);
+    const int page = update.PageNumber(1), note = update.NewNumber();
+    update.Put(note, "<< /Type /Annot /Subtype /Text /Rect [300 700 320 720] /Contents (Bitte prüfen) >>");
+    std::string pageText = update.ObjectText(page);
+    pageText.insert(pageText.find("]", pageText.find("/Annots")), " " + std::to_string(note) + " 0 R");
+    update.Put(page, pageText);
+    return update.Finish();
+}
+
 std::string AddPage(const std::string &pdf) {
     Update update(pdf);
     const std::string catalog = update.ObjectText(update.RootNumber());

@@ -90,6 +90,9 @@ std::string Sign(const std::string &pdf, const Pki &pki, const SignSpec &spec);
 // The signed file with the field Name filled by an update.
 std::string FillName(const std::string &pdf, const std::string &value);
 
+// The signed file with a note (a text annotation) added to its page by an update.
+std::string AddNote(const std::string &pdf);
+
 // The signed file with a page added by an update.
 std::string AddPage(const std::string &pdf);
 
