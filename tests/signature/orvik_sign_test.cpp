@@ -142,6 +142,16 @@ TEST_F(OrvikSign, VerdictsPerSignature) {
         {"expired-signer",
          [](const std::string &b, const Pki &p) { return Sign(b, p, {SignKind::Detached, EVP_sha256(), &p.expiredSigner}); }, 1,
          {"Zertifikatskette: Zertifikat abgelaufen"}},
+        // A timestamp from when the certificate was still valid: the chain is judged at its time.
+        // pdfsig judges the chain now.
+        {"expired-signer-timestamped-while-valid",
+         [](const std::string &b, const Pki &p) {
+             SignSpec spec{SignKind::Detached, EVP_sha256(), &p.expiredSigner};
+             spec.timestamp = true;
+             spec.timestampDaysAgo = 100;
+             return Sign(b, p, spec);
+         },
+         0, {"(Zeitstempel (geprüft))", "Zertifikatskette: vertrauenswürdig", "Ergebnis: gültig"}, false},
         // A certificate made only for TLS servers does not sign documents.
         {"tls-server-certificate",
          [](const std::string &b, const Pki &p) { return Sign(b, p, {SignKind::Detached, EVP_sha256(), &p.tlsSigner}); }, 1,

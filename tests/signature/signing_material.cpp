@@ -115,8 +115,8 @@ CertSpec spec(std::string cn, std::string email, bool ec, bool ca, long from, lo
 }  // namespace
 
 Pki::Pki() {
-    root = MakeIdentity(spec("Orvik Test Root", "", false, true, -30, 3650), nullptr);
-    intermediate = MakeIdentity(spec("Orvik Test Intermediate", "", true, true, -30, 3650), &root);
+    root = MakeIdentity(spec("Orvik Test Root", "", false, true, -1000, 3650), nullptr);
+    intermediate = MakeIdentity(spec("Orvik Test Intermediate", "", true, true, -1000, 3650), &root);
     signer = MakeIdentity(spec("Erika Mustermann", "erika@example.org", false, false, -1, 365, "critical,nonRepudiation",
                                "emailProtection"),
                           &intermediate);
@@ -124,7 +124,7 @@ Pki::Pki() {
     expiredSigner = MakeIdentity(spec("Otto Abgelaufen", "", false, false, -400, -30), &intermediate);
     tlsSigner = MakeIdentity(spec("www.example.org", "", true, false, -1, 365, "critical,digitalSignature", "serverAuth"),
                              &intermediate);
-    tsa = MakeIdentity(spec("Orvik Test TSA", "", false, false, -1, 365, "critical,digitalSignature", "critical,timeStamping"),
+    tsa = MakeIdentity(spec("Orvik Test TSA", "", false, false, -500, 365, "critical,digitalSignature", "critical,timeStamping"),
                        &root);
     strangerRoot = MakeIdentity(spec("Fremde Wurzel", "", true, true, -30, 3650), nullptr);
     strangerSigner = MakeIdentity(spec("Fritz Fremd", "", true, false, -1, 365), &strangerRoot);
@@ -135,7 +135,7 @@ void WritePem(const std::filesystem::path &file, X509 &cert) {
     require(bio && PEM_write_bio_X509(bio.get(), &cert) == 1, "PEM");
 }
 
-std::string TimestampToken(const Pki &pki, const std::string &digest, const EVP_MD *md) {
+std::string TimestampToken(const Pki &pki, const std::string &digest, const EVP_MD *md, long daysAgo) {
     TS_MSG_IMPRINT *imprint = TS_MSG_IMPRINT_new();
     X509_ALGOR *algorithm = X509_ALGOR_new();
     X509_ALGOR_set0(algorithm, OBJ_nid2obj(EVP_MD_get_type(md)), V_ASN1_NULL, nullptr);
@@ -160,6 +160,14 @@ std::string TimestampToken(const Pki &pki, const std::string &digest, const EVP_
     ASN1_OBJECT_free(policy);
     TS_RESP_CTX_add_md(ctx, EVP_sha256());
     TS_RESP_CTX_add_md(ctx, EVP_sha1());
+    TS_RESP_CTX_set_time_cb(
+        ctx,
+        [](TS_RESP_CTX *, void *data, long *sec, long *usec) {
+            *sec = long(std::time(nullptr)) - *static_cast<long *>(data) * 86400;
+            *usec = 0;
+            return 1;
+        },
+        &daysAgo);
     TS_RESP *response = TS_RESP_create_response(ctx, requestBio.get());
     require(response && ASN1_INTEGER_get(TS_STATUS_INFO_get0_status(TS_RESP_get_status_info(response))) == 0,
             "timestamp response");
@@ -306,7 +314,7 @@ std::string Sign(const std::string &pdf, const Pki &pki, const SignSpec &spec) {
         if (spec.timestamp) {
             const ASN1_OCTET_STRING *value = CMS_SignerInfo_get0_signature(si);
             const std::string bytes(reinterpret_cast<const char *>(ASN1_STRING_get0_data(value)), std::size_t(ASN1_STRING_length(value)));
-            const std::string token = TimestampToken(pki, digestOf(EVP_sha256(), bytes), EVP_sha256());
+            const std::string token = TimestampToken(pki, digestOf(EVP_sha256(), bytes), EVP_sha256(), spec.timestampDaysAgo);
             require(CMS_unsigned_add1_attr_by_NID(si, NID_id_smime_aa_timeStampToken, V_ASN1_SEQUENCE, token.data(),
                                                   int(token.size())) == 1, "timestamp attribute");
         }

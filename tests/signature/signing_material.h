@@ -42,8 +42,8 @@ struct Pki {
 // The certificate as PEM into file.
 void WritePem(const std::filesystem::path &file, X509 &cert);
 
-// An RFC 3161 token by the PKI's TSA over digest (made with md).
-std::string TimestampToken(const Pki &pki, const std::string &digest, const EVP_MD *md);
+// An RFC 3161 token by the PKI's TSA over digest (made with md), stamped daysAgo days before now.
+std::string TimestampToken(const Pki &pki, const std::string &digest, const EVP_MD *md, long daysAgo = 0);
 
 enum class SignKind { Detached, CAdES, Sha1, DocTimestamp };
 
@@ -54,6 +54,7 @@ struct SignSpec {
     bool withIntermediate = true;  // the intermediate travels in the CMS
     const Identity *carried = nullptr;  // one more certificate in the CMS (e.g. a root)
     bool timestamp = false;  // an RFC 3161 token as unsigned attribute
+    long timestampDaysAgo = 0;  // its time, days before now
     int docMdp = 0;  // 1..3 sets a DocMDP reference
     std::string field = "Signatur1";
     long gapExtra = 0;  // the ByteRange leaves this many bytes more than /Contents out
