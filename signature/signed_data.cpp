@@ -63,7 +63,7 @@ std::string TimeText(const ASN1_TIME *time, std::time_t *seconds) {
         return {};
     if (seconds)
         *seconds = timegm(&tm);
-    char text[32];
+    char text[64];
     std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d UTC", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday,
                   tm.tm_hour, tm.tm_min, tm.tm_sec);
     return text;
