@@ -179,6 +179,16 @@ TEST_F(OrvikSign, VerdictsPerSignature) {
          },
          // pdfsig does not judge what came after the signed revision.
          1, {"nicht erlaubt: die Signatur erlaubt keine Änderungen", "Ergebnis: ungültig: Änderungen"}, false},
+        {"locked-field-filled",
+         [](const std::string &b, const Pki &p) {
+             SignSpec spec;
+             spec.lockedField = "Name";
+             return FillName(Sign(b, p, spec), "Erika");
+         },
+         1, {"nicht erlaubt: gesperrtes Feld „Name“ geändert"}, false},
+        // MD5 is no digest a signature may rest on: named, never valid.
+        {"md5-digest", [](const std::string &b, const Pki &p) { return Sign(b, p, {SignKind::Detached, EVP_md5()}); }, 1,
+         {"Prüfsumme: Algorithmus md5 nicht unterstützt", "Signatur: nicht geprüft"}},
         {"note-added-without-docmdp", [](const std::string &b, const Pki &p) { return AddNote(Sign(b, p, {})); }, 0,
          {"Änderungen danach: nur Anmerkungen", "Ergebnis: gültig"}},
         {"note-added-docmdp-2",

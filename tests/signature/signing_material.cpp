@@ -261,9 +261,16 @@ std::string Sign(const std::string &pdf, const Pki &pki, const SignSpec &spec) {
                             " /Contents <" + std::string(2 * kContentsBytes, '0') + ">";
     if (!timestampOnly)
         signature += " /M (D:20261214100000+01'00') /Reason (Einverstanden) /Location (Berlin) /Name (Erika)";
-    if (spec.docMdp)
-        signature += " /Reference [<< /Type /SigRef /TransformMethod /DocMDP /TransformParams << /Type /TransformParams /P " +
-                     std::to_string(spec.docMdp) + " /V /1.2 >> >>]";
+    if (spec.docMdp || !spec.lockedField.empty()) {
+        signature += " /Reference [";
+        if (spec.docMdp)
+            signature += "<< /Type /SigRef /TransformMethod /DocMDP /TransformParams << /Type /TransformParams /P " +
+                         std::to_string(spec.docMdp) + " /V /1.2 >> >>";
+        if (!spec.lockedField.empty())
+            signature += "<< /Type /SigRef /TransformMethod /FieldMDP /TransformParams << /Type /TransformParams"
+                         " /Action /Include /Fields [(" + spec.lockedField + ")] /V /1.2 >> >>";
+        signature += "]";
+    }
     update.Put(value, signature + " >>");
     update.Put(field, "<< /FT /Sig /T (" + spec.field + ") /V " + std::to_string(value) +
                           " 0 R /Type /Annot /Subtype /Widget /Rect [0 0 0 0] /F 132 /P " + std::to_string(page) + " 0 R >>");

@@ -56,6 +56,7 @@ struct SignSpec {
     bool timestamp = false;  // an RFC 3161 token as unsigned attribute
     long timestampDaysAgo = 0;  // its time, days before now
     int docMdp = 0;  // 1..3 sets a DocMDP reference
+    std::string lockedField{};  // a FieldMDP reference that locks this field
     std::string field = "Signatur1";
     long gapExtra = 0;  // the ByteRange leaves this many bytes more than /Contents out
 };
