@@ -139,7 +139,7 @@ FileReport CheckBytes(const std::string &bytes, X509_STORE &store, std::time_t n
     return report;
 }
 
-FileReport CheckFile(const std::filesystem::path &file, const CheckOptions &options) {
+FileReport CheckFile(const std::filesystem::path &file, X509_STORE &store, std::time_t now) {
     FileReport report;
     std::error_code ec;
     const auto size = std::filesystem::file_size(file, ec);
@@ -157,13 +157,7 @@ FileReport CheckFile(const std::filesystem::path &file, const CheckOptions &opti
         report.error = "nicht lesbar";
         return report;
     }
-    std::string reason;
-    TrustStorePtr store = MakeTrustStore(options.trust, reason);
-    if (!store) {
-        report.error = reason;
-        return report;
-    }
-    return CheckBytes(bytes, *store, options.now);
+    return CheckBytes(bytes, store, now);
 }
 
 }  // namespace signature

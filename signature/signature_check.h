@@ -49,10 +49,11 @@ constexpr int kMaxCertificates = 64;
 constexpr int kMaxChainLength = 10;
 constexpr std::uintmax_t kMaxFileBytes = std::uintmax_t(1) << 31;
 
-// Reads and checks every signature of the file.
-FileReport CheckFile(const std::filesystem::path &file, const CheckOptions &options);
+// Reads and checks every signature of the file against a store made once (MakeTrustStore) for
+// any number of files; now 0 is the present time.
+FileReport CheckFile(const std::filesystem::path &file, X509_STORE &store, std::time_t now);
 
-// The same for a file's bytes and a store made from options.trust beforehand.
+// The same for a file's bytes.
 FileReport CheckBytes(const std::string &bytes, X509_STORE &store, std::time_t now);
 
 }  // namespace signature

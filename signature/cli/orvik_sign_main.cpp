@@ -112,13 +112,14 @@ int Check(const std::vector<std::string> &args) {
     }
     // The trust folder is judged once, before any file.
     std::string reason;
-    if (!MakeTrustStore(options.trust, reason)) {
+    const TrustStorePtr store = MakeTrustStore(options.trust, reason);
+    if (!store) {
         std::cerr << reason << "\n";
         return kError;
     }
     int result = kValid;
     for (const std::string &file : files) {
-        const FileReport report = CheckFile(file, options);
+        const FileReport report = CheckFile(file, *store, options.now);
         if (!report.error.empty()) {
             std::cerr << file << ": " << report.error << "\n";
             result = kError;
