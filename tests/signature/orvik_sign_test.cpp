@@ -250,6 +250,29 @@ TEST_F(OrvikSign, DocumentTimestampOverASignature) {
         EXPECT_TRUE(pdfsig[0]) << "pdfsig: the signature under the timestamp";
 }
 
+// A signature another program made (pdfsig with our signer's key in its NSS database): its layout
+// of field, dictionary and range is read as well as ours.
+TEST_F(OrvikSign, SignatureMadeByPdfsig) {
+    if (testsupport::runCommand("command -v pdfsig >/dev/null && command -v certutil >/dev/null && "
+                                "command -v pk12util >/dev/null") != 0)
+        GTEST_SKIP() << "pdfsig or the NSS tools are not installed";
+    const fs::path db = dir_ / "signer-nss";
+    fs::create_directory(db);
+    WritePkcs12(dir_ / "signer.p12", pki_->signer, *pki_->intermediate.cert);
+    const std::string d = Quoted("sql:" + db.string());
+    const std::string in = Save("unsigned.pdf", base_), out = (dir_ / "pdfsig-signed.pdf").string();
+    ASSERT_EQ(testsupport::runCommand("certutil -N -d " + d + " --empty-password >/dev/null 2>&1 && pk12util -i " +
+                                      Quoted((dir_ / "signer.p12").string()) + " -d " + d + " -W x >/dev/null 2>&1 && "
+                                      "pdfsig -nssdir " + d + " -add-signature -nick unterzeichner -reason Geprüft " +
+                                      Quoted(in) + " " + Quoted(out) + " >/dev/null 2>&1"),
+              0);
+    const RunResult r = Run({"check", "--trust", trust_.string(), out});
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    for (const char *part : {"Unterzeichner: Erika Mustermann <erika@example.org>", "Grund: Geprüft", "Prüfsumme: stimmt",
+                             "Signatur: gültig", "Zertifikatskette: vertrauenswürdig", "Revision: 3 von 3", "Ergebnis: gültig"})
+        EXPECT_NE(r.out.find(part), std::string::npos) << part << "\n" << r.out;
+}
+
 TEST_F(OrvikSign, JsonHasOneObjectPerFileWithTheNamedKeys) {
     const std::string signedFile = Save("signed.pdf", Sign(base_, *pki_, {}));
     const std::string unsigned_ = Save("unsigned.pdf", base_);

@@ -14,6 +14,7 @@
 
 #include <openssl/ec.h>
 #include <openssl/pem.h>
+#include <openssl/pkcs12.h>
 #include <openssl/rsa.h>
 #include <openssl/x509v3.h>
 
@@ -133,6 +134,18 @@ Pki::Pki() {
 void WritePem(const std::filesystem::path &file, X509 &cert) {
     BioPtr bio(BIO_new_file(file.c_str(), "w"));
     require(bio && PEM_write_bio_X509(bio.get(), &cert) == 1, "PEM");
+}
+
+void WritePkcs12(const std::filesystem::path &file, const Identity &id, X509 &intermediate) {
+    signature::CertStackPtr chain(sk_X509_new_null());
+    X509_up_ref(&intermediate);
+    sk_X509_push(chain.get(), &intermediate);
+    PKCS12 *p12 = PKCS12_create("x", "unterzeichner", id.key.get(), id.cert.get(), chain.get(), 0, 0, 0, 0, 0);
+    require(p12, "PKCS#12");
+    BioPtr bio(BIO_new_file(file.c_str(), "wb"));
+    const bool written = bio && i2d_PKCS12_bio(bio.get(), p12) == 1;
+    PKCS12_free(p12);
+    require(written, "PKCS#12 file");
 }
 
 std::string TimestampToken(const Pki &pki, const std::string &digest, const EVP_MD *md, long daysAgo) {

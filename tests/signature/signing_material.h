@@ -42,6 +42,9 @@ struct Pki {
 // The certificate as PEM into file.
 void WritePem(const std::filesystem::path &file, X509 &cert);
 
+// The identity with its chain's intermediate as a PKCS#12 file (password "x") into file.
+void WritePkcs12(const std::filesystem::path &file, const Identity &id, X509 &intermediate);
+
 // An RFC 3161 token by the PKI's TSA over digest (made with md), stamped daysAgo days before now.
 std::string TimestampToken(const Pki &pki, const std::string &digest, const EVP_MD *md, long daysAgo = 0);
 
