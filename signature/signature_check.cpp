@@ -2,6 +2,7 @@
 
 #include "pdf/document/smart_pdf_document.h"
 #include "pdf/document/smart_pdf_link.h"
+#include "pdf/reader/smart_pdf_reader.h"
 #include "platform/stream.h"
 #include "signature/certificate_chain.h"
 #include "signature/signed_data.h"
@@ -113,7 +114,7 @@ FileReport CheckBytes(const std::string &bytes, X509_STORE &store, std::time_t n
         report.error = link.PasswordRefused() ? "PDF ist mit einem Kennwort geschützt" : "PDF nicht lesbar";
         return report;
     }
-    for (pdf::TPDFSignatureField &field : pdf::ReadSignatureFields(*link.Document(), bytes)) {
+    for (pdf::TPDFSignatureField &field : pdf::ReadSignatureFields(*link.Document(), bytes, link.Reader()->IsEncrypted())) {
         SignatureReport r;
         r.field = std::move(field);
         if (!r.field.refusal.empty()) {

@@ -124,31 +124,20 @@ int RevisionAt(std::int64_t end, std::string_view bytes) {
     return 0;
 }
 
-std::string ByteRangeRefusal(const std::int64_t range[4], std::string_view bytes, std::string_view contents) {
-    const std::int64_t size = std::int64_t(bytes.size());
-    for (int i = 0; i < 4; ++i)
-        if (range[i] < 0)
-            return "ByteRange enthält einen negativen Wert";
-    if (range[0] != 0)
-        return "ByteRange beginnt nicht bei 0";
-    if (range[2] < range[1])
-        return "ByteRange überlappt";
-    if (range[2] > size || range[3] > size - range[2])
-        return "ByteRange zeigt hinter das Dateiende";
-    // The gap must be the Contents hex string and nothing else: its delimiters, hex digits and
-    // white space, and the very bytes the dictionary's Contents holds.
-    const std::string_view gap = bytes.substr(std::size_t(range[1]), std::size_t(range[2] - range[1]));
-    const std::string leftOut = "ByteRange lässt mehr als /Contents aus";
+namespace {
+
+// The bytes of the hex string that fills the gap exactly ("<", digits and white space, ">"), or
+// false when the gap holds anything else.
+bool gapHexString(std::string_view gap, std::string &decoded) {
     if (gap.size() < 2 || gap.front() != '<' || gap.back() != '>')
-        return leftOut;
-    std::string decoded;
+        return false;
     int high = -1;
     for (const char c : gap.substr(1, gap.size() - 2)) {
         if (isSpace(c))
             continue;
         const int v = hexValue(c);
         if (v < 0)
-            return leftOut;
+            return false;
         if (high < 0) {
             high = v;
         } else {
@@ -158,12 +147,41 @@ std::string ByteRangeRefusal(const std::int64_t range[4], std::string_view bytes
     }
     if (high >= 0)
         decoded.push_back(char(high << 4));
-    if (decoded != contents)
-        return leftOut;
+    return true;
+}
+
+// The range's own faults, before its gap is looked at.
+std::string rangeFault(const std::int64_t range[4], std::int64_t size) {
+    for (int i = 0; i < 4; ++i)
+        if (range[i] < 0)
+            return "ByteRange enthält einen negativen Wert";
+    if (range[0] != 0)
+        return "ByteRange beginnt nicht bei 0";
+    if (range[2] < range[1])
+        return "ByteRange überlappt";
+    if (range[2] > size || range[3] > size - range[2])
+        return "ByteRange zeigt hinter das Dateiende";
     return {};
 }
 
-std::vector<TPDFSignatureField> ReadSignatureFields(TSmartPDFDocument &document, std::string_view bytes) {
+std::string_view gapOf(const std::int64_t range[4], std::string_view bytes) {
+    return bytes.substr(std::size_t(range[1]), std::size_t(range[2] - range[1]));
+}
+
+}  // namespace
+
+std::string ByteRangeRefusal(const std::int64_t range[4], std::string_view bytes, std::string_view contents) {
+    if (std::string fault = rangeFault(range, std::int64_t(bytes.size())); !fault.empty())
+        return fault;
+    // The gap must be the Contents hex string and nothing else: its delimiters, hex digits and
+    // white space, and the very bytes the dictionary's Contents holds.
+    std::string decoded;
+    if (!gapHexString(gapOf(range, bytes), decoded) || decoded != contents)
+        return "ByteRange lässt mehr als /Contents aus";
+    return {};
+}
+
+std::vector<TPDFSignatureField> ReadSignatureFields(TSmartPDFDocument &document, std::string_view bytes, bool encrypted) {
     std::vector<TPDFSignatureField> result;
     TSmartPDFDocument::ResolveScope scope(document);
     TPDFDictionary *catalog = document.Catalog();
@@ -217,6 +235,13 @@ std::vector<TPDFSignatureField> ReadSignatureFields(TSmartPDFDocument &document,
                 const auto *n = pdf_cast<TPDFNumeric>(document.Resolve(range->GetItem(r)));
                 numbers = numbers && n;
                 s.byteRange[r] = n ? n->AsInteger() : -1;
+            }
+            // An encrypted file keeps the signature's Contents as written (not encrypted): its
+            // bytes are the gap's, which the document would have decrypted into noise.
+            if (encrypted && numbers && s.refusal.empty() && rangeFault(s.byteRange, std::int64_t(bytes.size())).empty()) {
+                std::string written;
+                if (gapHexString(gapOf(s.byteRange, bytes), written))
+                    s.contents = std::move(written);
             }
             if (s.refusal.empty())
                 s.refusal = numbers ? ByteRangeRefusal(s.byteRange, bytes, s.contents)

@@ -47,8 +47,10 @@ constexpr std::size_t kMaxSignatureFields = 256;
 constexpr std::size_t kMaxSignatureContents = 1 << 20;
 
 // Every signature field with a signature value, in the form's order. fileBytes: the whole file,
-// which the range and the revisions are measured against.
-std::vector<TPDFSignatureField> ReadSignatureFields(TSmartPDFDocument &document, std::string_view fileBytes);
+// which the range and the revisions are measured against; encrypted: the file is (its signatures'
+// Contents are stored unencrypted).
+std::vector<TPDFSignatureField> ReadSignatureFields(TSmartPDFDocument &document, std::string_view fileBytes,
+                                                    bool encrypted = false);
 
 // Where each revision of the file ends: after every %%EOF and the line end that follows it.
 std::vector<std::int64_t> RevisionEnds(std::string_view fileBytes);

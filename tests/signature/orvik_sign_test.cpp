@@ -273,6 +273,17 @@ TEST_F(OrvikSign, SignatureMadeByPdfsig) {
         EXPECT_NE(r.out.find(part), std::string::npos) << part << "\n" << r.out;
 }
 
+// An encrypted file stores a signature's Contents unencrypted: read as written, not decrypted.
+TEST_F(OrvikSign, EncryptedFileSignature) {
+    const std::string file = Save("encrypted.pdf", Sign(BasePdf(dir_.path(), true), *pki_, {}));
+    const RunResult r = Run({"check", "--trust", trust_.string(), file});
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_NE(r.out.find("Prüfsumme: stimmt"), std::string::npos) << r.out;
+    const std::vector<bool> pdfsig = PdfsigVerdicts(file);
+    if (!pdfsig.empty())
+        EXPECT_EQ(pdfsig, std::vector<bool>{true});
+}
+
 TEST_F(OrvikSign, JsonHasOneObjectPerFileWithTheNamedKeys) {
     const std::string signedFile = Save("signed.pdf", Sign(base_, *pki_, {}));
     const std::string unsigned_ = Save("unsigned.pdf", base_);

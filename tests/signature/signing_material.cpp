@@ -201,6 +201,9 @@ Update::Update(std::string pdf) : pdf_(std::move(pdf)) {
     size_ = int(reader.GetNewestTrailer()->GetInteger("Size", 0));
     root_ = pdf_cast<pdf::TPDFIndRef>(reader.GetTrailerValue("Root"))->ObjNum();
     prev_ = reader.GetStartXref();
+    for (const char *key : {"Encrypt", "ID"})
+        if (const pdf::TPDFObject *value = reader.GetNewestTrailer()->GetValue(key))
+            keptTrailer_ += std::string(" /") + key + " " + value->GetAsText();
 }
 
 std::string Update::ObjectText(int objNum) const {
@@ -235,7 +238,7 @@ std::string Update::Finish() const {
         out += std::to_string(num) + " 1\n" + line;
     }
     out += "trailer\n<< /Size " + std::to_string(size_) + " /Root " + std::to_string(root_) + " 0 R /Prev " +
-           std::to_string(prev_) + " >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
+           std::to_string(prev_) + keptTrailer_ + " >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
     return out;
 }
 
@@ -244,9 +247,13 @@ std::string WithEntry(const std::string &text, const std::string &entry) {
     return text.substr(0, end) + " " + entry + " " + text.substr(end);
 }
 
-std::string BasePdf(const std::filesystem::path &folder) {
+std::string BasePdf(const std::filesystem::path &folder, bool encrypted) {
     pdfwriter::TPDFWriterDocument writer;
-    writer.SetFileName((folder / "base.pdf").string());
+    writer.SetFileName((folder / (encrypted ? "base-encrypted.pdf" : "base.pdf")).string());
+    if (encrypted) {
+        writer.SetProtectionEnabled(true);
+        writer.SetOwnerPassword("geheim");
+    }
     writer.BeginDoc();
     writer.CurrentPage()->ShowTextLayer({{"Vertrag", 72, 100, 160, 114, 111, 0}});
     writer.EndDoc();

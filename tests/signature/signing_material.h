@@ -80,14 +80,16 @@ private:
     std::string pdf_;
     int size_ = 0, root_ = 0;
     long prev_ = 0;
+    std::string keptTrailer_;  // Encrypt and ID, which every trailer repeats
     std::vector<std::pair<int, std::string>> objects_;
 };
 
 // text with value inserted before the dictionary's closing ">>" (the last one).
 std::string WithEntry(const std::string &dictionaryText, const std::string &entry);
 
-// A one-page PDF of the project's writer, with a text field "Name" added by an update.
-std::string BasePdf(const std::filesystem::path &folder);
+// A one-page PDF of the project's writer, with a text field "Name" added by an update; encrypted
+// with an empty user password when asked.
+std::string BasePdf(const std::filesystem::path &folder, bool encrypted = false);
 
 // pdf with a signature (or document timestamp) appended as an update.
 std::string Sign(const std::string &pdf, const Pki &pki, const SignSpec &spec);
