@@ -301,14 +301,16 @@ private:
     }
 
     // A direct debit (BG-19) present in part must be whole: mandate, creditor and debited account.
+    // Both artefacts judge the document, not each payment means (CII keeps the mandate and the
+    // creditor once for all).
     void DirectDebit() {
-        for (const PaymentInstructions &p : inv_.payments) {
-            if (!HasMandate(p) && !(inv_.syntax == Syntax::Cii && p.creditorId))
-                continue;
-            f_.Expect(p.mandateReference.has_value(), "BR-DE-29", p.where);
-            f_.Expect(CreditorIdentified(p), "BR-DE-30", p.where);
-            f_.Expect(p.debitedAccountId.has_value(), "BR-DE-31", p.where);
-        }
+        const auto any = [&](auto has) { return std::any_of(inv_.payments.begin(), inv_.payments.end(), has); };
+        const bool debit = any([&](const PaymentInstructions &p) { return HasMandate(p) || (inv_.syntax == Syntax::Cii && p.creditorId); });
+        if (!debit)
+            return;
+        f_.Expect(any([](const PaymentInstructions &p) { return p.mandateReference.has_value(); }), "BR-DE-29", inv_.where);
+        f_.Expect(any([&](const PaymentInstructions &p) { return CreditorIdentified(p); }), "BR-DE-30", inv_.where);
+        f_.Expect(any([](const PaymentInstructions &p) { return p.debitedAccountId.has_value(); }), "BR-DE-31", inv_.where);
     }
 
     const Invoice &inv_;
