@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -201,26 +202,38 @@ int Check(const std::vector<std::string> &args) {
     return result;
 }
 
+// The invoice of one file for show and topdf; otherwise the reason on standard error and the
+// exit code: notInvoice for a file that is no e-invoice, kError when it could not be read.
+std::optional<ReadResult> ReadOneInvoice(const std::string &file, int notInvoice, int &exitCode) {
+    Source source;
+    std::string reason;
+    const SourceStatus status = ReadSource(file, source, reason);
+    if (status != SourceStatus::Read) {
+        std::cerr << file << ": " << reason << "\n";
+        exitCode = status == SourceStatus::NoInvoice ? notInvoice : kError;
+        return std::nullopt;
+    }
+    ReadResult read = ReadInvoice(source.bytes);
+    if (read.status != ReadStatus::Invoice) {
+        std::cerr << file << ": " << (read.reason.empty() ? "keine E-Rechnung" : read.reason) << "\n";
+        exitCode = read.status == ReadStatus::NotInvoice ? notInvoice : kError;
+        return std::nullopt;
+    }
+    return read;
+}
+
 int Show(const std::vector<std::string> &args) {
     if (args.size() != 1) {
         std::cerr << "show: genau eine Datei angeben\n" << kUsage;
         return kError;
     }
-    Source source;
-    std::string reason;
-    const SourceStatus status = ReadSource(args[0], source, reason);
-    if (status != SourceStatus::Read) {
-        std::cerr << args[0] << ": " << reason << "\n";
-        return kError;
-    }
-    const ReadResult read = ReadInvoice(source.bytes);
-    if (read.status != ReadStatus::Invoice) {
-        std::cerr << args[0] << ": " << read.reason << "\n";
-        return kError;
-    }
-    std::cout << InvoiceText(read.invoice);
-    if (!read.profile.complete)
-        std::cout << "\n" << IncompleteProfileNote(read.profile) << "\n";
+    int exitCode = kValid;
+    const std::optional<ReadResult> read = ReadOneInvoice(args[0], kError, exitCode);
+    if (!read)
+        return exitCode;
+    std::cout << InvoiceText(read->invoice);
+    if (!read->profile.complete)
+        std::cout << "\n" << IncompleteProfileNote(read->profile) << "\n";
     return kValid;
 }
 
@@ -274,20 +287,13 @@ int ToPdf(const std::vector<std::string> &args) {
         std::cerr << "topdf: DATEI.xml und wahlweise AUS.pdf angeben\n" << kUsage;
         return kError;
     }
-    Source source;
-    std::string reason;
-    const SourceStatus status = ReadSource(args[0], source, reason);
-    if (status != SourceStatus::Read) {
-        std::cerr << args[0] << ": " << reason << "\n";
-        return status == SourceStatus::NoInvoice ? kInvalid : kError;
-    }
-    const ReadResult read = ReadInvoice(source.bytes);
-    if (read.status != ReadStatus::Invoice) {
-        std::cerr << args[0] << ": " << (read.status == ReadStatus::NotInvoice ? "keine E-Rechnung" : read.reason) << "\n";
-        return read.status == ReadStatus::NotInvoice ? kInvalid : kError;
-    }
+    int exitCode = kValid;
+    const std::optional<ReadResult> read = ReadOneInvoice(args[0], kInvalid, exitCode);
+    if (!read)
+        return exitCode;
     const fs::path wanted = args.size() == 2 ? fs::path(args[1]) : InvoicePdfName(args[0]);
-    const fs::path written = WriteInvoicePdf(read.invoice, wanted, fs::path(args[0]).filename().string(), reason);
+    std::string reason;
+    const fs::path written = WriteInvoicePdf(read->invoice, wanted, fs::path(args[0]).filename().string(), reason);
     if (written.empty()) {
         std::cerr << wanted.string() << ": " << reason << "\n";
         return kError;
