@@ -239,13 +239,16 @@ constexpr RuleText kRules[] = {
 // An id ending in '*' stands for its whole family.
 const std::vector<RuleLeftOut> kLeftOut = {
     {"BR-CO-25", "nicht in den Prüfartefakten dieser Fassung enthalten: kein Orakel, gegen das sie zu prüfen wäre"},
-    {"BR-CL-08", "in UBL steht der Betreffcode im Text der Bemerkung (#AAI#…): nur für CII gebaut"},
     {"UBL-CR-*", "Syntaxregeln: prüfen Elemente, die das Modell nicht liest; gehören zur Schemaprüfung"},
     {"UBL-DT-*", "Syntaxregeln der Datentypen: gehören zur Schemaprüfung"},
     {"UBL-SR-*", "Syntaxregeln (höchstens einmal vorkommende Elemente): gehören zur Schemaprüfung"},
     {"CII-DT-*", "Syntaxregeln der Datentypen: gehören zur Schemaprüfung"},
     {"CII-SR-*", "Syntaxregeln: gehören zur Schemaprüfung"},
-    {"BR-DE-*", "deutsche Regeln (XRechnung): noch nicht gebaut"},
+    {"BR-DE-12", "nicht unter den deutschen Regeln der Fassung XRechnung 3.0, nach denen gebaut ist"},
+    {"BR-DE-13", "in XRechnung 3.0 durch BR-DE-23 bis BR-DE-25 ersetzt"},
+    {"BR-DE-18-a", "nur CII: das Modell liest die erste Zahlungsbedingung (BT-20), eine zweite wird nicht gezählt"},
+    {"BR-DEX-*", "Regeln der XRechnung-Erweiterung (Teilpositionen, Zahlungen Dritter): nicht im Modell"},
+    {"BR-TMP-*", "Übergangsregeln der XRechnung-Prüfung: wechseln mit jeder Ausgabe, nicht gebaut"},
 };
 
 }  // namespace
@@ -254,7 +257,7 @@ const RuleText *FindRule(std::string_view id) {
     for (const RuleText &rule : kRules)
         if (rule.id == id)
             return &rule;
-    return nullptr;
+    return FindGermanRule(id);
 }
 
 const std::vector<RuleLeftOut> &RulesLeftOut() { return kLeftOut; }
@@ -284,6 +287,7 @@ std::vector<Finding> CheckInvoice(const Invoice &invoice) {
     CheckVatRules(invoice, findings);
     CheckDecimalRules(invoice, findings);
     CheckCodeRules(invoice, findings);
+    CheckGermanRules(invoice, findings);
     return findings.Take();
 }
 

@@ -40,5 +40,8 @@ void CheckCoreRules(const Invoice &invoice, Findings &findings);
 void CheckVatRules(const Invoice &invoice, Findings &findings);
 void CheckDecimalRules(const Invoice &invoice, Findings &findings);
 void CheckCodeRules(const Invoice &invoice, Findings &findings);
+// XRechnung's national rules: nothing unless BT-24 names XRechnung.
+void CheckGermanRules(const Invoice &invoice, Findings &findings);
+const RuleText *FindGermanRule(std::string_view id);
 
 }  // namespace einvoice

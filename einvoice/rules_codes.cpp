@@ -2,6 +2,8 @@
 #include "einvoice/code_lists.h"
 #include "einvoice/rule_findings.h"
 
+#include <algorithm>
+
 namespace einvoice {
 namespace {
 
@@ -9,6 +11,22 @@ std::string Upper(std::string text) {
     for (char &c : text)
         c = char(std::toupper(static_cast<unsigned char>(c)));
     return text;
+}
+
+// UBL writes a note's subject code into its text as "#AAI#…". The artefact judges only the text
+// between the first two '#' when it is three characters long, and looks it up as a substring of
+// the list (XPath's contains()), so that is what agrees with it.
+bool UblNoteSubjectHolds(std::string_view text) {
+    const size_t open = text.find('#');
+    if (open == std::string_view::npos)
+        return true;
+    const size_t close = text.find('#', open + 1);
+    if (close == std::string_view::npos)
+        return true;
+    const std::string_view code = text.substr(open + 1, close - open - 1);
+    // string-length() counts characters: UTF-8 continuation bytes do not.
+    const auto characters = std::count_if(code.begin(), code.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; });
+    return characters != 3 || CodeListOf("ubl:BR-CL-08").find(code) != std::string_view::npos;
 }
 
 class CodeRules {
@@ -135,6 +153,8 @@ public:
         for (const Note &note : inv_.notes)
             if (cii)
                 Code("BR-CL-08", note.subjectCode, inv_.where);
+            else if (note.text)
+                f_.Expect(UblNoteSubjectHolds(*note.text), "BR-CL-08", inv_.where);
     }
 
 private:

@@ -102,6 +102,7 @@ void TDocExplorer::BuildForm() {
     form_.pane->OnPageRequested = [this] { UpdateStatusLine(); };
     connect(form_.mnuDelete, &QAction::triggered, this, [this] { MNU_DELETEClick(); });
     connect(form_.mnuRecognise, &QAction::triggered, this, [this] { MNU_RECOGNISEClick(); });
+    connect(form_.mnuSaveInvoicePdf, &QAction::triggered, this, [this] { MNU_SAVEINVOICEPDFClick(); });
     connect(form_.mnuNewFolder, &QAction::triggered, this, [this] { FNEWFOLDERClick(); });
     const std::pair<QPushButton *, void (TDocExplorer::*)()> buttons[] = {
         {form_.fcopy, &TDocExplorer::FCOPYClick},   {form_.fpaste, &TDocExplorer::FPASTEClick},

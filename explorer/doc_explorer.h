@@ -157,6 +157,7 @@ public:
     void MNU_DELETEClick();
     // "Text erkennen" for the focused PDF file (orvik-ocr in its own process).
     void MNU_RECOGNISEClick();
+    void MNU_SAVEINVOICEPDFClick();
     // A key's command (see doc_explorer_keys.h).
     void RunCommand(TExplorerCommand command);
     // Ctrl+R: the current folder read again, the focused row kept.

@@ -2,6 +2,7 @@
 
 #include "explorer/file_list_tree.h"
 #include "explorer/helper_programs.h"
+#include "explorer/invoice_pdf_command.h"
 #include "explorer/list_views.h"
 #include "explorer/preview_pane.h"
 #include "explorer/text_recognition.h"
@@ -20,6 +21,7 @@
 #include <QSet>
 #include <QPushButton>
 
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <utility>
@@ -45,6 +47,20 @@ void TDocExplorer::oxPopupMenu1Popup() {
     form_.mnuDelete->setEnabled(!FocusedIsFolder());
     form_.mnuRecognise->setVisible(!FocusedIsFolder() &&
                                    FocusedFileName().endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive));
+    // Told by the content, as the e-invoice reader tells it; a PDF is never a bare invoice.
+    form_.mnuSaveInvoicePdf->setVisible(!FocusedIsFolder() && !FocusedFileName().isEmpty() &&
+                                        IsBareXmlInvoice(std::filesystem::path(platform::toStdString(FocusedPath()))));
+}
+
+void TDocExplorer::MNU_SAVEINVOICEPDFClick() {
+    if (FocusedIsFolder() || FocusedFileName().isEmpty())
+        return;
+    const TSavedInvoicePdf saved = SaveInvoiceAsPdf(std::filesystem::path(platform::toStdString(FocusedPath())));
+    if (saved.fileName.isEmpty()) {
+        ui::ShowMessageBox(QStringLiteral("Als PDF speichern fehlgeschlagen: ") + saved.error);
+        return;
+    }
+    ListFolder(saved.fileName);
 }
 
 void TDocExplorer::MNU_RECOGNISEClick() {

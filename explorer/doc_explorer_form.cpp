@@ -187,6 +187,9 @@ void BuildDocExplorerForm(QWidget &window, TDocExplorerForm &form, bool stayOnTo
     form.listMenu->addAction(form.mnuDelete);
     form.listMenu->addAction(form.mnuNewFolder);
     form.listMenu->addAction(form.mnuRecognise);
+    form.mnuSaveInvoicePdf = new ui::ToxMenuItem(QStringLiteral("Als PDF speichern"), form.listMenu);
+    form.mnuSaveInvoicePdf->setObjectName(QStringLiteral("MNU_SAVEINVOICEPDF"));
+    form.listMenu->addAction(form.mnuSaveInvoicePdf);
     form.pathsMenu = new ui::ToxPopupMenu(&window);
     form.pathsMenu->setObjectName(QStringLiteral("oxPopupMenuPaths"));
     form.imageList1 = std::make_unique<ui::TImageList>(16, 16);

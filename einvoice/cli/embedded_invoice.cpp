@@ -4,8 +4,10 @@
 #include "einvoice/xml_document.h"
 #include "pdf/document/smart_pdf_document.h"
 #include "pdf/document/smart_pdf_link.h"
+#include "pdf/text/page_text.h"
 #include "renderserver/attachments.h"
 
+#include <algorithm>
 #include <fstream>
 
 namespace einvoicecli {
@@ -50,6 +52,25 @@ EmbeddedStatus FindEmbeddedInvoice(const std::filesystem::path &pdf, EmbeddedInv
         }
     }
     return EmbeddedStatus::None;
+}
+
+bool ReadPageText(const std::filesystem::path &pdf, std::string &text, std::string &reason, int maxPages) {
+    pdf::TSmartPDFLink link(pdf, "", true);
+    if (!link.OK()) {
+        reason = "PDF nicht lesbar";
+        return false;
+    }
+    pdf::TSmartPDFDocument &document = *link.Document();
+    const int count = std::min(document.GetPageCount(), maxPages);
+    for (int page = 1; page <= count; ++page) {
+        const pdf::TPDFIndRef *ref = document.GetPageRef(page);
+        if (!ref)
+            break;
+        std::string error;  // the words read up to a fault still count
+        text += pdf::TextOfWords(pdf::ReadWordsOfPage(document, *ref, error));
+        text += '\n';
+    }
+    return true;
 }
 
 }  // namespace einvoicecli

@@ -19,4 +19,9 @@ EmbeddedStatus FindEmbeddedInvoice(const std::filesystem::path &pdf, EmbeddedInv
 
 bool LooksLikePdf(const std::filesystem::path &file);
 
+// The text of the PDF's pages as the engine's text funnel reads them (the words of the index and of
+// find), pages one after another; at most maxPages pages. False with the reason when the PDF
+// cannot be read.
+bool ReadPageText(const std::filesystem::path &pdf, std::string &text, std::string &reason, int maxPages = 200);
+
 }  // namespace einvoicecli

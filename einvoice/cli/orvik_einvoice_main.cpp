@@ -3,6 +3,8 @@
 #include "einvoice/cli/embedded_invoice.h"
 #include "einvoice/invoice_reader.h"
 #include "einvoice/invoice_text.h"
+#include "einvoice/page_agreement.h"
+#include "einvoice/pdf/invoice_pdf.h"
 #include "einvoice/rules.h"
 #include "einvoice/xml_document.h"
 #include "platform/json_text.h"
@@ -11,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -32,10 +35,13 @@ const char *kUsage =
     "  orvik-einvoice check [--json] DATEI...   prüft E-Rechnungen (XML oder PDF mit eingebetteter Rechnung)\n"
     "  orvik-einvoice show DATEI                zeigt die Rechnung als lesbaren Text\n"
     "  orvik-einvoice extract DATEI.pdf AUS.xml schreibt die eingebettete Rechnung unverändert heraus\n"
+    "  orvik-einvoice topdf DATEI.xml [AUS.pdf] schreibt die Rechnung als lesbares PDF (neben die XML-Datei;\n"
+    "                                           ein belegter Name wird zu NAME[1].pdf, ...)\n"
     "  orvik-einvoice --help                    diese Hilfe\n"
     "\n"
     "check gibt je Datei Art, Syntax, Spezifikation und Profil aus und jede verletzte Regel als\n"
-    "Zeile ID<TAB>fatal|warning<TAB>Text<TAB>Ort.\n"
+    "Zeile ID<TAB>fatal|warning<TAB>Text<TAB>Ort. Bei einem PDF mit eingebetteter Rechnung muss die\n"
+    "Seite Rechnungsnummer und Zahlbetrag zeigen, sonst die Warnung ORVIK-PDF-1.\n"
     "Rückgabewert: 0 alle Dateien gültige E-Rechnungen (Warnungen erlaubt), 1 eine ungültig oder\n"
     "keine E-Rechnung (extract: keine eingebettet), 2 Fehler (Grund auf der Standardfehlerausgabe).\n";
 
@@ -119,6 +125,15 @@ int CheckFile(const fs::path &file, bool json) {
         findings = CheckInvoice(inv);
     else
         note = IncompleteProfileNote(read.profile);
+    // The page a person reads must tell the same invoice as the data a program reads.
+    if (source.embedded) {
+        std::string pageText;
+        std::string pageReason;
+        if (einvoicecli::ReadPageText(file, pageText, pageReason)) {
+            if (auto disagreement = CheckPageAgreement(inv, pageText))
+                findings.push_back(std::move(*disagreement));
+        }
+    }
     int fatal = 0;
     int warnings = 0;
     for (const Finding &f : findings)
@@ -168,26 +183,38 @@ int Check(const std::vector<std::string> &args) {
     return result;
 }
 
+// The invoice of one file for show and topdf; otherwise the reason on standard error and the
+// exit code: notInvoice for a file that is no e-invoice, kError when it could not be read.
+std::optional<ReadResult> ReadOneInvoice(const std::string &file, int notInvoice, int &exitCode) {
+    Source source;
+    std::string reason;
+    const SourceStatus status = ReadSource(file, source, reason);
+    if (status != SourceStatus::Read) {
+        std::cerr << file << ": " << reason << "\n";
+        exitCode = status == SourceStatus::NoInvoice ? notInvoice : kError;
+        return std::nullopt;
+    }
+    ReadResult read = ReadInvoice(source.bytes);
+    if (read.status != ReadStatus::Invoice) {
+        std::cerr << file << ": " << (read.reason.empty() ? "keine E-Rechnung" : read.reason) << "\n";
+        exitCode = read.status == ReadStatus::NotInvoice ? notInvoice : kError;
+        return std::nullopt;
+    }
+    return read;
+}
+
 int Show(const std::vector<std::string> &args) {
     if (args.size() != 1) {
         std::cerr << "show: genau eine Datei angeben\n" << kUsage;
         return kError;
     }
-    Source source;
-    std::string reason;
-    const SourceStatus status = ReadSource(args[0], source, reason);
-    if (status != SourceStatus::Read) {
-        std::cerr << args[0] << ": " << reason << "\n";
-        return kError;
-    }
-    const ReadResult read = ReadInvoice(source.bytes);
-    if (read.status != ReadStatus::Invoice) {
-        std::cerr << args[0] << ": " << read.reason << "\n";
-        return kError;
-    }
-    std::cout << InvoiceText(read.invoice);
-    if (!read.profile.complete)
-        std::cout << "\n" << IncompleteProfileNote(read.profile) << "\n";
+    int exitCode = kValid;
+    const std::optional<ReadResult> read = ReadOneInvoice(args[0], kError, exitCode);
+    if (!read)
+        return exitCode;
+    std::cout << InvoiceText(read->invoice);
+    if (!read->profile.complete)
+        std::cout << "\n" << IncompleteProfileNote(read->profile) << "\n";
     return kValid;
 }
 
@@ -236,6 +263,26 @@ int Extract(const std::vector<std::string> &args) {
     return kValid;
 }
 
+int ToPdf(const std::vector<std::string> &args) {
+    if (args.empty() || args.size() > 2) {
+        std::cerr << "topdf: DATEI.xml und wahlweise AUS.pdf angeben\n" << kUsage;
+        return kError;
+    }
+    int exitCode = kValid;
+    const std::optional<ReadResult> read = ReadOneInvoice(args[0], kInvalid, exitCode);
+    if (!read)
+        return exitCode;
+    const fs::path wanted = args.size() == 2 ? fs::path(args[1]) : InvoicePdfName(args[0]);
+    std::string reason;
+    const fs::path written = WriteInvoicePdf(read->invoice, wanted, fs::path(args[0]).filename().string(), reason);
+    if (written.empty()) {
+        std::cerr << wanted.string() << ": " << reason << "\n";
+        return kError;
+    }
+    std::cout << written.string() << "\n";
+    return kValid;
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -256,6 +303,8 @@ int main(int argc, char **argv) {
         return Show(args);
     if (command == "extract")
         return Extract(args);
+    if (command == "topdf")
+        return ToPdf(args);
     std::cerr << "unbekannter Befehl: " << command << "\n" << kUsage;
     return kError;
 }

@@ -1,5 +1,8 @@
 #include "search/indexer/text_extractor.h"
 
+#include "einvoice/invoice_reader.h"
+#include "einvoice/invoice_text.h"
+#include "einvoice/xml_document.h"
 #include "pdf/document/smart_pdf_document.h"
 #include "pdf/document/smart_pdf_link.h"
 #include "pdf/reader/smart_pdf_reader.h"
@@ -13,6 +16,7 @@
 #include <algorithm>
 #include <array>
 #include <ctime>
+#include <optional>
 #include <string_view>
 
 namespace search {
@@ -129,6 +133,25 @@ TExtractedText pdfFile(platform::TStream &file, bool namedPdf, const TFileBudget
     return out;
 }
 
+// An XML e-invoice (UBL or CII, told by its content) is indexed as the readable invoice: parties,
+// number, dates, amounts in German notation (which the tokenizer makes the same words as the plain
+// ones), IBAN, items and notes, so a search finds the invoice by what a person reads on it.
+std::optional<TExtractedText> xmlInvoice(platform::TStream &file, const std::string &head) {
+    const std::size_t start = head.starts_with("\xEF\xBB\xBF") ? 3 : 0;
+    const std::size_t first = head.find_first_not_of(" \t\r\n", start);
+    if (first == std::string::npos || head[first] != '<')
+        return std::nullopt;
+    std::string bytes;
+    if (readHead(file, bytes, einvoice::kMaxXmlBytes))
+        return std::nullopt;  // past the reader's limit: no invoice
+    const einvoice::ReadResult read = einvoice::ReadInvoice(bytes);
+    if (read.status != einvoice::ReadStatus::Invoice)
+        return std::nullopt;
+    TExtractedText out;
+    out.pages.push_back({0, einvoice::InvoiceText(read.invoice)});
+    return out;
+}
+
 }  // namespace
 
 TExtractedText ExtractText(platform::TStream &file, const fs::path &name, const TFileBudget &budget) {
@@ -137,6 +160,8 @@ TExtractedText ExtractText(platform::TStream &file, const fs::path &name, const 
     const std::string ext = platform::AnsiLowerCase(name.extension().string());
     if (head.find("%PDF-") != std::string::npos)
         return pdfFile(file, ext == ".pdf", budget);
+    if (auto invoice = xmlInvoice(file, head))
+        return std::move(*invoice);
     if (std::find(kTextExtensions.begin(), kTextExtensions.end(), ext) != kTextExtensions.end())
         return textFile(file, budget);
     if (ext == ".pdf") {

@@ -623,6 +623,31 @@ TEST_F(DocExplorerTest, AfterTextRecognitionThePreviewShowsTheFileAsItIsNow) {
     EXPECT_EQ(pane.PageCount(), 2) << "the preview still shows the file as it was before";
 }
 
+// "Als PDF speichern" is offered for a bare XML e-invoice (told by its content) and writes the
+// readable invoice beside it, numbered as pastes are when the name is taken; the new file is listed.
+TEST_F(DocExplorerTest, SaveAsPdfOfABareXmlInvoiceWritesBesideItNeverOverAFile) {
+    file(docsRoot() / "rechnung.xml", testsupport::readFile(testsupport::dataDir() / "einvoice" / "xrechnung-ubl.xml"));
+    file(docsRoot() / "notiz.xml", "<html xmlns=\"http://www.w3.org/1999/xhtml\"/>");
+    file(docsRoot() / "rechnung.pdf", "schon da");
+    auto window = open(q(docsRoot()));
+    auto *item = window->findChild<QAction *>("MNU_SAVEINVOICEPDF");
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->text(), "Als PDF speichern");
+    for (const char *other : {"notiz.xml", "rechnung.pdf"}) {
+        focusRow(*window, other);
+        window->ListMenu()->OnPopup();
+        EXPECT_FALSE(item->isVisible()) << other;
+    }
+    focusRow(*window, "rechnung.xml");
+    window->ListMenu()->OnPopup();
+    EXPECT_TRUE(item->isVisible());
+    window->MNU_SAVEINVOICEPDFClick();
+    EXPECT_EQ(testsupport::readFile(docsRoot() / "rechnung.pdf"), "schon da");
+    ASSERT_TRUE(fs::exists(docsRoot() / "rechnung[1].pdf"));
+    EXPECT_TRUE(testsupport::readFile(docsRoot() / "rechnung[1].pdf").starts_with("%PDF-"));
+    EXPECT_TRUE(rows(*window).contains("rechnung[1].pdf")) << rows(*window).join(",").toStdString();
+}
+
 // Names sort as a German reader expects: umlauts with their letter, case aside.
 TEST_F(DocExplorerTest, NamesSortInGermanOrder) {
     for (const char *name : {"zebra.pdf", "\xc3\x84rger.pdf", "Angebot.pdf", "bach.pdf", "\xc3\xb6l.pdf", "Ofen.pdf"})

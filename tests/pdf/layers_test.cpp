@@ -387,7 +387,7 @@ TEST(EngineLayers, OrvikReadsPdfOnlyThroughTheFacadesOpenAndCount) {
 // The e-invoice model, reader and rules sit above foundation and below search and Orvik: plain C++
 // on libxml2 without Qt and without PDF code, so the indexer and Orvik can both read invoices. Only
 // its command line (einvoice/cli) takes a PDF's embedded invoice through the engine and the render
-// server's attachment reader.
+// server's attachment reader, and einvoice/pdf writes the readable invoice with the PDF writer.
 TEST(EngineLayers, EInvoiceBelowSearchAndOrvikWithoutPdfOrQt) {
     const fs::path root = RepoRoot() / "einvoice";
     const int files = ForEachInclude(root, [](const fs::path &file, const std::string &folder, const std::string &target) {
@@ -398,9 +398,13 @@ TEST(EngineLayers, EInvoiceBelowSearchAndOrvikWithoutPdfOrQt) {
         // The command line reads attachments with the render server's reader; nothing else of it.
         EXPECT_TRUE(!target.starts_with("renderserver/") || (folder == "cli" && target == "renderserver/attachments.h"))
             << where;
-        if (folder != "cli") {
+        // Its PDF folder writes the readable invoice with the PDF writer, and only with it.
+        if (folder == "pdf")
+            EXPECT_TRUE(!target.starts_with("pdf/") || target.starts_with("pdf/writer/")) << where;
+        if (folder != "cli" && folder != "pdf") {
             EXPECT_FALSE(target.starts_with("pdf/")) << "the e-invoice library holds no PDF code: " << where;
             EXPECT_FALSE(target.starts_with("einvoice/cli/")) << where;
+            EXPECT_FALSE(target.starts_with("einvoice/pdf/")) << where;
         }
     });
     EXPECT_GT(files, 10);

@@ -1,6 +1,7 @@
 // orvik-einvoice run as a process: its output, its exit codes and extract's bytes.
 #include "einvoice/einvoice_material.h"
 
+#include "pdf/writer/pdf_page.h"
 #include "pdf/writer/pdf_writer_document.h"
 #include "support/test_support.h"
 
@@ -41,6 +42,14 @@ protected:
             GTEST_SKIP() << "the standard's material (../shared/einvoice) is absent";
         ubl_ = (material_ / "ubl/examples/ubl-tc434-example1.xml").string();
         cii_ = (material_ / "cii/examples/CII_example2.xml").string();
+        xrechnung_ = (dir_ / "xrechnung.xml").string();
+        fs::copy_file(testsupport::dataDir() / "einvoice" / "xrechnung-ubl.xml", xrechnung_);
+    }
+    // The text of a PDF as Poppler reads it (an oracle outside the engine).
+    std::string PdfText(const std::string &pdf) {
+        const fs::path out = dir_ / "pdftotext.txt";
+        EXPECT_EQ(testsupport::runCommand("pdftotext -enc UTF-8 " + Quoted(pdf) + " " + Quoted(out.string())), 0) << pdf;
+        return testsupport::readFile(out);
     }
     // A copy of an example with one text replaced.
     std::string Mutated(const std::string &file, const std::string &from, const std::string &to, const std::string &name) {
@@ -53,14 +62,22 @@ protected:
         return (dir_ / name).string();
     }
     // A PDF of our writer embedding the file's bytes under attachmentName (the writer names an
-    // attachment after its file).
-    std::string PdfCarrying(const std::string &file, const std::string &attachmentName) {
+    // attachment after its file), its page showing pageLines (Windows-1252) in Helvetica.
+    std::string PdfCarrying(const std::string &file, const std::string &attachmentName,
+                            const std::vector<std::string> &pageLines = {}) {
         const fs::path named = dir_ / "embed" / attachmentName;
         fs::create_directories(named.parent_path());
         fs::copy_file(file, named, fs::copy_options::overwrite_existing);
         pdfwriter::TPDFWriterDocument writer;
         writer.SetFileName((dir_ / "rechnung.pdf").string());
         writer.BeginDoc();
+        pdfwriter::TPDFPage &page = *writer.CurrentPage();
+        page.SetActiveFont("Helvetica", 0, 12);
+        double y = 780;
+        for (const std::string &line : pageLines) {
+            page.TextOut(line, 56, y, 0);
+            y -= 18;
+        }
         writer.EmbeddedFiles.push_back({attachmentName, named.string(), 0});
         writer.EndDoc();
         return writer.UsedFileName();
@@ -68,7 +85,7 @@ protected:
 
     testsupport::TempDir dir_;
     fs::path material_;
-    std::string ubl_, cii_;
+    std::string ubl_, cii_, xrechnung_;
 };
 
 TEST_F(OrvikEinvoiceCli, CheckReportsKindProfileAndFiredRules) {
@@ -153,6 +170,89 @@ TEST_F(OrvikEinvoiceCli, ExtractWritesTheEmbeddedXmlByteForByteAndNeverOverwrite
     r = Run({"extract", plain, (dir_ / "none.xml").string()});
     EXPECT_EQ(r.status, 1) << r.err;
     EXPECT_FALSE(fs::exists(dir_ / "none.xml"));
+}
+
+TEST_F(OrvikEinvoiceCli, APageShowingAnotherTotalThanTheEmbeddedDataIsAWarningOfItsOwn) {
+    const std::string disagreement = "ORVIK-PDF-1\twarning\tSeite und Rechnungsdaten weichen ab\t";
+    // Windows-1252 on the page: "€" is 0x80.
+    RunResult r = Run({"check", PdfCarrying(xrechnung_, "factur-x.xml", {"Rechnung R-2026-0815", "Zahlbetrag: 1.439,90 \x80"})});
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(r.out.find("ORVIK-PDF-1"), std::string::npos) << r.out;
+
+    r = Run({"check", PdfCarrying(xrechnung_, "factur-x.xml", {"Rechnung R-2026-0815", "Zahlbetrag: 1.349,90 \x80"})});
+    EXPECT_EQ(r.status, 0) << "a warning leaves the invoice valid: " << r.out << r.err;
+    EXPECT_NE(r.out.find(disagreement + "auf der Seite fehlt: fälliger Betrag (BT-115)\n"), std::string::npos) << r.out;
+
+    r = Run({"check", "--json", PdfCarrying(xrechnung_, "factur-x.xml", {"Rechnung R-2026-0816", "Summe 1439.90 EUR"})});
+    EXPECT_NE(r.out.find("{\"id\":\"ORVIK-PDF-1\",\"flag\":\"warning\",\"text\":\"Seite und Rechnungsdaten weichen ab\","
+                         "\"location\":\"auf der Seite fehlt: Rechnungsnummer (BT-1)\"}"),
+              std::string::npos) << r.out;
+
+    // A bare XML file has no page to disagree with.
+    r = Run({"check", xrechnung_});
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(r.out.find("ORVIK-PDF-1"), std::string::npos) << r.out;
+}
+
+TEST_F(OrvikEinvoiceCli, ToPdfWritesAReadableInvoiceBesideTheXmlNeverOverAFile) {
+    RunResult r = Run({"topdf", xrechnung_});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string first = (dir_ / "xrechnung.pdf").string();
+    EXPECT_EQ(r.out, first + "\n");
+    const std::string text = PdfText(first);
+    for (const char *part : {"Rechnung", "R-2026-0815", "Verkäufer", "Muster Bau GmbH", "Käufer", "Stadt Musterhausen",
+                             "04011000-12345-03", "Montagearbeiten", "Zahlbetrag: 1.439,90 EUR", "DE89370400440532013000",
+                             "Seite 1 von 1"})
+        EXPECT_NE(text.find(part), std::string::npos) << part << " in\n" << text;
+    const std::string firstBytes = testsupport::readFile(first);
+
+    // Taken names are numbered as pastes are; the file there stays as it was.
+    r = Run({"topdf", xrechnung_});
+    EXPECT_EQ(r.out, (dir_ / "xrechnung[1].pdf").string() + "\n") << r.err;
+    r = Run({"topdf", xrechnung_});
+    EXPECT_EQ(r.out, (dir_ / "xrechnung[2].pdf").string() + "\n") << r.err;
+    EXPECT_EQ(testsupport::readFile(first), firstBytes);
+    testsupport::writeFile(dir_ / "aus.pdf", "schon da");
+    r = Run({"topdf", xrechnung_, (dir_ / "aus.pdf").string()});
+    EXPECT_EQ(r.out, (dir_ / "aus[1].pdf").string() + "\n") << r.err;
+    EXPECT_EQ(testsupport::readFile(dir_ / "aus.pdf"), "schon da");
+
+    testsupport::writeFile(dir_ / "other.xml", "<html xmlns=\"http://www.w3.org/1999/xhtml\"/>");
+    EXPECT_EQ(Run({"topdf", (dir_ / "other.xml").string()}).status, 1);
+    EXPECT_FALSE(fs::exists(dir_ / "other.pdf"));
+    EXPECT_EQ(Run({"topdf", (dir_ / "missing.xml").string()}).status, 2);
+}
+
+TEST_F(OrvikEinvoiceCli, ToPdfBreaksLongInvoicesOverPagesAndWrapsLongLines) {
+    std::string xml = testsupport::readFile(xrechnung_);
+    const size_t lineAt = xml.find("  <cac:InvoiceLine>");
+    const size_t lineEnd = xml.find("</cac:InvoiceLine>", lineAt) + std::string("</cac:InvoiceLine>\n").size();
+    const std::string line = xml.substr(lineAt, lineEnd - lineAt);
+    std::string lines;
+    for (int i = 1; i <= 90; ++i) {
+        std::string numbered = line;
+        numbered.replace(numbered.find("<cbc:ID>1<"), 10, "<cbc:ID>" + std::to_string(i) + "<");
+        numbered.replace(numbered.find("Montagearbeiten"), 15, "Montagearbeiten Abschnitt " + std::to_string(i));
+        lines += numbered;
+    }
+    xml.replace(lineAt, lineEnd - lineAt, lines);
+    const std::string note(40, 'x');
+    std::string longNote;
+    for (int i = 0; i < 12; ++i)
+        longNote += note + std::to_string(i) + " ";
+    const std::string thanks = "Vielen Dank für Ihren Auftrag.";
+    xml.replace(xml.find(thanks), thanks.size(), longNote + "Bemerkungsende");
+    testsupport::writeFile(dir_ / "lang.xml", xml);
+
+    RunResult r = Run({"topdf", (dir_ / "lang.xml").string()});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string text = PdfText((dir_ / "lang.pdf").string());
+    EXPECT_NE(text.find("Seite 1 von "), std::string::npos) << text;
+    EXPECT_EQ(text.find("Seite 1 von 1\n"), std::string::npos) << "more than one page";
+    EXPECT_NE(text.find("Montagearbeiten Abschnitt 90"), std::string::npos) << text;
+    EXPECT_NE(text.find("Bemerkungsende"), std::string::npos) << "the wrapped note is whole: " << text;
+    // Every line of the page stays within the page: no line of the note holds all of it.
+    EXPECT_EQ(text.find(note + "0 " + note + "1 " + note + "2 " + note + "3"), std::string::npos);
 }
 
 }  // namespace
