@@ -1,6 +1,7 @@
 #include "search/index/sqlite_search_index.h"
 
 #include "search/index/fts5_expression.h"
+#include "search/index/fts5_phrase_rank.h"
 #include "search/index/index_schema.h"
 #include "search/index/packed_page_text.h"
 #include "search/index/snippet.h"
@@ -58,9 +59,13 @@ const char *const kOlderTables[] = {"DROP TABLE IF EXISTS fts", "DROP TABLE IF E
 constexpr const char *kExcludedFiles = "(SELECT e.file FROM fts x JOIN pages e ON e.id = x.rowid WHERE x.fts MATCH ?4)";
 
 // The rows (ids of pages) that match the query (?1), the newest kRankedMatches (?3) with their
-// rank (lower is better); none of a file that holds a term left out.
+// rank (lower is better); none of a file that holds a term left out. A query of one phrase (a word,
+// a prefix, words in quotes) is ranked in BM25's order without counting the phrase's rows.
 std::string newestMatches(const TSearchQuery &query) {
-    std::string sql = "(SELECT rowid AS id, rank AS r FROM fts WHERE fts MATCH ?1";
+    const std::vector<std::span<const TQueryTerm>> choices = query.Choices();
+    const bool onePhrase = choices.size() == 1 && choices.front().size() == 1;
+    std::string sql = std::string("(SELECT rowid AS id, ") + (onePhrase ? "orvik_phrase_rank(fts)" : "rank") +
+                      " AS r FROM fts WHERE fts MATCH ?1";
     if (!query.excluded.empty())
         sql += std::string(" AND rowid NOT IN (SELECT id FROM pages WHERE file IN ") + kExcludedFiles + ")";
     return sql + " ORDER BY rowid DESC LIMIT ?3)";
@@ -192,6 +197,8 @@ TSQLiteSearchIndex::TSQLiteSearchIndex(const std::filesystem::path &file, TMode 
     owner_.reset(db_);
     if (rc != SQLITE_OK)
         Fail(rc, "Index öffnen");
+    if (!RegisterPhraseRank(db_))
+        throw TIndexError(TIndexFault::Other, "Index öffnen: SQLite ohne FTS5");
     sqlite3_extended_result_codes(db_, 1);
     sqlite3_busy_timeout(db_, busyTimeoutMs);
     sqlite3_db_config(db_, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);

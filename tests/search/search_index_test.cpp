@@ -132,7 +132,7 @@ INSTANTIATE_TEST_SUITE_P(Backends, FileHits, ::testing::Values(searchtest::Backe
 
 TEST(SearchQuerySyntax, ExpressionQuotesEveryWord) {
     const std::string fts = search::Fts5Expression(search::ParseQuery("Müller \"a\"\"b\" x*"));
-    EXPECT_EQ(fts, "{words extra inner} : \"muller\"* AND {words extra} : \"a\" AND {words extra} : \"b\" AND "
+    EXPECT_EQ(fts, "\"muller\"* AND {words extra} : \"a\" AND {words extra} : \"b\" AND "
                    "{words extra} : \"x\"*");
 }
 
