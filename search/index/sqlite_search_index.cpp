@@ -49,7 +49,9 @@ const char *const kBaseTables[] = {
 const char *const kToVersion3[] = {
     "CREATE TABLE IF NOT EXISTS index_schema(version INTEGER NOT NULL, readable_from INTEGER NOT NULL)",
 };
-constexpr std::span<const char *const> kSteps[] = {kToVersion3};
+// 4: nothing here; the shared index stores each page's places beside its words (FTS5 keeps the
+// places of its words itself).
+constexpr std::span<const char *const> kSteps[] = {kToVersion3, {}};
 static_assert(kOldestMigrated + static_cast<int>(std::size(kSteps)) == kSchemaVersion);
 
 // What an older index leaves that a new one is made without.
