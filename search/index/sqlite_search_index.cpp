@@ -13,10 +13,12 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
 #include <optional>
 #include <set>
 #include <span>
 #include <system_error>
+#include <tuple>
 
 namespace search {
 
@@ -166,6 +168,12 @@ public:
         return p ? std::string(p, static_cast<std::size_t>(sqlite3_column_bytes(stmt_, col))) : std::string();
     }
     std::int64_t Int(int col) { return sqlite3_column_int64(stmt_, col); }
+    double Double(int col) { return sqlite3_column_double(stmt_, col); }
+    // Ready to run again with new values.
+    TStatement &Reset() {
+        sqlite3_reset(stmt_);
+        return *this;
+    }
     // A stored page text, unpacked; a damaged one raises TIndexFault::Corrupt.
     std::string PageText(int col) {
         const auto *p = static_cast<const char *>(sqlite3_column_blob(stmt_, col));
@@ -419,21 +427,57 @@ std::vector<TSearchHit> TSQLiteSearchIndex::SearchFiles(const TSearchQuery &quer
     std::vector<TSearchHit> out;
     if (query.Empty() || limit <= 0)
         return out;
-    // A file's rows numbered pages first, then by rank: its first row is the one shown.
-    const std::string sql =
-        std::string("SELECT f.path, p.page, p.text, b.pages FROM (SELECT id, file, best, pages FROM"
-                    " (SELECT m.id, q.file, min(m.r) OVER w AS best, count(*) FILTER (WHERE q.page >= 0) OVER w AS pages,"
-                    " row_number() OVER (PARTITION BY q.file ORDER BY q.page < 0, m.r, q.page) AS n FROM ") +
-        newestMatches(query) +
-        " m JOIN pages q ON q.id = m.id WINDOW w AS (PARTITION BY q.file)) WHERE n = 1 ORDER BY best, file LIMIT ?2) b"
-        " JOIN pages p ON p.id = b.id JOIN files f ON f.id = b.file ORDER BY b.best, f.path";
-    TStatement s(*this, sql.c_str());
-    s.BindQuery(query).Bind(2, std::int64_t{limit}).Bind(3, std::int64_t{kRankedMatches});
-    while (s.Step()) {
-        const int page = static_cast<int>(s.Int(1));
-        out.push_back({s.Text(0), page < 0 ? 0 : page, MakeSnippet(s.PageText(2), query),
-                       std::max(0, static_cast<int>(s.Int(3)) - 1)});
+    // The ranked rows are grouped here, not by window functions in SQL: those sort the rows twice
+    // in temporary tables, a fifth of the time of a word on every page.
+    struct TRow {
+        std::int64_t id = 0, file = 0;
+        int page = 0;
+        double rank = 0;
+    };
+    struct TFile {
+        TRow shown;  // pages before the name, then by rank, then by page
+        double best = 0;
+        int pages = 0;
+    };
+    std::map<std::int64_t, TFile> files;
+    {
+        TStatement s(*this, ("SELECT m.id, q.file, q.page, m.r FROM " + newestMatches(query) +
+                             " m JOIN pages q ON q.id = m.id").c_str());
+        s.BindQuery(query).Bind(3, std::int64_t{kRankedMatches});
+        const auto key = [](const TRow &r) { return std::tuple(r.page < 0, r.rank, r.page); };
+        while (s.Step()) {
+            const TRow row{s.Int(0), s.Int(1), static_cast<int>(s.Int(2)), s.Double(3)};
+            const auto [at, fresh] = files.try_emplace(row.file, TFile{row, row.rank, 0});
+            TFile &f = at->second;
+            f.best = std::min(f.best, row.rank);
+            f.pages += row.page >= 0;
+            if (!fresh && key(row) < key(f.shown))
+                f.shown = row;
+        }
     }
+    std::vector<const TFile *> best;
+    for (const auto &[id, f] : files)
+        best.push_back(&f);
+    const auto byRank = [](const TFile *a, const TFile *b) {
+        return std::tuple(a->best, a->shown.file) < std::tuple(b->best, b->shown.file);
+    };
+    const std::size_t shown = std::min(best.size(), static_cast<std::size_t>(limit));
+    std::partial_sort(best.begin(), best.begin() + static_cast<std::ptrdiff_t>(shown), best.end(), byRank);
+    best.resize(shown);
+    std::vector<std::pair<double, TSearchHit>> hits;
+    TStatement row(*this, "SELECT f.path, p.text FROM pages p JOIN files f ON f.id = p.file WHERE p.id = ?1");
+    for (const TFile *f : best) {
+        row.Reset().Bind(1, f->shown.id);
+        if (!row.Step())
+            continue;
+        hits.push_back({f->best, {row.Text(0), std::max(0, f->shown.page), MakeSnippet(row.PageText(1), query),
+                                  std::max(0, f->pages - 1)}});
+    }
+    std::stable_sort(hits.begin(), hits.end(), [](const auto &a, const auto &b) {
+        return std::tie(a.first, a.second.path) < std::tie(b.first, b.second.path);
+    });
+    for (auto &[rank, hit] : hits)
+        out.push_back(std::move(hit));
     return out;
 }
 
