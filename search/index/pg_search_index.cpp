@@ -85,13 +85,14 @@ bool rankedOnPlaces(const TSearchQuery &query, bool places) {
 // picks the index or the newest pages first. A query whose phrases split (TsPhraseParts) asks the
 // index for their pairs ($5), which it answers without reading a row, and checks the phrases on
 // the places ($6) of those pages alone; a row without places (an earlier version's) as before.
-// Each page comes with the vector it is ranked on (v): its places where they give the rank its
-// words give, its words otherwise.
+// Each page comes with its rank (r), from its places where they give the rank its words give,
+// from its words otherwise; computed here, so that only the rank, not the vector, goes through
+// the sort of the newest (the places of 5000 pages would spill to disk).
 std::string newestMatches(const TSearchQuery &query, bool places) {
     const bool split = places && !TsPhraseParts(query).pairs.empty();
-    std::string sql = std::string("(SELECT id, file, page, ") +
+    std::string sql = std::string("(SELECT id, file, page, ts_rank(") +
                       (rankedOnPlaces(query, places) ? "coalesce(places, words)" : "words") +
-                      " AS v FROM orvik_pages WHERE ";
+                      ", $1::tsquery) AS r FROM orvik_pages WHERE ";
     sql += split ? "words @@ $5::tsquery AND CASE WHEN places IS NULL THEN words @@ $1::tsquery"
                    " ELSE places @@ $6::tsquery END"
                  : "words @@ $1::tsquery";
@@ -356,7 +357,7 @@ std::vector<TSearchHit> TPgSearchIndex::Search(const TSearchQuery &query, int li
     std::vector<TSearchHit> out;
     if (query.Empty() || limit <= 0)
         return out;
-    const std::string sql = "WITH m AS (SELECT c.id, ts_rank(c.v, $1::tsquery) AS r FROM " + newestMatches(query, places_) +
+    const std::string sql = "WITH m AS (SELECT c.id, c.r FROM " + newestMatches(query, places_) +
                             " ORDER BY r DESC LIMIT $2::integer)"
                             " SELECT f.path, p.page::text, p.body FROM m JOIN orvik_pages p ON p.id = m.id"
                             " JOIN orvik_files f ON f.id = p.file ORDER BY m.r DESC, f.path, p.page";
@@ -375,7 +376,7 @@ std::vector<TSearchHit> TPgSearchIndex::SearchFiles(const TSearchQuery &query, i
         return out;
     // A file's rows numbered pages first, then by rank: its first row is the one shown.
     const std::string sql =
-        "WITH m AS (SELECT c.id, c.file, c.page, ts_rank(c.v, $1::tsquery) AS r FROM " + newestMatches(query, places_) +
+        "WITH m AS (SELECT c.id, c.file, c.page, c.r FROM " + newestMatches(query, places_) +
         "), b AS (SELECT id, file, best, pages FROM (SELECT id, file, max(r) OVER w AS best,"
         " count(*) FILTER (WHERE page >= 0) OVER w AS pages,"
         " row_number() OVER (PARTITION BY file ORDER BY page < 0, r DESC, page) AS n FROM m WINDOW w AS (PARTITION BY file)) h"
