@@ -207,13 +207,17 @@ TSQLiteSearchIndex::TSQLiteSearchIndex(const std::filesystem::path &file, TMode 
     owner_.reset(db_);
     if (rc != SQLITE_OK)
         Fail(rc, "Index öffnen");
-    if (!RegisterPhraseRank(db_))
-        throw TIndexError(TIndexFault::Other, "Index öffnen: SQLite ohne FTS5");
     sqlite3_extended_result_codes(db_, 1);
     sqlite3_busy_timeout(db_, busyTimeoutMs);
     sqlite3_db_config(db_, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+    // After the schema is read: a damaged file is reported as that, not as a missing function.
+    const auto ranked = [this] {
+        if (!RegisterPhraseRank(db_))
+            throw TIndexError(TIndexFault::Other, "Index öffnen: SQLite ohne FTS5");
+    };
     if (mode == TMode::Read) {
         CheckReadable(StoredSchema(), "Der Index ist noch nicht aufgebaut: " + file.string());
+        ranked();
         return;
     }
     // Before anything is written (the journal's mode included): a newer version's index is left as it is.
@@ -221,6 +225,7 @@ TSQLiteSearchIndex::TSQLiteSearchIndex(const std::filesystem::path &file, TMode 
     Exec("PRAGMA journal_mode=WAL");
     Exec("PRAGMA synchronous=NORMAL");
     UpdateTables();
+    ranked();
 }
 
 TSQLiteSearchIndex::~TSQLiteSearchIndex() = default;
