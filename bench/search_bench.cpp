@@ -6,7 +6,8 @@
 //   straight through the index interface; prints the CPU time per page (this process, and for a
 //   server on this machine its process too).
 // search_bench queries --db DB [--runs N]
-//   Times single words, compounds, phrases and prefixes on DB (each N times): p50, p95, max.
+//   Times single words, compounds, phrases and prefixes on DB (each N times): p50, p95, max, and
+//   the mean CPU time of a query (with a server's).
 // DB is a SQLite file or a server's URI (postgresql://...).
 
 #include "command_line.h"
@@ -175,32 +176,44 @@ int queries(const std::string &db, int runs) {
                                             "100123", "Abschl*"};
     const std::unique_ptr<search::TSearchIndex> opened = openIndex(db, false);
     search::TSearchIndex &index = *opened;
+    const auto *server = dynamic_cast<const search::TPgSearchIndex *>(opened.get());
+    // CPU time of this process and the server's: on a loaded machine the wall times wait for the
+    // cores, the CPU times much less so. The server's is read in clock ticks, so only as a mean
+    // over the runs.
+    const auto cpuSeconds = [&] { return ownCpuSeconds() + (server ? processCpuSeconds(server->ServerProcess()) : 0); };
     // One line per page as `orvik-search query` asks (20), and one per file as the search field
     // asks (50).
     const auto measure = [&](const std::string &t, std::vector<double> &all, auto &&ask) {
         std::vector<double> ms;
         std::size_t hits = 0;
+        const double cpuBefore = cpuSeconds();
         for (int r = 0; r < runs; ++r) {
             const auto start = std::chrono::steady_clock::now();
             hits = ask(search::ParseQuery(t)).size();
             ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
         }
+        const double cpu = cpuSeconds() - cpuBefore;
         std::sort(ms.begin(), ms.end());
-        std::printf("  %2zu hits  p50 %7.2f ms  p95 %7.2f ms", hits, ms[ms.size() / 2], ms[ms.size() * 95 / 100]);
+        std::printf("  %2zu hits  p50 %7.2f ms  p95 %7.2f ms  CPU %7.2f ms", hits, ms[ms.size() / 2],
+                    ms[ms.size() * 95 / 100], 1e3 * cpu / runs);
         all.insert(all.end(), ms.begin(), ms.end());
+        return cpu;
     };
     std::vector<double> pages, files;
+    double pagesCpu = 0, filesCpu = 0;
     for (const std::string &t : typed) {
         std::printf("%-32s pages", t.c_str());
-        measure(t, pages, [&](const search::TSearchQuery &q) { return index.Search(q, 20); });
+        pagesCpu += measure(t, pages, [&](const search::TSearchQuery &q) { return index.Search(q, 20); });
         std::printf("   files");
-        measure(t, files, [&](const search::TSearchQuery &q) { return index.SearchFiles(q, 50); });
+        filesCpu += measure(t, files, [&](const search::TSearchQuery &q) { return index.SearchFiles(q, 50); });
         std::printf("\n");
     }
     for (auto *all : {&pages, &files}) {
         std::sort(all->begin(), all->end());
-        std::printf("all queries per %s: p50 %.2f ms, p95 %.2f ms, max %.2f ms\n", all == &pages ? "page" : "file",
-                    (*all)[all->size() / 2], (*all)[all->size() * 95 / 100], all->back());
+        std::printf("all queries per %s: p50 %.2f ms, p95 %.2f ms, max %.2f ms; CPU %.2f ms a query (%s)\n",
+                    all == &pages ? "page" : "file", (*all)[all->size() / 2], (*all)[all->size() * 95 / 100], all->back(),
+                    1e3 * (all == &pages ? pagesCpu : filesCpu) / double(all->size()),
+                    server ? "here and in the server" : "this process");
     }
     return 0;
 }

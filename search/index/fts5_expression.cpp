@@ -21,7 +21,9 @@ std::string termExpression(const TQueryTerm &term) {
         const std::string &word = term.words.front();
         if (term.quoted)
             return "{words extra} : " + quoted(word) + (term.lastIsPrefix ? "*" : "");
-        return (CharCount(word) >= kInnerMatchChars ? "{words extra inner} : " : "{words extra} : ") + quoted(word) + "*";
+        // All three columns go without a column filter: the same rows, and FTS5 need not sort
+        // each row's places by column.
+        return (CharCount(word) >= kInnerMatchChars ? "" : "{words extra} : ") + quoted(word) + "*";
     }
     std::string phrase;
     for (const std::string &word : term.words)

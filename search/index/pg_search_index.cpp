@@ -42,7 +42,16 @@ const char *const kBaseTables[] = {
 const char *const kToVersion3[] = {
     "CREATE TABLE IF NOT EXISTS orvik_schema(version integer NOT NULL, readable_from integer NOT NULL)",
 };
-constexpr std::span<const char *const> kSteps[] = {kToVersion3};
+// 4: each page's places (its words with their positions, the extra words and the tails, not the
+// pairs) beside its words, for phrase checks and ranks; NULL in rows an earlier version wrote.
+// Kept in the row, compressed, where the server would otherwise store them apart: a check or a
+// rank then reads one block, not a row and its pieces through the TOAST index.
+const char *const kToVersion4[] = {
+    "ALTER TABLE orvik_pages ADD COLUMN IF NOT EXISTS places tsvector",
+    "ALTER TABLE orvik_pages ALTER COLUMN places SET STORAGE MAIN",
+};
+constexpr std::span<const char *const> kSteps[] = {kToVersion3, kToVersion4};
+constexpr int kPlacesFrom = 4;
 static_assert(kOldestMigrated + static_cast<int>(std::size(kSteps)) == kSchemaVersion);
 
 // What an older index leaves that a new one is made without.
@@ -57,12 +66,36 @@ std::string excludedFiles(int n) {
     return "(SELECT file FROM orvik_pages WHERE words @@ $" + std::to_string(n) + "::tsquery)";
 }
 
+// Whether a page's places rank it as its words do: the pairs, which only they lack, count in a
+// rank only beside other terms joined by OR (with AND they stand at no place, as far as the rank
+// can see).
+bool rankedOnPlaces(const TSearchQuery &query, bool places) {
+    if (!places)
+        return false;
+    for (std::span<const TQueryTerm> choice : query.Choices())
+        for (const TQueryTerm &term : choice)
+            if (term.words.size() > 1 && choice.size() > 1)
+                return false;
+    return true;
+}
+
 // The pages that match the query ($1), the newest kRankedMatches ($3); none of a file that holds
 // a term the query leaves out ($4) on a page or in its name. The query is written out where it is
 // used, not taken from a subquery: the planner then estimates its matches from the words and
-// picks the index or the newest pages first.
-std::string newestMatches(const TSearchQuery &query) {
-    std::string sql = "(SELECT id, file, page, words FROM orvik_pages WHERE words @@ $1::tsquery";
+// picks the index or the newest pages first. A query whose phrases split (TsPhraseParts) asks the
+// index for their pairs ($5), which it answers without reading a row, and checks the phrases on
+// the places ($6) of those pages alone; a row without places (an earlier version's) as before.
+// Each page comes with its rank (r), from its places where they give the rank its words give,
+// from its words otherwise; computed here, so that only the rank, not the vector, goes through
+// the sort of the newest (the places of 5000 pages would spill to disk).
+std::string newestMatches(const TSearchQuery &query, bool places) {
+    const bool split = places && !TsPhraseParts(query).pairs.empty();
+    std::string sql = std::string("(SELECT id, file, page, ts_rank(") +
+                      (rankedOnPlaces(query, places) ? "coalesce(places, words)" : "words") +
+                      ", $1::tsquery) AS r FROM orvik_pages WHERE ";
+    sql += split ? "words @@ $5::tsquery AND CASE WHEN places IS NULL THEN words @@ $1::tsquery"
+                   " ELSE places @@ $6::tsquery END"
+                 : "words @@ $1::tsquery";
     if (!query.excluded.empty())
         sql += " AND file NOT IN " + excludedFiles(4);
     return sql + " ORDER BY id DESC LIMIT $3::integer) c";
@@ -85,12 +118,18 @@ TIndexFault faultOf(const char *state) {
 TPgSearchIndex::TParam Text(std::string value) { return {std::move(value), kTextOid}; }
 TPgSearchIndex::TParam Bytes(std::string value) { return {std::move(value), kByteaOid}; }
 
-// The parameters of a search: the query's tsquery, those between, and last the tsquery of the
-// terms it leaves out when there are any.
-std::vector<TPgSearchIndex::TParam> queryParams(const TSearchQuery &query, std::vector<TPgSearchIndex::TParam> between) {
+// The parameters of a search: the query's tsquery, those between, the tsquery of the terms it
+// leaves out (empty when there are none), and with phrases, the tsqueries of their two parts.
+std::vector<TPgSearchIndex::TParam> queryParams(const TSearchQuery &query, std::vector<TPgSearchIndex::TParam> between,
+                                                bool phraseParts = false) {
     between.insert(between.begin(), Text(TsQueryLiteral(query)));
-    if (!query.excluded.empty())
+    if (!query.excluded.empty() || phraseParts)
         between.push_back(Text(TsExcludedLiteral(query)));
+    if (phraseParts) {
+        const TTsPhraseParts parts = TsPhraseParts(query);
+        between.push_back(Text(parts.pairs.empty() ? TsQueryLiteral(query) : parts.pairs));
+        between.push_back(Text(parts.places));
+    }
     return between;
 }
 
@@ -163,9 +202,12 @@ TPgSearchIndex::TPgSearchIndex(const std::string &uri, const std::optional<std::
     Run("SET client_min_messages = warning", {});
     if (mode == TMode::Write) {
         UpdateTables();
+        places_ = true;
         return;
     }
-    CheckReadable(StoredSchema(), "Der gemeinsame Index ist noch nicht aufgebaut");
+    const TStoredSchema stored = StoredSchema();
+    CheckReadable(stored, "Der gemeinsame Index ist noch nicht aufgebaut");
+    places_ = stored.version >= kPlacesFrom;
 }
 
 TPgSearchIndex::~TPgSearchIndex() = default;
@@ -274,8 +316,11 @@ std::vector<TFileEntry> TPgSearchIndex::FilesUnder(const std::string &folder) {
 }
 
 void TPgSearchIndex::InsertPage(const std::string &fileId, int page, const std::string &text) {
-    Run("INSERT INTO orvik_pages(file, page, body, words) VALUES($1::bigint, $2::integer, $3, $4::tsvector)",
-        {Text(fileId), Text(std::to_string(page)), Bytes(text), Text(TsVectorLiteral(text))});
+    TTsVectors vectors = TsVectorLiterals(text);
+    Run("INSERT INTO orvik_pages(file, page, body, words, places)"
+        " VALUES($1::bigint, $2::integer, $3, $4::tsvector, $5::tsvector)",
+        {Text(fileId), Text(std::to_string(page)), Bytes(text), Text(std::move(vectors.words)),
+         Text(std::move(vectors.places))});
 }
 
 // An upsert: indexers on two workstations storing the same file meet on its row, one after the other.
@@ -312,12 +357,12 @@ std::vector<TSearchHit> TPgSearchIndex::Search(const TSearchQuery &query, int li
     std::vector<TSearchHit> out;
     if (query.Empty() || limit <= 0)
         return out;
-    const std::string sql = "WITH m AS (SELECT c.id, ts_rank(c.words, $1::tsquery) AS r FROM " + newestMatches(query) +
+    const std::string sql = "WITH m AS (SELECT c.id, c.r FROM " + newestMatches(query, places_) +
                             " ORDER BY r DESC LIMIT $2::integer)"
                             " SELECT f.path, p.page::text, p.body FROM m JOIN orvik_pages p ON p.id = m.id"
                             " JOIN orvik_files f ON f.id = p.file ORDER BY m.r DESC, f.path, p.page";
     const TResult r =
-        Run(sql.c_str(), queryParams(query, {Text(std::to_string(limit)), Text(std::to_string(kRankedMatches))}));
+        Run(sql.c_str(), queryParams(query, {Text(std::to_string(limit)), Text(std::to_string(kRankedMatches))}, true));
     for (int i = 0; i < r.Rows(); ++i) {
         const int page = static_cast<int>(r.Int(i, 1));
         out.push_back({r.Value(i, 0), page < 0 ? 0 : page, MakeSnippet(r.Value(i, 2), query)});
@@ -331,7 +376,7 @@ std::vector<TSearchHit> TPgSearchIndex::SearchFiles(const TSearchQuery &query, i
         return out;
     // A file's rows numbered pages first, then by rank: its first row is the one shown.
     const std::string sql =
-        "WITH m AS (SELECT c.id, c.file, c.page, ts_rank(c.words, $1::tsquery) AS r FROM " + newestMatches(query) +
+        "WITH m AS (SELECT c.id, c.file, c.page, c.r FROM " + newestMatches(query, places_) +
         "), b AS (SELECT id, file, best, pages FROM (SELECT id, file, max(r) OVER w AS best,"
         " count(*) FILTER (WHERE page >= 0) OVER w AS pages,"
         " row_number() OVER (PARTITION BY file ORDER BY page < 0, r DESC, page) AS n FROM m WINDOW w AS (PARTITION BY file)) h"
@@ -339,7 +384,7 @@ std::vector<TSearchHit> TPgSearchIndex::SearchFiles(const TSearchQuery &query, i
         " SELECT f.path, p.page::text, p.body, b.pages::text FROM b JOIN orvik_pages p ON p.id = b.id"
         " JOIN orvik_files f ON f.id = b.file ORDER BY b.best DESC, f.path";
     const TResult r =
-        Run(sql.c_str(), queryParams(query, {Text(std::to_string(limit)), Text(std::to_string(kRankedMatches))}));
+        Run(sql.c_str(), queryParams(query, {Text(std::to_string(limit)), Text(std::to_string(kRankedMatches))}, true));
     for (int i = 0; i < r.Rows(); ++i) {
         const int page = static_cast<int>(r.Int(i, 1));
         out.push_back({r.Value(i, 0), page < 0 ? 0 : page, MakeSnippet(r.Value(i, 2), query),

@@ -68,6 +68,8 @@ private:
         void operator()(pg_conn *conn) const;
     };
     std::unique_ptr<pg_conn, TCloser> conn_;
+    // Whether the pages have their places column (a reader may meet an index of the version before).
+    bool places_ = false;
 };
 
 }  // namespace search

@@ -1,6 +1,7 @@
 #include "search/index/sqlite_search_index.h"
 
 #include "search/index/fts5_expression.h"
+#include "search/index/fts5_phrase_rank.h"
 #include "search/index/index_schema.h"
 #include "search/index/packed_page_text.h"
 #include "search/index/snippet.h"
@@ -12,10 +13,12 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
 #include <optional>
 #include <set>
 #include <span>
 #include <system_error>
+#include <tuple>
 
 namespace search {
 
@@ -48,7 +51,9 @@ const char *const kBaseTables[] = {
 const char *const kToVersion3[] = {
     "CREATE TABLE IF NOT EXISTS index_schema(version INTEGER NOT NULL, readable_from INTEGER NOT NULL)",
 };
-constexpr std::span<const char *const> kSteps[] = {kToVersion3};
+// 4: nothing here; the shared index stores each page's places beside its words (FTS5 keeps the
+// places of its words itself).
+constexpr std::span<const char *const> kSteps[] = {kToVersion3, {}};
 static_assert(kOldestMigrated + static_cast<int>(std::size(kSteps)) == kSchemaVersion);
 
 // What an older index leaves that a new one is made without.
@@ -58,9 +63,13 @@ const char *const kOlderTables[] = {"DROP TABLE IF EXISTS fts", "DROP TABLE IF E
 constexpr const char *kExcludedFiles = "(SELECT e.file FROM fts x JOIN pages e ON e.id = x.rowid WHERE x.fts MATCH ?4)";
 
 // The rows (ids of pages) that match the query (?1), the newest kRankedMatches (?3) with their
-// rank (lower is better); none of a file that holds a term left out.
+// rank (lower is better); none of a file that holds a term left out. A query of one phrase (a word,
+// a prefix, words in quotes) is ranked in BM25's order without counting the phrase's rows.
 std::string newestMatches(const TSearchQuery &query) {
-    std::string sql = "(SELECT rowid AS id, rank AS r FROM fts WHERE fts MATCH ?1";
+    const std::vector<std::span<const TQueryTerm>> choices = query.Choices();
+    const bool onePhrase = choices.size() == 1 && choices.front().size() == 1;
+    std::string sql = std::string("(SELECT rowid AS id, ") + (onePhrase ? "orvik_phrase_rank(fts)" : "rank") +
+                      " AS r FROM fts WHERE fts MATCH ?1";
     if (!query.excluded.empty())
         sql += std::string(" AND rowid NOT IN (SELECT id FROM pages WHERE file IN ") + kExcludedFiles + ")";
     return sql + " ORDER BY rowid DESC LIMIT ?3)";
@@ -159,6 +168,12 @@ public:
         return p ? std::string(p, static_cast<std::size_t>(sqlite3_column_bytes(stmt_, col))) : std::string();
     }
     std::int64_t Int(int col) { return sqlite3_column_int64(stmt_, col); }
+    double Double(int col) { return sqlite3_column_double(stmt_, col); }
+    // Ready to run again with new values.
+    TStatement &Reset() {
+        sqlite3_reset(stmt_);
+        return *this;
+    }
     // A stored page text, unpacked; a damaged one raises TIndexFault::Corrupt.
     std::string PageText(int col) {
         const auto *p = static_cast<const char *>(sqlite3_column_blob(stmt_, col));
@@ -195,8 +210,14 @@ TSQLiteSearchIndex::TSQLiteSearchIndex(const std::filesystem::path &file, TMode 
     sqlite3_extended_result_codes(db_, 1);
     sqlite3_busy_timeout(db_, busyTimeoutMs);
     sqlite3_db_config(db_, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+    // After the schema is read: a damaged file is reported as that, not as a missing function.
+    const auto ranked = [this] {
+        if (!RegisterPhraseRank(db_))
+            throw TIndexError(TIndexFault::Other, "Index öffnen: SQLite ohne FTS5");
+    };
     if (mode == TMode::Read) {
         CheckReadable(StoredSchema(), "Der Index ist noch nicht aufgebaut: " + file.string());
+        ranked();
         return;
     }
     // Before anything is written (the journal's mode included): a newer version's index is left as it is.
@@ -204,6 +225,7 @@ TSQLiteSearchIndex::TSQLiteSearchIndex(const std::filesystem::path &file, TMode 
     Exec("PRAGMA journal_mode=WAL");
     Exec("PRAGMA synchronous=NORMAL");
     UpdateTables();
+    ranked();
 }
 
 TSQLiteSearchIndex::~TSQLiteSearchIndex() = default;
@@ -410,21 +432,57 @@ std::vector<TSearchHit> TSQLiteSearchIndex::SearchFiles(const TSearchQuery &quer
     std::vector<TSearchHit> out;
     if (query.Empty() || limit <= 0)
         return out;
-    // A file's rows numbered pages first, then by rank: its first row is the one shown.
-    const std::string sql =
-        std::string("SELECT f.path, p.page, p.text, b.pages FROM (SELECT id, file, best, pages FROM"
-                    " (SELECT m.id, q.file, min(m.r) OVER w AS best, count(*) FILTER (WHERE q.page >= 0) OVER w AS pages,"
-                    " row_number() OVER (PARTITION BY q.file ORDER BY q.page < 0, m.r, q.page) AS n FROM ") +
-        newestMatches(query) +
-        " m JOIN pages q ON q.id = m.id WINDOW w AS (PARTITION BY q.file)) WHERE n = 1 ORDER BY best, file LIMIT ?2) b"
-        " JOIN pages p ON p.id = b.id JOIN files f ON f.id = b.file ORDER BY b.best, f.path";
-    TStatement s(*this, sql.c_str());
-    s.BindQuery(query).Bind(2, std::int64_t{limit}).Bind(3, std::int64_t{kRankedMatches});
-    while (s.Step()) {
-        const int page = static_cast<int>(s.Int(1));
-        out.push_back({s.Text(0), page < 0 ? 0 : page, MakeSnippet(s.PageText(2), query),
-                       std::max(0, static_cast<int>(s.Int(3)) - 1)});
+    // The ranked rows are grouped here, not by window functions in SQL: those sort the rows twice
+    // in temporary tables, a fifth of the time of a word on every page.
+    struct TRow {
+        std::int64_t id = 0, file = 0;
+        int page = 0;
+        double rank = 0;
+    };
+    struct TFile {
+        TRow shown;  // pages before the name, then by rank, then by page
+        double best = 0;
+        int pages = 0;
+    };
+    std::map<std::int64_t, TFile> files;
+    {
+        TStatement s(*this, ("SELECT m.id, q.file, q.page, m.r FROM " + newestMatches(query) +
+                             " m JOIN pages q ON q.id = m.id").c_str());
+        s.BindQuery(query).Bind(3, std::int64_t{kRankedMatches});
+        const auto key = [](const TRow &r) { return std::tuple(r.page < 0, r.rank, r.page); };
+        while (s.Step()) {
+            const TRow row{s.Int(0), s.Int(1), static_cast<int>(s.Int(2)), s.Double(3)};
+            const auto [at, fresh] = files.try_emplace(row.file, TFile{row, row.rank, 0});
+            TFile &f = at->second;
+            f.best = std::min(f.best, row.rank);
+            f.pages += row.page >= 0;
+            if (!fresh && key(row) < key(f.shown))
+                f.shown = row;
+        }
     }
+    std::vector<const TFile *> best;
+    for (const auto &[id, f] : files)
+        best.push_back(&f);
+    const auto byRank = [](const TFile *a, const TFile *b) {
+        return std::tuple(a->best, a->shown.file) < std::tuple(b->best, b->shown.file);
+    };
+    const std::size_t shown = std::min(best.size(), static_cast<std::size_t>(limit));
+    std::partial_sort(best.begin(), best.begin() + static_cast<std::ptrdiff_t>(shown), best.end(), byRank);
+    best.resize(shown);
+    std::vector<std::pair<double, TSearchHit>> hits;
+    TStatement row(*this, "SELECT f.path, p.text FROM pages p JOIN files f ON f.id = p.file WHERE p.id = ?1");
+    for (const TFile *f : best) {
+        row.Reset().Bind(1, f->shown.id);
+        if (!row.Step())
+            continue;
+        hits.push_back({f->best, {row.Text(0), std::max(0, f->shown.page), MakeSnippet(row.PageText(1), query),
+                                  std::max(0, f->pages - 1)}});
+    }
+    std::stable_sort(hits.begin(), hits.end(), [](const auto &a, const auto &b) {
+        return std::tie(a.first, a.second.path) < std::tie(b.first, b.second.path);
+    });
+    for (auto &[rank, hit] : hits)
+        out.push_back(std::move(hit));
     return out;
 }
 

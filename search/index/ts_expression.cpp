@@ -32,7 +32,10 @@ std::string quoted(const std::string &word) {
     return out + "'";
 }
 
-std::string termExpression(const TQueryTerm &term) {
+// Which parts of a phrase an expression holds: its words one after the other, their pairs, or both.
+enum class TPhrase { Both, Pairs, Places };
+
+std::string termExpression(const TQueryTerm &term, TPhrase part = TPhrase::Both) {
     if (term.words.size() == 1) {
         const std::string &word = term.words.front();
         const bool prefix = !term.quoted || term.lastIsPrefix;
@@ -50,20 +53,29 @@ std::string termExpression(const TQueryTerm &term) {
             pairs += " & " + quoted(kPairMark + term.words[i - 1] + ' ' + term.words[i]) +
                      (i + 1 == term.words.size() ? tail : "");
     }
-    return "(" + phrase + tail + pairs + ")";
+    if (part == TPhrase::Pairs)
+        return "(" + pairs.substr(3) + ")";
+    return "(" + phrase + tail + (part == TPhrase::Both ? pairs : "") + ")";
 }
 
 // Term expressions are each in parentheses already.
-std::string anyOf(std::span<const TQueryTerm> terms) {
+std::string anyOf(std::span<const TQueryTerm> terms, TPhrase part = TPhrase::Both) {
     std::string out;
     for (const TQueryTerm &term : terms)
-        out += (out.empty() ? "" : " | ") + termExpression(term);
+        out += (out.empty() ? "" : " | ") + termExpression(term, part);
     return terms.size() > 1 ? "(" + out + ")" : out;
+}
+
+std::string allOf(const TSearchQuery &query, TPhrase part) {
+    std::string out;
+    for (std::span<const TQueryTerm> choice : query.Choices())
+        out += (out.empty() ? "" : " & ") + anyOf(choice, part);
+    return out;
 }
 
 }  // namespace
 
-std::string TsVectorLiteral(const std::string &text) {
+TTsVectors TsVectorLiterals(const std::string &text) {
     const TTokenized t = Tokenize(text);
     std::map<std::string, std::set<std::size_t>> words;
     std::set<std::string> extra, inner, pairs;
@@ -89,36 +101,50 @@ std::string TsVectorLiteral(const std::string &text) {
         room -= bytes;
         return true;
     };
-    std::string out;
+    // The places hold what the words hold but the pairs: the same room decides for both.
+    TTsVectors out;
     for (const auto &[word, positions] : words) {
         if (!fits(word, std::min(positions.size(), kMaxPlaces)))
             continue;
-        out += quoted(word);
+        std::string entry = quoted(word);
         char separator = ':';
         std::size_t places = 0;
         for (auto p = positions.begin(); p != positions.end() && places < kMaxPlaces; ++p, ++places) {
-            (out += separator) += std::to_string(*p);
+            (entry += separator) += std::to_string(*p);
             separator = ',';
         }
-        out += ' ';
+        entry += ' ';
+        out.words += entry;
+        out.places += entry;
     }
     for (const std::string &m : pairs)
         if (fits(m))
-            (out += quoted(m)) += ' ';
-    for (const std::string &m : extra)
-        if (fits(m))
-            (out += quoted(m)) += ' ';
-    for (const std::string &m : inner)
-        if (fits(m))
-            (out += quoted(m)) += ' ';
+            (out.words += quoted(m)) += ' ';
+    for (const auto *marked : {&extra, &inner})
+        for (const std::string &m : *marked)
+            if (fits(m)) {
+                const std::string entry = quoted(m) + ' ';
+                out.words += entry;
+                out.places += entry;
+            }
     return out;
 }
 
-std::string TsQueryLiteral(const TSearchQuery &query) {
-    std::string out;
+std::string TsVectorLiteral(const std::string &text) { return TsVectorLiterals(text).words; }
+
+std::string TsQueryLiteral(const TSearchQuery &query) { return allOf(query, TPhrase::Both); }
+
+TTsPhraseParts TsPhraseParts(const TSearchQuery &query) {
+    bool phrases = false;
     for (std::span<const TQueryTerm> choice : query.Choices())
-        out += (out.empty() ? "" : " & ") + anyOf(choice);
-    return out;
+        for (const TQueryTerm &term : choice) {
+            if (term.words.size() > 1 && choice.size() > 1)
+                return {};
+            phrases = phrases || term.words.size() > 1;
+        }
+    if (!phrases)
+        return {};
+    return {allOf(query, TPhrase::Pairs), allOf(query, TPhrase::Places)};
 }
 
 std::string TsExcludedLiteral(const TSearchQuery &query) { return anyOf(query.excluded); }

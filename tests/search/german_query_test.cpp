@@ -35,6 +35,7 @@ protected:
         folder->Write("briefe/sepa.txt", "SEPA-Lastschrift vom Konto DE02120300000000202051 zum 01.02.2027\n");
         folder->Write("oel.txt", "Heizöl Lieferung, Oelstand geprüft, Rasenmäher und Maß genommen\n");
         folder->Write("fuss.txt", "Der Fuß tut weh; die Masse ist gross.\n");
+        folder->Write("takt.txt", "Eins zwei. Zwei drei.\n");
         folder->Write("Versicherung Police.txt", "Kfz\n");
         folder->Write("vertrag.pdf", testsupport::pdfOfPages({testsupport::textLinesContent({
                                          "Der Versicherungs-",
@@ -107,6 +108,13 @@ TEST_P(GermanQueries, FindEachAsTyped) {
         {"\"Grüßen freundlichen\"", {}},
         {"\"Rech\"", {}},
         {"\"Rech\"*", {"mueller.txt"}},
+        // a phrase of three whose two pairs stand apart; phrases beside other terms
+        {"\"Mit freundlichen Grüßen\"", {"briefe/gruss.txt"}},
+        {"\"Eins zwei drei\"", {}},
+        {"\"eins zwei\" \"zwei drei\"", {"takt.txt"}},
+        {"\"Eins zwei drei\" OR Heizöl", {"oel.txt"}},
+        {"\"zwei drei\" OR Heizöl", {"takt.txt", "oel.txt"}},
+        {"\"zwei dr\"* Eins", {"takt.txt"}},
         // prefixes
         {"Stro*", {"strom.txt"}},
         {"Lastschr*", {"briefe/sepa.txt"}},

@@ -298,6 +298,54 @@ TEST_P(IndexSchema, AnIndexOfTheVersionBeforeIsMigratedWithItsRows) {
     }
 }
 
+// The version before this one (the schema table, its rows as that version wrote them): read as it
+// is, then brought up to date by the next writer without touching its rows; its pages keep their
+// hits, phrases included, beside the pages stored after it.
+TEST_P(IndexSchema, TheVersionBeforeIsReadThenBroughtUpToDate) {
+    searchtest::IndexedFolder folder(GetParam());
+    const RawDatabase raw(GetParam(), folder);
+    const bool sqlite = GetParam() == Backend::SQLite;
+    const std::vector<search::TPageText> pages = {{1, "Betrag bis zum Monatsende"}, {2, "zum Betrag bis morgen"}};
+    fs::create_directories(folder.db().parent_path());
+    makeVersion2Index(GetParam(), raw, {{"/d/alt.txt", {1, 1}, "", "alt.txt", pages}});
+    raw.Exec(std::string("CREATE TABLE ") + (sqlite ? "index_schema" : "orvik_schema") +
+             "(version integer NOT NULL, readable_from integer NOT NULL); INSERT INTO " +
+             (sqlite ? "index_schema" : "orvik_schema") + " VALUES(3, 3)");
+    const auto hits = [&](const std::string &typed) {
+        std::set<std::string> out;
+        for (const search::TSearchHit &hit : folder.Open(false)->Search(search::ParseQuery(typed), 20))
+            out.insert(hit.path + ":" + std::to_string(hit.page));
+        return out;
+    };
+    const struct {
+        const char *query;
+        std::vector<int> pages;
+    } cases[] = {
+        {"\"Betrag bis zum\"", {1}}, {"\"zum Betrag bis\"", {2}}, {"\"bis zum\"", {1}},
+        {"\"Betrag bis\"", {1, 2}},  {"\"bis morgen\" Betrag", {2}}, {"Monatsende", {1}},
+    };
+    const auto expected = [](const std::vector<int> &pageNumbers, const std::vector<std::string> &files) {
+        std::set<std::string> out;
+        for (const std::string &f : files)
+            for (int p : pageNumbers)
+                out.insert(f + ":" + std::to_string(p));
+        return out;
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(hits(c.query), expected(c.pages, {"/d/alt.txt"})) << "before: " << c.query;
+    EXPECT_EQ(raw.Versions(), "3|3 2");
+
+    folder.Put({{{"/d/neu.txt", {1, 1}}, "neu.txt", pages}});
+    EXPECT_EQ(raw.Versions(), std::to_string(search::kSchemaVersion) + "|3 2");
+    for (const auto &c : cases)
+        EXPECT_EQ(hits(c.query), expected(c.pages, {"/d/alt.txt", "/d/neu.txt"})) << "after: " << c.query;
+    if (!sqlite)
+        EXPECT_EQ(raw.Rows("SELECT f.path::text, count(p.places) FROM orvik_pages p JOIN orvik_files f ON f.id = p.file"
+                           " GROUP BY 1 ORDER BY 1"),
+                  (std::vector<std::string>{"\\x2f642f616c742e747874|0", "\\x2f642f6e65752e747874|3"}))
+            << "the earlier rows as they were, the new ones with their places";
+}
+
 // Codes in the index, words where a reason is shown; the words an earlier version stored (its
 // indexers may still write to a shared index) read as their codes, a code of a later one as unknown.
 TEST_P(IndexSchema, ReasonsAreStoredAsCodes) {

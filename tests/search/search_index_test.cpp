@@ -130,9 +130,42 @@ TEST_P(FileHits, OneHitPerFileWithItsBestPage) {
 INSTANTIATE_TEST_SUITE_P(Backends, FileHits, ::testing::Values(searchtest::Backend::SQLite, searchtest::Backend::PostgreSQL),
                          searchtest::backendName);
 
+// Pages rank by how often they hold what was sought (a word, a prefix, a phrase, several words),
+// whichever way the back end gets there; a file's row is its best page.
+TEST_P(FileHits, MoreOftenRanksFirst) {
+    searchtest::IndexedFolder folder(GetParam());
+    // Pages of some length: the embedded index keeps no page sizes, and its rank turns round
+    // where pages hold a few words only.
+    const std::string tail = " Anlage Seite Datum Kundennummer Auftrag Lieferung Abschlag Konto netto brutto"
+                             " Anlage Seite Datum Kundennummer Auftrag Lieferung Abschlag Konto netto brutto";
+    folder.Put({{{"/d/a.txt", {1, 1}}, "a.txt", {{0, "Gas Strom Wasser Miete Gas" + tail}}},
+                {{"/d/b.txt", {1, 1}}, "b.txt", {{0, "Strom Gas Strom Wasser Strom Gas Strom Miete Strom" + tail}}},
+                {{"/d/c.txt", {1, 1}}, "c.txt", {{0, "Strom Gas Strom Wasser Miete Gas" + tail}}},
+                {{"/d/d.txt", {1, 1}}, "d.txt", {{0, "Strom Gas Miete Wasser Gas Miete" + tail}}}});
+    const std::unique_ptr<search::TSearchIndex> index = folder.Open(false);
+    const struct {
+        const char *query;
+        std::vector<std::string> order;
+    } cases[] = {
+        {"Strom", {"/d/b.txt", "/d/c.txt", "/d/a.txt", "/d/d.txt"}},
+        {"Str*", {"/d/b.txt", "/d/c.txt", "/d/a.txt", "/d/d.txt"}},
+        {"\"Strom Gas\"", {"/d/b.txt", "/d/c.txt", "/d/d.txt"}},
+        {"Strom Miete", {"/d/b.txt", "/d/c.txt", "/d/d.txt", "/d/a.txt"}},
+    };
+    for (const auto &c : cases) {
+        std::vector<std::string> pages, files;
+        for (const search::TSearchHit &hit : index->Search(search::ParseQuery(c.query), 10))
+            pages.push_back(hit.path);
+        for (const search::TSearchHit &hit : index->SearchFiles(search::ParseQuery(c.query), 10))
+            files.push_back(hit.path);
+        EXPECT_EQ(pages, c.order) << c.query;
+        EXPECT_EQ(files, c.order) << c.query;
+    }
+}
+
 TEST(SearchQuerySyntax, ExpressionQuotesEveryWord) {
     const std::string fts = search::Fts5Expression(search::ParseQuery("Müller \"a\"\"b\" x*"));
-    EXPECT_EQ(fts, "{words extra inner} : \"muller\"* AND {words extra} : \"a\" AND {words extra} : \"b\" AND "
+    EXPECT_EQ(fts, "\"muller\"* AND {words extra} : \"a\" AND {words extra} : \"b\" AND "
                    "{words extra} : \"x\"*");
 }
 
