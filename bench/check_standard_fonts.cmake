@@ -3,16 +3,17 @@
 # fontconfig, once started, says so on stderr. The standard fonts' programs are found without it,
 # so the page must render without that message (and with ink on it).
 file(MAKE_DIRECTORY "${WORK}")
-set(content "BT /F1 24 Tf 72 700 Td (Standard fonts) Tj /F2 24 Tf 0 -40 Td (fi Times) Tj /F3 24 Tf 0 -40 Td (Courier) Tj ET")
+set(content "BT /F1 24 Tf 72 700 Td (Standard fonts) Tj /F2 24 Tf 0 -40 Td (fi Times) Tj /F3 24 Tf 0 -40 Td (Courier) Tj /F4 24 Tf 0 -40 Td (abg) Tj ET")
 string(LENGTH "${content}" length)
 set(objects
     "<< /Type /Catalog /Pages 2 0 R >>"
     "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"
-    "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents 4 0 R /Resources << /Font << /F1 5 0 R /F2 6 0 R /F3 7 0 R >> >> >>"
+    "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents 4 0 R /Resources << /Font << /F1 5 0 R /F2 6 0 R /F3 7 0 R /F4 8 0 R >> >> >>"
     "<< /Length ${length} >>\nstream\n${content}\nendstream"
     "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica-Bold >>"
     "<< /Type /Font /Subtype /Type1 /BaseFont /Times-Italic >>"
-    "<< /Type /Font /Subtype /Type1 /BaseFont /Courier >>")
+    "<< /Type /Font /Subtype /Type1 /BaseFont /Courier >>"
+    "<< /Type /Font /Subtype /Type1 /BaseFont /Symbol >>")
 set(pdf "%PDF-1.4\n")
 set(xref "")
 set(number 0)
@@ -39,7 +40,7 @@ endif()
 if(errors MATCHES "Fontconfig")
   message(FATAL_ERROR "a page of standard fonts started fontconfig: ${errors}")
 endif()
-# A blank A4 page at 72 DPI compresses to about 3 KB; three lines of text make it several times that.
+# A blank A4 page at 72 DPI compresses to about 3 KB; four lines of text make it several times that.
 file(SIZE "${WORK}/standard_fonts.png" bytes)
 if(bytes LESS 6000)
   message(FATAL_ERROR "the page shows no text (${bytes} bytes of PNG)")
