@@ -16,8 +16,8 @@ run_packages=(
   aglfn icc-profiles-free libsane-dev libsane1 cups-client xdg-utils shared-mime-info
   libtesseract-dev libleptonica-dev tesseract-ocr-deu tesseract-ocr-eng tesseract-ocr-osd
   libsqlite3-dev libpq-dev
-  # The e-invoice reader.
-  libxml2-dev
+  # The e-invoice reader; the preview names countries and currencies in German from iso-codes.
+  libxml2-dev iso-codes
   # Signatures: CMS, X.509 chains and timestamp tokens; the system's trust anchors.
   libssl-dev ca-certificates
   cmake ninja-build ccache lld pkg-config xvfb xauth
