@@ -115,5 +115,8 @@ std::unique_ptr<TPDFCharStringFont> InstalledProgram(const std::string &program)
 // A standard font of rows 1 to 12 drawn by the program of its substitute's URW family in the
 // substitute's style; nullptr for other rows or when no such program is installed.
 std::unique_ptr<TPDFCharStringFont> StandardProgram(TInstalledFontProvider &provider, int row);
+// The installed Symbol program, when it is a Type 1 or CFF font that holds every glyph of Symbol
+// by its name; nullptr otherwise.
+std::unique_ptr<TPDFCharStringFont> SymbolProgram(TInstalledFontProvider &provider);
 
 }  // namespace pdf

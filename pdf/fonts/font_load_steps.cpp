@@ -80,12 +80,9 @@ void UseFaceHoldingSymbols(TFontLoad &load) {
         return;
     // The installed Symbol program itself, when it is a Type 1 or CFF font, holds every glyph by
     // its name.
-    if (auto decoder = InstalledProgram(provider.FontProgram("Symbol"))) {
-        const auto &names = decoder->CharStringNames();
-        if (std::find(names.begin(), names.end(), "universal") != names.end()) {
-            r.Rasterizer = std::move(decoder);
-            return;
-        }
+    if (auto decoder = SymbolProgram(provider)) {
+        r.Rasterizer = std::move(decoder);
+        return;
     }
     auto *face = dynamic_cast<TPDFTrueTypeRasterizer2 *>(r.Rasterizer.get());
     // A symbol font's codes serve as they are; otherwise Symbol's glyphs are found by their

@@ -1,6 +1,7 @@
 #include "pdf/fonts/installed_font_provider.h"
 
 #include <algorithm>
+#include <string_view>
 
 #include "pdf/fonts/glyph_names.h"
 
@@ -13,6 +14,37 @@ char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c
 bool lessNoCase(const std::string &a, const std::string &b) {
     return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
                                         [](char x, char y) { return lower(x) < lower(y); });
+}
+
+// The URW programs that draw the standard fonts, where their package installs them: a page of
+// standard fonts then reads its programs without starting fontconfig, whose configuration and
+// caches cost a small job more than its page. The OpenType programs first, as fontconfig ranks
+// them; a family or file not found here is looked up through fontconfig.
+constexpr std::pair<std::string_view, std::string_view> kStandardProgramFiles[] = {
+    {"Nimbus Sans", "NimbusSans"}, {"Nimbus Roman", "NimbusRoman"}, {"Nimbus Mono PS", "NimbusMonoPS"},
+    {"Symbol", "StandardSymbolsPS"}};
+constexpr std::pair<std::string_view, std::string_view> kStandardProgramDirs[] = {
+    {"/usr/share/fonts/opentype/urw-base35/", ".otf"}, {"/usr/share/fonts/type1/urw-base35/", ".t1"}};
+
+std::string standardProgramData(const std::string &family, bool bold, bool italic) {
+    const auto known = std::find_if(std::begin(kStandardProgramFiles), std::end(kStandardProgramFiles),
+                                    [&](const auto &entry) { return entry.first == family; });
+    if (known == std::end(kStandardProgramFiles))
+        return {};
+    // Symbol has one face; the others are named by their style.
+    const bool symbol = known->second == "StandardSymbolsPS";
+    const std::string_view style = symbol                   ? ""
+                                   : bold && italic ? "-BoldItalic"
+                                   : bold           ? "-Bold"
+                                   : italic         ? "-Italic"
+                                                    : "-Regular";
+    std::string data;
+    for (const auto &[dir, extension] : kStandardProgramDirs)
+        if (platform::ReadInstalledFontFile(std::string(dir) + std::string(known->second) + std::string(style) +
+                                                std::string(extension),
+                                            data))
+            return data;
+    return {};
 }
 
 }  // namespace
@@ -63,9 +95,9 @@ std::string TSystemFontProvider::FontProgram(const std::string &family, bool bol
         if (const auto found = programs_.find(key); found != programs_.end())
             return found->second;
     }
+    std::string data = standardProgramData(family, bold, italic);
     platform::TInstalledFontFile file;
-    std::string data;
-    if (platform::FindInstalledFont(family, bold, italic, file))
+    if (data.empty() && platform::FindInstalledFont(family, bold, italic, file))
         platform::ReadInstalledFontFile(file.path, data);
     // A Type 1 program as text with its eexec part, or an OpenType font with CFF outlines.
     if (!data.starts_with("%!") && !data.starts_with("OTTO"))

@@ -128,6 +128,12 @@ std::unique_ptr<TPDFCharStringFont> StandardProgram(TInstalledFontProvider &prov
     return std::find(names.begin(), names.end(), "fi") != names.end() ? std::move(decoder) : nullptr;
 }
 
+std::unique_ptr<TPDFCharStringFont> SymbolProgram(TInstalledFontProvider &provider) {
+    auto decoder = InstalledProgram(provider.FontProgram("Symbol"));
+    const auto &names = decoder ? decoder->CharStringNames() : std::vector<std::string>{};
+    return std::find(names.begin(), names.end(), "universal") != names.end() ? std::move(decoder) : nullptr;
+}
+
 void LoadEmbeddedType1Font(TFontLoad &load) {
     TPDFFontRecord &r = load.r;
     load.ReadDescriptor();
@@ -175,7 +181,9 @@ void LoadStandardFont(TFontLoad &load) {
         return;
     }
     r.FontName = StandardFontSubstitutes[row - 1];
-    r.Rasterizer = StandardProgram(provider, row);
+    // Symbol's own program, where it is installed, draws it without a search of the installed
+    // faces (which would start fontconfig).
+    r.Rasterizer = row == kSymbolFontRow ? SymbolProgram(provider) : StandardProgram(provider, row);
     if (!r.Rasterizer) {
         auto installed = std::make_unique<TPDFTrueTypeRasterizer2>();
         MatchInstalledFont(installed->GetFont(), r.FontName, TFontTraits{}, provider.Families());
