@@ -4,6 +4,7 @@
 #include "pdf/document/smart_pdf_link.h"
 #include "pdf/render/pdf_renderer.h"
 #include "pdf/render/targets/funnel_target.h"
+#include "pdf/render/targets/render_limit_text.h"
 #include "pdf/writer/incremental_update.h"
 
 namespace ocr {
@@ -73,8 +74,11 @@ TPdfLayerResult AddTextLayers(const std::string &path, TPageRecognition &recogni
         std::string error;
         const pdf::TPDFBitmap bitmap = document.RenderPageBitmap(*ref, kRecognitionDpi, {}, makeCanvas, error);
         if (bitmap.Empty()) {
+            // A page over the render's limits is told in the words every program uses; the
+            // engine's own text is for the log.
+            const char *limit = pdf::RenderLimitText(document.LastRenderStatus());
             result.PagesWithoutText.push_back(page);
-            result.Problems.push_back(error.empty() ? "Seite kann nicht gezeichnet werden" : error);
+            result.Problems.push_back(limit ? limit : error.empty() ? "Seite kann nicht gezeichnet werden" : error);
             continue;
         }
         const TOcrPage recognised = recognition.Process(ToDib(bitmap, kRecognitionDpi));

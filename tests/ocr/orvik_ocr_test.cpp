@@ -22,8 +22,11 @@
 #include "ocr/ocr_workers.h"
 #include "ocr/picture_pages.h"
 #include "ocr/scanned_pdf.h"
+#include "ocr/searchable_pdf.h"
+#include "pdf/canvas/null_canvas.h"
 #include "pdf/document/smart_pdf_document.h"
 #include "pdf/document/smart_pdf_link.h"
+#include "platform/clock.h"
 #include "support/test_support.h"
 
 namespace {
@@ -400,6 +403,35 @@ TEST_F(OrvikOcr, PicturesLargerThanTheCapAreRefusedFromTheirHeaders)
     // At the cap, the header passes; the missing rows are then found out by decoding.
     testsupport::writeFile(dir / "a.png", PngClaiming(7016, 9922));
     EXPECT_NO_THROW(ocr::TPicturePages((dir / "a.png").string()));
+}
+
+// A page the render gives up on (here: each fill takes a second of CPU time) is named in the words
+// the viewer uses for it, in German.
+TEST_F(OrvikOcr, APageOverTheRenderLimitsIsNamedInTheViewersWords)
+{
+    std::string fills;
+    for (int i = 0; i < 100; ++i) fills += "0 0 612 792 re f ";
+    const fs::path path = dir / "fills.pdf";
+    testsupport::writeFile(path, testsupport::pdfOfPages({fills}, "/MediaBox [0 0 612 792]"));
+    platform::ManualClock clock;
+    const platform::ScopedClock scoped(clock);
+    class TSlowCanvas : public pdf::TPDFNullCanvas {
+    public:
+        explicit TSlowCanvas(platform::ManualClock &clock) : pdf::TPDFNullCanvas(true), clock_(clock) {}
+        void FillPath() override { clock_.spend(std::chrono::seconds(1)); }
+
+    private:
+        platform::ManualClock &clock_;
+    };
+    const pdf::TPDFCanvasFactory slow = [&clock](pdf::TPDFBitmap &, const pdf::TGDIPlusSettings &) {
+        return std::unique_ptr<pdf::TPDFGenericCanvas>(std::make_unique<TSlowCanvas>(clock));
+    };
+    ocr::TOcrOptions options;
+    ocr::TPageRecognition recognition(options);
+    const ocr::TPdfLayerResult result = ocr::AddTextLayers(path.string(), recognition, slow);
+    EXPECT_EQ(result.PagesWithoutText, std::vector<int>{1});
+    EXPECT_EQ(result.Problems, std::vector<std::string>{
+                                   "Die Seite kann nicht gezeigt werden: Sie braucht länger, als eine Darstellung dauern darf."});
 }
 
 // A multi-page TIFF is decoded a page at a time, a page or so ahead of the recognition threads,
