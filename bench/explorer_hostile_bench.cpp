@@ -2,8 +2,10 @@
 // deeply nested XML and on many elements below long-named ones, and the attachment name cleaner
 // on a very long name. Time should grow with the input's size and no faster: compare the 240 KB
 // and the 730 KB rows. Run: explorer_hostile_bench [--benchmark_filter=...]
+#include "command_line.h"
+#include "einvoice/xml_document.h"
 #include "explorer/attachment_files.h"
-#include "explorer/e_invoice.h"
+#include "explorer/invoice_reading.h"
 
 #include <benchmark/benchmark.h>
 
@@ -30,7 +32,7 @@ QByteArray nested(qsizetype bytes) { return repeatedTo(kRoot, "<ram:X>", bytes);
 QByteArray wideBelowDeep(qsizetype bytes) {
     QByteArray xml = kRoot;
     QByteArray close;
-    for (int level = 2; level < explorer::kMaxEInvoiceDepth; ++level) {
+    for (int level = 2; level < einvoice::kMaxXmlDepth; ++level) {
         const QByteArray name = "ram:" + QByteArray(1024, 'N') + QByteArray::number(level);
         xml += "<" + name + ">";
         close.prepend("</" + name + ">");
@@ -41,8 +43,7 @@ QByteArray wideBelowDeep(qsizetype bytes) {
 template <QByteArray (*Make)(qsizetype)> void ReadInvoice(benchmark::State &state) {
     const QByteArray xml = Make(state.range(0) * 1024);
     for (auto _ : state) {
-        QString refusal;
-        benchmark::DoNotOptimize(explorer::ReadEInvoice(xml, &refusal));
+        benchmark::DoNotOptimize(explorer::ReadInvoiceXml(xml.toStdString(), nullptr));
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * xml.size());
 }
@@ -60,4 +61,13 @@ BENCHMARK(CleanAttachmentName)->Arg(20000)->Arg(60000)->Unit(benchmark::kMillise
 
 }  // namespace
 
-BENCHMARK_MAIN();
+constexpr const char *kUsage =
+    "usage: explorer_hostile_bench [--benchmark_...]\n";
+
+int main(int argc, char **argv) {
+    bench::CheckCommandLine(argc, argv, kUsage, {{"--benchmark_", false, true}}, 0);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -6,6 +6,7 @@
 // waits the pane and the client make on purpose: the 200 ms row timer, and for rendered pages
 // also the 100 ms before the first poll.
 
+#include "command_line.h"
 #include "explorer/image_view.h"
 #include "explorer/preview_pane.h"
 #include "foundation/message_data.h"
@@ -55,8 +56,12 @@ bool serving(const fs::path &socket)
 
 }  // namespace
 
+constexpr const char *kUsage =
+    "usage: preview_pane_bench FILE FILE...\n";
+
 int main(int argc, char **argv)
 {
+    bench::CheckCommandLine(argc, argv, kUsage, {});
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     char runtimeTemplate[] = "/tmp/preview-pane-bench-XXXXXX";
     const fs::path runtime = ::mkdtemp(runtimeTemplate);

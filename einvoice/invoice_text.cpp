@@ -108,11 +108,12 @@ std::string GermanDate(std::string_view iso) {
 
 std::string UnitName(std::string_view code) {
     static const std::pair<std::string_view, std::string_view> kUnits[] = {
-        {"C62", "Stück"}, {"H87", "Stück"}, {"EA", "Stück"}, {"XPP", "Stück"}, {"HUR", "Stunden"}, {"DAY", "Tage"},
-        {"WEE", "Wochen"}, {"MON", "Monate"}, {"ANN", "Jahre"}, {"MIN", "Minuten"}, {"SEC", "Sekunden"},
-        {"KGM", "kg"}, {"GRM", "g"}, {"TNE", "t"}, {"MTR", "m"}, {"CMT", "cm"}, {"MMT", "mm"}, {"KMT", "km"},
-        {"MTK", "m²"}, {"MTQ", "m³"}, {"LTR", "l"}, {"KWH", "kWh"}, {"SET", "Satz"}, {"PR", "Paar"},
-        {"XPK", "Packungen"}, {"XBX", "Kartons"}, {"LS", "pauschal"}, {"P1", "%"}, {"E48", "Leistungseinheiten"},
+        {"C62", "Stück"}, {"H87", "Stück"}, {"EA", "Stück"}, {"XPP", "Stück"}, {"HUR", "Stunde"}, {"DAY", "Tag"},
+        {"WEE", "Woche"}, {"MON", "Monat"}, {"ANN", "Jahr"}, {"MIN", "Minute"}, {"SEC", "Sekunde"},
+        {"KGM", "Kilogramm"}, {"GRM", "Gramm"}, {"TNE", "Tonne"}, {"MTR", "Meter"}, {"CMT", "Zentimeter"},
+        {"MMT", "Millimeter"}, {"KMT", "Kilometer"}, {"MTK", "Quadratmeter"}, {"MTQ", "Kubikmeter"}, {"LTR", "Liter"},
+        {"KWH", "Kilowattstunde"}, {"SET", "Satz"}, {"PR", "Paar"}, {"XPK", "Packung"}, {"XBX", "Karton"},
+        {"LS", "Pauschale"}, {"P1", "Prozent"}, {"E48", "Leistungseinheit"},
     };
     const std::string normal = NormalizeSpace(code);
     for (const auto &[unit, name] : kUnits)

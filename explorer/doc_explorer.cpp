@@ -5,6 +5,7 @@
 #include "explorer/hyphen_wrapper.h"
 #include "explorer/import_files.h"
 #include "explorer/instance_name.h"
+#include "explorer/invoice_kinds.h"
 #include "explorer/list_views.h"
 #include "explorer/preview_pane.h"
 #include "explorer/status_line.h"
@@ -50,6 +51,7 @@ constexpr int kFileNameFieldSize = 1024;
 TDocExplorer::TDocExplorer(const QStringList &args, TDocExplorerSeams seams, QWidget *parent)
     : QWidget(parent), args_(args), seams_(std::move(seams)) {
     thumbnails_ = MakeThumbnailSource(this, seams_.Transport);
+    invoiceKinds_ = MakeInvoiceKinds(this, seams_.Transport);
     BuildForm();
     FormCreate();
 }

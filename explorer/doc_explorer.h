@@ -40,6 +40,7 @@ class TCustomVTHandler;
 class TFileListTree;
 class TListViews;
 class TThumbnailSource;
+class TInvoiceKinds;
 class TExplorerIndex;
 class TPreviewPane;
 
@@ -227,6 +228,7 @@ private:
     QStringList args_;
     TDocExplorerSeams seams_;
     TThumbnailSource *thumbnails_ = nullptr;
+    TInvoiceKinds *invoiceKinds_ = nullptr;
     platform::WindowHandle handle_{this};
 
     TDocExplorerForm form_;

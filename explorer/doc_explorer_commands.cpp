@@ -143,6 +143,7 @@ void TDocExplorer::RunCommand(TExplorerCommand command) {
         {TExplorerCommand::HiddenFiles, [](TDocExplorer &w) { w.ToggleHiddenFiles(); }},
         {TExplorerCommand::NewFolder, [](TDocExplorer &w) { w.FNEWFOLDERClick(); }},
         {TExplorerCommand::Undo, [](TDocExplorer &w) { w.UndoClick(); }},
+        {TExplorerCommand::InvoiceData, [](TDocExplorer &w) { w.form_.pane->ToggleInvoiceData(); }},
         {TExplorerCommand::SearchField, [](TDocExplorer &w) { w.form_.search->BackToField(); }},
         {TExplorerCommand::CloseFindBar, [](TDocExplorer &w) { w.CloseFindBar(); }},
     };

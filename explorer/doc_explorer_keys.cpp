@@ -31,6 +31,7 @@ constexpr TKeyBinding kFormKeys[] = {
     {Qt::Key_F6, TNeeds::Any, TExplorerCommand::ShowFolder},
     {Qt::Key_F7, TNeeds::Any, TExplorerCommand::Print},
     {Qt::Key_F8, TNeeds::Any, TExplorerCommand::Open},
+    {Qt::Key_F9, TNeeds::Any, TExplorerCommand::InvoiceData},
     {Qt::Key_F10, TNeeds::Any, TExplorerCommand::NewFolder},
 };
 

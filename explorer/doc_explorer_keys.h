@@ -25,6 +25,8 @@ enum class TExplorerCommand {
     HiddenFiles,
     NewFolder,
     Undo,
+    // The previewed PDF's page or its e-invoice's data ("Seite" / "Rechnungsdaten").
+    InvoiceData,
     // Escape while the search is open: its results close and its field takes the focus.
     SearchField,
     // Escape while the preview's find bar is open (the focus outside the preview): the bar closes.
@@ -40,7 +42,7 @@ struct TOpenFinds {
 // The window's keys, taken before the focused control sees them: Escape goes back to the open
 // search's field, else closes the open find bar, else closes the window; F2 renames (with
 // Ctrl: the paths menu), Ctrl+C, Ctrl+V and Ctrl+X copy, paste and delete, F5 to F8 scan, show
-// the folder, print and open, F10 makes a new folder, Ctrl+Z undoes the last delete or rename,
+// the folder, print and open, F9 switches a PDF's e-invoice between page and data, F10 makes a new folder, Ctrl+Z undoes the last delete or rename,
 // Ctrl+R reads the folder again, Alt+Up goes to the parent folder, Ctrl+I opens the filter field,
 // Ctrl+H shows or hides the dot names.
 // Nothing when the key is not one of them.

@@ -31,6 +31,7 @@ void TDocExplorer::SetUpViews() {
     views_ = new TListViews(rows_, *form_.tree, *static_cast<QBoxLayout *>(form_.tree->parentWidget()->layout()),
                             [this] { return nav_.Current(); });
     views_->SetThumbnailSource(thumbnails_);
+    views_->SetInvoiceKinds(invoiceKinds_);
     auto *bar = static_cast<QBoxLayout *>(form_.panel3->layout()->itemAt(0)->layout());
     bar->insertWidget(bar->count() - 1, views_->Button());
     views_->OnOpen = [this] { OpenFocusedEntry(); };

@@ -37,7 +37,7 @@
 // Boxes are in points on the unrotated page box (top-left origin); foundation::ShownRect(box,
 // geometry) turns them as the page image is turned (times dpi / 72 for pixels). What a click does:
 // LinkAction (link_targets.h); saving and opening attachments: attachment_files.h; the invoice
-// line: e_invoice.h.
+// line and the readable invoice: invoice_reading.h.
 // Each document request is answered by exactly one replied() signal with its Id, unless
 // ClearPending() dropped it or the service went first; one that is running when ClearPending() is
 // called is still answered.

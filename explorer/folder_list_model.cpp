@@ -8,13 +8,14 @@
 #include <QStyle>
 
 #include <array>
+#include <optional>
 #include <utility>
 
 namespace explorer {
 
 namespace {
 
-constexpr std::array<const char *, TFolderListModel::ColumnCount> kCaptions = {"Name", "Größe", "Geändert", "Typ"};
+constexpr std::array<const char *, TFolderListModel::ColumnCount> kCaptions = {"Name", "Größe", "Geändert", "Typ", "Prüfung"};
 
 }  // namespace
 
@@ -36,7 +37,14 @@ QVariant TFolderListModel::data(const QModelIndex &index, int role) const {
         case NameColumn: return row.Folder ? row.Name.chopped(1) : row.Name;
         case SizeColumn: return row.Folder ? QString() : FormatFileSize(row.Size);
         case ModifiedColumn: return FormatModified(row.Modified);
-        case TypeColumn: return rows_.ShownType(index.row());
+        case TypeColumn:
+            if (const std::optional<TInvoiceKind> kind = invoiceKind(index.row()); kind && !kind->kind.isEmpty())
+                return kind->kind;
+            return rows_.ShownType(index.row());
+        case CheckColumn:
+            if (const std::optional<TInvoiceKind> kind = invoiceKind(index.row()); kind && !kind->kind.isEmpty())
+                return VerdictName(kind->verdict);
+            return QString();
         default: return {};
         }
     }
@@ -51,6 +59,28 @@ QVariant TFolderListModel::data(const QModelIndex &index, int role) const {
         return typeIcon(index.row());
     }
     return {};
+}
+
+std::optional<TInvoiceKind> TFolderListModel::invoiceKind(int row) const {
+    const TFolderRow &entry = rows_.Shown(row);
+    if (!kinds_ || entry.Folder)
+        return std::nullopt;
+    return kinds_->Kind(PathOf(row), entry.Size, entry.Modified);
+}
+
+void TFolderListModel::SetInvoiceKinds(TInvoiceKinds *kinds) {
+    if (kinds_)
+        disconnect(kinds_, nullptr, this, nullptr);
+    kinds_ = kinds;
+    if (kinds_)
+        connect(kinds_, &TInvoiceKinds::kindReady, this, [this](const QString &path) {
+            if (!path.startsWith(folder_()))
+                return;
+            const int row = rows_.ShownIndexOf(path.mid(folder_().size()));
+            if (row >= 0)
+                emit dataChanged(index(row, TypeColumn), index(row, CheckColumn), {Qt::DisplayRole, Qt::ToolTipRole});
+        });
+    Reset();
 }
 
 QIcon TFolderListModel::typeIcon(int row) const {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "explorer/folder_rows.h"
+#include "explorer/invoice_kinds.h"
 #include "explorer/thumbnail_source.h"
 
 #include <QAbstractTableModel>
@@ -14,13 +15,13 @@ namespace explorer {
 
 
 // The shown rows of a folder as a table for the "Details" and "Symbole" views: name, size, date
-// modified and type; the name's picture is the file's thumbnail where the source has one (icons
+// modified, type (an e-invoice's kind once it is known) and an e-invoice's check; the name's picture is the file's thumbnail where the source has one (icons
 // only), else the picture of its type. It holds nothing of its own but pictures of types.
 class TFolderListModel : public QAbstractTableModel {
     Q_OBJECT
 
 public:
-    enum Column { NameColumn, SizeColumn, ModifiedColumn, TypeColumn, ColumnCount };
+    enum Column { NameColumn, SizeColumn, ModifiedColumn, TypeColumn, CheckColumn, ColumnCount };
     static constexpr int kThumbnailSize = 128;
 
     TFolderListModel(const TFolderRows &rows, std::function<QString()> folder, QObject *parent);
@@ -39,13 +40,19 @@ public:
     // Thumbnails are asked for only while the icon view shows the rows.
     void SetThumbnails(bool on) { thumbnails_ = on; }
     QString PathOf(int row) const;
+    // Null: the types by name only, no check.
+    void SetInvoiceKinds(TInvoiceKinds *kinds);
+    TInvoiceKinds *InvoiceKinds() const { return kinds_; }
 
 private:
     QIcon typeIcon(int row) const;
+    // Asks for the row's kind when not yet known.
+    std::optional<TInvoiceKind> invoiceKind(int row) const;
 
     const TFolderRows &rows_;
     std::function<QString()> folder_;
     QPointer<TThumbnailSource> source_;
+    QPointer<TInvoiceKinds> kinds_;
     bool thumbnails_ = false;
     mutable QHash<QString, QIcon> icons_;  // by MIME type
 };

@@ -26,7 +26,8 @@ namespace explorer {
 namespace {
 
 constexpr std::array<const char *, 3> kViewNames = {"Liste", "Details", "Symbole"};
-constexpr std::array<TSortColumn, TFolderListModel::ColumnCount> kSortColumns = {
+// The check column sorts nothing: it is known only for the rows shown.
+constexpr std::array<TSortColumn, TFolderListModel::CheckColumn> kSortColumns = {
     TSortColumn::Name, TSortColumn::Size, TSortColumn::Modified, TSortColumn::Type};
 
 }  // namespace
@@ -61,6 +62,9 @@ TListViews::TListViews(const TFolderRows &rows, TFileListTree &list, QBoxLayout 
     header->setSectionsClickable(true);
     header->setSortIndicatorShown(true);
     header->setStretchLastSection(false);
+    // Contents are measured on the rows shown: a row's type may be read from the file (an e-invoice),
+    // which is done for the rows on screen only.
+    header->setResizeContentsPrecision(0);
     connect(header, &QHeaderView::sectionResized, this, [this, header](int column, int, int size) {
         if (fitting_)
             return;
@@ -75,6 +79,10 @@ TListViews::TListViews(const TFolderRows &rows, TFileListTree &list, QBoxLayout 
         userResized_ = true;
     });
     connect(header, &QHeaderView::sectionClicked, this, [this](int section) {
+        if (section >= static_cast<int>(kSortColumns.size())) {
+            SetSortIndicator(sort_);
+            return;
+        }
         TSortOrder order{kSortColumns[static_cast<std::size_t>(section)], false};
         // The same column again: the other way round.
         if (order.Column == sort_.Column)
@@ -190,17 +198,19 @@ void TListViews::fitDetails() {
     };
     const int date = dateWidth();
     const TDetailsWidths contents{content(M::NameColumn), content(M::SizeColumn),
-                                  std::max(date, content(M::ModifiedColumn)), content(M::TypeColumn)};
+                                  std::max(date, content(M::ModifiedColumn)), content(M::TypeColumn), content(M::CheckColumn)};
     const int cut = cellWidth(QStringLiteral("PDF…"));
     const TDetailsWidths fitted = FitDetailsWidths(
         details_->viewport()->width(),
-        {kept_[M::NameColumn], wanted(M::SizeColumn, contents.size), wanted(M::ModifiedColumn, contents.modified), wanted(M::TypeColumn, contents.type)},
-        contents, {cellWidth(QStringLiteral("Rechnung…")), cut, date, cut});
+        {kept_[M::NameColumn], wanted(M::SizeColumn, contents.size), wanted(M::ModifiedColumn, contents.modified), wanted(M::TypeColumn, contents.type),
+         wanted(M::CheckColumn, contents.check)},
+        contents, {cellWidth(QStringLiteral("Rechnung…")), cut, date, cut, cut});
     fitting_ = true;
     header->resizeSection(M::NameColumn, fitted.name);
     header->resizeSection(M::SizeColumn, fitted.size);
     header->resizeSection(M::ModifiedColumn, fitted.modified);
     header->resizeSection(M::TypeColumn, fitted.type);
+    header->resizeSection(M::CheckColumn, fitted.check);
     fitting_ = false;
 }
 
@@ -245,12 +255,16 @@ bool TListViews::IsView(const QObject *widget) const {
 void TListViews::Reset() {
     if (model_->ThumbnailSource())
         model_->ThumbnailSource()->ClearPending();
+    if (model_->InvoiceKinds())
+        model_->InvoiceKinds()->ClearPending();
     model_->Reset();
     followList();
     if (view_ == TListView::Icons)
         visible_.start();
     fitDetails();
 }
+
+void TListViews::SetInvoiceKinds(TInvoiceKinds *kinds) { model_->SetInvoiceKinds(kinds); }
 
 void TListViews::SetThumbnailSource(TThumbnailSource *source) {
     model_->SetThumbnailSource(source);

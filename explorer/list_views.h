@@ -48,6 +48,8 @@ public:
     // Before the bound list reloads: the rows changed as a whole.
     void Reset();
     void SetThumbnailSource(TThumbnailSource *source);
+    // Where the Details view's e-invoice kinds and checks come from; null: none.
+    void SetInvoiceKinds(TInvoiceKinds *kinds);
     void SetSortIndicator(TSortOrder order);
 
     // The filter field: shown and focused, or cleared and hidden (the list focused again).

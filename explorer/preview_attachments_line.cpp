@@ -1,7 +1,7 @@
 #include "explorer/preview_attachments_line.h"
 
+#include "einvoice/xml_document.h"
 #include "explorer/attachment_files.h"
-#include "explorer/e_invoice.h"
 #include "explorer/preview_invoice_line.h"
 #include "foundation/folders.h"
 #include "platform/qt/qstr.h"
@@ -51,6 +51,7 @@ TPreviewAttachmentsLine::TPreviewAttachmentsLine(Host host, QWidget *parent) : Q
 }
 
 QLabel *TPreviewAttachmentsLine::InvoiceLine() const { return invoice_; }
+TPreviewInvoiceLine &TPreviewAttachmentsLine::InvoiceReader() const { return *invoice_; }
 
 void TPreviewAttachmentsLine::Clear()
 {
@@ -74,7 +75,7 @@ void TPreviewAttachmentsLine::ShowList(const std::vector<foundation::AttachmentI
     names_->setText(QStringLiteral("Anhänge: ") + names.join(QStringLiteral(", ")));
     // An invoice travels as XML: the first attachments small enough are read for one.
     for (int i = 0; i < static_cast<int>(std::min(attachments_.size(), kInvoiceCandidates)); ++i)
-        if (attachments_[static_cast<std::size_t>(i)].size <= kMaxEInvoiceBytes)
+        if (attachments_[static_cast<std::size_t>(i)].size <= static_cast<std::int64_t>(einvoice::kMaxXmlBytes))
             asks_[host_.requestBytes(i)] = {Ask::Invoice, {}};
 }
 
@@ -111,7 +112,7 @@ bool TPreviewAttachmentsLine::BytesArrived(const TDocumentReply &reply)
                              ? QString::fromStdString(attachments_[static_cast<std::size_t>(reply.Attachment)].name)
                              : QString();
     switch (what.kind) {
-    case Ask::Invoice: invoice_->ShowFrom(reply.AttachmentFile); break;
+    case Ask::Invoice: invoice_->ShowFrom(reply.AttachmentFile, name.toStdString()); break;
     case Ask::Save: {
         std::string error;
         const TSaveOutcome saved = SaveAttachment(

@@ -55,6 +55,8 @@ public:
     QPushButton *SaveButton() const { return save_; }
     QPushButton *OpenButton() const { return open_; }
     QLabel *InvoiceLine() const;
+    // The invoice line's reader: it also reads a bare XML file for the preview.
+    TPreviewInvoiceLine &InvoiceReader() const;
 
 private:
     void act(bool open);

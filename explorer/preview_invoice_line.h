@@ -1,53 +1,53 @@
 #pragma once
 
-#include <QByteArray>
+#include "explorer/invoice_reading.h"
+#include "explorer/serial_worker.h"
+
 #include <QLabel>
 
-#include <atomic>
-#include <condition_variable>
 #include <cstdint>
-#include <deque>
-#include <mutex>
+#include <functional>
+#include <memory>
+#include <optional>
 #include <string>
-#include <thread>
 
 // The line under a previewed PDF that carries an e-invoice: seller, number, date and amount, read
 // from the invoice's XML; hidden while there is none. The XML comes from the document, so it is
 // read on a worker thread of the line's own and the result comes back queued: a hostile one never
-// holds up the window.
+// holds up the window. The whole reading (the readable invoice and the check) goes on to whoever
+// shows it: the preview's "Rechnungsdaten".
 namespace explorer {
 
-struct TEInvoice;
+class TIsoCodeNames;
 
 class TPreviewInvoiceLine : public QLabel {
 public:
     explicit TPreviewInvoiceLine(QWidget *parent);
-    // Stops the reading under way and waits for the worker.
+    // Waits for a reading under way.
     ~TPreviewInvoiceLine() override;
 
     // Reads an attachment's bytes for an invoice, unless one is shown already; the line shows it
     // once it is read. The file may go as soon as this returns.
-    void ShowFrom(const std::string &attachmentFile);
+    void ShowFrom(const std::string &attachmentFile, const std::string &attachmentName = {});
+    // Reads a file that may itself be an e-invoice (a bare XML one) on the worker; only OnRead
+    // hears of it, the line stays as it is.
+    void ReadFile(const std::string &file);
     // Hidden; an invoice still being read is no longer shown.
     void Clear();
 
+    // An invoice read, with its readable form, for the file shown now.
+    std::function<void(const TInvoiceReading &reading)> OnRead;
+
 private:
-    struct Job {
-        std::uint64_t generation = 0;
-        QByteArray bytes;
-    };
-    void work();
-    void arrived(std::uint64_t generation, const TEInvoice &invoice);
+    // bytes runs on the worker; line: the line shows what it reads.
+    void read(std::function<std::optional<QByteArray>()> bytes, std::string attachmentName, bool line);
+    void arrived(std::uint64_t generation, bool line, const TInvoiceReading &reading);
 
     // GUI thread.
     std::uint64_t generation_ = 0;
-    // Shared with the worker.
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    std::deque<Job> jobs_;
-    std::atomic<bool> stopReading_{false};
-    bool stopping_ = false;
-    std::thread worker_;  // started with the first reading
+    // The worker's alone; made there with the first invoice.
+    std::unique_ptr<TIsoCodeNames> names_;
+    TSerialWorker worker_;  // last: it stops before the rest goes
 };
 
 }  // namespace explorer

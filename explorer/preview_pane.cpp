@@ -4,6 +4,8 @@
 #include "explorer/image_view.h"
 #include "explorer/link_targets.h"
 #include "explorer/preview_attachments_line.h"
+#include "explorer/preview_invoice_line.h"
+#include "explorer/preview_invoice_view.h"
 #include "explorer/preview_files.h"
 #include "explorer/preview_messages.h"
 #include "explorer/preview_password_question.h"
@@ -20,10 +22,12 @@
 #include "ui/message_box.h"
 #include "ui/shell_services.h"
 
+#include <QButtonGroup>
 #include <QClipboard>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QGuiApplication>
+#include <QHBoxLayout>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -85,6 +89,7 @@ TPreviewPane::TPreviewPane(RowCallback currentRow, TPreviewPaneOptions options, 
     buildFindBar();
     buildTextLayer();
     buildAttachmentsLine();
+    buildInvoiceSwitch();
     connect(documents_, &TDocumentService::replied, this, &TPreviewPane::documentReply);
     connect(documents_, &TDocumentService::pageArrived, this, &TPreviewPane::pageArrived);
 
@@ -93,6 +98,7 @@ TPreviewPane::TPreviewPane(RowCallback currentRow, TPreviewPaneOptions options, 
     layout->setSpacing(0);
     layout->addWidget(bar_);
     layout->addWidget(findBar_);
+    layout->addWidget(invoiceSwitch_);
     layout->addWidget(stack_, 1);
     layout->addWidget(attachments_);
     connectViewers();
@@ -137,6 +143,8 @@ void TPreviewPane::buildViewers()
     grid->addWidget(emptyLabel_, 0, 0);
     grid->addWidget(viewer_, 0, 0);
     grid->addWidget(textViewer_, 0, 0);
+    invoiceView_ = new TPreviewInvoiceView(stack_);
+    grid->addWidget(invoiceView_, 0, 0);
     spinner_ = new ui::TCircularProgress(stack_);
     spinner_->resize(kSpinnerSize, kSpinnerSize);
     spinner_->SetInterval(100);
@@ -190,6 +198,60 @@ void TPreviewPane::buildAttachmentsLine()
     line.askSaveName = options_.AskSaveName;
     line.forgetFile = [this](const std::string &file) { documents_->ForgetFile(file); };
     attachments_ = new TPreviewAttachmentsLine(std::move(line), this);
+    attachments_->InvoiceReader().OnRead = [this](const TInvoiceReading &reading) { invoiceRead(reading); };
+}
+
+void TPreviewPane::buildInvoiceSwitch()
+{
+    invoiceSwitch_ = new QWidget(this);
+    invoiceSwitch_->setObjectName(QStringLiteral("InvoiceSwitch"));
+    auto *layout = new QHBoxLayout(invoiceSwitch_);
+    layout->setContentsMargins(4, 2, 4, 2);
+    auto *group = new QButtonGroup(invoiceSwitch_);
+    for (QToolButton **button : {&pageButton_, &dataButton_}) {
+        *button = new QToolButton(invoiceSwitch_);
+        (*button)->setCheckable(true);
+        (*button)->setToolButtonStyle(Qt::ToolButtonTextOnly);
+        (*button)->setFocusPolicy(Qt::NoFocus);
+        group->addButton(*button);
+        layout->addWidget(*button);
+    }
+    pageButton_->setText(QStringLiteral("Seite"));
+    pageButton_->setObjectName(QStringLiteral("InvoicePage"));
+    dataButton_->setText(QStringLiteral("Rechnungsdaten"));
+    dataButton_->setObjectName(QStringLiteral("InvoiceDataButton"));
+    pageButton_->setChecked(true);
+    layout->addStretch(1);
+    invoiceSwitch_->hide();
+    connect(dataButton_, &QToolButton::toggled, this, &TPreviewPane::showInvoiceData);
+}
+
+void TPreviewPane::invoiceRead(const TInvoiceReading &reading)
+{
+    invoiceView_->Show(reading);
+    if (pageShown_) {
+        // A PDF that carries an invoice: its page stays, the switch offers the data.
+        invoiceSwitch_->show();
+        if (dataButton_->isChecked()) showInvoiceData(true);
+        return;
+    }
+    viewer_->hide();
+    textViewer_->hide();
+    spinner_->hide();
+    invoiceView_->show();
+}
+
+void TPreviewPane::ToggleInvoiceData()
+{
+    if (invoiceSwitch_->isHidden()) return;
+    (dataButton_->isChecked() ? pageButton_ : dataButton_)->click();
+}
+
+void TPreviewPane::showInvoiceData(bool data)
+{
+    if (!invoiceView_->HasInvoice() || !pageShown_) return;
+    invoiceView_->setVisible(data);
+    viewer_->setVisible(!data);
 }
 
 void TPreviewPane::connectViewers()
@@ -253,6 +315,8 @@ void TPreviewPane::forgetDocument()
     documents_->ClearPending();
     text_->Clear();
     attachments_->Clear();
+    invoiceView_->Clear();
+    invoiceSwitch_->hide();
     findBar_->Forget();
 }
 
@@ -392,6 +456,8 @@ void TPreviewPane::openFile(const QString &path, int page)
             UpdatePageButtons();
             return;
         }
+        // A bare XML e-invoice shows as the readable invoice once it is read, whatever its name.
+        attachments_->InvoiceReader().ReadFile(file);
         if (IsTextFile(file) && LoadTextPreview(*textViewer_->document(), file)) {
             viewer_->hide();
             spinner_->hide();

@@ -46,6 +46,8 @@ namespace explorer {
 
 class ImageView;
 class TPreviewAttachmentsLine;
+class TPreviewInvoiceView;
+struct TInvoiceReading;
 class TPreviewPasswordQuestion;
 class TPreviewTextLayer;
 
@@ -172,6 +174,15 @@ public:
     QPushButton *SaveButton() const;
     QPushButton *OpenButton() const;
     QLabel *InvoiceLine() const;
+    // An e-invoice as a readable invoice with its check's light: a bare XML one in place of the
+    // text, a PDF's behind "Rechnungsdaten".
+    TPreviewInvoiceView *InvoiceView() const { return invoiceView_; }
+    // "Seite" / "Rechnungsdaten" over a PDF that carries an e-invoice; hidden otherwise.
+    QWidget *InvoiceSwitch() const { return invoiceSwitch_; }
+    QToolButton *PageButton() const { return pageButton_; }
+    QToolButton *DataButton() const { return dataButton_; }
+    // The other of "Seite" and "Rechnungsdaten", while the switch is offered.
+    void ToggleInvoiceData();
     // The pane's client of the render server: pages, words, links, attachments.
     TDocumentService &Documents() { return *documents_; }
     // A link's action on the page (a click on it): for tests and keys.
@@ -237,6 +248,10 @@ private:
     void buildTextLayer();
     void buildAttachmentsLine();
     void connectViewers();
+    void buildInvoiceSwitch();
+    void invoiceRead(const TInvoiceReading &reading);
+    // The PDF's invoice data in place of its page, or the page again.
+    void showInvoiceData(bool data);
     void pageResult(const TFilePreviewRecord &rec);
     void pageArrived(const TFilePreviewRecord &rec);
     void drawRenderError(const QString &text);
@@ -315,6 +330,9 @@ private:
     ui::TSBHTM *emptyLabel_ = nullptr;
     ui::TCircularProgress *spinner_ = nullptr;
     QWidget *stack_ = nullptr;
+    TPreviewInvoiceView *invoiceView_ = nullptr;
+    QWidget *invoiceSwitch_ = nullptr;
+    QToolButton *pageButton_ = nullptr, *dataButton_ = nullptr;
 };
 
 }  // namespace explorer

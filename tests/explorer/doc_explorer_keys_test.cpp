@@ -41,6 +41,7 @@ TEST(DocExplorerKeys, FormKeysMapToTheirCommands) {
         {Qt::Key_F6, Qt::ControlModifier, TExplorerCommand::ShowFolder},
         {Qt::Key_F7, Qt::NoModifier, TExplorerCommand::Print},
         {Qt::Key_F8, Qt::NoModifier, TExplorerCommand::Open},
+        {Qt::Key_F9, Qt::NoModifier, TExplorerCommand::InvoiceData},
         {Qt::Key_F10, Qt::NoModifier, TExplorerCommand::NewFolder},
         {Qt::Key_Delete, Qt::NoModifier, std::nullopt},
         {Qt::Key_A, Qt::ControlModifier, std::nullopt},

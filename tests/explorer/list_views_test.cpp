@@ -323,6 +323,16 @@ TEST(DetailsWidths, TheNameGivesWayFirstAndTheDateNever) {
         EXPECT_EQ(fitted.modified, c.expected.modified);
         EXPECT_EQ(fitted.type, c.expected.type);
     }
+    // The e-invoice check column gives way to its least before any other column loses room.
+    const TDetailsWidths withCheck{200, 60, 120, 100, 70}, checkLeast{80, 40, 120, 40, 40};
+    const Case checks[] = {
+        {"room for all with the check", 670, {0, 60, 120, 100, 70}, {320, 60, 120, 100, 70}},
+        {"narrow: the check before the type", 380, {0, 60, 120, 100, 70}, {80, 60, 120, 80, 40}},
+    };
+    for (const Case &c : checks) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(explorer::FitDetailsWidths(c.pane, c.wanted, withCheck, checkLeast), c.expected);
+    }
 }
 
 // "Details" in the list pane, first shown with the settings a former run left (none; the header

@@ -2,6 +2,7 @@
 
 #include "explorer/file_version.h"
 #include "explorer/image_view.h"
+#include "explorer/preview_invoice_view.h"
 #include "recording_shell.h"
 #include "foundation/queue_thread.h"
 #include "foundation/queued_job.h"
@@ -29,6 +30,7 @@
 #include <QPushButton>
 #include <QProcess>
 #include <QTest>
+#include <QTextBrowser>
 #include <QTextCursor>
 #include <QToolButton>
 
@@ -1251,6 +1253,57 @@ TEST_F(PreviewPaneTest, NoServerGivesTheNotAnsweringText)
     waitForPage();
     EXPECT_FALSE(pane->PageShown());
     EXPECT_FALSE(pane->Viewer()->isHidden());
+}
+
+// A bare XML e-invoice shows as the readable invoice under its check's light, whatever its name;
+// a PDF that carries one keeps its page and offers "Seite" / "Rechnungsdaten".
+TEST_F(PreviewPaneTest, InvoiceDataInPlaceOfBareXmlAndBehindTheSwitchOfAPdf)
+{
+    const std::string xml =
+        "<?xml version=\"1.0\"?>\n<rsm:CrossIndustryInvoice "
+        "xmlns:rsm=\"urn:un:unece:uncefact:data:standard:CrossIndustryInvoice:100\" "
+        "xmlns:ram=\"urn:un:unece:uncefact:data:standard:ReusableAggregateBusinessInformationEntity:100\">"
+        "<rsm:ExchangedDocument><ram:ID>RE-4711</ram:ID></rsm:ExchangedDocument>"
+        "<rsm:SupplyChainTradeTransaction><ram:ApplicableHeaderTradeAgreement><ram:SellerTradeParty>"
+        "<ram:Name>Muster &lt;b&gt;GmbH&lt;/b&gt;</ram:Name></ram:SellerTradeParty></ram:ApplicableHeaderTradeAgreement>"
+        "</rsm:SupplyChainTradeTransaction></rsm:CrossIndustryInvoice>\n";
+    const auto invoiceShown = [&] { return waitUntil([&] { return pane->InvoiceView()->isVisible(); }); };
+    pane->show();
+    write("beleg.txt", xml);
+    focus("beleg.txt");
+    ASSERT_TRUE(invoiceShown());
+    EXPECT_FALSE(pane->TextViewer()->isVisible());
+    EXPECT_TRUE(pane->InvoiceSwitch()->isHidden()) << "no page to switch to";
+    const QString text = pane->InvoiceView()->Browser()->toPlainText();
+    EXPECT_TRUE(text.contains(QStringLiteral("RE-4711"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Muster <b>GmbH</b>"))) << text.toStdString();
+    EXPECT_EQ(pane->InvoiceView()->Light()->property("verdict").toString(), QStringLiteral("ungültig"));
+    EXPECT_TRUE(pane->InvoiceView()->Light()->text().contains(QStringLiteral("BR-")));
+
+    // Another file: nothing of the invoice stays.
+    write("notiz.txt", "nur Text");
+    focus("notiz.txt");
+    EXPECT_TRUE(pane->InvoiceView()->isHidden());
+    EXPECT_TRUE(pane->TextViewer()->isVisible());
+
+    server.attachments = {{"factur-x.xml", static_cast<std::int64_t>(xml.size()), "text/xml", ""}};
+    server.attachmentBytes = {xml};
+    write("invoice.pdf", makePdf(1));
+    focus("invoice.pdf");
+    waitForPage();
+    ASSERT_TRUE(waitUntil([&] { return pane->InvoiceSwitch()->isVisible(); }));
+    EXPECT_TRUE(pane->PageButton()->isChecked());
+    EXPECT_TRUE(pane->Viewer()->isVisible());
+    EXPECT_TRUE(pane->InvoiceView()->isHidden());
+    pane->DataButton()->click();
+    EXPECT_TRUE(pane->InvoiceView()->isVisible());
+    EXPECT_TRUE(pane->Viewer()->isHidden());
+    EXPECT_TRUE(pane->InvoiceView()->Browser()->toPlainText().contains(QStringLiteral("RE-4711")));
+    // F9's road: the other of the two.
+    pane->ToggleInvoiceData();
+    EXPECT_TRUE(pane->PageButton()->isChecked());
+    EXPECT_TRUE(pane->Viewer()->isVisible());
+    EXPECT_TRUE(pane->InvoiceView()->isHidden());
 }
 
 #ifdef ORVIK_PELMORA

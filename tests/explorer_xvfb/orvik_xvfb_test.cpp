@@ -31,6 +31,7 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -1738,4 +1739,140 @@ TEST_F(OrvikOnFolder, EveryHostileFileLeavesTheWindowResponsive) {
     std::printf("slowest answer to a key: %lld ms\n", slowest);
     EXPECT_EQ(previewed, hostile);
     EXPECT_TRUE(server.running());
+}
+
+namespace {
+
+// The standard's example invoices beside the project (../shared/einvoice), also from a worktree
+// further down; empty when absent.
+fs::path einvoiceExamples() {
+    for (fs::path folder = fs::path(ORVIK_SOURCE_DIR); folder.has_relative_path(); folder = folder.parent_path())
+        if (fs::is_directory(folder.parent_path() / "shared" / "einvoice" / "en16931"))
+            return folder.parent_path() / "shared" / "einvoice" / "en16931";
+    return {};
+}
+
+// The check's light above an invoice: a row right of the list mostly in one of its pale grounds
+// (green, yellow or red). Its last such row, or -1.
+int lightBottom(const QImage &shot) {
+    const auto ground = [](QRgb p) {
+        for (const QRgb g : {qRgb(0xd7, 0xf0, 0xd2), qRgb(0xff, 0xf3, 0xb0), qRgb(0xf8, 0xd0, 0xd0)})
+            if (std::abs(qRed(p) - qRed(g)) <= 6 && std::abs(qGreen(p) - qGreen(g)) <= 6 && std::abs(qBlue(p) - qBlue(g)) <= 6)
+                return true;
+        return false;
+    };
+    int bottom = -1;
+    for (int y = 0; y < shot.height(); ++y) {
+        int run = 0;
+        for (int x = 300; x < shot.width() - 30; ++x)
+            run += ground(shot.pixel(x, y));
+        if (run > 300)
+            bottom = y;
+    }
+    return bottom;
+}
+
+}  // namespace
+
+// The standard's UBL and CII examples show as readable invoices under the check's light: a triple
+// click on the invoice's heading selects "Rechnung" and its number. A PDF our writer made with a
+// Factur-X invoice shows its page; F9 switches to its data and back.
+TEST_F(OrvikOnFolder, EInvoicesReadableAndAFacturXBetweenPageAndData) {
+    const fs::path examples = einvoiceExamples();
+    if (examples.empty())
+        GTEST_SKIP() << "the standard's examples (../shared/einvoice) are absent";
+    testsupport::writeFile(docs / "a.txt", "erst ein Text");
+    fs::copy_file(examples / "ubl/examples/ubl-tc434-example1.xml", docs / "b-ubl.xml");
+    fs::copy_file(examples / "cii/examples/CII_example2.xml", docs / "c-cii.xml");
+    fs::create_directories(dir / "embed");
+    fs::copy_file(examples / "cii/examples/CII_example2.xml", dir / "embed" / "factur-x.xml");
+    {
+        pdfwriter::TPDFWriterDocument writer;
+        writer.SetFileName((docs / "d.pdf").string());
+        writer.BeginDoc();
+        // A green square near the page's top-left corner tells the page has appeared.
+        auto *canvas = dynamic_cast<pdfwriter::TPDFMetafileCanvas *>(writer.GetCanvas());
+        ASSERT_NE(canvas, nullptr);
+        const double side = canvas->Width / 20.0;
+        canvas->Metafile.SetBrush(0x009900);
+        canvas->Metafile.SetNullPen();
+        canvas->Metafile.BeginPath();
+        canvas->Metafile.MoveTo({side, side});
+        canvas->Metafile.LineTo({2 * side, side});
+        canvas->Metafile.LineTo({2 * side, 2 * side});
+        canvas->Metafile.LineTo({side, 2 * side});
+        canvas->Metafile.CloseFigure();
+        canvas->Metafile.EndPath();
+        canvas->Metafile.FillPath();
+        writer.EmbeddedFiles.push_back({"factur-x.xml", (dir / "embed" / "factur-x.xml").string(), 0});
+        writer.EndDoc();
+        ASSERT_EQ(writer.UsedFileName(), (docs / "d.pdf").string());
+    }
+    Child server(QStringLiteral(ORVIK_PELMORA), {}, env);
+    const QString window = startOnSecondRow(docs);
+    ASSERT_FALSE(window.isEmpty()) << "the main window did not appear";
+    const QRect frame = windowGeometry(window);
+    // A click on the first row (a.txt) gives the list the focus back from the preview; Down from
+    // there reaches the row'th file after it.
+    const auto focusRow = [&](int row) {
+        xdotool({"mousemove", "--sync", "60", "128"});
+        xdotool({"click", "1"});
+        QTest::qWait(300);
+        for (int i = 0; i < row; ++i)
+            xdotool({"key", "--window", window, "Down"});
+    };
+    const struct {
+        const char *file;
+        const char *heading;
+    } invoices[] = {{"b-ubl.xml", "Rechnung 12115118"}, {"c-cii.xml", "Rechnung TOSL108"}};
+    for (int row = 1; const auto &invoice : invoices) {
+        focusRow(row++);
+        // Looked for again until the heading's selection holds the number: the invoice before may
+        // still stand for a moment, and the light's height follows the rules it lists.
+        QString selected;
+        for (int attempt = 0; attempt < 20 && !selected.contains(QLatin1String(invoice.heading)); ++attempt) {
+            const QImage shot = waitForShot(window, [](const QImage &s) { return lightBottom(s) >= 0; });
+            shot.save(QStringLiteral(ORVIK_SCREENSHOT_DIR) + "/orvik_einvoice_" + invoice.file + ".png");
+            const int light = lightBottom(shot);
+            ASSERT_GE(light, 0) << invoice.file << ": no check's light";
+            // The heading: the first row of dark text below the light.
+            int heading = -1, left = shot.width();
+            for (int y = light + 1; y < shot.height() - 30 && heading < 0; ++y)
+                for (int x = 300; x < shot.width() - 30; ++x)
+                    if (qGray(shot.pixel(x, y)) < 80) {
+                        heading = y + 4;
+                        left = std::min(left, x);
+                    }
+            ASSERT_GE(heading, 0) << invoice.file << ": no text under the light";
+            QGuiApplication::clipboard()->clear(QClipboard::Selection);
+            xdotool({"mousemove", "--sync", QString::number(frame.x() + left + 10), QString::number(frame.y() + heading)});
+            xdotool({"click", "--repeat", "3", "--delay", "60", "1"});
+            for (int i = 0; i < 40 && !selected.contains(QLatin1String(invoice.heading)); ++i) {
+                QTest::qWait(50);
+                selected = QGuiApplication::clipboard()->text(QClipboard::Selection);
+            }
+        }
+        EXPECT_TRUE(selected.contains(QLatin1String(invoice.heading))) << invoice.file << ": " << selected.toStdString();
+    }
+    focusRow(3);
+    // The Factur-X PDF: its page, then its data (F9), then its page again. The page's square is a
+    // purer green than the light's dot.
+    const auto page = [](const QImage &s) {
+        return blobAt(s, [](QRgb p) { return qGreen(p) > 120 && qRed(p) < 25 && qBlue(p) < 25; }).x() >= 0;
+    };
+    QImage shot = waitForShot(window, page);
+    ASSERT_TRUE(page(shot)) << "the Factur-X's page did not appear";
+    const auto data = [&](const QImage &s) { return !page(s) && lightBottom(s) >= 0; };
+    for (int attempt = 0; attempt < 3 && !data(shot); ++attempt) {
+        // The switch is offered once the invoice is read from the attachment.
+        xdotool({"key", "--window", window, "F9"});
+        shot = waitForShot(window, data);
+    }
+    shot.save(QStringLiteral(ORVIK_SCREENSHOT_DIR) + "/orvik_factur_x_data.png");
+    ASSERT_TRUE(data(shot)) << "F9 did not show the invoice's data";
+    xdotool({"key", "--window", window, "F9"});
+    shot = waitForShot(window, page);
+    EXPECT_TRUE(page(shot)) << "F9 did not bring the page back";
+    EXPECT_EQ(lightBottom(shot), -1);
+    EXPECT_TRUE(orvik->running());
 }
