@@ -26,7 +26,8 @@ const char *const kOcrUsage =
     "                 allein: ihre Seiten ohne Text bekommen eine Textebene, angehängt an die\n"
     "                 unveränderte Datei. Ein Bild darf je Seite höchstens so viele Pixel haben wie\n"
     "                 ein A3-Blatt mit 600 dpi (7016 × 9922); größere werden abgelehnt, bevor sie\n"
-    "                 gelesen werden.\n"
+    "                 gelesen werden. Mehr als 20000 Seiten je Lauf, oder ein Lesen der Dateien, das\n"
+    "                 mehr als 20 s Rechenzeit braucht, beenden den Lauf ohne Ergebnis.\n"
     "  -o, --output AUS\n"
     "                 die PDF-Datei, die entsteht; sie darf nicht schon bestehen\n"
     "  -l, --lang L   Sprachen der Erkennung, z. B. deu+eng (so vorgegeben)\n"
@@ -105,12 +106,14 @@ std::string PageList(const std::vector<int> &pages)
 
 int RunImages(const TOcrCommand &command, std::ostream &err, const TProgress &progress)
 {
+    const pdf::TFileClock clock(command.Budget);
     // Every picture is measured before the first is decoded: one too large ends the run at once.
     std::vector<TPicturePages> files;
     int count = 0;
     for (const std::string &input : command.Inputs) {
         files.emplace_back(input);
         count += files.back().Count();
+        if (!clock.PagesFit(count)) throw platform::Exception(TooManyPages(command.Budget));
     }
     TOcrOptions options;
     options.Languages = command.Languages;
@@ -124,6 +127,7 @@ int RunImages(const TOcrCommand &command, std::ostream &err, const TProgress &pr
     int page = 0;
     const auto decodeNext = [&] {
         progress.Check();
+        if (!clock.TimeLeft()) throw platform::Exception(OutOfReadingTime(command.Budget));
         waiting.push_back(workers.Submit(files[file].Load(page)));
         if (++page == files[file].Count()) {
             ++file;
@@ -173,7 +177,7 @@ int RunPdf(const TOcrCommand &command, const pdf::TPDFCanvasFactory &makeCanvas,
     options.Languages = command.Languages;
     options.Straighten = false;
     TPageRecognition recognition(options);
-    const TPdfLayerResult result = AddTextLayers(input, recognition, makeCanvas, progress, inPlace);
+    const TPdfLayerResult result = AddTextLayers(input, recognition, makeCanvas, progress, inPlace, command.Budget);
     if (result.Signed)
         err << "orvik-ocr: Warnung: die Datei ist signiert; die Textebene der Kopie folgt der Signatur als Nachtrag\n";
     for (std::size_t i = 0; i < result.PagesWithoutText.size(); ++i)

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "pdf/canvas/canvas_factory.h"
+#include "pdf/document/file_budget.h"
 
 // The program `orvik-ocr`: picture files into a searchable PDF, or a text layer for the image-only
 // pages of a PDF file.
@@ -26,6 +27,9 @@ struct TOcrCommand {
     bool Progress = false;  // a progress line per page even when standard error is no terminal
     std::vector<std::string> Inputs;
     std::string Output;
+    // The pages of a run and the reading thread's CPU time (opening, page trees, text checks,
+    // drawing and decoding pages; not the recognition threads, whose work grows with the pages).
+    pdf::TFileBudget Budget;
 };
 
 extern const char *const kOcrUsage;

@@ -1,9 +1,12 @@
 #include "ocr/searchable_pdf.h"
 
+#include <chrono>
+
 #include "pdf/document/smart_pdf_document.h"
 #include "pdf/document/smart_pdf_link.h"
 #include "pdf/render/pdf_renderer.h"
 #include "pdf/render/targets/funnel_target.h"
+#include "pdf/render/targets/render_limit_text.h"
 #include "pdf/writer/incremental_update.h"
 
 namespace ocr {
@@ -39,9 +42,22 @@ platform::Dib ToDib(const pdf::TPDFBitmap &bitmap, int dpi)
 
 }  // namespace
 
-TPdfLayerResult AddTextLayers(const std::string &path, TPageRecognition &recognition,
-                              const pdf::TPDFCanvasFactory &makeCanvas, const TPageProgress &progress, bool inPlace)
+std::string TooManyPages(const pdf::TFileBudget &budget)
 {
+    return "zu aufwendig: mehr als " + std::to_string(budget.pages) + " Seiten; nichts geschrieben";
+}
+
+std::string OutOfReadingTime(const pdf::TFileBudget &budget)
+{
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(budget.cpu).count();
+    return "zu aufwendig: das Lesen braucht mehr als " + std::to_string(seconds) + " s Rechenzeit; nichts geschrieben";
+}
+
+TPdfLayerResult AddTextLayers(const std::string &path, TPageRecognition &recognition,
+                              const pdf::TPDFCanvasFactory &makeCanvas, const TPageProgress &progress, bool inPlace,
+                              const pdf::TFileBudget &budget)
+{
+    const pdf::TFileClock clock(budget);
     TPdfLayerResult result;
     std::unique_ptr<pdfwriter::TPDFIncrementalUpdate> update;
     try {
@@ -57,8 +73,10 @@ TPdfLayerResult AddTextLayers(const std::string &path, TPageRecognition &recogni
     result.Pages = update->PageCount();
     result.Signed = update->Signed();
     result.OriginalSize = update->OriginalSize();
+    if (!clock.PagesFit(result.Pages)) throw platform::Exception(path + ": " + TooManyPages(budget));
     bool layered = false;
     for (int page = 1; page <= result.Pages; ++page) {
+        if (!clock.TimeLeft()) throw platform::Exception(path + ": " + OutOfReadingTime(budget));
         if (progress) progress(page, result.Pages);
         const pdf::TPDFIndRef *ref = document.GetPageRef(page);
         if (ref == nullptr) {
@@ -73,8 +91,11 @@ TPdfLayerResult AddTextLayers(const std::string &path, TPageRecognition &recogni
         std::string error;
         const pdf::TPDFBitmap bitmap = document.RenderPageBitmap(*ref, kRecognitionDpi, {}, makeCanvas, error);
         if (bitmap.Empty()) {
+            // A page over the render's limits is told in the words every program uses; the
+            // engine's own text is for the log.
+            const char *limit = pdf::RenderLimitText(document.LastRenderStatus());
             result.PagesWithoutText.push_back(page);
-            result.Problems.push_back(error.empty() ? "Seite kann nicht gezeichnet werden" : error);
+            result.Problems.push_back(limit ? limit : error.empty() ? "Seite kann nicht gezeichnet werden" : error);
             continue;
         }
         const TOcrPage recognised = recognition.Process(ToDib(bitmap, kRecognitionDpi));

@@ -6,6 +6,7 @@
 
 #include "ocr/page_recognition.h"
 #include "pdf/canvas/canvas_factory.h"
+#include "pdf/document/file_budget.h"
 
 // A text layer for the image-only pages of a PDF file already on disk, as an incremental update:
 // the file's bytes stay as they are, the update is appended.
@@ -30,9 +31,14 @@ using TPageProgress = std::function<void(int page, int pages)>;
 // words as the page's layer (pages are never turned or straightened here: the words must lie on
 // the page as it stands). Raises platform::Exception with the reason when the file cannot be read
 // or is encrypted, and (inPlace: the file itself is to get the layer) before any page is
-// recognised when it carries a signature or an e-invoice.
+// recognised when it carries a signature or an e-invoice; also when the file has more pages than
+// the budget allows, or its reading passes the budget's CPU time (on this thread, from opening on).
 TPdfLayerResult AddTextLayers(const std::string &path, TPageRecognition &recognition,
                               const pdf::TPDFCanvasFactory &makeCanvas, const TPageProgress &progress = {},
-                              bool inPlace = false);
+                              bool inPlace = false, const pdf::TFileBudget &budget = {});
+
+// The reasons a run ends at its budget.
+std::string TooManyPages(const pdf::TFileBudget &budget);
+std::string OutOfReadingTime(const pdf::TFileBudget &budget);
 
 }  // namespace ocr

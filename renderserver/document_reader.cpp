@@ -4,6 +4,7 @@
 #include "pdf/document/smart_pdf_link.h"
 #include "renderserver/attachments.h"
 #include "renderserver/open_failure.h"
+#include "renderserver/render_failure.h"
 #include "renderserver/page_links.h"
 #include "renderserver/page_words.h"
 #include "renderserver/thumbnail_renderer.h"
@@ -36,7 +37,7 @@ DocumentAnswer words(pdf::TSmartPDFDocument &document, int first, int last) {
     if (last < first)
         last = first;
     if (first < 1 || first > document.GetPageCount())
-        return failed("Seite " + std::to_string(first) + " gibt es in der PDF-Datei nicht.");
+        return failed(PageNotFoundText(first, document.GetPageCount()));
     last = std::min({last, document.GetPageCount(), first + foundation::MaxWordsPages - 1});
     std::vector<foundation::PageWords> pages;
     for (int page = first; page <= last; ++page) {

@@ -33,8 +33,7 @@ PageRenderer FacadePageRenderer() {
             return cannotOpen(facade);
         const pdf::TPDFHandle pageHandle = facade.FindPageByIndex(file, page);
         if (!pageHandle)
-            return PageImage{{}, "Seite " + std::to_string(page) + " gibt es in der PDF-Datei nicht.", {},
-                             RenderOutcome::PageMissing};
+            return PageImage{{}, PageNotFoundText(page, facade.GetPageCount(file)), {}, RenderOutcome::PageMissing};
         platform::TMemoryStream stream;
         // Serial painting: Qt's own split of large blends costs more CPU than it saves.
         pdf::RunWithSerialPainting([&] { facade.RenderPageImage(file, pageHandle, pdf::ooJPEG, dpi, stream); });

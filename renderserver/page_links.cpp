@@ -1,6 +1,7 @@
 #include "renderserver/page_links.h"
 
 #include "renderserver/document_objects.h"
+#include "renderserver/render_failure.h"
 
 #include <algorithm>
 #include <cmath>
@@ -133,7 +134,7 @@ foundation::PageLinks ReadPageLinks(pdf::TSmartPDFDocument &document, int page, 
     pdf::TSmartPDFDocument::ResolveScope scope(document);
     const PageOf found = FindPage(document, page);
     if (!found.dict) {
-        error = "Seite " + std::to_string(page) + " gibt es in der PDF-Datei nicht.";
+        error = PageNotFoundText(page, document.GetPageCount());
         return result;
     }
     result.geometry = found.geometry;

@@ -2,6 +2,7 @@
 
 #include "pdf/text/page_text.h"
 #include "renderserver/document_objects.h"
+#include "renderserver/render_failure.h"
 
 namespace renderserver {
 
@@ -12,7 +13,7 @@ foundation::PageWords ReadPageWords(pdf::TSmartPDFDocument &document, int page, 
     const PageOf found = FindPage(document, page);
     const pdf::TPDFIndRef *ref = found.dict ? document.GetPageRef(page) : nullptr;
     if (!ref) {
-        error = "Seite " + std::to_string(page) + " gibt es in der PDF-Datei nicht.";
+        error = PageNotFoundText(page, document.GetPageCount());
         return result;
     }
     result.geometry = found.geometry;

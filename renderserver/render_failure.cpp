@@ -1,6 +1,6 @@
 #include "renderserver/render_failure.h"
 
-#include "pdf/render/targets/render_status.h"
+#include "pdf/render/targets/render_limit_text.h"
 
 namespace renderserver {
 
@@ -9,23 +9,17 @@ namespace {
 struct StatusRow {
     pdf::TRenderStatus status;
     RenderOutcome outcome;
-    const char *text;  // the server's words when the page is not drawn at this limit
 };
 
 constexpr StatusRow kStatuses[] = {
-    {pdf::TRenderStatus::Drawn, RenderOutcome::Drawn, nullptr},
-    {pdf::TRenderStatus::DrawnInPart, RenderOutcome::DrawnInPart, nullptr},
-    {pdf::TRenderStatus::WorkBudget, RenderOutcome::WorkBudget,
-     "Die Seite kann nicht gezeigt werden: Sie braucht mehr Rechenarbeit, als eine Darstellung leisten darf."},
-    {pdf::TRenderStatus::TimeLimit, RenderOutcome::TimeLimit,
-     "Die Seite kann nicht gezeigt werden: Sie braucht länger, als eine Darstellung dauern darf."},
-    {pdf::TRenderStatus::ContentCap, RenderOutcome::ContentCap,
-     "Die Seite kann nicht gezeigt werden: Ihr Inhalt ist entpackt zu groß."},
-    {pdf::TRenderStatus::VectorCap, RenderOutcome::VectorCap,
-     "Die Seite kann nicht gezeigt werden: Sie ergibt zu viele Vektordaten."},
-    {pdf::TRenderStatus::PageTooLarge, RenderOutcome::PageTooLarge,
-     "Die Seite kann nicht gezeigt werden: Sie ist in dieser Auflösung zu groß."},
-    {pdf::TRenderStatus::NothingDrawn, RenderOutcome::NothingDrawn, nullptr},
+    {pdf::TRenderStatus::Drawn, RenderOutcome::Drawn},
+    {pdf::TRenderStatus::DrawnInPart, RenderOutcome::DrawnInPart},
+    {pdf::TRenderStatus::WorkBudget, RenderOutcome::WorkBudget},
+    {pdf::TRenderStatus::TimeLimit, RenderOutcome::TimeLimit},
+    {pdf::TRenderStatus::ContentCap, RenderOutcome::ContentCap},
+    {pdf::TRenderStatus::VectorCap, RenderOutcome::VectorCap},
+    {pdf::TRenderStatus::PageTooLarge, RenderOutcome::PageTooLarge},
+    {pdf::TRenderStatus::NothingDrawn, RenderOutcome::NothingDrawn},
 };
 
 }  // namespace
@@ -40,8 +34,15 @@ RenderOutcome RenderOutcomeOf(pdf::TRenderStatus status) {
 const char *RenderLimitText(RenderOutcome outcome) {
     for (const StatusRow &row : kStatuses)
         if (row.outcome == outcome)
-            return row.text;
+            return pdf::RenderLimitText(row.status);
     return nullptr;
+}
+
+std::string PageNotFoundText(int page, int pageCount) {
+    const std::string name = "Seite " + std::to_string(page);
+    if (page < 1 || page > pageCount)
+        return name + " gibt es in der PDF-Datei nicht.";
+    return name + " kann nicht gelesen werden: Der Seitenbaum der PDF-Datei ist beschädigt oder zu groß.";
 }
 
 }  // namespace renderserver

@@ -15,7 +15,6 @@
 
 #include <algorithm>
 #include <array>
-#include <ctime>
 #include <optional>
 #include <string_view>
 
@@ -35,12 +34,6 @@ bool readHead(platform::TStream &file, std::string &bytes, std::size_t limit) {
     const std::int64_t got = std::max<std::int64_t>(file.Read(bytes.data(), static_cast<std::int64_t>(bytes.size())), 0);
     bytes.resize(std::min(static_cast<std::size_t>(got), limit));
     return static_cast<std::size_t>(got) > limit;
-}
-
-std::chrono::nanoseconds threadCpu() {
-    timespec ts{};
-    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return std::chrono::seconds(ts.tv_sec) + std::chrono::nanoseconds(ts.tv_nsec);
 }
 
 std::string fromUtf16(std::string_view b, bool bigEndian) {
@@ -82,7 +75,7 @@ TExtractedText textFile(platform::TStream &file, const TFileBudget &budget) {
 
 TExtractedText pdfFile(platform::TStream &file, bool namedPdf, const TFileBudget &budget) {
     TExtractedText out;
-    const std::chrono::nanoseconds start = threadCpu();
+    const pdf::TFileClock clock(budget);
     file.SetPosition(0);
     pdf::TSmartPDFLink link(file, "", namedPdf);
     if (!link.OK() || link.Reader()->IsEncrypted()) {
@@ -107,7 +100,7 @@ TExtractedText pdfFile(platform::TStream &file, bool namedPdf, const TFileBudget
     bool overBudget = false;
     for (int page = 1; page <= count; ++page) {
         // The first page is read whatever its opening cost.
-        if (page > budget.pages || total >= budget.textBytes || (page > 1 && threadCpu() - start > budget.cpu)) {
+        if (!clock.PagesFit(page) || total >= budget.textBytes || (page > 1 && !clock.TimeLeft())) {
             overBudget = true;
             break;
         }

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "pdf/document/file_budget.h"
 #include "search/index/search_index.h"
 
-#include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -17,11 +17,8 @@ namespace search {
 inline constexpr std::size_t kMaxTextBytes = std::size_t{10} << 20;
 
 // What the indexer spends on one file at most; past it the file keeps what was read, marked
-// OverBudget. The engine's budget holds for every page; this one ends a file of millions of pages
-// (a page tree of a few hundred bytes can name them), which would keep the indexer busy for hours.
-struct TFileBudget {
-    int pages = 20000;
-    std::chrono::nanoseconds cpu = std::chrono::seconds(20);  // the reading thread's CPU time
+// OverBudget.
+struct TFileBudget : pdf::TFileBudget {
     std::size_t textBytes = kMaxTextBytes;
 };
 

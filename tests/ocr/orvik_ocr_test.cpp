@@ -22,8 +22,11 @@
 #include "ocr/ocr_workers.h"
 #include "ocr/picture_pages.h"
 #include "ocr/scanned_pdf.h"
+#include "ocr/searchable_pdf.h"
+#include "pdf/canvas/null_canvas.h"
 #include "pdf/document/smart_pdf_document.h"
 #include "pdf/document/smart_pdf_link.h"
+#include "platform/clock.h"
 #include "support/test_support.h"
 
 namespace {
@@ -400,6 +403,114 @@ TEST_F(OrvikOcr, PicturesLargerThanTheCapAreRefusedFromTheirHeaders)
     // At the cap, the header passes; the missing rows are then found out by decoding.
     testsupport::writeFile(dir / "a.png", PngClaiming(7016, 9922));
     EXPECT_NO_THROW(ocr::TPicturePages((dir / "a.png").string()));
+}
+
+namespace {
+
+// A TIFF of that many white 8 x 8 pages, uncompressed, each page's directory after its rows.
+std::string TinyTiffPages(int pages)
+{
+    std::string out("II*\0\0\0\0\0", 8);
+    const auto put = [&out](std::size_t at, std::uint32_t value, int bytes) {
+        for (int i = 0; i < bytes; ++i) out[at + i] = static_cast<char>(value >> (8 * i) & 0xff);
+    };
+    std::size_t link = 4;
+    for (int page = 0; page < pages; ++page) {
+        const std::uint32_t rows = static_cast<std::uint32_t>(out.size());
+        out.append(8, '\0');
+        put(link, static_cast<std::uint32_t>(out.size()), 4);
+        // Width, length, bits, no compression, white is zero, strip, samples, rows per strip, strip bytes.
+        const std::uint32_t entries[][4] = {{256, 3, 1, 8}, {257, 3, 1, 8}, {258, 3, 1, 1}, {259, 3, 1, 1},
+                                            {262, 3, 1, 0}, {273, 4, 1, rows}, {277, 3, 1, 1}, {278, 3, 1, 8},
+                                            {279, 4, 1, 8}};
+        out.append(2, '\0');
+        put(out.size() - 2, std::size(entries), 2);
+        for (const auto &e : entries) {
+            out.append(12, '\0');
+            const std::size_t at = out.size() - 12;
+            put(at, e[0], 2);
+            put(at + 2, e[1], 2);
+            put(at + 4, e[2], 4);
+            put(at + 8, e[3], e[1] == 3 ? 2 : 4);
+        }
+        link = out.size();
+        out.append(4, '\0');
+    }
+    return out;
+}
+
+}  // namespace
+
+// A run has the indexer's budget per file: more pages than it allows (a page tree of a few KB
+// that names millions) are refused before any is read, and reading that passes its CPU time ends
+// the run; each with its reason, exit 2 and nothing written. The CPU budget of 0 is spent before
+// the first page whatever the machine's speed.
+TEST_F(OrvikOcr, AFileBeyondItsBudgetIsRefusedWritingNothing)
+{
+    const char *const bombs[] = {"page_tree_1m_kids_packed.pdf", "page_tree_dag_40_levels.pdf"};
+    ASSERT_TRUE(testsupport::makeHostilePdfs(dir.path(), {std::begin(bombs), std::end(bombs)}));
+    const fs::path out = dir / "out.pdf";
+    for (const char *bomb : bombs) {
+        const TRun run = Run((dir / bomb).string() + " -o " + out.string());
+        EXPECT_EQ(run.Exit, ocr::kExitError) << bomb << "\n" << run.Err;
+        EXPECT_NE(run.Err.find("zu aufwendig: mehr als 20000 Seiten; nichts geschrieben"), std::string::npos) << run.Err;
+        EXPECT_FALSE(fs::exists(out));
+    }
+
+    testsupport::writeFile(dir / "pages.tif", TinyTiffPages(3));
+    ASSERT_EQ(ocr::TPicturePages((dir / "pages.tif").string()).Count(), 3);
+    const std::string pdf = ImageOnlyPdf("scan.pdf").string();
+    pdf::TFileBudget onePage;
+    onePage.pages = 1;
+    pdf::TFileBudget noCpu;
+    noCpu.cpu = std::chrono::nanoseconds(0);
+    const struct {
+        std::string input;
+        pdf::TFileBudget budget;
+        const char *reason;
+    } cases[] = {
+        {(dir / "pages.tif").string(), onePage, "zu aufwendig: mehr als 1 Seiten; nichts geschrieben"},
+        {pdf, onePage, "zu aufwendig: mehr als 1 Seiten; nichts geschrieben"},
+        {(dir / "pages.tif").string(), noCpu, "zu aufwendig: das Lesen braucht mehr als 0 s Rechenzeit"},
+        {pdf, noCpu, "zu aufwendig: das Lesen braucht mehr als 0 s Rechenzeit"},
+    };
+    for (const auto &c : cases) {
+        ocr::TOcrCommand command = ocr::ParseOcrCommand({c.input, "-o", out.string()});
+        command.Budget = c.budget;
+        std::ostringstream err;
+        EXPECT_EQ(ocr::RunOcrCommand(command, {}, err, false), ocr::kExitError) << c.input;
+        EXPECT_NE(err.str().find(c.reason), std::string::npos) << err.str();
+        EXPECT_FALSE(fs::exists(out));
+    }
+}
+
+// A page the render gives up on (here: each fill takes a second of CPU time) is named in the words
+// the viewer uses for it, in German.
+TEST_F(OrvikOcr, APageOverTheRenderLimitsIsNamedInTheViewersWords)
+{
+    std::string fills;
+    for (int i = 0; i < 100; ++i) fills += "0 0 612 792 re f ";
+    const fs::path path = dir / "fills.pdf";
+    testsupport::writeFile(path, testsupport::pdfOfPages({fills}, "/MediaBox [0 0 612 792]"));
+    platform::ManualClock clock;
+    const platform::ScopedClock scoped(clock);
+    class TSlowCanvas : public pdf::TPDFNullCanvas {
+    public:
+        explicit TSlowCanvas(platform::ManualClock &clock) : pdf::TPDFNullCanvas(true), clock_(clock) {}
+        void FillPath() override { clock_.spend(std::chrono::seconds(1)); }
+
+    private:
+        platform::ManualClock &clock_;
+    };
+    const pdf::TPDFCanvasFactory slow = [&clock](pdf::TPDFBitmap &, const pdf::TGDIPlusSettings &) {
+        return std::unique_ptr<pdf::TPDFGenericCanvas>(std::make_unique<TSlowCanvas>(clock));
+    };
+    ocr::TOcrOptions options;
+    ocr::TPageRecognition recognition(options);
+    const ocr::TPdfLayerResult result = ocr::AddTextLayers(path.string(), recognition, slow);
+    EXPECT_EQ(result.PagesWithoutText, std::vector<int>{1});
+    EXPECT_EQ(result.Problems, std::vector<std::string>{
+                                   "Die Seite kann nicht gezeigt werden: Sie braucht länger, als eine Darstellung dauern darf."});
 }
 
 // A multi-page TIFF is decoded a page at a time, a page or so ahead of the recognition threads,

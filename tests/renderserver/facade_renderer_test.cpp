@@ -20,6 +20,12 @@ TEST(FacadePageRendererTest, EachResultCarriesItsKind) {
         "<< /Length 24 >>\nstream\n0 0 1 rg 0 0 36 36 re f\nendstream",
     });
     testsupport::writeFile(dir / "page.pdf", onePage);
+    // A Pages node that is its own first kid: its Count promises pages the tree never leads to.
+    testsupport::writeFile(dir / "loop.pdf", testsupport::pdfOfObjects({
+                                                 "<< /Type /Catalog /Pages 2 0 R >>",
+                                                 "<< /Type /Pages /Kids [2 0 R 3 0 R] /Count 1000 >>",
+                                                 "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 72 72] >>",
+                                             }));
     testsupport::writeFile(dir / "damaged.pdf", "%PDF-1.4 this is no PDF");
     testsupport::writeFile(dir / "text.pdf", "plain text with a PDF name");
     {
@@ -43,6 +49,7 @@ TEST(FacadePageRendererTest, EachResultCarriesItsKind) {
         RenderOutcome outcome;
         bool drawn;
         const char *password = "";
+        const char *reason = nullptr;  // the reason given, where it matters
     } cases[] = {
         {"a whole page", (dir / "page.pdf").string(), 1, RenderOutcome::Drawn, true},
         {"a missing file", (dir / "missing.pdf").string(), 1, RenderOutcome::FileUnreadable, false},
@@ -53,7 +60,10 @@ TEST(FacadePageRendererTest, EachResultCarriesItsKind) {
         {"R6 wrong password", (dir / "r6.pdf").string(), 1, RenderOutcome::PasswordWrong, false, "own1"},
         {"R6 user password", (dir / "r6.pdf").string(), 1, RenderOutcome::Drawn, true, "usr"},
         {"R6 owner password", (dir / "r6.pdf").string(), 1, RenderOutcome::Drawn, true, "own"},
-        {"a page past the last", (dir / "page.pdf").string(), 2, RenderOutcome::PageMissing, false},
+        {"a page past the last", (dir / "page.pdf").string(), 2, RenderOutcome::PageMissing, false, "",
+         "Seite 2 gibt es in der PDF-Datei nicht."},
+        {"a page tree that loops", (dir / "loop.pdf").string(), 1, RenderOutcome::PageMissing, false, "",
+         "Seite 1 kann nicht gelesen werden: Der Seitenbaum der PDF-Datei ist beschädigt oder zu groß."},
         {"page 0", (dir / "page.pdf").string(), 0, RenderOutcome::PageMissing, false},
     };
     const renderserver::PageRenderer render = renderserver::FacadePageRenderer();
@@ -64,6 +74,8 @@ TEST(FacadePageRendererTest, EachResultCarriesItsKind) {
         EXPECT_EQ(image.outcome, c.outcome) << c.name;
         EXPECT_EQ(!image.jpeg.empty(), c.drawn) << c.name;
         EXPECT_EQ(image.errorText.empty(), c.drawn) << c.name;
+        if (c.reason)
+            EXPECT_EQ(image.errorText, c.reason) << c.name;
         if (c.outcome == RenderOutcome::EncryptionUnsupported) {
             EXPECT_NE(image.errorText.find("Adobe.PubSec"), std::string::npos) << image.errorText;
         }

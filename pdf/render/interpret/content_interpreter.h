@@ -358,7 +358,8 @@ private:
     void DrawForm(TPDFStream &form, const TPDFIndRef *reference);
     void DrawImageXObject(TPDFStream &image, const TPDFIndRef *reference, std::string_view resourceName);
     void DrawInlineImage();
-    // Sends a decoded picture to the output at the device matrix.
+    // Sends a picture to the output at the device matrix (decoder nullptr: one the output does not
+    // decode).
     void Place(std::shared_ptr<const TPDFImageDecoder> decoder, const TPDFImageCache::Key &key, const TPDFIndRef *reference,
                bool stencil, std::string name, std::string_view resourceName = {});
     void PrepareDecoder(TPDFImageDecoder &decoder);

@@ -102,6 +102,12 @@ void TPDFContentInterpreter::DrawImageXObject(TPDFStream &image, const TPDFIndRe
     const std::int64_t tint = isMask && isMask->GetValue() ? frame().state.FillColor : -1;
     std::shared_ptr<TPDFImageDecoder> decoder;
     const TPDFImageCache::Key key{reference ? reference->ObjNum() : 0, reference ? reference->Generation() : 0, tint};
+    std::string name = reference ? reference->GetAsText() : std::string("Image");
+    std::replace(name.begin(), name.end(), ' ', '.');
+    if (!output_->DecodesImages()) {
+        Place(nullptr, key, reference, tint >= 0, std::move(name), resourceName);
+        return;
+    }
     // The size the image is shown at, in inches: the lengths of the mapped unit square's sides
     // (so that a turned image has a width too).
     const double dpi = context_.DPI > 0 ? context_.DPI : 72;
@@ -128,8 +134,6 @@ void TPDFContentInterpreter::DrawImageXObject(TPDFStream &image, const TPDFIndRe
         CountWork(0);
         decoder = reference ? context_.Caches.Images.Add(key, std::move(fresh)) : std::move(fresh);
     }
-    std::string name = reference ? reference->GetAsText() : std::string("Image");
-    std::replace(name.begin(), name.end(), ' ', '.');
     Place(std::move(decoder), key, reference, tint >= 0, std::move(name), resourceName);
 }
 
@@ -138,12 +142,17 @@ void TPDFContentInterpreter::Place(std::shared_ptr<const TPDFImageDecoder> decod
                                    std::string_view resourceName) {
     // Placing samples the picture for every pixel it covers; an output that takes pictures at
     // device size (a metafile) also copies the whole picture each time.
-    const TPDFBitmap &picture = decoder->Picture();
-    const double copied = output_->ImagesAtDeviceSize() ? static_cast<double>(picture.Width()) * picture.Height() : 0;
-    CountWork(1 + PixelWork(CoveredPixels(deviceMatrix_, 1) + copied, kImagePixelsPerWork));
     TPDFImagePlacement placement;
-    placement.decoder = decoder.get();
-    placement.picture = &decoder->Picture();
+    if (decoder) {
+        const TPDFBitmap &picture = decoder->Picture();
+        const double copied = output_->ImagesAtDeviceSize() ? static_cast<double>(picture.Width()) * picture.Height() : 0;
+        CountWork(1 + PixelWork(CoveredPixels(deviceMatrix_, 1) + copied, kImagePixelsPerWork));
+        placement.decoder = decoder.get();
+        placement.picture = &picture;
+        placement.keptFax = decoder->KeptKind() == TPDFImageDecoder::kKeptTIFF;
+    } else {
+        CountWork(1);
+    }
     placement.held = decoder;
     placement.matrix = deviceMatrix_;
     placement.cacheKey = key;
@@ -151,7 +160,6 @@ void TPDFContentInterpreter::Place(std::shared_ptr<const TPDFImageDecoder> decod
     placement.inlineImage = name.starts_with("Inline");
     placement.stencil = stencil;
     placement.stencilColor = frame().state.FillColor;
-    placement.keptFax = decoder->KeptKind() == TPDFImageDecoder::kKeptTIFF;
     placement.name = std::move(name);
     placement.resourceName = resourceName;
     bool layered = false;
@@ -191,6 +199,12 @@ void TPDFContentInterpreter::DrawInlineImage() {
     f.position = position;
     if (Hidden())
         return;
+    const TPDFImageCache::Key placed{0, 0, record.ImageMask ? std::int64_t{fill} : -1};
+    std::string name = "Inline" + std::to_string(Position());
+    if (!output_->DecodesImages()) {
+        Place(nullptr, placed, nullptr, record.ImageMask, std::move(name));
+        return;
+    }
     const auto *cached = context_.Caches.InlineImages.Find(key);
     std::shared_ptr<TPDFImageDecoder> decoder = cached ? *cached : nullptr;
     if (!decoder) {
@@ -203,8 +217,7 @@ void TPDFContentInterpreter::DrawInlineImage() {
         if (bytes <= TPDFRenderCaches::kMaxInlineImageBytes / 64)
             context_.Caches.InlineImages.Insert(std::move(key), decoder, bytes);
     }
-    Place(std::move(decoder), {0, 0, record.ImageMask ? std::int64_t{fill} : -1}, nullptr, record.ImageMask,
-          "Inline" + std::to_string(Position()));
+    Place(std::move(decoder), placed, nullptr, record.ImageMask, std::move(name));
 }
 
 }  // namespace pdf

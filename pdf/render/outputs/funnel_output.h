@@ -13,6 +13,8 @@ public:
     explicit TPDFFunnelOutput(TPDFTextFunnel &funnel) : funnel_(funnel) {}
 
     bool ImagesAtDeviceSize() const override { return false; }
+    // Where an image lies needs no picture.
+    bool DecodesImages() const override { return false; }
     void DrawImage(const TPDFImagePlacement &image, const TPDFGraphicsState &) override;
     bool WantsTextRuns() const override { return true; }
     bool WantsWordRuns() const override { return funnel_.SeparateRuns; }

@@ -229,7 +229,7 @@ struct TPDFTilePaint {
 
 // One placement of an image XObject or inline image.
 struct TPDFImagePlacement {
-    const TPDFImageDecoder *decoder = nullptr;  // decoded; draws itself on a canvas
+    const TPDFImageDecoder *decoder = nullptr;  // decoded; draws itself on a canvas (nullptr: not decoded)
     // The decoder's owner, for a display list that places it after the interpreter let it go.
     std::shared_ptr<const TPDFImageDecoder> held;
     const TPDFBitmap *picture = nullptr;        // the decoder's picture
@@ -341,6 +341,10 @@ public:
     virtual bool ImagesAtDeviceSize() const { return true; }
     // Whether fax-coded image XObjects are kept as their encoded TIFF instead of being decoded.
     virtual bool KeepsEncodedFax() const { return false; }
+    // Whether images are decoded at all: an output that only notes where they were placed gets
+    // placements without a picture (decoder and picture nullptr), and a page of photographs costs
+    // it no more than their streams' reading.
+    virtual bool DecodesImages() const { return true; }
     virtual void DrawImage(const TPDFImagePlacement &, const TPDFGraphicsState &) {}
     virtual void PaintShading(const TPDFShadingPaint &) {}
 

@@ -8,6 +8,7 @@
 #include <zlib.h>
 
 #include "pdf/base/warnings.h"
+#include "pdf/render/outputs/funnel_output.h"
 #include "pdf/render/interpreter_fixture.h"
 #include "support/jbig2_encoder.h"
 #include "support/test_support.h"
@@ -27,22 +28,54 @@ std::pair<std::string, std::string> smallPlacements(int count) {
     return {"<< /XObject << " + names + ">> >>", content};
 }
 
-TEST(ImageBudget, AJBIG2PageOfManyStripesStopsAtTheBudget) {
-    // 2 000 stripes of one row each, shown on a square of 10 pixels.
+// Image 100: a JBIG2 page of 2 000 stripes of one row each, costly to decode.
+void addStripedImage(InterpreterFixture &f) {
     testsupport::BilevelRows rows(2000, std::vector<std::uint8_t>(64));
     for (std::size_t y = 0; y < rows.size(); ++y)
         rows[y][y % 64] = 1;
-    const std::string data = testsupport::Jbig2StripedPage(rows, 1);
+    f.AddStream(100, "<< /Subtype /Image /Width 64 /Height 2000 /BitsPerComponent 1 /ColorSpace /DeviceGray "
+                     "/Filter /JBIG2Decode >>", testsupport::Jbig2StripedPage(rows, 1));
+}
+
+TEST(ImageBudget, AJBIG2PageOfManyStripesStopsAtTheBudget) {
+    // Shown on a square of 10 pixels.
     const auto [resources, content] = smallPlacements(1);
     for (const bool lowered : {false, true}) {
         InterpreterFixture f;
-        f.AddStream(100, "<< /Subtype /Image /Width 64 /Height 2000 /BitsPerComponent 1 /ColorSpace /DeviceGray "
-                         "/Filter /JBIG2Decode >>", data);
+        addStripedImage(f);
         if (lowered)
             f.context.Budget.MaxTokens = 2000;
         f.Run(content, resources);
         EXPECT_EQ(f.interpreter.WorkExhausted(), lowered);
         EXPECT_EQ(f.interpreter.ErrorText().empty(), !lowered) << f.interpreter.ErrorText();
+    }
+}
+
+// The text funnel only notes where pictures lie: a budget that the picture's decoding would pass
+// does not end its page, nothing is decoded or cached (an inline image neither), and the
+// placement is still recorded. A render of the same page still decodes and stops.
+TEST(ImageBudget, TheFunnelPlacesPicturesWithoutDecodingThem) {
+    const auto [resources, placements] = smallPlacements(1);
+    const std::string content = placements + " BI /W 2 /H 1 /CS /G /BPC 8 ID \x10\x80 EI";
+    for (const bool funnelled : {true, false}) {
+        InterpreterFixture f;
+        addStripedImage(f);
+        f.context.Budget.MaxTokens = 2000;
+        TPDFTextFunnel funnel;
+        TPDFFunnelOutput output(funnel);
+        if (funnelled)
+            f.output = &output;
+        f.Run(content, resources);
+        EXPECT_EQ(f.interpreter.WorkExhausted(), !funnelled) << f.interpreter.ErrorText();
+        if (!funnelled)
+            continue;
+        EXPECT_EQ(f.context.Caches.Images.Count(), 0u);
+        EXPECT_EQ(f.context.Caches.InlineImages.Count(), 0u);
+        ASSERT_EQ(funnel.Images().size(), 1u);
+        EXPECT_EQ(funnel.Images()[0].imageName, "100.0.R");
+        // The 10-point square at the origin, on a 792-point page with y downwards: (1, 0) lands at (10, 792).
+        EXPECT_NEAR(funnel.Images()[0].corners[2].x, 10, 1e-9);
+        EXPECT_NEAR(funnel.Images()[0].corners[2].y, 792, 1e-9);
     }
 }
 
