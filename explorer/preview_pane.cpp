@@ -24,6 +24,7 @@
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QGuiApplication>
+#include <QSplitter>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -85,6 +86,8 @@ TPreviewPane::TPreviewPane(RowCallback currentRow, TPreviewPaneOptions options, 
     buildFindBar();
     buildTextLayer();
     buildAttachmentsLine();
+    buildOutline();
+    buildHitList();
     connect(documents_, &TDocumentService::replied, this, &TPreviewPane::documentReply);
     connect(documents_, &TDocumentService::pageArrived, this, &TPreviewPane::pageArrived);
 
@@ -93,7 +96,7 @@ TPreviewPane::TPreviewPane(RowCallback currentRow, TPreviewPaneOptions options, 
     layout->setSpacing(0);
     layout->addWidget(bar_);
     layout->addWidget(findBar_);
-    layout->addWidget(stack_, 1);
+    layout->addWidget(split_, 1);
     layout->addWidget(attachments_);
     connectViewers();
 
@@ -254,6 +257,7 @@ void TPreviewPane::forgetDocument()
     text_->Clear();
     attachments_->Clear();
     findBar_->Forget();
+    outlineArrived({});
 }
 
 void TPreviewPane::clearPreview()
@@ -436,6 +440,7 @@ void TPreviewPane::showPdf(const std::string &file, int pages, int page)
     pageShown_ = true;
     requestPage(std::min(page, pageCount_));
     documents_->RequestAttachments(file, passwords_->PasswordFor(file));
+    if (OutlineOpen()) requestOutline();
 }
 
 void TPreviewPane::enterPassword()
@@ -493,6 +498,7 @@ void TPreviewPane::pageResult(const TFilePreviewRecord &rec)
     viewer_->SetScale(1.0);
     viewer_->FitToView();
     UpdatePageButtons();
+    outlinePageShown();
     if (pageArrived_) requestPageText();
 }
 
@@ -560,6 +566,7 @@ void TPreviewPane::documentReply(const TDocumentReply &reply)
         break;
     case K::Attachments: attachments_->ShowList(reply.Attachments); break;
     case K::AttachmentBytes: attachments_->BytesArrived(reply); break;
+    case K::Outline: outlineArrived(reply); break;
     case K::PageImage:
     case K::Thumbnail: break;
     }
@@ -595,6 +602,10 @@ bool TPreviewPane::TakeKey(int key, Qt::KeyboardModifiers modifiers)
         return true;
     }
     if (key == Qt::Key_F3 && !ctrl) return FindNext(modifiers & Qt::ShiftModifier);
+    if (key == Qt::Key_F4 && !ctrl && FOUTLINE()->isEnabled()) {
+        ToggleOutline();
+        return true;
+    }
     return false;
 }
 
