@@ -31,6 +31,7 @@
 #include <signal.h>
 
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -138,10 +139,13 @@ TEST_F(ViewerOnX, TheOutlineOfATeXManualGoesToAChapter) {
     QTest::mouseClick(tree.viewport(), Qt::LeftButton, {}, tree.visualItemRect(magic).center());
     ASSERT_TRUE(waitFor([&] { return pane->CurrentPage() == 8 && pane->Spinner()->isHidden() && pane->PageShown(); }));
     ASSERT_TRUE(waitFor([&] { return pane->Outline()->Marked() == magic; }));
-    // The heading stands near the top of the view: its place is 613.6 points down the page.
+    // The heading (613.6 points down the page) at the top of the view, or as near as the page
+    // scrolls, and in view.
     const QRectF heading = pane->Viewer()->ViewportRect(QRectF(0, 613.6, 1, 1));
-    if (pane->Viewer()->verticalScrollBar()->maximum() > 0)
-        EXPECT_LT(heading.top(), pane->Viewer()->viewport()->height() / 2.0);
+    const QScrollBar &scroll = *pane->Viewer()->verticalScrollBar();
+    EXPECT_GT(scroll.maximum(), 0) << "the page is taller than the view";
+    EXPECT_TRUE(std::abs(heading.top()) < 2 || scroll.value() == scroll.maximum()) << heading.top();
+    EXPECT_TRUE(pane->Viewer()->viewport()->rect().contains(heading.topLeft().toPoint())) << heading.top();
     screenshot(QStringLiteral("preview_outline.png"));
     QTest::keyClick(&tree, Qt::Key_F4);
     EXPECT_FALSE(pane->OutlineOpen());
