@@ -69,14 +69,16 @@ int main(int argc, char **argv)
     QProcess pelmora;
     if (!bench::StartPelmora(pelmora)) return 1;
 
-    std::vector<double> engine, served;
+    std::vector<double> engine, opening, served;
     std::size_t entries = 0;
     for (int i = 0; i < 5; ++i) {
         const auto start = Clock::now();
         pdf::TSmartPDFLink link(outlineFile.string(), "", true);
+        opening.push_back(ms(Clock::now() - start));
         if (link.OK() && link.Document()) entries = renderserver::ReadDocumentOutline(*link.Document()).entries.size();
         engine.push_back(ms(Clock::now() - start));
     }
+    std::printf("open alone median %.1f ms\n", median(opening));
     {
         explorer::TDocumentService service(nullptr, explorer::PipeTransport(), runtime / "replies", {1, 1, 0});
         for (int i = 0; i < 5; ++i) {

@@ -67,8 +67,10 @@ void LinkTargetReader::destination(pdf::TPDFObject *dest, LinkTarget &target) {
         pdf::TPDFObject *value = document_.Resolve(dest);
         if (auto *array = pdf::pdf_cast<pdf::TPDFArray>(value)) {
             pdf::TPDFObject *first = array->GetItem(0);
+            pdf::TPDFDictionary *pageDict = nullptr;
             if (const auto *ref = pdf::pdf_cast<pdf::TPDFIndRef>(first)) {
                 target.page = pages_.Of(ref->ObjNum());
+                pageDict = target.page > 0 ? DictOf(document_, first) : nullptr;
             } else if (const auto *number = pdf::pdf_cast<pdf::TPDFNumeric>(first)) {
                 const std::int64_t page = number->AsInteger() + 1;
                 target.page = page >= 1 && page <= document_.GetPageCount() ? static_cast<int>(page) : 0;
@@ -79,7 +81,9 @@ void LinkTargetReader::destination(pdf::TPDFObject *dest, LinkTarget &target) {
                                   ? pdf::pdf_cast<pdf::TPDFNumeric>(document_.Resolve(array->GetItem(at)))
                                   : nullptr;
             if (target.page > 0 && top && std::isfinite(top->GetValue())) {
-                const PageOf page = FindPage(document_, target.page);
+                // The page's own dictionary where the destination names it: looking a page up by
+                // its number walks the page tree.
+                const PageOf page = pageDict ? PageOfDict(document_, pageDict) : FindPage(document_, target.page);
                 if (page.dict)
                     target.top = std::clamp(page.box.y2 - top->GetValue(), 0.0, page.box.h);
             }
