@@ -102,6 +102,8 @@ int main(int argc, char **argv)
                                   platform::toQString(manual.filename().string())};
         explorer::TPreviewPaneOptions options;
         options.CacheFolder = runtime / "FilePreview";
+        // Counted whatever the build: a sanitizer build passes the pane's own budget on large files.
+        options.PageCountBudget = std::chrono::minutes(5);
         explorer::TPreviewPane pane([&row] { return row; }, options);
         pane.Timer().stop();
         pane.TimerViewTimer();
