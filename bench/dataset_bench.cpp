@@ -2,6 +2,7 @@
 // name, searched 1 000 times by exact name, saved to the record stream and loaded back. Beside
 // each figure the same work on an in-memory SQLite table and on a plain vector of rows (the floor
 // of what any table can do), with the ratios. Best of three runs per figure, in CPU time.
+#include "command_line.h"
 #include <malloc.h>
 #include <sqlite3.h>
 
@@ -195,7 +196,11 @@ void print(const char *step, const Figures &f, const char *unit = "ms") {
 
 }  // namespace
 
-int main() {
+constexpr const char *kUsage =
+    "usage: dataset_bench\n";
+
+int main(int argc, char **argv) {
+    bench::CheckCommandLine(argc, argv, kUsage, {}, 0);
     std::mt19937 random(42);
     std::vector<Row> rows(kRecords);
     for (int i = 0; i < kRecords; ++i)

@@ -1,5 +1,6 @@
 // einvoice_bench FILE...: the time to read and check one e-invoice in process (XML parse, model,
 // every rule), as the median of repeated runs per file, and the whole set's median per invoice.
+#include "command_line.h"
 #include "einvoice/invoice_reader.h"
 #include "einvoice/rules.h"
 
@@ -11,9 +12,13 @@
 #include <string>
 #include <vector>
 
+constexpr const char *kUsage =
+    "usage: einvoice_bench FILE...\n";
+
 int main(int argc, char **argv) {
+    bench::CheckCommandLine(argc, argv, kUsage, {});
     if (argc < 2) {
-        std::fprintf(stderr, "usage: einvoice_bench FILE...\n");
+        std::fputs(kUsage, stderr);
         return 2;
     }
     constexpr int kRuns = 200;

@@ -10,6 +10,7 @@
 // Exits non-zero when the file cannot be opened, a page is missing, or an EPS page's render reports
 // an error (what was drawn is still written).
 
+#include "command_line.h"
 #include "child_cpu.h"
 #include "page_range.h"
 #include "pdf/document/output_option.h"
@@ -79,7 +80,12 @@ int printFunnel(pdf::TSmartPDFLink &link, int page) {
 
 }  // namespace
 
+constexpr const char *kUsage =
+    "usage: engine_outputs [--dpi N] --page K[-M] [--password P] --out FILE.eps PDF\n"
+    "       engine_outputs --page K [--password P] --funnel PDF\n";
+
 int main(int argc, char **argv) {
+    bench::CheckCommandLine(argc, argv, kUsage, {{"--password", true}, {"--dpi", true}, {"--page", true}, {"--out", true}, {"--funnel"}});
     std::string password, out;
     std::vector<std::string> files;
     int dpi = 72, first = 0, last = 0;
@@ -101,8 +107,7 @@ int main(int argc, char **argv) {
             files.push_back(arg);
     }
     if (files.size() != 1 || first < 1 || dpi < 1 || funnel == !out.empty() || (funnel && last != first)) {
-        std::fprintf(stderr, "usage: engine_outputs [--dpi N] --page K[-M] [--password P] --out FILE.eps PDF\n"
-                             "       engine_outputs --page K [--password P] --funnel PDF\n");
+        std::fputs(kUsage, stderr);
         return 2;
     }
     pdf::TSmartPDFLink link(files[0], password, true);

@@ -2,6 +2,7 @@
 // deeply nested XML and on many elements below long-named ones, and the attachment name cleaner
 // on a very long name. Time should grow with the input's size and no faster: compare the 240 KB
 // and the 730 KB rows. Run: explorer_hostile_bench [--benchmark_filter=...]
+#include "command_line.h"
 #include "explorer/attachment_files.h"
 #include "explorer/e_invoice.h"
 
@@ -60,4 +61,13 @@ BENCHMARK(CleanAttachmentName)->Arg(20000)->Arg(60000)->Unit(benchmark::kMillise
 
 }  // namespace
 
-BENCHMARK_MAIN();
+constexpr const char *kUsage =
+    "usage: explorer_hostile_bench [--benchmark_...]\n";
+
+int main(int argc, char **argv) {
+    bench::CheckCommandLine(argc, argv, kUsage, {{"--benchmark_", false, true}}, 0);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -4,6 +4,7 @@
 // load takes, then the time from the start of a listing until the list's first screen is painted.
 // Then a folder of 3 001 files: switching to "Details", sorting it by date and one keystroke in the
 // filter field, each until the table's screen is painted.
+#include "command_line.h"
 #include "explorer/doc_explorer.h"
 #include "explorer/hyphen_wrapper.h"
 #include "explorer/list_views.h"
@@ -31,7 +32,11 @@
 
 namespace fs = std::filesystem;
 
+constexpr const char *kUsage =
+    "usage: explorer_list_bench [--wait-for-dictionary]\n";
+
 int main(int argc, char **argv) {
+    bench::CheckCommandLine(argc, argv, kUsage, {{"--wait-for-dictionary"}}, 0);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     const fs::path base = fs::temp_directory_path() / ("orvik-list-bench-" + std::to_string(::getpid()));

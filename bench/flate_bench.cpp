@@ -1,6 +1,7 @@
 // Flate decode throughput of FlateDecode beside zlib's own one-call inflate (uncompress into a
 // buffer of the known size) on the same data, and parse throughput of a large set of objects.
 // Prints MB/s and the ratio; the aim for FlateDecode is at least 0.95 of zlib.
+#include "command_line.h"
 #include "pdf/filters/flate.h"
 #include "pdf/objects/structure.h"
 
@@ -128,7 +129,11 @@ void BenchParse() {
 
 }  // namespace
 
-int main() {
+constexpr const char *kUsage =
+    "usage: flate_bench\n";
+
+int main(int argc, char **argv) {
+    bench::CheckCommandLine(argc, argv, kUsage, {}, 0);
     BenchFlate("content 8 MB", ContentStream(8 << 20));
     BenchFlate("content 64 KB", ContentStream(64 << 10));
     BenchFlate("image 16 MB", ImageSamples(16 << 20));

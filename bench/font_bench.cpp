@@ -1,6 +1,7 @@
 // Glyph outlines decoded per second by our Type 1, CFF and TrueType decoders, beside FreeType
 // loading the same outlines from the same font files (unscaled, unhinted).
 
+#include "command_line.h"
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_OUTLINE_H
@@ -86,7 +87,11 @@ double type1Rate(pdf::TPDFCharStringFont &decoder) {
 
 }  // namespace
 
-int main() {
+constexpr const char *kUsage =
+    "usage: font_bench\n";
+
+int main(int argc, char **argv) {
+    bench::CheckCommandLine(argc, argv, kUsage, {}, 0);
     const std::string t1 = "/usr/share/fonts/type1/urw-base35/NimbusSans-Regular.t1";
     const std::string otf = "/usr/share/fonts/opentype/urw-base35/NimbusSans-Regular.otf";
     const std::string ttf = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";

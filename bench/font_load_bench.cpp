@@ -2,6 +2,7 @@
 // read and parsed again, as a process that has not seen them) and with the process-wide byte
 // cache warm (what every render request after the first one costs).
 
+#include "command_line.h"
 #include <chrono>
 #include <cstdio>
 #include <functional>
@@ -90,7 +91,11 @@ double millisecondsPerRun(const std::function<void()> &run, double seconds) {
 
 }  // namespace
 
-int main() {
+constexpr const char *kUsage =
+    "usage: font_load_bench\n";
+
+int main(int argc, char **argv) {
+    bench::CheckCommandLine(argc, argv, kUsage, {}, 0);
     std::size_t glyphs = 0;
     double cold[2], warm[2];
     for (int draw = 0; draw < 2; ++draw) {

@@ -3,6 +3,7 @@
 // Liberation Sans for the printable Windows-1252 codes, beside fontTools' pyftsubset for the same
 // characters (the whole process: that is what a writer calling it would pay).
 
+#include "command_line.h"
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -47,7 +48,11 @@ double Best(int runs, F f) {
 
 }  // namespace
 
-int main() {
+constexpr const char *kUsage =
+    "usage: font_subset_bench\n";
+
+int main(int argc, char **argv) {
+    bench::CheckCommandLine(argc, argv, kUsage, {}, 0);
     const auto dejavu = platform::TFontData::Installed("DejaVu Sans", false, false);
     const auto liberation = platform::TFontData::Installed("Liberation Sans", false, false);
     if (!dejavu || !liberation) {

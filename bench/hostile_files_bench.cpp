@@ -5,6 +5,7 @@
 // Each run loads one file the way the explorer does (the orders view's rows for two IDs; the text
 // preview into a shown viewer, laid out to its end) and prints the time and the peak memory.
 
+#include "command_line.h"
 #include "explorer/preview_files.h"
 #include "explorer/view_orders.h"
 
@@ -55,10 +56,14 @@ void makeFixtures(const std::string &folder)
 
 }  // namespace
 
+constexpr const char *kUsage =
+    "usage: hostile_files_bench make FOLDER | orders|text|rtf FILE\n";
+
 int main(int argc, char **argv)
 {
+    bench::CheckCommandLine(argc, argv, kUsage, {}, 2);
     if (argc != 3) {
-        std::fprintf(stderr, "usage: %s make FOLDER | orders|text|rtf FILE\n", argv[0]);
+        std::fputs(kUsage, stderr);
         return 2;
     }
     const std::string kind = argv[1], file = argv[2];

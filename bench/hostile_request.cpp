@@ -6,6 +6,7 @@
 // included: the first line is an empty page, for that share) and the outcome with the server's
 // reason. Exits non-zero when a server did not answer or had to be killed.
 
+#include "command_line.h"
 #include "foundation/message_data.h"
 #include "foundation/render_protocol.h"
 #include "platform/qt/ipc/pipe_client.h"
@@ -152,7 +153,11 @@ bool measure(const fs::path &server, const fs::path &file, const std::string &la
 
 }  // namespace
 
+constexpr const char *kUsage =
+    "usage: hostile_request [--dpi N] [--limit S] FILE...\n";
+
 int main(int argc, char **argv) {
+    bench::CheckCommandLine(argc, argv, kUsage, {{"--dpi", true}, {"--limit", true}});
     int dpi = 150, limit = 120;
     std::vector<fs::path> files;
     for (int i = 1; i < argc; ++i) {
@@ -164,7 +169,7 @@ int main(int argc, char **argv) {
             files.push_back(argv[i]);
     }
     if (files.empty()) {
-        std::fprintf(stderr, "usage: hostile_request [--dpi N] [--limit S] FILE...\n");
+        std::fputs(kUsage, stderr);
         return 2;
     }
     const fs::path self = fs::read_symlink("/proc/self/exe");

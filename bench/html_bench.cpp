@@ -1,6 +1,7 @@
 // Measuring and drawing a file-list cell: the explorer's row template with a typical file row,
 // as every visible row of a list is measured once and painted on each repaint. Reports cells per
 // second. Run: html_bench [--benchmark_filter=...]
+#include "command_line.h"
 #include "ui/draw_html.h"
 #include "ui/image_list.h"
 
@@ -85,7 +86,11 @@ BENCHMARK(HitTestCell);
 
 }  // namespace
 
+constexpr const char *kUsage =
+    "usage: html_bench [--benchmark_...]\n";
+
 int main(int argc, char **argv) {
+    bench::CheckCommandLine(argc, argv, kUsage, {{"--benchmark_", false, true}}, 0);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);

@@ -1,6 +1,7 @@
 // Content tokens carried out per second by the content interpreter (paths, colours, state, forms)
 // onto a canvas that draws nothing, and PDF function evaluations per second.
 
+#include "command_line.h"
 #include <chrono>
 #include <cstdio>
 #include <functional>
@@ -54,7 +55,11 @@ std::string drawingContent(int shapes, std::size_t &tokens) {
 
 }  // namespace
 
-int main() {
+constexpr const char *kUsage =
+    "usage: interpreter_bench\n";
+
+int main(int argc, char **argv) {
+    bench::CheckCommandLine(argc, argv, kUsage, {}, 0);
     TPDFStructure structure;
     TPDFStream *form = structure.NewStream("0 0 m 10 10 l S 0.5 g 0 0 3 3 re f");
     form->Dictionary().SetValue("Subtype", structure.NewName("Form"));

@@ -3,6 +3,7 @@
 // (generic region, then refinement of it), and both with typical prediction. The generic region is
 // timed through the JBIG2 library as well, the anchor the own decoder stands beside. Prints ms per
 // page and megapixels per second.
+#include "command_line.h"
 #include <chrono>
 #include <cstdio>
 #include <functional>
@@ -68,7 +69,11 @@ std::string Report(const std::string &what, const std::string &data, bool own) {
 
 }  // namespace
 
-int main() {
+constexpr const char *kUsage =
+    "usage: jbig2_bench\n";
+
+int main(int argc, char **argv) {
+    bench::CheckCommandLine(argc, argv, kUsage, {}, 0);
     const BilevelRows page = TextPage(), rough = Blemished(page);
     const std::string info = jbig2Segment(0, 48, 1, Jbig2PageInformation(kWidth, kHeight, 0));
     for (const bool typical : {false, true}) {

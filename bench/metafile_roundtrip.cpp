@@ -6,6 +6,7 @@
 // EMF is written beside OUT.pdf as OUT.pdf.emf) and times that beside the bitmap target of the
 // same page at 72 DPI and the EMF target at 72 DPI. The page takes the picture's frame as its
 // size. Exits non-zero on failure.
+#include "command_line.h"
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -66,8 +67,13 @@ bool pageToEmf(const std::string &pdfPath, int page, int dpi, int runs, const st
 
 }  // namespace
 
+constexpr const char *kUsage =
+    "usage: metafile_roundtrip --emf IN.emf --out OUT.pdf [--runs N]\n"
+    "       metafile_roundtrip --page K [--dpi N] --out OUT.pdf [--runs N] FILE.pdf\n";
+
 int main(int argc, char **argv)
 {
+    bench::CheckCommandLine(argc, argv, kUsage, {{"--emf", true}, {"--out", true}, {"--runs", true}, {"--page", true}, {"--dpi", true}}, 1);
     std::string in, out = "metafile_roundtrip.pdf", pdfPath;
     int runs = 5, page = 0, dpi = 600;
     for (int i = 1; i < argc; ++i) {
@@ -85,8 +91,7 @@ int main(int argc, char **argv)
         if (!pageToEmf(pdfPath, page, dpi, runs, in)) return 1;
     }
     if (in.empty() || dpi < 1) {
-        std::cerr << "usage: metafile_roundtrip --emf IN.emf --out OUT.pdf [--runs N]\n"
-                     "       metafile_roundtrip --page K [--dpi N] --out OUT.pdf [--runs N] FILE.pdf\n";
+        std::cerr << kUsage;
         return 2;
     }
     std::ifstream file(in, std::ios::binary);

@@ -3,6 +3,7 @@
 // time and the peak resident memory: an open document must hold memory proportional to its
 // cache, not to the number of objects read.
 
+#include "command_line.h"
 #include "pdf/document/smart_pdf_document.h"
 #include "pdf/document/smart_pdf_link.h"
 #include "pdf/reader/smart_pdf_reader.h"
@@ -15,7 +16,11 @@
 #include <string>
 #include <vector>
 
+constexpr const char *kUsage =
+    "usage: pdf_objects [--password P] FILE\n";
+
 int main(int argc, char **argv) {
+    bench::CheckCommandLine(argc, argv, kUsage, {{"--password", true}}, 1);
     std::string password;
     std::string file;
     for (int i = 1; i < argc; ++i) {
@@ -26,7 +31,7 @@ int main(int argc, char **argv) {
             file = arg;
     }
     if (file.empty()) {
-        std::fprintf(stderr, "usage: pdf_objects [--password P] FILE\n");
+        std::fputs(kUsage, stderr);
         return 2;
     }
     const auto start = std::chrono::steady_clock::now();

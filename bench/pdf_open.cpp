@@ -2,6 +2,7 @@
 // Opens each PDF with the direct-access reader, counts its pages and prints the time beside the
 // time of `qpdf --show-npages` on the same file (best of five runs each).
 
+#include "command_line.h"
 #include "pdf/document/smart_pdf_document.h"
 #include "pdf/document/smart_pdf_link.h"
 
@@ -34,7 +35,11 @@ std::string shellQuote(const std::string &s) {
 
 }  // namespace
 
+constexpr const char *kUsage =
+    "usage: pdf_open [--password P] FILE...\n";
+
 int main(int argc, char **argv) {
+    bench::CheckCommandLine(argc, argv, kUsage, {{"--password", true}});
     std::string password;
     std::vector<std::string> files;
     for (int i = 1; i < argc; ++i) {
@@ -45,7 +50,7 @@ int main(int argc, char **argv) {
             files.push_back(arg);
     }
     if (files.empty()) {
-        std::fprintf(stderr, "usage: pdf_open [--password P] FILE...\n");
+        std::fputs(kUsage, stderr);
         return 2;
     }
     const bool haveQpdf = std::system("command -v qpdf >/dev/null 2>&1") == 0;

@@ -25,6 +25,7 @@
 // Exits non-zero when a file cannot be opened, and with --out also when the page is missing or its
 // render reports an error (what was drawn is still written).
 
+#include "command_line.h"
 #include "child_cpu.h"
 #include "page_range.h"
 #include "whole_process.h"
@@ -370,7 +371,13 @@ int compareWholeProcesses(const std::vector<std::string> &files, const std::stri
     return status;
 }
 
+constexpr const char *kUsage =
+    "usage: pdf_render [--dpi N] [--pages N] [--format png|jpg|null] [--repeat R] [--password P] FILE...\n"
+    "       pdf_render --dpi N --page K[-M] [--password P] [--band-bytes B] --out IMAGE FILE\n"
+    "       pdf_render --page K [--password P] --funnel FILE\n";
+
 int main(int argc, char **argv) {
+    bench::CheckCommandLine(argc, argv, kUsage, {{"--password", true}, {"--dpi", true}, {"--pages", true}, {"--page", true}, {"--out", true}, {"--format", true}, {"--repeat", true}, {"--band-bytes", true}, {"--funnel"}});
     // As Pelmora does: page-sized blocks go back to the system when freed.
     platform::ReturnLargeBlocksOnFree();
     std::string password, out;
@@ -405,9 +412,7 @@ int main(int argc, char **argv) {
             files.push_back(arg);
     }
     if (files.empty() || ((!out.empty() || funnel) && (files.size() != 1 || onePage < 1))) {
-        std::fprintf(stderr, "usage: pdf_render [--dpi N] [--pages N] [--format png|jpg|null] [--repeat R] [--password P] FILE...\n"
-                             "       pdf_render --dpi N --page K[-M] [--password P] [--band-bytes B] --out IMAGE FILE\n"
-                             "       pdf_render --page K [--password P] --funnel FILE\n");
+        std::fputs(kUsage, stderr);
         return 2;
     }
     if (funnel || optionOf(out) == pdf::ooEPS)

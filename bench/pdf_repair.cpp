@@ -8,6 +8,7 @@
 //   Opens each file and prints "<pages>\t<file>", -1 when it cannot open it (one process: the
 //   damaged-corpus comparison of tests/pdf_corpus/make_damaged.py runs it).
 
+#include "command_line.h"
 #include "pdf/document/smart_pdf_document.h"
 #include "pdf/document/smart_pdf_link.h"
 #include "pdf/reader/smart_pdf_reader.h"
@@ -122,7 +123,12 @@ long heapKept(const std::string &file, int &pages, bool &repaired) {
 
 }  // namespace
 
+constexpr const char *kUsage =
+    "usage: pdf_repair [--pages N] [--keep DIR]\n"
+    "       pdf_repair --count FILE...\n";
+
 int main(int argc, char **argv) {
+    bench::CheckCommandLine(argc, argv, kUsage, {{"--count"}, {"--pages", true}, {"--keep", true}});
     int pages = 1000;
     std::string keep;
     std::vector<std::string> files;

@@ -4,14 +4,15 @@
 //   pdf_write [--out FILE] [--pages N] [--dpi 200|300] [--encrypt 40|128 --user P --owner P --permissions N] [FILES...]
 // Without files it makes N (20) A4 RGB pages of a scan-like picture. A PNM file may hold several
 // pictures one after another. Exits non-zero when the writer fails.
-//   pdf_write --pages-only --out FILE FILES...
-// writes only the pictures, one page each, in the form the scan road hands them to the writer
+//   pdf_write --pages-only [--dpi D] --out FILE FILES...
+// writes only the pictures, one page each of the picture's size at D dpi (72: a pixel a point), in the form the scan road hands them to the writer
 // (P4 one bit a pixel, P5 eight, P6 true colour) and the kind the metafile player chooses (Group 4
 // for one bit, else Flate): the whole process that stands beside tiff2pdf
 // (scripts/bench-writer-images.py compares page by page).
 //   pdf_write --versus-tiff2pdf [--repeat R] [--pages N] [--dpi D] [FILES...]
 // runs that process and `tiff2pdf -z` on the same pixels (PNM for ours, uncompressed TIFF for
 // tiff2pdf), interleaved R times, and prints both sides: CPU, wall, peak RSS, size; median and p90.
+#include "command_line.h"
 #include <tiffio.h>
 
 #include <algorithm>
@@ -252,10 +253,13 @@ bool writeRgbTiff(const std::vector<platform::Dib> &pages, const std::string &fi
 
 // The pictures of PNM files alone, one image filling each A4 page, read one at a time as the scan
 // road hands them over. Returns the name written (a taken name gets a free "[n]" one).
-std::string writeImagePages(const std::vector<std::string> &files, const std::string &file)
+// Each picture on a page of its own size at dpi (a pixel a point at 72), drawn edge to edge:
+// aspect and resolution stay the picture's, as tiff2pdf keeps a TIFF's.
+std::string writeImagePages(const std::vector<std::string> &files, const std::string &file, int dpi)
 {
     pdfwriter::TPDFWriterDocument doc;
     doc.SetFileName(file);
+    doc.Resolution = dpi;
     doc.BeginDoc();
     bool first = true, bad = false;
     platform::Dib page;
@@ -265,7 +269,10 @@ std::string writeImagePages(const std::vector<std::string> &files, const std::st
             if (!first) doc.NewPage();
             first = false;
             const auto kind = page.BitCount() == 1 ? pdfwriter::icFaxGroup4 : pdfwriter::icFlate;
-            doc.CurrentPage()->ShowImage(doc.AddImage(page, kind), 0, 0, 595, 842, 0);
+            pdfwriter::TPDFPage *p = doc.CurrentPage();
+            p->DevSetWidth(page.Width());
+            p->DevSetHeight(page.Height());
+            p->DevShowImage(doc.AddImage(page, kind), 0, 0, page.Width(), page.Height(), 0);
         }
         if (bad) throw std::runtime_error(f + ": not a binary PNM");
     }
@@ -327,11 +334,17 @@ int versusTiff2pdf(const std::vector<platform::Dib> &pages, int repeat, const st
 
 }  // namespace
 
+constexpr const char *kUsage =
+    "usage: pdf_write [--out FILE] [--pages N] [--dpi 200|300] [--encrypt 40|128 --user P --owner P --permissions N] [FILES...]\n"
+    "       pdf_write --pages-only [--dpi D] --out FILE FILES...\n"
+    "       pdf_write --versus-tiff2pdf [--repeat R] [--pages N] [--dpi D] [FILES...]\n";
+
 int main(int argc, char **argv)
 {
+    bench::CheckCommandLine(argc, argv, kUsage, {{"--out", true}, {"--encrypt", true}, {"--user", true}, {"--owner", true}, {"--permissions", true}, {"--pages", true}, {"--dpi", true}, {"--repeat", true}, {"--pages-only"}, {"--versus-tiff2pdf"}});
     std::string out = "pdf_write_bench.pdf";
     int encrypt = 0, permissions = 0, pageCount = 20, dpi = 200, repeat = 5;
-    bool pagesOnly = false, versus = false;
+    bool pagesOnly = false, versus = false, dpiGiven = false;
     std::string user, owner;
     std::vector<std::string> files;
     for (int i = 1; i < argc; ++i) {
@@ -349,7 +362,7 @@ int main(int argc, char **argv)
         else if (a == "--owner") owner = next();
         else if (a == "--permissions") permissions = std::atoi(next().c_str());
         else if (a == "--pages") pageCount = std::atoi(next().c_str());
-        else if (a == "--dpi") dpi = std::atoi(next().c_str());
+        else if (a == "--dpi") dpi = std::atoi(next().c_str()), dpiGiven = true;
         else if (a == "--repeat") repeat = std::max(1, std::atoi(next().c_str()));
         else if (a == "--pages-only") pagesOnly = true;
         else if (a == "--versus-tiff2pdf") versus = true;
@@ -358,7 +371,7 @@ int main(int argc, char **argv)
 
     if (pagesOnly) {
         try {
-            writeImagePages(files, out);
+            writeImagePages(files, out, dpiGiven ? std::max(1, dpi) : 72);
         } catch (const std::exception &e) {
             std::cerr << "writer failed: " << e.what() << "\n";
             return 1;

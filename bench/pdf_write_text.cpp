@@ -7,6 +7,7 @@
 //   as FILE_cairo.pdf; without --out both are fresh files in /tmp, so that runs side by side never
 //   write over each other. Both names used are printed.
 
+#include "command_line.h"
 #include <unistd.h>
 
 #include <chrono>
@@ -59,8 +60,12 @@ std::string FreshFile(const char *stem)
 
 }  // namespace
 
+constexpr const char *kUsage =
+    "usage: pdf_write_text --text FILE.txt --font FAMILY [--unicode] [--pages N] [--out FILE.pdf]\n";
+
 int main(int argc, char **argv)
 {
+    bench::CheckCommandLine(argc, argv, kUsage, {{"--text", true}, {"--font", true}, {"--pages", true}, {"--out", true}, {"--unicode"}}, 0);
     std::string textFile, family = "Liberation Sans", out, again;
     bool unicode = false;
     int pages = 100;
@@ -73,8 +78,7 @@ int main(int argc, char **argv)
         else if (arg == "--unicode") unicode = true;
     }
     if (textFile.empty()) {
-        std::fprintf(stderr,
-                     "usage: pdf_write_text --text FILE.txt --font FAMILY [--unicode] [--pages N] [--out FILE.pdf]\n");
+        std::fputs(kUsage, stderr);
         return 2;
     }
     if (out.empty()) {

@@ -7,6 +7,7 @@
 // also the 100 ms before the first poll.
 
 #include "bench_pelmora.h"
+#include "command_line.h"
 #include "explorer/image_view.h"
 #include "explorer/preview_pane.h"
 #include "foundation/message_data.h"
@@ -47,8 +48,12 @@ double percentile(std::vector<double> v, double p)
 
 }  // namespace
 
+constexpr const char *kUsage =
+    "usage: preview_pane_bench FILE FILE...\n";
+
 int main(int argc, char **argv)
 {
+    bench::CheckCommandLine(argc, argv, kUsage, {});
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     char runtimeTemplate[] = "/tmp/preview-pane-bench-XXXXXX";
     const fs::path runtime = ::mkdtemp(runtimeTemplate);

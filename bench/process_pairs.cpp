@@ -8,6 +8,7 @@
 //   back to back in alternating order, so that a change of the machine's load hits both alike.
 //   Each process is measured by wait4 (microseconds and its own peak RSS), not by a wrapper program.
 
+#include "command_line.h"
 #include "whole_process.h"
 
 #include <fcntl.h>
@@ -81,7 +82,11 @@ double ratio(double a, double b) { return b > 0 ? a / b : 0; }
 
 }  // namespace
 
+constexpr const char *kUsage =
+    "usage: process_pairs [--runs N] JOBS\n";
+
 int main(int argc, char **argv) {
+    bench::CheckCommandLine(argc, argv, kUsage, {{"--runs", true}}, 1);
     int runs = 20;
     std::string jobsFile;
     for (int i = 1; i < argc; ++i) {

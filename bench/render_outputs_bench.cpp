@@ -9,6 +9,7 @@
 //   engine_outputs (the engine without Qt, as pdf_render hands these jobs over) is looked up beside
 //   this program.
 
+#include "command_line.h"
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -69,7 +70,11 @@ struct Sum {
 
 }  // namespace
 
+constexpr const char *kUsage =
+    "usage: render_outputs_bench [--pages N] FILE...\n";
+
 int main(int argc, char **argv) {
+    bench::CheckCommandLine(argc, argv, kUsage, {{"--pages", true}});
     int maxPages = 5;
     std::vector<std::string> files;
     for (int i = 1; i < argc; ++i) {

@@ -7,6 +7,7 @@
 // Both sides read the page from an uncompressed file. Figures: the best of several runs, in
 // seconds per page, and our share of the anchor's time.
 //   scan_page [--runs N]
+#include "command_line.h"
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -127,7 +128,11 @@ void PdfFigures(const fs::path &dir, int runs) {
 
 }  // namespace
 
+constexpr const char *kUsage =
+    "usage: scan_page [--runs N]\n";
+
 int main(int argc, char **argv) {
+    bench::CheckCommandLine(argc, argv, kUsage, {{"--runs", true}}, 0);
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     int runs = 5;

@@ -1,6 +1,7 @@
 // Transfer overhead of the scanner object over SANE: ten feeder pages of A4 at 200 dpi in colour
 // from SANE's test backend, against scanimage reading the same pages (--batch). Both runs use one
 // configuration folder this program writes; the figure is the median of several runs.
+#include "command_line.h"
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -38,7 +39,11 @@ double Median(std::vector<double> v) {
 
 }  // namespace
 
+constexpr const char *kUsage =
+    "usage: scan_transfer\n";
+
 int main(int argc, char **argv) {
+    bench::CheckCommandLine(argc, argv, kUsage, {}, 0);
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("scan_bench_" + std::to_string(getpid()));

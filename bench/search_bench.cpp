@@ -9,6 +9,7 @@
 //   Times single words, compounds, phrases and prefixes on DB (each N times): p50, p95, max.
 // DB is a SQLite file or a server's URI (postgresql://...).
 
+#include "command_line.h"
 #include "search/index/pg_search_index.h"
 #include "search/index/search_query.h"
 #include "search/index/sqlite_search_index.h"
@@ -206,9 +207,13 @@ int queries(const std::string &db, int runs) {
 
 }  // namespace
 
+constexpr const char *kUsage =
+    "usage: search_bench recall --db DB PDF... | corpus --db DB --pages N | queries --db DB [--runs N]\n";
+
 int main(int argc, char **argv) {
+    bench::CheckCommandLine(argc, argv, kUsage, {{"--db", true}, {"--pages", true}, {"--runs", true}});
     if (argc < 4) {
-        std::fprintf(stderr, "usage: search_bench recall --db DB PDF... | corpus --db DB --pages N | queries --db DB [--runs N]\n");
+        std::fputs(kUsage, stderr);
         return 2;
     }
     const std::string mode = argv[1];

@@ -1,4 +1,5 @@
 // bench/server_request [--dpi N] [--repeat R] [--hostile N] FILE...
+// bench/server_request --screen N [--size S] [--repeat R] FILE...
 // Starts pelmora with a private runtime folder, asks it for page 1 of each file through the
 // protocol client (after one warm-up request) and times request -> JPEG on disk, with and without
 // the wait for the post queue's cycle; the same page from one `mutool draw` process writing PNG.
@@ -10,7 +11,14 @@
 //
 // The times come from outside the server: inotify reports when the server opens the PDF (its
 // render starts, the queue wait is over) and when the JPEG is renamed into place (on disk).
+//
+// --screen N: a screen of N thumbnails (the files in turn, each asked once per screen, S pixels,
+// default 256) asked of the warm server at once, as the icon view asks for them, and taken as each
+// appears on disk (the others polled for 100 ms apart) until every one is written or failed: per screen the wall time from the first request to the
+// last thumbnail, the server's CPU time meanwhile, and at the end the server's peak memory.
 
+#include "command_line.h"
+#include "foundation/document_protocol.h"
 #include "foundation/message_data.h"
 #include "foundation/render_protocol.h"
 #include "platform/folders.h"
@@ -193,23 +201,119 @@ void hostileRound(const fs::path &socket, pid_t pid, const fs::path &pdf, const 
                 took, before, after, answered ? "answered correctly" : "NOT answered");
 }
 
+// The process's user + system CPU seconds and its peak resident set in kB, from /proc.
+std::pair<double, long> cpuAndPeak(pid_t pid) {
+    double cpu = 0;
+    if (FILE *f = std::fopen(("/proc/" + std::to_string(pid) + "/stat").c_str(), "r")) {
+        char line[1024];
+        if (std::fgets(line, sizeof line, f))
+            if (const char *rest = std::strrchr(line, ')')) {
+                unsigned long user = 0, system = 0;
+                if (std::sscanf(rest + 2, "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %lu %lu", &user, &system) == 2)
+                    cpu = static_cast<double>(user + system) / static_cast<double>(::sysconf(_SC_CLK_TCK));
+            }
+        std::fclose(f);
+    }
+    long peak = -1;
+    if (FILE *f = std::fopen(("/proc/" + std::to_string(pid) + "/status").c_str(), "r")) {
+        char line[256];
+        while (std::fgets(line, sizeof line, f))
+            if (std::strncmp(line, "VmHWM:", 6) == 0)
+                peak = std::atol(line + 6);
+        std::fclose(f);
+    }
+    return {cpu, peak};
+}
+
+// Screens of count thumbnails, each asked at once and polled for every 5 ms; prints each
+// screen's wall and server CPU time and returns the number of thumbnails not made.
+int thumbnailScreens(const fs::path &socket, pid_t pid, const std::vector<fs::path> &files, const fs::path &out,
+                     int count, int size, int repeat) {
+    std::vector<double> walls, cpus;
+    int failed = 0;
+    for (int r = 0; r < repeat; ++r) {
+        std::vector<std::string> waiting;
+        const double cpuBefore = cpuAndPeak(pid).first;
+        const auto start = Clock::now();
+        for (int i = 0; i < count; ++i) {
+            foundation::RenderRequest request;
+            request.StartRender = true;
+            request.PDFFileName = files[static_cast<std::size_t>(i) % files.size()].string();
+            request.CurrentPage = 1;
+            request.TempFileName = (out / ("t" + std::to_string(r) + "-" + std::to_string(i) + ".png")).string();
+            foundation::TStreamStorage values = request.Write();
+            foundation::DocumentRequest{foundation::DocumentRequestKind::Thumbnail, 0, 0, size}.AddTo(values);
+            if (exchange(socket, values))
+                waiting.push_back(request.TempFileName);
+            else
+                ++failed;
+        }
+        const auto deadline = start + std::chrono::seconds(120);
+        auto nextPoll = start;
+        while (!waiting.empty() && Clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            // A thumbnail on disk is taken at once; the others are polled for 100 ms apart, as
+            // Orvik does, which finds the failed ones without loading the server.
+            const bool pollAll = Clock::now() >= nextPoll;
+            if (pollAll)
+                nextPoll = Clock::now() + std::chrono::milliseconds(100);
+            std::erase_if(waiting, [&](const std::string &name) {
+                if (!pollAll && !fs::exists(name))
+                    return false;
+                foundation::RenderRequest poll;
+                poll.TempFileName = name;
+                PipeClient client(socket);
+                if (client.Execute(foundation::TMessageData{"", poll.Write()}.ToFrame(), 5000, 5000) !=
+                    PipeClient::Outcome::Answered)
+                    return false;
+                const auto reply = foundation::TMessageData::FromFrame(client.Reply()).Data;
+                if (!reply.ReadString(foundation::render_value::Error).empty()) {
+                    std::fprintf(stderr, "no thumbnail: %s\n", reply.ReadString(foundation::render_value::Error).c_str());
+                    ++failed;
+                    return true;
+                }
+                return reply.ReadString(foundation::render_value::TempFileName) == name;
+            });
+        }
+        failed += static_cast<int>(waiting.size());
+        walls.push_back(ms(Clock::now() - start));
+        cpus.push_back(cpuAndPeak(pid).first - cpuBefore);
+        std::printf("screen %d: %d thumbnails at %d px in %8.1f ms wall, server CPU %6.2f s\n", r + 1, count, size,
+                    walls.back(), cpus.back());
+    }
+    std::printf("screens %d of %d thumbnails (%zu files), not made %d: wall p50 %.1f ms, CPU p50 %.2f s, server peak %ld kB\n",
+                repeat, count, files.size(), failed, percentile(walls, 0.5), percentile(cpus, 0.5), cpuAndPeak(pid).second);
+    return failed;
+}
+
+constexpr const char *kUsage =
+    "usage: server_request [--dpi N] [--repeat R] [--hostile N] FILE...\n"
+    "       server_request --screen N [--size S] [--repeat R] FILE...\n";
+
 }  // namespace
 
 int main(int argc, char **argv) {
-    int dpi = 72, repeat = 3, hostile = 10000;
+    int dpi = 72, repeat = 3, hostile = 10000, screen = 0, size = 256;
     std::vector<fs::path> files;
+    bench::CheckCommandLine(argc, argv, kUsage,
+                            {{"--dpi", true}, {"--repeat", true}, {"--hostile", true}, {"--screen", true}, {"--size", true}});
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--dpi") == 0 && i + 1 < argc)
+        const std::string arg = argv[i];
+        if (arg == "--dpi")
             dpi = std::atoi(argv[++i]);
-        else if (std::strcmp(argv[i], "--repeat") == 0 && i + 1 < argc)
+        else if (arg == "--repeat")
             repeat = std::max(1, std::atoi(argv[++i]));
-        else if (std::strcmp(argv[i], "--hostile") == 0 && i + 1 < argc)
+        else if (arg == "--hostile")
             hostile = std::max(0, std::atoi(argv[++i]));
+        else if (arg == "--screen")
+            screen = std::max(1, std::atoi(argv[++i]));
+        else if (arg == "--size")
+            size = std::atoi(argv[++i]);
         else
             files.push_back(fs::absolute(argv[i]));
     }
     if (files.empty()) {
-        std::fprintf(stderr, "usage: server_request [--dpi N] FILE...\n");
+        std::fprintf(stderr, "%s", kUsage);
         return 2;
     }
     fs::path server = platform::ProgramFolder().parent_path() / "bin" / "pelmora";
@@ -245,6 +349,13 @@ int main(int argc, char **argv) {
     const int inotifyFd = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
     inotify_add_watch(inotifyFd, out.c_str(), IN_MOVED_TO);
     requestPage(socket, inotifyFd, files.front(), out / "warmup.jpg", dpi);
+    if (screen > 0) {
+        const int failed = thumbnailScreens(socket, pid, files, out, screen, size, repeat);
+        ::kill(pid, SIGTERM);
+        ::waitpid(pid, nullptr, 0);
+        fs::remove_all(runtime);
+        return failed == 0 ? 0 : 1;
+    }
 
     // One mutool process a page, writing PNG; a failed run counts as none.
     const fs::path tool = platform::FindProgram("mutool");

@@ -6,6 +6,7 @@
 // With --made FOLDER [SCREEN]: the first 200 PDFs below FOLDER with an empty cache, made by the
 // running render server (start Pelmora first): the time until the screen's thumbnails are there,
 // then until all are.
+#include "command_line.h"
 #include "explorer/thumbnail_cache.h"
 #include "explorer/thumbnail_maker.h"
 
@@ -88,7 +89,11 @@ int made(const fs::path &folder, int screen) {
     return 0;
 }
 
+constexpr const char *kUsage =
+    "usage: thumbnail_cache_bench [FILES [SCREEN [RUNS]]]   (defaults 200, 40, 10)\n";
+
 int main(int argc, char **argv) {
+    bench::CheckCommandLine(argc, argv, kUsage, {{"--made", true}}, 3);
     if (argc > 2 && std::string_view(argv[1]) == "--made") {
         QCoreApplication app(argc, argv);
         return made(argv[2], argc > 3 ? std::atoi(argv[3]) : 40);

@@ -3,6 +3,7 @@
 // and to collect the selection, and for the moves that reach far rows (the end of the list, a
 // click after dragging the scroll bar, a range up to the end), each on a freshly shown list whose
 // rows far away are not measured yet.
+#include "command_line.h"
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QKeyEvent>
@@ -66,7 +67,11 @@ double onFreshList(foundation::TDataSource &source, const std::function<void(Lis
 
 }  // namespace
 
+constexpr const char *kUsage =
+    "usage: tree_bench\n";
+
 int main(int argc, char **argv) {
+    bench::CheckCommandLine(argc, argv, kUsage, {}, 0);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);

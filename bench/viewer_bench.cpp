@@ -7,6 +7,7 @@
 //   -> every page read, with the number of hits.
 
 #include "bench_pelmora.h"
+#include "command_line.h"
 #include "explorer/document_service.h"
 #include "explorer/find_hit_list.h"
 #include "explorer/preview_pane.h"
@@ -54,15 +55,18 @@ template <class F> bool waitFor(F &&done, int seconds)
 
 }  // namespace
 
+constexpr const char *kUsage = "usage: viewer_bench OUTLINE.pdf MANUAL.pdf WORD\n";
+
 int main(int argc, char **argv)
 {
+    bench::CheckCommandLine(argc, argv, kUsage, {}, 3);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     char runtimeTemplate[] = "/tmp/viewer-bench-XXXXXX";
     const fs::path runtime = ::mkdtemp(runtimeTemplate);
     ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
     QApplication app(argc, argv);
     if (argc != 4) {
-        std::fprintf(stderr, "usage: viewer_bench OUTLINE.pdf MANUAL.pdf WORD\n");
+        std::fputs(kUsage, stderr);
         return 2;
     }
     const fs::path outlineFile = fs::absolute(argv[1]), manual = fs::absolute(argv[2]);

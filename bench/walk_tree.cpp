@@ -1,5 +1,6 @@
 // Walks a generated tree of 100 000 files with TDIFileFinder and with GNU find, and prints both
 // times and their ratio. Run: walk_tree [folder-for-the-tree]
+#include "command_line.h"
 #include "foundation/file_finder.h"
 
 #include <algorithm>
@@ -81,7 +82,11 @@ double best(int rounds, F &&f) {
 
 }  // namespace
 
+constexpr const char *kUsage =
+    "usage: walk_tree [FOLDER]\n";
+
 int main(int argc, char **argv) {
+    bench::CheckCommandLine(argc, argv, kUsage, {}, 1);
     const fs::path base = argc > 1 ? fs::path(argv[1]) : fs::temp_directory_path();
     const fs::path root = base / ("walk_tree_bench_" + std::to_string(getpid()));
     std::printf("making %d files below %s ...\n", kTopFolders * kSubFolders * kFilesPerFolder, root.c_str());

@@ -37,8 +37,11 @@ constexpr int DefaultDpi = 72;
 // How many requests a waiting render job answers (internal; never on the wire), and at most.
 constexpr const char *kRequests = "Requests";
 constexpr std::int32_t kMaxRequestsPerPage = 16;
-// How long one turn of the queue goes on making thumbnails that wait back to back.
-constexpr platform::Clock::Duration kThumbnailSlice{250};
+// How long one turn of the queue goes on making thumbnails that wait back to back. A page or
+// document request ends the turn anyway as soon as it waits, so this bounds only how long the
+// main thread's event loop (the quit signals) waits; each turn's end leaves the cores idle until
+// the slowest thumbnail is done and the queue's next cycle, so a screen's worth fits in one.
+constexpr platform::Clock::Duration kThumbnailSlice{1000};
 
 // Why a page failed, as the explorer shows it.
 constexpr const char *kBadPageImageName = "Ungültiger Name für das Seitenbild.";
@@ -135,7 +138,8 @@ std::optional<Failure> failureReason(const PageImage &image) {
 }  // namespace
 
 TIPCServerFrm6A6FA973FAE14DBD8AAF6F490E284CAA::TIPCServerFrm6A6FA973FAE14DBD8AAF6F490E284CAA(
-    PageRenderer renderer, platform::ipc::PipeServer::Options pipeOptions, DocumentReader documents)
+    PageRenderer renderer, platform::ipc::PipeServer::Options pipeOptions, DocumentReader documents,
+    ThumbnailWork thumbnails)
     : renderer_(std::move(renderer)), documents_(std::move(documents)),
       pipe_(
           [this](const platform::ipc::Frame &frame) {
@@ -144,7 +148,10 @@ TIPCServerFrm6A6FA973FAE14DBD8AAF6F490E284CAA::TIPCServerFrm6A6FA973FAE14DBD8AAF
               HandleExecuteRequest(request, response);
               return response.ToFrame();
           },
-          std::move(pipeOptions)) {}
+          std::move(pipeOptions)),
+      thumbnailMemory_(std::move(thumbnails.memory)),
+      // The main thread makes thumbnails beside the workers.
+      thumbnailWorkers_(std::max(1, thumbnails.threads - 1)) {}
 
 TIPCServerFrm6A6FA973FAE14DBD8AAF6F490E284CAA::~TIPCServerFrm6A6FA973FAE14DBD8AAF6F490E284CAA() { FormDestroy(); }
 
@@ -264,23 +271,28 @@ void TIPCServerFrm6A6FA973FAE14DBD8AAF6F490E284CAA::HandleQueueMessage(int Id, c
 
 void TIPCServerFrm6A6FA973FAE14DBD8AAF6F490E284CAA::thumbnailRun(const foundation::TStreamStorage &first) {
     // A screen of thumbnails comes at once and only ever waits last: one per queue cycle would
-    // leave the server idle most of the time. Whatever else arrives is queued ahead of them and
-    // ends the run at the next thumbnail.
+    // leave the server idle most of the time, and one after another the other cores. Whatever
+    // else arrives is queued ahead of them, so no thumbnail starts after it and the run ends when
+    // those under way are done.
     const auto until = platform::clock().now() + kThumbnailSlice;
-    DocumentJob(first);
-    while (platform::clock().now() < until) {
-        std::optional<foundation::TStreamStorage> next;
+    std::optional<foundation::TStreamStorage> next = first;
+    const auto take = [&]() -> std::optional<foundation::TStreamStorage> {
+        if (next)
+            return std::exchange(next, std::nullopt);
+        if (platform::clock().now() >= until)
+            return std::nullopt;
+        std::optional<foundation::TStreamStorage> waiting;
         PostQueue::Instance().Thread().EditPending([&](std::deque<std::unique_ptr<TPostQueueItem>> &pending) {
             if (pending.empty() || pending.front()->Id != QM_THUMBNAIL)
                 return;
             if (const auto *values = std::any_cast<foundation::TStreamStorage>(&pending.front()->Obj))
-                next = *values;
+                waiting = *values;
             pending.pop_front();
         });
-        if (!next)
-            return;
-        DocumentJob(*next);
-    }
+        return waiting;
+    };
+    MakeThumbnails(thumbnailWorkers_, take, [this](const foundation::TStreamStorage &job) { DocumentJob(job); },
+                   thumbnailMemory_);
 }
 
 void TIPCServerFrm6A6FA973FAE14DBD8AAF6F490E284CAA::DocumentJob(const foundation::TStreamStorage &Values) {

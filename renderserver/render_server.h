@@ -6,6 +6,8 @@
 #include "renderserver/document_reader.h"
 #include "renderserver/done_list.h"
 #include "renderserver/page_renderer.h"
+#include "renderserver/thumbnail_workers.h"
+#include "pdf/base/worker_pool.h"
 
 #include <any>
 #include <cstddef>
@@ -19,6 +21,13 @@ inline constexpr const char *RenderServerMutexName = "Global\\{3B8E0C52-6F1D-4A9
 // Pages are written as JPEG of this quality.
 inline constexpr int RenderJpegQuality = 75;
 
+// How the server makes thumbnails: on threads threads at once (the main thread among them),
+// within memory.
+struct ThumbnailWork {
+    int threads = pdf::TWorkerPool::DefaultThreads();
+    ThumbnailMemory memory;
+};
+
 // The render server: it owns the pipe server and the list of finished pages. Requests arrive on
 // the pipe server's thread; start requests travel through the post queue to the main thread,
 // which renders one page at a time, so polls are answered while a page renders.
@@ -26,7 +35,8 @@ class TIPCServerFrm6A6FA973FAE14DBD8AAF6F490E284CAA {
 public:
     explicit TIPCServerFrm6A6FA973FAE14DBD8AAF6F490E284CAA(PageRenderer renderer,
                                                           platform::ipc::PipeServer::Options pipeOptions = {},
-                                                          DocumentReader documents = PDFDocumentReader());
+                                                          DocumentReader documents = PDFDocumentReader(),
+                                                          ThumbnailWork thumbnails = {});
     ~TIPCServerFrm6A6FA973FAE14DBD8AAF6F490E284CAA();
 
     // On the main thread, with the post queue running: registers the queue handler and starts
@@ -60,7 +70,8 @@ public:
 private:
     // Queues a render job; the newest request for a page image replaces the waiting ones.
     void queueRender(foundation::TStreamStorage job);
-    // Makes the thumbnail, then those waiting right behind it, for a slice of time.
+    // Makes the thumbnail, then those waiting right behind it, for a slice of time, several at
+    // once on the thumbnail workers; a page or document request that comes meanwhile ends the run.
     void thumbnailRun(const foundation::TStreamStorage &first);
     // Queues a document request behind every waiting page image and ahead of every thumbnail
     // (id QM_DOCUMENT), or a thumbnail at the very end (id QM_THUMBNAIL).
@@ -71,6 +82,9 @@ private:
     TDoneList doneList_;
     platform::ipc::PipeServer pipe_;
     bool registered_ = false;
+    ThumbnailMemory thumbnailMemory_;
+    // Last: its threads end before what the thumbnails they make use.
+    pdf::TWorkerPool thumbnailWorkers_;
 };
 
 // The program body: single instance, the server until SIGTERM, SIGINT or SIGHUP, a clean end.

@@ -2,11 +2,18 @@
 """CPU per thumbnail, Pelmora against evince-thumbnailer, both as whole processes.
 
 Usage: scripts/bench-thumbnails.py [--pelmora PATH] [--size 256] [--count 200] FOLDER...
+       scripts/bench-thumbnails.py --screen 40 [--cores 4] [--runs 5] [--size 256] FOLDER...
 
 Takes the first COUNT PDF files found below the folders (sorted by path) and makes each one's
 thumbnail with both programs in turn, alternating which goes first, so that a busy neighbour
 weighs on both alike. CPU is user + system time of the child (wait4), not wall time. Prints the
 totals, the median per file, the ratio, and the files only one of the two managed.
+
+--screen N: the icon view's cold screen instead: a warm Pelmora server (bench/server_request
+--screen, beside --pelmora) is asked for the thumbnails of the first N files at once, RUNS times,
+each time under new names (nothing cached), pinned to the first CORES cores with taskset; prints
+the wall time until the last thumbnail, the server's CPU meanwhile and its peak memory, with the
+machine's load before and after.
 """
 import argparse
 import os
@@ -36,11 +43,26 @@ def run(argv):
     return proc.returncode, usage.ru_utime + usage.ru_stime
 
 
+def screen(args, files):
+    """One warm server, a screen of thumbnails at once, RUNS times."""
+    client = os.path.join(os.path.dirname(os.path.abspath(args.pelmora)), "..", "bench", "server_request")
+    cores = f"0-{args.cores - 1}"
+    print(f"load before: {' '.join(open('/proc/loadavg').read().split()[:3])}")
+    command = ["taskset", "-c", cores, client, "--screen", str(args.screen), "--size", str(args.size),
+               "--repeat", str(args.runs)] + files
+    result = subprocess.run(command)
+    print(f"{len(files)} files, cores {cores}; load after: {' '.join(open('/proc/loadavg').read().split()[:3])}")
+    sys.exit(result.returncode)
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--pelmora", default=os.path.join(os.path.dirname(__file__), "..", "build", "release", "bin", "pelmora"))
     parser.add_argument("--size", type=int, default=256)
     parser.add_argument("--count", type=int, default=200)
+    parser.add_argument("--screen", type=int, default=0)
+    parser.add_argument("--cores", type=int, default=4)
+    parser.add_argument("--runs", type=int, default=5)
     parser.add_argument("folders", nargs="+")
     args = parser.parse_args()
 
@@ -48,9 +70,12 @@ def main():
     for folder in args.folders:
         for root, _, names in os.walk(folder):
             files += [os.path.join(root, n) for n in names if n.lower().endswith(".pdf")]
-    files = sorted(files)[: args.count]
+    files = sorted(files)[: args.screen or args.count]
     if not files:
         sys.exit("no PDF files found")
+    if args.screen:
+        screen(args, files)
+        return
 
     tools = {
         "pelmora": lambda f, o: [args.pelmora, "--thumbnail", "-s", str(args.size), f, o],

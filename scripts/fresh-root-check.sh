@@ -9,7 +9,7 @@
 #            the build of the generated sources and one small program
 #   --full   the whole ./run.sh inside the root, up to Orvik's window under Xvfb (seen from here
 #            with xdotool, so that no test package enters the root), a build without warnings,
-#            one page rendered by Pelmora, orvik-search, orvik-ocr and orvik-einvoice --help answering;
+#            one page rendered by Pelmora, orvik-search, orvik-ocr, orvik-einvoice and orvik-sign --help answering;
 #            then everything is ended
 #   --keep   leave the root in place afterwards (its path is printed) for a look inside
 #   --new-root  make the minimal root anew instead of unpacking the one kept for a week
@@ -271,5 +271,6 @@ else
   step "orvik-search --help" inside "build/release/bin/orvik-search --help"
   step "orvik-ocr --help" inside "build/release/bin/orvik-ocr --help"
   step "orvik-einvoice --help" inside "build/release/bin/orvik-einvoice --help"
+  step "orvik-sign --help" inside "build/release/bin/orvik-sign --help"
 fi
 echo "all steps passed in $(elapsed $((SECONDS - started_all)))"

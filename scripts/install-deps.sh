@@ -18,6 +18,8 @@ run_packages=(
   libsqlite3-dev libpq-dev
   # The e-invoice reader.
   libxml2-dev
+  # Signatures: CMS, X.509 chains and timestamp tokens; the system's trust anchors.
+  libssl-dev ca-certificates
   cmake ninja-build ccache lld pkg-config xvfb xauth
   # The demo folder is made from generated documents.
   ghostscript groff poppler-utils qpdf libtiff-tools python3-img2pdf python3-reportlab python3-pil pandoc
@@ -31,6 +33,8 @@ test_packages=(
   ocrmypdf recollcmd postgresql-15 bubblewrap evince
   # The e-invoice rules' oracle (the standard's XSLT), run by scripts/make-einvoice-oracle.py.
   libsaxonhe-java default-jre-headless
+  # pdfsig's trust anchors for the signature tests (certutil).
+  libnss3-tools
   # scripts/fresh-root-check.sh makes a minimal Debian root with it.
   mmdebstrap
 )

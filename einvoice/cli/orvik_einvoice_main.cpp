@@ -5,6 +5,7 @@
 #include "einvoice/invoice_text.h"
 #include "einvoice/rules.h"
 #include "einvoice/xml_document.h"
+#include "platform/json_text.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -82,27 +83,7 @@ SourceStatus ReadSource(const fs::path &file, Source &source, std::string &reaso
     return SourceStatus::Read;
 }
 
-std::string Json(std::string_view text) {
-    std::string out = "\"";
-    for (const char c : text) {
-        switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        default:
-            if (static_cast<unsigned char>(c) < 0x20) {
-                char escaped[8];
-                std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
-                out += escaped;
-            } else {
-                out += c;
-            }
-        }
-    }
-    return out + "\"";
-}
+std::string Json(std::string_view text) { return platform::JsonQuoted(text); }
 
 std::string SyntaxLabel(Syntax syntax) { return syntax == Syntax::Cii ? "CII" : "UBL"; }
 

@@ -409,3 +409,25 @@ TEST(EngineLayers, EInvoiceBelowSearchAndOrvikWithoutPdfOrQt) {
             EXPECT_FALSE(target.starts_with("einvoice/")) << file.string() << ": " << target;
         });
 }
+
+// The signature checks sit above the engine and below the programs: plain C++ on OpenSSL without
+// Qt, so the render server and the command line share them and pdf_core stays free of OpenSSL
+// (the engine reads the fields and ranges, signature/ does the cryptography). Nothing below them
+// includes them.
+TEST(EngineLayers, SignaturesAboveTheEngineWithoutQt) {
+    const int files = ForEachInclude(RepoRoot() / "signature", [](const fs::path &file, const std::string &folder,
+                                                                  const std::string &target) {
+        const std::string where = file.string() + ": " + target;
+        EXPECT_FALSE(IsQtInclude(target)) << where;
+        for (const char *above : {"ui/", "scan/", "ocr/", "search/", "explorer/", "renderserver/", "einvoice/", "pdf/picasso/",
+                                  "pdf/writer/", "foundation/"})
+            EXPECT_FALSE(target.starts_with(above)) << "signature includes a layer above it: " << where;
+        if (folder != "cli")
+            EXPECT_FALSE(target.starts_with("signature/cli/")) << where;
+    });
+    EXPECT_GT(files, 5);
+    for (const char *below : {"platform", "foundation", "pdf"})
+        ForEachInclude(RepoRoot() / below, [&](const fs::path &file, const std::string &, const std::string &target) {
+            EXPECT_FALSE(target.starts_with("signature/")) << file.string() << ": " << target;
+        });
+}

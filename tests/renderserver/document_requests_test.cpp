@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <mutex>
 
 namespace {
 
@@ -451,6 +452,61 @@ TEST_F(DocumentRequestsTest, ThumbnailsWaitBehindPagesAndOtherDocumentRequests) 
     for (const std::string &waiting : order)
         next = std::find(next, expected.end(), waiting);
     EXPECT_NE(next, expected.end()) << "out of order: " << testing::PrintToString(order);
+}
+
+TEST(ThumbnailRunTest, APageAskedForWhileThumbnailsAreMadeComesBeforeTheThumbnailsStillWaiting) {
+    testsupport::TempDir dir;
+    const std::string pdf = (dir / "doc.pdf").string();
+    testsupport::writeFile(pdf, halfBlackPdf(200, 100));
+    const std::string cache = (dir / "cache").string();
+    std::filesystem::create_directories(cache);
+    platform::ManualClock clock;
+    platform::ScopedClock scoped{clock};
+    PostQueue queue;
+    RenderRequest page;
+    page.StartRender = true;
+    page.PDFFileName = pdf;
+    page.CurrentPage = 1;
+    page.TempFileName = cache + "/page.jpg";
+    std::mutex mutex;
+    std::vector<std::string> order;
+    TIPCServerFrm6A6FA973FAE14DBD8AAF6F490E284CAA *server = nullptr;
+    const auto note = [&](const std::string &what) {
+        std::lock_guard lock(mutex);
+        order.push_back(what);
+        return order.size();
+    };
+    // The process is past its memory cap, so the four threads make one thumbnail at a time: the
+    // page asked for while the first is made must come next.
+    constexpr std::size_t MB = std::size_t{1} << 20;
+    TIPCServerFrm6A6FA973FAE14DBD8AAF6F490E284CAA form{
+        [&](const std::string &, int, int, int, const std::string &) {
+            note("page");
+            return PageImage{"jpeg", "", ""};
+        },
+        {},
+        [&](const std::string &, const std::string &, int, const DocumentRequest &request) {
+            if (note("thumbnail " + std::to_string(request.thumbnailSize)) == 1) {
+                TMessageData reply;
+                server->HandleExecuteRequest({"", page.Write()}, reply);
+            }
+            return DocumentAnswer{"png", {}};
+        },
+        ThumbnailWork{4, {300 * MB, 64 * MB, [] { return 400 * MB; }}}};
+    server = &form;
+    ASSERT_TRUE(form.FormCreate(dir / "server"));
+    TMessageData reply;
+    for (const int size : {16, 17, 18}) {
+        RenderRequest request = page;
+        request.TempFileName = cache + "/t" + std::to_string(size);
+        TStreamStorage values = request.Write();
+        DocumentRequest{DocumentRequestKind::Thumbnail, 0, 0, size}.AddTo(values);
+        form.HandleExecuteRequest({"", values}, reply);
+    }
+    while (form.DoneList().Count() < 4)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    form.FormDestroy();
+    EXPECT_EQ(order, (std::vector<std::string>{"thumbnail 16", "page", "thumbnail 17", "thumbnail 18"}));
 }
 
 }  // namespace

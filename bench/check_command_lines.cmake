@@ -1,0 +1,33 @@
+# cmake -DPROGRAMS="a|b|..." -DWORK=<folder> -P check_command_lines.cmake
+# Each program: --help prints its usage and ends with 0; an option it does not know, or one left
+# without its value, ends it with 2 before it does any work, so nothing it would write appears.
+string(REPLACE "|" ";" programs "${PROGRAMS}")
+file(REMOVE_RECURSE "${WORK}")
+file(MAKE_DIRECTORY "${WORK}")
+set(failures)
+foreach(program IN LISTS programs)
+  get_filename_component(name "${program}" NAME)
+  execute_process(COMMAND "${program}" --help WORKING_DIRECTORY "${WORK}" RESULT_VARIABLE code
+                  OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 60)
+  if(NOT code EQUAL 0 OR NOT out MATCHES "usage: ${name}")
+    list(APPEND failures "${name} --help: exit ${code}, printed '${out}'")
+  endif()
+  foreach(arguments "--no-such-option" "--no-such-option;file.pdf" "file.pdf;-x")
+    execute_process(COMMAND "${program}" ${arguments} WORKING_DIRECTORY "${WORK}" RESULT_VARIABLE code
+                    OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 60)
+    if(NOT code EQUAL 2 OR NOT err MATCHES "unknown option|one word too many")
+      list(APPEND failures "${name} ${arguments}: exit ${code}, said '${err}'")
+    endif()
+  endforeach()
+  file(GLOB left "${WORK}/*")
+  if(left)
+    list(APPEND failures "${name}: wrote ${left} although refused")
+    file(REMOVE_RECURSE ${left})
+  endif()
+endforeach()
+if(failures)
+  list(JOIN failures "\n" text)
+  message(FATAL_ERROR "${text}")
+endif()
+list(LENGTH programs count)
+message(STATUS "${count} bench programs answer --help and refuse unknown options")

@@ -1,0 +1,41 @@
+# cmake -DPDF_WRITE=<program> -DWORK=<folder> -P check_pages_only.cmake
+# pdf_write --pages-only puts each picture on a page of its own size: a 300 x 200 grey picture at
+# --dpi 150 on a 144 x 96 point page at 150 pixels per inch both ways, a 104 x 50 one-bit picture
+# without --dpi on a 104 x 50 point page (a pixel a point). Poppler's pdfinfo and pdfimages read
+# the file back.
+find_program(PDFINFO pdfinfo)
+find_program(PDFIMAGES pdfimages)
+if(NOT PDFINFO OR NOT PDFIMAGES)
+  message(FATAL_ERROR "pdfinfo and pdfimages (poppler-utils) are needed")
+endif()
+file(REMOVE_RECURSE "${WORK}")
+file(MAKE_DIRECTORY "${WORK}")
+# Printable bytes keep the pictures writable by file(WRITE): grey 0x41, bits 0x55 (stripes).
+string(REPEAT "A" 60000 grey)
+file(WRITE "${WORK}/grey.pgm" "P5\n300 200\n255\n${grey}")
+string(REPEAT "U" 650 bits)
+file(WRITE "${WORK}/bits.pbm" "P4\n104 50\n${bits}")
+set(failures)
+function(check picture size image)
+  execute_process(COMMAND "${PDF_WRITE}" --pages-only ${ARGN} --out "${WORK}/${picture}.pdf" "${WORK}/${picture}"
+                  RESULT_VARIABLE code ERROR_VARIABLE err)
+  if(NOT code EQUAL 0)
+    set(failures ${failures} "${picture}: pdf_write failed (${code}): ${err}" PARENT_SCOPE)
+    return()
+  endif()
+  execute_process(COMMAND "${PDFINFO}" "${WORK}/${picture}.pdf" OUTPUT_VARIABLE info)
+  execute_process(COMMAND "${PDFIMAGES}" -list "${WORK}/${picture}.pdf" OUTPUT_VARIABLE list)
+  if(NOT info MATCHES "Page size: +${size} pts")
+    list(APPEND failures "${picture}: page not ${size} pts:\n${info}")
+  endif()
+  if(NOT list MATCHES "${image}")
+    list(APPEND failures "${picture}: picture not '${image}':\n${list}")
+  endif()
+  set(failures ${failures} PARENT_SCOPE)
+endfunction()
+check(grey.pgm "144 x 96" "300 +200 .* 150 +150" --dpi 150)
+check(bits.pbm "104 x 50" "104 +50 .* 72 +72")
+if(failures)
+  list(JOIN failures "\n" text)
+  message(FATAL_ERROR "${text}")
+endif()
