@@ -6,6 +6,7 @@
 // waits the pane and the client make on purpose: the 200 ms row timer, and for rendered pages
 // also the 100 ms before the first poll.
 
+#include "bench_pelmora.h"
 #include "command_line.h"
 #include "explorer/image_view.h"
 #include "explorer/preview_pane.h"
@@ -45,15 +46,6 @@ double percentile(std::vector<double> v, double p)
     return v[std::min(i, v.size() - 1)];
 }
 
-bool serving(const fs::path &socket)
-{
-    foundation::RenderRequest poll;
-    poll.TempFileName = "/none.jpg";
-    platform::ipc::PipeClient client(socket);
-    return client.Execute(foundation::TMessageData{"", poll.Write()}.ToFrame(), 100, 5000) ==
-           platform::ipc::PipeClient::Outcome::Answered;
-}
-
 }  // namespace
 
 constexpr const char *kUsage =
@@ -74,22 +66,8 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "usage: preview_pane_bench FILE FILE...\n");
         return 2;
     }
-    fs::path server = platform::ProgramFolder().parent_path() / "bin" / "pelmora";
-    if (!fs::exists(server)) server = platform::FindProgram("pelmora");
-    if (server.empty()) {
-        std::fprintf(stderr, "pelmora not found\n");
-        return 1;
-    }
     QProcess pelmora;
-    pelmora.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    pelmora.start(platform::toQString(server.string()), {});
-    const fs::path socket = foundation::RenderServerSocket(platform::RuntimeFolder());
-    bool up = false;
-    for (int i = 0; i < 400 && !(up = serving(socket)); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(25));
-    if (!up) {
-        std::fprintf(stderr, "pelmora does not answer\n");
-        return 1;
-    }
+    if (!bench::StartPelmora(pelmora)) return 1;
 
     int failed = 0;
     std::vector<double> rendered, cached, askedAt;

@@ -51,6 +51,7 @@ const char *extensionOf(DocumentRequestKind kind)
     case DocumentRequestKind::Links: return ".links";
     case DocumentRequestKind::Attachments: return ".list";
     case DocumentRequestKind::Thumbnail: return ".png";
+    case DocumentRequestKind::Outline: return ".outline";
     default: return ".bin";
     }
 }
@@ -84,6 +85,12 @@ bool parseReply(TDocumentReply &reply, const std::string &bytes)
             reply.Thumbnail.height() <= reply.ThumbnailSize)
             return true;
         reply.Thumbnail = QImage();
+        return false;
+    case DocumentRequestKind::Outline:
+        if (auto outline = foundation::ReadDocumentOutline(bytes)) {
+            reply.Outline = std::move(*outline);
+            return true;
+        }
         return false;
     case DocumentRequestKind::PageImage:
     case DocumentRequestKind::AttachmentBytes: return false;
@@ -176,6 +183,11 @@ std::uint64_t TDocumentService::RequestThumbnail(const std::string &pdf, int siz
     return queue({DocumentRequestKind::Thumbnail, pdf, 1, 0, -1, size, {}});
 }
 
+std::uint64_t TDocumentService::RequestOutline(const std::string &pdf, const std::string &password)
+{
+    return queue({DocumentRequestKind::Outline, pdf, 0, 0, -1, 0, password});
+}
+
 std::uint64_t TDocumentService::queue(TDocumentAsk ask)
 {
     auto job = std::make_shared<Job>();
@@ -200,6 +212,12 @@ void TDocumentService::ClearPending()
 {
     std::lock_guard guard(mutex_);
     waiting_[DocumentLane].clear();
+}
+
+void TDocumentService::ClearPending(DocumentRequestKind kind)
+{
+    std::lock_guard guard(mutex_);
+    std::erase_if(waiting_[DocumentLane], [kind](const std::shared_ptr<Job> &job) { return job->ask.Kind == kind; });
 }
 
 int TDocumentService::PendingCount()

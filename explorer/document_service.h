@@ -33,6 +33,7 @@
 //   service->RequestAttachments(path, password);
 //   service->RequestAttachment(path, 0, password);  // -> r.AttachmentFile, a private copy's path
 //   service->RequestThumbnail(path, 256);            // -> r.Thumbnail, page one; never with a password
+//   service->RequestOutline(path, password);         // -> r.Outline
 //   service->ClearPending();                         // drops the waiting words, links and attachments
 // Boxes are in points on the unrotated page box (top-left origin); foundation::ShownRect(box,
 // geometry) turns them as the page image is turned (times dpi / 72 for pixels). What a click does:
@@ -81,9 +82,13 @@ public:
     // Page one fitted to size pixels on its longer side. The server opens the file without a
     // password: one that needs a password fails (ErrorKind PasswordNeeded).
     std::uint64_t RequestThumbnail(const std::string &pdf, int size);
+    // The document's outline (bookmarks) -> r.Outline.
+    std::uint64_t RequestOutline(const std::string &pdf, const std::string &password = {});
 
     // Drops every words, links and attachment request still waiting; none of them is answered.
     void ClearPending();
+    // The same for the requests of one kind alone.
+    void ClearPending(foundation::DocumentRequestKind kind);
     // Such requests still waiting.
     int PendingCount();
     // Removes an AttachmentFile this service handed out.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "explorer/file_version.h"
+#include "foundation/document_outline.h"
 #include "foundation/document_protocol.h"
 #include "foundation/render_protocol.h"
 #include "foundation/stream_storage.h"
@@ -49,7 +50,8 @@ struct TFilePreviewRecord {
     int Dpi = kPageDpi;        // as asked
 };
 
-// A request beyond page images: words, links, attachments, one attachment's bytes, a thumbnail.
+// A request beyond page images: words, links, attachments, one attachment's bytes, a thumbnail,
+// the outline.
 struct TDocumentAsk {
     foundation::DocumentRequestKind Kind = foundation::DocumentRequestKind::Words;
     std::string PDFFileName;
@@ -83,6 +85,7 @@ struct TDocumentReply {
     // (owner-only); it stays until the service goes or ForgetFile() is called.
     std::string AttachmentFile;
     QImage Thumbnail;  // Kind Thumbnail
+    foundation::DocumentOutline Outline;  // Kind Outline
 };
 
 // The start request's named values: the protocol's names, in its order; a page request carries

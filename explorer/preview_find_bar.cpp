@@ -28,13 +28,16 @@ TPreviewFindBar::TPreviewFindBar(Host host, QWidget *parent) : QWidget(parent), 
     QToolButton *prior = MakePreviewButton(this, QStringLiteral("▲"), QStringLiteral("Vorheriger Treffer (Umschalt+F3)"));
     QToolButton *next = MakePreviewButton(this, QStringLiteral("▼"), QStringLiteral("Nächster Treffer (F3)"));
     QToolButton *close = MakePreviewButton(this, QStringLiteral("✕"), QStringLiteral("Schließen (Esc)"));
+    all_ = MakePreviewButton(this, QStringLiteral("Alle"), QStringLiteral("Alle Treffer auflisten (Alt+Eingabe)"));
+    all_->setObjectName(QStringLiteral("FindAll"));
     layout->addWidget(box_, 1);
     layout->addWidget(count_);
-    for (QToolButton *b : {prior, next, close}) layout->addWidget(b);
+    for (QToolButton *b : {prior, next, all_, close}) layout->addWidget(b);
     hide();
     connect(prior, &QToolButton::clicked, this, [this] { Next(true); });
     connect(next, &QToolButton::clicked, this, [this] { Next(false); });
     connect(close, &QToolButton::clicked, this, [this] { Close(); });
+    connect(all_, &QToolButton::clicked, this, [this] { ListAll(); });
     box_->installEventFilter(this);
 }
 
@@ -42,6 +45,10 @@ bool TPreviewFindBar::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched != box_ || event->type() != QEvent::KeyPress) return QWidget::eventFilter(watched, event);
     auto &key = static_cast<QKeyEvent &>(*event);
+    if ((key.key() == Qt::Key_Return || key.key() == Qt::Key_Enter) && (key.modifiers() & Qt::AltModifier)) {
+        ListAll();
+        return true;
+    }
     if (key.key() == Qt::Key_Return || key.key() == Qt::Key_Enter || key.key() == Qt::Key_F3) {
         Next(key.modifiers() & Qt::ShiftModifier);
         return true;
@@ -64,6 +71,7 @@ void TPreviewFindBar::Open()
 void TPreviewFindBar::Close()
 {
     hide();
+    emit closed();
     if (host_.closed) host_.closed();
 }
 
@@ -78,6 +86,38 @@ bool TPreviewFindBar::Next(bool backwards)
     resolve();
     showCount();
     return true;
+}
+
+bool TPreviewFindBar::ListAll()
+{
+    if (host_.refresh) host_.refresh();
+    const QString query = box_->text().simplified();
+    if (host_.pageCount() < 1 || query.isEmpty()) return false;
+    emit used();
+    emit listAll();
+    if (FoldGerman(query) != query_) {
+        start(query, {query});
+    } else {
+        // The same find: what it found so far, told again for the list.
+        emit started();
+        for (const auto &[page, words] : words_) emit pageSearched(words, HitsOn(page));
+    }
+    showCount();
+    return true;
+}
+
+void TPreviewFindBar::ShowHit(int page, int index)
+{
+    const auto hits = hits_.find(page);
+    if (hits == hits_.end() || index < 0 || index >= static_cast<int>(hits->second.size())) return;
+    pending_ = 0;
+    hitPage_ = page;
+    hitIndex_ = index;
+    showCount();
+    if (page != host_.currentPage())
+        host_.showPage(page);
+    else
+        host_.marksChanged();
 }
 
 void TPreviewFindBar::Mark(const QString &typed, const QStringList &terms)
@@ -101,6 +141,7 @@ void TPreviewFindBar::Restart(const Query &find)
 
 void TPreviewFindBar::Forget()
 {
+    emit started();
     query_.clear();
     terms_.clear();
     words_.clear();
@@ -118,6 +159,7 @@ void TPreviewFindBar::start(const QString &query, const QStringList &terms)
     hits_.clear();
     hitPage_ = 0;
     hitIndex_ = -1;
+    emit started();
     for (const auto &[page, words] : words_) hitsOf(words);
     // The pages not yet read, in bunches, from the page shown on (then from the first).
     const int current = host_.currentPage(), count = host_.pageCount();
@@ -169,6 +211,7 @@ void TPreviewFindBar::hitsOf(const foundation::PageWords &page)
         return std::pair(a.first, a.last) < std::pair(b.first, b.last);
     });
     hits.erase(std::unique(hits.begin(), hits.end()), hits.end());
+    emit pageSearched(page, hits);
     if (hits.empty())
         hits_.erase(page.page);
     else

@@ -12,6 +12,7 @@
 
 class QLabel;
 class QLineEdit;
+class QToolButton;
 
 // The preview's find: the bar over the page (the box, "3 von 17", the next, prior and close
 // buttons) and what it found, page by page, as the words of the pages arrive. It asks the pane for
@@ -73,10 +74,24 @@ public:
     bool Active() const { return !query_.isEmpty(); }
     // "3 von 17" while a find has hits.
     QString Count() const;
+    // "Alle": the find of the box's text starts, if it has not, without going to a hit; false
+    // when there is nothing to find. The pages' hits follow with pageSearched.
+    bool ListAll();
+    // Makes hit number index of page the current one and shows it.
+    void ShowHit(int page, int index);
+    QToolButton *AllButton() const { return all_; }
 
 signals:
     // The bar was used (opened, or a next hit asked for): F3 goes here.
     void used();
+    // The bar was closed by its button or Escape.
+    void closed();
+    // "Alle" was asked for (the button, or ListAll).
+    void listAll();
+    // A find started anew: whatever was found before is gone.
+    void started();
+    // The words of a page were searched (pages come as they arrive, in any order).
+    void pageSearched(const foundation::PageWords &page, const std::vector<explorer::TTextHit> &hits);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -91,6 +106,7 @@ private:
     Host host_;
     QLineEdit *box_ = nullptr;
     QLabel *count_ = nullptr;
+    QToolButton *all_ = nullptr;
     // The folded query and what it looks for (the query, or a search's words), the words of every
     // page read so far, the hits per page, the current hit (page, index; page 0 when none) and the
     // way a pending step goes.

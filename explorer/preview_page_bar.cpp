@@ -35,6 +35,9 @@ int wholeWidth(const QWidget *widget)
 
 TPreviewPageBar::TPreviewPageBar(const QString &lastPageCaption, QWidget *parent) : QWidget(parent)
 {
+    outline_ = MakePreviewButton(this, QStringLiteral("☰"), QStringLiteral("Inhaltsverzeichnis (F4)"));
+    outline_->setObjectName(QStringLiteral("FOUTLINE"));
+    outline_->setCheckable(true);
     rotate_ = MakePreviewButton(this, QStringLiteral("⟳"), QStringLiteral("Drehen"));
     flip_ = MakePreviewButton(this, QStringLiteral("⇅"), QStringLiteral("Tauschen"));
     actual_ = MakePreviewButton(this, QStringLiteral("1:1"), QStringLiteral("Standardgröße"));
@@ -59,14 +62,14 @@ TPreviewPageBar::TPreviewPageBar(const QString &lastPageCaption, QWidget *parent
     connect(more_->menu(), &QMenu::aboutToShow, this, [this] { fillMoreMenu(); });
     more_->hide();
     // A control keeps its size; what does not fit goes into the "»" menu instead of being squeezed.
-    for (QToolButton *b : {rotate_, flip_, actual_, whole_, page1_, prior_, next_, last_, more_})
+    for (QToolButton *b : {outline_, rotate_, flip_, actual_, whole_, page1_, prior_, next_, last_, more_})
         b->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 
     // Picture buttons on the left, the page label and the page buttons on the right.
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(4, 2, 4, 2);
     layout->setSpacing(2);
-    for (QWidget *w : {static_cast<QWidget *>(rotate_), static_cast<QWidget *>(flip_), static_cast<QWidget *>(actual_),
+    for (QWidget *w : {static_cast<QWidget *>(outline_), static_cast<QWidget *>(rotate_), static_cast<QWidget *>(flip_), static_cast<QWidget *>(actual_),
                        static_cast<QWidget *>(whole_)})
         layout->addWidget(w);
     layout->addStretch(1);
@@ -101,13 +104,14 @@ void TPreviewPageBar::Update(int pageCount, int currentPage, bool countUnknown, 
     labelWanted_ = n > 1 || countUnknown;
     label_->setEnabled(true);
     for (QToolButton *b : {actual_, rotate_, flip_, whole_}) b->setEnabled(picture);
+    outline_->setEnabled(n >= 1 || countUnknown);
     fit();
 }
 
 void TPreviewPageBar::fit()
 {
     // The row's controls, and those of them that give way when it is too narrow, in that order.
-    const std::array<QWidget *, 9> row = {rotate_, flip_, actual_, whole_, label_, page1_, prior_, next_, last_};
+    const std::array<QWidget *, 10> row = {outline_, rotate_, flip_, actual_, whole_, label_, page1_, prior_, next_, last_};
     const std::array<QWidget *, 5> yielding = {flip_, rotate_, actual_, page1_, last_};
     std::array<bool, row.size()> shown{};
     for (std::size_t i = 0; i < row.size(); ++i)
@@ -178,7 +182,7 @@ void TPreviewPageBar::showEvent(QShowEvent *event)
 
 void TPreviewPageBar::Disable()
 {
-    for (QToolButton *b : {page1_, prior_, next_, last_, actual_, rotate_, flip_, whole_, more_}) b->setEnabled(false);
+    for (QToolButton *b : {page1_, prior_, next_, last_, actual_, rotate_, flip_, whole_, more_, outline_}) b->setEnabled(false);
     label_->setEnabled(false);
     pageBox_->hide();
 }

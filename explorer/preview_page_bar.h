@@ -10,7 +10,8 @@ namespace ui {
 class TSBHTM;
 }
 
-// The bar over the preview's page: the picture buttons on the left (turn, flip, 1:1, "Ganze Seite"),
+// The bar over the preview's page: the outline's button and the picture buttons on the left (turn,
+// flip, 1:1, "Ganze Seite"),
 // the page label and the page buttons on the right, in one row. A bar too narrow for them all
 // keeps each control at its size and hands the least needed ones to its "»" menu: turn and flip
 // first, then 1:1, the first and the last page; the page label, the page before and after and
@@ -44,6 +45,8 @@ public:
     QToolButton *FFLIP() const { return flip_; }
     QToolButton *F100() const { return actual_; }
     QToolButton *FWHOLE() const { return whole_; }
+    // Opens and closes the outline beside the page (checked while it is open); always in the row.
+    QToolButton *FOUTLINE() const { return outline_; }
     ui::TSBHTM *HLPageCount() const { return label_; }
     QLineEdit *PageBox() const { return pageBox_; }
     // "»": the controls the row has no room for, as a menu; hidden while all fit.
@@ -64,6 +67,7 @@ private:
     void fit();
     void fillMoreMenu();
 
+    QToolButton *outline_ = nullptr;
     QToolButton *rotate_ = nullptr, *flip_ = nullptr, *actual_ = nullptr, *whole_ = nullptr;
     QToolButton *page1_ = nullptr, *prior_ = nullptr, *next_ = nullptr, *last_ = nullptr;
     ui::TSBHTM *label_ = nullptr;

@@ -28,6 +28,7 @@
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QSplitter>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -90,6 +91,8 @@ TPreviewPane::TPreviewPane(RowCallback currentRow, TPreviewPaneOptions options, 
     buildTextLayer();
     buildAttachmentsLine();
     buildInvoiceSwitch();
+    buildOutline();
+    buildHitList();
     connect(documents_, &TDocumentService::replied, this, &TPreviewPane::documentReply);
     connect(documents_, &TDocumentService::pageArrived, this, &TPreviewPane::pageArrived);
 
@@ -99,7 +102,7 @@ TPreviewPane::TPreviewPane(RowCallback currentRow, TPreviewPaneOptions options, 
     layout->addWidget(bar_);
     layout->addWidget(findBar_);
     layout->addWidget(invoiceSwitch_);
-    layout->addWidget(stack_, 1);
+    layout->addWidget(split_, 1);
     layout->addWidget(attachments_);
     connectViewers();
 
@@ -318,6 +321,7 @@ void TPreviewPane::forgetDocument()
     invoiceView_->Clear();
     invoiceSwitch_->hide();
     findBar_->Forget();
+    outlineArrived({});
 }
 
 void TPreviewPane::clearPreview()
@@ -502,6 +506,7 @@ void TPreviewPane::showPdf(const std::string &file, int pages, int page)
     pageShown_ = true;
     requestPage(std::min(page, pageCount_));
     documents_->RequestAttachments(file, passwords_->PasswordFor(file));
+    if (OutlineOpen()) requestOutline();
 }
 
 void TPreviewPane::enterPassword()
@@ -559,6 +564,7 @@ void TPreviewPane::pageResult(const TFilePreviewRecord &rec)
     viewer_->SetScale(1.0);
     viewer_->FitToView();
     UpdatePageButtons();
+    outlinePageShown();
     if (pageArrived_) requestPageText();
 }
 
@@ -626,6 +632,7 @@ void TPreviewPane::documentReply(const TDocumentReply &reply)
         break;
     case K::Attachments: attachments_->ShowList(reply.Attachments); break;
     case K::AttachmentBytes: attachments_->BytesArrived(reply); break;
+    case K::Outline: outlineArrived(reply); break;
     case K::PageImage:
     case K::Thumbnail: break;
     }
@@ -661,6 +668,10 @@ bool TPreviewPane::TakeKey(int key, Qt::KeyboardModifiers modifiers)
         return true;
     }
     if (key == Qt::Key_F3 && !ctrl) return FindNext(modifiers & Qt::ShiftModifier);
+    if (key == Qt::Key_F4 && !ctrl && FOUTLINE()->isEnabled()) {
+        ToggleOutline();
+        return true;
+    }
     return false;
 }
 

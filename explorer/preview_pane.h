@@ -30,6 +30,7 @@ class QComboBox;
 class QLabel;
 class QPushButton;
 class QKeyEvent;
+class QSplitter;
 
 namespace ui {
 class TCircularProgress;
@@ -45,6 +46,8 @@ class TSBHTM;
 namespace explorer {
 
 class ImageView;
+class TFindHitList;
+class TPreviewOutline;
 class TPreviewAttachmentsLine;
 class TPreviewInvoiceView;
 struct TInvoiceReading;
@@ -158,6 +161,18 @@ public:
     QLineEdit *FindBox() const { return findBar_->Box(); }
     // "3 von 17" while a find has hits.
     QString FindCount() const { return findBar_->Count(); }
+    // The outline beside the page (FOUTLINE in the page bar, F4): the document's bookmarks, asked
+    // of Pelmora when it opens and for each PDF shown while it is open (preview_pane_outline.cpp).
+    void ToggleOutline();
+    bool OutlineOpen() const;
+    TPreviewOutline *Outline() const { return outline_; }
+    QToolButton *FOUTLINE() const { return bar_->FOUTLINE(); }
+    // Shows the page with the place top (points from the page box's top edge; -1: the page's top)
+    // at the top of the view.
+    void ShowPlace(int page, double top);
+    // The find's "Alle": every hit of the document in a list beside the page (preview_pane_hits.cpp).
+    TFindHitList *HitList() const { return hitList_; }
+    TPreviewFindBar *FindBar() const { return findBar_; }
     // The text of the words selected on the page; empty without a selection.
     QString SelectedText() const;
     // The keys the preview takes before the window's own while the focus is in it: Escape closes
@@ -247,6 +262,13 @@ private:
     void buildFindBar();
     void buildTextLayer();
     void buildAttachmentsLine();
+    // The outline panel and the splitter that holds it beside the page.
+    void buildOutline();
+    void requestOutline();
+    void outlineArrived(const TDocumentReply &reply);
+    void buildHitList();
+    // The page arrived: the outline marks its entry and the view goes to the place asked for.
+    void outlinePageShown();
     void connectViewers();
     void buildInvoiceSwitch();
     void invoiceRead(const TInvoiceReading &reading);
@@ -333,6 +355,14 @@ private:
     TPreviewInvoiceView *invoiceView_ = nullptr;
     QWidget *invoiceSwitch_ = nullptr;
     QToolButton *pageButton_ = nullptr, *dataButton_ = nullptr;
+    TPreviewOutline *outline_ = nullptr;
+    TFindHitList *hitList_ = nullptr;
+    QSplitter *split_ = nullptr;
+    std::uint64_t outlineAsked_ = 0;  // the outline request on its way; 0 when none
+    struct Place {
+        int page = 0;
+        double top = -1;
+    } place_;  // a place asked for on a page on its way
 };
 
 }  // namespace explorer

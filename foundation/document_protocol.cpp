@@ -205,7 +205,7 @@ std::optional<std::vector<AttachmentInfo>> ReadAttachmentList(const std::string 
 
 std::optional<DocumentRequest> DocumentRequest::Read(const TStreamStorage &values) {
     const std::int32_t kind = values.ReadInteger(rv::Kind);
-    if (kind < 0 || kind > static_cast<std::int32_t>(DocumentRequestKind::Thumbnail))
+    if (kind < 0 || kind > static_cast<std::int32_t>(LastDocumentRequestKind))
         return std::nullopt;
     DocumentRequest request;
     request.kind = static_cast<DocumentRequestKind>(kind);

@@ -36,7 +36,10 @@ enum class DocumentRequestKind : std::int32_t {
     // whatever the request carries: an encrypted file that needs one fails, so no picture of a
     // decrypted page ever lands in a shared cache. Served after every other request.
     Thumbnail = 5,
+    Outline = 6,  // the document's bookmarks (foundation/document_outline.h)
 };
+// The highest kind a server knows; a higher one is refused.
+inline constexpr DocumentRequestKind LastDocumentRequestKind = DocumentRequestKind::Outline;
 
 // The thumbnail sizes a request may ask for (the shared cache uses 128 and 256).
 inline constexpr int MinThumbnailSize = 16;

@@ -48,9 +48,14 @@ std::string TextOf(pdf::TSmartPDFDocument &document, pdf::TPDFObject *value) {
 }
 
 PageOf FindPage(pdf::TSmartPDFDocument &document, int page) {
-    PageOf found;
     const pdf::TPDFIndRef *ref = page >= 1 ? document.GetPageRef(page) : nullptr;
-    found.dict = ref ? pdf::pdf_cast<pdf::TPDFDictionary>(document.Resolve(ref->ObjNum(), ref->Generation())) : nullptr;
+    return PageOfDict(document, ref ? pdf::pdf_cast<pdf::TPDFDictionary>(document.Resolve(ref->ObjNum(), ref->Generation()))
+                                    : nullptr);
+}
+
+PageOf PageOfDict(pdf::TSmartPDFDocument &document, pdf::TPDFDictionary *dict) {
+    PageOf found;
+    found.dict = dict;
     if (!found.dict)
         return found;
     found.box = pdf::VisiblePageBox(inherited(document, found.dict, "MediaBox"), inherited(document, found.dict, "CropBox"));
@@ -94,13 +99,40 @@ void WalkNameTree(pdf::TSmartPDFDocument &document, pdf::TPDFDictionary *root,
 int PageNumbers::Of(std::int32_t objNum) {
     if (!built_) {
         built_ = true;
-        const int count = std::min(document_.GetPageCount(), kMaxNumberedPages);
-        for (int page = 1; page <= count; ++page)
-            if (const pdf::TPDFIndRef *ref = document_.GetPageRef(page))
-                numbers_.emplace(ref->ObjNum(), page);
+        build();
     }
     const auto it = numbers_.find(objNum);
     return it == numbers_.end() ? 0 : it->second;
+}
+
+// The page tree walked once through the document's own object cache, kids in order, a node being
+// a dictionary with Kids: asking the document for each page by its number walks the tree anew
+// each time, which in a file of a thousand pages in object streams takes seconds.
+void PageNumbers::build() {
+    const int count = std::min(document_.GetPageCount(), kMaxNumberedPages);
+    // By object number: an object the cache let go of comes back as another one.
+    std::set<std::int32_t> seen;
+    std::vector<std::pair<pdf::TPDFObject *, int>> stack{{document_.PagesRoot(), 0}};
+    int page = 0;
+    while (!stack.empty() && page < count) {
+        auto [value, depth] = stack.back();
+        stack.pop_back();
+        const auto *ref = pdf::pdf_cast<pdf::TPDFIndRef>(value);
+        pdf::TPDFDictionary *node = DictOf(document_, value);
+        if (!node || (ref && !seen.insert(ref->ObjNum()).second))
+            continue;
+        pdf::TPDFArray *kids = ArrayOf(document_, node->GetValue("Kids"));
+        if (!kids) {
+            ++page;
+            if (ref)
+                numbers_.emplace(ref->ObjNum(), page);
+            continue;
+        }
+        if (depth >= kMaxParentSteps)
+            continue;
+        for (int i = kids->GetCount() - 1; i >= 0; --i)
+            stack.emplace_back(kids->GetItem(i), depth + 1);
+    }
 }
 
 }  // namespace renderserver

@@ -22,6 +22,8 @@ struct PageOf {
 };
 // Page (1-based) of document; dict nullptr when there is none.
 PageOf FindPage(pdf::TSmartPDFDocument &document, int page);
+// The same for a page's dictionary (null: none).
+PageOf PageOfDict(pdf::TSmartPDFDocument &document, pdf::TPDFDictionary *dict);
 
 // A rectangle of the page's user space in the reply's terms (top-left of the page box, y down).
 foundation::DocRect RectOnPage(const pdf::TPageBox &box, double ux0, double uy0, double ux1, double uy1);
@@ -46,6 +48,8 @@ public:
     int Of(std::int32_t objNum);
 
 private:
+    void build();
+
     pdf::TSmartPDFDocument &document_;
     bool built_ = false;
     std::map<std::int32_t, int> numbers_;

@@ -3,6 +3,7 @@
 #include "pdf/document/smart_pdf_document.h"
 #include "pdf/document/smart_pdf_link.h"
 #include "renderserver/attachments.h"
+#include "renderserver/document_outline_reader.h"
 #include "renderserver/open_failure.h"
 #include "renderserver/render_failure.h"
 #include "renderserver/page_links.h"
@@ -84,6 +85,7 @@ DocumentReader PDFDocumentReader() {
         case DocumentRequestKind::Links: answer = links(document, page); break;
         case DocumentRequestKind::Attachments: answer = {foundation::WriteAttachmentList(ListAttachments(document)), {}}; break;
         case DocumentRequestKind::AttachmentBytes: answer = attachment(document, request.attachment); break;
+        case DocumentRequestKind::Outline: answer = {foundation::WriteDocumentOutline(ReadDocumentOutline(document)), {}}; break;
         case DocumentRequestKind::PageImage:
         case DocumentRequestKind::Thumbnail: return failed("Keine Dokumentanfrage.");
         }

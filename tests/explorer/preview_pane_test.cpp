@@ -1,8 +1,10 @@
 #include "explorer/preview_pane.h"
 
 #include "explorer/file_version.h"
+#include "explorer/find_hit_list.h"
 #include "explorer/image_view.h"
 #include "explorer/preview_invoice_view.h"
+#include "explorer/preview_outline.h"
 #include "recording_shell.h"
 #include "foundation/queue_thread.h"
 #include "foundation/queued_job.h"
@@ -27,7 +29,10 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QLabel>
+#include <QListWidget>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QTreeWidget>
 #include <QProcess>
 #include <QTest>
 #include <QTextBrowser>
@@ -38,6 +43,7 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <thread>
 
@@ -59,6 +65,8 @@ struct FakeServer {
     std::map<int, foundation::PageLinks> links;
     std::vector<foundation::AttachmentInfo> attachments;
     std::vector<std::string> attachmentBytes;
+    foundation::DocumentOutline outline;
+    int outlineAsks = 0;
     bool answers = true;
     std::atomic<bool> hold{false};  // requests wait while set
 
@@ -108,6 +116,9 @@ struct FakeServer {
             bytes = foundation::WritePageLinks(page);
         } else if (doc.kind == K::Attachments) {
             bytes = foundation::WriteAttachmentList(attachments);
+        } else if (doc.kind == K::Outline) {
+            ++outlineAsks;
+            bytes = foundation::WriteDocumentOutline(outline);
         } else {
             bytes = attachmentBytes.at(static_cast<std::size_t>(doc.attachment));
         }
@@ -208,6 +219,17 @@ protected:
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         ASSERT_TRUE(pane->Spinner()->isHidden());
+    }
+    // Three pages shown, the first: "Straße" on page 1, none on page 2, "STRASSE" and "strasse" on page 3.
+    void showStreets()
+    {
+        server.words[1] = wordsOf({{"Rechnung", 0}, {"Nr.", 0}, {"4711", 0}, {"Straße", 1}});
+        server.words[2] = wordsOf({{"Nichts", 0}, {"hier", 0}});
+        server.words[3] = wordsOf({{"STRASSE", 0}, {"und", 0}, {"strasse", 1}});
+        write("three.pdf", makePdf(3));
+        pane->show();
+        focus("three.pdf");
+        waitForPage();
     }
     // A page answer as the pane's client of the render server hands it on.
     void postResult(const QString &pdf, const std::string &temp, bool error, const std::string &errorText)
@@ -768,13 +790,7 @@ template <class F> bool waitUntil(F &&done)
 // pages without hits are skipped both ways, and Escape closes the bar.
 TEST_F(PreviewPaneTest, FindMarksEveryHitAndSkipsPagesWithout)
 {
-    server.words[1] = wordsOf({{"Rechnung", 0}, {"Nr.", 0}, {"4711", 0}, {"Straße", 1}});
-    server.words[2] = wordsOf({{"Nichts", 0}, {"hier", 0}});
-    server.words[3] = wordsOf({{"STRASSE", 0}, {"und", 0}, {"strasse", 1}});
-    write("three.pdf", makePdf(3));
-    pane->show();
-    focus("three.pdf");
-    waitForPage();
+    showStreets();
     int used = 0;
     QObject::connect(pane.get(), &TPreviewPane::findUsed, [&] { ++used; });
     EXPECT_FALSE(pane->FindNext(false)) << "no find yet";
@@ -1017,6 +1033,147 @@ TEST_F(PreviewPaneTest, LinksGoToTheirPageOrTheOpener)
     QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, at(30, 15));
     EXPECT_EQ(pane->CurrentPage(), 3);
     waitForPage();
+}
+
+// The outline beside the page: F4 and its button open and close it, it is asked for once per
+// file, closed and open as the file says, the entry of the page shown marked; a click or Enter
+// shows the entry's page with its place at the view's top; a cut outline says why.
+TEST_F(PreviewPaneTest, OutlineShowsTheBookmarksAndGoesToTheirPlace)
+{
+    server.outline.entries = {
+        {"Eins", 0, false, 1, -1}, {"Eins.A", 1, false, 2, 100},
+        {"Zwei", 0, true, 3, 150}, {"Zwei.A", 1, false, 4, -1}, {"Zwei.A.i", 2, false, 4, 30},
+        {"Ohne Ziel", 0, false, 0, -1},
+    };
+    server.outline.cut = "Titel länger als 500 Zeichen sind gekürzt.";
+    write("five.pdf", makePdf(5));
+    // Lower than the page, so that the page scrolls.
+    pane->resize(600, 250);
+    pane->show();
+    focus("five.pdf");
+    waitForPage();
+    EXPECT_FALSE(pane->OutlineOpen());
+    ASSERT_TRUE(pane->TakeKey(Qt::Key_F4, Qt::NoModifier));
+    EXPECT_TRUE(pane->OutlineOpen());
+    EXPECT_TRUE(pane->FOUTLINE()->isChecked());
+    QTreeWidget &tree = *pane->Outline()->Tree();
+    ASSERT_TRUE(waitUntil([&] { return tree.topLevelItemCount() == 3; }));
+    EXPECT_EQ(server.outlineAsks, 1);
+    EXPECT_EQ(pane->Outline()->Note()->text().toStdString(), server.outline.cut);
+    QTreeWidgetItem *one = tree.topLevelItem(0), *two = tree.topLevelItem(1);
+    EXPECT_EQ(one->text(0), QStringLiteral("Eins"));
+    EXPECT_FALSE(one->isExpanded()) << "closed in the file";
+    EXPECT_TRUE(two->isExpanded()) << "open in the file";
+    ASSERT_EQ(two->childCount(), 1);
+    ASSERT_EQ(two->child(0)->childCount(), 1);
+    EXPECT_EQ(pane->Outline()->Marked(), one);
+
+    // A click on a leaf two levels down: its page, its place at the top of the view.
+    QTreeWidgetItem *deep = two->child(0)->child(0);
+    tree.expandItem(two->child(0));
+    tree.scrollToItem(deep);
+    QTest::mouseClick(tree.viewport(), Qt::LeftButton, {}, tree.visualItemRect(deep).center());
+    ASSERT_TRUE(waitUntil([&] { return pane->CurrentPage() == 4; }));
+    waitForPage();
+    EXPECT_EQ(pane->Outline()->Marked(), deep) << "the last entry of the page";
+    // Enter on "Zwei" goes to its place, 150 points down.
+    tree.setCurrentItem(two);
+    QTest::keyClick(&tree, Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return pane->CurrentPage() == 3; }));
+    waitForPage();
+    ASSERT_GT(pane->Viewer()->verticalScrollBar()->maximum(), 150 * pane->Viewer()->Scale()) << "the page scrolls";
+    EXPECT_NEAR(pane->Viewer()->ViewportRect(QRectF(0, 150, 1, 1)).top(), 0, 2.0);
+    // An entry without a page does nothing.
+    QTest::mouseClick(tree.viewport(), Qt::LeftButton, {}, tree.visualItemRect(tree.topLevelItem(2)).center());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(pane->CurrentPage(), 3);
+
+    // Closed and opened again: the outline is kept, not asked for again.
+    QTest::mouseClick(pane->FOUTLINE(), Qt::LeftButton);
+    EXPECT_FALSE(pane->OutlineOpen());
+    EXPECT_TRUE(pane->TakeKey(Qt::Key_F4, Qt::NoModifier));
+    EXPECT_EQ(tree.topLevelItemCount(), 3);
+    EXPECT_EQ(server.outlineAsks, 1);
+    // Another file while it is open: its own outline (here none), asked for at once.
+    server.outline = {};
+    write("one.pdf", makePdf(1));
+    focus("one.pdf");
+    waitForPage();
+    ASSERT_TRUE(waitUntil([&] { return server.outlineAsks == 2 && pane->Outline()->Note()->text() ==
+                                                                    QString::fromUtf8(explorer::TPreviewOutline::kNone); }));
+    EXPECT_EQ(tree.topLevelItemCount(), 0);
+}
+
+// "Alle": every hit of the document in the pages' order with its page and the words around it,
+// counted; a click shows that hit as the current one.
+TEST_F(PreviewPaneTest, AlleListsEveryHitInPageOrderAndShowsTheOneClicked)
+{
+    showStreets();
+    pane->ShowPage(2);  // the find reads from the page shown on: page 1 comes last
+    waitForPage();
+    pane->OpenFindBar();
+    pane->FindBox()->setText(QStringLiteral("strasse"));
+    QTest::keyClick(pane->FindBox(), Qt::Key_Return, Qt::AltModifier);
+    explorer::TFindHitList &list = *pane->HitList();
+    EXPECT_FALSE(list.isHidden());
+    ASSERT_TRUE(waitUntil([&] { return !list.Reading(); }));
+    EXPECT_EQ(pane->CurrentPage(), 2) << "listing goes to no hit";
+    EXPECT_EQ(list.CountLabel()->text(), QStringLiteral("3 Treffer"));
+    ASSERT_EQ(list.List()->count(), 3);
+    EXPECT_EQ(list.List()->item(0)->text(), QStringLiteral("S. 1: Rechnung Nr. 4711 Straße"));
+    EXPECT_EQ(list.List()->item(1)->text(), QStringLiteral("S. 3: STRASSE und strasse"));
+    EXPECT_EQ(list.List()->item(2)->text(), QStringLiteral("S. 3: STRASSE und strasse"));
+    EXPECT_TRUE(list.CancelButton()->isHidden());
+    QListWidget &rows = *list.List();
+    QTest::mouseClick(rows.viewport(), Qt::LeftButton, {}, rows.visualItemRect(rows.item(2)).center());
+    ASSERT_TRUE(waitUntil([&] { return pane->CurrentPage() == 3; }));
+    EXPECT_EQ(pane->FindCount(), QStringLiteral("3 von 3"));
+    waitForPage();
+    ASSERT_TRUE(waitUntil([&] { return pane->Viewer()->Overlays().size() == 2; }));
+    // Another find empties the list and fills it anew; closing the bar closes the list.
+    pane->FindBox()->setText(QStringLiteral("hier"));
+    QTest::mouseClick(pane->FindBar()->AllButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return !list.Reading(); }));
+    ASSERT_EQ(list.List()->count(), 1);
+    EXPECT_EQ(list.List()->item(0)->text(), QStringLiteral("S. 2: Nichts hier"));
+    EXPECT_TRUE(pane->TakeKey(Qt::Key_Escape, Qt::NoModifier));
+    EXPECT_TRUE(list.isHidden());
+}
+
+// The list on its own: pages in any order land in the pages' order, a snippet is cut to the
+// words around the hit, "Abbrechen" stops the reading and says so.
+TEST(FindHitList, OrdersPagesCutsSnippetsAndStops)
+{
+    explorer::TFindHitList list(nullptr);
+    foundation::PageWords long_ = wordsOf({{"a", 0}, {"b", 0}, {"c", 0}, {"d", 0}, {"e", 0}, {"f", 0}, {"Treffer", 0},
+                                           {"g", 0}, {"h", 0}, {"i", 0}, {"j", 0}, {"k", 0}, {"l", 0}});
+    EXPECT_EQ(explorer::TFindHitList::Snippet(long_, {6, 6}), QStringLiteral("… b c d e f Treffer g h i j k …"));
+    EXPECT_EQ(explorer::TFindHitList::Snippet(long_, {0, 1}), QStringLiteral("a b c d e f Treffer …"));
+    list.Start(5);
+    EXPECT_FALSE(list.CancelButton()->isHidden());
+    const auto page = [&](int number, int hits) {
+        foundation::PageWords words = long_;
+        words.page = number;
+        list.PageSearched(words, std::vector<explorer::TTextHit>(static_cast<std::size_t>(hits), explorer::TTextHit{6, 6}));
+    };
+    page(4, 2);
+    page(2, 1);
+    page(4, 2);  // told twice: once in the list
+    page(3, 0);
+    EXPECT_EQ(list.CountLabel()->text(), QStringLiteral("3 Treffer (3 von 5 Seiten gelesen …)"));
+    std::vector<std::pair<int, int>> order;
+    for (const auto &hit : list.Hits()) order.emplace_back(hit.page, hit.index);
+    EXPECT_EQ(order, (std::vector<std::pair<int, int>>{{2, 0}, {4, 0}, {4, 1}}));
+    ASSERT_EQ(list.List()->count(), 3);
+    EXPECT_TRUE(list.List()->item(0)->text().startsWith(QStringLiteral("S. 2: ")));
+    int cancelled = 0;
+    QObject::connect(&list, &explorer::TFindHitList::cancelled, [&] { ++cancelled; });
+    list.CancelButton()->click();
+    EXPECT_EQ(cancelled, 1);
+    EXPECT_FALSE(list.Reading());
+    EXPECT_EQ(list.CountLabel()->text(), QStringLiteral("3 Treffer (abgebrochen nach 3 von 5 Seiten)"));
+    page(1, 1);  // a page still on its way when the list stopped
+    EXPECT_EQ(list.Hits().size(), 3u);
 }
 
 // The attachments are listed under the page; an e-invoice among them gives its line; "Speichern"
@@ -1307,24 +1464,30 @@ TEST_F(PreviewPaneTest, InvoiceDataInPlaceOfBareXmlAndBehindTheSwitchOfAPdf)
 }
 
 #ifdef ORVIK_PELMORA
-// The whole road: the pane asks the real render server for the page and shows the JPEG it wrote.
-TEST(PreviewPaneWithPelmora, ShowsTheRenderedPage)
-{
-    testsupport::TempDir dir;
-    std::filesystem::permissions(dir.path(), std::filesystem::perms::owner_all);
-    testsupport::ScopedEnv runtime("XDG_RUNTIME_DIR", dir.path().c_str());
-    QProcess pelmora;
-    pelmora.setProcessChannelMode(QProcess::ForwardedChannels);
-    pelmora.start(ORVIK_PELMORA, {});
-    ASSERT_TRUE(pelmora.waitForStarted());
-    testsupport::writeFile(dir / "one.pdf", makePdf(1));
+// The real render server in a runtime folder of its own, and a pane that asks it, as the program
+// has them. Show previews a file once the server serves.
+class PaneWithPelmora {
+public:
+    PaneWithPelmora()
     {
-        foundation::JobQueue queue;
-        TPreviewRow row{false, platform::toQString(dir.path().string()) + "/", "one.pdf"};
+        std::filesystem::permissions(dir.path(), std::filesystem::perms::owner_all);
+        pelmora.setProcessChannelMode(QProcess::ForwardedChannels);
+        pelmora.start(ORVIK_PELMORA, {});
+        EXPECT_TRUE(pelmora.waitForStarted());
+    }
+    ~PaneWithPelmora()
+    {
+        pane.reset();
+        pelmora.terminate();
+        EXPECT_TRUE(pelmora.waitForFinished(30000));
+    }
+    TPreviewPane &Show(const std::filesystem::path &file)
+    {
+        row = {false, platform::toQString(file.parent_path().string()) + "/", platform::toQString(file.filename().string())};
         explorer::TPreviewPaneOptions options;
         options.CacheFolder = dir / "cache";
-        TPreviewPane pane([&] { return row; }, options);
-        pane.Timer().stop();
+        pane = std::make_unique<TPreviewPane>([this] { return row; }, options);
+        pane->Timer().stop();
         // The server starts in its own time.
         const auto serving = [] {
             foundation::RenderRequest poll;
@@ -1334,17 +1497,66 @@ TEST(PreviewPaneWithPelmora, ShowsTheRenderedPage)
                    platform::ipc::PipeClient::Outcome::Answered;
         };
         for (int i = 0; i < 1200 && !serving(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        pane.TimerViewTimer();
-        pane.Timer().stop();
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (!pane.Spinner()->isHidden() && std::chrono::steady_clock::now() < end)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        EXPECT_TRUE(pane.PageShown());
-        EXPECT_EQ(pane.Viewer()->Picture().size(), QSize(200, 300));
-        EXPECT_EQ(QColor(pane.Viewer()->Picture().pixel(100, 150)).lightness(), 255);
+        pane->TimerViewTimer();
+        pane->Timer().stop();
+        return *pane;
     }
-    pelmora.terminate();
-    EXPECT_TRUE(pelmora.waitForFinished(30000));
+
+    testsupport::TempDir dir;
+    testsupport::ScopedEnv runtime{"XDG_RUNTIME_DIR", dir.path().c_str()};
+
+private:
+    QProcess pelmora;
+    foundation::JobQueue queue;
+    TPreviewRow row;
+    std::unique_ptr<TPreviewPane> pane;
+};
+
+// The whole road: the pane asks the real render server for the page and shows the JPEG it wrote.
+TEST(PreviewPaneWithPelmora, ShowsTheRenderedPage)
+{
+    PaneWithPelmora with;
+    testsupport::writeFile(with.dir / "one.pdf", makePdf(1));
+    TPreviewPane &pane = with.Show(with.dir / "one.pdf");
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!pane.Spinner()->isHidden() && std::chrono::steady_clock::now() < end)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_TRUE(pane.PageShown());
+    EXPECT_EQ(pane.Viewer()->Picture().size(), QSize(200, 300));
+    EXPECT_EQ(QColor(pane.Viewer()->Picture().pixel(100, 150)).lightness(), 255);
+}
+
+// "Alle" on a public manual through the real render server: on every page as many hits as
+// pdftotext's text of that page holds the word, in the pages' order, each snippet with the word.
+TEST(PreviewPaneWithPelmora, AlleFindsOnEveryPageWhatPdftotextReads)
+{
+    const std::filesystem::path manual = "/usr/share/doc/shared-mime-info/shared-mime-info-spec.pdf";
+    if (!testsupport::requireTools({"pdftotext"})) return;
+    ASSERT_TRUE(std::filesystem::exists(manual)) << "shared-mime-info is among the packages the programs need";
+    std::map<int, int> expected;  // page: hits
+    for (int page = 1; page <= 17; ++page) {
+        const QString text = QString::fromStdString(testsupport::captureCommand(
+            "pdftotext -f " + std::to_string(page) + " -l " + std::to_string(page) + " '" + manual.string() + "' -"));
+        if (const int n = static_cast<int>(text.count(QStringLiteral("magic"), Qt::CaseInsensitive))) expected[page] = n;
+    }
+    ASSERT_GE(expected.size(), 5u);
+    PaneWithPelmora with;
+    TPreviewPane &pane = with.Show(manual);
+    ASSERT_EQ(pane.PageCount(), 17);
+    pane.OpenFindBar();
+    pane.FindBox()->setText(QStringLiteral("magic"));
+    ASSERT_TRUE(pane.FindBar()->ListAll());
+    explorer::TFindHitList &list = *pane.HitList();
+    ASSERT_TRUE(waitUntil([&] { return !list.Reading(); })) << list.CountLabel()->text().toStdString();
+    std::map<int, int> found;
+    int lastPage = 0;
+    for (const auto &hit : list.Hits()) {
+        ++found[hit.page];
+        EXPECT_GE(hit.page, lastPage) << "in the pages' order";
+        lastPage = hit.page;
+        EXPECT_TRUE(hit.snippet.contains(QStringLiteral("magic"), Qt::CaseInsensitive)) << hit.snippet.toStdString();
+    }
+    EXPECT_EQ(found, expected);
 }
 #endif
 

@@ -1,0 +1,38 @@
+// The preview pane's list of every hit of the find, beside the page.
+#include "explorer/find_hit_list.h"
+#include "explorer/preview_pane.h"
+
+#include <QSplitter>
+
+#include <algorithm>
+
+namespace explorer {
+
+void TPreviewPane::buildHitList()
+{
+    hitList_ = new TFindHitList(this);
+    hitList_->hide();
+    split_->addWidget(hitList_);
+    split_->setStretchFactor(2, 0);
+    connect(findBar_, &TPreviewFindBar::listAll, this, [this] {
+        hitList_->Start(pageCount_);
+        if (hitList_->isHidden()) {
+            hitList_->show();
+            QList<int> sizes = split_->sizes();
+            sizes[2] = std::min(280, width() / 3);
+            sizes[1] = std::max(0, sizes[1] - sizes[2]);
+            split_->setSizes(sizes);
+        }
+    });
+    connect(findBar_, &TPreviewFindBar::started, this, [this] {
+        if (!hitList_->isHidden()) hitList_->Start(pageCount_);
+    });
+    connect(findBar_, &TPreviewFindBar::pageSearched, hitList_, &TFindHitList::PageSearched);
+    connect(findBar_, &TPreviewFindBar::closed, hitList_, &QWidget::hide);
+    connect(hitList_, &TFindHitList::chosen, findBar_, &TPreviewFindBar::ShowHit);
+    // The pages not read yet stay unread; the find counts what it has.
+    connect(hitList_, &TFindHitList::cancelled, this,
+            [this] { documents_->ClearPending(foundation::DocumentRequestKind::Words); });
+}
+
+}  // namespace explorer

@@ -1,0 +1,175 @@
+// The preview as a viewer on a real X server, with the real render server, on a TeX manual: the
+// outline opens with F4 and a chapter's entry shows the chapter's page at its heading; "Alle"
+// lists every hit of a word and a click on the fifth shows that hit.
+
+#include "explorer/doc_explorer.h"
+#include "explorer/find_hit_list.h"
+#include "explorer/image_view.h"
+#include "explorer/preview_outline.h"
+#include "explorer/preview_pane.h"
+#include "foundation/folders.h"
+#include "foundation/render_protocol.h"
+#include "foundation/message_data.h"
+#include "platform/folders.h"
+#include "platform/qt/ipc/pipe_client.h"
+#include "platform/qt/qstr.h"
+#include "support/test_support.h"
+#include "ui/circular_progress.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QListWidget>
+#include <QProcess>
+#include <QScrollBar>
+#include <QTest>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <functional>
+#include <memory>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kManual = "/usr/share/doc/shared-mime-info/shared-mime-info-spec.pdf";
+
+QStringList hostArgs(const QString &root) {
+    QStringList args{"orvik"};
+    for (int i = 1; i <= 11; ++i)
+        args << (i == 6 ? QStringLiteral("Viewer") : i == 10 ? QStringLiteral("0") : i == 11 ? root : "p" + QString::number(i));
+    return args;
+}
+
+bool waitFor(const std::function<bool()> &done, int seconds = 120) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (!done() && std::chrono::steady_clock::now() < end)
+        QTest::qWait(20);
+    return done();
+}
+
+// Orvik's window in this process on a folder holding the manual, Pelmora beside it.
+class ViewerOnX : public testing::Test {
+protected:
+    void SetUp() override {
+        if (QGuiApplication::platformName() != QLatin1String("xcb"))
+            GTEST_SKIP() << "needs an X server (runs under xvfb-run)";
+        ASSERT_TRUE(fs::exists(kManual)) << "shared-mime-info is among the packages the programs need";
+        for (const char *folder : {"runtime", "tmp", "common", "docs"})
+            fs::create_directories(dir / folder);
+        fs::permissions(dir / "runtime", fs::perms::owner_all);
+        fs::copy_file(kManual, dir / "docs" / "spec.pdf");
+        testsupport::writeFile(dir / "docs" / "a.txt", "x");
+        pelmora.setProcessChannelMode(QProcess::ForwardedChannels);
+        pelmora.start(QStringLiteral(ORVIK_PELMORA), {});
+        ASSERT_TRUE(pelmora.waitForStarted());
+        ASSERT_TRUE(waitFor([] {
+            foundation::RenderRequest poll;
+            poll.TempFileName = "/none.jpg";
+            platform::ipc::PipeClient client(foundation::RenderServerSocket(platform::RuntimeFolder()));
+            return client.Execute(foundation::TMessageData{"", poll.Write()}.ToFrame(), 100, 5000) ==
+                   platform::ipc::PipeClient::Outcome::Answered;
+        }));
+        explorer::TDocExplorerSeams seams;
+        seams.PreviewCacheFolder = dir / "cache";
+        seams.HyphenateInBackground = false;
+        seams.IndexFile = platform::toQString(dir / "index.sqlite");
+        window = std::make_unique<explorer::TDocExplorer>(hostArgs(platform::toQString(dir / "docs")), std::move(seams));
+        window->resize(1200, 900);
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        ASSERT_TRUE(window->OpenSearchHit(platform::toQString(dir / "docs" / "spec.pdf"), 0));
+        pane = window->Pane();
+        ASSERT_EQ(pane->PageCount(), 17);
+        ASSERT_TRUE(waitFor([&] { return pane->PageShown() && pane->Spinner()->isHidden(); }));
+    }
+    void TearDown() override {
+        window.reset();
+        if (pelmora.state() != QProcess::NotRunning) {
+            ::kill(static_cast<pid_t>(pelmora.processId()), SIGTERM);
+            pelmora.waitForFinished(20000);
+        }
+    }
+    void screenshot(const QString &name) {
+        const QString folder = QStringLiteral(ORVIK_SCREENSHOT_DIR);
+        QDir().mkpath(folder);
+        window->grab().save(folder + "/" + name);
+    }
+
+    testsupport::TempDir dir;
+    testsupport::ScopedEnv runtime{"XDG_RUNTIME_DIR", (dir / "runtime").c_str()};
+    testsupport::ScopedEnv tmp{"TMPDIR", (dir / "tmp").c_str()};
+    testsupport::ScopedEnv common{"LARKSPAN_COMMON_DOCUMENTS", (dir / "common").c_str()};
+    QProcess pelmora;
+    std::unique_ptr<explorer::TDocExplorer> window;
+    explorer::TPreviewPane *pane = nullptr;
+};
+
+TEST_F(ViewerOnX, TheOutlineOfATeXManualGoesToAChapter) {
+    pane->Viewer()->setFocus();
+    QTest::keyClick(pane->Viewer(), Qt::Key_F4);
+    ASSERT_TRUE(pane->OutlineOpen());
+    QTreeWidget &tree = *pane->Outline()->Tree();
+    ASSERT_TRUE(waitFor([&] { return tree.topLevelItemCount() > 0; })) << pane->Outline()->Note()->text().toStdString();
+    // "2. Unified system" is closed in the file; opened, "2.5. The magic files" is on page 8.
+    QTreeWidgetItem *chapter = nullptr;
+    for (int i = 0; i < tree.topLevelItemCount(); ++i)
+        if (tree.topLevelItem(i)->text(0) == QStringLiteral("2. Unified system"))
+            chapter = tree.topLevelItem(i);
+    ASSERT_NE(chapter, nullptr);
+    EXPECT_FALSE(chapter->isExpanded());
+    EXPECT_EQ(pane->Outline()->Marked(), tree.topLevelItem(0)) << "page 1 is the first chapter's";
+    tree.setCurrentItem(chapter);
+    QTest::keyClick(&tree, Qt::Key_Right);
+    ASSERT_TRUE(chapter->isExpanded());
+    QTreeWidgetItem *magic = nullptr;
+    for (int i = 0; i < chapter->childCount(); ++i)
+        if (chapter->child(i)->text(0) == QStringLiteral("2.5. The magic files"))
+            magic = chapter->child(i);
+    ASSERT_NE(magic, nullptr);
+    tree.scrollToItem(magic);
+    QTest::mouseClick(tree.viewport(), Qt::LeftButton, {}, tree.visualItemRect(magic).center());
+    ASSERT_TRUE(waitFor([&] { return pane->CurrentPage() == 8 && pane->Spinner()->isHidden() && pane->PageShown(); }));
+    ASSERT_TRUE(waitFor([&] { return pane->Outline()->Marked() == magic; }));
+    // The heading (613.6 points down the page) at the top of the view, or as near as the page
+    // scrolls, and in view.
+    const QRectF heading = pane->Viewer()->ViewportRect(QRectF(0, 613.6, 1, 1));
+    const QScrollBar &scroll = *pane->Viewer()->verticalScrollBar();
+    EXPECT_GT(scroll.maximum(), 0) << "the page is taller than the view";
+    EXPECT_TRUE(std::abs(heading.top()) < 2 || scroll.value() == scroll.maximum()) << heading.top();
+    EXPECT_TRUE(pane->Viewer()->viewport()->rect().contains(heading.topLeft().toPoint())) << heading.top();
+    screenshot(QStringLiteral("preview_outline.png"));
+    QTest::keyClick(&tree, Qt::Key_F4);
+    EXPECT_FALSE(pane->OutlineOpen());
+}
+
+TEST_F(ViewerOnX, AlleListsEveryHitAndGoesToTheFifth) {
+    pane->Viewer()->setFocus();
+    QTest::keyClick(pane->Viewer(), Qt::Key_F, Qt::ControlModifier);
+    ASSERT_TRUE(pane->FindBarOpen());
+    QTest::keyClicks(pane->FindBox(), QStringLiteral("magic"));
+    QTest::mouseClick(pane->FindBar()->AllButton(), Qt::LeftButton);
+    explorer::TFindHitList &list = *pane->HitList();
+    ASSERT_TRUE(list.isVisible());
+    ASSERT_TRUE(waitFor([&] { return !list.Reading(); })) << list.CountLabel()->text().toStdString();
+    ASSERT_GE(list.List()->count(), 5);
+    EXPECT_EQ(list.CountLabel()->text(), QString::number(list.List()->count()) + QStringLiteral(" Treffer"));
+    const explorer::TFindHitList::Hit fifth = list.Hits()[4];
+    QListWidget &rows = *list.List();
+    rows.scrollToItem(rows.item(4));
+    QTest::mouseClick(rows.viewport(), Qt::LeftButton, {}, rows.visualItemRect(rows.item(4)).center());
+    ASSERT_TRUE(waitFor([&] { return pane->CurrentPage() == fifth.page && pane->Spinner()->isHidden(); }));
+    EXPECT_TRUE(pane->FindCount().startsWith(QStringLiteral("5 von "))) << pane->FindCount().toStdString();
+    ASSERT_TRUE(waitFor([&] { return !pane->Viewer()->Overlays().empty(); })) << "the hits are marked";
+    screenshot(QStringLiteral("preview_all_hits.png"));
+}
+
+}  // namespace
