@@ -51,6 +51,9 @@ protected:
             return std::optional<foundation::TStreamStorage>();
         };
         options.Pane.CacheFolder = dir / "cache";
+        // AES-256's password check is slow under the sanitizers and slower on a busy machine: a
+        // budget no machine reaches, so the encrypted file is judged by its opening, not cut short.
+        options.Pane.PageCountBudget = std::chrono::minutes(5);
         options.Pane.AskPassword = [this](const QString &, bool) -> std::optional<QString> {
             ++passwordQuestions;
             return std::nullopt;
