@@ -144,8 +144,10 @@ SignedDataCheck CheckSignedData(std::string_view der, const std::vector<std::str
         c.signatureOk = ok;
     }
     if (!c.signatureOk) {
-        // A key of a kind OpenSSL cannot verify with is named rather than called a broken signature.
-        const int kind = EVP_PKEY_get_base_id(X509_get0_pubkey(c.signer));
+        // A key of a kind OpenSSL cannot verify with is named rather than called a broken signature;
+        // a key that does not decode at all leaves the signature unverified.
+        const EVP_PKEY *signerKey = X509_get0_pubkey(c.signer);
+        const int kind = signerKey ? EVP_PKEY_get_base_id(signerKey) : EVP_PKEY_RSA;
         if (kind != EVP_PKEY_RSA && kind != EVP_PKEY_RSA_PSS && kind != EVP_PKEY_EC && kind != EVP_PKEY_ED25519 &&
             kind != EVP_PKEY_ED448 && kind != EVP_PKEY_DSA) {
             const ASN1_OBJECT *signatureOid = nullptr;
