@@ -9,6 +9,7 @@
 #include <limits>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 #include <zlib.h>
 
@@ -53,8 +54,10 @@ constexpr std::size_t kPieceBytes = 1024 * 1024;
 // A run of rows compressed on its own. Its first rows (context) are the ones before it: the last
 // of them is its first row's prior, and their filtered bytes are the window it starts from.
 struct TPiece {
-    // Room for the context and pieceRows rows, taken once: a piece's buffer passes to the next.
-    std::vector<std::uint8_t> rows;
+    // Room for the context and the piece's rows, not cleared: every row is written before it is
+    // read. A coded piece's buffer passes to a later one.
+    std::unique_ptr<std::uint8_t[]> rows;
+    std::size_t room = 0;
     // The image row of rows' first, how many of them are context and how many the piece's own.
     int first = 0, context = 0, own = 0;
     // Made on the encoder's threads: raw deflate ending on a byte boundary, the Adler-32 sum and
@@ -79,7 +82,7 @@ public:
     TPieceCoder &operator=(const TPieceCoder &) = delete;
 
     void Code(TPiece &piece) {
-        const auto row = [&piece, this](int at) { return piece.rows.data() + static_cast<std::size_t>(at) * size_; };
+        const auto row = [&piece, this](int at) { return piece.rows.get() + static_cast<std::size_t>(at) * size_; };
         // The image's first row has a row of zeros above it; any other row has its context row.
         const auto filtered = [&](int at) { return filter_.Best(row(at), at > 0 ? row(at - 1) : zero_.data(), channels_); };
         window_.clear();
@@ -134,12 +137,12 @@ private:
 
 class TPNGRowEncoder::TPieces {
 public:
-    TPieces(std::size_t size, std::size_t channels, int threads)
-        : size_(size), channels_(channels), pieceRows_(PieceRows(size)),
+    TPieces(std::size_t size, std::size_t channels, int height, int threads)
+        : size_(size), channels_(channels), height_(height), pieceRows_(PieceRows(size)),
           contextRows_(static_cast<int>((kWindow + size) / (size + 1)) + 1),
           waiting_(static_cast<std::size_t>(std::max(threads, 1)) * 2) {
         idat_ = "\x78\x9c";
-        current_ = MakePiece();
+        current_ = MakePiece(0, 0);
         if (threads == 0)
             coder_ = std::make_unique<TPieceCoder>(size_, channels_);
         for (int i = 0; i < threads; ++i)
@@ -147,10 +150,19 @@ public:
     }
 
     std::uint8_t *NextRow() {
-        return current_->rows.data() + static_cast<std::size_t>(current_->context + current_->own) * size_;
+        std::size_t at = static_cast<std::size_t>(current_->context + current_->own) * size_;
+        // Rows past the height the image was started with: the piece's room grows.
+        if (at + size_ > current_->room) {
+            auto rows = std::make_unique_for_overwrite<std::uint8_t[]>(at + size_);
+            std::copy_n(current_->rows.get(), at, rows.get());
+            current_->rows = std::move(rows);
+            current_->room = at + size_;
+        }
+        return current_->rows.get() + at;
     }
 
     void RowDone() {
+        ++rows_;
         if (++current_->own == pieceRows_)
             Dispatch(true);
     }
@@ -168,35 +180,45 @@ public:
     }
 
 private:
-    // A piece with room for its rows, in the buffer of one whose rows are coded where there is one.
-    std::unique_ptr<TPiece> MakePiece() {
+    // A piece with room for its context and the rows still to come, in the buffer of a coded one
+    // where there is one large enough.
+    std::unique_ptr<TPiece> MakePiece(int first, int context) {
         auto piece = std::make_unique<TPiece>();
+        piece->first = first;
+        piece->context = context;
+        const int own = std::clamp(height_ - rows_, 1, pieceRows_);
+        const std::size_t room = static_cast<std::size_t>(context + own) * size_;
         {
             std::lock_guard lock(mutex_);
-            if (!spare_.empty()) {
-                piece->rows = std::move(spare_.back());
+            if (!spare_.empty() && spare_.back().second >= room) {
+                piece->rows = std::move(spare_.back().first);
+                piece->room = spare_.back().second;
                 spare_.pop_back();
             }
         }
-        piece->rows.resize(static_cast<std::size_t>(contextRows_ + pieceRows_) * size_);
+        if (!piece->rows) {
+            piece->rows = std::make_unique_for_overwrite<std::uint8_t[]>(room);
+            piece->room = room;
+        }
         return piece;
     }
+
+    // A coded piece's buffer, for the pieces to come.
+    void Spare(TPiece &piece) { spare_.emplace_back(std::move(piece.rows), piece.room); }
 
     void Dispatch(bool more) {
         std::unique_ptr<TPiece> piece = std::move(current_);
         if (more) {
             // The next piece starts with the last rows of this one as its context.
             const int held = piece->context + piece->own, context = std::min(contextRows_, held);
-            current_ = MakePiece();
-            current_->first = piece->first + held - context;
-            current_->context = context;
-            const auto end = piece->rows.begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(held) * size_);
-            std::copy(end - static_cast<std::ptrdiff_t>(static_cast<std::size_t>(context) * size_), end, current_->rows.begin());
+            current_ = MakePiece(piece->first + held - context, context);
+            const std::uint8_t *end = piece->rows.get() + static_cast<std::size_t>(held) * size_;
+            std::copy(end - static_cast<std::size_t>(context) * size_, end, current_->rows.get());
         }
         if (threads_.empty()) {
             coder_->Code(*piece);
             Append(*piece);
-            spare_.push_back(std::move(piece->rows));
+            Spare(*piece);
             return;
         }
         {
@@ -253,7 +275,7 @@ private:
             }
             {
                 std::lock_guard lock(mutex_);
-                spare_.push_back(std::move(piece->rows));
+                Spare(*piece);
                 piece->done = true;
             }
             done_.notify_all();
@@ -261,8 +283,10 @@ private:
     }
 
     const std::size_t size_, channels_;
-    const int pieceRows_, contextRows_;
+    const int height_, pieceRows_, contextRows_;
     const std::size_t waiting_;
+    // The rows handed over so far.
+    int rows_ = 0;
     std::string idat_;
     uLong adler_ = 1;
     std::unique_ptr<TPiece> current_;
@@ -275,8 +299,8 @@ private:
     // Handed over and not yet appended, in the image's order; those no thread has taken yet.
     std::deque<std::unique_ptr<TPiece>> order_;
     std::deque<TPiece *> queue_;
-    // Buffers of coded pieces, for the pieces to come.
-    std::vector<std::vector<std::uint8_t>> spare_;
+    // Buffers of coded pieces and their room.
+    std::vector<std::pair<std::unique_ptr<std::uint8_t[]>, std::size_t>> spare_;
     // Last: the threads end (and are joined) before what they read.
     std::vector<std::jthread> threads_;
 };
@@ -314,7 +338,7 @@ void TPNGRowEncoder::Start(std::string &out, int width, int height, bool alpha, 
     // An image of one piece gains nothing from threads.
     const int pieces = (std::max(height, 0) + PieceRows(size_) - 1) / PieceRows(size_);
     pieces_.reset();
-    pieces_ = std::make_unique<TPieces>(size_, channels_, pieces > 1 && threads > 1 ? std::min(threads, pieces) : 0);
+    pieces_ = std::make_unique<TPieces>(size_, channels_, std::max(height, 0), pieces > 1 && threads > 1 ? std::min(threads, pieces) : 0);
 }
 
 std::uint8_t *TPNGRowEncoder::NextRow() { return pieces_->NextRow(); }
