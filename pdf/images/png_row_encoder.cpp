@@ -261,7 +261,8 @@ private:
             TPiece *piece = nullptr;
             {
                 std::unique_lock lock(mutex_);
-                if (!work_.wait(lock, stop, [this] { return !queue_.empty(); }))
+                // An encoder given up (its page failed) codes nothing more.
+                if (!work_.wait(lock, stop, [this] { return !queue_.empty(); }) || stop.stop_requested())
                     return;
                 piece = queue_.front();
                 queue_.pop_front();
