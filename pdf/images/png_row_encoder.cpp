@@ -81,56 +81,71 @@ public:
     TPieceCoder(const TPieceCoder &) = delete;
     TPieceCoder &operator=(const TPieceCoder &) = delete;
 
+    // A piece from its buffer: the context rows make the window, then its own rows are coded.
     void Code(TPiece &piece) {
         const auto row = [&piece, this](int at) { return piece.rows.get() + static_cast<std::size_t>(at) * size_; };
-        // The image's first row has a row of zeros above it; any other row has its context row.
-        const auto filtered = [&](int at) { return filter_.Best(row(at), at > 0 ? row(at - 1) : zero_.data(), channels_); };
         window_.clear();
         for (int at = piece.first == 0 ? 0 : 1; at < piece.context; ++at)
-            window_.append(reinterpret_cast<const char *>(filtered(at)), size_ + 1);
-        const std::size_t skip = window_.size() > kWindow ? window_.size() - kWindow : 0;
+            window_.append(reinterpret_cast<const char *>(Filter(row(at), at > 0 ? row(at - 1) : nullptr)), size_ + 1);
+        Begin(piece, window_);
+        for (int at = piece.context; at < piece.context + piece.own; ++at)
+            Add(piece, Filter(row(at), at > 0 ? row(at - 1) : nullptr));
+        End(piece);
+    }
+
+    // The row filtered (type byte first) against its prior, the image's first row against zeros.
+    const std::uint8_t *Filter(const std::uint8_t *row, const std::uint8_t *prior) {
+        return filter_.Best(row, prior ? prior : zero_.data(), channels_);
+    }
+
+    // The steps of a piece, for pieces coded as their rows come: it starts from the last 32 KB of
+    // the window (the filtered rows before it).
+    void Begin(TPiece &piece, const std::string &window) {
+        const std::size_t skip = window.size() > kWindow ? window.size() - kWindow : 0;
         if (deflateReset(&zs_) != Z_OK ||
-            (window_.size() > skip && deflateSetDictionary(&zs_, reinterpret_cast<const Bytef *>(window_.data() + skip),
-                                                           static_cast<uInt>(window_.size() - skip)) != Z_OK))
+            (window.size() > skip && deflateSetDictionary(&zs_, reinterpret_cast<const Bytef *>(window.data() + skip),
+                                                          static_cast<uInt>(window.size() - skip)) != Z_OK))
             throw ETarnwellCompressionError();
-        std::string &out = piece.deflated;
-        out.resize(static_cast<std::size_t>(piece.own) * (size_ + 1) / 8 + 4096);
-        std::size_t used = 0;
-        const auto run = [&](const std::uint8_t *in, std::size_t length, int flush) {
-            zs_.next_in = const_cast<Bytef *>(in);
-            zs_.avail_in = static_cast<uInt>(length);
-            for (;;) {
-                if (out.size() - used < 1024)
-                    out.resize(out.size() * 2);
-                const std::size_t room = std::min<std::size_t>(out.size() - used, std::numeric_limits<uInt>::max());
-                zs_.next_out = reinterpret_cast<Bytef *>(out.data() + used);
-                zs_.avail_out = static_cast<uInt>(room);
-                const int rc = deflate(&zs_, flush);
-                used += room - zs_.avail_out;
-                if (rc != Z_OK && rc != Z_BUF_ERROR)
-                    throw ETarnwellCompressionError();
-                // Done when the input is taken and zlib left room unused (a flush then is complete).
-                if (zs_.avail_in == 0 && zs_.avail_out != 0)
-                    return;
-            }
-        };
-        for (int at = piece.context; at < piece.context + piece.own; ++at) {
-            const std::uint8_t *bytes = filtered(at);
-            piece.adler = adler32(piece.adler, bytes, static_cast<uInt>(size_ + 1));
-            run(bytes, size_ + 1, Z_NO_FLUSH);
-        }
-        piece.length = static_cast<std::uint64_t>(piece.own) * (size_ + 1);
+        piece.deflated.resize(static_cast<std::size_t>(TPNGRowEncoder::PieceRows(size_)) * (size_ + 1) / 8 + 4096);
+        used_ = 0;
+    }
+    void Add(TPiece &piece, const std::uint8_t *filtered) {
+        piece.adler = adler32(piece.adler, filtered, static_cast<uInt>(size_ + 1));
+        piece.length += size_ + 1;
+        Run(piece.deflated, filtered, size_ + 1, Z_NO_FLUSH);
+    }
+    void End(TPiece &piece) {
         // A sync flush ends the piece on a byte boundary without ending the stream.
-        run(nullptr, 0, Z_SYNC_FLUSH);
-        out.resize(used);
+        Run(piece.deflated, nullptr, 0, Z_SYNC_FLUSH);
+        piece.deflated.resize(used_);
     }
 
 private:
+    void Run(std::string &out, const std::uint8_t *in, std::size_t length, int flush) {
+        zs_.next_in = const_cast<Bytef *>(in);
+        zs_.avail_in = static_cast<uInt>(length);
+        for (;;) {
+            if (out.size() - used_ < 1024)
+                out.resize(out.size() * 2);
+            const std::size_t room = std::min<std::size_t>(out.size() - used_, std::numeric_limits<uInt>::max());
+            zs_.next_out = reinterpret_cast<Bytef *>(out.data() + used_);
+            zs_.avail_out = static_cast<uInt>(room);
+            const int rc = deflate(&zs_, flush);
+            used_ += room - zs_.avail_out;
+            if (rc != Z_OK && rc != Z_BUF_ERROR)
+                throw ETarnwellCompressionError();
+            // Done when the input is taken and zlib left room unused (a flush then is complete).
+            if (zs_.avail_in == 0 && zs_.avail_out != 0)
+                return;
+        }
+    }
+
     const std::size_t size_, channels_;
     TPNGRowFilter filter_;
     const std::vector<std::uint8_t> zero_;
     std::string window_;
     z_stream zs_{};
+    std::size_t used_ = 0;
 };
 
 }  // namespace
@@ -142,14 +157,20 @@ public:
           contextRows_(static_cast<int>((kWindow + size) / (size + 1)) + 1),
           waiting_(static_cast<std::size_t>(std::max(threads, 1)) * 2) {
         idat_ = "\x78\x9c";
-        current_ = MakePiece(0, 0);
-        if (threads == 0)
+        if (threads == 0) {
             coder_ = std::make_unique<TPieceCoder>(size_, channels_);
+            for (auto &line : lines_)
+                line.resize(size_);
+        } else {
+            current_ = MakePiece(0, 0);
+        }
         for (int i = 0; i < threads; ++i)
             threads_.emplace_back([this](const std::stop_token &stop) { Serve(stop); });
     }
 
     std::uint8_t *NextRow() {
+        if (coder_)
+            return lines_[streamed_ & 1].data();
         std::size_t at = static_cast<std::size_t>(current_->context + current_->own) * size_;
         // Rows past the height the image was started with: the piece's room grows.
         if (at + size_ > current_->room) {
@@ -162,15 +183,22 @@ public:
     }
 
     void RowDone() {
-        ++rows_;
+        if (coder_) {
+            Stream();
+            return;
+        }
         if (++current_->own == pieceRows_)
             Dispatch(true);
     }
 
     // The zlib stream of every row written.
     std::string Finish() {
-        if (current_->own > 0)
+        if (coder_ && open_.own > 0) {
+            coder_->End(open_);
+            Append(open_);
+        } else if (!coder_ && current_->own > 0) {
             Dispatch(false);
+        }
         Collect(true);
         // An empty final block ends the pieces' deflate data.
         idat_ += '\x03';
@@ -180,14 +208,14 @@ public:
     }
 
 private:
-    // A piece with room for its context and the rows still to come, in the buffer of a coded one
-    // where there is one large enough.
+    // A piece in the buffer of a coded one where there is one. All have the room of the largest
+    // piece the image can have, so that each buffer serves again: fresh memory costs its page
+    // faults, more than the compression of a page at 150 DPI saves.
     std::unique_ptr<TPiece> MakePiece(int first, int context) {
         auto piece = std::make_unique<TPiece>();
         piece->first = first;
         piece->context = context;
-        const int own = std::clamp(height_ - rows_, 1, pieceRows_);
-        const std::size_t room = static_cast<std::size_t>(context + own) * size_;
+        const std::size_t room = static_cast<std::size_t>(std::min(contextRows_, height_) + std::clamp(height_, 1, pieceRows_)) * size_;
         {
             std::lock_guard lock(mutex_);
             if (!spare_.empty() && spare_.back().second >= room) {
@@ -215,12 +243,6 @@ private:
             const std::uint8_t *end = piece->rows.get() + static_cast<std::size_t>(held) * size_;
             std::copy(end - static_cast<std::size_t>(context) * size_, end, current_->rows.get());
         }
-        if (threads_.empty()) {
-            coder_->Code(*piece);
-            Append(*piece);
-            Spare(*piece);
-            return;
-        }
         {
             std::lock_guard lock(mutex_);
             queue_.push_back(piece.get());
@@ -228,6 +250,27 @@ private:
         }
         work_.notify_one();
         Collect(false);
+    }
+
+    // Without threads each row is coded as it comes, with the prior row and the window kept
+    // beside the coder: the same pieces without buffering them.
+    void Stream() {
+        const std::uint8_t *row = lines_[streamed_ & 1].data();
+        if (open_.own == 0) {
+            open_ = TPiece{};
+            coder_->Begin(open_, window_);
+        }
+        const std::uint8_t *filtered = coder_->Filter(row, streamed_ > 0 ? lines_[(streamed_ + 1) & 1].data() : nullptr);
+        coder_->Add(open_, filtered);
+        window_.append(reinterpret_cast<const char *>(filtered), size_ + 1);
+        if (window_.size() > 2 * kWindow)
+            window_.erase(0, window_.size() - kWindow);
+        ++streamed_;
+        if (++open_.own == pieceRows_) {
+            coder_->End(open_);
+            Append(open_);
+            open_.own = 0;
+        }
     }
 
     void Append(const TPiece &piece) {
@@ -286,13 +329,16 @@ private:
     const std::size_t size_, channels_;
     const int height_, pieceRows_, contextRows_;
     const std::size_t waiting_;
-    // The rows handed over so far.
-    int rows_ = 0;
     std::string idat_;
     uLong adler_ = 1;
     std::unique_ptr<TPiece> current_;
-    // Codes the pieces on the calling thread when the encoder has no threads.
+    // Without threads: the coder, the piece it codes, the last two rows and the filtered rows'
+    // last bytes.
     std::unique_ptr<TPieceCoder> coder_;
+    TPiece open_;
+    std::vector<std::uint8_t> lines_[2];
+    int streamed_ = 0;
+    std::string window_;
 
     std::mutex mutex_;
     std::condition_variable_any work_;
