@@ -54,9 +54,10 @@ foundation::DocumentSignatures ReadDocumentSignatures(const std::string &pdfFile
                                                       const std::string &trustFolder) {
     foundation::DocumentSignatures out;
     {
-        // Most files carry none: their form says so without the whole file in memory.
+        // Most files carry none: their form says so without the whole file in memory. A file that
+        // does not open is told so by its page; no signature of it is known.
         pdf::TSmartPDFLink link(pdfFileName, password, true);
-        if (link.OK() && link.Document() && pdf::ReadSignatureFields(*link.Document(), {}).empty())
+        if (!link.OK() || !link.Document() || pdf::ReadSignatureFields(*link.Document(), {}).empty())
             return out;
     }
     signature::TrustSources sources;

@@ -121,8 +121,9 @@ TEST_F(SignaturesRequest, OneChangedByteInTheRangeBreaksTheDigest) {
 }
 
 TEST_F(SignaturesRequest, UnsignedFilesAndRefusedFolders) {
-    // No signature: nothing to show, and no error.
+    // No signature, or no PDF (its page says why): nothing to show, and no error.
     EXPECT_EQ(Ask(base_, trust_), foundation::DocumentSignatures{});
+    EXPECT_EQ(Ask("%PDF-1.7\nkaputt", trust_), foundation::DocumentSignatures{});
     // A trust folder others may write to is refused with the reason; the file's signature is not
     // judged without it.
     fs::permissions(trust_, fs::perms::others_write, fs::perm_options::add);
