@@ -1,5 +1,7 @@
 #include "explorer/preview_signatures.h"
 
+#include <QColor>
+#include <QFont>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -77,7 +79,9 @@ TPreviewSignaturePanel::TPreviewSignaturePanel(QWidget *parent) : QWidget(parent
     layout->setContentsMargins(0, 0, 0, 0);
     tree_ = new QTreeWidget(this);
     tree_->setColumnCount(2);
-    tree_->setHeaderLabels({QStringLiteral("Signatur"), QStringLiteral("Ergebnis")});
+    // The names on the left take what the longest needs; the values wrap in the rest.
+    tree_->setHeaderHidden(true);
+    tree_->header()->setStretchLastSection(true);
     tree_->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
     tree_->setWordWrap(true);
     note_ = new QLabel(this);
@@ -110,16 +114,26 @@ void TPreviewSignaturePanel::SetSignatures(const foundation::DocumentSignatures 
     note_->setText(QStringLiteral("Signaturen nicht prüfbar: ") + qs(signatures.error));
     for (std::size_t i = 0; i < signatures.signatures.size(); ++i) {
         const foundation::DocumentSignature &s = signatures.signatures[i];
-        auto *top = new QTreeWidgetItem(tree_, {QStringLiteral("%1 %2: %3")
+        auto *top = new QTreeWidgetItem(tree_, {QStringLiteral("%1 %2")
                                                     .arg(s.documentTimestamp ? QStringLiteral("Dokumentzeitstempel")
                                                                              : QStringLiteral("Signatur"))
-                                                    .arg(i + 1)
-                                                    .arg(s.signer.empty() ? QStringLiteral("unbekannt") : qs(s.signer)),
-                                                qs(s.verdict)});
+                                                    .arg(i + 1),
+                                                s.signer.empty() ? QStringLiteral("unbekannt") : qs(s.signer)});
         top->setData(0, Qt::UserRole, int(i));
+        QFont bold = top->font(0);
+        bold.setBold(true);
+        top->setFont(0, bold);
+        top->setFont(1, bold);
+        // The panel is narrow: a value cut at its edge is whole in its tip.
         const auto row = [top](const QString &name, const QString &value) {
-            return new QTreeWidgetItem(top, {name, value});
+            auto *item = new QTreeWidgetItem(top, {name, value});
+            item->setToolTip(1, value);
+            return item;
         };
+        QTreeWidgetItem *verdict = row(QStringLiteral("Ergebnis"), qs(s.verdict));
+        verdict->setForeground(1, s.state == foundation::SignatureState::Valid     ? QColor(0x1e, 0x6b, 0x22)
+                                  : s.state == foundation::SignatureState::Invalid ? QColor(0xa0, 0x10, 0x10)
+                                                                                  : QColor(0x8a, 0x5a, 0x00));
         row(QStringLiteral("Feld"), qs(s.field));
         row(QStringLiteral("Unterzeichner"), qs(s.subject.empty() ? s.signer : s.subject));
         row(QStringLiteral("Zeit"), qs(s.time) + (s.timeSource.empty() ? QString() : " (" + qs(s.timeSource) + ")"));
@@ -132,7 +146,7 @@ void TPreviewSignaturePanel::SetSignatures(const foundation::DocumentSignatures 
         QTreeWidgetItem *chain = row(QStringLiteral("Zertifikatskette"), partText(s.chain));
         for (const std::string &subject : s.chainSubjects)
             new QTreeWidgetItem(chain, {QString(), qs(subject)});
-        row(QStringLiteral("Sperrstatus"), QString::fromUtf8(kRevocation));
+        row(QString::fromUtf8(kRevocation), QString())->setFirstColumnSpanned(true);
         row(QStringLiteral("Änderungen danach"), qs(s.changes));
         row(QStringLiteral("Revision"), s.revision > 0 ? QStringLiteral("%1 von %2").arg(s.revision).arg(s.revisions)
                                                         : QStringLiteral("keine"));

@@ -47,7 +47,8 @@ public:
     static constexpr const char *kShowSigned = "Signierte Fassung anzeigen";
     static constexpr const char *kRevocation = "Sperrstatus nicht geprüft";
 
-    // One top-level row per signature ("Signatur 1: signer" and its verdict), the details under it.
+    // One top-level row per signature ("Signatur 1" and its signer), the verdict ("Ergebnis") and
+    // the details under it.
     void SetSignatures(const foundation::DocumentSignatures &signatures);
     void Clear();
     const foundation::DocumentSignatures &Signatures() const { return signatures_; }

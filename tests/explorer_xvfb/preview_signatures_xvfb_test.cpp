@@ -181,16 +181,19 @@ TEST_F(SignaturesOnX, TheLineAndThePanelSayWhatTheCheckFound) {
         QTreeWidget &tree = *pane->SignaturePanel()->Tree();
         ASSERT_EQ(tree.topLevelItemCount(), 1);
         QTreeWidgetItem *row = tree.topLevelItem(0);
-        EXPECT_TRUE(row->text(0).startsWith(QStringLiteral("Signatur 1: "))) << row->text(0).toStdString();
-        EXPECT_EQ(c.line.endsWith(row->text(1)) || row->text(1).startsWith(QStringLiteral("Zertifikat nicht")), true)
+        EXPECT_EQ(row->text(0), QStringLiteral("Signatur 1"));
+        EXPECT_TRUE(c.line.contains(QStringLiteral("Signiert von ") + row->text(1) + QStringLiteral(" – ")))
             << row->text(1).toStdString();
         const auto rows = details(row);
+        // The verdict in full: the line says it, short for an untrusted chain.
+        EXPECT_TRUE(c.line.endsWith(rows.at("Ergebnis")) || rows.at("Ergebnis").startsWith(QStringLiteral("Zertifikat nicht vertrauenswürdig: ")))
+            << rows.at("Ergebnis").toStdString();
         EXPECT_EQ(rows.at("Feld"), "Signatur1");
         // The changed byte of the broken file is the reason's first letter.
         EXPECT_EQ(rows.at("Grund").compare(QStringLiteral("Einverstanden"), Qt::CaseInsensitive), 0);
         EXPECT_EQ(rows.at("Ort"), "Berlin");
         EXPECT_EQ(rows.at("Prüfsumme"), c.digest);
-        EXPECT_EQ(rows.at("Sperrstatus"), "Sperrstatus nicht geprüft");
+        EXPECT_EQ(rows.count("Sperrstatus nicht geprüft"), 1u);
         if (!c.changes.isEmpty())
             EXPECT_EQ(rows.at("Änderungen danach"), c.changes);
         else
