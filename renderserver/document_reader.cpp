@@ -74,7 +74,7 @@ DocumentReader PDFDocumentReader() {
               const foundation::DocumentRequest &request) {
         // Never with the request's password: see RenderThumbnail.
         if (request.kind == DocumentRequestKind::Thumbnail)
-            return RenderThumbnail(pdfFileName, request.thumbnailSize);
+            return RenderThumbnail(pdfFileName, request.thumbnailSize, page);
         pdf::TSmartPDFLink link(pdfFileName, password, true);
         if (!link.OK() || !link.Document())
             return cannotOpen(link);
