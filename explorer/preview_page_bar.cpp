@@ -121,7 +121,7 @@ void TPreviewPageBar::fit()
 {
     // The row's controls, and those of them that give way when it is too narrow, in that order.
     const std::array<QWidget *, 12> row = {outline_, strip_, continuous_, rotate_, flip_, actual_, whole_, label_, page1_, prior_, next_, last_};
-    const std::array<QWidget *, 5> yielding = {flip_, rotate_, actual_, page1_, last_};
+    const std::array<QWidget *, 7> yielding = {flip_, rotate_, actual_, strip_, continuous_, page1_, last_};
     std::array<bool, row.size()> shown{};
     for (std::size_t i = 0; i < row.size(); ++i)
         shown[i] = row[i] == last_ ? lastWanted_ : row[i] == label_ ? labelWanted_ : true;
@@ -166,6 +166,8 @@ void TPreviewPageBar::fillMoreMenu()
         {rotate_, QStringLiteral("Drehen")},
         {flip_, QStringLiteral("Tauschen")},
         {actual_, QStringLiteral("Standardgröße (1:1)")},
+        {strip_, QStringLiteral("Seitenbilder (F12)")},
+        {continuous_, QStringLiteral("Seiten untereinander (F11)")},
         {page1_, QStringLiteral("Erste Seite")},
         {last_, QStringLiteral("Letzte Seite (") + last_->text() + u')'},
     };
@@ -173,6 +175,8 @@ void TPreviewPageBar::fillMoreMenu()
         if (!button->isHidden() || (button == last_ && !lastWanted_)) continue;
         QAction *action = menu->addAction(text);
         action->setEnabled(button->isEnabled());
+        action->setCheckable(button->isCheckable());
+        action->setChecked(button->isChecked());
         connect(action, &QAction::triggered, button, &QToolButton::click);
     }
 }

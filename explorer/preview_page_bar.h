@@ -14,7 +14,8 @@ class TSBHTM;
 // buttons and the picture buttons on the left (turn, flip, 1:1, "Ganze Seite"),
 // the page label and the page buttons on the right, in one row. A bar too narrow for them all
 // keeps each control at its size and hands the least needed ones to its "»" menu: turn and flip
-// first, then 1:1, the first and the last page; the page label, the page before and after and
+// first, then 1:1, the page strip's and the continuous pages' buttons, the first and the last
+// page; the outline's button, the page label, the page before and after and
 // "Ganze Seite" stay in the row.
 namespace explorer {
 
@@ -47,7 +48,8 @@ public:
     QToolButton *FWHOLE() const { return whole_; }
     // Opens and closes the outline beside the page (checked while it is open); always in the row.
     QToolButton *FOUTLINE() const { return outline_; }
-    // The page strip beside the page, and the pages one below the other; both always in the row.
+    // The page strip beside the page, and the pages one below the other; in the "»" menu after
+    // turn, flip and 1:1 when the row has no room for them.
     QToolButton *FSTRIP() const { return strip_; }
     QToolButton *FCONTINUOUS() const { return continuous_; }
     ui::TSBHTM *HLPageCount() const { return label_; }
