@@ -185,9 +185,9 @@ std::uint64_t TDocumentService::RequestAttachment(const std::string &pdf, int in
     return queue({DocumentRequestKind::AttachmentBytes, pdf, 0, 0, index, 0, password, {}});
 }
 
-std::uint64_t TDocumentService::RequestThumbnail(const std::string &pdf, int size)
+std::uint64_t TDocumentService::RequestThumbnail(const std::string &pdf, int size, int page)
 {
-    return queue({DocumentRequestKind::Thumbnail, pdf, 1, 0, -1, size, {}, {}});
+    return queue({DocumentRequestKind::Thumbnail, pdf, page, 0, -1, size, {}, {}});
 }
 
 std::uint64_t TDocumentService::RequestOutline(const std::string &pdf, const std::string &password)
@@ -230,7 +230,7 @@ void TDocumentService::ClearPending()
 void TDocumentService::ClearPending(DocumentRequestKind kind)
 {
     std::lock_guard guard(mutex_);
-    std::erase_if(waiting_[DocumentLane], [kind](const std::shared_ptr<Job> &job) { return job->ask.Kind == kind; });
+    std::erase_if(waiting_[kind == DocumentRequestKind::Thumbnail ? ThumbnailLane : DocumentLane], [kind](const std::shared_ptr<Job> &job) { return job->ask.Kind == kind; });
 }
 
 int TDocumentService::PendingCount()

@@ -56,7 +56,7 @@ struct TFilePreviewRecord {
 struct TDocumentAsk {
     foundation::DocumentRequestKind Kind = foundation::DocumentRequestKind::Words;
     std::string PDFFileName;
-    int Page = 0;           // words: the first page; links: the page; thumbnails: 1
+    int Page = 0;           // words: the first page; links and thumbnails: the page
     int LastPage = 0;       // words: the last page
     int Attachment = -1;    // attachment bytes: the index
     int ThumbnailSize = 0;  // thumbnails: the longer side in pixels

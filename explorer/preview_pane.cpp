@@ -77,7 +77,7 @@ TPreviewPane::TPreviewPane(RowCallback currentRow, TPreviewPaneOptions options, 
     : QWidget(parent), currentRow_(std::move(currentRow)), options_(std::move(options))
 {
     documents_ = new TDocumentService(this, options_.Transport ? options_.Transport : PipeTransport(), {},
-                                      TDocumentService::Lanes{1, 1, 0});
+                                      TDocumentService::Lanes{1, 1, 1});  // thumbnails: the page strip
     // The real server is started again when it ended; a test's fake server is its own business.
     if (!options_.Transport) documents_->SetServerRestart(ProgramServerRestart());
     preview_ = std::make_unique<TThreadedFilePreview>(*documents_, options_.CacheFolder);
@@ -96,6 +96,8 @@ TPreviewPane::TPreviewPane(RowCallback currentRow, TPreviewPaneOptions options, 
     buildOutline();
     buildHitList();
     buildSignatures();
+    buildPageStrip();
+    buildContinuousPages();
     connect(documents_, &TDocumentService::replied, this, &TPreviewPane::documentReply);
     connect(documents_, &TDocumentService::pageArrived, this, &TPreviewPane::pageArrived);
 
@@ -327,6 +329,8 @@ void TPreviewPane::forgetDocument()
     findBar_->Forget();
     outlineArrived({});
     signaturesArrived({});
+    stripDocument();
+    continuousForget();
 }
 
 void TPreviewPane::clearPreview()
@@ -407,6 +411,7 @@ void TPreviewPane::reloadFile(int page)
 
 void TPreviewPane::showMessage(const QString &html)
 {
+    continuousForget();
     viewer_->hide();
     textViewer_->hide();
     spinner_->hide();
@@ -513,6 +518,7 @@ void TPreviewPane::showPdf(const std::string &file, int pages, int page)
     documents_->RequestAttachments(file, passwords_->PasswordFor(file));
     if (OutlineOpen()) requestOutline();
     requestSignatures(file);
+    stripDocument();
 }
 
 void TPreviewPane::enterPassword()
@@ -540,6 +546,7 @@ void TPreviewPane::pageArrived(const TFilePreviewRecord &rec)
 {
     const TPreviewRow row = currentRow_();
     if (row.listEmpty || platform::toQString(rec.PDFFileName) != row.Path()) return;  // the user moved on
+    if (continuousPageArrived(rec)) return;
     const std::filesystem::path image = std::filesystem::path(rec.TempFileName).filename();
     if (!sharpImage_.empty() && (rec.RenderError || image == std::filesystem::path(sharpImage_).filename())) {
         // A sharp page that failed leaves the page as it is.
@@ -571,6 +578,7 @@ void TPreviewPane::pageResult(const TFilePreviewRecord &rec)
     viewer_->FitToView();
     UpdatePageButtons();
     outlinePageShown();
+    continuousPageShown();
     if (pageArrived_) requestPageText();
 }
 
@@ -640,8 +648,8 @@ void TPreviewPane::documentReply(const TDocumentReply &reply)
     case K::AttachmentBytes: attachments_->BytesArrived(reply); break;
     case K::Outline: outlineArrived(reply); break;
     case K::Signatures: signaturesArrived(reply); break;
-    case K::PageImage:
-    case K::Thumbnail: break;
+    case K::Thumbnail: stripPictureArrived(reply); break;
+    case K::PageImage: break;
     }
 }
 
@@ -677,6 +685,14 @@ bool TPreviewPane::TakeKey(int key, Qt::KeyboardModifiers modifiers)
     if (key == Qt::Key_F3 && !ctrl) return FindNext(modifiers & Qt::ShiftModifier);
     if (key == Qt::Key_F4 && !ctrl && FOUTLINE()->isEnabled()) {
         ToggleOutline();
+        return true;
+    }
+    if (key == Qt::Key_F12 && !ctrl && bar_->FSTRIP()->isEnabled()) {
+        TogglePageStrip();
+        return true;
+    }
+    if (key == Qt::Key_F11 && !ctrl && bar_->FCONTINUOUS()->isEnabled()) {
+        ToggleContinuous();
         return true;
     }
     return false;

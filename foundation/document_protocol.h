@@ -34,7 +34,8 @@ enum class DocumentRequestKind : std::int32_t {
     Links = 2,        // page CurrentPage: its link rectangles and targets
     Attachments = 3,  // the document's attachment list
     AttachmentBytes = 4,  // the bytes of attachment number Attachment, as they are
-    // Page one as a PNG whose longer side is ThumbnailSize pixels. Opened without a password
+    // Page CurrentPage (absent or 0: page one) as a PNG whose longer side is ThumbnailSize
+    // pixels. Opened without a password
     // whatever the request carries: an encrypted file that needs one fails, so no picture of a
     // decrypted page ever lands in a shared cache. Served after every other request.
     Thumbnail = 5,

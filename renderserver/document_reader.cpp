@@ -82,7 +82,7 @@ DocumentReader PDFDocumentReader() {
               const foundation::DocumentRequest &request) {
         // Never with the request's password: see RenderThumbnail.
         if (request.kind == DocumentRequestKind::Thumbnail)
-            return RenderThumbnail(pdfFileName, request.thumbnailSize);
+            return RenderThumbnail(pdfFileName, request.thumbnailSize, page);
         // The checks read the file's bytes themselves, with the password the request carries.
         if (request.kind == DocumentRequestKind::Signatures)
             return capped(request.kind, {foundation::WriteDocumentSignatures(
