@@ -76,6 +76,13 @@ TEST(InvoiceReading, LineKindAndVerdictOfBothSyntaxes) {
         {"Factur-X BASIC by its profile",
          QByteArray(kCii).replace("urn:cen.eu:en16931:2017<", "urn:cen.eu:en16931:2017#compliant#urn:factur-x.eu:1p0:basic<").toStdString(),
          "", "E-Rechnung (Factur-X, BASIC)", nullptr},
+        // Every known guideline by its name; an unknown one by its own last part, never the raw URN.
+        {"ZUGFeRD 1.0 COMFORT",
+         QByteArray(kCii).replace("urn:cen.eu:en16931:2017<", "urn:ferd:CrossIndustryDocument:invoice:1p0:comfort<").toStdString(),
+         "", "E-Rechnung (ZUGFeRD, COMFORT)", nullptr},
+        {"another usage of the standard",
+         QByteArray(kCii).replace("urn:cen.eu:en16931:2017<", "urn:cen.eu:en16931:2017#compliant#urn:fdc:nen.nl:nlcius:v1.0<").toStdString(),
+         "", "E-Rechnung (EN 16931 (nen.nl:nlcius:v1.0), CII)", nullptr},
         {"XRechnung UBL", kUbl, "", "E-Rechnung (XRechnung, UBL)",
          "Rechnung 2026-0815 · Muster GmbH · 200,00 EUR · fällig 15.01.2027"},
         // Without the preferred elements: the party's trading name, the gross total and its currencyID.
