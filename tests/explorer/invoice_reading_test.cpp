@@ -201,27 +201,29 @@ const char *const kReadable =
 </Invoice>
 )";
 
-// Whether any text of the document is a link.
-bool hasAnchor(const QTextDocument &document) {
+// The links of the document's text.
+QStringList anchors(const QTextDocument &document) {
+    QStringList links;
     for (QTextBlock block = document.begin(); block.isValid(); block = block.next())
         for (auto it = block.begin(); !it.atEnd(); ++it)
             if (it.fragment().charFormat().isAnchor())
-                return true;
-    return false;
+                links << it.fragment().charFormat().anchorHref();
+    return links;
 }
 
 // The readable invoice: every value of the document as text (markup in a name stays text and no
-// link comes of it), codes with their German names, and the parts a reader looks for.
+// link comes of it; the one link is ours, to the document it carries), codes with their German
+// names, and the parts a reader looks for.
 TEST(InvoiceHtml, AReadableGermanInvoiceWithEveryValueEscaped) {
     const explorer::TIsoCodeNames names;
     const TInvoiceReading reading = explorer::ReadInvoiceXml(kReadable, &names);
     ASSERT_TRUE(reading.invoice) << reading.refusal.toStdString();
-    EXPECT_FALSE(reading.html.contains(QLatin1String("<a "))) << "a link from the document";
+    EXPECT_FALSE(reading.html.contains(QLatin1String("<a href=\"https:"))) << "a link from the document";
     EXPECT_FALSE(reading.html.contains(QLatin1String("<b>Fett")));
     EXPECT_FALSE(reading.html.contains(QLatin1String("<i>für")));
     QTextDocument document;
     document.setHtml(reading.html);
-    EXPECT_FALSE(hasAnchor(document));
+    EXPECT_EQ(anchors(document), QStringList{QStringLiteral("anlage:0")});
     const QString text = document.toPlainText();
     for (const char *expected : {
              "<b>Fett</b> & <a href=\"https://example.org/x\">hier</a>",  // the seller, as written
