@@ -153,6 +153,7 @@ void TPreviewPane::buildViewers()
     grid->addWidget(viewer_, 0, 0);
     grid->addWidget(textViewer_, 0, 0);
     invoiceView_ = new TPreviewInvoiceView(stack_);
+    invoiceView_->OnStatus = [this](const QString &html) { status(html); };
     grid->addWidget(invoiceView_, 0, 0);
     spinner_ = new ui::TCircularProgress(stack_);
     spinner_->resize(kSpinnerSize, kSpinnerSize);
