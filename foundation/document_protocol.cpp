@@ -70,6 +70,7 @@ std::int64_t DocumentReplyCap(DocumentRequestKind kind) {
     case DocumentRequestKind::Words: return std::int64_t{16} << 20;
     case DocumentRequestKind::AttachmentBytes: return std::int64_t{128} << 20;
     case DocumentRequestKind::Thumbnail: return std::int64_t{8} << 20;
+    case DocumentRequestKind::Form: return std::int64_t{16} << 20;
     default: return std::int64_t{2} << 20;
     }
 }
@@ -212,6 +213,7 @@ std::optional<DocumentRequest> DocumentRequest::Read(const TStreamStorage &value
     request.lastPage = values.ReadInteger(rv::LastPage);
     request.attachment = values.ReadInteger(rv::Attachment);
     request.thumbnailSize = values.ReadInteger(rv::ThumbnailSize);
+    request.formSave = values.ReadString(rv::FormSave);
     if (request.kind == DocumentRequestKind::Thumbnail &&
         (request.thumbnailSize < MinThumbnailSize || request.thumbnailSize > MaxThumbnailSize))
         return std::nullopt;
@@ -228,6 +230,8 @@ void DocumentRequest::AddTo(TStreamStorage &values) const {
         values.WriteInteger(rv::Attachment, attachment);
     if (kind == DocumentRequestKind::Thumbnail)
         values.WriteInteger(rv::ThumbnailSize, thumbnailSize);
+    if (kind == DocumentRequestKind::FormSave)
+        values.WriteString(rv::FormSave, formSave);
 }
 
 }  // namespace foundation

@@ -3,6 +3,7 @@
 #include "pdf/document/smart_pdf_document.h"
 #include "pdf/document/smart_pdf_link.h"
 #include "renderserver/attachments.h"
+#include "renderserver/document_form_reader.h"
 #include "renderserver/document_outline_reader.h"
 #include "renderserver/open_failure.h"
 #include "renderserver/render_failure.h"
@@ -75,6 +76,10 @@ DocumentReader PDFDocumentReader() {
         // Never with the request's password: see RenderThumbnail.
         if (request.kind == DocumentRequestKind::Thumbnail)
             return RenderThumbnail(pdfFileName, request.thumbnailSize);
+        if (request.kind == DocumentRequestKind::FormSave) {
+            const std::optional<foundation::FormSave> save = foundation::ReadFormSave(request.formSave);
+            return save ? SaveDocumentForm(pdfFileName, *save) : failed("Die Formularwerte sind unlesbar.");
+        }
         pdf::TSmartPDFLink link(pdfFileName, password, true);
         if (!link.OK() || !link.Document())
             return cannotOpen(link);
@@ -86,6 +91,8 @@ DocumentReader PDFDocumentReader() {
         case DocumentRequestKind::Attachments: answer = {foundation::WriteAttachmentList(ListAttachments(document)), {}}; break;
         case DocumentRequestKind::AttachmentBytes: answer = attachment(document, request.attachment); break;
         case DocumentRequestKind::Outline: answer = {foundation::WriteDocumentOutline(ReadDocumentOutline(document)), {}}; break;
+        case DocumentRequestKind::Form: answer = {foundation::WriteDocumentForm(ReadDocumentForm(document, pdfFileName)), {}}; break;
+        case DocumentRequestKind::FormSave:
         case DocumentRequestKind::PageImage:
         case DocumentRequestKind::Thumbnail: return failed("Keine Dokumentanfrage.");
         }

@@ -2,8 +2,8 @@
 
 // A one-page form as a form designer writes one: a text field whose dictionary is its widget, a
 // check box and a radio group with appearances of their own, a combo box, a group "Adresse" whose
-// kids are a calculated text field and a list box, and a multi-line text field. extraCatalog goes
-// into the catalog (a signature's SigFlags, say).
+// kids are a calculated text field and a list box, and a multi-line text field. extraAcroForm goes
+// into the form's dictionary (a signature's SigFlags, say).
 
 #include <string>
 
@@ -11,18 +11,19 @@
 
 namespace testsupport {
 
-inline std::string formPdf(const std::string &extraCatalog = "")
+inline std::string formPdf(const std::string &extraAcroForm = "")
 {
     const auto stream = [](const std::string &dict, const std::string &data) {
         return "<< " + dict + " /Length " + std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream";
     };
     const std::string box = "/Type /XObject /Subtype /Form /BBox [0 0 14 14]";
     return pdfOfObjects({
-        "<< /Type /Catalog /Pages 2 0 R /AcroForm 4 0 R " + extraCatalog + " >>",
+        "<< /Type /Catalog /Pages 2 0 R /AcroForm 4 0 R >>",
         "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 400 300] /Contents 14 0 R /Resources << /Font << /F1 15 0 R >> >>"
         " /Annots [5 0 R 6 0 R 8 0 R 9 0 R 10 0 R 12 0 R 13 0 R 19 0 R] >>",
-        "<< /Fields [5 0 R 6 0 R 7 0 R 10 0 R 11 0 R 19 0 R] /DA (/Helv 0 Tf 0 g) /DR << /Font << /Helv 15 0 R >> >> >>",
+        "<< /Fields [5 0 R 6 0 R 7 0 R 10 0 R 11 0 R 19 0 R] /DA (/Helv 0 Tf 0 g) /DR << /Font << /Helv 15 0 R >> >> " +
+            extraAcroForm + " >>",
         "<< /Type /Annot /Subtype /Widget /FT /Tx /T (Name) /Rect [20 250 220 270] /DA (/Helv 10 Tf 0 0 1 rg) /F 4"
         " /P 3 0 R /V (alt) /MK << /BC [0] /BG [1] >> >>",
         "<< /Type /Annot /Subtype /Widget /FT /Btn /T (Zustimmung) /Rect [20 220 34 234] /V /Off /AS /Off /F 4 /P 3 0 R"
