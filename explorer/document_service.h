@@ -84,6 +84,9 @@ public:
     std::uint64_t RequestThumbnail(const std::string &pdf, int size);
     // The document's outline (bookmarks) -> r.Outline.
     std::uint64_t RequestOutline(const std::string &pdf, const std::string &password = {});
+    // The document's form fields -> r.Form; their values written as save says -> r.Saved.
+    std::uint64_t RequestForm(const std::string &pdf, const std::string &password = {});
+    std::uint64_t SaveForm(const std::string &pdf, const foundation::FormSave &save, const std::string &password = {});
 
     // Drops every words, links and attachment request still waiting; none of them is answered.
     void ClearPending();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "explorer/file_version.h"
+#include "foundation/document_form.h"
 #include "foundation/document_outline.h"
 #include "foundation/document_protocol.h"
 #include "foundation/render_protocol.h"
@@ -60,6 +61,7 @@ struct TDocumentAsk {
     int Attachment = -1;    // attachment bytes: the index
     int ThumbnailSize = 0;  // thumbnails: the longer side in pixels
     std::string Password;   // never for thumbnails
+    std::string FormSave;   // form saves: foundation::FormSave as JSON
 };
 
 struct TDocumentReply {
@@ -86,6 +88,8 @@ struct TDocumentReply {
     std::string AttachmentFile;
     QImage Thumbnail;  // Kind Thumbnail
     foundation::DocumentOutline Outline;  // Kind Outline
+    foundation::DocumentForm Form;        // Kind Form
+    foundation::FormSaveResult Saved;     // Kind FormSave
 };
 
 // The start request's named values: the protocol's names, in its order; a page request carries

@@ -5,6 +5,7 @@
 #include "explorer/link_targets.h"
 #include "explorer/preview_attachments_line.h"
 #include "explorer/preview_invoice_line.h"
+#include "explorer/preview_form.h"
 #include "explorer/preview_invoice_view.h"
 #include "explorer/preview_files.h"
 #include "explorer/preview_messages.h"
@@ -93,6 +94,7 @@ TPreviewPane::TPreviewPane(RowCallback currentRow, TPreviewPaneOptions options, 
     buildInvoiceSwitch();
     buildOutline();
     buildHitList();
+    buildForm();
     connect(documents_, &TDocumentService::replied, this, &TPreviewPane::documentReply);
     connect(documents_, &TDocumentService::pageArrived, this, &TPreviewPane::pageArrived);
 
@@ -102,6 +104,7 @@ TPreviewPane::TPreviewPane(RowCallback currentRow, TPreviewPaneOptions options, 
     layout->addWidget(bar_);
     layout->addWidget(findBar_);
     layout->addWidget(invoiceSwitch_);
+    layout->addWidget(form_);
     layout->addWidget(split_, 1);
     layout->addWidget(attachments_);
     connectViewers();
@@ -322,6 +325,7 @@ void TPreviewPane::forgetDocument()
     invoiceSwitch_->hide();
     findBar_->Forget();
     outlineArrived({});
+    formReply({});
 }
 
 void TPreviewPane::clearPreview()
@@ -506,6 +510,7 @@ void TPreviewPane::showPdf(const std::string &file, int pages, int page)
     pageShown_ = true;
     requestPage(std::min(page, pageCount_));
     documents_->RequestAttachments(file, passwords_->PasswordFor(file));
+    formAsked_ = documents_->RequestForm(file, passwords_->PasswordFor(file));
     if (OutlineOpen()) requestOutline();
 }
 
@@ -565,6 +570,7 @@ void TPreviewPane::pageResult(const TFilePreviewRecord &rec)
     viewer_->FitToView();
     UpdatePageButtons();
     outlinePageShown();
+    form_->ShowPage(pageArrived_ ? currentPage_ : 0);
     if (pageArrived_) requestPageText();
 }
 
@@ -614,6 +620,11 @@ void TPreviewPane::updateOverlays() { text_->UpdateMarks(); }
 void TPreviewPane::documentReply(const TDocumentReply &reply)
 {
     const TPreviewRow row = currentRow_();
+    // A save is told whatever the pane shows now: the user asked for it.
+    if (reply.Kind == foundation::DocumentRequestKind::FormSave) {
+        formReply(reply);
+        return;
+    }
     // The user moved on, or the file changed since it was read: the pane asked for it anew.
     if (row.listEmpty || platform::toQString(reply.PDFFileName) != row.Path() || reply.Version != shownVersion_) {
         if (!reply.AttachmentFile.empty()) documents_->ForgetFile(reply.AttachmentFile);
@@ -633,6 +644,8 @@ void TPreviewPane::documentReply(const TDocumentReply &reply)
     case K::Attachments: attachments_->ShowList(reply.Attachments); break;
     case K::AttachmentBytes: attachments_->BytesArrived(reply); break;
     case K::Outline: outlineArrived(reply); break;
+    case K::Form:
+    case K::FormSave: formReply(reply); break;
     case K::PageImage:
     case K::Thumbnail: break;
     }
@@ -668,6 +681,10 @@ bool TPreviewPane::TakeKey(int key, Qt::KeyboardModifiers modifiers)
         return true;
     }
     if (key == Qt::Key_F3 && !ctrl) return FindNext(modifiers & Qt::ShiftModifier);
+    if (ctrl && key == Qt::Key_S && form_->Modified()) {
+        SaveForm(false);
+        return true;
+    }
     if (key == Qt::Key_F4 && !ctrl && FOUTLINE()->isEnabled()) {
         ToggleOutline();
         return true;

@@ -48,6 +48,7 @@ namespace explorer {
 class ImageView;
 class TFindHitList;
 class TPreviewOutline;
+class TPreviewForm;
 class TPreviewAttachmentsLine;
 class TPreviewInvoiceView;
 struct TInvoiceReading;
@@ -170,6 +171,11 @@ public:
     // Shows the page with the place top (points from the page box's top edge; -1: the page's top)
     // at the top of the view.
     void ShowPlace(int page, double top);
+    // The shown PDF's form filled in the page (preview_pane_form.cpp): "Speichern" writes the
+    // values into the file (as = false; a signed file or an e-invoice is refused and "Speichern
+    // unter" offered), "Speichern unter" into a copy the user names.
+    TPreviewForm *Form() const { return form_; }
+    void SaveForm(bool as);
     // The find's "Alle": every hit of the document in a list beside the page (preview_pane_hits.cpp).
     TFindHitList *HitList() const { return hitList_; }
     TPreviewFindBar *FindBar() const { return findBar_; }
@@ -267,6 +273,8 @@ private:
     void requestOutline();
     void outlineArrived(const TDocumentReply &reply);
     void buildHitList();
+    void buildForm();
+    void formReply(const TDocumentReply &reply);
     // The page arrived: the outline marks its entry and the view goes to the place asked for.
     void outlinePageShown();
     void connectViewers();
@@ -359,6 +367,9 @@ private:
     TFindHitList *hitList_ = nullptr;
     QSplitter *split_ = nullptr;
     std::uint64_t outlineAsked_ = 0;  // the outline request on its way; 0 when none
+    TPreviewForm *form_ = nullptr;
+    std::uint64_t formAsked_ = 0;  // the form request on its way; 0 when none
+    QString formTarget_;           // where the save on its way writes
     struct Place {
         int page = 0;
         double top = -1;

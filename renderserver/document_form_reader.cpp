@@ -24,6 +24,8 @@ bool SameFile(const std::string &a, const std::string &b)
 foundation::DocumentForm ReadDocumentForm(pdf::TSmartPDFDocument &document, const std::string &path)
 {
     foundation::DocumentForm form;
+    // Without a form there is nothing to tell, whatever would keep one from being filled.
+    if (!document.Catalog() || !document.Catalog()->GetValue("AcroForm")) return form;
     std::unique_ptr<pdfwriter::TPDFFormFilling> filling;
     try {
         filling = std::make_unique<pdfwriter::TPDFFormFilling>(path);
