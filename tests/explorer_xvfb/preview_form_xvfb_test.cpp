@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
@@ -108,7 +109,11 @@ TEST_F(FormOnX, ATextFieldAndACheckBoxSavedAreThereWhenTheFileIsOpenedAgain)
     name->setFocus();
     ASSERT_TRUE(waitFor([&] { return name->hasFocus(); }, 10));
     name->selectAll();
-    QTest::keyClicks(name, QStringLiteral("Erika Müller"));
+    // Typed as keys; QTest types ASCII alone, so the umlaut comes as the key event a layout gives.
+    QTest::keyClicks(name, QStringLiteral("Erika M"));
+    QKeyEvent umlaut(QEvent::KeyPress, 0, Qt::NoModifier, QStringLiteral("ü"));
+    QApplication::sendEvent(name, &umlaut);
+    QTest::keyClicks(name, QStringLiteral("ller"));
     // Tab goes on in the file's order: the check box, which the space bar ticks.
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     ASSERT_TRUE(waitFor([&] { return agree->hasFocus(); }, 10));
