@@ -4,6 +4,7 @@
 #include "foundation/document_form.h"
 #include "foundation/document_outline.h"
 #include "foundation/document_protocol.h"
+#include "foundation/document_signatures.h"
 #include "foundation/render_protocol.h"
 #include "foundation/stream_storage.h"
 
@@ -52,7 +53,7 @@ struct TFilePreviewRecord {
 };
 
 // A request beyond page images: words, links, attachments, one attachment's bytes, a thumbnail,
-// the outline.
+// the outline, the signatures.
 struct TDocumentAsk {
     foundation::DocumentRequestKind Kind = foundation::DocumentRequestKind::Words;
     std::string PDFFileName;
@@ -61,6 +62,7 @@ struct TDocumentAsk {
     int Attachment = -1;    // attachment bytes: the index
     int ThumbnailSize = 0;  // thumbnails: the longer side in pixels
     std::string Password;   // never for thumbnails
+    std::string TrustFolder;  // signatures: the user's folder of extra trusted certificates
     std::string FormSave;   // form saves: foundation::FormSave as JSON
 };
 
@@ -88,6 +90,7 @@ struct TDocumentReply {
     std::string AttachmentFile;
     QImage Thumbnail;  // Kind Thumbnail
     foundation::DocumentOutline Outline;  // Kind Outline
+    foundation::DocumentSignatures Signatures;  // Kind Signatures
     foundation::DocumentForm Form;        // Kind Form
     foundation::FormSaveResult Saved;     // Kind FormSave
 };

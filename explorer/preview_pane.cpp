@@ -10,7 +10,9 @@
 #include "explorer/preview_files.h"
 #include "explorer/preview_messages.h"
 #include "explorer/preview_password_question.h"
+#include "explorer/preview_signatures.h"
 #include "explorer/preview_text_layer.h"
+#include "explorer/signed_version_window.h"
 #include "foundation/folders.h"
 #include "foundation/user_mode.h"
 #include "platform/qt/qstr.h"
@@ -94,6 +96,7 @@ TPreviewPane::TPreviewPane(RowCallback currentRow, TPreviewPaneOptions options, 
     buildInvoiceSwitch();
     buildOutline();
     buildHitList();
+    buildSignatures();
     buildForm();
     connect(documents_, &TDocumentService::replied, this, &TPreviewPane::documentReply);
     connect(documents_, &TDocumentService::pageArrived, this, &TPreviewPane::pageArrived);
@@ -104,6 +107,7 @@ TPreviewPane::TPreviewPane(RowCallback currentRow, TPreviewPaneOptions options, 
     layout->addWidget(bar_);
     layout->addWidget(findBar_);
     layout->addWidget(invoiceSwitch_);
+    layout->addWidget(signatureLine_);
     layout->addWidget(form_);
     layout->addWidget(split_, 1);
     layout->addWidget(attachments_);
@@ -325,6 +329,7 @@ void TPreviewPane::forgetDocument()
     invoiceSwitch_->hide();
     findBar_->Forget();
     outlineArrived({});
+    signaturesArrived({});
     formReply({});
 }
 
@@ -512,6 +517,7 @@ void TPreviewPane::showPdf(const std::string &file, int pages, int page)
     documents_->RequestAttachments(file, passwords_->PasswordFor(file));
     formAsked_ = documents_->RequestForm(file, passwords_->PasswordFor(file));
     if (OutlineOpen()) requestOutline();
+    requestSignatures(file);
 }
 
 void TPreviewPane::enterPassword()
@@ -644,6 +650,7 @@ void TPreviewPane::documentReply(const TDocumentReply &reply)
     case K::Attachments: attachments_->ShowList(reply.Attachments); break;
     case K::AttachmentBytes: attachments_->BytesArrived(reply); break;
     case K::Outline: outlineArrived(reply); break;
+    case K::Signatures: signaturesArrived(reply); break;
     case K::Form:
     case K::FormSave: formReply(reply); break;
     case K::PageImage:

@@ -10,6 +10,7 @@
 #include "platform/color.h"
 
 #include <QLineEdit>
+#include <QPointer>
 #include <QString>
 #include <QTimer>
 #include <QSize>
@@ -54,6 +55,9 @@ class TPreviewInvoiceView;
 struct TInvoiceReading;
 class TPreviewPasswordQuestion;
 class TPreviewTextLayer;
+class TPreviewSignatureLine;
+class TPreviewSignaturePanel;
+class TSignedVersionWindow;
 
 // Pages are asked of the render server at this resolution; a zoom past it asks for a sharper one.
 inline constexpr int kPreviewDpi = kPageDpi;
@@ -179,6 +183,16 @@ public:
     // The find's "Alle": every hit of the document in a list beside the page (preview_pane_hits.cpp).
     TFindHitList *HitList() const { return hitList_; }
     TPreviewFindBar *FindBar() const { return findBar_; }
+    // A signed PDF: the line above the page with the verdict, its "Signaturen" opens the panel
+    // beside the page; Pelmora checks them for each PDF shown (preview_pane_signatures.cpp).
+    TPreviewSignatureLine *SignatureLine() const { return signatureLine_; }
+    TPreviewSignaturePanel *SignaturePanel() const { return signaturePanel_; }
+    // The check of the shown file's signatures is on its way.
+    bool SignaturesAsked() const { return signaturesAsked_ != 0; }
+    // The revision the signature (0-based) covers, read-only in a window of its own from a private
+    // copy; it closes, and the copy goes, when the preview moves on.
+    void ShowSignedVersion(int signature);
+    TSignedVersionWindow *SignedVersion() const;
     // The text of the words selected on the page; empty without a selection.
     QString SelectedText() const;
     // The keys the preview takes before the window's own while the focus is in it: Escape closes
@@ -277,6 +291,9 @@ private:
     void formReply(const TDocumentReply &reply);
     // The page arrived: the outline marks its entry and the view goes to the place asked for.
     void outlinePageShown();
+    void buildSignatures();
+    void requestSignatures(const std::string &file);
+    void signaturesArrived(const TDocumentReply &reply);
     void connectViewers();
     void buildInvoiceSwitch();
     void invoiceRead(const TInvoiceReading &reading);
@@ -367,6 +384,10 @@ private:
     TFindHitList *hitList_ = nullptr;
     QSplitter *split_ = nullptr;
     std::uint64_t outlineAsked_ = 0;  // the outline request on its way; 0 when none
+    TPreviewSignatureLine *signatureLine_ = nullptr;
+    TPreviewSignaturePanel *signaturePanel_ = nullptr;
+    std::uint64_t signaturesAsked_ = 0;
+    QPointer<TSignedVersionWindow> signedVersion_;
     TPreviewForm *form_ = nullptr;
     std::uint64_t formAsked_ = 0;  // the form request on its way; 0 when none
     QString formTarget_;           // where the save on its way writes

@@ -213,6 +213,7 @@ std::optional<DocumentRequest> DocumentRequest::Read(const TStreamStorage &value
     request.lastPage = values.ReadInteger(rv::LastPage);
     request.attachment = values.ReadInteger(rv::Attachment);
     request.thumbnailSize = values.ReadInteger(rv::ThumbnailSize);
+    request.trustFolder = values.ReadString(rv::TrustFolder);
     request.formSave = values.ReadString(rv::FormSave);
     if (request.kind == DocumentRequestKind::Thumbnail &&
         (request.thumbnailSize < MinThumbnailSize || request.thumbnailSize > MaxThumbnailSize))
@@ -230,6 +231,8 @@ void DocumentRequest::AddTo(TStreamStorage &values) const {
         values.WriteInteger(rv::Attachment, attachment);
     if (kind == DocumentRequestKind::Thumbnail)
         values.WriteInteger(rv::ThumbnailSize, thumbnailSize);
+    if (kind == DocumentRequestKind::Signatures && !trustFolder.empty())
+        values.WriteString(rv::TrustFolder, trustFolder);
     if (kind == DocumentRequestKind::FormSave)
         values.WriteString(rv::FormSave, formSave);
 }

@@ -24,6 +24,8 @@ inline constexpr const char *LastPage = "LastPage";
 inline constexpr const char *Attachment = "Attachment";
 // For a thumbnail: the pixels of its longer side.
 inline constexpr const char *ThumbnailSize = "ThumbnailSize";
+// For signatures: the user's folder of extra trusted certificates (absent: none).
+inline constexpr const char *TrustFolder = "TrustFolder";
 // For a form save: the values and the target (foundation/document_form.h's FormSave, as JSON).
 inline constexpr const char *FormSave = "FormSave";
 }  // namespace render_value
@@ -39,8 +41,11 @@ enum class DocumentRequestKind : std::int32_t {
     // decrypted page ever lands in a shared cache. Served after every other request.
     Thumbnail = 5,
     Outline = 6,  // the document's bookmarks (foundation/document_outline.h)
-    Form = 7,     // the document's form fields (foundation/document_form.h)
-    FormSave = 8, // the form's values written as FormSave says; the reply is a FormSaveResult
+    // The document's signatures checked, against the system's anchors and those in TrustFolder
+    // (foundation/document_signatures.h).
+    Signatures = 7,
+    Form = 8,     // the document's form fields (foundation/document_form.h)
+    FormSave = 9, // the form's values written as FormSave says; the reply is a FormSaveResult
 };
 // The highest kind a server knows; a higher one is refused.
 inline constexpr DocumentRequestKind LastDocumentRequestKind = DocumentRequestKind::FormSave;
@@ -152,11 +157,12 @@ struct DocumentRequest {
     std::int32_t lastPage = 0;
     std::int32_t attachment = 0;
     std::int32_t thumbnailSize = 0;
+    std::string trustFolder;
     std::string formSave;  // for FormSave: the FormSave as JSON
 
     // An unknown kind, or a thumbnail size out of bounds, reads as nullopt: the server refuses what it does not know.
     static std::optional<DocumentRequest> Read(const TStreamStorage &values);
-    // Adds Kind (and LastPage, Attachment, ThumbnailSize where the kind uses them) to a start
+    // Adds Kind (and LastPage, Attachment, ThumbnailSize, TrustFolder where the kind uses them) to a start
     // request's values.
     void AddTo(TStreamStorage &values) const;
 };
