@@ -98,6 +98,9 @@ bool parseReply(TDocumentReply &reply, const std::string &bytes)
     case DocumentRequestKind::Signatures:
         if (auto signatures = foundation::ReadDocumentSignatures(bytes)) {
             reply.Signatures = std::move(*signatures);
+            return true;
+        }
+        return false;
     case DocumentRequestKind::Form:
         if (auto form = foundation::ReadDocumentForm(bytes)) {
             reply.Form = std::move(*form);
