@@ -89,6 +89,9 @@ public:
     // (empty: none) -> r.Signatures.
     std::uint64_t RequestSignatures(const std::string &pdf, const std::string &trustFolder,
                                     const std::string &password = {});
+    // The document's form fields -> r.Form; their values written as save says -> r.Saved.
+    std::uint64_t RequestForm(const std::string &pdf, const std::string &password = {});
+    std::uint64_t SaveForm(const std::string &pdf, const foundation::FormSave &save, const std::string &password = {});
 
     // Drops every words, links and attachment request still waiting; none of them is answered.
     void ClearPending();

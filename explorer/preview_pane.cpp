@@ -5,6 +5,7 @@
 #include "explorer/link_targets.h"
 #include "explorer/preview_attachments_line.h"
 #include "explorer/preview_invoice_line.h"
+#include "explorer/preview_form.h"
 #include "explorer/preview_invoice_view.h"
 #include "explorer/preview_files.h"
 #include "explorer/preview_messages.h"
@@ -98,6 +99,7 @@ TPreviewPane::TPreviewPane(RowCallback currentRow, TPreviewPaneOptions options, 
     buildSignatures();
     buildPageStrip();
     buildContinuousPages();
+    buildForm();
     connect(documents_, &TDocumentService::replied, this, &TPreviewPane::documentReply);
     connect(documents_, &TDocumentService::pageArrived, this, &TPreviewPane::pageArrived);
 
@@ -108,6 +110,7 @@ TPreviewPane::TPreviewPane(RowCallback currentRow, TPreviewPaneOptions options, 
     layout->addWidget(findBar_);
     layout->addWidget(invoiceSwitch_);
     layout->addWidget(signatureLine_);
+    layout->addWidget(form_);
     layout->addWidget(split_, 1);
     layout->addWidget(attachments_);
     connectViewers();
@@ -332,6 +335,7 @@ void TPreviewPane::forgetDocument()
     signaturesArrived({});
     stripDocument();
     continuousForget();
+    formReply({});
 }
 
 void TPreviewPane::clearPreview()
@@ -517,6 +521,7 @@ void TPreviewPane::showPdf(const std::string &file, int pages, int page)
     pageShown_ = true;
     requestPage(std::min(page, pageCount_));
     documents_->RequestAttachments(file, passwords_->PasswordFor(file));
+    formAsked_ = documents_->RequestForm(file, passwords_->PasswordFor(file));
     if (OutlineOpen()) requestOutline();
     requestSignatures(file);
     stripDocument();
@@ -580,6 +585,7 @@ void TPreviewPane::pageResult(const TFilePreviewRecord &rec)
     UpdatePageButtons();
     outlinePageShown();
     continuousPageShown();
+    form_->ShowPage(pageArrived_ ? currentPage_ : 0);
     if (pageArrived_) requestPageText();
 }
 
@@ -629,6 +635,11 @@ void TPreviewPane::updateOverlays() { text_->UpdateMarks(); }
 void TPreviewPane::documentReply(const TDocumentReply &reply)
 {
     const TPreviewRow row = currentRow_();
+    // A save is told whatever the pane shows now: the user asked for it.
+    if (reply.Kind == foundation::DocumentRequestKind::FormSave) {
+        formReply(reply);
+        return;
+    }
     // The user moved on, or the file changed since it was read: the pane asked for it anew.
     if (row.listEmpty || platform::toQString(reply.PDFFileName) != row.Path() || reply.Version != shownVersion_) {
         if (!reply.AttachmentFile.empty()) documents_->ForgetFile(reply.AttachmentFile);
@@ -650,6 +661,8 @@ void TPreviewPane::documentReply(const TDocumentReply &reply)
     case K::Outline: outlineArrived(reply); break;
     case K::Signatures: signaturesArrived(reply); break;
     case K::Thumbnail: stripPictureArrived(reply); break;
+    case K::Form:
+    case K::FormSave: formReply(reply); break;
     case K::PageImage: break;
     }
 }
@@ -684,6 +697,10 @@ bool TPreviewPane::TakeKey(int key, Qt::KeyboardModifiers modifiers)
         return true;
     }
     if (key == Qt::Key_F3 && !ctrl) return FindNext(modifiers & Qt::ShiftModifier);
+    if (ctrl && key == Qt::Key_S && form_->Modified()) {
+        SaveForm(false);
+        return true;
+    }
     if (key == Qt::Key_F4 && !ctrl && FOUTLINE()->isEnabled()) {
         ToggleOutline();
         return true;

@@ -51,6 +51,7 @@ class TFindHitList;
 class TPreviewOutline;
 class TPreviewPageStrip;
 class TContinuousPages;
+class TPreviewForm;
 class TPreviewAttachmentsLine;
 class TPreviewInvoiceView;
 struct TInvoiceReading;
@@ -192,6 +193,11 @@ public:
     // The continuous pages stand over the single page (a PDF's first page has come).
     bool ContinuousShown() const;
     TContinuousPages *ContinuousPages() const { return continuous_; }
+    // The shown PDF's form filled in the page (preview_pane_form.cpp): "Speichern" writes the
+    // values into the file (as = false; a signed file or an e-invoice is refused and "Speichern
+    // unter" offered), "Speichern unter" into a copy the user names.
+    TPreviewForm *Form() const { return form_; }
+    void SaveForm(bool as);
     // The find's "Alle": every hit of the document in a list beside the page (preview_pane_hits.cpp).
     TFindHitList *HitList() const { return hitList_; }
     TPreviewFindBar *FindBar() const { return findBar_; }
@@ -311,6 +317,8 @@ private:
     void continuousForget();
     // A page the continuous pages asked for; false when the record is another's.
     bool continuousPageArrived(const TFilePreviewRecord &rec);
+    void buildForm();
+    void formReply(const TDocumentReply &reply);
     // The page arrived: the outline marks its entry and the view goes to the place asked for.
     void outlinePageShown();
     void buildSignatures();
@@ -412,6 +420,9 @@ private:
     TPreviewSignaturePanel *signaturePanel_ = nullptr;
     std::uint64_t signaturesAsked_ = 0;
     QPointer<TSignedVersionWindow> signedVersion_;
+    TPreviewForm *form_ = nullptr;
+    std::uint64_t formAsked_ = 0;  // the form request on its way; 0 when none
+    QString formTarget_;           // where the save on its way writes
     struct Place {
         int page = 0;
         double top = -1;

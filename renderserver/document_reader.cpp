@@ -3,6 +3,7 @@
 #include "pdf/document/attachments.h"
 #include "pdf/document/smart_pdf_document.h"
 #include "pdf/document/smart_pdf_link.h"
+#include "renderserver/document_form_reader.h"
 #include "renderserver/document_outline_reader.h"
 #include "renderserver/document_signatures_reader.h"
 #include "renderserver/open_failure.h"
@@ -96,6 +97,10 @@ DocumentReader PDFDocumentReader() {
             return capped(request.kind, {foundation::WriteDocumentSignatures(
                                              ReadDocumentSignatures(pdfFileName, password, request.trustFolder)),
                                          {}});
+        if (request.kind == DocumentRequestKind::FormSave) {
+            const std::optional<foundation::FormSave> save = foundation::ReadFormSave(request.formSave);
+            return save ? SaveDocumentForm(pdfFileName, *save) : failed("Die Formularwerte sind unlesbar.");
+        }
         pdf::TSmartPDFLink link(pdfFileName, password, true);
         if (!link.OK() || !link.Document())
             return cannotOpen(link);
@@ -107,6 +112,8 @@ DocumentReader PDFDocumentReader() {
         case DocumentRequestKind::Attachments: answer = {attachmentList(document), {}}; break;
         case DocumentRequestKind::AttachmentBytes: answer = attachment(document, request.attachment); break;
         case DocumentRequestKind::Outline: answer = {foundation::WriteDocumentOutline(ReadDocumentOutline(document)), {}}; break;
+        case DocumentRequestKind::Form: answer = {foundation::WriteDocumentForm(ReadDocumentForm(document, pdfFileName)), {}}; break;
+        case DocumentRequestKind::FormSave:
         case DocumentRequestKind::PageImage:
         case DocumentRequestKind::Thumbnail:
         case DocumentRequestKind::Signatures: return failed("Keine Dokumentanfrage.");

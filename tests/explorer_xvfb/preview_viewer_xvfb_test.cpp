@@ -15,6 +15,7 @@
 #include "platform/folders.h"
 #include "platform/qt/ipc/pipe_client.h"
 #include "platform/qt/qstr.h"
+#include "pelmora_process.h"
 #include "support/test_support.h"
 #include "ui/circular_progress.h"
 #include "ui/tree/virtual_string_tree.h"
@@ -54,12 +55,7 @@ QStringList hostArgs(const QString &root) {
     return args;
 }
 
-bool waitFor(const std::function<bool()> &done, int seconds = 120) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    while (!done() && std::chrono::steady_clock::now() < end)
-        QTest::qWait(20);
-    return done();
-}
+using xvfbtest::waitFor;
 
 // Orvik's window in this process on a folder holding the manual, Pelmora beside it.
 class ViewerOnX : public testing::Test {
@@ -73,16 +69,7 @@ protected:
         fs::permissions(dir / "runtime", fs::perms::owner_all);
         fs::copy_file(kManual, dir / "docs" / "spec.pdf");
         testsupport::writeFile(dir / "docs" / "a.txt", "x");
-        pelmora.setProcessChannelMode(QProcess::ForwardedChannels);
-        pelmora.start(QStringLiteral(ORVIK_PELMORA), {});
-        ASSERT_TRUE(pelmora.waitForStarted());
-        ASSERT_TRUE(waitFor([] {
-            foundation::RenderRequest poll;
-            poll.TempFileName = "/none.jpg";
-            platform::ipc::PipeClient client(foundation::RenderServerSocket(platform::RuntimeFolder()));
-            return client.Execute(foundation::TMessageData{"", poll.Write()}.ToFrame(), 100, 5000) ==
-                   platform::ipc::PipeClient::Outcome::Answered;
-        }));
+        ASSERT_TRUE(xvfbtest::startPelmora(pelmora));
         explorer::TDocExplorerSeams seams;
         seams.PreviewCacheFolder = dir / "cache";
         seams.HyphenateInBackground = false;
