@@ -3,6 +3,8 @@
 #include "einvoice/invoice_reader.h"
 #include "einvoice/invoice_text.h"
 #include "einvoice/xml_document.h"
+#include "facts/invoice_facts.h"
+#include "facts/text_facts.h"
 #include "pdf/document/smart_pdf_document.h"
 #include "pdf/document/smart_pdf_link.h"
 #include "pdf/reader/smart_pdf_reader.h"
@@ -69,6 +71,7 @@ TExtractedText textFile(platform::TStream &file, const TFileBudget &budget) {
         text = platform::rtf::ReadRtf(bytes).plainText();
     else
         text = platform::cp1252::decodeText(bytes);
+    out.facts = facts::ReadFacts({facts::PageOfText(0, text)}, facts::LatestPlausibleYear());
     out.pages.push_back({0, std::move(text)});
     return out;
 }
@@ -98,6 +101,7 @@ TExtractedText pdfFile(platform::TStream &file, bool namedPdf, const TFileBudget
     std::size_t total = 0;
     bool anyText = false;
     bool overBudget = false;
+    std::vector<facts::TFactPage> factPages;
     for (int page = 1; page <= count; ++page) {
         // The first page is read whatever its opening cost.
         if (!clock.PagesFit(page) || total >= budget.textBytes || (page > 1 && !clock.TimeLeft())) {
@@ -108,7 +112,13 @@ TExtractedText pdfFile(platform::TStream &file, bool namedPdf, const TFileBudget
         if (!ref)
             break;
         std::string error;
-        std::string text = pdf::TextOfWords(pdf::ReadWordsOfPage(document, *ref, error));
+        const std::vector<pdf::TPDFTextWord> words = pdf::ReadWordsOfPage(document, *ref, error);
+        std::string text = pdf::TextOfWords(words);
+        if (page <= kFactPages) {
+            facts::TFactPage &into = factPages.emplace_back(facts::TFactPage{page, {}});
+            for (const pdf::TPDFTextWord &w : words)
+                into.words.push_back({w.text, w.line, facts::TFactBox{w.left, w.bottom, w.right, w.top}});
+        }
         if (total + text.size() > budget.textBytes) {
             text.resize(budget.textBytes - total);
             overBudget = true;
@@ -119,6 +129,8 @@ TExtractedText pdfFile(platform::TStream &file, bool namedPdf, const TFileBudget
     }
     if (!anyText)
         out.pages.clear();
+    else
+        out.facts = facts::ReadFacts(factPages, facts::LatestPlausibleYear());
     if (overBudget)
         out.fault = TFileFault::OverBudget;
     else if (!anyText)
@@ -142,6 +154,9 @@ std::optional<TExtractedText> xmlInvoice(platform::TStream &file, const std::str
         return std::nullopt;
     TExtractedText out;
     out.pages.push_back({0, einvoice::InvoiceText(read.invoice)});
+    // The invoice's terms first; its readable text fills in only what they leave open.
+    out.facts = facts::Overlay(facts::InvoiceFacts(read.invoice),
+                               facts::ReadFacts({facts::PageOfText(0, out.pages.front().text)}, facts::LatestPlausibleYear()));
     return out;
 }
 
