@@ -3,6 +3,7 @@
 #include "explorer/file_version.h"
 #include "foundation/document_outline.h"
 #include "foundation/document_protocol.h"
+#include "foundation/document_signatures.h"
 #include "foundation/render_protocol.h"
 #include "foundation/stream_storage.h"
 
@@ -51,15 +52,16 @@ struct TFilePreviewRecord {
 };
 
 // A request beyond page images: words, links, attachments, one attachment's bytes, a thumbnail,
-// the outline.
+// the outline, the signatures.
 struct TDocumentAsk {
     foundation::DocumentRequestKind Kind = foundation::DocumentRequestKind::Words;
     std::string PDFFileName;
-    int Page = 0;           // words: the first page; links: the page; thumbnails: 1
+    int Page = 0;           // words: the first page; links and thumbnails: the page
     int LastPage = 0;       // words: the last page
     int Attachment = -1;    // attachment bytes: the index
     int ThumbnailSize = 0;  // thumbnails: the longer side in pixels
     std::string Password;   // never for thumbnails
+    std::string TrustFolder;  // signatures: the user's folder of extra trusted certificates
 };
 
 struct TDocumentReply {
@@ -86,6 +88,7 @@ struct TDocumentReply {
     std::string AttachmentFile;
     QImage Thumbnail;  // Kind Thumbnail
     foundation::DocumentOutline Outline;  // Kind Outline
+    foundation::DocumentSignatures Signatures;  // Kind Signatures
 };
 
 // The start request's named values: the protocol's names, in its order; a page request carries

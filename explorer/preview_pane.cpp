@@ -9,7 +9,9 @@
 #include "explorer/preview_files.h"
 #include "explorer/preview_messages.h"
 #include "explorer/preview_password_question.h"
+#include "explorer/preview_signatures.h"
 #include "explorer/preview_text_layer.h"
+#include "explorer/signed_version_window.h"
 #include "foundation/folders.h"
 #include "foundation/user_mode.h"
 #include "platform/qt/qstr.h"
@@ -75,7 +77,7 @@ TPreviewPane::TPreviewPane(RowCallback currentRow, TPreviewPaneOptions options, 
     : QWidget(parent), currentRow_(std::move(currentRow)), options_(std::move(options))
 {
     documents_ = new TDocumentService(this, options_.Transport ? options_.Transport : PipeTransport(), {},
-                                      TDocumentService::Lanes{1, 1, 0});
+                                      TDocumentService::Lanes{1, 1, 1});  // thumbnails: the page strip
     // The real server is started again when it ended; a test's fake server is its own business.
     if (!options_.Transport) documents_->SetServerRestart(ProgramServerRestart());
     preview_ = std::make_unique<TThreadedFilePreview>(*documents_, options_.CacheFolder);
@@ -93,6 +95,9 @@ TPreviewPane::TPreviewPane(RowCallback currentRow, TPreviewPaneOptions options, 
     buildInvoiceSwitch();
     buildOutline();
     buildHitList();
+    buildSignatures();
+    buildPageStrip();
+    buildContinuousPages();
     connect(documents_, &TDocumentService::replied, this, &TPreviewPane::documentReply);
     connect(documents_, &TDocumentService::pageArrived, this, &TPreviewPane::pageArrived);
 
@@ -102,6 +107,7 @@ TPreviewPane::TPreviewPane(RowCallback currentRow, TPreviewPaneOptions options, 
     layout->addWidget(bar_);
     layout->addWidget(findBar_);
     layout->addWidget(invoiceSwitch_);
+    layout->addWidget(signatureLine_);
     layout->addWidget(split_, 1);
     layout->addWidget(attachments_);
     connectViewers();
@@ -322,6 +328,9 @@ void TPreviewPane::forgetDocument()
     invoiceSwitch_->hide();
     findBar_->Forget();
     outlineArrived({});
+    signaturesArrived({});
+    stripDocument();
+    continuousForget();
 }
 
 void TPreviewPane::clearPreview()
@@ -402,6 +411,7 @@ void TPreviewPane::reloadFile(int page)
 
 void TPreviewPane::showMessage(const QString &html)
 {
+    continuousForget();
     viewer_->hide();
     textViewer_->hide();
     spinner_->hide();
@@ -507,6 +517,8 @@ void TPreviewPane::showPdf(const std::string &file, int pages, int page)
     requestPage(std::min(page, pageCount_));
     documents_->RequestAttachments(file, passwords_->PasswordFor(file));
     if (OutlineOpen()) requestOutline();
+    requestSignatures(file);
+    stripDocument();
 }
 
 void TPreviewPane::enterPassword()
@@ -534,6 +546,7 @@ void TPreviewPane::pageArrived(const TFilePreviewRecord &rec)
 {
     const TPreviewRow row = currentRow_();
     if (row.listEmpty || platform::toQString(rec.PDFFileName) != row.Path()) return;  // the user moved on
+    if (continuousPageArrived(rec)) return;
     const std::filesystem::path image = std::filesystem::path(rec.TempFileName).filename();
     if (!sharpImage_.empty() && (rec.RenderError || image == std::filesystem::path(sharpImage_).filename())) {
         // A sharp page that failed leaves the page as it is.
@@ -565,6 +578,7 @@ void TPreviewPane::pageResult(const TFilePreviewRecord &rec)
     viewer_->FitToView();
     UpdatePageButtons();
     outlinePageShown();
+    continuousPageShown();
     if (pageArrived_) requestPageText();
 }
 
@@ -633,8 +647,9 @@ void TPreviewPane::documentReply(const TDocumentReply &reply)
     case K::Attachments: attachments_->ShowList(reply.Attachments); break;
     case K::AttachmentBytes: attachments_->BytesArrived(reply); break;
     case K::Outline: outlineArrived(reply); break;
-    case K::PageImage:
-    case K::Thumbnail: break;
+    case K::Signatures: signaturesArrived(reply); break;
+    case K::Thumbnail: stripPictureArrived(reply); break;
+    case K::PageImage: break;
     }
 }
 
@@ -670,6 +685,14 @@ bool TPreviewPane::TakeKey(int key, Qt::KeyboardModifiers modifiers)
     if (key == Qt::Key_F3 && !ctrl) return FindNext(modifiers & Qt::ShiftModifier);
     if (key == Qt::Key_F4 && !ctrl && FOUTLINE()->isEnabled()) {
         ToggleOutline();
+        return true;
+    }
+    if (key == Qt::Key_F12 && !ctrl && bar_->FSTRIP()->isEnabled()) {
+        TogglePageStrip();
+        return true;
+    }
+    if (key == Qt::Key_F11 && !ctrl && bar_->FCONTINUOUS()->isEnabled()) {
+        ToggleContinuous();
         return true;
     }
     return false;

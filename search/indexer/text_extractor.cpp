@@ -80,7 +80,7 @@ TExtractedText pdfFile(platform::TStream &file, bool namedPdf, const TFileBudget
     TExtractedText out;
     const pdf::TFileClock clock(budget);
     file.SetPosition(0);
-    pdf::TSmartPDFLink link(file, "", namedPdf);
+    pdf::TSmartPDFLink link(file, "", namedPdf, &clock);
     if (!link.OK() || link.Reader()->IsEncrypted()) {
         switch (link.Failure()) {
         case pdf::TOpenFailure::PasswordNeeded:
@@ -90,6 +90,9 @@ TExtractedText pdfFile(platform::TStream &file, bool namedPdf, const TFileBudget
             break;
         case pdf::TOpenFailure::None:
             out.fault = TFileFault::Encrypted;  // opens without a password, but its text stays out
+            break;
+        case pdf::TOpenFailure::OverBudget:
+            out.fault = TFileFault::OverBudget;
             break;
         default:
             out.fault = TFileFault::Damaged;
