@@ -1,7 +1,11 @@
 // orvik-search: the full-text index for scripts and for Orvik.
 //   orvik-search index [--db FILE|URI] [--leave-out FOLDER]... [--progress] [--idle] [--watch] FOLDER...
 //   orvik-search query [--db FILE|URI] [--limit N] [-0] QUERY
+//   orvik-search facts [--db FILE|URI] [--set FIELD=VALUE]... FILE
 
+#include "facts/fact_corrections.h"
+#include "facts/facts_json.h"
+#include "platform/file_stream.h"
 #include "search/index/hit_output.h"
 #include "search/index/index_location.h"
 #include "search/index/pg_search_index.h"
@@ -13,6 +17,7 @@
 #include "search/indexer/crash_marker.h"
 #include "search/indexer/folder_watcher.h"
 #include "search/indexer/search_indexer.h"
+#include "search/indexer/text_extractor.h"
 
 #include <sched.h>
 #include <signal.h>
@@ -50,6 +55,13 @@ constexpr const char *kCommands =
     "      Pfad<TAB>Seite<TAB>Ausschnitt, der Treffer zwischen « und »; Tab, Zeilenumbruch und \\\n"
     "      als \\t, \\n, \\\\. Mit -0 unverändert, jeder Eintrag mit NUL beendet. Exit 0 mit\n"
     "      Treffern, 1 ohne, 2 bei einem Fehler.\n"
+    "  orvik-search facts [--db DATEI|URI] [--set FELD=WERT]... DATEI\n"
+    "      Die Angaben des Dokuments als ein JSON-Objekt mit date, sender, kind, amount,\n"
+    "      number und iban, je null oder {\"value\", \"page\", \"box\", \"confidence\"} (der\n"
+    "      Betrag mit \"currency\", aus einer E-Rechnung mit \"term\"); aus dem Index, sonst\n"
+    "      aus der Datei gelesen. --set korrigiert eine Angabe (leerer WERT: keine); die\n"
+    "      Korrektur folgt der Datei, auch umbenannt oder verschoben. Exit 0 mit Angaben, 1 ohne,\n"
+    "      2 bei einem Fehler.\n"
     "  orvik-search --help\n"
     "      diese Hilfe\n"
     "  SUCHE:\n";
@@ -207,6 +219,9 @@ int runIndex(const TIndexArgs &args) {
     search::TCrashMarker marker(local);
     marker.RemoveOnStopSignals();
     std::unique_ptr<search::TSearchIndex> index = openForWriting(args.db);
+    // What the user corrected comes back over every file read again, the index new or not; read
+    // anew each pass, so that a correction made while watching counts.
+    const fs::path correctionsFile = facts::CorrectionsFileBeside(local);
     TProgressReport progress(args.progress);
     // Watching serves the program that started it, and ends with it. The watch starts before the
     // first pass: a file written while that pass ends would otherwise wait for the next change.
@@ -221,8 +236,10 @@ int runIndex(const TIndexArgs &args) {
     }
     const auto pass = [&] {
         for (int attempt = 0;; ++attempt) {
+            const facts::TFactCorrections corrections(correctionsFile);
             search::TSearchIndexer indexer(*index, marker);
             indexer.LeftOut = args.leftOut;
+            indexer.Corrections = &corrections;
             indexer.Progress = [&](std::size_t d, std::size_t t) { progress(d, t); };
             try {
                 return indexer.Pass(args.folders);
@@ -244,26 +261,98 @@ int runIndex(const TIndexArgs &args) {
         return 0;
     while (true) {
         watcher->WaitForChange();
+        const facts::TFactCorrections corrections(correctionsFile);
         search::TSearchIndexer indexer(*index, marker);
         indexer.LeftOut = args.leftOut;
+        indexer.Corrections = &corrections;
         indexer.Progress = [&](std::size_t d, std::size_t t) { progress(d, t); };
         listProblems(indexer.Pass(args.folders));
     }
+}
+
+std::unique_ptr<search::TSearchIndex> openForReading(const TDatabase &db) {
+    return db.server ? std::unique_ptr<search::TSearchIndex>(openShared(db, search::TPgSearchIndex::TMode::Read))
+                     : std::make_unique<search::TSQLiteSearchIndex>(db.where, search::TSQLiteSearchIndex::TMode::Read);
 }
 
 int runQuery(const TDatabase &db, int limit, bool nul, const std::string &typed) {
     const search::TSearchQuery query = search::ParseQuery(typed);
     if (query.Empty())
         return 1;
-    const std::unique_ptr<search::TSearchIndex> index =
-        db.server ? std::unique_ptr<search::TSearchIndex>(openShared(db, search::TPgSearchIndex::TMode::Read))
-                  : std::make_unique<search::TSQLiteSearchIndex>(db.where, search::TSQLiteSearchIndex::TMode::Read);
+    const std::unique_ptr<search::TSearchIndex> index = openForReading(db);
     const std::vector<search::TSearchHit> hits = index->Search(query, limit);
     for (const search::TSearchHit &hit : hits) {
         const std::string line = search::FormatHit(hit, nul);
         std::fwrite(line.data(), 1, line.size(), stdout);
     }
     return hits.empty() ? 1 : 0;
+}
+
+struct TFactsArgs {
+    std::string file;
+    std::vector<std::pair<facts::TField, std::string>> corrections;
+};
+
+// "date=2026-12-14", "amount=12.50 EUR", "iban=" (none).
+bool parseCorrection(const std::string &text, std::vector<std::pair<facts::TField, std::string>> &into) {
+    const std::size_t eq = text.find('=');
+    const std::optional<facts::TField> field = eq == std::string::npos ? std::nullopt : facts::FieldOfKey(text.substr(0, eq));
+    if (!field)
+        return false;
+    into.emplace_back(*field, text.substr(eq + 1));
+    return true;
+}
+
+// The facts the index holds for the file; else those its own reading gives.
+facts::TDocumentFacts storedOrRead(const TDatabase &db, const std::string &path) {
+    try {
+        if (std::optional<facts::TDocumentFacts> stored = openForReading(db)->FactsOf(path))
+            return *stored;
+    } catch (const search::TIndexError &e) {
+        if (e.Fault() != search::TIndexFault::Missing)
+            throw;
+    }
+    platform::TFileStream stream(path, platform::fmOpenRead);
+    return search::ExtractText(stream, path).facts;
+}
+
+int runFacts(const TDatabase &db, const TFactsArgs &args) {
+    std::error_code ec;
+    const fs::path path = fs::canonical(args.file, ec);
+    if (ec || !fs::is_regular_file(path, ec))
+        return failure("keine Datei: " + args.file);
+    const std::optional<facts::TFileIdentity> id = facts::IdentityOf(path);
+    if (!id)
+        return failure("keine Datei: " + args.file);
+    const fs::path local = localIndexFile(db);
+    if (!args.corrections.empty()) {
+        search::PrepareIndexFolder(local);
+        search::TIndexFolder(local).CheckDatabaseFiles();
+    }
+    facts::TFactCorrections corrections(facts::CorrectionsFileBeside(local));
+    if (!args.corrections.empty()) {
+        for (const auto &[field, value] : args.corrections) {
+            std::string text = value, currency;
+            if (field == facts::TField::Amount) {
+                const std::size_t blank = text.find(' ');
+                currency = blank == std::string::npos ? "EUR" : text.substr(blank + 1);
+                text = text.substr(0, blank);
+            }
+            corrections.Set(*id, field, text, currency);
+        }
+        corrections.Save();
+    }
+    const facts::TDocumentFacts shown = corrections.Apply(*id, storedOrRead(db, path.string()));
+    // The index shows what the user said at once, not after the file's next change.
+    if (!args.corrections.empty() && (db.server || fs::exists(db.where, ec))) {
+        const std::unique_ptr<search::TSearchIndex> index = openForWriting(db);
+        index->Begin();
+        index->PutFacts(path.string(), shown);
+        index->Commit();
+    }
+    const std::string json = facts::FactsJson(shown);
+    std::fwrite(json.data(), 1, json.size(), stdout);
+    return shown.Empty() ? 1 : 0;
 }
 
 // A server's URI is checked before anything connects: one with a password is refused, with the reason.
@@ -361,6 +450,29 @@ int run(int argc, char **argv) {
         if (const int bad = checkDatabase(db))
             return bad;
         return runQuery(db, limit, nul, *typed);
+    }
+    if (command == "facts") {
+        TFactsArgs args;
+        for (int i = 2; i < argc; ++i) {
+            const std::string a = argv[i];
+            const bool value = i + 1 < argc;
+            if (a == "--db" && value)
+                db.where = argv[++i];
+            else if (a == "--set" && value) {
+                if (!parseCorrection(argv[++i], args.corrections))
+                    return usageError("--set braucht FELD=WERT mit FELD date, sender, kind, amount, number oder iban");
+            } else if (a == "--help")
+                return std::fputs(usage().c_str(), stdout), 0;
+            else if (!args.file.empty() || (a.starts_with("--") && a.size() > 2))
+                return usageError("eine Datei, und nur eine: " + a);
+            else
+                args.file = a;
+        }
+        if (args.file.empty())
+            return usageError("keine Datei angegeben");
+        if (const int bad = checkDatabase(db))
+            return bad;
+        return runFacts(db, args);
     }
     return usageError("unbekannter Befehl " + command);
 }

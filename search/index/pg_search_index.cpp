@@ -1,5 +1,6 @@
 #include "search/index/pg_search_index.h"
 
+#include "search/index/fact_filter_sql.h"
 #include "search/index/index_schema.h"
 #include "search/index/snippet.h"
 #include "search/index/ts_expression.h"
@@ -7,6 +8,7 @@
 #include <libpq-fe.h>
 
 #include <algorithm>
+#include <cmath>
 #include <span>
 #include <vector>
 
@@ -50,12 +52,27 @@ const char *const kToVersion4[] = {
     "ALTER TABLE orvik_pages ADD COLUMN IF NOT EXISTS places tsvector",
     "ALTER TABLE orvik_pages ALTER COLUMN places SET STORAGE MAIN",
 };
-constexpr std::span<const char *const> kSteps[] = {kToVersion3, kToVersion4};
+// 5: the facts of each file (its date, sender, kind, amount, number, IBAN), one row a fact, gone
+// with their file's row.
+const char *const kToVersion5[] = {
+    "CREATE TABLE IF NOT EXISTS orvik_facts(file bigint NOT NULL REFERENCES orvik_files(id) ON DELETE CASCADE,"
+    " field text NOT NULL, value text NOT NULL, folded text NOT NULL, cents bigint, currency text NOT NULL DEFAULT '',"
+    " page integer NOT NULL DEFAULT 0, box text NOT NULL DEFAULT '', term text NOT NULL DEFAULT '',"
+    " confidence double precision NOT NULL DEFAULT 0)",
+    "CREATE INDEX IF NOT EXISTS orvik_facts_file ON orvik_facts(file)",
+    "CREATE INDEX IF NOT EXISTS orvik_facts_field ON orvik_facts(field, value)",
+};
+constexpr std::span<const char *const> kSteps[] = {kToVersion3, kToVersion4, kToVersion5};
+// Where the parameters of a query's fields start: those of its words come before, the unused
+// ones sent empty.
+constexpr int kFieldParams = 11;
 constexpr int kPlacesFrom = 4;
+constexpr int kFactsFrom = 5;
 static_assert(kOldestMigrated + static_cast<int>(std::size(kSteps)) == kSchemaVersion);
 
 // What an older index leaves that a new one is made without.
 const char *const kOlderTables[] = {
+    "DROP TABLE IF EXISTS orvik_facts",
     "DROP TABLE IF EXISTS orvik_pages",
     "DROP TABLE IF EXISTS orvik_files",
     "DROP TABLE IF EXISTS orvik_index_version",
@@ -64,6 +81,11 @@ const char *const kOlderTables[] = {
 // The files a page (or the name) of which holds a term the query leaves out (the parameter $n).
 std::string excludedFiles(int n) {
     return "(SELECT file FROM orvik_pages WHERE words @@ $" + std::to_string(n) + "::tsquery)";
+}
+
+// The condition of the query's fields on a file id column, its parameters from kFieldParams on.
+std::string fieldsOn(const char *fileColumn, const TSearchQuery &query) {
+    return FactFilterSql(query.fields, fileColumn, "orvik_facts", kFieldParams, TSqlDialect::Postgres).sql;
 }
 
 // Whether a page's places rank it as its words do: the pairs, which only they lack, count in a
@@ -98,6 +120,7 @@ std::string newestMatches(const TSearchQuery &query, bool places) {
                  : "words @@ $1::tsquery";
     if (!query.excluded.empty())
         sql += " AND file NOT IN " + excludedFiles(4);
+    sql += fieldsOn("file", query);
     return sql + " ORDER BY id DESC LIMIT $3::integer) c";
 }
 
@@ -118,6 +141,16 @@ TIndexFault faultOf(const char *state) {
 TPgSearchIndex::TParam Text(std::string value) { return {std::move(value), kTextOid}; }
 TPgSearchIndex::TParam Bytes(std::string value) { return {std::move(value), kByteaOid}; }
 
+// The parameters with those of the query's fields from kFieldParams on.
+std::vector<TPgSearchIndex::TParam> withFields(const TSearchQuery &query, std::vector<TPgSearchIndex::TParam> params) {
+    if (query.fields.empty())
+        return params;
+    params.resize(kFieldParams - 1, Text(""));
+    for (std::string &v : FactFilterSql(query.fields, "", "", kFieldParams, TSqlDialect::Postgres).values)
+        params.push_back(Text(std::move(v)));
+    return params;
+}
+
 // The parameters of a search: the query's tsquery, those between, the tsquery of the terms it
 // leaves out (empty when there are none), and with phrases, the tsqueries of their two parts.
 std::vector<TPgSearchIndex::TParam> queryParams(const TSearchQuery &query, std::vector<TPgSearchIndex::TParam> between,
@@ -130,7 +163,7 @@ std::vector<TPgSearchIndex::TParam> queryParams(const TSearchQuery &query, std::
         between.push_back(Text(parts.pairs.empty() ? TsQueryLiteral(query) : parts.pairs));
         between.push_back(Text(parts.places));
     }
-    return between;
+    return withFields(query, std::move(between));
 }
 
 // A stable key for a path's advisory lock, the same on every workstation (FNV-1a).
@@ -203,11 +236,13 @@ TPgSearchIndex::TPgSearchIndex(const std::string &uri, const std::optional<std::
     if (mode == TMode::Write) {
         UpdateTables();
         places_ = true;
+        facts_ = true;
         return;
     }
     const TStoredSchema stored = StoredSchema();
     CheckReadable(stored, "Der gemeinsame Index ist noch nicht aufgebaut");
     places_ = stored.version >= kPlacesFrom;
+    facts_ = stored.version >= kFactsFrom;
 }
 
 TPgSearchIndex::~TPgSearchIndex() = default;
@@ -353,10 +388,67 @@ bool TPgSearchIndex::MoveFile(const std::string &from, const std::string &to, co
     return true;
 }
 
+bool TPgSearchIndex::PutFacts(const std::string &path, const facts::TDocumentFacts &facts) {
+    const TResult row = Run("SELECT id::text FROM orvik_files WHERE path = $1", {Bytes(path)});
+    if (row.Rows() == 0)
+        return false;
+    const std::string id = row.Value(0, 0);
+    Run("DELETE FROM orvik_facts WHERE file = $1::bigint", {Text(id)});
+    for (const TFactRow &f : RowsOfFacts(facts))
+        Run("INSERT INTO orvik_facts(file, field, value, folded, cents, currency, page, box, term, confidence)"
+            " VALUES($1::bigint, $2, $3, $4, nullif($5, '')::bigint, $6, $7::integer, $8, $9, $10::integer / 100.0)",
+            {Text(id), Text(f.field), Text(f.value), Text(f.folded), Text(f.cents ? std::to_string(*f.cents) : ""),
+             Text(f.currency), Text(std::to_string(f.page)), Text(f.box), Text(f.term),
+             Text(std::to_string(std::lround(f.confidence * 100)))});
+    return true;
+}
+
+std::optional<facts::TDocumentFacts> TPgSearchIndex::FactsOf(const std::string &path) {
+    const TResult file = Run("SELECT id::text FROM orvik_files WHERE path = $1", {Bytes(path)});
+    if (file.Rows() == 0)
+        return std::nullopt;
+    facts::TDocumentFacts out;
+    if (!facts_)
+        return out;
+    const TResult r = Run("SELECT field, value, currency, page::text, box, term, round(confidence * 100)::bigint::text"
+                          " FROM orvik_facts WHERE file = $1::bigint",
+                          {Text(file.Value(0, 0))});
+    for (int i = 0; i < r.Rows(); ++i) {
+        TFactRow row;
+        row.field = r.Value(i, 0);
+        row.value = r.Value(i, 1);
+        row.currency = r.Value(i, 2);
+        row.page = static_cast<int>(r.Int(i, 3));
+        row.box = r.Value(i, 4);
+        row.term = r.Value(i, 5);
+        row.confidence = static_cast<double>(r.Int(i, 6)) / 100;
+        AddFactRow(out, row);
+    }
+    return out;
+}
+
+std::vector<TSearchHit> TPgSearchIndex::FilesByFacts(const TSearchQuery &query, int limit) {
+    if (!facts_)
+        return {};
+    std::string sql = "SELECT f.path FROM orvik_files f LEFT JOIN orvik_facts d ON d.file = f.id AND d.field = 'date'"
+                      " WHERE true" + fieldsOn("f.id", query);
+    if (!query.excluded.empty())
+        sql += " AND f.id NOT IN " + excludedFiles(4);
+    sql += " ORDER BY d.value IS NULL, d.value COLLATE \"C\" DESC, f.path LIMIT $2::integer";
+    const TResult r = Run(sql.c_str(), withFields(query, {Text(""), Text(std::to_string(limit)), Text(""),
+                                                          Text(TsExcludedLiteral(query))}));
+    std::vector<TSearchHit> out;
+    for (int i = 0; i < r.Rows(); ++i)
+        out.push_back({r.Value(i, 0), 0, "", 0});
+    return out;
+}
+
 std::vector<TSearchHit> TPgSearchIndex::Search(const TSearchQuery &query, int limit) {
     std::vector<TSearchHit> out;
     if (query.Empty() || limit <= 0)
         return out;
+    if (query.FieldsOnly() || (!facts_ && !query.fields.empty()))
+        return FilesByFacts(query, limit);
     const std::string sql = "WITH m AS (SELECT c.id, c.r FROM " + newestMatches(query, places_) +
                             " ORDER BY r DESC LIMIT $2::integer)"
                             " SELECT f.path, p.page::text, p.body FROM m JOIN orvik_pages p ON p.id = m.id"
@@ -374,6 +466,8 @@ std::vector<TSearchHit> TPgSearchIndex::SearchFiles(const TSearchQuery &query, i
     std::vector<TSearchHit> out;
     if (query.Empty() || limit <= 0)
         return out;
+    if (query.FieldsOnly() || (!facts_ && !query.fields.empty()))
+        return FilesByFacts(query, limit);
     // A file's rows numbered pages first, then by rank: its first row is the one shown.
     const std::string sql =
         "WITH m AS (SELECT c.id, c.file, c.page, c.r FROM " + newestMatches(query, places_) +
@@ -396,10 +490,14 @@ std::vector<TSearchHit> TPgSearchIndex::SearchFiles(const TSearchQuery &query, i
 bool TPgSearchIndex::FileMatches(const TSearchQuery &query, const std::string &path) {
     if (query.Empty())
         return false;
-    std::string sql = "SELECT 1 FROM orvik_pages p JOIN orvik_files f ON f.id = p.file"
-                      " WHERE p.words @@ $1::tsquery AND f.path = $2";
+    if (!facts_ && !query.fields.empty())
+        return false;
+    std::string sql = query.FieldsOnly() ? "SELECT 1 FROM orvik_files f WHERE f.path = $2"
+                                         : "SELECT 1 FROM orvik_pages p JOIN orvik_files f ON f.id = p.file"
+                                           " WHERE p.words @@ $1::tsquery AND f.path = $2";
     if (!query.excluded.empty())
         sql += " AND f.id NOT IN " + excludedFiles(3);
+    sql += fieldsOn("f.id", query);
     return Run((sql + " LIMIT 1").c_str(), queryParams(query, {Bytes(path)})).Rows() > 0;
 }
 

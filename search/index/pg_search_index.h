@@ -38,6 +38,8 @@ public:
     void PutFile(const TFileEntry &file, const std::string &nameText, const std::vector<TPageText> &pages) override;
     void RemoveFile(const std::string &path) override;
     bool MoveFile(const std::string &from, const std::string &to, const std::string &nameText) override;
+    bool PutFacts(const std::string &path, const facts::TDocumentFacts &facts) override;
+    std::optional<facts::TDocumentFacts> FactsOf(const std::string &path) override;
     std::vector<TSearchHit> Search(const TSearchQuery &query, int limit) override;
     std::vector<TSearchHit> SearchFiles(const TSearchQuery &query, int limit) override;
     bool FileMatches(const TSearchQuery &query, const std::string &path) override;
@@ -63,6 +65,8 @@ private:
     // schema lock; leaves a newer one as it is.
     void UpdateTables();
     void InsertPage(const std::string &fileId, int page, const std::string &text);
+    // The files that have the facts of a query without words, newest document date first.
+    std::vector<TSearchHit> FilesByFacts(const TSearchQuery &query, int limit);
 
     struct TCloser {
         void operator()(pg_conn *conn) const;
@@ -70,6 +74,8 @@ private:
     std::unique_ptr<pg_conn, TCloser> conn_;
     // Whether the pages have their places column (a reader may meet an index of the version before).
     bool places_ = false;
+    // Whether it has the facts table (a reader may meet an index of a version before).
+    bool facts_ = false;
 };
 
 }  // namespace search

@@ -1,9 +1,11 @@
 #pragma once
 
+#include "facts/document_facts.h"
 #include "search/index/file_fault.h"
 #include "search/index/search_query.h"
 
 #include <cstdint>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -79,7 +81,15 @@ public:
     // A file renamed or moved keeps its pages; false when `from` is not recorded.
     virtual bool MoveFile(const std::string &from, const std::string &to, const std::string &nameText) = 0;
 
-    // The pages (and names) that hold every term, best first, one hit each.
+    // Stores the facts of a recorded file in place of those it had (PutFile and RemoveFile drop
+    // them, MoveFile keeps them); false when the path is not recorded.
+    virtual bool PutFacts(const std::string &path, const facts::TDocumentFacts &facts) = 0;
+    // The stored facts of a recorded file (none read: empty); nullopt when the path is not recorded.
+    virtual std::optional<facts::TDocumentFacts> FactsOf(const std::string &path) = 0;
+
+    // The pages (and names) that hold every term, best first, one hit each. A query of facts
+    // alone lists the files that have them, the newest document date first, on page 0 without
+    // a snippet; with words, only files that have them hit.
     virtual std::vector<TSearchHit> Search(const TSearchQuery &query, int limit) = 0;
     // The same, one hit per file, the file with the best page or name first: its best page (a
     // name hit only when no page holds the terms: it has nothing to show) and the count of its

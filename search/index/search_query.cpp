@@ -1,5 +1,6 @@
 #include "search/index/search_query.h"
 
+#include "search/index/field_query.h"
 #include "search/index/tokenizer.h"
 
 namespace search {
@@ -115,7 +116,10 @@ std::vector<std::span<const TQueryTerm>> TSearchQuery::Choices() const {
     return out;
 }
 
-TSearchQuery ParseQuery(std::string_view typed) {
+TSearchQuery ParseQuery(std::string_view typedWithFields) {
+    std::vector<TFieldFilter> fields;
+    const std::string words = TakeFields(typedWithFields, fields);
+    const std::string_view typed = words;
     std::vector<TPiece> pieces = piecesOf(typed);
     std::vector<TOperator> operators;
     std::vector<bool> excluded;
@@ -124,6 +128,7 @@ TSearchQuery ParseQuery(std::string_view typed) {
         excluded.push_back(isExcluded(typed, piece));
     }
     TSearchQuery query;
+    query.fields = std::move(fields);
     for (std::size_t i = 0; i < pieces.size(); ++i) {
         // Between two words that are no operators; else a word like any other.
         const bool between = i > 0 && i + 1 < pieces.size() && operators[i - 1] == TOperator::None &&

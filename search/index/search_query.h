@@ -18,6 +18,20 @@ struct TQueryTerm {
     bool orNext = false;
 };
 
+// A document's fact asked for by name ("absender:Telekom", "datum:2026-01..2026-03", "betrag:>100").
+struct TFieldFilter {
+    enum class TMatch {
+        Contains,  // the fact's folded text holds text (sender, number, IBAN)
+        Starts,    // the fact's folded text starts with text (kind)
+        Range,     // from..to inclusive, either open when empty: ISO date prefixes, or amounts in cents
+    };
+    std::string field;  // the fact's key: date, sender, kind, amount, number, iban
+    TMatch match = TMatch::Contains;
+    std::string text;       // folded as the index folds words
+    std::string from, to;   // Range
+    friend bool operator==(const TFieldFilter &, const TFieldFilter &) = default;
+};
+
 struct TSearchQuery {
     // The terms sought, in the order typed: a page (or the file's name and folder) must hold each,
     // or one of a run joined by OR. What a hit's page marks.
@@ -25,8 +39,13 @@ struct TSearchQuery {
     // Typed "-word": a file that holds one anywhere (a page, its name or folder) has no hit.
     std::vector<TQueryTerm> excluded;
 
+    // Facts the file must have, each of them.
+    std::vector<TFieldFilter> fields;
+
     // Nothing sought: a query of excluded terms alone finds nothing.
-    bool Empty() const { return terms.empty(); }
+    bool Empty() const { return terms.empty() && fields.empty(); }
+    // Facts asked for and no words: the files are listed by their facts alone.
+    bool FieldsOnly() const { return terms.empty() && !fields.empty(); }
     // The terms as the choices that must all match: a run joined by OR, else one term.
     std::vector<std::span<const TQueryTerm>> Choices() const;
 };
@@ -36,8 +55,10 @@ struct TSearchQuery {
 // "Rechnung.pdf") make a phrase of them; "..." is a phrase; a trailing "*" asks for a prefix.
 // Between two words, OR (or ODER) makes either do, and AND (or UND) is passed over; a "-" before
 // a word or a phrase leaves out the files that hold it (not before a digit: that is a number's
-// sign). Operators count in capitals only and as words of their own; elsewhere they are words, as
-// "name:value" is (the syntax kept for fields). Nothing typed is ever syntax of the index.
+// sign). Operators count in capitals only and as words of their own; elsewhere they are words.
+// "absender:", "art:", "datum:", "betrag:", "nummer:" and "iban:" before a value (in quotes when it
+// has blanks) ask for a fact; a name or value that means nothing stays words. Nothing typed is
+// ever syntax of the index.
 TSearchQuery ParseQuery(std::string_view typed);
 
 // The query syntax in a few lines, for orvik-search's help and the search field's tooltip.
@@ -48,7 +69,8 @@ inline constexpr const char *kQuerySyntaxHelp =
     "werden übergangen; Operatoren nur in Großbuchstaben.\n"
     "-Wort, -\"Wortgruppe\": Dateien, die es enthalten, fallen weg (ein Minus vor einer Zahl\n"
     "ist ihr Vorzeichen).\n"
-    "Name:Wert ist für Felder vorgesehen und wird bis dahin als Wörter gesucht.\n"
+    "Felder: absender:Telekom, art:rechnung, nummer:4711, iban:DE89..., datum:2026-11,\n"
+    "datum:2026-01..2026-03, betrag:>100 (auch <, >=, <=, 100..200), mit Wörtern kombinierbar.\n"
     "ä/ae/a, ö/oe/o, ü/ue/u, ß/ss und Groß-/Kleinschreibung gleich; ab 4 Buchstaben auch\n"
     "mitten im Wort.";
 

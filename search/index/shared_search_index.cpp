@@ -43,6 +43,18 @@ bool TSharedSearchIndex::MoveFile(const std::string &from, const std::string &to
     return stored && inner_->MoveFile(*stored, Written(to), nameText);
 }
 
+bool TSharedSearchIndex::PutFacts(const std::string &path, const facts::TDocumentFacts &facts) {
+    const std::optional<std::string> stored = roots_.Stored(path);
+    return stored && inner_->PutFacts(*stored, facts);
+}
+
+std::optional<facts::TDocumentFacts> TSharedSearchIndex::FactsOf(const std::string &path) {
+    const std::optional<std::string> stored = roots_.Stored(path);
+    if (!stored || !readable_(path))
+        return std::nullopt;
+    return inner_->FactsOf(*stored);
+}
+
 std::size_t TSharedSearchIndex::DropStrayRows() {
     // Absolute rows sort under "/", and rows whose first part is "." or ".." under those names.
     std::vector<std::string> below = {"", ".", ".."};

@@ -1,5 +1,6 @@
 #include "search/index/sqlite_search_index.h"
 
+#include "search/index/fact_filter_sql.h"
 #include "search/index/fts5_expression.h"
 #include "search/index/fts5_phrase_rank.h"
 #include "search/index/index_schema.h"
@@ -53,14 +54,30 @@ const char *const kToVersion3[] = {
 };
 // 4: nothing here; the shared index stores each page's places beside its words (FTS5 keeps the
 // places of its words itself).
-constexpr std::span<const char *const> kSteps[] = {kToVersion3, {}};
+// 5: the facts of each file (its date, sender, kind, amount, number, IBAN), one row a fact.
+const char *const kToVersion5[] = {
+    "CREATE TABLE IF NOT EXISTS facts(file INTEGER NOT NULL, field TEXT NOT NULL, value TEXT NOT NULL,"
+    " folded TEXT NOT NULL, cents INTEGER, currency TEXT NOT NULL DEFAULT '', page INTEGER NOT NULL DEFAULT 0,"
+    " box TEXT NOT NULL DEFAULT '', term TEXT NOT NULL DEFAULT '', confidence REAL NOT NULL DEFAULT 0)",
+    "CREATE INDEX IF NOT EXISTS facts_file ON facts(file)",
+    "CREATE INDEX IF NOT EXISTS facts_field ON facts(field, value)",
+};
+constexpr std::span<const char *const> kSteps[] = {kToVersion3, {}, kToVersion5};
+constexpr int kFactsFrom = 5;
+// Where the parameters of a query's fields start (those of its words come before).
+constexpr int kFieldParams = 10;
 static_assert(kOldestMigrated + static_cast<int>(std::size(kSteps)) == kSchemaVersion);
 
 // What an older index leaves that a new one is made without.
-const char *const kOlderTables[] = {"DROP TABLE IF EXISTS fts", "DROP TABLE IF EXISTS pages", "DROP TABLE IF EXISTS files"};
+const char *const kOlderTables[] = {"DROP TABLE IF EXISTS facts", "DROP TABLE IF EXISTS fts", "DROP TABLE IF EXISTS pages", "DROP TABLE IF EXISTS files"};
 
 // The files a row of which (a page, the name) holds a term the query leaves out (?4).
 constexpr const char *kExcludedFiles = "(SELECT e.file FROM fts x JOIN pages e ON e.id = x.rowid WHERE x.fts MATCH ?4)";
+
+// The condition of the query's fields on a file id column, its parameters from kFieldParams on.
+std::string fieldsOn(const char *fileColumn, const TSearchQuery &query) {
+    return FactFilterSql(query.fields, fileColumn, "facts", kFieldParams, TSqlDialect::SQLite).sql;
+}
 
 // The rows (ids of pages) that match the query (?1), the newest kRankedMatches (?3) with their
 // rank (lower is better); none of a file that holds a term left out. A query of one phrase (a word,
@@ -72,6 +89,8 @@ std::string newestMatches(const TSearchQuery &query) {
                       " AS r FROM fts WHERE fts MATCH ?1";
     if (!query.excluded.empty())
         sql += std::string(" AND rowid NOT IN (SELECT id FROM pages WHERE file IN ") + kExcludedFiles + ")";
+    if (!query.fields.empty())
+        sql += " AND rowid IN (SELECT id FROM pages WHERE 1" + fieldsOn("file", query) + ")";
     return sql + " ORDER BY rowid DESC LIMIT ?3)";
 }
 
@@ -143,11 +162,24 @@ public:
         sqlite3_bind_int64(stmt_, i, value);
         return *this;
     }
-    // The query's expression as ?1, and the terms it leaves out as ?4 when there are any.
+    TStatement &BindDouble(int i, double value) {
+        sqlite3_bind_double(stmt_, i, value);
+        return *this;
+    }
+    TStatement &BindNull(int i) {
+        sqlite3_bind_null(stmt_, i);
+        return *this;
+    }
+    // The query's expression as ?1 (when it has words), the terms it leaves out as ?4 when there
+    // are any, and its fields' values from kFieldParams on.
     TStatement &BindQuery(const TSearchQuery &query) {
-        Bind(1, Fts5Expression(query));
+        if (!query.terms.empty())
+            Bind(1, Fts5Expression(query));
         if (!query.excluded.empty())
             Bind(4, Fts5ExcludedExpression(query));
+        const TFactFilterSql fields = FactFilterSql(query.fields, "", "", kFieldParams, TSqlDialect::SQLite);
+        for (std::size_t i = 0; i < fields.values.size(); ++i)
+            Bind(kFieldParams + static_cast<int>(i), fields.values[i]);
         return *this;
     }
     // True while there is a row.
@@ -216,7 +248,9 @@ TSQLiteSearchIndex::TSQLiteSearchIndex(const std::filesystem::path &file, TMode 
             throw TIndexError(TIndexFault::Other, "Index öffnen: SQLite ohne FTS5");
     };
     if (mode == TMode::Read) {
-        CheckReadable(StoredSchema(), "Der Index ist noch nicht aufgebaut: " + file.string());
+        const TStoredSchema stored = StoredSchema();
+        CheckReadable(stored, "Der Index ist noch nicht aufgebaut: " + file.string());
+        facts_ = stored.version >= kFactsFrom;
         ranked();
         return;
     }
@@ -225,6 +259,7 @@ TSQLiteSearchIndex::TSQLiteSearchIndex(const std::filesystem::path &file, TMode 
     Exec("PRAGMA journal_mode=WAL");
     Exec("PRAGMA synchronous=NORMAL");
     UpdateTables();
+    facts_ = true;
     ranked();
 }
 
@@ -385,7 +420,69 @@ void TSQLiteSearchIndex::RemoveFile(const std::string &path) {
         return;
     const std::int64_t id = find.Int(0);
     DeletePages(id);
+    TStatement(*this, "DELETE FROM facts WHERE file = ?1").Bind(1, id).Run();
     TStatement(*this, "DELETE FROM files WHERE id = ?1").Bind(1, id).Run();
+}
+
+bool TSQLiteSearchIndex::PutFacts(const std::string &path, const facts::TDocumentFacts &facts) {
+    TStatement find(*this, "SELECT id FROM files WHERE path = ?1");
+    find.Bind(1, path);
+    if (!find.Step())
+        return false;
+    const std::int64_t id = find.Int(0);
+    TStatement(*this, "DELETE FROM facts WHERE file = ?1").Bind(1, id).Run();
+    TStatement insert(*this, "INSERT INTO facts(file, field, value, folded, cents, currency, page, box, term, confidence)"
+                             " VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10)");
+    for (const TFactRow &row : RowsOfFacts(facts)) {
+        insert.Reset().Bind(1, id).Bind(2, row.field).Bind(3, row.value).Bind(4, row.folded);
+        if (row.cents)
+            insert.Bind(5, *row.cents);
+        else
+            insert.BindNull(5);
+        insert.Bind(6, row.currency).Bind(7, std::int64_t{row.page}).Bind(8, row.box).Bind(9, row.term).BindDouble(10, row.confidence);
+        insert.Run();
+    }
+    return true;
+}
+
+std::optional<facts::TDocumentFacts> TSQLiteSearchIndex::FactsOf(const std::string &path) {
+    TStatement find(*this, "SELECT id FROM files WHERE path = ?1");
+    find.Bind(1, path);
+    if (!find.Step())
+        return std::nullopt;
+    facts::TDocumentFacts out;
+    if (!facts_)
+        return out;
+    TStatement rows(*this, "SELECT field, value, currency, page, box, term, confidence FROM facts WHERE file = ?1");
+    rows.Bind(1, find.Int(0));
+    while (rows.Step()) {
+        TFactRow row;
+        row.field = rows.Text(0);
+        row.value = rows.Text(1);
+        row.currency = rows.Text(2);
+        row.page = static_cast<int>(rows.Int(3));
+        row.box = rows.Text(4);
+        row.term = rows.Text(5);
+        row.confidence = rows.Double(6);
+        AddFactRow(out, row);
+    }
+    return out;
+}
+
+std::vector<TSearchHit> TSQLiteSearchIndex::FilesByFacts(const TSearchQuery &query, int limit) {
+    if (!facts_)
+        return {};
+    std::string sql = "SELECT f.path FROM files f LEFT JOIN facts d ON d.file = f.id AND d.field = 'date' WHERE 1" +
+                      fieldsOn("f.id", query);
+    if (!query.excluded.empty())
+        sql += std::string(" AND f.id NOT IN ") + kExcludedFiles;
+    sql += " ORDER BY d.value IS NULL, d.value DESC, f.path LIMIT ?2";
+    TStatement s(*this, sql.c_str());
+    s.BindQuery(query).Bind(2, std::int64_t{limit});
+    std::vector<TSearchHit> out;
+    while (s.Step())
+        out.push_back({s.Text(0), 0, "", 0});
+    return out;
 }
 
 bool TSQLiteSearchIndex::MoveFile(const std::string &from, const std::string &to, const std::string &nameText) {
@@ -416,6 +513,8 @@ std::vector<TSearchHit> TSQLiteSearchIndex::Search(const TSearchQuery &query, in
     std::vector<TSearchHit> out;
     if (query.Empty() || limit <= 0)
         return out;
+    if (query.FieldsOnly() || (!facts_ && !query.fields.empty()))
+        return FilesByFacts(query, limit);
     const std::string sql = "SELECT f.path, p.page, p.text FROM (SELECT id, r FROM " + newestMatches(query) +
                             " ORDER BY r LIMIT ?2) m JOIN pages p ON p.id = m.id JOIN files f ON f.id = p.file"
                             " ORDER BY m.r, f.path, p.page";
@@ -432,6 +531,8 @@ std::vector<TSearchHit> TSQLiteSearchIndex::SearchFiles(const TSearchQuery &quer
     std::vector<TSearchHit> out;
     if (query.Empty() || limit <= 0)
         return out;
+    if (query.FieldsOnly() || (!facts_ && !query.fields.empty()))
+        return FilesByFacts(query, limit);
     // The ranked rows are grouped here, not by window functions in SQL: those sort the rows twice
     // in temporary tables, a fifth of the time of a word on every page.
     struct TRow {
@@ -487,12 +588,14 @@ std::vector<TSearchHit> TSQLiteSearchIndex::SearchFiles(const TSearchQuery &quer
 }
 
 bool TSQLiteSearchIndex::FileMatches(const TSearchQuery &query, const std::string &path) {
-    if (query.Empty())
+    if (query.Empty() || (!facts_ && !query.fields.empty()))
         return false;
-    std::string sql = "SELECT 1 FROM fts JOIN pages p ON p.id = fts.rowid JOIN files f ON f.id = p.file"
-                      " WHERE fts MATCH ?1 AND f.path = ?2";
+    std::string sql = query.FieldsOnly() ? "SELECT 1 FROM files f WHERE f.path = ?2"
+                                         : "SELECT 1 FROM fts JOIN pages p ON p.id = fts.rowid JOIN files f ON f.id = p.file"
+                                           " WHERE fts MATCH ?1 AND f.path = ?2";
     if (!query.excluded.empty())
         sql += std::string(" AND f.id NOT IN ") + kExcludedFiles;
+    sql += fieldsOn("f.id", query);
     TStatement s(*this, (sql + " LIMIT 1").c_str());
     s.BindQuery(query).Bind(2, path);
     return s.Step();

@@ -38,6 +38,8 @@ public:
     void PutFile(const TFileEntry &file, const std::string &nameText, const std::vector<TPageText> &pages) override;
     void RemoveFile(const std::string &path) override;
     bool MoveFile(const std::string &from, const std::string &to, const std::string &nameText) override;
+    bool PutFacts(const std::string &path, const facts::TDocumentFacts &facts) override;
+    std::optional<facts::TDocumentFacts> FactsOf(const std::string &path) override;
     std::vector<TSearchHit> Search(const TSearchQuery &query, int limit) override;
     std::vector<TSearchHit> SearchFiles(const TSearchQuery &query, int limit) override;
     bool FileMatches(const TSearchQuery &query, const std::string &path) override;
@@ -52,6 +54,8 @@ private:
     void UpdateTables();
     void InsertPage(std::int64_t fileId, int page, const std::string &text);
     void DeletePages(std::int64_t fileId);
+    // The files that have the facts of a query without words, newest document date first.
+    std::vector<TSearchHit> FilesByFacts(const TSearchQuery &query, int limit);
 
     struct TCloser {
         void operator()(sqlite3 *db) const;
@@ -59,6 +63,8 @@ private:
     // Closed also when the constructor raises.
     std::unique_ptr<sqlite3, TCloser> owner_;
     sqlite3 *db_ = nullptr;
+    // Whether it has the facts table (a reader may meet an index of a version before).
+    bool facts_ = false;
 };
 
 }  // namespace search

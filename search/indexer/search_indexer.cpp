@@ -38,8 +38,12 @@ void TSearchIndexer::Read(const TFoundFile &file, TPassResult &result) {
     TExtractedText text = ExtractText(*opened.stream, path, Budget);
     if (text.fault != TFileFault::None)
         result.problems.push_back({path, text.fault});
+    if (Corrections)
+        if (const std::optional<facts::TFileIdentity> id = facts::IdentityOf(path))
+            text.facts = Corrections->Apply(*id, std::move(text.facts));
     index_.Begin();
     index_.PutFile({path, file.stamp, text.fault}, file.nameText, text.pages);
+    index_.PutFacts(path, text.facts);
     index_.Commit();
     marker_.Clear();
     ++result.read;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "facts/fact_corrections.h"
 #include "search/index/search_index.h"
 #include "search/indexer/crash_marker.h"
 #include "search/indexer/folder_walker.h"
@@ -41,6 +42,8 @@ public:
     std::vector<std::filesystem::path> LeftOut;  // folders not indexed
     TProgress Progress;
     TFileBudget Budget;
+    // The user's corrections, laid over the facts of every file read; none when null.
+    const facts::TFactCorrections *Corrections = nullptr;
     // A test seam: called with each file's path between the list and its opening.
     std::function<void(const std::string &path)> BeforeOpen;
 

@@ -4,6 +4,8 @@
 #include "einvoice/invoice_reader.h"
 #include "einvoice/invoice_text.h"
 #include "einvoice/xml_document.h"
+#include "facts/invoice_facts.h"
+#include "facts/text_facts.h"
 #include "pdf/document/smart_pdf_document.h"
 #include "pdf/document/smart_pdf_link.h"
 #include "pdf/reader/smart_pdf_reader.h"
@@ -70,29 +72,37 @@ TExtractedText textFile(platform::TStream &file, const TFileBudget &budget) {
         text = platform::rtf::ReadRtf(bytes).plainText();
     else
         text = platform::cp1252::decodeText(bytes);
+    out.facts = facts::ReadFacts({facts::PageOfText(0, text)}, facts::LatestPlausibleYear());
     out.pages.push_back({0, std::move(text)});
     return out;
 }
 
-// The readable invoice of an XML e-invoice (UBL or CII, told by its content); nothing for other XML.
-std::optional<std::string> invoiceText(std::string_view bytes) {
+// An XML e-invoice (UBL or CII, told by its content) read once: the readable invoice a person
+// sees and the facts its terms state; nothing for other XML.
+struct TInvoiceReading {
+    std::string text;
+    facts::TDocumentFacts facts;
+};
+
+std::optional<TInvoiceReading> readInvoice(std::string_view bytes) {
     const einvoice::ReadResult read = einvoice::ReadInvoice(bytes);
     if (read.status != einvoice::ReadStatus::Invoice)
         return std::nullopt;
-    return einvoice::InvoiceText(read.invoice);
+    TInvoiceReading out{einvoice::InvoiceText(read.invoice), {}};
+    // The invoice's terms first; its readable text fills in only what they leave open.
+    out.facts = facts::Overlay(facts::InvoiceFacts(read.invoice),
+                               facts::ReadFacts({facts::PageOfText(0, out.text)}, facts::LatestPlausibleYear()));
+    return out;
 }
 
-// The invoice a ZUGFeRD, Factur-X or XRechnung PDF carries, as page 0: found by what a person reads on
-// it, as a bare XML invoice is, even where the pages are scans without text.
-std::optional<TPageText> embeddedInvoice(pdf::TSmartPDFDocument &document) {
+// The invoice a ZUGFeRD, Factur-X or XRechnung PDF carries: found by what a person reads on it, as a
+// bare XML invoice is, even where the pages are scans without text.
+std::optional<TInvoiceReading> embeddedInvoice(pdf::TSmartPDFDocument &document) {
     einvoice::EmbeddedInvoice embedded;
     std::string reason;
     if (einvoice::FindEmbeddedInvoice(document, embedded, reason) != einvoice::EmbeddedStatus::Found)
         return std::nullopt;
-    std::optional<std::string> text = invoiceText(embedded.bytes);
-    if (!text)
-        return std::nullopt;
-    return TPageText{0, std::move(*text)};
+    return readInvoice(embedded.bytes);
 }
 
 TExtractedText pdfFile(platform::TStream &file, bool namedPdf, const TFileBudget &budget) {
@@ -123,6 +133,7 @@ TExtractedText pdfFile(platform::TStream &file, bool namedPdf, const TFileBudget
     std::size_t total = 0;
     bool anyText = false;
     bool overBudget = false;
+    std::vector<facts::TFactPage> factPages;
     for (int page = 1; page <= count; ++page) {
         // The first page is read whatever its opening cost.
         if (!clock.PagesFit(page) || total >= budget.textBytes || (page > 1 && !clock.TimeLeft())) {
@@ -133,7 +144,13 @@ TExtractedText pdfFile(platform::TStream &file, bool namedPdf, const TFileBudget
         if (!ref)
             break;
         std::string error;
-        std::string text = pdf::TextOfWords(pdf::ReadWordsOfPage(document, *ref, error));
+        const std::vector<pdf::TPDFTextWord> words = pdf::ReadWordsOfPage(document, *ref, error);
+        std::string text = pdf::TextOfWords(words);
+        if (page <= kFactPages) {
+            facts::TFactPage &into = factPages.emplace_back(facts::TFactPage{page, {}});
+            for (const pdf::TPDFTextWord &w : words)
+                into.words.push_back({w.text, w.line, facts::TFactBox{w.left, w.bottom, w.right, w.top}});
+        }
         if (total + text.size() > budget.textBytes) {
             text.resize(budget.textBytes - total);
             overBudget = true;
@@ -144,8 +161,12 @@ TExtractedText pdfFile(platform::TStream &file, bool namedPdf, const TFileBudget
     }
     if (!anyText)
         out.pages.clear();
-    if (std::optional<TPageText> invoice = embeddedInvoice(document)) {
-        out.pages.insert(out.pages.begin(), std::move(*invoice));
+    else
+        out.facts = facts::ReadFacts(factPages, facts::LatestPlausibleYear());
+    if (std::optional<TInvoiceReading> invoice = embeddedInvoice(document)) {
+        out.pages.insert(out.pages.begin(), TPageText{0, std::move(invoice->text)});
+        // What the carried invoice states goes before what its pages seem to say.
+        out.facts = facts::Overlay(invoice->facts, out.facts);
         anyText = true;
     }
     if (overBudget)
@@ -166,11 +187,12 @@ std::optional<TExtractedText> xmlInvoice(platform::TStream &file, const std::str
     std::string bytes;
     if (readHead(file, bytes, einvoice::kMaxXmlBytes))
         return std::nullopt;  // past the reader's limit: no invoice
-    std::optional<std::string> text = invoiceText(bytes);
+    std::optional<TInvoiceReading> text = readInvoice(bytes);
     if (!text)
         return std::nullopt;
     TExtractedText out;
-    out.pages.push_back({0, std::move(*text)});
+    out.pages.push_back({0, std::move(text->text)});
+    out.facts = std::move(text->facts);
     return out;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "facts/document_facts.h"
 #include "pdf/document/file_budget.h"
 #include "search/index/search_index.h"
 
@@ -25,7 +26,13 @@ struct TFileBudget : pdf::TFileBudget {
 struct TExtractedText {
     std::vector<TPageText> pages;
     TFileFault fault = TFileFault::None;  // why a file that should have text gave none
+    // What the document says of itself: read from its words (with their boxes on a PDF's pages),
+    // an e-invoice's from its terms.
+    facts::TDocumentFacts facts;
 };
+
+// The pages of a PDF whose words the facts are read from: a document names itself at its start.
+inline constexpr int kFactPages = 10;
 
 // The text of a file: a PDF page by page as the engine's text model reads it (the words Pelmora
 // shows for find and selection, with the engine's limits on every page), text and RTF files as

@@ -10,6 +10,7 @@
 #include "foundation/render_protocol.h"
 #include "foundation/user_mode.h"
 #include "platform/qt/qstr.h"
+#include "facts/document_facts.h"
 #include "search/index/sqlite_search_index.h"
 #include "search/ui/index_process.h"
 #include "search/ui/search_box.h"
@@ -332,6 +333,43 @@ TEST_F(SearchInWindow, OneRowPerFileWithItsBestPageAndTheOthersCounted) {
     EXPECT_EQ(window->focusWidget(), window->Tree()) << "closing the find bar moved the focus";
     QTest::keyClick(window->Tree(), Qt::Key_Escape);
     EXPECT_FALSE(window->isVisible());
+}
+
+// Fields in the search field ask for the documents' facts, alone or with words, and a hit opens as
+// any other.
+TEST_F(SearchInWindow, FieldsFindDocumentsByTheirFacts) {
+    testsupport::writeFile(dir / "docs" / "Archiv" / "mahnung.txt", "Mahnung");
+    {
+        search::TSQLiteSearchIndex index(dir / "index.sqlite", search::TSQLiteSearchIndex::TMode::Write);
+        index.Begin();
+        const std::string mahnung = fs::canonical(dir / "docs" / "Archiv" / "mahnung.txt").string();
+        index.PutFile({mahnung, {7, 1}}, "mahnung.txt", {{0, "Mahnung Telekom"}});
+        facts::TDocumentFacts f;
+        f.kind = facts::TFact{"Mahnung", "", 0, std::nullopt, "", 0.9};
+        f.date = facts::TFact{"2026-11-02", "", 0, std::nullopt, "", 0.85};
+        f.amount = facts::TFact{"80.50", "EUR", 0, std::nullopt, "", 0.95};
+        index.PutFacts(mahnung, f);
+        index.Commit();
+    }
+    auto window = open();
+    search::TSearchBox *search = box(*window);
+    search->Open();
+    const QString folder = platform::toQString(fs::canonical(dir / "docs" / "Archiv"));
+    for (const char *typed : {"art:mahnung", "datum:2026-11 betrag:>80", "telekom betrag:80..81"}) {
+        search->Field()->setText(QString::fromUtf8(typed));
+        search->SearchNow();
+        ASSERT_EQ(search->Hits().size(), 1u) << typed;
+        EXPECT_TRUE(search->Results()->item(0)->text().startsWith(QStringLiteral("mahnung.txt  –  ") + folder)) << typed;
+    }
+    for (const char *typed : {"art:rechnung", "datum:2026-12", "betrag:>100", "kilowatt art:mahnung"}) {
+        search->Field()->setText(QString::fromUtf8(typed));
+        search->SearchNow();
+        EXPECT_TRUE(search->Hits().empty()) << typed;
+    }
+    search->Field()->setText(QStringLiteral("art:mahnung"));
+    search->SearchNow();
+    QTest::keyClick(search->Field(), Qt::Key_Return);
+    EXPECT_EQ(window->FocusedFileName(), "mahnung.txt");
 }
 
 // As the indexer stamps a file.

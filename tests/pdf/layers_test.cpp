@@ -443,3 +443,25 @@ TEST(EngineLayers, SignaturesAboveTheEngineWithoutQt) {
             EXPECT_FALSE(target.starts_with("signature/")) << file.string() << ": " << target;
         });
 }
+
+namespace {
+
+// A document's facts sit above the e-invoice model and below the index and Orvik: plain C++ with
+// no Qt and no PDF code, so the indexer reads them from the engine's words and Orvik shows them
+// from the index alike. Nothing below them includes them.
+TEST(EngineLayers, FactsBelowSearchAndOrvikWithoutPdfOrQt) {
+    const int files = ForEachInclude(RepoRoot() / "facts", [](const fs::path &file, const std::string &, const std::string &target) {
+        const std::string where = file.string() + ": " + target;
+        EXPECT_FALSE(IsQtInclude(target)) << where;
+        for (const char *above : {"ui/", "scan/", "ocr/", "search/", "explorer/", "renderserver/", "signature/", "pdf/",
+                                  "foundation/", "einvoice/cli/", "einvoice/pdf/"})
+            EXPECT_FALSE(target.starts_with(above)) << "facts includes a layer above it: " << where;
+    });
+    EXPECT_GT(files, 5);
+    for (const char *below : {"platform", "foundation", "pdf", "einvoice"})
+        ForEachInclude(RepoRoot() / below, [&](const fs::path &file, const std::string &, const std::string &target) {
+            EXPECT_FALSE(target.starts_with("facts/")) << file.string() << ": " << target;
+        });
+}
+
+}  // namespace

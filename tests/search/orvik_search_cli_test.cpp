@@ -452,4 +452,41 @@ TEST_F(OrvikSearchCli, WatchKeepsTheIndexCurrent) {
     EXPECT_FALSE(fs::exists(db() + ".current"));
 }
 
+// The facts of a file as one JSON object, from the index or from the file itself, exit codes as a
+// query's; a correction made from the command line is in the index at once and follows the file.
+TEST_F(OrvikSearchCli, FactsPrintJsonAndCorrectionsFollowTheFile) {
+    folder_.Write("mahnung.txt", "Telekom Deutschland GmbH\nMahnung\nBerlin, 02.11.2026\nOffener Betrag: 80,50 EUR\n");
+    folder_.Write("leer.txt", "");
+    const std::string mahnung = docs() + "/mahnung.txt";
+
+    // Not indexed yet: read from the file.
+    RunResult r = Run({"facts", "--db", db(), mahnung});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("\"date\":{\"value\":\"2026-11-02\",\"page\":0,\"box\":null,\"confidence\":0.85}"),
+              std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\"amount\":{\"value\":\"80.50\",\"currency\":\"EUR\""), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\"iban\":null}\n"), std::string::npos) << r.out;
+
+    ASSERT_EQ(Index().status, 0);
+    r = Run({"facts", "--db", db(), "--set", "sender=SWM", "--set", "amount=", mahnung});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("\"sender\":{\"value\":\"SWM\",\"page\":0,\"box\":null,\"confidence\":1.00}"),
+              std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\"amount\":null"), std::string::npos) << r.out;
+    EXPECT_NE(Query("absender:swm").out.find(mahnung), std::string::npos);
+
+    // Renamed into another folder and indexed again: the correction is still there.
+    fs::create_directories(folder_.docs() / "2026");
+    fs::rename(mahnung, docs() + "/2026/telekom.txt");
+    ASSERT_EQ(Index().status, 0);
+    r = Query("absender:swm art:mahnung");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.out.find(docs() + "/2026/telekom.txt\t0\t\n"), std::string::npos) << r.out;
+
+    EXPECT_EQ(Run({"facts", "--db", db(), docs() + "/leer.txt"}).status, 1);
+    EXPECT_EQ(Run({"facts", "--db", db(), docs() + "/fehlt.txt"}).status, 2);
+    EXPECT_EQ(Run({"facts", "--db", db(), "--set", "farbe=rot", docs() + "/leer.txt"}).status, 2);
+    EXPECT_EQ(Run({"facts", "--db", db()}).status, 2);
+}
+
 }  // namespace

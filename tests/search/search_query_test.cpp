@@ -64,9 +64,10 @@ TEST(SearchQuery, OperatorsAsUsersMeanThem) {
         {"Strom - Gas", "strom & gas"},
         {"Strom--Gas", "strom gas"},
         {"Strom --Gas", "strom & gas"},
-        // fields are kept for later: until then "name:value" is words
+        // "name:value" of no field is words; a field asks for a fact and is no term
         {"Rechnung:2023", "rechnung 2023"},
-        {"Absender:\"Stadtwerke Nord\"", "absender & \"stadtwerke nord\""},
+        {"Absender:\"Stadtwerke Nord\"", ""},
+        {"Strom Absender:\"Stadtwerke Nord\" OR Gas", "strom | gas"},
         // quotes and prefixes as before
         {"\"Rech\"*", "\"rech\"*"},
         {"\"offen", "\"offen\""},

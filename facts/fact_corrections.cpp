@@ -1,0 +1,139 @@
+#include "facts/fact_corrections.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <sstream>
+#include <stdexcept>
+#include <system_error>
+#include <vector>
+
+namespace facts {
+
+namespace {
+
+// One line a correction: device, inode, field key, value, currency, tab-separated. Tabs and line
+// breaks in a value become blanks.
+std::string field(std::string text) {
+    for (char &c : text)
+        if (c == '\t' || c == '\n' || c == '\r')
+            c = ' ';
+    return text;
+}
+
+std::vector<std::string> split(const std::string &line) {
+    std::vector<std::string> out(1);
+    for (const char c : line) {
+        if (c == '\t')
+            out.emplace_back();
+        else
+            out.back() += c;
+    }
+    return out;
+}
+
+std::string errnoText() { return std::generic_category().message(errno); }
+
+}  // namespace
+
+std::optional<TFileIdentity> IdentityOf(const std::filesystem::path &path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0)
+        return std::nullopt;
+    return TFileIdentity{st.st_dev, st.st_ino};
+}
+
+std::filesystem::path CorrectionsFileBeside(const std::filesystem::path &indexFile) {
+    return indexFile.parent_path() / "facts-corrections";
+}
+
+TFactCorrections::TFactCorrections(std::filesystem::path file) : file_(std::move(file)) {
+    const int fd = ::open(file_.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        if (errno == ENOENT)
+            return;
+        throw std::runtime_error("Korrekturen nicht lesbar: " + file_.string() + ": " + errnoText());
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid() || (st.st_mode & 077) != 0) {
+        ::close(fd);
+        throw std::runtime_error("Korrekturen abgelehnt: " + file_.string() +
+                                 " ist keine eigene Datei, die nur der Benutzer lesen und schreiben darf");
+    }
+    std::string bytes;
+    char buffer[65536];
+    for (ssize_t got; (got = ::read(fd, buffer, sizeof buffer)) > 0;)
+        bytes.append(buffer, static_cast<std::size_t>(got));
+    ::close(fd);
+    std::istringstream lines(bytes);
+    for (std::string line; std::getline(lines, line);) {
+        const std::vector<std::string> parts = split(line);
+        if (parts.size() != 5)
+            continue;  // a damaged line is passed over; the others still count
+        const std::optional<TField> f = FieldOfKey(parts[2]);
+        char *end = nullptr;
+        errno = 0;
+        const unsigned long long device = std::strtoull(parts[0].c_str(), &end, 10);
+        const bool deviceOk = errno == 0 && end && *end == '\0' && !parts[0].empty();
+        const unsigned long long inode = std::strtoull(parts[1].c_str(), &end, 10);
+        if (!f || !deviceOk || errno != 0 || !end || *end != '\0' || parts[1].empty())
+            continue;
+        corrections_[{TFileIdentity{static_cast<dev_t>(device), static_cast<ino_t>(inode)}, *f}] = {parts[3], parts[4]};
+    }
+}
+
+void TFactCorrections::Set(const TFileIdentity &file, TField f, const std::string &value, const std::string &currency) {
+    corrections_[{file, f}] = {field(value), field(currency)};
+}
+
+bool TFactCorrections::Has(const TFileIdentity &file) const {
+    const auto it = corrections_.lower_bound({file, kFields[0]});
+    return it != corrections_.end() && std::get<0>(it->first) == file;
+}
+
+TDocumentFacts TFactCorrections::Apply(const TFileIdentity &file, TDocumentFacts facts) const {
+    for (TField f : kFields) {
+        const auto it = corrections_.find({file, f});
+        if (it == corrections_.end())
+            continue;
+        if (it->second.value.empty())
+            facts[f].reset();
+        else
+            facts[f] = TFact{it->second.value, it->second.currency, 0, std::nullopt, "", 1.0};
+    }
+    return facts;
+}
+
+void TFactCorrections::Save() const {
+    std::string bytes;
+    for (const auto &[key, c] : corrections_) {
+        const auto &[id, f] = key;
+        bytes += std::to_string(id.device) + '\t' + std::to_string(id.inode) + '\t' + FieldKey(f) + '\t' + c.value + '\t' +
+                 c.currency + '\n';
+    }
+    const std::string temporary = file_.string() + ".new";
+    ::unlink(temporary.c_str());
+    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
+        throw std::runtime_error("Korrekturen nicht speicherbar: " + temporary + ": " + errnoText());
+    std::size_t written = 0;
+    while (written < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
+        if (n <= 0)
+            break;
+        written += static_cast<std::size_t>(n);
+    }
+    const bool ok = written == bytes.size() && ::fsync(fd) == 0;
+    const std::string why = ok ? "" : errnoText();
+    ::close(fd);
+    if (!ok || ::rename(temporary.c_str(), file_.c_str()) != 0) {
+        const std::string reason = ok ? errnoText() : why;
+        ::unlink(temporary.c_str());
+        throw std::runtime_error("Korrekturen nicht speicherbar: " + file_.string() + ": " + reason);
+    }
+}
+
+}  // namespace facts

@@ -1,0 +1,95 @@
+#include "facts/fact_lines.h"
+
+#include "platform/case_fold.h"
+
+#include <algorithm>
+
+namespace facts {
+
+namespace {
+
+bool punctuation(char c) {
+    return c == ':' || c == '.' || c == ',' || c == ';' || c == '(' || c == ')' || c == '"' || c == '\'' || c == '*' || c == '/';
+}
+
+void grow(std::optional<TFactBox> &into, const TFactBox &box) {
+    if (!into) {
+        into = box;
+        return;
+    }
+    into->left = std::min(into->left, box.left);
+    into->bottom = std::min(into->bottom, box.bottom);
+    into->right = std::max(into->right, box.right);
+    into->top = std::max(into->top, box.top);
+}
+
+}  // namespace
+
+std::string KeyOf(const std::string &word) {
+    std::size_t b = 0, e = word.size();
+    while (b < e && punctuation(word[b]))
+        ++b;
+    while (e > b && punctuation(word[e - 1]))
+        --e;
+    return platform::AnsiLowerCase(word.substr(b, e - b));
+}
+
+bool SideBySide(const TFactBox &a, const TFactBox &b) { return a.left < b.right && b.left < a.right; }
+
+std::vector<TFactLine> LinesOf(const std::vector<TFactPage> &pages) {
+    std::vector<TFactLine> out;
+    for (const TFactPage &page : pages) {
+        int lastLine = 0;
+        bool open = false;
+        int index = 0;
+        for (const TFactWord &w : page.words) {
+            if (!open || w.line != lastLine) {
+                out.push_back({});
+                out.back().page = page.page;
+                out.back().index = index++;
+                lastLine = w.line;
+                open = true;
+            }
+            TFactLine &l = out.back();
+            if (!l.text.empty()) {
+                l.text += ' ';
+                l.lower += ' ';
+            }
+            l.words.push_back(&w);
+            l.at.push_back(l.text.size());
+            l.lowerAt.push_back(l.lower.size());
+            l.text += w.text;
+            l.lower += platform::AnsiLowerCase(w.text);
+            l.keys.push_back(KeyOf(w.text));
+        }
+    }
+    return out;
+}
+
+std::size_t TFactLine::WordAt(std::size_t pos) const {
+    const auto it = std::upper_bound(lowerAt.begin(), lowerAt.end(), pos);
+    return it == lowerAt.begin() ? 0 : static_cast<std::size_t>(it - lowerAt.begin()) - 1;
+}
+
+std::optional<TFactBox> TFactLine::BoxOfWords(std::size_t first, std::size_t last) const {
+    std::optional<TFactBox> box;
+    for (std::size_t i = first; i <= last && i < words.size(); ++i) {
+        if (!words[i]->box)
+            return std::nullopt;
+        grow(box, *words[i]->box);
+    }
+    return box;
+}
+
+std::optional<TFactBox> TFactLine::BoxOf(std::size_t begin, std::size_t end, bool inLower) const {
+    const std::vector<std::size_t> &starts = inLower ? lowerAt : at;
+    if (starts.empty() || end <= begin)
+        return std::nullopt;
+    const auto index = [&](std::size_t pos) {
+        const auto it = std::upper_bound(starts.begin(), starts.end(), pos);
+        return it == starts.begin() ? 0 : static_cast<std::size_t>(it - starts.begin()) - 1;
+    };
+    return BoxOfWords(index(begin), index(end - 1));
+}
+
+}  // namespace facts

@@ -1,0 +1,93 @@
+#include "facts/fact_readers.h"
+
+#include <array>
+#include <string_view>
+
+namespace facts {
+
+namespace {
+
+struct TNumberLabel {
+    std::string_view key;   // a word, or the first of two ("rechnung" "nr")
+    bool needsNr;           // the word counts only before "Nr."/"Nummer"
+    double confidence;
+};
+
+// The document's own number first, then the contract's, the customer's, a file reference.
+constexpr std::array<TNumberLabel, 26> kLabels = {{
+    {"rechnungsnummer", false, 0.9},   {"rechnungsnr", false, 0.9},      {"rechnungs-nr", false, 0.9},
+    {"rechnung", true, 0.9},           {"belegnummer", false, 0.9},      {"beleg-nr", false, 0.9},
+    {"gutschriftsnummer", false, 0.9}, {"gutschrift", true, 0.9},        {"angebotsnummer", false, 0.85},
+    {"angebot", true, 0.85},           {"auftragsnummer", false, 0.8},   {"lieferscheinnummer", false, 0.85},
+    {"vertragsnummer", false, 0.8},    {"vertrags-nr", false, 0.8},      {"vertragsnr", false, 0.8},
+    {"versicherungsscheinnummer", false, 0.8}, {"versicherungsschein-nr", false, 0.8}, {"policennummer", false, 0.8},
+    {"kundennummer", false, 0.7},      {"kunden-nr", false, 0.7},        {"kundennr", false, 0.7},
+    {"aktenzeichen", false, 0.7},      {"az", false, 0.65},              {"steuernummer", false, 0.65},
+    {"mitgliedsnummer", false, 0.65},  {"nr", false, 0.5},
+}};
+
+bool nrWord(const std::string &k) { return k == "nr" || k == "nummer" || k == "no" || k == "-nr"; }
+
+bool hasDigit(std::string_view s) {
+    for (const char c : s)
+        if (c >= '0' && c <= '9')
+            return true;
+    return false;
+}
+
+// The value after the label: the next word with a digit, past "Nr.", a colon or a dash.
+std::optional<std::size_t> valueAfter(const TFactLine &line, std::size_t word) {
+    for (std::size_t i = word + 1; i < line.words.size() && i <= word + 3; ++i) {
+        const std::string &k = line.keys[i];
+        if (k.empty() || nrWord(k) || k == "-")
+            continue;
+        if (hasDigit(k))
+            return i;
+        return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+std::string cleaned(std::string value) {
+    while (!value.empty() && (value.back() == ',' || value.back() == ';' || value.back() == '.' || value.back() == ')'))
+        value.pop_back();
+    std::size_t b = 0;
+    while (b < value.size() && (value[b] == ':' || value[b] == '('))
+        ++b;
+    return value.substr(b);
+}
+
+}  // namespace
+
+std::optional<TFact> ReadNumber(const std::vector<TFactLine> &lines) {
+    std::optional<TFact> best;
+    for (std::size_t at = 0; at < lines.size(); ++at) {
+        const TFactLine &line = lines[at];
+        for (std::size_t w = 0; w < line.keys.size(); ++w) {
+            for (const TNumberLabel &label : kLabels) {
+                if (line.keys[w] != label.key)
+                    continue;
+                if (label.needsNr && !(w + 1 < line.keys.size() && nrWord(line.keys[w + 1])))
+                    continue;
+                std::optional<TFact> fact;
+                if (const std::optional<std::size_t> v = valueAfter(line, w)) {
+                    fact = TFact{cleaned(line.words[*v]->text), "", line.page, line.BoxOfWords(*v, *v), "", label.confidence};
+                } else if (at + 1 < lines.size() && lines[at + 1].page == line.page && line.words[w]->box) {
+                    // A table's head: the value stands under the label.
+                    const TFactLine &below = lines[at + 1];
+                    for (std::size_t i = 0; i < below.words.size(); ++i)
+                        if (below.words[i]->box && SideBySide(*below.words[i]->box, *line.words[w]->box) && hasDigit(below.keys[i])) {
+                            fact = TFact{cleaned(below.words[i]->text), "", below.page, below.BoxOfWords(i, i), "", label.confidence - 0.05};
+                            break;
+                        }
+                }
+                if (fact && !fact->value.empty() && (!best || fact->confidence > best->confidence))
+                    best = std::move(fact);
+                break;
+            }
+        }
+    }
+    return best;
+}
+
+}  // namespace facts

@@ -1,0 +1,28 @@
+#include "facts/text_facts.h"
+
+#include "facts/fact_readers.h"
+
+#include <ctime>
+
+namespace facts {
+
+TDocumentFacts ReadFacts(const std::vector<TFactPage> &pages, int latestYear) {
+    const std::vector<TFactLine> lines = LinesOf(pages);
+    TDocumentFacts out;
+    out.date = ReadDate(lines, latestYear);
+    out.sender = ReadSender(lines);
+    out.kind = ReadKind(lines);
+    out.amount = ReadAmount(lines);
+    out.number = ReadNumber(lines);
+    out.iban = ReadIban(lines);
+    return out;
+}
+
+int LatestPlausibleYear() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    return local.tm_year + 1900 + 1;
+}
+
+}  // namespace facts

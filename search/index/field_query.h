@@ -1,0 +1,24 @@
+#pragma once
+
+#include "search/index/search_query.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+// The facts a query asks for by name: "absender:Telekom", "art:rechnung", "datum:2026-11",
+// "datum:2026-01..2026-03", "betrag:>100", "nummer:4711", "iban:DE89...".
+namespace search {
+
+// The filter a typed name and value ask for; nullopt when the name is no field's or the value
+// means nothing for it (then the text is searched as words).
+std::optional<TFieldFilter> FieldFilterOf(std::string_view name, std::string_view value);
+
+// A fact's text folded as the index folds words (case, accents, ß; words joined by one blank), so
+// that a stored fact and a typed value meet.
+std::string FoldedFact(std::string_view text);
+
+// Takes the fields out of typed: each one found goes into fields, its text becomes blanks.
+std::string TakeFields(std::string_view typed, std::vector<TFieldFilter> &fields);
+
+}  // namespace search
