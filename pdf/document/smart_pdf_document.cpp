@@ -331,6 +331,8 @@ struct TStreamRequest {
     int quality;
     const TGDIPlusSettings &settings;
     const TPDFCanvasFactory &makeCanvas;
+    // The cores a page may be drawn and encoded on.
+    int threads = 1;
 };
 
 std::unique_ptr<TPDFRenderTarget> makeBitmapTarget(const TStreamRequest &r) {
@@ -481,9 +483,9 @@ private:
 
 class TPNGBands : public TFileBands {
 public:
-    TPNGBands(const TStreamRequest &r, platform::TStream &) : dpi_(platform::RoundToInt(r.dpi)) {}
+    TPNGBands(const TStreamRequest &r, platform::TStream &) : dpi_(platform::RoundToInt(r.dpi)), threads_(r.threads) {}
     bool Start(int width, int height, TRenderProblem &) override {
-        png_.Start(file_, width, height, false, dpi_);
+        png_.Start(file_, width, height, false, dpi_, threads_);
         height_ = height;
         return true;
     }
@@ -499,7 +501,7 @@ public:
     }
 
 private:
-    int dpi_, height_ = 0;
+    int dpi_, threads_, height_ = 0;
     std::string file_;
     TPNGRowEncoder png_;
 };
@@ -566,7 +568,8 @@ TRenderProblem TSmartPDFDocument::RenderToStream(const TPDFIndRef &pageRef, int 
                                      [option](const TStreamFormat &f) { return f.option == option; });
     if (format == std::end(kStreamFormats))
         return {};
-    const TStreamRequest request{option, dpi, quality, settings, makeCanvas};
+    const int threads = BandThreads > 0 ? BandThreads : TWorkerPool::DefaultThreads();
+    const TStreamRequest request{option, dpi, quality, settings, makeCanvas, threads};
     TPDFRenderer renderer;
     renderer.Options.DPI = dpi;
     TRenderProblem result;
@@ -580,7 +583,6 @@ TRenderProblem TSmartPDFDocument::RenderToStream(const TPDFIndRef &pageRef, int 
     if (format->makeBands) {
         const std::unique_ptr<TBandEncoder> encoder = format->makeBands(request, stream);
         TPDFBandTarget target(makeCanvas, settings, *encoder, BandBytes);
-        const int threads = BandThreads > 0 ? BandThreads : TWorkerPool::DefaultThreads();
         if (threads > 1)
             renderer.Options.BandWorkers = [this, threads] {
                 if (!bandWorkers_ || bandWorkers_->Threads() != std::min(threads, TWorkerPool::kMaxThreads))

@@ -1,40 +1,6 @@
 #include "pdf/images/png_writer.h"
 
-#include "pdf/filters/flate_stream.h"
-
-#include <algorithm>
-#include <array>
-
-#include <zlib.h>
-
 namespace pdf {
-
-namespace {
-
-void putBE32(std::string &out, std::uint32_t v) {
-    out += static_cast<char>(v >> 24);
-    out += static_cast<char>(v >> 16);
-    out += static_cast<char>(v >> 8);
-    out += static_cast<char>(v);
-}
-
-void writeChunk(std::string &out, const char type[4], const std::string &data) {
-    putBE32(out, static_cast<std::uint32_t>(data.size()));
-    const std::size_t start = out.size();
-    out.append(type, 4);
-    out += data;
-    const auto *bytes = reinterpret_cast<const Bytef *>(out.data() + start);
-    putBE32(out, static_cast<std::uint32_t>(crc32(0L, bytes, static_cast<uInt>(out.size() - start))));
-}
-
-// A predicting filter replaces None only where it brings the row's sum of absolute values under
-// a tenth of None's. Rows of anti-aliased text on a flat ground compress best unfiltered, where
-// deflate finds the glyphs' repeated bytes (the plain smallest sum made rendered text pages 7 %
-// larger); rows of photographs and gradients still get their predictor (such pages shrink by a
-// third against None).
-constexpr std::uint64_t kNoneGain = 10;
-
-}  // namespace
 
 TPNGWriter::TPNGWriter(const TPDFBitmap &bitmap) : bitmap_(bitmap) {}
 
@@ -91,65 +57,6 @@ void TPNGWriter::SaveToStream(std::string &out) const {
         png.WriteRow(row.data());
     }
     png.Finish(out);
-}
-
-TPNGRowEncoder::TPNGRowEncoder() = default;
-TPNGRowEncoder::~TPNGRowEncoder() = default;
-
-void TPNGRowEncoder::Start(std::string &out, int width, int height, bool alpha, int dpi) {
-    static constexpr std::array<char, 8> kSignature{'\x89', 'P', 'N', 'G', '\r', '\n', '\x1a', '\n'};
-    out.append(kSignature.data(), kSignature.size());
-
-    std::string header;
-    putBE32(header, static_cast<std::uint32_t>(width));
-    putBE32(header, static_cast<std::uint32_t>(height));
-    header += '\x08';
-    header += alpha ? '\x06' : '\x02';
-    header.append(3, '\0');
-    writeChunk(out, "IHDR", header);
-
-    std::string phys;
-    const std::uint32_t perMetre = static_cast<std::uint32_t>(static_cast<std::int64_t>(dpi) * 10000 / 254 + 1);
-    putBE32(phys, perMetre);
-    putBE32(phys, perMetre);
-    phys += '\x01';
-    writeChunk(out, "pHYs", phys);
-
-    channels_ = alpha ? 4 : 3;
-    size_ = static_cast<std::size_t>(width) * channels_;
-    rowsWritten_ = 0;
-    for (auto &r : rows_)
-        r.assign(size_, 0);
-    filter_.emplace(size_, kNoneGain);
-    zlib_ = std::make_unique<TFlateStreamEncoder>(TPNGWriter::kLevel);
-}
-
-void TPNGRowEncoder::WriteRow(const std::uint8_t *samples) {
-    // The row before is kept for the predictors.
-    std::vector<std::uint8_t> &row = rows_[rowsWritten_ & 1];
-    std::copy(samples, samples + size_, row.begin());
-    zlib_->Write(filter_->Best(row.data(), rows_[(rowsWritten_ + 1) & 1].data(), channels_),
-                 size_ + 1);
-    ++rowsWritten_;
-}
-
-void TPNGRowEncoder::WriteBand(const TPDFBitmap &band) {
-    std::vector<std::uint8_t> samples(size_);
-    for (int y = 0; y < band.Height(); ++y) {
-        const std::uint8_t *src = band.Row(y);
-        for (std::size_t x = 0; x < size_ / 3; ++x, src += 4) {
-            samples[x * 3] = src[2];
-            samples[x * 3 + 1] = src[1];
-            samples[x * 3 + 2] = src[0];
-        }
-        WriteRow(samples.data());
-    }
-}
-
-void TPNGRowEncoder::Finish(std::string &out) {
-    writeChunk(out, "IDAT", zlib_->Finish());
-    writeChunk(out, "IEND", {});
-    zlib_.reset();
 }
 
 }  // namespace pdf

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 
 #include <zlib.h>
@@ -44,8 +45,8 @@ std::vector<Chunk> chunks(const std::string &png) {
     return out;
 }
 
-std::string inflate(const std::string &z) {
-    std::string out(1 << 16, '\0');
+std::string inflate(const std::string &z, std::size_t room = 1 << 16) {
+    std::string out(room, '\0');
     uLongf size = out.size();
     EXPECT_EQ(uncompress(reinterpret_cast<Bytef *>(out.data()), &size, reinterpret_cast<const Bytef *>(z.data()),
                          z.size()),
@@ -115,6 +116,99 @@ TEST(PNGWriterTest, MaskOfAnotherSizeIsSampledByIndex) {
     png.clear();
     inverted.SaveToStream(png);
     EXPECT_EQ(std::uint8_t(unfilter(inflate(chunks(png)[2].data), 16, 4)[3]), 255);
+}
+
+// Rows that give every filter its turn: a flat ground, a gradient and noise that repeats every
+// three rows (so that deflate finds it again only through the rows before).
+TPDFBitmap filterPicture(int width, int height) {
+    TPDFBitmap bitmap(width, height);
+    for (int y = 0; y < height; ++y) {
+        std::uint32_t noise = 2463534242u + static_cast<std::uint32_t>(y % 3) * 977u;
+        std::uint8_t *row = bitmap.Row(y);
+        for (int x = 0; x < width; ++x, row += 4) {
+            noise ^= noise << 13;
+            noise ^= noise >> 17;
+            noise ^= noise << 5;
+            const int part = x * 3 / width;
+            row[0] = part == 0 ? 250 : part == 1 ? static_cast<std::uint8_t>(x + y) : static_cast<std::uint8_t>(noise);
+            row[1] = part == 0 ? 250 : part == 1 ? static_cast<std::uint8_t>(2 * x) : static_cast<std::uint8_t>(noise >> 8);
+            row[2] = part == 0 ? 240 : part == 1 ? static_cast<std::uint8_t>(y) : static_cast<std::uint8_t>(noise >> 16);
+        }
+    }
+    return bitmap;
+}
+
+// The picture as a PNG made on threads, handed over row by row (bandRows 0) or in bands.
+std::string encodePicture(const TPDFBitmap &bitmap, int threads, int bandRows) {
+    TPNGRowEncoder png;
+    std::string out;
+    png.Start(out, bitmap.Width(), bitmap.Height(), false, 300, threads);
+    std::vector<std::uint8_t> samples(static_cast<std::size_t>(bitmap.Width()) * 3);
+    for (int top = 0; top < bitmap.Height();) {
+        const int rows = std::min(bandRows > 0 ? bandRows : 1, bitmap.Height() - top);
+        TPDFBitmap band(bitmap.Width(), rows);
+        for (int y = 0; y < rows; ++y) {
+            std::copy_n(bitmap.Row(top + y), bitmap.Width() * 4, band.Row(y));
+            for (int x = 0; x < bitmap.Width(); ++x)
+                for (int c = 0; c < 3; ++c)
+                    samples[static_cast<std::size_t>(x) * 3 + c] = bitmap.Row(top + y)[x * 4 + 2 - c];
+        }
+        if (bandRows > 0)
+            png.WriteBand(band);
+        else
+            png.WriteRow(samples.data());
+        top += rows;
+    }
+    EXPECT_EQ(png.RowsWritten(), bitmap.Height());
+    png.Finish(out);
+    return out;
+}
+
+TEST(PNGWriterTest, PiecesCompressedOnSeveralThreadsMakeOneStreamOfThePixels) {
+    // Wide rows: pieces of a few rows, the window within the row before. Narrow rows: the
+    // window reaches back over many rows.
+    const struct {
+        int width, height;
+    } cases[] = {{20000, 60}, {300, 3000}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+        const std::size_t rowBytes = static_cast<std::size_t>(c.width) * 3;
+        ASSERT_LT(TPNGRowEncoder::PieceRows(rowBytes) * 2, c.height);
+        const TPDFBitmap bitmap = filterPicture(c.width, c.height);
+        const std::string png = encodePicture(bitmap, 1, 0);
+        const auto parts = chunks(png);
+        ASSERT_EQ(parts.size(), 4u);
+        const std::string raw = inflate(parts[2].data, (rowBytes + 1) * c.height + 1);
+        ASSERT_EQ(raw.size(), (rowBytes + 1) * c.height);
+        const std::string pixels = unfilter(raw, rowBytes, 3);
+        int wrongRows = 0;
+        for (int y = 0; y < c.height; ++y)
+            for (int x = 0; x < c.width; ++x) {
+                const std::uint8_t *bgr = bitmap.Row(y) + x * 4;
+                const char *rgb = pixels.data() + y * rowBytes + x * 3;
+                if (std::uint8_t(rgb[0]) != bgr[2] || std::uint8_t(rgb[1]) != bgr[1] || std::uint8_t(rgb[2]) != bgr[0]) {
+                    ++wrongRows;
+                    break;
+                }
+            }
+        EXPECT_EQ(wrongRows, 0);
+        // Each piece starts from the window before it: the stream is hardly larger than one run.
+        const std::size_t pieces = (c.height + TPNGRowEncoder::PieceRows(rowBytes) - 1) / TPNGRowEncoder::PieceRows(rowBytes);
+        uLongf oneRun = compressBound(static_cast<uLong>(raw.size()));
+        std::string compressed(oneRun, '\0');
+        ASSERT_EQ(compress2(reinterpret_cast<Bytef *>(compressed.data()), &oneRun,
+                            reinterpret_cast<const Bytef *>(raw.data()), raw.size(), 6),
+                  Z_OK);
+        EXPECT_LT(parts[2].data.size(), oneRun + 300 * pieces);
+        // The same file whatever the threads and however the rows come.
+        const struct {
+            int threads, bandRows;
+        } ways[] = {{4, 0}, {4, 7}, {3, 1000}, {1, 13}, {8, 1}};
+        for (const auto &way : ways) {
+            SCOPED_TRACE(std::to_string(way.threads) + " threads, bands of " + std::to_string(way.bandRows));
+            EXPECT_TRUE(encodePicture(bitmap, way.threads, way.bandRows) == png);
+        }
+    }
 }
 
 TEST(TIFFMakerTest, LayoutAndEntries) {
