@@ -64,7 +64,8 @@ def ask(search, db, path):
     if r.returncode == 1:
         return {f: None for f in FACTS}, None
     if r.returncode != 0:
-        return None, "exit %d: %s" % (r.returncode, r.stderr.strip()[:200])
+        first = (r.stderr.strip().splitlines() or [""])[0]
+        return None, "exit %d: %s" % (r.returncode, first[:200])
     try:
         obj = json.loads(r.stdout)
         missing_keys = [f for f in FACTS if f not in obj]
@@ -120,7 +121,8 @@ def main():
             t, g = d[f], got[f]
             c = counts[f]
             if t is None and g is None:
-                c["none_right"] += 1
+                # A document without an answer has not shown that it reads nothing.
+                c["none_right"] += 0 if err else 1
             elif t is None:
                 c["invented"] += 1
                 examples[f].append((d["file"], None, g["value"]))
@@ -152,7 +154,7 @@ def main():
     r, n = rate("date", lambda d: True)
     aims.append(("Belegdatum right where one is", r, n, 97.0))
     none_ok = sum(1 for d, (g, e) in zip(docs, answers)
-                  if d["date"] is None and (e or g["date"] is None))
+                  if d["date"] is None and not e and g["date"] is None)
     aims.append(("no date invented where none is", none_ok,
                  sum(1 for d in docs if d["date"] is None), 99.0))
     r, n = rate("sender", lambda d: True)
