@@ -4,12 +4,18 @@
 //   open the file and read it in this process, and request -> reply in Orvik's document service
 //   (which polls 100 ms apart, so no reply comes before 100 ms);
 // - "Alle" for WORD on MANUAL.pdf in a preview pane: the list asked for -> first hit listed, and
-//   -> every page read, with the number of hits.
+//   -> every page read, with the number of hits;
+// - the page strip on MANUAL.pdf: opened -> every entry of its first screen has its picture;
+// - continuous pages on MANUAL.pdf at 60 % zoom, scrolled a page at a time through 100 pages: the
+//   time from a page coming into view to its picture (median, max) and the resident memory of
+//   this process (Orvik's pane) and Pelmora together at most.
 
 #include "bench_pelmora.h"
 #include "command_line.h"
+#include "explorer/continuous_pages.h"
 #include "explorer/document_service.h"
 #include "explorer/find_hit_list.h"
+#include "explorer/preview_page_strip.h"
 #include "explorer/preview_pane.h"
 #include "foundation/message_data.h"
 #include "foundation/queue_thread.h"
@@ -23,13 +29,19 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QScrollBar>
 #include <QProcess>
+
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -51,6 +63,15 @@ template <class F> bool waitFor(F &&done, int seconds)
     const auto end = Clock::now() + std::chrono::seconds(seconds);
     while (!done() && Clock::now() < end) QApplication::processEvents(QEventLoop::AllEvents, 1);
     return done();
+}
+
+// The resident memory of a process in MB, from /proc; 0 when it cannot be read.
+double residentMb(long pid)
+{
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmRSS:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
+    return 0;
 }
 
 }  // namespace
@@ -109,6 +130,8 @@ int main(int argc, char **argv)
         // Counted whatever the build: a sanitizer build passes the pane's own budget on large files.
         options.PageCountBudget = std::chrono::minutes(5);
         explorer::TPreviewPane pane([&row] { return row; }, options);
+        pane.resize(1000, 900);
+        pane.show();
         pane.Timer().stop();
         pane.TimerViewTimer();
         pane.Timer().stop();
@@ -124,6 +147,49 @@ int main(int argc, char **argv)
         const double all = ms(Clock::now() - start);
         std::printf("Alle \"%s\" on %s (%d pages): first hit %.0f ms, all %zu hits %.0f ms\n", argv[3],
                     manual.filename().c_str(), pane.PageCount(), first, list.Hits().size(), all);
+        pane.FindBar()->Close();
+        const auto stripStart = Clock::now();
+        pane.TogglePageStrip();
+        explorer::TPreviewPageStrip &strip = *pane.PageStrip();
+        QListWidget &rows = *strip.List();
+        waitFor([&] { return rows.count() > 0 && rows.visualItemRect(rows.item(0)).height() > 0; }, 60);
+        const int inView = std::min(rows.count(), rows.viewport()->height() / std::max(1, rows.visualItemRect(rows.item(0)).height() + rows.spacing()) + 1);
+        waitFor([&] {
+            for (int page = 1; page <= inView; ++page)
+                if (!strip.HasPicture(page)) return false;
+            return true;
+        }, 120);
+        std::printf("page strip on %s: first screen (%d pictures) %.0f ms\n", manual.filename().c_str(), inView,
+                    ms(Clock::now() - stripStart));
+        pane.TogglePageStrip();
+
+        pane.ToggleContinuous();
+        explorer::TContinuousPages &view = *pane.ContinuousPages();
+        if (!waitFor([&] { return pane.ContinuousShown(); }, 60)) return 1;
+        view.SetZoom(0.6);
+        const auto held = [&](int page) {
+            const std::vector<int> h = view.Held();
+            return std::find(h.begin(), h.end(), page) != h.end();
+        };
+        waitFor([&] { return view.Waiting() == 0 && held(1); }, 60);
+        std::vector<double> shown;
+        double memory = 0;
+        QScrollBar &bar = *view.verticalScrollBar();
+        const int pitch = (bar.maximum() + bar.pageStep()) / std::max(1, view.Pages());
+        for (int step = 0; step < 100 && bar.value() < bar.maximum(); ++step) {
+            const int bottomBefore = (bar.value() + view.viewport()->height() - 1) / pitch + 1;
+            bar.setValue(bar.value() + pitch);
+            const int bottom = (bar.value() + view.viewport()->height() - 1) / pitch + 1;
+            const auto came = Clock::now();
+            if (bottom == bottomBefore) continue;
+            waitFor([&] { return held(bottom); }, 60);
+            shown.push_back(ms(Clock::now() - came));
+            memory = std::max(memory, residentMb(::getpid()) + residentMb(static_cast<long>(pelmora.processId())));
+        }
+        std::printf("continuous pages on %s at 60 %%: %zu pages came into view, shown after median %.0f ms (max %.0f); "
+                    "Orvik's pane and Pelmora resident at most %.0f MB\n",
+                    manual.filename().c_str(), shown.size(), median(shown),
+                    shown.empty() ? 0.0 : *std::max_element(shown.begin(), shown.end()), memory);
     }
     pelmora.terminate();
     pelmora.waitForFinished(10000);

@@ -217,7 +217,8 @@ Invoice ReadCii(const XmlElement &root, ReadContext &context) {
         if (const XmlElement object = doc.Child("AttachmentBinaryObject")) {
             d.attachmentMimeCode = object.Attribute("mimeCode");
             d.attachmentFilename = object.Attribute("filename");
-            d.attachmentBase64Size = object.Text().size();
+            d.attachmentBase64 = object.Text();
+            d.attachmentBase64Size = d.attachmentBase64.size();
         }
         inv.documents.push_back(std::move(d));
     }

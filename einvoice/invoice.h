@@ -158,7 +158,8 @@ struct AdditionalDocument {  // BG-24
     Text externalLocation; // BT-124
     Text attachmentMimeCode;  // BT-125-1
     Text attachmentFilename;  // BT-125-2
-    size_t attachmentBase64Size = 0;  // BT-125, kept as its size only
+    size_t attachmentBase64Size = 0;  // BT-125's length
+    std::string attachmentBase64;     // BT-125 as written (Base64), for opening the document
     std::string where;
 };
 

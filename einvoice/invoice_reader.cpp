@@ -22,6 +22,25 @@ std::string XRechnungVersion(std::string_view id) {
     return version;
 }
 
+// An identifier no name is known for, cut to what tells it apart: its last part (after the last '#',
+// without "urn:" and "fdc:"), at most kShortId characters ending in "…", never the whole long URN.
+constexpr size_t kShortId = 32;
+
+std::string Shortened(std::string_view id) {
+    if (const size_t hash = id.rfind('#'); hash != std::string_view::npos && hash + 1 < id.size())
+        id.remove_prefix(hash + 1);
+    for (std::string_view prefix : {"urn:", "fdc:"})
+        if (id.starts_with(prefix))
+            id.remove_prefix(prefix.size());
+    if (id.size() <= kShortId)
+        return std::string(id);
+    // Whole characters of UTF-8 only: a cut never splits one.
+    size_t cut = kShortId - 1;
+    while (cut > 0 && (static_cast<unsigned char>(id[cut]) & 0xC0) == 0x80)
+        --cut;
+    return std::string(id.substr(0, cut)) + "…";
+}
+
 }  // namespace
 
 Profile ProfileOf(std::string_view raw) {
@@ -29,6 +48,17 @@ Profile ProfileOf(std::string_view raw) {
     std::string lower = id;
     for (char &c : lower)
         c = char(std::tolower(static_cast<unsigned char>(c)));
+    // ZUGFeRD 1.0 (before the standard: its own profiles, all of them whole invoices).
+    if (lower.starts_with("urn:ferd:crossindustrydocument:invoice:1p0")) {
+        for (const char *profile : {"basic", "comfort", "extended"})
+            if (lower.ends_with(std::string(":") + profile)) {
+                std::string upper = profile;
+                for (char &c : upper)
+                    c = char(std::toupper(static_cast<unsigned char>(c)));
+                return {"ZUGFeRD 1.0", upper, true};
+            }
+        return {"ZUGFeRD 1.0", "unbekannt", true};
+    }
     const bool facturX = Contains(lower, "factur-x.eu");
     const bool zugferd = Contains(lower, "zugferd.de");
     if (facturX || zugferd) {
@@ -45,15 +75,17 @@ Profile ProfileOf(std::string_view raw) {
     }
     if (Contains(lower, "xrechnung")) {
         const std::string version = XRechnungVersion(lower);
+        // The extension names its own version after the core's; the core's is the first.
         return {version.empty() ? "XRechnung" : "XRechnung " + version, "XRechnung", true};
     }
     if (Contains(lower, "peppol.eu"))
         return {"Peppol BIS Billing 3.0", "EN 16931", true};
     if (lower == "urn:cen.eu:en16931:2017")
         return {"EN 16931", "EN 16931", true};
+    // Another national or sector specification on the standard: named by its own part.
     if (lower.starts_with("urn:cen.eu:en16931:2017"))
-        return {id, "EN 16931", true};
-    return {id.empty() ? "unbekannt" : id, "unbekannt", true};
+        return {"EN 16931 (" + Shortened(id) + ")", "EN 16931", true};
+    return {id.empty() ? "unbekannt" : Shortened(id), "unbekannt", true};
 }
 
 std::string IncompleteProfileNote(const Profile &profile) {

@@ -201,7 +201,8 @@ Invoice ReadUbl(const XmlElement &root, Syntax syntax, ReadContext &context) {
         if (const XmlElement object = doc.Path("Attachment/EmbeddedDocumentBinaryObject")) {
             d.attachmentMimeCode = object.Attribute("mimeCode");
             d.attachmentFilename = object.Attribute("filename");
-            d.attachmentBase64Size = object.Text().size();
+            d.attachmentBase64 = object.Text();
+            d.attachmentBase64Size = d.attachmentBase64.size();
         }
         inv.documents.push_back(std::move(d));
     }

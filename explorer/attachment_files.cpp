@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <limits>
 #include <string_view>
@@ -193,8 +194,12 @@ QString AttachmentRiskQuestion(TAttachmentRisk risk, const QString &name) {
         .arg(AttachmentSaveName(name).toHtmlEscaped(), QString::fromUtf8(what));
 }
 
-std::string OpenableCopy(const std::string &bytesFile, const QString &name, const std::filesystem::path &folder,
-                         std::string *error) {
+namespace {
+
+// A new owner-only folder under folder holding the cleaned name, filled by fill, rw for the owner
+// only (never executable).
+std::string privateFile(const QString &name, const std::filesystem::path &folder, std::string *error,
+                        const std::function<void(foundation::TNewFile &)> &fill) {
     try {
         std::error_code ec;
         std::filesystem::create_directories(folder, ec);
@@ -209,7 +214,7 @@ std::string OpenableCopy(const std::string &bytesFile, const QString &name, cons
             setError(error, "Der Anhang kann nicht kopiert werden: " + target);
             return {};
         }
-        foundation::CopyFileSafe(bytesFile, *copy);
+        fill(*copy);
         // Read and written by the owner only, never run.
         ::fchmod(copy->Handle(), S_IRUSR | S_IWUSR);
         copy->Keep();
@@ -218,6 +223,21 @@ std::string OpenableCopy(const std::string &bytesFile, const QString &name, cons
         setError(error, e.what());
         return {};
     }
+}
+
+}  // namespace
+
+std::string OpenableCopy(const std::string &bytesFile, const QString &name, const std::filesystem::path &folder,
+                         std::string *error) {
+    return privateFile(name, folder, error,
+                       [&](foundation::TNewFile &copy) { foundation::CopyFileSafe(bytesFile, copy); });
+}
+
+std::string OpenableFile(std::string_view bytes, const QString &name, const std::filesystem::path &folder,
+                         std::string *error) {
+    return privateFile(name, folder, error, [&](foundation::TNewFile &copy) {
+        copy.WriteBuffer(bytes.data(), static_cast<std::int64_t>(bytes.size()));
+    });
 }
 
 }  // namespace explorer

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <string_view>
 
 // Saving and opening the files a PDF carries. Their names and bytes come from the document, so
 // both are outside data: a name never picks a folder, a saved file never replaces another
@@ -43,6 +44,9 @@ QString AttachmentRiskQuestion(TAttachmentRisk risk, const QString &name);
 // holding the cleaned name, its rights rw for the owner only (never executable). The path, or
 // empty with error set.
 std::string OpenableCopy(const std::string &bytesFile, const QString &name, const std::filesystem::path &folder,
+                         std::string *error = nullptr);
+// The same for bytes in memory.
+std::string OpenableFile(std::string_view bytes, const QString &name, const std::filesystem::path &folder,
                          std::string *error = nullptr);
 
 }  // namespace explorer

@@ -75,6 +75,7 @@ void TDocExplorer::BuildForm() {
     paneOptions.Transport = seams_.Transport;
     paneOptions.CacheFolder = seams_.PreviewCacheFolder;
     paneOptions.WholePageKey = kWholePageSettingsKey;
+    paneOptions.ContinuousPagesKey = kContinuousPagesSettingsKey;
     paneOptions.PageCountBudget = PageCountBudgetSetting();
     BuildDocExplorerForm(
         *this, form_, InstanceIdOf(args_) != 0,

@@ -122,6 +122,11 @@ bool TDocExplorer::eventFilter(QObject *watched, QEvent *event) {
     // Ctrl+F, F3 and Shift+F3: the find of the focused part, or the one used last.
     if (findKeys_.Key(key->key(), key->modifiers(), form_.pview->isAncestorOf(widget)))
         return true;
+    // F4, F11 and F12 open and close the previewed PDF's outline, continuous pages and page strip
+    // wherever the focus is: no text box uses them.
+    if ((key->key() == Qt::Key_F4 || key->key() == Qt::Key_F11 || key->key() == Qt::Key_F12) &&
+        form_.pane->TakeKey(key->key(), key->modifiers()))
+        return true;
     // A text box (the preview's page box and find bar) and the search take their own keys: Escape,
     // Ctrl+C, Ctrl+V.
     if (qobject_cast<QLineEdit *>(widget) != nullptr || form_.search->isAncestorOf(widget))

@@ -1,6 +1,7 @@
 #include "explorer/doc_explorer.h"
 
 #include "explorer/file_list_tree.h"
+#include "explorer/invoice_sort.h"
 #include "explorer/list_views.h"
 #include "foundation/user_mode.h"
 #include "ui/tree/virtual_string_tree.h"
@@ -40,6 +41,7 @@ void TDocExplorer::SetUpViews() {
     // Measured again once the list has its width back (its rows' heights follow the width); a
     // resize alone would wait for a second one to measure them.
     views_->OnListShownAgain = [this] { QTimer::singleShot(0, this, [this] { link_->RemeasureRows(true); }); };
+    new TInvoiceSort(rows_, invoiceKinds_, [this] { return nav_.Current(); }, [this] { FillList(FocusedFileName()); }, this);
     views_->OnSort = [this](TSortOrder order) {
         foundation::WriteUserModeInteger(kSortKey, static_cast<int>(order.Column) * 2 + (order.Descending ? 1 : 0));
         rows_.SetSort(order);
@@ -50,7 +52,7 @@ void TDocExplorer::SetUpViews() {
         FillList(FocusedFileName());
     };
     const int sort = foundation::ReadUserModeInteger(kSortKey, 0);
-    const TSortOrder order{static_cast<TSortColumn>(std::clamp(sort / 2, 0, static_cast<int>(TSortColumn::Type))), sort % 2 == 1};
+    const TSortOrder order{static_cast<TSortColumn>(std::clamp(sort / 2, 0, static_cast<int>(TSortColumn::Check))), sort % 2 == 1};
     rows_.SetSort(order);
     views_->SetSortIndicator(order);
     rows_.SetShowHidden(foundation::ReadUserModeBool(kShowHiddenKey, false));

@@ -53,6 +53,8 @@ const char *extensionOf(DocumentRequestKind kind)
     case DocumentRequestKind::Thumbnail: return ".png";
     case DocumentRequestKind::Outline: return ".outline";
     case DocumentRequestKind::Signatures: return ".signatures";
+    case DocumentRequestKind::Form: return ".form";
+    case DocumentRequestKind::FormSave: return ".saved";
     default: return ".bin";
     }
 }
@@ -96,6 +98,18 @@ bool parseReply(TDocumentReply &reply, const std::string &bytes)
     case DocumentRequestKind::Signatures:
         if (auto signatures = foundation::ReadDocumentSignatures(bytes)) {
             reply.Signatures = std::move(*signatures);
+            return true;
+        }
+        return false;
+    case DocumentRequestKind::Form:
+        if (auto form = foundation::ReadDocumentForm(bytes)) {
+            reply.Form = std::move(*form);
+            return true;
+        }
+        return false;
+    case DocumentRequestKind::FormSave:
+        if (auto saved = foundation::ReadFormSaveResult(bytes)) {
+            reply.Saved = std::move(*saved);
             return true;
         }
         return false;
@@ -185,9 +199,9 @@ std::uint64_t TDocumentService::RequestAttachment(const std::string &pdf, int in
     return queue({DocumentRequestKind::AttachmentBytes, pdf, 0, 0, index, 0, password, {}});
 }
 
-std::uint64_t TDocumentService::RequestThumbnail(const std::string &pdf, int size)
+std::uint64_t TDocumentService::RequestThumbnail(const std::string &pdf, int size, int page)
 {
-    return queue({DocumentRequestKind::Thumbnail, pdf, 1, 0, -1, size, {}, {}});
+    return queue({DocumentRequestKind::Thumbnail, pdf, page, 0, -1, size, {}, {}});
 }
 
 std::uint64_t TDocumentService::RequestOutline(const std::string &pdf, const std::string &password)
@@ -199,6 +213,17 @@ std::uint64_t TDocumentService::RequestSignatures(const std::string &pdf, const 
                                                  const std::string &password)
 {
     return queue({DocumentRequestKind::Signatures, pdf, 0, 0, -1, 0, password, trustFolder});
+}
+
+std::uint64_t TDocumentService::RequestForm(const std::string &pdf, const std::string &password)
+{
+    return queue({DocumentRequestKind::Form, pdf, 0, 0, -1, 0, password, {}, {}});
+}
+
+std::uint64_t TDocumentService::SaveForm(const std::string &pdf, const foundation::FormSave &save,
+                                         const std::string &password)
+{
+    return queue({DocumentRequestKind::FormSave, pdf, 0, 0, -1, 0, password, {}, foundation::WriteFormSave(save)});
 }
 
 std::uint64_t TDocumentService::queue(TDocumentAsk ask)
@@ -224,13 +249,15 @@ std::uint64_t TDocumentService::queue(TDocumentAsk ask)
 void TDocumentService::ClearPending()
 {
     std::lock_guard guard(mutex_);
-    waiting_[DocumentLane].clear();
+    // A save the user asked for goes out whatever the pane moves on to.
+    std::erase_if(waiting_[DocumentLane],
+                  [](const std::shared_ptr<Job> &job) { return job->ask.Kind != DocumentRequestKind::FormSave; });
 }
 
 void TDocumentService::ClearPending(DocumentRequestKind kind)
 {
     std::lock_guard guard(mutex_);
-    std::erase_if(waiting_[DocumentLane], [kind](const std::shared_ptr<Job> &job) { return job->ask.Kind == kind; });
+    std::erase_if(waiting_[kind == DocumentRequestKind::Thumbnail ? ThumbnailLane : DocumentLane], [kind](const std::shared_ptr<Job> &job) { return job->ask.Kind == kind; });
 }
 
 int TDocumentService::PendingCount()

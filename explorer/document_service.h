@@ -80,19 +80,22 @@ public:
     std::uint64_t RequestLinks(const std::string &pdf, int page, const std::string &password = {});
     std::uint64_t RequestAttachments(const std::string &pdf, const std::string &password = {});
     std::uint64_t RequestAttachment(const std::string &pdf, int index, const std::string &password = {});
-    // Page one fitted to size pixels on its longer side. The server opens the file without a
-    // password: one that needs a password fails (ErrorKind PasswordNeeded).
-    std::uint64_t RequestThumbnail(const std::string &pdf, int size);
+    // A page (page one by default) fitted to size pixels on its longer side. The server opens the
+    // file without a password: one that needs a password fails (ErrorKind PasswordNeeded).
+    std::uint64_t RequestThumbnail(const std::string &pdf, int size, int page = 1);
     // The document's outline (bookmarks) -> r.Outline.
     std::uint64_t RequestOutline(const std::string &pdf, const std::string &password = {});
     // The document's signatures checked against the system's anchors and those in trustFolder
     // (empty: none) -> r.Signatures.
     std::uint64_t RequestSignatures(const std::string &pdf, const std::string &trustFolder,
                                     const std::string &password = {});
+    // The document's form fields -> r.Form; their values written as save says -> r.Saved.
+    std::uint64_t RequestForm(const std::string &pdf, const std::string &password = {});
+    std::uint64_t SaveForm(const std::string &pdf, const foundation::FormSave &save, const std::string &password = {});
 
     // Drops every words, links and attachment request still waiting; none of them is answered.
     void ClearPending();
-    // The same for the requests of one kind alone.
+    // The same for the requests of one kind alone, thumbnails too.
     void ClearPending(foundation::DocumentRequestKind kind);
     // Such requests still waiting.
     int PendingCount();

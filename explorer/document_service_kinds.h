@@ -1,6 +1,7 @@
 #pragma once
 
 #include "explorer/file_version.h"
+#include "foundation/document_form.h"
 #include "foundation/document_outline.h"
 #include "foundation/document_protocol.h"
 #include "foundation/document_signatures.h"
@@ -56,12 +57,13 @@ struct TFilePreviewRecord {
 struct TDocumentAsk {
     foundation::DocumentRequestKind Kind = foundation::DocumentRequestKind::Words;
     std::string PDFFileName;
-    int Page = 0;           // words: the first page; links: the page; thumbnails: 1
+    int Page = 0;           // words: the first page; links and thumbnails: the page
     int LastPage = 0;       // words: the last page
     int Attachment = -1;    // attachment bytes: the index
     int ThumbnailSize = 0;  // thumbnails: the longer side in pixels
     std::string Password;   // never for thumbnails
     std::string TrustFolder;  // signatures: the user's folder of extra trusted certificates
+    std::string FormSave;   // form saves: foundation::FormSave as JSON
 };
 
 struct TDocumentReply {
@@ -89,6 +91,8 @@ struct TDocumentReply {
     QImage Thumbnail;  // Kind Thumbnail
     foundation::DocumentOutline Outline;  // Kind Outline
     foundation::DocumentSignatures Signatures;  // Kind Signatures
+    foundation::DocumentForm Form;        // Kind Form
+    foundation::FormSaveResult Saved;     // Kind FormSave
 };
 
 // The start request's named values: the protocol's names, in its order; a page request carries

@@ -65,7 +65,12 @@ std::string foldTwoLetterSpellings(const std::string &text) {
     return out;
 }
 
-bool needsStats(TSortColumn column) { return column == TSortColumn::Size || column == TSortColumn::Modified; }
+// An e-invoice's kind is known by the file's size and time, so "Typ" and "Prüfung" need them too.
+bool needsStats(TSortColumn column) { return column != TSortColumn::Name; }
+
+// Files without an e-invoice after every check, and those not yet read after them.
+constexpr int kNoInvoiceRank = 3;
+constexpr int kUnknownRank = 4;
 
 }  // namespace
 
@@ -240,7 +245,7 @@ QStringList TFolderRows::AllNames() const {
 }
 
 void TFolderRows::sortAll() {
-    if (sort_.Column == TSortColumn::Type) {
+    if (sort_.Column == TSortColumn::Type || sort_.Column == TSortColumn::Check) {
         // The MIME database once per kind of name, and only when the type decides the order.
         QHash<QString, QString> bySuffix;
         for (std::size_t i = 0; i < rows_.size(); ++i) {
@@ -254,6 +259,23 @@ void TFolderRows::sortAll() {
             types_[i] = *known;
         }
     }
+    // The values the columns show: an e-invoice's kind before the type by name, its check by rank.
+    std::vector<const QString *> typeOf(rows_.size());
+    std::vector<int> checkRank(rows_.size(), kNoInvoiceRank);
+    std::vector<std::optional<TRowInvoice>> invoices(rows_.size());
+    const bool byInvoice = sort_.Column == TSortColumn::Type || sort_.Column == TSortColumn::Check;
+    for (std::size_t i = 0; byInvoice && i < rows_.size(); ++i) {
+        typeOf[i] = &types_[i];
+        if (rows_[i].Folder || !invoices_)
+            continue;
+        invoices[i] = invoices_(rows_[i]);
+        if (!invoices[i])
+            checkRank[i] = kUnknownRank;
+        else if (!invoices[i]->kind.isEmpty()) {
+            typeOf[i] = &invoices[i]->kind;
+            checkRank[i] = invoices[i]->checkRank;
+        }
+    }
     order_.resize(rows_.size());
     for (std::size_t i = 0; i < order_.size(); ++i)
         order_[i] = static_cast<int>(i);
@@ -262,13 +284,16 @@ void TFolderRows::sortAll() {
         const int order = keys_[static_cast<std::size_t>(a)].compare(keys_[static_cast<std::size_t>(b)]);
         return order != 0 ? order : (rows_[static_cast<std::size_t>(a)].Name < rows_[static_cast<std::size_t>(b)].Name ? -1 : 1);
     };
-    const auto byColumn = [this](int a, int b) {
+    const auto byColumn = [&](int a, int b) {
         const TFolderRow &ra = rows_[static_cast<std::size_t>(a)], &rb = rows_[static_cast<std::size_t>(b)];
+        const std::size_t ia = static_cast<std::size_t>(a), ib = static_cast<std::size_t>(b);
         switch (sort_.Column) {
         case TSortColumn::Size: return ra.Size < rb.Size ? -1 : ra.Size > rb.Size ? 1 : 0;
         case TSortColumn::Modified: return ra.Modified < rb.Modified ? -1 : rb.Modified < ra.Modified ? 1 : 0;
-        case TSortColumn::Type:
-            return QString::compare(types_[static_cast<std::size_t>(a)], types_[static_cast<std::size_t>(b)], Qt::CaseInsensitive);
+        case TSortColumn::Type: return QString::compare(*typeOf[ia], *typeOf[ib], Qt::CaseInsensitive);
+        case TSortColumn::Check:
+            return checkRank[ia] != checkRank[ib] ? (checkRank[ia] < checkRank[ib] ? -1 : 1)
+                                                  : QString::compare(*typeOf[ia], *typeOf[ib], Qt::CaseInsensitive);
         case TSortColumn::Name: return 0;
         }
         return 0;

@@ -6,6 +6,8 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <vector>
 
 // The rows of one folder as the list shows them: every entry with what the file system says of it
@@ -20,7 +22,8 @@ struct TFolderRow {
     QDateTime Modified;
 };
 
-enum class TSortColumn { Name, Size, Modified, Type };
+// Kept in the user's settings by number: new columns go at the end.
+enum class TSortColumn { Name, Size, Modified, Type, Check };
 
 struct TSortOrder {
     TSortColumn Column = TSortColumn::Name;
@@ -39,6 +42,15 @@ QString FileTypeName(const QString &name);
 // name: "mueller" finds "Müller", and "euer" still finds "Steuer".
 QString FoldForFilter(const QString &text, bool spellings = true);
 
+// A file's e-invoice as the list sorts it: the kind "Typ" shows (empty: no e-invoice) and the check's
+// rank, from good to bad (0 valid, 1 warnings, 2 invalid).
+struct TRowInvoice {
+    QString kind;
+    int checkRank = 0;
+};
+// The e-invoice of a file row; nothing while it is not yet known.
+using TRowInvoiceSource = std::function<std::optional<TRowInvoice>(const TFolderRow &row)>;
+
 class TFolderRows {
 public:
     // Every entry of the folder (ending in "/"), hidden ones included; nothing below is walked.
@@ -51,6 +63,10 @@ public:
 
     void SetSort(TSortOrder order);
     const TSortOrder &Sort() const { return sort_; }
+    // Where "Typ" and "Prüfung" sort take a file's e-invoice from; without one no file is one.
+    void SetInvoiceSource(TRowInvoiceSource source) { invoices_ = std::move(source); }
+    // Sorts again with what the source knows now (kinds that came since the last sort).
+    void Resort() { sortAll(); }
     void SetFilter(const QString &text);
     const QString &Filter() const { return filter_; }
     void SetShowHidden(bool show);
@@ -80,6 +96,7 @@ private:
     std::vector<QCollatorSortKey> keys_;  // per row, natural German order
     std::vector<QString> folded_, plain_;  // per row, for the filter: with and without the spellings
     std::vector<QString> types_;          // per row, filled when first sorted or shown by type
+    TRowInvoiceSource invoices_;
     std::vector<int> order_;              // every row, sorted
     std::vector<int> shown_;              // the shown rows of order_
     TSortOrder sort_;

@@ -1,5 +1,7 @@
 #include "explorer/invoice_html.h"
 
+#include "explorer/invoice_documents.h"
+
 #include "einvoice/invoice_text.h"
 #include "explorer/iso_code_names.h"
 
@@ -271,7 +273,8 @@ void notesAndDocuments(Html &html, const einvoice::Invoice &inv) {
         return;
     html.Heading(QStringLiteral("Anlagen"));
     std::vector<QStringList> rows;
-    for (const einvoice::AdditionalDocument &d : inv.documents) {
+    for (std::size_t i = 0; i < inv.documents.size(); ++i) {
+        const einvoice::AdditionalDocument &d = inv.documents[i];
         QString where;
         if (d.attachmentFilename)
             where = esc(d.attachmentFilename) + QStringLiteral(" (eingebettet, ") +
@@ -279,6 +282,9 @@ void notesAndDocuments(Html &html, const einvoice::Invoice &inv) {
                         QStringLiteral(" kB)"));
         else if (d.externalLocation)
             where = esc(d.externalLocation);
+        // The only link of ours in the invoice: the document carried in it, opened on a click.
+        if (!d.attachmentBase64.empty())
+            where += QStringLiteral(" <a href=\"%1\">Öffnen</a>").arg(InvoiceDocumentLink(static_cast<int>(i)));
         rows.push_back({esc(d.id), esc(d.description), where});
     }
     html.Table({QStringLiteral("Kennung"), QStringLiteral("Beschreibung"), QStringLiteral("Datei")}, rows, 3);

@@ -95,8 +95,13 @@ TInvoiceReading ReadInvoiceXml(std::string_view xml, const TIsoCodeNames *names,
     }
     reading.problems << warnings;
     reading.verdict = fatal ? TInvoiceVerdict::Invalid : warnings.isEmpty() ? TInvoiceVerdict::Valid : TInvoiceVerdict::Warnings;
-    if (names)
+    if (names) {
         reading.html = InvoiceHtml(read.invoice, *names);
+        for (const einvoice::AdditionalDocument &d : read.invoice.documents)
+            reading.documents.push_back({QString::fromStdString(d.attachmentFilename.value_or(std::string())),
+                                         QString::fromStdString(d.attachmentMimeCode.value_or(std::string())),
+                                         d.attachmentBase64});
+    }
     return reading;
 }
 

@@ -1,10 +1,13 @@
 #pragma once
 
+#include "explorer/invoice_documents.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
 
 #include <string_view>
+#include <vector>
 
 // What Orvik shows of an e-invoice's XML: its kind for the list ("E-Rechnung (XRechnung, UBL)"),
 // the check's verdict, the line under a page, and the readable invoice. Read with the e-invoice
@@ -25,6 +28,8 @@ struct TInvoiceReading {
     QStringList problems;
     QString line;          // "Rechnung 4711 · ACME GmbH · 119,00 EUR · fällig 31.12.2026"
     QString html;          // the readable invoice; only when names were given
+    // The documents it lists, in its order (a link in html names one by its index); only with html.
+    std::vector<TInvoiceDocument> documents;
 };
 
 // names: null for the list (kind and verdict only, no readable invoice). attachmentName: the name a

@@ -26,9 +26,8 @@ namespace explorer {
 namespace {
 
 constexpr std::array<const char *, 3> kViewNames = {"Liste", "Details", "Symbole"};
-// The check column sorts nothing: it is known only for the rows shown.
-constexpr std::array<TSortColumn, TFolderListModel::CheckColumn> kSortColumns = {
-    TSortColumn::Name, TSortColumn::Size, TSortColumn::Modified, TSortColumn::Type};
+constexpr std::array<TSortColumn, TFolderListModel::ColumnCount> kSortColumns = {
+    TSortColumn::Name, TSortColumn::Size, TSortColumn::Modified, TSortColumn::Type, TSortColumn::Check};
 
 }  // namespace
 

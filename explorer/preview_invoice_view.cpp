@@ -1,6 +1,11 @@
 #include "explorer/preview_invoice_view.h"
 
+#include "foundation/folders.h"
+#include "platform/qt/qstr.h"
+#include "ui/shell_services.h"
+
 #include <QLabel>
+#include <QUrl>
 #include <QTextBrowser>
 #include <QVBoxLayout>
 
@@ -55,7 +60,26 @@ TPreviewInvoiceView::TPreviewInvoiceView(QWidget *parent) : QWidget(parent)
     browser_->setOpenExternalLinks(false);
     layout->addWidget(light_);
     layout->addWidget(browser_, 1);
+    // Documents go where the attachments of a PDF go when opened, and open as they do.
+    DocumentFolder = [] { return std::filesystem::path(foundation::GetTempDirFolder("Attachments")); };
+    OnOpen = [](const QString &path) { ui::Shell().ShellOpen(QStringLiteral("open"), path, true); };
+    connect(browser_, &QTextBrowser::anchorClicked, this, [this](const QUrl &link) {
+        const int index = InvoiceDocumentIndex(link.toString());
+        if (index >= 0)
+            OpenDocument(index);
+    });
     hide();
+}
+
+void TPreviewInvoiceView::OpenDocument(int index)
+{
+    if (index < 0 || static_cast<std::size_t>(index) >= documents_.size()) return;
+    const TWrittenDocument written = WriteInvoiceDocument(documents_[static_cast<std::size_t>(index)], DocumentFolder());
+    if (written.path.empty()) {
+        if (OnStatus) OnStatus(QStringLiteral("<b>") + written.refusal.toHtmlEscaped() + QStringLiteral("</b>"));
+        return;
+    }
+    if (OnOpen) OnOpen(platform::toQString(written.path));
 }
 
 void TPreviewInvoiceView::Show(const TInvoiceReading &reading)
@@ -68,6 +92,7 @@ void TPreviewInvoiceView::Show(const TInvoiceReading &reading)
     palette.setColor(QPalette::WindowText, Qt::black);
     light_->setPalette(palette);
     browser_->setHtml(reading.html);
+    documents_ = reading.documents;
 }
 
 void TPreviewInvoiceView::Clear()
@@ -77,6 +102,7 @@ void TPreviewInvoiceView::Clear()
     light_->clear();
     light_->setProperty("verdict", QVariant());
     browser_->clear();
+    documents_.clear();
 }
 
 }  // namespace explorer

@@ -4,6 +4,10 @@
 
 #include <QWidget>
 
+#include <filesystem>
+#include <functional>
+#include <vector>
+
 class QLabel;
 class QTextBrowser;
 
@@ -23,10 +27,19 @@ public:
     QLabel *Light() const { return light_; }
     QTextBrowser *Browser() const { return browser_; }
 
+    // A document the invoice carries, chosen by its link: written to a private file under the
+    // folder and handed to OnOpen (Orvik opens it as it opens files), or refused, the reason to
+    // OnStatus.
+    void OpenDocument(int index);
+    std::function<std::filesystem::path()> DocumentFolder;
+    std::function<void(const QString &path)> OnOpen;
+    std::function<void(const QString &html)> OnStatus;
+
 private:
     QLabel *light_ = nullptr;
     QTextBrowser *browser_ = nullptr;
     bool hasInvoice_ = false;
+    std::vector<TInvoiceDocument> documents_;
 };
 
 // The light's text: "Prüfung: gültig" and each problem on a line of its own, escaped.

@@ -38,6 +38,12 @@ TPreviewPageBar::TPreviewPageBar(const QString &lastPageCaption, QWidget *parent
     outline_ = MakePreviewButton(this, QStringLiteral("☰"), QStringLiteral("Inhaltsverzeichnis (F4)"));
     outline_->setObjectName(QStringLiteral("FOUTLINE"));
     outline_->setCheckable(true);
+    strip_ = MakePreviewButton(this, QStringLiteral("▤"), QStringLiteral("Seitenbilder (F12)"));
+    strip_->setObjectName(QStringLiteral("FSTRIP"));
+    strip_->setCheckable(true);
+    continuous_ = MakePreviewButton(this, QStringLiteral("↕"), QStringLiteral("Seiten untereinander (F11)"));
+    continuous_->setObjectName(QStringLiteral("FCONTINUOUS"));
+    continuous_->setCheckable(true);
     rotate_ = MakePreviewButton(this, QStringLiteral("⟳"), QStringLiteral("Drehen"));
     flip_ = MakePreviewButton(this, QStringLiteral("⇅"), QStringLiteral("Tauschen"));
     actual_ = MakePreviewButton(this, QStringLiteral("1:1"), QStringLiteral("Standardgröße"));
@@ -62,14 +68,14 @@ TPreviewPageBar::TPreviewPageBar(const QString &lastPageCaption, QWidget *parent
     connect(more_->menu(), &QMenu::aboutToShow, this, [this] { fillMoreMenu(); });
     more_->hide();
     // A control keeps its size; what does not fit goes into the "»" menu instead of being squeezed.
-    for (QToolButton *b : {outline_, rotate_, flip_, actual_, whole_, page1_, prior_, next_, last_, more_})
+    for (QToolButton *b : {outline_, strip_, continuous_, rotate_, flip_, actual_, whole_, page1_, prior_, next_, last_, more_})
         b->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 
     // Picture buttons on the left, the page label and the page buttons on the right.
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(4, 2, 4, 2);
     layout->setSpacing(2);
-    for (QWidget *w : {static_cast<QWidget *>(outline_), static_cast<QWidget *>(rotate_), static_cast<QWidget *>(flip_), static_cast<QWidget *>(actual_),
+    for (QWidget *w : {static_cast<QWidget *>(outline_), static_cast<QWidget *>(strip_), static_cast<QWidget *>(continuous_), static_cast<QWidget *>(rotate_), static_cast<QWidget *>(flip_), static_cast<QWidget *>(actual_),
                        static_cast<QWidget *>(whole_)})
         layout->addWidget(w);
     layout->addStretch(1);
@@ -105,14 +111,17 @@ void TPreviewPageBar::Update(int pageCount, int currentPage, bool countUnknown, 
     label_->setEnabled(true);
     for (QToolButton *b : {actual_, rotate_, flip_, whole_}) b->setEnabled(picture);
     outline_->setEnabled(n >= 1 || countUnknown);
+    // Both lay out every page, so they need the count.
+    strip_->setEnabled(n >= 1 && !countUnknown);
+    continuous_->setEnabled(n >= 1 && !countUnknown);
     fit();
 }
 
 void TPreviewPageBar::fit()
 {
     // The row's controls, and those of them that give way when it is too narrow, in that order.
-    const std::array<QWidget *, 10> row = {outline_, rotate_, flip_, actual_, whole_, label_, page1_, prior_, next_, last_};
-    const std::array<QWidget *, 5> yielding = {flip_, rotate_, actual_, page1_, last_};
+    const std::array<QWidget *, 12> row = {outline_, strip_, continuous_, rotate_, flip_, actual_, whole_, label_, page1_, prior_, next_, last_};
+    const std::array<QWidget *, 7> yielding = {flip_, rotate_, actual_, strip_, continuous_, page1_, last_};
     std::array<bool, row.size()> shown{};
     for (std::size_t i = 0; i < row.size(); ++i)
         shown[i] = row[i] == last_ ? lastWanted_ : row[i] == label_ ? labelWanted_ : true;
@@ -157,6 +166,8 @@ void TPreviewPageBar::fillMoreMenu()
         {rotate_, QStringLiteral("Drehen")},
         {flip_, QStringLiteral("Tauschen")},
         {actual_, QStringLiteral("Standardgröße (1:1)")},
+        {strip_, QStringLiteral("Seitenbilder (F12)")},
+        {continuous_, QStringLiteral("Seiten untereinander (F11)")},
         {page1_, QStringLiteral("Erste Seite")},
         {last_, QStringLiteral("Letzte Seite (") + last_->text() + u')'},
     };
@@ -164,6 +175,8 @@ void TPreviewPageBar::fillMoreMenu()
         if (!button->isHidden() || (button == last_ && !lastWanted_)) continue;
         QAction *action = menu->addAction(text);
         action->setEnabled(button->isEnabled());
+        action->setCheckable(button->isCheckable());
+        action->setChecked(button->isChecked());
         connect(action, &QAction::triggered, button, &QToolButton::click);
     }
 }
@@ -182,7 +195,8 @@ void TPreviewPageBar::showEvent(QShowEvent *event)
 
 void TPreviewPageBar::Disable()
 {
-    for (QToolButton *b : {page1_, prior_, next_, last_, actual_, rotate_, flip_, whole_, more_, outline_}) b->setEnabled(false);
+    for (QToolButton *b : {page1_, prior_, next_, last_, actual_, rotate_, flip_, whole_, more_, outline_, strip_, continuous_})
+        b->setEnabled(false);
     label_->setEnabled(false);
     pageBox_->hide();
 }

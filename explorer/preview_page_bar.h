@@ -10,11 +10,12 @@ namespace ui {
 class TSBHTM;
 }
 
-// The bar over the preview's page: the outline's button and the picture buttons on the left (turn,
-// flip, 1:1, "Ganze Seite"),
+// The bar over the preview's page: the outline's, the page strip's and the continuous pages'
+// buttons and the picture buttons on the left (turn, flip, 1:1, "Ganze Seite"),
 // the page label and the page buttons on the right, in one row. A bar too narrow for them all
 // keeps each control at its size and hands the least needed ones to its "»" menu: turn and flip
-// first, then 1:1, the first and the last page; the page label, the page before and after and
+// first, then 1:1, the page strip's and the continuous pages' buttons, the first and the last
+// page; the outline's button, the page label, the page before and after and
 // "Ganze Seite" stay in the row.
 namespace explorer {
 
@@ -47,6 +48,10 @@ public:
     QToolButton *FWHOLE() const { return whole_; }
     // Opens and closes the outline beside the page (checked while it is open); always in the row.
     QToolButton *FOUTLINE() const { return outline_; }
+    // The page strip beside the page, and the pages one below the other; in the "»" menu after
+    // turn, flip and 1:1 when the row has no room for them.
+    QToolButton *FSTRIP() const { return strip_; }
+    QToolButton *FCONTINUOUS() const { return continuous_; }
     ui::TSBHTM *HLPageCount() const { return label_; }
     QLineEdit *PageBox() const { return pageBox_; }
     // "»": the controls the row has no room for, as a menu; hidden while all fit.
@@ -67,7 +72,7 @@ private:
     void fit();
     void fillMoreMenu();
 
-    QToolButton *outline_ = nullptr;
+    QToolButton *outline_ = nullptr, *strip_ = nullptr, *continuous_ = nullptr;
     QToolButton *rotate_ = nullptr, *flip_ = nullptr, *actual_ = nullptr, *whole_ = nullptr;
     QToolButton *page1_ = nullptr, *prior_ = nullptr, *next_ = nullptr, *last_ = nullptr;
     ui::TSBHTM *label_ = nullptr;

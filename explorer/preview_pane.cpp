@@ -5,6 +5,7 @@
 #include "explorer/link_targets.h"
 #include "explorer/preview_attachments_line.h"
 #include "explorer/preview_invoice_line.h"
+#include "explorer/preview_form.h"
 #include "explorer/preview_invoice_view.h"
 #include "explorer/preview_files.h"
 #include "explorer/preview_messages.h"
@@ -77,7 +78,7 @@ TPreviewPane::TPreviewPane(RowCallback currentRow, TPreviewPaneOptions options, 
     : QWidget(parent), currentRow_(std::move(currentRow)), options_(std::move(options))
 {
     documents_ = new TDocumentService(this, options_.Transport ? options_.Transport : PipeTransport(), {},
-                                      TDocumentService::Lanes{1, 1, 0});
+                                      TDocumentService::Lanes{1, 1, 1});  // thumbnails: the page strip
     // The real server is started again when it ended; a test's fake server is its own business.
     if (!options_.Transport) documents_->SetServerRestart(ProgramServerRestart());
     preview_ = std::make_unique<TThreadedFilePreview>(*documents_, options_.CacheFolder);
@@ -96,6 +97,9 @@ TPreviewPane::TPreviewPane(RowCallback currentRow, TPreviewPaneOptions options, 
     buildOutline();
     buildHitList();
     buildSignatures();
+    buildPageStrip();
+    buildContinuousPages();
+    buildForm();
     connect(documents_, &TDocumentService::replied, this, &TPreviewPane::documentReply);
     connect(documents_, &TDocumentService::pageArrived, this, &TPreviewPane::pageArrived);
 
@@ -106,6 +110,7 @@ TPreviewPane::TPreviewPane(RowCallback currentRow, TPreviewPaneOptions options, 
     layout->addWidget(findBar_);
     layout->addWidget(invoiceSwitch_);
     layout->addWidget(signatureLine_);
+    layout->addWidget(form_);
     layout->addWidget(split_, 1);
     layout->addWidget(attachments_);
     connectViewers();
@@ -151,6 +156,7 @@ void TPreviewPane::buildViewers()
     grid->addWidget(viewer_, 0, 0);
     grid->addWidget(textViewer_, 0, 0);
     invoiceView_ = new TPreviewInvoiceView(stack_);
+    invoiceView_->OnStatus = [this](const QString &html) { status(html); };
     grid->addWidget(invoiceView_, 0, 0);
     spinner_ = new ui::TCircularProgress(stack_);
     spinner_->resize(kSpinnerSize, kSpinnerSize);
@@ -327,6 +333,9 @@ void TPreviewPane::forgetDocument()
     findBar_->Forget();
     outlineArrived({});
     signaturesArrived({});
+    stripDocument();
+    continuousForget();
+    formReply({});
 }
 
 void TPreviewPane::clearPreview()
@@ -407,6 +416,7 @@ void TPreviewPane::reloadFile(int page)
 
 void TPreviewPane::showMessage(const QString &html)
 {
+    continuousForget();
     viewer_->hide();
     textViewer_->hide();
     spinner_->hide();
@@ -511,8 +521,10 @@ void TPreviewPane::showPdf(const std::string &file, int pages, int page)
     pageShown_ = true;
     requestPage(std::min(page, pageCount_));
     documents_->RequestAttachments(file, passwords_->PasswordFor(file));
+    formAsked_ = documents_->RequestForm(file, passwords_->PasswordFor(file));
     if (OutlineOpen()) requestOutline();
     requestSignatures(file);
+    stripDocument();
 }
 
 void TPreviewPane::enterPassword()
@@ -540,6 +552,7 @@ void TPreviewPane::pageArrived(const TFilePreviewRecord &rec)
 {
     const TPreviewRow row = currentRow_();
     if (row.listEmpty || platform::toQString(rec.PDFFileName) != row.Path()) return;  // the user moved on
+    if (continuousPageArrived(rec)) return;
     const std::filesystem::path image = std::filesystem::path(rec.TempFileName).filename();
     if (!sharpImage_.empty() && (rec.RenderError || image == std::filesystem::path(sharpImage_).filename())) {
         // A sharp page that failed leaves the page as it is.
@@ -571,6 +584,8 @@ void TPreviewPane::pageResult(const TFilePreviewRecord &rec)
     viewer_->FitToView();
     UpdatePageButtons();
     outlinePageShown();
+    continuousPageShown();
+    form_->ShowPage(pageArrived_ ? currentPage_ : 0);
     if (pageArrived_) requestPageText();
 }
 
@@ -620,6 +635,11 @@ void TPreviewPane::updateOverlays() { text_->UpdateMarks(); }
 void TPreviewPane::documentReply(const TDocumentReply &reply)
 {
     const TPreviewRow row = currentRow_();
+    // A save is told whatever the pane shows now: the user asked for it.
+    if (reply.Kind == foundation::DocumentRequestKind::FormSave) {
+        formReply(reply);
+        return;
+    }
     // The user moved on, or the file changed since it was read: the pane asked for it anew.
     if (row.listEmpty || platform::toQString(reply.PDFFileName) != row.Path() || reply.Version != shownVersion_) {
         if (!reply.AttachmentFile.empty()) documents_->ForgetFile(reply.AttachmentFile);
@@ -640,8 +660,10 @@ void TPreviewPane::documentReply(const TDocumentReply &reply)
     case K::AttachmentBytes: attachments_->BytesArrived(reply); break;
     case K::Outline: outlineArrived(reply); break;
     case K::Signatures: signaturesArrived(reply); break;
-    case K::PageImage:
-    case K::Thumbnail: break;
+    case K::Thumbnail: stripPictureArrived(reply); break;
+    case K::Form:
+    case K::FormSave: formReply(reply); break;
+    case K::PageImage: break;
     }
 }
 
@@ -675,8 +697,20 @@ bool TPreviewPane::TakeKey(int key, Qt::KeyboardModifiers modifiers)
         return true;
     }
     if (key == Qt::Key_F3 && !ctrl) return FindNext(modifiers & Qt::ShiftModifier);
+    if (ctrl && key == Qt::Key_S && form_->Modified()) {
+        SaveForm(false);
+        return true;
+    }
     if (key == Qt::Key_F4 && !ctrl && FOUTLINE()->isEnabled()) {
         ToggleOutline();
+        return true;
+    }
+    if (key == Qt::Key_F12 && !ctrl && bar_->FSTRIP()->isEnabled()) {
+        TogglePageStrip();
+        return true;
+    }
+    if (key == Qt::Key_F11 && !ctrl && bar_->FCONTINUOUS()->isEnabled()) {
+        ToggleContinuous();
         return true;
     }
     return false;

@@ -49,6 +49,9 @@ namespace explorer {
 class ImageView;
 class TFindHitList;
 class TPreviewOutline;
+class TPreviewPageStrip;
+class TContinuousPages;
+class TPreviewForm;
 class TPreviewAttachmentsLine;
 class TPreviewInvoiceView;
 struct TInvoiceReading;
@@ -62,6 +65,8 @@ class TSignedVersionWindow;
 inline constexpr int kPreviewDpi = kPageDpi;
 // The settings key of the "Ganze Seite" choice, one for the main window and the views.
 inline constexpr const char *kWholePageSettingsKey = "Orvik.GanzeSeite";
+// The settings key of the continuous pages' choice.
+inline constexpr const char *kContinuousPagesSettingsKey = "Orvik.ContinuousPages";
 // The longest side of a sharp page, in pixels.
 inline constexpr double kMaxSharpSide = 8000;
 // The resolution of a sharp page for a scale of a page of page72 pixels at kPreviewDpi: 0 up to
@@ -101,6 +106,8 @@ struct TPreviewPaneOptions {
     std::function<std::optional<QString>(const QString &fileName, bool wrongBefore)> AskPassword;
     // The settings key that keeps the "Ganze Seite" choice; empty: not kept.
     std::string WholePageKey;
+    // The settings key that keeps the continuous pages' choice; empty: not kept.
+    std::string ContinuousPagesKey;
     // Where the target of "Speichern" is asked for (the proposed name in); empty: cancelled. Null:
     // the file dialog.
     std::function<QString(const QString &proposedName)> AskSaveName;
@@ -174,6 +181,23 @@ public:
     // Shows the page with the place top (points from the page box's top edge; -1: the page's top)
     // at the top of the view.
     void ShowPlace(int page, double top);
+    // The page strip beside the page (FSTRIP, F12): a picture of each page from Pelmora's thumbnail
+    // road, those in view first, the page shown marked (preview_pane_strip.cpp).
+    void TogglePageStrip();
+    bool PageStripOpen() const;
+    TPreviewPageStrip *PageStrip() const { return strip_; }
+    // Continuous pages (FCONTINUOUS, F11): every page one below the other, as a setting of the
+    // view; the single page stays the default (preview_pane_continuous.cpp).
+    void ToggleContinuous();
+    bool Continuous() const;
+    // The continuous pages stand over the single page (a PDF's first page has come).
+    bool ContinuousShown() const;
+    TContinuousPages *ContinuousPages() const { return continuous_; }
+    // The shown PDF's form filled in the page (preview_pane_form.cpp): "Speichern" writes the
+    // values into the file (as = false; a signed file or an e-invoice is refused and "Speichern
+    // unter" offered), "Speichern unter" into a copy the user names.
+    TPreviewForm *Form() const { return form_; }
+    void SaveForm(bool as);
     // The find's "Alle": every hit of the document in a list beside the page (preview_pane_hits.cpp).
     TFindHitList *HitList() const { return hitList_; }
     TPreviewFindBar *FindBar() const { return findBar_; }
@@ -281,6 +305,20 @@ private:
     void requestOutline();
     void outlineArrived(const TDocumentReply &reply);
     void buildHitList();
+    void buildPageStrip();
+    // The strip follows the document: its pages, or none.
+    void stripDocument();
+    void stripPictureArrived(const TDocumentReply &reply);
+    void markStripPage();
+    void buildContinuousPages();
+    void setContinuous(bool on);
+    // The first page of a document arrived: the continuous pages take over from it.
+    void continuousPageShown();
+    void continuousForget();
+    // A page the continuous pages asked for; false when the record is another's.
+    bool continuousPageArrived(const TFilePreviewRecord &rec);
+    void buildForm();
+    void formReply(const TDocumentReply &reply);
     // The page arrived: the outline marks its entry and the view goes to the place asked for.
     void outlinePageShown();
     void buildSignatures();
@@ -373,6 +411,8 @@ private:
     QWidget *invoiceSwitch_ = nullptr;
     QToolButton *pageButton_ = nullptr, *dataButton_ = nullptr;
     TPreviewOutline *outline_ = nullptr;
+    TPreviewPageStrip *strip_ = nullptr;
+    TContinuousPages *continuous_ = nullptr;
     TFindHitList *hitList_ = nullptr;
     QSplitter *split_ = nullptr;
     std::uint64_t outlineAsked_ = 0;  // the outline request on its way; 0 when none
@@ -380,6 +420,9 @@ private:
     TPreviewSignaturePanel *signaturePanel_ = nullptr;
     std::uint64_t signaturesAsked_ = 0;
     QPointer<TSignedVersionWindow> signedVersion_;
+    TPreviewForm *form_ = nullptr;
+    std::uint64_t formAsked_ = 0;  // the form request on its way; 0 when none
+    QString formTarget_;           // where the save on its way writes
     struct Place {
         int page = 0;
         double top = -1;

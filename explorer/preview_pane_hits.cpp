@@ -13,14 +13,15 @@ void TPreviewPane::buildHitList()
     hitList_ = new TFindHitList(this);
     hitList_->hide();
     split_->addWidget(hitList_);
-    split_->setStretchFactor(2, 0);
+    split_->setStretchFactor(split_->indexOf(hitList_), 0);
     connect(findBar_, &TPreviewFindBar::listAll, this, [this] {
         hitList_->Start(pageCount_);
         if (hitList_->isHidden()) {
             hitList_->show();
             QList<int> sizes = split_->sizes();
-            sizes[2] = std::min(280, width() / 3);
-            sizes[1] = std::max(0, sizes[1] - sizes[2]);
+            const int list = split_->indexOf(hitList_), page = split_->indexOf(stack_);
+            sizes[list] = std::min(280, width() / 3);
+            sizes[page] = std::max(0, sizes[page] - sizes[list]);
             split_->setSizes(sizes);
         }
     });

@@ -40,9 +40,10 @@ void TPreviewPane::ToggleOutline()
     }
     // A third of the pane at most, so that the page keeps the room it needs.
     QList<int> sizes = split_->sizes();
-    const int total = sizes[0] + sizes[1];
+    const int page = split_->indexOf(stack_);
+    const int total = sizes[0] + sizes[page];
     sizes[0] = std::min(260, width() / 3);
-    sizes[1] = std::max(0, total - sizes[0]);
+    sizes[page] = std::max(0, total - sizes[0]);
     split_->setSizes(sizes);
     if (!outline_->HasOutline() && outlineAsked_ == 0) requestOutline();
     outline_->Tree()->setFocus();

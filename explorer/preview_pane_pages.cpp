@@ -1,5 +1,6 @@
 #include "explorer/preview_pane.h"
 
+#include "explorer/continuous_pages.h"
 #include "explorer/image_view.h"
 #include "explorer/preview_text_layer.h"
 #include "platform/qt/qstr.h"
@@ -34,6 +35,11 @@ void TPreviewPane::ShowPage(int page)
         reloadFile(page);
         return;
     }
+    // The continuous pages scroll to it instead.
+    if (ContinuousShown()) {
+        continuous_->ScrollToPage(page);
+        return;
+    }
     requestPage(page);
 }
 
@@ -54,6 +60,7 @@ void TPreviewPane::requestPage(int page)
     if (page < 1) return;
     currentPage_ = page;
     pageArrived_ = false;
+    markStripPage();
     sharpImage_.clear();
     // Words, links and the selection belong to the page; the find goes on.
     text_->Clear();

@@ -23,14 +23,15 @@ void TPreviewPane::buildSignatures()
     signaturePanel_ = new TPreviewSignaturePanel(this);
     signaturePanel_->hide();
     split_->addWidget(signaturePanel_);
-    split_->setStretchFactor(3, 0);
+    split_->setStretchFactor(split_->indexOf(signaturePanel_), 0);
     connect(signatureLine_->PanelButton(), &QToolButton::toggled, this, [this](bool open) {
         signaturePanel_->setVisible(open);
         if (!open) return;
         // A third of the pane at most, taken from the page's room as the hit list's.
         QList<int> sizes = split_->sizes();
-        sizes[3] = std::min(360, width() / 3);
-        sizes[1] = std::max(0, sizes[1] - sizes[3]);
+        const int panel = split_->indexOf(signaturePanel_), page = split_->indexOf(stack_);
+        sizes[panel] = std::min(360, width() / 3);
+        sizes[page] = std::max(0, sizes[page] - sizes[panel]);
         split_->setSizes(sizes);
     });
     connect(signaturePanel_, &TPreviewSignaturePanel::fieldChosen, this, &TPreviewPane::ShowPage);

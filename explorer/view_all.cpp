@@ -61,6 +61,7 @@ TPreviewPaneOptions TViewAllOptions::DefaultPaneOptions()
     options.SpinnerColor = platform::RGB(255, 204, 0);
     options.EmptyText = QStringLiteral("Leer!");
     options.WholePageKey = kWholePageSettingsKey;
+    options.ContinuousPagesKey = kContinuousPagesSettingsKey;
     options.PageCountBudget = PageCountBudgetSetting();
     return options;
 }

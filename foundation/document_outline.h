@@ -21,7 +21,7 @@ struct OutlineEntry {
     // Its children are shown: the file's Count is positive (or it has none).
     bool open = false;
     int page = 0;       // 1-based; 0 when the entry leads to no page of the document
-    // The place on the page in points from the page box's top edge (unrotated); -1: the page's top.
+    // The place on the page in points from its top as shown (turned by its Rotate); -1: the page's top.
     double top = -1;
     bool operator==(const OutlineEntry &) const = default;
 };

@@ -70,6 +70,7 @@ std::int64_t DocumentReplyCap(DocumentRequestKind kind) {
     case DocumentRequestKind::Words: return std::int64_t{16} << 20;
     case DocumentRequestKind::AttachmentBytes: return std::int64_t{128} << 20;
     case DocumentRequestKind::Thumbnail: return std::int64_t{8} << 20;
+    case DocumentRequestKind::Form: return std::int64_t{16} << 20;
     default: return std::int64_t{2} << 20;
     }
 }
@@ -213,6 +214,7 @@ std::optional<DocumentRequest> DocumentRequest::Read(const TStreamStorage &value
     request.attachment = values.ReadInteger(rv::Attachment);
     request.thumbnailSize = values.ReadInteger(rv::ThumbnailSize);
     request.trustFolder = values.ReadString(rv::TrustFolder);
+    request.formSave = values.ReadString(rv::FormSave);
     if (request.kind == DocumentRequestKind::Thumbnail &&
         (request.thumbnailSize < MinThumbnailSize || request.thumbnailSize > MaxThumbnailSize))
         return std::nullopt;
@@ -231,6 +233,8 @@ void DocumentRequest::AddTo(TStreamStorage &values) const {
         values.WriteInteger(rv::ThumbnailSize, thumbnailSize);
     if (kind == DocumentRequestKind::Signatures && !trustFolder.empty())
         values.WriteString(rv::TrustFolder, trustFolder);
+    if (kind == DocumentRequestKind::FormSave)
+        values.WriteString(rv::FormSave, formSave);
 }
 
 }  // namespace foundation

@@ -26,6 +26,8 @@ inline constexpr const char *Attachment = "Attachment";
 inline constexpr const char *ThumbnailSize = "ThumbnailSize";
 // For signatures: the user's folder of extra trusted certificates (absent: none).
 inline constexpr const char *TrustFolder = "TrustFolder";
+// For a form save: the values and the target (foundation/document_form.h's FormSave, as JSON).
+inline constexpr const char *FormSave = "FormSave";
 }  // namespace render_value
 
 enum class DocumentRequestKind : std::int32_t {
@@ -34,7 +36,8 @@ enum class DocumentRequestKind : std::int32_t {
     Links = 2,        // page CurrentPage: its link rectangles and targets
     Attachments = 3,  // the document's attachment list
     AttachmentBytes = 4,  // the bytes of attachment number Attachment, as they are
-    // Page one as a PNG whose longer side is ThumbnailSize pixels. Opened without a password
+    // Page CurrentPage (absent or 0: page one) as a PNG whose longer side is ThumbnailSize
+    // pixels. Opened without a password
     // whatever the request carries: an encrypted file that needs one fails, so no picture of a
     // decrypted page ever lands in a shared cache. Served after every other request.
     Thumbnail = 5,
@@ -42,9 +45,11 @@ enum class DocumentRequestKind : std::int32_t {
     // The document's signatures checked, against the system's anchors and those in TrustFolder
     // (foundation/document_signatures.h).
     Signatures = 7,
+    Form = 8,     // the document's form fields (foundation/document_form.h)
+    FormSave = 9, // the form's values written as FormSave says; the reply is a FormSaveResult
 };
 // The highest kind a server knows; a higher one is refused.
-inline constexpr DocumentRequestKind LastDocumentRequestKind = DocumentRequestKind::Signatures;
+inline constexpr DocumentRequestKind LastDocumentRequestKind = DocumentRequestKind::FormSave;
 
 // The thumbnail sizes a request may ask for (the shared cache uses 128 and 256).
 inline constexpr int MinThumbnailSize = 16;
@@ -154,6 +159,7 @@ struct DocumentRequest {
     std::int32_t attachment = 0;
     std::int32_t thumbnailSize = 0;
     std::string trustFolder;
+    std::string formSave;  // for FormSave: the FormSave as JSON
 
     // An unknown kind, or a thumbnail size out of bounds, reads as nullopt: the server refuses what it does not know.
     static std::optional<DocumentRequest> Read(const TStreamStorage &values);

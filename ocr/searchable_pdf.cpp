@@ -67,7 +67,8 @@ TPdfLayerResult AddTextLayers(const std::string &path, TPageRecognition &recogni
     }
     if (const std::string refusal = inPlace ? update->InPlaceRefusal() : std::string(); !refusal.empty())
         throw platform::Exception(path + ": " + refusal + " Bitte „Speichern unter“ wählen.");
-    pdf::TSmartPDFLink link(path, "", true);
+    pdf::TSmartPDFLink link(path, "", true, &clock);
+    if (link.Failure() == pdf::TOpenFailure::OverBudget) throw platform::Exception(path + ": " + OutOfReadingTime(budget));
     if (!link.OK() || link.Document() == nullptr) throw platform::Exception(path + ": Datei kann nicht gelesen werden");
     pdf::TSmartPDFDocument &document = *link.Document();
     result.Pages = update->PageCount();

@@ -1,11 +1,11 @@
 #pragma once
 
 #include "foundation/document_protocol.h"
+#include "pdf/document/document_objects.h"
 #include "pdf/document/smart_pdf_document.h"
 #include "pdf/objects/objects.h"
 #include "pdf/render/targets/page_geometry.h"
 
-#include <functional>
 #include <map>
 #include <string>
 #include <string_view>
@@ -28,17 +28,12 @@ PageOf PageOfDict(pdf::TSmartPDFDocument &document, pdf::TPDFDictionary *dict);
 // A rectangle of the page's user space in the reply's terms (top-left of the page box, y down).
 foundation::DocRect RectOnPage(const pdf::TPageBox &box, double ux0, double uy0, double ux1, double uy1);
 
-// value resolved as a dictionary, an array, a stream; nullptr when it is another thing.
-pdf::TPDFDictionary *DictOf(pdf::TSmartPDFDocument &document, pdf::TPDFObject *value);
-pdf::TPDFArray *ArrayOf(pdf::TSmartPDFDocument &document, pdf::TPDFObject *value);
-pdf::TPDFStream *StreamOf(pdf::TSmartPDFDocument &document, pdf::TPDFObject *value);
-// A PDF text string (a string value) as UTF-8; "" for anything else.
-std::string TextOf(pdf::TSmartPDFDocument &document, pdf::TPDFObject *value);
-
-// Calls visit with each key and value of a name tree (keys as their raw bytes), in the tree's
-// order, until visit returns false. Loops and depth past 32 levels end the walk.
-void WalkNameTree(pdf::TSmartPDFDocument &document, pdf::TPDFDictionary *root,
-                  const std::function<bool(const std::string &key, pdf::TPDFObject *value)> &visit);
+// The engine's object readers, used throughout the server's requests.
+using pdf::ArrayOf;
+using pdf::DictOf;
+using pdf::StreamOf;
+using pdf::TextOf;
+using pdf::WalkNameTree;
 
 // The 1-based page numbers of the document's page objects, by object number; built once on use.
 class PageNumbers {

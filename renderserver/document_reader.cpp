@@ -1,8 +1,9 @@
 #include "renderserver/document_reader.h"
 
+#include "pdf/document/attachments.h"
 #include "pdf/document/smart_pdf_document.h"
 #include "pdf/document/smart_pdf_link.h"
-#include "renderserver/attachments.h"
+#include "renderserver/document_form_reader.h"
 #include "renderserver/document_outline_reader.h"
 #include "renderserver/document_signatures_reader.h"
 #include "renderserver/open_failure.h"
@@ -56,9 +57,17 @@ DocumentAnswer links(pdf::TSmartPDFDocument &document, int page) {
     return error.empty() ? DocumentAnswer{foundation::WritePageLinks(links), {}} : failed(error);
 }
 
+std::string attachmentList(pdf::TSmartPDFDocument &document) {
+    std::vector<foundation::AttachmentInfo> list;
+    for (pdf::TAttachmentInfo &item : pdf::ListAttachments(
+             document, static_cast<std::size_t>(foundation::DocumentReplyCap(DocumentRequestKind::AttachmentBytes))))
+        list.push_back({std::move(item.name), item.size, std::move(item.mimeType), std::move(item.description)});
+    return foundation::WriteAttachmentList(list);
+}
+
 DocumentAnswer attachment(pdf::TSmartPDFDocument &document, int index) {
     bool large = false;
-    std::optional<std::string> bytes = AttachmentBytes(
+    std::optional<std::string> bytes = pdf::AttachmentBytes(
         document, index,
         static_cast<std::size_t>(foundation::DocumentReplyCap(DocumentRequestKind::AttachmentBytes)), large);
     if (large)
@@ -82,12 +91,16 @@ DocumentReader PDFDocumentReader() {
               const foundation::DocumentRequest &request) {
         // Never with the request's password: see RenderThumbnail.
         if (request.kind == DocumentRequestKind::Thumbnail)
-            return RenderThumbnail(pdfFileName, request.thumbnailSize);
+            return RenderThumbnail(pdfFileName, request.thumbnailSize, page);
         // The checks read the file's bytes themselves, with the password the request carries.
         if (request.kind == DocumentRequestKind::Signatures)
             return capped(request.kind, {foundation::WriteDocumentSignatures(
                                              ReadDocumentSignatures(pdfFileName, password, request.trustFolder)),
                                          {}});
+        if (request.kind == DocumentRequestKind::FormSave) {
+            const std::optional<foundation::FormSave> save = foundation::ReadFormSave(request.formSave);
+            return save ? SaveDocumentForm(pdfFileName, *save) : failed("Die Formularwerte sind unlesbar.");
+        }
         pdf::TSmartPDFLink link(pdfFileName, password, true);
         if (!link.OK() || !link.Document())
             return cannotOpen(link);
@@ -96,9 +109,11 @@ DocumentReader PDFDocumentReader() {
         switch (request.kind) {
         case DocumentRequestKind::Words: answer = words(document, page, request.lastPage); break;
         case DocumentRequestKind::Links: answer = links(document, page); break;
-        case DocumentRequestKind::Attachments: answer = {foundation::WriteAttachmentList(ListAttachments(document)), {}}; break;
+        case DocumentRequestKind::Attachments: answer = {attachmentList(document), {}}; break;
         case DocumentRequestKind::AttachmentBytes: answer = attachment(document, request.attachment); break;
         case DocumentRequestKind::Outline: answer = {foundation::WriteDocumentOutline(ReadDocumentOutline(document)), {}}; break;
+        case DocumentRequestKind::Form: answer = {foundation::WriteDocumentForm(ReadDocumentForm(document, pdfFileName)), {}}; break;
+        case DocumentRequestKind::FormSave:
         case DocumentRequestKind::PageImage:
         case DocumentRequestKind::Thumbnail:
         case DocumentRequestKind::Signatures: return failed("Keine Dokumentanfrage.");

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <string_view>
 
 namespace renderserver {
@@ -24,13 +25,44 @@ constexpr ActionKind kActions[] = {
     {"JavaScript", LinkKind::JavaScript}, {"SubmitForm", LinkKind::SubmitForm},
 };
 
-// Where a destination's view names the top edge it shows, by its fit: the index of that number in
-// the array (after the page and the fit's name); 0 when the fit names none.
-int topIndexOf(std::string_view fit) {
-    if (fit == "XYZ") return 3;
-    if (fit == "FitH" || fit == "FitBH") return 2;
-    if (fit == "FitR") return 5;
-    return 0;
+// Where a destination's view names its edges, by its fit: the index of each number in the array
+// (after the page and the fit's name); 0 where the fit names none. A point (XYZ) is its own left
+// and right, top and bottom.
+struct FitEdges {
+    std::string_view fit;
+    int left, bottom, right, top;
+};
+constexpr FitEdges kFits[] = {
+    {"XYZ", 2, 3, 2, 3},  {"FitH", 0, 2, 0, 2}, {"FitBH", 0, 2, 0, 2},
+    {"FitV", 2, 0, 2, 0}, {"FitBV", 2, 0, 2, 0}, {"FitR", 2, 3, 4, 5},
+};
+
+// The place a destination names, in points from the top of the page as it is shown (turned by
+// its Rotate); -1 when the view names no edge that is the shown page's top: a page turned a
+// quarter shows its left or right edge at the top, so only a fit that names x places it.
+double shownTop(pdf::TSmartPDFDocument &document, pdf::TPDFArray &array, const PageOf &page) {
+    const auto *fitName = pdf::pdf_cast<pdf::TPDFName>(document.Resolve(array.GetItem(1)));
+    const auto fit = std::find_if(std::begin(kFits), std::end(kFits),
+                                  [&](const FitEdges &f) { return fitName && f.fit == fitName->GetValue(); });
+    if (fit == std::end(kFits))
+        return -1;
+    auto number = [&](int at) -> std::optional<double> {
+        const auto *n = at > 0 && at < array.GetCount() ? pdf::pdf_cast<pdf::TPDFNumeric>(document.Resolve(array.GetItem(at)))
+                                                        : nullptr;
+        return n && std::isfinite(n->GetValue()) ? std::optional<double>(n->GetValue()) : std::nullopt;
+    };
+    // A rectangle's edge that is null stands at its opposite's place.
+    std::optional<double> left = number(fit->left), bottom = number(fit->bottom), right = number(fit->right),
+                          top = number(fit->top);
+    left = left ? left : right, right = right ? right : left, bottom = bottom ? bottom : top, top = top ? top : bottom;
+    const bool quarter = page.geometry.rotate % 180 != 0;
+    if (quarter ? !left || !right : !top || !bottom)
+        return -1;
+    const pdf::TPageBox &box = page.box;
+    const foundation::DocRect shown = foundation::ShownRect(
+        RectOnPage(box, left.value_or(box.x1), bottom.value_or(box.y1), right.value_or(box.x1), top.value_or(box.y2)),
+        page.geometry);
+    return std::clamp(shown.y0, 0.0, quarter ? box.w : box.h);
 }
 
 }  // namespace
@@ -75,17 +107,12 @@ void LinkTargetReader::destination(pdf::TPDFObject *dest, LinkTarget &target) {
                 const std::int64_t page = number->AsInteger() + 1;
                 target.page = page >= 1 && page <= document_.GetPageCount() ? static_cast<int>(page) : 0;
             }
-            const auto *fit = pdf::pdf_cast<pdf::TPDFName>(document_.Resolve(array->GetItem(1)));
-            const int at = fit ? topIndexOf(fit->GetValue()) : 0;
-            const auto *top = at > 0 && at < array->GetCount()
-                                  ? pdf::pdf_cast<pdf::TPDFNumeric>(document_.Resolve(array->GetItem(at)))
-                                  : nullptr;
-            if (target.page > 0 && top && std::isfinite(top->GetValue())) {
+            if (target.page > 0) {
                 // The page's own dictionary where the destination names it: looking a page up by
                 // its number walks the page tree.
                 const PageOf page = pageDict ? PageOfDict(document_, pageDict) : FindPage(document_, target.page);
                 if (page.dict)
-                    target.top = std::clamp(page.box.y2 - top->GetValue(), 0.0, page.box.h);
+                    target.top = shownTop(document_, *array, page);
             }
             return;
         }

@@ -14,8 +14,9 @@ struct LinkTarget {
     foundation::LinkKind kind = foundation::LinkKind::Other;
     std::string uri;  // for Uri
     int page = 0;     // for Page: 1-based
-    // For Page: the destination's place in points from the page box's top edge; -1 when the
-    // destination names none (Fit, or a null coordinate).
+    // For Page: the destination's place in points from the top of the page as shown (its box
+    // turned by its Rotate); -1 when the destination names none there (Fit, a null coordinate, a
+    // FitH on a page turned a quarter).
     double top = -1;
 };
 

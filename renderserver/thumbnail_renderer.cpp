@@ -20,7 +20,8 @@ namespace renderserver {
 
 namespace {
 
-constexpr const char *kNoPage = "Die PDF-Datei hat keine erste Seite.";
+constexpr const char *kNoFirstPage = "Die PDF-Datei hat keine erste Seite.";
+constexpr const char *kNoPage = "Die PDF-Datei hat diese Seite nicht.";
 constexpr const char *kNothingDrawn = "Die Seite kann nicht gezeigt werden.";
 
 DocumentAnswer failed(std::string text, foundation::RenderFailure kind = foundation::RenderFailure::Other) {
@@ -35,18 +36,19 @@ QSize fitted(double w, double h, int size) {
 
 }  // namespace
 
-DocumentAnswer RenderThumbnail(const std::string &pdfFileName, int size) {
+DocumentAnswer RenderThumbnail(const std::string &pdfFileName, int size, int pageNumber) {
+    pageNumber = std::max(1, pageNumber);
     pdf::TSmartPDFLink link(pdfFileName, {}, true);
     if (!link.OK() || !link.Document()) {
         const OpenFailureReason why = OpenFailureOf(link.Failure(), link.EncryptionName());
         return failed(why.text, FailureKindOf(why.outcome));
     }
     pdf::TSmartPDFDocument &document = *link.Document();
-    const PageOf page = FindPage(document, 1);
-    const pdf::TPDFIndRef *ref = page.dict ? document.GetPageRef(1) : nullptr;
+    const PageOf page = FindPage(document, pageNumber);
+    const pdf::TPDFIndRef *ref = page.dict ? document.GetPageRef(pageNumber) : nullptr;
     const double longer = std::max(page.geometry.width, page.geometry.height);
     if (!ref || !(longer > 0))
-        return failed(kNoPage);
+        return failed(pageNumber == 1 ? kNoFirstPage : kNoPage);
     // Rendered at the resolution that makes the page's longer side size pixels; the rounding of
     // the page frame may give a pixel more or less, which the fit below takes back.
     std::string error;

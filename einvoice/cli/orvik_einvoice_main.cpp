@@ -1,6 +1,6 @@
 // orvik-einvoice: e-invoices (XRechnung, ZUGFeRD/Factur-X) for scripts. Checks them against the
 // standard's business rules, prints them readably, and takes the XML out of a PDF unchanged.
-#include "einvoice/cli/embedded_invoice.h"
+#include "einvoice/embedded/embedded_invoice.h"
 #include "einvoice/invoice_reader.h"
 #include "einvoice/invoice_text.h"
 #include "einvoice/page_agreement.h"
@@ -61,16 +61,16 @@ SourceStatus ReadSource(const fs::path &file, Source &source, std::string &reaso
         reason = "nicht lesbar";
         return SourceStatus::Error;
     }
-    if (einvoicecli::LooksLikePdf(file)) {
-        einvoicecli::EmbeddedInvoice embedded;
-        switch (einvoicecli::FindEmbeddedInvoice(file, embedded, reason)) {
-        case einvoicecli::EmbeddedStatus::Found:
+    if (einvoice::LooksLikePdf(file)) {
+        einvoice::EmbeddedInvoice embedded;
+        switch (einvoice::FindEmbeddedInvoice(file, embedded, reason)) {
+        case einvoice::EmbeddedStatus::Found:
             source = Source{std::move(embedded.bytes), true, embedded.name};
             return SourceStatus::Read;
-        case einvoicecli::EmbeddedStatus::None:
+        case einvoice::EmbeddedStatus::None:
             reason = "keine eingebettete E-Rechnung";
             return SourceStatus::NoInvoice;
-        case einvoicecli::EmbeddedStatus::Error:
+        case einvoice::EmbeddedStatus::Error:
             return SourceStatus::Error;
         }
     }
@@ -129,7 +129,7 @@ int CheckFile(const fs::path &file, bool json) {
     if (source.embedded) {
         std::string pageText;
         std::string pageReason;
-        if (einvoicecli::ReadPageText(file, pageText, pageReason)) {
+        if (einvoice::ReadPageText(file, pageText, pageReason)) {
             if (auto disagreement = CheckPageAgreement(inv, pageText))
                 findings.push_back(std::move(*disagreement));
         }
@@ -223,20 +223,20 @@ int Extract(const std::vector<std::string> &args) {
         std::cerr << "extract: DATEI.pdf und AUS.xml angeben\n" << kUsage;
         return kError;
     }
-    if (!einvoicecli::LooksLikePdf(args[0])) {
+    if (!einvoice::LooksLikePdf(args[0])) {
         std::cerr << args[0] << ": kein PDF\n";
         return kError;
     }
-    einvoicecli::EmbeddedInvoice embedded;
+    einvoice::EmbeddedInvoice embedded;
     std::string reason;
-    switch (einvoicecli::FindEmbeddedInvoice(args[0], embedded, reason)) {
-    case einvoicecli::EmbeddedStatus::None:
+    switch (einvoice::FindEmbeddedInvoice(args[0], embedded, reason)) {
+    case einvoice::EmbeddedStatus::None:
         std::cerr << args[0] << ": keine eingebettete E-Rechnung\n";
         return kInvalid;
-    case einvoicecli::EmbeddedStatus::Error:
+    case einvoice::EmbeddedStatus::Error:
         std::cerr << args[0] << ": " << reason << "\n";
         return kError;
-    case einvoicecli::EmbeddedStatus::Found:
+    case einvoice::EmbeddedStatus::Found:
         break;
     }
     // O_EXCL: an existing file (or a link planted in its place) is never written over.

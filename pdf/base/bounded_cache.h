@@ -25,7 +25,9 @@ struct TTupleHash {
 // - a count: at most that many entries; the oldest loaded goes first, and a hit does not move an
 //   entry, so the cache keeps the most recently loaded values, not the most recently used;
 // - a cost: when the values kept already cost more than the limit, the next insertion empties the
-//   cache as a whole first (a cache of pictures is worth keeping whole or not at all).
+//   cache as a whole first (a cache of pictures is worth keeping whole or not at all); or, with
+//   dropOldest, the oldest entries go until the new value fits (decoded object streams, where the
+//   newest are the likeliest to be read again).
 // A pointer from Find or Insert stays valid until its entry leaves the cache.
 template <class Key, class Value, class Hash = std::hash<Key>>
 class TBoundedCache {
@@ -33,6 +35,7 @@ public:
     struct Bounds {
         std::size_t count = 0;   // 0: no bound on the number of entries
         std::uint64_t cost = 0;  // 0: no bound on the cost
+        bool dropOldest = false;
     };
 
     explicit TBoundedCache(Bounds bounds) : bounds_(bounds) {}
@@ -48,7 +51,7 @@ public:
     // Keeps value under key (a value kept there already is replaced in place of the order) and
     // returns it; room is made first as the bounds say.
     Value &Insert(Key key, Value value, std::uint64_t cost = 0) {
-        if (bounds_.cost > 0 && cost_ > bounds_.cost)
+        if (bounds_.cost > 0 && !bounds_.dropOldest && cost_ > bounds_.cost)
             Drop(entries_.size());
         if (auto it = entries_.find(key); it != entries_.end()) {
             cost_ = cost_ - it->second.cost + cost;
@@ -57,6 +60,9 @@ public:
         }
         if (bounds_.count > 0 && entries_.size() >= bounds_.count)
             Drop(entries_.size() - bounds_.count + 1);
+        if (bounds_.cost > 0 && bounds_.dropOldest)
+            while (!order_.empty() && cost_ + cost > bounds_.cost)
+                Drop(1);
         order_.push_back(key);
         cost_ += cost;
         return entries_.emplace(std::move(key), Entry{std::move(value), cost}).first->second.value;

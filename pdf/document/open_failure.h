@@ -11,6 +11,7 @@ enum class TOpenFailure {
     PasswordNeeded,         // encrypted, and no password was given
     PasswordWrong,          // encrypted, and the password given opens it neither as user nor as owner
     EncryptionUnsupported,  // encrypted in a way we cannot decrypt (EncryptionName says which)
+    OverBudget,             // the reading budget was spent before the file could be read (a repair scan)
 };
 
 }  // namespace pdf

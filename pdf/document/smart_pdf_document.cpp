@@ -179,69 +179,120 @@ TPDFIndRef *TSmartPDFDocument::NextPageRef() {
     TReadInto read(*this, temp);
     const TPDFDictionary *last = GetPageDict(*lastRef_, temp);
     auto *parentRef = last ? pdf_cast<TPDFIndRef>(last->GetValue("Parent")) : nullptr;
-    const TPDFArray *kids = kidsOf(dictOf(read.Resolve(parentRef)), read);
+    if (!parentRef)
+        return nullptr;
+    // The parent is mostly the node the last page was found in, its Kids at hand and the last page
+    // where it was handed out; else the parent read for the page before, or read now.
+    TPageTreeNode *node = &otherParent_;
+    if (!path_.empty() && path_.back().objNum == parentRef->ObjNum())
+        node = &path_.back();
+    else if (otherParent_.objNum != parentRef->ObjNum()) {
+        otherParent_ = TPageTreeNode{};
+        otherParent_.objNum = parentRef->ObjNum();
+        TReadInto into(*this, *otherParent_.arena);
+        otherParent_.kids = kidsOf(dictOf(into.Resolve(parentRef)), into);
+    }
+    const TPDFArray *kids = node->kids;
     if (!kids)
         return nullptr;
-    const TPDFIndRef *probe = temp.NewIndRef(lastRef_->ObjNum(), lastRef_->Generation());
-    const int at = kids->IndexOfText(probe);
+    const auto isLast = [&](int at) {
+        const auto *kid = at >= 0 && at < kids->GetCount() ? pdf_cast<TPDFIndRef>(kids->GetItem(at)) : nullptr;
+        return kid && kid->ObjNum() == lastRef_->ObjNum() && kid->Generation() == lastRef_->Generation();
+    };
+    const int at = isLast(node->lastAt) ? node->lastAt
+                                        : kids->IndexOfText(temp.NewIndRef(lastRef_->ObjNum(), lastRef_->Generation()));
     if (at < 0 || at + 1 >= kids->GetCount())
         return nullptr;
     const auto *next = pdf_cast<TPDFIndRef>(kids->GetItem(at + 1));
     const TPDFDictionary *page = next ? GetPageDict(*next, temp) : nullptr;
     if (!page || kidsOf(page, read))
         return nullptr;
+    node->lastAt = at + 1;
     return local_.NewIndRef(next->ObjNum(), next->Generation());
+}
+
+TPageTreeNode &TSmartPDFDocument::PathNode(std::size_t depth, int via) {
+    if (depth < path_.size() && path_[depth].via == via)
+        return path_[depth];
+    path_.resize(depth);
+    TPageTreeNode node;
+    node.via = via;
+    const TPDFDictionary *dict = pagesRoot_;
+    const TPDFIndRef *ref = pagesRef_;
+    node.ref = pagesRef_;
+    if (depth > 0) {
+        const TPageTreeNode &parent = path_[depth - 1];
+        const TPDFObject *kid = parent.kids->GetItem(via);
+        ref = pdf_cast<TPDFIndRef>(kid);
+        dict = ref ? GetPageDict(*ref, *node.arena) : pdf_cast<TPDFDictionary>(kid);
+        node.ref = ref ? ref : parent.ref;
+    }
+    node.objNum = ref ? ref->ObjNum() : 0;
+    TReadInto read(*this, *node.arena);
+    node.kids = kidsOf(dict, read);
+    path_.push_back(std::move(node));
+    return path_.back();
+}
+
+void TSmartPDFDocument::WeighKids(TPageTreeNode &node, std::int64_t need) {
+    // Each kid is read into a structure dropped right after, so weighing a million of them takes
+    // the memory of one.
+    TPDFStructure temp;
+    TReadInto read(*this, temp);
+    while (static_cast<int>(node.ends.size()) < node.kids->GetCount() && (node.ends.empty() || node.ends.back() < need)) {
+        const TPDFObject *kid = node.kids->GetItem(static_cast<int>(node.ends.size()));
+        const auto *ref = pdf_cast<TPDFIndRef>(kid);
+        const TPDFDictionary *dict = ref ? GetPageDict(*ref, temp) : pdf_cast<TPDFDictionary>(kid);
+        // Kids are weighed by their Count (a node) or as one page (anything else, also a kid that
+        // cannot be read: it keeps its number, as other readers count it).
+        std::int64_t weight = 1;
+        TPageTreeNode::Kind kind = dict ? TPageTreeNode::kPage : TPageTreeNode::kNone;
+        if (kidsOf(dict, read)) {
+            const auto *n = pdf_cast<TPDFNumeric>(read.Resolve(dict->GetValue("Count")));
+            weight = n ? std::max<std::int64_t>(n->AsInteger(), 0) : 0;
+            kind = TPageTreeNode::kNode;
+        }
+        node.ends.push_back((node.ends.empty() ? 0 : node.ends.back()) + weight);
+        node.kinds.push_back(kind);
+        temp.Clear();
+    }
 }
 
 TPDFIndRef *TSmartPDFDocument::FindPageRef(int index) {
     if (!pagesRoot_ || index <= 0)
         return nullptr;
-    // Everything read on the way lives only as long as the walk.
-    TPDFStructure temp;
-    TReadInto read(*this, temp);
-    const TPDFDictionary *node = pagesRoot_;
-    const TPDFIndRef *nodeRef = pagesRef_;
     std::set<std::int32_t> descended;
     if (pagesRef_)
         descended.insert(pagesRef_->ObjNum());
     std::int64_t total = 0;
-    // Kids are weighed by their Count (a node) or as one page (anything else, also a kid that
-    // cannot be read: it keeps its number, as other readers count it); the walk descends into the
-    // node where the total reaches index.
-    for (int depth = 0; depth < kMaxTreeDepth; ++depth) {
-        const TPDFArray *kids = kidsOf(node, read);
-        if (!kids)
+    int via = -1;
+    // The walk descends into the node where the running total of its kids' weights reaches index;
+    // the nodes on the way stay on the path for the next lookup.
+    for (std::size_t depth = 0; depth < static_cast<std::size_t>(kMaxTreeDepth); ++depth) {
+        TPageTreeNode &node = PathNode(depth, via);
+        if (!node.kids || node.kids->GetCount() == 0)
             return nullptr;
-        const TPDFObject *lastKid = nullptr;
-        const TPDFDictionary *lastDict = nullptr;
-        std::int64_t lastWeight = 0;
-        for (int i = 0; i < kids->GetCount() && total < index; ++i) {
-            lastKid = kids->GetItem(i);
-            const auto *ref = pdf_cast<TPDFIndRef>(lastKid);
-            lastDict = ref ? GetPageDict(*ref, temp) : pdf_cast<TPDFDictionary>(lastKid);
-            lastWeight = 1;
-            if (kidsOf(lastDict, read)) {
-                const auto *n = pdf_cast<TPDFNumeric>(read.Resolve(lastDict->GetValue("Count")));
-                lastWeight = n ? std::max<std::int64_t>(n->AsInteger(), 0) : 0;
-            }
-            total += lastWeight;
-        }
-        if (!lastKid || total < index)
+        const std::int64_t need = index - total;
+        WeighKids(node, need);
+        const auto found = std::lower_bound(node.ends.begin(), node.ends.end(), need);
+        if (found == node.ends.end())
             return nullptr;
-        const auto *lastRef = pdf_cast<TPDFIndRef>(lastKid);
-        if (!kidsOf(lastDict, read)) {
-            if (!lastDict || total != index)
+        const int at = static_cast<int>(found - node.ends.begin());
+        const TPDFObject *kid = node.kids->GetItem(at);
+        const auto *ref = pdf_cast<TPDFIndRef>(kid);
+        if (node.kinds[static_cast<std::size_t>(at)] != TPageTreeNode::kNode) {
+            if (node.kinds[static_cast<std::size_t>(at)] == TPageTreeNode::kNone || *found != need)
                 return nullptr;
-            return lastRef ? local_.NewIndRef(lastRef->ObjNum(), lastRef->Generation())
-                           : DirectPageRef(index, *lastDict, nodeRef);
+            node.lastAt = at;
+            path_.resize(depth + 1);
+            return ref ? local_.NewIndRef(ref->ObjNum(), ref->Generation())
+                       : DirectPageRef(index, *pdf_cast<TPDFDictionary>(kid), node.ref);
         }
-        total -= lastWeight;
+        total += at > 0 ? node.ends[static_cast<std::size_t>(at) - 1] : 0;
         // A node met again on the way down (Kids pointing back up) would never end.
-        if (lastRef && !descended.insert(lastRef->ObjNum()).second)
+        if (ref && !descended.insert(ref->ObjNum()).second)
             return nullptr;
-        node = lastDict;
-        if (lastRef)
-            nodeRef = lastRef;
+        via = at;
     }
     return nullptr;
 }

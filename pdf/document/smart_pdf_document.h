@@ -2,6 +2,7 @@
 
 #include "pdf/canvas/canvas_factory.h"
 #include "pdf/document/output_option.h"
+#include "pdf/document/page_tree_path.h"
 #include "pdf/objects/resolver.h"
 #include "pdf/objects/structure.h"
 #include "pdf/reader/object_cache.h"
@@ -131,6 +132,11 @@ private:
                                   platform::TStream &stream);
     TPDFIndRef *NextPageRef();
     TPDFIndRef *FindPageRef(int index);
+    // The node at depth of the path to page index, made from the kid at via of the node above it
+    // (kept when it is that kid's already).
+    TPageTreeNode &PathNode(std::size_t depth, int via);
+    // Weighs the node's kids up to the first whose running total reaches need, or all of them.
+    void WeighKids(TPageTreeNode &node, std::int64_t need);
     // The reference of a page written straight into a node's Kids (parent: the nearest indirect node).
     TPDFIndRef *DirectPageRef(int index, const TPDFDictionary &page, const TPDFIndRef *parent);
     // A page written straight into Kids, by the negative number DirectPageRef gave it; else nullptr.
@@ -161,6 +167,10 @@ private:
     TRenderStatus lastRenderStatus_ = TRenderStatus::Drawn;
     int lastIndex_ = 0;
     TPDFIndRef *lastRef_ = nullptr;
+    // The nodes on the path of the last page lookup, the root first (see TPageTreeNode), and the
+    // last page's Parent when it is none of them (damaged files).
+    std::vector<TPageTreeNode> path_;
+    TPageTreeNode otherParent_;
     // Object numbers of the pages handed out, and the pages written straight into Kids (copies in
     // the local structure) with their numbers by page index.
     std::set<std::int32_t> foundPages_;

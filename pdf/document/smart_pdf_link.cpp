@@ -1,6 +1,7 @@
 #include "pdf/document/smart_pdf_link.h"
 
 #include "pdf/crypt/standard_security.h"
+#include "pdf/document/file_budget.h"
 #include "pdf/document/smart_pdf_info.h"
 #include "pdf/document/smart_pdf_document.h"
 #include "pdf/reader/smart_pdf_reader.h"
@@ -11,7 +12,8 @@
 
 namespace pdf {
 
-TSmartPDFLink::TSmartPDFLink(const std::filesystem::path &fileName, std::string_view password, bool readOnly) {
+TSmartPDFLink::TSmartPDFLink(const std::filesystem::path &fileName, std::string_view password, bool readOnly,
+                             const TFileClock *budget) {
     std::error_code ec;
     if (!std::filesystem::is_regular_file(fileName, ec)) {
         failure_ = TOpenFailure::Missing;
@@ -30,15 +32,16 @@ TSmartPDFLink::TSmartPDFLink(const std::filesystem::path &fileName, std::string_
         std::string extension = fileName.extension().string();
         for (char &c : extension)
             c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        Open(*input_, password, extension == ".pdf");
+        Open(*input_, password, extension == ".pdf", budget);
     } catch (...) {
         Close();
     }
 }
 
-TSmartPDFLink::TSmartPDFLink(platform::TStream &stream, std::string_view password, bool namedPdf) {
+TSmartPDFLink::TSmartPDFLink(platform::TStream &stream, std::string_view password, bool namedPdf,
+                             const TFileClock *budget) {
     try {
-        Open(stream, password, namedPdf);
+        Open(stream, password, namedPdf, budget);
     } catch (...) {
         Close();
     }
@@ -72,10 +75,16 @@ std::string encryptionName(const TSecurityParams &params) {
 
 }  // namespace
 
-void TSmartPDFLink::Open(platform::TStream &stream, std::string_view password, bool namedPdf) {
-    reader_ = std::make_unique<TSmartPDFReader>(stream, namedPdf);
+void TSmartPDFLink::Open(platform::TStream &stream, std::string_view password, bool namedPdf,
+                         const TFileClock *budget) {
+    TSmartPDFReader::KeepGoing keepGoing;
+    if (budget)
+        keepGoing = [budget] { return budget->TimeLeft(); };
+    reader_ = std::make_unique<TSmartPDFReader>(stream, namedPdf, std::move(keepGoing));
     if (reader_->GetStatus() != TSmartPDFReader::stRead) {
-        failure_ = reader_->GetStatus() == TSmartPDFReader::stNotPDF ? TOpenFailure::NotPDF : TOpenFailure::Damaged;
+        failure_ = reader_->ScanStopped()                                 ? TOpenFailure::OverBudget
+                   : reader_->GetStatus() == TSmartPDFReader::stNotPDF ? TOpenFailure::NotPDF
+                                                                        : TOpenFailure::Damaged;
         reader_.reset();
         return;
     }

@@ -13,19 +13,23 @@ class TStream;
 
 namespace pdf {
 
+class TFileClock;
 class TSmartPDFReader;
 class TSmartPDFInfo;
 class TSmartPDFDocument;
 
 // An open PDF file: owns the file stream, the reader, the security information and the document.
 // OK tells whether the file was read and, when encrypted, the password accepted; creation never
-// raises.
+// raises. A budget, when given, stops the reader's repair scan once it is spent (the link then
+// fails with OverBudget); it must outlive the link.
 class TSmartPDFLink {
 public:
-    TSmartPDFLink(const std::filesystem::path &fileName, std::string_view password, bool readOnly);
+    TSmartPDFLink(const std::filesystem::path &fileName, std::string_view password, bool readOnly,
+                  const TFileClock *budget = nullptr);
     // The same on a stream the caller owns; namedPdf: its file is named *.pdf (a damaged header is
     // forgiven, as for a file opened by name).
-    TSmartPDFLink(platform::TStream &stream, std::string_view password, bool namedPdf = false);
+    TSmartPDFLink(platform::TStream &stream, std::string_view password, bool namedPdf = false,
+                  const TFileClock *budget = nullptr);
     ~TSmartPDFLink();
     TSmartPDFLink(const TSmartPDFLink &) = delete;
     TSmartPDFLink &operator=(const TSmartPDFLink &) = delete;
@@ -46,7 +50,7 @@ public:
 
 private:
     // namedPdf: the file is named *.pdf, so that a damaged header is forgiven.
-    void Open(platform::TStream &stream, std::string_view password, bool namedPdf = false);
+    void Open(platform::TStream &stream, std::string_view password, bool namedPdf, const TFileClock *budget);
     // Frees document, info and reader, in that order, and marks the link not OK.
     void Close();
 

@@ -90,7 +90,8 @@ private:
 
 }  // namespace
 
-TSmartPDFReader::TSmartPDFReader(platform::TStream &stream, bool namedPdf) : stream_(stream) {
+TSmartPDFReader::TSmartPDFReader(platform::TStream &stream, bool namedPdf, KeepGoing keepGoing)
+    : stream_(stream), keepGoing_(std::move(keepGoing)) {
     fileSize_ = stream_.Size();
     bool rootListed = false;
     // A damaged or missing header is forgiven in a file named as a PDF, or in one whose end holds
@@ -108,8 +109,9 @@ TSmartPDFReader::TSmartPDFReader(platform::TStream &stream, bool namedPdf) : str
     headerPos_ = marker == npos ? 0 : static_cast<std::int64_t>(marker);
     const auto chain = [&](std::int64_t shift) { return TryChain(shift, rootListed) && rootListed; };
     // The chain as written, then moved by the bytes before the header, then the table rebuilt from
-    // the file; a chain whose Root is not in its table is still better than nothing.
-    if (chain(0) || (headerPos_ > 0 && chain(headerPos_)) || Repair() || TryChain(0, rootListed))
+    // the file; a chain whose Root is not in its table is still better than nothing, unless the
+    // scan was stopped (the reader's budget is spent: nothing more is read).
+    if (chain(0) || (headerPos_ > 0 && chain(headerPos_)) || Repair() || (!scanStopped_ && TryChain(0, rootListed)))
         newestTrailer_ = trailers_.front();
     else
         status_ = header ? stNoXref : stNotPDF;
@@ -145,10 +147,19 @@ bool TSmartPDFReader::Repair() {
     if (repairTried_)
         return false;
     repairTried_ = true;
-    const TXrefScan scan = ScanObjectHeaders(stream_, fileSize_);
+    const TXrefScan scan = ScanObjectHeaders(stream_, fileSize_, keepGoing_);
+    if (scan.stopped) {
+        scanStopped_ = true;
+        Warn("the rebuild of the cross-reference table was stopped: the reading budget is spent");
+        return false;
+    }
+    if (scan.tooMany) {
+        Warn("more than " + std::to_string(TXrefScan::kMaxObjects) + " object headers; the table is not rebuilt");
+        return false;
+    }
     std::int32_t highest = 0;
     for (const TXrefScan::Object &o : scan.objects)
-        if (o.num <= kMaxObjectNumber && o.offset <= INT32_MAX)
+        if (o.num <= kMaxObjectNumber)
             highest = std::max(highest, o.num);
     if (highest == 0)
         return false;
@@ -158,14 +169,14 @@ bool TSmartPDFReader::Repair() {
     definedAt.Extend(static_cast<std::int64_t>(table.size()));
     TSortedNumberList offsets;
     for (const TXrefScan::Object &o : scan.objects) {
-        if (o.num > kMaxObjectNumber || o.offset > INT32_MAX)
+        if (o.num > kMaxObjectNumber)
             continue;
         XrefEntry *slot = table.Slot(o.num);
         if (!slot)
             continue;
-        offsets.Add(static_cast<std::int32_t>(o.offset));
+        offsets.Add(o.offset);
         // The last definition in the file wins, as with incremental updates.
-        *slot = XrefEntry{o.num, static_cast<std::int32_t>(o.offset), o.generation, 'n', 0};
+        *slot = XrefEntry{o.num, o.offset, o.generation, 'n', 0};
         *definedAt.Slot(o.num) = o.offset;
     }
     for (const auto &list : {scan.trailers, scan.boundaries})
@@ -849,6 +860,7 @@ TPDFObject *TSmartPDFReader::LoadObject(std::int32_t objNum, TPDFStructure *stru
     const std::string text = ReadObjectText(objNum);
     if (text.empty())
         return nullptr;
+    objectBytesParsed_ += text.size();
     TPDFObject *obj = nullptr;
     try {
         obj = target.ParseObject(text);
@@ -918,6 +930,7 @@ TSmartPDFReader::ObjectStream *TSmartPDFReader::DecodedObjectStream(std::int32_t
         decrypt_(streamNum, stream);
     auto decoded = std::make_unique<ObjectStream>();
     decoded->data = stream->GetDecodedData();
+    ++objectStreamsDecoded_;
     TPDFDictionary &dict = stream->Dictionary();
     const TPDFNumeric *n = number(dict.GetValue("N"));
     const TPDFNumeric *first = number(dict.GetValue("First"));
@@ -939,7 +952,8 @@ TSmartPDFReader::ObjectStream *TSmartPDFReader::DecodedObjectStream(std::int32_t
             }
         }
     }
-    return objectStreams_.Insert(streamNum, std::move(decoded)).get();
+    const std::uint64_t cost = sizeof(ObjectStream) + decoded->data.size() + decoded->pairs.size() * sizeof(decoded->pairs[0]);
+    return objectStreams_.Insert(streamNum, std::move(decoded), cost).get();
 }
 
 std::string TSmartPDFReader::ReadCompressedText(const XrefEntry &entry, std::int32_t objNum) {

@@ -62,8 +62,14 @@ public:
     // The PDF implementation limit on indirect objects; larger numbers from a file are damage.
     static constexpr std::int32_t kMaxObjectNumber = 8388607;
 
-    // namedPdf: the file's name ends in ".pdf", which lets a damaged header pass.
-    explicit TSmartPDFReader(platform::TStream &stream, bool namedPdf = false);
+    // Asked between the blocks a repair scan reads (every megabyte): false stops the scan, and the
+    // table is not rebuilt. Whoever reads a file on a budget passes it, so that a damaged file of
+    // hundreds of megabytes cannot spend more than the budget before the first page is read.
+    using KeepGoing = std::function<bool()>;
+
+    // namedPdf: the file's name ends in ".pdf", which lets a damaged header pass. keepGoing, when
+    // given, must outlive the reader.
+    explicit TSmartPDFReader(platform::TStream &stream, bool namedPdf = false, KeepGoing keepGoing = {});
     ~TSmartPDFReader() override;
     TSmartPDFReader(const TSmartPDFReader &) = delete;
     TSmartPDFReader &operator=(const TSmartPDFReader &) = delete;
@@ -77,6 +83,8 @@ public:
     // or wrong); HeaderShift is the count of bytes before "%PDF-" when the table was read with the
     // offsets moved by them.
     bool WasRepaired() const { return repaired_; }
+    // True once a repair scan was stopped by keepGoing.
+    bool ScanStopped() const { return scanStopped_; }
     std::int64_t HeaderShift() const { return shift_; }
 
     // The object stored under (objNum, generation), through the cache, held; nullptr when it cannot
@@ -116,6 +124,12 @@ public:
     // The numbers of the objects the table holds in use or compressed, in order, at most max of
     // them. Loading objects may rebuild the table, so walk these rather than the table itself.
     std::vector<std::int32_t> ObjectNumbers(std::size_t max) const;
+
+    // What reading has cost so far, for the tests that hold the walks and caches to their bounds
+    // without a clock: object streams decoded (again after leaving the cache, too) and bytes of
+    // object text parsed.
+    std::uint64_t ObjectStreamsDecoded() const { return objectStreamsDecoded_; }
+    std::uint64_t ObjectBytesParsed() const { return objectBytesParsed_; }
 
 private:
     std::string ReadAt(std::int64_t offset, std::int64_t count);
@@ -169,10 +183,17 @@ private:
     std::vector<TPDFDictionary *> trailers_;
     std::int32_t section_ = 0;  // index of the section being read
     TObjectCache cache_{kCacheCapacity};
-    // Decoded object streams, the most recently decoded few: objects are mostly read in file
-    // order, so a few suffice, and memory stays bounded however many streams a large file has.
-    static constexpr std::size_t kDecodedObjectStreams = 8;
-    TBoundedCache<std::int32_t, std::unique_ptr<ObjectStream>> objectStreams_{{kDecodedObjectStreams, 0}};
+    // Decoded object streams, the most recently decoded within a bound of bytes. A TeX manual
+    // spreads its pages' objects over hundreds of streams (the PGF manual over 646, 9 MB decoded;
+    // the LaTeX3 sources over 1237, 14 MB) and its outline, fonts and pages are read in no order
+    // the file keeps: a few kept streams meant decoding the same ones again and again. The bound
+    // keeps a whole manual's streams while memory stays bounded however large a file's streams are.
+    static constexpr std::uint64_t kDecodedObjectStreamBytes = std::uint64_t{32} << 20;
+    static constexpr std::size_t kDecodedObjectStreams = 8192;
+    TBoundedCache<std::int32_t, std::unique_ptr<ObjectStream>> objectStreams_{
+        {kDecodedObjectStreams, kDecodedObjectStreamBytes, true}};
+    std::uint64_t objectStreamsDecoded_ = 0;
+    std::uint64_t objectBytesParsed_ = 0;
     // Objects being loaded right now: a request for one of them again (an object stream that lists
     // itself, a Length that refers back) gives nullptr instead of endless recursion.
     std::set<std::int32_t> loading_;
@@ -181,6 +202,8 @@ private:
     bool repaired_ = false;
     bool opened_ = false;  // the open sequence is over: the trailer list stays as it is
     bool repairTried_ = false;
+    KeepGoing keepGoing_;
+    bool scanStopped_ = false;
     // Object streams the repair found, (number, file offset), still to be read into the table, and
     // the file offset of each table entry's definition (a later definition wins).
     std::vector<std::pair<std::int32_t, std::int64_t>> pendingObjStms_;

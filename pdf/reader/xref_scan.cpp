@@ -22,7 +22,7 @@ bool endsToken(std::string_view buf, std::size_t at, bool atEof) {
 
 }  // namespace
 
-TXrefScan ScanObjectHeaders(platform::TStream &stream, std::int64_t size) {
+TXrefScan ScanObjectHeaders(platform::TStream &stream, std::int64_t size, const std::function<bool()> &keepGoing) {
     TXrefScan scan;
     std::string buf;
     std::int64_t bufStart = 0;  // file offset of buf[0]
@@ -34,6 +34,10 @@ TXrefScan ScanObjectHeaders(platform::TStream &stream, std::int64_t size) {
     std::ptrdiff_t current = -1;
 
     while (next < size) {
+        if (next > 0 && keepGoing && !keepGoing()) {
+            scan.stopped = true;
+            return scan;
+        }
         // Keep the overlap, append the next block.
         const std::int64_t keepFrom = std::max(bufStart, next - kOverlap);
         buf.erase(0, static_cast<std::size_t>(keepFrom - bufStart));
@@ -86,10 +90,19 @@ TXrefScan ScanObjectHeaders(platform::TStream &stream, std::int64_t size) {
                     break;
                 const std::int64_t num = std::stoll(std::string(view.substr(k, numEnd - k)));
                 const std::int64_t gen = std::stoll(std::string(view.substr(genStart, genEnd - genStart)));
+                const std::int64_t offset = bufStart + static_cast<std::int64_t>(k);
                 if (num <= 0 || num > INT32_MAX)
                     break;
+                if (offset > INT32_MAX) {
+                    current = -1;
+                    break;
+                }
+                if (scan.objects.size() + pending.size() >= TXrefScan::kMaxObjects) {
+                    scan.tooMany = true;
+                    return scan;
+                }
                 TXrefScan::Object obj{static_cast<std::int32_t>(num), static_cast<std::int32_t>(gen),
-                                      bufStart + static_cast<std::int64_t>(k), 0};
+                                      static_cast<std::int32_t>(offset), 0};
                 if (inStream) {
                     pending.push_back(obj);
                 } else {

@@ -149,11 +149,12 @@ struct TPDFIncrementalUpdate::TState final : public TPDFFontDocument {
         Begin(number);
         out += lines + ">>\r\nstream\r\n" + data + "\r\nendstream\r\nendobj\r\n";
     }
-    int WriteStream(const std::string &text)
+    int WriteStream(const std::string &text, const std::string &entries = {})
     {
         const int number = AllocObjectNumber();
         const std::string packed = pdf::FlateCompressText(text, 3);
-        WriteStreamObject(number, "/Filter /FlateDecode /Length " + std::to_string(packed.size()) + "\r\n", packed);
+        WriteStreamObject(number, entries + "/Filter /FlateDecode /Length " + std::to_string(packed.size()) + "\r\n",
+                          packed);
         return number;
     }
 
@@ -173,6 +174,7 @@ struct TPDFIncrementalUpdate::TState final : public TPDFFontDocument {
     }
 
     void WritePage(int index, const std::vector<TOcrWord> &words, int fontNumber, int open, int close);
+    void WriteLayers();
     void WriteCrossReference();
 };
 
@@ -201,6 +203,8 @@ TPDFIncrementalUpdate::TPDFIncrementalUpdate(const std::string &path) : state_(s
         s.reader->GetNewestTrailer() ? s.reader->GetNewestTrailer()->GetInteger("Size", 0) : 0,
         static_cast<std::int64_t>(s.reader->XrefTable().size())));
     s.nextNumber = std::max(s.nextNumber, 1);
+    // The original may end without a line end; the new section starts on its own line.
+    s.out = "\r\n";
 }
 
 bool TPDFIncrementalUpdate::TState::FindNewestSection()
@@ -368,9 +372,31 @@ std::string TPDFIncrementalUpdate::Finish()
     TState &s = *state_;
     if (s.finished) throw TPDFException("The update is finished");
     s.finished = true;
-    if (s.layers.empty()) return {};
-    // The original may end without a line end; the new section starts on its own line.
-    s.out = "\r\n";
+    if (s.layers.empty() && s.offsets.empty()) return {};
+    if (!s.layers.empty()) s.WriteLayers();
+    s.WriteCrossReference();
+    return std::move(s.out);
+}
+
+pdf::TSmartPDFDocument &TPDFIncrementalUpdate::Document() const { return *state_->document; }
+
+int TPDFIncrementalUpdate::NewObjectNumber() { return state_->AllocObjectNumber(); }
+
+void TPDFIncrementalUpdate::AppendObject(int number, int generation, const std::string &entries)
+{
+    if (state_->finished) throw TPDFException("The update is finished");
+    state_->WriteObject(number, generation, entries);
+}
+
+int TPDFIncrementalUpdate::AppendStream(const std::string &entries, const std::string &data)
+{
+    if (state_->finished) throw TPDFException("The update is finished");
+    return state_->WriteStream(data, entries);
+}
+
+void TPDFIncrementalUpdate::TState::WriteLayers()
+{
+    TState &s = *this;
     const int open = s.WriteStream("q\n");
     const int close = s.WriteStream("Q\n");
     const int font = s.AllocObjectNumber();
@@ -382,8 +408,6 @@ std::string TPDFIncrementalUpdate::Finish()
     }
     for (const auto &[number, page] : pages) s.WritePage(page.first, page.second, font, open, close);
     SaveGlyphlessFont(s, font);
-    s.WriteCrossReference();
-    return std::move(s.out);
 }
 
 }  // namespace pdfwriter

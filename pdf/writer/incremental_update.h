@@ -18,6 +18,10 @@
 
 #include "pdf/writer/text_layer.h"
 
+namespace pdf {
+class TSmartPDFDocument;
+}
+
 namespace pdfwriter {
 
 class TPDFIncrementalUpdate {
@@ -46,8 +50,17 @@ public:
     // Queues a text layer for the page (0-based); raises "Out of range" for a bad index. A page
     // given twice gets both layers.
     void AddTextLayer(int index, const std::vector<TOcrWord> &words);
+    // For the writers of other changes (form values): the original as the engine reads it, a new
+    // object number, and objects appended in the order given. AppendObject replaces the object of
+    // that number (or adds it) by a dictionary of the given "/Key value" lines; AppendStream adds a
+    // Flate-packed stream whose dictionary gets the given lines too and returns its number.
+    pdf::TSmartPDFDocument &Document() const;
+    int NewObjectNumber();
+    void AppendObject(int number, int generation, const std::string &entries);
+    int AppendStream(const std::string &entries, const std::string &data);
+
     // The bytes to append to the original: objects, cross-reference section, trailer. Empty when
-    // nothing was queued. Call once.
+    // nothing was queued or appended. Call once.
     std::string Finish();
 
 private:

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "pdf/document/document_objects.h"
 #include "pdf/document/smart_pdf_document.h"
 #include "pdf/fonts/glyph_names.h"
 #include "pdf/objects/objects.h"
@@ -15,6 +16,8 @@ namespace pdfwriter {
 
 namespace {
 
+using pdf::ArrayOf;
+using pdf::DictOf;
 using pdf::pdf_cast;
 using pdf::TPDFArray;
 using pdf::TPDFDictionary;
@@ -27,16 +30,6 @@ constexpr int kMaxNodes = 100000;
 constexpr int kMaxDepth = 32;
 
 constexpr std::string_view kInvoiceNames[] = {"factur-x.xml", "zugferd-invoice.xml", "xrechnung.xml"};
-
-TPDFDictionary *DictOf(pdf::TSmartPDFDocument &document, TPDFObject *value)
-{
-    return pdf_cast<TPDFDictionary>(document.Resolve(value));
-}
-
-TPDFArray *ArrayOf(pdf::TSmartPDFDocument &document, TPDFObject *value)
-{
-    return pdf_cast<TPDFArray>(document.Resolve(value));
-}
 
 std::string NameOf(pdf::TSmartPDFDocument &document, TPDFObject *value)
 {

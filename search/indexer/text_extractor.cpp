@@ -1,5 +1,6 @@
 #include "search/indexer/text_extractor.h"
 
+#include "einvoice/embedded/embedded_invoice.h"
 #include "einvoice/invoice_reader.h"
 #include "einvoice/invoice_text.h"
 #include "einvoice/xml_document.h"
@@ -73,11 +74,32 @@ TExtractedText textFile(platform::TStream &file, const TFileBudget &budget) {
     return out;
 }
 
+// The readable invoice of an XML e-invoice (UBL or CII, told by its content); nothing for other XML.
+std::optional<std::string> invoiceText(std::string_view bytes) {
+    const einvoice::ReadResult read = einvoice::ReadInvoice(bytes);
+    if (read.status != einvoice::ReadStatus::Invoice)
+        return std::nullopt;
+    return einvoice::InvoiceText(read.invoice);
+}
+
+// The invoice a ZUGFeRD, Factur-X or XRechnung PDF carries, as page 0: found by what a person reads on
+// it, as a bare XML invoice is, even where the pages are scans without text.
+std::optional<TPageText> embeddedInvoice(pdf::TSmartPDFDocument &document) {
+    einvoice::EmbeddedInvoice embedded;
+    std::string reason;
+    if (einvoice::FindEmbeddedInvoice(document, embedded, reason) != einvoice::EmbeddedStatus::Found)
+        return std::nullopt;
+    std::optional<std::string> text = invoiceText(embedded.bytes);
+    if (!text)
+        return std::nullopt;
+    return TPageText{0, std::move(*text)};
+}
+
 TExtractedText pdfFile(platform::TStream &file, bool namedPdf, const TFileBudget &budget) {
     TExtractedText out;
     const pdf::TFileClock clock(budget);
     file.SetPosition(0);
-    pdf::TSmartPDFLink link(file, "", namedPdf);
+    pdf::TSmartPDFLink link(file, "", namedPdf, &clock);
     if (!link.OK() || link.Reader()->IsEncrypted()) {
         switch (link.Failure()) {
         case pdf::TOpenFailure::PasswordNeeded:
@@ -87,6 +109,9 @@ TExtractedText pdfFile(platform::TStream &file, bool namedPdf, const TFileBudget
             break;
         case pdf::TOpenFailure::None:
             out.fault = TFileFault::Encrypted;  // opens without a password, but its text stays out
+            break;
+        case pdf::TOpenFailure::OverBudget:
+            out.fault = TFileFault::OverBudget;
             break;
         default:
             out.fault = TFileFault::Damaged;
@@ -119,6 +144,10 @@ TExtractedText pdfFile(platform::TStream &file, bool namedPdf, const TFileBudget
     }
     if (!anyText)
         out.pages.clear();
+    if (std::optional<TPageText> invoice = embeddedInvoice(document)) {
+        out.pages.insert(out.pages.begin(), std::move(*invoice));
+        anyText = true;
+    }
     if (overBudget)
         out.fault = TFileFault::OverBudget;
     else if (!anyText)
@@ -137,11 +166,11 @@ std::optional<TExtractedText> xmlInvoice(platform::TStream &file, const std::str
     std::string bytes;
     if (readHead(file, bytes, einvoice::kMaxXmlBytes))
         return std::nullopt;  // past the reader's limit: no invoice
-    const einvoice::ReadResult read = einvoice::ReadInvoice(bytes);
-    if (read.status != einvoice::ReadStatus::Invoice)
+    std::optional<std::string> text = invoiceText(bytes);
+    if (!text)
         return std::nullopt;
     TExtractedText out;
-    out.pages.push_back({0, einvoice::InvoiceText(read.invoice)});
+    out.pages.push_back({0, std::move(*text)});
     return out;
 }
 

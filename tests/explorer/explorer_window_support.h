@@ -3,11 +3,15 @@
 // What the in-process tests of Orvik's main window share: seams that keep the window away from
 // the user's trash and any render server, and readers of what the window shows.
 #include "explorer/doc_explorer.h"
+#include "foundation/document_protocol.h"
+#include "foundation/render_protocol.h"
 #include "platform/qt/qstr.h"
+#include "support/test_support.h"
 #include "ui/html_label.h"
 
 #include <QApplication>
 #include <QDialog>
+#include <QImage>
 #include <QString>
 #include <QStringList>
 #include <QTimer>
@@ -16,6 +20,14 @@
 #include <optional>
 
 namespace testsupport {
+
+// The window's command line as the host starts it: its title sixth, its root folder eleventh.
+inline QStringList HostArgs(const QString &title, const QString &root) {
+    QStringList args{"orvik"};
+    for (int i = 1; i <= 11; ++i)
+        args << (i == 6 ? title : i == 10 ? QStringLiteral("0") : i == 11 ? root : "p" + QString::number(i));
+    return args;
+}
 
 // Dialogs from the test; deleted files take the permanent road (never the user's real trash);
 // every page request finds no render server; previews are cached below cacheFolder.
@@ -31,6 +43,25 @@ inline explorer::TDocExplorerSeams QuietExplorerSeams(explorer::TFileCommandDial
     seams.PreviewCacheFolder = cacheFolder;
     seams.HyphenateInBackground = false;
     return seams;
+}
+
+// The render server played by a test: every page a small white picture at once, no words, and
+// no answer to any other ask.
+inline explorer::TRenderTransport PagesServer() {
+    return [](const foundation::TStreamStorage &values, int, int) -> std::optional<foundation::TStreamStorage> {
+        const foundation::RenderRequest request = foundation::RenderRequest::Read(values);
+        if (!request.StartRender)
+            return foundation::RenderPollReply(request.TempFileName);
+        if (const auto doc = foundation::DocumentRequest::Read(values); doc && doc->kind != foundation::DocumentRequestKind::PageImage) {
+            if (doc->kind == foundation::DocumentRequestKind::Words)
+                testsupport::writeFile(request.TempFileName, foundation::WritePageWords({}));
+            return foundation::TStreamStorage();
+        }
+        QImage page(20, 30, QImage::Format_RGB32);
+        page.fill(Qt::white);
+        page.save(platform::toQString(request.TempFileName), "JPG");
+        return foundation::TStreamStorage();
+    };
 }
 
 // The file names of the list's rows, in order; the focused row stays.

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <optional>
 #include <utility>
 
 namespace {
@@ -87,6 +89,45 @@ TEST(FolderRows, SizeDateAndTypeSortWithTiesByName) {
         rows.SetSort(order);
         EXPECT_EQ(shownNames(rows), expected) << static_cast<int>(order.Column) << order.Descending;
     }
+}
+
+// "Typ" and "Prüfung" sort by what they show of an e-invoice: the kind in place of the type by name,
+// and the check from valid over warnings to invalid (not "gültig" < "ungültig" < "Warnungen"), then
+// files without one, then those not yet read; folders first either way.
+TEST(FolderRows, TypeAndCheckSortByTheInvoiceShown) {
+    TFolderRows rows;
+    const std::map<QString, std::optional<explorer::TRowInvoice>> invoices = {
+        {"a.pdf", explorer::TRowInvoice{"E-Rechnung (ZUGFeRD, EN 16931)", 0}},
+        {"b.xml", explorer::TRowInvoice{"E-Rechnung (XRechnung, UBL)", 2}},
+        {"c.xml", explorer::TRowInvoice{"E-Rechnung (XRechnung, UBL)", 1}},
+        {"d.pdf", explorer::TRowInvoice{}},  // no e-invoice
+        {"e.txt", explorer::TRowInvoice{}},
+        {"f.xml", std::nullopt},  // not yet read
+    };
+    int asked = 0;
+    rows.SetInvoiceSource([&](const TFolderRow &row) {
+        ++asked;
+        return invoices.at(row.Name);
+    });
+    rows.SetRows({file("e.txt"), file("a.pdf"), folder("Z/"), file("f.xml"), file("c.xml"), file("d.pdf"), file("b.xml")});
+    const std::pair<explorer::TSortOrder, QStringList> cases[] = {
+        // The kind in place of the name's type: "E-Rechnung (X…" < "E-Rechnung (Z…" < "Einfaches
+        // Textdokument" < "PDF-Dokument" < the XML type.
+        {{TSortColumn::Type, false}, {"Z/", "b.xml", "c.xml", "a.pdf", "e.txt", "d.pdf", "f.xml"}},
+        // Valid, warnings, invalid (the words' alphabet would put "ungültig" before "Warnungen").
+        {{TSortColumn::Check, false}, {"Z/", "a.pdf", "c.xml", "b.xml", "e.txt", "d.pdf", "f.xml"}},
+        {{TSortColumn::Check, true}, {"Z/", "f.xml", "d.pdf", "e.txt", "b.xml", "c.xml", "a.pdf"}},
+    };
+    for (const auto &[order, expected] : cases) {
+        rows.SetSort(order);
+        EXPECT_EQ(shownNames(rows), expected) << static_cast<int>(order.Column) << order.Descending;
+    }
+    EXPECT_GT(asked, 0);
+    // Other columns never ask: the kinds are read for the rows shown only.
+    asked = 0;
+    rows.SetSort({TSortColumn::Size, false});
+    rows.SetSort({TSortColumn::Name, false});
+    EXPECT_EQ(asked, 0);
 }
 
 TEST(FolderRows, FilterAndHiddenNamesNarrowTheRowsAndTheCounts) {

@@ -1,6 +1,7 @@
 #include "explorer/folder_list_model.h"
 #include "explorer/folder_rows.h"
 #include "explorer/invoice_kinds.h"
+#include "explorer/invoice_sort.h"
 
 #include "foundation/render_protocol.h"
 #include "foundation/message_data.h"
@@ -97,6 +98,34 @@ TEST_F(InvoiceKinds, BareUblAndCiiByContentOthersByName) {
     readFolder();
     model.Reset();
     EXPECT_EQ(shown(model, QStringLiteral("rechnung.txt"), M::TypeColumn), explorer::FileTypeName(QStringLiteral("rechnung.txt")));
+}
+
+// Sorted by "Prüfung", the folder's files are read and sorted in as their kinds come: valid before
+// invalid before no e-invoice, whatever the names; sorted by "Typ", the kinds stand for the type.
+TEST_F(InvoiceKinds, SortedByCheckAndTypeAsTheKindsCome) {
+    testsupport::writeFile(dir / "z-gueltig.xml", testsupport::readFile(testsupport::dataDir() / "einvoice" / "xrechnung-ubl.xml"));
+    testsupport::writeFile(dir / "m-ungueltig.xml", kCii);
+    testsupport::writeFile(dir / "a-notiz.txt", "Text");
+    readFolder();
+    QObject owner;
+    kinds = new explorer::TInvoiceKinds({}, &owner);
+    int refills = 0;
+    new explorer::TInvoiceSort(rows, kinds, [this] { return folder; }, [&] { ++refills; }, &owner);
+    const auto names = [this] {
+        QStringList shown;
+        for (int i = 0; i < rows.ShownCount(); ++i)
+            shown << rows.Shown(i).Name;
+        return shown;
+    };
+    rows.SetSort({explorer::TSortColumn::Check, false});
+    EXPECT_TRUE(QTest::qWaitFor([&] { return names() == QStringList{"z-gueltig.xml", "m-ungueltig.xml", "a-notiz.txt"}; }, 60000))
+        << names().join(u' ').toStdString();
+    EXPECT_GE(refills, 1) << "the list is shown again in the new order";
+    rows.SetSort({explorer::TSortColumn::Check, true});
+    EXPECT_EQ(names(), (QStringList{"a-notiz.txt", "m-ungueltig.xml", "z-gueltig.xml"}));
+    // "E-Rechnung (XRechnung, UBL)" < "E-Rechnung (ZUGFeRD, EXTENDED)" < "Einfaches Textdokument".
+    rows.SetSort({explorer::TSortColumn::Type, false});
+    EXPECT_EQ(names(), (QStringList{"z-gueltig.xml", "m-ungueltig.xml", "a-notiz.txt"}));
 }
 
 #ifdef ORVIK_PELMORA

@@ -76,6 +76,13 @@ TEST(InvoiceReading, LineKindAndVerdictOfBothSyntaxes) {
         {"Factur-X BASIC by its profile",
          QByteArray(kCii).replace("urn:cen.eu:en16931:2017<", "urn:cen.eu:en16931:2017#compliant#urn:factur-x.eu:1p0:basic<").toStdString(),
          "", "E-Rechnung (Factur-X, BASIC)", nullptr},
+        // Every known guideline by its name; an unknown one by its own last part, never the raw URN.
+        {"ZUGFeRD 1.0 COMFORT",
+         QByteArray(kCii).replace("urn:cen.eu:en16931:2017<", "urn:ferd:CrossIndustryDocument:invoice:1p0:comfort<").toStdString(),
+         "", "E-Rechnung (ZUGFeRD, COMFORT)", nullptr},
+        {"another usage of the standard",
+         QByteArray(kCii).replace("urn:cen.eu:en16931:2017<", "urn:cen.eu:en16931:2017#compliant#urn:fdc:nen.nl:nlcius:v1.0<").toStdString(),
+         "", "E-Rechnung (EN 16931 (nen.nl:nlcius:v1.0), CII)", nullptr},
         {"XRechnung UBL", kUbl, "", "E-Rechnung (XRechnung, UBL)",
          "Rechnung 2026-0815 · Muster GmbH · 200,00 EUR · fällig 15.01.2027"},
         // Without the preferred elements: the party's trading name, the gross total and its currencyID.
@@ -194,27 +201,29 @@ const char *const kReadable =
 </Invoice>
 )";
 
-// Whether any text of the document is a link.
-bool hasAnchor(const QTextDocument &document) {
+// The links of the document's text.
+QStringList anchors(const QTextDocument &document) {
+    QStringList links;
     for (QTextBlock block = document.begin(); block.isValid(); block = block.next())
         for (auto it = block.begin(); !it.atEnd(); ++it)
             if (it.fragment().charFormat().isAnchor())
-                return true;
-    return false;
+                links << it.fragment().charFormat().anchorHref();
+    return links;
 }
 
 // The readable invoice: every value of the document as text (markup in a name stays text and no
-// link comes of it), codes with their German names, and the parts a reader looks for.
+// link comes of it; the one link is ours, to the document it carries), codes with their German
+// names, and the parts a reader looks for.
 TEST(InvoiceHtml, AReadableGermanInvoiceWithEveryValueEscaped) {
     const explorer::TIsoCodeNames names;
     const TInvoiceReading reading = explorer::ReadInvoiceXml(kReadable, &names);
     ASSERT_TRUE(reading.invoice) << reading.refusal.toStdString();
-    EXPECT_FALSE(reading.html.contains(QLatin1String("<a "))) << "a link from the document";
+    EXPECT_FALSE(reading.html.contains(QLatin1String("<a href=\"https:"))) << "a link from the document";
     EXPECT_FALSE(reading.html.contains(QLatin1String("<b>Fett")));
     EXPECT_FALSE(reading.html.contains(QLatin1String("<i>für")));
     QTextDocument document;
     document.setHtml(reading.html);
-    EXPECT_FALSE(hasAnchor(document));
+    EXPECT_EQ(anchors(document), QStringList{QStringLiteral("anlage:0")});
     const QString text = document.toPlainText();
     for (const char *expected : {
              "<b>Fett</b> & <a href=\"https://example.org/x\">hier</a>",  // the seller, as written

@@ -5,6 +5,8 @@
 #include "explorer/image_view.h"
 #include "explorer/preview_invoice_view.h"
 #include "explorer/preview_outline.h"
+#include "explorer/preview_page_strip.h"
+#include "explorer/continuous_pages.h"
 #include "recording_shell.h"
 #include "foundation/queue_thread.h"
 #include "foundation/queued_job.h"
@@ -39,6 +41,7 @@
 #include <QTextCursor>
 #include <QToolButton>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -60,6 +63,7 @@ struct FakeServer {
     int starts = 0;
     std::vector<std::string> passwords;  // of every start request
     std::vector<int> dpis;  // of every start request
+    std::vector<int> pages;  // of every start request
     // What the document requests answer: words and links by page, the attachments and their bytes.
     std::map<int, foundation::PageWords> words;
     std::map<int, foundation::PageLinks> links;
@@ -67,6 +71,7 @@ struct FakeServer {
     std::vector<std::string> attachmentBytes;
     foundation::DocumentOutline outline;
     int outlineAsks = 0;
+    std::vector<int> thumbnailPages;  // of every thumbnail asked for, in order
     bool answers = true;
     std::atomic<bool> hold{false};  // requests wait while set
 
@@ -86,6 +91,7 @@ struct FakeServer {
                 ++starts;
                 passwords.push_back(request.Password);
                 dpis.push_back(request.DPI);
+                pages.push_back(request.CurrentPage);
                 // 300 x 400 at 72 DPI, in proportion at others.
                 QImage page(300 * request.DPI / 72, 400 * request.DPI / 72, QImage::Format_RGB32);
                 page.fill(Qt::blue);
@@ -119,6 +125,13 @@ struct FakeServer {
         } else if (doc.kind == K::Outline) {
             ++outlineAsks;
             bytes = foundation::WriteDocumentOutline(outline);
+        } else if (doc.kind == K::Thumbnail) {
+            // A page's picture: as many pixels wide as its number, so that the test tells them apart.
+            thumbnailPages.push_back(request.CurrentPage);
+            QImage picture(request.CurrentPage, doc.thumbnailSize, QImage::Format_RGB32);
+            picture.fill(Qt::gray);
+            picture.save(platform::toQString(request.TempFileName), "PNG");
+            return;
         } else {
             bytes = attachmentBytes.at(static_cast<std::size_t>(doc.attachment));
         }
@@ -1102,6 +1115,166 @@ TEST_F(PreviewPaneTest, OutlineShowsTheBookmarksAndGoesToTheirPlace)
     ASSERT_TRUE(waitUntil([&] { return server.outlineAsks == 2 && pane->Outline()->Note()->text() ==
                                                                     QString::fromUtf8(explorer::TPreviewOutline::kNone); }));
     EXPECT_EQ(tree.topLevelItemCount(), 0);
+}
+
+// The page strip: F12 and its button open and close it; the pictures of the pages in view (and
+// the screen after) are asked for, each once, through the thumbnail road and shown on their
+// entries; the page shown is marked and a click on an entry shows that page.
+TEST_F(PreviewPaneTest, PageStripShowsThePagesInViewAndGoesToTheOneClicked)
+{
+    write("many.pdf", makePdf(120));
+    pane->resize(600, 400);
+    pane->show();
+    focus("many.pdf");
+    waitForPage();
+    ASSERT_TRUE(pane->PageBar()->FSTRIP()->isEnabled());
+    ASSERT_TRUE(pane->TakeKey(Qt::Key_F12, Qt::NoModifier));
+    ASSERT_TRUE(pane->PageStripOpen());
+    EXPECT_TRUE(pane->PageBar()->FSTRIP()->isChecked());
+    explorer::TPreviewPageStrip &strip = *pane->PageStrip();
+    EXPECT_EQ(strip.Pages(), 120);
+    ASSERT_TRUE(waitUntil([&] { return !strip.Asked().empty() && strip.HasPicture(strip.Asked().back()); }));
+    // The first screen and the next, nothing of the rest of the document.
+    const std::vector<int> first = strip.Asked();
+    EXPECT_EQ(first.front(), 1);
+    EXPECT_LT(first.size(), 40u);
+    for (std::size_t i = 0; i < first.size(); ++i) EXPECT_EQ(first[i], static_cast<int>(i) + 1);
+    {
+        std::lock_guard guard(server.mutex);
+        EXPECT_EQ(server.thumbnailPages, first) << "asked of the server as the strip asked";
+    }
+    EXPECT_EQ(strip.Marked(), 1);
+
+    // A page far down shown by the page box: marked and scrolled to, its neighbours asked for.
+    pane->ShowPage(100);
+    waitForPage();
+    EXPECT_EQ(strip.Marked(), 100);
+    ASSERT_TRUE(waitUntil([&] { return strip.HasPicture(100); }));
+    std::vector<int> asked = strip.Asked();
+    std::sort(asked.begin(), asked.end());
+    EXPECT_EQ(std::adjacent_find(asked.begin(), asked.end()), asked.end()) << "a page asked for twice";
+    EXPECT_EQ(std::count_if(asked.begin(), asked.end(), [](int p) { return p > 40 && p < 90; }), 0)
+        << "pages scrolled past are not asked for";
+
+    // A click on the entry of page 99 shows it.
+    QListWidget &list = *strip.List();
+    QListWidgetItem *entry = list.item(98);
+    list.scrollToItem(entry);
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, list.visualItemRect(entry).center());
+    ASSERT_TRUE(waitUntil([&] { return pane->CurrentPage() == 99; }));
+    waitForPage();
+    EXPECT_EQ(strip.Marked(), 99);
+
+    // Closed: its waiting pictures dropped; another file while it is open gets its own pages.
+    QTest::mouseClick(pane->PageBar()->FSTRIP(), Qt::LeftButton);
+    EXPECT_FALSE(pane->PageStripOpen());
+    pane->TogglePageStrip();
+    write("two.pdf", makePdf(2));
+    focus("two.pdf");
+    waitForPage();
+    EXPECT_EQ(strip.Pages(), 2);
+    ASSERT_TRUE(waitUntil([&] { return strip.HasPicture(1) && strip.HasPicture(2); }));
+    EXPECT_EQ(strip.Marked(), 1);
+}
+
+// Continuous pages: F11 turns them on; once the first page came, only the pages in view and one
+// either side are asked for, at the zoom's resolution, each once while it stays in range; the
+// pictures of pages scrolled out of range are freed, and the page number follows the scroll.
+TEST_F(PreviewPaneTest, ContinuousPagesAskOnlyForWhatIsInView)
+{
+    write("long.pdf", makePdf(60));
+    pane->resize(600, 500);
+    pane->show();
+    focus("long.pdf");
+    waitForPage();
+    EXPECT_FALSE(pane->Continuous()) << "the single page is the default";
+    ASSERT_TRUE(pane->TakeKey(Qt::Key_F11, Qt::NoModifier));
+    ASSERT_TRUE(pane->ContinuousShown());
+    EXPECT_TRUE(pane->PageBar()->FCONTINUOUS()->isChecked());
+    explorer::TContinuousPages &view = *pane->ContinuousPages();
+    EXPECT_EQ(view.Pages(), 60);
+    const auto settled = [&] {
+        return waitUntil([&] {
+            const auto [first, last] = view.Wanted();
+            return view.Waiting() == 0 && static_cast<int>(view.Held().size()) == last - first + 1;
+        });
+    };
+    std::size_t seen = 0;  // the server's page requests checked so far
+    // Every page asked since the last check is in the range wanted now, at the zoom's resolution.
+    const auto checkAsked = [&](const char *when) {
+        std::lock_guard guard(server.mutex);
+        const auto [first, last] = view.Wanted();
+        for (; seen < server.pages.size(); ++seen) {
+            EXPECT_GE(server.pages[seen], first) << when;
+            EXPECT_LE(server.pages[seen], last) << when;
+            EXPECT_EQ(server.dpis[seen], view.Dpi()) << when;
+        }
+    };
+    {
+        std::lock_guard guard(server.mutex);
+        seen = 1;  // the single first page, at 72 DPI, that opened the document
+    }
+    ASSERT_TRUE(settled());
+    checkAsked("at the start");
+    EXPECT_EQ(view.Wanted().first, 1);
+    EXPECT_LT(view.Wanted().second, 6) << "a screen and one page";
+
+    // Twenty pages scrolled through, a wheel step's worth at a time.
+    QScrollBar &bar = *view.verticalScrollBar();
+    const int target = bar.value() + 19 * (bar.maximum() + view.viewport()->height()) / 60;
+    while (bar.value() < target) {
+        bar.setValue(std::min(target, bar.value() + bar.singleStep() * 3));
+        ASSERT_TRUE(settled()) << bar.value();
+        checkAsked("while scrolling");
+    }
+    EXPECT_EQ(pane->CurrentPage(), view.CurrentPage());
+    EXPECT_GE(pane->CurrentPage(), 19);
+    EXPECT_LE(pane->CurrentPage(), 21);
+    EXPECT_EQ(pane->HLPageCount()->GetHtmlText(), QStringLiteral("Seite <b>") + QString::number(pane->CurrentPage()));
+    const std::vector<int> held = view.Held();
+    EXPECT_LE(held.size(), 5u);
+    EXPECT_GT(held.front(), 10) << "the first pages' pictures are freed";
+    {
+        std::lock_guard guard(server.mutex);
+        EXPECT_LE(server.pages.size(), 30u) << "no page asked for twice while in range";
+    }
+
+    // A zoom asks for the pages in view anew at its resolution.
+    const int before = view.Dpi();
+    view.SetZoom(view.Scale() * 1.5);
+    EXPECT_GT(view.Dpi(), before);
+    ASSERT_TRUE(settled());
+    checkAsked("after the zoom");
+    // A page chosen elsewhere (the page box, the outline, a hit) is scrolled to.
+    pane->ShowPage(50);
+    ASSERT_TRUE(settled());
+    checkAsked("at page 50");
+    EXPECT_EQ(pane->CurrentPage(), 50);
+
+    // Off: the single page the view stood at.
+    pane->ToggleContinuous();
+    EXPECT_FALSE(pane->ContinuousShown());
+    waitForPage();
+    EXPECT_EQ(pane->CurrentPage(), 50);
+    EXPECT_TRUE(pane->PageShown());
+}
+
+// The continuous pages' choice is kept under the host's key.
+TEST_F(PreviewPaneTest, ContinuousPagesAreKeptInTheSettings)
+{
+    const std::string settings = foundation::GetUserModeFolder();
+    foundation::SetUserModeFolder((dir / "settings").string() + "/");
+    const platform::ScopeExit restore([&] { foundation::SetUserModeFolder(settings); });
+    explorer::TPreviewPaneOptions options = paneOptions();
+    options.ContinuousPagesKey = explorer::kContinuousPagesSettingsKey;
+    {
+        TPreviewPane first([this] { return row; }, options);
+        EXPECT_FALSE(first.Continuous());
+        first.ToggleContinuous();
+    }
+    EXPECT_NE(testsupport::readFile(dir / "settings" / "UserMode.INI").find("Orvik.ContinuousPages=1"), std::string::npos);
+    TPreviewPane second([this] { return row; }, options);
+    EXPECT_TRUE(second.Continuous());
 }
 
 // "Alle": every hit of the document in the pages' order with its page and the words around it,

@@ -39,31 +39,6 @@ namespace fs = std::filesystem;
 using explorer::TDocExplorer;
 using explorer::TFindKeys;
 
-QStringList hostArgs(const QString &root) {
-    QStringList args{"orvik"};
-    for (int i = 1; i <= 11; ++i)
-        args << (i == 6 ? QStringLiteral("Suche") : i == 10 ? QStringLiteral("0") : i == 11 ? root : "p" + QString::number(i));
-    return args;
-}
-
-// The render server played by a test: every page a small white picture at once, no words.
-explorer::TRenderTransport pagesServer() {
-    return [](const foundation::TStreamStorage &values, int, int) -> std::optional<foundation::TStreamStorage> {
-        const foundation::RenderRequest request = foundation::RenderRequest::Read(values);
-        if (!request.StartRender)
-            return foundation::RenderPollReply(request.TempFileName);
-        if (const auto doc = foundation::DocumentRequest::Read(values); doc && doc->kind != foundation::DocumentRequestKind::PageImage) {
-            if (doc->kind == foundation::DocumentRequestKind::Words)
-                testsupport::writeFile(request.TempFileName, foundation::WritePageWords({}));
-            return foundation::TStreamStorage();
-        }
-        QImage page(20, 30, QImage::Format_RGB32);
-        page.fill(Qt::white);
-        page.save(platform::toQString(request.TempFileName), "JPG");
-        return foundation::TStreamStorage();
-    };
-}
-
 class SearchInWindow : public testing::Test {
 protected:
     testsupport::TempDir dir;
@@ -101,7 +76,7 @@ protected:
         seams.RecognitionProgram = recognitionProgram;
         seams.Indexing = !indexProgram.isEmpty();
         seams.IndexProgram = indexProgram;
-        auto window = std::make_unique<TDocExplorer>(hostArgs(platform::toQString(dir / "docs")), std::move(seams));
+        auto window = std::make_unique<TDocExplorer>(testsupport::HostArgs(QStringLiteral("Suche"), platform::toQString(dir / "docs")), std::move(seams));
         window->show();
         QApplication::processEvents();
         return window;
@@ -285,7 +260,7 @@ TEST_F(SearchInWindow, AHitsPageShowsTheQueryMarkedByThePreviewsFind) {
                       {{1, "Deckblatt"}, {2, "Stromrechnung Dezember"}});
         index.Commit();
     }
-    transport = pagesServer();
+    transport = testsupport::PagesServer();
     auto window = open();
     search::TSearchBox *search = box(*window);
     search->Open();
@@ -323,7 +298,7 @@ TEST_F(SearchInWindow, OneRowPerFileWithItsBestPageAndTheOthersCounted) {
                       {{1, "Deckblatt"}, {2, "Stromrechnung Dezember"}, {3, "Stromrechnung Dezember"}, {4, "Stromrechnung Januar"}});
         index.Commit();
     }
-    transport = pagesServer();
+    transport = testsupport::PagesServer();
     auto window = open();
     search::TSearchBox *search = box(*window);
     search->Open();

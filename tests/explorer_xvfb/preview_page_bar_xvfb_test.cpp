@@ -139,11 +139,18 @@ TEST(PreviewPageBarOnX, WhatHasNoRoomIsInTheMoreMenu) {
     QStringList entries;
     for (QAction *action : bar.More()->menu()->actions())
         entries << action->text();
-    EXPECT_EQ(entries, (QStringList{"Drehen", "Tauschen", "Standardgröße (1:1)", "Erste Seite", "Letzte Seite (12)"}));
+    EXPECT_EQ(entries, (QStringList{"Drehen", "Tauschen", "Standardgröße (1:1)", "Seitenbilder (F12)",
+                                    "Seiten untereinander (F11)", "Erste Seite", "Letzte Seite (12)"}));
     bar.More()->menu()->actions().last()->trigger();
     EXPECT_EQ(asked, explorer::TPreviewPageBar::kLastPage);
-    bar.More()->menu()->actions()[3]->trigger();
+    bar.More()->menu()->actions()[5]->trigger();
     EXPECT_EQ(asked, 1);
+    // The strip's entry is checked as its button is, and switches it.
+    EXPECT_FALSE(bar.More()->menu()->actions()[3]->isChecked());
+    bar.More()->menu()->actions()[3]->trigger();
+    EXPECT_TRUE(bar.FSTRIP()->isChecked());
+    emit bar.More()->menu()->aboutToShow();
+    EXPECT_TRUE(bar.More()->menu()->actions()[3]->isChecked());
 
     // Wide again: every control back in the row.
     bar.resize(900, 30);

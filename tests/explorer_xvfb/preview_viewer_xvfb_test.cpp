@@ -1,7 +1,9 @@
 // The preview as a viewer on a real X server, with the real render server, on a TeX manual: the
 // outline opens with F4 and a chapter's entry shows the chapter's page at its heading; "Alle"
-// lists every hit of a word and a click on the fifth shows that hit.
+// lists every hit of a word and a click on the fifth shows that hit; a groff document of 25 pages is
+// scrolled through by the wheel in continuous pages.
 
+#include "explorer/continuous_pages.h"
 #include "explorer/doc_explorer.h"
 #include "explorer/find_hit_list.h"
 #include "explorer/image_view.h"
@@ -13,8 +15,10 @@
 #include "platform/folders.h"
 #include "platform/qt/ipc/pipe_client.h"
 #include "platform/qt/qstr.h"
+#include "pelmora_process.h"
 #include "support/test_support.h"
 #include "ui/circular_progress.h"
+#include "ui/tree/virtual_string_tree.h"
 
 #include <QApplication>
 #include <QDir>
@@ -25,11 +29,13 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
+#include <QWheelEvent>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
 #include <signal.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
@@ -49,12 +55,7 @@ QStringList hostArgs(const QString &root) {
     return args;
 }
 
-bool waitFor(const std::function<bool()> &done, int seconds = 120) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    while (!done() && std::chrono::steady_clock::now() < end)
-        QTest::qWait(20);
-    return done();
-}
+using xvfbtest::waitFor;
 
 // Orvik's window in this process on a folder holding the manual, Pelmora beside it.
 class ViewerOnX : public testing::Test {
@@ -68,16 +69,7 @@ protected:
         fs::permissions(dir / "runtime", fs::perms::owner_all);
         fs::copy_file(kManual, dir / "docs" / "spec.pdf");
         testsupport::writeFile(dir / "docs" / "a.txt", "x");
-        pelmora.setProcessChannelMode(QProcess::ForwardedChannels);
-        pelmora.start(QStringLiteral(ORVIK_PELMORA), {});
-        ASSERT_TRUE(pelmora.waitForStarted());
-        ASSERT_TRUE(waitFor([] {
-            foundation::RenderRequest poll;
-            poll.TempFileName = "/none.jpg";
-            platform::ipc::PipeClient client(foundation::RenderServerSocket(platform::RuntimeFolder()));
-            return client.Execute(foundation::TMessageData{"", poll.Write()}.ToFrame(), 100, 5000) ==
-                   platform::ipc::PipeClient::Outcome::Answered;
-        }));
+        ASSERT_TRUE(xvfbtest::startPelmora(pelmora));
         explorer::TDocExplorerSeams seams;
         seams.PreviewCacheFolder = dir / "cache";
         seams.HyphenateInBackground = false;
@@ -170,6 +162,49 @@ TEST_F(ViewerOnX, AlleListsEveryHitAndGoesToTheFifth) {
     EXPECT_TRUE(pane->FindCount().startsWith(QStringLiteral("5 von "))) << pane->FindCount().toStdString();
     ASSERT_TRUE(waitFor([&] { return !pane->Viewer()->Overlays().empty(); })) << "the hits are marked";
     screenshot(QStringLiteral("preview_all_hits.png"));
+}
+
+TEST_F(ViewerOnX, TwentyPagesScrolledInContinuousPages) {
+    std::string ms = ".LP\n";
+    for (int page = 1; page <= 25; ++page)
+        ms += "Seite " + std::to_string(page) + " des Dokuments.\n.bp\n";
+    testsupport::writeFile(dir / "pages.ms", ms);
+    ASSERT_EQ(testsupport::runCommand("groff -Tpdf -ms '" + (dir / "pages.ms").string() + "' > '" +
+                                      (dir / "docs" / "pages.pdf").string() + "' 2>/dev/null"),
+              0);
+    ASSERT_TRUE(window->OpenSearchHit(platform::toQString(dir / "docs" / "pages.pdf"), 0));
+    ASSERT_TRUE(waitFor([&] { return pane->PageCount() >= 25 && pane->PageShown() && pane->Spinner()->isHidden(); }));
+    // F11 from the file list.
+    window->Tree()->setFocus();
+    QTest::keyClick(window->Tree(), Qt::Key_F11);
+    ASSERT_TRUE(waitFor([&] { return pane->ContinuousShown(); }));
+    explorer::TContinuousPages &view = *pane->ContinuousPages();
+    const auto settled = [&] {
+        return waitFor([&] {
+            const auto [first, last] = view.Wanted();
+            return view.Waiting() == 0 && static_cast<int>(view.Held().size()) == last - first + 1;
+        });
+    };
+    ASSERT_TRUE(settled());
+    QWidget *wheelTarget = view.viewport();
+    const QPoint middle = wheelTarget->rect().center();
+    while (view.CurrentPage() < 21) {
+        QWheelEvent wheel(middle, wheelTarget->mapToGlobal(middle), QPoint(), QPoint(0, -120), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(wheelTarget, &wheel);
+        ASSERT_TRUE(settled()) << view.CurrentPage();
+        ASSERT_LE(view.Held().size(), 5u) << "pages out of view are freed";
+    }
+    EXPECT_EQ(pane->CurrentPage(), 21);
+    // The pages around the view's top are drawn: page 21's picture is not blank.
+    const std::vector<int> held = view.Held();
+    EXPECT_NE(std::find(held.begin(), held.end(), 21), held.end());
+    EXPECT_GT(held.front(), 15);
+    screenshot(QStringLiteral("preview_continuous.png"));
+    QTest::keyClick(&view, Qt::Key_F11);
+    EXPECT_FALSE(pane->ContinuousShown());
+    ASSERT_TRUE(waitFor([&] { return pane->PageShown() && pane->Spinner()->isHidden(); }));
+    EXPECT_EQ(pane->CurrentPage(), 21);
 }
 
 }  // namespace

@@ -385,33 +385,41 @@ TEST(EngineLayers, OrvikReadsPdfOnlyThroughTheFacadesOpenAndCount) {
 }
 
 // The e-invoice model, reader and rules sit above foundation and below search and Orvik: plain C++
-// on libxml2 without Qt and without PDF code, so the indexer and Orvik can both read invoices. Only
-// its command line (einvoice/cli) takes a PDF's embedded invoice through the engine and the render
-// server's attachment reader, and einvoice/pdf writes the readable invoice with the PDF writer.
+// on libxml2 without Qt and without PDF code, so the indexer and Orvik can both read invoices.
+// einvoice/embedded takes a PDF's embedded invoice through the engine's attachment reader (for the
+// command line and the indexer, never for Orvik, which parses no PDF), einvoice/pdf writes the
+// readable invoice with the PDF writer, and the command line (einvoice/cli) uses both.
 TEST(EngineLayers, EInvoiceBelowSearchAndOrvikWithoutPdfOrQt) {
     const fs::path root = RepoRoot() / "einvoice";
     const int files = ForEachInclude(root, [](const fs::path &file, const std::string &folder, const std::string &target) {
         const std::string where = file.string() + ": " + target;
         EXPECT_FALSE(IsQtInclude(target)) << where;
-        for (const char *above : {"ui/", "scan/", "ocr/", "search/", "explorer/", "pdf/picasso/"})
+        for (const char *above : {"ui/", "scan/", "ocr/", "search/", "explorer/", "renderserver/", "pdf/picasso/"})
             EXPECT_FALSE(target.starts_with(above)) << "einvoice includes a layer above it: " << where;
-        // The command line reads attachments with the render server's reader; nothing else of it.
-        EXPECT_TRUE(!target.starts_with("renderserver/") || (folder == "cli" && target == "renderserver/attachments.h"))
-            << where;
         // Its PDF folder writes the readable invoice with the PDF writer, and only with it.
         if (folder == "pdf")
             EXPECT_TRUE(!target.starts_with("pdf/") || target.starts_with("pdf/writer/")) << where;
-        if (folder != "cli" && folder != "pdf") {
+        // The embedded invoice is read, never written.
+        if (folder == "embedded")
+            EXPECT_FALSE(target.starts_with("pdf/writer/") || target.starts_with("einvoice/pdf/")) << where;
+        if (folder != "cli" && folder != "pdf" && folder != "embedded") {
             EXPECT_FALSE(target.starts_with("pdf/")) << "the e-invoice library holds no PDF code: " << where;
-            EXPECT_FALSE(target.starts_with("einvoice/cli/")) << where;
+            EXPECT_FALSE(target.starts_with("einvoice/embedded/")) << where;
             EXPECT_FALSE(target.starts_with("einvoice/pdf/")) << where;
         }
+        if (folder != "cli")
+            EXPECT_FALSE(target.starts_with("einvoice/cli/")) << where;
     });
     EXPECT_GT(files, 10);
     for (const char *below : {"platform", "foundation", "pdf"})
         ForEachInclude(RepoRoot() / below, [&](const fs::path &file, const std::string &, const std::string &target) {
             EXPECT_FALSE(target.starts_with("einvoice/")) << file.string() << ": " << target;
         });
+    // Orvik reads invoices from XML bytes; a PDF's attachments it asks of Pelmora.
+    ForEachInclude(RepoRoot() / "explorer", [&](const fs::path &file, const std::string &, const std::string &target) {
+        EXPECT_FALSE(target.starts_with("einvoice/embedded/") || target.starts_with("einvoice/cli/"))
+            << file.string() << ": " << target;
+    });
 }
 
 // The signature checks sit above the engine and below the programs: plain C++ on OpenSSL without

@@ -151,6 +151,65 @@ TEST(DocumentOutline, AsMuPDFReadsIt) {
     EXPECT_EQ(ours.entries[5].top, 200);
 }
 
+// On a turned page the place is measured from the top as the page is shown: the TeX manual and
+// the groff file turned by qpdf against MuPDF (which names the place of a point only), and the
+// fits MuPDF has no answer for by hand: a quarter-turned page shows its left or right edge at the
+// top, so a FitH names no place there and a FitV or FitR does.
+TEST(DocumentOutline, OnTurnedPagesThePlaceIsFromTheShownTop) {
+    if (!testsupport::requireTools({"mutool", "groff", "qpdf"}))
+        return;
+    const testsupport::TempDir dir;
+    testsupport::writeFile(dir / "outline.ms", kGroffOutline);
+    ASSERT_EQ(testsupport::runCommand("groff -Tpdf -ms '" + (dir / "outline.ms").string() + "' > '" +
+                                      (dir / "groff.pdf").string() + "' 2>/dev/null"),
+              0);
+    const std::filesystem::path manual = "/usr/share/doc/shared-mime-info/shared-mime-info-spec.pdf";
+    const struct {
+        std::filesystem::path file;
+        const char *turn;
+    } turned[] = {{manual, "+90"}, {manual, "+180"}, {manual, "-90"}, {dir / "groff.pdf", "+180"}};
+    for (const auto &t : turned) {
+        const std::filesystem::path out = dir / (t.file.stem().string() + t.turn + ".pdf");
+        ASSERT_EQ(testsupport::runCommand("qpdf --rotate=" + std::string(t.turn) + " '" + t.file.string() + "' '" +
+                                          out.string() + "' 2>/dev/null"),
+                  0);
+        expectAsMutool(out, 8);
+    }
+
+    // A box moved off the origin (50 100 650 900), turned as each case says.
+    const struct {
+        const char *rotate, *dest;
+        double top;
+    } cases[] = {
+        {"0", "/XYZ 100 700 0", 200},      {"90", "/XYZ 100 700 0", 50},     {"180", "/XYZ 100 700 0", 600},
+        {"270", "/XYZ 100 700 0", 550},    {"-90", "/XYZ 100 700 0", 550},   {"90", "/XYZ null 700 0", -1},
+        {"90", "/FitH 700", -1},           {"180", "/FitH 700", 600},        {"270", "/FitV 300", 350},
+        {"90", "/FitR 100 200 300 600", 50}, {"180", "/FitR 100 200 300 600", 100},
+        {"270", "/FitR 100 200 300 600", 350}, {"90", "/XYZ 9999 700 0", 600}, {"90", "/Fit", -1},
+    };
+    std::vector<std::string> objects{"<< /Type /Catalog /Pages 2 0 R /Outlines 3 0 R >>", "", ""};
+    std::string kids, items;
+    const int n = static_cast<int>(std::size(cases));
+    for (int i = 0; i < n; ++i) {
+        const int page = 4 + 2 * i, entry = page + 1;
+        kids += std::to_string(page) + " 0 R ";
+        objects.push_back("<< /Type /Page /Parent 2 0 R /Rotate " + std::string(cases[i].rotate) + " >>");
+        objects.push_back("<< /Title (" + std::to_string(i) + ") /Parent 3 0 R" +
+                          (i > 0 ? " /Prev " + std::to_string(entry - 2) + " 0 R" : "") +
+                          (i + 1 < n ? " /Next " + std::to_string(entry + 2) + " 0 R" : "") + " /Dest [" +
+                          std::to_string(page) + " 0 R " + cases[i].dest + "] >>");
+    }
+    objects[1] = "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(n) + " /MediaBox [50 100 650 900] >>";
+    objects[2] = "<< /Type /Outlines /First 5 0 R /Last " + std::to_string(3 + 2 * n) + " 0 R /Count " + std::to_string(n) + " >>";
+    testsupport::writeFile(dir / "turned.pdf", testsupport::pdfOfObjects(objects));
+    const DocumentOutline ours = outlineOf(dir / "turned.pdf");
+    ASSERT_EQ(ours.entries.size(), std::size(cases));
+    for (int i = 0; i < n; ++i) {
+        EXPECT_EQ(ours.entries[i].page, i + 1);
+        EXPECT_NEAR(ours.entries[i].top, cases[i].top, 1e-9) << "/Rotate " << cases[i].rotate << " " << cases[i].dest;
+    }
+}
+
 // Object n's text for an item of a chain: each item the next one's parent or sibling.
 std::string item(int self, int parent, const std::string &title, const std::string &keys) {
     return "<< /Title (" + (title.empty() ? "Punkt " + std::to_string(self) : title) + ") /Parent " + std::to_string(parent) + " 0 R /Dest [3 0 R /Fit] " +

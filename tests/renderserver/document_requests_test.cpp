@@ -381,6 +381,42 @@ TEST_F(DocumentRequestsTest, AThumbnailIsPageOneAsAPngFittedToItsLongerSide) {
     EXPECT_TRUE(rendered.empty()) << "thumbnails are no page-image renders";
 }
 
+// The page strip's pictures: any page by its number, fitted as that page is shaped and turned; a
+// page the file does not have fails.
+TEST_F(DocumentRequestsTest, AThumbnailOfAnotherPageIsThatPage) {
+    const std::string black = "0 0 100 400 re f\n";
+    testsupport::writeFile(pdf, testsupport::pdfOfObjects({
+                                    "<< /Type /Catalog /Pages 2 0 R >>",
+                                    "<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R] /Count 3 >>",
+                                    "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 400] >>",
+                                    "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 400 200] >>",
+                                    "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 400] /Rotate 90 /Contents 6 0 R >>",
+                                    "<< /Length " + std::to_string(black.size()) + " >>\nstream\n" + black + "endstream",
+                                }));
+    const struct {
+        int page;
+        int width, height;  // 0: fails
+    } cases[] = {{0, 96, 128}, {1, 96, 128}, {2, 128, 64}, {3, 128, 64}, {4, 0, 0}, {-1, 96, 128}};
+    for (const auto &c : cases) {
+        const std::string temp = cache + "/p" + std::to_string(c.page) + ".png";
+        const TStreamStorage reply = ask(temp, {DocumentRequestKind::Thumbnail, 0, 0, 128}, c.page);
+        if (c.width == 0) {
+            EXPECT_EQ(reply.ReadString(rv::TempFileName), "") << c.page;
+            EXPECT_EQ(reply.ReadString(rv::Error), "Die PDF-Datei hat diese Seite nicht.") << c.page;
+            continue;
+        }
+        ASSERT_EQ(reply.ReadString(rv::TempFileName), temp) << reply.ReadString(rv::Error);
+        QImage image;
+        ASSERT_TRUE(image.load(QString::fromStdString(temp), "PNG")) << temp;
+        EXPECT_EQ(image.size(), QSize(c.width, c.height)) << c.page;
+        // Page 3's left half is black; turned a quarter clockwise it is the top half.
+        if (c.page == 3) {
+            EXPECT_LT(qGray(image.pixel(image.width() / 2, 2)), 40);
+            EXPECT_GT(qGray(image.pixel(image.width() / 2, image.height() - 3)), 215);
+        }
+    }
+}
+
 TEST_F(DocumentRequestsTest, AThumbnailOfAFileThatNeedsAPasswordFailsEvenWithThePassword) {
     if (!testsupport::requireTools({"qpdf"}))
         return;

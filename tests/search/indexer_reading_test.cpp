@@ -134,4 +134,26 @@ TEST(SearchIndexer, BudgetPerFile) {
     }
 }
 
+// A damaged file of megabytes is read by a scan of all its bytes before its first page: the budget
+// per file reaches into that scan, so a spent budget stops it and the file is refused with its code,
+// where the same file within the budget is read.
+TEST(SearchIndexer, BudgetStopsTheRepairScan) {
+    std::string damaged = threePages();
+    damaged.erase(damaged.rfind("xref"));  // no table, no startxref: the table is rebuilt by the scan
+    damaged += "\n";
+    for (int n = 6; damaged.size() < (std::size_t{3} << 20); ++n)
+        damaged += std::to_string(n) + " 0 obj\n(filler)\nendobj\n";
+    search::TFileBudget noCpu;
+    noCpu.cpu = std::chrono::nanoseconds(0);
+    for (const bool spent : {false, true}) {
+        SCOPED_TRACE(spent ? "budget spent" : "within the budget");
+        searchtest::IndexedFolder folder;
+        folder.Write("kaputt.pdf", damaged);
+        const search::TPassResult pass =
+            folder.Index([&](search::TSearchIndexer &indexer) { indexer.Budget = spent ? noCpu : search::TFileBudget{}; });
+        EXPECT_EQ(folder.StoredFault("kaputt.pdf"), spent ? search::TFileFault::OverBudget : search::TFileFault::None);
+        EXPECT_EQ(folder.Find("seitenwort"), spent ? Names{} : Names{"kaputt.pdf"});
+    }
+}
+
 }  // namespace

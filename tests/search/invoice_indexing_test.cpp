@@ -1,7 +1,9 @@
 // XML e-invoices are indexed as the invoice a person reads: found by number, parties, dates,
-// amounts as the query syntax writes them, IBAN, items and notes; other XML is not read.
+// amounts as the query syntax writes them, IBAN, items and notes; other XML is not read. The same
+// for the invoice a ZUGFeRD or Factur-X PDF carries.
 #include "search_fixture.h"
 
+#include "support/invoice_pdf.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -24,6 +26,28 @@ TEST(SearchIndexer, XmlInvoicesAreFoundByWhatTheInvoiceSays) {
                               "Vielen Dank"})
         EXPECT_EQ(folder.Find(typed), Names{"eingang/rechnung.xml"}) << typed;
     EXPECT_EQ(folder.Find("1.439,91"), Names{});
+}
+
+TEST(SearchIndexer, InvoicesEmbeddedInPdfsAreFoundByWhatTheInvoiceSays) {
+    searchtest::IndexedFolder folder;
+    testsupport::TempDir made;
+    const std::filesystem::path xml = testsupport::dataDir() / "einvoice" / "xrechnung-ubl.xml";
+    // A Factur-X whose page shows only a heading, one whose page has no text at all (a scan), an
+    // invoice under another XML name, and the same XML as a plain attachment of no invoice's kind.
+    testsupport::writeInvoicePdf(made / "facturx.pdf", xml, "factur-x.xml", {"Eingangsstempel"});
+    testsupport::writeInvoicePdf(made / "scan.pdf", xml, "zugferd-invoice.xml");
+    testsupport::writeInvoicePdf(made / "beleg.pdf", xml, "beleg.xml", {"Beleg"});
+    testsupport::writeInvoicePdf(made / "anhang.pdf", xml, "anhang.txt", {"Anhang"});
+    for (const char *name : {"facturx.pdf", "scan.pdf", "beleg.pdf", "anhang.pdf"})
+        folder.Write(std::string("eingang/") + name, testsupport::readFile(made / name));
+    folder.Index();
+    const Names invoices{"eingang/facturx.pdf", "eingang/scan.pdf", "eingang/beleg.pdf"};
+    for (const char *typed : {"R-2026-0815", "Muster Bau GmbH", "01.12.2026", "1.439,90", "1439.90",
+                              "DE89370400440532013000", "Fensterbeschlag", "04011000-12345-03"})
+        EXPECT_EQ(folder.Find(typed), invoices) << typed;
+    // The page's own words stay found beside the invoice's; the scan counts as a file with text.
+    EXPECT_EQ(folder.Find("Eingangsstempel"), Names{"eingang/facturx.pdf"});
+    EXPECT_EQ(folder.StoredFault("eingang/scan.pdf").value_or(search::TFileFault::Unknown), search::TFileFault::None);
 }
 
 }  // namespace

@@ -24,31 +24,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct RunResult {
-    int status = -1;
-    std::string out, err;
-};
+using testsupport::RunResult;
 
-std::string quoted(const std::string &arg) {
-    std::string out = "'";
-    for (char c : arg)
-        out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return out + "'";
-}
+using testsupport::shellQuoted;
 
 class OrvikSearchCli : public ::testing::Test {
 protected:
     RunResult Run(const std::vector<std::string> &args, const std::string &env = "") {
-        std::string line = env + " " + quoted(ORVIK_SEARCH);
-        for (const std::string &a : args)
-            line += " " + quoted(a);
-        const fs::path out = folder_.root() / "out.txt", err = folder_.root() / "err.txt";
-        line += " >" + quoted(out.string()) + " 2>" + quoted(err.string());
-        RunResult r;
-        r.status = testsupport::runCommand(line);
-        r.out = testsupport::readFile(out);
-        r.err = testsupport::readFile(err);
-        return r;
+        return testsupport::runProgram(ORVIK_SEARCH, args, folder_.root(), env);
     }
     RunResult Index(const std::string &env = "") { return Run({"index", "--db", db(), folder_.docs().string()}, env); }
     RunResult Query(const std::string &typed, std::vector<std::string> more = {}) {
@@ -178,8 +161,8 @@ TEST_F(OrvikSearchCli, SharedIndexOnAServer) {
     const fs::path config = folder_.root() / "config" / "orvik" / "search.conf";
     fs::create_directories(config.parent_path());
     testsupport::writeFile(config, "root.Akten = " + docs() + "\n");
-    const std::string env = "XDG_CONFIG_HOME=" + quoted((folder_.root() / "config").string()) +
-                            " XDG_DATA_HOME=" + quoted((folder_.root() / "data").string());
+    const std::string env = "XDG_CONFIG_HOME=" + shellQuoted((folder_.root() / "config").string()) +
+                            " XDG_DATA_HOME=" + shellQuoted((folder_.root() / "data").string());
     folder_.Write("rechnung.txt", "Stromrechnung Dezember");
     const RunResult indexed = Run({"index", "--db", uri, docs()}, env);
     ASSERT_EQ(indexed.status, 0) << indexed.err;
@@ -196,11 +179,11 @@ TEST_F(OrvikSearchCli, FullDiskStopsWithItsReason) {
         GTEST_SKIP() << "mounting the small tmpfs needs root";
     const fs::path small = folder_.root() / "small";
     fs::create_directories(small);
-    if (testsupport::runCommand("mount -t tmpfs -o size=256k,mode=0700 tmpfs " + quoted(small.string()) + " 2>/dev/null") != 0)
+    if (testsupport::runCommand("mount -t tmpfs -o size=256k,mode=0700 tmpfs " + shellQuoted(small.string()) + " 2>/dev/null") != 0)
         GTEST_SKIP() << "this system does not let the test mount a tmpfs";
     struct Unmount {
         fs::path path;
-        ~Unmount() { testsupport::runCommand("umount " + quoted(path.string()) + " 2>/dev/null"); }
+        ~Unmount() { testsupport::runCommand("umount " + shellQuoted(path.string()) + " 2>/dev/null"); }
     } unmount{small};
     std::string text;
     for (int i = 0; i < 60000; ++i)
@@ -221,8 +204,8 @@ TEST_F(OrvikSearchCli, DamagedDatabaseInTheDefaultFolderIsBuiltAgain) {
     ASSERT_EQ(::chmod(db.parent_path().c_str(), 0700), 0);
     testsupport::writeFile(db, std::string(16384, '\x5A'));
     ASSERT_EQ(::chmod(db.c_str(), 0600), 0);
-    const std::string env = "XDG_DATA_HOME=" + quoted(data.string()) +
-                            " XDG_CONFIG_HOME=" + quoted((folder_.root() / "config").string());
+    const std::string env = "XDG_DATA_HOME=" + shellQuoted(data.string()) +
+                            " XDG_CONFIG_HOME=" + shellQuoted((folder_.root() / "config").string());
     const RunResult index = Run({"index", folder_.docs().string()}, env);
     EXPECT_EQ(index.status, 0) << index.err;
     EXPECT_NE(index.err.find("neu aufgebaut"), std::string::npos) << index.err;
@@ -376,8 +359,8 @@ TEST_F(OrvikSearchCli, PdfTextByPageAndNeverAnEncryptedOne) {
         return;
     folder_.Write("brief.pdf", pdfWithText("Kundennummer Wasserwerk"));
     testsupport::writeFile(folder_.root() / "plain.pdf", pdfWithText("Tresorinhalt Geheimzahl"));
-    ASSERT_EQ(testsupport::runCommand("qpdf --encrypt '' eigner 256 -- " + quoted((folder_.root() / "plain.pdf").string()) +
-                                      " " + quoted((folder_.docs() / "tresor.pdf").string())),
+    ASSERT_EQ(testsupport::runCommand("qpdf --encrypt '' eigner 256 -- " + shellQuoted((folder_.root() / "plain.pdf").string()) +
+                                      " " + shellQuoted((folder_.docs() / "tresor.pdf").string())),
               0);
     folder_.Write("leer.pdf", testsupport::pdfOfObjects({"<< /Type /Catalog /Pages 2 0 R >>",
                                                         "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",

@@ -15,17 +15,9 @@ namespace {
 namespace fs = std::filesystem;
 using namespace signtest;
 
-struct RunResult {
-    int status = -1;
-    std::string out, err;
-};
+using testsupport::RunResult;
 
-std::string Quoted(const std::string &arg) {
-    std::string out = "'";
-    for (char c : arg)
-        out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return out + "'";
-}
+using testsupport::shellQuoted;
 
 class OrvikSign : public ::testing::Test {
 protected:
@@ -41,17 +33,7 @@ protected:
         base_ = BasePdf(dir_.path());
     }
 
-    RunResult Run(const std::vector<std::string> &args) {
-        std::string line = Quoted(ORVIK_SIGN);
-        for (const std::string &a : args)
-            line += " " + Quoted(a);
-        line += " >" + Quoted((dir_ / "out.txt").string()) + " 2>" + Quoted((dir_ / "err.txt").string());
-        RunResult r;
-        r.status = testsupport::runCommand(line);
-        r.out = testsupport::readFile(dir_ / "out.txt");
-        r.err = testsupport::readFile(dir_ / "err.txt");
-        return r;
-    }
+    RunResult Run(const std::vector<std::string> &args) { return testsupport::runProgram(ORVIK_SIGN, args, dir_.path()); }
 
     std::string Save(const std::string &name, const std::string &bytes) {
         testsupport::writeFile(dir_ / name, bytes);
@@ -67,16 +49,16 @@ protected:
         if (!fs::exists(db)) {
             fs::create_directory(db);
             WritePem(dir_ / "wurzel-nss.pem", *pki_->root.cert);
-            const std::string d = Quoted("sql:" + db.string());
+            const std::string d = shellQuoted("sql:" + db.string());
             EXPECT_EQ(testsupport::runCommand("certutil -N -d " + d + " --empty-password >/dev/null 2>&1 && certutil -A -d " + d +
-                                              " -n wurzel -t CT,C,C -i " + Quoted((dir_ / "wurzel-nss.pem").string()) +
+                                              " -n wurzel -t CT,C,C -i " + shellQuoted((dir_ / "wurzel-nss.pem").string()) +
                                               " >/dev/null 2>&1"),
                       0);
         }
         // Not -no-ocsp: pdfsig 22.12 then calls every chain "Unknown issue with Certificate". Our
         // certificates name no responder, so nothing is asked online either way.
-        const std::string out = testsupport::captureCommand("pdfsig -nssdir " + Quoted("sql:" + db.string()) + " " +
-                                                            Quoted(file) + " 2>&1");
+        const std::string out = testsupport::captureCommand("pdfsig -nssdir " + shellQuoted("sql:" + db.string()) + " " +
+                                                            shellQuoted(file) + " 2>&1");
         std::vector<bool> verdicts;
         for (std::size_t at = out.find("Signature #"); at != std::string::npos;) {
             const std::size_t next = out.find("Signature #", at + 1);
@@ -259,12 +241,12 @@ TEST_F(OrvikSign, SignatureMadeByPdfsig) {
     const fs::path db = dir_ / "signer-nss";
     fs::create_directory(db);
     WritePkcs12(dir_ / "signer.p12", pki_->signer, *pki_->intermediate.cert);
-    const std::string d = Quoted("sql:" + db.string());
+    const std::string d = shellQuoted("sql:" + db.string());
     const std::string in = Save("unsigned.pdf", base_), out = (dir_ / "pdfsig-signed.pdf").string();
     ASSERT_EQ(testsupport::runCommand("certutil -N -d " + d + " --empty-password >/dev/null 2>&1 && pk12util -i " +
-                                      Quoted((dir_ / "signer.p12").string()) + " -d " + d + " -W x >/dev/null 2>&1 && "
+                                      shellQuoted((dir_ / "signer.p12").string()) + " -d " + d + " -W x >/dev/null 2>&1 && "
                                       "pdfsig -nssdir " + d + " -add-signature -nick unterzeichner -reason Geprüft " +
-                                      Quoted(in) + " " + Quoted(out) + " >/dev/null 2>&1"),
+                                      shellQuoted(in) + " " + shellQuoted(out) + " >/dev/null 2>&1"),
               0);
     const RunResult r = Run({"check", "--trust", trust_.string(), out});
     EXPECT_EQ(r.status, 0) << r.out << r.err;

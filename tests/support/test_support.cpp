@@ -149,6 +149,27 @@ std::string captureCommand(const std::string &commandLine) {
     return out;
 }
 
+std::string shellQuoted(const std::string &arg) {
+    std::string out = "'";
+    for (char c : arg)
+        out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
+}
+
+RunResult runProgram(const std::string &program, const std::vector<std::string> &args,
+                     const std::filesystem::path &folder, const std::string &env) {
+    std::string line = env.empty() ? shellQuoted(program) : env + " " + shellQuoted(program);
+    for (const std::string &a : args)
+        line += " " + shellQuoted(a);
+    const std::filesystem::path out = folder / "run-stdout.txt", err = folder / "run-stderr.txt";
+    line += " >" + shellQuoted(out.string()) + " 2>" + shellQuoted(err.string());
+    RunResult r;
+    r.status = runCommand(line);
+    r.out = readFile(out);
+    r.err = readFile(err);
+    return r;
+}
+
 namespace {
 std::atomic<bool> saneBackendLoaded{false};
 }

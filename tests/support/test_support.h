@@ -92,4 +92,17 @@ int runCommand(const std::string &commandLine);
 // Runs a command line through the shell and returns what it wrote to standard output.
 std::string captureCommand(const std::string &commandLine);
 
+// An argument for the shell's command line, in single quotes whatever it holds.
+std::string shellQuoted(const std::string &arg);
+
+// A program's run as a process: its exit status (-1 when it did not exit) and what it wrote.
+struct RunResult {
+    int status = -1;
+    std::string out, err;
+};
+// Runs program with args through the shell, each quoted, after env (assignments such as
+// "LANG=C", or ""); standard output and error go to files in folder and are read back.
+RunResult runProgram(const std::string &program, const std::vector<std::string> &args,
+                     const std::filesystem::path &folder, const std::string &env = {});
+
 }  // namespace testsupport

@@ -1,8 +1,7 @@
 // orvik-einvoice run as a process: its output, its exit codes and extract's bytes.
 #include "einvoice/einvoice_material.h"
 
-#include "pdf/writer/pdf_page.h"
-#include "pdf/writer/pdf_writer_document.h"
+#include "support/invoice_pdf.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -11,31 +10,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct RunResult {
-    int status = -1;
-    std::string out, err;
-};
+using testsupport::RunResult;
 
-std::string Quoted(const std::string &arg) {
-    std::string out = "'";
-    for (char c : arg)
-        out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return out + "'";
-}
+using testsupport::shellQuoted;
 
 class OrvikEinvoiceCli : public ::testing::Test {
 protected:
-    RunResult Run(const std::vector<std::string> &args) {
-        std::string line = Quoted(ORVIK_EINVOICE);
-        for (const std::string &a : args)
-            line += " " + Quoted(a);
-        line += " >" + Quoted((dir_ / "out.txt").string()) + " 2>" + Quoted((dir_ / "err.txt").string());
-        RunResult r;
-        r.status = testsupport::runCommand(line);
-        r.out = testsupport::readFile(dir_ / "out.txt");
-        r.err = testsupport::readFile(dir_ / "err.txt");
-        return r;
-    }
+    RunResult Run(const std::vector<std::string> &args) { return testsupport::runProgram(ORVIK_EINVOICE, args, dir_.path()); }
     void SetUp() override {
         material_ = einvoicetest::StandardMaterial();
         if (material_.empty())
@@ -48,7 +29,7 @@ protected:
     // The text of a PDF as Poppler reads it (an oracle outside the engine).
     std::string PdfText(const std::string &pdf) {
         const fs::path out = dir_ / "pdftotext.txt";
-        EXPECT_EQ(testsupport::runCommand("pdftotext -enc UTF-8 " + Quoted(pdf) + " " + Quoted(out.string())), 0) << pdf;
+        EXPECT_EQ(testsupport::runCommand("pdftotext -enc UTF-8 " + shellQuoted(pdf) + " " + shellQuoted(out.string())), 0) << pdf;
         return testsupport::readFile(out);
     }
     // A copy of an example with one text replaced.
@@ -61,26 +42,10 @@ protected:
         testsupport::writeFile(dir_ / name, xml);
         return (dir_ / name).string();
     }
-    // A PDF of our writer embedding the file's bytes under attachmentName (the writer names an
-    // attachment after its file), its page showing pageLines (Windows-1252) in Helvetica.
+    // A PDF of our writer embedding the file's bytes under attachmentName, its page showing pageLines.
     std::string PdfCarrying(const std::string &file, const std::string &attachmentName,
                             const std::vector<std::string> &pageLines = {}) {
-        const fs::path named = dir_ / "embed" / attachmentName;
-        fs::create_directories(named.parent_path());
-        fs::copy_file(file, named, fs::copy_options::overwrite_existing);
-        pdfwriter::TPDFWriterDocument writer;
-        writer.SetFileName((dir_ / "rechnung.pdf").string());
-        writer.BeginDoc();
-        pdfwriter::TPDFPage &page = *writer.CurrentPage();
-        page.SetActiveFont("Helvetica", 0, 12);
-        double y = 780;
-        for (const std::string &line : pageLines) {
-            page.TextOut(line, 56, y, 0);
-            y -= 18;
-        }
-        writer.EmbeddedFiles.push_back({attachmentName, named.string(), 0});
-        writer.EndDoc();
-        return writer.UsedFileName();
+        return testsupport::writeInvoicePdf(dir_ / "rechnung.pdf", file, attachmentName, pageLines);
     }
 
     testsupport::TempDir dir_;

@@ -1,5 +1,6 @@
 #include "pdf/document/smart_pdf_document.h"
 #include "pdf/document/smart_pdf_link.h"
+#include "pdf/reader/smart_pdf_reader.h"
 #include "platform/stream.h"
 
 #include "support/pdf_builder.h"
@@ -231,4 +232,61 @@ TEST(PageLookup, IsPageRef) {
     TPDFStructure other;
     EXPECT_FALSE(doc.IsPageRef(other.NewIndRef(10, 0)));  // not of this document
     EXPECT_FALSE(doc.IsPageRef(nullptr));
+}
+
+// A node of thousands of kids (a hostile file has a million): walking its pages, in order or in
+// any other, reads its Kids once and every kid a few times, so the bytes parsed stay a small
+// multiple of the file's size; reading the node again for each page made the walk quadratic. The
+// same holds across many sibling nodes, where each next page after a node's last takes the walk
+// from the root.
+TEST(PageLookup, LargeNodesAreReadOncePerWalk) {
+    struct Tree {
+        const char *name;
+        int nodes;  // 0: every page a kid of the root
+        int pages;
+    };
+    const Tree trees[] = {{"one node of 3000 pages", 0, 3000}, {"300 nodes of 10 pages", 300, 3000}};
+    for (const Tree &t : trees) {
+        std::map<int, std::string> objects{{1, "<< /Type /Catalog /Pages 2 0 R >>"}};
+        const int firstPage = 10 + t.nodes;
+        std::string rootKids;
+        if (t.nodes == 0) {
+            for (int p = 0; p < t.pages; ++p) {
+                rootKids += std::to_string(firstPage + p) + " 0 R ";
+                objects[firstPage + p] = page(2);
+            }
+        } else {
+            const int perNode = t.pages / t.nodes;
+            for (int n = 0; n < t.nodes; ++n) {
+                std::string kids;
+                for (int p = n * perNode; p < (n + 1) * perNode; ++p) {
+                    kids += std::to_string(firstPage + p) + " 0 R ";
+                    objects[firstPage + p] = page(10 + n);
+                }
+                objects[10 + n] = "<< /Type /Pages /Parent 2 0 R /Count " + std::to_string(perNode) + " /Kids [" + kids + "] >>";
+                rootKids += std::to_string(10 + n) + " 0 R ";
+            }
+        }
+        objects[2] = "<< /Type /Pages /Count " + std::to_string(t.pages) + " /Kids [" + rootKids + "] >>";
+        const std::string bytes = fileOf(objects);
+        std::vector<int> forwards, backwards, strided;
+        for (int i = 1; i <= t.pages; ++i) {
+            forwards.push_back(i);
+            backwards.push_back(t.pages + 1 - i);
+        }
+        for (int start : {1, 2})
+            for (int i = start; i <= t.pages; i += 2)
+                strided.push_back(i);
+        for (const auto &[order, indexes] :
+             {std::pair{"in order", forwards}, std::pair{"backwards", backwards}, std::pair{"every other", strided}}) {
+            platform::TMemoryStream stream(bytes);
+            TSmartPDFLink link(stream, "");
+            ASSERT_TRUE(link.OK()) << t.name;
+            const std::uint64_t opened = link.Reader()->ObjectBytesParsed();
+            const std::vector<int> found = lookups(*link.Document(), indexes);
+            for (std::size_t i = 0; i < indexes.size(); ++i)
+                ASSERT_EQ(found[i], firstPage + indexes[i] - 1) << t.name << ", " << order << ", page " << indexes[i];
+            EXPECT_LE(link.Reader()->ObjectBytesParsed() - opened, 4 * bytes.size()) << t.name << ", " << order;
+        }
+    }
 }

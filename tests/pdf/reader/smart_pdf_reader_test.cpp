@@ -472,3 +472,59 @@ TEST(SmartPDFReader, BytesBeforeTheHeaderAndMissingEndobj) {
     EXPECT_EQ(textOf(noEndobj.reader.GetObject(2)), "(two)");
     EXPECT_TRUE(noEndobj.reader.WasRepaired());
 }
+
+// A TeX manual spreads its objects over hundreds of object streams and reads them in an order the
+// file does not keep (a page's fonts, its resources, the outline): each stream is decoded once as
+// long as all of them fit the decoded streams' bound; past it, streams are decoded again, so
+// memory stays bounded.
+TEST(SmartPDFReader, ObjectStreamsDecodedOnceWithinTheBound) {
+    struct Case {
+        const char *name;
+        int streams;
+        std::size_t padding;  // bytes of each stream's one long string
+        bool allKept;
+    };
+    const Case cases[] = {
+        {"several hundred small streams", 400, 0, true},
+        {"streams past the decoded bytes' bound", 34, std::size_t{1} << 20, false},
+    };
+    constexpr int kPerStream = 4;
+    for (const Case &c : cases) {
+        PdfBuilder b("%PDF-1.5\n");
+        b.object(1, "<< /Type /Catalog >>");
+        // Stream s holds objects 1000 + s * kPerStream + k.
+        const auto numberOf = [](int s, int k) { return 1000 + s * kPerStream + k; };
+        std::string entries = be(1, 1) + be(static_cast<std::uint32_t>(b.offsetOf(1)), 4) + be(0, 2);
+        for (int s = 0; s < c.streams; ++s) {
+            std::string header, body;
+            for (int k = 0; k < kPerStream; ++k) {
+                header += std::to_string(numberOf(s, k)) + " " + std::to_string(body.size()) + " ";
+                body += k == 0 ? "(" + std::string(c.padding, 'x') + ") " : "(" + std::to_string(numberOf(s, k)) + ") ";
+            }
+            b.stream(2 + s, "/Type /ObjStm /Filter /FlateDecode /N " + std::to_string(kPerStream) + " /First " +
+                                std::to_string(header.size()),
+                     pdf::FlateEncode(header + body));
+            entries += be(1, 1) + be(static_cast<std::uint32_t>(b.offsetOf(2 + s)), 4) + be(0, 2);
+        }
+        for (int s = 0; s < c.streams; ++s)
+            for (int k = 0; k < kPerStream; ++k)
+                entries += be(2, 1) + be(static_cast<std::uint32_t>(2 + s), 4) + be(static_cast<std::uint32_t>(k), 2);
+        const int xrefNum = numberOf(c.streams, 0);
+        const std::string index = "/Index [1 " + std::to_string(1 + c.streams) + " 1000 " +
+                                  std::to_string(c.streams * kPerStream) + "]";
+        b.finish(xrefStream(b, xrefNum, "/Size " + std::to_string(xrefNum + 1) + " " + index + " /Root 1 0 R /W [1 4 2]",
+                            entries));
+        Opened o(b.bytes());
+        ASSERT_EQ(o.reader.GetStatus(), TSmartPDFReader::stRead) << c.name;
+        // Across the streams, three times: each object read lands in another stream than the one
+        // before, and more objects than the object cache keeps are read between two reads of one
+        // stream.
+        for (int k = 1; k < kPerStream; ++k)
+            for (int s = 0; s < c.streams; ++s)
+                ASSERT_EQ(textOf(o.reader.GetObject(numberOf(s, k))), "(" + std::to_string(numberOf(s, k)) + ")") << c.name;
+        if (c.allKept)
+            EXPECT_EQ(o.reader.ObjectStreamsDecoded(), static_cast<std::uint64_t>(c.streams)) << c.name;
+        else
+            EXPECT_GE(o.reader.ObjectStreamsDecoded(), static_cast<std::uint64_t>(3 * c.streams)) << c.name;
+    }
+}

@@ -1,16 +1,16 @@
-#include "einvoice/cli/embedded_invoice.h"
+#include "einvoice/embedded/embedded_invoice.h"
 
 #include "einvoice/invoice_reader.h"
 #include "einvoice/xml_document.h"
+#include "pdf/document/attachments.h"
 #include "pdf/document/smart_pdf_document.h"
 #include "pdf/document/smart_pdf_link.h"
 #include "pdf/text/page_text.h"
-#include "renderserver/attachments.h"
 
 #include <algorithm>
 #include <fstream>
 
-namespace einvoicecli {
+namespace einvoice {
 
 bool LooksLikePdf(const std::filesystem::path &file) {
     std::ifstream in(file, std::ios::binary);
@@ -26,26 +26,29 @@ EmbeddedStatus FindEmbeddedInvoice(const std::filesystem::path &pdf, EmbeddedInv
         reason = "PDF nicht lesbar";
         return EmbeddedStatus::Error;
     }
-    pdf::TSmartPDFDocument &document = *link.Document();
-    const auto attachments = renderserver::ListAttachments(document);
+    return FindEmbeddedInvoice(*link.Document(), invoice, reason);
+}
+
+EmbeddedStatus FindEmbeddedInvoice(pdf::TSmartPDFDocument &document, EmbeddedInvoice &invoice, std::string &reason) {
+    const auto attachments = pdf::ListAttachments(document, kMaxXmlBytes);
     // The names the formats give their invoice first, then any other XML attachment that is one.
     for (const bool namedOnly : {true, false}) {
         for (size_t i = 0; i < attachments.size(); ++i) {
             const std::string &name = attachments[i].name;
-            const bool named = einvoice::IsInvoiceAttachmentName(name);
+            const bool named = IsInvoiceAttachmentName(name);
             const bool xml = name.size() > 4 && (name.ends_with(".xml") || name.ends_with(".XML"));
             if (namedOnly != named || !(named || xml || attachments[i].mimeType.find("xml") != std::string::npos))
                 continue;
             bool tooLarge = false;
-            auto bytes = renderserver::AttachmentBytes(document, int(i), einvoice::kMaxXmlBytes, tooLarge);
+            auto bytes = pdf::AttachmentBytes(document, int(i), kMaxXmlBytes, tooLarge);
             if (tooLarge && named) {
                 reason = name + ": größer als 16 MB";
                 return EmbeddedStatus::Error;
             }
             if (!bytes)
                 continue;
-            const einvoice::ReadResult read = einvoice::ReadInvoice(*bytes);
-            if (read.status == einvoice::ReadStatus::Invoice || (named && read.status == einvoice::ReadStatus::Refused)) {
+            const ReadResult read = ReadInvoice(*bytes);
+            if (read.status == ReadStatus::Invoice || (named && read.status == ReadStatus::Refused)) {
                 invoice = EmbeddedInvoice{name, std::move(*bytes)};
                 return EmbeddedStatus::Found;
             }
@@ -73,4 +76,4 @@ bool ReadPageText(const std::filesystem::path &pdf, std::string &text, std::stri
     return true;
 }
 
-}  // namespace einvoicecli
+}  // namespace einvoice

@@ -1,24 +1,30 @@
 #pragma once
 
-#include "foundation/document_protocol.h"
 #include "pdf/document/smart_pdf_document.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
-namespace renderserver {
+namespace pdf {
+
+struct TAttachmentInfo {
+    std::string name;         // as the file names it (not yet cleaned for saving)
+    std::int64_t size = -1;   // bytes; -1 when unknown
+    std::string mimeType;     // "" when the file gives none
+    std::string description;  // "" when none
+};
 
 // The document's attachments in a fixed order: the embedded files of the Names tree (by their
 // keys), then those of file-attachment annotations page by page, each embedded stream once.
 // The size is the one the file states, else the decoded length (-1 when it cannot be decoded
-// within the reply's cap).
-std::vector<foundation::AttachmentInfo> ListAttachments(pdf::TSmartPDFDocument &document);
+// within decodeCap bytes).
+std::vector<TAttachmentInfo> ListAttachments(TSmartPDFDocument &document, std::size_t decodeCap);
 
 // The decoded bytes of attachment index of that list; nothing when there is no such attachment.
 // tooLarge is set (and nothing returned) when they would pass cap bytes.
-std::optional<std::string> AttachmentBytes(pdf::TSmartPDFDocument &document, int index, std::size_t cap,
-                                           bool &tooLarge);
+std::optional<std::string> AttachmentBytes(TSmartPDFDocument &document, int index, std::size_t cap, bool &tooLarge);
 
-}  // namespace renderserver
+}  // namespace pdf

@@ -1,11 +1,14 @@
 #pragma once
 // The e-invoice a PDF carries (ZUGFeRD, Factur-X, XRechnung in a PDF/A-3), read through the
-// engine's attachment reader as the bytes the file holds.
+// engine's attachment reader as the bytes the file holds. The command line and the indexer share it.
 #include <filesystem>
-#include <optional>
 #include <string>
 
-namespace einvoicecli {
+namespace pdf {
+class TSmartPDFDocument;
+}
+
+namespace einvoice {
 
 struct EmbeddedInvoice {
     std::string name;   // the attachment's file name
@@ -14,8 +17,10 @@ struct EmbeddedInvoice {
 
 enum class EmbeddedStatus { Found, None, Error };
 
-// Found: invoice set. None: the PDF carries no e-invoice. Error: the PDF could not be read (reason).
+// Found: invoice set. None: the PDF carries no e-invoice. Error: the PDF could not be read, or its
+// named invoice is past the reader's size (reason).
 EmbeddedStatus FindEmbeddedInvoice(const std::filesystem::path &pdf, EmbeddedInvoice &invoice, std::string &reason);
+EmbeddedStatus FindEmbeddedInvoice(pdf::TSmartPDFDocument &document, EmbeddedInvoice &invoice, std::string &reason);
 
 bool LooksLikePdf(const std::filesystem::path &file);
 
@@ -24,4 +29,4 @@ bool LooksLikePdf(const std::filesystem::path &file);
 // cannot be read.
 bool ReadPageText(const std::filesystem::path &pdf, std::string &text, std::string &reason, int maxPages = 200);
 
-}  // namespace einvoicecli
+}  // namespace einvoice

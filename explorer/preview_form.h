@@ -1,0 +1,93 @@
+#pragma once
+
+#include "foundation/document_form.h"
+
+#include <QString>
+#include <QWidget>
+
+#include <set>
+#include <string>
+#include <vector>
+
+class QLabel;
+class QPushButton;
+
+// The form of the shown PDF: an editor over each of the page's fields (at the widget's place, in
+// its font size and alignment, Tab going through them in the file's order), the values typed
+// kept across pages until saved, and the form's line above the page with "Speichern" and
+// "Speichern unter" and what the user must know (calculations that do not run, a form that cannot
+// be filled here). Nothing of the form's scripts runs. The pane sends the saves to Pelmora.
+namespace explorer {
+
+class ImageView;
+
+inline constexpr const char *kComputedFieldsNote = "Berechnete Felder werden nicht neu berechnet.";
+inline constexpr const char *kXfaOnlyNote = "Dieses Formular (XFA) kann hier nicht ausgefüllt werden.";
+
+class TPreviewForm : public QWidget {
+    Q_OBJECT
+public:
+    // The editors live on the view's viewport and follow its zoom and scrolling.
+    TPreviewForm(ImageView &view, QWidget *parent);
+    ~TPreviewForm() override;
+
+    // The form read for the shown file; its values replace whatever was typed.
+    void SetForm(const foundation::DocumentForm &form);
+    // No form (another file, or the file is read anew).
+    void Clear();
+    // The editors of this page's fields (1-based; 0: none) over the page image.
+    void ShowPage(int page);
+    bool HasFields() const { return !form_.fields.empty(); }
+    const foundation::DocumentForm &Form() const { return form_; }
+    // The values now, by field.
+    const std::vector<std::string> &Values(int field) const { return values_[static_cast<std::size_t>(field)]; }
+    bool Modified() const { return !changed_.empty(); }
+    // The changed fields' values, to be written into target.
+    foundation::FormSave Changes(const std::string &target, bool replace) const;
+    // The values went into the file: nothing is changed any more.
+    void Saved();
+    // A line of its own in the form's line (a refusal, a failure, "Gespeichert.").
+    void Tell(const QString &text);
+
+    // The editors of the shown page in Tab's order, and the field each edits.
+    const std::vector<QWidget *> &Editors() const { return editors_; }
+    int FieldOf(const QWidget *editor) const;
+    QPushButton *SaveButton() const { return save_; }
+    QPushButton *SaveAsButton() const { return saveAs_; }
+    QLabel *Note() const { return note_; }
+
+signals:
+    void saveAsked();
+    void saveAsAsked();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    struct Editor {
+        QWidget *widget;
+        int field;
+        int widgetIndex;
+    };
+    QWidget *makeEditor(int field, int widgetIndex);
+    // The value of field changed in one editor: the others of the field show it.
+    void changed(int field, std::vector<std::string> values, const QWidget *from);
+    void showValue(const Editor &editor);
+    void place();
+    void updateLine();
+
+    ImageView &view_;
+    const QObject *viewport_ = nullptr;  // compared only: it may be gone
+    foundation::DocumentForm form_;
+    std::vector<std::vector<std::string>> values_;
+    std::set<int> changed_;
+    int page_ = 0;
+    std::vector<Editor> shown_;
+    std::vector<QWidget *> editors_;
+    bool showing_ = false;  // an editor is being set from the values: its signals change nothing
+    QLabel *note_ = nullptr;
+    QPushButton *save_ = nullptr, *saveAs_ = nullptr;
+    QString told_;
+};
+
+}  // namespace explorer
