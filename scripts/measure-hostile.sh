@@ -69,7 +69,7 @@ measure() {
   mb=$(awk -v k="$rss" 'BEGIN { printf "%.0f", k / 1024 }')
 }
 # What a program said on standard error, on one line, its name and the index's tally left out.
-said() { grep -v -e '^Seite [0-9]* von' -e ' Dateien, ' "$work/err" | sed "s/^$1: //" | tr '\r\n' '  ' | cut -c1-160; }
+said() { { grep -v -e '^Seite [0-9]* von' -e ' Dateien, ' "$work/err" || true; } | sed "s/^$1: //" | tr '\r\n' '  ' | cut -c1-160; }
 report() {  # program name outcome
   printf '%-11s %-46s cpu %7s s  peak %6s MB  %s\n' "$1" "$2" "$cpu" "$mb" "$3"
   awk -v c="$cpu" -v m="$mb" 'BEGIN { exit !(c > 21 || m > 300) }' && over+=("$1 $2")
