@@ -34,6 +34,7 @@
 //   service->RequestAttachment(path, 0, password);  // -> r.AttachmentFile, a private copy's path
 //   service->RequestThumbnail(path, 256);            // -> r.Thumbnail, page one; never with a password
 //   service->RequestOutline(path, password);         // -> r.Outline
+//   service->RequestSignatures(path, folder, password);  // -> r.Signatures, checked by the server
 //   service->ClearPending();                         // drops the waiting words, links and attachments
 // Boxes are in points on the unrotated page box (top-left origin); foundation::ShownRect(box,
 // geometry) turns them as the page image is turned (times dpi / 72 for pixels). What a click does:
@@ -84,6 +85,10 @@ public:
     std::uint64_t RequestThumbnail(const std::string &pdf, int size);
     // The document's outline (bookmarks) -> r.Outline.
     std::uint64_t RequestOutline(const std::string &pdf, const std::string &password = {});
+    // The document's signatures checked against the system's anchors and those in trustFolder
+    // (empty: none) -> r.Signatures.
+    std::uint64_t RequestSignatures(const std::string &pdf, const std::string &trustFolder,
+                                    const std::string &password = {});
 
     // Drops every words, links and attachment request still waiting; none of them is answered.
     void ClearPending();

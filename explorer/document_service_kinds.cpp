@@ -24,7 +24,7 @@ foundation::TStreamStorage StartValues(const TDocumentAsk &ask, const std::strin
     start.TempFileName = replyFile;
     start.Password = ask.Password;
     foundation::TStreamStorage values = start.Write();
-    foundation::DocumentRequest{ask.Kind, ask.LastPage, ask.Attachment, ask.ThumbnailSize}.AddTo(values);
+    foundation::DocumentRequest{ask.Kind, ask.LastPage, ask.Attachment, ask.ThumbnailSize, ask.TrustFolder}.AddTo(values);
     return values;
 }
 

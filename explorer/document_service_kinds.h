@@ -3,6 +3,7 @@
 #include "explorer/file_version.h"
 #include "foundation/document_outline.h"
 #include "foundation/document_protocol.h"
+#include "foundation/document_signatures.h"
 #include "foundation/render_protocol.h"
 #include "foundation/stream_storage.h"
 
@@ -51,7 +52,7 @@ struct TFilePreviewRecord {
 };
 
 // A request beyond page images: words, links, attachments, one attachment's bytes, a thumbnail,
-// the outline.
+// the outline, the signatures.
 struct TDocumentAsk {
     foundation::DocumentRequestKind Kind = foundation::DocumentRequestKind::Words;
     std::string PDFFileName;
@@ -60,6 +61,7 @@ struct TDocumentAsk {
     int Attachment = -1;    // attachment bytes: the index
     int ThumbnailSize = 0;  // thumbnails: the longer side in pixels
     std::string Password;   // never for thumbnails
+    std::string TrustFolder;  // signatures: the user's folder of extra trusted certificates
 };
 
 struct TDocumentReply {
@@ -86,6 +88,7 @@ struct TDocumentReply {
     std::string AttachmentFile;
     QImage Thumbnail;  // Kind Thumbnail
     foundation::DocumentOutline Outline;  // Kind Outline
+    foundation::DocumentSignatures Signatures;  // Kind Signatures
 };
 
 // The start request's named values: the protocol's names, in its order; a page request carries

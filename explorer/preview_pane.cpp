@@ -9,7 +9,9 @@
 #include "explorer/preview_files.h"
 #include "explorer/preview_messages.h"
 #include "explorer/preview_password_question.h"
+#include "explorer/preview_signatures.h"
 #include "explorer/preview_text_layer.h"
+#include "explorer/signed_version_window.h"
 #include "foundation/folders.h"
 #include "foundation/user_mode.h"
 #include "platform/qt/qstr.h"
@@ -93,6 +95,7 @@ TPreviewPane::TPreviewPane(RowCallback currentRow, TPreviewPaneOptions options, 
     buildInvoiceSwitch();
     buildOutline();
     buildHitList();
+    buildSignatures();
     connect(documents_, &TDocumentService::replied, this, &TPreviewPane::documentReply);
     connect(documents_, &TDocumentService::pageArrived, this, &TPreviewPane::pageArrived);
 
@@ -102,6 +105,7 @@ TPreviewPane::TPreviewPane(RowCallback currentRow, TPreviewPaneOptions options, 
     layout->addWidget(bar_);
     layout->addWidget(findBar_);
     layout->addWidget(invoiceSwitch_);
+    layout->addWidget(signatureLine_);
     layout->addWidget(split_, 1);
     layout->addWidget(attachments_);
     connectViewers();
@@ -322,6 +326,7 @@ void TPreviewPane::forgetDocument()
     invoiceSwitch_->hide();
     findBar_->Forget();
     outlineArrived({});
+    signaturesArrived({});
 }
 
 void TPreviewPane::clearPreview()
@@ -507,6 +512,7 @@ void TPreviewPane::showPdf(const std::string &file, int pages, int page)
     requestPage(std::min(page, pageCount_));
     documents_->RequestAttachments(file, passwords_->PasswordFor(file));
     if (OutlineOpen()) requestOutline();
+    requestSignatures(file);
 }
 
 void TPreviewPane::enterPassword()
@@ -633,6 +639,7 @@ void TPreviewPane::documentReply(const TDocumentReply &reply)
     case K::Attachments: attachments_->ShowList(reply.Attachments); break;
     case K::AttachmentBytes: attachments_->BytesArrived(reply); break;
     case K::Outline: outlineArrived(reply); break;
+    case K::Signatures: signaturesArrived(reply); break;
     case K::PageImage:
     case K::Thumbnail: break;
     }

@@ -10,6 +10,7 @@
 #include "platform/color.h"
 
 #include <QLineEdit>
+#include <QPointer>
 #include <QString>
 #include <QTimer>
 #include <QSize>
@@ -53,6 +54,9 @@ class TPreviewInvoiceView;
 struct TInvoiceReading;
 class TPreviewPasswordQuestion;
 class TPreviewTextLayer;
+class TPreviewSignatureLine;
+class TPreviewSignaturePanel;
+class TSignedVersionWindow;
 
 // Pages are asked of the render server at this resolution; a zoom past it asks for a sharper one.
 inline constexpr int kPreviewDpi = kPageDpi;
@@ -173,6 +177,16 @@ public:
     // The find's "Alle": every hit of the document in a list beside the page (preview_pane_hits.cpp).
     TFindHitList *HitList() const { return hitList_; }
     TPreviewFindBar *FindBar() const { return findBar_; }
+    // A signed PDF: the line above the page with the verdict, its "Signaturen" opens the panel
+    // beside the page; Pelmora checks them for each PDF shown (preview_pane_signatures.cpp).
+    TPreviewSignatureLine *SignatureLine() const { return signatureLine_; }
+    TPreviewSignaturePanel *SignaturePanel() const { return signaturePanel_; }
+    // The check of the shown file's signatures is on its way.
+    bool SignaturesAsked() const { return signaturesAsked_ != 0; }
+    // The revision the signature (0-based) covers, read-only in a window of its own from a private
+    // copy; it closes, and the copy goes, when the preview moves on.
+    void ShowSignedVersion(int signature);
+    TSignedVersionWindow *SignedVersion() const;
     // The text of the words selected on the page; empty without a selection.
     QString SelectedText() const;
     // The keys the preview takes before the window's own while the focus is in it: Escape closes
@@ -269,6 +283,9 @@ private:
     void buildHitList();
     // The page arrived: the outline marks its entry and the view goes to the place asked for.
     void outlinePageShown();
+    void buildSignatures();
+    void requestSignatures(const std::string &file);
+    void signaturesArrived(const TDocumentReply &reply);
     void connectViewers();
     void buildInvoiceSwitch();
     void invoiceRead(const TInvoiceReading &reading);
@@ -359,6 +376,10 @@ private:
     TFindHitList *hitList_ = nullptr;
     QSplitter *split_ = nullptr;
     std::uint64_t outlineAsked_ = 0;  // the outline request on its way; 0 when none
+    TPreviewSignatureLine *signatureLine_ = nullptr;
+    TPreviewSignaturePanel *signaturePanel_ = nullptr;
+    std::uint64_t signaturesAsked_ = 0;
+    QPointer<TSignedVersionWindow> signedVersion_;
     struct Place {
         int page = 0;
         double top = -1;

@@ -212,6 +212,7 @@ std::optional<DocumentRequest> DocumentRequest::Read(const TStreamStorage &value
     request.lastPage = values.ReadInteger(rv::LastPage);
     request.attachment = values.ReadInteger(rv::Attachment);
     request.thumbnailSize = values.ReadInteger(rv::ThumbnailSize);
+    request.trustFolder = values.ReadString(rv::TrustFolder);
     if (request.kind == DocumentRequestKind::Thumbnail &&
         (request.thumbnailSize < MinThumbnailSize || request.thumbnailSize > MaxThumbnailSize))
         return std::nullopt;
@@ -228,6 +229,8 @@ void DocumentRequest::AddTo(TStreamStorage &values) const {
         values.WriteInteger(rv::Attachment, attachment);
     if (kind == DocumentRequestKind::Thumbnail)
         values.WriteInteger(rv::ThumbnailSize, thumbnailSize);
+    if (kind == DocumentRequestKind::Signatures && !trustFolder.empty())
+        values.WriteString(rv::TrustFolder, trustFolder);
 }
 
 }  // namespace foundation

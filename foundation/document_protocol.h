@@ -24,6 +24,8 @@ inline constexpr const char *LastPage = "LastPage";
 inline constexpr const char *Attachment = "Attachment";
 // For a thumbnail: the pixels of its longer side.
 inline constexpr const char *ThumbnailSize = "ThumbnailSize";
+// For signatures: the user's folder of extra trusted certificates (absent: none).
+inline constexpr const char *TrustFolder = "TrustFolder";
 }  // namespace render_value
 
 enum class DocumentRequestKind : std::int32_t {
@@ -37,9 +39,12 @@ enum class DocumentRequestKind : std::int32_t {
     // decrypted page ever lands in a shared cache. Served after every other request.
     Thumbnail = 5,
     Outline = 6,  // the document's bookmarks (foundation/document_outline.h)
+    // The document's signatures checked, against the system's anchors and those in TrustFolder
+    // (foundation/document_signatures.h).
+    Signatures = 7,
 };
 // The highest kind a server knows; a higher one is refused.
-inline constexpr DocumentRequestKind LastDocumentRequestKind = DocumentRequestKind::Outline;
+inline constexpr DocumentRequestKind LastDocumentRequestKind = DocumentRequestKind::Signatures;
 
 // The thumbnail sizes a request may ask for (the shared cache uses 128 and 256).
 inline constexpr int MinThumbnailSize = 16;
@@ -148,10 +153,11 @@ struct DocumentRequest {
     std::int32_t lastPage = 0;
     std::int32_t attachment = 0;
     std::int32_t thumbnailSize = 0;
+    std::string trustFolder;
 
     // An unknown kind, or a thumbnail size out of bounds, reads as nullopt: the server refuses what it does not know.
     static std::optional<DocumentRequest> Read(const TStreamStorage &values);
-    // Adds Kind (and LastPage, Attachment, ThumbnailSize where the kind uses them) to a start
+    // Adds Kind (and LastPage, Attachment, ThumbnailSize, TrustFolder where the kind uses them) to a start
     // request's values.
     void AddTo(TStreamStorage &values) const;
 };

@@ -4,6 +4,7 @@
 #include "pdf/document/smart_pdf_link.h"
 #include "renderserver/attachments.h"
 #include "renderserver/document_outline_reader.h"
+#include "renderserver/document_signatures_reader.h"
 #include "renderserver/open_failure.h"
 #include "renderserver/render_failure.h"
 #include "renderserver/page_links.h"
@@ -67,6 +68,13 @@ DocumentAnswer attachment(pdf::TSmartPDFDocument &document, int index) {
     return {std::move(*bytes), {}};
 }
 
+// A reply past its kind's cap fails instead.
+DocumentAnswer capped(DocumentRequestKind kind, DocumentAnswer answer) {
+    if (answer.errorText.empty() && static_cast<std::int64_t>(answer.bytes.size()) > foundation::DocumentReplyCap(kind))
+        return failed(tooLarge(kind));
+    return answer;
+}
+
 }  // namespace
 
 DocumentReader PDFDocumentReader() {
@@ -75,6 +83,11 @@ DocumentReader PDFDocumentReader() {
         // Never with the request's password: see RenderThumbnail.
         if (request.kind == DocumentRequestKind::Thumbnail)
             return RenderThumbnail(pdfFileName, request.thumbnailSize);
+        // The checks read the file's bytes themselves, with the password the request carries.
+        if (request.kind == DocumentRequestKind::Signatures)
+            return capped(request.kind, {foundation::WriteDocumentSignatures(
+                                             ReadDocumentSignatures(pdfFileName, password, request.trustFolder)),
+                                         {}});
         pdf::TSmartPDFLink link(pdfFileName, password, true);
         if (!link.OK() || !link.Document())
             return cannotOpen(link);
@@ -87,11 +100,10 @@ DocumentReader PDFDocumentReader() {
         case DocumentRequestKind::AttachmentBytes: answer = attachment(document, request.attachment); break;
         case DocumentRequestKind::Outline: answer = {foundation::WriteDocumentOutline(ReadDocumentOutline(document)), {}}; break;
         case DocumentRequestKind::PageImage:
-        case DocumentRequestKind::Thumbnail: return failed("Keine Dokumentanfrage.");
+        case DocumentRequestKind::Thumbnail:
+        case DocumentRequestKind::Signatures: return failed("Keine Dokumentanfrage.");
         }
-        if (answer.errorText.empty() && static_cast<std::int64_t>(answer.bytes.size()) > foundation::DocumentReplyCap(request.kind))
-            return failed(tooLarge(request.kind));
-        return answer;
+        return capped(request.kind, std::move(answer));
     };
 }
 

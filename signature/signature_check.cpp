@@ -104,12 +104,24 @@ void checkSignatureField(SignatureReport &r, const std::vector<std::string_view>
 
 }  // namespace
 
-FileReport CheckBytes(const std::string &bytes, X509_STORE &store, std::time_t now) {
+VerdictText VerdictOf(const SignatureReport &s) {
+    if (s.Valid())
+        return {Verdict::Valid, "gültig"};
+    if (s.digest.ok && s.signature.ok && s.changes.Allowed())
+        return {Verdict::Untrusted, "Zertifikat nicht vertrauenswürdig: " + s.chain.text};
+    if (!s.digest.ok)
+        return {Verdict::Invalid, "ungültig: Prüfsumme " + s.digest.text};
+    if (!s.signature.ok)
+        return {Verdict::Invalid, "ungültig: Signatur " + s.signature.text};
+    return {Verdict::Invalid, "ungültig: Änderungen nach dem Signieren nicht erlaubt"};
+}
+
+FileReport CheckBytes(const std::string &bytes, X509_STORE &store, std::time_t now, const std::string &password) {
     FileReport report;
     if (now == 0)
         now = std::time(nullptr);
     platform::TMemoryStream stream(bytes);
-    pdf::TSmartPDFLink link(stream, "", true);
+    pdf::TSmartPDFLink link(stream, password, true);
     if (!link.OK() || !link.Document()) {
         report.error = link.PasswordRefused() ? "PDF ist mit einem Kennwort geschützt" : "PDF nicht lesbar";
         return report;
@@ -140,7 +152,7 @@ FileReport CheckBytes(const std::string &bytes, X509_STORE &store, std::time_t n
     return report;
 }
 
-FileReport CheckFile(const std::filesystem::path &file, X509_STORE &store, std::time_t now) {
+FileReport CheckFile(const std::filesystem::path &file, X509_STORE &store, std::time_t now, const std::string &password) {
     FileReport report;
     std::error_code ec;
     const auto size = std::filesystem::file_size(file, ec);
@@ -158,7 +170,7 @@ FileReport CheckFile(const std::filesystem::path &file, X509_STORE &store, std::
         report.error = "nicht lesbar";
         return report;
     }
-    return CheckBytes(bytes, store, now);
+    return CheckBytes(bytes, store, now, password);
 }
 
 }  // namespace signature

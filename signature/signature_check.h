@@ -34,6 +34,15 @@ struct SignatureReport {
     bool Valid() const { return digest.ok && signature.ok && chain.ok && changes.Allowed(); }
 };
 
+// What a signature comes to: valid; untrusted (the signed bytes hold and nothing disallowed came
+// after, but the chain ends at no trusted anchor); invalid, for the first reason that makes it so.
+enum class Verdict { Valid, Invalid, Untrusted };
+struct VerdictText {
+    Verdict verdict = Verdict::Invalid;
+    std::string text;  // "gültig", "Zertifikat nicht vertrauenswürdig: …", "ungültig: …"
+};
+VerdictText VerdictOf(const SignatureReport &report);
+
 struct FileReport {
     std::string error;  // non-empty: the file could not be checked (German)
     std::vector<SignatureReport> signatures;
@@ -50,10 +59,11 @@ constexpr int kMaxChainLength = 10;
 constexpr std::uintmax_t kMaxFileBytes = std::uintmax_t(1) << 31;
 
 // Reads and checks every signature of the file against a store made once (MakeTrustStore) for
-// any number of files; now 0 is the present time.
-FileReport CheckFile(const std::filesystem::path &file, X509_STORE &store, std::time_t now);
+// any number of files; now 0 is the present time. password opens an encrypted file.
+FileReport CheckFile(const std::filesystem::path &file, X509_STORE &store, std::time_t now,
+                     const std::string &password = {});
 
 // The same for a file's bytes.
-FileReport CheckBytes(const std::string &bytes, X509_STORE &store, std::time_t now);
+FileReport CheckBytes(const std::string &bytes, X509_STORE &store, std::time_t now, const std::string &password = {});
 
 }  // namespace signature

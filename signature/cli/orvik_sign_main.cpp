@@ -35,18 +35,6 @@ const char *kUsage =
 
 std::string partText(const CheckPart &part) { return part.text; }
 
-std::string verdict(const SignatureReport &s) {
-    if (s.Valid())
-        return "gültig";
-    if (s.digest.ok && s.signature.ok && s.changes.Allowed())
-        return "Zertifikat nicht vertrauenswürdig: " + s.chain.text;
-    if (!s.digest.ok)
-        return "ungültig: Prüfsumme " + s.digest.text;
-    if (!s.signature.ok)
-        return "ungültig: Signatur " + s.signature.text;
-    return "ungültig: Änderungen nach dem Signieren nicht erlaubt";
-}
-
 void printText(const std::string &file, const FileReport &report) {
     std::cout << file << "\n";
     if (report.signatures.empty())
@@ -69,7 +57,7 @@ void printText(const std::string &file, const FileReport &report) {
         for (const std::string &subject : s.chainSubjects)
             std::cout << "      " << subject << "\n";
         std::cout << "    Änderungen danach: " << s.changes.Describe() << "\n"
-                  << "    Ergebnis: " << verdict(s) << "\n";
+                  << "    Ergebnis: " << VerdictOf(s).text << "\n";
     }
 }
 

@@ -86,6 +86,19 @@ TEST(DocumentProtocol, AKindTravelsBesideAPageRequestAndUnknownKindsReadAsNone) 
     EXPECT_FALSE(DocumentRequest::Read(unknown));
 }
 
+// The user's trust folder travels with a signatures request alone; any name a path may have.
+TEST(DocumentProtocol, ASignaturesRequestCarriesTheTrustFolder) {
+    TStreamStorage values;
+    DocumentRequest{DocumentRequestKind::Signatures, 0, 0, 0, "/home/anna/Vertrauensanker für Ämter"}.AddTo(values);
+    const auto back = DocumentRequest::Read(values);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->kind, DocumentRequestKind::Signatures);
+    EXPECT_EQ(back->trustFolder, "/home/anna/Vertrauensanker für Ämter");
+    TStreamStorage words;
+    DocumentRequest{DocumentRequestKind::Words, 1, 0, 0, "/ignored"}.AddTo(words);
+    EXPECT_EQ(DocumentRequest::Read(words)->trustFolder, "");
+}
+
 TEST(DocumentProtocol, AThumbnailCarriesItsSizeWithinBounds) {
     const struct {
         int size;

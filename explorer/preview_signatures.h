@@ -1,0 +1,77 @@
+#pragma once
+
+#include "foundation/document_signatures.h"
+
+#include <QWidget>
+
+class QLabel;
+class QPushButton;
+class QToolButton;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+// A signed PDF in the preview: the line above the page with the verdict, and the panel beside the
+// page that lists each signature with its signer, time, reason, place, each part of the check, the
+// certificate chain and what changed after signing. Both show what Pelmora checked and decide
+// nothing themselves; their pane hands them the reply.
+namespace explorer {
+
+// The settings key of the user's folder of extra trusted certificates (an office's own CA, a
+// trust list export); Pelmora refuses it when it or a file in it is not the user's or may be
+// written by others.
+inline constexpr const char *kSignatureTrustFolderKey = "Orvik.SignatureTrustFolder";
+
+class TPreviewSignatureLine : public QWidget {
+    Q_OBJECT
+public:
+    explicit TPreviewSignatureLine(QWidget *parent);
+
+    // Shown while the file has signatures (or they could not be checked); hidden otherwise.
+    void Show(const foundation::DocumentSignatures &signatures);
+    void Clear();
+
+    QLabel *Text() const { return text_; }
+    // "Signaturen": opens and closes the panel (checked while it is open).
+    QToolButton *PanelButton() const { return button_; }
+
+private:
+    QLabel *text_ = nullptr;
+    QToolButton *button_ = nullptr;
+};
+
+class TPreviewSignaturePanel : public QWidget {
+    Q_OBJECT
+public:
+    explicit TPreviewSignaturePanel(QWidget *parent);
+
+    static constexpr const char *kShowSigned = "Signierte Fassung anzeigen";
+    static constexpr const char *kRevocation = "Sperrstatus nicht geprüft";
+
+    // One top-level row per signature ("Signatur 1" and its signer), the verdict ("Ergebnis") and
+    // the details under it.
+    void SetSignatures(const foundation::DocumentSignatures &signatures);
+    void Clear();
+    const foundation::DocumentSignatures &Signatures() const { return signatures_; }
+
+    QTreeWidget *Tree() const { return tree_; }
+    // Shows the revision the chosen signature (else the first) covers.
+    QPushButton *ShowSignedButton() const { return showSigned_; }
+    // The signature a row belongs to (0-based), -1 for none.
+    int SignatureOf(QTreeWidgetItem *item) const;
+
+signals:
+    // A signature was clicked: its field's page (1-based).
+    void fieldChosen(int page);
+    // "Signierte Fassung anzeigen" for the signature (0-based).
+    void signedVersionAsked(int signature);
+
+private:
+    int current() const;
+
+    QTreeWidget *tree_ = nullptr;
+    QLabel *note_ = nullptr;
+    QPushButton *showSigned_ = nullptr;
+    foundation::DocumentSignatures signatures_;
+};
+
+}  // namespace explorer
