@@ -1,10 +1,11 @@
 // search_bench recall --db DB PDF...
 //   For every PDF (indexed in DB before): the distinct words pdftotext finds in it, each asked
 //   as a query; prints the share found in that file, per file and pooled over all.
-// search_bench corpus --db DB --pages N
+// search_bench corpus --db DB --pages N [--root NAME]
 //   Fills DB with N pages of made German letters and invoices (known words, amounts, IBANs),
 //   straight through the index interface; prints the CPU time per page (this process, and for a
-//   server on this machine its process too).
+//   server on this machine its process too). With a root, the paths are stored as a shared index
+//   stores them ("NAME/ordner0/brief0.pdf"), so that a server's row rules by root apply.
 // search_bench queries --db DB [--runs N]
 //   Times single words, compounds, phrases and prefixes on DB (each N times): p50, p95, max, and
 //   the mean CPU time of a query (with a server's).
@@ -123,7 +124,7 @@ int recall(const std::string &db, const std::vector<std::string> &pdfs) {
 }
 
 // Made pages: letters and invoices from a small vocabulary, with numbered customers, amounts and IBANs.
-int corpus(const std::string &db, int pages) {
+int corpus(const std::string &db, int pages, const std::string &root) {
     const std::vector<std::string> words = {
         "Sehr", "geehrte", "Damen", "und", "Herren", "vielen", "Dank", "für", "Ihre", "Bestellung", "Rechnung",
         "Stromrechnung", "Wasserrechnung", "Gutschrift", "Mahnung", "Zahlungserinnerung", "Lieferschein", "Vertrag",
@@ -153,7 +154,7 @@ int corpus(const std::string &db, int pages) {
         }
         if (file % 500 == 0)
             index.Begin();
-        index.PutFile({"/korpus/ordner" + std::to_string(file / 1000) + "/brief" + std::to_string(file) + ".pdf",
+        index.PutFile({(root.empty() ? std::string("/korpus") : root) + "/ordner" + std::to_string(file / 1000) + "/brief" + std::to_string(file) + ".pdf",
                        {file, file}},
                       "brief" + std::to_string(file) + ".pdf", texts);
         if (file % 500 == 499 || (file + 1) * pagesPerFile >= pages)
@@ -221,16 +222,16 @@ int queries(const std::string &db, int runs) {
 }  // namespace
 
 constexpr const char *kUsage =
-    "usage: search_bench recall --db DB PDF... | corpus --db DB --pages N | queries --db DB [--runs N]\n";
+    "usage: search_bench recall --db DB PDF... | corpus --db DB --pages N [--root NAME] | queries --db DB [--runs N]\n";
 
 int main(int argc, char **argv) {
-    bench::CheckCommandLine(argc, argv, kUsage, {{"--db", true}, {"--pages", true}, {"--runs", true}});
+    bench::CheckCommandLine(argc, argv, kUsage, {{"--db", true}, {"--pages", true}, {"--runs", true}, {"--root", true}});
     if (argc < 4) {
         std::fputs(kUsage, stderr);
         return 2;
     }
     const std::string mode = argv[1];
-    std::string db;
+    std::string db, root;
     int pages = 100000, runs = 20;
     std::vector<std::string> rest;
     for (int i = 2; i < argc; ++i) {
@@ -239,6 +240,8 @@ int main(int argc, char **argv) {
             db = argv[++i];
         else if (a == "--pages" && i + 1 < argc)
             pages = std::atoi(argv[++i]);
+        else if (a == "--root" && i + 1 < argc)
+            root = argv[++i];
         else if (a == "--runs" && i + 1 < argc)
             runs = std::atoi(argv[++i]);
         else
@@ -248,7 +251,7 @@ int main(int argc, char **argv) {
         if (mode == "recall")
             return recall(db, rest);
         if (mode == "corpus")
-            return corpus(db, pages);
+            return corpus(db, pages, root);
         if (mode == "queries")
             return queries(db, std::max(1, runs));
     } catch (const std::exception &e) {

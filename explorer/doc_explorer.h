@@ -60,6 +60,9 @@ struct TDocExplorerSeams {
     QString IndexFile;
     // "Text erkennen"'s program; empty: orvik-ocr beside Orvik, else on PATH.
     QString RecognitionProgram;
+    // "Speichern unter" for a file "Text erkennen" may not change: the copy's name chosen from the
+    // offered one, empty when cancelled; empty: the save dialog.
+    std::function<QString(QWidget *window, const QString &offered)> AskCopyName;
 };
 
 // Posted to the main window by the thread that loaded the hyphenation dictionary.
@@ -157,6 +160,8 @@ public:
     void MNU_DELETEClick();
     // "Text erkennen" for the focused PDF file (orvik-ocr in its own process).
     void MNU_RECOGNISEClick();
+    // "Speichern unter" after "Text erkennen" was refused on path: the text layer into a copy.
+    void RecogniseIntoCopy(const QString &path, const QString &program);
     void MNU_SAVEINVOICEPDFClick();
     // A key's command (see doc_explorer_keys.h).
     void RunCommand(TExplorerCommand command);

@@ -15,6 +15,9 @@
 #include "ui/tree/virtual_string_tree.h"
 #include "ui/tree/vts_data_link.h"
 
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPointer>
@@ -66,10 +69,14 @@ void TDocExplorer::MNU_SAVEINVOICEPDFClick() {
 void TDocExplorer::MNU_RECOGNISEClick() {
     if (FocusedIsFolder() || !FocusedFileName().endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive))
         return;
-    const QString name = FocusedFileName();
-    const TRecognitionOutcome outcome =
-        RecogniseText(this, FocusedPath(),
-                      FindHelperProgram(THelperProgram::TextRecognition, seams_.RecognitionProgram));
+    const QString name = FocusedFileName(), path = FocusedPath();
+    const QString program = FindHelperProgram(THelperProgram::TextRecognition, seams_.RecognitionProgram);
+    const TRecognitionOutcome outcome = RecogniseText(this, path, program);
+    if (outcome.ExitCode == kRecognitionRefused) {
+        if (dialogs().AskQuestion(RecognitionMessage(outcome)))
+            RecogniseIntoCopy(path, program);
+        return;
+    }
     const QString message = RecognitionMessage(outcome);
     if (!message.isEmpty())
         ui::ShowMessageBox(message);
@@ -78,6 +85,24 @@ void TDocExplorer::MNU_RECOGNISEClick() {
         // The preview shows the file with its text now, without waiting for its timer.
         form_.pane->ReloadIfChanged();
     }
+}
+
+void TDocExplorer::RecogniseIntoCopy(const QString &path, const QString &program) {
+    const QString offered = RecognitionCopyName(path);
+    const QString copy = seams_.AskCopyName
+                             ? seams_.AskCopyName(this, offered)
+                             : QFileDialog::getSaveFileName(this, QStringLiteral("Speichern unter"), offered,
+                                                            QStringLiteral("PDF-Dateien (*.pdf)"));
+    if (copy.isEmpty())
+        return;
+    const TRecognitionOutcome outcome = RecogniseText(this, path, program, copy);
+    const QString message = RecognitionMessage(outcome);
+    if (!message.isEmpty())
+        ui::ShowMessageBox(message);
+    const QFileInfo written(copy);
+    if ((outcome.ExitCode == 0 || outcome.ExitCode == 3) &&
+        QDir(written.absolutePath()) == QDir(CurrentFolder()))
+        ListFolder(written.fileName());
 }
 
 TFileCommandDialogs &TDocExplorer::dialogs() {

@@ -1,6 +1,8 @@
 #include "explorer/text_recognition.h"
 
+#include <QDir>
 #include <QEventLoop>
+#include <QFileInfo>
 #include <QProcess>
 #include <QProgressDialog>
 #include <QRegularExpression>
@@ -10,7 +12,7 @@
 
 namespace explorer {
 
-TRecognitionOutcome RecogniseText(QWidget *parent, const QString &pdf, const QString &program)
+TRecognitionOutcome RecogniseText(QWidget *parent, const QString &pdf, const QString &program, const QString &copy)
 {
     TRecognitionOutcome outcome;
     if (program.isEmpty()) {
@@ -53,7 +55,9 @@ TRecognitionOutcome RecogniseText(QWidget *parent, const QString &pdf, const QSt
     QObject::connect(&process, &QProcess::errorOccurred, &loop, [&](QProcess::ProcessError error) {
         if (error == QProcess::FailedToStart) loop.quit();
     });
-    process.start(program, {QStringLiteral("--in-place"), QStringLiteral("--progress"), pdf});
+    process.start(program, copy.isEmpty() ? QStringList{QStringLiteral("--in-place"), QStringLiteral("--progress"), pdf}
+                                          : QStringList{QStringLiteral("--progress"), QStringLiteral("--force"), pdf,
+                                                        QStringLiteral("-o"), copy});
     dialog.show();
     if (process.state() != QProcess::NotRunning || process.error() != QProcess::FailedToStart) loop.exec();
     if (process.error() == QProcess::FailedToStart) {
@@ -78,9 +82,18 @@ QString RecognitionMessage(const TRecognitionOutcome &outcome)
         return QStringLiteral("Der Text wurde erkannt.") + (details.isEmpty() ? QString() : QStringLiteral("<br>") + details);
     case 3:
         return QStringLiteral("<b>Nicht auf jeder Seite wurde Text erkannt:</b><br>") + details;
+    case kRecognitionRefused:
+        return QStringLiteral("<b>Die Datei wird nicht verändert:</b><br>") + details +
+               QStringLiteral("<br><br>Den erkannten Text stattdessen in eine Kopie schreiben (Speichern unter)?");
     default:
         return QStringLiteral("<b>Fehler:<br></b>") + details;
     }
+}
+
+QString RecognitionCopyName(const QString &pdf)
+{
+    const QFileInfo file(pdf);
+    return file.dir().filePath(file.completeBaseName() + QStringLiteral(" mit Text.pdf"));
 }
 
 }  // namespace explorer

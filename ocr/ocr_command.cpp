@@ -39,7 +39,8 @@ const char *const kOcrUsage =
     "  -h, --help     diese Hilfe\n"
     "\n"
     "Ende: 0 alle Seiten erkannt, 3 manche Seiten ohne Text (auf stderr genannt), 2 Fehler (nichts\n"
-    "geschrieben). SIGTERM und SIGINT beenden den Lauf binnen einer Sekunde, ohne etwas zu hinterlassen.\n";
+    "geschrieben), 4 AUS darf nicht geschrieben werden (eine fremde, signierte oder schreibgeschützte\n"
+    "Datei, eine mit E-Rechnung, ein Link; nichts geschrieben, eine Kopie mit -o geht). SIGTERM und SIGINT beenden den Lauf binnen einer Sekunde, ohne etwas zu hinterlassen.\n";
 
 namespace {
 
@@ -260,10 +261,13 @@ int RunOcrCommand(const TOcrCommand &command, const pdf::TPDFCanvasFactory &make
         if (!intoInput && !command.Force && std::filesystem::exists(command.Output, error))
             throw platform::Exception(command.Output + " besteht schon (--force ersetzt es)");
         if (const std::string reason = platform::WriteRefusal(command.Output, intoInput); !reason.empty())
-            throw platform::Exception(reason);
+            throw platform::TWriteRefused(reason);
         if (const std::vector<std::string> missing = MissingLanguages(command.Languages); !missing.empty())
             throw platform::Exception(MissingLanguagesMessage(missing));
         return pdfInput ? RunPdf(command, makeCanvas, err, progress) : RunImages(command, err, progress);
+    } catch (const platform::TWriteRefused &refusal) {
+        err << "orvik-ocr: " << refusal.what() << "\n";
+        return kExitRefused;
     } catch (const std::exception &error) {
         err << "orvik-ocr: " << error.what() << "\n";
         return kExitError;

@@ -16,6 +16,7 @@ namespace ocr {
 inline constexpr int kExitRecognised = 0;    // every page got its text
 inline constexpr int kExitError = 2;         // nothing written
 inline constexpr int kExitPagesWithoutText = 3;  // written; some pages kept no text
+inline constexpr int kExitRefused = 4;       // nothing written: AUS may not be written; another file may
 
 struct TOcrCommand {
     std::string Languages = "deu+eng";

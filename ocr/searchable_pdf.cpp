@@ -8,6 +8,7 @@
 #include "pdf/render/targets/funnel_target.h"
 #include "pdf/render/targets/render_limit_text.h"
 #include "pdf/writer/incremental_update.h"
+#include "platform/safe_write.h"
 
 namespace ocr {
 
@@ -66,7 +67,7 @@ TPdfLayerResult AddTextLayers(const std::string &path, TPageRecognition &recogni
         throw platform::Exception(path + ": " + error.what());
     }
     if (const std::string refusal = inPlace ? update->InPlaceRefusal() : std::string(); !refusal.empty())
-        throw platform::Exception(path + ": " + refusal + " Bitte „Speichern unter“ wählen.");
+        throw platform::TWriteRefused(path + ": " + refusal + " Bitte „Speichern unter“ wählen.");
     pdf::TSmartPDFLink link(path, "", true, &clock);
     if (link.Failure() == pdf::TOpenFailure::OverBudget) throw platform::Exception(path + ": " + OutOfReadingTime(budget));
     if (!link.OK() || link.Document() == nullptr) throw platform::Exception(path + ": Datei kann nicht gelesen werden");

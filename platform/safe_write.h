@@ -15,11 +15,21 @@
 #include <functional>
 #include <string>
 
+#include "platform/exceptions.h"
+
 namespace platform {
 
 // What the user reads when a file is another user's; "Speichern unter" writes a copy instead.
 inline constexpr const char *kOtherUsersFileMessage =
     "Die Datei gehört einem anderen Benutzer; bitte „Speichern unter“ wählen.";
+
+// A write the road refuses before anything is written (another user's file, a symlink, no plain
+// file, a read-only file or folder, a signed PDF, one carrying an e-invoice): a copy under another
+// name may still be written, so callers offer "Speichern unter" instead of reporting a failure.
+class TWriteRefused : public Exception {
+public:
+    using Exception::Exception;
+};
 
 // The file's size and modification time, to see that nobody changed it meanwhile.
 struct TFileStamp {

@@ -623,6 +623,66 @@ TEST_F(DocExplorerTest, AfterTextRecognitionThePreviewShowsTheFileAsItIsNow) {
     EXPECT_EQ(pane.PageCount(), 2) << "the preview still shows the file as it was before";
 }
 
+// "Text erkennen" on a file the safe-write road refuses (here orvik-ocr's part is played by a
+// script that refuses the file itself as signed): the reason with the offer of a copy; "Ja" asks
+// for the copy's name ("NAME mit Text.pdf" offered), writes the text layer there and lists it, the
+// file itself untouched; "Nein" or no name writes nothing.
+TEST_F(DocExplorerTest, RecognitionRefusedInPlaceOffersSpeichernUnter) {
+    file(docsRoot() / "scan.pdf", "signed bytes");
+    const fs::path script = dir / "ocr.sh", calls = dir / "calls.txt";
+    testsupport::writeFile(script, "#!/bin/sh\necho \"$@\" >> '" + calls.string() +
+                                       "'\n"
+                                       "if [ \"$1\" = --in-place ]; then\n"
+                                       "  echo \"orvik-ocr: $3: Die Datei ist signiert; sie wird nicht verändert. Bitte "
+                                       "„Speichern unter“ wählen.\" >&2\n  exit 4\nfi\n"
+                                       "echo layered > \"$5\"\n");
+    fs::permissions(script, fs::perms::owner_all);
+    const QString copy = q(docsRoot() / "scan mit Text.pdf");
+    const struct {
+        const char *name;
+        bool yes;
+        QString chosen;  // the save dialog's answer
+        bool written;
+    } cases[] = {
+        {"no", false, copy, false},
+        {"dialog cancelled", true, QString(), false},
+        {"yes", true, copy, true},
+    };
+    for (const auto &c : cases) {
+        fs::remove(calls);
+        dialogs.questions.clear();
+        dialogs.answer = c.yes;
+        QStringList offered;
+        auto s = seams();
+        s.RecognitionProgram = q(script);
+        s.AskCopyName = [&](QWidget *, const QString &name) {
+            offered << name;
+            return c.chosen;
+        };
+        auto window = std::make_unique<TDocExplorer>(hostArgs(q(docsRoot())), std::move(s));
+        window->show();
+        QApplication::processEvents();
+        focusRow(*window, "scan.pdf");
+        testsupport::MessageBoxAnswers answers;
+        window->MNU_RECOGNISEClick();
+        ASSERT_EQ(dialogs.questions.size(), 1) << c.name;
+        EXPECT_TRUE(dialogs.questions[0].contains(QStringLiteral("signiert"))) << dialogs.questions[0].toStdString();
+        EXPECT_TRUE(dialogs.questions[0].contains(QStringLiteral("Speichern unter"))) << c.name;
+        EXPECT_EQ(offered, c.yes ? QStringList{copy} : QStringList{}) << c.name;
+        EXPECT_EQ(testsupport::readFile(docsRoot() / "scan.pdf"), "signed bytes") << c.name;
+        EXPECT_EQ(fs::exists(docsRoot() / "scan mit Text.pdf"), c.written) << c.name;
+        if (!c.written)
+            continue;
+        EXPECT_EQ(testsupport::readFile(calls), "--in-place --progress " + (docsRoot() / "scan.pdf").string() +
+                                                    "\n--progress --force " + (docsRoot() / "scan.pdf").string() +
+                                                    " -o " + platform::toStdString(copy) + "\n");
+        ASSERT_EQ(answers.Texts.size(), 1);
+        EXPECT_TRUE(answers.Texts[0].contains(QStringLiteral("Der Text wurde erkannt."))) << answers.Texts[0].toStdString();
+        EXPECT_EQ(window->FocusedFileName(), QStringLiteral("scan mit Text.pdf"));
+        EXPECT_TRUE(rows(*window).contains("scan mit Text.pdf")) << rows(*window).join(",").toStdString();
+    }
+}
+
 // "Als PDF speichern" is offered for a bare XML e-invoice (told by its content) and writes the
 // readable invoice beside it, numbered as pastes are when the name is taken; the new file is listed.
 TEST_F(DocExplorerTest, SaveAsPdfOfABareXmlInvoiceWritesBesideItNeverOverAFile) {

@@ -179,7 +179,8 @@ TEST_F(OrvikOcr, PagesWithoutTextAreNamedWithExitThree)
 }
 
 // A signature or an e-invoice is never changed in place: refused before any page is read, the
-// bytes kept, "Speichern unter" offered; a copy into another file still gets its layer.
+// bytes kept, "Speichern unter" offered (an exit of its own, so that Orvik offers the copy); a copy
+// into another file still gets its layer.
 TEST_F(OrvikOcr, SignedOrInvoicePdfIsRefusedInPlace)
 {
     const std::string page = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 100] >>";
@@ -214,7 +215,7 @@ TEST_F(OrvikOcr, SignedOrInvoicePdfIsRefusedInPlace)
         testsupport::writeFile(pdf, testsupport::pdfOfObjects(c.objects));
         const std::string before = testsupport::readFile(pdf);
         const TRun run = Run("--in-place '" + pdf.string() + "'");
-        EXPECT_EQ(run.Exit, 2) << c.name << "\n" << run.Err;
+        EXPECT_EQ(run.Exit, ocr::kExitRefused) << c.name << "\n" << run.Err;
         EXPECT_NE(run.Err.find(c.reason), std::string::npos) << c.name << "\n" << run.Err;
         EXPECT_NE(run.Err.find("Speichern unter"), std::string::npos) << c.name << "\n" << run.Err;
         EXPECT_EQ(run.Err.find("Seite 1"), std::string::npos) << c.name << ": read before refused\n" << run.Err;
@@ -255,8 +256,11 @@ TEST_F(OrvikOcr, HelpAndEveryRefusal)
     testsupport::writeFile(notImage, "kein Bild");
     const std::string out = (dir / "out.pdf").string();
 
+    // A target the safe-write road refuses has an exit of its own: a copy elsewhere may be written.
+    const int refused = ocr::kExitRefused;
     const struct {
         std::string arguments, reason;
+        int exit = ocr::kExitError;
     } cases[] = {
         {"", "keine Eingabedatei"},
         {png, "keine Ausgabedatei"},
@@ -269,9 +273,9 @@ TEST_F(OrvikOcr, HelpAndEveryRefusal)
         {"--no-blank " + pdf + " -o " + out, "--no-blank gilt nur für Bilder"},
         {pdf + " " + png + " -o " + out, "eine PDF-Datei nur allein"},
         {"--in-place " + encrypted.string(), "verschlüsselt"},
-        {"--in-place " + readOnly.string(), "schreibgeschützt"},
-        {"--in-place " + link.string(), "symbolischer Link"},
-        {png + " -o " + (lockedFolder / "x.pdf").string(), "schreibgeschützt"},
+        {"--in-place " + readOnly.string(), "schreibgeschützt", refused},
+        {"--in-place " + link.string(), "symbolischer Link", refused},
+        {png + " -o " + (lockedFolder / "x.pdf").string(), "schreibgeschützt", refused},
         {"--lang deu+xyz " + png + " -o " + out, "tesseract-ocr-xyz"},
         {notImage + " -o " + out, "kein PNG-, JPEG- oder TIFF-Bild"},
         {(dir / "missing.png").string() + " -o " + out, "Datei fehlt"},
@@ -279,7 +283,7 @@ TEST_F(OrvikOcr, HelpAndEveryRefusal)
     const std::string encryptedBytes = testsupport::readFile(encrypted);
     for (const auto &c : cases) {
         const TRun run = Run(c.arguments);
-        EXPECT_EQ(run.Exit, 2) << c.arguments << "\n" << run.Err;
+        EXPECT_EQ(run.Exit, c.exit) << c.arguments << "\n" << run.Err;
         EXPECT_NE(run.Err.find(c.reason), std::string::npos) << c.arguments << "\n" << run.Err;
         EXPECT_FALSE(fs::exists(out)) << c.arguments;
     }
