@@ -181,38 +181,38 @@ void TDocumentService::AnswerPage(TFilePreviewRecord record)
 std::uint64_t TDocumentService::RequestWords(const std::string &pdf, int firstPage, int lastPage,
                                              const std::string &password)
 {
-    return queue({DocumentRequestKind::Words, pdf, firstPage, std::max(firstPage, lastPage), -1, 0, password, {}});
+    return queue({DocumentRequestKind::Words, pdf, firstPage, std::max(firstPage, lastPage), -1, 0, password, {}, {}});
 }
 
 std::uint64_t TDocumentService::RequestLinks(const std::string &pdf, int page, const std::string &password)
 {
-    return queue({DocumentRequestKind::Links, pdf, page, 0, -1, 0, password, {}});
+    return queue({DocumentRequestKind::Links, pdf, page, 0, -1, 0, password, {}, {}});
 }
 
 std::uint64_t TDocumentService::RequestAttachments(const std::string &pdf, const std::string &password)
 {
-    return queue({DocumentRequestKind::Attachments, pdf, 0, 0, -1, 0, password, {}});
+    return queue({DocumentRequestKind::Attachments, pdf, 0, 0, -1, 0, password, {}, {}});
 }
 
 std::uint64_t TDocumentService::RequestAttachment(const std::string &pdf, int index, const std::string &password)
 {
-    return queue({DocumentRequestKind::AttachmentBytes, pdf, 0, 0, index, 0, password, {}});
+    return queue({DocumentRequestKind::AttachmentBytes, pdf, 0, 0, index, 0, password, {}, {}});
 }
 
 std::uint64_t TDocumentService::RequestThumbnail(const std::string &pdf, int size, int page)
 {
-    return queue({DocumentRequestKind::Thumbnail, pdf, page, 0, -1, size, {}, {}});
+    return queue({DocumentRequestKind::Thumbnail, pdf, page, 0, -1, size, {}, {}, {}});
 }
 
 std::uint64_t TDocumentService::RequestOutline(const std::string &pdf, const std::string &password)
 {
-    return queue({DocumentRequestKind::Outline, pdf, 0, 0, -1, 0, password, {}});
+    return queue({DocumentRequestKind::Outline, pdf, 0, 0, -1, 0, password, {}, {}});
 }
 
 std::uint64_t TDocumentService::RequestSignatures(const std::string &pdf, const std::string &trustFolder,
                                                  const std::string &password)
 {
-    return queue({DocumentRequestKind::Signatures, pdf, 0, 0, -1, 0, password, trustFolder});
+    return queue({DocumentRequestKind::Signatures, pdf, 0, 0, -1, 0, password, trustFolder, {}});
 }
 
 std::uint64_t TDocumentService::RequestForm(const std::string &pdf, const std::string &password)

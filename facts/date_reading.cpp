@@ -94,7 +94,8 @@ int fullYear(int year, int digits, int latestYear) {
 }
 
 std::string iso(int y, int m, int d) {
-    char out[16];
+    // Wide enough for any int, so the compiler sees that nothing is cut.
+    char out[40];
     std::snprintf(out, sizeof out, "%04d-%02d-%02d", y, m, d);
     return out;
 }

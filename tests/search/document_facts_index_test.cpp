@@ -6,6 +6,7 @@
 #include "pdf/writer/pdf_page.h"
 #include "pdf/writer/pdf_writer_document.h"
 #include "search/index/search_query.h"
+#include "support/invoice_pdf.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -102,6 +103,27 @@ TEST_P(DocumentFacts, ReadFromWrittenPagesTextFilesAndEInvoices) {
 
     const facts::TDocumentFacts none = Facts("notiz.txt");
     EXPECT_FALSE(none.date || none.amount || none.iban);
+}
+
+// A Factur-X PDF: what its invoice states goes before what its page seems to say (here another
+// total and date in a stamp), and a scan without any text still has the invoice's facts.
+TEST_P(DocumentFacts, TheInvoiceAPdfCarriesGoesBeforeItsPage) {
+    const fs::path xml = testsupport::dataDir() / "einvoice" / "xrechnung-ubl.xml";
+    testsupport::writeInvoicePdf(folder_.root() / "made-fx.pdf", xml, "factur-x.xml",
+                                 {"Eingang 03.01.2027", "Gesamtbetrag 99,00 EUR"});
+    testsupport::writeInvoicePdf(folder_.root() / "made-scan.pdf", xml, "factur-x.xml");
+    folder_.Write("facturx.pdf", testsupport::readFile(folder_.root() / "made-fx.pdf"));
+    folder_.Write("scan.pdf", testsupport::readFile(folder_.root() / "made-scan.pdf"));
+    folder_.Index();
+    for (const char *name : {"facturx.pdf", "scan.pdf"}) {
+        const facts::TDocumentFacts f = Facts(name);
+        ASSERT_TRUE(f.date && f.amount && f.number && f.sender) << name;
+        EXPECT_EQ(f.date->value, "2026-12-01") << name;
+        EXPECT_EQ(f.date->term, "BT-2") << name;
+        EXPECT_EQ(f.amount->value, "1439.90") << name;
+        EXPECT_EQ(f.number->value, "R-2026-0815") << name;
+        EXPECT_EQ(f.sender->value, "Muster Bau GmbH") << name;
+    }
 }
 
 TEST_P(DocumentFacts, FieldQueriesAloneAndWithWords) {
