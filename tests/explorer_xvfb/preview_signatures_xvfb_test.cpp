@@ -73,12 +73,10 @@ protected:
     void SetUp() override {
         if (QGuiApplication::platformName() != QLatin1String("xcb"))
             GTEST_SKIP() << "needs an X server (runs under xvfb-run)";
-        for (const char *folder : {"runtime", "tmp", "common", "docs", "vertrauen"})
+        for (const char *folder : {"runtime", "tmp", "common", "docs"})
             fs::create_directories(dir / folder);
         fs::permissions(dir / "runtime", fs::perms::owner_all);
-        fs::permissions(dir / "vertrauen", fs::perms::owner_all);
-        WritePem(dir / "vertrauen" / "wurzel.pem", *pki_->root.cert);
-        fs::permissions(dir / "vertrauen" / "wurzel.pem", fs::perms::owner_read | fs::perms::owner_write);
+        MakeTrustFolder(dir / "vertrauen", *pki_->root.cert);
         const std::string base = BasePdf(dir.path());
         SignSpec stranger;
         stranger.signer = &pki_->strangerSigner;

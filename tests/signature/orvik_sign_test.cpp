@@ -25,11 +25,7 @@ protected:
     static void TearDownTestSuite() { pki_.reset(); }
 
     void SetUp() override {
-        trust_ = dir_ / "vertrauen";
-        fs::create_directory(trust_);
-        fs::permissions(trust_, fs::perms::owner_all);
-        WritePem(trust_ / "wurzel.pem", *pki_->root.cert);
-        fs::permissions(trust_ / "wurzel.pem", fs::perms::owner_read | fs::perms::owner_write);
+        trust_ = MakeTrustFolder(dir_ / "vertrauen", *pki_->root.cert);
         base_ = BasePdf(dir_.path());
     }
 

@@ -136,6 +136,15 @@ void WritePem(const std::filesystem::path &file, X509 &cert) {
     require(bio && PEM_write_bio_X509(bio.get(), &cert) == 1, "PEM");
 }
 
+std::filesystem::path MakeTrustFolder(const std::filesystem::path &folder, X509 &root) {
+    namespace fs = std::filesystem;
+    fs::create_directory(folder);
+    fs::permissions(folder, fs::perms::owner_all);
+    WritePem(folder / "wurzel.pem", root);
+    fs::permissions(folder / "wurzel.pem", fs::perms::owner_read | fs::perms::owner_write);
+    return folder;
+}
+
 void WritePkcs12(const std::filesystem::path &file, const Identity &id, X509 &intermediate) {
     signature::CertStackPtr chain(sk_X509_new_null());
     X509_up_ref(&intermediate);

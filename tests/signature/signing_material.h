@@ -42,6 +42,10 @@ struct Pki {
 // The certificate as PEM into file.
 void WritePem(const std::filesystem::path &file, X509 &cert);
 
+// A trust folder as a user keeps one: folder (made, for the owner alone) holding root's
+// certificate, readable by the owner alone. Returns folder.
+std::filesystem::path MakeTrustFolder(const std::filesystem::path &folder, X509 &root);
+
 // The identity with its chain's intermediate as a PKCS#12 file (password "x") into file.
 void WritePkcs12(const std::filesystem::path &file, const Identity &id, X509 &intermediate);
 
