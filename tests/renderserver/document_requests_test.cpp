@@ -283,14 +283,7 @@ TEST(DocumentReaderTest, AnUnchangedFilesOpeningServesTheNextRequestAndAChangedF
     testsupport::TempDir dir;
     const std::filesystem::path file = dir / "doc.pdf", other = dir / "other.pdf";
     const auto onePage = [](const std::string &word) {
-        const std::string content = "BT /F1 12 Tf 72 700 Td (" + word + ") Tj ET";
-        return testsupport::pdfOfObjects({
-            "<< /Type /Catalog /Pages 2 0 R >>",
-            "<< /Type /Pages /Kids [3 0 R] /Count 1 /MediaBox [0 0 612 792] >>",
-            "<< /Type /Page /Parent 2 0 R /Contents 4 0 R /Resources << /Font << /F1 5 0 R >> >> >>",
-            "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream",
-            "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
-        });
+        return testsupport::pdfOfPages({"BT /F1 12 Tf 72 200 Td (" + word + ") Tj ET"});
     };
     testsupport::writeFile(file, onePage("Rechnung"));
     testsupport::writeFile(other, onePage("Mahnung"));
@@ -328,18 +321,8 @@ TEST(DocumentReaderTest, AnUnchangedFilesOpeningServesTheNextRequestAndAChangedF
 TEST(DocumentReaderTest, AThumbnailsOpeningServesTheNextThumbnailOfTheFile) {
     testsupport::TempDir dir;
     const std::filesystem::path file = dir / "one.pdf", other = dir / "two.pdf";
-    const auto pages = [](int count) {
-        std::vector<std::string> objects{"<< /Type /Catalog /Pages 2 0 R >>", ""};
-        std::string kids;
-        for (int i = 0; i < count; ++i) {
-            kids += std::to_string(3 + i) + " 0 R ";
-            objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 72 144] >>");
-        }
-        objects[1] = "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(count) + " >>";
-        return testsupport::pdfOfObjects(objects);
-    };
-    testsupport::writeFile(file, pages(1));
-    testsupport::writeFile(other, pages(2));
+    testsupport::writeFile(file, testsupport::emptyPagesPdf(1));
+    testsupport::writeFile(other, testsupport::emptyPagesPdf(2));
     OpenDocuments kept(4);
     EXPECT_EQ(RenderThumbnail(file.string(), 64, 1, &kept).errorText, "");
     ASSERT_EQ(kept.Count(), 1u);

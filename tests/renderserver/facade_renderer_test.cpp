@@ -96,24 +96,14 @@ namespace {
 TEST(FacadePageRendererTest, TheFileStaysOpenForItsNextPageUntilItChanges) {
     testsupport::TempDir dir;
     const std::filesystem::path file = dir / "doc.pdf", other = dir / "other.pdf";
-    const auto pages = [](int count) {
-        std::vector<std::string> objects{"<< /Type /Catalog /Pages 2 0 R >>", ""};
-        std::string kids;
-        for (int i = 0; i < count; ++i) {
-            kids += std::to_string(3 + i) + " 0 R ";
-            objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 72 72] >>");
-        }
-        objects[1] = "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(count) + " >>";
-        return testsupport::pdfOfObjects(objects);
-    };
-    testsupport::writeFile(file, pages(1));
+    testsupport::writeFile(file, testsupport::emptyPagesPdf(1));
     const auto kept = std::make_shared<renderserver::OpenFacades>(2);
     const renderserver::PageRenderer render = renderserver::FacadePageRenderer(kept);
     EXPECT_EQ(render(file.string(), 1, 72, 75, "").outcome, RenderOutcome::Drawn);
     EXPECT_EQ(kept->Count(), 1u);
     EXPECT_EQ(render(file.string(), 2, 72, 75, "").outcome, RenderOutcome::PageMissing);
     EXPECT_EQ(kept->Count(), 1u) << "a missing page leaves the file open";
-    testsupport::writeFile(other, pages(2));
+    testsupport::writeFile(other, testsupport::emptyPagesPdf(2));
     std::filesystem::rename(other, file);
     EXPECT_EQ(render(file.string(), 2, 72, 75, "").outcome, RenderOutcome::Drawn);
     EXPECT_EQ(render((dir / "missing.pdf").string(), 1, 72, 75, "").outcome, RenderOutcome::FileUnreadable);
