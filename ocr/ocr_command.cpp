@@ -32,7 +32,7 @@ const char *const kOcrUsage =
     "                 ohne Ergebnis.\n"
     "  PDF            eine PDF-Datei allein: ihre Seiten ohne Text bekommen eine Textebene, angehängt an\n"
     "                 die unveränderte Datei; das Bild jeder Seite bleibt, wie es ist, die Wörter liegen\n"
-    "                 darauf, wo es sie zeigt\n"
+    "                 darauf, wo es sie zeigt; eine gedrehte Seite wird von da an aufrecht gezeigt\n"
     "  -o, --output AUS\n"
     "                 die PDF-Datei, die entsteht; sie darf nicht schon bestehen\n"
     "  -l, --lang L   Sprachen der Erkennung, z. B. deu+eng (so vorgegeben)\n"

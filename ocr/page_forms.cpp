@@ -62,7 +62,8 @@ std::string JpegOf(const platform::Dib &page, int quality, bool *grey)
     *grey = pixGetDepth(pix.get()) == 8;
     l_uint8 *data = nullptr;
     std::size_t size = 0;
-    if (pixWriteMemJpeg(&data, &size, pix.get(), quality, 0) != 0 || data == nullptr)
+    // Progressive: its Huffman tables are made for the page, a sixth smaller at the same pixels.
+    if (pixWriteMemJpeg(&data, &size, pix.get(), quality, 1) != 0 || data == nullptr)
         throw platform::Exception("Seitenbild kann nicht als JPEG geschrieben werden");
     std::string bytes(reinterpret_cast<const char *>(data), size);
     lept_free(data);

@@ -10,8 +10,9 @@
 // resolution (mixed raster content).
 namespace ocr {
 
-// Grey and colour pages. Measured on the scan set (bench/ocr_set/jpeg_quality.sh): Tesseract reads
-// the same words from quality 30 to 90; below 50 the ringing around letters shows to the eye.
+// Grey and colour pages, as progressive JPEG. Measured on the scan set (bench/ocr_set/
+// jpeg_quality.sh), noisy pages among them: Tesseract reads the same words from quality 30 to 90;
+// below 50 the ringing around letters shows to the eye.
 inline constexpr int kPictureJpegQuality = 50;
 // The background under a text mask carries no letters: only the paper and the pictures on it.
 inline constexpr int kBackgroundJpegQuality = 40;

@@ -1,5 +1,8 @@
 #include "ocr/page_recognition.h"
 
+#include <algorithm>
+#include <map>
+
 #include "ocr/page_forms.h"
 #include "ocr/page_prep.h"
 
@@ -61,6 +64,15 @@ std::vector<pdfwriter::TOcrWord> PageWords(const std::vector<TOcrWord> &words, d
                                            double left, double top)
 {
     const double sx = 72.0 / (dpiX > 0 ? dpiX : 200), sy = 72.0 / (dpiY > 0 ? dpiY : 200);
+    // One size for the words of a line, the line's height: readers join words into a line only
+    // when their sizes agree, and "tem" beside "Paketverwaltung" would otherwise differ by half.
+    // Lines broken apart come out of order and lose the hyphen join at their ends.
+    std::map<int, std::pair<int, int>> lines;  // line -> top, bottom
+    for (const TOcrWord &word : words) {
+        if (word.Line < 0) continue;
+        const auto [at, added] = lines.try_emplace(word.Line, word.Top, word.Bottom);
+        if (!added) at->second = {std::min(at->second.first, word.Top), std::max(at->second.second, word.Bottom)};
+    }
     std::vector<pdfwriter::TOcrWord> placed;
     placed.reserve(words.size());
     for (const TOcrWord &word : words) {
@@ -73,6 +85,8 @@ std::vector<pdfwriter::TOcrWord> PageWords(const std::vector<TOcrWord> &words, d
         out.Baseline = top + (word.BaselineLeft + word.BaselineRight) / 2 * sy;
         if (out.Baseline > out.Bottom) out.Baseline = out.Bottom;
         if (out.Baseline < out.Top) out.Baseline = out.Bottom;
+        if (const auto line = lines.find(word.Line); line != lines.end())
+            out.FontSize = (line->second.second - line->second.first) * sy;
         placed.push_back(std::move(out));
     }
     return placed;

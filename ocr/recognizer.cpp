@@ -1,5 +1,6 @@
 #include "ocr/recognizer.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 
@@ -121,7 +122,9 @@ std::vector<TOcrWord> TRecognizer::Recognize(const platform::Dib &page)
     std::unique_ptr<tesseract::ResultIterator> it(api_->GetIterator());
     constexpr auto kWord = tesseract::RIL_WORD;
     if (it) {
+        int line = -1;
         do {
+            if (it->IsAtBeginningOf(tesseract::RIL_TEXTLINE)) ++line;
             std::unique_ptr<char, TextDeleter> text(it->GetUTF8Text(kWord));
             if (!text || *text == '\0') continue;
             TOcrWord word;
@@ -137,6 +140,7 @@ std::vector<TOcrWord> TRecognizer::Recognize(const platform::Dib &page)
                 word.BaselineLeft = word.BaselineRight = word.Bottom;
             }
             word.Confidence = it->Confidence(kWord);
+            word.Line = std::max(line, 0);
             words.push_back(std::move(word));
         } while (it->Next(kWord));
     }

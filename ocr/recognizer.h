@@ -27,6 +27,7 @@ struct TOcrWord {
     // The baseline under the word, from (Left, BaselineLeft) to (Right, BaselineRight).
     double BaselineLeft = 0, BaselineRight = 0;
     float Confidence = 0;  // 0 to 100
+    int Line = -1;         // the text line on the page it stands in, from 0; -1 unknown
 };
 
 // The folder that holds the language data (TESSDATA_PREFIX when set, else Debian's folder).

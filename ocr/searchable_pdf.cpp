@@ -131,7 +131,12 @@ TPdfLayerResult AddTextLayers(const std::string &path, TPageRecognition &recogni
             layered = true;
             continue;
         }
-        const std::vector<pdfwriter::TOcrWord> words = WordsOnPageAsItStands(recognised, kRecognitionDpi);
+        // A page scanned sideways or upside down is shown upright from now on (its pixels kept): its
+        // text then reads in lines, as on any upright page.
+        const bool turned = recognised.Turned % 360 != 0;
+        if (turned) update->TurnPage(page - 1, recognised.Turned);
+        const std::vector<pdfwriter::TOcrWord> words = turned ? WordsOnTurnedPage(recognised, kRecognitionDpi)
+                                                              : WordsOnPageAsItStands(recognised, kRecognitionDpi);
         if (hasText)
             update->ReplaceTextLayer(page - 1, words);
         else

@@ -48,12 +48,17 @@ private:
 
 }  // namespace
 
-std::vector<pdfwriter::TOcrWord> WordsOnPageAsItStands(const TOcrPage &page, double dpi)
+namespace {
+
+// The words in points of the page whose picture is width x height pixels, turned back by
+// quarterTurn (degrees clockwise) and the skew.
+std::vector<pdfwriter::TOcrWord> TakenBack(const TOcrPage &page, double dpi, double width, double height,
+                                           int quarterTurn)
 {
     std::vector<pdfwriter::TOcrWord> words = PageWords(page.Words, dpi, dpi);
-    if (page.Turned % 360 == 0 && page.Skew == 0) return words;
+    if (quarterTurn % 360 == 0 && page.Skew == 0) return words;
     const double points = 72.0 / (dpi > 0 ? dpi : 200);
-    const TBackToPage back(page.SourceWidth * points, page.SourceHeight * points, page.Turned, page.Skew);
+    const TBackToPage back(width * points, height * points, quarterTurn, page.Skew);
     // Every word of the page runs the same way: along the recognised picture's x axis, taken back.
     // Only the quarter turn goes into the layer; the skew, a few degrees, is left out: readers
     // (Poppler's text output, our own index) split slanted lines into fragments, while a word kept
@@ -73,6 +78,20 @@ std::vector<pdfwriter::TOcrWord> WordsOnPageAsItStands(const TOcrPage &page, dou
         word.Angle = angle;
     }
     return words;
+}
+
+}  // namespace
+
+std::vector<pdfwriter::TOcrWord> WordsOnPageAsItStands(const TOcrPage &page, double dpi)
+{
+    return TakenBack(page, dpi, page.SourceWidth, page.SourceHeight, page.Turned);
+}
+
+std::vector<pdfwriter::TOcrWord> WordsOnTurnedPage(const TOcrPage &page, double dpi)
+{
+    const bool sideways = ((page.Turned / 90) % 2 + 2) % 2 == 1;
+    return TakenBack(page, dpi, sideways ? page.SourceHeight : page.SourceWidth,
+                     sideways ? page.SourceWidth : page.SourceHeight, 0);
 }
 
 }  // namespace ocr

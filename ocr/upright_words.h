@@ -15,5 +15,9 @@ namespace ocr {
 // left corner; each word about its own middle, level with the page's quarter turn (0, 90, 180 or
 // 270 degrees: pdfwriter::TOcrWord::Angle), the skew left out.
 std::vector<pdfwriter::TOcrWord> WordsOnPageAsItStands(const TOcrPage &page, double dpi);
+// The same words for the page shown turned by page.Turned (pdfwriter::TPDFIncrementalUpdate::
+// TurnPage): upright, in points of that view, only the skew taken back. Readers then take the
+// lines in their order, as they do on an upright page; text turned a quarter they read in pieces.
+std::vector<pdfwriter::TOcrWord> WordsOnTurnedPage(const TOcrPage &page, double dpi);
 
 }  // namespace ocr

@@ -117,6 +117,7 @@ struct TPDFIncrementalUpdate::TState final : public TPDFFontDocument {
         double Width = 0, Height = 0;
     };
     std::map<int, TPicture> pictures;  // pages that show a new picture instead of their content
+    std::map<int, int> turns;          // pages shown turned further: degrees clockwise
     bool finished = false;
 
     // The appended section and where each of its objects begins (number -> offset, generation).
@@ -338,7 +339,12 @@ void TPDFIncrementalUpdate::TState::WritePage(int index, const std::vector<TOcrW
         return;
     }
     std::string layer;
-    const TPageFrame frame = FrameOf(page);
+    TPageFrame frame = FrameOf(page);
+    std::string rotation;
+    if (const auto turn = turns.find(index); turn != turns.end()) {
+        frame.Rotate = (frame.Rotate + turn->second) % 360;
+        rotation = "/Rotate " + std::to_string(frame.Rotate) + "\r\n";
+    }
     for (const std::string &line : TextLayerOperators(words, frame, name)) layer += line + "\n";
     const int layerNumber = WriteStream(layer);
 
@@ -365,8 +371,8 @@ void TPDFIncrementalUpdate::TState::WritePage(int index, const std::vector<TOcrW
     fontEntries += "/" + name + " " + Ref(fontNumber) + "\r\n";
     const std::string resourceText = "<<" + EntriesText(resources, {"Font"}) + "/Font <<" + fontEntries + ">>\r\n>>";
     WriteObject(ref->ObjNum(), ref->Generation(),
-                EntriesText(page, {"Contents", "Resources"}) + "/Resources " + resourceText + "\r\n/Contents " +
-                    contents + "\r\n");
+                EntriesText(page, {"Contents", "Resources", rotation.empty() ? "" : "Rotate"}) + rotation +
+                    "/Resources " + resourceText + "\r\n/Contents " + contents + "\r\n");
 }
 
 void TPDFIncrementalUpdate::TState::WriteCrossReference()
@@ -452,6 +458,14 @@ void TPDFIncrementalUpdate::ReplacePagePicture(int index, std::string jpeg, int 
     state_->PageRef(index);
     state_->layers[index];  // the page is written even without words
     state_->pictures[index] = {std::move(jpeg), pixelWidth, pixelHeight, grey, width, height};
+}
+
+void TPDFIncrementalUpdate::TurnPage(int index, int degrees)
+{
+    state_->PageRef(index);
+    state_->layers[index];  // the page is written even without words
+    const int quarter = ((degrees / 90) % 4 + 4) % 4 * 90;
+    if (quarter != 0) state_->turns[index] = quarter;
 }
 
 int TPDFIncrementalUpdate::TState::DropBelow(TPDFIndRef *node, const std::set<int> &dropped, int &index,

@@ -60,6 +60,11 @@ public:
     // for the page goes over the picture, in its points. Raises "Out of range" for a bad index.
     void ReplacePagePicture(int index, std::string jpeg, int pixelWidth, int pixelHeight, bool grey, double width,
                             double height);
+    // Turns the page (0-based) as shown by degrees clockwise (a multiple of 90; its /Rotate grows
+    // by them), so that a page scanned sideways or upside down is shown and read upright. Its
+    // content stays; a layer queued for it is in points of the page as it will be shown. Raises
+    // "Out of range" for a bad index.
+    void TurnPage(int index, int degrees);
     // Leaves the pages (0-based) out of the page tree; their objects stay in the file, unreached.
     // Raises TPDFException (nothing queued) when the tree names a node twice, a page is written
     // straight into its node, or no page would remain.

@@ -28,6 +28,9 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int kDpi = 200;
+// What ocrmypdf -l deu --rotate-pages --deskew stores a noisy grey page of the scan set in
+// (bench/ocr_set: 1.15 bits per pixel at 200 dpi, 0.99 at 300 dpi).
+constexpr double kNoisyPageBitsPerPixel = 0.99;
 
 // The page's lines: enough text for the orientation to be told, the names on the first line's end.
 std::vector<std::string> PageLines()
@@ -66,6 +69,20 @@ double Recall(const std::vector<std::string> &known, const std::string &text)
         ++hits;
     }
     return known.empty() ? 1.0 : static_cast<double>(hits) / static_cast<double>(known.size());
+}
+
+// The share of the known words that the text holds in their order (the longest run of them, gaps
+// allowed): words read in pieces or lines taken out of turn fall short of it.
+double InOrder(const std::vector<std::string> &known, const std::string &text)
+{
+    const std::vector<std::string> found = WordsOf(text);
+    std::vector<int> previous(found.size() + 1, 0), current(found.size() + 1, 0);
+    for (const std::string &word : known) {
+        for (std::size_t j = 1; j <= found.size(); ++j)
+            current[j] = word == found[j - 1] ? previous[j - 1] + 1 : std::max(previous[j], current[j - 1]);
+        std::swap(previous, current);
+    }
+    return known.empty() ? 1.0 : static_cast<double>(previous.back()) / static_cast<double>(known.size());
 }
 
 class ScannedPdfPages : public ::testing::Test {
@@ -131,7 +148,8 @@ QPointF WordMiddle(const std::string &bbox, const std::string &word, QPointF nea
 }  // namespace
 
 // A page scanned upside down, sideways or askew is recognised as if it stood upright, and its words
-// lie where the page's own (unchanged) picture shows them: found, selected and marked there.
+// lie where the page's own (unchanged) picture shows them: found, selected and marked there. A page
+// turned a quarter or half is shown upright from then on, so its text reads in its lines' order.
 TEST_F(ScannedPdfPages, TurnedAndSkewedPagesAreReadTheirWordsOnThePageAsItStands)
 {
     if (!testsupport::requireTools({"pdftotext", "pdfimages"})) return;
@@ -146,9 +164,12 @@ TEST_F(ScannedPdfPages, TurnedAndSkewedPagesAreReadTheirWordsOnThePageAsItStands
     } cases[] = {{"upside down", 180}, {"turned right", 90}, {"turned left", 270}, {"skewed", 3}, {"skewed back", -2}};
     for (const auto &c : cases) {
         const QImage scanned = ocrtest::Turned(upright, c.degrees);
-        const QPointF expected = QImage::trueMatrix(QTransform().rotate(c.degrees), upright.width(), upright.height())
-                                     .map(middle) *
-                                 (72.0 / kDpi);
+        const bool quarter = std::fmod(c.degrees, 90.0) == 0;
+        const QPointF expected = quarter ? middle * (72.0 / kDpi)
+                                         : QImage::trueMatrix(QTransform().rotate(c.degrees), upright.width(),
+                                                              upright.height())
+                                                   .map(middle) *
+                                               (72.0 / kDpi);
         const fs::path in = ImageOnlyPdf("in.pdf", {scanned});
         const std::string pictureBefore = testsupport::readFile(in);
         const fs::path out = dir / "out.pdf";
@@ -156,6 +177,7 @@ TEST_F(ScannedPdfPages, TurnedAndSkewedPagesAreReadTheirWordsOnThePageAsItStands
         std::string err;
         EXPECT_EQ(Run(in.string() + " -o " + out.string(), &err), 0) << c.name << "\n" << err;
         EXPECT_GE(Recall(known, Text(out)), 0.9) << c.name << "\n" << Text(out);
+        EXPECT_GE(InOrder(known, Text(out)), 0.9) << c.name << "\n" << Text(out);
         const QPointF found = WordMiddle(Text(out, "-bbox"), "Müller", expected);
         EXPECT_LT(std::hypot(found.x() - expected.x(), found.y() - expected.y()), 6.0)
             << c.name << ": Müller at " << found.x() << ", " << found.y() << " pt, the picture shows it at "
@@ -372,6 +394,10 @@ TEST_F(ScannedPdfPages, PicturesAreStoredSmallAndStayLegible)
     EXPECT_NE(compactImages.find("stencil"), std::string::npos) << compactImages;
     EXPECT_NE(compactImages.find(std::to_string(clean.width() / 3)), std::string::npos) << compactImages;
     const auto size = [](const fs::path &file) { return static_cast<double>(fs::file_size(file)); };
+    // The grey page, grain and all, within what ocrmypdf's files cost the noisy pages of the scan set
+    // per pixel (bench/ocr_set), the text read again unchanged (above).
+    const double bitsPerPixel = size(greyOut) * 8 / (static_cast<double>(grey.width()) * grey.height());
+    EXPECT_LE(bitsPerPixel, kNoisyPageBitsPerPixel) << size(greyOut) << " bytes";
     EXPECT_LE(size(compactOut), 0.4 * size(greyOut)) << size(compactOut) << " against " << size(greyOut);
     EXPECT_LE(size(bilevelOut), 0.4 * size(greyOut)) << size(bilevelOut) << " against " << size(greyOut);
 }
