@@ -40,4 +40,21 @@ TEST(LargeBlocks, FreedPageSizedBlocksGoBackToTheSystem) {
 #endif
 }
 
+// A block just under the threshold, freed at the heap's top and asked for again, stays in the heap
+// instead of going back to the system and faulting in afresh every time.
+TEST(LargeBlocks, BlocksUnderTheThresholdFreedAtTheTopStayForTheNext) {
+#if defined(ORVIK_HEAP_REPLACED) || !defined(__GLIBC__)
+    GTEST_SKIP() << "the sanitizer's or another C library's heap";
+#else
+    platform::ReturnLargeBlocksOnFree();
+    constexpr std::size_t kBlock = platform::kLargeBlockThreshold - (std::size_t{64} << 10);
+    malloc_trim(0);
+    void *block = std::malloc(kBlock);
+    ASSERT_NE(block, nullptr);
+    std::memset(block, 1, kBlock);
+    std::free(block);
+    EXPECT_GE(mallinfo2().keepcost, kBlock);
+#endif
+}
+
 }  // namespace
