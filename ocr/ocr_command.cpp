@@ -27,7 +27,7 @@ const char *const kOcrUsage =
     "                 Größe und Auflösung (200 dpi, wenn das Bild keine nennt), aufgerichtet und gerade;\n"
     "                 schwarzweiße Seiten als CCITT G4, graue und farbige als JPEG. Ein Bild darf je\n"
     "                 Seite höchstens so viele Pixel haben wie ein A3-Blatt mit 600 dpi (7016 × 9922);\n"
-    "                 größere werden abgelehnt, bevor sie gelesen werden. Mehr als 20000 Seiten je Lauf,\n"
+    "                 größere werden abgelehnt, bevor sie gelesen werden. Mehr als 2000 Seiten je Lauf,\n"
     "                 oder ein Lesen der Dateien, das mehr als 20 s Rechenzeit braucht, beenden den Lauf\n"
     "                 ohne Ergebnis.\n"
     "  PDF            eine PDF-Datei allein: ihre Seiten ohne Text bekommen eine Textebene, angehängt an\n"
@@ -126,7 +126,8 @@ int RunImages(const TOcrCommand &command, std::ostream &err, const TProgress &pr
     std::vector<TPicturePages> files;
     int count = 0;
     for (const std::string &input : command.Inputs) {
-        files.emplace_back(input);
+        // A TIFF's directories are counted only up to what the run still allows.
+        files.emplace_back(input, std::max(0, command.Budget.pages - count));
         count += files.back().Count();
         if (!clock.PagesFit(count)) throw platform::Exception(TooManyPages(command.Budget));
     }

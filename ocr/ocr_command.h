@@ -18,6 +18,11 @@ inline constexpr int kExitError = 2;         // nothing written
 inline constexpr int kExitPagesWithoutText = 3;  // written; some pages kept no text
 inline constexpr int kExitRefused = 4;       // nothing written: AUS may not be written; another file may
 
+// The most pages of one run. The recognition threads' time grows with the pages and is not
+// budgeted, so the page count bounds it: a TIFF of ten thousand tiny pages costs a few bytes each
+// and would keep the machine busy for minutes. A larger scan is recognised in parts.
+inline constexpr int kMaxRunPages = 2000;
+
 struct TOcrCommand {
     std::string Languages = "deu+eng";
     bool PdfA = false;
@@ -33,7 +38,7 @@ struct TOcrCommand {
     std::string Output;
     // The pages of a run and the reading thread's CPU time (opening, page trees, text checks,
     // drawing and decoding pages; not the recognition threads, whose work grows with the pages).
-    pdf::TFileBudget Budget;
+    pdf::TFileBudget Budget{kMaxRunPages};
 };
 
 extern const char *const kOcrUsage;

@@ -32,7 +32,7 @@ std::string pageName(int index, int count)
 
 }  // namespace
 
-TPicturePages::TPicturePages(std::string path) : path_(std::move(path))
+TPicturePages::TPicturePages(std::string path, int maxPages) : path_(std::move(path))
 {
     l_int32 format = IFF_UNKNOWN;
     if (findFileFormat(path_.c_str(), &format) != 0) format = IFF_UNKNOWN;
@@ -49,7 +49,7 @@ TPicturePages::TPicturePages(std::string path) : path_(std::move(path))
             TIFFGetField(tiff.get(), TIFFTAG_IMAGELENGTH, &height);
             pages_.push_back({TIFFCurrentDirOffset(tiff.get()), static_cast<int>(std::min<std::uint32_t>(width, 1u << 30)),
                               static_cast<int>(std::min<std::uint32_t>(height, 1u << 30))});
-        } while (TIFFReadDirectory(tiff.get()) != 0);
+        } while (static_cast<std::int64_t>(pages_.size()) <= maxPages && TIFFReadDirectory(tiff.get()) != 0);
     } else if (format == IFF_PNG || format == IFF_JFIF_JPEG) {
         l_int32 width = 0, height = 0;
         if (pixReadHeader(path_.c_str(), nullptr, &width, &height, nullptr, nullptr, nullptr) != 0)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -18,9 +19,12 @@ inline constexpr std::int64_t kMaxPagePixels = std::int64_t{7016} * 9922;
 
 class TPicturePages {
 public:
-    // Reads the headers. Raises platform::Exception naming the file and the reason: no PNG, JPEG
-    // or TIFF picture, unreadable, no page, or a page larger than kMaxPagePixels.
-    explicit TPicturePages(std::string path);
+    // Reads the headers of at most maxPages + 1 pages: a TIFF's directory chain is followed no
+    // further, so a caller refusing more than maxPages learns of it before anything is decoded, and
+    // a chain of millions of directories is not walked. Raises platform::Exception naming the file
+    // and the reason: no PNG, JPEG or TIFF picture, unreadable, no page, or a page larger than
+    // kMaxPagePixels.
+    explicit TPicturePages(std::string path, int maxPages = std::numeric_limits<int>::max() - 1);
 
     int Count() const { return static_cast<int>(pages_.size()); }
     // Decodes page index alone, with its resolution (kUnknownDpi when it names none). Raises

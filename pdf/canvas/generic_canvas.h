@@ -14,6 +14,8 @@
 
 namespace pdf {
 
+class TPDFLayerMemory;
+
 // A pattern cell drawn at device resolution and repeated over the plane: cell pixel (x, y) lands at
 // cellToDevice(x, y), and the cell repeats by its own width and height in its pixel space.
 struct TPDFTiles {
@@ -123,6 +125,9 @@ public:
     // The page rows a band's canvas holds, top (inclusive) to bottom; false for a canvas that
     // holds no band.
     virtual bool BandRows(int & /*top*/, int & /*bottom*/) const { return false; }
+    // The layers of the page's bands drawn at once on other canvases: this canvas holds groups and
+    // soft masks only while none of the others does. Before anything is drawn.
+    virtual void ShareLayerMemory(std::shared_ptr<TPDFLayerMemory> /*memory*/) {}
 
     // A canvas of the same kind and settings painting on the bitmap, for drawing a pattern cell
     // once; nullptr when this canvas cannot make one (the cell's content then comes tile by tile).

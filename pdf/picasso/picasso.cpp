@@ -106,6 +106,9 @@ void TPDFPicasso::EndPainter() {
 void TPDFPicasso::Unbind() {
     while (!layers_.empty())
         PopLayer();
+    masks_.clear();
+    keptShape_ = QImage();
+    LayersChanged();
     EndPainter();
     painter_.reset();
 }

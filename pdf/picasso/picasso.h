@@ -113,6 +113,7 @@ public:
     void SetLayerBytes(std::size_t bytes) { layerBytes_ = bytes; }
     std::size_t HeldLayerBytes() const;
     bool LayersCapped() const { return layersCapped_; }
+    void ShareLayerMemory(std::shared_ptr<TPDFLayerMemory> memory) override;
 
 private:
     enum class Paint { Fill, Stroke, FillStroke };
@@ -147,6 +148,8 @@ private:
     // Whether copies of a layer over rect still fit the budget beside what is held; notes the cap
     // when not.
     bool LayerFits(const QRect &rect, int copies);
+    // After the layers or masks held changed: tells the shared memory, and lets it go once none is held.
+    void LayersChanged();
     // Starts drawing on a fresh layer over rect (device pixels), unclipped for a mask.
     void PushLayer(std::unique_ptr<Layer> layer, bool clipped);
     // Ends the top layer's painter and brings back the surface under it.
@@ -245,6 +248,9 @@ private:
     int nextMask_ = 0;
     std::size_t layerBytes_ = 0;
     bool layersCapped_ = false;
+    // Shared with the other bands of the page drawn at once; holding_: this canvas holds its layers.
+    std::shared_ptr<TPDFLayerMemory> layerMemory_;
+    bool holdingLayers_ = false;
 };
 
 // Makes a TPDFPicasso for a bitmap: the maker a program hands to the facade or the document.

@@ -4,7 +4,9 @@
 #include <limits>
 #include <utility>
 
+#include "pdf/canvas/layer_memory.h"
 #include "pdf/picasso/picasso.h"
+#include "platform/scope_exit.h"
 #include "platform/color.h"
 
 namespace pdf {
@@ -139,7 +141,30 @@ std::size_t TPDFPicasso::HeldLayerBytes() const {
     return held;
 }
 
+void TPDFPicasso::ShareLayerMemory(std::shared_ptr<TPDFLayerMemory> memory) {
+    LayersChanged();
+    if (layerMemory_ && holdingLayers_)
+        layerMemory_->Give(this);
+    holdingLayers_ = false;
+    layerMemory_ = std::move(memory);
+    LayersChanged();
+}
+
+void TPDFPicasso::LayersChanged() {
+    if (!layerMemory_)
+        return;
+    layerMemory_->Note(this, HeldLayerBytes());
+    if (holdingLayers_ && layers_.empty() && masks_.empty() && keptShape_.isNull()) {
+        holdingLayers_ = false;
+        layerMemory_->Give(this);
+    }
+}
+
 bool TPDFPicasso::LayerFits(const QRect &rect, int copies) {
+    if (layerMemory_ && !holdingLayers_) {
+        layerMemory_->Take(this);
+        holdingLayers_ = true;
+    }
     const std::size_t wanted = rect.isEmpty() ? 0
                                               : static_cast<std::size_t>(rect.width()) *
                                                     static_cast<std::size_t>(rect.height()) * 4 *
@@ -151,6 +176,7 @@ bool TPDFPicasso::LayerFits(const QRect &rect, int copies) {
 }
 
 bool TPDFPicasso::BeginLayer(const double (&box)[4], bool knockout) {
+    const platform::ScopeExit changed([this] { LayersChanged(); });
     if (mode_ != TMode::GDIPlus || !painter_ || layers_.size() >= kMaxLayers)
         return false;
     auto layer = std::make_unique<Layer>();
@@ -165,6 +191,7 @@ bool TPDFPicasso::BeginLayer(const double (&box)[4], bool knockout) {
 }
 
 bool TPDFPicasso::BeginBackdropLayer(const double (&box)[4], bool knockout) {
+    const platform::ScopeExit changed([this] { LayersChanged(); });
     if (mode_ != TMode::GDIPlus || !painter_ || !target_ || layers_.size() >= kMaxLayers)
         return false;
     auto layer = std::make_unique<Layer>();
@@ -281,6 +308,7 @@ bool TPDFPicasso::BlendBackdrop(int x, int y, double (&color)[3], double &alpha)
 }
 
 bool TPDFPicasso::KeepLayerShape() {
+    const platform::ScopeExit changed([this] { LayersChanged(); });
     keptShape_ = QImage();
     if (layers_.empty() || layers_.back()->mask)
         return false;
@@ -291,6 +319,7 @@ bool TPDFPicasso::KeepLayerShape() {
 }
 
 void TPDFPicasso::EndLayer(const TPDFLayerComposite &composite) {
+    const platform::ScopeExit changed([this] { LayersChanged(); });
     if (layers_.empty() || layers_.back()->mask)
         return;
     std::unique_ptr<Layer> layer = PopLayer();
@@ -413,6 +442,7 @@ void TPDFPicasso::Composite(Layer &layer, const TPDFLayerComposite &composite) {
 }
 
 bool TPDFPicasso::BeginMaskLayer(const double (&box)[4], bool luminosity, platform::TColor backdrop) {
+    const platform::ScopeExit changed([this] { LayersChanged(); });
     if (mode_ != TMode::GDIPlus || !painter_ || layers_.size() >= kMaxLayers)
         return false;
     auto layer = std::make_unique<Layer>();
@@ -427,6 +457,7 @@ bool TPDFPicasso::BeginMaskLayer(const double (&box)[4], bool luminosity, platfo
 }
 
 int TPDFPicasso::EndMaskLayer(const TPDFMaskTransfer *transfer) {
+    const platform::ScopeExit changed([this] { LayersChanged(); });
     if (layers_.empty() || !layers_.back()->mask)
         return 0;
     std::unique_ptr<Layer> layer = PopLayer();
@@ -455,6 +486,9 @@ int TPDFPicasso::EndMaskLayer(const TPDFMaskTransfer *transfer) {
     return nextMask_;
 }
 
-void TPDFPicasso::ReleaseMask(int id) { masks_.erase(id); }
+void TPDFPicasso::ReleaseMask(int id) {
+    masks_.erase(id);
+    LayersChanged();
+}
 
 }  // namespace pdf

@@ -447,8 +447,8 @@ std::string TinyTiffPages(int pages)
 
 }  // namespace
 
-// A run has the indexer's budget per file: more pages than it allows (a page tree of a few KB
-// that names millions) are refused before any is read, and reading that passes its CPU time ends
+// A run has a budget: more pages than it allows (a page tree of a few KB that names millions) are
+// refused before any is read, and reading that passes its CPU time ends
 // the run; each with its reason, exit 2 and nothing written. The CPU budget of 0 is spent before
 // the first page whatever the machine's speed.
 TEST_F(OrvikOcr, AFileBeyondItsBudgetIsRefusedWritingNothing)
@@ -459,7 +459,7 @@ TEST_F(OrvikOcr, AFileBeyondItsBudgetIsRefusedWritingNothing)
     for (const char *bomb : bombs) {
         const TRun run = Run((dir / bomb).string() + " -o " + out.string());
         EXPECT_EQ(run.Exit, ocr::kExitError) << bomb << "\n" << run.Err;
-        EXPECT_NE(run.Err.find("zu aufwendig: mehr als 20000 Seiten; nichts geschrieben"), std::string::npos) << run.Err;
+        EXPECT_NE(run.Err.find("zu aufwendig: mehr als 2000 Seiten; nichts geschrieben"), std::string::npos) << run.Err;
         EXPECT_FALSE(fs::exists(out));
     }
 
@@ -486,6 +486,31 @@ TEST_F(OrvikOcr, AFileBeyondItsBudgetIsRefusedWritingNothing)
         std::ostringstream err;
         EXPECT_EQ(ocr::RunOcrCommand(command, {}, err, false), ocr::kExitError) << c.input;
         EXPECT_NE(err.str().find(c.reason), std::string::npos) << err.str();
+        EXPECT_FALSE(fs::exists(out));
+    }
+}
+
+// The recognition threads' time is bounded by the pages of a run: a TIFF of more than a run may
+// have (a few bytes a page) is refused from its directories before any page is decoded, and the
+// chain is followed only one directory past the allowance.
+TEST_F(OrvikOcr, ARunOfMorePagesThanAllowedIsRefusedBeforeDecoding)
+{
+    const fs::path tif = dir / "pages.tif";
+    testsupport::writeFile(tif, TinyTiffPages(ocr::kMaxRunPages + 1));
+    EXPECT_EQ(ocr::TPicturePages(tif.string(), 2).Count(), 3);
+    EXPECT_EQ(ocr::TPicturePages(tif.string()).Count(), ocr::kMaxRunPages + 1);
+    const fs::path out = dir / "out.pdf";
+    for (const std::vector<std::string> &inputs :
+         {std::vector<std::string>{tif.string()}, std::vector<std::string>{Picture("p.png").string(), tif.string()}}) {
+        std::vector<std::string> arguments = inputs;
+        arguments.insert(arguments.end(), {"-o", out.string()});
+        int decoded = 0;
+        ocr::TOcrHooks hooks;
+        hooks.PagesHeld = [&decoded](int) { ++decoded; };
+        std::ostringstream err;
+        EXPECT_EQ(ocr::RunOcrCommand(ocr::ParseOcrCommand(arguments), {}, err, false, hooks), ocr::kExitError);
+        EXPECT_NE(err.str().find("zu aufwendig: mehr als 2000 Seiten; nichts geschrieben"), std::string::npos) << err.str();
+        EXPECT_EQ(decoded, 0);
         EXPECT_FALSE(fs::exists(out));
     }
 }

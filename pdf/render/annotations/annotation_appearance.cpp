@@ -43,6 +43,8 @@ constexpr double kMinLap = 2 * (612 + 792);
 // Dashes a made stroke draws at most: a pattern finer than its length over this many is drawn
 // solid. A page-long dashed ink has some thousands; tens of millions took GBs to stroke.
 constexpr double kMaxDashes = 100000;
+// The points of one run of a made line stroked alone.
+constexpr std::size_t kInkRunPoints = 64;
 
 // The standard font behind the short names forms give their default-appearance fonts.
 constexpr std::pair<std::string_view, std::string_view> kFormFontNames[] = {
@@ -428,10 +430,26 @@ void drawInk(TAppearanceBuilder &b, const TMarkup &m, std::string_view) {
         length += run;
         strokes.push_back(std::move(p));
     }
-    b.content += m.strokeColor + strokeStyle(withinDashes(m.border, length)) + "1 J 1 j\n";
+    const TBorder border = withinDashes(m.border, length);
+    b.content += m.strokeColor + strokeStyle(border) + "1 J 1 j\n";
+    // A long opaque solid line is stroked in runs, each from the point where the last ended (its
+    // round cap is the round join there): the rasterizer's time grows faster than the points of one
+    // crossing path (10 000 points across a page took 20 s at 300 dpi, in runs 3 s), and the
+    // render's clock is read between runs. A dash would start again at each run, and a translucent
+    // run would darken where it meets the next: those stay one path.
+    const bool inRuns = border.dash.empty() && !(Number(m.resolved(&m.a, "CA"), 1) < 1);
     for (const std::vector<double> &p : strokes)
-        for (std::size_t k = 0; k + 1 < p.size(); k += 2)
-            k == 0 ? b.Move(p[k], p[k + 1]) : b.Line(p[k], p[k + 1]);
+        for (std::size_t k = 0; k + 1 < p.size(); k += 2) {
+            if (k == 0) {
+                b.Move(p[k], p[k + 1]);
+                continue;
+            }
+            b.Line(p[k], p[k + 1]);
+            if (inRuns && k / 2 % kInkRunPoints == 0 && k + 3 < p.size()) {
+                b.content += "S\n";
+                b.Move(p[k], p[k + 1]);
+            }
+        }
     b.content += "S\n";
 }
 

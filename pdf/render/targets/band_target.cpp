@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "pdf/canvas/generic_canvas.h"
+#include "pdf/canvas/layer_memory.h"
 
 namespace pdf {
 
@@ -11,6 +12,7 @@ bool TPDFBandTarget::Prepare(const TPDFPageSetup &page, TPDFPageFrame &frame, TR
         return false;
     pageHeight_ = frame.height;
     rows_ = 0;
+    layerMemory_ = std::make_shared<TPDFLayerMemory>();
     written_ = true;
     return true;
 }
@@ -55,10 +57,12 @@ class TBitmapBand final : public TPDFSeparateBand {
 public:
     TBitmapBand(int width, int height, std::shared_ptr<platform::TPixelPool> pool)
         : bitmap_(width, height, false, std::move(pool)) {}
-    bool Make(const TPDFCanvasFactory &makeCanvas, const TGDIPlusSettings &settings, int top, int pageHeight) {
+    bool Make(const TPDFCanvasFactory &makeCanvas, const TGDIPlusSettings &settings, int top, int pageHeight,
+              std::shared_ptr<TPDFLayerMemory> layers) {
         canvas_ = makeCanvas && !bitmap_.Empty() ? makeCanvas(bitmap_, settings) : nullptr;
         if (!canvas_ || !canvas_->SetBand(top, pageHeight))
             return false;
+        canvas_->ShareLayerMemory(std::move(layers));
         output_ = std::make_unique<TPDFCanvasOutput>(*canvas_);
         return true;
     }
@@ -79,7 +83,8 @@ private:
 
 std::unique_ptr<TPDFSeparateBand> TPDFBandTarget::BeginSeparate(const TPDFPageFrame &frame, TRenderProblem &error) const {
     auto band = std::make_unique<TBitmapBand>(static_cast<int>(frame.width), static_cast<int>(frame.height), PixelPool());
-    if (!band->Make(CanvasMaker(), Settings(), static_cast<int>(frame.top), static_cast<int>(pageHeight_))) {
+    if (!band->Make(CanvasMaker(), Settings(), static_cast<int>(frame.top), static_cast<int>(pageHeight_),
+                    layerMemory_)) {
         error.text = "The drawing canvas cannot draw the page in bands";
         return nullptr;
     }

@@ -1,11 +1,14 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "pdf/render/targets/bitmap_target.h"
 
 namespace pdf {
+
+class TPDFLayerMemory;
 
 // Where the rows of a page drawn in bands go, top to bottom.
 class TPDFBandSink {
@@ -20,7 +23,8 @@ public:
 // The page as a bitmap handed to a sink: whole when its bitmap stays within bandBytes, in
 // horizontal bands of a quarter of that otherwise, so that a page at a high resolution never
 // needs its whole bitmap. Each band is dropped once the sink has it. Bands drawn apart (on other
-// threads) each have a bitmap and a canvas of their own and reach the sink in the page's order.
+// threads) each have a bitmap and a canvas of their own and reach the sink in the page's order;
+// their canvases hold groups and soft masks one at a time, within the page's one budget.
 class TPDFBandTarget : public TPDFBitmapTarget {
 public:
     TPDFBandTarget(TPDFCanvasFactory makeCanvas, const TGDIPlusSettings &settings, TPDFBandSink &sink,
@@ -54,6 +58,8 @@ private:
     std::int64_t top_ = 0, height_ = 0;
     bool placed_ = false;
     bool written_ = true;
+    // The page's one budget of groups and soft masks, shared by its bands drawn apart.
+    std::shared_ptr<TPDFLayerMemory> layerMemory_;
 };
 
 }  // namespace pdf

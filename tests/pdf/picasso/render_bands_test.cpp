@@ -4,6 +4,7 @@
 #include "pdf/images/bmp_writer.h"
 #include "pdf/document/smart_pdf_document.h"
 #include "pdf/document/smart_pdf_link.h"
+#include "pdf/canvas/layer_memory.h"
 #include "pdf/picasso/picasso.h"
 #include "pdf/render/targets/band_target.h"
 #include "pdf/render/pdf_renderer.h"
@@ -23,6 +24,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -475,3 +477,94 @@ TEST(RenderBands, PagesOfOneDocumentStartWhiteInTheBlocksTheyReuse) {
                             [](std::uint8_t byte) { return byte == 255; }));
 }
 
+
+namespace {
+
+// Three page-wide groups inside each other, at half alpha each, the innermost filled mark by mark:
+// a band holds three layers of the page's size for as long as it draws them.
+std::string nestedGroupsPage() {
+    testpdf::PdfBuilder b;
+    b.object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    b.object(2, "<< /Type /Pages /Count 1 /Kids [3 0 R] >>");
+    const std::string resources = "/Resources << /ExtGState << /H << /ca 0.5 >> >> /XObject << /G 5 0 R >> >>";
+    b.object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 72 36] /Contents 4 0 R " + resources + " >>");
+    b.stream(4, "", "0 0 1 rg 0 0 72 18 re f /H gs /G Do");
+    const std::string group = "/Type /XObject /Subtype /Form /BBox [0 0 72 36] /Group << /S /Transparency >> ";
+    b.stream(5, group + "/Resources << /ExtGState << /H << /ca 0.5 >> >> /XObject << /G 6 0 R >> >>",
+             "1 0 0 rg 0 0 36 36 re f /H gs /G Do");
+    b.stream(6, group + "/Resources << /ExtGState << /H << /ca 0.5 >> >> /XObject << /G 7 0 R >> >>",
+             "0 1 0 rg 18 9 36 18 re f /H gs /G Do");
+    std::string marks = "0.2 0.4 0.6 rg ";
+    for (int i = 0; i < 3000; ++i)
+        marks += std::to_string(i % 71) + " " + std::to_string(i / 71 % 35) + " 1 1 re f ";
+    b.stream(7, group, marks);
+    b.finish(b.classicXref("/Size 8 /Root 1 0 R"));
+    return b.bytes();
+}
+
+// The memory the bands of a page share, as their canvases were handed it.
+struct TSharedLayers {
+    std::mutex mutex;
+    std::shared_ptr<pdf::TPDFLayerMemory> memory;
+};
+
+class TSharingPicasso final : public pdf::TPDFPicasso {
+public:
+    explicit TSharingPicasso(TSharedLayers &seen) : seen_(seen) {}
+    void ShareLayerMemory(std::shared_ptr<pdf::TPDFLayerMemory> memory) override {
+        {
+            std::lock_guard lock(seen_.mutex);
+            seen_.memory = memory;
+        }
+        pdf::TPDFPicasso::ShareLayerMemory(std::move(memory));
+    }
+
+private:
+    TSharedLayers &seen_;
+};
+
+}  // namespace
+
+TEST(RenderBands, TheBandsOfOnePageHoldTheirGroupsWithinOneBudget) {
+    testsupport::TempDir dir;
+    const auto file = dir / "groups.pdf";
+    testsupport::writeFile(file, nestedGroupsPage());
+    pdf::TSmartPDFLink link(file, "", true);
+    ASSERT_TRUE(link.OK());
+    pdf::TSmartPDFDocument &document = *link.Document();
+    const pdf::TPDFIndRef *page = document.GetPageRef(1);
+    ASSERT_NE(page, nullptr);
+    // 300 DPI: 300 x 150 pixels in bands of 12 rows; a page-wide layer takes 180 000 bytes, and
+    // the budget holds the three nested groups once.
+    constexpr std::size_t kLayer = 300 * 150 * 4;
+    constexpr std::size_t kBudget = 3 * kLayer;
+    constexpr std::int64_t kTwelveRows = 300 * 4 * 12;
+    TSharedLayers shared;
+    const pdf::TPDFCanvasFactory factory = [&shared](pdf::TPDFBitmap &target, const pdf::TGDIPlusSettings &settings) {
+        auto canvas = std::make_unique<TSharingPicasso>(shared);
+        canvas->BeginGDIPlus(target, settings);
+        canvas->SetLayerBytes(kBudget);
+        return std::unique_ptr<pdf::TPDFGenericCanvas>(std::move(canvas));
+    };
+    const auto render = [&](int threads) {
+        shared.memory.reset();
+        document.BandBytes = kTwelveRows;
+        document.BandThreads = threads;
+        platform::TMemoryStream stream;
+        std::string errorText;
+        document.RenderPageToStream(*page, pdf::ooBMP, 300, 80, pdf::TGDIPlusSettings{}, factory, stream, errorText);
+        EXPECT_EQ(errorText, "");
+        stream.SetPosition(0);
+        return stream.ReadRest();
+    };
+    const std::string one = render(1);
+    ASSERT_FALSE(one.empty());
+    for (const int threads : {4, 8}) {
+        SCOPED_TRACE(std::to_string(threads) + " threads");
+        const std::string many = render(threads);
+        ASSERT_NE(shared.memory, nullptr) << "the bands were drawn apart";
+        EXPECT_GE(shared.memory->Peak(), kBudget) << "every band held the three groups";
+        EXPECT_LE(shared.memory->Peak(), kBudget) << "the bands together held more than one budget";
+        EXPECT_TRUE(many == one) << "the bands drawn at once differ from those drawn one by one";
+    }
+}

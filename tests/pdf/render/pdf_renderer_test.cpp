@@ -22,6 +22,7 @@
 #include <functional>
 #include <limits>
 #include <map>
+#include <sstream>
 
 using namespace pdf;
 
@@ -179,6 +180,52 @@ TEST(PageRenderer, MadeLinesStayWithinALengthAndADashCount) {
             EXPECT_GE(lines, c.maxLines) << c.subtype;
         }
         EXPECT_EQ(made->content.find("] 0 d") != std::string::npos, c.dashed) << c.subtype << " " << c.maxLines;
+    }
+}
+
+// A long made ink line, opaque and solid, is stroked in runs of 64 points, each from the point the
+// last ended at: one path of ten thousand points crossing the page took the rasterizer 20 s at
+// 300 dpi, and the clock is read only between strokes. A dashed or translucent line stays one path
+// (its dashes would start again, its runs darken where they meet).
+TEST(PageRenderer, LongMadeInkIsStrokedInRuns) {
+    std::string points;
+    for (int i = 0; i < 1000; ++i)
+        points += std::to_string(i * 7 % 612) + " " + std::to_string(i * 13 % 792) + " ";
+    const struct {
+        const char *what, *entries;
+        std::size_t strokes;
+    } cases[] = {
+        {"opaque and solid", "/BS << /W 9 >>", 16},
+        {"dashed", "/BS << /W 9 /D [40 20] /S /D >>", 1},
+        {"translucent", "/BS << /W 9 >> /CA 0.5", 1},
+    };
+    for (const auto &c : cases) {
+        TPDFStructure s;
+        const auto *annotation = pdf_cast<TPDFDictionary>(s.ParseObject(
+            std::string("<< /Subtype /Ink /C [0 0 1] ") + c.entries + " /InkList [[" + points + "]] >>"));
+        ASSERT_NE(annotation, nullptr);
+        const TPDFAppearanceMaker maker([](TPDFObject *obj) { return obj; }, nullptr);
+        const double rect[4] = {0, 0, 612, 792};
+        const std::optional<TPDFMadeAppearance> made = maker.Make(*annotation, rect);
+        ASSERT_TRUE(made) << c.what;
+        std::istringstream lines(made->content);
+        std::string line, last;
+        std::size_t strokes = 0, drawn = 0;
+        while (std::getline(lines, line)) {
+            if (line == "S") {
+                ++strokes;
+            } else if (line.ends_with(" l") || line.ends_with(" m")) {
+                const std::string point = line.substr(0, line.size() - 2);
+                // A run begins where the last ended: no point is left out and none is new.
+                if (line.ends_with(" m") && strokes > 0)
+                    EXPECT_EQ(point, last) << c.what;
+                else
+                    ++drawn;
+                last = point;
+            }
+        }
+        EXPECT_EQ(strokes, c.strokes) << c.what;
+        EXPECT_EQ(drawn, 1000u) << c.what;
     }
 }
 
