@@ -41,6 +41,11 @@ constexpr std::array<std::string_view, 4> kSalutations = {"sehr geehrte", "guten
 // "Grüßen" is cut at the "ß" an OCR may read as "B".
 constexpr std::array<std::string_view, 8> kClosings = {"freundlichen gr", "freundliche gr", "freundlichem gr", "besten gr",
                                                        "beste gr",        "viele gr",       "herzliche gr",    "hochachtungsvoll"};
+// A title of its own naming a kind of paper none of the kinds above is ("Mitteilung", "Hinweis"):
+// a letter so titled is something else than a letter.
+constexpr std::array<std::string_view, 12> kOtherPapers = {
+    "mitteilung",  "hinweis",      "hinweise",    "information", "informationsblatt", "merkblatt",
+    "bescheinigung", "benachrichtigung", "nachweis", "protokoll",  "aufstellung",       "übersicht"};
 // Words before a kind's word that make it a reference to another document, not a title.
 constexpr std::array<std::string_view, 16> kReferring = {"zu",    "zur",    "zum",   "für",    "aus",     "von",
                                                          "vom",   "laut",   "gemäß", "ihre",   "ihrer",   "ihres",
@@ -63,6 +68,10 @@ bool startsWithAny(std::string_view text, const std::array<std::string_view, N> 
 }
 
 bool names(const TKindWords &kind, const std::string &key) {
+    // A mark alone (a dash, a colon the recognition read as a word) has no key, and names
+    // nothing: the tables' unused places are empty too.
+    if (key.empty())
+        return false;
     if (among(kind.words, key))
         return true;
     for (std::string_view ending : kind.endings)
@@ -106,13 +115,14 @@ std::optional<TFact> ReadKind(const std::vector<TFactLine> &lines, bool totals) 
     // of termination; else the first kind in the order above that the first page names.
     std::optional<TFact> named, letterNamed;
     std::size_t namedRank = kKindWords.size();
-    bool letter = false;
+    bool letter = false, otherPaper = false;
     for (const TFactLine &line : lines) {
         const std::string_view lower = line.lower;
         letter = letter || startsWithAny(lower, kSalutations) || lower.find("sehr geehrte") != std::string_view::npos ||
                  startsWithAny(lower, kClosings) || lower.find("mit freundlichen gr") != std::string_view::npos;
         if (line.page != firstPage)
             continue;
+        otherPaper = otherPaper || (line.keys.size() == 1 && among(kOtherPapers, line.keys[0]) && title(line, 0));
         if (taxNoticeTitle(line))
             return TFact{std::string(kKindWords[kTaxNotice].kind), "", line.page, line.BoxOfWords(0, line.words.size() - 1), "", 0.85};
         for (std::size_t w = 0; w < line.keys.size(); ++w)
@@ -131,8 +141,11 @@ std::optional<TFact> ReadKind(const std::vector<TFactLine> &lines, bool totals) 
                 }
             }
     }
-    if (letter && !totals)
-        return letterNamed ? letterNamed : TFact{"Brief", "", firstPage, std::nullopt, "", 0.6};
+    if (letter && !totals) {
+        if (letterNamed)
+            return letterNamed;
+        return TFact{otherPaper ? "Sonstiges" : "Brief", "", firstPage, std::nullopt, "", otherPaper ? 0.5 : 0.6};
+    }
     if (named)
         return named;
     if (letter)

@@ -2,7 +2,7 @@
 """Scores `orvik-search facts` against the truth of a set made by make_set.py.
 
 Usage: score.py [--set DIR] [--search PATH] [--db FILE] [--no-index] [--jobs J]
-                [--only digital|scanned] [--show-wrong N]
+                [--only digital|scanned] [--part dev|held] [--show-wrong N]
 
 Indexes the set's documents into DB (a fresh file in the set folder unless
 given), asks for the facts of every document and prints per fact: right,
@@ -76,6 +76,14 @@ def ask(search, db, path):
         return None, "bad output: %s" % e
 
 
+def part_of(doc):
+    """The half of a set a document belongs to: "dev" (the original's number even) to look at
+    while changing the readers, "held" (odd) to measure them on. A scan goes with its original."""
+    name = os.path.basename(doc.get("scanned_from") or doc["file"])
+    numbers = re.findall(r"\d+", name)
+    return "dev" if numbers and int(numbers[-1]) % 2 == 0 else "held"
+
+
 def percent(n, d):
     return 100.0 * n / d if d else float("nan")
 
@@ -88,6 +96,8 @@ def main():
     ap.add_argument("--no-index", action="store_true", help="DB already holds the set")
     ap.add_argument("--jobs", type=int, default=2)
     ap.add_argument("--only", choices=["digital", "scanned"])
+    ap.add_argument("--part", choices=["dev", "held"],
+                    help="one half of the set: dev to tune on, held to measure on")
     ap.add_argument("--show-wrong", type=int, default=5, help="examples per fact")
     a = ap.parse_args()
 
@@ -97,6 +107,8 @@ def main():
     docs = truth["documents"]
     if a.only:
         docs = [d for d in docs if d["scanned"] == (a.only == "scanned")]
+    if a.part:
+        docs = [d for d in docs if part_of(d) == a.part]
     db = a.db or os.path.join(a.set, "score-index.sqlite")
     if not a.no_index:
         if not a.db and os.path.exists(db):

@@ -45,6 +45,13 @@ TEST(KindFacts, TitleOverBodyAndLettersAsLetters) {
          "Möbel AG\nzu unserer Rechnung 4711\nGutschrift\nGutschriftsbetrag 20,00 €\n", "Gutschrift"},
         {"a pay slip", "Arbeitgeber GmbH\nEntgeltabrechnung für November 2026\nAuszahlungsbetrag 2.345,00 €\n", "Lohnabrechnung"},
         {"neither title nor letter", "Informationsblatt\nDer Wertstoffhof ist samstags geöffnet.\n", "Sonstiges"},
+        {"a letter titled as a kind of paper none of the others is",
+         "Kanzlei Wendt\nMitteilung\nGuten Tag Frau Demir,\nbezugnehmend auf Ihr Schreiben teilen wir Ihnen Folgendes mit.\n"
+         "Mit freundlichen Grüßen\n",
+         "Sonstiges"},
+        {"marks the recognition read as words alone name no kind",
+         "Hansa-Schutz a.G.\n-\n:\nHamburg, 31.10.2024\nSehr geehrte Frau Sommer,\nanbei Ihre Unterlagen.\nMit freundlichen Grüßen\n",
+         "Brief"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
