@@ -14,6 +14,8 @@ namespace platform {
 // so a page bitmap or decoded image freed after one page is kept in the heap, next to small blocks
 // that pin it, and the process's memory grows page after page. Called once at a program's start.
 inline constexpr std::size_t kLargeBlockThreshold = std::size_t{1} << 20;
+// Smaller blocks freed stay in the heap up to this much, for the next page to take.
+inline constexpr std::size_t kKeptFreeBytes = std::size_t{8} << 20;
 void ReturnLargeBlocksOnFree();
 
 // An allocator for large pixel buffers: blocks of 1.5 MB and more are rounded up to 2 MB, aligned

@@ -40,4 +40,23 @@ TEST(LargeBlocks, FreedPageSizedBlocksGoBackToTheSystem) {
 #endif
 }
 
+// A picture of half a megabyte (a scan reduced for a 72 dpi page) freed after one page stays in the
+// heap for the next, instead of being handed back and faulted in again page after page.
+TEST(LargeBlocks, FreedSmallerBlocksStayForTheNextPage) {
+#if defined(ORVIK_HEAP_REPLACED) || !defined(__GLIBC__)
+    GTEST_SKIP() << "the sanitizer's or another C library's heap";
+#else
+    platform::ReturnLargeBlocksOnFree();
+    constexpr std::size_t kPicture = std::size_t{512} << 10;
+    static_assert(kPicture < platform::kLargeBlockThreshold);
+    for (int round = 0; round < 3; ++round) {
+        void *block = std::malloc(kPicture);
+        ASSERT_NE(block, nullptr);
+        std::memset(block, round, kPicture);
+        std::free(block);
+        EXPECT_GE(mallinfo2().fordblks, kPicture) << "round " << round;
+    }
+#endif
+}
+
 }  // namespace
