@@ -288,7 +288,9 @@ TEST(ImageReduceTest, BilevelCodecsShownSmallGiveAreaAveragesOfBlocks) {
                         for (int bx = int(x0); bx < blocksW && bx < x1; ++bx)
                             expected += blocks[static_cast<std::size_t>(by) * blocksW + bx] * overlap(x0, x1, bx) * overlap(y0, y1, by);
                     expected /= (x1 - x0) * (y1 - y0);
-                    wrong += std::abs(pixel(small, sx, sy)[k] - expected) > 0.51;
+                    // Rounded twice (blocks, then areas), and a stencil's coverage rounded down
+                    // once more on its way to alpha.
+                    wrong += std::abs(pixel(small, sx, sy)[k] - expected) > 1.51;
                     inked += expected > 5 && expected < 250;
                 }
         }
