@@ -117,6 +117,7 @@ int main(int argc, char **argv)
     bench::CheckCommandLine(argc, argv, kUsage, {}, 3);
     // As Orvik's own start does: the pane's memory below is what Orvik's would be.
     platform::ReturnLargeBlocksOnFree();
+    platform::LimitHeapArenas(2);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     char runtimeTemplate[] = "/tmp/viewer-bench-XXXXXX";
     const fs::path runtime = ::mkdtemp(runtimeTemplate);

@@ -154,6 +154,55 @@ public:
         return l;
     }
 
+    // The invoiced object (130), the tender (50) and every other referenced document of the
+    // agreement, with its attachment.
+    static void ReadReferencedDocuments(const XmlElement &agreement, const std::string &aw, Invoice &inv) {
+        size_t index = 0;
+        for (const XmlElement &doc : agreement.Children("AdditionalReferencedDocument")) {
+            const std::string where = ReadContext::Where(aw, doc, ++index);
+            const std::string type = NormalizeSpace(doc.Child("TypeCode").Text());
+            if (type == "130") {
+                if (const XmlElement id = doc.Child("IssuerAssignedID"))
+                    inv.invoicedObjectId = Identifier{id.Text(), ReadContext::TextOf(doc.Child("ReferenceTypeCode"))};
+                continue;
+            }
+            if (type == "50") {
+                inv.tenderReference = ReadContext::TextOf(doc.Child("IssuerAssignedID"));
+                continue;
+            }
+            AdditionalDocument d;
+            d.where = where;
+            d.id = ReadContext::TextOf(doc.Child("IssuerAssignedID"));
+            d.description = ReadContext::TextOf(doc.Child("Name"));
+            d.externalLocation = ReadContext::TextOf(doc.Child("URIID"));
+            if (const XmlElement object = doc.Child("AttachmentBinaryObject")) {
+                d.attachmentMimeCode = object.Attribute("mimeCode");
+                d.attachmentFilename = object.Attribute("filename");
+                d.attachmentBase64 = object.Text();
+                d.attachmentBase64Size = d.attachmentBase64.size();
+            }
+            inv.documents.push_back(std::move(d));
+        }
+    }
+
+    // The delivery's place and date and the advices that go with it; no delivery without either.
+    void ReadDelivery(const XmlElement &delivery, const std::string &where, Invoice &inv) {
+        Delivery d;
+        d.where = where;
+        const XmlElement shipTo = delivery.Child("ShipToTradeParty");
+        d.name = ReadContext::TextOf(shipTo.Child("Name"));
+        d.locationId = IdentifierOf(shipTo.Child("ID"));
+        if (!d.locationId)
+            d.locationId = IdentifierOf(shipTo.Child("GlobalID"));
+        if (const XmlElement address = shipTo.Child("PostalTradeAddress"))
+            d.address = ReadAddress(address, ReadContext::Where(d.where + "/ram:ShipToTradeParty[1]", address));
+        d.actualDate = DateOf(delivery.Path("ActualDeliverySupplyChainEvent/OccurrenceDateTime/DateTimeString"));
+        inv.despatchAdviceReference = ReadContext::TextOf(delivery.Path("DespatchAdviceReferencedDocument/IssuerAssignedID"));
+        inv.receivingAdviceReference = ReadContext::TextOf(delivery.Path("ReceivingAdviceReferencedDocument/IssuerAssignedID"));
+        if (shipTo || d.actualDate)
+            inv.delivery = d;
+    }
+
 private:
     ReadContext &context_;
 };
@@ -196,50 +245,9 @@ Invoice ReadCii(const XmlElement &root, ReadContext &context) {
     inv.purchaseOrderReference = ReadContext::TextOf(agreement.Path("BuyerOrderReferencedDocument/IssuerAssignedID"));
     inv.contractReference = ReadContext::TextOf(agreement.Path("ContractReferencedDocument/IssuerAssignedID"));
     inv.projectReference = ReadContext::TextOf(agreement.Path("SpecifiedProcuringProject/ID"));
-    index = 0;
-    for (const XmlElement &doc : agreement.Children("AdditionalReferencedDocument")) {
-        const std::string where = ReadContext::Where(aw, doc, ++index);
-        const std::string type = NormalizeSpace(doc.Child("TypeCode").Text());
-        if (type == "130") {
-            if (const XmlElement id = doc.Child("IssuerAssignedID"))
-                inv.invoicedObjectId = Identifier{id.Text(), ReadContext::TextOf(doc.Child("ReferenceTypeCode"))};
-            continue;
-        }
-        if (type == "50") {
-            inv.tenderReference = ReadContext::TextOf(doc.Child("IssuerAssignedID"));
-            continue;
-        }
-        AdditionalDocument d;
-        d.where = where;
-        d.id = ReadContext::TextOf(doc.Child("IssuerAssignedID"));
-        d.description = ReadContext::TextOf(doc.Child("Name"));
-        d.externalLocation = ReadContext::TextOf(doc.Child("URIID"));
-        if (const XmlElement object = doc.Child("AttachmentBinaryObject")) {
-            d.attachmentMimeCode = object.Attribute("mimeCode");
-            d.attachmentFilename = object.Attribute("filename");
-            d.attachmentBase64 = object.Text();
-            d.attachmentBase64Size = d.attachmentBase64.size();
-        }
-        inv.documents.push_back(std::move(d));
-    }
-
-    const XmlElement delivery = transaction.Child("ApplicableHeaderTradeDelivery");
-    if (delivery) {
-        Delivery d;
-        d.where = ReadContext::Where(tw, delivery);
-        const XmlElement shipTo = delivery.Child("ShipToTradeParty");
-        d.name = ReadContext::TextOf(shipTo.Child("Name"));
-        d.locationId = IdentifierOf(shipTo.Child("ID"));
-        if (!d.locationId)
-            d.locationId = IdentifierOf(shipTo.Child("GlobalID"));
-        if (const XmlElement address = shipTo.Child("PostalTradeAddress"))
-            d.address = reader.ReadAddress(address, ReadContext::Where(d.where + "/ram:ShipToTradeParty[1]", address));
-        d.actualDate = DateOf(delivery.Path("ActualDeliverySupplyChainEvent/OccurrenceDateTime/DateTimeString"));
-        inv.despatchAdviceReference = ReadContext::TextOf(delivery.Path("DespatchAdviceReferencedDocument/IssuerAssignedID"));
-        inv.receivingAdviceReference = ReadContext::TextOf(delivery.Path("ReceivingAdviceReferencedDocument/IssuerAssignedID"));
-        if (shipTo || d.actualDate)
-            inv.delivery = d;
-    }
+    reader.ReadReferencedDocuments(agreement, aw, inv);
+    if (const XmlElement delivery = transaction.Child("ApplicableHeaderTradeDelivery"))
+        reader.ReadDelivery(delivery, ReadContext::Where(tw, delivery), inv);
 
     const XmlElement settlement = transaction.Child("ApplicableHeaderTradeSettlement");
     const std::string sw = settlement ? ReadContext::Where(tw, settlement) : tw;

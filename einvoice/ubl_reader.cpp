@@ -142,6 +142,30 @@ public:
         return l;
     }
 
+    // The invoiced object (130) and every other referenced document, with its attachment.
+    static void ReadReferencedDocuments(const XmlElement &root, const std::string &w, Invoice &inv) {
+        size_t index = 0;
+        for (const XmlElement &doc : root.Children("AdditionalDocumentReference")) {
+            const std::string where = ReadContext::Where(w, doc, ++index);
+            if (NormalizeSpace(doc.Child("DocumentTypeCode").Text()) == "130") {
+                inv.invoicedObjectId = IdentifierOf(doc.Child("ID"));
+                continue;
+            }
+            AdditionalDocument d;
+            d.where = where;
+            d.id = ReadContext::TextOf(doc.Child("ID"));
+            d.description = ReadContext::TextOf(doc.Child("DocumentDescription"));
+            d.externalLocation = ReadContext::TextOf(doc.Path("Attachment/ExternalReference/URI"));
+            if (const XmlElement object = doc.Path("Attachment/EmbeddedDocumentBinaryObject")) {
+                d.attachmentMimeCode = object.Attribute("mimeCode");
+                d.attachmentFilename = object.Attribute("filename");
+                d.attachmentBase64 = object.Text();
+                d.attachmentBase64Size = d.attachmentBase64.size();
+            }
+            inv.documents.push_back(std::move(d));
+        }
+    }
+
 private:
     ReadContext &context_;
 };
@@ -186,26 +210,7 @@ Invoice ReadUbl(const XmlElement &root, Syntax syntax, ReadContext &context) {
     inv.tenderReference = ReadContext::TextOf(root.Path("OriginatorDocumentReference/ID"));
     inv.contractReference = ReadContext::TextOf(root.Path("ContractDocumentReference/ID"));
     inv.projectReference = ReadContext::TextOf(root.Path("ProjectReference/ID"));
-    index = 0;
-    for (const XmlElement &doc : root.Children("AdditionalDocumentReference")) {
-        const std::string where = ReadContext::Where(w, doc, ++index);
-        if (NormalizeSpace(doc.Child("DocumentTypeCode").Text()) == "130") {
-            inv.invoicedObjectId = IdentifierOf(doc.Child("ID"));
-            continue;
-        }
-        AdditionalDocument d;
-        d.where = where;
-        d.id = ReadContext::TextOf(doc.Child("ID"));
-        d.description = ReadContext::TextOf(doc.Child("DocumentDescription"));
-        d.externalLocation = ReadContext::TextOf(doc.Path("Attachment/ExternalReference/URI"));
-        if (const XmlElement object = doc.Path("Attachment/EmbeddedDocumentBinaryObject")) {
-            d.attachmentMimeCode = object.Attribute("mimeCode");
-            d.attachmentFilename = object.Attribute("filename");
-            d.attachmentBase64 = object.Text();
-            d.attachmentBase64Size = d.attachmentBase64.size();
-        }
-        inv.documents.push_back(std::move(d));
-    }
+    UblReader::ReadReferencedDocuments(root, w, inv);
     if (const XmlElement seller = root.Child("AccountingSupplierParty")) {
         const std::string where = ReadContext::Where(w, seller);
         inv.seller = reader.ReadParty(seller.Child("Party"), where);

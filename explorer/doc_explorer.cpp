@@ -1,6 +1,7 @@
 #include "explorer/doc_explorer.h"
 
 #include "explorer/explorer_index.h"
+#include "explorer/filing_panel.h"
 #include "explorer/file_list_tree.h"
 #include "explorer/hyphen_wrapper.h"
 #include "explorer/import_files.h"
@@ -193,6 +194,7 @@ void TDocExplorer::FormCreate() {
     SetUpViews();
     commands_ = std::make_unique<TFileCommands>(*this, seams_.Commands);
     SetUpSearch();
+    SetUpFiling();
 
     if (args_.size() - 1 > 4) {
         StartSummary();
@@ -241,7 +243,7 @@ void TDocExplorer::ReadFolder(const QString &selectName) {
     nav_.Arrive();
     FillList(selectName);
 
-    form_.hldirs->SetHTMLText(nav_.Breadcrumb());
+    form_.hldirs->SetHTMLText(BreadcrumbText());
     form_.tree->viewport()->update();
 }
 
@@ -308,6 +310,8 @@ void TDocExplorer::DataRecordChanged() {
     if (dataSet_.ControlsDisabled() || (link_ && link_->LockState != 0))
         return;
     form_.pane->DataRecordChanged();
+    if (filingPanel_)
+        filingPanel_->ShowFor(FocusedIsFolder() ? QString() : FocusedPath());
     UpdateButtons();
     UpdateStatusLine();
 }

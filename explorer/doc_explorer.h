@@ -11,6 +11,7 @@
 #include "explorer/document_service_exchange.h"
 #include "explorer/orvik_common.h"
 #include "explorer/summary_thread.h"
+#include "facts/document_facts.h"
 #include "foundation/dataset/data_source.h"
 #include "foundation/dataset/virtual_data_set.h"
 #include "platform/qt/messages.h"
@@ -44,6 +45,7 @@ class TInvoiceKinds;
 class TExplorerIndex;
 class TFactColumns;
 class TFolderFacts;
+class TFilingPanel;
 class TPreviewPane;
 
 // What tests replace: the commands' dialogs and programs, the render server and the page cache.
@@ -65,6 +67,11 @@ struct TDocExplorerSeams {
     // "Speichern unter" for a file "Text erkennen" may not change: the copy's name chosen from the
     // offered one, empty when cancelled; empty: the save dialog.
     std::function<QString(QWidget *window, const QString &offered)> AskCopyName;
+    // "Vorlage…" of the filing panel: the template edited for a document's facts; nullopt when
+    // cancelled. Null: the dialog asks.
+    std::function<std::optional<QString>(const QString &nameTemplate, const facts::TDocumentFacts &facts,
+                                         const QString &extension)>
+        EditFilingTemplate;
     // "Angabe korrigieren…": the value typed for the column's caption, offered the value shown;
     // nullopt when cancelled. Null: a dialog asks.
     std::function<std::optional<QString>(const QString &caption, const QString &shown)> AskFactValue;
@@ -91,6 +98,10 @@ public:
     // The documents' facts in the Details view (read from the index) and what works on them.
     TFolderFacts *FolderFacts() const { return folderFacts_; }
     TFactColumns *FactColumns() const { return factColumns_; }
+    // The filing panel beside the preview (doc_explorer_filing.cpp).
+    TFilingPanel *FilingPanel() const { return filingPanel_; }
+    // "Als Eingang markieren" / "Eingang aufheben" for the focused folder row.
+    void ToggleInboxFolder();
 
     // Fills the list with the current folder's sub-folders and files and focuses selectName (the
     // first row when empty or not found); the list's view takes the keyboard focus and the
@@ -239,6 +250,10 @@ private:
     // The Details view's facts of the documents, their menu and their frame in the preview
     // (doc_explorer_facts.cpp).
     void SetUpFacts();
+    // The filing panel, its place in the list's menu and the inbox's mark (doc_explorer_filing.cpp).
+    void SetUpFiling();
+    // The breadcrumb of the current folder, marked when it is an inbox.
+    QString BreadcrumbText();
     // The details' header and widths kept for the next start (doc_explorer_views.cpp).
     void SaveViewSettings();
 
@@ -248,6 +263,7 @@ private:
     TInvoiceKinds *invoiceKinds_ = nullptr;
     TFolderFacts *folderFacts_ = nullptr;
     TFactColumns *factColumns_ = nullptr;
+    TFilingPanel *filingPanel_ = nullptr;
     platform::WindowHandle handle_{this};
 
     TDocExplorerForm form_;

@@ -536,6 +536,20 @@ void TFileCommands::Undo()
     if (!outcome.message.isEmpty()) dialogs().ShowMessage(outcome.message);
 }
 
+QString TFileCommands::FileInto(const QString &path, const QString &folder, const QString &name, const QString &nextName)
+{
+    std::string failure;
+    const std::string taken = MoveFileAs(platform::toStdString(path), platform::toStdString(folder), platform::toStdString(name), &failure);
+    if (taken.empty()) {
+        dialogs().ShowMessage(QStringLiteral("<b>Nicht abgelegt:</b><br>") + ui::HtmlQuote(path) + QStringLiteral("<br>") +
+                              ui::HtmlQuote(platform::toQString(failure)));
+        return {};
+    }
+    lastStep_ = TUndoMove{platform::toStdString(path), platform::toStdString(folder) + taken};
+    host_.ListFolder(nextName);
+    return platform::toQString(taken);
+}
+
 void TFileCommands::ShowFolder()
 {
     const QString folder = host_.CurrentFolder();

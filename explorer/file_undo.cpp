@@ -1,6 +1,7 @@
 #include "explorer/file_undo.h"
 
 #include "explorer/file_commands.h"
+#include "explorer/import_files.h"
 #include "platform/file_rename.h"
 #include "platform/qt/qstr.h"
 #include "ui/html_escape.h"
@@ -8,6 +9,7 @@
 #include <QFileInfo>
 
 #include <cerrno>
+#include <filesystem>
 
 namespace explorer {
 
@@ -72,6 +74,25 @@ TUndoOutcome undo(const TUndoRename &step) {
                            : error == ENOENT ? QStringLiteral("Die Datei ") + quoted(step.newName) + QStringLiteral(" ist nicht mehr da.")
                                              : ui::HtmlQuote(RenameFailureText(error));
     return {{}, QStringLiteral("<b>Namen nicht zurückgeändert:</b><br>") + reason};
+}
+
+TUndoOutcome undo(const TUndoMove &step) {
+    const std::filesystem::path from(step.from);
+    std::string failure;
+    const std::string name = MoveFileAs(step.to, from.parent_path().string() + '/', from.filename().string(), &failure);
+    if (name.empty()) {
+        std::error_code ec;
+        const QString reason = std::filesystem::exists(step.to, ec) ? platform::toQString(failure) : RenameFailureText(ENOENT);
+        return {{}, QStringLiteral("<b>Nicht zurückgelegt:</b><br>") + quoted(fileName(step.to)) + QStringLiteral(": ") +
+                        ui::HtmlQuote(reason)};
+    }
+    const std::string back = (from.parent_path() / name).string();
+    TUndoOutcome outcome{{platform::toQString(back)}, {}};
+    if (back != step.from)
+        outcome.message = section("Unter neuem Namen zurückgelegt:", {quoted(fileName(step.from)) + QStringLiteral(" heißt jetzt ") +
+                                                                         quoted(platform::toQString(name)) +
+                                                                         QStringLiteral(": Der alte Name ist vergeben.")});
+    return outcome;
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 #pragma once
 
 // What Ctrl+Z takes back: the last delete (its files come back from the trash; those deleted for
-// good cannot) or the last rename.
+// good cannot), the last rename or the last filing.
 
 #include "platform/trash.h"
 
@@ -31,8 +31,14 @@ struct TUndoRename {
     QString newName;
 };
 
-// Nothing to take back (monostate), or the last delete or rename.
-using TUndoStep = std::variant<std::monostate, TUndoDelete, TUndoRename>;
+// A file filed into another folder: it goes back where it lay, under its old name.
+struct TUndoMove {
+    std::string from;  // the full paths
+    std::string to;
+};
+
+// Nothing to take back (monostate), or the last delete, rename or filing.
+using TUndoStep = std::variant<std::monostate, TUndoDelete, TUndoRename, TUndoMove>;
 
 // What an undo did: the files it brought back or renamed back (full paths) and, when something
 // did not go back or went back under another name, the message that says so (mini-HTML).

@@ -185,6 +185,48 @@ std::string ImportFiles(const std::vector<std::string> &files, const std::string
     return lastName;
 }
 
+namespace {
+
+using TFailure = std::function<void(const std::string &entry, const std::string &reason)>;
+
+// Moves entry into folder as name, "[n]" added while the name is taken; the name it took, empty
+// when it failed (told to fail) or its copy was cancelled (cancelled then set).
+std::string moveInto(const std::string &entry, const std::string &folder, const std::string &name, const TFailure &fail,
+                     TImportProgress *progress, bool &cancelled)
+{
+    const auto failErrno = [&fail, &entry](int error) {
+        fail(entry, std::error_code(error, std::generic_category()).message());
+        return std::string();
+    };
+    std::error_code sizeError;
+    const std::uint64_t size = std::filesystem::file_size(entry, sizeError);
+    if (std::string moved = renameIntoFolder(entry, folder, name); !moved.empty()) {
+        if (progress && !sizeError) progress->Done += size;
+        return moved;
+    }
+    if (errno != EXDEV) return failErrno(errno);
+    try {
+        const std::unique_ptr<foundation::TNewFile> target = reserveFreeName(folder, name);
+        if (!target) return failErrno(errno);
+        const auto copied = [progress](std::uint64_t bytes) {
+            progress->Done += bytes;
+            if (progress->Cancelled) throw foundation::ECopyCancelled();
+        };
+        // A failed copy removes the reservation; only a whole copy lets the source go.
+        foundation::CopyFileSafe(entry, *target, progress ? std::function<void(std::uint64_t)>(copied) : nullptr);
+        const std::string copiedName = target->FileName().substr(folder.size());
+        if (!foundation::DeleteFileRetry(entry)) fail(entry, "als " + copiedName + " kopiert; das Original ließ sich nicht löschen");
+        return copiedName;
+    } catch (const foundation::ECopyCancelled &) {
+        cancelled = true;
+    } catch (const std::exception &e) {
+        fail(entry, e.what());
+    }
+    return {};
+}
+
+}  // namespace
+
 std::string MoveFiles(const std::vector<std::string> &files, const std::string &folder,
                       std::vector<std::string> *failures, TImportProgress *progress)
 {
@@ -197,50 +239,27 @@ std::string MoveFiles(const std::vector<std::string> &files, const std::string &
         }
         progress->Total = total;
     }
-    const auto fail = [failures](const std::string &entry, const std::string &reason) {
+    const TFailure fail = [failures](const std::string &entry, const std::string &reason) {
         if (failures) failures->push_back(entry + ": " + reason);
-    };
-    const auto failErrno = [&fail](const std::string &entry, int error) {
-        fail(entry, std::error_code(error, std::generic_category()).message());
     };
     std::string lastName;
     for (const std::string &entry : files) {
         if (progress && progress->Cancelled) break;
         const std::string name = std::filesystem::path(entry).filename().string();
         if (name.empty() || inFolder(entry, folder)) continue;
-        std::error_code sizeError;
-        const std::uint64_t size = std::filesystem::file_size(entry, sizeError);
-        if (std::string moved = renameIntoFolder(entry, folder, name); !moved.empty()) {
-            if (progress && !sizeError) progress->Done += size;
-            lastName = moved;
-            continue;
-        }
-        if (errno != EXDEV) {
-            failErrno(entry, errno);
-            continue;
-        }
-        try {
-            const std::unique_ptr<foundation::TNewFile> target = reserveFreeName(folder, name);
-            if (!target) {
-                failErrno(entry, errno);
-                continue;
-            }
-            const auto copied = [progress](std::uint64_t bytes) {
-                progress->Done += bytes;
-                if (progress->Cancelled) throw foundation::ECopyCancelled();
-            };
-            // A failed copy removes the reservation; only a whole copy lets the source go.
-            foundation::CopyFileSafe(entry, *target, progress ? std::function<void(std::uint64_t)>(copied) : nullptr);
-            const std::string copiedName = target->FileName().substr(folder.size());
-            if (!foundation::DeleteFileRetry(entry)) fail(entry, "als " + copiedName + " kopiert; das Original ließ sich nicht löschen");
-            lastName = copiedName;
-        } catch (const foundation::ECopyCancelled &) {
-            break;
-        } catch (const std::exception &e) {
-            fail(entry, e.what());
-        }
+        bool cancelled = false;
+        if (std::string moved = moveInto(entry, folder, name, fail, progress, cancelled); !moved.empty()) lastName = moved;
+        if (cancelled) break;
     }
     return lastName;
+}
+
+std::string MoveFileAs(const std::string &file, const std::string &folder, const std::string &name, std::string *failure)
+{
+    bool cancelled = false;
+    return moveInto(file, folder, name, [failure](const std::string &, const std::string &reason) {
+        if (failure) *failure = reason;
+    }, nullptr, cancelled);
 }
 
 }  // namespace explorer

@@ -72,4 +72,9 @@ std::string ImportFiles(const std::vector<std::string> &files, const std::string
 std::string MoveFiles(const std::vector<std::string> &files, const std::string &folder,
                       std::vector<std::string> *failures = nullptr, TImportProgress *progress = nullptr);
 
+// Moves file into folder (with a trailing "/") under name as MoveFiles moves, "[n]" added while
+// name is taken; the name it took, empty when it failed (failure then receives the reason).
+std::string MoveFileAs(const std::string &file, const std::string &folder, const std::string &name,
+                       std::string *failure = nullptr);
+
 }  // namespace explorer

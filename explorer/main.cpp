@@ -15,6 +15,9 @@ int main(int argc, char **argv) {
     // The scan road recognises pages on worker threads: Tesseract's own threads stay at one.
     ocr::RestartWithOneOpenMPThread(argv);
     platform::ReturnLargeBlocksOnFree();
+    // Before any thread starts: each heap keeps what its threads freed (the document service's
+    // workers, the thumbnail maker), and two serve a window's threads as fast.
+    platform::LimitHeapArenas(2);
     return explorer::ExplorerMain(argc, argv, [](const QStringList &args) {
         ui::RegisterMenuHtml();
         ui::InstallLookAndFeel();

@@ -4,6 +4,8 @@
 #include <QRegularExpression>
 
 #include "explorer/instance_name.h"
+#include "explorer/scan_document_facts.h"
+#include "facts/filing_name.h"
 #include "foundation/folders.h"
 #include "ocr/ocr_workers.h"
 #include "platform/file_rename.h"
@@ -17,20 +19,57 @@
 
 namespace explorer {
 
-QString ExpandNameTemplate(const QString &nameTemplate, const QString &name, const QDate &date, int number)
+namespace {
+
+const QRegularExpression &TemplateField()
 {
-    static const QRegularExpression field(QStringLiteral("\\{(Name|Datum|Nr)(?::([^}]*))?\\}"));
+    static const QRegularExpression field(
+        QStringLiteral("\\{(Name|Datum|Nr|Belegdatum|Absender|Art|Nummer|Betrag)(?::([^}]*))?\\}"));
+    return field;
+}
+
+bool IsFactField(const QString &kind)
+{
+    return kind != QLatin1String("Name") && kind != QLatin1String("Datum") && kind != QLatin1String("Nr");
+}
+
+}  // namespace
+
+bool NamesFacts(const QString &nameTemplate)
+{
+    for (auto it = TemplateField().globalMatch(nameTemplate); it.hasNext();)
+        if (IsFactField(it.next().captured(1))) return true;
+    return false;
+}
+
+QString ExpandNameTemplate(const QString &nameTemplate, const QString &name, const QDate &date, int number,
+                           const facts::TDocumentFacts &facts)
+{
     QString out;
     qsizetype done = 0;
-    for (auto it = field.globalMatch(nameTemplate); it.hasNext();) {
+    bool factNamed = false, factKnown = false;
+    for (auto it = TemplateField().globalMatch(nameTemplate); it.hasNext();) {
         const QRegularExpressionMatch match = it.next();
         out += nameTemplate.mid(done, match.capturedStart() - done);
-        const QString kind = match.captured(1);
-        if (kind == QLatin1String("Name")) out += name;
-        else if (kind == QLatin1String("Nr")) out += QString::number(number);
-        else out += date.toString(match.captured(2).isEmpty() ? QStringLiteral("yyyy-MM-dd") : match.captured(2));
         done = match.capturedEnd();
+        const QString kind = match.captured(1);
+        if (IsFactField(kind)) {
+            // Filled as a filing name fills it, one field at a time.
+            const QString value =
+                QString::fromStdString(facts::FilingName(match.captured(0).toStdString(), facts, ""));
+            factNamed = true;
+            factKnown = factKnown || !value.isEmpty();
+            if (value.isEmpty() && out.endsWith(u' ')) out.chop(1);
+            out += value;
+        } else if (kind == QLatin1String("Name")) {
+            out += name;
+        } else if (kind == QLatin1String("Nr")) {
+            out += QString::number(number);
+        } else {
+            out += date.toString(match.captured(2).isEmpty() ? QStringLiteral("yyyy-MM-dd") : match.captured(2));
+        }
     }
+    if (factNamed && !factKnown) return name;
     return out + nameTemplate.mid(done);
 }
 
@@ -51,8 +90,10 @@ QString CleanDocumentName(const QString &text)
 QString DocumentFileName(const TScanRequest &request, const scan::TScanDocument &document, int number)
 {
     const QString name = document.Name.empty() ? request.TypedName : platform::toQString(document.Name);
-    QString base = CleanDocumentName(ExpandNameTemplate(platform::toQString(request.Profile.NameTemplate), name,
-                                                        request.Date, number));
+    const QString nameTemplate = platform::toQString(request.Profile.NameTemplate);
+    const facts::TDocumentFacts facts =
+        NamesFacts(nameTemplate) ? ScannedDocumentFacts(document.Words) : facts::TDocumentFacts{};
+    QString base = CleanDocumentName(ExpandNameTemplate(nameTemplate, name, request.Date, number, facts));
     if (base.isEmpty()) base = CleanDocumentName(request.TypedName);
     if (base.isEmpty()) base = QStringLiteral("Scan");
     const std::string stem = platform::toStdString(base);
@@ -68,13 +109,14 @@ std::vector<std::string> WriteScanDocuments(const TScanRequest &request, std::ve
     const scan::TScanTextSettings settings = scan::ReadScanTextSettings();
     std::vector<std::string> written;
     for (std::size_t d = 0; d < documents.size(); ++d) {
-        scan::TImage2PDF form;
-        form.PdfA = settings.PdfA;
-        form.Words = std::move(documents[d].Words);
         const std::string target =
             !request.Target.empty()
                 ? request.Target
                 : platform::toStdString(request.Folder + DocumentFileName(request, documents[d], static_cast<int>(d) + 1));
+        scan::TImage2PDF form;
+        form.PdfA = settings.PdfA;
+        form.Compact = request.Profile.Compact;
+        form.Words = std::move(documents[d].Words);
         if (!form.ConvertImagesToPdf(documents[d].Files, target)) break;
         written.push_back(documents[d].Files.front());
     }

@@ -6,6 +6,7 @@
 #include <QDate>
 #include <QString>
 
+#include "facts/document_facts.h"
 #include "scan/scan_documents.h"
 #include "scan/scan_profile.h"
 
@@ -23,8 +24,15 @@ inline constexpr int kMaxDocumentName = 120;
 
 // The template's fields: {Name} the document's barcode text, else the name typed; {Datum} the
 // scan's date as yyyy-MM-dd, {Datum:FORMAT} in a date format of its own (dd.MM.yyyy ...); {Nr} the
-// document's number in the run (1, 2, ...). Any other text stays as it is.
-QString ExpandNameTemplate(const QString &nameTemplate, const QString &name, const QDate &date, int number);
+// document's number in the run (1, 2, ...). The document's facts as filing names take them:
+// {Belegdatum} (a format of yyyy, yy, MM and dd after a colon), {Absender}, {Art}, {Nummer} and
+// {Betrag}; one the document does not say is left out with the blank before it, and when it says
+// none of those the template names, the document is named as without a template: {Name}. Any
+// other text stays as it is.
+QString ExpandNameTemplate(const QString &nameTemplate, const QString &name, const QDate &date, int number,
+                           const facts::TDocumentFacts &facts = {});
+// Whether the template names a fact of the document (recognition must then read its facts).
+bool NamesFacts(const QString &nameTemplate);
 
 // Text made a file name: the characters a rename refuses taken out, no "..", no leading dot, at
 // most kMaxDocumentName characters.
@@ -41,7 +49,8 @@ struct TScanRequest {
 
 // The file name of document number (1-based) in request's folder: the template's name cleaned (the
 // typed name's, then "Scan", when nothing of it is left), as "NAME.pdf" or the first free
-// "NAME[n].pdf".
+// "NAME[n].pdf". The document's facts are read from its recognised words when the template names
+// one.
 QString DocumentFileName(const TScanRequest &request, const scan::TScanDocument &document, int number);
 
 // Writes each document as its own PDF file; the paths written, in order. Stops at the first one the

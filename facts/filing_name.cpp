@@ -5,6 +5,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <array>
 
 namespace facts {
@@ -78,6 +79,29 @@ std::string FilingName(std::string_view nameTemplate, const TDocumentFacts &fact
         i = close + 1;
     }
     return platform::SafeFileName(text, extension, kNumberedNameRoom);
+}
+
+std::optional<std::string> UnknownTemplateField(std::string_view nameTemplate) {
+    for (std::size_t open = nameTemplate.find('{'); open != std::string_view::npos; open = nameTemplate.find('{', open + 1)) {
+        const std::size_t close = nameTemplate.find('}', open);
+        if (close == std::string_view::npos)
+            return "{";
+        const std::string_view field = nameTemplate.substr(open + 1, close - open - 1);
+        const std::size_t colon = field.find(':');
+        const std::string_view name = field.substr(0, colon);
+        const auto known = std::find_if(kTemplateFields.begin(), kTemplateFields.end(), [&](const TTemplateField &f) { return f.name == name; });
+        // Only a date takes a format: one after another field would be dropped without a word.
+        if (known == kTemplateFields.end() || (colon != std::string_view::npos && known->field != TField::Date))
+            return std::string(field);
+    }
+    return std::nullopt;
+}
+
+std::string TemplateFieldList() {
+    std::string out;
+    for (const TTemplateField &f : kTemplateFields)
+        ((out += out.empty() ? "" : ", ") += '{') += std::string(f.name) + '}';
+    return out;
 }
 
 std::string FreeName(const std::filesystem::path &folder, const std::string &name) {

@@ -3,6 +3,7 @@
 #include "facts/document_facts.h"
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -19,6 +20,15 @@ inline constexpr std::size_t kNumberedNameRoom = 7;
 // say is left out with the blank before it. Made safe as a file name (platform::SafeFileName)
 // with extension appended; empty when nothing is left.
 std::string FilingName(std::string_view nameTemplate, const TDocumentFacts &facts, std::string_view extension);
+
+// The first field of nameTemplate that FilingName does not know, as written between its braces
+// ("Datum", or "Art:lang": only {Belegdatum} takes a format), or "{" for a brace left open;
+// nullopt when every field is known. FilingName leaves an unknown field out, so the template's
+// editor refuses one rather than let a name lose a part.
+std::optional<std::string> UnknownTemplateField(std::string_view nameTemplate);
+
+// The fields a template may name, in the order offered.
+std::string TemplateFieldList();
 
 // name in folder, "[n]" added before its extension while the name is taken (by a file, a folder
 // or a link, also a dangling one).

@@ -8,9 +8,12 @@
 namespace facts {
 
 TFilingSuggestion SuggestFiling(const TFolderModel &model, const std::string &path, const TFilingFeatures &features,
-                                const TDocumentFacts &facts, std::string_view nameTemplate) {
+                                const TDocumentFacts &facts, std::string_view nameTemplate,
+                                const std::vector<std::string> &alsoLeaveOut) {
     const std::filesystem::path file(path);
-    const std::vector<TFolderGuess> guesses = model.Suggest(features, 3, {file.parent_path().string()});
+    std::vector<std::string> leaveOut = alsoLeaveOut;
+    leaveOut.push_back(file.parent_path().string());
+    const std::vector<TFolderGuess> guesses = model.Suggest(features, 3, leaveOut);
     TFilingSuggestion out;
     if (guesses.empty())
         return out;

@@ -16,7 +16,9 @@ struct TFilingSuggestion {
     std::vector<std::string> next;  // the next best folders, at most two
 };
 
+// alsoLeaveOut: folders never suggested besides the file's own (the other inboxes).
 TFilingSuggestion SuggestFiling(const TFolderModel &model, const std::string &path, const TFilingFeatures &features,
-                                const TDocumentFacts &facts, std::string_view nameTemplate);
+                                const TDocumentFacts &facts, std::string_view nameTemplate,
+                                const std::vector<std::string> &alsoLeaveOut = {});
 
 }  // namespace facts

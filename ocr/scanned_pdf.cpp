@@ -4,8 +4,8 @@
 #include <cmath>
 
 #include "ocr/page_forms.h"
+#include "ocr/page_pictures.h"
 #include "ocr/picture_pages.h"
-#include "pdf/images/jpeg_image.h"
 #include "pdf/writer/pdf_page.h"
 #include "pdf/writer/pdf_writer_document.h"
 #include "platform/stream.h"
@@ -15,16 +15,6 @@ namespace ocr {
 namespace {
 
 double Points(int pixels, int dpi) { return pixels * 72.0 / dpi; }
-
-// Encoded here rather than by the writer, which makes every JPEG one of colour: a grey page stays
-// one component.
-int AddJpeg(pdfwriter::TPDFWriterDocument &pdf, const platform::Dib &image, int quality)
-{
-    bool grey = false;
-    pdf::TPDFJPEGImage jpeg;
-    jpeg.LoadFromStream(JpegOf(image, quality, &grey));
-    return pdf.AddImage(jpeg);
-}
 
 }  // namespace
 
@@ -68,19 +58,8 @@ void TScannedPdf::Add(const TOcrPage &page)
         out.DevSetWidth(width);
         out.DevSetHeight(height);
         if (image.Empty()) return;
-        if (page.Bilevel) {
-            out.ShowImage(pdf_->AddImage(BilevelOf(image), pdfwriter::icFaxGroup4), 0, 0, width, height, 0);
-        } else if (compact_) {
-            const TMixedRaster raster = MixedRasterOf(image);
-            const int background = AddJpeg(*pdf_, raster.Background, kBackgroundJpegQuality);
-            // A stencil: its black pixels are painted in the fill colour (black), its white ones
-            // leave the background showing.
-            const int mask = pdf_->AddImage(raster.Mask, pdfwriter::icFaxGroup4, 0xFFFFFF, true);
-            out.ShowImage(background, 0, 0, width, height, 0);
-            out.ShowImage(mask, 0, 0, width, height, 0);
-        } else {
-            out.ShowImage(AddJpeg(*pdf_, image, kPictureJpegQuality), 0, 0, width, height, 0);
-        }
+        for (const int index : AddPagePicture(*pdf_, image, PictureFormOf(page.Bilevel, compact_)))
+            out.ShowImage(index, 0, 0, width, height, 0);
         // The picture is stretched to whole points; the words go where the picture shows them.
         const double scaleX = image.Width() * 72.0 / width, scaleY = image.Height() * 72.0 / height;
         if (!page.Words.empty()) out.ShowTextLayer(PageWords(page.Words, scaleX, scaleY));

@@ -14,9 +14,17 @@ namespace platform {
 // so a page bitmap or decoded image freed after one page is kept in the heap, next to small blocks
 // that pin it, and the process's memory grows page after page. Called once at a program's start.
 inline constexpr std::size_t kLargeBlockThreshold = std::size_t{1} << 20;
-// Smaller blocks freed stay in the heap up to this much, for the next page to take.
-inline constexpr std::size_t kKeptFreeBytes = std::size_t{8} << 20;
+// The free memory the heap keeps at its top before handing it back: with the threshold fixed the C
+// library no longer raises it either, and at its default of 128 KB a document's decoding, which
+// frees and takes again blocks just under the large-block size, had its pages handed back and
+// faulted in again all the time (a manual's first outline took ten times its later ones).
+inline constexpr std::size_t kKeptHeapTop = std::size_t{4} << 20;
 void ReturnLargeBlocksOnFree();
+
+// At most arenas heaps for the process's threads; called before any thread starts. Each heap keeps
+// what its threads freed, so a program whose worker threads take turns holds that many times the
+// memory it needs.
+void LimitHeapArenas(int arenas);
 
 // An allocator for large pixel buffers: blocks of 1.5 MB and more are rounded up to 2 MB, aligned
 // to it and marked for transparent huge pages, so filling a page bitmap takes one page fault per

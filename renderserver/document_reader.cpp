@@ -86,12 +86,14 @@ DocumentAnswer capped(DocumentRequestKind kind, DocumentAnswer answer) {
 
 }  // namespace
 
-DocumentReader PDFDocumentReader() {
-    return [](const std::string &pdfFileName, const std::string &password, int page,
-              const foundation::DocumentRequest &request) {
+DocumentReader PDFDocumentReader(std::shared_ptr<OpenDocuments> kept, std::shared_ptr<OpenDocuments> keptForThumbnails) {
+    if (!kept)
+        kept = std::make_shared<OpenDocuments>(2);
+    return [kept, keptForThumbnails](const std::string &pdfFileName, const std::string &password, int page,
+                   const foundation::DocumentRequest &request) {
         // Never with the request's password: see RenderThumbnail.
         if (request.kind == DocumentRequestKind::Thumbnail)
-            return RenderThumbnail(pdfFileName, request.thumbnailSize, page);
+            return RenderThumbnail(pdfFileName, request.thumbnailSize, page, keptForThumbnails.get());
         // The checks read the file's bytes themselves, with the password the request carries.
         if (request.kind == DocumentRequestKind::Signatures)
             return capped(request.kind, {foundation::WriteDocumentSignatures(
@@ -99,12 +101,13 @@ DocumentReader PDFDocumentReader() {
                                          {}});
         if (request.kind == DocumentRequestKind::FormSave) {
             const std::optional<foundation::FormSave> save = foundation::ReadFormSave(request.formSave);
+            kept->Forget(pdfFileName);
             return save ? SaveDocumentForm(pdfFileName, *save) : failed("Die Formularwerte sind unlesbar.");
         }
-        pdf::TSmartPDFLink link(pdfFileName, password, true);
-        if (!link.OK() || !link.Document())
-            return cannotOpen(link);
-        pdf::TSmartPDFDocument &document = *link.Document();
+        TOpenedDocument opened(kept.get(), pdfFileName, password);
+        if (!opened.Link().OK() || !opened.Link().Document())
+            return cannotOpen(opened.Link());
+        pdf::TSmartPDFDocument &document = *opened.Link().Document();
         DocumentAnswer answer;
         switch (request.kind) {
         case DocumentRequestKind::Words: answer = words(document, page, request.lastPage); break;

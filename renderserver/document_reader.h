@@ -2,9 +2,12 @@
 
 #include "foundation/document_protocol.h"
 #include "foundation/render_protocol.h"
+#include "renderserver/opened_document.h"
 
 #include <functional>
+#include <memory>
 #include <string>
+
 
 namespace renderserver {
 
@@ -20,7 +23,12 @@ struct DocumentAnswer {
 using DocumentReader = std::function<DocumentAnswer(const std::string &pdfFileName, const std::string &password,
                                                     int page, const foundation::DocumentRequest &request)>;
 
-// The reader of the program: the file opened afresh for every request, nothing kept between them.
-DocumentReader PDFDocumentReader();
+// The reader of the program. The file it opens is kept in kept for the next request (none given: a
+// set of its own): the words of a find come in a few dozen requests, and a manual's opening and the
+// objects read for its first pages cost as much as a bunch of its pages again. Thumbnails, made on
+// several threads at once, keep theirs in keptForThumbnails (none: not kept): the page strip asks
+// for every page of one file.
+DocumentReader PDFDocumentReader(std::shared_ptr<OpenDocuments> kept = nullptr,
+                                 std::shared_ptr<OpenDocuments> keptForThumbnails = nullptr);
 
 }  // namespace renderserver

@@ -9,10 +9,14 @@
 #include "renderserver/open_failure.h"
 #include "renderserver/render_failure.h"
 
+#include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 
 namespace renderserver {
+
+OpenFacade::OpenFacade() : facade(pdf::PicassoCanvasFactory()) {}
 
 namespace {
 
@@ -24,21 +28,34 @@ PageImage cannotOpen(const pdf::TTarnwell0716 &facade) {
 
 }  // namespace
 
-PageRenderer FacadePageRenderer() {
+PageRenderer FacadePageRenderer(std::shared_ptr<OpenFacades> kept) {
+    if (!kept)
+        kept = std::make_shared<OpenFacades>(2);
     // The facade writes JPEG at its own quality, which is the server's (75).
-    return [](const std::string &pdfFileName, int page, int dpi, int, const std::string &password) {
-        pdf::TTarnwell0716 facade(pdf::PicassoCanvasFactory());
-        const pdf::TPDFHandle file = facade.OpenFileHandle(pdfFileName, password);
-        if (!file)
-            return cannotOpen(facade);
-        const pdf::TPDFHandle pageHandle = facade.FindPageByIndex(file, page);
-        if (!pageHandle)
-            return PageImage{{}, PageNotFoundText(page, facade.GetPageCount(file)), {}, RenderOutcome::PageMissing};
-        platform::TMemoryStream stream;
-        // Serial painting: Qt's own split of large blends costs more CPU than it saves.
-        pdf::RunWithSerialPainting([&] { facade.RenderPageImage(file, pageHandle, pdf::ooJPEG, dpi, stream); });
-        return PageImage{stream.Bytes(), facade.LastErrorText(), facade.LastWarningText(),
-                         RenderOutcomeOf(facade.LastRenderStatus())};
+    return [kept](const std::string &pdfFileName, int page, int dpi, int, const std::string &password) {
+        const std::optional<FileIdentity> identity = IdentityOf(pdfFileName, password);
+        std::unique_ptr<OpenFacade> open = identity ? kept->Take(*identity) : nullptr;
+        if (!open) {
+            open = std::make_unique<OpenFacade>();
+            open->file = open->facade.OpenFileHandle(pdfFileName, password);
+            if (!open->file)
+                return cannotOpen(open->facade);
+        }
+        pdf::TTarnwell0716 &facade = open->facade;
+        const pdf::TPDFHandle pageHandle = facade.FindPageByIndex(open->file, page);
+        PageImage image;
+        if (!pageHandle) {
+            image = PageImage{{}, PageNotFoundText(page, facade.GetPageCount(open->file)), {}, RenderOutcome::PageMissing};
+        } else {
+            platform::TMemoryStream stream;
+            // Serial painting: Qt's own split of large blends costs more CPU than it saves.
+            pdf::RunWithSerialPainting([&] { facade.RenderPageImage(open->file, pageHandle, pdf::ooJPEG, dpi, stream); });
+            image = PageImage{stream.Bytes(), facade.LastErrorText(), facade.LastWarningText(),
+                              RenderOutcomeOf(facade.LastRenderStatus())};
+        }
+        if (identity)
+            kept->Give(*identity, std::move(open));
+        return image;
     };
 }
 

@@ -5,16 +5,22 @@
 #include "renderserver/thumbnail_command.h"
 
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
 int main(int argc, char **argv) {
     platform::ReturnLargeBlocksOnFree();
+    // Before any thread starts: the band and thumbnail workers' heaps each kept what they freed,
+    // a hundred MB and more after a scroll through a manual, and one heap serves them as fast.
+    platform::LimitHeapArenas(1);
     if (argc > 1 && renderserver::IsHelpOption(argv[1])) {
         std::fputs(renderserver::PelmoraUsage().c_str(), stdout);
         return 0;
     }
     if (argc > 1 && std::string(argv[1]) == renderserver::ThumbnailOption)
         return renderserver::ThumbnailMain(std::vector<std::string>(argv + 2, argv + argc));
-    return renderserver::RenderServerMain(argc, argv, renderserver::FacadePageRenderer());
+    const auto renders = std::make_shared<renderserver::OpenFacades>(2);
+    return renderserver::RenderServerMain(argc, argv, renderserver::FacadePageRenderer(renders),
+                                          [renders](platform::Clock::Duration unused) { renders->ForgetUnusedFor(unused); });
 }

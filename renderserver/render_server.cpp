@@ -11,11 +11,13 @@
 #include "platform/named_mutex.h"
 #include "platform/qt/quit_signals.h"
 #include "platform/stream.h"
+#include "renderserver/idle_memory.h"
 #include "renderserver/open_failure.h"
 #include "renderserver/post_queue.h"
 #include "renderserver/render_failure.h"
 
 #include <QCoreApplication>
+#include <QTimer>
 
 #include <sys/stat.h>
 
@@ -149,7 +151,7 @@ TIPCServerFrm6A6FA973FAE14DBD8AAF6F490E284CAA::TIPCServerFrm6A6FA973FAE14DBD8AAF
               return response.ToFrame();
           },
           std::move(pipeOptions)),
-      thumbnailMemory_(std::move(thumbnails.memory)),
+      thumbnailMemory_(std::move(thumbnails.memory)), lastServed_(platform::clock().now()),
       // The main thread makes thumbnails beside the workers.
       thumbnailWorkers_(std::max(1, thumbnails.threads - 1)) {}
 
@@ -267,6 +269,16 @@ void TIPCServerFrm6A6FA973FAE14DBD8AAF6F490E284CAA::HandleQueueMessage(int Id, c
         DocumentJob(*values);
     else if (values && Id == QM_THUMBNAIL)
         thumbnailRun(*values);
+    lastServed_ = platform::clock().now();
+}
+
+void TIPCServerFrm6A6FA973FAE14DBD8AAF6F490E284CAA::SetHousekeeping(
+    platform::Clock::Duration period, std::function<void(platform::Clock::Duration idle)> tick) {
+    housekeeping_ = std::make_unique<QTimer>();
+    QObject::connect(housekeeping_.get(), &QTimer::timeout, [this, tick = std::move(tick)] {
+        tick(std::chrono::duration_cast<platform::Clock::Duration>(platform::clock().now() - lastServed_));
+    });
+    housekeeping_->start(static_cast<int>(period.count()));
 }
 
 void TIPCServerFrm6A6FA973FAE14DBD8AAF6F490E284CAA::thumbnailRun(const foundation::TStreamStorage &first) {
@@ -360,7 +372,8 @@ void TIPCServerFrm6A6FA973FAE14DBD8AAF6F490E284CAA::RenderPageJob(const foundati
     }
 }
 
-int RenderServerMain(int argc, char **argv, PageRenderer renderer) {
+int RenderServerMain(int argc, char **argv, PageRenderer renderer,
+                     std::function<void(platform::Clock::Duration)> forgetRenders) {
     // A client that hangs up before its reply must not end the server.
     std::signal(SIGPIPE, SIG_IGN);
     QCoreApplication app(argc, argv);
@@ -374,7 +387,14 @@ int RenderServerMain(int argc, char **argv, PageRenderer renderer) {
             return 0;  // another render server runs
         platform::QuitOnSignals quit;
         PostQueue queue;
-        TIPCServerFrm6A6FA973FAE14DBD8AAF6F490E284CAA form(std::move(renderer));
+        const auto documents = std::make_shared<OpenDocuments>(2);
+        const auto thumbnails = std::make_shared<OpenDocuments>(ThumbnailWork{}.threads);
+        TIdleMemory idle({[documents](platform::Clock::Duration unused) { documents->ForgetUnusedFor(unused); },
+                          [thumbnails](platform::Clock::Duration unused) { thumbnails->ForgetUnusedFor(unused); },
+                          std::move(forgetRenders)},
+                         TrimHeap);
+        TIPCServerFrm6A6FA973FAE14DBD8AAF6F490E284CAA form(std::move(renderer), {}, PDFDocumentReader(documents, thumbnails));
+        form.SetHousekeeping(platform::Clock::Duration(1000), [&idle](platform::Clock::Duration since) { idle.Tick(since); });
         std::string error;
         if (!form.FormCreate(foundation::RenderServerSocket(folder), &error)) {
             std::fprintf(stderr, "pelmora: cannot listen: %s\n", error.c_str());

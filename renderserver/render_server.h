@@ -8,11 +8,16 @@
 #include "renderserver/page_renderer.h"
 #include "renderserver/thumbnail_workers.h"
 #include "pdf/base/worker_pool.h"
+#include "platform/clock.h"
 
 #include <any>
 #include <cstddef>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <string>
+
+class QTimer;
 
 namespace renderserver {
 
@@ -67,6 +72,12 @@ public:
 
     TDoneList &DoneList() { return doneList_; }
 
+    // On the main thread: tick runs there every period while the server runs, with how long no
+    // request has been served (what was kept for the next request let go, the heap handed back
+    // once the server is idle; never after each request, which would have the next take it all in
+    // again).
+    void SetHousekeeping(platform::Clock::Duration period, std::function<void(platform::Clock::Duration idle)> tick);
+
 private:
     // Queues a render job; the newest request for a page image replaces the waiting ones.
     void queueRender(foundation::TStreamStorage job);
@@ -83,12 +94,16 @@ private:
     platform::ipc::PipeServer pipe_;
     bool registered_ = false;
     ThumbnailMemory thumbnailMemory_;
+    platform::Clock::TimePoint lastServed_;
+    std::unique_ptr<QTimer> housekeeping_;
     // Last: its threads end before what the thumbnails they make use.
     pdf::TWorkerPool thumbnailWorkers_;
 };
 
 // The program body: single instance, the server until SIGTERM, SIGINT or SIGHUP, a clean end.
 // 0 also when another render server runs; 1 when it cannot start.
-int RenderServerMain(int argc, char **argv, PageRenderer renderer);
+// forgetRenders: lets go of what renderer keeps that was unused for the duration given.
+int RenderServerMain(int argc, char **argv, PageRenderer renderer,
+                     std::function<void(platform::Clock::Duration)> forgetRenders = {});
 
 }  // namespace renderserver

@@ -36,9 +36,10 @@ QSize fitted(double w, double h, int size) {
 
 }  // namespace
 
-DocumentAnswer RenderThumbnail(const std::string &pdfFileName, int size, int pageNumber) {
+DocumentAnswer RenderThumbnail(const std::string &pdfFileName, int size, int pageNumber, OpenDocuments *kept) {
     pageNumber = std::max(1, pageNumber);
-    pdf::TSmartPDFLink link(pdfFileName, {}, true);
+    TOpenedDocument opened(kept, pdfFileName, {});
+    pdf::TSmartPDFLink &link = opened.Link();
     if (!link.OK() || !link.Document()) {
         const OpenFailureReason why = OpenFailureOf(link.Failure(), link.EncryptionName());
         return failed(why.text, FailureKindOf(why.outcome));

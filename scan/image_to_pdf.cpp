@@ -1,5 +1,6 @@
 #include "scan/image_to_pdf.h"
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 
@@ -7,10 +8,12 @@
 #include <QImageReader>
 
 #include "foundation/folders.h"
+#include "ocr/page_pictures.h"
 #include "ocr/page_recognition.h"
 #include "platform/metafile/metafile_canvas.h"
 #include "platform/qt/qstr.h"
 #include "scan/dib_graphic.h"
+#include "scan/scan_text.h"
 #include "pdf/writer/pdf_page.h"
 #include "pdf/writer/pdf_writer_document.h"
 #include "ui/busy_cursor.h"
@@ -71,13 +74,34 @@ void ShapePage(pdfwriter::TPDFPage &page)
     page.SetOrientation(kPortrait);
 }
 
+// A picture in its compact form, shown straight on the page where the flow put it (writer units,
+// from the top left): the canvas would store it as it came.
+void ShowCompactPicture(pdfwriter::TPDFWriterDocument &pdf, const QImage &loaded, const TPicturePlace &place)
+{
+    const bool bilevel = loaded.depth() == 1;
+    platform::Dib image;
+    if (loaded.isGrayscale() && !bilevel) {
+        // A grey scan stays one component in its background too.
+        const QImage grey = loaded.convertToFormat(QImage::Format_Grayscale8);
+        const auto dpi = [](int perMeter) { return perMeter > 0 ? static_cast<int>(perMeter * 0.0254 + 0.5) : 200; };
+        image.NewImage(grey.width(), grey.height(), platform::dfGray8, nullptr, dpi(grey.dotsPerMeterX()),
+                       dpi(grey.dotsPerMeterY()));
+        for (int y = 0; y < grey.height(); ++y)
+            std::copy_n(grey.constScanLine(y), grey.width(), image.ScanLine(y));
+    } else {
+        image = ToScanDib(loaded);
+    }
+    for (const int index : ocr::AddPagePicture(pdf, image, ocr::PictureFormOf(bilevel, true)))
+        pdf.CurrentPage()->DevShowImage(index, 0, place.Top, place.Size.width(), place.Size.height(), 0);
+}
+
 // The pictures of one page (from Next on, while they are on the current page) drawn on the page's
 // canvas at full resolution; the writer plays the canvas into the page when the page is closed.
 // The layout counts in the writer's units (screen pixels); the canvas measures its own reference
 // device, so the page origin (no margins) and the scale between the two are set around the drawing.
 void DrawPage(pdfwriter::TPDFWriterDocument &pdf, const std::vector<std::string> &files,
               const std::vector<TPicturePlace> &places, std::size_t &next,
-              const std::vector<std::vector<ocr::TOcrWord>> &words, const std::vector<QSize> &sizes)
+              const std::vector<std::vector<ocr::TOcrWord>> &words, const std::vector<QSize> &sizes, bool compact)
 {
     auto *canvas = dynamic_cast<pdfwriter::TPDFMetafileCanvas *>(pdf.GetCanvas());
     if (canvas == nullptr) throw platform::Exception("Die Seite hat keine Zeichenfläche");
@@ -93,6 +117,10 @@ void DrawPage(pdfwriter::TPDFWriterDocument &pdf, const std::vector<std::string>
         // image instead of colour rows; an 8-bit one keeps its palette (a grey scan: one byte a
         // pixel).
         const QImage loaded = LoadPicture(files[next]);
+        if (compact) {
+            ShowCompactPicture(pdf, loaded, places[next]);
+            continue;
+        }
         if ((loaded.depth() == 1 || loaded.format() == QImage::Format_Indexed8) && !loaded.hasAlphaChannel())
             picture.LoadFromBitmapHandle(loaded);
         else
@@ -166,7 +194,7 @@ bool TImage2PDF::ConvertImagesToPdf(std::vector<std::string> &Files, const std::
                 pdf.NewPage();
                 ShapePage(*pdf.CurrentPage());
             }
-            DrawPage(pdf, Files, places, next, Words, sizes);
+            DrawPage(pdf, Files, places, next, Words, sizes, Compact);
         }
         pdf.EndDoc();
         Files.assign(1, pdf.UsedFileName());

@@ -39,6 +39,9 @@ public:
     std::vector<std::vector<ocr::TOcrWord>> Words;
     // Writes PDF/A-2b.
     bool PdfA = false;
+    // Grey and colour pictures as a sharp text mask over a background of a third of the resolution
+    // (black-and-white ones as Group 4), as orvik-ocr --compact stores them; the layout is the same.
+    bool Compact = false;
 };
 
 }  // namespace scan

@@ -51,6 +51,7 @@ std::vector<TScanProfile> ReadScanProfiles()
     const TScanTextSettings text = ReadScanTextSettings();
     profiles[0].Recognise = text.Recognise;
     profiles[0].DropBlank = text.DropBlank;
+    profiles[0].Compact = text.Compact;
     const int count = std::clamp(foundation::ReadUserModeInteger(kProfileCountKey, 0), 0, kMaxProfiles);
     for (int n = 1; n <= count; ++n) {
         TScanProfile p;
@@ -67,6 +68,7 @@ std::vector<TScanProfile> ReadScanProfiles()
         p.DropBlank = foundation::ReadUserModeBool(Key(n, "LeereSeitenWeglassen"), text.DropBlank);
         p.Separators = static_cast<TSeparatorKinds>(
             foundation::ReadUserModeInteger(Key(n, "Trennblaetter"), skNone) & (skPatchT | skBarcode));
+        p.Compact = foundation::ReadUserModeBool(Key(n, "Kompakt"), text.Compact);
         profiles.push_back(std::move(p));
     }
     return profiles;
@@ -86,6 +88,7 @@ void WriteScanProfiles(const std::vector<TScanProfile> &profiles)
         foundation::WriteUserModeBool(Key(n, "Texterkennung"), p.Recognise);
         foundation::WriteUserModeBool(Key(n, "LeereSeitenWeglassen"), p.DropBlank);
         foundation::WriteUserModeInteger(Key(n, "Trennblaetter"), p.Separators);
+        foundation::WriteUserModeBool(Key(n, "Kompakt"), p.Compact);
     }
     foundation::WriteUserModeInteger(kProfileCountKey, n);
 }

@@ -8,9 +8,9 @@
 
 // Output profiles of the scan road: where the documents go, how they are named, how the scanner
 // scans and what happens to the pages afterwards. The first profile, "Standard", is the road as it
-// always was (the current folder, the typed name, 200 dpi colour, sharpened JPEG pages, recognition
-// and blank pages as the recognition settings say, no separator sheets); the user's own profiles
-// follow it, kept in "UserMode.INI".
+// always was (the current folder, the typed name, 200 dpi colour, sharpened JPEG pages, recognition,
+// blank pages and compact files as the recognition settings say, no separator sheets); the user's
+// own profiles follow it, kept in "UserMode.INI".
 namespace scan {
 
 enum class TScanColour { Colour, Grey, BlackWhite };
@@ -24,6 +24,7 @@ struct TScanProfile {
     bool Recognise = true;
     bool DropBlank = false;
     TSeparatorKinds Separators = skNone;
+    bool Compact = false;  // grey and colour pages as a text mask over a smaller background
 };
 
 // Keys of section MODE: "Scan.Profile" the number of the user's profiles, "Scan.Profil<n>.<field>"

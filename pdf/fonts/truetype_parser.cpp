@@ -165,6 +165,49 @@ void readCmapSubtable(std::string_view subtable, TPDFTTEncodingRecord &e, std::s
     }
 }
 
+// The post table: the font's italic angle and underline, and its glyph names by format (1: the
+// standard Macintosh names, 2: indices into those or into names that follow, 2.5: offsets into
+// the standard names, 3: none).
+void readPost(ByteReader &t, std::size_t glyphCount, TPDFTTpostTable &post) {
+    post.glyphNames.assign(glyphCount, {});
+    post.format = readFixed(t);
+    post.italicAngle = readFixed(t);
+    post.underlinePosition = t.s16();
+    post.underlineThickness = t.s16();
+    post.isFixedPitch = t.u32();
+    t.skip(16);
+    if (post.format == 1.0) {
+        for (std::size_t g = 0; g < glyphCount && g < 258; ++g)
+            post.glyphNames[g] = fontdata::kMacGlyphNames[g];
+    } else if (post.format == 2.0) {
+        const std::size_t count = std::min<std::size_t>(t.u16(), glyphCount);
+        std::vector<std::uint16_t> indices(count);
+        std::uint16_t largest = 0;
+        for (auto &index : indices) {
+            index = t.u16();
+            largest = std::max(largest, index);
+        }
+        std::vector<std::string> strings;
+        while (largest >= 258 && strings.size() < static_cast<std::size_t>(largest - 257) && !t.atEnd())
+            strings.emplace_back(t.take(t.u8()));
+        for (std::size_t g = 0; g < count; ++g) {
+            if (indices[g] < 258)
+                post.glyphNames[g] = fontdata::kMacGlyphNames[indices[g]];
+            else if (indices[g] - 258u < strings.size())
+                post.glyphNames[g] = strings[indices[g] - 258];
+        }
+    } else if (post.format == 2.5) {
+        const std::size_t count = std::min<std::size_t>(t.u16(), glyphCount);
+        for (std::size_t g = 0; g < count; ++g) {
+            const long index = static_cast<long>(g) + t.s8();
+            if (index >= 1 && index <= 257)
+                post.glyphNames[g] = fontdata::kMacGlyphNames[index];
+        }
+    } else if (post.format == 3.0) {
+        post.glyphNames.clear();
+    }
+}
+
 }  // namespace
 
 std::string TPDFTrueTypeParser::TagToText(std::uint32_t tag) {
@@ -256,45 +299,8 @@ void TPDFTrueTypeParser::LoadFromText(std::string_view data, int faceIndex) {
             readGlyph(g, Glyphs[i], budget);
         }
     }
-    if (table("post", t)) {
-        post.glyphNames.assign(glyphCount, {});
-        post.format = readFixed(t);
-        post.italicAngle = readFixed(t);
-        post.underlinePosition = t.s16();
-        post.underlineThickness = t.s16();
-        post.isFixedPitch = t.u32();
-        t.skip(16);
-        if (post.format == 1.0) {
-            for (std::size_t g = 0; g < glyphCount && g < 258; ++g)
-                post.glyphNames[g] = fontdata::kMacGlyphNames[g];
-        } else if (post.format == 2.0) {
-            const std::size_t count = std::min<std::size_t>(t.u16(), glyphCount);
-            std::vector<std::uint16_t> indices(count);
-            std::uint16_t largest = 0;
-            for (auto &index : indices) {
-                index = t.u16();
-                largest = std::max(largest, index);
-            }
-            std::vector<std::string> strings;
-            while (largest >= 258 && strings.size() < static_cast<std::size_t>(largest - 257) && !t.atEnd())
-                strings.emplace_back(t.take(t.u8()));
-            for (std::size_t g = 0; g < count; ++g) {
-                if (indices[g] < 258)
-                    post.glyphNames[g] = fontdata::kMacGlyphNames[indices[g]];
-                else if (indices[g] - 258u < strings.size())
-                    post.glyphNames[g] = strings[indices[g] - 258];
-            }
-        } else if (post.format == 2.5) {
-            const std::size_t count = std::min<std::size_t>(t.u16(), glyphCount);
-            for (std::size_t g = 0; g < count; ++g) {
-                const long index = static_cast<long>(g) + t.s8();
-                if (index >= 1 && index <= 257)
-                    post.glyphNames[g] = fontdata::kMacGlyphNames[index];
-            }
-        } else if (post.format == 3.0) {
-            post.glyphNames.clear();
-        }
-    }
+    if (table("post", t))
+        readPost(t, glyphCount, post);
     if (table("cmap", t)) {
         const std::uint32_t cmapAt = Tables[FindTable("cmap")].offset;
         cmap.version = t.u16();

@@ -15,6 +15,125 @@ int subrBias(std::size_t count) { return count < 1240 ? 107 : count < 33900 ? 11
 
 constexpr int kMaxStemHints = 96;
 
+// The curve operators; each takes its operands in groups from the stack.
+void AddCurves(TCharOp op, TCharStringMachine &s, TGlyphCommandList &out) {
+    const std::size_t n = s.stack.size();
+    switch (op) {
+    case TCharOp::rrcurveto: {
+        std::size_t i = 0;
+        for (; i + 6 <= n; i += 6)
+            out.Add(TGlyphOp::rrcurveto, std::span<const double>(s.stack).subspan(i, 6), TGlyphTag::rr);
+        s.stack.erase(s.stack.begin(), s.stack.begin() + static_cast<std::ptrdiff_t>(i));
+        break;
+    }
+    case TCharOp::rcurveline: {
+        std::size_t i = 0;
+        for (; i + 8 <= n; i += 6)
+            out.Add(TGlyphOp::rrcurveto, std::span<const double>(s.stack).subspan(i, 6));
+        out.Add(TGlyphOp::rlineto, {s.arg(i), s.arg(i + 1)}, TGlyphTag::cl);
+        s.stack.clear();
+        break;
+    }
+    case TCharOp::rlinecurve: {
+        std::size_t i = 0;
+        for (; i + 8 <= n; i += 2)
+            out.Add(TGlyphOp::rlineto, {s.arg(i), s.arg(i + 1)});
+        out.Add(TGlyphOp::rrcurveto, {s.arg(i), s.arg(i + 1), s.arg(i + 2), s.arg(i + 3), s.arg(i + 4), s.arg(i + 5)}, TGlyphTag::lc);
+        s.stack.clear();
+        break;
+    }
+    case TCharOp::vvcurveto: case TCharOp::hhcurveto: {
+        std::size_t i = n % 2 == 1 ? 1 : 0;
+        double d1 = i ? s.arg(0) : 0;
+        for (; i + 4 <= n; i += 4, d1 = 0) {
+            if (op == TCharOp::vvcurveto)
+                out.Add(TGlyphOp::rrcurveto, {d1, s.arg(i), s.arg(i + 1), s.arg(i + 2), 0, s.arg(i + 3)}, TGlyphTag::vv);
+            else
+                out.Add(TGlyphOp::rrcurveto, {s.arg(i), d1, s.arg(i + 1), s.arg(i + 2), s.arg(i + 3), 0}, TGlyphTag::hh);
+        }
+        s.stack.clear();
+        break;
+    }
+    case TCharOp::vhcurveto: case TCharOp::hvcurveto: {
+        // Curves alternate between vertical and horizontal end tangents; an odd last
+        // operand is the final curve's otherwise zero end coordinate.
+        const bool single = n >= 4 && (n - 4) % 8 <= 1;
+        const bool pairs = n >= 8 && n % 8 <= 1;
+        bool vertical = op == TCharOp::vhcurveto;
+        const TGlyphTag base = vertical ? TGlyphTag::vh1 : TGlyphTag::hv1;
+        const auto curve = [&](std::size_t i, TGlyphTag tag) {
+            const double last = i + 4 == n - 1 ? s.arg(n - 1) : 0;
+            if (vertical)
+                out.Add(TGlyphOp::rrcurveto, {0, s.arg(i), s.arg(i + 1), s.arg(i + 2), s.arg(i + 3), last}, tag);
+            else
+                out.Add(TGlyphOp::rrcurveto, {s.arg(i), 0, s.arg(i + 1), s.arg(i + 2), last, s.arg(i + 3)}, tag);
+            vertical = !vertical;
+        };
+        const auto tag = [&](int k) { return static_cast<TGlyphTag>(static_cast<int>(base) + k); };
+        if (single) {
+            curve(0, tag(0));
+            for (std::size_t i = 4; i + 8 <= n; i += 8) {
+                curve(i, tag(1));
+                curve(i + 4, tag(2));
+            }
+        } else if (pairs) {
+            for (std::size_t i = 0; i + 8 <= n; i += 8) {
+                curve(i, tag(3));
+                curve(i + 4, tag(4));
+            }
+        }
+        s.stack.clear();
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+// The flex operators: two curves that a renderer may draw as one line when they are flat enough
+// (the last operand, the flex depth, in hundredths of a device pixel).
+void AddFlex(TCharOp op, TCharStringMachine &s, TGlyphCommandList &out) {
+    switch (op) {
+    case TCharOp::hflex:
+        out.Add(TGlyphOp::t2flex, {s.arg(0), 0, s.arg(1), s.arg(2), s.arg(3), 0, s.arg(4), 0, s.arg(5), -s.arg(2), s.arg(6), 0, 50});
+        s.stack.clear();
+        break;
+    case TCharOp::flex: {
+        double a[13];
+        for (int i = 0; i < 13; ++i)
+            a[i] = s.arg(i);
+        out.Add(TGlyphOp::t2flex, std::span<const double>(a));
+        s.stack.clear();
+        break;
+    }
+    case TCharOp::hflex1:
+        out.Add(TGlyphOp::t2flex, {s.arg(0), s.arg(1), s.arg(2), s.arg(3), s.arg(4), 0, s.arg(5), 0, s.arg(6), s.arg(7), s.arg(8),
+                                   -(s.arg(1) + s.arg(3) + s.arg(7)), 50});
+        s.stack.clear();
+        break;
+    case TCharOp::flex1: {
+        double a[13], dx = 0, dy = 0;
+        for (int i = 0; i < 10; ++i) {
+            a[i] = s.arg(i);
+            (i % 2 ? dy : dx) += a[i];
+        }
+        if (std::fabs(dx) > std::fabs(dy)) {
+            a[10] = s.arg(10);
+            a[11] = -dy;
+        } else {
+            a[10] = -dx;
+            a[11] = s.arg(10);
+        }
+        a[12] = 50;
+        out.Add(TGlyphOp::t2flex, std::span<const double>(a));
+        s.stack.clear();
+        break;
+    }
+    default:
+        break;
+    }
+}
+
 }  // namespace
 
 // Stem count and width state belong to the glyph, not to the subroutine being run: a hintmask
@@ -107,72 +226,10 @@ void TPDFCFFDecoder::TranslateType2CharString(std::string_view code, Type2State 
             }
             s.stack.clear();
             break;
-        case TCharOp::rrcurveto: {
-            std::size_t i = 0;
-            for (; i + 6 <= n; i += 6)
-                out.Add(TGlyphOp::rrcurveto, std::span<const double>(s.stack).subspan(i, 6), TGlyphTag::rr);
-            s.stack.erase(s.stack.begin(), s.stack.begin() + static_cast<std::ptrdiff_t>(i));
+        case TCharOp::rrcurveto: case TCharOp::rcurveline: case TCharOp::rlinecurve: case TCharOp::vvcurveto:
+        case TCharOp::hhcurveto: case TCharOp::vhcurveto: case TCharOp::hvcurveto:
+            AddCurves(op, s, out);
             break;
-        }
-        case TCharOp::rcurveline: {
-            std::size_t i = 0;
-            for (; i + 8 <= n; i += 6)
-                out.Add(TGlyphOp::rrcurveto, std::span<const double>(s.stack).subspan(i, 6));
-            out.Add(TGlyphOp::rlineto, {s.arg(i), s.arg(i + 1)}, TGlyphTag::cl);
-            s.stack.clear();
-            break;
-        }
-        case TCharOp::rlinecurve: {
-            std::size_t i = 0;
-            for (; i + 8 <= n; i += 2)
-                out.Add(TGlyphOp::rlineto, {s.arg(i), s.arg(i + 1)});
-            out.Add(TGlyphOp::rrcurveto, {s.arg(i), s.arg(i + 1), s.arg(i + 2), s.arg(i + 3), s.arg(i + 4), s.arg(i + 5)}, TGlyphTag::lc);
-            s.stack.clear();
-            break;
-        }
-        case TCharOp::vvcurveto: case TCharOp::hhcurveto: {
-            std::size_t i = n % 2 == 1 ? 1 : 0;
-            double d1 = i ? s.arg(0) : 0;
-            for (; i + 4 <= n; i += 4, d1 = 0) {
-                if (op == TCharOp::vvcurveto)
-                    out.Add(TGlyphOp::rrcurveto, {d1, s.arg(i), s.arg(i + 1), s.arg(i + 2), 0, s.arg(i + 3)}, TGlyphTag::vv);
-                else
-                    out.Add(TGlyphOp::rrcurveto, {s.arg(i), d1, s.arg(i + 1), s.arg(i + 2), s.arg(i + 3), 0}, TGlyphTag::hh);
-            }
-            s.stack.clear();
-            break;
-        }
-        case TCharOp::vhcurveto: case TCharOp::hvcurveto: {
-            // Curves alternate between vertical and horizontal end tangents; an odd last
-            // operand is the final curve's otherwise zero end coordinate.
-            const bool single = n >= 4 && (n - 4) % 8 <= 1;
-            const bool pairs = n >= 8 && n % 8 <= 1;
-            bool vertical = op == TCharOp::vhcurveto;
-            const TGlyphTag base = vertical ? TGlyphTag::vh1 : TGlyphTag::hv1;
-            const auto curve = [&](std::size_t i, TGlyphTag tag) {
-                const double last = i + 4 == n - 1 ? s.arg(n - 1) : 0;
-                if (vertical)
-                    out.Add(TGlyphOp::rrcurveto, {0, s.arg(i), s.arg(i + 1), s.arg(i + 2), s.arg(i + 3), last}, tag);
-                else
-                    out.Add(TGlyphOp::rrcurveto, {s.arg(i), 0, s.arg(i + 1), s.arg(i + 2), last, s.arg(i + 3)}, tag);
-                vertical = !vertical;
-            };
-            const auto tag = [&](int k) { return static_cast<TGlyphTag>(static_cast<int>(base) + k); };
-            if (single) {
-                curve(0, tag(0));
-                for (std::size_t i = 4; i + 8 <= n; i += 8) {
-                    curve(i, tag(1));
-                    curve(i + 4, tag(2));
-                }
-            } else if (pairs) {
-                for (std::size_t i = 0; i + 8 <= n; i += 8) {
-                    curve(i, tag(3));
-                    curve(i + 4, tag(4));
-                }
-            }
-            s.stack.clear();
-            break;
-        }
         case TCharOp::callsubr: case TCharOp::callgsubr: {
             const int index = static_cast<int>(s.pop());
             std::string_view subr;
@@ -196,41 +253,9 @@ void TPDFCFFDecoder::TranslateType2CharString(std::string_view code, Type2State 
             out.Add(TGlyphOp::endchar);
             s.ended = true;
             return false;
-        case TCharOp::hflex:
-            out.Add(TGlyphOp::t2flex, {s.arg(0), 0, s.arg(1), s.arg(2), s.arg(3), 0, s.arg(4), 0, s.arg(5), -s.arg(2), s.arg(6), 0, 50});
-            s.stack.clear();
+        case TCharOp::hflex: case TCharOp::flex: case TCharOp::hflex1: case TCharOp::flex1:
+            AddFlex(op, s, out);
             break;
-        case TCharOp::flex: {
-            double a[13];
-            for (int i = 0; i < 13; ++i)
-                a[i] = s.arg(i);
-            out.Add(TGlyphOp::t2flex, std::span<const double>(a));
-            s.stack.clear();
-            break;
-        }
-        case TCharOp::hflex1:
-            out.Add(TGlyphOp::t2flex, {s.arg(0), s.arg(1), s.arg(2), s.arg(3), s.arg(4), 0, s.arg(5), 0, s.arg(6), s.arg(7), s.arg(8),
-                                       -(s.arg(1) + s.arg(3) + s.arg(7)), 50});
-            s.stack.clear();
-            break;
-        case TCharOp::flex1: {
-            double a[13], dx = 0, dy = 0;
-            for (int i = 0; i < 10; ++i) {
-                a[i] = s.arg(i);
-                (i % 2 ? dy : dx) += a[i];
-            }
-            if (std::fabs(dx) > std::fabs(dy)) {
-                a[10] = s.arg(10);
-                a[11] = -dy;
-            } else {
-                a[10] = -dx;
-                a[11] = s.arg(10);
-            }
-            a[12] = 50;
-            out.Add(TGlyphOp::t2flex, std::span<const double>(a));
-            s.stack.clear();
-            break;
-        }
         default:
             // Escaped operators without a meaning here do nothing; an unknown one-byte operator is kept.
             if (!s.RunArithmetic(op) && static_cast<int>(op) < 32)

@@ -108,6 +108,26 @@ std::string Format4(std::vector<TMapped> mapped) {
     return out;
 }
 
+// The cmap table of two subtables: (1,0) of one byte per code (format 0, 262 bytes), then (3,0)
+// for a symbol font or (3,1) in format 4.
+std::string CmapTable(bool symbol, const std::array<std::uint8_t, 256> &byCode, std::vector<TMapped> mapped) {
+    std::string out;
+    AppendU16(out, 0);
+    AppendU16(out, 2);
+    AppendU16(out, 1);
+    AppendU16(out, 0);
+    AppendU32(out, 20);
+    AppendU16(out, 3);
+    AppendU16(out, symbol ? 0 : 1);
+    AppendU32(out, 282);
+    AppendU16(out, 0);
+    AppendU16(out, 262);
+    AppendU16(out, 0);
+    out.append(reinterpret_cast<const char *>(byCode.data()), byCode.size());
+    out += Format4(std::move(mapped));
+    return out;
+}
+
 }  // namespace
 
 std::uint16_t AnsiToUnicode(std::uint8_t code) {
@@ -230,20 +250,7 @@ std::string TAnsiFontSubset::MakeSubset(std::vector<std::uint16_t> codes) const 
             byCode[ansi] = static_cast<std::uint8_t>(newNumber[glyph]);
         mapped.push_back({key(code), newNumber[glyph]});
     }
-    std::string cmapOut;
-    AppendU16(cmapOut, 0);
-    AppendU16(cmapOut, 2);
-    AppendU16(cmapOut, 1);
-    AppendU16(cmapOut, 0);
-    AppendU32(cmapOut, 20);
-    AppendU16(cmapOut, 3);
-    AppendU16(cmapOut, cmap.Symbol() ? 0 : 1);
-    AppendU32(cmapOut, 282);
-    AppendU16(cmapOut, 0);
-    AppendU16(cmapOut, 262);
-    AppendU16(cmapOut, 0);
-    cmapOut.append(reinterpret_cast<const char *>(byCode.data()), byCode.size());
-    cmapOut += Format4(std::move(mapped));
+    std::string cmapOut = CmapTable(cmap.Symbol(), byCode, std::move(mapped));
 
     // Metrics: glyphs 0 and 1 without, the space glyph its own, every written glyph its source's.
     std::string hmtxOut;

@@ -587,28 +587,39 @@ void TPDFWriterDocument::FinishDocument()
         }
     }
 
-    if (encryption_.Enabled) {
-        StartObj(encryptNumber_);
-        WriteStr("/Filter /Standard");
-        if (encryption_.Is128) {
-            WriteStr("/V 2");
-            WriteStr("/R 3");
-            WriteStr("/Length 128");
-        } else {
-            WriteStr("/V 1");
-            WriteStr("/R 2");
-        }
-        WriteStr("/P " + std::to_string(encryption_.P));
-        WriteStr("/O (" + EscapePDFString(encryption_.O) + ")");
-        WriteStr("/U (" + EscapePDFString(CalcUserPassword(encryption_.FileKey, fileIdBytes_, keyLength_)) + ")");
-        CloseHObj();
-        CloseObj();
-    }
+    if (encryption_.Enabled) WriteEncryptionDictionary();
 
     for (int i = 0; i < fonts_->GetCount(); ++i) fonts_->GetFont(i).Save(*fontOutput_);
     if (!onePass_)
         for (int i = 0; i < images_->GetCount(); ++i) images_->GetImage(i).Save();
 
+    WriteXrefAndTrailer(info);
+}
+
+// The standard security handler's dictionary: 40-bit keys as revision 2, 128-bit as revision 3.
+void TPDFWriterDocument::WriteEncryptionDictionary()
+{
+    StartObj(encryptNumber_);
+    WriteStr("/Filter /Standard");
+    if (encryption_.Is128) {
+        WriteStr("/V 2");
+        WriteStr("/R 3");
+        WriteStr("/Length 128");
+    } else {
+        WriteStr("/V 1");
+        WriteStr("/R 2");
+    }
+    WriteStr("/P " + std::to_string(encryption_.P));
+    WriteStr("/O (" + EscapePDFString(encryption_.O) + ")");
+    WriteStr("/U (" + EscapePDFString(CalcUserPassword(encryption_.FileKey, fileIdBytes_, keyLength_)) + ")");
+    CloseHObj();
+    CloseObj();
+}
+
+// The cross-reference table of every object written, then the trailer naming the catalog, the
+// information dictionary and the encryption dictionary.
+void TPDFWriterDocument::WriteXrefAndTrailer(int info)
+{
     xrefOffset_ = Position();
     WriteStr("xref");
     WriteStr("0 " + std::to_string(objectCount_ + 1));

@@ -186,6 +186,8 @@ private:
     void WriteEmbeddedFiles(int &treeNumber);
     // Refuses what PDF/A forbids and the writer could write: fonts without their program, JavaScript.
     void CheckArchivable();
+    void WriteEncryptionDictionary();
+    void WriteXrefAndTrailer(int info);
     void OpenOutput();
     void Flush();
     void CloseOutput();

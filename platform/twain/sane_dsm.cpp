@@ -41,22 +41,6 @@ struct SaneOwnAllocations {
 #endif
 };
 
-}  // namespace
-
-int TwainHost::ChooseSource(TW_HANDLE, const std::vector<std::string> &, int current) { return current; }
-
-void TwainHost::ShowSourceDialog(TW_HANDLE, SourceSettings &, std::function<void(bool)> done) { done(true); }
-
-void TwainHost::CloseSourceDialog() {}
-
-void TwainHost::RunTransfer(TW_HANDLE, bool, const TransferJob &job) { job.run(); }
-
-void TwainHost::PageReceived(int) {}
-
-void TwainHost::TransfersEnded() {}
-
-namespace {
-
 TwainHost g_plainHost;
 TwainHost *g_host = nullptr;
 

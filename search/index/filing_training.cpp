@@ -91,4 +91,8 @@ facts::TFolderModel UpToDateFolderModel(TSearchIndex &index, const std::vector<s
     return *facts::TFolderModel::Load(bytes);
 }
 
+void WriteFolderModel(const facts::TFolderModel &model, const std::filesystem::path &modelFile) {
+    facts::WritePrivateFile(modelFile, model.Save(), kModelName);
+}
+
 }  // namespace search

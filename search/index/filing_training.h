@@ -36,4 +36,9 @@ facts::TFolderModel TrainFolderModel(TSearchIndex &index, const std::vector<TFil
 facts::TFolderModel UpToDateFolderModel(TSearchIndex &index, const std::vector<std::string> &folders,
                                         const std::filesystem::path &modelFile);
 
+// Writes model to modelFile (0600, through a file renamed in place), as UpToDateFolderModel does:
+// a model that learned a filing is read back until the index changes. Raises std::runtime_error
+// as UpToDateFolderModel does.
+void WriteFolderModel(const facts::TFolderModel &model, const std::filesystem::path &modelFile);
+
 }  // namespace search

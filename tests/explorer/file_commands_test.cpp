@@ -750,6 +750,62 @@ TEST_F(FileCommandsTest, UndoTakesBackTheLastRenameOrSaysWhyNot)
     }
 }
 
+// Filing moves a file into another folder under a new name ("[n]" while taken) and Ctrl+Z moves
+// it back under its old one; what stands in the way is said.
+TEST_F(FileCommandsTest, FilingMovesIntoAFolderAndUndoMovesItBack)
+{
+    struct Case {
+        const char *name;
+        std::function<void()> between;  // after a.pdf was filed into sub/
+        const char *back;               // where a.pdf's content is afterwards, nullptr: nowhere
+        const char *message;            // a part of the message; nullptr: none
+    };
+    const std::string dirDocs = docs;
+    const Case cases[] = {
+        {"moved back", [] {}, "a.pdf", nullptr},
+        {"old name taken", [&] { writeFile(dirDocs + "a.pdf", "other"); }, "a[1].pdf", "Unter neuem Namen zurückgelegt:"},
+        {"filed file gone", [&] { fs::remove(dirDocs + "sub/Beleg[1].pdf"); }, nullptr, "Die Datei ist nicht mehr da."},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(docs + "sub");
+        fs::create_directories(docs + "sub");
+        fs::remove(docs + "a[1].pdf");
+        writeFile(docs + "a.pdf", "A");
+        writeFile(docs + "sub/Beleg.pdf", "taken");
+        ListWindow w(q(docs));
+        explorer::TFileCommands commands(w, services());
+        w.focus("a.pdf");
+        dialogs.messages.clear();
+        EXPECT_EQ(commands.FileInto(q(docs + "a.pdf"), q(docs + "sub/"), "Beleg.pdf", "b.txt"), "Beleg[1].pdf");
+        EXPECT_EQ(readFile(docs + "sub/Beleg[1].pdf"), "A");
+        EXPECT_EQ(readFile(docs + "sub/Beleg.pdf"), "taken");
+        EXPECT_FALSE(fs::exists(docs + "a.pdf"));
+        EXPECT_EQ(w.listed.last(), "b.txt");
+        c.between();
+        commands.Undo();
+        if (c.back)
+            EXPECT_EQ(readFile(docs + c.back), "A");
+        else
+            EXPECT_FALSE(fs::exists(docs + "a.pdf"));
+        if (c.message) {
+            ASSERT_EQ(dialogs.messages.size(), 1);
+            EXPECT_TRUE(dialogs.messages[0].contains(QString::fromUtf8(c.message))) << dialogs.messages[0].toStdString();
+        } else {
+            EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join(" ").toStdString();
+            EXPECT_FALSE(fs::exists(docs + "sub/Beleg[1].pdf"));
+            EXPECT_EQ(w.ds.FieldByName("FILENAME").AsString(), "a.pdf");
+        }
+    }
+    // A file that is gone is not filed, and says so.
+    ListWindow w(q(docs));
+    explorer::TFileCommands commands(w, services());
+    dialogs.messages.clear();
+    EXPECT_EQ(commands.FileInto(q(docs + "fehlt.pdf"), q(docs + "sub/"), "x.pdf", {}), QString());
+    ASSERT_EQ(dialogs.messages.size(), 1);
+    EXPECT_TRUE(dialogs.messages[0].startsWith("<b>Nicht abgelegt:</b>"));
+}
+
 TEST_F(FileCommandsTest, FolderOpenAndPrintGoToTheirServices)
 {
     ListWindow w(q(docs));

@@ -2,20 +2,25 @@
 // renamed files' names; a feeder batch through the scripted source written as one PDF per
 // document; profiles kept in the settings; the standard profile's pages as the road always made them.
 #include "explorer/scan_documents.h"
+#include "explorer/scan_document_facts.h"
 #include "explorer/scan_name_form.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
+#include <sstream>
 
 #include <QComboBox>
 #include <QPushButton>
 
 #include "foundation/user_mode.h"
+#include "ocr/page_recognition.h"
 #include "platform/global_memory.h"
 #include "platform/qt/qstr.h"
 #include "platform/scope_exit.h"
 #include "scan/fake_source_manager.h"
+#include "scan/feeder_run.h"
 #include "scan/scan_profile.h"
 #include "scan/scan_run.h"
 #include "scan/scan_text.h"
@@ -27,6 +32,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace platform::twain;
+using scan_test::FeederRun;
 
 // The settings in the test's folder, never beside the test program.
 class ScopedSettings {
@@ -88,6 +94,65 @@ TEST(ScanDocuments, TemplateFields)
             << c.nameTemplate;
 }
 
+// A document's facts fill their fields as filing names fill them; one it does not say goes with the
+// blank before it, and with none of the named ones known the road's own name stands.
+TEST(ScanDocuments, TemplateFactFields)
+{
+    const auto fact = [](const char *value, const char *currency = "") {
+        facts::TFact f;
+        f.value = value;
+        f.currency = currency;
+        return f;
+    };
+    facts::TDocumentFacts invoice;
+    invoice.date = fact("2026-11-03");
+    invoice.sender = fact("Stadtwerke Musterstadt");
+    invoice.kind = fact("Rechnung");
+    invoice.amount = fact("357.00", "EUR");
+    facts::TDocumentFacts dated;
+    dated.date = invoice.date;
+    const QDate scanned(2026, 12, 15);
+    const struct {
+        const char *nameTemplate;
+        const facts::TDocumentFacts &facts;
+        const char *expected;
+    } cases[] = {
+        {"{Belegdatum} {Absender} {Art} {Nummer}", invoice, "2026-11-03 Stadtwerke Musterstadt Rechnung"},
+        {"{Belegdatum:dd.MM.yy}_{Betrag} ({Name})", invoice, "03.11.26_357.00 EUR (Post)"},
+        {"{Datum} {Absender} {Belegdatum:yyyy}", dated, "2026-12-15 2026"},
+        {"{Belegdatum} {Absender}", facts::TDocumentFacts{}, "Post"},
+        {"{Datum} {Art} {Nr}", facts::TDocumentFacts{}, "Post"},
+        {"{Datum} {Name} {Nr}", facts::TDocumentFacts{}, "2026-12-15 Post 2"},
+    };
+    for (const auto &c : cases) {
+        const QString nameTemplate = QString::fromUtf8(c.nameTemplate);
+        EXPECT_EQ(explorer::ExpandNameTemplate(nameTemplate, QStringLiteral("Post"), scanned, 2, c.facts),
+                  QString::fromUtf8(c.expected))
+            << c.nameTemplate;
+    }
+    EXPECT_TRUE(explorer::NamesFacts(QStringLiteral("{Datum} {Betrag:x}")));
+    EXPECT_FALSE(explorer::NamesFacts(QStringLiteral("{Datum:yyyy} {Name} {Nr} {Absender")));
+}
+
+// Recognition hands out words line by line with pixel boxes; the facts take lines and boxes with y up.
+TEST(ScanDocuments, RecognisedWordsAsTheFactsText)
+{
+    const auto word = [](const char *text, int left, int top) {
+        return ocr::TOcrWord{text, left, top, left + 100, top + 30};
+    };
+    const facts::TFactPage page = explorer::FactPageOfWords(
+        2, {word("Rechnung", 100, 100), word("Nr.", 220, 102), word("42", 330, 98), word("Datum:", 100, 150),
+            word("", 220, 150), word("03.11.2026", 220, 150), word("rechts", 900, 400), word("links", 100, 401)});
+    EXPECT_EQ(page.page, 2);
+    std::vector<std::pair<std::string, int>> lines;
+    for (const facts::TFactWord &w : page.words) lines.emplace_back(w.text, w.line);
+    const std::vector<std::pair<std::string, int>> expected = {{"Rechnung", 0}, {"Nr.", 0},   {"42", 0},   {"Datum:", 1},
+                                                               {"03.11.2026", 1}, {"rechts", 2}, {"links", 3}};
+    EXPECT_EQ(lines, expected);
+    ASSERT_TRUE(page.words[0].box);
+    EXPECT_EQ(*page.words[0].box, (facts::TFactBox{100, -130, 200, -100}));
+}
+
 TEST(ScanDocuments, FileNameFromBarcodeTypedNameOrScanNumberedWhileTaken)
 {
     testsupport::TempDir dir;
@@ -112,28 +177,6 @@ TEST(ScanDocuments, FileNameFromBarcodeTypedNameOrScanNumberedWhileTaken)
     request.TypedName = QStringLiteral("///");
     EXPECT_EQ(explorer::DocumentFileName(request, named(""), 1), "Scan.pdf");
 }
-
-// The process's one scanner on the scripted source for a run, on SANE again afterwards.
-struct FeederRun {
-    scan_test::FakeSourceManager dsm;
-    scan::TScanner &scanner = scan::ScannerInstance();
-
-    FeederRun(const std::vector<QImage> &batch, int dpi)
-    {
-        dsm.xDpi = dsm.yDpi = static_cast<TW_UINT16>(dpi);
-        dsm.pages = static_cast<int>(batch.size());
-        for (std::size_t i = 0; i < batch.size(); ++i)
-            dsm.images.push_back(scan_test::PackedPage(
-                scan_test::WithNoise(batch[i], scan_test::kFeederNoise, static_cast<unsigned>(i)), dpi));
-        scanner.SetSourceManagerLibrary(dsm.Library());
-        scanner.SetShowUI(false);
-    }
-    ~FeederRun()
-    {
-        scanner.SetSourceManagerLibrary(scan::SaneSourceManagerLibrary());
-        scanner.SetShowUI(true);
-    }
-};
 
 // A batch with patch code and barcode sheets through a profile that looks for both: one PDF per
 // document in the profile's folder, named by the barcodes (a hostile one made safe, a taken name
@@ -195,14 +238,9 @@ TEST(ScanDocuments, StandardProfilePagesUnchanged)
     request.Profile = profiles.front();
     request.Target = (dir / "Scan.pdf").string();
     ASSERT_EQ(explorer::ScanDocuments(request, &run.scanner), std::vector<std::string>{request.Target});
-    const auto set = [&](TW_UINT16 cap) {
-        for (const auto &[c, value] : run.dsm.capsSet)
-            if (c == cap) return value;
-        return TW_UINT32{0xFFFFFFFF};
-    };
-    EXPECT_EQ(set(ICAP_XRESOLUTION), 200u);
-    EXPECT_EQ(set(ICAP_YRESOLUTION), 200u);
-    EXPECT_EQ(set(ICAP_PIXELTYPE), TW_UINT32{TWPT_RGB});
+    EXPECT_EQ(run.CapSet(ICAP_XRESOLUTION), 200u);
+    EXPECT_EQ(run.CapSet(ICAP_YRESOLUTION), 200u);
+    EXPECT_EQ(run.CapSet(ICAP_PIXELTYPE), TW_UINT32{TWPT_RGB});
 
     // The page file the page store makes of that scan: sharpened, JPEG of quality 90, at the
     // scan's pixel size; the PDF holds its pixels losslessly.
@@ -222,6 +260,102 @@ TEST(ScanDocuments, StandardProfilePagesUnchanged)
     EXPECT_TRUE(inPdf.convertToFormat(QImage::Format_RGB32) == stored.convertToFormat(QImage::Format_RGB32));
 }
 
+std::set<std::string> WordSet(const std::string &text)
+{
+    std::set<std::string> words;
+    std::istringstream in(text);
+    for (std::string word; in >> word;) words.insert(word);
+    return words;
+}
+
+std::string PageText(const std::string &pdf, int page)
+{
+    const std::string n = std::to_string(page);
+    return testsupport::captureCommand("pdftotext -f " + n + " -l " + n + " " + testsupport::shellQuoted(pdf) + " -");
+}
+
+// A compact profile writes the feeder's pages smaller than the road's own form (a text mask over a
+// small background), in the same layout and as legible: the same text layer, and recognised again
+// from the file's pixels alone, each page gives every word it says.
+TEST(ScanDocuments, CompactProfileWritesSmallerPagesThatReadTheSame)
+{
+    if (!testsupport::requireTools({"pdftotext", "pdftoppm", "pdfimages"})) return;
+    using namespace scan_test;
+    testsupport::TempDir dir;
+    ScopedSettings settings(dir.path());
+    constexpr int dpi = 200;
+    const std::vector<QImage> batch{ContentPage(dpi, 0), ContentPage(dpi, 1)};
+    const auto scanned = [&](bool compact) {
+        FeederRun run(batch, dpi);
+        explorer::TScanRequest request;
+        request.Profile.Name = compact ? "Klein" : "Standard";
+        request.Profile.Compact = compact;
+        request.Folder = QString::fromStdString(dir.path().string() + "/");
+        request.TypedName = compact ? QStringLiteral("kompakt") : QStringLiteral("normal");
+        const std::vector<std::string> written = explorer::ScanDocuments(request, &run.scanner);
+        return written.size() == 1 ? written.front() : std::string();
+    };
+    const std::string normal = scanned(false), compact = scanned(true);
+    ASSERT_FALSE(normal.empty());
+    ASSERT_FALSE(compact.empty());
+    EXPECT_EQ(PdfPages(compact), 2);
+    const auto size = [](const std::string &file) { return static_cast<double>(fs::file_size(file)); };
+    EXPECT_LE(size(compact), 0.4 * size(normal)) << size(compact) << " against " << size(normal);
+    const std::string images = testsupport::captureCommand("pdfimages -list " + testsupport::shellQuoted(compact));
+    EXPECT_NE(images.find("stencil"), std::string::npos) << images;
+
+    ocr::TOcrOptions options;
+    options.Straighten = false;
+    ocr::TPageRecognition recognition(options);
+    for (int page = 1; page <= 2; ++page) {
+        const std::set<std::string> layer = WordSet(PageText(compact, page));
+        EXPECT_EQ(layer, WordSet(PageText(normal, page))) << page;
+        const std::set<std::string> written = WordSet(
+            "Sehr geehrte Damen und Herren, anbei erhalten Sie die Unterlagen zu Vorgang " + std::to_string(page - 1) +
+            ". Die Lieferung erfolgt am Montag; bitte prüfen Sie die Ware. Mit freundlichen Grüßen Ihre Verwaltung");
+        const fs::path picture = dir / ("seite" + std::to_string(page));
+        ASSERT_EQ(testsupport::runCommand("pdftoppm -r 200 -gray -png -singlefile -f " + std::to_string(page) +
+                                          " -l " + std::to_string(page) + " " + testsupport::shellQuoted(compact) +
+                                          " " + testsupport::shellQuoted(picture.string())),
+                  0);
+        const QImage rendered(QString::fromStdString(picture.string() + ".png"));
+        ASSERT_FALSE(rendered.isNull());
+        std::set<std::string> again;
+        for (const ocr::TOcrWord &word : recognition.Process(scan::ToScanDib(rendered, 200)).Words) again.insert(word.Text);
+        // Every word the page says is found in the layer and read again from the pixels.
+        for (const std::string &word : written) {
+            EXPECT_TRUE(layer.count(word)) << word << " on page " << page;
+            EXPECT_TRUE(again.count(word)) << word << " on page " << page;
+        }
+    }
+}
+
+// A made scanned invoice, parted from a letter by a patch sheet: the invoice is named by the facts
+// its recognised text says; the letter, which says none the template names, as the road names it.
+TEST(ScanDocuments, ScannedInvoiceNamedByItsFacts)
+{
+    using namespace scan_test;
+    testsupport::TempDir dir;
+    ScopedSettings settings(dir.path());
+    constexpr int dpi = 200;
+    const QImage invoice = TextPage(
+        dpi, {QStringLiteral("Stadtwerke Musterstadt · Postfach 10 20 · 12345 Musterstadt"), QStringLiteral("Frau"),
+              QStringLiteral("Erika Mustermann"), QStringLiteral("Hauptstr. 5"), QStringLiteral("54321 Irgendwo"),
+              QString(), QStringLiteral("Rechnung Nr. 2026-0042"), QStringLiteral("Rechnungsdatum: 14.12.2026"),
+              QStringLiteral("Strom 1.200 kWh 300,00 €"), QStringLiteral("Gesamtbetrag 357,00 €")});
+    FeederRun run({invoice, PatchSheet(dpi), ContentPage(dpi, 1)}, dpi);
+    explorer::TScanRequest request;
+    request.Profile.Name = "Belege";
+    request.Profile.Separators = scan::skPatchT;
+    request.Profile.NameTemplate = "{Belegdatum} {Nummer} {Name}";
+    request.Folder = QString::fromStdString(dir.path().string() + "/");
+    request.TypedName = QStringLiteral("Post");
+    const std::vector<std::string> written = explorer::ScanDocuments(request, &run.scanner);
+    const std::vector<std::string> expected = {(dir / "2026-12-14 2026-0042 Post.pdf").string(),
+                                               (dir / "Post.pdf").string()};
+    EXPECT_EQ(written, expected);
+}
+
 TEST(ScanProfiles, KeptInTheSettingsStandardFirstAndNeverStored)
 {
     testsupport::TempDir dir;
@@ -236,6 +370,7 @@ TEST(ScanProfiles, KeptInTheSettingsStandardFirstAndNeverStored)
     invoices.Recognise = false;
     invoices.DropBlank = true;
     invoices.Separators = scan::skBarcode;
+    invoices.Compact = true;
     scan::TScanProfile standard;  // "Standard" is never written
     standard.Resolution = 600;
     scan::WriteScanProfiles({standard, invoices});
@@ -255,6 +390,8 @@ TEST(ScanProfiles, KeptInTheSettingsStandardFirstAndNeverStored)
     EXPECT_FALSE(r.Recognise);
     EXPECT_TRUE(r.DropBlank);
     EXPECT_EQ(r.Separators, scan::skBarcode);
+    EXPECT_TRUE(r.Compact);
+    EXPECT_FALSE(read[0].Compact);  // "Scan.Kompakt" is off
 
     // Hand-edited values: out of range brought back, a repeated or empty name left out.
     foundation::WriteUserModeInteger(scan::kProfileCountKey, 4);

@@ -191,6 +191,40 @@ TEST(FilingName, TemplateNamesAreSafe) {
     EXPECT_EQ(facts::FilingName("{Belegdatum:dd.MM.yy} {Art}", factsOf("2026-12-14", nullptr, "Brief", nullptr), ""), "14.12.26 Brief");
 }
 
+// The template the user writes: a field it does not know is named (the editor refuses it), and a
+// fact the document does not say leaves neither a double nor a trailing blank.
+TEST(FilingName, TemplateFieldsKnownAndEmptyOnesDropOut) {
+    const struct {
+        const char *nameTemplate;
+        std::optional<std::string> unknown;
+    } fields[] = {
+        {"{Belegdatum:yyyy-MM-dd} {Absender} {Art} {Nummer} {Betrag}", std::nullopt},
+        {"Beleg ohne Feld", std::nullopt},
+        {"{Belegdatum} {Datum}", "Datum"},
+        {"{absender}", "absender"},  // names are written as offered
+        {"{Art:lang}", "Art:lang"},   // only the date takes a format
+        {"{}", ""},
+        {"{Absender", "{"},
+        {"{Art} {Nummer", "{"},
+    };
+    for (const auto &f : fields)
+        EXPECT_EQ(facts::UnknownTemplateField(f.nameTemplate), f.unknown) << f.nameTemplate;
+
+    facts::TDocumentFacts onlyKind;
+    onlyKind.kind = facts::TFact{"Rechnung", "", 1, std::nullopt, "", 0.9};
+    const struct {
+        const char *nameTemplate;
+        const char *expected;
+    } names[] = {
+        {"{Belegdatum} {Absender} {Art} {Nummer}", "Rechnung.pdf"},
+        {"{Art} {Absender}  {Nummer} Beleg", "Rechnung Beleg.pdf"},
+        {"Beleg {Absender} {Art} {Betrag}", "Beleg Rechnung.pdf"},
+        {"{Absender} {Nummer}", ""},
+    };
+    for (const auto &n : names)
+        EXPECT_EQ(facts::FilingName(n.nameTemplate, onlyKind, ".pdf"), n.expected) << n.nameTemplate;
+}
+
 TEST(FilingName, ATakenNameIsNumbered) {
     testsupport::TempDir dir;
     const fs::path folder = dir.path();

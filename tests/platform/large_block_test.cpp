@@ -40,22 +40,20 @@ TEST(LargeBlocks, FreedPageSizedBlocksGoBackToTheSystem) {
 #endif
 }
 
-// A picture of half a megabyte (a scan reduced for a 72 dpi page) freed after one page stays in the
-// heap for the next, instead of being handed back and faulted in again page after page.
-TEST(LargeBlocks, FreedSmallerBlocksStayForTheNextPage) {
+// A block just under the threshold, freed at the heap's top and asked for again, stays in the heap
+// instead of going back to the system and faulting in afresh every time.
+TEST(LargeBlocks, BlocksUnderTheThresholdFreedAtTheTopStayForTheNext) {
 #if defined(ORVIK_HEAP_REPLACED) || !defined(__GLIBC__)
     GTEST_SKIP() << "the sanitizer's or another C library's heap";
 #else
     platform::ReturnLargeBlocksOnFree();
-    constexpr std::size_t kPicture = std::size_t{512} << 10;
-    static_assert(kPicture < platform::kLargeBlockThreshold);
-    for (int round = 0; round < 3; ++round) {
-        void *block = std::malloc(kPicture);
-        ASSERT_NE(block, nullptr);
-        std::memset(block, round, kPicture);
-        std::free(block);
-        EXPECT_GE(mallinfo2().fordblks, kPicture) << "round " << round;
-    }
+    constexpr std::size_t kBlock = platform::kLargeBlockThreshold - (std::size_t{64} << 10);
+    malloc_trim(0);
+    void *block = std::malloc(kBlock);
+    ASSERT_NE(block, nullptr);
+    std::memset(block, 1, kBlock);
+    std::free(block);
+    EXPECT_GE(mallinfo2().keepcost, kBlock);
 #endif
 }
 

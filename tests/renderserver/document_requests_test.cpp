@@ -1,9 +1,11 @@
 #include "foundation/document_protocol.h"
 #include "foundation/render_protocol.h"
+#include "pdf/document/smart_pdf_link.h"
 #include "pdf/writer/pdf_writer_document.h"
 #include "platform/clock.h"
 #include "renderserver/post_queue.h"
 #include "renderserver/render_server.h"
+#include "renderserver/thumbnail_renderer.h"
 #include "support/test_support.h"
 
 #include <QCoreApplication>
@@ -12,9 +14,13 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <cstdio>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -269,6 +275,64 @@ TEST_F(DocumentRequestsTest, AnEncryptedFileAnswersWithThePasswordTheRequestCarr
     const auto pages = foundation::ReadPageWords(testsupport::readFile(opened));
     ASSERT_TRUE(pages);
     EXPECT_EQ(pages->at(0).words.at(0).text, "Rechnung");
+}
+
+// The words of a find come in many requests: the file's opening is kept for the next one while
+// the file is unchanged, and a file written anew is opened anew.
+TEST(DocumentReaderTest, AnUnchangedFilesOpeningServesTheNextRequestAndAChangedFileIsOpenedAgain) {
+    testsupport::TempDir dir;
+    const std::filesystem::path file = dir / "doc.pdf", other = dir / "other.pdf";
+    const auto onePage = [](const std::string &word) {
+        return testsupport::pdfOfPages({"BT /F1 12 Tf 72 200 Td (" + word + ") Tj ET"});
+    };
+    testsupport::writeFile(file, onePage("Rechnung"));
+    testsupport::writeFile(other, onePage("Mahnung"));
+    const auto kept = std::make_shared<OpenDocuments>(2);
+    const DocumentReader reader = PDFDocumentReader(kept);
+    const auto firstWord = [&] {
+        const DocumentAnswer answer = reader(file.string(), "", 1, {DocumentRequestKind::Words, 1, 0});
+        EXPECT_EQ(answer.errorText, "");
+        const auto pages = foundation::ReadPageWords(answer.bytes);
+        return pages && !pages->empty() && !pages->front().words.empty() ? pages->front().words.front().text
+                                                                         : std::string();
+    };
+    EXPECT_EQ(firstWord(), "Rechnung");
+    ASSERT_EQ(kept->Count(), 1u);
+    // The kept opening stands in for one of another file: the next request reads through it.
+    const std::optional<FileIdentity> identity = IdentityOf(file.string(), "");
+    ASSERT_TRUE(identity);
+    ASSERT_NE(kept->Take(*identity), nullptr);
+    kept->Give(*identity, std::make_unique<pdf::TSmartPDFLink>(other, "", true));
+    EXPECT_EQ(firstWord(), "Mahnung");
+    EXPECT_EQ(kept->Count(), 1u);
+    // Another file renamed over it is read, not the opening kept for the one before.
+    testsupport::writeFile(other, onePage("Angebot"));
+    std::filesystem::rename(other, file);
+    EXPECT_EQ(firstWord(), "Angebot");
+    // A file that does not open is not kept.
+    testsupport::writeFile(file, "%PDF-1.4 damaged");
+    kept->Forget();
+    EXPECT_NE(reader(file.string(), "", 1, {DocumentRequestKind::Words, 1, 0}).errorText, "");
+    EXPECT_EQ(kept->Count(), 0u);
+}
+
+// The page strip asks for a picture of every page of one file: a thumbnail's opening is kept for
+// the next, as the words' is.
+TEST(DocumentReaderTest, AThumbnailsOpeningServesTheNextThumbnailOfTheFile) {
+    testsupport::TempDir dir;
+    const std::filesystem::path file = dir / "one.pdf", other = dir / "two.pdf";
+    testsupport::writeFile(file, testsupport::emptyPagesPdf(1));
+    testsupport::writeFile(other, testsupport::emptyPagesPdf(2));
+    OpenDocuments kept(4);
+    EXPECT_EQ(RenderThumbnail(file.string(), 64, 1, &kept).errorText, "");
+    ASSERT_EQ(kept.Count(), 1u);
+    EXPECT_NE(RenderThumbnail(file.string(), 64, 2, &kept).errorText, "") << "the file has one page";
+    // The kept opening stands in for one of a file of two pages: the next thumbnail is drawn from it.
+    const std::optional<FileIdentity> identity = IdentityOf(file.string(), "");
+    ASSERT_TRUE(identity);
+    ASSERT_NE(kept.Take(*identity), nullptr);
+    kept.Give(*identity, std::make_unique<pdf::TSmartPDFLink>(other, "", true));
+    EXPECT_EQ(RenderThumbnail(file.string(), 64, 2, &kept).errorText, "");
 }
 
 TEST_F(DocumentRequestsTest, AWaitingPageImageIsServedBeforeAnEarlierDocumentRequest) {

@@ -5,6 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
 namespace {
 
 using renderserver::RenderOutcome;
@@ -80,6 +85,30 @@ TEST(FacadePageRendererTest, EachResultCarriesItsKind) {
             EXPECT_NE(image.errorText.find("Adobe.PubSec"), std::string::npos) << image.errorText;
         }
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Scrolling through a manual asks for its pages one by one: the file stays open for the next page
+// while it is unchanged, and a file written anew is opened anew.
+TEST(FacadePageRendererTest, TheFileStaysOpenForItsNextPageUntilItChanges) {
+    testsupport::TempDir dir;
+    const std::filesystem::path file = dir / "doc.pdf", other = dir / "other.pdf";
+    testsupport::writeFile(file, testsupport::emptyPagesPdf(1));
+    const auto kept = std::make_shared<renderserver::OpenFacades>(2);
+    const renderserver::PageRenderer render = renderserver::FacadePageRenderer(kept);
+    EXPECT_EQ(render(file.string(), 1, 72, 75, "").outcome, RenderOutcome::Drawn);
+    EXPECT_EQ(kept->Count(), 1u);
+    EXPECT_EQ(render(file.string(), 2, 72, 75, "").outcome, RenderOutcome::PageMissing);
+    EXPECT_EQ(kept->Count(), 1u) << "a missing page leaves the file open";
+    testsupport::writeFile(other, testsupport::emptyPagesPdf(2));
+    std::filesystem::rename(other, file);
+    EXPECT_EQ(render(file.string(), 2, 72, 75, "").outcome, RenderOutcome::Drawn);
+    EXPECT_EQ(render((dir / "missing.pdf").string(), 1, 72, 75, "").outcome, RenderOutcome::FileUnreadable);
+    EXPECT_EQ(kept->Count(), 2u) << "the new file's opening beside the old one's, which waits to go unused; none "
+                                    "for a file that did not open";
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <chrono>
 #include <optional>
 #include <thread>
+#include <vector>
 
 #include <linux/sockios.h>
 #include <sys/ioctl.h>
@@ -509,6 +510,21 @@ TEST_F(RenderServerTest, MalformedValuesAreDroppedAndTheServerGoesOn) {
     platform::ipc::PipeClient client(socket);
     EXPECT_EQ(client.Execute(bad, 5000, 5000), platform::ipc::PipeClient::Outcome::NoReply);
     EXPECT_EQ(poll(cache + "/x.jpg"), "");
+}
+
+// The server's housekeeping runs while it waits, told how long no request has been served; a
+// request served starts that time again.
+TEST_F(RenderServerTest, HousekeepingIsToldHowLongNoRequestWasServed) {
+    std::vector<platform::Clock::Duration> told;
+    form.SetHousekeeping(platform::Clock::Duration(1), [&](platform::Clock::Duration idle) { told.push_back(idle); });
+    clock.advance(platform::Clock::Duration(5000));
+    runQueueUntil([&] { return !told.empty() && told.back() >= platform::Clock::Duration(5000); });
+    const std::string temp = cache + "/p1.jpg";
+    exchange(start(temp));
+    runQueueUntil([&] { return form.DoneList().Count() == 1; });
+    told.clear();
+    runQueueUntil([&] { return !told.empty(); });
+    EXPECT_LT(told.back(), platform::Clock::Duration(5000));
 }
 
 }  // namespace

@@ -58,6 +58,14 @@ QImage ContentPage(int dpi, int number)
     return page;
 }
 
+QImage TextPage(int dpi, const std::vector<QString> &lines)
+{
+    QImage page = WhiteA4(dpi);
+    QPainter painter(&page);
+    WriteLines(painter, dpi, dpi, lines);
+    return page;
+}
+
 QImage PatchSheet(int dpi, const std::string &pattern, bool lying)
 {
     QImage page = WhiteA4(dpi);

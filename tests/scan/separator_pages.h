@@ -14,6 +14,8 @@ namespace scan_test {
 // (BlockPlace), so a stored page can be told apart after JPEG.
 QImage ContentPage(int dpi, int number);
 QRect BlockPlace(int dpi, int number);
+// A page of the given lines of text, from the top of its writing area.
+QImage TextPage(int dpi, const std::vector<QString> &lines);
 
 // A sheet with one patch code: four bars of the pattern ("NWNW" is patch code T, N 0.08 inch, W
 // 0.2 inch, spaces 0.08 inch) and 2.5 inches long, standing (bars upright) or lying.

@@ -1,7 +1,7 @@
-// The renderer stays readable: no function in pdf/render longer than kMaxFunctionLines and no
-// file longer than kMaxFileLines, and the metafile player's record dispatch no longer than a
-// function may be. A function is counted from the line of its opening brace to its closing brace
-// at column 0, as the code is formatted.
+// The sources stay readable: no function longer than kMaxFunctionLines and no file longer than
+// kMaxFileLines in any folder of the programs and libraries (tests and benches are exempt). A
+// function is counted from the line of its opening brace to its closing brace at column 0, as the
+// code is formatted.
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -25,6 +25,13 @@ constexpr int kMaxFileLines = 800;
 // entry that has become short fails too, so that the list only shrinks.
 const std::set<std::pair<std::string, std::string>> kKnownLong = {
 };
+
+// Files known to be longer, each to be split; the list only shrinks, as above.
+const std::set<std::string> kKnownLongFiles = {
+};
+
+// The folders below the repository that hold no program or library code.
+const std::set<std::string> kExempt = {"build", "tests", "bench", "fuzz", "scripts", "cmake", ".git", ".ci"};
 
 fs::path RepoRoot() { return testsupport::dataDir().parent_path().parent_path(); }
 
@@ -127,25 +134,31 @@ TEST(SourceSize, FunctionCountsBraceToBraceAndSkipsDeclarationsAndTables) {
     EXPECT_EQ(found[0].lines, 4);
 }
 
-TEST(SourceSize, RenderFunctionsAndFilesStaySmall) {
-    const fs::path render = RepoRoot() / "pdf" / "render";
-    ASSERT_TRUE(fs::is_directory(render)) << render;
+TEST(SourceSize, FunctionsAndFilesStaySmallInEveryFolder) {
     std::set<std::pair<std::string, std::string>> unseen = kKnownLong;
+    std::set<std::string> unseenFiles = kKnownLongFiles;
     int files = 0;
-    for (const auto &entry : fs::recursive_directory_iterator(render)) {
-        const auto ext = entry.path().extension();
-        if (!entry.is_regular_file() || (ext != ".h" && ext != ".cpp"))
+    for (const auto &top : fs::directory_iterator(RepoRoot())) {
+        const std::string folder = top.path().filename().string();
+        if (!top.is_directory() || kExempt.contains(folder) || folder.starts_with("build"))
             continue;
-        ++files;
-        const std::size_t count = ReadLines(entry.path()).size();
-        EXPECT_LE(count, static_cast<std::size_t>(kMaxFileLines))
-            << fs::relative(entry.path(), RepoRoot()).generic_string() << " has " << count
-            << " lines: split it by what it holds";
-        CheckFunctions(entry.path(), unseen);
+        for (const auto &entry : fs::recursive_directory_iterator(top.path())) {
+            const auto ext = entry.path().extension();
+            if (!entry.is_regular_file() || (ext != ".h" && ext != ".cpp"))
+                continue;
+            ++files;
+            const std::string relative = fs::relative(entry.path(), RepoRoot()).generic_string();
+            const std::size_t count = ReadLines(entry.path()).size();
+            if (count > static_cast<std::size_t>(kMaxFileLines) && unseenFiles.erase(relative) == 0)
+                ADD_FAILURE() << relative << " has " << count << " lines, more than " << kMaxFileLines
+                              << ": split it by what it holds";
+            CheckFunctions(entry.path(), unseen);
+        }
     }
-    EXPECT_GT(files, 50);
-    CheckFunctions(RepoRoot() / "pdf" / "writer" / "emw_parser.cpp", unseen);
+    EXPECT_GT(files, 500);
     for (const auto &[file, name] : unseen)
         ADD_FAILURE() << name << " in " << file << " is no longer over " << kMaxFunctionLines
                       << " lines: remove it from kKnownLong";
+    for (const auto &file : unseenFiles)
+        ADD_FAILURE() << file << " is no longer over " << kMaxFileLines << " lines: remove it from kKnownLongFiles";
 }

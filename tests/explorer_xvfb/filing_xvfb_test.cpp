@@ -1,0 +1,157 @@
+// Filing from an inbox end to end on a real X server: letters the writer made, indexed by
+// orvik-search, a folder marked as the inbox from the list's menu, Enter in the filing panel moves
+// the selected invoice into the folder of its sender's letters under the template's name, the
+// list goes on with the inbox's next file, and Ctrl+Z brings the invoice back.
+
+#include "explorer/doc_explorer.h"
+#include "explorer/explorer_window_support.h"
+#include "explorer/filing_panel.h"
+#include "explorer/inbox_folders.h"
+#include "explorer/filing_template_dialog.h"
+#include "explorer/list_views.h"
+#include "foundation/folders.h"
+#include "foundation/user_mode.h"
+#include "pdf/writer/pdf_page.h"
+#include "pdf/writer/pdf_writer_document.h"
+#include "pelmora_process.h"
+#include "platform/qt/qstr.h"
+#include "support/test_support.h"
+#include "ui/html_label.h"
+#include "ui/menus/ox_menu_item.h"
+#include "ui/menus/ox_popup_menu.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QProcess>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using xvfbtest::waitFor;
+
+void writeLetter(const fs::path &file, const std::vector<std::string> &lines) {
+    pdfwriter::TPDFWriterDocument writer;
+    writer.SetFileName(file.string());
+    writer.BeginDoc();
+    pdfwriter::TPDFPage &page = *writer.CurrentPage();
+    page.SetActiveFont("Helvetica", 0, 11);
+    double y = 780;
+    for (const std::string &line : lines) {
+        page.TextOut(line, 56, y, 0);
+        y -= 18;
+    }
+    writer.EndDoc();
+}
+
+std::vector<std::string> invoice(const char *sender, const char *what, const char *number, const char *date) {
+    return {std::string(sender) + " \xB7 Postfach 10 20 \xB7 12345 Musterstadt", "Frau Erika Mustermann",
+            "Hauptstr. 5, 54321 Irgendwo", std::string("Rechnung Nr. ") + number, std::string("Rechnungsdatum: ") + date,
+            what, "Gesamtbetrag 120,00 \x80"};
+}
+
+class FilingOnX : public testing::Test {
+protected:
+    void SetUp() override {
+        if (QGuiApplication::platformName() != QLatin1String("xcb"))
+            GTEST_SKIP() << "needs an X server (runs under xvfb-run)";
+        for (const char *folder : {"runtime", "tmp", "common", "docs/Gas", "docs/Telefon", "docs/Eingang"})
+            fs::create_directories(dir / folder);
+        fs::permissions(dir / "runtime", fs::perms::owner_all);
+        foundation::SetUserModeFolder(foundation::GetClientRootFolder());
+        foundation::WriteUserModeString(explorer::kInboxFoldersKey, "");
+        foundation::WriteUserModeString(explorer::kFilingTemplateKey, "");
+        foundation::WriteUserModeInteger("Orvik.Sort", 0);
+        writeLetter(dir / "docs/Gas/oktober.pdf", invoice("Gaswerke Nord", "Erdgas Abschlag Oktober Kubikmeter", "G-10", "02.10.2026"));
+        writeLetter(dir / "docs/Gas/november.pdf", invoice("Gaswerke Nord", "Erdgas Abschlag November Kubikmeter", "G-11", "02.11.2026"));
+        writeLetter(dir / "docs/Telefon/oktober.pdf", invoice("Fernsprech AG", "Telefon Internet Flatrate Oktober", "T-10", "05.10.2026"));
+        writeLetter(dir / "docs/Telefon/november.pdf", invoice("Fernsprech AG", "Telefon Internet Flatrate November", "T-11", "05.11.2026"));
+        writeLetter(dir / "docs/Eingang/a-scan.pdf", invoice("Gaswerke Nord", "Erdgas Abschlag Dezember Kubikmeter", "G-12", "02.12.2026"));
+        testsupport::writeFile(dir / "docs/Eingang/b-notiz.txt", "Einkaufsliste: Milch, Brot");
+        QProcess indexer;
+        indexer.setProcessChannelMode(QProcess::ForwardedChannels);
+        indexer.start(QStringLiteral(ORVIK_SEARCH), {"index", "--db", platform::toQString(db), platform::toQString(dir / "docs")});
+        ASSERT_TRUE(indexer.waitForFinished(600000));
+        ASSERT_EQ(indexer.exitCode(), 0);
+        ASSERT_TRUE(xvfbtest::startPelmora(pelmora));
+        explorer::TDocExplorerSeams seams;
+        seams.PreviewCacheFolder = dir / "cache";
+        seams.HyphenateInBackground = false;
+        seams.IndexFile = platform::toQString(db);
+        window = std::make_unique<explorer::TDocExplorer>(testsupport::HostArgs(QStringLiteral("Belege"), platform::toQString(dir / "docs")),
+                                                          std::move(seams));
+        window->setGeometry(0, 0, 1200, 900);
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    }
+    void TearDown() override {
+        window.reset();
+        if (pelmora.state() != QProcess::NotRunning) {
+            ::kill(static_cast<pid_t>(pelmora.processId()), SIGTERM);
+            pelmora.waitForFinished(20000);
+        }
+    }
+
+    testsupport::TempDir dir;
+    fs::path db = dir / "data" / "index.sqlite";
+    testsupport::ScopedEnv runtime{"XDG_RUNTIME_DIR", (dir / "runtime").c_str()};
+    testsupport::ScopedEnv tmp{"TMPDIR", (dir / "tmp").c_str()};
+    testsupport::ScopedEnv common{"LARKSPAN_COMMON_DOCUMENTS", (dir / "common").c_str()};
+    testsupport::MessageBoxAnswers boxes;
+    QProcess pelmora;
+    std::unique_ptr<explorer::TDocExplorer> window;
+};
+
+TEST_F(FilingOnX, EnterInThePanelFilesTheInvoiceAndCtrlZBringsItBack) {
+    // The inbox marked on its row's menu.
+    window->ListFolder(QStringLiteral("Eingang/"));
+    ASSERT_EQ(window->FocusedFileName(), QStringLiteral("Eingang/"));
+    auto *mark = window->ListMenu()->findChild<ui::ToxMenuItem *>(QStringLiteral("MNU_INBOX"));
+    ASSERT_NE(mark, nullptr);
+    window->ListMenu()->OnPopup();
+    ASSERT_TRUE(mark->isVisible());
+    EXPECT_EQ(mark->text(), QStringLiteral("Als Eingang markieren"));
+    mark->trigger();
+    window->ListMenu()->OnPopup();
+    EXPECT_EQ(mark->text(), QStringLiteral("Eingang aufheben"));
+
+    const fs::path scan = fs::canonical(dir / "docs/Eingang/a-scan.pdf");
+    ASSERT_TRUE(window->OpenSearchHit(platform::toQString(scan), 0));
+    EXPECT_TRUE(window->findChild<ui::TSBHTM *>(QStringLiteral("HLDIRS"))->GetHtmlText().contains(QStringLiteral("(Eingang)")));
+    explorer::TFilingPanel &panel = *window->FilingPanel();
+    ASSERT_TRUE(waitFor([&] { return panel.isVisible() && panel.Proposal(); }));
+    const fs::path gas = fs::canonical(dir / "docs/Gas");
+    EXPECT_EQ(panel.FolderChoice()->currentData().toString(), platform::toQString(gas));
+    const QString name = panel.NameField()->text();
+    EXPECT_TRUE(name.startsWith(QStringLiteral("2026-12-02 Gaswerke Nord Rechnung"))) << name.toStdString();
+    EXPECT_TRUE(name.endsWith(QStringLiteral(".pdf"))) << name.toStdString();
+
+    // Enter in the panel files it; the list goes on with the inbox's next file.
+    panel.NameField()->setFocus();
+    QTest::keyClick(panel.NameField(), Qt::Key_Return);
+    const fs::path filed = gas / platform::toStdString(name);
+    ASSERT_TRUE(waitFor([&] { return fs::exists(filed); })) << filed;
+    EXPECT_FALSE(fs::exists(scan));
+    EXPECT_EQ(window->FocusedFileName(), QStringLiteral("b-notiz.txt"));
+    EXPECT_EQ(testsupport::ListedNames(*window), QStringList{QStringLiteral("b-notiz.txt")});
+
+    // Ctrl+Z in the list moves it back where it lay, under its old name.
+    window->Views().Shown()->setFocus();
+    QTest::keyClick(window->Views().Shown(), Qt::Key_Z, Qt::ControlModifier);
+    ASSERT_TRUE(waitFor([&] { return fs::exists(scan); }));
+    EXPECT_FALSE(fs::exists(filed));
+    EXPECT_EQ(window->FocusedFileName(), QStringLiteral("a-scan.pdf"));
+    EXPECT_TRUE(boxes.Texts.isEmpty()) << boxes.Texts.join(u'|').toStdString();
+}
+
+}  // namespace
