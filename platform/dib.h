@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/exceptions.h"
+#include "platform/large_block.h"
 
 namespace platform {
 
@@ -105,7 +106,9 @@ private:
     std::int32_t xPelsPerMeter_ = 0;
     std::int32_t yPelsPerMeter_ = 0;
     std::vector<std::uint32_t> palette_;
-    std::vector<std::uint8_t> bits_;
+    // A page's picture is megabytes: in huge pages it is faulted in a few times instead of
+    // thousands (a third of writing a 300 dpi grey page went to the faults).
+    std::vector<std::uint8_t, TLargeBlockAllocator<std::uint8_t>> bits_;
 };
 
 // Reads a packed DIB (BITMAPINFOHEADER or a V4/V5 header, colour table, pixel rows) from the

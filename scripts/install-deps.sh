@@ -8,7 +8,7 @@ set -euo pipefail
 run_packages=(
   g++ python3 python3-fonttools
   qt6-base-dev qt6-image-formats-plugins qt6-translations-l10n
-  zlib1g-dev libjpeg62-turbo-dev libtiff-dev libopenjp2-7-dev libjbig2dec0-dev
+  zlib1g-dev libdeflate-dev libjpeg62-turbo-dev libtiff-dev libopenjp2-7-dev libjbig2dec0-dev
   libhyphen-dev hyphen-de libfontconfig-dev libfreetype-dev
   fonts-liberation2 fonts-urw-base35 fonts-dejavu-core fonts-ipafont-gothic fonts-wine fonts-noto-cjk
   # The predefined CMaps and the CID tables of the CJK collections, read as data at run time.

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "pdf/base/warnings.h"
+#include "pdf/images/bilevel_scaler.h"
 #include "pdf/images/bmp_writer.h"
 #include "pdf/images/ccitt_decoder.h"
 #include "pdf/images/inline_image.h"
@@ -64,18 +65,22 @@ bool parmTrue(const TPDFDictionary *parms, std::string_view key) {
 
 // Bilevel rows of `columns` bits (a fax's or a JBIG2 page's) as the image's 1-bit samples: each row
 // cut or padded with zeros to the image's width, flipped where the coding's black is not the
-// samples' 0, and either kept or, for an image shown small, handed straight to a reducer, so that
-// the image is never held at its full size.
+// samples' 0, and either kept or, for an image shown small, handed straight to a scaler (or, for
+// samples it does not take, a reducer), so that the image is never held at its full size.
 class BilevelRows {
 public:
-    BilevelRows(const TPDFImageFormat &format, int columns, bool flip, std::pair<int, int> factors)
+    // size: what the rows are reduced to, {0, 0} to keep them.
+    BilevelRows(const TPDFImageFormat &format, int columns, bool flip, std::pair<int, int> size)
         : width_(format.Width), columns_(columns), flip_(flip ? 0xff : 0),
           inBytes_((static_cast<std::size_t>(columns) + 7) / 8), outBytes_((static_cast<std::size_t>(width_) + 7) / 8),
           samples_(outBytes_, 0) {
-        // Only one bit a pixel can go to the reducer; a colour space of more components (a damaged
+        // Only one bit a pixel can be reduced; a colour space of more components (a damaged
         // file's) keeps the rows as they are, short as they then are.
-        if ((factors.first > 1 || factors.second > 1) && RowBytesOf(format) == outBytes_)
-            reducer_.emplace(format, factors.first, factors.second);
+        const bool smaller = size.first > 0 && size.second > 0 && (size.first < width_ || size.second < format.Height);
+        if (smaller && RowBytesOf(format) == outBytes_ && TPDFBilevelScaler::Takes(format))
+            scaler_.emplace(format, size.first, size.second);
+        else if (smaller && RowBytesOf(format) == outBytes_)
+            reducer_.emplace(format, std::clamp(width_ / size.first, 1, 4096), std::clamp(format.Height / size.second, 1, 4096));
         else
             whole_.reserve(outBytes_ * static_cast<std::size_t>(std::max(format.Height, 0)));
     }
@@ -96,7 +101,9 @@ public:
     }
     // The next row as samples already.
     void AddSamples(const std::uint8_t *samples) {
-        if (reducer_)
+        if (scaler_)
+            scaler_->AddRow(samples);
+        else if (reducer_)
             reducer_->AddRow(samples);
         else
             whole_.append(reinterpret_cast<const char *>(samples), outBytes_);
@@ -104,6 +111,10 @@ public:
     std::size_t SampleBytes() const { return outBytes_; }
     // The samples; format becomes their layout.
     std::string Finish(TPDFImageFormat &format) {
+        if (scaler_) {
+            format = scaler_->Format();
+            return scaler_->Finish();
+        }
         if (!reducer_)
             return std::move(whole_);
         format = reducer_->Format();
@@ -115,6 +126,7 @@ private:
     std::uint8_t flip_;
     std::size_t inBytes_, outBytes_;
     std::vector<std::uint8_t> samples_;
+    std::optional<TPDFBilevelScaler> scaler_;
     std::optional<TPDFSampleReducer> reducer_;
     std::string whole_;
 };
@@ -296,6 +308,8 @@ TPDFBitmap TPDFImageDecoder::DecodeMask(TPDFObject *maskObject, bool withEvents,
     mask.maskMode_ = true;
     mask.ShownWidth = ShownWidth;
     mask.ShownHeight = ShownHeight;
+    mask.FittedWidth = FittedWidth;
+    mask.FittedHeight = FittedHeight;
     mask.Progress = Progress;
     mask.OnResolve = OnResolve;
     if (withEvents) {
@@ -432,6 +446,14 @@ std::pair<int, int> TPDFImageDecoder::ShownFactors() const {
     if (ShownWidth <= 0 || ShownHeight <= 0 || !Reducible())
         return {1, 1};
     return {std::clamp(format_.Width / ShownWidth, 1, 4096), std::clamp(format_.Height / ShownHeight, 1, 4096)};
+}
+
+std::pair<int, int> TPDFImageDecoder::BilevelSize() const {
+    if (ShownWidth <= 0 || ShownHeight <= 0 || !Reducible())
+        return {0, 0};
+    if (FittedWidth > 0 && FittedHeight > 0)
+        return {FittedWidth, FittedHeight};
+    return {ShownWidth, ShownHeight};
 }
 
 void TPDFImageDecoder::BuildBitmap() {
@@ -606,7 +628,7 @@ void TPDFImageDecoder::DecodeJBIG2() {
     // JBIG2 stores black as 1; the image's samples are 0 for black (the default Decode of gray
     // and of a stencil mask, whose 0 paints). The page's rows are brought to the image's height:
     // rows the page lacks stay white.
-    BilevelRows samples(format_, static_cast<int>(page.stride * 8), true, ShownFactors());
+    BilevelRows samples(format_, static_cast<int>(page.stride * 8), true, BilevelSize());
     const auto *rows = reinterpret_cast<const std::uint8_t *>(page.rows.data());
     const int height = std::max(format_.Height, 0);
     for (int y = 0; y < std::min(page.height, height); ++y)
@@ -657,7 +679,7 @@ void TPDFImageDecoder::DecodeCCITT() {
         return BuildBitmap();
     }
     // The decoder marks black; the filter's samples are 0 for black unless BlackIs1.
-    BilevelRows samples(format_, p.Columns, !p.BlackIs1, ShownFactors());
+    BilevelRows samples(format_, p.Columns, !p.BlackIs1, BilevelSize());
     const int decoded = DecodeCCITTFaxRows(data_, p, [&](const std::uint8_t *row) { samples.Add(row); }, Progress);
     if (decoded < 0) {
         decoded_ = true;

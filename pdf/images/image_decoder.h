@@ -68,6 +68,10 @@ public:
     // decoded no larger than needed (JPEG by a scaled DCT, other codings by reduced rows). 0:
     // decoded whole.
     int ShownWidth = 0, ShownHeight = 0;
+    // Where the image is drawn upright or turned a quarter: the whole device pixels its width and
+    // height cover once fitted to the pixel grid (CoveringSpan), the size the page draws it at. A
+    // bilevel picture is scaled to exactly that. 0: not known.
+    int FittedWidth = 0, FittedHeight = 0;
     // Hears of the decode's progress and may stop it (not owned); a stopped decode draws nothing.
     TPDFDecodeProgress *Progress = nullptr;
     // Keep fax images as their TIFF file instead of decoding them (image listing).
@@ -103,8 +107,11 @@ private:
     std::size_t SamplesCap() const;
     // The whole factors (each at most 4096, so that a block's sum fits 32 bits) that reduce the
     // samples as the format lays them out to no less than the shown size; 1, 1 when they are not
-    // reduced. Bilevel codecs hand their rows to the reducer as they make them.
+    // reduced.
     std::pair<int, int> ShownFactors() const;
+    // The size bilevel codecs reduce their rows to as they make them (the fitted size where
+    // known, else the shown size); 0, 0 when they are not reduced.
+    std::pair<int, int> BilevelSize() const;
     // A lookup holds at most 256 entries of a few bytes; a stream far longer is no lookup.
     static constexpr std::size_t kMaxLookupBytes = std::size_t{1} << 20;
 

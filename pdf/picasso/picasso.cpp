@@ -9,6 +9,7 @@
 
 #include <QPolygonF>
 
+#include "pdf/canvas/covering_span.h"
 #include "platform/numeric.h"
 #include "platform/scope_exit.h"
 
@@ -48,18 +49,7 @@ constexpr Qt::PenCapStyle kCaps[] = {Qt::FlatCap, Qt::RoundCap, Qt::SquareCap};
 // Miter joins that exceed the limit fall back to bevel, as PDF wants (Qt::MiterJoin would cut them).
 constexpr Qt::PenJoinStyle kJoins[] = {Qt::SvgMiterJoin, Qt::RoundJoin, Qt::BevelJoin};
 
-// How close to a pixel boundary an image edge counts as on it.
-constexpr double kEdgeSnap = 1.0 / 64;
-
 bool nearZero(double v, double scale) { return std::fabs(v) <= 1e-6 * std::max(1.0, scale); }
-
-// The whole-pixel span that covers lo..hi, at least one pixel: images are grid-fitted so that an
-// edge between pixels does not show as a half-covered seam, and a page-filling scan fills the page.
-std::pair<int, int> coveringSpan(double lo, double hi) {
-    const int first = static_cast<int>(std::floor(lo + kEdgeSnap));
-    const int last = static_cast<int>(std::ceil(hi - kEdgeSnap));
-    return {first, std::max(last, first + 1)};
-}
 
 // An upright rectangle as a clip covers the whole pixels it touches, as an image does, without a
 // smoothed edge: a form's box or a cell clipped so meets the fill beside it without a light seam
@@ -83,8 +73,8 @@ bool pixelRectClip(const QPainterPath &path, QRectF &rect) {
     const QRectF box = path.boundingRect();
     if (!(box.width() >= 1 && box.height() >= 1 && box.width() < 1e7 && box.height() < 1e7))
         return false;
-    const auto [left, right] = coveringSpan(box.left(), box.right());
-    const auto [top, bottom] = coveringSpan(box.top(), box.bottom());
+    const auto [left, right] = CoveringSpan(box.left(), box.right());
+    const auto [top, bottom] = CoveringSpan(box.top(), box.bottom());
     rect = QRectF(left, top, right - left, bottom - top);
     return true;
 }
@@ -451,8 +441,8 @@ void TPDFPicasso::DrawImage(const TPDFBitmap &bitmap, double x1, double y1, doub
     if (upright || quarter) {
         // The whole pixels it covers; turned a quarter, its rows run down the page.
         const QPointF alongX = quarter ? down : across, alongY = quarter ? across : down;
-        const auto [left, right] = coveringSpan(std::min(p1.x(), p1.x() + alongX.x()), std::max(p1.x(), p1.x() + alongX.x()));
-        const auto [top, bottom] = coveringSpan(std::min(p1.y(), p1.y() + alongY.y()), std::max(p1.y(), p1.y() + alongY.y()));
+        const auto [left, right] = CoveringSpan(std::min(p1.x(), p1.x() + alongX.x()), std::max(p1.x(), p1.x() + alongX.x()));
+        const auto [top, bottom] = CoveringSpan(std::min(p1.y(), p1.y() + alongY.y()), std::max(p1.y(), p1.y() + alongY.y()));
         const QRect target(left, top, right - left, bottom - top);
         // Enlarged, each image pixel stays a crisp block (blurring a scan or a chart up is not what
         // the page shows); reduced, the pixels are averaged so thin lines do not drop out. Reduced

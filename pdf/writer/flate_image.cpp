@@ -9,6 +9,8 @@
 #include "pdf/filters/flate.h"
 #include "pdf/filters/flate_stream.h"
 #include "pdf/filters/predictor.h"
+#include "pdf/writer/whole_deflate.h"
+#include "platform/large_block.h"
 
 namespace pdfwriter {
 
@@ -142,6 +144,17 @@ std::string deflateRows(int height, std::size_t rowBytes, std::size_t bpp, TRowC
 {
     const TCodingSettings settings = kCodings[coding];
     std::vector<std::uint8_t> row(rowBytes), prior(rowBytes, 0);
+    if (coding == rcPlain && !sample) {
+        // Plain rows are gathered and deflated whole, faster than row by row through zlib and
+        // smaller; in huge pages, so that gathering them faults in a few pages, not thousands.
+        std::vector<std::uint8_t, platform::TLargeBlockAllocator<std::uint8_t>> rows(static_cast<std::size_t>(height) * rowBytes);
+        for (int y = 0; y < height; ++y) {
+            std::uint8_t *at = rows.data() + static_cast<std::size_t>(y) * rowBytes;
+            const std::uint8_t *samples = makeRow(y, at);
+            if (samples != at) std::copy(samples, samples + rowBytes, at);
+        }
+        return DeflateWhole(rows.data(), rows.size());
+    }
     // Grain keeps more than half its bytes; drawn pictures far fewer.
     const int rows = sample ? std::min(height, (height + kSampleEvery - 1) / kSampleEvery * kSampleRows) : height;
     pdf::TFlateStreamEncoder encoder(Z_DEFAULT_COMPRESSION, settings.strategy,

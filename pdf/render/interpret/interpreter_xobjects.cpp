@@ -3,6 +3,7 @@
 #include <cmath>
 #include <string>
 
+#include "pdf/canvas/covering_span.h"
 #include "pdf/images/inline_image.h"
 #include "pdf/objects/objects.h"
 #include "pdf/render/interpret/content_interpreter.h"
@@ -22,6 +23,26 @@ double distance(const TPDFPoint &a, const TPDFPoint &b) {
 // The whole device pixels a side of that length covers (at least one; 0 when it is not finite).
 int shownPixels(double length) {
     return std::isfinite(length) && length < 1e6 ? std::max(1, static_cast<int>(std::ceil(length))) : 0;
+}
+
+// The whole device pixels the image's width and height cover as the canvas fits an upright or
+// quarter-turned image to the pixel grid; 0, 0 for any other placement. o, across and down: the
+// device places of the unit square's corners (0, 0), (1, 0) and (0, 1).
+std::pair<int, int> fittedPixels(const TPDFPoint &o, const TPDFPoint &across, const TPDFPoint &down) {
+    const double extent = std::max({std::fabs(across.x - o.x), std::fabs(across.y - o.y), std::fabs(down.x - o.x),
+                                    std::fabs(down.y - o.y)});
+    if (!std::isfinite(extent) || !(extent > 0) || extent >= 1e6)
+        return {0, 0};
+    const auto same = [extent](double a, double b) { return std::fabs(a - b) <= 1e-6 * std::max(1.0, extent); };
+    const auto span = [](double a, double b) {
+        const auto [first, last] = CoveringSpan(std::min(a, b), std::max(a, b));
+        return last - first;
+    };
+    if (same(across.y, o.y) && same(down.x, o.x))
+        return {span(o.x, across.x), span(o.y, down.y)};
+    if (same(across.x, o.x) && same(down.y, o.y))
+        return {span(o.y, across.y), span(o.x, down.x)};
+    return {0, 0};
 }
 
 }  // namespace
@@ -115,6 +136,7 @@ void TPDFContentInterpreter::DrawImageXObject(TPDFStream &image, const TPDFIndRe
     const double side[2] = {distance(o, TransformPoint(1, 0)), distance(o, TransformPoint(0, 1))};
     const bool deviceSize = output_->ImagesAtDeviceSize();
     const int shown[2] = {deviceSize ? shownPixels(side[0]) : 0, deviceSize ? shownPixels(side[1]) : 0};
+    const auto fitted = deviceSize ? fittedPixels(o, TransformPoint(1, 0), TransformPoint(0, 1)) : std::pair{0, 0};
     if (reference)
         decoder = context_.Caches.Images.Find(key);
     // A picture decoded for a smaller placement is decoded again for this one.
@@ -127,6 +149,8 @@ void TPDFContentInterpreter::DrawImageXObject(TPDFStream &image, const TPDFIndRe
         fresh->DisplayHeight = side[1] / dpi;
         fresh->ShownWidth = shown[0];
         fresh->ShownHeight = shown[1];
+        fresh->FittedWidth = fitted.first;
+        fresh->FittedHeight = fitted.second;
         fresh->KeepEncoded = output_->KeepsEncodedFax();
         fresh->SetImage(&image);
         // A decode stopped at the budget ends the render here; the decoder keeps no way back.

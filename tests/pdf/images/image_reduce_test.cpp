@@ -3,10 +3,12 @@
 // compare raw samples, its block middles).
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "pdf/filters/flate.h"
 #include "pdf/images/image_decoder.h"
@@ -210,10 +212,12 @@ std::string group4Of(const testsupport::BilevelRows &rows) {
     return offset + count <= tif.size() ? tif.substr(offset, count) : std::string();
 }
 
-// Fax and JBIG2 images shown small are reduced row by row as their codec makes them: the whole
-// picture's block averages, whatever the fax's columns against the image's width, BlackIs1, a
-// stencil's Decode, data that stop short, or a JBIG2 page shorter than the image.
-TEST(ImageReduceTest, BilevelCodecsShownSmallGiveBlockAverages) {
+// Fax and JBIG2 images shown small are reduced row by row as their codec makes them, to exactly
+// the size they are shown at: the whole picture's block averages (whole factors, the last blocks
+// partial), whose picture each shown pixel then averages over the area it covers. So whatever the
+// fax's columns against the image's width, BlackIs1, a stencil's Decode, data that stop short, or
+// a JBIG2 page shorter than the image.
+TEST(ImageReduceTest, BilevelCodecsShownSmallGiveAreaAveragesOfBlocks) {
     if (!testsupport::requireTools({"ppm2tiff"}))
         return;
     constexpr int w = 203, h = 77, shownW = 50, shownH = 25;  // blocks of 4 x 3, or 3 x 3
@@ -254,25 +258,42 @@ TEST(ImageReduceTest, BilevelCodecsShownSmallGiveBlockAverages) {
         reduced.SetImage(stream());
         const TPDFBitmap &full = whole.Picture(), &small = reduced.Picture();
         ASSERT_EQ(full.Width(), c.width) << c.name;
+        ASSERT_EQ(small.Width(), shownW) << c.name;
+        ASSERT_EQ(small.Height(), shownH) << c.name;
         const int fx = c.width / shownW, fy = c.height / shownH;
-        ASSERT_EQ(small.Width(), (c.width + fx - 1) / fx) << c.name;
-        ASSERT_EQ(small.Height(), (c.height + fy - 1) / fy) << c.name;
+        const int blocksW = (c.width + fx - 1) / fx, blocksH = (c.height + fy - 1) / fy;
         int wrong = 0, inked = 0;
-        for (int by = 0; by < small.Height(); ++by)
-            for (int bx = 0; bx < small.Width(); ++bx) {
-                const int x0 = bx * fx, y0 = by * fy, x1 = std::min(c.width, x0 + fx), y1 = std::min(c.height, y0 + fy);
-                for (int k = 0; k < 4; ++k) {
-                    if (k == 3 && !full.HasAlpha())
-                        continue;
-                    double expected = 0;
+        for (int k = 0; k < 4; ++k) {
+            if (k == 3 && !full.HasAlpha())
+                continue;
+            std::vector<double> blocks(static_cast<std::size_t>(blocksW) * blocksH);
+            for (int by = 0; by < blocksH; ++by)
+                for (int bx = 0; bx < blocksW; ++bx) {
+                    const int x0 = bx * fx, y0 = by * fy, x1 = std::min(c.width, x0 + fx), y1 = std::min(c.height, y0 + fy);
+                    double sum = 0;
                     for (int y = y0; y < y1; ++y)
                         for (int x = x0; x < x1; ++x)
-                            expected += pixel(full, x, y)[k];
+                            sum += pixel(full, x, y)[k];
+                    blocks[static_cast<std::size_t>(by) * blocksW + bx] = std::round(sum / ((x1 - x0) * (y1 - y0)));
+                }
+            // The block picture stretched over the shown size: a shown pixel covers blocksW / shownW
+            // blocks across, partly at its ends.
+            const auto overlap = [](double lo, double hi, int i) { return std::max(0.0, std::min(hi, i + 1.0) - std::max(lo, double(i))); };
+            for (int sy = 0; sy < shownH; ++sy)
+                for (int sx = 0; sx < shownW; ++sx) {
+                    const double x0 = double(sx) * blocksW / shownW, x1 = double(sx + 1) * blocksW / shownW;
+                    const double y0 = double(sy) * blocksH / shownH, y1 = double(sy + 1) * blocksH / shownH;
+                    double expected = 0;
+                    for (int by = int(y0); by < blocksH && by < y1; ++by)
+                        for (int bx = int(x0); bx < blocksW && bx < x1; ++bx)
+                            expected += blocks[static_cast<std::size_t>(by) * blocksW + bx] * overlap(x0, x1, bx) * overlap(y0, y1, by);
                     expected /= (x1 - x0) * (y1 - y0);
-                    wrong += std::abs(pixel(small, bx, by)[k] - expected) > 1.01;
+                    // Rounded twice (blocks, then areas), and a stencil's coverage rounded down
+                    // once more on its way to alpha.
+                    wrong += std::abs(pixel(small, sx, sy)[k] - expected) > 1.51;
                     inked += expected > 5 && expected < 250;
                 }
-            }
+        }
         EXPECT_EQ(wrong, 0) << c.name;
         EXPECT_GT(inked, 0) << c.name;
     }
