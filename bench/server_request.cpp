@@ -135,9 +135,11 @@ std::optional<Timing> requestPage(const fs::path &socket, int inotifyFd, const f
         poll.TempFileName = jpeg.string();
         exchange(socket, poll.Write(), &name);
     }
-    if (!done || !opened)
+    if (!done)
         return std::nullopt;
-    return Timing{ms(*done - sent), ms(*done - *opened)};
+    // A file the server keeps open from an earlier request is not opened again: its wait in the
+    // queue cannot be told apart, so the whole time counts.
+    return Timing{ms(*done - sent), ms(*done - opened.value_or(sent))};
 }
 
 long rssKb(pid_t pid) {

@@ -170,18 +170,8 @@ public:
                 inv.tenderReference = ReadContext::TextOf(doc.Child("IssuerAssignedID"));
                 continue;
             }
-            AdditionalDocument d;
-            d.where = where;
-            d.id = ReadContext::TextOf(doc.Child("IssuerAssignedID"));
-            d.description = ReadContext::TextOf(doc.Child("Name"));
-            d.externalLocation = ReadContext::TextOf(doc.Child("URIID"));
-            if (const XmlElement object = doc.Child("AttachmentBinaryObject")) {
-                d.attachmentMimeCode = object.Attribute("mimeCode");
-                d.attachmentFilename = object.Attribute("filename");
-                d.attachmentBase64 = object.Text();
-                d.attachmentBase64Size = d.attachmentBase64.size();
-            }
-            inv.documents.push_back(std::move(d));
+            inv.documents.push_back(ReferencedDocument(where, doc.Child("IssuerAssignedID"), doc.Child("Name"), doc.Child("URIID"),
+                                                       doc.Child("AttachmentBinaryObject")));
         }
     }
 

@@ -1,5 +1,7 @@
 #include "einvoice/read_support.h"
 
+#include <utility>
+
 namespace einvoice {
 
 std::string NormalizeSpace(std::string_view text) {
@@ -47,6 +49,22 @@ OptAmount ReadContext::AmountOf(const XmlElement &element) {
 
 std::string ReadContext::Where(const std::string &parent, const XmlElement &element, size_t index) {
     return parent + "/" + element.QualifiedName() + "[" + std::to_string(index) + "]";
+}
+
+AdditionalDocument ReferencedDocument(std::string where, const XmlElement &id, const XmlElement &description,
+                                      const XmlElement &location, const XmlElement &attachment) {
+    AdditionalDocument d;
+    d.where = std::move(where);
+    d.id = ReadContext::TextOf(id);
+    d.description = ReadContext::TextOf(description);
+    d.externalLocation = ReadContext::TextOf(location);
+    if (attachment) {
+        d.attachmentMimeCode = attachment.Attribute("mimeCode");
+        d.attachmentFilename = attachment.Attribute("filename");
+        d.attachmentBase64 = attachment.Text();
+        d.attachmentBase64Size = d.attachmentBase64.size();
+    }
+    return d;
 }
 
 }  // namespace einvoice

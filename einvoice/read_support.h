@@ -42,4 +42,9 @@ inline std::string Normalized(const Text &text) { return text ? NormalizeSpace(*
 // Present with more than white space: normalize-space(x) != ''.
 inline bool NonBlank(const Text &text) { return text && !NormalizeSpace(*text).empty(); }
 
+// A referenced document from its elements in either syntax; an attachment's content stays its
+// Base64 text, decoded only when it is saved.
+AdditionalDocument ReferencedDocument(std::string where, const XmlElement &id, const XmlElement &description,
+                                      const XmlElement &location, const XmlElement &attachment);
+
 }  // namespace einvoice

@@ -151,18 +151,9 @@ public:
                 inv.invoicedObjectId = IdentifierOf(doc.Child("ID"));
                 continue;
             }
-            AdditionalDocument d;
-            d.where = where;
-            d.id = ReadContext::TextOf(doc.Child("ID"));
-            d.description = ReadContext::TextOf(doc.Child("DocumentDescription"));
-            d.externalLocation = ReadContext::TextOf(doc.Path("Attachment/ExternalReference/URI"));
-            if (const XmlElement object = doc.Path("Attachment/EmbeddedDocumentBinaryObject")) {
-                d.attachmentMimeCode = object.Attribute("mimeCode");
-                d.attachmentFilename = object.Attribute("filename");
-                d.attachmentBase64 = object.Text();
-                d.attachmentBase64Size = d.attachmentBase64.size();
-            }
-            inv.documents.push_back(std::move(d));
+            inv.documents.push_back(ReferencedDocument(where, doc.Child("ID"), doc.Child("DocumentDescription"),
+                                                       doc.Path("Attachment/ExternalReference/URI"),
+                                                       doc.Path("Attachment/EmbeddedDocumentBinaryObject")));
         }
     }
 

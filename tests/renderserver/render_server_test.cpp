@@ -336,7 +336,9 @@ TEST_F(RenderServerTest, EachRenderStatusHasItsKindAndTheServersOwnWords) {
     for (const auto &c : cases) {
         testsupport::writeFile(made, madePage(c.box, c.content));
         {
-            LeapingClock leaping;
+            // Never destroyed: the server's queue thread may have taken the clock in force for a
+            // wait that outlasts this scope.
+            static LeapingClock leaping;
             std::optional<platform::ScopedClock> leap;
             if (c.leapingClock)
                 leap.emplace(leaping);
