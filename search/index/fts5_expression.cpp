@@ -2,6 +2,8 @@
 
 #include "search/index/tokenizer.h"
 
+#include <algorithm>
+
 namespace search {
 
 namespace {
@@ -16,26 +18,76 @@ std::string quoted(const std::string &word) {
     return out + "\"";
 }
 
-std::string termExpression(const TQueryTerm &term) {
-    if (term.words.size() == 1) {
-        const std::string &word = term.words.front();
-        if (term.quoted)
-            return "{words extra} : " + quoted(word) + (term.lastIsPrefix ? "*" : "");
-        // All three columns go without a column filter: the same rows, and FTS5 need not sort
-        // each row's places by column.
-        return (CharCount(word) >= kInnerMatchChars ? "" : "{words extra} : ") + quoted(word) + "*";
-    }
-    std::string phrase;
-    for (const std::string &word : term.words)
-        phrase += (phrase.empty() ? "" : " + ") + quoted(word);
-    return "words : " + phrase + (term.lastIsPrefix ? "*" : "");
+// The columns a term is looked for in, as the prefix of its expression: a phrase in a page's
+// words; a quoted or short word in the words and extra words; a longer one everywhere (without a
+// column filter: the same rows, and FTS5 need not sort each row's places by column).
+std::string columnsOf(const TQueryTerm &term) {
+    if (term.words.size() > 1)
+        return "words : ";
+    return term.quoted || CharCount(term.words.front()) < kInnerMatchChars ? "{words extra} : " : "";
 }
 
-std::string anyOf(std::span<const TQueryTerm> terms) {
+bool endsInPrefix(const TQueryTerm &term) { return term.words.size() > 1 || term.quoted ? term.lastIsPrefix : true; }
+
+std::string phraseOf(const TQueryTerm &term, std::size_t words) {
+    std::string phrase;
+    for (std::size_t i = 0; i < words; ++i)
+        phrase += (phrase.empty() ? "" : " + ") + quoted(term.words[i]);
+    return phrase;
+}
+
+std::string termExpression(const TQueryTerm &term) {
+    return columnsOf(term) + phraseOf(term, term.words.size()) + (endsInPrefix(term) ? "*" : "");
+}
+
+// Terms joined by OR, in parentheses when more than one.
+template <typename Part>
+std::string anyOf(std::span<const TQueryTerm> terms, Part &&part) {
     std::string out;
     for (const TQueryTerm &term : terms)
-        out += (out.empty() ? "" : " OR ") + termExpression(term);
+        out += (out.empty() ? "" : " OR ") + part(term);
     return terms.size() > 1 ? "(" + out + ")" : out;
+}
+
+// One token to FTS5's ascii tokenizer: no ASCII character but letters and digits.
+bool oneToken(const std::string &word) {
+    return !word.empty() && std::all_of(word.begin(), word.end(), [](char c) {
+        const auto u = static_cast<unsigned char>(c);
+        return u >= 0x80 || (u >= '0' && u <= '9') || (u >= 'a' && u <= 'z');
+    });
+}
+
+// A term with its prefix written out, and what the rank needs of it.
+struct TExpandedTerm {
+    std::string expression;
+    std::int64_t rows = 0;
+    int phrases = 1;
+};
+
+TExpandedTerm expandedTerm(const TQueryTerm &term, const TWordList &list) {
+    const std::size_t n = term.words.size();
+    // A phrase holds at most as many rows as its rarest word.
+    std::int64_t rows = INT64_MAX;
+    for (std::size_t i = 0; i + 1 < n; ++i)
+        rows = std::min(rows, list.rowsOf(term.words[i]));
+    const std::string &last = term.words.back();
+    if (!endsInPrefix(term))
+        return {termExpression(term), std::min(rows, list.rowsOf(last))};
+    const std::optional<std::vector<TIndexedWord>> words =
+        oneToken(last) ? list.withPrefix(last, kMostExpandedWords) : std::nullopt;
+    // Many words: as a prefix, on about every row. None: the prefix finds nothing, at no cost.
+    if (!words || words->empty())
+        return {termExpression(term), words ? 0 : rows};
+    const std::string before = phraseOf(term, n - 1);
+    std::string alternatives;
+    std::int64_t lastRows = 0;
+    for (const TIndexedWord &w : *words) {
+        alternatives += (alternatives.empty() ? "" : " OR ") + before + (before.empty() ? "" : " + ") + quoted(w.word);
+        lastRows += w.rows;
+    }
+    if (words->size() > 1)
+        alternatives = "(" + alternatives + ")";
+    return {columnsOf(term) + alternatives, std::min(rows, lastRows), static_cast<int>(words->size())};
 }
 
 }  // namespace
@@ -43,10 +95,25 @@ std::string anyOf(std::span<const TQueryTerm> terms) {
 std::string Fts5Expression(const TSearchQuery &query) {
     std::string out;
     for (std::span<const TQueryTerm> choice : query.Choices())
-        out += (out.empty() ? "" : " AND ") + anyOf(choice);
+        out += (out.empty() ? "" : " AND ") + anyOf(choice, termExpression);
     return out;
 }
 
-std::string Fts5ExcludedExpression(const TSearchQuery &query) { return anyOf(query.excluded); }
+std::string Fts5ExcludedExpression(const TSearchQuery &query) { return anyOf(query.excluded, termExpression); }
+
+TExpandedExpression Fts5ExpandedExpression(const TSearchQuery &query, const TWordList &words) {
+    TExpandedExpression out;
+    for (std::span<const TQueryTerm> choice : query.Choices()) {
+        const auto part = [&](const TQueryTerm &term) {
+            const TExpandedTerm t = expandedTerm(term, words);
+            out.termOfPhrase.insert(out.termOfPhrase.end(), static_cast<std::size_t>(t.phrases),
+                                    static_cast<int>(out.termRows.size()));
+            out.termRows.push_back(t.rows);
+            return t.expression;
+        };
+        out.match += (out.match.empty() ? "" : " AND ") + anyOf(choice, part);
+    }
+    return out;
+}
 
 }  // namespace search

@@ -2,6 +2,7 @@
 
 #include "search/index/fact_filter_sql.h"
 #include "search/index/index_schema.h"
+#include "search/index/pq_library.h"
 #include "search/index/snippet.h"
 #include "search/index/ts_expression.h"
 
@@ -62,7 +63,9 @@ const char *const kToVersion5[] = {
     "CREATE INDEX IF NOT EXISTS orvik_facts_file ON orvik_facts(file)",
     "CREATE INDEX IF NOT EXISTS orvik_facts_field ON orvik_facts(field, value)",
 };
-constexpr std::span<const char *const> kSteps[] = {kToVersion3, kToVersion4, kToVersion5};
+// 6: nothing here; the embedded index keeps a list of its words (the server's index finds a
+// prefix's words itself).
+constexpr std::span<const char *const> kSteps[] = {kToVersion3, kToVersion4, kToVersion5, {}};
 // Where the parameters of a query's fields start: those of its words come before, the unused
 // ones sent empty.
 constexpr int kFieldParams = 11;
@@ -184,7 +187,7 @@ void CheckServerUri(const std::string &uri) {
     char *error = nullptr;
     PQconninfoOption *options = PQconninfoParse(uri.c_str(), &error);
     if (!options) {
-        const std::string why = error ? error : "";
+        const std::string why = error ? error : PqLibraryFault();
         PQfreemem(error);
         throw TIndexError(TIndexFault::Other, "Datenbank-Angabe nicht lesbar: " + why);
     }
@@ -231,7 +234,8 @@ TPgSearchIndex::TPgSearchIndex(const std::string &uri, const std::optional<std::
     conn_.reset(PQconnectdbParams(keys.data(), values.data(), 1));
     if (!conn_ || PQstatus(conn_.get()) != CONNECTION_OK)
         throw TIndexError(TIndexFault::Other, std::string("Datenbank nicht erreichbar: ") +
-                                                  (conn_ ? PQerrorMessage(conn_.get()) : "kein Speicher"));
+                                                  (conn_ ? PQerrorMessage(conn_.get())
+                                                         : PqLibraryFault().empty() ? "kein Speicher" : PqLibraryFault()));
     Run("SET client_min_messages = warning", {});
     if (mode == TMode::Write) {
         UpdateTables();

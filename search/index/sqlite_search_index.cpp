@@ -7,6 +7,7 @@
 #include "search/index/packed_page_text.h"
 #include "search/index/snippet.h"
 #include "search/index/tokenizer.h"
+#include "search/index/word_list_counts.h"
 
 #include <fcntl.h>
 #include <sqlite3.h>
@@ -62,8 +63,16 @@ const char *const kToVersion5[] = {
     "CREATE INDEX IF NOT EXISTS facts_file ON facts(file)",
     "CREATE INDEX IF NOT EXISTS facts_field ON facts(field, value)",
 };
-constexpr std::span<const char *const> kSteps[] = {kToVersion3, {}, kToVersion5};
+// 6: the list of the full-text rows' words with the number of rows holding each (word_list_counts.h),
+// filled from the full-text index's own words; kept up to date by every write after.
+const char *const kToVersion6[] = {
+    "CREATE TABLE IF NOT EXISTS word_list(word TEXT PRIMARY KEY, pages INTEGER NOT NULL) WITHOUT ROWID",
+    "CREATE VIRTUAL TABLE IF NOT EXISTS temp.fts_words USING fts5vocab(main, fts, row)",
+    "INSERT INTO word_list(word, pages) SELECT term, doc FROM temp.fts_words",
+};
+constexpr std::span<const char *const> kSteps[] = {kToVersion3, {}, kToVersion5, kToVersion6};
 constexpr int kFactsFrom = 5;
+constexpr int kWordListFrom = 6;
 // Where the parameters of a query's fields start (those of its words come before).
 constexpr int kFieldParams = 10;
 static_assert(kOldestMigrated + static_cast<int>(std::size(kSteps)) == kSchemaVersion);
@@ -80,13 +89,15 @@ std::string fieldsOn(const char *fileColumn, const TSearchQuery &query) {
 }
 
 // The rows (ids of pages) that match the query (?1), the newest kRankedMatches (?3) with their
-// rank (lower is better); none of a file that holds a term left out. A query of one phrase (a word,
-// a prefix, words in quotes) is ranked in BM25's order without counting the phrase's rows.
-std::string newestMatches(const TSearchQuery &query) {
+// rank (lower is better); none of a file that holds a term left out. With the word list, the
+// expression's prefixes are written out and the rank takes each term's rows from the list (?5,
+// ?6: orvik_rank). Without it, a query of one phrase (a word, a prefix, words in quotes) is ranked
+// in BM25's order without counting the phrase's rows.
+std::string newestMatches(const TSearchQuery &query, bool wordList) {
     const std::vector<std::span<const TQueryTerm>> choices = query.Choices();
     const bool onePhrase = choices.size() == 1 && choices.front().size() == 1;
-    std::string sql = std::string("(SELECT rowid AS id, ") + (onePhrase ? "orvik_phrase_rank(fts)" : "rank") +
-                      " AS r FROM fts WHERE fts MATCH ?1";
+    const char *rank = wordList ? "orvik_rank(fts, ?5, ?6)" : onePhrase ? "orvik_phrase_rank(fts)" : "rank";
+    std::string sql = std::string("(SELECT rowid AS id, ") + rank + " AS r FROM fts WHERE fts MATCH ?1";
     if (!query.excluded.empty())
         sql += std::string(" AND rowid NOT IN (SELECT id FROM pages WHERE file IN ") + kExcludedFiles + ")";
     if (!query.fields.empty())
@@ -170,11 +181,18 @@ public:
         sqlite3_bind_null(stmt_, i);
         return *this;
     }
-    // The query's expression as ?1 (when it has words), the terms it leaves out as ?4 when there
-    // are any, and its fields' values from kFieldParams on.
+    // The query's expression as ?1 (when it has words; with the word list its prefixes written
+    // out, and what orvik_rank needs as ?5 and ?6), the terms it leaves out as ?4 when there are
+    // any, and its fields' values from kFieldParams on.
     TStatement &BindQuery(const TSearchQuery &query) {
-        if (!query.terms.empty())
+        if (!query.terms.empty() && index_.wordList_) {
+            const TExpandedExpression e = index_.Expanded(query);
+            Bind(1, e.match);
+            if (sqlite3_bind_parameter_count(stmt_) >= 6)
+                Bind(5, numbers(e.termRows)).Bind(6, numbers(e.termOfPhrase));
+        } else if (!query.terms.empty()) {
             Bind(1, Fts5Expression(query));
+        }
         if (!query.excluded.empty())
             Bind(4, Fts5ExcludedExpression(query));
         const TFactFilterSql fields = FactFilterSql(query.fields, "", "", kFieldParams, TSqlDialect::SQLite);
@@ -217,6 +235,14 @@ public:
     }
 
 private:
+    template <typename T>
+    static std::string numbers(const std::vector<T> &values) {
+        std::string out;
+        for (const T v : values)
+            (out += out.empty() ? "" : " ") += std::to_string(v);
+        return out;
+    }
+
     TSQLiteSearchIndex &index_;
     sqlite3_stmt *stmt_ = nullptr;
 };
@@ -251,6 +277,7 @@ TSQLiteSearchIndex::TSQLiteSearchIndex(const std::filesystem::path &file, TMode 
         const TStoredSchema stored = StoredSchema();
         CheckReadable(stored, "Der Index ist noch nicht aufgebaut: " + file.string());
         facts_ = stored.version >= kFactsFrom;
+        wordList_ = stored.version >= kWordListFrom;
         ranked();
         return;
     }
@@ -260,6 +287,7 @@ TSQLiteSearchIndex::TSQLiteSearchIndex(const std::filesystem::path &file, TMode 
     Exec("PRAGMA synchronous=NORMAL");
     UpdateTables();
     facts_ = true;
+    wordList_ = true;
     ranked();
 }
 
@@ -381,16 +409,68 @@ void TSQLiteSearchIndex::InsertPage(std::int64_t fileId, int page, const std::st
     const TColumns c = columnsOf(text);
     TStatement f(*this, "INSERT INTO fts(rowid, words, extra, inner) VALUES(?1, ?2, ?3, ?4)");
     f.Bind(1, sqlite3_last_insert_rowid(db_)).Bind(2, c.words).Bind(3, c.extra).Bind(4, c.inner).Run();
+    CountRowWords(wordChanges_, {c.words, c.extra, c.inner}, +1);
+}
+
+void TSQLiteSearchIndex::DeleteFtsRow(std::int64_t row, const std::string &text) {
+    const TColumns c = columnsOf(text);
+    TStatement(*this, "INSERT INTO fts(fts, rowid, words, extra, inner) VALUES('delete', ?1, ?2, ?3, ?4)")
+        .Bind(1, row)
+        .Bind(2, c.words)
+        .Bind(3, c.extra)
+        .Bind(4, c.inner)
+        .Run();
+    CountRowWords(wordChanges_, {c.words, c.extra, c.inner}, -1);
+}
+
+void TSQLiteSearchIndex::StoreWordCounts() {
+    if (!wordList_)
+        return wordChanges_.clear();
+    TStatement add(*this, "INSERT INTO word_list(word, pages) VALUES(?1, ?2)"
+                          " ON CONFLICT(word) DO UPDATE SET pages = pages + excluded.pages");
+    TStatement gone(*this, "DELETE FROM word_list WHERE word = ?1 AND pages <= 0");
+    for (const auto &[word, change] : wordChanges_) {
+        if (change == 0)
+            continue;
+        add.Reset().Bind(1, word).Bind(2, change).Run();
+        if (change < 0)
+            gone.Reset().Bind(1, word).Run();
+    }
+    wordChanges_.clear();
+}
+
+TExpandedExpression TSQLiteSearchIndex::Expanded(const TSearchQuery &query) {
+    TWordList list;
+    list.withPrefix = [this](const std::string &prefix, std::size_t most) -> std::optional<std::vector<TIndexedWord>> {
+        // The first string after every word that begins with prefix: its last byte below 0xFF raised.
+        std::string end = prefix;
+        while (!end.empty() && static_cast<unsigned char>(end.back()) == 0xFF)
+            end.pop_back();
+        if (end.empty())
+            return std::nullopt;
+        end.back() = static_cast<char>(static_cast<unsigned char>(end.back()) + 1);
+        TStatement s(*this, "SELECT word, pages FROM word_list WHERE word >= ?1 AND word < ?2 LIMIT ?3");
+        s.Bind(1, prefix).Bind(2, end).Bind(3, static_cast<std::int64_t>(most) + 1);
+        std::vector<TIndexedWord> out;
+        while (s.Step())
+            out.push_back({s.Text(0), s.Int(1)});
+        if (out.size() > most)
+            return std::nullopt;
+        return out;
+    };
+    list.rowsOf = [this](const std::string &word) {
+        TStatement s(*this, "SELECT pages FROM word_list WHERE word = ?1");
+        s.Bind(1, word);
+        return s.Step() ? s.Int(0) : std::int64_t{0};
+    };
+    return Fts5ExpandedExpression(query, list);
 }
 
 void TSQLiteSearchIndex::DeletePages(std::int64_t fileId) {
     TStatement rows(*this, "SELECT id, text FROM pages WHERE file = ?1");
     rows.Bind(1, fileId);
-    while (rows.Step()) {
-        const TColumns c = columnsOf(rows.PageText(1));
-        TStatement d(*this, "INSERT INTO fts(fts, rowid, words, extra, inner) VALUES('delete', ?1, ?2, ?3, ?4)");
-        d.Bind(1, rows.Int(0)).Bind(2, c.words).Bind(3, c.extra).Bind(4, c.inner).Run();
-    }
+    while (rows.Step())
+        DeleteFtsRow(rows.Int(0), rows.PageText(1));
     TStatement(*this, "DELETE FROM pages WHERE file = ?1").Bind(1, fileId).Run();
 }
 
@@ -406,6 +486,7 @@ void TSQLiteSearchIndex::PutFile(const TFileEntry &file, const std::string &name
     InsertPage(id, kNamePage, nameText);
     for (const TPageText &page : pages)
         InsertPage(id, page.page, page.text);
+    StoreWordCounts();
 }
 
 void TSQLiteSearchIndex::RemoveFile(const std::string &path) {
@@ -417,6 +498,7 @@ void TSQLiteSearchIndex::RemoveFile(const std::string &path) {
     DeletePages(id);
     TStatement(*this, "DELETE FROM facts WHERE file = ?1").Bind(1, id).Run();
     TStatement(*this, "DELETE FROM files WHERE id = ?1").Bind(1, id).Run();
+    StoreWordCounts();
 }
 
 bool TSQLiteSearchIndex::PutFacts(const std::string &path, const facts::TDocumentFacts &facts) {
@@ -519,17 +601,12 @@ bool TSQLiteSearchIndex::MoveFile(const std::string &from, const std::string &to
     TStatement name(*this, "SELECT id, text FROM pages WHERE file = ?1 AND page = ?2");
     name.Bind(1, id).Bind(2, std::int64_t{kNamePage});
     if (name.Step()) {
-        const TColumns c = columnsOf(name.PageText(1));
-        TStatement(*this, "INSERT INTO fts(fts, rowid, words, extra, inner) VALUES('delete', ?1, ?2, ?3, ?4)")
-            .Bind(1, name.Int(0))
-            .Bind(2, c.words)
-            .Bind(3, c.extra)
-            .Bind(4, c.inner)
-            .Run();
+        DeleteFtsRow(name.Int(0), name.PageText(1));
         TStatement(*this, "DELETE FROM pages WHERE id = ?1").Bind(1, name.Int(0)).Run();
     }
     InsertPage(id, kNamePage, nameText);
     TStatement(*this, "UPDATE files SET path = ?1 WHERE id = ?2").Bind(1, to).Bind(2, id).Run();
+    StoreWordCounts();
     return true;
 }
 
@@ -539,7 +616,7 @@ std::vector<TSearchHit> TSQLiteSearchIndex::Search(const TSearchQuery &query, in
         return out;
     if (query.FieldsOnly() || (!facts_ && !query.fields.empty()))
         return FilesByFacts(query, limit);
-    const std::string sql = "SELECT f.path, p.page, p.text FROM (SELECT id, r FROM " + newestMatches(query) +
+    const std::string sql = "SELECT f.path, p.page, p.text FROM (SELECT id, r FROM " + newestMatches(query, wordList_) +
                             " ORDER BY r LIMIT ?2) m JOIN pages p ON p.id = m.id JOIN files f ON f.id = p.file"
                             " ORDER BY m.r, f.path, p.page";
     TStatement s(*this, sql.c_str());
@@ -571,7 +648,7 @@ std::vector<TSearchHit> TSQLiteSearchIndex::SearchFiles(const TSearchQuery &quer
     };
     std::map<std::int64_t, TFile> files;
     {
-        TStatement s(*this, ("SELECT m.id, q.file, q.page, m.r FROM " + newestMatches(query) +
+        TStatement s(*this, ("SELECT m.id, q.file, q.page, m.r FROM " + newestMatches(query, wordList_) +
                              " m JOIN pages q ON q.id = m.id").c_str());
         s.BindQuery(query).Bind(3, std::int64_t{kRankedMatches});
         const auto key = [](const TRow &r) { return std::tuple(r.page < 0, r.rank, r.page); };

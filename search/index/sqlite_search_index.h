@@ -1,7 +1,9 @@
 #pragma once
 
+#include "search/index/fts5_expression.h"
 #include "search/index/index_schema.h"
 #include "search/index/search_index.h"
+#include "search/index/word_list_counts.h"
 
 #include <filesystem>
 #include <memory>
@@ -60,6 +62,12 @@ private:
     void UpdateTables();
     void InsertPage(std::int64_t fileId, int page, const std::string &text);
     void DeletePages(std::int64_t fileId);
+    // Deletes a full-text row by the text it was made of.
+    void DeleteFtsRow(std::int64_t row, const std::string &text);
+    // The word list's counts brought up to the rows written and deleted since the last call.
+    void StoreWordCounts();
+    // The query's expression with its prefixes written out from the word list.
+    TExpandedExpression Expanded(const TSearchQuery &query);
     // The files that have the facts of a query without words, newest document date first.
     std::vector<TSearchHit> FilesByFacts(const TSearchQuery &query, int limit);
 
@@ -71,6 +79,9 @@ private:
     sqlite3 *db_ = nullptr;
     // Whether it has the facts table (a reader may meet an index of a version before).
     bool facts_ = false;
+    // Whether it has the word list; what a write changed in it, until stored.
+    bool wordList_ = false;
+    TWordCountChanges wordChanges_;
 };
 
 }  // namespace search
