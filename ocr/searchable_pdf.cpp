@@ -1,6 +1,7 @@
 #include "ocr/searchable_pdf.h"
 
 #include <chrono>
+#include <cmath>
 #include <future>
 #include <set>
 
@@ -131,12 +132,16 @@ TPdfLayerResult AddTextLayers(const std::string &path, TPageRecognition &recogni
             layered = true;
             continue;
         }
-        // A page scanned sideways or upside down is shown upright from now on (its pixels kept): its
-        // text then reads in lines, as on any upright page.
+        // A page scanned sideways, upside down or askew is shown upright and straight from now on
+        // (its pixels kept): its text then reads in lines, as on any upright page.
         const bool turned = recognised.Turned % 360 != 0;
+        const bool straightened = std::fabs(recognised.Skew) >= kShownStraightFrom;
         if (turned) update->TurnPage(page - 1, recognised.Turned);
-        const std::vector<pdfwriter::TOcrWord> words = turned ? WordsOnTurnedPage(recognised, kRecognitionDpi)
-                                                              : WordsOnPageAsItStands(recognised, kRecognitionDpi);
+        if (straightened) update->StraightenPage(page - 1, recognised.Skew);
+        const std::vector<pdfwriter::TOcrWord> words =
+            straightened ? PageWords(recognised.Words, kRecognitionDpi, kRecognitionDpi)
+            : turned     ? WordsOnTurnedPage(recognised, kRecognitionDpi)
+                         : WordsOnPageAsItStands(recognised, kRecognitionDpi);
         if (hasText)
             update->ReplaceTextLayer(page - 1, words);
         else

@@ -13,6 +13,10 @@
 namespace ocr {
 
 inline constexpr int kRecognitionDpi = 300;
+// A page measured askew by at least this many degrees is shown straightened. Below it the words,
+// laid level over the picture, stay within a line: across a 16 cm line 0.3 degrees drift by 2.4
+// points, a fifth of a line's height.
+inline constexpr double kShownStraightFrom = 0.3;
 
 struct TPdfLayerResult {
     std::string Tail;                   // the bytes to append; empty when no page got a layer
@@ -38,7 +42,8 @@ using TPageProgress = std::function<void(int page, int pages)>;
 
 // Renders every page without text at kRecognitionDpi with makeCanvas, recognises it (turned
 // upright and straightened as recognition sees fit) and queues its words as the page's layer,
-// placed on the page as it stands: the page's own content is never changed. Raises
+// placed on the page as it stands: the page's own content is never changed, only shown turned
+// upright (/Rotate) and straightened (a turn before it) as recognition saw it. Raises
 // platform::Exception with the reason when the file cannot be read or is encrypted, and
 // (options.InPlace) platform::TWriteRefused before any page is recognised when it carries a
 // signature or an e-invoice; also when the file has more pages than the budget allows, or its

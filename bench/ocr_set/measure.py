@@ -16,7 +16,9 @@ the stored picture must stay as legible as the scan.
 Load: the machine's one-minute load average, sampled every 10 s while the tools run.
 
 Outputs are kept in WORKDIR (one file per tool and page) and not made again, so a second run only
-scores; --redo TOOL removes that tool's outputs first (orvik, orvik-pictures, ocrmypdf).
+scores; --redo TOOL removes that tool's outputs first (orvik, orvik-pictures, ocrmypdf). --only
+ocrmypdf runs the oracle's side alone (it takes minutes a page on a loaded machine: start it early,
+score later), --only orvik ours alone.
 """
 import argparse, collections, concurrent.futures, glob, os, re, subprocess, sys, threading
 
@@ -145,15 +147,18 @@ def main():
     p = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     p.add_argument("set", help="the folder make_set.py wrote")
     p.add_argument("work", help="the folder for the tools' outputs")
-    p.add_argument("--orvik", required=True, help="the orvik-ocr program (a Release build)")
+    p.add_argument("--orvik", help="the orvik-ocr program (a Release build); needed unless --only ocrmypdf")
     p.add_argument("--jobs", type=int, default=2, help="pages run at once (default 2)")
     p.add_argument("--sizes", action="store_true", help="also measure the picture input's output sizes")
     p.add_argument("--size-rounds", type=int, default=1, help="rounds of the set whose sizes are measured (default 1)")
     p.add_argument("--compact", action="store_true", help="sizes with --compact too")
     p.add_argument("--score-only", action="store_true", help="run nothing: score the pages both tools have done")
+    p.add_argument("--only", choices=["orvik", "ocrmypdf"], help="run that tool's pages alone and score nothing")
     p.add_argument("--redo", action="append", default=[], choices=["orvik", "orvik-pictures", "ocrmypdf"],
                    help="remove that tool's outputs first")
     a = p.parse_args()
+    if not a.orvik and a.only != "ocrmypdf":
+        p.error("--orvik fehlt")
     os.makedirs(a.work, exist_ok=True)
     prefixes = {"orvik": ["orvik-"], "orvik-pictures": ["pic-", "compact-", "again-", "again-compact-"],
                 "ocrmypdf": ["ocrmypdf-"]}
@@ -184,6 +189,13 @@ def main():
                               [found[0], "-o", out(prefix, name)], out(prefix, name)),
                              ([a.orvik, "-l", "deu", "--redo-text", out(prefix, name), "-o",
                                out("again-" + prefix, name)], out("again-" + prefix, name))])
+    if a.only:
+        mine = ["ocrmypdf"] if a.only == "ocrmypdf" else [a.orvik]
+        jobs = [job for job in jobs if job[0][0][0] in mine]
+        with Load() as load:
+            run_all(jobs, a.jobs)
+        print(f"{len(jobs)} Seiten mit {a.only}; Last (1 min, Mittel und Spanne): {load.text()}")
+        return
     if a.score_only:
         jobs = []
         names = [n for n in names if all(os.path.exists(out(t, n)) for t in ("orvik-", "ocrmypdf-"))]

@@ -6,7 +6,9 @@
 #include <fstream>
 #include <map>
 #include <set>
+#include <sstream>
 
+#include "pdf/base/pdf_number.h"
 #include "pdf/document/smart_pdf_document.h"
 #include "pdf/filters/flate.h"
 #include "pdf/objects/objects.h"
@@ -96,6 +98,35 @@ std::string EntriesText(const TPDFDictionary *dict, std::initializer_list<std::s
     return text;
 }
 
+// The content turned by degrees clockwise (as shown) about the middle of the page's crop box, as
+// a "cm" line. Turns as shown and in user space agree in sense: /Rotate turns the whole view, and
+// user space runs y upwards, so a clockwise turn is a negative angle there.
+std::string TurnAbout(const TPageFrame &frame, double degreesClockwise)
+{
+    const double r = -degreesClockwise * M_PI / 180.0, a = std::cos(r), b = std::sin(r);
+    const double cx = frame.Left + frame.Width / 2, cy = frame.Bottom + frame.Height / 2;
+    // Six places: a turn of a few degrees needs its cosine finer than the page's 4-place points.
+    const auto number = [](double x) { return pdf::FormatTrimmedNumber(x, 6); };
+    return number(a) + " " + number(b) + " " + number(-b) + " " + number(a) + " " + number(cx - a * cx + b * cy) +
+           " " + number(cy - b * cx - a * cy) + " cm\n";
+}
+
+// True for the opening stream of a layer of ours: "q", then nothing or turns ("a b c d e f cm").
+bool IsOpening(const std::string &data)
+{
+    if (!data.starts_with("q\n")) return false;
+    std::istringstream lines(data.substr(2));
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream parts(line);
+        double number = 0;
+        for (int i = 0; i < 6; ++i)
+            if (!(parts >> number)) return false;
+        std::string op, rest;
+        if (!(parts >> op) || op != "cm" || (parts >> rest)) return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 struct TPDFIncrementalUpdate::TState final : public TPDFFontDocument {
@@ -118,6 +149,7 @@ struct TPDFIncrementalUpdate::TState final : public TPDFFontDocument {
     };
     std::map<int, TPicture> pictures;  // pages that show a new picture instead of their content
     std::map<int, int> turns;          // pages shown turned further: degrees clockwise
+    std::map<int, double> straightened;  // pages whose content is shown turned: degrees clockwise
     bool finished = false;
 
     // The appended section and where each of its objects begins (number -> offset, generation).
@@ -208,17 +240,19 @@ struct TPDFIncrementalUpdate::TState final : public TPDFFontDocument {
                         Ref(image) + " >> /Font << /" + kTextLayerFontName + " " + Ref(fontNumber) +
                         " >> >>\r\n/Contents " + Ref(contents) + "\r\n");
     }
-    // The page's content streams as an earlier text layer left them: "q", the page's own, "Q", the
-    // layer (invisible text, nothing else drawn).
+    static std::string StreamData(TPDFIndRef *ref)
+    {
+        const auto *stream = pdf_cast<TPDFStream>(ref->Resolve());
+        return stream ? stream->GetDecodedData() : std::string();
+    }
+    // The page's content streams as an earlier text layer left them: "q" (and the turn of a page
+    // shown straightened), the page's own, "Q", the layer (invisible text, nothing else drawn).
     static bool IsOwnLayer(const std::vector<TPDFIndRef *> &streams)
     {
-        const auto data = [](TPDFIndRef *ref) {
-            const auto *stream = pdf_cast<TPDFStream>(ref->Resolve());
-            return stream ? stream->GetDecodedData() : std::string();
-        };
-        if (streams.size() < 4 || data(streams.front()) != "q\n" || data(streams[streams.size() - 2]) != "Q\n")
+        if (streams.size() < 4 || !IsOpening(StreamData(streams.front())) ||
+            StreamData(streams[streams.size() - 2]) != "Q\n")
             return false;
-        const std::string layer = data(streams.back());
+        const std::string layer = StreamData(streams.back());
         return layer.starts_with("q\nBT\n3 Tr\n") && layer.find(" Do") == std::string::npos;
     }
     // Rewrites the tree's nodes below node that hold dropped pages; index counts the pages met.
@@ -358,14 +392,20 @@ void TPDFIncrementalUpdate::TState::WritePage(int index, const std::vector<TOcrW
     } else if (auto *item = pdf_cast<TPDFIndRef>(old)) {
         streams.push_back(item);
     }
-    std::string contents = "[" + Ref(open);
+    // A page shown straightened gets an opening of its own: "q" and the turn.
+    std::string turn;
+    if (const auto skew = straightened.find(index); skew != straightened.end()) turn = TurnAbout(frame, skew->second);
+    std::string wrapped;
     if (replacing.count(index) && IsOwnLayer(streams)) {
-        // The content the earlier update wrapped: between its "q" and "Q" streams.
-        for (std::size_t i = 1; i + 2 < streams.size(); ++i) contents += " " + streams[i]->GetAsText();
+        // The content the earlier update wrapped: between its "q" and "Q" streams. Its turn stays,
+        // applied to the content before the new one.
+        turn += StreamData(streams.front()).substr(2);
+        for (std::size_t i = 1; i + 2 < streams.size(); ++i) wrapped += " " + streams[i]->GetAsText();
     } else {
-        for (const TPDFIndRef *item : streams) contents += " " + item->GetAsText();
+        for (const TPDFIndRef *item : streams) wrapped += " " + item->GetAsText();
     }
-    contents += " " + Ref(close) + " " + Ref(layerNumber) + "]";
+    const int opening = turn.empty() ? open : WriteStream("q\n" + turn);
+    const std::string contents = "[" + Ref(opening) + wrapped + " " + Ref(close) + " " + Ref(layerNumber) + "]";
 
     std::string fontEntries = EntriesText(fonts, {});
     fontEntries += "/" + name + " " + Ref(fontNumber) + "\r\n";
@@ -466,6 +506,13 @@ void TPDFIncrementalUpdate::TurnPage(int index, int degrees)
     state_->layers[index];  // the page is written even without words
     const int quarter = ((degrees / 90) % 4 + 4) % 4 * 90;
     if (quarter != 0) state_->turns[index] = quarter;
+}
+
+void TPDFIncrementalUpdate::StraightenPage(int index, double degrees)
+{
+    state_->PageRef(index);
+    state_->layers[index];  // the page is written even without words
+    if (std::isfinite(degrees) && degrees != 0) state_->straightened[index] = degrees;
 }
 
 int TPDFIncrementalUpdate::TState::DropBelow(TPDFIndRef *node, const std::set<int> &dropped, int &index,

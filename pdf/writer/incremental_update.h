@@ -3,8 +3,8 @@
 // Adding to an existing PDF file without changing a byte of it: the new and changed objects and a
 // new cross-reference section (a table when the file's newest section is a table, a stream when it
 // is a stream, /Prev to it) are appended. A page that gets a text layer keeps its content as it
-// was, wrapped in "q" / "Q" streams, followed by the layer's stream; its resources gain the
-// glyphless font.
+// was, wrapped in "q" / "Q" streams (a page shown straightened: the turn follows the "q"),
+// followed by the layer's stream; its resources gain the glyphless font.
 //
 //   TPDFIncrementalUpdate update("in.pdf");          // raises TPDFException with the reason
 //   for (each page i without text) update.AddTextLayer(i, words);   // 0-based, view points
@@ -65,6 +65,13 @@ public:
     // content stays; a layer queued for it is in points of the page as it will be shown. Raises
     // "Out of range" for a bad index.
     void TurnPage(int index, int degrees);
+    // Shows the page's (0-based) content turned by degrees clockwise about the middle of its crop
+    // box, as a sheet fed askew is shown straight: its content stays, drawn through that turn ("q"
+    // and the turn's "cm" before it), what the turn takes past the box's edge is cut off. A layer
+    // queued for the page is in points of the page as it will be shown; a layer that replaces an
+    // earlier one of this kind keeps that one's turn and adds this one. Raises "Out of range" for
+    // a bad index.
+    void StraightenPage(int index, double degrees);
     // Leaves the pages (0-based) out of the page tree; their objects stay in the file, unreached.
     // Raises TPDFException (nothing queued) when the tree names a node twice, a page is written
     // straight into its node, or no page would remain.

@@ -18,6 +18,7 @@
 #include <QTransform>
 
 #include "ocr/made_page.h"
+#include "ocr/page_prep.h"
 #include "ocr/page_recognition.h"
 #include "ocr/scanned_pdf.h"
 #include "pdf/writer/incremental_update.h"
@@ -149,7 +150,8 @@ QPointF WordMiddle(const std::string &bbox, const std::string &word, QPointF nea
 
 // A page scanned upside down, sideways or askew is recognised as if it stood upright, and its words
 // lie where the page's own (unchanged) picture shows them: found, selected and marked there. A page
-// turned a quarter or half is shown upright from then on, so its text reads in its lines' order.
+// turned a quarter or half is shown upright from then on, one askew shown straightened, so its text
+// reads in its lines' order.
 TEST_F(ScannedPdfPages, TurnedAndSkewedPagesAreReadTheirWordsOnThePageAsItStands)
 {
     if (!testsupport::requireTools({"pdftotext", "pdfimages"})) return;
@@ -164,12 +166,12 @@ TEST_F(ScannedPdfPages, TurnedAndSkewedPagesAreReadTheirWordsOnThePageAsItStands
     } cases[] = {{"upside down", 180}, {"turned right", 90}, {"turned left", 270}, {"skewed", 3}, {"skewed back", -2}};
     for (const auto &c : cases) {
         const QImage scanned = ocrtest::Turned(upright, c.degrees);
+        // Shown upright and straight: where the upright page has the word, the upright page's middle
+        // on the middle of the larger askew picture.
         const bool quarter = std::fmod(c.degrees, 90.0) == 0;
-        const QPointF expected = quarter ? middle * (72.0 / kDpi)
-                                         : QImage::trueMatrix(QTransform().rotate(c.degrees), upright.width(),
-                                                              upright.height())
-                                                   .map(middle) *
-                                               (72.0 / kDpi);
+        const QPointF grown =
+            quarter ? QPointF() : QPointF(scanned.width() - upright.width(), scanned.height() - upright.height()) / 2;
+        const QPointF expected = (middle + grown) * (72.0 / kDpi);
         const fs::path in = ImageOnlyPdf("in.pdf", {scanned});
         const std::string pictureBefore = testsupport::readFile(in);
         const fs::path out = dir / "out.pdf";
@@ -184,6 +186,42 @@ TEST_F(ScannedPdfPages, TurnedAndSkewedPagesAreReadTheirWordsOnThePageAsItStands
             << expected.x() << ", " << expected.y();
         // The page's picture is the one it had: the layer is appended, the bytes before it kept.
         EXPECT_EQ(testsupport::readFile(out).compare(0, pictureBefore.size(), pictureBefore), 0) << c.name;
+    }
+}
+
+// A sheet fed askew by a degree or more is shown straightened from then on, its picture's bytes
+// kept: the page as drawn stands level, and readers take its long lines whole and in order (laid
+// level word by word over the slanted picture, a line across the page climbs past the next one's
+// height and comes out in pieces). A level page is drawn as it was.
+TEST_F(ScannedPdfPages, AskewPagesAreShownStraightAndReadInOrder)
+{
+    if (!testsupport::requireTools({"pdftotext", "pdftoppm"})) return;
+    // Lines across an A4 sheet's width at 200 dpi.
+    const std::vector<std::string> &german = ocrtest::GermanLines();
+    std::vector<std::string> lines, known;
+    for (std::size_t i = 0; i < 2 * german.size(); ++i) {
+        lines.push_back(german[i % german.size()] + " " + german[(i + 1) % german.size()]);
+        for (const std::string &word : WordsOf(lines.back())) known.push_back(word);
+    }
+    const QImage upright = ocrtest::TextPage(lines, 1654, 1000, kDpi);
+    for (const double degrees : {2.5, -1.5, 0.0}) {
+        SCOPED_TRACE(degrees);
+        const fs::path in = ImageOnlyPdf("in.pdf", {ocrtest::Turned(upright, degrees)});
+        const fs::path out = dir / "out.pdf";
+        fs::remove(out);
+        std::string err;
+        EXPECT_EQ(Run(in.string() + " -o " + out.string(), &err), 0) << err;
+        const std::string text = Text(out);
+        EXPECT_GE(Recall(known, text), 0.95) << text;
+        EXPECT_GE(InOrder(known, text), 0.95) << text;
+        const std::string before = testsupport::readFile(in);
+        EXPECT_EQ(testsupport::readFile(out).compare(0, before.size(), before), 0);
+        // The page as a viewer draws it, measured as recognition measures a scan's skew.
+        const fs::path drawn = dir / "drawn";
+        ASSERT_EQ(testsupport::runCommand("pdftoppm -r 100 -gray -singlefile " + out.string() + " " + drawn.string()), 0);
+        double skew = 0;
+        ocr::Straighten(ocrtest::ToDib(QImage(QString::fromStdString(drawn.string() + ".pgm")), 100), &skew);
+        EXPECT_LT(std::fabs(skew), 0.3);
     }
 }
 

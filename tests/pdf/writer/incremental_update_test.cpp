@@ -3,7 +3,10 @@
 // their cross-reference section.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
+
+#include <QImage>
 
 #include "pdf/document/smart_pdf_document.h"
 #include "pdf/reader/smart_pdf_reader.h"
@@ -240,3 +243,86 @@ TEST(IncrementalUpdateRefusal, NamesTheReason)
 }
 
 }  // namespace
+
+namespace {
+
+// A page whose content is a bar through the middle of its crop box, turned by degrees clockwise
+// as shown: a sheet fed askew.
+std::string AskewBar(double degrees, int rotate)
+{
+    const double r = -degrees * M_PI / 180.0, dx = 150 * std::cos(r), dy = 150 * std::sin(r);
+    const std::string content = "3 w " + std::to_string(300 - dx) + " " + std::to_string(200 - dy) + " m " +
+                                std::to_string(300 + dx) + " " + std::to_string(200 + dy) + " l S";
+    return testsupport::pdfOfObjects({
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 /MediaBox [0 0 600 400] >>",
+        "<< /Type /Page /Parent 2 0 R /CropBox [100 50 500 350] /Rotate " + std::to_string(rotate) +
+            " /Contents 4 0 R >>",
+        "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream",
+    });
+}
+
+struct Bar {
+    double degrees = 0;  // clockwise from level (or from upright when it stands)
+    double offset = 0;   // pixels from the picture's middle, across the bar, where the bar crosses it
+};
+
+// The bar as Poppler draws the page at 72 dpi: a line fitted through its pixels.
+Bar DrawnBar(const std::string &file, bool standing)
+{
+    const std::string base = file + "-drawn";
+    if (testsupport::runCommand("pdftoppm -r 72 -gray -singlefile '" + file + "' '" + base + "'") != 0) return {99, 99};
+    const QImage image(QString::fromStdString(base + ".pgm"));
+    double n = 0, sa = 0, sb = 0, saa = 0, sab = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            if (qGray(image.pixel(x, y)) > 128) continue;
+            // a along the bar, b across it, both from the picture's middle.
+            const double a = standing ? y - image.height() / 2.0 : x - image.width() / 2.0;
+            const double b = standing ? image.width() / 2.0 - x : y - image.height() / 2.0;
+            n += 1, sa += a, sb += b, saa += a * a, sab += a * b;
+        }
+    if (n < 10) return {99, 99};
+    const double slope = (n * sab - sa * sb) / (n * saa - sa * sa);
+    return {std::atan(slope) * 180 / M_PI, (sb - slope * sa) / n};
+}
+
+}  // namespace
+
+// A page shown straightened: its content drawn through a turn about the middle of its crop box,
+// in the sense a viewer shows it whatever the page's /Rotate, the layer left level over it. A
+// layer that replaces one of ours keeps the earlier turn and adds its own.
+TEST(IncrementalUpdateStraighten, TheContentIsShownTurnedAndTheLayerStaysLevel)
+{
+    if (!testsupport::requireTools({"pdftoppm", "pdftotext", "qpdf"})) return;
+    testsupport::TempDir temp;
+    const struct {
+        const char *name;
+        int rotate;
+        double askew;  // degrees clockwise as shown
+    } cases[] = {{"upright", 0, 3}, {"back", 0, -2.5}, {"turned page", 90, 2}, {"upside down", 180, -1.5}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string file = (temp / (std::string(c.name) + ".pdf")).string();
+        testsupport::writeFile(file, AskewBar(c.askew, c.rotate));
+        const bool standing = c.rotate % 180 != 0;
+        const Bar before = DrawnBar(file, standing);
+        EXPECT_NEAR(before.degrees, c.askew, 0.3);
+        // Half the turn, then the other half with a layer in place of the first.
+        for (const char *word : {"erst", "dann"}) {
+            TPDFIncrementalUpdate update(file);
+            update.StraightenPage(0, -c.askew / 2);
+            update.ReplaceTextLayer(0, {{word, 40, 30, 90, 44, 41, 0}});
+            testsupport::writeFile(file, testsupport::readFile(file) + update.Finish());
+            EXPECT_TRUE(writertest::QpdfCheck(file));
+        }
+        const Bar after = DrawnBar(file, standing);
+        EXPECT_NEAR(after.degrees, 0, 0.2);
+        EXPECT_NEAR(after.offset, 0, 1.5);
+        const std::vector<writertest::BoxWord> words = writertest::PdfToTextWords(file, 1);
+        ASSERT_EQ(words.size(), 1u);
+        EXPECT_EQ(words[0].Text, "dann");
+        EXPECT_NEAR(words[0].XMin, 40, 1.0);
+        EXPECT_NEAR(words[0].YMax, 44, 2.0);
+    }
+}
