@@ -1,8 +1,9 @@
 // bench/viewer_bench OUTLINE.pdf MANUAL.pdf WORD
 // The viewer's requests through a real Pelmora (started with a private runtime folder):
 // - the outline of OUTLINE.pdf (say a 1000-page manual), asked five times: request -> reply in
-//   Orvik's document service, and (last, so that this process's memory below is the pane's alone)
-//   the engine's own time to open the file and read it in this process;
+//   Orvik's document service (the first also opens the file in Pelmora), then its widest top-level
+//   branch opened (the targets below it read); and (last, so that this process's memory below is
+//   the pane's alone) the engine's own time to open the file and read it in this process;
 // - "Alle" for WORD on MANUAL.pdf in a preview pane: the list asked for -> first hit listed, and
 //   -> every page read, with the number of hits;
 // - the page strip on MANUAL.pdf: opened -> every entry of its first screen has its picture;
@@ -132,22 +133,45 @@ int main(int argc, char **argv)
     if (!bench::StartPelmora(pelmora)) return 1;
 
     std::vector<double> served;
+    double branchMs = 0;
+    std::size_t branchEntries = 0;
     {
         explorer::TDocumentService service(nullptr, explorer::PipeTransport(), runtime / "replies", {1, 1, 0});
-        for (int i = 0; i < 5; ++i) {
+        foundation::DocumentOutline outline;
+        const auto ask = [&](int branch) {
             bool done = false;
             QObject::connect(&service, &explorer::TDocumentService::replied, &service,
-                             [&](const explorer::TDocumentReply &reply) { done = reply.Ok || (std::fprintf(stderr, "%s\n", reply.Error.c_str()), true); },
+                             [&](const explorer::TDocumentReply &reply) {
+                                 done = true;
+                                 if (!reply.Ok) std::fprintf(stderr, "%s\n", reply.Error.c_str());
+                                 outline = reply.Outline;
+                             },
                              Qt::SingleShotConnection);
             const auto start = Clock::now();
-            service.RequestOutline(outlineFile.string());
-            if (!waitFor([&] { return done; }, 60)) return 1;
-            served.push_back(ms(Clock::now() - start));
+            service.RequestOutline(outlineFile.string(), {}, branch);
+            return waitFor([&] { return done; }, 60) ? ms(Clock::now() - start) : -1.0;
+        };
+        for (int i = 0; i < 5; ++i) {
+            served.push_back(ask(0));
+            if (served.back() < 0) return 1;
+        }
+        // The top-level entry with the most entries below it, opened: their targets read.
+        std::size_t widest = 0, most = 0;
+        for (std::size_t i = 0; i < outline.entries.size(); ++i) {
+            if (outline.entries[i].depth != 0) continue;
+            std::size_t end = i + 1;
+            while (end < outline.entries.size() && outline.entries[end].depth > 0) ++end;
+            if (end - i - 1 > most) most = end - i - 1, widest = i;
+        }
+        if (most > 0) {
+            branchMs = ask(static_cast<int>(widest) + 1);
+            branchEntries = outline.entries.size();
         }
     }
-    std::printf("outline %s: request->reply median %.1f ms (p90 %.1f, min %.1f, max %.1f)\n", outlineFile.filename().c_str(),
+    std::printf("outline %s: request->reply first %.1f ms, median %.1f ms (p90 %.1f, min %.1f, max %.1f); "
+                "the widest branch opened (%zu entries) %.1f ms\n", outlineFile.filename().c_str(), served.front(),
                 median(served), p90(served), *std::min_element(served.begin(), served.end()),
-                *std::max_element(served.begin(), served.end()));
+                *std::max_element(served.begin(), served.end()), branchEntries, branchMs);
 
     {
         foundation::JobQueue queue;
@@ -242,17 +266,25 @@ int main(int argc, char **argv)
     pelmora.terminate();
     pelmora.waitForFinished(10000);
 
-    std::vector<double> engine, opening;
+    std::vector<double> engine, opening, everyTarget;
     std::size_t entries = 0;
     for (int i = 0; i < 5; ++i) {
         const auto start = Clock::now();
         pdf::TSmartPDFLink link(outlineFile.string(), "", true);
         opening.push_back(ms(Clock::now() - start));
-        if (link.OK() && link.Document()) entries = renderserver::ReadDocumentOutline(*link.Document()).entries.size();
+        if (!link.OK() || !link.Document()) continue;
+        const foundation::DocumentOutline outline = renderserver::ReadDocumentOutline(*link.Document());
+        entries = outline.entries.size();
         engine.push_back(ms(Clock::now() - start));
+        // Every branch opened: what reading every entry's target costs.
+        for (std::size_t e = 0; e + 1 < outline.entries.size(); ++e)
+            if (outline.entries[e].depth == 0 && outline.entries[e + 1].depth == 1 && outline.entries[e + 1].page < 0)
+                renderserver::ReadDocumentOutline(*link.Document(), static_cast<int>(e) + 1);
+        everyTarget.push_back(ms(Clock::now() - start));
     }
-    std::printf("outline %s in this process: %zu entries; open median %.1f ms, open+read median %.1f ms\n",
-                outlineFile.filename().c_str(), entries, median(opening), median(engine));
+    std::printf("outline %s in this process: %zu entries; open median %.1f ms, open+read median %.1f ms, "
+                "open+read+every branch opened median %.1f ms\n",
+                outlineFile.filename().c_str(), entries, median(opening), median(engine), median(everyTarget));
     {
         const double cpuBefore = bench::cpuMs(RUSAGE_SELF);
         const auto start = Clock::now();

@@ -211,9 +211,9 @@ std::uint64_t TDocumentService::RequestThumbnail(const std::string &pdf, int siz
     return queue({DocumentRequestKind::Thumbnail, pdf, page, 0, -1, size, {}, {}, {}});
 }
 
-std::uint64_t TDocumentService::RequestOutline(const std::string &pdf, const std::string &password)
+std::uint64_t TDocumentService::RequestOutline(const std::string &pdf, const std::string &password, int branch)
 {
-    return queue({DocumentRequestKind::Outline, pdf, 0, 0, -1, 0, password, {}, {}});
+    return queue({DocumentRequestKind::Outline, pdf, branch, 0, -1, 0, password, {}, {}});
 }
 
 std::uint64_t TDocumentService::RequestSignatures(const std::string &pdf, const std::string &trustFolder,

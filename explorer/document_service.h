@@ -85,8 +85,10 @@ public:
     // A page (page one by default) fitted to size pixels on its longer side. The server opens the
     // file without a password: one that needs a password fails (ErrorKind PasswordNeeded).
     std::uint64_t RequestThumbnail(const std::string &pdf, int size, int page = 1);
-    // The document's outline (bookmarks) -> r.Outline.
-    std::uint64_t RequestOutline(const std::string &pdf, const std::string &password = {});
+    // The document's outline (bookmarks) -> r.Outline, the targets of the entries inside closed
+    // branches not read (page -1); branch n > 0: the entries below the n-th (1-based), every target
+    // read, r.Page = n.
+    std::uint64_t RequestOutline(const std::string &pdf, const std::string &password = {}, int branch = 0);
     // The document's signatures checked against the system's anchors and those in trustFolder
     // (empty: none) -> r.Signatures.
     std::uint64_t RequestSignatures(const std::string &pdf, const std::string &trustFolder,

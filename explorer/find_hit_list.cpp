@@ -7,12 +7,29 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QStyledItemDelegate>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
 
 namespace explorer {
+
+namespace {
+
+// Every row kLines lines high, its text wrapped and cut with "…" past them: rows of one height let
+// the list place thousands of them without measuring each again as more arrive.
+class HitRowDelegate : public QStyledItemDelegate {
+public:
+    static constexpr int kLines = 3;
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &) const override
+    {
+        return {1, kLines * option.fontMetrics.lineSpacing() + 4};
+    }
+};
+
+}  // namespace
 
 QString TFindHitList::Snippet(const foundation::PageWords &page, const TTextHit &hit)
 {
@@ -37,6 +54,10 @@ TFindHitList::TFindHitList(QWidget *parent) : QWidget(parent)
     list_ = new QListWidget(this);
     list_->setObjectName(QStringLiteral("FindHits"));
     list_->setWordWrap(true);
+    list_->setUniformItemSizes(true);
+    list_->setTextElideMode(Qt::ElideRight);
+    list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list_->setItemDelegate(new HitRowDelegate(list_));
     auto *top = new QHBoxLayout;
     top->setContentsMargins(0, 0, 0, 0);
     top->addWidget(count_, 1);
@@ -84,6 +105,7 @@ void TFindHitList::PageSearched(const foundation::PageWords &page, const std::ve
     for (std::size_t i = 0; i < hits.size(); ++i, ++row) {
         Hit hit{page.page, static_cast<int>(i), Snippet(page, hits[i])};
         auto *item = new QListWidgetItem(QStringLiteral("S. %1: %2").arg(hit.page).arg(hit.snippet));
+        item->setToolTip(item->text());
         list_->insertItem(row, item);
         at = hits_.insert(at, std::move(hit)) + 1;
     }

@@ -7,6 +7,8 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace explorer {
 
 namespace {
@@ -36,7 +38,7 @@ TPreviewOutline::TPreviewOutline(QWidget *parent) : QWidget(parent)
     layout->addWidget(note_);
     connect(tree_, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem *item) { choose(item); });
     // Opening or closing a branch moves the mark between it and its entries.
-    connect(tree_, &QTreeWidget::itemExpanded, this, [this] { MarkPage(markedPage_); });
+    connect(tree_, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem *item) { opened(item); });
     connect(tree_, &QTreeWidget::itemCollapsed, this, [this] { MarkPage(markedPage_); });
     tree_->installEventFilter(this);
 }
@@ -73,6 +75,8 @@ void TPreviewOutline::Clear()
     entries_.clear();
     items_.clear();
     marked_ = nullptr;
+    branchesAsked_.clear();
+    chosenUnread_ = -1;
     note_->clear();
     note_->hide();
 }
@@ -105,6 +109,48 @@ void TPreviewOutline::SetOutline(const foundation::DocumentOutline &outline)
         note_->show();
     }
     if (markedPage_ > 0) MarkPage(markedPage_);
+}
+
+void TPreviewOutline::SetBranch(int entry, const foundation::DocumentOutline &below)
+{
+    if (entry < 0 || entry >= static_cast<int>(entries_.size())) return;
+    const std::size_t first = static_cast<std::size_t>(entry) + 1;
+    const int depth = entries_[static_cast<std::size_t>(entry)].depth + 1;
+    std::size_t end = first;
+    while (end < entries_.size() && entries_[end].depth >= depth) ++end;
+    if (below.entries.size() != end - first) return;
+    for (std::size_t i = 0; i < below.entries.size(); ++i)
+        if (below.entries[i].title != entries_[first + i].title || below.entries[i].depth + depth != entries_[first + i].depth)
+            return;
+    for (std::size_t i = 0; i < below.entries.size(); ++i) {
+        foundation::OutlineEntry &known = entries_[first + i];
+        known.page = below.entries[i].page;
+        known.top = below.entries[i].top;
+        if (known.page > 0) items_[first + i]->setToolTip(0, QStringLiteral("Seite %1").arg(known.page));
+    }
+    MarkPage(markedPage_);
+    if (chosenUnread_ >= static_cast<int>(first) && chosenUnread_ < static_cast<int>(end))
+        choose(items_[static_cast<std::size_t>(std::exchange(chosenUnread_, -1))]);
+}
+
+void TPreviewOutline::opened(QTreeWidgetItem *item)
+{
+    // An entry opened inside a closed branch (as the file opens it) shows nothing yet.
+    bool shown = true;
+    for (const QTreeWidgetItem *up = item->parent(); up; up = up->parent()) shown = shown && up->isExpanded();
+    const int index = item->data(0, kEntryRole).toInt();
+    if (shown && lacksTargets(item) && branchesAsked_.insert(index).second) emit branchWanted(index);
+    MarkPage(markedPage_);
+}
+
+bool TPreviewOutline::lacksTargets(const QTreeWidgetItem *item) const
+{
+    for (int i = 0; i < item->childCount(); ++i) {
+        const QTreeWidgetItem *child = item->child(i);
+        const int index = child->data(0, kEntryRole).toInt();
+        if (entries_[static_cast<std::size_t>(index)].page < 0 || (child->isExpanded() && lacksTargets(child))) return true;
+    }
+    return false;
 }
 
 void TPreviewOutline::MarkPage(int page)
@@ -146,6 +192,7 @@ void TPreviewOutline::choose(QTreeWidgetItem *item)
     if (index < 0 || index >= static_cast<int>(entries_.size())) return;
     const foundation::OutlineEntry &entry = entries_[static_cast<std::size_t>(index)];
     if (entry.page > 0) emit chosen(entry.page, entry.top);
+    if (entry.page < 0) chosenUnread_ = index;
 }
 
 }  // namespace explorer

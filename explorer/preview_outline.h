@@ -4,6 +4,7 @@
 
 #include <QWidget>
 
+#include <set>
 #include <vector>
 
 class QLabel;
@@ -27,8 +28,13 @@ public:
 
     void ShowReading();
     void ShowError(const QString &text);
-    // The entries as a tree; the reason it was cut, when it was, under it.
+    // The entries as a tree; the reason it was cut, when it was, under it. An entry whose target
+    // is not read yet (page -1, inside a closed branch) gets it when its branch is opened:
+    // branchWanted asks for it, SetBranch hands it over.
     void SetOutline(const foundation::DocumentOutline &outline);
+    // The entries below entry (0-based) with their targets, as Pelmora read them; a reply that does
+    // not match the entries shown (another state of the file) is dropped.
+    void SetBranch(int entry, const foundation::DocumentOutline &below);
     void Clear();
     bool HasOutline() const { return !entries_.empty(); }
     // Marks the entry the page shown belongs to: the last one, in the tree's order, that leads to
@@ -44,6 +50,8 @@ public:
 signals:
     // An entry was chosen: its page (1-based) and place in points from the page's top (-1: none).
     void chosen(int page, double top);
+    // The targets of the entries below entry (0-based) are wanted: it was opened.
+    void branchWanted(int entry);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -51,6 +59,9 @@ protected:
 private:
     void choose(QTreeWidgetItem *item);
     void mark(QTreeWidgetItem *item);
+    void opened(QTreeWidgetItem *item);
+    // Whether an entry shown below item has no target read yet.
+    bool lacksTargets(const QTreeWidgetItem *item) const;
 
     QTreeWidget *tree_ = nullptr;
     QLabel *note_ = nullptr;
@@ -58,6 +69,8 @@ private:
     std::vector<QTreeWidgetItem *> items_;  // by entry
     QTreeWidgetItem *marked_ = nullptr;
     int markedPage_ = 0;
+    std::set<int> branchesAsked_;
+    int chosenUnread_ = -1;  // an entry chosen before its target came: shown when it comes
 };
 
 }  // namespace explorer

@@ -23,6 +23,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 
 namespace ui {
@@ -424,6 +425,7 @@ private:
     TFindHitList *hitList_ = nullptr;
     QSplitter *split_ = nullptr;
     std::uint64_t outlineAsked_ = 0;  // the outline request on its way; 0 when none
+    std::set<std::uint64_t> outlineBranchesAsked_;  // the requests for opened branches' targets
     TPreviewSignatureLine *signatureLine_ = nullptr;
     TPreviewSignaturePanel *signaturePanel_ = nullptr;
     std::uint64_t signaturesAsked_ = 0;

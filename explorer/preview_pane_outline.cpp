@@ -24,6 +24,10 @@ void TPreviewPane::buildOutline()
     split_->addWidget(stack_);
     split_->setStretchFactor(1, 1);
     connect(outline_, &TPreviewOutline::chosen, this, &TPreviewPane::ShowPlace);
+    connect(outline_, &TPreviewOutline::branchWanted, this, [this](int entry) {
+        outlineBranchesAsked_.insert(
+            documents_->RequestOutline(platform::toStdString(currentRow_().Path()), password(), entry + 1));
+    });
     connect(bar_->FOUTLINE(), &QToolButton::clicked, this, [this] { ToggleOutline(); });
 }
 
@@ -53,6 +57,7 @@ void TPreviewPane::requestOutline()
 {
     if (pageCount_ < 1 && !countUnknown_) return;
     outline_->ShowReading();
+    outlineBranchesAsked_.clear();
     outlineAsked_ = documents_->RequestOutline(platform::toStdString(currentRow_().Path()), password());
 }
 
@@ -61,8 +66,13 @@ void TPreviewPane::outlineArrived(const TDocumentReply &reply)
     // An empty reply: the document is forgotten, and with it the outline and the place asked for.
     if (reply.Id == 0) {
         outlineAsked_ = 0;
+        outlineBranchesAsked_.clear();
         place_ = {};
         outline_->Clear();
+        return;
+    }
+    if (outlineBranchesAsked_.erase(reply.Id)) {
+        if (reply.Ok) outline_->SetBranch(reply.Page - 1, reply.Outline);
         return;
     }
     if (reply.Id != outlineAsked_) return;

@@ -43,7 +43,7 @@ std::optional<DocumentOutline> ReadDocumentOutline(const std::string &bytes)
         entry.page = e[3].toInt(-1);
         entry.top = e[4].toDouble();
         if (title.size() > 2 * (MaxOutlineTitle + 1) || entry.depth < 0 || entry.depth > lastDepth + 1 ||
-            entry.depth >= MaxOutlineDepth || entry.page < 0 || !std::isfinite(entry.top))
+            entry.depth >= MaxOutlineDepth || entry.page < -1 || !std::isfinite(entry.top))
             return std::nullopt;
         lastDepth = entry.depth;
         outline.entries.push_back(std::move(entry));

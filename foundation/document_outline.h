@@ -20,7 +20,9 @@ struct OutlineEntry {
     int depth = 0;      // 0: top level; an entry's children follow it with depth + 1
     // Its children are shown: the file's Count is positive (or it has none).
     bool open = false;
-    int page = 0;       // 1-based; 0 when the entry leads to no page of the document
+    // 1-based; 0 when the entry leads to no page of the document; -1 while its target is not read
+    // (an entry inside a closed branch, read when the branch is opened).
+    int page = 0;
     // The place on the page in points from its top as shown (turned by its Rotate); -1: the page's top.
     double top = -1;
     bool operator==(const OutlineEntry &) const = default;

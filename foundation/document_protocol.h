@@ -41,7 +41,9 @@ enum class DocumentRequestKind : std::int32_t {
     // whatever the request carries: an encrypted file that needs one fails, so no picture of a
     // decrypted page ever lands in a shared cache. Served after every other request.
     Thumbnail = 5,
-    Outline = 6,  // the document's bookmarks (foundation/document_outline.h)
+    // The document's bookmarks (foundation/document_outline.h); CurrentPage n > 0: the entries
+    // below the n-th (1-based, in the tree's order) with their targets.
+    Outline = 6,
     // The document's signatures checked, against the system's anchors and those in TrustFolder
     // (foundation/document_signatures.h).
     Signatures = 7,

@@ -47,12 +47,59 @@ foundation::DocRect RectOnPage(const pdf::TPageBox &box, double ux0, double uy0,
 }
 
 int PageNumbers::Of(std::int32_t objNum) {
+    if (const auto it = numbers_.find(objNum); it != numbers_.end())
+        return it->second;
     if (!built_) {
+        if (const int number = byParents(objNum)) {
+            numbers_.emplace(objNum, number);
+            return number;
+        }
         built_ = true;
         build();
     }
     const auto it = numbers_.find(objNum);
     return it == numbers_.end() ? 0 : it->second;
+}
+
+// Up from the page through its Parents, each holding the one below among its Kids, to the root:
+// the kids before it weigh their Count (a node) or one (anything else). Reads the nodes on the way
+// and the kids before the page on each level, not the document's other pages: an outline's shown
+// entries are numbered without decoding most of a large file's object streams. 0 when the chain
+// is broken.
+int PageNumbers::byParents(std::int32_t objNum) {
+    const auto *root = document_.Catalog() ? pdf::pdf_cast<pdf::TPDFIndRef>(document_.Catalog()->GetValue("Pages")) : nullptr;
+    pdf::TPDFDictionary *node = root ? pdf::pdf_cast<pdf::TPDFDictionary>(document_.Resolve(objNum, 0)) : nullptr;
+    if (!node || ArrayOf(document_, node->GetValue("Kids")))
+        return 0;
+    std::int64_t number = 1;
+    std::int32_t below = objNum;
+    for (int step = 0; step < kMaxParentSteps; ++step) {
+        const auto *parentRef = pdf::pdf_cast<pdf::TPDFIndRef>(node->GetValue("Parent"));
+        pdf::TPDFDictionary *parent = parentRef ? DictOf(document_, node->GetValue("Parent")) : nullptr;
+        pdf::TPDFArray *kids = parent ? ArrayOf(document_, parent->GetValue("Kids")) : nullptr;
+        if (!kids)
+            return 0;
+        int at = 0;
+        for (; at < kids->GetCount(); ++at) {
+            const auto *kid = pdf::pdf_cast<pdf::TPDFIndRef>(kids->GetItem(at));
+            if (kid && kid->ObjNum() == below)
+                break;
+            pdf::TPDFDictionary *dict = DictOf(document_, kids->GetItem(at));
+            if (!dict || !ArrayOf(document_, dict->GetValue("Kids"))) {
+                ++number;
+                continue;
+            }
+            const auto *count = pdf::pdf_cast<pdf::TPDFNumeric>(document_.Resolve(dict->GetValue("Count")));
+            number += count ? std::max<std::int64_t>(count->AsInteger(), 0) : 0;
+        }
+        if (at == kids->GetCount())
+            return 0;
+        if (parentRef->ObjNum() == root->ObjNum())
+            return number <= document_.GetPageCount() ? static_cast<int>(number) : 0;
+        below = parentRef->ObjNum();
+        node = parent;
+    }
+    return 0;
 }
 
 // The page tree walked once through the document's own object cache, kids in order, a node being

@@ -35,7 +35,9 @@ using pdf::StreamOf;
 using pdf::TextOf;
 using pdf::WalkNameTree;
 
-// The 1-based page numbers of the document's page objects, by object number; built once on use.
+// The 1-based page numbers of the document's page objects, by object number. A page is numbered
+// from its Parent chain up to the root, weighing the kids before it on each level as the page
+// tree's lookup does; where the chain does not lead there, the whole tree is walked once.
 class PageNumbers {
 public:
     explicit PageNumbers(pdf::TSmartPDFDocument &document) : document_(document) {}
@@ -43,6 +45,7 @@ public:
     int Of(std::int32_t objNum);
 
 private:
+    int byParents(std::int32_t objNum);
     void build();
 
     pdf::TSmartPDFDocument &document_;

@@ -47,7 +47,8 @@ std::string oneLine(const std::string &text, bool &cut) {
 
 class OutlineReader {
 public:
-    explicit OutlineReader(pdf::TSmartPDFDocument &document) : document_(document), targets_(document, 0) {}
+    OutlineReader(pdf::TSmartPDFDocument &document, int branch)
+        : document_(document), targets_(document, 0), branch_(branch) {}
 
     foundation::DocumentOutline Read() {
         pdf::TPDFDictionary *catalog = document_.Catalog();
@@ -66,6 +67,8 @@ public:
                    " Zeichen sind gekürzt.";
         if (loop_)
             why += std::string(why.empty() ? "" : " ") + "Das Inhaltsverzeichnis der Datei ist beschädigt.";
+        if (branch_ > 0)
+            return branchOnly();
         return std::move(outline_);
     }
 
@@ -74,10 +77,15 @@ private:
     // the next sibling at each depth.
     void items(pdf::TPDFDictionary *first) {
         std::vector<pdf::TPDFDictionary *> next{first};
+        // By depth: whether the entries there are shown as the file opens the tree, and whether
+        // they lie below the branch asked for.
+        std::vector<bool> shown{true}, below{false};
         while (!next.empty()) {
             pdf::TPDFDictionary *item = next.back();
             if (!item) {
                 next.pop_back();
+                shown.pop_back();
+                below.pop_back();
                 continue;
             }
             const int depth = static_cast<int>(next.size()) - 1;
@@ -91,42 +99,65 @@ private:
                 tooMany_ = true;
                 return;
             }
-            add(*item, depth);
+            const bool isBranch = static_cast<int>(outline_.entries.size()) + 1 == branch_;
+            const bool read = branch_ > 0 ? below.back() : shown.back();
+            add(*item, depth, read);
+            if (below.back())
+                branchEntries_.push_back(outline_.entries.size() - 1);
             if (pdf::TPDFDictionary *child = DictOf(document_, item->GetValue("First"))) {
-                if (depth + 1 < MaxOutlineDepth)
+                if (depth + 1 < MaxOutlineDepth) {
                     next.push_back(child);
-                else
+                    shown.push_back(shown.back() && outline_.entries.back().open);
+                    below.push_back(below.back() || isBranch);
+                } else {
                     tooDeep_ = true;
+                }
             }
         }
     }
 
-    void add(pdf::TPDFDictionary &item, int depth) {
+    void add(pdf::TPDFDictionary &item, int depth, bool readTarget) {
         foundation::OutlineEntry entry;
         entry.title = oneLine(TextOf(document_, item.GetValue("Title")), longTitle_);
         entry.depth = depth;
         const auto *count = pdf::pdf_cast<pdf::TPDFNumeric>(document_.Resolve(item.GetValue("Count")));
         entry.open = count && count->GetValue() > 0;
-        const LinkTarget target = targets_.Read(item);
-        if (target.kind == foundation::LinkKind::Page) {
+        if (!readTarget) {
+            entry.page = -1;
+        } else if (const LinkTarget target = targets_.Read(item); target.kind == foundation::LinkKind::Page) {
             entry.page = target.page;
             entry.top = target.top;
         }
         outline_.entries.push_back(std::move(entry));
     }
 
+    // The entries below the branch, the first level below it at depth 0.
+    foundation::DocumentOutline branchOnly() {
+        foundation::DocumentOutline branch;
+        branch.cut = std::move(outline_.cut);
+        const int top = branchEntries_.empty() ? 0 : outline_.entries[branchEntries_.front()].depth;
+        for (const std::size_t at : branchEntries_) {
+            foundation::OutlineEntry entry = std::move(outline_.entries[at]);
+            entry.depth -= top;
+            branch.entries.push_back(std::move(entry));
+        }
+        return branch;
+    }
+
     pdf::TSmartPDFDocument &document_;
     LinkTargetReader targets_;
+    int branch_;
     foundation::DocumentOutline outline_;
+    std::vector<std::size_t> branchEntries_;  // indexes into outline_.entries
     std::set<const pdf::TPDFDictionary *> seen_;
     bool tooMany_ = false, tooDeep_ = false, longTitle_ = false, loop_ = false;
 };
 
 }  // namespace
 
-foundation::DocumentOutline ReadDocumentOutline(pdf::TSmartPDFDocument &document) {
+foundation::DocumentOutline ReadDocumentOutline(pdf::TSmartPDFDocument &document, int branch) {
     pdf::TSmartPDFDocument::ResolveScope scope(document);
-    return OutlineReader(document).Read();
+    return OutlineReader(document, branch).Read();
 }
 
 }  // namespace renderserver

@@ -114,7 +114,7 @@ DocumentReader PDFDocumentReader(std::shared_ptr<OpenDocuments> kept, std::share
         case DocumentRequestKind::Links: answer = links(document, page); break;
         case DocumentRequestKind::Attachments: answer = {attachmentList(document), {}}; break;
         case DocumentRequestKind::AttachmentBytes: answer = attachment(document, request.attachment); break;
-        case DocumentRequestKind::Outline: answer = {foundation::WriteDocumentOutline(ReadDocumentOutline(document)), {}}; break;
+        case DocumentRequestKind::Outline: answer = {foundation::WriteDocumentOutline(ReadDocumentOutline(document, std::max(page, 0))), {}}; break;
         case DocumentRequestKind::Form: answer = {foundation::WriteDocumentForm(ReadDocumentForm(document, pdfFileName)), {}}; break;
         case DocumentRequestKind::FormSave:
         case DocumentRequestKind::PageImage:

@@ -34,6 +34,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QStyledItemDelegate>
 #include <QTreeWidget>
 #include <QProcess>
 #include <QTest>
@@ -71,6 +72,9 @@ struct FakeServer {
     std::vector<std::string> attachmentBytes;
     foundation::DocumentOutline outline;
     int outlineAsks = 0;
+    // The entries below an entry (1-based) with their targets, and the branches asked for.
+    std::map<int, foundation::DocumentOutline> outlineBranches;
+    std::vector<int> branchAsks;
     std::vector<int> thumbnailPages;  // of every thumbnail asked for, in order
     bool answers = true;
     std::atomic<bool> hold{false};  // requests wait while set
@@ -122,6 +126,9 @@ struct FakeServer {
             bytes = foundation::WritePageLinks(page);
         } else if (doc.kind == K::Attachments) {
             bytes = foundation::WriteAttachmentList(attachments);
+        } else if (doc.kind == K::Outline && request.CurrentPage > 0) {
+            branchAsks.push_back(request.CurrentPage);
+            bytes = foundation::WriteDocumentOutline(outlineBranches[request.CurrentPage]);
         } else if (doc.kind == K::Outline) {
             ++outlineAsks;
             bytes = foundation::WriteDocumentOutline(outline);
@@ -1048,6 +1055,54 @@ TEST_F(PreviewPaneTest, LinksGoToTheirPageOrTheOpener)
     waitForPage();
 }
 
+// The targets inside a closed branch come when it is opened: asked for once, the entries then
+// lead to their pages, the mark moves to them, and an entry chosen before its target came is
+// shown when it comes. A branch opened inside a closed one asks for nothing until it is shown.
+TEST_F(PreviewPaneTest, OutlineReadsTheTargetsOfABranchWhenItIsOpened)
+{
+    server.outline.entries = {
+        {"Eins", 0, false, 1, -1}, {"Eins.A", 1, true, -1, -1}, {"Eins.A.i", 2, false, -1, -1},
+        {"Eins.B", 1, false, -1, -1}, {"Zwei", 0, false, 5, -1},
+    };
+    server.outlineBranches[1].entries = {{"Eins.A", 0, true, 2, -1}, {"Eins.A.i", 1, false, 3, 40}, {"Eins.B", 0, false, 4, -1}};
+    write("five.pdf", makePdf(5));
+    pane->show();
+    focus("five.pdf");
+    waitForPage();
+    pane->ShowPage(3);
+    waitForPage();
+    ASSERT_TRUE(pane->TakeKey(Qt::Key_F4, Qt::NoModifier));
+    QTreeWidget &tree = *pane->Outline()->Tree();
+    ASSERT_TRUE(waitUntil([&] { return tree.topLevelItemCount() == 2; }));
+    QTreeWidgetItem *one = tree.topLevelItem(0);
+    QTreeWidgetItem *a = one->child(0), *ai = a->child(0), *b = one->child(1);
+    EXPECT_TRUE(a->isExpanded()) << "open in the file, inside a closed branch";
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(server.branchAsks.empty());
+    EXPECT_EQ(pane->Outline()->Marked(), one);
+    EXPECT_TRUE(ai->toolTip(0).isEmpty());
+
+    server.hold = true;
+    tree.expandItem(one);
+    QTest::mouseClick(tree.viewport(), Qt::LeftButton, {}, tree.visualItemRect(b).center());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(pane->CurrentPage(), 3) << "its target is still on its way";
+    server.hold = false;
+    ASSERT_TRUE(waitUntil([&] { return pane->CurrentPage() == 4; }));
+    EXPECT_EQ(server.branchAsks, std::vector<int>{1});
+    EXPECT_EQ(ai->toolTip(0), QStringLiteral("Seite 3"));
+    waitForPage();
+    EXPECT_EQ(pane->Outline()->Marked(), b);
+    pane->ShowPage(3);
+    waitForPage();
+    EXPECT_EQ(pane->Outline()->Marked(), ai);
+    // Closed and opened again: the targets are known, nothing is asked.
+    tree.collapseItem(one);
+    tree.expandItem(one);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(server.branchAsks, std::vector<int>{1});
+}
+
 // The outline beside the page: F4 and its button open and close it, it is asked for once per
 // file, closed and open as the file says, the entry of the page shown marked; a click or Enter
 // shows the entry's page with its place at the view's top; a cut outline says why.
@@ -1350,6 +1405,53 @@ TEST(FindHitList, OrdersPagesCutsSnippetsAndStops)
     EXPECT_EQ(list.CountLabel()->text(), QStringLiteral("3 Treffer (abgebrochen nach 3 von 5 Seiten)"));
     page(1, 1);  // a page still on its way when the list stopped
     EXPECT_EQ(list.Hits().size(), 3u);
+}
+
+// Thousands of hits arriving page by page: the list places each new row without measuring the
+// rows it already holds again (measured, every arrival relaid the whole list: quadratic in the hits).
+TEST(FindHitList, ThousandsOfHitsAreNotMeasuredAgainAsMoreArrive)
+{
+    // Counts what the list asks its rows' delegate for their sizes, and otherwise lets it be.
+    class CountingDelegate : public QStyledItemDelegate {
+    public:
+        CountingDelegate(QAbstractItemDelegate &inner, QObject *parent) : QStyledItemDelegate(parent), inner_(inner) {}
+        QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
+        {
+            ++asked;
+            return inner_.sizeHint(option, index);
+        }
+        void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+        {
+            inner_.paint(painter, option, index);
+        }
+        mutable long asked = 0;
+
+    private:
+        QAbstractItemDelegate &inner_;
+    };
+    explorer::TFindHitList list(nullptr);
+    list.resize(280, 600);
+    list.show();
+    QListWidget &rows = *list.List();
+    auto *counting = new CountingDelegate(*rows.itemDelegate(), &rows);
+    rows.setItemDelegate(counting);
+    constexpr int kPages = 400, kHitsPerPage = 8;
+    foundation::PageWords words = wordsOf({{"ein", 0}, {"langer", 0}, {"Satz", 0}, {"mit", 0}, {"dem", 0},
+                                           {"Treffer", 0}, {"und", 0}, {"noch", 0}, {"mehr", 0}, {"Worten", 0}});
+    list.Start(kPages);
+    for (int page = 1; page <= kPages; ++page) {
+        words.page = page;
+        list.PageSearched(words, std::vector<explorer::TTextHit>(kHitsPerPage, explorer::TTextHit{5, 5}));
+        QCoreApplication::processEvents();  // the list lays its rows out between arrivals, as in the pane
+    }
+    ASSERT_EQ(rows.count(), kPages * kHitsPerPage);
+    EXPECT_FALSE(list.Reading());
+    EXPECT_LE(counting->asked, 4L * kPages) << "rows measured again as hits arrived";
+    // Every row stands at its own place, one below the other, across the list's width.
+    const QRect first = rows.visualItemRect(rows.item(0)), second = rows.visualItemRect(rows.item(1));
+    EXPECT_GT(first.height(), rows.fontMetrics().lineSpacing());
+    EXPECT_EQ(second.top(), first.bottom() + 1);
+    EXPECT_GE(first.width(), rows.viewport()->width());
 }
 
 // The attachments are listed under the page; an e-invoice among them gives its line; "Speichern"

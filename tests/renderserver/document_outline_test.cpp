@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <sstream>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -17,12 +19,29 @@ namespace {
 using foundation::DocumentOutline;
 using foundation::OutlineEntry;
 
+// The outline as the explorer comes to know it when every branch is opened: the targets inside
+// closed branches read branch by branch.
 DocumentOutline outlineOf(const std::filesystem::path &file) {
     pdf::TSmartPDFLink link(file.string(), "", true);
     EXPECT_TRUE(link.OK() && link.Document()) << file;
     if (!link.OK() || !link.Document())
         return {};
-    return renderserver::ReadDocumentOutline(*link.Document());
+    DocumentOutline outline = renderserver::ReadDocumentOutline(*link.Document());
+    for (std::size_t i = 0; i + 1 < outline.entries.size(); ++i) {
+        if (outline.entries[i + 1].depth <= outline.entries[i].depth || outline.entries[i + 1].page != -1)
+            continue;
+        const DocumentOutline below = renderserver::ReadDocumentOutline(*link.Document(), static_cast<int>(i) + 1);
+        for (std::size_t j = 0; j < below.entries.size(); ++j) {
+            OutlineEntry &entry = outline.entries.at(i + 1 + j);
+            EXPECT_EQ(below.entries[j].title, entry.title);
+            EXPECT_EQ(below.entries[j].depth, entry.depth - outline.entries[i].depth - 1);
+            entry.page = below.entries[j].page;
+            entry.top = below.entries[j].top;
+        }
+    }
+    for (const OutlineEntry &entry : outline.entries)
+        EXPECT_NE(entry.page, -1) << entry.title << ": a target left unread";
+    return outline;
 }
 
 // One line of `mutool show FILE outline`: a mark ('+' closed, '-' open, '|' without children),
@@ -151,6 +170,62 @@ TEST(DocumentOutline, AsMuPDFReadsIt) {
     EXPECT_EQ(ours.entries[5].top, 200);
 }
 
+// The first reply reads the targets of the entries shown as the file opens the tree, not those
+// inside a closed branch: a large manual's outline would decode most of the file. Asking for the
+// branch reads them, with the depths counted from below it.
+TEST(DocumentOutline, TargetsInsideAClosedBranchAreReadWhenItIsAskedFor) {
+    const testsupport::TempDir dir;
+    testsupport::writeFile(dir / "explicit.pdf", explicitOutlinePdf());
+    pdf::TSmartPDFLink link((dir / "explicit.pdf").string(), "", true);
+    ASSERT_TRUE(link.OK() && link.Document());
+    const DocumentOutline first = renderserver::ReadDocumentOutline(*link.Document());
+    std::vector<std::pair<std::string, int>> pages;
+    for (const OutlineEntry &e : first.entries) pages.emplace_back(e.title, e.page);
+    EXPECT_EQ(pages, (std::vector<std::pair<std::string, int>>{
+                         {"Eins", 1}, {"Eins.A", -1}, {"Eins.B", -1}, {"Eins.C", -1}, {"Kürz", -1}, {"Zwei", 3}}));
+    const DocumentOutline below = renderserver::ReadDocumentOutline(*link.Document(), 1);
+    std::vector<std::tuple<std::string, int, int>> read;
+    for (const OutlineEntry &e : below.entries) read.emplace_back(e.title, e.depth, e.page);
+    EXPECT_EQ(read, (std::vector<std::tuple<std::string, int, int>>{
+                        {"Eins.A", 0, 2}, {"Eins.B", 0, 2}, {"Eins.C", 0, 3}, {"Kürz", 1, 0}}));
+    EXPECT_TRUE(renderserver::ReadDocumentOutline(*link.Document(), 6).entries.empty()) << "a leaf has none below";
+    EXPECT_TRUE(renderserver::ReadDocumentOutline(*link.Document(), 99).entries.empty());
+}
+
+// A target's page is numbered up its Parents as the page tree orders its kids (a node weighs its
+// Count, a page one); a page whose Parent does not hold it is numbered by walking the whole tree,
+// and a page the tree does not hold leads nowhere.
+TEST(DocumentOutline, TargetPagesAreNumberedAsThePageTreeOrdersThem) {
+    const testsupport::TempDir dir;
+    std::vector<std::string> objects = {
+        "<< /Type /Catalog /Pages 2 0 R /Outlines 13 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R 7 0 R 8 0 R] /Count 6 /MediaBox [0 0 600 800] >>",
+        "<< /Type /Pages /Parent 2 0 R /Kids [4 0 R 5 0 R 6 0 R] /Count 3 >>",
+        "<< /Type /Page /Parent 3 0 R >>",                               // 1
+        "<< /Type /Pages /Parent 3 0 R /Kids [9 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 3 0 R >>",                               // 3
+        "<< /Type /Page /Parent 2 0 R >>",                               // 4
+        "<< /Type /Pages /Parent 2 0 R /Kids [10 0 R 11 0 R] /Count 2 >>",
+        "<< /Type /Page /Parent 5 0 R >>",                               // 2
+        "<< /Type /Page /Parent 3 0 R >>",                               // 5, its Parent wrong
+        "<< /Type /Page /Parent 8 0 R >>",                               // 6
+        "<< /Type /Page /Parent 2 0 R >>",                               // in no Kids
+    };
+    const int targets[] = {6, 9, 4, 7, 11, 10, 12};
+    const int expected[] = {3, 2, 1, 4, 6, 5, 0};
+    const int n = static_cast<int>(std::size(targets));
+    objects.push_back("<< /Type /Outlines /First 14 0 R /Count " + std::to_string(n) + " >>");
+    for (int i = 0; i < n; ++i)
+        objects.push_back("<< /Title (" + std::to_string(i) + ") /Parent 13 0 R" +
+                          (i + 1 < n ? " /Next " + std::to_string(15 + i) + " 0 R" : "") + " /Dest [" +
+                          std::to_string(targets[i]) + " 0 R /Fit] >>");
+    testsupport::writeFile(dir / "tree.pdf", testsupport::pdfOfObjects(objects));
+    const DocumentOutline ours = outlineOf(dir / "tree.pdf");
+    ASSERT_EQ(ours.entries.size(), std::size(targets));
+    for (int i = 0; i < n; ++i)
+        EXPECT_EQ(ours.entries[i].page, expected[i]) << "object " << targets[i];
+}
+
 // On a turned page the place is measured from the top as the page is shown: the TeX manual and
 // the groff file turned by qpdf against MuPDF (which names the place of a point only), and the
 // fits MuPDF has no answer for by hand: a quarter-turned page shows its left or right edge at the
@@ -271,7 +346,7 @@ TEST(DocumentOutline, CutAtItsCapsAndSaysWhy) {
 
 TEST(DocumentOutline, RepliesThatAreNoOutlineAreRefused) {
     for (const char *bytes : {"", "[]", "{\"entries\":{}}", "{\"entries\":[[\"a\",1,0,1,-1]]}",
-                              "{\"entries\":[[\"a\",0,0,-1,-1]]}", "{\"entries\":[[\"a\",0,0,1]]}"})
+                              "{\"entries\":[[\"a\",0,0,-2,-1]]}", "{\"entries\":[[\"a\",0,0,1]]}"})
         EXPECT_FALSE(foundation::ReadDocumentOutline(bytes).has_value()) << bytes;
     EXPECT_TRUE(foundation::ReadDocumentOutline("{\"entries\":[[\"a\",0,1,1,-1],[\"b\",1,0,0,12.5]]}").has_value());
 }

@@ -241,6 +241,10 @@ double TPDFContentInterpreter::CoveredPixels(const TPDFMatrix &m, double side) c
 
 std::int64_t TPDFContentInterpreter::CountGlyph(const TPDFMatrix &glyphMatrix, TPDFFontRasterizer &rasterizer,
                                                 const std::string &name) {
+    if (!output_->DrawsGlyphOutlines()) {
+        CountWork(1);
+        return 1;
+    }
     // Each segment is written (metafile, EPS) or set up for the fill and crosses its rows; the em
     // square is about what the fill covers.
     const TPDFShapeCost cost =

@@ -47,8 +47,8 @@ public:
     virtual void InterpretGlyph(TPDFRenderOutput &output, std::string_view procedure, TPDFDictionary *resources,
                                 const TPDFMatrix &glyphMatrix) = 0;
     // Adds the work of the named glyph of rasterizer drawn through glyphMatrix (thousandths of the
-    // em to device): its outline's size on the device, which it returns; throws when the render's
-    // work or time is used up.
+    // em to device): its outline's size on the device (one step for an output that draws no
+    // outlines), which it returns; throws when the render's work or time is used up.
     virtual std::int64_t CountGlyph(const TPDFMatrix &glyphMatrix, TPDFFontRasterizer &rasterizer, const std::string &name) = 0;
     // Sends a text-showing operator's glyphs to the output.
     virtual void ShowGlyphs(const TPDFGlyphRun &run) = 0;

@@ -18,6 +18,7 @@ public:
     void DrawImage(const TPDFImagePlacement &image, const TPDFGraphicsState &) override;
     bool WantsTextRuns() const override { return true; }
     bool WantsWordRuns() const override { return funnel_.SeparateRuns; }
+    bool DrawsGlyphOutlines() const override { return false; }
     void ShowGlyphs(const TPDFGlyphRun &glyphs, const TPDFGraphicsState &) override;
 
 private:

@@ -399,6 +399,10 @@ public:
     virtual bool WantsTextRuns() const { return false; }
     // Texts word by word instead of string by string (a blank ends a word).
     virtual bool WantsWordRuns() const { return false; }
+    // Whether the output draws the glyphs' outlines: a glyph then counts as much work as its
+    // outline's size on the device, which takes building and measuring the outline; an output that
+    // only reads the text counts each glyph as one step.
+    virtual bool DrawsGlyphOutlines() const { return true; }
 
 private:
     TPDFGlyphPace glyphPace_;
