@@ -4,8 +4,8 @@
 // and the 730 KB rows. Run: explorer_hostile_bench [--benchmark_filter=...]
 #include "command_line.h"
 #include "einvoice/xml_document.h"
-#include "explorer/attachment_files.h"
-#include "explorer/invoice_reading.h"
+#include "explorer/files/attachment_files.h"
+#include "explorer/invoice/invoice_reading.h"
 
 #include <benchmark/benchmark.h>
 

@@ -5,9 +5,9 @@
 // Then a folder of 3 001 files: switching to "Details", sorting it by date and one keystroke in the
 // filter field, each until the table's screen is painted.
 #include "command_line.h"
-#include "explorer/doc_explorer.h"
-#include "explorer/hyphen_wrapper.h"
-#include "explorer/list_views.h"
+#include "explorer/app/doc_explorer.h"
+#include "explorer/base/hyphen_wrapper.h"
+#include "explorer/list/list_views.h"
 #include "foundation/folders.h"
 #include "foundation/queue_thread.h"
 #include "foundation/user_mode.h"

@@ -6,8 +6,8 @@
 // preview into a shown viewer, laid out to its end) and prints the time and the peak memory.
 
 #include "command_line.h"
-#include "explorer/preview_files.h"
-#include "explorer/view_orders.h"
+#include "explorer/all_documents/view_orders.h"
+#include "explorer/preview/preview_files.h"
 
 #include <QApplication>
 #include <QTextBrowser>

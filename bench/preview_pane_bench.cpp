@@ -8,8 +8,8 @@
 
 #include "bench_pelmora.h"
 #include "command_line.h"
-#include "explorer/image_view.h"
-#include "explorer/preview_pane.h"
+#include "explorer/preview/image_view.h"
+#include "explorer/preview/preview_pane.h"
 #include "foundation/message_data.h"
 #include "foundation/queue_thread.h"
 #include "foundation/render_protocol.h"

@@ -7,8 +7,8 @@
 // running render server (start Pelmora first): the time until the screen's thumbnails are there,
 // then until all are.
 #include "command_line.h"
-#include "explorer/thumbnail_cache.h"
-#include "explorer/thumbnail_maker.h"
+#include "explorer/thumbnails/thumbnail_cache.h"
+#include "explorer/thumbnails/thumbnail_maker.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -18,7 +18,7 @@ enum class TScanColour { Colour, Grey, BlackWhite };
 struct TScanProfile {
     std::string Name = "Standard";
     std::string Folder;                    // empty: the folder shown
-    std::string NameTemplate = "{Name}";   // see ExpandNameTemplate (explorer/scan_documents.h)
+    std::string NameTemplate = "{Name}";   // see ExpandNameTemplate (explorer/scan/scan_documents.h)
     int Resolution = 200;
     TScanColour Colour = TScanColour::Colour;
     bool Recognise = true;

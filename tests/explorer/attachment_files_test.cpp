@@ -1,4 +1,4 @@
-#include "explorer/attachment_files.h"
+#include "explorer/files/attachment_files.h"
 
 #include "support/test_support.h"
 

@@ -1,7 +1,7 @@
-#include "explorer/doc_explorer_keys.h"
-#include "explorer/status_line.h"
+#include "explorer/app/doc_explorer_keys.h"
+#include "explorer/app/status_line.h"
 
-#include "explorer/doc_explorer_folders.h"
+#include "explorer/list/doc_explorer_folders.h"
 #include "search/index/search_index.h"
 
 #include <gtest/gtest.h>

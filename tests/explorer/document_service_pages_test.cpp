@@ -1,4 +1,4 @@
-#include "explorer/document_service_pages.h"
+#include "explorer/service/document_service_pages.h"
 
 #include "foundation/queue_thread.h"
 #include "foundation/render_protocol.h"

@@ -1,6 +1,6 @@
-#include "explorer/document_service.h"
+#include "explorer/service/document_service.h"
 
-#include "explorer/document_service_pages.h"
+#include "explorer/service/document_service_pages.h"
 #include "foundation/queue_thread.h"
 #include "foundation/render_protocol.h"
 #include "platform/clock.h"

@@ -2,7 +2,7 @@
 
 // What the in-process tests of Orvik's main window share: seams that keep the window away from
 // the user's trash and any render server, and readers of what the window shows.
-#include "explorer/doc_explorer.h"
+#include "explorer/app/doc_explorer.h"
 #include "foundation/document_protocol.h"
 #include "foundation/render_protocol.h"
 #include "platform/qt/qstr.h"

@@ -1,12 +1,12 @@
 // The Details view's columns of what the documents say of themselves: read from the index without
 // holding up the list, sorted by value with the files that lack a fact last, corrected and joined
 // by the user through the store beside the index, and framed in the preview while pointed at.
-#include "explorer/doc_explorer.h"
-#include "explorer/fact_columns.h"
-#include "explorer/folder_facts.h"
-#include "explorer/folder_list_model.h"
-#include "explorer/list_views.h"
-#include "explorer/preview_pane.h"
+#include "explorer/app/doc_explorer.h"
+#include "explorer/list/fact_columns.h"
+#include "explorer/list/folder_facts.h"
+#include "explorer/list/folder_list_model.h"
+#include "explorer/list/list_views.h"
+#include "explorer/preview/preview_pane.h"
 #include "explorer_window_support.h"
 #include "facts/fact_corrections.h"
 #include "foundation/document_protocol.h"

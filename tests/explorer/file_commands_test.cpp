@@ -1,4 +1,4 @@
-#include "explorer/file_commands.h"
+#include "explorer/files/file_commands.h"
 
 #include "foundation/dataset/data_source.h"
 #include "foundation/dataset/virtual_data_set.h"

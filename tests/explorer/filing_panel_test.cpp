@@ -1,10 +1,10 @@
 // The filing panel beside the preview: a suggestion for a document of an inbox that the index
 // knows and for no other, the folder the user chose instead learned for the next document, and
 // the name template's rules (fields it does not know refused, unsafe facts made safe).
-#include "explorer/filing_panel.h"
-#include "explorer/filing_template_dialog.h"
-#include "explorer/import_files.h"
-#include "explorer/inbox_folders.h"
+#include "explorer/files/import_files.h"
+#include "explorer/filing/filing_panel.h"
+#include "explorer/filing/filing_template_dialog.h"
+#include "explorer/filing/inbox_folders.h"
 #include "foundation/folders.h"
 #include "foundation/user_mode.h"
 #include "platform/qt/qstr.h"

@@ -1,4 +1,4 @@
-#include "explorer/folder_rows.h"
+#include "explorer/list/folder_rows.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "explorer/grid_finder.h"
+#include "explorer/app/grid_finder.h"
 
 #include "platform/qt/class_registry.h"
 

@@ -1,11 +1,11 @@
 # Building Orvik builds every program it starts: each name in the table of
-# explorer/helper_programs.cpp must be an input of bin/orvik in the Ninja build, or `./run.sh`,
+# explorer/base/helper_programs.cpp must be an input of bin/orvik in the Ninja build, or `./run.sh`,
 # which builds the orvik target alone, leaves a menu entry without its program.
 #   cmake -DSOURCE_DIR=<source> -DBUILD_DIR=<build> -DNINJA=<ninja> -P helper_programs_built.cmake
 cmake_minimum_required(VERSION 3.25)
-file(STRINGS "${SOURCE_DIR}/explorer/helper_programs.cpp" rows REGEX "THelperProgram::[A-Za-z]+, \"[^\"]+\"")
+file(STRINGS "${SOURCE_DIR}/explorer/base/helper_programs.cpp" rows REGEX "THelperProgram::[A-Za-z]+, \"[^\"]+\"")
 if(NOT rows)
-  message(FATAL_ERROR "no program names found in explorer/helper_programs.cpp")
+  message(FATAL_ERROR "no program names found in explorer/base/helper_programs.cpp")
 endif()
 execute_process(COMMAND "${NINJA}" -C "${BUILD_DIR}" -t inputs bin/orvik
   OUTPUT_VARIABLE inputs ERROR_VARIABLE error RESULT_VARIABLE result)

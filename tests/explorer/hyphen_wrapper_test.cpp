@@ -1,4 +1,4 @@
-#include "explorer/hyphen_wrapper.h"
+#include "explorer/base/hyphen_wrapper.h"
 
 #include "support/test_support.h"
 

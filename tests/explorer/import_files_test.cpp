@@ -1,4 +1,4 @@
-#include "explorer/import_files.h"
+#include "explorer/files/import_files.h"
 
 #include "foundation/folders.h"
 #include "platform/clock.h"

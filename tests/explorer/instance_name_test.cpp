@@ -1,4 +1,4 @@
-#include "explorer/instance_name.h"
+#include "explorer/base/instance_name.h"
 
 #include "foundation/str_utils.h"
 

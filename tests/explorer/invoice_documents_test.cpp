@@ -1,9 +1,9 @@
 // The documents an e-invoice carries in its XML, opened from the readable invoice: only as a type
 // the standard allows them, under a name that ends as that type, in a private file that never runs.
-#include "explorer/invoice_documents.h"
-#include "explorer/invoice_reading.h"
-#include "explorer/iso_code_names.h"
-#include "explorer/preview_invoice_view.h"
+#include "explorer/invoice/invoice_documents.h"
+#include "explorer/invoice/invoice_reading.h"
+#include "explorer/invoice/iso_code_names.h"
+#include "explorer/preview/preview_invoice_view.h"
 
 #include "support/test_support.h"
 

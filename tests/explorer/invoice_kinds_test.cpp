@@ -1,7 +1,7 @@
-#include "explorer/folder_list_model.h"
-#include "explorer/folder_rows.h"
-#include "explorer/invoice_kinds.h"
-#include "explorer/invoice_sort.h"
+#include "explorer/invoice/invoice_kinds.h"
+#include "explorer/list/folder_list_model.h"
+#include "explorer/list/folder_rows.h"
+#include "explorer/list/invoice_sort.h"
 
 #include "foundation/render_protocol.h"
 #include "foundation/message_data.h"

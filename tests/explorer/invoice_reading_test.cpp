@@ -1,8 +1,8 @@
-#include "explorer/invoice_html.h"
-#include "explorer/invoice_reading.h"
-#include "explorer/iso_code_names.h"
-#include "explorer/mo_catalog.h"
-#include "explorer/preview_invoice_view.h"
+#include "explorer/invoice/invoice_html.h"
+#include "explorer/invoice/invoice_reading.h"
+#include "explorer/invoice/iso_code_names.h"
+#include "explorer/invoice/mo_catalog.h"
+#include "explorer/preview/preview_invoice_view.h"
 
 #include "support/test_support.h"
 

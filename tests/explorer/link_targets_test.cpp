@@ -1,4 +1,4 @@
-#include "explorer/link_targets.h"
+#include "explorer/preview/link_targets.h"
 
 #include <gtest/gtest.h>
 

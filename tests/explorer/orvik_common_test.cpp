@@ -1,4 +1,4 @@
-#include "explorer/orvik_common.h"
+#include "explorer/base/orvik_common.h"
 
 #include "support/test_support.h"
 #include "ui/html_escape.h"

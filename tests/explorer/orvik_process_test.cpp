@@ -1,4 +1,4 @@
-#include "explorer/explorer_main.h"
+#include "explorer/app/explorer_main.h"
 #include "foundation/message_data.h"
 #include "foundation/render_protocol.h"
 #include "platform/named_mutex.h"

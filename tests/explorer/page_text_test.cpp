@@ -1,4 +1,4 @@
-#include "explorer/page_text.h"
+#include "explorer/preview/page_text.h"
 
 #include "search/index/search_query.h"
 #include "search/index/sqlite_search_index.h"

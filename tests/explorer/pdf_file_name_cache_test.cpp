@@ -1,5 +1,5 @@
-#include "explorer/decompress_or_copy.h"
-#include "explorer/pdf_file_name_cache.h"
+#include "explorer/all_documents/decompress_or_copy.h"
+#include "explorer/all_documents/pdf_file_name_cache.h"
 
 #include "support/test_support.h"
 

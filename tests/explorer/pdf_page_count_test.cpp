@@ -1,6 +1,6 @@
-#include "explorer/pdf_page_count.h"
+#include "explorer/preview/pdf_page_count.h"
 
-#include "explorer/preview_password_question.h"
+#include "explorer/preview/preview_password_question.h"
 #include "foundation/user_mode.h"
 #include "platform/scope_exit.h"
 #include "support/test_support.h"

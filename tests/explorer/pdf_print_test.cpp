@@ -1,4 +1,4 @@
-#include "explorer/pdf_print.h"
+#include "explorer/files/pdf_print.h"
 
 #include "foundation/queued_job.h"
 #include "support/test_support.h"

@@ -1,6 +1,6 @@
-#include "explorer/preview_attachments_line.h"
+#include "explorer/preview/preview_attachments_line.h"
 
-#include "explorer/preview_invoice_line.h"
+#include "explorer/preview/preview_invoice_line.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
-#include "explorer/image_view.h"
+#include "explorer/preview/image_view.h"
+#include "explorer/preview/preview_files.h"
 #include "platform/qt/lanczos.h"
-#include "explorer/preview_files.h"
 
 #include "support/test_support.h"
 

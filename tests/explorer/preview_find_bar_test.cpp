@@ -1,4 +1,4 @@
-#include "explorer/preview_find_bar.h"
+#include "explorer/preview/preview_find_bar.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // The preview's viewer keys as the main window passes them on: the outline's F4 works wherever the
 // focus is in the window while a PDF is previewed, and does nothing for any other file.
-#include "explorer/doc_explorer.h"
-#include "explorer/image_view.h"
-#include "explorer/list_views.h"
-#include "explorer/preview_pane.h"
+#include "explorer/app/doc_explorer.h"
+#include "explorer/list/list_views.h"
+#include "explorer/preview/image_view.h"
+#include "explorer/preview/preview_pane.h"
 #include "explorer_window_support.h"
 #include "foundation/folders.h"
 #include "foundation/user_mode.h"

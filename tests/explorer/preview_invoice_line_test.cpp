@@ -1,4 +1,4 @@
-#include "explorer/preview_invoice_line.h"
+#include "explorer/preview/preview_invoice_line.h"
 
 #include "support/test_support.h"
 

@@ -1,4 +1,4 @@
-#include "explorer/preview_page_bar.h"
+#include "explorer/preview/preview_page_bar.h"
 
 #include "ui/html_label.h"
 

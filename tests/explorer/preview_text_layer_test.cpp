@@ -1,7 +1,7 @@
-#include "explorer/preview_text_layer.h"
+#include "explorer/preview/preview_text_layer.h"
 
-#include "explorer/image_view.h"
-#include "explorer/preview_find_bar.h"
+#include "explorer/preview/image_view.h"
+#include "explorer/preview/preview_find_bar.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // The scan road's documents: names made from the profile's template and a barcode's text, safe as
 // renamed files' names; a feeder batch through the scripted source written as one PDF per
 // document; profiles kept in the settings; the standard profile's pages as the road always made them.
-#include "explorer/scan_documents.h"
-#include "explorer/scan_document_facts.h"
-#include "explorer/scan_name_form.h"
+#include "explorer/scan/scan_document_facts.h"
+#include "explorer/scan/scan_documents.h"
+#include "explorer/scan/scan_name_form.h"
 
 #include <gtest/gtest.h>
 

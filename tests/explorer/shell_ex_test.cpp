@@ -1,5 +1,5 @@
-#include "explorer/shell_ex.h"
-#include "explorer/shell_ex_dlg.h"
+#include "explorer/files/shell_ex.h"
+#include "explorer/files/shell_ex_dlg.h"
 
 #include "platform/clock.h"
 #include "support/test_support.h"

@@ -1,4 +1,4 @@
-#include "explorer/summary_thread.h"
+#include "explorer/app/summary_thread.h"
 
 #include "support/test_support.h"
 

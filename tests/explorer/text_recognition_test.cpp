@@ -1,5 +1,5 @@
 // "Text erkennen" drives orvik-ocr as a child process; here a stand-in program plays its part.
-#include "explorer/text_recognition.h"
+#include "explorer/recognition/text_recognition.h"
 
 #include <gtest/gtest.h>
 

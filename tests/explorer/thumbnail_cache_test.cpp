@@ -1,4 +1,4 @@
-#include "explorer/thumbnail_cache.h"
+#include "explorer/thumbnails/thumbnail_cache.h"
 #include "support/test_support.h"
 
 #include <QImage>

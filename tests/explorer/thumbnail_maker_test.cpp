@@ -1,4 +1,4 @@
-#include "explorer/thumbnail_maker.h"
+#include "explorer/thumbnails/thumbnail_maker.h"
 
 #include "foundation/document_protocol.h"
 #include "foundation/render_protocol.h"

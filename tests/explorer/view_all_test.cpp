@@ -1,6 +1,6 @@
-#include "explorer/view_all.h"
+#include "explorer/all_documents/view_all.h"
 
-#include "explorer/image_view.h"
+#include "explorer/preview/image_view.h"
 #include "recording_shell.h"
 
 #include "foundation/dataset/field.h"

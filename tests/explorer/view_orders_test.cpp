@@ -1,5 +1,5 @@
-#include "explorer/pdf_file_name_cache.h"
-#include "explorer/view_orders.h"
+#include "explorer/all_documents/pdf_file_name_cache.h"
+#include "explorer/all_documents/view_orders.h"
 
 #include "foundation/dataset/field.h"
 #include "foundation/queue_thread.h"

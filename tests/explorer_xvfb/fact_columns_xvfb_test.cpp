@@ -2,12 +2,12 @@
 // indexed by orvik-search, listed in the Details view sorted by their amounts, and the amount of
 // the previewed letter framed where the real render server's page shows it.
 
-#include "explorer/doc_explorer.h"
-#include "explorer/folder_list_model.h"
+#include "explorer/app/doc_explorer.h"
 #include "explorer/explorer_window_support.h"
-#include "explorer/image_view.h"
-#include "explorer/list_views.h"
-#include "explorer/preview_pane.h"
+#include "explorer/list/folder_list_model.h"
+#include "explorer/list/list_views.h"
+#include "explorer/preview/image_view.h"
+#include "explorer/preview/preview_pane.h"
 #include "pdf/writer/pdf_page.h"
 #include "pdf/writer/pdf_writer_document.h"
 #include "pelmora_process.h"

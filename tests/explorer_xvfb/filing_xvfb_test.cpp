@@ -3,12 +3,12 @@
 // the selected invoice into the folder of its sender's letters under the template's name, the
 // list goes on with the inbox's next file, and Ctrl+Z brings the invoice back.
 
-#include "explorer/doc_explorer.h"
+#include "explorer/app/doc_explorer.h"
 #include "explorer/explorer_window_support.h"
-#include "explorer/filing_panel.h"
-#include "explorer/inbox_folders.h"
-#include "explorer/filing_template_dialog.h"
-#include "explorer/list_views.h"
+#include "explorer/filing/filing_panel.h"
+#include "explorer/filing/filing_template_dialog.h"
+#include "explorer/filing/inbox_folders.h"
+#include "explorer/list/list_views.h"
 #include "foundation/folders.h"
 #include "foundation/user_mode.h"
 #include "pdf/writer/pdf_page.h"

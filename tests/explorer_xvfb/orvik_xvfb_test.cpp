@@ -2,9 +2,9 @@
 // document folders: a PDF is selected with the keyboard and its page image appears in the preview.
 // The screenshot stays in the build folder.
 
-#include "explorer/folder_list_model.h"
-#include "explorer/pdf_page_count.h"
-#include "explorer/thumbnail_cache.h"
+#include "explorer/list/folder_list_model.h"
+#include "explorer/preview/pdf_page_count.h"
+#include "explorer/thumbnails/thumbnail_cache.h"
 #include "foundation/folders.h"
 #include "foundation/user_mode.h"
 #include "pdf/writer/pdf_page.h"

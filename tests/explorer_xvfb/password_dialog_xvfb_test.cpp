@@ -2,9 +2,9 @@
 // (never by the focus alone), the dialog's controls, its note after a wrong password, the page
 // after the right one, and the reasons a file cannot open.
 
-#include "explorer/image_view.h"
-#include "explorer/password_dialog.h"
-#include "explorer/preview_pane.h"
+#include "explorer/preview/image_view.h"
+#include "explorer/preview/password_dialog.h"
+#include "explorer/preview/preview_pane.h"
 #include "foundation/queue_thread.h"
 #include "foundation/render_protocol.h"
 #include "pdf/document/tarnwell0716.h"

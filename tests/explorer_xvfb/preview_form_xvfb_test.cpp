@@ -2,9 +2,9 @@
 // and a check box changed, saved, the window closed and opened again on the file: the values are
 // there, read back from the file.
 
-#include "explorer/doc_explorer.h"
-#include "explorer/preview_form.h"
-#include "explorer/preview_pane.h"
+#include "explorer/app/doc_explorer.h"
+#include "explorer/preview/preview_form.h"
+#include "explorer/preview/preview_pane.h"
 #include "pelmora_process.h"
 #include "platform/qt/qstr.h"
 #include "support/form_fixture.h"

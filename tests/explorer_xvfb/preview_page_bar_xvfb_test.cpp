@@ -3,9 +3,9 @@
 // the bar and the preview (none squeezed below its size, none cut off at the edge), and "Ganze
 // Seite" keeps its text.
 
-#include "explorer/doc_explorer.h"
-#include "explorer/preview_page_bar.h"
-#include "explorer/preview_pane.h"
+#include "explorer/app/doc_explorer.h"
+#include "explorer/preview/preview_page_bar.h"
+#include "explorer/preview/preview_pane.h"
 #include "foundation/folders.h"
 #include "foundation/user_mode.h"
 #include "platform/qt/qstr.h"

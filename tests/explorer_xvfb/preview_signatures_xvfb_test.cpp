@@ -3,10 +3,10 @@
 // the page and the panel's rows say what Pelmora checked; "Signierte Fassung anzeigen" shows the
 // revision the signature covers from a private copy that goes when the preview moves on.
 
-#include "explorer/doc_explorer.h"
-#include "explorer/preview_pane.h"
-#include "explorer/preview_signatures.h"
-#include "explorer/signed_version_window.h"
+#include "explorer/app/doc_explorer.h"
+#include "explorer/preview/preview_pane.h"
+#include "explorer/preview/preview_signatures.h"
+#include "explorer/preview/signed_version_window.h"
 #include "foundation/folders.h"
 #include "foundation/message_data.h"
 #include "foundation/render_protocol.h"

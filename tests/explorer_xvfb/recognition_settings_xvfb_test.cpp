@@ -2,7 +2,7 @@
 // inside it and readable, a malformed language list stops Speichern, and Speichern writes the keys
 // the scan road and "Text erkennen" read; Abbrechen writes nothing.
 
-#include "explorer/recognition_settings_dialog.h"
+#include "explorer/recognition/recognition_settings_dialog.h"
 #include "foundation/user_mode.h"
 #include "platform/scope_exit.h"
 #include "support/test_support.h"

@@ -3,9 +3,9 @@
 // is offered, chosen, and the scan through the scripted source uses its settings. Löschen and
 // Abbrechen leave the stored profiles as they were.
 
-#include "explorer/scan_documents.h"
-#include "explorer/scan_name_form.h"
-#include "explorer/scan_profiles_dialog.h"
+#include "explorer/scan/scan_documents.h"
+#include "explorer/scan/scan_name_form.h"
+#include "explorer/scan/scan_profiles_dialog.h"
 #include "foundation/user_mode.h"
 #include "platform/scope_exit.h"
 #include "scan/feeder_run.h"

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "explorer/invoice/invoice_reading.h"
+
+#include <QWidget>
+
+#include <filesystem>
+#include <functional>
+#include <vector>
+
+class QLabel;
+class QTextBrowser;
+
+// An e-invoice in the preview: the check's light on top (green: valid; yellow: warnings; red:
+// fatal rules, each with its id and German text) and the readable invoice below it, read-only.
+// Both come from the invoice's XML and are shown escaped: no markup or link of the document's own.
+namespace explorer {
+
+class TPreviewInvoiceView : public QWidget {
+public:
+    explicit TPreviewInvoiceView(QWidget *parent);
+
+    void Show(const TInvoiceReading &reading);
+    void Clear();
+    bool HasInvoice() const { return hasInvoice_; }
+
+    QLabel *Light() const { return light_; }
+    QTextBrowser *Browser() const { return browser_; }
+
+    // A document the invoice carries, chosen by its link: written to a private file under the
+    // folder and handed to OnOpen (Orvik opens it as it opens files), or refused, the reason to
+    // OnStatus.
+    void OpenDocument(int index);
+    std::function<std::filesystem::path()> DocumentFolder;
+    std::function<void(const QString &path)> OnOpen;
+    std::function<void(const QString &html)> OnStatus;
+
+private:
+    QLabel *light_ = nullptr;
+    QTextBrowser *browser_ = nullptr;
+    bool hasInvoice_ = false;
+    std::vector<TInvoiceDocument> documents_;
+};
+
+// The light's text: "Prüfung: gültig" and each problem on a line of its own, escaped.
+QString InvoiceLightHtml(const TInvoiceReading &reading);
+
+}  // namespace explorer

@@ -1,0 +1,452 @@
+#include "explorer/service/document_service.h"
+
+#include "foundation/folders.h"
+#include "platform/clock.h"
+
+#include <QMetaObject>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <system_error>
+
+namespace explorer {
+
+namespace {
+
+using foundation::DocumentRequestKind;
+using End = TExchangeOutcome::End;
+
+// The server renames a reply into place just before it lists it as done: after the file arrived,
+// a few polls this far apart find it listed without waiting a whole tick.
+constexpr int kQuickPolls = 10;
+constexpr int kQuickPauseMs = 2;
+
+constexpr const char *kUnreadable = "Die Antwort des PDF-Servers ist unlesbar.";
+
+// A folder of its own, owner-only, named so that no other client's can be taken for it.
+std::filesystem::path makeFolder()
+{
+    std::string pattern = (std::filesystem::path(foundation::GetTempDirFolder()) / "DocumentReplies-XXXXXX").string();
+    std::error_code ec;
+    std::filesystem::create_directories(std::filesystem::path(pattern).parent_path(), ec);
+    if (!::mkdtemp(pattern.data())) return {};
+    return pattern;
+}
+
+// The reply file's bytes, at most the kind's cap (nothing past it).
+std::optional<std::string> readReply(const std::string &file, DocumentRequestKind kind)
+{
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(file, ec);
+    if (ec || static_cast<std::int64_t>(size) > foundation::DocumentReplyCap(kind)) return std::nullopt;
+    std::ifstream in(file, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (!in.good() && !in.eof()) return std::nullopt;
+    return bytes;
+}
+
+const char *extensionOf(DocumentRequestKind kind)
+{
+    switch (kind) {
+    case DocumentRequestKind::Words: return ".words";
+    case DocumentRequestKind::Links: return ".links";
+    case DocumentRequestKind::Attachments: return ".list";
+    case DocumentRequestKind::Thumbnail: return ".png";
+    case DocumentRequestKind::Outline: return ".outline";
+    case DocumentRequestKind::Signatures: return ".signatures";
+    case DocumentRequestKind::Form: return ".form";
+    case DocumentRequestKind::FormSave: return ".saved";
+    default: return ".bin";
+    }
+}
+
+// Reads a reply file into the reply's typed part; false when it is no reply of its kind.
+bool parseReply(TDocumentReply &reply, const std::string &bytes)
+{
+    switch (reply.Kind) {
+    case DocumentRequestKind::Words:
+        if (auto words = foundation::ReadPageWords(bytes)) {
+            reply.Words = std::move(*words);
+            return true;
+        }
+        return false;
+    case DocumentRequestKind::Links:
+        if (auto links = foundation::ReadPageLinks(bytes)) {
+            reply.Links = std::move(*links);
+            return true;
+        }
+        return false;
+    case DocumentRequestKind::Attachments:
+        if (auto list = foundation::ReadAttachmentList(bytes)) {
+            reply.Attachments = std::move(*list);
+            return true;
+        }
+        return false;
+    case DocumentRequestKind::Thumbnail:
+        // Decoded here, off the main thread; a picture larger than asked is no thumbnail.
+        reply.Thumbnail = QImage::fromData(QByteArray::fromStdString(bytes), "PNG");
+        if (!reply.Thumbnail.isNull() && reply.Thumbnail.width() <= reply.ThumbnailSize &&
+            reply.Thumbnail.height() <= reply.ThumbnailSize)
+            return true;
+        reply.Thumbnail = QImage();
+        return false;
+    case DocumentRequestKind::Outline:
+        if (auto outline = foundation::ReadDocumentOutline(bytes)) {
+            reply.Outline = std::move(*outline);
+            return true;
+        }
+        return false;
+    case DocumentRequestKind::Signatures:
+        if (auto signatures = foundation::ReadDocumentSignatures(bytes)) {
+            reply.Signatures = std::move(*signatures);
+            return true;
+        }
+        return false;
+    case DocumentRequestKind::Form:
+        if (auto form = foundation::ReadDocumentForm(bytes)) {
+            reply.Form = std::move(*form);
+            return true;
+        }
+        return false;
+    case DocumentRequestKind::FormSave:
+        if (auto saved = foundation::ReadFormSaveResult(bytes)) {
+            reply.Saved = std::move(*saved);
+            return true;
+        }
+        return false;
+    case DocumentRequestKind::PageImage:
+    case DocumentRequestKind::AttachmentBytes: return false;
+    }
+    return false;
+}
+
+}  // namespace
+
+TDocumentService::TDocumentService(QObject *parent, TRenderTransport transport, std::filesystem::path folder,
+                                   Lanes lanes)
+    : QObject(parent), transport_(std::move(transport)), folder_(folder.empty() ? makeFolder() : std::move(folder)),
+      lanes_{std::max(0, lanes.pages), std::max(0, lanes.documents), std::max(0, lanes.thumbnails)}
+{
+    qRegisterMetaType<explorer::TDocumentReply>();
+    qRegisterMetaType<explorer::TFilePreviewRecord>();
+    std::error_code ec;
+    std::filesystem::create_directories(folder_, ec);
+    arrivals_ = std::make_unique<TReplyArrivals>([this](const std::filesystem::path &file) { replyArrived(file); });
+    arrivals_->Watch(folder_);
+    int workers = 0;
+    for (int lane : lanes_) workers += lane;
+    for (int i = 0; i < workers; ++i) workers_.emplace_back([this] { work(); });
+}
+
+TDocumentService::~TDocumentService()
+{
+    {
+        std::lock_guard guard(mutex_);
+        stopping_ = true;
+        for (auto &lane : waiting_) lane.clear();
+    }
+    changed_.notify_all();
+    for (std::thread &worker : workers_) worker.join();
+    std::error_code ec;
+    if (!folder_.empty()) std::filesystem::remove_all(folder_, ec);
+}
+
+void TDocumentService::RequestPage(TPageImageRequest request)
+{
+    auto job = std::make_shared<Job>();
+    job->lane = PageLane;
+    job->timeoutMs = request.TimeoutMs;
+    job->page = std::move(request);
+    {
+        // Whatever page this service still waits for, this request replaces it.
+        std::lock_guard guard(mutex_);
+        waiting_[PageLane].clear();
+        if (runningPage_) runningPage_->cancelled = true;
+        waiting_[PageLane].push_back(std::move(job));
+    }
+    changed_.notify_all();
+}
+
+void TDocumentService::AnswerPage(TFilePreviewRecord record)
+{
+    {
+        // As a request would, this answer replaces whatever page this service still waits for.
+        std::lock_guard guard(mutex_);
+        waiting_[PageLane].clear();
+        if (runningPage_) runningPage_->cancelled = true;
+    }
+    changed_.notify_all();
+    record.Valid = true;
+    QMetaObject::invokeMethod(
+        this, [this, record = std::move(record)] { emit pageArrived(record); }, Qt::QueuedConnection);
+}
+
+std::uint64_t TDocumentService::RequestWords(const std::string &pdf, int firstPage, int lastPage,
+                                             const std::string &password)
+{
+    return queue({DocumentRequestKind::Words, pdf, firstPage, std::max(firstPage, lastPage), -1, 0, password, {}, {}});
+}
+
+std::uint64_t TDocumentService::RequestLinks(const std::string &pdf, int page, const std::string &password)
+{
+    return queue({DocumentRequestKind::Links, pdf, page, 0, -1, 0, password, {}, {}});
+}
+
+std::uint64_t TDocumentService::RequestAttachments(const std::string &pdf, const std::string &password)
+{
+    return queue({DocumentRequestKind::Attachments, pdf, 0, 0, -1, 0, password, {}, {}});
+}
+
+std::uint64_t TDocumentService::RequestAttachment(const std::string &pdf, int index, const std::string &password)
+{
+    return queue({DocumentRequestKind::AttachmentBytes, pdf, 0, 0, index, 0, password, {}, {}});
+}
+
+std::uint64_t TDocumentService::RequestThumbnail(const std::string &pdf, int size, int page)
+{
+    return queue({DocumentRequestKind::Thumbnail, pdf, page, 0, -1, size, {}, {}, {}});
+}
+
+std::uint64_t TDocumentService::RequestOutline(const std::string &pdf, const std::string &password, int branch)
+{
+    return queue({DocumentRequestKind::Outline, pdf, branch, 0, -1, 0, password, {}, {}});
+}
+
+std::uint64_t TDocumentService::RequestSignatures(const std::string &pdf, const std::string &trustFolder,
+                                                 const std::string &password)
+{
+    return queue({DocumentRequestKind::Signatures, pdf, 0, 0, -1, 0, password, trustFolder, {}});
+}
+
+std::uint64_t TDocumentService::RequestForm(const std::string &pdf, const std::string &password)
+{
+    return queue({DocumentRequestKind::Form, pdf, 0, 0, -1, 0, password, {}, {}});
+}
+
+std::uint64_t TDocumentService::SaveForm(const std::string &pdf, const foundation::FormSave &save,
+                                         const std::string &password)
+{
+    return queue({DocumentRequestKind::FormSave, pdf, 0, 0, -1, 0, password, {}, foundation::WriteFormSave(save)});
+}
+
+std::uint64_t TDocumentService::queue(TDocumentAsk ask)
+{
+    auto job = std::make_shared<Job>();
+    job->lane = ask.Kind == DocumentRequestKind::Thumbnail ? ThumbnailLane : DocumentLane;
+    job->reply.Kind = ask.Kind;
+    job->reply.PDFFileName = ask.PDFFileName;
+    job->reply.Page = ask.Page;
+    job->reply.LastPage = ask.LastPage;
+    job->reply.Attachment = ask.Attachment;
+    job->reply.ThumbnailSize = ask.ThumbnailSize;
+    job->ask = std::move(ask);
+    std::lock_guard guard(mutex_);
+    job->reply.Id = nextId_++;
+    job->timeoutMs = TimeoutMs;
+    const std::uint64_t id = job->reply.Id;
+    waiting_[job->lane].push_back(std::move(job));
+    changed_.notify_all();
+    return id;
+}
+
+void TDocumentService::ClearPending()
+{
+    std::lock_guard guard(mutex_);
+    // A save the user asked for goes out whatever the pane moves on to.
+    std::erase_if(waiting_[DocumentLane],
+                  [](const std::shared_ptr<Job> &job) { return job->ask.Kind != DocumentRequestKind::FormSave; });
+}
+
+void TDocumentService::ClearPending(DocumentRequestKind kind)
+{
+    std::lock_guard guard(mutex_);
+    std::erase_if(waiting_[kind == DocumentRequestKind::Thumbnail ? ThumbnailLane : DocumentLane], [kind](const std::shared_ptr<Job> &job) { return job->ask.Kind == kind; });
+}
+
+int TDocumentService::PendingCount()
+{
+    std::lock_guard guard(mutex_);
+    return static_cast<int>(waiting_[DocumentLane].size());
+}
+
+void TDocumentService::ForgetFile(const std::string &attachmentFile)
+{
+    // Only a file of our own folder.
+    if (std::filesystem::path(attachmentFile).parent_path() != folder_) return;
+    std::error_code ec;
+    std::filesystem::remove(attachmentFile, ec);
+}
+
+void TDocumentService::SetServerRestart(TRenderServerRestart restart)
+{
+    std::lock_guard guard(mutex_);
+    restart_ = std::move(restart);
+}
+
+std::shared_ptr<TDocumentService::Job> TDocumentService::takeNext()
+{
+    for (int lane = 0; lane < LaneCount; ++lane) {
+        if (waiting_[lane].empty() || running_[lane] >= lanes_[lane]) continue;
+        std::shared_ptr<Job> job = std::move(waiting_[lane].front());
+        waiting_[lane].pop_front();
+        ++running_[lane];
+        if (lane == PageLane) runningPage_ = job;
+        return job;
+    }
+    return nullptr;
+}
+
+void TDocumentService::work()
+{
+    for (;;) {
+        std::shared_ptr<Job> job;
+        {
+            std::unique_lock lock(mutex_);
+            changed_.wait(lock, [&] { return stopping_ || (job = takeNext()) != nullptr; });
+            if (stopping_ && !job) return;
+        }
+        if (job->lane == PageLane)
+            servePage(job);
+        else
+            serveDocument(job);
+        {
+            std::lock_guard guard(mutex_);
+            --running_[job->lane];
+            if (runningPage_ == job) runningPage_.reset();
+            if (stopping_) return;
+        }
+        // A lane became free: another worker may take what waits for it.
+        changed_.notify_all();
+    }
+}
+
+TServerExchange TDocumentService::exchangeFor(const std::shared_ptr<Job> &job)
+{
+    TServerExchange with;
+    with.transport = transport_;
+    {
+        std::lock_guard guard(mutex_);
+        with.restart = restart_;
+    }
+    with.pollPauseMs = PollPauseMs;
+    with.pauseCancelled = [this, job](int ms) {
+        std::unique_lock lock(mutex_);
+        if (job->quickPolls > 0) {
+            --job->quickPolls;
+            ms = std::min(ms, kQuickPauseMs);
+        }
+        const auto until = platform::clock().now() + platform::Clock::Duration(ms);
+        while (!stopping_ && !job->cancelled) {
+            if (job->arrived) {
+                job->arrived = false;
+                job->quickPolls = kQuickPolls;
+                return false;
+            }
+            const auto now = platform::clock().now();
+            if (now >= until) return false;
+            platform::clock().waitFor(changed_, lock,
+                                      std::chrono::duration_cast<platform::Clock::Duration>(until - now));
+        }
+        return true;
+    };
+    return with;
+}
+
+TExchangeOutcome TDocumentService::exchange(const std::shared_ptr<Job> &job, const foundation::TStreamStorage &start,
+                                            const std::string &pollFile, int timeoutMs)
+{
+    {
+        // Listed before the start goes out, so that no arrival is missed.
+        std::lock_guard guard(mutex_);
+        polling_[pollFile] = job;
+    }
+    TExchangeOutcome outcome = RunExchange(exchangeFor(job), start, pollFile, timeoutMs);
+    std::lock_guard guard(mutex_);
+    if (const auto it = polling_.find(pollFile); it != polling_.end() && it->second == job) polling_.erase(it);
+    return outcome;
+}
+
+void TDocumentService::replyArrived(const std::filesystem::path &file)
+{
+    {
+        std::lock_guard guard(mutex_);
+        if (file.empty()) {
+            for (auto &entry : polling_) entry.second->arrived = true;
+        } else if (const auto it = polling_.find(file.string()); it != polling_.end()) {
+            it->second->arrived = true;
+        } else {
+            return;
+        }
+    }
+    changed_.notify_all();
+}
+
+void TDocumentService::servePage(const std::shared_ptr<Job> &job)
+{
+    const TPageImageRequest &request = job->page;
+    arrivals_->Watch(std::filesystem::path(request.ImageFile).parent_path());
+    const TExchangeOutcome outcome = exchange(job, StartValues(request), request.ImageFile, request.TimeoutMs);
+    {
+        // A newer request took over: its answer is the one the window waits for.
+        std::lock_guard guard(mutex_);
+        if (outcome.end == End::Cancelled || job->cancelled) return;
+    }
+    TFilePreviewRecord record;
+    record.Valid = true;
+    record.PDFFileName = request.PDFFileName;
+    record.Dpi = request.Dpi;
+    record.RenderError = outcome.end != End::Delivered;
+    switch (outcome.end) {
+    case End::Delivered: record.TempFileName = outcome.file; break;
+    case End::ServerFailed:
+    case End::RestartFailed:
+        record.RenderErrorText = record.Error = outcome.error;
+        record.ErrorKind = outcome.kind;
+        break;
+    case End::TimedOut: record.RenderErrorText = kRenderTimedOut; break;
+    case End::NotAnswering:
+    case End::Cancelled: record.RenderErrorText = kRenderNotAnswering; break;
+    }
+    QMetaObject::invokeMethod(
+        this, [this, record = std::move(record)] { emit pageArrived(record); }, Qt::QueuedConnection);
+}
+
+void TDocumentService::serveDocument(const std::shared_ptr<Job> &job)
+{
+    TDocumentReply &reply = job->reply;
+    const std::string file = (folder_ / ("r" + std::to_string(reply.Id) + extensionOf(reply.Kind))).string();
+    reply.Version = FileVersionOf(reply.PDFFileName);
+    const TExchangeOutcome outcome = exchange(job, StartValues(job->ask, file), file, job->timeoutMs);
+    switch (outcome.end) {
+    case End::Delivered: reply.Ok = true; break;
+    case End::ServerFailed:
+    case End::RestartFailed:
+        reply.Error = outcome.error;
+        reply.ErrorKind = outcome.kind;
+        break;
+    case End::TimedOut: reply.Error = kRenderTimedOut; break;
+    case End::NotAnswering: reply.Error = kRenderNotAnswering; break;
+    case End::Cancelled: return;  // the service goes
+    }
+    if (reply.Ok && reply.Kind == DocumentRequestKind::AttachmentBytes) {
+        // Owner-only whatever the server's umask gave it.
+        ::chmod(file.c_str(), S_IRUSR | S_IWUSR);
+        reply.AttachmentFile = file;
+    } else if (reply.Ok) {
+        const std::optional<std::string> bytes = readReply(file, reply.Kind);
+        std::error_code ec;
+        std::filesystem::remove(file, ec);
+        if (!bytes || !parseReply(reply, *bytes)) {
+            reply.Ok = false;
+            reply.Error = kUnreadable;
+        }
+    }
+    QMetaObject::invokeMethod(
+        this, [this, reply = std::move(reply)] { emit replied(reply); }, Qt::QueuedConnection);
+}
+
+}  // namespace explorer
