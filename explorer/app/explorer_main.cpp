@@ -1,11 +1,11 @@
 #include "explorer/app/explorer_main.h"
 
-#include "explorer/base/helper_programs.h"
 #include "explorer/base/instance_name.h"
 #include "explorer/base/orvik_common.h"
 #include "explorer/files/file_commands.h"
 #include "explorer/files/shell_ex.h"
 #include "explorer/files/shell_ex_dlg.h"
+#include "explorer/service/document_service_restart.h"
 #include "foundation/folders.h"
 #include "foundation/queue_thread.h"
 #include "foundation/str_utils.h"
@@ -13,7 +13,6 @@
 #include "platform/clock.h"
 #include "platform/folders.h"
 #include "platform/named_mutex.h"
-#include "platform/process.h"
 #include "platform/qt/ipc/pipe_client.h"
 #include "platform/qt/qstr.h"
 #include "platform/qt/quit_signals.h"
@@ -118,26 +117,6 @@ int HandOverToRunningInstance(const QString &instanceName, const std::filesystem
     }
     return answered;
 }
-
-bool RenderServerWanted() {
-    // ORVIK_RENDER_SERVER names another server program, or with an empty value none (tests).
-    return !(qEnvironmentVariableIsSet("ORVIK_RENDER_SERVER") && qgetenv("ORVIK_RENDER_SERVER").isEmpty());
-}
-
-std::string StartRenderServerReason() {
-    if (!RenderServerWanted())
-        return "PDF Render wird nicht gestartet.";
-    const QString chosen = qEnvironmentVariable("ORVIK_RENDER_SERVER");
-    const QString program = FindHelperProgram(THelperProgram::RenderServer, chosen);
-    if (program.isEmpty())
-        return "PDF Render lässt sich nicht starten: " +
-               platform::toStdString(MissingProgramMessage(THelperProgram::RenderServer, chosen));
-    if (platform::StartServerProgram(platform::toStdString(program), {}) == 0)
-        return "PDF Render lässt sich nicht starten: " + platform::toStdString(program);
-    return {};
-}
-
-bool StartRenderServer() { return RenderServerWanted() && StartRenderServerReason().empty(); }
 
 int ExplorerMain(int argc, char **argv, const MainWindowFactory &createMainWindow) {
     ui::TGuardedApplication app(argc, argv);

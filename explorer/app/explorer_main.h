@@ -52,16 +52,6 @@ private:
 // instance reacts. Each window gets the waits above at most. The number of windows that answered.
 int HandOverToRunningInstance(const QString &instanceName, const std::filesystem::path &runtimeFolder);
 
-// Starts the render server without waiting: "pelmora" from the program's own folder, else from
-// PATH (the environment variable ORVIK_RENDER_SERVER may name another program, or none with an
-// empty value). It outlives Orvik, so its standard input, output and error are the null device.
-// A server that runs already ends by itself. False when it could not be started.
-bool StartRenderServer();
-// The same start: empty when the server was started, else why not (in German, for the preview).
-std::string StartRenderServerReason();
-// False when ORVIK_RENDER_SERVER is set empty: the program starts no server, nor restarts one.
-bool RenderServerWanted();
-
 // Builds the main window from the command line (the host's parameters, args[0] the program).
 using MainWindowFactory = std::function<std::unique_ptr<QWidget>(const QStringList &args)>;
 

@@ -276,26 +276,6 @@ QString PasteProgressText(std::size_t count)
     return count == 1 ? QStringLiteral("Datei wird eingefügt …") : QStringLiteral("Dateien werden eingefügt …");
 }
 
-QString RenameFailureText(int error)
-{
-    struct Reason {
-        int error;
-        const char *text;
-    };
-    static constexpr Reason reasons[] = {
-        {ENAMETOOLONG, "Der neue Name ist zu lang."},
-        {ENOENT, "Die Datei ist nicht mehr da."},
-        {EACCES, "Der Ordner darf nicht geändert werden."},
-        {EPERM, "Der Ordner darf nicht geändert werden."},
-        {EROFS, "Der Datenträger ist schreibgeschützt."},
-        {EEXIST, "Alle freien Namen sind vergeben."},
-        {ENOSPC, "Der Datenträger ist voll."},
-    };
-    for (const Reason &reason : reasons)
-        if (reason.error == error) return QString::fromUtf8(reason.text);
-    return QString::fromLocal8Bit(std::strerror(error));
-}
-
 void CopyFilesToClipboard(const QStringList &paths)
 {
     TFileToClipBrd clipboard;

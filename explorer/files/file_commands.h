@@ -8,6 +8,7 @@
 #include "explorer/files/file_undo.h"
 #include "explorer/files/import_files.h"
 #include "explorer/files/pdf_print.h"
+#include "explorer/files/rename_failure.h"
 #include "platform/file_rename.h"
 #include "platform/qt/messages.h"
 
@@ -137,9 +138,6 @@ QString DeleteQuestion(const QStringList &names, bool forGood);
 
 // The paste progress dialog's text for a paste of count entries.
 QString PasteProgressText(std::size_t count);
-
-// Why a file could not be renamed, for the message box: a German sentence for an error number.
-QString RenameFailureText(int error);
 
 using platform::RenameByLink;
 using platform::RenameNoReplace;

@@ -1,7 +1,7 @@
 #include "explorer/files/file_undo.h"
 
-#include "explorer/files/file_commands.h"
 #include "explorer/files/import_files.h"
+#include "explorer/files/rename_failure.h"
 #include "platform/file_rename.h"
 #include "platform/qt/qstr.h"
 #include "ui/html_escape.h"

@@ -1,6 +1,10 @@
 #include "explorer/service/document_service_restart.h"
 
-#include "explorer/app/explorer_main.h"
+#include "explorer/base/helper_programs.h"
+#include "platform/process.h"
+#include "platform/qt/qstr.h"
+
+#include <QtGlobal>
 
 #include <memory>
 
@@ -16,6 +20,26 @@ std::string TRenderServerRestarter::Restart()
     reason_ = start_();
     return reason_;
 }
+
+bool RenderServerWanted() {
+    // ORVIK_RENDER_SERVER names another server program, or with an empty value none (tests).
+    return !(qEnvironmentVariableIsSet("ORVIK_RENDER_SERVER") && qgetenv("ORVIK_RENDER_SERVER").isEmpty());
+}
+
+std::string StartRenderServerReason() {
+    if (!RenderServerWanted())
+        return "PDF Render wird nicht gestartet.";
+    const QString chosen = qEnvironmentVariable("ORVIK_RENDER_SERVER");
+    const QString program = FindHelperProgram(THelperProgram::RenderServer, chosen);
+    if (program.isEmpty())
+        return "PDF Render lässt sich nicht starten: " +
+               platform::toStdString(MissingProgramMessage(THelperProgram::RenderServer, chosen));
+    if (platform::StartServerProgram(platform::toStdString(program), {}) == 0)
+        return "PDF Render lässt sich nicht starten: " + platform::toStdString(program);
+    return {};
+}
+
+bool StartRenderServer() { return RenderServerWanted() && StartRenderServerReason().empty(); }
 
 TRenderServerRestart ProgramServerRestart()
 {

@@ -34,6 +34,16 @@ private:
     std::string reason_;
 };
 
+// Starts the render server without waiting: "pelmora" from the program's own folder, else from
+// PATH (the environment variable ORVIK_RENDER_SERVER may name another program, or none with an
+// empty value). It outlives Orvik, so its standard input, output and error are the null device.
+// A server that runs already ends by itself. False when it could not be started.
+bool StartRenderServer();
+// The same start: empty when the server was started, else why not (in German, for the preview).
+std::string StartRenderServerReason();
+// False when ORVIK_RENDER_SERVER is set empty: the program starts no server, nor restarts one.
+bool RenderServerWanted();
+
 // The program's restart of its render server, shared by every preview client; null when the
 // program starts no server (ORVIK_RENDER_SERVER set empty).
 TRenderServerRestart ProgramServerRestart();

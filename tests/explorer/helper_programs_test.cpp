@@ -1,6 +1,6 @@
 // The programs Orvik starts: found beside it or on PATH, and named to the user when missing.
-#include "explorer/app/explorer_main.h"
 #include "explorer/base/helper_programs.h"
+#include "explorer/service/document_service_restart.h"
 #include "platform/qt/qstr.h"
 #include "support/test_support.h"
 

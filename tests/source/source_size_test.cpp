@@ -2,13 +2,12 @@
 // kMaxFileLines in any folder of the programs and libraries (tests and benches are exempt). A
 // function is counted from the line of its opening brace to its closing brace at column 0, as the
 // code is formatted.
-#include "support/test_support.h"
+#include "source/source_tree.h"
 
 #include <gtest/gtest.h>
 
 #include <cctype>
 #include <filesystem>
-#include <fstream>
 #include <set>
 #include <string>
 #include <utility>
@@ -30,24 +29,14 @@ const std::set<std::pair<std::string, std::string>> kKnownLong = {
 const std::set<std::string> kKnownLongFiles = {
 };
 
-// The folders below the repository that hold no program or library code.
-const std::set<std::string> kExempt = {"build", "tests", "bench", "fuzz", "scripts", "cmake", ".git", ".ci"};
-
-fs::path RepoRoot() { return testsupport::dataDir().parent_path().parent_path(); }
+using sourcetree::ReadLines;
+using sourcetree::RepoRoot;
 
 struct TFunction {
     std::string name;  // the qualified name before its parameters
     int line = 0;      // 1-based line of its opening brace
     int lines = 0;     // from its opening brace to its closing one
 };
-
-std::vector<std::string> ReadLines(const fs::path &file) {
-    std::ifstream in(file);
-    std::vector<std::string> lines;
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
-}
 
 bool StartsDeclaration(const std::string &line) {
     if (line.empty() || !(std::isalpha(static_cast<unsigned char>(line[0])) || line[0] == '_' || line[0] == '~'))
@@ -138,22 +127,13 @@ TEST(SourceSize, FunctionsAndFilesStaySmallInEveryFolder) {
     std::set<std::pair<std::string, std::string>> unseen = kKnownLong;
     std::set<std::string> unseenFiles = kKnownLongFiles;
     int files = 0;
-    for (const auto &top : fs::directory_iterator(RepoRoot())) {
-        const std::string folder = top.path().filename().string();
-        if (!top.is_directory() || kExempt.contains(folder) || folder.starts_with("build"))
-            continue;
-        for (const auto &entry : fs::recursive_directory_iterator(top.path())) {
-            const auto ext = entry.path().extension();
-            if (!entry.is_regular_file() || (ext != ".h" && ext != ".cpp"))
-                continue;
-            ++files;
-            const std::string relative = fs::relative(entry.path(), RepoRoot()).generic_string();
-            const std::size_t count = ReadLines(entry.path()).size();
-            if (count > static_cast<std::size_t>(kMaxFileLines) && unseenFiles.erase(relative) == 0)
-                ADD_FAILURE() << relative << " has " << count << " lines, more than " << kMaxFileLines
-                              << ": split it by what it holds";
-            CheckFunctions(entry.path(), unseen);
-        }
+    for (const std::string &relative : sourcetree::ProgramSources()) {
+        ++files;
+        const std::size_t count = ReadLines(RepoRoot() / relative).size();
+        if (count > static_cast<std::size_t>(kMaxFileLines) && unseenFiles.erase(relative) == 0)
+            ADD_FAILURE() << relative << " has " << count << " lines, more than " << kMaxFileLines
+                          << ": split it by what it holds";
+        CheckFunctions(RepoRoot() / relative, unseen);
     }
     EXPECT_GT(files, 500);
     for (const auto &[file, name] : unseen)
