@@ -118,4 +118,14 @@ TQueueThread *JobQueue::GlobalQueueThread() {
     return thread_.get();
 }
 
+// A job hands itself to the queue here, so that the job's unit knows nothing of the queue's.
+void TQueuedJob::Queue(std::unique_ptr<TQueuedJob> job, bool clearQueue) {
+    JobQueue::Instance().Queue(std::move(job), clearQueue);
+}
+
+void TQueuedJob::WaitForQueue() {
+    if (JobQueue *queue = JobQueue::Find())
+        queue->WaitForQueue();
+}
+
 }  // namespace foundation

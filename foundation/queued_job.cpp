@@ -1,7 +1,7 @@
 #include "foundation/queued_job.h"
 
-#include "foundation/queue_thread.h"
 #include "foundation/str_utils.h"
+#include "platform/clock.h"
 
 #include <cstdint>
 
@@ -61,15 +61,6 @@ bool TQueuedJob::PostStrings(platform::HWND wnd, const TStringListEx &list, plat
     const std::string text = list.Text();
     auto block = std::make_unique<platform::GlobalBlock>(platform::GlobalBlock{{text.begin(), text.end()}});
     return platform::PostMessage(wnd, msg, 0, 0, std::move(block));
-}
-
-void TQueuedJob::Queue(std::unique_ptr<TQueuedJob> job, bool clearQueue) {
-    JobQueue::Instance().Queue(std::move(job), clearQueue);
-}
-
-void TQueuedJob::WaitForQueue() {
-    if (JobQueue *queue = JobQueue::Find())
-        queue->WaitForQueue();
 }
 
 bool TQueuedJob::Cancelled() const {

@@ -140,4 +140,16 @@ TFileStream::TFileStream(const std::filesystem::path &fileName, std::uint32_t mo
         fail(errno);
 }
 
+// The memory stream's file load and save read and write through a file stream: they sit here, so
+// the memory stream's unit needs nothing of the file stream's.
+void TMemoryStream::LoadFromFile(const std::filesystem::path &fileName) {
+    TFileStream file(fileName, fmOpenRead | fmShareDenyWrite);
+    LoadFromStream(file);
+}
+
+void TMemoryStream::SaveToFile(const std::filesystem::path &fileName) {
+    TFileStream file(fileName, fmCreate);
+    SaveToStream(file);
+}
+
 }  // namespace platform

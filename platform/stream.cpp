@@ -1,7 +1,6 @@
 #include "platform/stream.h"
 
 #include "platform/exceptions.h"
-#include "platform/file_stream.h"
 
 #include <algorithm>
 #include <cstring>
@@ -100,16 +99,6 @@ void TMemoryStream::LoadFromStream(TStream &source) {
         source.ReadBuffer(data_.data(), size);
 }
 
-void TMemoryStream::LoadFromFile(const std::filesystem::path &fileName) {
-    TFileStream file(fileName, fmOpenRead | fmShareDenyWrite);
-    LoadFromStream(file);
-}
-
 void TMemoryStream::SaveToStream(TStream &dest) { dest.WriteBuffer(data_.data(), Size()); }
-
-void TMemoryStream::SaveToFile(const std::filesystem::path &fileName) {
-    TFileStream file(fileName, fmCreate);
-    SaveToStream(file);
-}
 
 }  // namespace platform

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "foundation/document_form.h"
-#include "renderserver/document_reader.h"
+#include "renderserver/document_answer.h"
 
 #include <string>
 

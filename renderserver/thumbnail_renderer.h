@@ -1,6 +1,7 @@
 #pragma once
 
-#include "renderserver/document_reader.h"
+#include "renderserver/document_answer.h"
+#include "renderserver/opened_document.h"
 
 #include <string>
 

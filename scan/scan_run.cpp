@@ -21,7 +21,7 @@
 #include "platform/qt/qstr.h"
 #include "platform/scope_exit.h"
 #include "scan/dib_graphic.h"
-#include "scan/scan_text.h"
+#include "scan/scan_dib.h"
 #include "scan/scanner.h"
 #include "scan/twain_dialogs.h"
 #include "ui/message_box.h"

@@ -3,10 +3,8 @@
 #include <string>
 #include <vector>
 
-#include <QImage>
-
 #include "ocr/page_recognition.h"
-#include "platform/dib.h"
+#include "scan/scan_dib.h"
 
 // Text recognition on the scan road: the settings, and the pages' results gathered after the run.
 namespace scan {
@@ -36,9 +34,6 @@ struct TScanTextSettings {
 TScanTextSettings ReadScanTextSettings();
 void WriteScanTextSettings(const TScanTextSettings &settings);
 
-// The scanned page as the recognition takes it (true colour, 200 dpi unless the page says).
-platform::Dib ToScanDib(const QImage &page, int dpi = 200);
-QImage FromScanDib(const platform::Dib &page);
 
 // What recognition made of a run's pages.
 struct TScanText {

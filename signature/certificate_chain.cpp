@@ -1,5 +1,7 @@
 #include "signature/certificate_chain.h"
 
+#include "signature/check_limits.h"
+
 #include <algorithm>
 #include <array>
 #include <set>

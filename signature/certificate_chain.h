@@ -1,7 +1,7 @@
 #pragma once
 
+#include "signature/check_part.h"
 #include "signature/openssl_ptr.h"
-#include "signature/signature_check.h"
 
 #include <ctime>
 #include <string>

@@ -2,6 +2,8 @@
 
 #include "pdf/document/signature_changes.h"
 #include "pdf/document/signature_fields.h"
+#include "signature/check_limits.h"
+#include "signature/check_part.h"
 #include "signature/trust_store.h"
 
 #include <ctime>
@@ -10,12 +12,6 @@
 #include <vector>
 
 namespace signature {
-
-// One part of a signature's check: passed or not, and what to tell the user (German).
-struct CheckPart {
-    bool ok = false;
-    std::string text;
-};
 
 struct SignatureReport {
     pdf::TPDFSignatureField field;
@@ -52,11 +48,6 @@ struct CheckOptions {
     TrustSources trust;
     std::time_t now = 0;  // 0: the present time
 };
-
-// Caps on what one signature may make us do.
-constexpr int kMaxCertificates = 64;
-constexpr int kMaxChainLength = 10;
-constexpr std::uintmax_t kMaxFileBytes = std::uintmax_t(1) << 31;
 
 // Reads and checks every signature of the file against a store made once (MakeTrustStore) for
 // any number of files; now 0 is the present time. password opens an encrypted file.

@@ -1,6 +1,6 @@
 #include "signature/signed_data.h"
 
-#include "signature/signature_check.h"
+#include "signature/check_limits.h"
 
 #include <array>
 #include <cstdio>

@@ -11,7 +11,6 @@
 #include "explorer/preview/preview_password_question.h"
 #include "explorer/preview/preview_signatures.h"
 #include "explorer/preview/preview_text_layer.h"
-#include "explorer/preview/signed_version_window.h"
 #include "explorer/service/document_service_restart.h"
 #include "foundation/folders.h"
 #include "foundation/user_mode.h"

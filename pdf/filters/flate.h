@@ -1,26 +1,13 @@
 #pragma once
 
 #include "pdf/filters/decode_limit.h"
-#include "platform/exceptions.h"
+#include "pdf/filters/flate_errors.h"
 
 #include <string>
 #include <string_view>
 
 // Flate (zlib) compression as the PDF library drives it.
 namespace pdf {
-
-// zlib refused the data (a negative result).
-class ETarnwellZlibError : public platform::Exception {
-    using platform::Exception::Exception;
-};
-class ETarnwellCompressionError : public ETarnwellZlibError {
-public:
-    ETarnwellCompressionError() : ETarnwellZlibError("Flate compression failed") {}
-};
-class ETarnwellDecompressionError : public ETarnwellZlibError {
-public:
-    ETarnwellDecompressionError() : ETarnwellZlibError("Flate data is damaged, cut short or too large") {}
-};
 
 // Compressed at the default level; empty for empty input or on any failure.
 std::string FlateEncode(std::string_view data);

@@ -1,6 +1,6 @@
 #include "pdf/filters/flate_stream.h"
 
-#include "pdf/filters/flate.h"
+#include "pdf/filters/flate_errors.h"
 
 #include <algorithm>
 #include <limits>

@@ -4,6 +4,7 @@
 
 #include "pdf/base/pdf_number.h"
 #include "pdf/images/inline_tokens.h"
+#include "pdf/objects/resolver.h"
 #include "pdf/objects/structure.h"
 #include "platform/numeric.h"
 

@@ -4,12 +4,11 @@
 #include <string>
 #include <string_view>
 
-#include "pdf/images/image_decoder.h"
-
 namespace pdf {
 
 class TPDFObject;
 class TPDFDictionary;
+class TPDFResolver;
 
 // An inline image as the content reader finds it, handed to TPDFImageDecoder::LoadInlineImage.
 struct TPDFInlineImage {

@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "pdf/images/jbig2_bitmap.h"
-#include "pdf/images/jbig2_codec.h"
 #include "pdf/images/jbig2_generic.h"
 #include "pdf/images/jbig2_halftone.h"
 #include "pdf/images/jbig2_huffman.h"
+#include "pdf/images/jbig2_page.h"
 #include "pdf/images/jbig2_segment.h"
 #include "pdf/images/jbig2_symbols.h"
 #include "pdf/images/jbig2_text.h"

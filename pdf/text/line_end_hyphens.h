@@ -3,7 +3,7 @@
 #include <string_view>
 #include <vector>
 
-#include "pdf/text/page_text.h"
+#include "pdf/text/text_word.h"
 
 namespace pdf {
 

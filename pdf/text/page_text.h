@@ -5,6 +5,7 @@
 
 #include "pdf/render/outputs/text_funnel.h"
 #include "pdf/render/targets/page_geometry.h"
+#include "pdf/text/text_word.h"
 
 // The words and lines of a page, made from the text funnel's runs in one place, so that the
 // index, the words Pelmora sends for find and selection, and every other reader of a page's text
@@ -13,13 +14,6 @@ namespace pdf {
 
 class TSmartPDFDocument;
 class TPDFIndRef;
-
-struct TPDFTextWord {
-    std::string text;  // UTF-8, without blanks; a line-end hyphen that only broke the word is left out
-    double left = 0, bottom = 0, right = 0, top = 0;  // the page's user space, y up
-    int line = 0;            // words of one line share it; lines count up in reading order
-    bool joinsNext = false;  // the next word (on the next line) goes on this one without a blank
-};
 
 // The words of runs the funnel collected word by word (its separate-runs mode), in reading order:
 // lines in the order the content gives them, words within a line by their place along it. Runs

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "search/index/field_query.h"
+
 #include <span>
 #include <string>
 #include <string_view>
@@ -16,21 +18,6 @@ struct TQueryTerm {
     bool lastIsPrefix = true;
     // Typed "this OR next": either of the two will do (a run of such terms is one choice).
     bool orNext = false;
-};
-
-// A document's fact asked for by name ("absender:Telekom", "datum:2026-01..2026-03", "betrag:>100").
-struct TFieldFilter {
-    enum class TMatch {
-        Contains,  // the fact's folded text holds text (sender, number, IBAN)
-        Starts,    // the fact's folded text starts with text (kind)
-        Range,     // from..to inclusive, either open when empty: ISO date prefixes, or amounts in cents
-    };
-    std::string field;  // the fact's key: date, sender, kind, amount, number, iban
-    TMatch match = TMatch::Contains;
-    std::string text;       // folded as the index folds words
-    std::vector<std::string> also;  // Contains: other folded texts that match as well (a joined sender's names)
-    std::string from, to;   // Range
-    friend bool operator==(const TFieldFilter &, const TFieldFilter &) = default;
 };
 
 struct TSearchQuery {
