@@ -260,8 +260,6 @@ const RuleText *FindRule(std::string_view id) {
     return FindGermanRule(id);
 }
 
-const std::vector<RuleLeftOut> &RulesLeftOut() { return kLeftOut; }
-
 bool IsRuleLeftOut(std::string_view id) {
     return std::any_of(kLeftOut.begin(), kLeftOut.end(), [&](const RuleLeftOut &rule) {
         if (rule.id.ends_with('*')) {

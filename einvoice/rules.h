@@ -25,7 +25,6 @@ struct RuleLeftOut {
     std::string_view id;
     std::string_view reason;
 };
-const std::vector<RuleLeftOut> &RulesLeftOut();
 bool IsRuleLeftOut(std::string_view id);
 
 // The German text and flag of a built rule; nullptr for an id not built.

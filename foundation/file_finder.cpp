@@ -49,11 +49,6 @@ std::string_view TDICustomFileFinder::EntryName() const {
     return std::string_view(level.names).substr(e.nameOffset, e.nameLength);
 }
 
-bool TDICustomFileFinder::EntryIsFolder() const {
-    const Level &level = levels_[currentLevel_];
-    return level.entries[level.next - 1].folder;
-}
-
 // Pushes a level for folder; its entries are read by read().
 void TDICustomFileFinder::enter(std::string folder) {
     if (levels_.size() == depth_)

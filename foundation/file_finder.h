@@ -49,7 +49,6 @@ protected:
     virtual bool AcceptEntry() = 0;
     // The current entry, for AcceptEntry.
     std::string_view EntryName() const;
-    bool EntryIsFolder() const;
 
 private:
     struct Entry {

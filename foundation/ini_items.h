@@ -68,7 +68,6 @@ public:
     // Raises EListError for an index outside the store.
     const TIniLine &Line(std::size_t index) const;
     TIniLine &Line(std::size_t index);
-    const TStatistics &Statistics() const { return statistics_; }
     bool IndexKeys() const { return indexKeys_; }
 
     // The section of that name, or none; with create, a missing one is appended.

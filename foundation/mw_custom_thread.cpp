@@ -172,11 +172,6 @@ bool TMWCustomThread::Synchronize(const std::function<void()> &method) {
     return sync_.Call(QCoreApplication::instance(), method);
 }
 
-bool TMWCustomThread::IsTerminated() {
-    std::lock_guard guard(mutex_);
-    return inner_ && inner_->terminated;
-}
-
 void TMWCustomThread::StopThread() {
     state_ = Stopped;
     std::unique_lock lock(mutex_);

@@ -68,8 +68,6 @@ public:
     bool Synchronize(const std::function<void()> &method);
 
     ThreadState State() const { return state_.load(); }
-    // Whether termination of the current thread has been requested.
-    bool IsTerminated();
 
 protected:
     // The worker's body.

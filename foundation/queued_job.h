@@ -92,7 +92,6 @@ public:
     void SetParam(std::string_view name, const char *value) { Params.WriteString(name, value); }
     void SetParam(std::string_view name, double value);
     void SetParam(std::string_view name, bool value) = delete;
-    void SetParamDateTime(std::string_view name, platform::TDateTime value) { Params.WriteDateTime(name, value); }
 
     std::string GetResultStr(std::string_view name) const { return Results.ReadString(name); }
     std::string GetParamStr(std::string_view name) const { return Params.ReadString(name); }

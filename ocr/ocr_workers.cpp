@@ -39,12 +39,6 @@ std::future<TOcrPage> TOcrWorkers::Submit(platform::Dib page)
     return future;
 }
 
-void TOcrWorkers::CancelWaiting()
-{
-    std::lock_guard lock(mutex_);
-    jobs_.clear();
-}
-
 void TOcrWorkers::Run()
 {
     TPageRecognition engines(options_);

@@ -29,8 +29,6 @@ public:
 
     // The page's result, in the order asked for by whoever waits on the futures.
     std::future<TOcrPage> Submit(platform::Dib page);
-    // Pages not yet started are dropped.
-    void CancelWaiting();
 
 private:
     struct TJob {

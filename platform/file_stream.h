@@ -15,12 +15,9 @@ mode_t CurrentUmask();
 // File open modes of the class library: an access mode or'ed with a share mode, or fmCreate.
 inline constexpr std::uint32_t fmCreate = 0xFFFF;
 inline constexpr std::uint32_t fmOpenRead = 0x0000;
-inline constexpr std::uint32_t fmOpenWrite = 0x0001;
 inline constexpr std::uint32_t fmOpenReadWrite = 0x0002;
-inline constexpr std::uint32_t fmShareCompat = 0x0000;
 inline constexpr std::uint32_t fmShareExclusive = 0x0010;
 inline constexpr std::uint32_t fmShareDenyWrite = 0x0020;
-inline constexpr std::uint32_t fmShareDenyRead = 0x0030;
 inline constexpr std::uint32_t fmShareDenyNone = 0x0040;
 
 // A stream over an open file descriptor; closes it on destruction.

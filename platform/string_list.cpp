@@ -43,13 +43,6 @@ TObject *TStringList::Objects(int index) const {
     return items_[static_cast<std::size_t>(index)].object;
 }
 
-void TStringList::SetObject(int index, TObject *object) {
-    checkIndex(index);
-    Changing();
-    items_[static_cast<std::size_t>(index)].object = object;
-    Changed();
-}
-
 int TStringList::Add(const std::string &s) { return AddObject(s, nullptr); }
 
 int TStringList::AddObject(const std::string &s, TObject *object) {

@@ -40,7 +40,6 @@ public:
     const std::string &operator[](int index) const { return Strings(index); }
     void SetString(int index, const std::string &s);  // raises in sorted mode
     TObject *Objects(int index) const;
-    void SetObject(int index, TObject *object);
 
     // Appends (unsorted) or inserts at the sorted place; returns the index (-1 when a duplicate was
     // ignored). dupError raises EListError.
@@ -63,9 +62,7 @@ public:
     bool Find(const std::string &s, int &index) const;
 
     // Sorting.
-    bool Sorted() const { return sorted_; }
     void SetSorted(bool sorted);
-    TDuplicates Duplicates() const { return duplicates_; }
     void SetDuplicates(TDuplicates d) { duplicates_ = d; }
     bool CaseSensitive() const { return caseSensitive_; }
     void SetCaseSensitive(bool value);
@@ -102,7 +99,6 @@ public:
     void SaveToFile(const std::filesystem::path &fileName) const;
 
     // When set, the list frees the objects of deleted entries and its own at the end.
-    bool OwnsObjects() const { return ownsObjects_; }
     void SetOwnsObjects(bool owns) { ownsObjects_ = owns; }
 
     // Change notifications, once per outermost BeginUpdate/EndUpdate pair.

@@ -27,8 +27,6 @@ public:
     TVarType VarType() const { return type_; }
     bool IsEmpty() const { return VarType() == TVarType::Empty; }
     bool IsNull() const { return VarType() == TVarType::Null; }
-    // Null or Empty: "no value" for a field.
-    bool IsClear() const { return IsEmpty() || IsNull(); }
 
     bool AsBoolean() const;
     std::int32_t AsInteger() const;  // raises when the value does not fit

@@ -449,11 +449,4 @@ int ProgressPercent(void *Sender, int Current, int Low, const std::function<void
     return percent;
 }
 
-void RaiseLastSystemError() {
-    const int code = errno;
-    if (code != 0)
-        throw EOutOfResources(std::strerror(code));
-    throw platform::Exception("Out of resources");
-}
-
 }  // namespace scan

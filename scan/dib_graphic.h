@@ -126,7 +126,6 @@ public:
     int GetXDpi() const { return dib_.XDpi(); }
     int GetYDpi() const { return dib_.YDpi(); }
 
-    std::uint8_t *GetScanLine(int Row) { return dib_.ScanLine(Row); }
     std::uint32_t GetPixel(int X, int Y) const { return dib_.GetPixel(X, Y); }
     void SetPixel(int X, int Y, std::uint32_t Colour);
     int GetPixelIndex(int X, int Y) const;
@@ -190,7 +189,5 @@ int ClampInt(int Value, int Low, int High);
 // Percent of Current between Low and High (0 to 100); OnProgress is called when it changed.
 int ProgressPercent(void *Sender, int Current, int Low, const std::function<void(void *, int)> &OnProgress, int High,
                     int LastPercent);
-// Raises EOutOfResources with errno's text, or "Out of resources".
-[[noreturn]] void RaiseLastSystemError();
 
 }  // namespace scan

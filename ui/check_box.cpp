@@ -48,20 +48,6 @@ void TsCheckBox::SetAlignment(TLeftRight value) {
     }
 }
 
-void TsCheckBox::SetTextAlignment(TAlignment value) {
-    if (textAlignment_ != value) {
-        textAlignment_ = value;
-        update();
-    }
-}
-
-void TsCheckBox::SetVerticalAlignment(TVerticalAlignment value) {
-    if (verticalAlignment_ != value) {
-        verticalAlignment_ = value;
-        update();
-    }
-}
-
 void TsCheckBox::SetStyle(TsBWCCBoxStyle value) {
     if (style_ != value) {
         style_ = value;
@@ -74,25 +60,9 @@ void TsCheckBox::SetCheckColor(platform::TColor value) {
     update();
 }
 
-void TsCheckBox::SetFocusFrame(bool value) {
-    focusFrame_ = value;
-    update();
-}
-
 void TsCheckBox::SetAutoSize(bool value) {
     autoSize_ = value;
     AdjustBounds();
-}
-
-void TsCheckBox::SetButtonLike(bool value) {
-    buttonLike_ = value;
-    AdjustBounds();
-}
-
-void TsCheckBox::SetWordWrap(bool value) {
-    wordWrap_ = value;
-    AdjustBounds();
-    update();
 }
 
 void TsCheckBox::SetTransparentMode(TTransparentMode value) {

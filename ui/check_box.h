@@ -48,27 +48,16 @@ public:
 
     TLeftRight Alignment() const { return alignment_; }
     void SetAlignment(TLeftRight value);
-    TAlignment TextAlignment() const { return textAlignment_; }
-    void SetTextAlignment(TAlignment value);
-    TVerticalAlignment VerticalAlignment() const { return verticalAlignment_; }
-    void SetVerticalAlignment(TVerticalAlignment value);
     TsBWCCBoxStyle Style() const { return style_; }
     void SetStyle(TsBWCCBoxStyle value);
-    platform::TColor CheckColor() const { return checkColor_; }
     void SetCheckColor(platform::TColor value);
-    bool FocusFrame() const { return focusFrame_; }
-    void SetFocusFrame(bool value);
     bool AutoSize() const { return autoSize_; }
     void SetAutoSize(bool value);
-    bool ButtonLike() const { return buttonLike_; }
-    void SetButtonLike(bool value);
     bool WordWrap() const { return wordWrap_; }
-    void SetWordWrap(bool value);
     TTransparentMode TransparentMode() const { return transparentMode_; }
     void SetTransparentMode(TTransparentMode value);
     int TransparentModeValue() const { return transparentMode_; }
     void SetTransparentModeValue(int value) { SetTransparentMode(static_cast<TTransparentMode>(value)); }
-    bool AllowGrayed() const { return allowGrayed_; }
     void SetAllowGrayed(bool value) { allowGrayed_ = value; }
     QString Caption() const { return caption_; }
     void SetCaption(const QString &caption);

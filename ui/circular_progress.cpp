@@ -40,24 +40,6 @@ void TCircularProgress::showEvent(QShowEvent *event) {
     QWidget::showEvent(event);
 }
 
-void TCircularProgress::SetMin(int value) {
-    if (value == min_ || value < 0 || value > max_)
-        return;
-    min_ = value;
-    if (position_ < min_)
-        position_ = min_;
-    update();
-}
-
-void TCircularProgress::SetMax(int value) {
-    if (value == max_ || value < 0)
-        return;
-    max_ = value;
-    if (position_ > max_)
-        position_ = max_;
-    update();
-}
-
 void TCircularProgress::SetPosition(int value) {
     if (value < min_ || value > max_)
         return;

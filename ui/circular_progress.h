@@ -30,13 +30,10 @@ public:
     explicit TCircularProgress(QWidget *parent = nullptr);
 
     int Min() const { return min_; }
-    void SetMin(int value);
     int Max() const { return max_; }
-    void SetMax(int value);
     int Position() const { return position_; }
     // Outside Min..Max: ignored. Otherwise restarts the turn at that segment.
     void SetPosition(int value);
-    int Interval() const { return timer_.interval(); }
     void SetInterval(int ms);
     const TProgressAppearance &Appearance() const { return appearance_; }
     void SetAppearance(const TProgressAppearance &appearance);

@@ -28,21 +28,6 @@ void TSBHTM::SetAutoSizeType(TAutoSizeType type) {
     SetAutoSizing(autoSizing_);
 }
 
-void TSBHTM::SetBevelInner(TBevelCut cut) {
-    bevelInner_ = cut;
-    update();
-}
-
-void TSBHTM::SetBevelOuter(TBevelCut cut) {
-    bevelOuter_ = cut;
-    update();
-}
-
-void TSBHTM::SetBevelWidth(int width) {
-    bevelWidth_ = width;
-    update();
-}
-
 void TSBHTM::SetBorderWidth(int width) {
     borderWidth_ = width;
     update();

@@ -36,11 +36,7 @@ public:
     bool AutoSizing() const { return autoSizing_; }
     // On: a label aligned left or right becomes 6 wide, top or bottom 6 high, until painted.
     void SetAutoSizing(bool value);
-    TAutoSizeType AutoSizeType() const { return autoSizeType_; }
     void SetAutoSizeType(TAutoSizeType type);
-    void SetBevelInner(TBevelCut cut);
-    void SetBevelOuter(TBevelCut cut);
-    void SetBevelWidth(int width);
     void SetBorderWidth(int width);
     platform::TColor Color() const { return color_; }
     void SetColor(platform::TColor color);

@@ -4,12 +4,6 @@
 
 namespace ui {
 
-void THTMLPicture::SetFrame(QImage frame, int frameCount, QPoint offset) {
-    frame_ = std::move(frame);
-    frameCount_ = frameCount < 1 ? 1 : frameCount;
-    frameOffset_ = offset;
-}
-
 void THTMLPicture::Draw(QPainter &painter, int x, int y) const {
     painter.drawImage(QPoint(x, y) + frameOffset_, frame_);
 }

@@ -24,10 +24,7 @@ public:
     int Width() const { return frame_.width(); }
     int Height() const { return frame_.height(); }
     int FrameCount() const { return frameCount_; }
-    QPoint FrameOffset() const { return frameOffset_; }
 
-    // Shows Frame as the current frame of an animation of FrameCount frames, at Offset.
-    void SetFrame(QImage frame, int frameCount, QPoint offset);
 
     void Draw(QPainter &painter, int x, int y) const;
     void StretchDraw(QPainter &painter, const QRect &box) const;

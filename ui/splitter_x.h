@@ -22,7 +22,6 @@ public:
     platform::TColor GripColor() const { return gripColor_; }
     void SetGripColor(platform::TColor color);
     // No pane can be dragged smaller than this (along the splitter's orientation).
-    int MinSize() const { return minSize_; }
     void SetMinSize(int size);
 
     // The grip's rectangle in a handle of the given size: centred, 2 x min(50, length div 5) long.

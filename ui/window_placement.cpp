@@ -147,13 +147,6 @@ void PlaceFormOnMonitor(QWidget *form, bool force) {
     form->move(g.topLeft());
 }
 
-void CenterFormOnWorkArea(QWidget *form) {
-    const QRect area = PrimaryWorkArea();
-    const int right = area.left() + area.width();
-    const int bottom = area.top() + area.height();
-    form->move(right / 2 - form->frameGeometry().width() / 2, bottom / 2 - form->frameGeometry().height() / 2);
-}
-
 int MonitorIndexOfForm(const QWidget *form) {
     if (form == nullptr)
         return 0;
@@ -323,19 +316,6 @@ void PersistSplitters(QWidget *form, const QString &name, bool save, const QStri
     }
     if (save)
         foundation::WriteUserModeString(Key(name, ".Splitters"), platform::toStdString(out.join(u',')), Folder(folder));
-}
-
-QWidget *FindModalForm(const QWidget *except) {
-    QWidget *first = nullptr;
-    for (QWidget *w : QApplication::topLevelWidgets()) {
-        if (w == except || !w->isVisible() || w->isMinimized() || !Bordered(w) || w->inherits("QMenu"))
-            continue;
-        if (w->isModal())
-            return w;
-        if (first == nullptr)
-            first = w;
-    }
-    return first;
 }
 
 }  // namespace ui

@@ -40,8 +40,6 @@ bool FormScreenCentre(const QWidget *form);
 // (its right and bottom edges inside, its left and top edges winning). Frameless forms only with
 // Force.
 void PlaceFormOnMonitor(QWidget *form, bool force);
-// Centres the form on the primary monitor's work area.
-void CenterFormOnWorkArea(QWidget *form);
 int MonitorIndexOfForm(const QWidget *form);
 // Value relative to the edge of the first monitor after the first that holds the form.
 int MonitorRelativeCoordinate(const QWidget *form, int value, bool horizontal);
@@ -56,9 +54,5 @@ int RestoreFormPlacement(QWidget *form, const QString &folder, const QString &na
 void SaveFormPlacement(QWidget *form, const QString &folder, const QString &name);
 // The sizes of the panes the named splitters of the form resize, saved or restored.
 void PersistSplitters(QWidget *form, const QString &name, bool save, const QString &folder, bool suppressRedraw);
-
-// The form a dialog belongs to: the first visible, not minimised top-level form other than
-// except that is modal, else the first such form, else none.
-QWidget *FindModalForm(const QWidget *except);
 
 }  // namespace ui

@@ -67,7 +67,6 @@ public:
     foundation::TVirtualDataSet &DataSet() { return dataSet_; }
     ui::TVirtualStringTree *Tree() const { return tree_; }
     ui::TVTSDataLink &DataLink() { return *link_; }
-    ui::TSBHTM *StatusLabel() const { return statusLabel_; }
     ui::TSBHTM *CountLabel() const { return countLabel_; }
     const TDocumentFolders &Folders() const { return folders_; }
     // The black header panel with the title (the orders view adds its link there).

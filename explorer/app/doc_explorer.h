@@ -92,9 +92,6 @@ public:
     explicit TDocExplorer(const QStringList &args, TDocExplorerSeams seams = {}, QWidget *parent = nullptr);
     ~TDocExplorer() override;
 
-    // The pictures of the icon view ("Symbole"): a child of the window, the render server's as the
-    // preview's (seams' Transport).
-    TThumbnailSource *Thumbnails() const { return thumbnails_; }
     // The documents' facts in the Details view (read from the index) and what works on them.
     TFolderFacts *FolderFacts() const { return folderFacts_; }
     TFactColumns *FactColumns() const { return factColumns_; }
@@ -140,9 +137,7 @@ public:
     void RefreshList() override;
 
     const QString &RootFolder() const { return nav_.Root(); }
-    const QString &RelativeFolder() const { return nav_.Relative(); }
     std::int64_t FileCount() const { return fileCount_; }
-    void SetFileCount(std::int64_t count) { fileCount_ = count; }
     std::int64_t TotalFileCount() const { return totalFileCount_; }
     // The document folders and titles (empty for a single root; its last entry is the empty one
     // of the all-documents item).
@@ -203,11 +198,8 @@ public:
     // the page (0: the first) with the query's words marked by the preview's find. False when the
     // file lies outside the document folders.
     bool OpenSearchHit(const QString &path, int page, const QString &query = {});
-    // The settings of the index: off, folders left out (made with "Ordner auslassen"), and a
-    // command that deletes the index and builds it again.
-    void SetIndexingOff(bool off);
+    // The index's folders left out (made with "Ordner auslassen").
     void ToggleLeaveOutCurrentFolder();
-    void DeleteIndex();
     TFindKeys &FindKeys() { return findKeys_; }
     // The status line's words on the index ("Index: 1 234 von 5 000 Dateien"; empty when done).
     const QString &IndexStatus() const;

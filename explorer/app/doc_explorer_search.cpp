@@ -59,9 +59,7 @@ void TDocExplorer::SetUpSearch() {
         index_->Start();
 }
 
-void TDocExplorer::SetIndexingOff(bool off) { index_->SetOff(off); }
 void TDocExplorer::ToggleLeaveOutCurrentFolder() { index_->ToggleLeaveOutCurrentFolder(); }
-void TDocExplorer::DeleteIndex() { index_->Delete(); }
 const QString &TDocExplorer::IndexStatus() const { return index_->Status(); }
 
 bool TDocExplorer::OpenSearchHit(const QString &path, int page, const QString &query) {

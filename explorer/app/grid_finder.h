@@ -20,11 +20,6 @@ public:
     static constexpr int kEscapeResult = 27;
 
     int ResultCode() const { return resultCode_; }
-    void SetShowAt(int left, int top)
-    {
-        left_ = left;
-        top_ = top;
-    }
     void SetEntryText(const QString &text) { entryText_ = text; }
     const QStringList &Entries() const { return entries_; }
 

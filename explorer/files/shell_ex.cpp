@@ -331,8 +331,6 @@ bool ShowInExplorer(const QString &fileName) {
     return launcher.Start(QStringLiteral("xdg-open"), {folder}, {});
 }
 
-QString FindExecutable(const QString &fileName) { return FindAssociation(fileName).program; }
-
 QStringList TerminalCommand(const QString &program, const QString &fileName) {
     for (const Terminal &terminal : Terminals) {
         const std::filesystem::path found = platform::FindProgram(terminal.program);

@@ -124,11 +124,10 @@ bool IsURL(const QString &text);
 // service), else opens the folder; true when one of them was accepted.
 bool ShowInExplorer(const QString &fileName);
 
-// The desktop's program for a file: xdg-mime's default application for its type, its Exec program.
-// Empty when the Exec line is more than a program and its file argument (an "env" or Flatpak
-// launcher): the desktop's opener then starts it as the entry says.
-QString FindExecutable(const QString &fileName);
-// The same with the entry's Terminal key.
+// The desktop's program for a file (xdg-mime's default application for its type, its Exec
+// program) with the entry's Terminal key. The program is empty when the Exec line is more than a
+// program and its file argument (an "env" or Flatpak launcher): the desktop's opener then starts
+// it as the entry says.
 TAssociation FindAssociation(const QString &fileName);
 // The program (found on PATH) and the Terminal key of a desktop entry's text.
 TAssociation DesktopEntryAssociation(const QString &entry);

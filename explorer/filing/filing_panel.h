@@ -59,7 +59,6 @@ public:
     const std::optional<TFilingProposal> &Proposal() const { return proposal_; }
     QComboBox *FolderChoice() const { return folder_; }
     QLineEdit *NameField() const { return name_; }
-    QPushButton *FileButton() const { return fileButton_; }
 
 signals:
     // A suggestion arrived and is shown, or the asked-for file has none (the panel stays hidden).

@@ -251,13 +251,6 @@ void TPreviewForm::Tell(const QString &text)
     updateLine();
 }
 
-int TPreviewForm::FieldOf(const QWidget *editor) const
-{
-    for (const Editor &e : shown_)
-        if (e.widget == editor) return e.field;
-    return -1;
-}
-
 void TPreviewForm::updateLine()
 {
     QStringList lines;

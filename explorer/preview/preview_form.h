@@ -51,9 +51,7 @@ public:
 
     // The editors of the shown page in Tab's order, and the field each edits.
     const std::vector<QWidget *> &Editors() const { return editors_; }
-    int FieldOf(const QWidget *editor) const;
     QPushButton *SaveButton() const { return save_; }
-    QPushButton *SaveAsButton() const { return saveAs_; }
     QLabel *Note() const { return note_; }
 
 signals:

@@ -305,7 +305,6 @@ const std::optional<foundation::PageWords> &TPreviewPane::PageWordsShown() const
 const std::optional<foundation::PageLinks> &TPreviewPane::PageLinksShown() const { return text_->Links(); }
 const std::vector<foundation::AttachmentInfo> &TPreviewPane::Attachments() const { return attachments_->Attachments(); }
 QWidget *TPreviewPane::AttachmentsLine() const { return attachments_; }
-QComboBox *TPreviewPane::AttachmentChoice() const { return attachments_->Choice(); }
 QPushButton *TPreviewPane::SaveButton() const { return attachments_->SaveButton(); }
 QPushButton *TPreviewPane::OpenButton() const { return attachments_->OpenButton(); }
 QLabel *TPreviewPane::InvoiceLine() const { return attachments_->InvoiceLine(); }

@@ -83,7 +83,6 @@ struct TPreviewRow {
     QString fileName;  // the row's FILENAME, relative to folder; a folder row ends with "/"
 
     QString Path() const { return folder + fileName; }
-    bool IsFolder() const { return fileName.endsWith(u'/'); }
 };
 
 struct TPreviewPaneOptions {
@@ -145,8 +144,6 @@ public:
     // The text shown for an empty list; shown at once while the list is empty.
     void SetEmptyText(const QString &text);
     QString EmptyText() const { return options_.EmptyText; }
-    // Forgets the last previewed path, so the next tick previews the focused row again.
-    void ResetPreview() { lastPath_.clear(); }
     // The shown file changed on disk (size, time or inode): it is read anew at once, its pages,
     // words, links and attachments, on the page shown, with the find going on. The timer does the
     // same by itself once a change has rested for a tick; the find, a page asked for and "Text
@@ -232,7 +229,6 @@ public:
     const std::vector<foundation::AttachmentInfo> &Attachments() const;
     // The attachments line under the page, its buttons and the invoice line.
     QWidget *AttachmentsLine() const;
-    QComboBox *AttachmentChoice() const;
     QPushButton *SaveButton() const;
     QPushButton *OpenButton() const;
     QLabel *InvoiceLine() const;
@@ -255,8 +251,6 @@ public:
     int PageCount() const { return pageCount_; }
     int CurrentPage() const { return currentPage_; }
     bool PageShown() const { return pageShown_; }
-    // The PDF's pages could not be counted within the opening's budget: page 1 is shown.
-    bool PageCountUnknown() const { return countUnknown_; }
     const QString &LastPreviewedPath() const { return lastPath_; }
     QTimer &Timer() { return timer_; }
 

@@ -37,7 +37,6 @@ public:
     // names, so neither an image of its old state nor a render of it still under way can stand
     // for the new one.
     std::string PageImageName(const std::string &path, int page, int dpi = kPageDpi) const;
-    TDocumentService &Service() { return service_; }
 
     bool KeepCache = false;
 

@@ -123,7 +123,6 @@ protected:
     virtual TGetResult GetRecord(TRecordBuffer &buffer, TGetMode mode, bool doCheck) = 0;
     virtual int BookmarkSize() const = 0;
     virtual void GetBookmarkData(const TRecordBuffer &buffer, TBookmark &data) = 0;
-    virtual void SetBookmarkData(TRecordBuffer &buffer, const TBookmark &data) = 0;
     virtual TBookmarkFlag GetBookmarkFlag(const TRecordBuffer &buffer) = 0;
     virtual void SetBookmarkFlag(TRecordBuffer &buffer, TBookmarkFlag flag) = 0;
     virtual void InternalGotoBookmark(const TBookmark &bookmark) = 0;

@@ -129,7 +129,6 @@ public:
     // The smallest index, removed from the list; the remaining ones are lowered by 1 so that
     // each keeps naming its record after the one before it was deleted.
     bool PopFirst(std::int32_t &index);
-    bool Sorted() const { return sorted_; }
 
 private:
     bool sorted_ = false;

@@ -59,7 +59,6 @@ public:
     bool IsBlob() const { return IsBlobFieldType(type_); }
     // Width of the value in a record (FieldDataSize).
     int DataSize() const { return FieldDataSize(type_, size_); }
-    bool Calculated() const { return kind_ == fkCalculated || kind_ == fkLookup; }
 
     bool ReadOnly = false;
     bool Required = false;

@@ -232,17 +232,6 @@ std::string TCustomDataProvider::ReadStoredString(const TField &field) {
     return std::string(storedText(Records(index), field));
 }
 
-void TCustomDataProvider::RestoreStringSlot(TField &field) {
-    TRecordBuffer *buffer = dataSet_.ActiveRecordBuffer();
-    if (!buffer || field.blobIndex_ < 0)
-        return;
-    std::string &slot = buffer->Slots[static_cast<std::size_t>(field.blobIndex_)];
-    if (dataSet_.State() == dsEdit && IsValidIndex(currentIndex_))
-        slot = storedText(Records(currentIndex_), field);
-    else
-        slot.clear();
-}
-
 void TCustomDataProvider::SortRecords(const std::function<int(const TRecordData &, const TRecordData &)> &compare) {
     records_.Sort(compare);
     compact();

@@ -88,7 +88,6 @@ public:
     void DeleteCurrent();
     void DeleteIndexes(TDeleteList &list);
     std::string ReadStoredString(const TField &field);
-    void RestoreStringSlot(TField &field);
 
     // The index a bookmark names: its record when that is still stored (found by ID when
     // records moved), -1 when the record is gone.

@@ -170,11 +170,6 @@ void TVirtualDataSet::GetBookmarkData(const TRecordBuffer &buffer, TBookmark &da
     data.assign(buffer.Bytes.begin() + infoOffset_, buffer.Bytes.begin() + infoOffset_ + 8);
 }
 
-void TVirtualDataSet::SetBookmarkData(TRecordBuffer &buffer, const TBookmark &data) {
-    if (data.size() >= 8)
-        std::copy_n(data.begin(), 8, buffer.Bytes.begin() + infoOffset_);
-}
-
 TBookmarkFlag TVirtualDataSet::GetBookmarkFlag(const TRecordBuffer &buffer) {
     return static_cast<TBookmarkFlag>(buffer.Bytes[static_cast<std::size_t>(infoOffset_ + 8)]);
 }
@@ -323,8 +318,6 @@ void TVirtualDataSet::SetBlobText(TField &field, std::string_view text) {
 std::unique_ptr<platform::TStream> TVirtualDataSet::CreateBlobStream(TField &field, TBlobStreamMode mode) {
     return std::make_unique<TMemBlobStream>(field, mode);
 }
-
-void TVirtualDataSet::CloseBlob(TField &field) { provider_->RestoreStringSlot(field); }
 
 // Names resolve through the cache only while open: it is made afresh at every open, so it never
 // hands out a field of an earlier open.

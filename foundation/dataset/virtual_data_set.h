@@ -70,8 +70,6 @@ public:
     void Resync(TResyncMode mode) override;
     bool BookmarkValid(const TBookmark &bookmark) override;
     int CompareBookmarks(const TBookmark &a, const TBookmark &b) override;
-    bool IsCursorOpen() const { return cursorOpen_; }
-    bool IsSequenced() const { return true; }
 
     bool GetFieldData(const TField &field, void *buffer) override;
     void SetFieldData(TField &field, const void *buffer) override;
@@ -79,7 +77,6 @@ public:
     void SetBlobText(TField &field, std::string_view text) override;
     // A blob stream on the field's value in the active record.
     std::unique_ptr<platform::TStream> CreateBlobStream(TField &field, TBlobStreamMode mode);
-    void CloseBlob(TField &field);
 
     TCustomDataProvider &Provider() { return *provider_; }
     // The format SaveToStream(Stream) uses; not owned unless given with SetOwnedStreamFormat.
@@ -105,7 +102,6 @@ protected:
     TGetResult GetRecord(TRecordBuffer &buffer, TGetMode mode, bool doCheck) override;
     int BookmarkSize() const override { return 8; }
     void GetBookmarkData(const TRecordBuffer &buffer, TBookmark &data) override;
-    void SetBookmarkData(TRecordBuffer &buffer, const TBookmark &data) override;
     TBookmarkFlag GetBookmarkFlag(const TRecordBuffer &buffer) override;
     void SetBookmarkFlag(TRecordBuffer &buffer, TBookmarkFlag flag) override;
     void InternalGotoBookmark(const TBookmark &bookmark) override;

@@ -77,11 +77,6 @@ void *TTarnwellStringList::GetObject(int index) const {
     return index >= 0 && index < GetCount() ? items_[static_cast<std::size_t>(index)].object : nullptr;
 }
 
-void TTarnwellStringList::PutString(int index, std::string_view text) {
-    if (index >= 0 && index < GetCount())
-        items_[static_cast<std::size_t>(index)].text = text;
-}
-
 void TTarnwellStringList::PutObject(int index, void *object) {
     if (index >= 0 && index < GetCount())
         items_[static_cast<std::size_t>(index)].object = object;

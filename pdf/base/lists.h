@@ -30,7 +30,6 @@ public:
     std::string GetString(int index) const;
     int GetCount() const { return static_cast<int>(items_.size()); }
     void *GetObject(int index) const;
-    void PutString(int index, std::string_view text);
     void PutObject(int index, void *object);
     void Insert(int index, std::string_view text) { InsertObject(index, text, nullptr); }
     void InsertObject(int index, std::string_view text, void *object);  // index < 0 or > count: ignored
@@ -39,7 +38,6 @@ public:
     std::string GetValue(std::string_view name) const;
     int IndexOfObject(const void *object) const;
     void SetSorted(bool sorted);
-    bool Sorted() const { return sorted_; }
     void SetAcceptDuplicates(bool accept) { acceptDuplicates_ = accept; }
     void Sort();
     std::string GetText() const;  // every item followed by CR LF
@@ -106,7 +104,6 @@ public:
     void SetCount(int n);
     virtual void Clear();
     int GetCount() const { return static_cast<int>(items_.size()); }
-    int GetCapacity() const { return capacity_; }
 
 protected:
     virtual void Grow();

@@ -151,8 +151,6 @@ std::string TSmartPDFCrypt::EncryptBytes(std::string_view key, std::string_view 
 
 void TSmartPDFCrypt::DecryptObject(std::string_view key, TPDFObject *object) const { Walk(key, object, true, 0); }
 
-void TSmartPDFCrypt::EncryptObject(std::string_view key, TPDFObject *object) const { Walk(key, object, false, 0); }
-
 void TSmartPDFCrypt::Walk(std::string_view key, TPDFObject *object, bool decrypt, int depth) const {
     if (!object || depth > kMaxDepth)
         return;

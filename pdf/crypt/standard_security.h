@@ -48,7 +48,6 @@ public:
     std::string ObjectKey(std::int32_t objNum, std::int32_t generation) const;
     // Walks dictionaries and arrays; decrypts strings and stream data in place.
     void DecryptObject(std::string_view key, TPDFObject *object) const;
-    void EncryptObject(std::string_view key, TPDFObject *object) const;
     std::string DecryptBytes(std::string_view key, std::string_view data) const;
     std::string EncryptBytes(std::string_view key, std::string_view data) const;
 

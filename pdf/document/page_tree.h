@@ -52,10 +52,8 @@ public:
     TPDFPainter &Painter() { return painter_; }
     TPDFAnnots &Annots() { return annots_; }
     int CurrentPage() const { return currentPage_; }
-    TPDFDictionary *CurrentPageDict() const { return page_; }
     const std::vector<TPDFStream *> &ContentStreams() const { return streams_; }
     int StreamIndex() const { return streamIndex_; }
-    bool PageLoaded() const { return pageLoaded_; }
     TPDFDictionary *Root() const { return root_; }
 
     bool KeepLastStream = false;

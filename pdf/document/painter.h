@@ -62,13 +62,8 @@ public:
     const std::string &FontText() const { return fontText_; }
     double SizeLength() const { return sizeLength_; }
     const std::string &StateTextOf(StateText which) const { return stateTexts_[which]; }
-    bool StateChanged(StateText which) const { return changed_[which]; }
-    bool FontChanged() const { return fontChanged_; }
-    double HorzScale() const { return horzScale_; }
-    double Rise() const { return rise_; }
     double WordSpacing() const { return wordSpacing_; }
     double CharSpacing() const { return charSpacing_; }
-    int Decimals() const { return decimals_; }
 
 private:
     void Changed();

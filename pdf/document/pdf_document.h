@@ -126,7 +126,6 @@ private:
     std::string SideFileText(std::int32_t objNum);
     TPDFObject *ParseObjectText(TPDFIndObj &obj, const std::string &text);
     void ReadEncryption();
-    void DecryptTree(TPDFObject *obj, int depth);
     TPDFDictionary *TrailerDict(std::string_view key, bool &made);
 
     std::string version_;

@@ -16,8 +16,6 @@ bool LoadFontFile(TPDFType1Decoder &decoder, const TPDFStream &stream, TPDFResol
     return decoder.LoadFontFile(stream.GetDecodedData(), length("Length1"), length("Length2"), length("Length3"));
 }
 
-bool LoadCFFStream(TPDFCFFDecoder &decoder, const TPDFStream &stream) { return decoder.LoadCFF(stream.GetDecodedData()); }
-
 void ApplyDifferences(TGlyphNames &names, const TPDFArray *differences) {
     if (!differences)
         return;

@@ -12,8 +12,6 @@ namespace pdf {
 // A FontFile stream: its decoded data split by Length1, Length2 and Length3 (references to them
 // resolved through resolver, or through their owner when it is nullptr).
 bool LoadFontFile(TPDFType1Decoder &decoder, const TPDFStream &stream, TPDFResolver *resolver = nullptr);
-// A FontFile3 stream: its decoded data read as CFF.
-bool LoadCFFStream(TPDFCFFDecoder &decoder, const TPDFStream &stream);
 // Applies a /Differences array: a number sets the current code, a name fills it and moves on.
 void ApplyDifferences(TGlyphNames &names, const TPDFArray *differences);
 

@@ -33,8 +33,6 @@ public:
 
     int LenIV() const { return lenIV_; }
     const std::array<double, 4> &FontBBox() const { return fontBBox_; }
-    const std::string &ClearText() const { return clearText_; }
-    const std::string &EncryptedText() const { return encryptedText_; }
 
 private:
     struct Type1State;

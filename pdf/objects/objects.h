@@ -44,7 +44,6 @@ public:
     void SetIndirect(std::int32_t objNum, std::int32_t generation);
     bool IsIndirect() const { return indirect_; }
     std::int32_t IndirectObjNum() const { return objNum_; }
-    std::int32_t IndirectGeneration() const { return generation_; }
 
     // Appends the text to out; depth guards against containers that (through the factory) were
     // made to hold themselves.

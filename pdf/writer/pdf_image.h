@@ -35,7 +35,6 @@ public:
     int BitsPerComponent() const { return bits_; }
     bool Grey() const { return grey_; }
     bool IsMask() const { return isMask_; }
-    bool Inverted() const { return inverted_; }
     bool Indexed() const { return colorSpace_.starts_with("[/Indexed"); }
     bool Predicted() const { return !decodeParms_.empty(); }
     int Width() const { return width_; }

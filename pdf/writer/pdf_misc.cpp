@@ -39,8 +39,6 @@ int PosFrom(std::string_view sub, std::string_view s, int start)
     return at == std::string_view::npos ? 0 : static_cast<int>(at) + 1;
 }
 
-void SortWords(std::uint16_t *values, int count) { std::sort(values, values + std::max(count, 0)); }
-
 bool IsWinAnsiChar(std::uint32_t u) { return u == 0 ? true : UnicodeToWinAnsi(u) != 0; }
 
 std::uint8_t UnicodeToWinAnsi(std::uint32_t u)
@@ -190,18 +188,6 @@ std::string EscapePDFString(std::string_view text)
     return out;
 }
 
-std::string ReplaceChar(std::string_view text, char ch, std::string_view replacement)
-{
-    std::string out;
-    for (char c : text) {
-        if (c == ch)
-            out += replacement;
-        else
-            out += c;
-    }
-    return out;
-}
-
 std::string IntToStrZeroPad(std::int64_t value, int width)
 {
     std::string digits = std::to_string(value < 0 ? -value : value);
@@ -219,13 +205,6 @@ void NormalizeRect(double &x1, double &y1, double &x2, double &y2)
 {
     if (x1 > x2) std::swap(x1, x2);
     if (y1 > y2) std::swap(y1, y2);
-}
-
-void RotatePoint(double &outX, double &outY, double x, double y, double angle)
-{
-    const double a = angle * M_PI / 180;
-    outX = x * std::cos(a) - y * std::sin(a);
-    outY = x * std::sin(a) + y * std::cos(a);
 }
 
 }  // namespace pdfwriter

@@ -23,10 +23,6 @@ inline std::string IIF(bool flag, const std::string &a, const std::string &b) { 
 // 1-based position of Sub in S at or after Start; 0 when absent, when either is empty, or when
 // Start leaves less room than Sub.
 int PosFrom(std::string_view sub, std::string_view s, int start);
-// Ascending, in place.
-void SortWords(std::uint16_t *values, int count);
-inline void SwapInt(int &a, int &b) { std::swap(a, b); }
-inline void SwapExt(double &a, double &b) { std::swap(a, b); }
 
 // Windows-1252 as WinAnsiEncoding: the 27 characters of 0x80..0x9F, the five undefined positions
 // mapping to themselves, U+00FF left out of the encoder (as the original writer did).
@@ -66,10 +62,8 @@ std::u16string CodePageCharsToUtf16(std::string_view text, int codePage, std::ve
 std::u32string Utf8CodePoints(std::string_view text);
 // LF, CR, parentheses and backslash escaped for a literal string; other bytes as they are.
 std::string EscapePDFString(std::string_view text);
-std::string ReplaceChar(std::string_view text, char ch, std::string_view replacement);
 std::string IntToStrZeroPad(std::int64_t value, int width);
 void NormalizeRect(int &x1, int &y1, int &x2, int &y2);
 void NormalizeRect(double &x1, double &y1, double &x2, double &y2);
-void RotatePoint(double &outX, double &outY, double x, double y, double angle);
 
 }  // namespace pdfwriter

@@ -157,12 +157,6 @@ void TPDFPage::CloseCanvas()
     }
 }
 
-void TPDFPage::DeleteCanvas()
-{
-    canvas_.reset();
-    canvasHandedOut_ = false;
-}
-
 // ---- graphics state ----
 
 void TPDFPage::AppendOperator(std::string line) { content_.push_back(std::move(line)); }

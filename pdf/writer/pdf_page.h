@@ -74,7 +74,6 @@ public:
     // Canvas.
     void CreateCanvas();
     void CloseCanvas();
-    void DeleteCanvas();
     // The canvas given to a caller; from then on size changes leave it alone.
     TPDFCanvas *HandOutCanvas();
 
@@ -127,7 +126,6 @@ public:
     void DevEllipse(double x1, double y1, double x2, double y2);
     void DevCircle(double x, double y, double r);
     Point DevArc(double x1, double y1, double x2, double y2, double x3, double y3, double x4, double y4);
-    Point DevArcAngles(double x1, double y1, double x2, double y2, double a1, double a2);
     void DevPie(double x1, double y1, double x2, double y2, double x3, double y3, double x4, double y4);
     void DevRoundRect(int x1, int y1, int x2, int y2, int w, int h);
 
@@ -146,8 +144,6 @@ public:
     // size (which lives in the text matrix), again whenever the size changes.
     void DevSetCharacterSpacing(double spacing);
     void DevSetWordSpacing(double spacing);
-    void SetTextRenderingMode(int mode) { renderMode_ = mode; }
-    void SetCharset(int charset) { charset_ = charset; }
     // The font asked for: face name and style bits (bold 1, italic 2, underline 4, strike-out 8).
     void SetActiveFont(const std::string &name, int style, double size, int charset = 0);
     void SelectCurrentFont(bool unicode);
@@ -203,7 +199,6 @@ public:
     // The font text was last shown in, and the fonts the page used.
     TPDFWriterFont *CurrentFont() const { return currentFont_; }
     const std::vector<TPDFWriterFont *> &UsedFonts() const { return usedFonts_; }
-    void DeleteAllAnnotations();
 
     // Resources and writing.
     void AssignResourceNumbers();
@@ -212,7 +207,6 @@ public:
     // Used by the document and the writer classes above the page.
     int PageNumber() const { return pageNumber_; }
     void SetIsForm(bool value) { isForm_ = value; }
-    bool IsForm() const { return isForm_; }
     int Width() const { return width_; }
     int Height() const { return height_; }
     double Factor() const { return factor_; }

@@ -139,13 +139,6 @@ TPDFPage::Point TPDFPage::DevArc(double x1, double y1, double x2, double y2, dou
     return {PdfToDevX(p.X), PdfToDevY(p.Y)};
 }
 
-TPDFPage::Point TPDFPage::DevArcAngles(double x1, double y1, double x2, double y2, double a1, double a2)
-{
-    ConvertedPath();
-    const Point p = ArcAngles(DevToPdfX(x1), DevToPdfY(y1), DevToPdfX(x2), DevToPdfY(y2), -a2, -a1);
-    return {PdfToDevX(p.X), PdfToDevY(p.Y)};
-}
-
 void TPDFPage::DevPie(double x1, double y1, double x2, double y2, double x3, double y3, double x4, double y4)
 {
     // A pie is a path like any other: used as a clip it must not be dropped.

@@ -564,8 +564,6 @@ TPDFActionAnnotation &TPDFPage::SetUrl(double left, double top, double right, do
     return annotation;
 }
 
-void TPDFPage::DeleteAllAnnotations() { annotations_.clear(); }
-
 void TPDFPage::ShowTextLayer(const std::vector<TOcrWord> &words)
 {
     CloseTextObject();

@@ -225,13 +225,6 @@ void TPDFWriterDocument::SetProtectionKeyLength(TPDFKeyLength value)
     if (value == kl128 && version_ == v13) version_ = v14;
 }
 
-void TPDFWriterDocument::SetEmulateStandardFont(bool value)
-{
-    if (value == emulateStandardFont_) return;
-    if (printing_) throw TPDFException(kCannotChange);
-    emulateStandardFont_ = value;
-}
-
 void TPDFWriterDocument::ClearDocument()
 {
     objectCount_ = 0;

@@ -92,24 +92,18 @@ public:
     void SetDocumentInfo(const TPDFDocInfo &info);
     TPageLayout PageLayout = plSinglePage;
     TPageMode PageMode = pmUseNone;
-    bool ProtectionEnabled() const { return protectionEnabled_; }
     void SetProtectionEnabled(bool value);
-    const TPDFCtiptoOptions &ProtectionOptions() const { return protectionOptions_; }
     void SetProtectionOptions(const TPDFCtiptoOptions &value);
-    const std::string &OwnerPassword() const { return ownerPassword_; }
     void SetOwnerPassword(const std::string &value);
-    const std::string &UserPassword() const { return userPassword_; }
     void SetUserPassword(const std::string &value);
     std::vector<std::string> NonEmbeddedFont;
     TViewerPreferences ViewerPreferences;
-    bool OnePass() const { return onePass_; }
     void SetOnePass(bool value);
     TPDFVersion Version() const override { return version_; }
     void SetVersion(TPDFVersion value);
     TPDFKeyLength ProtectionKeyLength() const { return keyLength_; }
     void SetProtectionKeyLength(TPDFKeyLength value);
     bool EmulateStandardFont() const { return emulateStandardFont_; }
-    void SetEmulateStandardFont(bool value);
     bool ReDrawEMFFile = true;
     // Writes PDF/A-2b: XMP metadata matching the document information with the PDF/A
     // identification, an sRGB output intent (the profile read from the icc-profiles-free package at
@@ -166,7 +160,6 @@ public:
     void WriteStreamBody(int number, std::string data) override;
 
     const TPDFEncryption &Encryption() const override { return encryption_; }
-    const std::string &FileId() const { return fileId_; }
     int PageTreeNumber() const override { return pagesNumber_; }
     std::string LiteralString(std::string_view text, int objectNumber) const override;
 

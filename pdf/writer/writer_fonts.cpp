@@ -116,15 +116,6 @@ void TPDFWriterFont::MarkUsedChars(const std::string &text) {
         MarkUsedChar(static_cast<std::uint8_t>(c));
 }
 
-void TPDFWriterFont::UseAllChars() {
-    if (Standard || Unicode)
-        return;
-    for (unsigned c = 32; c < 256; ++c)
-        UsedCodes[c] = true;
-    FirstUsedCode = 32;
-    LastUsedCode = 255;
-}
-
 int TPDFWriterFont::GetAscent() const { return Standard ? StandardFontAscent(StandardIndex) : Ascent; }
 
 int TPDFWriterFont::GetCodeWidth(std::uint8_t code) const {

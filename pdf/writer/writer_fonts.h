@@ -45,7 +45,6 @@ public:
     void FillMetrics();
     void MarkUsedChars(const std::string &text);
     void MarkUsedChar(std::uint8_t code);
-    void UseAllChars();
     int GetAscent() const;
     // The advance of a one-byte code in thousandths of the size (standard or TrueType widths).
     int GetCodeWidth(std::uint8_t code) const;

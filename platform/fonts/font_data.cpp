@@ -35,10 +35,6 @@ std::shared_ptr<const TFontData> TFontData::Installed(std::string_view family, b
 
 std::optional<std::string_view> TFontData::Table(std::string_view tag) const { return sfnt::FindTable(bytes_, tag); }
 
-int ScaleToThousand(long value, int unitsPerEm) {
-    return unitsPerEm > 0 ? static_cast<int>(value * 1000 / unitsPerEm) : 0;
-}
-
 bool ReadFontMetrics(const TFontData &font, TFontMetrics &m) {
     m = {};
     const auto head = font.Table("head"), hhea = font.Table("hhea");

@@ -46,8 +46,5 @@ struct TFontMetrics {
 // False when head or hhea is missing or too short or unitsPerEm is 0.
 bool ReadFontMetrics(const TFontData &font, TFontMetrics &metrics);
 
-// A value in font units as thousandths of the em, truncated toward zero as the system's integer
-// metrics are; 0 for a font without units.
-int ScaleToThousand(long value, int unitsPerEm);
 
 }  // namespace platform

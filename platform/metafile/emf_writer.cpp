@@ -167,16 +167,6 @@ void TEmfCanvas::SetBrush(std::uint32_t rgb) {
     SelectNew(h, brush_);
 }
 
-void TEmfCanvas::SetNullBrush() {
-    if (brush_ != 0) {
-        ReplaceObject(brush_, NULL_BRUSH);
-    } else {
-        Begin(EMR_SELECTOBJECT, 12);
-        out_.U32(kStockObjectFlag | NULL_BRUSH);
-    }
-    brushStock_ = NULL_BRUSH;
-}
-
 void TEmfCanvas::BeginPath() {
     Simple(EMR_BEGINPATH);
     path_.clear();

@@ -22,11 +22,6 @@ void TByteSink::Patch32(std::size_t at, std::uint32_t v) {
     for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
 }
 
-void TByteSink::Patch16(std::size_t at, std::uint16_t v) {
-    bytes[at] = static_cast<std::uint8_t>(v);
-    bytes[at + 1] = static_cast<std::uint8_t>(v >> 8);
-}
-
 std::int32_t RoundCoord(double v) {
     if (!std::isfinite(v)) return v > 0 ? std::numeric_limits<std::int32_t>::max()
                                         : (v < 0 ? std::numeric_limits<std::int32_t>::min() : 0);

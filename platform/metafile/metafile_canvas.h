@@ -27,7 +27,6 @@ public:
     virtual void SetPen(std::uint32_t rgb, double width) = 0;
     virtual void SetNullPen() = 0;
     virtual void SetBrush(std::uint32_t rgb) = 0;
-    virtual void SetNullBrush() = 0;
 
     virtual void BeginPath() = 0;
     virtual void MoveTo(PointD p) = 0;
@@ -51,7 +50,6 @@ public:
     // record after it: a page drawn past the limit is no page. The closing records of Finish
     // always fit.
     void SetByteLimit(std::size_t bytes) { byteLimit_ = bytes; }
-    std::size_t ByteLimit() const { return byteLimit_; }
     bool LimitReached() const { return limitReached_; }
     // Throws, as a record past the limit does, when that many more bytes would pass it: a caller
     // that gathers drawing before writing it (a path) checks as it gathers, so that what it holds
@@ -87,7 +85,6 @@ public:
     void F32(float v);
     void Append(std::span<const std::uint8_t> data) { bytes.insert(bytes.end(), data.begin(), data.end()); }
     void Patch32(std::size_t at, std::uint32_t v);
-    void Patch16(std::size_t at, std::uint16_t v);
     std::size_t Size() const { return bytes.size(); }
 
     std::vector<std::uint8_t> bytes;

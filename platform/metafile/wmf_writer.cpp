@@ -148,16 +148,6 @@ void TWmfCanvas::SetBrush(std::uint32_t rgb) {
     Replace(brush_, slot);
 }
 
-void TWmfCanvas::SetNullBrush() {
-    const int slot = NewSlot();
-    const std::size_t r = Begin(META_CREATEBRUSHINDIRECT);
-    out_.U16(BS_NULL);
-    out_.U32(0);
-    out_.U16(0);
-    End(r);
-    Replace(brush_, slot);
-}
-
 void TWmfCanvas::BeginPath() { figures_.clear(); }
 
 void TWmfCanvas::MoveTo(PointD p) {

@@ -22,7 +22,6 @@ public:
     void SetPen(std::uint32_t rgb, double width) override;
     void SetNullPen() override;
     void SetBrush(std::uint32_t rgb) override;
-    void SetNullBrush() override;
     void BeginPath() override;
     void MoveTo(PointD p) override;
     void LineTo(PointD p) override;

@@ -20,8 +20,6 @@ public:
     QuitOnSignals(const QuitOnSignals &) = delete;
     QuitOnSignals &operator=(const QuitOnSignals &) = delete;
 
-    // The signal that ended the loop, 0 when none has arrived.
-    int ReceivedSignal() const { return received_; }
 
 private:
     int pipe_[2] = {-1, -1};

@@ -8,7 +8,6 @@
 // memory references are pointers here.
 namespace platform::twain {
 
-using TW_UINT8 = std::uint8_t;
 using TW_INT16 = std::int16_t;
 using TW_UINT16 = std::uint16_t;
 using TW_INT32 = std::int32_t;

@@ -50,7 +50,6 @@ public:
     int Fd() const { return fd_; }
     // The index file's name inside the folder.
     const std::string &Name() const { return name_; }
-    const std::string &FolderPath() const { return folder_; }
 
 private:
     int fd_ = -1;

@@ -118,18 +118,8 @@ void TRichEditWithLinks::SetBorderWidth(int width) {
     update();
 }
 
-void TRichEditWithLinks::SetWantTabs(bool value) {
-    wantTabs_ = value;
-    setTabChangesFocus(!value);
-}
-
 void TRichEditWithLinks::Clear() {
     clear();
-    document()->setModified(false);
-}
-
-void TRichEditWithLinks::LoadRtf(std::string_view bytes) {
-    platform::LoadRtfIntoDocument(*document(), bytes);
     document()->setModified(false);
 }
 

@@ -51,20 +51,14 @@ public:
     void SetEmptyHint(const QString &hint);
     bool HasText() const { return hasText_; }
 
-    int BorderWidth() const { return borderWidth_; }
     // Not 0: no style frame but a one-pixel frame in kRichEditFrameColor, with that inner margin.
     void SetBorderWidth(int width);
 
-    bool WantTabs() const { return wantTabs_; }
-    void SetWantTabs(bool value);
 
-    bool OLEDragDrop() const { return acceptDrops(); }
     void SetOLEDragDrop(bool value) { setAcceptDrops(value); }
 
     // Empties the text; the document counts as unmodified afterwards.
     void Clear();
-    // Replaces the text with the RTF in bytes (plain text when it is no RTF); unmodified.
-    void LoadRtf(std::string_view bytes);
 
     // The link under a point of the viewport, with its range; false when there is none.
     bool LinkAt(QPoint viewportPos, int &cpMin, int &cpMax, QString &text) const;

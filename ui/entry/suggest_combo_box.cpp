@@ -153,13 +153,6 @@ TSuggestComboBox::~TSuggestComboBox() {
     delete popup_.data();
 }
 
-void TSuggestComboBox::SetListFilePrefix(const QString &prefix) {
-    Module().prefix = prefix;
-    if (prefix.isEmpty())
-        for (TSuggestComboBox *box : Module().registry)
-            box->ClearHistory();
-}
-
 QString TSuggestComboBox::GetListFileName(int listId) const {
     // The user's history belongs to the client root, never beside the program.
     return SuggestListFileName(platform::toQString(foundation::GetClientRootFolder()) + QStringLiteral("Brenholt.HIS/"),

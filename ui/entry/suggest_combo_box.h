@@ -49,8 +49,6 @@ public:
     explicit TSuggestComboBox(QWidget *parent = nullptr);
     ~TSuggestComboBox() override;
 
-    // Module-wide prefix of the history files; an empty prefix clears every box.
-    static void SetListFilePrefix(const QString &prefix);
 
     int ListId = -1;
     int MaxRows = 15;

@@ -137,19 +137,7 @@ TSuggestListBox::~TSuggestListBox() {
     delete popup_.data();
 }
 
-void TSuggestListBox::SetListFilePrefix(const QString &prefix) {
-    Module().prefix = prefix;
-    if (prefix.isEmpty())
-        ClearAllLists();
-}
-
-QString TSuggestListBox::ListFilePrefix() { return Module().prefix; }
 QString TSuggestListBox::ListFolder() { return Module().folder; }
-
-void TSuggestListBox::ClearAllLists() {
-    for (TSuggestListBox *box : Module().registry)
-        box->ClearList();
-}
 
 void TSuggestListBox::ReloadOtherLists(TSuggestListBox *sender) {
     for (TSuggestListBox *box : std::vector<TSuggestListBox *>(Module().registry)) {

@@ -57,12 +57,8 @@ public:
     explicit TSuggestListBox(QObject *owner = nullptr);
     ~TSuggestListBox() override;
 
-    // Module-wide: the prefix of the list files; an empty prefix empties every list box.
-    static void SetListFilePrefix(const QString &prefix);
-    static QString ListFilePrefix();
     // Module-wide: the folder of the list files (the last list kind set wins).
     static QString ListFolder();
-    static void ClearAllLists();
     // Reads the list of every other list box again (a list another box has just saved).
     static void ReloadOtherLists(TSuggestListBox *sender);
 
@@ -99,7 +95,6 @@ public:
     bool Loaded() const { return loaded_; }
     int ListId() const { return listId_; }
     bool AutoLearn() const { return autoLearn_; }
-    void SetAutoLearn(bool value) { autoLearn_ = value; }
 
     int MinChars = 3;
     bool WholeText = false;
@@ -114,7 +109,6 @@ public:
     bool PopupVisible() const { return popupVisible_; }
     QString SearchText() const { return searchText_; }
     int RowHeight() const { return rowHeight_; }
-    int PopupWidth() const { return popupWidth_; }
     void ClosePopup();
     // Takes the focused (else first) entry over into the edit in place of the typed word.
     void AcceptSelected();

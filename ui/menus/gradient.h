@@ -23,7 +23,6 @@ public:
     enum TDirection { Horizontal = 0, Vertical = 1 };
 
     platform::TColor BeginColor() const { return begin_; }
-    platform::TColor EndColor() const { return end_; }
     // A new colour drops the table.
     void SetBeginColor(platform::TColor color);
     void SetEndColor(platform::TColor color);

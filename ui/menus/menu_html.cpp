@@ -81,10 +81,6 @@ bool MeasureMenuHtml(TCanvas &canvas, bool enabled, const QString &html, int max
     return true;
 }
 
-bool DrawMenuHtml(TCanvas &canvas, bool enabled, const QString &html, bool wordWrap, bool selected, const TRect &rect) {
-    return Draw(canvas, enabled, html, wordWrap, selected, rect, canvas.BrushColor, canvas.FontColor);
-}
-
 bool DrawMenuHtmlState(TCanvas &canvas, bool enabled, const QString &html, bool selected, const TRect &rect) {
     return Draw(canvas, enabled, html, false, selected, rect, platform::clBlack, platform::clBlack);
 }

@@ -14,10 +14,8 @@ namespace ui {
 // The size of Html laid out in MaxWidth (2000 when not positive): Rect's right and bottom become
 // its left and top plus the width and height. Always true.
 bool MeasureMenuHtml(TCanvas &canvas, bool enabled, const QString &html, int maxWidth, TRect &rect);
-// Html drawn into Rect; Selected leaves the caller's selection colours on every text. The hover
-// colours of links are the canvas's brush and font colours. Always true.
-bool DrawMenuHtml(TCanvas &canvas, bool enabled, const QString &html, bool wordWrap, bool selected, const TRect &rect);
-// The same on one line with black hover colours, as menu items are drawn. Always true.
+// Html drawn into Rect on one line, with black hover colours, as menu items are drawn; Selected leaves
+// the caller's selection colours on every text. Always true.
 bool DrawMenuHtmlState(TCanvas &canvas, bool enabled, const QString &html, bool selected, const TRect &rect);
 
 // The caption painter of the owner-drawn menus.

@@ -67,7 +67,6 @@ public:
     const QImage &Bitmap() const { return bitmap_; }
     void SetBitmap(const QImage &bitmap);
     // The shortcut shown right of the caption (the action's shortcut).
-    QKeySequence ShortCut() const { return shortcut(); }
     void SetShortCut(const QKeySequence &keys);
     // The application hint shown while the item is hovered.
     QString Hint() const { return statusTip(); }
@@ -89,9 +88,7 @@ public:
     T3DEffect SubMenuFont3D() const { return subMenuFont3D_; }
     void SetSubMenuFont3D(T3DEffect effect);
     ToxMenuBack &SubMenuBackground() { return *subMenuBackground_; }
-    void SetSubMenuBackground(const ToxMenuBack &back) { subMenuBackground_->Assign(back); }
     ToxBanner &SubMenuBanner() { return *subMenuBanner_; }
-    void SetSubMenuBanner(const ToxBanner &banner) { subMenuBanner_->Assign(banner); }
     QObject *SubMenuBackgroundObject() const { return subMenuBackground_; }
     QObject *SubMenuBannerObject() const { return subMenuBanner_; }
 

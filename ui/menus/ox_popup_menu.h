@@ -160,9 +160,7 @@ public:
     platform::TColor Color() const { return data_.Color; }
     void SetColor(platform::TColor color);
     ToxBanner &Banner() { return *data_.Banner; }
-    void SetBanner(const ToxBanner &banner) { data_.Banner->Assign(banner); }
     ToxMenuBack &Background() { return *data_.Background; }
-    void SetBackground(const ToxMenuBack &back) { data_.Background->Assign(back); }
     QObject *BannerObject() const { return data_.Banner; }
     QObject *BackgroundObject() const { return data_.Background; }
     const QString &Caption() const { return data_.Caption; }

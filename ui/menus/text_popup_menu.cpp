@@ -111,8 +111,6 @@ void TTextoxPopupMenu::SetStandardItemsVisible(bool value) {
         a->setVisible(value);
 }
 
-void TTextoxPopupMenu::SetBannerCaption(const QString &text) { Banner().SetCaption(text); }
-
 QAction *TTextoxPopupMenu::AddItem(const QString &caption, int tag, const QImage &bitmap, std::function<void()> onClick) {
     QAction *item = MakeItem(caption, tag, bitmap, std::move(onClick));
     addAction(item);

@@ -28,7 +28,6 @@ public:
     // The click of a standard item.
     virtual void ItemClick(QAction *item);
     virtual void SetStandardItemsVisible(bool value);
-    virtual void SetBannerCaption(const QString &text);
     virtual QAction *AddItem(const QString &caption, int tag, const QImage &bitmap, std::function<void()> onClick);
 
     // Frees every item and makes the six standard items again.

@@ -20,11 +20,6 @@ void TVirtualStringTree::SetColumns(const QList<TVirtualTreeColumn> &columns) {
     SetAutoSizeColumn(autoSizeColumn_);
 }
 
-void TVirtualStringTree::SetHeaderImages(const TImageList *images) {
-    headerImages_ = images;
-    emit ColumnsChanged();
-}
-
 void TVirtualStringTree::SetAutoSizeColumn(int column) {
     autoSizeColumn_ = column;
     QHeaderView *head = header();

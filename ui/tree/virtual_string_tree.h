@@ -42,7 +42,6 @@ public:
     void SetColumns(const QList<TVirtualTreeColumn> &columns);
     // Pictures of the header captions (not owned); none shows no pictures.
     const TImageList *HeaderImages() const { return headerImages_; }
-    void SetHeaderImages(const TImageList *images);
     // The column that takes the width the others leave (-1: none): it alone stretches.
     int AutoSizeColumn() const { return autoSizeColumn_; }
     void SetAutoSizeColumn(int column);

@@ -200,8 +200,6 @@ TVTSCustomDataLink::TVTSCustomDataLink(foundation::TDataSource *source, TVirtual
 
 TVTSCustomDataLink::~TVTSCustomDataLink() = default;
 
-void TVTSCustomDataLink::SetTree(TVirtualStringTree *tree) { tree_ = tree; }
-
 void TVTSCustomDataLink::GetDragData(TDragDropDataObject &data) {
     data.FileName.clear();
     data.DataObject.clear();

@@ -66,7 +66,6 @@ public:
     TVTSCustomDataLink(foundation::TDataSource *source, TVirtualStringTree *tree);
     ~TVTSCustomDataLink() override;
 
-    virtual void SetTree(TVirtualStringTree *tree);
     TVirtualStringTree *Tree() const { return tree_; }
     virtual void Reload() {}
     virtual void GetDragData(TDragDropDataObject &data);
@@ -123,7 +122,6 @@ public:
     void SetImages(const TImageList *images);
     // Takes a new cell template (parsed on first use).
     void SetTemplate(const QString &templ);
-    void SetRowHeight(int height) { RowHeight = height; }
 
     void Reload() override;
     void Remeasure() override;
@@ -202,7 +200,7 @@ private:
     std::int64_t resizeTick_ = 0;        // ms on the link clock of the first unhandled resize; 0 none
     bool shownOnce_ = false;
     int wheelAngle_ = 0;
-    struct SavedPosition {
+    struct {
         int row = -1, recNo = 0, count = 0;
         bool valid = false;
     } saved_;

@@ -112,8 +112,6 @@ public:
     void DrawImage(const TPDFBitmap &bitmap, double x1, double y1, double x2, double y2, double x3,
                    double y3) override;
 
-    // The colour commands naming custom colours, in first-use order.
-    const std::vector<std::string> &CustomColors() const { return customColors_; }
 
 private:
     // The rows through a PNG predictor, Flate and ASCII85, kept as a reusable stream.

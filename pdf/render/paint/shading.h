@@ -136,7 +136,6 @@ public:
     int Type() const { return type_; }
     // BBox in shading space, when given.
     const std::optional<std::array<double, 4>> &BBox() const { return bbox_; }
-    bool HasBackground() const { return background_.has_value(); }
 
     // Paints the shading into picture, whose pixel (0, 0) is device pixel (left, top); ctm maps
     // shading space to device pixels. Pixels the shading leaves out stay transparent, or take the

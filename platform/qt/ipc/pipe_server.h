@@ -54,7 +54,6 @@ public:
     // then ends the thread.
     // No handler runs after it returns.
     void Stop();
-    bool IsListening() const { return listening_; }
 
 private:
     class Worker;
