@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <string>
 #include <vector>
@@ -13,6 +14,10 @@
 namespace ocr {
 
 inline constexpr int kRecognitionDpi = 300;
+// The CPU time a page's text check and drawing take at most together, short of the renderer's
+// 20 s: a run also starts, opens the file, sets up recognition and writes, and a run whose page
+// uses up its whole time is still to end within 21 s of CPU.
+inline constexpr std::chrono::milliseconds kPageRenderTime{18000};
 
 struct TPdfLayerResult {
     std::string Tail;                   // the bytes to append; empty when no page got a layer
