@@ -515,6 +515,28 @@ TEST_F(OrvikOcr, ARunOfMorePagesThanAllowedIsRefusedBeforeDecoding)
     }
 }
 
+namespace {
+
+// Canvases that draw nothing, each fill taking fill of CPU time on clock.
+pdf::TPDFCanvasFactory SlowCanvas(platform::ManualClock &clock, std::chrono::nanoseconds fill)
+{
+    class TSlowCanvas : public pdf::TPDFNullCanvas {
+    public:
+        TSlowCanvas(platform::ManualClock &clock, std::chrono::nanoseconds fill)
+            : pdf::TPDFNullCanvas(true), clock_(clock), fill_(fill) {}
+        void FillPath() override { clock_.spend(fill_); }
+
+    private:
+        platform::ManualClock &clock_;
+        std::chrono::nanoseconds fill_;
+    };
+    return [&clock, fill](pdf::TPDFBitmap &, const pdf::TGDIPlusSettings &) {
+        return std::unique_ptr<pdf::TPDFGenericCanvas>(std::make_unique<TSlowCanvas>(clock, fill));
+    };
+}
+
+}  // namespace
+
 // A page the render gives up on (here: each fill takes a second of CPU time) is named in the words
 // the viewer uses for it, in German.
 TEST_F(OrvikOcr, APageOverTheRenderLimitsIsNamedInTheViewersWords)
@@ -525,17 +547,7 @@ TEST_F(OrvikOcr, APageOverTheRenderLimitsIsNamedInTheViewersWords)
     testsupport::writeFile(path, testsupport::pdfOfPages({fills}, "/MediaBox [0 0 612 792]"));
     platform::ManualClock clock;
     const platform::ScopedClock scoped(clock);
-    class TSlowCanvas : public pdf::TPDFNullCanvas {
-    public:
-        explicit TSlowCanvas(platform::ManualClock &clock) : pdf::TPDFNullCanvas(true), clock_(clock) {}
-        void FillPath() override { clock_.spend(std::chrono::seconds(1)); }
-
-    private:
-        platform::ManualClock &clock_;
-    };
-    const pdf::TPDFCanvasFactory slow = [&clock](pdf::TPDFBitmap &, const pdf::TGDIPlusSettings &) {
-        return std::unique_ptr<pdf::TPDFGenericCanvas>(std::make_unique<TSlowCanvas>(clock));
-    };
+    const pdf::TPDFCanvasFactory slow = SlowCanvas(clock, std::chrono::seconds(1));
     ocr::TOcrOptions options;
     ocr::TPageRecognition recognition(options);
     const ocr::TPdfLayerResult result = ocr::AddTextLayers(path.string(), recognition, slow);
@@ -548,14 +560,6 @@ TEST_F(OrvikOcr, APageOverTheRenderLimitsIsNamedInTheViewersWords)
 // than the file's reading time: each fill of these pages takes 100 ms of CPU time.
 TEST_F(OrvikOcr, PagesAreDrawnWithinWhatTheRunLeavesThem)
 {
-    class TSlowCanvas : public pdf::TPDFNullCanvas {
-    public:
-        explicit TSlowCanvas(platform::ManualClock &clock) : pdf::TPDFNullCanvas(true), clock_(clock) {}
-        void FillPath() override { clock_.spend(std::chrono::milliseconds(100)); }
-
-    private:
-        platform::ManualClock &clock_;
-    };
     const auto fills = [](int count) {
         std::string content;
         for (int i = 0; i < count; ++i) content += "0 0 612 792 re f ";
@@ -580,9 +584,7 @@ TEST_F(OrvikOcr, PagesAreDrawnWithinWhatTheRunLeavesThem)
         testsupport::writeFile(path, testsupport::pdfOfPages(c.pages, "/MediaBox [0 0 36 792]"));
         platform::ManualClock clock;
         const platform::ScopedClock scoped(clock);
-        const pdf::TPDFCanvasFactory slow = [&clock](pdf::TPDFBitmap &, const pdf::TGDIPlusSettings &) {
-            return std::unique_ptr<pdf::TPDFGenericCanvas>(std::make_unique<TSlowCanvas>(clock));
-        };
+        const pdf::TPDFCanvasFactory slow = SlowCanvas(clock, std::chrono::milliseconds(100));
         ocr::TOcrOptions options;
         ocr::TPageRecognition recognition(options);
         const ocr::TPdfLayerResult result = ocr::AddTextLayers(path.string(), recognition, slow);
