@@ -1,8 +1,10 @@
 #include "ocr/searchable_pdf.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <future>
+#include <memory>
 #include <set>
 
 #include "ocr/page_forms.h"
@@ -11,24 +13,49 @@
 #include "pdf/document/smart_pdf_document.h"
 #include "pdf/document/smart_pdf_link.h"
 #include "pdf/render/pdf_renderer.h"
+#include "pdf/render/targets/bitmap_target.h"
 #include "pdf/render/targets/funnel_target.h"
 #include "pdf/render/targets/render_limit_text.h"
 #include "pdf/writer/incremental_update.h"
+#include "platform/clock.h"
+#include "platform/pixel_pool.h"
 #include "platform/safe_write.h"
 
 namespace ocr {
 
 namespace {
 
-bool HasText(pdf::TSmartPDFDocument &document, const pdf::TPDFIndRef &page)
+// A time limit of the renderer's: at least a millisecond, as 0 would mean none.
+std::int64_t LimitMs(std::chrono::nanoseconds time)
+{
+    return std::max<std::int64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(time).count(), 1);
+}
+
+bool HasText(pdf::TSmartPDFDocument &document, const pdf::TPDFIndRef &page, std::int64_t limitMs)
 {
     pdf::TPDFRenderer renderer;
+    renderer.Options.TimeLimitMs = limitMs;
     pdf::TPDFFunnelTarget target;
     std::string error;
     document.RenderPage(renderer, target, page, error);
     for (const pdf::TPDFFunnelRun &run : target.TextFunnel().Runs())
         if (run.text.find_first_not_of(" \t\r\n") != std::string::npos) return true;
     return false;
+}
+
+// The page at kRecognitionDpi within limitMs of CPU time; empty when it could not be drawn (the
+// document's LastRenderStatus says why).
+pdf::TPDFBitmap Draw(pdf::TSmartPDFDocument &document, const pdf::TPDFIndRef &page,
+                     const pdf::TPDFCanvasFactory &makeCanvas, const std::shared_ptr<platform::TPixelPool> &pixels,
+                     std::int64_t limitMs, std::string &error)
+{
+    pdf::TPDFBitmapTarget target(makeCanvas, {});
+    target.UsePixelPool(pixels);
+    pdf::TPDFRenderer renderer;
+    renderer.Options.DPI = kRecognitionDpi;
+    renderer.Options.TimeLimitMs = limitMs;
+    document.RenderPage(renderer, target, page, error);
+    return std::move(target.Bitmap());
 }
 
 platform::Dib ToDib(const pdf::TPDFBitmap &bitmap, int dpi)
@@ -65,7 +92,10 @@ TPdfLayerResult AddTextLayers(const std::string &path, TPageRecognition &recogni
                               const TPdfLayerOptions &options)
 {
     const pdf::TFileBudget &budget = options.Budget;
+    const std::chrono::nanoseconds start = platform::clock().threadCpuTime();
     const pdf::TFileClock clock(budget);
+    // One pool for the run's pages: each page's pixels reuse the block the page before had.
+    const auto pixels = std::make_shared<platform::TPixelPool>();
     TPdfLayerResult result;
     std::unique_ptr<pdfwriter::TPDFIncrementalUpdate> update;
     try {
@@ -93,13 +123,18 @@ TPdfLayerResult AddTextLayers(const std::string &path, TPageRecognition &recogni
             result.Problems.push_back("Seite fehlt im Seitenbaum");
             continue;
         }
-        const bool hasText = HasText(document, *ref);
+        // The text check and the drawing share the page's time, never more than the file has left.
+        const std::chrono::nanoseconds checkStart = platform::clock().threadCpuTime();
+        const std::chrono::nanoseconds pageTime =
+            std::min<std::chrono::nanoseconds>(kPageRenderTime, budget.cpu - (checkStart - start));
+        const bool hasText = HasText(document, *ref, LimitMs(pageTime));
         if (hasText && !options.RedoText) {
             result.PagesWithText.push_back(page);
             continue;
         }
         std::string error;
-        const pdf::TPDFBitmap bitmap = document.RenderPageBitmap(*ref, kRecognitionDpi, {}, makeCanvas, error);
+        const std::chrono::nanoseconds drawTime = pageTime - (platform::clock().threadCpuTime() - checkStart);
+        const pdf::TPDFBitmap bitmap = Draw(document, *ref, makeCanvas, pixels, LimitMs(drawTime), error);
         if (bitmap.Empty()) {
             // A page over the render's limits is told in the words every program uses; the
             // engine's own text is for the log.

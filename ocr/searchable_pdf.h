@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <string>
 #include <vector>
@@ -17,6 +18,11 @@ inline constexpr int kRecognitionDpi = 300;
 // laid level over the picture, stay within a line: across a 16 cm line 0.3 degrees drift by 2.4
 // points, a fifth of a line's height.
 inline constexpr double kShownStraightFrom = 0.3;
+
+// The CPU time a page's text check and drawing take at most together, short of the renderer's
+// 20 s: a run also starts, opens the file, sets up recognition and writes, and a run whose page
+// uses up its whole time is still to end within 21 s of CPU.
+inline constexpr std::chrono::milliseconds kPageRenderTime{18000};
 
 struct TPdfLayerResult {
     std::string Tail;                   // the bytes to append; empty when no page got a layer

@@ -29,8 +29,9 @@ EmbeddedStatus FindEmbeddedInvoice(const std::filesystem::path &pdf, EmbeddedInv
     return FindEmbeddedInvoice(*link.Document(), invoice, reason);
 }
 
-EmbeddedStatus FindEmbeddedInvoice(pdf::TSmartPDFDocument &document, EmbeddedInvoice &invoice, std::string &reason) {
-    const auto attachments = pdf::ListAttachments(document, kMaxXmlBytes);
+EmbeddedStatus FindEmbeddedInvoice(pdf::TSmartPDFDocument &document, EmbeddedInvoice &invoice, std::string &reason,
+                                   const pdf::TFileClock *budget) {
+    const auto attachments = pdf::ListAttachments(document, kMaxXmlBytes, budget);
     // The names the formats give their invoice first, then any other XML attachment that is one.
     for (const bool namedOnly : {true, false}) {
         for (size_t i = 0; i < attachments.size(); ++i) {
@@ -40,7 +41,7 @@ EmbeddedStatus FindEmbeddedInvoice(pdf::TSmartPDFDocument &document, EmbeddedInv
             if (namedOnly != named || !(named || xml || attachments[i].mimeType.find("xml") != std::string::npos))
                 continue;
             bool tooLarge = false;
-            auto bytes = pdf::AttachmentBytes(document, int(i), kMaxXmlBytes, tooLarge);
+            auto bytes = pdf::AttachmentBytes(document, int(i), kMaxXmlBytes, tooLarge, budget);
             if (tooLarge && named) {
                 reason = name + ": größer als 16 MB";
                 return EmbeddedStatus::Error;

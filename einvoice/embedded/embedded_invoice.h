@@ -5,6 +5,7 @@
 #include <string>
 
 namespace pdf {
+class TFileClock;
 class TSmartPDFDocument;
 }
 
@@ -18,9 +19,11 @@ struct EmbeddedInvoice {
 enum class EmbeddedStatus { Found, None, Error };
 
 // Found: invoice set. None: the PDF carries no e-invoice. Error: the PDF could not be read, or its
-// named invoice is past the reader's size (reason).
+// named invoice is past the reader's size (reason). With a file's budget, attachments are searched
+// for on the pages it allows and while its time lasts.
 EmbeddedStatus FindEmbeddedInvoice(const std::filesystem::path &pdf, EmbeddedInvoice &invoice, std::string &reason);
-EmbeddedStatus FindEmbeddedInvoice(pdf::TSmartPDFDocument &document, EmbeddedInvoice &invoice, std::string &reason);
+EmbeddedStatus FindEmbeddedInvoice(pdf::TSmartPDFDocument &document, EmbeddedInvoice &invoice, std::string &reason,
+                                   const pdf::TFileClock *budget = nullptr);
 
 bool LooksLikePdf(const std::filesystem::path &file);
 

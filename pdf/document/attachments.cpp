@@ -4,6 +4,7 @@
 #include "pdf/fonts/glyph_names.h"
 
 #include <algorithm>
+#include <climits>
 #include <set>
 
 namespace pdf {
@@ -64,7 +65,7 @@ private:
     std::set<std::int32_t> seen_;
 };
 
-std::vector<Found> collect(TSmartPDFDocument &document) {
+std::vector<Found> collect(TSmartPDFDocument &document, const TFileClock *budget) {
     Collector collector(document);
     TPDFDictionary *catalog = document.Catalog();
     if (!catalog)
@@ -72,8 +73,9 @@ std::vector<Found> collect(TSmartPDFDocument &document) {
     if (TPDFDictionary *names = DictOf(document, catalog->GetValue("Names")))
         WalkNameTree(document, DictOf(document, names->GetValue("EmbeddedFiles")),
                      [&](const std::string &key, TPDFObject *value) { return collector.Add(value, key); });
-    const int pages = std::min(document.GetPageCount(), kMaxAnnotatedPages);
-    for (int page = 1; page <= pages; ++page) {
+    // Each page is looked up in the page tree: on a tree of shared nodes that is no cheap step.
+    const int pages = std::min({document.GetPageCount(), kMaxAnnotatedPages, budget ? budget->Budget().pages : INT_MAX});
+    for (int page = 1; page <= pages && (!budget || budget->TimeLeft()); ++page) {
         const TPDFIndRef *ref = document.GetPageRef(page);
         TPDFDictionary *dict = ref ? DictOf(document, document.Resolve(ref->ObjNum(), ref->Generation())) : nullptr;
         TPDFArray *annots = dict ? ArrayOf(document, dict->GetValue("Annots")) : nullptr;
@@ -90,10 +92,11 @@ std::vector<Found> collect(TSmartPDFDocument &document) {
 
 }  // namespace
 
-std::vector<TAttachmentInfo> ListAttachments(TSmartPDFDocument &document, std::size_t decodeCap) {
+std::vector<TAttachmentInfo> ListAttachments(TSmartPDFDocument &document, std::size_t decodeCap,
+                                             const TFileClock *budget) {
     TSmartPDFDocument::ResolveScope scope(document);
     std::vector<TAttachmentInfo> list;
-    for (Found &item : collect(document)) {
+    for (Found &item : collect(document, budget)) {
         if (item.info.size < 0) {
             bool tooLarge = false;
             const std::string bytes = item.stream->GetDecodedData(TPDFStream::Truncated::Empty, decodeCap, tooLarge);
@@ -105,10 +108,10 @@ std::vector<TAttachmentInfo> ListAttachments(TSmartPDFDocument &document, std::s
 }
 
 std::optional<std::string> AttachmentBytes(TSmartPDFDocument &document, int index, std::size_t cap,
-                                           bool &tooLarge) {
+                                           bool &tooLarge, const TFileClock *budget) {
     tooLarge = false;
     TSmartPDFDocument::ResolveScope scope(document);
-    std::vector<Found> found = collect(document);
+    std::vector<Found> found = collect(document, budget);
     if (index < 0 || static_cast<std::size_t>(index) >= found.size())
         return std::nullopt;
     std::string bytes = found[static_cast<std::size_t>(index)].stream->GetDecodedData(

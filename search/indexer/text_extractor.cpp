@@ -97,10 +97,11 @@ std::optional<TInvoiceReading> readInvoice(std::string_view bytes) {
 
 // The invoice a ZUGFeRD, Factur-X or XRechnung PDF carries: found by what a person reads on it, as a
 // bare XML invoice is, even where the pages are scans without text.
-std::optional<TInvoiceReading> embeddedInvoice(pdf::TSmartPDFDocument &document) {
+// Annotations are searched on the pages the file's budget allows, while its time lasts.
+std::optional<TInvoiceReading> embeddedInvoice(pdf::TSmartPDFDocument &document, const pdf::TFileClock &budget) {
     einvoice::EmbeddedInvoice embedded;
     std::string reason;
-    if (einvoice::FindEmbeddedInvoice(document, embedded, reason) != einvoice::EmbeddedStatus::Found)
+    if (einvoice::FindEmbeddedInvoice(document, embedded, reason, &budget) != einvoice::EmbeddedStatus::Found)
         return std::nullopt;
     return readInvoice(embedded.bytes);
 }
@@ -163,7 +164,7 @@ TExtractedText pdfFile(platform::TStream &file, bool namedPdf, const TFileBudget
         out.pages.clear();
     else
         out.facts = facts::ReadFacts(factPages, facts::LatestPlausibleYear());
-    if (std::optional<TInvoiceReading> invoice = embeddedInvoice(document)) {
+    if (std::optional<TInvoiceReading> invoice = embeddedInvoice(document, clock)) {
         out.pages.insert(out.pages.begin(), TPageText{0, std::move(invoice->text)});
         // What the carried invoice states goes before what its pages seem to say.
         out.facts = facts::Overlay(invoice->facts, out.facts);

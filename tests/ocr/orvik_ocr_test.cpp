@@ -515,6 +515,28 @@ TEST_F(OrvikOcr, ARunOfMorePagesThanAllowedIsRefusedBeforeDecoding)
     }
 }
 
+namespace {
+
+// Canvases that draw nothing, each fill taking fill of CPU time on clock.
+pdf::TPDFCanvasFactory SlowCanvas(platform::ManualClock &clock, std::chrono::nanoseconds fill)
+{
+    class TSlowCanvas : public pdf::TPDFNullCanvas {
+    public:
+        TSlowCanvas(platform::ManualClock &clock, std::chrono::nanoseconds fill)
+            : pdf::TPDFNullCanvas(true), clock_(clock), fill_(fill) {}
+        void FillPath() override { clock_.spend(fill_); }
+
+    private:
+        platform::ManualClock &clock_;
+        std::chrono::nanoseconds fill_;
+    };
+    return [&clock, fill](pdf::TPDFBitmap &, const pdf::TGDIPlusSettings &) {
+        return std::unique_ptr<pdf::TPDFGenericCanvas>(std::make_unique<TSlowCanvas>(clock, fill));
+    };
+}
+
+}  // namespace
+
 // A page the render gives up on (here: each fill takes a second of CPU time) is named in the words
 // the viewer uses for it, in German.
 TEST_F(OrvikOcr, APageOverTheRenderLimitsIsNamedInTheViewersWords)
@@ -525,23 +547,56 @@ TEST_F(OrvikOcr, APageOverTheRenderLimitsIsNamedInTheViewersWords)
     testsupport::writeFile(path, testsupport::pdfOfPages({fills}, "/MediaBox [0 0 612 792]"));
     platform::ManualClock clock;
     const platform::ScopedClock scoped(clock);
-    class TSlowCanvas : public pdf::TPDFNullCanvas {
-    public:
-        explicit TSlowCanvas(platform::ManualClock &clock) : pdf::TPDFNullCanvas(true), clock_(clock) {}
-        void FillPath() override { clock_.spend(std::chrono::seconds(1)); }
-
-    private:
-        platform::ManualClock &clock_;
-    };
-    const pdf::TPDFCanvasFactory slow = [&clock](pdf::TPDFBitmap &, const pdf::TGDIPlusSettings &) {
-        return std::unique_ptr<pdf::TPDFGenericCanvas>(std::make_unique<TSlowCanvas>(clock));
-    };
+    const pdf::TPDFCanvasFactory slow = SlowCanvas(clock, std::chrono::seconds(1));
     ocr::TOcrOptions options;
     ocr::TPageRecognition recognition(options);
     const ocr::TPdfLayerResult result = ocr::AddTextLayers(path.string(), recognition, slow);
     EXPECT_EQ(result.PagesWithoutText, std::vector<int>{1});
     EXPECT_EQ(result.Problems, std::vector<std::string>{
                                    "Die Seite kann nicht gezeigt werden: Sie braucht länger, als eine Darstellung dauern darf."});
+}
+
+// A page's drawing leaves room for the run around it, and a file's pages together get no more
+// than the file's reading time: each fill of these pages takes 100 ms of CPU time.
+TEST_F(OrvikOcr, PagesAreDrawnWithinWhatTheRunLeavesThem)
+{
+    const auto fills = [](int count) {
+        std::string content;
+        for (int i = 0; i < count; ++i) content += "0 0 612 792 re f ";
+        return content;
+    };
+    const struct {
+        const char *what;
+        std::vector<std::string> pages;
+        std::vector<int> cut;              // the pages stopped by their time
+        std::chrono::milliseconds most;    // the CPU time all pages may take together
+    } cases[] = {
+        // 100 s: stopped at the page's time, short of the renderer's 20 s.
+        {"one page past any limit", {fills(1000)}, {1}, ocr::kPageRenderTime},
+        // 15 s each: the second gets the 5 s the file's 20 s leave.
+        {"two pages within the page's time", {fills(150), fills(150)}, {2}, std::chrono::seconds(20)},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path path = dir / "fills.pdf";
+        // Narrow pages: the drawn page is recognised in a moment, and each fill crosses rows enough
+        // for the render to read its clock at every one.
+        testsupport::writeFile(path, testsupport::pdfOfPages(c.pages, "/MediaBox [0 0 36 792]"));
+        platform::ManualClock clock;
+        const platform::ScopedClock scoped(clock);
+        const pdf::TPDFCanvasFactory slow = SlowCanvas(clock, std::chrono::milliseconds(100));
+        ocr::TOcrOptions options;
+        ocr::TPageRecognition recognition(options);
+        const ocr::TPdfLayerResult result = ocr::AddTextLayers(path.string(), recognition, slow);
+        std::vector<int> cut;
+        for (std::size_t i = 0; i < result.PagesWithoutText.size(); ++i)
+            if (result.Problems[i].find("länger, als eine Darstellung dauern darf") != std::string::npos)
+                cut.push_back(result.PagesWithoutText[i]);
+        EXPECT_EQ(cut, c.cut);
+        // A fill past the limit is the most a page overruns it by.
+        EXPECT_LE(clock.cpuTimeSpent(), c.most + std::chrono::milliseconds(100));
+        EXPECT_GE(clock.cpuTimeSpent(), c.most - std::chrono::milliseconds(100));
+    }
 }
 
 // A multi-page TIFF is decoded a page at a time, a page or so ahead of the recognition threads,

@@ -96,6 +96,19 @@ std::string threePages() {
     return pdfWithText("3 0 R 3 0 R 3 0 R", 3, {page, kContentObject, kFontObject});
 }
 
+// Three pages, the third carrying an e-invoice as a file attachment annotation.
+std::string invoiceOnPageThree() {
+    const std::string xml = testsupport::readFile(testsupport::dataDir() / "einvoice" / "xrechnung-ubl.xml");
+    const std::string page = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 300] /Contents 6 0 R"
+                             " /Resources << /Font << /F1 7 0 R >> >>";
+    return pdfWithText("3 0 R 4 0 R 5 0 R", 3,
+                       {page + " >>", page + " >>", page + " /Annots [8 0 R] >>", kContentObject, kFontObject,
+                        "<< /Type /Annot /Subtype /FileAttachment /Rect [0 0 10 10] /FS << /Type /Filespec"
+                        " /F (factur-x.xml) /EF << /F 9 0 R >> >> >>",
+                        "<< /Type /EmbeddedFile /Length " + std::to_string(xml.size()) + " >>\nstream\n" + xml +
+                            "\nendstream"});
+}
+
 // A file that costs more than the budget per file is read up to it, keeps what was read, and says
 // so with its stored code; within the budget nothing changes. Pages and text are counted, so the
 // result does not depend on the machine's speed; the CPU time budget of 0 ends every PDF after
@@ -106,15 +119,21 @@ TEST(SearchIndexer, BudgetPerFile) {
         std::string bytes;
         search::TFileBudget budget;
         search::TFileFault fault;
+        const char *unread = "";  // a word of the file past the budget
     };
     search::TFileBudget pages40;
     pages40.pages = 40;
     search::TFileBudget noCpu;
     noCpu.cpu = std::chrono::nanoseconds(0);
+    search::TFileBudget pages2;
+    pages2.pages = 2;
     search::TFileBudget text8;
     text8.textBytes = 10;  // "Seitenwort"
     const std::vector<Case> cases = {
         {"bombe.pdf", pageTreeBomb(26), pages40, search::TFileFault::OverBudget},  // 67 108 864 pages
+        // Attachments are looked for on the pages the budget allows: on a tree of shared nodes each
+        // page looked up costs a walk.
+        {"anhang.pdf", invoiceOnPageThree(), pages2, search::TFileFault::OverBudget, "R-2026-0815"},
         {"drei.pdf", threePages(), pages40, search::TFileFault::None},
         {"zeit.pdf", threePages(), noCpu, search::TFileFault::OverBudget},
         {"lang.pdf", threePages(), text8, search::TFileFault::OverBudget},
@@ -131,7 +150,14 @@ TEST(SearchIndexer, BudgetPerFile) {
             EXPECT_EQ(problemsByName(pass), (std::map<std::string, search::TFileFault>{{c.name, c.fault}}));
         // What was read before the budget ran out is found.
         EXPECT_EQ(folder.Find("seitenwort"), Names{c.name});
+        if (*c.unread)
+            EXPECT_EQ(folder.Find(c.unread), Names{});
     }
+    // Within the budget the invoice on the last page is found.
+    searchtest::IndexedFolder folder;
+    folder.Write("rechnung.pdf", invoiceOnPageThree());
+    folder.Index();
+    EXPECT_EQ(folder.Find("R-2026-0815"), Names{"rechnung.pdf"});
 }
 
 // A damaged file of megabytes is read by a scan of all its bytes before its first page: the budget
