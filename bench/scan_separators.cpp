@@ -1,15 +1,19 @@
-// Separator sheets in made feeder batches: the share of batches split right and the time a page's
-// look for a sheet takes. Each batch is a run of A4 pages at 200 or 300 dpi with a scanner's noise
-// (grey noise, specks, a slant that changes from page to page), its documents of one to three pages
-// parted by patch code T sheets (standing, lying or upside down) and barcode sheets (Code 128 or QR,
-// their text naming the next document), sometimes two sheets back to back, stored as the scan run
-// stores them. A batch is right when every document has exactly its pages and its name.
-//   scan_separators [--batches N]   (N batches per resolution, default 10)
+// Separator sheets in made feeder batches: the share of batches split right, per kind of sheet,
+// resolution and noise, and the time a page's look for a sheet takes. Each batch is a run of A4
+// pages, its documents of one to three pages parted by sheets of one kind (patch code T standing,
+// lying or upside down; a barcode, Code 128 or QR, whose text names the next document), or of all
+// kinds mixed, sometimes two sheets back to back, stored as the scan run stores them. Noise: none;
+// a feeder's (grey noise, specks, a slant of up to 2 degrees that changes from page to page); a poor
+// copy's (more of both, up to 3 degrees). A batch is right when every document has exactly its
+// pages and its name.
+//   scan_separators [--batches N] [--jobs J]   (N batches per row, default 10; J rows at a time)
 #include "command_line.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <future>
 #include <random>
 #include <string>
 #include <vector>
@@ -27,9 +31,20 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr const char *kUsage =
-    "usage: scan_separators [--batches N]\n"
-    "  Separator sheets in made feeder batches (200 and 300 dpi, with noise): the share of batches\n"
-    "  split right and the time per page to look for a sheet.\n";
+    "usage: scan_separators [--batches N] [--jobs J]\n"
+    "  Separator sheets in made feeder batches: per kind of sheet, resolution (200, 300 dpi) and noise\n"
+    "  (none, feeder, poor copy) the batches split right, and the time per page to look for a sheet.\n"
+    "  N batches per row (default 10), J rows at a time (default 1).\n";
+
+enum TSheetKind { kPatchStanding, kPatchLying, kPatchUpsideDown, kCode128, kQr, kMixed };
+constexpr const char *kKindNames[] = {"patch T standing", "patch T lying", "patch T upside down", "Code 128", "QR",
+                                      "all mixed"};
+
+struct TNoiseLevel {
+    const char *Name;
+    double Sigma, Specks, MaxTurn;
+};
+constexpr TNoiseLevel kNoiseLevels[] = {{"none", 0, 0, 0}, {"feeder", 18, 0.004, 2.0}, {"poor copy", 40, 0.02, 3.0}};
 
 struct TBatch {
     std::vector<QImage> Pages;
@@ -40,27 +55,29 @@ struct TBatch {
 QImage Sheet(int dpi, int kind, const std::string &text)
 {
     switch (kind) {
-    case 0: return scan_test::PatchSheet(dpi);
-    case 1: return scan_test::PatchSheet(dpi, "NWNW", true);
-    case 2: return scan_test::PatchSheet(dpi).transformed(QTransform().rotate(180));
-    case 3: return scan_test::BarcodeSheet(dpi, text, "Code128");
+    case kPatchStanding: return scan_test::PatchSheet(dpi);
+    case kPatchLying: return scan_test::PatchSheet(dpi, "NWNW", true);
+    case kPatchUpsideDown: return scan_test::PatchSheet(dpi).transformed(QTransform().rotate(180));
+    case kCode128: return scan_test::BarcodeSheet(dpi, text, "Code128");
     default: return scan_test::BarcodeSheet(dpi, text, "QRCode");
     }
 }
 
-TBatch MakeBatch(int dpi, std::mt19937 &random, int number)
+TBatch MakeBatch(int dpi, int sheetKind, const TNoiseLevel &noiseLevel, std::mt19937 &random, int number)
 {
     TBatch batch;
-    std::uniform_int_distribution<int> pagesOf(1, 3), kindOf(0, 4), twice(0, 5);
-    std::uniform_real_distribution<double> slant(-2.0, 2.0);
+    std::uniform_int_distribution<int> pagesOf(1, 3), kindOf(kPatchStanding, kQr), twice(0, 5);
+    std::uniform_real_distribution<double> slant(-noiseLevel.MaxTurn, noiseLevel.MaxTurn);
     const int documents = 3 + number % 2;
     int page = 0;
     for (int d = 0; d < documents; ++d) {
         std::string name;
         if (d > 0) {
-            if (twice(random) == 0) batch.Pages.push_back(Sheet(dpi, 0, ""));
-            const int kind = kindOf(random);
-            if (kind >= 3) name = "Dokument " + std::to_string(number) + "-" + std::to_string(d);
+            const int kind = sheetKind == kMixed ? kindOf(random) : sheetKind;
+            const bool barcode = kind == kCode128 || kind == kQr;
+            // A sheet twice: the first one's text (if any) is overruled by the second's.
+            if (twice(random) == 0) batch.Pages.push_back(Sheet(dpi, sheetKind == kMixed ? kPatchStanding : kind, "Vorblatt"));
+            if (barcode) name = "Dokument " + std::to_string(number) + "-" + std::to_string(d);
             batch.Pages.push_back(Sheet(dpi, kind, name));
         }
         batch.Names.push_back(name);
@@ -71,8 +88,7 @@ TBatch MakeBatch(int dpi, std::mt19937 &random, int number)
         }
     }
     for (QImage &p : batch.Pages) {
-        scan_test::TScanNoise noise = scan_test::kFeederNoise;
-        noise.TurnDegrees = slant(random);
+        const scan_test::TScanNoise noise{noiseLevel.Sigma, noiseLevel.Specks, noiseLevel.MaxTurn > 0 ? slant(random) : 0};
         const int perMeter = static_cast<int>(dpi / 0.0254 + 0.5);
         p = scan_test::WithNoise(p, noise, static_cast<unsigned>(random()));
         p.setDotsPerMeterX(perMeter);
@@ -81,8 +97,20 @@ TBatch MakeBatch(int dpi, std::mt19937 &random, int number)
     return batch;
 }
 
+std::string Sizes(const std::vector<std::size_t> &sizes, const std::vector<std::string> &names)
+{
+    std::string out;
+    for (std::size_t d = 0; d < std::max(sizes.size(), names.size()); ++d) {
+        out += d ? ", " : "";
+        out += d < sizes.size() ? std::to_string(sizes[d]) : "?";
+        if (d < names.size() && !names[d].empty()) out += " \"" + names[d] + "\"";
+    }
+    return out;
+}
+
 // seconds: the look for a sheet alone (storing the pages is the scan run's cost in any case).
-bool SplitRight(const TBatch &batch, int dpi, double &seconds)
+// why: what came out of a wrong batch against what went in.
+bool SplitRight(const TBatch &batch, int dpi, double &seconds, std::string &why)
 {
     const auto start = Clock::now();
     for (const QImage &page : batch.Pages) scan::FindSeparatorSheet(page, dpi, scan::skPatchT | scan::skBarcode);
@@ -90,36 +118,77 @@ bool SplitRight(const TBatch &batch, int dpi, double &seconds)
     scan::TImageReader reader(scan::soJpeg);
     reader.Separators = scan::skPatchT | scan::skBarcode;
     for (const QImage &page : batch.Pages) reader.StorePicture(page);
-    if (reader.DocumentNames != batch.Names) return false;
-    std::vector<std::size_t> sizes(reader.DocumentNames.size(), 0);
+    std::vector<std::size_t> sizes(reader.DocumentNames.size(), 0), expected;
     for (const int d : reader.PageDocument) ++sizes[static_cast<std::size_t>(d)];
-    for (std::size_t d = 0; d < sizes.size(); ++d)
-        if (sizes[d] != batch.Documents[d].size()) return false;
-    return true;
+    for (const std::vector<int> &pages : batch.Documents) expected.push_back(pages.size());
+    if (reader.DocumentNames == batch.Names && sizes == expected) return true;
+    why = "pages per document " + Sizes(sizes, reader.DocumentNames) + " against " + Sizes(expected, batch.Names);
+    return false;
+}
+
+struct TRow {
+    int Dpi = 0, Kind = 0, Noise = 0;
+    int Batches = 0, Right = 0, Pages = 0;
+    double Seconds = 0;
+    std::vector<std::string> Wrong;
+};
+
+TRow RunRow(int dpi, int kind, int noise, int batches)
+{
+    TRow row;
+    row.Dpi = dpi;
+    row.Kind = kind;
+    row.Noise = noise;
+    // Each row has its own seed: the same rows come out whatever runs beside them.
+    std::mt19937 random(20261215u + static_cast<unsigned>(dpi * 100 + kind * 10 + noise));
+    for (int b = 0; b < batches; ++b) {
+        const TBatch batch = MakeBatch(dpi, kind, kNoiseLevels[noise], random, b);
+        row.Pages += static_cast<int>(batch.Pages.size());
+        ++row.Batches;
+        std::string why;
+        if (SplitRight(batch, dpi, row.Seconds, why)) ++row.Right;
+        else row.Wrong.push_back("batch " + std::to_string(b) + ": " + why);
+    }
+    return row;
 }
 
 }  // namespace
 
 int main(int argc, char **argv)
 {
-    bench::CheckCommandLine(argc, argv, kUsage, {{"--batches", true}}, 0);
+    bench::CheckCommandLine(argc, argv, kUsage, {{"--batches", true}, {"--jobs", true}}, 0);
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
-    int batches = 10;
-    for (int i = 1; i + 1 < argc; i += 2)
+    int batches = 10, jobs = 1;
+    for (int i = 1; i + 1 < argc; i += 2) {
         if (std::string(argv[i]) == "--batches") batches = std::max(1, std::atoi(argv[i + 1]));
-    std::mt19937 random(20261215);
-    for (const int dpi : {200, 300}) {
-        int right = 0, pages = 0;
-        double seconds = 0;
-        for (int b = 0; b < batches; ++b) {
-            const TBatch batch = MakeBatch(dpi, random, b);
-            pages += static_cast<int>(batch.Pages.size());
-            if (SplitRight(batch, dpi, seconds)) ++right;
-            else std::printf("  %d dpi: batch %d split wrong\n", dpi, b);
-        }
-        std::printf("%d dpi: %d of %d batches split right (%.1f %%), %d pages, %.0f ms per page to look for a sheet\n", dpi, right,
-                    batches, 100.0 * right / batches, pages, 1000 * seconds / pages);
+        if (std::string(argv[i]) == "--jobs") jobs = std::clamp(std::atoi(argv[i + 1]), 1, 16);
     }
-    return 0;
+    std::vector<std::future<TRow>> running;
+    std::vector<TRow> rows;
+    const auto report = [&rows](TRow row) {
+        std::printf("%3d dpi  %-20s  %-9s  %3d of %3d batches split right (%5.1f %%), %4d pages, %4.0f ms per page\n",
+                    row.Dpi, kKindNames[row.Kind], kNoiseLevels[row.Noise].Name, row.Right, row.Batches,
+                    100.0 * row.Right / row.Batches, row.Pages, 1000 * row.Seconds / row.Pages);
+        for (const std::string &w : row.Wrong) std::printf("    %s\n", w.c_str());
+        std::fflush(stdout);
+        rows.push_back(std::move(row));
+    };
+    for (const int dpi : {200, 300})
+        for (int noise = 0; noise < static_cast<int>(std::size(kNoiseLevels)); ++noise)
+            for (int kind = kPatchStanding; kind <= kMixed; ++kind) {
+                if (static_cast<int>(running.size()) == jobs) {
+                    report(running.front().get());
+                    running.erase(running.begin());
+                }
+                running.push_back(std::async(std::launch::async, RunRow, dpi, kind, noise, batches));
+            }
+    for (std::future<TRow> &r : running) report(r.get());
+    int right = 0, all = 0;
+    for (const TRow &row : rows) {
+        right += row.Right;
+        all += row.Batches;
+    }
+    std::printf("all: %d of %d batches split right (%.1f %%)\n", right, all, 100.0 * right / all);
+    return right == all ? 0 : 1;
 }

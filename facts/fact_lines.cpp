@@ -3,10 +3,25 @@
 #include "platform/case_fold.h"
 
 #include <algorithm>
+#include <array>
+#include <string_view>
 
 namespace facts {
 
 namespace {
+
+constexpr std::array<std::string_view, 4> kSalutations = {"sehr geehrte", "guten tag", "liebe ", "lieber "};
+// "Grüßen" is cut at the "ß" an OCR may read as "B".
+constexpr std::array<std::string_view, 8> kClosings = {"freundlichen gr", "freundliche gr", "freundlichem gr", "besten gr",
+                                                       "beste gr",        "viele gr",       "herzliche gr",    "hochachtungsvoll"};
+
+template <std::size_t N>
+bool startsWithAny(std::string_view text, const std::array<std::string_view, N> &set) {
+    for (std::string_view w : set)
+        if (text.starts_with(w))
+            return true;
+    return false;
+}
 
 bool punctuation(char c) {
     return c == ':' || c == '.' || c == ',' || c == ';' || c == '(' || c == ')' || c == '"' || c == '\'' || c == '*' || c == '/';
@@ -32,6 +47,14 @@ std::string KeyOf(const std::string &word) {
     while (e > b && punctuation(word[e - 1]))
         --e;
     return platform::AnsiLowerCase(word.substr(b, e - b));
+}
+
+bool OpensLetter(const TFactLine &line) {
+    return startsWithAny(std::string_view(line.lower), kSalutations) || line.lower.find("sehr geehrte") != std::string::npos;
+}
+
+bool ClosesLetter(const TFactLine &line) {
+    return startsWithAny(std::string_view(line.lower), kClosings) || line.lower.find("mit freundlichen gr") != std::string::npos;
 }
 
 bool SideBySide(const TFactBox &a, const TFactBox &b) { return a.left < b.right && b.left < a.right; }

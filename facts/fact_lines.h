@@ -29,6 +29,11 @@ struct TFactLine {
 
 std::vector<TFactLine> LinesOf(const std::vector<TFactPage> &pages);
 
+// Whether a line opens a letter ("Sehr geehrte Frau Demir,", "Guten Tag") or closes one ("Mit
+// freundlichen Grüßen"): such a line speaks to the reader and names nobody.
+bool OpensLetter(const TFactLine &line);
+bool ClosesLetter(const TFactLine &line);
+
 // A word in lower case without the punctuation around it ("Datum:" -> "datum").
 std::string KeyOf(const std::string &word);
 

@@ -36,11 +36,6 @@ constexpr std::array<TKindWords, 12> kKindWords = {{
 constexpr std::size_t kTaxNotice = 8;
 static_assert(kKindWords[kTaxNotice].kind == "Steuerbescheid");
 
-// A letter opens with a salutation or ends with a closing.
-constexpr std::array<std::string_view, 4> kSalutations = {"sehr geehrte", "guten tag", "liebe ", "lieber "};
-// "Grüßen" is cut at the "ß" an OCR may read as "B".
-constexpr std::array<std::string_view, 8> kClosings = {"freundlichen gr", "freundliche gr", "freundlichem gr", "besten gr",
-                                                       "beste gr",        "viele gr",       "herzliche gr",    "hochachtungsvoll"};
 // A title of its own naming a kind of paper none of the kinds above is ("Mitteilung", "Hinweis"):
 // a letter so titled is something else than a letter.
 constexpr std::array<std::string_view, 12> kOtherPapers = {
@@ -55,14 +50,6 @@ template <std::size_t N>
 bool among(const std::array<std::string_view, N> &set, std::string_view key) {
     for (std::string_view w : set)
         if (key == w)
-            return true;
-    return false;
-}
-
-template <std::size_t N>
-bool startsWithAny(std::string_view text, const std::array<std::string_view, N> &set) {
-    for (std::string_view w : set)
-        if (text.starts_with(w))
             return true;
     return false;
 }
@@ -84,6 +71,10 @@ bool names(const TKindWords &kind, const std::string &key) {
 // another document, and no sentence ("Rechnung Nr. 4711", "2. Mahnung", "Unverbindliches Angebot", "Betreff: Kündigung").
 bool title(const TFactLine &line, std::size_t word, std::size_t maxWords = 6) {
     if (word > 2 || line.words.size() > maxWords)
+        return false;
+    // A kind's word with a colon and a value after it labels a field ("Rechnung: RE-2026-0042" in a
+    // reminder), as "Datum:" does; the document's title is elsewhere.
+    if (word + 1 < line.words.size() && line.words[word]->text.ends_with(':'))
         return false;
     // A sentence is no title.
     if (const char last = line.text.empty() ? ' ' : line.text.back(); last == '.' || last == ',' || last == '!' || last == '?')
@@ -117,9 +108,7 @@ std::optional<TFact> ReadKind(const std::vector<TFactLine> &lines, bool totals) 
     std::size_t namedRank = kKindWords.size();
     bool letter = false, otherPaper = false;
     for (const TFactLine &line : lines) {
-        const std::string_view lower = line.lower;
-        letter = letter || startsWithAny(lower, kSalutations) || lower.find("sehr geehrte") != std::string_view::npos ||
-                 startsWithAny(lower, kClosings) || lower.find("mit freundlichen gr") != std::string_view::npos;
+        letter = letter || OpensLetter(line) || ClosesLetter(line);
         if (line.page != firstPage)
             continue;
         otherPaper = otherPaper || (line.keys.size() == 1 && among(kOtherPapers, line.keys[0]) && title(line, 0));

@@ -107,7 +107,7 @@ std::optional<TFact> returnAddress(const TFactLine &line) {
 
 // A line that could be a letterhead's name: letters, a few words, not a page count or a date.
 bool nameLike(const TFactLine &line) {
-    if (line.words.empty() || line.words.size() > 6 || !hasLetter(line.text))
+    if (line.words.empty() || line.words.size() > 6 || !hasLetter(line.text) || OpensLetter(line) || ClosesLetter(line))
         return false;
     const std::string &first = line.keys.front();
     if (first == "seite" || first == "page" || first == "an" || first == "herrn" || first == "frau" || first == "herr")

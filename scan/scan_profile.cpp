@@ -48,6 +48,7 @@ int ImageFormatOf(TScanColour colour)
 std::vector<TScanProfile> ReadScanProfiles()
 {
     std::vector<TScanProfile> profiles(1);
+    profiles[0].StoredAs = profiles[0].Name;
     const TScanTextSettings text = ReadScanTextSettings();
     profiles[0].Recognise = text.Recognise;
     profiles[0].DropBlank = text.DropBlank;
@@ -69,6 +70,7 @@ std::vector<TScanProfile> ReadScanProfiles()
         p.Separators = static_cast<TSeparatorKinds>(
             foundation::ReadUserModeInteger(Key(n, "Trennblaetter"), skNone) & (skPatchT | skBarcode));
         p.Compact = foundation::ReadUserModeBool(Key(n, "Kompakt"), text.Compact);
+        p.StoredAs = p.Name;
         profiles.push_back(std::move(p));
     }
     return profiles;
@@ -91,6 +93,20 @@ void WriteScanProfiles(const std::vector<TScanProfile> &profiles)
         foundation::WriteUserModeBool(Key(n, "Kompakt"), p.Compact);
     }
     foundation::WriteUserModeInteger(kProfileCountKey, n);
+    const std::string choice = foundation::ReadUserModeString(kProfileChoiceKey, "");
+    if (const std::string followed = ChoiceAfterEditing(choice, profiles); followed != choice)
+        foundation::WriteUserModeString(kProfileChoiceKey, followed);
+}
+
+std::string ChoiceAfterEditing(const std::string &choice, const std::vector<TScanProfile> &profiles)
+{
+    const std::string standard = TScanProfile{}.Name;
+    if (choice.empty() || choice == standard) return choice;
+    for (const TScanProfile &p : profiles)
+        if (p.StoredAs == choice && !p.Name.empty()) return p.Name;
+    for (const TScanProfile &p : profiles)
+        if (p.StoredAs.empty() && p.Name == choice) return p.Name;
+    return standard;
 }
 
 }  // namespace scan

@@ -25,6 +25,7 @@ struct TScanProfile {
     bool DropBlank = false;
     TSeparatorKinds Separators = skNone;
     bool Compact = false;  // grey and colour pages as a text mask over a smaller background
+    std::string StoredAs;  // the name it was read under; empty for a profile made since
 };
 
 // Keys of section MODE: "Scan.Profile" the number of the user's profiles, "Scan.Profil<n>.<field>"
@@ -37,8 +38,14 @@ inline constexpr int kMinResolution = 75, kMaxResolution = 600;
 // "Standard" followed by the stored profiles (unnamed ones and repeated names left out; values
 // out of range brought back into it).
 std::vector<TScanProfile> ReadScanProfiles();
-// Stores the user's profiles (every one but "Standard", which is never stored).
+// Stores the user's profiles (every one but "Standard", which is never stored); the stored choice
+// follows its profile as ChoiceAfterEditing says.
 void WriteScanProfiles(const std::vector<TScanProfile> &profiles);
+
+// The name a chosen profile goes by once the profiles were edited: its new name when it was renamed
+// (found by StoredAs), a new profile's of the same name, else "Standard" (it was deleted). No
+// choice (empty) stays none.
+std::string ChoiceAfterEditing(const std::string &choice, const std::vector<TScanProfile> &profiles);
 
 // The scanner's image format (0 to 5) for a colour choice.
 int ImageFormatOf(TScanColour colour);

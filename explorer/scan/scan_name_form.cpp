@@ -25,8 +25,8 @@ TScanNameForm::TScanNameForm(std::vector<scan::TScanProfile> profiles, const std
     ProfilesButton->setAutoDefault(false);
     ProfilesButton->setCursor(Qt::PointingHandCursor);
     connect(ProfilesButton, &QPushButton::clicked, this, [this] {
-        const std::string current = Profile().Name;
-        if (!EditScanProfiles(this)) return;
+        std::string current = Profile().Name;
+        if (!EditScanProfiles(this, &current)) return;
         profiles_ = scan::ReadScanProfiles();
         ShowProfiles(current);
     });

@@ -222,6 +222,7 @@ void TScanProfilesDialog::AddProfile()
     }
     // A new profile starts as "Standard" scans, in the folder shown.
     scan::TScanProfile p = profiles_.front();
+    p.StoredAs.clear();
     const auto taken = [&](const std::string &name) {
         return std::any_of(profiles_.begin(), profiles_.end(), [&](const scan::TScanProfile &q) { return q.Name == name; });
     };
@@ -248,10 +249,12 @@ void TScanProfilesDialog::RemoveProfile()
 
 void TScanProfilesDialog::Save() const { scan::WriteScanProfiles(profiles_); }
 
-bool EditScanProfiles(QWidget *parent)
+bool EditScanProfiles(QWidget *parent, std::string *chosen)
 {
     TScanProfilesDialog dialog(scan::ReadScanProfiles(), parent);
-    return dialog.exec() == QDialog::Accepted;
+    if (dialog.exec() != QDialog::Accepted) return false;
+    if (chosen != nullptr) *chosen = scan::ChoiceAfterEditing(*chosen, dialog.Profiles());
+    return true;
 }
 
 }  // namespace explorer

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include <QDialog>
@@ -59,7 +60,8 @@ private:
     bool filling_ = false;
 };
 
-// Shows the dialog over parent with the stored profiles; true when the user saved them.
-bool EditScanProfiles(QWidget *parent);
+// Shows the dialog over parent with the stored profiles; true when the user saved them. chosen, a
+// profile's name, then names the same profile after a rename ("Standard" once it was deleted).
+bool EditScanProfiles(QWidget *parent, std::string *chosen = nullptr);
 
 }  // namespace explorer

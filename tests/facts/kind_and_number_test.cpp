@@ -49,6 +49,10 @@ TEST(KindFacts, TitleOverBodyAndLettersAsLetters) {
          "Kanzlei Wendt\nMitteilung\nGuten Tag Frau Demir,\nbezugnehmend auf Ihr Schreiben teilen wir Ihnen Folgendes mit.\n"
          "Mit freundlichen Grüßen\n",
          "Sonstiges"},
+        {"a reminder names the invoice in a labelled field above its title",
+         "Versand GmbH\nRechnung: RE-2026-0042\nDatum: 14.12.2026\nZahlungserinnerung\nSehr geehrte Frau Demir,\n"
+         "die Rechnung ist noch offen.\nOffener Betrag: 50,00 €\nMit freundlichen Grüßen\n",
+         "Mahnung"},
         {"marks the recognition read as words alone name no kind",
          "Hansa-Schutz a.G.\n-\n:\nHamburg, 31.10.2024\nSehr geehrte Frau Sommer,\nanbei Ihre Unterlagen.\nMit freundlichen Grüßen\n",
          "Brief"},

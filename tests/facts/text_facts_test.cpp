@@ -49,6 +49,13 @@ TEST(TextFacts, SenderKindAmountAndNumberOfMadeLetters) {
          "Einkommensteuerbescheid\nZu zahlen: 1.024,00 EUR\n",
          "Finanzamt Musterstadt", "Steuerbescheid", "1024.00", "EUR", "123/456/78901"},
         {"nothing to say", "12 34\n56\n", "-", "Sonstiges", "-", "", "-"},
+        // Scans whose letterhead the recognition lost: the salutation opens the page and names nobody.
+        {"a scanned letter signed by an office",
+         "Sehr geehrte Damen und Herren,\nanbei erhalten Sie die Unterlagen zu Ihrem Vorgang.\n"
+         "Mit freundlichen Grüßen\nIhre Verwaltung\n",
+         "Ihre Verwaltung", "Brief", "-", "", "-"},
+        {"a scanned letter without a signature",
+         "Guten Tag Frau Demir,\nbitte senden Sie uns die Unterlagen bis Ende des Monats.\nViele Grüße\n", "-", "Brief", "-", "", "-"},
     };
     for (const TLetterCase &c : cases) {
         SCOPED_TRACE(c.what);
