@@ -37,6 +37,9 @@ constexpr std::array<int TDetailsWidths::*, M::ColumnCount> kWidthOf = {
     &TDetailsWidths::sender, &TDetailsWidths::kind,        &TDetailsWidths::amount};
 // A name this many letters wide is read whole before the table begins to scroll.
 constexpr int kReadableLetters = 40;
+// The facts' cells measured for their columns' room, shown or not (the table measures only the
+// columns it shows).
+constexpr int kMeasuredRows = 1000;
 
 bool isFactColumn(int column) { return column >= M::DocumentDateColumn && column <= M::AmountColumn; }
 
@@ -222,7 +225,7 @@ void TListViews::fitDetails() {
     const int cut = cellWidth(QStringLiteral("PDF…"));
     for (int column = 0; column < M::ColumnCount; ++column) {
         const auto at = kWidthOf[static_cast<std::size_t>(column)];
-        contents.*at = std::max(captionWidth(column), view.sizeHintForColumn(column));
+        contents.*at = std::max(captionWidth(column), isFactColumn(column) ? cellsWidth(column) : view.sizeHintForColumn(column));
         const int kept = kept_[static_cast<std::size_t>(column)];
         wanted.*at = kept > 0 ? kept : contents.*at;
         least.*at = cut;
@@ -279,6 +282,19 @@ int TListViews::captionWidth(int column) const {
     option.sortIndicator = QStyleOptionHeader::SortDown;
     option.fontMetrics = header->fontMetrics();
     return header->style()->sizeFromContents(QStyle::CT_HeaderSection, &option, QSize(), header).width();
+}
+
+int TListViews::cellsWidth(int column) const {
+    QStyleOptionViewItem option;
+    option.initFrom(details_);
+    option.font = details_->font();
+    option.fontMetrics = details_->fontMetrics();
+    option.features = QStyleOptionViewItem::HasDisplay;
+    int widest = 0;
+    const int rows = std::min(model_->rowCount(), kMeasuredRows);
+    for (int row = 0; row < rows; ++row)
+        widest = std::max(widest, details_->itemDelegate()->sizeHint(option, model_->index(row, column)).width());
+    return widest;
 }
 
 int TListViews::floorOf(int column) const {

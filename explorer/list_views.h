@@ -110,6 +110,8 @@ private:
     void showColumns(bool factsRoom);
     // The width a cell needs for the text, margins included.
     int cellWidth(const QString &text) const;
+    // The width the cells of a column need, whether it shows or not.
+    int cellsWidth(int column) const;
     // The width a column's caption needs, with room for the sort mark, whether it shows or not.
     int captionWidth(int column) const;
     // The least width of a column whose text is a number or a date (0 for the others): a drag
