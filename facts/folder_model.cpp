@@ -163,10 +163,10 @@ void TFolderModel::Add(const std::string &folder, const TFilingFeatures &documen
         }
 }
 
-void TFolderModel::Remove(const std::string &folder, const TFilingFeatures &document) {
+bool TFolderModel::Remove(const std::string &folder, const TFilingFeatures &document) {
     const auto it = folderIndex_.find(folder);
     if (it == folderIndex_.end() || folders_[it->second].documents == 0)
-        return;
+        return false;
     TFolder &f = folders_[it->second];
     --f.documents;
     for (const auto *list : {&document.words, &document.facts})
@@ -174,6 +174,7 @@ void TFolderModel::Remove(const std::string &folder, const TFilingFeatures &docu
             Count(it->second, w, -std::int64_t{weightOf(w)});
             f.tokens -= std::min<std::uint64_t>(f.tokens, weightOf(w));
         }
+    return true;
 }
 
 std::vector<TFolderGuess> TFolderModel::Suggest(const TFilingFeatures &document, std::size_t count,
@@ -244,7 +245,10 @@ std::string TFolderModel::Save() const {
     std::sort(kept.begin(), kept.end(), [](const auto *a, const auto *b) { return a->first < b->first; });
     for (const auto *entry : kept) {
         out << escaped(entry->first);
-        for (const auto &[folder, n] : entry->second)
+        // A document forgotten and learned again puts its folder last among the word's.
+        TPostings postings = entry->second;
+        std::sort(postings.begin(), postings.end());
+        for (const auto &[folder, n] : postings)
             out << '\t' << folder << ':' << n;
         out << '\n';
     }

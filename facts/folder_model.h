@@ -32,8 +32,8 @@ class TFolderModel {
 public:
     void Add(const std::string &folder, const TFilingFeatures &document);
     // Forgets a document learned in folder (a file moved away or deleted); one never learned
-    // there changes nothing.
-    void Remove(const std::string &folder, const TFilingFeatures &document);
+    // there changes nothing (false).
+    bool Remove(const std::string &folder, const TFilingFeatures &document);
 
     // The count best folders for the document, best first; folders listed in leaveOut (the one it
     // lies in) are never suggested. Empty when the model knows no other folder.

@@ -239,6 +239,7 @@ void TDocExplorer::ReadFolder(const QString &selectName) {
         folderWatch_.addPath(nav_.Current());
     }
     rows_.Read(nav_.Current());
+    inboxRows_.clear();
     folderFacts_->Read(nav_.Current());
     nav_.Arrive();
     FillList(selectName);

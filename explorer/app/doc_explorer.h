@@ -17,6 +17,7 @@
 #include "platform/qt/messages.h"
 
 #include <QFileSystemWatcher>
+#include <QHash>
 #include <QPointer>
 #include <QTimer>
 #include <string>
@@ -256,6 +257,7 @@ private:
     TFolderFacts *folderFacts_ = nullptr;
     TFactColumns *factColumns_ = nullptr;
     TFilingPanel *filingPanel_ = nullptr;
+    QHash<QString, bool> inboxRows_;  // folder rows of the listed folder known to be inboxes or not
     platform::WindowHandle handle_{this};
 
     TDocExplorerForm form_;

@@ -10,7 +10,8 @@
 #include <QBoxLayout>
 #include <QFileInfo>
 
-// Filing from an inbox: a folder marked as one from the list's menu, and for its documents the
+// Filing from an inbox: a folder marked as one from the list's menu (its row and the breadcrumb
+// inside it say so), and for its documents the
 // panel beside the preview that files them through the move road, so that Ctrl+Z takes it back.
 namespace explorer {
 
@@ -37,7 +38,7 @@ void TDocExplorer::SetUpFiling() {
                 roots.push_back(platform::toStdString(real));
         return roots;
     };
-    host.file = [this](const QString &path, const QString &folder, const QString &name) {
+    host.file = [this](const QString &path, const QString &folder, const QString &name, std::function<void()> untrain) {
         // The list goes on with the file after the filed one (the focused one, as the panel
         // follows the preview), else the one before it.
         QString next;
@@ -49,11 +50,21 @@ void TDocExplorer::SetUpFiling() {
                 if (!rows_.Shown(i).Folder)
                     next = rows_.Shown(i).Name;
         }
-        return commands_->FileInto(path, folder, name, next);
+        return commands_->FileInto(path, folder, name, next, std::move(untrain));
     };
     host.editTemplate = seams_.EditFilingTemplate;
     filingPanel_ = new TFilingPanel(platform::toStdString(seams_.IndexFile), std::move(host), form_.pview);
     static_cast<QBoxLayout *>(form_.pview->layout())->addWidget(filingPanel_);
+
+    // A marked folder says so on its own row; each folder row is looked up once per listing.
+    drawHandler_->SetMarkOf([this](const QString &name) {
+        if (!name.endsWith(u'/'))
+            return QString();
+        auto known = inboxRows_.constFind(name);
+        if (known == inboxRows_.constEnd())
+            known = inboxRows_.insert(name, IsInboxFolder(nav_.Current() + name));
+        return *known ? QStringLiteral("Eingang") : QString();
+    });
 
     auto *item = new ui::ToxMenuItem(QString::fromUtf8(kMarkInbox), form_.listMenu);
     item->setObjectName(QStringLiteral("MNU_INBOX"));

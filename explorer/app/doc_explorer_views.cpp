@@ -24,6 +24,7 @@ const char *const kViewKey = "Orvik.View";
 const char *const kSortKey = "Orvik.Sort";
 const char *const kDetailsHeaderKey = "Orvik.DetailsHeader";
 const char *const kDetailsWidthsKey = "Orvik.DetailsWidths";
+const char *const kDetailsColumnsKey = "Orvik.DetailsColumns";
 const char *const kShowHiddenKey = "Orvik.ShowHidden";
 
 }  // namespace
@@ -38,6 +39,10 @@ void TDocExplorer::SetUpViews() {
     views_->OnOpen = [this] { OpenFocusedEntry(); };
     views_->OnViewChanging = [this](TListView view) { rows_.SetStatsWanted(view != TListView::List); };
     views_->OnViewChosen = [](TListView view) { foundation::WriteUserModeInteger(kViewKey, static_cast<int>(view)); };
+    // Kept at once: the choice is the user's, whatever becomes of this run.
+    views_->OnColumnsChosen = [](const QString &chosen) {
+        foundation::WriteUserModeString(kDetailsColumnsKey, chosen.toStdString());
+    };
     // Measured again once the list has its width back (its rows' heights follow the width); a
     // resize alone would wait for a second one to measure them.
     views_->OnListShownAgain = [this] { QTimer::singleShot(0, this, [this] { link_->RemeasureRows(true); }); };
@@ -60,6 +65,7 @@ void TDocExplorer::SetUpViews() {
     views_->RestoreHeaderState(
         QByteArray::fromBase64(QByteArray::fromStdString(foundation::ReadUserModeString(kDetailsHeaderKey, ""))),
         QString::fromStdString(foundation::ReadUserModeString(kDetailsWidthsKey, "")));
+    views_->RestoreChosenColumns(QString::fromStdString(foundation::ReadUserModeString(kDetailsColumnsKey, "")));
     views_->SetView(static_cast<TListView>(std::clamp(foundation::ReadUserModeInteger(kViewKey, 0), 0, 2)));
 }
 

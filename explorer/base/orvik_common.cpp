@@ -30,6 +30,13 @@ QString shownName(const FileRow &row, int width) {
     return lines.join(QLatin1String("-<br>"));
 }
 
+// The row's mark, faded and not bold, after the name.
+QString shownMark(const FileRow &row) {
+    if (row.mark.isEmpty())
+        return {};
+    return QLatin1String("</b><font color=\"clgray\">(") + ui::HtmlQuote(row.mark) + QLatin1String(")</font>");
+}
+
 // The folder part of a relative name without its trailing "/"; empty for a bare name.
 QString folderPart(const QString &name) {
     const qsizetype slash = name.lastIndexOf(u'/');
@@ -58,7 +65,8 @@ constexpr Named Formatters[] = {
 
 QString FileDrawFormatter(const FileRow &row, const QString &folder, int width) {
     return iconTag(row, folder) + QLatin1String(" </b><font color=\"clgray\">") + ui::HtmlQuote(folderPart(row.fileName)) +
-           QLatin1String("</font><br><b><font color=\"clblack\">") + shownName(row, width) + QLatin1String("</font>");
+           QLatin1String("</font><br><b><font color=\"clblack\">") + shownName(row, width) + QLatin1String("</font>") +
+           shownMark(row);
 }
 
 QString FileDraw2Formatter(const FileRow &row, const QString &folder, int width) {
@@ -94,6 +102,12 @@ bool TFileDrawHandler::Format(const QString &name, const FileRow &row, int width
     const Formatter formatter = FindFormatter(name);
     if (!formatter)
         return false;
+    if (markOf_ && row.mark.isEmpty()) {
+        FileRow marked = row;
+        marked.mark = markOf_(row.fileName);
+        text = formatter(marked, folder_ ? folder_() : QString(), width);
+        return true;
+    }
     text = formatter(row, folder_ ? folder_() : QString(), width);
     return true;
 }

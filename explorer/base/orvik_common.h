@@ -18,6 +18,7 @@ namespace explorer {
 struct FileRow {
     QString fileName;  // "Filename": a path relative to the row's folder, or a bare name
     QString location;  // "Location" (the views)
+    QString mark = {};  // what the row is to the user beyond its name ("Eingang"); shown faded after it
 };
 
 // The template functions: row, its folder (ending in "/"), the width in bold "W"s (0 = no limit),
@@ -39,7 +40,11 @@ public:
     using Formatter = QString (*)(const FileRow &, const QString &, int);
     using FolderCallback = std::function<QString()>;
 
+    // A row's mark by its file name (a folder's ends in "/"); empty: none.
+    using MarkCallback = std::function<QString(const QString &fileName)>;
+
     explicit TFileDrawHandler(FolderCallback folderOfCurrentRow) : folder_(std::move(folderOfCurrentRow)) {}
+    void SetMarkOf(MarkCallback markOf) { markOf_ = std::move(markOf); }
 
     // The names in their registration order: "FileDraw2", "FileDraw", "FileDrawAllDocs",
     // "FileDrawAllDocs2".
@@ -51,6 +56,7 @@ public:
 
 private:
     FolderCallback folder_;
+    MarkCallback markOf_;
 };
 
 // The icon of path in the system image list: an existing file or folder by its type, any other

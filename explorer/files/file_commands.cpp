@@ -516,7 +516,8 @@ void TFileCommands::Undo()
     if (!outcome.message.isEmpty()) dialogs().ShowMessage(outcome.message);
 }
 
-QString TFileCommands::FileInto(const QString &path, const QString &folder, const QString &name, const QString &nextName)
+QString TFileCommands::FileInto(const QString &path, const QString &folder, const QString &name, const QString &nextName,
+                                std::function<void()> undone)
 {
     std::string failure;
     const std::string taken = MoveFileAs(platform::toStdString(path), platform::toStdString(folder), platform::toStdString(name), &failure);
@@ -525,7 +526,7 @@ QString TFileCommands::FileInto(const QString &path, const QString &folder, cons
                               ui::HtmlQuote(platform::toQString(failure)));
         return {};
     }
-    lastStep_ = TUndoMove{platform::toStdString(path), platform::toStdString(folder) + taken};
+    lastStep_ = TUndoMove{platform::toStdString(path), platform::toStdString(folder) + taken, std::move(undone)};
     host_.ListFolder(nextName);
     return platform::toQString(taken);
 }

@@ -176,9 +176,10 @@ public:
     // undone) or the last rename taken back; what did not go back is named in a message.
     void Undo();
     // "Ablegen": the file at path moved into folder (ending in "/") as name, "[n]" added while the
-    // name is taken, as Move moves; Ctrl+Z moves it back. Then the list focuses nextName. The
-    // name it took, empty when it failed (a message says why).
-    QString FileInto(const QString &path, const QString &folder, const QString &name, const QString &nextName);
+    // name is taken, as Move moves; Ctrl+Z moves it back and then calls undone. Then the list
+    // focuses nextName. The name it took, empty when it failed (a message says why).
+    QString FileInto(const QString &path, const QString &folder, const QString &name, const QString &nextName,
+                     std::function<void()> undone = {});
     // F6, "Verzeichnis": the focused folder row, else the current folder, in the file manager.
     void ShowFolder();
     // F8, "Öffnen": each selected file opened with its program.

@@ -87,6 +87,8 @@ TUndoOutcome undo(const TUndoMove &step) {
                         ui::HtmlQuote(reason)};
     }
     const std::string back = (from.parent_path() / name).string();
+    if (step.undone)
+        step.undone();
     TUndoOutcome outcome{{platform::toQString(back)}, {}};
     if (back != step.from)
         outcome.message = section("Unter neuem Namen zurückgelegt:", {quoted(fileName(step.from)) + QStringLiteral(" heißt jetzt ") +

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <string>
 #include <variant>
 #include <vector>
@@ -35,6 +36,7 @@ struct TUndoRename {
 struct TUndoMove {
     std::string from;  // the full paths
     std::string to;
+    std::function<void()> undone;  // once it is back: what else the filing did is taken back
 };
 
 // Nothing to take back (monostate), or the last delete, rename or filing.

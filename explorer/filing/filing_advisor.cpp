@@ -82,6 +82,7 @@ std::optional<TFilingProposal> TFilingAdvisor::Propose(const std::string &shownP
 
 void TFilingAdvisor::Learn(const std::string &shownFrom, const std::string &folder, const std::vector<std::string> &roots) {
     const std::string from = indexPath(shownFrom);
+    learned_.reset();
     try {
         const std::unique_ptr<search::TSearchIndex> index = search::OpenIndexForReading(indexFile_, kBusyWaitMs);
         if (featuresOf_ != from || !features_)
@@ -89,11 +90,32 @@ void TFilingAdvisor::Learn(const std::string &shownFrom, const std::string &fold
         featuresOf_ = from;
         if (!features_ || !upToDate(*index, roots))
             return;
-        model_->Remove(folderOf(from), *features_);
+        const bool forgotten = model_->Remove(folderOf(from), *features_);
         model_->Add(folder, *features_);
         search::WriteFolderModel(*model_, modelFile_);
+        learned_ = TLearnedFiling{shownFrom, from, folder, forgotten, *features_};
     } catch (const std::exception &) {
         // Not learned now, learned from the index once it has seen the move.
+    }
+}
+
+void TFilingAdvisor::Unlearn(const std::string &shownFrom, const std::string &folder, const std::vector<std::string> &roots) {
+    // Only what was learned is taken back: a filing the model never heard of changes nothing.
+    if (!learned_ || learned_->shownFrom != shownFrom || learned_->folder != folder)
+        return;
+    const TLearnedFiling filing = std::move(*learned_);
+    learned_.reset();
+    try {
+        const std::unique_ptr<search::TSearchIndex> index = search::OpenIndexForReading(indexFile_, kBusyWaitMs);
+        // Trained anew when the index has seen the filing meanwhile: the file is in folder there.
+        if (!upToDate(*index, roots))
+            return;
+        model_->Remove(filing.folder, filing.features);
+        if (filing.forgotten)
+            model_->Add(folderOf(filing.from), filing.features);
+        search::WriteFolderModel(*model_, modelFile_);
+    } catch (const std::exception &) {
+        // Not taken back now; the index trains the model anew once it has seen the file back.
     }
 }
 

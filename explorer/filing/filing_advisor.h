@@ -42,6 +42,10 @@ public:
     // The file that lay at from now lies in folder: the model forgets it where it was and learns
     // it there, at once and in its file, so the next suggestion knows (the index follows later).
     void Learn(const std::string &from, const std::string &folder, const std::vector<std::string> &roots);
+    // The filing of the file that lay at from into folder taken back, when it was the last one
+    // learned: the model forgets it in folder and learns it where it lay again, as it was before
+    // (only where it had been learned there), and is written back.
+    void Unlearn(const std::string &from, const std::string &folder, const std::vector<std::string> &roots);
 
 private:
     // The model as the index now stands, trained anew only when the index changed; false when
@@ -54,6 +58,13 @@ private:
     // after a filing, but need not be read again.
     std::string featuresOf_;
     std::optional<facts::TFilingFeatures> features_;
+    // What the last filing taught, to be taken back with it.
+    struct TLearnedFiling {
+        std::string shownFrom, from, folder;
+        bool forgotten = false;  // it was learned where it lay, and forgotten there
+        facts::TFilingFeatures features;
+    };
+    std::optional<TLearnedFiling> learned_;
 };
 
 // The real paths of the folders below roots, the roots included, sorted; hidden folders and

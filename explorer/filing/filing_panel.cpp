@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMetaObject>
+#include <QPointer>
 #include <QPushButton>
 
 namespace explorer {
@@ -151,7 +152,10 @@ void TFilingPanel::File() {
     const QString from = proposal_->path;
     filing_ = true;
     pending_.reset();
-    const QString taken = host_.file(from, folder + u'/', name);
+    const QString taken = host_.file(from, folder + u'/', name, [panel = QPointer<TFilingPanel>(this), from, folder] {
+        if (panel)
+            panel->untrain(from, folder);
+    });
     filing_ = false;
     if (!taken.isEmpty()) {
         std::vector<std::string> roots = host_.roots ? host_.roots() : std::vector<std::string>{};
@@ -168,6 +172,13 @@ void TFilingPanel::File() {
         pending_.reset();
         ShowFor(next);
     }
+}
+
+void TFilingPanel::untrain(const QString &from, const QString &folder) {
+    // After the learning on the same worker, so that it takes back what was learned.
+    std::vector<std::string> roots = host_.roots ? host_.roots() : std::vector<std::string>{};
+    worker_.Run([advisor = advisor_, from = platform::toStdString(from), folder = platform::toStdString(folder),
+                 roots = std::move(roots)] { advisor->Unlearn(from, folder, roots); });
 }
 
 void TFilingPanel::EditTemplate() {

@@ -33,7 +33,9 @@ public:
     struct Host {
         std::function<std::vector<std::string>()> roots;  // the document folders
         // Moves the file into folder (ending in "/") as name; the name it took, empty when it failed.
-        std::function<QString(const QString &path, const QString &folder, const QString &name)> file;
+        // untrain is to be called when the filing is taken back (Ctrl+Z): the model forgets it.
+        std::function<QString(const QString &path, const QString &folder, const QString &name, std::function<void()> untrain)>
+            file;
         // "Vorlage…": the template edited for the document's facts; nullopt when cancelled. Null: the dialog.
         std::function<std::optional<QString>(const QString &nameTemplate, const facts::TDocumentFacts &facts,
                                              const QString &extension)>
@@ -50,7 +52,7 @@ public:
     // The document asked for again (an inbox marked or unmarked, the template changed).
     void Refresh();
     // Files the document as the panel says: into the chosen folder under the typed name. The
-    // model learns where it went.
+    // model learns where it went, and forgets it again when the filing is taken back.
     void File();
     // "Vorlage…": the template edited; a new one makes the name anew.
     void EditTemplate();
@@ -72,6 +74,8 @@ private:
     void showProposal(TFilingProposal proposal);
     // What the user chose: the folder's real path.
     QString chosenFolder() const;
+    // The filing of the file from into folder (a real path) taken back: the model as it was.
+    void untrain(const QString &from, const QString &folder);
 
     Host host_;
     std::shared_ptr<TFilingAdvisor> advisor_;  // used on the worker only

@@ -4,33 +4,65 @@
 
 namespace explorer {
 
-TDetailsWidths FitDetailsWidths(int pane, TDetailsWidths wanted, TDetailsWidths content, TDetailsWidths least)
-{
+namespace {
+
+// What the columns want, numbers and dates at least as wide as their texts.
+TDetailsWidths whole(TDetailsWidths wanted, TDetailsWidths content, TDetailsWidths least) {
     TDetailsWidths w = wanted;
-    least.modified = std::max(least.modified, content.modified);
-    w.modified = std::max(w.modified, least.modified);
-    const int facts = w.documentDate + w.sender + w.kind + w.amount;
-    const int left = pane - w.size - w.modified - w.type - w.check - facts;
-    w.name = std::max(least.name, wanted.name > 0 ? std::min(wanted.name, left) : left);
-    int over = w.name + w.size + w.modified + w.type + w.check + facts - pane;
+    w.size = std::max(w.size, content.size);
+    w.modified = std::max({w.modified, content.modified, least.modified});
+    w.documentDate = std::max(w.documentDate, content.documentDate);
+    w.amount = std::max(w.amount, content.amount);
+    return w;
+}
+
+int othersThanName(const TDetailsWidths &w) {
+    return w.size + w.modified + w.type + w.check + w.documentDate + w.sender + w.kind + w.amount;
+}
+
+// A name made narrower by hand than the readable width stays as the user made it.
+int readableName(const TDetailsWidths &wanted, const TDetailsWidths &least) {
+    return wanted.name > 0 ? std::min(wanted.name, least.name) : least.name;
+}
+
+}  // namespace
+
+TDetailsWidths FitDetailsWidths(int pane, TDetailsWidths wanted, TDetailsWidths content, TDetailsWidths least) {
+    TDetailsWidths w = whole(wanted, content, least);
+    const int readable = readableName(wanted, least);
+    w.name = wanted.name > 0 ? wanted.name : std::max(readable, pane - othersThanName(w));
+    int over = w.name + othersThanName(w) - pane;
     // Each step cuts one column down to a floor, as far as the table is still too wide.
     const auto cut = [&over](int &width, int floor) {
         const int by = std::clamp(width - floor, 0, std::max(over, 0));
         width -= by;
         over -= by;
     };
-    // The check, an e-invoice's only, gives way first.
-    cut(w.check, least.check);
-    cut(w.sender, least.sender);
-    cut(w.kind, least.kind);
-    cut(w.amount, least.amount);
-    cut(w.documentDate, least.documentDate);
-    cut(w.size, content.size);
+    cut(w.name, readable);
+    cut(w.check, content.check);
+    cut(w.sender, content.sender);
+    cut(w.kind, content.kind);
+    cut(w.amount, content.amount);
+    cut(w.documentDate, content.documentDate);
     cut(w.type, content.type);
-    cut(w.modified, least.modified);
-    cut(w.type, least.type);
-    cut(w.size, least.size);
+    cut(w.modified, std::max(content.modified, least.modified));
+    cut(w.size, content.size);
+    // Cut text helps only when the table then fits; else it stays whole and the table scrolls.
+    const auto room = [](int width, int floor) { return std::max(width - floor, 0); };
+    if (over > 0 && room(w.check, least.check) + room(w.sender, least.sender) + room(w.kind, least.kind) +
+                            room(w.type, least.type) >=
+                        over) {
+        cut(w.check, least.check);
+        cut(w.sender, least.sender);
+        cut(w.kind, least.kind);
+        cut(w.type, least.type);
+    }
     return w;
+}
+
+bool FactColumnsHaveRoom(int pane, TDetailsWidths wanted, TDetailsWidths content, TDetailsWidths least) {
+    const TDetailsWidths w = whole(wanted, content, least);
+    return readableName(wanted, least) + othersThanName(w) <= pane;
 }
 
 }  // namespace explorer

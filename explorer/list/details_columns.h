@@ -1,13 +1,15 @@
 #pragma once
 
-// How the "Details" table's columns share the list pane: every column at the width it wants (the
-// one the user set by hand, else its contents'), the name taking what the others leave (or less,
-// when the user made it narrower by hand). When they do not fit, the name is cut first (its text
-// ends in an ellipsis), down to the least a name may have; then the other columns lose the room
-// beyond their contents (the e-invoice check first, then the document's sender, kind, amount and
-// date, each down to its least); then the type and last the
-// size are cut. The date is never cut below its text. Past that the table is wider than the pane
-// and scrolls.
+// How the "Details" table's columns share the list pane. Every column takes the width it wants
+// (the one the user set by hand, else its contents'); numbers and dates (size, date modified,
+// document date, amount) never less than their contents, so they are never cut. The name takes
+// what the others leave, but not less than a readable width (unless the user made it narrower by
+// hand). When they do not fit, a name set wider by hand gives way first, down to its readable
+// width; then the columns set wider by hand than their contents lose that room (the e-invoice
+// check first, then the document's sender, kind, amount and date, the type, the date modified and
+// the size); then, only where that makes the table fit, the text columns (the check, the sender,
+// the kind and the type) are cut, each down to its least. Past that the table is wider than the
+// pane and scrolls.
 namespace explorer {
 
 struct TDetailsWidths {
@@ -16,7 +18,12 @@ struct TDetailsWidths {
     friend bool operator==(const TDetailsWidths &, const TDetailsWidths &) = default;
 };
 
-// The widths for a pane of pane pixels; wanted.name 0: the name fills the pane.
+// The widths for a pane of pane pixels; wanted.name 0: the name fills the pane. least.name is the
+// name's readable width, least.modified the date's text; a hidden column is 0 in all three.
 TDetailsWidths FitDetailsWidths(int pane, TDetailsWidths wanted, TDetailsWidths content, TDetailsWidths least);
+
+// Whether the columns of what a document says of itself (given in wanted) have room in the pane
+// beside the others, each at the width it wants, once the name has its readable width.
+bool FactColumnsHaveRoom(int pane, TDetailsWidths wanted, TDetailsWidths content, TDetailsWidths least);
 
 }  // namespace explorer

@@ -13,6 +13,7 @@
 #include <QListView>
 #include <QMenu>
 #include <QScrollBar>
+#include <QStyleOptionHeader>
 #include <QStyleOptionViewItem>
 #include <QToolButton>
 #include <QTreeView>
@@ -26,6 +27,29 @@ namespace explorer {
 namespace {
 
 constexpr std::array<const char *, 3> kViewNames = {"Liste", "Details", "Symbole"};
+using M = TFolderListModel;
+// The columns as the settings name them, and their widths in the fit.
+constexpr std::array<const char *, M::ColumnCount> kColumnKeys = {"name", "size",   "modified", "type",  "check",
+                                                                  "date", "sender", "kind",     "amount"};
+constexpr std::array<int TDetailsWidths::*, M::ColumnCount> kWidthOf = {
+    &TDetailsWidths::name,  &TDetailsWidths::size,         &TDetailsWidths::modified,
+    &TDetailsWidths::type,  &TDetailsWidths::check,        &TDetailsWidths::documentDate,
+    &TDetailsWidths::sender, &TDetailsWidths::kind,        &TDetailsWidths::amount};
+// A name this many letters wide is read whole before the table begins to scroll.
+constexpr int kReadableLetters = 40;
+// The facts' cells measured for their columns' room, shown or not (the table measures only the
+// columns it shows).
+constexpr int kMeasuredRows = 1000;
+
+bool isFactColumn(int column) { return column >= M::DocumentDateColumn && column <= M::AmountColumn; }
+
+// The widths of the columns that show; the others take no room.
+TDetailsWidths onlyShown(TDetailsWidths widths, const std::array<bool, M::ColumnCount> &shown) {
+    for (std::size_t column = 0; column < shown.size(); ++column)
+        if (!shown[column])
+            widths.*kWidthOf[column] = 0;
+    return widths;
+}
 constexpr std::array<TSortColumn, TFolderListModel::ColumnCount> kSortColumns = {
     TSortColumn::Name,         TSortColumn::Size,   TSortColumn::Modified, TSortColumn::Type,  TSortColumn::Check,
     TSortColumn::DocumentDate, TSortColumn::Sender, TSortColumn::Kind,     TSortColumn::Amount};
@@ -68,10 +92,10 @@ TListViews::TListViews(const TFolderRows &rows, TFileListTree &list, QBoxLayout 
     connect(header, &QHeaderView::sectionResized, this, [this, header](int column, int, int size) {
         if (fitting_)
             return;
-        // A date is never cut, not even by hand.
-        if (column == TFolderListModel::ModifiedColumn && size < dateWidth()) {
+        // A date or a number is never cut, not even by hand.
+        if (const int floor = floorOf(column); size < floor) {
             fitting_ = true;
-            size = dateWidth();
+            size = floor;
             header->resizeSection(column, size);
             fitting_ = false;
         }
@@ -90,6 +114,12 @@ TListViews::TListViews(const TFolderRows &rows, TFileListTree &list, QBoxLayout 
         SetSortIndicator(order);
         if (OnSort)
             OnSort(order);
+    });
+    header->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(header, &QWidget::customContextMenuRequested, this, [this, header](const QPoint &at) {
+        QMenu menu(header);
+        FillColumnsMenu(menu);
+        menu.exec(header->viewport()->mapToGlobal(at));
     });
     details_->hide();
     layout.addWidget(details_);
@@ -189,45 +219,46 @@ void TListViews::fitDetails() {
     if (fitting_ || !details_->isVisible())
         return;
     QHeaderView *header = details_->header();
-    using M = TFolderListModel;
     const QAbstractItemView &view = *details_;
-    const auto content = [&](int column) { return std::max(header->sectionSizeHint(column), view.sizeHintForColumn(column)); };
-    const auto wanted = [&](int column, int contentWidth) {
-        const int kept = kept_[static_cast<std::size_t>(column)];
-        return kept > 0 ? kept : contentWidth;
-    };
-    const int date = dateWidth();
-    // A hidden column (the facts of a folder that has none) takes no room.
-    const auto shown = [&](int column, int width) { return header->isSectionHidden(column) ? 0 : width; };
-    const TDetailsWidths contents{content(M::NameColumn),
-                                  content(M::SizeColumn),
-                                  std::max(date, content(M::ModifiedColumn)),
-                                  content(M::TypeColumn),
-                                  content(M::CheckColumn),
-                                  shown(M::DocumentDateColumn, content(M::DocumentDateColumn)),
-                                  shown(M::SenderColumn, content(M::SenderColumn)),
-                                  shown(M::KindColumn, content(M::KindColumn)),
-                                  shown(M::AmountColumn, content(M::AmountColumn))};
+    // Measured alike whether a column shows or not, so that showing one changes no measure.
+    TDetailsWidths contents, wanted, least;
     const int cut = cellWidth(QStringLiteral("PDF…"));
-    const TDetailsWidths fitted = FitDetailsWidths(
-        details_->viewport()->width(),
-        {kept_[M::NameColumn], wanted(M::SizeColumn, contents.size), wanted(M::ModifiedColumn, contents.modified),
-         wanted(M::TypeColumn, contents.type), wanted(M::CheckColumn, contents.check),
-         shown(M::DocumentDateColumn, wanted(M::DocumentDateColumn, contents.documentDate)),
-         shown(M::SenderColumn, wanted(M::SenderColumn, contents.sender)),
-         shown(M::KindColumn, wanted(M::KindColumn, contents.kind)),
-         shown(M::AmountColumn, wanted(M::AmountColumn, contents.amount))},
-        contents,
-        {cellWidth(QStringLiteral("Rechnung…")), cut, date, cut, cut, shown(M::DocumentDateColumn, cut),
-         shown(M::SenderColumn, cut), shown(M::KindColumn, cut), shown(M::AmountColumn, cut)});
+    for (int column = 0; column < M::ColumnCount; ++column) {
+        const auto at = kWidthOf[static_cast<std::size_t>(column)];
+        contents.*at = std::max(captionWidth(column), isFactColumn(column) ? cellsWidth(column) : view.sizeHintForColumn(column));
+        const int kept = kept_[static_cast<std::size_t>(column)];
+        wanted.*at = kept > 0 ? kept : contents.*at;
+        least.*at = cut;
+    }
+    const int date = dateWidth();
+    contents.modified = std::max(contents.modified, date);
+    least.modified = date;
+    wanted.name = kept_[M::NameColumn];
+    const int icon = details_->iconSize().isValid() ? details_->iconSize().width()
+                                                    : details_->style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, details_);
+    const int readable = cellWidth(QString(kReadableLetters, u'n')) + icon;
+    least.name = std::min(contents.name, readable);
+
+    // The facts' room is what the columns the user keeps leave them.
+    std::array<bool, M::ColumnCount> shown{};
+    for (int column = 0; column < M::ColumnCount; ++column)
+        shown[static_cast<std::size_t>(column)] =
+            column == M::NameColumn || (!isFactColumn(column) && chosen_[static_cast<std::size_t>(column)].value_or(true));
+    const auto withFacts = [shown]() mutable {
+        for (int column = M::DocumentDateColumn; column <= M::AmountColumn; ++column)
+            shown[static_cast<std::size_t>(column)] = true;
+        return shown;
+    }();
+    const int pane = details_->viewport()->width();
+    showColumns(FactColumnsHaveRoom(pane, onlyShown(wanted, withFacts), onlyShown(contents, withFacts), onlyShown(least, withFacts)));
+    for (int column = 0; column < M::ColumnCount; ++column)
+        shown[static_cast<std::size_t>(column)] = !header->isSectionHidden(column);
+    const TDetailsWidths fitted =
+        FitDetailsWidths(pane, onlyShown(wanted, shown), onlyShown(contents, shown), onlyShown(least, shown));
     fitting_ = true;
-    const std::pair<int, int> widths[] = {
-        {M::NameColumn, fitted.name},     {M::SizeColumn, fitted.size},   {M::ModifiedColumn, fitted.modified},
-        {M::TypeColumn, fitted.type},     {M::CheckColumn, fitted.check}, {M::DocumentDateColumn, fitted.documentDate},
-        {M::SenderColumn, fitted.sender}, {M::KindColumn, fitted.kind},   {M::AmountColumn, fitted.amount}};
-    for (const auto &[column, width] : widths)
-        if (!header->isSectionHidden(column))
-            header->resizeSection(column, width);
+    for (int column = 0; column < M::ColumnCount; ++column)
+        if (shown[static_cast<std::size_t>(column)])
+            header->resizeSection(column, fitted.*kWidthOf[static_cast<std::size_t>(column)]);
     fitting_ = false;
 }
 
@@ -240,6 +271,40 @@ int TListViews::cellWidth(const QString &text) const {
     option.features = QStyleOptionViewItem::HasDisplay;
     option.displayAlignment = Qt::AlignLeft | Qt::AlignVCenter;
     return details_->style()->sizeFromContents(QStyle::CT_ItemViewItem, &option, QSize(), details_).width();
+}
+
+int TListViews::captionWidth(int column) const {
+    const QHeaderView *header = details_->header();
+    QStyleOptionHeader option;
+    option.initFrom(header);
+    option.text = model_->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString();
+    option.section = column;
+    option.sortIndicator = QStyleOptionHeader::SortDown;
+    option.fontMetrics = header->fontMetrics();
+    return header->style()->sizeFromContents(QStyle::CT_HeaderSection, &option, QSize(), header).width();
+}
+
+int TListViews::cellsWidth(int column) const {
+    QStyleOptionViewItem option;
+    option.initFrom(details_);
+    option.font = details_->font();
+    option.fontMetrics = details_->fontMetrics();
+    option.features = QStyleOptionViewItem::HasDisplay;
+    int widest = 0;
+    const int rows = std::min(model_->rowCount(), kMeasuredRows);
+    for (int row = 0; row < rows; ++row)
+        widest = std::max(widest, details_->itemDelegate()->sizeHint(option, model_->index(row, column)).width());
+    return widest;
+}
+
+int TListViews::floorOf(int column) const {
+    switch (column) {
+    case M::ModifiedColumn: return dateWidth();
+    case M::SizeColumn:
+    case M::DocumentDateColumn:
+    case M::AmountColumn: return static_cast<const QAbstractItemView *>(details_)->sizeHintForColumn(column);
+    default: return 0;
+    }
 }
 
 int TListViews::dateWidth() const {
@@ -275,7 +340,6 @@ void TListViews::Reset() {
     if (model_->InvoiceKinds())
         model_->InvoiceKinds()->ClearPending();
     model_->Reset();
-    showFactColumns();
     followList();
     if (view_ == TListView::Icons)
         visible_.start();
@@ -286,21 +350,70 @@ void TListViews::SetInvoiceKinds(TInvoiceKinds *kinds) { model_->SetInvoiceKinds
 
 void TListViews::SetFolderFacts(TFolderFacts *facts) {
     model_->SetFolderFacts(facts);
-    showFactColumns();
+    fitDetails();
     if (facts)
-        connect(facts, &TFolderFacts::factsReady, this, [this] {
-            showFactColumns();
-            fitDetails();
-        });
+        connect(facts, &TFolderFacts::factsReady, this, [this] { fitDetails(); });
 }
 
-void TListViews::showFactColumns() {
-    const bool any = model_->FolderFacts() && model_->FolderFacts()->Any();
+void TListViews::showColumns(bool factsRoom) {
+    const bool anyFacts = model_->FolderFacts() && model_->FolderFacts()->Any();
     QHeaderView *header = details_->header();
     fitting_ = true;
-    for (int column = TFolderListModel::DocumentDateColumn; column <= TFolderListModel::AmountColumn; ++column)
-        header->setSectionHidden(column, !any);
+    for (int column = M::NameColumn + 1; column < M::ColumnCount; ++column) {
+        const std::optional<bool> chosen = chosen_[static_cast<std::size_t>(column)];
+        // The facts' columns only where the folder's documents have facts (none without an index).
+        const bool shown = isFactColumn(column) ? anyFacts && chosen.value_or(factsRoom) : chosen.value_or(true);
+        if (header->isSectionHidden(column) == shown)
+            header->setSectionHidden(column, !shown);
+    }
+    header->setSectionHidden(M::NameColumn, false);
     fitting_ = false;
+}
+
+QString TListViews::ChosenColumns() const {
+    QStringList chosen;
+    for (std::size_t column = 0; column < chosen_.size(); ++column)
+        if (chosen_[column])
+            chosen << QStringLiteral("%1=%2").arg(QLatin1String(kColumnKeys[column])).arg(*chosen_[column] ? 1 : 0);
+    return chosen.join(u',');
+}
+
+void TListViews::RestoreChosenColumns(const QString &chosen) {
+    chosen_.fill(std::nullopt);
+    for (const QString &entry : chosen.split(u',', Qt::SkipEmptyParts)) {
+        const QStringList parts = entry.split(u'=');
+        const auto key = std::find_if(kColumnKeys.begin(), kColumnKeys.end(),
+                                      [&](const char *name) { return parts.front().trimmed() == QLatin1String(name); });
+        // Unknown columns and values of a later version are left to their defaults.
+        if (parts.size() != 2 || key == kColumnKeys.begin() || key == kColumnKeys.end() ||
+            (parts[1] != u"0" && parts[1] != u"1"))
+            continue;
+        chosen_[static_cast<std::size_t>(key - kColumnKeys.begin())] = parts[1] == u"1";
+    }
+    fitDetails();
+}
+
+void TListViews::FillColumnsMenu(QMenu &menu) {
+    const QHeaderView *header = details_->header();
+    const bool anyFacts = model_->FolderFacts() && model_->FolderFacts()->Any();
+    for (int column = 0; column < M::ColumnCount; ++column) {
+        QAction *action = menu.addAction(model_->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString());
+        action->setObjectName(QStringLiteral("MNU_COLUMN_") + QLatin1String(kColumnKeys[static_cast<std::size_t>(column)]));
+        action->setCheckable(true);
+        action->setChecked(!header->isSectionHidden(column));
+        // The name always shows; facts can show only where the documents have some.
+        action->setEnabled(column != M::NameColumn && (!isFactColumn(column) || anyFacts));
+        connect(action, &QAction::toggled, this, [this, column](bool on) { ChooseColumn(column, on); });
+    }
+}
+
+void TListViews::ChooseColumn(int column, bool shown) {
+    if (column <= M::NameColumn || column >= M::ColumnCount)
+        return;
+    chosen_[static_cast<std::size_t>(column)] = shown;
+    if (OnColumnsChosen)
+        OnColumnsChosen(ChosenColumns());
+    fitDetails();
 }
 
 void TListViews::SetThumbnailSource(TThumbnailSource *source) {

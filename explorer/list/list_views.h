@@ -8,11 +8,13 @@
 
 #include <array>
 #include <functional>
+#include <optional>
 
 class QAction;
 class QBoxLayout;
 class QLineEdit;
 class QListView;
+class QMenu;
 class QToolButton;
 class QTreeView;
 
@@ -74,6 +76,17 @@ public:
     // (details_columns.h): a kept width is what a column wants, the fit what it gets.
     void RestoreHeaderState(const QByteArray &state, const QString &keptWidths = {});
 
+    // The columns the user chose to show or hide from the header's menu ("type=0,sender=1"; a
+    // column not named follows its default), kept in the settings. By default every column shows
+    // but those of what the documents say of themselves, which show only where the folder's
+    // documents have such facts and the pane has room for them beside the others once the name
+    // has a readable width. The name always shows.
+    QString ChosenColumns() const;
+    void RestoreChosenColumns(const QString &chosen);
+    // The header's menu: every column with a check, the name's fixed.
+    void FillColumnsMenu(QMenu &menu);
+    void ChooseColumn(int column, bool shown);
+
     // Before a view shows the rows (the sizes and dates it needs are read then); after the user
     // chose one.
     std::function<void(TListView)> OnViewChanging;
@@ -81,6 +94,8 @@ public:
     // The bound list shows again after another view: its rows were measured at the width it had
     // then, which the pane may have changed meanwhile.
     std::function<void()> OnListShownAgain;
+    // The user chose a column to show or hide: the choice as ChosenColumns() gives it.
+    std::function<void(const QString &)> OnColumnsChosen;
     std::function<void(TSortOrder)> OnSort;
     std::function<void(const QString &)> OnFilter;
     std::function<void()> OnOpen;
@@ -91,10 +106,17 @@ protected:
 private:
     // Fits the table's columns into its pane while it shows.
     void fitDetails();
-    // The facts' columns show while the folder's documents have facts (none without an index).
-    void showFactColumns();
+    // Shows and hides the columns as chosen; the facts' ones by default where factsRoom.
+    void showColumns(bool factsRoom);
     // The width a cell needs for the text, margins included.
     int cellWidth(const QString &text) const;
+    // The width the cells of a column need, whether it shows or not.
+    int cellsWidth(int column) const;
+    // The width a column's caption needs, with room for the sort mark, whether it shows or not.
+    int captionWidth(int column) const;
+    // The least width of a column whose text is a number or a date (0 for the others): a drag
+    // stops there.
+    int floorOf(int column) const;
     // The width of the widest date text in its cell.
     int dateWidth() const;
     void followList();
@@ -113,6 +135,7 @@ private:
     TSortOrder sort_;
     bool passing_ = false;  // a selection being passed on: the echo is not passed back
     std::array<int, TFolderListModel::ColumnCount> kept_{};  // by column, set by hand; 0: none
+    std::array<std::optional<bool>, TFolderListModel::ColumnCount> chosen_{};  // shown or hidden by the user
     bool fitting_ = false;      // the widths are being set here, not by the user
     bool userResized_ = false;  // an edge dragged by hand: the columns fit again once it is let go
     QTimer visible_;        // the rows on screen, told once after a burst of scrolling

@@ -22,6 +22,7 @@
 #include <QHeaderView>
 #include <QMenu>
 #include <QTest>
+#include <QSplitter>
 #include <QTreeView>
 #include <gtest/gtest.h>
 
@@ -124,8 +125,10 @@ protected:
         };
         auto window = std::make_unique<TDocExplorer>(testsupport::HostArgs(QStringLiteral("Belege"), platform::toQString(docs)),
                                                      std::move(seams));
-        window->resize(1200, 600);
+        window->resize(1600, 600);
         window->show();
+        // A list pane with room for the facts' columns beside the others.
+        window->findChild<QSplitter *>(QStringLiteral("SplitterX1"))->setSizes({1350, 250});
         window->Views().SetView(explorer::TListView::Details);
         QApplication::processEvents();
         return window;

@@ -751,7 +751,8 @@ TEST_F(FileCommandsTest, UndoTakesBackTheLastRenameOrSaysWhyNot)
 }
 
 // Filing moves a file into another folder under a new name ("[n]" while taken) and Ctrl+Z moves
-// it back under its old one; what stands in the way is said.
+// it back under its old one, then takes back what else the filing did (once, and only when the
+// file came back); what stands in the way is said.
 TEST_F(FileCommandsTest, FilingMovesIntoAFolderAndUndoMovesItBack)
 {
     struct Case {
@@ -777,13 +778,17 @@ TEST_F(FileCommandsTest, FilingMovesIntoAFolderAndUndoMovesItBack)
         explorer::TFileCommands commands(w, services());
         w.focus("a.pdf");
         dialogs.messages.clear();
-        EXPECT_EQ(commands.FileInto(q(docs + "a.pdf"), q(docs + "sub/"), "Beleg.pdf", "b.txt"), "Beleg[1].pdf");
+        int undone = 0;
+        EXPECT_EQ(commands.FileInto(q(docs + "a.pdf"), q(docs + "sub/"), "Beleg.pdf", "b.txt", [&undone] { ++undone; }),
+                  "Beleg[1].pdf");
         EXPECT_EQ(readFile(docs + "sub/Beleg[1].pdf"), "A");
         EXPECT_EQ(readFile(docs + "sub/Beleg.pdf"), "taken");
         EXPECT_FALSE(fs::exists(docs + "a.pdf"));
         EXPECT_EQ(w.listed.last(), "b.txt");
         c.between();
+        EXPECT_EQ(undone, 0);
         commands.Undo();
+        EXPECT_EQ(undone, c.back ? 1 : 0);
         if (c.back)
             EXPECT_EQ(readFile(docs + c.back), "A");
         else

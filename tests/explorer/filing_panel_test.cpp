@@ -21,6 +21,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 
 namespace {
@@ -50,6 +51,7 @@ protected:
     fs::path docs = dir / "docs";
     fs::path db = dir / "data" / "index.sqlite";
     QStringList filed;  // "path -> folder name" as the host was asked
+    std::function<void()> untrainLast;  // what the host was handed with the last filing
 
     void SetUp() override {
         fs::create_directories(dir / "common");
@@ -86,8 +88,9 @@ protected:
     std::unique_ptr<TFilingPanel> panel() {
         TFilingPanel::Host host;
         host.roots = [this] { return std::vector<std::string>{fs::canonical(docs).string()}; };
-        host.file = [this](const QString &path, const QString &folder, const QString &name) {
+        host.file = [this](const QString &path, const QString &folder, const QString &name, std::function<void()> untrain) {
             filed << path + QStringLiteral(" -> ") + folder + name;
+            untrainLast = std::move(untrain);
             return platform::toQString(explorer::MoveFileAs(platform::toStdString(path), platform::toStdString(folder),
                                                             platform::toStdString(name)));
         };
@@ -181,6 +184,44 @@ TEST_F(FilingPanel, AFolderChosenInsteadIsLearnedForTheNextDocument) {
     struct stat st {};
     ASSERT_EQ(::stat((db.parent_path() / "filing.model").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+// Ctrl+Z after a filing: the file back in the inbox, the model forgets it where it went and learns
+// it in the inbox again, and its file is the one it was before the filing.
+TEST_F(FilingPanel, AFilingTakenBackLeavesTheModelAsItWas) {
+    explorer::SetInboxFolder(real("Eingang"), true);
+    const std::unique_ptr<TFilingPanel> p = panel();
+    p->show();
+    showFor(*p, real("Eingang/neu1.txt"), true);
+    ASSERT_TRUE(p->Proposal());
+    const fs::path modelFile = db.parent_path() / "filing.model";
+    const std::string before = testsupport::readFile(modelFile);
+    ASSERT_FALSE(before.empty());
+
+    const QString from = real("Eingang/neu1.txt");
+    p->FolderChoice()->setCurrentIndex(p->FolderChoice()->findData(real("Versicherung")));
+    p->File();
+    ASSERT_EQ(filed.size(), 1);
+    ASSERT_TRUE(untrainLast);
+    showFor(*p, real("Eingang/neu2.txt"), true);
+    ASSERT_TRUE(p->Proposal());
+    ASSERT_EQ(p->Proposal()->folder, real("Versicherung")) << "the filing was not learned";
+    ASSERT_NE(testsupport::readFile(modelFile), before);
+
+    // Taken back as the window's undo does: the file moved back, then the model told.
+    for (const auto &entry : fs::directory_iterator(docs / "Versicherung"))
+        if (entry.path().filename() != "police.txt")
+            fs::rename(entry.path(), platform::toStdString(from));
+    ASSERT_TRUE(fs::exists(platform::toStdString(from)));
+    for (int call = 1; call <= 2; ++call) {
+        SCOPED_TRACE(call == 1 ? "taken back" : "a second call changes nothing");
+        untrainLast();
+        showFor(*p, from, true);
+        showFor(*p, real("Eingang/neu2.txt"), true);
+        ASSERT_TRUE(p->Proposal());
+        EXPECT_NE(p->Proposal()->folder, real("Versicherung")) << "the filing taken back is still learned";
+        EXPECT_EQ(testsupport::readFile(modelFile), before) << "the model file is not as it was";
+    }
 }
 
 TEST_F(FilingPanel, TheTemplateRefusesUnknownFieldsAndMakesNamesSafe) {

@@ -1,7 +1,7 @@
 #include "explorer/app/doc_explorer.h"
 #include "explorer/list/details_columns.h"
 #include "explorer/list/folder_list_model.h"
-#include "explorer/thumbnails/thumbnail_source.h"
+#include "explorer/list/list_views.h"
 #include "explorer_window_support.h"
 #include "foundation/folders.h"
 #include "foundation/user_mode.h"
@@ -294,9 +294,9 @@ TEST_F(ListViewsTest, SymboleAsksTheSourceForVisibleRowsAndShowsWhatItMade) {
     window->SetThumbnailSource(nullptr);
 }
 
-// The columns share the pane: the name fills it and gives way first, then the room beyond the
-// others' contents, then the type and the size; the date never goes below its text; a width set
-// by hand is what a column wants.
+// The columns share the pane: the name fills it and gives way first, down to its readable width,
+// then the room beyond the others' contents, then the text columns where that makes the table
+// fit; a size or a date never goes below its text; a width set by hand is what a column wants.
 TEST(DetailsWidths, TheNameGivesWayFirstAndTheDateNever) {
     using explorer::TDetailsWidths;
     const TDetailsWidths content{200, 60, 120, 100}, least{80, 40, 120, 40};
@@ -308,7 +308,8 @@ TEST(DetailsWidths, TheNameGivesWayFirstAndTheDateNever) {
     const Case cases[] = {
         {"room for all: the name fills", 600, {0, 60, 120, 100}, {320, 60, 120, 100}},
         {"narrow: the name, then the type", 300, {0, 60, 120, 100}, {80, 60, 120, 40}},
-        {"narrower: the size last, then it scrolls", 250, {0, 60, 120, 100}, {80, 40, 120, 40}},
+        {"narrower: nothing cut that would not make it fit, the table scrolls", 250, {0, 60, 120, 100}, {80, 60, 120, 100}},
+        {"a size set narrower than its digits", 600, {0, 30, 120, 100}, {320, 60, 120, 100}},
         {"a wide type set by hand loses its room first", 350, {0, 60, 120, 200}, {80, 60, 120, 90}},
         {"a date set narrower than its text", 600, {0, 60, 50, 100}, {320, 60, 120, 100}},
         {"a wide date set by hand loses its room before the type is cut", 330, {0, 60, 200, 100}, {80, 60, 120, 70}},
@@ -335,9 +336,73 @@ TEST(DetailsWidths, TheNameGivesWayFirstAndTheDateNever) {
     }
 }
 
-// "Details" in the list pane, first shown with the settings a former run left (none; the header
-// of a run that never showed the table; widths set by hand), fits the pane: the name shortened,
-// size, date and type whole, the date whole even after a drag that would cut it. The widths set by
+// The document's date, sender, kind and amount show by default only where the pane holds them
+// beside the other columns once the name has its readable width (least.name).
+TEST(DetailsWidths, TheFactsHaveRoomOnlyBesideAReadableName) {
+    using explorer::TDetailsWidths;
+    const TDetailsWidths content{400, 60, 120, 100, 70, 90, 150, 80, 70}, least{180, 40, 120, 40, 40, 40, 40, 40, 40};
+    const TDetailsWidths asContents{0, 60, 120, 100, 70, 90, 150, 80, 70};
+    struct Case {
+        const char *name;
+        int pane;
+        TDetailsWidths wanted;
+        bool room;
+    };
+    const Case cases[] = {
+        {"just room", 920, asContents, true},
+        {"a pixel short", 919, asContents, false},
+        {"a sender set wide by hand", 1000, {0, 60, 120, 100, 70, 90, 300, 80, 70}, false},
+        {"an amount set narrower than its digits", 920, {0, 60, 120, 100, 70, 90, 150, 80, 20}, true},
+        {"a name made narrow by hand", 850, {100, 60, 120, 100, 70, 90, 150, 80, 70}, true},
+        {"the type hidden", 820, {0, 60, 120, 0, 70, 90, 150, 80, 70}, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(explorer::FactColumnsHaveRoom(c.pane, c.wanted, content, least), c.room);
+    }
+}
+
+// The header's menu lists every column with a check; the name cannot be hidden, the facts' columns
+// not shown where the folder's documents have none; a column hidden or shown there stays so in
+// the next run.
+TEST_F(ListViewsTest, TheHeaderMenuChoosesTheColumnsAndTheChoiceIsKept) {
+    file("Rechnung 2026-117 Müller & Söhne.pdf", 54'321);
+    using M = explorer::TFolderListModel;
+    const auto columnsMenu = [](TDocExplorer &window, QMenu &menu) {
+        window.Views().FillColumnsMenu(menu);
+        QStringList entries;
+        for (const QAction *action : menu.actions())
+            entries << action->text() + (action->isChecked() ? "+" : "-") + (action->isEnabled() ? "" : "!");
+        return entries;
+    };
+    {
+        auto window = open();
+        chooseView(*window, "Details");
+        QMenu menu;
+        EXPECT_EQ(columnsMenu(*window, menu), (QStringList{"Name+!", "Größe+", "Geändert+", "Typ+", "Prüfung+", "Belegdatum-!",
+                                                           "Absender-!", "Art-!", "Betrag-!"}));
+        menu.actions()[M::TypeColumn]->trigger();
+        menu.actions()[M::NameColumn]->trigger();
+        QHeaderView *header = child<QTreeView>(*window, "DETAILS")->header();
+        EXPECT_TRUE(header->isSectionHidden(M::TypeColumn));
+        EXPECT_FALSE(header->isSectionHidden(M::NameColumn));
+        window->close();
+    }
+    EXPECT_EQ(foundation::ReadUserModeString("Orvik.DetailsColumns", ""), "type=0");
+    auto again = open();
+    QHeaderView *header = child<QTreeView>(*again, "DETAILS")->header();
+    EXPECT_TRUE(header->isSectionHidden(M::TypeColumn)) << "the choice was not kept";
+    EXPECT_FALSE(header->isSectionHidden(M::SizeColumn));
+    QMenu menu;
+    EXPECT_EQ(columnsMenu(*again, menu).at(M::TypeColumn), "Typ-");
+    menu.actions()[M::TypeColumn]->trigger();
+    EXPECT_FALSE(header->isSectionHidden(M::TypeColumn));
+    EXPECT_EQ(foundation::ReadUserModeString("Orvik.DetailsColumns", ""), "type=1");
+}
+
+// "Details" in a list pane wide enough for a readable name beside the other columns, first shown
+// with the settings a former run left (none; the header of a run that never showed the table;
+// widths set by hand), fits the pane: the name shortened, size, date and type whole, the date whole even after a drag that would cut it. The widths set by
 // hand are kept for the next run.
 TEST_F(ListViewsTest, DetailsFitTheListPaneAndNeverCutADate) {
     file("Kontoauszug Sparkasse Oberlausitz-Niederschlesien Dezember 2026.pdf", 2'500'000);
@@ -366,7 +431,7 @@ TEST_F(ListViewsTest, DetailsFitTheListPaneAndNeverCutADate) {
         auto window = open();
         auto *splitter = child<QSplitter>(*window, "SplitterX1");
         ASSERT_NE(splitter, nullptr);
-        splitter->setSizes({400, 500});
+        splitter->setSizes({700, 200});
         QApplication::processEvents();
         auto *details = child<QTreeView>(*window, "DETAILS");
         ASSERT_TRUE(details->isVisible());
@@ -400,7 +465,7 @@ TEST_F(ListViewsTest, DetailsFitTheListPaneAndNeverCutADate) {
         window->close();
         window.reset();
         auto again = open();
-        child<QSplitter>(*again, "SplitterX1")->setSizes({400, 500});
+        child<QSplitter>(*again, "SplitterX1")->setSizes({700, 200});
         QApplication::processEvents();
         auto *table = child<QTreeView>(*again, "DETAILS");
         EXPECT_EQ(table->header()->sectionSize(explorer::TFolderListModel::SizeColumn), size) << "the width set by hand was not kept";

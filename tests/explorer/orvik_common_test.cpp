@@ -33,6 +33,23 @@ TEST(OrvikCommon, TemplateFunctionsWriteTheirCellTexts) {
     EXPECT_EQ(FileDrawAllDocs2Formatter(bare, folder, 0), icon("/docs/Rechnung.pdf") + " Archiv 2024<br>Rechnung.pdf");
 }
 
+// A row's mark (an inbox folder's) follows its name faded, outside the bold; the handler asks for
+// it by the row's name.
+TEST(OrvikCommon, AMarkedRowShowsItsMarkFadedAfterItsName) {
+    FileRow inbox{"Post & Eingang/", ""};
+    inbox.mark = "Eingang";
+    EXPECT_EQ(FileDrawFormatter(inbox, "/docs/", 0),
+              icon("/docs/Post & Eingang/") + " </b><font color=\"clgray\">Post &amp; Eingang</font><br><b><font "
+                                               "color=\"clblack\"></font></b><font color=\"clgray\">(Eingang)</font>");
+    TFileDrawHandler handler([] { return QString("/docs/"); });
+    handler.SetMarkOf([](const QString &name) { return name == "Post & Eingang/" ? QString("Eingang") : QString(); });
+    QString text;
+    ASSERT_TRUE(handler.Format("FileDraw", {"Post & Eingang/", ""}, 0, text));
+    EXPECT_EQ(text, FileDrawFormatter(inbox, "/docs/", 0));
+    ASSERT_TRUE(handler.Format("FileDraw", {"Briefe/", ""}, 0, text));
+    EXPECT_FALSE(text.contains("(Eingang)")) << text.toStdString();
+}
+
 TEST(OrvikCommon, ALongNameIsBrokenAndEscapedLineByLine) {
     if (!std::filesystem::exists("/usr/share/hyphen/hyph_de_DE.dic"))
         GTEST_SKIP() << "hyphen-de is not installed";

@@ -4,15 +4,14 @@
 
 #include "explorer/app/doc_explorer.h"
 #include "explorer/explorer_window_support.h"
-#include "explorer/list/folder_list_model.h"
 #include "explorer/list/list_views.h"
 #include "explorer/preview/image_view.h"
 #include "explorer/preview/preview_pane.h"
-#include "pdf/writer/pdf_page.h"
-#include "pdf/writer/pdf_writer_document.h"
 #include "pelmora_process.h"
 #include "platform/qt/qstr.h"
+#include "support/invoice_pdf.h"
 #include "support/test_support.h"
+#include "support/window_test_folders.h"
 #include "ui/circular_progress.h"
 
 #include <QApplication>
@@ -38,22 +37,7 @@ namespace fs = std::filesystem;
 using M = explorer::TFolderListModel;
 using xvfbtest::waitFor;
 
-constexpr double kTop = 780, kLineGap = 18, kPageHeight = 842;
-
-// A one-page A4 letter, its lines in Helvetica (Windows-1252) from the top.
-void writeLetter(const fs::path &file, const std::vector<std::string> &lines) {
-    pdfwriter::TPDFWriterDocument writer;
-    writer.SetFileName(file.string());
-    writer.BeginDoc();
-    pdfwriter::TPDFPage &page = *writer.CurrentPage();
-    page.SetActiveFont("Helvetica", 0, 11);
-    double y = kTop;
-    for (const std::string &line : lines) {
-        page.TextOut(line, 56, y, 0);
-        y -= kLineGap;
-    }
-    writer.EndDoc();
-}
+constexpr double kTop = testsupport::kLetterTop, kLineGap = testsupport::kLetterLineGap, kPageHeight = 842;
 
 std::vector<std::string> invoice(const char *sender, const char *date, const char *total) {
     return {std::string(sender) + " \xB7 Postfach 10 20 \xB7 12345 Musterstadt", "Frau Erika Mustermann",
@@ -66,12 +50,9 @@ protected:
     void SetUp() override {
         if (QGuiApplication::platformName() != QLatin1String("xcb"))
             GTEST_SKIP() << "needs an X server (runs under xvfb-run)";
-        for (const char *folder : {"runtime", "tmp", "common", "docs"})
-            fs::create_directories(dir / folder);
-        fs::permissions(dir / "runtime", fs::perms::owner_all);
-        writeLetter(dir / "docs" / "gas.pdf", invoice("Gaswerke Nord", "02.10.2026", "1.200,50"));
-        writeLetter(dir / "docs" / "strom.pdf", invoice("Stadtwerke Musterstadt", "14.12.2026", "357,00"));
-        writeLetter(dir / "docs" / "wasser.pdf", invoice("Wasserverband Ost", "01.11.2026", "99,90"));
+        testsupport::writeLetterPdf(dir / "docs" / "gas.pdf", invoice("Gaswerke Nord", "02.10.2026", "1.200,50"));
+        testsupport::writeLetterPdf(dir / "docs" / "strom.pdf", invoice("Stadtwerke Musterstadt", "14.12.2026", "357,00"));
+        testsupport::writeLetterPdf(dir / "docs" / "wasser.pdf", invoice("Wasserverband Ost", "01.11.2026", "99,90"));
         testsupport::writeFile(dir / "docs" / "notiz.txt", "Einkaufsliste: Milch, Brot");
         QProcess indexer;
         indexer.setProcessChannelMode(QProcess::ForwardedChannels);
@@ -98,11 +79,8 @@ protected:
         }
     }
 
-    testsupport::TempDir dir;
+    testsupport::WindowTestFolders dir;
     fs::path db = dir / "data" / "index.sqlite";
-    testsupport::ScopedEnv runtime{"XDG_RUNTIME_DIR", (dir / "runtime").c_str()};
-    testsupport::ScopedEnv tmp{"TMPDIR", (dir / "tmp").c_str()};
-    testsupport::ScopedEnv common{"LARKSPAN_COMMON_DOCUMENTS", (dir / "common").c_str()};
     QProcess pelmora;
     std::unique_ptr<explorer::TDocExplorer> window;
 };
@@ -110,6 +88,10 @@ protected:
 TEST_F(FactsOnX, SortedByBetragAndTheAmountFramedOnThePage) {
     explorer::TListViews &views = window->Views();
     views.SetView(explorer::TListView::Details);
+    // The list pane has no room for the facts' columns beside the others: chosen from the header's
+    // menu, they show.
+    for (const int column : {M::DocumentDateColumn, M::SenderColumn, M::KindColumn, M::AmountColumn})
+        views.ChooseColumn(column, true);
     QTreeView &details = *views.Details();
     QAbstractItemModel &model = *details.model();
     const auto cell = [&](const QString &name, int column) {
@@ -124,6 +106,8 @@ TEST_F(FactsOnX, SortedByBetragAndTheAmountFramedOnThePage) {
     EXPECT_EQ(cell("wasser.pdf", M::KindColumn).data().toString(), "Rechnung");
 
     QHeaderView &header = *details.header();
+    // The table is wider than the pane: scrolled to the amount, as the user would.
+    details.scrollTo(cell("strom.pdf", M::AmountColumn));
     QTest::mouseClick(header.viewport(), Qt::LeftButton, {}, QPoint(header.sectionViewportPosition(M::AmountColumn) + 5, 5));
     EXPECT_EQ(testsupport::ListedNames(*window), (QStringList{"wasser.pdf", "strom.pdf", "gas.pdf", "notiz.txt"}));
     QTest::mouseClick(header.viewport(), Qt::LeftButton, {}, QPoint(header.sectionViewportPosition(M::AmountColumn) + 5, 5));
@@ -134,6 +118,7 @@ TEST_F(FactsOnX, SortedByBetragAndTheAmountFramedOnThePage) {
     ASSERT_TRUE(waitFor([&] { return pane.PageShown() && pane.Spinner()->isHidden(); }));
     // The pointer moved onto the amount's cell (the move as the window system hands it to the table).
     const auto moveTo = [&](const QModelIndex &index) {
+        details.scrollTo(index);
         const QPointF at = details.visualRect(index).center();
         QMouseEvent move(QEvent::MouseMove, at, details.viewport()->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
         QApplication::sendEvent(details.viewport(), &move);

@@ -1,7 +1,8 @@
 // Filing from an inbox end to end on a real X server: letters the writer made, indexed by
 // orvik-search, a folder marked as the inbox from the list's menu, Enter in the filing panel moves
 // the selected invoice into the folder of its sender's letters under the template's name, the
-// list goes on with the inbox's next file, and Ctrl+Z brings the invoice back.
+// list goes on with the inbox's next file, and Ctrl+Z brings the invoice back and takes back what
+// the folder model learned from the filing.
 
 #include "explorer/app/doc_explorer.h"
 #include "explorer/explorer_window_support.h"
@@ -11,14 +12,15 @@
 #include "explorer/list/list_views.h"
 #include "foundation/folders.h"
 #include "foundation/user_mode.h"
-#include "pdf/writer/pdf_page.h"
-#include "pdf/writer/pdf_writer_document.h"
 #include "pelmora_process.h"
 #include "platform/qt/qstr.h"
+#include "support/invoice_pdf.h"
 #include "support/test_support.h"
+#include "support/window_test_folders.h"
 #include "ui/html_label.h"
 #include "ui/menus/ox_menu_item.h"
 #include "ui/menus/ox_popup_menu.h"
+#include "ui/tree/vts_data_link.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -40,20 +42,6 @@ namespace {
 namespace fs = std::filesystem;
 using xvfbtest::waitFor;
 
-void writeLetter(const fs::path &file, const std::vector<std::string> &lines) {
-    pdfwriter::TPDFWriterDocument writer;
-    writer.SetFileName(file.string());
-    writer.BeginDoc();
-    pdfwriter::TPDFPage &page = *writer.CurrentPage();
-    page.SetActiveFont("Helvetica", 0, 11);
-    double y = 780;
-    for (const std::string &line : lines) {
-        page.TextOut(line, 56, y, 0);
-        y -= 18;
-    }
-    writer.EndDoc();
-}
-
 std::vector<std::string> invoice(const char *sender, const char *what, const char *number, const char *date) {
     return {std::string(sender) + " \xB7 Postfach 10 20 \xB7 12345 Musterstadt", "Frau Erika Mustermann",
             "Hauptstr. 5, 54321 Irgendwo", std::string("Rechnung Nr. ") + number, std::string("Rechnungsdatum: ") + date,
@@ -65,18 +53,16 @@ protected:
     void SetUp() override {
         if (QGuiApplication::platformName() != QLatin1String("xcb"))
             GTEST_SKIP() << "needs an X server (runs under xvfb-run)";
-        for (const char *folder : {"runtime", "tmp", "common", "docs/Gas", "docs/Telefon", "docs/Eingang"})
+        for (const char *folder : {"docs/Gas", "docs/Telefon", "docs/Eingang"})
             fs::create_directories(dir / folder);
-        fs::permissions(dir / "runtime", fs::perms::owner_all);
-        foundation::SetUserModeFolder(foundation::GetClientRootFolder());
         foundation::WriteUserModeString(explorer::kInboxFoldersKey, "");
         foundation::WriteUserModeString(explorer::kFilingTemplateKey, "");
         foundation::WriteUserModeInteger("Orvik.Sort", 0);
-        writeLetter(dir / "docs/Gas/oktober.pdf", invoice("Gaswerke Nord", "Erdgas Abschlag Oktober Kubikmeter", "G-10", "02.10.2026"));
-        writeLetter(dir / "docs/Gas/november.pdf", invoice("Gaswerke Nord", "Erdgas Abschlag November Kubikmeter", "G-11", "02.11.2026"));
-        writeLetter(dir / "docs/Telefon/oktober.pdf", invoice("Fernsprech AG", "Telefon Internet Flatrate Oktober", "T-10", "05.10.2026"));
-        writeLetter(dir / "docs/Telefon/november.pdf", invoice("Fernsprech AG", "Telefon Internet Flatrate November", "T-11", "05.11.2026"));
-        writeLetter(dir / "docs/Eingang/a-scan.pdf", invoice("Gaswerke Nord", "Erdgas Abschlag Dezember Kubikmeter", "G-12", "02.12.2026"));
+        testsupport::writeLetterPdf(dir / "docs/Gas/oktober.pdf", invoice("Gaswerke Nord", "Erdgas Abschlag Oktober Kubikmeter", "G-10", "02.10.2026"));
+        testsupport::writeLetterPdf(dir / "docs/Gas/november.pdf", invoice("Gaswerke Nord", "Erdgas Abschlag November Kubikmeter", "G-11", "02.11.2026"));
+        testsupport::writeLetterPdf(dir / "docs/Telefon/oktober.pdf", invoice("Fernsprech AG", "Telefon Internet Flatrate Oktober", "T-10", "05.10.2026"));
+        testsupport::writeLetterPdf(dir / "docs/Telefon/november.pdf", invoice("Fernsprech AG", "Telefon Internet Flatrate November", "T-11", "05.11.2026"));
+        testsupport::writeLetterPdf(dir / "docs/Eingang/a-scan.pdf", invoice("Gaswerke Nord", "Erdgas Abschlag Dezember Kubikmeter", "G-12", "02.12.2026"));
         testsupport::writeFile(dir / "docs/Eingang/b-notiz.txt", "Einkaufsliste: Milch, Brot");
         QProcess indexer;
         indexer.setProcessChannelMode(QProcess::ForwardedChannels);
@@ -102,11 +88,8 @@ protected:
         }
     }
 
-    testsupport::TempDir dir;
+    testsupport::WindowTestFolders dir;
     fs::path db = dir / "data" / "index.sqlite";
-    testsupport::ScopedEnv runtime{"XDG_RUNTIME_DIR", (dir / "runtime").c_str()};
-    testsupport::ScopedEnv tmp{"TMPDIR", (dir / "tmp").c_str()};
-    testsupport::ScopedEnv common{"LARKSPAN_COMMON_DOCUMENTS", (dir / "common").c_str()};
     testsupport::MessageBoxAnswers boxes;
     QProcess pelmora;
     std::unique_ptr<explorer::TDocExplorer> window;
@@ -121,9 +104,16 @@ TEST_F(FilingOnX, EnterInThePanelFilesTheInvoiceAndCtrlZBringsItBack) {
     window->ListMenu()->OnPopup();
     ASSERT_TRUE(mark->isVisible());
     EXPECT_EQ(mark->text(), QStringLiteral("Als Eingang markieren"));
+    // The folder's own row says it is an inbox, and no other row does.
+    const auto rowText = [&](const QString &name) {
+        return window->DataLink().CellText(static_cast<int>(testsupport::ListedNames(*window).indexOf(name)));
+    };
+    EXPECT_FALSE(rowText(QStringLiteral("Eingang/")).contains(QStringLiteral("(Eingang)")));
     mark->trigger();
     window->ListMenu()->OnPopup();
     EXPECT_EQ(mark->text(), QStringLiteral("Eingang aufheben"));
+    EXPECT_TRUE(rowText(QStringLiteral("Eingang/")).contains(QStringLiteral("(Eingang)"))) << rowText("Eingang/").toStdString();
+    EXPECT_FALSE(rowText(QStringLiteral("Gas/")).contains(QStringLiteral("(Eingang)")));
 
     const fs::path scan = fs::canonical(dir / "docs/Eingang/a-scan.pdf");
     ASSERT_TRUE(window->OpenSearchHit(platform::toQString(scan), 0));
@@ -135,6 +125,10 @@ TEST_F(FilingOnX, EnterInThePanelFilesTheInvoiceAndCtrlZBringsItBack) {
     const QString name = panel.NameField()->text();
     EXPECT_TRUE(name.startsWith(QStringLiteral("2026-12-02 Gaswerke Nord Rechnung"))) << name.toStdString();
     EXPECT_TRUE(name.endsWith(QStringLiteral(".pdf"))) << name.toStdString();
+    // The model as the suggestion found it; the filing teaches it, Ctrl+Z takes that back.
+    const fs::path model = db.parent_path() / "filing.model";
+    const std::string learnedBefore = testsupport::readFile(model);
+    ASSERT_FALSE(learnedBefore.empty());
 
     // Enter in the panel files it; the list goes on with the inbox's next file.
     panel.NameField()->setFocus();
@@ -144,6 +138,7 @@ TEST_F(FilingOnX, EnterInThePanelFilesTheInvoiceAndCtrlZBringsItBack) {
     EXPECT_FALSE(fs::exists(scan));
     EXPECT_EQ(window->FocusedFileName(), QStringLiteral("b-notiz.txt"));
     EXPECT_EQ(testsupport::ListedNames(*window), QStringList{QStringLiteral("b-notiz.txt")});
+    ASSERT_TRUE(waitFor([&] { return testsupport::readFile(model) != learnedBefore; })) << "the filing was not learned";
 
     // Ctrl+Z in the list moves it back where it lay, under its old name.
     window->Views().Shown()->setFocus();
@@ -151,6 +146,7 @@ TEST_F(FilingOnX, EnterInThePanelFilesTheInvoiceAndCtrlZBringsItBack) {
     ASSERT_TRUE(waitFor([&] { return fs::exists(scan); }));
     EXPECT_FALSE(fs::exists(filed));
     EXPECT_EQ(window->FocusedFileName(), QStringLiteral("a-scan.pdf"));
+    EXPECT_TRUE(waitFor([&] { return testsupport::readFile(model) == learnedBefore; })) << "the model still knows the filing";
     EXPECT_TRUE(boxes.Texts.isEmpty()) << boxes.Texts.join(u'|').toStdString();
 }
 

@@ -11,6 +11,7 @@
 #include "pdf/writer/pdf_writer_document.h"
 #include "support/pdf_builder.h"
 #include "support/test_support.h"
+#include "support/window_test_folders.h"
 
 #include <QClipboard>
 #include <QColor>
@@ -143,17 +144,8 @@ public:
                   0);
         if (prepare)
             prepare(demo);
-        fs::create_directories(dir / "runtime");
-        fs::create_directories(dir / "tmp");
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("XDG_RUNTIME_DIR", QString::fromStdString((dir / "runtime").string()));
-        env.insert("TMPDIR", QString::fromStdString((dir / "tmp").string()));
-        env.insert("LARKSPAN_COMMON_DOCUMENTS", QString::fromStdString((dir / "common").string()));
-        env.insert("ORVIK_RENDER_SERVER", "");  // the test starts the server and ends it
-        env.insert("XDG_DATA_HOME", QString::fromStdString((dir / "data").string()));
-        env.insert("QT_QPA_PLATFORM", "xcb");
-        // The programs' own leak reports are not this test's business.
-        env.insert("ASAN_OPTIONS", "detect_leaks=0");
+        // The test starts the server and ends it; the programs' own leak reports are not its business.
+        const QProcessEnvironment env = dir.ProgramEnvironment();
         server = std::make_unique<Child>(QStringLiteral(ORVIK_PELMORA), QStringList{}, env);
         const QString root =
             QString::fromStdString(demo.string()) + "/Rechnungen|Rechnungen@Briefe|Briefe@Bilder|Bilder";
@@ -192,7 +184,7 @@ public:
         shot.copy(frame).save(folder + "/" + name);
     }
 
-    testsupport::TempDir dir;
+    testsupport::WindowTestFolders dir;
     std::unique_ptr<Child> server, orvik;
     QString window;
     QRect frame;
@@ -258,20 +250,9 @@ protected:
             GTEST_SKIP() << "needs an X server (runs under xvfb-run)";
         if (!testsupport::haveTool("xdotool"))
             GTEST_SKIP() << "needs xdotool";
-        fs::create_directories(dir / "runtime");
-        fs::create_directories(dir / "tmp");
-        fs::create_directories(docs);
-        env = QProcessEnvironment::systemEnvironment();
-        env.insert("XDG_RUNTIME_DIR", QString::fromStdString((dir / "runtime").string()));
-        env.insert("TMPDIR", QString::fromStdString((dir / "tmp").string()));
-        env.insert("LARKSPAN_COMMON_DOCUMENTS", QString::fromStdString((dir / "common").string()));
-        env.insert("ORVIK_RENDER_SERVER", "");
-        env.insert("XDG_DATA_HOME", QString::fromStdString((dir / "data").string()));
-        env.insert("QT_QPA_PLATFORM", "xcb");
-        env.insert("ASAN_OPTIONS", "detect_leaks=0");
+        env = dir.ProgramEnvironment();
         // AES-256's password check under the sanitizers can pass the page count's budget on a busy
         // machine; the budget's own behaviour is tested without a window.
-        const testsupport::ScopedEnv common("LARKSPAN_COMMON_DOCUMENTS", (dir / "common").c_str());
         foundation::WriteUserModeInteger(explorer::kPageCountBudgetKey, 600000, foundation::GetClientRootFolder());
     }
     // Starts Orvik on the folder and waits for its window; empty when it did not appear.
@@ -339,8 +320,8 @@ protected:
         grabScreen(QString::fromStdString((dir / "screen.png").string())).copy(windowGeometry(window)).save(folder + "/" + name);
     }
 
-    testsupport::TempDir dir;
-    fs::path docs = dir / "docs";
+    testsupport::WindowTestFolders dir;
+    fs::path docs = dir.Docs();
     QProcessEnvironment env;
     std::unique_ptr<Child> orvik;
 };

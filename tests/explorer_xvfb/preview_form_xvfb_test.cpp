@@ -9,6 +9,7 @@
 #include "platform/qt/qstr.h"
 #include "support/form_fixture.h"
 #include "support/test_support.h"
+#include "support/window_test_folders.h"
 #include "ui/circular_progress.h"
 
 #include <QApplication>
@@ -40,8 +41,6 @@ protected:
     void SetUp() override
     {
         if (QGuiApplication::platformName() != QLatin1String("xcb")) GTEST_SKIP() << "needs an X server (runs under xvfb-run)";
-        for (const char *folder : {"runtime", "tmp", "common", "docs"}) fs::create_directories(dir / folder);
-        fs::permissions(dir / "runtime", fs::perms::owner_all);
         testsupport::writeFile(file, original);
         ASSERT_TRUE(xvfbtest::startPelmora(pelmora));
     }
@@ -81,10 +80,7 @@ protected:
         return widget;
     }
 
-    testsupport::TempDir dir;
-    testsupport::ScopedEnv runtime{"XDG_RUNTIME_DIR", (dir / "runtime").c_str()};
-    testsupport::ScopedEnv tmp{"TMPDIR", (dir / "tmp").c_str()};
-    testsupport::ScopedEnv common{"LARKSPAN_COMMON_DOCUMENTS", (dir / "common").c_str()};
+    testsupport::WindowTestFolders dir;
     const fs::path file = dir / "docs" / "antrag.pdf";
     const std::string original = testsupport::formPdf();
     QProcess pelmora;

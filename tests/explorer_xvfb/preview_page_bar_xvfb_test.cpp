@@ -11,6 +11,7 @@
 #include "platform/qt/qstr.h"
 #include "platform/scope_exit.h"
 #include "support/test_support.h"
+#include "support/window_test_folders.h"
 #include "ui/html_label.h"
 #include "ui/look_and_feel.h"
 
@@ -46,15 +47,9 @@ QString nameOf(const QWidget *control) {
 TEST(PreviewPageBarOnX, EveryControlStandsWholeAtEachWidth) {
     if (QGuiApplication::platformName() != QLatin1String("xcb"))
         GTEST_SKIP() << "needs an X server (runs under xvfb-run)";
-    testsupport::TempDir dir;
-    const testsupport::ScopedEnv tmp("TMPDIR", (dir / "tmp").c_str());
-    const testsupport::ScopedEnv common("LARKSPAN_COMMON_DOCUMENTS", (dir / "common").c_str());
-    fs::create_directories(dir / "tmp");
-    fs::create_directories(dir / "common");
-    fs::create_directories(dir / "docs");
+    const testsupport::WindowTestFolders dir;
     testsupport::writeFile(dir / "docs" / "a.txt", "x");
     testsupport::writeFile(dir / "docs" / "b.pdf", testsupport::emptyPagesPdf(12));
-    foundation::SetUserModeFolder(foundation::GetClientRootFolder());
     // The program's look: its buttons' padding makes the bar wider than the plain style's.
     const QString style = qApp->styleSheet();
     qApp->setStyleSheet(ui::LookAndFeelStyleSheet());

@@ -16,6 +16,7 @@
 #include "platform/qt/qstr.h"
 #include "signature/signing_material.h"
 #include "support/test_support.h"
+#include "support/window_test_folders.h"
 #include "ui/circular_progress.h"
 
 #include <QDir>
@@ -73,9 +74,6 @@ protected:
     void SetUp() override {
         if (QGuiApplication::platformName() != QLatin1String("xcb"))
             GTEST_SKIP() << "needs an X server (runs under xvfb-run)";
-        for (const char *folder : {"runtime", "tmp", "common", "docs"})
-            fs::create_directories(dir / folder);
-        fs::permissions(dir / "runtime", fs::perms::owner_all);
         MakeTrustFolder(dir / "vertrauen", *pki_->root.cert);
         const std::string base = BasePdf(dir.path());
         SignSpec stranger;
@@ -91,9 +89,6 @@ protected:
                  {"unsigniert.pdf", base}};
         for (const auto &[name, bytes] : files)
             testsupport::writeFile(dir / "docs" / name, bytes);
-        // The settings where Orvik's start puts them, the client root; back as they were after.
-        settingsBefore = foundation::GetUserModeFolder();
-        foundation::SetUserModeFolder(foundation::GetClientRootFolder());
         foundation::WriteUserModeString(explorer::kSignatureTrustFolderKey, (dir / "vertrauen").string());
 
         pelmora.setProcessChannelMode(QProcess::ForwardedChannels);
@@ -118,8 +113,6 @@ protected:
     }
     void TearDown() override {
         window.reset();
-        if (settingsBefore)
-            foundation::SetUserModeFolder(*settingsBefore);
         if (pelmora.state() != QProcess::NotRunning) {
             ::kill(static_cast<pid_t>(pelmora.processId()), SIGTERM);
             pelmora.waitForFinished(20000);
@@ -138,12 +131,8 @@ protected:
     }
 
     static std::unique_ptr<Pki> pki_;
-    testsupport::TempDir dir;
-    testsupport::ScopedEnv runtime{"XDG_RUNTIME_DIR", (dir / "runtime").c_str()};
-    testsupport::ScopedEnv tmp{"TMPDIR", (dir / "tmp").c_str()};
-    testsupport::ScopedEnv common{"LARKSPAN_COMMON_DOCUMENTS", (dir / "common").c_str()};
+    testsupport::WindowTestFolders dir;
     std::map<std::string, std::string> files;
-    std::optional<std::string> settingsBefore;
     QProcess pelmora;
     std::unique_ptr<explorer::TDocExplorer> window;
     explorer::TPreviewPane *pane = nullptr;

@@ -17,6 +17,7 @@
 #include "platform/qt/ipc/pipe_client.h"
 #include "platform/qt/qstr.h"
 #include "support/test_support.h"
+#include "support/window_test_folders.h"
 #include "ui/circular_progress.h"
 #include "ui/tree/virtual_string_tree.h"
 
@@ -64,9 +65,6 @@ protected:
         if (QGuiApplication::platformName() != QLatin1String("xcb"))
             GTEST_SKIP() << "needs an X server (runs under xvfb-run)";
         ASSERT_TRUE(fs::exists(kManual)) << "shared-mime-info is among the packages the programs need";
-        for (const char *folder : {"runtime", "tmp", "common", "docs"})
-            fs::create_directories(dir / folder);
-        fs::permissions(dir / "runtime", fs::perms::owner_all);
         fs::copy_file(kManual, dir / "docs" / "spec.pdf");
         testsupport::writeFile(dir / "docs" / "a.txt", "x");
         ASSERT_TRUE(xvfbtest::startPelmora(pelmora));
@@ -96,10 +94,7 @@ protected:
         window->grab().save(folder + "/" + name);
     }
 
-    testsupport::TempDir dir;
-    testsupport::ScopedEnv runtime{"XDG_RUNTIME_DIR", (dir / "runtime").c_str()};
-    testsupport::ScopedEnv tmp{"TMPDIR", (dir / "tmp").c_str()};
-    testsupport::ScopedEnv common{"LARKSPAN_COMMON_DOCUMENTS", (dir / "common").c_str()};
+    testsupport::WindowTestFolders dir;
     QProcess pelmora;
     std::unique_ptr<explorer::TDocExplorer> window;
     explorer::TPreviewPane *pane = nullptr;

@@ -113,6 +113,23 @@ TEST(FolderModel, FollowsWhereTheUserFilesDocuments) {
     EXPECT_EQ(model.Documents(), 54u);
 }
 
+// A filing taken back: the document forgotten where it was filed and learned where it lay again
+// leaves the model's file as it was; forgetting it where it never was says so.
+TEST(FolderModel, AFilingTakenBackLeavesTheSameFile) {
+    MadeDocuments made;
+    facts::TFolderModel model = trained(made, 3);
+    const std::string before = model.Save();
+    const facts::TFilingFeatures document = made.Features(1, 0, 1);
+    const std::string lay = MadeDocuments::Folder(1, 0), filed = MadeDocuments::Folder(2, 1);
+    ASSERT_TRUE(model.Remove(lay, document));
+    model.Add(filed, document);
+    ASSERT_NE(model.Save(), before);
+    EXPECT_TRUE(model.Remove(filed, document));
+    model.Add(lay, document);
+    EXPECT_EQ(model.Save(), before);
+    EXPECT_FALSE(model.Remove("/docs/nie", document));
+}
+
 TEST(FolderModel, SavedAndLoadedItSuggestsAlikeAndDamagedFilesAreRefused) {
     MadeDocuments made;
     facts::TFolderModel model = trained(made, 3);
