@@ -9,7 +9,8 @@
 // a search can ask for it and the preview can mark it.
 namespace facts {
 
-// A place on a page in the page's user space, y up (as the text model gives it).
+// A place on a page in points from the lower-left corner of the box the page shows (its crop box,
+// else its media box), y up, before the page's rotation.
 struct TFactBox {
     double left = 0, bottom = 0, right = 0, top = 0;
     friend bool operator==(const TFactBox &, const TFactBox &) = default;

@@ -311,6 +311,7 @@ void TDocExplorer::DataRecordChanged() {
     if (dataSet_.ControlsDisabled() || (link_ && link_->LockState != 0))
         return;
     form_.pane->DataRecordChanged();
+    ShowFactsLine();
     if (filingPanel_)
         filingPanel_->ShowFor(FocusedIsFolder() ? QString() : FocusedPath());
     UpdateButtons();

@@ -46,6 +46,7 @@ class TInvoiceKinds;
 class TExplorerIndex;
 class TFactColumns;
 class TFolderFacts;
+class TPreviewFactsLine;
 class TFilingPanel;
 class TPreviewPane;
 
@@ -96,6 +97,8 @@ public:
     // The documents' facts in the Details view (read from the index) and what works on them.
     TFolderFacts *FolderFacts() const { return folderFacts_; }
     TFactColumns *FactColumns() const { return factColumns_; }
+    // The line under the preview with the focused file's facts.
+    TPreviewFactsLine *FactsLine() const { return factsLine_; }
     // The filing panel beside the preview (doc_explorer_filing.cpp).
     TFilingPanel *FilingPanel() const { return filingPanel_; }
     // "Als Eingang markieren" / "Eingang aufheben" for the focused folder row.
@@ -243,6 +246,8 @@ private:
     // The Details view's facts of the documents, their menu and their frame in the preview
     // (doc_explorer_facts.cpp).
     void SetUpFacts();
+    // The facts line follows the focused file and the folder's facts.
+    void ShowFactsLine();
     // The filing panel, its place in the list's menu and the inbox's mark (doc_explorer_filing.cpp).
     void SetUpFiling();
     // The breadcrumb of the current folder, marked when it is an inbox.
@@ -256,6 +261,7 @@ private:
     TInvoiceKinds *invoiceKinds_ = nullptr;
     TFolderFacts *folderFacts_ = nullptr;
     TFactColumns *factColumns_ = nullptr;
+    TPreviewFactsLine *factsLine_ = nullptr;
     TFilingPanel *filingPanel_ = nullptr;
     QHash<QString, bool> inboxRows_;  // folder rows of the listed folder known to be inboxes or not
     platform::WindowHandle handle_{this};

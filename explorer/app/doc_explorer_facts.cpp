@@ -3,14 +3,17 @@
 #include "explorer/list/fact_columns.h"
 #include "explorer/list/folder_facts.h"
 #include "explorer/list/list_views.h"
+#include "explorer/list/preview_facts_line.h"
 #include "explorer/preview/preview_pane.h"
 #include "platform/qt/qstr.h"
 #include "ui/message_box.h"
 
+#include <QBoxLayout>
 #include <QInputDialog>
 
-// What the documents of the listed folder say of themselves, in the Details view: read from the
-// index, sorted by, corrected and joined by the user, and framed in the preview where read.
+// What the documents of the listed folder say of themselves, in the Details view and the line
+// under the preview: read from the index, sorted by, corrected and joined by the user, and framed
+// in the preview where read.
 namespace explorer {
 
 void TDocExplorer::SetUpFacts() {
@@ -20,10 +23,11 @@ void TDocExplorer::SetUpFacts() {
     host.folder = [this] { return nav_.Current(); };
     host.refill = [this] { FillList(FocusedFileName()); };
     // The preview follows the focused row, so only its document's facts are framed there.
-    host.markFact = [this](const QString &path, std::optional<TFactMark> mark) {
+    const auto markFact = [this](const QString &path, std::optional<TFactMark> mark, bool bring) {
         if (!mark || form_.pane->LastPreviewedPath() == path)
-            form_.pane->MarkFact(mark);
+            form_.pane->MarkFact(mark, bring);
     };
+    host.markFact = [markFact](const QString &path, std::optional<TFactMark> mark) { markFact(path, mark, true); };
     host.askValue = seams_.AskFactValue ? seams_.AskFactValue : [this](const QString &caption, const QString &shown) -> std::optional<QString> {
         bool ok = false;
         const QString typed = QInputDialog::getText(this, QStringLiteral("Angabe korrigieren"), caption + u':', QLineEdit::Normal, shown, &ok);
@@ -31,6 +35,22 @@ void TDocExplorer::SetUpFacts() {
     };
     host.tell = [](const QString &text) { ui::ShowMessageBox(text.toHtmlEscaped()); };
     factColumns_ = new TFactColumns(rows_, *views_, *folderFacts_, std::move(host), this);
+
+    factsLine_ = new TPreviewFactsLine(markFact, form_.pview);
+    auto *preview = static_cast<QBoxLayout *>(form_.pview->layout());
+    preview->insertWidget(preview->indexOf(form_.pane) + 1, factsLine_);
+    // The room follows the folder's facts once they are read, not each row: one change per folder.
+    connect(folderFacts_, &TFolderFacts::factsReady, this, [this] {
+        factsLine_->SetRoom(folderFacts_->Any());
+        ShowFactsLine();
+    });
+}
+
+void TDocExplorer::ShowFactsLine() {
+    if (!factsLine_)
+        return;  // the list is filled before the window's parts are all there
+    const bool file = !dataSet_.IsEmpty() && !FocusedIsFolder();
+    factsLine_->Show(file ? FocusedPath() : QString(), file ? folderFacts_->Of(FocusedFileName()) : nullptr);
 }
 
 }  // namespace explorer

@@ -178,14 +178,14 @@ void TFactColumns::pointAt(const QModelIndex &cell) {
     const facts::TFact *fact = cell.isValid() ? views_.Model()->FactAt(cell) : nullptr;
     if (!host_.markFact)
         return;
-    if (!fact || fact->page < 1 || !fact->box) {
+    const std::optional<TFactMark> mark = fact ? FactMarkOf(*fact) : std::nullopt;
+    if (!mark) {
         if (!markedPath_.isEmpty())
             host_.markFact(std::exchange(markedPath_, QString()), std::nullopt);
         return;
     }
     markedPath_ = views_.Model()->PathOf(cell.row());
-    const facts::TFactBox &box = *fact->box;
-    host_.markFact(markedPath_, TFactMark{fact->page, box.left, box.bottom, box.right, box.top});
+    host_.markFact(markedPath_, mark);
 }
 
 bool TFactColumns::eventFilter(QObject *watched, QEvent *event) {

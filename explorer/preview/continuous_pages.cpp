@@ -1,5 +1,7 @@
 #include "explorer/preview/continuous_pages.h"
 
+#include "explorer/base/fact_mark.h"
+
 #include <QKeyEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -39,6 +41,7 @@ void TContinuousPages::SetDocument(int pages, QSize size72)
     pictureDpi_.clear();
     waiting_ = waitingDpi_ = 0;
     current_ = 0;
+    markPage_ = 0;
     layoutPages();
     verticalScrollBar()->setValue(0);
     follow();
@@ -66,6 +69,13 @@ QSize TContinuousPages::pageSize() const
 }
 
 int TContinuousPages::pitch() const { return pageSize().height() + kGap; }
+
+QRect TContinuousPages::slotOf(int page) const
+{
+    const QSize size = pageSize();
+    const int left = std::max(kGap, (viewport()->width() - size.width()) / 2) - horizontalScrollBar()->value();
+    return {QPoint(left, kGap + (page - 1) * pitch() - verticalScrollBar()->value()), size};
+}
 
 void TContinuousPages::layoutPages()
 {
@@ -160,23 +170,53 @@ void TContinuousPages::SetZoom(double zoom)
     follow();
 }
 
+void TContinuousPages::SetMark(int page, QRectF place)
+{
+    markPage_ = page >= 1 && page <= pages_ ? page : 0;
+    mark_ = place;
+    viewport()->update();
+}
+
+std::optional<QRect> TContinuousPages::MarkRect() const
+{
+    if (markPage_ == 0) return std::nullopt;
+    const QRect slot = slotOf(markPage_);
+    return QRectF(slot.left() + mark_.left() * slot.width(), slot.top() + mark_.top() * slot.height(),
+                  mark_.width() * slot.width(), mark_.height() * slot.height())
+        .toAlignedRect();
+}
+
+void TContinuousPages::ShowMark()
+{
+    const std::optional<QRect> mark = MarkRect();
+    if (!mark || viewport()->rect().contains(*mark)) return;
+    const QPoint off = mark->center() - viewport()->rect().center();
+    verticalScrollBar()->setValue(verticalScrollBar()->value() + off.y());
+    if (mark->left() < 0 || mark->right() >= viewport()->width())
+        horizontalScrollBar()->setValue(horizontalScrollBar()->value() + off.x());
+    follow();
+}
+
 void TContinuousPages::paintEvent(QPaintEvent *)
 {
     QPainter painter(viewport());
     if (pages_ == 0) return;
-    const QSize size = pageSize();
     const int top = verticalScrollBar()->value();
-    const int left = std::max(kGap, (viewport()->width() - size.width()) / 2) - horizontalScrollBar()->value();
     const int first = std::clamp(top / pitch() + 1, 1, pages_);
     const int last = std::clamp((top + viewport()->height()) / pitch() + 1, 1, pages_);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     for (int page = first; page <= last; ++page) {
-        const QRect slot(left, kGap + (page - 1) * pitch() - top, size.width(), size.height());
+        const QRect slot = slotOf(page);
         const auto picture = pictures_.find(page);
         if (picture != pictures_.end() && picture->second.width() > 1)
             painter.drawImage(slot, picture->second);
         else
             painter.fillRect(slot, Qt::white);
+    }
+    if (const std::optional<QRect> mark = MarkRect()) {
+        // Multiplied, as the single page's marks are, so the text under it stays as dark as it is.
+        painter.setCompositionMode(QPainter::CompositionMode_Multiply);
+        painter.fillRect(*mark, QColor(kFactMarkColour));
     }
 }
 

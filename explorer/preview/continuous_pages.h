@@ -2,10 +2,13 @@
 
 #include <QAbstractScrollArea>
 #include <QImage>
+#include <QRect>
+#include <QRectF>
 #include <QSize>
 
 #include <functional>
 #include <map>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -51,6 +54,13 @@ public:
     int Dpi() const;
     // The pages whose picture is wanted now: those in view and one either side.
     std::pair<int, int> Wanted() const;
+    // A mark over a page (where a fact was read): place in parts of the page as shown (0..1 from
+    // its top-left corner); page 0 takes it away. A new document has none.
+    void SetMark(int page, QRectF place);
+    // Scrolls the mark to the middle of the view unless it is wholly in view already.
+    void ShowMark();
+    // The mark's rectangle in the viewport; nullopt without one.
+    std::optional<QRect> MarkRect() const;
 
 signals:
     void currentPageChanged(int page);
@@ -66,6 +76,8 @@ private:
     // The pixel height of a page's slot with the gap under it.
     int pitch() const;
     QSize pageSize() const;
+    // The page's slot in the viewport as the scroll stands.
+    QRect slotOf(int page) const;
     void layoutPages();
     // Frees what left the wanted range, asks for the next wanted page without a picture, and
     // follows the current page.
@@ -78,6 +90,8 @@ private:
     std::map<int, int> pictureDpi_;
     int waiting_ = 0, waitingDpi_ = 0;
     int current_ = 0;
+    int markPage_ = 0;
+    QRectF mark_;
 };
 
 }  // namespace explorer

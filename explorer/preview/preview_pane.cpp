@@ -328,6 +328,7 @@ void TPreviewPane::forgetDocument()
     pageShown_ = false;
     pageArrived_ = false;
     sharpImage_.clear();
+    factWaits_.reset();
     documents_->ClearPending();
     text_->Clear();
     attachments_->Clear();
@@ -655,6 +656,12 @@ void TPreviewPane::documentReply(const TDocumentReply &reply)
             if (page.page == currentPage_ && pageArrived_) text_->SetWords(page);
         findBar_->WordsArrived(reply.Words);
         updateOverlays();
+        if (const std::optional<bool> bring = factWaits_; bring && text_->FactMark() &&
+            std::any_of(reply.Words.begin(), reply.Words.end(),
+                        [&](const foundation::PageWords &page) { return page.page == text_->FactMark()->page; })) {
+            factWaits_.reset();
+            continuousFactMark(*bring);
+        }
         break;
     case K::Links:
         if (reply.Ok && reply.Links.page == currentPage_) text_->SetLinks(reply.Links);

@@ -159,9 +159,10 @@ public:
     // After a page was requested (the main window's status line shows the cache link).
     std::function<void()> OnPageRequested;
 
-    // Where a fact of the previewed document was read, framed on its page (turned to when another
-    // shows) while the user points at the fact (preview_pane_facts.cpp); nullopt: the frame goes.
-    void MarkFact(std::optional<TFactMark> mark);
+    // Where a fact of the previewed document was read, framed on its page while the user points
+    // at the fact (preview_pane_facts.cpp); nullopt: the frame goes. bring: its place is shown, the
+    // single page turned to it, the continuous pages scrolled to it; else it is drawn where it is.
+    void MarkFact(std::optional<TFactMark> mark, bool bring = true);
     // The frame on the shown picture; nullopt when none is drawn.
     std::optional<QRectF> FactFrame() const;
 
@@ -320,6 +321,9 @@ private:
     void continuousForget();
     // A page the continuous pages asked for; false when the record is another's.
     bool continuousPageArrived(const TFilePreviewRecord &rec);
+    // The fact's mark on the continuous pages, once its page's size is known (its words are asked
+    // for when not); scrolled into view when bring.
+    void continuousFactMark(bool bring);
     void buildForm();
     void formReply(const TDocumentReply &reply);
     // The page arrived: the outline marks its entry and the view goes to the place asked for.
@@ -431,6 +435,9 @@ private:
         int page = 0;
         double top = -1;
     } place_;  // a place asked for on a page on its way
+    // The fact's mark waits for its page's words on the continuous pages (and whether it is to be
+    // brought into view then).
+    std::optional<bool> factWaits_;
 };
 
 }  // namespace explorer

@@ -32,7 +32,8 @@ void TPreviewPane::buildContinuousPages()
                                    password());
     };
     connect(continuous_, &TContinuousPages::currentPageChanged, this, [this](int page) {
-        if (page < 1 || page == currentPage_) return;
+        // Hidden, the view is being set up for a document and has not been scrolled to its page yet.
+        if (page < 1 || page == currentPage_ || continuous_->isHidden()) return;
         currentPage_ = page;
         UpdatePageButtons();
         markStripPage();
@@ -76,6 +77,7 @@ void TPreviewPane::continuousPageShown()
         stack_->layout()->activate();
         continuous_->ScrollToPage(currentPage_);
         continuous_->setFocus();
+        continuousFactMark(false);
     }
 }
 

@@ -18,8 +18,6 @@ namespace {
 const QColor kHitColour(255, 235, 0);
 const QColor kCurrentHitColour(255, 150, 0);
 const QColor kSelectionColour(150, 200, 255);
-// Where a fact was read: green, apart from the find's and the selection's colours.
-const QColor kFactColour(120, 220, 120);
 
 }  // namespace
 
@@ -122,19 +120,23 @@ void TPreviewTextLayer::UpdateMarks()
         }
         if (selectFrom_ >= 0) boxes(std::min(selectFrom_, selectTo_), std::max(selectFrom_, selectTo_), kSelectionColour);
     }
-    if (const std::optional<QRectF> fact = FactRect()) marks.push_back({*fact, kFactColour});
+    if (const std::optional<QRectF> fact = FactRect()) marks.push_back({*fact, QColor(kFactMarkColour)});
     view_.SetOverlays(std::move(marks));
+}
+
+std::optional<foundation::DocRect> FactRectOnPage(const TFactMark &mark, const foundation::PageGeometry &page)
+{
+    if (page.width <= 0 || page.height <= 0) return std::nullopt;
+    // The mark counts up from the page box's lower-left corner.
+    return foundation::DocRect{mark.left, page.height - mark.top, mark.right, page.height - mark.bottom};
 }
 
 std::optional<QRectF> TPreviewTextLayer::FactRect() const
 {
     if (!factMark_ || factMark_->page != host_.shownPage() || (!words_ && !links_)) return std::nullopt;
-    // The text model's user space with the page box's corner at its origin, as the indexer read it.
-    const foundation::PageGeometry &page = words_ ? words_->geometry : links_->geometry;
-    if (page.width <= 0 || page.height <= 0) return std::nullopt;
-    const foundation::DocRect box{factMark_->left, page.height - factMark_->top, factMark_->right,
-                                  page.height - factMark_->bottom};
-    return pictureRect(box);
+    const std::optional<foundation::DocRect> box = FactRectOnPage(*factMark_, words_ ? words_->geometry : links_->geometry);
+    if (!box) return std::nullopt;
+    return pictureRect(*box);
 }
 
 QString TPreviewTextLayer::SelectedText() const

@@ -19,6 +19,10 @@ namespace explorer {
 class ImageView;
 class TPreviewFindBar;
 
+// Where the fact was read in the words' terms (from the page box's top-left corner, y down); nullopt
+// while the page's size is not known.
+std::optional<foundation::DocRect> FactRectOnPage(const TFactMark &mark, const foundation::PageGeometry &page);
+
 class TPreviewTextLayer {
 public:
     struct Host {

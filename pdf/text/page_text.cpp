@@ -180,12 +180,15 @@ std::vector<TPDFTextWord> WordsOfRuns(const std::vector<TPDFFunnelRun> &runs, co
     return words;
 }
 
-std::vector<TPDFTextWord> ReadWordsOfPage(TSmartPDFDocument &document, const TPDFIndRef &page, std::string &error) {
+std::vector<TPDFTextWord> ReadWordsOfPage(TSmartPDFDocument &document, const TPDFIndRef &page, std::string &error,
+                                          TPageBox *visible) {
     TPDFRenderer renderer;
     TPDFFunnelTarget target;
     // Word by word: the funnel's own joining would put a blank inside a logo's word.
     target.TextFunnel().SeparateRuns = true;
     document.RenderPage(renderer, target, page, error);
+    if (visible)
+        *visible = target.VisibleBox();
     return WordsOfRuns(target.TextFunnel().Runs(), target.VisibleBox());
 }
 

@@ -22,8 +22,10 @@ class TPDFIndRef;
 std::vector<TPDFTextWord> WordsOfRuns(const std::vector<TPDFFunnelRun> &runs, const TPageBox &visible);
 
 // The words of a page read through the funnel. error gets why the content could not be read whole
-// (the words up to there are kept).
-std::vector<TPDFTextWord> ReadWordsOfPage(TSmartPDFDocument &document, const TPDFIndRef &page, std::string &error);
+// (the words up to there are kept); visible, when given, the box the page shows (in the words'
+// coordinates), from whose corners the page's places are measured.
+std::vector<TPDFTextWord> ReadWordsOfPage(TSmartPDFDocument &document, const TPDFIndRef &page, std::string &error,
+                                          TPageBox *visible = nullptr);
 
 // The words as text: a blank between the words of a line, a line break between lines, and between
 // the halves of a word joined over a line end the mark of a joined break (platform::utf8::

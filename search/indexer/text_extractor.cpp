@@ -145,12 +145,17 @@ TExtractedText pdfFile(platform::TStream &file, bool namedPdf, const TFileBudget
         if (!ref)
             break;
         std::string error;
-        const std::vector<pdf::TPDFTextWord> words = pdf::ReadWordsOfPage(document, *ref, error);
+        pdf::TPageBox visible;
+        const std::vector<pdf::TPDFTextWord> words = pdf::ReadWordsOfPage(document, *ref, error, &visible);
         std::string text = pdf::TextOfWords(words);
         if (page <= kFactPages) {
+            // Places are kept from the visible box's lower-left corner, as the page is shown: a page
+            // whose box lies elsewhere in its user space is marked where its words are.
             facts::TFactPage &into = factPages.emplace_back(facts::TFactPage{page, {}});
             for (const pdf::TPDFTextWord &w : words)
-                into.words.push_back({w.text, w.line, facts::TFactBox{w.left, w.bottom, w.right, w.top}});
+                into.words.push_back({w.text, w.line,
+                                      facts::TFactBox{w.left - visible.x1, w.bottom - visible.y1, w.right - visible.x1,
+                                                      w.top - visible.y1}});
         }
         if (total + text.size() > budget.textBytes) {
             text.resize(budget.textBytes - total);

@@ -6,6 +6,7 @@
 #include "explorer/list/folder_facts.h"
 #include "explorer/list/folder_list_model.h"
 #include "explorer/list/list_views.h"
+#include "explorer/list/preview_facts_line.h"
 #include "explorer/preview/preview_pane.h"
 #include "explorer_window_support.h"
 #include "facts/fact_corrections.h"
@@ -19,7 +20,9 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QEnterEvent>
 #include <QHeaderView>
+#include <QLabel>
 #include <QMenu>
 #include <QTest>
 #include <QSplitter>
@@ -292,6 +295,63 @@ TEST_F(FactColumns, PointingAtAFactTurnsThePreviewToItsPage) {
     // Another file's facts are not framed on this one.
     emit details.entered(indexOf(*window, "swm.txt", M::AmountColumn));
     EXPECT_FALSE(pane.FactFrame());
+}
+
+// The line under the preview: the focused file's facts, blank (its room kept) for a file without
+// any, gone in a folder without facts. Pointing at a fact read on the page shown marks it there; a
+// fact on another page is marked once a click shows that page; the mark goes with the pointer.
+TEST_F(FactColumns, TheFactsLineShowsTheFocusedFilesFactsAndMarksWhereTheyWereRead) {
+    testsupport::writeFile(docs / "Ordner" / "leer.txt", "x");
+    auto window = open();
+    ASSERT_TRUE(waitForFacts(*window));
+    explorer::TPreviewFactsLine &line = *window->FactsLine();
+    explorer::TPreviewPane &pane = *window->Pane();
+    ASSERT_TRUE(window->OpenSearchHit(platform::toQString(docs / "strom.pdf"), 0));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pane.PageCount() == 2 && pane.PageShown(); }, 60000));
+    EXPECT_TRUE(line.isVisible());
+    EXPECT_EQ(line.Text(), QString::fromUtf8("Belegdatum 14.12.2026 \u00B7 Absender Stadtwerke München GmbH \u00B7 Art "
+                                             "Rechnung \u00B7 Betrag 357,00 \u20AC"));
+    const auto enter = [&](facts::TField field) {
+        QLabel *label = line.FactLabel(field);
+        ASSERT_NE(label, nullptr);
+        QEnterEvent event(QPointF(2, 2), QPointF(2, 2), label->mapToGlobal(QPointF(2, 2)));
+        QApplication::sendEvent(label, &event);
+    };
+    const auto leave = [&](facts::TField field) {
+        QEvent event(QEvent::Leave);
+        QApplication::sendEvent(line.FactLabel(field), &event);
+    };
+
+    enter(facts::TField::Sender);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pane.FactFrame().has_value(); }, 60000));
+    EXPECT_EQ(pane.CurrentPage(), 1);
+    // The sender's box is 140 x 12 of the words' 200 x 300 points, 8 from the top.
+    EXPECT_NEAR(pane.FactFrame()->width() / pane.FactFrame()->height(), 140.0 / 12.0, 0.3);
+    EXPECT_NEAR(pane.FactFrame()->top() / pane.FactFrame()->height(), 8.0 / 12.0, 0.1);
+    leave(facts::TField::Sender);
+    EXPECT_FALSE(pane.FactFrame());
+
+    enter(facts::TField::Amount);
+    EXPECT_EQ(pane.CurrentPage(), 1) << "pointing alone turns no page";
+    EXPECT_FALSE(pane.FactFrame());
+    QTest::mousePress(line.FactLabel(facts::TField::Amount), Qt::LeftButton);
+    EXPECT_EQ(pane.CurrentPage(), 2);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pane.FactFrame().has_value(); }, 60000));
+    EXPECT_NEAR(pane.FactFrame()->width() / pane.FactFrame()->height(), 50.0 / 12.0, 0.2);
+    leave(facts::TField::Amount);
+    EXPECT_FALSE(pane.FactFrame());
+    enter(facts::TField::Kind);
+    EXPECT_FALSE(pane.FactFrame()) << "the kind has no place on a page";
+
+    // Through the files the line keeps its height, so the page above it never moves.
+    const int paneHeight = pane.height();
+    ASSERT_TRUE(window->OpenSearchHit(platform::toQString(docs / "notiz.txt"), 0));
+    QApplication::processEvents();
+    EXPECT_TRUE(line.Text().isEmpty());
+    EXPECT_TRUE(line.isVisible());
+    EXPECT_EQ(pane.height(), paneHeight);
+    ASSERT_TRUE(window->OpenSearchHit(platform::toQString(docs / "Ordner" / "leer.txt"), 0));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !line.isVisible(); }, 60000)) << "no facts in the folder";
 }
 
 TEST(TypedFact, ReadAsTheStoreKeepsIt) {

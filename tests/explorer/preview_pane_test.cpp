@@ -45,6 +45,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -1333,6 +1334,78 @@ TEST_F(PreviewPaneTest, ContinuousPagesAreKeptInTheSettings)
     EXPECT_NE(testsupport::readFile(dir / "settings" / "UserMode.INI").find("Orvik.ContinuousPages=1"), std::string::npos);
     TPreviewPane second([this] { return row; }, options);
     EXPECT_TRUE(second.Continuous());
+}
+
+// A file read anew while the continuous pages are on comes back at the page it stood at: the view,
+// set up hidden for the new reading, does not take its own first page for the page shown.
+TEST_F(PreviewPaneTest, ContinuousPagesReadAnewStayAtTheirPage)
+{
+    namespace fs = std::filesystem;
+    write("long.pdf", makePdf(12));
+    pane->show();
+    focus("long.pdf");
+    waitForPage();
+    pane->ToggleContinuous();
+    ASSERT_TRUE(pane->ContinuousShown());
+    pane->ShowPage(5);
+    ASSERT_EQ(pane->CurrentPage(), 5);
+    fs::last_write_time(dir / "long.pdf", fs::last_write_time(dir / "long.pdf") + std::chrono::seconds(2));
+    pane->ReloadIfChanged();
+    ASSERT_TRUE(waitUntil([&] { return pane->ContinuousShown(); }));
+    EXPECT_EQ(pane->CurrentPage(), 5);
+    EXPECT_EQ(pane->ContinuousPages()->CurrentPage(), 5);
+}
+
+// A fact's mark among the continuous pages: placed on its page as that page is shown (turned by its
+// rotation), once the page's size is known from its words; brought into view when asked, else left
+// where it is; gone with the pointer.
+TEST_F(PreviewPaneTest, AFactIsMarkedOnItsPageAmongTheContinuousPages)
+{
+    write("long.pdf", makePdf(12));
+    server.words[3].geometry = {200, 300, 90};
+    pane->show();
+    focus("long.pdf");
+    waitForPage();
+    pane->ToggleContinuous();
+    ASSERT_TRUE(pane->ContinuousShown());
+    explorer::TContinuousPages &view = *pane->ContinuousPages();
+    QScrollBar &bar = *view.verticalScrollBar();
+    // Every slot is the first page's picture (300 x 400 at 72 DPI) at the view's scale.
+    const double width = 300 * view.Scale(), height = 400 * view.Scale();
+    const int pitch = static_cast<int>(std::lround(height)) + explorer::TContinuousPages::kGap;
+    const auto slotTop = [&](int page) { return explorer::TContinuousPages::kGap + (page - 1) * pitch - bar.value(); };
+    struct Case {
+        const char *name;
+        int page;
+        // The mark as parts of the page as shown: left, top, width, height.
+        double left, top, across, down;
+    };
+    // The words' pages are 200 x 300 points; the fact 20..120 across, 100..130 up from the bottom.
+    const Case cases[] = {
+        {"upright", 9, 20 / 200.0, 170 / 300.0, 100 / 200.0, 30 / 300.0},
+        {"turned a quarter", 3, 100 / 300.0, 20 / 200.0, 30 / 300.0, 100 / 200.0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        pane->MarkFact(explorer::TFactMark{c.page, 20, 100, 120, 130});
+        ASSERT_TRUE(waitUntil([&] { return view.MarkRect().has_value(); }));
+        const QRect mark = *view.MarkRect();
+        EXPECT_TRUE(view.viewport()->rect().contains(mark)) << "scrolled into view";
+        EXPECT_NEAR(mark.top() - slotTop(c.page), c.top * height, 2);
+        EXPECT_NEAR(mark.width(), c.across * width, 2);
+        EXPECT_NEAR(mark.height(), c.down * height, 2);
+        const int left = std::max(explorer::TContinuousPages::kGap, (view.viewport()->width() - static_cast<int>(std::lround(width))) / 2);
+        EXPECT_NEAR(mark.left() - left, c.left * width, 2);
+    }
+    // Pointed at without being brought: drawn on its page, the view stays.
+    view.ScrollToPage(1);
+    const int at = bar.value();
+    pane->MarkFact(explorer::TFactMark{9, 20, 100, 120, 130}, false);
+    ASSERT_TRUE(view.MarkRect().has_value()) << "page 9's words are known by now";
+    EXPECT_EQ(bar.value(), at);
+    EXPECT_FALSE(view.viewport()->rect().intersects(*view.MarkRect()));
+    pane->MarkFact(std::nullopt);
+    EXPECT_FALSE(view.MarkRect());
 }
 
 // "Alle": every hit of the document in the pages' order with its page and the words around it,

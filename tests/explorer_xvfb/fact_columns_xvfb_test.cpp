@@ -4,9 +4,14 @@
 
 #include "explorer/app/doc_explorer.h"
 #include "explorer/explorer_window_support.h"
+#include "explorer/list/folder_list_model.h"
 #include "explorer/list/list_views.h"
+#include "explorer/list/preview_facts_line.h"
+#include "explorer/preview/continuous_pages.h"
 #include "explorer/preview/image_view.h"
 #include "explorer/preview/preview_pane.h"
+#include "pdf/writer/pdf_page.h"
+#include "pdf/writer/pdf_writer_document.h"
 #include "pelmora_process.h"
 #include "platform/qt/qstr.h"
 #include "support/invoice_pdf.h"
@@ -18,14 +23,18 @@
 #include <QDir>
 #include <QGuiApplication>
 #include <QHeaderView>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QProcess>
+#include <QScrollBar>
 #include <QTest>
 #include <QTreeView>
 #include <gtest/gtest.h>
 
 #include <signal.h>
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -139,6 +148,50 @@ TEST_F(FactsOnX, SortedByBetragAndTheAmountFramedOnThePage) {
     // Off the facts, the frame goes.
     moveTo(cell("strom.pdf", M::NameColumn));
     ASSERT_TRUE(waitFor([&] { return !pane.FactFrame().has_value(); }));
+}
+
+// The line under the preview names the letter's facts; the pointer on its amount marks the total's
+// place on the page Pelmora drew, on the single page and among the continuous pages alike.
+TEST_F(FactsOnX, TheFactsLineMarksTheAmountOnTheSingleAndTheContinuousPages) {
+    ASSERT_TRUE(window->OpenSearchHit(platform::toQString(dir / "docs" / "strom.pdf"), 0));
+    explorer::TPreviewPane &pane = *window->Pane();
+    ASSERT_TRUE(waitFor([&] { return pane.PageShown() && pane.Spinner()->isHidden(); }));
+    explorer::TPreviewFactsLine &line = *window->FactsLine();
+    ASSERT_TRUE(waitFor([&] { return line.FactLabel(facts::TField::Amount) != nullptr; }));
+    EXPECT_TRUE(line.Text().endsWith(QString::fromUtf8("Betrag 357,00 €"))) << line.Text().toStdString();
+    QLabel &amount = *line.FactLabel(facts::TField::Amount);
+    QLabel &date = *line.FactLabel(facts::TField::Date);
+    // The total's line is the seventh; its words stand between the baseline and the letters' top.
+    const double baseline = kPageHeight - (kTop - 6 * kLineGap);
+
+    QTest::mouseMove(&amount, amount.rect().center());
+    ASSERT_TRUE(waitFor([&] { return pane.FactFrame().has_value(); }));
+    const QRectF frame = *pane.FactFrame();
+    const double scale = pane.Viewer()->SetSize().width() / 595.0;
+    EXPECT_NEAR(frame.bottom() / scale, baseline, 5) << frame.top() / scale << ".." << frame.bottom() / scale;
+    EXPECT_GT(frame.left() / scale, 56 + 40) << "the amount, not its label";
+    QTest::mouseMove(&date, date.rect().center());
+    ASSERT_TRUE(waitFor([&] { return pane.FactFrame() && pane.FactFrame()->bottom() < frame.top(); }))
+        << "the date's line is above the total's";
+
+    pane.ToggleContinuous();
+    ASSERT_TRUE(waitFor([&] { return pane.ContinuousShown(); }));
+    explorer::TContinuousPages &view = *pane.ContinuousPages();
+    QTest::mouseMove(&amount, amount.rect().center());
+    ASSERT_TRUE(waitFor([&] { return view.MarkRect() && view.MarkRect()->bottom() > view.MarkRect()->top(); }));
+    const QRect mark = *view.MarkRect();
+    const double shown = view.Scale();
+    const int pageTop = explorer::TContinuousPages::kGap - view.verticalScrollBar()->value();
+    const int pageLeft = std::max(explorer::TContinuousPages::kGap, (view.viewport()->width() - static_cast<int>(std::lround(595 * shown))) / 2);
+    EXPECT_NEAR((mark.bottom() - pageTop) / shown, baseline, 5);
+    EXPECT_NEAR((mark.left() - pageLeft) / shown, frame.left() / scale, 3) << "where the single page marked it";
+    EXPECT_TRUE(view.viewport()->rect().contains(mark));
+    const QString folder = QStringLiteral(ORVIK_SCREENSHOT_DIR);
+    QDir().mkpath(folder);
+    window->grab().save(folder + "/fact-continuous.png");
+    QTest::mouseMove(pane.PageBar(), QPoint(5, 5));
+    ASSERT_TRUE(waitFor([&] { return !view.MarkRect(); })) << "off the line, the mark goes";
+    pane.ToggleContinuous();
 }
 
 }  // namespace
