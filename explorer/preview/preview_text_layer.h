@@ -49,6 +49,7 @@ public:
     // Where a fact of the document was read, framed while the user points at the fact; nullopt:
     // no such mark.
     void SetFactMark(std::optional<TFactMark> mark) { factMark_ = mark; }
+    const std::optional<TFactMark> &FactMark() const { return factMark_; }
     // The fact's box on the shown picture; nullopt when the page shown is not its page or its
     // size is not known yet.
     std::optional<QRectF> FactRect() const;

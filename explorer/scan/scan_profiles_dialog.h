@@ -28,6 +28,8 @@ class TScanProfilesDialog : public QDialog {
 public:
     explicit TScanProfilesDialog(std::vector<scan::TScanProfile> profiles, QWidget *parent = nullptr);
 
+    // The profiles as the controls hold them, "Standard" first.
+    const std::vector<scan::TScanProfile> &Profiles() const { return profiles_; }
     void Save() const;
 
     QListWidget *List = nullptr;

@@ -28,6 +28,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 
 namespace {
 
@@ -49,6 +50,25 @@ void TypeName(explorer::TScanProfilesDialog &dialog, const QString &name)
 
 void Click(QAbstractButton *button) { QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(8, button->height() / 2)); }
 
+// Clicks opener and, once the profiles dialog it opens is shown, lets work drive it.
+bool DriveDialog(QAbstractButton *opener, const std::function<void(explorer::TScanProfilesDialog &)> &work)
+{
+    bool driven = false;
+    QTimer drive;
+    drive.setInterval(20);
+    QObject::connect(&drive, &QTimer::timeout, [&] {
+        auto *dialog = qobject_cast<explorer::TScanProfilesDialog *>(QApplication::activeModalWidget());
+        if (dialog == nullptr || !dialog->isVisible()) return;
+        drive.stop();
+        driven = true;
+        work(*dialog);
+    });
+    drive.start();
+    Click(opener);
+    drive.stop();
+    return driven;
+}
+
 TEST(ScanProfilesDialog, ProfileMadeInTheDialogIsKeptChosenAndScannedWith)
 {
     testsupport::TempDir dir;
@@ -66,14 +86,8 @@ TEST(ScanProfilesDialog, ProfileMadeInTheDialogIsKeptChosenAndScannedWith)
     EXPECT_TRUE(form.rect().contains(form.ProfilesButton->geometry()));
     EXPECT_FALSE(form.ProfilesButton->geometry().intersects(form.FlatButton1->geometry()));
 
-    bool driven = false;
-    QTimer drive;
-    drive.setInterval(20);
-    QObject::connect(&drive, &QTimer::timeout, [&] {
-        auto *dialog = qobject_cast<explorer::TScanProfilesDialog *>(QApplication::activeModalWidget());
-        if (dialog == nullptr || !dialog->isVisible()) return;
-        drive.stop();
-        driven = true;
+    ASSERT_TRUE(DriveDialog(form.ProfilesButton, [&](explorer::TScanProfilesDialog &shown) {
+        explorer::TScanProfilesDialog *dialog = &shown;
         EXPECT_EQ(dialog->windowTitle(), "Scanprofile");
         ASSERT_EQ(dialog->List->count(), 1);
         EXPECT_EQ(dialog->List->item(0)->text(), "Standard");
@@ -117,11 +131,7 @@ TEST(ScanProfilesDialog, ProfileMadeInTheDialogIsKeptChosenAndScannedWith)
         QDir().mkpath(QStringLiteral(ORVIK_SCREENSHOT_DIR));
         dialog->grab().save(QStringLiteral(ORVIK_SCREENSHOT_DIR) + QStringLiteral("/scan_profiles.png"));
         Click(dialog->Buttons->button(QDialogButtonBox::Save));
-    });
-    drive.start();
-    Click(form.ProfilesButton);
-    drive.stop();
-    ASSERT_TRUE(driven);
+    }));
     // The name entry offers what was saved at once.
     ASSERT_NE(form.ProfileBox(), nullptr);
     EXPECT_EQ(form.ProfileBox()->count(), 2);
@@ -175,6 +185,34 @@ TEST(ScanProfilesDialog, ProfileMadeInTheDialogIsKeptChosenAndScannedWith)
     Click(dialog.Buttons->button(QDialogButtonBox::Cancel));
     EXPECT_EQ(testsupport::readFile(dir / "UserMode.INI"), ini);
     EXPECT_EQ(scan::ReadScanProfiles().size(), 2u);
+    dialog.close();
+
+    // The profile chosen last follows its rename in the dialog the name entry opens, and once
+    // deleted leaves "Standard" chosen.
+    foundation::WriteUserModeString(scan::kProfileChoiceKey, "Rechnungen");
+    explorer::TScanNameForm chosenForm(scan::ReadScanProfiles(),
+                                       foundation::ReadUserModeString(scan::kProfileChoiceKey, ""));
+    chosenForm.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&chosenForm));
+    EXPECT_EQ(chosenForm.Profile().Name, "Rechnungen");
+    ASSERT_TRUE(DriveDialog(chosenForm.ProfilesButton, [](explorer::TScanProfilesDialog &d) {
+        ASSERT_EQ(d.List->currentItem()->text(), "Rechnungen");
+        Click(d.Rename);
+        TypeName(d, QStringLiteral("Belege"));
+        Click(d.Buttons->button(QDialogButtonBox::Save));
+    }));
+    EXPECT_EQ(chosenForm.Profile().Name, "Belege");
+    EXPECT_EQ(chosenForm.Profile().Resolution, 300);
+    EXPECT_EQ(foundation::ReadUserModeString(scan::kProfileChoiceKey, ""), "Belege");
+    ASSERT_TRUE(DriveDialog(chosenForm.ProfilesButton, [](explorer::TScanProfilesDialog &d) {
+        ASSERT_EQ(d.List->currentItem()->text(), "Belege");
+        Click(d.Delete);
+        Click(d.Buttons->button(QDialogButtonBox::Save));
+    }));
+    EXPECT_EQ(chosenForm.ProfileBox(), nullptr);
+    EXPECT_EQ(chosenForm.Profile().Name, "Standard");
+    EXPECT_EQ(foundation::ReadUserModeString(scan::kProfileChoiceKey, ""), "Standard");
+    chosenForm.close();
 }
 
 }  // namespace
