@@ -7,8 +7,8 @@
 //   out). Each job is one process measured by wait4 (no wrapper program inside it). First a blank
 //   A4 page made here, as a 1-page job: start-up's CPU and memory. Then per file the N-page job's
 //   CPU, wall time and peak memory and the marginal CPU per page ((N-page job less 1-page job) /
-//   (N - 1)) with the ratios ours / theirs, then their median, p90 and pooled ratios, and the
-//   machine's load before and after.
+//   (N - 1)) with the ratios ours / theirs, then their median, p90 and pooled ratios (the 1-page
+//   job's CPU ratio too: what a one-page request costs), and the machine's load before and after.
 // pdf_render --dpi N --page K[-M] [--password P] [--band-bytes B] --out IMAGE FILE
 //   Writes that page's render to IMAGE in the format of its extension (kOutputs below) through
 //   RenderPageToStream, so that every output can be compared from outside, and prints the time it took.
@@ -297,9 +297,10 @@ int compareWholeProcesses(const std::vector<std::string> &files, const std::stri
     }
     std::printf("%-36s %3s %-9s %9s %9s %9s %9s %8s %8s\n", "file", "N", "tool", "job CPU", "job wall", "marg CPU",
                 "peak MB", "job x", "marg x");
-    // Per other tool: the per-file ratios of job CPU, job wall and marginal CPU, and pooled sums.
+    // Per other tool: the per-file ratios of job CPU, job wall, 1-page job CPU and marginal CPU, and
+    // pooled sums.
     struct Summary {
-        std::vector<double> job, wall, marginal, peak;
+        std::vector<double> job, wall, onePage, marginal, peak;
         double oursJob = 0, theirsJob = 0, oursMarginal = 0, theirsMarginal = 0, oursPeak = 0, theirsPeak = 0;
     } summary[kToolCount];
     int status = 0;
@@ -343,6 +344,7 @@ int compareWholeProcesses(const std::vector<std::string> &files, const std::stri
             Summary &s = summary[t];
             s.job.push_back(ratio(ours.cpuMs, job.cpuMs));
             s.wall.push_back(ratio(ours.wallMs, job.wallMs));
+            s.onePage.push_back(ratio(jobs[0].One().cpuMs, jobs[t].One().cpuMs));
             s.peak.push_back(ratio(ours.peakMB, job.peakMB));
             if (last > 1 && marginal > 0)
                 s.marginal.push_back(ratio(oursMarginal, marginal));
@@ -359,10 +361,11 @@ int compareWholeProcesses(const std::vector<std::string> &files, const std::stri
         if (s.job.empty())
             continue;
         std::printf("ours / %s over %zu files: job CPU median %.2f p90 %.2f pooled %.2f; job wall median %.2f "
-                    "p90 %.2f; marginal CPU per page median %.2f p90 %.2f pooled %.2f; peak memory median %.2f "
-                    "p90 %.2f, largest %.0f / %.0f MB\n",
+                    "p90 %.2f; 1-page job CPU median %.2f p90 %.2f; marginal CPU per page median %.2f p90 %.2f "
+                    "pooled %.2f; peak memory median %.2f p90 %.2f, largest %.0f / %.0f MB\n",
                     kTools[t].name, s.job.size(), bench::median(s.job), bench::p90(s.job), ratio(s.oursJob, s.theirsJob),
-                    bench::median(s.wall), bench::p90(s.wall), bench::median(s.marginal), bench::p90(s.marginal),
+                    bench::median(s.wall), bench::p90(s.wall), bench::median(s.onePage), bench::p90(s.onePage),
+                    bench::median(s.marginal), bench::p90(s.marginal),
                     ratio(s.oursMarginal, s.theirsMarginal), bench::median(s.peak), bench::p90(s.peak), s.oursPeak,
                     s.theirsPeak);
     }
