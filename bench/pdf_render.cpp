@@ -40,6 +40,7 @@
 #include "platform/stream.h"
 
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -256,6 +257,32 @@ std::string blankPagePDF() {
 // The ratio a / b, 0 when b is not positive.
 double ratio(double a, double b) { return b > 0 ? a / b : 0; }
 
+// The file's page count, read in a child process. Read here, the file's objects would stay in this
+// process's heap, and every job forked after it would start from that memory: a child's peak
+// (ru_maxrss) counts what the fork copied, so small jobs would all show this process's size.
+int pageCountApart(const std::string &file, const std::string &password) {
+    int fds[2];
+    if (pipe(fds) != 0)
+        return 0;
+    const pid_t child = fork();
+    if (child == 0) {
+        close(fds[0]);
+        pdf::TTarnwell0716 facade(pdf::PicassoCanvasFactory());
+        const pdf::TPDFHandle handle = facade.OpenFileHandle(file, password);
+        const int pages = handle ? facade.GetPageCount(handle) : 0;
+        const bool written = write(fds[1], &pages, sizeof pages) == static_cast<ssize_t>(sizeof pages);
+        _exit(written ? 0 : 1);
+    }
+    close(fds[1]);
+    int pages = 0;
+    if (child < 0 || read(fds[0], &pages, sizeof pages) != static_cast<ssize_t>(sizeof pages))
+        pages = 0;
+    close(fds[0]);
+    if (child > 0)
+        waitpid(child, nullptr, 0);
+    return pages;
+}
+
 int compareWholeProcesses(const std::vector<std::string> &files, const std::string &password, int dpi, int maxPages,
                           const std::string &format, int repeat) {
     if (format != "png" && format != "jpg" && format != "null") {
@@ -305,12 +332,7 @@ int compareWholeProcesses(const std::vector<std::string> &files, const std::stri
     } summary[kToolCount];
     int status = 0;
     for (const std::string &file : files) {
-        int pages = 0;
-        {
-            pdf::TTarnwell0716 facade(pdf::PicassoCanvasFactory());
-            const pdf::TPDFHandle handle = facade.OpenFileHandle(file, password);
-            pages = handle ? facade.GetPageCount(handle) : 0;
-        }
+        const int pages = pageCountApart(file, password);
         if (pages < 1) {
             std::fprintf(stderr, "pdf_render: cannot open %s\n", file.c_str());
             status = 1;
