@@ -7,8 +7,8 @@
 //   out). Each job is one process measured by wait4 (no wrapper program inside it). First a blank
 //   A4 page made here, as a 1-page job: start-up's CPU and memory. Then per file the N-page job's
 //   CPU, wall time and peak memory and the marginal CPU per page ((N-page job less 1-page job) /
-//   (N - 1)) with the ratios ours / theirs, then their median, p90 and pooled ratios, and the
-//   machine's load before and after.
+//   (N - 1)) with the ratios ours / theirs, then their median, p90 and pooled ratios (the 1-page
+//   job's CPU ratio too: what a one-page request costs), and the machine's load before and after.
 // pdf_render --dpi N --page K[-M] [--password P] [--band-bytes B] --out IMAGE FILE
 //   Writes that page's render to IMAGE in the format of its extension (kOutputs below) through
 //   RenderPageToStream, so that every output can be compared from outside, and prints the time it took.
@@ -40,6 +40,7 @@
 #include "platform/stream.h"
 
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -256,6 +257,32 @@ std::string blankPagePDF() {
 // The ratio a / b, 0 when b is not positive.
 double ratio(double a, double b) { return b > 0 ? a / b : 0; }
 
+// The file's page count, read in a child process. Read here, the file's objects would stay in this
+// process's heap, and every job forked after it would start from that memory: a child's peak
+// (ru_maxrss) counts what the fork copied, so small jobs would all show this process's size.
+int pageCountApart(const std::string &file, const std::string &password) {
+    int fds[2];
+    if (pipe(fds) != 0)
+        return 0;
+    const pid_t child = fork();
+    if (child == 0) {
+        close(fds[0]);
+        pdf::TTarnwell0716 facade(pdf::PicassoCanvasFactory());
+        const pdf::TPDFHandle handle = facade.OpenFileHandle(file, password);
+        const int pages = handle ? facade.GetPageCount(handle) : 0;
+        const bool written = write(fds[1], &pages, sizeof pages) == static_cast<ssize_t>(sizeof pages);
+        _exit(written ? 0 : 1);
+    }
+    close(fds[1]);
+    int pages = 0;
+    if (child < 0 || read(fds[0], &pages, sizeof pages) != static_cast<ssize_t>(sizeof pages))
+        pages = 0;
+    close(fds[0]);
+    if (child > 0)
+        waitpid(child, nullptr, 0);
+    return pages;
+}
+
 int compareWholeProcesses(const std::vector<std::string> &files, const std::string &password, int dpi, int maxPages,
                           const std::string &format, int repeat) {
     if (format != "png" && format != "jpg" && format != "null") {
@@ -297,19 +324,15 @@ int compareWholeProcesses(const std::vector<std::string> &files, const std::stri
     }
     std::printf("%-36s %3s %-9s %9s %9s %9s %9s %8s %8s\n", "file", "N", "tool", "job CPU", "job wall", "marg CPU",
                 "peak MB", "job x", "marg x");
-    // Per other tool: the per-file ratios of job CPU, job wall and marginal CPU, and pooled sums.
+    // Per other tool: the per-file ratios of job CPU, job wall, 1-page job CPU and marginal CPU, and
+    // pooled sums.
     struct Summary {
-        std::vector<double> job, wall, marginal, peak;
+        std::vector<double> job, wall, onePage, marginal, peak;
         double oursJob = 0, theirsJob = 0, oursMarginal = 0, theirsMarginal = 0, oursPeak = 0, theirsPeak = 0;
     } summary[kToolCount];
     int status = 0;
     for (const std::string &file : files) {
-        int pages = 0;
-        {
-            pdf::TTarnwell0716 facade(pdf::PicassoCanvasFactory());
-            const pdf::TPDFHandle handle = facade.OpenFileHandle(file, password);
-            pages = handle ? facade.GetPageCount(handle) : 0;
-        }
+        const int pages = pageCountApart(file, password);
         if (pages < 1) {
             std::fprintf(stderr, "pdf_render: cannot open %s\n", file.c_str());
             status = 1;
@@ -343,6 +366,7 @@ int compareWholeProcesses(const std::vector<std::string> &files, const std::stri
             Summary &s = summary[t];
             s.job.push_back(ratio(ours.cpuMs, job.cpuMs));
             s.wall.push_back(ratio(ours.wallMs, job.wallMs));
+            s.onePage.push_back(ratio(jobs[0].One().cpuMs, jobs[t].One().cpuMs));
             s.peak.push_back(ratio(ours.peakMB, job.peakMB));
             if (last > 1 && marginal > 0)
                 s.marginal.push_back(ratio(oursMarginal, marginal));
@@ -359,10 +383,11 @@ int compareWholeProcesses(const std::vector<std::string> &files, const std::stri
         if (s.job.empty())
             continue;
         std::printf("ours / %s over %zu files: job CPU median %.2f p90 %.2f pooled %.2f; job wall median %.2f "
-                    "p90 %.2f; marginal CPU per page median %.2f p90 %.2f pooled %.2f; peak memory median %.2f "
-                    "p90 %.2f, largest %.0f / %.0f MB\n",
+                    "p90 %.2f; 1-page job CPU median %.2f p90 %.2f; marginal CPU per page median %.2f p90 %.2f "
+                    "pooled %.2f; peak memory median %.2f p90 %.2f, largest %.0f / %.0f MB\n",
                     kTools[t].name, s.job.size(), bench::median(s.job), bench::p90(s.job), ratio(s.oursJob, s.theirsJob),
-                    bench::median(s.wall), bench::p90(s.wall), bench::median(s.marginal), bench::p90(s.marginal),
+                    bench::median(s.wall), bench::p90(s.wall), bench::median(s.onePage), bench::p90(s.onePage),
+                    bench::median(s.marginal), bench::p90(s.marginal),
                     ratio(s.oursMarginal, s.theirsMarginal), bench::median(s.peak), bench::p90(s.peak), s.oursPeak,
                     s.theirsPeak);
     }

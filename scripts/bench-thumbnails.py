@@ -14,6 +14,8 @@ totals, the median per file, the ratio, and the files only one of the two manage
 each time under new names (nothing cached), pinned to the first CORES cores with taskset; prints
 the wall time until the last thumbnail, the server's CPU meanwhile and its peak memory, with the
 machine's load before and after.
+
+--pelmora defaults to build/rel/bin/pelmora, the Release build that also holds the bench programs.
 """
 import argparse
 import os
@@ -57,7 +59,7 @@ def screen(args, files):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--pelmora", default=os.path.join(os.path.dirname(__file__), "..", "build", "release", "bin", "pelmora"))
+    parser.add_argument("--pelmora", default=os.path.join(os.path.dirname(__file__), "..", "build", "rel", "bin", "pelmora"))
     parser.add_argument("--size", type=int, default=256)
     parser.add_argument("--count", type=int, default=200)
     parser.add_argument("--screen", type=int, default=0)

@@ -47,7 +47,7 @@ def pnm_kind(path):
 
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("--pdf-write", default="build/gccall/bench/pdf_write")
+    parser.add_argument("--pdf-write", default="build/rel/bench/pdf_write")
     parser.add_argument("--ours-flag", default="--pages-only")
     parser.add_argument("--bilevel-as-gray", action="store_true")
     parser.add_argument("--runs", type=int, default=5)
