@@ -18,7 +18,7 @@ constexpr int kMaxAnnotations = 10000;
 
 struct Found {
     TAttachmentInfo info;
-    TPDFStream *stream = nullptr;
+    TPDFObjectHold stream;  // held: the search lets go of every page's objects as it leaves the page
 };
 
 class Collector {
@@ -34,7 +34,8 @@ public:
         if (!ef)
             return true;
         TPDFObject *ref = ef->IndexOfKey("UF") >= 0 ? ef->GetValue("UF") : ef->GetValue("F");
-        TPDFStream *stream = StreamOf(document_, ref);
+        TPDFObjectHold held = document_.Hold(ref);
+        auto *stream = pdf_cast<TPDFStream>(held.get());
         if (!stream)
             return true;
         // The same stream named twice (tree and annotation) is one attachment.
@@ -42,7 +43,7 @@ public:
         if (indirect && !seen_.insert(indirect->ObjNum()).second)
             return true;
         Found item;
-        item.stream = stream;
+        item.stream = std::move(held);
         for (const char *name : {"UF", "F", "Unix", "DOS", "Mac"})
             if (item.info.name.empty())
                 item.info.name = TextOf(document_, filespec->GetValue(name));
@@ -70,12 +71,18 @@ std::vector<Found> collect(TSmartPDFDocument &document, const TFileClock *budget
     TPDFDictionary *catalog = document.Catalog();
     if (!catalog)
         return {};
-    if (TPDFDictionary *names = DictOf(document, catalog->GetValue("Names")))
-        WalkNameTree(document, DictOf(document, names->GetValue("EmbeddedFiles")),
-                     [&](const std::string &key, TPDFObject *value) { return collector.Add(value, key); });
-    // Each page is looked up in the page tree: on a tree of shared nodes that is no cheap step.
+    {
+        TSmartPDFDocument::ResolveScope scope(document);
+        if (TPDFDictionary *names = DictOf(document, catalog->GetValue("Names")))
+            WalkNameTree(document, DictOf(document, names->GetValue("EmbeddedFiles")),
+                         [&](const std::string &key, TPDFObject *value) { return collector.Add(value, key); });
+    }
+    // Each page is looked up in the page tree: on a tree of shared nodes that is no cheap step. A
+    // scope per page: what a page and its annotations pulled in may go once the page is searched, so
+    // a long document is not held whole (the attachments found are held on their own).
     const int pages = std::min({document.GetPageCount(), kMaxAnnotatedPages, budget ? budget->Budget().pages : INT_MAX});
     for (int page = 1; page <= pages && (!budget || budget->TimeLeft()); ++page) {
+        TSmartPDFDocument::ResolveScope scope(document);
         const TPDFIndRef *ref = document.GetPageRef(page);
         TPDFDictionary *dict = ref ? DictOf(document, document.Resolve(ref->ObjNum(), ref->Generation())) : nullptr;
         TPDFArray *annots = dict ? ArrayOf(document, dict->GetValue("Annots")) : nullptr;
@@ -94,12 +101,13 @@ std::vector<Found> collect(TSmartPDFDocument &document, const TFileClock *budget
 
 std::vector<TAttachmentInfo> ListAttachments(TSmartPDFDocument &document, std::size_t decodeCap,
                                              const TFileClock *budget) {
-    TSmartPDFDocument::ResolveScope scope(document);
+    std::vector<Found> found = collect(document, budget);
+    TSmartPDFDocument::ResolveScope scope(document);  // what decoding a stream may resolve
     std::vector<TAttachmentInfo> list;
-    for (Found &item : collect(document, budget)) {
+    for (Found &item : found) {
         if (item.info.size < 0) {
             bool tooLarge = false;
-            const std::string bytes = item.stream->GetDecodedData(TPDFStream::Truncated::Empty, decodeCap, tooLarge);
+            const std::string bytes = pdf_cast<TPDFStream>(item.stream.get())->GetDecodedData(TPDFStream::Truncated::Empty, decodeCap, tooLarge);
             item.info.size = tooLarge ? -1 : static_cast<std::int64_t>(bytes.size());
         }
         list.push_back(std::move(item.info));
@@ -110,11 +118,11 @@ std::vector<TAttachmentInfo> ListAttachments(TSmartPDFDocument &document, std::s
 std::optional<std::string> AttachmentBytes(TSmartPDFDocument &document, int index, std::size_t cap,
                                            bool &tooLarge, const TFileClock *budget) {
     tooLarge = false;
-    TSmartPDFDocument::ResolveScope scope(document);
     std::vector<Found> found = collect(document, budget);
+    TSmartPDFDocument::ResolveScope scope(document);
     if (index < 0 || static_cast<std::size_t>(index) >= found.size())
         return std::nullopt;
-    std::string bytes = found[static_cast<std::size_t>(index)].stream->GetDecodedData(
+    std::string bytes = pdf_cast<TPDFStream>(found[static_cast<std::size_t>(index)].stream.get())->GetDecodedData(
         TPDFStream::Truncated::Empty, cap, tooLarge);
     if (tooLarge)
         return std::nullopt;
