@@ -229,7 +229,7 @@ TEST_F(ScannedPdfPages, AskewPagesAreShownStraightAndReadInOrder)
 // box upright with it, the words where the new picture shows them.
 TEST_F(ScannedPdfPages, StraightenGivesATurnedPageItsUprightPicture)
 {
-    if (!testsupport::requireTools({"pdftotext", "pdfinfo"})) return;
+    if (!testsupport::requireTools({"pdftotext", "pdfinfo", "pdfimages"})) return;
     QPointF middle;
     const QImage upright = UprightPage("Müller", &middle);
     const fs::path in = ImageOnlyPdf("in.pdf", {ocrtest::Turned(upright, 90)});
@@ -242,6 +242,19 @@ TEST_F(ScannedPdfPages, StraightenGivesATurnedPageItsUprightPicture)
     // 1500 x 1100 pixels at 200 dpi, upright.
     EXPECT_NE(pages.find("540 x 396 pts"), std::string::npos) << pages;
     EXPECT_NE(pages.find("Page rot:        0"), std::string::npos) << pages;
+    // The new picture has the scan's own pixels, neither drawn larger nor smaller.
+    const fs::path list = dir / "images.txt";
+    ASSERT_EQ(testsupport::runCommand("pdfimages -list " + out.string() + " >" + list.string()), 0);
+    std::istringstream images(testsupport::readFile(list));
+    std::string line;
+    std::vector<std::string> sizes;
+    while (std::getline(images, line)) {
+        std::istringstream fields(line);
+        std::string pageNumber, number, type, width, height;
+        if (fields >> pageNumber >> number >> type >> width >> height && type == "image")
+            sizes.push_back(width + "x" + height);
+    }
+    EXPECT_EQ(sizes, std::vector<std::string>{"1500x1100"});
     std::vector<std::string> known;
     for (const std::string &line : PageLines())
         for (const std::string &word : WordsOf(line)) known.push_back(word);
