@@ -452,3 +452,54 @@ TEST_F(ScannedPdfPages, PicturesAreStoredSmallAndStayLegible)
     EXPECT_LE(size(compactOut), 0.4 * size(greyOut)) << size(compactOut) << " against " << size(greyOut);
     EXPECT_LE(size(bilevelOut), 0.4 * size(greyOut)) << size(bilevelOut) << " against " << size(greyOut);
 }
+
+// Recognition may give a word a box reaching over the next word's first letter, or touching it;
+// the layer still keeps them two words, and a word with room after it keeps its box.
+TEST_F(ScannedPdfPages, WordsWhoseBoxesRunIntoTheNextStayApart)
+{
+    if (!testsupport::requireTools({"pdftotext"})) return;
+    constexpr int kPageDpi = 300;
+    // Left, right of each word in pixels; each line 40 pixels high.
+    struct TCase {
+        const char *what;
+        std::vector<std::pair<std::string, std::pair<int, int>>> words;
+        const char *text;
+    };
+    const std::vector<TCase> cases = {
+        {"over the next one's first letter",
+         {{"RÜCKGABEWERTE", {296, 701}}, {"0", {700, 720}}, {"Erfolg:", {749, 874}}},
+         "RÜCKGABEWERTE 0 Erfolg:"},
+        {"touching", {{"Wert", {100, 180}}, {"0", {180, 200}}, {"können", {230, 380}}}, "Wert 0 können"},
+        {"apart", {{"Der", {100, 168}}, {"Benutzer", {190, 360}}}, "Der Benutzer"},
+    };
+    ocr::TOcrPage page;
+    QImage white(1200, 100 + 60 * static_cast<int>(cases.size()), QImage::Format_Grayscale8);
+    white.fill(255);
+    page.Image = ocrtest::ToDib(white, kPageDpi);
+    page.Recognised = true;
+    for (std::size_t line = 0; line < cases.size(); ++line)
+        for (const auto &[text, span] : cases[line].words) {
+            ocr::TOcrWord word;
+            word.Text = text;
+            word.Left = span.first;
+            word.Right = span.second;
+            word.Top = 50 + 60 * static_cast<int>(line);
+            word.Bottom = word.Top + 40;
+            word.BaselineLeft = word.BaselineRight = word.Bottom - 8;
+            word.Line = static_cast<int>(line);
+            page.Words.push_back(word);
+        }
+    const fs::path pdf = dir / "words.pdf";
+    testsupport::writeFile(pdf, ocr::ScannedPdf({page}, false));
+    const std::string text = Text(pdf);
+    for (const TCase &c : cases) EXPECT_NE(text.find(c.text), std::string::npos) << c.what << ": " << text;
+    // The word with room after it ends where recognition saw it end.
+    const std::string bbox = Text(pdf, "-bbox");
+    const std::smatch found = [&] {
+        std::smatch m;
+        std::regex_search(bbox, m, std::regex("xMax=\"([0-9.]+)\"[^>]*>Der<"));
+        return m;
+    }();
+    ASSERT_FALSE(found.empty()) << bbox;
+    EXPECT_NEAR(std::stod(found[1]), 168 * 72.0 / kPageDpi, 0.5);
+}
