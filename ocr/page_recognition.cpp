@@ -60,6 +60,27 @@ TOcrPage TPageRecognition::Process(platform::Dib page)
     return result;
 }
 
+namespace {
+
+// Recognition may give a word a box that reaches over the next one's first letter ("RÜCKGABEWERTE"
+// over the "0" after it). Readers join words whose glyphs touch into one, and the two words are
+// then found by neither: a word that runs into the next one on its line ends a little before it.
+// Only for words read left to right, and never by more than half of the word.
+void KeepWordsApart(const std::vector<TOcrWord> &words, std::vector<pdfwriter::TOcrWord> &placed)
+{
+    for (std::size_t i = 0; i + 1 < placed.size(); ++i) {
+        if (words[i].Line < 0 || words[i].Line != words[i + 1].Line) continue;
+        pdfwriter::TOcrWord &word = placed[i];
+        const pdfwriter::TOcrWord &next = placed[i + 1];
+        const double size = word.FontSize > 0 ? word.FontSize : word.Bottom - word.Top;
+        const double end = next.Left - kWordGap * size;
+        if (next.Left <= word.Left || word.Right <= end) continue;
+        if (end - word.Left >= (word.Right - word.Left) / 2) word.Right = end;
+    }
+}
+
+}  // namespace
+
 std::vector<pdfwriter::TOcrWord> PageWords(const std::vector<TOcrWord> &words, double dpiX, double dpiY,
                                            double left, double top)
 {
@@ -89,6 +110,7 @@ std::vector<pdfwriter::TOcrWord> PageWords(const std::vector<TOcrWord> &words, d
             out.FontSize = (line->second.second - line->second.first) * sy;
         placed.push_back(std::move(out));
     }
+    KeepWordsApart(words, placed);
     return placed;
 }
 

@@ -51,6 +51,10 @@ private:
     bool orientationTried_ = false;
 };
 
+// The least gap the layer leaves between neighbouring words of a line, in font sizes: readers take
+// a gap of a tenth of the size for a space (Poppler), and join words whose glyphs touch.
+inline constexpr double kWordGap = 0.15;
+
 // The words in the writer's terms: points of the page as shown, the picture of dpi pixels per
 // inch placed with its top left corner at (left, top) points.
 std::vector<pdfwriter::TOcrWord> PageWords(const std::vector<TOcrWord> &words, double dpiX, double dpiY,

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <future>
 #include <memory>
 #include <set>
@@ -31,28 +32,65 @@ std::int64_t LimitMs(std::chrono::nanoseconds time)
     return std::max<std::int64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(time).count(), 1);
 }
 
-bool HasText(pdf::TSmartPDFDocument &document, const pdf::TPDFIndRef &page, std::int64_t limitMs)
+double Distance(const pdf::TPDFPoint &a, const pdf::TPDFPoint &b) { return std::hypot(a.x - b.x, a.y - b.y); }
+
+// The resolution of the picture a scanned page is made of: an image XObject covering at least half
+// of the page, its pixels as dense across as down. 0 when there is none (a page of text and
+// drawings, a small picture) or it cannot be read.
+int ScanResolution(pdf::TSmartPDFDocument &document, pdf::TPDFFunnelTarget &target)
+{
+    const pdf::TPageBox &box = target.VisibleBox();
+    for (const pdf::TPDFFunnelImage &image : target.TextFunnel().Images()) {
+        // The corners are those of (0, 1), (1, 1), (1, 0), (0, 0): across, then down.
+        const double across = Distance(image.corners[0], image.corners[1]);
+        const double down = Distance(image.corners[1], image.corners[2]);
+        if (across * down < 0.5 * box.w * box.h) continue;
+        int number = 0, generation = 0;
+        if (std::sscanf(image.imageName.c_str(), "%d.%d.R", &number, &generation) != 2) continue;
+        const pdf::TPDFObjectHold object = document.Fetch(number, generation);
+        const auto *stream = pdf::pdf_cast<pdf::TPDFStream>(object.get());
+        if (stream == nullptr) continue;
+        const double dpiAcross = stream->Dictionary().GetInteger("Width", 0) * 72.0 / across;
+        const double dpiDown = stream->Dictionary().GetInteger("Height", 0) * 72.0 / down;
+        if (dpiAcross > 0 && std::fabs(dpiAcross - dpiDown) <= 0.02 * dpiAcross)
+            return static_cast<int>(std::lround(dpiAcross));
+    }
+    return 0;
+}
+
+struct TPageLook {
+    bool HasText = false;
+    int Dpi = kRecognitionDpi;  // the resolution the page is drawn at for recognition
+};
+
+// Whether the page shows text, and the resolution it is best recognised at: a scan's own, so that
+// its pixels reach recognition as they are (drawn larger or smaller, letters blur: a 200 dpi scan
+// drawn at 300 dpi reads "0" as "O"); kRecognitionDpi for anything else.
+TPageLook LookAtPage(pdf::TSmartPDFDocument &document, const pdf::TPDFIndRef &page, std::int64_t limitMs)
 {
     pdf::TPDFRenderer renderer;
     renderer.Options.TimeLimitMs = limitMs;
     pdf::TPDFFunnelTarget target;
     std::string error;
     document.RenderPage(renderer, target, page, error);
+    TPageLook look;
     for (const pdf::TPDFFunnelRun &run : target.TextFunnel().Runs())
-        if (run.text.find_first_not_of(" \t\r\n") != std::string::npos) return true;
-    return false;
+        if (run.text.find_first_not_of(" \t\r\n") != std::string::npos) look.HasText = true;
+    const int scan = ScanResolution(document, target);
+    if (scan >= kLeastScanDpi && scan <= kMostScanDpi) look.Dpi = scan;
+    return look;
 }
 
-// The page at kRecognitionDpi within limitMs of CPU time; empty when it could not be drawn (the
-// document's LastRenderStatus says why).
+// The page at dpi within limitMs of CPU time; empty when it could not be drawn (the document's
+// LastRenderStatus says why).
 pdf::TPDFBitmap Draw(pdf::TSmartPDFDocument &document, const pdf::TPDFIndRef &page,
                      const pdf::TPDFCanvasFactory &makeCanvas, const std::shared_ptr<platform::TPixelPool> &pixels,
-                     std::int64_t limitMs, std::string &error)
+                     int dpi, std::int64_t limitMs, std::string &error)
 {
     pdf::TPDFBitmapTarget target(makeCanvas, {});
     target.UsePixelPool(pixels);
     pdf::TPDFRenderer renderer;
-    renderer.Options.DPI = kRecognitionDpi;
+    renderer.Options.DPI = dpi;
     renderer.Options.TimeLimitMs = limitMs;
     document.RenderPage(renderer, target, page, error);
     return std::move(target.Bitmap());
@@ -127,14 +165,16 @@ TPdfLayerResult AddTextLayers(const std::string &path, TPageRecognition &recogni
         const std::chrono::nanoseconds checkStart = platform::clock().threadCpuTime();
         const std::chrono::nanoseconds pageTime =
             std::min<std::chrono::nanoseconds>(kPageRenderTime, budget.cpu - (checkStart - start));
-        const bool hasText = HasText(document, *ref, LimitMs(pageTime));
+        const TPageLook look = LookAtPage(document, *ref, LimitMs(pageTime));
+        const bool hasText = look.HasText;
+        const int dpi = look.Dpi;
         if (hasText && !options.RedoText) {
             result.PagesWithText.push_back(page);
             continue;
         }
         std::string error;
         const std::chrono::nanoseconds drawTime = pageTime - (platform::clock().threadCpuTime() - checkStart);
-        const pdf::TPDFBitmap bitmap = Draw(document, *ref, makeCanvas, pixels, LimitMs(drawTime), error);
+        const pdf::TPDFBitmap bitmap = Draw(document, *ref, makeCanvas, pixels, dpi, LimitMs(drawTime), error);
         if (bitmap.Empty()) {
             // A page over the render's limits is told in the words every program uses; the
             // engine's own text is for the log.
@@ -146,7 +186,7 @@ TPdfLayerResult AddTextLayers(const std::string &path, TPageRecognition &recogni
         // Recognised on a thread of its own: the budget is the reading's, and a page's recognition
         // takes seconds however harmless the file is.
         const TOcrPage recognised =
-            std::async(std::launch::async, [&] { return recognition.Process(ToDib(bitmap, kRecognitionDpi)); }).get();
+            std::async(std::launch::async, [&] { return recognition.Process(ToDib(bitmap, dpi)); }).get();
         if (recognised.Blank) {
             result.BlankPages.push_back(page);
             continue;
@@ -160,10 +200,10 @@ TPdfLayerResult AddTextLayers(const std::string &path, TPageRecognition &recogni
             bool grey = true;
             const platform::Dib &image = recognised.Image;
             std::string jpeg = JpegOf(image, kPictureJpegQuality, &grey);
-            const double points = 72.0 / kRecognitionDpi;
+            const double points = 72.0 / dpi;
             update->ReplacePagePicture(page - 1, std::move(jpeg), image.Width(), image.Height(), grey,
                                        image.Width() * points, image.Height() * points);
-            update->AddTextLayer(page - 1, PageWords(recognised.Words, kRecognitionDpi, kRecognitionDpi));
+            update->AddTextLayer(page - 1, PageWords(recognised.Words, dpi, dpi));
             layered = true;
             continue;
         }
@@ -174,9 +214,9 @@ TPdfLayerResult AddTextLayers(const std::string &path, TPageRecognition &recogni
         if (turned) update->TurnPage(page - 1, recognised.Turned);
         if (straightened) update->StraightenPage(page - 1, recognised.Skew);
         const std::vector<pdfwriter::TOcrWord> words =
-            straightened ? PageWords(recognised.Words, kRecognitionDpi, kRecognitionDpi)
-            : turned     ? WordsOnTurnedPage(recognised, kRecognitionDpi)
-                         : WordsOnPageAsItStands(recognised, kRecognitionDpi);
+            straightened ? PageWords(recognised.Words, dpi, dpi)
+            : turned     ? WordsOnTurnedPage(recognised, dpi)
+                         : WordsOnPageAsItStands(recognised, dpi);
         if (hasText)
             update->ReplaceTextLayer(page - 1, words);
         else

@@ -13,7 +13,12 @@
 // the file's bytes stay as they are, the update is appended.
 namespace ocr {
 
+// Pages are recognised at kRecognitionDpi, a scanned page at its picture's own resolution when that
+// lies between kLeastScanDpi and kMostScanDpi (finer ones cost time and memory for no better text,
+// coarser ones read better drawn larger).
 inline constexpr int kRecognitionDpi = 300;
+inline constexpr int kLeastScanDpi = 150;
+inline constexpr int kMostScanDpi = 400;
 // A page measured askew by at least this many degrees is shown straightened. Below it the words,
 // laid level over the picture, stay within a line: across a 16 cm line 0.3 degrees drift by 2.4
 // points, a fifth of a line's height.
@@ -46,7 +51,7 @@ struct TPdfLayerOptions {
 // page (1-based) of pages is being recognised.
 using TPageProgress = std::function<void(int page, int pages)>;
 
-// Renders every page without text at kRecognitionDpi with makeCanvas, recognises it (turned
+// Renders every page without text (at the resolution above) with makeCanvas, recognises it (turned
 // upright and straightened as recognition sees fit) and queues its words as the page's layer,
 // placed on the page as it stands: the page's own content is never changed, only shown turned
 // upright (/Rotate) and straightened (a turn before it) as recognition saw it. Raises

@@ -153,6 +153,8 @@ def main():
     p.add_argument("--size-rounds", type=int, default=1, help="rounds of the set whose sizes are measured (default 1)")
     p.add_argument("--compact", action="store_true", help="sizes with --compact too")
     p.add_argument("--score-only", action="store_true", help="run nothing: score the pages both tools have done")
+    p.add_argument("--oracle-timeout", type=int, help="seconds ocrmypdf gives Tesseract a page (its default 180 "
+                   "runs out on a loaded machine and leaves the page without text)")
     p.add_argument("--only", choices=["orvik", "ocrmypdf"], help="run that tool's pages alone and score nothing")
     p.add_argument("--redo", action="append", default=[], choices=["orvik", "orvik-pictures", "ocrmypdf"],
                    help="remove that tool's outputs first")
@@ -178,8 +180,9 @@ def main():
     for name in names:
         pdf = os.path.join(a.set, name + ".pdf")
         jobs.append([([a.orvik, "-l", "deu", pdf, "-o", out("orvik-", name)], out("orvik-", name))])
-        jobs.append([(["ocrmypdf", "-q", "-l", "deu", "--rotate-pages", "--deskew", "-j", "1", pdf,
-                       out("ocrmypdf-", name)], out("ocrmypdf-", name))])
+        timeout = ["--tesseract-timeout", str(a.oracle_timeout)] if a.oracle_timeout else []
+        jobs.append([(["ocrmypdf", "-q", "-l", "deu", "--rotate-pages", "--deskew", "-j", "1"] + timeout +
+                      [pdf, out("ocrmypdf-", name)], out("ocrmypdf-", name))])
         found = [f for f in glob.glob(os.path.join(a.set, name + ".*")) if f.endswith((".png", ".jpg"))]
         if a.sizes and found and int(name.rsplit("-", 1)[1]) <= a.size_rounds:
             pictures[name] = found[0]

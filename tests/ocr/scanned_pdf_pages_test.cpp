@@ -229,7 +229,7 @@ TEST_F(ScannedPdfPages, AskewPagesAreShownStraightAndReadInOrder)
 // box upright with it, the words where the new picture shows them.
 TEST_F(ScannedPdfPages, StraightenGivesATurnedPageItsUprightPicture)
 {
-    if (!testsupport::requireTools({"pdftotext", "pdfinfo"})) return;
+    if (!testsupport::requireTools({"pdftotext", "pdfinfo", "pdfimages"})) return;
     QPointF middle;
     const QImage upright = UprightPage("Müller", &middle);
     const fs::path in = ImageOnlyPdf("in.pdf", {ocrtest::Turned(upright, 90)});
@@ -242,6 +242,19 @@ TEST_F(ScannedPdfPages, StraightenGivesATurnedPageItsUprightPicture)
     // 1500 x 1100 pixels at 200 dpi, upright.
     EXPECT_NE(pages.find("540 x 396 pts"), std::string::npos) << pages;
     EXPECT_NE(pages.find("Page rot:        0"), std::string::npos) << pages;
+    // The new picture has the scan's own pixels, neither drawn larger nor smaller.
+    const fs::path list = dir / "images.txt";
+    ASSERT_EQ(testsupport::runCommand("pdfimages -list " + out.string() + " >" + list.string()), 0);
+    std::istringstream images(testsupport::readFile(list));
+    std::string line;
+    std::vector<std::string> sizes;
+    while (std::getline(images, line)) {
+        std::istringstream fields(line);
+        std::string pageNumber, number, type, width, height;
+        if (fields >> pageNumber >> number >> type >> width >> height && type == "image")
+            sizes.push_back(width + "x" + height);
+    }
+    EXPECT_EQ(sizes, std::vector<std::string>{"1500x1100"});
     std::vector<std::string> known;
     for (const std::string &line : PageLines())
         for (const std::string &word : WordsOf(line)) known.push_back(word);
@@ -438,4 +451,55 @@ TEST_F(ScannedPdfPages, PicturesAreStoredSmallAndStayLegible)
     EXPECT_LE(bitsPerPixel, kNoisyPageBitsPerPixel) << size(greyOut) << " bytes";
     EXPECT_LE(size(compactOut), 0.4 * size(greyOut)) << size(compactOut) << " against " << size(greyOut);
     EXPECT_LE(size(bilevelOut), 0.4 * size(greyOut)) << size(bilevelOut) << " against " << size(greyOut);
+}
+
+// Recognition may give a word a box reaching over the next word's first letter, or touching it;
+// the layer still keeps them two words, and a word with room after it keeps its box.
+TEST_F(ScannedPdfPages, WordsWhoseBoxesRunIntoTheNextStayApart)
+{
+    if (!testsupport::requireTools({"pdftotext"})) return;
+    constexpr int kPageDpi = 300;
+    // Left, right of each word in pixels; each line 40 pixels high.
+    struct TCase {
+        const char *what;
+        std::vector<std::pair<std::string, std::pair<int, int>>> words;
+        const char *text;
+    };
+    const std::vector<TCase> cases = {
+        {"over the next one's first letter",
+         {{"RÜCKGABEWERTE", {296, 701}}, {"0", {700, 720}}, {"Erfolg:", {749, 874}}},
+         "RÜCKGABEWERTE 0 Erfolg:"},
+        {"touching", {{"Wert", {100, 180}}, {"0", {180, 200}}, {"können", {230, 380}}}, "Wert 0 können"},
+        {"apart", {{"Der", {100, 168}}, {"Benutzer", {190, 360}}}, "Der Benutzer"},
+    };
+    ocr::TOcrPage page;
+    QImage white(1200, 100 + 60 * static_cast<int>(cases.size()), QImage::Format_Grayscale8);
+    white.fill(255);
+    page.Image = ocrtest::ToDib(white, kPageDpi);
+    page.Recognised = true;
+    for (std::size_t line = 0; line < cases.size(); ++line)
+        for (const auto &[text, span] : cases[line].words) {
+            ocr::TOcrWord word;
+            word.Text = text;
+            word.Left = span.first;
+            word.Right = span.second;
+            word.Top = 50 + 60 * static_cast<int>(line);
+            word.Bottom = word.Top + 40;
+            word.BaselineLeft = word.BaselineRight = word.Bottom - 8;
+            word.Line = static_cast<int>(line);
+            page.Words.push_back(word);
+        }
+    const fs::path pdf = dir / "words.pdf";
+    testsupport::writeFile(pdf, ocr::ScannedPdf({page}, false));
+    const std::string text = Text(pdf);
+    for (const TCase &c : cases) EXPECT_NE(text.find(c.text), std::string::npos) << c.what << ": " << text;
+    // The word with room after it ends where recognition saw it end.
+    const std::string bbox = Text(pdf, "-bbox");
+    const std::smatch found = [&] {
+        std::smatch m;
+        std::regex_search(bbox, m, std::regex("xMax=\"([0-9.]+)\"[^>]*>Der<"));
+        return m;
+    }();
+    ASSERT_FALSE(found.empty()) << bbox;
+    EXPECT_NEAR(std::stod(found[1]), 168 * 72.0 / kPageDpi, 0.5);
 }
