@@ -437,16 +437,21 @@ void TSQLiteSearchIndex::InsertPage(std::int64_t fileId, int page, const std::st
     f.Bind(1, row).Bind(2, c.words).Bind(3, c.extra).Bind(4, c.inner).Run();
     CountRowWords(wordChanges_, {c.words, c.extra, c.inner}, +1);
     if (wordPairs_)
-        TStatement(*this, "INSERT INTO word_pairs(rowid, pairs) VALUES(?1, ?2)").Bind(1, row).Bind(2, WordPairsOf(c.words)).Run();
+        PutPairs(row, c.words);
+}
+
+void TSQLiteSearchIndex::PutPairs(std::int64_t row, const std::string &words) {
+    if (!putPairs_)
+        putPairs_ = std::make_unique<TStatement>(*this, "INSERT INTO word_pairs(rowid, pairs) VALUES(?1, ?2)");
+    putPairs_->Reset().Bind(1, row).Bind(2, WordPairsOf(words)).Run();
 }
 
 void TSQLiteSearchIndex::FillWordPairs() {
     // Made anew: whatever a table of this name held is not a row's pairs.
     Exec("INSERT INTO word_pairs(word_pairs) VALUES('delete-all')");
     TStatement rows(*this, "SELECT id, text FROM pages");
-    TStatement insert(*this, "INSERT INTO word_pairs(rowid, pairs) VALUES(?1, ?2)");
     while (rows.Step())
-        insert.Reset().Bind(1, rows.Int(0)).Bind(2, WordPairsOf(joined(wordsOf(Tokenize(rows.PageText(1)))))).Run();
+        PutPairs(rows.Int(0), joined(wordsOf(Tokenize(rows.PageText(1)))));
 }
 
 void TSQLiteSearchIndex::DeleteFtsRow(std::int64_t row, const std::string &text) {
@@ -458,11 +463,11 @@ void TSQLiteSearchIndex::DeleteFtsRow(std::int64_t row, const std::string &text)
         .Bind(4, c.inner)
         .Run();
     CountRowWords(wordChanges_, {c.words, c.extra, c.inner}, -1);
-    if (wordPairs_)
-        TStatement(*this, "INSERT INTO word_pairs(word_pairs, rowid, pairs) VALUES('delete', ?1, ?2)")
-            .Bind(1, row)
-            .Bind(2, WordPairsOf(c.words))
-            .Run();
+    if (!wordPairs_)
+        return;
+    if (!deletePairs_)
+        deletePairs_ = std::make_unique<TStatement>(*this, "INSERT INTO word_pairs(word_pairs, rowid, pairs) VALUES('delete', ?1, ?2)");
+    deletePairs_->Reset().Bind(1, row).Bind(2, WordPairsOf(c.words)).Run();
 }
 
 void TSQLiteSearchIndex::StoreWordCounts() {
