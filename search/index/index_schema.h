@@ -10,7 +10,7 @@
 namespace search {
 
 // This program's version of the tables.
-inline constexpr int kSchemaVersion = 6;
+inline constexpr int kSchemaVersion = 7;
 // The oldest version brought up to date step by step, and read as it is; an index older than
 // that is made anew (its tokens were folded differently).
 inline constexpr int kOldestMigrated = 2;

@@ -65,7 +65,7 @@ const char *const kToVersion5[] = {
 };
 // 6: nothing here; the embedded index keeps a list of its words (the server's index finds a
 // prefix's words itself).
-constexpr std::span<const char *const> kSteps[] = {kToVersion3, kToVersion4, kToVersion5, {}};
+constexpr std::span<const char *const> kSteps[] = {kToVersion3, kToVersion4, kToVersion5, {}, {}};
 // Where the parameters of a query's fields start: those of its words come before, the unused
 // ones sent empty.
 constexpr int kFieldParams = 11;
