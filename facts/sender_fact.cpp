@@ -105,9 +105,12 @@ std::optional<TFact> returnAddress(const TFactLine &line) {
     return TFact{name, "", line.page, line.BoxOfWords(first, last), "", 0.8};
 }
 
-// A line that could be a letterhead's name: letters, a few words, not a page count or a date.
+// A line that could be a letterhead's name: letters, a few words, not a page count or a date,
+// and not longer than a name is (a text file's first line may be a whole paragraph or more).
 bool nameLike(const TFactLine &line) {
-    if (line.words.empty() || line.words.size() > 6 || !hasLetter(line.text) || OpensLetter(line) || ClosesLetter(line))
+    constexpr std::size_t kLongestName = 100;
+    if (line.words.empty() || line.words.size() > 6 || line.text.size() > kLongestName || !hasLetter(line.text) ||
+        OpensLetter(line) || ClosesLetter(line))
         return false;
     const std::string &first = line.keys.front();
     if (first == "seite" || first == "page" || first == "an" || first == "herrn" || first == "frau" || first == "herr")

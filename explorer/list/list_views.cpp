@@ -42,6 +42,10 @@ constexpr int kReadableLetters = 40;
 constexpr int kMeasuredRows = 1000;
 
 bool isFactColumn(int column) { return column >= M::DocumentDateColumn && column <= M::AmountColumn; }
+// The columns whose text may be cut (details_columns.h); the name has a rule of its own.
+bool isTextColumn(int column) {
+    return column == M::TypeColumn || column == M::CheckColumn || column == M::SenderColumn || column == M::KindColumn;
+}
 
 // The widths of the columns that show; the others take no room.
 TDetailsWidths onlyShown(TDetailsWidths widths, const std::array<bool, M::ColumnCount> &shown) {
@@ -223,9 +227,17 @@ void TListViews::fitDetails() {
     // Measured alike whether a column shows or not, so that showing one changes no measure.
     TDetailsWidths contents, wanted, least;
     const int cut = cellWidth(QStringLiteral("PDF…"));
+    const int icon = details_->iconSize().isValid() ? details_->iconSize().width()
+                                                    : details_->style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, details_);
+    const int readable = cellWidth(QString(kReadableLetters, u'n')) + icon;
     for (int column = 0; column < M::ColumnCount; ++column) {
         const auto at = kWidthOf[static_cast<std::size_t>(column)];
         contents.*at = std::max(captionWidth(column), isFactColumn(column) ? cellsWidth(column) : view.sizeHintForColumn(column));
+        // A text column asks for no more than a readable width (a longer text is cut, its tip
+        // shows it whole): one overlong cell, a whole line read as a sender, would otherwise
+        // leave no room for the facts at any width.
+        if (isTextColumn(column))
+            contents.*at = std::min(contents.*at, readable);
         const int kept = kept_[static_cast<std::size_t>(column)];
         wanted.*at = kept > 0 ? kept : contents.*at;
         least.*at = cut;
@@ -234,9 +246,6 @@ void TListViews::fitDetails() {
     contents.modified = std::max(contents.modified, date);
     least.modified = date;
     wanted.name = kept_[M::NameColumn];
-    const int icon = details_->iconSize().isValid() ? details_->iconSize().width()
-                                                    : details_->style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, details_);
-    const int readable = cellWidth(QString(kReadableLetters, u'n')) + icon;
     least.name = std::min(contents.name, readable);
 
     // The facts' room is what the columns the user keeps leave them.

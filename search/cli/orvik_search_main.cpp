@@ -317,6 +317,13 @@ bool parseCorrection(const std::string &text, std::vector<std::pair<facts::TFiel
     return true;
 }
 
+// The file read as the indexer would. Shared with other readers (the viewer holds a document it
+// shows so, and two runs may ask about one file at once); only a writer keeps it from being read.
+search::TExtractedText readFile(const std::string &path) {
+    platform::TFileStream stream(path, platform::fmOpenRead | platform::fmShareDenyWrite);
+    return search::ExtractText(stream, path);
+}
+
 // The facts the index holds for the file; else those its own reading gives.
 facts::TDocumentFacts storedOrRead(const TDatabase &db, const std::string &path) {
     try {
@@ -326,8 +333,7 @@ facts::TDocumentFacts storedOrRead(const TDatabase &db, const std::string &path)
         if (e.Fault() != search::TIndexFault::Missing)
             throw;
     }
-    platform::TFileStream stream(path, platform::fmOpenRead);
-    return search::ExtractText(stream, path).facts;
+    return readFile(path).facts;
 }
 
 int runFacts(const TDatabase &db, const TFactsArgs &args) {
@@ -397,9 +403,8 @@ int runSuggest(const TDatabase &db, const std::string &file) {
         facts::TFactCorrections(facts::CorrectionsFileBeside(local)).Apply(*id, storedOrRead(db, path.string()));
     std::optional<facts::TFilingFeatures> features = search::RecordedFeatures(*index, path.string());
     if (!features) {
-        platform::TFileStream stream(path.string(), platform::fmOpenRead);
         std::string text;
-        for (const search::TPageText &page : search::ExtractText(stream, path.string()).pages)
+        for (const search::TPageText &page : readFile(path.string()).pages)
             (text += page.text) += '\n';
         features = facts::FilingFeatures(text, shown);
     }

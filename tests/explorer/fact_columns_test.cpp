@@ -192,6 +192,65 @@ TEST_F(FactColumns, ShownFromTheIndexAndSortedAsValuesWithTheLackingLast) {
     }
 }
 
+// Where the user never chose them, the facts' columns follow the list pane's width: they go when
+// it narrows and come back when it is widened again, even beside a whole long line read as a
+// sender (its text is cut). A column chosen from the header's menu stays as chosen at every
+// width, and the others still follow the width.
+TEST_F(FactColumns, TheirColumnsFollowThePanesWidthUnlessTheUserChose) {
+    testsupport::writeFile(docs / "zeile.txt", std::string(5000, 'x'));
+    {
+        search::TSQLiteSearchIndex index(db, search::TSQLiteSearchIndex::TMode::Write);
+        index.Begin();
+        const std::string path = fs::canonical(docs / "zeile.txt").string();
+        index.PutFile({path, {1, 1}}, "zeile.txt", {{0, "text"}});
+        facts::TDocumentFacts line;
+        line.sender = fact(std::string(5000, 'x').c_str());
+        index.PutFacts(path, line);
+        index.Commit();
+    }
+    auto window = open();
+    ASSERT_TRUE(waitForFacts(*window));
+    QApplication::processEvents();
+    auto &splitter = *window->findChild<QSplitter *>(QStringLiteral("SplitterX1"));
+    const QHeaderView &header = *table(*window).header();
+    const auto factsShown = [&] {
+        QStringList shown;
+        for (int column = M::DocumentDateColumn; column <= M::AmountColumn; ++column)
+            if (!header.isSectionHidden(column))
+                shown << table(*window).model()->headerData(column, Qt::Horizontal).toString();
+        return shown;
+    };
+    const QStringList all{"Belegdatum", "Absender", "Art", "Betrag"};
+    struct Step {
+        const char *name;
+        int list;             // the list pane's width
+        int chosen = -1;      // a column the user chooses before, from the header's menu
+        bool shown = false;   // and how
+        QStringList expected;
+    };
+    const Step steps[] = {
+        {"wide", 1350, -1, false, all},
+        {"narrowed", 250, -1, false, {}},
+        {"widened", 1350, -1, false, all},
+        {"narrowed again", 250, -1, false, {}},
+        {"the sender shown by the user while narrow", 250, M::SenderColumn, true, {"Absender"}},
+        {"widened with the sender chosen", 1350, -1, false, all},
+        {"the amount hidden by the user while wide", 1350, M::AmountColumn, false, {"Belegdatum", "Absender", "Art"}},
+        {"narrowed with both chosen", 250, -1, false, {"Absender"}},
+        {"widened with both chosen", 1350, -1, false, {"Belegdatum", "Absender", "Art"}},
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.name);
+        if (step.chosen >= 0)
+            window->Views().ChooseColumn(step.chosen, step.shown);
+        splitter.setSizes({step.list, 1600 - step.list});
+        QApplication::processEvents();
+        EXPECT_EQ(factsShown().join(u','), step.expected.join(u','));
+        if (!header.isSectionHidden(M::SenderColumn))
+            EXPECT_LT(header.sectionSize(M::SenderColumn), 1000) << "the long sender is not cut";
+    }
+}
+
 // The sort is kept; the window opened again sorts by the facts once they come, not by names.
 TEST_F(FactColumns, TheFactsSortTheListOnceTheyArrive) {
     {

@@ -18,6 +18,7 @@
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QMenu>
+#include <QSplitter>
 #include <QProcess>
 #include <QTest>
 #include <QTreeView>
@@ -132,6 +133,33 @@ TEST_F(DetailsOnX, NamesAndSizesStandWholeInANarrowWindowAndTheChosenColumnsAreK
     EXPECT_EQ(shownColumns(details), (QStringList{"Name", "Größe", "Typ", "Prüfung", "Betrag"})) << "the choice was not kept";
     EXPECT_GE(details.header()->sectionSize(M::NameColumn), need(details, M::NameColumn));
     EXPECT_GE(details.header()->sectionSize(M::AmountColumn), need(details, M::AmountColumn));
+}
+
+
+// The window made wider and the list pane made wide: the facts' columns come, every number and
+// date whole and the table within the pane, and go again when the pane is narrowed.
+TEST_F(DetailsOnX, TheFactsComeWhenTheListPaneIsWidenedAndGoWhenItNarrows) {
+    auto window = open();
+    QTreeView &details = *window->Views().Details();
+    const QStringList narrow{"Name", "Größe", "Geändert", "Typ", "Prüfung"};
+    EXPECT_EQ(shownColumns(details), narrow);
+    window->setGeometry(0, 0, 1800, 700);
+    auto &splitter = *window->findChild<QSplitter *>(QStringLiteral("SplitterX1"));
+    const auto listWidth = [&](int list) {
+        splitter.setSizes({list, splitter.width() - list - splitter.handleWidth()});
+        return xvfbtest::waitFor([&] { return std::abs(details.width() - list) < 20; });
+    };
+    ASSERT_TRUE(listWidth(1500)) << details.width();
+    QApplication::processEvents();
+    const QStringList wide = narrow + QStringList{"Belegdatum", "Absender", "Art", "Betrag"};
+    EXPECT_EQ(shownColumns(details), wide);
+    for (const int column : {M::NameColumn, M::SizeColumn, M::ModifiedColumn, M::DocumentDateColumn, M::AmountColumn})
+        EXPECT_GE(details.header()->sectionSize(column), need(details, column)) << "column " << column << " is cut";
+    EXPECT_LE(details.header()->length(), details.viewport()->width()) << "the table does not fit the pane";
+    window->grab().save(QStringLiteral(ORVIK_SCREENSHOT_DIR) + "/details-widened.png");
+    ASSERT_TRUE(listWidth(250)) << details.width();
+    QApplication::processEvents();
+    EXPECT_EQ(shownColumns(details), narrow);
 }
 
 }  // namespace

@@ -21,6 +21,7 @@ struct TLetterCase {
 };
 
 TEST(TextFacts, SenderKindAmountAndNumberOfMadeLetters) {
+    const std::string longLine = std::string(5000, 'x') + "\n";
     const TLetterCase cases[] = {
         {"invoice with a return address line",
          "Stadtwerke Musterstadt · Postfach 10 20 · 12345 Musterstadt\nFrau\nErika Mustermann\nHauptstr. 5\n54321 Irgendwo\n"
@@ -49,6 +50,7 @@ TEST(TextFacts, SenderKindAmountAndNumberOfMadeLetters) {
          "Einkommensteuerbescheid\nZu zahlen: 1.024,00 EUR\n",
          "Finanzamt Musterstadt", "Steuerbescheid", "1024.00", "EUR", "123/456/78901"},
         {"nothing to say", "12 34\n56\n", "-", "Sonstiges", "-", "", "-"},
+        {"a first line longer than any name", longLine.c_str(), "-", "Sonstiges", "-", "", "-"},
         // Scans whose letterhead the recognition lost: the salutation opens the page and names nobody.
         {"a scanned letter signed by an office",
          "Sehr geehrte Damen und Herren,\nanbei erhalten Sie die Unterlagen zu Ihrem Vorgang.\n"

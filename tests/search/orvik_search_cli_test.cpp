@@ -5,6 +5,7 @@
 #include <sqlite3.h>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <spawn.h>
@@ -487,6 +488,42 @@ TEST_F(OrvikSearchCli, FactsPrintJsonAndCorrectionsFollowTheFile) {
     EXPECT_EQ(Run({"facts", "--db", db(), docs() + "/fehlt.txt"}).status, 2);
     EXPECT_EQ(Run({"facts", "--db", db(), "--set", "farbe=rot", docs() + "/leer.txt"}).status, 2);
     EXPECT_EQ(Run({"facts", "--db", db()}).status, 2);
+}
+
+// A file not in the index is read for its facts and its folder while other programs read it too:
+// the viewer holds a document it shows with a shared lock, and two runs may ask about one file at
+// once. Only a program writing the file keeps it from being read, with its reason.
+TEST_F(OrvikSearchCli, FactsAndSuggestionsReadAFileOthersHoldOpen) {
+    folder_.Write("Stadtwerke/Rechnung/r0.txt", "Stadtwerke Nord GmbH\nRechnung Nr. 4700\nDatum: 01.11.2026\nStrom\n");
+    folder_.Write("Praxis/Brief/p0.txt", "Praxis Dr. Lind\nBrief\nDatum: 02.11.2026\nBehandlung\n");
+    ASSERT_EQ(Index().status, 0);
+    // Beside the indexed folder: read from the file itself.
+    const fs::path scan = folder_.root() / "Eingang" / "scan.txt";
+    fs::create_directories(scan.parent_path());
+    testsupport::writeFile(scan, "Stadtwerke Nord GmbH\nRechnung Nr. 4707\nDatum: 08.11.2026\nStrom\n");
+    struct Case {
+        const char *name;
+        int lock;    // held on the file by another program
+        int status;  // of both commands
+    };
+    const Case cases[] = {{"read by another", LOCK_SH, 0}, {"being written", LOCK_EX, 2}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const int fd = ::open(scan.c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::flock(fd, c.lock), 0);
+        const RunResult facts = Run({"facts", "--db", db(), scan.string()});
+        const RunResult suggest = Run({"suggest", "--db", db(), scan.string()});
+        ::close(fd);
+        EXPECT_EQ(facts.status, c.status) << facts.err;
+        EXPECT_EQ(suggest.status, c.status) << suggest.err;
+        if (c.status == 0) {
+            EXPECT_NE(facts.out.find("\"date\":{\"value\":\"2026-11-08\""), std::string::npos) << facts.out;
+            EXPECT_NE(suggest.out.find("/Stadtwerke/Rechnung\""), std::string::npos) << suggest.out;
+        } else {
+            EXPECT_NE(facts.err.find("kann nicht geöffnet werden"), std::string::npos) << facts.err;
+        }
+    }
 }
 
 // The folder a file belongs in, learned from the index; the name from its facts; exit codes as a
