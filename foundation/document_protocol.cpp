@@ -11,7 +11,11 @@
 #include <QString>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <cstdio>
+#include <string_view>
+#include <type_traits>
 #include <utility>
 
 namespace foundation {
@@ -63,6 +67,183 @@ QJsonDocument parse(const std::string &bytes) {
 
 QString qs(const std::string &s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 
+void number(std::string &out, double value) {
+    // As JSON has it: a value that is no number is null (and no reader takes the reply).
+    if (!std::isfinite(value)) {
+        out += "null";
+        return;
+    }
+    char text[32];
+    const auto written = std::to_chars(text, text + sizeof text, value);
+    out.append(text, written.ptr);
+}
+
+void number(std::string &out, int value) {
+    char text[16];
+    const auto written = std::to_chars(text, text + sizeof text, value);
+    out.append(text, written.ptr);
+}
+
+// A JSON string of UTF-8 text; a byte that is no UTF-8 becomes U+FFFD.
+void quoted(std::string &out, const std::string &text) {
+    out += '"';
+    for (std::size_t at = 0; at < text.size();) {
+        const platform::utf8::Decoded d = platform::utf8::decode(text, at);
+        if (!d.valid) {
+            platform::utf8::append(out, U'\uFFFD');
+        } else if (d.cp == U'"' || d.cp == U'\\') {
+            out += '\\';
+            out += static_cast<char>(d.cp);
+        } else if (d.cp < 0x20) {
+            char escape[8];
+            std::snprintf(escape, sizeof escape, "\\u%04x", static_cast<unsigned>(d.cp));
+            out += escape;
+        } else {
+            out.append(text, at, d.length);
+        }
+        at += d.length;
+    }
+    out += '"';
+}
+
+// Reads the words reply as wordsReply writes it, token by token; any other byte fails it.
+class Reader {
+public:
+    explicit Reader(std::string_view bytes) : text_(bytes) {}
+
+    std::optional<std::vector<PageWords>> Pages() {
+        std::vector<PageWords> pages;
+        if (!take('['))
+            return std::nullopt;
+        for (bool first = true; !take(']'); first = false) {
+            PageWords page;
+            if ((!first && !take(',')) || !this->page(page))
+                return std::nullopt;
+            pages.push_back(std::move(page));
+        }
+        return at_ == text_.size() ? std::optional(std::move(pages)) : std::nullopt;
+    }
+
+private:
+    bool take(char c) {
+        if (at_ >= text_.size() || text_[at_] != c)
+            return false;
+        ++at_;
+        return true;
+    }
+    bool take(std::string_view word) {
+        if (text_.substr(at_, word.size()) != word)
+            return false;
+        at_ += word.size();
+        return true;
+    }
+    template <class Number> bool read(Number &value) {
+        const auto [end, error] = std::from_chars(text_.data() + at_, text_.data() + text_.size(), value);
+        if (error != std::errc())
+            return false;
+        at_ = static_cast<std::size_t>(end - text_.data());
+        if constexpr (std::is_floating_point_v<Number>)
+            return std::isfinite(value);
+        return true;
+    }
+
+    bool page(PageWords &page) {
+        PageGeometry &g = page.geometry;
+        if (!take("{\"h\":") || !read(g.height) || !take(",\"page\":") || !read(page.page) || !take(",\"rot\":") ||
+            !read(g.rotate) || !take(",\"w\":") || !read(g.width) || !take(",\"words\":["))
+            return false;
+        if (page.page < 1 || g.width < 0 || g.height < 0 ||
+            (g.rotate != 0 && g.rotate != 90 && g.rotate != 180 && g.rotate != 270))
+            return false;
+        for (bool first = true; !take(']'); first = false) {
+            PageWord word;
+            if ((!first && !take(',')) || !this->word(word))
+                return false;
+            page.words.push_back(std::move(word));
+        }
+        return take('}');
+    }
+
+    bool word(PageWord &word) {
+        DocRect &r = word.box;
+        if (!take('[') || !quotedText(word.text) || !take(',') || !read(word.line) || !take(",[") || !read(r.x0) ||
+            !take(',') || !read(r.y0) || !take(',') || !read(r.x1) || !take(',') || !read(r.y1) || !take(']'))
+            return false;
+        word.joinsNext = take(",1");
+        return r.x0 <= r.x1 && r.y0 <= r.y1 && take(']');
+    }
+
+    bool quotedText(std::string &out) {
+        if (!take('"'))
+            return false;
+        while (at_ < text_.size()) {
+            const char c = text_[at_++];
+            if (c == '"')
+                return platform::utf8::isValid(out);
+            if (static_cast<unsigned char>(c) < 0x20)
+                return false;
+            if (c != '\\') {
+                out += c;
+                continue;
+            }
+            if (take('"') || take('\\')) {
+                out += text_[at_ - 1];
+                continue;
+            }
+            unsigned code = 0;
+            if (!take('u') || text_.size() - at_ < 4)
+                return false;
+            const auto [end, error] = std::from_chars(text_.data() + at_, text_.data() + at_ + 4, code, 16);
+            // The writer escapes control characters alone.
+            if (error != std::errc() || end != text_.data() + at_ + 4 || code >= 0x20)
+                return false;
+            at_ += 4;
+            out += static_cast<char>(code);
+        }
+        return false;
+    }
+
+    std::string_view text_;
+    std::size_t at_ = 0;
+};
+
+// The words reply's JSON written and read directly, without Qt's tree of values between: a find's
+// replies carry every word of a manual, and building and walking that tree cost Pelmora a sixth
+// and the explorer nearly half of their time for the find.
+std::string wordsReply(const std::vector<PageWords> &pages) {
+    std::string out = "[";
+    for (const PageWords &page : pages) {
+        if (out.size() > 1)
+            out += ',';
+        out += "{\"h\":";
+        number(out, page.geometry.height);
+        out += ",\"page\":";
+        number(out, page.page);
+        out += ",\"rot\":";
+        number(out, page.geometry.rotate);
+        out += ",\"w\":";
+        number(out, page.geometry.width);
+        out += ",\"words\":[";
+        for (std::size_t i = 0; i < page.words.size(); ++i) {
+            const PageWord &w = page.words[i];
+            out += i > 0 ? ",[" : "[";
+            quoted(out, w.text);
+            out += ',';
+            number(out, w.line);
+            out += ",[";
+            for (const double v : {w.box.x0, w.box.y0, w.box.x1, w.box.y1}) {
+                number(out, v);
+                out += ',';
+            }
+            out.back() = ']';
+            out += w.joinsNext ? ",1]" : "]";
+        }
+        out += "]}";
+    }
+    out += ']';
+    return out;
+}
+
 }  // namespace
 
 std::int64_t DocumentReplyCap(DocumentRequestKind kind) {
@@ -105,24 +286,12 @@ std::string WordsText(const PageWords &page, std::size_t first, std::size_t last
     return text;
 }
 
-std::string WritePageWords(const std::vector<PageWords> &pages) {
-    QJsonArray out;
-    for (const PageWords &page : pages) {
-        QJsonObject o = geometryJson(page.page, page.geometry);
-        QJsonArray words;
-        for (const PageWord &w : page.words) {
-            QJsonArray word{qs(w.text), w.line, rectJson(w.box)};
-            if (w.joinsNext)
-                word.append(1);
-            words.append(word);
-        }
-        o.insert("words", words);
-        out.append(o);
-    }
-    return bytesOf(out);
-}
+std::string WritePageWords(const std::vector<PageWords> &pages) { return wordsReply(pages); }
 
 std::optional<std::vector<PageWords>> ReadPageWords(const std::string &bytes) {
+    // Read as written first; JSON of another layout through Qt's reader.
+    if (std::optional<std::vector<PageWords>> written = Reader(bytes).Pages())
+        return written;
     const QJsonDocument doc = parse(bytes);
     if (!doc.isArray())
         return std::nullopt;

@@ -59,8 +59,11 @@ inline constexpr int MaxThumbnailSize = 1024;
 
 // The most bytes one reply file may hold, by kind; a reply that would pass it fails instead.
 std::int64_t DocumentReplyCap(DocumentRequestKind kind);
-// The most pages one words request may name.
-inline constexpr int MaxWordsPages = 20;
+// The most pages one words request may name. A reply holds them from the first on, and stops
+// short of the last once its words pass WordsReplyBudget bytes (the page that passed it
+// included): the client asks for the rest again.
+inline constexpr int MaxWordsPages = 60;
+inline constexpr std::int64_t WordsReplyBudget = std::int64_t{4} << 20;
 
 // A rectangle in points on the page as the file stores it, before its rotation: origin at the
 // top-left corner of the page box (CropBox, else MediaBox), x to the right, y downwards.

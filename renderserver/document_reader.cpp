@@ -43,10 +43,15 @@ DocumentAnswer words(pdf::TSmartPDFDocument &document, int first, int last) {
         return failed(PageNotFoundText(first, document.GetPageCount()));
     last = std::min({last, document.GetPageCount(), first + foundation::MaxWordsPages - 1});
     std::vector<foundation::PageWords> pages;
-    for (int page = first; page <= last; ++page) {
+    // About what a word takes in the reply beside its text: its line and box as numbers.
+    constexpr std::int64_t kWordBytes = 80;
+    std::int64_t bytes = 0;
+    for (int page = first; page <= last && bytes < foundation::WordsReplyBudget; ++page) {
         // A page whose content fails part way keeps the words read up to there.
         std::string error;
         pages.push_back(ReadPageWords(document, page, error));
+        for (const foundation::PageWord &word : pages.back().words)
+            bytes += kWordBytes + static_cast<std::int64_t>(word.text.size());
     }
     return {foundation::WritePageWords(pages), {}};
 }

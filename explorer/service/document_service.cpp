@@ -418,7 +418,10 @@ void TDocumentService::servePage(const std::shared_ptr<Job> &job)
 void TDocumentService::serveDocument(const std::shared_ptr<Job> &job)
 {
     TDocumentReply &reply = job->reply;
-    const std::string file = (folder_ / ("r" + std::to_string(reply.Id) + extensionOf(reply.Kind))).string();
+    // Named by the first page too: the rest of a words range that stopped short gets a file of its own.
+    const std::string file =
+        (folder_ / ("r" + std::to_string(reply.Id) + "-" + std::to_string(reply.Page) + extensionOf(reply.Kind)))
+            .string();
     reply.Version = FileVersionOf(reply.PDFFileName);
     const TExchangeOutcome outcome = exchange(job, StartValues(job->ask, file), file, job->timeoutMs);
     switch (outcome.end) {
@@ -445,8 +448,25 @@ void TDocumentService::serveDocument(const std::shared_ptr<Job> &job)
             reply.Error = kUnreadable;
         }
     }
+    // Crowded pages make a words reply stop short of its range: the rest is asked for at once, as
+    // a reply of its own.
+    std::shared_ptr<Job> rest;
+    if (reply.Ok && reply.Kind == DocumentRequestKind::Words && !reply.Words.empty() &&
+        reply.Words.back().page >= job->ask.Page && reply.Words.back().page < job->ask.LastPage) {
+        rest = std::make_shared<Job>();
+        rest->ask = job->ask;
+        rest->ask.Page = reply.Words.back().page + 1;
+        rest->reply = {};
+        rest->reply.Id = reply.Id;
+        rest->reply.Kind = reply.Kind;
+        rest->reply.PDFFileName = reply.PDFFileName;
+        rest->reply.Page = rest->ask.Page;
+        rest->reply.LastPage = rest->ask.LastPage;
+        rest->timeoutMs = job->timeoutMs;
+    }
     QMetaObject::invokeMethod(
         this, [this, reply = std::move(reply)] { emit replied(reply); }, Qt::QueuedConnection);
+    if (rest) serveDocument(rest);
 }
 
 }  // namespace explorer

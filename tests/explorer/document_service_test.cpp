@@ -13,6 +13,8 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <numeric>
+#include <thread>
 
 namespace {
 
@@ -30,6 +32,7 @@ struct FakeServer {
     bool answers = true;
     std::string documentError;    // the server's reason, for every document request
     std::string documentReply;    // "" : a proper reply of the kind
+    int wordsPagesAtMost = 60;    // a words reply stops short after so many pages
     std::vector<foundation::TStreamStorage> starts;
 
     explorer::TRenderTransport transport() {
@@ -43,8 +46,9 @@ struct FakeServer {
             if (request.StartRender) {
                 starts.push_back(values);
                 if (isDocument && documentError.empty())
-                    testsupport::writeFile(request.TempFileName,
-                                           documentReply.empty() ? replyOf(*document, request) : documentReply);
+                    testsupport::writeFile(request.TempFileName, documentReply.empty()
+                                                                     ? replyOf(*document, request, wordsPagesAtMost)
+                                                                     : documentReply);
                 if (!isDocument)
                     testsupport::writeFile(request.TempFileName, "jpeg");
                 return foundation::TStreamStorage();
@@ -60,11 +64,17 @@ struct FakeServer {
         };
     }
 
-    static std::string replyOf(const foundation::DocumentRequest &document, const foundation::RenderRequest &request) {
+    static std::string replyOf(const foundation::DocumentRequest &document, const foundation::RenderRequest &request,
+                               int wordsPagesAtMost) {
         switch (document.kind) {
-        case DocumentRequestKind::Words:
-            return foundation::WritePageWords(
-                {{request.CurrentPage, {612, 792, 90}, {{{72, 80, 120, 94}, 0, "IBAN"}}}});
+        case DocumentRequestKind::Words: {
+            // Every page of the range, as a server answers, or its first ones alone.
+            std::vector<foundation::PageWords> pages;
+            const int last = std::max(request.CurrentPage, document.lastPage);
+            for (int page = request.CurrentPage; page <= last && page < request.CurrentPage + wordsPagesAtMost; ++page)
+                pages.push_back({page, {612, 792, 90}, {{{72, 80, 120, 94}, 0, "IBAN"}}});
+            return foundation::WritePageWords(pages);
+        }
         case DocumentRequestKind::Links:
             return foundation::WritePageLinks(
                 {request.CurrentPage, {612, 792, 0}, {{{1, 2, 3, 4}, foundation::LinkKind::Page, "", 3}}});
@@ -137,7 +147,8 @@ TEST_F(DocumentServiceTest, EachKindIsAskedWithItsValuesAndAnsweredWithParsedDat
     const auto &r = replies.got;
     EXPECT_EQ(r[0].Id, words);
     ASSERT_TRUE(r[0].Ok) << r[0].Error;
-    ASSERT_EQ(r[0].Words.size(), 1u);
+    ASSERT_EQ(r[0].Words.size(), 3u);
+    EXPECT_EQ(r[0].Words[2].page, 4);
     EXPECT_EQ(r[0].Words[0].words[0].text, "IBAN");
     EXPECT_EQ(r[0].Words[0].geometry.rotate, 90);
     ASSERT_TRUE(r[1].Ok);
@@ -150,6 +161,49 @@ TEST_F(DocumentServiceTest, EachKindIsAskedWithItsValuesAndAnsweredWithParsedDat
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir / "docs"), {}), 1);
     docs.ForgetFile(r[3].AttachmentFile);
     EXPECT_FALSE(std::filesystem::exists(r[3].AttachmentFile));
+}
+
+// A reply of crowded pages stops short of its range: the rest is asked for at once, until every
+// page came, each once, in replies of their own.
+TEST_F(DocumentServiceTest, AWordsReplyThatStopsShortIsFollowedByTheRestOfItsRange) {
+    const struct {
+        int first, last, atMost;
+        std::vector<std::pair<int, int>> asked;  // the ranges asked of the server
+    } cases[] = {
+        {1, 10, 4, {{1, 10}, {5, 10}, {9, 10}}},
+        {3, 3, 1, {{3, 3}}},
+        {2, 7, 6, {{2, 7}}},
+        {1, 60, 59, {{1, 60}, {60, 60}}},
+    };
+    for (const auto &c : cases) {
+        server.starts.clear();
+        server.wordsPagesAtMost = c.atMost;
+        TDocumentService docs(nullptr, server.transport(), dir / "docs");
+        Replies replies(docs);
+        const std::uint64_t id = docs.RequestWords(pdf, c.first, c.last);
+        // Bounded, so that a rest never asked for fails the test instead of holding it; at least a
+        // tenth of a second, so that a rest asked for twice shows.
+        const auto settle = [&](int rounds) {
+            for (int i = 0; i < rounds && (i < 10 || replies.got.size() < c.asked.size()); ++i) {
+                QCoreApplication::processEvents();
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+        };
+        settle(1000);
+        std::vector<std::pair<int, int>> asked;
+        for (const foundation::TStreamStorage &start : server.starts)
+            asked.emplace_back(foundation::RenderRequest::Read(start).CurrentPage, start.ReadInteger(rv::LastPage));
+        EXPECT_EQ(asked, c.asked) << c.first << "-" << c.last;
+        std::vector<int> pages;
+        for (const TDocumentReply &reply : replies.got) {
+            EXPECT_TRUE(reply.Ok && reply.Id == id) << reply.Error;
+            for (const foundation::PageWords &page : reply.Words)
+                pages.push_back(page.page);
+        }
+        std::vector<int> every(static_cast<std::size_t>(c.last - c.first + 1));
+        std::iota(every.begin(), every.end(), c.first);
+        EXPECT_EQ(pages, every) << c.first << "-" << c.last;
+    }
 }
 
 TEST_F(DocumentServiceTest, FailuresCarryTheirReason) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace {
 
 using namespace foundation;
@@ -36,6 +38,37 @@ TEST(DocumentProtocol, RepliesOfTheWrongShapeAreRefused) {
     EXPECT_FALSE(ReadPageLinks("{\"page\":1,\"w\":1,\"h\":1,\"rot\":0,\"links\":[{\"kind\":9,\"box\":[0,0,1,1]}]}"));
     EXPECT_FALSE(ReadPageLinks("[]"));
     EXPECT_FALSE(ReadAttachmentList("[{\"size\":3}]"));
+}
+
+// The words reply is written and read without a tree of JSON values between; what it says must
+// not change: text of any bytes, numbers as they were, and JSON of another layout still read.
+TEST(DocumentProtocol, WordsRepliesKeepTheirTextAndNumbersAndOtherLayoutsStillRead) {
+    const struct {
+        std::string text, readBack;
+    } texts[] = {
+        {"Größe", "Größe"},
+        {"\"zitiert\" \\ a/b", "\"zitiert\" \\ a/b"},
+        {std::string("Tab\tNeu\nNull") + '\0' + "\x1f", std::string("Tab\tNeu\nNull") + '\0' + "\x1f"},
+        {"kaputt\xff\xc3", "kaputt\uFFFD\uFFFD"},
+        {"\u2028 \U0001F600", "\u2028 \U0001F600"},
+        {"", ""},
+    };
+    for (const auto &c : texts) {
+        const std::vector<PageWords> pages{{7, {595.275, 841.89, 90}, {{{1.0 / 3, 1e-7, 595.27559055118, 2.5e6}, 3, c.text, true}}}};
+        const auto read = ReadPageWords(WritePageWords(pages));
+        ASSERT_TRUE(read) << c.text;
+        EXPECT_EQ(read->at(0).words.at(0).text, c.readBack);
+        EXPECT_EQ(read->at(0).words.at(0).box, pages[0].words[0].box) << "every number as it was";
+        EXPECT_EQ(read->at(0).geometry, pages[0].geometry);
+        EXPECT_TRUE(read->at(0).words.at(0).joinsNext);
+    }
+    const std::vector<PageWords> other{{2, {612, 792, 0}, {{{1, 2, 3, 4}, 1, "a\nb"}}}};
+    EXPECT_EQ(ReadPageWords("[ {\"words\": [[\"a\\nb\", 1, [1.0, 2, 3, 4]]], \"page\": 2, \"rot\": 0, "
+                            "\"w\": 612, \"h\": 792} ]"),
+              other);
+    EXPECT_EQ(ReadPageWords("[]"), std::vector<PageWords>());
+    EXPECT_FALSE(ReadPageWords(WritePageWords({{1, {1, 1, 0}, {{{0, 0, NAN, 1}, 0, "a"}}}})))
+        << "a number that is none makes no reply";
 }
 
 TEST(DocumentProtocol, ShownRectTurnsWithThePage) {
