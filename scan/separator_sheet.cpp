@@ -11,6 +11,10 @@ namespace scan {
 
 namespace {
 
+// Far beyond any page's read (about a second at 300 dpi with every turn tried): only a reader
+// caught in a loop on hostile pixels reaches it.
+constexpr std::chrono::seconds kReadLimit{20};
+
 // A scanner's specks (single pixels far darker or lighter than all around them) brought back into
 // the range of their eight neighbours: one speck on a matrix code's finder pattern hides the whole
 // code from the reader. Anything two pixels wide keeps its pixels, so a bar of a linear code at
@@ -37,18 +41,25 @@ QImage Despeckled(const QImage &grey)
 
 }  // namespace
 
-std::optional<std::string> ReadBarcode(const QImage &page)
+std::optional<std::string> ReadBarcode(const QImage &page, TIsolatedEnd *end)
 {
+    if (end) *end = TIsolatedEnd::NotStarted;
     if (page.isNull()) return std::nullopt;
     const QImage grey = Despeckled(page.convertToFormat(QImage::Format_Grayscale8));
     const ZXing::ImageView view(grey.constBits(), grey.width(), grey.height(), ZXing::ImageFormat::Lum,
                                 static_cast<int>(grey.bytesPerLine()));
-    ZXing::DecodeHints hints;
-    hints.setTryHarder(true);
-    hints.setTryRotate(true);
-    const ZXing::Result result = ZXing::ReadBarcode(view, hints);
-    if (!result.isValid()) return std::nullopt;
-    return result.text();
+    // The library's checks abort on some very noisy pages (a distribution's build keeps its asserts):
+    // read in a child, so such a page is a page without a barcode and never the end of a scan run.
+    return ReadIsolated(
+        [&view]() -> std::optional<std::string> {
+            ZXing::DecodeHints hints;
+            hints.setTryHarder(true);
+            hints.setTryRotate(true);
+            const ZXing::Result result = ZXing::ReadBarcode(view, hints);
+            if (!result.isValid()) return std::nullopt;
+            return result.text();
+        },
+        kReadLimit, end);
 }
 
 TSeparatorSheet FindSeparatorSheet(const QImage &page, int dpi, TSeparatorKinds kinds)

@@ -6,6 +6,8 @@
 
 #include <QImage>
 
+#include "scan/isolated_read.h"
+
 // Separator sheets in a feeder batch: a page with a barcode or patch code T ends one document and
 // starts the next; the sheet itself is left out, and a barcode's text may name the document.
 namespace scan {
@@ -21,8 +23,10 @@ struct TSeparatorSheet {
 };
 
 // The text of the first barcode on the page (any of the common linear and matrix codes, in any
-// of the four turns); nothing when it has none.
-std::optional<std::string> ReadBarcode(const QImage &page);
+// of the four turns); nothing when it has none, or when the reader fails on the page (it runs in
+// a child process: a reader that aborts or hangs costs the page its barcode, never the program).
+// end (optional) tells how the read ended.
+std::optional<std::string> ReadBarcode(const QImage &page, TIsolatedEnd *end = nullptr);
 
 // Whether the page is a separator sheet of the kinds asked for; patch code T is looked for first,
 // as it is found in a fraction of a barcode's time. dpi: the page's resolution.

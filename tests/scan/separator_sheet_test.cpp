@@ -147,6 +147,25 @@ TEST(SeparatorSheet, FeederRunSplitIntoNamedDocuments)
     }
 }
 
+// A poor copy's page that the barcode reader (Debian's build, its asserts on) aborts on: the run
+// goes on, and the page is kept as an ordinary page of its document.
+TEST(SeparatorSheet, PageTheReaderFailsOnIsKept)
+{
+    const QImage hostile = WithNoise(ContentPage(200, 4), {40, 0.02, -0.9901061328380818}, 636929467u);
+    scan::TImageReader reader(scan::soJpeg);
+    reader.Separators = scan::skPatchT | scan::skBarcode;
+    for (const QImage &page : {ContentPage(200, 0), hostile, ContentPage(200, 1)}) reader.StorePicture(page);
+    EXPECT_EQ(reader.SeparatorSheets, 0);
+    scan::TPageFiles pages;
+    pages.Files = reader.PageFiles;
+    pages.Document = reader.PageDocument;
+    pages.DocumentNames = reader.DocumentNames;
+    const std::vector<scan::TScanDocument> documents = scan::SplitDocuments(pages, {});
+    ASSERT_EQ(documents.size(), 1u);
+    ASSERT_EQ(documents[0].Files.size(), 3u);
+    EXPECT_EQ(StoredPageNumber(documents[0].Files[1], 200, 6), 4);
+}
+
 // Without separators asked for, the same sheets are pages like any other: one document.
 TEST(SeparatorSheet, SheetsArePagesWhenNotAskedFor)
 {
