@@ -66,6 +66,7 @@ void TPreviewFindBar::Open()
     box_->setFocus();
     box_->selectAll();
     emit used();
+    if (host_.marksChanged) host_.marksChanged();
 }
 
 void TPreviewFindBar::Close()
@@ -73,6 +74,7 @@ void TPreviewFindBar::Close()
     hide();
     emit closed();
     if (host_.closed) host_.closed();
+    if (host_.marksChanged) host_.marksChanged();
 }
 
 bool TPreviewFindBar::Next(bool backwards)
@@ -198,6 +200,8 @@ const foundation::PageWords *TPreviewFindBar::KnownWords(int page) const
 
 std::vector<TTextHit> TPreviewFindBar::HitsOn(int page) const
 {
+    // A closed bar leaves the pages unmarked; its find comes back when it opens again.
+    if (!IsOpen()) return {};
     const auto hits = hits_.find(page);
     return hits == hits_.end() ? std::vector<TTextHit>() : hits->second;
 }

@@ -151,8 +151,13 @@ TEST_F(PreviewFindBarTest, TheBoxTakesEnterShiftF3AndEscape)
     EXPECT_EQ(bar.CurrentHitOn(1), 0);
     QTest::keyClick(bar.Box(), Qt::Key_F3, Qt::ShiftModifier);
     EXPECT_EQ(pane.shown.back(), 3);
+    const int marks = pane.marks;
     QTest::keyClick(bar.Box(), Qt::Key_Escape);
     EXPECT_FALSE(bar.IsOpen());
+    EXPECT_GT(pane.marks, marks) << "the page is marked anew";
+    EXPECT_TRUE(bar.HitsOn(1).empty()) << "a closed find marks nothing";
+    bar.Open();
+    EXPECT_EQ(bar.HitsOn(3).size(), 1u) << "opened again, its hits are marked again";
 }
 
 }  // namespace
