@@ -89,6 +89,7 @@ TEST_F(PreviewTextLayerTest, ALinkShowsItsTargetAndAClickFollowsIt)
 TEST_F(PreviewTextLayerTest, FindHitsAreMarkedOnlyOnThePageTheyBelongTo)
 {
     layer->SetWords(words);
+    findBar->Open();
     findBar->WordsArrived({words});
     findBar->Box()->setText(QStringLiteral("4711"));
     ASSERT_TRUE(findBar->Next(false));
