@@ -122,8 +122,9 @@ std::vector<TOcrWord> TRecognizer::Recognize(const platform::Dib &page)
     std::unique_ptr<tesseract::ResultIterator> it(api_->GetIterator());
     constexpr auto kWord = tesseract::RIL_WORD;
     if (it) {
-        int line = -1;
+        int line = -1, block = -1;
         do {
+            if (it->IsAtBeginningOf(tesseract::RIL_BLOCK)) ++block;
             if (it->IsAtBeginningOf(tesseract::RIL_TEXTLINE)) ++line;
             std::unique_ptr<char, TextDeleter> text(it->GetUTF8Text(kWord));
             if (!text || *text == '\0') continue;
@@ -141,6 +142,7 @@ std::vector<TOcrWord> TRecognizer::Recognize(const platform::Dib &page)
             }
             word.Confidence = it->Confidence(kWord);
             word.Line = std::max(line, 0);
+            word.Block = std::max(block, 0);
             words.push_back(std::move(word));
         } while (it->Next(kWord));
     }
