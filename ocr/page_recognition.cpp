@@ -62,6 +62,11 @@ TOcrPage TPageRecognition::Process(platform::Dib page)
 
 namespace {
 
+// A line whose height lies within these shares of its block's usual line height is of the block's
+// print: a line without ascenders or descenders comes to about 0.7, one with a capital and a
+// descender where the others have neither to about 1.3.
+constexpr double kSamePrintLow = 0.65, kSamePrintHigh = 1.35;
+
 // Recognition may give a word a box that reaches over the next one's first letter ("RÜCKGABEWERTE"
 // over the "0" after it). Readers join words whose glyphs touch into one, and the two words are
 // then found by neither: a word that runs into the next one on its line ends a little before it.
@@ -79,21 +84,48 @@ void KeepWordsApart(const std::vector<TOcrWord> &words, std::vector<pdfwriter::T
     }
 }
 
+// The font size of each line, in pixels. One size for the words of a line, the line's height:
+// readers join words into a line only when their sizes agree, and "tem" beside "Paketverwaltung"
+// would otherwise differ by half. Likewise readers keep lines in one paragraph only when their sizes
+// agree, and a line without descenders is a fifth lower than one with them: the lines of a block
+// of the same print take the block's usual height (its median line), so that a word hyphenated at
+// a line's end is joined again. A line far from that height (a heading) keeps its own.
+std::map<int, double> LineSizes(const std::vector<TOcrWord> &words)
+{
+    std::map<int, std::pair<int, int>> extents;  // line -> top, bottom
+    std::map<int, int> blockOf;
+    for (const TOcrWord &word : words) {
+        if (word.Line < 0) continue;
+        const auto [at, added] = extents.try_emplace(word.Line, word.Top, word.Bottom);
+        if (!added) at->second = {std::min(at->second.first, word.Top), std::max(at->second.second, word.Bottom)};
+        blockOf.try_emplace(word.Line, word.Block);
+    }
+    std::map<int, double> sizes;
+    std::map<int, std::vector<double>> blocks;  // block -> its lines' heights
+    for (const auto &[line, extent] : extents) {
+        sizes[line] = extent.second - extent.first;
+        if (blockOf[line] >= 0) blocks[blockOf[line]].push_back(sizes[line]);
+    }
+    std::map<int, double> usual;
+    for (auto &[block, heights] : blocks) {
+        std::nth_element(heights.begin(), heights.begin() + heights.size() / 2, heights.end());
+        usual[block] = heights[heights.size() / 2];
+    }
+    for (auto &[line, size] : sizes) {
+        const auto block = usual.find(blockOf[line]);
+        if (block == usual.end()) continue;
+        if (size >= kSamePrintLow * block->second && size <= kSamePrintHigh * block->second) size = block->second;
+    }
+    return sizes;
+}
+
 }  // namespace
 
 std::vector<pdfwriter::TOcrWord> PageWords(const std::vector<TOcrWord> &words, double dpiX, double dpiY,
                                            double left, double top)
 {
     const double sx = 72.0 / (dpiX > 0 ? dpiX : 200), sy = 72.0 / (dpiY > 0 ? dpiY : 200);
-    // One size for the words of a line, the line's height: readers join words into a line only
-    // when their sizes agree, and "tem" beside "Paketverwaltung" would otherwise differ by half.
-    // Lines broken apart come out of order and lose the hyphen join at their ends.
-    std::map<int, std::pair<int, int>> lines;  // line -> top, bottom
-    for (const TOcrWord &word : words) {
-        if (word.Line < 0) continue;
-        const auto [at, added] = lines.try_emplace(word.Line, word.Top, word.Bottom);
-        if (!added) at->second = {std::min(at->second.first, word.Top), std::max(at->second.second, word.Bottom)};
-    }
+    const std::map<int, double> sizes = LineSizes(words);
     std::vector<pdfwriter::TOcrWord> placed;
     placed.reserve(words.size());
     for (const TOcrWord &word : words) {
@@ -106,8 +138,7 @@ std::vector<pdfwriter::TOcrWord> PageWords(const std::vector<TOcrWord> &words, d
         out.Baseline = top + (word.BaselineLeft + word.BaselineRight) / 2 * sy;
         if (out.Baseline > out.Bottom) out.Baseline = out.Bottom;
         if (out.Baseline < out.Top) out.Baseline = out.Bottom;
-        if (const auto line = lines.find(word.Line); line != lines.end())
-            out.FontSize = (line->second.second - line->second.first) * sy;
+        if (const auto line = sizes.find(word.Line); line != sizes.end()) out.FontSize = line->second * sy;
         placed.push_back(std::move(out));
     }
     KeepWordsApart(words, placed);

@@ -1,6 +1,7 @@
 #include "ocr/recognizer.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 
@@ -16,6 +17,10 @@ namespace ocr {
 namespace {
 
 constexpr int kDefaultDpi = 200;
+// Finer pictures are read averaged down to kReadDpi: at 300 dpi the recogniser took many a small
+// "k" for a capital ("Kann"), a letter it reads right in the same picture averaged down.
+constexpr int kFinestReadDpi = 250;
+constexpr int kReadDpi = 200;
 constexpr const char *kDebianTessdata = "/usr/share/tesseract-ocr/5/tessdata";
 
 std::vector<std::string> SplitLanguages(const std::string &languages)
@@ -113,8 +118,18 @@ std::vector<TOcrWord> TRecognizer::Recognize(const platform::Dib &page)
     std::vector<TOcrWord> words;
     if (page.Empty()) return words;
     PixPtr pix = ToPix(page);
+    const int dpi = page.XDpi() > 0 ? page.XDpi() : kDefaultDpi;
+    // Boxes come back in the page's pixels: read pixels times back.
+    double back = 1;
+    if (dpi > kFinestReadDpi) {
+        const float scale = static_cast<float>(kReadDpi) / static_cast<float>(dpi);
+        if (PixPtr smaller(pixScaleAreaMap(pix.get(), scale, scale)); smaller) {
+            back = static_cast<double>(pixGetWidth(pix.get())) / pixGetWidth(smaller.get());
+            pix = std::move(smaller);
+        }
+    }
     api_->SetImage(pix.get());
-    api_->SetSourceResolution(page.XDpi() > 0 ? page.XDpi() : kDefaultDpi);
+    api_->SetSourceResolution(static_cast<int>(std::lround(dpi / back)));
     if (api_->Recognize(nullptr) != 0) {
         api_->Clear();
         return words;
@@ -122,8 +137,9 @@ std::vector<TOcrWord> TRecognizer::Recognize(const platform::Dib &page)
     std::unique_ptr<tesseract::ResultIterator> it(api_->GetIterator());
     constexpr auto kWord = tesseract::RIL_WORD;
     if (it) {
-        int line = -1;
+        int line = -1, block = -1;
         do {
+            if (it->IsAtBeginningOf(tesseract::RIL_BLOCK)) ++block;
             if (it->IsAtBeginningOf(tesseract::RIL_TEXTLINE)) ++line;
             std::unique_ptr<char, TextDeleter> text(it->GetUTF8Text(kWord));
             if (!text || *text == '\0') continue;
@@ -134,13 +150,19 @@ std::vector<TOcrWord> TRecognizer::Recognize(const platform::Dib &page)
             int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
             if (it->Baseline(kWord, &x1, &y1, &x2, &y2) && x2 != x1) {
                 const double slope = static_cast<double>(y2 - y1) / (x2 - x1);
-                word.BaselineLeft = y1 + slope * (word.Left - x1);
-                word.BaselineRight = y1 + slope * (word.Right - x1);
+                word.BaselineLeft = back * (y1 + slope * (word.Left - x1));
+                word.BaselineRight = back * (y1 + slope * (word.Right - x1));
             } else {
-                word.BaselineLeft = word.BaselineRight = word.Bottom;
+                word.BaselineLeft = word.BaselineRight = back * word.Bottom;
             }
+            const auto scaled = [back](int v) { return static_cast<int>(std::lround(back * v)); };
+            word.Left = scaled(word.Left);
+            word.Top = scaled(word.Top);
+            word.Right = scaled(word.Right);
+            word.Bottom = scaled(word.Bottom);
             word.Confidence = it->Confidence(kWord);
             word.Line = std::max(line, 0);
+            word.Block = std::max(block, 0);
             words.push_back(std::move(word));
         } while (it->Next(kWord));
     }

@@ -28,6 +28,7 @@ struct TOcrWord {
     double BaselineLeft = 0, BaselineRight = 0;
     float Confidence = 0;  // 0 to 100
     int Line = -1;         // the text line on the page it stands in, from 0; -1 unknown
+    int Block = -1;        // the block of text (a column, a paragraph's region) it stands in; -1 unknown
 };
 
 // The folder that holds the language data (TESSDATA_PREFIX when set, else Debian's folder).

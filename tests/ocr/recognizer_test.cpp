@@ -51,6 +51,32 @@ TEST(OcrRecognizer, ReadsGermanWordsWithUmlautsAndPlacesThem)
     EXPECT_GT(second->Left, first->Right);
 }
 
+// Pages finer than the recogniser reads best are read averaged down; their words still come back
+// in the page's own pixels, where the page shows them.
+TEST(OcrRecognizer, FinePagesAreReadAndPlacedInTheirOwnPixels)
+{
+    ocr::TRecognizer recognizer;
+    for (const int dpi : {200, 300, 400}) {
+        const QImage picture = ocrtest::TextPage(ocrtest::GermanLines(), 1100 * dpi / 200, 420 * dpi / 200, dpi);
+        const std::vector<ocr::TOcrWord> words = recognizer.Recognize(ocrtest::ToDib(picture, dpi));
+        const std::string text = AllText(words);
+        for (const char *expected : {"Rechnung", "Jürgen", "Schloßstraße", "vierzehn"})
+            EXPECT_NE(text.find(expected), std::string::npos) << dpi << " dpi: " << expected << " in: " << text;
+        // TextPage draws the first line from x = dpi / 4, its baseline at dpi / 4 + 12 pt, the fifth
+        // four line steps (1.5 times the size) lower.
+        const int size = 12 * dpi / 72;
+        const double slack = 0.02 * dpi;
+        const ocr::TOcrWord *first = Find(words, "Rechnung");
+        const ocr::TOcrWord *last = Find(words, "vierzehn");
+        ASSERT_TRUE(first != nullptr && last != nullptr) << dpi << " dpi: " << text;
+        EXPECT_NEAR(first->Left, dpi / 4, slack) << dpi << " dpi";
+        EXPECT_NEAR(first->BaselineLeft, dpi / 4 + size, slack) << dpi << " dpi";
+        EXPECT_NEAR(first->Bottom - first->Top, size, 0.35 * size) << dpi << " dpi";
+        EXPECT_NEAR(last->BaselineRight, dpi / 4 + size + 4 * (size * 3 / 2), slack) << dpi << " dpi";
+        EXPECT_GT(last->Left, first->Right) << dpi << " dpi";
+    }
+}
+
 TEST(OcrRecognizer, EmptyPageHasNoWords)
 {
     ocr::TRecognizer recognizer("eng");

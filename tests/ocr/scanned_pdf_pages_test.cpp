@@ -503,3 +503,77 @@ TEST_F(ScannedPdfPages, WordsWhoseBoxesRunIntoTheNextStayApart)
     ASSERT_FALSE(found.empty()) << bbox;
     EXPECT_NEAR(std::stod(found[1]), 168 * 72.0 / kPageDpi, 0.5);
 }
+
+// The lines of a paragraph differ in height as their letters do (descenders, capitals, neither);
+// readers still take them as one paragraph and join a word hyphenated at a line's end. A heading
+// in the same block keeps its own size.
+TEST_F(ScannedPdfPages, HyphenatedWordsJoinAcrossLinesOfDifferentHeights)
+{
+    if (!testsupport::requireTools({"pdftotext"})) return;
+    constexpr int kPageDpi = 300;
+    // Each block: its lines' words and heights in pixels, and the word a reader should make of them.
+    struct TLine {
+        std::vector<std::string> words;
+        int height;
+    };
+    struct TCase {
+        const char *what;
+        std::vector<TLine> lines;
+        const char *joined;
+    };
+    const std::vector<TCase> cases = {
+        {"without descenders, then with",
+         {{{"können", "die", "Anmeldeinformationen", "für", "das", "Verweisziel", "bereit-"}, 32},
+          {{"gestellt", "werden,", "wenn", "die", "Datei", "angibt."}, 40}},
+         "bereitgestellt"},
+        {"with descenders, then without",
+         {{{"Eigentümer,", "Gruppe,", "Zu-"}, 40}, {{"griffsrechte", "und", "Änderungszeit", "bleiben."}, 32}},
+         "Zugriffsrechte"},
+        {"only small letters after a full line",
+         {{{"Dies", "vergibt", "allen", "Versionen", "eine", "Pri-"}, 40}, {{"orität", "zu."}, 28}},
+         "Priorität"},
+        {"a heading above",
+         {{{"BESCHREIBUNG"}, 72},
+          {{"Die", "Einstellungsdatei", "erlaubt", "Platzhalter-"}, 32},
+          {{"angaben", "für", "Pakete", "und", "Distributionen."}, 40}},
+         "Platzhalterangaben"},
+    };
+    ocr::TOcrPage page;
+    QImage white(2400, 1800, QImage::Format_Grayscale8);
+    white.fill(255);
+    page.Image = ocrtest::ToDib(white, kPageDpi);
+    page.Recognised = true;
+    int line = 0, top = 100;
+    for (std::size_t block = 0; block < cases.size(); ++block, top += 120)
+        for (const TLine &l : cases[block].lines) {
+            int left = 150;
+            for (const std::string &text : l.words) {
+                ocr::TOcrWord word;
+                word.Text = text;
+                word.Left = left;
+                word.Right = left + 24 * static_cast<int>(QString::fromStdString(text).size());
+                left = word.Right + 20;
+                word.Bottom = top + 60;
+                word.Top = word.Bottom - l.height;
+                word.BaselineLeft = word.BaselineRight = top + 50;
+                word.Line = line;
+                word.Block = static_cast<int>(block);
+                page.Words.push_back(word);
+            }
+            ++line;
+            top += 60;
+        }
+    const fs::path pdf = dir / "hyphens.pdf";
+    testsupport::writeFile(pdf, ocr::ScannedPdf({page}, false));
+    const std::string text = Text(pdf);
+    for (const TCase &c : cases) EXPECT_NE(text.find(c.joined), std::string::npos) << c.what << ": " << text;
+    // The heading stands as high as recognition saw it, twice a line of the paragraph under it.
+    const std::string bbox = Text(pdf, "-bbox");
+    const auto heightOf = [&](const std::string &word) {
+        std::smatch m;
+        if (!std::regex_search(bbox, m, std::regex("yMin=\"([0-9.]+)\"[^>]*yMax=\"([0-9.]+)\">" + word + "<")))
+            return -1.0;
+        return std::stod(m[2]) - std::stod(m[1]);
+    };
+    EXPECT_GT(heightOf("BESCHREIBUNG"), 1.6 * heightOf("Einstellungsdatei")) << bbox;
+}
