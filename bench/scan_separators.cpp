@@ -6,7 +6,7 @@
 // a feeder's (grey noise, specks, a slant of up to 2 degrees that changes from page to page); a poor
 // copy's (more of both, up to 3 degrees). A batch is right when every document has exactly its
 // pages and its name. Pages the barcode reader failed on (it aborted or hung in its child process)
-// are listed with what it takes to make them again.
+// and sheets it did not find are listed with what it takes to make them again.
 //   scan_separators [--batches N] [--jobs J] [--row TEXT]
 //   (N batches per row, default 10; J rows at a time; only the rows whose name holds TEXT)
 #include "command_line.h"
@@ -38,7 +38,8 @@ constexpr const char *kUsage =
     "  Separator sheets in made feeder batches: per kind of sheet, resolution (200, 300 dpi) and noise\n"
     "  (none, feeder, poor copy) the batches split right, and the time per page to look for a sheet.\n"
     "  N batches per row (default 10), J rows at a time (default 1); with --row only the rows whose\n"
-    "  name (as \"200 dpi QR poor copy\") holds TEXT. Pages the barcode reader failed on are listed.\n";
+    "  name (as \"200 dpi QR poor copy\") holds TEXT. Pages the barcode reader failed on and sheets\n"
+    "  not found are listed.\n";
 
 enum TSheetKind { kPatchStanding, kPatchLying, kPatchUpsideDown, kCode128, kQr, kMixed };
 constexpr const char *kKindNames[] = {"patch T standing", "patch T lying", "patch T upside down", "Code 128", "QR",
@@ -55,6 +56,7 @@ struct TBatch {
     std::vector<std::vector<int>> Documents;  // content page numbers per document
     std::vector<std::string> Names;
     std::vector<std::string> Made;  // per page: how to make it again
+    std::vector<bool> Sheets;       // per page: a separator sheet
 };
 
 QImage Sheet(int dpi, int kind, const std::string &text)
@@ -85,16 +87,19 @@ TBatch MakeBatch(int dpi, int sheetKind, const TNoiseLevel &noiseLevel, std::mt1
                 const int first = sheetKind == kMixed ? kPatchStanding : kind;
                 batch.Pages.push_back(Sheet(dpi, first, "Vorblatt"));
                 batch.Made.push_back(std::string(kKindNames[first]) + " \"Vorblatt\"");
+                batch.Sheets.push_back(true);
             }
             if (barcode) name = "Dokument " + std::to_string(number) + "-" + std::to_string(d);
             batch.Pages.push_back(Sheet(dpi, kind, name));
             batch.Made.push_back(std::string(kKindNames[kind]) + " \"" + name + "\"");
+            batch.Sheets.push_back(true);
         }
         batch.Names.push_back(name);
         batch.Documents.emplace_back();
         for (int p = pagesOf(random); p > 0; --p) {
             batch.Documents.back().push_back(page);
             batch.Made.push_back("content page " + std::to_string(page % 6));
+            batch.Sheets.push_back(false);
             batch.Pages.push_back(scan_test::ContentPage(dpi, page++ % 6));
         }
     }
@@ -134,10 +139,12 @@ bool SplitRight(const TBatch &batch, int dpi, double &seconds, std::vector<std::
     for (std::size_t i = 0; i < batch.Pages.size(); ++i) {
         if (scan::HasPatchCodeT(batch.Pages[i], dpi)) continue;
         scan::TIsolatedEnd end = scan::TIsolatedEnd::Read;
-        scan::ReadBarcode(batch.Pages[i], &end);
+        const bool found = scan::ReadBarcode(batch.Pages[i], &end).has_value();
         if (end == scan::TIsolatedEnd::Died || end == scan::TIsolatedEnd::TimedOut)
             failed.push_back("page " + std::to_string(i) + (end == scan::TIsolatedEnd::Died ? " (died): " : " (hung): ") +
                              batch.Made[i]);
+        else if (batch.Sheets[i] && !found)
+            failed.push_back("page " + std::to_string(i) + " (sheet not found): " + batch.Made[i]);
     }
     seconds += std::chrono::duration<double>(Clock::now() - start).count();
     scan::TImageReader reader(scan::soJpeg);
@@ -201,7 +208,7 @@ int main(int argc, char **argv)
                     row.Dpi, kKindNames[row.Kind], kNoiseLevels[row.Noise].Name, row.Right, row.Batches,
                     100.0 * row.Right / row.Batches, row.Pages, 1000 * row.Seconds / row.Pages);
         for (const std::string &w : row.Wrong) std::printf("    %s\n", w.c_str());
-        for (const std::string &f : row.Failed) std::printf("    reader failed on %s\n", f.c_str());
+        for (const std::string &f : row.Failed) std::printf("    %s\n", f.c_str());
         std::fflush(stdout);
         rows.push_back(std::move(row));
     };

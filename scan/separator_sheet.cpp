@@ -1,10 +1,10 @@
 #include "scan/separator_sheet.h"
 
-#include <algorithm>
 
 #define ZX_USE_UTF8 1
 #include <ZXing/ReadBarcode.h>
 
+#include "scan/barcode_pictures.h"
 #include "scan/patch_code.h"
 
 namespace scan {
@@ -15,28 +15,31 @@ namespace {
 // caught in a loop on hostile pixels reaches it.
 constexpr std::chrono::seconds kReadLimit{20};
 
-// A scanner's specks (single pixels far darker or lighter than all around them) brought back into
-// the range of their eight neighbours: one speck on a matrix code's finder pattern hides the whole
-// code from the reader. Anything two pixels wide keeps its pixels, so a bar of a linear code at
-// 200 dpi (two pixels) stays as it is.
-QImage Despeckled(const QImage &grey)
+// Background noise from which a page is read as a noisy one: between a sensor's grain and a
+// feeder's noise.
+constexpr double kNoisyPage = 4.0;
+
+enum TCodes { kEveryCode, kLinearCodes };
+
+// The text of the first code of the kinds asked for on an 8-bit grey picture. The library's checks
+// abort on some very noisy pages (a distribution's build keeps its asserts): each read runs in a
+// child, so such a page is a page without a barcode and never the end of a scan run.
+std::optional<std::string> Read(const QImage &grey, TCodes codes, TIsolatedEnd *end)
 {
-    QImage out = grey.copy();
-    for (int y = 1; y + 1 < grey.height(); ++y) {
-        const uchar *rows[3] = {grey.constScanLine(y - 1), grey.constScanLine(y), grey.constScanLine(y + 1)};
-        uchar *row = out.scanLine(y);
-        for (int x = 1; x + 1 < grey.width(); ++x) {
-            int low = 255, high = 0;
-            for (const uchar *r : rows)
-                for (int dx = -1; dx <= 1; ++dx) {
-                    if (r == rows[1] && dx == 0) continue;
-                    low = std::min<int>(low, r[x + dx]);
-                    high = std::max<int>(high, r[x + dx]);
-                }
-            row[x] = static_cast<uchar>(std::clamp<int>(rows[1][x], low, high));
-        }
-    }
-    return out;
+    const ZXing::ImageView view(grey.constBits(), grey.width(), grey.height(), ZXing::ImageFormat::Lum,
+                                static_cast<int>(grey.bytesPerLine()));
+    return ReadIsolated(
+        [&view, codes]() -> std::optional<std::string> {
+            ZXing::DecodeHints hints;
+            hints.setTryHarder(true);
+            // Rows of a linear code are made standing, and read both ways without turning.
+            hints.setTryRotate(codes == kEveryCode);
+            if (codes == kLinearCodes) hints.setFormats(ZXing::BarcodeFormat::LinearCodes);
+            const ZXing::Result result = ZXing::ReadBarcode(view, hints);
+            if (!result.isValid()) return std::nullopt;
+            return result.text();
+        },
+        kReadLimit, end);
 }
 
 }  // namespace
@@ -45,21 +48,21 @@ std::optional<std::string> ReadBarcode(const QImage &page, TIsolatedEnd *end)
 {
     if (end) *end = TIsolatedEnd::NotStarted;
     if (page.isNull()) return std::nullopt;
-    const QImage grey = Despeckled(page.convertToFormat(QImage::Format_Grayscale8));
-    const ZXing::ImageView view(grey.constBits(), grey.width(), grey.height(), ZXing::ImageFormat::Lum,
-                                static_cast<int>(grey.bytesPerLine()));
-    // The library's checks abort on some very noisy pages (a distribution's build keeps its asserts):
-    // read in a child, so such a page is a page without a barcode and never the end of a scan run.
-    return ReadIsolated(
-        [&view]() -> std::optional<std::string> {
-            ZXing::DecodeHints hints;
-            hints.setTryHarder(true);
-            hints.setTryRotate(true);
-            const ZXing::Result result = ZXing::ReadBarcode(view, hints);
-            if (!result.isValid()) return std::nullopt;
-            return result.text();
-        },
-        kReadLimit, end);
+    const QImage grey = page.convertToFormat(QImage::Format_Grayscale8);
+    // A clean page is read once, with only its specks taken out, so that a code whose modules are
+    // one pixel wide survives. A noisy page is read after the median, which its matrix codes need,
+    // and, where that finds nothing, as rows along a linear code's bars, standing and lying.
+    if (BackgroundNoise(grey) < kNoisyPage) return Read(Despeckled(grey), kEveryCode, end);
+    TIsolatedEnd worst = TIsolatedEnd::Read;
+    std::optional<std::string> text = Read(Median3(grey), kEveryCode, end);
+    for (const bool lying : {false, true}) {
+        if (end && *end != TIsolatedEnd::Read) worst = *end;
+        if (text) break;
+        text = Read(LinearCodeRows(grey, lying), kLinearCodes, end);
+    }
+    // A read that failed is told, even when another found nothing after it.
+    if (end && worst != TIsolatedEnd::Read) *end = worst;
+    return text;
 }
 
 TSeparatorSheet FindSeparatorSheet(const QImage &page, int dpi, TSeparatorKinds kinds)

@@ -33,6 +33,8 @@ struct TScanNoise {
 };
 QImage WithNoise(const QImage &page, const TScanNoise &noise, unsigned seed);
 inline constexpr TScanNoise kFeederNoise{18, 0.004, 1.5};
+// A poor copy fed at a slant: strong grey noise and many specks.
+inline constexpr TScanNoise kPoorCopyNoise{40, 0.02, -2.5};
 
 // The page as the source hands it over: a packed true-colour DIB with its resolution.
 std::vector<std::uint8_t> PackedPage(const QImage &page, int dpi);

@@ -73,16 +73,29 @@ TEST(SeparatorSheet, BarcodeTextReadAndOnlyTheKindsAskedFor)
         int dpi;
         const char *text;
         const char *format;
+        TScanNoise noise;
+        unsigned seed = 7;
+        int turn = 0;  // the sheet fed turned by this many degrees
     } cases[] = {
-        {200, "Rechnung 2026-17", "Code128"},
-        {300, "Rechnung 2026-17", "Code128"},
-        {200, "Vertrag Müller", "QRCode"},
-        {300, "../../etc/passwd", "QRCode"},
+        {200, "Rechnung 2026-17", "Code128", kFeederNoise},
+        {300, "Rechnung 2026-17", "Code128", kFeederNoise},
+        {200, "Vertrag Müller", "QRCode", kFeederNoise},
+        {300, "../../etc/passwd", "QRCode", kFeederNoise},
+        // A poor copy's noise breaks the bars into runs no reader decodes as they stand.
+        {200, "Rechnung 2026-18", "Code128", kPoorCopyNoise},
+        {300, "Rechnung 2026-19", "Code128", kPoorCopyNoise},
+        {200, "Vertrag Schröder", "QRCode", kPoorCopyNoise},
+        {300, "Vertrag Weiß", "QRCode", kPoorCopyNoise},
+        // Fed all but straight, the bars' edges fall between two pixels the whole code's height: a
+        // median alone makes two-pixel bars one or three pixels wide.
+        {200, "Dokument 2-1", "Code128", {40, 0.02, -0.025982892086757747}, 4091476012u},
+        {200, "Dokument 2-1", "Code128", {40, 0.02, -0.025982892086757747}, 4091476012u, 90},
+        {200, "Dokument 2-1", "Code128", {40, 0.02, -0.025982892086757747}, 4091476012u, 180},
     };
     for (const Case &c : cases) {
-        const QImage sheet = WithNoise(BarcodeSheet(c.dpi, c.text, c.format), kFeederNoise, 7);
+        const QImage sheet = WithNoise(Turned(BarcodeSheet(c.dpi, c.text, c.format), c.turn), c.noise, c.seed);
         const scan::TSeparatorSheet found = scan::FindSeparatorSheet(sheet, c.dpi, scan::skBarcode | scan::skPatchT);
-        EXPECT_TRUE(found.Found) << c.text << " at " << c.dpi;
+        EXPECT_TRUE(found.Found) << c.text << " at " << c.dpi << " with noise " << c.noise.Sigma << ", turned " << c.turn;
         EXPECT_EQ(found.Text, c.text) << c.format << " at " << c.dpi;
         EXPECT_FALSE(scan::FindSeparatorSheet(sheet, c.dpi, scan::skPatchT).Found) << c.text;
     }
@@ -91,8 +104,9 @@ TEST(SeparatorSheet, BarcodeTextReadAndOnlyTheKindsAskedFor)
     const scan::TSeparatorSheet t = scan::FindSeparatorSheet(patch, 300, scan::skPatchT);
     EXPECT_TRUE(t.Found);
     EXPECT_EQ(t.Text, "");
-    EXPECT_FALSE(scan::FindSeparatorSheet(WithNoise(ContentPage(200, 1), kFeederNoise, 9), 200,
-                                          scan::skBarcode | scan::skPatchT).Found);
+    for (const TScanNoise &noise : {kFeederNoise, kPoorCopyNoise})
+        EXPECT_FALSE(scan::FindSeparatorSheet(WithNoise(ContentPage(200, 1), noise, 9), 200,
+                                              scan::skBarcode | scan::skPatchT).Found) << noise.Sigma;
     EXPECT_FALSE(scan::ReadBarcode(QImage()).has_value());
 }
 
