@@ -1,5 +1,7 @@
 #include "scan/separator_sheet.h"
 
+#include <utility>
+#include <vector>
 
 #define ZX_USE_UTF8 1
 #include <ZXing/ReadBarcode.h>
@@ -21,23 +23,39 @@ constexpr double kNoisyPage = 4.0;
 
 enum TCodes { kEveryCode, kLinearCodes };
 
-// The text of the first code of the kinds asked for on an 8-bit grey picture. The library's checks
-// abort on some very noisy pages (a distribution's build keeps its asserts): each read runs in a
-// child, so such a page is a page without a barcode and never the end of a scan run.
-std::optional<std::string> Read(const QImage &grey, TCodes codes, TIsolatedEnd *end)
+struct TPicture {
+    const QImage *Grey;  // 8-bit grey
+    TCodes Codes;
+};
+
+std::optional<std::string> ReadOne(const ZXing::ImageView &view, TCodes codes)
 {
-    const ZXing::ImageView view(grey.constBits(), grey.width(), grey.height(), ZXing::ImageFormat::Lum,
-                                static_cast<int>(grey.bytesPerLine()));
+    ZXing::DecodeHints hints;
+    hints.setTryHarder(true);
+    // Rows of a linear code are made standing, and read both ways without turning.
+    hints.setTryRotate(codes == kEveryCode);
+    if (codes == kLinearCodes) hints.setFormats(ZXing::BarcodeFormat::LinearCodes);
+    const ZXing::Result result = ZXing::ReadBarcode(view, hints);
+    if (!result.isValid()) return std::nullopt;
+    return result.text();
+}
+
+// The text of the first code found on the pictures, read in turn. The library's checks abort on
+// some very noisy pages (a distribution's build keeps its asserts): the reads run in a child, so
+// such a page is a page without a barcode and never the end of a scan run. One child for all of a
+// page's reads: forking a large program costs more than a read.
+std::optional<std::string> ReadInTurn(const std::vector<TPicture> &pictures, TIsolatedEnd *end)
+{
+    std::vector<std::pair<ZXing::ImageView, TCodes>> views;
+    for (const TPicture &p : pictures)
+        views.emplace_back(ZXing::ImageView(p.Grey->constBits(), p.Grey->width(), p.Grey->height(),
+                                            ZXing::ImageFormat::Lum, static_cast<int>(p.Grey->bytesPerLine())),
+                           p.Codes);
     return ReadIsolated(
-        [&view, codes]() -> std::optional<std::string> {
-            ZXing::DecodeHints hints;
-            hints.setTryHarder(true);
-            // Rows of a linear code are made standing, and read both ways without turning.
-            hints.setTryRotate(codes == kEveryCode);
-            if (codes == kLinearCodes) hints.setFormats(ZXing::BarcodeFormat::LinearCodes);
-            const ZXing::Result result = ZXing::ReadBarcode(view, hints);
-            if (!result.isValid()) return std::nullopt;
-            return result.text();
+        [&views]() -> std::optional<std::string> {
+            for (const auto &[view, codes] : views)
+                if (std::optional<std::string> text = ReadOne(view, codes)) return text;
+            return std::nullopt;
         },
         kReadLimit, end);
 }
@@ -52,16 +70,18 @@ std::optional<std::string> ReadBarcode(const QImage &page, TIsolatedEnd *end)
     // A clean page is read once, with only its specks taken out, so that a code whose modules are
     // one pixel wide survives. A noisy page is read after the median, which its matrix codes need,
     // and, where that finds nothing, as rows along a linear code's bars, standing and lying.
-    if (BackgroundNoise(grey) < kNoisyPage) return Read(Despeckled(grey), kEveryCode, end);
-    TIsolatedEnd worst = TIsolatedEnd::Read;
-    std::optional<std::string> text = Read(Median3(grey), kEveryCode, end);
-    for (const bool lying : {false, true}) {
-        if (end && *end != TIsolatedEnd::Read) worst = *end;
-        if (text) break;
-        text = Read(LinearCodeRows(grey, lying), kLinearCodes, end);
+    if (BackgroundNoise(grey) < kNoisyPage) {
+        const QImage despeckled = Despeckled(grey);
+        return ReadInTurn({{&despeckled, kEveryCode}}, end);
     }
-    // A read that failed is told, even when another found nothing after it.
-    if (end && worst != TIsolatedEnd::Read) *end = worst;
+    const QImage median = Median3(grey), standing = LinearCodeRows(grey, false), lying = LinearCodeRows(grey, true);
+    TIsolatedEnd first = TIsolatedEnd::NotStarted;
+    std::optional<std::string> text =
+        ReadInTurn({{&median, kEveryCode}, {&standing, kLinearCodes}, {&lying, kLinearCodes}}, &first);
+    // Where the reader aborted (its matrix code detector does on some noisy pages), the linear
+    // codes' rows get a child of their own; a read that failed is told all the same.
+    if (first == TIsolatedEnd::Died) text = ReadInTurn({{&standing, kLinearCodes}, {&lying, kLinearCodes}}, nullptr);
+    if (end) *end = first;
     return text;
 }
 
