@@ -39,7 +39,15 @@ bool WriteAll(int fd, const char *data, std::size_t size)
     ::syscall(SYS_close_range, static_cast<unsigned>(out + 1), ~0u, 0u);
     const rlimit noCore{0, 0};
     ::setrlimit(RLIMIT_CORE, &noCore);  // an abort here is expected; a core file per page is not
-    const std::optional<std::string> text = read();
+    // Nothing may leave this function but _exit: an exception unwinding into the caller's frames
+    // would run the parent's destructors here (removing its scan's scratch folder) and go on with
+    // the parent's work in a second process.
+    std::optional<std::string> text;
+    try {
+        text = read();
+    } catch (...) {
+        ::_exit(1);
+    }
     const bool written = text ? WriteAll(out, "1", 1) && WriteAll(out, text->data(), text->size()) : WriteAll(out, "0", 1);
     ::_exit(written ? 0 : 1);
 }

@@ -4,6 +4,8 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <filesystem>
+#include <stdexcept>
 #include <unistd.h>
 
 #include "scan/isolated_read.h"
@@ -46,6 +48,31 @@ TEST(IsolatedRead, AnswersComeBackAndFailuresGiveNothing)
         if (got && c.expected) EXPECT_TRUE(*got == *c.expected) << c.name << ": " << got->size() << " bytes";
         EXPECT_EQ(end, c.end) << c.name;
     }
+}
+
+// A read that throws ends its child like a crash: the exception never unwinds through the
+// caller's frames in the child, where their destructors would undo the parent's work (a scan's
+// scratch folder removed under the running scan) and the child would go on as a second program.
+TEST(IsolatedRead, AReadThatThrowsLeavesTheCallersObjectsAlone)
+{
+    char pattern[] = "/tmp/isolated-read-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    const std::filesystem::path folder = pattern;
+    struct TScratch {
+        std::filesystem::path Folder;
+        ~TScratch() { std::filesystem::remove_all(Folder); }
+    };
+    TIsolatedEnd end = TIsolatedEnd::NotStarted;
+    {
+        const TScratch scratch{folder};
+        const std::optional<std::string> got = scan::ReadIsolated(
+            []() -> std::optional<std::string> { throw std::runtime_error("the reader gave up"); },
+            std::chrono::seconds(60), &end);
+        EXPECT_FALSE(got.has_value());
+        EXPECT_EQ(end, TIsolatedEnd::Died);
+        EXPECT_TRUE(std::filesystem::is_directory(folder)) << "the child ran the caller's destructors";
+    }
+    EXPECT_FALSE(std::filesystem::exists(folder));
 }
 
 }  // namespace
