@@ -244,7 +244,10 @@ int thumbnailScreens(const fs::path &socket, pid_t pid, const std::vector<fs::pa
             request.CurrentPage = 1;
             request.TempFileName = (out / ("t" + std::to_string(r) + "-" + std::to_string(i) + ".png")).string();
             foundation::TStreamStorage values = request.Write();
-            foundation::DocumentRequest{foundation::DocumentRequestKind::Thumbnail, 0, 0, size}.AddTo(values);
+            foundation::DocumentRequest thumbnail;
+            thumbnail.kind = foundation::DocumentRequestKind::Thumbnail;
+            thumbnail.thumbnailSize = size;
+            thumbnail.AddTo(values);
             if (exchange(socket, values))
                 waiting.push_back(request.TempFileName);
             else

@@ -13,8 +13,8 @@ namespace signature {
 
 namespace {
 
-// Extended key usages that allow signing documents: e-mail protection, any usage, document
-// signing (RFC 9336), Microsoft's and Adobe's document signing.
+// Extended key usages that allow signing documents: e-mail protection, any usage, and the
+// document-signing usages (RFC 9336 and the two older private ones).
 const std::set<std::string> kSigningUsages = {"1.3.6.1.5.5.7.3.4", "2.5.29.37.0", "1.3.6.1.5.5.7.3.36",
                                               "1.3.6.1.4.1.311.10.3.12", "1.2.840.113583.1.1.5"};
 const std::string kTimestamping = "1.3.6.1.5.5.7.3.8";

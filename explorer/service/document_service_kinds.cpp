@@ -24,7 +24,12 @@ foundation::TStreamStorage StartValues(const TDocumentAsk &ask, const std::strin
     start.TempFileName = replyFile;
     start.Password = ask.Password;
     foundation::TStreamStorage values = start.Write();
-    foundation::DocumentRequest{ask.Kind, ask.LastPage, ask.Attachment, ask.ThumbnailSize, ask.TrustFolder, ask.FormSave}
+    foundation::DocumentRequest{.kind = ask.Kind,
+                                 .lastPage = ask.LastPage,
+                                 .attachment = ask.Attachment,
+                                 .thumbnailSize = ask.ThumbnailSize,
+                                 .trustFolder = ask.TrustFolder,
+                                 .formSave = ask.FormSave}
         .AddTo(values);
     return values;
 }

@@ -69,7 +69,7 @@ def read_afm(path):
 
 
 def read_glyph_list(path):
-    """(name, first Unicode value) pairs of the Adobe Glyph List, in file order."""
+    """(name, first Unicode value) pairs of the standard glyph list (glyphlist.txt), in file order."""
     entries = []
     with open(path, encoding="ascii") as f:
         for line in f:

@@ -32,7 +32,7 @@ void GlyphNamesToCharMap(const TGlyphNames &names, TGlyphNames &chars);
 void GetStandardFontWidths(int font, const TGlyphNames &names, TGlyphWidths &widths);
 // Position 1 to 229 of a name among the standard Latin glyph names, 0 when it is not there.
 int IndexOfStandardGlyphName(std::string_view name);
-// The Unicode value of a glyph name (Adobe Glyph List, then "uniXXXX" and "uXXXX[XX]"), 0 when unknown.
+// The Unicode value of a glyph name (the standard glyph list, then "uniXXXX" and "uXXXX[XX]"), 0 when unknown.
 std::uint32_t GlyphNameToUnicode(std::string_view name);
 // The dingbats TrueType font (ZapfDingbats glyphs), the same bytes on every call.
 const std::string &GetDingbatsFontData();

@@ -13,7 +13,7 @@ namespace pdf {
 struct TJPEGPixels {
     int width = 0, height = 0;
     int components = 0;   // 1 gray, 3 RGB, 4 CMYK (as stored, no inversion)
-    bool adobe = false;   // an Adobe marker: CMYK values are stored inverted
+    bool adobe = false;   // an APP14 colour-transform marker: CMYK values are stored inverted
     std::string samples;  // width × height × components bytes, rows top-down
 };
 
@@ -36,7 +36,7 @@ struct TJPEGHeader {
     int width = 0, height = 0;
     int components = 0;      // 1 gray, 3 RGB, 4 CMYK
     bool grayscale = false;  // stored as one gray component
-    bool adobe = false;      // an Adobe marker: CMYK values are stored inverted
+    bool adobe = false;      // an APP14 colour-transform marker: CMYK values are stored inverted
 };
 
 // Size and colour space from the header; false when there is no readable header.

@@ -43,7 +43,7 @@ public:
     // publishing programs store them) and decodes again.
     void DecodePlainCMYK();
     bool GetGrayscale() const;
-    // Whether the held file stores four (CMYK) components, and whether its Adobe marker says they
+    // Whether the held file stores four (CMYK) components, and whether its APP14 marker says they
     // are stored inverted.
     bool GetCMYK() const;
     bool GetCMYKInverted() const;

@@ -55,7 +55,7 @@ private:
     int bits_ = 8;
     bool grey_ = false;
     bool cmyk_ = false;          // a JPEG file of four components, kept as it is
-    bool cmykInverted_ = false;  // ... whose Adobe marker says the values are stored inverted
+    bool cmykInverted_ = false;  // ... whose APP14 marker says the values are stored inverted
     bool written_ = false;
     bool isMask_ = false;
     int maskIndex_ = -1;

@@ -105,7 +105,7 @@ TEST(DocumentProtocol, WordsTextJoinsWordsWithBlanksAndLinesWithBreaks) {
 
 TEST(DocumentProtocol, AKindTravelsBesideAPageRequestAndUnknownKindsReadAsNone) {
     TStreamStorage values;
-    DocumentRequest{DocumentRequestKind::Words, 7, 0}.AddTo(values);
+    DocumentRequest{.kind = DocumentRequestKind::Words, .lastPage = 7}.AddTo(values);
     const auto back = DocumentRequest::Read(values);
     ASSERT_TRUE(back);
     EXPECT_EQ(back->kind, DocumentRequestKind::Words);
@@ -122,13 +122,13 @@ TEST(DocumentProtocol, AKindTravelsBesideAPageRequestAndUnknownKindsReadAsNone) 
 // The user's trust folder travels with a signatures request alone; any name a path may have.
 TEST(DocumentProtocol, ASignaturesRequestCarriesTheTrustFolder) {
     TStreamStorage values;
-    DocumentRequest{DocumentRequestKind::Signatures, 0, 0, 0, "/home/anna/Vertrauensanker für Ämter"}.AddTo(values);
+    DocumentRequest{.kind = DocumentRequestKind::Signatures, .trustFolder = "/home/anna/Vertrauensanker für Ämter"}.AddTo(values);
     const auto back = DocumentRequest::Read(values);
     ASSERT_TRUE(back);
     EXPECT_EQ(back->kind, DocumentRequestKind::Signatures);
     EXPECT_EQ(back->trustFolder, "/home/anna/Vertrauensanker für Ämter");
     TStreamStorage words;
-    DocumentRequest{DocumentRequestKind::Words, 1, 0, 0, "/ignored"}.AddTo(words);
+    DocumentRequest{.kind = DocumentRequestKind::Words, .lastPage = 1, .trustFolder = "/ignored"}.AddTo(words);
     EXPECT_EQ(DocumentRequest::Read(words)->trustFolder, "");
 }
 
@@ -140,7 +140,7 @@ TEST(DocumentProtocol, AThumbnailCarriesItsSizeWithinBounds) {
                  {0, false},  {MinThumbnailSize - 1, false}, {MaxThumbnailSize + 1, false}, {-256, false}};
     for (const auto &c : cases) {
         TStreamStorage values;
-        DocumentRequest{DocumentRequestKind::Thumbnail, 0, 0, c.size}.AddTo(values);
+        DocumentRequest{.kind = DocumentRequestKind::Thumbnail, .thumbnailSize = c.size}.AddTo(values);
         const auto back = DocumentRequest::Read(values);
         ASSERT_EQ(back.has_value(), c.read) << c.size;
         if (back) {

@@ -138,7 +138,7 @@ protected:
 
 TEST_F(DocumentRequestsTest, WordsComeInReadingOrderWithTheirBoxesInPoints) {
     const std::string temp = cache + "/words";
-    const TStreamStorage reply = ask(temp, {DocumentRequestKind::Words, 3, 0});
+    const TStreamStorage reply = ask(temp, {.kind = DocumentRequestKind::Words, .lastPage = 3});
     ASSERT_EQ(reply.ReadString(rv::TempFileName), temp) << reply.ReadString(rv::Error);
     const auto pages = foundation::ReadPageWords(testsupport::readFile(temp));
     ASSERT_TRUE(pages);
@@ -170,7 +170,7 @@ TEST_F(DocumentRequestsTest, WordsComeInReadingOrderWithTheirBoxesInPoints) {
 
 TEST_F(DocumentRequestsTest, LinksGiveTheirRectanglesAndResolvedTargets) {
     const std::string temp = cache + "/links";
-    const TStreamStorage reply = ask(temp, {DocumentRequestKind::Links, 0, 0});
+    const TStreamStorage reply = ask(temp, {.kind = DocumentRequestKind::Links});
     ASSERT_EQ(reply.ReadString(rv::TempFileName), temp) << reply.ReadString(rv::Error);
     const auto links = foundation::ReadPageLinks(testsupport::readFile(temp));
     ASSERT_TRUE(links);
@@ -197,7 +197,7 @@ TEST_F(DocumentRequestsTest, LinksGiveTheirRectanglesAndResolvedTargets) {
 
 TEST_F(DocumentRequestsTest, AttachmentsAreListedAndTheirBytesMatchQpdf) {
     const std::string list = cache + "/list";
-    TStreamStorage reply = ask(list, {DocumentRequestKind::Attachments, 0, 0});
+    TStreamStorage reply = ask(list, {.kind = DocumentRequestKind::Attachments});
     ASSERT_EQ(reply.ReadString(rv::TempFileName), list) << reply.ReadString(rv::Error);
     const auto attachments = foundation::ReadAttachmentList(testsupport::readFile(list));
     ASSERT_TRUE(attachments);
@@ -207,7 +207,7 @@ TEST_F(DocumentRequestsTest, AttachmentsAreListedAndTheirBytesMatchQpdf) {
                                           "Rechnung"}));
 
     const std::string bytes = cache + "/att0";
-    reply = ask(bytes, {DocumentRequestKind::AttachmentBytes, 0, 0});
+    reply = ask(bytes, {.kind = DocumentRequestKind::AttachmentBytes});
     ASSERT_EQ(reply.ReadString(rv::TempFileName), bytes) << reply.ReadString(rv::Error);
     EXPECT_EQ(testsupport::readFile(bytes), kInvoiceXml);
     if (testsupport::requireTools({"qpdf"})) {
@@ -219,7 +219,7 @@ TEST_F(DocumentRequestsTest, AttachmentsAreListedAndTheirBytesMatchQpdf) {
     }
     // An index past the list fails with its reason.
     const std::string missing = cache + "/att1";
-    reply = ask(missing, {DocumentRequestKind::AttachmentBytes, 0, 1});
+    reply = ask(missing, {.kind = DocumentRequestKind::AttachmentBytes, .attachment = 1});
     EXPECT_EQ(reply.ReadString(rv::TempFileName), "");
     EXPECT_NE(reply.ReadString(rv::Error), "");
     EXPECT_FALSE(std::filesystem::exists(missing));
@@ -236,7 +236,7 @@ TEST_F(DocumentRequestsTest, AnInvoiceOurWriterEmbeddedComesBackByteForByte) {
     pdf = writer.UsedFileName();
 
     const std::string list = cache + "/list";
-    TStreamStorage reply = ask(list, {DocumentRequestKind::Attachments, 0, 0});
+    TStreamStorage reply = ask(list, {.kind = DocumentRequestKind::Attachments});
     ASSERT_EQ(reply.ReadString(rv::TempFileName), list) << reply.ReadString(rv::Error);
     const auto attachments = foundation::ReadAttachmentList(testsupport::readFile(list));
     ASSERT_TRUE(attachments);
@@ -245,7 +245,7 @@ TEST_F(DocumentRequestsTest, AnInvoiceOurWriterEmbeddedComesBackByteForByte) {
     EXPECT_EQ((*attachments)[0].size, static_cast<std::int64_t>(kInvoiceXml.size()));
 
     const std::string bytes = cache + "/att0";
-    reply = ask(bytes, {DocumentRequestKind::AttachmentBytes, 0, 0});
+    reply = ask(bytes, {.kind = DocumentRequestKind::AttachmentBytes});
     ASSERT_EQ(reply.ReadString(rv::TempFileName), bytes) << reply.ReadString(rv::Error);
     EXPECT_EQ(testsupport::readFile(bytes), kInvoiceXml);
     if (testsupport::requireTools({"qpdf"})) {
@@ -266,12 +266,12 @@ TEST_F(DocumentRequestsTest, AnEncryptedFileAnswersWithThePasswordTheRequestCarr
               0);
     pdf = encrypted;
     const std::string refused = cache + "/refused";
-    const TStreamStorage without = ask(refused, {DocumentRequestKind::Attachments, 0, 0});
+    const TStreamStorage without = ask(refused, {.kind = DocumentRequestKind::Attachments});
     EXPECT_EQ(without.ReadString(rv::TempFileName), "");
     EXPECT_EQ(foundation::RenderFailureOf(without), foundation::RenderFailure::PasswordNeeded);
 
     const std::string opened = cache + "/opened";
-    ASSERT_EQ(ask(opened, {DocumentRequestKind::Words, 1, 0}, 1, "geheim").ReadString(rv::TempFileName), opened);
+    ASSERT_EQ(ask(opened, {.kind = DocumentRequestKind::Words, .lastPage = 1}, 1, "geheim").ReadString(rv::TempFileName), opened);
     const auto pages = foundation::ReadPageWords(testsupport::readFile(opened));
     ASSERT_TRUE(pages);
     EXPECT_EQ(pages->at(0).words.at(0).text, "Rechnung");
@@ -290,7 +290,7 @@ TEST(DocumentReaderTest, AnUnchangedFilesOpeningServesTheNextRequestAndAChangedF
     const auto kept = std::make_shared<OpenDocuments>(2);
     const DocumentReader reader = PDFDocumentReader(kept);
     const auto firstWord = [&] {
-        const DocumentAnswer answer = reader(file.string(), "", 1, {DocumentRequestKind::Words, 1, 0});
+        const DocumentAnswer answer = reader(file.string(), "", 1, {.kind = DocumentRequestKind::Words, .lastPage = 1});
         EXPECT_EQ(answer.errorText, "");
         const auto pages = foundation::ReadPageWords(answer.bytes);
         return pages && !pages->empty() && !pages->front().words.empty() ? pages->front().words.front().text
@@ -312,7 +312,7 @@ TEST(DocumentReaderTest, AnUnchangedFilesOpeningServesTheNextRequestAndAChangedF
     // A file that does not open is not kept.
     testsupport::writeFile(file, "%PDF-1.4 damaged");
     kept->Forget();
-    EXPECT_NE(reader(file.string(), "", 1, {DocumentRequestKind::Words, 1, 0}).errorText, "");
+    EXPECT_NE(reader(file.string(), "", 1, {.kind = DocumentRequestKind::Words, .lastPage = 1}).errorText, "");
     EXPECT_EQ(kept->Count(), 0u);
 }
 
@@ -348,7 +348,7 @@ TEST_F(DocumentRequestsTest, AWaitingPageImageIsServedBeforeAnEarlierDocumentReq
     // wait behind it, and the page goes first.
     TMessageData reply;
     form.HandleExecuteRequest({"", pageRequest(1)}, reply);
-    form.HandleExecuteRequest({"", start(cache + "/w", {DocumentRequestKind::Words, 1, 0})}, reply);
+    form.HandleExecuteRequest({"", start(cache + "/w", {.kind = DocumentRequestKind::Words, .lastPage = 1})}, reply);
     form.HandleExecuteRequest({"", pageRequest(2)}, reply);
     while (form.DoneList().Count() < 2)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
@@ -370,13 +370,13 @@ TEST_F(DocumentRequestsTest, TreesAndDestinationsThatLoopEndWithoutATarget) {
                                     "<< /Type /Annot /Subtype /Link /Rect [0 0 10 10] /Dest (a) >>",
                                 }));
     const std::string links = cache + "/links";
-    ASSERT_EQ(ask(links, {DocumentRequestKind::Links, 0, 0}).ReadString(rv::TempFileName), links);
+    ASSERT_EQ(ask(links, {.kind = DocumentRequestKind::Links}).ReadString(rv::TempFileName), links);
     const auto read = foundation::ReadPageLinks(testsupport::readFile(links));
     ASSERT_TRUE(read);
     ASSERT_EQ(read->links.size(), 2u);
     EXPECT_EQ(read->links[0].kind, LinkKind::Other);
     const std::string list = cache + "/list";
-    ASSERT_EQ(ask(list, {DocumentRequestKind::Attachments, 0, 0}).ReadString(rv::TempFileName), list);
+    ASSERT_EQ(ask(list, {.kind = DocumentRequestKind::Attachments}).ReadString(rv::TempFileName), list);
     EXPECT_EQ(foundation::ReadAttachmentList(testsupport::readFile(list)), std::vector<foundation::AttachmentInfo>{});
 }
 
@@ -388,8 +388,8 @@ TEST_F(DocumentRequestsTest, UnknownKindsAndMissingPagesFailWithAReason) {
     EXPECT_NE(pollReply(cache + "/x").ReadString(rv::Error), "");
     EXPECT_EQ(queue.Thread().PendingCount(), 0);
 
-    for (const DocumentRequest kind : {DocumentRequest{DocumentRequestKind::Words, 0, 0},
-                                       DocumentRequest{DocumentRequestKind::Links, 0, 0}}) {
+    for (const DocumentRequest &kind : {DocumentRequest{.kind = DocumentRequestKind::Words},
+                                       DocumentRequest{.kind = DocumentRequestKind::Links}}) {
         const std::string temp = cache + "/p" + std::to_string(static_cast<int>(kind.kind));
         const TStreamStorage failed = ask(temp, kind, 9);
         EXPECT_EQ(failed.ReadString(rv::TempFileName), "");
@@ -429,7 +429,7 @@ TEST_F(DocumentRequestsTest, AThumbnailIsPageOneAsAPngFittedToItsLongerSide) {
         testsupport::writeFile(pdf, halfBlackPdf(c.w, c.h, c.rotate));
         const std::string temp = cache + "/t" + std::to_string(c.w) + "-" + std::to_string(c.rotate) + "-" +
                                  std::to_string(c.size) + ".png";
-        ASSERT_EQ(ask(temp, {DocumentRequestKind::Thumbnail, 0, 0, c.size}).ReadString(rv::TempFileName), temp);
+        ASSERT_EQ(ask(temp, {.kind = DocumentRequestKind::Thumbnail, .thumbnailSize = c.size}).ReadString(rv::TempFileName), temp);
         QImage image;
         ASSERT_TRUE(image.load(QString::fromStdString(temp), "PNG")) << temp;
         EXPECT_EQ(image.width(), c.width) << temp;
@@ -463,7 +463,7 @@ TEST_F(DocumentRequestsTest, AThumbnailOfAnotherPageIsThatPage) {
     } cases[] = {{0, 96, 128}, {1, 96, 128}, {2, 128, 64}, {3, 128, 64}, {4, 0, 0}, {-1, 96, 128}};
     for (const auto &c : cases) {
         const std::string temp = cache + "/p" + std::to_string(c.page) + ".png";
-        const TStreamStorage reply = ask(temp, {DocumentRequestKind::Thumbnail, 0, 0, 128}, c.page);
+        const TStreamStorage reply = ask(temp, {.kind = DocumentRequestKind::Thumbnail, .thumbnailSize = 128}, c.page);
         if (c.width == 0) {
             EXPECT_EQ(reply.ReadString(rv::TempFileName), "") << c.page;
             EXPECT_EQ(reply.ReadString(rv::Error), "Die PDF-Datei hat diese Seite nicht.") << c.page;
@@ -490,14 +490,14 @@ TEST_F(DocumentRequestsTest, AThumbnailOfAFileThatNeedsAPasswordFailsEvenWithThe
               0);
     pdf = encrypted;
     const std::string temp = cache + "/locked.png";
-    const TStreamStorage reply = ask(temp, {DocumentRequestKind::Thumbnail, 0, 0, 128}, 1, "geheim");
+    const TStreamStorage reply = ask(temp, {.kind = DocumentRequestKind::Thumbnail, .thumbnailSize = 128}, 1, "geheim");
     EXPECT_EQ(reply.ReadString(rv::TempFileName), "");
     EXPECT_EQ(foundation::RenderFailureOf(reply), foundation::RenderFailure::PasswordNeeded);
     EXPECT_FALSE(std::filesystem::exists(temp));
 
     testsupport::writeFile(pdf, "%PDF-1.4\n1 0 obj << /Type /Catalog");
     const std::string damaged = cache + "/damaged.png";
-    EXPECT_NE(ask(damaged, {DocumentRequestKind::Thumbnail, 0, 0, 128}).ReadString(rv::Error), "");
+    EXPECT_NE(ask(damaged, {.kind = DocumentRequestKind::Thumbnail, .thumbnailSize = 128}).ReadString(rv::Error), "");
     EXPECT_FALSE(std::filesystem::exists(damaged));
 }
 
@@ -512,7 +512,7 @@ TEST_F(DocumentRequestsTest, AThumbnailStoppedAtTheBudgetSaysSoInTheServersWords
                                         "\nendstream",
                                 }));
     const std::string temp = cache + "/dashes.png";
-    EXPECT_EQ(ask(temp, {DocumentRequestKind::Thumbnail, 0, 0, 128}).ReadString(rv::Error),
+    EXPECT_EQ(ask(temp, {.kind = DocumentRequestKind::Thumbnail, .thumbnailSize = 128}).ReadString(rv::Error),
               "Die Seite kann nicht gezeigt werden: Sie braucht mehr Rechenarbeit, als eine Darstellung leisten darf.");
     EXPECT_FALSE(std::filesystem::exists(temp));
 }
@@ -520,7 +520,7 @@ TEST_F(DocumentRequestsTest, AThumbnailStoppedAtTheBudgetSaysSoInTheServersWords
 TEST_F(DocumentRequestsTest, ThumbnailsWaitingBackToBackAreMadeInOneTurnOfTheQueue) {
     TMessageData reply;
     for (const char *name : {"/r1", "/r2", "/r3"})
-        form.HandleExecuteRequest({"", start(cache + name, {DocumentRequestKind::Thumbnail, 0, 0, 128})}, reply);
+        form.HandleExecuteRequest({"", start(cache + name, {.kind = DocumentRequestKind::Thumbnail, .thumbnailSize = 128})}, reply);
     // The test's clock stands still, so the turn's slice never ends: one dispatch makes all three.
     while (form.DoneList().Count() == 0)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
@@ -535,9 +535,9 @@ TEST_F(DocumentRequestsTest, ThumbnailsWaitBehindPagesAndOtherDocumentRequests) 
     page.TempFileName = cache + "/page.jpg";
     // Everything is queued before the queue's next cycle; the order of service is in the done-list.
     TMessageData reply;
-    form.HandleExecuteRequest({"", start(cache + "/t1", {DocumentRequestKind::Thumbnail, 0, 0, 128})}, reply);
-    form.HandleExecuteRequest({"", start(cache + "/t2", {DocumentRequestKind::Thumbnail, 0, 0, 128})}, reply);
-    form.HandleExecuteRequest({"", start(cache + "/w", {DocumentRequestKind::Words, 1, 0})}, reply);
+    form.HandleExecuteRequest({"", start(cache + "/t1", {.kind = DocumentRequestKind::Thumbnail, .thumbnailSize = 128})}, reply);
+    form.HandleExecuteRequest({"", start(cache + "/t2", {.kind = DocumentRequestKind::Thumbnail, .thumbnailSize = 128})}, reply);
+    form.HandleExecuteRequest({"", start(cache + "/w", {.kind = DocumentRequestKind::Words, .lastPage = 1})}, reply);
     form.HandleExecuteRequest({"", page.Write()}, reply);
     std::vector<std::string> order;
     PostQueue::Instance().Thread().EditPending([&](std::deque<std::unique_ptr<TPostQueueItem>> &pending) {
@@ -600,7 +600,7 @@ TEST(ThumbnailRunTest, APageAskedForWhileThumbnailsAreMadeComesBeforeTheThumbnai
         RenderRequest request = page;
         request.TempFileName = cache + "/t" + std::to_string(size);
         TStreamStorage values = request.Write();
-        DocumentRequest{DocumentRequestKind::Thumbnail, 0, 0, size}.AddTo(values);
+        DocumentRequest{.kind = DocumentRequestKind::Thumbnail, .thumbnailSize = size}.AddTo(values);
         form.HandleExecuteRequest({"", values}, reply);
     }
     while (form.DoneList().Count() < 4)

@@ -1,6 +1,6 @@
 #pragma once
 // A test-side CMYK JPEG encoder: the stored values of each column as given, with or without the
-// Adobe marker that says the values are inverted (the marker changes nothing in what is stored).
+// APP14 marker that says the values are inverted (the marker changes nothing in what is stored).
 // With ycck the values are stored transformed to YCCK (which always writes the marker).
 
 #include <array>

@@ -11,7 +11,7 @@
 namespace pdf {
 namespace {
 
-// A 4 × 4 CMYK JPEG whose every stored value is v, with the Adobe marker.
+// A 4 × 4 CMYK JPEG whose every stored value is v, with the APP14 colour-transform marker.
 std::string cmykJpeg(std::uint8_t v) { return testsupport::CmykJpeg(4, 4, {{v, v, v, v}}, true, 100); }
 
 TPDFBitmap gradient(int w, int h) {

@@ -1,5 +1,5 @@
 // Pages that other readers draw and this engine once left blank or wrong: JPEG 2000 and JBIG2
-// images (refined ones among them), JPEGs with a Decode array, Adobe CMYK and YCCK JPEGs, Indexed over Lab and ICCBased,
+// images (refined ones among them), JPEGs with a Decode array, inverted CMYK and YCCK JPEGs, Indexed over Lab and ICCBased,
 // colour-key masks, UserUnit and unusable page boxes. Each is made at test time and judged
 // against MuPDF as the corpus is (SSIM and the marks it leaves out).
 #include <gtest/gtest.h>

@@ -167,7 +167,7 @@ TEST(WriterImageTest, CmykJpegDrawsAsItsDecodedColours)
     };
     std::vector<Case> cases;
 
-    // ImageMagick writes CMYK with an Adobe marker and the values inverted; its own decode is the
+    // ImageMagick writes CMYK with an APP14 marker and the values inverted; its own decode is the
     // reference.
     const std::string source = (temp / "bars.ppm").string(), adobe = (temp / "adobe.jpg").string();
     ASSERT_EQ(testsupport::runCommand(
