@@ -2,7 +2,7 @@
 
 #include "explorer/list/doc_explorer_folders.h"
 #include "platform/qt/qstr.h"
-#include "search/index/fold.h"
+#include "text/fold.h"
 
 #include <QCollator>
 #include <QLocale>
@@ -127,8 +127,8 @@ QString FileTypeName(const QString &name) {
 QString FoldForFilter(const QString &text, bool spellings) {
     std::string folded;
     for (const char32_t cp : text.toUcs4()) {
-        if (search::CharKind(cp) != search::TCharKind::Ignored)
-            search::AppendFolded(folded, cp);
+        if (text::CharKind(cp) != text::TCharKind::Ignored)
+            text::AppendFolded(folded, cp);
     }
     return QString::fromStdString(spellings ? foldTwoLetterSpellings(folded) : folded);
 }

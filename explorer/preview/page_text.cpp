@@ -2,7 +2,7 @@
 
 #include "search/index/search_query.h"
 #include "search/index/term_matches.h"
-#include "search/index/tokenizer.h"
+#include "text/tokenizer.h"
 
 #include <QPointF>
 
@@ -25,7 +25,7 @@ QString FoldGerman(const QString &text)
     const std::string source = text.simplified().toStdString();
     std::string out;
     std::size_t at = 0;
-    for (const search::TToken &word : search::Tokenize(source).words) {
+    for (const text::TToken &word : text::Tokenize(source).words) {
         out.append(source, at, word.begin - at);
         out += word.text;
         at = word.end;
@@ -43,7 +43,7 @@ std::vector<TTextHit> FindInWords(const foundation::PageWords &page, const QStri
     // The page as the text a copy of it gives, each word knowing where it starts.
     std::vector<std::size_t> starts;
     const std::string text = foundation::WordsText(page, 0, page.words.size() - 1, &starts, foundation::JoinedBreaks::Marked);
-    const search::TTokenized tokens = search::Tokenize(text);
+    const text::TTokenized tokens = text::Tokenize(text);
     const auto wordAt = [&](std::size_t offset) {
         return static_cast<int>(std::upper_bound(starts.begin(), starts.end(), offset) - starts.begin()) - 1;
     };

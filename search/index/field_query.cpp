@@ -1,6 +1,6 @@
 #include "search/index/field_query.h"
 
-#include "search/index/tokenizer.h"
+#include "text/tokenizer.h"
 
 #include <algorithm>
 #include <array>
@@ -190,7 +190,7 @@ std::string TakeFields(std::string_view typed, std::vector<TFieldFilter> &fields
 
 std::string FoldedFact(std::string_view text) {
     std::string out;
-    for (const TToken &w : Tokenize(text).words)
+    for (const text::TToken &w : text::Tokenize(text).words)
         (out += out.empty() ? "" : " ") += w.text;
     return out;
 }

@@ -1,6 +1,6 @@
 #include "search/index/fts5_expression.h"
 
-#include "search/index/tokenizer.h"
+#include "text/tokenizer.h"
 #include "search/index/word_pairs.h"
 
 #include <algorithm>
@@ -25,7 +25,7 @@ std::string quoted(const std::string &word) {
 std::string columnsOf(const TQueryTerm &term) {
     if (term.words.size() > 1)
         return "words : ";
-    return term.quoted || CharCount(term.words.front()) < kInnerMatchChars ? "{words extra} : " : "";
+    return term.quoted || text::CharCount(term.words.front()) < text::kInnerMatchChars ? "{words extra} : " : "";
 }
 
 bool endsInPrefix(const TQueryTerm &term) { return term.words.size() > 1 || term.quoted ? term.lastIsPrefix : true; }

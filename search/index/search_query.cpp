@@ -1,7 +1,7 @@
 #include "search/index/search_query.h"
 
 #include "search/index/field_query.h"
-#include "search/index/tokenizer.h"
+#include "text/tokenizer.h"
 
 namespace search {
 
@@ -20,8 +20,8 @@ bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 // The terms of a stretch of typed text outside quotes (typed[from, to)): tokens that touch (no
 // blank between them) make one phrase; an IBAN in groups is one word.
 void addLoosePieces(std::string_view typed, std::size_t from, std::size_t to, std::vector<TPiece> &pieces) {
-    const std::string_view text = typed.substr(from, to - from);
-    const TTokenized t = Tokenize(text);
+    const std::string_view stretch = typed.substr(from, to - from);
+    const text::TTokenized t = text::Tokenize(stretch);
     TPiece piece;
     std::size_t previousEnd = 0;
     const auto flush = [&] {
@@ -38,15 +38,15 @@ void addLoosePieces(std::string_view typed, std::size_t from, std::size_t to, st
     };
     std::size_t joinedAt = 0;
     for (std::size_t i = 0; i < t.words.size(); ++i) {
-        const TToken &w = t.words[i];
+        const text::TToken &w = t.words[i];
         if (joinedAt < t.joined.size() && t.joined[joinedAt].firstWord == i) {
             flush();
-            const TJoinedToken &j = t.joined[joinedAt++];
+            const text::TJoinedToken &j = t.joined[joinedAt++];
             add(j.text, w.begin, t.words[j.lastWord].end);
             i = j.lastWord;
             continue;
         }
-        const std::string_view between = text.substr(previousEnd, w.begin - previousEnd);
+        const std::string_view between = stretch.substr(previousEnd, w.begin - previousEnd);
         if (i == 0 || between.find_first_of(" \t\r\n") != std::string_view::npos)
             flush();
         add(w.text, w.begin, w.end);
@@ -61,7 +61,7 @@ void addQuotedPiece(std::string_view typed, std::size_t begin, std::size_t close
     piece.end = close;
     piece.term.quoted = true;
     piece.term.lastIsPrefix = close + 1 < typed.size() && typed[close] == '"' && typed[close + 1] == '*';
-    for (const TToken &w : Tokenize(typed.substr(begin + 1, close - begin - 1)).words)
+    for (const text::TToken &w : text::Tokenize(typed.substr(begin + 1, close - begin - 1)).words)
         piece.term.words.push_back(w.text);
     if (!piece.term.words.empty())
         pieces.push_back(std::move(piece));

@@ -17,7 +17,7 @@ struct TSpan {
     std::size_t begin, end;
 };
 
-std::optional<TSpan> findTerm(const TTokenized &t, const TQueryTerm &term) {
+std::optional<TSpan> findTerm(const text::TTokenized &t, const TQueryTerm &term) {
     const std::vector<TWordRange> matches = TermMatches(t, term);
     if (matches.empty())
         return std::nullopt;
@@ -49,7 +49,7 @@ void appendFlat(std::string &out, std::string_view piece) {
 }  // namespace
 
 std::string MakeSnippet(std::string_view text, const TSearchQuery &query) {
-    const TTokenized t = Tokenize(text);
+    const text::TTokenized t = text::Tokenize(text);
     std::optional<TSpan> hit;
     for (const TQueryTerm &term : query.terms)
         if ((hit = findTerm(t, term)))

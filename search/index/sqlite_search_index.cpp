@@ -6,7 +6,7 @@
 #include "search/index/index_schema.h"
 #include "search/index/packed_page_text.h"
 #include "search/index/snippet.h"
-#include "search/index/tokenizer.h"
+#include "text/tokenizer.h"
 #include "search/index/word_list_counts.h"
 #include "search/index/word_pairs.h"
 
@@ -148,20 +148,20 @@ struct TColumns {
     std::string words, extra, inner;
 };
 
-std::vector<std::string> wordsOf(const TTokenized &t) {
+std::vector<std::string> wordsOf(const text::TTokenized &t) {
     std::vector<std::string> words;
-    for (const TToken &w : t.words)
+    for (const text::TToken &w : t.words)
         words.push_back(w.text);
     return words;
 }
 
 TColumns columnsOf(const std::string &text) {
-    const TTokenized t = Tokenize(text);
+    const text::TTokenized t = text::Tokenize(text);
     std::set<std::string> extra, inner;
-    for (const TToken &w : t.words)
-        for (std::string &s : InnerSuffixes(w.text))
+    for (const text::TToken &w : t.words)
+        for (std::string &s : text::InnerSuffixes(w.text))
             inner.insert(std::move(s));
-    for (const TJoinedToken &j : t.joined)
+    for (const text::TJoinedToken &j : t.joined)
         extra.insert(j.text);
     extra.insert(t.parts.begin(), t.parts.end());
     return {joined(wordsOf(t)), joined({extra.begin(), extra.end()}), joined({inner.begin(), inner.end()})};
@@ -451,7 +451,7 @@ void TSQLiteSearchIndex::FillWordPairs() {
     Exec("INSERT INTO word_pairs(word_pairs) VALUES('delete-all')");
     TStatement rows(*this, "SELECT id, text FROM pages");
     while (rows.Step())
-        PutPairs(rows.Int(0), joined(wordsOf(Tokenize(rows.PageText(1)))));
+        PutPairs(rows.Int(0), joined(wordsOf(text::Tokenize(rows.PageText(1)))));
 }
 
 void TSQLiteSearchIndex::DeleteFtsRow(std::int64_t row, const std::string &text) {

@@ -7,12 +7,12 @@ namespace {
 bool wordMatches(const std::string &token, const std::string &word, bool exact, bool prefix) {
     if (token.starts_with(word))
         return !exact || prefix || token.size() == word.size();
-    return !exact && CharCount(word) >= kInnerMatchChars && token.find(word) != std::string::npos;
+    return !exact && text::CharCount(word) >= text::kInnerMatchChars && token.find(word) != std::string::npos;
 }
 
 }  // namespace
 
-std::vector<TWordRange> TermMatches(const TTokenized &t, const TQueryTerm &term) {
+std::vector<TWordRange> TermMatches(const text::TTokenized &t, const TQueryTerm &term) {
     std::vector<TWordRange> out;
     const std::size_t n = term.words.size();
     if (n == 0)
@@ -23,7 +23,7 @@ std::vector<TWordRange> TermMatches(const TTokenized &t, const TQueryTerm &term)
     const auto extraMatches = [&](const std::string &extra) {
         return n == 1 && (extraPrefix ? extra.starts_with(term.words[0]) : extra == term.words[0]);
     };
-    for (const TJoinedToken &j : t.joined)
+    for (const text::TJoinedToken &j : t.joined)
         if (extraMatches(j.text))
             out.push_back({j.firstWord, j.lastWord});
     for (std::size_t i = 0; i + n <= t.words.size(); ++i) {

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "search/index/search_query.h"
-#include "search/index/tokenizer.h"
+#include "text/tokenizer.h"
 
 #include <cstddef>
 #include <vector>
@@ -22,6 +22,6 @@ struct TWordRange {
 // kInnerMatchChars characters on anywhere inside it; quoted, a whole word (or its beginning when
 // a "*" followed); a phrase matches its words one after the other, the last one by its beginning
 // unless quoted without "*".
-std::vector<TWordRange> TermMatches(const TTokenized &t, const TQueryTerm &term);
+std::vector<TWordRange> TermMatches(const text::TTokenized &t, const TQueryTerm &term);
 
 }  // namespace search

@@ -1,6 +1,6 @@
 #include "search/index/ts_expression.h"
 
-#include "search/index/tokenizer.h"
+#include "text/tokenizer.h"
 
 #include <map>
 #include <set>
@@ -41,7 +41,7 @@ std::string termExpression(const TQueryTerm &term, TPhrase part = TPhrase::Both)
         const bool prefix = !term.quoted || term.lastIsPrefix;
         const std::string tail = prefix ? ":*" : "";
         std::string out = "(" + quoted(word) + tail + " | " + quoted(kExtraMark + word) + tail;
-        if (!term.quoted && CharCount(word) >= kInnerMatchChars)
+        if (!term.quoted && text::CharCount(word) >= text::kInnerMatchChars)
             out += " | " + quoted(kInnerMark + word) + tail;
         return out + ")";
     }
@@ -76,7 +76,7 @@ std::string allOf(const TSearchQuery &query, TPhrase part) {
 }  // namespace
 
 TTsVectors TsVectorLiterals(const std::string &text) {
-    const TTokenized t = Tokenize(text);
+    const text::TTokenized t = text::Tokenize(text);
     std::map<std::string, std::set<std::size_t>> words;
     std::set<std::string> extra, inner, pairs;
     for (std::size_t i = 0; i < t.words.size(); ++i) {
@@ -84,10 +84,10 @@ TTsVectors TsVectorLiterals(const std::string &text) {
         if (i)
             pairs.insert(kPairMark + t.words[i - 1].text + ' ' + w);
         words[w].insert(std::min(i + 1, kLastPosition));
-        for (const std::string &s : InnerSuffixes(w))
+        for (const std::string &s : text::InnerSuffixes(w))
             inner.insert(kInnerMark + s);
     }
-    for (const TJoinedToken &j : t.joined)
+    for (const text::TJoinedToken &j : t.joined)
         extra.insert(kExtraMark + j.text);
     for (const std::string &p : t.parts)
         extra.insert(kExtraMark + p);

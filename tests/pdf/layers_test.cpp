@@ -444,6 +444,22 @@ TEST(EngineLayers, SignaturesAboveTheEngineWithoutQt) {
         });
 }
 
+// The one tokenizer and folding sit on platform_base alone, below the index, the facts and Orvik,
+// which all take words through them: plain C++ without Qt, and nothing below them includes them.
+TEST(EngineLayers, TextBelowSearchFactsAndOrvikWithoutQt) {
+    const int files = ForEachInclude(RepoRoot() / "text", [](const fs::path &file, const std::string &, const std::string &target) {
+        const std::string where = file.string() + ": " + target;
+        EXPECT_FALSE(IsQtInclude(target)) << where;
+        const bool local = target.find('/') == std::string::npos;
+        EXPECT_TRUE(local || target.starts_with("text/") || target.starts_with("platform/")) << "text includes a layer above it: " << where;
+    });
+    EXPECT_GT(files, 3);
+    for (const char *below : {"platform", "foundation", "pdf", "einvoice"})
+        ForEachInclude(RepoRoot() / below, [&](const fs::path &file, const std::string &, const std::string &target) {
+            EXPECT_FALSE(target.starts_with("text/")) << file.string() << ": " << target;
+        });
+}
+
 namespace {
 
 // A document's facts sit above the e-invoice model and below the index and Orvik: plain C++ with

@@ -7,7 +7,7 @@
 #include "search/index/packed_page_text.h"
 #include "search/index/ts_expression.h"
 #include "search/indexer/folder_walker.h"
-#include "search/index/tokenizer.h"
+#include "text/tokenizer.h"
 
 #include <gtest/gtest.h>
 #include <libpq-fe.h>
@@ -181,7 +181,7 @@ void makeVersion2Index(Backend backend, const RawDatabase &raw, const std::vecto
             const std::string row = std::to_string(++pageId), page = std::to_string(p.page);
             if (backend == Backend::SQLite) {
                 std::string words;
-                for (const search::TToken &w : search::Tokenize(p.text).words)
+                for (const text::TToken &w : text::Tokenize(p.text).words)
                     (words += words.empty() ? "" : " ") += w.text;
                 sql += "INSERT INTO pages(id, file, page, text) VALUES(" + row + ", " + id + ", " + page + ", X'" +
                        hex(search::PackPageText(p.text)) + "');" + "INSERT INTO fts(rowid, words, extra, inner) VALUES(" + row +

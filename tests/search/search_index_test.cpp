@@ -4,7 +4,6 @@
 #include "search/index/hit_output.h"
 #include "search/index/index_location.h"
 #include "search/index/snippet.h"
-#include "search/index/tokenizer.h"
 #include "search/indexer/text_extractor.h"
 
 #include <gtest/gtest.h>
@@ -167,21 +166,6 @@ TEST(SearchQuerySyntax, ExpressionQuotesEveryWord) {
     const std::string fts = search::Fts5Expression(search::ParseQuery("Müller \"a\"\"b\" x*"));
     EXPECT_EQ(fts, "\"muller\"* AND {words extra} : \"a\" AND {words extra} : \"b\" AND "
                    "{words extra} : \"x\"*");
-}
-
-TEST(SearchTokenizer, NumbersIbansAndLongWords) {
-    const search::TTokenized t = search::Tokenize("Summe 1.234,56 und 3.14; IBAN GB29 NWBK 6016 1331 9268 19 Ende");
-    std::vector<std::string> words;
-    for (const search::TToken &w : t.words)
-        words.push_back(w.text);
-    EXPECT_EQ(words, (std::vector<std::string>{"summe", "123456", "und", "314", "iban", "gb29", "nwbk", "6016", "1331",
-                                               "9268", "19", "ende"}));
-    ASSERT_EQ(t.joined.size(), 1u);
-    EXPECT_EQ(t.joined[0].text, "gb29nwbk60161331926819");
-    // A sentence's end is no separator inside a number.
-    EXPECT_EQ(search::Tokenize("Seite 3. 4 Bilder").words.size(), 4u);
-    EXPECT_LE(search::Tokenize(std::string(500, 'x')).words[0].text.size(), search::kMaxTokenBytes);
-    EXPECT_EQ(search::InnerSuffixes("strasse"), (std::vector<std::string>{"trasse", "rasse", "asse"}));
 }
 
 TEST(SearchSnippet, MarksTheHitInItsOwnSpelling) {

@@ -2,10 +2,10 @@
 
 #include <string>
 
-// Folding of one character for the search index: case, accents and ß, so that the index and the
-// query meet on one spelling. The German two-letter spellings (ae, oe, ue) are folded per word by
+// Folding of one character: case, accents and ß, so that the index, the query, the list's filter
+// and the facts' readers meet on one spelling. The German two-letter spellings (ae, oe, ue) are folded per word by
 // the tokenizer, since they span two characters.
-namespace search {
+namespace text {
 
 // What a character is to the tokenizer.
 enum class TCharKind {
@@ -20,4 +20,4 @@ TCharKind CharKind(char32_t cp);
 // ligatures become their letters (ß -> ss, ﬁ -> fi).
 void AppendFolded(std::string &out, char32_t cp);
 
-}  // namespace search
+}  // namespace text

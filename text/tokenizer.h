@@ -5,11 +5,12 @@
 #include <string_view>
 #include <vector>
 
-// The one tokenizer of the search index: the same words come out of a page's text when it is
-// indexed and out of what the user types, so German spellings meet (ä/ae/a, ö/oe/o, ü/ue/u,
+// The one tokenizer: the index, the query, the preview's find bar and the facts' readers take words
+// from text through it, so the same words come out of a page's text when it is indexed and out of
+// what the user types, and German spellings meet (ä/ae/a, ö/oe/o, ü/ue/u,
 // ß/ss, case), numbers meet with and without their separators ("811,46" and "81146") and IBANs
 // with and without their blanks.
-namespace search {
+namespace text {
 
 // A folded word and where it stands in the text it came from.
 struct TToken {
@@ -47,4 +48,4 @@ std::vector<std::string> InnerSuffixes(const std::string &token);
 
 std::size_t CharCount(std::string_view utf8);
 
-}  // namespace search
+}  // namespace text

@@ -1,4 +1,4 @@
-#include "search/index/fold.h"
+#include "text/fold.h"
 
 #include "platform/utf8.h"
 
@@ -6,7 +6,7 @@
 #include <array>
 #include <string_view>
 
-namespace search {
+namespace text {
 
 namespace {
 
@@ -106,4 +106,4 @@ void AppendFolded(std::string &out, char32_t cp) {
     platform::utf8::append(out, lowerOther(cp));
 }
 
-}  // namespace search
+}  // namespace text

@@ -1,12 +1,12 @@
-#include "search/index/tokenizer.h"
+#include "text/tokenizer.h"
 
-#include "search/index/fold.h"
+#include "text/fold.h"
 
 #include "platform/utf8.h"
 
 #include <algorithm>
 
-namespace search {
+namespace text {
 
 namespace {
 
@@ -192,4 +192,4 @@ std::vector<std::string> InnerSuffixes(const std::string &token) {
     return out;
 }
 
-}  // namespace search
+}  // namespace text
