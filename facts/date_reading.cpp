@@ -56,10 +56,11 @@ struct TMonthName {
     std::string_view name;
     int month;
 };
-// Longest first where one is the other's start.
-constexpr std::array<TMonthName, 27> kMonths = {{
-    {"januar", 1},  {"jänner", 1},   {"jan", 1},      {"februar", 2},  {"feb", 2},      {"märz", 3},   {"maerz", 3},
-    {"mär", 3},     {"mrz", 3},      {"april", 4},    {"apr", 4},      {"mai", 5},      {"juni", 6},   {"jun", 6},
+// Folded as the lines are (text::FoldedText: "März" and "Maerz" are "marz"); longest first where
+// one is the other's start.
+constexpr std::array<TMonthName, 26> kMonths = {{
+    {"januar", 1},  {"janner", 1},   {"jan", 1},      {"februar", 2},  {"feb", 2},      {"marz", 3},
+    {"mar", 3},     {"mrz", 3},      {"april", 4},    {"apr", 4},      {"mai", 5},      {"juni", 6},   {"jun", 6},
     {"juli", 7},    {"jul", 7},      {"august", 8},   {"aug", 8},      {"september", 9}, {"sept", 9},  {"sep", 9},
     {"oktober", 10}, {"okt", 10},    {"november", 11}, {"nov", 11},    {"dezember", 12}, {"dez", 12},
 }};

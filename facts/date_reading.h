@@ -14,7 +14,7 @@ struct TDateMatch {
     std::string iso;                 // YYYY-MM-DD
 };
 
-// The dates in one line of lower-case text whose year lies in 1990 .. latestYear.
+// The dates in one line of folded text (text::FoldedText) whose year lies in 1990 .. latestYear.
 std::vector<TDateMatch> DatesInLine(std::string_view line, int latestYear);
 
 // Whether y-m-d is a day of the calendar.

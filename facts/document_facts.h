@@ -1,7 +1,9 @@
 #pragma once
 
+#include <iterator>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // What a document says about itself: its own date, its sender, its kind, the amount it asks for,
@@ -43,10 +45,29 @@ struct TDocumentFacts {
 const char *FieldKey(TField field);
 std::optional<TField> FieldOfKey(const std::string &key);
 
-// The kinds a document can be, as shown.
-inline constexpr const char *kKinds[] = {"Rechnung",  "Gutschrift",  "Mahnung",        "Angebot",        "Auftragsbestätigung",
-                                         "Lieferschein", "Vertrag", "Kündigung",      "Kontoauszug",    "Lohnabrechnung",
-                                         "Steuerbescheid", "Versicherungsschein", "Brief", "Sonstiges"};
+// The kinds a document can be, one enumeration; kKinds holds each one's German name, as shown and
+// stored, in the same order.
+enum class TKind {
+    Rechnung, Gutschrift, Mahnung, Angebot, Auftragsbestaetigung, Lieferschein, Vertrag, Kuendigung, Kontoauszug,
+    Lohnabrechnung, Steuerbescheid, Bussgeldbescheid, Rentenbescheid, Beitragsbescheid, Versicherungsschein, Brief,
+    Sonstiges,
+};
+inline constexpr const char *kKinds[] = {"Rechnung",      "Gutschrift",       "Mahnung",        "Angebot",
+                                         "Auftragsbestätigung", "Lieferschein", "Vertrag",      "Kündigung",
+                                         "Kontoauszug",   "Lohnabrechnung",   "Steuerbescheid", "Bußgeldbescheid",
+                                         "Rentenbescheid", "Beitragsbescheid", "Versicherungsschein", "Brief",
+                                         "Sonstiges"};
+static_assert(std::size(kKinds) == static_cast<std::size_t>(TKind::Sonstiges) + 1);
+inline const char *KindName(TKind kind) { return kKinds[static_cast<std::size_t>(kind)]; }
+std::optional<TKind> KindOfName(const std::string &name);
+
+// The longest a fact's text is kept, in characters: a name, a number, a kind.
+inline constexpr std::size_t kLongestFact = 200;
+// The fact's text without control characters (line and page breaks become blanks), blanks
+// collapsed, cut to kLongestFact characters at a word's end where one is near.
+std::string TidyFactText(std::string_view text);
+// Every fact of facts so tidied.
+void Tidy(TDocumentFacts &facts);
 
 // Fact by fact, `preferred`'s where it has one, else `other`'s.
 TDocumentFacts Overlay(const TDocumentFacts &preferred, const TDocumentFacts &other);

@@ -1,27 +1,19 @@
 #include "facts/fact_lines.h"
 
-#include "platform/case_fold.h"
+#include "facts/folded_words.h"
+#include "text/tokenizer.h"
 
 #include <algorithm>
-#include <array>
 #include <string_view>
 
 namespace facts {
 
 namespace {
 
-constexpr std::array<std::string_view, 4> kSalutations = {"sehr geehrte", "guten tag", "liebe ", "lieber "};
+const TFoldedWords kSalutations{"sehr geehrte", "guten tag", "liebe ", "lieber "};
 // "Grüßen" is cut at the "ß" an OCR may read as "B".
-constexpr std::array<std::string_view, 8> kClosings = {"freundlichen gr", "freundliche gr", "freundlichem gr", "besten gr",
-                                                       "beste gr",        "viele gr",       "herzliche gr",    "hochachtungsvoll"};
-
-template <std::size_t N>
-bool startsWithAny(std::string_view text, const std::array<std::string_view, N> &set) {
-    for (std::string_view w : set)
-        if (text.starts_with(w))
-            return true;
-    return false;
-}
+const TFoldedWords kClosings{"freundlichen gr", "freundliche gr", "freundlichem gr", "besten gr",
+                             "beste gr",        "viele gr",       "herzliche gr",    "hochachtungsvoll"};
 
 bool punctuation(char c) {
     return c == ':' || c == '.' || c == ',' || c == ';' || c == '(' || c == ')' || c == '"' || c == '\'' || c == '*' || c == '/';
@@ -46,18 +38,57 @@ std::string KeyOf(const std::string &word) {
         ++b;
     while (e > b && punctuation(word[e - 1]))
         --e;
-    return platform::AnsiLowerCase(word.substr(b, e - b));
+    return text::FoldedText(std::string_view(word).substr(b, e - b));
 }
 
 bool OpensLetter(const TFactLine &line) {
-    return startsWithAny(std::string_view(line.lower), kSalutations) || line.lower.find("sehr geehrte") != std::string::npos;
+    return kSalutations.Opens(line.lower) || line.lower.find("sehr geehrte") != std::string::npos;
 }
 
 bool ClosesLetter(const TFactLine &line) {
-    return startsWithAny(std::string_view(line.lower), kClosings) || line.lower.find("mit freundlichen gr") != std::string::npos;
+    return kClosings.Opens(line.lower) || line.lower.find("mit freundlichen gr") != std::string::npos;
 }
 
 bool SideBySide(const TFactBox &a, const TFactBox &b) { return a.left < b.right && b.left < a.right; }
+
+std::vector<bool> FooterLines(const std::vector<TFactLine> &lines) {
+    constexpr int kFooterLines = 3, kPageLines = 6;
+    std::vector<bool> footer(lines.size(), false);
+    for (std::size_t first = 0; first < lines.size();) {
+        std::size_t end = first;
+        while (end < lines.size() && lines[end].page == lines[first].page)
+            ++end;
+        if (end - first >= kPageLines)
+            for (std::size_t at = end - kFooterLines; at < end; ++at)
+                footer[at] = true;
+        first = end;
+    }
+    return footer;
+}
+
+std::optional<TWordAt> NeighbourOnRow(const std::vector<TFactLine> &lines, std::size_t at, const TFactBox &box, bool toRight) {
+    std::optional<TWordAt> best;
+    double bestGap = 0;
+    const double height = box.top - box.bottom;
+    for (std::size_t l = 0; l < lines.size(); ++l) {
+        if (l == at || lines[l].page != lines[at].page)
+            continue;
+        for (std::size_t w = 0; w < lines[l].words.size(); ++w) {
+            const std::optional<TFactBox> &other = lines[l].words[w]->box;
+            if (!other)
+                continue;
+            const double overlap = std::min(box.top, other->top) - std::max(box.bottom, other->bottom);
+            if (overlap < 0.5 * std::min(height, other->top - other->bottom))
+                continue;
+            const double gap = toRight ? other->left - box.right : box.left - other->right;
+            if (gap < -1 || (best && gap >= bestGap))
+                continue;
+            best = TWordAt{l, w};
+            bestGap = gap;
+        }
+    }
+    return best;
+}
 
 std::vector<TFactLine> LinesOf(const std::vector<TFactPage> &pages) {
     std::vector<TFactLine> out;
@@ -82,7 +113,7 @@ std::vector<TFactLine> LinesOf(const std::vector<TFactPage> &pages) {
             l.at.push_back(l.text.size());
             l.lowerAt.push_back(l.lower.size());
             l.text += w.text;
-            l.lower += platform::AnsiLowerCase(w.text);
+            l.lower += text::FoldedText(w.text);
             l.keys.push_back(KeyOf(w.text));
         }
     }

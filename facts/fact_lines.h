@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-// A document's words put into lines, the lines' text as it reads and in lower case, and where
+// A document's words put into lines, the lines' text as it reads and folded (text::FoldedText), and where
 // each word stands in them: the readers of the single facts match text and answer with boxes.
 namespace facts {
 
@@ -14,9 +14,9 @@ struct TFactLine {
     int page = 0;
     int index = 0;  // the line's place on its page, from 0
     std::vector<const TFactWord *> words;
-    std::string text, lower;                  // the words with a blank between
+    std::string text, lower;                  // the words with a blank between; lower folded
     std::vector<std::size_t> at, lowerAt;     // where each word starts in text and lower
-    std::vector<std::string> keys;            // each word in lower case without punctuation around it
+    std::vector<std::string> keys;            // each word folded, without punctuation around it
 
     // The box around the words that the byte range of `lower` (or `text`) covers; none when a
     // word has none.
@@ -34,10 +34,22 @@ std::vector<TFactLine> LinesOf(const std::vector<TFactPage> &pages);
 bool OpensLetter(const TFactLine &line);
 bool ClosesLetter(const TFactLine &line);
 
-// A word in lower case without the punctuation around it ("Datum:" -> "datum").
+// A word folded, without the punctuation around it ("Fälligkeit:" -> "falligkeit").
 std::string KeyOf(const std::string &word);
+
+// For each line whether it is in its page's footer: among the last three lines of a page that has
+// six or more (the sender's register, tax and bank lines stand there).
+std::vector<bool> FooterLines(const std::vector<TFactLine> &lines);
 
 // Whether two boxes overlap across the page (their left-right ranges).
 bool SideBySide(const TFactBox &a, const TFactBox &b);
+
+// A word of another line of the same page that stands on the row of `box` (their heights overlap
+// by half), right of it (toRight) or left of it, the nearest: a recogniser may put an info block's
+// labels in one block and their values in another, and read the two one after the other.
+struct TWordAt {
+    std::size_t line = 0, word = 0;
+};
+std::optional<TWordAt> NeighbourOnRow(const std::vector<TFactLine> &lines, std::size_t at, const TFactBox &box, bool toRight);
 
 }  // namespace facts

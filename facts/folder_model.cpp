@@ -1,6 +1,6 @@
 #include "facts/folder_model.h"
 
-#include "platform/case_fold.h"
+#include "text/tokenizer.h"
 
 #include <algorithm>
 #include <charconv>
@@ -19,19 +19,20 @@ namespace {
 constexpr std::uint32_t kFactWeight = 20;
 // Additive smoothing: a word a folder never saw costs it, but does not rule it out.
 constexpr double kSmoothing = 0.5;
-constexpr std::string_view kHeader = "orvik-filing-model 1";
+// 2: words as the index's tokenizer folds them (a model of version 1 is trained anew).
+constexpr std::string_view kHeader = "orvik-filing-model 2";
+// What one document may add to the saved model at most: its words (each with its folder and
+// count on a line) and its facts, so that a document of a megabyte of words grows it by a few KB.
+constexpr std::size_t kDocumentBytes = 4096, kWordCost = 8;
 constexpr std::size_t kShortestWord = 3, kLongestWord = 40;
 
-bool letter(unsigned char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c >= 0x80; }
-bool digit(unsigned char c) { return c >= '0' && c <= '9'; }
-
-// Letters and digits only, lower case: "Stadtwerke München GmbH" and "STADTWERKE MÜNCHEN GMBH."
-// are one sender.
+// Letters and digits only, folded: "Stadtwerke München GmbH" and "STADTWERKE MUENCHEN GMBH."
+// are one sender; no longer than a fact is kept.
 std::string folded(std::string_view text) {
     std::string out;
-    for (const char c : platform::AnsiLowerCase(text))
-        if (letter(static_cast<unsigned char>(c)) || digit(static_cast<unsigned char>(c)))
-            out += c;
+    for (const text::TToken &w : text::Tokenize(text).words)
+        if (out.size() + w.text.size() <= kLongestFact)
+            out += w.text;
     return out;
 }
 
@@ -95,30 +96,28 @@ std::vector<std::string_view> split(std::string_view s, char by) {
 }  // namespace
 
 TFilingFeatures FilingFeatures(std::string_view text, const TDocumentFacts &facts) {
-    std::set<std::string> words;
-    for (std::size_t i = 0; i < text.size();) {
-        if (!letter(static_cast<unsigned char>(text[i])) && !digit(static_cast<unsigned char>(text[i]))) {
-            ++i;
-            continue;
-        }
-        std::size_t end = i;
-        bool digits = false;
-        while (end < text.size() && (letter(static_cast<unsigned char>(text[end])) || digit(static_cast<unsigned char>(text[end])))) {
-            digits = digits || digit(static_cast<unsigned char>(text[end]));
-            ++end;
-        }
-        // Numbers and dates differ from one document to the next; they tell no folder.
-        if (!digits && end - i >= kShortestWord && end - i <= kLongestWord)
-            words.insert(platform::AnsiLowerCase(text.substr(i, end - i)));
-        i = end;
-    }
     TFilingFeatures out;
-    out.words.assign(words.begin(), words.end());
     if (facts.sender)
         if (const std::string s = folded(facts.sender->value); !s.empty())
             out.facts.push_back("sender:" + s);
     if (facts.kind)
-        out.facts.push_back("kind:" + facts.kind->value);
+        out.facts.push_back("kind:" + facts.kind->value.substr(0, kLongestFact));
+    std::size_t budget = kDocumentBytes;
+    for (const std::string &f : out.facts)
+        budget -= std::min(budget, f.size() + kWordCost);
+    // The words in the order they first come, until the document's share of the model is spent.
+    std::set<std::string> words;
+    for (const text::TToken &w : text::Tokenize(text).words) {
+        // Numbers and dates differ from one document to the next; they tell no folder.
+        const bool digits = std::any_of(w.text.begin(), w.text.end(), [](char c) { return c >= '0' && c <= '9'; });
+        if (digits || w.text.size() < kShortestWord || w.text.size() > kLongestWord || words.contains(w.text))
+            continue;
+        if (w.text.size() + kWordCost > budget)
+            break;
+        budget -= w.text.size() + kWordCost;
+        words.insert(w.text);
+    }
+    out.words.assign(words.begin(), words.end());
     return out;
 }
 

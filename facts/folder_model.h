@@ -16,11 +16,12 @@ namespace facts {
 
 // What the model sees of a document: its distinct words and its facts as words of their own.
 struct TFilingFeatures {
-    std::vector<std::string> words;  // distinct, lower case, letters only
+    std::vector<std::string> words;  // distinct, folded as the index folds them, no digits
     std::vector<std::string> facts;  // "sender:…", "kind:…"
 };
 
-// The words of text (the index's page texts) and the sender and kind of facts.
+// The words of text (the index's page texts) and the sender and kind of facts, at most 4 KB of
+// them: a document adds no more than that to the saved model.
 TFilingFeatures FilingFeatures(std::string_view text, const TDocumentFacts &facts);
 
 struct TFolderGuess {

@@ -68,6 +68,7 @@ TDocumentFacts InvoiceFacts(const einvoice::Invoice &invoice) {
             if (IsIban(account))
                 out.iban = fromTerm(account, "BT-84");
         }
+    Tidy(out);
     return out;
 }
 

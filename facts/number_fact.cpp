@@ -1,5 +1,7 @@
 #include "facts/fact_readers.h"
+#include "facts/folded_words.h"
 
+#include <algorithm>
 #include <array>
 #include <string_view>
 
@@ -7,74 +9,136 @@ namespace facts {
 
 namespace {
 
-struct TNumberLabel {
-    std::string_view key;   // a word, or the first of two ("rechnung" "nr")
-    bool needsNr;           // the word counts only before "Nr."/"Nummer"
-    double confidence;
+// What a number's label names: a document of a kind (its own number), a customer, a contract, a
+// file reference, a tax number.
+enum class TNumberOf { Document, Customer, Contract, Reference, TaxNumber, Account, Person, Other };
+
+struct TStem {
+    std::string_view stem;  // folded: "gutschrift" labels "Gutschrift-Nr.", "Gutschriftsnummer", "Gutschrift Nr."
+    TNumberOf of;
+    std::array<TKind, 2> kinds;  // the kinds whose own number it is (Document; unused places repeat the first)
 };
 
-// The document's own number first, then the contract's, the customer's, a file reference.
-constexpr std::array<TNumberLabel, 26> kLabels = {{
-    {"rechnungsnummer", false, 0.9},   {"rechnungsnr", false, 0.9},      {"rechnungs-nr", false, 0.9},
-    {"rechnung", true, 0.9},           {"belegnummer", false, 0.9},      {"beleg-nr", false, 0.9},
-    {"gutschriftsnummer", false, 0.9}, {"gutschrift", true, 0.9},        {"angebotsnummer", false, 0.85},
-    {"angebot", true, 0.85},           {"auftragsnummer", false, 0.8},   {"lieferscheinnummer", false, 0.85},
-    {"vertragsnummer", false, 0.8},    {"vertrags-nr", false, 0.8},      {"vertragsnr", false, 0.8},
-    {"versicherungsscheinnummer", false, 0.8}, {"versicherungsschein-nr", false, 0.8}, {"policennummer", false, 0.8},
-    {"kundennummer", false, 0.7},      {"kunden-nr", false, 0.7},        {"kundennr", false, 0.7},
-    {"aktenzeichen", false, 0.7},      {"az", false, 0.65},              {"steuernummer", false, 0.65},
-    {"mitgliedsnummer", false, 0.65},  {"nr", false, 0.5},
+constexpr std::array<TStem, 26> kStems = {{
+    {"rechnung", TNumberOf::Document, {TKind::Rechnung, TKind::Mahnung}},
+    {"gutschrift", TNumberOf::Document, {TKind::Gutschrift, TKind::Gutschrift}},
+    {"mahnung", TNumberOf::Document, {TKind::Mahnung, TKind::Mahnung}},
+    {"angebot", TNumberOf::Document, {TKind::Angebot, TKind::Angebot}},
+    {"kv", TNumberOf::Document, {TKind::Angebot, TKind::Angebot}},
+    {"kostenvoranschlag", TNumberOf::Document, {TKind::Angebot, TKind::Angebot}},
+    {"auftrag", TNumberOf::Document, {TKind::Auftragsbestaetigung, TKind::Auftragsbestaetigung}},
+    {"bestellung", TNumberOf::Document, {TKind::Auftragsbestaetigung, TKind::Auftragsbestaetigung}},
+    {"lieferschein", TNumberOf::Document, {TKind::Lieferschein, TKind::Lieferschein}},
+    {"beleg", TNumberOf::Document, {TKind::Rechnung, TKind::Gutschrift}},
+    {"vertrag", TNumberOf::Contract, {TKind::Vertrag, TKind::Kuendigung}},
+    {"versicherungsschein", TNumberOf::Contract, {TKind::Versicherungsschein, TKind::Versicherungsschein}},
+    {"police", TNumberOf::Contract, {TKind::Versicherungsschein, TKind::Versicherungsschein}},
+    {"policen", TNumberOf::Contract, {TKind::Versicherungsschein, TKind::Versicherungsschein}},
+    {"versicherung", TNumberOf::Contract, {TKind::Versicherungsschein, TKind::Versicherungsschein}},
+    {"konto", TNumberOf::Account, {TKind::Kontoauszug, TKind::Kontoauszug}},
+    {"personal", TNumberOf::Person, {TKind::Lohnabrechnung, TKind::Lohnabrechnung}},
+    {"steuer", TNumberOf::TaxNumber, {TKind::Steuerbescheid, TKind::Steuerbescheid}},
+    {"kunde", TNumberOf::Customer, {TKind::Brief, TKind::Brief}},
+    {"kunden", TNumberOf::Customer, {TKind::Brief, TKind::Brief}},
+    {"mitglied", TNumberOf::Customer, {TKind::Brief, TKind::Brief}},
+    {"mitglieds", TNumberOf::Customer, {TKind::Brief, TKind::Brief}},
+    {"aktenzeichen", TNumberOf::Reference, {TKind::Bussgeldbescheid, TKind::Sonstiges}},
+    {"az", TNumberOf::Reference, {TKind::Bussgeldbescheid, TKind::Sonstiges}},
+    {"kassenzeichen", TNumberOf::Reference, {TKind::Bussgeldbescheid, TKind::Steuerbescheid}},
+    {"geschaftszeichen", TNumberOf::Reference, {TKind::Rentenbescheid, TKind::Beitragsbescheid}},
 }};
-
-bool nrWord(const std::string &k) { return k == "nr" || k == "nummer" || k == "no" || k == "-nr"; }
 
 // Numbers that are no document's: a telephone's, a house's, a tax or VAT id, a register entry, an
 // item's in a table.
-constexpr std::array<std::string_view, 18> kOtherNumbers = {
+const TFoldedWords kOtherNumbers{
     "telefonnummer", "telefon-nr", "faxnummer", "fax-nr", "mobilnummer", "handynummer", "hausnummer", "ust-idnr",
     "ustidnr", "ust-id-nr", "steuer-idnr", "identifikationsnummer", "ust-nr", "registernummer", "artikelnummer",
-    "art-nr", "artnr", "seriennummer",
+    "art-nr", "artnr", "seriennummer", "iban", "bic", "kennzeichen", "glaubiger-id", "mandatsreferenz",
 };
-// The last lines of a page: the sender's own numbers (bank account, register, tax) stand there.
-constexpr int kFooterLines = 3;
-// A file reference: "Unser Zeichen", "Geschäftszeichen", "Kassenzeichen".
-constexpr double kReferenceConfidence = 0.6;
-// Any other labelled number ("Kontonummer", "Personal-Nr.", "Vorgangsnummer").
-constexpr double kCompoundConfidence = 0.55;
+const TFoldedWords kNrWords{"nr", "nummer", "no", "-nr", "nr.", "zeichen"};
 
-// How sure a word not in the table is a number's label, 0 when it is none.
-double compoundLabel(std::string k) {
-    std::erase(k, '.');  // "Art.-Nr."
-    for (std::string_view other : kOtherNumbers)
-        if (k == other || k.ends_with(other))
-            return 0;
-    if (k.size() > 6 && k.ends_with("nummer"))
-        return kCompoundConfidence;
-    if (k.size() > 3 && k.ends_with("nr"))
-        return kCompoundConfidence;
-    if (k == "zeichen" || (k.size() > 7 && k.ends_with("zeichen")))
-        return kReferenceConfidence;
-    return 0;
-}
+// The stem a label word names, with the word itself a whole label ("Gutschriftsnummer",
+// "Rechnungs-Nr.", "Az.") or one that needs "Nr." after it ("Rechnung Nr.").
+struct TLabel {
+    const TStem *stem = nullptr;  // none: another "...nummer" or "...-Nr."
+    bool whole = false;
+};
 
-bool hasDigit(std::string_view s) {
-    for (const char c : s)
-        if (c >= '0' && c <= '9')
-            return true;
-    return false;
-}
-
-// The value after the label: the next word with a digit, past "Nr.", a colon or a dash.
-std::optional<std::size_t> valueAfter(const TFactLine &line, std::size_t word) {
-    for (std::size_t i = word + 1; i < line.words.size() && i <= word + 3; ++i) {
-        const std::string &k = line.keys[i];
-        if (k.empty() || nrWord(k) || k == "-")
-            continue;
-        if (hasDigit(k))
-            return i;
+std::optional<TLabel> labelOf(std::string k, const std::string *next) {
+    std::erase(k, '.');
+    if (k.empty() || kOtherNumbers.Has(k))
         return std::nullopt;
+    for (std::string_view other : {"telefon", "fax", "mobil", "iban", "ust-id", "steuer-id", "identifikation"})
+        if (k.starts_with(other))
+            return std::nullopt;
+    const bool nrNext = next && kNrWords.Has(*next);
+    for (const TStem &s : kStems) {
+        if (!k.starts_with(s.stem))
+            continue;
+        const std::string_view rest = std::string_view(k).substr(s.stem.size());
+        if (rest.empty() && (nrNext || s.of == TNumberOf::Reference))
+            return TLabel{&s, false};
+        for (std::string_view ending : {"nummer", "-nummer", "snummer", "nr", "-nr", "snr", "s-nr", "s-nummer", "-no"})
+            if (rest == ending)
+                return TLabel{&s, true};
     }
+    if (k.size() > 6 && k.ends_with("nummer"))
+        return TLabel{nullptr, true};
+    if (k.size() > 3 && k.ends_with("-nr"))
+        return TLabel{nullptr, true};
+    if (k.ends_with("zeichen"))
+        return TLabel{nullptr, true};  // "Unser Zeichen", "Geschäftszeichen"
     return std::nullopt;
+}
+
+// A document's kind named with a number right after it, one of letters, digits and dashes that is
+// no year and no date ("Rechnung R-2026-0042").
+std::optional<TLabel> referenceTo(const TFactLine &line, std::size_t w) {
+    const std::string &next = line.words[w + 1]->text;
+    const bool letters = std::any_of(next.begin(), next.end(), [](char c) { return (c >= 'A' && c <= 'Z') || c == '-'; });
+    if (!letters || !std::any_of(next.begin(), next.end(), [](char c) { return c >= '0' && c <= '9'; }) || next.find('.') != std::string::npos)
+        return std::nullopt;
+    for (const TStem &s : kStems)
+        if (s.of == TNumberOf::Document && line.keys[w] == s.stem)
+            return TLabel{&s, false};
+    return std::nullopt;
+}
+
+// How sure a number so labelled is the document's own, given the document's kind.
+double confidenceOf(const TLabel &label, std::optional<TKind> kind) {
+    if (!label.stem)
+        return 0.5;
+    const TStem &s = *label.stem;
+    if (kind && s.kinds[0] == *kind)
+        return 0.95;
+    if (kind && s.kinds[1] == *kind)
+        return 0.88;
+    switch (s.of) {
+    case TNumberOf::Document:
+        return kind == TKind::Rechnung || kind == TKind::Gutschrift || kind == TKind::Mahnung ? 0.6 : 0.75;
+    case TNumberOf::Contract:
+        return 0.7;
+    case TNumberOf::Customer:
+        return 0.65;
+    case TNumberOf::Reference:
+        return 0.65;
+    case TNumberOf::Account:
+    case TNumberOf::Person:
+        return 0.55;
+    case TNumberOf::TaxNumber:
+        return 0.4;  // the sender's own, in a letterhead or a footer
+    case TNumberOf::Other:
+        break;
+    }
+    return 0.5;
+}
+
+bool hasDigit(std::string_view s) { return std::any_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; }); }
+bool allDigits(std::string_view s) {
+    return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+bool capitals(std::string_view s) {
+    return !s.empty() && s.size() <= 4 && std::all_of(s.begin(), s.end(), [](char c) { return c >= 'A' && c <= 'Z'; });
 }
 
 std::string cleaned(std::string value) {
@@ -86,47 +150,100 @@ std::string cleaned(std::string value) {
     return value.substr(b);
 }
 
+// The value starting at word `first` of line: the word, and the groups of digits that follow it
+// with single blanks ("4711 0815 1126", "VS 45 123456"), kept whole; words [first, last].
+std::optional<std::pair<std::string, std::size_t>> valueFrom(const TFactLine &line, std::size_t first) {
+    std::string value = cleaned(line.words[first]->text);
+    std::size_t last = first;
+    if (!hasDigit(value) && !(capitals(value) && first + 1 < line.words.size() && allDigits(cleaned(line.words[first + 1]->text))))
+        return std::nullopt;
+    while (last + 1 < line.words.size() && ((value.back() >= '0' && value.back() <= '9') || (last == first && capitals(value)))) {
+        const std::string next = cleaned(line.words[last + 1]->text);
+        const std::string &raw = line.words[last]->text;
+        if (!allDigits(next) || next.size() > 6 || raw.ends_with(',') || raw.ends_with(';') || raw.ends_with(')'))
+            break;
+        // A date or an amount is no group of a number.
+        if (last + 2 < line.words.size() && (line.words[last + 2]->text == "€" || line.words[last + 2]->text == "EUR"))
+            break;
+        value += " " + next;
+        ++last;
+    }
+    if (!hasDigit(value))
+        return std::nullopt;
+    return std::make_pair(value, last);
+}
+
+// The value after the label: the next word with a digit, past "Nr.", a colon or a dash.
+std::optional<std::size_t> valueAfter(const TFactLine &line, std::size_t word) {
+    for (std::size_t i = word + 1; i < line.words.size() && i <= word + 3; ++i) {
+        const std::string &k = line.keys[i];
+        if (k.empty() || kNrWords.Has(k) || k == "-")
+            continue;
+        if (hasDigit(k) || capitals(line.words[i]->text))
+            return i;
+        return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+// A number in the document's title: "Kostenvoranschlag KV-189/26", "Rechnung Nr. 4711".
+std::optional<TFact> titleNumber(const std::vector<TFactLine> &lines, std::optional<TWordAt> title) {
+    if (!title)
+        return std::nullopt;
+    const TFactLine &line = lines[title->line];
+    const std::optional<std::size_t> v = valueAfter(line, title->word);
+    if (!v)
+        return std::nullopt;
+    const std::optional<std::pair<std::string, std::size_t>> value = valueFrom(line, *v);
+    // A year names a period ("Bescheid für 2025"), not a number.
+    if (!value || (allDigits(value->first) && value->first.size() == 4))
+        return std::nullopt;
+    return TFact{value->first, "", line.page, line.BoxOfWords(*v, value->second), "", 0.92};
+}
+
 }  // namespace
 
-std::optional<TFact> ReadNumber(const std::vector<TFactLine> &lines) {
-    std::optional<TFact> best;
-    // A line is in its page's footer when fewer than kFooterLines follow it on the page.
-    std::vector<bool> footer(lines.size(), false);
-    for (std::size_t at = 0; at < lines.size(); ++at) {
-        std::size_t after = at + 1;
-        while (after < lines.size() && lines[after].page == lines[at].page && after - at <= kFooterLines)
-            ++after;
-        footer[at] = lines.size() > kFooterLines + 1 && after - at <= kFooterLines &&
-                     (after == lines.size() || lines[after].page != lines[at].page);
-    }
+std::optional<TFact> ReadNumber(const std::vector<TFactLine> &lines, std::optional<TKind> kind, std::optional<TWordAt> title) {
+    std::optional<TFact> best = titleNumber(lines, title);
+    const std::vector<bool> footer = FooterLines(lines);
     for (std::size_t at = 0; at < lines.size(); ++at) {
         const TFactLine &line = lines[at];
         for (std::size_t w = 0; w < line.keys.size(); ++w) {
-            std::optional<TNumberLabel> found;
-            for (const TNumberLabel &label : kLabels)
-                if (line.keys[w] == label.key && (!label.needsNr || (w + 1 < line.keys.size() && nrWord(line.keys[w + 1])))) {
-                    found = label;
-                    break;
-                }
-            if (!found && !footer[at])
-                if (const double confidence = compoundLabel(line.keys[w]); confidence > 0)
-                    found = TNumberLabel{line.keys[w], false, confidence};
-            if (const std::optional<TNumberLabel> label = found) {
-                std::optional<TFact> fact;
-                if (const std::optional<std::size_t> v = valueAfter(line, w)) {
-                    fact = TFact{cleaned(line.words[*v]->text), "", line.page, line.BoxOfWords(*v, *v), "", label->confidence};
-                } else if (at + 1 < lines.size() && lines[at + 1].page == line.page && line.words[w]->box) {
-                    // A table's head: the value stands under the label.
-                    const TFactLine &below = lines[at + 1];
-                    for (std::size_t i = 0; i < below.words.size(); ++i)
-                        if (below.words[i]->box && SideBySide(*below.words[i]->box, *line.words[w]->box) && hasDigit(below.keys[i])) {
-                            fact = TFact{cleaned(below.words[i]->text), "", below.page, below.BoxOfWords(i, i), "", label->confidence - 0.05};
-                            break;
-                        }
-                }
-                if (fact && !fact->value.empty() && (!best || fact->confidence > best->confidence))
-                    best = std::move(fact);
+            std::optional<TLabel> label = labelOf(line.keys[w], w + 1 < line.keys.size() ? &line.keys[w + 1] : nullptr);
+            double weight = 1;
+            if (!label && w + 1 < line.keys.size()) {
+                // "unsere Rechnung R-2026-0042 ist noch offen": a document named with its number.
+                label = referenceTo(line, w);
+                weight = 0.9;
             }
+            if (!label)
+                continue;
+            // The footer holds the sender's own numbers (register, tax, bank).
+            if (footer[at] && !label->stem)
+                continue;
+            double confidence = confidenceOf(*label, kind) * weight;
+            if (footer[at])
+                confidence *= 0.6;
+            std::optional<TFact> fact;
+            if (const std::optional<std::size_t> v = valueAfter(line, w)) {
+                if (const auto value = valueFrom(line, *v))
+                    fact = TFact{value->first, "", line.page, line.BoxOfWords(*v, value->second), "", confidence};
+            } else if (line.words[w]->box && (w + 1 == line.words.size() || (w + 2 == line.words.size() && kNrWords.Has(line.keys[w + 1])))) {
+                // A value on the label's row in another line (a recogniser's block of values), or
+                // under the label (a table's head).
+                const TFactBox &box = *line.words[w + 1 == line.words.size() ? w : w + 1]->box;
+                if (const std::optional<TWordAt> right = NeighbourOnRow(lines, at, box, true)) {
+                    if (const auto value = valueFrom(lines[right->line], right->word))
+                        fact = TFact{value->first, "", line.page, lines[right->line].BoxOfWords(right->word, value->second), "", confidence};
+                } else if (at + 1 < lines.size() && lines[at + 1].page == line.page) {
+                    const TFactLine &below = lines[at + 1];
+                    for (std::size_t i = 0; i < below.words.size() && !fact; ++i)
+                        if (below.words[i]->box && SideBySide(*below.words[i]->box, *line.words[w]->box) && hasDigit(below.keys[i]))
+                            fact = TFact{cleaned(below.words[i]->text), "", below.page, below.BoxOfWords(i, i), "", confidence - 0.05};
+                }
+            }
+            if (fact && !fact->value.empty() && (!best || fact->confidence > best->confidence))
+                best = std::move(fact);
         }
     }
     return best;

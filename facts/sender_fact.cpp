@@ -8,13 +8,13 @@ namespace facts {
 namespace {
 
 // Legal forms, as the word ends a company's name.
-constexpr std::array<std::string_view, 18> kLegalForms = {
-    "gmbh", "ggmbh", "mbh", "ag", "kg", "ohg", "ug", "e.v", "ev", "e.k", "eg", "gbr", "se", "kgaa", "partg", "co", "ltd", "inc",
+constexpr std::array<std::string_view, 19> kLegalForms = {
+    "gmbh", "ggmbh", "mbh", "ag", "kg", "ohg", "ug", "e.v", "ev", "e.k", "eg", "gbr", "se", "kgaa", "partg", "co", "ltd", "inc", "a.g",
 };
-// Words of a footer's company line: register, tax and management.
-constexpr std::array<std::string_view, 12> kRegisterWords = {
+// Words of a footer's company line: register, tax and management; folded (text::FoldedText).
+constexpr std::array<std::string_view, 15> kRegisterWords = {
     "hrb", "hra", "amtsgericht", "registergericht", "handelsregister", "ust-idnr", "ust-id", "ust.-idnr",
-    "geschäftsführer", "geschäftsführung", "vorstand", "sitz",
+    "geschaftsfuhrer", "geschaftsfuhrung", "vorstand", "sitz", "genossenschaftsregister", "gnr", "vereinsregister",
 };
 
 bool legalForm(const std::string &key) {
@@ -58,12 +58,17 @@ std::pair<std::size_t, std::size_t> partAround(const TFactLine &line, std::size_
     return {first, last};
 }
 
+// Words that introduce a party rather than belong to its name ("zwischen X GmbH und ...").
+bool introducesParty(const std::string &key) { return key == "zwischen" || key == "und" || key == "von" || key == "mit" || key == "bei"; }
+
 // The company's name in the line: from the start of its part to the last legal form in it.
 std::optional<TFact> companyIn(const TFactLine &line, double confidence) {
     for (std::size_t i = 0; i < line.keys.size(); ++i) {
         if (!legalForm(line.keys[i]) || i == 0)
             continue;
-        const auto [first, last] = partAround(line, i);
+        auto [first, last] = partAround(line, i);
+        while (first < i && introducesParty(line.keys[first]))
+            ++first;
         std::size_t end = i;
         // "& Co. KG" after the form belongs to the name.
         while (end + 1 <= last && end + 1 < line.keys.size() &&
@@ -92,9 +97,11 @@ bool postcodeIn(const TFactLine &line) {
 std::optional<TFact> returnAddress(const TFactLine &line) {
     if (line.words.size() > 16 || !postcodeIn(line))
         return std::nullopt;
-    const auto [first, last] = partAround(line, 0);
+    auto [first, last] = partAround(line, 0);
     if (last + 1 >= line.words.size())
         return std::nullopt;  // one part only: an address line, not a sender's
+    while (first < last && introducesParty(line.keys[first]))
+        ++first;
     std::string name;
     for (std::size_t j = first; j <= last; ++j)
         (name += name.empty() ? "" : " ") += line.words[j]->text;
@@ -115,6 +122,10 @@ bool nameLike(const TFactLine &line) {
     const std::string &first = line.keys.front();
     if (first == "seite" || first == "page" || first == "an" || first == "herrn" || first == "frau" || first == "herr")
         return false;
+    // A title with its number ("Vertrag Nr. 4711") names no one.
+    for (const std::string &k : line.keys)
+        if (k == "nr" || k == "nummer")
+            return false;
     std::size_t digits = 0;
     for (const char c : line.text)
         digits += c >= '0' && c <= '9';
@@ -154,8 +165,8 @@ std::optional<TFact> ReadSender(const std::vector<TFactLine> &lines) {
     // A signature block: the line after the closing.
     for (std::size_t at = 0; at + 1 < lines.size(); ++at) {
         const std::string &lower = lines[at].lower;
-        if ((lower.find("grüße") != std::string::npos || lower.find("grüßen") != std::string::npos ||
-             lower.find("gruesse") != std::string::npos) &&
+        // Folded: "Grüße", "Gruesse" and "GRÜSSEN" alike.
+        if (lower.find("grusse") != std::string::npos &&
             nameLike(lines[at + 1])) {
             offer(companyIn(lines[at + 1], 0.7));
             offer(TFact{lines[at + 1].text, "", lines[at + 1].page, lines[at + 1].BoxOfWords(0, lines[at + 1].words.size() - 1), "", 0.4});

@@ -9,12 +9,15 @@ namespace facts {
 TDocumentFacts ReadFacts(const std::vector<TFactPage> &pages, int latestYear) {
     const std::vector<TFactLine> lines = LinesOf(pages);
     TDocumentFacts out;
-    out.date = ReadDate(lines, latestYear);
     out.sender = ReadSender(lines);
     out.amount = ReadAmount(lines);
-    out.kind = ReadKind(lines, out.amount && out.amount->confidence >= kTotalConfidence);
-    out.number = ReadNumber(lines);
-    out.iban = ReadIban(lines);
+    std::optional<TWordAt> title;
+    out.kind = ReadKind(lines, out.amount && out.amount->confidence >= kTotalConfidence, &title);
+    const std::optional<TKind> kind = out.kind ? KindOfName(out.kind->value) : std::nullopt;
+    out.date = ReadDate(lines, latestYear, kind);
+    out.number = ReadNumber(lines, kind, title);
+    out.iban = ReadIban(lines, kind);
+    Tidy(out);
     return out;
 }
 

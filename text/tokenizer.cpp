@@ -181,6 +181,24 @@ TTokenized Tokenize(std::string_view text) {
     return out;
 }
 
+std::string FoldedText(std::string_view text) {
+    std::string out, word;
+    for (std::size_t pos = 0; pos < text.size();) {
+        const platform::utf8::Decoded d = platform::utf8::decode(text, pos);
+        const std::size_t length = d.length ? d.length : 1;
+        const TCharKind kind = d.valid ? CharKind(d.cp) : TCharKind::Separator;
+        if (kind == TCharKind::Word) {
+            AppendFolded(word, d.cp);
+        } else if (kind == TCharKind::Separator) {
+            out += foldTwoLetterSpellings(word);
+            word.clear();
+            out.append(text.substr(pos, length));
+        }
+        pos += length;
+    }
+    return out + foldTwoLetterSpellings(word);
+}
+
 std::vector<std::string> InnerSuffixes(const std::string &token) {
     std::vector<std::size_t> starts;
     for (std::size_t i = 0; i < token.size(); ++i)

@@ -48,4 +48,9 @@ std::vector<std::string> InnerSuffixes(const std::string &token);
 
 std::size_t CharCount(std::string_view utf8);
 
+// text with its word characters folded as Tokenize folds them (and the two-letter spellings per
+// run of them), everything else kept where it stands and ignored characters dropped: the facts'
+// readers match labels in it and still see the punctuation ("Rechnungs-Nr.:" -> "rechnungs-nr.:").
+std::string FoldedText(std::string_view text);
+
 }  // namespace text

@@ -175,6 +175,12 @@ def main():
     aims.append(("Art", r, n, 92.0))
     r, n = rate("amount", lambda d: d["kind"] == "Rechnung")
     aims.append(("Betrag of invoices", r, n, 97.0))
+    for f in FACTS:
+        r, n = rate(f, lambda d: True)
+        aims.append(("%s (second round)" % f, r, n, {"iban": 97.0, "number": 92.0}.get(f, 95.0)))
+    all_right = sum(rate(f, lambda d: True)[0] for f in FACTS)
+    all_total = sum(rate(f, lambda d: True)[1] for f in FACTS)
+    aims.append(("all facts (90 % on scans)", all_right, all_total, 90.0 if a.only == "scanned" else 95.0))
     print("aims:")
     for name, right, total, aim in aims:
         if not total:
@@ -183,6 +189,27 @@ def main():
         p = percent(right, total)
         print("  %-32s %4d/%-4d %6.1f %%  aim %4.0f %%  %s" %
               (name, right, total, p, aim, "met" if p >= aim else "MISSED"))
+    # The customer's own account given as the sender's, where the truth names it.
+    customer = [d["file"] for d, (g, e) in zip(docs, answers)
+                if d.get("customer_iban") and not e and g["iban"] is not None
+                and re.sub(r"\s", "", str(g["iban"]["value"])).upper() == d["customer_iban"]]
+    if any(d.get("customer_iban") for d in docs):
+        print("  customer accounts given as the sender's: %d of %d documents naming one%s" %
+              (len(customer), sum(1 for d in docs if d.get("customer_iban")),
+               "" if not customer else " (" + ", ".join(customer[:5]) + ")"))
+    # Confidence: wrong readings (wrong or invented) against right ones.
+    right_conf, wrong_conf = [], []
+    for d, (g, e) in zip(docs, answers):
+        if e:
+            continue
+        for f in FACTS:
+            if g[f] is None or "confidence" not in g[f]:
+                continue
+            ok = d[f] is not None and same(f, d[f], g[f], aliases)
+            (right_conf if ok else wrong_conf).append(float(g[f]["confidence"]))
+    med = lambda v: sorted(v)[len(v) // 2] if v else float("nan")
+    print("  confidence median: right %.2f (%d readings, aim > 0.85), wrong %.2f (%d readings, aim < 0.60)" %
+          (med(right_conf), len(right_conf), med(wrong_conf), len(wrong_conf)))
     if a.show_wrong:
         for f in FACTS:
             for file, t, g in examples[f][:a.show_wrong]:

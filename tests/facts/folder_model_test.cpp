@@ -149,7 +149,8 @@ TEST(FolderModel, SavedAndLoadedItSuggestsAlikeAndDamagedFilesAreRefused) {
     const std::size_t words = saved.find('\n', saved.find("\n/docs/mit") + 1) + 1;  // the first word line
     const std::string damaged[] = {
         "",
-        "orvik-filing-model 2\n" + saved.substr(saved.find('\n') + 1),
+        "orvik-filing-model 1\n" + saved.substr(saved.find('\n') + 1),  // words folded otherwise: trained anew
+        "orvik-filing-model 3\n" + saved.substr(saved.find('\n') + 1),
         saved.substr(0, saved.find("folders")) + "folders\t999\n",
         saved.substr(0, words) + "wort\t99:1\n",   // a folder that is not there
         saved.substr(0, words) + "wort\t0:x\n",

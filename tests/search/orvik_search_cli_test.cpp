@@ -463,7 +463,7 @@ TEST_F(OrvikSearchCli, FactsPrintJsonAndCorrectionsFollowTheFile) {
     // Not indexed yet: read from the file.
     RunResult r = Run({"facts", "--db", db(), mahnung});
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_NE(r.out.find("\"date\":{\"value\":\"2026-11-02\",\"page\":0,\"box\":null,\"confidence\":0.85}"),
+    EXPECT_NE(r.out.find("\"date\":{\"value\":\"2026-11-02\",\"page\":0,\"box\":null,\"confidence\":0.90}"),
               std::string::npos) << r.out;
     EXPECT_NE(r.out.find("\"amount\":{\"value\":\"80.50\",\"currency\":\"EUR\""), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("\"iban\":null}\n"), std::string::npos) << r.out;

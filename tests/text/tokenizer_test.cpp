@@ -19,3 +19,15 @@ TEST(Tokenizer, NumbersIbansAndLongWords) {
     EXPECT_LE(text::Tokenize(std::string(500, 'x')).words[0].text.size(), text::kMaxTokenBytes);
     EXPECT_EQ(text::InnerSuffixes("strasse"), (std::vector<std::string>{"trasse", "rasse", "asse"}));
 }
+
+TEST(Tokenizer, FoldedTextKeepsThePunctuation) {
+    EXPECT_EQ(text::FoldedText("Rechnungs-Nr.: RE-4711"), "rechnungs-nr.: re-4711");
+    EXPECT_EQ(text::FoldedText("Grüße, Grüsse, GRUESSE"), "grusse, grusse, grusse");
+    EXPECT_EQ(text::FoldedText("Fälligkeit\xC2\xAD" "sdatum 14.12.2026"), "falligkeitsdatum 14.12.2026");
+    // Each word folds as the tokenizer folds it.
+    const std::string typed = "Übersicht Straße Ĳssel \xEF\xAC\x81nden Café";
+    std::string words;
+    for (const text::TToken &w : text::Tokenize(typed).words)
+        (words += words.empty() ? "" : " ") += w.text;
+    EXPECT_EQ(text::FoldedText(typed), words);
+}
