@@ -36,7 +36,10 @@ void TDocExplorer::SetUpFacts() {
     host.tell = [](const QString &text) { ui::ShowMessageBox(text.toHtmlEscaped()); };
     factColumns_ = new TFactColumns(rows_, *views_, *folderFacts_, std::move(host), this);
 
-    factsLine_ = new TPreviewFactsLine(markFact, form_.pview);
+    const auto correctFact = [this](const QString &path, facts::TField field, const QString &caption, const QString &shown) {
+        factColumns_->Correct(path, field, caption, shown);
+    };
+    factsLine_ = new TPreviewFactsLine(markFact, correctFact, form_.pview);
     auto *preview = static_cast<QBoxLayout *>(form_.pview->layout());
     preview->insertWidget(preview->indexOf(form_.pane) + 1, factsLine_);
     // The room follows the folder's facts once they are read, not each row: one change per folder.

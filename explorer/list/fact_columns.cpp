@@ -138,18 +138,23 @@ void TFactColumns::CorrectCell(const QModelIndex &cell) {
     const std::optional<facts::TField> field = M::FieldOfColumn(cell.column());
     if (!field || !cell.isValid() || !host_.askValue)
         return;
-    const QString path = views_.Model()->PathOf(cell.row());
-    const QString caption = views_.Model()->headerData(cell.column(), Qt::Horizontal, Qt::DisplayRole).toString();
-    const std::optional<QString> typed = host_.askValue(caption, cell.data(Qt::DisplayRole).toString());
+    Correct(views_.Model()->PathOf(cell.row()), *field, views_.Model()->headerData(cell.column(), Qt::Horizontal, Qt::DisplayRole).toString(),
+            cell.data(Qt::DisplayRole).toString());
+}
+
+void TFactColumns::Correct(const QString &path, facts::TField field, const QString &caption, const QString &shown) {
+    if (!host_.askValue)
+        return;
+    const std::optional<QString> typed = host_.askValue(caption, shown);
     if (!typed)
         return;
-    const std::optional<TTypedFact> value = ReadTypedFact(*field, *typed);
+    const std::optional<TTypedFact> value = ReadTypedFact(field, *typed);
     if (!value) {
         if (host_.tell)
             host_.tell(QStringLiteral("Keine gültige Angabe für %1: %2").arg(caption, *typed));
         return;
     }
-    if (const std::optional<QString> failed = facts_.Correct(path, *field, value->value, value->currency); failed && host_.tell)
+    if (const std::optional<QString> failed = facts_.Correct(path, field, value->value, value->currency); failed && host_.tell)
         host_.tell(*failed);
 }
 

@@ -48,8 +48,10 @@ public:
 
     // The table's menu for the cell at point (viewport coordinates), filled but not shown.
     void FillMenu(QMenu &menu, const QPoint &point);
-    // "Angabe korrigieren…" on a cell; "Absender zusammenfassen" on the selected rows.
+    // "Angabe korrigieren…" on a cell, or on a fact of the file at path (the facts line's) shown
+    // as `shown` under `caption`; "Absender zusammenfassen" on the selected rows.
     void CorrectCell(const QModelIndex &cell);
+    void Correct(const QString &path, facts::TField field, const QString &caption, const QString &shown);
     void JoinSelectedSenders();
     // The distinct senders of the selected files, in the list's order.
     QStringList SelectedSenders() const;

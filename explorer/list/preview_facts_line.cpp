@@ -2,11 +2,14 @@
 
 #include "explorer/list/folder_facts.h"
 
+#include <QContextMenuEvent>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMenu>
 #include <QMouseEvent>
 
+#include <algorithm>
 #include <utility>
 
 namespace explorer {
@@ -17,10 +20,26 @@ namespace {
 constexpr std::array<const char *, TPreviewFactsLine::kShown.size()> kCaptions = {"Belegdatum", "Absender", "Art",
                                                                                   "Betrag"};
 constexpr int kMargin = 3;
+const QString kEllipsis = QStringLiteral("\u2026");
+
+// value cut after its last word that fits width with an ellipsis; empty when not even the first does.
+QString cutAtWord(const QString &value, int width, const QFontMetrics &metrics)
+{
+    if (metrics.horizontalAdvance(value) <= width) return value;
+    const QStringList words = value.split(u' ', Qt::SkipEmptyParts);
+    QString kept;
+    for (const QString &word : words) {
+        const QString longer = kept.isEmpty() ? word : kept + u' ' + word;
+        if (metrics.horizontalAdvance(longer + kEllipsis) > width) break;
+        kept = longer;
+    }
+    return kept.isEmpty() ? QString() : kept + kEllipsis;
+}
 
 }  // namespace
 
-TPreviewFactsLine::TPreviewFactsLine(MarkCallback mark, QWidget *parent) : QWidget(parent), mark_(std::move(mark))
+TPreviewFactsLine::TPreviewFactsLine(MarkCallback mark, CorrectCallback correct, QWidget *parent)
+    : QWidget(parent), mark_(std::move(mark)), correct_(std::move(correct))
 {
     setObjectName(QStringLiteral("FactsLine"));
     auto *layout = new QHBoxLayout(this);
@@ -31,8 +50,9 @@ TPreviewFactsLine::TPreviewFactsLine(MarkCallback mark, QWidget *parent) : QWidg
         labels_[i] = new QLabel(this);
         labels_[i]->setObjectName(QStringLiteral("Fact_") + QString::fromUtf8(facts::FieldKey(kShown[i])));
         labels_[i]->setTextFormat(Qt::RichText);
-        // A long sender is cut at the pane's edge rather than widening the pane.
+        // A long sender is cut at a word's end rather than widening the pane (fit()).
         labels_[i]->setMinimumWidth(1);
+        labels_[i]->setContextMenuPolicy(Qt::PreventContextMenu);
         labels_[i]->installEventFilter(this);
         for (QLabel *part : {dots_[i], labels_[i]}) {
             part->hide();
@@ -63,10 +83,97 @@ void TPreviewFactsLine::Show(const QString &path, const facts::TDocumentFacts *f
         dots_[i]->setVisible(fact && !first);
         if (!fact) continue;
         first = false;
-        labels_[i]->setText(QStringLiteral("<span style=\"color:gray\">%1</span> %2")
-                                .arg(QString::fromUtf8(kCaptions[i]), FactText(kShown[i], *fact).toHtmlEscaped()));
         labels_[i]->setCursor(markOf(labels_[i]) ? Qt::PointingHandCursor : Qt::ArrowCursor);
     }
+    fit();
+}
+
+void TPreviewFactsLine::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    fit();
+}
+
+void TPreviewFactsLine::fit()
+{
+    const QFontMetrics metrics = fontMetrics();
+    const QString line = Text();
+    setToolTip(line);
+    // The room the facts have: the line's width less its margins, the dots between them and the
+    // "?" of unsure facts.
+    int room = contentsRect().width() - 12;
+    std::array<QString, kShown.size()> values{};
+    std::array<bool, kShown.size()> unsure{};
+    for (std::size_t i = 0; i < kShown.size(); ++i) {
+        const std::optional<facts::TFact> &fact = facts_[kShown[i]];
+        if (!fact) continue;
+        values[i] = FactText(kShown[i], *fact);
+        unsure[i] = fact->term.empty() && fact->confidence < kUnsure && fact->confidence < 1;
+        if (dots_[i]->isVisible()) room -= metrics.horizontalAdvance(dots_[i]->text());
+        if (unsure[i]) room -= metrics.horizontalAdvance(QStringLiteral("?"));
+    }
+    const auto width = [&](bool captions) {
+        int sum = 0;
+        for (std::size_t i = 0; i < kShown.size(); ++i)
+            if (!values[i].isEmpty())
+                sum += metrics.horizontalAdvance((captions ? QString::fromUtf8(kCaptions[i]) + u' ' : QString()) + values[i]);
+        return sum;
+    };
+    // Captions go before any value is cut; then the sender, the kind and the date are cut at a
+    // word's end, in that order; the amount stays whole.
+    const bool captions = width(true) <= room;
+    std::array<QString, kShown.size()> parts = values;
+    int over = width(captions) - room;
+    for (const facts::TField field : {facts::TField::Sender, facts::TField::Kind, facts::TField::Date}) {
+        if (over <= 0) break;
+        const std::size_t i = static_cast<std::size_t>(std::find(kShown.begin(), kShown.end(), field) - kShown.begin());
+        if (values[i].isEmpty()) continue;
+        const int now = metrics.horizontalAdvance(values[i]);
+        parts[i] = cutAtWord(values[i], std::max(0, now - over), metrics);
+        over -= now - metrics.horizontalAdvance(parts[i]);
+    }
+    for (std::size_t i = 0; i < kShown.size(); ++i) {
+        shown_[i] = parts[i].isEmpty() ? QString() : (captions ? QString::fromUtf8(kCaptions[i]) + u' ' : QString()) + parts[i];
+        if (values[i].isEmpty()) continue;
+        QString html = captions ? QStringLiteral("<span style=\"color:gray\">%1</span> ").arg(QString::fromUtf8(kCaptions[i])) : QString();
+        html += parts[i].toHtmlEscaped();
+        if (unsure[i]) {
+            html += QStringLiteral("<span style=\"color:#b35900\">?</span>");
+            shown_[i] += u'?';
+        }
+        labels_[i]->setText(html);
+        labels_[i]->setToolTip(unsure[i] ? line + QStringLiteral("\n%1 unsicher gelesen: Rechtsklick \u2192 Angabe korrigieren\u2026").arg(QString::fromUtf8(kCaptions[i]))
+                                         : line);
+        labels_[i]->setVisible(!parts[i].isEmpty());
+    }
+    bool first = true;
+    for (std::size_t i = 0; i < kShown.size(); ++i) {
+        const bool visible = !values[i].isEmpty() && !parts[i].isEmpty();
+        dots_[i]->setVisible(visible && !first);
+        first = first && !visible;
+    }
+}
+
+QString TPreviewFactsLine::ShownText() const
+{
+    QString text;
+    for (std::size_t i = 0; i < kShown.size(); ++i)
+        if (facts_[kShown[i]] && !shown_[i].isEmpty())
+            text += (text.isEmpty() ? QString() : QStringLiteral(" \u00B7 ")) + shown_[i];
+    return text;
+}
+
+void TPreviewFactsLine::FillMenu(QMenu &menu, facts::TField field)
+{
+    const std::size_t index = static_cast<std::size_t>(std::find(kShown.begin(), kShown.end(), field) - kShown.begin());
+    QAction *correct = menu.addAction(QStringLiteral("Angabe korrigieren\u2026"));
+    correct->setObjectName(QStringLiteral("MNU_CORRECTFACT"));
+    correct->setEnabled(index < kShown.size() && facts_[field].has_value() && correct_);
+    if (!correct->isEnabled()) return;
+    const QString shown = FactText(field, *facts_[field]);
+    connect(correct, &QAction::triggered, this, [this, field, index, shown, path = path_] {
+        correct_(path, field, QString::fromUtf8(kCaptions[index]), shown);
+    });
 }
 
 QString TPreviewFactsLine::Text() const
@@ -111,6 +218,15 @@ bool TPreviewFactsLine::eventFilter(QObject *watched, QEvent *event)
         if (std::exchange(marking_, false)) mark_(path_, std::nullopt, false);
         break;
     case QEvent::MouseButtonPress:
+        if (static_cast<QMouseEvent *>(event)->button() == Qt::RightButton) {
+            const std::size_t index = static_cast<std::size_t>(std::find(labels_.begin(), labels_.end(), label) - labels_.begin());
+            if (index < labels_.size()) {
+                QMenu menu(this);
+                FillMenu(menu, kShown[index]);
+                menu.exec(static_cast<QMouseEvent *>(event)->globalPosition().toPoint());
+            }
+            return true;
+        }
         if (static_cast<QMouseEvent *>(event)->button() != Qt::LeftButton) break;
         if (const std::optional<TFactMark> mark = markOf(label)) {
             marking_ = true;
