@@ -80,8 +80,10 @@ std::optional<TWordAt> NeighbourOnRow(const std::vector<TFactLine> &lines, std::
             const double overlap = std::min(box.top, other->top) - std::max(box.bottom, other->bottom);
             if (overlap < 0.5 * std::min(height, other->top - other->bottom))
                 continue;
-            const double gap = toRight ? other->left - box.right : box.left - other->right;
-            if (gap < -1 || (best && gap >= bestGap))
+            // Right of the box's middle (a long label may run into its value's column), nearest first.
+            const double middle = (box.left + box.right) / 2;
+            const double gap = toRight ? other->left - middle : middle - other->right;
+            if (gap <= 0 || (best && gap >= bestGap))
                 continue;
             best = TWordAt{l, w};
             bestGap = gap;

@@ -45,7 +45,7 @@ std::string JsonString(const std::string &text) {
         } else if (d.cp == '"' || d.cp == '\\') {
             out += '\\';
             out += static_cast<char>(d.cp);
-        } else if (d.cp < 0x20 || d.cp == 0x7F) {
+        } else if (d.cp < 0x20 || (d.cp >= 0x7F && d.cp <= 0x9F)) {  // C0, DEL and C1 escaped, never raw
             char esc[8];
             std::snprintf(esc, sizeof esc, "\\u%04x", static_cast<unsigned>(d.cp));
             out += esc;

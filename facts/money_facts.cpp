@@ -66,11 +66,13 @@ long long centsOf(const std::string &value) {
 enum class TRole { Unsaid, Sender, Reader };
 
 // The reader's own account: one the sender debits or pays to, or a mandate's.
-const TFoldedWords kReaderWords{"ihr konto",   "ihrem konto", "ihres kontos", "ihre iban",   "ihre bankverbindung", "mandat",
-                                "ihr girokonto", "ihrem girokonto", "kontoinhaber", "auf ihr", "von ihrem", "zahlungspflichtige"};
+const TFoldedWords kReaderWords{"ihr konto",     "ihrem konto",     "ihres kontos", "ihre iban",  "ihre bankverbindung",
+                                "ihre kontoverbindung", "mandat", "ihr girokonto", "ihrem girokonto", "auf ihr",
+                                "von ihrem",     "zulasten ihres",  "zahlungspflichtige"};
 // The sender's: where the reader is to pay, or the sender's bank details.
-const TFoldedWords kSenderWords{"zahlbar auf", "bankverbindung", "unser konto",   "unsere bankverbindung", "auf das konto",
-                                "überweisen sie", "zahlen sie",  "empfänger",    "kontoverbindung", "bank:", "kasse"};
+const TFoldedWords kSenderWords{"zahlbar auf",   "bankverbindung", "unser konto",     "unsere bankverbindung", "auf das konto",
+                                "überweisen sie", "zahlen sie",   "empfänger",       "kontoverbindung",       "bank:",
+                                "kasse",         "zugunsten",      "folgendes konto", "unsere iban"};
 
 TRole roleIn(std::string_view text) {
     // The nearest word says: read from the end, the last one named before the account.

@@ -19,8 +19,9 @@ struct TStem {
     std::array<TKind, 2> kinds;  // the kinds whose own number it is (Document; unused places repeat the first)
 };
 
-constexpr std::array<TStem, 26> kStems = {{
+constexpr std::array<TStem, 32> kStems = {{
     {"rechnung", TNumberOf::Document, {TKind::Rechnung, TKind::Mahnung}},
+    {"re", TNumberOf::Document, {TKind::Rechnung, TKind::Mahnung}},
     {"gutschrift", TNumberOf::Document, {TKind::Gutschrift, TKind::Gutschrift}},
     {"mahnung", TNumberOf::Document, {TKind::Mahnung, TKind::Mahnung}},
     {"angebot", TNumberOf::Document, {TKind::Angebot, TKind::Angebot}},
@@ -35,11 +36,16 @@ constexpr std::array<TStem, 26> kStems = {{
     {"police", TNumberOf::Contract, {TKind::Versicherungsschein, TKind::Versicherungsschein}},
     {"policen", TNumberOf::Contract, {TKind::Versicherungsschein, TKind::Versicherungsschein}},
     {"versicherung", TNumberOf::Contract, {TKind::Versicherungsschein, TKind::Versicherungsschein}},
+    {"vers", TNumberOf::Contract, {TKind::Versicherungsschein, TKind::Versicherungsschein}},
     {"konto", TNumberOf::Account, {TKind::Kontoauszug, TKind::Kontoauszug}},
+    {"kto", TNumberOf::Account, {TKind::Kontoauszug, TKind::Kontoauszug}},
     {"personal", TNumberOf::Person, {TKind::Lohnabrechnung, TKind::Lohnabrechnung}},
+    {"pers", TNumberOf::Person, {TKind::Lohnabrechnung, TKind::Lohnabrechnung}},
     {"steuer", TNumberOf::TaxNumber, {TKind::Steuerbescheid, TKind::Steuerbescheid}},
+    {"st", TNumberOf::TaxNumber, {TKind::Steuerbescheid, TKind::Steuerbescheid}},
     {"kunde", TNumberOf::Customer, {TKind::Brief, TKind::Brief}},
     {"kunden", TNumberOf::Customer, {TKind::Brief, TKind::Brief}},
+    {"kd", TNumberOf::Customer, {TKind::Brief, TKind::Brief}},
     {"mitglied", TNumberOf::Customer, {TKind::Brief, TKind::Brief}},
     {"mitglieds", TNumberOf::Customer, {TKind::Brief, TKind::Brief}},
     {"aktenzeichen", TNumberOf::Reference, {TKind::Bussgeldbescheid, TKind::Sonstiges}},
@@ -152,8 +158,9 @@ std::string cleaned(std::string value) {
 
 // The value starting at word `first` of line: the word, and the groups of digits that follow it
 // with single blanks ("4711 0815 1126", "VS 45 123456"), kept whole; words [first, last].
-std::optional<std::pair<std::string, std::size_t>> valueFrom(const TFactLine &line, std::size_t first) {
-    std::string value = cleaned(line.words[first]->text);
+// head: the value's start when it is glued to its label ("Nr.:VS" of words set too close).
+std::optional<std::pair<std::string, std::size_t>> valueFrom(const TFactLine &line, std::size_t first, const std::string &head = {}) {
+    std::string value = head.empty() ? cleaned(line.words[first]->text) : head;
     std::size_t last = first;
     if (!hasDigit(value) && !(capitals(value) && first + 1 < line.words.size() && allDigits(cleaned(line.words[first + 1]->text))))
         return std::nullopt;
@@ -209,7 +216,13 @@ std::optional<TFact> ReadNumber(const std::vector<TFactLine> &lines, std::option
     for (std::size_t at = 0; at < lines.size(); ++at) {
         const TFactLine &line = lines[at];
         for (std::size_t w = 0; w < line.keys.size(); ++w) {
-            std::optional<TLabel> label = labelOf(line.keys[w], w + 1 < line.keys.size() ? &line.keys[w + 1] : nullptr);
+            // A label and its value glued into one word by a tight layout ("Versicherungsschein-Nr.:VS").
+            std::string key = line.keys[w], glued;
+            if (const std::size_t colon = line.words[w]->text.find(':'); colon != std::string::npos && colon + 1 < line.words[w]->text.size()) {
+                key = KeyOf(line.words[w]->text.substr(0, colon));
+                glued = cleaned(line.words[w]->text.substr(colon + 1));
+            }
+            std::optional<TLabel> label = labelOf(key, w + 1 < line.keys.size() ? &line.keys[w + 1] : nullptr);
             double weight = 1;
             if (!label && w + 1 < line.keys.size()) {
                 // "unsere Rechnung R-2026-0042 ist noch offen": a document named with its number.
@@ -218,14 +231,18 @@ std::optional<TFact> ReadNumber(const std::vector<TFactLine> &lines, std::option
             }
             if (!label)
                 continue;
-            // The footer holds the sender's own numbers (register, tax, bank).
-            if (footer[at] && !label->stem)
+            // The footer holds the sender's own numbers (register, tax, bank): only a number of the
+            // document's own kind counts there.
+            if (footer[at] && (!label->stem || !kind || label->stem->kinds[0] != *kind))
                 continue;
             double confidence = confidenceOf(*label, kind) * weight;
             if (footer[at])
                 confidence *= 0.6;
             std::optional<TFact> fact;
-            if (const std::optional<std::size_t> v = valueAfter(line, w)) {
+            if (!glued.empty()) {
+                if (const auto value = valueFrom(line, w, glued))
+                    fact = TFact{value->first, "", line.page, line.BoxOfWords(w, value->second), "", confidence};
+            } else if (const std::optional<std::size_t> v = valueAfter(line, w)) {
                 if (const auto value = valueFrom(line, *v))
                     fact = TFact{value->first, "", line.page, line.BoxOfWords(*v, value->second), "", confidence};
             } else if (line.words[w]->box && (w + 1 == line.words.size() || (w + 2 == line.words.size() && kNrWords.Has(line.keys[w + 1])))) {

@@ -70,6 +70,9 @@ const TFaultCase kFaults[] = {
     {"a reminder's own number before the customer's",
      "Bürotechnik Falkenstein OHG\nKundennummer: 44120\nMahnungs-Nr.: M-2026-7\n1. Mahnung\nGesamtforderung: 106,23 €\n",
      facts::TField::Number, "M-2026-7"},
+    {"a policy's number glued to its label by a tight layout, letters and groups of digits",
+     "Rheintal Versicherung AG\nVersicherungsschein-Nr.:VS 10 080962\nKundennummer: 762576\nVersicherungsschein\n",
+     facts::TField::Number, "VS 10 080962"},
     // Totals: the last total of the payment block.
     {"a reminder's claim with its fees and interest",
      "Bürotechnik Falkenstein OHG\n1. Mahnung\nOffener Rechnungsbetrag: 100,00 €\nMahngebühr: 5,00 €\nVerzugszinsen: 1,23 €\n"
