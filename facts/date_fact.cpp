@@ -24,7 +24,7 @@ const TFoldedWords kOtherDates{
 };
 // "vom": the date of the thing named before it, which may be the document or another one.
 const TFoldedWords kWeakDates{"vom", "am"};
-const TFoldedWords kOwnDates{"ausgestellt", "erstellt", "stand", "ausgabe", "druckdatum"};
+const TFoldedWords kOwnDates{"ausgestellt", "erstellt", "stand", "ausgabe", "druckdatum", "version", "fassung"};
 
 TLabel labelOf(const std::string &key, std::optional<TKind> kind) {
     // A delivery note is dated by its delivery.
@@ -134,6 +134,10 @@ std::optional<TFact> signingDate(const std::vector<TCandidate> &candidates) {
 std::optional<TFact> ReadDate(const std::vector<TFactLine> &lines, int latestYear, std::optional<TKind> kind) {
     std::vector<TCandidate> candidates;
     const int firstPage = lines.empty() ? 0 : lines.front().page;
+    // A title page: a first page of a few lines before others (a manual, a report), dated on it.
+    const std::size_t onFirst = static_cast<std::size_t>(
+        std::count_if(lines.begin(), lines.end(), [&](const TFactLine &l) { return l.page == firstPage; }));
+    const bool titlePage = onFirst <= 12 && onFirst < lines.size();
     for (std::size_t at = 0; at < lines.size(); ++at) {
         const TFactLine &line = lines[at];
         for (const TDateMatch &date : DatesInLine(line.lower, latestYear)) {
@@ -153,8 +157,8 @@ std::optional<TFact> ReadDate(const std::vector<TFactLine> &lines, int latestYea
                 confidence = 0.45;
             else if (letterheadLine(line, date))
                 confidence = 0.9;
-            else if (line.words.size() == 1 && line.page == firstPage)
-                confidence = 0.7;  // a date on a line of its own: a title page's, a form's head
+            else if (line.words.size() <= 4 && line.page == firstPage && !OpensLetter(line))
+                confidence = titlePage ? 0.88 : 0.7;  // a short line of the first page: a title page's date, a form's head
             // A later page's date is rarely the document's own.
             if (line.page != firstPage)
                 confidence *= 0.85;

@@ -142,6 +142,15 @@ TEST(ReadingFaults, LabelsAndValuesInSeparateBlocksPairByTheirRow) {
     EXPECT_EQ(valueOf(f.number), "214/118/44120");
 }
 
+// A manual's title page is dated there; a labelled date inside (on a later page) is not the manual's.
+TEST(ReadingFaults, TitlePageDateBeforeADateInside) {
+    const facts::TDocumentFacts f = facts::ReadFacts(
+        {facts::PageOfText(1, "Bedienungsanleitung\nWärmepumpe WP 200\n14. März 2026\n"),
+         facts::PageOfText(2, "1 Sicherheit\nPrüfdatum: 02.02.2026\nDie Anlage ist vor jeder Wartung abzuschalten.\n")},
+        2027);
+    EXPECT_EQ(valueOf(f.date), "2026-03-14");
+}
+
 // A seller's name of many megabytes, and control characters of both ranges: a fact keeps 200
 // characters at most, cut at a word's end, and no control character.
 TEST(ReadingFaults, FactsAreCappedAndFreeOfControlCharacters) {
