@@ -21,6 +21,7 @@ const TFoldedWords kOtherDates{
     "zustelldatum",  "lastschrift",    "abbuchung",        "ab",         "beginnt",      "beginn",      "versicherungsbeginn",
     "mietbeginn",    "eintritt",       "eintrittsdatum",   "austritt",   "ende",         "endet",       "erklärung",
     "steuererklärung", "abschlagszahlung", "kontostand",   "tatzeit",    "tattag",       "um",
+    "zeichen",       "vorgang",
 };
 // "vom": the date of the thing named before it, which may be the document or another one.
 const TFoldedWords kWeakDates{"vom", "am"};
@@ -44,7 +45,8 @@ TLabel labelOf(const std::string &key, std::optional<TKind> kind) {
 TLabel labelBefore(const TFactLine &line, std::size_t word, std::optional<TKind> kind) {
     for (std::size_t back = 1; back <= 4 && back <= word; ++back) {
         const TLabel l = labelOf(line.keys[word - back], kind);
-        if (l == TLabel::None)
+        // "vom" and "am" speak of the date right after them only ("Frankfurt am Main, 18.01.2024").
+        if (l == TLabel::None || (l == TLabel::Weak && back > 1))
             continue;
         if (l == TLabel::Weak && back < word)
             if (const TLabel before = labelOf(line.keys[word - back - 1], kind); before == TLabel::Own || before == TLabel::Other)
@@ -157,6 +159,8 @@ std::optional<TFact> ReadDate(const std::vector<TFactLine> &lines, int latestYea
                 confidence = 0.45;
             else if (letterheadLine(line, date))
                 confidence = 0.9;
+            else if (date.begin > 0 && line.lower[date.begin - 1] == '/')
+                confidence = 0.45;  // the tail of a reference ("80101911/26.06.2025")
             else if (line.words.size() <= 4 && line.page == firstPage && !OpensLetter(line))
                 confidence = titlePage ? 0.88 : 0.7;  // a short line of the first page: a title page's date, a form's head
             // A later page's date is rarely the document's own.

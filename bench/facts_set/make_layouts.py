@@ -26,8 +26,10 @@ from reportlab.lib.pagesizes import A4
 from reportlab.lib.units import mm
 from reportlab.pdfgen import canvas
 
-MONTHS = ["Januar", "Februar", "März", "April", "Mai", "Juni", "Juli", "August",
-          "September", "Oktober", "November", "Dezember"]
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import make_set  # noqa: E402
+from make_set import MONTHS, euro, iban_de, spaced  # noqa: E402  (the same IBANs, money and month names)
+
 
 # (name, street, postcode and town, legal line or None); invented.
 FIRMS = [
@@ -83,38 +85,14 @@ KINDS = ["Rechnung", "Arztrechnung", "Gutschrift", "Mahnung", "Kostenvoranschlag
 TRUTH_KIND = {"Arztrechnung": "Rechnung", "Kostenvoranschlag": "Angebot"}
 
 
-def iban_de(rng):
-    bban = "".join(rng.choice("0123456789") for _ in range(18))
-    check = 98 - int(bban + "131400") % 97
-    return "DE%02d%s" % (check, bban)
-
-
-def spaced(iban):
-    return " ".join(iban[i:i + 4] for i in range(0, len(iban), 4))
-
-
-def euro(value):
-    whole, frac = ("%.2f" % value).split(".")
-    groups = []
-    while len(whole) > 3:
-        groups.insert(0, whole[-3:])
-        whole = whole[:-3]
-    return ".".join([whole] + groups) + "," + frac
-
-
 def date_text(rng, d):
-    form = rng.choice(["num", "num", "short", "long", "long_den", "iso", "padless"])
-    if form == "num":
-        return d.strftime("%d.%m.%Y")
-    if form == "short":
-        return d.strftime("%d.%m.%y")
-    if form == "long":
-        return "%d. %s %d" % (d.day, MONTHS[d.month - 1], d.year)
-    if form == "long_den":
-        return "%02d. %s %d" % (d.day, MONTHS[d.month - 1], d.year)
-    if form == "padless":
+    """make_set.py's notations, and two more: without leading zeros, the day padded before a month's name."""
+    form = rng.random()
+    if form < 0.15:
         return "%d.%d.%d" % (d.day, d.month, d.year)
-    return d.isoformat()
+    if form < 0.3:
+        return "%02d. %s %d" % (d.day, MONTHS[d.month - 1], d.year)
+    return make_set.date_text(rng, d)
 
 
 class Page:
@@ -131,12 +109,7 @@ class Page:
         if self.y < 40 * mm:
             self.new_page()
         self.c.setFont(font, size)
-        if align == "left":
-            self.c.drawString(x, self.y, s)
-        elif align == "right":
-            self.c.drawRightString(self.w - 20 * mm, self.y, s)
-        else:
-            self.c.drawCentredString(self.w / 2, self.y, s)
+        make_set.draw(self.c, s, x, self.y, align)
         self.y -= size * gap
 
     def pairs(self, rows, x_label=118 * mm, x_value=152 * mm, size=9):
@@ -559,12 +532,7 @@ def scan(pdf, stem, out, seed, ocr):
         dst = os.path.join(work, name.replace("raw-", "scan-"))
         im.save(dst, dpi=(200, 200))
         images.append(dst)
-    target = os.path.join(out, "docs", stem + ".pdf")
-    r = subprocess.run(["nice", "-n", "10", ocr, "--lang", "deu", "--force"] + images + ["-o", target],
-                       capture_output=True, text=True)
-    if r.returncode not in (0, 3):
-        raise RuntimeError("orvik-ocr %s: %s" % (stem, r.stderr.strip()))
-    return stem
+    return make_set.recognise(ocr, images, os.path.join(out, "docs", stem + ".pdf"), stem)
 
 
 def write_truth(out, seed, truth):

@@ -302,6 +302,16 @@ def safe_folder(name):
     return name.replace("/", "-").strip()
 
 
+def draw(c, text, x, y, align):
+    """text at y: from x (left), ending 20 mm from the right edge (right), or centred on A4."""
+    if align == "left":
+        c.drawString(x, y, text)
+    elif align == "right":
+        c.drawRightString(A4[0] - 20 * mm, y, text)
+    else:
+        c.drawCentredString(A4[0] / 2, y, text)
+
+
 class Writer:
     """Lays text top-down on A4 pages, starting a new page when full."""
 
@@ -326,12 +336,7 @@ class Writer:
     def line(self, text, size=10, font="Helvetica", x=25 * mm, align="left", gap=1.35):
         self.need(size * gap)
         self.c.setFont(font, size)
-        if align == "left":
-            self.c.drawString(x, self.y, text)
-        elif align == "right":
-            self.c.drawRightString(self.w - 20 * mm, self.y, text)
-        else:
-            self.c.drawCentredString(self.w / 2, self.y, text)
+        draw(self.c, text, x, self.y, align)
         self.y -= size * gap
 
     def para(self, text, size=10, width=95):
@@ -465,6 +470,15 @@ def write_pdf(rng, doc, path):
     wr.save()
 
 
+def recognise(ocr, images, target, stem):
+    """The pictures made searchable as one PDF by orvik-ocr; stem back, or an error raised."""
+    r = subprocess.run(["nice", "-n", "10", ocr, "--lang", "deu", "--force"] + images + ["-o", target],
+                       capture_output=True, text=True)
+    if r.returncode not in (0, 3):
+        raise RuntimeError("orvik-ocr %s: %s" % (stem, r.stderr.strip()))
+    return stem
+
+
 def scan(pdf, stem, out, dpi, seed, ocr):
     """Rasterises, spoils a little and runs the result through our OCR road."""
     from PIL import Image, ImageFilter
@@ -484,12 +498,7 @@ def scan(pdf, stem, out, dpi, seed, ocr):
         dst = os.path.join(tmp, p.replace("raw-", "scan-"))
         im.save(dst, dpi=(dpi, dpi))
         images.append(dst)
-    target = os.path.join(out, "docs", stem + ".pdf")
-    r = subprocess.run(["nice", "-n", "10", ocr, "--lang", "deu", "--force"] + images + ["-o", target],
-                       capture_output=True, text=True)
-    if r.returncode not in (0, 3):
-        raise RuntimeError("orvik-ocr %s: %s" % (stem, r.stderr.strip()))
-    return stem
+    return recognise(ocr, images, os.path.join(out, "docs", stem + ".pdf"), stem)
 
 
 def write_truth(a, truth):

@@ -108,6 +108,10 @@ const TFaultCase kFaults[] = {
      "Immobilien Sternberg GmbH\nMietvertrag\nDas Mietverhältnis beginnt am 01.04.2026.\nAugsburg, den 03.03.2026\n"
      "Rosenheim, den 05.03.2026\nVermieter Mieter\n",
      facts::TField::Date, "2026-03-05"},
+    {"a place of several words with \"am\" in it before the date, a reference's date below",
+     "Lebensmittel Haas OHG\nFrankfurt am Main, 2024-01-18\nLieferscheinnummer: LS-2024-16226\nIhr Zeichen: 90481969/07.01.2024\n"
+     "Lieferschein\n",
+     facts::TField::Date, "2024-01-18"},
     {"a one-line signed contract names no title as its sender",
      "Vertrag Nr. 4711\nzwischen Immobilien Sternberg GmbH (Vermieter) und Tobias Kranich (Mieter)\n"
      "Augsburg, den 03.03.2026\n",
