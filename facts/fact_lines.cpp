@@ -67,10 +67,13 @@ std::vector<bool> FooterLines(const std::vector<TFactLine> &lines) {
 }
 
 std::optional<TWordAt> NeighbourOnRow(const std::vector<TFactLine> &lines, std::size_t at, const TFactBox &box, bool toRight) {
+    // A block of labels and its block of values lie near each other in reading order; looking no
+    // further keeps a page of thousands of lines linear.
+    constexpr std::size_t kNearLines = 60;
     std::optional<TWordAt> best;
     double bestGap = 0;
     const double height = box.top - box.bottom;
-    for (std::size_t l = 0; l < lines.size(); ++l) {
+    for (std::size_t l = at > kNearLines ? at - kNearLines : 0; l < lines.size() && l <= at + kNearLines; ++l) {
         if (l == at || lines[l].page != lines[at].page)
             continue;
         for (std::size_t w = 0; w < lines[l].words.size(); ++w) {

@@ -46,7 +46,8 @@ bool SideBySide(const TFactBox &a, const TFactBox &b);
 
 // A word of another line of the same page that stands on the row of `box` (their heights overlap
 // by half), right of it (toRight) or left of it, the nearest: a recogniser may put an info block's
-// labels in one block and their values in another, and read the two one after the other.
+// labels in one block and their values in another, and read the two one after the other. Lines
+// within 60 of `at` are looked at.
 struct TWordAt {
     std::size_t line = 0, word = 0;
 };
