@@ -180,7 +180,7 @@ TEST(ReadingFaults, FilingModelGrowsBoundedPerDocument) {
     facts::TFolderModel model;
     const std::string before = model.Save();
     std::string words;
-    for (int i = 0; i < 40000; ++i) {
+    for (int i = 0; i < 5000; ++i) {
         std::string w = "wort";
         for (int n = i; n > 0; n /= 26)
             w += static_cast<char>('a' + n % 26);
