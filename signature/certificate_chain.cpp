@@ -94,12 +94,19 @@ ChainCheck VerifyChain(X509 &leaf, STACK_OF(X509) *untrusted, X509_STORE &store,
     X509_VERIFY_PARAM *param = X509_STORE_CTX_get0_param(ctx.get());
     X509_VERIFY_PARAM_set_depth(param, kMaxChainLength);
     X509_VERIFY_PARAM_set_time(param, at);
+    // A timestamp authority's certificate as RFC 3161 wants it: timeStamping its only extended
+    // usage, marked critical (what openssl ts -verify holds a token to as well).
+    if (use == CertificateUse::Timestamping)
+        X509_VERIFY_PARAM_set_purpose(param, X509_PURPOSE_TIMESTAMP_SIGN);
     const bool verified = X509_verify_cert(ctx.get()) == 1;
     if (STACK_OF(X509) *chain = X509_STORE_CTX_get0_chain(ctx.get()))
         for (int i = 0; i < sk_X509_num(chain); ++i)
             check.subjects.push_back(SignerName(*sk_X509_value(chain, i)));
     if (!verified) {
-        check.result.text = chainError(X509_STORE_CTX_get_error(ctx.get()));
+        const int error = X509_STORE_CTX_get_error(ctx.get());
+        check.result.text = error == X509_V_ERR_INVALID_PURPOSE && use == CertificateUse::Timestamping
+                                ? "Zertifikat nicht für Zeitstempel bestimmt"
+                                : chainError(error);
         ERR_pop_to_mark();
         return check;
     }

@@ -9,6 +9,7 @@
 #include <ctime>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace signature {
@@ -20,14 +21,21 @@ struct SignatureReport {
     // The time shown and where it comes from; only a verified timestamp's time is trusted.
     std::string time;
     std::string timeSource;
+    std::time_t when = 0;  // the time shown in seconds, 0 when it cannot be read
     bool timestamped = false;  // an RFC 3161 token was verified (for a document timestamp: itself)
+    // The token's authority certificate has expired since the token was made (which an archive
+    // expects); the token counts all the same.
+    bool timestampExpiredSince = false;
     CheckPart digest, signature, chain;
+    // Why the signature could not be checked at all, where that is no matter of the digest (no CMS,
+    // a kind not supported, no signer certificate ...); empty otherwise.
+    std::string fault;
     std::vector<std::string> chainSubjects;  // signer first, anchor last (when it was built)
     pdf::TPDFChangesAfterSigning changes;
     static constexpr const char *kRevocation = "Sperrstatus nicht geprüft";
 
     // Digest and signature hold, the chain is trusted and nothing disallowed came after.
-    bool Valid() const { return digest.ok && signature.ok && chain.ok && changes.Allowed(); }
+    bool Valid() const { return fault.empty() && digest.ok && signature.ok && chain.ok && changes.Allowed(); }
 };
 
 // What a signature comes to: valid; untrusted (the signed bytes hold and nothing disallowed came
@@ -39,9 +47,26 @@ struct VerdictText {
 };
 VerdictText VerdictOf(const SignatureReport &report);
 
+// The verdict as a clerk would say it: "Gültig – signiert von … am 3. Dezember 2026, 14:05 Uhr
+// (Zeitstempel geprüft)", "Ungültig – die signierten Daten wurden verändert", "Nicht
+// vertrauenswürdig – Aussteller unbekannt" ...
+std::string ClerkVerdict(const SignatureReport &report);
+
+// "gültig", "ungültig" or "nicht vertrauenswürdig".
+const char *VerdictWord(Verdict verdict);
+
+// A time in German words, local time: "3. Dezember 2026, 14:05 Uhr".
+std::string GermanTime(std::time_t when);
+
 struct FileReport {
     std::string error;  // non-empty: the file could not be checked (German)
     std::vector<SignatureReport> signatures;
+    pdf::TPDFSignatureCount count;  // how many signature fields the file has (past the cap too)
+
+    // Every signature field was checked: none left out past the cap.
+    bool AllChecked() const { return count.All(signatures.size()); }
+    // "Nicht alle Signaturen geprüft (300 von 256)", or "" when all were.
+    std::string UncheckedText() const;
 };
 
 struct CheckOptions {
@@ -55,6 +80,6 @@ FileReport CheckFile(const std::filesystem::path &file, X509_STORE &store, std::
                      const std::string &password = {});
 
 // The same for a file's bytes.
-FileReport CheckBytes(const std::string &bytes, X509_STORE &store, std::time_t now, const std::string &password = {});
+FileReport CheckBytes(std::string_view bytes, X509_STORE &store, std::time_t now, const std::string &password = {});
 
 }  // namespace signature

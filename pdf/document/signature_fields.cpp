@@ -3,6 +3,7 @@
 #include "pdf/document/form.h"
 #include "pdf/document/smart_pdf_document.h"
 #include "pdf/fonts/glyph_names.h"
+#include "pdf/reader/smart_pdf_reader.h"
 
 #include <algorithm>
 #include <memory>
@@ -181,8 +182,13 @@ std::string ByteRangeRefusal(const std::int64_t range[4], std::string_view bytes
     return {};
 }
 
-std::vector<TPDFSignatureField> ReadSignatureFields(TSmartPDFDocument &document, std::string_view bytes, bool encrypted) {
+std::vector<TPDFSignatureField> ReadSignatureFields(TSmartPDFDocument &document, std::string_view bytes, bool encrypted,
+                                                    TPDFSignatureCount *count) {
     std::vector<TPDFSignatureField> result;
+    TPDFSignatureCount ownCount;
+    if (!count)
+        count = &ownCount;
+    *count = {};
     TSmartPDFDocument::ResolveScope scope(document);
     TPDFDictionary *catalog = document.Catalog();
     if (!catalog)
@@ -197,15 +203,29 @@ std::vector<TPDFSignatureField> ReadSignatureFields(TSmartPDFDocument &document,
         }
     if (!form)
         return result;
+    count->cut = form->Truncated();
     const std::vector<std::int64_t> ends = RevisionEnds(bytes);
-    for (int i = 0; i < form->GetFieldCount() && result.size() < kMaxSignatureFields; ++i) {
+    for (int i = 0; i < form->GetFieldCount(); ++i) {
         TPDFField &field = *form->GetField(i);
         if (field.GetFieldType() != ftSignature)
             continue;
         const TPDFObjectHold valueHeld = GetInheritedFieldValue(&field.Dictionary(), "V", document);
+        // The cap on Contents holds before the dictionary is read: one spanning more bytes than a
+        // capped Contents needs is refused without parsing it.
+        const auto *valueRef = pdf_cast<TPDFIndRef>(valueHeld.get());
+        if (valueRef && document.Reader().PlainObjectExtent(valueRef->ObjNum()) > kMaxSignatureObjectBytes) {
+            if (++count->found > kMaxSignatureFields)
+                continue;
+            TPDFSignatureField s;
+            s.fieldName = qualifiedName(field);
+            s.revisions = int(ends.size());
+            s.refusal = "/Contents größer als 1 MB";
+            result.push_back(std::move(s));
+            continue;
+        }
         const TPDFObjectHold signatureHeld = document.Hold(valueHeld.get());
         const auto *signature = pdf_cast<TPDFDictionary>(signatureHeld.get());
-        if (!signature)
+        if (!signature || ++count->found > kMaxSignatureFields)
             continue;
         TPDFSignatureField s;
         s.fieldName = qualifiedName(field);

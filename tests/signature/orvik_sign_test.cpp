@@ -179,7 +179,7 @@ TEST_F(OrvikSign, VerdictsPerSignature) {
         // pdfsig does not judge what came after the signed revision.
         {"page-added",
          [](const std::string &b, const Pki &p) { return AddPage(Sign(b, p, {})); }, 1,
-         {"Änderungen danach: andere Änderungen: Seitenbaum geändert", "Ergebnis: ungültig: Änderungen"}, false},
+         {"Änderungen danach: andere Änderungen: Seitenzahl geändert", "Ergebnis: ungültig: Änderungen"}, false},
         // The range leaves ten bytes before /Contents out: they could be anything. pdfsig checks
         // only the bytes the range names.
         {"range-leaves-out-more",
@@ -270,9 +270,10 @@ TEST_F(OrvikSign, JsonHasOneObjectPerFileWithTheNamedKeys) {
     EXPECT_EQ(r.out, "{\"file\":\"" + signedFile +
                          "\",\"signatures\":[{\"field\":\"Signatur1\",\"signer\":\"Erika Mustermann <erika@example.org>\","
                          "\"time\":\"" + r.out.substr(r.out.find("\"time\":\"") + 8, 23) +
-                         "\",\"digest\":\"stimmt\",\"signature\":\"gültig\",\"chain\":\"vertrauenswürdig\","
-                         "\"changes\":\"keine\",\"valid\":true}]}\n"
-                         "{\"file\":\"" + unsigned_ + "\",\"signatures\":[]}\n");
+                         "\",\"time_source\":\"unterzeichner\",\"digest\":\"stimmt\",\"signature\":\"gültig\","
+                         "\"chain\":\"vertrauenswürdig\",\"changes\":\"keine\",\"verdict\":\"gültig\",\"valid\":true}],"
+                         "\"all_checked\":true}\n"
+                         "{\"file\":\"" + unsigned_ + "\",\"signatures\":[],\"all_checked\":true}\n");
     EXPECT_EQ(Run({"check", "--trust", trust_.string(), signedFile}).status, 0);
 }
 
