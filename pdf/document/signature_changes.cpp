@@ -385,6 +385,23 @@ private:
     std::map<std::int32_t, std::int32_t> appearances_;  // appearance stream -> its annotation
 };
 
+bool blank(std::string_view bytes) { return bytes.find_first_not_of(" \t\r\n\f") == std::string_view::npos; }
+
+// Bytes after the signed revision that no later section of the chain accounts for: a body and a
+// trailer without a table, or anything behind the last %%EOF. A reader that rebuilds its table
+// would take them; this one would not, so they are a change it cannot judge.
+std::string unaccountedBytes(const TSmartPDFReader &later, std::string_view bytes, std::int64_t signedEnd) {
+    const auto &sections = later.SectionOffsets();
+    const bool newSection =
+        std::any_of(sections.begin(), sections.end(), [&](std::int64_t at) { return at >= signedEnd; });
+    const std::size_t lastEof = bytes.rfind("%%EOF");
+    if (!blank(bytes.substr(std::size_t(signedEnd))) && !newSection)
+        return "Daten nach der signierten Fassung ohne Querverweise";
+    if (lastEof != std::string_view::npos && lastEof + 5 >= std::size_t(signedEnd) && !blank(bytes.substr(lastEof + 5)))
+        return "Daten hinter dem letzten %%EOF";
+    return {};
+}
+
 // Why the trailers of the two revisions differ in what a reader takes from them, or "".
 std::string trailerDifference(TSmartPDFReader &before, TSmartPDFReader &after) {
     if (textOf(before.GetTrailerValue("Root")) != textOf(after.GetTrailerValue("Root")))
@@ -440,6 +457,8 @@ TPDFChangesAfterSigning RevisionChanges(TSmartPDFLink &link, std::string_view fi
         judge.Other(entries.fault);
     if (const std::string trailer = trailerDifference(signedReader, reader); !trailer.empty())
         judge.Other(trailer);
+    if (const std::string unaccounted = unaccountedBytes(reader, fileBytes, signedEnd); !unaccounted.empty())
+        judge.Other(unaccounted);
     if (result.other.empty())
         if (const std::string view = ViewDifference(before, after); !view.empty())
             judge.Other(view);

@@ -234,17 +234,17 @@ std::string Update::Finish() const {
     std::string out = pdf_;
     if (!out.ends_with("\n"))
         out += "\n";
-    std::vector<std::pair<int, std::size_t>> offsets;
+    std::vector<Entry> entries = entries_;
     for (const auto &[num, text] : objects_) {
-        offsets.emplace_back(num, out.size());
+        entries.push_back({num, long(out.size()), 'n'});
         out += std::to_string(num) + " 0 obj\n" + text + "\nendobj\n";
     }
     const std::size_t xref = out.size();
     out += "xref\n0 1\n0000000000 65535 f \n";
-    for (const auto &[num, offset] : offsets) {
+    for (const Entry &e : entries) {
         char line[32];
-        std::snprintf(line, sizeof line, "%010zu 00000 n \n", offset);
-        out += std::to_string(num) + " 1\n" + line;
+        std::snprintf(line, sizeof line, "%010ld %05d %c \n", e.kind == 'n' ? e.offset : 0L, e.kind == 'n' ? 0 : 1, e.kind);
+        out += std::to_string(e.objNum) + " 1\n" + line;
     }
     out += "trailer\n<< /Size " + std::to_string(size_) + " /Root " + std::to_string(root_) + " 0 R /Prev " +
            std::to_string(prev_) + keptTrailer_ + " >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";

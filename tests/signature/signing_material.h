@@ -78,14 +78,27 @@ public:
     int RootNumber() const { return root_; }
     int PageNumber(int page) const;  // the 1-based page's object number
     void Put(int objNum, const std::string &text) { objects_.emplace_back(objNum, text); }
+    // A table entry without a body of its own: the object at offset (kind 'n'), or freed ('f').
+    void Point(int objNum, long offset, char kind = 'n') { entries_.push_back({objNum, offset, kind}); }
+    // What the trailer says instead of the file's own: another Prev, another Root, more entries.
+    void SetPrev(long prev) { prev_ = prev; }
+    void SetRoot(int root) { root_ = root; }
+    void AddToTrailer(const std::string &entries) { keptTrailer_ += " " + entries; }
+    long Prev() const { return prev_; }
     std::string Finish() const;
 
 private:
+    struct Entry {
+        int objNum;
+        long offset;
+        char kind;
+    };
     std::string pdf_;
     int size_ = 0, root_ = 0;
     long prev_ = 0;
     std::string keptTrailer_;  // Encrypt and ID, which every trailer repeats
     std::vector<std::pair<int, std::string>> objects_;
+    std::vector<Entry> entries_;
 };
 
 // text with value inserted before the dictionary's closing ">>" (the last one).
