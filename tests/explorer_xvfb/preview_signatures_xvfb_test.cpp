@@ -74,7 +74,7 @@ protected:
     void SetUp() override {
         if (QGuiApplication::platformName() != QLatin1String("xcb"))
             GTEST_SKIP() << "needs an X server (runs under xvfb-run)";
-        MakeTrustFolder(dir / "vertrauen", *pki_->root.cert);
+        trust = MakeTrustFolder(*pki_->root.cert);
         const std::string base = BasePdf(dir.path());
         SignSpec stranger;
         stranger.signer = &pki_->strangerSigner;
@@ -89,7 +89,7 @@ protected:
                  {"unsigniert.pdf", base}};
         for (const auto &[name, bytes] : files)
             testsupport::writeFile(dir / "docs" / name, bytes);
-        foundation::WriteUserModeString(explorer::kSignatureTrustFolderKey, (dir / "vertrauen").string());
+        foundation::WriteUserModeString(explorer::kSignatureTrustFolderKey, trust.string());
 
         pelmora.setProcessChannelMode(QProcess::ForwardedChannels);
         pelmora.start(QStringLiteral(ORVIK_PELMORA), {});
@@ -132,6 +132,7 @@ protected:
 
     static std::unique_ptr<Pki> pki_;
     testsupport::WindowTestFolders dir;
+    std::filesystem::path trust;
     std::map<std::string, std::string> files;
     QProcess pelmora;
     std::unique_ptr<explorer::TDocExplorer> window;

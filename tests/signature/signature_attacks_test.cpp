@@ -93,7 +93,7 @@ std::unique_ptr<Pki> SignatureAttacks::pki_;
 std::unique_ptr<std::vector<AttackCase>> SignatureAttacks::cases_;
 
 TEST_F(SignatureAttacks, NoAttackPassesAndNoChangeGoesUnsaid) {
-    const fs::path trust = MakeTrustFolder(dir_ / "vertrauen", *pki_->root.cert);
+    const fs::path trust = MakeTrustFolder(*pki_->root.cert);
     int wrongValid = 0, changesUnsaid = 0;
     std::set<std::string> classes;
     for (const AttackCase &c : *cases_) {
@@ -142,7 +142,7 @@ TEST_F(SignatureAttacks, NoAttackPassesAndNoChangeGoesUnsaid) {
 TEST_F(SignatureAttacks, DigestSignatureAndChainAgreeWithPdfsig) {
     if (testsupport::runCommand("command -v pdfsig >/dev/null && command -v certutil >/dev/null") != 0)
         GTEST_SKIP() << "pdfsig or certutil is not installed";
-    const fs::path trust = MakeTrustFolder(dir_ / "vertrauen", *pki_->root.cert);
+    const fs::path trust = MakeTrustFolder(*pki_->root.cert);
     std::vector<std::string> disagreements;
     int compared = 0, abstained = 0;
     for (const AttackCase &c : *cases_) {
