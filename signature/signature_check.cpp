@@ -113,6 +113,7 @@ void checkTimestampField(SignatureReport &r, const std::vector<std::string_view>
     const AuthorityCheck authority = checkAuthority(t, store, now);
     r.chain = authority.chain.result;
     r.chainSubjects = authority.chain.subjects;
+    r.top = authority.chain.top;
     r.timestampExpiredSince = authority.expiredSince;
     if (authority.expiredSince)
         r.timeSource += "; Zeitstempel eines inzwischen abgelaufenen Zertifikats";
@@ -170,6 +171,7 @@ void checkSignatureField(SignatureReport &r, const std::vector<std::string_view>
     const ChainCheck chain = VerifyChain(*sd.signer, sd.certs.get(), store, at, CertificateUse::Signing);
     r.chain = chain.result;
     r.chainSubjects = chain.subjects;
+    r.top = chain.top;
 }
 
 constexpr std::array<const char *, 12> kMonths = {"Januar", "Februar", "März",     "April",   "Mai",      "Juni",
@@ -219,7 +221,9 @@ std::string ClerkVerdict(const SignatureReport &s) {
     const VerdictText verdict = VerdictOf(s);
     if (verdict.verdict == Verdict::Valid) {
         const std::string when = GermanTime(s.when);
-        std::string text = "Gültig – signiert von " + (s.signer.empty() ? std::string("unbekannt") : s.signer);
+        // The name alone: the address stands in the signer's own row.
+        const std::string name = s.signer.substr(0, s.signer.find(" <"));
+        std::string text = "Gültig – signiert von " + (name.empty() ? std::string("unbekannt") : name);
         if (!when.empty())
             text += " am " + when + (s.timestamped ? " (Zeitstempel geprüft)" : " (Zeit nicht geprüft)");
         return text;

@@ -3,6 +3,7 @@
 #include "pdf/document/signature_changes.h"
 #include "pdf/document/signature_fields.h"
 #include "signature/check_limits.h"
+#include "signature/certificate_chain.h"
 #include "signature/check_part.h"
 #include "signature/trust_store.h"
 
@@ -31,6 +32,7 @@ struct SignatureReport {
     // a kind not supported, no signer certificate ...); empty otherwise.
     std::string fault;
     std::vector<std::string> chainSubjects;  // signer first, anchor last (when it was built)
+    TopCertificate top;  // where the chain ends, for the user to trust
     pdf::TPDFChangesAfterSigning changes;
     static constexpr const char *kRevocation = "Sperrstatus nicht geprüft";
 

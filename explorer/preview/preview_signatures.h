@@ -5,6 +5,7 @@
 #include <QWidget>
 
 class QLabel;
+class QMenu;
 class QPushButton;
 class QToolButton;
 class QTreeWidget;
@@ -54,6 +55,14 @@ public:
     const foundation::DocumentSignatures &Signatures() const { return signatures_; }
 
     QTreeWidget *Tree() const { return tree_; }
+    // The width the rows need to show every name and value whole (a narrower panel elides values
+    // at a word end, whole in their tip).
+    int NeededWidth() const;
+    // The menu of a signature's rows: "Zertifikat vertrauen…" (or "Vertrauen entziehen" when its
+    // chain's top certificate is trusted already).
+    static constexpr const char *kTrust = "Zertifikat vertrauen…";
+    static constexpr const char *kDistrust = "Vertrauen entziehen";
+    QMenu *MenuFor(int signature);
     // Shows the revision the chosen signature (else the first) covers.
     QPushButton *ShowSignedButton() const { return showSigned_; }
     // The signature a row belongs to (0-based), -1 for none.
@@ -64,6 +73,9 @@ signals:
     void fieldChosen(int page);
     // "Signierte Fassung anzeigen" for the signature (0-based).
     void signedVersionAsked(int signature);
+    // "Zertifikat vertrauen…" and "Vertrauen entziehen" for the signature (0-based).
+    void trustAsked(int signature);
+    void distrustAsked(int signature);
 
 private:
     int current() const;
@@ -71,6 +83,7 @@ private:
     QTreeWidget *tree_ = nullptr;
     QLabel *note_ = nullptr;
     QPushButton *showSigned_ = nullptr;
+    QMenu *menu_ = nullptr;
     foundation::DocumentSignatures signatures_;
 };
 

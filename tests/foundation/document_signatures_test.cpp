@@ -45,7 +45,7 @@ TEST(DocumentSignatures, ReplyKeepsEveryPartAndEveryText) {
     ASSERT_TRUE(back);
     EXPECT_EQ(*back, in);
 
-    const DocumentSignatures refused{{}, "Der Ordner gehört nicht dem Benutzer"};
+    const DocumentSignatures refused{{}, "Der Ordner gehört nicht dem Benutzer", {}};
     EXPECT_EQ(foundation::ReadDocumentSignatures(foundation::WriteDocumentSignatures(refused)), refused);
 }
 
@@ -103,7 +103,7 @@ TEST(DocumentSignatures, TheLineNamesTheVerdict) {
         {{Signed("", SignatureState::Invalid, "ungültig: Signatur ungültig")}, "Signiert von unbekannt – ungültig: Signatur ungültig"},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(foundation::SignatureLineText({c.signatures, {}}), c.line);
+        EXPECT_EQ(foundation::SignatureLineText({c.signatures, {}, {}}), c.line);
 }
 
 }  // namespace
