@@ -1,6 +1,5 @@
 #include "explorer/preview/preview_signatures.h"
 
-#include "explorer/preview/signature_trust_folder.h"
 #include "platform/control_text.h"
 
 #include <QColor>

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "explorer/preview/signature_trust_folder.h"
 #include "foundation/document_signatures.h"
 
 #include <QWidget>
@@ -16,11 +17,6 @@ class QTreeWidgetItem;
 // certificate chain and what changed after signing. Both show what Pelmora checked and decide
 // nothing themselves; their pane hands them the reply.
 namespace explorer {
-
-// The settings key of the user's folder of extra trusted certificates (an office's own CA, a
-// trust list export); Pelmora refuses it when it or a file in it is not the user's or may be
-// written by others.
-inline constexpr const char *kSignatureTrustFolderKey = "Orvik.SignatureTrustFolder";
 
 class TPreviewSignatureLine : public QWidget {
     Q_OBJECT

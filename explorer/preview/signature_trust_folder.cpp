@@ -1,6 +1,5 @@
 #include "explorer/preview/signature_trust_folder.h"
 
-#include "explorer/preview/preview_signatures.h"
 #include "foundation/user_mode.h"
 #include "platform/exceptions.h"
 #include "platform/folders.h"

@@ -9,6 +9,11 @@
 // reads the folder for each file it checks (and refuses it unless it and its parents are safe).
 namespace explorer {
 
+// The settings key of the user's folder of extra trusted certificates (an office's own CA, a
+// trust list export); Pelmora refuses it when it, a parent of it or a file in it is not the
+// user's or may be written by others.
+inline constexpr const char *kSignatureTrustFolderKey = "Orvik.SignatureTrustFolder";
+
 // The folder the settings name; when none, ~/.config/orvik/Signaturvertrauen (or under
 // $XDG_CONFIG_HOME), made 0700 on first use and kept in the settings. Empty with why when it
 // cannot be made.
