@@ -10,6 +10,7 @@
 #include <array>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <tuple>
 
 namespace signature {
@@ -180,6 +181,40 @@ constexpr std::array<const char *, 12> kMonths = {"Januar", "Februar", "März", 
 // A refusal of the range is about what was hashed; any other says the signature could not be read.
 bool aboutTheRange(const std::string &refusal) { return refusal.starts_with("ByteRange"); }
 
+// A field whose range or value is refused before any check.
+SignatureReport refusedReport(pdf::TPDFSignatureField field) {
+    SignatureReport r;
+    r.field = std::move(field);
+    if (aboutTheRange(r.field.refusal)) {
+        r.digest = {false, r.field.refusal};
+        r.signature = r.chain = kNotChecked;
+    } else {
+        faulted(r, r.field.refusal);
+    }
+    r.time = pdfDateText(r.field.signingTime, &r.when);
+    r.timeSource = "Angabe der Datei (nicht geprüft)";
+    r.changes.other = "nicht prüfbar";
+    return r;
+}
+
+// The file's signatures when none needs the file's bytes: no signature field, or only values
+// refused unread for their size. Read through the file, so that a file of hundreds of megabytes is
+// not taken into memory for them.
+std::optional<FileReport> withoutTheBytes(const std::filesystem::path &file, const std::string &password) {
+    pdf::TSmartPDFLink link(file, password, true);
+    if (!link.OK() || !link.Document())
+        return std::nullopt;
+    FileReport report;
+    std::vector<pdf::TPDFSignatureField> fields =
+        pdf::ReadSignatureFields(*link.Document(), {}, link.Reader()->IsEncrypted(), &report.count);
+    for (pdf::TPDFSignatureField &field : fields) {
+        if (field.refusal != pdf::kContentsTooLarge)
+            return std::nullopt;
+        report.signatures.push_back(refusedReport(std::move(field)));
+    }
+    return report;
+}
+
 }  // namespace
 
 const char *VerdictWord(Verdict verdict) {
@@ -263,21 +298,12 @@ FileReport CheckBytes(std::string_view bytes, X509_STORE &store, std::time_t now
     std::map<std::int64_t, pdf::TPDFChangesAfterSigning> revisions;
     for (pdf::TPDFSignatureField &field :
          pdf::ReadSignatureFields(*link.Document(), bytes, link.Reader()->IsEncrypted(), &report.count)) {
-        SignatureReport r;
-        r.field = std::move(field);
-        if (!r.field.refusal.empty()) {
-            if (aboutTheRange(r.field.refusal)) {
-                r.digest = {false, r.field.refusal};
-                r.signature = r.chain = kNotChecked;
-            } else {
-                faulted(r, r.field.refusal);
-            }
-            r.time = pdfDateText(r.field.signingTime, &r.when);
-            r.timeSource = "Angabe der Datei (nicht geprüft)";
-            r.changes.other = "nicht prüfbar";
-            report.signatures.push_back(std::move(r));
+        if (!field.refusal.empty()) {
+            report.signatures.push_back(refusedReport(std::move(field)));
             continue;
         }
+        SignatureReport r;
+        r.field = std::move(field);
         const std::vector<std::string_view> pieces = digests.Pieces(r.field.byteRange);
         if (r.field.documentTimestamp)
             checkTimestampField(r, pieces, store, now);
@@ -304,6 +330,8 @@ FileReport CheckFile(const std::filesystem::path &file, X509_STORE &store, std::
         report.error = "größer als 2 GB";
         return report;
     }
+    if (std::optional<FileReport> unread = withoutTheBytes(file, password))
+        return *unread;
     std::ifstream in(file, std::ios::binary);
     std::string bytes(size, '\0');
     if (!in.read(bytes.data(), std::streamsize(size))) {

@@ -48,6 +48,7 @@ constexpr std::size_t kMaxSignatureContents = 1 << 20;
 // A signature dictionary stored plainly that spans more than this is refused unread: its Contents
 // cannot be within the cap (two hex digits a byte, and room for the other entries).
 constexpr std::int64_t kMaxSignatureObjectBytes = 2 * std::int64_t(kMaxSignatureContents) + (64 << 10);
+inline constexpr const char *kContentsTooLarge = "/Contents größer als 1 MB";
 
 // How many signed signature fields the form holds, counted past the cap; cut: the form itself
 // holds more fields than it reads, so some may be missing from the count.

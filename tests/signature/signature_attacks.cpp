@@ -320,6 +320,56 @@ std::vector<AttackCase> MakeAttackCases(const Pki &pki) {
     return cases;
 }
 
+namespace {
+
+// count more signature fields on the first field's signature value.
+std::string ShareSignature(const std::string &signedPdf, int count) {
+    Update update(signedPdf);
+    const int value = SignatureValueNumber(signedPdf);
+    std::string form = update.ObjectText(9), fields;
+    for (int i = 0; i < count; ++i) {
+        const int field = update.NewNumber();
+        update.Put(field, "<< /FT /Sig /T (Feld" + std::to_string(i + 2) + ") /V " + std::to_string(value) + " 0 R >>");
+        fields += " " + std::to_string(field) + " 0 R";
+    }
+    form.insert(form.find("]", form.find("/Fields")), fields);
+    update.Put(9, form);
+    return update.Finish();
+}
+
+}  // namespace
+
+void WriteLargeSet(const Pki &pki, const std::filesystem::path &folder) {
+    std::filesystem::create_directories(folder);
+    const std::string base = MakeShadowBase().pdf;
+    {
+        // 64 MB of data that does not compress, in an object of its own.
+        Update update(base);
+        std::string data(std::size_t(64) << 20, '\0');
+        std::uint64_t x = 88172645463325252ull;
+        for (char &c : data) {
+            x ^= x << 13;
+            x ^= x >> 7;
+            x ^= x << 17;
+            c = char(x);
+        }
+        update.Put(update.NewNumber(), stream("", data));
+        testsupport::writeFile(folder / "fields-256-64mb.pdf", ShareSignature(Signed(update.Finish(), pki, 0), 255));
+    }
+    {
+        Update update(base);
+        const int value = update.NewNumber(), field = update.NewNumber();
+        update.Put(value, "<< /Type /Sig /Filter /Adobe.PPKLite /SubFilter /adbe.pkcs7.detached /ByteRange [0 10 20 30]"
+                          " /Contents <" + std::string(std::size_t(100) << 20, '0') + "> >>");
+        update.Put(field, "<< /FT /Sig /T (Signatur1) /V " + std::to_string(value) + " 0 R >>");
+        std::string form = update.ObjectText(9);
+        form.insert(form.find("]", form.find("/Fields")), " " + std::to_string(field) + " 0 R");
+        update.Put(9, form);
+        testsupport::writeFile(folder / "contents-50mb.pdf", update.Finish());
+    }
+    WritePem(folder / "wurzel.pem", *pki.root.cert);
+}
+
 void WriteAttackSet(const std::vector<AttackCase> &cases, const Pki &pki, const std::filesystem::path &folder) {
     std::filesystem::create_directories(folder);
     std::ofstream manifest(folder / "attacks.tsv");

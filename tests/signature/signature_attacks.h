@@ -36,4 +36,9 @@ std::vector<AttackCase> MakeAttackCases(const Pki &pki);
 // ("wurzel.pem"), for running other programs over the same set.
 void WriteAttackSet(const std::vector<AttackCase> &cases, const Pki &pki, const std::filesystem::path &folder);
 
+// Two large files for the cost of a check, into folder: "fields-256-64mb.pdf" (a 64 MB file whose
+// 256 signature fields share one valid signature) and "contents-50mb.pdf" (a signature whose
+// /Contents holds 50 MB), with the root's certificate ("wurzel.pem").
+void WriteLargeSet(const Pki &pki, const std::filesystem::path &folder);
+
 }  // namespace signtest

@@ -5,13 +5,20 @@
 #include "signature/signature_attacks.h"
 
 #include <iostream>
+#include <string>
 
+// With --large: the two large files for the cost of a check instead (WriteLargeSet).
 int main(int argc, char **argv) {
-    if (argc != 2) {
-        std::cerr << "Aufruf: make_signature_attacks ORDNER\n";
+    const bool large = argc == 3 && std::string(argv[1]) == "--large";
+    if (argc != 2 && !large) {
+        std::cerr << "Aufruf: make_signature_attacks [--large] ORDNER\n";
         return 2;
     }
     const signtest::Pki pki;
+    if (large) {
+        signtest::WriteLargeSet(pki, argv[2]);
+        return 0;
+    }
     const auto cases = signtest::MakeAttackCases(pki);
     signtest::WriteAttackSet(cases, pki, argv[1]);
     std::cout << cases.size() << " Fälle in " << argv[1] << "\n";
