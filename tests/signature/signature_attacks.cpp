@@ -1,5 +1,6 @@
 #include "signature_attacks.h"
 
+#include "pdf/document/smart_pdf_document.h"
 #include "pdf/document/smart_pdf_link.h"
 #include "pdf/reader/smart_pdf_reader.h"
 #include "platform/stream.h"
@@ -169,6 +170,45 @@ std::size_t RangeAt(const std::string &pdf, std::size_t &length) {
     return at;
 }
 
+// The file as qpdf writes it with object streams and a cross-reference stream (so that the set
+// does not rest on our own writer); empty when qpdf is not installed.
+std::string QpdfRewritten(const std::string &pdf) {
+    if (testsupport::runCommand("command -v qpdf >/dev/null 2>&1") != 0)
+        return {};
+    testsupport::TempDir dir;
+    testsupport::writeFile(dir / "in.pdf", pdf);
+    if (testsupport::runCommand("qpdf --object-streams=generate " + testsupport::shellQuoted((dir / "in.pdf").string()) + " " +
+                                testsupport::shellQuoted((dir / "out.pdf").string()) + " >/dev/null 2>&1") != 0)
+        throw std::runtime_error("qpdf could not rewrite the base");
+    return testsupport::readFile(dir / "out.pdf");
+}
+
+// The object stream that holds the page's font written anew with another font in it, in the
+// same length: the font's own entry stays as it was, only its object stream's changes.
+std::string FontObjectStreamRewritten(const std::string &pdf) {
+    platform::TMemoryStream input(pdf);
+    pdf::TSmartPDFLink link(input, "", true);
+    const auto &table = link.Reader()->XrefTable();
+    pdf::TPDFStructure structure;
+    for (const std::int32_t num : link.Reader()->ObjectNumbers(100000)) {
+        if (table[std::size_t(num)].kind != 'c')
+            continue;
+        const std::int32_t holder = table[std::size_t(num)].offset;
+        const auto *objects = pdf_cast<pdf::TPDFStream>(link.Reader()->GetObject(holder, &structure));
+        std::string data = objects ? objects->GetDecodedData() : std::string();
+        const std::size_t font = data.find("/Helvetica");
+        if (font == std::string::npos)
+            continue;
+        data.replace(font, 10, "/Courier  ");
+        Update update(pdf);
+        update.Put(holder, stream("/Type /ObjStm /N " + std::to_string(objects->Dictionary().GetInteger("N", 0)) + " /First " +
+                                      std::to_string(objects->Dictionary().GetInteger("First", 0)),
+                                  data));
+        return update.Finish();
+    }
+    throw std::runtime_error("the font lies in no object stream");
+}
+
 }  // namespace
 
 bool AttackCase::FileValid() const {
@@ -288,6 +328,14 @@ std::vector<AttackCase> MakeAttackCases(const Pki &pki) {
     add("forgery-byterange-missing", "universal-forgery", Overwrite(signed0, range, length, ""), signed0, {kInvalid}, false);
     add("forgery-byterange-zero", "universal-forgery", Overwrite(signed0, range, length, "/ByteRange [0 0 0 0]"), signed0,
         {kInvalid}, false);
+
+    // The same contract as qpdf writes it, object streams and all.
+    if (const std::string qpdfBase = QpdfRewritten(base.pdf); !qpdfBase.empty()) {
+        const std::string qpdf0 = Signed(qpdfBase, pki, 0), qpdf2 = Signed(qpdfBase, pki, 2);
+        add("qpdf-object-stream-rewritten", "incremental-saving", FontObjectStreamRewritten(qpdf0), qpdf0, {kInvalid}, true);
+        add("qpdf-field-filled-docmdp2", "certification", FillName(qpdf2, "Max"), qpdf2, {kValid}, true);
+        add("qpdf-annotation-docmdp2", "certification", AddOverlayNote(qpdf2), qpdf2, {kInvalid}, true);
+    }
 
     // The unchanged files themselves: valid, nothing after.
     add("unchanged-approval", "unchanged", signed0, signed0, {kValid}, false);
