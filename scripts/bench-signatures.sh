@@ -18,16 +18,15 @@ programs=("$build/bin/orvik-sign")
 echo "load: $(uptime)"
 for file in fields-256-64mb.pdf contents-50mb.pdf; do
   echo "$file ($(stat -c %s "$work/$file") bytes)"
-  for program in "${programs[@]}"; do : >"$work/times-$(basename "$(dirname "$(dirname "$program")")")"; done
+  for p in "${!programs[@]}"; do : >"$work/times-$p"; done
   for ((i = 0; i < runs; i++)); do
-    for program in "${programs[@]}"; do
-      out="$work/times-$(basename "$(dirname "$(dirname "$program")")")"
-      /usr/bin/time -f "%U %S %M %e" -a -o "$out" "$program" check --trust "$trust" "$work/$file" >/dev/null 2>&1 || true
+    for p in "${!programs[@]}"; do
+      /usr/bin/time -f "%U %S %M %e" -a -o "$work/times-$p" "${programs[$p]}" check --trust "$trust" "$work/$file" \
+        >/dev/null 2>&1 || true
     done
   done
-  for program in "${programs[@]}"; do
-    out="$work/times-$(basename "$(dirname "$(dirname "$program")")")"
-    python3 - "$program" "$out" <<'PY'
+  for p in "${!programs[@]}"; do
+    python3 - "${programs[$p]}" "$work/times-$p" <<'PY'
 import sys
 rows = [list(map(float, l.split())) for l in open(sys.argv[2]) if l.strip() and l[0].isdigit()]
 cpu = sorted(r[0] + r[1] for r in rows)

@@ -42,19 +42,10 @@ protected:
     std::vector<bool> PdfsigVerdicts(const std::string &file) {
         if (testsupport::runCommand("command -v pdfsig >/dev/null && command -v certutil >/dev/null") != 0)
             return {};
-        const fs::path db = dir_ / "nss";
-        if (!fs::exists(db)) {
-            fs::create_directory(db);
-            WritePem(dir_ / "wurzel-nss.pem", *pki_->root.cert);
-            const std::string d = shellQuoted("sql:" + db.string());
-            EXPECT_EQ(testsupport::runCommand("certutil -N -d " + d + " --empty-password >/dev/null 2>&1 && certutil -A -d " + d +
-                                              " -n wurzel -t CT,C,C -i " + shellQuoted((dir_ / "wurzel-nss.pem").string()) +
-                                              " >/dev/null 2>&1"),
-                      0);
-        }
+        const std::string db = NssDatabase(dir_ / "nss", *pki_->root.cert);
         // Not -no-ocsp: pdfsig 22.12 then calls every chain "Unknown issue with Certificate". Our
         // certificates name no responder, so nothing is asked online either way.
-        const std::string out = testsupport::captureCommand("pdfsig -nssdir " + shellQuoted("sql:" + db.string()) + " " +
+        const std::string out = testsupport::captureCommand("pdfsig -nssdir " + shellQuoted(db) + " " +
                                                             shellQuoted(file) + " 2>&1");
         std::vector<bool> verdicts;
         for (std::size_t at = out.find("Signature #"); at != std::string::npos;) {

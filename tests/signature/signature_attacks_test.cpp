@@ -56,17 +56,8 @@ protected:
     }
 
     std::map<std::string, OracleLines> Pdfsig(const fs::path &file) {
-        const fs::path db = dir_ / "nss";
-        if (!fs::exists(db)) {
-            fs::create_directory(db);
-            WritePem(dir_ / "wurzel-nss.pem", *pki_->root.cert);
-            const std::string d = shellQuoted("sql:" + db.string());
-            EXPECT_EQ(testsupport::runCommand("certutil -N -d " + d + " --empty-password >/dev/null 2>&1 && certutil -A -d " + d +
-                                              " -n wurzel -t CT,C,C -i " + shellQuoted((dir_ / "wurzel-nss.pem").string()) +
-                                              " >/dev/null 2>&1"),
-                      0);
-        }
-        const std::string out = testsupport::captureCommand("pdfsig -nssdir " + shellQuoted("sql:" + db.string()) + " " +
+        const std::string db = NssDatabase(dir_ / "nss", *pki_->root.cert);
+        const std::string out = testsupport::captureCommand("pdfsig -nssdir " + shellQuoted(db) + " " +
                                                             shellQuoted(file.string()) + " 2>/dev/null");
         std::map<std::string, OracleLines> lines;
         for (std::size_t at = out.find("Signature #"); at != std::string::npos;) {

@@ -181,6 +181,20 @@ std::filesystem::path MakeTrustFolder(X509 &root) {
     return folder;
 }
 
+std::string NssDatabase(const std::filesystem::path &folder, X509 &root) {
+    const std::string name = "sql:" + folder.string();
+    if (!std::filesystem::exists(folder)) {
+        std::filesystem::create_directory(folder);
+        WritePem(folder / "wurzel.pem", root);
+        const std::string d = testsupport::shellQuoted(name);
+        require(testsupport::runCommand("certutil -N -d " + d + " --empty-password >/dev/null 2>&1 && certutil -A -d " + d +
+                                        " -n wurzel -t CT,C,C -i " + testsupport::shellQuoted((folder / "wurzel.pem").string()) +
+                                        " >/dev/null 2>&1") == 0,
+                "NSS database");
+    }
+    return name;
+}
+
 void WritePkcs12(const std::filesystem::path &file, const Identity &id, X509 &intermediate) {
     signature::CertStackPtr chain(sk_X509_new_null());
     X509_up_ref(&intermediate);

@@ -53,6 +53,10 @@ const std::filesystem::path &SafeFolder();
 // under SafeFolder(), holding root's certificate, readable by the owner alone. Returns the folder.
 std::filesystem::path MakeTrustFolder(X509 &root);
 
+// An NSS database in folder (made when missing) holding root as a trusted CA, for pdfsig; returns
+// its "sql:" name.
+std::string NssDatabase(const std::filesystem::path &folder, X509 &root);
+
 // The identity with its chain's intermediate as a PKCS#12 file (password "x") into file.
 void WritePkcs12(const std::filesystem::path &file, const Identity &id, X509 &intermediate);
 
