@@ -1,5 +1,6 @@
 #include "signature/signature_check.h"
 
+#include "pdf/document/file_budget.h"
 #include "pdf/document/smart_pdf_document.h"
 #include "pdf/document/smart_pdf_link.h"
 #include "pdf/reader/smart_pdf_reader.h"
@@ -8,6 +9,7 @@
 #include "signature/signed_data.h"
 
 #include <array>
+#include <chrono>
 #include <fstream>
 #include <map>
 #include <optional>
@@ -279,6 +281,10 @@ std::string ClerkVerdict(const SignatureReport &s) {
 std::string FileReport::UncheckedText() const {
     if (AllChecked())
         return {};
+    if (outOfTime)
+        return "Nicht alle Signaturen geprüft (Prüfzeit von " +
+               std::to_string(std::chrono::duration_cast<std::chrono::seconds>(pdf::TFileBudget{}.cpu).count()) +
+               " s erschöpft)";
     return "Nicht alle Signaturen geprüft (" + (count.cut ? std::string("mehr als ") : std::string()) +
            std::to_string(count.found) + " von " + std::to_string(pdf::kMaxSignatureFields) + ")";
 }
@@ -287,8 +293,9 @@ FileReport CheckBytes(std::string_view bytes, X509_STORE &store, std::time_t now
     FileReport report;
     if (now == 0)
         now = std::time(nullptr);
+    const pdf::TFileClock budget{pdf::TFileBudget{}};
     platform::TViewStream stream(bytes);
-    pdf::TSmartPDFLink link(stream, password, true);
+    pdf::TSmartPDFLink link(stream, password, true, &budget);
     if (!link.OK() || !link.Document()) {
         report.error = link.PasswordRefused() ? "PDF ist mit einem Kennwort geschützt" : "PDF nicht lesbar";
         return report;
@@ -298,6 +305,10 @@ FileReport CheckBytes(std::string_view bytes, X509_STORE &store, std::time_t now
     std::map<std::int64_t, pdf::TPDFChangesAfterSigning> revisions;
     for (pdf::TPDFSignatureField &field :
          pdf::ReadSignatureFields(*link.Document(), bytes, link.Reader()->IsEncrypted(), &report.count)) {
+        if (!budget.TimeLeft()) {
+            report.outOfTime = true;
+            break;
+        }
         if (!field.refusal.empty()) {
             report.signatures.push_back(refusedReport(std::move(field)));
             continue;
@@ -311,7 +322,7 @@ FileReport CheckBytes(std::string_view bytes, X509_STORE &store, std::time_t now
             checkSignatureField(r, pieces, digests.For(r.field.byteRange), store, now);
         auto revision = revisions.find(r.field.signedEnd);
         if (revision == revisions.end())
-            revision = revisions.emplace(r.field.signedEnd, pdf::RevisionChanges(link, bytes, r.field.signedEnd, password)).first;
+            revision = revisions.emplace(r.field.signedEnd, pdf::RevisionChanges(link, bytes, r.field.signedEnd, password, &budget)).first;
         r.changes = pdf::HeldAgainst(revision->second, r.field.permissions);
         report.signatures.push_back(std::move(r));
     }

@@ -64,10 +64,11 @@ struct FileReport {
     std::string error;  // non-empty: the file could not be checked (German)
     std::vector<SignatureReport> signatures;
     pdf::TPDFSignatureCount count;  // how many signature fields the file has (past the cap too)
+    bool outOfTime = false;  // the file's CPU budget ran out before every signature was checked
 
-    // Every signature field was checked: none left out past the cap.
-    bool AllChecked() const { return count.All(signatures.size()); }
-    // "Nicht alle Signaturen geprüft (300 von 256)", or "" when all were.
+    // Every signature field was checked: none left out past the cap or the budget.
+    bool AllChecked() const { return !outOfTime && count.All(signatures.size()); }
+    // "Nicht alle Signaturen geprüft (300 von 256)", "… (Prüfzeit von 20 s erschöpft)", or "" when all were.
     std::string UncheckedText() const;
 };
 
@@ -77,7 +78,8 @@ struct CheckOptions {
 };
 
 // Reads and checks every signature of the file against a store made once (MakeTrustStore) for
-// any number of files; now 0 is the present time. password opens an encrypted file.
+// any number of files, within 20 s of the thread's CPU time (what is left unchecked is said);
+// now 0 is the present time. password opens an encrypted file.
 FileReport CheckFile(const std::filesystem::path &file, X509_STORE &store, std::time_t now,
                      const std::string &password = {});
 

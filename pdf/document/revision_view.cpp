@@ -15,6 +15,7 @@ namespace {
 // Objects compared in all; a document with more is not judged (said, never passed).
 constexpr std::size_t kMaxCompared = 4'000'000;
 constexpr int kMaxDepth = 200;
+constexpr std::size_t kAskEvery = 4096;
 constexpr int kMaxInherit = 64;
 constexpr int kMaxPages = 100000;
 
@@ -35,13 +36,15 @@ bool listed(std::span<const std::string_view> list, std::string_view key) {
 
 class TViewCompare {
 public:
-    TViewCompare(TSmartPDFDocument &before, TSmartPDFDocument &after) : before_(before), after_(after) {}
+    TViewCompare(TSmartPDFDocument &before, TSmartPDFDocument &after, const std::function<bool()> &keepGoing)
+        : before_(before), after_(after), keepGoing_(keepGoing) {}
 
     bool exhausted() const { return exhausted_; }
 
     // Whether a (of the earlier revision) and b (of the later one) are the same object graph.
     bool Same(TPDFObject *a, TPDFObject *b, int depth = 0) {
-        if (++compared_ > kMaxCompared || depth > kMaxDepth) {
+        if (++compared_ > kMaxCompared || depth > kMaxDepth ||
+            (compared_ % kAskEvery == 0 && keepGoing_ && !keepGoing_())) {
             exhausted_ = true;
             return false;
         }
@@ -114,6 +117,7 @@ public:
 private:
     TSmartPDFDocument &before_;
     TSmartPDFDocument &after_;
+    const std::function<bool()> &keepGoing_;
     std::set<std::pair<std::int32_t, std::int32_t>> pairs_;
     std::size_t compared_ = 0;
     bool exhausted_ = false;
@@ -150,9 +154,9 @@ std::string pageDifference(TViewCompare &compare, TSmartPDFDocument &before, TSm
 
 }  // namespace
 
-std::string ViewDifference(TSmartPDFDocument &before, TSmartPDFDocument &after) {
+std::string ViewDifference(TSmartPDFDocument &before, TSmartPDFDocument &after, const std::function<bool()> &keepGoing) {
     TSmartPDFDocument::ResolveScope scopeBefore(before), scopeAfter(after);
-    TViewCompare compare(before, after);
+    TViewCompare compare(before, after, keepGoing);
     TPDFDictionary *a = before.Catalog();
     TPDFDictionary *b = after.Catalog();
     if (!a || !b)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 
 namespace pdf {
@@ -13,7 +14,8 @@ class TSmartPDFDocument;
 // caller, which judges them against the signature's permissions.
 // Returns the first difference a clerk would see (German: "Seite 2 neu gezeichnet", "Seitenzahl
 // geändert", "Katalog geändert (/OpenAction)"), or "" when the two show the same. A comparison
-// that would pass its budget is a difference too ("zu groß zum Vergleichen").
-std::string ViewDifference(TSmartPDFDocument &before, TSmartPDFDocument &after);
+// that would pass its budget, or that keepGoing (asked every few thousand objects) stops, is a
+// difference too ("zu groß zum Vergleichen").
+std::string ViewDifference(TSmartPDFDocument &before, TSmartPDFDocument &after, const std::function<bool()> &keepGoing = {});
 
 }  // namespace pdf

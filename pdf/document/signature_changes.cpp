@@ -1,6 +1,7 @@
 #include "pdf/document/signature_changes.h"
 
 #include "pdf/document/revision_entries.h"
+#include "pdf/document/file_budget.h"
 #include "pdf/document/revision_view.h"
 #include "pdf/document/smart_pdf_document.h"
 #include "pdf/document/smart_pdf_link.h"
@@ -16,6 +17,8 @@
 namespace pdf {
 
 namespace {
+
+const char *const kOutOfTime = "Prüfzeit erschöpft, Änderungen nicht beurteilbar";
 
 // More changed objects than this are not judged one by one.
 constexpr std::size_t kMaxChangedObjects = 100000;
@@ -434,7 +437,7 @@ std::string TPDFChangesAfterSigning::Describe() const {
 }
 
 TPDFChangesAfterSigning RevisionChanges(TSmartPDFLink &link, std::string_view fileBytes, std::int64_t signedEnd,
-                                        std::string_view password) {
+                                        std::string_view password, const TFileClock *budget) {
     TPDFChangesAfterSigning result;
     if (signedEnd >= std::int64_t(fileBytes.size()))
         return result;
@@ -442,7 +445,7 @@ TPDFChangesAfterSigning RevisionChanges(TSmartPDFLink &link, std::string_view fi
     TSmartPDFReader &reader = *link.Reader();
     TSmartPDFDocument &after = *link.Document();
     platform::TViewStream prefix(fileBytes.substr(0, std::size_t(signedEnd)));
-    TSmartPDFLink signedLink(prefix, password, true);
+    TSmartPDFLink signedLink(prefix, password, true, budget);
     if (!signedLink.OK() || !signedLink.Document()) {
         result.other = "signierte Fassung nicht lesbar";
         return result;
@@ -459,15 +462,19 @@ TPDFChangesAfterSigning RevisionChanges(TSmartPDFLink &link, std::string_view fi
         judge.Other(trailer);
     if (const std::string unaccounted = unaccountedBytes(reader, fileBytes, signedEnd); !unaccounted.empty())
         judge.Other(unaccounted);
+    const auto timeLeft = [budget] { return !budget || budget->TimeLeft(); };
     if (result.other.empty())
-        if (const std::string view = ViewDifference(before, after); !view.empty())
+        if (const std::string view = ViewDifference(before, after, timeLeft); !view.empty())
             judge.Other(view);
     if (result.other.empty()) {
         judge.ReadRoles(refNum(reader.GetTrailerValue("Root")));
         for (const TPDFEntryChange &change : entries.changes) {
             if (!result.other.empty())
                 break;
-            judge.Judge(change);
+            if (!timeLeft())
+                judge.Other(kOutOfTime);
+            else
+                judge.Judge(change);
         }
     }
     // Reading may have found the table wrong and rebuilt it: then no entry can be trusted.

@@ -9,6 +9,7 @@
 
 namespace pdf {
 
+class TFileClock;
 class TSmartPDFLink;
 
 // What the revisions after a signed one changed, judged on what a reader sees: the signed
@@ -38,9 +39,10 @@ struct TPDFChangesAfterSigning {
 
 // Compares the file (open in link, whose bytes fileBytes are) with its prefix up to signedEnd
 // (opened with password); the permissions are not yet applied (refused stays empty), so one
-// comparison serves every signature that ends there.
+// comparison serves every signature that ends there. A budget that runs out stops it, and the
+// comparison then says it could not judge the changes.
 TPDFChangesAfterSigning RevisionChanges(TSmartPDFLink &link, std::string_view fileBytes, std::int64_t signedEnd,
-                                        std::string_view password = {});
+                                        std::string_view password = {}, const TFileClock *budget = nullptr);
 
 // The changes held against a signature's permissions (DocMDP P 1 to 3, FieldMDP).
 TPDFChangesAfterSigning HeldAgainst(TPDFChangesAfterSigning changes, const TPDFSignaturePermissions &permissions);
