@@ -29,19 +29,6 @@ QString plainTip(const QString &text) {
     return QStringLiteral("<p style='white-space:pre-wrap'>") + text.toHtmlEscaped() + QStringLiteral("</p>");
 }
 
-// The text cut at the end of the last word that fits, with "…"; cut inside a word only when not
-// even the first fits.
-QString elidedAtWord(const QFontMetrics &fm, const QString &text, int width) {
-    if (fm.horizontalAdvance(text) <= width)
-        return text;
-    const QString ellipsis = QStringLiteral(" …");
-    for (qsizetype end = text.lastIndexOf(QLatin1Char(' ')); end > 0; end = text.lastIndexOf(QLatin1Char(' '), end - 1)) {
-        const QString head = text.left(end).trimmed() + ellipsis;
-        if (fm.horizontalAdvance(head) <= width)
-            return head;
-    }
-    return fm.elidedText(text, Qt::ElideRight, width);
-}
 
 // Draws a value elided at a word end; the item keeps its whole text.
 class TWordElidingDelegate : public QStyledItemDelegate {
@@ -54,7 +41,7 @@ protected:
         const QStyle *style = option->widget ? option->widget->style() : nullptr;
         const int width = style ? style->subElementRect(QStyle::SE_ItemViewItemText, option, option->widget).width()
                                 : option->rect.width();
-        option->text = elidedAtWord(option->fontMetrics, option->text, width - 4);
+        option->text = ElideAtWordEnd(option->fontMetrics, option->text, width - 4);
         option->textElideMode = Qt::ElideNone;
     }
 };
@@ -72,6 +59,18 @@ const char *lineStyle(foundation::SignatureState state) {
 QString partText(const foundation::SignaturePart &part) { return qs(part.text); }
 
 }  // namespace
+
+QString ElideAtWordEnd(const QFontMetrics &fm, const QString &text, int width) {
+    if (fm.horizontalAdvance(text) <= width)
+        return text;
+    const QString ellipsis = QStringLiteral(" …");
+    for (qsizetype end = text.lastIndexOf(QLatin1Char(' ')); end > 0; end = text.lastIndexOf(QLatin1Char(' '), end - 1)) {
+        const QString head = text.left(end).trimmed() + ellipsis;
+        if (fm.horizontalAdvance(head) <= width)
+            return head;
+    }
+    return fm.elidedText(text, Qt::ElideRight, width);
+}
 
 TPreviewSignatureLine::TPreviewSignatureLine(QWidget *parent) : QWidget(parent) {
     setObjectName(QStringLiteral("SignatureLine"));

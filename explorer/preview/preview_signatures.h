@@ -5,6 +5,7 @@
 
 #include <QWidget>
 
+class QFontMetrics;
 class QLabel;
 class QMenu;
 class QPushButton;
@@ -17,6 +18,10 @@ class QTreeWidgetItem;
 // certificate chain and what changed after signing. Both show what Pelmora checked and decide
 // nothing themselves; their pane hands them the reply.
 namespace explorer {
+
+// The text cut after the last whole word that fits width with " …"; inside a word only when not
+// even the first fits.
+QString ElideAtWordEnd(const QFontMetrics &fm, const QString &text, int width);
 
 class TPreviewSignatureLine : public QWidget {
     Q_OBJECT
