@@ -33,6 +33,10 @@ std::string WriteDocumentSignatures(const DocumentSignatures &signatures) {
         QJsonArray chain;
         for (const std::string &subject : s.chainSubjects)
             chain.append(qs(subject));
+        const QJsonObject anchor{{"pem", qs(s.anchor.pem)},         {"subject", qs(s.anchor.subject)},
+                                 {"issuer", qs(s.anchor.issuer)},   {"sha256", qs(s.anchor.sha256)},
+                                 {"notBefore", qs(s.anchor.notBefore)}, {"notAfter", qs(s.anchor.notAfter)},
+                                 {"selfSigned", s.anchor.selfSigned ? 1 : 0}};
         list.append(QJsonObject{{"field", qs(s.field)},
                                 {"stamp", s.documentTimestamp ? 1 : 0},
                                 {"signer", qs(s.signer)},
@@ -52,9 +56,12 @@ std::string WriteDocumentSignatures(const DocumentSignatures &signatures) {
                                 {"changes", qs(s.changes)},
                                 {"changesAllowed", s.changesAllowed ? 1 : 0},
                                 {"state", static_cast<int>(s.state)},
-                                {"verdict", qs(s.verdict)}});
+                                {"verdict", qs(s.verdict)},
+                                {"summary", qs(s.summary)},
+                                {"timeShown", qs(s.timeShown)},
+                                {"anchor", anchor}});
     }
-    const QJsonObject root{{"signatures", list}, {"error", qs(signatures.error)}};
+    const QJsonObject root{{"signatures", list}, {"error", qs(signatures.error)}, {"unchecked", qs(signatures.unchecked)}};
     return QJsonDocument(root).toJson(QJsonDocument::Compact).toStdString();
 }
 
@@ -69,10 +76,16 @@ std::optional<DocumentSignatures> ReadDocumentSignatures(const std::string &byte
         return std::nullopt;
     DocumentSignatures out;
     out.error = doc.object().value("error").toString().toStdString();
+    out.unchecked = doc.object().value("unchecked").toString().toStdString();
     for (const QJsonValue &value : list) {
         const QJsonObject o = value.toObject();
-        for (const char *key : {"field", "signer", "subject", "time", "timeSource", "reason", "location", "changes", "verdict"})
+        for (const char *key : {"field", "signer", "subject", "time", "timeSource", "reason", "location", "changes", "verdict",
+                                "summary", "timeShown"})
             if (!isText(o, key))
+                return std::nullopt;
+        const QJsonObject anchor = o.value("anchor").toObject();
+        for (const char *key : {"pem", "subject", "issuer", "sha256", "notBefore", "notAfter"})
+            if (!isText(anchor, key))
                 return std::nullopt;
         const std::optional<SignaturePart> digest = partOf(o.value("digest")), signature = partOf(o.value("signature")),
                                            chain = partOf(o.value("chain"));
@@ -108,6 +121,12 @@ std::optional<DocumentSignatures> ReadDocumentSignatures(const std::string &byte
         s.changesAllowed = o.value("changesAllowed").toInt() == 1;
         s.state = static_cast<SignatureState>(state);
         s.verdict = o.value("verdict").toString().toStdString();
+        s.summary = o.value("summary").toString().toStdString();
+        s.timeShown = o.value("timeShown").toString().toStdString();
+        s.anchor = {anchor.value("pem").toString().toStdString(),       anchor.value("subject").toString().toStdString(),
+                    anchor.value("issuer").toString().toStdString(),    anchor.value("sha256").toString().toStdString(),
+                    anchor.value("notBefore").toString().toStdString(), anchor.value("notAfter").toString().toStdString(),
+                    anchor.value("selfSigned").toInt() == 1};
         out.signatures.push_back(std::move(s));
     }
     return out;
@@ -117,6 +136,8 @@ std::string SignatureLineText(const DocumentSignatures &signatures) {
     const auto &all = signatures.signatures;
     if (all.empty())
         return {};
+    if (!signatures.unchecked.empty())
+        return signatures.unchecked;
     const auto signer = [](const DocumentSignature &s) { return s.signer.empty() ? std::string("unbekannt") : s.signer; };
     const auto notValid = std::find_if(all.begin(), all.end(), [](const DocumentSignature &s) {
         return s.state != SignatureState::Valid;

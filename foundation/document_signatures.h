@@ -18,6 +18,14 @@ struct SignaturePart {
     bool operator==(const SignaturePart &) const = default;
 };
 
+// The certificate a signature's chain ends at, as the user sees it before trusting it.
+struct SignatureAnchor {
+    std::string pem;  // empty: no certificate to trust
+    std::string subject, issuer, sha256, notBefore, notAfter;
+    bool selfSigned = false;
+    bool operator==(const SignatureAnchor &) const = default;
+};
+
 struct DocumentSignature {
     std::string field;  // the field's full name
     bool documentTimestamp = false;
@@ -35,6 +43,11 @@ struct DocumentSignature {
     bool changesAllowed = true;
     SignatureState state = SignatureState::Invalid;
     std::string verdict;  // "gültig", "ungültig: …", "Zertifikat nicht vertrauenswürdig: …"
+    // The verdict as a clerk says it: "Gültig – signiert von … am 3. Dezember 2026, 14:05 Uhr
+    // (Zeitstempel geprüft)", "Ungültig – die signierten Daten wurden verändert" ...
+    std::string summary;
+    std::string timeShown;  // "3. Dezember 2026, 14:05 Uhr", empty when unknown
+    SignatureAnchor anchor;
     bool operator==(const DocumentSignature &) const = default;
 };
 
@@ -42,6 +55,8 @@ struct DocumentSignatures {
     std::vector<DocumentSignature> signatures;
     // Why the signatures could not be checked at all (German); empty when they were.
     std::string error;
+    // "Nicht alle Signaturen geprüft (300 von 256)" when the file holds more than are checked.
+    std::string unchecked;
     bool operator==(const DocumentSignatures &) const = default;
 };
 
@@ -55,7 +70,7 @@ std::optional<DocumentSignatures> ReadDocumentSignatures(const std::string &byte
 
 // The line above the page: "Signiert von … – gültig", "… – ungültig: …" or "… – Zertifikat nicht
 // vertrauenswürdig". Every signature valid: all signers; otherwise the first one that is not.
-// Empty when the file has no signature.
+// Signatures left unchecked: the unchecked text, never valid. Empty when the file has no signature.
 std::string SignatureLineText(const DocumentSignatures &signatures);
 
 }  // namespace foundation

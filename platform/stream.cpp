@@ -49,15 +49,25 @@ std::string TStream::ReadRest() {
     return bytes;
 }
 
-std::int64_t TMemoryStream::Read(void *buffer, std::int64_t count) {
-    const std::int64_t size = Size();
-    if (count <= 0 || position_ < 0 || position_ >= size)
+std::int64_t TStream::ReadFrom(const void *bytes, std::int64_t size, std::int64_t &position, void *buffer, std::int64_t count) {
+    if (count <= 0 || position < 0 || position >= size)
         return 0;
-    const std::int64_t n = std::min(count, size - position_);
-    std::memcpy(buffer, data_.data() + position_, static_cast<std::size_t>(n));
-    position_ += n;
+    const std::int64_t n = std::min(count, size - position);
+    std::memcpy(buffer, static_cast<const char *>(bytes) + position, static_cast<std::size_t>(n));
+    position += n;
     return n;
 }
+
+std::int64_t TStream::SeekIn(std::int64_t &position, std::int64_t offset, TSeekOrigin origin, std::int64_t size) {
+    switch (origin) {
+    case soBeginning: position = offset; break;
+    case soCurrent: position += offset; break;
+    case soEnd: position = size + offset; break;
+    }
+    return position;
+}
+
+std::int64_t TMemoryStream::Read(void *buffer, std::int64_t count) { return ReadFrom(data_.data(), Size(), position_, buffer, count); }
 
 std::int64_t TMemoryStream::Write(const void *buffer, std::int64_t count) {
     if (count <= 0 || position_ < 0)
@@ -70,14 +80,7 @@ std::int64_t TMemoryStream::Write(const void *buffer, std::int64_t count) {
     return count;
 }
 
-std::int64_t TMemoryStream::Seek(std::int64_t offset, TSeekOrigin origin) {
-    switch (origin) {
-    case soBeginning: position_ = offset; break;
-    case soCurrent: position_ += offset; break;
-    case soEnd: position_ = Size() + offset; break;
-    }
-    return position_;
-}
+std::int64_t TMemoryStream::Seek(std::int64_t offset, TSeekOrigin origin) { return SeekIn(position_, offset, origin, Size()); }
 
 void TMemoryStream::SetSize(std::int64_t newSize) {
     data_.resize(static_cast<std::size_t>(std::max<std::int64_t>(0, newSize)));

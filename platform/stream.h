@@ -35,6 +35,12 @@ public:
     // Convenience for byte strings: everything from the current position to the end.
     std::string ReadRest();
     void WriteString(const std::string &bytes) { WriteBuffer(bytes.data(), static_cast<std::int64_t>(bytes.size())); }
+
+protected:
+    // Read and Seek for streams over bytes in memory: copy from bytes at position (moved on), and
+    // the position a seek gives.
+    static std::int64_t ReadFrom(const void *bytes, std::int64_t size, std::int64_t &position, void *buffer, std::int64_t count);
+    static std::int64_t SeekIn(std::int64_t &position, std::int64_t offset, TSeekOrigin origin, std::int64_t size);
 };
 
 inline constexpr std::int64_t MaxBufSize = 61440;

@@ -45,6 +45,9 @@ foundation::DocumentSignature signatureOf(const signature::SignatureReport &r) {
     const signature::VerdictText verdict = signature::VerdictOf(r);
     s.state = stateOf(verdict.verdict);
     s.verdict = verdict.text;
+    s.summary = signature::ClerkVerdict(r);
+    s.timeShown = signature::GermanTime(r.when);
+    s.anchor = {r.top.pem, r.top.subject, r.top.issuer, r.top.sha256, r.top.notBefore, r.top.notAfter, r.top.selfSigned};
     return s;
 }
 
@@ -70,6 +73,7 @@ foundation::DocumentSignatures ReadDocumentSignatures(const std::string &pdfFile
     }
     const signature::FileReport report = signature::CheckFile(pdfFileName, *store, 0, password);
     out.error = report.error;
+    out.unchecked = report.UncheckedText();
     for (const signature::SignatureReport &r : report.signatures)
         out.signatures.push_back(signatureOf(r));
     return out;

@@ -1,12 +1,14 @@
 #include "signature/certificate_chain.h"
 
 #include "signature/check_limits.h"
+#include "signature/signed_data.h"
 
 #include <algorithm>
 #include <array>
 #include <set>
 
 #include <openssl/err.h>
+#include <openssl/pem.h>
 #include <openssl/x509v3.h>
 
 namespace signature {
@@ -54,6 +56,29 @@ std::string chainError(int error) {
     }
 }
 
+TopCertificate topOf(X509 &cert) {
+    TopCertificate top;
+    BioPtr bio(BIO_new(BIO_s_mem()));
+    if (bio && PEM_write_bio_X509(bio.get(), &cert) == 1) {
+        char *data = nullptr;
+        const long length = BIO_get_mem_data(bio.get(), &data);
+        top.pem.assign(data, std::size_t(length));
+    }
+    std::array<char, 512> text{};
+    X509_NAME_oneline(X509_get_issuer_name(&cert), text.data(), int(text.size()));
+    top.issuer = text.data();
+    std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
+    unsigned int length = 0;
+    X509_digest(&cert, EVP_sha256(), digest.data(), &length);
+    static const char hex[] = "0123456789ABCDEF";
+    for (unsigned int i = 0; i < length; ++i)
+        top.sha256 += std::string(i ? ":" : "") + hex[digest[i] >> 4] + hex[digest[i] & 15];
+    top.notBefore = TimeText(X509_get0_notBefore(&cert));
+    top.notAfter = TimeText(X509_get0_notAfter(&cert));
+    top.selfSigned = X509_check_issued(&cert, &cert) == X509_V_OK;
+    return top;
+}
+
 }  // namespace
 
 std::string SubjectLine(X509 &cert) {
@@ -94,12 +119,23 @@ ChainCheck VerifyChain(X509 &leaf, STACK_OF(X509) *untrusted, X509_STORE &store,
     X509_VERIFY_PARAM *param = X509_STORE_CTX_get0_param(ctx.get());
     X509_VERIFY_PARAM_set_depth(param, kMaxChainLength);
     X509_VERIFY_PARAM_set_time(param, at);
+    // A timestamp authority's certificate as RFC 3161 wants it: timeStamping its only extended
+    // usage, marked critical (what openssl ts -verify holds a token to as well).
+    if (use == CertificateUse::Timestamping)
+        X509_VERIFY_PARAM_set_purpose(param, X509_PURPOSE_TIMESTAMP_SIGN);
     const bool verified = X509_verify_cert(ctx.get()) == 1;
-    if (STACK_OF(X509) *chain = X509_STORE_CTX_get0_chain(ctx.get()))
+    if (STACK_OF(X509) *chain = X509_STORE_CTX_get0_chain(ctx.get()); chain && sk_X509_num(chain) > 0) {
         for (int i = 0; i < sk_X509_num(chain); ++i)
             check.subjects.push_back(SignerName(*sk_X509_value(chain, i)));
+        X509 &top = *sk_X509_value(chain, sk_X509_num(chain) - 1);
+        check.top = topOf(top);
+        check.top.subject = SubjectLine(top);
+    }
     if (!verified) {
-        check.result.text = chainError(X509_STORE_CTX_get_error(ctx.get()));
+        const int error = X509_STORE_CTX_get_error(ctx.get());
+        check.result.text = error == X509_V_ERR_INVALID_PURPOSE && use == CertificateUse::Timestamping
+                                ? "Zertifikat nicht für Zeitstempel bestimmt"
+                                : chainError(error);
         ERR_pop_to_mark();
         return check;
     }

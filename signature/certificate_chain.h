@@ -11,9 +11,20 @@ namespace signature {
 
 enum class CertificateUse { Signing, Timestamping };
 
+// The certificate a chain ends at (its anchor, or the last one found when no anchor was reached),
+// as the user is shown it before trusting it.
+struct TopCertificate {
+    std::string pem;
+    std::string subject, issuer;
+    std::string sha256;  // fingerprint, "AB:CD:..."
+    std::string notBefore, notAfter;  // "YYYY-MM-DD HH:MM:SS UTC"
+    bool selfSigned = false;
+};
+
 struct ChainCheck {
     CheckPart result;
     std::vector<std::string> subjects;  // leaf first
+    TopCertificate top;
 };
 
 // The leaf's chain to an anchor of store at the time, with untrusted (the file's certificates)

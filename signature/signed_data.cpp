@@ -7,6 +7,7 @@
 
 #include <openssl/asn1.h>
 #include <openssl/err.h>
+#include <openssl/ess.h>
 #include <openssl/objects.h>
 
 namespace signature {
@@ -69,7 +70,8 @@ std::string TimeText(const ASN1_TIME *time, std::time_t *seconds) {
     return text;
 }
 
-SignedDataCheck CheckSignedData(std::string_view der, const std::vector<std::string_view> &detached) {
+SignedDataCheck CheckSignedData(std::string_view der, const std::vector<std::string_view> &detached,
+                                const ContentDigest &digestOf) {
     SignedDataCheck c;
     ERR_set_mark();
     const auto *p = reinterpret_cast<const unsigned char *>(der.data());
@@ -104,10 +106,10 @@ SignedDataCheck CheckSignedData(std::string_view der, const std::vector<std::str
             si, OBJ_nid2obj(NID_id_smime_aa_timeStampToken), -3, V_ASN1_SEQUENCE)))
         c.timestampToken = bytesOf(token);
     if (auto *time = static_cast<ASN1_TIME *>(CMS_signed_get0_data_by_OBJ(si, OBJ_nid2obj(NID_pkcs9_signingTime), -3, V_ASN1_UTCTIME)))
-        c.signingTime = TimeText(time);
+        c.signingTime = TimeText(time, &c.signingSeconds);
     else if (auto *general = static_cast<ASN1_TIME *>(CMS_signed_get0_data_by_OBJ(
                  si, OBJ_nid2obj(NID_pkcs9_signingTime), -3, V_ASN1_GENERALIZEDTIME)))
-        c.signingTime = TimeText(general);
+        c.signingTime = TimeText(general, &c.signingSeconds);
 
     X509_ALGOR *digestAlg = nullptr, *signatureAlg = nullptr;
     CMS_SignerInfo_get0_algs(si, nullptr, nullptr, &digestAlg, &signatureAlg);
@@ -123,7 +125,7 @@ SignedDataCheck CheckSignedData(std::string_view der, const std::vector<std::str
     std::vector<std::string_view> content = detached;
     if (content.empty())
         content.push_back(c.eContent);
-    const std::string digest = DigestOf(c.md, content);
+    const std::string digest = digestOf && !detached.empty() ? digestOf(c.md) : DigestOf(c.md, content);
     c.signedAttributes = CMS_signed_get_attr_count(si) > 0;
     if (c.signedAttributes) {
         const auto *messageDigest = static_cast<ASN1_OCTET_STRING *>(
@@ -159,6 +161,35 @@ SignedDataCheck CheckSignedData(std::string_view der, const std::vector<std::str
     return c;
 }
 
+namespace {
+
+// Whether the token's ESS signing-certificate attribute (v1 or v2) names the certificate it was
+// signed with: without it a token could be passed off as another authority's.
+bool namesSigner(const SignedDataCheck &token) {
+    CMS_SignerInfo *si = sk_CMS_SignerInfo_value(CMS_get0_SignerInfos(token.cms.get()), 0);
+    const auto attribute = [si](int nid) -> std::string {
+        const auto *value = static_cast<ASN1_STRING *>(CMS_signed_get0_data_by_OBJ(si, OBJ_nid2obj(nid), -3, V_ASN1_SEQUENCE));
+        return bytesOf(value);
+    };
+    const std::string v1 = attribute(NID_id_smime_aa_signingCertificate);
+    const std::string v2 = attribute(NID_id_smime_aa_signingCertificateV2);
+    const auto *p1 = reinterpret_cast<const unsigned char *>(v1.data());
+    const auto *p2 = reinterpret_cast<const unsigned char *>(v2.data());
+    ESS_SIGNING_CERT *ss = v1.empty() ? nullptr : d2i_ESS_SIGNING_CERT(nullptr, &p1, long(v1.size()));
+    ESS_SIGNING_CERT_V2 *ssv2 = v2.empty() ? nullptr : d2i_ESS_SIGNING_CERT_V2(nullptr, &p2, long(v2.size()));
+    CertStackPtr chain(sk_X509_new_null());
+    bool named = false;
+    if ((ss || ssv2) && chain && sk_X509_push(chain.get(), token.signer) > 0) {
+        X509_up_ref(token.signer);
+        named = OSSL_ESS_check_signing_certs(ss, ssv2, chain.get(), 1) > 0;
+    }
+    ESS_SIGNING_CERT_free(ss);
+    ESS_SIGNING_CERT_V2_free(ssv2);
+    return named;
+}
+
+}  // namespace
+
 TimestampCheck CheckTimestampToken(std::string_view der, const std::vector<std::string_view> &data) {
     TimestampCheck t;
     t.data = CheckSignedData(der, {});
@@ -190,6 +221,11 @@ TimestampCheck CheckTimestampToken(std::string_view der, const std::vector<std::
         t.error = "Zeitstempel gehört nicht zu diesen Daten";
     else if (!t.data.digestOk || !t.data.signatureOk)
         t.error = "Signatur des Zeitstempels ungültig";
+    ERR_set_mark();
+    t.certificateNamed = namesSigner(t.data);
+    ERR_pop_to_mark();
+    if (t.error.empty() && !t.certificateNamed)
+        t.error = "Zeitstempel nennt das Zertifikat seines Ausstellers nicht";
     return t;
 }
 

@@ -3,6 +3,7 @@
 #include "signature/openssl_ptr.h"
 
 #include <ctime>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,13 +24,19 @@ struct SignedDataCheck {
     bool signedAttributes = false;
     bool signatureOk = false;  // the signature verifies with the signer's public key
     std::string signingTime;  // the signed attribute, "" when absent
+    std::time_t signingSeconds = 0;
     std::string eContent;  // the embedded content
     std::string eContentType;  // its type's dotted OID
     std::string signatureValue;
     std::string timestampToken;  // the unsigned timestamp token attribute's DER, "" when absent
 };
 
-SignedDataCheck CheckSignedData(std::string_view der, const std::vector<std::string_view> &detached);
+// The digest of the content for an algorithm; given by a caller that has it at hand (one range
+// shared by several signatures is hashed once).
+using ContentDigest = std::function<std::string(const EVP_MD *md)>;
+
+SignedDataCheck CheckSignedData(std::string_view der, const std::vector<std::string_view> &detached,
+                                const ContentDigest &digestOf = {});
 
 // The digest of the pieces, one after another.
 std::string DigestOf(const EVP_MD *md, const std::vector<std::string_view> &pieces);
@@ -45,9 +52,11 @@ std::string TimeText(const ASN1_TIME *time, std::time_t *seconds = nullptr);
 struct TimestampCheck {
     SignedDataCheck data;
     bool imprintOk = false;
+    // The token's signing-certificate attribute (ESS, either version) names its signer's certificate.
+    bool certificateNamed = false;
     std::time_t time = 0;
     std::string timeText;
-    std::string error;  // why it does not count, "" when imprint and signature hold
+    std::string error;  // why it does not count, "" when imprint, signature and certificate id hold
 };
 TimestampCheck CheckTimestampToken(std::string_view der, const std::vector<std::string_view> &data);
 

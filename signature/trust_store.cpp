@@ -27,6 +27,21 @@ bool foreignOrWritable(const fs::path &path) {
     return st.st_uid != ::geteuid() || (st.st_mode & (S_IWGRP | S_IWOTH)) != 0;
 }
 
+// The first of the folder's parents (the folder resolved, symbolic links and all) that someone
+// else could swap the folder in: one owned by another user than the user or root, or one group or
+// others may write to, sticky or not (another user may make a folder of that name in it first).
+// Empty when there is none.
+fs::path unsafeParent(const fs::path &folder) {
+    for (fs::path p = folder.parent_path();; p = p.parent_path()) {
+        struct stat st {};
+        if (::stat(p.c_str(), &st) != 0 || (st.st_uid != ::geteuid() && st.st_uid != 0) ||
+            (st.st_mode & (S_IWGRP | S_IWOTH)) != 0)
+            return p;
+        if (p == p.root_path() || p.empty())
+            return {};
+    }
+}
+
 struct BioFree {
     void operator()(BIO *bio) const { BIO_free(bio); }
 };
@@ -62,13 +77,19 @@ TrustStorePtr MakeTrustStore(const TrustSources &sources, std::string &reason) {
         X509_STORE_load_path(store.get(), sources.systemFolder.c_str());
     if (sources.extraFolder.empty())
         return store;
-    const fs::path &folder = sources.extraFolder;
-    if (!fs::is_directory(folder, ec)) {
-        reason = "Vertrauensordner " + folder.string() + " ist kein Ordner";
+    // Judged where it really lies: a link could lead anywhere.
+    const fs::path folder = fs::canonical(sources.extraFolder, ec);
+    if (ec || !fs::is_directory(folder, ec)) {
+        reason = "Vertrauensordner " + sources.extraFolder.string() + " ist kein Ordner";
         return nullptr;
     }
     if (foreignOrWritable(folder)) {
         reason = "Vertrauensordner " + folder.string() + " gehört nicht dem Benutzer oder ist für andere beschreibbar";
+        return nullptr;
+    }
+    if (const fs::path parent = unsafeParent(folder); !parent.empty()) {
+        reason = "Vertrauensordner " + folder.string() + " liegt in " + parent.string() +
+                 ", das nicht dem Benutzer oder root gehört oder für andere beschreibbar ist";
         return nullptr;
     }
     int files = 0;
@@ -76,7 +97,12 @@ TrustStorePtr MakeTrustStore(const TrustSources &sources, std::string &reason) {
     for (const auto &entry : fs::directory_iterator(folder, ec)) {
         if (!entry.is_regular_file(ec))
             continue;
-        const fs::path &file = entry.path();
+        // A link (as c_rehash makes them) is judged where it leads, with that folder's parents.
+        const fs::path file = fs::canonical(entry.path(), ec);
+        if (ec || (file.parent_path() != folder && !unsafeParent(file).empty())) {
+            reason = "Zertifikatsdatei " + entry.path().string() + " führt an einen Ort, den andere ändern können";
+            return nullptr;
+        }
         if (++files > kMaxTrustFiles) {
             reason = "Vertrauensordner hat zu viele Dateien";
             return nullptr;

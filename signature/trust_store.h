@@ -20,8 +20,9 @@ struct TrustSources {
     std::filesystem::path extraFolder;  // empty: none
 };
 
-// The store, or nullptr with the reason (German) when the extra folder is refused: it, or a file
-// in it, is not the user's or may be written by others. Files that hold no certificate add none.
+// The store, or nullptr with the reason (German) when the extra folder is refused: it (its links
+// resolved), a file in it (where a link leads), or one of its parents is not the user's (a parent may be root's) or may
+// be written by group or others. Files that hold no certificate add none.
 TrustStorePtr MakeTrustStore(const TrustSources &sources, std::string &reason);
 
 }  // namespace signature

@@ -218,6 +218,10 @@ public:
     // copy; it closes, and the copy goes, when the preview moves on.
     void ShowSignedVersion(int signature);
     TSignedVersionWindow *SignedVersion() const;
+    // "Zertifikat vertrauen…": the signature's chain's top certificate shown with the warning that
+    // it comes from the file; after a yes it goes into the user's trust folder and the file is
+    // checked again.
+    void TrustSignatureCertificate(int signature);
     // The text of the words selected on the page; empty without a selection.
     QString SelectedText() const;
     // The keys the preview takes before the window's own while the focus is in it: Escape closes
@@ -331,6 +335,7 @@ private:
     void buildSignatures();
     void requestSignatures(const std::string &file);
     void signaturesArrived(const TDocumentReply &reply);
+    void fitSignaturePanel();
     void connectViewers();
     void buildInvoiceSwitch();
     void invoiceRead(const TInvoiceReading &reading);

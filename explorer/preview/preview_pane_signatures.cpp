@@ -2,13 +2,16 @@
 // the window of the signed revision.
 #include "explorer/preview/preview_pane.h"
 #include "explorer/preview/preview_signatures.h"
+#include "explorer/preview/signature_trust_folder.h"
 #include "explorer/preview/signed_version_window.h"
 #include "foundation/user_mode.h"
+#include "platform/control_text.h"
 #include "platform/folders.h"
 #include "platform/qt/qstr.h"
 #include "ui/html_escape.h"
 
 #include <QFileInfo>
+#include <QMessageBox>
 #include <QSplitter>
 #include <QTemporaryFile>
 #include <QToolButton>
@@ -26,16 +29,64 @@ void TPreviewPane::buildSignatures()
     split_->setStretchFactor(split_->indexOf(signaturePanel_), 0);
     connect(signatureLine_->PanelButton(), &QToolButton::toggled, this, [this](bool open) {
         signaturePanel_->setVisible(open);
-        if (!open) return;
-        // A third of the pane at most, taken from the page's room as the hit list's.
-        QList<int> sizes = split_->sizes();
-        const int panel = split_->indexOf(signaturePanel_), page = split_->indexOf(stack_);
-        sizes[panel] = std::min(360, width() / 3);
-        sizes[page] = std::max(0, sizes[page] - sizes[panel]);
-        split_->setSizes(sizes);
+        if (open) fitSignaturePanel();
     });
     connect(signaturePanel_, &TPreviewSignaturePanel::fieldChosen, this, &TPreviewPane::ShowPage);
     connect(signaturePanel_, &TPreviewSignaturePanel::signedVersionAsked, this, &TPreviewPane::ShowSignedVersion);
+    connect(signaturePanel_, &TPreviewSignaturePanel::trustAsked, this, &TPreviewPane::TrustSignatureCertificate);
+    connect(signaturePanel_, &TPreviewSignaturePanel::distrustAsked, this, [this](int signature) {
+        const auto &all = signaturePanel_->Signatures().signatures;
+        if (signature < 0 || std::size_t(signature) >= all.size()) return;
+        QString why;
+        if (!DistrustSignatureAnchor(all[std::size_t(signature)].anchor, why)) {
+            status(ui::HtmlQuote(why));
+            return;
+        }
+        requestSignatures(platform::toStdString(lastPath_));
+    });
+}
+
+void TPreviewPane::fitSignaturePanel()
+{
+    // The width the rows need, taken from the page's room within the preview pane (the list
+    // beside the pane keeps its width); the page keeps a third of the pane at least.
+    QList<int> sizes = split_->sizes();
+    const int panel = split_->indexOf(signaturePanel_), page = split_->indexOf(stack_);
+    const int room = sizes[page] + sizes[panel];
+    const int wanted = std::min(signaturePanel_->NeededWidth(), room - std::max(room / 3, 200));
+    sizes[panel] = std::max(wanted, std::min(room / 3, 240));
+    sizes[page] = std::max(0, room - sizes[panel]);
+    split_->setSizes(sizes);
+}
+
+void TPreviewPane::TrustSignatureCertificate(int signature)
+{
+    const auto &all = signaturePanel_->Signatures().signatures;
+    if (signature < 0 || std::size_t(signature) >= all.size()) return;
+    const foundation::SignatureAnchor anchor = all[std::size_t(signature)].anchor;
+    if (const QString refusal = SignatureAnchorRefusal(anchor); !refusal.isEmpty()) {
+        QMessageBox::information(this, QStringLiteral("Zertifikat vertrauen"), refusal);
+        return;
+    }
+    QMessageBox ask(QMessageBox::Warning, QStringLiteral("Zertifikat vertrauen"),
+                    QStringLiteral("Diesem Zertifikat künftig vertrauen?"), QMessageBox::Yes | QMessageBox::No, this);
+    ask.setTextFormat(Qt::PlainText);
+    ask.setInformativeText(
+        QStringLiteral("Inhaber: %1\nAussteller: %2\nSHA-256: %3\nGültig von %4 bis %5\n\n"
+                       "Das Zertifikat stammt aus der Datei selbst: wer die Datei gemacht hat, kann es gemacht haben. "
+                       "Vergleichen Sie den SHA-256-Fingerabdruck auf einem anderen Weg (etwa telefonisch mit der "
+                       "ausstellenden Stelle), bevor Sie ihm vertrauen.")
+            .arg(QString::fromStdString(platform::VisibleControls(anchor.subject)),
+                 QString::fromStdString(platform::VisibleControls(anchor.issuer)), QString::fromStdString(anchor.sha256),
+                 QString::fromStdString(anchor.notBefore), QString::fromStdString(anchor.notAfter)));
+    ask.setDefaultButton(QMessageBox::No);
+    if (ask.exec() != QMessageBox::Yes) return;
+    QString why;
+    if (!TrustSignatureAnchor(anchor, why)) {
+        status(ui::HtmlQuote(why));
+        return;
+    }
+    requestSignatures(platform::toStdString(lastPath_));
 }
 
 void TPreviewPane::requestSignatures(const std::string &file)
@@ -63,6 +114,7 @@ void TPreviewPane::signaturesArrived(const TDocumentReply &reply)
     if (!reply.Ok) return;
     signatureLine_->Show(reply.Signatures);
     signaturePanel_->SetSignatures(reply.Signatures);
+    if (signaturePanel_->isVisible()) fitSignaturePanel();
 }
 
 TSignedVersionWindow *TPreviewPane::SignedVersion() const { return signedVersion_; }

@@ -1,10 +1,13 @@
 #pragma once
 
+#include "explorer/preview/signature_trust_folder.h"
 #include "foundation/document_signatures.h"
 
 #include <QWidget>
 
+class QFontMetrics;
 class QLabel;
+class QMenu;
 class QPushButton;
 class QToolButton;
 class QTreeWidget;
@@ -16,10 +19,9 @@ class QTreeWidgetItem;
 // nothing themselves; their pane hands them the reply.
 namespace explorer {
 
-// The settings key of the user's folder of extra trusted certificates (an office's own CA, a
-// trust list export); Pelmora refuses it when it or a file in it is not the user's or may be
-// written by others.
-inline constexpr const char *kSignatureTrustFolderKey = "Orvik.SignatureTrustFolder";
+// The text cut after the last whole word that fits width with " …"; inside a word only when not
+// even the first fits.
+QString ElideAtWordEnd(const QFontMetrics &fm, const QString &text, int width);
 
 class TPreviewSignatureLine : public QWidget {
     Q_OBJECT
@@ -54,6 +56,14 @@ public:
     const foundation::DocumentSignatures &Signatures() const { return signatures_; }
 
     QTreeWidget *Tree() const { return tree_; }
+    // The width the rows need to show every name and value whole (a narrower panel elides values
+    // at a word end, whole in their tip).
+    int NeededWidth() const;
+    // The menu of a signature's rows: "Zertifikat vertrauen…" (or "Vertrauen entziehen" when its
+    // chain's top certificate is trusted already).
+    static constexpr const char *kTrust = "Zertifikat vertrauen…";
+    static constexpr const char *kDistrust = "Vertrauen entziehen";
+    QMenu *MenuFor(int signature);
     // Shows the revision the chosen signature (else the first) covers.
     QPushButton *ShowSignedButton() const { return showSigned_; }
     // The signature a row belongs to (0-based), -1 for none.
@@ -64,6 +74,9 @@ signals:
     void fieldChosen(int page);
     // "Signierte Fassung anzeigen" for the signature (0-based).
     void signedVersionAsked(int signature);
+    // "Zertifikat vertrauen…" and "Vertrauen entziehen" for the signature (0-based).
+    void trustAsked(int signature);
+    void distrustAsked(int signature);
 
 private:
     int current() const;
@@ -71,6 +84,7 @@ private:
     QTreeWidget *tree_ = nullptr;
     QLabel *note_ = nullptr;
     QPushButton *showSigned_ = nullptr;
+    QMenu *menu_ = nullptr;
     foundation::DocumentSignatures signatures_;
 };
 

@@ -131,8 +131,10 @@ TPDFField *TPDFForm::GetField(int index) const {
 }
 
 void TPDFForm::AddFieldTree(TPDFIndRef &ref, TPDFField *parent, int depth) {
-    if (depth >= kMaxFieldDepth || fields_.size() >= kMaxFields)
+    if (depth >= kMaxFieldDepth || fields_.size() >= kMaxFields) {
+        truncated_ = true;
         return;
+    }
     TPDFObjectHold held = resolver_.Hold(&ref);
     auto *dict = pdf_cast<TPDFDictionary>(held.get());
     if (!dict)

@@ -86,6 +86,8 @@ public:
     TPDFArray *CO() const { return co_; }
     TPDFDictionary *DR() const { return dr_; }
     TPDFResolver &Resolver() const { return resolver_; }
+    // Fields were left out: the tree is deeper or holds more fields than the form reads.
+    bool Truncated() const { return truncated_; }
 
 private:
     void Build(TPDFDictionary &acroForm);
@@ -99,6 +101,7 @@ private:
     TPDFArray *fieldsArray_ = nullptr;
     TPDFArray *co_ = nullptr;
     TPDFDictionary *dr_ = nullptr;
+    bool truncated_ = false;
 };
 
 // The annotation array of the writable document's current page.

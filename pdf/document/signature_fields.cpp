@@ -3,6 +3,7 @@
 #include "pdf/document/form.h"
 #include "pdf/document/smart_pdf_document.h"
 #include "pdf/fonts/glyph_names.h"
+#include "pdf/reader/smart_pdf_reader.h"
 
 #include <algorithm>
 #include <memory>
@@ -107,22 +108,33 @@ std::size_t lineEndAfter(std::string_view bytes, std::size_t end) {
 
 }  // namespace
 
+namespace {
+
+// Where each %%EOF starts.
+std::vector<std::size_t> eofPositions(std::string_view bytes) {
+    std::vector<std::size_t> at;
+    for (std::size_t p = bytes.find("%%EOF"); p != std::string_view::npos; p = bytes.find("%%EOF", p + 5))
+        at.push_back(p);
+    return at;
+}
+
+int revisionAt(std::int64_t end, const std::vector<std::size_t> &eofs, std::string_view bytes) {
+    for (std::size_t i = 0; i < eofs.size(); ++i)
+        if (end >= std::int64_t(eofs[i] + 5) && end <= std::int64_t(lineEndAfter(bytes, eofs[i] + 5)))
+            return int(i + 1);
+    return 0;
+}
+
+}  // namespace
+
 std::vector<std::int64_t> RevisionEnds(std::string_view bytes) {
     std::vector<std::int64_t> ends;
-    for (std::size_t at = bytes.find("%%EOF"); at != std::string_view::npos; at = bytes.find("%%EOF", at + 5))
+    for (const std::size_t at : eofPositions(bytes))
         ends.push_back(std::int64_t(lineEndAfter(bytes, at + 5)));
     return ends;
 }
 
-int RevisionAt(std::int64_t end, std::string_view bytes) {
-    int revision = 0;
-    for (std::size_t at = bytes.find("%%EOF"); at != std::string_view::npos; at = bytes.find("%%EOF", at + 5)) {
-        ++revision;
-        if (end >= std::int64_t(at + 5) && end <= std::int64_t(lineEndAfter(bytes, at + 5)))
-            return revision;
-    }
-    return 0;
-}
+int RevisionAt(std::int64_t end, std::string_view bytes) { return revisionAt(end, eofPositions(bytes), bytes); }
 
 namespace {
 
@@ -181,8 +193,13 @@ std::string ByteRangeRefusal(const std::int64_t range[4], std::string_view bytes
     return {};
 }
 
-std::vector<TPDFSignatureField> ReadSignatureFields(TSmartPDFDocument &document, std::string_view bytes, bool encrypted) {
+std::vector<TPDFSignatureField> ReadSignatureFields(TSmartPDFDocument &document, std::string_view bytes, bool encrypted,
+                                                    TPDFSignatureCount *count) {
     std::vector<TPDFSignatureField> result;
+    TPDFSignatureCount ownCount;
+    if (!count)
+        count = &ownCount;
+    *count = {};
     TSmartPDFDocument::ResolveScope scope(document);
     TPDFDictionary *catalog = document.Catalog();
     if (!catalog)
@@ -197,15 +214,30 @@ std::vector<TPDFSignatureField> ReadSignatureFields(TSmartPDFDocument &document,
         }
     if (!form)
         return result;
-    const std::vector<std::int64_t> ends = RevisionEnds(bytes);
-    for (int i = 0; i < form->GetFieldCount() && result.size() < kMaxSignatureFields; ++i) {
+    count->cut = form->Truncated();
+    // The file is searched for its revisions once, not once per field.
+    const std::vector<std::size_t> eofs = eofPositions(bytes);
+    for (int i = 0; i < form->GetFieldCount(); ++i) {
         TPDFField &field = *form->GetField(i);
         if (field.GetFieldType() != ftSignature)
             continue;
         const TPDFObjectHold valueHeld = GetInheritedFieldValue(&field.Dictionary(), "V", document);
+        // The cap on Contents holds before the dictionary is read: one spanning more bytes than a
+        // capped Contents needs is refused without parsing it.
+        const auto *valueRef = pdf_cast<TPDFIndRef>(valueHeld.get());
+        if (valueRef && document.Reader().PlainObjectExtent(valueRef->ObjNum()) > kMaxSignatureObjectBytes) {
+            if (++count->found > kMaxSignatureFields)
+                continue;
+            TPDFSignatureField s;
+            s.fieldName = qualifiedName(field);
+            s.revisions = int(eofs.size());
+            s.refusal = kContentsTooLarge;
+            result.push_back(std::move(s));
+            continue;
+        }
         const TPDFObjectHold signatureHeld = document.Hold(valueHeld.get());
         const auto *signature = pdf_cast<TPDFDictionary>(signatureHeld.get());
-        if (!signature)
+        if (!signature || ++count->found > kMaxSignatureFields)
             continue;
         TPDFSignatureField s;
         s.fieldName = qualifiedName(field);
@@ -216,13 +248,13 @@ std::vector<TPDFSignatureField> ReadSignatureFields(TSmartPDFDocument &document,
         s.location = textOf(document, *signature, "Location");
         s.name = textOf(document, *signature, "Name");
         s.permissions = permissionsOf(document, *signature);
-        s.revisions = int(ends.size());
+        s.revisions = int(eofs.size());
         const auto *contents = pdf_cast<TPDFString>(document.Resolve(signature->GetValue("Contents")));
         const auto *range = pdf_cast<TPDFArray>(document.Resolve(signature->GetValue("ByteRange")));
         if (!contents) {
             s.refusal = "Signatur ohne /Contents";
         } else if (contents->GetValue().size() > kMaxSignatureContents) {
-            s.refusal = "/Contents größer als 1 MB";
+            s.refusal = kContentsTooLarge;
         } else {
             s.contents = contents->GetValue();
         }
@@ -249,7 +281,7 @@ std::vector<TPDFSignatureField> ReadSignatureFields(TSmartPDFDocument &document,
         }
         if (s.refusal.empty()) {
             s.signedEnd = s.byteRange[2] + s.byteRange[3];
-            s.revision = RevisionAt(s.signedEnd, bytes);
+            s.revision = revisionAt(s.signedEnd, eofs, bytes);
         }
         // The widget: the field itself when it has a rectangle, else its first kid.
         const TPDFDictionary *widget = &field.Dictionary();

@@ -45,12 +45,25 @@ struct TPDFSignatureField {
 // Caps on what one file may make us read.
 constexpr std::size_t kMaxSignatureFields = 256;
 constexpr std::size_t kMaxSignatureContents = 1 << 20;
+// A signature dictionary stored plainly that spans more than this is refused unread: its Contents
+// cannot be within the cap (two hex digits a byte, and room for the other entries).
+constexpr std::int64_t kMaxSignatureObjectBytes = 2 * std::int64_t(kMaxSignatureContents) + (64 << 10);
+inline constexpr const char *kContentsTooLarge = "/Contents größer als 1 MB";
 
-// Every signature field with a signature value, in the form's order. fileBytes: the whole file,
-// which the range and the revisions are measured against; encrypted: the file is (its signatures'
-// Contents are stored unencrypted).
+// How many signed signature fields the form holds, counted past the cap; cut: the form itself
+// holds more fields than it reads, so some may be missing from the count.
+struct TPDFSignatureCount {
+    std::size_t found = 0;
+    bool cut = false;
+    bool All(std::size_t read) const { return !cut && found == read; }
+};
+
+// Every signature field with a signature value, in the form's order, at most kMaxSignatureFields
+// (count, when given, says how many there are). fileBytes: the whole file, which the range and
+// the revisions are measured against; encrypted: the file is (its signatures' Contents are stored
+// unencrypted).
 std::vector<TPDFSignatureField> ReadSignatureFields(TSmartPDFDocument &document, std::string_view fileBytes,
-                                                    bool encrypted = false);
+                                                    bool encrypted = false, TPDFSignatureCount *count = nullptr);
 
 // Where each revision of the file ends: after every %%EOF and the line end that follows it.
 std::vector<std::int64_t> RevisionEnds(std::string_view fileBytes);

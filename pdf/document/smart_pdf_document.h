@@ -120,6 +120,7 @@ public:
     const TPDFOptionalContent &OptionalContent(TPDFContentUsage usage);
 
     TPDFDictionary *Catalog() const { return catalog_; }
+    TSmartPDFReader &Reader() const { return reader_; }
     TPDFDictionary *InfoDict() const { return infoDict_; }
     TPDFDictionary *PagesRoot() const { return pagesRoot_; }
     TPDFStructure &LocalStructure() { return local_; }

@@ -201,6 +201,7 @@ bool TSmartPDFReader::ReadChain() {
             break;
         }
         ++section_;
+        sections_.push_back(offset - shift_);
         offset = next > 0 ? next + shift_ : 0;
     }
     offsets_.Sort();
@@ -505,6 +506,14 @@ std::int64_t TSmartPDFReader::ObjectOffset(std::int32_t objNum) const {
         return -1;
     const XrefEntry &entry = table_[static_cast<std::size_t>(objNum)];
     return entry.objNum == objNum && entry.kind == 'n' ? entry.offset : -1;
+}
+
+std::int64_t TSmartPDFReader::PlainObjectExtent(std::int32_t objNum) const {
+    const std::int64_t offset = ObjectOffset(objNum);
+    if (offset < 0 || offset >= fileSize_)
+        return -1;
+    const std::int64_t end = offsets_.NextAbove(static_cast<std::int32_t>(offset));
+    return end > offset ? end - offset : fileSize_ - offset;
 }
 
 std::string TSmartPDFReader::ReadObjectText(std::int32_t objNum) {

@@ -79,6 +79,9 @@ public:
     TPDFDictionary *GetNewestTrailer() const { return newestTrailer_; }
     bool IsEncrypted() const { return encrypted_; }
     std::int32_t GetStartXref() const { return startXref_; }
+    // Where the chain's sections start, newest first, as their offsets are written (before any
+    // header shift); empty once the table was rebuilt by a scan.
+    const std::vector<std::int64_t> &SectionOffsets() const { return sections_; }
     // True once the table was rebuilt by scanning the file (its cross-reference data were missing
     // or wrong); HeaderShift is the count of bytes before "%PDF-" when the table was read with the
     // offsets moved by them.
@@ -104,6 +107,9 @@ public:
     TObjectCache &Cache() { return cache_; }
     // Parses the object without the cache; a dictionary followed by stream data becomes a stream.
     TPDFObject *LoadObject(std::int32_t objNum, TPDFStructure *structure = nullptr);
+    // The bytes an object stored plainly spans, from its offset up to the next offset the table
+    // knows (or the file's end), without reading them; -1 for one in an object stream or none.
+    std::int64_t PlainObjectExtent(std::int32_t objNum) const;
     // The text of the object after its "obj" keyword, or empty.
     std::string ReadObjectText(std::int32_t objNum);
     // Where the stream data lie in an object's text (0-based start and length).
@@ -182,6 +188,7 @@ private:
     TSortedNumberList offsets_;
     std::vector<TPDFDictionary *> trailers_;
     std::int32_t section_ = 0;  // index of the section being read
+    std::vector<std::int64_t> sections_;
     TObjectCache cache_{kCacheCapacity};
     // Decoded object streams, the most recently decoded within a bound of bytes. A TeX manual
     // spreads its pages' objects over hundreds of streams (the PGF manual over 646, 9 MB decoded;

@@ -26,6 +26,7 @@ bool TSmartPDFReader::TryChain(std::int64_t shift, bool &rootListed) {
     table_ = NewTable();
     offsets_ = {};
     trailers_.clear();
+    sections_.clear();
     section_ = 0;
     shift_ = shift;
     if (ReadChain() && !trailers_.empty() && trailers_.front()) {
@@ -143,6 +144,7 @@ bool TSmartPDFReader::Repair() {
     }
     pendingObjStms_ = std::move(objStms);
     shift_ = 0;
+    sections_.clear();
     repaired_ = true;
     // Objects already cached stay: they were read at their headers. Object streams are looked up
     // again through the new table.

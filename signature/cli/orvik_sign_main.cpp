@@ -1,6 +1,7 @@
 // orvik-sign: the signatures of PDF files for scripts. Says per signature who signed, whether the
 // signed bytes are intact, whether the signer's certificate leads to a trusted anchor, and what
 // changed after signing.
+#include "platform/control_text.h"
 #include "platform/json_text.h"
 #include "signature/signature_check.h"
 
@@ -12,7 +13,10 @@
 namespace {
 
 using namespace signature;
-using platform::JsonQuoted;
+using platform::VisibleControls;
+
+// Text from the file, quoted for JSON with its control characters written out.
+std::string jsonText(const std::string &text) { return platform::JsonQuoted(VisibleControls(text)); }
 
 constexpr int kValid = 0;
 constexpr int kInvalid = 1;
@@ -28,50 +32,57 @@ const char *kUsage =
     "Systems (/etc/ssl/certs) und die in ORDNER (--trust; ORDNER und seine Dateien müssen dem Benutzer\n"
     "gehören und dürfen für andere nicht beschreibbar sein). Zertifikate aus der Datei selbst sind nie\n"
     "Vertrauensanker. Der Sperrstatus wird nicht geprüft.\n"
-    "--json gibt je Datei ein Objekt mit file und signatures aus (je Signatur field, signer, time,\n"
-    "digest, signature, chain, changes, valid).\n"
+    "Steuerzeichen aus der Datei werden als \\x1b oder \\u202e ausgegeben.\n"
+    "--json gibt je Datei ein Objekt mit file, signatures und all_checked aus (je Signatur field,\n"
+    "signer, time, time_source (zeitstempel oder unterzeichner), digest, signature, chain, changes,\n"
+    "verdict (gültig, ungültig oder nicht vertrauenswürdig) und valid).\n"
     "Rückgabewert: 0 jede Datei hat Signaturen und alle sind gültig, vertrauenswürdig und ohne\n"
-    "unerlaubte Änderung, 1 sonst (auch für eine Datei ohne Signatur), 2 Fehler.\n";
+    "unerlaubte Änderung, 1 sonst (auch für eine Datei ohne Signatur oder mit mehr Signaturen, als\n"
+    "geprüft werden), 2 Fehler.\n";
 
-std::string partText(const CheckPart &part) { return part.text; }
+std::string partText(const CheckPart &part) { return VisibleControls(part.text); }
 
 void printText(const std::string &file, const FileReport &report) {
-    std::cout << file << "\n";
+    std::cout << VisibleControls(file) << "\n";
     if (report.signatures.empty())
         std::cout << "  keine Signatur\n";
     for (std::size_t i = 0; i < report.signatures.size(); ++i) {
         const SignatureReport &s = report.signatures[i];
         const auto &f = s.field;
         std::cout << "  " << (f.documentTimestamp ? "Dokumentzeitstempel " : "Signatur ") << (i + 1) << "\n"
-                  << "    Feld: " << f.fieldName << "\n"
-                  << "    Unterzeichner: " << s.signer << "\n"
-                  << "    Zeit: " << s.time << (s.timeSource.empty() ? "" : " (" + s.timeSource + ")") << "\n";
+                  << "    Feld: " << VisibleControls(f.fieldName) << "\n"
+                  << "    Unterzeichner: " << VisibleControls(s.signer) << "\n"
+                  << "    Zeit: " << VisibleControls(s.time) << (s.timeSource.empty() ? "" : " (" + s.timeSource + ")") << "\n";
         if (!f.reason.empty())
-            std::cout << "    Grund: " << f.reason << "\n";
+            std::cout << "    Grund: " << VisibleControls(f.reason) << "\n";
         if (!f.location.empty())
-            std::cout << "    Ort: " << f.location << "\n";
+            std::cout << "    Ort: " << VisibleControls(f.location) << "\n";
         std::cout << "    Revision: " << f.revision << " von " << f.revisions << "\n"
                   << "    Prüfsumme: " << partText(s.digest) << "\n"
                   << "    Signatur: " << partText(s.signature) << "\n"
                   << "    Zertifikatskette: " << partText(s.chain) << " (" << SignatureReport::kRevocation << ")\n";
         for (const std::string &subject : s.chainSubjects)
-            std::cout << "      " << subject << "\n";
-        std::cout << "    Änderungen danach: " << s.changes.Describe() << "\n"
-                  << "    Ergebnis: " << VerdictOf(s).text << "\n";
+            std::cout << "      " << VisibleControls(subject) << "\n";
+        std::cout << "    Änderungen danach: " << VisibleControls(s.changes.Describe()) << "\n"
+                  << "    Ergebnis: " << VisibleControls(VerdictOf(s).text) << "\n";
     }
+    if (!report.AllChecked())
+        std::cout << "  " << report.UncheckedText() << "\n";
 }
 
 void printJson(const std::string &file, const FileReport &report) {
-    std::cout << "{\"file\":" << JsonQuoted(file) << ",\"signatures\":[";
+    std::cout << "{\"file\":" << jsonText(file) << ",\"signatures\":[";
     for (std::size_t i = 0; i < report.signatures.size(); ++i) {
         const SignatureReport &s = report.signatures[i];
-        std::cout << (i ? "," : "") << "{\"field\":" << JsonQuoted(s.field.fieldName) << ",\"signer\":" << JsonQuoted(s.signer)
-                  << ",\"time\":" << JsonQuoted(s.time) << ",\"digest\":" << JsonQuoted(s.digest.text)
-                  << ",\"signature\":" << JsonQuoted(s.signature.text) << ",\"chain\":" << JsonQuoted(s.chain.text)
-                  << ",\"changes\":" << JsonQuoted(s.changes.Describe()) << ",\"valid\":" << (s.Valid() ? "true" : "false")
-                  << "}";
+        std::cout << (i ? "," : "") << "{\"field\":" << jsonText(s.field.fieldName) << ",\"signer\":" << jsonText(s.signer)
+                  << ",\"time\":" << jsonText(s.time)
+                  << ",\"time_source\":\"" << (s.timestamped ? "zeitstempel" : "unterzeichner") << "\""
+                  << ",\"digest\":" << jsonText(s.digest.text) << ",\"signature\":" << jsonText(s.signature.text)
+                  << ",\"chain\":" << jsonText(s.chain.text) << ",\"changes\":" << jsonText(s.changes.Describe())
+                  << ",\"verdict\":\"" << VerdictWord(VerdictOf(s).verdict) << "\""
+                  << ",\"valid\":" << (s.Valid() ? "true" : "false") << "}";
     }
-    std::cout << "]}\n";
+    std::cout << "],\"all_checked\":" << (report.AllChecked() ? "true" : "false") << "}\n";
 }
 
 int Check(const std::vector<std::string> &args) {
@@ -116,7 +127,7 @@ int Check(const std::vector<std::string> &args) {
             continue;
         }
         json ? printJson(file, report) : printText(file, report);
-        const bool allValid = !report.signatures.empty() &&
+        const bool allValid = !report.signatures.empty() && report.AllChecked() &&
                               std::all_of(report.signatures.begin(), report.signatures.end(),
                                           [](const SignatureReport &s) { return s.Valid(); });
         if (!allValid)

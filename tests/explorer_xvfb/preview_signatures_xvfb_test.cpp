@@ -21,7 +21,11 @@
 
 #include <QDir>
 #include <QGuiApplication>
+#include <QApplication>
 #include <QLabel>
+#include <QMenu>
+#include <QMessageBox>
+#include <QTimer>
 #include <QProcess>
 #include <QPushButton>
 #include <QTest>
@@ -74,7 +78,7 @@ protected:
     void SetUp() override {
         if (QGuiApplication::platformName() != QLatin1String("xcb"))
             GTEST_SKIP() << "needs an X server (runs under xvfb-run)";
-        MakeTrustFolder(dir / "vertrauen", *pki_->root.cert);
+        trust = MakeTrustFolder(*pki_->root.cert);
         const std::string base = BasePdf(dir.path());
         SignSpec stranger;
         stranger.signer = &pki_->strangerSigner;
@@ -89,7 +93,7 @@ protected:
                  {"unsigniert.pdf", base}};
         for (const auto &[name, bytes] : files)
             testsupport::writeFile(dir / "docs" / name, bytes);
-        foundation::WriteUserModeString(explorer::kSignatureTrustFolderKey, (dir / "vertrauen").string());
+        foundation::WriteUserModeString(explorer::kSignatureTrustFolderKey, trust.string());
 
         pelmora.setProcessChannelMode(QProcess::ForwardedChannels);
         pelmora.start(QStringLiteral(ORVIK_PELMORA), {});
@@ -106,7 +110,7 @@ protected:
         seams.HyphenateInBackground = false;
         seams.IndexFile = platform::toQString(dir / "index.sqlite");
         window = std::make_unique<explorer::TDocExplorer>(hostArgs(platform::toQString(dir / "docs")), std::move(seams));
-        window->resize(1200, 900);
+        window->resize(1400, 900);
         window->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
         pane = window->Pane();
@@ -132,6 +136,7 @@ protected:
 
     static std::unique_ptr<Pki> pki_;
     testsupport::WindowTestFolders dir;
+    std::filesystem::path trust;
     std::map<std::string, std::string> files;
     QProcess pelmora;
     std::unique_ptr<explorer::TDocExplorer> window;
@@ -147,14 +152,17 @@ TEST_F(SignaturesOnX, TheLineAndThePanelSayWhatTheCheckFound) {
         QString line;
         QString digest, changes;
         int chain;  // certificates listed under the chain's row
+        QString verdict;  // how the "Ergebnis" row begins: the verdict as a clerk says it
     };
     const std::vector<Case> cases = {
-        {"gueltig.pdf", "Signiert von " + erika + " – gültig", "stimmt", "keine", 3},
+        {"gueltig.pdf", "Signiert von " + erika + " – gültig", "stimmt", "keine", 3,
+         QStringLiteral("Gültig – signiert von Erika Mustermann am ")},
         {"seite-dazu.pdf", "Signiert von " + erika + " – ungültig: Änderungen nach dem Signieren nicht erlaubt", "stimmt",
-         QString(), 3},
+         QString(), 3, QStringLiteral("Ungültig – nach dem Signieren geändert: Seitenzahl geändert")},
         {"veraendert.pdf", "Signiert von " + erika + " – ungültig: Prüfsumme stimmt nicht (signierte Bytes verändert)",
-         "stimmt nicht (signierte Bytes verändert)", "keine", -1},
-        {"fremd.pdf", QStringLiteral("Signiert von Fritz Fremd – Zertifikat nicht vertrauenswürdig"), "stimmt", "keine", -1},
+         "stimmt nicht (signierte Bytes verändert)", "keine", -1, QStringLiteral("Ungültig – die signierten Daten wurden verändert")},
+        {"fremd.pdf", QStringLiteral("Signiert von Fritz Fremd – Zertifikat nicht vertrauenswürdig"), "stimmt", "keine", -1,
+         QStringLiteral("Nicht vertrauenswürdig – Aussteller unbekannt")},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.file);
@@ -172,9 +180,9 @@ TEST_F(SignaturesOnX, TheLineAndThePanelSayWhatTheCheckFound) {
         EXPECT_TRUE(c.line.contains(QStringLiteral("Signiert von ") + row->text(1) + QStringLiteral(" – ")))
             << row->text(1).toStdString();
         const auto rows = details(row);
-        // The verdict in full: the line says it, short for an untrusted chain.
-        EXPECT_TRUE(c.line.endsWith(rows.at("Ergebnis")) || rows.at("Ergebnis").startsWith(QStringLiteral("Zertifikat nicht vertrauenswürdig: ")))
-            << rows.at("Ergebnis").toStdString();
+        EXPECT_TRUE(rows.at("Ergebnis").startsWith(c.verdict)) << rows.at("Ergebnis").toStdString();
+        // The time in words, where it comes from beside it, no brackets inside brackets.
+        EXPECT_TRUE(rows.at("Zeit").contains(QStringLiteral(" Uhr – "))) << rows.at("Zeit").toStdString();
         EXPECT_EQ(rows.at("Feld"), "Signatur1");
         // The changed byte of the broken file is the reason's first letter.
         EXPECT_EQ(rows.at("Grund").compare(QStringLiteral("Einverstanden"), Qt::CaseInsensitive), 0);
@@ -202,6 +210,64 @@ TEST_F(SignaturesOnX, TheLineAndThePanelSayWhatTheCheckFound) {
     EXPECT_FALSE(pane->SignatureLine()->isVisible());
     EXPECT_EQ(pane->SignaturePanel()->Tree()->topLevelItemCount(), 0);
     EXPECT_FALSE(pane->SignaturePanel()->isVisible());
+}
+
+// On a 1400 × 900 window the panel takes the room its rows need: every value whole, none elided.
+TEST_F(SignaturesOnX, ThePanelShowsWholeRows) {
+    show("gueltig.pdf");
+    pane->SignatureLine()->PanelButton()->click();
+    ASSERT_TRUE(pane->SignaturePanel()->isVisible());
+    QTest::qWait(100);
+    QTreeWidget &tree = *pane->SignaturePanel()->Tree();
+    const int column = tree.columnWidth(1);
+    int cut = 0;
+    const auto check = [&](auto &self, QTreeWidgetItem *item) -> void {
+        if (QFontMetrics(item->font(1)).horizontalAdvance(item->text(1)) > column - 8) {
+            ++cut;
+            ADD_FAILURE() << "cut: " << item->text(1).toStdString() << " (" << column << " px)";
+        }
+        for (int i = 0; i < item->childCount(); ++i)
+            self(self, item->child(i));
+    };
+    for (int i = 0; i < tree.topLevelItemCount(); ++i)
+        check(check, tree.topLevelItem(i));
+    EXPECT_EQ(cut, 0);
+    EXPECT_LE(pane->SignaturePanel()->width(), pane->width() * 2 / 3) << "the page keeps its room";
+    screenshot(QStringLiteral("signature-panel-1400x900.png"));
+}
+
+// "Zertifikat vertrauen…" on a signature whose chain ends at a root nobody trusts: after a yes the
+// root is in the user's trust folder and the line turns green; "Vertrauen entziehen" takes it out.
+TEST_F(SignaturesOnX, TrustingTheTopCertificateTurnsTheFileGreen) {
+    show("fremd.pdf");
+    ASSERT_EQ(pane->SignatureLine()->Text()->text(), QStringLiteral("Signiert von Fritz Fremd – Zertifikat nicht vertrauenswürdig"));
+    const QString amber = pane->SignatureLine()->styleSheet();
+    QMenu *menu = pane->SignaturePanel()->MenuFor(0);
+    ASSERT_EQ(menu->actions().size(), 1);
+    ASSERT_EQ(menu->actions().at(0)->text(), QString::fromUtf8(explorer::TPreviewSignaturePanel::kTrust));
+    QString question;
+    QTimer::singleShot(200, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        question = box->informativeText();
+        box->button(QMessageBox::Yes)->click();
+    });
+    menu->actions().at(0)->trigger();
+    EXPECT_TRUE(question.contains(QStringLiteral("Fremde Wurzel"))) << question.toStdString();
+    EXPECT_TRUE(question.contains(QStringLiteral("SHA-256: "))) << question.toStdString();
+    EXPECT_TRUE(question.contains(QStringLiteral("stammt aus der Datei selbst"))) << question.toStdString();
+    ASSERT_TRUE(waitFor([&] { return pane->SignatureLine()->Text()->text() == QStringLiteral("Signiert von Fritz Fremd – gültig"); }))
+        << pane->SignatureLine()->Text()->text().toStdString();
+    EXPECT_NE(pane->SignatureLine()->styleSheet(), amber);
+    EXPECT_TRUE(pane->SignatureLine()->styleSheet().contains(QStringLiteral("#dff0d8"))) << "green";
+    screenshot(QStringLiteral("signature-trusted.png"));
+
+    menu = pane->SignaturePanel()->MenuFor(0);
+    ASSERT_EQ(menu->actions().at(0)->text(), QString::fromUtf8(explorer::TPreviewSignaturePanel::kDistrust));
+    menu->actions().at(0)->trigger();
+    EXPECT_TRUE(waitFor([&] {
+        return pane->SignatureLine()->Text()->text() == QStringLiteral("Signiert von Fritz Fremd – Zertifikat nicht vertrauenswürdig");
+    }));
 }
 
 TEST_F(SignaturesOnX, TheSignedVersionIsAPrivateCopyOfTheSignedRevision) {

@@ -31,6 +31,10 @@ DocumentSignature Signed(std::string signer, SignatureState state, std::string v
     s.changes = "keine";
     s.state = state;
     s.verdict = std::move(verdict);
+    s.summary = "Gültig – signiert von " + s.signer + " am 15. Dezember 2026, 04:00 Uhr (Zeit nicht geprüft)";
+    s.timeShown = "15. Dezember 2026, 04:00 Uhr";
+    s.anchor = {"-----BEGIN CERTIFICATE-----\nMIIB\n-----END CERTIFICATE-----\n", "/CN=Wurzel", "/CN=Wurzel", "AB:CD",
+                "2026-01-01 00:00:00 UTC", "2036-01-01 00:00:00 UTC", true};
     return s;
 }
 
@@ -45,8 +49,15 @@ TEST(DocumentSignatures, ReplyKeepsEveryPartAndEveryText) {
     ASSERT_TRUE(back);
     EXPECT_EQ(*back, in);
 
-    const DocumentSignatures refused{{}, "Der Ordner gehört nicht dem Benutzer"};
+    const DocumentSignatures refused{{}, "Der Ordner gehört nicht dem Benutzer", {}};
     EXPECT_EQ(foundation::ReadDocumentSignatures(foundation::WriteDocumentSignatures(refused)), refused);
+
+    // Signatures left unchecked travel with the reply and keep the line from "gültig".
+    DocumentSignatures many = in;
+    many.signatures.pop_back();
+    many.unchecked = "Nicht alle Signaturen geprüft (300 von 256)";
+    EXPECT_EQ(foundation::ReadDocumentSignatures(foundation::WriteDocumentSignatures(many)), many);
+    EXPECT_EQ(foundation::SignatureLineText(many), "Nicht alle Signaturen geprüft (300 von 256)");
 }
 
 // The explorer holds nothing that is no such reply: each case is a reply with one fault.
@@ -77,6 +88,7 @@ TEST(DocumentSignatures, MalformedRepliesReadAsNothing) {
         {"negative signed end", with("\"signedEnd\":123456789012", "\"signedEnd\":-5")},
         {"chain past its cap", with("\"chainSubjects\":[\"CN=A\",\"CN=Zwischen\",\"CN=Wurzel\"]", "\"chainSubjects\":" + manyChain)},
         {"chain entry not a text", with("\"chainSubjects\":[\"CN=A\"", "\"chainSubjects\":[7")},
+        {"anchor's fingerprint not a text", with("\"sha256\":\"AB:CD\"", "\"sha256\":1")},
     };
     for (const auto &[name, bytes] : cases)
         EXPECT_FALSE(foundation::ReadDocumentSignatures(bytes)) << name;
@@ -103,7 +115,7 @@ TEST(DocumentSignatures, TheLineNamesTheVerdict) {
         {{Signed("", SignatureState::Invalid, "ungültig: Signatur ungültig")}, "Signiert von unbekannt – ungültig: Signatur ungültig"},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(foundation::SignatureLineText({c.signatures, {}}), c.line);
+        EXPECT_EQ(foundation::SignatureLineText({c.signatures, {}, {}}), c.line);
 }
 
 }  // namespace

@@ -23,7 +23,7 @@ protected:
     static void TearDownTestSuite() { pki_.reset(); }
 
     void SetUp() override {
-        trust_ = MakeTrustFolder(dir_ / "vertrauen", *pki_->root.cert);
+        trust_ = MakeTrustFolder(*pki_->root.cert);
         base_ = BasePdf(dir_.path());
     }
 

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <iostream>
 #include <memory>
 
 #include <sys/stat.h>
@@ -25,7 +26,7 @@ protected:
     static void TearDownTestSuite() { pki_.reset(); }
 
     void SetUp() override {
-        trust_ = MakeTrustFolder(dir_ / "vertrauen", *pki_->root.cert);
+        trust_ = MakeTrustFolder(*pki_->root.cert);
         base_ = BasePdf(dir_.path());
     }
 
@@ -41,19 +42,10 @@ protected:
     std::vector<bool> PdfsigVerdicts(const std::string &file) {
         if (testsupport::runCommand("command -v pdfsig >/dev/null && command -v certutil >/dev/null") != 0)
             return {};
-        const fs::path db = dir_ / "nss";
-        if (!fs::exists(db)) {
-            fs::create_directory(db);
-            WritePem(dir_ / "wurzel-nss.pem", *pki_->root.cert);
-            const std::string d = shellQuoted("sql:" + db.string());
-            EXPECT_EQ(testsupport::runCommand("certutil -N -d " + d + " --empty-password >/dev/null 2>&1 && certutil -A -d " + d +
-                                              " -n wurzel -t CT,C,C -i " + shellQuoted((dir_ / "wurzel-nss.pem").string()) +
-                                              " >/dev/null 2>&1"),
-                      0);
-        }
+        const std::string db = NssDatabase(dir_ / "nss", *pki_->root.cert);
         // Not -no-ocsp: pdfsig 22.12 then calls every chain "Unknown issue with Certificate". Our
         // certificates name no responder, so nothing is asked online either way.
-        const std::string out = testsupport::captureCommand("pdfsig -nssdir " + shellQuoted("sql:" + db.string()) + " " +
+        const std::string out = testsupport::captureCommand("pdfsig -nssdir " + shellQuoted(db) + " " +
                                                             shellQuoted(file) + " 2>&1");
         std::vector<bool> verdicts;
         for (std::size_t at = out.find("Signature #"); at != std::string::npos;) {
@@ -130,6 +122,39 @@ TEST_F(OrvikSign, VerdictsPerSignature) {
              return Sign(b, p, spec);
          },
          0, {"(Zeitstempel (geprüft))", "Zertifikatskette: vertrauenswürdig", "Ergebnis: gültig"}, false},
+        // A token dated before its authority's certificate was valid counts for nothing: the
+        // signer is judged now, and has expired.
+        {"backdated-timestamp",
+         [](const std::string &b, const Pki &p) {
+             SignSpec spec{SignKind::Detached, EVP_sha256(), &p.expiredSigner};
+             spec.timestamp = true;
+             spec.timestampDaysAgo = 60;
+             spec.tsa = &p.recentTsa;
+             return Sign(b, p, spec);
+         },
+         1, {"Zeitstempel ungültig: Zertifikat noch nicht gültig", "Zertifikatskette: Zertifikat abgelaufen",
+             "Ergebnis: Zertifikat nicht vertrauenswürdig: Zertifikat abgelaufen"}},
+        // An authority whose certificate has expired since the token was made: normal in an
+        // archive, the token counts. pdfsig judges the chain now.
+        {"timestamp-authority-expired-since",
+         [](const std::string &b, const Pki &p) {
+             SignSpec spec{SignKind::Detached, EVP_sha256(), &p.expiredSigner};
+             spec.timestamp = true;
+             spec.timestampDaysAgo = 100;
+             spec.tsa = &p.expiredTsa;
+             return Sign(b, p, spec);
+         },
+         0, {"(Zeitstempel (geprüft); Zeitstempel eines inzwischen abgelaufenen Zertifikats)", "Ergebnis: gültig"}, false},
+        // An authority whose certificate is not for timestamping: the token is refused, the
+        // signature judged now (when it still holds).
+        {"timestamp-authority-not-for-timestamping",
+         [](const std::string &b, const Pki &p) {
+             SignSpec spec;
+             spec.timestamp = true;
+             spec.tsa = &p.serverTsa;
+             return Sign(b, p, spec);
+         },
+         0, {"Zeitstempel ungültig: Zertifikat nicht für Zeitstempel bestimmt", "Ergebnis: gültig"}},
         // A certificate made only for TLS servers does not sign documents.
         {"tls-server-certificate",
          [](const std::string &b, const Pki &p) { return Sign(b, p, {SignKind::Detached, EVP_sha256(), &p.tlsSigner}); }, 1,
@@ -179,7 +204,7 @@ TEST_F(OrvikSign, VerdictsPerSignature) {
         // pdfsig does not judge what came after the signed revision.
         {"page-added",
          [](const std::string &b, const Pki &p) { return AddPage(Sign(b, p, {})); }, 1,
-         {"Änderungen danach: andere Änderungen: Seitenbaum geändert", "Ergebnis: ungültig: Änderungen"}, false},
+         {"Änderungen danach: andere Änderungen: Seitenzahl geändert", "Ergebnis: ungültig: Änderungen"}, false},
         // The range leaves ten bytes before /Contents out: they could be anything. pdfsig checks
         // only the bytes the range names.
         {"range-leaves-out-more",
@@ -203,6 +228,58 @@ TEST_F(OrvikSign, VerdictsPerSignature) {
             EXPECT_EQ(pdfsig[0], c.status == 0) << "pdfsig disagrees";
         }
     }
+}
+
+// The timestamps of the cases above against openssl ts -verify at the token's own time, with the
+// test root as the only anchor: a token counts for us exactly when OpenSSL verifies it.
+TEST_F(OrvikSign, TimestampsAgreeWithOpensslTs) {
+    struct Case {
+        const char *name;
+        const Identity *tsa;
+        long daysAgo;
+    };
+    const Case cases[] = {{"current", nullptr, 0}, {"backdated", &pki_->recentTsa, 60}, {"expired-since", &pki_->expiredTsa, 100},
+                          {"server-certificate", &pki_->serverTsa, 0}};
+    WritePem(dir_ / "wurzel-ts.pem", *pki_->root.cert);
+    int disagreements = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        SignSpec spec{SignKind::Detached, EVP_sha256(), &pki_->expiredSigner};
+        spec.timestamp = true;
+        spec.timestampDaysAgo = c.daysAgo;
+        spec.tsa = c.tsa;
+        const std::string file = Save(std::string(c.name) + "-ts.pdf", Sign(base_, *pki_, spec));
+        const RunResult r = Run({"check", "--trust", trust_.string(), file});
+        const bool ours = r.out.find("(Zeitstempel (geprüft)") != std::string::npos;
+        // The token and the signature value it stamps, taken from the file's CMS.
+        const std::string bytes = testsupport::readFile(file);
+        const std::size_t open = bytes.rfind("/Contents <") + 11;
+        std::string der;
+        for (std::size_t i = open; bytes[i] != '>'; i += 2)
+            der.push_back(char(std::stoi(bytes.substr(i, 2), nullptr, 16)));
+        const auto *p = reinterpret_cast<const unsigned char *>(der.data());
+        signature::CmsPtr cms(d2i_CMS_ContentInfo(nullptr, &p, long(der.size())));
+        ASSERT_TRUE(cms);
+        CMS_SignerInfo *si = sk_CMS_SignerInfo_value(CMS_get0_SignerInfos(cms.get()), 0);
+        const auto *token = static_cast<ASN1_STRING *>(
+            CMS_unsigned_get0_data_by_OBJ(si, OBJ_nid2obj(NID_id_smime_aa_timeStampToken), -3, V_ASN1_SEQUENCE));
+        ASSERT_TRUE(token);
+        const ASN1_OCTET_STRING *value = CMS_SignerInfo_get0_signature(si);
+        testsupport::writeFile(dir_ / "token.der", std::string(reinterpret_cast<const char *>(ASN1_STRING_get0_data(token)),
+                                                              std::size_t(ASN1_STRING_length(token))));
+        testsupport::writeFile(dir_ / "value.bin", std::string(reinterpret_cast<const char *>(ASN1_STRING_get0_data(value)),
+                                                              std::size_t(ASN1_STRING_length(value))));
+        const std::string d = shellQuoted(dir_.path().string());
+        const std::string when = testsupport::captureCommand(
+            "openssl ts -reply -token_in -in " + d + "/token.der -token_out -text 2>/dev/null | sed -n 's/^Time stamp: //p'");
+        const std::string at = testsupport::captureCommand("date -u -d " + shellQuoted(when.substr(0, when.find('\n'))) + " +%s");
+        const int verified = testsupport::runCommand("openssl ts -verify -token_in -in " + d + "/token.der -data " + d +
+                                                     "/value.bin -CAfile " + d + "/wurzel-ts.pem -attime " +
+                                                     at.substr(0, at.find('\n')) + " >/dev/null 2>&1");
+        EXPECT_EQ(ours, verified == 0) << r.out;
+        disagreements += ours != (verified == 0);
+    }
+    std::cout << "openssl ts -verify: " << std::size(cases) << " tokens, " << disagreements << " disagreements\n";
 }
 
 // A document timestamp over a signed file: both hold, and the timestamp is the kind of change a
@@ -270,9 +347,10 @@ TEST_F(OrvikSign, JsonHasOneObjectPerFileWithTheNamedKeys) {
     EXPECT_EQ(r.out, "{\"file\":\"" + signedFile +
                          "\",\"signatures\":[{\"field\":\"Signatur1\",\"signer\":\"Erika Mustermann <erika@example.org>\","
                          "\"time\":\"" + r.out.substr(r.out.find("\"time\":\"") + 8, 23) +
-                         "\",\"digest\":\"stimmt\",\"signature\":\"gültig\",\"chain\":\"vertrauenswürdig\","
-                         "\"changes\":\"keine\",\"valid\":true}]}\n"
-                         "{\"file\":\"" + unsigned_ + "\",\"signatures\":[]}\n");
+                         "\",\"time_source\":\"unterzeichner\",\"digest\":\"stimmt\",\"signature\":\"gültig\","
+                         "\"chain\":\"vertrauenswürdig\",\"changes\":\"keine\",\"verdict\":\"gültig\",\"valid\":true}],"
+                         "\"all_checked\":true}\n"
+                         "{\"file\":\"" + unsigned_ + "\",\"signatures\":[],\"all_checked\":true}\n");
     EXPECT_EQ(Run({"check", "--trust", trust_.string(), signedFile}).status, 0);
 }
 
@@ -304,6 +382,60 @@ TEST_F(OrvikSign, ErrorsAndRefusedTrustFolders) {
         ASSERT_EQ(::chown((trust_ / "wurzel.pem").c_str(), 0, 0), 0);
     }
     EXPECT_EQ(Run({"check", "--trust", trust_.string(), signedFile}).status, 0);
+}
+
+// The folder is judged where it really lies, and so is every folder above it: another user who
+// may write to a parent (sticky or not) could put a folder of his own in its place. Root's
+// folders that only root may write to pass (the safe folder's parents are such).
+TEST_F(OrvikSign, TrustFolderParentsAndLinks) {
+    const std::string signedFile = Save("signed.pdf", Sign(base_, *pki_, {}));
+    const fs::path open = SafeFolder() / "offen";
+    fs::create_directory(open);
+    const fs::path inOpen = open / "vertrauen";
+    fs::create_directory(inOpen);
+    fs::permissions(inOpen, fs::perms::owner_all);
+    fs::copy_file(trust_ / "wurzel.pem", inOpen / "wurzel.pem");
+    const fs::path link = SafeFolder() / "verweis";
+    fs::create_directory_symlink(inOpen, link);
+    struct Case {
+        fs::perms mode;
+        const char *name;
+    };
+    for (const Case c : {Case{fs::perms(0777), "world-writable"}, Case{fs::perms(01777), "sticky"}, Case{fs::perms(0775), "group"}}) {
+        SCOPED_TRACE(c.name);
+        fs::permissions(open, c.mode);
+        for (const fs::path &folder : {inOpen, link}) {
+            const RunResult r = Run({"check", "--trust", folder.string(), signedFile});
+            EXPECT_EQ(r.status, 2) << r.out;
+            EXPECT_NE(r.err.find("liegt in " + open.string()), std::string::npos) << r.err;
+        }
+    }
+    fs::permissions(open, fs::perms(0755));
+    EXPECT_EQ(Run({"check", "--trust", link.string(), signedFile}).status, 0);
+    // A certificate linked in from a folder others may write to.
+    fs::permissions(open, fs::perms(0777));
+    fs::create_symlink(inOpen / "wurzel.pem", trust_ / "verlinkt.pem");
+    const RunResult r = Run({"check", "--trust", trust_.string(), signedFile});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("verlinkt.pem führt an einen Ort, den andere ändern können"), std::string::npos) << r.err;
+}
+
+// Text from the file (the reason, the place) reaches the terminal with its control characters
+// written out: no escape sequence retitles or clears it, no bidi control turns text round.
+TEST_F(OrvikSign, ControlCharactersAreWrittenOut) {
+    std::string signedFile = Sign(base_, *pki_, {});
+    const std::string reason = "/Reason (Einverstanden)";
+    const std::size_t at = signedFile.find(reason);
+    // Same length, so the signed bytes stay where the range says: the signature breaks, the text shows.
+    signedFile.replace(at, reason.size(), "/Reason <1B5D323B5807> ");
+    const std::string file = Save("escape.pdf", signedFile);
+    for (const bool json : {false, true}) {
+        const RunResult r = Run(json ? std::vector<std::string>{"check", "--json", file} : std::vector<std::string>{"check", file});
+        EXPECT_EQ(r.out.find('\x1b'), std::string::npos);
+        EXPECT_EQ(r.out.find('\x07'), std::string::npos);
+        if (!json)
+            EXPECT_NE(r.out.find("Grund: \\x1b]2;X\\x07\n"), std::string::npos) << r.out;
+    }
 }
 
 }  // namespace

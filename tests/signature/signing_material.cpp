@@ -10,9 +10,11 @@
 #include "support/test_support.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <stdexcept>
 
 #include <openssl/ec.h>
+#include <openssl/ess.h>
 #include <openssl/pem.h>
 #include <openssl/pkcs12.h>
 #include <openssl/rsa.h>
@@ -127,6 +129,14 @@ Pki::Pki() {
                              &intermediate);
     tsa = MakeIdentity(spec("Orvik Test TSA", "", false, false, -500, 365, "critical,digitalSignature", "critical,timeStamping"),
                        &root);
+    recentTsa = MakeIdentity(spec("Orvik Test TSA neu", "", false, false, -1, 365, "critical,digitalSignature",
+                                  "critical,timeStamping"),
+                             &root);
+    expiredTsa = MakeIdentity(spec("Orvik Test TSA alt", "", false, false, -500, -10, "critical,digitalSignature",
+                                   "critical,timeStamping"),
+                              &root);
+    serverTsa = MakeIdentity(spec("tsa.example.org", "", false, false, -500, 365, "critical,digitalSignature", "serverAuth"),
+                             &root);
     strangerRoot = MakeIdentity(spec("Fremde Wurzel", "", true, true, -30, 3650), nullptr);
     strangerSigner = MakeIdentity(spec("Fritz Fremd", "", true, false, -1, 365), &strangerRoot);
 }
@@ -136,13 +146,53 @@ void WritePem(const std::filesystem::path &file, X509 &cert) {
     require(bio && PEM_write_bio_X509(bio.get(), &cert) == 1, "PEM");
 }
 
-std::filesystem::path MakeTrustFolder(const std::filesystem::path &folder, X509 &root) {
+namespace {
+
+struct SafeBase {
+    std::filesystem::path path;
+    SafeBase() {
+        const char *home = std::getenv("HOME");
+        std::string pattern = std::string(home && *home ? home : "/root") + "/.orvik-test-trust-XXXXXX";
+        require(::mkdtemp(pattern.data()) != nullptr, "a folder under the home folder");
+        path = pattern;
+    }
+    ~SafeBase() {
+        std::error_code ec;
+        std::filesystem::remove_all(path, ec);
+    }
+};
+
+}  // namespace
+
+const std::filesystem::path &SafeFolder() {
+    static const SafeBase base;
+    return base.path;
+}
+
+std::filesystem::path MakeTrustFolder(X509 &root) {
     namespace fs = std::filesystem;
+    std::string pattern = (SafeFolder() / "XXXXXX").string();
+    require(::mkdtemp(pattern.data()) != nullptr, "a folder for the trust folder");
+    const fs::path folder = fs::path(pattern) / "vertrauen";
     fs::create_directory(folder);
     fs::permissions(folder, fs::perms::owner_all);
     WritePem(folder / "wurzel.pem", root);
     fs::permissions(folder / "wurzel.pem", fs::perms::owner_read | fs::perms::owner_write);
     return folder;
+}
+
+std::string NssDatabase(const std::filesystem::path &folder, X509 &root) {
+    const std::string name = "sql:" + folder.string();
+    if (!std::filesystem::exists(folder)) {
+        std::filesystem::create_directory(folder);
+        WritePem(folder / "wurzel.pem", root);
+        const std::string d = testsupport::shellQuoted(name);
+        require(testsupport::runCommand("certutil -N -d " + d + " --empty-password >/dev/null 2>&1 && certutil -A -d " + d +
+                                        " -n wurzel -t CT,C,C -i " + testsupport::shellQuoted((folder / "wurzel.pem").string()) +
+                                        " >/dev/null 2>&1") == 0,
+                "NSS database");
+    }
+    return name;
 }
 
 void WritePkcs12(const std::filesystem::path &file, const Identity &id, X509 &intermediate) {
@@ -157,7 +207,37 @@ void WritePkcs12(const std::filesystem::path &file, const Identity &id, X509 &in
     require(written, "PKCS#12 file");
 }
 
-std::string TimestampToken(const Pki &pki, const std::string &digest, const EVP_MD *md, long daysAgo) {
+namespace {
+
+// The TSTInfo of token signed anew by id, with the ESS certificate id naming id's certificate: a
+// token OpenSSL's responder would not make (it signs only with certificates fit for timestamping).
+std::string Resigned(const std::string &token, const Identity &id) {
+    const auto *p = reinterpret_cast<const unsigned char *>(token.data());
+    CmsPtr original(d2i_CMS_ContentInfo(nullptr, &p, long(token.size())));
+    require(original != nullptr, "token to sign anew");
+    const ASN1_OCTET_STRING *info = *CMS_get0_content(original.get());
+    BioPtr data(BIO_new_mem_buf(ASN1_STRING_get0_data(info), ASN1_STRING_length(info)));
+    const unsigned flags = CMS_BINARY | CMS_PARTIAL;
+    CmsPtr cms(CMS_sign(nullptr, nullptr, nullptr, nullptr, flags));
+    require(CMS_set1_eContentType(cms.get(), OBJ_nid2obj(NID_id_smime_ct_TSTInfo)) == 1, "token content type");
+    CMS_SignerInfo *si = CMS_add1_signer(cms.get(), id.cert.get(), id.key.get(), EVP_sha256(), flags);
+    require(si != nullptr, "token signer");
+    ESS_SIGNING_CERT_V2 *ess = OSSL_ESS_signing_cert_v2_new_init(EVP_sha256(), id.cert.get(), nullptr, 0);
+    unsigned char *essDer = nullptr;
+    const int essLength = i2d_ESS_SIGNING_CERT_V2(ess, &essDer);
+    CMS_signed_add1_attr_by_NID(si, NID_id_smime_aa_signingCertificateV2, V_ASN1_SEQUENCE, essDer, essLength);
+    OPENSSL_free(essDer);
+    ESS_SIGNING_CERT_V2_free(ess);
+    require(CMS_final(cms.get(), data.get(), nullptr, flags) == 1, "token signed anew");
+    return der(cms.get());
+}
+
+}  // namespace
+
+std::string TimestampToken(const Pki &pki, const std::string &digest, const EVP_MD *md, long daysAgo, const Identity *tsa) {
+    const Identity &authority = tsa ? *tsa : pki.tsa;
+    if (X509_check_purpose(authority.cert.get(), X509_PURPOSE_TIMESTAMP_SIGN, 0) != 1)
+        return Resigned(TimestampToken(pki, digest, md, daysAgo), authority);
     TS_MSG_IMPRINT *imprint = TS_MSG_IMPRINT_new();
     X509_ALGOR *algorithm = X509_ALGOR_new();
     X509_ALGOR_set0(algorithm, OBJ_nid2obj(EVP_MD_get_type(md)), V_ASN1_NULL, nullptr);
@@ -174,8 +254,8 @@ std::string TimestampToken(const Pki &pki, const std::string &digest, const EVP_
     X509_ALGOR_free(algorithm);
 
     TS_RESP_CTX *ctx = TS_RESP_CTX_new();
-    require(TS_RESP_CTX_set_signer_cert(ctx, pki.tsa.cert.get()) == 1, "TSA certificate");
-    TS_RESP_CTX_set_signer_key(ctx, pki.tsa.key.get());
+    require(TS_RESP_CTX_set_signer_cert(ctx, authority.cert.get()) == 1, "TSA certificate");
+    TS_RESP_CTX_set_signer_key(ctx, authority.key.get());
     TS_RESP_CTX_set_signer_digest(ctx, EVP_sha256());
     ASN1_OBJECT *policy = OBJ_txt2obj("1.2.3.4.1", 1);
     TS_RESP_CTX_set_def_policy(ctx, policy);
@@ -234,17 +314,17 @@ std::string Update::Finish() const {
     std::string out = pdf_;
     if (!out.ends_with("\n"))
         out += "\n";
-    std::vector<std::pair<int, std::size_t>> offsets;
+    std::vector<Entry> entries = entries_;
     for (const auto &[num, text] : objects_) {
-        offsets.emplace_back(num, out.size());
+        entries.push_back({num, long(out.size()), 'n'});
         out += std::to_string(num) + " 0 obj\n" + text + "\nendobj\n";
     }
     const std::size_t xref = out.size();
     out += "xref\n0 1\n0000000000 65535 f \n";
-    for (const auto &[num, offset] : offsets) {
+    for (const Entry &e : entries) {
         char line[32];
-        std::snprintf(line, sizeof line, "%010zu 00000 n \n", offset);
-        out += std::to_string(num) + " 1\n" + line;
+        std::snprintf(line, sizeof line, "%010ld %05d %c \n", e.kind == 'n' ? e.offset : 0L, e.kind == 'n' ? 0 : 1, e.kind);
+        out += std::to_string(e.objNum) + " 1\n" + line;
     }
     out += "trailer\n<< /Size " + std::to_string(size_) + " /Root " + std::to_string(root_) + " 0 R /Prev " +
            std::to_string(prev_) + keptTrailer_ + " >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
@@ -350,7 +430,7 @@ std::string Sign(const std::string &pdf, const Pki &pki, const SignSpec &spec) {
         if (spec.timestamp) {
             const ASN1_OCTET_STRING *value = CMS_SignerInfo_get0_signature(si);
             const std::string bytes(reinterpret_cast<const char *>(ASN1_STRING_get0_data(value)), std::size_t(ASN1_STRING_length(value)));
-            const std::string token = TimestampToken(pki, digestOf(EVP_sha256(), bytes), EVP_sha256(), spec.timestampDaysAgo);
+            const std::string token = TimestampToken(pki, digestOf(EVP_sha256(), bytes), EVP_sha256(), spec.timestampDaysAgo, spec.tsa);
             require(CMS_unsigned_add1_attr_by_NID(si, NID_id_smime_aa_timeStampToken, V_ASN1_SEQUENCE, token.data(),
                                                   int(token.size())) == 1, "timestamp attribute");
         }

@@ -35,6 +35,9 @@ Identity MakeIdentity(const CertSpec &spec, const Identity *issuer);
 
 struct Pki {
     Identity root, intermediate, signer, ecSigner, expiredSigner, tlsSigner, tsa;
+    // Timestamp authorities: valid since yesterday only, expired ten days ago, and one whose
+    // certificate is not for timestamping.
+    Identity recentTsa, expiredTsa, serverTsa;
     Identity strangerRoot, strangerSigner;
     Pki();
 };
@@ -42,15 +45,25 @@ struct Pki {
 // The certificate as PEM into file.
 void WritePem(const std::filesystem::path &file, X509 &cert);
 
-// A trust folder as a user keeps one: folder (made, for the owner alone) holding root's
-// certificate, readable by the owner alone. Returns folder.
-std::filesystem::path MakeTrustFolder(const std::filesystem::path &folder, X509 &root);
+// A folder whose parents pass the trust folder's rules (the temporary folder, which all may write
+// to, does not): made for this process under the user's home, removed when the process ends.
+const std::filesystem::path &SafeFolder();
+
+// A trust folder as a user keeps one: a folder "vertrauen" (for the owner alone) in a new folder
+// under SafeFolder(), holding root's certificate, readable by the owner alone. Returns the folder.
+std::filesystem::path MakeTrustFolder(X509 &root);
+
+// An NSS database in folder (made when missing) holding root as a trusted CA, for pdfsig; returns
+// its "sql:" name.
+std::string NssDatabase(const std::filesystem::path &folder, X509 &root);
 
 // The identity with its chain's intermediate as a PKCS#12 file (password "x") into file.
 void WritePkcs12(const std::filesystem::path &file, const Identity &id, X509 &intermediate);
 
-// An RFC 3161 token by the PKI's TSA over digest (made with md), stamped daysAgo days before now.
-std::string TimestampToken(const Pki &pki, const std::string &digest, const EVP_MD *md, long daysAgo = 0);
+// An RFC 3161 token by the TSA (the PKI's own when nullptr) over digest (made with md), stamped
+// daysAgo days before now.
+std::string TimestampToken(const Pki &pki, const std::string &digest, const EVP_MD *md, long daysAgo = 0,
+                           const Identity *tsa = nullptr);
 
 enum class SignKind { Detached, CAdES, Sha1, DocTimestamp };
 
@@ -62,6 +75,7 @@ struct SignSpec {
     const Identity *carried = nullptr;  // one more certificate in the CMS (e.g. a root)
     bool timestamp = false;  // an RFC 3161 token as unsigned attribute
     long timestampDaysAgo = 0;  // its time, days before now
+    const Identity *tsa = nullptr;  // its authority; nullptr: the PKI's TSA
     int docMdp = 0;  // 1..3 sets a DocMDP reference
     std::string lockedField{};  // a FieldMDP reference that locks this field
     std::string field = "Signatur1";
@@ -78,14 +92,27 @@ public:
     int RootNumber() const { return root_; }
     int PageNumber(int page) const;  // the 1-based page's object number
     void Put(int objNum, const std::string &text) { objects_.emplace_back(objNum, text); }
+    // A table entry without a body of its own: the object at offset (kind 'n'), or freed ('f').
+    void Point(int objNum, long offset, char kind = 'n') { entries_.push_back({objNum, offset, kind}); }
+    // What the trailer says instead of the file's own: another Prev, another Root, more entries.
+    void SetPrev(long prev) { prev_ = prev; }
+    void SetRoot(int root) { root_ = root; }
+    void AddToTrailer(const std::string &entries) { keptTrailer_ += " " + entries; }
+    long Prev() const { return prev_; }
     std::string Finish() const;
 
 private:
+    struct Entry {
+        int objNum;
+        long offset;
+        char kind;
+    };
     std::string pdf_;
     int size_ = 0, root_ = 0;
     long prev_ = 0;
     std::string keptTrailer_;  // Encrypt and ID, which every trailer repeats
     std::vector<std::pair<int, std::string>> objects_;
+    std::vector<Entry> entries_;
 };
 
 // text with value inserted before the dictionary's closing ">>" (the last one).
