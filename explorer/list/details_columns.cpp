@@ -60,6 +60,11 @@ TDetailsWidths FitDetailsWidths(int pane, TDetailsWidths wanted, TDetailsWidths 
     return w;
 }
 
+int DetailsWidthWanted(TDetailsWidths wanted, TDetailsWidths content, TDetailsWidths least) {
+    const TDetailsWidths w = whole(wanted, content, least);
+    return std::max(w.name, readableName(wanted, least)) + othersThanName(w);
+}
+
 bool FactColumnsHaveRoom(int pane, TDetailsWidths wanted, TDetailsWidths content, TDetailsWidths least) {
     const TDetailsWidths w = whole(wanted, content, least);
     return readableName(wanted, least) + othersThanName(w) <= pane;

@@ -22,6 +22,10 @@ struct TDetailsWidths {
 // name's readable width, least.modified the date's text; a hidden column is 0 in all three.
 TDetailsWidths FitDetailsWidths(int pane, TDetailsWidths wanted, TDetailsWidths content, TDetailsWidths least);
 
+// The width the columns want side by side: each its wanted width (numbers and dates at least their
+// contents'), the name at least its readable width.
+int DetailsWidthWanted(TDetailsWidths wanted, TDetailsWidths content, TDetailsWidths least);
+
 // Whether the columns of what a document says of itself (given in wanted) have room in the pane
 // beside the others, each at the width it wants, once the name has its readable width.
 bool FactColumnsHaveRoom(int pane, TDetailsWidths wanted, TDetailsWidths content, TDetailsWidths least);

@@ -9,6 +9,7 @@
 #include "explorer/filing/filing_panel.h"
 #include "explorer/filing/filing_template_dialog.h"
 #include "explorer/filing/inbox_folders.h"
+#include "explorer/list/preview_facts_line.h"
 #include "explorer/list/list_views.h"
 #include "foundation/folders.h"
 #include "foundation/user_mode.h"
@@ -28,6 +29,8 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QTest>
+#include <QHeaderView>
+#include <QTreeView>
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -147,7 +150,28 @@ TEST_F(FilingOnX, EnterInThePanelFilesTheInvoiceAndCtrlZBringsItBack) {
     EXPECT_FALSE(fs::exists(filed));
     EXPECT_EQ(window->FocusedFileName(), QStringLiteral("a-scan.pdf"));
     EXPECT_TRUE(waitFor([&] { return testsupport::readFile(model) == learnedBefore; })) << "the model still knows the filing";
+    // The file back is the one shown, with its filing panel and its facts, as before the filing.
+    EXPECT_TRUE(waitFor([&] { return panel.isVisible() && panel.Proposal() && panel.Proposal()->path == platform::toQString(scan); }))
+        << "the filing panel stays away";
+    EXPECT_TRUE(waitFor([&] { return window->FactsLine()->Text().contains(QStringLiteral("Gaswerke Nord")); }))
+        << "the facts line stays away: " << window->FactsLine()->Text().toStdString();
     EXPECT_TRUE(boxes.Texts.isEmpty()) << boxes.Texts.join(u'|').toStdString();
+}
+
+// The inbox marked in "Details" at 1400 x 900: its row says so, as in the list.
+TEST_F(FilingOnX, TheMarkedInboxShowsInDetails) {
+    window->setGeometry(0, 0, 1400, 900);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    explorer::SetInboxFolder(platform::toQString(dir / "docs/Eingang"), true);
+    window->Views().SetView(explorer::TListView::Details);
+    window->ListFolder(QStringLiteral("Eingang/"));
+    QApplication::processEvents();
+    QAbstractItemModel &model = *window->Views().Details()->model();
+    const int row = static_cast<int>(testsupport::ListedNames(*window).indexOf(QStringLiteral("Eingang/")));
+    EXPECT_EQ(model.index(row, 0).data().toString(), QStringLiteral("Eingang (Eingang)"));
+    waitFor([&] { return window->Views().Details()->header()->isSectionHidden(5) == false; }, 20);
+    QApplication::processEvents();
+    window->grab().save(QStringLiteral(ORVIK_SCREENSHOT_DIR) + "/inbox-details.png");
 }
 
 }  // namespace
