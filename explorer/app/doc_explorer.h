@@ -310,6 +310,8 @@ private:
     TSummaryThreads summary_;
     bool shownOnce_ = false;
     int fittedListWidth_ = 0;       // the list pane's width FitListPane set last; 0: none yet
+    int fittedTotal_ = 0;           // the splitter's panes' width then
+    QTimer fitListPane_;            // FitListPane once the splitter's panes are laid out
     bool listWidthByUser_ = false;  // the user set the list pane's width (now or in a former run)
     TFindKeys findKeys_;
     std::unique_ptr<TExplorerIndex> index_;

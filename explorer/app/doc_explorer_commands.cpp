@@ -124,8 +124,7 @@ void TDocExplorer::MoveFiles(const QStringList &files) {
 
 bool TDocExplorer::eventFilter(QObject *watched, QEvent *event) {
     if (watched == form_.splitter && (event->type() == QEvent::Resize || event->type() == QEvent::Show)) {
-        // Once the splitter has laid its panes out in its new size.
-        QMetaObject::invokeMethod(this, &TDocExplorer::FitListPane, Qt::QueuedConnection);
+        fitListPane_.start();
         return false;
     }
     if (watched == form_.fnewtaskfor && event->type() == QEvent::Enter) {

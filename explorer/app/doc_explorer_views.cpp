@@ -75,7 +75,11 @@ void TDocExplorer::SetUpViews() {
         QByteArray::fromBase64(QByteArray::fromStdString(foundation::ReadUserModeString(kDetailsHeaderKey, ""))),
         QString::fromStdString(foundation::ReadUserModeString(kDetailsWidthsKey, "")));
     views_->RestoreChosenColumns(QString::fromStdString(foundation::ReadUserModeString(kDetailsColumnsKey, "")));
-    views_->OnWidthWanted = [this] { FitListPane(); };
+    // Once the splitter has laid its panes out (a width set by hand is seen whole).
+    fitListPane_.setSingleShot(true);
+    fitListPane_.setInterval(0);
+    connect(&fitListPane_, &QTimer::timeout, this, &TDocExplorer::FitListPane);
+    views_->OnWidthWanted = [this] { fitListPane_.start(); };
     if (const int kept = foundation::ReadUserModeInteger(kListWidthKey, 0); kept > 0) {
         listWidthByUser_ = true;
         form_.splitter->setSizes({kept, std::max(1, form_.splitter->width() - kept)});
@@ -89,19 +93,21 @@ void TDocExplorer::FitListPane() {
     const QList<int> sizes = form_.splitter->sizes();
     if (listWidthByUser_ || sizes.size() != 2)
         return;
-    // A width other than the one fitted here is the user's (the list keeps its width when the
-    // window is resized, unless the window leaves no room for the preview): from then on it stays.
-    if (fittedListWidth_ > 0 && sizes[0] != fittedListWidth_ && sizes[1] > 0 && sizes[0] + sizes[1] > fittedListWidth_) {
+    const int total = form_.splitter->width() - form_.splitter->handleWidth();
+    // In a splitter of the same width, its panes laid out, a list width other than the one
+    // fitted here is the user's: from then on it stays. (A resized window shares its change
+    // between the panes.)
+    if (fittedListWidth_ > 0 && total == fittedTotal_ && sizes[0] + sizes[1] == total && sizes[0] != fittedListWidth_) {
         listWidthByUser_ = true;
         return;
     }
-    const int total = sizes[0] + sizes[1];
     if (total <= 0)
         return;
     // The Details view takes what its columns need, up to its share; the others keep the form's.
     const int wanted = views_->WantedWidth();
     const int list = wanted > 0 ? std::max(kListPaneWidth, std::min(wanted, total * kListPaneMaxPercent / 100)) : kListPaneWidth;
     fittedListWidth_ = std::min(list, total);
+    fittedTotal_ = total;
     if (sizes[0] != fittedListWidth_)
         form_.splitter->setSizes({fittedListWidth_, total - fittedListWidth_});
 }

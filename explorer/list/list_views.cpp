@@ -35,8 +35,10 @@ constexpr std::array<int TDetailsWidths::*, M::ColumnCount> kWidthOf = {
     &TDetailsWidths::name,  &TDetailsWidths::size,         &TDetailsWidths::modified,
     &TDetailsWidths::type,  &TDetailsWidths::check,        &TDetailsWidths::documentDate,
     &TDetailsWidths::sender, &TDetailsWidths::kind,        &TDetailsWidths::amount};
-// A name this many letters wide is read whole before the table begins to scroll.
+// A name this many letters wide is read whole before the table begins to scroll; beside the facts'
+// columns it may become as narrow as the shorter width, its beginning still telling one from another.
 constexpr int kReadableLetters = 40;
+constexpr int kNameFloorLetters = 12;
 // The facts' cells measured for their columns' room, shown or not (the table measures only the
 // columns it shows).
 constexpr int kMeasuredRows = 1000;
@@ -239,13 +241,15 @@ TListViews::TMeasures TListViews::measure() const {
             m.contents.*at = std::min(m.contents.*at, readable);
         const int kept = kept_[static_cast<std::size_t>(column)];
         m.wanted.*at = kept > 0 ? kept : m.contents.*at;
-        m.least.*at = cut;
+        // No caption is cut.
+        m.least.*at = std::max(cut, captionWidth(column));
     }
     const int date = dateWidth();
     m.contents.modified = std::max(m.contents.modified, date);
-    m.least.modified = date;
+    m.least.modified = std::max(m.least.modified, date);
     m.wanted.name = kept_[M::NameColumn];
     m.least.name = std::min(m.contents.name, readable);
+    m.nameFloor = std::min(m.least.name, std::max(captionWidth(M::NameColumn), cellWidth(QString(kNameFloorLetters, u'n')) + icon));
 
     // The facts' room is what the columns the user keeps leave them.
     for (int column = 0; column < M::ColumnCount; ++column)
@@ -264,12 +268,15 @@ void TListViews::fitDetails() {
     const TMeasures m = measure();
     const int pane = details_->viewport()->width();
     showColumns(FactColumnsHaveRoom(pane, onlyShown(m.wanted, m.withFacts), onlyShown(m.contents, m.withFacts),
-                                    onlyShown(m.least, m.withFacts)));
+                                    onlyShown(m.least, m.withFacts), m.nameFloor));
     std::array<bool, M::ColumnCount> shown{};
-    for (int column = 0; column < M::ColumnCount; ++column)
+    bool facts = false;
+    for (int column = 0; column < M::ColumnCount; ++column) {
         shown[static_cast<std::size_t>(column)] = !header->isSectionHidden(column);
-    const TDetailsWidths fitted =
-        FitDetailsWidths(pane, onlyShown(m.wanted, shown), onlyShown(m.contents, shown), onlyShown(m.least, shown));
+        facts = facts || (isFactColumn(column) && !header->isSectionHidden(column));
+    }
+    const TDetailsWidths fitted = FitDetailsWidths(pane, onlyShown(m.wanted, shown), onlyShown(m.contents, shown),
+                                                   onlyShown(m.least, shown), facts ? m.nameFloor : 0);
     fitting_ = true;
     for (int column = 0; column < M::ColumnCount; ++column)
         if (shown[static_cast<std::size_t>(column)])

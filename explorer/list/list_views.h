@@ -116,6 +116,7 @@ private:
     // facts' columns.
     struct TMeasures {
         TDetailsWidths contents, wanted, least;
+        int nameFloor = 0;  // the name's least beside the facts' columns
         std::array<bool, TFolderListModel::ColumnCount> kept{}, withFacts{};
     };
     TMeasures measure() const;

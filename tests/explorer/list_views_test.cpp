@@ -342,9 +342,19 @@ TEST(DetailsWidths, TheNameGivesWayFirstAndTheDateNever) {
     }
 }
 
+// Beside the facts' columns the name may go below its readable width, down to its floor, as the
+// texts are cut; only where that makes the table fit.
+TEST(DetailsWidths, BesideTheFactsTheNameSharesTheCutWithTheTexts) {
+    using explorer::TDetailsWidths;
+    const TDetailsWidths content{200, 60, 120, 100}, least{80, 40, 120, 40}, wanted{0, 60, 120, 100};
+    EXPECT_EQ(explorer::FitDetailsWidths(280, wanted, content, least, 50), (TDetailsWidths{60, 60, 120, 40}));
+    EXPECT_EQ(explorer::FitDetailsWidths(280, wanted, content, least), (TDetailsWidths{80, 60, 120, 100})) << "no floor: the name keeps its readable width";
+    EXPECT_EQ(explorer::FitDetailsWidths(250, wanted, content, least, 50), (TDetailsWidths{80, 60, 120, 100})) << "no fit: nothing cut";
+}
+
 // The document's date, sender, kind and amount show by default only where the pane holds them
-// beside the other columns once the name has its readable width (least.name).
-TEST(DetailsWidths, TheFactsHaveRoomOnlyBesideAReadableName) {
+// beside the other columns: numbers and dates whole, texts at their least, the name at its floor.
+TEST(DetailsWidths, TheFactsHaveRoomBesideTheNamesFloor) {
     using explorer::TDetailsWidths;
     const TDetailsWidths content{400, 60, 120, 100, 70, 90, 150, 80, 70}, least{180, 40, 120, 40, 40, 40, 40, 40, 40};
     const TDetailsWidths asContents{0, 60, 120, 100, 70, 90, 150, 80, 70};
@@ -354,17 +364,20 @@ TEST(DetailsWidths, TheFactsHaveRoomOnlyBesideAReadableName) {
         TDetailsWidths wanted;
         bool room;
     };
+    // The name's floor 120, size 60, date 120, type 40, check 40, document date 90, sender 40,
+    // kind 40 and amount 70.
     const Case cases[] = {
-        {"just room", 920, asContents, true},
-        {"a pixel short", 919, asContents, false},
-        {"a sender set wide by hand", 1000, {0, 60, 120, 100, 70, 90, 300, 80, 70}, false},
-        {"an amount set narrower than its digits", 920, {0, 60, 120, 100, 70, 90, 150, 80, 20}, true},
-        {"a name made narrow by hand", 850, {100, 60, 120, 100, 70, 90, 150, 80, 70}, true},
-        {"the type hidden", 820, {0, 60, 120, 0, 70, 90, 150, 80, 70}, true},
+        {"just room", 620, asContents, true},
+        {"a pixel short", 619, asContents, false},
+        {"a sender set wide by hand is cut as any text", 620, {0, 60, 120, 100, 70, 90, 300, 80, 70}, true},
+        {"a wide date set by hand keeps its width", 620, {0, 60, 200, 100, 70, 90, 150, 80, 70}, false},
+        {"an amount set narrower than its digits", 620, {0, 60, 120, 100, 70, 90, 150, 80, 20}, true},
+        {"a name made narrow by hand", 600, {100, 60, 120, 100, 70, 90, 150, 80, 70}, true},
+        {"the type hidden", 580, {0, 60, 120, 0, 70, 90, 150, 80, 70}, true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(explorer::FactColumnsHaveRoom(c.pane, c.wanted, content, least), c.room);
+        EXPECT_EQ(explorer::FactColumnsHaveRoom(c.pane, c.wanted, content, least, 120), c.room);
     }
 }
 

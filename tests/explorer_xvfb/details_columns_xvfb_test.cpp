@@ -158,7 +158,8 @@ TEST_F(DetailsOnX, DetailsFitsOnAFirstStartAndTheUsersWidthWins) {
     for (int column = 0; column < M::ColumnCount; ++column) {
         const QString caption = details.model()->headerData(column, Qt::Horizontal).toString();
         EXPECT_GE(header.sectionSize(column), header.fontMetrics().horizontalAdvance(caption)) << caption.toStdString() << ": caption cut";
-        if (column != M::NameColumn && column != M::SenderColumn)
+        // Numbers and dates whole; the texts share the cut with the name where the pane is short.
+        if (column == M::SizeColumn || column == M::ModifiedColumn || column == M::DocumentDateColumn || column == M::AmountColumn)
             EXPECT_GE(header.sectionSize(column), need(details, column)) << caption.toStdString() << " is cut";
     }
     EXPECT_LE(header.length(), details.viewport()->width()) << "the table scrolls";
