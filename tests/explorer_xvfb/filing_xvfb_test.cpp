@@ -14,6 +14,8 @@
 #include "foundation/folders.h"
 #include "foundation/user_mode.h"
 #include "pelmora_process.h"
+#include "search/index/index_opener.h"
+#include "search/index/search_index.h"
 #include "platform/qt/qstr.h"
 #include "support/invoice_pdf.h"
 #include "support/test_support.h"
@@ -156,6 +158,47 @@ TEST_F(FilingOnX, EnterInThePanelFilesTheInvoiceAndCtrlZBringsItBack) {
     EXPECT_TRUE(waitFor([&] { return window->FactsLine()->Text().contains(QStringLiteral("Gaswerke Nord")); }))
         << "the facts line stays away: " << window->FactsLine()->Text().toStdString();
     EXPECT_TRUE(boxes.Texts.isEmpty()) << boxes.Texts.join(u'|').toStdString();
+}
+
+// With the indexer running as in Orvik: once it has read the filing, Ctrl+Z brings the file back
+// before the index knows it there again; its filing panel and its facts come once it does,
+// without another row chosen.
+TEST_F(FilingOnX, AfterAnUndoThePanelAndTheFactsComeBackOnceTheIndexHasReadIt) {
+    window.reset();
+    explorer::TDocExplorerSeams seams;
+    seams.PreviewCacheFolder = dir / "cache";
+    seams.HyphenateInBackground = false;
+    seams.IndexFile = platform::toQString(db);
+    seams.Indexing = true;
+    seams.IndexProgram = QStringLiteral(ORVIK_SEARCH);
+    window = std::make_unique<explorer::TDocExplorer>(testsupport::HostArgs(QStringLiteral("Belege"), platform::toQString(dir / "docs")),
+                                                      std::move(seams));
+    window->setGeometry(0, 0, 1200, 900);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    explorer::SetInboxFolder(platform::toQString(dir / "docs/Eingang"), true);
+    const fs::path scan = fs::canonical(dir / "docs/Eingang/a-scan.pdf");
+    // The index as a file's facts show it: known there or not.
+    const auto indexed = [&](const fs::path &file) {
+        const auto index = search::OpenIndexForReading(db, 2000);
+        return index->FactsOf(file.string()).has_value();
+    };
+    ASSERT_TRUE(window->OpenSearchHit(platform::toQString(scan), 0));
+    explorer::TFilingPanel &panel = *window->FilingPanel();
+    ASSERT_TRUE(waitFor([&] { return panel.isVisible() && panel.Proposal(); }));
+    ASSERT_TRUE(waitFor([&] { return window->FactsLine()->Text().contains(QStringLiteral("Gaswerke Nord")); }));
+    panel.File();
+    ASSERT_TRUE(waitFor([&] { return !fs::exists(scan); }));
+    ASSERT_TRUE(waitFor([&] { return !indexed(scan); })) << "the indexer did not read the filing";
+
+    window->Views().Shown()->setFocus();
+    QTest::keyClick(window->Views().Shown(), Qt::Key_Z, Qt::ControlModifier);
+    ASSERT_TRUE(waitFor([&] { return fs::exists(scan); }));
+    EXPECT_EQ(window->FocusedFileName(), QStringLiteral("a-scan.pdf"));
+    EXPECT_TRUE(waitFor([&] { return panel.isVisible() && panel.Proposal() && panel.Proposal()->path == platform::toQString(scan); }))
+        << "the filing panel stays away";
+    EXPECT_TRUE(waitFor([&] { return window->FactsLine()->Text().contains(QStringLiteral("Gaswerke Nord")); }))
+        << "the facts line stays away: " << window->FactsLine()->Text().toStdString();
 }
 
 // The inbox marked in "Details" at 1400 x 900: its row says so, as in the list.
