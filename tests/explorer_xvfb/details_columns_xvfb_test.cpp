@@ -50,11 +50,7 @@ protected:
         testsupport::writeFile(dir / "docs" / "Vertraulich (Kennwort demo).pdf", std::string(54'321, 'x'));
         testsupport::writeFile(dir / "docs" / "Alte Notiz (ANSI).txt", std::string(1'234'567, 'x'));
         fs::create_directories(dir / "docs" / "Archiv 2025");
-        QProcess indexer;
-        indexer.setProcessChannelMode(QProcess::ForwardedChannels);
-        indexer.start(QStringLiteral(ORVIK_SEARCH), {"index", "--db", platform::toQString(db), platform::toQString(dir.Docs())});
-        ASSERT_TRUE(indexer.waitForFinished(600000));
-        ASSERT_EQ(indexer.exitCode(), 0);
+        ASSERT_TRUE(xvfbtest::indexFolder(db, dir.Docs()));
     }
     // The window as wide as the demo's, in "Details" once the facts are read.
     std::unique_ptr<explorer::TDocExplorer> open(int width = 700, int height = 600) {

@@ -35,7 +35,6 @@
 #include <QTreeView>
 #include <gtest/gtest.h>
 
-#include <signal.h>
 
 #include <filesystem>
 #include <memory>
@@ -69,11 +68,7 @@ protected:
         testsupport::writeLetterPdf(dir / "docs/Telefon/november.pdf", invoice("Fernsprech AG", "Telefon Internet Flatrate November", "T-11", "05.11.2026"));
         testsupport::writeLetterPdf(dir / "docs/Eingang/a-scan.pdf", invoice("Gaswerke Nord", "Erdgas Abschlag Dezember Kubikmeter", "G-12", "02.12.2026"));
         testsupport::writeFile(dir / "docs/Eingang/b-notiz.txt", "Einkaufsliste: Milch, Brot");
-        QProcess indexer;
-        indexer.setProcessChannelMode(QProcess::ForwardedChannels);
-        indexer.start(QStringLiteral(ORVIK_SEARCH), {"index", "--db", platform::toQString(db), platform::toQString(dir / "docs")});
-        ASSERT_TRUE(indexer.waitForFinished(600000));
-        ASSERT_EQ(indexer.exitCode(), 0);
+        ASSERT_TRUE(xvfbtest::indexFolder(db, dir / "docs"));
         ASSERT_TRUE(xvfbtest::startPelmora(pelmora));
         explorer::TDocExplorerSeams seams;
         seams.PreviewCacheFolder = dir / "cache";
@@ -87,10 +82,7 @@ protected:
     }
     void TearDown() override {
         window.reset();
-        if (pelmora.state() != QProcess::NotRunning) {
-            ::kill(static_cast<pid_t>(pelmora.processId()), SIGTERM);
-            pelmora.waitForFinished(20000);
-        }
+        xvfbtest::endPelmora(pelmora);
     }
 
     testsupport::WindowTestFolders dir;

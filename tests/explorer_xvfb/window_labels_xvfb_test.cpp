@@ -26,7 +26,6 @@
 #include <QTreeView>
 #include <gtest/gtest.h>
 
-#include <signal.h>
 
 #include <filesystem>
 #include <memory>
@@ -122,11 +121,7 @@ protected:
                                      "Rechnungsdatum: 14.12.2026", "Gesamtbetrag 1.234,50 \x80"});
         testsupport::writeFile(dir / "docs" / "Alte Notiz (ANSI).txt", std::string(1'234'567, 'x'));
         fs::create_directories(dir / "docs" / "Archiv 2025");
-        QProcess indexer;
-        indexer.setProcessChannelMode(QProcess::ForwardedChannels);
-        indexer.start(QStringLiteral(ORVIK_SEARCH), {"index", "--db", platform::toQString(db), platform::toQString(dir.Docs())});
-        ASSERT_TRUE(indexer.waitForFinished(600000));
-        ASSERT_EQ(indexer.exitCode(), 0);
+        ASSERT_TRUE(xvfbtest::indexFolder(db, dir.Docs()));
         ASSERT_TRUE(xvfbtest::startPelmora(pelmora));
         explorer::TDocExplorerSeams seams;
         seams.PreviewCacheFolder = dir / "cache";
@@ -139,10 +134,7 @@ protected:
     }
     void TearDown() override {
         window.reset();
-        if (pelmora.state() != QProcess::NotRunning) {
-            ::kill(static_cast<pid_t>(pelmora.processId()), SIGTERM);
-            pelmora.waitForFinished(20000);
-        }
+        xvfbtest::endPelmora(pelmora);
     }
     // The window at size, the PDF previewed and its page shown, in the view.
     void showAt(QSize size, explorer::TListView view) {
