@@ -31,7 +31,6 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QTest>
-#include <QHeaderView>
 #include <QTreeView>
 #include <gtest/gtest.h>
 
@@ -204,7 +203,6 @@ TEST_F(FilingOnX, TheMarkedInboxShowsInDetails) {
     QAbstractItemModel &model = *window->Views().Details()->model();
     const int row = static_cast<int>(testsupport::ListedNames(*window).indexOf(QStringLiteral("Eingang/")));
     EXPECT_EQ(model.index(row, 0).data().toString(), QStringLiteral("Eingang (Eingang)"));
-    waitFor([&] { return window->Views().Details()->header()->isSectionHidden(5) == false; }, 20);
     QApplication::processEvents();
     window->grab().save(QStringLiteral(ORVIK_SCREENSHOT_DIR) + "/inbox-details.png");
 }
