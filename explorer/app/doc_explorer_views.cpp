@@ -35,7 +35,6 @@ const char *const kListWidthKey = "Orvik.ListWidth";
 constexpr int kListPaneWidth = 249;
 constexpr int kListPaneMaxPercent = 60;
 
-
 }  // namespace
 
 void TDocExplorer::SetUpViews() {
