@@ -37,6 +37,8 @@ test_packages=(
   libsaxonhe-java default-jre-headless
   # pdfsig's trust anchors for the signature tests (certutil).
   libnss3-tools
+  # Which files a resting Orvik looks at (the process test of the preview's timer).
+  strace
   # scripts/fresh-root-check.sh makes a minimal Debian root with it.
   mmdebstrap
 )

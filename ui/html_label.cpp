@@ -100,9 +100,7 @@ TRect TSBHTM::TextRect(TCanvas &canvas) {
     return r;
 }
 
-void TSBHTM::UpdateAutoSize() {
-    if (!GrowsHorizontally() && !GrowsVertically())
-        return;
+QSize TSBHTM::TextExtent() {
     TCanvas canvas;
     canvas.Font = font();
     const TRect r = TextRect(canvas);
@@ -110,11 +108,18 @@ void TSBHTM::UpdateAutoSize() {
     options.MeasureOnly = true;
     THtmlResult result;
     DrawHtml(canvas, GetHtmlText(), r.ToQRect(), options, result);
+    return {result.XSize, result.YSize};
+}
+
+void TSBHTM::UpdateAutoSize() {
+    if (!GrowsHorizontally() && !GrowsVertically())
+        return;
+    const QSize result = TextExtent();
     QSize size = this->size();
     if (GrowsVertically())
-        size.setHeight(result.YSize + 6);
+        size.setHeight(result.height() + 6);
     if (GrowsHorizontally())
-        size.setWidth(result.XSize + 6);
+        size.setWidth(result.width() + 6);
     if (size != this->size())
         resize(size);
 }

@@ -60,6 +60,9 @@ public:
     int HoverLink() const { return hoverLink_; }
     // Lays the text out as painting does and applies the auto size (what a paint would do).
     void UpdateAutoSize();
+    // The size the text takes laid out as painting lays it out, in the label's text rectangle
+    // (open in the directions the label grows in): wider or taller than the label, it is cut.
+    QSize TextExtent();
 
 protected:
     void paintEvent(QPaintEvent *event) override;

@@ -156,7 +156,7 @@ int CheckFile(const fs::path &file, bool json) {
         if (!note.empty())
             std::cout << "Ergebnis: " << note << "\n";
         else
-            std::cout << "Ergebnis: " << (valid ? "gültig" : "ungültig") << " (" << fatal << " fatal, " << warnings << " Warnungen)\n";
+            std::cout << "Ergebnis: " << (valid ? "gültig" : "ungültig") << " (" << fatal << " fatal, " << warnings << (warnings == 1 ? " Warnung)\n" : " Warnungen)\n");
         for (const Finding &f : findings)
             std::cout << f.id << '\t' << FlagName(f.flag) << '\t' << f.text << '\t' << f.location << '\n';
         std::cout << '\n';

@@ -93,6 +93,7 @@ void TDocExplorer::BuildForm() {
     form_.pathsMenu->OnPopup = [this] { oxPopupMenuPathsPopup(); };
     form_.tree->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(form_.tree, &QWidget::customContextMenuRequested, this, [this](const QPoint &point) {
+        SetListMenuOnRow(form_.tree->indexAt(point).isValid());
         const QPoint global = form_.tree->mapToGlobal(point);
         form_.listMenu->Popup(global.x(), global.y());
     });
@@ -103,6 +104,7 @@ void TDocExplorer::BuildForm() {
         form_.htmLabel2->repaint();
     };
     form_.pane->OnPageRequested = [this] { UpdateStatusLine(); };
+    form_.pane->OnFileSaved = [this](const QString &) { ShowNewStats(); };
     connect(form_.mnuDelete, &QAction::triggered, this, [this] { MNU_DELETEClick(); });
     connect(form_.mnuRecognise, &QAction::triggered, this, [this] { MNU_RECOGNISEClick(); });
     connect(form_.mnuRecognitionSettings, &QAction::triggered, this, [this] { ShowRecognitionSettings(this); });
@@ -126,7 +128,8 @@ void TDocExplorer::FormCreate() {
     folderChanged_.setInterval(kFolderChangeSettleMs);
     connect(&folderWatch_, &QFileSystemWatcher::directoryChanged, &folderChanged_, qOverload<>(&QTimer::start));
     connect(&folderChanged_, &QTimer::timeout, this, [this] {
-        // Only a change of the folder's names lists it again.
+        // Only a change of the folder's names lists it again; a file renamed over (a save)
+        // keeps its row with its new size and time.
         TFolderRows now;
         now.Read(nav_.Current());
         QStringList names = now.AllNames(), listed = rows_.AllNames();
@@ -134,6 +137,8 @@ void TDocExplorer::FormCreate() {
         listed.sort();
         if (listed != names)
             ReadFolder(FocusedFileName());
+        else
+            ShowNewStats();
     });
     if (seams_.HyphenateInBackground) {
         Hyphenation().LoadInBackground(
@@ -268,6 +273,11 @@ void TDocExplorer::FillList(const QString &selectName) {
     UpdateStatusLine();
     link_->Reload();
     link_->FocusNode(dataSet_.IsEmpty() ? -1 : dataSet_.RecNo() - 1);
+}
+
+void TDocExplorer::ShowNewStats() {
+    if (rows_.ReadStatsAgain())
+        FillList(FocusedFileName());
 }
 
 void TDocExplorer::BreadcrumbAnchorClick(const QString &anchor) {

@@ -28,6 +28,8 @@
 #include <memory>
 #include <vector>
 
+class QMenu;
+
 namespace ui {
 class TVirtualStringTree;
 class TVTSDataLink;
@@ -101,8 +103,14 @@ public:
     TPreviewFactsLine *FactsLine() const { return factsLine_; }
     // The filing panel beside the preview (doc_explorer_filing.cpp).
     TFilingPanel *FilingPanel() const { return filingPanel_; }
-    // "Als Eingang markieren" / "Eingang aufheben" for the focused folder row.
+    // "Als Eingang markieren" / "Eingang aufheben" for the focused folder row, or for a folder.
     void ToggleInboxFolder();
+    void ToggleInboxFolder(const QString &folder);
+    // Where the list's menu (of the list or the icons) opens next: on a row, or on the empty area,
+    // where it marks the listed folder itself.
+    void SetListMenuOnRow(bool onRow) { listMenuOnRow_ = onRow; }
+    // The breadcrumb's menu for point (in the breadcrumb): the folder of the part there.
+    void FillBreadcrumbMenu(QMenu &menu, const QPoint &point);
 
     // Fills the list with the current folder's sub-folders and files and focuses selectName (the
     // first row when empty or not found); the list's view takes the keyboard focus and the
@@ -237,6 +245,8 @@ private:
     void ReadFolder(const QString &selectName);
     // The dataset filled with the shown rows in their order, selectName focused (else the first).
     void FillList(const QString &selectName);
+    // The rows' sizes and dates read again; the views show them when one changed (a file saved).
+    void ShowNewStats();
     void SetUpViews();
     // The row from start on (wrapping) whose file name the typed text matches; -1 when none.
     int TreeIncrementalSearch(const QString &text, int start);
@@ -252,8 +262,13 @@ private:
     void SetUpFiling();
     // The breadcrumb of the current folder, marked when it is an inbox.
     QString BreadcrumbText();
+    // The entry that marks folder as an inbox, or takes the mark away, added to menu.
+    void AddInboxItem(QMenu &menu, const QString &folder);
     // The details' header and widths kept for the next start (doc_explorer_views.cpp).
     void SaveViewSettings();
+    // The list pane as wide as the Details view's columns want, up to its share of the window;
+    // the form's width in the other views. Once the user sets the width it stays.
+    void FitListPane();
 
     QStringList args_;
     TDocExplorerSeams seams_;
@@ -264,6 +279,8 @@ private:
     TPreviewFactsLine *factsLine_ = nullptr;
     TFilingPanel *filingPanel_ = nullptr;
     QHash<QString, bool> inboxRows_;  // folder rows of the listed folder known to be inboxes or not
+    bool listMenuOnRow_ = true;       // the list's menu opens on a row, not on the empty area
+    QString inboxMenuFolder_;         // the folder the list's menu marks; empty: none
     platform::WindowHandle handle_{this};
 
     TDocExplorerForm form_;
@@ -292,6 +309,10 @@ private:
     std::unique_ptr<TFileCommands> commands_;
     TSummaryThreads summary_;
     bool shownOnce_ = false;
+    int fittedListWidth_ = 0;       // the list pane's width FitListPane set last; 0: none yet
+    int fittedTotal_ = 0;           // the splitter's panes' width then
+    QTimer fitListPane_;            // FitListPane once the splitter's panes are laid out
+    bool listWidthByUser_ = false;  // the user set the list pane's width (now or in a former run)
     TFindKeys findKeys_;
     std::unique_ptr<TExplorerIndex> index_;
 };

@@ -8,6 +8,7 @@
 #include "explorer/recognition/text_recognition.h"
 #include "platform/qt/qstr.h"
 #include "search/ui/search_box.h"
+#include "ui/splitter_x.h"
 #include "ui/handler_guard.h"
 #include "ui/menus/ox_menu_item.h"
 #include "ui/menus/ox_popup_menu.h"
@@ -122,6 +123,10 @@ void TDocExplorer::MoveFiles(const QStringList &files) {
 }
 
 bool TDocExplorer::eventFilter(QObject *watched, QEvent *event) {
+    if (watched == form_.splitter && (event->type() == QEvent::Resize || event->type() == QEvent::Show)) {
+        fitListPane_.start();
+        return false;
+    }
     if (watched == form_.fnewtaskfor && event->type() == QEvent::Enter) {
         // Pointing at the button opens the menu (its hint would hide behind it).
         FNEWTASKFORClick();

@@ -10,6 +10,7 @@
 
 #include <QBoxLayout>
 #include <QInputDialog>
+#include <QMenu>
 
 // What the documents of the listed folder say of themselves, in the Details view and the line
 // under the preview: read from the index, sorted by, corrected and joined by the user, and framed
@@ -34,6 +35,13 @@ void TDocExplorer::SetUpFacts() {
         return ok ? std::optional(typed) : std::nullopt;
     };
     host.tell = [](const QString &text) { ui::ShowMessageBox(text.toHtmlEscaped()); };
+    // A folder row is marked as an inbox here as in the list; the empty area marks the listed folder.
+    host.moreMenu = [this](QMenu &menu, const QModelIndex &cell) {
+        if (!cell.isValid())
+            AddInboxItem(menu, nav_.Current());
+        else if (cell.row() < rows_.ShownCount() && rows_.Shown(cell.row()).Folder)
+            AddInboxItem(menu, nav_.Current() + rows_.Shown(cell.row()).Name);
+    };
     factColumns_ = new TFactColumns(rows_, *views_, *folderFacts_, std::move(host), this);
 
     const auto correctFact = [this](const QString &path, facts::TField field, const QString &caption, const QString &shown) {

@@ -76,6 +76,9 @@ void BuildDocExplorerForm(QWidget &window, TDocExplorerForm &form, bool stayOnTo
     font.setPointSize(9);
     window.setFont(font);
     window.resize(691, 548);
+    // Laid out for this size: smaller, the command bar's captions and the preview's controls
+    // would be cut.
+    window.setMinimumSize(691, 548);
     ui::SetFormScreenCentre(&window, true);
     if (stayOnTop)
         window.setWindowFlag(Qt::WindowStaysOnTopHint, true);

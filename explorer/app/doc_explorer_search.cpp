@@ -1,5 +1,7 @@
 #include "explorer/app/doc_explorer.h"
 
+#include "explorer/filing/filing_panel.h"
+#include "explorer/list/folder_facts.h"
 #include "explorer/list/folder_rows.h"
 #include "explorer/list/list_views.h"
 #include "explorer/preview/preview_pane.h"
@@ -33,6 +35,13 @@ void TDocExplorer::SetUpSearch() {
     host.currentFolder = [this] { return nav_.Current(); };
     host.statusChanged = [this] { UpdateStatusLine(); };
     host.deleting = [this] { form_.search->Close(); };
+    // What the index did not know of a file when it was shown (a filing undone, a file just come)
+    // is asked again once the indexer has read it: the folder's facts and the filing panel.
+    host.caughtUp = [this] {
+        folderFacts_->Read(nav_.Current());
+        if (filingPanel_ && !filingPanel_->Proposal())
+            filingPanel_->Refresh();
+    };
     index_ = std::make_unique<TExplorerIndex>(std::move(host),
                                               TExplorerIndex::Options{seams_.Indexing, seams_.IndexProgram, seams_.IndexFile});
 

@@ -4,10 +4,12 @@
 #include "explorer/list/invoice_sort.h"
 #include "explorer/list/list_views.h"
 #include "foundation/user_mode.h"
+#include "ui/splitter_x.h"
 #include "ui/tree/virtual_string_tree.h"
 #include "ui/tree/vts_data_link.h"
 
 #include <QBoxLayout>
+#include <QSplitter>
 #include <QTimer>
 #include <QToolButton>
 
@@ -26,6 +28,12 @@ const char *const kDetailsHeaderKey = "Orvik.DetailsHeader";
 const char *const kDetailsWidthsKey = "Orvik.DetailsWidths";
 const char *const kDetailsColumnsKey = "Orvik.DetailsColumns";
 const char *const kShowHiddenKey = "Orvik.ShowHidden";
+// The list pane's width the user dragged the splitter to; 0 or missing: none, the pane fits.
+const char *const kListWidthKey = "Orvik.ListWidth";
+// The list pane's width of the form, and the share of the window the Details view may take for
+// its columns (the preview keeps the rest).
+constexpr int kListPaneWidth = 249;
+constexpr int kListPaneMaxPercent = 60;
 
 }  // namespace
 
@@ -66,7 +74,41 @@ void TDocExplorer::SetUpViews() {
         QByteArray::fromBase64(QByteArray::fromStdString(foundation::ReadUserModeString(kDetailsHeaderKey, ""))),
         QString::fromStdString(foundation::ReadUserModeString(kDetailsWidthsKey, "")));
     views_->RestoreChosenColumns(QString::fromStdString(foundation::ReadUserModeString(kDetailsColumnsKey, "")));
+    // Once the splitter has laid its panes out (a width set by hand is seen whole).
+    fitListPane_.setSingleShot(true);
+    fitListPane_.setInterval(0);
+    connect(&fitListPane_, &QTimer::timeout, this, &TDocExplorer::FitListPane);
+    views_->OnWidthWanted = [this] { fitListPane_.start(); };
+    if (const int kept = foundation::ReadUserModeInteger(kListWidthKey, 0); kept > 0) {
+        listWidthByUser_ = true;
+        form_.splitter->setSizes({kept, std::max(1, form_.splitter->width() - kept)});
+    }
+    form_.splitter->installEventFilter(this);
+    connect(form_.splitter, &QSplitter::splitterMoved, this, [this] { listWidthByUser_ = true; });
     views_->SetView(static_cast<TListView>(std::clamp(foundation::ReadUserModeInteger(kViewKey, 0), 0, 2)));
+}
+
+void TDocExplorer::FitListPane() {
+    const QList<int> sizes = form_.splitter->sizes();
+    if (listWidthByUser_ || sizes.size() != 2)
+        return;
+    const int total = form_.splitter->width() - form_.splitter->handleWidth();
+    // In a splitter of the same width, its panes laid out, a list width other than the one
+    // fitted here is the user's: from then on it stays. (A resized window shares its change
+    // between the panes.)
+    if (fittedListWidth_ > 0 && total == fittedTotal_ && sizes[0] + sizes[1] == total && sizes[0] != fittedListWidth_) {
+        listWidthByUser_ = true;
+        return;
+    }
+    if (total <= 0)
+        return;
+    // The Details view takes what its columns need, up to its share; the others keep the form's.
+    const int wanted = views_->WantedWidth();
+    const int list = wanted > 0 ? std::max(kListPaneWidth, std::min(wanted, total * kListPaneMaxPercent / 100)) : kListPaneWidth;
+    fittedListWidth_ = std::min(list, total);
+    fittedTotal_ = total;
+    if (sizes[0] != fittedListWidth_)
+        form_.splitter->setSizes({fittedListWidth_, total - fittedListWidth_});
 }
 
 void TDocExplorer::SetThumbnailSource(TThumbnailSource *source) { views_->SetThumbnailSource(source); }
@@ -80,6 +122,8 @@ void TDocExplorer::ToggleHiddenFiles() {
 }
 
 void TDocExplorer::SaveViewSettings() {
+    if (listWidthByUser_ && !form_.splitter->sizes().isEmpty())
+        foundation::WriteUserModeInteger(kListWidthKey, form_.splitter->sizes().front());
     foundation::WriteUserModeString(kDetailsHeaderKey, views_->HeaderState().toBase64().toStdString());
     foundation::WriteUserModeString(kDetailsWidthsKey, views_->KeptWidths().toStdString());
 }

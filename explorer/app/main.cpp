@@ -3,6 +3,7 @@
 #include "explorer/app/doc_explorer.h"
 #include "explorer/app/explorer_main.h"
 #include "explorer/app/grid_finder.h"
+#include "explorer/app/orvik_usage.h"
 #include "ocr/recognizer.h"
 #include "platform/large_block.h"
 #include "ui/blend_wait.h"
@@ -11,7 +12,14 @@
 #include "ui/menus/menu_html.h"
 #include "ui/message_box.h"
 
+#include <cstdio>
+
 int main(int argc, char **argv) {
+    // The help alone is printed before anything starts: no window, no render server.
+    if (explorer::AsksForHelp(argc, argv)) {
+        std::fputs(explorer::OrvikUsage().c_str(), stdout);
+        return 0;
+    }
     // The scan road recognises pages on worker threads: Tesseract's own threads stay at one.
     ocr::RestartWithOneOpenMPThread(argv);
     platform::ReturnLargeBlocksOnFree();

@@ -132,6 +132,8 @@ void TFactColumns::FillMenu(QMenu &menu, const QPoint &point) {
     join->setObjectName(QStringLiteral("MNU_JOINSENDERS"));
     join->setEnabled(SelectedSenders().size() >= 2);
     connect(join, &QAction::triggered, this, [this] { JoinSelectedSenders(); });
+    if (host_.moreMenu)
+        host_.moreMenu(menu, cell);
 }
 
 void TFactColumns::CorrectCell(const QModelIndex &cell) {

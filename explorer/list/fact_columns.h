@@ -43,6 +43,8 @@ public:
         std::function<std::optional<QString>(const QString &caption, const QString &shown)> askValue;
         // Tells the user why something failed.
         std::function<void(const QString &text)> tell;
+        // Adds the window's entries for the cell (invalid: the table's empty area) to its menu.
+        std::function<void(QMenu &menu, const QModelIndex &cell)> moreMenu;
     };
     TFactColumns(TFolderRows &rows, TListViews &views, TFolderFacts &facts, Host host, QObject *parent = nullptr);
 

@@ -35,7 +35,11 @@ QVariant TFolderListModel::data(const QModelIndex &index, int role) const {
     const TFolderRow &row = rows_.Shown(index.row());
     if (role == Qt::DisplayRole || role == Qt::ToolTipRole) {
         switch (index.column()) {
-        case NameColumn: return row.Folder ? row.Name.chopped(1) : row.Name;
+        case NameColumn: {
+            const QString name = row.Folder ? row.Name.chopped(1) : row.Name;
+            const QString mark = markOf_ ? markOf_(row.Name) : QString();
+            return mark.isEmpty() ? name : name + QStringLiteral(" (") + mark + u')';
+        }
         case SizeColumn: return row.Folder ? QString() : FormatFileSize(row.Size);
         case ModifiedColumn: return FormatModified(row.Modified);
         case TypeColumn:

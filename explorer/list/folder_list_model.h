@@ -51,6 +51,8 @@ public:
     // Where "Belegdatum", "Absender", "Art" and "Betrag" come from; null: they stay empty.
     void SetFolderFacts(TFolderFacts *facts);
     TFolderFacts *FolderFacts() const { return facts_; }
+    // What a row is to the user beyond its name ("Eingang"), shown after it; null: nothing.
+    void SetMarkOf(std::function<QString(const QString &name)> markOf) { markOf_ = std::move(markOf); }
     // The fact a column shows; nullopt for the others.
     static std::optional<facts::TField> FieldOfColumn(int column);
     // The fact a cell shows; nullptr when it shows none.
@@ -67,6 +69,7 @@ private:
     QPointer<TInvoiceKinds> kinds_;
     QPointer<TFolderFacts> facts_;
     bool thumbnails_ = false;
+    std::function<QString(const QString &name)> markOf_;
     mutable QHash<QString, QIcon> icons_;  // by MIME type
 };
 

@@ -38,13 +38,18 @@ void TFolderNavigation::Arrive() {
 
 void TFolderNavigation::Enter(const QString &subFolder) { current_ += subFolder; }
 
-std::optional<QString> TFolderNavigation::GoUp(const QString &anchor) {
+QString TFolderNavigation::LevelFolder(const QString &anchor) const {
     bool ok = false;
     const int level = anchor.toInt(&ok);
-    if (!ok || level < 0 || level >= breadcrumbTargets_.size())
+    return ok && level >= 0 && level < breadcrumbTargets_.size() ? breadcrumbTargets_[level] : QString();
+}
+
+std::optional<QString> TFolderNavigation::GoUp(const QString &anchor) {
+    const QString target = LevelFolder(anchor);
+    if (target.isEmpty())
         return std::nullopt;
     const QString previous = relative_;
-    current_ = breadcrumbTargets_[level];
+    current_ = target;
     return previous;
 }
 

@@ -29,6 +29,8 @@ public:
     // A breadcrumb anchor (its level, 0 = the root): the current folder becomes that level; the
     // name to focus there is the folder left. Nothing for an anchor that names no level.
     std::optional<QString> GoUp(const QString &anchor);
+    // The folder a breadcrumb anchor names; empty for an anchor that names no level.
+    QString LevelFolder(const QString &anchor) const;
     // A document folder by its index in DocumentFolders(): it becomes the root. False when the
     // index names no folder (the all-documents entry included).
     bool SwitchRoot(int index);

@@ -13,6 +13,7 @@
 #include <array>
 #include <filesystem>
 #include <string>
+#include <utility>
 
 #include <sys/stat.h>
 
@@ -187,6 +188,23 @@ void TFolderRows::SetStatsWanted(bool wanted) {
     statsWanted_ = wanted;
     if (wanted)
         readStats();
+}
+
+bool TFolderRows::ReadStatsAgain() {
+    if (!statsRead_ || folder_.isEmpty())
+        return false;
+    std::vector<std::pair<std::int64_t, QDateTime>> before;
+    before.reserve(rows_.size());
+    for (const TFolderRow &row : rows_)
+        before.emplace_back(row.Size, row.Modified);
+    statsRead_ = false;
+    readStats();
+    for (std::size_t i = 0; i < rows_.size(); ++i)
+        if (before[i] != std::pair(rows_[i].Size, rows_[i].Modified)) {
+            sortAll();
+            return true;
+        }
+    return false;
 }
 
 // One stat per entry, following links as the list does.

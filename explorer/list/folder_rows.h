@@ -67,6 +67,9 @@ public:
     void Read(const QString &folder);
     void SetRows(std::vector<TFolderRow> rows);
     void SetStatsWanted(bool wanted);
+    // Sizes and dates read again where they were read (a file written in place or renamed over
+    // keeps its name); true when one of them changed.
+    bool ReadStatsAgain();
     // Rows whose files are gone (a delete): the others keep their order.
     void Remove(const QStringList &names);
 

@@ -35,8 +35,10 @@ constexpr std::array<int TDetailsWidths::*, M::ColumnCount> kWidthOf = {
     &TDetailsWidths::name,  &TDetailsWidths::size,         &TDetailsWidths::modified,
     &TDetailsWidths::type,  &TDetailsWidths::check,        &TDetailsWidths::documentDate,
     &TDetailsWidths::sender, &TDetailsWidths::kind,        &TDetailsWidths::amount};
-// A name this many letters wide is read whole before the table begins to scroll.
+// A name this many letters wide is read whole before the table begins to scroll; beside the facts'
+// columns it may become as narrow as the shorter width, its beginning still telling one from another.
 constexpr int kReadableLetters = 40;
+constexpr int kNameFloorLetters = 12;
 // The facts' cells measured for their columns' room, shown or not (the table measures only the
 // columns it shows).
 constexpr int kMeasuredRows = 1000;
@@ -206,6 +208,8 @@ void TListViews::SetView(TListView view) {
     if (view == TListView::List && listHidden && OnListShownAgain)
         OnListShownAgain();
     fitDetails();
+    if (OnWidthWanted)
+        OnWidthWanted();
 }
 
 bool TListViews::eventFilter(QObject *watched, QEvent *event) {
@@ -219,56 +223,84 @@ bool TListViews::eventFilter(QObject *watched, QEvent *event) {
     return QObject::eventFilter(watched, event);
 }
 
-void TListViews::fitDetails() {
-    if (fitting_ || !details_->isVisible())
-        return;
-    QHeaderView *header = details_->header();
+TListViews::TMeasures TListViews::measure() const {
     const QAbstractItemView &view = *details_;
     // Measured alike whether a column shows or not, so that showing one changes no measure.
-    TDetailsWidths contents, wanted, least;
+    TMeasures m;
     const int cut = cellWidth(QStringLiteral("PDF…"));
     const int icon = details_->iconSize().isValid() ? details_->iconSize().width()
                                                     : details_->style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, details_);
     const int readable = cellWidth(QString(kReadableLetters, u'n')) + icon;
     for (int column = 0; column < M::ColumnCount; ++column) {
         const auto at = kWidthOf[static_cast<std::size_t>(column)];
-        contents.*at = std::max(captionWidth(column), isFactColumn(column) ? cellsWidth(column) : view.sizeHintForColumn(column));
+        m.contents.*at = std::max(captionWidth(column), isFactColumn(column) ? cellsWidth(column) : view.sizeHintForColumn(column));
         // A text column asks for no more than a readable width (a longer text is cut, its tip
         // shows it whole): one overlong cell, a whole line read as a sender, would otherwise
         // leave no room for the facts at any width.
         if (isTextColumn(column))
-            contents.*at = std::min(contents.*at, readable);
+            m.contents.*at = std::min(m.contents.*at, readable);
         const int kept = kept_[static_cast<std::size_t>(column)];
-        wanted.*at = kept > 0 ? kept : contents.*at;
-        least.*at = cut;
+        m.wanted.*at = kept > 0 ? kept : m.contents.*at;
+        // No caption is cut.
+        m.least.*at = std::max(cut, captionWidth(column));
     }
     const int date = dateWidth();
-    contents.modified = std::max(contents.modified, date);
-    least.modified = date;
-    wanted.name = kept_[M::NameColumn];
-    least.name = std::min(contents.name, readable);
+    m.contents.modified = std::max(m.contents.modified, date);
+    m.least.modified = std::max(m.least.modified, date);
+    m.wanted.name = kept_[M::NameColumn];
+    m.least.name = std::min(m.contents.name, readable);
+    m.nameFloor = std::min(m.least.name, std::max(captionWidth(M::NameColumn), cellWidth(QString(kNameFloorLetters, u'n')) + icon));
 
     // The facts' room is what the columns the user keeps leave them.
-    std::array<bool, M::ColumnCount> shown{};
     for (int column = 0; column < M::ColumnCount; ++column)
-        shown[static_cast<std::size_t>(column)] =
+        m.kept[static_cast<std::size_t>(column)] =
             column == M::NameColumn || (!isFactColumn(column) && chosen_[static_cast<std::size_t>(column)].value_or(true));
-    const auto withFacts = [shown]() mutable {
-        for (int column = M::DocumentDateColumn; column <= M::AmountColumn; ++column)
-            shown[static_cast<std::size_t>(column)] = true;
-        return shown;
-    }();
+    m.withFacts = m.kept;
+    for (int column = M::DocumentDateColumn; column <= M::AmountColumn; ++column)
+        m.withFacts[static_cast<std::size_t>(column)] = true;
+    return m;
+}
+
+void TListViews::fitDetails() {
+    if (fitting_ || !details_->isVisible())
+        return;
+    QHeaderView *header = details_->header();
+    const TMeasures m = measure();
     const int pane = details_->viewport()->width();
-    showColumns(FactColumnsHaveRoom(pane, onlyShown(wanted, withFacts), onlyShown(contents, withFacts), onlyShown(least, withFacts)));
-    for (int column = 0; column < M::ColumnCount; ++column)
+    showColumns(FactColumnsHaveRoom(pane, onlyShown(m.wanted, m.withFacts), onlyShown(m.contents, m.withFacts),
+                                    onlyShown(m.least, m.withFacts), m.nameFloor));
+    std::array<bool, M::ColumnCount> shown{};
+    bool facts = false;
+    for (int column = 0; column < M::ColumnCount; ++column) {
         shown[static_cast<std::size_t>(column)] = !header->isSectionHidden(column);
-    const TDetailsWidths fitted =
-        FitDetailsWidths(pane, onlyShown(wanted, shown), onlyShown(contents, shown), onlyShown(least, shown));
+        facts = facts || (isFactColumn(column) && !header->isSectionHidden(column));
+    }
+    const TDetailsWidths fitted = FitDetailsWidths(pane, onlyShown(m.wanted, shown), onlyShown(m.contents, shown),
+                                                   onlyShown(m.least, shown), facts ? m.nameFloor : 0);
     fitting_ = true;
     for (int column = 0; column < M::ColumnCount; ++column)
         if (shown[static_cast<std::size_t>(column)])
             header->resizeSection(column, fitted.*kWidthOf[static_cast<std::size_t>(column)]);
     fitting_ = false;
+    if (OnWidthWanted)
+        OnWidthWanted();
+}
+
+int TListViews::WantedWidth() const {
+    if (view_ != TListView::Details)
+        return 0;
+    const TMeasures m = measure();
+    // The facts' columns count where the folder's documents have facts, unless the user hid them.
+    const bool anyFacts = model_->FolderFacts() && model_->FolderFacts()->Any();
+    std::array<bool, M::ColumnCount> shown = anyFacts ? m.withFacts : m.kept;
+    for (int column = M::DocumentDateColumn; column <= M::AmountColumn; ++column)
+        if (const std::optional<bool> chosen = chosen_[static_cast<std::size_t>(column)]; chosen && !*chosen)
+            shown[static_cast<std::size_t>(column)] = false;
+    TDetailsWidths wanted = m.wanted;
+    wanted.name = std::max(wanted.name, m.least.name);
+    // What lies around the columns: the frame and the scroll bar.
+    const int around = details_->width() - details_->viewport()->width();
+    return DetailsWidthWanted(onlyShown(wanted, shown), onlyShown(m.contents, shown), onlyShown(m.least, shown)) + around;
 }
 
 int TListViews::cellWidth(const QString &text) const {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "explorer/list/details_columns.h"
 #include "explorer/list/folder_list_model.h"
 
 #include <QByteArray>
@@ -56,8 +57,13 @@ public:
     void SetFolderFacts(TFolderFacts *facts);
     // The table of the "Details" view and its model, for what works on its cells.
     QTreeView *Details() const { return details_; }
+    QListView *Icons() const { return icons_; }
     TFolderListModel *Model() const { return model_; }
     void SetSortIndicator(TSortOrder order);
+    // The width the Details view needs for its columns to show whole (the name at its readable
+    // width, the facts' columns where the folder's documents have facts), frame and scroll bar
+    // included; 0 in the other views.
+    int WantedWidth() const;
 
     // The filter field: shown and focused, or cleared and hidden (the list focused again).
     QLineEdit *FilterField() const { return filter_; }
@@ -96,6 +102,8 @@ public:
     std::function<void()> OnListShownAgain;
     // The user chose a column to show or hide: the choice as ChosenColumns() gives it.
     std::function<void(const QString &)> OnColumnsChosen;
+    // The Details view fitted its columns anew: the width it wants may have changed.
+    std::function<void()> OnWidthWanted;
     std::function<void(TSortOrder)> OnSort;
     std::function<void(const QString &)> OnFilter;
     std::function<void()> OnOpen;
@@ -104,6 +112,14 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // The columns' widths as measured, and which of them the user keeps, with and without the
+    // facts' columns.
+    struct TMeasures {
+        TDetailsWidths contents, wanted, least;
+        int nameFloor = 0;  // the name's least beside the facts' columns
+        std::array<bool, TFolderListModel::ColumnCount> kept{}, withFacts{};
+    };
+    TMeasures measure() const;
     // Fits the table's columns into its pane while it shows.
     void fitDetails();
     // Shows and hides the columns as chosen; the facts' ones by default where factsRoom.

@@ -125,10 +125,11 @@ void TFindHitList::showCount()
 {
     const int n = static_cast<int>(hits_.size());
     QString text = n == 0 && !reading_ ? QStringLiteral("Keine Treffer") : QStringLiteral("%1 Treffer").arg(n);
+    const QString pages = pageCount_ == 1 ? QStringLiteral("Seite") : QStringLiteral("Seiten");
     if (reading_)
-        text += QStringLiteral(" (%1 von %2 Seiten gelesen …)").arg(pagesRead_.size()).arg(pageCount_);
+        text += QStringLiteral(" (%1 von %2 %3 gelesen …)").arg(pagesRead_.size()).arg(pageCount_).arg(pages);
     else if (stopped_)
-        text += QStringLiteral(" (abgebrochen nach %1 von %2 Seiten)").arg(pagesRead_.size()).arg(pageCount_);
+        text += QStringLiteral(" (abgebrochen nach %1 von %2 %3)").arg(pagesRead_.size()).arg(pageCount_).arg(pages);
     count_->setText(text);
     cancel_->setVisible(reading_);
 }

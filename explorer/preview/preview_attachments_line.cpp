@@ -9,6 +9,7 @@
 #include "ui/shell_services.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QLabel>
@@ -88,7 +89,8 @@ void TPreviewAttachmentsLine::act(bool open)
     const QString name = QString::fromStdString(attachments_[static_cast<std::size_t>(index)].name);
     Ask what{open ? Ask::Open : Ask::Save, {}};
     if (!open) {
-        const QString proposed = AttachmentSaveName(name);
+        // Offered beside the PDF: that is where its attachments belong, wherever Orvik was started.
+        const QString proposed = host_.folder ? QDir(host_.folder()).filePath(AttachmentSaveName(name)) : AttachmentSaveName(name);
         what.target = host_.askSaveName ? host_.askSaveName(proposed)
                                         : QFileDialog::getSaveFileName(this, QStringLiteral("Anhang speichern"), proposed,
                                                                        QString(), nullptr,

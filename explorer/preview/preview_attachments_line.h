@@ -33,8 +33,11 @@ public:
         std::function<void(const QString &html)> status;
         // Asked before a saved attachment replaces a file, and before an opened one may run something.
         std::function<bool(const QString &question)> ask;
-        // The target of "Speichern" (the proposed name in); empty: cancelled. Null: the file dialog.
+        // The target of "Speichern" (the proposed name in, in the PDF's folder); empty: cancelled.
+        // Null: the file dialog.
         std::function<QString(const QString &proposedName)> askSaveName;
+        // The PDF's own folder, where "Speichern" offers to put an attachment.
+        std::function<QString()> folder;
         // Removes a file of bytes once it is used.
         std::function<void(const std::string &file)> forgetFile;
     };

@@ -55,6 +55,9 @@ TPreviewForm::TPreviewForm(ImageView &view, QWidget *parent) : QWidget(parent), 
     connect(view_.verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { place(); });
     viewport_ = view_.viewport();
     view_.viewport()->installEventFilter(this);
+    noticeTimer_.setSingleShot(true);
+    noticeTimer_.setInterval(kNoticeMs);
+    connect(&noticeTimer_, &QTimer::timeout, this, &TPreviewForm::ClearNotice);
     hide();
 }
 
@@ -251,6 +254,20 @@ void TPreviewForm::Tell(const QString &text)
     updateLine();
 }
 
+void TPreviewForm::Notice(const QString &text)
+{
+    notice_ = text;
+    noticeTimer_.start();
+    updateLine();
+}
+
+void TPreviewForm::ClearNotice()
+{
+    noticeTimer_.stop();
+    notice_.clear();
+    updateLine();
+}
+
 void TPreviewForm::updateLine()
 {
     QStringList lines;
@@ -259,6 +276,7 @@ void TPreviewForm::updateLine()
     if (std::any_of(form_.fields.begin(), form_.fields.end(), [](const auto &f) { return f.computed; }))
         lines << QString::fromUtf8(kComputedFieldsNote);
     if (!told_.isEmpty()) lines << told_;
+    if (!notice_.isEmpty()) lines << notice_;
     note_->setText(lines.join(u' '));
     const bool fillable = HasFields() && form_.unfillable.empty();
     save_->setVisible(fillable);

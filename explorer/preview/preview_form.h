@@ -3,6 +3,7 @@
 #include "foundation/document_form.h"
 
 #include <QString>
+#include <QTimer>
 #include <QWidget>
 
 #include <set>
@@ -46,8 +47,13 @@ public:
     foundation::FormSave Changes(const std::string &target, bool replace) const;
     // The values went into the file: nothing is changed any more.
     void Saved();
-    // A line of its own in the form's line (a refusal, a failure, "Gespeichert.").
+    // A line of its own in the form's line (a refusal, a failure, "Gespeichert als …").
     void Tell(const QString &text);
+    // A line shown for kNoticeMs ("Gespeichert."), kept while the same file's form is read anew.
+    void Notice(const QString &text);
+    // Another file: the notice goes at once.
+    void ClearNotice();
+    static constexpr int kNoticeMs = 3000;
 
     // The editors of the shown page in Tab's order, and the field each edits.
     const std::vector<QWidget *> &Editors() const { return editors_; }
@@ -86,6 +92,8 @@ private:
     QLabel *note_ = nullptr;
     QPushButton *save_ = nullptr, *saveAs_ = nullptr;
     QString told_;
+    QString notice_;
+    QTimer noticeTimer_;
 };
 
 }  // namespace explorer

@@ -116,6 +116,7 @@ TPreviewPane::TPreviewPane(RowCallback currentRow, TPreviewPaneOptions options, 
     layout->addWidget(attachments_);
     connectViewers();
 
+    changeWatch_ = new TFileChangeWatch(this);
     // A coarse timer may fire 5 % late; the preview follows the row after exactly its interval.
     timer_.setTimerType(Qt::PreciseTimer);
     timer_.setInterval(options_.TimerInterval);
@@ -163,6 +164,10 @@ void TPreviewPane::buildViewers()
     spinner_->resize(kSpinnerSize, kSpinnerSize);
     spinner_->SetInterval(100);
     spinner_->hide();
+    // Its turns run only while it shows: a hidden spinner would wake the window ten times a
+    // second for nothing.
+    spinner_->setEnabled(false);
+    spinner_->installEventFilter(this);
     textViewer_->hide();
 }
 
@@ -210,6 +215,7 @@ void TPreviewPane::buildAttachmentsLine()
     line.status = [this](const QString &html) { status(html); };
     line.ask = [this](const QString &question) { return ask(question); };
     line.askSaveName = options_.AskSaveName;
+    line.folder = [this] { return QFileInfo(currentRow_().Path()).absolutePath(); };
     line.forgetFile = [this](const std::string &file) { documents_->ForgetFile(file); };
     attachments_ = new TPreviewAttachmentsLine(std::move(line), this);
     attachments_->InvoiceReader().OnRead = [this](const TInvoiceReading &reading) { invoiceRead(reading); };
@@ -346,6 +352,7 @@ void TPreviewPane::clearPreview()
 {
     lastPath_.clear();
     forgetDocument();
+    form_->ClearNotice();
     findBar_->hide();
     passwordMissing_ = false;
     bar_->HidePageBox();
@@ -383,10 +390,13 @@ void TPreviewPane::TimerViewTimer()
         lastPath_ = row.Path();
         ShowPreview(lastPath_);
         status(name);
-    } else if (const TFileVersion now = versionOnDisk(); now != shownVersion_) {
+    } else if (changeWatch_->MayHaveChanged()) {
         // Read anew once the change has rested for a tick: a file still being written is not
-        // opened half-written again and again.
-        if (now == changedVersion_)
+        // opened half-written again and again. Looked at only after a notification, so a tick
+        // at rest reads nothing.
+        if (const TFileVersion now = versionOnDisk(); now == shownVersion_)
+            changeWatch_->Settled();
+        else if (now == changedVersion_)
             reloadFile(currentPage_);
         else
             changedVersion_ = now;
@@ -440,6 +450,8 @@ void TPreviewPane::openFile(const QString &path, int page)
 {
     status(QString());
     passwordMissing_ = false;
+    // Followed before the version is read: a change right after the reading is not missed.
+    changeWatch_->Follow(path.endsWith(u'/') ? QString() : path);
     shownVersion_ = path.endsWith(u'/') ? TFileVersion{} : FileVersionOf(platform::toStdString(path));
     changedVersion_ = {};
     if (path.endsWith(u'/')) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "explorer/base/fact_mark.h"
+#include "explorer/preview/file_change_watch.h"
 #include "explorer/preview/password_dialog.h"
 #include "explorer/preview/pdf_page_count.h"
 #include "explorer/preview/preview_find_bar.h"
@@ -158,6 +159,8 @@ public:
     std::function<void(const QString &html)> OnStatusText;
     // After a page was requested (the main window's status line shows the cache link).
     std::function<void()> OnPageRequested;
+    // The shown file was written in place (its form saved): its size and time are new.
+    std::function<void(const QString &path)> OnFileSaved;
 
     // Where a fact of the previewed document was read, framed on its page while the user points
     // at the fact (preview_pane_facts.cpp); nullopt: the frame goes. bring: its place is shown, the
@@ -400,6 +403,8 @@ private:
     QString lastPath_;
     // The version lastPath_ was read in, and a newer one seen by the timer that waits a tick.
     TFileVersion shownVersion_, changedVersion_;
+    // Whether the shown file may have changed since it was read (owned by the pane).
+    TFileChangeWatch *changeWatch_ = nullptr;
     int pageCount_ = 0;
     int currentPage_ = 0;
     bool countUnknown_ = false;  // the PDF's pages could not be counted in time

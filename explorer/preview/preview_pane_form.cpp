@@ -80,7 +80,8 @@ void TPreviewPane::formReply(const TDocumentReply &reply)
         return;
     }
     form_->Saved();
-    form_->Tell(QStringLiteral("Gespeichert."));
+    form_->Notice(QStringLiteral("Gespeichert."));
+    if (OnFileSaved) OnFileSaved(formTarget_);
     // The file grew by the values: the pane reads it anew, and the form from it.
     ReloadIfChanged();
 }

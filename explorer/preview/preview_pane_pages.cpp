@@ -85,6 +85,8 @@ void TPreviewPane::UpdatePageButtons()
 bool TPreviewPane::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == viewer_ && event->type() == QEvent::KeyPress) return viewerKey(*static_cast<QKeyEvent *>(event));
+    if (watched == spinner_ && (event->type() == QEvent::Show || event->type() == QEvent::Hide))
+        spinner_->setEnabled(event->type() == QEvent::Show);
     return QWidget::eventFilter(watched, event);
 }
 

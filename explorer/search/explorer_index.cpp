@@ -32,9 +32,14 @@ TExplorerIndex::TExplorerIndex(Host host, Options options) : host_(std::move(hos
     if (!options_.indexFile.isEmpty())
         reasons_.SetIndexFile(platform::toStdString(options_.indexFile));
     QObject::connect(&indexer_, &search::TIndexProcess::progress, &indexer_, [this](qint64 done, qint64 total) {
-        if (done >= total)
+        if (done >= total) {
             reasons_.Forget();
-        setStatus(done < total ? QStringLiteral("Index: %1 von %2 Dateien").arg(grouped(done), grouped(total)) : QString());
+            if (host_.caughtUp)
+                host_.caughtUp();
+        }
+        setStatus(done < total ? (total == 1 ? QStringLiteral("Index: %1 von %2 Datei") : QStringLiteral("Index: %1 von %2 Dateien"))
+                                     .arg(grouped(done), grouped(total))
+                               : QString());
     });
     QObject::connect(&indexer_, &search::TIndexProcess::message, &indexer_, [this](const QString &text) { setStatus(text); });
 }

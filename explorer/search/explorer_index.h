@@ -22,6 +22,7 @@ public:
         std::function<QString()> currentFolder;
         std::function<void()> statusChanged;  // Status() or the reasons changed
         std::function<void()> deleting;      // before the index is deleted (the search closes)
+        std::function<void()> caughtUp;      // the indexer has read every change it saw
     };
     struct Options {
         bool indexing = false;  // off: no indexer runs (tests of other things)

@@ -1,4 +1,6 @@
 #include "explorer/app/doc_explorer.h"
+#include "explorer/filing/inbox_folders.h"
+#include "explorer/list/fact_columns.h"
 #include "explorer/list/details_columns.h"
 #include "explorer/list/folder_list_model.h"
 #include "explorer/list/list_views.h"
@@ -9,11 +11,14 @@
 #include "platform/scope_exit.h"
 #include "support/test_support.h"
 #include "ui/html_label.h"
+#include "ui/menus/ox_menu_item.h"
+#include "ui/menus/ox_popup_menu.h"
 #include "ui/tree/virtual_string_tree.h"
 #include "ui/tree/vts_data_link.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QListView>
@@ -27,6 +32,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -336,9 +342,19 @@ TEST(DetailsWidths, TheNameGivesWayFirstAndTheDateNever) {
     }
 }
 
+// Beside the facts' columns the name may go below its readable width, down to its floor, as the
+// texts are cut; only where that makes the table fit.
+TEST(DetailsWidths, BesideTheFactsTheNameSharesTheCutWithTheTexts) {
+    using explorer::TDetailsWidths;
+    const TDetailsWidths content{200, 60, 120, 100}, least{80, 40, 120, 40}, wanted{0, 60, 120, 100};
+    EXPECT_EQ(explorer::FitDetailsWidths(280, wanted, content, least, 50), (TDetailsWidths{60, 60, 120, 40}));
+    EXPECT_EQ(explorer::FitDetailsWidths(280, wanted, content, least), (TDetailsWidths{80, 60, 120, 100})) << "no floor: the name keeps its readable width";
+    EXPECT_EQ(explorer::FitDetailsWidths(250, wanted, content, least, 50), (TDetailsWidths{80, 60, 120, 100})) << "no fit: nothing cut";
+}
+
 // The document's date, sender, kind and amount show by default only where the pane holds them
-// beside the other columns once the name has its readable width (least.name).
-TEST(DetailsWidths, TheFactsHaveRoomOnlyBesideAReadableName) {
+// beside the other columns: numbers and dates whole, texts at their least, the name at its floor.
+TEST(DetailsWidths, TheFactsHaveRoomBesideTheNamesFloor) {
     using explorer::TDetailsWidths;
     const TDetailsWidths content{400, 60, 120, 100, 70, 90, 150, 80, 70}, least{180, 40, 120, 40, 40, 40, 40, 40, 40};
     const TDetailsWidths asContents{0, 60, 120, 100, 70, 90, 150, 80, 70};
@@ -348,17 +364,20 @@ TEST(DetailsWidths, TheFactsHaveRoomOnlyBesideAReadableName) {
         TDetailsWidths wanted;
         bool room;
     };
+    // The name's floor 120, size 60, date 120, type 40, check 40, document date 90, sender 40,
+    // kind 40 and amount 70.
     const Case cases[] = {
-        {"just room", 920, asContents, true},
-        {"a pixel short", 919, asContents, false},
-        {"a sender set wide by hand", 1000, {0, 60, 120, 100, 70, 90, 300, 80, 70}, false},
-        {"an amount set narrower than its digits", 920, {0, 60, 120, 100, 70, 90, 150, 80, 20}, true},
-        {"a name made narrow by hand", 850, {100, 60, 120, 100, 70, 90, 150, 80, 70}, true},
-        {"the type hidden", 820, {0, 60, 120, 0, 70, 90, 150, 80, 70}, true},
+        {"just room", 620, asContents, true},
+        {"a pixel short", 619, asContents, false},
+        {"a sender set wide by hand is cut as any text", 620, {0, 60, 120, 100, 70, 90, 300, 80, 70}, true},
+        {"a wide date set by hand keeps its width", 620, {0, 60, 200, 100, 70, 90, 150, 80, 70}, false},
+        {"an amount set narrower than its digits", 620, {0, 60, 120, 100, 70, 90, 150, 80, 20}, true},
+        {"a name made narrow by hand", 600, {100, 60, 120, 100, 70, 90, 150, 80, 70}, true},
+        {"the type hidden", 580, {0, 60, 120, 0, 70, 90, 150, 80, 70}, true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(explorer::FactColumnsHaveRoom(c.pane, c.wanted, content, least), c.room);
+        EXPECT_EQ(explorer::FactColumnsHaveRoom(c.pane, c.wanted, content, least, 120), c.room);
     }
 }
 
@@ -519,3 +538,110 @@ TEST_F(ListViewsTest, RowsTakeTheHeightOfTheirNamesWhenTheListShowsAgain) {
 }
 
 }  // namespace
+
+namespace {
+
+// The entry of a menu by its object name; null when it has none.
+QAction *entry(QMenu &menu, const char *name) {
+    for (QAction *action : menu.actions())
+        if (action->objectName() == QLatin1String(name))
+            return action;
+    return nullptr;
+}
+
+// The breadcrumb's point over the anchor with that href; nothing when there is none.
+std::optional<QPoint> anchorPoint(ui::TSBHTM &crumb, const QString &href) {
+    for (int y = 1; y < crumb.height(); y += 2)
+        for (int x = 1; x < crumb.width(); x += 2)
+            if (crumb.HitTest(QPoint(x, y)) == href)
+                return QPoint(x, y);
+    return std::nullopt;
+}
+
+}  // namespace
+
+// A folder is marked as an inbox from its row's menu in every view, a document root from the
+// list's empty area or the breadcrumb's "Dokumente"; every view shows the mark.
+TEST_F(ListViewsTest, EveryViewMarksAnInboxAndShowsIt) {
+    namespace ex = explorer;
+    foundation::WriteUserModeString(ex::kInboxFoldersKey, "");
+    fs::create_directories(docs / "Eingang");
+    file("a.pdf");
+    auto window = open();
+    auto *mark = window->ListMenu()->findChild<ui::ToxMenuItem *>(QStringLiteral("MNU_INBOX"));
+    ASSERT_NE(mark, nullptr);
+    const QString inbox = platform::toQString(docs / "Eingang");
+    const QString root = platform::toQString(docs);
+    const auto nameCell = [&](const QString &name) {
+        const int row = static_cast<int>(rows(*window).indexOf(name));
+        return window->Views().Model()->index(row, ex::TFolderListModel::NameColumn).data().toString();
+    };
+
+    // The list: the folder row's menu.
+    window->ListFolder(QStringLiteral("Eingang/"));
+    window->SetListMenuOnRow(true);
+    window->ListMenu()->OnPopup();
+    ASSERT_TRUE(mark->isVisible());
+    mark->trigger();
+    EXPECT_TRUE(ex::IsInboxFolder(inbox));
+    EXPECT_EQ(nameCell(QStringLiteral("Eingang/")), QStringLiteral("Eingang (Eingang)")) << "Details and Symbole show the mark";
+    EXPECT_EQ(nameCell(QStringLiteral("a.pdf")), QStringLiteral("a.pdf"));
+
+    // Details: the row's menu takes the mark away again.
+    chooseView(*window, "Details");
+    QTreeView *details = window->Views().Details();
+    const int row = static_cast<int>(rows(*window).indexOf(QStringLiteral("Eingang/")));
+    const QPoint onRow = details->visualRect(window->Views().Model()->index(row, 0)).center();
+    {
+        QMenu menu;
+        window->FactColumns()->FillMenu(menu, onRow);
+        QAction *item = entry(menu, "MNU_INBOX");
+        ASSERT_NE(item, nullptr) << "the Details view's menu cannot mark a folder";
+        EXPECT_EQ(item->text(), QStringLiteral("Eingang aufheben"));
+        item->trigger();
+        EXPECT_FALSE(ex::IsInboxFolder(inbox));
+    }
+    {
+        QMenu menu;
+        const int file = static_cast<int>(rows(*window).indexOf(QStringLiteral("a.pdf")));
+        window->FactColumns()->FillMenu(menu, details->visualRect(window->Views().Model()->index(file, 0)).center());
+        EXPECT_EQ(entry(menu, "MNU_INBOX"), nullptr) << "a file is no inbox";
+    }
+
+    // Symbole: the list's menu pops up on a row.
+    chooseView(*window, "Symbole");
+    QListView *icons = window->Views().Icons();
+    const QPoint onIcon = icons->visualRect(window->Views().Model()->index(row, 0)).center();
+    QContextMenuEvent click(QContextMenuEvent::Mouse, onIcon, icons->viewport()->mapToGlobal(onIcon));
+    QApplication::sendEvent(icons->viewport(), &click);
+    EXPECT_TRUE(window->ListMenu()->isVisible()) << "no menu on the icons";
+    window->ListMenu()->hide();
+    EXPECT_TRUE(mark->isVisible());
+    EXPECT_EQ(mark->text(), QStringLiteral("Als Eingang markieren"));
+
+    // The document root has no row: the list's empty area marks the listed folder itself.
+    chooseView(*window, "Liste");
+    window->SetListMenuOnRow(false);
+    window->ListMenu()->OnPopup();
+    ASSERT_TRUE(mark->isVisible());
+    EXPECT_EQ(mark->text(), QStringLiteral("Als Eingang markieren"));
+    mark->trigger();
+    EXPECT_TRUE(ex::IsInboxFolder(root));
+    auto *crumb = child<ui::TSBHTM>(*window, "HLDIRS");
+    EXPECT_TRUE(crumb->GetHtmlText().contains(QStringLiteral("(Eingang)")));
+
+    // Inside a sub-folder the breadcrumb's "Dokumente" names the root.
+    window->ListFolder(QStringLiteral("Eingang/"));
+    window->OpenFocusedEntry();
+    QApplication::processEvents();
+    crumb->UpdateAutoSize();
+    const std::optional<QPoint> onRoot = anchorPoint(*crumb, QStringLiteral("0"));
+    ASSERT_TRUE(onRoot.has_value()) << crumb->GetHtmlText().toStdString();
+    QMenu menu;
+    window->FillBreadcrumbMenu(menu, *onRoot);
+    QAction *item = entry(menu, "MNU_INBOX");
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->text(), QStringLiteral("Eingang aufheben"));
+    item->trigger();
+    EXPECT_FALSE(ex::IsInboxFolder(root));
+}

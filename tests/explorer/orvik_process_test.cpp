@@ -2,6 +2,7 @@
 #include "foundation/message_data.h"
 #include "foundation/render_protocol.h"
 #include "platform/named_mutex.h"
+#include "platform/process.h"
 #include "platform/qt/ipc/pipe_client.h"
 #include "platform/scope_exit.h"
 #include "support/test_support.h"
@@ -9,6 +10,7 @@
 #include <QProcess>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -16,6 +18,7 @@
 #include <fcntl.h>
 #include <functional>
 #include <poll.h>
+#include <sstream>
 #include <sys/stat.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -228,6 +231,110 @@ TEST_F(OrvikProcessTest, ALockThatCannotBeMadeStartsWithoutTheGuardInsteadOfEndi
     EXPECT_TRUE(first.stillRunningAfter(3000));
 }
 
+// "--help" as the only word prints the usage and ends before anything starts: no render server,
+// no window. With other words beside it the start is the host's as ever.
+TEST_F(OrvikProcessTest, HelpAloneTellsTheUsageAndStartsNothing) {
+    const auto started = dir / "server-started";
+    const auto script = dir / "server.sh";
+    testsupport::writeFile(script, "#!/bin/sh\ntouch '" + started.string() + "'\n");
+    std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("XDG_RUNTIME_DIR", QString::fromStdString(dir.path().string()));
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("ORVIK_RENDER_SERVER", QString::fromStdString(script.string()));
+    env.insert("ORVIK_INDEXER", "");
+    env.insert("LARKSPAN_COMMON_DOCUMENTS", QString::fromStdString((dir / "documents").string()));
+    QProcess help;
+    help.setProcessEnvironment(env);
+    help.start(ORVIK_ORVIK, {"--help"});
+    ASSERT_TRUE(help.waitForFinished(120000));
+    EXPECT_EQ(help.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(help.exitCode(), 0);
+    const QString usage = QString::fromUtf8(help.readAllStandardOutput());
+    EXPECT_TRUE(usage.startsWith("Aufruf:")) << usage.toStdString();
+    for (const char *part : {"Parameter 6", "Parameter 10", "Parameter 11", "TITEL|UNTERORDNER", "@"})
+        EXPECT_TRUE(usage.contains(QString::fromUtf8(part))) << part;
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_FALSE(std::filesystem::exists(started)) << "a render server was started";
+    EXPECT_FALSE(std::filesystem::exists(folder() / (explorer::HandOverSocketPrefix + std::to_string(help.processId()))));
+
+    // Beside other words it is no help: the window starts (and closes, with so few parameters),
+    // and the render server is started as at every first start.
+    QProcess start;
+    start.setProcessEnvironment(env);
+    start.start(ORVIK_ORVIK, {"--help", "p2"});
+    ASSERT_TRUE(start.waitForFinished(120000));
+    EXPECT_EQ(start.exitCode(), 0);
+    EXPECT_FALSE(QString::fromUtf8(start.readAllStandardOutput()).contains("Aufruf:"));
+    EXPECT_TRUE(waitFor([&] { return std::filesystem::exists(started); })) << "no render server was started";
+}
+
+// At rest the preview does not look at its file again: the folder is watched, so the timer that
+// follows the list reads nothing while nothing changes. The explorer runs under strace, which
+// notes every look at a file; once the preview opened the file, the looks at it stop.
+TEST_F(OrvikProcessTest, AtRestThePreviewDoesNotLookAtItsFile) {
+    const std::filesystem::path strace = platform::FindProgram("strace");
+    if (strace.empty())
+        GTEST_SKIP() << "needs strace";
+    const auto docs = dir / "docs";
+    std::filesystem::create_directories(docs);
+    const auto pdf = docs / "brief.pdf";
+    testsupport::writeFile(pdf, testsupport::pdfOfObjects({"<< /Type /Catalog /Pages 2 0 R >>",
+                                                          "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                                                          "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 300] >>"}));
+    const auto trace = dir / "trace.txt";
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("XDG_RUNTIME_DIR", QString::fromStdString(dir.path().string()));
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("ORVIK_RENDER_SERVER", "");
+    env.insert("ORVIK_INDEXER", "");
+    env.insert("LARKSPAN_COMMON_DOCUMENTS", QString::fromStdString((dir / "documents").string()));
+    QProcess traced;
+    traced.setProcessEnvironment(env);
+    QStringList args{"-f", "-ttt", "-e", "trace=%stat,%file", "-o", QString::fromStdString(trace.string()), ORVIK_ORVIK};
+    for (int i = 1; i <= 11; ++i)
+        args << (i == 10 ? "0" : i == 11 ? QString::fromStdString(docs.string()) : "p" + QString::number(i));
+    traced.start(QString::fromStdString(strace.string()), args);
+    ASSERT_TRUE(traced.waitForStarted());
+    pid_t orvik = 0;
+    const platform::ScopeExit end([&] {
+        if (orvik > 0)
+            ::kill(orvik, SIGTERM);
+        traced.waitForFinished(60000);
+    });
+    // The looks at the file as the trace has them: their times, and the trace's last time.
+    const auto looks = [&](double &last) {
+        std::vector<double> times;
+        std::istringstream lines(testsupport::readFile(trace));
+        last = 0;
+        for (std::string line; std::getline(lines, line);) {
+            std::istringstream words(line);
+            long pid = 0;
+            double time = 0;
+            if (!(words >> pid >> time))
+                continue;
+            if (orvik == 0)
+                orvik = static_cast<pid_t>(pid);
+            last = time;
+            if (line.find(pdf.string()) != std::string::npos)
+                times.push_back(time);
+        }
+        return times;
+    };
+    // Passed when the file was looked at and then, for three seconds of a running trace, not.
+    bool rested = false;
+    std::vector<double> seen;
+    for (int i = 0; i < 120 && !rested; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        double last = 0;
+        seen = looks(last);
+        const double now = std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+        rested = !seen.empty() && now - seen.back() >= 3.0 && last > 0;
+    }
+    ASSERT_FALSE(seen.empty()) << "the preview never opened the file";
+    EXPECT_TRUE(rested) << "the file is looked at again and again: " << seen.size() << " times";
+}
+
 #ifdef ORVIK_PELMORA
 // Started without an instance name and without a runtime folder, beside a usual temporary folder
 // that someone else has taken: the explorer and the render server it starts use one fresh folder,
@@ -326,6 +433,72 @@ TEST_F(OrvikProcessTest, BesideATakenTemporaryFolderTheServerItStartsRendersInto
 
         EXPECT_EQ(orvik.end(), 0) << c.name;
     }
+}
+
+// Ended with SIGTERM, the explorer leaves at most one render server: the one that holds the
+// single-instance lock and serves, as the server outlives its explorer. Every other one started
+// meanwhile (the explorer's own start, its restart after a failed request, a start by hand) ends
+// at once for want of the lock.
+TEST_F(OrvikProcessTest, EndedBySigtermItLeavesAtMostTheOneServerThatHoldsTheLock) {
+    const auto docs = dir / "docs";
+    std::filesystem::create_directories(docs);
+    testsupport::writeFile(docs / "brief.pdf",
+                           testsupport::pdfOfObjects({"<< /Type /Catalog /Pages 2 0 R >>",
+                                                      "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                                                      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 300] >>"}));
+    // Every server started, by the explorer or here, notes its process id.
+    const auto pids = dir / "servers.pid";
+    const auto script = dir / "pelmora.sh";
+    testsupport::writeFile(script, "#!/bin/sh\necho $$ >> '" + pids.string() + "'\nexec '" ORVIK_PELMORA "'\n");
+    std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+    const auto alive = [&] {
+        std::vector<pid_t> running;
+        std::istringstream lines(testsupport::readFile(pids));
+        for (long pid = 0; lines >> pid;) {
+            // An ended child nobody has reaped yet is no server.
+            const std::string stat = testsupport::readFile("/proc/" + std::to_string(pid) + "/stat");
+            const std::size_t close = stat.rfind(')');
+            if (close != std::string::npos && close + 2 < stat.size() && stat[close + 2] != 'Z')
+                running.push_back(static_cast<pid_t>(pid));
+        }
+        return running;
+    };
+    const platform::ScopeExit endServers([&] {
+        for (const pid_t pid : alive())
+            ::kill(pid, SIGTERM);
+    });
+    const auto serving = [&] {
+        foundation::RenderRequest poll;
+        poll.TempFileName = "/x.jpg";
+        return platform::ipc::PipeClient(foundation::RenderServerSocket(folder()))
+                   .Execute(foundation::TMessageData{"", poll.Write()}.ToFrame(), 100, 5000) ==
+               platform::ipc::PipeClient::Outcome::Answered;
+    };
+    {
+        Orvik orvik(dir.path(), QString::fromStdString(docs.string()), log("log"), [&](QProcessEnvironment &env) {
+            env.insert("ORVIK_RENDER_SERVER", QString::fromStdString(script.string()));
+        });
+        // A second server started by hand while the explorer's comes up; either may win the lock.
+        QProcess byHand;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("XDG_RUNTIME_DIR", QString::fromStdString(dir.path().string()));
+        byHand.setProcessEnvironment(env);
+        byHand.setProgram(QString::fromStdString(script.string()));
+        ASSERT_TRUE(byHand.startDetached());
+        ASSERT_TRUE(waitFor(serving)) << "no server answers";
+        ASSERT_TRUE(waitFor([&] {
+            const std::string started = testsupport::readFile(pids);
+            return std::count(started.begin(), started.end(), '\n') >= 2;
+        }))
+            << "two servers were started";
+        EXPECT_TRUE(waitFor([&] { return alive().size() <= 1; })) << "a server without the lock did not end";
+        EXPECT_EQ(orvik.end(), 0);
+    }
+    // The ones without the lock ended at once; the one with it serves on.
+    EXPECT_TRUE(waitFor([&] { return alive().size() <= 1; })) << alive().size() << " servers left";
+    const std::vector<pid_t> left = alive();
+    ASSERT_EQ(left.size(), 1u) << "the server outlives the explorer";
+    EXPECT_TRUE(serving()) << "the one left is the serving one, with the lock";
 }
 #endif
 

@@ -973,6 +973,8 @@ TEST_F(PreviewPaneTest, TheTimerReadsAChangedFileOnceTheChangeRests)
         server.words[2] = wordsOf({{"Kilowatt", 0}});
     }
     write("scan.pdf", makePdf(3));
+    // The system's notice of the change comes through the event loop.
+    QCoreApplication::processEvents();
     pane->TimerViewTimer();
     pane->Timer().stop();
     EXPECT_EQ(pane->PageCount(), 2) << "read at the first sight of a change, which may still go on";
@@ -1478,6 +1480,11 @@ TEST(FindHitList, OrdersPagesCutsSnippetsAndStops)
     EXPECT_EQ(list.CountLabel()->text(), QStringLiteral("3 Treffer (abgebrochen nach 3 von 5 Seiten)"));
     page(1, 1);  // a page still on its way when the list stopped
     EXPECT_EQ(list.Hits().size(), 3u);
+    // A document of one page says so in the singular.
+    list.Start(1);
+    EXPECT_EQ(list.CountLabel()->text(), QStringLiteral("0 Treffer (0 von 1 Seite gelesen …)"));
+    list.CancelButton()->click();
+    EXPECT_EQ(list.CountLabel()->text(), QStringLiteral("Keine Treffer (abgebrochen nach 0 von 1 Seite)"));
 }
 
 // Thousands of hits arriving page by page: the list places each new row without measuring the
@@ -1549,8 +1556,9 @@ TEST_F(PreviewPaneTest, AttachmentsLineShowsTheInvoiceAndSaves)
     options.Transport = server.transport();
     options.CacheFolder = dir / "cache2";
     const std::string target = (dir / "saved.xml").string();
-    options.AskSaveName = [&](const QString &proposed) {
-        EXPECT_EQ(proposed, QStringLiteral("factur-x.xml"));
+    QString proposed;
+    options.AskSaveName = [&](const QString &offered) {
+        proposed = offered;
         return QString::fromStdString(target);
     };
     pane = std::make_unique<TPreviewPane>([this] { return row; }, options);
@@ -1565,6 +1573,8 @@ TEST_F(PreviewPaneTest, AttachmentsLineShowsTheInvoiceAndSaves)
     EXPECT_TRUE(pane->InvoiceLine()->text().contains(QStringLiteral("RE-4711"))) << pane->InvoiceLine()->text().toStdString();
     EXPECT_TRUE(pane->InvoiceLine()->text().contains(QStringLiteral("EUR")));
     pane->SaveButton()->click();
+    // Offered beside the PDF, whatever the program's own folder.
+    EXPECT_EQ(proposed, QString::fromStdString((dir / "factur-x.xml").string()));
     ASSERT_TRUE(waitUntil([&] { return std::filesystem::exists(target); }));
     EXPECT_EQ(testsupport::readFile(target), xml);
 }

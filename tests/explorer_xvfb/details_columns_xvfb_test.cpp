@@ -50,21 +50,17 @@ protected:
         testsupport::writeFile(dir / "docs" / "Vertraulich (Kennwort demo).pdf", std::string(54'321, 'x'));
         testsupport::writeFile(dir / "docs" / "Alte Notiz (ANSI).txt", std::string(1'234'567, 'x'));
         fs::create_directories(dir / "docs" / "Archiv 2025");
-        QProcess indexer;
-        indexer.setProcessChannelMode(QProcess::ForwardedChannels);
-        indexer.start(QStringLiteral(ORVIK_SEARCH), {"index", "--db", platform::toQString(db), platform::toQString(dir.Docs())});
-        ASSERT_TRUE(indexer.waitForFinished(600000));
-        ASSERT_EQ(indexer.exitCode(), 0);
+        ASSERT_TRUE(xvfbtest::indexFolder(db, dir.Docs()));
     }
     // The window as wide as the demo's, in "Details" once the facts are read.
-    std::unique_ptr<explorer::TDocExplorer> open() {
+    std::unique_ptr<explorer::TDocExplorer> open(int width = 700, int height = 600) {
         explorer::TDocExplorerSeams seams;
         seams.PreviewCacheFolder = dir / "cache";
         seams.HyphenateInBackground = false;
         seams.IndexFile = platform::toQString(db);
         auto window = std::make_unique<explorer::TDocExplorer>(
             testsupport::HostArgs(QStringLiteral("Belege"), platform::toQString(dir.Docs())), std::move(seams));
-        window->setGeometry(0, 0, 700, 600);
+        window->setGeometry(0, 0, width, height);
         window->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
         window->Views().SetView(explorer::TListView::Details);
@@ -104,7 +100,11 @@ TEST_F(DetailsOnX, NamesAndSizesStandWholeInANarrowWindowAndTheChosenColumnsAreK
             EXPECT_GE(header.sectionSize(column), need(details, column))
                 << details.model()->headerData(column, Qt::Horizontal).toString().toStdString() << " is cut";
         };
-        EXPECT_LT(details.viewport()->width(), 300) << "not the demo's narrow list";
+        // The list pane as narrow as the form has it, set by hand.
+        auto &splitter = *window->findChild<QSplitter *>(QStringLiteral("SplitterX1"));
+        splitter.setSizes({249, splitter.width() - 249 - splitter.handleWidth()});
+        ASSERT_TRUE(xvfbtest::waitFor([&] { return details.viewport()->width() < 300; })) << "not the demo's narrow list";
+        QApplication::processEvents();
         // No room beside a readable name: the facts wait for a wider pane.
         EXPECT_EQ(shownColumns(details), (QStringList{"Name", "Größe", "Geändert", "Typ", "Prüfung"}));
         expectWhole(M::NameColumn);
@@ -130,11 +130,62 @@ TEST_F(DetailsOnX, NamesAndSizesStandWholeInANarrowWindowAndTheChosenColumnsAreK
     }
     auto again = open();
     QTreeView &details = *again->Views().Details();
+    EXPECT_LT(details.viewport()->width(), 300) << "the list pane's width set by hand was not kept";
     EXPECT_EQ(shownColumns(details), (QStringList{"Name", "Größe", "Typ", "Prüfung", "Betrag"})) << "the choice was not kept";
     EXPECT_GE(details.header()->sectionSize(M::NameColumn), need(details, M::NameColumn));
     EXPECT_GE(details.header()->sectionSize(M::AmountColumn), need(details, M::AmountColumn));
 }
 
+
+// A first start in "Details" at 1400 x 900: the list pane takes what its columns need, at most 60 %
+// of the window, so every column shows whole with its caption, the facts' among them; the preview
+// keeps the rest. Once the user sets the pane's width it stays, in this run and the next.
+TEST_F(DetailsOnX, DetailsFitsOnAFirstStartAndTheUsersWidthWins) {
+    auto window = open(1400, 900);
+    QTreeView &details = *window->Views().Details();
+    auto &splitter = *window->findChild<QSplitter *>(QStringLiteral("SplitterX1"));
+    const int whole = splitter.width();
+    ASSERT_TRUE(xvfbtest::waitFor([&] { return splitter.sizes().front() > 249; })) << "the list pane did not widen";
+    QApplication::processEvents();
+    EXPECT_LE(splitter.sizes().front(), whole * 60 / 100) << "the preview keeps at least 40 %";
+    EXPECT_GE(splitter.sizes().back(), whole * 40 / 100 - splitter.handleWidth());
+    EXPECT_EQ(shownColumns(details), (QStringList{"Name", "Größe", "Geändert", "Typ", "Prüfung", "Belegdatum", "Absender", "Art", "Betrag"}));
+    const QHeaderView &header = *details.header();
+    for (int column = 0; column < M::ColumnCount; ++column) {
+        const QString caption = details.model()->headerData(column, Qt::Horizontal).toString();
+        EXPECT_GE(header.sectionSize(column), header.fontMetrics().horizontalAdvance(caption)) << caption.toStdString() << ": caption cut";
+        // Numbers and dates whole; the texts share the cut with the name where the pane is short.
+        if (column == M::SizeColumn || column == M::ModifiedColumn || column == M::DocumentDateColumn || column == M::AmountColumn)
+            EXPECT_GE(header.sectionSize(column), need(details, column)) << caption.toStdString() << " is cut";
+    }
+    EXPECT_LE(header.length(), details.viewport()->width()) << "the table scrolls";
+    window->grab().save(QStringLiteral(ORVIK_SCREENSHOT_DIR) + "/details-first-start.png");
+
+    // The user's width stays when the folder is read again and the facts come anew.
+    splitter.setSizes({500, whole - 500 - splitter.handleWidth()});
+    QApplication::processEvents();
+    window->RefreshFolder();
+    QApplication::processEvents();
+    EXPECT_EQ(splitter.sizes().front(), 500);
+    window->close();
+    window.reset();
+    auto again = open(1400, 900);
+    auto &next = *again->findChild<QSplitter *>(QStringLiteral("SplitterX1"));
+    QApplication::processEvents();
+    EXPECT_EQ(next.sizes().front(), 500) << "the width set by hand was not kept for the next start";
+}
+
+// The facts' columns show beside the others in a list pane of 700 pixels.
+TEST_F(DetailsOnX, TheFactsShowInAListPaneOf700Pixels) {
+    auto window = open(1800, 700);
+    QTreeView &details = *window->Views().Details();
+    auto &splitter = *window->findChild<QSplitter *>(QStringLiteral("SplitterX1"));
+    splitter.setSizes({700, splitter.width() - 700 - splitter.handleWidth()});
+    ASSERT_TRUE(xvfbtest::waitFor([&] { return std::abs(details.width() - 700) < 4; })) << details.width();
+    QApplication::processEvents();
+    EXPECT_EQ(shownColumns(details), (QStringList{"Name", "Größe", "Geändert", "Typ", "Prüfung", "Belegdatum", "Absender", "Art", "Betrag"}));
+    EXPECT_LE(details.header()->length(), details.viewport()->width());
+}
 
 // The window made wider and the list pane made wide: the facts' columns come, every number and
 // date whole and the table within the pane, and go again when the pane is narrowed.

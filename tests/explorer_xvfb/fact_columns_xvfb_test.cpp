@@ -31,7 +31,6 @@
 #include <QTreeView>
 #include <gtest/gtest.h>
 
-#include <signal.h>
 
 #include <algorithm>
 #include <cmath>
@@ -63,11 +62,7 @@ protected:
         testsupport::writeLetterPdf(dir / "docs" / "strom.pdf", invoice("Stadtwerke Musterstadt", "14.12.2026", "357,00"));
         testsupport::writeLetterPdf(dir / "docs" / "wasser.pdf", invoice("Wasserverband Ost", "01.11.2026", "99,90"));
         testsupport::writeFile(dir / "docs" / "notiz.txt", "Einkaufsliste: Milch, Brot");
-        QProcess indexer;
-        indexer.setProcessChannelMode(QProcess::ForwardedChannels);
-        indexer.start(QStringLiteral(ORVIK_SEARCH), {"index", "--db", platform::toQString(db), platform::toQString(dir / "docs")});
-        ASSERT_TRUE(indexer.waitForFinished(600000));
-        ASSERT_EQ(indexer.exitCode(), 0);
+        ASSERT_TRUE(xvfbtest::indexFolder(db, dir / "docs"));
         ASSERT_TRUE(xvfbtest::startPelmora(pelmora));
         explorer::TDocExplorerSeams seams;
         seams.PreviewCacheFolder = dir / "cache";
@@ -82,10 +77,7 @@ protected:
     }
     void TearDown() override {
         window.reset();
-        if (pelmora.state() != QProcess::NotRunning) {
-            ::kill(static_cast<pid_t>(pelmora.processId()), SIGTERM);
-            pelmora.waitForFinished(20000);
-        }
+        xvfbtest::endPelmora(pelmora);
     }
 
     testsupport::WindowTestFolders dir;

@@ -9,10 +9,13 @@
 #include "explorer/filing/filing_panel.h"
 #include "explorer/filing/filing_template_dialog.h"
 #include "explorer/filing/inbox_folders.h"
+#include "explorer/list/preview_facts_line.h"
 #include "explorer/list/list_views.h"
 #include "foundation/folders.h"
 #include "foundation/user_mode.h"
 #include "pelmora_process.h"
+#include "search/index/index_opener.h"
+#include "search/index/search_index.h"
 #include "platform/qt/qstr.h"
 #include "support/invoice_pdf.h"
 #include "support/test_support.h"
@@ -28,9 +31,9 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QTest>
+#include <QTreeView>
 #include <gtest/gtest.h>
 
-#include <signal.h>
 
 #include <filesystem>
 #include <memory>
@@ -64,11 +67,7 @@ protected:
         testsupport::writeLetterPdf(dir / "docs/Telefon/november.pdf", invoice("Fernsprech AG", "Telefon Internet Flatrate November", "T-11", "05.11.2026"));
         testsupport::writeLetterPdf(dir / "docs/Eingang/a-scan.pdf", invoice("Gaswerke Nord", "Erdgas Abschlag Dezember Kubikmeter", "G-12", "02.12.2026"));
         testsupport::writeFile(dir / "docs/Eingang/b-notiz.txt", "Einkaufsliste: Milch, Brot");
-        QProcess indexer;
-        indexer.setProcessChannelMode(QProcess::ForwardedChannels);
-        indexer.start(QStringLiteral(ORVIK_SEARCH), {"index", "--db", platform::toQString(db), platform::toQString(dir / "docs")});
-        ASSERT_TRUE(indexer.waitForFinished(600000));
-        ASSERT_EQ(indexer.exitCode(), 0);
+        ASSERT_TRUE(xvfbtest::indexFolder(db, dir / "docs"));
         ASSERT_TRUE(xvfbtest::startPelmora(pelmora));
         explorer::TDocExplorerSeams seams;
         seams.PreviewCacheFolder = dir / "cache";
@@ -82,10 +81,7 @@ protected:
     }
     void TearDown() override {
         window.reset();
-        if (pelmora.state() != QProcess::NotRunning) {
-            ::kill(static_cast<pid_t>(pelmora.processId()), SIGTERM);
-            pelmora.waitForFinished(20000);
-        }
+        xvfbtest::endPelmora(pelmora);
     }
 
     testsupport::WindowTestFolders dir;
@@ -147,7 +143,68 @@ TEST_F(FilingOnX, EnterInThePanelFilesTheInvoiceAndCtrlZBringsItBack) {
     EXPECT_FALSE(fs::exists(filed));
     EXPECT_EQ(window->FocusedFileName(), QStringLiteral("a-scan.pdf"));
     EXPECT_TRUE(waitFor([&] { return testsupport::readFile(model) == learnedBefore; })) << "the model still knows the filing";
+    // The file back is the one shown, with its filing panel and its facts, as before the filing.
+    EXPECT_TRUE(waitFor([&] { return panel.isVisible() && panel.Proposal() && panel.Proposal()->path == platform::toQString(scan); }))
+        << "the filing panel stays away";
+    EXPECT_TRUE(waitFor([&] { return window->FactsLine()->Text().contains(QStringLiteral("Gaswerke Nord")); }))
+        << "the facts line stays away: " << window->FactsLine()->Text().toStdString();
     EXPECT_TRUE(boxes.Texts.isEmpty()) << boxes.Texts.join(u'|').toStdString();
+}
+
+// With the indexer running as in Orvik: once it has read the filing, Ctrl+Z brings the file back
+// before the index knows it there again; its filing panel and its facts come once it does,
+// without another row chosen.
+TEST_F(FilingOnX, AfterAnUndoThePanelAndTheFactsComeBackOnceTheIndexHasReadIt) {
+    window.reset();
+    explorer::TDocExplorerSeams seams;
+    seams.PreviewCacheFolder = dir / "cache";
+    seams.HyphenateInBackground = false;
+    seams.IndexFile = platform::toQString(db);
+    seams.Indexing = true;
+    seams.IndexProgram = QStringLiteral(ORVIK_SEARCH);
+    window = std::make_unique<explorer::TDocExplorer>(testsupport::HostArgs(QStringLiteral("Belege"), platform::toQString(dir / "docs")),
+                                                      std::move(seams));
+    window->setGeometry(0, 0, 1200, 900);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    explorer::SetInboxFolder(platform::toQString(dir / "docs/Eingang"), true);
+    const fs::path scan = fs::canonical(dir / "docs/Eingang/a-scan.pdf");
+    // The index as a file's facts show it: known there or not.
+    const auto indexed = [&](const fs::path &file) {
+        const auto index = search::OpenIndexForReading(db, 2000);
+        return index->FactsOf(file.string()).has_value();
+    };
+    ASSERT_TRUE(window->OpenSearchHit(platform::toQString(scan), 0));
+    explorer::TFilingPanel &panel = *window->FilingPanel();
+    ASSERT_TRUE(waitFor([&] { return panel.isVisible() && panel.Proposal(); }));
+    ASSERT_TRUE(waitFor([&] { return window->FactsLine()->Text().contains(QStringLiteral("Gaswerke Nord")); }));
+    panel.File();
+    ASSERT_TRUE(waitFor([&] { return !fs::exists(scan); }));
+    ASSERT_TRUE(waitFor([&] { return !indexed(scan); })) << "the indexer did not read the filing";
+
+    window->Views().Shown()->setFocus();
+    QTest::keyClick(window->Views().Shown(), Qt::Key_Z, Qt::ControlModifier);
+    ASSERT_TRUE(waitFor([&] { return fs::exists(scan); }));
+    EXPECT_EQ(window->FocusedFileName(), QStringLiteral("a-scan.pdf"));
+    EXPECT_TRUE(waitFor([&] { return panel.isVisible() && panel.Proposal() && panel.Proposal()->path == platform::toQString(scan); }))
+        << "the filing panel stays away";
+    EXPECT_TRUE(waitFor([&] { return window->FactsLine()->Text().contains(QStringLiteral("Gaswerke Nord")); }))
+        << "the facts line stays away: " << window->FactsLine()->Text().toStdString();
+}
+
+// The inbox marked in "Details" at 1400 x 900: its row says so, as in the list.
+TEST_F(FilingOnX, TheMarkedInboxShowsInDetails) {
+    window->setGeometry(0, 0, 1400, 900);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    explorer::SetInboxFolder(platform::toQString(dir / "docs/Eingang"), true);
+    window->Views().SetView(explorer::TListView::Details);
+    window->ListFolder(QStringLiteral("Eingang/"));
+    QApplication::processEvents();
+    QAbstractItemModel &model = *window->Views().Details()->model();
+    const int row = static_cast<int>(testsupport::ListedNames(*window).indexOf(QStringLiteral("Eingang/")));
+    EXPECT_EQ(model.index(row, 0).data().toString(), QStringLiteral("Eingang (Eingang)"));
+    QApplication::processEvents();
+    window->grab().save(QStringLiteral(ORVIK_SCREENSHOT_DIR) + "/inbox-details.png");
 }
 
 }  // namespace

@@ -37,6 +37,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <vector>
 #include <set>
 
 #include <sys/stat.h>
@@ -1513,31 +1514,54 @@ TEST_F(OrvikOnFolder, AFacturXInvoiceShowsItsLine) {
     shot.save(QStringLiteral(ORVIK_SCREENSHOT_DIR) + "/orvik_factur_x.png");
     ASSERT_TRUE(page) << "the page did not appear";
     ASSERT_TRUE(lines(shot)) << "no attachments line with the invoice's line under the page";
-    // The invoice line's darkest row and its first letter, in the lower strip.
-    int row = -1, rowInk = 0, left = shot.width();
-    for (int y = shot.height() - 47; y < shot.height() - 22; ++y) {
-        int ink = 0;
-        for (int x = 256; x < shot.width() - 30; ++x)
-            if (qGray(shot.pixel(x, y)) < 80) {
-                ++ink;
-                left = std::min(left, x);
-            }
-        if (ink > rowInk) {
-            rowInk = ink;
-            row = y;
+    // The lines of text in the lower strip (the invoice line among them, once the attachment is
+    // read; the facts line may stand under it once the index has read the file): each one's
+    // darkest row and first letter. The attachments line, whose buttons stand at its right end
+    // and whose names open the attachment, is left alone.
+    struct Line {
+        int row = -1, ink = 0, left = 0;
+    };
+    const auto textLines = [](const QImage &strip) {
+        std::vector<Line> found;
+        int lastInked = -10;
+        for (int y = strip.height() - 72; y < strip.height() - 22; ++y) {
+            Line line{y, 0, strip.width()};
+            bool buttons = false;
+            for (int x = 256; x < strip.width() - 30; ++x)
+                if (qGray(strip.pixel(x, y)) < 80) {
+                    ++line.ink;
+                    line.left = std::min(line.left, x);
+                    buttons = buttons || x >= strip.width() - 160;
+                }
+            if (line.ink == 0 || buttons)
+                continue;
+            if (y > lastInked + 1)
+                found.push_back(line);
+            else if (line.ink > found.back().ink)
+                found.back() = line;
+            lastInked = y;
         }
-    }
+        return found;
+    };
     const QRect frame = windowGeometry(window);
-    QGuiApplication::clipboard()->clear(QClipboard::Selection);
-    xdotool({"mousemove", "--sync", QString::number(frame.x() + left + 15), QString::number(frame.y() + row)});
     // A triple click selects the line, which X keeps as the primary selection; tried again should
-    // a busy machine have split the clicks.
+    // a busy machine have split the clicks, or the invoice line not be there yet.
     QString selected;
-    for (int attempt = 0; attempt < 5 && !selected.contains(QLatin1String("EUR")); ++attempt) {
-        xdotool({"click", "--repeat", "3", "--delay", "60", "1"});
-        for (int i = 0; i < 100 && !selected.contains(QLatin1String("EUR")); ++i) {
-            QTest::qWait(50);
-            selected = QGuiApplication::clipboard()->text(QClipboard::Selection);
+    for (int round = 0; round < 20 && !selected.contains(QLatin1String("EUR")); ++round) {
+        if (round > 0) {
+            QTest::qWait(500);
+            shot = grabScreen(shotFile).copy(windowGeometry(window));
+        }
+        for (const Line &line : textLines(shot)) {
+            QGuiApplication::clipboard()->clear(QClipboard::Selection);
+            xdotool({"mousemove", "--sync", QString::number(frame.x() + line.left + 15), QString::number(frame.y() + line.row)});
+            xdotool({"click", "--repeat", "3", "--delay", "60", "1"});
+            for (int i = 0; i < 40 && !selected.contains(QLatin1String("EUR")); ++i) {
+                QTest::qWait(50);
+                selected = QGuiApplication::clipboard()->text(QClipboard::Selection);
+            }
+            if (selected.contains(QLatin1String("EUR")))
+                break;
         }
     }
     EXPECT_TRUE(selected.contains(QLatin1String("RE-4711"))) << selected.toStdString();

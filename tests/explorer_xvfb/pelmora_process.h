@@ -12,6 +12,7 @@
 #include <QTest>
 
 #include <chrono>
+#include <filesystem>
 #include <functional>
 
 namespace xvfbtest {
@@ -36,6 +37,24 @@ inline bool startPelmora(QProcess &pelmora)
         return client.Execute(foundation::TMessageData{"", poll.Write()}.ToFrame(), 100, 5000) ==
                platform::ipc::PipeClient::Outcome::Answered;
     });
+}
+
+// Ends the program the test started, and waits for it.
+inline void endPelmora(QProcess &pelmora)
+{
+    if (pelmora.state() == QProcess::NotRunning) return;
+    pelmora.terminate();
+    pelmora.waitForFinished(20000);
+}
+
+// The index of folder built into db by orvik-search, as Orvik's indexer builds it; false when it failed.
+inline bool indexFolder(const std::filesystem::path &db, const std::filesystem::path &folder)
+{
+    QProcess indexer;
+    indexer.setProcessChannelMode(QProcess::ForwardedChannels);
+    indexer.start(QStringLiteral(ORVIK_SEARCH),
+                  {"index", "--db", QString::fromStdString(db.string()), QString::fromStdString(folder.string())});
+    return indexer.waitForFinished(600000) && indexer.exitStatus() == QProcess::NormalExit && indexer.exitCode() == 0;
 }
 
 }  // namespace xvfbtest

@@ -3,6 +3,9 @@
 // there, read back from the file.
 
 #include "explorer/app/doc_explorer.h"
+#include "explorer/explorer_window_support.h"
+#include "explorer/list/folder_list_model.h"
+#include "explorer/list/list_views.h"
 #include "explorer/preview/preview_form.h"
 #include "explorer/preview/preview_pane.h"
 #include "pelmora_process.h"
@@ -117,9 +120,26 @@ TEST_F(FormOnX, ATextFieldAndACheckBoxSavedAreThereWhenTheFileIsOpenedAgain)
     EXPECT_TRUE(agree->isChecked());
     EXPECT_TRUE(pane->Form()->Modified());
     ASSERT_TRUE(pane->Form()->SaveButton()->isEnabled());
+    // The list shows the file's size, which the save changes.
+    window->Views().SetView(explorer::TListView::Details);
+    const auto sizeCell = [&] {
+        const int row = static_cast<int>(testsupport::ListedNames(*window).indexOf(QStringLiteral("antrag.pdf")));
+        return window->Views().Model()->index(row, explorer::TFolderListModel::SizeColumn).data().toString();
+    };
+    const QString sizeBefore = sizeCell();
     QTest::mouseClick(pane->Form()->SaveButton(), Qt::LeftButton);
     ASSERT_TRUE(waitFor([&] { return testsupport::readFile(file).size() > original.size(); }));
     EXPECT_TRUE(testsupport::readFile(file).starts_with(original));
+    // The form says so, also once the file was read anew with its form, and for a while only.
+    EXPECT_TRUE(waitFor([&] { return pane->Form()->Note()->text().contains(QStringLiteral("Gespeichert.")); }, 10));
+    EXPECT_TRUE(waitFor([&] { return pane->Form()->Editors().size() == 8 && !pane->Form()->Modified(); }, 20));
+    EXPECT_TRUE(pane->Form()->Note()->text().contains(QStringLiteral("Gespeichert."))) << "gone with the file read anew";
+    // The row's size and time follow the save.
+    EXPECT_EQ(sizeCell(), explorer::FormatFileSize(static_cast<std::int64_t>(fs::file_size(file))));
+    if (explorer::FormatFileSize(static_cast<std::int64_t>(original.size())) != sizeCell())
+        EXPECT_NE(sizeCell(), sizeBefore);
+    EXPECT_TRUE(waitFor([&] { return !pane->Form()->Note()->text().contains(QStringLiteral("Gespeichert.")); }, 30))
+        << "the notice stays";
 
     window.reset();
     ASSERT_NO_FATAL_FAILURE(open());
