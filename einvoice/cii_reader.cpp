@@ -41,7 +41,9 @@ public:
         if (!rate)
             rate = e.Child("ApplicablePercent");
         c.rate = context_.NumberOf(rate, &c.rateText);
-        c.vatScheme = NormalizeSpace(e.Child("TypeCode").Text()) == "VAT";
+        c.scheme = ReadContext::TextOf(e.Child("TypeCode"));
+        c.vatScheme = Normalized(c.scheme) == "VAT";
+        c.wholeTextIsVat = e.StringValue() == "VAT";
         return c;
     }
 
@@ -59,9 +61,11 @@ public:
             p.tradingName = ReadContext::TextOf(legal.Child("TradingBusinessName"));
         }
         if (const XmlElement contact = e.Child("DefinedTradeContact")) {
+            // BT-41 is the person or, where that is blank, the department.
             Text point = ReadContext::TextOf(contact.Child("PersonName"));
-            if (!point)
-                point = ReadContext::TextOf(contact.Child("DepartmentName"));
+            if (!NonBlank(point))
+                if (const Text department = ReadContext::TextOf(contact.Child("DepartmentName")))
+                    point = department;
             p.contact = Contact{point, ReadContext::TextOf(contact.Path("TelephoneUniversalCommunication/CompleteNumber")),
                                 ReadContext::TextOf(contact.Path("EmailURIUniversalCommunication/URIID"))};
         }
@@ -128,8 +132,11 @@ public:
             p.where = ReadContext::Where(where, net ? net : gross);
             p.netPrice = context_.AmountOf(net.Child("ChargeAmount"));
             const XmlElement base = net.Child("BasisQuantity");
-            p.baseQuantity = context_.NumberOf(base);
+            p.baseQuantity = context_.NumberOf(base, &p.baseQuantityText);
             p.baseQuantityUnit = ReadContext::AttributeOf(base, "unitCode");
+            const XmlElement grossBase = gross.Child("BasisQuantity");
+            p.grossBaseQuantityText = ReadContext::TextOf(grossBase);
+            p.grossBaseQuantityUnit = ReadContext::AttributeOf(grossBase, "unitCode");
             p.grossPrice = context_.AmountOf(gross.Child("ChargeAmount"));
             p.discount = context_.AmountOf(gross.Path("AppliedTradeAllowanceCharge/ActualAmount"));
             l.price = p;
@@ -172,6 +179,7 @@ public:
             }
             inv.documents.push_back(ReferencedDocument(where, doc.Child("IssuerAssignedID"), doc.Child("Name"), doc.Child("URIID"),
                                                        doc.Child("AttachmentBinaryObject")));
+            inv.documents.back().typeCode = ReadContext::TextOf(doc.Child("TypeCode"));
         }
     }
 
@@ -241,7 +249,7 @@ Invoice ReadCii(const XmlElement &root, ReadContext &context) {
 
     const XmlElement settlement = transaction.Child("ApplicableHeaderTradeSettlement");
     const std::string sw = settlement ? ReadContext::Where(tw, settlement) : tw;
-    const Text creditorId = ReadContext::TextOf(settlement.Child("CreditorReferenceID"));
+    inv.creditorId = ReadContext::TextOf(settlement.Child("CreditorReferenceID"));
     const Text remittance = ReadContext::TextOf(settlement.Child("PaymentReference"));
     inv.vatCurrency = ReadContext::TextOf(settlement.Child("TaxCurrencyCode"));
     inv.currency = ReadContext::TextOf(settlement.Child("InvoiceCurrencyCode"));
@@ -256,19 +264,22 @@ Invoice ReadCii(const XmlElement &root, ReadContext &context) {
         p.meansCode = ReadContext::TextOf(means.Child("TypeCode"));
         p.meansText = ReadContext::TextOf(means.Child("Information"));
         p.remittanceInformation = remittance;
-        p.creditorId = creditorId;
         const XmlElement card = means.Child("ApplicableTradeSettlementFinancialCard");
+        p.cardGiven = bool(card);
+        p.payeeInstitutionGiven = bool(means.Child("PayeeSpecifiedCreditorFinancialInstitution"));
+        p.payerInstitutionGiven = bool(means.Child("PayerSpecifiedDebtorFinancialInstitution"));
         p.cardAccountNumber = ReadContext::TextOf(card.Child("ID"));
         p.cardHolderName = ReadContext::TextOf(card.Child("CardholderName"));
         p.debitedAccountId = ReadContext::TextOf(means.Path("PayerPartyDebtorFinancialAccount/IBANID"));
         const XmlElement account = means.Child("PayeePartyCreditorFinancialAccount");
         if (account) {
             Text id = ReadContext::TextOf(account.Child("IBANID"));
-            if (!id)
+            const bool proprietary = !id;
+            if (proprietary)
                 id = ReadContext::TextOf(account.Child("ProprietaryID"));
             p.creditTransfers.push_back(CreditTransfer{id, ReadContext::TextOf(account.Child("AccountName")),
                                                        ReadContext::TextOf(means.Path("PayeeSpecifiedCreditorFinancialInstitution/BICID")),
-                                                       ReadContext::Where(p.where, account)});
+                                                       proprietary, ReadContext::Where(p.where, account)});
         }
         inv.payments.push_back(std::move(p));
     }
@@ -297,11 +308,10 @@ Invoice ReadCii(const XmlElement &root, ReadContext &context) {
     const XmlElement terms = settlement.Child("SpecifiedTradePaymentTerms");
     inv.paymentTerms = ReadContext::TextOf(terms.Child("Description"));
     inv.dueDate = DateOf(terms.Path("DueDateDateTime/DateTimeString"));
-    if (const Text mandate = ReadContext::TextOf(terms.Child("DirectDebitMandateID"))) {
-        if (inv.payments.empty())
-            inv.payments.emplace_back();
-        inv.payments.front().mandateReference = mandate;
-    }
+    // Any of the terms may carry the mandate; it is the document's, not a payment means'.
+    for (const XmlElement &term : settlement.Children("SpecifiedTradePaymentTerms"))
+        if (!inv.mandateReference)
+            inv.mandateReference = ReadContext::TextOf(term.Child("DirectDebitMandateID"));
     if (const XmlElement sums = settlement.Child("SpecifiedTradeSettlementHeaderMonetarySummation")) {
         Totals t;
         t.where = ReadContext::Where(sw, sums);
@@ -331,7 +341,7 @@ Invoice ReadCii(const XmlElement &root, ReadContext &context) {
     index = 0;
     for (const XmlElement &reference : settlement.Children("InvoiceReferencedDocument"))
         inv.precedingInvoices.push_back(PrecedingInvoice{ReadContext::TextOf(reference.Child("IssuerAssignedID")),
-                                                         DateOf(reference.Path("FormattedIssueDateTime/DateTimeString")),
+                                                         DateOf(reference.Path("FormattedIssueDateTime/DateTimeString")), true,
                                                          ReadContext::Where(sw, reference, ++index)});
     inv.buyerAccountingReference = ReadContext::TextOf(settlement.Path("ReceivableSpecifiedTradeAccountingAccount/ID"));
     return inv;

@@ -259,9 +259,10 @@ std::string InvoiceText(const Invoice &inv) {
             }
             w.Field("Verwendungszweck", p.remittanceInformation);
             w.Field("Mandatsreferenz", p.mandateReference);
-            w.Field("Gläubiger-ID", p.creditorId);
             w.Field("Belastetes Konto", p.debitedAccountId);
         }
+        w.Field("Mandatsreferenz", inv.mandateReference);
+        w.Field("Gläubiger-ID", inv.creditorId);
     }
     if (!inv.notes.empty()) {
         w.Heading("Bemerkungen");

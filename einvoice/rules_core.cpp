@@ -104,6 +104,31 @@ void CheckParties(const Invoice &inv, Findings &f) {
         f.Expect(inv.delivery->address->countryCode.has_value(), "BR-57", inv.delivery->address->where);
 }
 
+// BR-CO-17 as the artefacts write it: the rate counts only with the VAT scheme (its code in any
+// case); a rate that rounds to zero asks for a tax that does, any other for the tax within one unit
+// of base × rate / 100 rounded to cents (CII's artefact takes the bounds themselves, UBL's does
+// not); without a rate the tax rounds to zero. A term that is absent makes its comparison false.
+bool TaxAmountHolds(const VatBreakdown &b, bool cii) {
+    std::string scheme = Normalized(b.category ? b.category->scheme : Text());
+    for (char &c : scheme)
+        c = char(std::toupper(static_cast<unsigned char>(c)));
+    const bool vat = cii ? scheme == "VAT" : b.category && b.category->vatScheme;
+    const std::optional<Decimal> rate = vat ? b.category->rate : std::nullopt;
+    if (!b.taxAmount)
+        return false;
+    const Decimal tax = b.taxAmount->value;
+    if (!rate)
+        return tax.RoundWhole().IsZero();
+    if (rate->RoundWhole().IsZero())
+        return tax.RoundWhole().IsZero();
+    if (!b.taxableAmount)
+        return false;
+    const Decimal expected = (b.taxableAmount->value.Abs() * rate->Percent()).RoundCents();
+    const Decimal low = tax.Abs() - Decimal::FromInt(1);
+    const Decimal high = tax.Abs() + Decimal::FromInt(1);
+    return cii ? low <= expected && high >= expected : low < expected && high > expected;
+}
+
 void CheckTotals(const Invoice &inv, Findings &f) {
     if (!inv.totals)
         return;
@@ -201,25 +226,7 @@ void CheckVatTotals(const Invoice &inv, Findings &f) {
             f.Expect(HasVatCode(b.category), "BR-47", b.where);
             const bool vat = b.category && b.category->vatScheme;
             f.Expect((vat && b.category->rate) || CodeOf(b.category) == "O", "BR-48", b.where);
-            bool co17 = false;
-            if (b.taxAmount) {
-                const Decimal tax = b.taxAmount->value;
-                if (vat && b.category->rate && b.taxableAmount) {
-                    const Decimal rate = *b.category->rate;
-                    if (rate.RoundWhole().IsZero())
-                        co17 = tax.RoundWhole().IsZero();
-                    else {
-                        const Decimal expected = (b.taxableAmount->value.Abs() * rate.Percent()).RoundCents();
-                        const Decimal low = tax.Abs() - Decimal::FromInt(1);
-                        const Decimal high = tax.Abs() + Decimal::FromInt(1);
-                        // CII's artefact takes the bounds themselves, UBL's does not.
-                        co17 = inv.syntax == Syntax::Cii ? low <= expected && high >= expected
-                                                          : low < expected && high > expected;
-                    }
-                } else if (!(vat && b.category->rate)) {
-                    co17 = tax.RoundWhole().IsZero();
-                }
-            }
+            const bool co17 = TaxAmountHolds(b, inv.syntax == Syntax::Cii);
             f.Expect(co17, "BR-CO-17", b.where);
         }
     }
@@ -276,13 +283,23 @@ void CheckCoreRules(const Invoice &inv, Findings &f) {
         CheckLine(line, f);
     for (const PaymentInstructions &payment : inv.payments) {
         f.Expect(payment.meansCode.has_value(), "BR-49", payment.where);
-        bool account = false;
-        for (const CreditTransfer &transfer : payment.creditTransfers)
-            account = account || transfer.accountId.has_value();
-        f.Expect(account || !IsCreditTransfer(payment), "BR-61", payment.where);
-        if (IsCreditTransfer(payment))
+        if (inv.syntax == Syntax::Cii) {
+            // CII's artefact judges the account that is written, of a means coded 30 or 58 as
+            // written: a credit transfer without any account is left to the other rules.
+            if (payment.meansCode == "30" || payment.meansCode == "58")
+                for (const CreditTransfer &transfer : payment.creditTransfers) {
+                    f.Expect(transfer.accountId.has_value(), "BR-61", transfer.where);
+                    f.Expect(NonBlank(transfer.accountId), "BR-50", transfer.where);
+                }
+        } else {
+            bool account = false;
             for (const CreditTransfer &transfer : payment.creditTransfers)
-                f.Expect(NonBlank(transfer.accountId), "BR-50", transfer.where);
+                account = account || transfer.accountId.has_value();
+            f.Expect(account || !IsCreditTransfer(payment), "BR-61", payment.where);
+            if (IsCreditTransfer(payment))
+                for (const CreditTransfer &transfer : payment.creditTransfers)
+                    f.Expect(NonBlank(transfer.accountId), "BR-50", transfer.where);
+        }
         if (payment.cardAccountNumber)
             f.Expect(NormalizeSpace(*payment.cardAccountNumber).size() <= 10, "BR-51", payment.where);
     }

@@ -216,6 +216,23 @@ void CheckIntraCommunityAndOutOfScope(const Invoice &inv, Findings &f) {
                              inv.delivery->address->countryCode->size() > 1;
         f.Expect(country, "BR-IC-12", inv.where);
     }
+    if (inv.syntax == Syntax::Cii) {
+        // CII's artefact: a breakdown coded "O" as written, of scheme VAT in any case, and then no
+        // tax anywhere (breakdowns and lines alike, any scheme) coded otherwise.
+        outOfScope = false;
+        otherBreakdown = false;
+        for (const VatTotal &total : inv.vatTotals)
+            for (const VatBreakdown &b : total.breakdown) {
+                std::string scheme = b.category ? b.category->scheme.value_or("") : "";
+                for (char &c : scheme)
+                    c = char(std::toupper(static_cast<unsigned char>(c)));
+                outOfScope = outOfScope || (b.category && b.category->code == "O" && scheme == "VAT");
+                otherBreakdown = otherBreakdown || (b.category && b.category->code && *b.category->code != "O");
+            }
+        for (const Line &line : inv.lines)
+            for (const VatCategory &category : line.vat)
+                otherBreakdown = otherBreakdown || (category.code && *category.code != "O");
+    }
     if (!outOfScope)
         return;
     f.Expect(!otherBreakdown, "BR-O-11", inv.where);

@@ -34,6 +34,7 @@ public:
         VatCategory c;
         c.code = ReadContext::TextOf(e.Child("ID"));
         c.rate = context_.NumberOf(e.Child("Percent"), &c.rateText);
+        c.scheme = ReadContext::TextOf(e.Path("TaxScheme/ID"));
         c.vatScheme = IsVatScheme(e.Child("TaxScheme"));
         return c;
     }
@@ -112,7 +113,7 @@ public:
             p.where = ReadContext::Where(where, price);
             p.netPrice = context_.AmountOf(price.Child("PriceAmount"));
             const XmlElement base = price.Child("BaseQuantity");
-            p.baseQuantity = context_.NumberOf(base);
+            p.baseQuantity = context_.NumberOf(base, &p.baseQuantityText);
             p.baseQuantityUnit = ReadContext::AttributeOf(base, "unitCode");
             if (const XmlElement discount = price.Child("AllowanceCharge")) {
                 p.discount = context_.AmountOf(discount.Child("Amount"));
@@ -154,6 +155,8 @@ public:
             inv.documents.push_back(ReferencedDocument(where, doc.Child("ID"), doc.Child("DocumentDescription"),
                                                        doc.Path("Attachment/ExternalReference/URI"),
                                                        doc.Path("Attachment/EmbeddedDocumentBinaryObject")));
+            inv.documents.back().typeCode = ReadContext::TextOf(doc.Child("DocumentTypeCode"));
+            inv.documents.back().externalReferenceGiven = bool(doc.Path("Attachment/ExternalReference"));
         }
     }
 
@@ -193,7 +196,7 @@ Invoice ReadUbl(const XmlElement &root, Syntax syntax, ReadContext &context) {
     for (const XmlElement &billing : root.Children("BillingReference")) {
         const XmlElement reference = billing.Child("InvoiceDocumentReference");
         inv.precedingInvoices.push_back(PrecedingInvoice{ReadContext::TextOf(reference.Child("ID")),
-                                                         ReadContext::TextOf(reference.Child("IssueDate")),
+                                                         ReadContext::TextOf(reference.Child("IssueDate")), bool(reference),
                                                          ReadContext::Where(w, billing, ++index)});
     }
     inv.despatchAdviceReference = ReadContext::TextOf(root.Path("DespatchDocumentReference/ID"));
@@ -253,10 +256,12 @@ Invoice ReadUbl(const XmlElement &root, Syntax syntax, ReadContext &context) {
         for (const XmlElement &account : means.Children("PayeeFinancialAccount"))
             p.creditTransfers.push_back(CreditTransfer{ReadContext::TextOf(account.Child("ID")),
                                                        ReadContext::TextOf(account.Child("Name")),
-                                                       ReadContext::TextOf(account.Path("FinancialInstitutionBranch/ID")),
+                                                       ReadContext::TextOf(account.Path("FinancialInstitutionBranch/ID")), false,
                                                        ReadContext::Where(p.where, account, ++accountIndex)});
         p.cardAccountNumber = ReadContext::TextOf(means.Path("CardAccount/PrimaryAccountNumberID"));
         p.cardHolderName = ReadContext::TextOf(means.Path("CardAccount/HolderName"));
+        p.cardGiven = bool(means.Child("CardAccount"));
+        p.mandateGiven = bool(means.Child("PaymentMandate"));
         p.mandateReference = ReadContext::TextOf(means.Path("PaymentMandate/ID"));
         p.debitedAccountId = ReadContext::TextOf(means.Path("PaymentMandate/PayerFinancialAccount/ID"));
         inv.payments.push_back(std::move(p));

@@ -254,7 +254,6 @@ void payment(Html &html, const einvoice::Invoice &inv) {
         fields.push_back({"Karte", esc(p.cardAccountNumber)});
         fields.push_back({"Karteninhaber", esc(p.cardHolderName)});
         fields.push_back({"Mandatsreferenz", esc(p.mandateReference)});
-        fields.push_back({"Gläubiger-ID", esc(p.creditorId)});
         fields.push_back({"Belastetes Konto", esc(p.debitedAccountId)});
         html.Fields(fields);
     }
