@@ -41,6 +41,44 @@ std::string Shortened(std::string_view id) {
     return std::string(id.substr(0, cut)) + "…";
 }
 
+// What the model may hold of one document. Each repeated group is read from an element of its
+// own, even an empty one: 16 MB of empty invoice lines would make gigabytes of model. The groups'
+// elements are counted before anything is read (wherever they stand, so never too few), each
+// weighed with what its group costs; a real invoice within 16 MB stays far below.
+constexpr size_t kMaxModelBytes = 96u * 1024u * 1024u;
+
+struct GroupCost {
+    std::string_view element;
+    size_t bytes;
+};
+constexpr size_t kWhere = 64;  // a group's location, as the rules report it
+constexpr GroupCost kGroupCosts[] = {
+    {"InvoiceLine", sizeof(Line) + kWhere}, {"CreditNoteLine", sizeof(Line) + kWhere},
+    {"IncludedSupplyChainTradeLineItem", sizeof(Line) + kWhere},
+    {"AllowanceCharge", sizeof(AllowanceCharge) + kWhere}, {"SpecifiedTradeAllowanceCharge", sizeof(AllowanceCharge) + kWhere},
+    {"AdditionalDocumentReference", sizeof(AdditionalDocument) + kWhere},
+    {"AdditionalReferencedDocument", sizeof(AdditionalDocument) + kWhere},
+    {"TaxSubtotal", sizeof(VatBreakdown) + kWhere}, {"ApplicableTradeTax", sizeof(VatBreakdown) + kWhere},
+    {"TaxTotal", sizeof(VatTotal) + kWhere}, {"TaxTotalAmount", sizeof(VatTotal) + kWhere},
+    {"PaymentMeans", sizeof(PaymentInstructions) + kWhere},
+    {"SpecifiedTradeSettlementPaymentMeans", sizeof(PaymentInstructions) + kWhere},
+    {"PayeeFinancialAccount", sizeof(CreditTransfer) + kWhere},
+    {"Note", sizeof(Note)}, {"IncludedNote", sizeof(Note)},
+    {"AdditionalItemProperty", sizeof(ItemAttribute) + kWhere}, {"ApplicableProductCharacteristic", sizeof(ItemAttribute) + kWhere},
+    {"BillingReference", sizeof(PrecedingInvoice) + kWhere}, {"InvoiceReferencedDocument", sizeof(PrecedingInvoice) + kWhere},
+    {"PartyIdentification", sizeof(Identifier)}, {"GlobalID", sizeof(Identifier)},
+    {"StandardItemIdentification", sizeof(Identifier)}, {"CommodityClassification", sizeof(Identifier)},
+    {"DesignatedProductClassification", sizeof(Identifier)}, {"ClassifiedTaxCategory", sizeof(VatCategory)},
+    {"PartyTaxScheme", sizeof(std::string)}, {"SpecifiedTaxRegistration", sizeof(std::string)},
+};
+
+bool ModelFits(const XmlDocument &document) {
+    size_t bytes = 0;
+    for (const GroupCost &group : kGroupCosts)
+        bytes += document.CountNamed(group.element) * group.bytes;
+    return bytes <= kMaxModelBytes;
+}
+
 }  // namespace
 
 Profile ProfileOf(std::string_view raw) {
@@ -116,6 +154,10 @@ ReadResult ReadInvoice(std::string_view bytes) {
     auto document = XmlDocument::Parse(bytes, &result.reason);
     if (!document)
         return result;
+    if (!ModelFits(*document)) {
+        result.reason = "zu viele Positionen und Gruppen (Rechnungsdaten über " + std::to_string(kMaxModelBytes >> 20) + " MB)";
+        return result;
+    }
     const XmlElement root = document->Root();
     ReadContext context;
     if (root.Name() == "Invoice" && root.Namespace() == kUblInvoice)

@@ -271,6 +271,13 @@ bool IsRuleLeftOut(std::string_view id) {
 std::string_view FlagName(Flag flag) { return flag == Flag::Fatal ? "fatal" : "warning"; }
 
 void Findings::Fire(std::string_view id, const std::string &where) {
+    // A rule that fires on every one of fifty thousand lines says no more with each: its first
+    // places are kept, the verdict is the same.
+    auto count = fired_.find(id);
+    if (count == fired_.end())
+        count = fired_.emplace(std::string(id), 0).first;
+    if (++count->second > kMaxPlacesPerRule)
+        return;
     const RuleText *rule = FindRule(id);
     findings_.push_back(Finding{std::string(id), rule ? rule->flag : Flag::Fatal,
                                 rule ? std::string(rule->text) : std::string(id), where});

@@ -199,9 +199,10 @@ bool IsEmailAddress(const Text &email) {
 bool IsOneOf(const Text &code, std::initializer_list<std::string_view> codes) {
     return code && std::find(codes.begin(), codes.end(), Normalized(code)) != codes.end();
 }
-// XPath's general comparison of a text as written (no normalize-space) with a list.
-bool IsWritten(const Text &code, std::initializer_list<std::string_view> codes) {
-    return code && std::find(codes.begin(), codes.end(), *code) != codes.end();
+// A category the national rules tax, compared as written (no normalize-space).
+bool IsTaxedCode(const Text &code) {
+    static constexpr std::string_view kTaxed[] = {"S", "Z", "E", "AE", "K", "G", "L", "M"};
+    return code && std::find(std::begin(kTaxed), std::end(kTaxed), *code) != std::end(kTaxed);
 }
 
 // The schemes a classification (BT-158) may name in XRechnung CVD: "CVD" and UNTDID 7143. The
@@ -295,20 +296,19 @@ private:
     // and one has such a code, and of the allowances and charges that a category's whole text is
     // "VAT" (which a category with a code never is).
     bool TaxedCategoryUsed() const {
-        static constexpr std::initializer_list<std::string_view> kTaxed = {"S", "Z", "E", "AE", "K", "G", "L", "M"};
         bool vatLine = false;
         bool taxedLine = false;
         for (const Line &line : inv_.lines)
             for (const VatCategory &category : line.vat) {
                 vatLine = vatLine || category.scheme == "VAT";
-                taxedLine = taxedLine || IsWritten(category.code, kTaxed);
+                taxedLine = taxedLine || IsTaxedCode(category.code);
             }
         bool vatAllowance = false;
         bool taxedAllowance = false;
         for (const AllowanceCharge &ac : inv_.allowancesCharges)
             if (ac.vat) {
                 vatAllowance = vatAllowance || ac.vat->wholeTextIsVat;
-                taxedAllowance = taxedAllowance || IsWritten(ac.vat->code, kTaxed);
+                taxedAllowance = taxedAllowance || IsTaxedCode(ac.vat->code);
             }
         if (cii_)
             return (vatLine && taxedLine) || (vatAllowance && taxedAllowance);

@@ -5,6 +5,7 @@
 #include <libxml/parser.h>
 #include <libxml/parserInternals.h>
 
+#include <algorithm>
 #include <deque>
 #include <unordered_map>
 
@@ -272,6 +273,17 @@ XmlDocument &XmlDocument::operator=(XmlDocument &&) noexcept = default;
 
 XmlElement XmlDocument::Root() const {
     return tree_ && !tree_->elements.empty() ? XmlElement(tree_.get(), 0) : XmlElement();
+}
+
+size_t XmlDocument::CountNamed(std::string_view localName) const {
+    if (!tree_)
+        return 0;
+    const auto id = std::find(tree_->names.begin(), tree_->names.end(), localName);
+    if (id == tree_->names.end())
+        return 0;
+    const auto wanted = std::uint32_t(id - tree_->names.begin());
+    return size_t(std::count_if(tree_->elements.begin(), tree_->elements.end(),
+                                [&](const XmlTree::Element &e) { return e.name == wanted; }));
 }
 
 std::optional<XmlDocument> XmlDocument::Parse(std::string_view bytes, std::string *reason) {

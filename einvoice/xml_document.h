@@ -56,6 +56,8 @@ public:
     // The document in bytes, or nullopt with the German reason in *reason.
     static std::optional<XmlDocument> Parse(std::string_view bytes, std::string *reason);
     XmlElement Root() const;
+    // How many elements of that local name the document holds, wherever they stand.
+    size_t CountNamed(std::string_view localName) const;
 
 private:
     explicit XmlDocument(std::unique_ptr<XmlTree> tree);

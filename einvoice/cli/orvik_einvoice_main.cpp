@@ -107,12 +107,19 @@ int CheckFile(const fs::path &file, bool json) {
     const bool isError = status == SourceStatus::Error || (status == SourceStatus::Read && read.status == ReadStatus::Refused);
     if (isError) {
         std::cerr << file.string() << ": " << reason << "\n";
+        // A script reading the objects learns which file failed, and why, as from the others.
+        if (json)
+            std::cout << "{\"file\":" << Json(file.string()) << ",\"rules_version\":" << Json(kRulesVersion)
+                      << ",\"kind\":null,\"syntax\":null,\"specification\":null,\"profile\":null,\"valid\":false,\"rules\":[],"
+                      << "\"error\":" << Json(reason) << ",\"exit\":" << kError << "}\n";
         return kError;
     }
     if (status == SourceStatus::NoInvoice || read.status == ReadStatus::NotInvoice) {
         if (json)
-            std::cout << "{\"file\":" << Json(file.string()) << ",\"kind\":\"keine E-Rechnung\",\"syntax\":null,"
-                      << "\"specification\":null,\"profile\":null,\"valid\":false,\"rules\":[],\"note\":" << Json(reason) << "}\n";
+            std::cout << "{\"file\":" << Json(file.string()) << ",\"rules_version\":" << Json(kRulesVersion)
+                      << ",\"kind\":\"keine E-Rechnung\",\"syntax\":null,"
+                      << "\"specification\":null,\"profile\":null,\"valid\":false,\"rules\":[],\"note\":" << Json(reason)
+                      << ",\"exit\":" << kInvalid << "}\n";
         else
             std::cout << "Datei: " << file.string() << "\nErgebnis: keine E-Rechnung (" << reason << ")\n\n";
         return kInvalid;
@@ -140,7 +147,8 @@ int CheckFile(const fs::path &file, bool json) {
         (f.flag == Flag::Fatal ? fatal : warnings) += 1;
     const bool valid = read.profile.complete && fatal == 0;
     if (json) {
-        std::cout << "{\"file\":" << Json(file.string()) << ",\"kind\":" << Json(kind) << ",\"syntax\":"
+        std::cout << "{\"file\":" << Json(file.string()) << ",\"rules_version\":" << Json(kRulesVersion)
+                  << ",\"kind\":" << Json(kind) << ",\"syntax\":"
                   << Json(SyntaxLabel(inv.syntax)) << ",\"specification\":" << Json(read.profile.specification)
                   << ",\"profile\":" << Json(read.profile.profile) << ",\"valid\":" << (valid ? "true" : "false");
         if (!note.empty())
@@ -149,7 +157,7 @@ int CheckFile(const fs::path &file, bool json) {
         for (size_t i = 0; i < findings.size(); ++i)
             std::cout << (i ? "," : "") << "{\"id\":" << Json(findings[i].id) << ",\"flag\":" << Json(FlagName(findings[i].flag))
                       << ",\"text\":" << Json(findings[i].text) << ",\"location\":" << Json(findings[i].location) << "}";
-        std::cout << "]}\n";
+        std::cout << "],\"exit\":" << (valid ? kValid : kInvalid) << "}\n";
     } else {
         std::cout << "Datei: " << file.string() << "\nArt: " << kind << "\nSyntax: " << SyntaxLabel(inv.syntax)
                   << "\nSpezifikation: " << read.profile.specification << "\nProfil: " << read.profile.profile << "\n";
