@@ -14,9 +14,30 @@ Text DateOf(const XmlElement &element) {
     return text;
 }
 
+// Where CII (D16B) and ZUGFeRD 1.0, its predecessor of the same design, name things apart.
+struct CiiNames {
+    std::string_view documentContext, document, transaction;
+    std::string_view agreement, delivery, settlement, summation;
+    std::string_view lineAgreement, lineDelivery, lineSettlement, lineSummation;
+    std::string_view documentId;  // a referenced document's number
+    std::string_view despatchAdvice;
+};
+
+constexpr CiiNames kCii = {"ExchangedDocumentContext", "ExchangedDocument", "SupplyChainTradeTransaction",
+                           "ApplicableHeaderTradeAgreement", "ApplicableHeaderTradeDelivery", "ApplicableHeaderTradeSettlement",
+                           "SpecifiedTradeSettlementHeaderMonetarySummation",
+                           "SpecifiedLineTradeAgreement", "SpecifiedLineTradeDelivery", "SpecifiedLineTradeSettlement",
+                           "SpecifiedTradeSettlementLineMonetarySummation", "IssuerAssignedID", "DespatchAdviceReferencedDocument"};
+constexpr CiiNames kZugferd1 = {"SpecifiedExchangedDocumentContext", "HeaderExchangedDocument", "SpecifiedSupplyChainTradeTransaction",
+                                "ApplicableSupplyChainTradeAgreement", "ApplicableSupplyChainTradeDelivery",
+                                "ApplicableSupplyChainTradeSettlement", "SpecifiedTradeSettlementMonetarySummation",
+                                "SpecifiedSupplyChainTradeAgreement", "SpecifiedSupplyChainTradeDelivery",
+                                "SpecifiedSupplyChainTradeSettlement", "SpecifiedTradeSettlementMonetarySummation", "ID",
+                                "DeliveryNoteReferencedDocument"};
+
 class CiiReader {
 public:
-    explicit CiiReader(ReadContext &context) : context_(context) {}
+    CiiReader(ReadContext &context, const CiiNames &names) : context_(context), n_(names) {}
 
     Address ReadAddress(const XmlElement &e, const std::string &where) {
         Address a;
@@ -123,7 +144,7 @@ public:
             l.item.attributes.push_back(ItemAttribute{ReadContext::TextOf(property.Child("Description")),
                                                       ReadContext::TextOf(property.Child("Value")),
                                                       ReadContext::Where(where, property, ++index)});
-        const XmlElement agreement = e.Child("SpecifiedLineTradeAgreement");
+        const XmlElement agreement = e.Child(n_.lineAgreement);
         l.orderLineReference = ReadContext::TextOf(agreement.Path("BuyerOrderReferencedDocument/LineID"));
         const XmlElement net = agreement.Child("NetPriceProductTradePrice");
         const XmlElement gross = agreement.Child("GrossPriceProductTradePrice");
@@ -141,10 +162,10 @@ public:
             p.discount = context_.AmountOf(gross.Path("AppliedTradeAllowanceCharge/ActualAmount"));
             l.price = p;
         }
-        const XmlElement quantity = e.Path("SpecifiedLineTradeDelivery/BilledQuantity");
+        const XmlElement quantity = e.Child(n_.lineDelivery).Child("BilledQuantity");
         l.quantity = context_.NumberOf(quantity, &l.quantityText);
         l.unitCode = ReadContext::AttributeOf(quantity, "unitCode");
-        const XmlElement settlement = e.Child("SpecifiedLineTradeSettlement");
+        const XmlElement settlement = e.Child(n_.lineSettlement);
         for (const XmlElement &tax : settlement.Children("ApplicableTradeTax"))
             l.vat.push_back(*ReadCategory(tax));
         if (const XmlElement period = settlement.Child("BillingSpecifiedPeriod"))
@@ -152,10 +173,10 @@ public:
         index = 0;
         for (const XmlElement &ac : settlement.Children("SpecifiedTradeAllowanceCharge"))
             l.allowancesCharges.push_back(ReadAllowanceCharge(ac, ReadContext::Where(where, ac, ++index)));
-        l.netAmount = context_.AmountOf(settlement.Path("SpecifiedTradeSettlementLineMonetarySummation/LineTotalAmount"));
+        l.netAmount = context_.AmountOf(settlement.Child(n_.lineSummation).Child("LineTotalAmount"));
         for (const XmlElement &doc : settlement.Children("AdditionalReferencedDocument"))
             if (NormalizeSpace(doc.Child("TypeCode").Text()) == "130")
-                if (const XmlElement id = doc.Child("IssuerAssignedID"))
+                if (const XmlElement id = doc.Child(n_.documentId))
                     l.objectId = Identifier{id.Text(), ReadContext::TextOf(doc.Child("ReferenceTypeCode"))};
         l.accountingReference = ReadContext::TextOf(settlement.Path("ReceivableSpecifiedTradeAccountingAccount/ID"));
         return l;
@@ -163,21 +184,21 @@ public:
 
     // The invoiced object (130), the tender (50) and every other referenced document of the
     // agreement, with its attachment.
-    static void ReadReferencedDocuments(const XmlElement &agreement, const std::string &aw, Invoice &inv) {
+    void ReadReferencedDocuments(const XmlElement &agreement, const std::string &aw, Invoice &inv) {
         size_t index = 0;
         for (const XmlElement &doc : agreement.Children("AdditionalReferencedDocument")) {
             const std::string where = ReadContext::Where(aw, doc, ++index);
             const std::string type = NormalizeSpace(doc.Child("TypeCode").Text());
             if (type == "130") {
-                if (const XmlElement id = doc.Child("IssuerAssignedID"))
+                if (const XmlElement id = doc.Child(n_.documentId))
                     inv.invoicedObjectId = Identifier{id.Text(), ReadContext::TextOf(doc.Child("ReferenceTypeCode"))};
                 continue;
             }
             if (type == "50") {
-                inv.tenderReference = ReadContext::TextOf(doc.Child("IssuerAssignedID"));
+                inv.tenderReference = ReadContext::TextOf(doc.Child(n_.documentId));
                 continue;
             }
-            inv.documents.push_back(ReferencedDocument(where, doc.Child("IssuerAssignedID"), doc.Child("Name"), doc.Child("URIID"),
+            inv.documents.push_back(ReferencedDocument(where, doc.Child(n_.documentId), doc.Child("Name"), doc.Child("URIID"),
                                                        doc.Child("AttachmentBinaryObject")));
             inv.documents.back().typeCode = ReadContext::TextOf(doc.Child("TypeCode"));
         }
@@ -195,40 +216,44 @@ public:
         if (const XmlElement address = shipTo.Child("PostalTradeAddress"))
             d.address = ReadAddress(address, ReadContext::Where(d.where + "/ram:ShipToTradeParty[1]", address));
         d.actualDate = DateOf(delivery.Path("ActualDeliverySupplyChainEvent/OccurrenceDateTime/DateTimeString"));
-        inv.despatchAdviceReference = ReadContext::TextOf(delivery.Path("DespatchAdviceReferencedDocument/IssuerAssignedID"));
-        inv.receivingAdviceReference = ReadContext::TextOf(delivery.Path("ReceivingAdviceReferencedDocument/IssuerAssignedID"));
+        inv.despatchAdviceReference = ReadContext::TextOf(delivery.Child(n_.despatchAdvice).Child(n_.documentId));
+        inv.receivingAdviceReference = ReadContext::TextOf(delivery.Child("ReceivingAdviceReferencedDocument").Child(n_.documentId));
         if (shipTo || d.actualDate)
             inv.delivery = d;
     }
 
+    const CiiNames &Names() const { return n_; }
+
 private:
     ReadContext &context_;
+    const CiiNames &n_;
 };
 
 }  // namespace
 
-Invoice ReadCii(const XmlElement &root, ReadContext &context) {
-    CiiReader reader(context);
+Invoice ReadCii(const XmlElement &root, ReadContext &context, bool zugferd1) {
+    const CiiNames &n = zugferd1 ? kZugferd1 : kCii;
+    CiiReader reader(context, n);
     Invoice inv;
-    inv.syntax = Syntax::Cii;
+    inv.syntax = zugferd1 ? Syntax::Zugferd1 : Syntax::Cii;
     inv.where = "/" + root.QualifiedName();
     const std::string &w = inv.where;
-    const XmlElement documentContext = root.Child("ExchangedDocumentContext");
+    const XmlElement documentContext = root.Child(n.documentContext);
     inv.specificationId = ReadContext::TextOf(documentContext.Path("GuidelineSpecifiedDocumentContextParameter/ID"));
     inv.businessProcess = ReadContext::TextOf(documentContext.Path("BusinessProcessSpecifiedDocumentContextParameter/ID"));
-    const XmlElement document = root.Child("ExchangedDocument");
+    const XmlElement document = root.Child(n.document);
     inv.number = ReadContext::TextOf(document.Child("ID"));
     inv.typeCode = ReadContext::TextOf(document.Child("TypeCode"));
     inv.issueDate = DateOf(document.Path("IssueDateTime/DateTimeString"));
     for (const XmlElement &note : document.Children("IncludedNote"))
         inv.notes.push_back(Note{ReadContext::TextOf(note.Child("SubjectCode")), ReadContext::TextOf(note.Child("Content"))});
-    const XmlElement transaction = root.Child("SupplyChainTradeTransaction");
+    const XmlElement transaction = root.Child(n.transaction);
     const std::string tw = transaction ? ReadContext::Where(w, transaction) : w;
     size_t index = 0;
     for (const XmlElement &line : transaction.Children("IncludedSupplyChainTradeLineItem"))
         inv.lines.push_back(reader.ReadLine(line, ReadContext::Where(tw, line, ++index)));
 
-    const XmlElement agreement = transaction.Child("ApplicableHeaderTradeAgreement");
+    const XmlElement agreement = transaction.Child(n.agreement);
     const std::string aw = agreement ? ReadContext::Where(tw, agreement) : tw;
     inv.buyerReference = ReadContext::TextOf(agreement.Child("BuyerReference"));
     if (const XmlElement seller = agreement.Child("SellerTradeParty"))
@@ -239,15 +264,15 @@ Invoice ReadCii(const XmlElement &root, ReadContext &context) {
         const Party party = reader.ReadParty(rep, ReadContext::Where(aw, rep));
         inv.taxRepresentative = TaxRepresentative{party.name, party.vatIds, party.address, party.where};
     }
-    inv.salesOrderReference = ReadContext::TextOf(agreement.Path("SellerOrderReferencedDocument/IssuerAssignedID"));
-    inv.purchaseOrderReference = ReadContext::TextOf(agreement.Path("BuyerOrderReferencedDocument/IssuerAssignedID"));
-    inv.contractReference = ReadContext::TextOf(agreement.Path("ContractReferencedDocument/IssuerAssignedID"));
+    inv.salesOrderReference = ReadContext::TextOf(agreement.Child("SellerOrderReferencedDocument").Child(n.documentId));
+    inv.purchaseOrderReference = ReadContext::TextOf(agreement.Child("BuyerOrderReferencedDocument").Child(n.documentId));
+    inv.contractReference = ReadContext::TextOf(agreement.Child("ContractReferencedDocument").Child(n.documentId));
     inv.projectReference = ReadContext::TextOf(agreement.Path("SpecifiedProcuringProject/ID"));
     reader.ReadReferencedDocuments(agreement, aw, inv);
-    if (const XmlElement delivery = transaction.Child("ApplicableHeaderTradeDelivery"))
+    if (const XmlElement delivery = transaction.Child(n.delivery))
         reader.ReadDelivery(delivery, ReadContext::Where(tw, delivery), inv);
 
-    const XmlElement settlement = transaction.Child("ApplicableHeaderTradeSettlement");
+    const XmlElement settlement = transaction.Child(n.settlement);
     const std::string sw = settlement ? ReadContext::Where(tw, settlement) : tw;
     inv.creditorId = ReadContext::TextOf(settlement.Child("CreditorReferenceID"));
     const Text remittance = ReadContext::TextOf(settlement.Child("PaymentReference"));
@@ -312,7 +337,7 @@ Invoice ReadCii(const XmlElement &root, ReadContext &context) {
     for (const XmlElement &term : settlement.Children("SpecifiedTradePaymentTerms"))
         if (!inv.mandateReference)
             inv.mandateReference = ReadContext::TextOf(term.Child("DirectDebitMandateID"));
-    if (const XmlElement sums = settlement.Child("SpecifiedTradeSettlementHeaderMonetarySummation")) {
+    if (const XmlElement sums = settlement.Child(n.summation)) {
         Totals t;
         t.where = ReadContext::Where(sw, sums);
         t.lineNetSum = context.AmountOf(sums.Child("LineTotalAmount"));
@@ -340,7 +365,7 @@ Invoice ReadCii(const XmlElement &root, ReadContext &context) {
         inv.vatTotals.push_back(std::move(vatTotal));
     index = 0;
     for (const XmlElement &reference : settlement.Children("InvoiceReferencedDocument"))
-        inv.precedingInvoices.push_back(PrecedingInvoice{ReadContext::TextOf(reference.Child("IssuerAssignedID")),
+        inv.precedingInvoices.push_back(PrecedingInvoice{ReadContext::TextOf(reference.Child(n.documentId)),
                                                          DateOf(reference.Path("FormattedIssueDateTime/DateTimeString")), true,
                                                          ReadContext::Where(sw, reference, ++index)});
     inv.buyerAccountingReference = ReadContext::TextOf(settlement.Path("ReceivableSpecifiedTradeAccountingAccount/ID"));

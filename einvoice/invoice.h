@@ -233,7 +233,8 @@ struct Line {              // BG-25
     std::string where;
 };
 
-enum class Syntax { UblInvoice, UblCreditNote, Cii };
+// Zugferd1: ZUGFeRD 1.0 (CrossIndustryDocument), before the standard: read, never checked by its rules.
+enum class Syntax { UblInvoice, UblCreditNote, Cii, Zugferd1 };
 
 struct Invoice {
     Syntax syntax = Syntax::UblInvoice;

@@ -8,6 +8,7 @@ namespace {
 constexpr std::string_view kUblInvoice = "urn:oasis:names:specification:ubl:schema:xsd:Invoice-2";
 constexpr std::string_view kUblCreditNote = "urn:oasis:names:specification:ubl:schema:xsd:CreditNote-2";
 constexpr std::string_view kCii = "urn:un:unece:uncefact:data:standard:CrossIndustryInvoice:100";
+constexpr std::string_view kZugferd1 = "urn:ferd:CrossIndustryDocument:invoice:1p0";
 
 bool Contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
 
@@ -130,6 +131,16 @@ std::string IncompleteProfileNote(const Profile &profile) {
     return "Kein vollständiger E-Rechnungsinhalt (Profil " + profile.profile + ")";
 }
 
+std::string RulesNotApplicableNote(const Profile &profile) {
+    return "Prüfung nach EN 16931 nicht anwendbar (" + profile.specification + " ist älter als die Norm)";
+}
+
+std::string ProfileNote(const Profile &profile) {
+    if (!profile.standardRules)
+        return RulesNotApplicableNote(profile);
+    return profile.complete ? std::string() : IncompleteProfileNote(profile);
+}
+
 bool IsInvoiceAttachmentName(std::string_view name) {
     std::string lower(name);
     for (char &c : lower)
@@ -145,6 +156,8 @@ std::string SyntaxName(Syntax syntax) {
         return "UBL-Gutschrift";
     case Syntax::Cii:
         return "CII-Rechnung";
+    case Syntax::Zugferd1:
+        return "ZUGFeRD-1.0-Rechnung";
     }
     return {};
 }
@@ -166,6 +179,8 @@ ReadResult ReadInvoice(std::string_view bytes) {
         result.invoice = ReadUbl(root, Syntax::UblCreditNote, context);
     else if (root.Name() == "CrossIndustryInvoice" && root.Namespace() == kCii)
         result.invoice = ReadCii(root, context);
+    else if (root.Name() == "CrossIndustryDocument" && root.Namespace() == kZugferd1)
+        result.invoice = ReadCii(root, context, true);
     else {
         result.status = ReadStatus::NotInvoice;
         result.reason = "keine E-Rechnung (Wurzelelement " + root.QualifiedName() + ")";
@@ -178,6 +193,11 @@ ReadResult ReadInvoice(std::string_view bytes) {
     }
     result.status = ReadStatus::Invoice;
     result.profile = ProfileOf(result.invoice.specificationId.value_or(""));
+    if (result.invoice.syntax == Syntax::Zugferd1) {
+        // Told by its root, whatever its BT-24 says; the standard's rules came after it.
+        result.profile.specification = "ZUGFeRD 1.0";
+        result.profile.standardRules = false;
+    }
     return result;
 }
 

@@ -13,12 +13,18 @@ struct Profile {
     std::string profile;        // "EN 16931", "MINIMUM", "BASIC WL", "BASIC", "EXTENDED", "XRechnung", ...
     // MINIMUM and BASIC WL carry too little to be an invoice under the standard.
     bool complete = true;
+    // ZUGFeRD 1.0 predates the standard: its business rules do not apply (and are not run).
+    bool standardRules = true;
 };
 
 Profile ProfileOf(std::string_view specificationId);
 
 // The note for a profile that is not a full e-invoice, e.g. "Kein vollständiger E-Rechnungsinhalt (Profil MINIMUM)".
 std::string IncompleteProfileNote(const Profile &profile);
+// "Prüfung nach EN 16931 nicht anwendbar (ZUGFeRD 1.0 ist älter als die Norm)".
+std::string RulesNotApplicableNote(const Profile &profile);
+// The note that stands instead of a verdict, or "" where the rules judge the invoice.
+std::string ProfileNote(const Profile &profile);
 
 enum class ReadStatus {
     Invoice,     // read: invoice and profile are set
@@ -38,7 +44,7 @@ ReadResult ReadInvoice(std::string_view bytes);
 // The file names ZUGFeRD, Factur-X and XRechnung give the invoice they embed in a PDF.
 bool IsInvoiceAttachmentName(std::string_view name);
 
-// "UBL-Rechnung", "UBL-Gutschrift", "CII-Rechnung".
+// "UBL-Rechnung", "UBL-Gutschrift", "CII-Rechnung", "ZUGFeRD-1.0-Rechnung".
 std::string SyntaxName(Syntax syntax);
 
 }  // namespace einvoice

@@ -91,7 +91,9 @@ SourceStatus ReadSource(const fs::path &file, Source &source, std::string &reaso
 
 std::string Json(std::string_view text) { return platform::JsonQuoted(text); }
 
-std::string SyntaxLabel(Syntax syntax) { return syntax == Syntax::Cii ? "CII" : "UBL"; }
+std::string SyntaxLabel(Syntax syntax) {
+    return syntax == Syntax::Cii ? "CII" : syntax == Syntax::Zugferd1 ? "CII (ZUGFeRD 1.0)" : "UBL";
+}
 
 // One file's verdict; prints it as text or as one JSON object. Returns the exit code it asks for.
 int CheckFile(const fs::path &file, bool json) {
@@ -127,11 +129,9 @@ int CheckFile(const fs::path &file, bool json) {
     const Invoice &inv = read.invoice;
     const std::string kind = SyntaxName(inv.syntax) + (source.embedded ? " (in PDF eingebettet: " + source.attachment + ")" : "");
     std::vector<Finding> findings;
-    std::string note;
-    if (read.profile.complete)
+    const std::string note = ProfileNote(read.profile);
+    if (note.empty())
         findings = CheckInvoice(inv);
-    else
-        note = IncompleteProfileNote(read.profile);
     // The page a person reads must tell the same invoice as the data a program reads.
     if (source.embedded) {
         std::string pageText;
@@ -145,12 +145,15 @@ int CheckFile(const fs::path &file, bool json) {
     int warnings = 0;
     for (const Finding &f : findings)
         (f.flag == Flag::Fatal ? fatal : warnings) += 1;
-    const bool valid = read.profile.complete && fatal == 0;
+    // Only what the rules judged is valid: an incomplete profile or an invoice older than the
+    // standard is said so, never passed.
+    const bool valid = note.empty() && fatal == 0;
     if (json) {
         std::cout << "{\"file\":" << Json(file.string()) << ",\"rules_version\":" << Json(kRulesVersion)
                   << ",\"kind\":" << Json(kind) << ",\"syntax\":"
                   << Json(SyntaxLabel(inv.syntax)) << ",\"specification\":" << Json(read.profile.specification)
-                  << ",\"profile\":" << Json(read.profile.profile) << ",\"valid\":" << (valid ? "true" : "false");
+                  << ",\"profile\":" << Json(read.profile.profile) << ",\"valid\":"
+                  << (!read.profile.standardRules ? "null" : valid ? "true" : "false");
         if (!note.empty())
             std::cout << ",\"note\":" << Json(note);
         std::cout << ",\"rules\":[";
@@ -221,8 +224,8 @@ int Show(const std::vector<std::string> &args) {
     if (!read)
         return exitCode;
     std::cout << InvoiceText(read->invoice);
-    if (!read->profile.complete)
-        std::cout << "\n" << IncompleteProfileNote(read->profile) << "\n";
+    if (const std::string note = ProfileNote(read->profile); !note.empty())
+        std::cout << "\n" << note << "\n";
     return kValid;
 }
 

@@ -16,7 +16,8 @@ namespace explorer {
 
 class TIsoCodeNames;
 
-enum class TInvoiceVerdict { Valid, Warnings, Invalid };
+// NotChecked: an invoice the standard's rules do not judge (ZUGFeRD 1.0 predates them).
+enum class TInvoiceVerdict { Valid, Warnings, Invalid, NotChecked };
 
 struct TInvoiceReading {
     bool invoice = false;  // false: no e-invoice, or refused (refusal says why)
@@ -41,7 +42,7 @@ TInvoiceReading ReadInvoiceXml(std::string_view xml, const TIsoCodeNames *names,
 // that fail it are not read for an invoice at all.
 bool LooksLikeXml(const QByteArray &head);
 
-// The Details view's "Prüfung": "gültig", "Warnungen", "ungültig".
+// The Details view's "Prüfung": "gültig", "Warnungen", "ungültig", "nicht prüfbar".
 QString VerdictName(TInvoiceVerdict verdict);
 
 }  // namespace explorer

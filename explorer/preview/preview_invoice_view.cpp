@@ -23,6 +23,7 @@ LightColours coloursOf(TInvoiceVerdict verdict) {
     switch (verdict) {
     case TInvoiceVerdict::Valid: return {"#d7f0d2", "#2e8b2e"};
     case TInvoiceVerdict::Warnings: return {"#fff3b0", "#c8a000"};
+    case TInvoiceVerdict::NotChecked: return {"#e8e8e8", "#808080"};
     case TInvoiceVerdict::Invalid: break;
     }
     return {"#f8d0d0", "#c62828"};

@@ -135,6 +135,26 @@ TEST_F(OrvikEinvoiceCli, TrailingZerosAreNoDigits) {
     EXPECT_EQ(r.status, 0) << r.err;
 }
 
+// German archives of 2014–2019 hold ZUGFeRD 1.0 PDFs: their invoice is read and shown, and the
+// standard's check is named as not applicable, never passed and never "no e-invoice".
+TEST_F(OrvikEinvoiceCli, Zugferd1IsAnInvoiceTheStandardsRulesDoNotJudge) {
+    const std::string pdf = PdfCarrying((testsupport::dataDir() / "einvoice" / "zugferd1-comfort.xml").string(), "ZUGFeRD-invoice.xml",
+                                        {"Rechnung 471102", "Zahlbetrag 529,87 EUR"});
+    RunResult r = Run({"check", pdf});
+    EXPECT_EQ(r.status, 1) << r.out << r.err;
+    EXPECT_NE(r.out.find("Art: ZUGFeRD-1.0-Rechnung (in PDF eingebettet: ZUGFeRD-invoice.xml)\nSyntax: CII (ZUGFeRD 1.0)\n"
+                         "Spezifikation: ZUGFeRD 1.0\nProfil: COMFORT\n"
+                         "Ergebnis: Prüfung nach EN 16931 nicht anwendbar (ZUGFeRD 1.0 ist älter als die Norm)\n"),
+              std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("BR-"), std::string::npos) << r.out;
+    r = Run({"check", "--json", pdf});
+    EXPECT_NE(r.out.find("\"valid\":null"), std::string::npos) << r.out;
+    r = Run({"show", pdf});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("Rechnungsnummer: 471102"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("529,87"), std::string::npos) << r.out;
+}
+
 TEST_F(OrvikEinvoiceCli, ShowPrintsAReadableGermanInvoice) {
     RunResult r = Run({"show", cii_});
     ASSERT_EQ(r.status, 0) << r.err;
