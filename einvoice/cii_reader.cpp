@@ -250,7 +250,10 @@ Invoice ReadCii(const XmlElement &root, ReadContext &context, bool zugferd1) {
     const XmlElement transaction = root.Child(n.transaction);
     const std::string tw = transaction ? ReadContext::Where(w, transaction) : w;
     size_t index = 0;
-    for (const XmlElement &line : transaction.Children("IncludedSupplyChainTradeLineItem"))
+    // Made to measure: a vector of thousands of lines that doubles holds them twice for a moment.
+    const std::vector<XmlElement> lineElements = transaction.Children("IncludedSupplyChainTradeLineItem");
+    inv.lines.reserve(lineElements.size());
+    for (const XmlElement &line : lineElements)
         inv.lines.push_back(reader.ReadLine(line, ReadContext::Where(tw, line, ++index)));
 
     const XmlElement agreement = transaction.Child(n.agreement);

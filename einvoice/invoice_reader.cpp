@@ -162,9 +162,29 @@ std::string SyntaxName(Syntax syntax) {
     return {};
 }
 
+namespace {
+
+ReadResult ReadDocument(std::optional<XmlDocument> document, ReadResult result);
+
+}  // namespace
+
 ReadResult ReadInvoice(std::string_view bytes) {
     ReadResult result;
     auto document = XmlDocument::Parse(bytes, &result.reason);
+    return ReadDocument(std::move(document), std::move(result));
+}
+
+ReadResult ReadInvoiceTaking(std::string &&bytes) {
+    ReadResult result;
+    auto document = XmlDocument::Parse(bytes, &result.reason);
+    // The tree holds what is read from here on: the bytes go before the model is made.
+    std::string().swap(bytes);
+    return ReadDocument(std::move(document), std::move(result));
+}
+
+namespace {
+
+ReadResult ReadDocument(std::optional<XmlDocument> document, ReadResult result) {
     if (!document)
         return result;
     if (!ModelFits(*document)) {
@@ -200,5 +220,7 @@ ReadResult ReadInvoice(std::string_view bytes) {
     }
     return result;
 }
+
+}  // namespace
 
 }  // namespace einvoice

@@ -40,6 +40,9 @@ struct ReadResult {
 };
 
 ReadResult ReadInvoice(std::string_view bytes);
+// The same, letting go of the bytes (they are emptied) once parsed: what is held at the peak is the
+// tree and the model, not the file too.
+ReadResult ReadInvoiceTaking(std::string &&bytes);
 
 // The file names ZUGFeRD, Factur-X and XRechnung give the invoice they embed in a PDF.
 bool IsInvoiceAttachmentName(std::string_view name);

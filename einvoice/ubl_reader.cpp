@@ -304,9 +304,12 @@ Invoice ReadUbl(const XmlElement &root, Syntax syntax, ReadContext &context) {
     }
     index = 0;
     // Either kind of line is read in either document, as the rules' contexts name both.
-    for (const char *name : {"InvoiceLine", "CreditNoteLine"}) {
+    // Made to measure: a vector of thousands of lines that doubles holds them twice for a moment.
+    const std::vector<XmlElement> kinds[] = {root.Children("InvoiceLine"), root.Children("CreditNoteLine")};
+    inv.lines.reserve(kinds[0].size() + kinds[1].size());
+    for (const std::vector<XmlElement> &lines : kinds) {
         index = 0;
-        for (const XmlElement &line : root.Children(name))
+        for (const XmlElement &line : lines)
             inv.lines.push_back(reader.ReadLine(line, ReadContext::Where(w, line, ++index), creditNote));
     }
     return inv;

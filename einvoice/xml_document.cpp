@@ -24,7 +24,8 @@ struct XmlTree {
         std::uint32_t firstOwnText = kNone;          // the element's own segments, chained
         std::uint32_t subtreeTextBegin = 0, subtreeTextEnd = 0;
         std::uint32_t attributesBegin = 0, attributeCount = 0;
-        std::uint32_t line = 0;
+        std::uint32_t line : 31 = 0;
+        std::uint32_t spaceLeftOut : 1 = 0;  // white space between its child elements was not kept
     };
     struct Segment {
         std::uint32_t offset = 0, length = 0, nextOwn = kNone;
@@ -47,7 +48,14 @@ namespace {
 // What the parser's callbacks build, and what they found wrong; the parser stops at the first.
 class Builder {
 public:
-    explicit Builder(xmlParserCtxtPtr context) : context_(context), tree_(std::make_unique<XmlTree>()) {}
+    // Made to measure: a text run may come in several pieces, each a segment, so that vector may grow.
+    Builder(xmlParserCtxtPtr context, const XmlCounts &counts, size_t bytes)
+        : context_(context), tree_(std::make_unique<XmlTree>()) {
+        tree_->elements.reserve(counts.elements);
+        tree_->attributes.reserve(counts.attributes);
+        tree_->segments.reserve(counts.texts);
+        tree_->text.reserve(bytes / 2);
+    }
 
     static Builder *Of(void *ctx) { return static_cast<Builder *>(static_cast<xmlParserCtxtPtr>(ctx)->_private); }
 
@@ -64,12 +72,15 @@ public:
                const xmlChar **attributes) {
         if (open_.size() >= size_t(kMaxXmlDepth))
             return Refuse("mehr als " + std::to_string(kMaxXmlDepth) + " Ebenen verschachtelter Elemente");
+        // Before anything of the child goes into the text buffer, the space before it goes out of it.
+        if (!open_.empty())
+            DropPendingSpace(open_.back());
         const auto index = std::uint32_t(tree_->elements.size());
         XmlTree::Element element;
         element.name = Intern(localname);
         element.prefix = Intern(prefix);
         element.ns = Intern(uri);
-        element.line = std::uint32_t(context_->input ? context_->input->line : 0);
+        element.line = std::uint32_t(context_->input ? std::min(context_->input->line, INT32_MAX) : 0) & 0x7fffffffu;
         element.subtreeTextBegin = std::uint32_t(tree_->segments.size());
         element.attributesBegin = std::uint32_t(tree_->attributes.size());
         element.attributeCount = std::uint32_t(nbAttributes);
@@ -89,12 +100,14 @@ public:
             parent.lastChild = index;
         }
         tree_->elements.push_back(element);
-        open_.push_back(Open{index, kNone, kNone});
+        open_.push_back(Open{index, kNone, kNone, kNone, kNone});
     }
 
     void End() {
         if (open_.empty())
             return;
+        if (open_.back().lastChild != kNone)
+            DropPendingSpace(open_.back());
         tree_->elements[open_.back().element].subtreeTextEnd = std::uint32_t(tree_->segments.size());
         open_.pop_back();
     }
@@ -103,17 +116,22 @@ public:
         if (open_.empty() || length <= 0)
             return;
         Open &current = open_.back();
+        const bool space = std::all_of(chars, chars + length, [](xmlChar c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; });
         const auto last = std::uint32_t(tree_->segments.size()) - 1;
         if (!tree_->segments.empty() && current.lastOwnText == last) {
             tree_->segments.back().length += std::uint32_t(length);
+            if (!space)
+                current.pendingSpace = kNone;
         } else {
             const auto segment = std::uint32_t(tree_->segments.size());
             tree_->segments.push_back({std::uint32_t(tree_->text.size()), std::uint32_t(length), kNone});
+            current.previousOwnText = current.lastOwnText;
             if (current.lastOwnText == kNone)
                 tree_->elements[current.element].firstOwnText = segment;
             else
                 tree_->segments[current.lastOwnText].nextOwn = segment;
             current.lastOwnText = segment;
+            current.pendingSpace = space ? segment : kNone;
         }
         tree_->text.append(reinterpret_cast<const char *>(chars), size_t(length));
     }
@@ -121,7 +139,27 @@ public:
 private:
     struct Open {
         std::uint32_t element, lastChild, lastOwnText;
+        std::uint32_t previousOwnText;  // the own segment before the last
+        std::uint32_t pendingSpace;     // the last segment, when it is white space standing after a tag
     };
+
+    // White space standing alone between a tag and a child's tag (or the end tag after a child) is
+    // the document's indentation: a third of a pretty-printed invoice's text runs. It is left out
+    // and the element marked so; a leaf's white space and space beside other text are kept.
+    void DropPendingSpace(Open &open) {
+        if (open.pendingSpace == kNone || open.pendingSpace + 1 != tree_->segments.size())
+            return;
+        tree_->text.resize(tree_->segments.back().offset);
+        tree_->segments.pop_back();
+        if (open.previousOwnText == kNone)
+            tree_->elements[open.element].firstOwnText = kNone;
+        else
+            tree_->segments[open.previousOwnText].nextOwn = kNone;
+        open.lastOwnText = open.previousOwnText;
+        open.previousOwnText = kNone;
+        open.pendingSpace = kNone;
+        tree_->elements[open.element].spaceLeftOut = 1;
+    }
 
     // Without entity substitution the parser hands an '&' in an attribute's value on as "&#38;".
     void AppendAttributeValue(std::string_view value) {
@@ -207,10 +245,25 @@ std::string XmlElement::Text() const {
     return text;
 }
 
-std::string XmlElement::StringValue() const {
+namespace {
+
+bool SpaceLeftOutBelow(const XmlTree &tree, std::uint32_t index) {
+    if (tree.elements[index].spaceLeftOut)
+        return true;
+    for (std::uint32_t c = tree.elements[index].firstChild; c != kNone; c = tree.elements[c].nextSibling)
+        if (SpaceLeftOutBelow(tree, c))
+            return true;
+    return false;
+}
+
+}  // namespace
+
+std::optional<std::string> XmlElement::StringValue() const {
     std::string text;
     if (!tree_)
         return text;
+    if (SpaceLeftOutBelow(*tree_, index_))
+        return std::nullopt;
     const XmlTree::Element &e = tree_->elements[index_];
     for (std::uint32_t s = e.subtreeTextBegin; s < e.subtreeTextEnd; ++s)
         text += tree_->TextOf(tree_->segments[s].offset, tree_->segments[s].length);
@@ -297,15 +350,17 @@ std::optional<XmlDocument> XmlDocument::Parse(std::string_view bytes, std::strin
     if (bytes.size() > kMaxXmlBytes)
         return fail("größer als 16 MB");
     // What the parser would spend on is bounded before it sees a byte.
-    if (std::string refusal = PrescanXml(bytes); !refusal.empty())
+    XmlCounts counts;
+    if (std::string refusal = PrescanXml(bytes, {}, &counts); !refusal.empty())
         return fail(std::move(refusal));
+    // Fed in pieces, the parser holds a piece at a time, not a second copy of the document.
     std::unique_ptr<xmlParserCtxt, decltype(&xmlFreeParserCtxt)> context(
-        xmlCreateMemoryParserCtxt(bytes.data(), int(bytes.size())), xmlFreeParserCtxt);
+        xmlCreatePushParserCtxt(nullptr, nullptr, bytes.data(), int(std::min<size_t>(4, bytes.size())), nullptr), xmlFreeParserCtxt);
     if (!context || !context->sax)
         return fail("XML-Leser nicht verfügbar");
     // No XML_PARSE_NOENT (substitution), XML_PARSE_DTDLOAD, XML_PARSE_DTDATTR or XML_PARSE_HUGE.
     xmlCtxtUseOptions(context.get(), XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_NOCDATA);
-    Builder builder(context.get());
+    Builder builder(context.get(), counts, bytes.size());
     context->_private = &builder;
     xmlSAXHandler *sax = context->sax;
     // Only our callbacks: libxml2 builds no document of its own.
@@ -323,7 +378,14 @@ std::optional<XmlDocument> XmlDocument::Parse(std::string_view bytes, std::strin
     sax->cdataBlock = OnCharacters;
     sax->comment = nullptr;
     sax->processingInstruction = nullptr;
-    xmlParseDocument(context.get());
+    constexpr size_t kPiece = 64 * 1024;
+    // The first four bytes came with the context: the parser tells the encoding by them.
+    for (size_t at = std::min<size_t>(4, bytes.size()); at < bytes.size() && builder.Refusal().empty() && context->wellFormed; at += kPiece) {
+        const size_t piece = std::min(kPiece, bytes.size() - at);
+        xmlParseChunk(context.get(), bytes.data() + at, int(piece), 0);
+    }
+    if (builder.Refusal().empty() && context->wellFormed)
+        xmlParseChunk(context.get(), nullptr, 0, 1);
     if (!builder.Refusal().empty())
         return fail(builder.Refusal());
     if (!context->wellFormed) {

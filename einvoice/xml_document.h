@@ -30,10 +30,13 @@ public:
     std::string_view Namespace() const;
     // prefix:name as written, for locations.
     std::string QualifiedName() const;
-    // The element's own text (its text children joined, outer white space kept).
+    // The element's own text (its text children joined, outer white space kept; white space that
+    // stands alone between its child elements is not kept).
     std::string Text() const;
-    // XPath's string value: the text of the element and of all its descendants, in document order.
-    std::string StringValue() const;
+    // XPath's string value: the text of the element and of all its descendants, in document order;
+    // nullopt where white space standing between child elements (indentation, not kept) is part of
+    // it, so that it is never taken for a value it is not.
+    std::optional<std::string> StringValue() const;
     std::optional<std::string> Attribute(std::string_view name) const;
     // The first child element of that local name, or an empty element.
     XmlElement Child(std::string_view name) const;

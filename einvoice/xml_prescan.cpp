@@ -15,6 +15,7 @@ public:
         while (at_ < b_.size() && refusal_.empty()) {
             if (b_[at_] != '<') {
                 Node();
+                ++counts_.texts;
                 at_ = std::min(b_.find('<', at_), b_.size());
                 continue;
             }
@@ -22,6 +23,7 @@ public:
                 SkipPast("-->");
             else if (Starts("<![CDATA[")) {
                 Node();
+                ++counts_.texts;
                 SkipPast("]]>");
             } else if (Starts("<?"))
                 SkipPast("?>");
@@ -62,6 +64,7 @@ private:
     // A start tag: its attributes counted, quoted values skipped whole (they may hold '>').
     void StartTag() {
         Node();
+        ++counts_.elements;
         ++at_;
         while (at_ < b_.size() && !IsSpace(b_[at_]) && b_[at_] != '>' && b_[at_] != '/')
             ++at_;
@@ -77,8 +80,8 @@ private:
                     Refuse("mehr als " + std::to_string(bounds_.depth) + " Ebenen verschachtelter Elemente");
                 return;
             }
-            if (b_[at_] == '/') {
-                ++at_;
+            if (b_[at_] == '/') {  // an empty element: "/>"
+                at_ += at_ + 1 < b_.size() && b_[at_ + 1] == '>' ? 2 : 1;
                 return;
             }
             const size_t name = at_;
@@ -94,6 +97,7 @@ private:
             if ((attribute == "xmlns" || attribute.starts_with("xmlns:")) && ++namespaces > bounds_.namespaces)
                 return Refuse("mehr als " + std::to_string(bounds_.namespaces) + " Namensraumdeklarationen an einem Element");
             Node();
+            ++counts_.attributes;
             SkipSpace();
             if (at_ < b_.size() && b_[at_] == '=') {
                 ++at_;
@@ -106,6 +110,10 @@ private:
         }
     }
 
+public:
+    XmlCounts counts_;
+
+private:
     std::string_view b_;
     const XmlBounds &bounds_;
     size_t at_ = 0;
@@ -116,6 +124,12 @@ private:
 
 }  // namespace
 
-std::string PrescanXml(std::string_view bytes, const XmlBounds &bounds) { return Prescan(bytes, bounds).Run(); }
+std::string PrescanXml(std::string_view bytes, const XmlBounds &bounds, XmlCounts *counts) {
+    Prescan scan(bytes, bounds);
+    std::string refusal = scan.Run();
+    if (counts)
+        *counts = scan.counts_;
+    return refusal;
+}
 
 }  // namespace einvoice

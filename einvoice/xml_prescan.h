@@ -18,7 +18,15 @@ struct XmlBounds {
     size_t depth = 64;              // levels of elements
 };
 
-// "" when the document keeps within the bounds, else the German reason it is refused.
-std::string PrescanXml(std::string_view bytes, const XmlBounds &bounds = {});
+// What the pre-scan counted: the parser's tree is made to measure from it.
+struct XmlCounts {
+    size_t elements = 0;
+    size_t attributes = 0;
+    size_t texts = 0;  // runs of text between markup, CDATA sections
+};
+
+// "" when the document keeps within the bounds, else the German reason it is refused. counts, when
+// given, receives what was counted.
+std::string PrescanXml(std::string_view bytes, const XmlBounds &bounds = {}, XmlCounts *counts = nullptr);
 
 }  // namespace einvoice

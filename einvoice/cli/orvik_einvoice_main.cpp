@@ -14,7 +14,6 @@
 #include <fstream>
 #include <iostream>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -78,14 +77,14 @@ SourceStatus ReadSource(const fs::path &file, Source &source, std::string &reaso
         reason = "größer als 16 MB";
         return SourceStatus::Error;
     }
+    // Read into one buffer of the file's size: the invoice's bytes are held once.
     std::ifstream in(file, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    if (!in && !in.eof()) {
+    source.bytes.resize(size);
+    in.read(source.bytes.data(), std::streamsize(size));
+    if (!in || in.gcount() != std::streamsize(size)) {
         reason = "nicht lesbar";
         return SourceStatus::Error;
     }
-    source.bytes = bytes.str();
     return SourceStatus::Read;
 }
 
@@ -102,7 +101,7 @@ int CheckFile(const fs::path &file, bool json) {
     const SourceStatus status = ReadSource(file, source, reason);
     ReadResult read;
     if (status == SourceStatus::Read) {
-        read = ReadInvoice(source.bytes);
+        read = ReadInvoiceTaking(std::move(source.bytes));
         if (read.status != ReadStatus::Invoice)
             reason = read.reason;
     }
@@ -205,7 +204,7 @@ std::optional<ReadResult> ReadOneInvoice(const std::string &file, int notInvoice
         exitCode = status == SourceStatus::NoInvoice ? notInvoice : kError;
         return std::nullopt;
     }
-    ReadResult read = ReadInvoice(source.bytes);
+    ReadResult read = ReadInvoiceTaking(std::move(source.bytes));
     if (read.status != ReadStatus::Invoice) {
         std::cerr << file << ": " << (read.reason.empty() ? "keine E-Rechnung" : read.reason) << "\n";
         exitCode = read.status == ReadStatus::NotInvoice ? notInvoice : kError;

@@ -131,6 +131,23 @@ TEST(HostileXml, TheTreeKeepsTextAttributesAndOrder) {
     EXPECT_FALSE(root.Child("f"));
 }
 
+// Indentation between tags is not kept (a third of a pretty-printed invoice's text runs); white
+// space of a leaf and beside other text is, and a string value it would be part of is not claimed.
+TEST(HostileXml, IndentationIsLeftOutTextIsNot) {
+    std::string reason;
+    const auto document = XmlDocument::Parse("<r>\n  <a> </a>\n  <b>x &amp; y</b>\n  <c>&amp; &amp;</c>\n  <t>\n    <v>VAT</v>\n  </t><u><v>VAT</v></u>\n</r>",
+                                             &reason);
+    ASSERT_TRUE(document) << reason;
+    const XmlElement root = document->Root();
+    EXPECT_EQ(root.Text(), "");
+    EXPECT_EQ(root.Child("a").Text(), " ");
+    EXPECT_EQ(root.Child("b").Text(), "x & y");
+    EXPECT_EQ(root.Child("c").Text(), "& &");
+    EXPECT_EQ(root.Child("t").StringValue(), std::nullopt);
+    EXPECT_EQ(root.Child("u").StringValue(), "VAT");
+    EXPECT_EQ(root.Child("a").StringValue(), " ");
+}
+
 TEST(HostileXml, OtherXmlIsNoInvoice) {
     const struct {
         const char *xml;
