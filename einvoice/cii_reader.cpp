@@ -63,7 +63,11 @@ public:
             rate = e.Child("ApplicablePercent");
         c.rate = context_.NumberOf(rate, &c.rateText);
         c.scheme = ReadContext::TextOf(e.Child("TypeCode"));
-        c.vatScheme = Normalized(c.scheme) == "VAT";
+        // The CEN artefact asks upper-case(TypeCode) = 'VAT', without normalize-space.
+        std::string scheme = c.scheme.value_or("");
+        for (char &ch : scheme)
+            ch = char(std::toupper(static_cast<unsigned char>(ch)));
+        c.vatScheme = scheme == "VAT";
         c.wholeTextIsVat = e.StringValue() == "VAT";
         return c;
     }
