@@ -115,7 +115,9 @@ public:
 
     AllowanceCharge ReadAllowanceCharge(const XmlElement &e, const std::string &where) {
         AllowanceCharge ac;
-        ac.charge = NormalizeSpace(e.Path("ChargeIndicator/Indicator").Text()) == "true";
+        ac.indicator = ReadContext::TextOf(e.Path("ChargeIndicator/Indicator"));
+        ac.charge = ac.indicator == "true";
+        ac.kindGiven = ac.charge || ac.indicator == "false";
         ac.amount = context_.AmountOf(e.Child("ActualAmount"));
         ac.baseAmount = context_.AmountOf(e.Child("BasisAmount"));
         ac.percentage = context_.NumberOf(e.Child("CalculationPercent"), &ac.percentageText);

@@ -123,6 +123,10 @@ struct VatCategory {
 
 struct AllowanceCharge {   // BG-20 / BG-21 on the document, BG-27 / BG-28 on a line
     bool charge = false;   // ChargeIndicator
+    // The indicator reads as allowance or charge the way the CEN artefact reads it (UBL: as a
+    // boolean; CII: "true" or "false" as written); without, no allowance or charge rule applies.
+    bool kindGiven = true;
+    Text indicator;        // as written
     OptAmount amount;      // BT-92 / BT-99 / BT-136 / BT-141
     OptAmount baseAmount;  // BT-93 / BT-100 / BT-137 / BT-142
     std::optional<Decimal> percentage;  // BT-94 / BT-101 / BT-138 / BT-143
@@ -255,6 +259,9 @@ struct Invoice {
     Text despatchAdviceReference;  // BT-16
     Text tenderReference;          // BT-17
     std::optional<Identifier> invoicedObjectId;  // BT-18
+    // UBL: where each reference of type 130 (the invoiced object) stands whose id is blank; the
+    // standard asks every referenced document for an id (BR-52), this one too.
+    std::vector<std::string> blankObjectReferences;
     Text buyerAccountingReference; // BT-19
     Text paymentTerms;             // BT-20
     std::vector<Note> notes;       // BG-1

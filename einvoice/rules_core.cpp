@@ -39,6 +39,8 @@ void CheckPeriod(const Period &period, Findings &f, std::string_view order, std:
 }
 
 void CheckAllowanceCharge(const AllowanceCharge &ac, bool lineLevel, Findings &f) {
+    if (!ac.kindGiven)
+        return;
     const bool reason = ac.reason || ac.reasonCode;
     if (lineLevel) {
         f.Expect(ac.amount.has_value(), ac.charge ? "BR-43" : "BR-41", ac.where);
@@ -53,6 +55,15 @@ void CheckAllowanceCharge(const AllowanceCharge &ac, bool lineLevel, Findings &f
 }
 
 void CheckParties(const Invoice &inv, Findings &f) {
+    // CII's artefact asks for the seller's and the buyer's country of the document: a party or
+    // address that is missing lacks its country too.
+    if (inv.syntax == Syntax::Cii) {
+        const auto country = [](const std::optional<Party> &party) {
+            return party && party->address && NonBlank(party->address->countryCode);
+        };
+        f.Expect(country(inv.seller), "BR-09", inv.where);
+        f.Expect(country(inv.buyer), "BR-11", inv.where);
+    }
     if (const auto &seller = inv.seller) {
         bool identified = !seller->vatIds.empty() || seller->legalRegistrationId.has_value();
         for (const Identifier &id : seller->identifiers)
@@ -60,13 +71,13 @@ void CheckParties(const Invoice &inv, Findings &f) {
         f.Expect(identified, "BR-CO-26", seller->where);
         if (seller->electronicAddress)
             f.Expect(seller->electronicAddress->scheme.has_value(), "BR-62", seller->where);
-        if (seller->address)
+        if (seller->address && inv.syntax != Syntax::Cii)
             f.Expect(NonBlank(seller->address->countryCode), "BR-09", seller->address->where);
     }
     if (const auto &buyer = inv.buyer) {
         if (buyer->electronicAddress)
             f.Expect(buyer->electronicAddress->scheme.has_value(), "BR-63", buyer->where);
-        if (buyer->address)
+        if (buyer->address && inv.syntax != Syntax::Cii)
             f.Expect(NonBlank(buyer->address->countryCode), "BR-11", buyer->address->where);
     }
     if (const auto &payee = inv.payee) {
@@ -144,6 +155,8 @@ void CheckTotals(const Invoice &inv, Findings &f) {
     bool anyAllowance = false;
     bool anyCharge = false;
     for (const AllowanceCharge &ac : inv.allowancesCharges) {
+        if (!ac.kindGiven)
+            continue;
         (ac.charge ? anyCharge : anyAllowance) = true;
         if (ac.amount)
             (ac.charge ? charges : allowances) = (ac.charge ? charges : allowances) + ac.amount->value;
@@ -210,7 +223,8 @@ void CheckVatTotals(const Invoice &inv, Findings &f) {
             if (b.taxAmount)
                 allBreakdowns = allBreakdowns + b.taxAmount->value;
         }
-    f.Expect(anyBreakdown, "BR-CO-18", inv.where);
+    // CII's artefact asks it of each line: a document without lines is not judged.
+    f.Expect(anyBreakdown || (inv.syntax == Syntax::Cii && inv.lines.empty()), "BR-CO-18", inv.where);
     for (const VatTotal &total : inv.vatTotals) {
         if (inv.syntax == Syntax::Cii) {
             // CII: the VAT total in the invoice's currency against every breakdown of the invoice.
@@ -307,6 +321,8 @@ void CheckCoreRules(const Invoice &inv, Findings &f) {
         f.Expect(preceding.reference.has_value(), "BR-55", preceding.where);
     for (const AdditionalDocument &document : inv.documents)
         f.Expect(NonBlank(document.id), "BR-52", document.where);
+    for (const std::string &where : inv.blankObjectReferences)
+        f.Fire("BR-52", where);
 }
 
 }  // namespace einvoice

@@ -76,7 +76,10 @@ public:
 
     AllowanceCharge ReadAllowanceCharge(const XmlElement &e, const std::string &where) {
         AllowanceCharge ac;
-        ac.charge = NormalizeSpace(e.Child("ChargeIndicator").Text()) == "true";
+        ac.indicator = ReadContext::TextOf(e.Child("ChargeIndicator"));
+        const std::string indicator = Normalized(ac.indicator);
+        ac.charge = indicator == "true" || indicator == "1";
+        ac.kindGiven = ac.charge || indicator == "false" || indicator == "0";
         ac.amount = context_.AmountOf(e.Child("Amount"));
         ac.baseAmount = context_.AmountOf(e.Child("BaseAmount"));
         ac.percentage = context_.NumberOf(e.Child("MultiplierFactorNumeric"), &ac.percentageText);
@@ -150,6 +153,8 @@ public:
             const std::string where = ReadContext::Where(w, doc, ++index);
             if (NormalizeSpace(doc.Child("DocumentTypeCode").Text()) == "130") {
                 inv.invoicedObjectId = IdentifierOf(doc.Child("ID"));
+                if (!NonBlank(ReadContext::TextOf(doc.Child("ID"))))
+                    inv.blankObjectReferences.push_back(where);
                 continue;
             }
             inv.documents.push_back(ReferencedDocument(where, doc.Child("ID"), doc.Child("DocumentDescription"),
