@@ -148,6 +148,22 @@ bool IsInvoiceAttachmentName(std::string_view name) {
     return lower == "factur-x.xml" || lower == "zugferd-invoice.xml" || lower == "xrechnung.xml";
 }
 
+std::vector<size_t> InvoiceCandidates(const std::vector<AttachmentEntry> &attachments) {
+    std::vector<size_t> chosen;
+    const auto fits = [](const AttachmentEntry &a) { return a.size < 0 || a.size <= (long long)(kMaxXmlBytes); };
+    const auto isXml = [](const AttachmentEntry &a) {
+        std::string lower(a.name);
+        for (char &c : lower)
+            c = char(std::tolower(static_cast<unsigned char>(c)));
+        return lower.ends_with(".xml") || a.mimeType.find("xml") != std::string_view::npos;
+    };
+    for (const bool named : {true, false})
+        for (size_t i = 0; i < attachments.size() && chosen.size() < kMaxInvoiceCandidates; ++i)
+            if (fits(attachments[i]) && IsInvoiceAttachmentName(attachments[i].name) == named && (named || isXml(attachments[i])))
+                chosen.push_back(i);
+    return chosen;
+}
+
 std::string SyntaxName(Syntax syntax) {
     switch (syntax) {
     case Syntax::UblInvoice:

@@ -5,6 +5,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace einvoice {
 
@@ -44,8 +45,25 @@ ReadResult ReadInvoice(std::string_view bytes);
 // tree and the model, not the file too.
 ReadResult ReadInvoiceTaking(std::string &&bytes);
 
-// The file names ZUGFeRD, Factur-X and XRechnung give the invoice they embed in a PDF.
+// The file names ZUGFeRD (1.0: "ZUGFeRD-invoice.xml", 2.0: "zugferd-invoice.xml"), Factur-X and
+// ZUGFeRD 2.1 on ("factur-x.xml") and XRechnung ("xrechnung.xml") give the invoice they embed in a
+// PDF, told apart from their case.
 bool IsInvoiceAttachmentName(std::string_view name);
+
+// An attachment as a PDF lists it, for choosing which to read for an invoice.
+struct AttachmentEntry {
+    std::string_view name;
+    std::string_view mimeType;
+    long long size = -1;  // -1: not known
+};
+
+// A file may carry many attachments; at most this many are read for its invoice.
+constexpr size_t kMaxInvoiceCandidates = 4;
+
+// The attachments to read for an invoice, in order, at most kMaxInvoiceCandidates: those under a
+// name the formats give the invoice, then any other XML (by name or type), none known to be past
+// the reader's 16 MB. The command line, the index and Orvik all choose with it.
+std::vector<size_t> InvoiceCandidates(const std::vector<AttachmentEntry> &attachments);
 
 // "UBL-Rechnung", "UBL-Gutschrift", "CII-Rechnung", "ZUGFeRD-1.0-Rechnung".
 std::string SyntaxName(Syntax syntax);

@@ -2,13 +2,16 @@
 // The invoice as a readable German text: what `orvik-einvoice show` prints, and the words a person
 // reads before any rule result.
 #include "einvoice/invoice.h"
+#include "einvoice/iso_code_names.h"
 
 #include <string>
 #include <string_view>
 
 namespace einvoice {
 
-std::string InvoiceText(const Invoice &invoice);
+// The readable invoice (readable_invoice.h) as text; without names, countries and currencies keep
+// their codes.
+std::string InvoiceText(const Invoice &invoice, const IsoCodeNames &names = IsoCodeNames());
 
 // "1.234,50 EUR": German digit grouping, at least two places.
 std::string GermanAmount(const Decimal &value, std::string_view currency = {});

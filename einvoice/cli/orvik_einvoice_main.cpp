@@ -133,10 +133,10 @@ int CheckFile(const fs::path &file, bool json) {
         findings = CheckInvoice(inv);
     // The page a person reads must tell the same invoice as the data a program reads.
     if (source.embedded) {
-        std::string pageText;
+        PageLines lines;
         std::string pageReason;
-        if (einvoice::ReadPageText(file, pageText, pageReason)) {
-            if (auto disagreement = CheckPageAgreement(inv, pageText))
+        if (einvoice::ReadPageLines(file, lines, pageReason)) {
+            if (auto disagreement = CheckPageAgreement(inv, lines))
                 findings.push_back(std::move(*disagreement));
         }
     }
@@ -222,7 +222,7 @@ int Show(const std::vector<std::string> &args) {
     const std::optional<ReadResult> read = ReadOneInvoice(args[0], kError, exitCode);
     if (!read)
         return exitCode;
-    std::cout << InvoiceText(read->invoice);
+    std::cout << InvoiceText(read->invoice, IsoCodeNames("/usr/share"));
     if (const std::string note = ProfileNote(read->profile); !note.empty())
         std::cout << "\n" << note << "\n";
     return kValid;
@@ -284,7 +284,8 @@ int ToPdf(const std::vector<std::string> &args) {
         return exitCode;
     const fs::path wanted = args.size() == 2 ? fs::path(args[1]) : InvoicePdfName(args[0]);
     std::string reason;
-    const fs::path written = WriteInvoicePdf(read->invoice, wanted, fs::path(args[0]).filename().string(), reason);
+    const fs::path written =
+        WriteInvoicePdf(read->invoice, IsoCodeNames("/usr/share"), wanted, fs::path(args[0]).filename().string(), reason);
     if (written.empty()) {
         std::cerr << wanted.string() << ": " << reason << "\n";
         return kError;

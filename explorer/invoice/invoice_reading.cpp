@@ -3,7 +3,7 @@
 #include "einvoice/invoice_reader.h"
 #include "einvoice/invoice_text.h"
 #include "einvoice/rules.h"
-#include "explorer/invoice/invoice_html.h"
+#include "einvoice/readable_invoice.h"
 
 namespace explorer {
 
@@ -72,7 +72,7 @@ QString invoiceLine(const einvoice::Invoice &inv) {
 
 }  // namespace
 
-TInvoiceReading ReadInvoiceXml(std::string_view xml, const TIsoCodeNames *names, std::string_view attachmentName) {
+TInvoiceReading ReadInvoiceXml(std::string_view xml, const einvoice::IsoCodeNames *names, std::string_view attachmentName) {
     TInvoiceReading reading;
     const einvoice::ReadResult read = einvoice::ReadInvoice(xml);
     if (read.status != einvoice::ReadStatus::Invoice) {
@@ -104,7 +104,9 @@ TInvoiceReading ReadInvoiceXml(std::string_view xml, const TIsoCodeNames *names,
                       : warnings.isEmpty()        ? TInvoiceVerdict::Valid
                                                   : TInvoiceVerdict::Warnings;
     if (names) {
-        reading.html = InvoiceHtml(read.invoice, *names);
+        reading.html = QString::fromStdString(
+            einvoice::ReadableHtml(einvoice::MakeReadableInvoice(read.invoice, *names), InvoiceDocumentLinkPrefix()));
+        reading.terms = std::make_shared<const einvoice::Invoice>(read.invoice);
         for (const einvoice::AdditionalDocument &d : read.invoice.documents)
             reading.documents.push_back({QString::fromStdString(d.attachmentFilename.value_or(std::string())),
                                          QString::fromStdString(d.attachmentMimeCode.value_or(std::string())),

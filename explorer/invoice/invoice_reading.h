@@ -6,6 +6,10 @@
 #include <QString>
 #include <QStringList>
 
+#include "einvoice/invoice.h"
+#include "einvoice/iso_code_names.h"
+
+#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -14,7 +18,6 @@
 // library's one reader and its limits; slow for a hostile document, so meant for a worker thread.
 namespace explorer {
 
-class TIsoCodeNames;
 
 // NotChecked: an invoice the standard's rules do not judge (ZUGFeRD 1.0 predates them).
 enum class TInvoiceVerdict { Valid, Warnings, Invalid, NotChecked };
@@ -31,12 +34,14 @@ struct TInvoiceReading {
     QString html;          // the readable invoice; only when names were given
     // The documents it lists, in its order (a link in html names one by its index); only with html.
     std::vector<TInvoiceDocument> documents;
+    // The invoice's terms, for comparing a PDF's pages with them; only with html.
+    std::shared_ptr<const einvoice::Invoice> terms;
 };
 
 // names: null for the list (kind and verdict only, no readable invoice). attachmentName: the name a
 // PDF gives the XML it carries: ZUGFeRD and Factur-X tell their family by it where the profile is
 // the plain standard's.
-TInvoiceReading ReadInvoiceXml(std::string_view xml, const TIsoCodeNames *names, std::string_view attachmentName = {});
+TInvoiceReading ReadInvoiceXml(std::string_view xml, const einvoice::IsoCodeNames *names, std::string_view attachmentName = {});
 
 // Bytes that may start an XML document: '<' after an optional byte order mark and white space. Files
 // that fail it are not read for an invoice at all.

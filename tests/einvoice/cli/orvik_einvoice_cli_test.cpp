@@ -222,8 +222,8 @@ TEST_F(OrvikEinvoiceCli, ToPdfWritesAReadableInvoiceBesideTheXmlNeverOverAFile) 
     EXPECT_EQ(r.out, first + "\n");
     const std::string text = PdfText(first);
     for (const char *part : {"Rechnung", "R-2026-0815", "Verkäufer", "Muster Bau GmbH", "Käufer", "Stadt Musterhausen",
-                             "04011000-12345-03", "Montagearbeiten", "Zahlbetrag: 1.439,90 EUR", "DE89370400440532013000",
-                             "Seite 1 von 1"})
+                             "04011000-12345-03", "Montagearbeiten", "Zahlbetrag: 1.439,90 EUR", "DE89 3704 0044 0532 0130 00",
+                             "Seite 1 von 2"})
         EXPECT_NE(text.find(part), std::string::npos) << part << " in\n" << text;
     const std::string firstBytes = testsupport::readFile(first);
 
