@@ -185,7 +185,7 @@ TEST_F(InvoiceKinds, AFacturXPdfThroughTheRenderServer) {
         EXPECT_EQ(shown(model, QStringLiteral("rechnung.pdf"), M::CheckColumn), QStringLiteral("ungültig"));
         EXPECT_EQ(shown(model, QStringLiteral("alt.pdf"), M::TypeColumn), QStringLiteral("E-Rechnung (ZUGFeRD 1.0)"));
         EXPECT_EQ(shown(model, QStringLiteral("alt.pdf"), M::CheckColumn), QStringLiteral("nicht prüfbar"));
-        EXPECT_EQ(shown(model, QStringLiteral("zwei.pdf"), M::TypeColumn), QStringLiteral("E-Rechnung (Factur-X, EN 16931)"));
+        EXPECT_EQ(shown(model, QStringLiteral("zwei.pdf"), M::TypeColumn), QStringLiteral("E-Rechnung (EN 16931, CII)"));
         EXPECT_EQ(shown(model, QStringLiteral("leer.pdf"), M::TypeColumn), explorer::FileTypeName(QStringLiteral("leer.pdf")));
         EXPECT_EQ(shown(model, QStringLiteral("leer.pdf"), M::CheckColumn), QString());
     }

@@ -1,11 +1,13 @@
 #include "explorer/invoice/invoice_reading.h"
 #include "einvoice/iso_code_names.h"
+#include "einvoice/page_agreement.h"
 #include "explorer/preview/preview_invoice_view.h"
 
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
 
+#include <QLabel>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QtEndian>
@@ -244,6 +246,28 @@ TEST(InvoiceHtml, AReadableGermanInvoiceWithEveryValueEscaped) {
     EXPECT_TRUE(light.contains(QStringLiteral("Prüfung: ungültig")));
     EXPECT_TRUE(light.contains(QLatin1String("&lt;a href=&quot;x&quot;&gt;Nummer&lt;/a&gt;")));
     EXPECT_FALSE(light.contains(QLatin1String("<a ")));
+}
+
+// A PDF whose pages tell another invoice than its data: the check's light says so with the rule's
+// id and what the pages lack, as the command line does, and a valid invoice turns to warnings.
+TEST(InvoiceLight, ThePagesDisagreementIsAWarningInTheLight) {
+    const einvoice::IsoCodeNames names;
+    const TInvoiceReading reading = explorer::ReadInvoiceXml(kReadable, &names);
+    ASSERT_TRUE(reading.invoice);
+    ASSERT_TRUE(reading.terms);
+    explorer::TPreviewInvoiceView view(nullptr);
+    view.Show(reading);
+    view.AddPageCheck(std::nullopt);
+    EXPECT_EQ(view.Light()->text(), explorer::InvoiceLightHtml(reading));
+    einvoice::PageLines page = {{"Rechnung", "RE-2027-001"}, {"Zahlbetrag", "1.762,39", "EUR"}};
+    EXPECT_FALSE(einvoice::CheckPageAgreement(*reading.terms, page).has_value());
+    page[1][1] = "1.762,93";
+    view.AddPageCheck(einvoice::CheckPageAgreement(*reading.terms, page));
+    EXPECT_TRUE(view.Light()->text().contains(QStringLiteral(
+        "ORVIK-PDF-1: Seite und Rechnungsdaten weichen ab (auf der Seite fehlt: fälliger Betrag (BT-115))")))
+        << view.Light()->text().toStdString();
+    if (reading.verdict == explorer::TInvoiceVerdict::Valid)
+        EXPECT_EQ(view.Light()->property("verdict").toString(), QStringLiteral("Warnungen"));
 }
 
 }  // namespace
