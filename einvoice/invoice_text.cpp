@@ -1,7 +1,6 @@
 #include "einvoice/invoice_text.h"
 
 #include "einvoice/read_support.h"
-#include "einvoice/readable_invoice.h"
 
 #include <utility>
 
@@ -73,10 +72,6 @@ std::string DocumentTypeName(std::string_view code) {
         if (type == normal)
             return std::string(name);
     return normal;
-}
-
-std::string InvoiceText(const Invoice &invoice, const IsoCodeNames &names) {
-    return ReadableText(MakeReadableInvoice(invoice, names));
 }
 
 }  // namespace einvoice

@@ -1,17 +1,12 @@
 #pragma once
-// The invoice as a readable German text: what `orvik-einvoice show` prints, and the words a person
-// reads before any rule result.
+// The German notation of the readable invoice (readable_invoice.h): amounts, numbers and dates,
+// and the German names of the common codes of units, payment means and document types.
 #include "einvoice/invoice.h"
-#include "einvoice/iso_code_names.h"
 
 #include <string>
 #include <string_view>
 
 namespace einvoice {
-
-// The readable invoice (readable_invoice.h) as text; without names, countries and currencies keep
-// their codes.
-std::string InvoiceText(const Invoice &invoice, const IsoCodeNames &names = IsoCodeNames());
 
 // "1.234,50 EUR": German digit grouping, at least two places.
 std::string GermanAmount(const Decimal &value, std::string_view currency = {});

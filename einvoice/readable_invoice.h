@@ -44,6 +44,9 @@ ReadableInvoice MakeReadableInvoice(const Invoice &invoice, const IsoCodeNames &
 
 // As plain text: headings, "  Label: value", a table's rows as lines with their details indented.
 std::string ReadableText(const ReadableInvoice &invoice);
+// The invoice's readable text at once (what `orvik-einvoice show` prints and the index reads);
+// without names, countries and currencies keep their codes.
+std::string InvoiceText(const Invoice &invoice, const IsoCodeNames &names = IsoCodeNames());
 // A table's row as one line: its first cells as they are, the numbers named by their column.
 std::string ReadableRowText(const ReadableSection &section, const ReadableRow &row);
 // As HTML, every value escaped; a row offering a document links it as documentLink(index).

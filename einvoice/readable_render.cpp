@@ -3,6 +3,7 @@
 
 #include "einvoice/read_support.h"
 
+#include <algorithm>
 #include <cctype>
 #include <utility>
 
@@ -67,6 +68,10 @@ std::string ReadableText(const ReadableInvoice &invoice) {
             out += "  " + paragraph + "\n";
     }
     return out;
+}
+
+std::string InvoiceText(const Invoice &invoice, const IsoCodeNames &names) {
+    return ReadableText(MakeReadableInvoice(invoice, names));
 }
 
 std::string ReadableHtml(const ReadableInvoice &invoice, const std::string &documentLinkPrefix) {

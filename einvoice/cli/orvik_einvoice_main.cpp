@@ -3,6 +3,7 @@
 #include "einvoice/embedded/embedded_invoice.h"
 #include "einvoice/invoice_reader.h"
 #include "einvoice/invoice_text.h"
+#include "einvoice/readable_invoice.h"
 #include "einvoice/page_agreement.h"
 #include "einvoice/pdf/invoice_pdf.h"
 #include "einvoice/rules.h"

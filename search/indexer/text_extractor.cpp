@@ -3,6 +3,7 @@
 #include "einvoice/embedded/embedded_invoice.h"
 #include "einvoice/invoice_reader.h"
 #include "einvoice/invoice_text.h"
+#include "einvoice/readable_invoice.h"
 #include "einvoice/xml_document.h"
 #include "facts/invoice_facts.h"
 #include "facts/text_facts.h"
