@@ -18,6 +18,8 @@ import sys
 import tempfile
 
 root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.join(root, "scripts"))
+from einvoice_material import validator_verdicts  # noqa: E402
 args = sys.argv[1:]
 unit = "--unit" in args
 args = [a for a in args if a != "--unit"]
@@ -32,13 +34,6 @@ if not args:
 shared = os.path.join(os.path.dirname(root), "shared", "einvoice")
 while not os.path.isdir(shared) and os.path.dirname(shared) != "/":
     shared = os.path.join(os.path.dirname(os.path.dirname(os.path.dirname(shared))), "shared", "einvoice")
-saxon = "/usr/share/java/Saxon-HE.jar"
-stylesheets = {
-    ("cen", "ubl"): os.path.join(shared, "en16931", "ubl", "xslt", "EN16931-UBL-validation.xslt"),
-    ("cen", "cii"): os.path.join(shared, "en16931", "cii", "xslt", "EN16931-CII-validation.xslt"),
-    ("xr", "ubl"): os.path.join(shared, "xrechnung", "XRechnung-UBL-validation.xsl"),
-    ("xr", "cii"): os.path.join(shared, "xrechnung", "XRechnung-CII-validation.xsl"),
-}
 LEFT_OUT = re.compile(r"^(BR-CO-25|BR-DE-TMP-32|BR-DEX-\d+)$")
 
 
@@ -77,8 +72,8 @@ for path in args:
         else:
             files[file] = open(file, "rb").read()
 
-XR = b"urn:xeinkauf.de:kosit:xrechnung_"
-theirs = {name: set() for name in files}
+verdicts = validator_verdicts(files, shared)
+theirs = {name: {rule for rule in fatal if compared(rule)} for name, (fatal, _) in verdicts.items()}
 ours = {}
 refused = []
 with tempfile.TemporaryDirectory() as scratch:
@@ -86,27 +81,7 @@ with tempfile.TemporaryDirectory() as scratch:
     for i, (name, data) in enumerate(sorted(files.items())):
         key = f"f{i:05d}.xml"
         keys[key] = name
-        syntax = "cii" if b"CrossIndustryInvoice" in data[:4096] else "ubl"
-        for validator in ("cen", "xr"):
-            if validator == "xr" and XR not in data:
-                continue
-            folder = os.path.join(scratch, "in", validator, syntax)
-            os.makedirs(folder, exist_ok=True)
-            open(os.path.join(folder, key), "wb").write(data)
         open(os.path.join(scratch, key), "wb").write(data)
-    for (validator, syntax), xslt in stylesheets.items():
-        source = os.path.join(scratch, "in", validator, syntax)
-        if not os.path.isdir(source):
-            continue
-        out = os.path.join(scratch, "out", validator, syntax)
-        os.makedirs(out, exist_ok=True)
-        subprocess.run(["java", "-jar", saxon, f"-s:{source}", f"-xsl:{xslt}", f"-o:{out}"], capture_output=True)
-        for key in os.listdir(out):
-            svrl = open(os.path.join(out, key), encoding="utf-8").read()
-            for tag in re.findall(r'<svrl:failed-assert\b[^>]*?>', svrl, re.S):
-                attrs = dict(re.findall(r'(\w+)="([^"]*)"', tag))
-                if attrs.get("flag") == "fatal" and compared(attrs["id"]):
-                    theirs[keys[key]].add(attrs["id"])
     batch = sorted(keys)
     for start in range(0, len(batch), 200):
         part = batch[start:start + 200]

@@ -13,15 +13,11 @@ tests make the same files and compare our sets against it, so the oracle need no
 where the tests run.
 """
 import os
-import re
-import subprocess
 import sys
-import tempfile
 
 root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(root, "scripts"))
-from einvoice_material import (XRECHNUNG_ID, mutated, named_xrechnung, mutation_rows,  # noqa: E402
-                               syntax_of)
+from einvoice_material import SAXON, mutated, named_xrechnung, mutation_rows, validator_verdicts  # noqa: E402
 
 
 def default_shared():
@@ -36,16 +32,8 @@ def default_shared():
 
 shared = sys.argv[1] if len(sys.argv) > 1 else default_shared()
 base = os.path.join(shared, "en16931")
-saxon = "/usr/share/java/Saxon-HE.jar"
-if not os.path.exists(saxon):
+if not os.path.exists(SAXON):
     sys.exit("Saxon-HE is missing: apt-get install libsaxonhe-java default-jre-headless")
-stylesheets = {
-    ("cen", "ubl"): os.path.join(base, "ubl", "xslt", "EN16931-UBL-validation.xslt"),
-    ("cen", "cii"): os.path.join(base, "cii", "xslt", "EN16931-CII-validation.xslt"),
-    ("xr", "ubl"): os.path.join(shared, "xrechnung", "XRechnung-UBL-validation.xsl"),
-    ("xr", "cii"): os.path.join(shared, "xrechnung", "XRechnung-CII-validation.xsl"),
-}
-
 # name -> bytes
 files = {}
 for syntax in ("ubl", "cii"):
@@ -57,35 +45,7 @@ for syntax in ("ubl", "cii"):
 for row in mutation_rows(os.path.join(root, "tests", "data", "einvoice", "mutations.tsv")):
     files[f"mutated/{row[0]}"] = mutated(row, base, os.path.join(root, "tests", "data", "einvoice"))
 
-assert_re = re.compile(r'<svrl:failed-assert\b[^>]*?>', re.S)
-attr_re = re.compile(r'(\w+)="([^"]*)"')
-verdicts = {name: (set(), set()) for name in files}
-with tempfile.TemporaryDirectory() as scratch:
-    keys = {}
-    for i, (name, data) in enumerate(sorted(files.items())):
-        key = f"f{i:04d}.xml"
-        keys[key] = name
-        syntax = syntax_of(data)
-        for validator in ("cen", "xr"):
-            if validator == "xr" and XRECHNUNG_ID.encode() not in data:
-                continue
-            folder = os.path.join(scratch, "in", validator, syntax)
-            os.makedirs(folder, exist_ok=True)
-            open(os.path.join(folder, key), "wb").write(data)
-    for (validator, syntax), xslt in stylesheets.items():
-        source = os.path.join(scratch, "in", validator, syntax)
-        if not os.path.isdir(source):
-            continue
-        out = os.path.join(scratch, "out", validator, syntax)
-        os.makedirs(out, exist_ok=True)
-        subprocess.run(["java", "-jar", saxon, f"-s:{source}", f"-xsl:{xslt}", f"-o:{out}"], check=True,
-                       capture_output=True)
-        for key in os.listdir(out):
-            svrl = open(os.path.join(out, key), encoding="utf-8").read()
-            fatal, warning = verdicts[keys[key]]
-            for tag in assert_re.findall(svrl):
-                attrs = dict(attr_re.findall(tag))
-                (fatal if attrs.get("flag") == "fatal" else warning).add(attrs["id"])
+verdicts = validator_verdicts(files, shared)
 
 target = os.path.join(root, "tests", "data", "einvoice", "oracle-verdicts.tsv")
 with open(target, "w", encoding="utf-8") as f:

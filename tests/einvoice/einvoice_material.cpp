@@ -1,5 +1,7 @@
 #include "einvoice_material.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -23,6 +25,14 @@ std::string ReadFileBytes(const std::filesystem::path &path) {
     std::ostringstream out;
     out << in.rdbuf();
     return out.str();
+}
+
+std::string Changed(std::string xml, std::string_view from, std::string_view to) {
+    const size_t at = xml.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    if (at != std::string::npos)
+        xml.replace(at, from.size(), to);
+    return xml;
 }
 
 std::string NamedXRechnung(std::string xml) {

@@ -2,6 +2,7 @@
 // The standard's public material (unit tests, examples) beside the project, read at test time.
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace einvoicetest {
@@ -10,6 +11,8 @@ namespace einvoicetest {
 // $ORVIK_EINVOICE_DIR/en16931; empty when absent.
 std::filesystem::path StandardMaterial();
 std::string ReadFileBytes(const std::filesystem::path &path);
+// xml with the first occurrence of from replaced; a from that is not there fails the test.
+std::string Changed(std::string xml, std::string_view from, std::string_view to);
 
 // What scripts/einvoice_material.py makes, made the same way here.
 // The invoice with BT-24 naming XRechnung 3.0: UBL's text after the first "CustomizationID>", CII's

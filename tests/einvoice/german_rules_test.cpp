@@ -26,14 +26,7 @@ bool Fired(const std::vector<Finding> &findings, std::string_view id) {
     return std::any_of(findings.begin(), findings.end(), [&](const Finding &f) { return f.id == id; });
 }
 
-// The text replaced (its first occurrence) must be in the fixture.
-std::string Changed(std::string xml, std::string_view from, std::string_view to) {
-    const size_t at = xml.find(from);
-    EXPECT_NE(at, std::string::npos) << from;
-    if (at != std::string::npos)
-        xml.replace(at, from.size(), to);
-    return xml;
-}
+using einvoicetest::Changed;
 
 constexpr std::string_view kPayment =
     "<cbc:PaymentMeansCode>58</cbc:PaymentMeansCode>\n    <cbc:PaymentID>R-2026-0815</cbc:PaymentID>\n"

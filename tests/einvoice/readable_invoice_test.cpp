@@ -13,13 +13,7 @@ namespace {
 
 using namespace einvoice;
 
-std::string Changed(std::string xml, std::string_view from, std::string_view to) {
-    const size_t at = xml.find(from);
-    EXPECT_NE(at, std::string::npos) << from;
-    if (at != std::string::npos)
-        xml.replace(at, from.size(), to);
-    return xml;
-}
+using einvoicetest::Changed;
 
 // The terms the first readable invoice left out, each put into the XRechnung fixture and looked
 // for in the text the command line prints (the HTML and the PDF draw from the same model).
