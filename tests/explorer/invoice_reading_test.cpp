@@ -1,4 +1,5 @@
 #include "explorer/invoice/invoice_reading.h"
+#include "explorer/invoice/invoice_pdf_command.h"
 #include "einvoice/iso_code_names.h"
 #include "einvoice/page_agreement.h"
 #include "explorer/preview/preview_invoice_view.h"
@@ -268,6 +269,28 @@ TEST(InvoiceLight, ThePagesDisagreementIsAWarningInTheLight) {
         << view.Light()->text().toStdString();
     if (reading.verdict == explorer::TInvoiceVerdict::Valid)
         EXPECT_EQ(view.Light()->property("verdict").toString(), QStringLiteral("Warnungen"));
+}
+
+// The list's menu tells a bare invoice by its root element in the file's first kilobytes, without
+// reading the rest (what is read is read on a worker when saved): a file that names an invoice's
+// root and breaks after it is offered, one with another root is not.
+TEST(InvoiceMenu, ABareInvoiceIsToldByItsRootAlone) {
+    testsupport::TempDir dir;
+    const struct {
+        const char *name;
+        std::string bytes;
+        bool offered;
+    } cases[] = {
+        {"ubl.xml", "\xEF\xBB\xBF<?xml version=\"1.0\"?>\n<!-- Rechnung -->\n<ubl:Invoice xmlns:ubl=\"u\"><broken", true},
+        {"cii.xml", "<rsm:CrossIndustryInvoice>" + std::string(1 << 20, 'x'), true},
+        {"zf1.xml", "<CrossIndustryDocument/>", true},
+        {"note.xml", "<?xml version=\"1.0\"?><note><Invoice/></note>", false},
+        {"text.txt", "Invoice", false},
+    };
+    for (const auto &c : cases) {
+        testsupport::writeFile(dir / c.name, c.bytes);
+        EXPECT_EQ(explorer::MayBeBareXmlInvoice(dir / c.name), c.offered) << c.name;
+    }
 }
 
 }  // namespace
