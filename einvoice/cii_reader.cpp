@@ -14,9 +14,30 @@ Text DateOf(const XmlElement &element) {
     return text;
 }
 
+// Where CII (D16B) and ZUGFeRD 1.0, its predecessor of the same design, name things apart.
+struct CiiNames {
+    std::string_view documentContext, document, transaction;
+    std::string_view agreement, delivery, settlement, summation;
+    std::string_view lineAgreement, lineDelivery, lineSettlement, lineSummation;
+    std::string_view documentId;  // a referenced document's number
+    std::string_view despatchAdvice;
+};
+
+constexpr CiiNames kCii = {"ExchangedDocumentContext", "ExchangedDocument", "SupplyChainTradeTransaction",
+                           "ApplicableHeaderTradeAgreement", "ApplicableHeaderTradeDelivery", "ApplicableHeaderTradeSettlement",
+                           "SpecifiedTradeSettlementHeaderMonetarySummation",
+                           "SpecifiedLineTradeAgreement", "SpecifiedLineTradeDelivery", "SpecifiedLineTradeSettlement",
+                           "SpecifiedTradeSettlementLineMonetarySummation", "IssuerAssignedID", "DespatchAdviceReferencedDocument"};
+constexpr CiiNames kZugferd1 = {"SpecifiedExchangedDocumentContext", "HeaderExchangedDocument", "SpecifiedSupplyChainTradeTransaction",
+                                "ApplicableSupplyChainTradeAgreement", "ApplicableSupplyChainTradeDelivery",
+                                "ApplicableSupplyChainTradeSettlement", "SpecifiedTradeSettlementMonetarySummation",
+                                "SpecifiedSupplyChainTradeAgreement", "SpecifiedSupplyChainTradeDelivery",
+                                "SpecifiedSupplyChainTradeSettlement", "SpecifiedTradeSettlementMonetarySummation", "ID",
+                                "DeliveryNoteReferencedDocument"};
+
 class CiiReader {
 public:
-    explicit CiiReader(ReadContext &context) : context_(context) {}
+    CiiReader(ReadContext &context, const CiiNames &names) : context_(context), n_(names) {}
 
     Address ReadAddress(const XmlElement &e, const std::string &where) {
         Address a;
@@ -41,7 +62,13 @@ public:
         if (!rate)
             rate = e.Child("ApplicablePercent");
         c.rate = context_.NumberOf(rate, &c.rateText);
-        c.vatScheme = NormalizeSpace(e.Child("TypeCode").Text()) == "VAT";
+        c.scheme = ReadContext::TextOf(e.Child("TypeCode"));
+        // The CEN artefact asks upper-case(TypeCode) = 'VAT', without normalize-space.
+        std::string scheme = c.scheme.value_or("");
+        for (char &ch : scheme)
+            ch = char(std::toupper(static_cast<unsigned char>(ch)));
+        c.vatScheme = scheme == "VAT";
+        c.wholeTextIsVat = e.StringValue() == "VAT";
         return c;
     }
 
@@ -59,9 +86,11 @@ public:
             p.tradingName = ReadContext::TextOf(legal.Child("TradingBusinessName"));
         }
         if (const XmlElement contact = e.Child("DefinedTradeContact")) {
+            // BT-41 is the person or, where that is blank, the department.
             Text point = ReadContext::TextOf(contact.Child("PersonName"));
-            if (!point)
-                point = ReadContext::TextOf(contact.Child("DepartmentName"));
+            if (!NonBlank(point))
+                if (const Text department = ReadContext::TextOf(contact.Child("DepartmentName")))
+                    point = department;
             p.contact = Contact{point, ReadContext::TextOf(contact.Path("TelephoneUniversalCommunication/CompleteNumber")),
                                 ReadContext::TextOf(contact.Path("EmailURIUniversalCommunication/URIID"))};
         }
@@ -86,7 +115,9 @@ public:
 
     AllowanceCharge ReadAllowanceCharge(const XmlElement &e, const std::string &where) {
         AllowanceCharge ac;
-        ac.charge = NormalizeSpace(e.Path("ChargeIndicator/Indicator").Text()) == "true";
+        ac.indicator = ReadContext::TextOf(e.Path("ChargeIndicator/Indicator"));
+        ac.charge = ac.indicator == "true";
+        ac.kindGiven = ac.charge || ac.indicator == "false";
         ac.amount = context_.AmountOf(e.Child("ActualAmount"));
         ac.baseAmount = context_.AmountOf(e.Child("BasisAmount"));
         ac.percentage = context_.NumberOf(e.Child("CalculationPercent"), &ac.percentageText);
@@ -119,7 +150,7 @@ public:
             l.item.attributes.push_back(ItemAttribute{ReadContext::TextOf(property.Child("Description")),
                                                       ReadContext::TextOf(property.Child("Value")),
                                                       ReadContext::Where(where, property, ++index)});
-        const XmlElement agreement = e.Child("SpecifiedLineTradeAgreement");
+        const XmlElement agreement = e.Child(n_.lineAgreement);
         l.orderLineReference = ReadContext::TextOf(agreement.Path("BuyerOrderReferencedDocument/LineID"));
         const XmlElement net = agreement.Child("NetPriceProductTradePrice");
         const XmlElement gross = agreement.Child("GrossPriceProductTradePrice");
@@ -128,16 +159,19 @@ public:
             p.where = ReadContext::Where(where, net ? net : gross);
             p.netPrice = context_.AmountOf(net.Child("ChargeAmount"));
             const XmlElement base = net.Child("BasisQuantity");
-            p.baseQuantity = context_.NumberOf(base);
+            p.baseQuantity = context_.NumberOf(base, &p.baseQuantityText);
             p.baseQuantityUnit = ReadContext::AttributeOf(base, "unitCode");
+            const XmlElement grossBase = gross.Child("BasisQuantity");
+            p.grossBaseQuantityText = ReadContext::TextOf(grossBase);
+            p.grossBaseQuantityUnit = ReadContext::AttributeOf(grossBase, "unitCode");
             p.grossPrice = context_.AmountOf(gross.Child("ChargeAmount"));
             p.discount = context_.AmountOf(gross.Path("AppliedTradeAllowanceCharge/ActualAmount"));
             l.price = p;
         }
-        const XmlElement quantity = e.Path("SpecifiedLineTradeDelivery/BilledQuantity");
+        const XmlElement quantity = e.Child(n_.lineDelivery).Child("BilledQuantity");
         l.quantity = context_.NumberOf(quantity, &l.quantityText);
         l.unitCode = ReadContext::AttributeOf(quantity, "unitCode");
-        const XmlElement settlement = e.Child("SpecifiedLineTradeSettlement");
+        const XmlElement settlement = e.Child(n_.lineSettlement);
         for (const XmlElement &tax : settlement.Children("ApplicableTradeTax"))
             l.vat.push_back(*ReadCategory(tax));
         if (const XmlElement period = settlement.Child("BillingSpecifiedPeriod"))
@@ -145,10 +179,10 @@ public:
         index = 0;
         for (const XmlElement &ac : settlement.Children("SpecifiedTradeAllowanceCharge"))
             l.allowancesCharges.push_back(ReadAllowanceCharge(ac, ReadContext::Where(where, ac, ++index)));
-        l.netAmount = context_.AmountOf(settlement.Path("SpecifiedTradeSettlementLineMonetarySummation/LineTotalAmount"));
+        l.netAmount = context_.AmountOf(settlement.Child(n_.lineSummation).Child("LineTotalAmount"));
         for (const XmlElement &doc : settlement.Children("AdditionalReferencedDocument"))
             if (NormalizeSpace(doc.Child("TypeCode").Text()) == "130")
-                if (const XmlElement id = doc.Child("IssuerAssignedID"))
+                if (const XmlElement id = doc.Child(n_.documentId))
                     l.objectId = Identifier{id.Text(), ReadContext::TextOf(doc.Child("ReferenceTypeCode"))};
         l.accountingReference = ReadContext::TextOf(settlement.Path("ReceivableSpecifiedTradeAccountingAccount/ID"));
         return l;
@@ -156,22 +190,23 @@ public:
 
     // The invoiced object (130), the tender (50) and every other referenced document of the
     // agreement, with its attachment.
-    static void ReadReferencedDocuments(const XmlElement &agreement, const std::string &aw, Invoice &inv) {
+    void ReadReferencedDocuments(const XmlElement &agreement, const std::string &aw, Invoice &inv) {
         size_t index = 0;
         for (const XmlElement &doc : agreement.Children("AdditionalReferencedDocument")) {
             const std::string where = ReadContext::Where(aw, doc, ++index);
             const std::string type = NormalizeSpace(doc.Child("TypeCode").Text());
             if (type == "130") {
-                if (const XmlElement id = doc.Child("IssuerAssignedID"))
+                if (const XmlElement id = doc.Child(n_.documentId))
                     inv.invoicedObjectId = Identifier{id.Text(), ReadContext::TextOf(doc.Child("ReferenceTypeCode"))};
                 continue;
             }
             if (type == "50") {
-                inv.tenderReference = ReadContext::TextOf(doc.Child("IssuerAssignedID"));
+                inv.tenderReference = ReadContext::TextOf(doc.Child(n_.documentId));
                 continue;
             }
-            inv.documents.push_back(ReferencedDocument(where, doc.Child("IssuerAssignedID"), doc.Child("Name"), doc.Child("URIID"),
+            inv.documents.push_back(ReferencedDocument(where, doc.Child(n_.documentId), doc.Child("Name"), doc.Child("URIID"),
                                                        doc.Child("AttachmentBinaryObject")));
+            inv.documents.back().typeCode = ReadContext::TextOf(doc.Child("TypeCode"));
         }
     }
 
@@ -187,40 +222,47 @@ public:
         if (const XmlElement address = shipTo.Child("PostalTradeAddress"))
             d.address = ReadAddress(address, ReadContext::Where(d.where + "/ram:ShipToTradeParty[1]", address));
         d.actualDate = DateOf(delivery.Path("ActualDeliverySupplyChainEvent/OccurrenceDateTime/DateTimeString"));
-        inv.despatchAdviceReference = ReadContext::TextOf(delivery.Path("DespatchAdviceReferencedDocument/IssuerAssignedID"));
-        inv.receivingAdviceReference = ReadContext::TextOf(delivery.Path("ReceivingAdviceReferencedDocument/IssuerAssignedID"));
+        inv.despatchAdviceReference = ReadContext::TextOf(delivery.Child(n_.despatchAdvice).Child(n_.documentId));
+        inv.receivingAdviceReference = ReadContext::TextOf(delivery.Child("ReceivingAdviceReferencedDocument").Child(n_.documentId));
         if (shipTo || d.actualDate)
             inv.delivery = d;
     }
 
+    const CiiNames &Names() const { return n_; }
+
 private:
     ReadContext &context_;
+    const CiiNames &n_;
 };
 
 }  // namespace
 
-Invoice ReadCii(const XmlElement &root, ReadContext &context) {
-    CiiReader reader(context);
+Invoice ReadCii(const XmlElement &root, ReadContext &context, bool zugferd1) {
+    const CiiNames &n = zugferd1 ? kZugferd1 : kCii;
+    CiiReader reader(context, n);
     Invoice inv;
-    inv.syntax = Syntax::Cii;
+    inv.syntax = zugferd1 ? Syntax::Zugferd1 : Syntax::Cii;
     inv.where = "/" + root.QualifiedName();
     const std::string &w = inv.where;
-    const XmlElement documentContext = root.Child("ExchangedDocumentContext");
+    const XmlElement documentContext = root.Child(n.documentContext);
     inv.specificationId = ReadContext::TextOf(documentContext.Path("GuidelineSpecifiedDocumentContextParameter/ID"));
     inv.businessProcess = ReadContext::TextOf(documentContext.Path("BusinessProcessSpecifiedDocumentContextParameter/ID"));
-    const XmlElement document = root.Child("ExchangedDocument");
+    const XmlElement document = root.Child(n.document);
     inv.number = ReadContext::TextOf(document.Child("ID"));
     inv.typeCode = ReadContext::TextOf(document.Child("TypeCode"));
     inv.issueDate = DateOf(document.Path("IssueDateTime/DateTimeString"));
     for (const XmlElement &note : document.Children("IncludedNote"))
         inv.notes.push_back(Note{ReadContext::TextOf(note.Child("SubjectCode")), ReadContext::TextOf(note.Child("Content"))});
-    const XmlElement transaction = root.Child("SupplyChainTradeTransaction");
+    const XmlElement transaction = root.Child(n.transaction);
     const std::string tw = transaction ? ReadContext::Where(w, transaction) : w;
     size_t index = 0;
-    for (const XmlElement &line : transaction.Children("IncludedSupplyChainTradeLineItem"))
+    // Made to measure: a vector of thousands of lines that doubles holds them twice for a moment.
+    const std::vector<XmlElement> lineElements = transaction.Children("IncludedSupplyChainTradeLineItem");
+    inv.lines.reserve(lineElements.size());
+    for (const XmlElement &line : lineElements)
         inv.lines.push_back(reader.ReadLine(line, ReadContext::Where(tw, line, ++index)));
 
-    const XmlElement agreement = transaction.Child("ApplicableHeaderTradeAgreement");
+    const XmlElement agreement = transaction.Child(n.agreement);
     const std::string aw = agreement ? ReadContext::Where(tw, agreement) : tw;
     inv.buyerReference = ReadContext::TextOf(agreement.Child("BuyerReference"));
     if (const XmlElement seller = agreement.Child("SellerTradeParty"))
@@ -231,17 +273,17 @@ Invoice ReadCii(const XmlElement &root, ReadContext &context) {
         const Party party = reader.ReadParty(rep, ReadContext::Where(aw, rep));
         inv.taxRepresentative = TaxRepresentative{party.name, party.vatIds, party.address, party.where};
     }
-    inv.salesOrderReference = ReadContext::TextOf(agreement.Path("SellerOrderReferencedDocument/IssuerAssignedID"));
-    inv.purchaseOrderReference = ReadContext::TextOf(agreement.Path("BuyerOrderReferencedDocument/IssuerAssignedID"));
-    inv.contractReference = ReadContext::TextOf(agreement.Path("ContractReferencedDocument/IssuerAssignedID"));
+    inv.salesOrderReference = ReadContext::TextOf(agreement.Child("SellerOrderReferencedDocument").Child(n.documentId));
+    inv.purchaseOrderReference = ReadContext::TextOf(agreement.Child("BuyerOrderReferencedDocument").Child(n.documentId));
+    inv.contractReference = ReadContext::TextOf(agreement.Child("ContractReferencedDocument").Child(n.documentId));
     inv.projectReference = ReadContext::TextOf(agreement.Path("SpecifiedProcuringProject/ID"));
     reader.ReadReferencedDocuments(agreement, aw, inv);
-    if (const XmlElement delivery = transaction.Child("ApplicableHeaderTradeDelivery"))
+    if (const XmlElement delivery = transaction.Child(n.delivery))
         reader.ReadDelivery(delivery, ReadContext::Where(tw, delivery), inv);
 
-    const XmlElement settlement = transaction.Child("ApplicableHeaderTradeSettlement");
+    const XmlElement settlement = transaction.Child(n.settlement);
     const std::string sw = settlement ? ReadContext::Where(tw, settlement) : tw;
-    const Text creditorId = ReadContext::TextOf(settlement.Child("CreditorReferenceID"));
+    inv.creditorId = ReadContext::TextOf(settlement.Child("CreditorReferenceID"));
     const Text remittance = ReadContext::TextOf(settlement.Child("PaymentReference"));
     inv.vatCurrency = ReadContext::TextOf(settlement.Child("TaxCurrencyCode"));
     inv.currency = ReadContext::TextOf(settlement.Child("InvoiceCurrencyCode"));
@@ -256,19 +298,22 @@ Invoice ReadCii(const XmlElement &root, ReadContext &context) {
         p.meansCode = ReadContext::TextOf(means.Child("TypeCode"));
         p.meansText = ReadContext::TextOf(means.Child("Information"));
         p.remittanceInformation = remittance;
-        p.creditorId = creditorId;
         const XmlElement card = means.Child("ApplicableTradeSettlementFinancialCard");
+        p.cardGiven = bool(card);
+        p.payeeInstitutionGiven = bool(means.Child("PayeeSpecifiedCreditorFinancialInstitution"));
+        p.payerInstitutionGiven = bool(means.Child("PayerSpecifiedDebtorFinancialInstitution"));
         p.cardAccountNumber = ReadContext::TextOf(card.Child("ID"));
         p.cardHolderName = ReadContext::TextOf(card.Child("CardholderName"));
         p.debitedAccountId = ReadContext::TextOf(means.Path("PayerPartyDebtorFinancialAccount/IBANID"));
         const XmlElement account = means.Child("PayeePartyCreditorFinancialAccount");
         if (account) {
             Text id = ReadContext::TextOf(account.Child("IBANID"));
-            if (!id)
+            const bool proprietary = !id;
+            if (proprietary)
                 id = ReadContext::TextOf(account.Child("ProprietaryID"));
             p.creditTransfers.push_back(CreditTransfer{id, ReadContext::TextOf(account.Child("AccountName")),
                                                        ReadContext::TextOf(means.Path("PayeeSpecifiedCreditorFinancialInstitution/BICID")),
-                                                       ReadContext::Where(p.where, account)});
+                                                       proprietary, ReadContext::Where(p.where, account)});
         }
         inv.payments.push_back(std::move(p));
     }
@@ -297,12 +342,11 @@ Invoice ReadCii(const XmlElement &root, ReadContext &context) {
     const XmlElement terms = settlement.Child("SpecifiedTradePaymentTerms");
     inv.paymentTerms = ReadContext::TextOf(terms.Child("Description"));
     inv.dueDate = DateOf(terms.Path("DueDateDateTime/DateTimeString"));
-    if (const Text mandate = ReadContext::TextOf(terms.Child("DirectDebitMandateID"))) {
-        if (inv.payments.empty())
-            inv.payments.emplace_back();
-        inv.payments.front().mandateReference = mandate;
-    }
-    if (const XmlElement sums = settlement.Child("SpecifiedTradeSettlementHeaderMonetarySummation")) {
+    // Any of the terms may carry the mandate; it is the document's, not a payment means'.
+    for (const XmlElement &term : settlement.Children("SpecifiedTradePaymentTerms"))
+        if (!inv.mandateReference)
+            inv.mandateReference = ReadContext::TextOf(term.Child("DirectDebitMandateID"));
+    if (const XmlElement sums = settlement.Child(n.summation)) {
         Totals t;
         t.where = ReadContext::Where(sw, sums);
         t.lineNetSum = context.AmountOf(sums.Child("LineTotalAmount"));
@@ -330,8 +374,8 @@ Invoice ReadCii(const XmlElement &root, ReadContext &context) {
         inv.vatTotals.push_back(std::move(vatTotal));
     index = 0;
     for (const XmlElement &reference : settlement.Children("InvoiceReferencedDocument"))
-        inv.precedingInvoices.push_back(PrecedingInvoice{ReadContext::TextOf(reference.Child("IssuerAssignedID")),
-                                                         DateOf(reference.Path("FormattedIssueDateTime/DateTimeString")),
+        inv.precedingInvoices.push_back(PrecedingInvoice{ReadContext::TextOf(reference.Child(n.documentId)),
+                                                         DateOf(reference.Path("FormattedIssueDateTime/DateTimeString")), true,
                                                          ReadContext::Where(sw, reference, ++index)});
     inv.buyerAccountingReference = ReadContext::TextOf(settlement.Path("ReceivableSpecifiedTradeAccountingAccount/ID"));
     return inv;

@@ -38,8 +38,11 @@ std::optional<Decimal> Decimal::Parse(std::string_view text, std::string *reason
     bool negative = false;
     if (text[i] == '-' || text[i] == '+')
         negative = text[i++] == '-';
-    __int128 mantissa = 0;
-    int digits = 0;
+    // The digits as written, leading zeros of the whole part left out: trailing zeros after the
+    // point carry no value ("10.000000000000000000" is 10), so they count neither as digits nor
+    // towards the scale. What is left is held to kMaxDigits, scale included, so that sums and
+    // products of two values stay exact.
+    std::string digits;
     int scale = 0;
     bool point = false;
     bool any = false;
@@ -55,15 +58,9 @@ std::optional<Decimal> Decimal::Parse(std::string_view text, std::string *reason
             return std::nullopt;
         }
         any = true;
-        if (digits > 0 || c != '0' || point)
-            ++digits;
-        if (digits > kMaxDigits) {
-            if (reason)
-                *reason = "Zahl mit mehr als 19 Stellen: \"" + std::string(text.substr(0, 40)) +
-                          (text.size() > 40 ? "…" : "") + "\"";
-            return std::nullopt;
-        }
-        mantissa = mantissa * 10 + (c - '0');
+        if (digits.empty() && c == '0' && !point)
+            continue;
+        digits += c;
         if (point)
             ++scale;
     }
@@ -72,6 +69,18 @@ std::optional<Decimal> Decimal::Parse(std::string_view text, std::string *reason
             *reason = "keine Zahl: \"" + std::string(text.substr(0, 40)) + "\"";
         return std::nullopt;
     }
+    while (scale > 0 && digits.back() == '0') {
+        digits.pop_back();
+        --scale;
+    }
+    if (int(digits.size()) > kMaxDigits) {
+        if (reason)
+            *reason = "Zahl mit mehr als 19 Stellen: \"" + std::string(text.substr(0, 40)) + (text.size() > 40 ? "…" : "") + "\"";
+        return std::nullopt;
+    }
+    __int128 mantissa = 0;
+    for (const char c : digits)
+        mantissa = mantissa * 10 + (c - '0');
     return Decimal(negative ? -mantissa : mantissa, scale);
 }
 

@@ -8,7 +8,9 @@
 namespace einvoice {
 
 // A value of at most 19 significant digits as read; products and sums stay exact within 38 digits.
-class Decimal {
+// Packed to four bytes: with __int128's own alignment of 16 every amount of the model (thousands a
+// large invoice) carried twelve bytes of padding.
+class __attribute__((packed, aligned(4))) Decimal {
 public:
     Decimal() = default;
     static Decimal FromInt(long long value) { return Decimal(value, 0); }

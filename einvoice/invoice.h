@@ -89,6 +89,7 @@ struct CreditTransfer {    // BG-17
     Text accountId;        // BT-84 (IBAN or other account)
     Text accountName;      // BT-85
     Text serviceProviderId;  // BT-86 (BIC)
+    bool proprietaryId = false;  // CII: BT-84 written as ProprietaryID, not as IBANID
     std::string where;
 };
 
@@ -99,9 +100,13 @@ struct PaymentInstructions {  // BG-16
     std::vector<CreditTransfer> creditTransfers;  // BG-17
     Text cardAccountNumber;  // BT-87 (BG-18)
     Text cardHolderName;     // BT-88
-    Text mandateReference;   // BT-89 (BG-19)
-    Text creditorId;         // BT-90
+    Text mandateReference;   // BT-89 (BG-19; UBL: CII keeps it once, in Invoice)
     Text debitedAccountId;   // BT-91
+    // Which groups the means writes, even empty: the national rules ask for the elements.
+    bool cardGiven = false;            // BG-18 (CardAccount, ApplicableTradeSettlementFinancialCard)
+    bool mandateGiven = false;         // BG-19 (UBL's PaymentMandate)
+    bool payeeInstitutionGiven = false;  // CII's PayeeSpecifiedCreditorFinancialInstitution (BT-86)
+    bool payerInstitutionGiven = false;  // CII's PayerSpecifiedDebtorFinancialInstitution
     std::string where;
 };
 
@@ -111,10 +116,17 @@ struct VatCategory {
     std::optional<Decimal> rate;  // BT-96 / BT-103 / BT-119 / BT-152
     Text rateText;
     bool vatScheme = true; // the tax scheme says VAT (UBL names it; CII's TypeCode)
+    Text scheme;           // the scheme as written (UBL's TaxScheme/ID, CII's TypeCode)
+    // CII: the category element's whole text is "VAT" (a national rule compares the element so).
+    bool wholeTextIsVat = false;
 };
 
 struct AllowanceCharge {   // BG-20 / BG-21 on the document, BG-27 / BG-28 on a line
     bool charge = false;   // ChargeIndicator
+    // The indicator reads as allowance or charge the way the CEN artefact reads it (UBL: as a
+    // boolean; CII: "true" or "false" as written); without, no allowance or charge rule applies.
+    bool kindGiven = true;
+    Text indicator;        // as written
     OptAmount amount;      // BT-92 / BT-99 / BT-136 / BT-141
     OptAmount baseAmount;  // BT-93 / BT-100 / BT-137 / BT-142
     std::optional<Decimal> percentage;  // BT-94 / BT-101 / BT-138 / BT-143
@@ -158,6 +170,8 @@ struct AdditionalDocument {  // BG-24
     Text externalLocation; // BT-124
     Text attachmentMimeCode;  // BT-125-1
     Text attachmentFilename;  // BT-125-2
+    Text typeCode;         // the document's type code (CII), e.g. 916
+    bool externalReferenceGiven = false;  // UBL: Attachment/ExternalReference, even without URI
     size_t attachmentBase64Size = 0;  // BT-125's length
     std::string attachmentBase64;     // BT-125 as written (Base64), for opening the document
     std::string where;
@@ -166,6 +180,7 @@ struct AdditionalDocument {  // BG-24
 struct PrecedingInvoice {  // BG-3
     Text reference;        // BT-25
     Text issueDate;        // BT-26
+    bool documentGiven = true;  // UBL: the BillingReference holds an InvoiceDocumentReference
     std::string where;
 };
 
@@ -185,7 +200,10 @@ struct Price {             // BG-29
     OptAmount discount;    // BT-147
     OptAmount grossPrice;  // BT-148
     std::optional<Decimal> baseQuantity;  // BT-149
+    Text baseQuantityText; // as written
     Text baseQuantityUnit; // BT-150
+    Text grossBaseQuantityText;  // CII writes BT-149 and BT-150 with the gross price too
+    Text grossBaseQuantityUnit;
     std::optional<Decimal> baseAmountOfDiscount;  // the price allowance's base amount
     std::string where;
 };
@@ -219,7 +237,8 @@ struct Line {              // BG-25
     std::string where;
 };
 
-enum class Syntax { UblInvoice, UblCreditNote, Cii };
+// Zugferd1: ZUGFeRD 1.0 (CrossIndustryDocument), before the standard: read, never checked by its rules.
+enum class Syntax { UblInvoice, UblCreditNote, Cii, Zugferd1 };
 
 struct Invoice {
     Syntax syntax = Syntax::UblInvoice;
@@ -240,6 +259,9 @@ struct Invoice {
     Text despatchAdviceReference;  // BT-16
     Text tenderReference;          // BT-17
     std::optional<Identifier> invoicedObjectId;  // BT-18
+    // UBL: where each reference of type 130 (the invoiced object) stands whose id is blank; the
+    // standard asks every referenced document for an id (BR-52), this one too.
+    std::vector<std::string> blankObjectReferences;
     Text buyerAccountingReference; // BT-19
     Text paymentTerms;             // BT-20
     std::vector<Note> notes;       // BG-1
@@ -253,6 +275,10 @@ struct Invoice {
     std::optional<Delivery> delivery;  // BG-13
     std::optional<Period> period;  // BG-14
     std::vector<PaymentInstructions> payments;  // BG-16
+    // BG-19 as CII keeps it: the mandate in the payment terms and the creditor in the settlement,
+    // once for the document, beside each means' debited account.
+    Text mandateReference;         // BT-89 (CII)
+    Text creditorId;               // BT-90 (CII)
     std::vector<AllowanceCharge> allowancesCharges;  // BG-20, BG-21
     std::optional<Totals> totals;  // BG-22
     std::vector<VatTotal> vatTotals;  // BT-110, BT-111 with BG-23

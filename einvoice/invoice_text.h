@@ -1,14 +1,12 @@
 #pragma once
-// The invoice as a readable German text: what `orvik-einvoice show` prints, and the words a person
-// reads before any rule result.
+// The German notation of the readable invoice (readable_invoice.h): amounts, numbers and dates,
+// and the German names of the common codes of units, payment means and document types.
 #include "einvoice/invoice.h"
 
 #include <string>
 #include <string_view>
 
 namespace einvoice {
-
-std::string InvoiceText(const Invoice &invoice);
 
 // "1.234,50 EUR": German digit grouping, at least two places.
 std::string GermanAmount(const Decimal &value, std::string_view currency = {});

@@ -14,9 +14,6 @@ namespace {
 
 bool IsWordChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || (static_cast<unsigned char>(c) & 0x80); }
 
-// Runs of white space made one space: the text funnel breaks lines and spaces words as the page lays them.
-std::string Spaced(std::string_view text) { return NormalizeSpace(text); }
-
 // `needle` in `text` with no word character right before or after it. For a number, a separator
 // followed by a digit continues it too ("1.439,90" is part of "1.439,905").
 bool HasToken(const std::string &text, const std::string &needle, bool number) {
@@ -49,19 +46,52 @@ std::vector<std::string> AmountForms(const Amount &amount) {
     return forms;
 }
 
+bool IsDigitWord(const std::string &word) { return word.size() == 1 && std::isdigit(static_cast<unsigned char>(word[0])); }
+
+// Whether a line shows the value: inside one word as a whole token, or spelled by neighbouring
+// words of one or two characters each (glyphs placed one by one), with no such digit right before
+// or after them (nor a separator and a digit after: "1.439,90" is not shown by "1.439,905").
+bool LineShows(const std::vector<std::string> &words, const std::string &line, const std::string &value) {
+    if (value.empty())
+        return false;
+    if (HasToken(line, value, true))
+        return true;
+    for (size_t first = 0; first < words.size(); ++first) {
+        std::string joined;
+        for (size_t last = first; last < words.size() && words[last].size() <= 2 && joined.size() < value.size(); ++last) {
+            joined += words[last];
+            if (joined != value || last == first)
+                continue;
+            const bool before = first > 0 && IsDigitWord(words[first - 1]);
+            const bool after = last + 1 < words.size() &&
+                               (IsDigitWord(words[last + 1]) ||
+                                ((words[last + 1] == "." || words[last + 1] == ",") && last + 2 < words.size() && IsDigitWord(words[last + 2])));
+            if (!before && !after)
+                return true;
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
-std::optional<Finding> CheckPageAgreement(const Invoice &invoice, std::string_view pageText) {
-    const std::string page = Spaced(pageText);
-    std::vector<std::string> missing;
+std::optional<Finding> CheckPageAgreement(const Invoice &invoice, const PageLines &lines) {
     const std::string number = Normalized(invoice.number);
-    if (!HasToken(page, number, false))
-        missing.push_back("Rechnungsnummer (BT-1)");
     const OptAmount &due = invoice.totals ? invoice.totals->amountDue : OptAmount();
+    const std::vector<std::string> amounts = due ? AmountForms(*due) : std::vector<std::string>();
+    bool numberShown = false;
     bool amountShown = false;
-    if (due)
-        for (const std::string &form : AmountForms(*due))
-            amountShown = amountShown || HasToken(page, form, true);
+    for (const std::vector<std::string> &words : lines) {
+        std::string line;
+        for (const std::string &word : words)
+            line += (line.empty() ? "" : " ") + word;
+        numberShown = numberShown || LineShows(words, line, number);
+        for (const std::string &form : amounts)
+            amountShown = amountShown || LineShows(words, line, form);
+    }
+    std::vector<std::string> missing;
+    if (!numberShown)
+        missing.push_back("Rechnungsnummer (BT-1)");
     if (!amountShown)
         missing.push_back("fälliger Betrag (BT-115)");
     if (missing.empty())

@@ -6,15 +6,24 @@
 #include "einvoice/rules.h"
 
 #include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace einvoice {
 
 inline constexpr std::string_view kPageDisagreementId = "ORVIK-PDF-1";
 inline constexpr std::string_view kPageDisagreementText = "Seite und Rechnungsdaten weichen ab";
+// The pages compared, from the first: an invoice's number and its total stand on its first pages.
+inline constexpr int kPagesCompared = 200;
 
-// A warning (kPageDisagreementId) naming what the page text lacks, or nullopt when it shows both.
-// The page text is the text of all pages, in any order and spacing.
-std::optional<Finding> CheckPageAgreement(const Invoice &invoice, std::string_view pageText);
+// The pages' words as the engine's text model makes them, line by line (all pages, one after another).
+using PageLines = std::vector<std::vector<std::string>>;
+
+// A warning (kPageDisagreementId) naming what the pages lack, or nullopt when they show both. A
+// value is found inside a word as a whole token ("Nr.:4711"), or as neighbouring words of one line
+// that together spell it: a generator that places each glyph on its own leaves words of one
+// character where a reader sees the number.
+std::optional<Finding> CheckPageAgreement(const Invoice &invoice, const PageLines &lines);
 
 }  // namespace einvoice

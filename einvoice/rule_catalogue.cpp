@@ -244,11 +244,8 @@ const std::vector<RuleLeftOut> kLeftOut = {
     {"UBL-SR-*", "Syntaxregeln (höchstens einmal vorkommende Elemente): gehören zur Schemaprüfung"},
     {"CII-DT-*", "Syntaxregeln der Datentypen: gehören zur Schemaprüfung"},
     {"CII-SR-*", "Syntaxregeln: gehören zur Schemaprüfung"},
-    {"BR-DE-12", "nicht unter den deutschen Regeln der Fassung XRechnung 3.0, nach denen gebaut ist"},
-    {"BR-DE-13", "in XRechnung 3.0 durch BR-DE-23 bis BR-DE-25 ersetzt"},
-    {"BR-DE-18-a", "nur CII: das Modell liest die erste Zahlungsbedingung (BT-20), eine zweite wird nicht gezählt"},
     {"BR-DEX-*", "Regeln der XRechnung-Erweiterung (Teilpositionen, Zahlungen Dritter): nicht im Modell"},
-    {"BR-TMP-*", "Übergangsregeln der XRechnung-Prüfung: wechseln mit jeder Ausgabe, nicht gebaut"},
+    {"BR-DE-TMP-32", "nur ein Hinweis (Stufe „information“), weder Fehler noch Warnung"},
 };
 
 }  // namespace
@@ -274,6 +271,13 @@ bool IsRuleLeftOut(std::string_view id) {
 std::string_view FlagName(Flag flag) { return flag == Flag::Fatal ? "fatal" : "warning"; }
 
 void Findings::Fire(std::string_view id, const std::string &where) {
+    // A rule that fires on every one of fifty thousand lines says no more with each: its first
+    // places are kept, the verdict is the same.
+    auto count = fired_.find(id);
+    if (count == fired_.end())
+        count = fired_.emplace(std::string(id), 0).first;
+    if (++count->second > kMaxPlacesPerRule)
+        return;
     const RuleText *rule = FindRule(id);
     findings_.push_back(Finding{std::string(id), rule ? rule->flag : Flag::Fatal,
                                 rule ? std::string(rule->text) : std::string(id), where});

@@ -4,6 +4,8 @@
 #include "einvoice/read_support.h"
 #include "einvoice/rules.h"
 
+#include <map>
+
 namespace einvoice {
 
 class Findings {
@@ -16,8 +18,11 @@ public:
     }
     std::vector<Finding> Take() { return std::move(findings_); }
 
+    static constexpr size_t kMaxPlacesPerRule = 1000;
+
 private:
     std::vector<Finding> findings_;
+    std::map<std::string, size_t, std::less<>> fired_;
 };
 
 inline bool Exists(const Text &text) { return text.has_value(); }

@@ -20,6 +20,9 @@ struct Finding {
 
 std::vector<Finding> CheckInvoice(const Invoice &invoice);
 
+// The rule sets these rules follow, as the standard's validators name them.
+inline constexpr std::string_view kRulesVersion = "EN 16931 1.3.16 (CEN-Artefakte); XRechnung-Schematron 2.5.0 (XRechnung 3.0)";
+
 // The standard's rules this checker does not build, each with the reason (also in the README).
 struct RuleLeftOut {
     std::string_view id;

@@ -59,7 +59,8 @@ public:
     void AllowanceCharge(const einvoice::AllowanceCharge &ac, bool documentLevel) {
         Currency(ac.amount, ac.where);
         Currency(ac.baseAmount, ac.where);
-        Code(ac.charge ? "BR-CL-20" : "BR-CL-19", ac.reasonCode, ac.where);
+        if (ac.kindGiven)
+            Code(ac.charge ? "BR-CL-20" : "BR-CL-19", ac.reasonCode, ac.where);
         // CII names an allowance's category CategoryTradeTax, UBL a TaxCategory like the breakdown's.
         if (documentLevel && ac.vat)
             Code("BR-CL-17", ac.vat->code, ac.where);

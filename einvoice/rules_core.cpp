@@ -39,6 +39,8 @@ void CheckPeriod(const Period &period, Findings &f, std::string_view order, std:
 }
 
 void CheckAllowanceCharge(const AllowanceCharge &ac, bool lineLevel, Findings &f) {
+    if (!ac.kindGiven)
+        return;
     const bool reason = ac.reason || ac.reasonCode;
     if (lineLevel) {
         f.Expect(ac.amount.has_value(), ac.charge ? "BR-43" : "BR-41", ac.where);
@@ -53,6 +55,15 @@ void CheckAllowanceCharge(const AllowanceCharge &ac, bool lineLevel, Findings &f
 }
 
 void CheckParties(const Invoice &inv, Findings &f) {
+    // CII's artefact asks for the seller's and the buyer's country of the document: a party or
+    // address that is missing lacks its country too.
+    if (inv.syntax == Syntax::Cii) {
+        const auto country = [](const std::optional<Party> &party) {
+            return party && party->address && NonBlank(party->address->countryCode);
+        };
+        f.Expect(country(inv.seller), "BR-09", inv.where);
+        f.Expect(country(inv.buyer), "BR-11", inv.where);
+    }
     if (const auto &seller = inv.seller) {
         bool identified = !seller->vatIds.empty() || seller->legalRegistrationId.has_value();
         for (const Identifier &id : seller->identifiers)
@@ -60,13 +71,13 @@ void CheckParties(const Invoice &inv, Findings &f) {
         f.Expect(identified, "BR-CO-26", seller->where);
         if (seller->electronicAddress)
             f.Expect(seller->electronicAddress->scheme.has_value(), "BR-62", seller->where);
-        if (seller->address)
+        if (seller->address && inv.syntax != Syntax::Cii)
             f.Expect(NonBlank(seller->address->countryCode), "BR-09", seller->address->where);
     }
     if (const auto &buyer = inv.buyer) {
         if (buyer->electronicAddress)
             f.Expect(buyer->electronicAddress->scheme.has_value(), "BR-63", buyer->where);
-        if (buyer->address)
+        if (buyer->address && inv.syntax != Syntax::Cii)
             f.Expect(NonBlank(buyer->address->countryCode), "BR-11", buyer->address->where);
     }
     if (const auto &payee = inv.payee) {
@@ -104,6 +115,31 @@ void CheckParties(const Invoice &inv, Findings &f) {
         f.Expect(inv.delivery->address->countryCode.has_value(), "BR-57", inv.delivery->address->where);
 }
 
+// BR-CO-17 as the artefacts write it: the rate counts only with the VAT scheme (its code in any
+// case); a rate that rounds to zero asks for a tax that does, any other for the tax within one unit
+// of base × rate / 100 rounded to cents (CII's artefact takes the bounds themselves, UBL's does
+// not); without a rate the tax rounds to zero. A term that is absent makes its comparison false.
+bool TaxAmountHolds(const VatBreakdown &b, bool cii) {
+    std::string scheme = Normalized(b.category ? b.category->scheme : Text());
+    for (char &c : scheme)
+        c = char(std::toupper(static_cast<unsigned char>(c)));
+    const bool vat = cii ? scheme == "VAT" : b.category && b.category->vatScheme;
+    const std::optional<Decimal> rate = vat ? b.category->rate : std::nullopt;
+    if (!b.taxAmount)
+        return false;
+    const Decimal tax = b.taxAmount->value;
+    if (!rate)
+        return tax.RoundWhole().IsZero();
+    if (rate->RoundWhole().IsZero())
+        return tax.RoundWhole().IsZero();
+    if (!b.taxableAmount)
+        return false;
+    const Decimal expected = (b.taxableAmount->value.Abs() * rate->Percent()).RoundCents();
+    const Decimal low = tax.Abs() - Decimal::FromInt(1);
+    const Decimal high = tax.Abs() + Decimal::FromInt(1);
+    return cii ? low <= expected && high >= expected : low < expected && high > expected;
+}
+
 void CheckTotals(const Invoice &inv, Findings &f) {
     if (!inv.totals)
         return;
@@ -119,6 +155,8 @@ void CheckTotals(const Invoice &inv, Findings &f) {
     bool anyAllowance = false;
     bool anyCharge = false;
     for (const AllowanceCharge &ac : inv.allowancesCharges) {
+        if (!ac.kindGiven)
+            continue;
         (ac.charge ? anyCharge : anyAllowance) = true;
         if (ac.amount)
             (ac.charge ? charges : allowances) = (ac.charge ? charges : allowances) + ac.amount->value;
@@ -185,7 +223,8 @@ void CheckVatTotals(const Invoice &inv, Findings &f) {
             if (b.taxAmount)
                 allBreakdowns = allBreakdowns + b.taxAmount->value;
         }
-    f.Expect(anyBreakdown, "BR-CO-18", inv.where);
+    // CII's artefact asks it of each line: a document without lines is not judged.
+    f.Expect(anyBreakdown || (inv.syntax == Syntax::Cii && inv.lines.empty()), "BR-CO-18", inv.where);
     for (const VatTotal &total : inv.vatTotals) {
         if (inv.syntax == Syntax::Cii) {
             // CII: the VAT total in the invoice's currency against every breakdown of the invoice.
@@ -201,25 +240,7 @@ void CheckVatTotals(const Invoice &inv, Findings &f) {
             f.Expect(HasVatCode(b.category), "BR-47", b.where);
             const bool vat = b.category && b.category->vatScheme;
             f.Expect((vat && b.category->rate) || CodeOf(b.category) == "O", "BR-48", b.where);
-            bool co17 = false;
-            if (b.taxAmount) {
-                const Decimal tax = b.taxAmount->value;
-                if (vat && b.category->rate && b.taxableAmount) {
-                    const Decimal rate = *b.category->rate;
-                    if (rate.RoundWhole().IsZero())
-                        co17 = tax.RoundWhole().IsZero();
-                    else {
-                        const Decimal expected = (b.taxableAmount->value.Abs() * rate.Percent()).RoundCents();
-                        const Decimal low = tax.Abs() - Decimal::FromInt(1);
-                        const Decimal high = tax.Abs() + Decimal::FromInt(1);
-                        // CII's artefact takes the bounds themselves, UBL's does not.
-                        co17 = inv.syntax == Syntax::Cii ? low <= expected && high >= expected
-                                                          : low < expected && high > expected;
-                    }
-                } else if (!(vat && b.category->rate)) {
-                    co17 = tax.RoundWhole().IsZero();
-                }
-            }
+            const bool co17 = TaxAmountHolds(b, inv.syntax == Syntax::Cii);
             f.Expect(co17, "BR-CO-17", b.where);
         }
     }
@@ -276,13 +297,23 @@ void CheckCoreRules(const Invoice &inv, Findings &f) {
         CheckLine(line, f);
     for (const PaymentInstructions &payment : inv.payments) {
         f.Expect(payment.meansCode.has_value(), "BR-49", payment.where);
-        bool account = false;
-        for (const CreditTransfer &transfer : payment.creditTransfers)
-            account = account || transfer.accountId.has_value();
-        f.Expect(account || !IsCreditTransfer(payment), "BR-61", payment.where);
-        if (IsCreditTransfer(payment))
+        if (inv.syntax == Syntax::Cii) {
+            // CII's artefact judges the account that is written, of a means coded 30 or 58 as
+            // written: a credit transfer without any account is left to the other rules.
+            if (payment.meansCode == "30" || payment.meansCode == "58")
+                for (const CreditTransfer &transfer : payment.creditTransfers) {
+                    f.Expect(transfer.accountId.has_value(), "BR-61", transfer.where);
+                    f.Expect(NonBlank(transfer.accountId), "BR-50", transfer.where);
+                }
+        } else {
+            bool account = false;
             for (const CreditTransfer &transfer : payment.creditTransfers)
-                f.Expect(NonBlank(transfer.accountId), "BR-50", transfer.where);
+                account = account || transfer.accountId.has_value();
+            f.Expect(account || !IsCreditTransfer(payment), "BR-61", payment.where);
+            if (IsCreditTransfer(payment))
+                for (const CreditTransfer &transfer : payment.creditTransfers)
+                    f.Expect(NonBlank(transfer.accountId), "BR-50", transfer.where);
+        }
         if (payment.cardAccountNumber)
             f.Expect(NormalizeSpace(*payment.cardAccountNumber).size() <= 10, "BR-51", payment.where);
     }
@@ -290,6 +321,8 @@ void CheckCoreRules(const Invoice &inv, Findings &f) {
         f.Expect(preceding.reference.has_value(), "BR-55", preceding.where);
     for (const AdditionalDocument &document : inv.documents)
         f.Expect(NonBlank(document.id), "BR-52", document.where);
+    for (const std::string &where : inv.blankObjectReferences)
+        f.Fire("BR-52", where);
 }
 
 }  // namespace einvoice

@@ -13,6 +13,8 @@ bool TwoPlaces(const OptAmount &amount) {
 }
 
 void CheckAllowanceCharge(const AllowanceCharge &ac, bool lineLevel, Findings &f) {
+    if (!ac.kindGiven)
+        return;
     if (lineLevel) {
         f.Expect(TwoPlaces(ac.amount), ac.charge ? "BR-DEC-27" : "BR-DEC-24", ac.where);
         f.Expect(TwoPlaces(ac.baseAmount), ac.charge ? "BR-DEC-28" : "BR-DEC-25", ac.where);

@@ -35,7 +35,7 @@ constexpr RuleText kGermanRules[] = {
     {"BR-DE-18", F, "Skontoangaben in den Zahlungsbedingungen (BT-20) müssen je Zeile die Form #SKONTO#TAGE=n#PROZENT=n.nn# (wahlweise mit #BASISBETRAG=n.nn) haben und mit einem Zeilenumbruch enden."},
     {"BR-DE-19", W, "Bei SEPA-Überweisung (BT-81: 58) sollte die Kontokennung (BT-84) eine gültige IBAN sein."},
     {"BR-DE-20", W, "Bei SEPA-Lastschrift (BT-81: 59) sollte das belastete Konto (BT-91) eine gültige IBAN sein."},
-    {"BR-DE-21", W, "Die Spezifikationskennung (BT-24) sollte der Kennung des Standards XRechnung 3.0 entsprechen."},
+    {"BR-DE-21", W, "Die Spezifikationskennung (BT-24) sollte der Kennung des Standards XRechnung 3.0 (auch Erweiterung oder CVD) entsprechen."},
     {"BR-DE-22", F, "Die Dateinamen der eingebetteten Anhänge (BT-125) müssen verschieden sein."},
     {"BR-DE-23-a", F, "Bei Zahlung per Überweisung (BT-81: 30 oder 58) muss eine Überweisung (BG-17) angegeben sein."},
     {"BR-DE-23-b", F, "Bei Zahlung per Überweisung (BT-81: 30 oder 58) dürfen keine Kartenzahlung (BG-18) und keine Lastschrift (BG-19) angegeben sein."},
@@ -46,15 +46,26 @@ constexpr RuleText kGermanRules[] = {
     {"BR-DE-26", W, "Eine korrigierte Rechnung (BT-3: 384) sollte auf die vorausgegangene Rechnung (BG-3) verweisen."},
     {"BR-DE-27", W, "Die Telefonnummer des Verkäufers (BT-42) sollte mindestens drei Ziffern enthalten."},
     {"BR-DE-28", W, "Die E-Mail-Adresse des Verkäufers (BT-43) sollte genau ein @ enthalten, mit einem Namen davor und einem Domänennamen mit Punkt danach."},
-    {"BR-DE-29", F, "Eine Lastschrift (BG-19) muss die Mandatsreferenz (BT-89) nennen."},
     {"BR-DE-30", F, "Eine Lastschrift (BG-19) muss die Gläubiger-Identifikationsnummer (BT-90) nennen."},
     {"BR-DE-31", F, "Eine Lastschrift (BG-19) muss das belastete Konto (BT-91) nennen."},
+    {"BR-DE-CVD-01", F, "Eine XRechnung CVD muss die Vertragsnummer (BT-12) nennen."},
+    {"BR-DE-CVD-02", F, "Eine XRechnung CVD muss die Vergabe- oder Losnummer (BT-17) nennen."},
+    {"BR-DE-CVD-03", F, "Eine XRechnung CVD muss eine Position enthalten, deren Artikel nach dem Schema CVD klassifiziert ist (BT-158) und die Eigenschaft „cva“ (BT-160) hat."},
+    {"BR-DE-CVD-04", F, "Eine Klassifizierung nach dem Schema CVD (BT-158) muss eine Fahrzeugklasse M1, M2, M3, N1, N2 oder N3 nennen."},
+    {"BR-DE-CVD-05", F, "Die Eigenschaft „cva“ (BT-161) muss „clean“, „zero-emission“ oder „other“ sein."},
+    {"BR-DE-CVD-06-a", F, "Eine Position mit Klassifizierung nach dem Schema CVD (BT-158) muss genau eine Eigenschaft „cva“ (BT-160) haben."},
+    {"BR-DE-CVD-06-b", F, "Eine Position mit der Eigenschaft „cva“ (BT-160) muss genau eine Klassifizierung nach dem Schema CVD (BT-158) haben."},
+    {"BR-TMP-CVD-01", F, "Das Schema der Artikelklassifizierung (BT-158) muss CVD oder ein Code der Liste UNTDID 7143 sein."},
+    {"BR-TMP-2", W, "Der Ort eines externen Dokuments (BT-124) muss eine absolute URL mit gültigem Schema sein."},
+    {"BR-TMP-3", F, "Stehen Basismenge (BT-149) und ihre Einheit (BT-150) bei Brutto- und Nettopreis, müssen sie übereinstimmen."},
 };
 
-// The specification identifiers of XRechnung 3.0 itself and of its extension.
+// The specification identifiers of XRechnung 3.0 itself, of its extension and of CVD.
 constexpr std::string_view kXRechnungId = "urn:cen.eu:en16931:2017#compliant#urn:xeinkauf.de:kosit:xrechnung_3.0";
 constexpr std::string_view kXRechnungExtensionId =
     "urn:cen.eu:en16931:2017#compliant#urn:xeinkauf.de:kosit:xrechnung_3.0#conformant#urn:xeinkauf.de:kosit:extension:xrechnung_3.0";
+constexpr std::string_view kXRechnungCvdId =
+    "urn:cen.eu:en16931:2017#compliant#urn:xeinkauf.de:kosit:xrechnung_3.0#compliant#urn:xeinkauf.de:kosit:xrechnung:cvd_0.9";
 
 bool IsXmlSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
@@ -188,10 +199,38 @@ bool IsEmailAddress(const Text &email) {
 bool IsOneOf(const Text &code, std::initializer_list<std::string_view> codes) {
     return code && std::find(codes.begin(), codes.end(), Normalized(code)) != codes.end();
 }
+// A category the national rules tax, compared as written (no normalize-space).
+bool IsTaxedCode(const Text &code) {
+    static constexpr std::string_view kTaxed[] = {"S", "Z", "E", "AE", "K", "G", "L", "M"};
+    return code && std::find(std::begin(kTaxed), std::end(kTaxed), *code) != std::end(kTaxed);
+}
+
+// The schemes a classification (BT-158) may name in XRechnung CVD: "CVD" and UNTDID 7143. The
+// list is kept as the rules write it, two spaces after "CVD" included: an absent scheme is the
+// empty word, which that double space holds.
+constexpr std::string_view kCvdClassSchemes =
+    " CVD  AA AB AC AD AE AF AG AH AI AJ AK AL AM AN AO AP AQ AR AS AT AU AV AW AX AY AZ BA BB BC BD BE BF BG BH BI BJ BK BL"
+    " BM BN BO BP BQ BR BS BT BU BV BW BX BY BZ CC CG CL CR CV DR DW EC EF EMD EN FS GB GN GMN GS HS IB IN IS IT IZ MA MF MN"
+    " MP NB ON PD PL PO PPI PV QS RC RN RU RY SA SG SK SN SRS SRT SRU SRV SRW SRX SRY SRZ SS SSA SSB SSC SSD SSE SSF SSG SSH"
+    " SSI SSJ SSK SSL SSM SSN SSO SSP SSQ SSR SSS SST SSU SSV SSW SSX SSY SSZ ST STA STB STC STD STE STF STG STH STI STJ STK"
+    " STL STM STN STO STP STQ STR STS STT STU STV STW STX STY STZ SUA SUB SUC SUD SUE SUF SUG SUH SUI SUJ SUK SUL SUM TG TSN"
+    " TSO TSP TSQ TSR TSS TST TSU UA UP VN VP VS VX ZZZ ";
+
+// ^([a-zA-Z])([a-zA-Z0-9+.-])+:.*  — an absolute URL: a scheme of two characters or more.
+bool IsAbsoluteUrl(const Text &url) {
+    const std::string text = url.value_or("");
+    const auto letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+    if (text.empty() || !letter(text[0]))
+        return false;
+    size_t at = 1;
+    while (at < text.size() && (letter(text[at]) || IsDigit(text[at]) || text[at] == '+' || text[at] == '.' || text[at] == '-'))
+        ++at;
+    return at >= 2 && at < text.size() && text[at] == ':';
+}
 
 class GermanRules {
 public:
-    GermanRules(const Invoice &inv, Findings &f) : inv_(inv), f_(f) {}
+    GermanRules(const Invoice &inv, Findings &f) : inv_(inv), f_(f), cii_(inv.syntax == Syntax::Cii) {}
 
     void Run() {
         f_.Expect(!inv_.payments.empty(), "BR-DE-1", inv_.where);
@@ -214,15 +253,23 @@ public:
         if (inv_.paymentTerms)
             f_.Expect(PaymentTermsHold(*inv_.paymentTerms), "BR-DE-18", inv_.where);
         const std::string_view spec = inv_.specificationId ? std::string_view(*inv_.specificationId) : std::string_view();
-        f_.Expect(spec == kXRechnungId || spec == kXRechnungExtensionId, "BR-DE-21", inv_.where);
+        f_.Expect(spec == kXRechnungId || spec == kXRechnungExtensionId || spec == kXRechnungCvdId, "BR-DE-21", inv_.where);
         std::set<std::string> names;
         for (const AdditionalDocument &d : inv_.documents)
             if (d.attachmentFilename)
                 f_.Expect(names.insert(*d.attachmentFilename).second, "BR-DE-22", d.where);
-        f_.Expect(!IsOneOf(inv_.typeCode, {"384"}) || !inv_.precedingInvoices.empty(), "BR-DE-26", inv_.where);
+        const bool preceding = std::any_of(inv_.precedingInvoices.begin(), inv_.precedingInvoices.end(),
+                                           [](const PrecedingInvoice &p) { return p.documentGiven; });
+        f_.Expect(!IsOneOf(inv_.typeCode, {"384"}) || preceding, "BR-DE-26", inv_.where);
         for (const PaymentInstructions &p : inv_.payments)
             Payment(p);
         DirectDebit();
+        ExternalDocuments();
+        if (cii_)
+            for (const Line &line : inv_.lines)
+                f_.Expect(BaseQuantitiesAgree(line), "BR-TMP-3", line.where);
+        if (spec == kXRechnungCvdId)
+            CleanVehicles();
     }
 
 private:
@@ -244,19 +291,32 @@ private:
         }
     }
 
+    // A category S, Z, E, AE, K, G, L or M, compared as written. UBL names it on lines, allowances
+    // and charges whatever their scheme. CII asks of the lines that one of their taxes says "VAT"
+    // and one has such a code, and of the allowances and charges that a category's whole text is
+    // "VAT" (which a category with a code never is).
     bool TaxedCategoryUsed() const {
-        const auto taxed = [](const std::optional<VatCategory> &category) {
-            return category && category->vatScheme &&
-                   IsOneOf(category->code, {"S", "Z", "E", "AE", "K", "G", "L", "M"});
-        };
+        bool vatLine = false;
+        bool taxedLine = false;
         for (const Line &line : inv_.lines)
-            for (const VatCategory &category : line.vat)
-                if (taxed(category))
-                    return true;
-        return std::any_of(inv_.allowancesCharges.begin(), inv_.allowancesCharges.end(),
-                           [&](const AllowanceCharge &ac) { return taxed(ac.vat); });
+            for (const VatCategory &category : line.vat) {
+                vatLine = vatLine || category.scheme == "VAT";
+                taxedLine = taxedLine || IsTaxedCode(category.code);
+            }
+        bool vatAllowance = false;
+        bool taxedAllowance = false;
+        for (const AllowanceCharge &ac : inv_.allowancesCharges)
+            if (ac.vat) {
+                vatAllowance = vatAllowance || ac.vat->wholeTextIsVat;
+                taxedAllowance = taxedAllowance || IsTaxedCode(ac.vat->code);
+            }
+        if (cii_)
+            return (vatLine && taxedLine) || (vatAllowance && taxedAllowance);
+        return taxedLine || taxedAllowance;
     }
 
+    // UBL: the representative, or any of the seller's tax scheme ids that is not blank. CII: the
+    // representative, or a registration of scheme VA or FC that is not blank.
     bool SellerTaxIdentified() const {
         if (inv_.taxRepresentative)
             return true;
@@ -267,54 +327,111 @@ private:
                            [](const std::string &id) { return !NormalizeSpace(id).empty(); });
     }
 
-    // UBL carries the creditor's id (BT-90) as the seller's or the payee's identifier of scheme SEPA.
-    bool CreditorIdentified(const PaymentInstructions &p) const {
-        if (NonBlank(p.creditorId))
-            return true;
-        const auto sepa = [](const std::vector<Identifier> &ids) {
-            return std::any_of(ids.begin(), ids.end(), [](const Identifier &id) { return id.scheme == "SEPA"; });
-        };
-        return inv_.syntax != Syntax::Cii &&
-               ((inv_.seller && sepa(inv_.seller->identifiers)) || (inv_.payee && sepa(inv_.payee->identifiers)));
-    }
-    static bool HasMandate(const PaymentInstructions &p) { return p.mandateReference || p.debitedAccountId; }
-    static bool HasCard(const PaymentInstructions &p) { return p.cardAccountNumber || p.cardHolderName; }
+    // CII keeps BG-19 in three places; a means is a direct debit where any of them is written.
+    bool CiiDirectDebit(const PaymentInstructions &p) const { return inv_.mandateReference || inv_.creditorId || p.debitedAccountId; }
+    bool DebitGiven(const PaymentInstructions &p) const { return cii_ ? CiiDirectDebit(p) : p.mandateGiven; }
 
     void Payment(const PaymentInstructions &p) {
-        // CII's creditor id stands beside the mandate: either marks a direct debit there.
-        const bool debit = HasMandate(p) || (inv_.syntax == Syntax::Cii && p.creditorId);
+        const bool transfer = !p.creditTransfers.empty();
         if (IsOneOf(p.meansCode, {"30", "58"})) {
-            if (IsOneOf(p.meansCode, {"58"}))
-                f_.Expect(IsIban(p.creditTransfers.empty() ? Text() : p.creditTransfers.front().accountId), "BR-DE-19", p.where);
-            f_.Expect(!p.creditTransfers.empty(), "BR-DE-23-a", p.where);
-            f_.Expect(!HasCard(p) && !debit, "BR-DE-23-b", p.where);
+            if (IsOneOf(p.meansCode, {"58"})) {
+                // CII asks for the account as IBANID.
+                const CreditTransfer *first = transfer ? &p.creditTransfers.front() : nullptr;
+                f_.Expect(first && !(cii_ && first->proprietaryId) && IsIban(first->accountId), "BR-DE-19", p.where);
+            }
+            f_.Expect(transfer, "BR-DE-23-a", p.where);
+            f_.Expect(!p.cardGiven && !DebitGiven(p), "BR-DE-23-b", p.where);
         }
         if (IsOneOf(p.meansCode, {"48", "54", "55"})) {
-            f_.Expect(HasCard(p), "BR-DE-24-a", p.where);
-            f_.Expect(p.creditTransfers.empty() && !debit, "BR-DE-24-b", p.where);
+            f_.Expect(p.cardGiven, "BR-DE-24-a", p.where);
+            f_.Expect(!transfer && !DebitGiven(p), "BR-DE-24-b", p.where);
         }
         if (IsOneOf(p.meansCode, {"59"})) {
             f_.Expect(IsIban(p.debitedAccountId), "BR-DE-20", p.where);
-            f_.Expect(debit, "BR-DE-25-a", p.where);
-            f_.Expect(p.creditTransfers.empty() && !HasCard(p), "BR-DE-25-b", p.where);
+            f_.Expect(DebitGiven(p), "BR-DE-25-a", p.where);
+            // CII: no credit transfer, no card, and neither bank named.
+            f_.Expect(!transfer && !p.cardGiven && !(cii_ && (p.payeeInstitutionGiven || p.payerInstitutionGiven)),
+                      "BR-DE-25-b", p.where);
         }
     }
 
-    // A direct debit (BG-19) present in part must be whole: mandate, creditor and debited account.
-    // Both artefacts judge the document, not each payment means (CII keeps the mandate and the
-    // creditor once for all).
+    // A direct debit must name the creditor (BT-90) and the debited account (BT-91). UBL: where a
+    // means has a mandate, the seller or payee has an identifier of scheme SEPA and some mandate
+    // names the account. CII, which has no element for the group: of mandate, creditor and any
+    // means' account, none or (BR-DE-30) the creditor with one of the others, (BR-DE-31) the
+    // account with one of the others.
     void DirectDebit() {
         const auto any = [&](auto has) { return std::any_of(inv_.payments.begin(), inv_.payments.end(), has); };
-        const bool debit = any([&](const PaymentInstructions &p) { return HasMandate(p) || (inv_.syntax == Syntax::Cii && p.creditorId); });
-        if (!debit)
+        if (cii_) {
+            const bool mandate = inv_.mandateReference.has_value();
+            const bool creditor = inv_.creditorId.has_value();
+            const bool account = any([](const PaymentInstructions &p) { return p.debitedAccountId.has_value(); });
+            const bool none = !mandate && !creditor && !account;
+            f_.Expect(none || ((mandate || account) && creditor), "BR-DE-30", inv_.where);
+            f_.Expect(none || ((mandate || creditor) && account), "BR-DE-31", inv_.where);
             return;
-        f_.Expect(any([](const PaymentInstructions &p) { return p.mandateReference.has_value(); }), "BR-DE-29", inv_.where);
-        f_.Expect(any([&](const PaymentInstructions &p) { return CreditorIdentified(p); }), "BR-DE-30", inv_.where);
-        f_.Expect(any([](const PaymentInstructions &p) { return p.debitedAccountId.has_value(); }), "BR-DE-31", inv_.where);
+        }
+        if (!any([](const PaymentInstructions &p) { return p.mandateGiven; }))
+            return;
+        const auto sepa = [](const std::vector<Identifier> &ids) {
+            return std::any_of(ids.begin(), ids.end(), [](const Identifier &id) { return id.scheme == "SEPA"; });
+        };
+        f_.Expect((inv_.seller && sepa(inv_.seller->identifiers)) || (inv_.payee && sepa(inv_.payee->identifiers)), "BR-DE-30",
+                  inv_.where);
+        f_.Expect(any([](const PaymentInstructions &p) { return p.mandateGiven && p.debitedAccountId.has_value(); }), "BR-DE-31",
+                  inv_.where);
+    }
+
+    // An external document's location is an absolute URL (UBL: every external reference; CII:
+    // those of documents of type 916 that name one).
+    void ExternalDocuments() {
+        for (const AdditionalDocument &d : inv_.documents) {
+            if (cii_ ? d.typeCode == "916" && d.externalLocation : d.externalReferenceGiven)
+                f_.Expect(IsAbsoluteUrl(d.externalLocation), "BR-TMP-2", d.where);
+        }
+    }
+
+    // CII writes the price's base quantity (BT-149) and its unit (BT-150) with the gross and the
+    // net price: where both give the quantity, they agree as written, and so do both units.
+    static bool BaseQuantitiesAgree(const Line &line) {
+        if (!line.price || !line.price->baseQuantityText || !line.price->grossBaseQuantityText)
+            return true;
+        const Price &p = *line.price;
+        return *p.baseQuantityText == *p.grossBaseQuantityText &&
+               (!(p.baseQuantityUnit && p.grossBaseQuantityUnit) || *p.baseQuantityUnit == *p.grossBaseQuantityUnit);
+    }
+
+    // XRechnung CVD (clean vehicles): contract and tender named, and a line classifying a vehicle
+    // (scheme CVD) with its clean vehicle attribute ("cva").
+    void CleanVehicles() {
+        f_.Expect(NonBlank(inv_.contractReference), "BR-DE-CVD-01", inv_.where);
+        f_.Expect(NonBlank(inv_.tenderReference), "BR-DE-CVD-02", inv_.where);
+        const auto isCvd = [](const Identifier &id) { return id.scheme == "CVD"; };
+        const auto isCva = [](const ItemAttribute &a) { return a.name == "cva"; };
+        bool vehicle = false;
+        for (const Line &line : inv_.lines) {
+            const Item &item = line.item;
+            const auto classes = std::count_if(item.classifications.begin(), item.classifications.end(), isCvd);
+            const auto attributes = std::count_if(item.attributes.begin(), item.attributes.end(), isCva);
+            vehicle = vehicle || (classes > 0 && attributes > 0);
+            f_.Expect(classes == 0 || attributes == 1, "BR-DE-CVD-06-a", line.where);
+            f_.Expect(attributes == 0 || classes == 1, "BR-DE-CVD-06-b", line.where);
+            for (const Identifier &id : item.classifications) {
+                const std::string scheme = Normalized(id.scheme);
+                f_.Expect(scheme.find(' ') == std::string::npos && kCvdClassSchemes.find(" " + scheme + " ") != std::string_view::npos,
+                          "BR-TMP-CVD-01", line.where);
+                f_.Expect(scheme != "CVD" || IsOneOf(id.value, {"M1", "M2", "M3", "N1", "N2", "N3"}), "BR-DE-CVD-04", line.where);
+            }
+            for (const ItemAttribute &a : item.attributes)
+                if (isCva(a))
+                    f_.Expect(IsOneOf(a.value, {"clean", "zero-emission", "other"}), "BR-DE-CVD-05", a.where);
+        }
+        f_.Expect(vehicle, "BR-DE-CVD-03", inv_.where);
     }
 
     const Invoice &inv_;
     Findings &f_;
+    const bool cii_;
 };
 
 }  // namespace

@@ -98,7 +98,7 @@ void CheckFamily(const Invoice &inv, const Family &family, Findings &f) {
     int allowancesChargesAnyScheme = 0;
     for (const AllowanceCharge &ac : inv.allowancesCharges) {
         allowancesChargesAnyScheme += AnyCode(ac.vat) == code;
-        if (CodeOf(ac.vat) == code)
+        if (ac.kindGiven && CodeOf(ac.vat) == code)
             (ac.charge ? onCharge : onAllowance) = true;
     }
     std::vector<const VatBreakdown *> breakdowns;
@@ -134,16 +134,26 @@ void CheckFamily(const Invoice &inv, const Family &family, Findings &f) {
     }
     // -02 … -04: who must (or must not) have a VAT identifier.
     const bool parties = PartiesHold(inv, family.parties);
-    f.Expect(!onLine || parties, Id(family, 2), inv.where);
+    const bool ubl = inv.syntax != Syntax::Cii;
+    // UBL's artefact: BR-S-02 is asked by a line of code S whatever its scheme (and met only by
+    // one of scheme VAT); BR-AF-04 only by a charge whose code is "L" as written.
+    const bool lineAsks = ubl && standard ? linesAnyScheme > 0 : onLine;
+    bool chargeAsks = onCharge;
+    if (ubl && family.code == "L") {
+        chargeAsks = false;
+        for (const AllowanceCharge &ac : inv.allowancesCharges)
+            chargeAsks = chargeAsks || (ac.kindGiven && ac.charge && ac.vat && ac.vat->vatScheme && ac.vat->code == "L");
+    }
+    f.Expect(!lineAsks || (onLine && parties), Id(family, 2), inv.where);
     f.Expect(!onAllowance || parties, Id(family, 3), inv.where);
-    f.Expect(!onCharge || parties, Id(family, 4), inv.where);
+    f.Expect(!chargeAsks || parties, Id(family, 4), inv.where);
     // -05 … -07: the rate on lines, allowances and charges.
     for (const Line &line : inv.lines)
         for (const VatCategory &category : line.vat)
             if (category.vatScheme && Normalized(category.code) == code)
                 f.Expect(RateHolds(category, family.rate), Id(family, 5), line.where);
     for (const AllowanceCharge &ac : inv.allowancesCharges)
-        if (CodeOf(ac.vat) == code)
+        if (ac.kindGiven && CodeOf(ac.vat) == code)
             f.Expect(RateHolds(*ac.vat, family.rate), Id(family, ac.charge ? 7 : 6), ac.where);
     // -08 … -10 on each breakdown of the category.
     for (const VatBreakdown *b : breakdowns) {
@@ -162,7 +172,7 @@ void CheckFamily(const Invoice &inv, const Family &family, Findings &f) {
                         break;
                     }
             for (const AllowanceCharge &ac : inv.allowancesCharges)
-                if (ac.vat && matches(*ac.vat)) {
+                if (ac.kindGiven && ac.vat && matches(*ac.vat)) {
                     any = true;
                     if (ac.amount)
                         sum = ac.charge ? sum + ac.amount->value : sum - ac.amount->value;
@@ -216,6 +226,23 @@ void CheckIntraCommunityAndOutOfScope(const Invoice &inv, Findings &f) {
                              inv.delivery->address->countryCode->size() > 1;
         f.Expect(country, "BR-IC-12", inv.where);
     }
+    if (inv.syntax == Syntax::Cii) {
+        // CII's artefact: a breakdown coded "O" as written, of scheme VAT in any case, and then no
+        // tax anywhere (breakdowns and lines alike, any scheme) coded otherwise.
+        outOfScope = false;
+        otherBreakdown = false;
+        for (const VatTotal &total : inv.vatTotals)
+            for (const VatBreakdown &b : total.breakdown) {
+                std::string scheme = b.category ? b.category->scheme.value_or("") : "";
+                for (char &c : scheme)
+                    c = char(std::toupper(static_cast<unsigned char>(c)));
+                outOfScope = outOfScope || (b.category && b.category->code == "O" && scheme == "VAT");
+                otherBreakdown = otherBreakdown || (b.category && b.category->code && *b.category->code != "O");
+            }
+        for (const Line &line : inv.lines)
+            for (const VatCategory &category : line.vat)
+                otherBreakdown = otherBreakdown || (category.code && *category.code != "O");
+    }
     if (!outOfScope)
         return;
     f.Expect(!otherBreakdown, "BR-O-11", inv.where);
@@ -227,7 +254,7 @@ void CheckIntraCommunityAndOutOfScope(const Invoice &inv, Findings &f) {
     bool otherAllowance = false;
     bool otherCharge = false;
     for (const AllowanceCharge &ac : inv.allowancesCharges)
-        if (ac.vat && ac.vat->vatScheme && Normalized(ac.vat->code) != "O")
+        if (ac.kindGiven && ac.vat && ac.vat->vatScheme && Normalized(ac.vat->code) != "O")
             (ac.charge ? otherCharge : otherAllowance) = true;
     f.Expect(!otherAllowance, "BR-O-13", inv.where);
     f.Expect(!otherCharge, "BR-O-14", inv.where);

@@ -6,6 +6,8 @@
 namespace einvoice {
 
 Invoice ReadUbl(const XmlElement &root, Syntax syntax, ReadContext &context);
-Invoice ReadCii(const XmlElement &root, ReadContext &context);
+// zugferd1: ZUGFeRD 1.0's CrossIndustryDocument, CII's predecessor, whose elements map onto the
+// model as CII's do under names of their own.
+Invoice ReadCii(const XmlElement &root, ReadContext &context, bool zugferd1 = false);
 
 }  // namespace einvoice

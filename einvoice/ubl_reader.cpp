@@ -34,6 +34,7 @@ public:
         VatCategory c;
         c.code = ReadContext::TextOf(e.Child("ID"));
         c.rate = context_.NumberOf(e.Child("Percent"), &c.rateText);
+        c.scheme = ReadContext::TextOf(e.Path("TaxScheme/ID"));
         c.vatScheme = IsVatScheme(e.Child("TaxScheme"));
         return c;
     }
@@ -75,7 +76,10 @@ public:
 
     AllowanceCharge ReadAllowanceCharge(const XmlElement &e, const std::string &where) {
         AllowanceCharge ac;
-        ac.charge = NormalizeSpace(e.Child("ChargeIndicator").Text()) == "true";
+        ac.indicator = ReadContext::TextOf(e.Child("ChargeIndicator"));
+        const std::string indicator = Normalized(ac.indicator);
+        ac.charge = indicator == "true" || indicator == "1";
+        ac.kindGiven = ac.charge || indicator == "false" || indicator == "0";
         ac.amount = context_.AmountOf(e.Child("Amount"));
         ac.baseAmount = context_.AmountOf(e.Child("BaseAmount"));
         ac.percentage = context_.NumberOf(e.Child("MultiplierFactorNumeric"), &ac.percentageText);
@@ -112,7 +116,7 @@ public:
             p.where = ReadContext::Where(where, price);
             p.netPrice = context_.AmountOf(price.Child("PriceAmount"));
             const XmlElement base = price.Child("BaseQuantity");
-            p.baseQuantity = context_.NumberOf(base);
+            p.baseQuantity = context_.NumberOf(base, &p.baseQuantityText);
             p.baseQuantityUnit = ReadContext::AttributeOf(base, "unitCode");
             if (const XmlElement discount = price.Child("AllowanceCharge")) {
                 p.discount = context_.AmountOf(discount.Child("Amount"));
@@ -149,11 +153,15 @@ public:
             const std::string where = ReadContext::Where(w, doc, ++index);
             if (NormalizeSpace(doc.Child("DocumentTypeCode").Text()) == "130") {
                 inv.invoicedObjectId = IdentifierOf(doc.Child("ID"));
+                if (!NonBlank(ReadContext::TextOf(doc.Child("ID"))))
+                    inv.blankObjectReferences.push_back(where);
                 continue;
             }
             inv.documents.push_back(ReferencedDocument(where, doc.Child("ID"), doc.Child("DocumentDescription"),
                                                        doc.Path("Attachment/ExternalReference/URI"),
                                                        doc.Path("Attachment/EmbeddedDocumentBinaryObject")));
+            inv.documents.back().typeCode = ReadContext::TextOf(doc.Child("DocumentTypeCode"));
+            inv.documents.back().externalReferenceGiven = bool(doc.Path("Attachment/ExternalReference"));
         }
     }
 
@@ -193,7 +201,7 @@ Invoice ReadUbl(const XmlElement &root, Syntax syntax, ReadContext &context) {
     for (const XmlElement &billing : root.Children("BillingReference")) {
         const XmlElement reference = billing.Child("InvoiceDocumentReference");
         inv.precedingInvoices.push_back(PrecedingInvoice{ReadContext::TextOf(reference.Child("ID")),
-                                                         ReadContext::TextOf(reference.Child("IssueDate")),
+                                                         ReadContext::TextOf(reference.Child("IssueDate")), bool(reference),
                                                          ReadContext::Where(w, billing, ++index)});
     }
     inv.despatchAdviceReference = ReadContext::TextOf(root.Path("DespatchDocumentReference/ID"));
@@ -253,10 +261,12 @@ Invoice ReadUbl(const XmlElement &root, Syntax syntax, ReadContext &context) {
         for (const XmlElement &account : means.Children("PayeeFinancialAccount"))
             p.creditTransfers.push_back(CreditTransfer{ReadContext::TextOf(account.Child("ID")),
                                                        ReadContext::TextOf(account.Child("Name")),
-                                                       ReadContext::TextOf(account.Path("FinancialInstitutionBranch/ID")),
+                                                       ReadContext::TextOf(account.Path("FinancialInstitutionBranch/ID")), false,
                                                        ReadContext::Where(p.where, account, ++accountIndex)});
         p.cardAccountNumber = ReadContext::TextOf(means.Path("CardAccount/PrimaryAccountNumberID"));
         p.cardHolderName = ReadContext::TextOf(means.Path("CardAccount/HolderName"));
+        p.cardGiven = bool(means.Child("CardAccount"));
+        p.mandateGiven = bool(means.Child("PaymentMandate"));
         p.mandateReference = ReadContext::TextOf(means.Path("PaymentMandate/ID"));
         p.debitedAccountId = ReadContext::TextOf(means.Path("PaymentMandate/PayerFinancialAccount/ID"));
         inv.payments.push_back(std::move(p));
@@ -299,9 +309,12 @@ Invoice ReadUbl(const XmlElement &root, Syntax syntax, ReadContext &context) {
     }
     index = 0;
     // Either kind of line is read in either document, as the rules' contexts name both.
-    for (const char *name : {"InvoiceLine", "CreditNoteLine"}) {
+    // Made to measure: a vector of thousands of lines that doubles holds them twice for a moment.
+    const std::vector<XmlElement> kinds[] = {root.Children("InvoiceLine"), root.Children("CreditNoteLine")};
+    inv.lines.reserve(kinds[0].size() + kinds[1].size());
+    for (const std::vector<XmlElement> &lines : kinds) {
         index = 0;
-        for (const XmlElement &line : root.Children(name))
+        for (const XmlElement &line : lines)
             inv.lines.push_back(reader.ReadLine(line, ReadContext::Where(w, line, ++index), creditNote));
     }
     return inv;

@@ -1,35 +1,42 @@
 #pragma once
-// The one XML reader for e-invoices, over libxml2. Hostile input is refused with a reason before
-// anything of it is read: a document type declaration (and with it every entity and external
-// resource), more than 64 levels of elements, more than 16 MB, or anything not well-formed. No
-// network access, no entity substitution, no DTD loading; one pass, time linear in the size.
+// The one XML reader for e-invoices. Hostile input is refused with a reason before anything of it
+// is read: first by the pre-scan's bounds (attributes, namespace declarations, nodes, depth: see
+// xml_prescan.h), then by libxml2, which parses with no document type declaration (and with it no
+// entity and no external resource), no network access, no entity substitution, at most 16 MB.
+// libxml2 reports what it parses; the document is kept as a compact tree of our own (names held
+// once, the text in one buffer), a few times smaller than libxml2's and read in one pass.
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-struct _xmlDoc;
-struct _xmlNode;
-
 namespace einvoice {
 
 constexpr size_t kMaxXmlBytes = 16u * 1024u * 1024u;
 constexpr int kMaxXmlDepth = 64;
 
+struct XmlTree;
+
 // An element of a parsed document; valid only while its XmlDocument lives.
 class XmlElement {
 public:
     XmlElement() = default;
-    explicit XmlElement(const _xmlNode *node) : node_(node) {}
-    explicit operator bool() const { return node_ != nullptr; }
+    XmlElement(const XmlTree *tree, std::uint32_t index) : tree_(tree), index_(index) {}
+    explicit operator bool() const { return tree_ != nullptr; }
     std::string_view Name() const;
     std::string_view Namespace() const;
     // prefix:name as written, for locations.
     std::string QualifiedName() const;
-    // The element's own text (its text children joined, outer white space kept).
+    // The element's own text (its text children joined, outer white space kept; white space that
+    // stands alone between its child elements is not kept).
     std::string Text() const;
+    // XPath's string value: the text of the element and of all its descendants, in document order;
+    // nullopt where white space standing between child elements (indentation, not kept) is part of
+    // it, so that it is never taken for a value it is not.
+    std::optional<std::string> StringValue() const;
     std::optional<std::string> Attribute(std::string_view name) const;
     // The first child element of that local name, or an empty element.
     XmlElement Child(std::string_view name) const;
@@ -40,7 +47,8 @@ public:
     int Line() const;
 
 private:
-    const _xmlNode *node_ = nullptr;
+    const XmlTree *tree_ = nullptr;
+    std::uint32_t index_ = 0;
 };
 
 class XmlDocument {
@@ -51,10 +59,12 @@ public:
     // The document in bytes, or nullopt with the German reason in *reason.
     static std::optional<XmlDocument> Parse(std::string_view bytes, std::string *reason);
     XmlElement Root() const;
+    // How many elements of that local name the document holds, wherever they stand.
+    size_t CountNamed(std::string_view localName) const;
 
 private:
-    explicit XmlDocument(_xmlDoc *doc) : doc_(doc) {}
-    _xmlDoc *doc_ = nullptr;
+    explicit XmlDocument(std::unique_ptr<XmlTree> tree);
+    std::unique_ptr<XmlTree> tree_;
 };
 
 }  // namespace einvoice

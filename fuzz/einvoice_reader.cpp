@@ -3,6 +3,7 @@
 // (a DTD, entities, depth, size, overlong numbers); what it reads must survive every rule.
 #include "einvoice/invoice_reader.h"
 #include "einvoice/invoice_text.h"
+#include "einvoice/readable_invoice.h"
 #include "einvoice/rules.h"
 
 #include <cstddef>

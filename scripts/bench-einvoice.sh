@@ -3,8 +3,9 @@
 # interleaved (bench/process_pairs): CPU, wall time and peak memory, median and p90 per file, and
 # the median, p90 and pooled ratios over all files, with the machine's load before and after.
 # Usage: scripts/bench-einvoice.sh [RUNS] [EXAMPLE...]
-# EXAMPLE: a file name under the examples of ../shared/einvoice/en16931/{ubl,cii}/examples (default:
-# all of them). SHARED_EINVOICE names another folder for that material.
+# EXAMPLE: a file name under the examples of ../shared/einvoice/en16931/{ubl,cii}/examples, or
+# "large3000" for a 3 000-line XRechnung (default: all of them). SHARED_EINVOICE names another
+# folder for that material.
 # Saxon-HE comes from Debian's libsaxonhe-java and default-jre-headless (an oracle only).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -39,4 +40,10 @@ for syntax in ubl cii; do
       "java -jar $saxon $(q "-s:$file") $(q "-xsl:$xslt")" >>"$jobs"
   done
 done
+# A 3 000-line XRechnung, which the aims name (written by scripts/make-large-einvoice.py).
+if [ ${#wanted[@]} -eq 0 ] || [[ " ${wanted[*]} " == *" large3000 "* ]]; then
+  /usr/bin/python3 scripts/make-large-einvoice.py 3000 "$work/large3000.xml"
+  printf 'check\tlarge3000\t%s\t-\t%s\t-\n' "$(q "$ours") check $(q "$work/large3000.xml")" \
+    "java -jar $saxon $(q "-s:$work/large3000.xml") $(q "-xsl:$shared/en16931/ubl/xslt/EN16931-UBL-validation.xslt")" >>"$jobs"
+fi
 "$PWD/build/rel/bench/process_pairs" --runs "$runs" "$jobs"

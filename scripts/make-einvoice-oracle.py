@@ -1,21 +1,23 @@
 #!/usr/bin/env python3
-"""Writes the CEN validation artefacts' verdicts on the whole example invoices as a fixture.
+"""Writes the validators' verdicts on whole invoices as a fixture: the CEN validation XSLT on every
+file, and XRechnung's Schematron (compiled to XSLT) on every file whose BT-24 names XRechnung.
 
 Usage: scripts/make-einvoice-oracle.py [SHARED_EINVOICE_DIR]
 
-Runs the standard's XSLT (Saxon-HE, Debian libsaxonhe-java and default-jre-headless) over every
-example, one run each, and over the CII examples broken in one place each
-(tests/data/einvoice/mutations.tsv), and writes tests/data/einvoice/oracle-verdicts.tsv: one line per
-file, "syntax/file<TAB>fatal ids<TAB>warning ids", ids sorted and joined by commas. The einvoice
-tests compare our fatal set against it, so the oracle need not be installed where the tests run.
+The files: every example of the standard; the same examples named XRechnung 3.0 (BT-24 replaced,
+"xr-ubl/…", "xr-cii/…"); and the invoices broken in one place of tests/data/einvoice/mutations.tsv
+("mutated/…"). Saxon-HE (Debian libsaxonhe-java, default-jre-headless) runs each stylesheet once
+over a folder of them. Writes tests/data/einvoice/oracle-verdicts.tsv: one line per file,
+"name<TAB>fatal ids<TAB>warning ids", ids of both validators sorted and joined by commas. The einvoice
+tests make the same files and compare our sets against it, so the oracle need not be installed
+where the tests run.
 """
 import os
-import re
-import subprocess
 import sys
-import tempfile
 
 root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.join(root, "scripts"))
+from einvoice_material import SAXON, mutated, named_xrechnung, mutation_rows, validator_verdicts  # noqa: E402
 
 
 def default_shared():
@@ -30,47 +32,24 @@ def default_shared():
 
 shared = sys.argv[1] if len(sys.argv) > 1 else default_shared()
 base = os.path.join(shared, "en16931")
-saxon = "/usr/share/java/Saxon-HE.jar"
-if not os.path.exists(saxon):
+if not os.path.exists(SAXON):
     sys.exit("Saxon-HE is missing: apt-get install libsaxonhe-java default-jre-headless")
-
-assert_re = re.compile(r'<svrl:failed-assert\b[^>]*?>', re.S)
-attr_re = re.compile(r'(\w+)="([^"]*)"')
-rows = []
-
-
-def verdict(syntax, path):
-    xslt = os.path.join(base, syntax, "xslt", f"EN16931-{syntax.upper()}-validation.xslt")
-    svrl = subprocess.run(["java", "-jar", saxon, f"-s:{path}", f"-xsl:{xslt}"],
-                          check=True, capture_output=True, text=True).stdout
-    fatal, warning = set(), set()
-    for tag in assert_re.findall(svrl):
-        attrs = dict(attr_re.findall(tag))
-        (fatal if attrs.get("flag") == "fatal" else warning).add(attrs["id"])
-    return f"{','.join(sorted(fatal))}\t{','.join(sorted(warning))}"
-
-
+# name -> bytes
+files = {}
 for syntax in ("ubl", "cii"):
     examples = os.path.join(base, syntax, "examples")
     for name in sorted(os.listdir(examples)):
-        rows.append(f"{syntax}/{name}\t{verdict(syntax, os.path.join(examples, name))}")
+        data = open(os.path.join(examples, name), "rb").read()
+        files[f"{syntax}/{name}"] = data
+        files[f"xr-{syntax}/{name}"] = named_xrechnung(data)
+for row in mutation_rows(os.path.join(root, "tests", "data", "einvoice", "mutations.tsv")):
+    files[f"mutated/{row[0]}"] = mutated(row, base, os.path.join(root, "tests", "data", "einvoice"))
 
-# The examples broken in one place each (tests/data/einvoice/mutations.tsv).
-mutations = os.path.join(root, "tests", "data", "einvoice", "mutations.tsv")
-with tempfile.TemporaryDirectory() as scratch:
-    for line in open(mutations, encoding="utf-8").read().splitlines():
-        if not line or line.startswith("#"):
-            continue
-        name, example, old, new = line.split("\t")
-        text = open(os.path.join(base, "cii", "examples", example), encoding="utf-8").read()
-        if old not in text:
-            sys.exit(f"mutation {name}: text not found in {example}")
-        path = os.path.join(scratch, name + ".xml")
-        open(path, "w", encoding="utf-8").write(text.replace(old, new, 1))
-        rows.append(f"cii-mutated/{name}\t{verdict('cii', path)}")
+verdicts = validator_verdicts(files, shared)
 
 target = os.path.join(root, "tests", "data", "einvoice", "oracle-verdicts.tsv")
-os.makedirs(os.path.dirname(target), exist_ok=True)
 with open(target, "w", encoding="utf-8") as f:
-    f.write("\n".join(rows) + "\n")
-print(f"{len(rows)} verdicts -> {target}")
+    for name in sorted(files, key=lambda n: (n.split("/")[0] != "ubl", n.split("/")[0] != "cii", n)):
+        fatal, warning = verdicts[name]
+        f.write(f"{name}\t{','.join(sorted(fatal))}\t{','.join(sorted(warning))}\n")
+print(f"{len(files)} verdicts -> {target}")

@@ -3,6 +3,7 @@
 #include "einvoice/embedded/embedded_invoice.h"
 #include "einvoice/invoice_reader.h"
 #include "einvoice/invoice_text.h"
+#include "einvoice/readable_invoice.h"
 #include "einvoice/page_agreement.h"
 #include "einvoice/pdf/invoice_pdf.h"
 #include "einvoice/rules.h"
@@ -14,7 +15,6 @@
 #include <fstream>
 #include <iostream>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -78,20 +78,22 @@ SourceStatus ReadSource(const fs::path &file, Source &source, std::string &reaso
         reason = "größer als 16 MB";
         return SourceStatus::Error;
     }
+    // Read into one buffer of the file's size: the invoice's bytes are held once.
     std::ifstream in(file, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    if (!in && !in.eof()) {
+    source.bytes.resize(size);
+    in.read(source.bytes.data(), std::streamsize(size));
+    if (!in || in.gcount() != std::streamsize(size)) {
         reason = "nicht lesbar";
         return SourceStatus::Error;
     }
-    source.bytes = bytes.str();
     return SourceStatus::Read;
 }
 
 std::string Json(std::string_view text) { return platform::JsonQuoted(text); }
 
-std::string SyntaxLabel(Syntax syntax) { return syntax == Syntax::Cii ? "CII" : "UBL"; }
+std::string SyntaxLabel(Syntax syntax) {
+    return syntax == Syntax::Cii ? "CII" : syntax == Syntax::Zugferd1 ? "CII (ZUGFeRD 1.0)" : "UBL";
+}
 
 // One file's verdict; prints it as text or as one JSON object. Returns the exit code it asks for.
 int CheckFile(const fs::path &file, bool json) {
@@ -100,19 +102,26 @@ int CheckFile(const fs::path &file, bool json) {
     const SourceStatus status = ReadSource(file, source, reason);
     ReadResult read;
     if (status == SourceStatus::Read) {
-        read = ReadInvoice(source.bytes);
+        read = ReadInvoiceTaking(std::move(source.bytes));
         if (read.status != ReadStatus::Invoice)
             reason = read.reason;
     }
     const bool isError = status == SourceStatus::Error || (status == SourceStatus::Read && read.status == ReadStatus::Refused);
     if (isError) {
         std::cerr << file.string() << ": " << reason << "\n";
+        // A script reading the objects learns which file failed, and why, as from the others.
+        if (json)
+            std::cout << "{\"file\":" << Json(file.string()) << ",\"rules_version\":" << Json(kRulesVersion)
+                      << ",\"kind\":null,\"syntax\":null,\"specification\":null,\"profile\":null,\"valid\":false,\"rules\":[],"
+                      << "\"error\":" << Json(reason) << ",\"exit\":" << kError << "}\n";
         return kError;
     }
     if (status == SourceStatus::NoInvoice || read.status == ReadStatus::NotInvoice) {
         if (json)
-            std::cout << "{\"file\":" << Json(file.string()) << ",\"kind\":\"keine E-Rechnung\",\"syntax\":null,"
-                      << "\"specification\":null,\"profile\":null,\"valid\":false,\"rules\":[],\"note\":" << Json(reason) << "}\n";
+            std::cout << "{\"file\":" << Json(file.string()) << ",\"rules_version\":" << Json(kRulesVersion)
+                      << ",\"kind\":\"keine E-Rechnung\",\"syntax\":null,"
+                      << "\"specification\":null,\"profile\":null,\"valid\":false,\"rules\":[],\"note\":" << Json(reason)
+                      << ",\"exit\":" << kInvalid << "}\n";
         else
             std::cout << "Datei: " << file.string() << "\nErgebnis: keine E-Rechnung (" << reason << ")\n\n";
         return kInvalid;
@@ -120,17 +129,15 @@ int CheckFile(const fs::path &file, bool json) {
     const Invoice &inv = read.invoice;
     const std::string kind = SyntaxName(inv.syntax) + (source.embedded ? " (in PDF eingebettet: " + source.attachment + ")" : "");
     std::vector<Finding> findings;
-    std::string note;
-    if (read.profile.complete)
+    const std::string note = ProfileNote(read.profile);
+    if (note.empty())
         findings = CheckInvoice(inv);
-    else
-        note = IncompleteProfileNote(read.profile);
     // The page a person reads must tell the same invoice as the data a program reads.
     if (source.embedded) {
-        std::string pageText;
+        PageLines lines;
         std::string pageReason;
-        if (einvoice::ReadPageText(file, pageText, pageReason)) {
-            if (auto disagreement = CheckPageAgreement(inv, pageText))
+        if (einvoice::ReadPageLines(file, lines, pageReason)) {
+            if (auto disagreement = CheckPageAgreement(inv, lines))
                 findings.push_back(std::move(*disagreement));
         }
     }
@@ -138,18 +145,22 @@ int CheckFile(const fs::path &file, bool json) {
     int warnings = 0;
     for (const Finding &f : findings)
         (f.flag == Flag::Fatal ? fatal : warnings) += 1;
-    const bool valid = read.profile.complete && fatal == 0;
+    // Only what the rules judged is valid: an incomplete profile or an invoice older than the
+    // standard is said so, never passed.
+    const bool valid = note.empty() && fatal == 0;
     if (json) {
-        std::cout << "{\"file\":" << Json(file.string()) << ",\"kind\":" << Json(kind) << ",\"syntax\":"
+        std::cout << "{\"file\":" << Json(file.string()) << ",\"rules_version\":" << Json(kRulesVersion)
+                  << ",\"kind\":" << Json(kind) << ",\"syntax\":"
                   << Json(SyntaxLabel(inv.syntax)) << ",\"specification\":" << Json(read.profile.specification)
-                  << ",\"profile\":" << Json(read.profile.profile) << ",\"valid\":" << (valid ? "true" : "false");
+                  << ",\"profile\":" << Json(read.profile.profile) << ",\"valid\":"
+                  << (!read.profile.standardRules ? "null" : valid ? "true" : "false");
         if (!note.empty())
             std::cout << ",\"note\":" << Json(note);
         std::cout << ",\"rules\":[";
         for (size_t i = 0; i < findings.size(); ++i)
             std::cout << (i ? "," : "") << "{\"id\":" << Json(findings[i].id) << ",\"flag\":" << Json(FlagName(findings[i].flag))
                       << ",\"text\":" << Json(findings[i].text) << ",\"location\":" << Json(findings[i].location) << "}";
-        std::cout << "]}\n";
+        std::cout << "],\"exit\":" << (valid ? kValid : kInvalid) << "}\n";
     } else {
         std::cout << "Datei: " << file.string() << "\nArt: " << kind << "\nSyntax: " << SyntaxLabel(inv.syntax)
                   << "\nSpezifikation: " << read.profile.specification << "\nProfil: " << read.profile.profile << "\n";
@@ -194,7 +205,7 @@ std::optional<ReadResult> ReadOneInvoice(const std::string &file, int notInvoice
         exitCode = status == SourceStatus::NoInvoice ? notInvoice : kError;
         return std::nullopt;
     }
-    ReadResult read = ReadInvoice(source.bytes);
+    ReadResult read = ReadInvoiceTaking(std::move(source.bytes));
     if (read.status != ReadStatus::Invoice) {
         std::cerr << file << ": " << (read.reason.empty() ? "keine E-Rechnung" : read.reason) << "\n";
         exitCode = read.status == ReadStatus::NotInvoice ? notInvoice : kError;
@@ -212,9 +223,9 @@ int Show(const std::vector<std::string> &args) {
     const std::optional<ReadResult> read = ReadOneInvoice(args[0], kError, exitCode);
     if (!read)
         return exitCode;
-    std::cout << InvoiceText(read->invoice);
-    if (!read->profile.complete)
-        std::cout << "\n" << IncompleteProfileNote(read->profile) << "\n";
+    std::cout << InvoiceText(read->invoice, IsoCodeNames("/usr/share"));
+    if (const std::string note = ProfileNote(read->profile); !note.empty())
+        std::cout << "\n" << note << "\n";
     return kValid;
 }
 
@@ -274,7 +285,8 @@ int ToPdf(const std::vector<std::string> &args) {
         return exitCode;
     const fs::path wanted = args.size() == 2 ? fs::path(args[1]) : InvoicePdfName(args[0]);
     std::string reason;
-    const fs::path written = WriteInvoicePdf(read->invoice, wanted, fs::path(args[0]).filename().string(), reason);
+    const fs::path written =
+        WriteInvoicePdf(read->invoice, IsoCodeNames("/usr/share"), wanted, fs::path(args[0]).filename().string(), reason);
     if (written.empty()) {
         std::cerr << wanted.string() << ": " << reason << "\n";
         return kError;

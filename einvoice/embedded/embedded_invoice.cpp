@@ -31,34 +31,32 @@ EmbeddedStatus FindEmbeddedInvoice(const std::filesystem::path &pdf, EmbeddedInv
 
 EmbeddedStatus FindEmbeddedInvoice(pdf::TSmartPDFDocument &document, EmbeddedInvoice &invoice, std::string &reason,
                                    const pdf::TFileClock *budget) {
-    const auto attachments = pdf::ListAttachments(document, kMaxXmlBytes, budget);
-    // The names the formats give their invoice first, then any other XML attachment that is one.
-    for (const bool namedOnly : {true, false}) {
-        for (size_t i = 0; i < attachments.size(); ++i) {
-            const std::string &name = attachments[i].name;
-            const bool named = IsInvoiceAttachmentName(name);
-            const bool xml = name.size() > 4 && (name.ends_with(".xml") || name.ends_with(".XML"));
-            if (namedOnly != named || !(named || xml || attachments[i].mimeType.find("xml") != std::string::npos))
-                continue;
-            bool tooLarge = false;
-            auto bytes = pdf::AttachmentBytes(document, int(i), kMaxXmlBytes, tooLarge, budget);
-            if (tooLarge && named) {
-                reason = name + ": größer als 16 MB";
-                return EmbeddedStatus::Error;
-            }
-            if (!bytes)
-                continue;
-            const ReadResult read = ReadInvoice(*bytes);
-            if (read.status == ReadStatus::Invoice || (named && read.status == ReadStatus::Refused)) {
-                invoice = EmbeddedInvoice{name, std::move(*bytes)};
-                return EmbeddedStatus::Found;
-            }
+    // Listed without decoding any: the names and types choose the few that are read.
+    const auto attachments = pdf::ListAttachments(document, 0, budget);
+    std::vector<AttachmentEntry> entries;
+    for (const pdf::TAttachmentInfo &a : attachments)
+        entries.push_back({a.name, a.mimeType, a.size});
+    for (const size_t i : InvoiceCandidates(entries)) {
+        const std::string &name = attachments[i].name;
+        const bool named = IsInvoiceAttachmentName(name);
+        bool tooLarge = false;
+        auto bytes = pdf::AttachmentBytes(document, int(i), kMaxXmlBytes, tooLarge, budget);
+        if (tooLarge && named) {
+            reason = name + ": größer als 16 MB";
+            return EmbeddedStatus::Error;
+        }
+        if (!bytes)
+            continue;
+        const ReadResult read = ReadInvoice(*bytes);
+        if (read.status == ReadStatus::Invoice || (named && read.status == ReadStatus::Refused)) {
+            invoice = EmbeddedInvoice{name, std::move(*bytes)};
+            return EmbeddedStatus::Found;
         }
     }
     return EmbeddedStatus::None;
 }
 
-bool ReadPageText(const std::filesystem::path &pdf, std::string &text, std::string &reason, int maxPages) {
+bool ReadPageLines(const std::filesystem::path &pdf, PageLines &lines, std::string &reason, int maxPages) {
     pdf::TSmartPDFLink link(pdf, "", true);
     if (!link.OK()) {
         reason = "PDF nicht lesbar";
@@ -71,8 +69,13 @@ bool ReadPageText(const std::filesystem::path &pdf, std::string &text, std::stri
         if (!ref)
             break;
         std::string error;  // the words read up to a fault still count
-        text += pdf::TextOfWords(pdf::ReadWordsOfPage(document, *ref, error));
-        text += '\n';
+        int line = -1;
+        for (pdf::TPDFTextWord &word : pdf::ReadWordsOfPage(document, *ref, error)) {
+            if (word.line != line || lines.empty())
+                lines.emplace_back();
+            line = word.line;
+            lines.back().push_back(std::move(word.text));
+        }
     }
     return true;
 }

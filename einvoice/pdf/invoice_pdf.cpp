@@ -1,9 +1,10 @@
-// The readable invoice on pages: the lines of InvoiceText as headings and indented fields, wrapped
+// The readable invoice on pages: its sections as headings and indented fields, wrapped
 // to the page's width and broken over as many pages as they need, in Helvetica (WinAnsi text, so
 // "€", "–" and the umlauts are shown as such).
 #include "einvoice/pdf/invoice_pdf.h"
 
 #include "einvoice/invoice_text.h"
+#include "einvoice/readable_invoice.h"
 #include "pdf/writer/pdf_page.h"
 #include "pdf/writer/pdf_writer_document.h"
 #include "platform/cp1252.h"
@@ -119,26 +120,21 @@ private:
     double y_ = kTop;
 };
 
-// InvoiceText's shape: a heading flush left, its fields indented by two blanks, a blank line
-// between groups; the first heading names the document.
-void LayOut(const std::string &text, Layout &layout) {
-    bool first = true;
-    size_t at = 0;
-    while (at < text.size()) {
-        size_t end = text.find('\n', at);
-        if (end == std::string::npos)
-            end = text.size();
-        const std::string_view line = std::string_view(text).substr(at, end - at);
-        at = end + 1;
-        if (line.empty())
-            continue;
-        if (line.front() != ' ') {
-            layout.Add(first ? Style::Title : Style::Heading, line, 0, first ? 0 : 8);
-            first = false;
-            continue;
+// The readable invoice: its title, each section's heading, its fields and rows indented, a row's
+// further terms indented once more.
+void LayOut(const ReadableInvoice &invoice, Layout &layout) {
+    layout.Add(Style::Title, invoice.title, 0, 0);
+    for (const ReadableSection &section : invoice.sections) {
+        layout.Add(Style::Heading, section.title, 0, 8);
+        for (const ReadableField &field : section.fields)
+            layout.Add(Style::Body, field.label + ": " + field.value, kIndent, 0);
+        for (const ReadableRow &row : section.rows) {
+            layout.Add(Style::Body, ReadableRowText(section, row), kIndent, 0);
+            for (const ReadableField &detail : row.details)
+                layout.Add(Style::Body, detail.label + ": " + detail.value, 2 * kIndent, 0);
         }
-        const size_t indent = line.find_first_not_of(' ');
-        layout.Add(Style::Body, line.substr(indent), indent > 2 ? 2 * kIndent : kIndent, 0);
+        for (const std::string &paragraph : section.paragraphs)
+            layout.Add(Style::Body, paragraph, kIndent, 0);
     }
 }
 
@@ -156,8 +152,8 @@ std::filesystem::path InvoicePdfName(const std::filesystem::path &xml) {
     return pdf;
 }
 
-std::filesystem::path WriteInvoicePdf(const Invoice &invoice, const std::filesystem::path &wanted, const std::string &source,
-                                      std::string &reason) {
+std::filesystem::path WriteInvoicePdf(const Invoice &invoice, const IsoCodeNames &names, const std::filesystem::path &wanted,
+                                      const std::string &source, std::string &reason) {
     try {
         pdfwriter::TPDFWriterDocument writer;
         pdfwriter::TPDFDocInfo info;
@@ -172,7 +168,7 @@ std::filesystem::path WriteInvoicePdf(const Invoice &invoice, const std::filesys
         writer.SetFileName(wanted.string());
         writer.BeginDoc();
         Layout layout(*writer.CurrentPage());
-        LayOut(InvoiceText(invoice), layout);
+        LayOut(MakeReadableInvoice(invoice, names), layout);
         const int pages = layout.Pages();
         for (int page = 0; page < pages; ++page) {
             if (page > 0)

@@ -5,6 +5,7 @@
 #include "explorer/app/doc_explorer_keys.h"
 #include "explorer/app/summary_thread.h"
 #include "explorer/base/orvik_common.h"
+#include "explorer/base/serial_worker.h"
 #include "explorer/files/file_commands.h"
 #include "explorer/list/doc_explorer_folders.h"
 #include "explorer/list/folder_navigation.h"
@@ -315,6 +316,7 @@ private:
     bool listWidthByUser_ = false;  // the user set the list pane's width (now or in a former run)
     TFindKeys findKeys_;
     std::unique_ptr<TExplorerIndex> index_;
+    TSerialWorker invoicePdfWorker_;  // "Als PDF speichern"; last: it stops before the rest goes
 };
 
 }  // namespace explorer

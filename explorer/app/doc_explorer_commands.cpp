@@ -51,20 +51,30 @@ void TDocExplorer::oxPopupMenu1Popup() {
     form_.mnuDelete->setEnabled(!FocusedIsFolder());
     form_.mnuRecognise->setVisible(!FocusedIsFolder() &&
                                    FocusedFileName().endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive));
-    // Told by the content, as the e-invoice reader tells it; a PDF is never a bare invoice.
+    // Told by the root element of the file's first kilobytes: the invoice itself is read only when
+    // saved, on a worker, never on the window's thread (a hostile file took seconds).
     form_.mnuSaveInvoicePdf->setVisible(!FocusedIsFolder() && !FocusedFileName().isEmpty() &&
-                                        IsBareXmlInvoice(std::filesystem::path(platform::toStdString(FocusedPath()))));
+                                        MayBeBareXmlInvoice(std::filesystem::path(platform::toStdString(FocusedPath()))));
 }
 
 void TDocExplorer::MNU_SAVEINVOICEPDFClick() {
     if (FocusedIsFolder() || FocusedFileName().isEmpty())
         return;
-    const TSavedInvoicePdf saved = SaveInvoiceAsPdf(std::filesystem::path(platform::toStdString(FocusedPath())));
-    if (saved.fileName.isEmpty()) {
-        ui::ShowMessageBox(QStringLiteral("Als PDF speichern fehlgeschlagen: ") + saved.error);
-        return;
-    }
-    ListFolder(saved.fileName);
+    const std::filesystem::path xml(platform::toStdString(FocusedPath()));
+    invoicePdfWorker_.Run([this, xml] {
+        const TSavedInvoicePdf saved = SaveInvoiceAsPdf(xml);
+        // Queued to the window; the worker stops before the window goes, and a call still queued
+        // then is dropped with it.
+        QMetaObject::invokeMethod(
+            this,
+            [this, saved] {
+                if (saved.fileName.isEmpty())
+                    ui::ShowMessageBox(QStringLiteral("Als PDF speichern fehlgeschlagen: ") + saved.error);
+                else
+                    ListFolder(saved.fileName);
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 void TDocExplorer::MNU_RECOGNISEClick() {

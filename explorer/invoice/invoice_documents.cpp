@@ -54,6 +54,8 @@ QString refused(const QString &why) { return QStringLiteral("Anlage nicht geöff
 
 QString InvoiceDocumentLink(int index) { return kLinkPrefix + QString::number(index); }
 
+std::string InvoiceDocumentLinkPrefix() { return std::string(kLinkPrefix.data(), std::size_t(kLinkPrefix.size())); }
+
 int InvoiceDocumentIndex(const QString &link) {
     if (!link.startsWith(kLinkPrefix))
         return -1;

@@ -20,6 +20,8 @@ struct TInvoiceDocument {
 
 // The link the readable invoice puts beside a carried document, and the document it stands for.
 QString InvoiceDocumentLink(int index);
+// What every such link starts with, for the readable invoice's HTML.
+std::string InvoiceDocumentLinkPrefix();
 // The index of a document link; -1 for anything else.
 int InvoiceDocumentIndex(const QString &link);
 

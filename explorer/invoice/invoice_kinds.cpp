@@ -26,19 +26,12 @@ TInvoiceKind readXmlFile(QFile &file, const std::string &attachmentName = {}) {
     return kindOf(ReadInvoiceXml(file.read(kMaxXml + 1).toStdString(), nullptr, attachmentName));
 }
 
-// The attachment that holds the invoice: a name the formats give it, else the first XML one.
-int invoiceAttachment(const std::vector<foundation::AttachmentInfo> &attachments) {
-    const auto small = [](const foundation::AttachmentInfo &a) { return a.size <= kMaxXml; };
-    for (std::size_t i = 0; i < attachments.size(); ++i)
-        if (small(attachments[i]) && einvoice::IsInvoiceAttachmentName(attachments[i].name))
-            return static_cast<int>(i);
-    for (std::size_t i = 0; i < attachments.size(); ++i) {
-        const QString name = QString::fromStdString(attachments[i].name);
-        if (small(attachments[i]) && (name.endsWith(QLatin1String(".xml"), Qt::CaseInsensitive) ||
-                                      attachments[i].mimeType.find("xml") != std::string::npos))
-            return static_cast<int>(i);
-    }
-    return -1;
+// The attachments to read for the invoice, in order, as the command line chooses them.
+std::vector<std::size_t> invoiceCandidates(const std::vector<foundation::AttachmentInfo> &attachments) {
+    std::vector<einvoice::AttachmentEntry> entries;
+    for (const foundation::AttachmentInfo &a : attachments)
+        entries.push_back({a.name, a.mimeType, static_cast<long long>(a.size)});
+    return einvoice::InvoiceCandidates(entries);
 }
 
 }  // namespace
@@ -121,28 +114,41 @@ void TInvoiceKinds::replied(const TDocumentReply &reply) {
         return;
     }
     if (reply.Kind == foundation::DocumentRequestKind::Attachments) {
-        const int index = invoiceAttachment(reply.Attachments);
-        if (index < 0) {
-            arrived(path, version, {});
-            return;
-        }
-        serverAsks_[service_->RequestAttachment(path.toStdString(), index)] = {
-            path, version, reply.Attachments[static_cast<std::size_t>(index)].name};
+        ServerAsk next{path, version, {}};
+        for (const std::size_t i : invoiceCandidates(reply.Attachments))
+            next.candidates.push_back({static_cast<int>(i), reply.Attachments[i].name});
+        askNextCandidate(std::move(next));
         return;
     }
     // The attachment's bytes, in a file of the service's that goes once they are read.
     const std::string file = reply.AttachmentFile;
-    worker_.Run([this, path, version, file, name = asked.attachmentName] {
+    worker_.Run([this, asked, file] {
         QFile bytes(QString::fromStdString(file));
-        const TInvoiceKind kind = bytes.open(QIODevice::ReadOnly) ? readXmlFile(bytes, name) : TInvoiceKind{};
+        const TInvoiceKind kind =
+            bytes.open(QIODevice::ReadOnly) ? readXmlFile(bytes, asked.candidates.front().name) : TInvoiceKind{};
         QMetaObject::invokeMethod(
             this,
-            [this, path, version, kind, file] {
+            [this, asked, kind, file] {
                 service_->ForgetFile(file);
-                arrived(path, version, kind);
+                if (!kind.kind.isEmpty()) {
+                    arrived(asked.path, asked.version, kind);
+                    return;
+                }
+                ServerAsk rest = asked;
+                rest.candidates.erase(rest.candidates.begin());
+                askNextCandidate(std::move(rest));
             },
             Qt::QueuedConnection);
     });
+}
+
+void TInvoiceKinds::askNextCandidate(ServerAsk ask) {
+    if (ask.candidates.empty()) {
+        arrived(ask.path, ask.version, {});
+        return;
+    }
+    const int index = ask.candidates.front().index;
+    serverAsks_[service_->RequestAttachment(ask.path.toStdString(), index)] = std::move(ask);
 }
 
 TInvoiceKinds *MakeInvoiceKinds(QObject *parent, TRenderTransport transport) {

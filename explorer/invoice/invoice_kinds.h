@@ -14,6 +14,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 // Which of the list's files are e-invoices, for the Details view's "Typ" and "Prüfung": a bare XML
 // one (told by its root element, whatever its name) or a PDF that carries one among its attachments
@@ -65,11 +66,17 @@ private:
     Options options_;
     QHash<QString, Entry> entries_;
     TDocumentService *service_ = nullptr;  // made with the first PDF
+    struct Candidate {
+        int index = 0;
+        std::string name;
+    };
     struct ServerAsk {
         QString path;
         Version version;
-        std::string attachmentName;  // the bytes' request: the attachment's name
+        std::vector<Candidate> candidates;  // still to read, the one asked for first
     };
+    // Asks for the first candidate's bytes; with none left, the file carries no invoice.
+    void askNextCandidate(ServerAsk ask);
     std::map<std::uint64_t, ServerAsk> serverAsks_;
     TSerialWorker worker_;  // last: it stops before the rest goes
 };

@@ -32,9 +32,29 @@ std::optional<std::string> XmlBytes(const std::filesystem::path &file) {
 
 }  // namespace
 
-bool IsBareXmlInvoice(const std::filesystem::path &file) {
-    const auto bytes = XmlBytes(file);
-    return bytes && einvoice::ReadInvoice(*bytes).status == einvoice::ReadStatus::Invoice;
+bool MayBeBareXmlInvoice(const std::filesystem::path &file) {
+    constexpr std::size_t kHead = 4096;
+    std::ifstream in(file, std::ios::binary);
+    std::string head(kHead, '\0');
+    in.read(head.data(), std::streamsize(head.size()));
+    head.resize(std::size_t(in.gcount()));
+    // The root element: the first tag that is no declaration, comment or instruction.
+    std::size_t at = head.starts_with("\xEF\xBB\xBF") ? 3 : 0;
+    for (;;) {
+        at = head.find('<', at);
+        if (at == std::string::npos || at + 1 >= head.size())
+            return false;
+        if (head[at + 1] != '?' && head[at + 1] != '!')
+            break;
+        at = head.find('>', at);
+        if (at == std::string::npos)
+            return false;
+    }
+    const std::size_t end = head.find_first_of(" \t\r\n/>", at + 1);
+    std::string_view name = std::string_view(head).substr(at + 1, end == std::string::npos ? std::string::npos : end - at - 1);
+    if (const std::size_t colon = name.find(':'); colon != std::string_view::npos)
+        name.remove_prefix(colon + 1);
+    return name == "Invoice" || name == "CreditNote" || name == "CrossIndustryInvoice" || name == "CrossIndustryDocument";
 }
 
 TSavedInvoicePdf SaveInvoiceAsPdf(const std::filesystem::path &xml) {
@@ -47,7 +67,8 @@ TSavedInvoicePdf SaveInvoiceAsPdf(const std::filesystem::path &xml) {
     }
     std::string reason;
     const std::filesystem::path written =
-        einvoice::WriteInvoicePdf(read.invoice, einvoice::InvoicePdfName(xml), xml.filename().string(), reason);
+        einvoice::WriteInvoicePdf(read.invoice, einvoice::IsoCodeNames("/usr/share"), einvoice::InvoicePdfName(xml),
+                                  xml.filename().string(), reason);
     if (written.empty())
         saved.error = platform::toQString(reason);
     else

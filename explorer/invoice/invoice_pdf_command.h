@@ -7,9 +7,10 @@
 
 namespace explorer {
 
-// The file is an XML e-invoice (UBL or CII, told by its content), read with the e-invoice reader's
-// limits. A PDF carrying one is no bare invoice.
-bool IsBareXmlInvoice(const std::filesystem::path &file);
+// The file may be an XML e-invoice, told from its first kilobytes alone (its root element is one an
+// e-invoice has): quick enough for the list's menu on the window's thread. Whether it is one is
+// known only when it is read, which SaveInvoiceAsPdf does (on a worker). A PDF is no bare invoice.
+bool MayBeBareXmlInvoice(const std::filesystem::path &file);
 
 struct TSavedInvoicePdf {
     QString fileName;  // the name written, in the XML's folder; empty on failure

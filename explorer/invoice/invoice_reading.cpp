@@ -3,7 +3,7 @@
 #include "einvoice/invoice_reader.h"
 #include "einvoice/invoice_text.h"
 #include "einvoice/rules.h"
-#include "explorer/invoice/invoice_html.h"
+#include "einvoice/readable_invoice.h"
 
 namespace explorer {
 
@@ -12,7 +12,8 @@ namespace {
 QString plain(const einvoice::Text &text) { return text ? QString::fromStdString(*text).simplified() : QString(); }
 
 QString syntaxName(einvoice::Syntax syntax) {
-    return syntax == einvoice::Syntax::Cii ? QStringLiteral("CII") : QStringLiteral("UBL");
+    return syntax == einvoice::Syntax::UblInvoice || syntax == einvoice::Syntax::UblCreditNote ? QStringLiteral("UBL")
+                                                                                               : QStringLiteral("CII");
 }
 
 // The family an embedded invoice's file name tells.
@@ -29,6 +30,8 @@ QString familyOfAttachment(std::string_view name) {
 
 // ZUGFeRD and Factur-X name their profile; XRechnung and the plain standard the syntax it came in.
 QString kindName(const einvoice::ReadResult &read, std::string_view attachmentName) {
+    if (read.invoice.syntax == einvoice::Syntax::Zugferd1)
+        return QStringLiteral("E-Rechnung (ZUGFeRD 1.0)");
     QString specification = QString::fromStdString(read.profile.specification);
     if (const QString family = familyOfAttachment(attachmentName);
         !family.isEmpty() && !specification.startsWith(QLatin1String("ZUGFeRD")) &&
@@ -69,7 +72,7 @@ QString invoiceLine(const einvoice::Invoice &inv) {
 
 }  // namespace
 
-TInvoiceReading ReadInvoiceXml(std::string_view xml, const TIsoCodeNames *names, std::string_view attachmentName) {
+TInvoiceReading ReadInvoiceXml(std::string_view xml, const einvoice::IsoCodeNames *names, std::string_view attachmentName) {
     TInvoiceReading reading;
     const einvoice::ReadResult read = einvoice::ReadInvoice(xml);
     if (read.status != einvoice::ReadStatus::Invoice) {
@@ -81,10 +84,12 @@ TInvoiceReading ReadInvoiceXml(std::string_view xml, const TIsoCodeNames *names,
     reading.kind = kindName(read, attachmentName);
     reading.line = invoiceLine(read.invoice);
     QStringList warnings;
+    const std::string note = einvoice::ProfileNote(read.profile);
     bool fatal = !read.profile.complete;
-    if (!read.profile.complete)
-        reading.problems << QString::fromStdString(einvoice::IncompleteProfileNote(read.profile));
-    for (const einvoice::Finding &finding : einvoice::CheckInvoice(read.invoice)) {
+    if (!note.empty())
+        reading.problems << QString::fromStdString(note);
+    const auto findings = note.empty() ? einvoice::CheckInvoice(read.invoice) : std::vector<einvoice::Finding>();
+    for (const einvoice::Finding &finding : findings) {
         const QString text = QString::fromStdString(finding.id) + QStringLiteral(": ") + QString::fromStdString(finding.text);
         if (finding.flag == einvoice::Flag::Fatal) {
             fatal = true;
@@ -94,9 +99,14 @@ TInvoiceReading ReadInvoiceXml(std::string_view xml, const TIsoCodeNames *names,
         }
     }
     reading.problems << warnings;
-    reading.verdict = fatal ? TInvoiceVerdict::Invalid : warnings.isEmpty() ? TInvoiceVerdict::Valid : TInvoiceVerdict::Warnings;
+    reading.verdict = !read.profile.standardRules ? TInvoiceVerdict::NotChecked
+                      : fatal                     ? TInvoiceVerdict::Invalid
+                      : warnings.isEmpty()        ? TInvoiceVerdict::Valid
+                                                  : TInvoiceVerdict::Warnings;
     if (names) {
-        reading.html = InvoiceHtml(read.invoice, *names);
+        reading.html = QString::fromStdString(
+            einvoice::ReadableHtml(einvoice::MakeReadableInvoice(read.invoice, *names), InvoiceDocumentLinkPrefix()));
+        reading.terms = std::make_shared<const einvoice::Invoice>(read.invoice);
         for (const einvoice::AdditionalDocument &d : read.invoice.documents)
             reading.documents.push_back({QString::fromStdString(d.attachmentFilename.value_or(std::string())),
                                          QString::fromStdString(d.attachmentMimeCode.value_or(std::string())),
@@ -117,6 +127,7 @@ QString VerdictName(TInvoiceVerdict verdict) {
     case TInvoiceVerdict::Valid: return QStringLiteral("gültig");
     case TInvoiceVerdict::Warnings: return QStringLiteral("Warnungen");
     case TInvoiceVerdict::Invalid: return QStringLiteral("ungültig");
+    case TInvoiceVerdict::NotChecked: return QStringLiteral("nicht prüfbar");
     }
     return {};
 }

@@ -15,9 +15,10 @@ int checkRank(TInvoiceVerdict verdict) {
     switch (verdict) {
     case TInvoiceVerdict::Valid: return 0;
     case TInvoiceVerdict::Warnings: return 1;
-    case TInvoiceVerdict::Invalid: return 2;
+    case TInvoiceVerdict::NotChecked: return 2;
+    case TInvoiceVerdict::Invalid: return 3;
     }
-    return 2;
+    return 3;
 }
 
 }  // namespace

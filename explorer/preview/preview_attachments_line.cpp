@@ -1,6 +1,6 @@
 #include "explorer/preview/preview_attachments_line.h"
 
-#include "einvoice/xml_document.h"
+#include "einvoice/invoice_reader.h"
 #include "explorer/files/attachment_files.h"
 #include "explorer/preview/preview_invoice_line.h"
 #include "foundation/folders.h"
@@ -19,13 +19,6 @@
 #include <utility>
 
 namespace explorer {
-
-namespace {
-
-// A document may carry many files; the invoice is among the first few.
-constexpr std::size_t kInvoiceCandidates = 4;
-
-}  // namespace
 
 TPreviewAttachmentsLine::TPreviewAttachmentsLine(Host host, QWidget *parent) : QWidget(parent), host_(std::move(host))
 {
@@ -74,10 +67,12 @@ void TPreviewAttachmentsLine::ShowList(const std::vector<foundation::AttachmentI
     choice_->setVisible(attachments_.size() > 1);
     setVisible(!attachments_.empty());
     names_->setText(QStringLiteral("Anhänge: ") + names.join(QStringLiteral(", ")));
-    // An invoice travels as XML: the first attachments small enough are read for one.
-    for (int i = 0; i < static_cast<int>(std::min(attachments_.size(), kInvoiceCandidates)); ++i)
-        if (attachments_[static_cast<std::size_t>(i)].size <= static_cast<std::int64_t>(einvoice::kMaxXmlBytes))
-            asks_[host_.requestBytes(i)] = {Ask::Invoice, {}};
+    // An invoice travels as XML: the few attachments the command line would read are read for one.
+    std::vector<einvoice::AttachmentEntry> entries;
+    for (const foundation::AttachmentInfo &a : attachments_)
+        entries.push_back({a.name, a.mimeType, static_cast<long long>(a.size)});
+    for (const std::size_t i : einvoice::InvoiceCandidates(entries))
+        asks_[host_.requestBytes(static_cast<int>(i))] = {Ask::Invoice, {}};
 }
 
 void TPreviewAttachmentsLine::act(bool open)

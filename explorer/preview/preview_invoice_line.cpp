@@ -1,7 +1,7 @@
 #include "explorer/preview/preview_invoice_line.h"
 
 #include "einvoice/xml_document.h"
-#include "explorer/invoice/iso_code_names.h"
+#include "einvoice/iso_code_names.h"
 
 #include <QFile>
 #include <QMetaObject>
@@ -57,7 +57,7 @@ void TPreviewInvoiceLine::read(std::function<std::optional<QByteArray>()> bytes,
     worker_.Run([this, generation, line, bytes = std::move(bytes), name = std::move(attachmentName)] {
         const std::optional<QByteArray> xml = bytes();
         if (!xml) return;
-        if (!names_) names_ = std::make_unique<TIsoCodeNames>();
+        if (!names_) names_ = std::make_unique<einvoice::IsoCodeNames>("/usr/share");
         const TInvoiceReading reading =
             ReadInvoiceXml(std::string_view(xml->constData(), static_cast<std::size_t>(xml->size())), names_.get(), name);
         if (!reading.invoice) return;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "explorer/base/serial_worker.h"
+#include "einvoice/iso_code_names.h"
 #include "explorer/invoice/invoice_reading.h"
 
 #include <QLabel>
@@ -18,7 +19,6 @@
 // shows it: the preview's "Rechnungsdaten".
 namespace explorer {
 
-class TIsoCodeNames;
 
 class TPreviewInvoiceLine : public QLabel {
 public:
@@ -46,7 +46,7 @@ private:
     // GUI thread.
     std::uint64_t generation_ = 0;
     // The worker's alone; made there with the first invoice.
-    std::unique_ptr<TIsoCodeNames> names_;
+    std::unique_ptr<einvoice::IsoCodeNames> names_;
     TSerialWorker worker_;  // last: it stops before the rest goes
 };
 

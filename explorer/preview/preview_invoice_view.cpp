@@ -23,6 +23,7 @@ LightColours coloursOf(TInvoiceVerdict verdict) {
     switch (verdict) {
     case TInvoiceVerdict::Valid: return {"#d7f0d2", "#2e8b2e"};
     case TInvoiceVerdict::Warnings: return {"#fff3b0", "#c8a000"};
+    case TInvoiceVerdict::NotChecked: return {"#e8e8e8", "#808080"};
     case TInvoiceVerdict::Invalid: break;
     }
     return {"#f8d0d0", "#c62828"};
@@ -85,14 +86,30 @@ void TPreviewInvoiceView::OpenDocument(int index)
 void TPreviewInvoiceView::Show(const TInvoiceReading &reading)
 {
     hasInvoice_ = true;
-    light_->setText(InvoiceLightHtml(reading));
-    light_->setProperty("verdict", VerdictName(reading.verdict));
-    QPalette palette = light_->palette();
-    palette.setColor(QPalette::Window, QColor(QLatin1String(coloursOf(reading.verdict).ground)));
-    palette.setColor(QPalette::WindowText, Qt::black);
-    light_->setPalette(palette);
+    shown_ = reading;
+    showLight();
     browser_->setHtml(reading.html);
     documents_ = reading.documents;
+}
+
+void TPreviewInvoiceView::AddPageCheck(const std::optional<einvoice::Finding> &disagreement)
+{
+    if (!hasInvoice_ || !disagreement) return;
+    shown_.problems << QString::fromStdString(disagreement->id) + QStringLiteral(": ") +
+                           QString::fromStdString(disagreement->text) + QStringLiteral(" (") +
+                           QString::fromStdString(disagreement->location) + QStringLiteral(")");
+    if (shown_.verdict == TInvoiceVerdict::Valid) shown_.verdict = TInvoiceVerdict::Warnings;
+    showLight();
+}
+
+void TPreviewInvoiceView::showLight()
+{
+    light_->setText(InvoiceLightHtml(shown_));
+    light_->setProperty("verdict", VerdictName(shown_.verdict));
+    QPalette palette = light_->palette();
+    palette.setColor(QPalette::Window, QColor(QLatin1String(coloursOf(shown_.verdict).ground)));
+    palette.setColor(QPalette::WindowText, Qt::black);
+    light_->setPalette(palette);
 }
 
 void TPreviewInvoiceView::Clear()
@@ -103,6 +120,7 @@ void TPreviewInvoiceView::Clear()
     light_->setProperty("verdict", QVariant());
     browser_->clear();
     documents_.clear();
+    shown_ = {};
 }
 
 }  // namespace explorer

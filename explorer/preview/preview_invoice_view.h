@@ -1,11 +1,13 @@
 #pragma once
 
+#include "einvoice/rules.h"
 #include "explorer/invoice/invoice_reading.h"
 
 #include <QWidget>
 
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <vector>
 
 class QLabel;
@@ -21,6 +23,8 @@ public:
     explicit TPreviewInvoiceView(QWidget *parent);
 
     void Show(const TInvoiceReading &reading);
+    // What comparing the PDF's pages with the invoice found (ORVIK-PDF-1): a warning in the light.
+    void AddPageCheck(const std::optional<einvoice::Finding> &disagreement);
     void Clear();
     bool HasInvoice() const { return hasInvoice_; }
 
@@ -39,6 +43,9 @@ private:
     QLabel *light_ = nullptr;
     QTextBrowser *browser_ = nullptr;
     bool hasInvoice_ = false;
+    void showLight();
+
+    TInvoiceReading shown_;  // what the light shows
     std::vector<TInvoiceDocument> documents_;
 };
 

@@ -246,21 +246,6 @@ void TPreviewPane::buildInvoiceSwitch()
     connect(dataButton_, &QToolButton::toggled, this, &TPreviewPane::showInvoiceData);
 }
 
-void TPreviewPane::invoiceRead(const TInvoiceReading &reading)
-{
-    invoiceView_->Show(reading);
-    if (pageShown_) {
-        // A PDF that carries an invoice: its page stays, the switch offers the data.
-        invoiceSwitch_->show();
-        if (dataButton_->isChecked()) showInvoiceData(true);
-        return;
-    }
-    viewer_->hide();
-    textViewer_->hide();
-    spinner_->hide();
-    invoiceView_->show();
-}
-
 void TPreviewPane::ToggleInvoiceData()
 {
     if (invoiceSwitch_->isHidden()) return;
@@ -339,6 +324,7 @@ void TPreviewPane::forgetDocument()
     text_->Clear();
     attachments_->Clear();
     invoiceView_->Clear();
+    invoiceToCompare_.reset();
     invoiceSwitch_->hide();
     findBar_->Forget();
     outlineArrived({});
@@ -667,6 +653,7 @@ void TPreviewPane::documentReply(const TDocumentReply &reply)
         for (const foundation::PageWords &page : reply.Words)
             if (page.page == currentPage_ && pageArrived_) text_->SetWords(page);
         findBar_->WordsArrived(reply.Words);
+        compareInvoicePages();
         updateOverlays();
         if (const std::optional<bool> bring = factWaits_; bring && text_->FactMark() &&
             std::any_of(reply.Words.begin(), reply.Words.end(),

@@ -27,6 +27,9 @@
 #include <set>
 #include <string>
 
+namespace einvoice {
+struct Invoice;
+}
 namespace ui {
 class TRichEditWithLinks;
 }
@@ -342,6 +345,8 @@ private:
     void connectViewers();
     void buildInvoiceSwitch();
     void invoiceRead(const TInvoiceReading &reading);
+    // The pages of a PDF carrying an invoice against its data, once their words are known.
+    void compareInvoicePages();
     // The PDF's invoice data in place of its page, or the page again.
     void showInvoiceData(bool data);
     void pageResult(const TFilePreviewRecord &rec);
@@ -425,6 +430,8 @@ private:
     ui::TCircularProgress *spinner_ = nullptr;
     QWidget *stack_ = nullptr;
     TPreviewInvoiceView *invoiceView_ = nullptr;
+    std::shared_ptr<const einvoice::Invoice> invoiceToCompare_;  // with its pages 1..invoicePages_
+    int invoicePages_ = 0;
     QWidget *invoiceSwitch_ = nullptr;
     QToolButton *pageButton_ = nullptr, *dataButton_ = nullptr;
     TPreviewOutline *outline_ = nullptr;

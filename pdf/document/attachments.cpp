@@ -15,6 +15,9 @@ namespace {
 constexpr std::size_t kMaxAttachments = 10000;
 constexpr int kMaxAnnotatedPages = 2000;
 constexpr int kMaxAnnotations = 10000;
+// Attachments whose size the file does not state are decoded to learn it, the first few only: a
+// file of two hundred attachments, each a bomb of 15 MB, would take minutes.
+constexpr std::size_t kMaxSizedByDecoding = 8;
 
 struct Found {
     TAttachmentInfo info;
@@ -59,6 +62,14 @@ public:
         return true;
     }
 
+    // Each file specification of an /AF array; false when the list is full.
+    bool AddAll(TPDFArray *specs) {
+        for (int i = 0; specs && i < std::min(specs->GetCount(), kMaxAnnotations); ++i)
+            if (!Add(specs->GetItem(i), {}))
+                return false;
+        return true;
+    }
+
     std::vector<Found> found;
 
 private:
@@ -76,6 +87,10 @@ std::vector<Found> collect(TSmartPDFDocument &document, const TFileClock *budget
         if (TPDFDictionary *names = DictOf(document, catalog->GetValue("Names")))
             WalkNameTree(document, DictOf(document, names->GetValue("EmbeddedFiles")),
                          [&](const std::string &key, TPDFObject *value) { return collector.Add(value, key); });
+        // PDF 2.0 and PDF/A-3 name a document's associated files in /AF as well, and a writer may
+        // name them there only.
+        if (!collector.AddAll(ArrayOf(document, catalog->GetValue("AF"))))
+            return std::move(collector.found);
     }
     // Each page is looked up in the page tree: on a tree of shared nodes that is no cheap step. A
     // scope per page: what a page and its annotations pulled in may go once the page is searched, so
@@ -85,6 +100,8 @@ std::vector<Found> collect(TSmartPDFDocument &document, const TFileClock *budget
         TSmartPDFDocument::ResolveScope scope(document);
         const TPDFIndRef *ref = document.GetPageRef(page);
         TPDFDictionary *dict = ref ? DictOf(document, document.Resolve(ref->ObjNum(), ref->Generation())) : nullptr;
+        if (dict && !collector.AddAll(ArrayOf(document, dict->GetValue("AF"))))
+            return std::move(collector.found);
         TPDFArray *annots = dict ? ArrayOf(document, dict->GetValue("Annots")) : nullptr;
         for (int i = 0; annots && i < std::min(annots->GetCount(), kMaxAnnotations); ++i) {
             TPDFDictionary *annotation = DictOf(document, annots->GetItem(i));
@@ -104,8 +121,9 @@ std::vector<TAttachmentInfo> ListAttachments(TSmartPDFDocument &document, std::s
     std::vector<Found> found = collect(document, budget);
     TSmartPDFDocument::ResolveScope scope(document);  // what decoding a stream may resolve
     std::vector<TAttachmentInfo> list;
+    std::size_t decoded = 0;
     for (Found &item : found) {
-        if (item.info.size < 0) {
+        if (item.info.size < 0 && decodeCap > 0 && decoded++ < kMaxSizedByDecoding) {
             bool tooLarge = false;
             const std::string bytes = pdf_cast<TPDFStream>(item.stream.get())->GetDecodedData(TPDFStream::Truncated::Empty, decodeCap, tooLarge);
             item.info.size = tooLarge ? -1 : static_cast<std::int64_t>(bytes.size());

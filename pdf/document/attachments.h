@@ -19,10 +19,12 @@ struct TAttachmentInfo {
 };
 
 // The document's attachments in a fixed order: the embedded files of the Names tree (by their
-// keys), then those of file-attachment annotations page by page, each embedded stream once.
-// The size is the one the file states, else the decoded length (-1 when it cannot be decoded
-// within decodeCap bytes). With a file's budget, the pages searched are those it allows, and the
-// search ends when its time is spent.
+// keys), the document's associated files (/AF), then page by page the page's associated files and
+// those of file-attachment annotations, each embedded stream once, whatever its /AFRelationship;
+// objects in object streams and cross-reference streams are read as any. The size is the one the
+// file states, else for the first eight the decoded length (-1 when it cannot be decoded within
+// decodeCap bytes, for the others, and with decodeCap 0). With a file's budget, the pages searched
+// are those it allows, and the search ends when its time is spent.
 std::vector<TAttachmentInfo> ListAttachments(TSmartPDFDocument &document, std::size_t decodeCap,
                                              const TFileClock *budget = nullptr);
 

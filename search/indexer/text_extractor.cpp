@@ -3,6 +3,7 @@
 #include "einvoice/embedded/embedded_invoice.h"
 #include "einvoice/invoice_reader.h"
 #include "einvoice/invoice_text.h"
+#include "einvoice/readable_invoice.h"
 #include "einvoice/xml_document.h"
 #include "facts/invoice_facts.h"
 #include "facts/text_facts.h"
@@ -184,8 +185,11 @@ TExtractedText pdfFile(platform::TStream &file, bool namedPdf, const TFileBudget
 
 // An XML e-invoice (UBL or CII, told by its content) is indexed as the readable invoice: parties,
 // number, dates, amounts in German notation (which the tokenizer makes the same words as the plain
-// ones), IBAN, items and notes, so a search finds the invoice by what a person reads on it.
-std::optional<TExtractedText> xmlInvoice(platform::TStream &file, const std::string &head) {
+// ones), IBAN, items and notes, so a search finds the invoice by what a person reads on it. The
+// file's budget holds as for a PDF: its text is cut at the budget's bytes, and a file whose reading
+// took longer than the budget's time is marked so.
+std::optional<TExtractedText> xmlInvoice(platform::TStream &file, const std::string &head, const TFileBudget &budget) {
+    const pdf::TFileClock clock(budget);
     const std::size_t start = head.starts_with("\xEF\xBB\xBF") ? 3 : 0;
     const std::size_t first = head.find_first_not_of(" \t\r\n", start);
     if (first == std::string::npos || head[first] != '<')
@@ -197,6 +201,12 @@ std::optional<TExtractedText> xmlInvoice(platform::TStream &file, const std::str
     if (!text)
         return std::nullopt;
     TExtractedText out;
+    if (text->text.size() > budget.textBytes) {
+        text->text.resize(budget.textBytes);
+        out.fault = TFileFault::OverBudget;
+    }
+    if (!clock.TimeLeft())
+        out.fault = TFileFault::OverBudget;
     out.pages.push_back({0, std::move(text->text)});
     out.facts = std::move(text->facts);
     return out;
@@ -210,7 +220,7 @@ TExtractedText ExtractText(platform::TStream &file, const fs::path &name, const 
     const std::string ext = platform::AnsiLowerCase(name.extension().string());
     if (head.find("%PDF-") != std::string::npos)
         return pdfFile(file, ext == ".pdf", budget);
-    if (auto invoice = xmlInvoice(file, head))
+    if (auto invoice = xmlInvoice(file, head, budget))
         return std::move(*invoice);
     if (std::find(kTextExtensions.begin(), kTextExtensions.end(), ext) != kTextExtensions.end())
         return textFile(file, budget);

@@ -34,6 +34,29 @@ TEST(Decimal, SumsAndProductsStayExact) {
     EXPECT_EQ((D("9999999999999999999") * D("9999999999999999999")).ToString(), "99999999999999999980000000000000000001");
 }
 
+// Trailing zeros after the point and leading zeros are no digits of the value: official test
+// invoices write a discount as "10.000000000000000000".
+TEST(Decimal, CountsOnlySignificantDigits) {
+    const struct {
+        const char *text;
+        const char *value;
+    } cases[] = {
+        {"10.000000000000000000", "10"},
+        {"0000000000000000000012.50", "12.5"},
+        {"1234567890123456789.000000", "1234567890123456789"},
+        {"-0.000000000000000001000", "-0.000000000000000001"},
+        {"100000.00", "100000"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(D(c.text).ToString(), c.value) << c.text;
+    // Still bounded: nineteen digits of value, the zeros between the point and the first digit among them.
+    for (const char *text : {"12345678901234567890.0", "0.00000000000000000001", "1000000000000000000000"}) {
+        std::string reason;
+        EXPECT_FALSE(Decimal::Parse(text, &reason)) << text;
+        EXPECT_NE(reason.find("19 Stellen"), std::string::npos) << text << ": " << reason;
+    }
+}
+
 TEST(Decimal, RefusesWhatIsNoDecimal) {
     for (const char *text : {"", "abc", "1e5", "1.2.3", "--1", "12345678901234567890", "."}) {
         std::string reason;

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
 
 namespace {
 
@@ -25,14 +26,7 @@ bool Fired(const std::vector<Finding> &findings, std::string_view id) {
     return std::any_of(findings.begin(), findings.end(), [&](const Finding &f) { return f.id == id; });
 }
 
-// The text replaced (its first occurrence) must be in the fixture.
-std::string Changed(std::string xml, std::string_view from, std::string_view to) {
-    const size_t at = xml.find(from);
-    EXPECT_NE(at, std::string::npos) << from;
-    if (at != std::string::npos)
-        xml.replace(at, from.size(), to);
-    return xml;
-}
+using einvoicetest::Changed;
 
 constexpr std::string_view kPayment =
     "<cbc:PaymentMeansCode>58</cbc:PaymentMeansCode>\n    <cbc:PaymentID>R-2026-0815</cbc:PaymentID>\n"
@@ -120,19 +114,122 @@ TEST(GermanRules, EachRuleFiresOnItsFaultAndHoldsOnTheNearestRightForm) {
         {"BR-DE-28", "erika@musterbau.example<", "erika@@musterbau.example<", true},
         {"BR-DE-28", "erika@musterbau.example<", "erika muster@musterbau.example<", true},
         {"BR-DE-28", "erika@musterbau.example<", "e.muster@bau.musterbau.example<", false},
+        // XRechnung 3.0 removed BR-DE-29: a mandate without its reference is BR-DE-25-a's no more.
         {"BR-DE-29", kPayment, "<cbc:PaymentMeansCode>59</cbc:PaymentMeansCode><cac:PaymentMandate><cac:PayerFinancialAccount>"
-                               "<cbc:ID>DE02120300000000202051</cbc:ID></cac:PayerFinancialAccount></cac:PaymentMandate>", true},
+                               "<cbc:ID>DE02120300000000202051</cbc:ID></cac:PayerFinancialAccount></cac:PaymentMandate>", false},
+        {"BR-DE-21", "kosit:xrechnung_3.0<", "kosit:xrechnung_3.0#compliant#urn:xeinkauf.de:kosit:xrechnung:cvd_0.9<", false},
+        {"BR-DE-26", "<cbc:InvoiceTypeCode>380</cbc:InvoiceTypeCode>",
+         "<cbc:InvoiceTypeCode>384</cbc:InvoiceTypeCode><cac:BillingReference/>", true},
+        {"BR-TMP-2", "<cac:AccountingSupplierParty>",
+         "<cac:AdditionalDocumentReference><cbc:ID>A</cbc:ID><cac:Attachment><cac:ExternalReference><cbc:URI>www.example.org/a.pdf"
+         "</cbc:URI></cac:ExternalReference></cac:Attachment></cac:AdditionalDocumentReference><cac:AccountingSupplierParty>", true},
+        {"BR-TMP-2", "<cac:AccountingSupplierParty>",
+         "<cac:AdditionalDocumentReference><cbc:ID>A</cbc:ID><cac:Attachment><cac:ExternalReference><cbc:URI>https://example.org/a.pdf"
+         "</cbc:URI></cac:ExternalReference></cac:Attachment></cac:AdditionalDocumentReference><cac:AccountingSupplierParty>", false},
         {"BR-DE-31", kPayment, "<cbc:PaymentMeansCode>59</cbc:PaymentMeansCode><cac:PaymentMandate><cbc:ID>M-7</cbc:ID></cac:PaymentMandate>", true},
         {"BR-DE-31", kPayment, kDebit, false},
     };
     for (const auto &c : cases) {
         const auto findings = FindingsOf(Changed(XRechnung(), c.from, c.to));
         EXPECT_EQ(Fired(findings, c.rule), c.fires) << c.rule << ": " << c.from << " -> " << c.to;
-        if (const RuleText *rule = FindRule(c.rule))
+        if (c.rule == "BR-DE-29")
+            EXPECT_EQ(FindRule(c.rule), nullptr) << "removed in XRechnung 3.0";
+        else if (const RuleText *rule = FindRule(c.rule))
             EXPECT_FALSE(rule->text.empty());
         else
             ADD_FAILURE() << c.rule << " has no text";
     }
+}
+
+std::string XRechnungCii() { return einvoicetest::ReadFileBytes(testsupport::dataDir() / "einvoice" / "xrechnung-cii.xml"); }
+
+TEST(GermanRules, TheCiiFixtureIsAValidXRechnung) {
+    for (const Finding &f : FindingsOf(XRechnungCii()))
+        ADD_FAILURE() << f.id << " " << f.text << " at " << f.location;
+}
+
+// CII keeps the direct debit in three places: the mandate (BT-89) in the payment terms, the
+// creditor (BT-90) in the settlement, the debited account (BT-91) in a payment means. The
+// XRechnung Schematron's verdicts (Saxon-HE) on the same changes.
+TEST(GermanRules, CiiPaymentsAsTheSchematronJudgesThem) {
+    constexpr std::string_view kMeans = "<ram:TypeCode>58</ram:TypeCode>\n        <ram:PayeePartyCreditorFinancialAccount>"
+                                        "<ram:IBANID>DE89370400440532013000</ram:IBANID><ram:AccountName>Muster Bau GmbH</ram:AccountName>"
+                                        "</ram:PayeePartyCreditorFinancialAccount>";
+    constexpr std::string_view kTerms = "<ram:Description>Zahlbar innerhalb von 30 Tagen.</ram:Description>";
+    constexpr std::string_view kCurrency = "<ram:InvoiceCurrencyCode>EUR</ram:InvoiceCurrencyCode>";
+    const std::string debit = "<ram:TypeCode>59</ram:TypeCode><ram:PayerPartyDebtorFinancialAccount><ram:IBANID>DE02120300000000202051"
+                              "</ram:IBANID></ram:PayerPartyDebtorFinancialAccount>";
+    const std::string mandate = std::string(kTerms) + "<ram:DirectDebitMandateID>M-7</ram:DirectDebitMandateID>";
+    const std::string creditor = "<ram:CreditorReferenceID>DE98ZZZ09999999999</ram:CreditorReferenceID>" + std::string(kCurrency);
+    const std::string means = "<ram:SpecifiedTradeSettlementPaymentMeans>\n        " + std::string(kMeans) +
+                              "\n      </ram:SpecifiedTradeSettlementPaymentMeans>";
+    const struct {
+        const char *name;
+        std::vector<std::pair<std::string, std::string>> changes;
+        std::vector<std::string_view> fired;  // the German rules (and BR-49) that fire, all of them
+    } cases[] = {
+        {"whole direct debit", {{std::string(kMeans), debit}, {std::string(kTerms), mandate}, {std::string(kCurrency), creditor}}, {}},
+        {"mandate and account", {{std::string(kMeans), debit}, {std::string(kTerms), mandate}}, {"BR-DE-30"}},
+        {"creditor and account", {{std::string(kMeans), debit}, {std::string(kCurrency), creditor}}, {}},
+        {"account only", {{std::string(kMeans), debit}}, {"BR-DE-30", "BR-DE-31"}},
+        {"mandate without payment means", {{means, ""}, {std::string(kTerms), mandate}}, {"BR-DE-1", "BR-DE-30", "BR-DE-31"}},
+        {"creditor only, with a credit transfer", {{std::string(kCurrency), creditor}}, {"BR-DE-23-b", "BR-DE-30", "BR-DE-31"}},
+        {"direct debit naming the creditor's bank",
+         {{std::string(kMeans), debit + "<ram:PayeeSpecifiedCreditorFinancialInstitution><ram:BICID>COBADEFFXXX</ram:BICID>"
+                                         "</ram:PayeeSpecifiedCreditorFinancialInstitution>"},
+          {std::string(kTerms), mandate}, {std::string(kCurrency), creditor}},
+         {"BR-DE-25-b"}},
+        {"credit transfer to a proprietary account", {{"<ram:IBANID>DE89370400440532013000</ram:IBANID>",
+                                                       "<ram:ProprietaryID>DE89370400440532013000</ram:ProprietaryID>"}},
+         {"BR-DE-19"}},
+        {"base quantities differ", {{"<ram:BasisQuantity unitCode=\"HUR\">1</ram:BasisQuantity></ram:GrossPriceProductTradePrice>",
+                                     "<ram:BasisQuantity unitCode=\"HUR\">1.0</ram:BasisQuantity></ram:GrossPriceProductTradePrice>"}},
+         {"BR-TMP-3"}},
+        {"contact point only as department", {{"<ram:PersonName>Erika Muster</ram:PersonName>",
+                                               "<ram:PersonName/><ram:DepartmentName>Buchhaltung</ram:DepartmentName>"}}, {}},
+    };
+    for (const auto &c : cases) {
+        std::string xml = XRechnungCii();
+        for (const auto &[from, to] : c.changes)
+            xml = Changed(xml, from, to);
+        std::vector<std::string> fired;
+        for (const Finding &f : FindingsOf(xml))
+            if (f.id.starts_with("BR-DE-") || f.id.starts_with("BR-TMP-") || f.id == "BR-49")
+                fired.push_back(f.id);
+        std::sort(fired.begin(), fired.end());
+        fired.erase(std::unique(fired.begin(), fired.end()), fired.end());
+        EXPECT_EQ(fired, std::vector<std::string>(c.fired.begin(), c.fired.end())) << c.name;
+    }
+}
+
+// XRechnung CVD (clean vehicles), judged only on an invoice naming it.
+TEST(GermanRules, CleanVehicleRulesOnAnInvoiceNamingCvd) {
+    const std::string cvd = Changed(XRechnung(), "kosit:xrechnung_3.0<", "kosit:xrechnung_3.0#compliant#urn:xeinkauf.de:kosit:xrechnung:cvd_0.9<");
+    const auto fired = [](const std::string &xml) {
+        std::set<std::string> ids;
+        for (const Finding &f : FindingsOf(xml))
+            if (f.id.find("CVD") != std::string::npos)
+                ids.insert(f.id);
+        return ids;
+    };
+    EXPECT_EQ(fired(cvd), (std::set<std::string>{"BR-DE-CVD-01", "BR-DE-CVD-02", "BR-DE-CVD-03"}));
+    std::string vehicle = Changed(cvd, "<cbc:BuyerReference>", "<cbc:BuyerReference>");
+    vehicle = Changed(vehicle, "<cac:AccountingSupplierParty>",
+                      "<cac:OriginatorDocumentReference><cbc:ID>LOS-4</cbc:ID></cac:OriginatorDocumentReference>"
+                      "<cac:ContractDocumentReference><cbc:ID>V-2026-1</cbc:ID></cac:ContractDocumentReference><cac:AccountingSupplierParty>");
+    vehicle = Changed(vehicle, "<cbc:Name>Montagearbeiten</cbc:Name>",
+                      "<cbc:Name>Elektrobus</cbc:Name><cac:CommodityClassification><cbc:ItemClassificationCode listID=\"CVD\">M3"
+                      "</cbc:ItemClassificationCode></cac:CommodityClassification>");
+    vehicle = Changed(vehicle, "</cac:ClassifiedTaxCategory>\n    </cac:Item>",
+                      "</cac:ClassifiedTaxCategory><cac:AdditionalItemProperty><cbc:Name>cva</cbc:Name><cbc:Value>clean</cbc:Value>"
+                      "</cac:AdditionalItemProperty>\n    </cac:Item>");
+    EXPECT_EQ(fired(vehicle), std::set<std::string>{});
+    EXPECT_EQ(fired(Changed(vehicle, "<cbc:Value>clean<", "<cbc:Value>sauber<")), std::set<std::string>{"BR-DE-CVD-05"});
+    EXPECT_EQ(fired(Changed(vehicle, ">M3<", ">L1<")), std::set<std::string>{"BR-DE-CVD-04"});
+    EXPECT_EQ(fired(Changed(vehicle, "listID=\"CVD\"", "listID=\"XYZ\"")),
+              (std::set<std::string>{"BR-DE-CVD-03", "BR-DE-CVD-06-b", "BR-TMP-CVD-01"}));
+    // Not named CVD: none of them.
+    EXPECT_EQ(fired(XRechnung()), std::set<std::string>{});
 }
 
 TEST(GermanRules, DirectDebitNeedsTheCreditorIdOfSellerOrPayee) {

@@ -17,6 +17,24 @@ Invoice XRechnung() {
     return read.invoice;
 }
 
+// Lines of words, as the text model makes them: lines split at '\n', words at blanks.
+PageLines Lines(std::string_view page) {
+    PageLines lines(1);
+    std::string word;
+    for (const char c : std::string(page) + "\n") {
+        if (c == ' ' || c == '\n') {
+            if (!word.empty())
+                lines.back().push_back(word);
+            word.clear();
+            if (c == '\n')
+                lines.emplace_back();
+        } else {
+            word += c;
+        }
+    }
+    return lines;
+}
+
 TEST(PageAgreement, NumberAndAmountDueMustBothBeOnThePage) {
     const Invoice invoice = XRechnung();
     const struct {
@@ -33,9 +51,14 @@ TEST(PageAgreement, NumberAndAmountDueMustBothBeOnThePage) {
         {"Rechnung R-2026-08150 Zahlbetrag 1.439,90 €", "Rechnungsnummer (BT-1)"},
         {"Rechnung R-2026-0816 Zahlbetrag 1.439,90 €", "Rechnungsnummer (BT-1)"},
         {"", "Rechnungsnummer (BT-1), fälliger Betrag (BT-115)"},
+        // Each glyph placed on its own: words of one character that a reader sees as one.
+        {"Handelsrechnung Nr. R - 2 0 2 6 - 0 8 1 5\nZahlbetrag 1 . 4 3 9 , 9 0 €", nullptr},
+        {"Rechnung R-2026-0815 Zahlbetrag 1 . 4 3 9 , 9 0 1 €", "fälliger Betrag (BT-115)"},
+        // Never across lines.
+        {"Rechnung R-2026-\n0815 Zahlbetrag 1.439,90 €", "Rechnungsnummer (BT-1)"},
     };
     for (const auto &c : cases) {
-        const auto finding = CheckPageAgreement(invoice, c.page);
+        const auto finding = CheckPageAgreement(invoice, Lines(c.page));
         if (!c.missing) {
             EXPECT_FALSE(finding.has_value()) << c.page;
             continue;
@@ -51,7 +74,7 @@ TEST(PageAgreement, NumberAndAmountDueMustBothBeOnThePage) {
 TEST(PageAgreement, AnInvoiceWithoutAmountDueNeverAgrees) {
     Invoice invoice = XRechnung();
     invoice.totals.reset();
-    const auto finding = CheckPageAgreement(invoice, "R-2026-0815 1.439,90");
+    const auto finding = CheckPageAgreement(invoice, Lines("R-2026-0815 1.439,90"));
     ASSERT_TRUE(finding.has_value());
     EXPECT_NE(finding->location.find("BT-115"), std::string::npos);
 }

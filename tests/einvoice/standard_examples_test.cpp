@@ -31,8 +31,9 @@ std::set<std::string> Split(const std::string &ids) {
     return out;
 }
 
-// The standard's BR-* rules that this checker builds: the syntax rules and the left-out ones aside.
-bool Compared(const std::string &id) { return id.starts_with("BR-") && !id.starts_with("BR-DE-") && !IsRuleLeftOut(id); }
+// The business rules of the standard and of XRechnung that this checker builds: the syntax rules
+// and the left-out ones aside.
+bool Compared(const std::string &id) { return id.starts_with("BR-") && !IsRuleLeftOut(id); }
 
 std::vector<std::string> Fields(const std::string &row) {
     std::vector<std::string> fields;
@@ -45,27 +46,23 @@ std::vector<std::string> Fields(const std::string &row) {
     return fields;
 }
 
-// The bytes of a fixture row's file: an example, or a CII example with its mutation applied.
+// The bytes of a fixture row's file: an example, an example named XRechnung, or a mutation.
 std::string InvoiceOf(const fs::path &material, const std::string &name) {
     const std::string folder = name.substr(0, name.find('/'));
     const std::string file = name.substr(name.find('/') + 1);
-    if (folder != "cii-mutated")
-        return einvoicetest::ReadFileBytes(material / folder / "examples" / file);
-    std::ifstream table(testsupport::dataDir() / "einvoice" / "mutations.tsv");
-    std::string row;
-    while (std::getline(table, row)) {
-        const auto f = Fields(row);
-        if (row.starts_with("#") || f.size() != 4 || f[0] != file)
-            continue;
-        std::string xml = einvoicetest::ReadFileBytes(material / "cii" / "examples" / f[1]);
-        const size_t at = xml.find(f[2]);
-        EXPECT_NE(at, std::string::npos) << name;
-        if (at != std::string::npos)
-            xml.replace(at, f[2].size(), f[3]);
-        return xml;
+    if (folder == "mutated") {
+        for (const auto &row : einvoicetest::MutationRows())
+            if (row.at(0) == file) {
+                std::string xml = einvoicetest::Mutated(row, material);
+                EXPECT_FALSE(xml.empty()) << name << ": a text to replace is not in its base";
+                return xml;
+            }
+        ADD_FAILURE() << name << " not in mutations.tsv";
+        return {};
     }
-    ADD_FAILURE() << name << " not in mutations.tsv";
-    return {};
+    if (folder.starts_with("xr-"))
+        return einvoicetest::NamedXRechnung(einvoicetest::ReadFileBytes(material / folder.substr(3) / "examples" / file));
+    return einvoicetest::ReadFileBytes(material / folder / "examples" / file);
 }
 
 std::string Join(const std::set<std::string> &ids) {
@@ -82,22 +79,22 @@ TEST(StandardExamples, FatalRulesAgreeWithTheOracle) {
     std::ifstream fixture(testsupport::dataDir() / "einvoice" / "oracle-verdicts.tsv");
     ASSERT_TRUE(fixture) << "tests/data/einvoice/oracle-verdicts.tsv missing: scripts/make-einvoice-oracle.py makes it";
     std::string row;
-    int examples = 0;
+    int files = 0;
     int agreeing = 0;
+    int refused = 0;
     while (std::getline(fixture, row)) {
         const auto fields = Fields(row);
         ASSERT_GE(fields.size(), 2u) << row;
         const std::string &name = fields[0];
-        const std::string &fatal = fields[1];
-        ++examples;
-        // A mutation that breaks nothing would check nothing.
-        if (name.starts_with("cii-mutated/")) {
-            EXPECT_FALSE(fatal.empty()) << name;
-        }
+        ++files;
         const ReadResult read = ReadInvoice(InvoiceOf(material, name));
-        ASSERT_EQ(read.status, ReadStatus::Invoice) << name << ": " << read.reason;
+        if (read.status != ReadStatus::Invoice) {
+            ++refused;
+            ADD_FAILURE() << name << ": " << read.reason;
+            continue;
+        }
         std::set<std::string> expected;
-        for (const std::string &id : Split(fatal))
+        for (const std::string &id : Split(fields[1]))
             if (Compared(id))
                 expected.insert(id);
         std::set<std::string> ours;
@@ -108,8 +105,21 @@ TEST(StandardExamples, FatalRulesAgreeWithTheOracle) {
             ++agreeing;
         EXPECT_EQ(Join(ours), Join(expected)) << name;
     }
-    std::cout << "examples (whole and broken) agreeing with the oracle: " << agreeing << " of " << examples << "\n";
-    EXPECT_GT(examples, 40);
+    std::cout << "invoices (examples, named XRechnung, broken) agreeing with the validators: " << agreeing << " of " << files
+              << ", refused " << refused << "\n";
+    EXPECT_GT(files, 120);
+}
+
+// A mutation that breaks nothing would check nothing: each changes a verdict or is named as
+// one that must hold (a right form beside its fault).
+TEST(StandardExamples, EveryMutationIsInTheFixture) {
+    std::ifstream fixture(testsupport::dataDir() / "einvoice" / "oracle-verdicts.tsv");
+    std::set<std::string> names;
+    std::string row;
+    while (std::getline(fixture, row))
+        names.insert(row.substr(0, row.find('\t')));
+    for (const auto &mutation : einvoicetest::MutationRows())
+        EXPECT_TRUE(names.count("mutated/" + mutation.at(0))) << mutation.at(0) << ": scripts/make-einvoice-oracle.py";
 }
 
 }  // namespace

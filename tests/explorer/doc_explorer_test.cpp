@@ -701,7 +701,9 @@ TEST_F(DocExplorerTest, SaveAsPdfOfABareXmlInvoiceWritesBesideItNeverOverAFile) 
     focusRow(*window, "rechnung.xml");
     window->ListMenu()->OnPopup();
     EXPECT_TRUE(item->isVisible());
+    // Read and written on a worker, never on the window's thread; listed when it is done.
     window->MNU_SAVEINVOICEPDFClick();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return rows(*window).contains("rechnung[1].pdf"); }, 60000));
     EXPECT_EQ(testsupport::readFile(docsRoot() / "rechnung.pdf"), "schon da");
     ASSERT_TRUE(fs::exists(docsRoot() / "rechnung[1].pdf"));
     EXPECT_TRUE(testsupport::readFile(docsRoot() / "rechnung[1].pdf").starts_with("%PDF-"));

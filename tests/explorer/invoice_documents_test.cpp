@@ -2,7 +2,7 @@
 // the standard allows them, under a name that ends as that type, in a private file that never runs.
 #include "explorer/invoice/invoice_documents.h"
 #include "explorer/invoice/invoice_reading.h"
-#include "explorer/invoice/iso_code_names.h"
+#include "einvoice/iso_code_names.h"
 #include "explorer/preview/preview_invoice_view.h"
 
 #include "support/test_support.h"
@@ -94,7 +94,7 @@ TEST(InvoiceDocuments, TheInvoiceViewOpensACarriedDocument) {
         "<cac:Attachment><cac:ExternalReference><cbc:URI>https://example.org/z3</cbc:URI></cac:ExternalReference></cac:Attachment>"
         "</cac:AdditionalDocumentReference>";
     xml.insert(xml.find("<cac:AccountingSupplierParty>"), documents);
-    const explorer::TIsoCodeNames names;
+    const einvoice::IsoCodeNames names("/usr/share");
     const explorer::TInvoiceReading reading = explorer::ReadInvoiceXml(xml, &names);
     ASSERT_TRUE(reading.invoice) << reading.refusal.toStdString();
     ASSERT_EQ(reading.documents.size(), 3u);

@@ -146,6 +146,20 @@ TEST_F(InvoiceKinds, AFacturXPdfThroughTheRenderServer) {
         ASSERT_EQ(writer.UsedFileName(), (dir / "docs" / "rechnung.pdf").string());
     }
     testsupport::writeFile(dir / "docs" / "leer.pdf", testsupport::emptyPagesPdf(1));
+    // A ZUGFeRD 1.0 PDF of an old archive; and a PDF whose first XML attachment is a note, its
+    // second the invoice: the candidates are read in turn.
+    fs::copy_file(testsupport::dataDir() / "einvoice" / "zugferd1-comfort.xml", dir / "embed" / "ZUGFeRD-invoice.xml");
+    testsupport::writeFile(dir / "embed" / "a.xml", "<note>keine Rechnung</note>");
+    fs::copy_file(dir / "embed" / "factur-x.xml", dir / "embed" / "b.xml");
+    for (const auto &[pdf, files] : std::vector<std::pair<std::string, std::vector<std::string>>>{
+             {"alt.pdf", {"ZUGFeRD-invoice.xml"}}, {"zwei.pdf", {"a.xml", "b.xml"}}}) {
+        pdfwriter::TPDFWriterDocument writer;
+        writer.SetFileName((dir / "docs" / pdf).string());
+        writer.BeginDoc();
+        for (const std::string &file : files)
+            writer.EmbeddedFiles.push_back({file, (dir / "embed" / file).string(), 0});
+        writer.EndDoc();
+    }
     folder = QString::fromStdString((dir / "docs").string()) + u'/';
     readFolder();
     QProcess pelmora;
@@ -169,6 +183,9 @@ TEST_F(InvoiceKinds, AFacturXPdfThroughTheRenderServer) {
         model.SetInvoiceKinds(kinds);
         EXPECT_EQ(shown(model, QStringLiteral("rechnung.pdf"), M::TypeColumn), QStringLiteral("E-Rechnung (Factur-X, EN 16931)"));
         EXPECT_EQ(shown(model, QStringLiteral("rechnung.pdf"), M::CheckColumn), QStringLiteral("ungültig"));
+        EXPECT_EQ(shown(model, QStringLiteral("alt.pdf"), M::TypeColumn), QStringLiteral("E-Rechnung (ZUGFeRD 1.0)"));
+        EXPECT_EQ(shown(model, QStringLiteral("alt.pdf"), M::CheckColumn), QStringLiteral("nicht prüfbar"));
+        EXPECT_EQ(shown(model, QStringLiteral("zwei.pdf"), M::TypeColumn), QStringLiteral("E-Rechnung (EN 16931, CII)"));
         EXPECT_EQ(shown(model, QStringLiteral("leer.pdf"), M::TypeColumn), explorer::FileTypeName(QStringLiteral("leer.pdf")));
         EXPECT_EQ(shown(model, QStringLiteral("leer.pdf"), M::CheckColumn), QString());
     }

@@ -1,13 +1,14 @@
-#include "explorer/invoice/invoice_html.h"
 #include "explorer/invoice/invoice_reading.h"
-#include "explorer/invoice/iso_code_names.h"
-#include "explorer/invoice/mo_catalog.h"
+#include "explorer/invoice/invoice_pdf_command.h"
+#include "einvoice/iso_code_names.h"
+#include "einvoice/page_agreement.h"
 #include "explorer/preview/preview_invoice_view.h"
 
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
 
+#include <QLabel>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QtEndian>
@@ -215,7 +216,7 @@ QStringList anchors(const QTextDocument &document) {
 // link comes of it; the one link is ours, to the document it carries), codes with their German
 // names, and the parts a reader looks for.
 TEST(InvoiceHtml, AReadableGermanInvoiceWithEveryValueEscaped) {
-    const explorer::TIsoCodeNames names;
+    const einvoice::IsoCodeNames names("/usr/share");
     const TInvoiceReading reading = explorer::ReadInvoiceXml(kReadable, &names);
     ASSERT_TRUE(reading.invoice) << reading.refusal.toStdString();
     EXPECT_FALSE(reading.html.contains(QLatin1String("<a href=\"https:"))) << "a link from the document";
@@ -233,7 +234,7 @@ TEST(InvoiceHtml, AReadableGermanInvoiceWithEveryValueEscaped) {
              "Hauptstraße 1", "10115 Berlin", "Deutschland", "Frankreich", "DE123456789", "FR40303265045",
              "Euro (EUR)", "Stunde", "Kilogramm", "XYZ", "2,5", "116,00 EUR", "1.200,00 EUR", "S 19 %",
              "Nachlass: Treuerabatt", "S – Regelsatz", "1.481,00 EUR", "281,39 EUR", "Zahlbetrag", "1.762,39 EUR",
-             "30 Tage netto", "01.02.2027", "SEPA-Überweisung", "DE02120300000000202051", "BYLADEM1001",
+             "30 Tage netto", "01.02.2027", "SEPA-Überweisung", "DE02 1203 0000 0000 2020 51", "BYLADEM1001",
              "RE-2027-001 Kd 7", "Stundenzettel", "stunden.pdf",
          })
         EXPECT_TRUE(text.contains(QString::fromUtf8(expected))) << expected << "\n" << text.toStdString();
@@ -248,57 +249,48 @@ TEST(InvoiceHtml, AReadableGermanInvoiceWithEveryValueEscaped) {
     EXPECT_FALSE(light.contains(QLatin1String("<a ")));
 }
 
-// A gettext catalog as msgfmt writes it: header, then the two tables of (length, offset).
-QByteArray moCatalog(const std::vector<std::pair<QByteArray, QByteArray>> &entries, bool bigEndian) {
-    const auto word = [bigEndian](quint32 value) {
-        QByteArray bytes(4, '\0');
-        if (bigEndian)
-            qToBigEndian(value, bytes.data());
-        else
-            qToLittleEndian(value, bytes.data());
-        return bytes;
+// A PDF whose pages tell another invoice than its data: the check's light says so with the rule's
+// id and what the pages lack, as the command line does, and a valid invoice turns to warnings.
+TEST(InvoiceLight, ThePagesDisagreementIsAWarningInTheLight) {
+    const einvoice::IsoCodeNames names;
+    const TInvoiceReading reading = explorer::ReadInvoiceXml(kReadable, &names);
+    ASSERT_TRUE(reading.invoice);
+    ASSERT_TRUE(reading.terms);
+    explorer::TPreviewInvoiceView view(nullptr);
+    view.Show(reading);
+    view.AddPageCheck(std::nullopt);
+    EXPECT_EQ(view.Light()->text(), explorer::InvoiceLightHtml(reading));
+    einvoice::PageLines page = {{"Rechnung", "RE-2027-001"}, {"Zahlbetrag", "1.762,39", "EUR"}};
+    EXPECT_FALSE(einvoice::CheckPageAgreement(*reading.terms, page).has_value());
+    page[1][1] = "1.762,93";
+    view.AddPageCheck(einvoice::CheckPageAgreement(*reading.terms, page));
+    EXPECT_TRUE(view.Light()->text().contains(QStringLiteral(
+        "ORVIK-PDF-1: Seite und Rechnungsdaten weichen ab (auf der Seite fehlt: fälliger Betrag (BT-115))")))
+        << view.Light()->text().toStdString();
+    if (reading.verdict == explorer::TInvoiceVerdict::Valid)
+        EXPECT_EQ(view.Light()->property("verdict").toString(), QStringLiteral("Warnungen"));
+}
+
+// The list's menu tells a bare invoice by its root element in the file's first kilobytes, without
+// reading the rest (what is read is read on a worker when saved): a file that names an invoice's
+// root and breaks after it is offered, one with another root is not.
+TEST(InvoiceMenu, ABareInvoiceIsToldByItsRootAlone) {
+    testsupport::TempDir dir;
+    const struct {
+        const char *name;
+        std::string bytes;
+        bool offered;
+    } cases[] = {
+        {"ubl.xml", "\xEF\xBB\xBF<?xml version=\"1.0\"?>\n<!-- Rechnung -->\n<ubl:Invoice xmlns:ubl=\"u\"><broken", true},
+        {"cii.xml", "<rsm:CrossIndustryInvoice>" + std::string(1 << 20, 'x'), true},
+        {"zf1.xml", "<CrossIndustryDocument/>", true},
+        {"note.xml", "<?xml version=\"1.0\"?><note><Invoice/></note>", false},
+        {"text.txt", "Invoice", false},
     };
-    const quint32 count = static_cast<quint32>(entries.size());
-    const quint32 originals = 28, translations = originals + 8 * count;
-    quint32 strings = translations + 8 * count;
-    QByteArray tables[2], pool;
-    for (int side = 0; side < 2; ++side)
-        for (const auto &entry : entries) {
-            const QByteArray &s = side == 0 ? entry.first : entry.second;
-            tables[side] += word(static_cast<quint32>(s.size())) + word(strings + static_cast<quint32>(pool.size()));
-            pool += s + '\0';
-        }
-    return word(0x950412de) + word(0) + word(count) + word(originals) + word(translations) + word(0) + word(0) + tables[0] +
-           tables[1] + pool;
-}
-
-TEST(MoCatalog, ReadsBothByteOrdersAndRefusesWhatLeavesTheFile) {
-    const std::vector<std::pair<QByteArray, QByteArray>> entries = {
-        {"", "Content-Type: text/plain; charset=UTF-8\n"}, {"Germany", "Deutschland"}, {"Austria", "Österreich"},
-        {"ctx\4Germany", "anders"}};
-    for (const bool bigEndian : {false, true}) {
-        const QHash<QString, QString> catalog = explorer::ReadMoCatalog(moCatalog(entries, bigEndian));
-        EXPECT_EQ(catalog.size(), 2) << "the header and a context's entry are left out";
-        EXPECT_EQ(catalog.value(QStringLiteral("Germany")), QStringLiteral("Deutschland"));
-        EXPECT_EQ(catalog.value(QStringLiteral("Austria")), QStringLiteral("Österreich"));
+    for (const auto &c : cases) {
+        testsupport::writeFile(dir / c.name, c.bytes);
+        EXPECT_EQ(explorer::MayBeBareXmlInvoice(dir / c.name), c.offered) << c.name;
     }
-    const QByteArray whole = moCatalog(entries, false);
-    for (const QByteArray &broken : {whole.left(whole.size() - 3), whole.left(20), QByteArray("kein Katalog"), QByteArray()})
-        EXPECT_TRUE(explorer::ReadMoCatalog(broken).isEmpty()) << broken.size();
-}
-
-// The system's iso-codes give the German names; without them the code stays.
-TEST(IsoCodeNames, GermanNamesFromIsoCodesElseTheCode) {
-    const explorer::TIsoCodeNames names;
-    EXPECT_EQ(names.Country(QStringLiteral("DE")), QStringLiteral("Deutschland"));
-    EXPECT_EQ(names.Country(QStringLiteral("CH")), QStringLiteral("Schweiz"));
-    EXPECT_EQ(names.Currency(QStringLiteral("EUR")), QStringLiteral("Euro"));
-    EXPECT_EQ(names.Currency(QStringLiteral("CHF")), QStringLiteral("Schweizer Franken"));
-    EXPECT_EQ(names.Country(QStringLiteral("QQ")), QStringLiteral("QQ"));
-    testsupport::TempDir empty;
-    const explorer::TIsoCodeNames none(empty.path());
-    EXPECT_EQ(none.Country(QStringLiteral("DE")), QStringLiteral("DE"));
-    EXPECT_EQ(none.Currency(QStringLiteral("EUR")), QStringLiteral("EUR"));
 }
 
 }  // namespace

@@ -52,8 +52,8 @@ TDocumentReply bytesReply(std::uint64_t id, int index, const std::string &file, 
     return reply;
 }
 
-// The first few attachments small enough to be an invoice are read for one; the line shows the
-// names and a choice only when there is more than one.
+// The attachments the command line would read for an invoice (at most four XML ones small enough)
+// are read for one; the line shows the names and a choice only when there is more than one.
 TEST(PreviewAttachmentsLine, AListShowsItsNamesAndAsksForTheInvoiceCandidates)
 {
     FakePane pane;
@@ -61,7 +61,7 @@ TEST(PreviewAttachmentsLine, AListShowsItsNamesAndAsksForTheInvoiceCandidates)
     line.show();
     line.ShowList({{"a.xml", 100, "", ""}, {"film.mp4", 400LL << 20, "", ""}, {"b.xml", 10, "", ""},
                    {"c.xml", 10, "", ""}, {"d.xml", 10, "", ""}});
-    EXPECT_EQ(pane.asked, (std::vector<int>{0, 2, 3})) << "the first four, the large one left out";
+    EXPECT_EQ(pane.asked, (std::vector<int>{0, 2, 3, 4})) << "four XML ones, the large one left out";
     EXPECT_TRUE(line.isVisible());
     EXPECT_TRUE(line.Choice()->isVisible());
     EXPECT_EQ(line.findChild<QLabel *>(QStringLiteral("AttachmentNames"))->text(),

@@ -31,7 +31,7 @@ einvoice::Invoice madeInvoice() {
     inv.totals->totalWithVat = amount("119.00", "EUR");
     inv.totals->amountDue = amount("100.5", "EUR");
     einvoice::PaymentInstructions pay;
-    pay.creditTransfers.push_back({std::string("DE89 3704 0044 0532 0130 00"), {}, {}, {}});
+    pay.creditTransfers.push_back({std::string("DE89 3704 0044 0532 0130 00"), {}, {}, false, {}});
     inv.payments.push_back(pay);
     return inv;
 }

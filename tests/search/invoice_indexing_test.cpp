@@ -5,6 +5,8 @@
 
 #include "support/invoice_pdf.h"
 #include "support/test_support.h"
+#include "search/indexer/text_extractor.h"
+#include "platform/stream.h"
 
 #include <gtest/gtest.h>
 
@@ -48,6 +50,37 @@ TEST(SearchIndexer, InvoicesEmbeddedInPdfsAreFoundByWhatTheInvoiceSays) {
     // The page's own words stay found beside the invoice's; the scan counts as a file with text.
     EXPECT_EQ(folder.Find("Eingangsstempel"), Names{"eingang/facturx.pdf"});
     EXPECT_EQ(folder.StoredFault("eingang/scan.pdf").value_or(search::TFileFault::Unknown), search::TFileFault::None);
+}
+
+// A ZUGFeRD 1.0 PDF of an old archive is found by what its invoice says, as any other.
+TEST(SearchIndexer, Zugferd1InvoicesAreFoundByWhatTheInvoiceSays) {
+    searchtest::IndexedFolder folder;
+    testsupport::TempDir made;
+    testsupport::writeInvoicePdf(made / "alt.pdf", testsupport::dataDir() / "einvoice" / "zugferd1-comfort.xml", "ZUGFeRD-invoice.xml",
+                                 {"Eingangsstempel"});
+    folder.Write("archiv/alt.pdf", testsupport::readFile(made / "alt.pdf"));
+    folder.Index();
+    for (const char *typed : {"471102", "Lieferant GmbH", "529,87", "DE08700901001234567890", "Trennblätter"})
+        EXPECT_EQ(folder.Find(typed), Names{"archiv/alt.pdf"}) << typed;
+}
+
+// A bare XML invoice keeps to the file's budget as a PDF does: its text to the budget's bytes,
+// its reading to the budget's time.
+TEST(SearchIndexer, XmlInvoicesKeepToTheFilesBudget) {
+    const std::string invoice = testsupport::readFile(testsupport::dataDir() / "einvoice" / "xrechnung-ubl.xml");
+    search::TFileBudget small;
+    small.textBytes = 100;
+    platform::TMemoryStream first(invoice);
+    const search::TExtractedText cut = search::ExtractText(first, "rechnung.xml", small);
+    ASSERT_EQ(cut.pages.size(), 1u);
+    EXPECT_EQ(cut.pages[0].text.size(), 100u);
+    EXPECT_EQ(cut.fault, search::TFileFault::OverBudget);
+    search::TFileBudget noTime;
+    noTime.cpu = std::chrono::nanoseconds(0);
+    platform::TMemoryStream second(invoice);
+    EXPECT_EQ(search::ExtractText(second, "rechnung.xml", noTime).fault, search::TFileFault::OverBudget);
+    platform::TMemoryStream third(invoice);
+    EXPECT_EQ(search::ExtractText(third, "rechnung.xml").fault, search::TFileFault::None);
 }
 
 }  // namespace

@@ -99,6 +99,62 @@ TEST_F(OrvikEinvoiceCli, ExitCodesForOtherXmlIncompleteProfilesAndRefusals) {
     EXPECT_EQ(Run({"frobnicate"}).status, 2);
 }
 
+// A script reading --json learns of every file, the ones that could not be read too: one object a
+// line each, in the files' order, with the exit code it stands for and, for a refused one, why.
+TEST_F(OrvikEinvoiceCli, JsonHasOneObjectPerFileEvenForFilesThatCannotBeRead) {
+    testsupport::writeFile(dir_ / "dtd.xml", "<!DOCTYPE r [<!ENTITY x \"y\">]><r>&x;</r>");
+    testsupport::writeFile(dir_ / "other.xml", "<r/>");
+    const RunResult r = Run({"check", "--json", ubl_, (dir_ / "dtd.xml").string(), (dir_ / "missing.xml").string(),
+                             (dir_ / "other.xml").string()});
+    EXPECT_EQ(r.status, 2);
+    std::vector<std::string> objects;
+    for (size_t start = 0, end; (end = r.out.find('\n', start)) != std::string::npos; start = end + 1)
+        objects.push_back(r.out.substr(start, end - start));
+    ASSERT_EQ(objects.size(), 4u) << r.out;
+    EXPECT_NE(objects[0].find("\"valid\":true"), std::string::npos) << objects[0];
+    EXPECT_NE(objects[0].find("\"exit\":0}"), std::string::npos) << objects[0];
+    EXPECT_NE(objects[1].find("dtd.xml\""), std::string::npos) << objects[1];
+    EXPECT_NE(objects[1].find("\"error\":\"Dokumenttypdeklaration (DTD) nicht erlaubt\",\"exit\":2}"), std::string::npos) << objects[1];
+    EXPECT_NE(objects[2].find("\"error\":\"nicht lesbar\",\"exit\":2}"), std::string::npos) << objects[2];
+    EXPECT_NE(objects[3].find("\"kind\":\"keine E-Rechnung\""), std::string::npos) << objects[3];
+    EXPECT_NE(objects[3].find("\"exit\":1}"), std::string::npos) << objects[3];
+    for (const std::string &object : objects)
+        EXPECT_NE(object.find("\"rules_version\":\"EN 16931 1.3.16 (CEN-Artefakte); XRechnung-Schematron 2.5.0 (XRechnung 3.0)\""),
+                  std::string::npos) << object;
+}
+
+// Official test invoices write amounts with many trailing zeros: read, checked, shown.
+TEST_F(OrvikEinvoiceCli, TrailingZerosAreNoDigits) {
+    const std::string zeros = Mutated(xrechnung_, "<cbc:LineExtensionAmount currencyID=\"EUR\">850.00<",
+                                      "<cbc:LineExtensionAmount currencyID=\"EUR\">850.000000000000000000<", "zeros.xml");
+    RunResult r = Run({"check", zeros});
+    EXPECT_EQ(r.status, 1) << r.err;  // BR-DEC-23: more than two places as written
+    EXPECT_NE(r.out.find("BR-DEC-23\tfatal"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("BR-CO-10"), std::string::npos) << r.out;
+    r = Run({"show", zeros});
+    EXPECT_EQ(r.status, 0) << r.err;
+}
+
+// German archives of 2014–2019 hold ZUGFeRD 1.0 PDFs: their invoice is read and shown, and the
+// standard's check is named as not applicable, never passed and never "no e-invoice".
+TEST_F(OrvikEinvoiceCli, Zugferd1IsAnInvoiceTheStandardsRulesDoNotJudge) {
+    const std::string pdf = PdfCarrying((testsupport::dataDir() / "einvoice" / "zugferd1-comfort.xml").string(), "ZUGFeRD-invoice.xml",
+                                        {"Rechnung 471102", "Zahlbetrag 529,87 EUR"});
+    RunResult r = Run({"check", pdf});
+    EXPECT_EQ(r.status, 1) << r.out << r.err;
+    EXPECT_NE(r.out.find("Art: ZUGFeRD-1.0-Rechnung (in PDF eingebettet: ZUGFeRD-invoice.xml)\nSyntax: CII (ZUGFeRD 1.0)\n"
+                         "Spezifikation: ZUGFeRD 1.0\nProfil: COMFORT\n"
+                         "Ergebnis: Prüfung nach EN 16931 nicht anwendbar (ZUGFeRD 1.0 ist älter als die Norm)\n"),
+              std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("BR-"), std::string::npos) << r.out;
+    r = Run({"check", "--json", pdf});
+    EXPECT_NE(r.out.find("\"valid\":null"), std::string::npos) << r.out;
+    r = Run({"show", pdf});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("Rechnungsnummer: 471102"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("529,87"), std::string::npos) << r.out;
+}
+
 TEST_F(OrvikEinvoiceCli, ShowPrintsAReadableGermanInvoice) {
     RunResult r = Run({"show", cii_});
     ASSERT_EQ(r.status, 0) << r.err;
@@ -166,8 +222,8 @@ TEST_F(OrvikEinvoiceCli, ToPdfWritesAReadableInvoiceBesideTheXmlNeverOverAFile) 
     EXPECT_EQ(r.out, first + "\n");
     const std::string text = PdfText(first);
     for (const char *part : {"Rechnung", "R-2026-0815", "Verkäufer", "Muster Bau GmbH", "Käufer", "Stadt Musterhausen",
-                             "04011000-12345-03", "Montagearbeiten", "Zahlbetrag: 1.439,90 EUR", "DE89370400440532013000",
-                             "Seite 1 von 1"})
+                             "04011000-12345-03", "Montagearbeiten", "Zahlbetrag: 1.439,90 EUR", "DE89 3704 0044 0532 0130 00",
+                             "Seite 1 von 2"})
         EXPECT_NE(text.find(part), std::string::npos) << part << " in\n" << text;
     const std::string firstBytes = testsupport::readFile(first);
 
