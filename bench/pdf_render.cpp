@@ -383,10 +383,11 @@ int compareWholeProcesses(const std::vector<std::string> &files, const std::stri
         if (s.job.empty())
             continue;
         std::printf("ours / %s over %zu files: job CPU median %.2f p90 %.2f pooled %.2f; job wall median %.2f "
-                    "p90 %.2f; 1-page job CPU median %.2f p90 %.2f; marginal CPU per page median %.2f p90 %.2f "
+                    "p90 %.2f; 1-page job CPU median %.2f p90 %.2f largest %.2f; marginal CPU per page median %.2f p90 %.2f "
                     "pooled %.2f; peak memory median %.2f p90 %.2f, largest %.0f / %.0f MB\n",
                     kTools[t].name, s.job.size(), bench::median(s.job), bench::p90(s.job), ratio(s.oursJob, s.theirsJob),
                     bench::median(s.wall), bench::p90(s.wall), bench::median(s.onePage), bench::p90(s.onePage),
+                    *std::max_element(s.onePage.begin(), s.onePage.end()),
                     bench::median(s.marginal), bench::p90(s.marginal),
                     ratio(s.oursMarginal, s.theirsMarginal), bench::median(s.peak), bench::p90(s.peak), s.oursPeak,
                     s.theirsPeak);

@@ -258,8 +258,29 @@ def canvas_seeds(jpx, tmp):
             shutil.copy(os.path.join(corpus, "pdf_render", name), os.path.join(corpus, "pdf_render_canvas", name))
 
 
+def large_stream_seeds():
+    """A page whose picture stream passes the size from which the reader leaves a stream's data in
+    the file, with text beside it, and the same file with the picture's Length a little short and
+    behind a reference: the reader's two roads, for the reader and the text's fuzzers."""
+    picture = bytes((i * 7 + i // 300) % 256 for i in range(200 * 120 * 3))
+    content = b"q 200 0 0 120 50 500 cm /Im0 Do Q BT /F1 12 Tf 72 400 Td (Beside the picture) Tj ET"
+    for length, name in ((b"%d" % len(picture), "large_picture.pdf"), (b"9 0 R", "large_picture_length_ref.pdf")):
+        objects = [b"<< /Type /Catalog /Pages 2 0 R >>", b"<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                   b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R "
+                   b"/Resources << /XObject << /Im0 5 0 R >> /Font << /F1 6 0 R >> >> >>",
+                   (b"<< >>", content),
+                   b"<< /Type /XObject /Subtype /Image /Width 200 /Height 120 /ColorSpace /DeviceRGB "
+                   b"/BitsPerComponent 8 /Length " + length + b" >>\nstream\n" + picture + b"\nendstream",
+                   b"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>", b"null", b"null",
+                   b"%d" % (len(picture) - 10)]
+        pdf = pdf_bytes(objects)
+        write("pdf_reader", name, pdf)
+        write("text_extractor", "a" + name, b"\x00" + pdf)
+
+
 def main():
     with tempfile.TemporaryDirectory() as tmp:
+        large_stream_seeds()
         jpx = jpx_seeds(tmp)
         jbig2_seeds()
         security_seeds(tmp)

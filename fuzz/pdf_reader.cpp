@@ -1,6 +1,6 @@
 // Whole files through the direct-access reader: open (with and without a password), count pages,
 // look the first ones up (in order and backwards) and load every object the cross-reference table
-// names.
+// names, with its stream data.
 #include "pdf/document/smart_pdf_document.h"
 #include "pdf/document/smart_pdf_link.h"
 #include "pdf/reader/smart_pdf_reader.h"
@@ -24,7 +24,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         for (int page = pages; page >= 1; --page)
             document.GetPageRef(page);
         for (const std::int32_t n : link.Reader()->ObjectNumbers(2000)) {
-            link.Reader()->GetObject(n);
+            // A large stream's data stay in the file until asked for: ask.
+            if (auto *stream = pdf::pdf_cast<pdf::TPDFStream>(link.Reader()->GetObject(n)))
+                stream->GetRawData();
             link.Document()->GetObject(n);
             link.Document()->Resolve(n, 0);
         }

@@ -4,6 +4,10 @@
 
 #include <zlib.h>
 
+#if defined(__SSE2__) && defined(__x86_64__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
@@ -208,6 +212,45 @@ std::size_t InflatePredictedRows(std::string_view data, const TPDFPredictorParam
 
 namespace {
 
+#if defined(__SSE2__) && defined(__x86_64__)
+// Sixteen bytes of a row filtered with filter Type at i (i >= bpp): the prediction from the bytes
+// left (a), above (b) and above left (c), as the scalar filter below makes it.
+template <int Type>
+__m128i filterSixteen(const std::uint8_t *row, const std::uint8_t *prior, std::size_t i, std::size_t bpp) {
+    const auto load = [](const std::uint8_t *p) { return _mm_loadu_si128(reinterpret_cast<const __m128i *>(p)); };
+    const __m128i x = load(row + i);
+    if constexpr (Type == 0)
+        return x;
+    else if constexpr (Type == 1)
+        return _mm_sub_epi8(x, load(row + i - bpp));
+    else if constexpr (Type == 2)
+        return _mm_sub_epi8(x, load(prior + i));
+    else if constexpr (Type == 3) {
+        // The mean rounded down: the rounding-up mean less the odd bit.
+        const __m128i a = load(row + i - bpp), b = load(prior + i);
+        const __m128i mean = _mm_sub_epi8(_mm_avg_epu8(a, b), _mm_and_si128(_mm_xor_si128(a, b), _mm_set1_epi8(1)));
+        return _mm_sub_epi8(x, mean);
+    } else {
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i a8 = load(row + i - bpp), b8 = load(prior + i), c8 = load(prior + i - bpp);
+        // Paeth in 16 bits: pa = |b - c|, pb = |a - c|, pc = |a + b - 2c|; a where pa is least,
+        // else b where pb <= pc, else c.
+        const auto paeth = [zero](__m128i a, __m128i b, __m128i c) {
+            const auto abs16 = [zero](__m128i v) { return _mm_max_epi16(v, _mm_sub_epi16(zero, v)); };
+            const __m128i pa = abs16(_mm_sub_epi16(b, c)), pb = abs16(_mm_sub_epi16(a, c));
+            const __m128i pc = abs16(_mm_sub_epi16(_mm_add_epi16(a, b), _mm_add_epi16(c, c)));
+            const __m128i notA = _mm_or_si128(_mm_cmpgt_epi16(pa, pb), _mm_cmpgt_epi16(pa, pc));
+            const __m128i notB = _mm_cmpgt_epi16(pb, pc);
+            const __m128i bc = _mm_or_si128(_mm_andnot_si128(notB, b), _mm_and_si128(notB, c));
+            return _mm_or_si128(_mm_andnot_si128(notA, a), _mm_and_si128(notA, bc));
+        };
+        const __m128i low = paeth(_mm_unpacklo_epi8(a8, zero), _mm_unpacklo_epi8(b8, zero), _mm_unpacklo_epi8(c8, zero));
+        const __m128i high = paeth(_mm_unpackhi_epi8(a8, zero), _mm_unpackhi_epi8(b8, zero), _mm_unpackhi_epi8(c8, zero));
+        return _mm_sub_epi8(x, _mm_packus_epi16(low, high));
+    }
+}
+#endif
+
 // Filters the row with filter Type into out (type byte first); returns the sum of the filtered
 // bytes as signed values, stopping early once it reaches limit, since that row loses anyway.
 template <int Type>
@@ -224,8 +267,26 @@ std::uint64_t filterRow(const std::uint8_t *row, const std::uint8_t *prior, std:
     const std::size_t head = std::min(bpp, size);
     for (std::size_t i = 0; i < head; ++i)
         put(i, Type == 2 || Type == 4 ? prior[i] : Type == 3 ? prior[i] >> 1 : 0);
+    std::size_t i = head;
+#if defined(__SSE2__) && defined(__x86_64__)
+    // Sixteen bytes at a time, their absolute values summed as unsigned bytes (the least of v and
+    // -v is |v| for a signed byte, -128 too); the limit checked every 256 bytes.
+    const __m128i zero = _mm_setzero_si128();
+    while (i + 16 <= size) {
+        __m128i sums = zero;
+        for (const std::size_t end = std::min(size - 15, i + 256); i < end; i += 16) {
+            const __m128i v = filterSixteen<Type>(row, prior, i, bpp);
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(out + i), v);
+            sums = _mm_add_epi64(sums, _mm_sad_epu8(_mm_min_epu8(v, _mm_sub_epi8(zero, v)), zero));
+        }
+        sum += static_cast<std::uint64_t>(_mm_cvtsi128_si64(sums)) +
+               static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(sums, sums)));
+        if (sum >= limit)
+            return sum;
+    }
+#endif
     // Whole rows of pixels between the checks against limit keep the inner loop tight.
-    for (std::size_t i = head; i < size;) {
+    while (i < size) {
         const std::size_t end = std::min(size, i + 64 * bpp);
         for (; i < end; ++i) {
             if constexpr (Type == 0)

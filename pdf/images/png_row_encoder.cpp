@@ -155,7 +155,7 @@ public:
     TPieces(std::size_t size, std::size_t channels, int height, int threads)
         : size_(size), channels_(channels), height_(height), pieceRows_(PieceRows(size)),
           contextRows_(static_cast<int>((kWindow + size) / (size + 1)) + 1),
-          waiting_(static_cast<std::size_t>(std::max(threads, 1)) * 2) {
+          waiting_(static_cast<std::size_t>(std::max(threads, 1))) {
         idat_ = "\x78\x9c";
         if (threads == 0) {
             coder_ = std::make_unique<TPieceCoder>(size_, channels_);

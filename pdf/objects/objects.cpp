@@ -7,6 +7,7 @@
 #include "platform/numeric.h"
 
 #include <algorithm>
+#include <mutex>
 
 
 namespace pdf {
@@ -391,7 +392,36 @@ TPDFStream::TPDFStream(TPDFStructure &owner, TPDFDictionary &dictionary)
     Hold(dictionary_);
 }
 
+struct TPDFStream::TLeftData {
+    std::mutex lock;
+    std::shared_ptr<TPDFDataSource> source;
+    std::int64_t offset = 0;
+    std::size_t length = 0;
+};
+
+TPDFStream::~TPDFStream() = default;
+
+const std::string &TPDFStream::GetRawData() const {
+    if (left_) {
+        const std::lock_guard hold(left_->lock);
+        if (left_->source) {
+            raw_ = left_->source->ReadData(left_->offset, left_->length);
+            left_->source.reset();
+        }
+    }
+    return raw_;
+}
+
+void TPDFStream::LeaveDataIn(std::shared_ptr<TPDFDataSource> source, std::int64_t offset, std::size_t length) {
+    left_ = std::make_unique<TLeftData>();
+    left_->source = std::move(source);
+    left_->offset = offset;
+    left_->length = length;
+    raw_.clear();
+}
+
 void TPDFStream::SetRawData(std::string data) {
+    left_.reset();
     raw_ = std::move(data);
     const double length = static_cast<double>(raw_.size());
     if (auto *number = pdf_cast<TPDFNumeric>(dictionary_->GetValue("Length")))
@@ -426,7 +456,7 @@ bool TPDFStream::Contains(const TPDFObject *obj) const { return dictionary_->Con
 
 void TPDFStream::WriteText(std::string &out, int depth) const {
     WriteChild(dictionary_, out, depth);
-    out.append("stream\n").append(raw_).append("\nendstream");
+    out.append("stream\n").append(GetRawData()).append("\nendstream");
 }
 
 }  // namespace pdf

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -243,6 +244,14 @@ private:
     int reserved_ = 0;
 };
 
+// Where a stream's data lie until they are first asked for: the file they were parsed from.
+class TPDFDataSource {
+public:
+    virtual ~TPDFDataSource() = default;
+    // length bytes from offset (fewer where the source ends or is gone).
+    virtual std::string ReadData(std::int64_t offset, std::size_t length) = 0;
+};
+
 class TPDFStream final : public TPDFObject {
 public:
     static constexpr PDFClass kClass = PDFClass::Stream;
@@ -251,9 +260,15 @@ public:
     enum class Truncated { Empty, KeepPrefix };
 
     TPDFStream(TPDFStructure &owner, TPDFDictionary &dictionary);
+    ~TPDFStream() override;
 
     TPDFDictionary &Dictionary() const { return *dictionary_; }
-    const std::string &GetRawData() const { return raw_; }
+    // The data as the file holds them; data left in the source are read now (safe from several
+    // threads at once).
+    const std::string &GetRawData() const;
+    // The data stay in source (length bytes at offset) until they are first asked for: a page's
+    // text passes over its pictures without reading them. Length is left as the file gives it.
+    void LeaveDataIn(std::shared_ptr<TPDFDataSource> source, std::int64_t offset, std::size_t length);
     // The raw data through the stream's filter chain (filters/filter_chain.cpp); nothing is cached.
     std::string GetDecodedData(Truncated truncated = Truncated::Empty) const;
     // The same within budget bytes (at most the default one); passedBudget tells that the data
@@ -275,8 +290,12 @@ protected:
     void DropHolds() override;
 
 private:
+    // The source, place and lock of data not read yet; null once read (or never left there).
+    struct TLeftData;
+
     TPDFDictionary *dictionary_;
-    std::string raw_;
+    mutable std::string raw_;
+    mutable std::unique_ptr<TLeftData> left_;
 };
 
 }  // namespace pdf

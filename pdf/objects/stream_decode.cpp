@@ -202,7 +202,7 @@ std::string TPDFStream::GetDecodedData(Truncated truncated, std::size_t budget, 
     const std::vector<TFilterStep> steps = ReadFilterSteps(
         dict.GetValue("Filter"), dict.IndexOfKey("DecodeParms") >= 0 ? dict.GetValue("DecodeParms") : dict.GetValue("DP"),
         nullptr);
-    std::string data = raw_;
+    std::string data = GetRawData();
     TDecodeOptions options;
     options.truncated = truncated;
     options.budget = std::min(budget, kMaxDecodedSize);

@@ -544,6 +544,17 @@ bool TPDFPicasso::BandRows(int &top, int &bottom) const {
     return true;
 }
 
+bool TPDFPicasso::Unseen(const QPainterPath &glyph, QPoint origin) const {
+    // Only where the mask would go straight onto the bitmap: a layer notes the alpha of every
+    // mark, seen or not.
+    if (!target_ || !layers_.empty() || painter_->transform() != QTransform::fromTranslate(-origin_.x(), -origin_.y()))
+        return false;
+    // The pixels the glyph's mask would cover (TGlyphMasks::Add), on the page.
+    const QRectF b = glyph.controlPointRect().translated(origin);
+    return glyph.isEmpty() || !b.isValid() || std::ceil(b.right()) + 1 <= origin_.x() || std::ceil(b.bottom()) + 1 <= origin_.y() ||
+           std::floor(b.left()) >= origin_.x() + target_->width() || std::floor(b.top()) >= origin_.y() + target_->height();
+}
+
 void TPDFPicasso::DrawGlyphMask(TGlyphMasks::Mask &mask, QPoint origin) {
     if (mask.coverage.isNull())
         return;
@@ -616,6 +627,8 @@ void TPDFPicasso::FillGlyph(const void *font, const std::string &name, const TPD
         hasPath_ = hadPath;
         figureOpen_ = hadFigure;
         current_ = point;
+        if (Unseen(glyph, origin))
+            return;
         mask = glyphs_.Add(std::move(key), glyph, settings_.AntiAlias);
         if (!mask) {
             // Too large to keep: filled where it stands.

@@ -204,6 +204,9 @@ private:
                     QPoint &origin, TPDFMatrix &local) const;
     // Blends a kept coverage in the fill colour with its origin at the pixel.
     void DrawGlyphMask(TGlyphMasks::Mask &mask, QPoint origin);
+    // Whether a glyph's outline (relative to its origin's pixel) marks no pixel of the bitmap, as a
+    // glyph above or below a band's rows: it is then neither scan-converted nor kept.
+    bool Unseen(const QPainterPath &glyph, QPoint origin) const;
 
     TMode mode_ = TMode::None;
     TGDIPlusSettings settings_;

@@ -1,4 +1,5 @@
 #include "pdf/reader/smart_pdf_reader.h"
+#include "pdf/reader/file_source.h"
 #include "pdf/reader/xref_scan.h"
 #include "pdf/objects/parser.h"
 
@@ -62,16 +63,14 @@ bool WellFormedEntries(std::string_view entries, std::int64_t count) {
 // A byte-at-a-time cursor over the stream for the subsection headers of a classic table.
 class FileCursor {
 public:
-    FileCursor(platform::TStream &stream, std::int64_t size, std::int64_t pos) : stream_(stream), size_(size), pos_(pos) {}
+    FileCursor(TPDFFileSource &file, std::int64_t size, std::int64_t pos) : file_(file), size_(size), pos_(pos) {}
     std::int64_t pos() const { return pos_; }
     // The byte at the cursor, -1 at the end.
     int peek() {
         if (pos_ >= size_)
             return -1;
         if (pos_ < bufStart_ || pos_ >= bufStart_ + static_cast<std::int64_t>(buf_.size())) {
-            buf_.resize(static_cast<std::size_t>(std::min<std::int64_t>(4096, size_ - pos_)));
-            stream_.Seek(pos_, platform::soBeginning);
-            buf_.resize(static_cast<std::size_t>(stream_.Read(buf_.data(), static_cast<std::int64_t>(buf_.size()))));
+            buf_ = file_.ReadData(pos_, static_cast<std::size_t>(std::min<std::int64_t>(4096, size_ - pos_)));
             bufStart_ = pos_;
             if (buf_.empty())
                 return -1;
@@ -81,7 +80,7 @@ public:
     void advance(std::int64_t n = 1) { pos_ += n; }
 
 private:
-    platform::TStream &stream_;
+    TPDFFileSource &file_;
     std::int64_t size_;
     std::int64_t pos_;
     std::string buf_;
@@ -93,6 +92,7 @@ private:
 TSmartPDFReader::TSmartPDFReader(platform::TStream &stream, bool namedPdf, KeepGoing keepGoing)
     : stream_(stream), keepGoing_(std::move(keepGoing)) {
     fileSize_ = stream_.Size();
+    source_ = std::make_shared<TPDFFileSource>(stream_, fileSize_);
     bool rootListed = false;
     // A damaged or missing header is forgiven in a file named as a PDF, or in one whose end holds
     // a readable cross-reference chain; anything else stays "not a PDF", so that text and other
@@ -119,16 +119,10 @@ TSmartPDFReader::TSmartPDFReader(platform::TStream &stream, bool namedPdf, KeepG
     opened_ = true;
 }
 
-TSmartPDFReader::~TSmartPDFReader() = default;
+TSmartPDFReader::~TSmartPDFReader() { source_->Close(); }
 
 std::string TSmartPDFReader::ReadAt(std::int64_t offset, std::int64_t count) {
-    if (offset < 0 || offset >= fileSize_ || count <= 0)
-        return {};
-    count = std::min(count, fileSize_ - offset);
-    std::string out(static_cast<std::size_t>(count), '\0');
-    stream_.Seek(offset, platform::soBeginning);
-    out.resize(static_cast<std::size_t>(stream_.Read(out.data(), count)));
-    return out;
+    return count > 0 ? source_->ReadData(offset, static_cast<std::size_t>(count)) : std::string();
 }
 
 bool TSmartPDFReader::CheckHeader() {
@@ -263,7 +257,7 @@ bool TSmartPDFReader::ReadSection(std::int64_t offset, std::int64_t &next) {
 
 bool TSmartPDFReader::ReadClassicSection(std::int64_t windowStart, std::size_t xrefPos,
                                          std::int64_t &next) {
-    FileCursor cur(stream_, fileSize_, windowStart + static_cast<std::int64_t>(xrefPos) + 4);
+    FileCursor cur(*source_, fileSize_, windowStart + static_cast<std::int64_t>(xrefPos) + 4);
     for (;;) {
         const std::string peek = ReadAt(cur.pos(), 20);
         if (peek.substr(0, 3).find('%') != npos || peek.find("trailer") != npos)
@@ -643,13 +637,16 @@ bool TSmartPDFReader::FindStreamData(std::string_view text, std::size_t &start, 
     return FindStreamDataIn(text, start, length, *this, true);
 }
 
-TPDFObject *TSmartPDFReader::LoadObject(std::int32_t objNum, TPDFStructure *structure) {
+TPDFObject *TSmartPDFReader::LoadObject(std::int32_t objNum, TPDFStructure *structure, bool leaveData) {
     if (!loading_.insert(objNum).second)
         return nullptr;
     const platform::ScopeExit done([this, objNum] { loading_.erase(objNum); });
 
     TPDFStructure &target = structure ? *structure : own_;
     const TWarningObject warnAbout(objNum, ObjectOffset(objNum));
+    if (leaveData)
+        if (TPDFObject *stream = LoadLeavingData(objNum, target))
+            return stream;
     const std::string text = ReadObjectText(objNum);
     if (text.empty())
         return nullptr;
@@ -697,7 +694,7 @@ TPDFObjectHold TSmartPDFReader::Fetch(std::int32_t objNum, std::int32_t generati
     arena->OnResolve = [this](const TPDFIndRef &, std::int32_t num, std::int32_t gen, TPDFObject *&result) {
         result = Resolve(num, gen);
     };
-    TPDFObject *obj = LoadObject(objNum, arena.get());
+    TPDFObject *obj = LoadObject(objNum, arena.get(), true);
     if (obj && onLoad_)
         onLoad_(objNum, generation, obj);
     return cache_.Insert(objNum, generation, std::move(arena), obj);

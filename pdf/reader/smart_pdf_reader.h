@@ -21,6 +21,8 @@ class TStream;
 
 namespace pdf {
 
+class TPDFFileSource;
+
 // Reads a PDF file lazily from a seekable stream: the header and the cross-reference chain at
 // creation, then the text of any object on demand, parsed and kept in the file's one object cache
 // (the 100 most recently loaded objects; see TObjectCache for how long an evicted one lives). The
@@ -106,7 +108,10 @@ public:
     // The one object cache; a TObjectCache::Scope on it keeps everything resolved while it is open.
     TObjectCache &Cache() { return cache_; }
     // Parses the object without the cache; a dictionary followed by stream data becomes a stream.
-    TPDFObject *LoadObject(std::int32_t objNum, TPDFStructure *structure = nullptr);
+    // With leaveData a large stream whose end the file gives plainly leaves its data in the file
+    // until they are asked for (TPDFStream::GetRawData), so the object must not outlive the reader
+    // for them to be read.
+    TPDFObject *LoadObject(std::int32_t objNum, TPDFStructure *structure = nullptr, bool leaveData = false);
     // The bytes an object stored plainly spans, from its offset up to the next offset the table
     // knows (or the file's end), without reading them; -1 for one in an object stream or none.
     std::int64_t PlainObjectExtent(std::int32_t objNum) const;
@@ -164,6 +169,9 @@ private:
     std::int64_t DenseBound() const;
     XrefTableType NewTable() const;
     std::string ReadCompressedText(const XrefEntry &entry, std::int32_t objNum);
+    // The stream of a large object parsed from its first bytes, its data left in the file; nullptr,
+    // with nothing parsed, where the object must be read whole (see smart_pdf_reader_streams.cpp).
+    TPDFObject *LoadLeavingData(std::int32_t objNum, TPDFStructure &target);
     // Where an object's text starts in the file; -1 for one inside an object stream or none.
     std::int64_t ObjectOffset(std::int32_t objNum) const;
 
@@ -176,6 +184,8 @@ private:
 
     platform::TStream &stream_;
     std::int64_t fileSize_ = 0;
+    // Every read of the file goes through it, under its lock; closed with the reader.
+    std::shared_ptr<TPDFFileSource> source_;
     std::string version_;
     TPDFStructure own_;
     TPDFDictionary *newestTrailer_ = nullptr;

@@ -2,6 +2,7 @@
 // table rebuilt from a scan of its object headers, and an object found misplaced is looked for
 // again there.
 #include "pdf/reader/smart_pdf_reader.h"
+#include "pdf/reader/file_source.h"
 #include "pdf/reader/xref_scan.h"
 #include "pdf/objects/parser.h"
 
@@ -50,7 +51,10 @@ bool TSmartPDFReader::Repair() {
     if (repairTried_)
         return false;
     repairTried_ = true;
-    const TXrefScan scan = ScanObjectHeaders(stream_, fileSize_, keepGoing_);
+    const TXrefScan scan = [this] {
+        const auto hold = source_->Lock();
+        return ScanObjectHeaders(stream_, fileSize_, keepGoing_);
+    }();
     if (scan.stopped) {
         scanStopped_ = true;
         Warn("the rebuild of the cross-reference table was stopped: the reading budget is spent");

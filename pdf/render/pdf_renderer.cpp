@@ -1,6 +1,7 @@
 #include "pdf/render/pdf_renderer.h"
 
 #include "pdf/base/text_helpers.h"
+#include "pdf/base/worker_pool.h"
 #include "pdf/objects/objects.h"
 #include "pdf/render/annotations/annotation_appearance.h"
 #include "pdf/render/interpret/optional_content.h"
@@ -49,6 +50,12 @@ void TPDFRenderer::RenderPage(TPDFRenderTarget &target) {
     // bands fails exactly when the whole page would.
     const std::int64_t bandRows = std::clamp<std::int64_t>(target.BandRows(frame), 0, frame.height);
     const std::int64_t band = bandRows > 0 ? bandRows : std::max<std::int64_t>(frame.height, 1);
+    // Bands drawn on several threads at once are each a share of a band drawn alone, so the page
+    // holds about one such band's memory on any number of cores; the first band, which reads the
+    // content, is a share too (its bitmap serves the others), and where its list is not kept the
+    // bands after it are drawn one by one at full height.
+    TWorkerPool *workers = bandRows > 0 && Options.BandWorkers && target.DrawsSeparateBands() ? Options.BandWorkers() : nullptr;
+    const std::int64_t share = workers ? std::max<std::int64_t>(1, band / std::max(workers->Threads(), 1)) : band;
     std::shared_ptr<TPDFRenderTime> time;
     if (Options.TimeLimitMs > 0)
         time = std::make_shared<TPDFRenderTime>(std::chrono::milliseconds(Options.TimeLimitMs),
@@ -62,16 +69,16 @@ void TPDFRenderer::RenderPage(TPDFRenderTarget &target) {
     do {
         TPDFPageFrame part = frame;
         part.top = top;
-        part.height = std::min(band, frame.height - top);
+        part.height = std::min(top == 0 ? share : band, frame.height - top);
         context_.Budget.Rewind(workBefore);
         // The bands after the first replay its list at once where the target can take them so.
-        if (TWorkerPool *workers = list && Options.BandWorkers && target.DrawsSeparateBands() ? Options.BandWorkers() : nullptr) {
-            DrawSeparately(target, frame, top, band, *list, *workers);
+        if (list && workers) {
+            DrawSeparately(target, frame, top, share, *list, *workers);
             return;
         }
         if (!RenderBand(target, part, top == 0 && band < frame.height, list))
             return;
-        top += band;
+        top += part.height;
     } while (top < frame.height);
 }
 

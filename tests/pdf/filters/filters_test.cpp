@@ -11,7 +11,10 @@
 
 #include <zlib.h>
 
+#include <cstdlib>
+#include <string>
 #include <tuple>
+#include <vector>
 
 namespace {
 
@@ -278,6 +281,53 @@ TEST(Predictor, PaethSelectTies) {
     EXPECT_EQ(PaethSelect(5, 9, 1), 9);
     EXPECT_EQ(PaethSelect(9, 5, 1), 9);
     EXPECT_EQ(PaethSelect(2, 8, 9), 2);
+}
+
+// The encoder's row filter: each filter as the PNG specification defines it, the least sum of
+// absolute values chosen (None's divided by its gain, the first filter on a tie), on rows of every
+// length around the sixteen bytes the filters take at once and of kinds that favour each filter.
+TEST(Predictor, RowFilterTakesTheFilterOfTheLeastSum) {
+    std::uint32_t seed = 7;
+    const auto next = [&seed] { return seed = seed * 1664525u + 1013904223u, static_cast<std::uint8_t>(seed >> 24); };
+    for (const std::size_t bpp : {1u, 3u, 4u})
+        for (const std::size_t size : {1u, 2u, 4u, 15u, 16u, 17u, 33u, 100u, 300u, 1836u})
+            for (const std::uint64_t gain : {1u, 10u})
+                for (int kind = 0; kind < 5; ++kind) {
+                    SCOPED_TRACE(std::to_string(bpp) + " " + std::to_string(size) + " " + std::to_string(gain) + " " +
+                                 std::to_string(kind));
+                    // Noise, a flat ground with a few marks, a copy of the row above, a ramp, extremes.
+                    std::vector<std::uint8_t> prior(size), row(size);
+                    for (std::size_t i = 0; i < size; ++i) {
+                        prior[i] = next();
+                        const std::uint8_t noise = next();
+                        row[i] = kind == 0   ? noise
+                                 : kind == 1 ? (noise < 20 ? noise : 255)
+                                 : kind == 2 ? prior[i]
+                                 : kind == 3 ? static_cast<std::uint8_t>(i * 3 + noise % 3)
+                                             : (noise & 1 ? 0 : 255);
+                    }
+                    std::vector<std::uint8_t> expected;
+                    std::uint64_t least = ~std::uint64_t{0};
+                    for (int type = 0; type < 5; ++type) {
+                        std::vector<std::uint8_t> filtered{static_cast<std::uint8_t>(type)};
+                        std::uint64_t sum = 0;
+                        for (std::size_t i = 0; i < size; ++i) {
+                            const int a = i >= bpp ? row[i - bpp] : 0, b = prior[i], c = i >= bpp ? prior[i - bpp] : 0;
+                            const int predicted = type == 0 ? 0 : type == 1 ? a : type == 2 ? b : type == 3 ? (a + b) / 2
+                                                                                                : PaethSelect(a, b, c);
+                            const auto v = static_cast<std::int8_t>(static_cast<std::uint8_t>(row[i] - predicted));
+                            filtered.push_back(static_cast<std::uint8_t>(v));
+                            sum += static_cast<std::uint64_t>(std::abs(v));
+                        }
+                        if ((type == 0 ? sum / gain : sum) < least) {
+                            least = type == 0 ? sum / gain : sum;
+                            expected = filtered;
+                        }
+                    }
+                    TPNGRowFilter filter(size, gain);
+                    const std::uint8_t *best = filter.Best(row.data(), prior.data(), bpp);
+                    EXPECT_EQ(std::vector<std::uint8_t>(best, best + size + 1), expected);
+                }
 }
 
 TEST(SimpleFilters, RunLengthAndHex) {

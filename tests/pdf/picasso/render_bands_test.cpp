@@ -1,5 +1,6 @@
 // Pages drawn in horizontal bands: the same files as pages drawn whole, in every raster format.
 
+#include "pdf/base/worker_pool.h"
 #include "pdf/document/output_option.h"
 #include "pdf/images/bmp_writer.h"
 #include "pdf/document/smart_pdf_document.h"
@@ -91,11 +92,14 @@ std::string difference(const pdf::TPDFBitmap &a, const pdf::TPDFBitmap &b) {
 // was read.
 TBandCollector drawInBands(pdf::TSmartPDFDocument &document, const pdf::TPDFIndRef &page, double dpi,
                            std::int64_t bandBytes, std::string &errorText,
-                           std::int64_t maxListBytes = pdf::TPDFRenderOptions{}.MaxListBytes, int *readings = nullptr) {
+                           std::int64_t maxListBytes = pdf::TPDFRenderOptions{}.MaxListBytes, int *readings = nullptr,
+                           pdf::TWorkerPool *workers = nullptr) {
     TBandCollector collector;
     pdf::TPDFBandTarget target(pdf::PicassoCanvasFactory(), pdf::TGDIPlusSettings{}, collector, bandBytes);
     pdf::TPDFRenderer renderer;
     renderer.Options.DPI = dpi;
+    if (workers)
+        renderer.Options.BandWorkers = [workers] { return workers; };
     renderer.Options.MaxListBytes = maxListBytes;
     // Hundreds of one-row bands read the content hundreds of times: no time limit, whatever the
     // machine's load.
@@ -215,6 +219,22 @@ TEST(RenderBands, BandsFollowEachOtherAndMakeTheWholePage) {
         EXPECT_EQ(bands.heights, c.heights);
         EXPECT_EQ(difference(whole, bands.page), "");
     }
+    // Drawn on several threads, each band is a share of one drawn alone, the first too (its bitmap
+    // serves the others), so the page holds about one such band's memory; where its list is not
+    // kept, the bands after the first are drawn one by one at full height.
+    pdf::TWorkerPool workers(4);
+    const int share = 100 / workers.Threads();
+    std::vector<int> shares(417 / share, share);
+    shares.push_back(417 % share);
+    const TBandCollector apart = drawInBands(document, *page, 150, 625 * 4 * 4 * 100, errorText,
+                                             pdf::TPDFRenderOptions{}.MaxListBytes, nullptr, &workers);
+    EXPECT_EQ(errorText, "");
+    EXPECT_EQ(apart.heights, shares);
+    EXPECT_EQ(difference(whole, apart.page), "");
+    const TBandCollector unlisted = drawInBands(document, *page, 150, 625 * 4 * 4 * 100, errorText, 0, nullptr, &workers);
+    EXPECT_EQ(errorText, "");
+    EXPECT_EQ(unlisted.heights, (std::vector<int>{share, 100, 100, 100, 117 - share}));
+    EXPECT_EQ(difference(whole, unlisted.page), "");
     // BMP bands go to their place in the stream, bottom up, after what the stream already holds,
     // and leave it at the file's end.
     for (const std::int64_t bandBytes : {std::int64_t{1} << 30, std::int64_t{625 * 4 * 4 * 77 + 3}, std::int64_t{625 * 4 * 4 * 50 - 1}}) {

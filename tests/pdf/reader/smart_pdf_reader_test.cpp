@@ -1,10 +1,14 @@
 #include "pdf/filters/flate.h"
 #include "pdf/reader/smart_pdf_reader.h"
+#include "support/counting_stream.h"
 #include "support/pdf_builder.h"
 
 #include "platform/stream.h"
 
 #include <gtest/gtest.h>
+
+#include <thread>
+#include <vector>
 
 using pdf::TSmartPDFReader;
 using testpdf::PdfBuilder;
@@ -527,4 +531,88 @@ TEST(SmartPDFReader, ObjectStreamsDecodedOnceWithinTheBound) {
         else
             EXPECT_GE(o.reader.ObjectStreamsDecoded(), static_cast<std::uint64_t>(3 * c.streams)) << c.name;
     }
+}
+
+// A large stream read through the cache leaves its data in the file until they are asked for, and
+// is then the stream the whole object's text gives; where that text decides more than "Length is
+// right" (a wrong or unreadable Length, no keyword after the data, "stream" inside the dictionary),
+// the object is read whole as before.
+TEST(SmartPDFReader, LargeStreamsLeaveTheirDataInTheFile) {
+    std::string data(100000, '\0');
+    for (std::size_t i = 0; i < data.size(); ++i)
+        data[i] = static_cast<char>((i * 2654435761u) >> 13);
+    const std::string size = std::to_string(data.size());
+    struct Case {
+        const char *name;
+        std::string body;
+        bool left;
+    };
+    const Case cases[] = {
+        {"plain", "<< /Length " + size + " >>\nstream\n" + data + "\nendstream", true},
+        {"CR LF", "<< /Length " + size + " >>\nstream\r\n" + data + "\r\nendstream", true},
+        {"CR", "<< /Length " + size + " >>stream\r" + data + "endstream", true},
+        {"Length by reference", "<< /Length 3 0 R >>\nstream\n" + data + "\nendstream", true},
+        {"blanks before endstream", "<< /Length " + size + " >>\nstream\n" + data + " \r\n \n\tendstream", true},
+        {"keyword inside the data", "<< /Length " + size + " >>\nstream\n" + data.substr(0, 50) + "endstream" +
+                                         data.substr(59) + "\nendstream", true},
+        {"Length too short", "<< /Length 99990 >>\nstream\n" + data + "\nendstream", false},
+        {"Length too long", "<< /Length 100010 >>\nstream\n" + data + "\nendstream", false},
+        {"Length missing", "<< >>\nstream\n" + data + "\nendstream", false},
+        {"no endstream", "<< /Length " + size + " >>\nstream\n" + data + "\n", false},
+        {"no line end after stream", "<< /Length " + size + " >>\nstream " + data + "\nendstream", false},
+        {"stream inside the dictionary", "<< /Note (stream\n) /Length " + size + " >>\nstream\n" + data + "\nendstream", false},
+        {"small", "<< /Length 5 >>\nstream\nhello\nendstream", false},
+    };
+    for (const Case &c : cases) {
+        PdfBuilder b;
+        b.object(1, "<< /Type /Catalog >>");
+        b.object(2, c.body);
+        b.object(3, size);
+        b.finish(b.classicXref("/Size 4 /Root 1 0 R"));
+        const std::string bytes = b.bytes();
+        std::string wholeText, wholeData;
+        {
+            Opened whole(bytes);
+            pdf::TPDFStructure structure;
+            pdf::TPDFObject *obj = whole.reader.GetObject(2, &structure);
+            wholeText = textOf(obj);
+            if (auto *stream = pdf::pdf_cast<pdf::TPDFStream>(obj))
+                wholeData = stream->GetRawData();
+        }
+        // Data left in the file are read when asked for; data read with the object are not read again.
+        testsupport::CountingStream file(bytes);
+        TSmartPDFReader reader(file);
+        pdf::TPDFObject *obj = reader.GetObject(2);
+        const std::int64_t fetched = file.read;
+        EXPECT_EQ(textOf(obj), wholeText) << c.name;
+        if (auto *stream = pdf::pdf_cast<pdf::TPDFStream>(obj))
+            EXPECT_EQ(stream->GetRawData(), wholeData) << c.name;
+        EXPECT_EQ(file.read > fetched, c.left) << c.name;
+        EXPECT_FALSE(reader.WasRepaired()) << c.name;
+    }
+}
+
+// Data left in the file are read once, whichever thread asks first, and not at all once the
+// reader has let go of the file (the stream then holds none, rather than reading a closed file).
+TEST(SmartPDFReader, DataLeftInTheFileAfterTheReader) {
+    const std::string data(70000, 'x');
+    PdfBuilder b;
+    b.object(1, "<< /Type /Catalog >>");
+    b.object(2, "<< /Length 70000 >>\nstream\n" + data + "\nendstream");
+    b.object(3, "<< /Length 70000 >>\nstream\n" + data + "\nendstream");
+    b.finish(b.classicXref("/Size 4 /Root 1 0 R"));
+    pdf::TPDFObjectHold read, unread;
+    {
+        Opened o(b.bytes());
+        read = o.reader.Fetch(2, 0);
+        unread = o.reader.Fetch(3, 0);
+        auto *stream = pdf::pdf_cast<pdf::TPDFStream>(read.get());
+        ASSERT_NE(stream, nullptr);
+        std::vector<std::jthread> threads;
+        for (int i = 0; i < 4; ++i)
+            threads.emplace_back([stream] { EXPECT_EQ(stream->GetRawData().size(), 70000u); });
+    }
+    EXPECT_EQ(pdf::pdf_cast<pdf::TPDFStream>(read.get())->GetRawData(), data);
+    ASSERT_NE(pdf::pdf_cast<pdf::TPDFStream>(unread.get()), nullptr);
+    EXPECT_EQ(pdf::pdf_cast<pdf::TPDFStream>(unread.get())->GetRawData(), "");
 }

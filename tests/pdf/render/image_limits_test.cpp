@@ -8,8 +8,14 @@
 #include <zlib.h>
 
 #include "pdf/base/warnings.h"
+#include "pdf/document/smart_pdf_document.h"
+#include "pdf/document/smart_pdf_link.h"
 #include "pdf/render/outputs/funnel_output.h"
 #include "pdf/render/interpreter_fixture.h"
+#include "pdf/render/pdf_renderer.h"
+#include "pdf/render/targets/funnel_target.h"
+#include "support/counting_stream.h"
+#include "support/pdf_builder.h"
 #include "support/jbig2_encoder.h"
 #include "support/test_support.h"
 
@@ -77,6 +83,35 @@ TEST(ImageBudget, TheFunnelPlacesPicturesWithoutDecodingThem) {
         EXPECT_NEAR(funnel.Images()[0].corners[2].x, 10, 1e-9);
         EXPECT_NEAR(funnel.Images()[0].corners[2].y, 792, 1e-9);
     }
+}
+
+// Nor is a picture read: a page's text is taken from a file without its picture's bytes, which a
+// scan's page is nearly all of.
+TEST(ImageBudget, TheFunnelLeavesAPicturesBytesInTheFile) {
+    std::string pixels(600 * 400 * 3, '\0');
+    for (std::size_t i = 0; i < pixels.size(); ++i)
+        pixels[i] = static_cast<char>((i * 2654435761u) >> 11);
+    testpdf::PdfBuilder b;
+    b.object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    b.object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+    b.object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R "
+                "/Resources << /XObject << /Im0 5 0 R >> /Font << /F1 6 0 R >> >> >>");
+    b.stream(4, "", "q 500 0 0 400 56 300 cm /Im0 Do Q BT /F1 12 Tf 72 200 Td (Figure one) Tj ET");
+    b.stream(5, "/Type /XObject /Subtype /Image /Width 600 /Height 400 /ColorSpace /DeviceRGB /BitsPerComponent 8", pixels);
+    b.object(6, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+    b.finish(b.classicXref("/Size 7 /Root 1 0 R"));
+    testsupport::CountingStream file(b.bytes());
+    TSmartPDFLink link(file, "");
+    ASSERT_TRUE(link.OK());
+    TPDFRenderer renderer;
+    TPDFFunnelTarget target;
+    std::string error;
+    link.Document()->RenderPage(renderer, target, *link.Document()->GetPageRef(1), error);
+    EXPECT_EQ(error, "");
+    ASSERT_EQ(target.TextFunnel().Runs().size(), 1u);
+    EXPECT_EQ(target.TextFunnel().Runs()[0].text, "Figure one");
+    EXPECT_EQ(target.TextFunnel().Images().size(), 1u);
+    EXPECT_LT(file.read, 20000);
 }
 
 TEST(ImageBudget, TruncatedJPEG2000ImagesStopAtTheBudget) {
