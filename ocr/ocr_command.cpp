@@ -193,6 +193,8 @@ int RunPdf(const TOcrCommand &command, const pdf::TPDFCanvasFactory &makeCanvas,
     TOcrOptions options;
     options.Languages = command.Languages;
     options.DropBlank = true;
+    // The page's own content stays in the file: only --straighten stores the picture recognised.
+    options.KeepImage = command.Straighten;
     TPageRecognition recognition(options);
     TPdfLayerOptions layers;
     layers.InPlace = inPlace;

@@ -19,7 +19,6 @@
 #include "pdf/render/targets/render_limit_text.h"
 #include "pdf/writer/incremental_update.h"
 #include "platform/clock.h"
-#include "platform/pixel_pool.h"
 #include "platform/safe_write.h"
 
 namespace ocr {
@@ -81,32 +80,37 @@ TPageLook LookAtPage(pdf::TSmartPDFDocument &document, const pdf::TPDFIndRef &pa
     return look;
 }
 
-// The page at dpi within limitMs of CPU time; empty when it could not be drawn (the document's
-// LastRenderStatus says why).
-pdf::TPDFBitmap Draw(pdf::TSmartPDFDocument &document, const pdf::TPDFIndRef &page,
-                     const pdf::TPDFCanvasFactory &makeCanvas, const std::shared_ptr<platform::TPixelPool> &pixels,
-                     int dpi, std::int64_t limitMs, std::string &error)
+// The page at dpi within limitMs of CPU time, in grey when it shows no colour (a scan's usual
+// page: a third of the bytes through recognition); empty when it could not be drawn (the
+// document's LastRenderStatus says why). The drawn bitmap is gone before recognition starts.
+platform::Dib Draw(pdf::TSmartPDFDocument &document, const pdf::TPDFIndRef &page,
+                   const pdf::TPDFCanvasFactory &makeCanvas, int dpi, std::int64_t limitMs, std::string &error)
 {
     pdf::TPDFBitmapTarget target(makeCanvas, {});
-    target.UsePixelPool(pixels);
     pdf::TPDFRenderer renderer;
     renderer.Options.DPI = dpi;
     renderer.Options.TimeLimitMs = limitMs;
     document.RenderPage(renderer, target, page, error);
-    return std::move(target.Bitmap());
-}
-
-platform::Dib ToDib(const pdf::TPDFBitmap &bitmap, int dpi)
-{
+    const pdf::TPDFBitmap &bitmap = target.Bitmap();
     platform::Dib dib;
-    dib.NewImage(bitmap.Width(), bitmap.Height(), platform::dfTrueColor, nullptr, dpi, dpi);
+    if (bitmap.Empty()) return dib;
+    bool grey = true;
+    for (int y = 0; y < bitmap.Height() && grey; ++y) {
+        const std::uint8_t *in = bitmap.Row(y);
+        for (int x = 0; x < bitmap.Width() && grey; ++x, in += 4) grey = in[0] == in[1] && in[1] == in[2];
+    }
+    dib.NewImage(bitmap.Width(), bitmap.Height(), grey ? platform::dfGray8 : platform::dfTrueColor, nullptr, dpi, dpi);
     for (int y = 0; y < bitmap.Height(); ++y) {
         const std::uint8_t *in = bitmap.Row(y);
         std::uint8_t *out = dib.ScanLine(y);
-        for (int x = 0; x < bitmap.Width(); ++x) {
-            out[3 * x] = in[4 * x];
-            out[3 * x + 1] = in[4 * x + 1];
-            out[3 * x + 2] = in[4 * x + 2];
+        for (int x = 0; x < bitmap.Width(); ++x, in += 4) {
+            if (grey) {
+                out[x] = in[0];
+            } else {
+                out[3 * x] = in[0];
+                out[3 * x + 1] = in[1];
+                out[3 * x + 2] = in[2];
+            }
         }
     }
     return dib;
@@ -132,8 +136,6 @@ TPdfLayerResult AddTextLayers(const std::string &path, TPageRecognition &recogni
     const pdf::TFileBudget &budget = options.Budget;
     const std::chrono::nanoseconds start = platform::clock().threadCpuTime();
     const pdf::TFileClock clock(budget);
-    // One pool for the run's pages: each page's pixels reuse the block the page before had.
-    const auto pixels = std::make_shared<platform::TPixelPool>();
     TPdfLayerResult result;
     std::unique_ptr<pdfwriter::TPDFIncrementalUpdate> update;
     try {
@@ -174,8 +176,8 @@ TPdfLayerResult AddTextLayers(const std::string &path, TPageRecognition &recogni
         }
         std::string error;
         const std::chrono::nanoseconds drawTime = pageTime - (platform::clock().threadCpuTime() - checkStart);
-        const pdf::TPDFBitmap bitmap = Draw(document, *ref, makeCanvas, pixels, dpi, LimitMs(drawTime), error);
-        if (bitmap.Empty()) {
+        platform::Dib drawn = Draw(document, *ref, makeCanvas, dpi, LimitMs(drawTime), error);
+        if (drawn.Empty()) {
             // A page over the render's limits is told in the words every program uses; the
             // engine's own text is for the log.
             const char *limit = pdf::RenderLimitText(document.LastRenderStatus());
@@ -186,7 +188,7 @@ TPdfLayerResult AddTextLayers(const std::string &path, TPageRecognition &recogni
         // Recognised on a thread of its own: the budget is the reading's, and a page's recognition
         // takes seconds however harmless the file is.
         const TOcrPage recognised =
-            std::async(std::launch::async, [&] { return recognition.Process(ToDib(bitmap, dpi)); }).get();
+            std::async(std::launch::async, [&] { return recognition.Process(std::move(drawn)); }).get();
         if (recognised.Blank) {
             result.BlankPages.push_back(page);
             continue;
