@@ -9,6 +9,7 @@
 #include <set>
 
 #include "ocr/page_forms.h"
+#include "ocr/pdf_page_pictures.h"
 #include "ocr/upright_words.h"
 
 #include "pdf/document/smart_pdf_document.h"
@@ -33,11 +34,16 @@ std::int64_t LimitMs(std::chrono::nanoseconds time)
 
 double Distance(const pdf::TPDFPoint &a, const pdf::TPDFPoint &b) { return std::hypot(a.x - b.x, a.y - b.y); }
 
-// The resolution of the picture a scanned page is made of: an image XObject covering at least half
-// of the page, its pixels as dense across as down. 0 when there is none (a page of text and
-// drawings, a small picture) or it cannot be read.
-int ScanResolution(pdf::TSmartPDFDocument &document, pdf::TPDFFunnelTarget &target)
+// The picture a scanned page is made of: an image XObject covering at least half of the page, the
+// first whose pixels are as dense across as down when there are several.
+struct TScanPicture {
+    int Number = 0, Generation = 0;  // 0: none
+    int Dpi = 0;  // its pixels' resolution when as dense across as down, else 0
+};
+
+TScanPicture ScanPicture(pdf::TSmartPDFDocument &document, pdf::TPDFFunnelTarget &target)
 {
+    TScanPicture scan;
     const pdf::TPageBox &box = target.VisibleBox();
     for (const pdf::TPDFFunnelImage &image : target.TextFunnel().Images()) {
         // The corners are those of (0, 1), (1, 1), (1, 0), (0, 0): across, then down.
@@ -52,19 +58,21 @@ int ScanResolution(pdf::TSmartPDFDocument &document, pdf::TPDFFunnelTarget &targ
         const double dpiAcross = stream->Dictionary().GetInteger("Width", 0) * 72.0 / across;
         const double dpiDown = stream->Dictionary().GetInteger("Height", 0) * 72.0 / down;
         if (dpiAcross > 0 && std::fabs(dpiAcross - dpiDown) <= 0.02 * dpiAcross)
-            return static_cast<int>(std::lround(dpiAcross));
+            return {number, generation, static_cast<int>(std::lround(dpiAcross))};
+        if (scan.Number == 0) scan = {number, generation, 0};
     }
-    return 0;
+    return scan;
 }
 
 struct TPageLook {
     bool HasText = false;
     int Dpi = kRecognitionDpi;  // the resolution the page is drawn at for recognition
+    TScanPicture Scan;
 };
 
-// Whether the page shows text, and the resolution it is best recognised at: a scan's own, so that
-// its pixels reach recognition as they are (drawn larger or smaller, letters blur: a 200 dpi scan
-// drawn at 300 dpi reads "0" as "O"); kRecognitionDpi for anything else.
+// Whether the page shows text, its scan's picture, and the resolution it is best recognised at: a
+// scan's own, so that its pixels reach recognition as they are (drawn larger or smaller, letters
+// blur: a 200 dpi scan drawn at 300 dpi reads "0" as "O"); kRecognitionDpi for anything else.
 TPageLook LookAtPage(pdf::TSmartPDFDocument &document, const pdf::TPDFIndRef &page, std::int64_t limitMs)
 {
     pdf::TPDFRenderer renderer;
@@ -75,8 +83,8 @@ TPageLook LookAtPage(pdf::TSmartPDFDocument &document, const pdf::TPDFIndRef &pa
     TPageLook look;
     for (const pdf::TPDFFunnelRun &run : target.TextFunnel().Runs())
         if (run.text.find_first_not_of(" \t\r\n") != std::string::npos) look.HasText = true;
-    const int scan = ScanResolution(document, target);
-    if (scan >= kLeastScanDpi && scan <= kMostScanDpi) look.Dpi = scan;
+    look.Scan = ScanPicture(document, target);
+    if (look.Scan.Dpi >= kLeastScanDpi && look.Scan.Dpi <= kMostScanDpi) look.Dpi = look.Scan.Dpi;
     return look;
 }
 
@@ -154,6 +162,15 @@ TPdfLayerResult AddTextLayers(const std::string &path, TPageRecognition &recogni
     result.OriginalSize = update->OriginalSize();
     if (!clock.PagesFit(result.Pages)) throw platform::Exception(path + ": " + TooManyPages(budget));
     bool layered = false;
+    // A signature covers the file's bytes as they are: its pictures stay.
+    const bool smaller = options.SmallerPictures && !result.Signed;
+    bool replaced = false;
+    std::set<int> stored;  // pictures queued anew: one several pages show is stored once
+    const auto storeSmaller = [&](const TScanPicture &scan) {
+        if (smaller && scan.Number > 0 && stored.insert(scan.Number).second &&
+            StoreSmaller(*update, document, scan.Number, scan.Generation))
+            replaced = true;
+    };
     for (int page = 1; page <= result.Pages; ++page) {
         if (!clock.TimeLeft()) throw platform::Exception(path + ": " + OutOfReadingTime(budget));
         if (progress) progress(page, result.Pages);
@@ -191,9 +208,11 @@ TPdfLayerResult AddTextLayers(const std::string &path, TPageRecognition &recogni
             std::async(std::launch::async, [&] { return recognition.Process(std::move(drawn)); }).get();
         if (recognised.Blank) {
             result.BlankPages.push_back(page);
+            if (!options.DropBlank) storeSmaller(look.Scan);
             continue;
         }
         if (!recognised.Recognised || recognised.Words.empty()) {
+            storeSmaller(look.Scan);
             result.PagesWithoutText.push_back(page);
             result.Problems.push_back(recognised.Problem.empty() ? "kein Text erkannt" : recognised.Problem);
             continue;
@@ -223,6 +242,7 @@ TPdfLayerResult AddTextLayers(const std::string &path, TPageRecognition &recogni
             update->ReplaceTextLayer(page - 1, words);
         else
             update->AddTextLayer(page - 1, words);
+        storeSmaller(look.Scan);
         layered = true;
     }
     if (options.DropBlank && !options.InPlace && !result.BlankPages.empty()) {
@@ -234,6 +254,18 @@ TPdfLayerResult AddTextLayers(const std::string &path, TPageRecognition &recogni
         } catch (const std::exception &error) {
             throw platform::Exception(path + ": leere Seiten können nicht weggelassen werden: " + error.what());
         }
+    }
+    if (replaced) {
+        // The file written anew drops the pictures' old bytes; where its copied objects come to
+        // more than the original with a tail (a file packed in object streams), the tail serves.
+        std::string whole = update->FinishWhole([&clock] { return clock.TimeLeft(); });
+        if (whole.empty()) throw platform::Exception(path + ": " + OutOfReadingTime(budget));
+        if (layered) result.Tail = update->Finish();
+        if (whole.size() < result.OriginalSize + result.Tail.size()) {
+            result.Whole = std::move(whole);
+            result.Tail.clear();
+        }
+        return result;
     }
     if (layered) result.Tail = update->Finish();
     return result;
