@@ -109,7 +109,7 @@ TPictureSource TPicturePages::Source(int index, bool unchanged) const
     std::ifstream in(path_, std::ios::binary);
     std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     pdf::jpegcodec::TJPEGHeader header;
-    if (!in.eof() || !pdf::jpegcodec::ReadHeader(bytes, header) || header.width != page.width ||
+    if (bytes.size() != size || !pdf::jpegcodec::ReadHeader(bytes, header) || header.width != page.width ||
         header.height != page.height)
         return source;
     if (unchanged)
