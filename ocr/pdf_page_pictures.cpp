@@ -7,6 +7,7 @@
 #include "ocr/page_forms.h"
 #include "ocr/picture_pages.h"
 #include "pdf/document/smart_pdf_document.h"
+#include "pdf/images/image_samples.h"
 #include "pdf/objects/objects.h"
 #include "pdf/writer/ccitt_encoder.h"
 #include "pdf/writer/incremental_update.h"
@@ -125,7 +126,8 @@ bool StoreSmaller(pdfwriter::TPDFIncrementalUpdate &update, pdf::TSmartPDFDocume
     const std::int64_t bits = dict.GetInteger("BitsPerComponent", 0);
     const int components = space->GetValue() == "DeviceGray" ? 1 : space->GetValue() == "DeviceRGB" ? 3 : 0;
     if (components == 0 || !(bits == 8 || (bits == 1 && components == 1)) || width <= 0 || height <= 0 ||
-        width * height > kMaxPagePixels || !PackedPlainly(dict.GetValue("Filter")))
+        width * height > kMaxPagePixels || !PackedPlainly(dict.GetValue("Filter")) ||
+        !pdf::ImageSizeAllowed(width, height, stream->GetRawData().size()))
         return false;
     const std::size_t rowBytes = static_cast<std::size_t>((width * components * bits + 7) / 8);
     const std::size_t bytes = rowBytes * static_cast<std::size_t>(height);
