@@ -29,19 +29,23 @@ TOcrPage TPageRecognition::Process(platform::Dib page)
 
 void TPageRecognition::MakeUpright(platform::Dib &page, TOcrPage &result)
 {
-    if (!orientationTried_) {
-        orientationTried_ = true;
+    // The orientation engine is made for the page and gone before its words are read: it holds
+    // as much as the recogniser (its classifier's templates), and loads in a twentieth of a second.
+    if (!orientationMissing_) {
+        std::unique_ptr<TOrientationDetector> orientation;
         try {
-            orientation_ = std::make_unique<TOrientationDetector>();
+            orientation = std::make_unique<TOrientationDetector>();
         } catch (const std::exception &) {
             // Without the orientation data pages are only straightened, never turned.
+            orientationMissing_ = true;
+        }
+        if (orientation) {
+            result.Turned = orientation->UprightTurn(page);
+            orientation.reset();
+            if (result.Turned != 0) page = TurnPage(std::move(page), result.Turned);
         }
     }
-    if (orientation_) {
-        result.Turned = orientation_->UprightTurn(page);
-        if (result.Turned != 0) page = TurnPage(page, result.Turned);
-    }
-    page = Straighten(page, &result.Skew);
+    page = Straighten(std::move(page), &result.Skew);
 }
 
 void TPageRecognition::Read(platform::Dib &page, TOcrPage &result)

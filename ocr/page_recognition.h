@@ -11,8 +11,6 @@
 // One page's way through recognition: blank test, turning upright, straightening, the words.
 namespace ocr {
 
-class TOrientationDetector;
-
 struct TOcrOptions {
     std::string Languages = kDefaultLanguages;
     bool Straighten = true;   // turn upright (0/90/180/270) and take out the skew
@@ -55,9 +53,8 @@ private:
 
     TOcrOptions options_;
     std::unique_ptr<TRecognizer> recognizer_;
-    std::unique_ptr<TOrientationDetector> orientation_;
     std::string recognizerProblem_;
-    bool orientationTried_ = false;
+    bool orientationMissing_ = false;
 };
 
 // The least gap the layer leaves between neighbouring words of a line, in font sizes: readers take

@@ -131,14 +131,18 @@ bool StoreSmaller(pdfwriter::TPDFIncrementalUpdate &update, pdf::TSmartPDFDocume
         return false;
     const std::size_t rowBytes = static_cast<std::size_t>((width * components * bits + 7) / 8);
     const std::size_t bytes = rowBytes * static_cast<std::size_t>(height);
-    bool passed = false;
-    // Room for a predictor's byte before each row and a row beyond the samples (some writers end
-    // the data with a few bytes more).
-    const std::size_t budget = (rowBytes + 1) * (static_cast<std::size_t>(height) + 1);
-    const std::string samples = stream->GetDecodedData(pdf::TPDFStream::Truncated::Empty, budget, passed);
-    if (passed || samples.size() < bytes) return false;
-    TNewForm form = NewForm(PageOfSamples(samples, static_cast<int>(width), static_cast<int>(height), components,
-                                          static_cast<int>(bits), rowBytes));
+    platform::Dib page;
+    {
+        bool passed = false;
+        // Room for a predictor's byte before each row and a row beyond the samples (some writers
+        // end the data with a few bytes more).
+        const std::size_t budget = (rowBytes + 1) * (static_cast<std::size_t>(height) + 1);
+        const std::string samples = stream->GetDecodedData(pdf::TPDFStream::Truncated::Empty, budget, passed);
+        if (passed || samples.size() < bytes) return false;
+        page = PageOfSamples(samples, static_cast<int>(width), static_cast<int>(height), components,
+                             static_cast<int>(bits), rowBytes);
+    }
+    TNewForm form = NewForm(page);
     if (form.Data.size() >= stream->GetRawData().size()) return false;
     update.ReplaceStream(number, generation,
                          "/Type /XObject\r\n/Subtype /Image\r\n/Width " + std::to_string(width) + "\r\n/Height " +
