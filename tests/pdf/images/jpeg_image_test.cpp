@@ -173,9 +173,6 @@ TEST(JPEGImageTest, ARowEncoderDroppedBeforeItsLastRowFreesItsBuffer) {
     }
 }
 
-}  // namespace
-}  // namespace pdf
-
 // The header tells the quality a picture was stored at, read back from its tables (grey and
 // colour, the common encoder's whole scale), and none for a file whose tables are not read.
 TEST(JPEGImageTest, HeaderTellsTheQualityItWasStoredAt) {
@@ -192,3 +189,7 @@ TEST(JPEGImageTest, HeaderTellsTheQualityItWasStoredAt) {
     EXPECT_FALSE(jpegcodec::ReadHeader(std::string("\xFF\xD8\xFF\xD9", 4), header));
     EXPECT_EQ(header.quality, 0);
 }
+
+}  // namespace
+}  // namespace pdf
+

@@ -6,7 +6,9 @@
 #include <filesystem>
 #include <random>
 
+#include "pdf/document/smart_pdf_document.h"
 #include "pdf/filters/flate.h"
+#include "pdf/objects/objects.h"
 #include "pdf/writer/incremental_update.h"
 #include "pdf/writer/pdf_exception.h"
 #include "writer_test_support.h"
@@ -58,10 +60,25 @@ std::string Original()
     });
 }
 
-// A plain grey picture of 16 x 16 in place of picture 6.
+// The object number of the picture page (1-based) names Im0; 0 when there is none.
+int PictureOfPage(TPDFIncrementalUpdate &update, int page)
+{
+    pdf::TSmartPDFDocument &document = update.Document();
+    const pdf::TPDFIndRef *ref = document.GetPageRef(page);
+    const pdf::TPDFDictionary *dict = ref ? document.GetPageDict(*ref, document.LocalStructure()) : nullptr;
+    const auto *resources = dict ? pdf::pdf_cast<pdf::TPDFDictionary>(dict->GetValue("Resources", true)) : nullptr;
+    const auto *pictures = resources ? pdf::pdf_cast<pdf::TPDFDictionary>(resources->GetValue("XObject", true)) : nullptr;
+    const auto *picture = pictures ? pdf::pdf_cast<pdf::TPDFIndRef>(pictures->GetValue("Im0")) : nullptr;
+    return picture ? picture->ObjNum() : 0;
+}
+
+// A plain grey picture of 16 x 16 in place of page 1's picture (object 6 of the original, another
+// number where qpdf has written the file anew).
 void ReplacePicture(TPDFIncrementalUpdate &update)
 {
-    update.ReplaceStream(6, 0,
+    const int number = PictureOfPage(update, 1);
+    ASSERT_GT(number, 0);
+    update.ReplaceStream(number, 0,
                          "/Type /XObject\r\n/Subtype /Image\r\n/Width 16\r\n/Height 16\r\n/ColorSpace /DeviceGray\r\n"
                          "/BitsPerComponent 8\r\n/Filter /FlateDecode\r\n",
                          pdf::FlateCompressText(std::string(16 * 16, '\x80'), 3));
