@@ -164,12 +164,12 @@ TPdfLayerResult AddTextLayers(const std::string &path, TPageRecognition &recogni
     bool layered = false;
     // A signature covers the file's bytes as they are: its pictures stay.
     const bool smaller = options.SmallerPictures && !result.Signed;
-    bool replaced = false;
+    bool anew = false;  // worth writing anew: a picture stored smaller, pages left out
     std::set<int> stored;  // pictures queued anew: one several pages show is stored once
     const auto storeSmaller = [&](const TScanPicture &scan) {
         if (smaller && scan.Number > 0 && stored.insert(scan.Number).second &&
             StoreSmaller(*update, document, scan.Number, scan.Generation))
-            replaced = true;
+            anew = true;
     };
     for (int page = 1; page <= result.Pages; ++page) {
         if (!clock.TimeLeft()) throw platform::Exception(path + ": " + OutOfReadingTime(budget));
@@ -251,11 +251,13 @@ TPdfLayerResult AddTextLayers(const std::string &path, TPageRecognition &recogni
         try {
             update->DropPages(dropped);
             layered = true;
+            // Written anew, the file sheds the pages' pictures too.
+            anew = anew || smaller;
         } catch (const std::exception &error) {
             throw platform::Exception(path + ": leere Seiten können nicht weggelassen werden: " + error.what());
         }
     }
-    if (replaced) {
+    if (anew) {
         // The file written anew drops the pictures' old bytes; where its copied objects come to
         // more than the original with a tail (a file packed in object streams), the tail serves.
         std::string whole = update->FinishWhole([&clock] { return clock.TimeLeft(); });

@@ -158,7 +158,7 @@ struct TPDFIncrementalUpdate::TState final : public TPDFFontDocument {
     // The appended section and where each of its objects begins (number -> offset, generation).
     std::string out;
     int nextNumber = 0;
-    std::map<int, std::pair<std::int64_t, int>> offsets;
+    TObjectOffsets offsets;
 
     // Positions as the file's cross-reference data count them (from base).
     std::int64_t Position() const { return size + static_cast<std::int64_t>(out.size()) - base; }
@@ -425,23 +425,12 @@ void TPDFIncrementalUpdate::TState::WritePage(int index, const std::vector<TOcrW
 
 void TPDFIncrementalUpdate::TState::WriteCrossReference()
 {
-    const TPDFDictionary *trailer = reader->GetNewestTrailer();
-    std::string kept;
-    for (const char *key : {"Root", "Info", "ID"})
-        if (TPDFObject *value = trailer ? trailer->GetValue(key) : nullptr)
-            kept += "/" + std::string(key) + " " + value->GetAsText() + "\r\n";
+    const std::string kept = KeptTrailerEntries(reader->GetNewestTrailer());
     const std::string prev = "/Prev " + std::to_string(reader->GetStartXref()) + "\r\n";
 
     if (classicTable) {
         const std::int64_t start = Position();
-        out += "xref\r\n";
-        for (const auto &[first, count] : XrefRuns(offsets)) {
-            out += std::to_string(first) + " " + std::to_string(count) + "\r\n";
-            for (int number = first; number < first + count; ++number) {
-                const auto &[offset, generation] = offsets[number];
-                out += IntToStrZeroPad(offset, 10) + " " + IntToStrZeroPad(generation, 5) + " n\r\n";
-            }
-        }
+        out += "xref\r\n" + XrefSubsections(offsets);
         out += "trailer\r\n<</Size " + std::to_string(nextNumber) + "\r\n" + kept + prev + ">>\r\nstartxref\r\n" +
                std::to_string(start) + "\r\n%%EOF\r\n";
         return;

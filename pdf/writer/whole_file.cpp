@@ -71,7 +71,7 @@ std::string OriginalText(pdf::TSmartPDFReader &reader, int number, std::vector<R
 
 }  // namespace
 
-std::vector<std::pair<int, int>> XrefRuns(const std::map<int, std::pair<std::int64_t, int>> &offsets)
+std::vector<std::pair<int, int>> XrefRuns(const TObjectOffsets &offsets)
 {
     std::vector<std::pair<int, int>> runs;
     for (const auto &entry : offsets) {
@@ -84,6 +84,28 @@ std::vector<std::pair<int, int>> XrefRuns(const std::map<int, std::pair<std::int
     return runs;
 }
 
+std::string XrefSubsections(const TObjectOffsets &offsets)
+{
+    std::string out;
+    for (const auto &[first, count] : XrefRuns(offsets)) {
+        out += std::to_string(first) + " " + std::to_string(count) + "\r\n";
+        for (int number = first; number < first + count; ++number) {
+            const auto &[offset, generation] = offsets.at(number);
+            out += IntToStrZeroPad(offset, 10) + " " + IntToStrZeroPad(generation, 5) + " n\r\n";
+        }
+    }
+    return out;
+}
+
+std::string KeptTrailerEntries(const pdf::TPDFDictionary *trailer)
+{
+    std::string kept;
+    for (const char *key : {"Root", "Info", "ID"})
+        if (pdf::TPDFObject *value = trailer ? trailer->GetValue(key) : nullptr)
+            kept += "/" + std::string(key) + " " + value->GetAsText() + "\r\n";
+    return kept;
+}
+
 std::string WholeFile(pdf::TSmartPDFReader &reader, const std::map<int, TWrittenObject> &changed,
                       const std::function<bool()> &keepGoing)
 {
@@ -92,7 +114,7 @@ std::string WholeFile(pdf::TSmartPDFReader &reader, const std::map<int, TWritten
     if (root == nullptr) throw TPDFException("Die Datei nennt keinen Katalog");
     std::string out = "%PDF-" + (reader.GetVersion().empty() ? std::string("1.4") : reader.GetVersion()) +
                       "\r\n%\xE2\xE3\xCF\xD3\r\n";
-    std::map<int, std::pair<std::int64_t, int>> offsets;  // number -> offset, generation
+    TObjectOffsets offsets;
     std::vector<Reference> todo{{root->ObjNum(), root->Generation()}};
     if (const auto *info = pdf_cast<pdf::TPDFIndRef>(trailer->GetValue("Info")))
         todo.emplace_back(info->ObjNum(), info->Generation());
@@ -123,20 +145,10 @@ std::string WholeFile(pdf::TSmartPDFReader &reader, const std::map<int, TWritten
     }
 
     const std::int64_t start = static_cast<std::int64_t>(out.size());
-    out += "xref\r\n0 1\r\n0000000000 65535 f\r\n";
-    for (const auto &[first, count] : XrefRuns(offsets)) {
-        out += std::to_string(first) + " " + std::to_string(count) + "\r\n";
-        for (int number = first; number < first + count; ++number) {
-            const auto &[offset, generation] = offsets[number];
-            out += IntToStrZeroPad(offset, 10) + " " + IntToStrZeroPad(generation, 5) + " n\r\n";
-        }
-    }
-    std::string kept;
-    for (const char *key : {"Root", "Info", "ID"})
-        if (pdf::TPDFObject *value = trailer->GetValue(key)) kept += "/" + std::string(key) + " " + value->GetAsText() + "\r\n";
+    out += "xref\r\n0 1\r\n0000000000 65535 f\r\n" + XrefSubsections(offsets);
     const int size = offsets.empty() ? 1 : offsets.rbegin()->first + 1;
-    out += "trailer\r\n<</Size " + std::to_string(size) + "\r\n" + kept + ">>\r\nstartxref\r\n" + std::to_string(start) +
-           "\r\n%%EOF\r\n";
+    out += "trailer\r\n<</Size " + std::to_string(size) + "\r\n" + KeptTrailerEntries(trailer) +
+           ">>\r\nstartxref\r\n" + std::to_string(start) + "\r\n%%EOF\r\n";
     return out;
 }
 

@@ -15,6 +15,7 @@
 #include <vector>
 
 namespace pdf {
+class TPDFDictionary;
 class TSmartPDFReader;
 }
 
@@ -26,8 +27,15 @@ struct TWrittenObject {
     std::string Text;
 };
 
+// Objects at their offsets: number -> offset, generation.
+using TObjectOffsets = std::map<int, std::pair<std::int64_t, int>>;
 // The runs of consecutive object numbers a cross-reference section lists: (first, count).
-std::vector<std::pair<int, int>> XrefRuns(const std::map<int, std::pair<std::int64_t, int>> &offsets);
+std::vector<std::pair<int, int>> XrefRuns(const TObjectOffsets &offsets);
+// The subsections of a classic cross-reference table listing the objects: each run's first number
+// and count, then its entries.
+std::string XrefSubsections(const TObjectOffsets &offsets);
+// What a file written from another keeps of its newest trailer: Root, Info and ID, as entries.
+std::string KeptTrailerEntries(const pdf::TPDFDictionary *trailer);
 
 // The whole file: header (the original's version), the objects reached from the newest trailer's
 // Root and Info (changed ones from changed, the rest from reader), a classic table and a trailer

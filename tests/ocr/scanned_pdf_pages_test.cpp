@@ -354,6 +354,15 @@ TEST_F(ScannedPdfPages, BlankBacksGetNoTextAndCanBeLeftOut)
     EXPECT_NE(testsupport::readFile(info).find("Pages:           2"), std::string::npos) << testsupport::readFile(info);
     for (const char *range : {"-f 1 -l 1", "-f 2 -l 2"})
         EXPECT_NE(Text(dropped, range).find("Müller"), std::string::npos) << range;
+    // Written anew, the file left the blank back's picture behind; a file kept whole holds it.
+    if (testsupport::haveTool("pdfimages")) {
+        ASSERT_EQ(testsupport::runCommand("pdfimages -all -f 2 -l 2 " + in.string() + " " + (dir / "back").string()), 0);
+        const std::string picture = testsupport::readFile(dir / "back-000.jpg");
+        ASSERT_GT(picture.size(), 1000u);
+        const std::string piece = picture.substr(picture.size() / 2, 64);
+        EXPECT_EQ(testsupport::readFile(dropped).find(piece), std::string::npos);
+        EXPECT_NE(testsupport::readFile(kept).find(piece), std::string::npos);
+    }
 
     // The same tree rewritten when the pages hang below nodes of their own.
     const std::string nested = testsupport::pdfOfObjects({
