@@ -95,10 +95,13 @@ platform::Dib Draw(pdf::TSmartPDFDocument &document, const pdf::TPDFIndRef &page
                    const pdf::TPDFCanvasFactory &makeCanvas, int dpi, std::int64_t limitMs, std::string &error)
 {
     pdf::TPDFBitmapTarget target(makeCanvas, {});
-    pdf::TPDFRenderer renderer;
-    renderer.Options.DPI = dpi;
-    renderer.Options.TimeLimitMs = limitMs;
-    document.RenderPage(renderer, target, page, error);
+    {
+        // The renderer's decoded pictures go with it, before the page is copied.
+        pdf::TPDFRenderer renderer;
+        renderer.Options.DPI = dpi;
+        renderer.Options.TimeLimitMs = limitMs;
+        document.RenderPage(renderer, target, page, error);
+    }
     const pdf::TPDFBitmap &bitmap = target.Bitmap();
     platform::Dib dib;
     if (bitmap.Empty()) return dib;
@@ -172,6 +175,9 @@ TPdfLayerResult AddTextLayers(const std::string &path, TPageRecognition &recogni
             anew = true;
     };
     for (int page = 1; page <= result.Pages; ++page) {
+        // The page before's objects are not kept for this one: a scan's picture alone is megabytes,
+        // and the cache would keep a hundred pages' of them.
+        link.Reader()->Cache().Clear();
         if (!clock.TimeLeft()) throw platform::Exception(path + ": " + OutOfReadingTime(budget));
         if (progress) progress(page, result.Pages);
         const pdf::TPDFIndRef *ref = document.GetPageRef(page);
@@ -260,10 +266,16 @@ TPdfLayerResult AddTextLayers(const std::string &path, TPageRecognition &recogni
     if (anew) {
         // The file written anew drops the pictures' old bytes; where its copied objects come to
         // more than the original with a tail (a file packed in object streams), the tail serves.
-        std::string whole = update->FinishWhole([&clock] { return clock.TimeLeft(); });
-        if (whole.empty()) throw platform::Exception(path + ": " + OutOfReadingTime(budget));
+        std::string whole;
+        try {
+            whole = update->FinishWhole([&clock] { return clock.TimeLeft(); });
+        } catch (const std::exception &) {
+            // A file that cannot be written anew (its catalog written into the trailer) keeps its
+            // bytes and gets the tail.
+        }
+        if (whole.empty() && !clock.TimeLeft()) throw platform::Exception(path + ": " + OutOfReadingTime(budget));
         if (layered) result.Tail = update->Finish();
-        if (whole.size() < result.OriginalSize + result.Tail.size()) {
+        if (!whole.empty() && whole.size() < result.OriginalSize + result.Tail.size()) {
             result.Whole = std::move(whole);
             result.Tail.clear();
         }
