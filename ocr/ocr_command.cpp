@@ -17,7 +17,8 @@ namespace ocr {
 
 const char *const kOcrUsage =
     "Aufruf: orvik-ocr [--lang L] [--pdfa] [--no-blank] [--compact] [--force] [--progress] BILD... -o AUS\n"
-    "        orvik-ocr [--lang L] [--no-blank] [--redo-text] [--straighten] [--force] [--progress] PDF -o AUS\n"
+    "        orvik-ocr [--lang L] [--no-blank] [--redo-text] [--straighten] [--keep-pictures] [--force] [--progress]\n"
+    "                  PDF -o AUS\n"
     "        orvik-ocr [--lang L] [--redo-text] [--straighten] [--progress] --in-place PDF\n"
     "        orvik-ocr --help\n"
     "\n"
@@ -25,14 +26,18 @@ const char *const kOcrUsage =
     "aufgerichtet (auch auf dem Kopf oder quer) und gerade gerückt; leere Seiten bekommen keinen Text.\n"
     "  BILD           PNG-, JPEG- oder TIFF-Bilder (jede Seite eines TIFF), je eine Seite in ihrer\n"
     "                 Größe und Auflösung (200 dpi, wenn das Bild keine nennt), aufgerichtet und gerade;\n"
-    "                 schwarzweiße Seiten als CCITT G4, graue und farbige als JPEG. Ein Bild darf je\n"
-    "                 Seite höchstens so viele Pixel haben wie ein A3-Blatt mit 600 dpi (7016 × 9922);\n"
-    "                 größere werden abgelehnt, bevor sie gelesen werden. Mehr als 2000 Seiten je Lauf,\n"
-    "                 oder ein Lesen der Dateien, das mehr als 20 s Rechenzeit braucht, beenden den Lauf\n"
-    "                 ohne Ergebnis.\n"
-    "  PDF            eine PDF-Datei allein: ihre Seiten ohne Text bekommen eine Textebene, angehängt an\n"
-    "                 die unveränderte Datei; das Bild jeder Seite bleibt, wie es ist, die Wörter liegen\n"
-    "                 darauf, wo es sie zeigt; eine gedrehte Seite wird von da an aufrecht gezeigt\n"
+    "                 schwarzweiße Seiten als CCITT G4, graue und farbige verlustfrei oder als JPEG, was\n"
+    "                 kleiner ist (ein JPEG-Bild bleibt, wie es ist, oder in seiner Qualität). Ein Bild\n"
+    "                 darf je Seite höchstens so viele Pixel haben wie ein A3-Blatt mit 600 dpi\n"
+    "                 (7016 × 9922); größere werden abgelehnt, bevor sie gelesen werden. Mehr als 2000\n"
+    "                 Seiten je Lauf, oder ein Lesen der Dateien, das mehr als 20 s Rechenzeit braucht,\n"
+    "                 beenden den Lauf ohne Ergebnis.\n"
+    "  PDF            eine PDF-Datei allein: ihre Seiten ohne Text bekommen eine Textebene; die Wörter\n"
+    "                 liegen auf dem Bild, wo es sie zeigt; eine gedrehte Seite wird von da an aufrecht\n"
+    "                 gezeigt. Das Bild einer solchen Seite wird kleiner gespeichert, wo es so bleibt,\n"
+    "                 wie man es sieht (wie bei Bildern; ein JPEG bleibt), und AUS neu geschrieben; mit\n"
+    "                 --in-place, --keep-pictures und bei einer signierten Datei wird die Textebene an\n"
+    "                 die unveränderte Datei angehängt\n"
     "  -o, --output AUS\n"
     "                 die PDF-Datei, die entsteht; sie darf nicht schon bestehen\n"
     "  -l, --lang L   Sprachen der Erkennung, z. B. deu+eng (so vorgegeben)\n"
@@ -44,6 +49,8 @@ const char *const kOcrUsage =
     "                 ersetzt, anderer Text bleibt (nur für eine PDF-Datei)\n"
     "  --straighten   erkannte Seiten bekommen ein neues Bild, aufgerichtet und gerade (nur für eine\n"
     "                 PDF-Datei; Bilder werden immer aufgerichtet)\n"
+    "  --keep-pictures\n"
+    "                 die Bilder der PDF-Datei bleiben Byte für Byte; die Textebene wird angehängt\n"
     "  --in-place     die PDF-Datei selbst ergänzen (AUS ist EIN oder fehlt)\n"
     "  --force        AUS ersetzen, wenn es schon besteht\n"
     "  --progress     eine Zeile je Seite auf stderr, auch ohne Terminal\n"
@@ -139,13 +146,18 @@ int RunImages(const TOcrCommand &command, std::ostream &err, const TProgress &pr
     // Pages are decoded one at a time, just ahead of the recognition threads: a file of thousands
     // of pages holds no more in memory than a few.
     const std::size_t ahead = static_cast<std::size_t>(workers.Threads()) + 1;
-    std::deque<std::future<TOcrPage>> waiting;
+    struct TWaiting {
+        std::future<TOcrPage> Result;
+        std::size_t File;
+        int Page;
+    };
+    std::deque<TWaiting> waiting;
     std::size_t file = 0;
     int page = 0;
     const auto decodeNext = [&] {
         progress.Check();
         if (!clock.TimeLeft()) throw platform::Exception(OutOfReadingTime(command.Budget));
-        waiting.push_back(workers.Submit(files[file].Load(page)));
+        waiting.push_back({workers.Submit(files[file].Load(page)), file, page});
         if (++page == files[file].Count()) {
             ++file;
             page = 0;
@@ -158,7 +170,9 @@ int RunImages(const TOcrCommand &command, std::ostream &err, const TProgress &pr
     for (int i = 0; i < count; ++i) {
         while (file < files.size() && waiting.size() < ahead) decodeNext();
         progress(i + 1, count);
-        const TOcrPage result = progress.Wait(waiting.front());
+        const TOcrPage result = progress.Wait(waiting.front().Result);
+        const TPicturePages &from = files[waiting.front().File];
+        const int fromPage = waiting.front().Page;
         waiting.pop_front();
         if (result.Blank && command.DropBlank) {
             ++blank;
@@ -169,7 +183,7 @@ int RunImages(const TOcrCommand &command, std::ostream &err, const TProgress &pr
             const std::string why = result.Blank ? kBlankPage : result.Problem;
             err << "orvik-ocr: Seite " << i + 1 << " ohne Text" << (why.empty() ? std::string() : ": " + why) << "\n";
         }
-        pdf.Add(result);
+        pdf.Add(result, from.Source(fromPage, result.Turned == 0 && result.Skew == 0));
     }
     if (pdf.Pages() == 0) throw platform::Exception("alle Seiten sind leer; nichts geschrieben");
     std::string bytes = pdf.Finish();
@@ -193,12 +207,16 @@ int RunPdf(const TOcrCommand &command, const pdf::TPDFCanvasFactory &makeCanvas,
     TOcrOptions options;
     options.Languages = command.Languages;
     options.DropBlank = true;
+    // The page's own content stays in the file: only --straighten stores the picture recognised.
+    options.KeepImage = command.Straighten;
     TPageRecognition recognition(options);
     TPdfLayerOptions layers;
     layers.InPlace = inPlace;
     layers.RedoText = command.RedoText;
     layers.DropBlank = command.DropBlank;
     layers.Straighten = command.Straighten;
+    // A file written in place keeps its bytes and gets the update: its pictures stay as they are.
+    layers.SmallerPictures = !command.KeepPictures && !inPlace;
     layers.Budget = command.Budget;
     TPdfLayerResult result = AddTextLayers(input, recognition, makeCanvas, progress, layers);
     if (!command.DropBlank) {
@@ -222,10 +240,12 @@ int RunPdf(const TOcrCommand &command, const pdf::TPDFCanvasFactory &makeCanvas,
         const TWriting writing(progress.Hooks);
         platform::TSafeWrite how;
         how.Replace = inPlace || command.Force;
-        how.PrefixFile = input;
-        how.PrefixLength = result.OriginalSize;
-        how.Unchanged = &before;
-        platform::WriteBeside(command.Output, result.Tail, how);
+        if (result.Whole.empty()) {
+            how.PrefixFile = input;
+            how.PrefixLength = result.OriginalSize;
+            how.Unchanged = &before;
+        }
+        platform::WriteBeside(command.Output, result.Whole.empty() ? result.Tail : result.Whole, how);
     }
     if (command.DropBlank && !result.BlankPages.empty()) {
         const std::size_t blank = result.BlankPages.size();
@@ -263,6 +283,8 @@ TOcrCommand ParseOcrCommand(const std::vector<std::string> &arguments)
             command.Straighten = true;
         } else if (arg == "--compact") {
             command.Compact = true;
+        } else if (arg == "--keep-pictures") {
+            command.KeepPictures = true;
         } else if (arg == "--in-place") {
             command.InPlace = true;
         } else if (arg == "--force") {
@@ -295,6 +317,8 @@ int RunOcrCommand(const TOcrCommand &command, const pdf::TPDFCanvasFactory &make
         if (pdfInput && command.PdfA) throw platform::Exception("--pdfa gilt nur für Bilder, nicht für eine PDF-Datei");
         if (pdfInput && command.Compact) throw platform::Exception("--compact gilt nur für Bilder, nicht für eine PDF-Datei");
         if (!pdfInput && command.RedoText) throw platform::Exception("--redo-text gilt nur für eine PDF-Datei");
+        if (!pdfInput && command.KeepPictures)
+            throw platform::Exception("--keep-pictures gilt nur für eine PDF-Datei");
         if (command.InPlace && command.DropBlank)
             throw platform::Exception("--no-blank nicht mit --in-place: aus der Datei selbst wird keine Seite entfernt");
         const bool intoInput = std::any_of(command.Inputs.begin(), command.Inputs.end(),

@@ -32,6 +32,7 @@ struct TOcrCommand {
     bool RedoText = false;   // PDF: pages with text are recognised again
     bool Straighten = false; // PDF: recognised pages get their picture anew, upright and straight
     bool Compact = false;    // pictures: grey and colour pages as a text mask over a smaller background
+    bool KeepPictures = false;  // PDF: its pictures stay byte for byte, the layer appended
     bool Help = false;
     bool Progress = false;  // a progress line per page even when standard error is no terminal
     std::vector<std::string> Inputs;

@@ -70,6 +70,19 @@ std::string JpegOf(const platform::Dib &page, int quality, bool *grey)
     return bytes;
 }
 
+TSmallerPicture SmallerPicture(const platform::Dib &page, int jpegQuality)
+{
+    TSmallerPicture picture;
+    picture.Jpeg = JpegOf(page, jpegQuality, &picture.Grey);
+    picture.Flate = pdfwriter::FlateEncodeImage(page);
+    picture.Whole = picture.Flate.Data.size() <= picture.Jpeg.size();
+    if (picture.Whole)
+        picture.Jpeg.clear();
+    else
+        picture.Flate = {};
+    return picture;
+}
+
 TMixedRaster MixedRasterOf(const platform::Dib &page)
 {
     PixPtr grey = GreyPix(page);

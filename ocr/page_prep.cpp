@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <functional>
 
 #include <allheaders.h>
 #include <tesseract/baseapi.h>
@@ -53,41 +54,65 @@ int TOrientationDetector::UprightTurn(const platform::Dib &page)
     return (360 - degrees) % 360;
 }
 
-platform::Dib TurnPage(const platform::Dib &page, int degreesClockwise)
+namespace {
+
+// The page in Leptonica's terms, transformed by how, back as a page of the resolution (across and
+// down swapped when asked). The page and its copy go before the result is made, so a colour page is
+// held at most three times over. Empty, the page kept, when how gives nothing.
+platform::Dib Transformed(platform::Dib &page, const std::function<Pix *(Pix *)> &how, bool swapDpi)
 {
-    const int quarter = ((degreesClockwise / 90) % 4 + 4) % 4;
-    if (quarter == 0 || page.Empty()) return page;
-    PixPtr pix = ToPix(page);
-    PixPtr turned(pixRotateOrth(pix.get(), quarter));
-    if (!turned) throw platform::Exception("Seitenbild kann nicht gedreht werden");
-    platform::Dib result = FromPix(turned.get());
-    const bool swap = quarter % 2 == 1;
-    result.SetXDpi(swap ? page.YDpi() : page.XDpi());
-    result.SetYDpi(swap ? page.XDpi() : page.YDpi());
-    return result;
+    const int xDpi = page.XDpi(), yDpi = page.YDpi();
+    PixPtr result;
+    {
+        const PixPtr pix = ToPix(page);
+        result.reset(how(pix.get()));
+    }
+    if (!result) return {};
+    page = platform::Dib();
+    platform::Dib out = FromPix(result.get());
+    out.SetXDpi(swapDpi ? yDpi : xDpi);
+    out.SetYDpi(swapDpi ? xDpi : yDpi);
+    return out;
 }
 
-platform::Dib Straighten(const platform::Dib &page, double *angle)
+// The skew of the page's text lines in degrees, 0 when below 0.1 degree or unsure.
+l_float32 SkewOf(const platform::Dib &page)
 {
-    if (angle != nullptr) *angle = 0;
-    if (page.Empty()) return page;
-    PixPtr grey = GreyPix(page);
-    PixPtr binary(pixThresholdToBinary(grey.get(), 128));
-    if (!binary) return page;
+    const PixPtr grey = GreyPix(page);
+    const PixPtr binary(pixThresholdToBinary(grey.get(), 128));
+    if (!binary) return 0;
     l_float32 skew = 0, confidence = 0;
     // Leptonica's sweep: the angle whose differential square sum of row sums is largest.
     if (pixFindSkewSweepAndSearch(binary.get(), &skew, &confidence, 4, 2, 7.0f, 1.0f, 0.01f) != 0 ||
         confidence < 3.0f || std::fabs(skew) < 0.1f)
-        return page;
-    PixPtr pix = ToPix(page);
+        return 0;
+    return skew;
+}
+
+}  // namespace
+
+platform::Dib TurnPage(platform::Dib page, int degreesClockwise)
+{
+    const int quarter = ((degreesClockwise / 90) % 4 + 4) % 4;
+    if (quarter == 0 || page.Empty()) return page;
+    platform::Dib turned =
+        Transformed(page, [quarter](Pix *pix) { return pixRotateOrth(pix, quarter); }, quarter % 2 == 1);
+    if (turned.Empty()) throw platform::Exception("Seitenbild kann nicht gedreht werden");
+    return turned;
+}
+
+platform::Dib Straighten(platform::Dib page, double *angle)
+{
+    if (angle != nullptr) *angle = 0;
+    if (page.Empty()) return page;
+    const l_float32 skew = SkewOf(page);
+    if (skew == 0) return page;
     const l_float32 radians = skew * static_cast<l_float32>(M_PI / 180.0);
-    PixPtr turned(pixRotate(pix.get(), radians, L_ROTATE_AREA_MAP, L_BRING_IN_WHITE, 0, 0));
-    if (!turned) return page;
+    platform::Dib straight = Transformed(
+        page, [radians](Pix *pix) { return pixRotate(pix, radians, L_ROTATE_AREA_MAP, L_BRING_IN_WHITE, 0, 0); }, false);
+    if (straight.Empty()) return page;
     if (angle != nullptr) *angle = skew;
-    platform::Dib result = FromPix(turned.get());
-    result.SetXDpi(page.XDpi());
-    result.SetYDpi(page.YDpi());
-    return result;
+    return straight;
 }
 
 TBlankMeasure MeasureBlank(const platform::Dib &page)

@@ -28,12 +28,12 @@ private:
 };
 
 // The page turned clockwise by 0, 90, 180 or 270 degrees (width and height swap for 90 and 270).
-platform::Dib TurnPage(const platform::Dib &page, int degreesClockwise);
+platform::Dib TurnPage(platform::Dib page, int degreesClockwise);
 
 // The page straightened: the skew of its text lines measured (up to 7 degrees either way) and
 // turned out, the corners brought in white. Returns the page unchanged when the skew is below
 // 0.1 degree or the measure is unsure. angle receives the correction made, in degrees.
-platform::Dib Straighten(const platform::Dib &page, double *angle = nullptr);
+platform::Dib Straighten(platform::Dib page, double *angle = nullptr);
 
 // Blank pages. Ink is a pixel darker than half the paper's brightness (the paper is the page's
 // brightest tenth), so the light grey of print showing through from the other side is no ink.

@@ -18,28 +18,38 @@ TOcrPage TPageRecognition::Process(platform::Dib page)
     result.SourceWidth = page.Width();
     result.SourceHeight = page.Height();
     result.Bilevel = IsBilevel(page);
-    if (options_.DropBlank && IsBlankPage(page)) {
-        result.Blank = true;
-        result.Image = std::move(page);
-        return result;
+    result.Blank = options_.DropBlank && IsBlankPage(page);
+    if (!result.Blank) {
+        if (options_.Straighten) MakeUpright(page, result);
+        if (options_.Recognise) Read(page, result);
     }
-    if (options_.Straighten) {
-        if (!orientationTried_) {
-            orientationTried_ = true;
-            try {
-                orientation_ = std::make_unique<TOrientationDetector>();
-            } catch (const std::exception &) {
-                // Without the orientation data pages are only straightened, never turned.
-            }
+    if (options_.KeepImage) result.Image = std::move(page);
+    return result;
+}
+
+void TPageRecognition::MakeUpright(platform::Dib &page, TOcrPage &result)
+{
+    // The orientation engine is made for the page and gone before its words are read: it holds
+    // as much as the recogniser (its classifier's templates), and loads in a twentieth of a second.
+    if (!orientationMissing_) {
+        std::unique_ptr<TOrientationDetector> orientation;
+        try {
+            orientation = std::make_unique<TOrientationDetector>();
+        } catch (const std::exception &) {
+            // Without the orientation data pages are only straightened, never turned.
+            orientationMissing_ = true;
         }
-        if (orientation_) {
-            result.Turned = orientation_->UprightTurn(page);
-            if (result.Turned != 0) page = TurnPage(page, result.Turned);
+        if (orientation) {
+            result.Turned = orientation->UprightTurn(page);
+            orientation.reset();
+            if (result.Turned != 0) page = TurnPage(std::move(page), result.Turned);
         }
-        page = Straighten(page, &result.Skew);
     }
-    result.Image = std::move(page);
-    if (!options_.Recognise) return result;
+    page = Straighten(std::move(page), &result.Skew);
+}
+
+void TPageRecognition::Read(platform::Dib &page, TOcrPage &result)
+{
     if (!recognizer_ && recognizerProblem_.empty()) {
         try {
             recognizer_ = std::make_unique<TRecognizer>(options_.Languages);
@@ -49,15 +59,18 @@ TOcrPage TPageRecognition::Process(platform::Dib page)
     }
     if (!recognizer_) {
         result.Problem = recognizerProblem_;
-        return result;
+        return;
     }
     try {
-        result.Words = recognizer_->Recognize(result.Image);
+        double back = 1;
+        const platform::Dib reading = ReadingPage(page, &back);
+        // A page nobody keeps goes before recognition needs its memory.
+        if (!reading.Empty() && !options_.KeepImage) page = platform::Dib();
+        result.Words = recognizer_->Recognize(reading.Empty() ? page : reading, back);
         result.Recognised = true;
     } catch (const std::exception &error) {
         result.Problem = error.what();
     }
-    return result;
 }
 
 namespace {

@@ -11,17 +11,19 @@
 // One page's way through recognition: blank test, turning upright, straightening, the words.
 namespace ocr {
 
-class TOrientationDetector;
-
 struct TOcrOptions {
     std::string Languages = kDefaultLanguages;
     bool Straighten = true;   // turn upright (0/90/180/270) and take out the skew
     bool DropBlank = false;   // blank pages are reported and not recognised
     bool Recognise = true;    // false: only the blank test (and straightening when asked)
+    // The page's picture is kept, upright and straight, in TOcrPage::Image. Without it a page
+    // holds only the picture recognition reads (smaller for pages finer than 250 dpi) while it is
+    // recognised, and its result no picture.
+    bool KeepImage = true;
 };
 
 struct TOcrPage {
-    platform::Dib Image;            // as it is to be stored: upright and straight
+    platform::Dib Image;            // as it is to be stored: upright and straight (KeepImage)
     std::vector<TOcrWord> Words;    // in pixels of Image
     bool Blank = false;
     bool Recognised = false;        // false: the page keeps no text (Problem says why)
@@ -44,11 +46,15 @@ public:
     TOcrPage Process(platform::Dib page);
 
 private:
+    // Turns and straightens the page as recognition sees fit; result gets the turn and the skew.
+    void MakeUpright(platform::Dib &page, TOcrPage &result);
+    // The page's words into result (or the reason there are none).
+    void Read(platform::Dib &page, TOcrPage &result);
+
     TOcrOptions options_;
     std::unique_ptr<TRecognizer> recognizer_;
-    std::unique_ptr<TOrientationDetector> orientation_;
     std::string recognizerProblem_;
-    bool orientationTried_ = false;
+    bool orientationMissing_ = false;
 };
 
 // The least gap the layer leaves between neighbouring words of a line, in font sizes: readers take

@@ -1,12 +1,16 @@
 #include "ocr/picture_pages.h"
 
 #include <cstdarg>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 
 #include <allheaders.h>
 #include <tiffio.h>
 
 #include "ocr/pix_image.h"
+#include "pdf/images/jpeg_codec.h"
 #include "platform/exceptions.h"
 
 namespace ocr {
@@ -51,6 +55,7 @@ TPicturePages::TPicturePages(std::string path, int maxPages) : path_(std::move(p
                               static_cast<int>(std::min<std::uint32_t>(height, 1u << 30))});
         } while (static_cast<std::int64_t>(pages_.size()) <= maxPages && TIFFReadDirectory(tiff.get()) != 0);
     } else if (format == IFF_PNG || format == IFF_JFIF_JPEG) {
+        jpeg_ = format == IFF_JFIF_JPEG;
         l_int32 width = 0, height = 0;
         if (pixReadHeader(path_.c_str(), nullptr, &width, &height, nullptr, nullptr, nullptr) != 0)
             throw platform::Exception(path_ + ": Bild kann nicht gelesen werden");
@@ -88,6 +93,30 @@ platform::Dib TPicturePages::Load(int index) const
         dib.SetYDpi(kUnknownDpi);
     }
     return dib;
+}
+
+TPictureSource TPicturePages::Source(int index, bool unchanged) const
+{
+    TPictureSource source;
+    if (!jpeg_) return source;
+    const Page &page = pages_.at(static_cast<std::size_t>(index));
+    // A JPEG file of the page's pixels takes a few bytes a pixel at most; a larger one holds more
+    // than its picture.
+    std::error_code error;
+    const std::uintmax_t size = std::filesystem::file_size(path_, error);
+    if (error || size > 4 * static_cast<std::uintmax_t>(page.width) * static_cast<std::uintmax_t>(page.height) + (1u << 20))
+        return source;
+    std::ifstream in(path_, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    pdf::jpegcodec::TJPEGHeader header;
+    if (bytes.size() != size || !pdf::jpegcodec::ReadHeader(bytes, header) || header.width != page.width ||
+        header.height != page.height)
+        return source;
+    if (unchanged)
+        source.Jpeg = std::move(bytes);
+    else
+        source.JpegQuality = header.quality;
+    return source;
 }
 
 }  // namespace ocr

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "ocr/page_pictures.h"
 #include "platform/dib.h"
 
 // The pages of a picture file (PNG, JPEG, each page of a TIFF), measured from their headers before
@@ -30,6 +31,10 @@ public:
     // Decodes page index alone, with its resolution (kUnknownDpi when it names none). Raises
     // platform::Exception.
     platform::Dib Load(int index) const;
+    // Where page index came from when the file is a JPEG (page_pictures.h): the file's bytes for a
+    // picture stored unchanged, else the quality it was stored at; nothing for other files, or a
+    // file that no longer holds the picture measured.
+    TPictureSource Source(int index, bool unchanged) const;
 
 private:
     struct Page {
@@ -38,6 +43,7 @@ private:
     };
     std::string path_;
     bool tiff_ = false;
+    bool jpeg_ = false;
     std::vector<Page> pages_;
 };
 

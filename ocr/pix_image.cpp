@@ -26,12 +26,18 @@ PixPtr ToPix(const platform::Dib &dib)
     if (!pix) throw platform::Exception("Kein Speicher für das Seitenbild");
     const l_int32 wpl = pixGetWpl(pix.get());
     l_uint32 *data = pixGetData(pix.get());
+    // Grey bytes that are their own levels are copied as they are.
+    const bool plainGrey =
+        dib.Format() == platform::dfGray8 && dib.Palette() == platform::DefaultDibPalette(platform::dfGray8);
     for (int y = 0; y < dib.Height(); ++y) {
         l_uint32 *line = data + static_cast<std::ptrdiff_t>(y) * wpl;
         if (dib.Format() == platform::dfTrueColor) {
             const std::uint8_t *row = dib.ScanLine(y);
             for (int x = 0; x < dib.Width(); ++x, row += 3)
                 composeRGBPixel(row[2], row[1], row[0], line + x);
+        } else if (plainGrey) {
+            const std::uint8_t *row = dib.ScanLine(y);
+            for (int x = 0; x < dib.Width(); ++x) SET_DATA_BYTE(line, x, row[x]);
         } else {
             for (int x = 0; x < dib.Width(); ++x) {
                 const std::uint32_t rgb = dib.GetPixel(x, y);
@@ -89,9 +95,28 @@ platform::Dib FromPix(Pix *source)
 
 PixPtr GreyPix(const platform::Dib &page)
 {
-    PixPtr pix = ToPix(page);
-    if (pixGetDepth(pix.get()) == 8) return pix;
-    return PixPtr(pixConvertRGBToLuminance(pix.get()));
+    if (page.Format() != platform::dfTrueColor) {
+        PixPtr pix = ToPix(page);
+        if (pixGetDepth(pix.get()) == 8) return pix;
+        return PixPtr(pixConvertRGBToLuminance(pix.get()));
+    }
+    // Colour straight to grey by Leptonica's luminance (its weights, its float sums and rounding:
+    // the bytes pixConvertRGBToLuminance makes), without a 32-bit copy of the page between.
+    PixPtr grey(pixCreate(page.Width(), page.Height(), 8));
+    if (!grey) throw platform::Exception("Kein Speicher für das Seitenbild");
+    const l_float32 red = L_RED_WEIGHT, green = L_GREEN_WEIGHT, blue = L_BLUE_WEIGHT;
+    const l_int32 wpl = pixGetWpl(grey.get());
+    l_uint32 *data = pixGetData(grey.get());
+    for (int y = 0; y < page.Height(); ++y) {
+        l_uint32 *line = data + static_cast<std::ptrdiff_t>(y) * wpl;
+        const std::uint8_t *row = page.ScanLine(y);
+        for (int x = 0; x < page.Width(); ++x, row += 3) {
+            const l_int32 r = row[2], g = row[1], b = row[0];
+            SET_DATA_BYTE(line, x, static_cast<l_int32>(red * r + green * g + blue * b + 0.5));
+        }
+    }
+    pixSetResolution(grey.get(), page.XDpi(), page.YDpi());
+    return grey;
 }
 
 int PaperLevel(Pix *grey)

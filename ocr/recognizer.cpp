@@ -113,23 +113,41 @@ TRecognizer::~TRecognizer()
     if (api_) api_->End();
 }
 
+platform::Dib ReadingPage(const platform::Dib &page, double *back)
+{
+    *back = 1;
+    const int dpi = page.XDpi() > 0 ? page.XDpi() : kDefaultDpi;
+    if (page.Empty() || dpi <= kFinestReadDpi) return {};
+    const float scale = static_cast<float>(kReadDpi) / static_cast<float>(dpi);
+    PixPtr smaller;
+    {
+        const PixPtr pix = ToPix(page);
+        smaller.reset(pixScaleAreaMap(pix.get(), scale, scale));
+    }
+    if (!smaller) return {};
+    *back = static_cast<double>(page.Width()) / pixGetWidth(smaller.get());
+    platform::Dib reading = FromPix(smaller.get());
+    const int readDpi = static_cast<int>(std::lround(dpi / *back));
+    reading.SetXDpi(readDpi);
+    reading.SetYDpi(readDpi);
+    return reading;
+}
+
 std::vector<TOcrWord> TRecognizer::Recognize(const platform::Dib &page)
 {
-    std::vector<TOcrWord> words;
-    if (page.Empty()) return words;
-    PixPtr pix = ToPix(page);
-    const int dpi = page.XDpi() > 0 ? page.XDpi() : kDefaultDpi;
-    // Boxes come back in the page's pixels: read pixels times back.
     double back = 1;
-    if (dpi > kFinestReadDpi) {
-        const float scale = static_cast<float>(kReadDpi) / static_cast<float>(dpi);
-        if (PixPtr smaller(pixScaleAreaMap(pix.get(), scale, scale)); smaller) {
-            back = static_cast<double>(pixGetWidth(pix.get())) / pixGetWidth(smaller.get());
-            pix = std::move(smaller);
-        }
-    }
+    const platform::Dib reading = ReadingPage(page, &back);
+    return reading.Empty() ? Recognize(page, 1) : Recognize(reading, back);
+}
+
+std::vector<TOcrWord> TRecognizer::Recognize(const platform::Dib &reading, double back)
+{
+    std::vector<TOcrWord> words;
+    if (reading.Empty()) return words;
+    const int dpi = reading.XDpi() > 0 ? reading.XDpi() : kDefaultDpi;
+    PixPtr pix = ToPix(reading);
     api_->SetImage(pix.get());
-    api_->SetSourceResolution(static_cast<int>(std::lround(dpi / back)));
+    api_->SetSourceResolution(dpi);
     if (api_->Recognize(nullptr) != 0) {
         api_->Clear();
         return words;

@@ -47,6 +47,12 @@ std::string MissingLanguagesMessage(const std::vector<std::string> &missing);
 // OMP_THREAD_LIMIT=1 unless the variable is already set (by the user, or by the first start).
 void RestartWithOneOpenMPThread(char **argv);
 
+// The picture recognition reads of a page finer than 250 dpi: the page averaged down to 200 dpi
+// (grey stays grey), its resolution set; back receives how many of the page's pixels one of its
+// pixels spans. Empty (back 1) for a page read as it is. Made apart from reading, so that a
+// caller that keeps no picture of its own holds only this one while recognition runs.
+platform::Dib ReadingPage(const platform::Dib &page, double *back);
+
 // One Tesseract instance (not shared between threads). Raises EOcrLanguageMissing when a language
 // has no data, platform::Exception when Tesseract cannot start.
 class TRecognizer {
@@ -56,8 +62,11 @@ public:
     TRecognizer(const TRecognizer &) = delete;
     TRecognizer &operator=(const TRecognizer &) = delete;
 
-    // The words of the page; a page without its resolution counts as 200 dpi.
+    // The words of the page; a page without its resolution counts as 200 dpi. The same as
+    // Recognize(ReadingPage(page, &back), back), or the page itself when ReadingPage gives nothing.
     std::vector<TOcrWord> Recognize(const platform::Dib &page);
+    // The words of a picture made by ReadingPage, in pixels of the page it was made from.
+    std::vector<TOcrWord> Recognize(const platform::Dib &reading, double back);
 
 private:
     std::unique_ptr<tesseract::TessBaseAPI> api_;

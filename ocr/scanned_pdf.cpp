@@ -42,7 +42,7 @@ TScannedPdf::~TScannedPdf()
     }
 }
 
-void TScannedPdf::Add(const TOcrPage &page)
+void TScannedPdf::Add(const TOcrPage &page, const TPictureSource &source)
 {
     try {
         if (pages_++ == 0)
@@ -58,7 +58,7 @@ void TScannedPdf::Add(const TOcrPage &page)
         out.DevSetWidth(width);
         out.DevSetHeight(height);
         if (image.Empty()) return;
-        for (const int index : AddPagePicture(*pdf_, image, PictureFormOf(page.Bilevel, compact_)))
+        for (const int index : AddPagePicture(*pdf_, image, PictureFormOf(page.Bilevel, compact_), source))
             out.ShowImage(index, 0, 0, width, height, 0);
         // The picture is stretched to whole points; the words go where the picture shows them.
         const double scaleX = image.Width() * 72.0 / width, scaleY = image.Height() * 72.0 / height;

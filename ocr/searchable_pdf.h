@@ -10,7 +10,8 @@
 #include "pdf/document/file_budget.h"
 
 // A text layer for the image-only pages of a PDF file already on disk, as an incremental update:
-// the file's bytes stay as they are, the update is appended.
+// the file's bytes stay as they are, the update is appended; or, with smaller pictures, the whole
+// file written anew.
 namespace ocr {
 
 // Pages are recognised at kRecognitionDpi, a scanned page at its picture's own resolution when that
@@ -31,6 +32,7 @@ inline constexpr std::chrono::milliseconds kPageRenderTime{18000};
 
 struct TPdfLayerResult {
     std::string Tail;                   // the bytes to append; empty when no page got a layer
+    std::string Whole;                  // or the whole file written anew, in place of file and tail
     std::size_t OriginalSize = 0;       // the bytes of the file the tail belongs after
     int Pages = 0;
     std::vector<int> PagesWithText;     // 1-based pages left alone: they have text
@@ -45,6 +47,10 @@ struct TPdfLayerOptions {
     bool RedoText = false;   // pages with text are recognised too; a layer of ours is replaced
     bool DropBlank = false;  // blank pages leave the page tree (never in place)
     bool Straighten = false; // a page recognition turned or straightened gets that picture instead
+    // The pictures of the pages recognised (or found blank) are stored again in a smaller form that
+    // keeps what they show (pdf_page_pictures.h), in a file written anew (Whole) when that is
+    // smaller than the original with the tail; never for a signed file.
+    bool SmallerPictures = false;
     pdf::TFileBudget Budget;
 };
 

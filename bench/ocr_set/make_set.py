@@ -16,6 +16,10 @@ made worse by ImageMagick in one condition:
   upside   upside down
   turn90   a quarter turn (clockwise at 200 dpi, anticlockwise at 300 dpi)
   blank    a noisy blank back with dust (no text)
+  photo    photographed: in colour under uneven warm light, seen a little off square (a slight
+           perspective), soft and with the sensor's noise, stored as JPEG of quality 90 (4:2:0)
+           as a phone stores it; made after the rounds of the other conditions, so that their
+           pages stay the same for a seed
 
 and wrapped without change into a PDF by img2pdf (a JPEG stays the same JPEG), as a scanner's
 software would. Every page of text is a different page of the laid-out text while the text lasts
@@ -137,14 +141,25 @@ def make_page(pdf, page, dpi, condition, seed, base, work):
         angle = rnd.choice([-1, 1]) * rnd.uniform(1.0, 3.0)
         ops += ["-background", "white", "-rotate", "%.2f" % angle, "-gravity", "center", "-extent",
                 "%dx%d" % (round(8.27 * dpi), round(11.69 * dpi))]
+    if condition == "photo":
+        w, h = round(8.27 * dpi), round(11.69 * dpi)
+        corner = lambda: round(rnd.uniform(0.003, 0.02) * w)
+        ops += ["-virtual-pixel", "white", "-distort", "Perspective",
+                f"0,0 {corner()},{corner()}  {w},0 {w - corner()},{corner()}  "
+                f"0,{h} {corner()},{h - corner()}  {w},{h} {w - corner()},{h - corner()}",
+                "-colorspace", "sRGB", "-type", "TrueColor",
+                "(", "-size", f"{w}x{h}", "-define", "gradient:angle=%d" % rnd.choice([45, 135, 225, 315]),
+                "gradient:rgb(255,248,232)-rgb(%d,%d,%d)" % tuple(rnd.randint(150, 190) - d for d in (0, 10, 30)), ")",
+                "-compose", "Multiply", "-composite", "-blur", "0x%.1f" % (0.8 * dpi / 200.0),
+                "-attenuate", "0.25", "+noise", "Gaussian", "-sampling-factor", "2x2"]
     if condition == "upside":
         ops += ["-rotate", "180"]
     if condition == "turn90":
         ops += ["-rotate", "90" if dpi == 200 else "-90"]
-    jpeg = condition in ("jpeg60", "all")
+    jpeg = condition in ("jpeg60", "all", "photo")
     picture = base + (".jpg" if jpeg else ".png")
-    run("convert", plain, *ops, "+repage", "-units", "PixelsPerInch", "-density", str(dpi), "-colorspace", "Gray",
-        "-depth", "8", *(["-quality", "60"] if jpeg else []),
+    colour = ["-quality", "90"] if condition == "photo" else ["-colorspace", "Gray", "-depth", "8"] + (["-quality", "60"] if jpeg else [])
+    run("convert", plain, *ops, "+repage", "-units", "PixelsPerInch", "-density", str(dpi), *colour,
         picture)
     os.remove(plain)
     run(IMG2PDF_PYTHON, "-c", "import img2pdf, sys; open(sys.argv[2], 'wb').write(img2pdf.convert(sys.argv[1]))",
@@ -175,6 +190,12 @@ def main():
                     pages.append((source, dpi, condition, a.seed * 1000003 + n,
                                   os.path.join(a.dir, f"{condition}-{dpi}-{i + 1}")))
                     n += 1
+        for i in range(a.rounds):
+            for dpi in (200, 300):
+                pages.append((page % distinct + 1, dpi, "photo", a.seed * 1000003 + n,
+                              os.path.join(a.dir, f"photo-{dpi}-{i + 1}")))
+                page += 1
+                n += 1
 
         def make(job):
             source, dpi, condition, seed, base = job

@@ -1,4 +1,5 @@
 // orvik-ocr: makes scanned pages searchable (see ocr/ocr_command.h).
+#include <malloc.h>
 #include <unistd.h>
 
 #include <iostream>
@@ -27,6 +28,11 @@ constexpr std::chrono::milliseconds kStopGrace{800};
 int main(int argc, char **argv)
 {
     ocr::RestartWithOneOpenMPThread(argv);
+    // A page's pictures (megabytes each: drawn, read, stored) go back to the system when they are
+    // freed. With the allocator's own rule a freed large block raises the size it maps apart, and the
+    // next page's pictures then stay in the heap of whichever thread freed them: the recognition
+    // thread's and the reading thread's heaps each grew to a page's worth.
+    mallopt(M_MMAP_THRESHOLD, 1 << 20);
     // Before any thread starts, so that every one leaves the two signals to the stop's watcher.
     ocr::TStopOnSignal stop(kStopGrace, EndStopped);
     // Our own messages say what went wrong; Leptonica's would repeat it in its words.

@@ -1,3 +1,6 @@
+#include <algorithm>
+#include <array>
+#include <cmath>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
@@ -259,6 +262,31 @@ bool TRowEncoder::Finish(std::string &out) {
     return true;
 }
 
+namespace {
+
+// The luminance table the common encoder scales by quality (natural order; the standard's Annex K).
+constexpr std::array<int, 64> kLuminanceTable = {
+    16, 11, 10, 16, 24,  40,  51,  61,  12, 12, 14, 19, 26,  58,  60,  55,  14, 13, 16, 24, 40,  57,
+    69, 56, 14, 17, 22,  29,  51,  87,  80, 62, 18, 22, 37,  56,  68,  109, 103, 77, 24, 35, 55,  64,
+    81, 104, 113, 92, 49, 64,  78,  87,  103, 121, 120, 101, 72, 92, 95, 98,  112, 100, 103, 99};
+
+// The encoder scales the table by 5000 / quality below 50 and by 200 - 2 quality above: the scale
+// of the whole table read back gives the quality.
+int estimatedQuality(const JQUANT_TBL *table) {
+    if (table == nullptr)
+        return 0;
+    long stored = 0, standard = 0;
+    for (std::size_t i = 0; i < kLuminanceTable.size(); ++i) {
+        stored += std::max<int>(table->quantval[i], 1);
+        standard += kLuminanceTable[i];
+    }
+    const double scale = 100.0 * static_cast<double>(stored) / static_cast<double>(standard);
+    const double quality = scale <= 100 ? (200 - scale) / 2 : 5000 / scale;
+    return std::clamp(static_cast<int>(std::lround(quality)), 1, 100);
+}
+
+}  // namespace
+
 bool ReadHeader(const std::string &jpeg, TJPEGHeader &header) {
     Decompressor d;
     if (jpeg.empty() || !readHeader(&d.cinfo, &d.err, reinterpret_cast<const unsigned char *>(jpeg.data()),
@@ -269,6 +297,7 @@ bool ReadHeader(const std::string &jpeg, TJPEGHeader &header) {
     header.components = d.cinfo.num_components;
     header.grayscale = d.cinfo.jpeg_color_space == JCS_GRAYSCALE;
     header.adobe = d.cinfo.saw_Adobe_marker;
+    header.quality = estimatedQuality(d.cinfo.quant_tbl_ptrs[0]);
     return true;
 }
 

@@ -37,6 +37,9 @@ struct TJPEGHeader {
     int components = 0;      // 1 gray, 3 RGB, 4 CMYK
     bool grayscale = false;  // stored as one gray component
     bool adobe = false;      // an APP14 colour-transform marker: CMYK values are stored inverted
+    // The quality (1..100) of the common encoder's scale that its first table comes closest to: what
+    // the picture was stored at. 0 when the header holds no table.
+    int quality = 0;
 };
 
 // Size and colour space from the header; false when there is no readable header.

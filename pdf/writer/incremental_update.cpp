@@ -21,6 +21,7 @@
 #include "pdf/writer/pdf_misc.h"
 #include "pdf/writer/protected_content.h"
 #include "pdf/writer/font_document.h"
+#include "pdf/writer/whole_file.h"
 
 namespace pdfwriter {
 
@@ -150,12 +151,14 @@ struct TPDFIncrementalUpdate::TState final : public TPDFFontDocument {
     std::map<int, TPicture> pictures;  // pages that show a new picture instead of their content
     std::map<int, int> turns;          // pages shown turned further: degrees clockwise
     std::map<int, double> straightened;  // pages whose content is shown turned: degrees clockwise
+    std::map<int, TWrittenObject> replacedStreams;  // for the whole file only
+    bool layersWritten = false;
     bool finished = false;
 
     // The appended section and where each of its objects begins (number -> offset, generation).
     std::string out;
     int nextNumber = 0;
-    std::map<int, std::pair<std::int64_t, int>> offsets;
+    TObjectOffsets offsets;
 
     // Positions as the file's cross-reference data count them (from base).
     std::int64_t Position() const { return size + static_cast<std::int64_t>(out.size()) - base; }
@@ -260,6 +263,11 @@ struct TPDFIncrementalUpdate::TState final : public TPDFFontDocument {
     int DropBelow(TPDFIndRef *node, const std::set<int> &dropped, int &index, std::set<int> &seen, int depth,
                   std::vector<std::pair<TPDFIndRef *, std::string>> &rewritten);
     void WriteLayers();
+    void WriteLayersOnce()
+    {
+        if (!layersWritten && !layers.empty()) WriteLayers();
+        layersWritten = true;
+    }
     void WriteCrossReference();
 };
 
@@ -417,35 +425,12 @@ void TPDFIncrementalUpdate::TState::WritePage(int index, const std::vector<TOcrW
 
 void TPDFIncrementalUpdate::TState::WriteCrossReference()
 {
-    const TPDFDictionary *trailer = reader->GetNewestTrailer();
-    std::string kept;
-    for (const char *key : {"Root", "Info", "ID"})
-        if (TPDFObject *value = trailer ? trailer->GetValue(key) : nullptr)
-            kept += "/" + std::string(key) + " " + value->GetAsText() + "\r\n";
+    const std::string kept = KeptTrailerEntries(reader->GetNewestTrailer());
     const std::string prev = "/Prev " + std::to_string(reader->GetStartXref()) + "\r\n";
-
-    // Runs of consecutive numbers: first number and the entries' numbers.
-    auto runs = [&] {
-        std::vector<std::pair<int, int>> result;  // first, count
-        for (const auto &[number, entry] : offsets) {
-            if (!result.empty() && result.back().first + result.back().second == number)
-                ++result.back().second;
-            else
-                result.push_back({number, 1});
-        }
-        return result;
-    };
 
     if (classicTable) {
         const std::int64_t start = Position();
-        out += "xref\r\n";
-        for (const auto &[first, count] : runs()) {
-            out += std::to_string(first) + " " + std::to_string(count) + "\r\n";
-            for (int number = first; number < first + count; ++number) {
-                const auto &[offset, generation] = offsets[number];
-                out += IntToStrZeroPad(offset, 10) + " " + IntToStrZeroPad(generation, 5) + " n\r\n";
-            }
-        }
+        out += "xref\r\n" + XrefSubsections(offsets);
         out += "trailer\r\n<</Size " + std::to_string(nextNumber) + "\r\n" + kept + prev + ">>\r\nstartxref\r\n" +
                std::to_string(start) + "\r\n%%EOF\r\n";
         return;
@@ -457,7 +442,7 @@ void TPDFIncrementalUpdate::TState::WriteCrossReference()
     int width = 1;
     while (width < 8 && (start >> (8 * width)) != 0) ++width;
     std::string data, index;
-    for (const auto &[first, count] : runs()) {
+    for (const auto &[first, count] : XrefRuns(offsets)) {
         index += (index.empty() ? "" : " ") + std::to_string(first) + " " + std::to_string(count);
         for (int n = first; n < first + count; ++n) {
             const auto &[offset, generation] = offsets[n];
@@ -481,9 +466,38 @@ std::string TPDFIncrementalUpdate::Finish()
     if (s.finished) throw TPDFException("The update is finished");
     s.finished = true;
     if (s.layers.empty() && s.offsets.empty()) return {};
-    if (!s.layers.empty()) s.WriteLayers();
+    s.WriteLayersOnce();
     s.WriteCrossReference();
     return std::move(s.out);
+}
+
+std::string TPDFIncrementalUpdate::FinishWhole(const std::function<bool()> &keepGoing)
+{
+    TState &s = *state_;
+    if (s.finished) throw TPDFException("The update is finished");
+    s.WriteLayersOnce();
+    std::map<int, TWrittenObject> changed = std::move(s.replacedStreams);
+    s.replacedStreams.clear();
+    // The objects of the section so far, each from where it begins to where the next one does;
+    // an object written twice is taken where it was written last.
+    std::map<std::int64_t, std::pair<int, int>> starts;  // offset -> number, generation
+    for (const auto &[number, entry] : s.offsets) starts[entry.first] = {number, entry.second};
+    const std::int64_t origin = s.size - s.base;
+    for (auto it = starts.begin(); it != starts.end(); ++it) {
+        const std::int64_t end = std::next(it) == starts.end() ? s.Position() : std::next(it)->first;
+        const auto [number, generation] = it->second;
+        changed.try_emplace(number, TWrittenObject{generation, s.out.substr(static_cast<std::size_t>(it->first - origin),
+                                                                        static_cast<std::size_t>(end - it->first))});
+    }
+    return WholeFile(*s.reader, changed, keepGoing);
+}
+
+void TPDFIncrementalUpdate::ReplaceStream(int number, int generation, const std::string &entries, std::string data)
+{
+    if (state_->finished) throw TPDFException("The update is finished");
+    const std::string head = std::to_string(number) + " " + std::to_string(generation) + " obj\r\n<<" + entries +
+                             "/Length " + std::to_string(data.size()) + "\r\n>>\r\nstream\r\n";
+    state_->replacedStreams[number] = {generation, head + data + "\r\nendstream\r\nendobj\r\n"};
 }
 
 void TPDFIncrementalUpdate::ReplaceTextLayer(int index, const std::vector<TOcrWord> &words)

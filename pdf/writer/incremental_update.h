@@ -12,6 +12,7 @@
 //
 // The original is read through a file stream while the object lives; it is never written to.
 
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -85,9 +86,21 @@ public:
     void AppendObject(int number, int generation, const std::string &entries);
     int AppendStream(const std::string &entries, const std::string &data);
 
+    // Gives the stream object (number, generation) new dictionary entries ("/Key value" lines; its
+    // Length is added) and data, for the whole file only: a tail keeps the object as the original
+    // holds it, whose bytes stay in the file anyway. For a picture stored smaller.
+    void ReplaceStream(int number, int generation, const std::string &entries, std::string data);
+
     // The bytes to append to the original: objects, cross-reference section, trailer. Empty when
     // nothing was queued or appended. Call once.
     std::string Finish();
+    // The whole file instead of a tail (whole_file.h): the original's objects that its Root and
+    // Info reach, the queued changes and replaced streams in place of what they replace; earlier
+    // revisions and what nothing reaches any more stay behind. keepGoing is asked before each
+    // object: false ends the work with an empty result. May be called before Finish, which then
+    // still gives the tail (without the replaced streams); not after it. Raises TPDFException when
+    // the file names no catalog.
+    std::string FinishWhole(const std::function<bool()> &keepGoing = {});
 
 private:
     struct TState;

@@ -113,6 +113,14 @@ TPDFImage::TPDFImage(const pdf::TPDFJPEGImage &picture, int maskIndex, TPDFPageD
     bits_ = 8;
 }
 
+TPDFImage::TPDFImage(TFlateImage picture, int width, int height, TPDFPageDocument &document)
+    : document_(document), encoding_(icFlate), height_(height), width_(width), data_(std::move(picture.Data)),
+      bits_(picture.Bits), grey_(picture.Grey()), colorSpace_(picture.ColorSpace()),
+      decodeParms_(picture.DecodeParms(width))
+{
+    if (width <= 0 || height <= 0) throw TPDFException("Not valid image.");
+}
+
 void TPDFImage::CheckMask(bool isMask, int maskIndex)
 {
     if (maskIndex < 0) return;
@@ -195,6 +203,11 @@ TPDFImage &TPDFImages::AddImage(const platform::Dib &picture, TPDFImageCompressi
 TPDFImage &TPDFImages::AddImage(const pdf::TPDFJPEGImage &picture, int maskIndex)
 {
     return Append(std::make_unique<TPDFImage>(picture, maskIndex, document_));
+}
+
+TPDFImage &TPDFImages::AddImage(TFlateImage picture, int width, int height)
+{
+    return Append(std::make_unique<TPDFImage>(std::move(picture), width, height, document_));
 }
 
 }  // namespace pdfwriter

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/dib.h"
+#include "pdf/writer/flate_image.h"
 #include "pdf/writer/page_document.h"
 
 namespace pdf {
@@ -22,6 +23,8 @@ public:
               TPDFPageDocument &document, TPDFImageCompression encoding);
     // From a JPEG picture: DCT, its own bytes (or its bitmap compressed at the document's quality).
     TPDFImage(const pdf::TPDFJPEGImage &picture, int maskIndex, TPDFPageDocument &document);
+    // From a picture of width x height already deflated (FlateEncodeImage), its bytes as they are.
+    TPDFImage(TFlateImage picture, int width, int height, TPDFPageDocument &document);
 
     // Gives the image a soft mask: one alpha byte per pixel, rows top-down (0 transparent,
     // 255 opaque). Written as a grey image beside it and named by /SMask.
@@ -71,6 +74,7 @@ public:
     TPDFImage &AddImage(const platform::Dib &picture, TPDFImageCompression encoding, int transparentColor,
                         bool isMask, int maskIndex);
     TPDFImage &AddImage(const pdf::TPDFJPEGImage &picture, int maskIndex);
+    TPDFImage &AddImage(TFlateImage picture, int width, int height);
     void Clear() { images_.clear(); }
     int GetCount() const { return static_cast<int>(images_.size()); }
     TPDFImage &GetImage(int index) { return *images_.at(static_cast<std::size_t>(index)); }

@@ -355,6 +355,13 @@ int TPDFWriterDocument::AddImage(const pdf::TPDFJPEGImage &jpeg, int maskIndex)
     return images_->GetCount() - 1;
 }
 
+int TPDFWriterDocument::AddImage(TFlateImage picture, int width, int height)
+{
+    CheckOpen();
+    images_->AddImage(std::move(picture), width, height);
+    return images_->GetCount() - 1;
+}
+
 // ---- output ----
 
 void TPDFWriterDocument::OpenOutput()

@@ -16,6 +16,7 @@
 #include "pdf/writer/pdf_controls.h"
 #include "pdf/writer/pdf_outlines.h"
 #include "pdf/writer/pdf_misc.h"
+#include "pdf/writer/flate_image.h"
 #include "pdf/writer/page_document.h"
 #include "pdf/writer/pdf_doc_info.h"
 #include "pdf/writer/pdfa_metadata.h"
@@ -138,6 +139,8 @@ public:
     int AddImage(const platform::Dib &bitmap, TPDFImageCompression compression, int transparentColor = -1,
                  bool isMask = false, int maskIndex = -1) override;
     int AddImage(const pdf::TPDFJPEGImage &jpeg, int maskIndex = -1);
+    // A picture of width x height already deflated (FlateEncodeImage), stored as it is.
+    int AddImage(TFlateImage picture, int width, int height);
     TPDFImages &Images() override { return *images_; }
     // The font list (one font per face, style and text kind) and the action list.
     TPDFFonts &Fonts() override { return *fonts_; }

@@ -77,6 +77,47 @@ TEST(OcrRecognizer, FinePagesAreReadAndPlacedInTheirOwnPixels)
     }
 }
 
+// A page recognised without keeping its picture holds only the picture recognition reads (200 dpi
+// for a finer page) and reads the same words in the same places, also on a page it turns upright;
+// a colour page reads the same as its grey twin.
+TEST(OcrRecognizer, APageNotKeptReadsTheSameFromItsSmallerPicture)
+{
+    constexpr int kDpi = 300;
+    const QImage upright = ocrtest::TextPage(ocrtest::GermanLines(), 1650, 630, kDpi);
+    double back = 0;
+    const platform::Dib reading = ocr::ReadingPage(ocrtest::ToDib(upright, kDpi), &back);
+    EXPECT_EQ(reading.Width(), 1100);
+    EXPECT_EQ(reading.Height(), 420);
+    EXPECT_EQ(reading.XDpi(), 200);
+    EXPECT_DOUBLE_EQ(back, 1.5);
+    EXPECT_TRUE(ocr::ReadingPage(ocrtest::ToDib(upright.scaled(1100, 420), 200), &back).Empty());
+    EXPECT_DOUBLE_EQ(back, 1);
+
+    for (const QImage &picture : {upright, ocrtest::Turned(upright, 180)}) {
+        ocr::TOcrOptions kept, notKept;
+        notKept.KeepImage = false;
+        ocr::TPageRecognition keeping(kept), leaving(notKept);
+        const ocr::TOcrPage a = keeping.Process(ocrtest::ToDib(picture, kDpi));
+        const ocr::TOcrPage b = leaving.Process(ocrtest::ToDib(picture, kDpi));
+        const ocr::TOcrPage colour = leaving.Process(ocrtest::ToDib(picture.convertToFormat(QImage::Format_RGB32), kDpi));
+        EXPECT_EQ(a.Image.Width(), picture.width());
+        EXPECT_TRUE(b.Image.Empty());
+        EXPECT_TRUE(colour.Image.Empty());
+        EXPECT_EQ(b.Turned, a.Turned);
+        EXPECT_EQ(b.SourceWidth, a.SourceWidth);
+        ASSERT_EQ(b.Words.size(), a.Words.size()) << AllText(b.Words) << " | " << AllText(a.Words);
+        ASSERT_EQ(colour.Words.size(), a.Words.size()) << AllText(colour.Words);
+        for (std::size_t i = 0; i < a.Words.size(); ++i) {
+            for (const ocr::TOcrPage *other : {&b, &colour}) {
+                EXPECT_EQ(other->Words[i].Text, a.Words[i].Text);
+                EXPECT_EQ(other->Words[i].Left, a.Words[i].Left);
+                EXPECT_EQ(other->Words[i].Bottom, a.Words[i].Bottom);
+            }
+        }
+        EXPECT_NE(AllText(b.Words).find("Schloßstraße"), std::string::npos) << AllText(b.Words);
+    }
+}
+
 TEST(OcrRecognizer, EmptyPageHasNoWords)
 {
     ocr::TRecognizer recognizer("eng");

@@ -21,6 +21,8 @@
 #include "ocr/page_prep.h"
 #include "ocr/page_recognition.h"
 #include "ocr/scanned_pdf.h"
+#include "pdf/filters/flate.h"
+#include "pdf/images/jpeg_codec.h"
 #include "pdf/writer/incremental_update.h"
 #include "support/test_support.h"
 
@@ -352,6 +354,15 @@ TEST_F(ScannedPdfPages, BlankBacksGetNoTextAndCanBeLeftOut)
     EXPECT_NE(testsupport::readFile(info).find("Pages:           2"), std::string::npos) << testsupport::readFile(info);
     for (const char *range : {"-f 1 -l 1", "-f 2 -l 2"})
         EXPECT_NE(Text(dropped, range).find("Müller"), std::string::npos) << range;
+    // Written anew, the file left the blank back's picture behind; a file kept whole holds it.
+    if (testsupport::haveTool("pdfimages")) {
+        ASSERT_EQ(testsupport::runCommand("pdfimages -all -f 2 -l 2 " + in.string() + " " + (dir / "back").string()), 0);
+        const std::string picture = testsupport::readFile(dir / "back-000.jpg");
+        ASSERT_GT(picture.size(), 1000u);
+        const std::string piece = picture.substr(picture.size() / 2, 64);
+        EXPECT_EQ(testsupport::readFile(dropped).find(piece), std::string::npos);
+        EXPECT_NE(testsupport::readFile(kept).find(piece), std::string::npos);
+    }
 
     // The same tree rewritten when the pages hang below nodes of their own.
     const std::string nested = testsupport::pdfOfObjects({
@@ -386,17 +397,9 @@ std::string WordSet(const std::string &text)
     return joined;
 }
 
-}  // namespace
-
-// Pictures are kept in the smallest form that stays legible: black and white as Group 4, grey as
-// JPEG, and with --compact a text mask over a background of a third of the resolution. Legible
-// means: recognised again from the stored page, the same words come back.
-TEST_F(ScannedPdfPages, PicturesAreStoredSmallAndStayLegible)
+// A grey scan of the page: paper a little darker than white, grain all over it.
+QImage Grainy(const QImage &clean)
 {
-    if (!testsupport::requireTools({"pdftotext", "pdfimages"})) return;
-    QPointF middle;
-    const QImage clean = UprightPage("Müller", &middle);
-    // A grey scan: paper a little darker than white, grain all over it.
     QImage grey = clean;
     std::mt19937 random(3);
     std::normal_distribution<double> grain(0, 6);
@@ -405,6 +408,48 @@ TEST_F(ScannedPdfPages, PicturesAreStoredSmallAndStayLegible)
         for (int col = 0; col < grey.width(); ++col)
             line[col] = static_cast<uchar>(std::clamp(line[col] * 0.9 + 10 + grain(random), 0.0, 255.0));
     }
+    return grey;
+}
+
+// A PDF of the grey pictures as a scanner's software writes one: each page its picture, deflated
+// whole, at kDpi.
+std::string DeflatedScan(const std::vector<QImage> &pictures)
+{
+    std::vector<std::string> objects = {"<< /Type /Catalog /Pages 2 0 R >>", ""};
+    std::string kids;
+    for (const QImage &picture : pictures) {
+        const int page = static_cast<int>(objects.size()) + 1;
+        kids += std::to_string(page) + " 0 R ";
+        std::string samples;
+        for (int row = 0; row < picture.height(); ++row)
+            samples.append(reinterpret_cast<const char *>(picture.constScanLine(row)), static_cast<std::size_t>(picture.width()));
+        const std::string data = pdf::FlateCompressText(samples, 3);
+        const std::string w = std::to_string(picture.width() * 72.0 / kDpi), h = std::to_string(picture.height() * 72.0 / kDpi);
+        const std::string draw = "q " + w + " 0 0 " + h + " 0 0 cm /Im0 Do Q";
+        objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + w + " " + h + "] /Contents " +
+                          std::to_string(page + 1) + " 0 R /Resources << /XObject << /Im0 " + std::to_string(page + 2) +
+                          " 0 R >> >> >>");
+        objects.push_back("<< /Length " + std::to_string(draw.size()) + " >>\nstream\n" + draw + "\nendstream");
+        objects.push_back("<< /Type /XObject /Subtype /Image /Width " + std::to_string(picture.width()) + " /Height " +
+                          std::to_string(picture.height()) +
+                          " /ColorSpace /DeviceGray /BitsPerComponent 8 /Filter /FlateDecode /Length " +
+                          std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream");
+    }
+    objects[1] = "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pictures.size()) + " >>";
+    return testsupport::pdfOfObjects(objects);
+}
+
+}  // namespace
+
+// Pictures are kept in the smallest form that stays legible: black and white as Group 4, grainy grey
+// as JPEG, and with --compact a text mask over a background of a third of the resolution. Legible
+// means: recognised again from the stored page, the same words come back.
+TEST_F(ScannedPdfPages, PicturesAreStoredSmallAndStayLegible)
+{
+    if (!testsupport::requireTools({"pdftotext", "pdfimages"})) return;
+    QPointF middle;
+    const QImage clean = UprightPage("Müller", &middle);
+    QImage grey = Grainy(clean);
     QImage bilevel = clean.convertToFormat(QImage::Format_Mono, Qt::ThresholdDither);
     bilevel.setDotsPerMeterX(static_cast<int>(kDpi / 0.0254 + 0.5));
     bilevel.setDotsPerMeterY(bilevel.dotsPerMeterX());
@@ -451,6 +496,76 @@ TEST_F(ScannedPdfPages, PicturesAreStoredSmallAndStayLegible)
     EXPECT_LE(bitsPerPixel, kNoisyPageBitsPerPixel) << size(greyOut) << " bytes";
     EXPECT_LE(size(compactOut), 0.4 * size(greyOut)) << size(compactOut) << " against " << size(greyOut);
     EXPECT_LE(size(bilevelOut), 0.4 * size(greyOut)) << size(bilevelOut) << " against " << size(greyOut);
+}
+
+// A scanned PDF's deflated pictures are stored again in a file written anew: a grainy page as JPEG,
+// its words read again from the stored page unchanged; a printed page whole, when that is smaller,
+// pixel for pixel. --keep-pictures keeps the file's bytes and appends the layer, as before.
+TEST_F(ScannedPdfPages, ScannedPdfPicturesAreStoredAgainSmaller)
+{
+    if (!testsupport::requireTools({"pdftotext", "pdfimages", "qpdf"})) return;
+    QPointF middle;
+    const QImage clean = UprightPage("Müller", &middle);
+    const fs::path in = dir / "scan.pdf", out = dir / "out.pdf", kept = dir / "kept.pdf";
+    testsupport::writeFile(in, DeflatedScan({Grainy(clean), clean}));
+    std::string err;
+    ASSERT_EQ(Run(in.string() + " -o " + out.string(), &err), 0) << err;
+    ASSERT_EQ(Run("--keep-pictures " + in.string() + " -o " + kept.string(), &err), 0) << err;
+    EXPECT_EQ(testsupport::runCommand("qpdf --check " + out.string() + " >/dev/null"), 0);
+
+    const std::string original = testsupport::readFile(in), written = testsupport::readFile(out);
+    EXPECT_LT(written.size(), original.size() / 3) << written.size() << " against " << original.size();
+    EXPECT_EQ(testsupport::readFile(kept).compare(0, original.size(), original), 0);
+    const fs::path list = dir / "images.txt";
+    ASSERT_EQ(testsupport::runCommand("pdfimages -list " + out.string() + " >" + list.string()), 0);
+    std::istringstream lines(testsupport::readFile(list));
+    std::vector<std::string> encodings;
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream fields(line);
+        std::string page, number, type, width, height, colour, comps, bpc, encoding;
+        if (fields >> page >> number >> type >> width >> height >> colour >> comps >> bpc >> encoding && type == "image")
+            encodings.push_back(encoding);
+    }
+    EXPECT_EQ(encodings, (std::vector<std::string>{"jpeg", "image"}));
+    // The printed page's pixels as the scan had them.
+    ASSERT_EQ(testsupport::runCommand("pdfimages -png -f 2 -l 2 " + out.string() + " " + (dir / "page").string()), 0);
+    const QImage stored(QString::fromStdString((dir / "page-000.png").string()));
+    EXPECT_EQ(stored.convertToFormat(QImage::Format_Grayscale8), clean);
+
+    const std::string words = WordSet(Text(out));
+    EXPECT_NE(words.find("Müller"), std::string::npos) << words;
+    EXPECT_EQ(WordSet(Text(kept)), words);
+    const fs::path again = dir / "again.pdf";
+    ASSERT_EQ(Run("--redo-text " + out.string() + " -o " + again.string(), &err), 0) << err;
+    EXPECT_EQ(WordSet(Text(again)), words);
+}
+
+// A JPEG file's picture is stored as the file has it when recognition leaves it as it stands (a
+// second loss would be for nothing), and at the file's own quality when it is turned upright.
+TEST_F(ScannedPdfPages, AJpegPictureKeepsItsBytesOrItsQuality)
+{
+    if (!testsupport::requireTools({"pdfimages"})) return;
+    QPointF middle;
+    QImage upright = UprightPage("Müller", &middle);
+    upright.setDotsPerMeterX(static_cast<int>(kDpi / 0.0254 + 0.5));
+    upright.setDotsPerMeterY(upright.dotsPerMeterX());
+    const QImage sideways = upright.transformed(QTransform().rotate(90));
+    const fs::path straight = dir / "straight.jpg", turned = dir / "turned.jpg";
+    ASSERT_TRUE(upright.save(QString::fromStdString(straight.string()), "JPEG", 85));
+    ASSERT_TRUE(sideways.save(QString::fromStdString(turned.string()), "JPEG", 85));
+    const auto stored = [&](const fs::path &picture) {
+        const fs::path pdf = dir / (picture.stem().string() + ".pdf");
+        std::string err;
+        EXPECT_EQ(Run(picture.string() + " -o " + pdf.string(), &err), 0) << err;
+        EXPECT_EQ(testsupport::runCommand("pdfimages -j " + pdf.string() + " " + (dir / picture.stem()).string()), 0);
+        return testsupport::readFile(dir / (picture.stem().string() + "-000.jpg"));
+    };
+    EXPECT_EQ(stored(straight), testsupport::readFile(straight));
+    const std::string again = stored(turned);
+    pdf::jpegcodec::TJPEGHeader header;
+    ASSERT_TRUE(pdf::jpegcodec::ReadHeader(again, header));
+    EXPECT_NEAR(header.quality, 85, 1);
+    EXPECT_EQ(header.width, upright.width());
 }
 
 // Recognition may give a word a box reaching over the next word's first letter, or touching it;

@@ -173,5 +173,23 @@ TEST(JPEGImageTest, ARowEncoderDroppedBeforeItsLastRowFreesItsBuffer) {
     }
 }
 
+// The header tells the quality a picture was stored at, read back from its tables (grey and
+// colour, the common encoder's whole scale), and none for a file whose tables are not read.
+TEST(JPEGImageTest, HeaderTellsTheQualityItWasStoredAt) {
+    for (const bool gray : {true, false}) {
+        for (const int quality : {25, 30, 50, 60, 75, 90, 100}) {
+            std::string jpeg;
+            ASSERT_TRUE(jpegcodec::Encode(gradient(64, 48), quality, gray, false, jpeg));
+            jpegcodec::TJPEGHeader header;
+            ASSERT_TRUE(jpegcodec::ReadHeader(jpeg, header));
+            EXPECT_NEAR(header.quality, quality, 1) << quality << (gray ? " gray" : " colour");
+        }
+    }
+    jpegcodec::TJPEGHeader header;
+    EXPECT_FALSE(jpegcodec::ReadHeader(std::string("\xFF\xD8\xFF\xD9", 4), header));
+    EXPECT_EQ(header.quality, 0);
+}
+
 }  // namespace
 }  // namespace pdf
+
