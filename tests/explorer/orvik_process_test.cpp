@@ -1,6 +1,7 @@
 #include "explorer/app/explorer_main.h"
 #include "foundation/message_data.h"
 #include "foundation/render_protocol.h"
+#include "platform/clock.h"
 #include "platform/named_mutex.h"
 #include "platform/process.h"
 #include "platform/qt/ipc/pipe_client.h"
@@ -17,6 +18,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <functional>
+#include <optional>
 #include <poll.h>
 #include <sstream>
 #include <sys/stat.h>
@@ -195,7 +197,15 @@ TEST_F(OrvikProcessTest, AHungFirstInstanceDoesNotHangTheSecondStart) {
     ::close(fd);
 }
 
-TEST_F(OrvikProcessTest, TheWholeHandOverHasOneDeadlineHoweverManySocketsHang) {
+// The deadline holds on the real clock and on a test clock installed in the process alike: the
+// sockets' waits are real time whichever clock is in force.
+class HandOverDeadline : public OrvikProcessTest, public testing::WithParamInterface<bool> {};
+
+TEST_P(HandOverDeadline, TheWholeHandOverHasOneDeadlineHoweverManySocketsHang) {
+    platform::ManualClock manual;
+    std::optional<platform::ScopedClock> testClock;
+    if (GetParam())
+        testClock.emplace(manual);
     // Ten window sockets that take connections and never answer.
     std::filesystem::create_directories(folder());
     std::vector<int> hung;
@@ -210,7 +220,7 @@ TEST_F(OrvikProcessTest, TheWholeHandOverHasOneDeadlineHoweverManySocketsHang) {
     }
     EXPECT_EQ(explorer::HandOverToRunningInstance(QStringLiteral("docsA"), folder()), 0);
     // Each socket asked waits for its answer; once the hand-over's time is used up the rest are
-    // not asked at all.
+    // not asked at all, not even in the last fraction of a millisecond.
     int asked = 0;
     for (const int fd : hung) {
         const int connection = ::accept4(fd, nullptr, nullptr, SOCK_CLOEXEC);
@@ -221,8 +231,11 @@ TEST_F(OrvikProcessTest, TheWholeHandOverHasOneDeadlineHoweverManySocketsHang) {
         ::close(fd);
     }
     EXPECT_GE(asked, 1);
-    EXPECT_LE(asked, explorer::HandOverTotalMs / explorer::HandOverReplyWaitMs + 1);
+    EXPECT_LE(asked, (explorer::HandOverTotalMs + explorer::HandOverReplyWaitMs - 1) / explorer::HandOverReplyWaitMs);
 }
+
+INSTANTIATE_TEST_SUITE_P(Clocks, HandOverDeadline, testing::Bool(),
+                         [](const auto &info) { return info.param ? "TestClock" : "RealClock"; });
 
 TEST_F(OrvikProcessTest, ALockThatCannotBeMadeStartsWithoutTheGuardInsteadOfEndingSilently) {
     // The runtime folder's place is taken by a file: no lock can be made there.
