@@ -144,11 +144,11 @@ function(orvik_library name)
   endif()
 endfunction()
 
-# orvik_test(NAME DIR <folder under tests/> [EXCLUDE <regex>] [QT] [SHARDS n] [ENV k=v...] DEPS ...)
+# orvik_test(NAME DIR <folder under tests/> [EXCLUDE <regex>] [QT] [SHARDS n] [COST s] [ENV k=v...] DEPS ...)
 # One GoogleTest program per library, from every .cpp below tests/<folder>.
 # QT gives the program a main that creates a QApplication (offscreen in CI).
 function(orvik_test name)
-  cmake_parse_arguments(ARG "QT" "DIR;EXCLUDE;SHARDS" "DEPS;ENV" ${ARGN})
+  cmake_parse_arguments(ARG "QT" "DIR;EXCLUDE;SHARDS;COST" "DEPS;ENV" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/${ARG_DIR}/*.cpp
                                               ${PROJECT_SOURCE_DIR}/tests/${ARG_DIR}/*.h)
   if(ARG_EXCLUDE)
@@ -170,16 +170,18 @@ function(orvik_test name)
     target_link_libraries(${name} PRIVATE test_main_plain)
     orvik_pch(${name} TEST)
   endif()
-  orvik_register_test(${name} SHARDS ${ARG_SHARDS} ENV QT_QPA_PLATFORM=offscreen ${ARG_ENV})
+  orvik_register_test(${name} SHARDS ${ARG_SHARDS} COST ${ARG_COST} ENV QT_QPA_PLATFORM=offscreen ${ARG_ENV})
 endfunction()
 
-# orvik_register_test(NAME [TARGET <program>] [SHARDS n] [TIMEOUT s] [ENV k=v...] [WRAPPER cmd...])
+# orvik_register_test(NAME [TARGET <program>] [SHARDS n] [TIMEOUT s] [COST s] [ENV k=v...] [WRAPPER cmd...])
 # One ctest entry per program: a process per test case cost CI more than the tests themselves.
 # The long programs run as n entries (NAME_1ofN...), each a slice of the cases by GoogleTest's
 # sharding, so that ctest -j keeps every core busy instead of waiting on one program at the end.
-# GTEST_FILTER picks cases inside a program.
+# COST is about the seconds one entry takes in CI: a fresh build has no timings of an earlier run,
+# and ctest starts the costly entries first only when told, instead of leaving the longest one for
+# last on a single core. GTEST_FILTER picks cases inside a program.
 function(orvik_register_test name)
-  cmake_parse_arguments(ARG "" "TARGET;SHARDS;TIMEOUT" "ENV;WRAPPER" ${ARGN})
+  cmake_parse_arguments(ARG "" "TARGET;SHARDS;TIMEOUT;COST" "ENV;WRAPPER" ${ARGN})
   if(NOT ARG_TARGET)
     set(ARG_TARGET ${name})
   endif()
@@ -189,9 +191,12 @@ function(orvik_register_test name)
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 2400)
   endif()
+  if(NOT ARG_COST)
+    set(ARG_COST 0)
+  endif()
   if(ARG_SHARDS EQUAL 1)
     add_test(NAME ${name} COMMAND ${ARG_WRAPPER} $<TARGET_FILE:${ARG_TARGET}> --gtest_brief=1)
-    set_tests_properties(${name} PROPERTIES ENVIRONMENT "${ARG_ENV}" TIMEOUT ${ARG_TIMEOUT})
+    set_tests_properties(${name} PROPERTIES ENVIRONMENT "${ARG_ENV}" TIMEOUT ${ARG_TIMEOUT} COST ${ARG_COST})
     return()
   endif()
   math(EXPR last "${ARG_SHARDS} - 1")
@@ -199,7 +204,7 @@ function(orvik_register_test name)
     math(EXPR number "${index} + 1")
     set(entry ${name}_${number}of${ARG_SHARDS})
     add_test(NAME ${entry} COMMAND ${ARG_WRAPPER} $<TARGET_FILE:${ARG_TARGET}> --gtest_brief=1)
-    set_tests_properties(${entry} PROPERTIES TIMEOUT ${ARG_TIMEOUT}
+    set_tests_properties(${entry} PROPERTIES TIMEOUT ${ARG_TIMEOUT} COST ${ARG_COST}
       ENVIRONMENT "${ARG_ENV};GTEST_TOTAL_SHARDS=${ARG_SHARDS};GTEST_SHARD_INDEX=${index}")
   endforeach()
 endfunction()

@@ -9,8 +9,9 @@
 #            the build of the generated sources and one small program
 #   --full   the whole ./run.sh inside the root, up to Orvik's window under Xvfb (seen from here
 #            with xdotool, so that no test package enters the root), a build without warnings,
-#            one page rendered by Pelmora, orvik-search, orvik-ocr, orvik-einvoice and orvik-sign --help answering;
-#            then everything is ended
+#            one page rendered by Pelmora, orvik-search, orvik-ocr, orvik-einvoice and orvik-sign --help answering,
+#            and the programs built again without precompiled headers, printing no warning either
+#            (about 15 minutes more on 4 cores); then everything is ended
 #   --keep   leave the root in place afterwards (its path is printed) for a look inside
 #   --new-root  make the minimal root anew instead of unpacking the one kept for a week
 #            (in ~/.cache/orvik-fresh-root, or ORVIK_FRESH_ROOT_CACHE)
@@ -25,7 +26,7 @@ for arg in "$@"; do
     --full) full=1 ;;
     --keep) keep=1 ;;
     --new-root) new_root=1 ;;
-    -h|--help) sed -n '2,18p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h|--help) sed -n '2,19p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) echo "fresh-root-check: unknown option $arg (see --help)" >&2; exit 2 ;;
   esac
 done
@@ -272,5 +273,12 @@ else
   step "orvik-ocr --help" inside "build/release/bin/orvik-ocr --help"
   step "orvik-einvoice --help" inside "build/release/bin/orvik-einvoice --help"
   step "orvik-sign --help" inside "build/release/bin/orvik-sign --help"
+  # GCC 12 keeps no "#pragma GCC diagnostic" state in a precompiled header, so the build above has
+  # three warnings off (cmake/orvik.cmake); built without precompiled headers, the programs keep
+  # them on for the project's code, and this build too prints none.
+  step "a build without precompiled headers prints no warning" \
+    inside "cmake -S . -B build/no-pch -G Ninja -DCMAKE_BUILD_TYPE=Release -DORVIK_BENCH=OFF -DORVIK_TESTS=OFF \
+              -DORVIK_PCH=OFF >/dev/null && cmake --build build/no-pch -j \$(nproc) --target orvik >build/no-pch.log 2>&1;
+            status=\$?; grep -A 6 'warning:' build/no-pch.log && exit 1; tail -n 20 build/no-pch.log; exit \$status"
 fi
 echo "all steps passed in $(elapsed $((SECONDS - started_all)))"

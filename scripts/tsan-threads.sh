@@ -8,7 +8,7 @@ cd "$(dirname "$0")/.."
 # clang builds this in about half the time GCC takes.
 cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DORVIK_TSAN=ON -DORVIK_PCH=ON -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
-cmake --build build/tsan -j4 --target tsan_thread_tests
+cmake --build build/tsan -j "$(nproc)" --target tsan_thread_tests
 export QT_QPA_PLATFORM=offscreen TSAN_OPTIONS="halt_on_error=1 exitcode=66 suppressions=$PWD/tests/tsan.supp"
 build/tsan/tests/tsan_thread_tests \
     --gtest_filter='MWCustomThread.*:Slices/WaitForSignalTimeout.*:QueuedJobTest.*:QueuedExJob.*:WorkerThreadPool.*:HandlerCollection.*:WorkerPool.*:ThumbnailWorkers.*:PNGWriterTest.*'

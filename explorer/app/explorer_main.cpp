@@ -10,7 +10,6 @@
 #include "foundation/queue_thread.h"
 #include "foundation/str_utils.h"
 #include "foundation/user_mode.h"
-#include "platform/clock.h"
 #include "platform/folders.h"
 #include "platform/named_mutex.h"
 #include "platform/qt/ipc/pipe_client.h"
@@ -100,13 +99,17 @@ int HandOverToRunningInstance(const QString &instanceName, const std::filesystem
     int answered = 0;
     std::error_code ec;
     // However many sockets there are and however they answer, a second start ends soon: the
-    // whole hand-over has one deadline, and each window gets what is left of it.
-    platform::Clock &clock = platform::clock();
-    const auto deadline = clock.now() + platform::Clock::Duration(HandOverTotalMs);
+    // whole hand-over has one deadline, and each window gets what is left of it. The deadline is
+    // kept on the steady clock that the socket waits run on: on a clock a test installed it never
+    // passed while each socket still waited its real seconds.
+    using SteadyClock = std::chrono::steady_clock;
+    const auto deadline = SteadyClock::now() + std::chrono::milliseconds(HandOverTotalMs);
     for (const auto &entry : std::filesystem::directory_iterator(runtimeFolder, ec)) {
         if (!entry.path().filename().string().starts_with(HandOverSocketPrefix) || !entry.is_socket(ec))
             continue;
-        const auto left = std::chrono::duration_cast<platform::Clock::Duration>(deadline - clock.now()).count();
+        // Rounded up, so that the socket's wait reaches the deadline and the next socket finds
+        // nothing left, instead of a sliver of a millisecond in which no window can answer.
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - SteadyClock::now()).count();
         if (left <= 0)
             break;
         const int wait = static_cast<int>(left);

@@ -31,6 +31,10 @@ bool isRefinement(int type) {
            type == jbig2::kImmediateLosslessRefinement;
 }
 
+int clampedOffset(std::int64_t offset) {
+    return static_cast<int>(std::clamp<std::int64_t>(offset, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+}
+
 // Whether one segment needs this decoder: see the header for why each kind does.
 bool needsOwnDecoder(const std::string &s, const TJBIG2Segment &seg) {
     const int type = seg.header.type;
@@ -203,8 +207,10 @@ private:
             const auto bottom = static_cast<int>(std::clamp<std::int64_t>(std::int64_t{info.y} + info.height, top, page_->Height()));
             pageRegion = page_->Crop(left, top, right - left, bottom - top);
             p.reference = &pageRegion;
-            p.dx = left - info.x;
-            p.dy = top - info.y;
+            // Offsets of a region far off the page do not fit in int; the decoder reads blank
+            // beyond its own far limit, so they are clamped there.
+            p.dx = clampedOffset(std::int64_t{left} - info.x);
+            p.dy = clampedOffset(std::int64_t{top} - info.y);
         } else {
             const auto regions = Referred<TJBIG2Bitmap>(h);
             if (regions.empty())

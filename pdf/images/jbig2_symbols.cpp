@@ -204,8 +204,8 @@ TJBIG2SymbolDictionary DecodeJBIG2SymbolDictionary(TJBIG2Resources &resources, c
             resources.SpendRows(totalWidth, classHeight);
             collective = TJBIG2Bitmap(resources, static_cast<int>(totalWidth), classHeight);
             const std::uint8_t *stored = bits.Bytes(collective.Stride() * static_cast<std::size_t>(classHeight));
-            // A height class of symbols whose widths add up to nothing has no rows to copy.
-            for (int y = 0; collective.Stride() != 0 && y < classHeight; ++y)
+            // A class of symbols of no width has no bytes, and no row to copy them into.
+            for (int y = 0; y < classHeight && collective.Stride() > 0; ++y)
                 std::memcpy(collective.Row(y), stored + static_cast<std::size_t>(y) * collective.Stride(), collective.Stride());
         } else {
             const auto bytes = static_cast<std::size_t>(std::max<std::int64_t>(bitmapSize, 0));

@@ -1,6 +1,7 @@
 #include "explorer/app/explorer_main.h"
 #include "foundation/message_data.h"
 #include "foundation/render_protocol.h"
+#include "platform/clock.h"
 #include "platform/named_mutex.h"
 #include "platform/process.h"
 #include "platform/qt/ipc/pipe_client.h"
@@ -17,6 +18,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <functional>
+#include <optional>
 #include <poll.h>
 #include <sstream>
 #include <sys/stat.h>
@@ -68,6 +70,15 @@ public:
         return process_.exitStatus() == QProcess::NormalExit ? process_.exitCode() : -1;
     }
     bool stillRunningAfter(int ms) { return !process_.waitForFinished(ms); }
+    // Polls until condition holds, or false once the explorer has ended without it. No time limit
+    // of its own: on a busy machine the explorer only starts later (ctest's limit catches a hang).
+    template <typename Condition>
+    bool waitWhileRunning(Condition condition) {
+        while (!condition())
+            if (process_.state() == QProcess::NotRunning || process_.waitForFinished(50))
+                return condition();
+        return true;
+    }
     int end() {
         ::kill(static_cast<pid_t>(process_.processId()), SIGTERM);
         return waitForExit();
@@ -105,12 +116,12 @@ protected:
 TEST_F(OrvikProcessTest, ASecondStartHandsOverToTheRunningWindowOfItsInstanceAndEnds) {
     Orvik first(dir.path(), "/docs/A", log("first.log"));
     Orvik other(dir.path(), "/docs/B", log("other.log"));
-    ASSERT_TRUE(waitFor([&] { return std::filesystem::exists(windowSocket(first.pid())); }));
-    ASSERT_TRUE(waitFor([&] { return std::filesystem::exists(windowSocket(other.pid())); }));
+    ASSERT_TRUE(first.waitWhileRunning([&] { return std::filesystem::exists(windowSocket(first.pid())); }));
+    ASSERT_TRUE(other.waitWhileRunning([&] { return std::filesystem::exists(windowSocket(other.pid())); }));
 
     Orvik second(dir.path(), "/docs/A", log("second.log"));
     EXPECT_EQ(second.waitForExit(), 0);
-    EXPECT_TRUE(waitFor([&] { return testsupport::readFile(dir / "first.log") == "hand-over\n"; }));
+    EXPECT_TRUE(first.waitWhileRunning([&] { return testsupport::readFile(dir / "first.log") == "hand-over\n"; }));
     EXPECT_TRUE(first.stillRunningAfter(0));
     EXPECT_FALSE(std::filesystem::exists(dir / "other.log")) << "another instance's window stays where it is";
     EXPECT_FALSE(std::filesystem::exists(dir / "second.log"));
@@ -124,7 +135,7 @@ TEST_F(OrvikProcessTest, ASecondStartHandsOverToTheRunningWindowOfItsInstanceAnd
 // the process keeps its program's name for top and ps, and its command line.
 TEST_F(OrvikProcessTest, StartedAgainItKeepsItsNameAndCommandLine) {
     Orvik orvik(dir.path(), "/docs/A", log("log"), [](QProcessEnvironment &env) { env.remove("OMP_THREAD_LIMIT"); });
-    ASSERT_TRUE(waitFor([&] { return std::filesystem::exists(windowSocket(orvik.pid())); }));
+    ASSERT_TRUE(orvik.waitWhileRunning([&] { return std::filesystem::exists(windowSocket(orvik.pid())); }));
     const std::filesystem::path proc = "/proc/" + std::to_string(orvik.pid());
     ASSERT_NE(testsupport::readFile(proc / "environ").find("OMP_THREAD_LIMIT=1"), std::string::npos)
         << "the explorer was not started again";
@@ -154,7 +165,7 @@ TEST_F(OrvikProcessTest, TheServerItStartsKeepsNoneOfItsStandardStreams) {
             env.insert("ORVIK_RENDER_SERVER", QString::fromStdString(script.string()));
         }, ends[1]);
         ::close(ends[1]);
-        ASSERT_TRUE(waitFor([&] { return std::filesystem::exists(pidFile); })) << "no server was started";
+        ASSERT_TRUE(orvik.waitWhileRunning([&] { return std::filesystem::exists(pidFile); })) << "no server was started";
         server = static_cast<pid_t>(std::atoi(testsupport::readFile(pidFile).c_str()));
         ASSERT_GT(server, 0);
         for (int fd = 0; fd <= 2; ++fd) {
@@ -195,7 +206,15 @@ TEST_F(OrvikProcessTest, AHungFirstInstanceDoesNotHangTheSecondStart) {
     ::close(fd);
 }
 
-TEST_F(OrvikProcessTest, TheWholeHandOverHasOneDeadlineHoweverManySocketsHang) {
+// The deadline holds on the real clock and on a test clock installed in the process alike: the
+// sockets' waits are real time whichever clock is in force.
+class HandOverDeadline : public OrvikProcessTest, public testing::WithParamInterface<bool> {};
+
+TEST_P(HandOverDeadline, TheWholeHandOverHasOneDeadlineHoweverManySocketsHang) {
+    platform::ManualClock manual;
+    std::optional<platform::ScopedClock> testClock;
+    if (GetParam())
+        testClock.emplace(manual);
     // Ten window sockets that take connections and never answer.
     std::filesystem::create_directories(folder());
     std::vector<int> hung;
@@ -210,7 +229,7 @@ TEST_F(OrvikProcessTest, TheWholeHandOverHasOneDeadlineHoweverManySocketsHang) {
     }
     EXPECT_EQ(explorer::HandOverToRunningInstance(QStringLiteral("docsA"), folder()), 0);
     // Each socket asked waits for its answer; once the hand-over's time is used up the rest are
-    // not asked at all.
+    // not asked at all, not even in the last fraction of a millisecond.
     int asked = 0;
     for (const int fd : hung) {
         const int connection = ::accept4(fd, nullptr, nullptr, SOCK_CLOEXEC);
@@ -221,8 +240,11 @@ TEST_F(OrvikProcessTest, TheWholeHandOverHasOneDeadlineHoweverManySocketsHang) {
         ::close(fd);
     }
     EXPECT_GE(asked, 1);
-    EXPECT_LE(asked, explorer::HandOverTotalMs / explorer::HandOverReplyWaitMs + 1);
+    EXPECT_LE(asked, (explorer::HandOverTotalMs + explorer::HandOverReplyWaitMs - 1) / explorer::HandOverReplyWaitMs);
 }
+
+INSTANTIATE_TEST_SUITE_P(Clocks, HandOverDeadline, testing::Bool(),
+                         [](const auto &info) { return info.param ? "TestClock" : "RealClock"; });
 
 TEST_F(OrvikProcessTest, ALockThatCannotBeMadeStartsWithoutTheGuardInsteadOfEndingSilently) {
     // The runtime folder's place is taken by a file: no lock can be made there.
@@ -392,7 +414,7 @@ TEST_F(OrvikProcessTest, BesideATakenTemporaryFolderTheServerItStartsRendersInto
                    platform::ipc::PipeClient::Outcome::Answered;
         };
         const auto cacheOf = [](const std::filesystem::path &folder) { return folder / "LKTempDir" / "FilePreview"; };
-        waitFor([&] {
+        orvik.waitWhileRunning([&] {
             fresh.clear();
             std::error_code ec;
             for (const auto &entry : std::filesystem::directory_iterator(tmp, ec))

@@ -32,8 +32,10 @@ private:
     int fd_;
 };
 
+// Rounded up: a wait of the milliseconds left then never ends before the deadline, where a
+// caller that shares one deadline among several waits would find a sliver of it still left.
 int millisecondsLeft(SteadyClock::time_point deadline) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - SteadyClock::now()).count();
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - SteadyClock::now()).count();
     return left > 0 ? static_cast<int>(left) : 0;
 }
 

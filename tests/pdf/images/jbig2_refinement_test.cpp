@@ -5,6 +5,7 @@
 // text, within the work budget.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <sstream>
 
 #include "pdf/images/jbig2_codec.h"
@@ -185,6 +186,28 @@ TEST(JBIG2RefinementLimits, ClaimedRefinementsStopAtTheBudget) {
             EXPECT_EQ(error, "JBIG2 image cut short at the memory limit") << c.what;
         else
             EXPECT_EQ(error, "JBIG2 image needs more than 1 MB") << c.what;
+    }
+}
+
+// A refinement of the page placed as far off it as the region's fields reach, on each side: the
+// part on the page is empty and what lies off it is white, so the page decodes as it was.
+TEST(JBIG2RefinementLimits, RefinementsOfThePageFarOffItLeaveThePage) {
+    using namespace testsupport;
+    constexpr int kMin = std::numeric_limits<int>::min(), kMax = std::numeric_limits<int>::max();
+    const struct {
+        int x, y;
+    } places[] = {{kMin, 0}, {0, kMin}, {kMin, kMin}, {kMax, 0}, {0, kMax}, {kMax, kMin}};
+    for (const auto &place : places) {
+        const std::string region = jbig2RegionInfo(16, 8, place.x, place.y) + std::string(1, '\0') +
+                                   std::string("\xff\xff\xff\xff", 4) + std::string(8, '\0');
+        TJBIG2Page page;
+        std::string error;
+        Budget budget(1'000'000);
+        ASSERT_TRUE(DecodeJBIG2Page(jbig2Page(64, 48) + jbig2Segment(1, 42, 1, region), "", page, error, kJBIG2MemoryLimit, &budget))
+            << place.x << ", " << place.y << ": " << error;
+        EXPECT_EQ(page.width, 64);
+        EXPECT_EQ(page.height, 48);
+        EXPECT_EQ(page.rows, std::string(page.stride * 48, '\0')) << place.x << ", " << place.y;
     }
 }
 
