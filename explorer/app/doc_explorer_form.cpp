@@ -113,6 +113,9 @@ void BuildDocExplorerForm(QWidget &window, TDocExplorerForm &form, bool stayOnTo
 
     // Command bar with the breadcrumb under it.
     form.panel3 = panel(&window, "Panel3", Qt::white);
+    // Eight captions share the first window's width: the bar's buttons keep less room beside
+    // their text than buttons elsewhere.
+    form.panel3->setStyleSheet(QStringLiteral("QPushButton, QToolButton { padding-left: 6px; padding-right: 6px; }"));
     auto *bar = new QVBoxLayout(form.panel3);
     bar->setContentsMargins(8, 6, 8, 2);
     bar->setSpacing(4);

@@ -21,9 +21,11 @@ namespace {
 
 constexpr int kLabelWidth = 80, kLabelHeight = 20;
 
-// The width a layout gives the widget at the least: its size hint, within its own bounds.
-int wholeWidth(const QWidget *widget)
+// The width a layout gives the widget at the least: its size hint, within its own bounds. A
+// control never shown yet has not taken the style sheet's padding: polished first, it has.
+int wholeWidth(QWidget *widget)
 {
+    widget->ensurePolished();
     return widget->sizeHint()
         .expandedTo(widget->minimumSizeHint())
         .boundedTo(widget->maximumSize())
@@ -121,7 +123,7 @@ void TPreviewPageBar::fit()
 {
     // The row's controls, and those of them that give way when it is too narrow, in that order.
     const std::array<QWidget *, 12> row = {outline_, strip_, continuous_, rotate_, flip_, actual_, whole_, label_, page1_, prior_, next_, last_};
-    const std::array<QWidget *, 7> yielding = {flip_, rotate_, actual_, strip_, continuous_, page1_, last_};
+    const std::array<QWidget *, 8> yielding = {flip_, rotate_, actual_, strip_, continuous_, page1_, last_, whole_};
     std::array<bool, row.size()> shown{};
     for (std::size_t i = 0; i < row.size(); ++i)
         shown[i] = row[i] == last_ ? lastWanted_ : row[i] == label_ ? labelWanted_ : true;
@@ -170,6 +172,7 @@ void TPreviewPageBar::fillMoreMenu()
         {continuous_, QStringLiteral("Seiten untereinander (F11)")},
         {page1_, QStringLiteral("Erste Seite")},
         {last_, QStringLiteral("Letzte Seite (") + last_->text() + u')'},
+        {whole_, QStringLiteral("Ganze Seite")},
     };
     for (const auto &[button, text] : entries) {
         if (!button->isHidden() || (button == last_ && !lastWanted_)) continue;

@@ -1260,10 +1260,12 @@ TEST_F(OrvikOnFolder, AZoomTo400PercentDrawsSharpGlyphs) {
     const QString shotFile = QString::fromStdString((dir / "screen.png").string());
     QImage shot;
     const auto preview = [&] { return QRect(300, shot.height() * 25 / 100, shot.width() - 320, shot.height() * 60 / 100); };
+    // The zoom keys wait for the page's own lines (near its top): pressed while the page is still
+    // on its way, they would zoom a page the arriving one replaces.
     for (int i = 0; i < 240; ++i) {
         QTest::qWait(250);
         shot = grabScreen(shotFile).copy(windowGeometry(window));
-        if (shotPixels(shot, 25, 85, [](QRgb p) { return qGray(p) < 160; }) > 200)
+        if (shotPixels(shot, 15, 35, [](QRgb p) { return qGray(p) < 80; }) > 200)
             break;
     }
     const double fitted = darkShareOfInk(shot, preview());

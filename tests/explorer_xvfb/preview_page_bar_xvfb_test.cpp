@@ -125,18 +125,25 @@ TEST(PreviewPageBarOnX, WhatHasNoRoomIsInTheMoreMenu) {
     EXPECT_TRUE(bar.FWHOLE()->isVisible());
     EXPECT_TRUE(bar.FPAGELAST()->isVisible());
 
-    // Narrow: every control that gives way is in the menu, and does what its button does.
+    // Narrow: every control that gives way is in the menu, and does what its button does; "Ganze
+    // Seite" goes last, rather than be squeezed.
     bar.resize(200, 30);
     QTest::qWait(50);
-    EXPECT_TRUE(bar.FWHOLE()->isVisible());
+    EXPECT_TRUE(bar.FWHOLE()->isHidden());
     EXPECT_TRUE(bar.FPAGENEXT()->isVisible());
+    for (QWidget *control : bar.findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+        if (control->isVisible())
+            EXPECT_GE(control->width(), control->minimumSizeHint().width()) << "squeezed: " << control->objectName().toStdString();
     emit bar.More()->menu()->aboutToShow();
     QStringList entries;
     for (QAction *action : bar.More()->menu()->actions())
         entries << action->text();
     EXPECT_EQ(entries, (QStringList{"Drehen", "Tauschen", "Standardgröße (1:1)", "Seitenbilder (F12)",
-                                    "Seiten untereinander (F11)", "Erste Seite", "Letzte Seite (12)"}));
-    bar.More()->menu()->actions().last()->trigger();
+                                    "Seiten untereinander (F11)", "Erste Seite", "Letzte Seite (12)", "Ganze Seite"}));
+    const bool whole = bar.FWHOLE()->isChecked();
+    bar.More()->menu()->actions()[7]->trigger();
+    EXPECT_NE(bar.FWHOLE()->isChecked(), whole);
+    bar.More()->menu()->actions()[6]->trigger();
     EXPECT_EQ(asked, explorer::TPreviewPageBar::kLastPage);
     bar.More()->menu()->actions()[5]->trigger();
     EXPECT_EQ(asked, 1);

@@ -13,6 +13,7 @@
 #include "support/test_support.h"
 #include "support/window_test_folders.h"
 #include "ui/html_label.h"
+#include "ui/look_and_feel.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -116,6 +117,8 @@ protected:
     void SetUp() override {
         if (QGuiApplication::platformName() != QLatin1String("xcb"))
             GTEST_SKIP() << "needs an X server (runs under xvfb-run)";
+        // The program's own look: its buttons' padding decides what fits.
+        qApp->setStyleSheet(ui::LookAndFeelStyleSheet());
         testsupport::writeLetterPdf(dir / "docs" / "Rechnung 2026-117 Müller & Söhne.pdf",
                                     {"Mueller und Soehne GmbH \xB7 Postfach 10 20 \xB7 12345 Musterstadt", "Rechnung Nr. 2026-117",
                                      "Rechnungsdatum: 14.12.2026", "Gesamtbetrag 1.234,50 \x80"});
@@ -135,6 +138,7 @@ protected:
     void TearDown() override {
         window.reset();
         xvfbtest::endPelmora(pelmora);
+        qApp->setStyleSheet(QString());
     }
     // The window at size, the PDF previewed and its page shown, in the view.
     void showAt(QSize size, explorer::TListView view) {
@@ -154,7 +158,10 @@ protected:
 };
 
 TEST_F(LabelsOnX, EveryTextOfTheWindowStandsWholeAtEverySize) {
-    const QSize smallest = window->minimumSizeHint().expandedTo(window->minimumSize());
+    // The form sets its own smallest size, which is also its first: the user sees the window at it
+    // before any layout could ask for more.
+    const QSize smallest = window->minimumSize();
+    ASSERT_EQ(smallest, window->size()) << "the first size is the smallest";
     for (const QSize size : {QSize(1400, 900), smallest}) {
         for (const explorer::TListView view : {explorer::TListView::List, explorer::TListView::Details}) {
             SCOPED_TRACE(QStringLiteral("%1x%2, view %3").arg(size.width()).arg(size.height()).arg(static_cast<int>(view)).toStdString());
