@@ -121,7 +121,8 @@ void TPreviewFactsLine::fit()
         unsure[i] = fact->term.empty() && fact->confidence < kUnsure && fact->confidence < 1;
     }
     const auto html = [&](std::size_t i, bool captions, const QString &part) {
-        QString text = captions ? QStringLiteral("<span style=\"color:gray\">%1</span> ").arg(QString::fromUtf8(kCaptions[i])) : QString();
+        QString text;
+        if (captions) text = QStringLiteral("<span style=\"color:gray\">%1</span> ").arg(QString::fromUtf8(kCaptions[i]));
         text += part.toHtmlEscaped();
         if (unsure[i]) text += QStringLiteral("<span style=\"color:#b35900\">?</span>");
         return text;

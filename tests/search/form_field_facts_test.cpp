@@ -3,6 +3,7 @@
 // are read from the printed page alone.
 #include "platform/stream.h"
 #include "search/indexer/text_extractor.h"
+#include "support/stream_object.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -12,9 +13,7 @@
 
 namespace {
 
-std::string stream(const std::string &dict, const std::string &data) {
-    return "<< " + dict + " /Length " + std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream";
-}
+using testsupport::streamObject;
 
 // Something typed onto the form: the annotation's dictionary, where "%AP%" stands for its normal
 // appearance when it has one of its own (the appearance stream's object, made from appearance).
@@ -48,7 +47,7 @@ std::string filledForm(const std::string &printedDate, const std::vector<TTypedI
         "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents 4 0 R /Resources << /Font << /F1 5 0 R >> >>"
         " /Annots [" + annots + "] >>",
-        stream("", content),
+        streamObject("", content),
         "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
     };
     std::vector<std::string> appearances;
@@ -57,8 +56,8 @@ std::string filledForm(const std::string &printedDate, const std::vector<TTypedI
         if (const std::size_t at = annotation.find("%AP%"); at != std::string::npos) {
             const std::size_t number = kFirstAnnotation + typed.size() + appearances.size();
             annotation.replace(at, 4, "<< /N " + std::to_string(number) + " 0 R >>");
-            appearances.push_back(stream("/Type /XObject /Subtype /Form /BBox [0 0 280 16] /Resources << /Font << /Helv 5 0 R >> >>",
-                                         t.appearance));
+            appearances.push_back(streamObject(
+                "/Type /XObject /Subtype /Form /BBox [0 0 280 16] /Resources << /Font << /Helv 5 0 R >> >>", t.appearance));
         }
         objects.push_back(annotation);
     }

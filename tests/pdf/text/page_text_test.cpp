@@ -9,6 +9,7 @@
 #include "pdf/text/page_text.h"
 #include "platform/stream.h"
 #include "platform/utf8.h"
+#include "support/stream_object.h"
 #include "support/test_support.h"
 #include "support/text_lines.h"
 
@@ -145,9 +146,7 @@ TEST(PageText, TextWhollyOutsideTheCropBoxIsLeftOut) {
 // What an annotation's appearance draws (a filled field, a typewriter box) is marked as such, and
 // never joins the page's own words, even where it touches them.
 TEST(PageText, AnAnnotationsWordsAreMarkedAndStayApart) {
-    const auto stream = [](const std::string &dict, const std::string &data) {
-        return "<< " + dict + " /Length " + std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream";
-    };
+    using testsupport::streamObject;
     // The page prints one word at (20, 200); a field at rect draws its value at its lower left.
     const auto words = [&](const std::string &printed, const std::string &rect, const std::string &value) {
         platform::TMemoryStream file(testsupport::pdfOfObjects({
@@ -155,16 +154,18 @@ TEST(PageText, AnAnnotationsWordsAreMarkedAndStayApart) {
             "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
             "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 300] /Contents 4 0 R /Resources << /Font << /F1 5 0 R >> >>"
             " /Annots [6 0 R] >>",
-            stream("", "BT /F1 12 Tf 20 200 Td (" + printed + ") Tj ET"),
+            streamObject("", "BT /F1 12 Tf 20 200 Td (" + printed + ") Tj ET"),
             "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
             "<< /Type /Annot /Subtype /Widget /FT /Tx /T (Feld) /Rect [" + rect + "] /AP << /N 7 0 R >> >>",
-            stream("/Type /XObject /Subtype /Form /BBox [0 0 100 16] /Resources << /Font << /Helv 5 0 R >> >>",
+            streamObject("/Type /XObject /Subtype /Form /BBox [0 0 100 16] /Resources << /Font << /Helv 5 0 R >> >>",
                    "BT /Helv 12 Tf 0 4 Td (" + value + ") Tj ET"),
         }));
         TSmartPDFLink link(file, "");
         EXPECT_TRUE(link.OK());
         std::string error;
-        return link.OK() ? ReadWordsOfPage(*link.Document(), *link.Document()->GetPageRef(1), error) : std::vector<TPDFTextWord>{};
+        if (!link.OK())
+            return std::vector<TPDFTextWord>{};
+        return ReadWordsOfPage(*link.Document(), *link.Document()->GetPageRef(1), error);
     };
     const struct {
         const char *name;
