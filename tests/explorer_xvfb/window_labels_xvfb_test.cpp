@@ -1,8 +1,8 @@
 // Every label, button caption and column header of the main window shows its text whole, on a
 // real X server with its fonts: at 1400 x 900 and at the smallest size the window can be made
-// (the form's own, 691 x 548),
-// in the list and in "Details", a PDF previewed with its facts line under it. A text is measured as it is laid out and held
-// against its widget's rectangle: wider (or a word broken) or taller is cut.
+// (the form's own, 691 x 548), in the list and in "Details", a PDF previewed with its facts line
+// under it. A text is measured as it is laid out and held against its widget's rectangle: wider
+// (or a word broken) or taller is cut.
 
 #include "explorer/app/doc_explorer.h"
 #include "explorer/explorer_window_support.h"
