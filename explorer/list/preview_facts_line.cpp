@@ -8,8 +8,11 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QTextDocument>
+#include <QtMath>
 
 #include <algorithm>
+#include <functional>
 #include <utility>
 
 namespace explorer {
@@ -22,18 +25,29 @@ constexpr std::array<const char *, TPreviewFactsLine::kShown.size()> kCaptions =
 constexpr int kMargin = 3;
 const QString kEllipsis = QStringLiteral("\u2026");
 
-// value cut after its last word that fits width with an ellipsis; empty when not even the first does.
-QString cutAtWord(const QString &value, int width, const QFontMetrics &metrics)
+// value whole when it fits, else cut after its last word that fits with an ellipsis; empty when
+// not even the first word does.
+QString cutAtWord(const QString &value, const std::function<bool(const QString &)> &fits)
 {
-    if (metrics.horizontalAdvance(value) <= width) return value;
+    if (fits(value)) return value;
     const QStringList words = value.split(u' ', Qt::SkipEmptyParts);
     QString kept;
     for (const QString &word : words) {
         const QString longer = kept.isEmpty() ? word : kept + u' ' + word;
-        if (metrics.horizontalAdvance(longer + kEllipsis) > width) break;
+        if (!fits(longer + kEllipsis)) break;
         kept = longer;
     }
     return kept.isEmpty() ? QString() : kept + kEllipsis;
+}
+
+// The width a label takes for rich text html in font, laid out as the label lays it out.
+int richTextWidth(const QString &html, const QFont &font)
+{
+    QTextDocument document;
+    document.setDefaultFont(font);
+    document.setDocumentMargin(0);
+    document.setHtml(html);
+    return qCeil(document.idealWidth());
 }
 
 }  // namespace
@@ -96,12 +110,8 @@ void TPreviewFactsLine::resizeEvent(QResizeEvent *event)
 
 void TPreviewFactsLine::fit()
 {
-    const QFontMetrics metrics = fontMetrics();
     const QString line = Text();
     setToolTip(line);
-    // The room the facts have: the line's width less its margins, the dots between them and the
-    // "?" of unsure facts.
-    int room = contentsRect().width() - 12;
     std::array<QString, kShown.size()> values{};
     std::array<bool, kShown.size()> unsure{};
     for (std::size_t i = 0; i < kShown.size(); ++i) {
@@ -109,39 +119,47 @@ void TPreviewFactsLine::fit()
         if (!fact) continue;
         values[i] = FactText(kShown[i], *fact);
         unsure[i] = fact->term.empty() && fact->confidence < kUnsure && fact->confidence < 1;
-        if (dots_[i]->isVisible()) room -= metrics.horizontalAdvance(dots_[i]->text());
-        if (unsure[i]) room -= metrics.horizontalAdvance(QStringLiteral("?"));
     }
-    const auto width = [&](bool captions) {
+    const auto html = [&](std::size_t i, bool captions, const QString &part) {
+        QString text;
+        if (captions) text = QStringLiteral("<span style=\"color:gray\">%1</span> ").arg(QString::fromUtf8(kCaptions[i]));
+        text += part.toHtmlEscaped();
+        if (unsure[i]) text += QStringLiteral("<span style=\"color:#b35900\">?</span>");
+        return text;
+    };
+    // Each part is measured as its label lays it out, so that the layout gives every label the
+    // room its text takes and squeezes none.
+    const QMargins margins = layout()->contentsMargins();
+    const int room = contentsRect().width() - margins.left() - margins.right();
+    const auto width = [&](bool captions, const std::array<QString, kShown.size()> &parts) {
         int sum = 0;
-        for (std::size_t i = 0; i < kShown.size(); ++i)
-            if (!values[i].isEmpty())
-                sum += metrics.horizontalAdvance((captions ? QString::fromUtf8(kCaptions[i]) + u' ' : QString()) + values[i]);
+        bool first = true;
+        for (std::size_t i = 0; i < kShown.size(); ++i) {
+            if (parts[i].isEmpty()) continue;
+            if (!std::exchange(first, false)) sum += dots_[i]->sizeHint().width();
+            sum += richTextWidth(html(i, captions, parts[i]), labels_[i]->font());
+        }
         return sum;
     };
     // Captions go before any value is cut; then the sender, the kind and the date are cut at a
     // word's end, in that order; the amount stays whole.
-    const bool captions = width(true) <= room;
+    const bool captions = width(true, values) <= room;
     std::array<QString, kShown.size()> parts = values;
-    int over = width(captions) - room;
     for (const facts::TField field : {facts::TField::Sender, facts::TField::Kind, facts::TField::Date}) {
-        if (over <= 0) break;
+        if (width(captions, parts) <= room) break;
         const std::size_t i = static_cast<std::size_t>(std::find(kShown.begin(), kShown.end(), field) - kShown.begin());
         if (values[i].isEmpty()) continue;
-        const int now = metrics.horizontalAdvance(values[i]);
-        parts[i] = cutAtWord(values[i], std::max(0, now - over), metrics);
-        over -= now - metrics.horizontalAdvance(parts[i]);
+        parts[i] = cutAtWord(values[i], [&](const QString &part) {
+            std::array<QString, kShown.size()> tried = parts;
+            tried[i] = part;
+            return width(captions, tried) <= room;
+        });
     }
     for (std::size_t i = 0; i < kShown.size(); ++i) {
         shown_[i] = parts[i].isEmpty() ? QString() : (captions ? QString::fromUtf8(kCaptions[i]) + u' ' : QString()) + parts[i];
         if (values[i].isEmpty()) continue;
-        QString html = captions ? QStringLiteral("<span style=\"color:gray\">%1</span> ").arg(QString::fromUtf8(kCaptions[i])) : QString();
-        html += parts[i].toHtmlEscaped();
-        if (unsure[i]) {
-            html += QStringLiteral("<span style=\"color:#b35900\">?</span>");
-            shown_[i] += u'?';
-        }
-        labels_[i]->setText(html);
+        if (unsure[i] && !parts[i].isEmpty()) shown_[i] += u'?';
+        labels_[i]->setText(html(i, captions, parts[i]));
         labels_[i]->setToolTip(unsure[i] ? line + QStringLiteral("\n%1 unsicher gelesen: Rechtsklick \u2192 Angabe korrigieren\u2026").arg(QString::fromUtf8(kCaptions[i]))
                                          : line);
         labels_[i]->setVisible(!parts[i].isEmpty());

@@ -61,7 +61,7 @@ TLineEndJoin LineEndJoin(std::string_view lineEnd, std::string_view nextLineStar
 void JoinLineEndHyphens(std::vector<TPDFTextWord> &words) {
     for (std::size_t i = 0; i + 1 < words.size(); ++i) {
         TPDFTextWord &word = words[i];
-        if (word.line == words[i + 1].line)
+        if (word.line == words[i + 1].line || word.annotation != words[i + 1].annotation)
             continue;
         const TLineEndJoin join = LineEndJoin(word.text, words[i + 1].text);
         if (join == TLineEndJoin::DropHyphen)

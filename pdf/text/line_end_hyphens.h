@@ -21,7 +21,8 @@ enum class TLineEndJoin {
 TLineEndJoin LineEndJoin(std::string_view lineEnd, std::string_view nextLineStart);
 
 // Joins the words in reading order where a line ends in a broken word: sets joinsNext on its first
-// half and leaves out the hyphen where it only broke the word.
+// half and leaves out the hyphen where it only broke the word. A page's word and an annotation's
+// never join.
 void JoinLineEndHyphens(std::vector<TPDFTextWord> &words);
 
 }  // namespace pdf

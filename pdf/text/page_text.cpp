@@ -119,8 +119,10 @@ std::vector<Word> wordsOf(const std::vector<TPDFFunnelRun> &runs, const TPageBox
         if (outside(piece, visible))
             continue;
         const bool blankBefore = first != piece.text.begin(), blankAfter = last != piece.text.end();
-        if (!(open && !run.afterWordBreak && !blankBefore && continues(words.back(), piece.corners[0], piece.dir, piece.size))) {
+        if (!(open && !run.afterWordBreak && !blankBefore && words.back().word.annotation == run.annotation &&
+              continues(words.back(), piece.corners[0], piece.dir, piece.size))) {
             Word word;
+            word.word.annotation = run.annotation;
             word.word.left = word.word.bottom = std::numeric_limits<double>::max();
             word.word.right = word.word.top = std::numeric_limits<double>::lowest();
             word.start = piece.corners[0];

@@ -153,10 +153,13 @@ TExtractedText pdfFile(platform::TStream &file, bool namedPdf, const TFileBudget
             // Places are kept from the visible box's lower-left corner, as the page is shown: a page
             // whose box lies elsewhere in its user space is marked where its words are.
             facts::TFactPage &into = factPages.emplace_back(facts::TFactPage{page, {}});
+            // What someone typed onto the page (a form field, a typewriter box) is searched for,
+            // but the document's facts are what its page prints.
             for (const pdf::TPDFTextWord &w : words)
-                into.words.push_back({w.text, w.line,
-                                      facts::TFactBox{w.left - visible.x1, w.bottom - visible.y1, w.right - visible.x1,
-                                                      w.top - visible.y1}});
+                if (!w.annotation)
+                    into.words.push_back({w.text, w.line,
+                                          facts::TFactBox{w.left - visible.x1, w.bottom - visible.y1,
+                                                          w.right - visible.x1, w.top - visible.y1}});
         }
         if (total + text.size() > budget.textBytes) {
             text.resize(budget.textBytes - total);

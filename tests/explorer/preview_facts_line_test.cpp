@@ -8,7 +8,10 @@
 #include <QAction>
 #include <QFontMetrics>
 #include <QLabel>
+#include <QLayout>
 #include <QMenu>
+#include <QTextDocument>
+#include <QtMath>
 
 namespace {
 
@@ -49,6 +52,33 @@ TEST(PreviewFactsLine, NarrowValuesAreWholeOrCutAtAWordAndTheAmountStays) {
                 EXPECT_TRUE(all.contains(word)) << word.toStdString() << " in " << shown.toStdString();
         if (width >= 2000)
             EXPECT_EQ(shown, whole);
+    }
+}
+
+// Each shown part has the room its text takes as its label lays it out (a caption in grey, an
+// unsure mark): the layout squeezes none, at any width that holds the amount.
+TEST(PreviewFactsLine, NoPartIsSqueezedAtAnyWidth) {
+    for (const double senderConfidence : {0.9, 0.4}) {
+        explorer::TPreviewFactsLine line(nullptr, nullptr);
+        line.SetRoom(true);
+        const facts::TDocumentFacts f = madeFacts(senderConfidence);
+        line.Show(QStringLiteral("/docs/a.pdf"), &f);
+        const int whole = line.fontMetrics().horizontalAdvance(line.Text());
+        for (int width = 120; width < whole + 60; width += 2) {
+            line.resize(width, line.height());
+            line.layout()->activate();
+            for (const facts::TField field : explorer::TPreviewFactsLine::kShown) {
+                const QLabel *label = line.FactLabel(field);
+                if (!label || label->isHidden())
+                    continue;
+                QTextDocument text;
+                text.setDefaultFont(label->font());
+                text.setDocumentMargin(0);
+                text.setHtml(label->text());
+                ASSERT_GE(label->width() + 1, qCeil(text.idealWidth()))
+                    << "at " << width << " (sure " << senderConfidence << "): " << label->text().toStdString();
+            }
+        }
     }
 }
 

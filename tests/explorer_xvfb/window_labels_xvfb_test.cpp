@@ -1,8 +1,8 @@
 // Every label, button caption and column header of the main window shows its text whole, on a
 // real X server with its fonts: at 1400 x 900 and at the smallest size the window can be made
-// (the form's own, 691 x 548),
-// in the list and in "Details", a PDF previewed. A text is measured as it is laid out and held
-// against its widget's rectangle: wider (or a word broken) or taller is cut.
+// (the form's own, 691 x 548), in the list and in "Details", a PDF previewed with its facts line
+// under it. A text is measured as it is laid out and held against its widget's rectangle: wider
+// (or a word broken) or taller is cut.
 
 #include "explorer/app/doc_explorer.h"
 #include "explorer/explorer_window_support.h"
@@ -70,9 +70,6 @@ QStringList cutTexts(QWidget &window) {
     };
     for (QWidget *widget : window.findChildren<QWidget *>()) {
         if (!widget->isVisibleTo(&window) || widget->width() <= 0)
-            continue;
-        // The facts line under the preview lays its facts out in a way of its own, tested with it.
-        if (QWidget *line = window.findChild<QWidget *>(QStringLiteral("FactsLine")); line && line->isAncestorOf(widget))
             continue;
         if (auto *label = qobject_cast<QLabel *>(widget)) {
             if (label->text().isEmpty())
@@ -172,6 +169,10 @@ TEST_F(LabelsOnX, EveryTextOfTheWindowStandsWholeAtEverySize) {
                                     .arg(static_cast<int>(view)));
             const QStringList cut = cutTexts(*window);
             EXPECT_TRUE(cut.isEmpty()) << cut.join(u'\n').toStdString();
+            // The facts line under the preview is among them, its amount always shown.
+            const auto *amount = window->findChild<QLabel *>(QStringLiteral("Fact_amount"));
+            ASSERT_TRUE(amount && amount->isVisibleTo(window.get()));
+            EXPECT_TRUE(amount->text().contains(QStringLiteral("1.234,50"))) << amount->text().toStdString();
         }
     }
 }

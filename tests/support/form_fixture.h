@@ -7,15 +7,14 @@
 
 #include <string>
 
+#include "support/stream_object.h"
 #include "support/test_support.h"
 
 namespace testsupport {
 
 inline std::string formPdf(const std::string &extraAcroForm = "")
 {
-    const auto stream = [](const std::string &dict, const std::string &data) {
-        return "<< " + dict + " /Length " + std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream";
-    };
+    const auto stream = streamObject;
     const std::string box = "/Type /XObject /Subtype /Form /BBox [0 0 14 14]";
     return pdfOfObjects({
         "<< /Type /Catalog /Pages 2 0 R /AcroForm 4 0 R >>",

@@ -20,6 +20,11 @@ public:
     bool WantsWordRuns() const override { return funnel_.SeparateRuns; }
     bool DrawsGlyphOutlines() const override { return false; }
     void ShowGlyphs(const TPDFGlyphRun &glyphs, const TPDFGraphicsState &) override;
+    TPDFMatrix BeginPlacement(const TPDFMatrix &m) override {
+        funnel_.SetInAnnotation(true);
+        return m;
+    }
+    void EndPlacement() override { funnel_.SetInAnnotation(false); }
 
 private:
     TPDFTextFunnel &funnel_;

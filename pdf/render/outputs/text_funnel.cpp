@@ -26,10 +26,12 @@ void TPDFTextFunnel::AddText(const TPDFMatrix &matrix, const std::string &text, 
     piece.topLeft = TransformPoint(matrix, {left, bottom + height});
     piece.matrixKey = FunnelMatrixKey(matrix);
     piece.afterWordBreak = !joining_;
+    piece.annotation = inAnnotation_;
     const auto near = [&](const TPDFFunnelRun &run, double reach) {
         // The distance first: it rules out most runs without comparing texts.
         return std::hypot(run.bottomRight.x - piece.bottomLeft.x, run.bottomRight.y - piece.bottomLeft.y) < reach &&
-               run.font == font && run.matrixKey == piece.matrixKey && run.color == color;
+               run.font == font && run.matrixKey == piece.matrixKey && run.color == color &&
+               run.annotation == piece.annotation;
     };
     TPDFFunnelRun *found = nullptr;
     bool withBlank = false;

@@ -19,6 +19,9 @@ struct TPDFFunnelRun {
     // The piece came after a blank inside its string (word mode), so it starts a word whatever
     // lies beside it.
     bool afterWordBreak = false;
+    // Drawn by an annotation's appearance (a filled form field, a typewriter or comment box): what
+    // someone put onto the page, not what the page itself prints.
+    bool annotation = false;
 };
 
 // Where an image XObject was drawn: the images of the unit square's corners (0, 1), (1, 1),
@@ -41,6 +44,9 @@ public:
     void AddImage(TPDFFunnelImage placement);
     // Cleared at a word break in word mode, so the next word starts a run; every AddText sets it.
     void SetJoining(bool joining) { joining_ = joining; }
+    // Between the start and the end of an annotation's appearance; its pieces are marked so and
+    // never join the page's own.
+    void SetInAnnotation(bool inAnnotation) { inAnnotation_ = inAnnotation; }
 
     // Every piece becomes a run of its own, and text is shown word by word.
     bool SeparateRuns = false;
@@ -52,6 +58,7 @@ private:
     std::vector<TPDFFunnelRun> runs_;
     std::vector<TPDFFunnelImage> images_;
     bool joining_ = true;
+    bool inAnnotation_ = false;
 };
 
 // The key of a matrix's linear part: a, b, c and d with 4 decimals and "." each, without blanks.

@@ -9,6 +9,7 @@
 #include "pdf/text/page_text.h"
 #include "platform/stream.h"
 #include "platform/utf8.h"
+#include "support/stream_object.h"
 #include "support/test_support.h"
 #include "support/text_lines.h"
 
@@ -139,6 +140,49 @@ TEST(PageText, TextWhollyOutsideTheCropBoxIsLeftOut) {
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(TextOfWords(wordsOf(content, c.pageKeys)), c.text);
+    }
+}
+
+// What an annotation's appearance draws (a filled field, a typewriter box) is marked as such, and
+// never joins the page's own words, even where it touches them.
+TEST(PageText, AnAnnotationsWordsAreMarkedAndStayApart) {
+    using testsupport::streamObject;
+    // The page prints one word at (20, 200); a field at rect draws its value at its lower left.
+    const auto words = [&](const std::string &printed, const std::string &rect, const std::string &value) {
+        platform::TMemoryStream file(testsupport::pdfOfObjects({
+            "<< /Type /Catalog /Pages 2 0 R >>",
+            "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+            "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 300] /Contents 4 0 R /Resources << /Font << /F1 5 0 R >> >>"
+            " /Annots [6 0 R] >>",
+            streamObject("", "BT /F1 12 Tf 20 200 Td (" + printed + ") Tj ET"),
+            "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
+            "<< /Type /Annot /Subtype /Widget /FT /Tx /T (Feld) /Rect [" + rect + "] /AP << /N 7 0 R >> >>",
+            streamObject("/Type /XObject /Subtype /Form /BBox [0 0 100 16] /Resources << /Font << /Helv 5 0 R >> >>",
+                   "BT /Helv 12 Tf 0 4 Td (" + value + ") Tj ET"),
+        }));
+        TSmartPDFLink link(file, "");
+        EXPECT_TRUE(link.OK());
+        std::string error;
+        if (!link.OK())
+            return std::vector<TPDFTextWord>{};
+        return ReadWordsOfPage(*link.Document(), *link.Document()->GetPageRef(1), error);
+    };
+    const struct {
+        const char *name;
+        std::string printed, rect, value;
+        std::string text;
+    } cases[] = {
+        // "Datum:" ends at about x 58.7.
+        {"a value right after its printed label", "Datum:", "59 196 159 212", "03.01.2025", "Datum: 03.01.2025"},
+        {"a value on the line below a hyphen", "Versicherungs-", "20 146 120 162", "nehmer", "Versicherungs-\nnehmer"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<TPDFTextWord> read = words(c.printed, c.rect, c.value);
+        EXPECT_EQ(TextOfWords(read), c.text);
+        ASSERT_EQ(read.size(), 2u);
+        EXPECT_FALSE(read[0].annotation);
+        EXPECT_TRUE(read[1].annotation);
     }
 }
 
