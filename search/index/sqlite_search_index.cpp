@@ -44,8 +44,11 @@ const char *const kBaseTables[] = {
     "CREATE TABLE IF NOT EXISTS pages(id INTEGER PRIMARY KEY, file INTEGER NOT NULL, page INTEGER NOT NULL,"
     " text BLOB NOT NULL)",
     "CREATE INDEX IF NOT EXISTS pages_file ON pages(file)",
-    // Contentless: the text is kept once, in pages; the columns hold our tokenizer's words.
-    "CREATE VIRTUAL TABLE IF NOT EXISTS fts USING fts5(words, extra, inner, content='', columnsize=0,"
+    // Contentless: the text is kept once, in pages; the columns hold our tokenizer's words. A word
+    // stored for the first column of a page costs no mark of its column: that is the tails of
+    // words, each on a page once but more often than the words themselves (version 2 had them
+    // last, where an older index keeps them; the columns are named wherever they are used).
+    "CREATE VIRTUAL TABLE IF NOT EXISTS fts USING fts5(inner, extra, words, content='', columnsize=0,"
     " tokenize='ascii')",
 };
 

@@ -226,6 +226,29 @@ TEST(WordPairs, AnIndexWithThemGivesThemUpAndAnswersAsBefore) {
         }
 }
 
+// An index begun by version 2 keeps its full-text columns in the order that version gave them
+// (the page's words first); a new one has the words' tails first. Filled alike, both answer alike.
+TEST(WordList, FullTextColumnsInEitherOrderAnswerAlike) {
+    searchtest::IndexedFolder older, fresh;
+    fs::create_directories(older.db().parent_path());
+    exec(older.db(), "CREATE TABLE files(id INTEGER PRIMARY KEY, path TEXT NOT NULL UNIQUE, size INTEGER NOT NULL,"
+                     " mtime INTEGER NOT NULL, reason TEXT NOT NULL DEFAULT '');"
+                     "CREATE TABLE pages(id INTEGER PRIMARY KEY, file INTEGER NOT NULL, page INTEGER NOT NULL, text BLOB NOT NULL);"
+                     "CREATE INDEX pages_file ON pages(file);"
+                     "CREATE VIRTUAL TABLE fts USING fts5(words, extra, inner, content='', columnsize=0, tokenize='ascii');"
+                     "PRAGMA user_version=2");
+    older.Put(rankedPages());
+    fresh.Put(rankedPages());
+    EXPECT_EQ(rowsOf(older.db(), "SELECT group_concat(name) FROM pragma_table_info('fts')"), Rows{"words,extra,inner"});
+    EXPECT_EQ(rowsOf(fresh.db(), "SELECT group_concat(name) FROM pragma_table_info('fts')"), Rows{"inner,extra,words"});
+    const std::unique_ptr<search::TSearchIndex> a = older.Open(false), b = fresh.Open(false);
+    for (const char *typed : {"Rechnung", "rechn*", "echnung", "abe*", "ab", "4711", "\"rechnungen gas\"", "\"e mail\"",
+                              "Stromrechnung Müller", "Rechnung OR Abend", "rechnung -gas", "Wort* Gas", "\"muller muller\" -gas"})
+        for (const bool files : {false, true})
+            EXPECT_EQ(hits(*a, typed, files), hits(*b, typed, files)) << typed << (files ? " (files)" : " (pages)");
+    EXPECT_EQ(hits(*b, "echnung", false).size(), 16u) << "inside Rechnung, Stromrechnung, Rechnungen";
+}
+
 TEST(WordList, ExpressionWritesOutPrefixesWithTheirTerms) {
     search::TWordList list;
     list.withPrefix = [](const std::string &prefix, std::size_t) -> std::optional<std::vector<search::TIndexedWord>> {
