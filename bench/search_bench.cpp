@@ -6,9 +6,10 @@
 //   straight through the index interface; prints the CPU time per page (this process, and for a
 //   server on this machine its process too). With a root, the paths are stored as a shared index
 //   stores them ("NAME/ordner0/brief0.pdf"), so that a server's row rules by root apply.
-// search_bench queries --db DB [--runs N]
+// search_bench queries --db DB [--runs N] [QUERY...]
 //   Times single words, compounds, phrases and prefixes on DB (each N times): p50, p95, max, and
-//   the mean CPU time of a query (with a server's).
+//   the mean CPU time of a query (with a server's). The queries given replace those made for the
+//   corpus (for an index of real documents).
 // DB is a SQLite file or a server's URI (postgresql://...).
 
 #include "command_line.h"
@@ -170,11 +171,12 @@ int corpus(const std::string &db, int pages, const std::string &root) {
     return 0;
 }
 
-int queries(const std::string &db, int runs) {
-    const std::vector<std::string> typed = {"Rechnung", "mueller", "Grüsse", "rechnung", "kilowatt", "Heizoel",
+int queries(const std::string &db, int runs, const std::vector<std::string> &given) {
+    const std::vector<std::string> made = {"Rechnung", "mueller", "Grüsse", "rechnung", "kilowatt", "Heizoel",
                                             "\"freundlichen Grüßen\"", "\"Betrag bis zum\"", "Zähler*", "Kund*",
                                             "Stromrechnung Müller", "DE89 3704 0044 1234 0130 00", "steuer netto",
                                             "100123", "Abschl*"};
+    const std::vector<std::string> &typed = given.empty() ? made : given;
     const std::unique_ptr<search::TSearchIndex> opened = openIndex(db, false);
     search::TSearchIndex &index = *opened;
     const auto *server = dynamic_cast<const search::TPgSearchIndex *>(opened.get());
@@ -222,7 +224,7 @@ int queries(const std::string &db, int runs) {
 }  // namespace
 
 constexpr const char *kUsage =
-    "usage: search_bench recall --db DB PDF... | corpus --db DB --pages N [--root NAME] | queries --db DB [--runs N]\n";
+    "usage: search_bench recall --db DB PDF... | corpus --db DB --pages N [--root NAME] | queries --db DB [--runs N] [QUERY...]\n";
 
 int main(int argc, char **argv) {
     bench::CheckCommandLine(argc, argv, kUsage, {{"--db", true}, {"--pages", true}, {"--runs", true}, {"--root", true}});
@@ -253,7 +255,7 @@ int main(int argc, char **argv) {
         if (mode == "corpus")
             return corpus(db, pages, root);
         if (mode == "queries")
-            return queries(db, std::max(1, runs));
+            return queries(db, std::max(1, runs), rest);
     } catch (const std::exception &e) {
         std::fprintf(stderr, "search_bench: %s\n", e.what());
         return 1;

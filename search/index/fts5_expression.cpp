@@ -1,7 +1,6 @@
 #include "search/index/fts5_expression.h"
 
 #include "text/tokenizer.h"
-#include "search/index/word_pairs.h"
 
 #include <algorithm>
 
@@ -30,22 +29,15 @@ std::string columnsOf(const TQueryTerm &term) {
 
 bool endsInPrefix(const TQueryTerm &term) { return term.words.size() > 1 || term.quoted ? term.lastIsPrefix : true; }
 
-// Words one after the other: in the full-text table the words, in the pair table (pairs) the
-// pairs they make.
-std::string phraseOf(std::span<const std::string> words, bool pairs) {
+// Words one after the other.
+std::string phraseOf(std::span<const std::string> words) {
     std::string phrase;
-    for (std::size_t i = pairs ? 1 : 0; i < words.size(); ++i)
-        phrase += (phrase.empty() ? "" : " + ") + quoted(pairs ? WordPair(words[i - 1], words[i]) : words[i]);
+    for (const std::string &word : words)
+        phrase += (phrase.empty() ? "" : " + ") + quoted(word);
     return phrase;
 }
 
-// The pair table has the page words only: no columns to choose.
-std::string termExpression(const TQueryTerm &term, bool pairs) {
-    return (pairs ? "" : columnsOf(term)) + phraseOf(term.words, pairs) + (endsInPrefix(term) ? "*" : "");
-}
-
-// A term in the full-text table.
-std::string ftsTerm(const TQueryTerm &term) { return termExpression(term, false); }
+std::string ftsTerm(const TQueryTerm &term) { return columnsOf(term) + phraseOf(term.words) + (endsInPrefix(term) ? "*" : ""); }
 
 // Terms joined by OR, in parentheses when more than one.
 template <typename Part>
@@ -71,7 +63,7 @@ struct TExpandedTerm {
     int phrases = 1;
 };
 
-TExpandedTerm expandedTerm(const TQueryTerm &term, const TWordList &list, bool pairs) {
+TExpandedTerm expandedTerm(const TQueryTerm &term, const TWordList &list) {
     const std::size_t n = term.words.size();
     // A phrase holds at most as many rows as its rarest word.
     std::int64_t rows = INT64_MAX;
@@ -79,38 +71,23 @@ TExpandedTerm expandedTerm(const TQueryTerm &term, const TWordList &list, bool p
         rows = std::min(rows, list.rowsOf(term.words[i]));
     const std::string &last = term.words.back();
     if (!endsInPrefix(term))
-        return {termExpression(term, pairs), std::min(rows, list.rowsOf(last))};
+        return {ftsTerm(term), std::min(rows, list.rowsOf(last))};
     const std::optional<std::vector<TIndexedWord>> words =
         oneToken(last) ? list.withPrefix(last, kMostExpandedWords) : std::nullopt;
     // Many words: as a prefix, on about every row. None: the prefix finds nothing, at no cost.
     if (!words || words->empty())
-        return {termExpression(term, pairs), words ? 0 : rows};
+        return {ftsTerm(term), words ? 0 : rows};
     std::vector<std::string> phrase = term.words;
     std::string alternatives;
     std::int64_t lastRows = 0;
     for (const TIndexedWord &w : *words) {
         phrase.back() = w.word;
-        alternatives += (alternatives.empty() ? "" : " OR ") + phraseOf(phrase, pairs);
+        alternatives += (alternatives.empty() ? "" : " OR ") + phraseOf(phrase);
         lastRows += w.rows;
     }
     if (words->size() > 1)
         alternatives = "(" + alternatives + ")";
-    return {(pairs ? "" : columnsOf(term)) + alternatives, std::min(rows, lastRows), static_cast<int>(words->size())};
-}
-
-TExpandedExpression expandedExpression(const TSearchQuery &query, const TWordList &words, bool pairs) {
-    TExpandedExpression out;
-    for (std::span<const TQueryTerm> choice : query.Choices()) {
-        const auto part = [&](const TQueryTerm &term) {
-            const TExpandedTerm t = expandedTerm(term, words, pairs);
-            out.termOfPhrase.insert(out.termOfPhrase.end(), static_cast<std::size_t>(t.phrases),
-                                    static_cast<int>(out.termRows.size()));
-            out.termRows.push_back(t.rows);
-            return t.expression;
-        };
-        out.match += (out.match.empty() ? "" : " AND ") + anyOf(choice, part);
-    }
-    return out;
+    return {columnsOf(term) + alternatives, std::min(rows, lastRows), static_cast<int>(words->size())};
 }
 
 }  // namespace
@@ -125,16 +102,18 @@ std::string Fts5Expression(const TSearchQuery &query) {
 std::string Fts5ExcludedExpression(const TSearchQuery &query) { return anyOf(query.excluded, ftsTerm); }
 
 TExpandedExpression Fts5ExpandedExpression(const TSearchQuery &query, const TWordList &words) {
-    return expandedExpression(query, words, false);
-}
-
-std::optional<TExpandedExpression> Fts5PairExpression(const TSearchQuery &query, const TWordList &words) {
-    const bool phrases = !query.terms.empty() && std::all_of(query.terms.begin(), query.terms.end(), [](const TQueryTerm &t) {
-        return t.words.size() > 1 && std::all_of(t.words.begin(), t.words.end(), oneToken);
-    });
-    if (!phrases)
-        return std::nullopt;
-    return expandedExpression(query, words, true);
+    TExpandedExpression out;
+    for (std::span<const TQueryTerm> choice : query.Choices()) {
+        const auto part = [&](const TQueryTerm &term) {
+            const TExpandedTerm t = expandedTerm(term, words);
+            out.termOfPhrase.insert(out.termOfPhrase.end(), static_cast<std::size_t>(t.phrases),
+                                    static_cast<int>(out.termRows.size()));
+            out.termRows.push_back(t.rows);
+            return t.expression;
+        };
+        out.match += (out.match.empty() ? "" : " AND ") + anyOf(choice, part);
+    }
+    return out;
 }
 
 }  // namespace search

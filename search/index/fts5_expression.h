@@ -48,9 +48,4 @@ struct TExpandedExpression {
 // it merge the rows of every such word in the whole index first. The same rows match.
 TExpandedExpression Fts5ExpandedExpression(const TSearchQuery &query, const TWordList &words);
 
-// The expression of Fts5ExpandedExpression for the pair table (word_pairs.h), phrase for phrase
-// and with the same terms, when every term of the query is a phrase of whole words: the same rows
-// match, with as many instances of each phrase. nullopt for any other query.
-std::optional<TExpandedExpression> Fts5PairExpression(const TSearchQuery &query, const TWordList &words);
-
 }  // namespace search

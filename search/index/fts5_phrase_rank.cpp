@@ -6,7 +6,6 @@
 #include <charconv>
 #include <cmath>
 #include <memory>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,8 +34,6 @@ struct TQueryRankData {
     double meanSize = 0;
     std::vector<double> idf;       // per term
     std::vector<int> termOfPhrase;
-    // Given when the rows are those of another table (the pair table ranks as the full-text table).
-    std::optional<int> rowSize;
 };
 
 // Numbers separated by blanks.
@@ -61,9 +58,7 @@ std::vector<T> numbersOf(sqlite3_value *value) {
 int rankOf(const Fts5ExtensionApi *api, Fts5Context *fts, const TQueryRankData &data, double &score) {
     int instances = 0, size = 0;
     int rc = api->xInstCount(fts, &instances);
-    if (rc == SQLITE_OK && data.rowSize)
-        size = *data.rowSize;
-    else if (rc == SQLITE_OK)
+    if (rc == SQLITE_OK)
         rc = api->xColumnSize(fts, -1, &size);
     std::vector<double> frequency(data.idf.size(), 0.0);
     // One term: every instance is one of its phrases.
@@ -93,7 +88,7 @@ int meanSizeOf(const Fts5ExtensionApi *api, Fts5Context *fts, double &meanSize, 
 }
 
 void phraseRank(const Fts5ExtensionApi *api, Fts5Context *fts, sqlite3_context *ctx, int, sqlite3_value **) {
-    TQueryRankData data{0, {1.0}, {}, std::nullopt};
+    TQueryRankData data{0, {1.0}, {}};
     sqlite3_int64 rows = 0;
     int rc = meanSizeOf(api, fts, data.meanSize, rows);
     double score = 0;
@@ -105,20 +100,11 @@ void phraseRank(const Fts5ExtensionApi *api, Fts5Context *fts, sqlite3_context *
 }
 
 // The query's data from the arguments; nullptr when they do not fit the expression.
-TQueryRankData *queryRankData(const Fts5ExtensionApi *api, Fts5Context *fts, int argc, sqlite3_value **args) {
+TQueryRankData *queryRankData(const Fts5ExtensionApi *api, Fts5Context *fts, sqlite3_value **args) {
     auto data = std::make_unique<TQueryRankData>();
     sqlite3_int64 rows = 0;
     if (meanSizeOf(api, fts, data->meanSize, rows) != SQLITE_OK)
         return nullptr;
-    if (argc == 3) {
-        // The full-text table's row count, its words, a row's size (orvik_sizes).
-        const std::vector<sqlite3_int64> sizes = numbersOf<sqlite3_int64>(args[2]);
-        if (sizes.size() != 3 || sizes[0] <= 0)
-            return nullptr;
-        rows = sizes[0];
-        data->meanSize = double(sizes[1]) / double(rows);
-        data->rowSize = static_cast<int>(sizes[2]);
-    }
     const std::vector<sqlite3_int64> termRows = numbersOf<sqlite3_int64>(args[0]);
     data->termOfPhrase = numbersOf<int>(args[1]);
     if (termRows.empty() || static_cast<int>(data->termOfPhrase.size()) != api->xPhraseCount(fts))
@@ -139,11 +125,11 @@ TQueryRankData *queryRankData(const Fts5ExtensionApi *api, Fts5Context *fts, int
 }
 
 void expandedRank(const Fts5ExtensionApi *api, Fts5Context *fts, sqlite3_context *ctx, int argc, sqlite3_value **args) {
-    if (argc != 2 && argc != 3)
-        return sqlite3_result_error(ctx, "orvik_rank: zwei oder drei Argumente erwartet", -1);
+    if (argc != 2)
+        return sqlite3_result_error(ctx, "orvik_rank: zwei Argumente erwartet", -1);
     auto *data = static_cast<TQueryRankData *>(api->xGetAuxdata(fts, 0));
     if (!data)
-        data = queryRankData(api, fts, argc, args);
+        data = queryRankData(api, fts, args);
     if (!data)
         return sqlite3_result_error(ctx, "orvik_rank: Argumente passen nicht zur Suche", -1);
     double score = 0;
@@ -152,28 +138,12 @@ void expandedRank(const Fts5ExtensionApi *api, Fts5Context *fts, sqlite3_context
     sqlite3_result_double(ctx, -1.0 * score);
 }
 
-void sizes(const Fts5ExtensionApi *api, Fts5Context *fts, sqlite3_context *ctx, int, sqlite3_value **) {
-    double meanSize = 0;
-    sqlite3_int64 rows = 0, tokens = 0;
-    int size = 0;
-    int rc = meanSizeOf(api, fts, meanSize, rows);
-    if (rc == SQLITE_OK)
-        rc = api->xColumnTotalSize(fts, -1, &tokens);
-    if (rc == SQLITE_OK)
-        rc = api->xColumnSize(fts, -1, &size);
-    if (rc != SQLITE_OK)
-        return sqlite3_result_error_code(ctx, rc);
-    const std::string out = std::to_string(rows) + " " + std::to_string(tokens) + " " + std::to_string(size);
-    sqlite3_result_text(ctx, out.c_str(), -1, SQLITE_TRANSIENT);
-}
-
 }  // namespace
 
 bool RegisterPhraseRank(sqlite3 *db) {
     fts5_api *api = fts5Of(db);
     return api && api->xCreateFunction(api, "orvik_phrase_rank", nullptr, phraseRank, nullptr) == SQLITE_OK &&
-           api->xCreateFunction(api, "orvik_rank", nullptr, expandedRank, nullptr) == SQLITE_OK &&
-           api->xCreateFunction(api, "orvik_sizes", nullptr, sizes, nullptr) == SQLITE_OK;
+           api->xCreateFunction(api, "orvik_rank", nullptr, expandedRank, nullptr) == SQLITE_OK;
 }
 
 }  // namespace search

@@ -3,20 +3,24 @@
 #include <cstdint>
 #include <string>
 
-// The versions of the index's tables, alike for both back ends. An index changes shape by
-// additive steps only (tables, columns, indexes added; nothing dropped or rewritten), one step a
-// version, so that an index of an older version is brought up to date with its rows, and a
-// version's rows stay readable to the versions that came before it where the change allows.
+// The versions of the index's tables, alike for both back ends. An index changes shape one step a
+// version, so that an index of an older version is brought up to date with its rows; the steps add
+// (tables, columns, indexes), and a version's rows stay readable to the versions that came before
+// it where the change allows. A step that takes away what older readers use raises the version
+// they are refused from.
 namespace search {
 
 // This program's version of the tables.
-inline constexpr int kSchemaVersion = 7;
+inline constexpr int kSchemaVersion = 8;
 // The oldest version brought up to date step by step, and read as it is; an index older than
 // that is made anew (its tokens were folded differently).
 inline constexpr int kOldestMigrated = 2;
 // The oldest program version that reads an index this one wrote. A later step that older readers
 // would misread raises it; one they only do not know of (a column, a table) leaves it.
 inline constexpr int kReadableFrom = 3;
+// The same for the embedded index: version 8 dropped the table of word pairs that version 7's
+// readers ask phrases of (the shared index never had one).
+inline constexpr int kEmbeddedReadableFrom = 8;
 // The version programs before the stored schema read from the old marker (SQLite's user_version,
 // the table orvik_index_version): they drop an index whose old marker differs, so it stays at this.
 inline constexpr int kOldMarker = 2;

@@ -64,8 +64,9 @@ const char *const kToVersion5[] = {
     "CREATE INDEX IF NOT EXISTS orvik_facts_field ON orvik_facts(field, value)",
 };
 // 6: nothing here; the embedded index keeps a list of its words (the server's index finds a
-// prefix's words itself).
-constexpr std::span<const char *const> kSteps[] = {kToVersion3, kToVersion4, kToVersion5, {}, {}};
+// prefix's words itself). 7 and 8: nothing here either (the embedded index's pair table, added
+// and dropped again).
+constexpr std::span<const char *const> kSteps[] = {kToVersion3, kToVersion4, kToVersion5, {}, {}, {}};
 // Where the parameters of a query's fields start: those of its words come before, the unused
 // ones sent empty.
 constexpr int kFieldParams = 11;

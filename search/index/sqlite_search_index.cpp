@@ -8,7 +8,6 @@
 #include "search/index/snippet.h"
 #include "text/tokenizer.h"
 #include "search/index/word_list_counts.h"
-#include "search/index/word_pairs.h"
 
 #include <fcntl.h>
 #include <sqlite3.h>
@@ -32,6 +31,9 @@ namespace {
 constexpr std::int64_t kRankedMatches = 5000;
 // The page of a file's row that holds the words of its name and folder.
 constexpr int kNamePage = -1;
+// The database page of a new index: pages' texts (a deflated kilobyte or two each) fill it with
+// less left over than SQLite's 4 KiB (a tenth of their table).
+constexpr const char *kPageBytes = "PRAGMA page_size=8192";
 
 // The tables as version 2 (kOldestMigrated) made them: a new index starts from here and takes the
 // steps below, as an older one does.
@@ -42,8 +44,11 @@ const char *const kBaseTables[] = {
     "CREATE TABLE IF NOT EXISTS pages(id INTEGER PRIMARY KEY, file INTEGER NOT NULL, page INTEGER NOT NULL,"
     " text BLOB NOT NULL)",
     "CREATE INDEX IF NOT EXISTS pages_file ON pages(file)",
-    // Contentless: the text is kept once, in pages; the columns hold our tokenizer's words.
-    "CREATE VIRTUAL TABLE IF NOT EXISTS fts USING fts5(words, extra, inner, content='', columnsize=0,"
+    // Contentless: the text is kept once, in pages; the columns hold our tokenizer's words. A word
+    // stored for the first column of a page costs no mark of its column: that is the tails of
+    // words, each on a page once but more often than the words themselves (version 2 had them
+    // last, where an older index keeps them; the columns are named wherever they are used).
+    "CREATE VIRTUAL TABLE IF NOT EXISTS fts USING fts5(inner, extra, words, content='', columnsize=0,"
     " tokenize='ascii')",
 };
 
@@ -77,11 +82,18 @@ const char *const kToVersion7[] = {
     "CREATE VIRTUAL TABLE IF NOT EXISTS word_pairs USING fts5(pairs, content='', columnsize=0,"
     " tokenize=\"ascii tokenchars '_'\")",
 };
-static_assert(kPairJoint == '_');
-constexpr std::span<const char *const> kSteps[] = {kToVersion3, {}, kToVersion5, kToVersion6, kToVersion7};
+// 8: no pair table. A phrase is found from the full-text table's places, as before version 7:
+// the same pages, ranked the same, in about half the file (the pairs took as much room as the
+// words and their places together). Version 7's readers would look for the table: they are
+// refused (kEmbeddedReadableFrom).
+const char *const kToVersion8[] = {
+    "DROP TABLE IF EXISTS word_pairs",
+};
+constexpr std::span<const char *const> kSteps[] = {kToVersion3, {}, kToVersion5, kToVersion6, kToVersion7, kToVersion8};
 constexpr int kFactsFrom = 5;
 constexpr int kWordListFrom = 6;
 constexpr int kWordPairsFrom = 7;
+constexpr int kWordPairsDropped = 8;
 // Where the parameters of a query's fields start (those of its words come before).
 constexpr int kFieldParams = 10;
 static_assert(kOldestMigrated + static_cast<int>(std::size(kSteps)) == kSchemaVersion);
@@ -101,17 +113,12 @@ std::string fieldsOn(const char *fileColumn, const TSearchQuery &query) {
 // rank (lower is better); none of a file that holds a term left out. With the word list, the
 // expression's prefixes are written out and the rank takes each term's rows from the list (?5,
 // ?6: orvik_rank). Without it, a query of one phrase (a word, a prefix, words in quotes) is ranked
-// in BM25's order without counting the phrase's rows. A query of phrases alone is asked of the
-// pair table (pairs), ranked with the full-text table's sizes (?7).
-std::string newestMatches(const TSearchQuery &query, bool wordList, bool pairs = false) {
+// in BM25's order without counting the phrase's rows.
+std::string newestMatches(const TSearchQuery &query, bool wordList) {
     const std::vector<std::span<const TQueryTerm>> choices = query.Choices();
     const bool onePhrase = choices.size() == 1 && choices.front().size() == 1;
-    const char *rank = pairs      ? "orvik_rank(word_pairs, ?5, ?6, ?7)"
-                       : wordList ? "orvik_rank(fts, ?5, ?6)"
-                       : onePhrase ? "orvik_phrase_rank(fts)"
-                                   : "rank";
-    const char *table = pairs ? "word_pairs" : "fts";
-    std::string sql = std::string("(SELECT rowid AS id, ") + rank + " AS r FROM " + table + " WHERE " + table + " MATCH ?1";
+    const char *rank = wordList ? "orvik_rank(fts, ?5, ?6)" : onePhrase ? "orvik_phrase_rank(fts)" : "rank";
+    std::string sql = std::string("(SELECT rowid AS id, ") + rank + " AS r FROM fts WHERE fts MATCH ?1";
     if (!query.excluded.empty())
         sql += std::string(" AND rowid NOT IN (SELECT id FROM pages WHERE file IN ") + kExcludedFiles + ")";
     if (!query.fields.empty())
@@ -200,13 +207,10 @@ public:
         return *this;
     }
     // The query's expression as ?1 (when it has words; with the word list its prefixes written
-    // out, and what orvik_rank needs as ?5 and ?6; of the pair table with the sizes as ?7), the terms it leaves out as ?4 when there are
+    // out, and what orvik_rank needs as ?5 and ?6), the terms it leaves out as ?4 when there are
     // any, and its fields' values from kFieldParams on.
-    TStatement &BindQuery(const TSearchQuery &query, const TPairQuery *pairs = nullptr) {
-        if (pairs) {
-            Bind(1, pairs->expression.match).Bind(5, numbers(pairs->expression.termRows));
-            Bind(6, numbers(pairs->expression.termOfPhrase)).Bind(7, pairs->sizes);
-        } else if (!query.terms.empty() && index_.wordList_) {
+    TStatement &BindQuery(const TSearchQuery &query) {
+        if (!query.terms.empty() && index_.wordList_) {
             const TExpandedExpression e = index_.Expanded(query);
             Bind(1, e.match);
             if (sqlite3_bind_parameter_count(stmt_) >= 6)
@@ -299,18 +303,18 @@ TSQLiteSearchIndex::TSQLiteSearchIndex(const std::filesystem::path &file, TMode 
         CheckReadable(stored, "Der Index ist noch nicht aufgebaut: " + file.string());
         facts_ = stored.version >= kFactsFrom;
         wordList_ = stored.version >= kWordListFrom;
-        wordPairs_ = stored.version >= kWordPairsFrom;
         ranked();
         return;
     }
     // Before anything is written (the journal's mode included): a newer version's index is left as it is.
     WriterPlan(StoredSchema());
+    // Takes effect on an empty database only; an existing one keeps its page size.
+    Exec(kPageBytes);
     Exec("PRAGMA journal_mode=WAL");
     Exec("PRAGMA synchronous=NORMAL");
     UpdateTables();
     facts_ = true;
     wordList_ = true;
-    wordPairs_ = true;
     ranked();
 }
 
@@ -405,14 +409,17 @@ void TSQLiteSearchIndex::UpdateTables() {
     for (std::int64_t v = from; v < kSchemaVersion; ++v)
         for (const char *sql : kSteps[v - kOldestMigrated])
             Exec(sql);
-    if (from < kWordPairsFrom)
-        FillWordPairs();
     Exec("DELETE FROM index_schema");
     TStatement(*this, "INSERT INTO index_schema(version, readable_from) VALUES(?1, ?2)")
         .Bind(1, std::int64_t{kSchemaVersion})
-        .Bind(2, std::int64_t{kReadableFrom})
+        .Bind(2, std::int64_t{kEmbeddedReadableFrom})
         .Run();
     Commit();
+    // The pairs' pages are free now but still the file's: given back once (the file written anew,
+    // a while for a large index). Should that fail (a full disk), the index is whole and only larger,
+    // and later writes fill the free pages first.
+    if (from >= kWordPairsFrom && from < kWordPairsDropped)
+        sqlite3_exec(db_, "VACUUM", nullptr, nullptr, nullptr);
 }
 
 void TSQLiteSearchIndex::Begin() { Exec("BEGIN IMMEDIATE"); }
@@ -436,22 +443,6 @@ void TSQLiteSearchIndex::InsertPage(std::int64_t fileId, int page, const std::st
     const std::int64_t row = sqlite3_last_insert_rowid(db_);
     f.Bind(1, row).Bind(2, c.words).Bind(3, c.extra).Bind(4, c.inner).Run();
     CountRowWords(wordChanges_, {c.words, c.extra, c.inner}, +1);
-    if (wordPairs_)
-        PutPairs(row, c.words);
-}
-
-void TSQLiteSearchIndex::PutPairs(std::int64_t row, const std::string &words) {
-    if (!putPairs_)
-        putPairs_ = std::make_unique<TStatement>(*this, "INSERT INTO word_pairs(rowid, pairs) VALUES(?1, ?2)");
-    putPairs_->Reset().Bind(1, row).Bind(2, WordPairsOf(words)).Run();
-}
-
-void TSQLiteSearchIndex::FillWordPairs() {
-    // Made anew: whatever a table of this name held is not a row's pairs.
-    Exec("INSERT INTO word_pairs(word_pairs) VALUES('delete-all')");
-    TStatement rows(*this, "SELECT id, text FROM pages");
-    while (rows.Step())
-        PutPairs(rows.Int(0), joined(wordsOf(text::Tokenize(rows.PageText(1)))));
 }
 
 void TSQLiteSearchIndex::DeleteFtsRow(std::int64_t row, const std::string &text) {
@@ -463,11 +454,6 @@ void TSQLiteSearchIndex::DeleteFtsRow(std::int64_t row, const std::string &text)
         .Bind(4, c.inner)
         .Run();
     CountRowWords(wordChanges_, {c.words, c.extra, c.inner}, -1);
-    if (!wordPairs_)
-        return;
-    if (!deletePairs_)
-        deletePairs_ = std::make_unique<TStatement>(*this, "INSERT INTO word_pairs(word_pairs, rowid, pairs) VALUES('delete', ?1, ?2)");
-    deletePairs_->Reset().Bind(1, row).Bind(2, WordPairsOf(c.words)).Run();
 }
 
 void TSQLiteSearchIndex::StoreWordCounts() {
@@ -514,31 +500,6 @@ TWordList TSQLiteSearchIndex::WordList() {
 }
 
 TExpandedExpression TSQLiteSearchIndex::Expanded(const TSearchQuery &query) { return Fts5ExpandedExpression(query, WordList()); }
-
-std::optional<TSQLiteSearchIndex::TPairQuery> TSQLiteSearchIndex::PairQuery(const TSearchQuery &query) {
-    if (!wordPairs_)
-        return std::nullopt;
-    const TWordList list = WordList();
-    std::optional<TExpandedExpression> expression = Fts5PairExpression(query, list);
-    if (!expression)
-        return std::nullopt;
-    // The full-text table's sizes, read on a row of the query's rarest first word: the first row
-    // of a short list. No such row: nothing to rank, and the full-text table finds nothing either.
-    const std::string *rarest = nullptr;
-    std::int64_t fewest = INT64_MAX;
-    for (const TQueryTerm &term : query.terms)
-        if (const std::int64_t rows = list.rowsOf(term.words.front()); rows > 0 && rows < fewest) {
-            fewest = rows;
-            rarest = &term.words.front();
-        }
-    if (!rarest)
-        return std::nullopt;
-    TStatement s(*this, "SELECT orvik_sizes(fts) FROM fts WHERE fts MATCH ?1 LIMIT 1");
-    s.Bind(1, "\"" + *rarest + "\"");
-    if (!s.Step())
-        return std::nullopt;
-    return TPairQuery{std::move(*expression), s.Text(0)};
-}
 
 void TSQLiteSearchIndex::DeletePages(std::int64_t fileId) {
     TStatement rows(*this, "SELECT id, text FROM pages WHERE file = ?1");
@@ -690,13 +651,11 @@ std::vector<TSearchHit> TSQLiteSearchIndex::Search(const TSearchQuery &query, in
         return out;
     if (query.FieldsOnly() || (!facts_ && !query.fields.empty()))
         return FilesByFacts(query, limit);
-    const std::optional<TPairQuery> pairs = PairQuery(query);
-    const std::string sql = "SELECT f.path, p.page, p.text FROM (SELECT id, r FROM " +
-                            newestMatches(query, wordList_, pairs.has_value()) +
+    const std::string sql = "SELECT f.path, p.page, p.text FROM (SELECT id, r FROM " + newestMatches(query, wordList_) +
                             " ORDER BY r LIMIT ?2) m JOIN pages p ON p.id = m.id JOIN files f ON f.id = p.file"
                             " ORDER BY m.r, f.path, p.page";
     TStatement s(*this, sql.c_str());
-    s.BindQuery(query, pairs ? &*pairs : nullptr).Bind(2, std::int64_t{limit}).Bind(3, std::int64_t{kRankedMatches});
+    s.BindQuery(query).Bind(2, std::int64_t{limit}).Bind(3, std::int64_t{kRankedMatches});
     while (s.Step()) {
         const int page = static_cast<int>(s.Int(1));
         out.push_back({s.Text(0), page < 0 ? 0 : page, MakeSnippet(s.PageText(2), query)});
@@ -724,10 +683,9 @@ std::vector<TSearchHit> TSQLiteSearchIndex::SearchFiles(const TSearchQuery &quer
     };
     std::map<std::int64_t, TFile> files;
     {
-        const std::optional<TPairQuery> pairs = PairQuery(query);
-        TStatement s(*this, ("SELECT m.id, q.file, q.page, m.r FROM " + newestMatches(query, wordList_, pairs.has_value()) +
+        TStatement s(*this, ("SELECT m.id, q.file, q.page, m.r FROM " + newestMatches(query, wordList_) +
                              " m JOIN pages q ON q.id = m.id").c_str());
-        s.BindQuery(query, pairs ? &*pairs : nullptr).Bind(3, std::int64_t{kRankedMatches});
+        s.BindQuery(query).Bind(3, std::int64_t{kRankedMatches});
         const auto key = [](const TRow &r) { return std::tuple(r.page < 0, r.rank, r.page); };
         while (s.Step()) {
             const TRow row{s.Int(0), s.Int(1), static_cast<int>(s.Int(2)), s.Double(3)};

@@ -70,17 +70,6 @@ private:
     TWordList WordList();
     // The query's expression with its prefixes written out from the word list.
     TExpandedExpression Expanded(const TSearchQuery &query);
-    // A query of phrases alone as the pair table answers it, with the full-text table's sizes
-    // for orvik_rank; nullopt for any other query, or without the pair table.
-    struct TPairQuery {
-        TExpandedExpression expression;
-        std::string sizes;
-    };
-    std::optional<TPairQuery> PairQuery(const TSearchQuery &query);
-    // The pairs of every full-text row, from the rows' texts (an index of the version before).
-    void FillWordPairs();
-    // Writes the pair table's row of a full-text row from its page words.
-    void PutPairs(std::int64_t row, const std::string &words);
     // The files that have the facts of a query without words, newest document date first.
     std::vector<TSearchHit> FilesByFacts(const TSearchQuery &query, int limit);
 
@@ -95,10 +84,6 @@ private:
     // Whether it has the word list; what a write changed in it, until stored.
     bool wordList_ = false;
     TWordCountChanges wordChanges_;
-    // Whether it has the pair table; its writes, prepared once (an FTS5 statement costs more to
-    // prepare than to run on a page).
-    bool wordPairs_ = false;
-    std::unique_ptr<TStatement> putPairs_, deletePairs_;
 };
 
 }  // namespace search

@@ -36,6 +36,9 @@ std::string hex(const std::string &bytes) {
     return out;
 }
 
+// The oldest version that reads what a writer of this version leaves, by back end.
+int readableFrom(Backend backend) { return backend == Backend::SQLite ? search::kEmbeddedReadableFrom : search::kReadableFrom; }
+
 // The database under an index, reached around it: to leave what another version would have
 // left, and to see what is stored. A connection for each call, so none stays open beside the index's.
 class RawDatabase {
@@ -282,7 +285,7 @@ TEST_P(IndexSchema, AnIndexOfTheVersionBeforeIsMigratedWithItsRows) {
             continue;
         }
         EXPECT_EQ(pass.read, 0u) << "a file of the migrated index was read again";
-        EXPECT_EQ(raw.Versions(), std::to_string(search::kSchemaVersion) + "|" + std::to_string(search::kReadableFrom) +
+        EXPECT_EQ(raw.Versions(), std::to_string(search::kSchemaVersion) + "|" + std::to_string(readableFrom(GetParam())) +
                                       " " + std::to_string(search::kOldMarker));
         EXPECT_EQ(folder.Find("Zwetschgenkuchen"), Names{"brief.txt"});
         EXPECT_EQ(folder.Find("scan"), Names{"Archiv/scan.pdf"});
@@ -336,7 +339,7 @@ TEST_P(IndexSchema, TheVersionBeforeIsReadThenBroughtUpToDate) {
     EXPECT_EQ(raw.Versions(), "3|3 2");
 
     folder.Put({{{"/d/neu.txt", {1, 1}}, "neu.txt", pages}});
-    EXPECT_EQ(raw.Versions(), std::to_string(search::kSchemaVersion) + "|3 2");
+    EXPECT_EQ(raw.Versions(), std::to_string(search::kSchemaVersion) + "|" + std::to_string(readableFrom(GetParam())) + " 2");
     for (const auto &c : cases)
         EXPECT_EQ(hits(c.query), expected(c.pages, {"/d/alt.txt", "/d/neu.txt"})) << "after: " << c.query;
     if (!sqlite)

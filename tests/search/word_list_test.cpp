@@ -1,18 +1,19 @@
 // The embedded index's list of its words: its counts are those of the full-text index itself after
 // every kind of write, an index of the version before gets its list from its rows, and a query
 // whose prefixes are written out from the list finds the pages the prefix found, ranked as
-// before where the list's counts are those BM25 counts. Its table of word pairs likewise: kept by
-// every write, filled for an index of the version before, and a query of phrases asked of it
-// finds and ranks what the full-text table found.
+// before where the list's counts are those BM25 counts. The table of word pairs a version kept
+// beside it is given up with the room it took, and the index answers as it did.
 #include "search_fixture.h"
 
+#include "facts/document_facts.h"
 #include "search/index/fts5_expression.h"
 #include "search/index/fts5_phrase_rank.h"
+#include "search/index/index_schema.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
-#include <cstdio>
+#include <map>
 
 namespace {
 
@@ -61,12 +62,8 @@ search::TFileEntry entry(const std::string &path) { return {path, {1, 1}, {}}; }
 
 // An index of the version before the list, as that version left it: its rows, without the list.
 void makeVersionBefore(const fs::path &db) {
-    exec(db, "DROP TABLE word_pairs; DROP TABLE word_list; UPDATE index_schema SET version = 5");
+    exec(db, "DROP TABLE word_list; UPDATE index_schema SET version = 5");
 }
-
-// The pairs with the rows and places holding each: the same for the same files, whatever the
-// rows' ids.
-Rows pairsOf(const fs::path &db) { return rowsOf(db, "SELECT term, doc, cnt FROM temp.v ORDER BY term", "word_pairs"); }
 
 TEST(WordList, CountsFollowEveryWrite) {
     searchtest::IndexedFolder folder;
@@ -174,128 +171,82 @@ TEST(WordList, WrittenOutPrefixesFindAndRankAsThePrefix) {
     EXPECT_EQ(hits(*index, "abe*", false).size(), 3u) << "Abend, not inside Grabenweg";
 }
 
-// The files as the writes of FollowEveryWrite leave them, for an index made of them at once.
-std::vector<searchtest::IndexedFolder::File> filesAfterWrites() {
-    return {{entry("/d/a.pdf"), "a.pdf", {{1, "Gutschrift für Schäfer mit freundlichen Grüßen"}}},
-            {entry("/d/neu/Abwasser.pdf"), "neu Abwasser.pdf", {{1, "Wasserrechnung Grabenweg bis zum Ende"}}}};
+// The version with the pair table, as it left an index: a second full-text table beside the
+// first, with a row of pairs for each of its rows (as many as the pages' words), read from
+// version 3 on.
+void makeVersionWithPairs(const fs::path &db) {
+    exec(db, "CREATE VIRTUAL TABLE word_pairs USING fts5(pairs, content='', columnsize=0, tokenize=\"ascii tokenchars '_'\");"
+             "WITH RECURSIVE n(k) AS (SELECT 0 UNION ALL SELECT k + 1 FROM n WHERE k < 400)"
+             " INSERT INTO word_pairs(rowid, pairs) SELECT p.id, group_concat('paar' || p.id || '_' || n.k, ' ')"
+             " FROM pages p, n GROUP BY p.id;"
+             "UPDATE index_schema SET version = 7, readable_from = 3");
 }
 
-TEST(WordPairs, FollowEveryWrite) {
-    searchtest::IndexedFolder folder;
-    folder.Put({{entry("/d/a.pdf"), "a.pdf", {{1, "Stromrechnung für Müller 1.234,56 EUR"}, {2, "Betrag bis zum 1. Mai"}}},
-                {entry("/d/b.pdf"), "b.pdf", {{1, "IBAN DE89 3704 0044 0532 0130 00 Betrag bis zum"}}},
-                {entry("/d/c.pdf"), "c.pdf", {{1, "Wasserrechnung Grabenweg bis zum Ende"}}}});
-    {
-        const std::unique_ptr<search::TSearchIndex> index = folder.Open(true);
-        index->Begin();
-        index->PutFile(entry("/d/a.pdf"), "a.pdf", {{1, "Gutschrift für Schäfer mit freundlichen Grüßen"}});
-        index->RemoveFile("/d/b.pdf");
-        index->Commit();
-        EXPECT_TRUE(index->MoveFile("/d/c.pdf", "/d/neu/Abwasser.pdf", "neu Abwasser.pdf"));
-    }
-    searchtest::IndexedFolder fresh;
-    fresh.Put(filesAfterWrites());
-    const Rows pairs = pairsOf(folder.db());
-    EXPECT_EQ(pairs, pairsOf(fresh.db()));
-    EXPECT_NE(std::find(pairs.begin(), pairs.end(), "freundlichen_grussen|1|1"), pairs.end());
-    EXPECT_NE(std::find(pairs.begin(), pairs.end(), "bis_zum|1|1"), pairs.end()) << "a.pdf's and b.pdf's gone";
-    EXPECT_NE(std::find(pairs.begin(), pairs.end(), "neu_abwasser|1|1"), pairs.end()) << "the name moved";
-    EXPECT_EQ(folder.Find("\"bis zum\""), (std::set<std::string>{"/d/neu/Abwasser.pdf"}));
+std::int64_t fileBytes(const fs::path &db) {
+    const Rows size = rowsOf(db, "SELECT page_count * page_size FROM pragma_page_count, pragma_page_size");
+    return size.empty() ? 0 : std::stoll(size.front());
 }
 
-TEST(WordPairs, TheIndexBeforeGetsThemFromItsRows) {
-    searchtest::IndexedFolder folder;
-    folder.Put(filesAfterWrites());
-    const Rows made = pairsOf(folder.db());
-    exec(folder.db(), "DROP TABLE word_pairs; UPDATE index_schema SET version = 6");
-    // Read as it is, the phrases found in the full-text table.
-    EXPECT_EQ(folder.Find("\"freundlichen Grüßen\""), (std::set<std::string>{"/d/a.pdf"}));
-    folder.Open(true);
-    EXPECT_EQ(rowsOf(folder.db(), "SELECT version FROM index_schema"), Rows{std::to_string(search::kSchemaVersion)});
-    EXPECT_EQ(pairsOf(folder.db()), made);
-    EXPECT_FALSE(made.empty());
-    EXPECT_EQ(folder.Find("\"freundlichen Grüßen\""), (std::set<std::string>{"/d/a.pdf"}));
-}
-
-TEST(WordPairs, PhrasesFindAndRankAsTheFullTextTable) {
+// The phrases the pair table answered, and words beside them: what the index answers with the
+// pairs (read as the version with them) and after it gave them up is the same, in the same order.
+TEST(WordPairs, AnIndexWithThemGivesThemUpAndAnswersAsBefore) {
     searchtest::IndexedFolder folder;
     folder.Put(rankedPages());
-    // The same rows, read as the version before the pairs reads them.
-    const fs::path before = folder.root() / "before.sqlite";
-    fs::copy_file(folder.db(), before);
-    exec(before, "UPDATE index_schema SET version = 6");
-    search::TSQLiteSearchIndex asBefore(before, search::TSQLiteSearchIndex::TMode::Read);
-    const std::unique_ptr<search::TSearchIndex> index = folder.Open(false);
-    // Phrases of two and three words, repeated words, prefixes written out (E-Mail: mail, mails) and
-    // asked as prefixes (wort*: more words than are written out), phrases joined by OR and AND,
-    // with a term left out, one on no page, and phrases beside words (the full-text table's road).
+    facts::TDocumentFacts corrected;
+    corrected.sender = facts::TFact{"Stadtwerke Grabenweg", "", 1, std::nullopt, "", 1.0};
+    corrected.amount = facts::TFact{"1234.56", "EUR", 1, facts::TFactBox{1, 2, 3, 4}, "", 1.0};
+    ASSERT_TRUE(folder.Open(true)->PutFacts("/d/f103.pdf", corrected));
+    makeVersionWithPairs(folder.db());
+    const std::int64_t withPairs = fileBytes(folder.db());
     const char *const cases[] = {
         "\"rechnungen gas\"", "\"Rechnung Rechnung\"", "\"rechnung rechnung rechnung\"", "E-Mail", "\"E-Mail\"*",
         "\"e mail\"", "\"gas e mails\"", "\"wort2 wort*\"", "\"muller muller\" -gas", "\"rechnungsnummer 4711 muller\"",
         "\"e mail\" OR \"rechnungen gas\"", "\"rechnung rechnungen\" \"rechnungen gas\"", "\"rechnung gas\"",
-        "\"rechnungen gas\" Mail",
+        "\"rechnungen gas\" Mail", "rechn*", "Stromrechnung Müller", "Grabenweg",
     };
+    std::map<std::string, std::vector<std::string>> before;
+    {
+        const std::unique_ptr<search::TSearchIndex> read = folder.Open(false);
+        for (const char *typed : cases)
+            for (const bool files : {false, true})
+                before[std::string(typed) + (files ? " (files)" : " (pages)")] = hits(*read, typed, files);
+    }
+    EXPECT_EQ(before["\"rechnungen gas\" (pages)"].size(), 10u);
+
+    const std::unique_ptr<search::TSearchIndex> index = folder.Open(true);
+    EXPECT_EQ(rowsOf(folder.db(), "SELECT version, readable_from FROM index_schema"),
+              Rows{std::to_string(search::kSchemaVersion) + "|" + std::to_string(search::kEmbeddedReadableFrom)});
+    EXPECT_TRUE(rowsOf(folder.db(), "SELECT name FROM sqlite_master WHERE name LIKE 'word_pairs%'").empty());
+    EXPECT_LT(fileBytes(folder.db()), withPairs / 2) << "the pairs' room given back";
+    EXPECT_EQ(index->FactsOf("/d/f103.pdf"), std::optional(corrected)) << "a user's correction kept";
     for (const char *typed : cases)
+        for (const bool files : {false, true}) {
+            const std::string key = std::string(typed) + (files ? " (files)" : " (pages)");
+            EXPECT_EQ(hits(*index, typed, files), before[key]) << key;
+        }
+}
+
+// An index begun by version 2 keeps its full-text columns in the order that version gave them
+// (the page's words first); a new one has the words' tails first. Filled alike, both answer alike.
+TEST(WordList, FullTextColumnsInEitherOrderAnswerAlike) {
+    searchtest::IndexedFolder older, fresh;
+    fs::create_directories(older.db().parent_path());
+    exec(older.db(), "CREATE TABLE files(id INTEGER PRIMARY KEY, path TEXT NOT NULL UNIQUE, size INTEGER NOT NULL,"
+                     " mtime INTEGER NOT NULL, reason TEXT NOT NULL DEFAULT '');"
+                     "CREATE TABLE pages(id INTEGER PRIMARY KEY, file INTEGER NOT NULL, page INTEGER NOT NULL, text BLOB NOT NULL);"
+                     "CREATE INDEX pages_file ON pages(file);"
+                     "CREATE VIRTUAL TABLE fts USING fts5(words, extra, inner, content='', columnsize=0, tokenize='ascii');"
+                     "PRAGMA user_version=2");
+    older.Put(rankedPages());
+    fresh.Put(rankedPages());
+    EXPECT_EQ(rowsOf(older.db(), "SELECT group_concat(name) FROM pragma_table_info('fts')"), Rows{"words,extra,inner"});
+    EXPECT_EQ(rowsOf(fresh.db(), "SELECT group_concat(name) FROM pragma_table_info('fts')"), Rows{"inner,extra,words"});
+    const std::unique_ptr<search::TSearchIndex> a = older.Open(false), b = fresh.Open(false);
+    for (const char *typed : {"Rechnung", "rechn*", "echnung", "abe*", "ab", "4711", "\"rechnungen gas\"", "\"e mail\"",
+                              "Stromrechnung Müller", "Rechnung OR Abend", "rechnung -gas", "Wort* Gas", "\"muller muller\" -gas"})
         for (const bool files : {false, true})
-            EXPECT_EQ(hits(*index, typed, files), hits(asBefore, typed, files)) << typed << (files ? " (files)" : " (pages)");
-    EXPECT_EQ(hits(*index, "\"rechnungen gas\"", false).size(), 10u);
-    // Answered by the pair table: without its rows, the phrases find nothing.
-    exec(folder.db(), "INSERT INTO word_pairs(word_pairs) VALUES('delete-all')");
-    EXPECT_TRUE(hits(*index, "\"rechnungen gas\"", false).empty());
-    EXPECT_FALSE(hits(*index, "\"rechnungen gas\" Mail", false).empty());
-}
-
-// Each matching row with its rank, "id|rank", by id: on a connection of its own with the ranking
-// functions; arguments bound as ?1, ?2, ...
-Rows ranks(const fs::path &db, const std::string &sql, const std::vector<std::string> &args) {
-    sqlite3 *raw = nullptr;
-    sqlite3_open(db.c_str(), &raw);
-    EXPECT_TRUE(search::RegisterPhraseRank(raw));
-    sqlite3_stmt *stmt = nullptr;
-    EXPECT_EQ(sqlite3_prepare_v2(raw, sql.c_str(), -1, &stmt, nullptr), SQLITE_OK) << sql << ": " << sqlite3_errmsg(raw);
-    for (std::size_t i = 0; i < args.size(); ++i)
-        sqlite3_bind_text(stmt, static_cast<int>(i + 1), args[i].c_str(), -1, SQLITE_TRANSIENT);
-    Rows out;
-    while (stmt && sqlite3_step(stmt) == SQLITE_ROW) {
-        char rank[32];
-        std::snprintf(rank, sizeof rank, "%.17g", sqlite3_column_double(stmt, 1));
-        out.push_back(std::to_string(sqlite3_column_int64(stmt, 0)) + "|" + rank);
-    }
-    sqlite3_finalize(stmt);
-    sqlite3_close(raw);
-    return out;
-}
-
-std::string joinedNumbers(const auto &values) {
-    std::string out;
-    for (const auto v : values)
-        (out += out.empty() ? "" : " ") += std::to_string(v);
-    return out;
-}
-
-TEST(WordPairs, RankAsTheFullTextTableOnEveryRow) {
-    searchtest::IndexedFolder folder;
-    folder.Put(rankedPages());
-    search::TWordList list;
-    list.withPrefix = [](const std::string &, std::size_t) { return std::optional<std::vector<search::TIndexedWord>>(); };
-    list.rowsOf = [](const std::string &word) { return std::int64_t(word.size()); };
-    for (const char *typed : {"\"rechnung rechnungen\" OR \"rechnungen gas\" OR \"muller muller\"", "\"rechnung rechnung\"",
-                              "\"gas e mails\" OR \"rechnung rechnung rechnung\""}) {
-        const search::TSearchQuery q = search::ParseQuery(typed);
-        const search::TExpandedExpression plain = search::Fts5ExpandedExpression(q, list);
-        const std::optional<search::TExpandedExpression> pairs = search::Fts5PairExpression(q, list);
-        ASSERT_TRUE(pairs) << typed;
-        const Rows sizes = rowsOf(folder.db(), "SELECT orvik_sizes(fts) FROM fts WHERE fts MATCH 'rechnung' LIMIT 1");
-        ASSERT_EQ(sizes.size(), 1u);
-        const Rows expected = ranks(folder.db(), "SELECT rowid, orvik_rank(fts, ?2, ?3) FROM fts WHERE fts MATCH ?1 ORDER BY rowid",
-                                    {plain.match, joinedNumbers(plain.termRows), joinedNumbers(plain.termOfPhrase)});
-        EXPECT_EQ(ranks(folder.db(),
-                        "SELECT rowid, orvik_rank(word_pairs, ?2, ?3, ?4) FROM word_pairs WHERE word_pairs MATCH ?1 ORDER BY rowid",
-                        {pairs->match, joinedNumbers(pairs->termRows), joinedNumbers(pairs->termOfPhrase), sizes.front()}),
-                  expected)
-            << typed;
-        EXPECT_GE(expected.size(), 3u) << typed;
-    }
+            EXPECT_EQ(hits(*a, typed, files), hits(*b, typed, files)) << typed << (files ? " (files)" : " (pages)");
+    EXPECT_EQ(hits(*b, "echnung", false).size(), 16u) << "inside Rechnung, Stromrechnung, Rechnungen";
 }
 
 TEST(WordList, ExpressionWritesOutPrefixesWithTheirTerms) {
@@ -316,14 +267,6 @@ TEST(WordList, ExpressionWritesOutPrefixesWithTheirTerms) {
     // viel: many words; E-Mail: its rarest part; Rechnung; "gas"; fehlt: none.
     EXPECT_EQ(e.termRows, (std::vector<std::int64_t>{INT64_MAX, 7, 9, 3, 0}));
     EXPECT_EQ(e.termOfPhrase, (std::vector<int>{0, 1, 1, 2, 3, 4}));
-    // Of the pair table: phrases alone, phrase for phrase with the same terms.
-    EXPECT_FALSE(search::Fts5PairExpression(search::ParseQuery("viel E-Mail OR Rechnung"), list));
-    const std::optional<search::TExpandedExpression> pairs =
-        search::Fts5PairExpression(search::ParseQuery("E-Mail OR \"gas werk\" \"viel zu viel\"*"), list);
-    ASSERT_TRUE(pairs);
-    EXPECT_EQ(pairs->match, "((\"e_mail\" OR \"e_mails\") OR \"gas_werk\") AND \"viel_zu\" + \"zu_viel\"*");
-    EXPECT_EQ(pairs->termRows, (std::vector<std::int64_t>{7, 3, 3}));
-    EXPECT_EQ(pairs->termOfPhrase, (std::vector<int>{0, 0, 1, 2}));
 }
 
 }  // namespace
