@@ -160,4 +160,22 @@ inline std::vector<Jbig2Case> Jbig2PlainSymbolCases() {
     return out;
 }
 
+// A symbol dictionary's data (flags as given, generic template 0) promising one symbol, whose coded
+// bytes hold 200 000 height classes with no symbol in any: a hostile stream's.
+inline std::string Jbig2EmptyHeightClasses(unsigned flags) {
+    std::string dictionary;
+    dictionary.push_back(static_cast<char>(flags >> 8));
+    dictionary.push_back(static_cast<char>(flags & 0xff));
+    for (const int v : Jbig2GenericCoding{}.at)
+        dictionary.push_back(static_cast<char>(v));
+    putBE32(dictionary, 1);  // exported
+    putBE32(dictionary, 1);  // new
+    Jbig2ArithmeticWriter w;
+    for (int i = 0; i < 200'000; ++i) {
+        w.Integer(Jbig2ArithmeticWriter::IADH, 0);
+        w.OutOfBand(Jbig2ArithmeticWriter::IADW);
+    }
+    return dictionary + w.Finish();
+}
+
 }  // namespace testsupport

@@ -258,20 +258,7 @@ TEST(JBIG2RefinementLimits, WorkWithinOneSegmentStopsAtTheBudget) {
 // bytes the coder may go on finding empty classes for ever. The dictionary ends in an error text.
 TEST(JBIG2RefinementLimits, EmptyHeightClassesEndInAnError) {
     using namespace testsupport;
-    std::string dictionary;
-    const unsigned flags = 0x2 | 0x1000;  // refinement and aggregation, refinement template 1
-    dictionary.push_back(static_cast<char>(flags >> 8));
-    dictionary.push_back(static_cast<char>(flags & 0xff));
-    for (const int v : Jbig2GenericCoding{}.at)
-        dictionary.push_back(static_cast<char>(v));
-    putBE32(dictionary, 1);  // exported
-    putBE32(dictionary, 1);  // new
-    Jbig2ArithmeticWriter w;
-    for (int i = 0; i < 200'000; ++i) {
-        w.Integer(Jbig2ArithmeticWriter::IADH, 0);
-        w.OutOfBand(Jbig2ArithmeticWriter::IADW);
-    }
-    dictionary += w.Finish();
+    const std::string dictionary = Jbig2EmptyHeightClasses(0x2 | 0x1000);  // refinement and aggregation, refinement template 1
     TJBIG2Page page;
     std::string error;
     Budget budget(1'000'000);

@@ -53,17 +53,7 @@ struct Budget : TPDFDecodeProgress {
 // here instead of hanging), and ends in an error within the work budget. The second is a fuzzer's
 // find: 84 symbols promised, the coder past its 44 bytes.
 TEST(JBIG2PlainSymbolLimits, EmptyHeightClassesEndInAnError) {
-    std::string written(2, '\0');  // flags: arithmetic, generic template 0
-    for (const int v : Jbig2GenericCoding{}.at)
-        written.push_back(static_cast<char>(v));
-    putBE32(written, 1);  // exported
-    putBE32(written, 1);  // new
-    Jbig2ArithmeticWriter w;
-    for (int i = 0; i < 200'000; ++i) {
-        w.Integer(Jbig2ArithmeticWriter::IADH, 0);
-        w.OutOfBand(Jbig2ArithmeticWriter::IADW);
-    }
-    written += w.Finish();
+    const std::string written = Jbig2EmptyHeightClasses(0);  // plain, arithmetic
     const std::string found(
         "\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x38\x00\x00\x03\xff\xfd\xff\x02\xfe\xfe\xfe\x00\x00\x00\x03\x00\x00\x00\x54"
         "\x75\xf0\x8e\x8d\xb1\xd0\xd7\xa1\x80\xa9\x03\x25\x9f\xff\xac\x00\x00\x00\x01\x30\x00\x01\x00\x00\x00\x13\x00\x00\x00"
