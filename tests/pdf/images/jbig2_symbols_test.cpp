@@ -83,5 +83,31 @@ TEST(JBIG2PlainSymbolLimits, EmptyHeightClassesEndInAnError) {
     }
 }
 
+// A segment the own decoder leaves to the library (a generic region of an extended template) before
+// such a dictionary: the own decoder still decodes the dictionaries after it, so the stream ends in
+// the dictionary's error instead of going to the library. Checked on the own decoder's outcome, so
+// that a regression fails here instead of hanging. Without the dictionary the stream goes to the
+// library as before.
+TEST(JBIG2PlainSymbolLimits, DictionariesAfterASegmentLeftToTheLibraryStillEnd) {
+    const std::string extended = jbig2Page(64, 48, 1) + jbig2Segment(2, 38, 1, jbig2RegionInfo(8, 8) + std::string(17, '\x10'));
+    const struct {
+        const char *what;
+        std::string data;
+        TJBIG2OwnOutcome outcome;
+        std::string error;
+    } cases[] = {
+        {"dictionary after", extended + jbig2Segment(3, 0, 1, Jbig2EmptyHeightClasses(0)), TJBIG2OwnOutcome::Page,
+         "JBIG2 data damaged: JBIG2 symbol dictionary of empty height classes"},
+        {"no dictionary", extended, TJBIG2OwnOutcome::Unsupported, "JBIG2 generic region with an extended template"},
+    };
+    for (const auto &c : cases) {
+        TJBIG2Page page;
+        std::string error;
+        Budget budget;
+        EXPECT_EQ(DecodeJBIG2OwnPage("", c.data, page, error, kJBIG2MemoryLimit, &budget), c.outcome) << c.what;
+        EXPECT_EQ(error, c.error) << c.what;
+    }
+}
+
 }  // namespace
 }  // namespace pdf
