@@ -88,9 +88,23 @@ void TJBIG2Bitmap::Combine(const TJBIG2Bitmap &source, int x, int y, TJBIG2Op op
     const std::int64_t top = std::max<std::int64_t>(y, 0), bottom = std::min<std::int64_t>(std::int64_t{y} + source.height_, height_);
     if (left >= right || top >= bottom)
         return;
+    const bool aligned = (x & 7) == 0;
+    const std::int64_t lastByte = (right - 1) >> 3;
+    const auto lastMask = static_cast<std::uint8_t>(0xffu << ((8 - (right & 7)) & 7));
     for (std::int64_t row = top; row < bottom; ++row) {
         std::uint8_t *to = Row(static_cast<int>(row));
         const std::uint8_t *from = source.Row(static_cast<int>(row - y));
+        if (aligned) {
+            // Each destination byte takes one source byte whole (the last one masked): the common
+            // case of a region placed on the page at a byte boundary.
+            const std::int64_t shift = std::int64_t{x} >> 3;
+            for (std::int64_t b = left >> 3; b <= lastByte; ++b) {
+                const std::uint8_t mask = b == lastByte ? lastMask : 0xff;
+                std::uint8_t &d = to[static_cast<std::size_t>(b)];
+                d = static_cast<std::uint8_t>((d & ~mask) | (combineByte(d, from[static_cast<std::size_t>(b - shift)], op) & mask));
+            }
+            continue;
+        }
         for (std::int64_t at = left; at < right;) {
             // One destination byte at a time: the source's bits that land in it, masked to the
             // part of the byte the source covers.

@@ -287,6 +287,15 @@ bool decodeWithLibrary(const std::string &segments, const std::string &globalSeg
     return true;
 }
 
+// A page no larger than its data can make; else none, with the reason.
+bool pageAllowed(const std::string &data, const std::string &globals, TJBIG2Page &out, std::string &error) {
+    if (ImageSizeAllowed(out.width, out.height, data.size() + globals.size()))
+        return true;
+    error = "JBIG2 page of " + std::to_string(out.width) + " x " + std::to_string(out.height) + " too large";
+    out = {};
+    return false;
+}
+
 }  // namespace
 
 bool DecodeJBIG2Page(const std::string &data, const std::string &globals, TJBIG2Page &out, std::string &error,
@@ -306,12 +315,16 @@ bool DecodeJBIG2Page(const std::string &data, const std::string &globals, TJBIG2
     }
     if (!own && !decodeWithLibrary(segments, globalSegments, out, error, memoryLimit, progress))
         return false;
-    if (!ImageSizeAllowed(out.width, out.height, data.size() + globals.size())) {
-        error = "JBIG2 page of " + std::to_string(out.width) + " x " + std::to_string(out.height) + " too large";
-        out = {};
-        return false;
-    }
-    return true;
+    return pageAllowed(data, globals, out, error);
+}
+
+bool DecodeJBIG2PageWithLibrary(const std::string &data, const std::string &globals, TJBIG2Page &out, std::string &error,
+                                std::size_t memoryLimit, TPDFDecodeProgress *progress) {
+    out = {};
+    error.clear();
+    const std::string globalSegments = globals.empty() ? std::string() : embeddedForm(globals);
+    return decodeWithLibrary(withKnownHeight(embeddedForm(data)), globalSegments, out, error, memoryLimit, progress) &&
+           pageAllowed(data, globals, out, error);
 }
 
 }  // namespace pdf

@@ -17,4 +17,9 @@ namespace pdf {
 bool DecodeJBIG2Page(const std::string &data, const std::string &globals, TJBIG2Page &out, std::string &error,
                      std::size_t memoryLimit = kJBIG2MemoryLimit, TPDFDecodeProgress *progress = nullptr);
 
+// The same decode by the JBIG2 library alone, whatever the stream holds: the yardstick the
+// engine's own decoder is compared with. Streams DecodeJBIG2Page keeps from the library can hang it.
+bool DecodeJBIG2PageWithLibrary(const std::string &data, const std::string &globals, TJBIG2Page &out, std::string &error,
+                                std::size_t memoryLimit = kJBIG2MemoryLimit, TPDFDecodeProgress *progress = nullptr);
+
 }  // namespace pdf

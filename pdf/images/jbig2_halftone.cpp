@@ -58,6 +58,10 @@ TJBIG2Bitmap DecodeJBIG2HalftoneRegion(TJBIG2Resources &resources, const std::ui
         y = (gridY + m * stepX - n * stepY) >> 8;
     };
 
+    // The region's rows are made, and the grid walked row by row, whatever the cells hold: a grid
+    // of no columns can claim a billion rows on a few bytes.
+    resources.SpendRows(info.width, info.height);
+    resources.SpendRows(gw, gh);
     TJBIG2Bitmap region(resources, info.width, info.height, flags & 0x80);
     if (patterns.patterns.empty())
         return region;
@@ -108,8 +112,11 @@ TJBIG2Bitmap DecodeJBIG2HalftoneRegion(TJBIG2Resources &resources, const std::ui
             cell(m, n, x, y);
             const std::size_t g = std::min<std::size_t>(gray[static_cast<std::size_t>(m) * static_cast<std::size_t>(gw) + static_cast<std::size_t>(n)],
                                                         patterns.patterns.size() - 1);
-            if (x > -patterns.width && x < info.width && y > -patterns.height && y < info.height)
+            if (x > -patterns.width && x < info.width && y > -patterns.height && y < info.height) {
+                // A pattern costs its rows (up to 255 of up to 255 pixels), as a symbol does.
+                resources.SpendRows(std::min(patterns.width, info.width) / 8, std::min(patterns.height, info.height));
                 region.Combine(patterns.patterns[g], static_cast<int>(x), static_cast<int>(y), op);
+            }
         }
     resources.Give(gray.size() * sizeof(std::uint32_t));
     return region;

@@ -38,11 +38,9 @@ int clampedOffset(std::int64_t offset) {
 // Whether one segment needs this decoder: see the header for why each kind does.
 bool needsOwnDecoder(const std::string &s, const TJBIG2Segment &seg) {
     const int type = seg.header.type;
-    if (isIntermediate(type) || isRefinement(type))
+    if (isIntermediate(type) || isRefinement(type) || type == jbig2::kSymbolDictionary)
         return true;
     const auto byte = [&](std::size_t i) { return i < seg.header.length ? static_cast<std::uint8_t>(s[seg.data + i]) : 0u; };
-    if (type == jbig2::kSymbolDictionary)
-        return (byte(1) & 2) || (byte(0) & 3);  // refinement and aggregation, contexts used or retained
     if (type == jbig2::kImmediateText || type == jbig2::kImmediateLosslessText)
         return byte(18) & 2;  // refined instances
     return false;
@@ -55,25 +53,41 @@ class PageDecoder {
 public:
     explicit PageDecoder(TJBIG2Resources &resources) : resources_(resources) {}
 
-    // Decodes the segments of s in order; false at an end of page or of file.
+    // Decodes the segments of s in order; false at an end of page or of file. From a segment left
+    // to the library on, only the symbol dictionaries (and the code tables they use) are decoded.
     bool Walk(const std::string &s) {
         std::size_t at = 0;
         for (TJBIG2Segment seg; ReadJBIG2Segment(s, at, seg, true); at = seg.End()) {
             resources_.Spend(static_cast<std::int64_t>(seg.End() - at));
-            if (!Segment(s, seg))
-                return false;
+            if (unsupported_ && !keptForTheLibrary(seg.header.type))
+                continue;
+            try {
+                if (!Segment(s, seg))
+                    return false;
+            } catch (const TJBIG2Error &e) {
+                if (e.GetKind() != TJBIG2Error::Kind::Unsupported)
+                    throw;
+                unsupported_ = e.what();
+            }
         }
         // A segment whose length is left open (a generic region ended by a marker) is left to
         // the library, which searches for its end.
         TJBIG2SegmentHeader open;
-        if (ReadJBIG2SegmentHeader(s, at, open, false) && open.length == 0xffffffff)
-            throw TJBIG2Error(TJBIG2Error::Kind::Unsupported, "JBIG2 region of open length");
+        if (!unsupported_ && ReadJBIG2SegmentHeader(s, at, open, false) && open.length == 0xffffffff)
+            unsupported_ = "JBIG2 region of open length";
         return true;
     }
 
     std::optional<TJBIG2Bitmap> &Page() { return page_; }
+    // Why the stream goes to the library after all; none when this decoder decoded it whole.
+    const std::optional<std::string> &Unsupported() const { return unsupported_; }
 
 private:
+    static bool keptForTheLibrary(int type) {
+        static constexpr int kKept[] = {jbig2::kSymbolDictionary, jbig2::kCodeTable, jbig2::kEndOfPage, jbig2::kEndOfFile};
+        return std::find(std::begin(kKept), std::end(kKept), type) != std::end(kKept);
+    }
+
     bool Segment(const std::string &s, const TJBIG2Segment &seg) {
         const TJBIG2SegmentHeader &h = seg.header;
         if (h.page != 0 && pageNumber_ != 0 && h.page != pageNumber_)
@@ -270,6 +284,7 @@ private:
     std::optional<TJBIG2Bitmap> page_;
     std::uint32_t pageNumber_ = 0;
     bool openHeight_ = false, defaultBlack_ = false;
+    std::optional<std::string> unsupported_;
 };
 
 }  // namespace
@@ -293,14 +308,16 @@ TJBIG2OwnOutcome DecodeJBIG2OwnPage(const std::string &globals, const std::strin
     try {
         if (decoder.Walk(globals))
             decoder.Walk(data);
+        if (decoder.Unsupported()) {
+            error = *decoder.Unsupported();
+            return TJBIG2OwnOutcome::Unsupported;
+        }
     } catch (const std::bad_alloc &) {
         // What the limit let through can still be more than the process gets.
         error = "JBIG2 image needs more memory than there is";
     } catch (const TJBIG2Error &e) {
         switch (e.GetKind()) {
-        case TJBIG2Error::Kind::Unsupported:
-            error = e.what();
-            return TJBIG2OwnOutcome::Unsupported;
+        case TJBIG2Error::Kind::Unsupported:  // caught per segment in the walk
         case TJBIG2Error::Kind::Stopped:
             error = e.what();
             return TJBIG2OwnOutcome::Failed;

@@ -175,14 +175,14 @@ TEST(JBIG2Codec, ProgressStopsTheDecodeBetweenSegments) {
     EXPECT_FALSE(DecodeJBIG2Page(data, data, page, error, kJBIG2MemoryLimit, &inGlobals));
     EXPECT_NE(error.find("work limit"), std::string::npos) << error;
     EXPECT_EQ(inGlobals.calls, 1);
-    // A text region claiming billions of symbol instances on a few bytes counts them as work and
-    // is stopped before the library places them one by one.
+    // A text region claiming billions of symbol instances on a few bytes (its dictionary takes it
+    // to the own decoder, which counts each instance as it places it) ends where its bytes do.
     const testsupport::Jbig2TextPage text = testsupport::Jbig2HuffmanTextPage(64, 56, 10, 20, 0xffffffff);
     Counting manyInstances;
     manyInstances.stopAt = std::int64_t{1} << 30;
-    EXPECT_FALSE(DecodeJBIG2Page(text.data, text.globals, page, error, kJBIG2MemoryLimit, &manyInstances));
-    EXPECT_NE(error.find("work limit"), std::string::npos) << error;
-    EXPECT_GE(manyInstances.pixels, std::int64_t{16} * 0xffffffff);
+    EXPECT_TRUE(DecodeJBIG2Page(text.data, text.globals, page, error, kJBIG2MemoryLimit, &manyInstances));
+    EXPECT_EQ(error, "JBIG2 data damaged: JBIG2 Huffman data ends early");
+    EXPECT_LT(manyInstances.pixels, 100'000);
     // A region claiming the largest size counts as a huge but finite amount of work.
     std::string region = testsupport::Jbig2GenericRegion(marks(8, 8), 0, 8);
     region.replace(0, 8, std::string(8, '\xff'));

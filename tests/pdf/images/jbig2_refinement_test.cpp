@@ -9,24 +9,16 @@
 #include <sstream>
 
 #include "pdf/images/jbig2_codec.h"
-#include "support/jbig2_cases.h"
+#include "support/jbig2_symbol_cases.h"
 #include "support/test_support.h"
 
 namespace pdf {
 namespace {
 
 using testsupport::BilevelRows;
+using testsupport::Jbig2PageRows;
 using testsupport::Jbig2Case;
 using Oracle = Jbig2Case::Oracle;
-
-BilevelRows rowsOf(const TJBIG2Page &page) {
-    BilevelRows rows(static_cast<std::size_t>(page.height), std::vector<std::uint8_t>(static_cast<std::size_t>(page.width)));
-    for (int y = 0; y < page.height; ++y)
-        for (int x = 0; x < page.width; ++x)
-            rows[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)] =
-                (static_cast<std::uint8_t>(page.rows[static_cast<std::size_t>(y) * page.stride + static_cast<std::size_t>(x / 8)]) >> (7 - x % 8)) & 1;
-    return rows;
-}
 
 // A binary PBM (P4) as rows, 1 = black; empty when it is none.
 BilevelRows readPbm(const std::string &pbm) {
@@ -41,7 +33,7 @@ BilevelRows readPbm(const std::string &pbm) {
     if (bits.size() < stride * static_cast<std::size_t>(h))
         return {};
     TJBIG2Page page{w, h, stride, bits};
-    return rowsOf(page);
+    return Jbig2PageRows(page);
 }
 
 // The pixels that differ; -1 when the sizes do.
@@ -63,7 +55,7 @@ TEST_P(JBIG2Refinement, DecodesToTheWrittenPage) {
     std::string error;
     ASSERT_TRUE(DecodeJBIG2Page(c.data, c.globals, page, error)) << error;
     EXPECT_EQ(error, "");
-    EXPECT_EQ(differing(rowsOf(page), c.page), 0);
+    EXPECT_EQ(differing(Jbig2PageRows(page), c.page), 0);
 }
 
 // The writer is checked by a decoder that shares nothing with the engine's: the library the
@@ -139,6 +131,10 @@ TEST_P(JBIG2Refinement, DamagedStreamsEndInAnErrorOrAPage) {
     }
 }
 
+// Plain symbol dictionaries too: their writer checked by the independent decoders, their
+// damaged streams ending in an error or a page.
+INSTANTIATE_TEST_SUITE_P(PlainSymbols, JBIG2Refinement, testing::ValuesIn(testsupport::Jbig2PlainSymbolCases()),
+                         [](const testing::TestParamInfo<Jbig2Case> &info) { return info.param.name; });
 INSTANTIATE_TEST_SUITE_P(Streams, JBIG2Refinement, testing::ValuesIn(testsupport::Jbig2RefinementCases()),
                          [](const auto &info) { return info.param.name; });
 
@@ -211,12 +207,26 @@ TEST(JBIG2RefinementLimits, RefinementsOfThePageFarOffItLeaveThePage) {
     }
 }
 
-// Work that is no region a segment claims up front: a region of no width with millions of rows
-// (the engine's own decoder), and a plain dictionary of some fifty bytes promising 65 270 symbols
-// that the library decodes in one call, growing them as its coder reads on past the bytes. The
-// budget counts each (rows, the library's bitmaps) and stops them at once, where they took seconds.
+// Work that is no region a segment claims up front: a region of no width with millions of rows,
+// a halftone grid of no columns and a billion rows, and a halftone placing its largest pattern
+// (255 × 255) in each of 57 600 cells. The budget counts each (rows, the grid's rows, each
+// pattern's rows) and stops them at once, where they took seconds. And a plain dictionary of some
+// fifty bytes promising 65 270 symbols, which the library grew for seconds as its coder read on
+// past the bytes: the own decoder finds a symbol of negative width there.
 TEST(JBIG2RefinementLimits, WorkWithinOneSegmentStopsAtTheBudget) {
     using namespace testsupport;
+    std::string noColumns = jbig2RegionInfo(0, 0) + std::string(1, '\0');
+    for (const std::uint32_t v : {0u, 1'000'000'000u, 0u, 0u})
+        putBE32(noColumns, v);
+    noColumns += std::string(4, '\0');
+    const BilevelRows large = Jbig2Marks(255, 255, 0);
+    Jbig2Halftone h;
+    h.width = h.height = 255;
+    h.gray.assign(240, std::vector<int>(240, 0));
+    const auto halftone = [](const BilevelRows &pattern, const std::string &region) {
+        return jbig2Segment(0, 16, 1, Jbig2PatternDictionary({pattern})) + jbig2Page(255, 255, 1) +
+               jbig2SegmentReferring(2, 20, 1, {0}, region);
+    };
     const std::string rows = jbig2RegionInfo(0, 4'000'000) + std::string(1, '\0') + std::string("\x03\xff\xfd\xff\x02\xfe\xfe\xfe", 8) +
                              std::string(4, '\0');
     const std::string dictionary(
@@ -224,19 +234,22 @@ TEST(JBIG2RefinementLimits, WorkWithinOneSegmentStopsAtTheBudget) {
         "\x03\x00\x00\xfe\xf6\x81\x1b\x56\x09\xb2\x96\xa0\x54\xc8\x6b\xf0\xf9\x0d\xe3\x2c\xe0\x5b\xd4\x91"
         "\x6d\x74\x09\x33\x96\xfd\x5c\xcd\x1c\xfd\xd4\x12\xf4\x5e\xe2\x2b\x6d\xee\x3f",
         67);
+    const std::string stopped = "JBIG2 decode stopped at the work limit";
     const struct {
         const char *what;
-        std::string globals, data;
+        std::string globals, data, error;
     } claims[] = {
-        {"intermediate region of no width", "", jbig2Page(64, 48, 1) + jbig2Segment(2, 36, 1, rows)},
-        {"plain dictionary of many symbols", dictionary, jbig2Page(64, 48, 1)},
+        {"intermediate region of no width", "", jbig2Page(64, 48, 1) + jbig2Segment(2, 36, 1, rows), stopped},
+        {"plain dictionary of many symbols", dictionary, jbig2Page(64, 48, 1), "JBIG2 data damaged: JBIG2 symbol of size -3004748191"},
+        {"halftone grid of no columns", "", halftone(Jbig2Marks(4, 4, 0), noColumns), stopped},
+        {"halftone of large patterns", "", halftone(large, Jbig2HalftoneRegionData(h, 1)), stopped},
     };
     for (const auto &c : claims) {
         TJBIG2Page page;
         std::string error;
         Budget budget(1'000'000);
         EXPECT_FALSE(DecodeJBIG2Page(c.data, c.globals, page, error, kJBIG2MemoryLimit, &budget)) << c.what;
-        EXPECT_EQ(error, "JBIG2 decode stopped at the work limit") << c.what;
+        EXPECT_EQ(error, c.error) << c.what;
     }
 }
 
@@ -245,20 +258,7 @@ TEST(JBIG2RefinementLimits, WorkWithinOneSegmentStopsAtTheBudget) {
 // bytes the coder may go on finding empty classes for ever. The dictionary ends in an error text.
 TEST(JBIG2RefinementLimits, EmptyHeightClassesEndInAnError) {
     using namespace testsupport;
-    std::string dictionary;
-    const unsigned flags = 0x2 | 0x1000;  // refinement and aggregation, refinement template 1
-    dictionary.push_back(static_cast<char>(flags >> 8));
-    dictionary.push_back(static_cast<char>(flags & 0xff));
-    for (const int v : Jbig2GenericCoding{}.at)
-        dictionary.push_back(static_cast<char>(v));
-    putBE32(dictionary, 1);  // exported
-    putBE32(dictionary, 1);  // new
-    Jbig2ArithmeticWriter w;
-    for (int i = 0; i < 200'000; ++i) {
-        w.Integer(Jbig2ArithmeticWriter::IADH, 0);
-        w.OutOfBand(Jbig2ArithmeticWriter::IADW);
-    }
-    dictionary += w.Finish();
+    const std::string dictionary = Jbig2EmptyHeightClasses(0x2 | 0x1000);  // refinement and aggregation, refinement template 1
     TJBIG2Page page;
     std::string error;
     Budget budget(1'000'000);
