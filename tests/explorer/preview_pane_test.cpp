@@ -20,6 +20,7 @@
 #include "platform/qt/qstr.h"
 #include "platform/scope_exit.h"
 #include "recording_shell.h"
+#include "search/index/search_query.h"
 #include "support/pdf_builder.h"
 #include "support/test_support.h"
 #include "ui/circular_progress.h"
@@ -863,7 +864,7 @@ TEST_F(PreviewPaneTest, MarkFindMarksTheSearchWordsWithoutTheFocus)
     pane->Viewer()->setFocus();
     int used = 0;
     QObject::connect(pane.get(), &TPreviewPane::findUsed, [&] { ++used; });
-    pane->MarkFind(QStringLiteral(" rechnung* \"max mueller\" "));
+    pane->MarkFind(explorer::FindQueryOf(search::ParseQuery(" rechnung* \"max mueller\" "), QStringLiteral(" rechnung* \"max mueller\" ")));
     EXPECT_TRUE(pane->FindBarOpen());
     EXPECT_EQ(pane->FindBox()->text(), QStringLiteral("rechnung* \"max mueller\""));
     EXPECT_EQ(pane->focusWidget(), pane->Viewer()) << "the focus stays where it was";
@@ -884,7 +885,7 @@ TEST_F(PreviewPaneTest, MarkFindMarksTheSearchWordsWithoutTheFocus)
 
     write("note.txt", "Stromrechnung");
     focus("note.txt");
-    pane->MarkFind(QStringLiteral("rechnung"));
+    pane->MarkFind(explorer::FindQueryOf(QStringLiteral("rechnung")));
     EXPECT_FALSE(pane->FindBarOpen());
     EXPECT_TRUE(pane->FindCount().isEmpty());
 }
@@ -935,7 +936,7 @@ TEST_F(PreviewPaneTest, AFileChangedOnDiskIsReadAnewForTheFindAndItsPages)
         waitForPage();
         // The page's words read before the find, so that no request of the find is still on its way.
         ASSERT_TRUE(waitUntil([&] { return pane->PageWordsShown().has_value(); }));
-        pane->MarkFind(QStringLiteral("Kilowatt"));
+        pane->MarkFind(explorer::FindQueryOf(QStringLiteral("Kilowatt")));
         ASSERT_TRUE(waitUntil([&] { return pane->FindCount() == QStringLiteral("Nicht gefunden"); }))
             << pane->FindCount().toStdString();
         int starts = 0;
@@ -947,7 +948,7 @@ TEST_F(PreviewPaneTest, AFileChangedOnDiskIsReadAnewForTheFindAndItsPages)
         c.change(dir / name);
         // As a search hit opens it: the row previewed at once, then the query marked.
         focus(QString::fromStdString(name));
-        pane->MarkFind(QStringLiteral("Kilowatt"));
+        pane->MarkFind(explorer::FindQueryOf(QStringLiteral("Kilowatt")));
         EXPECT_TRUE(waitUntil([&] { return pane->FindCount() == QStringLiteral("1 Treffer"); })) << pane->FindCount().toStdString();
         EXPECT_EQ(pane->PageCount(), c.pages);
         waitForPage();
