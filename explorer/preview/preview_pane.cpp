@@ -38,6 +38,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <exception>
+#include <utility>
 
 namespace explorer {
 
@@ -58,6 +59,9 @@ QString linkTarget(const QString &link)
     if (link.startsWith(QLatin1String("ftp."), Qt::CaseInsensitive)) return QStringLiteral("ftp://") + link;
     return link;
 }
+
+// Whether the file claims to be a PDF: one that is none says so, any other file has no preview.
+bool pdfName(const QString &path) { return QFileInfo(path).suffix().compare(QLatin1String("pdf"), Qt::CaseInsensitive) == 0; }
 
 constexpr int kSpinnerSize = 130;
 // How long the zoom rests before a sharp page is asked for.
@@ -216,7 +220,13 @@ void TPreviewPane::buildAttachmentsLine()
     line.folder = [this] { return QFileInfo(currentRow_().Path()).absolutePath(); };
     line.forgetFile = [this](const std::string &file) { documents_->ForgetFile(file); };
     attachments_ = new TPreviewAttachmentsLine(std::move(line), this);
-    attachments_->InvoiceReader().OnRead = [this](const TInvoiceReading &reading) { document_->SetInvoice(reading); };
+    attachments_->InvoiceReader().OnRead = [this](const TInvoiceReading &reading) {
+        noInvoiceText_.clear();
+        document_->SetInvoice(reading);
+    };
+    attachments_->InvoiceReader().OnNoInvoice = [this] {
+        if (!noInvoiceText_.isEmpty()) showMessage(std::exchange(noInvoiceText_, QString()));
+    };
     connect(document_, &TPreviewDocument::invoiceRead, this, &TPreviewPane::invoiceRead);
     connect(document_, &TPreviewDocument::attachmentsArrived, attachments_, &TPreviewAttachmentsLine::ShowList);
     connect(document_, &TPreviewDocument::attachmentArrived, attachments_, &TPreviewAttachmentsLine::BytesArrived);
@@ -319,6 +329,7 @@ void TPreviewPane::forgetDocument()
     pageArrived_ = false;
     sharpImage_.clear();
     factWaits_.reset();
+    noInvoiceText_.clear();
     document_->Forget();
     text_->Clear();
     attachments_->Clear();
@@ -447,6 +458,18 @@ void TPreviewPane::openFile(const QString &path, int page)
         showMessage(QStringLiteral("Datei fehlt!"));
         return;
     }
+    if (IsXmlNoPdf(file)) {
+        // Read as the e-invoice it likely is, the pane blank meanwhile: no PDF engine is asked, and
+        // no "no preview" stands before the invoice. One that holds none gets the PDF engine's
+        // message for a file that is no PDF.
+        resetPages();
+        pageShown_ = false;
+        showMessage(QString());
+        noInvoiceText_ = pdfName(path) ? NotPdfPreviewText() : NoPreviewText();
+        attachments_->InvoiceReader().ReadFile(file);
+        UpdatePageButtons();
+        return;
+    }
     viewer_->show();
     try {
         const TPdfOpening opening = passwords_->Open(file);
@@ -480,7 +503,6 @@ void TPreviewPane::openFile(const QString &path, int page)
             return;
         }
         // A file that did not open as a PDF says why, when it is one or claims to be.
-        const bool pdfName = QFileInfo(path).suffix().compare(QLatin1String("pdf"), Qt::CaseInsensitive) == 0;
         switch (opening.failure) {
         case pdf::TOpenFailure::PasswordNeeded:
         case pdf::TOpenFailure::PasswordWrong: showMessage(EncryptedPreviewText()); break;
@@ -488,7 +510,7 @@ void TPreviewPane::openFile(const QString &path, int page)
             showMessage(UnsupportedEncryptionPreviewText(platform::toQString(opening.encryptionName)));
             break;
         case pdf::TOpenFailure::Damaged: showMessage(DamagedPreviewText()); break;
-        case pdf::TOpenFailure::NotPDF: showMessage(pdfName ? NotPdfPreviewText() : NoPreviewText()); break;
+        case pdf::TOpenFailure::NotPDF: showMessage(pdfName(path) ? NotPdfPreviewText() : NoPreviewText()); break;
         default: showMessage(NoPreviewText()); break;
         }
     } catch (const std::exception &) {

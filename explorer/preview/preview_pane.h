@@ -411,6 +411,8 @@ private:
     TFileChangeWatch *changeWatch_ = nullptr;
     bool pageShown_ = false;  // the viewer holds a page image of a PDF
     bool pageArrived_ = false;  // the viewer holds the rendered image of the current page
+    // An XML file is being read as an e-invoice: the message shown if it holds none; else empty.
+    QString noInvoiceText_;
     QTimer sharpTimer_;
     std::string sharpImage_;  // the sharp page on its way; empty when none is
     int sharpDpi_ = 0;

@@ -1825,6 +1825,43 @@ TEST_F(PreviewPaneTest, InvoiceDataInPlaceOfBareXmlAndBehindTheSwitchOfAPdf)
     EXPECT_TRUE(pane->InvoiceView()->isHidden());
 }
 
+// An XML file goes to the e-invoice reading at once: the pane stays blank until the invoice shows,
+// with no "no preview" before it; one that holds no invoice gets the message a file that is no PDF
+// gets, by its name.
+TEST_F(PreviewPaneTest, AnXmlFileIsReadAsAnInvoiceWithoutANoPreviewFirst)
+{
+    const std::string invoice =
+        "<?xml version=\"1.0\"?>\n<rsm:CrossIndustryInvoice "
+        "xmlns:rsm=\"urn:un:unece:uncefact:data:standard:CrossIndustryInvoice:100\" "
+        "xmlns:ram=\"urn:un:unece:uncefact:data:standard:ReusableAggregateBusinessInformationEntity:100\">"
+        "<rsm:ExchangedDocument><ram:ID>RE-4711</ram:ID></rsm:ExchangedDocument></rsm:CrossIndustryInvoice>\n";
+    pane->show();
+    write("rechnung.xml", invoice);
+    focus("rechnung.xml");
+    EXPECT_EQ(label(), QString()) << "no message before the invoice is read";
+    ASSERT_TRUE(waitUntil([&] { return pane->InvoiceView()->isVisible(); }));
+    EXPECT_EQ(label(), QString());
+    EXPECT_EQ(pane->PageCount(), 0);
+
+    const struct {
+        const char *file;
+        QString text;
+    } noInvoice[] = {
+        {"daten.xml", TPreviewPane::NoPreviewText()},
+        {"daten.pdf", TPreviewPane::NotPdfPreviewText()},
+    };
+    for (const auto &c : noInvoice) {
+        write(c.file, "<?xml version=\"1.0\"?>\n<Daten><Wert>1</Wert></Daten>\n");
+        focus(QString::fromUtf8(c.file));
+        EXPECT_TRUE(pane->InvoiceView()->isHidden()) << c.file;
+        EXPECT_TRUE(waitUntil([&] { return label() == c.text; })) << c.file << ": " << label().toStdString();
+    }
+    // A PDF whose first bytes look like XML is still the PDF engine's.
+    write("vorspann.pdf", "<x/>\n" + makePdf(1));
+    focus("vorspann.pdf");
+    EXPECT_EQ(pane->PageCount(), 1);
+}
+
 #ifdef ORVIK_PELMORA
 // The real render server in a runtime folder of its own, and a pane that asks it, as the program
 // has them. Show previews a file once the server serves.
