@@ -3,7 +3,6 @@
 #include "explorer/service/document_service.h"
 
 #include <algorithm>
-#include <limits>
 #include <utility>
 
 namespace explorer {
@@ -22,21 +21,9 @@ TDocumentAsker ServiceAsker(TDocumentService &service)
     return asker;
 }
 
-TFindQuery FindQueryOf(const QString &typed)
-{
-    const QString shown = typed.simplified();
-    return {shown, FoldGerman(shown), search::TermsToMark(shown.toStdString())};
-}
-
-TFindQuery FindQueryOf(const search::TSearchQuery &query, const QString &typed)
-{
-    const QString shown = typed.simplified();
-    return {shown, FoldGerman(shown), query.terms};
-}
-
 TPreviewDocument::TPreviewDocument(TDocumentAsker asker, std::function<std::string(const std::string &file)> password,
                                    QObject *parent)
-    : QObject(parent), asker_(std::move(asker)), password_(std::move(password))
+    : QObject(parent), asker_(std::move(asker)), password_(std::move(password)), find_(new TPreviewFind(*this))
 {
 }
 
@@ -70,8 +57,7 @@ void TPreviewDocument::Forget()
     countUnknown_ = passwordMissing_ = false;
     words_.clear();
     links_.reset();
-    clearFind();
-    find_ = {};
+    find_->DocumentForgotten();
     outlineAsked_ = signaturesAsked_ = formAsked_ = 0;
     branchesAsked_.clear();
     attachmentsAsked_.clear();
@@ -136,14 +122,8 @@ void TPreviewDocument::Replied(const TDocumentReply &reply)
 
 void TPreviewDocument::words(const TAskWords &got)
 {
-    for (const foundation::PageWords &page : got.Pages) {
-        if (Finding()) hitsOf(page);
-        words_.emplace(page.page, page);
-    }
-    if (Finding()) {
-        resolve();
-        emit findChanged();
-    }
+    for (const foundation::PageWords &page : got.Pages) words_.emplace(page.page, page);
+    find_->WordsArrived(got.Pages);
     emit wordsArrived(got.Pages);
 }
 
@@ -173,132 +153,6 @@ const foundation::PageWords *TPreviewDocument::Words(int page) const
 {
     const auto known = words_.find(page);
     return known == words_.end() ? nullptr : &known->second;
-}
-
-void TPreviewDocument::clearFind()
-{
-    hits_.clear();
-    hitPage_ = 0;
-    hitIndex_ = -1;
-    pending_ = 0;
-}
-
-void TPreviewDocument::Find(const TFindQuery &query)
-{
-    if (query.Empty() || pageCount_ < 1) return;
-    find_ = query;
-    clearFind();
-    emit findStarted();
-    for (const auto &[page, words] : words_) hitsOf(words);
-    // The pages not yet read, from the page shown on (then from the first), in bunches that grow
-    // from that page alone to the most one request takes: the first hits wait for one page's
-    // words, the rest for few requests.
-    const int current = std::max(1, currentPage_), count = std::max(1, pageCount_);
-    int bunch = 1;
-    for (int pass = 0; pass < 2; ++pass) {
-        const int from = pass == 0 ? current : 1, to = pass == 0 ? count : current - 1;
-        for (int first = from; first <= to; first += bunch, bunch = std::min(2 * bunch, foundation::MaxWordsPages)) {
-            const int last = std::min(to, first + bunch - 1);
-            bool known = true;
-            for (int p = first; p <= last && known; ++p) known = words_.count(p) > 0;
-            if (!known) AskWords(first, last);
-        }
-    }
-    emit findChanged();
-}
-
-bool TPreviewDocument::FindStep(bool backwards)
-{
-    if (!Finding()) return false;
-    pending_ = backwards ? -1 : 1;
-    resolve();
-    emit findChanged();
-    return true;
-}
-
-void TPreviewDocument::ShowHit(int page, int index)
-{
-    const auto hits = hits_.find(page);
-    if (hits == hits_.end() || index < 0 || index >= static_cast<int>(hits->second.size())) return;
-    pending_ = 0;
-    hitPage_ = page;
-    hitIndex_ = index;
-    if (page != currentPage_) emit hitPageWanted(page);
-    emit findChanged();
-}
-
-void TPreviewDocument::ForgetFind()
-{
-    find_ = {};
-    clearFind();
-    emit findStarted();
-    emit findChanged();
-}
-
-void TPreviewDocument::RetellFind()
-{
-    emit findStarted();
-    for (const auto &[page, words] : words_) emit pageSearched(words, HitsOn(page));
-}
-
-std::vector<TTextHit> TPreviewDocument::HitsOn(int page) const
-{
-    const auto hits = hits_.find(page);
-    return hits == hits_.end() ? std::vector<TTextHit>() : hits->second;
-}
-
-void TPreviewDocument::hitsOf(const foundation::PageWords &page)
-{
-    std::vector<TTextHit> hits = FindInWords(page, find_.terms);
-    emit pageSearched(page, hits);
-    if (hits.empty())
-        hits_.erase(page.page);
-    else
-        hits_[page.page] = std::move(hits);
-}
-
-void TPreviewDocument::resolve()
-{
-    const int pageCount = pageCount_;
-    if (pending_ == 0 || pageCount < 1) return;
-    const bool back = pending_ < 0;
-    // Entering a page backwards starts at its last hit.
-    constexpr int kLast = std::numeric_limits<int>::max();
-    const int current = std::max(1, currentPage_);
-    int page = hitPage_ ? hitPage_ : current;
-    int index = hitPage_ ? hitIndex_ + (back ? -1 : 1) : (back ? kLast : 0);
-    // Every page once, wrapping; an unknown page on the way waits for its words.
-    for (int step = 0; step <= pageCount; ++step) {
-        if (words_.count(page) == 0) return;
-        const auto hits = hits_.find(page);
-        const int count = hits == hits_.end() ? 0 : static_cast<int>(hits->second.size());
-        if (index == kLast) index = count - 1;
-        if (index >= 0 && index < count) {
-            pending_ = 0;
-            hitPage_ = page;
-            hitIndex_ = index;
-            if (page != currentPage_) emit hitPageWanted(page);
-            return;
-        }
-        page = back ? (page > 1 ? page - 1 : pageCount) : (page < pageCount ? page + 1 : 1);
-        index = back ? kLast : 0;
-    }
-    pending_ = 0;  // no hit anywhere
-}
-
-QString TPreviewDocument::FindCount() const
-{
-    if (!Finding()) return {};
-    int total = 0, number = 0;
-    for (const auto &[page, hits] : hits_) {
-        if (page < hitPage_) number += static_cast<int>(hits.size());
-        total += static_cast<int>(hits.size());
-    }
-    const bool reading = static_cast<int>(words_.size()) < pageCount_;
-    if (total == 0) return reading ? QStringLiteral("Suche …") : QStringLiteral("Nicht gefunden");
-    const QString shown = hitPage_ ? QString::number(number + hitIndex_ + 1) + QStringLiteral(" von ") : QString();
-    return shown + QString::number(total) + (reading ? QStringLiteral("+") : QString()) +
-           (hitPage_ ? QString() : QStringLiteral(" Treffer"));
 }
 
 void TPreviewDocument::AskOutline()

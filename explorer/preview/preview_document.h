@@ -2,9 +2,9 @@
 
 #include "explorer/invoice/invoice_reading.h"
 #include "explorer/preview/page_text.h"
+#include "explorer/preview/preview_find.h"
 #include "explorer/service/document_service_kinds.h"
 #include "explorer/service/file_version.h"
-#include "search/index/search_query.h"
 
 #include <QObject>
 #include <QString>
@@ -40,19 +40,6 @@ struct TDocumentAsker {
 class TDocumentService;
 TDocumentAsker ServiceAsker(TDocumentService &service);
 
-// What a find looks for: the query as shown and folded, and its terms as the search's parser read
-// them once.
-struct TFindQuery {
-    QString shown;
-    QString folded;
-    std::vector<search::TQueryTerm> terms;
-    bool Empty() const { return terms.empty(); }
-};
-// The find of what was typed in the find bar (the search's own reading of it).
-TFindQuery FindQueryOf(const QString &typed);
-// The find of a search's query, handed over as it was parsed; typed is what the field showed.
-TFindQuery FindQueryOf(const search::TSearchQuery &query, const QString &typed);
-
 class TPreviewDocument : public QObject {
     Q_OBJECT
 public:
@@ -66,7 +53,7 @@ public:
     // A PDF of pages pages (countUnknown: counted too slowly, one page assumed): its attachments,
     // form and signatures are asked for at once. trustFolder: the user's trusted certificates.
     void SetPdf(int pages, bool countUnknown, const std::string &trustFolder);
-    // Nothing of the file stays, the find neither.
+    // Nothing of the file stays, the find's query neither.
     void Forget();
     const std::string &File() const { return file_; }
     const TFileVersion &Version() const { return version_; }
@@ -91,24 +78,10 @@ public:
     // The links of the page shown, when they arrived.
     const std::optional<foundation::PageLinks> &Links() const { return links_; }
 
-    // The find: what it looks for, the hits page by page as their words arrive, the current hit.
-    // Starts a find anew (nothing without pages); the pages not read yet are asked for from the
-    // page shown on, in bunches that grow from one page.
-    void Find(const TFindQuery &query);
-    // Goes to the hit after (or before) the current one, once the pages in between are known;
-    // false without a find.
-    bool FindStep(bool backwards);
-    void ShowHit(int page, int index);
-    // Ends the find: nothing is marked, nothing more is read for it.
-    void ForgetFind();
-    const TFindQuery &FindQuery() const { return find_; }
-    bool Finding() const { return !find_.Empty(); }
-    std::vector<TTextHit> HitsOn(int page) const;
-    int CurrentHitOn(int page) const { return hitPage_ == page ? hitIndex_ : -1; }
-    // "3 von 17" while a find has hits, "Suche …" while it reads, "Nicht gefunden".
-    QString FindCount() const;
-    // Every page's hits again, for a list that starts.
-    void RetellFind();
+    // The pages whose words arrived.
+    int PagesRead() const { return static_cast<int>(words_.size()); }
+    // The find over the words.
+    TPreviewFind &Find() const { return *find_; }
 
     // The outline: the whole (once), and a closed branch's targets.
     void AskOutline();
@@ -138,14 +111,6 @@ signals:
     // Words of pages arrived (the find has searched them already).
     void wordsArrived(const std::vector<foundation::PageWords> &pages);
     void linksArrived();
-    // A find started anew: what was found before is gone.
-    void findStarted();
-    // A page's words were searched (pages come as they arrive, in any order).
-    void pageSearched(const foundation::PageWords &page, const std::vector<explorer::TTextHit> &hits);
-    // The hits, the current hit or the count changed.
-    void findChanged();
-    // The find went to a hit on another page.
-    void hitPageWanted(int page);
     void outlineReading();
     void outlineArrived(const foundation::DocumentOutline &outline);
     void outlineFailed(const QString &why);
@@ -160,9 +125,6 @@ signals:
 
 private:
     std::uint64_t ask(TDocumentKind what);
-    void clearFind();
-    void hitsOf(const foundation::PageWords &page);
-    void resolve();
     // Each kind's reply, for the file shown now.
     void words(const TAskWords &words);
     void outline(const TDocumentReply &reply, const TAskOutline &outline);
@@ -177,10 +139,7 @@ private:
     int currentPage_ = 0;
     std::map<int, foundation::PageWords> words_;
     std::optional<foundation::PageLinks> links_;
-    TFindQuery find_;
-    std::map<int, std::vector<TTextHit>> hits_;
-    int hitPage_ = 0, hitIndex_ = -1;
-    int pending_ = 0;  // +1 / -1: a step waits for pages still being read
+    TPreviewFind *find_;  // a child
     std::uint64_t outlineAsked_ = 0;
     std::set<std::uint64_t> branchesAsked_;
     std::uint64_t signaturesAsked_ = 0;

@@ -38,7 +38,7 @@ TPreviewFindBar::TPreviewFindBar(TPreviewDocument &document, Host host, QWidget 
     connect(close, &QToolButton::clicked, this, [this] { Close(); });
     connect(all_, &QToolButton::clicked, this, [this] { ListAll(); });
     box_->installEventFilter(this);
-    connect(&document_, &TPreviewDocument::findChanged, this, &TPreviewFindBar::showCount);
+    connect(&document_.Find(), &TPreviewFind::changed, this, &TPreviewFindBar::showCount);
     connect(&document_, &TPreviewDocument::forgotten, this, &TPreviewFindBar::showCount);
 }
 
@@ -84,17 +84,17 @@ bool TPreviewFindBar::findBoxText(bool list)
     if (document_.PageCount() < 1 || query.isEmpty()) return false;
     emit used();
     if (list) emit listAll();
-    if (FoldGerman(query) != document_.FindQuery().folded || !document_.Finding())
-        document_.Find(FindQueryOf(query));
+    if (FoldGerman(query) != document_.Find().Query().folded || !document_.Find().Active())
+        document_.Find().Start(FindQueryOf(query));
     else if (list)
-        document_.RetellFind();  // the same find: what it found so far, told again for the list
+        document_.Find().Retell();  // the same find: what it found so far, told again for the list
     return true;
 }
 
 bool TPreviewFindBar::Next(bool backwards)
 {
     if (!findBoxText(false)) return false;
-    document_.FindStep(backwards);
+    document_.Find().Step(backwards);
     showCount();
     return true;
 }
@@ -110,12 +110,12 @@ void TPreviewFindBar::Mark(const TFindQuery &query)
 {
     box_->setText(query.shown);
     show();
-    document_.Find(query);
+    document_.Find().Start(query);
     showCount();
     emit shownChanged();
 }
 
-QString TPreviewFindBar::Count() const { return document_.FindCount(); }
+QString TPreviewFindBar::Count() const { return document_.Find().Count(); }
 
 void TPreviewFindBar::showCount() { count_->setText(Count()); }
 

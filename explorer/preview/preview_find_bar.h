@@ -44,7 +44,7 @@ public:
     // "3 von 17" while a find has hits.
     QString Count() const;
     // "Alle": the find of the box's text starts, if it has not, without going to a hit; false
-    // when there is nothing to find. The pages' hits follow with the document's pageSearched.
+    // when there is nothing to find. The pages' hits follow with the find's pageSearched.
     bool ListAll();
     QToolButton *AllButton() const { return all_; }
 

@@ -111,7 +111,7 @@ TPreviewPane::TPreviewPane(RowCallback currentRow, TPreviewPaneOptions options, 
     buildForm();
     connect(documents_, &TDocumentService::pageArrived, this, &TPreviewPane::pageArrived);
     connect(document_, &TPreviewDocument::wordsArrived, this, &TPreviewPane::wordsArrived);
-    connect(document_, &TPreviewDocument::hitPageWanted, this, &TPreviewPane::ShowPage);
+    connect(&document_->Find(), &TPreviewFind::hitPageWanted, this, &TPreviewPane::ShowPage);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -409,7 +409,7 @@ void TPreviewPane::ReloadIfChanged()
 void TPreviewPane::reloadFile(int page)
 {
     const QString path = lastPath_;
-    const TFindQuery find = document_->FindQuery();
+    const TFindQuery find = document_->Find().Query();
     forgetDocument();
     bar_->HidePageBox();
     openFile(path, std::max(page, 1));
@@ -418,7 +418,7 @@ void TPreviewPane::reloadFile(int page)
     if (document_->PageCount() < 1)
         findBar_->hide();
     else
-        document_->Find(find);
+        document_->Find().Start(find);
     UpdatePageButtons();
 }
 

@@ -29,13 +29,13 @@ void TPreviewPane::buildHitList()
     const auto restart = [this] {
         if (!hitList_->isHidden()) hitList_->Start(document_->PageCount());
     };
-    connect(document_, &TPreviewDocument::findStarted, this, restart);
+    connect(&document_->Find(), &TPreviewFind::started, this, restart);
     connect(document_, &TPreviewDocument::forgotten, this, restart);
-    connect(document_, &TPreviewDocument::pageSearched, hitList_, &TFindHitList::PageSearched);
+    connect(&document_->Find(), &TPreviewFind::pageSearched, hitList_, &TFindHitList::PageSearched);
     connect(findBar_, &TPreviewFindBar::shownChanged, hitList_, [this] {
         if (!findBar_->IsOpen()) hitList_->hide();
     });
-    connect(hitList_, &TFindHitList::chosen, document_, &TPreviewDocument::ShowHit);
+    connect(hitList_, &TFindHitList::chosen, &document_->Find(), &TPreviewFind::ShowHit);
     // The pages not read yet stay unread; the find counts what it has.
     connect(hitList_, &TFindHitList::cancelled, document_, &TPreviewDocument::StopReading);
 }

@@ -34,7 +34,7 @@ TPreviewTextLayer::TPreviewTextLayer(ImageView &view, const TPreviewDocument &do
     QObject::connect(&document_, &TPreviewDocument::linksArrived, &view_, [this] {
         if (document_.Links() && document_.Links()->page == host_.shownPage()) SetLinks(*document_.Links());
     });
-    QObject::connect(&document_, &TPreviewDocument::findChanged, &view_, [this] { UpdateMarks(); });
+    QObject::connect(&document_.Find(), &TPreviewFind::changed, &view_, [this] { UpdateMarks(); });
     view_.IsTextAt = [this](QPointF at) {
         if (!words_) return false;
         const QPointF p = pagePoint(at);
@@ -130,8 +130,8 @@ void TPreviewTextLayer::UpdateMarks()
                 marks.push_back({pictureRect(words_->words[static_cast<std::size_t>(i)].box), colour});
         };
         const bool shown = !host_.hitsShown || host_.hitsShown();
-        const std::vector<TTextHit> hits = shown ? document_.HitsOn(page) : std::vector<TTextHit>();
-        const int current = document_.CurrentHitOn(page);
+        const std::vector<TTextHit> hits = shown ? document_.Find().HitsOn(page) : std::vector<TTextHit>();
+        const int current = document_.Find().CurrentHitOn(page);
         for (int i = 0; i < static_cast<int>(hits.size()); ++i) {
             const TTextHit &hit = hits[static_cast<std::size_t>(i)];
             boxes(hit.first, hit.last, current == i ? kCurrentHitColour : kHitColour);

@@ -198,26 +198,26 @@ TEST_F(PreviewDocumentTest, EachKindsAnswerGoesToItsObserversOnlyWhenAskedFor)
 TEST_F(PreviewDocumentTest, AFindAsksForTheUnreadPagesAndStepsThroughItsHitsBothWays)
 {
     open(4);
-    QSignalSpy wanted(&doc, &TPreviewDocument::hitPageWanted);
-    doc.Find(explorer::FindQueryOf(QStringLiteral("rechnung")));
+    QSignalSpy wanted(&doc.Find(), &explorer::TPreviewFind::hitPageWanted);
+    doc.Find().Start(explorer::FindQueryOf(QStringLiteral("rechnung")));
     ASSERT_EQ(server.wordRanges(), (std::vector<std::pair<int, int>>{{1, 1}, {2, 3}, {4, 4}}));
-    EXPECT_EQ(doc.FindCount(), QStringLiteral("Suche …"));
-    EXPECT_TRUE(doc.FindStep(false));
+    EXPECT_EQ(doc.Find().Count(), QStringLiteral("Suche …"));
+    EXPECT_TRUE(doc.Find().Step(false));
     arrive();
-    EXPECT_EQ(doc.CurrentHitOn(1), 0) << "the first hit on the page shown";
-    EXPECT_EQ(doc.FindCount(), QStringLiteral("1 von 2"));
-    EXPECT_TRUE(doc.FindStep(false));
+    EXPECT_EQ(doc.Find().CurrentHitOn(1), 0) << "the first hit on the page shown";
+    EXPECT_EQ(doc.Find().Count(), QStringLiteral("1 von 2"));
+    EXPECT_TRUE(doc.Find().Step(false));
     ASSERT_EQ(wanted.count(), 1) << "page 2 has no hit and is passed over";
     EXPECT_EQ(wanted[0][0].toInt(), 3);
     doc.SetCurrentPage(3);
-    EXPECT_EQ(doc.FindCount(), QStringLiteral("2 von 2"));
-    EXPECT_TRUE(doc.FindStep(false));
+    EXPECT_EQ(doc.Find().Count(), QStringLiteral("2 von 2"));
+    EXPECT_TRUE(doc.Find().Step(false));
     EXPECT_EQ(wanted.back()[0].toInt(), 1) << "past the last hit the find wraps";
     doc.SetCurrentPage(1);
-    EXPECT_TRUE(doc.FindStep(true));
+    EXPECT_TRUE(doc.Find().Step(true));
     EXPECT_EQ(wanted.back()[0].toInt(), 3) << "backwards wraps the other way";
-    EXPECT_EQ(doc.HitsOn(3).size(), 1u);
-    EXPECT_TRUE(doc.HitsOn(2).empty());
+    EXPECT_EQ(doc.Find().HitsOn(3).size(), 1u);
+    EXPECT_TRUE(doc.Find().HitsOn(2).empty());
 }
 
 // The page shown is read alone first, so its hits come after one page's words; the bunches then
@@ -240,24 +240,24 @@ TEST_F(PreviewDocumentTest, WordsAreAskedFromThePageShownInGrowingBunches)
         d.Open(kFile, kVersion);
         d.SetPdf(c.pages, false, {});
         d.SetCurrentPage(c.current);
-        d.Find(explorer::FindQueryOf(QStringLiteral("rechnung")));
+        d.Find().Start(explorer::FindQueryOf(QStringLiteral("rechnung")));
         EXPECT_EQ(fresh.wordRanges(), c.asked) << c.pages << " pages from page " << c.current;
     }
 }
 
 TEST_F(PreviewDocumentTest, NothingToFindAndNoHitAnywhere)
 {
-    doc.Find(explorer::FindQueryOf(QStringLiteral("x")));
-    EXPECT_FALSE(doc.Finding()) << "a file without pages has nothing to find in";
+    doc.Find().Start(explorer::FindQueryOf(QStringLiteral("x")));
+    EXPECT_FALSE(doc.Find().Active()) << "a file without pages has nothing to find in";
     open(4);
-    doc.Find(explorer::FindQueryOf(QStringLiteral("  \"\" * ")));
-    EXPECT_FALSE(doc.Finding()) << "no word to find";
+    doc.Find().Start(explorer::FindQueryOf(QStringLiteral("  \"\" * ")));
+    EXPECT_FALSE(doc.Find().Active()) << "no word to find";
     arrive();
     server.asked.clear();
-    doc.Find(explorer::FindQueryOf(QStringLiteral("Zwetschge")));
-    EXPECT_TRUE(doc.FindStep(false));
+    doc.Find().Start(explorer::FindQueryOf(QStringLiteral("Zwetschge")));
+    EXPECT_TRUE(doc.Find().Step(false));
     EXPECT_TRUE(server.wordRanges().empty()) << "every page's words are known";
-    EXPECT_EQ(doc.FindCount(), QStringLiteral("Nicht gefunden"));
+    EXPECT_EQ(doc.Find().Count(), QStringLiteral("Nicht gefunden"));
 }
 
 // The search's query is handed over as it was parsed: its terms are what the pages mark, and
@@ -269,14 +269,14 @@ TEST_F(PreviewDocumentTest, ASearchsParsedQueryMarksItsTermsWithNoHitCurrent)
     const explorer::TFindQuery find = explorer::FindQueryOf(parsed, QStringLiteral("  Rechnung  Ende "));
     EXPECT_EQ(find.shown, QStringLiteral("Rechnung Ende"));
     ASSERT_EQ(find.terms.size(), 2u);
-    doc.Find(find);
+    doc.Find().Start(find);
     arrive();
-    EXPECT_EQ(doc.FindCount(), QStringLiteral("3 Treffer"));
-    EXPECT_EQ(doc.CurrentHitOn(1), -1);
+    EXPECT_EQ(doc.Find().Count(), QStringLiteral("3 Treffer"));
+    EXPECT_EQ(doc.Find().CurrentHitOn(1), -1);
     // Terms the typed text would not give are the ones marked: the parsed query decides.
     parsed.terms.erase(parsed.terms.begin());
-    doc.Find(explorer::FindQueryOf(parsed, QStringLiteral("Rechnung Ende")));
-    EXPECT_EQ(doc.FindCount(), QStringLiteral("1 Treffer"));
+    doc.Find().Start(explorer::FindQueryOf(parsed, QStringLiteral("Rechnung Ende")));
+    EXPECT_EQ(doc.Find().Count(), QStringLiteral("1 Treffer"));
 }
 
 // The find bar is a view of the document's find: its box starts the find, its keys step, its
@@ -293,13 +293,13 @@ TEST(PreviewFindBarTest, TheBoxStartsTheDocumentsFindAndTakesEnterShiftF3AndEsca
     doc.SetPdf(4, false, {});
     doc.Replied(reply(99, explorer::TAskWords{1, 4, {page(1, {"Rechnung", "4711"}), page(2, {"nichts"}),
                                                      page(3, {"Rechnung"}), page(4, {"Ende"})}}));
-    QSignalSpy wanted(&doc, &TPreviewDocument::hitPageWanted);
+    QSignalSpy wanted(&doc.Find(), &explorer::TPreviewFind::hitPageWanted);
     QSignalSpy used(&bar, &explorer::TPreviewFindBar::used);
     bar.Open();
     bar.Box()->setText(QStringLiteral("Rechnung"));
     QTest::keyClick(bar.Box(), Qt::Key_Return);
     EXPECT_GE(refreshed, 1) << "a changed file is read anew before the find goes on";
-    EXPECT_EQ(doc.CurrentHitOn(1), 0);
+    EXPECT_EQ(doc.Find().CurrentHitOn(1), 0);
     EXPECT_EQ(bar.Count(), QStringLiteral("1 von 2"));
     QTest::keyClick(bar.Box(), Qt::Key_F3, Qt::ShiftModifier);
     ASSERT_EQ(wanted.count(), 1);
@@ -308,7 +308,7 @@ TEST(PreviewFindBarTest, TheBoxStartsTheDocumentsFindAndTakesEnterShiftF3AndEsca
     QTest::keyClick(bar.Box(), Qt::Key_Escape);
     EXPECT_FALSE(bar.IsOpen());
     EXPECT_EQ(closed, 1);
-    EXPECT_TRUE(doc.Finding()) << "closed, the find waits to be shown again";
+    EXPECT_TRUE(doc.Find().Active()) << "closed, the find waits to be shown again";
     bar.Mark(explorer::FindQueryOf(QStringLiteral("Ende")));
     EXPECT_TRUE(bar.IsOpen());
     EXPECT_EQ(bar.Box()->text(), QStringLiteral("Ende"));

@@ -89,8 +89,8 @@ TEST_F(PreviewTextLayerTest, FindHitsAreMarkedOnlyOnThePageTheyBelongTo)
     read.PDFFileName = "/a.pdf";
     read.What = explorer::TAskWords{1, 1, {words}};
     document->Replied(read);
-    document->Find(explorer::FindQueryOf(QStringLiteral("4711")));
-    ASSERT_TRUE(document->FindStep(false));
+    document->Find().Start(explorer::FindQueryOf(QStringLiteral("4711")));
+    ASSERT_TRUE(document->Find().Step(false));
     layer->UpdateMarks();
     ASSERT_EQ(view.Overlays().size(), 1u);
     // The hit's box on the turned page image: x from the top, y from the right edge.
