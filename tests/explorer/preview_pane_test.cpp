@@ -988,6 +988,37 @@ TEST_F(PreviewPaneTest, TheTimerReadsAChangedFileOnceTheChangeRests)
     EXPECT_EQ(pane->PageWordsShown()->words[0].text, "Kilowatt");
 }
 
+// The find goes on over a file read anew: its new pages are searched; a file that is no PDF any
+// more closes the bar and leaves nothing to count.
+TEST_F(PreviewPaneTest, AFindGoesOnOverTheFileReadAnewAndEndsWithItsPages)
+{
+    {
+        std::lock_guard guard(server.mutex);
+        server.words.clear();
+        server.words[1] = wordsOf({{"Kilowatt", 0}});
+    }
+    write("scan.pdf", makePdf(1));
+    pane->show();
+    focus("scan.pdf");
+    waitForPage();
+    ASSERT_TRUE(waitUntil([&] { return pane->PageWordsShown().has_value(); }));
+    pane->MarkFind(explorer::FindQueryOf(QStringLiteral("Kilowatt")));
+    ASSERT_TRUE(waitUntil([&] { return pane->FindCount() == QStringLiteral("1 Treffer"); })) << pane->FindCount().toStdString();
+    {
+        std::lock_guard guard(server.mutex);
+        server.words[2] = wordsOf({{"Kilowatt", 0}, {"Stunden", 0}});
+    }
+    write("scan.pdf", makePdf(2));
+    pane->ReloadIfChanged();
+    EXPECT_TRUE(pane->FindBarOpen());
+    EXPECT_TRUE(waitUntil([&] { return pane->FindCount() == QStringLiteral("2 Treffer"); })) << pane->FindCount().toStdString();
+    write("scan.pdf", "kein PDF mehr");
+    pane->ReloadIfChanged();
+    EXPECT_EQ(pane->PageCount(), 0);
+    EXPECT_FALSE(pane->FindBarOpen());
+    EXPECT_TRUE(pane->FindCount().isEmpty()) << pane->FindCount().toStdString();
+}
+
 // A drag from a word selects words in reading order and Ctrl+C copies them; a drag from elsewhere
 // pans and selects nothing; a double click on a word selects it. Ctrl+C without a selection is the
 // window's (the files).
