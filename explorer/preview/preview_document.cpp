@@ -38,11 +38,15 @@ void TPreviewDocument::Open(const std::string &file, TFileVersion version)
     version_ = version;
 }
 
-void TPreviewDocument::SetPdf(int pages, bool countUnknown, const std::string &trustFolder)
+void TPreviewDocument::SetPdf(int pages, bool countUnknown)
 {
     pageCount_ = pages;
     countUnknown_ = countUnknown;
     currentPage_ = pages > 0 ? 1 : 0;
+}
+
+void TPreviewDocument::AskParts(const std::string &trustFolder)
+{
     attachmentsAsked_.insert(ask(TAskAttachments{}));
     formAsked_ = ask(TAskForm{});
     AskSignatures(trustFolder);

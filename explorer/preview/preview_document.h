@@ -50,9 +50,11 @@ public:
     // The file shown now (a PDF or not) in the version read; a folder or nothing: empty. Nothing
     // of the file shown before stays.
     void Open(const std::string &file, TFileVersion version);
-    // A PDF of pages pages (countUnknown: counted too slowly, one page assumed): its attachments,
-    // form and signatures are asked for at once. trustFolder: the user's trusted certificates.
-    void SetPdf(int pages, bool countUnknown, const std::string &trustFolder);
+    // A PDF of pages pages (countUnknown: counted too slowly, one page assumed).
+    void SetPdf(int pages, bool countUnknown);
+    // Asks for the PDF's attachments, form and signatures (checked with the user's trusted
+    // certificates in trustFolder); the pane asks once its page is asked for, so the page goes first.
+    void AskParts(const std::string &trustFolder);
     // Nothing of the file stays, the find's query neither.
     void Forget();
     const std::string &File() const { return file_; }

@@ -523,8 +523,7 @@ void TPreviewPane::openFile(const QString &path, int page)
 
 void TPreviewPane::showPdf(int pages, bool unknown, int page)
 {
-    // Read for every file, so that a folder named in the settings counts from the next file on.
-    document_->SetPdf(pages, unknown, foundation::ReadUserModeString(kSignatureTrustFolderKey, ""));
+    document_->SetPdf(pages, unknown);
     {
         // A blank page until the first page arrives: the last file's page must not stand for this
         // one, least of all when this one fails.
@@ -537,6 +536,8 @@ void TPreviewPane::showPdf(int pages, bool unknown, int page)
     emptyLabel_->SetHTMLText(QString());
     pageShown_ = true;
     requestPage(std::min(page, pages));
+    // Read for every file, so that a folder named in the settings counts from the next file on.
+    document_->AskParts(foundation::ReadUserModeString(kSignatureTrustFolderKey, ""));
     if (OutlineOpen()) document_->AskOutline();
     stripDocument();
 }

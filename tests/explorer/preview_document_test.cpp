@@ -88,7 +88,8 @@ protected:
     void open(int pages, int current = 1)
     {
         doc.Open(kFile, kVersion);
-        doc.SetPdf(pages, false, "/trust");
+        doc.SetPdf(pages, false);
+        doc.AskParts("/trust");
         doc.SetCurrentPage(current);
     }
     void arrive()
@@ -238,7 +239,7 @@ TEST_F(PreviewDocumentTest, WordsAreAskedFromThePageShownInGrowingBunches)
         RecordingServer fresh;
         TPreviewDocument d(fresh.asker(), {});
         d.Open(kFile, kVersion);
-        d.SetPdf(c.pages, false, {});
+        d.SetPdf(c.pages, false);
         d.SetCurrentPage(c.current);
         d.Find().Start(explorer::FindQueryOf(QStringLiteral("rechnung")));
         EXPECT_EQ(fresh.wordRanges(), c.asked) << c.pages << " pages from page " << c.current;
@@ -290,7 +291,7 @@ TEST(PreviewFindBarTest, TheBoxStartsTheDocumentsFindAndTakesEnterShiftF3AndEsca
     bar.Box()->setText(QStringLiteral("x"));
     EXPECT_FALSE(bar.Next(false)) << "no document";
     doc.Open(kFile, kVersion);
-    doc.SetPdf(4, false, {});
+    doc.SetPdf(4, false);
     doc.Replied(reply(99, explorer::TAskWords{1, 4, {page(1, {"Rechnung", "4711"}), page(2, {"nichts"}),
                                                      page(3, {"Rechnung"}), page(4, {"Ende"})}}));
     QSignalSpy wanted(&doc.Find(), &explorer::TPreviewFind::hitPageWanted);

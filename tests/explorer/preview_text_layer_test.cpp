@@ -22,7 +22,7 @@ protected:
         asker.ask = [](explorer::TDocumentAsk) { return std::uint64_t{1}; };
         document = std::make_unique<explorer::TPreviewDocument>(std::move(asker), nullptr);
         document->Open("/a.pdf", {});
-        document->SetPdf(1, false, {});
+        document->SetPdf(1, false);
         TPreviewTextLayer::Host host;
         host.shownPage = [this] { return shown; };
         host.hover = [this](const std::optional<QString> &link) { hovered = link; };
