@@ -143,8 +143,8 @@ int main(int argc, char **argv)
             QObject::connect(&service, &explorer::TDocumentService::replied, &service,
                              [&](const explorer::TDocumentReply &reply) {
                                  done = true;
-                                 if (!reply.Ok) std::fprintf(stderr, "%s\n", reply.Error.c_str());
-                                 outline = reply.Outline;
+                                 if (!reply.Ok()) std::fprintf(stderr, "%s\n", explorer::FailureText(reply).c_str());
+                                 if (const auto *got = reply.As<explorer::TAskOutline>()) outline = got->Outline;
                              },
                              Qt::SingleShotConnection);
             const auto start = Clock::now();

@@ -10,6 +10,7 @@
 #include "explorer/list/doc_explorer_folders.h"
 #include "explorer/list/folder_navigation.h"
 #include "explorer/list/folder_rows.h"
+#include "explorer/preview/preview_document.h"
 #include "explorer/search/find_keys.h"
 #include "explorer/service/document_service_exchange.h"
 #include "facts/document_facts.h"
@@ -208,9 +209,9 @@ public:
     // Backspace, Alt+Up: the parent folder, the folder left focused; nothing at the root.
     void GoToParentFolder();
     // A search hit: the list moves to the file's folder, focuses its row and the preview shows
-    // the page (0: the first) with the query's words marked by the preview's find. False when the
-    // file lies outside the document folders.
-    bool OpenSearchHit(const QString &path, int page, const QString &query = {});
+    // the page (0: the first) with the query's words (as the search parsed them) marked by the
+    // preview's find. False when the file lies outside the document folders.
+    bool OpenSearchHit(const QString &path, int page, const TFindQuery &find = {});
     // The index's folders left out (made with "Ordner auslassen").
     void ToggleLeaveOutCurrentFolder();
     TFindKeys &FindKeys() { return findKeys_; }

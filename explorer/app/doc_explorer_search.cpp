@@ -49,7 +49,10 @@ void TDocExplorer::SetUpSearch() {
     if (!seams_.IndexFile.isEmpty())
         box.SetIndexFile(platform::toStdString(seams_.IndexFile));
     box.SizeText = [](std::int64_t bytes) { return FormatFileSize(bytes); };
-    box.OnOpenHit = [this](const QString &path, int page) { OpenSearchHit(path, page, form_.search->Field()->text()); };
+    // The query goes to the preview as the search parsed it: the page's marks are what it found.
+    box.OnOpenHit = [this](const QString &path, int page) {
+        OpenSearchHit(path, page, FindQueryOf(form_.search->Query(), form_.search->QueryText()));
+    };
     box.OnUsed = [this] { findKeys_.Used(TFindKeys::TWhich::Search); };
     box.OnClosed = [this] { views_->Shown()->setFocus(); };
     findKeys_.Search.open = [this] { form_.search->Open(); };
@@ -71,7 +74,7 @@ void TDocExplorer::SetUpSearch() {
 void TDocExplorer::ToggleLeaveOutCurrentFolder() { index_->ToggleLeaveOutCurrentFolder(); }
 const QString &TDocExplorer::IndexStatus() const { return index_->Status(); }
 
-bool TDocExplorer::OpenSearchHit(const QString &path, int page, const QString &query) {
+bool TDocExplorer::OpenSearchHit(const QString &path, int page, const TFindQuery &find) {
     const QFileInfo file(path);
     const std::optional<int> root = nav_.GoTo(file.path() + u'/');
     if (!root)
@@ -88,7 +91,7 @@ bool TDocExplorer::OpenSearchHit(const QString &path, int page, const QString &q
         return true;
     if (page > 0 && page != form_.pane->CurrentPage())
         form_.pane->ShowPage(page);
-    form_.pane->MarkFind(query);
+    form_.pane->MarkFind(find);
     return true;
 }
 

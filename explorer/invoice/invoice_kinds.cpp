@@ -101,27 +101,28 @@ void TInvoiceKinds::replied(const TDocumentReply &reply) {
     const auto found = serverAsks_.find(reply.Id);
     if (found == serverAsks_.end()) {
         // Asked before the folder changed, and running then.
-        if (!reply.AttachmentFile.empty())
-            service_->ForgetFile(reply.AttachmentFile);
+        if (const TAskAttachment *bytes = reply.As<TAskAttachment>(); bytes && !bytes->File.empty())
+            service_->ForgetFile(bytes->File);
         return;
     }
     const ServerAsk asked = found->second;
     const QString &path = asked.path;
     const Version &version = asked.version;
     serverAsks_.erase(found);
-    if (!reply.Ok) {
+    const TAskAttachment *bytes = reply.As<TAskAttachment>();
+    if (!reply.Ok() || (!bytes && !reply.As<TAskAttachments>())) {
         arrived(path, version, {});
         return;
     }
-    if (reply.Kind == foundation::DocumentRequestKind::Attachments) {
+    if (const TAskAttachments *list = reply.As<TAskAttachments>()) {
         ServerAsk next{path, version, {}};
-        for (const std::size_t i : invoiceCandidates(reply.Attachments))
-            next.candidates.push_back({static_cast<int>(i), reply.Attachments[i].name});
+        for (const std::size_t i : invoiceCandidates(list->List))
+            next.candidates.push_back({static_cast<int>(i), list->List[i].name});
         askNextCandidate(std::move(next));
         return;
     }
     // The attachment's bytes, in a file of the service's that goes once they are read.
-    const std::string file = reply.AttachmentFile;
+    const std::string file = bytes->File;
     worker_.Run([this, asked, file] {
         QFile bytes(QString::fromStdString(file));
         const TInvoiceKind kind =

@@ -1,6 +1,5 @@
 #include "explorer/preview/page_text.h"
 
-#include "search/index/search_query.h"
 #include "search/index/term_matches.h"
 #include "text/tokenizer.h"
 
@@ -34,10 +33,9 @@ QString FoldGerman(const QString &text)
     return QString::fromStdString(out);
 }
 
-std::vector<TTextHit> FindInWords(const foundation::PageWords &page, const QString &query)
+std::vector<TTextHit> FindInWords(const foundation::PageWords &page, const std::vector<search::TQueryTerm> &terms)
 {
     std::vector<TTextHit> hits;
-    const std::vector<search::TQueryTerm> terms = search::TermsToMark(query.toStdString());
     if (terms.empty() || page.words.empty())
         return hits;
     // The page as the text a copy of it gives, each word knowing where it starts.
@@ -55,12 +53,6 @@ std::vector<TTextHit> FindInWords(const foundation::PageWords &page, const QStri
     });
     hits.erase(std::unique(hits.begin(), hits.end()), hits.end());
     return hits;
-}
-
-QStringList FindTermsOf(const QString &typed)
-{
-    const QString query = typed.simplified();
-    return search::TermsToMark(query.toStdString()).empty() ? QStringList() : QStringList{query};
 }
 
 int WordAt(const foundation::PageWords &page, double x, double y, double slop)

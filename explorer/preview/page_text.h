@@ -1,6 +1,7 @@
 #pragma once
 
 #include "foundation/document_protocol.h"
+#include "search/index/search_query.h"
 
 #include <QPointF>
 #include <QString>
@@ -23,16 +24,12 @@ struct TTextHit {
     bool operator==(const TTextHit &) const = default;
 };
 
-// Every place on the page where a term of the query stands, read and matched as the search reads
-// and matches it (the index's tokenizer and query parser): a word at a word's beginning, from four
-// letters on inside one, a "phrase" as its words in a row, amounts and IBANs with or without
-// their separators. In reading order, each place once; a hit spans lines, and a word broken at a
-// line's end is one word.
-std::vector<TTextHit> FindInWords(const foundation::PageWords &page, const QString &query);
-
-// What the preview looks for when the search field's query is shown on a page: the query itself,
-// which FindInWords reads as the search did; nothing when it holds no word to find.
-QStringList FindTermsOf(const QString &typed);
+// Every place on the page where one of the terms stands (as the search's parser read them from a
+// query), matched as the search matches them (the index's tokenizer): a word at a word's
+// beginning, from four letters on inside one, a "phrase" as its words in a row, amounts and IBANs
+// with or without their separators. In reading order, each place once; a hit spans lines, and a
+// word broken at a line's end is one word.
+std::vector<TTextHit> FindInWords(const foundation::PageWords &page, const std::vector<search::TQueryTerm> &terms);
 
 // The word whose box holds the point (slop points around it count too); -1 when none.
 int WordAt(const foundation::PageWords &page, double x, double y, double slop = 1.0);

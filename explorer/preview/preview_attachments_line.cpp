@@ -101,19 +101,21 @@ bool TPreviewAttachmentsLine::BytesArrived(const TDocumentReply &reply)
     if (asked == asks_.end()) return false;
     const Ask what = asked->second;
     asks_.erase(asked);
-    if (!reply.Ok) {
-        if (what.kind != Ask::Invoice) host_.status(ui::HtmlQuote(QString::fromStdString(reply.Error)));
+    const TAskAttachment *bytes = reply.As<TAskAttachment>();
+    if (!reply.Ok() || !bytes) {
+        if (what.kind != Ask::Invoice) host_.status(ui::HtmlQuote(QString::fromStdString(FailureText(reply))));
         return true;
     }
-    const QString name = reply.Attachment < static_cast<int>(attachments_.size())
-                             ? QString::fromStdString(attachments_[static_cast<std::size_t>(reply.Attachment)].name)
+    const std::string &file = bytes->File;
+    const QString name = bytes->Index >= 0 && bytes->Index < static_cast<int>(attachments_.size())
+                             ? QString::fromStdString(attachments_[static_cast<std::size_t>(bytes->Index)].name)
                              : QString();
     switch (what.kind) {
-    case Ask::Invoice: invoice_->ShowFrom(reply.AttachmentFile, name.toStdString()); break;
+    case Ask::Invoice: invoice_->ShowFrom(file, name.toStdString()); break;
     case Ask::Save: {
         std::string error;
         const TSaveOutcome saved = SaveAttachment(
-            reply.AttachmentFile, platform::toStdString(what.target),
+            file, platform::toStdString(what.target),
             [this](const QString &file) {
                 return host_.ask(QStringLiteral("Die Datei <b>") + ui::HtmlQuote(file) +
                                  QStringLiteral("</b> gibt es schon.<br>Ersetzen?"));
@@ -126,11 +128,11 @@ bool TPreviewAttachmentsLine::BytesArrived(const TDocumentReply &reply)
         break;
     }
     case Ask::Open: {
-        const QString question = AttachmentRiskQuestion(ClassifyAttachment(name, reply.AttachmentFile), name);
+        const QString question = AttachmentRiskQuestion(ClassifyAttachment(name, file), name);
         if (!question.isEmpty() && !host_.ask(question)) break;
         std::string error;
         const std::string copy =
-            OpenableCopy(reply.AttachmentFile, name, foundation::GetTempDirFolder("Attachments"), &error);
+            OpenableCopy(file, name, foundation::GetTempDirFolder("Attachments"), &error);
         if (copy.empty())
             host_.status(QStringLiteral("<b>Nicht geöffnet: </b>") + ui::HtmlQuote(QString::fromStdString(error)));
         else
@@ -138,7 +140,7 @@ bool TPreviewAttachmentsLine::BytesArrived(const TDocumentReply &reply)
         break;
     }
     }
-    host_.forgetFile(reply.AttachmentFile);
+    host_.forgetFile(file);
     return true;
 }
 

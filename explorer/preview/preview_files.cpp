@@ -1,5 +1,6 @@
 #include "explorer/preview/preview_files.h"
 
+#include "explorer/invoice/invoice_reading.h"
 #include "platform/case_fold.h"
 #include "platform/cp1252.h"
 #include "platform/qt/long_lines.h"
@@ -7,6 +8,7 @@
 #include "platform/qt/rtf_text_document.h"
 #include "platform/rtf/rtf_reader.h"
 
+#include <QFile>
 #include <QTextDocument>
 
 #include <array>
@@ -44,6 +46,17 @@ QString fromUtf16(std::string_view bytes, bool bigEndian)
 
 bool IsImageFile(const std::string &path) { return hasExtension(path, kImageExtensions); }
 bool IsTextFile(const std::string &path) { return hasExtension(path, kTextExtensions); }
+
+bool IsXmlNoPdf(const std::string &path)
+{
+    if (IsImageFile(path) || IsTextFile(path)) return false;
+    QFile file(platform::toQString(path));
+    if (!file.open(QIODevice::ReadOnly)) return false;
+    // A PDF's header may stand anywhere in its first 1024 bytes: what holds one goes to the PDF
+    // engine as before.
+    const QByteArray head = file.read(1024);
+    return LooksLikeXml(head) && !head.contains("%PDF-");
+}
 
 QString DecodeTextFile(const std::string &bytes)
 {

@@ -14,6 +14,9 @@ namespace explorer {
 bool IsImageFile(const std::string &path);
 // ".txt", ".csv", ".bat", ".rtf", ".reg", ".sta", ".v11" (compared in lower case).
 bool IsTextFile(const std::string &path);
+// A file that is XML and no PDF by its first bytes, and neither a picture nor text by its name:
+// the preview reads it as an e-invoice at once instead of trying it as a PDF first.
+bool IsXmlNoPdf(const std::string &path);
 
 // The text of a file: a byte-order mark decides (UTF-8, UTF-16 LE/BE); otherwise UTF-8 where the
 // bytes are valid UTF-8 and Windows-1252 for the rest.

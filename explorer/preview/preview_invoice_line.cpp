@@ -56,11 +56,14 @@ void TPreviewInvoiceLine::read(std::function<std::optional<QByteArray>()> bytes,
     const std::uint64_t generation = generation_;
     worker_.Run([this, generation, line, bytes = std::move(bytes), name = std::move(attachmentName)] {
         const std::optional<QByteArray> xml = bytes();
-        if (!xml) return;
-        if (!names_) names_ = std::make_unique<einvoice::IsoCodeNames>("/usr/share");
-        const TInvoiceReading reading =
-            ReadInvoiceXml(std::string_view(xml->constData(), static_cast<std::size_t>(xml->size())), names_.get(), name);
-        if (!reading.invoice) return;
+        TInvoiceReading reading;
+        if (xml) {
+            if (!names_) names_ = std::make_unique<einvoice::IsoCodeNames>("/usr/share");
+            reading = ReadInvoiceXml(std::string_view(xml->constData(), static_cast<std::size_t>(xml->size())),
+                                     names_.get(), name);
+        }
+        // An attachment without an invoice leaves the line as it is; a file's reader is told.
+        if (!reading.invoice && line) return;
         // Queued to the line; the worker stops before the line goes, and a call still queued
         // when it goes is dropped with it.
         QMetaObject::invokeMethod(this, [this, generation, line, reading] { arrived(generation, line, reading); },
@@ -78,6 +81,10 @@ void TPreviewInvoiceLine::Clear()
 void TPreviewInvoiceLine::arrived(std::uint64_t generation, bool line, const TInvoiceReading &reading)
 {
     if (generation != generation_) return;
+    if (!reading.invoice) {
+        if (OnNoInvoice) OnNoInvoice();
+        return;
+    }
     if (line) {
         // The first invoice among the attachments read is the one shown.
         if (!isHidden()) return;

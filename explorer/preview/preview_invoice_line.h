@@ -37,6 +37,8 @@ public:
 
     // An invoice read, with its readable form, for the file shown now.
     std::function<void(const TInvoiceReading &reading)> OnRead;
+    // The file ReadFile read holds no invoice (or none the reader takes).
+    std::function<void()> OnNoInvoice;
 
 private:
     // bytes runs on the worker; line: the line shows what it reads.

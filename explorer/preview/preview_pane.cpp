@@ -10,6 +10,7 @@
 #include "explorer/preview/preview_messages.h"
 #include "explorer/preview/preview_password_question.h"
 #include "explorer/preview/preview_signatures.h"
+#include "explorer/preview/signature_trust_folder.h"
 #include "explorer/preview/preview_text_layer.h"
 #include "explorer/service/document_service_restart.h"
 #include "foundation/folders.h"
@@ -37,6 +38,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <exception>
+#include <utility>
 
 namespace explorer {
 
@@ -57,6 +59,9 @@ QString linkTarget(const QString &link)
     if (link.startsWith(QLatin1String("ftp."), Qt::CaseInsensitive)) return QStringLiteral("ftp://") + link;
     return link;
 }
+
+// Whether the file claims to be a PDF: one that is none says so, any other file has no preview.
+bool pdfName(const QString &path) { return QFileInfo(path).suffix().compare(QLatin1String("pdf"), Qt::CaseInsensitive) == 0; }
 
 constexpr int kSpinnerSize = 130;
 // How long the zoom rests before a sharp page is asked for.
@@ -86,6 +91,9 @@ TPreviewPane::TPreviewPane(RowCallback currentRow, TPreviewPaneOptions options, 
     preview_->KeepCache = options_.KeepCache;
     passwords_ = std::make_unique<TPreviewPasswordQuestion>(options_.Passwords, options_.AskPassword, this,
                                                             options_.PageCountBudget);
+    document_ = new TPreviewDocument(ServiceAsker(*documents_),
+                                     [this](const std::string &file) { return passwords_->PasswordFor(file); }, this);
+    connect(documents_, &TDocumentService::replied, document_, &TPreviewDocument::Replied);
 
     bar_ = new TPreviewPageBar(options_.LastPageCaption, this);
     if (!options_.WholePageKey.empty())
@@ -101,8 +109,9 @@ TPreviewPane::TPreviewPane(RowCallback currentRow, TPreviewPaneOptions options, 
     buildPageStrip();
     buildContinuousPages();
     buildForm();
-    connect(documents_, &TDocumentService::replied, this, &TPreviewPane::documentReply);
     connect(documents_, &TDocumentService::pageArrived, this, &TPreviewPane::pageArrived);
+    connect(document_, &TPreviewDocument::wordsArrived, this, &TPreviewPane::wordsArrived);
+    connect(&document_->Find(), &TPreviewFind::hitPageWanted, this, &TPreviewPane::ShowPage);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -143,7 +152,7 @@ void TPreviewPane::buildViewers()
     empty->OnClick = [this](const QString &href) {
         if (href == QLatin1String(kOpenHref))
             openLinkClicked();
-        else if (passwordMissing_ && (href.isEmpty() || href == QLatin1String(kPasswordHref)))
+        else if (document_->PasswordMissing() && (href.isEmpty() || href == QLatin1String(kPasswordHref)))
             enterPassword();
     };
     emptyLabel_ = empty;
@@ -175,41 +184,34 @@ void TPreviewPane::buildFindBar()
 {
     // The find bar over the page, hidden until Ctrl+F.
     TPreviewFindBar::Host find;
-    find.pageCount = [this] { return pageCount_; };
-    find.currentPage = [this] { return currentPage_; };
-    find.requestWords = [this](int first, int last) {
-        documents_->RequestWords(platform::toStdString(currentRow_().Path()), first, last, password());
-    };
-    find.showPage = [this](int page) { ShowPage(page); };
-    find.marksChanged = [this] { updateOverlays(); };
     find.closed = [this] { viewer_->setFocus(); };
     find.refresh = [this] { ReloadIfChanged(); };
-    findBar_ = new TPreviewFindBar(std::move(find), this);
+    findBar_ = new TPreviewFindBar(*document_, std::move(find), this);
     connect(findBar_, &TPreviewFindBar::used, this, &TPreviewPane::findUsed);
+    connect(findBar_, &TPreviewFindBar::shownChanged, this, &TPreviewPane::updateOverlays);
 }
 
 void TPreviewPane::buildTextLayer()
 {
     // The words and links over the page.
     TPreviewTextLayer::Host text;
-    text.shownPage = [this] { return pageArrived_ ? currentPage_ : 0; };
+    text.shownPage = [this] { return pageArrived_ ? document_->CurrentPage() : 0; };
     text.hover = [this](const std::optional<QString> &link) {
         status(ui::HtmlQuote(link ? *link : currentRow_().fileName));
     };
     text.follow = [this](const foundation::PageLink &link) { FollowLink(link); };
-    text_ = std::make_unique<TPreviewTextLayer>(*viewer_, *findBar_, std::move(text));
+    text.hitsShown = [this] { return findBar_->IsOpen(); };
+    text_ = std::make_unique<TPreviewTextLayer>(*viewer_, *document_, std::move(text));
 }
 
 void TPreviewPane::buildAttachmentsLine()
 {
     // The attachments line under the page, and the invoice one of them carries.
     TPreviewAttachmentsLine::Host line;
-    line.requestBytes = [this](int index) {
-        return documents_->RequestAttachment(platform::toStdString(currentRow_().Path()), index, password());
-    };
+    line.requestBytes = [this](int index) { return document_->AskAttachment(index); };
     line.listCurrent = [this] {
         if (!fileChanged()) return true;
-        reloadFile(currentPage_);
+        reloadFile(document_->CurrentPage());
         return false;
     };
     line.status = [this](const QString &html) { status(html); };
@@ -218,7 +220,16 @@ void TPreviewPane::buildAttachmentsLine()
     line.folder = [this] { return QFileInfo(currentRow_().Path()).absolutePath(); };
     line.forgetFile = [this](const std::string &file) { documents_->ForgetFile(file); };
     attachments_ = new TPreviewAttachmentsLine(std::move(line), this);
-    attachments_->InvoiceReader().OnRead = [this](const TInvoiceReading &reading) { invoiceRead(reading); };
+    attachments_->InvoiceReader().OnRead = [this](const TInvoiceReading &reading) {
+        noInvoiceText_.clear();
+        document_->SetInvoice(reading);
+    };
+    attachments_->InvoiceReader().OnNoInvoice = [this] {
+        if (!noInvoiceText_.isEmpty()) showMessage(std::exchange(noInvoiceText_, QString()));
+    };
+    connect(document_, &TPreviewDocument::invoiceRead, this, &TPreviewPane::invoiceRead);
+    connect(document_, &TPreviewDocument::attachmentsArrived, attachments_, &TPreviewAttachmentsLine::ShowList);
+    connect(document_, &TPreviewDocument::attachmentArrived, attachments_, &TPreviewAttachmentsLine::BytesArrived);
 }
 
 void TPreviewPane::buildInvoiceSwitch()
@@ -314,24 +325,19 @@ void TPreviewPane::DataRecordChanged()
 
 void TPreviewPane::forgetDocument()
 {
-    pageCount_ = currentPage_ = 0;
-    countUnknown_ = false;
     pageShown_ = false;
     pageArrived_ = false;
     sharpImage_.clear();
     factWaits_.reset();
-    documents_->ClearPending();
+    noInvoiceText_.clear();
+    document_->Forget();
     text_->Clear();
     attachments_->Clear();
     invoiceView_->Clear();
     invoiceToCompare_.reset();
     invoiceSwitch_->hide();
-    findBar_->Forget();
-    outlineArrived({});
-    signaturesArrived({});
     stripDocument();
     continuousForget();
-    formReply({});
 }
 
 void TPreviewPane::clearPreview()
@@ -340,7 +346,6 @@ void TPreviewPane::clearPreview()
     forgetDocument();
     form_->ClearNotice();
     findBar_->hide();
-    passwordMissing_ = false;
     bar_->HidePageBox();
     viewer_->Clear();
     textViewer_->clear();
@@ -380,10 +385,10 @@ void TPreviewPane::TimerViewTimer()
         // Read anew once the change has rested for a tick: a file still being written is not
         // opened half-written again and again. Looked at only after a notification, so a tick
         // at rest reads nothing.
-        if (const TFileVersion now = versionOnDisk(); now == shownVersion_)
+        if (const TFileVersion now = versionOnDisk(); now == document_->Version())
             changeWatch_->Settled();
         else if (now == changedVersion_)
-            reloadFile(currentPage_);
+            reloadFile(document_->CurrentPage());
         else
             changedVersion_ = now;
     }
@@ -398,19 +403,22 @@ TFileVersion TPreviewPane::versionOnDisk() const
 
 void TPreviewPane::ReloadIfChanged()
 {
-    if (fileChanged()) reloadFile(currentPage_);
+    if (fileChanged()) reloadFile(document_->CurrentPage());
 }
 
 void TPreviewPane::reloadFile(int page)
 {
     const QString path = lastPath_;
-    const TPreviewFindBar::Query find = findBar_->Current();
+    const TFindQuery find = document_->Find().Query();
     forgetDocument();
     bar_->HidePageBox();
     openFile(path, std::max(page, 1));
     status(ui::HtmlQuote(currentRow_().fileName));
     // The find goes on over the new words; a file that is no PDF any more has none.
-    findBar_->Restart(find);
+    if (document_->PageCount() < 1)
+        findBar_->hide();
+    else
+        document_->Find().Start(find);
     UpdatePageButtons();
 }
 
@@ -423,22 +431,19 @@ void TPreviewPane::showMessage(const QString &html)
     emptyLabel_->SetHTMLText(html);
 }
 
-void TPreviewPane::resetPages()
-{
-    pageCount_ = currentPage_ = 0;
-    countUnknown_ = false;
-    UpdatePageButtons();
-}
+void TPreviewPane::resetPages() { UpdatePageButtons(); }
 
 void TPreviewPane::ShowPreview(const QString &path) { openFile(path, 1); }
 
 void TPreviewPane::openFile(const QString &path, int page)
 {
     status(QString());
-    passwordMissing_ = false;
     // Followed before the version is read: a change right after the reading is not missed.
     changeWatch_->Follow(path.endsWith(u'/') ? QString() : path);
-    shownVersion_ = path.endsWith(u'/') ? TFileVersion{} : FileVersionOf(platform::toStdString(path));
+    if (path.endsWith(u'/'))
+        document_->Open({}, {});
+    else
+        document_->Open(platform::toStdString(path), FileVersionOf(platform::toStdString(path)));
     changedVersion_ = {};
     if (path.endsWith(u'/')) {
         pageShown_ = false;
@@ -453,23 +458,34 @@ void TPreviewPane::openFile(const QString &path, int page)
         showMessage(QStringLiteral("Datei fehlt!"));
         return;
     }
+    if (IsXmlNoPdf(file)) {
+        // Read as the e-invoice it likely is, the pane blank meanwhile: no PDF engine is asked, and
+        // no "no preview" stands before the invoice. One that holds none gets the PDF engine's
+        // message for a file that is no PDF.
+        resetPages();
+        pageShown_ = false;
+        showMessage(QString());
+        noInvoiceText_ = pdfName(path) ? NotPdfPreviewText() : NoPreviewText();
+        attachments_->InvoiceReader().ReadFile(file);
+        UpdatePageButtons();
+        return;
+    }
     viewer_->show();
     try {
         const TPdfOpening opening = passwords_->Open(file);
         if (opening.overBudget) {
             // Too costly to count here: the render server shows the first page, or says why not.
-            showPdf(file, 1, 1);
-            countUnknown_ = true;
+            showPdf(1, true, 1);
             UpdatePageButtons();
             return;
         }
         if (const int pages = CapPageCount(opening.pages, foundation::FileSizeByName(file)); pages > 0) {
-            showPdf(file, pages, page);
+            showPdf(pages, false, page);
             return;
         }
         resetPages();
         pageShown_ = false;
-        passwordMissing_ = NeedsPassword(opening.failure);
+        document_->SetPasswordMissing(NeedsPassword(opening.failure));
         if (IsImageFile(file) && viewer_->LoadPicture(path)) {
             viewer_->FitToView();
             textViewer_->hide();
@@ -487,7 +503,6 @@ void TPreviewPane::openFile(const QString &path, int page)
             return;
         }
         // A file that did not open as a PDF says why, when it is one or claims to be.
-        const bool pdfName = QFileInfo(path).suffix().compare(QLatin1String("pdf"), Qt::CaseInsensitive) == 0;
         switch (opening.failure) {
         case pdf::TOpenFailure::PasswordNeeded:
         case pdf::TOpenFailure::PasswordWrong: showMessage(EncryptedPreviewText()); break;
@@ -495,7 +510,7 @@ void TPreviewPane::openFile(const QString &path, int page)
             showMessage(UnsupportedEncryptionPreviewText(platform::toQString(opening.encryptionName)));
             break;
         case pdf::TOpenFailure::Damaged: showMessage(DamagedPreviewText()); break;
-        case pdf::TOpenFailure::NotPDF: showMessage(pdfName ? NotPdfPreviewText() : NoPreviewText()); break;
+        case pdf::TOpenFailure::NotPDF: showMessage(pdfName(path) ? NotPdfPreviewText() : NoPreviewText()); break;
         default: showMessage(NoPreviewText()); break;
         }
     } catch (const std::exception &) {
@@ -506,10 +521,9 @@ void TPreviewPane::openFile(const QString &path, int page)
     UpdatePageButtons();
 }
 
-void TPreviewPane::showPdf(const std::string &file, int pages, int page)
+void TPreviewPane::showPdf(int pages, bool unknown, int page)
 {
-    pageCount_ = pages;
-    currentPage_ = 1;
+    document_->SetPdf(pages, unknown);
     {
         // A blank page until the first page arrives: the last file's page must not stand for this
         // one, least of all when this one fails.
@@ -521,11 +535,10 @@ void TPreviewPane::showPdf(const std::string &file, int pages, int page)
     textViewer_->hide();
     emptyLabel_->SetHTMLText(QString());
     pageShown_ = true;
-    requestPage(std::min(page, pageCount_));
-    documents_->RequestAttachments(file, passwords_->PasswordFor(file));
-    formAsked_ = documents_->RequestForm(file, passwords_->PasswordFor(file));
-    if (OutlineOpen()) requestOutline();
-    requestSignatures(file);
+    requestPage(std::min(page, pages));
+    // Read for every file, so that a folder named in the settings counts from the next file on.
+    document_->AskParts(foundation::ReadUserModeString(kSignatureTrustFolderKey, ""));
+    if (OutlineOpen()) document_->AskOutline();
     stripDocument();
 }
 
@@ -563,8 +576,8 @@ void TPreviewPane::pageArrived(const TFilePreviewRecord &rec)
         return;
     }
     // A page asked for earlier whose request was already running: the page now asked for follows.
-    if (!rec.RenderError && pageCount_ > 0 &&
-        image != std::filesystem::path(preview_->PageImageName(rec.PDFFileName, currentPage_)).filename())
+    if (!rec.RenderError && document_->PageCount() > 0 &&
+        image != std::filesystem::path(preview_->PageImageName(rec.PDFFileName, document_->CurrentPage())).filename())
         return;
     pageResult(rec);
 }
@@ -587,8 +600,11 @@ void TPreviewPane::pageResult(const TFilePreviewRecord &rec)
     UpdatePageButtons();
     outlinePageShown();
     continuousPageShown();
-    form_->ShowPage(pageArrived_ ? currentPage_ : 0);
-    if (pageArrived_) requestPageText();
+    form_->ShowPage(pageArrived_ ? document_->CurrentPage() : 0);
+    if (!pageArrived_) return;
+    // The text layer: the page's words and links, once its image is there.
+    text_->PageShown();
+    document_->AskPageText(document_->CurrentPage());
 }
 
 QString TPreviewPane::pageFailureText(const TFilePreviewRecord &rec)
@@ -621,58 +637,16 @@ void TPreviewPane::resizeEvent(QResizeEvent *event)
 
 // ---- The text layer, the find and the attachments: what the service answers goes to its part.
 
-void TPreviewPane::requestPageText()
-{
-    const std::string path = platform::toStdString(currentRow_().Path());
-    if (const foundation::PageWords *known = findBar_->KnownWords(currentPage_))
-        text_->SetWords(*known);
-    else
-        documents_->RequestWords(path, currentPage_, currentPage_, password());
-    documents_->RequestLinks(path, currentPage_, password());
-    updateOverlays();
-}
-
 void TPreviewPane::updateOverlays() { text_->UpdateMarks(); }
 
-void TPreviewPane::documentReply(const TDocumentReply &reply)
+void TPreviewPane::wordsArrived(const std::vector<foundation::PageWords> &pages)
 {
-    const TPreviewRow row = currentRow_();
-    // A save is told whatever the pane shows now: the user asked for it.
-    if (reply.Kind == foundation::DocumentRequestKind::FormSave) {
-        formReply(reply);
-        return;
-    }
-    // The user moved on, or the file changed since it was read: the pane asked for it anew.
-    if (row.listEmpty || platform::toQString(reply.PDFFileName) != row.Path() || reply.Version != shownVersion_) {
-        if (!reply.AttachmentFile.empty()) documents_->ForgetFile(reply.AttachmentFile);
-        return;
-    }
-    using K = foundation::DocumentRequestKind;
-    switch (reply.Kind) {
-    case K::Words:
-        for (const foundation::PageWords &page : reply.Words)
-            if (page.page == currentPage_ && pageArrived_) text_->SetWords(page);
-        findBar_->WordsArrived(reply.Words);
-        compareInvoicePages();
-        updateOverlays();
-        if (const std::optional<bool> bring = factWaits_; bring && text_->FactMark() &&
-            std::any_of(reply.Words.begin(), reply.Words.end(),
-                        [&](const foundation::PageWords &page) { return page.page == text_->FactMark()->page; })) {
-            factWaits_.reset();
-            continuousFactMark(*bring);
-        }
-        break;
-    case K::Links:
-        if (reply.Ok && reply.Links.page == currentPage_) text_->SetLinks(reply.Links);
-        break;
-    case K::Attachments: attachments_->ShowList(reply.Attachments); break;
-    case K::AttachmentBytes: attachments_->BytesArrived(reply); break;
-    case K::Outline: outlineArrived(reply); break;
-    case K::Signatures: signaturesArrived(reply); break;
-    case K::Thumbnail: stripPictureArrived(reply); break;
-    case K::Form:
-    case K::FormSave: formReply(reply); break;
-    case K::PageImage: break;
+    compareInvoicePages();
+    if (const std::optional<bool> bring = factWaits_; bring && text_->FactMark() &&
+        std::any_of(pages.begin(), pages.end(),
+                    [&](const foundation::PageWords &page) { return page.page == text_->FactMark()->page; })) {
+        factWaits_.reset();
+        continuousFactMark(*bring);
     }
 }
 
@@ -680,7 +654,7 @@ QString TPreviewPane::SelectedText() const { return text_->SelectedText(); }
 
 void TPreviewPane::FollowLink(const foundation::PageLink &link)
 {
-    const TLinkAction action = LinkAction(link, pageCount_);
+    const TLinkAction action = LinkAction(link, document_->PageCount());
     switch (action.kind) {
     case TLinkAction::OpenUri: ui::Shell().ShellOpen(QStringLiteral("open"), action.uri, false); break;
     case TLinkAction::GoToPage: ShowPage(action.page); break;
@@ -701,7 +675,7 @@ bool TPreviewPane::TakeKey(int key, Qt::KeyboardModifiers modifiers)
         QGuiApplication::clipboard()->setText(SelectedText());
         return true;
     }
-    if (ctrl && key == Qt::Key_F && pageCount_ > 0) {
+    if (ctrl && key == Qt::Key_F && document_->PageCount() > 0) {
         OpenFindBar();
         return true;
     }
@@ -729,12 +703,11 @@ void TPreviewPane::OpenFindBar() { findBar_->Open(); }
 
 bool TPreviewPane::FindNext(bool backwards) { return findBar_->Next(backwards); }
 
-void TPreviewPane::MarkFind(const QString &typed)
+void TPreviewPane::MarkFind(const TFindQuery &find)
 {
-    const QStringList terms = FindTermsOf(typed);
     ReloadIfChanged();
-    if (pageCount_ < 1 || terms.isEmpty()) return;
-    findBar_->Mark(typed, terms);
+    if (document_->PageCount() < 1 || find.Empty()) return;
+    findBar_->Mark(find);
 }
 
 }  // namespace explorer

@@ -4,6 +4,7 @@
 #include "explorer/preview/file_change_watch.h"
 #include "explorer/preview/password_dialog.h"
 #include "explorer/preview/pdf_page_count.h"
+#include "explorer/preview/preview_document.h"
 #include "explorer/preview/preview_find_bar.h"
 #include "explorer/preview/preview_page_bar.h"
 #include "explorer/service/document_service.h"
@@ -177,10 +178,10 @@ public:
     // skipping pages without hits; false when there is no find to go on with.
     void OpenFindBar();
     bool FindNext(bool backwards);
-    // The search field's query shown on the previewed PDF: its words are marked on every page as
-    // the find's hits, the find bar shows the query, no hit is current yet, and the focus stays
-    // where it is. The find keys go on with it only when the bar is used.
-    void MarkFind(const QString &typed);
+    // The search field's query (as the search parsed it) shown on the previewed PDF: its words are
+    // marked on every page as the find's hits, the find bar shows the query, no hit is current
+    // yet, and the focus stays where it is. The find keys go on with it only when the bar is used.
+    void MarkFind(const TFindQuery &find);
     bool FindBarOpen() const { return findBar_->IsOpen(); }
     QLineEdit *FindBox() const { return findBar_->Box(); }
     // "3 von 17" while a find has hits.
@@ -219,7 +220,7 @@ public:
     TPreviewSignatureLine *SignatureLine() const { return signatureLine_; }
     TPreviewSignaturePanel *SignaturePanel() const { return signaturePanel_; }
     // The check of the shown file's signatures is on its way.
-    bool SignaturesAsked() const { return signaturesAsked_ != 0; }
+    bool SignaturesAsked() const { return document_->SignaturesAsked(); }
     // The revision the signature (0-based) covers, read-only in a window of its own from a private
     // copy; it closes, and the copy goes, when the preview moves on.
     void ShowSignedVersion(int signature);
@@ -254,13 +255,15 @@ public:
     void ToggleInvoiceData();
     // The pane's client of the render server: pages, words, links, attachments.
     TDocumentService &Documents() { return *documents_; }
+    // The document shown: what the views show, apart from them.
+    TPreviewDocument &Document() const { return *document_; }
     // A link's action on the page (a click on it): for tests and keys.
     void FollowLink(const foundation::PageLink &link);
 
     // State, for hosts and tests.
     TThreadedFilePreview &Preview() { return *preview_; }
-    int PageCount() const { return pageCount_; }
-    int CurrentPage() const { return currentPage_; }
+    int PageCount() const { return document_->PageCount(); }
+    int CurrentPage() const { return document_->CurrentPage(); }
     bool PageShown() const { return pageShown_; }
     const QString &LastPreviewedPath() const { return lastPath_; }
     QTimer &Timer() { return timer_; }
@@ -316,13 +319,10 @@ private:
     void buildAttachmentsLine();
     // The outline panel and the splitter that holds it beside the page.
     void buildOutline();
-    void requestOutline();
-    void outlineArrived(const TDocumentReply &reply);
     void buildHitList();
     void buildPageStrip();
     // The strip follows the document: its pages, or none.
     void stripDocument();
-    void stripPictureArrived(const TDocumentReply &reply);
     void markStripPage();
     void buildContinuousPages();
     void setContinuous(bool on);
@@ -335,12 +335,11 @@ private:
     // for when not); scrolled into view when bring.
     void continuousFactMark(bool bring);
     void buildForm();
-    void formReply(const TDocumentReply &reply);
+    void formSaved(const TDocumentReply &reply);
     // The page arrived: the outline marks its entry and the view goes to the place asked for.
     void outlinePageShown();
     void buildSignatures();
-    void requestSignatures(const std::string &file);
-    void signaturesArrived(const TDocumentReply &reply);
+    void requestSignatures();
     void fitSignaturePanel();
     void connectViewers();
     void buildInvoiceSwitch();
@@ -361,14 +360,14 @@ private:
     // The shown file's version on disk now (none for a folder), and whether it is another than
     // the one the pane read.
     TFileVersion versionOnDisk() const;
-    bool fileChanged() const { return !lastPath_.isEmpty() && versionOnDisk() != shownVersion_; }
+    bool fileChanged() const { return !lastPath_.isEmpty() && versionOnDisk() != document_->Version(); }
     // Reads the shown file anew, showing the page (within its new count), the find going on.
     void reloadFile(int page);
     // Previews the file, showing the page (of a PDF).
     void openFile(const QString &path, int page);
-    // Shows the PDF's page count pages (its first page blank until the image arrives) and asks
-    // for the page.
-    void showPdf(const std::string &file, int pages, int page);
+    // Shows the PDF's page count pages (its first page blank until the image arrives; unknown: one
+    // page) and asks for the page.
+    void showPdf(int pages, bool unknown, int page);
     // Asks for the page, without looking at the file first.
     void requestPage(int page);
     void openLinkClicked();
@@ -389,9 +388,8 @@ private:
     void actualSize();
     // Past scale 1 the page is asked for again at the zoom's resolution and drawn from that.
     void requestSharpPage();
-    // The text layer: words and links of the page asked for once its image is there.
-    void requestPageText();
-    void documentReply(const TDocumentReply &reply);
+    // Words arrived: the invoice's pages compared, the fact's mark placed once its page is known.
+    void wordsArrived(const std::vector<foundation::PageWords> &pages);
     void updateOverlays();
     bool ask(const QString &question);
     void status(const QString &html);
@@ -402,20 +400,19 @@ private:
     TPreviewPaneOptions options_;
     // Declared before every part that may hold requests of it, so it goes last.
     TDocumentService *documents_ = nullptr;
+    TPreviewDocument *document_ = nullptr;
     std::unique_ptr<TThreadedFilePreview> preview_;
     std::unique_ptr<TPreviewPasswordQuestion> passwords_;
     QTimer timer_;
     QString lastPath_;
-    // The version lastPath_ was read in, and a newer one seen by the timer that waits a tick.
-    TFileVersion shownVersion_, changedVersion_;
+    // A newer version than the one read, seen by the timer that waits a tick.
+    TFileVersion changedVersion_;
     // Whether the shown file may have changed since it was read (owned by the pane).
     TFileChangeWatch *changeWatch_ = nullptr;
-    int pageCount_ = 0;
-    int currentPage_ = 0;
-    bool countUnknown_ = false;  // the PDF's pages could not be counted in time
     bool pageShown_ = false;  // the viewer holds a page image of a PDF
-    bool passwordMissing_ = false;  // the previewed file is encrypted and no password opened it
     bool pageArrived_ = false;  // the viewer holds the rendered image of the current page
+    // An XML file is being read as an e-invoice: the message shown if it holds none; else empty.
+    QString noInvoiceText_;
     QTimer sharpTimer_;
     std::string sharpImage_;  // the sharp page on its way; empty when none is
     int sharpDpi_ = 0;
@@ -439,14 +436,10 @@ private:
     TContinuousPages *continuous_ = nullptr;
     TFindHitList *hitList_ = nullptr;
     QSplitter *split_ = nullptr;
-    std::uint64_t outlineAsked_ = 0;  // the outline request on its way; 0 when none
-    std::set<std::uint64_t> outlineBranchesAsked_;  // the requests for opened branches' targets
     TPreviewSignatureLine *signatureLine_ = nullptr;
     TPreviewSignaturePanel *signaturePanel_ = nullptr;
-    std::uint64_t signaturesAsked_ = 0;
     QPointer<TSignedVersionWindow> signedVersion_;
     TPreviewForm *form_ = nullptr;
-    std::uint64_t formAsked_ = 0;  // the form request on its way; 0 when none
     QString formTarget_;           // where the save on its way writes
     struct Place {
         int page = 0;

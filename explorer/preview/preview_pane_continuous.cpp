@@ -33,8 +33,8 @@ void TPreviewPane::buildContinuousPages()
     };
     connect(continuous_, &TContinuousPages::currentPageChanged, this, [this](int page) {
         // Hidden, the view is being set up for a document and has not been scrolled to its page yet.
-        if (page < 1 || page == currentPage_ || continuous_->isHidden()) return;
-        currentPage_ = page;
+        if (page < 1 || page == document_->CurrentPage() || continuous_->isHidden()) return;
+        document_->SetCurrentPage(page);
         UpdatePageButtons();
         markStripPage();
         outline_->MarkPage(page);
@@ -59,7 +59,7 @@ void TPreviewPane::setContinuous(bool on)
         continuous_->SetDocument(0, {});
         continuous_->hide();
         // The single page the view stood at.
-        if (shown) requestPage(currentPage_);
+        if (shown) requestPage(document_->CurrentPage());
         viewer_->setFocus();
         return;
     }
@@ -68,14 +68,15 @@ void TPreviewPane::setContinuous(bool on)
 
 void TPreviewPane::continuousPageShown()
 {
-    if (!Continuous() || !pageArrived_ || countUnknown_ || pageCount_ < 1 || viewer_->isHidden()) return;
+    if (!Continuous() || !pageArrived_ || document_->CountUnknown() || document_->PageCount() < 1 || viewer_->isHidden())
+        return;
     if (continuous_->Pages() == 0) {
         // Every page is laid out at the size of the page that came first (72 DPI: points).
-        continuous_->SetDocument(pageCount_, viewer_->Picture().size());
+        continuous_->SetDocument(document_->PageCount(), viewer_->Picture().size());
         continuous_->show();
         // Laid out now: the pages in view and their resolution follow from its size.
         stack_->layout()->activate();
-        continuous_->ScrollToPage(currentPage_);
+        continuous_->ScrollToPage(document_->CurrentPage());
         continuous_->setFocus();
         continuousFactMark(false);
     }

@@ -12,10 +12,11 @@ void TPreviewPane::MarkFact(std::optional<TFactMark> mark, bool bring)
 {
     text_->SetFactMark(mark);
     factWaits_.reset();
-    const bool onPage = mark && pageCount_ > 0 && mark->page >= 1 && mark->page <= pageCount_;
+    const int pages = document_->PageCount();
+    const bool onPage = mark && pages > 0 && mark->page >= 1 && mark->page <= pages;
     if (ContinuousShown())
         continuousFactMark(bring && onPage);
-    else if (bring && onPage && mark->page != currentPage_)
+    else if (bring && onPage && mark->page != document_->CurrentPage())
         ShowPage(mark->page);
     updateOverlays();
 }
@@ -30,13 +31,13 @@ void TPreviewPane::continuousFactMark(bool bring)
         return;
     }
     // Every page is laid out at one size: the mark is placed as a part of its page as shown.
-    const foundation::PageWords *words = findBar_->KnownWords(mark->page);
+    const foundation::PageWords *words = document_->Words(mark->page);
     const std::optional<foundation::DocRect> box = words ? FactRectOnPage(*mark, words->geometry) : std::nullopt;
     if (!box) {
         continuous_->SetMark(0, {});
-        if (!words && mark->page >= 1 && mark->page <= pageCount_) {
+        if (!words && mark->page >= 1 && mark->page <= document_->PageCount()) {
             factWaits_ = bring;
-            documents_->RequestWords(platform::toStdString(currentRow_().Path()), mark->page, mark->page, password());
+            document_->AskWords(mark->page, mark->page);
             if (bring) continuous_->ScrollToPage(mark->page);
         }
         return;

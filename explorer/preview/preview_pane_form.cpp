@@ -23,6 +23,12 @@ void TPreviewPane::buildForm()
     form_ = new TPreviewForm(*viewer_, this);
     connect(form_, &TPreviewForm::saveAsked, this, [this] { SaveForm(false); });
     connect(form_, &TPreviewForm::saveAsAsked, this, [this] { SaveForm(true); });
+    connect(document_, &TPreviewDocument::formArrived, form_, [this](const foundation::DocumentForm &form) {
+        form_->SetForm(form);
+        form_->ShowPage(pageArrived_ ? document_->CurrentPage() : 0);
+    });
+    connect(document_, &TPreviewDocument::formSaved, this, &TPreviewPane::formSaved);
+    connect(document_, &TPreviewDocument::forgotten, form_, &TPreviewForm::Clear);
 }
 
 void TPreviewPane::SaveForm(bool as)
@@ -46,31 +52,19 @@ void TPreviewPane::SaveForm(bool as)
         replace = QFileInfo::exists(target);
     }
     formTarget_ = target;
-    documents_->SaveForm(platform::toStdString(path), form_->Changes(platform::toStdString(target), replace), password());
+    document_->SaveForm(form_->Changes(platform::toStdString(target), replace));
 }
 
-void TPreviewPane::formReply(const TDocumentReply &reply)
+void TPreviewPane::formSaved(const TDocumentReply &reply)
 {
-    // An empty reply: the document is forgotten, and with it the form.
-    if (reply.Id == 0) {
-        formAsked_ = 0;
-        form_->Clear();
+    const TAskFormSave *save = reply.As<TAskFormSave>();
+    if (!save) return;
+    if (!reply.Ok()) {
+        form_->Tell(QStringLiteral("Nicht gespeichert: ") + platform::toQString(FailureText(reply)));
         return;
     }
-    if (reply.Kind == foundation::DocumentRequestKind::Form) {
-        if (reply.Id != formAsked_) return;
-        formAsked_ = 0;
-        // A PDF whose form cannot be read is shown without one: its page is what matters.
-        if (reply.Ok) form_->SetForm(reply.Form);
-        form_->ShowPage(pageArrived_ ? currentPage_ : 0);
-        return;
-    }
-    if (!reply.Ok) {
-        form_->Tell(QStringLiteral("Nicht gespeichert: ") + platform::toQString(reply.Error));
-        return;
-    }
-    if (!reply.Saved.saved) {
-        form_->Tell(SaveRefusal(reply.Saved.refusal));
+    if (!save->Saved.saved) {
+        form_->Tell(SaveRefusal(save->Saved.refusal));
         if (platform::toQString(reply.PDFFileName) == currentRow_().Path()) SaveForm(true);
         return;
     }

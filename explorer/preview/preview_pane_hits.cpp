@@ -15,7 +15,7 @@ void TPreviewPane::buildHitList()
     split_->addWidget(hitList_);
     split_->setStretchFactor(split_->indexOf(hitList_), 0);
     connect(findBar_, &TPreviewFindBar::listAll, this, [this] {
-        hitList_->Start(pageCount_);
+        hitList_->Start(document_->PageCount());
         if (hitList_->isHidden()) {
             hitList_->show();
             QList<int> sizes = split_->sizes();
@@ -25,15 +25,19 @@ void TPreviewPane::buildHitList()
             split_->setSizes(sizes);
         }
     });
-    connect(findBar_, &TPreviewFindBar::started, this, [this] {
-        if (!hitList_->isHidden()) hitList_->Start(pageCount_);
+    // The list follows the document's find: started anew, or forgotten with the document.
+    const auto restart = [this] {
+        if (!hitList_->isHidden()) hitList_->Start(document_->PageCount());
+    };
+    connect(&document_->Find(), &TPreviewFind::started, this, restart);
+    connect(document_, &TPreviewDocument::forgotten, this, restart);
+    connect(&document_->Find(), &TPreviewFind::pageSearched, hitList_, &TFindHitList::PageSearched);
+    connect(findBar_, &TPreviewFindBar::shownChanged, hitList_, [this] {
+        if (!findBar_->IsOpen()) hitList_->hide();
     });
-    connect(findBar_, &TPreviewFindBar::pageSearched, hitList_, &TFindHitList::PageSearched);
-    connect(findBar_, &TPreviewFindBar::closed, hitList_, &QWidget::hide);
-    connect(hitList_, &TFindHitList::chosen, findBar_, &TPreviewFindBar::ShowHit);
+    connect(hitList_, &TFindHitList::chosen, &document_->Find(), &TPreviewFind::ShowHit);
     // The pages not read yet stay unread; the find counts what it has.
-    connect(hitList_, &TFindHitList::cancelled, this,
-            [this] { documents_->ClearPending(foundation::DocumentRequestKind::Words); });
+    connect(hitList_, &TFindHitList::cancelled, document_, &TPreviewDocument::StopReading);
 }
 
 }  // namespace explorer

@@ -2,10 +2,8 @@
 // (number and amount due), the warning in the check's light as the command line gives it.
 #include "einvoice/page_agreement.h"
 #include "explorer/preview/image_view.h"
-#include "explorer/preview/preview_find_bar.h"
 #include "explorer/preview/preview_invoice_view.h"
 #include "explorer/preview/preview_pane.h"
-#include "platform/qt/qstr.h"
 #include "ui/circular_progress.h"
 #include "ui/entry/rich_edit_with_links.h"
 
@@ -23,10 +21,10 @@ void TPreviewPane::invoiceRead(const TInvoiceReading &reading)
         // words are asked for (the find bar keeps them) to compare with the data.
         invoiceSwitch_->show();
         if (dataButton_->isChecked()) showInvoiceData(true);
-        if (reading.terms && pageCount_ > 0) {
+        if (reading.terms && document_->PageCount() > 0) {
             invoiceToCompare_ = reading.terms;
-            invoicePages_ = std::min(pageCount_, einvoice::kPagesCompared);
-            documents_->RequestWords(platform::toStdString(currentRow_().Path()), 1, invoicePages_, password());
+            invoicePages_ = std::min(document_->PageCount(), einvoice::kPagesCompared);
+            document_->AskWords(1, invoicePages_);
         }
         return;
     }
@@ -41,7 +39,7 @@ void TPreviewPane::compareInvoicePages()
     if (!invoiceToCompare_) return;
     einvoice::PageLines lines;
     for (int page = 1; page <= invoicePages_; ++page) {
-        const foundation::PageWords *words = findBar_->KnownWords(page);
+        const foundation::PageWords *words = document_->Words(page);
         if (!words) return;  // the rest is still on its way
         int line = -1;
         for (const foundation::PageWord &word : words->words) {

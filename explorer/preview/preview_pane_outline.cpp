@@ -24,9 +24,18 @@ void TPreviewPane::buildOutline()
     split_->addWidget(stack_);
     split_->setStretchFactor(1, 1);
     connect(outline_, &TPreviewOutline::chosen, this, &TPreviewPane::ShowPlace);
-    connect(outline_, &TPreviewOutline::branchWanted, this, [this](int entry) {
-        outlineBranchesAsked_.insert(
-            documents_->RequestOutline(platform::toStdString(currentRow_().Path()), password(), entry + 1));
+    connect(outline_, &TPreviewOutline::branchWanted, document_, &TPreviewDocument::AskBranch);
+    connect(document_, &TPreviewDocument::outlineReading, outline_, &TPreviewOutline::ShowReading);
+    connect(document_, &TPreviewDocument::outlineFailed, outline_, &TPreviewOutline::ShowError);
+    connect(document_, &TPreviewDocument::branchArrived, outline_, &TPreviewOutline::SetBranch);
+    connect(document_, &TPreviewDocument::outlineArrived, outline_, [this](const foundation::DocumentOutline &outline) {
+        outline_->SetOutline(outline);
+        outline_->MarkPage(document_->CurrentPage());
+    });
+    // The document forgotten: its outline and the place asked for go with it.
+    connect(document_, &TPreviewDocument::forgotten, outline_, [this] {
+        place_ = {};
+        outline_->Clear();
     });
     connect(bar_->FOUTLINE(), &QToolButton::clicked, this, [this] { ToggleOutline(); });
 }
@@ -49,40 +58,8 @@ void TPreviewPane::ToggleOutline()
     sizes[0] = std::min(260, width() / 3);
     sizes[page] = std::max(0, total - sizes[0]);
     split_->setSizes(sizes);
-    if (!outline_->HasOutline() && outlineAsked_ == 0) requestOutline();
+    if (!outline_->HasOutline() && !document_->OutlineAsked()) document_->AskOutline();
     outline_->Tree()->setFocus();
-}
-
-void TPreviewPane::requestOutline()
-{
-    if (pageCount_ < 1 && !countUnknown_) return;
-    outline_->ShowReading();
-    outlineBranchesAsked_.clear();
-    outlineAsked_ = documents_->RequestOutline(platform::toStdString(currentRow_().Path()), password());
-}
-
-void TPreviewPane::outlineArrived(const TDocumentReply &reply)
-{
-    // An empty reply: the document is forgotten, and with it the outline and the place asked for.
-    if (reply.Id == 0) {
-        outlineAsked_ = 0;
-        outlineBranchesAsked_.clear();
-        place_ = {};
-        outline_->Clear();
-        return;
-    }
-    if (outlineBranchesAsked_.erase(reply.Id)) {
-        if (reply.Ok) outline_->SetBranch(reply.Page - 1, reply.Outline);
-        return;
-    }
-    if (reply.Id != outlineAsked_) return;
-    outlineAsked_ = 0;
-    if (!reply.Ok) {
-        outline_->ShowError(QStringLiteral("Das Inhaltsverzeichnis ist nicht lesbar: ") + platform::toQString(reply.Error));
-        return;
-    }
-    outline_->SetOutline(reply.Outline);
-    outline_->MarkPage(currentPage_);
 }
 
 void TPreviewPane::ShowPlace(int page, double top)
@@ -93,9 +70,9 @@ void TPreviewPane::ShowPlace(int page, double top)
 
 void TPreviewPane::outlinePageShown()
 {
-    outline_->MarkPage(currentPage_);
+    outline_->MarkPage(document_->CurrentPage());
     const Place place = std::exchange(place_, {});
-    if (!pageArrived_ || place.page != currentPage_ || place.top <= 0) return;
+    if (!pageArrived_ || place.page != document_->CurrentPage() || place.top <= 0) return;
     // The page image is the page as shown at kPreviewDpi; its top row is the page box's top edge.
     const double row = place.top * kPreviewDpi / 72.0;
     const QRectF at = viewer_->ViewportRect(QRectF(0, row, 1, 1));

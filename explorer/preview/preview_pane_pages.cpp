@@ -56,9 +56,9 @@ void TPreviewPane::requestPage(int page)
             pane->UpdatePageButtons();
         }
     } restore{this};
-    if (page > pageCount_) page = pageCount_;
+    if (page > document_->PageCount()) page = document_->PageCount();
     if (page < 1) return;
-    currentPage_ = page;
+    document_->SetCurrentPage(page);
     pageArrived_ = false;
     markStripPage();
     sharpImage_.clear();
@@ -79,7 +79,8 @@ void TPreviewPane::requestPage(int page)
 
 void TPreviewPane::UpdatePageButtons()
 {
-    bar_->Update(pageCount_, currentPage_, countUnknown_, !viewer_->IsEmpty() && !viewer_->isHidden());
+    bar_->Update(document_->PageCount(), document_->CurrentPage(), document_->CountUnknown(),
+                 !viewer_->IsEmpty() && !viewer_->isHidden());
 }
 
 bool TPreviewPane::eventFilter(QObject *watched, QEvent *event)
@@ -117,22 +118,22 @@ bool TPreviewPane::viewerKey(QKeyEvent &key)
 
 void TPreviewPane::nextPage()
 {
-    if (currentPage_ < pageCount_) ShowPage(currentPage_ + 1);
+    if (document_->CurrentPage() < document_->PageCount()) ShowPage(document_->CurrentPage() + 1);
 }
 
 void TPreviewPane::priorPage()
 {
-    if (currentPage_ > 1) ShowPage(currentPage_ - 1);
+    if (document_->CurrentPage() > 1) ShowPage(document_->CurrentPage() - 1);
 }
 
 void TPreviewPane::firstPage()
 {
-    if (currentPage_ != 1) ShowPage(1);
+    if (document_->CurrentPage() != 1) ShowPage(1);
 }
 
 void TPreviewPane::lastPage()
 {
-    if (currentPage_ < pageCount_) ShowPage(kLastPage);
+    if (document_->CurrentPage() < document_->PageCount()) ShowPage(kLastPage);
 }
 
 void TPreviewPane::zoomIn() { viewer_->ZoomStop(true); }
@@ -160,8 +161,8 @@ void TPreviewPane::requestSharpPage()
     if (have >= dpi - 1 || (!sharpImage_.empty() && sharpDpi_ >= dpi)) return;
     const std::string path = platform::toStdString(currentRow_().Path());
     sharpDpi_ = dpi;
-    sharpImage_ = preview_->PageImageName(path, currentPage_, dpi);
-    preview_->RequestPageImage(path, currentPage_, dpi, "", kPageTimeoutMs, password());
+    sharpImage_ = preview_->PageImageName(path, document_->CurrentPage(), dpi);
+    preview_->RequestPageImage(path, document_->CurrentPage(), dpi, "", kPageTimeoutMs, password());
 }
 
 void TPreviewPane::DisablePageControls() { bar_->Disable(); }

@@ -31,6 +31,18 @@ void TPreviewPane::buildSignatures()
         signaturePanel_->setVisible(open);
         if (open) fitSignaturePanel();
     });
+    connect(document_, &TPreviewDocument::signaturesArrived, this, [this](const foundation::DocumentSignatures &checked) {
+        signatureLine_->Show(checked);
+        signaturePanel_->SetSignatures(checked);
+        if (signaturePanel_->isVisible()) fitSignaturePanel();
+    });
+    // The document forgotten: its signatures and signed revision go with it.
+    connect(document_, &TPreviewDocument::forgotten, this, [this] {
+        signatureLine_->Clear();
+        signaturePanel_->Clear();
+        signaturePanel_->hide();
+        delete signedVersion_;
+    });
     connect(signaturePanel_, &TPreviewSignaturePanel::fieldChosen, this, &TPreviewPane::ShowPage);
     connect(signaturePanel_, &TPreviewSignaturePanel::signedVersionAsked, this, &TPreviewPane::ShowSignedVersion);
     connect(signaturePanel_, &TPreviewSignaturePanel::trustAsked, this, &TPreviewPane::TrustSignatureCertificate);
@@ -42,7 +54,7 @@ void TPreviewPane::buildSignatures()
             status(ui::HtmlQuote(why));
             return;
         }
-        requestSignatures(platform::toStdString(lastPath_));
+        requestSignatures();
     });
 }
 
@@ -86,35 +98,13 @@ void TPreviewPane::TrustSignatureCertificate(int signature)
         status(ui::HtmlQuote(why));
         return;
     }
-    requestSignatures(platform::toStdString(lastPath_));
+    requestSignatures();
 }
 
-void TPreviewPane::requestSignatures(const std::string &file)
+void TPreviewPane::requestSignatures()
 {
     // Read for every request, so that a folder named in the settings counts from the next file on.
-    const std::string folder = foundation::ReadUserModeString(kSignatureTrustFolderKey, "");
-    signaturesAsked_ = documents_->RequestSignatures(file, folder, password());
-}
-
-void TPreviewPane::signaturesArrived(const TDocumentReply &reply)
-{
-    // An empty reply: the document is forgotten, and with it its signatures and signed revision.
-    if (reply.Id == 0) {
-        signaturesAsked_ = 0;
-        signatureLine_->Clear();
-        signaturePanel_->Clear();
-        signaturePanel_->hide();
-        delete signedVersion_;
-        return;
-    }
-    if (reply.Id != signaturesAsked_) return;
-    signaturesAsked_ = 0;
-    // No answer says nothing of the file's signatures: the line stays away rather than alarm over
-    // every file while Pelmora is gone.
-    if (!reply.Ok) return;
-    signatureLine_->Show(reply.Signatures);
-    signaturePanel_->SetSignatures(reply.Signatures);
-    if (signaturePanel_->isVisible()) fitSignaturePanel();
+    document_->AskSignatures(foundation::ReadUserModeString(kSignatureTrustFolderKey, ""));
 }
 
 TSignedVersionWindow *TPreviewPane::SignedVersion() const { return signedVersion_; }

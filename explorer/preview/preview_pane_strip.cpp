@@ -3,7 +3,6 @@
 #include "explorer/preview/image_view.h"
 #include "explorer/preview/preview_page_strip.h"
 #include "explorer/preview/preview_pane.h"
-#include "platform/qt/qstr.h"
 
 #include <QSplitter>
 #include <QToolButton>
@@ -21,11 +20,12 @@ void TPreviewPane::buildPageStrip()
     split_->setStretchFactor(split_->indexOf(strip_), 0);
     split_->setStretchFactor(split_->indexOf(stack_), 1);
     // Pelmora's thumbnail road; the strip's pictures never go into the shared thumbnail cache.
-    strip_->Ask = [this](int page) {
-        documents_->RequestThumbnail(platform::toStdString(currentRow_().Path()), TPreviewPageStrip::kPictureSize, page);
-    };
+    strip_->Ask = [this](int page) { document_->AskThumbnail(page, TPreviewPageStrip::kPictureSize); };
+    connect(document_, &TPreviewDocument::thumbnailArrived, strip_, [this](int page, const QImage &picture) {
+        if (PageStripOpen()) strip_->SetPicture(page, picture);
+    });
     connect(strip_, &TPreviewPageStrip::chosen, this, [this](int page) {
-        if (page != currentPage_) ShowPage(page);
+        if (page != document_->CurrentPage()) ShowPage(page);
     });
     connect(bar_->FSTRIP(), &QToolButton::clicked, this, [this] { TogglePageStrip(); });
 }
@@ -38,7 +38,7 @@ void TPreviewPane::TogglePageStrip()
     bar_->FSTRIP()->setChecked(open);
     if (!open) {
         strip_->hide();
-        documents_->ClearPending(foundation::DocumentRequestKind::Thumbnail);
+        document_->ClearThumbnails();
         strip_->SetPages(0);
         viewer_->setFocus();
         return;
@@ -56,19 +56,14 @@ void TPreviewPane::TogglePageStrip()
 void TPreviewPane::stripDocument()
 {
     if (!PageStripOpen()) return;
-    documents_->ClearPending(foundation::DocumentRequestKind::Thumbnail);
-    strip_->SetPages(countUnknown_ ? 0 : pageCount_);
+    document_->ClearThumbnails();
+    strip_->SetPages(document_->CountUnknown() ? 0 : document_->PageCount());
     markStripPage();
 }
 
 void TPreviewPane::markStripPage()
 {
-    if (PageStripOpen()) strip_->MarkPage(currentPage_);
-}
-
-void TPreviewPane::stripPictureArrived(const TDocumentReply &reply)
-{
-    if (reply.Ok && PageStripOpen()) strip_->SetPicture(reply.Page, reply.Thumbnail);
+    if (PageStripOpen()) strip_->MarkPage(document_->CurrentPage());
 }
 
 }  // namespace explorer

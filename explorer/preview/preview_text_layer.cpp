@@ -2,7 +2,7 @@
 
 #include "explorer/preview/image_view.h"
 #include "explorer/preview/link_targets.h"
-#include "explorer/preview/preview_find_bar.h"
+#include "explorer/preview/preview_document.h"
 
 #include <QColor>
 
@@ -21,9 +21,20 @@ const QColor kSelectionColour(150, 200, 255);
 
 }  // namespace
 
-TPreviewTextLayer::TPreviewTextLayer(ImageView &view, const TPreviewFindBar &find, Host host)
-    : view_(view), find_(find), host_(std::move(host))
+TPreviewTextLayer::TPreviewTextLayer(ImageView &view, const TPreviewDocument &document, Host host)
+    : view_(view), document_(document), host_(std::move(host))
 {
+    // The view is the connections' context: they end with it.
+    QObject::connect(&document_, &TPreviewDocument::wordsArrived, &view_,
+                     [this](const std::vector<foundation::PageWords> &pages) {
+                         for (const foundation::PageWords &page : pages)
+                             if (page.page == host_.shownPage()) SetWords(page);
+                         UpdateMarks();
+                     });
+    QObject::connect(&document_, &TPreviewDocument::linksArrived, &view_, [this] {
+        if (document_.Links() && document_.Links()->page == host_.shownPage()) SetLinks(*document_.Links());
+    });
+    QObject::connect(&document_.Find(), &TPreviewFind::changed, &view_, [this] { UpdateMarks(); });
     view_.IsTextAt = [this](QPointF at) {
         if (!words_) return false;
         const QPointF p = pagePoint(at);
@@ -78,6 +89,12 @@ void TPreviewTextLayer::SetWords(const foundation::PageWords &words) { words_ = 
 
 void TPreviewTextLayer::SetLinks(const foundation::PageLinks &links) { links_ = links; }
 
+void TPreviewTextLayer::PageShown()
+{
+    if (const foundation::PageWords *known = document_.Words(host_.shownPage())) SetWords(*known);
+    UpdateMarks();
+}
+
 void TPreviewTextLayer::Clear()
 {
     words_.reset();
@@ -112,8 +129,9 @@ void TPreviewTextLayer::UpdateMarks()
             for (int i = std::max(0, first); i <= last && i < static_cast<int>(words_->words.size()); ++i)
                 marks.push_back({pictureRect(words_->words[static_cast<std::size_t>(i)].box), colour});
         };
-        const std::vector<TTextHit> hits = find_.HitsOn(page);
-        const int current = find_.CurrentHitOn(page);
+        const bool shown = !host_.hitsShown || host_.hitsShown();
+        const std::vector<TTextHit> hits = shown ? document_.Find().HitsOn(page) : std::vector<TTextHit>();
+        const int current = document_.Find().CurrentHitOn(page);
         for (int i = 0; i < static_cast<int>(hits.size()); ++i) {
             const TTextHit &hit = hits[static_cast<std::size_t>(i)];
             boxes(hit.first, hit.last, current == i ? kCurrentHitColour : kHitColour);

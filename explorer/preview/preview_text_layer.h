@@ -17,7 +17,7 @@
 namespace explorer {
 
 class ImageView;
-class TPreviewFindBar;
+class TPreviewDocument;
 
 // Where the fact was read in the words' terms (from the page box's top-left corner, y down); nullopt
 // while the page's size is not known.
@@ -31,15 +31,20 @@ public:
         // The pointer moved over a link (its status text) or off every link (nothing).
         std::function<void(const std::optional<QString> &linkText)> hover;
         std::function<void(const foundation::PageLink &link)> follow;
+        // Whether the find's hits are drawn (a closed find bar leaves the pages unmarked).
+        std::function<bool()> hitsShown;
     };
 
-    // Wires itself to the view's pointer callbacks; the find bar's hits are drawn with the selection.
-    TPreviewTextLayer(ImageView &view, const TPreviewFindBar &find, Host host);
+    // Wires itself to the view's pointer callbacks and to the document: the words and links of the
+    // page shown as they arrive, the find's hits drawn with the selection.
+    TPreviewTextLayer(ImageView &view, const TPreviewDocument &document, Host host);
 
     void SetWords(const foundation::PageWords &words);
     void SetLinks(const foundation::PageLinks &links);
     // The page changed: its words, links and selection go.
     void Clear();
+    // The page's image is shown: its words, when the document knows them already.
+    void PageShown();
     const std::optional<foundation::PageWords> &Words() const { return words_; }
     const std::optional<foundation::PageLinks> &Links() const { return links_; }
     // The text of the selected words; empty without a selection.
@@ -60,7 +65,7 @@ private:
     void clearSelection();
 
     ImageView &view_;
-    const TPreviewFindBar &find_;
+    const TPreviewDocument &document_;
     Host host_;
     std::optional<foundation::PageWords> words_;
     std::optional<foundation::PageLinks> links_;

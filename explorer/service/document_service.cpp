@@ -25,8 +25,6 @@ using End = TExchangeOutcome::End;
 constexpr int kQuickPolls = 10;
 constexpr int kQuickPauseMs = 2;
 
-constexpr const char *kUnreadable = "Die Antwort des PDF-Servers ist unlesbar.";
-
 // A folder of its own, owner-only, named so that no other client's can be taken for it.
 std::filesystem::path makeFolder()
 {
@@ -64,65 +62,33 @@ const char *extensionOf(DocumentRequestKind kind)
     }
 }
 
-// Reads a reply file into the reply's typed part; false when it is no reply of its kind.
-bool parseReply(TDocumentReply &reply, const std::string &bytes)
-{
-    switch (reply.Kind) {
-    case DocumentRequestKind::Words:
-        if (auto words = foundation::ReadPageWords(bytes)) {
-            reply.Words = std::move(*words);
-            return true;
-        }
-        return false;
-    case DocumentRequestKind::Links:
-        if (auto links = foundation::ReadPageLinks(bytes)) {
-            reply.Links = std::move(*links);
-            return true;
-        }
-        return false;
-    case DocumentRequestKind::Attachments:
-        if (auto list = foundation::ReadAttachmentList(bytes)) {
-            reply.Attachments = std::move(*list);
-            return true;
-        }
-        return false;
-    case DocumentRequestKind::Thumbnail:
-        // Decoded here, off the main thread; a picture larger than asked is no thumbnail.
-        reply.Thumbnail = QImage::fromData(QByteArray::fromStdString(bytes), "PNG");
-        if (!reply.Thumbnail.isNull() && reply.Thumbnail.width() <= reply.ThumbnailSize &&
-            reply.Thumbnail.height() <= reply.ThumbnailSize)
-            return true;
-        reply.Thumbnail = QImage();
-        return false;
-    case DocumentRequestKind::Outline:
-        if (auto outline = foundation::ReadDocumentOutline(bytes)) {
-            reply.Outline = std::move(*outline);
-            return true;
-        }
-        return false;
-    case DocumentRequestKind::Signatures:
-        if (auto signatures = foundation::ReadDocumentSignatures(bytes)) {
-            reply.Signatures = std::move(*signatures);
-            return true;
-        }
-        return false;
-    case DocumentRequestKind::Form:
-        if (auto form = foundation::ReadDocumentForm(bytes)) {
-            reply.Form = std::move(*form);
-            return true;
-        }
-        return false;
-    case DocumentRequestKind::FormSave:
-        if (auto saved = foundation::ReadFormSaveResult(bytes)) {
-            reply.Saved = std::move(*saved);
-            return true;
-        }
-        return false;
-    case DocumentRequestKind::PageImage:
-    case DocumentRequestKind::AttachmentBytes: return false;
+// Reads a reply file into the answer of its kind; false when it is no reply of its kind.
+struct ParseReply {
+    const std::string &bytes;
+
+    template <class T, class R> static bool take(std::optional<R> read, T &into)
+    {
+        if (!read) return false;
+        into = std::move(*read);
+        return true;
     }
-    return false;
-}
+    bool operator()(TAskWords &k) const { return take(foundation::ReadPageWords(bytes), k.Pages); }
+    bool operator()(TAskLinks &k) const { return take(foundation::ReadPageLinks(bytes), k.Links); }
+    bool operator()(TAskAttachments &k) const { return take(foundation::ReadAttachmentList(bytes), k.List); }
+    bool operator()(TAskAttachment &) const { return false; }  // its bytes stay in their file
+    bool operator()(TAskThumbnail &k) const
+    {
+        // Decoded here, off the main thread; a picture larger than asked is no thumbnail.
+        k.Picture = QImage::fromData(QByteArray::fromStdString(bytes), "PNG");
+        if (!k.Picture.isNull() && k.Picture.width() <= k.Size && k.Picture.height() <= k.Size) return true;
+        k.Picture = QImage();
+        return false;
+    }
+    bool operator()(TAskOutline &k) const { return take(foundation::ReadDocumentOutline(bytes), k.Outline); }
+    bool operator()(TAskSignatures &k) const { return take(foundation::ReadDocumentSignatures(bytes), k.Signatures); }
+    bool operator()(TAskForm &k) const { return take(foundation::ReadDocumentForm(bytes), k.Form); }
+    bool operator()(TAskFormSave &k) const { return take(foundation::ReadFormSaveResult(bytes), k.Saved); }
+};
 
 }  // namespace
 
@@ -188,61 +154,58 @@ void TDocumentService::AnswerPage(TFilePreviewRecord record)
 std::uint64_t TDocumentService::RequestWords(const std::string &pdf, int firstPage, int lastPage,
                                              const std::string &password)
 {
-    return queue({DocumentRequestKind::Words, pdf, firstPage, std::max(firstPage, lastPage), -1, 0, password, {}, {}});
+    return Ask({pdf, password, TAskWords{.First = firstPage, .Last = std::max(firstPage, lastPage)}});
 }
 
 std::uint64_t TDocumentService::RequestLinks(const std::string &pdf, int page, const std::string &password)
 {
-    return queue({DocumentRequestKind::Links, pdf, page, 0, -1, 0, password, {}, {}});
+    return Ask({pdf, password, TAskLinks{.Page = page}});
 }
 
 std::uint64_t TDocumentService::RequestAttachments(const std::string &pdf, const std::string &password)
 {
-    return queue({DocumentRequestKind::Attachments, pdf, 0, 0, -1, 0, password, {}, {}});
+    return Ask({pdf, password, TAskAttachments{}});
 }
 
 std::uint64_t TDocumentService::RequestAttachment(const std::string &pdf, int index, const std::string &password)
 {
-    return queue({DocumentRequestKind::AttachmentBytes, pdf, 0, 0, index, 0, password, {}, {}});
+    return Ask({pdf, password, TAskAttachment{.Index = index}});
 }
 
 std::uint64_t TDocumentService::RequestThumbnail(const std::string &pdf, int size, int page)
 {
-    return queue({DocumentRequestKind::Thumbnail, pdf, page, 0, -1, size, {}, {}, {}});
+    return Ask({pdf, {}, TAskThumbnail{.Page = page, .Size = size}});
 }
 
 std::uint64_t TDocumentService::RequestOutline(const std::string &pdf, const std::string &password, int branch)
 {
-    return queue({DocumentRequestKind::Outline, pdf, branch, 0, -1, 0, password, {}, {}});
+    return Ask({pdf, password, TAskOutline{.Branch = branch}});
 }
 
 std::uint64_t TDocumentService::RequestSignatures(const std::string &pdf, const std::string &trustFolder,
                                                  const std::string &password)
 {
-    return queue({DocumentRequestKind::Signatures, pdf, 0, 0, -1, 0, password, trustFolder, {}});
+    return Ask({pdf, password, TAskSignatures{.TrustFolder = trustFolder}});
 }
 
 std::uint64_t TDocumentService::RequestForm(const std::string &pdf, const std::string &password)
 {
-    return queue({DocumentRequestKind::Form, pdf, 0, 0, -1, 0, password, {}, {}});
+    return Ask({pdf, password, TAskForm{}});
 }
 
 std::uint64_t TDocumentService::SaveForm(const std::string &pdf, const foundation::FormSave &save,
                                          const std::string &password)
 {
-    return queue({DocumentRequestKind::FormSave, pdf, 0, 0, -1, 0, password, {}, foundation::WriteFormSave(save)});
+    return Ask({pdf, password, TAskFormSave{.Save = save}});
 }
 
-std::uint64_t TDocumentService::queue(TDocumentAsk ask)
+std::uint64_t TDocumentService::Ask(TDocumentAsk ask)
 {
     auto job = std::make_shared<Job>();
-    job->lane = ask.Kind == DocumentRequestKind::Thumbnail ? ThumbnailLane : DocumentLane;
-    job->reply.Kind = ask.Kind;
+    job->kind = KindOf(ask.What);
+    job->lane = job->kind == DocumentRequestKind::Thumbnail ? ThumbnailLane : DocumentLane;
     job->reply.PDFFileName = ask.PDFFileName;
-    job->reply.Page = ask.Page;
-    job->reply.LastPage = ask.LastPage;
-    job->reply.Attachment = ask.Attachment;
-    job->reply.ThumbnailSize = ask.ThumbnailSize;
+    job->reply.What = ask.What;
     job->ask = std::move(ask);
     std::lock_guard guard(mutex_);
     job->reply.Id = nextId_++;
@@ -258,13 +221,13 @@ void TDocumentService::ClearPending()
     std::lock_guard guard(mutex_);
     // A save the user asked for goes out whatever the pane moves on to.
     std::erase_if(waiting_[DocumentLane],
-                  [](const std::shared_ptr<Job> &job) { return job->ask.Kind != DocumentRequestKind::FormSave; });
+                  [](const std::shared_ptr<Job> &job) { return job->kind != DocumentRequestKind::FormSave; });
 }
 
 void TDocumentService::ClearPending(DocumentRequestKind kind)
 {
     std::lock_guard guard(mutex_);
-    std::erase_if(waiting_[kind == DocumentRequestKind::Thumbnail ? ThumbnailLane : DocumentLane], [kind](const std::shared_ptr<Job> &job) { return job->ask.Kind == kind; });
+    std::erase_if(waiting_[kind == DocumentRequestKind::Thumbnail ? ThumbnailLane : DocumentLane], [kind](const std::shared_ptr<Job> &job) { return job->kind == kind; });
 }
 
 int TDocumentService::PendingCount()
@@ -419,49 +382,47 @@ void TDocumentService::serveDocument(const std::shared_ptr<Job> &job)
 {
     TDocumentReply &reply = job->reply;
     // Named by the first page too: the rest of a words range that stopped short gets a file of its own.
-    const std::string file =
-        (folder_ / ("r" + std::to_string(reply.Id) + "-" + std::to_string(reply.Page) + extensionOf(reply.Kind)))
-            .string();
+    const TAskWords *words = std::get_if<TAskWords>(&job->ask.What);
+    const std::string file = (folder_ / ("r" + std::to_string(reply.Id) + "-" + std::to_string(words ? words->First : 0) +
+                                         extensionOf(job->kind)))
+                                 .string();
     reply.Version = FileVersionOf(reply.PDFFileName);
     const TExchangeOutcome outcome = exchange(job, StartValues(job->ask, file), file, job->timeoutMs);
     switch (outcome.end) {
-    case End::Delivered: reply.Ok = true; break;
+    case End::Delivered: break;
     case End::ServerFailed:
     case End::RestartFailed:
-        reply.Error = outcome.error;
+        reply.Failure = TServiceFailure::Server;
+        reply.Reason = outcome.error;
         reply.ErrorKind = outcome.kind;
         break;
-    case End::TimedOut: reply.Error = kRenderTimedOut; break;
-    case End::NotAnswering: reply.Error = kRenderNotAnswering; break;
+    case End::TimedOut: reply.Failure = TServiceFailure::TimedOut; break;
+    case End::NotAnswering: reply.Failure = TServiceFailure::NotAnswering; break;
     case End::Cancelled: return;  // the service goes
     }
-    if (reply.Ok && reply.Kind == DocumentRequestKind::AttachmentBytes) {
+    if (TAskAttachment *bytes = std::get_if<TAskAttachment>(&reply.What); reply.Ok() && bytes) {
         // Owner-only whatever the server's umask gave it.
         ::chmod(file.c_str(), S_IRUSR | S_IWUSR);
-        reply.AttachmentFile = file;
-    } else if (reply.Ok) {
-        const std::optional<std::string> bytes = readReply(file, reply.Kind);
+        bytes->File = file;
+    } else if (reply.Ok()) {
+        const std::optional<std::string> read = readReply(file, job->kind);
         std::error_code ec;
         std::filesystem::remove(file, ec);
-        if (!bytes || !parseReply(reply, *bytes)) {
-            reply.Ok = false;
-            reply.Error = kUnreadable;
-        }
+        if (!read || !std::visit(ParseReply{*read}, reply.What)) reply.Failure = TServiceFailure::Unreadable;
     }
     // Crowded pages make a words reply stop short of its range: the rest is asked for at once, as
     // a reply of its own.
     std::shared_ptr<Job> rest;
-    if (reply.Ok && reply.Kind == DocumentRequestKind::Words && !reply.Words.empty() &&
-        reply.Words.back().page >= job->ask.Page && reply.Words.back().page < job->ask.LastPage) {
+    if (const TAskWords *got = reply.As<TAskWords>(); reply.Ok() && got && !got->Pages.empty() &&
+        got->Pages.back().page >= got->First && got->Pages.back().page < got->Last) {
         rest = std::make_shared<Job>();
+        rest->kind = job->kind;
+        rest->lane = job->lane;
         rest->ask = job->ask;
-        rest->ask.Page = reply.Words.back().page + 1;
-        rest->reply = {};
+        std::get<TAskWords>(rest->ask.What).First = got->Pages.back().page + 1;
         rest->reply.Id = reply.Id;
-        rest->reply.Kind = reply.Kind;
         rest->reply.PDFFileName = reply.PDFFileName;
-        rest->reply.Page = rest->ask.Page;
-        rest->reply.LastPage = rest->ask.LastPage;
+        rest->reply.What = rest->ask.What;
         rest->timeoutMs = job->timeoutMs;
     }
     QMetaObject::invokeMethod(

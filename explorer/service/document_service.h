@@ -28,15 +28,17 @@
 //   auto *service = new explorer::TDocumentService(parent);
 //   service->SetServerRestart(explorer::ProgramServerRestart());
 //   connect(service, &TDocumentService::pageArrived, pane, [](const TFilePreviewRecord &r) { ... });
-//   connect(service, &TDocumentService::replied, pane, [](const TDocumentReply &r) { if (r.Ok) ...; });
+//   connect(service, &TDocumentService::replied, pane, [](const TDocumentReply &r) {
+//       if (const TAskWords *words = r.As<TAskWords>(); words && r.Ok()) ...; });
 //   service->RequestPage(request);                      // only the newest page is answered
 //   std::uint64_t id = service->RequestWords(path, 1, 10, password);  // pages 1..10
 //   service->RequestLinks(path, 3, password);
 //   service->RequestAttachments(path, password);
-//   service->RequestAttachment(path, 0, password);  // -> r.AttachmentFile, a private copy's path
-//   service->RequestThumbnail(path, 256);            // -> r.Thumbnail, page one; never with a password
-//   service->RequestOutline(path, password);         // -> r.Outline
-//   service->RequestSignatures(path, folder, password);  // -> r.Signatures, checked by the server
+//   service->RequestAttachment(path, 0, password);  // -> TAskAttachment::File, a private copy's path
+//   service->RequestThumbnail(path, 256);            // -> TAskThumbnail::Picture, page one; no password
+//   service->RequestOutline(path, password);         // -> TAskOutline::Outline
+//   service->RequestSignatures(path, folder, password);  // -> TAskSignatures, checked by the server
+//   service->Ask({path, password, TAskWords{.First = 1, .Last = 10}});  // the same as RequestWords
 //   service->ClearPending();                         // drops the waiting words, links and attachments
 // Boxes are in points on the unrotated page box (top-left origin); foundation::ShownRect(box,
 // geometry) turns them as the page image is turned (times dpi / 72 for pixels). What a click does:
@@ -78,6 +80,7 @@ public:
 
     // Each returns the request's Id at once; the answer comes as replied() on the main thread.
     // password opens an encrypted PDF, as for page images (travels with the request only).
+    std::uint64_t Ask(TDocumentAsk ask);
     std::uint64_t RequestWords(const std::string &pdf, int firstPage, int lastPage, const std::string &password = {});
     std::uint64_t RequestLinks(const std::string &pdf, int page, const std::string &password = {});
     std::uint64_t RequestAttachments(const std::string &pdf, const std::string &password = {});
@@ -85,15 +88,13 @@ public:
     // A page (page one by default) fitted to size pixels on its longer side. The server opens the
     // file without a password: one that needs a password fails (ErrorKind PasswordNeeded).
     std::uint64_t RequestThumbnail(const std::string &pdf, int size, int page = 1);
-    // The document's outline (bookmarks) -> r.Outline, the targets of the entries inside closed
-    // branches not read (page -1); branch n > 0: the entries below the n-th (1-based), every target
-    // read, r.Page = n.
+    // The document's outline (bookmarks): see TAskOutline.
     std::uint64_t RequestOutline(const std::string &pdf, const std::string &password = {}, int branch = 0);
     // The document's signatures checked against the system's anchors and those in trustFolder
-    // (empty: none) -> r.Signatures.
+    // (empty: none).
     std::uint64_t RequestSignatures(const std::string &pdf, const std::string &trustFolder,
                                     const std::string &password = {});
-    // The document's form fields -> r.Form; their values written as save says -> r.Saved.
+    // The document's form fields; their values written as save says.
     std::uint64_t RequestForm(const std::string &pdf, const std::string &password = {});
     std::uint64_t SaveForm(const std::string &pdf, const foundation::FormSave &save, const std::string &password = {});
 
@@ -127,12 +128,12 @@ private:
         TPageImageRequest page;
         TDocumentAsk ask;
         TDocumentReply reply;  // documents: what is asked, filled in as it is answered
+        foundation::DocumentRequestKind kind = foundation::DocumentRequestKind::PageImage;
         int timeoutMs = 0;
         bool cancelled = false;  // under mutex_
         bool arrived = false;    // under mutex_: the reply's file is there, poll now
         int quickPolls = 0;      // under mutex_: short pauses left while the server lists it
     };
-    std::uint64_t queue(TDocumentAsk ask);
     void work();
     // The next job a free worker may take, by priority; null when none.
     std::shared_ptr<Job> takeNext();

@@ -16,7 +16,9 @@ namespace {
 bool isPdf(const QString &path) { return path.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive); }
 
 // The server could not be asked: no fault of the file, so no failure entry for others to see.
-bool serverFault(const std::string &error) { return error == kRenderNotAnswering || error == kRenderTimedOut; }
+bool serverFault(TServiceFailure failure) {
+    return failure == TServiceFailure::NotAnswering || failure == TServiceFailure::TimedOut;
+}
 
 // Waiting jobs of the files on screen move to the front, in the order they are shown.
 template <class TJob>
@@ -205,18 +207,21 @@ void TThumbnailMaker::dispatchRenders() {
 
 void TThumbnailMaker::rendered(const TDocumentReply &reply) {
     --rendering_;
+    const TAskThumbnail *thumbnail = reply.As<TAskThumbnail>();
+    if (!thumbnail)
+        return;
     const QString path = platform::toQString(reply.PDFFileName);
-    const int size = reply.ThumbnailSize;
-    if (reply.Ok)
-        arrived(path, size, reply.Thumbnail);
+    const int size = thumbnail->Size;
+    if (reply.Ok())
+        arrived(path, size, thumbnail->Picture);
     else
         failed(path, size);
-    if (serverFault(reply.Error)) {
+    if (serverFault(reply.Failure)) {
         unanswered_.insert(keyOf(path, size));
     } else {
         {
             std::lock_guard guard(mutex_);
-            jobs_.push_front({path, size, reply.Ok ? reply.Thumbnail : QImage(), true});
+            jobs_.push_front({path, size, reply.Ok() ? thumbnail->Picture : QImage(), true});
         }
         changed_.notify_all();
     }

@@ -114,7 +114,9 @@ void TSearchBox::SearchNow() {
     results_->clear();
     hits_.clear();
     shown_.clear();
-    TSearchQuery query = ParseQuery(field_->text().toStdString());
+    queryText_ = field_->text();
+    query_ = ParseQuery(queryText_.toStdString());
+    TSearchQuery query = query_;
     if (query.Empty()) {
         results_->hide();
         about_->hide();

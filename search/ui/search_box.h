@@ -52,6 +52,9 @@ public:
     QLineEdit *Field() const { return field_; }
     QListWidget *Results() const { return results_; }
     const std::vector<TSearchHit> &Hits() const { return hits_; }
+    // The query of the hits shown, as parsed, and the text it was parsed from.
+    const TSearchQuery &Query() const { return query_; }
+    const QString &QueryText() const { return queryText_; }
     QLabel *Count() const { return count_; }
     QComboBox *Order() const { return order_; }
     void SetOrder(TResultOrder order);
@@ -84,6 +87,8 @@ private:
     QComboBox *order_;
     QTimer typing_;
     std::filesystem::path indexFile_;
+    TSearchQuery query_;
+    QString queryText_;
     std::vector<TSearchHit> hits_;  // as shown
     std::vector<TShownHit> shown_;
 };

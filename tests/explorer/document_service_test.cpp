@@ -146,21 +146,26 @@ TEST_F(DocumentServiceTest, EachKindIsAskedWithItsValuesAndAnsweredWithParsedDat
 
     const auto &r = replies.got;
     EXPECT_EQ(r[0].Id, words);
-    ASSERT_TRUE(r[0].Ok) << r[0].Error;
-    ASSERT_EQ(r[0].Words.size(), 3u);
-    EXPECT_EQ(r[0].Words[2].page, 4);
-    EXPECT_EQ(r[0].Words[0].words[0].text, "IBAN");
-    EXPECT_EQ(r[0].Words[0].geometry.rotate, 90);
-    ASSERT_TRUE(r[1].Ok);
-    EXPECT_EQ(r[1].Links.links.at(0).page, 3);
-    ASSERT_TRUE(r[2].Ok);
-    EXPECT_EQ(r[2].Attachments.at(0).name, "factur-x.xml");
-    ASSERT_TRUE(r[3].Ok);
-    EXPECT_EQ(testsupport::readFile(r[3].AttachmentFile), "<xml/>");
+    ASSERT_TRUE(r[0].Ok()) << explorer::FailureText(r[0]);
+    const auto *words0 = r[0].As<explorer::TAskWords>();
+    ASSERT_TRUE(words0);
+    EXPECT_EQ(words0->First, 2);
+    EXPECT_EQ(words0->Last, 4);
+    ASSERT_EQ(words0->Pages.size(), 3u);
+    EXPECT_EQ(words0->Pages[2].page, 4);
+    EXPECT_EQ(words0->Pages[0].words[0].text, "IBAN");
+    EXPECT_EQ(words0->Pages[0].geometry.rotate, 90);
+    ASSERT_TRUE(r[1].Ok() && r[1].As<explorer::TAskLinks>());
+    EXPECT_EQ(r[1].As<explorer::TAskLinks>()->Links.links.at(0).page, 3);
+    ASSERT_TRUE(r[2].Ok() && r[2].As<explorer::TAskAttachments>());
+    EXPECT_EQ(r[2].As<explorer::TAskAttachments>()->List.at(0).name, "factur-x.xml");
+    ASSERT_TRUE(r[3].Ok() && r[3].As<explorer::TAskAttachment>());
+    const std::string copy = r[3].As<explorer::TAskAttachment>()->File;
+    EXPECT_EQ(testsupport::readFile(copy), "<xml/>");
     // Parsed replies are not left behind; the attachment's copy stays until forgotten.
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir / "docs"), {}), 1);
-    docs.ForgetFile(r[3].AttachmentFile);
-    EXPECT_FALSE(std::filesystem::exists(r[3].AttachmentFile));
+    docs.ForgetFile(copy);
+    EXPECT_FALSE(std::filesystem::exists(copy));
 }
 
 // A reply of crowded pages stops short of its range: the rest is asked for at once, until every
@@ -196,8 +201,8 @@ TEST_F(DocumentServiceTest, AWordsReplyThatStopsShortIsFollowedByTheRestOfItsRan
         EXPECT_EQ(asked, c.asked) << c.first << "-" << c.last;
         std::vector<int> pages;
         for (const TDocumentReply &reply : replies.got) {
-            EXPECT_TRUE(reply.Ok && reply.Id == id) << reply.Error;
-            for (const foundation::PageWords &page : reply.Words)
+            EXPECT_TRUE(reply.Ok() && reply.Id == id) << explorer::FailureText(reply);
+            for (const foundation::PageWords &page : reply.As<explorer::TAskWords>()->Pages)
                 pages.push_back(page.page);
         }
         std::vector<int> every(static_cast<std::size_t>(c.last - c.first + 1));
@@ -211,12 +216,14 @@ TEST_F(DocumentServiceTest, FailuresCarryTheirReason) {
         const char *name;
         std::string error, reply;
         bool answers;
+        explorer::TServiceFailure failure;
         const char *expected;
     } cases[] = {
         {"the server's reason", "Die PDF-Datei ist verschlüsselt und braucht ein Kennwort.", "", true,
-         "Die PDF-Datei ist verschlüsselt und braucht ein Kennwort."},
-        {"a reply that is no reply", "", "{not json", true, "Die Antwort des PDF-Servers ist unlesbar."},
-        {"no server", "", "", false, explorer::kRenderNotAnswering},
+         explorer::TServiceFailure::Server, "Die PDF-Datei ist verschlüsselt und braucht ein Kennwort."},
+        {"a reply that is no reply", "", "{not json", true, explorer::TServiceFailure::Unreadable,
+         "Die Antwort des PDF-Servers ist unlesbar."},
+        {"no server", "", "", false, explorer::TServiceFailure::NotAnswering, explorer::kRenderNotAnswering},
     };
     for (const auto &c : cases) {
         server.documentError = c.error;
@@ -226,9 +233,10 @@ TEST_F(DocumentServiceTest, FailuresCarryTheirReason) {
         Replies replies(docs);
         docs.RequestWords(pdf, 1, 1);
         const TDocumentReply &reply = replies.waitFor(1);
-        EXPECT_FALSE(reply.Ok) << c.name;
-        EXPECT_EQ(reply.Error, c.expected) << c.name;
-        EXPECT_TRUE(reply.Words.empty()) << c.name;
+        EXPECT_FALSE(reply.Ok()) << c.name;
+        EXPECT_EQ(reply.Failure, c.failure) << c.name;
+        EXPECT_EQ(explorer::FailureText(reply), c.expected) << c.name;
+        EXPECT_TRUE(reply.As<explorer::TAskWords>()->Pages.empty()) << c.name;
     }
 }
 
@@ -252,7 +260,7 @@ TEST_F(DocumentServiceTest, PageRequestsNeverClearTheDocumentLaneNorTheOtherWayR
     server.release();
     replies.waitFor(3);
     for (const TDocumentReply &reply : replies.got)
-        EXPECT_TRUE(reply.Ok) << reply.Error;
+        EXPECT_TRUE(reply.Ok()) << explorer::FailureText(reply);
 
     // Clearing the documents' queue leaves a page request alone.
     {
@@ -295,7 +303,7 @@ TEST(DocumentServiceArrivalTest, AReplyIsTakenWhenItsFileArrivesNotAtTheNextTick
     while ((replies.got.empty() || window.results < 1) && std::chrono::steady_clock::now() < end)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     ASSERT_EQ(replies.got.size(), 1u) << "the words' reply waits for the tick";
-    EXPECT_TRUE(replies.got[0].Ok) << replies.got[0].Error;
+    EXPECT_TRUE(replies.got[0].Ok()) << explorer::FailureText(replies.got[0]);
     EXPECT_EQ(window.results, 1) << "the page waits for the tick";
 }
 

@@ -67,7 +67,7 @@ TEST(PageText, FindCoversTheWordsOfEveryHit)
         {"gibt es nicht", {}},
         {"   ", {}},
     };
-    for (const Case &c : cases) EXPECT_EQ(explorer::FindInWords(words, QString::fromUtf8(c.query)), c.hits) << c.query;
+    for (const Case &c : cases) EXPECT_EQ(explorer::FindInWords(words, search::TermsToMark(c.query)), c.hits) << c.query;
 }
 
 // The find bar and the index fold and match alike: whatever a search finds on a page, the page
@@ -115,24 +115,10 @@ TEST(PageText, TheFindAndTheIndexFoldAlike)
         for (const search::TSearchHit &hit : index.Search(search::ParseQuery(query), 100))
             found.insert(std::stoi(hit.path.substr(3)));
         for (std::size_t i = 0; i < shown.size(); ++i)
-            if (!explorer::FindInWords(shown[i], QString::fromUtf8(query)).empty()) marked.insert(static_cast<int>(i));
+            if (!explorer::FindInWords(shown[i], search::TermsToMark(query)).empty()) marked.insert(static_cast<int>(i));
         EXPECT_EQ(found, expected) << "the index, " << query;
         EXPECT_EQ(marked, expected) << "the find bar, " << query;
     }
-}
-
-TEST(PageText, FindTermsOfTheSearchFieldsQuery)
-{
-    struct Case {
-        const char *typed;
-        QStringList terms;
-    } cases[] = {
-        {"rechnung müller", {"rechnung müller"}},
-        {" \"Max  Müller\"\tstrom* ", {"\"Max Müller\" strom*"}},  // as typed, blanks as one
-        {"\"\" * -", {}},                                          // no word to find
-        {"", {}},
-    };
-    for (const Case &c : cases) EXPECT_EQ(explorer::FindTermsOf(QString::fromUtf8(c.typed)), c.terms) << c.typed;
 }
 
 TEST(PageText, WordAtFindsTheBox)

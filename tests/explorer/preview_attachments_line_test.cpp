@@ -44,11 +44,11 @@ TDocumentReply bytesReply(std::uint64_t id, int index, const std::string &file, 
 {
     TDocumentReply reply;
     reply.Id = id;
-    reply.Kind = foundation::DocumentRequestKind::AttachmentBytes;
-    reply.Attachment = index;
-    reply.Ok = ok;
-    reply.Error = ok ? "" : "Der Anhang fehlt.";
-    reply.AttachmentFile = ok ? file : "";
+    reply.What = explorer::TAskAttachment{.Index = index, .File = ok ? file : ""};
+    if (!ok) {
+        reply.Failure = explorer::TServiceFailure::Server;
+        reply.Reason = "Der Anhang fehlt.";
+    }
     return reply;
 }
 

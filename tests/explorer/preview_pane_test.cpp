@@ -20,6 +20,7 @@
 #include "platform/qt/qstr.h"
 #include "platform/scope_exit.h"
 #include "recording_shell.h"
+#include "search/index/search_query.h"
 #include "support/pdf_builder.h"
 #include "support/test_support.h"
 #include "ui/circular_progress.h"
@@ -863,7 +864,7 @@ TEST_F(PreviewPaneTest, MarkFindMarksTheSearchWordsWithoutTheFocus)
     pane->Viewer()->setFocus();
     int used = 0;
     QObject::connect(pane.get(), &TPreviewPane::findUsed, [&] { ++used; });
-    pane->MarkFind(QStringLiteral(" rechnung* \"max mueller\" "));
+    pane->MarkFind(explorer::FindQueryOf(search::ParseQuery(" rechnung* \"max mueller\" "), QStringLiteral(" rechnung* \"max mueller\" ")));
     EXPECT_TRUE(pane->FindBarOpen());
     EXPECT_EQ(pane->FindBox()->text(), QStringLiteral("rechnung* \"max mueller\""));
     EXPECT_EQ(pane->focusWidget(), pane->Viewer()) << "the focus stays where it was";
@@ -884,7 +885,7 @@ TEST_F(PreviewPaneTest, MarkFindMarksTheSearchWordsWithoutTheFocus)
 
     write("note.txt", "Stromrechnung");
     focus("note.txt");
-    pane->MarkFind(QStringLiteral("rechnung"));
+    pane->MarkFind(explorer::FindQueryOf(QStringLiteral("rechnung")));
     EXPECT_FALSE(pane->FindBarOpen());
     EXPECT_TRUE(pane->FindCount().isEmpty());
 }
@@ -935,7 +936,7 @@ TEST_F(PreviewPaneTest, AFileChangedOnDiskIsReadAnewForTheFindAndItsPages)
         waitForPage();
         // The page's words read before the find, so that no request of the find is still on its way.
         ASSERT_TRUE(waitUntil([&] { return pane->PageWordsShown().has_value(); }));
-        pane->MarkFind(QStringLiteral("Kilowatt"));
+        pane->MarkFind(explorer::FindQueryOf(QStringLiteral("Kilowatt")));
         ASSERT_TRUE(waitUntil([&] { return pane->FindCount() == QStringLiteral("Nicht gefunden"); }))
             << pane->FindCount().toStdString();
         int starts = 0;
@@ -947,7 +948,7 @@ TEST_F(PreviewPaneTest, AFileChangedOnDiskIsReadAnewForTheFindAndItsPages)
         c.change(dir / name);
         // As a search hit opens it: the row previewed at once, then the query marked.
         focus(QString::fromStdString(name));
-        pane->MarkFind(QStringLiteral("Kilowatt"));
+        pane->MarkFind(explorer::FindQueryOf(QStringLiteral("Kilowatt")));
         EXPECT_TRUE(waitUntil([&] { return pane->FindCount() == QStringLiteral("1 Treffer"); })) << pane->FindCount().toStdString();
         EXPECT_EQ(pane->PageCount(), c.pages);
         waitForPage();
@@ -985,6 +986,37 @@ TEST_F(PreviewPaneTest, TheTimerReadsAChangedFileOnceTheChangeRests)
     waitForPage();
     ASSERT_TRUE(waitUntil([&] { return pane->PageWordsShown().has_value() && !pane->PageWordsShown()->words.empty(); }));
     EXPECT_EQ(pane->PageWordsShown()->words[0].text, "Kilowatt");
+}
+
+// The find goes on over a file read anew: its new pages are searched; a file that is no PDF any
+// more closes the bar and leaves nothing to count.
+TEST_F(PreviewPaneTest, AFindGoesOnOverTheFileReadAnewAndEndsWithItsPages)
+{
+    {
+        std::lock_guard guard(server.mutex);
+        server.words.clear();
+        server.words[1] = wordsOf({{"Kilowatt", 0}});
+    }
+    write("scan.pdf", makePdf(1));
+    pane->show();
+    focus("scan.pdf");
+    waitForPage();
+    ASSERT_TRUE(waitUntil([&] { return pane->PageWordsShown().has_value(); }));
+    pane->MarkFind(explorer::FindQueryOf(QStringLiteral("Kilowatt")));
+    ASSERT_TRUE(waitUntil([&] { return pane->FindCount() == QStringLiteral("1 Treffer"); })) << pane->FindCount().toStdString();
+    {
+        std::lock_guard guard(server.mutex);
+        server.words[2] = wordsOf({{"Kilowatt", 0}, {"Stunden", 0}});
+    }
+    write("scan.pdf", makePdf(2));
+    pane->ReloadIfChanged();
+    EXPECT_TRUE(pane->FindBarOpen());
+    EXPECT_TRUE(waitUntil([&] { return pane->FindCount() == QStringLiteral("2 Treffer"); })) << pane->FindCount().toStdString();
+    write("scan.pdf", "kein PDF mehr");
+    pane->ReloadIfChanged();
+    EXPECT_EQ(pane->PageCount(), 0);
+    EXPECT_FALSE(pane->FindBarOpen());
+    EXPECT_TRUE(pane->FindCount().isEmpty()) << pane->FindCount().toStdString();
 }
 
 // A drag from a word selects words in reading order and Ctrl+C copies them; a drag from elsewhere
@@ -1822,6 +1854,43 @@ TEST_F(PreviewPaneTest, InvoiceDataInPlaceOfBareXmlAndBehindTheSwitchOfAPdf)
     EXPECT_TRUE(pane->PageButton()->isChecked());
     EXPECT_TRUE(pane->Viewer()->isVisible());
     EXPECT_TRUE(pane->InvoiceView()->isHidden());
+}
+
+// An XML file goes to the e-invoice reading at once: the pane stays blank until the invoice shows,
+// with no "no preview" before it; one that holds no invoice gets the message a file that is no PDF
+// gets, by its name.
+TEST_F(PreviewPaneTest, AnXmlFileIsReadAsAnInvoiceWithoutANoPreviewFirst)
+{
+    const std::string invoice =
+        "<?xml version=\"1.0\"?>\n<rsm:CrossIndustryInvoice "
+        "xmlns:rsm=\"urn:un:unece:uncefact:data:standard:CrossIndustryInvoice:100\" "
+        "xmlns:ram=\"urn:un:unece:uncefact:data:standard:ReusableAggregateBusinessInformationEntity:100\">"
+        "<rsm:ExchangedDocument><ram:ID>RE-4711</ram:ID></rsm:ExchangedDocument></rsm:CrossIndustryInvoice>\n";
+    pane->show();
+    write("rechnung.xml", invoice);
+    focus("rechnung.xml");
+    EXPECT_EQ(label(), QString()) << "no message before the invoice is read";
+    ASSERT_TRUE(waitUntil([&] { return pane->InvoiceView()->isVisible(); }));
+    EXPECT_EQ(label(), QString());
+    EXPECT_EQ(pane->PageCount(), 0);
+
+    const struct {
+        const char *file;
+        QString text;
+    } noInvoice[] = {
+        {"daten.xml", TPreviewPane::NoPreviewText()},
+        {"daten.pdf", TPreviewPane::NotPdfPreviewText()},
+    };
+    for (const auto &c : noInvoice) {
+        write(c.file, "<?xml version=\"1.0\"?>\n<Daten><Wert>1</Wert></Daten>\n");
+        focus(QString::fromUtf8(c.file));
+        EXPECT_TRUE(pane->InvoiceView()->isHidden()) << c.file;
+        EXPECT_TRUE(waitUntil([&] { return label() == c.text; })) << c.file << ": " << label().toStdString();
+    }
+    // A PDF whose first bytes look like XML is still the PDF engine's.
+    write("vorspann.pdf", "<x/>\n" + makePdf(1));
+    focus("vorspann.pdf");
+    EXPECT_EQ(pane->PageCount(), 1);
 }
 
 #ifdef ORVIK_PELMORA

@@ -1,17 +1,14 @@
 #include "explorer/preview/preview_text_layer.h"
 
 #include "explorer/preview/image_view.h"
-#include "explorer/preview/preview_find_bar.h"
+#include "explorer/preview/preview_document.h"
 
 #include <gtest/gtest.h>
-
-#include <QLineEdit>
 
 #include <optional>
 
 namespace {
 
-using explorer::TPreviewFindBar;
 using explorer::TPreviewTextLayer;
 
 // A page of 200 x 300 points shown at 400 x 600 pixels, turned a quarter on the page image: its
@@ -21,18 +18,17 @@ protected:
     void SetUp() override
     {
         view.SetPicture(QImage(600, 400, QImage::Format_RGB32));
-        TPreviewFindBar::Host find;
-        find.pageCount = [] { return 1; };
-        find.currentPage = [] { return 1; };
-        find.requestWords = [](int, int) {};
-        find.showPage = [](int) {};
-        find.marksChanged = [] {};
-        findBar = std::make_unique<TPreviewFindBar>(std::move(find), nullptr);
+        explorer::TDocumentAsker asker;
+        asker.ask = [](explorer::TDocumentAsk) { return std::uint64_t{1}; };
+        document = std::make_unique<explorer::TPreviewDocument>(std::move(asker), nullptr);
+        document->Open("/a.pdf", {});
+        document->SetPdf(1, false);
         TPreviewTextLayer::Host host;
         host.shownPage = [this] { return shown; };
         host.hover = [this](const std::optional<QString> &link) { hovered = link; };
         host.follow = [this](const foundation::PageLink &link) { followed.push_back(link.page); };
-        layer = std::make_unique<TPreviewTextLayer>(view, *findBar, std::move(host));
+        host.hitsShown = [this] { return hitsShown; };
+        layer = std::make_unique<TPreviewTextLayer>(view, *document, std::move(host));
         words = {1, {200, 300, 90}, {}};
         words.words = {{{10, 10, 60, 20}, 0, "Rechnung"}, {{70, 10, 120, 20}, 0, "Nummer"}, {{130, 10, 160, 20}, 0, "4711"}};
         links = {1, {200, 300, 90}, {{{130, 10, 160, 20}, foundation::LinkKind::Page, "", 3}}};
@@ -41,7 +37,8 @@ protected:
     QPointF at(double x, double y) const { return explorer::ShownPoint(x, y, words.geometry) * 2.0; }
 
     explorer::ImageView view;
-    std::unique_ptr<explorer::TPreviewFindBar> findBar;
+    std::unique_ptr<explorer::TPreviewDocument> document;
+    bool hitsShown = true;
     std::unique_ptr<TPreviewTextLayer> layer;
     foundation::PageWords words;
     foundation::PageLinks links;
@@ -50,7 +47,6 @@ protected:
     std::vector<int> followed;
 };
 
-using explorer::TPreviewFindBar;
 
 TEST_F(PreviewTextLayerTest, ADragSelectsWordsInReadingOrderAndAClickClearsThem)
 {
@@ -89,16 +85,22 @@ TEST_F(PreviewTextLayerTest, ALinkShowsItsTargetAndAClickFollowsIt)
 TEST_F(PreviewTextLayerTest, FindHitsAreMarkedOnlyOnThePageTheyBelongTo)
 {
     layer->SetWords(words);
-    findBar->Open();
-    findBar->WordsArrived({words});
-    findBar->Box()->setText(QStringLiteral("4711"));
-    ASSERT_TRUE(findBar->Next(false));
+    explorer::TDocumentReply read;
+    read.PDFFileName = "/a.pdf";
+    read.What = explorer::TAskWords{1, 1, {words}};
+    document->Replied(read);
+    document->Find().Start(explorer::FindQueryOf(QStringLiteral("4711")));
+    ASSERT_TRUE(document->Find().Step(false));
     layer->UpdateMarks();
     ASSERT_EQ(view.Overlays().size(), 1u);
     // The hit's box on the turned page image: x from the top, y from the right edge.
     const QRectF mark = view.Overlays()[0].rect;
     EXPECT_NEAR(mark.left(), (300 - 20) * 2, 1e-6);
     EXPECT_NEAR(mark.top(), 130 * 2, 1e-6);
+    hitsShown = false;
+    layer->UpdateMarks();
+    EXPECT_TRUE(view.Overlays().empty()) << "a closed find bar marks nothing";
+    hitsShown = true;
     shown = 0;
     view.SetOverlays({});
     layer->UpdateMarks();

@@ -279,7 +279,8 @@ TEST_F(SearchInWindow, AHitsPageShowsTheQueryMarkedByThePreviewsFind) {
     EXPECT_EQ(window->FindKeys().Last(), TFindKeys::TWhich::Search);
 
     // The same file's first page from another hit: the page changes and the marks follow the query.
-    EXPECT_TRUE(window->OpenSearchHit(platform::toQString(dir / "docs" / "Archiv" / "strom.pdf"), 1, QStringLiteral("deckblatt")));
+    EXPECT_TRUE(window->OpenSearchHit(platform::toQString(dir / "docs" / "Archiv" / "strom.pdf"), 1,
+                                      explorer::FindQueryOf(QStringLiteral("deckblatt"))));
     EXPECT_EQ(pane.CurrentPage(), 1);
     EXPECT_EQ(pane.FindBox()->text(), QStringLiteral("deckblatt"));
 }
