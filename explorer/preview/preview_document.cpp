@@ -148,10 +148,13 @@ void TPreviewDocument::outline(const TDocumentReply &reply, const TAskOutline &g
 void TPreviewDocument::AskPageText(int page)
 {
     if (!Words(page)) AskWords(page, page);
-    ask(TAskLinks{.Page = page});
+    ask(TAskLinks{.Page = page, .Links = {}});
 }
 
-void TPreviewDocument::AskWords(int first, int last) { ask(TAskWords{.First = first, .Last = std::max(first, last)}); }
+void TPreviewDocument::AskWords(int first, int last)
+{
+    ask(TAskWords{.First = first, .Last = std::max(first, last), .Pages = {}});
+}
 
 const foundation::PageWords *TPreviewDocument::Words(int page) const
 {
@@ -167,18 +170,24 @@ void TPreviewDocument::AskOutline()
     emit outlineReading();
 }
 
-void TPreviewDocument::AskBranch(int entry) { branchesAsked_.insert(ask(TAskOutline{.Branch = entry + 1})); }
+void TPreviewDocument::AskBranch(int entry)
+{
+    branchesAsked_.insert(ask(TAskOutline{.Branch = entry + 1, .Outline = {}}));
+}
 
 void TPreviewDocument::AskSignatures(const std::string &trustFolder)
 {
-    signaturesAsked_ = ask(TAskSignatures{.TrustFolder = trustFolder});
+    signaturesAsked_ = ask(TAskSignatures{.TrustFolder = trustFolder, .Signatures = {}});
 }
 
-void TPreviewDocument::SaveForm(const foundation::FormSave &save) { ask(TAskFormSave{.Save = save}); }
+void TPreviewDocument::SaveForm(const foundation::FormSave &save) { ask(TAskFormSave{.Save = save, .Saved = {}}); }
 
-std::uint64_t TPreviewDocument::AskAttachment(int index) { return ask(TAskAttachment{.Index = index}); }
+std::uint64_t TPreviewDocument::AskAttachment(int index) { return ask(TAskAttachment{.Index = index, .File = {}}); }
 
-void TPreviewDocument::AskThumbnail(int page, int size) { ask(TAskThumbnail{.Page = page, .Size = size}); }
+void TPreviewDocument::AskThumbnail(int page, int size)
+{
+    ask(TAskThumbnail{.Page = page, .Size = size, .Picture = {}});
+}
 
 void TPreviewDocument::ClearThumbnails()
 {

@@ -154,12 +154,12 @@ void TDocumentService::AnswerPage(TFilePreviewRecord record)
 std::uint64_t TDocumentService::RequestWords(const std::string &pdf, int firstPage, int lastPage,
                                              const std::string &password)
 {
-    return Ask({pdf, password, TAskWords{.First = firstPage, .Last = std::max(firstPage, lastPage)}});
+    return Ask({pdf, password, TAskWords{.First = firstPage, .Last = std::max(firstPage, lastPage), .Pages = {}}});
 }
 
 std::uint64_t TDocumentService::RequestLinks(const std::string &pdf, int page, const std::string &password)
 {
-    return Ask({pdf, password, TAskLinks{.Page = page}});
+    return Ask({pdf, password, TAskLinks{.Page = page, .Links = {}}});
 }
 
 std::uint64_t TDocumentService::RequestAttachments(const std::string &pdf, const std::string &password)
@@ -169,23 +169,23 @@ std::uint64_t TDocumentService::RequestAttachments(const std::string &pdf, const
 
 std::uint64_t TDocumentService::RequestAttachment(const std::string &pdf, int index, const std::string &password)
 {
-    return Ask({pdf, password, TAskAttachment{.Index = index}});
+    return Ask({pdf, password, TAskAttachment{.Index = index, .File = {}}});
 }
 
 std::uint64_t TDocumentService::RequestThumbnail(const std::string &pdf, int size, int page)
 {
-    return Ask({pdf, {}, TAskThumbnail{.Page = page, .Size = size}});
+    return Ask({pdf, {}, TAskThumbnail{.Page = page, .Size = size, .Picture = {}}});
 }
 
 std::uint64_t TDocumentService::RequestOutline(const std::string &pdf, const std::string &password, int branch)
 {
-    return Ask({pdf, password, TAskOutline{.Branch = branch}});
+    return Ask({pdf, password, TAskOutline{.Branch = branch, .Outline = {}}});
 }
 
 std::uint64_t TDocumentService::RequestSignatures(const std::string &pdf, const std::string &trustFolder,
                                                  const std::string &password)
 {
-    return Ask({pdf, password, TAskSignatures{.TrustFolder = trustFolder}});
+    return Ask({pdf, password, TAskSignatures{.TrustFolder = trustFolder, .Signatures = {}}});
 }
 
 std::uint64_t TDocumentService::RequestForm(const std::string &pdf, const std::string &password)
@@ -196,7 +196,7 @@ std::uint64_t TDocumentService::RequestForm(const std::string &pdf, const std::s
 std::uint64_t TDocumentService::SaveForm(const std::string &pdf, const foundation::FormSave &save,
                                          const std::string &password)
 {
-    return Ask({pdf, password, TAskFormSave{.Save = save}});
+    return Ask({pdf, password, TAskFormSave{.Save = save, .Saved = {}}});
 }
 
 std::uint64_t TDocumentService::Ask(TDocumentAsk ask)

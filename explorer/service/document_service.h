@@ -38,7 +38,7 @@
 //   service->RequestThumbnail(path, 256);            // -> TAskThumbnail::Picture, page one; no password
 //   service->RequestOutline(path, password);         // -> TAskOutline::Outline
 //   service->RequestSignatures(path, folder, password);  // -> TAskSignatures, checked by the server
-//   service->Ask({path, password, TAskWords{.First = 1, .Last = 10}});  // the same as RequestWords
+//   service->Ask({path, password, TAskWords{.First = 1, .Last = 10, .Pages = {}}});  // the same as RequestWords
 //   service->ClearPending();                         // drops the waiting words, links and attachments
 // Boxes are in points on the unrotated page box (top-left origin); foundation::ShownRect(box,
 // geometry) turns them as the page image is turned (times dpi / 72 for pixels). What a click does:
