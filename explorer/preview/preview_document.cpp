@@ -23,7 +23,7 @@ TDocumentAsker ServiceAsker(TDocumentService &service)
 
 TPreviewDocument::TPreviewDocument(TDocumentAsker asker, std::function<std::string(const std::string &file)> password,
                                    QObject *parent)
-    : QObject(parent), asker_(std::move(asker)), password_(std::move(password)), find_(new TPreviewFind(*this))
+    : QObject(parent), asker_(std::move(asker)), password_(std::move(password)), find_(new TPreviewFind(*this, this))
 {
 }
 

@@ -40,7 +40,7 @@ struct TDocumentAsker {
 class TDocumentService;
 TDocumentAsker ServiceAsker(TDocumentService &service);
 
-class TPreviewDocument : public QObject {
+class TPreviewDocument : public QObject, public TFindPages {
     Q_OBJECT
 public:
     // password: the password kept for a file; empty when none.
@@ -59,7 +59,7 @@ public:
     void Forget();
     const std::string &File() const { return file_; }
     const TFileVersion &Version() const { return version_; }
-    int PageCount() const { return pageCount_; }
+    int PageCount() const override { return pageCount_; }
     bool CountUnknown() const { return countUnknown_; }
     // The password a request for the file carries.
     std::string Password() const;
@@ -67,7 +67,7 @@ public:
     bool PasswordMissing() const { return passwordMissing_; }
     void SetPasswordMissing(bool missing) { passwordMissing_ = missing; }
     // The page shown (0: none); its words and links are the text layer's.
-    int CurrentPage() const { return currentPage_; }
+    int CurrentPage() const override { return currentPage_; }
     void SetCurrentPage(int page);
 
     // A reply of the document service.
@@ -75,13 +75,13 @@ public:
 
     // Words and links.
     void AskPageText(int page);
-    void AskWords(int first, int last);
-    const foundation::PageWords *Words(int page) const;
+    void AskWords(int first, int last) override;
+    const foundation::PageWords *Words(int page) const override;
     // The links of the page shown, when they arrived.
     const std::optional<foundation::PageLinks> &Links() const { return links_; }
 
     // The pages whose words arrived.
-    int PagesRead() const { return static_cast<int>(words_.size()); }
+    int PagesRead() const override { return static_cast<int>(words_.size()); }
     // The find over the words.
     TPreviewFind &Find() const { return *find_; }
 
@@ -105,7 +105,7 @@ public:
     void SetInvoice(const TInvoiceReading &reading);
     const std::optional<TInvoiceReading> &Invoice() const { return invoice_; }
     // Stops reading words for the find ("Abbrechen" of the hit list).
-    void StopReading();
+    void StopReading() override;
 
 signals:
     void forgotten();

@@ -1,7 +1,5 @@
 #include "explorer/preview/preview_find.h"
 
-#include "explorer/preview/preview_document.h"
-
 #include <algorithm>
 #include <limits>
 #include <utility>
@@ -20,7 +18,7 @@ TFindQuery FindQueryOf(const search::TSearchQuery &query, const QString &typed)
     return {shown, FoldGerman(shown), query.terms};
 }
 
-TPreviewFind::TPreviewFind(TPreviewDocument &document) : QObject(&document), document_(document) {}
+TPreviewFind::TPreviewFind(TFindPages &document, QObject *parent) : QObject(parent), document_(document) {}
 
 void TPreviewFind::clear()
 {

@@ -14,7 +14,20 @@
 // bar, the hit list and the text layer observe it; the document owns it and hands it the words.
 namespace explorer {
 
-class TPreviewDocument;
+// What the find reads of its document: the pages, their words as read so far, and the asking
+// for more. The previewed document is one; the find knows no more of it.
+class TFindPages {
+public:
+    virtual ~TFindPages() = default;
+    virtual int PageCount() const = 0;
+    virtual int CurrentPage() const = 0;
+    // How many pages' words have arrived.
+    virtual int PagesRead() const = 0;
+    // A page's words, or null while not read.
+    virtual const foundation::PageWords *Words(int page) const = 0;
+    virtual void AskWords(int first, int last) = 0;
+    virtual void StopReading() = 0;
+};
 
 // What a find looks for: the query as shown and folded, and its terms as the search's parser read
 // them once.
@@ -32,7 +45,7 @@ TFindQuery FindQueryOf(const search::TSearchQuery &query, const QString &typed);
 class TPreviewFind : public QObject {
     Q_OBJECT
 public:
-    explicit TPreviewFind(TPreviewDocument &document);
+    TPreviewFind(TFindPages &document, QObject *parent);
 
     // Starts a find anew (nothing without pages); the pages not read yet are asked for from the
     // page shown on, in bunches that grow from one page.
@@ -73,7 +86,7 @@ private:
     void hitsOf(const foundation::PageWords &page);
     void resolve();
 
-    TPreviewDocument &document_;
+    TFindPages &document_;
     TFindQuery query_;
     std::map<int, std::vector<TTextHit>> hits_;
     int hitPage_ = 0, hitIndex_ = -1;
