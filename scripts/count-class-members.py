@@ -4,23 +4,30 @@
 Counted: every method the class itself declares (constructors, destructor, operators, signals and
 slots included; inline ones too), and its data members. Not counted: what Q_OBJECT declares, and
 what the compiler makes. Usage:
-  scripts/count-class-members.py [--build build/asan] [--over N] [--jobs 4] HEADER_OR_FOLDER...
+  scripts/count-class-members.py [--build build/asan] [--over N] [--jobs 2] HEADER_OR_FOLDER...
 Prints "methods fields Class header" per class, largest first; with --over N, exits 1 when a class
-has more than N methods.
+has more than N methods. Each class is dumped on its own (clang's dump filter), so memory stays
+small whatever the header includes.
 """
 import argparse
 import concurrent.futures
 import json
 import pathlib
+import re
 import shlex
 import subprocess
 import sys
 
+METHOD_KINDS = ("CXXMethodDecl", "CXXConstructorDecl", "CXXDestructorDecl", "CXXConversionDecl",
+                "FunctionTemplateDecl")
+# A class or struct defined in the header: its name before a base list or its opening brace.
+DEFINITION = re.compile(r"^\s*(?:class|struct)\s+(?:\[\[[^\]]*\]\]\s*)?(\w+)\s*(?:final\s*)?(?::[^;{]*)?\{",
+                        re.M)
 
-def compile_flags(build, repo):
-    """The include paths and defines of the explorer library's compile command."""
-    commands = json.loads((build / "compile_commands.json").read_text())
-    for entry in commands:
+
+def compile_flags(build):
+    """The include paths and defines of one of the explorer library's compile commands."""
+    for entry in json.loads((build / "compile_commands.json").read_text()):
         if "/explorer/" in entry["file"] and entry["file"].endswith(".cpp"):
             args = shlex.split(entry["command"])
             keep = []
@@ -33,80 +40,73 @@ def compile_flags(build, repo):
     sys.exit("no explorer compile command in " + str(build))
 
 
-def walk(node, header, counts, scope):
-    kind = node.get("kind")
-    if kind == "CXXRecordDecl" and node.get("completeDefinition") and node.get("name"):
-        loc = node.get("loc", {})
-        name = "::".join(scope + [node["name"]])
-        methods = fields = 0
-        for child in node.get("inner", []):
-            ck = child.get("kind", "")
-            if child.get("isImplicit"):
-                continue
-            cloc = child.get("loc", {})
-            if "expansionLoc" in cloc or "spellingLoc" in cloc:
-                continue  # Q_OBJECT and other macros
-            if ck in ("CXXMethodDecl", "CXXConstructorDecl", "CXXDestructorDecl", "CXXConversionDecl"):
-                methods += 1
-            elif ck == "FunctionTemplateDecl":
-                methods += 1
-            elif ck == "FieldDecl":
-                fields += 1
-        if methods or fields:
-            counts[name] = (methods, fields, header)
-        for child in node.get("inner", []):
-            walk(child, header, counts, scope + [node["name"]])
-        return
-    if kind == "NamespaceDecl":
-        for child in node.get("inner", []):
-            walk(child, header, counts, scope + [node.get("name", "")])
-        return
-    if kind == "TranslationUnitDecl":
-        for child in node.get("inner", []):
-            walk(child, header, counts, scope)
-
-
-def count(header, flags, repo):
-    cmd = ["clang++", "-x", "c++", "-fsyntax-only", "-Xclang", "-ast-dump=json", str(header)] + flags
+def members(header, name, flags):
+    """(qualified name, methods, fields) of each definition of a class called name in header."""
+    cmd = ["clang++", "-x", "c++", "-fsyntax-only", "-Xclang", "-ast-dump", "-Xclang",
+           "-ast-dump-filter=" + name, "-fno-color-diagnostics", str(header)] + flags
     out = subprocess.run(cmd, capture_output=True, text=True)
     if out.returncode != 0:
         sys.exit(f"clang failed on {header}:\n{out.stderr[:2000]}")
-    tree = json.loads(out.stdout)
-    counts = {}
-    # Only the records whose definition is in this header: clang gives a file name on the first
-    # node of each file; track it across siblings.
-    current = None
-    for child in tree.get("inner", []):
-        f = child.get("loc", {}).get("file")
-        if f:
-            current = f
-        if current and pathlib.Path(current).resolve() == header.resolve():
-            walk({"kind": "TranslationUnitDecl", "inner": [child]}, header, counts, [])
-    return counts
+    found = []
+    for block in out.stdout.split("Dumping ")[1:]:
+        qualified, _, tree = block.partition(":\n")
+        if not qualified.split("::")[-1] == name:
+            continue
+        lines = tree.splitlines()
+        if not lines or not lines[0].startswith("CXXRecordDecl") or " definition" not in lines[0]:
+            continue
+        if str(header.name) not in lines[0] and "line:" not in lines[0]:
+            continue
+        methods = fields = 0
+        for line in lines[1:]:
+            m = re.match(r"^[|`]-(\w+) ", line)  # the record's direct children only
+            if not m:
+                continue
+            kind = m.group(1)
+            if " implicit " in line or "<scratch space>" in line or "<<invalid sloc>>" in line:
+                continue
+            if "Q_OBJECT" in line or "col:5, " in line and kind in METHOD_KINDS and "qt_" in line:
+                continue
+            if kind in METHOD_KINDS:
+                if re.search(r" (metaObject|qt_metacast|qt_metacall|qt_static_metacall|tr|trUtf8) ", line):
+                    continue
+                methods += 1
+            elif kind == "FieldDecl":
+                fields += 1
+        found.append((qualified, methods, fields))
+    return found
+
+
+def count(header, flags):
+    names = sorted(set(DEFINITION.findall(header.read_text(errors="replace"))))
+    rows = {}
+    for name in names:
+        for qualified, m, f in members(header, name, flags):
+            if m or f:
+                rows[qualified] = (m, f, str(header))
+    return rows
 
 
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--build", default="build/asan")
     ap.add_argument("--over", type=int)
-    ap.add_argument("--jobs", type=int, default=4)
+    ap.add_argument("--jobs", type=int, default=2)
     ap.add_argument("paths", nargs="+")
     a = ap.parse_args()
-    repo = pathlib.Path(__file__).resolve().parent.parent
-    flags = compile_flags(pathlib.Path(a.build), repo)
+    flags = compile_flags(pathlib.Path(a.build))
     headers = []
     for p in map(pathlib.Path, a.paths):
         headers += sorted(p.rglob("*.h")) if p.is_dir() else [p]
     rows = {}
     with concurrent.futures.ThreadPoolExecutor(max_workers=a.jobs) as pool:
-        for part in pool.map(lambda h: count(h, flags, repo), headers):
+        for part in pool.map(lambda h: count(h, flags), headers):
             rows.update(part)
-    bad = 0
-    for name, (m, f, h) in sorted(rows.items(), key=lambda r: -r[1][0]):
+    over = 0
+    for name, (m, f, h) in sorted(rows.items(), key=lambda r: (-r[1][0], r[0])):
         print(f"{m:4d} {f:4d} {name} {h}")
-        if a.over is not None and m > a.over:
-            bad += 1
-    return 1 if bad else 0
+        over += a.over is not None and m > a.over
+    return 1 if over else 0
 
 
 if __name__ == "__main__":
