@@ -25,10 +25,13 @@ DEFINITION = re.compile(r"^\s*(?:class|struct)\s+(?:\[\[[^\]]*\]\]\s*)?(\w+)\s*(
                         re.M)
 
 
-def compile_flags(build):
+def compile_flags(build, repo):
     """The include paths and defines of one of the explorer library's compile commands."""
     for entry in json.loads((build / "compile_commands.json").read_text()):
-        if "/explorer/" in entry["file"] and entry["file"].endswith(".cpp"):
+        # Relative to the checkout: a checkout in a folder named "explorer" is no match by itself.
+        source = pathlib.Path(entry["directory"], entry["file"]).resolve()
+        if (source.is_relative_to(repo) and source.relative_to(repo).parts[0] == "explorer"
+                and source.suffix == ".cpp"):
             args = shlex.split(entry["command"])
             keep = []
             for i, a in enumerate(args):
@@ -94,7 +97,8 @@ def main():
     ap.add_argument("--jobs", type=int, default=2)
     ap.add_argument("paths", nargs="+")
     a = ap.parse_args()
-    flags = compile_flags(pathlib.Path(a.build))
+    repo = pathlib.Path(__file__).resolve().parent.parent
+    flags = compile_flags(pathlib.Path(a.build), repo)
     headers = []
     for p in map(pathlib.Path, a.paths):
         headers += sorted(p.rglob("*.h")) if p.is_dir() else [p]
