@@ -6,6 +6,7 @@
 // filter field, each until the table's screen is painted.
 #include "command_line.h"
 #include "explorer/app/doc_explorer.h"
+#include "explorer/app/folder_list.h"
 #include "explorer/base/hyphen_wrapper.h"
 #include "explorer/list/list_views.h"
 #include "foundation/folders.h"
@@ -87,7 +88,7 @@ int main(int argc, char **argv) {
         QApplication::processEvents(QEventLoop::AllEvents, 5);
     QApplication::processEvents();  // the window measures its rows again, hyphenated
     const double dictionaryMs = static_cast<double>(timer.nsecsElapsed()) / 1e6;
-    const QString firstCell = window->DataLink().CellText(21);
+    const QString firstCell = window->List().DataLink().CellText(21);
 
     std::vector<double> runs;
     for (int i = 0; i < 15; ++i) {
@@ -104,10 +105,10 @@ int main(int argc, char **argv) {
                 qPrintable(firstCell.mid(firstCell.indexOf(QLatin1String("<br>")) + 4)));
     std::printf("  list and paint the first screen: median %8.1f ms, max %8.1f ms (%zu runs)\n",
                 runs[runs.size() / 2], runs.back(), runs.size());
-    const int rows = window->DataSet().RecordCount();
+    const int rows = window->List().DataSet().RecordCount();
 
     // Into the aims' folder; the views, sorts and filters measured there.
-    window->DataSet().Locate("FILENAME", "Dreitausend/", 0);
+    window->List().DataSet().Locate("FILENAME", "Dreitausend/", 0);
     window->OpenFocusedEntry();
     explorer::TListViews &views = window->Views();
     auto *details = window->findChild<QTreeView *>(QStringLiteral("DETAILS"));
@@ -144,14 +145,14 @@ int main(int argc, char **argv) {
         timer.restart();
         field->insert(QStringLiteral("7"));
     });
-    const int aimRows = window->DataSet().RecordCount();
+    const int aimRows = window->List().DataSet().RecordCount();
     const double toDetailsMs = median(toDetails), byDateMs = median(byDate), keystrokeMs = median(keystroke);
     std::printf("  %d files in one folder, in \"Details\" (median of 15 runs, until painted):\n", kAimFiles);
     std::printf("    switch from the list to Details %8.1f ms (max %.1f)\n", toDetailsMs, toDetails.back());
     std::printf("    sort by date                    %8.1f ms (max %.1f)\n", byDateMs, byDate.back());
     std::printf("    one filter keystroke            %8.1f ms (max %.1f)\n", keystrokeMs, keystroke.back());
     views.CloseFilter();
-    const bool aimRowsRight = aimRows > 0 && aimRows < kAimFiles && window->DataSet().RecordCount() == kAimFiles &&
+    const bool aimRowsRight = aimRows > 0 && aimRows < kAimFiles && window->List().DataSet().RecordCount() == kAimFiles &&
                               details->isVisible();
     window.reset();
     fs::remove_all(base);

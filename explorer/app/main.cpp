@@ -1,6 +1,7 @@
 #include "explorer/all_documents/view_all.h"
 #include "explorer/all_documents/view_orders.h"
 #include "explorer/app/doc_explorer.h"
+#include "explorer/app/paths_menu.h"
 #include "explorer/app/explorer_main.h"
 #include "explorer/app/grid_finder.h"
 #include "explorer/app/orvik_usage.h"
@@ -32,7 +33,7 @@ int main(int argc, char **argv) {
         ui::InstallMessageBoxForExceptions();
         ui::InstallTextEntryServices();
         explorer::RegisterGridFinder();
-        explorer::TDocExplorer::SetViewOpeners(
+        explorer::TPathsMenu::SetViewOpeners(
             [](QWidget *owner, const QList<explorer::TDocumentFolder> &folders) { explorer::ShowViewAll(owner, folders); },
             [](QWidget *owner, const QStringList &orderIds, const QString &listFile) {
                 explorer::ShowViewOrders(owner, orderIds, listFile);

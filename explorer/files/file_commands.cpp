@@ -326,7 +326,7 @@ TFileCommands::TFileCommands(TFileCommandHost &host, TFileCommandServices servic
 {
 }
 
-TFileCommandDialogs &TFileCommands::dialogs()
+TFileCommandDialogs &TFileCommands::Dialogs()
 {
     return services_.dialogs ? *services_.dialogs : StandardFileCommandDialogs();
 }
@@ -385,7 +385,7 @@ void TFileCommands::transfer(const std::vector<std::string> &entries, const char
     if (!failures.empty()) {
         QStringList lines;
         for (const std::string &failure : failures) lines << ui::HtmlQuote(platform::toQString(failure));
-        dialogs().ShowMessage(QStringLiteral("<b>") + QString::fromUtf8(notDone) + QStringLiteral("</b><br>") +
+        Dialogs().ShowMessage(QStringLiteral("<b>") + QString::fromUtf8(notDone) + QStringLiteral("</b><br>") +
                               lines.join(QStringLiteral("<br>")));
     }
 }
@@ -399,13 +399,13 @@ void TFileCommands::Rename()
     const int recNo = data.RecNo();
     const qsizetype slash = oldName.lastIndexOf(u'/');
     QString typed = oldName.mid(slash + 1, extensionStart(oldName) - slash - 1);
-    if (!dialogs().AskName(host_.Window(), typed)) return;
+    if (!Dialogs().AskName(host_.Window(), typed)) return;
     int error = 0;
     const QString name = RenameFileUnique(host_.CurrentFolder(), oldName, typed, nullptr, &error);
     if (name.isEmpty() || name == oldName) {
         host_.RefreshList();
         if (error != 0)
-            dialogs().ShowMessage(QStringLiteral("<b>Name nicht geändert:</b><br>") + ui::HtmlQuote(oldName) +
+            Dialogs().ShowMessage(QStringLiteral("<b>Name nicht geändert:</b><br>") + ui::HtmlQuote(oldName) +
                                   QStringLiteral("<br>") + ui::HtmlQuote(RenameFailureText(error)));
         return;
     }
@@ -429,7 +429,7 @@ void TFileCommands::NewFolder()
     int error = 0;
     const QString name = MakeFolderUnique(host_.CurrentFolder(), QStringLiteral("Neuer Ordner"), &error);
     if (name.isEmpty()) {
-        dialogs().ShowMessage(QStringLiteral("<b>Kein neuer Ordner angelegt:</b><br>") +
+        Dialogs().ShowMessage(QStringLiteral("<b>Kein neuer Ordner angelegt:</b><br>") +
                               ui::HtmlQuote(RenameFailureText(error)));
         return;
     }
@@ -444,7 +444,7 @@ void TFileCommands::Delete()
     if (list.Count() == 0) return;
     QStringList names;
     for (int i = 0; i < list.Count(); ++i) names << list.GetItem(i).Text;
-    if (!dialogs().AskQuestion(DeleteQuestion(names, false))) return;
+    if (!Dialogs().AskQuestion(DeleteQuestion(names, false))) return;
     const QString folder = host_.CurrentFolder();
     const auto trash = services_.trashFile ? services_.trashFile
                                            : std::function<std::optional<platform::TTrashedFile>(const std::string &)>(moveToTrash);
@@ -469,7 +469,7 @@ void TFileCommands::Delete()
         QStringList forGood;
         for (const ui::TVTSelection *row : noTrash) forGood << row->Text;
         // Declined, the files stay where they are: that is the user's answer, no failure.
-        if (dialogs().AskQuestion(DeleteQuestion(forGood, true))) {
+        if (Dialogs().AskQuestion(DeleteQuestion(forGood, true))) {
             for (const ui::TVTSelection *row : noTrash) {
                 const std::string path = platform::toStdString(folder + row->Text);
                 remove(path);
@@ -493,7 +493,7 @@ void TFileCommands::Delete()
     if (!remaining.isEmpty()) {
         QStringList quoted;
         for (const QString &name : remaining) quoted << ui::HtmlQuote(name);
-        dialogs().ShowMessage(QStringLiteral("<b>Nicht gelöscht:</b><br>") + quoted.join(QStringLiteral("<br>")));
+        Dialogs().ShowMessage(QStringLiteral("<b>Nicht gelöscht:</b><br>") + quoted.join(QStringLiteral("<br>")));
     }
 }
 
@@ -513,7 +513,7 @@ void TFileCommands::Undo()
         host_.StartSummary();
         host_.RefreshList();
     }
-    if (!outcome.message.isEmpty()) dialogs().ShowMessage(outcome.message);
+    if (!outcome.message.isEmpty()) Dialogs().ShowMessage(outcome.message);
 }
 
 QString TFileCommands::FileInto(const QString &path, const QString &folder, const QString &name, const QString &nextName,
@@ -522,7 +522,7 @@ QString TFileCommands::FileInto(const QString &path, const QString &folder, cons
     std::string failure;
     const std::string taken = MoveFileAs(platform::toStdString(path), platform::toStdString(folder), platform::toStdString(name), &failure);
     if (taken.empty()) {
-        dialogs().ShowMessage(QStringLiteral("<b>Nicht abgelegt:</b><br>") + ui::HtmlQuote(path) + QStringLiteral("<br>") +
+        Dialogs().ShowMessage(QStringLiteral("<b>Nicht abgelegt:</b><br>") + ui::HtmlQuote(path) + QStringLiteral("<br>") +
                               ui::HtmlQuote(platform::toQString(failure)));
         return {};
     }

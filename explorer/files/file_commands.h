@@ -189,9 +189,10 @@ public:
 
     // The full paths of the selected file rows, in list order.
     QStringList SelectedPaths();
+    // The dialogs the commands ask through: the seam's, else the program's own.
+    TFileCommandDialogs &Dialogs();
 
 private:
-    TFileCommandDialogs &dialogs();
     // Import and Move: work copies or moves into the folder on a thread of its own, with the
     // paste's progress; the last name is focused and the failures named under notDone.
     using TTransfer = std::function<std::string(const std::string &folder, std::vector<std::string> &failures,

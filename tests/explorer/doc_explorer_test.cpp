@@ -1,4 +1,8 @@
 #include "explorer/app/doc_explorer.h"
+#include "explorer/app/folder_list.h"
+#include "explorer/app/list_menu_commands.h"
+#include "explorer/app/paths_menu.h"
+#include "explorer/app/status_line.h"
 #include "explorer/app/summary_thread.h"
 #include "explorer/preview/image_view.h"
 #include "explorer/preview/preview_pane.h"
@@ -121,7 +125,7 @@ T *child(TDocExplorer &window, const char *name) {
 QString labelText(TDocExplorer &window, const char *name) { return child<ui::TSBHTM>(window, name)->GetHtmlText(); }
 
 void focusRow(TDocExplorer &window, const QString &name) {
-    ASSERT_TRUE(window.DataSet().Locate("FILENAME", platform::toStdString(name), 0)) << name.toStdString();
+    ASSERT_TRUE(window.List().DataSet().Locate("FILENAME", platform::toStdString(name), 0)) << name.toStdString();
 }
 
 }  // namespace
@@ -179,13 +183,13 @@ TEST_F(DocExplorerTest, ListsDirectChildrenFoldersFirstWithoutWalkingDown) {
 
     auto window = open(q(docsRoot()) + "/");
     EXPECT_EQ(rows(*window), (QStringList{"alpha/", "loop/", "Report/", "A.txt", "b.pdf", "report"}));
-    EXPECT_EQ(window->FileCount(), 3);
+    EXPECT_EQ(window->StatusLine().FileCount(), 3);
     EXPECT_EQ(labelText(*window, "HTMLabel3"), explorer::StatusLineHtml(3, false));
     EXPECT_EQ(labelText(*window, "HLDIRS"), "<font color=\"clgray\">Dokumente</font>");
     EXPECT_FALSE(child<ui::TSBHTM>(*window, "HLROOT")->isVisible());
     EXPECT_FALSE(child<QPushButton>(*window, "FNEWTASKFOR")->isVisible());
     EXPECT_EQ(window->windowTitle(), "Host Caption Version: " ORVIK_TEST_VERSION);
-    EXPECT_EQ(window->DataSet().RecNo(), 1);
+    EXPECT_EQ(window->List().DataSet().RecNo(), 1);
     // Each row as high as its own text (two lines: icon and name), not the link's cap.
     const int rowHeight = window->Tree()->visualRect(window->Tree()->model()->index(0, 0)).height();
     EXPECT_GT(rowHeight, 20);
@@ -203,14 +207,14 @@ TEST_F(DocExplorerTest, ReadingTheListDoesNotRestartThePreview) {
     QTimer &preview = window->Pane()->Timer();
     preview.stop();
     ui::TSelectionList selection;
-    window->DataLink().GetSelection(selection, "FILENAME");
+    window->List().DataLink().GetSelection(selection, "FILENAME");
     EXPECT_EQ(selection.Count(), 3);
     QString text;
     const QRect second = tree.visualRect(tree.model()->index(1, 0));
-    window->DataLink().GetFieldTextAt(second.left() + 5, second.top() + 5, text, "FILENAME");
+    window->List().DataLink().GetFieldTextAt(second.left() + 5, second.top() + 5, text, "FILENAME");
     EXPECT_EQ(text, "b.pdf");
     EXPECT_FALSE(preview.isActive());
-    EXPECT_EQ(window->DataSet().RecNo(), 1);
+    EXPECT_EQ(window->List().DataSet().RecNo(), 1);
     focusRow(*window, "c.pdf");
     EXPECT_TRUE(preview.isActive());
 }
@@ -235,7 +239,7 @@ TEST_F(DocExplorerTest, NavigatesIntoFoldersAndBackByTheBreadcrumb) {
     // Up one level: the first row is focused.
     window->BreadcrumbAnchorClick("1");
     EXPECT_EQ(window->CurrentFolder(), root + "a/");
-    EXPECT_EQ(window->DataSet().RecNo(), 1);
+    EXPECT_EQ(window->List().DataSet().RecNo(), 1);
     // Up to the root from a direct sub-folder: that folder's row is focused.
     window->BreadcrumbAnchorClick("0");
     EXPECT_EQ(window->CurrentFolder(), root);
@@ -252,16 +256,16 @@ TEST_F(DocExplorerTest, SeveralDocumentFoldersGetThePathsMenu) {
     file(dir / "let" / "l1.pdf");
     auto window = open(q(dir.path()) + "/Invoices|inv@Letters|let");
     EXPECT_EQ(window->CurrentFolder(), q(dir / "inv") + "/");
-    EXPECT_EQ(window->RootFolder(), window->CurrentFolder());
+    EXPECT_EQ(window->Navigation().Root(), window->CurrentFolder());
     EXPECT_EQ(rows(*window), (QStringList{"i1.pdf", "i2.pdf"}));
     EXPECT_EQ(labelText(*window, "HLROOT"), "<b>Invoices</b> wird in LK angezeigt");
     EXPECT_TRUE(child<ui::TSBHTM>(*window, "HLROOT")->isVisible());
     EXPECT_TRUE(child<QPushButton>(*window, "FNEWTASKFOR")->isVisible());
-    ASSERT_EQ(window->DocumentFolders().size(), 3);
-    EXPECT_TRUE(window->DocumentFolders()[2].Path.isEmpty());
+    ASSERT_EQ(window->Navigation().DocumentFolders().size(), 3);
+    EXPECT_TRUE(window->Navigation().DocumentFolders()[2].Path.isEmpty());
 
     QList<ui::ToxMenuItem *> items;
-    for (QAction *action : window->PathsMenu()->actions())
+    for (QAction *action : window->Form().pathsMenu->actions())
         items << qobject_cast<ui::ToxMenuItem *>(action);
     ASSERT_EQ(items.size(), 3);
     EXPECT_EQ(items[1]->Caption(), "<b>Letters</b>");
@@ -269,17 +273,17 @@ TEST_F(DocExplorerTest, SeveralDocumentFoldersGetThePathsMenu) {
     EXPECT_FALSE(items[2]->isEnabled()) << "no all-documents view to open";
 
     // The total count arrives from the counting thread; the menu shows it.
-    for (int i = 0; i < 200 && window->TotalFileCount() != 3; ++i)
+    for (int i = 0; i < 200 && window->StatusLine().TotalFileCount() != 3; ++i)
         QTest::qWait(10);
-    EXPECT_EQ(window->TotalFileCount(), 3);
-    window->PathsMenu()->OnPopup();
+    EXPECT_EQ(window->StatusLine().TotalFileCount(), 3);
+    window->Form().pathsMenu->OnPopup();
     EXPECT_EQ(items[2]->Caption(), "<b>Alle Dokumente</b> anzeigen [3]");
     EXPECT_EQ(items[0]->ImageIndex(), 0);
     EXPECT_EQ(items[1]->ImageIndex(), -1);
 
     window->PathsMenuItemClick(items[1]);
     EXPECT_EQ(window->CurrentFolder(), q(dir / "let") + "/");
-    EXPECT_EQ(window->RootFolder(), window->CurrentFolder());
+    EXPECT_EQ(window->Navigation().Root(), window->CurrentFolder());
     EXPECT_EQ(rows(*window), (QStringList{"l1.pdf"}));
     EXPECT_EQ(labelText(*window, "HLROOT"), "<b>Letters</b>");
 }
@@ -291,7 +295,7 @@ TEST_F(DocExplorerTest, TheViewItemsOpenTheirViewsOnceThereAreViews) {
     QList<explorer::TDocumentFolder> seenFolders;
     QStringList seenOrders;
     QString seenList;
-    TDocExplorer::SetViewOpeners(
+    explorer::TPathsMenu::SetViewOpeners(
         [&](QWidget *, const QList<explorer::TDocumentFolder> &folders) { seenFolders = folders; },
         [&](QWidget *, const QStringList &orders, const QString &list) {
             seenOrders = orders;
@@ -299,11 +303,11 @@ TEST_F(DocExplorerTest, TheViewItemsOpenTheirViewsOnceThereAreViews) {
         });
     auto window = open(q(dir.path()) + "/Invoices|inv@Letters|let");
     struct Reset {
-        ~Reset() { TDocExplorer::SetViewOpeners({}, {}); }
+        ~Reset() { explorer::TPathsMenu::SetViewOpeners({}, {}); }
     } reset;
     EXPECT_FALSE(fs::exists(handOver("Invoices|inv@Letters|let", ".ORDERS"))) << "read and deleted";
     EXPECT_EQ(window->OrdersList(), (QStringList{"/lists/orders.txt", "4711", "4712"}));
-    const auto actions = window->PathsMenu()->actions();
+    const auto actions = window->Form().pathsMenu->actions();
     ASSERT_EQ(actions.size(), 4);
     auto *all = qobject_cast<ui::ToxMenuItem *>(actions[2]);
     auto *orders = qobject_cast<ui::ToxMenuItem *>(actions[3]);
@@ -386,8 +390,8 @@ TEST_F(DocExplorerTest, TheTotalCountFillsTheEmptyListText) {
               "Keine Dateien hier!<br>Es befindet sich eine Datei<br>in weiteren Ordnern.");
     platform::PostMessage(window->Handle(), platform::WM_FILECOUNT, 2500, 0);
     QApplication::processEvents();
-    EXPECT_EQ(window->EmptyListText(), "Keine Dateien hier!<br>Es befinden sich 2.500 Dateien<br>in weiteren Ordnern.");
-    EXPECT_EQ(window->TotalFileCount(), 2500);
+    EXPECT_EQ(window->StatusLine().EmptyListText(), "Keine Dateien hier!<br>Es befinden sich 2.500 Dateien<br>in weiteren Ordnern.");
+    EXPECT_EQ(window->StatusLine().TotalFileCount(), 2500);
 }
 
 TEST_F(DocExplorerTest, EscClosesAndThePlacementIsKept) {
@@ -444,7 +448,7 @@ TEST_F(DocExplorerTest, KeysReachTheCommandsAndTypingFindsANameInAnyCase) {
     QTest::keyClick(tree, Qt::Key_X, Qt::ControlModifier);
     EXPECT_FALSE(fs::exists(docsRoot() / "Rechnung.pdf"));
     EXPECT_EQ(rows(*window), (QStringList{"Angebot.pdf", "Brief.txt", "brief2.txt"}));
-    EXPECT_EQ(window->FileCount(), 3);
+    EXPECT_EQ(window->StatusLine().FileCount(), 3);
     EXPECT_EQ(labelText(*window, "HTMLabel3"), explorer::StatusLineHtml(3, false));
 }
 
@@ -518,7 +522,7 @@ TEST_F(DocExplorerTest, NamesThatAreNotUtf8LeadToTheirOwnFiles) {
     ASSERT_TRUE(picture.save(q(docsRoot() / "good.png"), "PNG"));
     fs::rename(docsRoot() / "good.png", docsRoot() / "pic\xfe.png");
     auto window = open(q(docsRoot()));
-    ASSERT_EQ(window->DataSet().RecordCount(), 3);
+    ASSERT_EQ(window->List().DataSet().RecordCount(), 3);
 
     focusRow(*window, platform::toQString(raw));
     EXPECT_EQ(platform::toStdString(window->FocusedPath()), (docsRoot() / raw).string());
@@ -543,7 +547,7 @@ TEST_F(DocExplorerTest, NamesThatAreNotUtf8LeadToTheirOwnFiles) {
     QTest::keyClick(window->Tree(), Qt::Key_X, Qt::ControlModifier);
     EXPECT_FALSE(fs::exists(docsRoot() / raw));
     EXPECT_EQ(testsupport::readFile(docsRoot() / lookalike), "look-alike");
-    EXPECT_EQ(window->DataSet().RecordCount(), 2);
+    EXPECT_EQ(window->List().DataSet().RecordCount(), 2);
 }
 
 }  // namespace
@@ -617,7 +621,7 @@ TEST_F(DocExplorerTest, AfterTextRecognitionThePreviewShowsTheFileAsItIsNow) {
     // Only the command may make the preview read the file again.
     pane.Timer().stop();
     testsupport::MessageBoxAnswers answers;
-    window->MNU_RECOGNISEClick();
+    window->MenuCommands().Recognise();
     ASSERT_EQ(answers.Texts.size(), 1);
     EXPECT_TRUE(answers.Texts[0].contains(QStringLiteral("Der Text wurde erkannt."))) << answers.Texts[0].toStdString();
     EXPECT_EQ(pane.PageCount(), 2) << "the preview still shows the file as it was before";
@@ -664,7 +668,7 @@ TEST_F(DocExplorerTest, RecognitionRefusedInPlaceOffersSpeichernUnter) {
         QApplication::processEvents();
         focusRow(*window, "scan.pdf");
         testsupport::MessageBoxAnswers answers;
-        window->MNU_RECOGNISEClick();
+        window->MenuCommands().Recognise();
         ASSERT_EQ(dialogs.questions.size(), 1) << c.name;
         EXPECT_TRUE(dialogs.questions[0].contains(QStringLiteral("signiert"))) << dialogs.questions[0].toStdString();
         EXPECT_TRUE(dialogs.questions[0].contains(QStringLiteral("Speichern unter"))) << c.name;
@@ -695,14 +699,14 @@ TEST_F(DocExplorerTest, SaveAsPdfOfABareXmlInvoiceWritesBesideItNeverOverAFile) 
     EXPECT_EQ(item->text(), "Als PDF speichern");
     for (const char *other : {"notiz.xml", "rechnung.pdf"}) {
         focusRow(*window, other);
-        window->ListMenu()->OnPopup();
+        window->Form().listMenu->OnPopup();
         EXPECT_FALSE(item->isVisible()) << other;
     }
     focusRow(*window, "rechnung.xml");
-    window->ListMenu()->OnPopup();
+    window->Form().listMenu->OnPopup();
     EXPECT_TRUE(item->isVisible());
     // Read and written on a worker, never on the window's thread; listed when it is done.
-    window->MNU_SAVEINVOICEPDFClick();
+    window->MenuCommands().SaveInvoicePdf();
     EXPECT_TRUE(QTest::qWaitFor([&] { return rows(*window).contains("rechnung[1].pdf"); }, 60000));
     EXPECT_EQ(testsupport::readFile(docsRoot() / "rechnung.pdf"), "schon da");
     ASSERT_TRUE(fs::exists(docsRoot() / "rechnung[1].pdf"));
@@ -728,7 +732,7 @@ TEST_F(DocExplorerTest, HiddenFilesAndFoldersAreNeitherListedNorCounted) {
     file(docsRoot() / "Archiv" / ".swp");
     auto window = open(q(docsRoot()));
     EXPECT_EQ(rows(*window), (QStringList{"Archiv/", "Brief.pdf"}));
-    EXPECT_EQ(window->FileCount(), 1);
+    EXPECT_EQ(window->StatusLine().FileCount(), 1);
     EXPECT_EQ(labelText(*window, "HTMLabel3"), explorer::StatusLineHtml(1, false));
     std::atomic<bool> go{false};
     EXPECT_EQ(explorer::TSummaryThreads::CountFiles({q(docsRoot())}, go), 1u) << "hidden files counted in the total";
@@ -746,7 +750,7 @@ TEST_F(DocExplorerTest, LongNamesWrapWithinTheDrawnWidth) {
     ui::TCanvas canvas;
     canvas.Font = tree->font();
     for (int row = 0; row < 3; ++row) {
-        const QString text = window->DataLink().CellText(row);
+        const QString text = window->List().DataLink().CellText(row);
         ASSERT_FALSE(text.isEmpty());
         const QSize size = ui::MeasureCellHtml(nullptr, nullptr, canvas, text, 10000, drawn);
         EXPECT_LE(size.width(), drawn) << text.toStdString();

@@ -3,6 +3,7 @@
 // What the in-process tests of Orvik's main window share: seams that keep the window away from
 // the user's trash and any render server, and readers of what the window shows.
 #include "explorer/app/doc_explorer.h"
+#include "explorer/app/folder_list.h"
 #include "foundation/document_protocol.h"
 #include "foundation/render_protocol.h"
 #include "platform/qt/qstr.h"
@@ -67,7 +68,7 @@ inline explorer::TRenderTransport PagesServer() {
 // The file names of the list's rows, in order; the focused row stays.
 inline QStringList ListedNames(explorer::TDocExplorer &window) {
     QStringList names;
-    auto &ds = window.DataSet();
+    auto &ds = window.List().DataSet();
     const int recNo = ds.RecNo();
     for (ds.First(); !ds.Eof(); ds.Next())
         names << platform::toQString(ds.FieldByName("FILENAME").AsString());

@@ -2,6 +2,8 @@
 // holding up the list, sorted by value with the files that lack a fact last, corrected and joined
 // by the user through the store beside the index, and framed in the preview while pointed at.
 #include "explorer/app/doc_explorer.h"
+#include "explorer/app/explorer_facts.h"
+#include "explorer/app/explorer_search.h"
 #include "explorer/list/fact_columns.h"
 #include "explorer/list/folder_facts.h"
 #include "explorer/list/folder_list_model.h"
@@ -272,7 +274,7 @@ TEST_F(FactColumns, TheFactsSortTheListOnceTheyArrive) {
 TEST_F(FactColumns, ACorrectionIsKeptInTheStoreAndShownOverTheReading) {
     auto window = open();
     ASSERT_TRUE(waitForFacts(*window));
-    explorer::TFactColumns &columns = *window->FactColumns();
+    explorer::TFactColumns &columns = window->Facts().Columns();
 
     typed = QStringLiteral("1.439,90 €");
     columns.CorrectCell(indexOf(*window, "strom.pdf", M::AmountColumn));
@@ -313,7 +315,7 @@ TEST_F(FactColumns, SelectedSendersAreJoinedAsTheFirst) {
     for (const char *name : {"strom.pdf", "swm.txt", "notiz.txt"})
         selection.select(indexOf(*window, name, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
     QMenu menu;
-    window->FactColumns()->FillMenu(menu, details.visualRect(indexOf(*window, "swm.txt", M::SenderColumn)).center());
+    window->Facts().Columns().FillMenu(menu, details.visualRect(indexOf(*window, "swm.txt", M::SenderColumn)).center());
     QAction *join = menu.findChild<QAction *>("MNU_JOINSENDERS");
     ASSERT_NE(join, nullptr);
     EXPECT_EQ(join->text(), "Absender zusammenfassen");
@@ -328,7 +330,7 @@ TEST_F(FactColumns, SelectedSendersAreJoinedAsTheFirst) {
     selection.clearSelection();
     selection.select(indexOf(*window, "brief.txt", 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
     QMenu again;
-    window->FactColumns()->FillMenu(again, {});
+    window->Facts().Columns().FillMenu(again, {});
     EXPECT_FALSE(again.findChild<QAction *>("MNU_JOINSENDERS")->isEnabled());
     EXPECT_FALSE(again.findChild<QAction *>("MNU_CORRECTFACT")->isEnabled()) << "no cell under the pointer";
 }
@@ -337,7 +339,7 @@ TEST_F(FactColumns, SelectedSendersAreJoinedAsTheFirst) {
 TEST_F(FactColumns, PointingAtAFactTurnsThePreviewToItsPage) {
     auto window = open();
     ASSERT_TRUE(waitForFacts(*window));
-    ASSERT_TRUE(window->OpenSearchHit(platform::toQString(docs / "strom.pdf"), 0));
+    ASSERT_TRUE(window->Search().OpenHit(platform::toQString(docs / "strom.pdf"), 0));
     window->Views().SetView(explorer::TListView::Details);
     explorer::TPreviewPane &pane = *window->Pane();
     ASSERT_TRUE(QTest::qWaitFor([&] { return pane.PageCount() == 2 && pane.PageShown(); }, 60000));
@@ -363,9 +365,9 @@ TEST_F(FactColumns, TheFactsLineShowsTheFocusedFilesFactsAndMarksWhereTheyWereRe
     testsupport::writeFile(docs / "Ordner" / "leer.txt", "x");
     auto window = open();
     ASSERT_TRUE(waitForFacts(*window));
-    explorer::TPreviewFactsLine &line = *window->FactsLine();
+    explorer::TPreviewFactsLine &line = window->Facts().Line();
     explorer::TPreviewPane &pane = *window->Pane();
-    ASSERT_TRUE(window->OpenSearchHit(platform::toQString(docs / "strom.pdf"), 0));
+    ASSERT_TRUE(window->Search().OpenHit(platform::toQString(docs / "strom.pdf"), 0));
     ASSERT_TRUE(QTest::qWaitFor([&] { return pane.PageCount() == 2 && pane.PageShown(); }, 60000));
     EXPECT_TRUE(line.isVisible());
     EXPECT_EQ(line.Text(), QString::fromUtf8("Belegdatum 14.12.2026 \u00B7 Absender Stadtwerke München GmbH \u00B7 Art "
@@ -404,12 +406,12 @@ TEST_F(FactColumns, TheFactsLineShowsTheFocusedFilesFactsAndMarksWhereTheyWereRe
 
     // Through the files the line keeps its height, so the page above it never moves.
     const int paneHeight = pane.height();
-    ASSERT_TRUE(window->OpenSearchHit(platform::toQString(docs / "notiz.txt"), 0));
+    ASSERT_TRUE(window->Search().OpenHit(platform::toQString(docs / "notiz.txt"), 0));
     QApplication::processEvents();
     EXPECT_TRUE(line.Text().isEmpty());
     EXPECT_TRUE(line.isVisible());
     EXPECT_EQ(pane.height(), paneHeight);
-    ASSERT_TRUE(window->OpenSearchHit(platform::toQString(docs / "Ordner" / "leer.txt"), 0));
+    ASSERT_TRUE(window->Search().OpenHit(platform::toQString(docs / "Ordner" / "leer.txt"), 0));
     EXPECT_TRUE(QTest::qWaitFor([&] { return !line.isVisible(); }, 60000)) << "no facts in the folder";
 }
 

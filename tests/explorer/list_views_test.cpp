@@ -1,4 +1,8 @@
 #include "explorer/app/doc_explorer.h"
+#include "explorer/app/explorer_facts.h"
+#include "explorer/app/folder_list.h"
+#include "explorer/app/inbox_filing.h"
+#include "explorer/app/status_line.h"
 #include "explorer/filing/inbox_folders.h"
 #include "explorer/list/fact_columns.h"
 #include "explorer/list/details_columns.h"
@@ -251,7 +255,7 @@ TEST_F(ListViewsTest, CtrlHShowsDotFilesCountsThemAndKeepsTheChoice) {
         EXPECT_EQ(rows(*window), QStringList{"da.txt"});
         QTest::keyClick(window->Tree(), Qt::Key_H, Qt::ControlModifier);
         EXPECT_EQ(rows(*window), (QStringList{".Ablage/", ".versteckt.txt", "da.txt"}));
-        EXPECT_EQ(window->FileCount(), 2);
+        EXPECT_EQ(window->StatusLine().FileCount(), 2);
         EXPECT_NE(statusLine(*window).indexOf("<b>2</b> Dateien"), -1);
         window->close();
     }
@@ -259,7 +263,7 @@ TEST_F(ListViewsTest, CtrlHShowsDotFilesCountsThemAndKeepsTheChoice) {
     EXPECT_EQ(rows(*again), (QStringList{".Ablage/", ".versteckt.txt", "da.txt"})) << "the choice was not kept";
     QTest::keyClick(again->Tree(), Qt::Key_H, Qt::ControlModifier);
     EXPECT_EQ(rows(*again), QStringList{"da.txt"});
-    EXPECT_EQ(again->FileCount(), 1);
+    EXPECT_EQ(again->StatusLine().FileCount(), 1);
 }
 
 int redPixels(const QImage &image) {
@@ -283,7 +287,7 @@ TEST_F(ListViewsTest, SymboleAsksTheSourceForVisibleRowsAndShowsWhatItMade) {
     EXPECT_EQ(redPixels(icons->grab().toImage()), 0);
 
     FakeThumbnails source;
-    window->SetThumbnailSource(&source);
+    window->Views().SetThumbnailSource(&source);
     QApplication::processEvents();
     const QString pdf = platform::toQString(docs / "a.pdf");
     EXPECT_EQ(source.visible, (QStringList{pdf, platform::toQString(docs / "b.txt")})) << "folders have no thumbnail";
@@ -297,7 +301,7 @@ TEST_F(ListViewsTest, SymboleAsksTheSourceForVisibleRowsAndShowsWhatItMade) {
     icons->setFocus();
     QTest::keyClick(icons, Qt::Key_End);
     EXPECT_EQ(window->FocusedFileName(), "b.txt");
-    window->SetThumbnailSource(nullptr);
+    window->Views().SetThumbnailSource(nullptr);
 }
 
 // The columns share the pane: the name fills it and gives way first, down to its readable width,
@@ -531,7 +535,7 @@ TEST_F(ListViewsTest, RowsTakeTheHeightOfTheirNamesWhenTheListShowsAgain) {
         QApplication::processEvents();
         chooseView(*window, "Liste");
         const QList<int> shown = heights();
-        window->DataLink().RemeasureRows(true);
+        window->List().DataLink().RemeasureRows(true);
         EXPECT_EQ(shown, heights()) << "rows kept heights measured at another width";
         window->close();
     }
@@ -568,7 +572,7 @@ TEST_F(ListViewsTest, EveryViewMarksAnInboxAndShowsIt) {
     fs::create_directories(docs / "Eingang");
     file("a.pdf");
     auto window = open();
-    auto *mark = window->ListMenu()->findChild<ui::ToxMenuItem *>(QStringLiteral("MNU_INBOX"));
+    auto *mark = window->Form().listMenu->findChild<ui::ToxMenuItem *>(QStringLiteral("MNU_INBOX"));
     ASSERT_NE(mark, nullptr);
     const QString inbox = platform::toQString(docs / "Eingang");
     const QString root = platform::toQString(docs);
@@ -579,8 +583,8 @@ TEST_F(ListViewsTest, EveryViewMarksAnInboxAndShowsIt) {
 
     // The list: the folder row's menu.
     window->ListFolder(QStringLiteral("Eingang/"));
-    window->SetListMenuOnRow(true);
-    window->ListMenu()->OnPopup();
+    window->Filing().SetListMenuOnRow(true);
+    window->Form().listMenu->OnPopup();
     ASSERT_TRUE(mark->isVisible());
     mark->trigger();
     EXPECT_TRUE(ex::IsInboxFolder(inbox));
@@ -594,7 +598,7 @@ TEST_F(ListViewsTest, EveryViewMarksAnInboxAndShowsIt) {
     const QPoint onRow = details->visualRect(window->Views().Model()->index(row, 0)).center();
     {
         QMenu menu;
-        window->FactColumns()->FillMenu(menu, onRow);
+        window->Facts().Columns().FillMenu(menu, onRow);
         QAction *item = entry(menu, "MNU_INBOX");
         ASSERT_NE(item, nullptr) << "the Details view's menu cannot mark a folder";
         EXPECT_EQ(item->text(), QStringLiteral("Eingang aufheben"));
@@ -604,7 +608,7 @@ TEST_F(ListViewsTest, EveryViewMarksAnInboxAndShowsIt) {
     {
         QMenu menu;
         const int file = static_cast<int>(rows(*window).indexOf(QStringLiteral("a.pdf")));
-        window->FactColumns()->FillMenu(menu, details->visualRect(window->Views().Model()->index(file, 0)).center());
+        window->Facts().Columns().FillMenu(menu, details->visualRect(window->Views().Model()->index(file, 0)).center());
         EXPECT_EQ(entry(menu, "MNU_INBOX"), nullptr) << "a file is no inbox";
     }
 
@@ -614,15 +618,15 @@ TEST_F(ListViewsTest, EveryViewMarksAnInboxAndShowsIt) {
     const QPoint onIcon = icons->visualRect(window->Views().Model()->index(row, 0)).center();
     QContextMenuEvent click(QContextMenuEvent::Mouse, onIcon, icons->viewport()->mapToGlobal(onIcon));
     QApplication::sendEvent(icons->viewport(), &click);
-    EXPECT_TRUE(window->ListMenu()->isVisible()) << "no menu on the icons";
-    window->ListMenu()->hide();
+    EXPECT_TRUE(window->Form().listMenu->isVisible()) << "no menu on the icons";
+    window->Form().listMenu->hide();
     EXPECT_TRUE(mark->isVisible());
     EXPECT_EQ(mark->text(), QStringLiteral("Als Eingang markieren"));
 
     // The document root has no row: the list's empty area marks the listed folder itself.
     chooseView(*window, "Liste");
-    window->SetListMenuOnRow(false);
-    window->ListMenu()->OnPopup();
+    window->Filing().SetListMenuOnRow(false);
+    window->Form().listMenu->OnPopup();
     ASSERT_TRUE(mark->isVisible());
     EXPECT_EQ(mark->text(), QStringLiteral("Als Eingang markieren"));
     mark->trigger();
@@ -638,7 +642,7 @@ TEST_F(ListViewsTest, EveryViewMarksAnInboxAndShowsIt) {
     const std::optional<QPoint> onRoot = anchorPoint(*crumb, QStringLiteral("0"));
     ASSERT_TRUE(onRoot.has_value()) << crumb->GetHtmlText().toStdString();
     QMenu menu;
-    window->FillBreadcrumbMenu(menu, *onRoot);
+    window->Filing().FillBreadcrumbMenu(menu, *onRoot);
     QAction *item = entry(menu, "MNU_INBOX");
     ASSERT_NE(item, nullptr);
     EXPECT_EQ(item->text(), QStringLiteral("Eingang aufheben"));

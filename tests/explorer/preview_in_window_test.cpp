@@ -1,6 +1,7 @@
 // The preview's viewer keys as the main window passes them on: the outline's F4 works wherever the
 // focus is in the window while a PDF is previewed, and does nothing for any other file.
 #include "explorer/app/doc_explorer.h"
+#include "explorer/app/explorer_search.h"
 #include "explorer/list/list_views.h"
 #include "explorer/preview/image_view.h"
 #include "explorer/preview/preview_pane.h"
@@ -52,7 +53,7 @@ protected:
         QApplication::processEvents();
     }
     void show(const char *name) {
-        ASSERT_TRUE(window->OpenSearchHit(platform::toQString(dir / "docs" / name), 0)) << name;
+        ASSERT_TRUE(window->Search().OpenHit(platform::toQString(dir / "docs" / name), 0)) << name;
         QApplication::processEvents();
     }
 };
@@ -69,7 +70,7 @@ TEST_F(PreviewInWindow, F4OpensTheOutlineWhereverTheFocusIs) {
     } places[] = {
         {"the file list", [&]() -> QWidget * { return window->Tree(); }},
         {"the search field", [&]() -> QWidget * { search->Open(); return search->Field(); }},
-        {"the filter field", [&]() -> QWidget * { window->OpenFilter(); return window->Views().FilterField(); }},
+        {"the filter field", [&]() -> QWidget * { window->Views().OpenFilter(); return window->Views().FilterField(); }},
         {"the page", [&]() -> QWidget * { return pane.Viewer(); }},
     };
     for (const auto &place : places) {

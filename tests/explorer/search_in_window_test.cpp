@@ -1,6 +1,7 @@
 // The main window's search over all documents: the key map shared with the preview's find, a hit
 // opened in its folder, Escape in the field, and the indexing process started again when it dies.
 #include "explorer/app/doc_explorer.h"
+#include "explorer/app/explorer_search.h"
 #include "explorer/list/folder_rows.h"
 #include "explorer/list/list_views.h"
 #include "explorer/preview/preview_pane.h"
@@ -201,7 +202,7 @@ TEST_F(SearchInWindow, AFolderChangedOutsideLeavesTheFocusInTheSearchField) {
     testsupport::writeFile(dir / "docs" / "Archiv" / "b.txt", "b");
     auto window = open();
     search::TSearchBox *search = box(*window);
-    window->OpenSearchHit(platform::toQString(fs::canonical(dir / "docs" / "Archiv" / "b.txt")), 0);
+    window->Search().OpenHit(platform::toQString(fs::canonical(dir / "docs" / "Archiv" / "b.txt")), 0);
     QTest::keyClick(window->Tree(), Qt::Key_F, Qt::ControlModifier);
     ASSERT_EQ(window->focusWidget(), search->Field());
     QTest::keyClicks(search->Field(), "kilo");
@@ -220,7 +221,7 @@ TEST_F(SearchInWindow, AFolderChangedOutsideLeavesTheFocusInTheSearchField) {
 TEST_F(SearchInWindow, AHitOutsideTheDocumentFoldersIsNotOpened) {
     auto window = open();
     const QString before = window->CurrentFolder();
-    EXPECT_FALSE(window->OpenSearchHit(platform::toQString(dir / "tmp" / "fremd.txt"), 0));
+    EXPECT_FALSE(window->Search().OpenHit(platform::toQString(dir / "tmp" / "fremd.txt"), 0));
     EXPECT_EQ(window->CurrentFolder(), before);
 }
 
@@ -228,8 +229,8 @@ TEST_F(SearchInWindow, AHitOutsideTheDocumentFoldersIsNotOpened) {
 TEST_F(SearchInWindow, CtrlFByFocusAndF3ToTheFindUsedLast) {
     auto window = open();
     QStringList calls;
-    window->FindKeys().Preview.open = [&] { calls << "preview open"; };
-    window->FindKeys().Preview.next = [&](bool backwards) {
+    window->Search().FindKeys().Preview.open = [&] { calls << "preview open"; };
+    window->Search().FindKeys().Preview.next = [&](bool backwards) {
         calls << (backwards ? "preview back" : "preview next");
         return true;
     };
@@ -276,10 +277,10 @@ TEST_F(SearchInWindow, AHitsPageShowsTheQueryMarkedByThePreviewsFind) {
     EXPECT_TRUE(pane.FindBarOpen());
     EXPECT_EQ(pane.FindBox()->text(), QStringLiteral("rechnung dez"));
     EXPECT_NE(window->focusWidget(), pane.FindBox()) << "the find bar took the focus";
-    EXPECT_EQ(window->FindKeys().Last(), TFindKeys::TWhich::Search);
+    EXPECT_EQ(window->Search().FindKeys().Last(), TFindKeys::TWhich::Search);
 
     // The same file's first page from another hit: the page changes and the marks follow the query.
-    EXPECT_TRUE(window->OpenSearchHit(platform::toQString(dir / "docs" / "Archiv" / "strom.pdf"), 1,
+    EXPECT_TRUE(window->Search().OpenHit(platform::toQString(dir / "docs" / "Archiv" / "strom.pdf"), 1,
                                       explorer::FindQueryOf(QStringLiteral("deckblatt"))));
     EXPECT_EQ(pane.CurrentPage(), 1);
     EXPECT_EQ(pane.FindBox()->text(), QStringLiteral("deckblatt"));
@@ -409,16 +410,16 @@ TEST_F(SearchInWindow, AFileTheIndexReadNoTextFromOffersTextRecognition) {
     ASSERT_NE(status, nullptr);
     const QString offer = QStringLiteral("kein Text – Texterkennung nötig <A href=\"TextErkennen\">Text erkennen</A>");
 
-    ASSERT_TRUE(window->OpenSearchHit(platform::toQString(archive / "geheim.pdf"), 0));
+    ASSERT_TRUE(window->Search().OpenHit(platform::toQString(archive / "geheim.pdf"), 0));
     EXPECT_FALSE(status->GetHtmlText().contains(QStringLiteral("Text erkennen"))) << status->GetHtmlText().toStdString();
-    ASSERT_TRUE(window->OpenSearchHit(platform::toQString(archive / "scan.pdf"), 0));
+    ASSERT_TRUE(window->Search().OpenHit(platform::toQString(archive / "scan.pdf"), 0));
     EXPECT_TRUE(status->GetHtmlText().contains(offer)) << status->GetHtmlText().toStdString();
     QTest::keyClick(window->Tree(), Qt::Key_Home);
     if (window->FocusedFileName() == "scan.pdf")
         QTest::keyClick(window->Tree(), Qt::Key_End);
     ASSERT_NE(window->FocusedFileName(), "scan.pdf");
     EXPECT_FALSE(status->GetHtmlText().contains(QStringLiteral("Text erkennen"))) << "the offer follows the focused row";
-    ASSERT_TRUE(window->OpenSearchHit(platform::toQString(archive / "scan.pdf"), 0));
+    ASSERT_TRUE(window->Search().OpenHit(platform::toQString(archive / "scan.pdf"), 0));
     ASSERT_TRUE(status->GetHtmlText().contains(offer));
 
     // The command's closing message is answered.

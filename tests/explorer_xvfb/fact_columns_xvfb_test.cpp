@@ -3,6 +3,8 @@
 // the previewed letter framed where the real render server's page shows it.
 
 #include "explorer/app/doc_explorer.h"
+#include "explorer/app/explorer_facts.h"
+#include "explorer/app/explorer_search.h"
 #include "explorer/explorer_window_support.h"
 #include "explorer/list/folder_list_model.h"
 #include "explorer/list/list_views.h"
@@ -114,7 +116,7 @@ TEST_F(FactsOnX, SortedByBetragAndTheAmountFramedOnThePage) {
     QTest::mouseClick(header.viewport(), Qt::LeftButton, {}, QPoint(header.sectionViewportPosition(M::AmountColumn) + 5, 5));
     EXPECT_EQ(testsupport::ListedNames(*window), (QStringList{"gas.pdf", "strom.pdf", "wasser.pdf", "notiz.txt"}));
 
-    ASSERT_TRUE(window->OpenSearchHit(platform::toQString(dir / "docs" / "strom.pdf"), 0));
+    ASSERT_TRUE(window->Search().OpenHit(platform::toQString(dir / "docs" / "strom.pdf"), 0));
     explorer::TPreviewPane &pane = *window->Pane();
     ASSERT_TRUE(waitFor([&] { return pane.PageShown() && pane.Spinner()->isHidden(); }));
     // The pointer moved onto the amount's cell (the move as the window system hands it to the table).
@@ -145,10 +147,10 @@ TEST_F(FactsOnX, SortedByBetragAndTheAmountFramedOnThePage) {
 // The line under the preview names the letter's facts; the pointer on its amount marks the total's
 // place on the page Pelmora drew, on the single page and among the continuous pages alike.
 TEST_F(FactsOnX, TheFactsLineMarksTheAmountOnTheSingleAndTheContinuousPages) {
-    ASSERT_TRUE(window->OpenSearchHit(platform::toQString(dir / "docs" / "strom.pdf"), 0));
+    ASSERT_TRUE(window->Search().OpenHit(platform::toQString(dir / "docs" / "strom.pdf"), 0));
     explorer::TPreviewPane &pane = *window->Pane();
     ASSERT_TRUE(waitFor([&] { return pane.PageShown() && pane.Spinner()->isHidden(); }));
-    explorer::TPreviewFactsLine &line = *window->FactsLine();
+    explorer::TPreviewFactsLine &line = window->Facts().Line();
     ASSERT_TRUE(waitFor([&] { return line.FactLabel(facts::TField::Amount) != nullptr; }));
     EXPECT_TRUE(line.Text().endsWith(QString::fromUtf8("Betrag 357,00 €"))) << line.Text().toStdString();
     QLabel &amount = *line.FactLabel(facts::TField::Amount);

@@ -5,6 +5,10 @@
 // the folder model learned from the filing.
 
 #include "explorer/app/doc_explorer.h"
+#include "explorer/app/explorer_facts.h"
+#include "explorer/app/explorer_search.h"
+#include "explorer/app/folder_list.h"
+#include "explorer/app/inbox_filing.h"
 #include "explorer/explorer_window_support.h"
 #include "explorer/filing/filing_panel.h"
 #include "explorer/filing/filing_template_dialog.h"
@@ -95,26 +99,26 @@ TEST_F(FilingOnX, EnterInThePanelFilesTheInvoiceAndCtrlZBringsItBack) {
     // The inbox marked on its row's menu.
     window->ListFolder(QStringLiteral("Eingang/"));
     ASSERT_EQ(window->FocusedFileName(), QStringLiteral("Eingang/"));
-    auto *mark = window->ListMenu()->findChild<ui::ToxMenuItem *>(QStringLiteral("MNU_INBOX"));
+    auto *mark = window->Form().listMenu->findChild<ui::ToxMenuItem *>(QStringLiteral("MNU_INBOX"));
     ASSERT_NE(mark, nullptr);
-    window->ListMenu()->OnPopup();
+    window->Form().listMenu->OnPopup();
     ASSERT_TRUE(mark->isVisible());
     EXPECT_EQ(mark->text(), QStringLiteral("Als Eingang markieren"));
     // The folder's own row says it is an inbox, and no other row does.
     const auto rowText = [&](const QString &name) {
-        return window->DataLink().CellText(static_cast<int>(testsupport::ListedNames(*window).indexOf(name)));
+        return window->List().DataLink().CellText(static_cast<int>(testsupport::ListedNames(*window).indexOf(name)));
     };
     EXPECT_FALSE(rowText(QStringLiteral("Eingang/")).contains(QStringLiteral("(Eingang)")));
     mark->trigger();
-    window->ListMenu()->OnPopup();
+    window->Form().listMenu->OnPopup();
     EXPECT_EQ(mark->text(), QStringLiteral("Eingang aufheben"));
     EXPECT_TRUE(rowText(QStringLiteral("Eingang/")).contains(QStringLiteral("(Eingang)"))) << rowText("Eingang/").toStdString();
     EXPECT_FALSE(rowText(QStringLiteral("Gas/")).contains(QStringLiteral("(Eingang)")));
 
     const fs::path scan = fs::canonical(dir / "docs/Eingang/a-scan.pdf");
-    ASSERT_TRUE(window->OpenSearchHit(platform::toQString(scan), 0));
+    ASSERT_TRUE(window->Search().OpenHit(platform::toQString(scan), 0));
     EXPECT_TRUE(window->findChild<ui::TSBHTM *>(QStringLiteral("HLDIRS"))->GetHtmlText().contains(QStringLiteral("(Eingang)")));
-    explorer::TFilingPanel &panel = *window->FilingPanel();
+    explorer::TFilingPanel &panel = *window->Filing().Panel();
     ASSERT_TRUE(waitFor([&] { return panel.isVisible() && panel.Proposal(); }));
     const fs::path gas = fs::canonical(dir / "docs/Gas");
     EXPECT_EQ(panel.FolderChoice()->currentData().toString(), platform::toQString(gas));
@@ -146,8 +150,8 @@ TEST_F(FilingOnX, EnterInThePanelFilesTheInvoiceAndCtrlZBringsItBack) {
     // The file back is the one shown, with its filing panel and its facts, as before the filing.
     EXPECT_TRUE(waitFor([&] { return panel.isVisible() && panel.Proposal() && panel.Proposal()->path == platform::toQString(scan); }))
         << "the filing panel stays away";
-    EXPECT_TRUE(waitFor([&] { return window->FactsLine()->Text().contains(QStringLiteral("Gaswerke Nord")); }))
-        << "the facts line stays away: " << window->FactsLine()->Text().toStdString();
+    EXPECT_TRUE(waitFor([&] { return window->Facts().Line().Text().contains(QStringLiteral("Gaswerke Nord")); }))
+        << "the facts line stays away: " << window->Facts().Line().Text().toStdString();
     EXPECT_TRUE(boxes.Texts.isEmpty()) << boxes.Texts.join(u'|').toStdString();
 }
 
@@ -174,10 +178,10 @@ TEST_F(FilingOnX, AfterAnUndoThePanelAndTheFactsComeBackOnceTheIndexHasReadIt) {
         const auto index = search::OpenIndexForReading(db, 2000);
         return index->FactsOf(file.string()).has_value();
     };
-    ASSERT_TRUE(window->OpenSearchHit(platform::toQString(scan), 0));
-    explorer::TFilingPanel &panel = *window->FilingPanel();
+    ASSERT_TRUE(window->Search().OpenHit(platform::toQString(scan), 0));
+    explorer::TFilingPanel &panel = *window->Filing().Panel();
     ASSERT_TRUE(waitFor([&] { return panel.isVisible() && panel.Proposal(); }));
-    ASSERT_TRUE(waitFor([&] { return window->FactsLine()->Text().contains(QStringLiteral("Gaswerke Nord")); }));
+    ASSERT_TRUE(waitFor([&] { return window->Facts().Line().Text().contains(QStringLiteral("Gaswerke Nord")); }));
     panel.File();
     ASSERT_TRUE(waitFor([&] { return !fs::exists(scan); }));
     ASSERT_TRUE(waitFor([&] { return !indexed(scan); })) << "the indexer did not read the filing";
@@ -188,8 +192,8 @@ TEST_F(FilingOnX, AfterAnUndoThePanelAndTheFactsComeBackOnceTheIndexHasReadIt) {
     EXPECT_EQ(window->FocusedFileName(), QStringLiteral("a-scan.pdf"));
     EXPECT_TRUE(waitFor([&] { return panel.isVisible() && panel.Proposal() && panel.Proposal()->path == platform::toQString(scan); }))
         << "the filing panel stays away";
-    EXPECT_TRUE(waitFor([&] { return window->FactsLine()->Text().contains(QStringLiteral("Gaswerke Nord")); }))
-        << "the facts line stays away: " << window->FactsLine()->Text().toStdString();
+    EXPECT_TRUE(waitFor([&] { return window->Facts().Line().Text().contains(QStringLiteral("Gaswerke Nord")); }))
+        << "the facts line stays away: " << window->Facts().Line().Text().toStdString();
 }
 
 // The inbox marked in "Details" at 1400 x 900: its row says so, as in the list.

@@ -3,6 +3,7 @@
 // there, read back from the file.
 
 #include "explorer/app/doc_explorer.h"
+#include "explorer/app/explorer_search.h"
 #include "explorer/explorer_window_support.h"
 #include "explorer/list/folder_list_model.h"
 #include "explorer/list/list_views.h"
@@ -69,7 +70,7 @@ protected:
         window->resize(1200, 900);
         window->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-        ASSERT_TRUE(window->OpenSearchHit(platform::toQString(file), 0));
+        ASSERT_TRUE(window->Search().OpenHit(platform::toQString(file), 0));
         pane = window->Pane();
         ASSERT_TRUE(waitFor([&] { return pane->PageShown() && pane->Spinner()->isHidden(); }));
         // Name, Zustimmung, the two radio buttons, Land, Ort, Farben, Bemerkung.

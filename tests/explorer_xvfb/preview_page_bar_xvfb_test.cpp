@@ -4,6 +4,7 @@
 // Seite" keeps its text.
 
 #include "explorer/app/doc_explorer.h"
+#include "explorer/app/explorer_search.h"
 #include "explorer/preview/preview_page_bar.h"
 #include "explorer/preview/preview_pane.h"
 #include "foundation/folders.h"
@@ -64,7 +65,7 @@ TEST(PreviewPageBarOnX, EveryControlStandsWholeAtEachWidth) {
     explorer::TDocExplorer window(hostArgs(platform::toQString(dir / "docs")), std::move(seams));
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    ASSERT_TRUE(window.OpenSearchHit(platform::toQString(dir / "docs" / "b.pdf"), 0));
+    ASSERT_TRUE(window.Search().OpenHit(platform::toQString(dir / "docs" / "b.pdf"), 0));
     ASSERT_EQ(window.Pane()->PageCount(), 12);
     explorer::TPreviewPageBar &bar = *window.Pane()->PageBar();
     QWidget &preview = *window.Pane()->parentWidget();

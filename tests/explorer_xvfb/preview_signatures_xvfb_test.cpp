@@ -4,6 +4,7 @@
 // revision the signature covers from a private copy that goes when the preview moves on.
 
 #include "explorer/app/doc_explorer.h"
+#include "explorer/app/explorer_search.h"
 #include "explorer/preview/preview_pane.h"
 #include "explorer/preview/preview_signatures.h"
 #include "explorer/preview/signed_version_window.h"
@@ -124,7 +125,7 @@ protected:
     }
     // Shows the file and waits for its page and its signatures' answer.
     void show(const std::string &name) {
-        ASSERT_TRUE(window->OpenSearchHit(platform::toQString(dir / "docs" / name), 0));
+        ASSERT_TRUE(window->Search().OpenHit(platform::toQString(dir / "docs" / name), 0));
         ASSERT_TRUE(waitFor([&] { return pane->PageShown() && pane->Spinner()->isHidden(); })) << name;
         ASSERT_TRUE(waitFor([&] { return !pane->SignaturesAsked(); })) << name;
     }

@@ -4,6 +4,7 @@
 // scrolled through by the wheel in continuous pages.
 
 #include "explorer/app/doc_explorer.h"
+#include "explorer/app/explorer_search.h"
 #include "explorer/preview/continuous_pages.h"
 #include "explorer/preview/find_hit_list.h"
 #include "explorer/preview/image_view.h"
@@ -76,7 +77,7 @@ protected:
         window->resize(1200, 900);
         window->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-        ASSERT_TRUE(window->OpenSearchHit(platform::toQString(dir / "docs" / "spec.pdf"), 0));
+        ASSERT_TRUE(window->Search().OpenHit(platform::toQString(dir / "docs" / "spec.pdf"), 0));
         pane = window->Pane();
         ASSERT_EQ(pane->PageCount(), 17);
         ASSERT_TRUE(waitFor([&] { return pane->PageShown() && pane->Spinner()->isHidden(); }));
@@ -167,7 +168,7 @@ TEST_F(ViewerOnX, TwentyPagesScrolledInContinuousPages) {
     ASSERT_EQ(testsupport::runCommand("groff -Tpdf -ms '" + (dir / "pages.ms").string() + "' > '" +
                                       (dir / "docs" / "pages.pdf").string() + "' 2>/dev/null"),
               0);
-    ASSERT_TRUE(window->OpenSearchHit(platform::toQString(dir / "docs" / "pages.pdf"), 0));
+    ASSERT_TRUE(window->Search().OpenHit(platform::toQString(dir / "docs" / "pages.pdf"), 0));
     ASSERT_TRUE(waitFor([&] { return pane->PageCount() >= 25 && pane->PageShown() && pane->Spinner()->isHidden(); }));
     // F11 from the file list.
     window->Tree()->setFocus();

@@ -1,10 +1,13 @@
-#include "explorer/app/doc_explorer.h"
+#include "explorer/app/inbox_filing.h"
 
+#include "explorer/app/doc_explorer.h"
+#include "explorer/app/folder_list.h"
+#include "explorer/base/orvik_common.h"
 #include "explorer/filing/filing_panel.h"
 #include "explorer/filing/inbox_folders.h"
 #include "explorer/list/list_views.h"
-#include "ui/html_label.h"
 #include "platform/qt/qstr.h"
+#include "ui/html_label.h"
 #include "ui/menus/ox_menu_item.h"
 #include "ui/menus/ox_popup_menu.h"
 
@@ -13,10 +16,6 @@
 #include <QListView>
 #include <QMenu>
 
-// Filing from an inbox: a folder marked as one from the menu of its row in any view, of the list's
-// empty area inside it or of its part of the breadcrumb (its row and the breadcrumb inside it say
-// so), and for its documents the
-// panel beside the preview that files them through the move road, so that Ctrl+Z takes it back.
 namespace explorer {
 
 namespace {
@@ -26,16 +25,17 @@ constexpr const char *kUnmarkInbox = "Eingang aufheben";
 
 }  // namespace
 
-void TDocExplorer::SetUpFiling() {
+TInboxFiling::TInboxFiling(TDocExplorer &window, const TDocExplorerSeams &seams) : window_(window) {
+    const TDocExplorerForm &form = window.Form();
     TFilingPanel::Host host;
     host.roots = [this] {
         // A single root names no document folders; several end with the all-documents item's
         // empty one.
         QStringList folders;
-        for (const TDocumentFolder &folder : nav_.DocumentFolders())
+        for (const TDocumentFolder &folder : window_.Navigation().DocumentFolders())
             folders << folder.Path;
         if (folders.isEmpty())
-            folders << nav_.Root();
+            folders << window_.Navigation().Root();
         std::vector<std::string> roots;
         for (const QString &folder : folders)
             if (const QString real = QFileInfo(folder).canonicalFilePath(); !folder.isEmpty() && !real.isEmpty())
@@ -45,20 +45,21 @@ void TDocExplorer::SetUpFiling() {
     host.file = [this](const QString &path, const QString &folder, const QString &name, std::function<void()> untrain) {
         // The list goes on with the file after the filed one (the focused one, as the panel
         // follows the preview), else the one before it.
+        const TFolderRows &rows = window_.List().Rows();
         QString next;
-        if (const int at = rows_.ShownIndexOf(FocusedFileName()); at >= 0) {
-            for (int i = at + 1; i < rows_.ShownCount() && next.isEmpty(); ++i)
-                if (!rows_.Shown(i).Folder)
-                    next = rows_.Shown(i).Name;
+        if (const int at = rows.ShownIndexOf(window_.FocusedFileName()); at >= 0) {
+            for (int i = at + 1; i < rows.ShownCount() && next.isEmpty(); ++i)
+                if (!rows.Shown(i).Folder)
+                    next = rows.Shown(i).Name;
             for (int i = at - 1; i >= 0 && next.isEmpty(); --i)
-                if (!rows_.Shown(i).Folder)
-                    next = rows_.Shown(i).Name;
+                if (!rows.Shown(i).Folder)
+                    next = rows.Shown(i).Name;
         }
-        return commands_->FileInto(path, folder, name, next, std::move(untrain));
+        return window_.Commands().FileInto(path, folder, name, next, std::move(untrain));
     };
-    host.editTemplate = seams_.EditFilingTemplate;
-    filingPanel_ = new TFilingPanel(platform::toStdString(seams_.IndexFile), std::move(host), form_.pview);
-    static_cast<QBoxLayout *>(form_.pview->layout())->addWidget(filingPanel_);
+    host.editTemplate = seams.EditFilingTemplate;
+    filingPanel_ = new TFilingPanel(platform::toStdString(seams.IndexFile), std::move(host), form.pview);
+    static_cast<QBoxLayout *>(form.pview->layout())->addWidget(filingPanel_);
 
     // A marked folder says so on its own row, in every view; each folder row is looked up once
     // per listing.
@@ -67,60 +68,64 @@ void TDocExplorer::SetUpFiling() {
             return QString();
         auto known = inboxRows_.constFind(name);
         if (known == inboxRows_.constEnd())
-            known = inboxRows_.insert(name, IsInboxFolder(nav_.Current() + name));
+            known = inboxRows_.insert(name, IsInboxFolder(window_.CurrentFolder() + name));
         return *known ? QStringLiteral("Eingang") : QString();
     };
-    drawHandler_->SetMarkOf(markOf);
-    views_->Model()->SetMarkOf(markOf);
+    window.List().DrawHandler().SetMarkOf(markOf);
+    window.Views().Model()->SetMarkOf(markOf);
 
-    auto *item = new ui::ToxMenuItem(QString::fromUtf8(kMarkInbox), form_.listMenu);
+    ui::ToxPopupMenu *listMenu = form.listMenu;
+    auto *item = new ui::ToxMenuItem(QString::fromUtf8(kMarkInbox), listMenu);
     item->setObjectName(QStringLiteral("MNU_INBOX"));
-    form_.listMenu->addAction(item);
+    listMenu->addAction(item);
     connect(item, &QAction::triggered, this, [this] { ToggleInboxFolder(inboxMenuFolder_); });
-    form_.listMenu->OnPopup = [this, item, before = form_.listMenu->OnPopup] {
+    listMenu->OnPopup = [this, item, before = listMenu->OnPopup] {
         if (before)
             before();
         // On a folder row that folder; on the list's empty area the listed folder itself (a
         // document root has no row to be marked on).
-        inboxMenuFolder_ = listMenuOnRow_ ? (!dataSet_.IsEmpty() && FocusedIsFolder() ? FocusedPath() : QString())
-                                          : nav_.Current();
+        inboxMenuFolder_ = listMenuOnRow_ ? (!window_.List().DataSet().IsEmpty() && window_.FocusedIsFolder()
+                                                 ? window_.FocusedPath()
+                                                 : QString())
+                                          : window_.CurrentFolder();
         item->setVisible(!inboxMenuFolder_.isEmpty());
         if (!inboxMenuFolder_.isEmpty())
             item->setText(QString::fromUtf8(IsInboxFolder(inboxMenuFolder_) ? kUnmarkInbox : kMarkInbox));
     };
 
     // The icons pop the list's menu up for their rows, which the list follows.
-    QListView *icons = views_->Icons();
+    QListView *icons = window.Views().Icons();
     icons->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(icons, &QWidget::customContextMenuRequested, this, [this, icons](const QPoint &point) {
+    connect(icons, &QWidget::customContextMenuRequested, this, [this, icons, listMenu](const QPoint &point) {
         SetListMenuOnRow(icons->indexAt(point).isValid());
         const QPoint global = icons->viewport()->mapToGlobal(point);
-        form_.listMenu->Popup(global.x(), global.y());
+        listMenu->Popup(global.x(), global.y());
     });
     // The breadcrumb's menu marks the folder of the part under the pointer, "Dokumente" the root.
-    form_.hldirs->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(form_.hldirs, &QWidget::customContextMenuRequested, this, [this](const QPoint &point) {
-        QMenu menu(form_.hldirs);
+    ui::TSBHTM *breadcrumb = form.hldirs;
+    breadcrumb->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(breadcrumb, &QWidget::customContextMenuRequested, this, [this, breadcrumb](const QPoint &point) {
+        QMenu menu(breadcrumb);
         FillBreadcrumbMenu(menu, point);
-        menu.exec(form_.hldirs->mapToGlobal(point));
+        menu.exec(breadcrumb->mapToGlobal(point));
     });
 }
 
-void TDocExplorer::ToggleInboxFolder() {
-    if (dataSet_.IsEmpty() || !FocusedIsFolder())
+void TInboxFiling::ToggleInboxFolder() {
+    if (window_.List().DataSet().IsEmpty() || !window_.FocusedIsFolder())
         return;
-    ToggleInboxFolder(FocusedPath());
+    ToggleInboxFolder(window_.FocusedPath());
 }
 
-void TDocExplorer::ToggleInboxFolder(const QString &folder) {
+void TInboxFiling::ToggleInboxFolder(const QString &folder) {
     if (folder.isEmpty())
         return;
     SetInboxFolder(folder, !IsInboxFolder(folder));
-    RefreshFolder();
+    window_.RefreshFolder();
     filingPanel_->Refresh();
 }
 
-void TDocExplorer::AddInboxItem(QMenu &menu, const QString &folder) {
+void TInboxFiling::AddInboxItem(QMenu &menu, const QString &folder) {
     if (folder.isEmpty())
         return;
     QAction *action = menu.addAction(QString::fromUtf8(IsInboxFolder(folder) ? kUnmarkInbox : kMarkInbox));
@@ -128,13 +133,14 @@ void TDocExplorer::AddInboxItem(QMenu &menu, const QString &folder) {
     connect(action, &QAction::triggered, this, [this, folder] { ToggleInboxFolder(folder); });
 }
 
-void TDocExplorer::FillBreadcrumbMenu(QMenu &menu, const QPoint &point) {
-    const QString anchor = form_.hldirs->HitTest(point);
-    AddInboxItem(menu, anchor.isEmpty() ? nav_.Current() : nav_.LevelFolder(anchor));
+void TInboxFiling::FillBreadcrumbMenu(QMenu &menu, const QPoint &point) {
+    const QString anchor = window_.Form().hldirs->HitTest(point);
+    AddInboxItem(menu, anchor.isEmpty() ? window_.CurrentFolder() : window_.Navigation().LevelFolder(anchor));
 }
 
-QString TDocExplorer::BreadcrumbText() {
-    return nav_.Breadcrumb() + (IsInboxFolder(nav_.Current()) ? QStringLiteral("  <font color=\"clgray\">(Eingang)</font>") : QString());
+QString TInboxFiling::BreadcrumbText() const {
+    return window_.Navigation().Breadcrumb() +
+           (IsInboxFolder(window_.CurrentFolder()) ? QStringLiteral("  <font color=\"clgray\">(Eingang)</font>") : QString());
 }
 
 }  // namespace explorer
