@@ -157,6 +157,8 @@ void TDocExplorer::FormCreate() {
     commands_ = std::make_unique<TFileCommands>(*list_, seams_.Commands);
     filing_ = std::make_unique<TInboxFiling>(*this, seams_);
     search_ = std::make_unique<TExplorerSearch>(*this, *pathsMenu_, seams_);
+    if (seams_.Indexing)
+        search_->Index().Start();
     keys_ = std::make_unique<TWindowKeys>(*this, search_->FindKeys(), *viewChoices_);
     menuCommands_ = std::make_unique<TListMenuCommands>(*this, seams_);
 

@@ -66,8 +66,6 @@ TExplorerSearch::TExplorerSearch(TDocExplorer &window, TPathsMenu &pathsMenu, co
     findKeys_.Preview.next = [pane](bool backwards) { return pane->FindNext(backwards); };
     connect(pane, &TPreviewPane::findUsed, this, [this] { findKeys_.Used(TFindKeys::TWhich::Preview); });
     index_->AddSettings(*box.SettingsMenu());
-    if (seams.Indexing)
-        index_->Start();
 }
 
 TExplorerSearch::~TExplorerSearch() = default;

@@ -17,7 +17,8 @@ struct TDocExplorerSeams;
 
 // The search of all documents in the main window: the search field above the list, its hits
 // opened in the list and the preview, the find keys it shares with the preview's find bar, and
-// the index behind them (started here when the seams ask for indexing).
+// the index behind them (the window starts it once the search is there: its first status is
+// shown at once).
 class TExplorerSearch : public QObject {
 public:
     // A hit in another document folder shows that folder in pathsMenu's place.
