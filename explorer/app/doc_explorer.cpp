@@ -146,6 +146,8 @@ void TDocExplorer::FormCreate() {
     new ui::TSizeGripXP(form_.panel5);
     list_ = std::make_unique<TFolderList>(*this, *form_.tree);
     list_->OnNamesChanged = [this] { ReadFolder(FocusedFileName()); };
+    list_->OnListed = [this](std::int64_t shown, std::int64_t unfiltered) { statusLine_->Listed(shown, unfiltered); };
+    list_->OnRemoved = [this](int removed) { statusLine_->Removed(removed); };
 
     ui::SetupForm(this, 0);
     platform::PostMessage(Handle(), platform::WM_AFTERCREATE, 0, 0);

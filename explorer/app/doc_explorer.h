@@ -2,6 +2,8 @@
 
 #include "explorer/all_documents/orders_list.h"
 #include "explorer/app/doc_explorer_form.h"
+#include "explorer/app/doc_explorer_seams.h"
+#include "explorer/app/explorer_window.h"
 #include "explorer/app/summary_thread.h"
 #include "explorer/files/file_commands.h"
 #include "explorer/list/folder_navigation.h"
@@ -45,35 +47,6 @@ class TPathsMenu;
 class TWindowKeys;
 class TListMenuCommands;
 
-// What tests replace: the commands' dialogs and programs, the render server and the page cache.
-struct TDocExplorerSeams {
-    TFileCommandServices Commands;
-    TRenderTransport Transport;             // null: the render server
-    std::filesystem::path PreviewCacheFolder;  // empty: "FilePreview" in the temporary folder
-    // The hyphenation dictionary loads on a thread of its own and the lists are measured again
-    // once it is there; off, the first cells that need it wait for it.
-    bool HyphenateInBackground = true;
-    // The full-text indexer (orvik-search) over the document folders; off in tests of other things.
-    bool Indexing = false;
-    // The indexer's program; empty: orvik-search beside Orvik, else on PATH.
-    QString IndexProgram;
-    // The index's database; empty: the default place.
-    QString IndexFile;
-    // "Text erkennen"'s program; empty: orvik-ocr beside Orvik, else on PATH.
-    QString RecognitionProgram;
-    // "Speichern unter" for a file "Text erkennen" may not change: the copy's name chosen from the
-    // offered one, empty when cancelled; empty: the save dialog.
-    std::function<QString(QWidget *window, const QString &offered)> AskCopyName;
-    // "Vorlage…" of the filing panel: the template edited for a document's facts; nullopt when
-    // cancelled. Null: the dialog asks.
-    std::function<std::optional<QString>(const QString &nameTemplate, const facts::TDocumentFacts &facts,
-                                         const QString &extension)>
-        EditFilingTemplate;
-    // "Angabe korrigieren…": the value typed for the column's caption, offered the value shown;
-    // nullopt when cancelled. Null: a dialog asks.
-    std::function<std::optional<QString>(const QString &caption, const QString &shown)> AskFactValue;
-};
-
 // Posted to the main window by the thread that loaded the hyphenation dictionary.
 constexpr platform::UINT WM_HYPHENATIONLOADED = platform::WM_USER + 445;
 
@@ -88,7 +61,7 @@ constexpr platform::UINT WM_HYPHENATIONLOADED = platform::WM_USER + 445;
 // (inbox_filing.h), the list pane's width (list_pane_fit.h), the views' kept choices
 // (view_choices.h), the paths menu (paths_menu.h), the keys (window_keys.h) and the list menu's
 // document commands (list_menu_commands.h).
-class TDocExplorer : public QWidget {
+class TDocExplorer : public QWidget, public TExplorerWindow {
     Q_OBJECT
 
 public:
@@ -96,68 +69,70 @@ public:
     explicit TDocExplorer(const QStringList &args, TDocExplorerSeams seams = {}, QWidget *parent = nullptr);
     ~TDocExplorer() override;
 
+    QWidget &Widget() override { return *this; }
+
     // Fills the list with the current folder's sub-folders and files and focuses selectName (the
     // first row when empty or not found); the list's view takes the keyboard focus and the
     // window comes to the front.
-    void ListFolder(const QString &selectName);
+    void ListFolder(const QString &selectName) override;
     // Ctrl+R: the current folder read again, the focused row kept.
-    void RefreshFolder();
+    void RefreshFolder() override;
     // Enter or a double click: into a sub-folder, or opens a file.
-    void OpenFocusedEntry();
+    void OpenFocusedEntry() override;
     // A breadcrumb anchor: its level (0 = the root).
     void BreadcrumbAnchorClick(const QString &anchor);
     // A paths-menu item: a document folder by its tag, or a view (-1 all documents, -2 orders).
-    void PathsMenuItemClick(ui::ToxMenuItem *item);
+    void PathsMenuItemClick(ui::ToxMenuItem *item) override;
     // Pops the paths menu up under its button.
-    void FNEWTASKFORClick();
+    void FNEWTASKFORClick() override;
     // Copies files (or fetches addresses) into the current folder and focuses the last one.
-    void ImportFiles(const QStringList &files);
+    void ImportFiles(const QStringList &files) override;
     // Moves files into the current folder (a drop with Shift) and focuses the last one.
-    void MoveFiles(const QStringList &files);
+    void MoveFiles(const QStringList &files) override;
     // Counts the files of all document folders in the background (more than one folder only).
-    void StartSummary();
-    void UpdateButtons();
-    void UpdateStatusLine();
+    void StartSummary() override;
+    void UpdateButtons() override;
+    void UpdateStatusLine() override;
     // The dataset's record change (bulk fills excepted): preview and buttons follow.
-    void DataRecordChanged();
+    void DataRecordChanged() override;
 
     // The focused row's FILENAME, whether it is a folder row (an empty list counts as one), and
     // its full path.
-    QString FocusedFileName();
-    bool FocusedIsFolder();
-    QString FocusedPath() { return CurrentFolder() + FocusedFileName(); }
-    QString CurrentFolder() const { return nav_.Current(); }
+    QString FocusedFileName() override;
+    bool FocusedIsFolder() override;
+    QString FocusedPath() override { return CurrentFolder() + FocusedFileName(); }
+    QString CurrentFolder() const override { return nav_.Current(); }
 
     // The document root, its document folders and titles, and the folder shown.
-    TFolderNavigation &Navigation() { return nav_; }
+    TFolderNavigation &Navigation() override { return nav_; }
     // The lines of the host's ".ORDERS" file.
     const QStringList &OrdersList() const { return orders_.Lines(); }
 
     // The window's parts.
-    const TDocExplorerForm &Form() const { return form_; }
+    const TDocExplorerForm &Form() const override { return form_; }
     ui::TVirtualStringTree *Tree() const;
-    TPreviewPane *Pane() const { return form_.pane; }
-    TFolderList &List() const { return *list_; }
-    TListViews &Views() const { return *views_; }
-    TFileCommands &Commands() { return *commands_; }
+    TPreviewPane *Pane() const override { return form_.pane; }
+    TFolderList &List() const override { return *list_; }
+    TListViews &Views() const override { return *views_; }
+    TFileCommands &Commands() override { return *commands_; }
     TExplorerStatusLine &StatusLine() const { return *statusLine_; }
-    TExplorerSearch &Search() const { return *search_; }
-    TExplorerFacts &Facts() const { return *facts_; }
-    TInboxFiling &Filing() const { return *filing_; }
-    TListMenuCommands &MenuCommands() const { return *menuCommands_; }
-    platform::HWND Handle() const { return handle_.handle(); }
+    TExplorerSearch &Search() const override { return *search_; }
+    TExplorerFacts &Facts() const override { return *facts_; }
+    TInboxFiling &Filing() const override { return *filing_; }
+    TListMenuCommands &MenuCommands() const override { return *menuCommands_; }
+    platform::HWND Handle() const override { return handle_.handle(); }
 
     // The file commands of the bar, the keys and the list's menu.
-    void FCOPYClick();
-    void FPASTEClick();
-    void FRENAMEClick();
-    void FDIRClick();
-    void FPRINTClick();
-    void FOPENClick();
-    void FSCANClick();
-    void FNEWFOLDERClick();
-    void UndoClick();
-    void MNU_DELETEClick();
+    void FCOPYClick() override;
+    void FPASTEClick() override;
+    void FRENAMEClick() override;
+    void FDIRClick() override;
+    void FPRINTClick() override;
+    void FOPENClick() override;
+    void FSCANClick() override;
+    void FNEWFOLDERClick() override;
+    void UndoClick() override;
+    void MNU_DELETEClick() override;
 
     // Scans paper pages into one new PDF file; true when a file was written, UsedPath then names it
     // (TargetPath, or its next free "[n]" name when TargetPath was taken meanwhile).

@@ -1,6 +1,8 @@
 #include "explorer/app/explorer_facts.h"
 
-#include "explorer/app/doc_explorer.h"
+#include "explorer/app/doc_explorer_form.h"
+#include "explorer/app/doc_explorer_seams.h"
+#include "explorer/app/explorer_window.h"
 #include "explorer/app/folder_list.h"
 #include "explorer/app/inbox_filing.h"
 #include "explorer/list/fact_columns.h"
@@ -17,9 +19,9 @@
 
 namespace explorer {
 
-TExplorerFacts::TExplorerFacts(TDocExplorer &window, const TDocExplorerSeams &seams) : window_(window) {
+TExplorerFacts::TExplorerFacts(TExplorerWindow &window, const TDocExplorerSeams &seams) : window_(window) {
     const TDocExplorerForm &form = window.Form();
-    folderFacts_ = new TFolderFacts(platform::toStdString(seams.IndexFile), seams.IndexProgram, &window);
+    folderFacts_ = new TFolderFacts(platform::toStdString(seams.IndexFile), seams.IndexProgram, &window.Widget());
     window.Views().SetFolderFacts(folderFacts_);
     TFactColumns::Host host;
     host.folder = [this] { return window_.CurrentFolder(); };
@@ -33,7 +35,7 @@ TExplorerFacts::TExplorerFacts(TDocExplorer &window, const TDocExplorerSeams &se
     host.markFact = [markFact](const QString &path, std::optional<TFactMark> mark) { markFact(path, mark, true); };
     host.askValue = seams.AskFactValue ? seams.AskFactValue : [this](const QString &caption, const QString &shown) -> std::optional<QString> {
         bool ok = false;
-        const QString typed = QInputDialog::getText(&window_, QStringLiteral("Angabe korrigieren"), caption + u':', QLineEdit::Normal, shown, &ok);
+        const QString typed = QInputDialog::getText(&window_.Widget(), QStringLiteral("Angabe korrigieren"), caption + u':', QLineEdit::Normal, shown, &ok);
         return ok ? std::optional(typed) : std::nullopt;
     };
     host.tell = [](const QString &text) { ui::ShowMessageBox(text.toHtmlEscaped()); };
@@ -45,7 +47,7 @@ TExplorerFacts::TExplorerFacts(TDocExplorer &window, const TDocExplorerSeams &se
         else if (cell.row() < rows.ShownCount() && rows.Shown(cell.row()).Folder)
             window_.Filing().AddInboxItem(menu, window_.CurrentFolder() + rows.Shown(cell.row()).Name);
     };
-    factColumns_ = new TFactColumns(window.List().Rows(), window.Views(), *folderFacts_, std::move(host), &window);
+    factColumns_ = new TFactColumns(window.List().Rows(), window.Views(), *folderFacts_, std::move(host), &window.Widget());
 
     const auto correctFact = [this](const QString &path, facts::TField field, const QString &caption, const QString &shown) {
         factColumns_->Correct(path, field, caption, shown);

@@ -4,7 +4,7 @@
 
 namespace explorer {
 
-class TDocExplorer;
+class TExplorerWindow;
 class TFactColumns;
 class TFolderFacts;
 class TPreviewFactsLine;
@@ -15,7 +15,7 @@ struct TDocExplorerSeams;
 // in the preview where read. The facts, their columns and the line are owned by Qt parents.
 class TExplorerFacts : public QObject {
 public:
-    TExplorerFacts(TDocExplorer &window, const TDocExplorerSeams &seams);
+    TExplorerFacts(TExplorerWindow &window, const TDocExplorerSeams &seams);
 
     TFolderFacts &Folder() const { return *folderFacts_; }
     TFactColumns &Columns() const { return *factColumns_; }
@@ -24,7 +24,7 @@ public:
     void Show();
 
 private:
-    TDocExplorer &window_;
+    TExplorerWindow &window_;
     TFolderFacts *folderFacts_ = nullptr;
     TFactColumns *factColumns_ = nullptr;
     TPreviewFactsLine *factsLine_ = nullptr;

@@ -1,6 +1,9 @@
 #include "explorer/app/explorer_search.h"
 
-#include "explorer/app/doc_explorer.h"
+#include "explorer/app/doc_explorer_form.h"
+#include "explorer/app/doc_explorer_seams.h"
+#include "explorer/app/explorer_window.h"
+#include "explorer/list/folder_navigation.h"
 #include "explorer/app/explorer_facts.h"
 #include "explorer/app/inbox_filing.h"
 #include "explorer/app/paths_menu.h"
@@ -18,7 +21,7 @@
 
 namespace explorer {
 
-TExplorerSearch::TExplorerSearch(TDocExplorer &window, TPathsMenu &pathsMenu, const TDocExplorerSeams &seams)
+TExplorerSearch::TExplorerSearch(TExplorerWindow &window, TPathsMenu &pathsMenu, const TDocExplorerSeams &seams)
     : window_(window), pathsMenu_(pathsMenu) {
     TExplorerIndex::Host host;
     host.indexedFolders = [this] {

@@ -10,7 +10,7 @@
 
 namespace explorer {
 
-class TDocExplorer;
+class TExplorerWindow;
 class TExplorerIndex;
 class TPathsMenu;
 struct TDocExplorerSeams;
@@ -22,7 +22,7 @@ struct TDocExplorerSeams;
 class TExplorerSearch : public QObject {
 public:
     // A hit in another document folder shows that folder in pathsMenu's place.
-    TExplorerSearch(TDocExplorer &window, TPathsMenu &pathsMenu, const TDocExplorerSeams &seams);
+    TExplorerSearch(TExplorerWindow &window, TPathsMenu &pathsMenu, const TDocExplorerSeams &seams);
     ~TExplorerSearch() override;
 
     // A search hit: the list moves to the file's folder, focuses its row and the preview shows
@@ -33,7 +33,7 @@ public:
     TExplorerIndex &Index() { return *index_; }
 
 private:
-    TDocExplorer &window_;
+    TExplorerWindow &window_;
     TPathsMenu &pathsMenu_;
     TFindKeys findKeys_;
     std::unique_ptr<TExplorerIndex> index_;

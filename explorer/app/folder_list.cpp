@@ -1,7 +1,7 @@
 #include "explorer/app/folder_list.h"
 
-#include "explorer/app/doc_explorer.h"
-#include "explorer/app/status_line.h"
+#include "explorer/app/doc_explorer_form.h"
+#include "explorer/app/explorer_window.h"
 #include "explorer/base/orvik_common.h"
 #include "explorer/list/file_list_tree.h"
 #include "explorer/list/list_views.h"
@@ -24,7 +24,7 @@ constexpr int kFileNameFieldSize = 1024;
 
 }  // namespace
 
-TFolderList::TFolderList(TDocExplorer &window, TFileListTree &tree) : window_(window), tree_(tree) {
+TFolderList::TFolderList(TExplorerWindow &window, TFileListTree &tree) : window_(window), tree_(tree) {
     folderChanged_.setSingleShot(true);
     folderChanged_.setInterval(kFolderChangeSettleMs);
     connect(&folderWatch_, &QFileSystemWatcher::directoryChanged, &folderChanged_, qOverload<>(&QTimer::start));
@@ -94,7 +94,8 @@ void TFolderList::Read(const QString &folder) {
 }
 
 void TFolderList::Fill(const QString &selectName) {
-    window_.StatusLine().Listed(rows_.ShownFiles(), rows_.VisibleFiles());
+    if (OnListed)
+        OnListed(rows_.ShownFiles(), rows_.VisibleFiles());
     {
         const foundation::TControlsDisabler controls(dataSet_);
         dataSet_.EmptyDataSet();
@@ -125,7 +126,7 @@ QString TFolderList::FocusedFileName() {
     return platform::toQString(dataSet_.FieldByName("FILENAME").AsString());
 }
 
-QWidget *TFolderList::Window() { return &window_; }
+QWidget *TFolderList::Window() { return &window_.Widget(); }
 platform::HWND TFolderList::PrintReplyWindow() { return window_.Handle(); }
 QString TFolderList::CurrentFolder() { return window_.CurrentFolder(); }
 void TFolderList::ListFolder(const QString &selectName) { window_.ListFolder(selectName); }
@@ -133,7 +134,8 @@ void TFolderList::StartSummary() { window_.StartSummary(); }
 
 // What the file commands changed, shown.
 void TFolderList::FilesDeleted(int removedFiles) {
-    window_.StatusLine().Removed(removedFiles);
+    if (OnRemoved)
+        OnRemoved(removedFiles);
     // The rows the other views show follow the dataset row for row.
     ui::TSelectionList listed;
     link_->GetAllRecords(listed, QStringLiteral("FILENAME"));

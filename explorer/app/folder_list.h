@@ -21,7 +21,7 @@ struct TFormatFuncItem;
 namespace explorer {
 
 class TCustomVTHandler;
-class TDocExplorer;
+class TExplorerWindow;
 class TFileDrawHandler;
 class TFileListTree;
 
@@ -31,7 +31,7 @@ class TFileListTree;
 // the file commands' view of the window too.
 class TFolderList : public QObject, public TFileCommandHost {
 public:
-    TFolderList(TDocExplorer &window, TFileListTree &tree);
+    TFolderList(TExplorerWindow &window, TFileListTree &tree);
     ~TFolderList() override;
 
     // The rows of folder read, and the folder watched from now on.
@@ -45,6 +45,10 @@ public:
     TFolderRows &Rows() { return rows_; }
     // Called when the folder's names changed on disk (a burst of changes once, a moment after).
     std::function<void()> OnNamesChanged;
+    // Called before the rows are filled in (the files shown and those the filter hides too), and
+    // when the file commands removed files: the status line's counts follow.
+    std::function<void(std::int64_t shown, std::int64_t unfiltered)> OnListed;
+    std::function<void(int removed)> OnRemoved;
     // What the list's cells are drawn with (a marked folder's word on its row).
     TFileDrawHandler &DrawHandler() { return *drawHandler_; }
 
@@ -60,7 +64,7 @@ public:
     void RefreshList() override;
 
 private:
-    TDocExplorer &window_;
+    TExplorerWindow &window_;
     TFileListTree &tree_;
     std::unique_ptr<TFileDrawHandler> drawHandler_;
     std::vector<ui::TFormatFuncItem *> formatters_;

@@ -1,6 +1,9 @@
 #include "explorer/app/inbox_filing.h"
 
-#include "explorer/app/doc_explorer.h"
+#include "explorer/app/doc_explorer_form.h"
+#include "explorer/app/doc_explorer_seams.h"
+#include "explorer/app/explorer_window.h"
+#include "explorer/list/folder_navigation.h"
 #include "explorer/app/folder_list.h"
 #include "explorer/base/orvik_common.h"
 #include "explorer/filing/filing_panel.h"
@@ -25,7 +28,7 @@ constexpr const char *kUnmarkInbox = "Eingang aufheben";
 
 }  // namespace
 
-TInboxFiling::TInboxFiling(TDocExplorer &window, const TDocExplorerSeams &seams) : window_(window) {
+TInboxFiling::TInboxFiling(TExplorerWindow &window, const TDocExplorerSeams &seams) : window_(window) {
     const TDocExplorerForm &form = window.Form();
     TFilingPanel::Host host;
     host.roots = [this] {

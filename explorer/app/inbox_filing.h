@@ -9,7 +9,7 @@ class QPoint;
 
 namespace explorer {
 
-class TDocExplorer;
+class TExplorerWindow;
 class TFilingPanel;
 struct TDocExplorerSeams;
 
@@ -19,7 +19,7 @@ struct TDocExplorerSeams;
 // so that Ctrl+Z takes it back.
 class TInboxFiling : public QObject {
 public:
-    TInboxFiling(TDocExplorer &window, const TDocExplorerSeams &seams);
+    TInboxFiling(TExplorerWindow &window, const TDocExplorerSeams &seams);
 
     // The filing panel beside the preview (owned by its Qt parent).
     TFilingPanel *Panel() const { return filingPanel_; }
@@ -39,7 +39,7 @@ public:
     void ForgetRows() { inboxRows_.clear(); }
 
 private:
-    TDocExplorer &window_;
+    TExplorerWindow &window_;
     TFilingPanel *filingPanel_ = nullptr;
     QHash<QString, bool> inboxRows_;  // folder rows of the listed folder known to be inboxes or not
     bool listMenuOnRow_ = true;       // the list's menu opens on a row, not on the empty area

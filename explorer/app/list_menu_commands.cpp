@@ -1,6 +1,8 @@
 #include "explorer/app/list_menu_commands.h"
 
-#include "explorer/app/doc_explorer.h"
+#include "explorer/app/doc_explorer_form.h"
+#include "explorer/app/doc_explorer_seams.h"
+#include "explorer/app/explorer_window.h"
 #include "explorer/base/helper_programs.h"
 #include "explorer/invoice/invoice_pdf_command.h"
 #include "explorer/preview/preview_pane.h"
@@ -17,7 +19,7 @@
 
 namespace explorer {
 
-TListMenuCommands::TListMenuCommands(TDocExplorer &window, const TDocExplorerSeams &seams)
+TListMenuCommands::TListMenuCommands(TExplorerWindow &window, const TDocExplorerSeams &seams)
     : window_(window), seams_(seams) {}
 
 void TListMenuCommands::Prepare() {
@@ -57,7 +59,7 @@ void TListMenuCommands::Recognise() {
         return;
     const QString name = window_.FocusedFileName(), path = window_.FocusedPath();
     const QString program = FindHelperProgram(THelperProgram::TextRecognition, seams_.RecognitionProgram);
-    const TRecognitionOutcome outcome = RecogniseText(&window_, path, program);
+    const TRecognitionOutcome outcome = RecogniseText(&window_.Widget(), path, program);
     if (outcome.ExitCode == kRecognitionRefused) {
         if (window_.Commands().Dialogs().AskQuestion(RecognitionMessage(outcome)))
             RecogniseIntoCopy(path, program);
@@ -76,12 +78,12 @@ void TListMenuCommands::Recognise() {
 void TListMenuCommands::RecogniseIntoCopy(const QString &path, const QString &program) {
     const QString offered = RecognitionCopyName(path);
     const QString copy = seams_.AskCopyName
-                             ? seams_.AskCopyName(&window_, offered)
-                             : QFileDialog::getSaveFileName(&window_, QStringLiteral("Speichern unter"), offered,
+                             ? seams_.AskCopyName(&window_.Widget(), offered)
+                             : QFileDialog::getSaveFileName(&window_.Widget(), QStringLiteral("Speichern unter"), offered,
                                                             QStringLiteral("PDF-Dateien (*.pdf)"));
     if (copy.isEmpty())
         return;
-    const TRecognitionOutcome outcome = RecogniseText(&window_, path, program, copy);
+    const TRecognitionOutcome outcome = RecogniseText(&window_.Widget(), path, program, copy);
     const QString message = RecognitionMessage(outcome);
     if (!message.isEmpty())
         ui::ShowMessageBox(message);

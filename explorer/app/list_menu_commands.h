@@ -7,7 +7,7 @@
 
 namespace explorer {
 
-class TDocExplorer;
+class TExplorerWindow;
 struct TDocExplorerSeams;
 
 // The list menu's commands on the focused document beside the file commands: "Text erkennen" for
@@ -15,7 +15,7 @@ struct TDocExplorerSeams;
 // change) and "Als PDF speichern" for an XML e-invoice, made on a worker.
 class TListMenuCommands : public QObject {
 public:
-    TListMenuCommands(TDocExplorer &window, const TDocExplorerSeams &seams);
+    TListMenuCommands(TExplorerWindow &window, const TDocExplorerSeams &seams);
 
     // The menu's items shown as the focused row allows, before it pops up.
     void Prepare();
@@ -27,7 +27,7 @@ public:
     void SaveInvoicePdf();
 
 private:
-    TDocExplorer &window_;
+    TExplorerWindow &window_;
     const TDocExplorerSeams &seams_;
     TSerialWorker invoicePdfWorker_;  // last: it stops before the rest goes
 };

@@ -1,7 +1,9 @@
 #include "explorer/app/paths_menu.h"
 
 #include "explorer/all_documents/orders_list.h"
-#include "explorer/app/doc_explorer.h"
+#include "explorer/app/doc_explorer_form.h"
+#include "explorer/app/explorer_window.h"
+#include "explorer/list/folder_navigation.h"
 #include "ui/html_escape.h"
 #include "ui/html_label.h"
 #include "ui/menus/ox_menu_item.h"
@@ -33,7 +35,7 @@ void TPathsMenu::SetViewOpeners(ViewAllOpener viewAll, ViewOrdersOpener viewOrde
     viewOrdersOpener() = std::move(viewOrders);
 }
 
-TPathsMenu::TPathsMenu(TDocExplorer &window, const TOrdersList &orders) : window_(window), orders_(orders) {
+TPathsMenu::TPathsMenu(TExplorerWindow &window, const TOrdersList &orders) : window_(window), orders_(orders) {
     const TDocExplorerForm &form = window.Form();
     const QList<TDocumentFolder> folders = window.Navigation().TakeDocumentFolders();
     const bool several = folders.size() > 1;
@@ -83,10 +85,10 @@ void TPathsMenu::ItemClick(ui::ToxMenuItem *item) {
             if (!folder.Path.isEmpty())
                 folders.append(folder);
         if (viewAllOpener())
-            viewAllOpener()(&window_, folders);
+            viewAllOpener()(&window_.Widget(), folders);
     } else if (tag == -2) {
         if (viewOrdersOpener() && orders_.Offered())
-            viewOrdersOpener()(&window_, orders_.OrderIds(), orders_.ListPath());
+            viewOrdersOpener()(&window_.Widget(), orders_.OrderIds(), orders_.ListPath());
     } else if (nav.SwitchRoot(tag)) {
         window_.Form().hlroot->SetHTMLText(item->Caption());
         window_.ListFolder(QString());

@@ -16,7 +16,7 @@ class ToxMenuItem;
 
 namespace explorer {
 
-class TDocExplorer;
+class TExplorerWindow;
 class TOrdersList;
 
 // The main window's paths menu under its button: the document folders by their titles (the
@@ -24,7 +24,7 @@ class TOrdersList;
 class TPathsMenu : public QObject {
 public:
     // The menu's items made from the window's document folders and orders.
-    TPathsMenu(TDocExplorer &window, const TOrdersList &orders);
+    TPathsMenu(TExplorerWindow &window, const TOrdersList &orders);
 
     // How the menu opens the two views (folders: the document folders with their titles;
     // orders: the order IDs and the order file-name list's path). Unset: the items are disabled.
@@ -45,7 +45,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    TDocExplorer &window_;
+    TExplorerWindow &window_;
     const TOrdersList &orders_;
 };
 

@@ -1,6 +1,7 @@
 #include "explorer/app/status_line.h"
 
-#include "explorer/app/doc_explorer.h"
+#include "explorer/app/doc_explorer_form.h"
+#include "explorer/app/explorer_window.h"
 #include "explorer/app/explorer_search.h"
 #include "explorer/app/folder_list.h"
 #include "explorer/app/list_menu_commands.h"
@@ -33,7 +34,7 @@ const char *const kNoFiles = "Keine Dateien hier!";
 
 }  // namespace
 
-TExplorerStatusLine::TExplorerStatusLine(TDocExplorer &window)
+TExplorerStatusLine::TExplorerStatusLine(TExplorerWindow &window)
     : window_(window), emptyListText_(QString::fromLatin1(kNoFiles)) {}
 
 void TExplorerStatusLine::Show() {

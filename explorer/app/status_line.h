@@ -23,14 +23,14 @@ struct TStatusLineFacts {
 // The status line's mini-HTML.
 QString StatusLineText(const TStatusLineFacts &facts);
 
-class TDocExplorer;
+class TExplorerWindow;
 
 // The main window's status line and the counts it tells: the listed folder's files (of how many
 // while a filter is on) and, counted in the background, those of all document folders, which the
 // empty list names too.
 class TExplorerStatusLine {
 public:
-    explicit TExplorerStatusLine(TDocExplorer &window);
+    explicit TExplorerStatusLine(TExplorerWindow &window);
 
     // The line shown again for the focused row.
     void Show();
@@ -49,7 +49,7 @@ public:
     const QString &EmptyListText() const { return emptyListText_; }
 
 private:
-    TDocExplorer &window_;
+    TExplorerWindow &window_;
     std::int64_t fileCount_ = 0;
     // The files there are while a filter shows fileCount_ of them.
     std::int64_t unfilteredFileCount_ = 0;

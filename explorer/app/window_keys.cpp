@@ -1,6 +1,8 @@
 #include "explorer/app/window_keys.h"
 
-#include "explorer/app/doc_explorer.h"
+#include "explorer/app/doc_explorer_form.h"
+#include "explorer/app/explorer_window.h"
+#include "explorer/list/folder_navigation.h"
 #include "explorer/app/view_choices.h"
 #include "explorer/list/file_list_tree.h"
 #include "explorer/list/list_views.h"
@@ -17,7 +19,7 @@
 
 namespace explorer {
 
-TWindowKeys::TWindowKeys(TDocExplorer &window, TFindKeys &findKeys, TViewChoices &viewChoices)
+TWindowKeys::TWindowKeys(TExplorerWindow &window, TFindKeys &findKeys, TViewChoices &viewChoices)
     : window_(window), findKeys_(findKeys), viewChoices_(viewChoices) {
     qApp->installEventFilter(this);
 }
@@ -28,7 +30,7 @@ bool TWindowKeys::eventFilter(QObject *watched, QEvent *event) {
     if (event->type() != QEvent::KeyPress)
         return false;
     auto *widget = qobject_cast<QWidget *>(watched);
-    if (widget == nullptr || widget->window() != &window_)
+    if (widget == nullptr || widget->window() != &window_.Widget())
         return false;
     auto *key = static_cast<QKeyEvent *>(event);
     const TDocExplorerForm &form = window_.Form();
@@ -72,7 +74,7 @@ bool TWindowKeys::eventFilter(QObject *watched, QEvent *event) {
 void TWindowKeys::RunCommand(TExplorerCommand command) {
     using Action = void (*)(TWindowKeys &);
     static constexpr std::pair<TExplorerCommand, Action> kActions[] = {
-        {TExplorerCommand::Close, [](TWindowKeys &k) { k.window_.close(); }},
+        {TExplorerCommand::Close, [](TWindowKeys &k) { k.window_.Widget().close(); }},
         {TExplorerCommand::ParentFolder, [](TWindowKeys &k) { k.GoToParentFolder(); }},
         {TExplorerCommand::OpenEntry, [](TWindowKeys &k) { k.window_.OpenFocusedEntry(); }},
         {TExplorerCommand::Rename, [](TWindowKeys &k) { k.window_.FRENAMEClick(); }},
@@ -100,7 +102,7 @@ void TWindowKeys::RunCommand(TExplorerCommand command) {
 
 void TWindowKeys::CloseFindBar() {
     // The pane's own Escape closes its bar and focuses the page; the focus stays where it was.
-    QPointer<QWidget> focused = window_.focusWidget();
+    QPointer<QWidget> focused = window_.Widget().focusWidget();
     window_.Pane()->TakeKey(Qt::Key_Escape, Qt::NoModifier);
     if (focused)
         focused->setFocus();

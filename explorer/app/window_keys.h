@@ -6,7 +6,7 @@
 
 namespace explorer {
 
-class TDocExplorer;
+class TExplorerWindow;
 class TFindKeys;
 class TViewChoices;
 
@@ -15,7 +15,7 @@ class TViewChoices;
 // of doc_explorer_keys.h, each run on the window.
 class TWindowKeys : public QObject {
 public:
-    TWindowKeys(TDocExplorer &window, TFindKeys &findKeys, TViewChoices &viewChoices);
+    TWindowKeys(TExplorerWindow &window, TFindKeys &findKeys, TViewChoices &viewChoices);
     ~TWindowKeys() override;
 
 protected:
@@ -29,7 +29,7 @@ private:
     // Backspace, Alt+Up: the parent folder, the folder left focused; nothing at the root.
     void GoToParentFolder();
 
-    TDocExplorer &window_;
+    TExplorerWindow &window_;
     TFindKeys &findKeys_;
     TViewChoices &viewChoices_;
 };
