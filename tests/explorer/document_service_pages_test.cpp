@@ -64,8 +64,8 @@ struct FakeServer {
 
     explorer::TRenderTransport transport()
     {
-        return [this](const foundation::TStreamStorage &values, int connectWait,
-                      int readTimeout) -> std::optional<foundation::TStreamStorage> {
+        return [this](const foundation::TStreamStorage &values, int connectWait, int readTimeout,
+                      std::stop_token) -> std::optional<foundation::TStreamStorage> {
             EXPECT_EQ(connectWait, 5000);
             EXPECT_EQ(readTimeout, 1000);
             std::lock_guard guard(mutex);
@@ -347,10 +347,11 @@ TEST_F(ThreadedFilePreviewTest, TheCacheFolderIsThereWhenTheServerIsAsked)
     server.finishedOnPoll = 1;
     bool folderThere = false;
     auto transport = server.transport();
-    auto watching = [&](const foundation::TStreamStorage &values, int connectWait, int readTimeout) {
+    auto watching = [&](const foundation::TStreamStorage &values, int connectWait, int readTimeout,
+                        std::stop_token stop) {
         if (foundation::RenderRequest::Read(values).StartRender)
             folderThere = std::filesystem::is_directory(dir / "shared");
-        return transport(values, connectWait, readTimeout);
+        return transport(values, connectWait, readTimeout, stop);
     };
     Client client(watching, dir / "shared");
     auto &view = client.preview;
