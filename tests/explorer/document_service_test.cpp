@@ -301,7 +301,7 @@ TEST_F(DocumentServiceTest, ABusyServerIsAskedAgainAndItsTimeOutIsOneOfOurs) {
         };
         TDocumentService docs(nullptr, busyFirst, dir / "docs");
         Replies replies(docs);
-        docs.RequestOutline(pdf);
+        docs.RequestLinks(pdf, 2);
         const TDocumentReply &reply = replies.waitFor(1);
         EXPECT_TRUE(reply.Ok()) << busyTimes << ": " << explorer::FailureText(reply);
         EXPECT_EQ(asked, busyTimes + 1);
