@@ -47,19 +47,10 @@ std::optional<std::string> readReply(const std::string &file, DocumentRequestKin
     return bytes;
 }
 
+// The kinds that come in a file: a thumbnail, an attachment's bytes.
 const char *extensionOf(DocumentRequestKind kind)
 {
-    switch (kind) {
-    case DocumentRequestKind::Words: return ".words";
-    case DocumentRequestKind::Links: return ".links";
-    case DocumentRequestKind::Attachments: return ".list";
-    case DocumentRequestKind::Thumbnail: return ".png";
-    case DocumentRequestKind::Outline: return ".outline";
-    case DocumentRequestKind::Signatures: return ".signatures";
-    case DocumentRequestKind::Form: return ".form";
-    case DocumentRequestKind::FormSave: return ".saved";
-    default: return ".bin";
-    }
+    return kind == DocumentRequestKind::Thumbnail ? ".png" : ".bin";
 }
 
 // Reads a reply file into the answer of its kind; false when it is no reply of its kind.
@@ -391,7 +382,7 @@ void TDocumentService::serveDocument(const std::shared_ptr<Job> &job)
         toFile ? (folder_ / ("r" + std::to_string(reply.Id) + extensionOf(job->kind))).string() : std::string();
     reply.Version = FileVersionOf(reply.PDFFileName);
     TExchangeOutcome outcome = onConnection ? RunAsk(exchangeFor(job), StartValues(job->ask, file), job->timeoutMs)
-                                                  : exchange(job, StartValues(job->ask, file), file, job->timeoutMs);
+                                            : exchange(job, StartValues(job->ask, file), file, job->timeoutMs);
     switch (outcome.end) {
     case End::Delivered: break;
     case End::ServerFailed:
