@@ -11,7 +11,7 @@
 namespace search {
 
 // This program's version of the tables.
-inline constexpr int kSchemaVersion = 8;
+inline constexpr int kSchemaVersion = 9;
 // The oldest version brought up to date step by step, and read as it is; an index older than
 // that is made anew (its tokens were folded differently).
 inline constexpr int kOldestMigrated = 2;
@@ -19,8 +19,9 @@ inline constexpr int kOldestMigrated = 2;
 // would misread raises it; one they only do not know of (a column, a table) leaves it.
 inline constexpr int kReadableFrom = 3;
 // The same for the embedded index: version 8 dropped the table of word pairs that version 7's
-// readers ask phrases of (the shared index never had one).
-inline constexpr int kEmbeddedReadableFrom = 8;
+// readers ask phrases of (the shared index never had one); version 9 keeps the pages' texts in
+// runs, where version 8's readers would look for them in the pages' rows.
+inline constexpr int kEmbeddedReadableFrom = 9;
 // The version programs before the stored schema read from the old marker (SQLite's user_version,
 // the table orvik_index_version): they drop an index whose old marker differs, so it stays at this.
 inline constexpr int kOldMarker = 2;

@@ -65,8 +65,8 @@ const char *const kToVersion5[] = {
 };
 // 6: nothing here; the embedded index keeps a list of its words (the server's index finds a
 // prefix's words itself). 7 and 8: nothing here either (the embedded index's pair table, added
-// and dropped again).
-constexpr std::span<const char *const> kSteps[] = {kToVersion3, kToVersion4, kToVersion5, {}, {}, {}};
+// and dropped again); nor 9 (the embedded index's runs of page texts).
+constexpr std::span<const char *const> kSteps[] = {kToVersion3, kToVersion4, kToVersion5, {}, {}, {}, {}};
 // Where the parameters of a query's fields start: those of its words come before, the unused
 // ones sent empty.
 constexpr int kFieldParams = 11;

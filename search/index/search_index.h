@@ -33,6 +33,7 @@ struct TFileEntry {
 struct TPageText {
     int page = 0;
     std::string text;
+    friend bool operator==(const TPageText &, const TPageText &) = default;
 };
 
 struct TSearchHit {

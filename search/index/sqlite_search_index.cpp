@@ -5,6 +5,7 @@
 #include "search/index/fts5_phrase_rank.h"
 #include "search/index/index_schema.h"
 #include "search/index/packed_page_text.h"
+#include "search/index/page_runs.h"
 #include "search/index/snippet.h"
 #include "text/tokenizer.h"
 #include "search/index/word_list_counts.h"
@@ -40,7 +41,8 @@ constexpr const char *kPageBytes = "PRAGMA page_size=8192";
 const char *const kBaseTables[] = {
     "CREATE TABLE IF NOT EXISTS files(id INTEGER PRIMARY KEY, path TEXT NOT NULL UNIQUE, size INTEGER NOT NULL,"
     " mtime INTEGER NOT NULL, reason TEXT NOT NULL DEFAULT '')",
-    // text: the page's text for snippets, deflated (half the index's size otherwise).
+    // text: the page's text for snippets, deflated (half the index's size otherwise); empty from
+    // version 9 on, where a run holds it.
     "CREATE TABLE IF NOT EXISTS pages(id INTEGER PRIMARY KEY, file INTEGER NOT NULL, page INTEGER NOT NULL,"
     " text BLOB NOT NULL)",
     "CREATE INDEX IF NOT EXISTS pages_file ON pages(file)",
@@ -89,17 +91,28 @@ const char *const kToVersion7[] = {
 const char *const kToVersion8[] = {
     "DROP TABLE IF EXISTS word_pairs",
 };
-constexpr std::span<const char *const> kSteps[] = {kToVersion3, {}, kToVersion5, kToVersion6, kToVersion7, kToVersion8};
+// 9: the pages' texts deflated in runs of a file's pages (page_runs.h), each page's row naming its
+// run, its own text left empty: three quarters of the texts' room. An older index's texts are
+// packed so once (PackOlderPages). Version 8's readers would find the texts empty: they are
+// refused (kEmbeddedReadableFrom).
+const char *const kToVersion9[] = {
+    "ALTER TABLE pages ADD COLUMN run INTEGER",
+    "CREATE TABLE IF NOT EXISTS page_runs(id INTEGER PRIMARY KEY, text BLOB NOT NULL)",
+};
+constexpr std::span<const char *const> kSteps[] = {kToVersion3, {},          kToVersion5, kToVersion6,
+                                                   kToVersion7, kToVersion8, kToVersion9};
 constexpr int kFactsFrom = 5;
 constexpr int kWordListFrom = 6;
 constexpr int kWordPairsFrom = 7;
 constexpr int kWordPairsDropped = 8;
+constexpr int kRunsFrom = 9;
 // Where the parameters of a query's fields start (those of its words come before).
 constexpr int kFieldParams = 10;
 static_assert(kOldestMigrated + static_cast<int>(std::size(kSteps)) == kSchemaVersion);
 
 // What an older index leaves that a new one is made without.
-const char *const kOlderTables[] = {"DROP TABLE IF EXISTS facts", "DROP TABLE IF EXISTS fts", "DROP TABLE IF EXISTS pages", "DROP TABLE IF EXISTS files"};
+const char *const kOlderTables[] = {"DROP TABLE IF EXISTS facts", "DROP TABLE IF EXISTS fts", "DROP TABLE IF EXISTS pages",
+                                    "DROP TABLE IF EXISTS page_runs", "DROP TABLE IF EXISTS files"};
 
 // The files a row of which (a page, the name) holds a term the query leaves out (?4).
 constexpr const char *kExcludedFiles = "(SELECT e.file FROM fts x JOIN pages e ON e.id = x.rowid WHERE x.fts MATCH ?4)";
@@ -249,15 +262,11 @@ public:
         sqlite3_reset(stmt_);
         return *this;
     }
-    // A stored page text, unpacked; a damaged one raises TIndexFault::Corrupt.
-    std::string PageText(int col) {
+    std::string Blob(int col) {
         const auto *p = static_cast<const char *>(sqlite3_column_blob(stmt_, col));
-        const std::optional<std::string> text =
-            UnpackPageText(p ? std::string(p, static_cast<std::size_t>(sqlite3_column_bytes(stmt_, col))) : std::string());
-        if (!text)
-            throw TIndexError(TIndexFault::Corrupt, "Index beschädigt: ein Seitentext ist nicht lesbar");
-        return *text;
+        return p ? std::string(p, static_cast<std::size_t>(sqlite3_column_bytes(stmt_, col))) : std::string();
     }
+    bool IsNull(int col) { return sqlite3_column_type(stmt_, col) == SQLITE_NULL; }
 
 private:
     template <typename T>
@@ -270,6 +279,49 @@ private:
 
     TSQLiteSearchIndex &index_;
     sqlite3_stmt *stmt_ = nullptr;
+};
+
+// Pages' texts from their rows, for one query or one write: of a run, each run inflated once
+// while kept, or held in the row itself (an index of a version before, until a writer packs it).
+class TSQLiteSearchIndex::TPageTexts {
+public:
+    explicit TPageTexts(TSQLiteSearchIndex &index)
+        : index_(index), runs_([this](std::int64_t run) { return Fetch(run); }) {}
+    TPageTexts(const TPageTexts &) = delete;
+    TPageTexts &operator=(const TPageTexts &) = delete;
+
+    // The text of the row's page from its columns: the page's number, its own text, its run
+    // (NULL in a row written before runs). A damaged text raises TIndexFault::Corrupt.
+    std::string Of(TStatement &row, int page, int text, int run) {
+        std::optional<std::string> out = row.IsNull(run) ? UnpackPageText(row.Blob(text))
+                                                         : runs_.Text(row.Int(run), static_cast<int>(row.Int(page)));
+        if (!out)
+            throw Damaged();
+        return std::move(*out);
+    }
+    // Every page of a run, to write it anew.
+    std::vector<TPageText> RunPages(std::int64_t run) {
+        if (const std::vector<TPageText> *pages = runs_.Pages(run))
+            return *pages;
+        throw Damaged();
+    }
+
+private:
+    static TIndexError Damaged() { return {TIndexFault::Corrupt, "Index beschädigt: ein Seitentext ist nicht lesbar"}; }
+    std::optional<std::string> Fetch(std::int64_t run) {
+        if (!fetch_)
+            fetch_.emplace(index_, "SELECT text FROM page_runs WHERE id = ?1");
+        fetch_->Reset().Bind(1, run);
+        std::optional<std::string> packed;
+        if (fetch_->Step())
+            packed = fetch_->Blob(0);
+        fetch_->Reset();
+        return packed;
+    }
+
+    TSQLiteSearchIndex &index_;
+    std::optional<TStatement> fetch_;
+    TPageRunReader runs_;
 };
 
 TSQLiteSearchIndex::TSQLiteSearchIndex(const std::filesystem::path &file, TMode mode, int busyTimeoutMs) {
@@ -303,6 +355,7 @@ TSQLiteSearchIndex::TSQLiteSearchIndex(const std::filesystem::path &file, TMode 
         CheckReadable(stored, "Der Index ist noch nicht aufgebaut: " + file.string());
         facts_ = stored.version >= kFactsFrom;
         wordList_ = stored.version >= kWordListFrom;
+        runs_ = stored.version >= kRunsFrom;
         ranked();
         return;
     }
@@ -315,6 +368,7 @@ TSQLiteSearchIndex::TSQLiteSearchIndex(const std::filesystem::path &file, TMode 
     UpdateTables();
     facts_ = true;
     wordList_ = true;
+    runs_ = true;
     ranked();
 }
 
@@ -409,18 +463,48 @@ void TSQLiteSearchIndex::UpdateTables() {
     for (std::int64_t v = from; v < kSchemaVersion; ++v)
         for (const char *sql : kSteps[v - kOldestMigrated])
             Exec(sql);
+    const bool packed = from < kRunsFrom && PackOlderPages();
     Exec("DELETE FROM index_schema");
     TStatement(*this, "INSERT INTO index_schema(version, readable_from) VALUES(?1, ?2)")
         .Bind(1, std::int64_t{kSchemaVersion})
         .Bind(2, std::int64_t{kEmbeddedReadableFrom})
         .Run();
     Commit();
-    // The pairs' pages are free now but still the file's: given back once (the file written anew,
-    // a while for a large index). Should that fail (a full disk), the index is whole and only larger,
-    // and later writes fill the free pages first.
-    if (from >= kWordPairsFrom && from < kWordPairsDropped)
+    // The pairs' pages and those of the texts packed into runs are free now but still the file's:
+    // given back once (the file written anew, a while for a large index). Should that fail (a full
+    // disk), the index is whole and only larger, and later writes fill the free pages first.
+    if ((from >= kWordPairsFrom && from < kWordPairsDropped) || packed)
         sqlite3_exec(db_, "VACUUM", nullptr, nullptr, nullptr);
 }
+
+bool TSQLiteSearchIndex::PackOlderPages() {
+    std::vector<std::int64_t> files;
+    for (TStatement s(*this, "SELECT DISTINCT file FROM pages WHERE run IS NULL"); s.Step();)
+        files.push_back(s.Int(0));
+    TPageTexts texts(*this);
+    TStatement rows(*this, "SELECT id, page, text, run FROM pages WHERE file = ?1 ORDER BY page");
+    TStatement run(*this, "INSERT INTO page_runs(text) VALUES(?1)");
+    TStatement mark(*this, "UPDATE pages SET run = ?1, text = x'' WHERE id = ?2");
+    for (const std::int64_t file : files) {
+        std::vector<std::int64_t> ids;
+        std::vector<TPageText> pages;
+        for (rows.Reset().Bind(1, file); rows.Step();) {
+            ids.push_back(rows.Int(0));
+            pages.push_back({static_cast<int>(rows.Int(1)), texts.Of(rows, 1, 2, 3)});
+        }
+        auto id = ids.begin();
+        for (const std::span<const TPageText> pagesOfRun : PageRunsOf(pages)) {
+            run.Reset().BindBlob(1, PackPageRun(pagesOfRun)).Run();
+            const std::int64_t runId = sqlite3_last_insert_rowid(db_);
+            for (std::size_t i = 0; i < pagesOfRun.size(); ++i)
+                mark.Reset().Bind(1, runId).Bind(2, *id++).Run();
+        }
+    }
+    return !files.empty();
+}
+
+// The column of a page's run in a query's rows: none in an index of a version before runs.
+const char *TSQLiteSearchIndex::RunColumn() const { return runs_ ? "p.run" : "NULL"; }
 
 void TSQLiteSearchIndex::Begin() { Exec("BEGIN IMMEDIATE"); }
 void TSQLiteSearchIndex::Commit() { Exec("COMMIT"); }
@@ -435,10 +519,20 @@ std::vector<TFileEntry> TSQLiteSearchIndex::FilesUnder(const std::string &folder
     return out;
 }
 
-void TSQLiteSearchIndex::InsertPage(std::int64_t fileId, int page, const std::string &text) {
-    TStatement p(*this, "INSERT INTO pages(file, page, text) VALUES(?1, ?2, ?3)");
-    p.Bind(1, fileId).Bind(2, std::int64_t{page}).BindBlob(3, PackPageText(text)).Run();
-    const TColumns c = columnsOf(text);
+void TSQLiteSearchIndex::InsertPages(std::int64_t fileId, std::span<const TPageText> pages) {
+    TStatement run(*this, "INSERT INTO page_runs(text) VALUES(?1)");
+    for (const std::span<const TPageText> pagesOfRun : PageRunsOf(pages)) {
+        run.Reset().BindBlob(1, PackPageRun(pagesOfRun)).Run();
+        const std::int64_t runId = sqlite3_last_insert_rowid(db_);
+        for (const TPageText &page : pagesOfRun)
+            InsertPageRow(fileId, page, runId);
+    }
+}
+
+void TSQLiteSearchIndex::InsertPageRow(std::int64_t fileId, const TPageText &page, std::int64_t run) {
+    TStatement p(*this, "INSERT INTO pages(file, page, text, run) VALUES(?1, ?2, x'', ?3)");
+    p.Bind(1, fileId).Bind(2, std::int64_t{page.page}).Bind(3, run).Run();
+    const TColumns c = columnsOf(page.text);
     TStatement f(*this, "INSERT INTO fts(rowid, words, extra, inner) VALUES(?1, ?2, ?3, ?4)");
     const std::int64_t row = sqlite3_last_insert_rowid(db_);
     f.Bind(1, row).Bind(2, c.words).Bind(3, c.extra).Bind(4, c.inner).Run();
@@ -502,10 +596,12 @@ TWordList TSQLiteSearchIndex::WordList() {
 TExpandedExpression TSQLiteSearchIndex::Expanded(const TSearchQuery &query) { return Fts5ExpandedExpression(query, WordList()); }
 
 void TSQLiteSearchIndex::DeletePages(std::int64_t fileId) {
-    TStatement rows(*this, "SELECT id, text FROM pages WHERE file = ?1");
+    TPageTexts texts(*this);
+    TStatement rows(*this, "SELECT id, page, text, run FROM pages WHERE file = ?1");
     rows.Bind(1, fileId);
     while (rows.Step())
-        DeleteFtsRow(rows.Int(0), rows.PageText(1));
+        DeleteFtsRow(rows.Int(0), texts.Of(rows, 1, 2, 3));
+    TStatement(*this, "DELETE FROM page_runs WHERE id IN (SELECT run FROM pages WHERE file = ?1)").Bind(1, fileId).Run();
     TStatement(*this, "DELETE FROM pages WHERE file = ?1").Bind(1, fileId).Run();
 }
 
@@ -518,9 +614,9 @@ void TSQLiteSearchIndex::PutFile(const TFileEntry &file, const std::string &name
         .Bind(4, std::string(StoredFaultCode(file.fault)))
         .Run();
     const std::int64_t id = sqlite3_last_insert_rowid(db_);
-    InsertPage(id, kNamePage, nameText);
-    for (const TPageText &page : pages)
-        InsertPage(id, page.page, page.text);
+    std::vector<TPageText> all{{kNamePage, nameText}};
+    all.insert(all.end(), pages.begin(), pages.end());
+    InsertPages(id, all);
     StoreWordCounts();
 }
 
@@ -563,10 +659,12 @@ std::optional<std::vector<TPageText>> TSQLiteSearchIndex::PagesOf(const std::str
     if (!find.Step())
         return std::nullopt;
     std::vector<TPageText> out;
-    TStatement rows(*this, "SELECT page, text FROM pages WHERE file = ?1 AND page >= 0 ORDER BY page");
+    TPageTexts texts(*this);
+    TStatement rows(*this, (std::string("SELECT p.page, p.text, ") + RunColumn() +
+                            " FROM pages p WHERE p.file = ?1 AND p.page >= 0 ORDER BY p.page").c_str());
     rows.Bind(1, find.Int(0));
     while (rows.Step())
-        out.push_back({static_cast<int>(rows.Int(0)), rows.PageText(1)});
+        out.push_back({static_cast<int>(rows.Int(0)), texts.Of(rows, 0, 1, 2)});
     return out;
 }
 
@@ -633,13 +731,22 @@ bool TSQLiteSearchIndex::MoveFile(const std::string &from, const std::string &to
         return false;
     const std::int64_t id = find.Int(0);
     RemoveFile(to);
-    TStatement name(*this, "SELECT id, text FROM pages WHERE file = ?1 AND page = ?2");
+    TStatement name(*this, "SELECT id, page, text, run FROM pages WHERE file = ?1 AND page = ?2");
     name.Bind(1, id).Bind(2, std::int64_t{kNamePage});
+    const TPageText newName{kNamePage, nameText};
     if (name.Step()) {
-        DeleteFtsRow(name.Int(0), name.PageText(1));
+        // The name's run is written anew with the new name, so that it keeps no trace of the old.
+        TPageTexts texts(*this);
+        DeleteFtsRow(name.Int(0), texts.Of(name, 1, 2, 3));
+        const std::int64_t run = name.Int(3);
+        std::vector<TPageText> pages = texts.RunPages(run);
+        std::replace_if(pages.begin(), pages.end(), [](const TPageText &p) { return p.page == kNamePage; }, newName);
+        TStatement(*this, "UPDATE page_runs SET text = ?1 WHERE id = ?2").BindBlob(1, PackPageRun(pages)).Bind(2, run).Run();
         TStatement(*this, "DELETE FROM pages WHERE id = ?1").Bind(1, name.Int(0)).Run();
+        InsertPageRow(id, newName, run);
+    } else {
+        InsertPages(id, {&newName, 1});
     }
-    InsertPage(id, kNamePage, nameText);
     TStatement(*this, "UPDATE files SET path = ?1 WHERE id = ?2").Bind(1, to).Bind(2, id).Run();
     StoreWordCounts();
     return true;
@@ -651,14 +758,16 @@ std::vector<TSearchHit> TSQLiteSearchIndex::Search(const TSearchQuery &query, in
         return out;
     if (query.FieldsOnly() || (!facts_ && !query.fields.empty()))
         return FilesByFacts(query, limit);
-    const std::string sql = "SELECT f.path, p.page, p.text FROM (SELECT id, r FROM " + newestMatches(query, wordList_) +
+    const std::string sql = "SELECT f.path, p.page, p.text, " + std::string(RunColumn()) + " FROM (SELECT id, r FROM " +
+                            newestMatches(query, wordList_) +
                             " ORDER BY r LIMIT ?2) m JOIN pages p ON p.id = m.id JOIN files f ON f.id = p.file"
                             " ORDER BY m.r, f.path, p.page";
     TStatement s(*this, sql.c_str());
     s.BindQuery(query).Bind(2, std::int64_t{limit}).Bind(3, std::int64_t{kRankedMatches});
+    TPageTexts texts(*this);
     while (s.Step()) {
         const int page = static_cast<int>(s.Int(1));
-        out.push_back({s.Text(0), page < 0 ? 0 : page, MakeSnippet(s.PageText(2), query)});
+        out.push_back({s.Text(0), page < 0 ? 0 : page, MakeSnippet(texts.Of(s, 1, 2, 3), query)});
     }
     return out;
 }
@@ -707,12 +816,14 @@ std::vector<TSearchHit> TSQLiteSearchIndex::SearchFiles(const TSearchQuery &quer
     std::partial_sort(best.begin(), best.begin() + static_cast<std::ptrdiff_t>(shown), best.end(), byRank);
     best.resize(shown);
     std::vector<std::pair<double, TSearchHit>> hits;
-    TStatement row(*this, "SELECT f.path, p.text FROM pages p JOIN files f ON f.id = p.file WHERE p.id = ?1");
+    TPageTexts texts(*this);
+    TStatement row(*this, (std::string("SELECT f.path, p.page, p.text, ") + RunColumn() +
+                           " FROM pages p JOIN files f ON f.id = p.file WHERE p.id = ?1").c_str());
     for (const TFile *f : best) {
         row.Reset().Bind(1, f->shown.id);
         if (!row.Step())
             continue;
-        hits.push_back({f->best, {row.Text(0), std::max(0, f->shown.page), MakeSnippet(row.PageText(1), query),
+        hits.push_back({f->best, {row.Text(0), std::max(0, f->shown.page), MakeSnippet(texts.Of(row, 1, 2, 3), query),
                                   std::max(0, f->pages - 1)}});
     }
     std::stable_sort(hits.begin(), hits.end(), [](const auto &a, const auto &b) {

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <span>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -52,6 +53,7 @@ public:
 
 private:
     class TStatement;
+    class TPageTexts;
     // A fact's row from the statement's columns first to first + 6 (field, value, currency, page, box, term, confidence).
     static TFactRow FactRowAt(TStatement &rows, int first);
     void Exec(const char *sql);
@@ -60,7 +62,13 @@ private:
     TStoredSchema StoredSchema();
     // Makes the tables, or brings an older index's up to date, in one transaction.
     void UpdateTables();
-    void InsertPage(std::int64_t fileId, int page, const std::string &text);
+    // Packs the texts of the pages written before runs into runs, file by file; whether there were any.
+    bool PackOlderPages();
+    // Stores the pages in runs, with their full-text rows.
+    void InsertPages(std::int64_t fileId, std::span<const TPageText> pages);
+    // One page's row, its text in the run given, and its full-text row.
+    void InsertPageRow(std::int64_t fileId, const TPageText &page, std::int64_t run);
+    const char *RunColumn() const;
     void DeletePages(std::int64_t fileId);
     // Deletes a full-text row by the text it was made of.
     void DeleteFtsRow(std::int64_t row, const std::string &text);
@@ -84,6 +92,8 @@ private:
     // Whether it has the word list; what a write changed in it, until stored.
     bool wordList_ = false;
     TWordCountChanges wordChanges_;
+    // Whether the pages' texts are kept in runs (from version 9 on).
+    bool runs_ = false;
 };
 
 }  // namespace search

@@ -3,6 +3,7 @@
 // whose prefixes are written out from the list finds the pages the prefix found, ranked as
 // before where the list's counts are those BM25 counts. The table of word pairs a version kept
 // beside it is given up with the room it took, and the index answers as it did.
+#include "pages_before_runs.h"
 #include "search_fixture.h"
 
 #include "facts/document_facts.h"
@@ -62,6 +63,7 @@ search::TFileEntry entry(const std::string &path) { return {path, {1, 1}, {}}; }
 
 // An index of the version before the list, as that version left it: its rows, without the list.
 void makeVersionBefore(const fs::path &db) {
+    searchtest::LayOutPagesBeforeRuns(db);
     exec(db, "DROP TABLE word_list; UPDATE index_schema SET version = 5");
 }
 
@@ -175,6 +177,7 @@ TEST(WordList, WrittenOutPrefixesFindAndRankAsThePrefix) {
 // first, with a row of pairs for each of its rows (as many as the pages' words), read from
 // version 3 on.
 void makeVersionWithPairs(const fs::path &db) {
+    searchtest::LayOutPagesBeforeRuns(db);
     exec(db, "CREATE VIRTUAL TABLE word_pairs USING fts5(pairs, content='', columnsize=0, tokenize=\"ascii tokenchars '_'\");"
              "WITH RECURSIVE n(k) AS (SELECT 0 UNION ALL SELECT k + 1 FROM n WHERE k < 400)"
              " INSERT INTO word_pairs(rowid, pairs) SELECT p.id, group_concat('paar' || p.id || '_' || n.k, ' ')"
