@@ -4,13 +4,13 @@
 
 namespace search {
 
-std::string PackPageText(const std::string &text, int level) {
+std::string PackPageText(const std::string &text) {
     uLongf size = compressBound(static_cast<uLong>(text.size()));
     std::string out(4 + size, '\0');
     for (int i = 0; i < 4; ++i)
         out[static_cast<std::size_t>(i)] = static_cast<char>((text.size() >> (8 * i)) & 0xFF);
     compress2(reinterpret_cast<Bytef *>(out.data() + 4), &size, reinterpret_cast<const Bytef *>(text.data()),
-              static_cast<uLong>(text.size()), level);
+              static_cast<uLong>(text.size()), Z_DEFAULT_COMPRESSION);
     out.resize(4 + size);
     return out;
 }

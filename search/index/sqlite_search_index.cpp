@@ -175,7 +175,7 @@ std::vector<std::string> wordsOf(const text::TTokenized &t) {
     return words;
 }
 
-TColumns columnsOf(const std::string &text) {
+TColumns columnsOf(std::string_view text) {
     const text::TTokenized t = text::Tokenize(text);
     std::set<std::string> extra, inner;
     for (const text::TToken &w : t.words)
@@ -291,18 +291,22 @@ public:
     TPageTexts &operator=(const TPageTexts &) = delete;
 
     // The text of the row's page from its columns: the page's number, its own text, its run
-    // (NULL in a row written before runs). A damaged text raises TIndexFault::Corrupt.
-    std::string Of(TStatement &row, int page, int text, int run) {
-        std::optional<std::string> out = row.IsNull(run) ? UnpackPageText(row.Blob(text))
-                                                         : runs_.Text(row.Int(run), static_cast<int>(row.Int(page)));
+    // (NULL in a row written before runs); valid until the next call. A damaged text raises
+    // TIndexFault::Corrupt.
+    std::string_view Of(TStatement &row, int page, int text, int run) {
+        std::optional<std::string_view> out;
+        if (!row.IsNull(run))
+            out = runs_.Text(row.Int(run), static_cast<int>(row.Int(page)));
+        else if (std::optional<std::string> own = UnpackPageText(row.Blob(text)))
+            out = held_ = std::move(*own);
         if (!out)
             throw Damaged();
-        return std::move(*out);
+        return *out;
     }
     // Every page of a run, to write it anew.
     std::vector<TPageText> RunPages(std::int64_t run) {
-        if (const std::vector<TPageText> *pages = runs_.Pages(run))
-            return *pages;
+        if (std::optional<std::vector<TPageText>> pages = runs_.Pages(run))
+            return std::move(*pages);
         throw Damaged();
     }
 
@@ -322,6 +326,7 @@ private:
     TSQLiteSearchIndex &index_;
     std::optional<TStatement> fetch_;
     TPageRunReader runs_;
+    std::string held_;  // the last text read from a row of its own
 };
 
 TSQLiteSearchIndex::TSQLiteSearchIndex(const std::filesystem::path &file, TMode mode, int busyTimeoutMs) {
@@ -490,7 +495,7 @@ bool TSQLiteSearchIndex::PackOlderPages() {
         std::vector<TPageText> pages;
         for (rows.Reset().Bind(1, file); rows.Step();) {
             ids.push_back(rows.Int(0));
-            pages.push_back({static_cast<int>(rows.Int(1)), texts.Of(rows, 1, 2, 3)});
+            pages.push_back({static_cast<int>(rows.Int(1)), std::string(texts.Of(rows, 1, 2, 3))});
         }
         auto id = ids.begin();
         for (const std::span<const TPageText> pagesOfRun : PageRunsOf(pages)) {
@@ -539,7 +544,7 @@ void TSQLiteSearchIndex::InsertPageRow(std::int64_t fileId, const TPageText &pag
     CountRowWords(wordChanges_, {c.words, c.extra, c.inner}, +1);
 }
 
-void TSQLiteSearchIndex::DeleteFtsRow(std::int64_t row, const std::string &text) {
+void TSQLiteSearchIndex::DeleteFtsRow(std::int64_t row, std::string_view text) {
     const TColumns c = columnsOf(text);
     TStatement(*this, "INSERT INTO fts(fts, rowid, words, extra, inner) VALUES('delete', ?1, ?2, ?3, ?4)")
         .Bind(1, row)
@@ -664,7 +669,7 @@ std::optional<std::vector<TPageText>> TSQLiteSearchIndex::PagesOf(const std::str
                             " FROM pages p WHERE p.file = ?1 AND p.page >= 0 ORDER BY p.page").c_str());
     rows.Bind(1, find.Int(0));
     while (rows.Step())
-        out.push_back({static_cast<int>(rows.Int(0)), texts.Of(rows, 0, 1, 2)});
+        out.push_back({static_cast<int>(rows.Int(0)), std::string(texts.Of(rows, 0, 1, 2))});
     return out;
 }
 

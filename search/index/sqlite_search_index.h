@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <memory>
 #include <span>
+#include <string_view>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -71,7 +72,7 @@ private:
     const char *RunColumn() const;
     void DeletePages(std::int64_t fileId);
     // Deletes a full-text row by the text it was made of.
-    void DeleteFtsRow(std::int64_t row, const std::string &text);
+    void DeleteFtsRow(std::int64_t row, std::string_view text);
     // The word list's counts brought up to the rows written and deleted since the last call.
     void StoreWordCounts();
     // What the word list answers, read from this index.

@@ -73,7 +73,7 @@ TEST(PageRuns, AFilesPagesSplitByTheirTextsSize) {
         {{kRun, 1}, {1, 1}},
         {{kRun * 5}, {1}},
         {{0, 0, kRun / 2, kRun / 2, kRun / 2}, {4, 1}},
-        {std::vector<std::size_t>(40, 1500), {11, 11, 11, 7}},
+        {std::vector<std::size_t>(40, 3000), {11, 11, 11, 7}},
     };
     for (const auto &c : cases) {
         const std::vector<TPageText> pages = pagesOf(c.sizes);
@@ -188,12 +188,12 @@ TEST(PageRunReader, InflatesEachRunOnceWhileKept) {
 
 search::TFileEntry entry(const std::string &path) { return {path, {1, 1}, {}}; }
 
-// A long file (pages of some 1.5 KB, a word of its own on each) beside short ones.
+// A long file (pages of some 3 KB, a word of its own on each: four runs) beside short ones.
 std::vector<searchtest::IndexedFolder::File> files() {
     std::vector<TPageText> pages;
     for (int page = 1; page <= 40; ++page) {
         std::string text = "Seite" + std::to_string(page) + " Handbuch";
-        while (text.size() < 1500)
+        while (text.size() < 3000)
             text += " Kapitel " + std::to_string(page * 7 + static_cast<int>(text.size()) % 13) + " Abschnitt Rechnung";
         pages.push_back({page, text});
     }
