@@ -10,10 +10,10 @@ namespace search {
 namespace {
 
 // libdeflate's whole-buffer coder, in zlib's form: it inflates a run in less than half zlib's
-// time, which a query pays for each hit shown. Its level 10 against 9: on Debian's documentation
-// PDFs the runs take 0.3 MB less (4%) for a few per cent more of the indexer's time; 12 is no
-// smaller.
-constexpr int kRunLevel = 10;
+// time, which a query pays for each hit shown. At level 9 it deflates as fast as zlib's default
+// did the pages one by one; 10 makes the runs of Debian's documentation PDFs 4% smaller (0.3 MB)
+// for a seventh more of the indexer's time.
+constexpr int kRunLevel = 9;
 // Never more than the indexer stores of a file (and its name), whatever the length says.
 constexpr std::size_t kMaxRunBytes = std::size_t{16} << 20;
 // Deflate makes at most 1032 bytes of one: a length the bytes cannot hold is refused before it is
