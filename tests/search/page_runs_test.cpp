@@ -202,14 +202,6 @@ std::vector<searchtest::IndexedFolder::File> files() {
             {entry("/d/leer.pdf"), "leer.pdf Deckblatt", {}}};
 }
 
-// What a query finds, per page or per file, in order: path, page, further pages, snippet.
-std::vector<std::string> hits(search::TSearchIndex &from, const std::string &typed, bool perFile) {
-    std::vector<std::string> out;
-    const search::TSearchQuery q = search::ParseQuery(typed);
-    for (const search::TSearchHit &h : perFile ? from.SearchFiles(q, 50) : from.Search(q, 50))
-        out.push_back(h.path + ":" + std::to_string(h.page) + ":" + std::to_string(h.morePages) + " " + h.snippet);
-    return out;
-}
 
 // Every text the runs hold.
 std::string runTexts(const fs::path &db) {
@@ -234,11 +226,11 @@ TEST(PageRunsInTheIndex, KeptByEveryWrite) {
     {
         const std::unique_ptr<search::TSearchIndex> index = folder.Open(false);
         EXPECT_EQ(index->PagesOf("/d/handbuch.pdf"), std::optional(files()[0].pages));
-        const std::vector<std::string> found = hits(*index, "Seite37", false);
+        const std::vector<std::string> found = searchtest::HitLines(*index, "Seite37", false);
         ASSERT_EQ(found.size(), 1u);
         EXPECT_TRUE(found[0].starts_with("/d/handbuch.pdf:37:0 ")) << found[0];
         EXPECT_NE(found[0].find("Seite37"), std::string::npos) << found[0];
-        const std::vector<std::string> named = hits(*index, "Betriebsanleitung", true);
+        const std::vector<std::string> named = searchtest::HitLines(*index, "Betriebsanleitung", true);
         ASSERT_EQ(named.size(), 1u);
         EXPECT_TRUE(named[0].starts_with("/d/handbuch.pdf:0:0 ")) << named[0];
         EXPECT_NE(named[0].find("Betriebsanleitung"), std::string::npos) << named[0];
@@ -287,14 +279,14 @@ TEST(PageRunsInTheIndex, ADamagedRunIsADamagedIndexForItsPages) {
         const std::unique_ptr<search::TSearchIndex> index = folder.Open(false);
         for (const bool perFile : {false, true})
             try {
-                hits(*index, "Müller", perFile);
+                searchtest::HitLines(*index, "Müller", perFile);
                 ADD_FAILURE() << damage << ": a damaged run read";
             } catch (const search::TIndexError &e) {
                 EXPECT_EQ(e.Fault(), search::TIndexFault::Corrupt) << damage;
                 EXPECT_STREQ(e.what(), "Index beschädigt: ein Seitentext ist nicht lesbar") << damage;
             }
         EXPECT_THROW(index->PagesOf("/d/brief.pdf"), search::TIndexError) << damage;
-        EXPECT_EQ(hits(*index, "Handbuch", false).size(), 41u) << damage << ": the other runs read";
+        EXPECT_EQ(searchtest::HitLines(*index, "Handbuch", false).size(), 41u) << damage << ": the other runs read";
     }
 }
 
@@ -317,7 +309,7 @@ TEST(PageRunsInTheIndex, TheVersionBeforeIsPackedOnce) {
         EXPECT_EQ(read->PagesOf("/d/handbuch.pdf"), std::optional(files()[0].pages));
         for (const char *q : queries)
             for (const bool perFile : {false, true})
-                answers[q + std::to_string(perFile)] = hits(*read, q, perFile);
+                answers[q + std::to_string(perFile)] = searchtest::HitLines(*read, q, perFile);
     }
     EXPECT_EQ(answers["Rechnung0"].size(), 41u);
 
@@ -332,7 +324,7 @@ TEST(PageRunsInTheIndex, TheVersionBeforeIsPackedOnce) {
     EXPECT_EQ(index->PagesOf("/d/handbuch.pdf"), std::optional(files()[0].pages));
     for (const char *q : queries)
         for (const bool perFile : {false, true})
-            EXPECT_EQ(hits(*index, q, perFile), answers[q + std::to_string(perFile)]) << q << " " << perFile;
+            EXPECT_EQ(searchtest::HitLines(*index, q, perFile), answers[q + std::to_string(perFile)]) << q << " " << perFile;
 }
 
 }  // namespace

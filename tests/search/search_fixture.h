@@ -15,6 +15,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace searchtest {
 
@@ -110,6 +111,15 @@ private:
     std::string uri_;
     testsupport::TempDir dir_;
 };
+
+// What a query finds, per page or per file, in order: path, page, further pages, snippet.
+inline std::vector<std::string> HitLines(search::TSearchIndex &from, const std::string &typed, bool perFile) {
+    std::vector<std::string> out;
+    const search::TSearchQuery q = search::ParseQuery(typed);
+    for (const search::TSearchHit &h : perFile ? from.SearchFiles(q, 50) : from.Search(q, 50))
+        out.push_back(h.path + ":" + std::to_string(h.page) + ":" + std::to_string(h.morePages) + " " + h.snippet);
+    return out;
+}
 
 // A test for each back end, skipped where one cannot run.
 class OnBothBackends : public ::testing::TestWithParam<Backend> {

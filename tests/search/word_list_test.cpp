@@ -131,14 +131,6 @@ std::vector<searchtest::IndexedFolder::File> rankedPages() {
     return files;
 }
 
-// What a query finds, per page or per file, in order: path, page, further pages, snippet.
-std::vector<std::string> hits(search::TSearchIndex &from, const std::string &typed, bool files) {
-    std::vector<std::string> out;
-    const search::TSearchQuery q = search::ParseQuery(typed);
-    for (const search::TSearchHit &h : files ? from.SearchFiles(q, 50) : from.Search(q, 50))
-        out.push_back(h.path + ":" + std::to_string(h.page) + ":" + std::to_string(h.morePages) + " " + h.snippet);
-    return out;
-}
 
 TEST(WordList, WrittenOutPrefixesFindAndRankAsThePrefix) {
     searchtest::IndexedFolder folder;
@@ -162,15 +154,15 @@ TEST(WordList, WrittenOutPrefixesFindAndRankAsThePrefix) {
     };
     for (const auto &c : cases)
         for (const bool files : {false, true}) {
-            std::vector<std::string> now = hits(*index, c.typed, files), then = hits(asBefore, c.typed, files);
+            std::vector<std::string> now = searchtest::HitLines(*index, c.typed, files), then = searchtest::HitLines(asBefore, c.typed, files);
             if (!c.ordered) {
                 std::sort(now.begin(), now.end());
                 std::sort(then.begin(), then.end());
             }
             EXPECT_EQ(now, then) << c.typed << (files ? " (files)" : " (pages)");
         }
-    EXPECT_FALSE(hits(*index, "rechn*", false).empty());
-    EXPECT_EQ(hits(*index, "abe*", false).size(), 3u) << "Abend, not inside Grabenweg";
+    EXPECT_FALSE(searchtest::HitLines(*index, "rechn*", false).empty());
+    EXPECT_EQ(searchtest::HitLines(*index, "abe*", false).size(), 3u) << "Abend, not inside Grabenweg";
 }
 
 // The version with the pair table, as it left an index: a second full-text table beside the
@@ -212,7 +204,7 @@ TEST(WordPairs, AnIndexWithThemGivesThemUpAndAnswersAsBefore) {
         const std::unique_ptr<search::TSearchIndex> read = folder.Open(false);
         for (const char *typed : cases)
             for (const bool files : {false, true})
-                before[std::string(typed) + (files ? " (files)" : " (pages)")] = hits(*read, typed, files);
+                before[std::string(typed) + (files ? " (files)" : " (pages)")] = searchtest::HitLines(*read, typed, files);
     }
     EXPECT_EQ(before["\"rechnungen gas\" (pages)"].size(), 10u);
 
@@ -225,7 +217,7 @@ TEST(WordPairs, AnIndexWithThemGivesThemUpAndAnswersAsBefore) {
     for (const char *typed : cases)
         for (const bool files : {false, true}) {
             const std::string key = std::string(typed) + (files ? " (files)" : " (pages)");
-            EXPECT_EQ(hits(*index, typed, files), before[key]) << key;
+            EXPECT_EQ(searchtest::HitLines(*index, typed, files), before[key]) << key;
         }
 }
 
@@ -248,8 +240,8 @@ TEST(WordList, FullTextColumnsInEitherOrderAnswerAlike) {
     for (const char *typed : {"Rechnung", "rechn*", "echnung", "abe*", "ab", "4711", "\"rechnungen gas\"", "\"e mail\"",
                               "Stromrechnung Müller", "Rechnung OR Abend", "rechnung -gas", "Wort* Gas", "\"muller muller\" -gas"})
         for (const bool files : {false, true})
-            EXPECT_EQ(hits(*a, typed, files), hits(*b, typed, files)) << typed << (files ? " (files)" : " (pages)");
-    EXPECT_EQ(hits(*b, "echnung", false).size(), 16u) << "inside Rechnung, Stromrechnung, Rechnungen";
+            EXPECT_EQ(searchtest::HitLines(*a, typed, files), searchtest::HitLines(*b, typed, files)) << typed << (files ? " (files)" : " (pages)");
+    EXPECT_EQ(searchtest::HitLines(*b, "echnung", false).size(), 16u) << "inside Rechnung, Stromrechnung, Rechnungen";
 }
 
 TEST(WordList, ExpressionWritesOutPrefixesWithTheirTerms) {
